@@ -1,0 +1,48 @@
+#pragma once
+// The engine's waits and retries go through this clock, so tests can run them instantly.
+
+#include <chrono>
+#include <cstdint>
+
+namespace engine {
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // Monotonic milliseconds since an arbitrary start.
+    virtual uint64_t NowMs() = 0;
+    virtual void SleepMs(uint32_t ms) = 0;
+};
+
+// The clock in force; the real steady clock unless a test installed another.
+Clock& CurrentClock();
+
+// Installs `clock` until the guard leaves scope (tests). Not for use while engine threads run.
+class ScopedClock {
+public:
+    explicit ScopedClock(Clock& clock);
+    ~ScopedClock();
+    ScopedClock(const ScopedClock&) = delete;
+    ScopedClock& operator=(const ScopedClock&) = delete;
+
+private:
+    Clock* previous_;
+};
+
+// A clock whose time moves only when someone sleeps on it or advances it.
+class ManualClock final : public Clock {
+public:
+    uint64_t NowMs() override { return now_ms_; }
+    void SleepMs(uint32_t ms) override {
+        now_ms_ += ms;
+        ++sleeps_;
+    }
+    void Advance(uint64_t ms) { now_ms_ += ms; }
+    uint64_t Sleeps() const { return sleeps_; }
+
+private:
+    uint64_t now_ms_ = 0;
+    uint64_t sleeps_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,36 @@
+#pragma once
+// The block-source interface every producer implements: planned once by PrepareAll, then
+// read once, in order, by NextBlocks on a single thread.
+
+#include <cstdint>
+
+#include "Engine/Base/SenseData.h"
+
+using DPM_ProgressProc = void (*)(short phase, uint32_t* value, void* context);
+
+class DPM_Base {
+public:
+    DPM_Base() = default;
+    virtual ~DPM_Base() = default;
+    DPM_Base(const DPM_Base&) = delete;
+    DPM_Base& operator=(const DPM_Base&) = delete;
+
+    virtual int Init() { return 0; }
+    virtual void Term() {}
+    // blockSize: in, a wanted size or 0 for the producer's own; out, the size in force.
+    // Returns the blocks the producer will deliver, 0 when it cannot deliver any.
+    virtual uint32_t PrepareAll(uint16_t* blockSize, DPM_ProgressProc progress, void* context) = 0;
+    // Writes at most blockCount blocks that fit in bufferBytes; 0 or an engine error code.
+    virtual int NextBlocks(void* buffer, uint32_t bufferBytes, uint32_t blockCount,
+                           uint32_t* blocksDelivered) = 0;
+    virtual uint32_t SetTotalBlocks(uint32_t blocks);
+    virtual uint32_t BlockSize() { return blockSize_; }
+    // Copies the sense of the last failing drive command; the base has none (-1003).
+    virtual int GetCurrentSenseCode(MMC_SenseData* sense);
+
+    uint32_t TotalBlocks() const { return totalBlocks_; }
+
+protected:
+    uint32_t blockSize_ = 0;
+    uint32_t totalBlocks_ = 0;
+};

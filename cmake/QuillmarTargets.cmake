@@ -1,0 +1,72 @@
+# Shared settings for Quillmar's own targets.
+
+if(QM_SANITIZE)
+    add_compile_options(-fsanitize=${QM_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+    add_link_options(-fsanitize=${QM_SANITIZE})
+endif()
+if(QM_FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+# Warnings as errors apply to our own code only, never to system headers.
+function(qm_warnings target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+endfunction()
+
+# qm_library(name SOURCES ... [DEPS ...])
+function(qm_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    qm_warnings(${name})
+endfunction()
+
+# qm_test(name SOURCES ... [DEPS ...] [LABELS ...])
+# One GoogleTest program per module; every case is its own ctest entry.
+function(qm_test name)
+    if(NOT QM_BUILD_TESTS)
+        return()
+    endif()
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} qm_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+    qm_warnings(${name})
+    set(props ENVIRONMENT "QM_SOURCE_DIR=${CMAKE_SOURCE_DIR};QM_BINARY_DIR=${CMAKE_BINARY_DIR}")
+    if(ARG_LABELS)
+        list(APPEND props LABELS "${ARG_LABELS}")
+    endif()
+    gtest_discover_tests(${name}
+        DISCOVERY_MODE PRE_TEST
+        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+        PROPERTIES ${props})
+endfunction()
+
+# qm_fuzzer(name SOURCE file DEPS ... [SECONDS n])
+# Under QM_FUZZ a libFuzzer program that ctest runs for a bounded time; otherwise a replay
+# program that feeds the stored corpus through the same entry point.
+function(qm_fuzzer name)
+    cmake_parse_arguments(ARG "" "SOURCE;SECONDS" "DEPS" ${ARGN})
+    if(NOT ARG_SECONDS)
+        set(ARG_SECONDS 15)
+    endif()
+    set(corpus ${CMAKE_SOURCE_DIR}/tests/fuzz/corpus/${name})
+    if(QM_FUZZ)
+        add_executable(${name} ${ARG_SOURCE})
+        target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+        target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+        qm_warnings(${name})
+        set(work ${CMAKE_CURRENT_BINARY_DIR}/${name}-corpus)
+        add_test(NAME ${name}
+            COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1
+                    $<TARGET_FILE:${name}> -max_total_time=${ARG_SECONDS} -timeout=10 -rss_limit_mb=2048
+                    ${work} ${corpus})
+        set_tests_properties(${name} PROPERTIES LABELS fuzz)
+        file(MAKE_DIRECTORY ${work})
+    elseif(QM_BUILD_TESTS)
+        add_executable(${name}_replay ${ARG_SOURCE} ${CMAKE_SOURCE_DIR}/tests/fuzz/ReplayMain.cpp)
+        target_link_libraries(${name}_replay PRIVATE ${ARG_DEPS})
+        qm_warnings(${name}_replay)
+        add_test(NAME ${name}_replay COMMAND ${name}_replay ${corpus})
+    endif()
+endfunction()

@@ -1,0 +1,41 @@
+// imagetool: the command-line driver that round-trip tests use to run the engine.
+// Each subcommand is one small function registered in kCommands.
+
+#include <cstdio>
+#include <cstring>
+#include <span>
+#include <string_view>
+
+namespace {
+
+struct Command {
+    std::string_view name;
+    std::string_view usage;
+    int (*run)(std::span<char*> args);
+};
+
+// Subcommands are added here as the engine grows.
+constexpr Command kCommands[] = {
+    {"", "", nullptr},
+};
+
+void PrintHelp(std::FILE* out) {
+    std::fprintf(out, "usage: imagetool COMMAND [OPTIONS]\n\ncommands:\n");
+    for (const auto& c : kCommands)
+        if (c.run) std::fprintf(out, "  %.*s\n", static_cast<int>(c.usage.size()), c.usage.data());
+    std::fprintf(out, "  --help    show this text\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+        PrintHelp(stdout);
+        return argc < 2 ? 2 : 0;
+    }
+    for (const auto& c : kCommands)
+        if (c.run && c.name == argv[1]) return c.run(std::span<char*>(argv + 2, argc - 2));
+    std::fprintf(stderr, "imagetool: unknown command '%s'\n", argv[1]);
+    PrintHelp(stderr);
+    return 2;
+}
