@@ -68,12 +68,19 @@ TEST(FS_Node, ChildrenAreUniqueIgnoringCase) {
     EXPECT_EQ(parent.GetChildNodeAtIndex(3), nullptr);
 }
 
-TEST(FS_Node, RenamesWithRekeying) {
-    FS_Node parent("p", nullptr, false);
+// A folder p holding files a and b.
+class Siblings : public ::testing::Test {
+  protected:
+    Siblings() {
+        parent.AddChild(a);
+        parent.AddChild(b);
+    }
+    FS_Node parent{"p", nullptr, false};
     FS_Node* a = File("a");
     FS_Node* b = File("b");
-    parent.AddChild(a);
-    parent.AddChild(b);
+};
+
+TEST_F(Siblings, RenamesWithRekeying) {
     EXPECT_EQ(a->SetTitle("a:b", true), engine_error::kNone);
     EXPECT_STREQ(a->GetTitle(), "a/b");
     EXPECT_EQ(parent.GetChildren().at("a/b"), a);
@@ -88,12 +95,7 @@ TEST(FS_Node, RenamesWithRekeying) {
     EXPECT_STREQ(detached.GetTitle(), "d");
 }
 
-TEST(FS_Node, StaleKeyStillFindsTheRightChild) {
-    FS_Node parent("p", nullptr, false);
-    FS_Node* a = File("a");
-    FS_Node* b = File("b");
-    parent.AddChild(a);
-    parent.AddChild(b);
+TEST_F(Siblings, StaleKeyStillFindsTheRightChild) {
     a->SetTitle("b", false);  // stored without rekeying: the key stays "a"
     EXPECT_EQ(parent.RemoveChild(a, true), engine_error::kNone);
     EXPECT_EQ(ChildTitles(parent), std::vector<std::string>{"b"});
