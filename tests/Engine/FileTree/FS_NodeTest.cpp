@@ -99,6 +99,10 @@ TEST_F(Siblings, StaleKeyStillFindsTheRightChild) {
     a->SetTitle("b", false);  // stored without rekeying: the key stays "a"
     EXPECT_EQ(parent.RemoveChild(a, true), engine_error::kNone);
     EXPECT_EQ(ChildTitles(parent), std::vector<std::string>{"b"});
+    EXPECT_EQ(parent.AddChild(b), engine_error::kTitleExists);
+    b->SetTitle("c", false);
+    EXPECT_EQ(parent.AddChild(b), engine_error::kTitleExists);  // listed once, under "b"
+    EXPECT_EQ(parent.GetNumberOfChildren(), 1u);
     FS_Node stranger("s", nullptr, false);
     EXPECT_EQ(parent.RemoveChild(&stranger, false), engine_error::kNotAChild);
 }
@@ -187,6 +191,8 @@ TEST(FS_Node, ReadsPropertiesFromThePath) {
     FS_Node missing(gone.c_str(), "gone", nullptr, false);
     EXPECT_FALSE(missing.IsValid());
     EXPECT_STREQ(missing.GetFullPathName(), gone.c_str());
+    EXPECT_FALSE(doc.SetFullPathName(gone.c_str(), false));
+    EXPECT_TRUE(doc.GetFSRef()->IsNull());  // no stale source left behind
 
     FSRef ref{file.string(), false};
     FS_Node byRef(&ref, "r", nullptr, nullptr);
