@@ -109,22 +109,39 @@ TEST(FS_Node, DestroyingAnAttachedNodeUnlinksIt) {
     EXPECT_EQ(parent.GetNumberOfChildren(), 0u);
 }
 
+// Restores the working directory when the test leaves.
+class ScopedCwd {
+  public:
+    explicit ScopedCwd(const std::filesystem::path& dir) : old_(std::filesystem::current_path()) {
+        std::filesystem::current_path(dir);
+    }
+    ~ScopedCwd() { std::filesystem::current_path(old_); }
+
+  private:
+    std::filesystem::path old_;
+};
+
 TEST(FS_Node, PathlessNodesNeverReachTheFileSystem) {
+    // A layout folder "Music" must not pick up ./Music, nor "-" a file named "-".
+    testsupport::TempDir dir;
+    dir.WriteFile("Music/song", "x");
+    dir.WriteFile("-", "x");
+    ScopedCwd cwd(dir.Path());
+
     FS_Node folder("Music", nullptr, false);
     EXPECT_STREQ(folder.GetFullPathName(), "-");
     struct stat st {};
     EXPECT_FALSE(folder.GetPOSIX_lstat(&st));
+    EXPECT_FALSE(folder.SetFullPathName(nullptr, false));
+    EXPECT_FALSE(folder.GetPOSIX_lstat(&st));
 
-    // A relative path would resolve against the working directory: never read.
-    testsupport::TempDir dir;
-    dir.WriteFile("Music/song", "x");
-    const auto cwd = std::filesystem::current_path();
-    std::filesystem::current_path(dir.Path());
     FS_Node relative("Music", "Music", nullptr, false);
     FS_Node dash("-", "x", nullptr, false);
-    std::filesystem::current_path(cwd);
     EXPECT_FALSE(relative.IsValid());
+    EXPECT_FALSE(relative.IsFolder());
     EXPECT_FALSE(dash.IsValid());
+    EXPECT_EQ(dash.dataSize(), 0u);
+
     FS_Node empty(static_cast<const char*>(nullptr), "e", nullptr, false);
     EXPECT_TRUE(empty.IsValid());
     EXPECT_TRUE(empty.IsFolder());
