@@ -1,0 +1,40 @@
+#pragma once
+// An ordered list of nodes with a title: the track lists of the audio, MP3 and video layouts.
+// The list owns its nodes; a list sharing nodes with a tree is cleared without deleting first.
+
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "Engine/FileTree/FS_Node.h"
+
+class FS_List {
+  public:
+    FS_List() = default;
+    virtual ~FS_List();
+    FS_List(const FS_List&) = delete;
+    FS_List& operator=(const FS_List&) = delete;
+
+    virtual uint32_t SizeOfList() const { return static_cast<uint32_t>(items_.size()); }
+    // Position of the first item equal to `node`, or -1.
+    virtual int16_t IndexOfNodeInList(const FS_Node* node) const;
+    // Inserts before the item at `index`; an index at or past the end inserts nothing.
+    virtual int16_t Insert(uint16_t index, FS_Node* node);
+    virtual int16_t Append(FS_Node* node);
+    // Destroys and removes the item at `index` (nothing past the end).
+    virtual int16_t Delete(uint16_t index);
+    // Removes the first item equal to `node` without destroying it.
+    virtual int16_t Delete(FS_Node* node);
+    // Moves `node` to the drop position `newIndex` (0 to the item count).
+    virtual void Move(FS_Node* node, uint16_t newIndex);
+    virtual FS_Node* NodeAtIdx(uint16_t index) const;
+    virtual void Clear(bool deleteNodes);
+    // Largest item in blocks of `blockSize`: data plus, when asked, resource blocks.
+    virtual uint32_t biggestFileBlks(uint32_t blockSize, bool withResourceFork) const;
+    virtual void SetTitle(const char* title);
+    virtual const char* GetTitle() const { return title_.c_str(); }
+
+  private:
+    std::deque<FS_Node*> items_;
+    std::string title_;
+};

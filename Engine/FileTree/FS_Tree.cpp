@@ -1,0 +1,227 @@
+#include "Engine/FileTree/FS_Tree.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "Engine/Base/EngineErrors.h"
+#include "Engine/FileTree/ItemMeasure.h"
+
+namespace {
+
+constexpr uint16_t kUdfFormats = 0xF0;
+
+FS_Node* NewUntitledRoot() {
+    return new FS_Node(nullptr, "Untitled", nullptr, false);
+}
+
+template <typename T>
+T AddClamped(T value, int64_t delta) {
+    const int64_t sum = static_cast<int64_t>(value) + delta;
+    return static_cast<T>(std::max<int64_t>(0, sum));
+}
+
+uint64_t AddRounded(uint64_t value, int64_t delta, uint32_t blockSize) {
+    const uint64_t sum = AddClamped(value, delta);
+    if (blockSize == 0)
+        return sum;
+    return (sum + blockSize - 1) / blockSize * blockSize;
+}
+
+void RemoveImportedProc(FS_Node* node, int32_t*, void*, uint16_t, int32_t*) {
+    if (!node->IsISO9660ImportItem())
+        return;
+    if (node->IsFolder() && node->GetNumberOfChildren() > 0) {
+        node->SetISO9660ImportItem(false);
+        return;
+    }
+    node->GetParent()->RemoveChild(node, true);
+}
+
+void RemoveTempProc(FS_Node* node, int32_t*, void* context, uint16_t, int32_t* skip) {
+    if (!node->IsTemp())
+        return;
+    static_cast<FS_Tree*>(context)->Remove(node, true);
+    *skip = 1;
+}
+
+void SetTempProc(FS_Node* node, int32_t*, void* context, uint16_t, int32_t*) {
+    node->SetTemp(*static_cast<bool*>(context));
+}
+
+}  // namespace
+
+FS_Tree::FS_Tree(FS_Node* root) : root_(root ? root : NewUntitledRoot()) {
+    if (FS_Node* parent = root_->GetParent())
+        parent->RemoveChild(root_, false);
+    root_->SetParent(nullptr);
+}
+
+FS_Tree::~FS_Tree() {
+    if (root_ == nullptr)
+        return;
+    root_->RemoveChildren();
+    delete root_;
+}
+
+void FS_Tree::updateSizeForNode(FS_Node* node, int sign) {
+    const bool folder = node->IsFolder();
+    if (folder && sign > 0)
+        node->CollectAndSetFolderSize(blockSize_);
+    const int32_t folders = folder ? static_cast<int32_t>(node->Subfolders()) + 1 : 0;
+    const int32_t files = folder ? static_cast<int32_t>(node->Subfiles()) : 1;
+    updateSizeOfAllParent(node, sign * static_cast<int64_t>(node->dataSize()),
+                          sign * static_cast<int64_t>(node->rsrcSize()), sign * folders,
+                          sign * files, sign * static_cast<int64_t>(node->dataSizeInBlock()),
+                          sign * static_cast<int64_t>(node->rsrcSizeInBlock()));
+}
+
+void FS_Tree::updateSizeOfAllParent(FS_Node* node, int64_t dataDelta, int64_t rsrcDelta,
+                                    int32_t foldersDelta, int32_t filesDelta,
+                                    int64_t dataBlockDelta, int64_t rsrcBlockDelta) {
+    if (node == nullptr || node == root_)
+        return;
+    for (FS_Node* a = node->GetParent(); a != nullptr; a = a->GetParent()) {
+        a->SetDataSize(AddClamped(a->dataSize(), dataDelta));
+        a->SetRsrcSize(AddClamped(a->rsrcSize(), rsrcDelta));
+        a->SetSubfolders(AddClamped(a->Subfolders(), foldersDelta));
+        a->SetSubfiles(AddClamped(a->Subfiles(), filesDelta));
+        a->SetDataSizeInBlock(AddRounded(a->dataSizeInBlock(), dataBlockDelta, blockSize_));
+        a->SetRsrcSizeInBlock(AddRounded(a->rsrcSizeInBlock(), rsrcBlockDelta, blockSize_));
+    }
+}
+
+int16_t FS_Tree::Add(FS_Node* node, FS_Node* parent) {
+    if (node == nullptr)
+        return engine_error::kBadArgument;
+    if (root_ == nullptr)
+        return engine_error::kTreeHasNoRoot;
+    const int16_t rc = (parent ? parent : root_)->AddChild(node);
+    if (rc == engine_error::kNone)
+        updateSizeForNode(node, +1);
+    return rc;
+}
+
+int16_t FS_Tree::Remove(FS_Node* node, bool deleteIt) {
+    if (node == nullptr)
+        return engine_error::kBadArgument;
+    if (root_ == nullptr)
+        return engine_error::kTreeHasNoRoot;
+    if (FS_Node* parent = node->GetParent()) {
+        updateSizeForNode(node, -1);
+        const int16_t rc = parent->RemoveChild(node, false);
+        if (rc == engine_error::kNone && deleteIt)
+            delete node;
+        return rc;
+    }
+    if (node != root_)
+        return engine_error::kNotInTree;
+    if (deleteIt)
+        delete root_;
+    root_ = NewUntitledRoot();
+    return engine_error::kNone;
+}
+
+int16_t FS_Tree::Move(FS_Node* node, FS_Node* newParent) {
+    if (node == nullptr)
+        return engine_error::kBadArgument;
+    if (root_ == nullptr)
+        return engine_error::kTreeHasNoRoot;
+    FS_Node* oldParent = node->GetParent();
+    if (oldParent == nullptr)
+        return engine_error::kNoParent;
+    FS_Node* target = newParent ? newParent : root_;
+    if (node == root_ || target->IsDescendant(node))
+        return engine_error::kMoveIntoItself;
+    if (target == oldParent)
+        return engine_error::kNone;
+    Remove(node, false);
+    const int16_t rc = Add(node, target);
+    if (rc != engine_error::kNone)
+        Add(node, oldParent);
+    return rc;
+}
+
+FS_Node* FS_Tree::TreeNodeAtIndex(FS_Node* parent, uint32_t index) {
+    if (root_ == nullptr)
+        return nullptr;
+    return (parent ? parent : root_)->GetChildNodeAtIndex(index);
+}
+
+uint32_t FS_Tree::NumNodeChildren(FS_Node* parent) {
+    if (root_ == nullptr)
+        return 0;
+    return (parent ? parent : root_)->GetNumberOfChildren();
+}
+
+int16_t FS_Tree::RemoveISOImportItems() {
+    if (root_ != nullptr)
+        root_->WalkAllChildren(RemoveImportedProc, nullptr, nullptr, false);
+    return engine_error::kNone;
+}
+
+int16_t FS_Tree::RemoveAllTempNodes() {
+    return WalkAllTreeNodes(RemoveTempProc, this, nullptr);
+}
+
+int16_t FS_Tree::ResetAllTempNodes(bool value) {
+    return WalkAllTreeNodes(SetTempProc, &value, nullptr);
+}
+
+int16_t FS_Tree::TreeInfo(uint32_t* folders, uint32_t* files, uint64_t* dataBlockBytes,
+                          uint64_t* rsrcBlockBytes, bool recompute) {
+    if (root_ == nullptr)
+        return engine_error::kTreeHasNoRoot;
+    if (recompute)
+        root_->CollectAndSetFolderSize(blockSize_);
+    if (folders)
+        *folders = root_->Subfolders();
+    if (files)
+        *files = root_->Subfiles();
+    if (dataBlockBytes)
+        *dataBlockBytes = root_->dataSizeInBlock();
+    if (rsrcBlockBytes)
+        *rsrcBlockBytes = root_->rsrcSizeInBlock();
+    return engine_error::kNone;
+}
+
+int16_t FS_Tree::WalkAllTreeNodes(FS_WalkProc proc, void* context, uint16_t* depthCounter) {
+    if (root_ == nullptr)
+        return engine_error::kTreeHasNoRoot;
+    return root_->WalkAllChildren(proc, context, depthCounter, true);
+}
+
+int16_t FS_Tree::MergeWithANode(FS_Node* parent, FS_Node* node) {
+    if (parent == nullptr || node == nullptr)
+        return engine_error::kBadArgument;
+    const int16_t rc = parent->AddChild(node);
+    if (rc != engine_error::kTitleExists || !node->IsFolder())
+        return rc;
+    const auto existing = parent->GetChildren().find(node->GetTitle());
+    // Children merged under a file would be seen by no walk and no generator.
+    if (existing == parent->GetChildren().end() || !existing->second->IsFolder())
+        return rc;
+    std::vector<FS_Node*> children;
+    for (const auto& [title, child] : node->GetChildren())
+        children.push_back(child);
+    for (FS_Node* child : children)
+        MergeWithANode(existing->second, child);
+    return engine_error::kNone;
+}
+
+int16_t FS_Tree::SetTreeTitle(const char* title) {
+    if (title == nullptr)
+        return engine_error::kBadArgument;
+    if (root_ == nullptr)
+        return engine_error::kTreeHasNoRoot;
+    return root_->SetTitle(title, false);
+}
+
+uint32_t FS_Tree::BiggestFileBlks(uint32_t /*blockSize*/, DataDiscFormat format,
+                                  bool packagesWhole) {
+    FS_MeasurePack pack;
+    pack.largest = true;
+    pack.withRsrc = (format & kUdfFormats) == 0;
+    pack.packagesWhole = packagesWhole;
+    WalkAllTreeNodes(FS_MeasureWalkProc, &pack, nullptr);
+    return pack.largestBlocks;
+}

@@ -1,0 +1,62 @@
+#pragma once
+// A folder tree: one root folder whose title is the volume name. The tree owns every node
+// and keeps each folder's totals current as items are added, removed and moved.
+
+#include <cstdint>
+
+#include "Engine/FileTree/FS_Node.h"
+
+// 16-bit file-system code of a data disc: 1 HFS, 2 HFS+, 16 UDF 1.02, 32 UDF 1.50,
+// 64 DVD-Video, 256 ISO 9660, 512 Joliet, 257/258/513/514 hybrids.
+using DataDiscFormat = uint16_t;
+
+class FS_Tree {
+  public:
+    static constexpr uint32_t kDefaultBlockSize = 4096;
+
+    // Takes `root` (an "Untitled" folder when null).
+    explicit FS_Tree(FS_Node* root = nullptr);
+    virtual ~FS_Tree();
+    FS_Tree(const FS_Tree&) = delete;
+    FS_Tree& operator=(const FS_Tree&) = delete;
+
+    // 0, -1001, -1274, -1271 (title taken), -1277 (a cycle). A null parent means the root.
+    virtual int16_t Add(FS_Node* node, FS_Node* parent);
+    // 0, -1001, -1274, -1273 (detached, not the root). Removing the root leaves a new
+    // "Untitled" root; without `deleteIt` the caller owns the removed node.
+    virtual int16_t Remove(FS_Node* node, bool deleteIt);
+    // 0, -1001, -1274, -1275, -1277, -1271 (the node stays where it was).
+    virtual int16_t Move(FS_Node* node, FS_Node* newParent);
+    virtual FS_Node* TreeNodeAtIndex(FS_Node* parent, uint32_t index);
+    virtual uint32_t NumNodeChildren(FS_Node* parent);
+    virtual int16_t RemoveISOImportItems();
+    virtual int16_t RemoveAllTempNodes();
+    virtual int16_t ResetAllTempNodes(bool value);
+    // Folder and file counts and block-rounded byte totals of the whole tree.
+    virtual int16_t TreeInfo(uint32_t* folders, uint32_t* files, uint64_t* dataBlockBytes,
+                             uint64_t* rsrcBlockBytes, bool recompute);
+    virtual int16_t WalkAllTreeNodes(FS_WalkProc proc, void* context, uint16_t* depthCounter);
+    // Brings `node` (an imported session's item) under `parent`, merging into a folder of
+    // the same title. Moved children leave `node`; a refused file (-1271) stays the caller's.
+    virtual int16_t MergeWithANode(FS_Node* parent, FS_Node* node);
+    virtual void updateSizeOfAllParent(FS_Node* node, int64_t dataDelta, int64_t rsrcDelta,
+                                       int32_t foldersDelta, int32_t filesDelta,
+                                       int64_t dataBlockDelta, int64_t rsrcBlockDelta);
+
+    FS_Node* GetRootNode() const { return root_; }
+    const char* GetTreeTitle() const { return root_ ? root_->GetTitle() : nullptr; }
+    int16_t SetTreeTitle(const char* title);
+    bool isRoot(const FS_Node* node) const { return node != nullptr && node == root_; }
+    bool MAC_UseResourceFork() const { return useResourceFork_; }
+    void MAC_SetUseResourceFork(bool on) { useResourceFork_ = on; }
+    uint32_t GetBlockSize() const { return blockSize_; }
+    // The largest file (or package, when `packagesWhole`) in 2048-byte blocks.
+    uint32_t BiggestFileBlks(uint32_t blockSize, DataDiscFormat format, bool packagesWhole);
+
+  private:
+    void updateSizeForNode(FS_Node* node, int sign);
+
+    FS_Node* root_ = nullptr;
+    bool useResourceFork_ = true;
+    uint32_t blockSize_ = kDefaultBlockSize;
+};

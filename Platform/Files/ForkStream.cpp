@@ -1,0 +1,96 @@
+#include "Platform/Files/ForkStream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform::files {
+namespace {
+
+UniqueFd OpenRegularFile(const std::string& path) {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (fd.IsOpen() && (::fstat(fd.Get(), &st) != 0 || S_ISDIR(st.st_mode)))
+        fd.Reset();
+    return fd;
+}
+
+}  // namespace
+
+std::unique_ptr<ForkStream> ForkStream::OpenFile(const std::string& path) {
+    UniqueFd fd = OpenRegularFile(path);
+    if (!fd.IsOpen())
+        return nullptr;
+    std::unique_ptr<ForkStream> fork(new ForkStream);
+    fork->fd_ = std::move(fd);
+    return fork;
+}
+
+std::unique_ptr<ForkStream> ForkStream::OpenStretch(const std::string& path, uint64_t offset,
+                                                    uint64_t length) {
+    auto fork = OpenFile(path);
+    if (!fork)
+        return nullptr;
+    fork->fixedLength_ = true;
+    fork->base_ = offset;
+    fork->length_ = length;
+    return fork;
+}
+
+std::unique_ptr<ForkStream> ForkStream::FromBytes(std::string bytes) {
+    std::unique_ptr<ForkStream> fork(new ForkStream);
+    fork->fixedLength_ = true;
+    fork->length_ = bytes.size();
+    fork->bytes_ = std::move(bytes);
+    return fork;
+}
+
+uint64_t ForkStream::Length() const {
+    if (fixedLength_)
+        return length_;
+    struct stat st {};
+    if (::fstat(fd_.Get(), &st) != 0)
+        return 0;
+    return uint64_t(st.st_size);
+}
+
+size_t ForkStream::Read(void* buffer, size_t count) {
+    if (buffer == nullptr)
+        return 0;
+    if (fixedLength_)
+        count = size_t(std::min<uint64_t>(count, length_ - std::min(mark_, length_)));
+    if (!fd_.IsOpen()) {
+        std::memcpy(buffer, bytes_.data() + mark_, count);
+        mark_ += count;
+        return count;
+    }
+    size_t done = 0;
+    auto* out = static_cast<uint8_t*>(buffer);
+    while (done < count) {
+        const ssize_t n = ::pread(fd_.Get(), out + done, count - done, off_t(base_ + mark_));
+        if (n <= 0)
+            break;
+        done += size_t(n);
+        mark_ += uint64_t(n);
+    }
+    return done;
+}
+
+int64_t ForkStream::Seek(int64_t offset, int origin) {
+    const int64_t length = int64_t(Length());
+    int64_t from = int64_t(mark_);
+    if (origin == 0)
+        from = 0;
+    if (origin == 2)
+        from = length;
+    int64_t target = 0;
+    if (__builtin_add_overflow(from, offset, &target))
+        target = offset > 0 ? length : 0;
+    mark_ = uint64_t(std::clamp<int64_t>(target, 0, length));
+    return int64_t(mark_);
+}
+
+}  // namespace platform::files

@@ -1,0 +1,41 @@
+#pragma once
+// One open fork of a source item, read by position: a file's data, a stretch of its
+// AppleDouble companion (the resource fork), or a symbolic link's text.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "Platform/Files/UniqueFd.h"
+
+namespace platform::files {
+
+class ForkStream {
+  public:
+    // The whole file at `path`; null when it cannot be opened for reading.
+    static std::unique_ptr<ForkStream> OpenFile(const std::string& path);
+    // `length` bytes from `offset` of the file at `path`; null when it cannot be opened.
+    static std::unique_ptr<ForkStream> OpenStretch(const std::string& path, uint64_t offset,
+                                                   uint64_t length);
+    // Bytes held in memory (a link's text, an empty fork).
+    static std::unique_ptr<ForkStream> FromBytes(std::string bytes);
+
+    // Reads up to `count` bytes at the mark and moves the mark past them.
+    size_t Read(void* buffer, size_t count);
+    // Origin 0 start, 2 end, anything else the mark. The mark stays within 0..length.
+    int64_t Seek(int64_t offset, int origin);
+    uint64_t Length() const;
+
+  private:
+    ForkStream() = default;
+
+    UniqueFd fd_;
+    bool fixedLength_ = false;
+    uint64_t base_ = 0;
+    uint64_t length_ = 0;
+    std::string bytes_;
+    uint64_t mark_ = 0;
+};
+
+}  // namespace platform::files

@@ -1,0 +1,106 @@
+// Lists: insertion at the end, deletion past the end, moves by drop position.
+
+#include "Engine/FileTree/FS_List.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/Engine/FileTree/TreeBuilders.h"
+
+using testsupport::File;
+
+namespace {
+
+std::string Order(const FS_List& list) {
+    std::string s;
+    for (uint16_t i = 0; i < list.SizeOfList(); ++i)
+        s += list.NodeAtIdx(i)->GetTitle();
+    return s;
+}
+
+class Lists : public ::testing::Test {
+  protected:
+    Lists() {
+        for (const char* t : {"A", "B", "C", "D"})
+            list.Append(File(t, 3000));
+    }
+    FS_Node* Named(const char* t) const {
+        for (uint16_t i = 0; i < list.SizeOfList(); ++i) {
+            if (std::string(list.NodeAtIdx(i)->GetTitle()) == t)
+                return list.NodeAtIdx(i);
+        }
+        return nullptr;
+    }
+    FS_List list;
+};
+
+TEST_F(Lists, MoveToDropPosition) {
+    struct Case {
+        const char* node;
+        uint16_t drop;
+        const char* order;
+    } cases[] = {
+        {"A", 3, "BCAD"}, {"D", 1, "ADBC"}, {"A", 4, "BCDA"},
+        {"A", 1, "ABCD"}, {"A", 0, "ABCD"}, {"C", 0, "CABD"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.node) + " to " + std::to_string(c.drop));
+        FS_List fresh;
+        for (const char* t : {"A", "B", "C", "D"})
+            fresh.Append(File(t));
+        FS_Node* node = nullptr;
+        for (uint16_t i = 0; i < 4; ++i) {
+            if (std::string(fresh.NodeAtIdx(i)->GetTitle()) == c.node)
+                node = fresh.NodeAtIdx(i);
+        }
+        fresh.Move(node, c.drop);
+        EXPECT_EQ(Order(fresh), c.order);
+    }
+    FS_Node outsider("X", nullptr, false);
+    list.Move(&outsider, 0);
+    EXPECT_EQ(Order(list), "ABCD");
+}
+
+TEST_F(Lists, EdgesOfTheIndexRange) {
+    FS_Node* extra = File("E");
+    list.Insert(static_cast<uint16_t>(list.SizeOfList()), extra);  // at the end: nothing
+    EXPECT_EQ(Order(list), "ABCD");
+    list.Insert(1, extra);
+    EXPECT_EQ(Order(list), "AEBCD");
+    EXPECT_EQ(list.IndexOfNodeInList(extra), 1);
+    const uint16_t past = 9;
+    list.Delete(past);
+    EXPECT_EQ(list.SizeOfList(), 5u);
+    EXPECT_EQ(list.NodeAtIdx(past), nullptr);
+    list.Delete(extra);  // unlinked, not destroyed
+    EXPECT_EQ(list.IndexOfNodeInList(extra), -1);
+    delete extra;
+    const uint16_t first = 0;
+    list.Delete(first);
+    EXPECT_EQ(Order(list), "BCD");
+}
+
+TEST_F(Lists, TitleAndLargestItem) {
+    EXPECT_STREQ(list.GetTitle(), "");
+    list.SetTitle("Mix");
+    list.SetTitle("");
+    list.SetTitle(nullptr);
+    EXPECT_STREQ(list.GetTitle(), "Mix");
+    Named("B")->SetRsrcSize(1);
+    EXPECT_EQ(list.biggestFileBlks(2048, false), 2u);
+    EXPECT_EQ(list.biggestFileBlks(2048, true), 3u);
+    EXPECT_EQ(list.biggestFileBlks(0, true), 0u);
+}
+
+TEST_F(Lists, ClearingWithoutDeletingKeepsSharedNodes) {
+    FS_List shared;
+    shared.Append(Named("A"));
+    shared.Append(Named("A"));
+    shared.Clear(false);
+    EXPECT_EQ(shared.SizeOfList(), 0u);
+    EXPECT_STREQ(Named("A")->GetTitle(), "A");
+}
+
+}  // namespace

@@ -1,0 +1,264 @@
+// Trees: folder totals kept on add, remove and move; refusals that change nothing; merges,
+// temporary and imported items, the largest item.
+
+#include "Engine/FileTree/FS_Tree.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Engine/Base/EngineErrors.h"
+#include "tests/Engine/FileTree/TreeBuilders.h"
+
+using testsupport::File;
+using testsupport::Folder;
+
+namespace {
+
+struct Totals {
+    uint64_t data, dataBlocks, rsrc;
+    uint32_t folders, files;
+    bool operator==(const Totals&) const = default;
+};
+
+Totals Of(const FS_Node* n) {
+    return {n->dataSize(), n->dataSizeInBlock(), n->rsrcSize(), n->Subfolders(), n->Subfiles()};
+}
+
+std::ostream& operator<<(std::ostream& os, const Totals& t) {
+    return os << "{data " << t.data << ", blocks " << t.dataBlocks << ", rsrc " << t.rsrc
+              << ", folders " << t.folders << ", files " << t.files << "}";
+}
+
+// Disc: A/ (B/ (f 5000 bytes)), C/
+class Sizes : public ::testing::Test {
+  protected:
+    Sizes() {
+        a = Folder("A");
+        b = Folder("B");
+        c = Folder("C");
+        f = File("f", 5000, 100);
+        f->SetDataSizeInBlock(8192);
+        tree.Add(a, nullptr);
+        tree.Add(b, a);
+        tree.Add(c, nullptr);
+        tree.Add(f, b);
+    }
+    FS_Tree tree{new FS_Node("Disc", nullptr, false)};
+    FS_Node *a, *b, *c, *f;
+};
+
+TEST_F(Sizes, AddUpdatesEveryAncestor) {
+    const Totals withFile{5000, 8192, 100, 0, 1};
+    EXPECT_EQ(Of(b), withFile);
+    EXPECT_EQ(Of(a), (Totals{5000, 8192, 100, 1, 1}));
+    EXPECT_EQ(Of(tree.GetRootNode()), (Totals{5000, 8192, 100, 3, 1}));
+    uint32_t folders = 0, files = 0;
+    uint64_t data = 0, rsrc = 0;
+    EXPECT_EQ(tree.TreeInfo(&folders, &files, &data, &rsrc, false), engine_error::kNone);
+    EXPECT_EQ(folders, 3u);
+    EXPECT_EQ(files, 1u);
+    EXPECT_EQ(data, 8192u);
+    EXPECT_EQ(tree.TreeInfo(nullptr, nullptr, &data, &rsrc, true), engine_error::kNone);
+    EXPECT_EQ(data, 8192u);
+    EXPECT_EQ(rsrc, 4096u);
+}
+
+TEST_F(Sizes, AddingAFolderBringsItsSubtree) {
+    FS_Node* d = Folder("D");
+    d->AddChild(File("g", 1));
+    d->AddChild(Folder("E"));
+    ASSERT_EQ(tree.Add(d, c), engine_error::kNone);
+    EXPECT_EQ(Of(d), (Totals{1, 4096, 0, 1, 1}));
+    EXPECT_EQ(Of(c), (Totals{1, 4096, 0, 2, 1}));
+    EXPECT_EQ(Of(tree.GetRootNode()), (Totals{5001, 8192 + 4096, 100, 5, 2}));
+}
+
+TEST_F(Sizes, RemoveLowersEveryAncestor) {
+    ASSERT_EQ(tree.Remove(f, true), engine_error::kNone);
+    EXPECT_EQ(Of(b), (Totals{0, 0, 0, 0, 0}));
+    EXPECT_EQ(Of(tree.GetRootNode()), (Totals{0, 0, 0, 3, 0}));
+    ASSERT_EQ(tree.Remove(a, false), engine_error::kNone);
+    EXPECT_EQ(Of(tree.GetRootNode()), (Totals{0, 0, 0, 1, 0}));
+    EXPECT_EQ(a->GetParent(), nullptr);
+    EXPECT_EQ(tree.Remove(a, true), engine_error::kNotInTree);  // detached: refused
+    delete a;
+    EXPECT_EQ(tree.Remove(nullptr, true), engine_error::kBadArgument);
+}
+
+TEST_F(Sizes, MoveCarriesTotals) {
+    ASSERT_EQ(tree.Move(b, c), engine_error::kNone);
+    EXPECT_EQ(b->GetParent(), c);
+    EXPECT_EQ(Of(a), (Totals{0, 0, 0, 0, 0}));
+    EXPECT_EQ(Of(c), (Totals{5000, 8192, 100, 1, 1}));
+    EXPECT_EQ(Of(tree.GetRootNode()), (Totals{5000, 8192, 100, 3, 1}));
+    ASSERT_EQ(tree.Move(f, nullptr), engine_error::kNone);  // null: the root
+    EXPECT_EQ(f->GetParent(), tree.GetRootNode());
+    EXPECT_EQ(Of(c), (Totals{0, 0, 0, 1, 0}));
+}
+
+TEST_F(Sizes, RefusedMovesChangeNothing) {
+    const Totals rootBefore = Of(tree.GetRootNode());
+    const Totals aBefore = Of(a);
+    EXPECT_EQ(tree.Move(a, b), engine_error::kMoveIntoItself);
+    EXPECT_EQ(tree.Move(a, a), engine_error::kMoveIntoItself);
+    EXPECT_EQ(tree.Move(tree.GetRootNode(), c), engine_error::kNoParent);
+    FS_Node loose("loose", nullptr, false);
+    EXPECT_EQ(tree.Move(&loose, c), engine_error::kNoParent);
+    EXPECT_EQ(tree.Move(nullptr, c), engine_error::kBadArgument);
+    EXPECT_EQ(tree.Move(b, a), engine_error::kNone);  // same parent
+    EXPECT_EQ(b->GetParent(), a);
+    EXPECT_EQ(Of(a), aBefore);
+    EXPECT_EQ(Of(tree.GetRootNode()), rootBefore);
+
+    FS_Node* other = File("F", 7);  // clashes with f under case folding
+    tree.Add(other, c);
+    const Totals cBefore = Of(c);
+    EXPECT_EQ(tree.Move(other, b), engine_error::kTitleExists);
+    EXPECT_EQ(other->GetParent(), c);
+    EXPECT_EQ(Of(c), cBefore);
+    EXPECT_EQ(Of(b), (Totals{5000, 8192, 100, 0, 1}));
+}
+
+TEST(FS_Tree, RemovingTheRootLeavesAnUntitledRoot) {
+    FS_Tree tree(new FS_Node("Disc", nullptr, false));
+    FS_Node* old = tree.GetRootNode();
+    tree.Add(File("x"), nullptr);
+    ASSERT_EQ(tree.Remove(old, false), engine_error::kNone);
+    EXPECT_NE(tree.GetRootNode(), old);
+    EXPECT_STREQ(tree.GetTreeTitle(), "Untitled");
+    EXPECT_TRUE(tree.GetRootNode()->IsFolder());
+    EXPECT_EQ(tree.NumNodeChildren(nullptr), 0u);
+    EXPECT_EQ(tree.TreeNodeAtIndex(nullptr, 0), nullptr);
+    EXPECT_EQ(old->GetNumberOfChildren(), 1u);  // the caller owns it
+    delete old;
+    EXPECT_EQ(tree.Remove(tree.GetRootNode(), true), engine_error::kNone);
+    EXPECT_STREQ(tree.GetTreeTitle(), "Untitled");
+    EXPECT_EQ(tree.SetTreeTitle("Vol"), engine_error::kNone);
+    EXPECT_STREQ(tree.GetTreeTitle(), "Vol");
+    EXPECT_EQ(tree.SetTreeTitle(nullptr), engine_error::kBadArgument);
+}
+
+TEST(FS_Tree, AddRefusesClashesAndCycles) {
+    FS_Tree tree;
+    EXPECT_STREQ(tree.GetTreeTitle(), "Untitled");
+    EXPECT_EQ(tree.GetBlockSize(), 4096u);
+    EXPECT_TRUE(tree.MAC_UseResourceFork());
+    FS_Node* a = Folder("a");
+    ASSERT_EQ(tree.Add(a, nullptr), engine_error::kNone);
+    FS_Node* clash = File("A", 10);
+    EXPECT_EQ(tree.Add(clash, nullptr), engine_error::kTitleExists);
+    EXPECT_EQ(tree.GetRootNode()->dataSize(), 0u);
+    delete clash;
+    EXPECT_EQ(tree.Add(tree.GetRootNode(), a), engine_error::kMoveIntoItself);
+    EXPECT_EQ(tree.Add(nullptr, nullptr), engine_error::kBadArgument);
+    EXPECT_EQ(tree.TreeNodeAtIndex(nullptr, 0), a);
+}
+
+TEST(FS_Tree, MergeBringsChildrenIntoTheExistingFolder) {
+    FS_Tree tree;
+    FS_Node* docs = Folder("Docs");
+    tree.Add(docs, nullptr);
+    tree.Add(File("keep"), docs);
+    tree.Add(File("same"), docs);
+
+    FS_Node* imported = Folder("docs");
+    FS_Node* fresh = File("new");
+    imported->AddChild(fresh);
+    FS_Node* same = File("SAME");
+    imported->AddChild(same);
+    EXPECT_EQ(tree.MergeWithANode(tree.GetRootNode(), imported), engine_error::kNone);
+    EXPECT_EQ(fresh->GetParent(), docs);
+    EXPECT_EQ(docs->GetNumberOfChildren(), 3u);
+    // Only the refused file is still listed by the merged folder; the caller may destroy it.
+    ASSERT_EQ(imported->GetNumberOfChildren(), 1u);
+    EXPECT_EQ(imported->GetChildNodeAtIndex(0), same);
+    delete imported;
+
+    FS_Node* file = File("docs");
+    EXPECT_EQ(tree.MergeWithANode(tree.GetRootNode(), file), engine_error::kTitleExists);
+    delete file;
+    EXPECT_EQ(tree.MergeWithANode(nullptr, docs), engine_error::kBadArgument);
+    FS_Node* loose = File("loose");
+    EXPECT_EQ(tree.MergeWithANode(tree.GetRootNode(), loose), engine_error::kNone);
+    EXPECT_EQ(tree.NumNodeChildren(nullptr), 2u);
+}
+
+TEST(FS_Tree, MergeOntoAFileLeavesTheFolderWithTheCaller) {
+    FS_Tree tree;
+    tree.Add(File("x"), nullptr);
+    FS_Node* folder = Folder("X");
+    folder->AddChild(File("inner"));
+    EXPECT_EQ(tree.MergeWithANode(tree.GetRootNode(), folder), engine_error::kTitleExists);
+    EXPECT_EQ(folder->GetNumberOfChildren(), 1u);
+    delete folder;
+}
+
+TEST(FS_Tree, ImportedItems) {
+    FS_Tree tree;
+    FS_Node* root = tree.GetRootNode();
+    FS_Node* old = new FS_Node("old", root, true);  // imported folder
+    new FS_Node("o1", old, 20u, 0u);                // imported file
+    FS_Node* mixed = new FS_Node("mixed", root, true);
+    new FS_Node("o2", mixed, 30u, 0u);
+    FS_Node* added = File("added");
+    mixed->AddChild(added);
+    EXPECT_EQ(tree.RemoveISOImportItems(), engine_error::kNone);
+    ASSERT_EQ(tree.NumNodeChildren(nullptr), 1u);
+    EXPECT_EQ(tree.TreeNodeAtIndex(nullptr, 0), mixed);
+    EXPECT_FALSE(mixed->IsISO9660ImportItem());
+    EXPECT_EQ(mixed->GetNumberOfChildren(), 1u);
+    EXPECT_EQ(mixed->GetChildNodeAtIndex(0), added);
+}
+
+TEST(FS_Tree, TemporaryNodes) {
+    FS_Tree tree;
+    FS_Node* keep = Folder("keep");
+    tree.Add(keep, nullptr);
+    FS_Node* temp = Folder("temp");
+    temp->SetTemp(true);
+    tree.Add(temp, nullptr);
+    FS_Node* inner = File("inner", 10);
+    inner->SetTemp(true);
+    tree.Add(inner, temp);
+    FS_Node* kept = File("t2", 5);
+    kept->SetTemp(true);
+    tree.Add(kept, keep);
+    EXPECT_EQ(tree.RemoveAllTempNodes(), engine_error::kNone);
+    EXPECT_EQ(tree.NumNodeChildren(nullptr), 1u);
+    EXPECT_EQ(keep->GetNumberOfChildren(), 0u);
+    EXPECT_EQ(tree.GetRootNode()->dataSize(), 0u);
+    EXPECT_EQ(tree.GetRootNode()->Subfolders(), 1u);
+
+    tree.Add(File("x"), keep);
+    EXPECT_EQ(tree.ResetAllTempNodes(true), engine_error::kNone);
+    EXPECT_TRUE(keep->IsTemp());
+    EXPECT_TRUE(keep->GetChildNodeAtIndex(0)->IsTemp());
+    EXPECT_EQ(tree.ResetAllTempNodes(false), engine_error::kNone);
+    EXPECT_FALSE(keep->IsTemp());
+}
+
+TEST(FS_Tree, BiggestFileBlocks) {
+    FS_Tree tree;
+    FS_Node* big = File("big", 10000, 5000);
+    big->SetDataSizeInBlock(12288);
+    big->SetRsrcSizeInBlock(6144);
+    tree.Add(big, nullptr);
+    EXPECT_EQ(tree.BiggestFileBlks(0, 256, false), 6u + 3u);
+    EXPECT_EQ(tree.BiggestFileBlks(0, 16, false), 6u);  // UDF: no resource forks
+
+    FS_Node* pkg = Folder("App");
+    pkg->SetPackage(true);
+    for (const char* name : {"a", "b", "c"}) {
+        FS_Node* f = File(name, 8192);
+        pkg->AddChild(f);
+    }
+    tree.Add(pkg, nullptr);  // block-rounded sizes from the folder pass: 3 x 8192
+    EXPECT_EQ(tree.BiggestFileBlks(0, 16, true), 12u + 3u);
+    EXPECT_EQ(tree.BiggestFileBlks(0, 16, false), 6u);
+    FS_Tree empty;
+    EXPECT_EQ(empty.BiggestFileBlks(0, 514, true), 0u);
+}
+
+}  // namespace
