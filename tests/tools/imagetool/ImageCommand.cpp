@@ -160,7 +160,7 @@ int RunImageCommand(std::span<char*> args) {
         options->title.value_or(fs::path(options->source).lexically_normal().filename().string());
     if (!title.empty())
         tree->SetTreeTitle(title.c_str());
-    AddFolder(tree.get(), tree->GetRootNode(), options->source);
+    AddFolder(tree.get(), tree->GetRootNode(), fs::absolute(options->source));
 
     auto generator = MakeGenerator(tree.get(), *options);
     if (!generator)
