@@ -1,0 +1,89 @@
+#pragma once
+// The plain functions through which the windows reach file trees and lists. A node handle is
+// an FS_Node*, a tree handle an FS_Tree*, a list handle an FS_List*: each stays the same for
+// the object's whole life. Null handles are checked only where noted.
+
+#include <cstdint>
+#include <ctime>
+
+#include "Engine/FileTree/FS_List.h"
+#include "Engine/FileTree/FS_Node.h"
+#include "Engine/FileTree/FS_Tree.h"
+
+// Nodes
+FS_Node* initNode(const char* path, const char* title, FS_Node* parent, bool symbolic);
+FS_Node* initNodeByFSRef(const FSRef* fsref, const char* title, FS_Node* parent,
+                         const FSCatalogInfo* catalogInfo);
+void termNode(FS_Node* node);  // null: nothing
+int16_t RemoveChildNode(FS_Node* parent, FS_Node* child, bool deleteIt);
+FS_Node* GetChildNodeAtIndex(FS_Node* node, uint32_t index);
+uint32_t GetNumberOfChildren(FS_Node* node);  // null: 0
+const FSRef* GetNodeFSRef(FS_Node* node);     // null: null
+const char* GetTitleNode(FS_Node* node);      // null: null
+int16_t SetTitleNode(FS_Node* node, const char* title, bool rekey);
+const char* GetFullPathNameNode(FS_Node* node);
+uint32_t SetFullPathNameNode(FS_Node* node, const char* path);  // 1 when found
+FS_Node* GetParentNode(FS_Node* node);
+void SetPackageNode(FS_Node* node, bool on);
+void SetTempNode(FS_Node* node, bool on);
+void SetIsExpandedNode(FS_Node* node, bool on);
+uint32_t IsFolderNode(FS_Node* node);    // null: 0
+uint32_t IsShortcutNode(FS_Node* node);  // null: 0
+uint32_t IsISO9660ImportItem(FS_Node* node);
+uint32_t SubFoldersNode(FS_Node* node);
+uint32_t SubFilesNode(FS_Node* node);
+uint64_t dataSizeNode(FS_Node* node);  // block-rounded
+void setDataSize(FS_Node* node, uint64_t size);
+uint64_t dataActualSizeNode(FS_Node* node);
+uint64_t rsrcSizeNode(FS_Node* node);  // block-rounded
+uint64_t rsrcActualSizeNode(FS_Node* node);
+void setSymbolic(FS_Node* node, bool on);  // null: nothing
+struct tm* modifiedDate(FS_Node* node);
+struct tm* creationDate(FS_Node* node);
+uint32_t IsDescendant(FS_Node* node, FS_Node* other);  // null node: 1
+uint32_t IsValid(FS_Node* node);                       // null: 0
+void* UsrData(FS_Node* node);
+// `release` frees the block when the node lets it go; `free` when null.
+void SetUserData(FS_Node* node, void* block, FS_UserDataRelease release = nullptr);
+int16_t GetPauseLength(FS_Node* node);
+void SetPauseLength(FS_Node* node, int16_t pause);
+int16_t WalkAllNodeChildren(FS_Node* node, FS_WalkProc proc, void* context, uint16_t* depthCounter);
+const char* RelativePathToMe(FS_Node* node);
+uint32_t NodeDiscID(FS_Node* node);
+
+// Trees
+FS_Tree* initTree(FS_Node* root);
+void termTree(FS_Tree* tree);  // null: nothing
+FS_Node* GetRootTreeNode(FS_Tree* tree);
+const char* GetTreeTitle(FS_Tree* tree);
+int16_t SetTreetitle(FS_Tree* tree, const char* title);
+int16_t AddTreeNode(FS_Tree* tree, FS_Node* node, FS_Node* parent);
+int16_t RemoveTreeNode(FS_Tree* tree, FS_Node* node, bool deleteIt);
+FS_Node* TreeNodeAtIndex(FS_Tree* tree, FS_Node* parent, uint32_t index);
+uint32_t NumNodeChildren(FS_Tree* tree, FS_Node* parent);
+int16_t MoveTreeNode(FS_Tree* tree, FS_Node* node, FS_Node* newParent);
+int16_t TreeInfo(FS_Tree* tree, uint32_t* folders, uint32_t* files, uint64_t* dataBytes,
+                 uint64_t* rsrcBytes, bool recompute);
+uint32_t NumNodes(FS_Tree* tree);
+int16_t MergeWithANode(FS_Tree* tree, FS_Node* parent, FS_Node* node);
+int16_t RemoveISOImportItems(FS_Tree* tree);
+uint32_t isRootNode(FS_Tree* tree, FS_Node* node);
+int16_t WalkWholeTree(FS_Tree* tree, FS_WalkProc proc, void* context, uint16_t* depthCounter);
+int16_t fstree_RemoveAllTempNodes(FS_Tree* tree);
+int16_t fstree_ResetAllTempNodes(FS_Tree* tree, bool value);
+uint32_t BiggestFileBlks(FS_Tree* tree, uint32_t blockSize, DataDiscFormat format,
+                         bool packagesWhole);
+
+// Lists
+FS_List* initList();
+void termList(FS_List* list);  // null: nothing
+uint32_t SizeOfList(FS_List* list);
+int16_t InsertItemAt(FS_List* list, uint16_t index, FS_Node* node);
+int16_t AppendItem(FS_List* list, FS_Node* node);
+int16_t IndexOfNodeInList(FS_List* list, FS_Node* node);
+int16_t FSL_DeleteNode(FS_List* list, FS_Node* node);
+int16_t DeleteItemAt(FS_List* list, uint16_t index);
+FS_Node* NodeAtIndex(FS_List* list, uint16_t index);  // null: null
+void MoveItemTo(FS_List* list, FS_Node* node, uint16_t dropIndex);
+void ClearList(FS_List* list, bool deleteNodes);
+void SetListTitle(FS_List* list, const char* title);

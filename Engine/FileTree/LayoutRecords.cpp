@@ -1,0 +1,281 @@
+#include "Engine/FileTree/LayoutRecords.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "Engine/Base/ByteOrder.h"
+#include "Engine/Base/Diagnostics.h"
+#include "Engine/Base/EngineErrors.h"
+
+namespace {
+
+constexpr uint8_t kMagic[4] = {'T', 'M', 'N', 'D'};
+constexpr uint16_t kFlagFolder = 0x0001;
+constexpr uint16_t kFlagSymbolic = 0x0002;
+
+struct RecordHeader {
+    uint32_t length;
+    uint32_t titleLength;
+    uint32_t pathLength;
+    uint16_t flags;
+    uint16_t expanded;
+    uint32_t parentIndex;
+    int16_t pause;
+};
+
+// The header at `p` when the record is whole within [p, end); nothing moves otherwise.
+bool ReadHeader(const uint8_t* p, const uint8_t* end, RecordHeader& h) {
+    const size_t available = static_cast<size_t>(end - p);
+    if (available < sizeof kMagic || std::memcmp(p, kMagic, sizeof kMagic) != 0)
+        return false;
+    if (available < kTNC_HeaderBytes)
+        return false;
+    h.length = byteorder::LoadBE16(p + 6);
+    h.titleLength = byteorder::LoadBE16(p + 8);
+    h.pathLength = byteorder::LoadBE16(p + 10);
+    h.flags = byteorder::LoadBE16(p + 12);
+    h.expanded = byteorder::LoadBE16(p + 14);
+    h.parentIndex = byteorder::LoadBE32(p + 16);
+    h.pause = static_cast<int16_t>(byteorder::LoadBE16(p + 20));
+    return h.length >= kTNC_HeaderBytes && h.length <= available &&
+           kTNC_HeaderBytes + h.titleLength + h.pathLength <= h.length;
+}
+
+// A path the file system may be asked about; "-" and other relative paths are not.
+bool IsSourcePath(const std::string& path) {
+    return !path.empty() && path[0] == '/';
+}
+
+void FillNode(FS_Node& node, const RecordHeader& h, const std::string& path) {
+    if (h.flags & kFlagFolder) {
+        if (IsSourcePath(path))
+            node.SetFullPathName(path.c_str(), false);
+        node.SetFolder(true);
+        node.SetExpanded((h.expanded & 1) != 0);
+    } else if (!path.empty()) {
+        node.SetFullPathName(path.c_str(), (h.flags & kFlagSymbolic) != 0);
+        node.SetFolder(false);
+        node.SetPauseLength(h.pause);
+    }
+}
+
+struct ReadRecord {
+    FS_Node* node;
+    uint32_t parentIndex;
+};
+
+// Every record from the start of the block up to the first that yields no node.
+std::vector<ReadRecord> ReadRecords(const void* block, uint32_t length) {
+    std::vector<ReadRecord> records;
+    const auto* cursor = static_cast<const uint8_t*>(block);
+    const uint8_t* end = cursor + length;
+    while (cursor < end) {
+        uint32_t parentIndex = 0;
+        FS_Node* node = recToNode(&cursor, end, &parentIndex);
+        if (node == nullptr)
+            break;
+        records.push_back({node, parentIndex});
+    }
+    return records;
+}
+
+// Attaches each record to its parent: an earlier folder record still in the tree. Anything
+// else (itself, a later record, a file, a title clash) is destroyed, its children with it.
+void AttachRecords(std::vector<ReadRecord>& records) {
+    for (size_t i = 1; i < records.size(); ++i) {
+        const uint32_t p = records[i].parentIndex;
+        FS_Node* parent = p < i ? records[p].node : nullptr;
+        if (parent == nullptr || !parent->IsFolder() ||
+            parent->AddChild(records[i].node) != engine_error::kNone) {
+            delete records[i].node;
+            records[i].node = nullptr;
+        }
+    }
+}
+
+int16_t AppendRecord(std::vector<uint8_t>& buffer, FS_Node* node, uint32_t parentIndex) {
+    const uint32_t length = TNC_RecordLength(node);
+    if (length == 0) {
+        engine::DiagLine("layout records: title or path of \"%s\" too long for a record",
+                         node->GetTitle());
+        return engine_error::kBadArgument;
+    }
+    const size_t at = buffer.size();
+    buffer.resize(at + length);
+    nodeToRec(node, buffer.data() + at, parentIndex);
+    return engine_error::kNone;
+}
+
+int16_t HandOut(const std::vector<uint8_t>& buffer, void** block, uint32_t* length) {
+    void* out = std::malloc(buffer.size());
+    if (out == nullptr)
+        return engine_error::kNoMemory;
+    std::memcpy(out, buffer.data(), buffer.size());
+    *block = out;
+    *length = static_cast<uint32_t>(buffer.size());
+    return engine_error::kNone;
+}
+
+struct TreeWritePack {
+    std::unordered_map<const FS_Node*, uint32_t> indexOf;
+    uint32_t nextIndex = 0;
+    std::vector<uint8_t> buffer;
+    int16_t result = engine_error::kNone;
+};
+
+void WriteNodeProc(FS_Node* node, int32_t* stop, void* context, uint16_t, int32_t*) {
+    auto& pack = *static_cast<TreeWritePack*>(context);
+    // Pre-order: the parent always has its number already.
+    const auto parent = pack.indexOf.find(node->GetParent());
+    pack.result = parent == pack.indexOf.end() ? engine_error::kBadArgument
+                                               : AppendRecord(pack.buffer, node, parent->second);
+    if (pack.result != engine_error::kNone) {
+        *stop = 1;
+        return;
+    }
+    pack.indexOf[node] = pack.nextIndex++;
+}
+
+}  // namespace
+
+uint32_t TNC_RecordLength(FS_Node* node) {
+    if (node == nullptr)
+        return 0;
+    const size_t length =
+        kTNC_HeaderBytes + std::strlen(node->GetTitle()) + std::strlen(node->GetFullPathName());
+    return length <= UINT16_MAX ? static_cast<uint32_t>(length) : 0;
+}
+
+int nodeToRec(FS_Node* node, uint8_t* record, uint32_t parentIndex) {
+    if (node == nullptr || record == nullptr)
+        return 0;
+    const uint32_t length = TNC_RecordLength(node);
+    if (length == 0)
+        return 0;
+    const char* title = node->GetTitle();
+    const char* path = node->GetFullPathName();
+    const auto titleLength = static_cast<uint16_t>(std::strlen(title));
+    const auto pathLength = static_cast<uint16_t>(std::strlen(path));
+    uint16_t flags = 0;
+    if (node->IsFolder())
+        flags |= kFlagFolder;
+    if (node->IsSymbolic())
+        flags |= kFlagSymbolic;
+
+    std::memset(record, 0, kTNC_HeaderBytes);
+    std::memcpy(record, kMagic, sizeof kMagic);
+    byteorder::StoreBE16(record + 4, kTNC_Version);
+    byteorder::StoreBE16(record + 6, static_cast<uint16_t>(length));
+    byteorder::StoreBE16(record + 8, titleLength);
+    byteorder::StoreBE16(record + 10, pathLength);
+    byteorder::StoreBE16(record + 12, flags);
+    byteorder::StoreBE16(record + 14, node->IsExpanded() ? 1 : 0);
+    byteorder::StoreBE32(record + 16, parentIndex);
+    byteorder::StoreBE16(record + 20, static_cast<uint16_t>(node->GetPauseLength()));
+    std::memcpy(record + kTNC_HeaderBytes, title, titleLength);
+    std::memcpy(record + kTNC_HeaderBytes + titleLength, path, pathLength);
+    return 1;
+}
+
+FS_Node* recToNode(const uint8_t** cursor, const uint8_t* end, uint32_t* parentIndex) {
+    if (cursor == nullptr || *cursor == nullptr || end == nullptr || parentIndex == nullptr ||
+        *cursor >= end) {
+        return nullptr;
+    }
+    const uint8_t* p = *cursor;
+    RecordHeader h{};
+    if (!ReadHeader(p, end, h))
+        return nullptr;
+    *cursor = p + h.length;
+    *parentIndex = h.parentIndex;
+    if (h.parentIndex == kTNC_NoNode)
+        return nullptr;
+
+    const auto* text = reinterpret_cast<const char*>(p + kTNC_HeaderBytes);
+    // Bytes after a NUL cannot be part of a title or path.
+    const std::string title(text, strnlen(text, h.titleLength));
+    const char* pathBytes = text + h.titleLength;
+    const std::string path(pathBytes, strnlen(pathBytes, h.pathLength));
+
+    auto* node = new FS_Node(nullptr, "Untitled", nullptr, false);
+    FillNode(*node, h, path);
+    node->SetTitle(title.c_str(), false);  // an empty title leaves "Untitled"
+    return node;
+}
+
+int16_t TNC_FSTreeToTreeMap(FS_Tree* tree, void** block, uint32_t* length) {
+    if (tree == nullptr || block == nullptr || length == nullptr)
+        return engine_error::kBadArgument;
+    FS_Node* root = tree->GetRootNode();
+    if (root == nullptr)
+        return engine_error::kBadArgument;
+    try {
+        TreeWritePack pack;
+        if (int16_t rc = AppendRecord(pack.buffer, root, 0); rc != engine_error::kNone)
+            return rc;
+        pack.indexOf[root] = pack.nextIndex++;
+        tree->WalkAllTreeNodes(WriteNodeProc, &pack, nullptr);
+        if (pack.result != engine_error::kNone)
+            return pack.result;
+        return HandOut(pack.buffer, block, length);
+    } catch (const std::bad_alloc&) {
+        return engine_error::kNoMemory;
+    }
+}
+
+int16_t TNC_TreeMapToFSTree(const void* block, uint32_t length, FS_Tree** tree) {
+    if (block == nullptr || length == 0 || tree == nullptr)
+        return engine_error::kBadArgument;
+    try {
+        std::vector<ReadRecord> records = ReadRecords(block, length);
+        if (!records.empty() && !records[0].node->IsFolder()) {
+            delete records[0].node;  // a file cannot be the root: its children are left out
+            records[0].node = nullptr;
+        }
+        AttachRecords(records);
+        auto* made = new FS_Tree(records.empty() ? nullptr : records[0].node);
+        made->GetRootNode()->CollectAndSetFolderSize(made->GetBlockSize());
+        *tree = made;
+        return engine_error::kNone;
+    } catch (const std::bad_alloc&) {
+        return engine_error::kNoMemory;
+    }
+}
+
+int16_t TNC_FSListToListMap(FS_List* list, void** block, uint32_t* length) {
+    if (list == nullptr || block == nullptr || length == nullptr)
+        return engine_error::kBadArgument;
+    *block = nullptr;
+    *length = 0;
+    if (list->SizeOfList() == 0)
+        return engine_error::kNone;
+    try {
+        std::vector<uint8_t> buffer;
+        for (uint32_t i = 0; i < list->SizeOfList(); ++i) {
+            FS_Node* node = list->NodeAtIdx(static_cast<uint16_t>(i));
+            if (int16_t rc = AppendRecord(buffer, node, 0); rc != engine_error::kNone)
+                return rc;
+        }
+        return HandOut(buffer, block, length);
+    } catch (const std::bad_alloc&) {
+        return engine_error::kNoMemory;
+    }
+}
+
+int16_t TNC_ListMapToFSList(const void* block, uint32_t length, FS_List** list) {
+    if (block == nullptr || length == 0 || list == nullptr)
+        return engine_error::kBadArgument;
+    try {
+        auto* made = new FS_List;
+        for (const ReadRecord& record : ReadRecords(block, length))
+            made->Append(record.node);
+        *list = made;
+        return engine_error::kNone;
+    } catch (const std::bad_alloc&) {
+        return engine_error::kNoMemory;
+    }
+}

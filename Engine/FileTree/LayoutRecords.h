@@ -1,0 +1,41 @@
+#pragma once
+// Layout records: a tree or list kept in a project file as one block of "TMND" node records.
+// A record keeps only what cannot be read again from the source: title, path, folder and
+// link marks, the expanded mark, the parent's record number and the audio pause.
+//
+// Record (big-endian, no padding): 0 "TMND", 4 version u16 (2), 6 record length u16
+// (59 + title + path), 8 title length u16, 10 path length u16, 12 flags u16 (bit 0 folder,
+// bit 1 symbolic link), 14 expanded u16, 16 parent index u32, 20 pause s16, 22..58 zero,
+// 59 title bytes, then path bytes ("-" for an item without a source).
+//
+// Blocks are outside input: reading checks every record and never attaches a node to a
+// parent that is not an earlier folder record.
+
+#include <cstdint>
+
+#include "Engine/FileTree/FS_List.h"
+#include "Engine/FileTree/FS_Tree.h"
+
+inline constexpr uint32_t kTNC_HeaderBytes = 59;
+inline constexpr uint16_t kTNC_Version = 2;
+inline constexpr uint32_t kTNC_NoNode = 0xFFFFFFFF;
+
+// Blocks are allocated with malloc and freed by the caller with free.
+// 0, -1001 (null argument, or a title or path too long for a record), -1002.
+int16_t TNC_FSTreeToTreeMap(FS_Tree* tree, void** block, uint32_t* length);
+// 0, -1001 (null argument or zero length), -1002. The tree belongs to the caller.
+int16_t TNC_TreeMapToFSTree(const void* block, uint32_t length, FS_Tree** tree);
+// 0, -1001, -1002. An empty list gives a null block and length 0.
+int16_t TNC_FSListToListMap(FS_List* list, void** block, uint32_t* length);
+// 0, -1001, -1002. The list and its new nodes belong to the caller.
+int16_t TNC_ListMapToFSList(const void* block, uint32_t length, FS_List** list);
+
+// Bytes the record of `node` takes; 0 when its title and path do not fit in one record.
+uint32_t TNC_RecordLength(FS_Node* node);
+// Writes the record of `node` (TNC_RecordLength bytes) at `record`. 1 when written, 0 when
+// the node or the destination is null or the record would not fit.
+int nodeToRec(FS_Node* node, uint8_t* record, uint32_t parentIndex);
+// Reads the record at *cursor, never past `end`, and moves the cursor past it. Null (the
+// cursor left alone) for a bad magic or a record that does not fit its frame; null (the
+// cursor moved) for a record marked as holding no node.
+FS_Node* recToNode(const uint8_t** cursor, const uint8_t* end, uint32_t* parentIndex);

@@ -1,0 +1,291 @@
+// Layout records: the exact byte layout, round trips of trees and lists, and hostile blocks.
+
+#include "Engine/FileTree/LayoutRecords.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Engine/Base/ByteOrder.h"
+#include "Engine/Base/EngineErrors.h"
+#include "tests/Engine/FileTree/TreeBuilders.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// One record assembled field by field, independently of the writer.
+struct Rec {
+    std::string title = "";
+    std::string path = "-";
+    uint16_t flags = 0;
+    uint16_t expanded = 0;
+    uint32_t parent = 0;
+    int16_t pause = -1;
+    int lengthAdjust = 0;  // hostile: a length field that lies
+    const char* magic = "TMND";
+};
+
+void Append(Bytes& out, const Rec& r) {
+    const size_t at = out.size();
+    out.resize(at + 59, 0);
+    uint8_t* p = out.data() + at;
+    std::copy(r.magic, r.magic + 4, p);
+    byteorder::StoreBE16(p + 4, 2);
+    byteorder::StoreBE16(
+        p + 6, static_cast<uint16_t>(59 + r.title.size() + r.path.size() + r.lengthAdjust));
+    byteorder::StoreBE16(p + 8, static_cast<uint16_t>(r.title.size()));
+    byteorder::StoreBE16(p + 10, static_cast<uint16_t>(r.path.size()));
+    byteorder::StoreBE16(p + 12, r.flags);
+    byteorder::StoreBE16(p + 14, r.expanded);
+    byteorder::StoreBE32(p + 16, r.parent);
+    byteorder::StoreBE16(p + 20, static_cast<uint16_t>(r.pause));
+    out.insert(out.end(), r.title.begin(), r.title.end());
+    out.insert(out.end(), r.path.begin(), r.path.end());
+}
+
+Bytes Block(std::initializer_list<Rec> records) {
+    Bytes out;
+    for (const Rec& r : records)
+        Append(out, r);
+    return out;
+}
+
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+
+Bytes WriteTree(FS_Tree& tree) {
+    void* block = nullptr;
+    uint32_t length = 0;
+    EXPECT_EQ(TNC_FSTreeToTreeMap(&tree, &block, &length), engine_error::kNone);
+    std::unique_ptr<void, FreeDeleter> owned(block);
+    const auto* p = static_cast<const uint8_t*>(block);
+    return Bytes(p, p + length);
+}
+
+std::unique_ptr<FS_Tree> ReadTree(const Bytes& block) {
+    FS_Tree* tree = nullptr;
+    EXPECT_EQ(TNC_TreeMapToFSTree(block.data(), static_cast<uint32_t>(block.size()), &tree),
+              engine_error::kNone);
+    return std::unique_ptr<FS_Tree>(tree);
+}
+
+// "Title(children...)" of a subtree, in title order.
+std::string Shape(const FS_Node* node) {
+    std::string s = node->GetTitle();
+    if (node->GetNumberOfChildren() == 0)
+        return s;
+    s += '(';
+    bool first = true;
+    for (const auto& [key, child] : node->GetChildren()) {
+        if (!first)
+            s += ',';
+        first = false;
+        s += Shape(child);
+    }
+    return s + ')';
+}
+
+class SmallTree : public ::testing::Test {
+  protected:
+    SmallTree() {
+        bPath = dir.WriteFile("b", std::string(5000, 'b')).string();
+        cPath = dir.WriteFile("c", "cc").string();
+        tree.SetTreeTitle("Disc");
+        a = testsupport::Folder("A");
+        a->SetExpanded(true);
+        tree.Add(a, nullptr);
+        tree.Add(new FS_Node(bPath.c_str(), "b", nullptr, false), a);
+        FS_Node* c = new FS_Node(cPath.c_str(), "c", nullptr, false);
+        c->SetPauseLength(150);
+        tree.Add(c, nullptr);
+    }
+    testsupport::TempDir dir;
+    std::string bPath, cPath;
+    FS_Tree tree;
+    FS_Node* a = nullptr;
+};
+
+TEST_F(SmallTree, WritesTheRecordLayoutExactly) {
+    const Bytes expected = Block({
+        {.title = "Disc", .path = "-", .flags = 1, .parent = 0},
+        {.title = "A", .path = "-", .flags = 1, .expanded = 1, .parent = 0},
+        {.title = "b", .path = bPath, .parent = 1},
+        {.title = "c", .path = cPath, .parent = 0, .pause = 150},
+    });
+    EXPECT_EQ(WriteTree(tree), expected);
+}
+
+TEST_F(SmallTree, ReadsBackTheSameTree) {
+    auto back = ReadTree(WriteTree(tree));
+    ASSERT_TRUE(back);
+    FS_Node* root = back->GetRootNode();
+    EXPECT_EQ(Shape(root), "Disc(A(b),c)");
+    FS_Node* readA = root->GetChildren().at("A");
+    EXPECT_TRUE(readA->IsFolder());
+    EXPECT_TRUE(readA->IsExpanded());
+    EXPECT_TRUE(readA->IsValid());
+    EXPECT_STREQ(readA->GetFullPathName(), "-");
+    FS_Node* readC = root->GetChildren().at("c");
+    EXPECT_TRUE(readC->IsValid());
+    EXPECT_FALSE(readC->IsFolder());
+    EXPECT_EQ(readC->GetPauseLength(), 150);
+    // Sizes read again from the sources and totalled with the tree's 4096-byte blocks.
+    EXPECT_EQ(readA->dataSize(), 5000u);
+    EXPECT_EQ(root->dataSize(), 5002u);
+    EXPECT_EQ(root->dataSizeInBlock(), 8192u + 4096u);
+    EXPECT_EQ(root->Subfolders(), 1u);
+    EXPECT_EQ(root->Subfiles(), 2u);
+    EXPECT_EQ(WriteTree(*back), WriteTree(tree));
+}
+
+TEST_F(SmallTree, MissingSourcesAndTitles) {
+    const Bytes block = Block({
+        {.title = "Disc", .path = "-", .flags = 1},
+        {.title = "gone", .path = dir.Path().string() + "/gone", .parent = 0},
+        {.title = "a:b", .path = cPath, .parent = 0},
+        {.title = "x/y", .path = cPath, .parent = 0},
+        {.title = "", .path = "-", .flags = 1, .parent = 0},
+    });
+    auto back = ReadTree(block);
+    FS_Node* root = back->GetRootNode();
+    EXPECT_EQ(Shape(root), "Disc(a/b,gone,Untitled,x/y)");
+    FS_Node* gone = root->GetChildren().at("gone");
+    EXPECT_FALSE(gone->IsValid());
+    EXPECT_FALSE(gone->IsFolder());
+}
+
+TEST(LayoutRecords, ListsRoundTripAndIgnoreStrayBytes) {
+    testsupport::TempDir dir;
+    FS_List list;
+    for (const char* name : {"one", "two", "three"}) {
+        const auto path = dir.WriteFile(name, name).string();
+        list.Append(new FS_Node(path.c_str(), name, nullptr, false));
+    }
+    list.NodeAtIdx(1)->SetPauseLength(0);
+    void* block = nullptr;
+    uint32_t length = 0;
+    ASSERT_EQ(TNC_FSListToListMap(&list, &block, &length), engine_error::kNone);
+    std::unique_ptr<void, FreeDeleter> owned(block);
+    const auto* p = static_cast<const uint8_t*>(block);
+    for (const std::string stray : {"", "junk after the records", "TMN"}) {
+        SCOPED_TRACE(stray);
+        Bytes withStray(p, p + length);
+        withStray.insert(withStray.end(), stray.begin(), stray.end());
+        FS_List* back = nullptr;
+        ASSERT_EQ(
+            TNC_ListMapToFSList(withStray.data(), static_cast<uint32_t>(withStray.size()), &back),
+            engine_error::kNone);
+        ASSERT_EQ(back->SizeOfList(), 3u);
+        EXPECT_STREQ(back->NodeAtIdx(2)->GetTitle(), "three");
+        EXPECT_EQ(back->NodeAtIdx(1)->GetPauseLength(), 0);
+        EXPECT_EQ(back->NodeAtIdx(1)->dataSize(), 3u);
+        delete back;
+    }
+    FS_List empty;
+    EXPECT_EQ(TNC_FSListToListMap(&empty, &block, &length), engine_error::kNone);
+    EXPECT_EQ(block, nullptr);
+    EXPECT_EQ(length, 0u);
+}
+
+TEST(LayoutRecords, NullArguments) {
+    FS_Tree tree;
+    FS_List list;
+    void* block = nullptr;
+    uint32_t length = 0;
+    FS_Tree* outTree = nullptr;
+    FS_List* outList = nullptr;
+    const uint8_t byte = 0;
+    EXPECT_EQ(TNC_FSTreeToTreeMap(nullptr, &block, &length), engine_error::kBadArgument);
+    EXPECT_EQ(TNC_FSTreeToTreeMap(&tree, nullptr, &length), engine_error::kBadArgument);
+    EXPECT_EQ(TNC_FSListToListMap(&list, &block, nullptr), engine_error::kBadArgument);
+    EXPECT_EQ(TNC_TreeMapToFSTree(&byte, 0, &outTree), engine_error::kBadArgument);
+    EXPECT_EQ(TNC_TreeMapToFSTree(nullptr, 1, &outTree), engine_error::kBadArgument);
+    EXPECT_EQ(TNC_ListMapToFSList(&byte, 1, nullptr), engine_error::kBadArgument);
+    EXPECT_EQ(nodeToRec(nullptr, nullptr, 0), 0);
+    const uint8_t* cursor = &byte;
+    uint32_t parent = 0;
+    EXPECT_EQ(recToNode(&cursor, &byte + 1, nullptr), nullptr);
+    EXPECT_EQ(recToNode(nullptr, &byte + 1, &parent), nullptr);
+    EXPECT_EQ(outTree, nullptr);
+    EXPECT_EQ(outList, nullptr);
+}
+
+TEST(LayoutRecords, WriterZeroesOnlyTheHeader) {
+    FS_Node node("t", nullptr, false);
+    Bytes record(59 + 1 + 1 + 4, 0xEE);
+    ASSERT_EQ(TNC_RecordLength(&node), 61u);
+    ASSERT_EQ(nodeToRec(&node, record.data(), 7), 1);
+    EXPECT_EQ(record[59], 't');
+    EXPECT_EQ(record[60], '-');
+    EXPECT_EQ(record[61], 0xEE);  // past the record: untouched
+    EXPECT_EQ(byteorder::LoadBE32(record.data() + 16), 7u);
+}
+
+struct HostileCase {
+    const char* name;
+    Bytes block;
+    const char* shape;  // the tree that survives
+};
+
+TEST(LayoutRecords, HostileBlocksEndCleanly) {
+    const Rec root{.title = "R", .path = "-", .flags = 1};
+    const Rec folder{.title = "F", .path = "-", .flags = 1, .parent = 0};
+    Bytes truncated = Block({root, folder});
+    truncated.resize(truncated.size() - 1);
+    const HostileCase cases[] = {
+        {"bad magic", Block({{.title = "R", .path = "-", .flags = 1, .magic = "XXXX"}}),
+         "Untitled"},
+        {"length 0", Block({root, {.title = "x", .flags = 1, .lengthAdjust = -61}}), "R"},
+        {"length below header",
+         Block({root, {.title = "x", .path = "-", .flags = 1, .lengthAdjust = -5}}), "R"},
+        {"length past the end", Block({root, {.title = "x", .path = "-", .lengthAdjust = 500}}),
+         "R"},
+        {"truncated record", truncated, "R"},
+        {"text past the record", Block({root, folder, {.title = "x", .lengthAdjust = -1}}), "R(F)"},
+        {"parent is itself", Block({root, folder, {.title = "s", .flags = 1, .parent = 2}}),
+         "R(F)"},
+        {"forward cycle",
+         Block({root,
+                {.title = "p", .flags = 1, .parent = 2},
+                {.title = "q", .flags = 1, .parent = 1}}),
+         "R"},
+        {"parent is a file",
+         Block({root, {.title = "file", .path = "-", .parent = 0}, {.title = "x", .parent = 1}}),
+         "R(file)"},
+        {"parent left out",
+         Block({root,
+                {.title = "f", .flags = 1, .parent = 9},
+                {.title = "g", .flags = 1, .parent = 1},
+                {.title = "h", .parent = 2}}),
+         "R"},
+        {"title clash",
+         Block({root,
+                {.title = "a", .flags = 1},
+                {.title = "A", .flags = 1},
+                {.title = "kid", .flags = 1, .parent = 2}}),
+         "R(a)"},
+        {"no-node marker", Block({root, folder, {.title = "z", .parent = kTNC_NoNode}, folder}),
+         "R(F)"},
+        {"file as root", Block({{.title = "file", .path = "-"}, {.title = "x", .parent = 0}}),
+         "Untitled"},
+        {"lengths 0xFFFF", Block({root, {.title = "x", .lengthAdjust = 0xFFFF - 60}}), "R"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto tree = ReadTree(c.block);
+        ASSERT_TRUE(tree);
+        EXPECT_EQ(Shape(tree->GetRootNode()), c.shape);
+        FS_List* list = nullptr;
+        EXPECT_EQ(TNC_ListMapToFSList(c.block.data(), static_cast<uint32_t>(c.block.size()), &list),
+                  engine_error::kNone);
+        delete list;
+    }
+}
+
+}  // namespace
