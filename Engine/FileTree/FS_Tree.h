@@ -10,6 +10,8 @@
 // 64 DVD-Video, 256 ISO 9660, 512 Joliet, 257/258/513/514 hybrids.
 using DataDiscFormat = uint16_t;
 
+struct FS_FileLocTable;
+
 class FS_Tree {
   public:
     static constexpr uint32_t kDefaultBlockSize = 4096;
@@ -52,6 +54,9 @@ class FS_Tree {
     uint32_t GetBlockSize() const { return blockSize_; }
     // The largest file (or package, when `packagesWhole`) in 2048-byte blocks.
     uint32_t BiggestFileBlks(uint32_t blockSize, DataDiscFormat format, bool packagesWhole);
+    // Appends the data-area layout of every file, in walk order (defined with the table,
+    // Engine/DPMs/FileSystem). 0, -1001 (no table or block size 0), -1274.
+    int16_t GenerateFileLocTable(uint32_t blockSize, FS_FileLocTable* table, bool useResourceFork);
 
   private:
     void updateSizeForNode(FS_Node* node, int sign);

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -137,13 +138,17 @@ uint16_t CS_To_ISO_8_3_Name(const char* name, char* out, uint32_t uniqueNumber, 
     if (uniqueNumber != 0) {
         CS_ULong_To_Chars(uniqueNumber, digits, sizeof digits);
     }
-    const std::string d = DChars(name);
-    std::string result = isFolder ? FolderName(d, digits) : FileName(d, digits);
-    if (addVersion && !isFolder) {
-        result += ";1";
+    try {
+        const std::string d = DChars(name);
+        std::string result = isFolder ? FolderName(d, digits) : FileName(d, digits);
+        if (addVersion && !isFolder) {
+            result += ";1";
+        }
+        std::memcpy(out, result.c_str(), result.size() + 1);
+        return static_cast<uint16_t>(result.size());
+    } catch (const std::bad_alloc&) {
+        return 0;  // working memory is short
     }
-    std::memcpy(out, result.c_str(), result.size() + 1);
-    return static_cast<uint16_t>(result.size());
 }
 
 uint16_t CS_ULong_To_Chars(uint32_t value, char* out, uint16_t outSize) {

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -20,9 +21,8 @@ std::atomic<double> gAPKitVersion{663.0};
 
 NormalForm DiscForm() {
     const double version = gAPKitVersion.load(std::memory_order_relaxed);
-    return static_cast<long long>(version) <= static_cast<long long>(kLastDecomposedVersion)
-               ? NormalForm::kDecomposed
-               : NormalForm::kComposed;
+    return std::floor(version) <= kLastDecomposedVersion ? NormalForm::kDecomposed
+                                                         : NormalForm::kComposed;
 }
 
 // Normalises `in` into `out` through the handle's disc form, at most `limit` units.

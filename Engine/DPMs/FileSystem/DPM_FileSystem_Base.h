@@ -1,0 +1,109 @@
+#pragma once
+// The common base of the file-system generators. It keeps the tree, the generator's file
+// location table and the streaming state, and streams the data area: each file's forks in
+// table order, each padded to whole blocks, zeros for what cannot be read.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "Engine/DPMs/DPM_Base.h"
+#include "Engine/DPMs/FileSystem/FS_FileLoc.h"
+#include "Engine/DPMs/FileSystem/FS_SourceProblem.h"
+
+class FS_Tree;
+class FS_Node;
+class FS_FileWrapper;
+
+class DPM_FileSystem_Base : public DPM_Base {
+  public:
+    static constexpr uint32_t kSectorSize = 2048;
+    static constexpr uint32_t kMode2SectorSize = 2336;
+
+    explicit DPM_FileSystem_Base(FS_Tree* tree);
+    ~DPM_FileSystem_Base() override;
+
+    virtual int SetTree(FS_Tree* tree);
+    virtual FS_Tree* GetTree();
+    // Lays out the header area.
+    virtual int GenerateStuffsForHeaders() = 0;
+    virtual void Hybrid(bool hybrid);
+    // The flat file-location copy for verification (malloc'd; the caller frees it).
+    virtual int GetFileLocList(FS_FileLocList** list) = 0;
+    // Fills `bytes` bytes with the next bytes of the data area `table` describes. 0; -1218
+    // when the table runs out first (`delivered` = the bytes filled); -1001 for nulls.
+    virtual int GetBlockFromFiles(FS_FileLocTable* table, void* buffer, uint32_t bytes,
+                                  uint32_t* delivered);
+
+    // Source files that changed or could not be read while streaming, in the order found.
+    const std::vector<FS_SourceProblem>& SourceProblems() const { return sourceProblems_; }
+    // 0, or -1322 when some source file was not delivered as planned.
+    int SourceResult() const;
+
+  protected:
+    // PrepareAll's common start: takes the block size asked (0 for 2048; 2048 and 2336
+    // accepted), lays out the headers when not done yet and rewinds the image position.
+    // 0, -1001 for another block size, or the header layout's error.
+    int BeginPrepare(uint16_t* blockSize);
+
+    // The common frame of NextBlocks: up to `blockCount` 2048-byte sectors from FillImage,
+    // zeros for the rest of the image, each sector widened to 2336 bytes when that is the
+    // block size. Always 0.
+    int StreamImage(void* buffer, uint32_t blockCount, uint32_t* blocksDelivered);
+    // Places up to `bytes` bytes of the image from `position` (headers, data area, tail);
+    // returns the bytes placed. The default streams the own table's data area.
+    virtual uint32_t FillImage(uint64_t position, uint8_t* out, uint32_t bytes);
+
+    // Sector i of `sectors` gathered at buffer + blockCount x 288 becomes 8 zero bytes, its
+    // 2048 bytes and 280 zero bytes at buffer + i x 2336.
+    static void WidenToMode2(uint8_t* buffer, uint32_t blockCount, uint32_t sectors);
+
+    bool bHeadersGenerated = false;
+    FS_FileLocTable fileLocTable;
+    FS_Tree* tree;
+    bool bHybrid = false;
+    uint32_t sessionStartLBA = 0;
+    uint64_t imagePosition = 0;  // bytes of the image delivered so far
+
+    // Streaming state of the data area.
+    FS_Node* curNode = nullptr;
+    uint32_t curDataStart = 0;
+    uint32_t curDataBlocks = 0;
+    uint32_t curRsrcStart = 0;
+    uint32_t curRsrcBlocks = 0;
+    uint64_t pendingZeroBytes = 0;  // 64-bit: a missing fork of 4 GiB or more owes that much
+    uint64_t forkBytesDone = 0;
+    std::unique_ptr<FS_FileWrapper> openFork;
+    bool bDataForkNext = false;
+
+  private:
+    struct ForkInProgress {
+        bool dataFork = false;
+        uint64_t paddedBytes = 0;   // blocks x block size
+        uint64_t plannedBytes = 0;  // the node's size when the layout was made
+        bool reported = false;
+    };
+
+    bool StartFork();
+    void OwePadding(uint64_t bytes);
+    uint32_t WriteZeros(uint8_t*& out, uint32_t& fill, uint64_t& owed);
+    void ReadFromFork(uint8_t*& out, uint32_t& fill);
+    void CloseFork();
+    void Report(FS_SourceProblemKind kind, uint64_t actualBytes);
+
+    ForkInProgress fork_;
+    std::vector<FS_SourceProblem> sourceProblems_;
+};
+
+// The abstract base of the HFS and HFS+ generators: what the hybrid generator needs to lay
+// an ISO 9660 header into their image.
+class DPM_FS_HFSBase : public DPM_FileSystem_Base {
+  public:
+    using DPM_FileSystem_Base::DPM_FileSystem_Base;
+
+    virtual void SetISO9660HeaderSize(uint32_t bytes) = 0;
+    virtual uint32_t GetDataAreaOffset() = 0;
+    // Copies an ISO 9660 header into the image at byte 0x8000.
+    virtual int CombineISO9660Header(const void* header, uint32_t bytes) = 0;
+    virtual FS_FileLocTable* GetFileLocTable() { return &fileLocTable; }
+};

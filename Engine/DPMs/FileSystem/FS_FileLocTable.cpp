@@ -1,0 +1,69 @@
+#include "Engine/Base/EngineErrors.h"
+#include "Engine/DPMs/FileSystem/FS_FileLoc.h"
+#include "Engine/FileTree/FS_Tree.h"
+
+namespace {
+
+uint32_t BlocksOf(uint64_t bytes, uint32_t blockSize) {
+    return static_cast<uint32_t>((bytes + blockSize - 1) / blockSize);
+}
+
+void AddFileProc(FS_Node* node, int32_t* /*stop*/, void* context, uint16_t /*depth*/,
+                 int32_t* /*skip*/) {
+    auto* table = static_cast<FS_FileLocTable*>(context);
+    if (node->IsFolder() || node->IsISO9660ImportItem()) {
+        return;  // packages are folders too; imported data stay where they are on the disc
+    }
+    table->Append(node, node->dataSize(), node->rsrcSize());
+}
+
+}  // namespace
+
+void FS_FileLocTable::Clear() {
+    totalBlocks = 0;
+    entries.clear();
+    index.clear();
+    nextEntry = 0;
+}
+
+const FS_FileLoc* FS_FileLocTable::Find(const FS_Node* node) const {
+    const auto it = index.find(const_cast<FS_Node*>(node));
+    return it == index.end() ? nullptr : &entries[it->second];
+}
+
+void FS_FileLocTable::Append(FS_Node* node, uint64_t dataBytes, uint64_t rsrcBytes) {
+    FS_FileLoc loc;
+    loc.node = node;
+    if (useResourceFork && rsrcBytes != 0) {
+        loc.rsrcStart = totalBlocks;
+        loc.rsrcBlocks = BlocksOf(rsrcBytes, blockSize);
+        totalBlocks += loc.rsrcBlocks;
+    }
+    loc.dataStart = totalBlocks;
+    loc.dataBlocks = BlocksOf(dataBytes, blockSize);
+    totalBlocks += loc.dataBlocks;
+    index[node] = entries.size();
+    entries.push_back(loc);
+}
+
+bool FS_FileLocTable::TakeNext(FS_FileLoc* out) {
+    if (nextEntry >= entries.size()) {
+        return false;
+    }
+    *out = entries[nextEntry++];
+    return true;
+}
+
+int16_t FS_Tree::GenerateFileLocTable(uint32_t blockSize, FS_FileLocTable* table,
+                                      bool useResourceFork) {
+    if (GetRootNode() == nullptr) {
+        return engine_error::kTreeHasNoRoot;
+    }
+    if (table == nullptr || blockSize == 0) {
+        return engine_error::kBadArgument;
+    }
+    table->blockSize = blockSize;
+    table->totalBlocks = 0;
+    table->useResourceFork = useResourceFork;
+    return WalkAllTreeNodes(AddFileProc, table, nullptr);
+}

@@ -1,0 +1,24 @@
+#pragma once
+// A source file that did not match the layout when its data were streamed. The image keeps
+// its planned length (the fork is padded or cut), but the burn must not end as a success.
+
+#include <cstdint>
+#include <string>
+
+enum class FS_SourceProblemKind {
+    kMissing,     // the fork could not be opened (the file vanished or is not readable)
+    kShrank,      // shorter than planned: padded with zeros
+    kGrew,        // longer than planned: cut at its planned blocks
+    kReadFailed,  // a read ended before the planned bytes: the rest is zeros
+};
+
+struct FS_SourceProblem {
+    std::string path;
+    bool resourceFork = false;
+    FS_SourceProblemKind kind = FS_SourceProblemKind::kMissing;
+    uint64_t plannedBytes = 0;
+    uint64_t actualBytes = 0;  // the fork's size when opened, or the bytes read
+};
+
+// "missing", "shrank", "grew", "read failed".
+const char* FS_SourceProblemText(FS_SourceProblemKind kind);

@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Engine/Base/Diagnostics.h"
+#include "Engine/Base/EngineErrors.h"
+#include "Engine/FileTree/FS_Tree.h"
+#include "TestGenerator.h"
+#include "tests/Platform/Files/AppleDoubleBuilder.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::DataAreaGenerator;
+
+std::string Pattern(size_t bytes, uint8_t seed) {
+    std::string out(bytes, '\0');
+    for (size_t i = 0; i < bytes; ++i) {
+        out[i] = char((i * 7 + seed) % 251 + 1);  // never 0, so padding shows
+    }
+    return out;
+}
+
+std::string Zeros(size_t bytes) {
+    return std::string(bytes, '\0');
+}
+
+// A folder of source files and a tree over them, with the forks of file a (5,000 data bytes,
+// 300 resource bytes) and file b (3,000 data bytes).
+class GeneratorStreaming : public testing::Test {
+  protected:
+    void SetUp() override {
+        aData_ = Pattern(5000, 1);
+        aRsrc_ = Pattern(300, 2);
+        bData_ = Pattern(3000, 3);
+        dir_.WriteFile("a", aData_);
+        dir_.WriteFile("._a", testsupport::MakeAppleDouble(aRsrc_, 0, 0, 0));
+        dir_.WriteFile("b", bData_);
+        AddSource("a");
+        AddSource("b");
+    }
+
+    void AddSource(const char* name) {
+        const std::string path = (dir_.Path() / name).string();
+        auto* node = new FS_Node(path.c_str(), name, nullptr, false);
+        ASSERT_EQ(tree_.Add(node, nullptr), 0);
+    }
+
+    // The whole image, asked for `blocks` 2048-byte blocks at a time.
+    std::string StreamAll(DPM_FileSystem_Base& gen, uint32_t blocks) {
+        std::string image;
+        std::vector<char> buffer(size_t(blocks) * gen.BlockSize());
+        for (;;) {
+            uint32_t delivered = 99;
+            EXPECT_EQ(gen.NextBlocks(buffer.data(), uint32_t(buffer.size()), blocks, &delivered),
+                      0);
+            if (delivered == 0) {
+                return image;
+            }
+            image.append(buffer.data(), size_t(delivered) * gen.BlockSize());
+        }
+    }
+
+    std::string ExpectedImage() const {
+        return aRsrc_ + Zeros(1748) + aData_ + Zeros(1144) + bData_ + Zeros(1096);
+    }
+
+    testsupport::TempDir dir_;
+    FS_Tree tree_;
+    std::string aData_, aRsrc_, bData_;
+    engine::ScopedDiagSink quiet_{nullptr};
+};
+
+TEST_F(GeneratorStreaming, ForksArePaddedToWholeBlocks) {
+    DataAreaGenerator gen(&tree_, 0);
+    uint16_t blockSize = 0;
+    ASSERT_EQ(gen.PrepareAll(&blockSize, nullptr, nullptr), 6u);
+    EXPECT_EQ(blockSize, 2048);
+
+    std::vector<char> block(2048);
+    uint32_t delivered = 0;
+    const std::vector<std::string> expected = {aRsrc_ + Zeros(1748), aData_.substr(0, 2048),
+                                               aData_.substr(2048, 2048),
+                                               aData_.substr(4096) + Zeros(1144)};
+    for (const std::string& want : expected) {
+        ASSERT_EQ(gen.NextBlocks(block.data(), 2048, 1, &delivered), 0);
+        ASSERT_EQ(delivered, 1u);
+        EXPECT_EQ(std::string(block.data(), 2048), want);
+    }
+    EXPECT_EQ(StreamAll(gen, 1), bData_ + Zeros(1096));
+    EXPECT_EQ(gen.SourceResult(), 0);
+    EXPECT_TRUE(gen.SourceProblems().empty());
+}
+
+TEST_F(GeneratorStreaming, Mode2BlocksCarryTheSectorsAtBytes8To2055) {
+    DataAreaGenerator gen(&tree_, 0);
+    uint16_t blockSize = 2336;
+    ASSERT_EQ(gen.PrepareAll(&blockSize, nullptr, nullptr), 6u);
+    const std::string image = StreamAll(gen, 3);
+    ASSERT_EQ(image.size(), 6u * 2336);
+    const std::string sectors = ExpectedImage();
+    for (size_t i = 0; i < 6; ++i) {
+        const std::string block = image.substr(i * 2336, 2336);
+        EXPECT_EQ(block.substr(0, 8), Zeros(8)) << i;
+        EXPECT_EQ(block.substr(8, 2048), sectors.substr(i * 2048, 2048)) << i;
+        EXPECT_EQ(block.substr(2056), Zeros(280)) << i;
+    }
+}
+
+TEST_F(GeneratorStreaming, OtherBlockSizesAreRefused) {
+    DataAreaGenerator gen(&tree_, 0);
+    uint16_t blockSize = 2352;
+    EXPECT_EQ(gen.PrepareAll(&blockSize, nullptr, nullptr), 0u);
+}
+
+TEST_F(GeneratorStreaming, RequestsOfAnySizeJoinUp) {
+    // Requests that end inside a fork or inside its padding continue where they stopped.
+    for (uint32_t size : {1u, 299u, 1000u, 2048u, 3001u, 12288u}) {
+        DataAreaGenerator gen(&tree_, 0);
+        ASSERT_EQ(gen.PrepareAll(nullptr, nullptr, nullptr), 6u);
+        std::string image;
+        std::vector<char> buffer(size);
+        uint32_t delivered = 0;
+        int result = 0;
+        while ((result = gen.GetBlockFromFiles(&gen.Table(), buffer.data(), size, &delivered)) ==
+               0) {
+            image.append(buffer.data(), delivered);
+        }
+        EXPECT_EQ(result, engine_error::kFileDataRanOut) << size;
+        image.append(buffer.data(), delivered);
+        EXPECT_EQ(image, ExpectedImage()) << size;
+    }
+}
+
+TEST_F(GeneratorStreaming, EmptyTableRunsOutAtOnce) {
+    FS_Tree empty;
+    DataAreaGenerator gen(&empty, 0);
+    EXPECT_EQ(gen.PrepareAll(nullptr, nullptr, nullptr), 0u);
+    std::vector<char> buffer(2048, 'x');
+    uint32_t delivered = 99;
+    EXPECT_EQ(gen.GetBlockFromFiles(&gen.Table(), buffer.data(), 2048, &delivered),
+              engine_error::kFileDataRanOut);
+    EXPECT_EQ(delivered, 0u);
+    EXPECT_EQ(std::string(buffer.data(), 2048), std::string(2048, 'x'));
+}
+
+TEST_F(GeneratorStreaming, NullArgumentsAreRefused) {
+    DataAreaGenerator gen(&tree_, 0);
+    ASSERT_EQ(gen.PrepareAll(nullptr, nullptr, nullptr), 6u);
+    char buffer[16];
+    uint32_t delivered = 0;
+    EXPECT_EQ(gen.GetBlockFromFiles(nullptr, buffer, 16, &delivered), engine_error::kBadArgument);
+    EXPECT_EQ(gen.GetBlockFromFiles(&gen.Table(), nullptr, 16, &delivered),
+              engine_error::kBadArgument);
+    EXPECT_EQ(gen.GetBlockFromFiles(&gen.Table(), buffer, 16, nullptr), engine_error::kBadArgument);
+}
+
+TEST_F(GeneratorStreaming, DeletedFileGivesZerosAndIsReported) {
+    DataAreaGenerator gen(&tree_, 0);
+    ASSERT_EQ(gen.PrepareAll(nullptr, nullptr, nullptr), 6u);
+    fs::remove(dir_.Path() / "a");
+    fs::remove(dir_.Path() / "._a");
+
+    EXPECT_EQ(StreamAll(gen, 4), Zeros(2048 + 6144) + bData_ + Zeros(1096));
+    EXPECT_EQ(gen.SourceResult(), engine_error::kSourceFileNotFound);
+    ASSERT_EQ(gen.SourceProblems().size(), 2u);
+    const FS_SourceProblem& rsrc = gen.SourceProblems()[0];
+    EXPECT_EQ(rsrc.path, (dir_.Path() / "a").string());
+    EXPECT_TRUE(rsrc.resourceFork);
+    EXPECT_EQ(rsrc.kind, FS_SourceProblemKind::kMissing);
+    EXPECT_FALSE(gen.SourceProblems()[1].resourceFork);
+    EXPECT_EQ(gen.SourceProblems()[1].plannedBytes, 5000u);
+}
+
+TEST_F(GeneratorStreaming, ChangedFilesKeepTheirPlannedBlocks) {
+    DataAreaGenerator gen(&tree_, 0);
+    ASSERT_EQ(gen.PrepareAll(nullptr, nullptr, nullptr), 6u);
+    dir_.WriteFile("a", aData_ + Pattern(9000, 9));  // grew by more than its padding
+    dir_.WriteFile("b", bData_.substr(0, 100));      // shrank
+
+    EXPECT_EQ(StreamAll(gen, 2), aRsrc_ + Zeros(1748) + aData_ + Pattern(9000, 9).substr(0, 1144) +
+                                     bData_.substr(0, 100) + Zeros(3996));
+    ASSERT_EQ(gen.SourceProblems().size(), 2u);
+    EXPECT_EQ(gen.SourceProblems()[0].kind, FS_SourceProblemKind::kGrew);
+    EXPECT_EQ(gen.SourceProblems()[0].actualBytes, 14000u);
+    EXPECT_EQ(gen.SourceProblems()[1].kind, FS_SourceProblemKind::kShrank);
+    EXPECT_EQ(gen.SourceProblems()[1].actualBytes, 100u);
+}
+
+TEST_F(GeneratorStreaming, LocationsStayAfterStreaming) {
+    DataAreaGenerator gen(&tree_, 500);
+    ASSERT_EQ(gen.PrepareAll(nullptr, nullptr, nullptr), 6u);
+    StreamAll(gen, 6);
+    FS_FileLocList* list = nullptr;
+    ASSERT_EQ(gen.GetFileLocList(&list), 0);
+    ASSERT_EQ(list->count, 2u);
+    EXPECT_EQ(list->Entries()[0].rsrcLBA, 500u);
+    EXPECT_EQ(list->Entries()[0].dataLBA, 501u);
+    EXPECT_EQ(list->Entries()[1].dataLBA, 504u);
+    std::free(list);
+    EXPECT_EQ(gen.GetFileLocList(nullptr), engine_error::kBadArgument);
+}
+
+size_t OpenDescriptors() {
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        ++count;
+    }
+    return count;
+}
+
+TEST_F(GeneratorStreaming, DestroyingMidStreamClosesTheOpenFork) {
+    const size_t before = OpenDescriptors();
+    {
+        DataAreaGenerator gen(&tree_, 0);
+        ASSERT_EQ(gen.PrepareAll(nullptr, nullptr, nullptr), 6u);
+        std::vector<char> buffer(3 * 2048);
+        uint32_t delivered = 0;
+        ASSERT_EQ(gen.NextBlocks(buffer.data(), uint32_t(buffer.size()), 2, &delivered),
+                  0);  // inside a's data
+        EXPECT_GT(OpenDescriptors(), before);
+    }
+    EXPECT_EQ(OpenDescriptors(), before);
+}
+
+}  // namespace
