@@ -1,7 +1,6 @@
 #include "Engine/DPMs/ISO9660/DPM_FS_ISO9660.h"
 
 #include <algorithm>
-#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -107,13 +106,8 @@ FS_FileLocTable* DPM_FS_ISO9660::LocTable() {
 }
 
 const FS_FileLoc* DPM_FS_ISO9660::FindLoc(const FS_Node* node) {
-    FS_FileLocTable* table = LocTable();
-    if (!table)
-        return nullptr;
-    auto it = table->index.find(const_cast<FS_Node*>(node));
-    if (it == table->index.end() || it->second >= table->entries.size())
-        return nullptr;
-    return &table->entries[it->second];
+    const FS_FileLocTable* table = LocTable();
+    return table ? table->Find(node) : nullptr;
 }
 
 // The length fields of a record hold 32 bits; a larger fork would wrap.
@@ -200,7 +194,7 @@ uint32_t DPM_FS_ISO9660::PrepareAll(uint16_t* blockSize, DPM_ProgressProc, void*
     blockSize_ = *blockSize;
     if (!bHybrid) {
         fileLocTable.Clear();
-        if (GenerateFileLocTable(tree, kSectorBytes, &fileLocTable, tree->MAC_UseResourceFork()))
+        if (tree->GenerateFileLocTable(kSectorBytes, &fileLocTable, tree->MAC_UseResourceFork()))
             return 0;
     }
     FS_FileLocTable* table = LocTable();
@@ -230,80 +224,55 @@ uint32_t DPM_FS_ISO9660::PrepareAll(uint16_t* blockSize, DPM_ProgressProc, void*
     }
     isoDirs.Clear();
     jolietDirs.Clear();
-    // Streaming consumes the table; the verify pass asks for the locations afterwards.
-    if (!bHybrid)
-        fileLocations.assign(fileLocTable.entries.begin(), fileLocTable.entries.end());
-    bytesDelivered = 0;
     return TotalBlocks();
 }
 
 int DPM_FS_ISO9660::NextBlocks(void* buffer, uint32_t bufferBytes, uint32_t blockCount,
                                uint32_t* blocksDelivered) {
-    if (blocksDelivered)
-        *blocksDelivered = 0;
-    const uint64_t imageBytes = uint64_t{TotalBlocks()} * kSectorBytes;
-    if (!buffer || headerBuf.empty() || bytesDelivered >= imageBytes || blockSize_ == 0)
+    if (headerBuf.empty() || blockSize_ == 0) {
+        if (blocksDelivered)
+            *blocksDelivered = 0;
         return 0;
-    const uint32_t fit = std::min(blockCount, bufferBytes / blockSize_);
-    const auto wanted = static_cast<uint32_t>(
-        std::min<uint64_t>(uint64_t{fit} * kSectorBytes, imageBytes - bytesDelivered));
-    // 2336-byte blocks: gather the sectors at the buffer's tail, then expand them forwards.
-    const bool wrap = blockSize_ == kMode2BlockBytes;
-    uint8_t* out = static_cast<uint8_t*>(buffer) + (wrap ? size_t{fit} * kWrapExtraBytes : 0);
+    }
+    return StreamImage(buffer, std::min(blockCount, bufferBytes / blockSize_), blocksDelivered);
+}
+
+// Sectors 0-15 zero, the header area, zeros up to the data area, then the file data.
+uint32_t DPM_FS_ISO9660::FillImage(uint64_t position, uint8_t* out, uint32_t bytes) {
+    const uint64_t headerStart = kBlankSectorsBytes;
+    const uint64_t headerEnd = headerStart + headerBuf.size();
+    const uint64_t dataStart = uint64_t{dataAreaStart} * kSectorBytes;
     uint32_t placed = 0;
-    auto zeros = [&](uint64_t upTo) {
-        if (bytesDelivered >= upTo || placed == wanted)
-            return;
-        const auto n =
-            static_cast<uint32_t>(std::min<uint64_t>(upTo - bytesDelivered, wanted - placed));
+    auto take = [&](uint64_t upTo) {
+        return static_cast<uint32_t>(
+            std::min<uint64_t>(upTo > position ? upTo - position : 0, bytes - placed));
+    };
+    if (uint32_t n = take(headerStart)) {
+        std::memset(out, 0, n);
+        placed += n;
+        position += n;
+    }
+    if (uint32_t n = take(headerEnd)) {
+        std::memcpy(out + placed, headerBuf.data() + (position - headerStart), n);
+        placed += n;
+        position += n;
+    }
+    if (uint32_t n = take(dataStart)) {
         std::memset(out + placed, 0, n);
         placed += n;
-        bytesDelivered += n;
-    };
-    zeros(kBlankSectorsBytes);
-    const uint64_t headerEnd = kBlankSectorsBytes + headerBuf.size();
-    if (bytesDelivered < headerEnd && placed < wanted) {
-        const auto n =
-            static_cast<uint32_t>(std::min<uint64_t>(headerEnd - bytesDelivered, wanted - placed));
-        std::memcpy(out + placed, headerBuf.data() + (bytesDelivered - kBlankSectorsBytes), n);
-        placed += n;
-        bytesDelivered += n;
+        position += n;
     }
-    zeros(uint64_t{dataAreaStart} * kSectorBytes);
-    if (placed < wanted) {
+    if (placed < bytes) {
         uint32_t got = 0;
-        GetBlockFromFiles(LocTable(), out + placed, wanted - placed, &got);
+        GetBlockFromFiles(LocTable(), out + placed, bytes - placed, &got);
         placed += got;
-        bytesDelivered += got;
     }
-    zeros(imageBytes);
-    const uint32_t sectors = placed / kSectorBytes;
-    if (wrap)
-        WrapMode2(static_cast<uint8_t*>(buffer), out, sectors);
-    if (blocksDelivered)
-        *blocksDelivered = sectors;
-    return 0;
+    return placed;
 }
 
 int DPM_FS_ISO9660::GetFileLocList(FS_FileLocList** list) {
     if (!list)
         return engine_error::kBadArgument;
-    const size_t count = fileLocations.size();
-    const size_t bytes =
-        offsetof(FS_FileLocList, entries) + (count ? count : 1) * sizeof(FS_FileLocListEntry);
-    auto* out = static_cast<FS_FileLocList*>(std::malloc(bytes));
-    if (!out)
-        return engine_error::kNoMemory;
-    out->count = static_cast<uint32_t>(count);
-    out->blockSize = kSectorBytes;
-    out->totalBlocks = fileLocTable.totalBlocks;
-    out->useResourceForks = fileLocTable.useResourceForks;
-    const uint32_t base = sessionStartLBA + dataAreaStart;
-    for (size_t i = 0; i < count; ++i) {
-        const FS_FileLoc& loc = fileLocations[i];
-        out->entries[i] = {loc.node, loc.dataBlocks ? base + loc.dataStart : 0, loc.dataBlocks,
-                           loc.rsrcBlocks ? base + loc.rsrcStart : 0, loc.rsrcBlocks};
-    }
-    *list = out;
-    return 0;
+    *list = FS_MakeFileLocList(fileLocTable, {sessionStartLBA + dataAreaStart, 1});
+    return *list ? 0 : engine_error::kNoMemory;
 }

@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "Engine/DPMs/FileSystem/DPM_FileSystem_Base.h"
 #include "Engine/DPMs/ISO9660/DirQueue.h"
 #include "Engine/DPMs/ISO9660/DirectoryRecord.h"
 #include "Engine/DPMs/ISO9660/SectorPlan.h"
-#include "Engine/DPMs/ISO9660/interim/InterimGeneratorBase.h"
 
 class DPM_FS_ISO9660 : public DPM_FileSystem_Base {
   public:
@@ -74,7 +74,7 @@ class DPM_FS_ISO9660 : public DPM_FileSystem_Base {
     uint32_t NodeToDirRecBlk(uint8_t* extent, uint32_t offset, const iso9660::NamedChild& child,
                              ISOFormat format);
     uint8_t* SectorInHeader(uint32_t sector);
-    void StreamData(uint8_t* out, uint32_t bytes);
+    uint32_t FillImage(uint64_t position, uint8_t* out, uint32_t bytes) override;
 
     std::string volumeID;
     std::string systemID;
@@ -92,8 +92,6 @@ class DPM_FS_ISO9660 : public DPM_FileSystem_Base {
     iso9660::SectorPlan plan;
     FS_FileLocTable* externalLocTable = nullptr;
     std::vector<uint8_t> headerBuf;
-    std::vector<FS_FileLoc> fileLocations;  // the own table as planned
-    uint64_t bytesDelivered = 0;
     uint32_t dataAreaStart = 0;
     int headerResult = 0;
 };

@@ -12,8 +12,7 @@
 
 #include "Engine/Base/EngineErrors.h"
 #include "Engine/DPMs/ISO9660/DPM_FS_ISO9660.h"
-#include "Engine/FileTree/FS_Node.h"
-#include "Engine/FileTree/FS_Tree.h"
+#include "Engine/FileTree/FileTreeHandles.h"
 
 namespace {
 
@@ -110,6 +109,10 @@ void AddFolder(FS_Tree* tree, FS_Node* parent, const fs::path& folder) {
     }
 }
 
+struct TreeDeleter {
+    void operator()(FS_Tree* tree) const { termTree(tree); }
+};
+
 std::unique_ptr<DPM_FS_ISO9660> MakeGenerator(FS_Tree* tree, const ImageOptions& o) {
     using Format = DPM_FS_ISO9660::ISOFormat;
     // DataDiscFormat: 256 ISO 9660, 512 ISO 9660 with Joliet.
@@ -155,7 +158,7 @@ int RunImageCommand(std::span<char*> args) {
     if (!fs::is_directory(options->source, ec))
         return Fail(engine_error::kSourceFileNotFound, "source folder not found");
 
-    auto tree = std::make_unique<FS_Tree>(nullptr);
+    std::unique_ptr<FS_Tree, TreeDeleter> tree(initTree(nullptr));
     const std::string title =
         options->title.value_or(fs::path(options->source).lexically_normal().filename().string());
     if (!title.empty())
