@@ -12,7 +12,7 @@
 
 #include "Engine/Base/EngineErrors.h"
 #include "Engine/DPMs/ISO9660/DPM_FS_ISO9660.h"
-#include "Engine/FileTree/FileTreeHandles.h"
+#include "tests/tools/imagetool/TreeFromFolder.h"
 
 namespace {
 
@@ -81,38 +81,6 @@ std::optional<ImageOptions> Parse(std::span<char*> args) {
     return o;
 }
 
-bool IsAppleDoubleCompanion(const fs::path& p) {
-    return p.filename().string().starts_with("._");
-}
-
-// Adds the folder's entries below `parent` the way a window does, one node at a time.
-void AddFolder(FS_Tree* tree, FS_Node* parent, const fs::path& folder) {
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder, ec)) {
-        if (IsAppleDoubleCompanion(entry.path()))
-            continue;  // read as the sibling's forks
-        const std::string path = entry.path().string();
-        const std::string title = entry.path().filename().string();
-        auto* node = new FS_Node(path.c_str(), title.c_str(), nullptr, false);
-        if (!node->IsValid()) {
-            std::fprintf(stderr, "imagetool: skipped unreadable %s\n", path.c_str());
-            delete node;
-            continue;
-        }
-        if (int16_t rc = tree->Add(node, parent); rc != 0) {
-            std::fprintf(stderr, "imagetool: skipped %s (engine code %d)\n", path.c_str(), rc);
-            delete node;
-            continue;
-        }
-        if (node->IsFolder())
-            AddFolder(tree, node, entry.path());
-    }
-}
-
-struct TreeDeleter {
-    void operator()(FS_Tree* tree) const { termTree(tree); }
-};
-
 std::unique_ptr<DPM_FS_ISO9660> MakeGenerator(FS_Tree* tree, const ImageOptions& o) {
     using Format = DPM_FS_ISO9660::ISOFormat;
     // DataDiscFormat: 256 ISO 9660, 512 ISO 9660 with Joliet.
@@ -158,12 +126,9 @@ int RunImageCommand(std::span<char*> args) {
     if (!fs::is_directory(options->source, ec))
         return Fail(engine_error::kSourceFileNotFound, "source folder not found");
 
-    std::unique_ptr<FS_Tree, TreeDeleter> tree(initTree(nullptr));
     const std::string title =
         options->title.value_or(fs::path(options->source).lexically_normal().filename().string());
-    if (!title.empty())
-        tree->SetTreeTitle(title.c_str());
-    AddFolder(tree.get(), tree->GetRootNode(), fs::absolute(options->source));
+    FS_TreePtr tree = TreeFromFolder(options->source, title.c_str());
 
     auto generator = MakeGenerator(tree.get(), *options);
     if (!generator)
