@@ -14,6 +14,7 @@
 #include "Engine/DPMs/ISO9660/DirQueue.h"
 #include "Engine/DPMs/ISO9660/DirectoryRecord.h"
 #include "Engine/DPMs/ISO9660/SectorPlan.h"
+#include "Engine/DPMs/ISO9660/VolumeDescriptor.h"
 
 class DPM_FS_ISO9660 : public DPM_FileSystem_Base {
   public:
@@ -66,6 +67,8 @@ class DPM_FS_ISO9660 : public DPM_FileSystem_Base {
     FS_FileLocTable* LocTable();
     const FS_FileLoc* FindLoc(const FS_Node* node);
 
+    iso9660::VolumeDescriptorFields DescriptorFields(const iso9660::TreeLayout& layout,
+                                                     ISOFormat format, uint8_t* root);
     void CreatePVD();
     void CreateSVD();
     void CreateVDT();

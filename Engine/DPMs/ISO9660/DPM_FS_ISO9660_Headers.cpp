@@ -153,45 +153,43 @@ void DPM_FS_ISO9660::CreatePT(const DirQueue& queue, const TreeLayout& layout) {
     WritePathTable(entries, sessionStartLBA, true, SectorInHeader(layout.typeM));
 }
 
-void DPM_FS_ISO9660::CreatePVD() {
-    uint8_t root[kRootRecordBytes + kXAFieldBytes] = {};
-    WriteDirectory(root, tree->GetRootNode(), {}, kSelf, ISOFormat::kIsoOnly, true);
-    char system[33] = {};
-    char volume[33] = {};
-    const uint16_t systemChars =
-        bUDFBridge ? 0 : CS_To_A_Chars_Set(systemID.c_str(), system, kMaxIsoIdentifierChars + 1);
-    const uint16_t volumeChars =
-        CS_To_D_Chars_Set(volumeID.c_str(), volume, kMaxIsoIdentifierChars + 1);
+// What both descriptors share; `root` receives the tree's root record (34 bytes).
+VolumeDescriptorFields DPM_FS_ISO9660::DescriptorFields(const TreeLayout& layout, ISOFormat format,
+                                                        uint8_t* root) {
+    WriteDirectory(root, tree->GetRootNode(), {}, kSelf, format, true);
     VolumeDescriptorFields f;
-    f.systemId = Bytes({system, systemChars});
-    f.volumeId = Bytes({volume, volumeChars});
     f.volumeSpaceSize = sessionStartLBA + TotalBlocks();
-    f.pathTableBytes = plan.iso.pathTableBytes;
-    f.typeL = sessionStartLBA + plan.iso.typeL;
-    f.typeM = sessionStartLBA + plan.iso.typeM;
+    f.pathTableBytes = layout.pathTableBytes;
+    f.typeL = sessionStartLBA + layout.typeL;
+    f.typeM = sessionStartLBA + layout.typeM;
     f.rootRecord = {root, kRootRecordBytes};
     f.created = creationTime;
     f.modified = modificationTime;
     f.xa = bXA;
+    return f;
+}
+
+void DPM_FS_ISO9660::CreatePVD() {
+    uint8_t root[kRootRecordBytes] = {};
+    VolumeDescriptorFields f = DescriptorFields(plan.iso, ISOFormat::kIsoOnly, root);
+    char system[kMaxIsoIdentifierChars + 1] = {};
+    char volume[kMaxIsoIdentifierChars + 1] = {};
+    // The bridge form leaves the system identifier blank.
+    const uint16_t systemChars =
+        bUDFBridge ? 0 : CS_To_A_Chars_Set(systemID.c_str(), system, sizeof system);
+    const uint16_t volumeChars = CS_To_D_Chars_Set(volumeID.c_str(), volume, sizeof volume);
+    f.systemId = Bytes({system, systemChars});
+    f.volumeId = Bytes({volume, volumeChars});
     WritePrimaryDescriptor(f, SectorInHeader(kFirstDescriptorSector));
 }
 
 void DPM_FS_ISO9660::CreateSVD() {
-    uint8_t root[kRootRecordBytes + kXAFieldBytes] = {};
-    WriteDirectory(root, tree->GetRootNode(), {}, kSelf, ISOFormat::kJoliet, true);
+    uint8_t root[kRootRecordBytes] = {};
+    VolumeDescriptorFields f = DescriptorFields(plan.joliet, ISOFormat::kJoliet, root);
     const std::string system = bUDFBridge ? std::string() : JolietText(systemID);
     const std::string volume = JolietText(volumeID);
-    VolumeDescriptorFields f;
     f.systemId = Bytes(system);
     f.volumeId = Bytes(volume);
-    f.volumeSpaceSize = sessionStartLBA + TotalBlocks();
-    f.pathTableBytes = plan.joliet.pathTableBytes;
-    f.typeL = sessionStartLBA + plan.joliet.typeL;
-    f.typeM = sessionStartLBA + plan.joliet.typeM;
-    f.rootRecord = {root, kRootRecordBytes};
-    f.created = creationTime;
-    f.modified = modificationTime;
-    f.xa = bXA;
     WriteJolietDescriptor(f, SectorInHeader(kFirstDescriptorSector + 1));
 }
 
