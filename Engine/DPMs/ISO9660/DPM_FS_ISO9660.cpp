@@ -21,12 +21,17 @@ constexpr uint64_t kMaxRecordedFork = 0xFFFFFFFFull;  // the records' 32-bit len
 constexpr char kDefaultSystemId[] = "Apple Computer, Inc., Type:0001";
 constexpr char kVideoCDSystemId[] = "CD-RTOS CD-BRIDGE";
 
+std::string VolumeTitle(const FS_Tree* tree) {
+    const char* title = tree ? tree->GetTreeTitle() : nullptr;
+    return title ? title : "Untitled";
+}
+
 }  // namespace
 
 DPM_FS_ISO9660::DPM_FS_ISO9660(FS_Tree* tree, ISOFormat format, uint32_t sessionStart,
                                bool appleExt, bool versionSuffix, bool xa)
     : DPM_FileSystem_Base(tree),
-      volumeID(tree ? tree->GetTreeTitle() : "Untitled"),
+      volumeID(VolumeTitle(tree)),
       systemID(kDefaultSystemId),
       bAppleExt(appleExt),
       bVersionSuffix(versionSuffix),
@@ -120,9 +125,9 @@ int DPM_FS_ISO9660::CheckForkSizes() const {
                     (n->dataSize() <= kMaxRecordedFork && n->rsrcSize() <= kMaxRecordedFork))
                     continue;
                 engine::DiagLine(
-                    "iso9660: '%s' has a fork of 4 GiB or more, which a directory "
-                    "record cannot describe",
-                    n->GetFullPathName());
+                    "iso9660: '%s' (%s) has a fork of 4 GiB or more, which a directory record "
+                    "cannot describe",
+                    n->GetTitle(), n->GetFullPathName());
                 return engine_error::kHfsTooManyItems;
             }
     return 0;
@@ -184,14 +189,9 @@ int DPM_FS_ISO9660::GenerateStuffsForHeaders() {
 uint32_t DPM_FS_ISO9660::PrepareAll(uint16_t* blockSize, DPM_ProgressProc, void*) {
     if (!blockSize || !tree)
         return 0;
-    if (!bHeadersGenerated)
-        GenerateStuffsForHeaders();
     // A failed plan makes no image: better no track than one with a broken directory.
-    if (headerResult != 0)
+    if (BeginPrepare(blockSize) != 0 || headerResult != 0)
         return 0;
-    if (*blockSize == 0)
-        *blockSize = kSectorBytes;
-    blockSize_ = *blockSize;
     if (!bHybrid) {
         fileLocTable.Clear();
         if (tree->GenerateFileLocTable(kSectorBytes, &fileLocTable, tree->MAC_UseResourceFork()))

@@ -148,6 +148,12 @@ int RunImageCommand(std::span<char*> args) {
         return Fail(rc, "streaming failed");
     if (std::fflush(out.get()) != 0)
         return Fail(engine_error::kImageIoFailed, "write failed");
+    // Files that changed or vanished after the layout was made are padded so the image stays
+    // whole, but it no longer holds what the folder does.
+    for (const auto& p : generator->SourceProblems())
+        std::fprintf(stderr, "imagetool: %s: %s\n", p.path.c_str(), FS_SourceProblemText(p.kind));
+    if (int rc = generator->SourceResult(); rc != 0)
+        return Fail(rc, "source files changed while the image was written");
     std::printf("%u\n", total);
     return 0;
 }

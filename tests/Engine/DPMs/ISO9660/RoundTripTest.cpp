@@ -267,3 +267,32 @@ TEST_F(RoundTrip, AppleExtensionsListResourceForksAsAssociatedFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Imagetool, FailuresPrintTheEngineCodeAndExitNonZero) {
+    testsupport::TempDir dir;
+    dir.WriteFile("src/a.txt", "a");
+    const std::string src = (dir.Path() / "src").string();
+    const std::string out = (dir.Path() / "out.iso").string();
+    struct {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* code;
+    } cases[] = {
+        {{"--format", "1024", src, out}, 1, "-1001"},
+        {{"--format", "256", (dir.Path() / "missing").string(), out}, 1, "-1322"},
+        {{"--format", "256", src, (dir.Path() / "no/such/dir/out.iso").string()}, 1, "-1371"},
+        {{"--format", "256", "--block", "2352", src, out}, 2, "usage"},
+        {{src, out}, 2, "usage"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> argv = {isotest::ImagetoolPath().string(), "image"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        auto r = isotest::RunTool(argv);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.code;
+        EXPECT_NE(r.errors.find(c.code), std::string::npos) << r.errors;
+    }
+}
+
+}  // namespace
