@@ -4,13 +4,12 @@
 
 #include "Engine/Base/EngineErrors.h"
 #include "Engine/DPMs/ISO9660/DPM_FS_ISO9660.h"
+#include "Engine/DPMs/ISO9660/JolietText.h"
 #include "Engine/DPMs/ISO9660/PathTable.h"
 #include "Engine/DPMs/ISO9660/VolumeDescriptor.h"
 #include "Engine/FileTree/FS_Node.h"
 #include "Engine/FileTree/FS_Tree.h"
 #include "Engine/Names/CS_IsoNames.h"
-#include "Engine/Names/CS_UniStr.h"
-#include "Engine/Names/CS_UnicodeNames.h"
 
 namespace {
 
@@ -36,24 +35,12 @@ uint16_t XAAttributes(int8_t kind, bool form2) {
     }
 }
 
-// The Joliet form of a descriptor text, cut to the field without splitting a surrogate pair.
+// The Joliet form of a descriptor text, cut to the field.
 std::string JolietText(const std::string& text) {
-    std::string bytes;
-    uint32_t encoding = 0x08000100;
-    CS_UC_Handle* converter = CS_UC_Init(&encoding);
-    if (!converter)
-        return bytes;
-    CS_UniStr name{};
-    CS_UC_To_JolietStr(converter, text.c_str(), &name, 0, false);
-    CS_UC_Term(&converter);
-    size_t units = std::min<size_t>(name.length, kMaxJolietIdentifierUnits);
-    if (units == kMaxJolietIdentifierUnits && (name.unicode[units - 1] & 0xFC00) == 0xD800)
-        --units;
-    for (size_t i = 0; i < units; ++i) {
-        bytes.push_back(static_cast<char>(name.unicode[i] >> 8));
-        bytes.push_back(static_cast<char>(name.unicode[i] & 0xFF));
-    }
-    return bytes;
+    JolietConverter converter;
+    if (!converter.Valid())
+        return {};
+    return BigEndianUnits(converter.Name(text.c_str(), 0, false, kMaxJolietIdentifierUnits));
 }
 
 }  // namespace

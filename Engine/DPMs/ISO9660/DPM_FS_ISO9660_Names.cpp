@@ -9,21 +9,21 @@
 #include "Engine/Base/Diagnostics.h"
 #include "Engine/Base/EngineErrors.h"
 #include "Engine/DPMs/ISO9660/DPM_FS_ISO9660.h"
+#include "Engine/DPMs/ISO9660/JolietText.h"
 #include "Engine/DPMs/ISO9660/PathTable.h"
 #include "Engine/FileTree/FS_Node.h"
 #include "Engine/FileTree/FS_Tree.h"
 #include "Engine/Names/CS_IsoNames.h"
-#include "Engine/Names/CS_UniStr.h"
-#include "Engine/Names/CS_UnicodeNames.h"
 #include "Engine/Names/FastUnicodeCompare.h"
 
 namespace {
 
+using iso9660::BigEndianUnits;
 using iso9660::DirQueue;
+using iso9660::JolietConverter;
 using iso9660::NamedChild;
 
 constexpr uint32_t kNameCounters = 1000;
-constexpr uint32_t kUtf8Encoding = 0x08000100;
 // A record holds at most 255 bytes: keep every Joliet identifier well inside.
 constexpr size_t kMaxJolietIdentifierUnits = 93;
 
@@ -56,28 +56,19 @@ struct UnicodeLess {
 
 // Joliet: UCS-2 names, unique and ordered under the case-insensitive Unicode comparison.
 struct JolietNamer {
-    CS_UC_Handle* converter;
+    const JolietConverter& converter;
     bool versionSuffix;
     using Key = std::u16string;
     using Less = UnicodeLess;
 
     std::optional<Key> Candidate(FS_Node* child, uint32_t counter) const {
-        CS_UniStr name{};
-        CS_UC_To_JolietStr(converter, child->GetTitle(), &name, counter, versionSuffix);
-        if (name.length == 0)
+        Key name =
+            converter.Name(child->GetTitle(), counter, versionSuffix, kMaxJolietIdentifierUnits);
+        if (name.empty())
             return std::nullopt;
-        const size_t units = std::min<size_t>(name.length, kMaxJolietIdentifierUnits);
-        return Key(reinterpret_cast<const char16_t*>(name.unicode), units);
+        return name;
     }
-    static std::string OnDisc(const Key& key) {
-        std::string bytes;
-        bytes.reserve(2 * key.size());
-        for (char16_t unit : key) {
-            bytes.push_back(static_cast<char>(unit >> 8));
-            bytes.push_back(static_cast<char>(unit & 0xFF));
-        }
-        return bytes;
-    }
+    static std::string OnDisc(const Key& key) { return BigEndianUnits(key); }
 };
 
 // The first counter whose candidate is not empty and not taken in this folder.
@@ -126,22 +117,6 @@ void BuildQueue(FS_Node* root, const Namer& namer, DirQueue& queue) {
     }
 }
 
-// Owns a converter for the length of one naming pass.
-class Converter {
-  public:
-    Converter() {
-        uint32_t encoding = kUtf8Encoding;
-        handle_ = CS_UC_Init(&encoding);
-    }
-    ~Converter() { CS_UC_Term(&handle_); }
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
-    CS_UC_Handle* get() const { return handle_; }
-
-  private:
-    CS_UC_Handle* handle_ = nullptr;
-};
-
 }  // namespace
 
 int DPM_FS_ISO9660::BuildDirQueue() {
@@ -154,11 +129,11 @@ int DPM_FS_ISO9660::BuildDirQueue() {
 }
 
 int DPM_FS_ISO9660::BuildDirQueue_Joliet() {
-    Converter converter;
-    if (!converter.get())
+    JolietConverter converter;
+    if (!converter.Valid())
         return engine_error::kNoMemory;
     try {
-        BuildQueue(tree->GetRootNode(), JolietNamer{converter.get(), bVersionSuffix}, jolietDirs);
+        BuildQueue(tree->GetRootNode(), JolietNamer{converter, bVersionSuffix}, jolietDirs);
     } catch (const std::bad_alloc&) {
         return engine_error::kNoMemory;
     }
