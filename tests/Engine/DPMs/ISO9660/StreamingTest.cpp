@@ -1,4 +1,5 @@
-// The verify pass's file locations against the extents an independent reader finds.
+// Streaming a prepared image, and the verify pass's file locations against the extents an
+// independent reader finds.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Engine/DPMs/ISO9660/DPM_FS_ISO9660.h"
@@ -69,6 +71,37 @@ TEST(FileLocList, BlockAddressesAreTheExtentsIsoinfoReports) {
         EXPECT_EQ(e.dataLBA, std::stoul(m[1])) << name;
         EXPECT_GT(e.dataLBA, kStart);
     }
+}
+
+TEST(Streaming, SmallRequestsCrossEveryBoundaryAndDeliverTheWholeImage) {
+    testsupport::TempDir dir;
+    const std::string a(5000, 'a'), b(2048, 'b');
+    std::unique_ptr<FS_Tree, TreeDeleter> tree(initTree(nullptr));
+    for (const auto& [name, bytes] : {std::pair{"a.bin", a}, std::pair{"b.bin", b}}) {
+        const auto path = dir.WriteFile(name, bytes).string();
+        ASSERT_EQ(AddTreeNode(tree.get(), initNode(path.c_str(), name, nullptr, false), nullptr),
+                  0);
+    }
+    DPM_FS_ISO9660 gen(tree.get(), DPM_FS_ISO9660::ISOFormat::kJoliet, 0, false, true, false);
+    uint16_t block = 0;
+    const uint32_t total = gen.PrepareAll(&block, nullptr, nullptr);
+    const uint32_t header = gen.GetISO9660HeaderSize() / 2048;
+    ASSERT_EQ(total, 16 + header + 3 + 1);
+    std::string image;
+    std::vector<uint8_t> buffer(7 * 2048);
+    for (uint32_t got = 1; got != 0;) {
+        // Seven blocks, but room for five: the generator must keep to the buffer.
+        ASSERT_EQ(gen.NextBlocks(buffer.data(), 5 * 2048, 7, &got), 0);
+        EXPECT_LE(got, 5u);
+        image.append(reinterpret_cast<const char*>(buffer.data()), size_t{got} * 2048);
+    }
+    ASSERT_EQ(image.size(), size_t{total} * 2048);
+    EXPECT_EQ(image.substr(0, 16 * 2048), std::string(16 * 2048, '\0'));
+    EXPECT_TRUE(
+        image.substr(16 * 2048, header * 2048) ==
+        std::string(reinterpret_cast<const char*>(gen.GetISO9660AllHeaders()), header * 2048));
+    const std::string data = image.substr((16 + header) * 2048);
+    EXPECT_TRUE(data == a + std::string(3 * 2048 - a.size(), '\0') + b);
 }
 
 }  // namespace
