@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr uint32_t kBatchBytes = 16u << 20;
+constexpr uint32_t kBatchBytes = 1u << 20;  // large reads that still stay in the cache
 
 void BM_StreamIsoJoliet(benchmark::State& state, std::string source) {
     uint64_t bytes = 0;
