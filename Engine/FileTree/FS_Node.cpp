@@ -157,6 +157,9 @@ int16_t FS_Node::AddChild(FS_Node* child) {
         return engine_error::kBadArgument;
     if (IsDescendant(child))
         return engine_error::kMoveIntoItself;
+    // Already listed here, perhaps under an older title: never listed twice.
+    if (child->parent_ == this && FindEntry(children_, child) != children_.end())
+        return engine_error::kTitleExists;
     if (!children_.emplace(child->title_, child).second)
         return engine_error::kTitleExists;
     if (child->parent_ != nullptr && child->parent_ != this)
@@ -323,6 +326,7 @@ bool FS_Node::SetFullPathName(const char* path, bool symbolic) {
         path_ = path;
     struct stat target {};
     if (!IsSourcePath(path) || ::stat(path, &target) != 0) {
+        ref_ = FSRef{};  // no stale source for the generators to read
         SetValid(false);
         return false;
     }

@@ -120,6 +120,16 @@ int16_t HandOut(const std::vector<uint8_t>& buffer, void** block, uint32_t* leng
     return engine_error::kNone;
 }
 
+// Runs `work`, turning an allocation failure into the engine's code.
+template <typename Work>
+int16_t GuardMemory(Work work) {
+    try {
+        return work();
+    } catch (const std::bad_alloc&) {
+        return engine_error::kNoMemory;
+    }
+}
+
 struct TreeWritePack {
     std::unordered_map<const FS_Node*, uint32_t> indexOf;
     uint32_t nextIndex = 0;
@@ -213,7 +223,7 @@ int16_t TNC_FSTreeToTreeMap(FS_Tree* tree, void** block, uint32_t* length) {
     FS_Node* root = tree->GetRootNode();
     if (root == nullptr)
         return engine_error::kBadArgument;
-    try {
+    return GuardMemory([&]() -> int16_t {
         TreeWritePack pack;
         if (int16_t rc = AppendRecord(pack.buffer, root, 0); rc != engine_error::kNone)
             return rc;
@@ -222,15 +232,13 @@ int16_t TNC_FSTreeToTreeMap(FS_Tree* tree, void** block, uint32_t* length) {
         if (pack.result != engine_error::kNone)
             return pack.result;
         return HandOut(pack.buffer, block, length);
-    } catch (const std::bad_alloc&) {
-        return engine_error::kNoMemory;
-    }
+    });
 }
 
 int16_t TNC_TreeMapToFSTree(const void* block, uint32_t length, FS_Tree** tree) {
     if (block == nullptr || length == 0 || tree == nullptr)
         return engine_error::kBadArgument;
-    try {
+    return GuardMemory([&]() -> int16_t {
         std::vector<ReadRecord> records = ReadRecords(block, length);
         if (!records.empty() && !records[0].node->IsFolder()) {
             delete records[0].node;  // a file cannot be the root: its children are left out
@@ -241,9 +249,7 @@ int16_t TNC_TreeMapToFSTree(const void* block, uint32_t length, FS_Tree** tree) 
         made->GetRootNode()->CollectAndSetFolderSize(made->GetBlockSize());
         *tree = made;
         return engine_error::kNone;
-    } catch (const std::bad_alloc&) {
-        return engine_error::kNoMemory;
-    }
+    });
 }
 
 int16_t TNC_FSListToListMap(FS_List* list, void** block, uint32_t* length) {
@@ -253,7 +259,7 @@ int16_t TNC_FSListToListMap(FS_List* list, void** block, uint32_t* length) {
     *length = 0;
     if (list->SizeOfList() == 0)
         return engine_error::kNone;
-    try {
+    return GuardMemory([&]() -> int16_t {
         std::vector<uint8_t> buffer;
         for (uint32_t i = 0; i < list->SizeOfList(); ++i) {
             FS_Node* node = list->NodeAtIdx(static_cast<uint16_t>(i));
@@ -261,21 +267,17 @@ int16_t TNC_FSListToListMap(FS_List* list, void** block, uint32_t* length) {
                 return rc;
         }
         return HandOut(buffer, block, length);
-    } catch (const std::bad_alloc&) {
-        return engine_error::kNoMemory;
-    }
+    });
 }
 
 int16_t TNC_ListMapToFSList(const void* block, uint32_t length, FS_List** list) {
     if (block == nullptr || length == 0 || list == nullptr)
         return engine_error::kBadArgument;
-    try {
+    return GuardMemory([&]() -> int16_t {
         auto* made = new FS_List;
         for (const ReadRecord& record : ReadRecords(block, length))
             made->Append(record.node);
         *list = made;
         return engine_error::kNone;
-    } catch (const std::bad_alloc&) {
-        return engine_error::kNoMemory;
-    }
+    });
 }

@@ -107,20 +107,20 @@ uint16_t FS_FileWrapper::FinderFlags() const {
     return valid_ ? catalog_.finderFlags : 0;
 }
 
-int16_t FS_FileWrapper::creationDate(struct tm* date) const {
+int16_t FS_FileWrapper::LocalDate(int64_t seconds, struct tm* date) const {
     if (date == nullptr)
         return engine_error::kBadArgument;
     if (valid_)
-        platform::files::ToLocalTime(catalog_.createDate, *date);
+        platform::files::ToLocalTime(seconds, *date);
     return engine_error::kNone;
 }
 
+int16_t FS_FileWrapper::creationDate(struct tm* date) const {
+    return LocalDate(catalog_.createDate, date);
+}
+
 int16_t FS_FileWrapper::modificationDate(struct tm* date) const {
-    if (date == nullptr)
-        return engine_error::kBadArgument;
-    if (valid_)
-        platform::files::ToLocalTime(catalog_.contentModDate, *date);
-    return engine_error::kNone;
+    return LocalDate(catalog_.contentModDate, date);
 }
 
 uint32_t FS_FileWrapper::Read(void* buffer, uint32_t count) {

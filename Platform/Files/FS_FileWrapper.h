@@ -55,6 +55,7 @@ class FS_FileWrapper {
 
   private:
     void reset();
+    int16_t LocalDate(int64_t seconds, struct tm* date) const;
     std::unique_ptr<platform::files::ForkStream> OpenFork(bool dataFork) const;
 
     std::string path_;

@@ -68,12 +68,19 @@ TEST(FS_Node, ChildrenAreUniqueIgnoringCase) {
     EXPECT_EQ(parent.GetChildNodeAtIndex(3), nullptr);
 }
 
-TEST(FS_Node, RenamesWithRekeying) {
-    FS_Node parent("p", nullptr, false);
+// A folder p holding files a and b.
+class Siblings : public ::testing::Test {
+  protected:
+    Siblings() {
+        parent.AddChild(a);
+        parent.AddChild(b);
+    }
+    FS_Node parent{"p", nullptr, false};
     FS_Node* a = File("a");
     FS_Node* b = File("b");
-    parent.AddChild(a);
-    parent.AddChild(b);
+};
+
+TEST_F(Siblings, RenamesWithRekeying) {
     EXPECT_EQ(a->SetTitle("a:b", true), engine_error::kNone);
     EXPECT_STREQ(a->GetTitle(), "a/b");
     EXPECT_EQ(parent.GetChildren().at("a/b"), a);
@@ -88,15 +95,14 @@ TEST(FS_Node, RenamesWithRekeying) {
     EXPECT_STREQ(detached.GetTitle(), "d");
 }
 
-TEST(FS_Node, StaleKeyStillFindsTheRightChild) {
-    FS_Node parent("p", nullptr, false);
-    FS_Node* a = File("a");
-    FS_Node* b = File("b");
-    parent.AddChild(a);
-    parent.AddChild(b);
+TEST_F(Siblings, StaleKeyStillFindsTheRightChild) {
     a->SetTitle("b", false);  // stored without rekeying: the key stays "a"
     EXPECT_EQ(parent.RemoveChild(a, true), engine_error::kNone);
     EXPECT_EQ(ChildTitles(parent), std::vector<std::string>{"b"});
+    EXPECT_EQ(parent.AddChild(b), engine_error::kTitleExists);
+    b->SetTitle("c", false);
+    EXPECT_EQ(parent.AddChild(b), engine_error::kTitleExists);  // listed once, under "b"
+    EXPECT_EQ(parent.GetNumberOfChildren(), 1u);
     FS_Node stranger("s", nullptr, false);
     EXPECT_EQ(parent.RemoveChild(&stranger, false), engine_error::kNotAChild);
 }
@@ -109,22 +115,39 @@ TEST(FS_Node, DestroyingAnAttachedNodeUnlinksIt) {
     EXPECT_EQ(parent.GetNumberOfChildren(), 0u);
 }
 
+// Restores the working directory when the test leaves.
+class ScopedCwd {
+  public:
+    explicit ScopedCwd(const std::filesystem::path& dir) : old_(std::filesystem::current_path()) {
+        std::filesystem::current_path(dir);
+    }
+    ~ScopedCwd() { std::filesystem::current_path(old_); }
+
+  private:
+    std::filesystem::path old_;
+};
+
 TEST(FS_Node, PathlessNodesNeverReachTheFileSystem) {
+    // A layout folder "Music" must not pick up ./Music, nor "-" a file named "-".
+    testsupport::TempDir dir;
+    dir.WriteFile("Music/song", "x");
+    dir.WriteFile("-", "x");
+    ScopedCwd cwd(dir.Path());
+
     FS_Node folder("Music", nullptr, false);
     EXPECT_STREQ(folder.GetFullPathName(), "-");
     struct stat st {};
     EXPECT_FALSE(folder.GetPOSIX_lstat(&st));
+    EXPECT_FALSE(folder.SetFullPathName(nullptr, false));
+    EXPECT_FALSE(folder.GetPOSIX_lstat(&st));
 
-    // A relative path would resolve against the working directory: never read.
-    testsupport::TempDir dir;
-    dir.WriteFile("Music/song", "x");
-    const auto cwd = std::filesystem::current_path();
-    std::filesystem::current_path(dir.Path());
     FS_Node relative("Music", "Music", nullptr, false);
     FS_Node dash("-", "x", nullptr, false);
-    std::filesystem::current_path(cwd);
     EXPECT_FALSE(relative.IsValid());
+    EXPECT_FALSE(relative.IsFolder());
     EXPECT_FALSE(dash.IsValid());
+    EXPECT_EQ(dash.dataSize(), 0u);
+
     FS_Node empty(static_cast<const char*>(nullptr), "e", nullptr, false);
     EXPECT_TRUE(empty.IsValid());
     EXPECT_TRUE(empty.IsFolder());
@@ -168,6 +191,8 @@ TEST(FS_Node, ReadsPropertiesFromThePath) {
     FS_Node missing(gone.c_str(), "gone", nullptr, false);
     EXPECT_FALSE(missing.IsValid());
     EXPECT_STREQ(missing.GetFullPathName(), gone.c_str());
+    EXPECT_FALSE(doc.SetFullPathName(gone.c_str(), false));
+    EXPECT_TRUE(doc.GetFSRef()->IsNull());  // no stale source left behind
 
     FSRef ref{file.string(), false};
     FS_Node byRef(&ref, "r", nullptr, nullptr);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -158,6 +159,26 @@ TEST_F(SmallTree, MissingSourcesAndTitles) {
     FS_Node* gone = root->GetChildren().at("gone");
     EXPECT_FALSE(gone->IsValid());
     EXPECT_FALSE(gone->IsFolder());
+}
+
+TEST(LayoutRecords, RelativePathsAreNoSource) {
+    testsupport::TempDir dir;
+    dir.WriteFile("Music/song", std::string(100, 's'));
+    dir.WriteFile("-", std::string(100, 'd'));
+    const auto old = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    auto tree = ReadTree(Block({
+        {.title = "Disc", .flags = 1},
+        {.title = "Music", .path = "Music", .flags = 1, .parent = 0},
+        {.title = "dash", .path = "-", .parent = 0},
+    }));
+    std::filesystem::current_path(old);
+    FS_Node* music = tree->GetRootNode()->GetChildren().at("Music");
+    EXPECT_TRUE(music->IsFolder());
+    EXPECT_TRUE(music->IsValid());
+    FS_Node* dash = tree->GetRootNode()->GetChildren().at("dash");
+    EXPECT_FALSE(dash->IsValid());
+    EXPECT_EQ(tree->GetRootNode()->dataSize(), 0u);
 }
 
 TEST(LayoutRecords, ListsRoundTripAndIgnoreStrayBytes) {
