@@ -97,17 +97,20 @@ TEST_F(GeneratorStreaming, ForksArePaddedToWholeBlocks) {
 }
 
 TEST_F(GeneratorStreaming, Mode2BlocksCarryTheSectorsAtBytes8To2055) {
-    DataAreaGenerator gen(&tree_, 0);
-    uint16_t blockSize = 2336;
-    ASSERT_EQ(gen.PrepareAll(&blockSize, nullptr, nullptr), 6u);
-    const std::string image = StreamAll(gen, 3);
-    ASSERT_EQ(image.size(), 6u * 2336);
-    const std::string sectors = ExpectedImage();
-    for (size_t i = 0; i < 6; ++i) {
-        const std::string block = image.substr(i * 2336, 2336);
-        EXPECT_EQ(block.substr(0, 8), Zeros(8)) << i;
-        EXPECT_EQ(block.substr(8, 2048), sectors.substr(i * 2048, 2048)) << i;
-        EXPECT_EQ(block.substr(2056), Zeros(280)) << i;
+    // Three blocks a request, and four (the last request then gets two).
+    for (uint32_t perRequest : {3u, 4u}) {
+        DataAreaGenerator gen(&tree_, 0);
+        uint16_t blockSize = 2336;
+        ASSERT_EQ(gen.PrepareAll(&blockSize, nullptr, nullptr), 6u);
+        const std::string image = StreamAll(gen, perRequest);
+        ASSERT_EQ(image.size(), 6u * 2336);
+        const std::string sectors = ExpectedImage();
+        for (size_t i = 0; i < 6; ++i) {
+            const std::string block = image.substr(i * 2336, 2336);
+            EXPECT_EQ(block.substr(0, 8), Zeros(8)) << i;
+            EXPECT_EQ(block.substr(8, 2048), sectors.substr(i * 2048, 2048)) << i;
+            EXPECT_EQ(block.substr(2056), Zeros(280)) << i;
+        }
     }
 }
 
