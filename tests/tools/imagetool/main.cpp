@@ -6,6 +6,8 @@
 #include <span>
 #include <string_view>
 
+#include "tests/tools/imagetool/ImageCommand.h"
+
 namespace {
 
 struct Command {
@@ -16,13 +18,17 @@ struct Command {
 
 // Subcommands are added here as the engine grows.
 constexpr Command kCommands[] = {
-    {"", "", nullptr},
+    {"image",
+     "image --format N [--start LBA] [--block 2048|2336] [--title T] [--xa] [--apple] "
+     "SOURCE_DIR OUT_FILE",
+     RunImageCommand},
 };
 
 void PrintHelp(std::FILE* out) {
     std::fprintf(out, "usage: imagetool COMMAND [OPTIONS]\n\ncommands:\n");
     for (const auto& c : kCommands)
-        if (c.run) std::fprintf(out, "  %.*s\n", static_cast<int>(c.usage.size()), c.usage.data());
+        if (c.run)
+            std::fprintf(out, "  %.*s\n", static_cast<int>(c.usage.size()), c.usage.data());
     std::fprintf(out, "  --help    show this text\n");
 }
 
@@ -34,7 +40,8 @@ int main(int argc, char** argv) {
         return argc < 2 ? 2 : 0;
     }
     for (const auto& c : kCommands)
-        if (c.run && c.name == argv[1]) return c.run(std::span<char*>(argv + 2, argc - 2));
+        if (c.run && c.name == argv[1])
+            return c.run(std::span<char*>(argv + 2, argc - 2));
     std::fprintf(stderr, "imagetool: unknown command '%s'\n", argv[1]);
     PrintHelp(stderr);
     return 2;

@@ -1,0 +1,88 @@
+#include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+extern char** environ;
+
+namespace isotest {
+namespace {
+
+// Closes both ends of a pipe that are still open.
+struct Pipe {
+    int fd[2] = {-1, -1};
+    ~Pipe() {
+        for (int f : fd)
+            if (f >= 0)
+                close(f);
+    }
+};
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+    std::vector<char*> p;
+    for (auto& s : strings)
+        p.push_back(s.data());
+    p.push_back(nullptr);
+    return p;
+}
+
+}  // namespace
+
+ToolResult RunTool(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv) {
+    ToolResult result;
+    Pipe out;
+    if (pipe(out.fd) != 0)
+        return result;
+    // stderr goes to an unlinked scratch file, so neither stream can block the other.
+    char errPath[] = "/tmp/qm-tool-stderr-XXXXXX";
+    const int errFd = mkstemp(errPath);
+    if (errFd < 0)
+        return result;
+    unlink(errPath);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out.fd[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, errFd, 2);
+    posix_spawn_file_actions_addclose(&actions, out.fd[0]);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", 0, 0);
+
+    std::vector<std::string> args = argv;
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        env.emplace_back(*e);
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    auto argp = Pointers(args);
+    auto envp = Pointers(env);
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(out.fd[1]);
+    out.fd[1] = -1;
+    if (rc != 0) {
+        close(errFd);
+        return result;
+    }
+    char buffer[65536];
+    for (ssize_t n; (n = read(out.fd[0], buffer, sizeof buffer)) > 0;)
+        result.output.append(buffer, static_cast<size_t>(n));
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    lseek(errFd, 0, SEEK_SET);
+    for (ssize_t n; (n = read(errFd, buffer, sizeof buffer)) > 0;)
+        result.errors.append(buffer, static_cast<size_t>(n));
+    close(errFd);
+    return result;
+}
+
+std::filesystem::path ImagetoolPath() {
+    const char* dir = std::getenv("QM_BINARY_DIR");
+    return std::filesystem::path(dir ? dir : QM_DEFAULT_BINARY_DIR) /
+           "tests/tools/imagetool/imagetool";
+}
+
+}  // namespace isotest

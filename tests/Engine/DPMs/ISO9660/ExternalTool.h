@@ -1,0 +1,22 @@
+#pragma once
+// Runs an independent reader (or our imagetool) without a shell and collects its output.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace isotest {
+
+struct ToolResult {
+    int exitCode = -1;   // -1 when the program could not be started or was killed
+    std::string output;  // stdout
+    std::string errors;  // stderr
+};
+
+ToolResult RunTool(const std::vector<std::string>& argv,
+                   const std::vector<std::string>& extraEnv = {});
+
+// The imagetool binary of this build.
+std::filesystem::path ImagetoolPath();
+
+}  // namespace isotest

@@ -1,0 +1,159 @@
+#include "tests/tools/imagetool/ImageCommand.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Engine/Base/EngineErrors.h"
+#include "Engine/DPMs/ISO9660/DPM_FS_ISO9660.h"
+#include "tests/tools/imagetool/TreeFromFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint32_t kBatchBytes = 16u << 20;  // per NextBlocks call
+
+struct ImageOptions {
+    uint32_t format = 0;
+    uint32_t start = 0;
+    uint16_t block = 2048;
+    std::optional<std::string> title;
+    bool xa = false;
+    bool apple = false;
+    std::string source;
+    std::string output;
+};
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: imagetool image --format N [--start LBA] [--block 2048|2336] "
+                 "[--title T] [--xa] [--apple] SOURCE_DIR OUT_FILE\n");
+    return 2;
+}
+
+bool ParseNumber(const char* text, uint32_t* out) {
+    char* end = nullptr;
+    errno = 0;
+    unsigned long v = std::strtoul(text, &end, 10);
+    if (errno || !end || *end || end == text || v > 0xFFFFFFFFul)
+        return false;
+    *out = static_cast<uint32_t>(v);
+    return true;
+}
+
+std::optional<ImageOptions> Parse(std::span<char*> args) {
+    ImageOptions o;
+    std::vector<std::string> positional;
+    bool haveFormat = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        uint32_t n = 0;
+        if (a == "--format" && hasValue && ParseNumber(args[++i], &o.format)) {
+            haveFormat = true;
+        } else if (a == "--start" && hasValue && ParseNumber(args[++i], &o.start)) {
+        } else if (a == "--block" && hasValue && ParseNumber(args[++i], &n) &&
+                   (n == 2048 || n == 2336)) {
+            o.block = static_cast<uint16_t>(n);
+        } else if (a == "--title" && hasValue) {
+            o.title = args[++i];
+        } else if (a == "--xa") {
+            o.xa = true;
+        } else if (a == "--apple") {
+            o.apple = true;
+        } else if (a.starts_with("--")) {
+            return std::nullopt;
+        } else {
+            positional.push_back(a);
+        }
+    }
+    if (!haveFormat || positional.size() != 2)
+        return std::nullopt;
+    o.source = positional[0];
+    o.output = positional[1];
+    return o;
+}
+
+std::unique_ptr<DPM_FS_ISO9660> MakeGenerator(FS_Tree* tree, const ImageOptions& o) {
+    using Format = DPM_FS_ISO9660::ISOFormat;
+    // DataDiscFormat: 256 ISO 9660, 512 ISO 9660 with Joliet.
+    if (o.format != 256 && o.format != 512)
+        return nullptr;
+    const Format f = o.format == 512 ? Format::kJoliet : Format::kIsoOnly;
+    return std::make_unique<DPM_FS_ISO9660>(tree, f, o.start, o.apple, true, o.xa);
+}
+
+int Fail(int code, const char* what) {
+    std::fprintf(stderr, "imagetool: %s (engine code %d)\n", what, code);
+    return 1;
+}
+
+// Streams every block into `out`; 0 or an engine code.
+int Stream(DPM_Base& producer, uint32_t total, std::FILE* out) {
+    const uint32_t blockSize = producer.BlockSize();
+    const uint32_t batch = kBatchBytes / blockSize;
+    std::vector<uint8_t> buffer(size_t{batch} * blockSize);
+    for (uint32_t done = 0; done < total;) {
+        const uint32_t ask = std::min(batch, total - done);
+        uint32_t got = 0;
+        if (int rc =
+                producer.NextBlocks(buffer.data(), static_cast<uint32_t>(buffer.size()), ask, &got);
+            rc != 0)
+            return rc;
+        if (got == 0)
+            return engine_error::kSourceReadFailed;
+        if (std::fwrite(buffer.data(), blockSize, got, out) != got)
+            return engine_error::kImageIoFailed;
+        done += got;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int RunImageCommand(std::span<char*> args) {
+    const auto options = Parse(args);
+    if (!options)
+        return Usage();
+    std::error_code ec;
+    if (!fs::is_directory(options->source, ec))
+        return Fail(engine_error::kSourceFileNotFound, "source folder not found");
+
+    const std::string title =
+        options->title.value_or(fs::path(options->source).lexically_normal().filename().string());
+    FS_TreePtr tree = TreeFromFolder(options->source, title.c_str());
+
+    auto generator = MakeGenerator(tree.get(), *options);
+    if (!generator)
+        return Fail(engine_error::kBadArgument, "unknown format");
+    if (int rc = generator->GenerateStuffsForHeaders(); rc != 0)
+        return Fail(rc, "cannot lay out the image");
+    uint16_t blockSize = options->block;
+    const uint32_t total = generator->PrepareAll(&blockSize, nullptr, nullptr);
+    if (total == 0)
+        return Fail(engine_error::kNoMemory, "cannot prepare the image");
+
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(options->output.c_str(), "wb"),
+                                                        &std::fclose);
+    if (!out)
+        return Fail(engine_error::kImageCannotOpen, "cannot create the output file");
+    if (int rc = Stream(*generator, total, out.get()); rc != 0)
+        return Fail(rc, "streaming failed");
+    if (std::fflush(out.get()) != 0)
+        return Fail(engine_error::kImageIoFailed, "write failed");
+    // Files that changed or vanished after the layout was made are padded so the image stays
+    // whole, but it no longer holds what the folder does.
+    for (const auto& p : generator->SourceProblems())
+        std::fprintf(stderr, "imagetool: %s: %s\n", p.path.c_str(), FS_SourceProblemText(p.kind));
+    if (int rc = generator->SourceResult(); rc != 0)
+        return Fail(rc, "source files changed while the image was written");
+    std::printf("%u\n", total);
+    return 0;
+}
