@@ -85,8 +85,10 @@ int PollMainLoop::RunOnce(int timeoutMs) {
 }
 
 void PollMainLoop::Run() {
-    while (!quit_.exchange(false))
+    // Serves at least once, so what was posted before an early Quit still runs.
+    do {
         RunOnce(-1);
+    } while (!quit_.exchange(false));
 }
 
 void PollMainLoop::Quit() {
