@@ -1,0 +1,231 @@
+// The device layer over emulated recorders, as it runs over real drives.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <thread>
+
+#include "Engine/Base/Clock.h"
+#include "Engine/Base/Diagnostics.h"
+#include "Engine/Base/EngineErrors.h"
+#include "Engine/Device/DeviceCommands.h"
+#include "Engine/Device/DeviceEnvironment.h"
+#include "Engine/Device/DeviceList.h"
+#include "Engine/Device/DeviceQueries.h"
+#include "FakeDrives.h"
+#include "Platform/Emulator/Media/MediaFactories.h"
+#include "Platform/Emulator/Registry/EmulatorRegistry.h"
+#include "Platform/MainLoop/PollMainLoop.h"
+#include "RecordingCallbacks.h"
+
+namespace {
+
+using namespace platform::emulator;
+
+class EmulatedDrivesTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        engine::device::DeviceEnvironment env;
+        env.loop = &loop;
+        env.makeSource = [this](platform::mainloop::MainLoop&) { return registry; };
+        env.mounts = mounts;
+        engine::device::InstallDeviceEnvironment(std::move(env));
+    }
+    void TearDown() override {
+        DC_Term();
+        engine::device::InstallDeviceEnvironment({});
+    }
+    void Start() {
+        DC_Init(664.0);
+        callbacks.Install();
+    }
+    void RunLoop() {
+        while (loop.RunOnce(0) > 0) {
+        }
+    }
+    std::vector<DC_Device> List() {
+        DC_Device* list = nullptr;
+        const uint16_t count = DC_GetConnectedDeviceList(&list);
+        std::vector<DC_Device> devices(list, list + count);
+        free(list);
+        return devices;
+    }
+    deviceRef RefOf(const std::string& product) {
+        for (const DC_Device& d : List()) {
+            if (product == d.model)
+                return d.ref;
+        }
+        return kNoDeviceRef;
+    }
+    RecorderModel Model(const std::string& product, const std::string& interconnect = "ATAPI") {
+        RecorderModel model = DvdRecorderModel();
+        model.product = product;
+        model.interconnect = interconnect;
+        return model;
+    }
+    // A drive present at start-up, with the unit attention of its power-on answered.
+    deviceRef StartWithDrive(const std::string& product, const std::string& interconnect,
+                             std::string* id) {
+        *id = registry->Plug(Model(product, interconnect)).id;
+        Start();
+        const deviceRef ref = RefOf(product);
+        DC_MacX_TestUnitReady(ref, nullptr);
+        registry->Recorder(*id)->ClearCommandLog();
+        return ref;
+    }
+    int16_t Run(deviceRef ref, std::vector<uint8_t> cdb, MMC_SenseData* sense = nullptr) {
+        cdb.resize(12);
+        uint8_t answer[64] = {};
+        return DC_ExecuteMMCCmd_Sync(ref, cdb.data(), 12, answer, sizeof answer, DC_DataFromDrive,
+                                     0, sense);
+    }
+
+    engine::ScopedDiagSink quiet{nullptr};
+    platform::mainloop::PollMainLoop loop;
+    std::shared_ptr<EmulatorRegistry> registry = std::make_shared<EmulatorRegistry>();
+    std::shared_ptr<fakes::RecordingMounts> mounts = std::make_shared<fakes::RecordingMounts>();
+    fakes::RecordingCallbacks callbacks;
+};
+
+TEST_F(EmulatedDrivesTest, TwoDrivesPluggedGiveOneListUpdateAndUnplugRetiresTheHandle) {
+    Start();
+    registry->Plug(Model("FIRST"));
+    const std::string second = registry->Plug(Model("SECOND")).id;
+    RunLoop();
+    EXPECT_EQ(callbacks.ListUpdates(), 1);
+    ASSERT_EQ(List().size(), 2u);
+    const deviceRef gone = RefOf("SECOND");
+    EXPECT_EQ(List()[1].ref, gone);
+
+    bool listedInCallback = true;
+    callbacks.OnListUpdate([&] { listedInCallback = RefOf("SECOND") != kNoDeviceRef; });
+    registry->Unplug(second);
+    RunLoop();
+    EXPECT_EQ(callbacks.ListUpdates(), 2);
+    EXPECT_FALSE(listedInCallback);
+    EXPECT_EQ(DC_MacX_TestUnitReady(gone, nullptr), engine_error::kNoSuchDrive);
+
+    callbacks.OnListUpdate({});
+    registry->Plug(Model("THIRD"));
+    EXPECT_GT(RefOf("THIRD"), gone);
+}
+
+TEST_F(EmulatedDrivesTest, InsertingAMediumGivesOneDiscChangedCall) {
+    std::string id;
+    const deviceRef ref = StartWithDrive("WRITER", "ATAPI", &id);
+    registry->Insert(id, MakeBlankMedium(BlankKind::CdR));
+    RunLoop();
+    auto changes = callbacks.DiscChanges();
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].ref, ref);
+    EXPECT_EQ(changes[0].flag, 0);
+}
+
+TEST_F(EmulatedDrivesTest, DescriptorCarriesTheDrivesIdentityAndBuffer) {
+    RecorderModel model = Model("A PRODUCT NAME THAT IS LONG", "USB2");
+    model.vendor = "VENDORNAME";
+    model.revision = "1.234";
+    model.bufferSizeKB = 4096;
+    registry->Plug(model);
+    Start();
+    auto devices = List();
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_STREQ(devices[0].vendor, "VENDORNA");
+    EXPECT_STREQ(devices[0].model, "A PRODUCT NAME T");
+    EXPECT_STREQ(devices[0].rev, "1.23");
+    EXPECT_STREQ(devices[0].interface, "USB2");
+    EXPECT_EQ(devices[0].RWCapability, kAuthoringDrive);
+    EXPECT_EQ(devices[0].cacheSizeInKB, 4096u);
+}
+
+TEST_F(EmulatedDrivesTest, ScsiAttachedDriveReceivesShortenedBlocks) {
+    std::string id;
+    const deviceRef ref = StartWithDrive("SCSI WRITER", "SCSI", &id);
+    registry->Insert(id, MakeBlankMedium(BlankKind::CdR));
+    DC_MacX_TestUnitReady(ref, nullptr);  // the unit attention of the load
+    auto recorder = registry->Recorder(id);
+    recorder->ClearCommandLog();
+    Run(ref, {0x43, 0x02, 0x00, 0, 0, 0, 0, 0, 64});
+    Run(ref, {0x12, 0, 0, 0, 36});
+    Run(ref, {0x46, 0, 0, 0, 0, 0, 0, 0, 64});
+    auto log = recorder->CommandLog();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[0].cdb.size(), 10u);
+    EXPECT_EQ(log[1].cdb.size(), 6u);
+    EXPECT_EQ(log[2].cdb.size(), 12u);
+}
+
+TEST_F(EmulatedDrivesTest, CheckConditionCarriesTheSense) {
+    std::string id;
+    const deviceRef ref = StartWithDrive("WRITER", "ATAPI", &id);
+    MMC_SenseData sense;
+    EXPECT_EQ(Run(ref, {0x00}, &sense), engine_error::kCommandFailedWithSense);  // no medium
+    EXPECT_EQ(sense, (MMC_SenseData{0x02, 0x3A, 0x01}));
+    registry->Recorder(id)->InjectCheckCondition(sense::kInvalidFieldInCdb);
+    EXPECT_EQ(DC_MacX_ModeSense10(ref, 0x2A, 0, 0, nullptr, &sense),
+              engine_error::kCommandFailedWithSense);
+    EXPECT_EQ(sense, (MMC_SenseData{0x05, 0x24, 0x00}));
+}
+
+TEST_F(EmulatedDrivesTest, TransportFailureAndTimeoutArePlatformFailures) {
+    std::string id;
+    const deviceRef ref = StartWithDrive("WRITER", "ATAPI", &id);
+    registry->Recorder(id)->InjectTransportFailure();
+    EXPECT_EQ(Run(ref, {0x12, 0, 0, 0, 36}), engine_error::kPlatformCommandFailed);
+    registry->Recorder(id)->InjectTimeout();
+    EXPECT_EQ(Run(ref, {0x12, 0, 0, 0, 36}), engine_error::kPlatformCommandFailed);
+    EXPECT_EQ(Run(ref, {0x12, 0, 0, 0, 36}), 0);
+}
+
+TEST_F(EmulatedDrivesTest, ExclusiveTakes) {
+    std::string id;
+    const deviceRef ref = StartWithDrive("WRITER", "ATAPI", &id);
+    auto recorder = registry->Recorder(id);
+    engine::ManualClock clock;
+    engine::ScopedClock useClock(clock);
+
+    recorder->SetHeldByAnotherProgram(true);
+    EXPECT_EQ(DC_LockDevice(ref, 1), engine_error::kExclusiveUnavailable);
+    EXPECT_EQ(clock.Sleeps(), 0u);                                         // at once
+    EXPECT_NE(DC_MacX_TestUnitReady(ref, nullptr), kQuerySendItYourself);  // left unlocked
+    recorder->SetHeldByAnotherProgram(false);
+
+    recorder->InjectHoldBusy(UINT32_MAX);
+    EXPECT_EQ(DC_LockDevice(ref, 1), engine_error::kExclusiveUnavailable);
+    EXPECT_EQ(clock.Sleeps(), 15u);
+    EXPECT_EQ(clock.NowMs(), 15'000u);
+    recorder->InjectHoldBusy(0);
+
+    EXPECT_EQ(DC_LockDevice(ref, 1), 0);
+    EXPECT_TRUE(recorder->HeldExclusively());
+    EXPECT_EQ(DC_LockDevice(ref, 1), 0);
+    EXPECT_EQ(DC_MacX_TestUnitReady(ref, nullptr), kQuerySendItYourself);
+    EXPECT_EQ(DC_LockDevice(ref, 0), 0);
+    EXPECT_FALSE(recorder->HeldExclusively());
+}
+
+TEST_F(EmulatedDrivesTest, CommandsRaceAnUnplugSafely) {
+    std::string id;
+    const deviceRef ref = StartWithDrive("WRITER", "ATAPI", &id);
+    engine::ManualClock clock;  // a gone drive refuses holds: no real retry waits
+    engine::ScopedClock useClock(clock);
+    std::atomic<bool> started{false};
+    std::thread burner([&] {
+        for (int i = 0; i < 500; ++i) {
+            const int16_t code = Run(ref, {0x12, 0, 0, 0, 36});
+            started.store(true);
+            EXPECT_TRUE(code == 0 || code == engine_error::kNoSuchDrive ||
+                        code == engine_error::kPlatformCommandFailed ||
+                        code == engine_error::kExclusiveUnavailable)
+                << code;
+        }
+    });
+    while (!started.load())
+        std::this_thread::yield();
+    registry->Unplug(id);
+    burner.join();
+    RunLoop();
+    EXPECT_EQ(DC_LockDevice(ref, 1), engine_error::kNoSuchDrive);
+}
+
+}  // namespace
