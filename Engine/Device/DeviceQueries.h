@@ -27,3 +27,10 @@ int16_t DC_MacX_ReadFormatCapabilities(deviceRef ref, void* buffer, uint16_t siz
 int16_t DC_MacX_GetPerformance(deviceRef ref, uint8_t dataType, uint32_t startLBA,
                                uint16_t maxDescriptors, uint8_t type, void* buffer, uint16_t size,
                                MMC_SenseData* sense);
+
+// What the system knows of the drive's medium, without unmounting it: the device node in
+// `path` (when pathSize >= 12 and it fits), a malloc'ed copy of a CD's full TOC (READ TOC
+// format 2 in MSF form; the caller frees it) and, for a DVD, the blocks in use. Outputs are
+// cleared first; a drive without a medium answers 0 with them empty. -1171 for no drive.
+int16_t DC_MacX_GetTOCnBSDPath(deviceRef ref, uint8_t** toc, int* tocLength, char* path,
+                               uint16_t pathSize, bool raw, uint32_t* dvdBlocks);

@@ -23,6 +23,16 @@ TEST_F(DeviceListTest, NoDriveGivesEmptyList) {
     EXPECT_EQ(DC_GetConnectedDeviceList(nullptr), 0);
 }
 
+TEST_F(DeviceListTest, SystemDiscoveryStartsEvenWithoutUdev) {
+    engine::device::InstallDeviceEnvironment({});  // udev, the default loop, the mount tools
+    EXPECT_EQ(DC_Init(664.0), 0);
+    DC_Device* list = nullptr;
+    const uint16_t count = DC_GetConnectedDeviceList(&list);
+    for (uint16_t i = 0; i < count; ++i)
+        EXPECT_NE(list[i].ref, kNoDeviceRef);
+    free(list);
+}
+
 TEST_F(DeviceListTest, DrivesPresentAtInitAreListedInAscendingOrder) {
     source->Add(Identity("a"));
     source->Add(Identity("b"));
