@@ -20,22 +20,23 @@ bool HaveUdisks() {
 
 }  // namespace
 
-std::vector<ArgumentVector> UnmountCommands(const std::string& devicePath, bool haveUdisks) {
+// The desktop's disk service first (it may unmount what the user mounted), then the tool.
+static std::vector<ArgumentVector> DiskCommands(const char* udisksVerb, const char* tool,
+                                                const std::string& devicePath, bool haveUdisks) {
     std::vector<ArgumentVector> commands;
     if (haveUdisks)
         commands.push_back(
-            {"udisksctl", "unmount", "--no-user-interaction", "--block-device", devicePath});
-    commands.push_back({"umount", "--", devicePath});
+            {"udisksctl", udisksVerb, "--no-user-interaction", "--block-device", devicePath});
+    commands.push_back({tool, "--", devicePath});
     return commands;
 }
 
+std::vector<ArgumentVector> UnmountCommands(const std::string& devicePath, bool haveUdisks) {
+    return DiskCommands("unmount", "umount", devicePath, haveUdisks);
+}
+
 std::vector<ArgumentVector> MountCommands(const std::string& devicePath, bool haveUdisks) {
-    std::vector<ArgumentVector> commands;
-    if (haveUdisks)
-        commands.push_back(
-            {"udisksctl", "mount", "--no-user-interaction", "--block-device", devicePath});
-    commands.push_back({"mount", "--", devicePath});
-    return commands;
+    return DiskCommands("mount", "mount", devicePath, haveUdisks);
 }
 
 std::vector<ArgumentVector> EjectCommands(const std::string& devicePath) {

@@ -16,10 +16,14 @@ namespace fakes {
 
 class DeviceLayerFixture : public ::testing::Test {
   protected:
-    void StartLayer(double appKitVersion = 664.0) {
+    // Drives from `drives`, the fake source when null.
+    void StartLayer(double appKitVersion = 664.0,
+                    std::shared_ptr<platform::drive::DriveSource> drives = nullptr) {
+        if (!drives)
+            drives = source;
         engine::device::DeviceEnvironment env;
         env.loop = &loop;
-        env.makeSource = [this](platform::mainloop::MainLoop&) { return source; };
+        env.makeSource = [drives](platform::mainloop::MainLoop&) { return drives; };
         env.mounts = mounts;
         engine::device::InstallDeviceEnvironment(std::move(env));
         DC_Init(appKitVersion);
@@ -37,7 +41,7 @@ class DeviceLayerFixture : public ::testing::Test {
         free(list);
         return devices;
     }
-    // The deviceRef of the drive entered for `id` (the list is in ascending order).
+    // The deviceRef of the listed drive with this model name; 0 when none.
     deviceRef RefOf(const std::string& model) {
         for (const DC_Device& d : List()) {
             if (std::string(d.model) == model)

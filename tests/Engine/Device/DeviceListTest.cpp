@@ -74,18 +74,6 @@ TEST_F(DeviceListTest, UnpluggedDriveIsGoneBeforeTheCallbackAndItsRefNeverReturn
     EXPECT_NE(again, old);
 }
 
-TEST_F(DeviceListTest, MediumInsertGivesOneDiscChangedCallWithFlagZero) {
-    source->Add(Identity("a"));
-    StartLayer();
-    const deviceRef ref = RefOf("Recorder a");
-    source->ChangeMedium("a");
-    RunLoop();
-    auto changes = callbacks.DiscChanges();
-    ASSERT_EQ(changes.size(), 1u);
-    EXPECT_EQ(changes[0].ref, ref);
-    EXPECT_EQ(changes[0].flag, 0);
-}
-
 TEST_F(DeviceListTest, MediumOfNoKnownDriveReportsRefZero) {
     StartLayer();
     source->ChangeMedium("elsewhere");

@@ -5,58 +5,21 @@
 #include <cstdint>
 #include <thread>
 
+#include "DeviceLayerFixture.h"
 #include "Engine/Base/Clock.h"
-#include "Engine/Base/Diagnostics.h"
 #include "Engine/Base/EngineErrors.h"
 #include "Engine/Device/DeviceCommands.h"
-#include "Engine/Device/DeviceEnvironment.h"
-#include "Engine/Device/DeviceList.h"
 #include "Engine/Device/DeviceQueries.h"
-#include "FakeDrives.h"
 #include "Platform/Emulator/Media/MediaFactories.h"
 #include "Platform/Emulator/Registry/EmulatorRegistry.h"
-#include "Platform/MainLoop/PollMainLoop.h"
-#include "RecordingCallbacks.h"
 
 namespace {
 
 using namespace platform::emulator;
 
-class EmulatedDrivesTest : public ::testing::Test {
+class EmulatedDrivesTest : public fakes::DeviceLayerFixture {
   protected:
-    void SetUp() override {
-        engine::device::DeviceEnvironment env;
-        env.loop = &loop;
-        env.makeSource = [this](platform::mainloop::MainLoop&) { return registry; };
-        env.mounts = mounts;
-        engine::device::InstallDeviceEnvironment(std::move(env));
-    }
-    void TearDown() override {
-        DC_Term();
-        engine::device::InstallDeviceEnvironment({});
-    }
-    void Start() {
-        DC_Init(664.0);
-        callbacks.Install();
-    }
-    void RunLoop() {
-        while (loop.RunOnce(0) > 0) {
-        }
-    }
-    std::vector<DC_Device> List() {
-        DC_Device* list = nullptr;
-        const uint16_t count = DC_GetConnectedDeviceList(&list);
-        std::vector<DC_Device> devices(list, list + count);
-        free(list);
-        return devices;
-    }
-    deviceRef RefOf(const std::string& product) {
-        for (const DC_Device& d : List()) {
-            if (product == d.model)
-                return d.ref;
-        }
-        return kNoDeviceRef;
-    }
+    void Start() { StartLayer(664.0, registry); }
     RecorderModel Model(const std::string& product, const std::string& interconnect = "ATAPI") {
         RecorderModel model = DvdRecorderModel();
         model.product = product;
@@ -80,11 +43,7 @@ class EmulatedDrivesTest : public ::testing::Test {
                                      0, sense);
     }
 
-    engine::ScopedDiagSink quiet{nullptr};
-    platform::mainloop::PollMainLoop loop;
     std::shared_ptr<EmulatorRegistry> registry = std::make_shared<EmulatorRegistry>();
-    std::shared_ptr<fakes::RecordingMounts> mounts = std::make_shared<fakes::RecordingMounts>();
-    fakes::RecordingCallbacks callbacks;
 };
 
 TEST_F(EmulatedDrivesTest, TwoDrivesPluggedGiveOneListUpdateAndUnplugRetiresTheHandle) {
