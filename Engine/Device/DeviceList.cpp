@@ -107,7 +107,7 @@ void EnterDrive(platform::drive::DriveSource& source, const DriveIdentity& ident
     record->scsiAttached = description.scsiAttached;
     if (record->transport)
         record->device.cacheSizeInKB = ReadCacheSizeKB(*record->transport);
-    L().table.Insert(std::move(record));
+    L().table.InsertIfNew(std::move(record));  // an event and the start-up scan may both bring it
 }
 
 void OnDriveEvent(const DriveEvent& event) {
@@ -118,9 +118,10 @@ void OnDriveEvent(const DriveEvent& event) {
             ScheduleListUpdate();
             break;
         case DriveEventKind::Disappeared:
-            // Records still used by a command stay alive until it ends.
-            L().table.RemoveById(event.drive.id);
-            ScheduleListUpdate();
+            // Records still used by a command stay alive until it ends. Other disks going
+            // away are no change of the drive list.
+            if (!L().table.RemoveById(event.drive.id).empty())
+                ScheduleListUpdate();
             break;
         case DriveEventKind::MediumChanged: {
             const deviceRef ref = L().table.RefOfId(event.drive.id);

@@ -12,10 +12,15 @@ deviceRef DeviceRefSequence::Next() {
     return static_cast<deviceRef>(next_++);
 }
 
-void DriveTable::Insert(DriveRecordPtr record) {
+bool DriveTable::InsertIfNew(DriveRecordPtr record) {
     std::lock_guard<std::mutex> guard(mutex_);
+    for (const auto& [ref, present] : drives_) {
+        if (present->identity.id == record->identity.id)
+            return false;
+    }
     const deviceRef ref = record->device.ref;
     drives_.emplace(ref, std::move(record));
+    return true;
 }
 
 std::vector<DriveRecordPtr> DriveTable::RemoveById(const std::string& id) {

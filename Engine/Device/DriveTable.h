@@ -24,7 +24,8 @@ class DeviceRefSequence {
 
 class DriveTable {
   public:
-    void Insert(DriveRecordPtr record);
+    // False (and nothing changed) when a drive with the same discovery id is in the table.
+    bool InsertIfNew(DriveRecordPtr record);
     // The records of the drive with this discovery id, out of the table.
     std::vector<DriveRecordPtr> RemoveById(const std::string& id);
     std::vector<DriveRecordPtr> RemoveAll();

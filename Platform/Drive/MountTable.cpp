@@ -1,5 +1,6 @@
 #include "Platform/Drive/MountTable.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -41,6 +42,18 @@ bool ParseLine(const std::string& line, std::string& mountPoint, std::string& so
     return true;
 }
 
+// fstab may name the drive by a link (/dev/cdrom): compare where the names lead.
+bool SameDevice(const std::string& source, const std::string& devicePath) {
+    if (source == devicePath)
+        return true;
+    if (source.empty() || source[0] != '/')
+        return false;
+    std::error_code ec1, ec2;
+    const auto a = std::filesystem::canonical(source, ec1);
+    const auto b = std::filesystem::canonical(devicePath, ec2);
+    return !ec1 && !ec2 && a == b;
+}
+
 }  // namespace
 
 std::vector<std::string> MountPointsOf(const std::string& mountinfo,
@@ -49,7 +62,7 @@ std::vector<std::string> MountPointsOf(const std::string& mountinfo,
     std::istringstream lines(mountinfo);
     for (std::string line; std::getline(lines, line);) {
         std::string mountPoint, source;
-        if (ParseLine(line, mountPoint, source) && source == devicePath)
+        if (ParseLine(line, mountPoint, source) && SameDevice(source, devicePath))
             points.push_back(mountPoint);
     }
     return points;

@@ -6,7 +6,8 @@
 
 namespace platform::drive {
 
-// Mount points (octal escapes such as \040 decoded) whose mount source is `devicePath`.
+// Mount points (octal escapes such as \040 decoded) whose mount source is `devicePath` or a
+// link to it.
 std::vector<std::string> MountPointsOf(const std::string& mountinfo, const std::string& devicePath);
 
 // The same over this process's mount table.

@@ -163,6 +163,21 @@ TEST_F(EmulatedDrivesTest, ExclusiveTakes) {
     EXPECT_FALSE(recorder->HeldExclusively());
 }
 
+TEST_F(EmulatedDrivesTest, TrayQueriesMoveTheTray) {
+    std::string id;
+    const deviceRef ref = StartWithDrive("WRITER", "ATAPI", &id);
+    auto recorder = registry->Recorder(id);
+    uint8_t state = 9;
+    EXPECT_EQ(DC_MacX_GetTrayState(ref, &state), 0);
+    EXPECT_EQ(state, 0);
+    EXPECT_EQ(DC_MacX_SetTrayState(ref, 1), 0);
+    EXPECT_TRUE(recorder->TrayOpen());
+    EXPECT_EQ(DC_MacX_GetTrayState(ref, &state), 0);
+    EXPECT_EQ(state, 1);
+    EXPECT_EQ(DC_MacX_SetTrayState(ref, 0), 0);
+    EXPECT_FALSE(recorder->TrayOpen());
+}
+
 TEST_F(EmulatedDrivesTest, CommandsRaceAnUnplugSafely) {
     std::string id;
     const deviceRef ref = StartWithDrive("WRITER", "ATAPI", &id);

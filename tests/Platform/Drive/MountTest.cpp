@@ -26,6 +26,15 @@ TEST(MountTableTest, FindsEveryMountOfADevice) {
     EXPECT_TRUE(MountPointsOf("", "/dev/sr0").empty());
 }
 
+TEST(MountTableTest, LinksToTheDeviceCount) {
+    testsupport::TempDir dir;
+    const auto node = dir.WriteFile("sr7", "");
+    const auto link = dir.Path() / "cdrom";
+    std::filesystem::create_symlink(node, link);
+    const std::string info = "50 22 11:7 / /mnt/cd ro - iso9660 " + link.string() + " ro\n";
+    EXPECT_EQ(MountPointsOf(info, node.string()), std::vector<std::string>{"/mnt/cd"});
+}
+
 TEST(MountServiceTest, CommandsAreArgumentVectors) {
     const std::string tricky = "/dev/sr0; touch /tmp/x";
     auto unmount = UnmountCommands(tricky, true);
