@@ -23,9 +23,13 @@ int16_t EngineCodeOf(const CommandResult& result, MMC_SenseData* sense) {
             if (sense != nullptr)
                 *sense = MMC_SenseData{result.senseKey, result.asc, result.ascq};
             return engine_error::kCommandFailedWithSense;
-        case ResultKind::TransportError:
         case ResultKind::Timeout:
+            DiagLine("device: a command timed out");
+            break;
         case ResultKind::NotPermitted:
+            DiagLine("device: the drive's node refuses a command (no write access to it?)");
+            break;
+        case ResultKind::TransportError:
             break;
     }
     return engine_error::kPlatformCommandFailed;
