@@ -341,7 +341,7 @@ bool LayOutCueSheet(const CueSheet& sheet, const std::vector<uint64_t>& fileByte
         const uint32_t first = t.indexes.front().position;
         const uint32_t index1 = IndexPosition(t, 1);
         if (end > fileBlocks)
-            return fail("track " + std::to_string(t.number) + " starts past its file's end");
+            return fail("track " + std::to_string(t.number) + " lies past its file's end");
         if (index1 >= end)
             return fail("track " + std::to_string(t.number) + " holds no data");
 
