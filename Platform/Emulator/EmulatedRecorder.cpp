@@ -113,6 +113,9 @@ CommandResult EmulatedRecorder::Run(const CommandRequest& request, bool& mediumC
         return Failure(ResultKind::TransportError);
     if (request.byteCount > 0 && !request.buffer)
         return Failure(ResultKind::TransportError);
+    // The host refuses a transfer larger than the drive takes before sending anything.
+    if (request.byteCount > model_.maxTransferBytes)
+        return Failure(ResultKind::TransportError);
 
     const Cdb cdb(request.cdb, cdbLength);
     const CommandSpec* spec = FindCommand(cdb.Opcode());

@@ -36,6 +36,9 @@ struct DataExtent {
     std::shared_ptr<ImageFile> file;
     uint64_t offset = 0;  // byte offset of `lba` in the file
     StoredLayout layout = StoredLayout::User2048;
+    // Bytes of the extent the file holds (a WAV file's data chunk may end inside a block);
+    // the rest reads as zeros.
+    uint64_t storedBytes = UINT64_MAX;
 };
 
 struct TrackInfo {
