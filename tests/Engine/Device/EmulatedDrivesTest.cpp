@@ -3,15 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <thread>
 
 #include "DeviceLayerFixture.h"
+#include "Engine/Base/ByteOrder.h"
 #include "Engine/Base/Clock.h"
 #include "Engine/Base/EngineErrors.h"
 #include "Engine/Device/DeviceCommands.h"
 #include "Engine/Device/DeviceQueries.h"
+#include "MediumImages.h"
 #include "Platform/Emulator/Media/MediaFactories.h"
 #include "Platform/Emulator/Registry/EmulatorRegistry.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -176,6 +180,83 @@ TEST_F(EmulatedDrivesTest, TrayQueriesMoveTheTray) {
     EXPECT_EQ(state, 1);
     EXPECT_EQ(DC_MacX_SetTrayState(ref, 0), 0);
     EXPECT_FALSE(recorder->TrayOpen());
+}
+
+class EmulatedMediumLookupTest : public EmulatedDrivesTest {
+  protected:
+    // Loads `medium` into a started drive and answers the unit attention of the load.
+    deviceRef WithMedium(std::shared_ptr<Medium> medium) {
+        std::string id;
+        const deviceRef ref = StartWithDrive("WRITER", "ATAPI", &id);
+        registry->Insert(id, std::move(medium));
+        DC_MacX_TestUnitReady(ref, nullptr);
+        return ref;
+    }
+    int16_t Lookup(deviceRef ref) {
+        return DC_MacX_GetTOCnBSDPath(ref, &toc, &tocLength, path, sizeof path, false, &dvdBlocks);
+    }
+    void TearDown() override {
+        free(toc);
+        EmulatedDrivesTest::TearDown();
+    }
+
+    testsupport::TempDir dir;
+    uint8_t* toc = nullptr;
+    int tocLength = 0;
+    char path[32] = {};
+    uint32_t dvdBlocks = 0xDEAD;
+};
+
+TEST_F(EmulatedMediumLookupTest, PressedDvdReportsItsUdfPartitionEnd) {
+    fakes::MakeIsoImage(dir.Path(), true);
+    std::string error;
+    auto dvd = MakePressedMedium((dir.Path() / "udf.iso").string(), PressedKind::DvdRom, &error);
+    ASSERT_NE(dvd, nullptr) << error;
+    const deviceRef ref = WithMedium(dvd);
+    EXPECT_EQ(Lookup(ref), 0);
+    EXPECT_STREQ(path, "/dev/sr-emu0");
+    EXPECT_EQ(toc, nullptr);
+    EXPECT_EQ(dvdBlocks, fakes::UdfinfoPartitionEnd(dir.Path() / "udf.iso"));
+}
+
+TEST_F(EmulatedMediumLookupTest, PressedCdGivesItsFullToc) {
+    fakes::MakeIsoImage(dir.Path(), false);
+    std::string error;
+    auto cd = MakePressedMedium((dir.Path() / "plain.iso").string(), PressedKind::CdRom, &error);
+    ASSERT_NE(cd, nullptr) << error;
+    const deviceRef ref = WithMedium(cd);
+    EXPECT_EQ(Lookup(ref), 0);
+    ASSERT_GE(tocLength, 4 + 4 * 11);  // A0, A1, A2 and track 1
+    EXPECT_EQ(byteorder::LoadBE16(toc) + 2, tocLength);
+    EXPECT_EQ(dvdBlocks, 0xDEADu);
+    uint8_t direct[512] = {};
+    ASSERT_EQ(DC_MacX_ReadTOC(ref, 1, 2, 0, direct, sizeof direct, nullptr), 0);
+    EXPECT_EQ(std::memcmp(toc, direct, tocLength), 0);
+}
+
+TEST_F(EmulatedMediumLookupTest, BlankDvdPlusRwUsesNoBlocks) {
+    const deviceRef ref = WithMedium(MakeBlankMedium(BlankKind::DvdPlusRw, true));
+    EXPECT_EQ(Lookup(ref), 0);
+    EXPECT_EQ(dvdBlocks, 0u);
+}
+
+TEST_F(EmulatedMediumLookupTest, ShortPathBuffersGetNoPath) {
+    const deviceRef ref = WithMedium(MakeBlankMedium(BlankKind::CdR));
+    EXPECT_EQ(DC_MacX_GetTOCnBSDPath(ref, nullptr, nullptr, path, 11, false, nullptr), 0);
+    EXPECT_STREQ(path, "");
+    EXPECT_EQ(DC_MacX_GetTOCnBSDPath(ref, nullptr, nullptr, path, 13, false, nullptr), 0);
+    EXPECT_STREQ(path, "/dev/sr-emu0");
+    EXPECT_EQ(DC_MacX_GetTOCnBSDPath(ref, nullptr, nullptr, path, 12, false, nullptr), 0);
+    EXPECT_STREQ(path, "");  // the node and its end need 13 bytes
+}
+
+TEST_F(EmulatedMediumLookupTest, EmptyDriveGivesNothing) {
+    std::string id;
+    const deviceRef ref = StartWithDrive("WRITER", "ATAPI", &id);
+    EXPECT_EQ(Lookup(ref), 0);
+    EXPECT_STREQ(path, "");
+    EXPECT_EQ(toc, nullptr);
+    EXPECT_EQ(dvdBlocks, 0xDEADu);
 }
 
 TEST_F(EmulatedDrivesTest, CommandsRaceAnUnplugSafely) {
