@@ -1,6 +1,7 @@
 #include "Engine/Device/DeviceCommands.h"
 
 #include <algorithm>
+#include <iterator>
 #include <mutex>
 
 #include "Engine/Base/Diagnostics.h"
@@ -44,48 +45,16 @@ void ReleaseDrive(DriveRecord& record) {
 }  // namespace
 
 unsigned char getSCSICDBSize(unsigned char opcode, unsigned char length) {
-    switch (opcode) {
-        case 0x00:
-        case 0x01:
-        case 0x03:
-        case 0x04:
-        case 0x0B:
-        case 0x12:
-        case 0x15:
-        case 0x16:
-        case 0x17:
-        case 0x1A:
-        case 0x1B:
-        case 0x1D:
-        case 0x1E:
-            return 6;
-        case 0x25:
-        case 0x28:
-        case 0x2A:
-        case 0x2B:
-        case 0x2F:
-        case 0x35:
-        case 0x3B:
-        case 0x3C:
-        case 0x42:
-        case 0x43:
-        case 0x44:
-        case 0x45:
-        case 0x47:
-        case 0x4B:
-        case 0x51:
-        case 0x52:
-        case 0x53:
-        case 0x55:
-        case 0x58:
-        case 0x5A:
-        case 0x5B:
-        case 0x5C:
-        case 0x5D:
-            return 10;
-        default:
-            return length;
-    }
+    static constexpr unsigned char kSixBytes[] = {0x00, 0x01, 0x03, 0x04, 0x0B, 0x12, 0x15,
+                                                  0x16, 0x17, 0x1A, 0x1B, 0x1D, 0x1E};
+    static constexpr unsigned char kTenBytes[] = {0x25, 0x28, 0x2A, 0x2B, 0x2F, 0x35, 0x3B, 0x3C,
+                                                  0x42, 0x43, 0x44, 0x45, 0x47, 0x4B, 0x51, 0x52,
+                                                  0x53, 0x55, 0x58, 0x5A, 0x5B, 0x5C, 0x5D};
+    if (std::ranges::find(kSixBytes, opcode) != std::end(kSixBytes))
+        return 6;
+    if (std::ranges::find(kTenBytes, opcode) != std::end(kTenBytes))
+        return 10;
+    return length;
 }
 
 int16_t DC_LockDevice(deviceRef ref, int lock) {
