@@ -1,5 +1,7 @@
 #include "Platform/Emulator/Media/CueSheet.h"
 
+#include "Platform/Emulator/Text/TextInput.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -10,22 +12,13 @@ namespace platform::emulator {
 
 namespace {
 
-constexpr size_t kMaxCueBytes = 1 << 20;
-constexpr size_t kMaxLine = 4096;
 constexpr size_t kMaxTracks = 99;
 constexpr size_t kMaxFiles = 99;
 constexpr uint32_t kMaxDiscBlocks = 100 * 60 * 75;  // a 100-minute disc
 
-std::string_view Trim(std::string_view s) {
-    const auto first = s.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos)
-        return {};
-    return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
-}
-
 // Splits the next word (or quoted string) off `rest`.
 bool NextWord(std::string_view& rest, std::string_view* word) {
-    rest = Trim(rest);
+    rest = TrimBlanks(rest);
     if (rest.empty())
         return false;
     if (rest.front() == '"') {
@@ -292,23 +285,21 @@ uint32_t CueBlockSize(CueTrackType type) {
 bool ParseCueSheet(std::string_view text, CueSheet* sheet, std::string* error) {
     CueSheet out;
     Parser parser(&out);
-    if (text.size() > kMaxCueBytes) {
+    if (text.size() > kMaxTextFileBytes) {
         if (error)
             *error = "cue sheet too large";
         return false;
     }
     if (text.substr(0, 3) == "\xEF\xBB\xBF")
         text.remove_prefix(3);
-    size_t lineNumber = 0;
-    while (!text.empty()) {
-        ++lineNumber;
-        const auto newline = text.find('\n');
-        const std::string_view line = text.substr(0, newline);
-        text = newline == std::string_view::npos ? std::string_view{} : text.substr(newline + 1);
-        std::string problem = line.size() > kMaxLine ? "line too long" : parser.Statement(line);
+    LineReader lines(text);
+    std::string_view line;
+    while (lines.Next(&line)) {
+        std::string problem =
+            line.size() > kMaxTextLineBytes ? "line too long" : parser.Statement(line);
         if (!problem.empty()) {
             if (error)
-                *error = "line " + std::to_string(lineNumber) + ": " + problem;
+                *error = "line " + std::to_string(lines.Number()) + ": " + problem;
             return false;
         }
     }

@@ -1,18 +1,16 @@
 // Media made from cue sheets and from WAV files.
 
 #include <filesystem>
-#include <fstream>
 
 #include "Platform/Emulator/Media/CueSheet.h"
 #include "Platform/Emulator/Media/MediaFactories.h"
 #include "Platform/Emulator/Media/WavFile.h"
 #include "Platform/Emulator/RecorderModel.h"
+#include "Platform/Emulator/Text/TextInput.h"
 
 namespace platform::emulator {
 
 namespace {
-
-constexpr size_t kMaxCueBytes = 1 << 20;
 
 struct OpenedFile {
     std::shared_ptr<ImageFile> file;
@@ -55,25 +53,12 @@ std::shared_ptr<Medium> MediumFromLayout(std::string description, CueLayout layo
     return m;
 }
 
-bool ReadText(const std::string& path, std::string* text, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (error)
-            *error = path + ": cannot be read";
-        return false;
-    }
-    text->assign(kMaxCueBytes + 1, '\0');
-    in.read(text->data(), static_cast<std::streamsize>(text->size()));
-    text->resize(static_cast<size_t>(in.gcount()));
-    return true;
-}
-
 }  // namespace
 
 std::shared_ptr<Medium> MakeCueSheetMedium(const std::string& cuePath, std::string* error) {
     std::string text;
     CueSheet sheet;
-    if (!ReadText(cuePath, &text, error))
+    if (!ReadTextFile(cuePath, &text, error))
         return nullptr;
     if (!ParseCueSheet(text, &sheet, error)) {
         if (error)

@@ -1,26 +1,16 @@
 #include "Platform/Emulator/Registry/DescriptionFile.h"
 
+#include "Platform/Emulator/Text/TextInput.h"
+
 #include <charconv>
-#include <fstream>
-#include <sstream>
 
 namespace platform::emulator {
 
 namespace {
 
-constexpr size_t kMaxFileBytes = 1 << 20;
-constexpr size_t kMaxLineBytes = 4096;
 constexpr size_t kMaxDrives = 64;
 constexpr size_t kMaxText = 64;
 constexpr size_t kMaxAudioTracks = 99;
-
-std::string_view Trim(std::string_view s) {
-    const auto first = s.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = s.find_last_not_of(" \t\r");
-    return s.substr(first, last - first + 1);
-}
 
 bool ParseNumber(std::string_view s, uint32_t min, uint32_t max, uint32_t* out) {
     uint32_t v = 0;
@@ -83,7 +73,8 @@ bool ParsePath(std::string_view value, std::string* out) {
 bool ParseMedium(std::string_view value, MediumSpec* spec) {
     const auto space = value.find(' ');
     const std::string_view kind = value.substr(0, space);
-    const std::string_view arg = space == std::string_view::npos ? "" : Trim(value.substr(space));
+    const std::string_view arg =
+        space == std::string_view::npos ? "" : TrimBlanks(value.substr(space));
     MediumSpec m;
     if (kind == "blank" || kind == "formatted") {
         auto blank = BlankKindFromName(arg);
@@ -173,23 +164,21 @@ bool Fail(std::string* error, size_t line, const std::string& what) {
 bool ParseDescription(std::string_view text, std::vector<DriveDescription>* drives,
                       std::string* error) {
     std::vector<DriveDescription> out;
-    if (text.size() > kMaxFileBytes)
+    if (text.size() > kMaxTextFileBytes)
         return Fail(error, 0, "file too large");
-    size_t lineNumber = 0;
-    while (!text.empty()) {
-        ++lineNumber;
-        const auto newline = text.find('\n');
-        std::string_view raw = text.substr(0, newline);
-        text = newline == std::string_view::npos ? std::string_view{} : text.substr(newline + 1);
-        if (raw.size() > kMaxLineBytes)
+    LineReader lines(text);
+    std::string_view raw;
+    while (lines.Next(&raw)) {
+        const size_t lineNumber = lines.Number();
+        if (raw.size() > kMaxTextLineBytes)
             return Fail(error, lineNumber, "line too long");
-        const std::string_view line = Trim(raw);
+        const std::string_view line = TrimBlanks(raw);
         if (line.empty() || line.front() == '#')
             continue;
         const auto space = line.find_first_of(" \t");
         const std::string_view key = line.substr(0, space);
         const std::string_view value =
-            space == std::string_view::npos ? std::string_view{} : Trim(line.substr(space));
+            space == std::string_view::npos ? std::string_view{} : TrimBlanks(line.substr(space));
         if (key == "drive") {
             if (out.size() >= kMaxDrives)
                 return Fail(error, lineNumber, "too many drives");
@@ -217,25 +206,18 @@ std::shared_ptr<Medium> BuildMedium(const MediumSpec& spec, std::string* error) 
         case MediumSpec::Kind::Pressed:
             return MakePressedMedium(spec.path, spec.pressed, error);
         case MediumSpec::Kind::CueSheet:
+            return MakeCueSheetMedium(spec.path, error);
         case MediumSpec::Kind::Audio:
-            if (error)
-                *error = "cue sheets and audio tracks are not read yet";
-            return nullptr;
+            return MakeAudioMedium(spec.audioTracks, error);
     }
     return nullptr;
 }
 
 bool LoadDescriptionFile(const std::string& path, std::vector<DescribedDrive>* drives,
                          std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (error)
-            *error = path + ": cannot be read";
+    std::string text;
+    if (!ReadTextFile(path, &text, error))
         return false;
-    }
-    std::string text(kMaxFileBytes + 1, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<size_t>(in.gcount()));
     std::vector<DriveDescription> described;
     if (!ParseDescription(text, &described, error)) {
         if (error)

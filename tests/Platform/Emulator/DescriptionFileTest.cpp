@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "Platform/Emulator/Registry/DescriptionFile.h"
+#include "tests/support/TempDir.h"
 
 namespace platform::emulator {
 namespace {
@@ -76,6 +79,40 @@ TEST(DescriptionFile, RefusesBadLinesWithTheirNumber) {
     EXPECT_FALSE(ParseDescription("drive cd-recorder\nvendor " + std::string(5000, 'A') + "\n",
                                   &drives, &error));
     EXPECT_EQ(error, "line 2: line too long");
+}
+
+TEST(DescriptionFile, LoadsEveryKindOfMedium) {
+    testsupport::TempDir dir;
+    const auto wav = dir.Path() / "a.wav";
+    ASSERT_EQ(std::system(("sox -n -r 44100 -c 2 -b 16 '" + wav.string() +
+                           "' synth 0.5 sine 500 >/dev/null 2>&1")
+                              .c_str()),
+              0);
+    const auto iso = dir.WriteFile("d.iso", std::string(8192, 'i'));
+    dir.WriteFile("d.bin", std::string(2352 * 10, 'b'));
+    const auto cue =
+        dir.WriteFile("d.cue", "FILE d.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n");
+    const auto file = dir.WriteFile(
+        "drives.txt", "drive dvd-recorder\nmedium dvd-rom " + iso.string() +
+                          "\ndrive cd-recorder\nmedium cue " + cue.string() +
+                          "\ndrive cd-recorder\naudio-track " + wav.string() + "\naudio-track " +
+                          wav.string() + "\ndrive dvd-recorder\nmedium formatted dvd-rw\n");
+    std::vector<DescribedDrive> drives;
+    std::string error;
+    ASSERT_TRUE(LoadDescriptionFile(file.string(), &drives, &error)) << error;
+    ASSERT_EQ(drives.size(), 4u);
+    EXPECT_EQ(drives[0].medium->profile, 0x10);
+    EXPECT_EQ(drives[0].medium->ReadableEnd(), 4u);
+    EXPECT_EQ(drives[1].medium->tracks.size(), 1u);
+    EXPECT_EQ(drives[1].medium->ReadableEnd(), 10u);
+    ASSERT_EQ(drives[2].medium->tracks.size(), 2u);
+    EXPECT_EQ(drives[2].medium->tracks[1].start, 38u);  // 0.5 s is 37.5 blocks
+    EXPECT_EQ(drives[3].medium->profile, 0x13);
+
+    const auto broken =
+        dir.WriteFile("broken.txt", "drive cd-recorder\naudio-track " + iso.string() + "\n");
+    EXPECT_FALSE(LoadDescriptionFile(broken.string(), &drives, &error));
+    EXPECT_NE(error.find("not a WAV file"), std::string::npos) << error;
 }
 
 TEST(DescriptionFile, MissingImageIsReportedWhenLoading) {
