@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "EmulatorTestSupport.h"
 #include "Platform/Emulator/Media/MediaFactories.h"
 #include "Platform/Emulator/Registry/EmulatorRegistry.h"
-#include "ScsiHelpers.h"
 #include "tests/support/TempDir.h"
 
 namespace platform::emulator {
