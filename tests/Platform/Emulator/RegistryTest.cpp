@@ -73,6 +73,22 @@ TEST_F(RegistryTest, InsertEjectAndTrayCommandsRaiseMediumEvents) {
     EXPECT_FALSE(registry.Insert("emu99", MakeBlankMedium(BlankKind::CdR)));
 }
 
+TEST(RegistryLifetime, ChannelOutlivesTheRegistry) {
+    std::unique_ptr<drive::ScsiTransport> channel;
+    int events = 0;
+    {
+        EmulatorRegistry registry;
+        registry.Watch([&events](const DriveEvent&) { ++events; });
+        auto id = registry.Plug(DvdRecorderModel());
+        registry.Insert(id.id, MakeBlankMedium(BlankKind::CdR));
+        channel = registry.Open(id);
+    }
+    events = 0;
+    emulatortest::Send(*channel, {0x00});
+    EXPECT_TRUE(emulatortest::Send(*channel, {0x1B, 0, 0, 0, 0x02, 0}).Good());
+    EXPECT_EQ(events, 0);
+}
+
 TEST_F(RegistryTest, EmptyListenerStopsDelivery) {
     registry.Watch({});
     registry.Plug(DvdRecorderModel());

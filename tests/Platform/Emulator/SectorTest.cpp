@@ -190,6 +190,10 @@ TEST(CdSectors, UnreadableBlocksFailWithTheirAddress) {
     auto cd = Send(*channel, {0xBE, 0, 0, 0, 0, 4, 0, 0, 2, 0x10, 0, 0}, 2 * 2048);
     EXPECT_EQ(cd.Sense(), SenseOf(3, 0x11, 0));
     EXPECT_EQ(cd.result.transferred, 2048u);
+    // A host buffer smaller than the blocks asked for takes what fits; nothing more is read.
+    auto partial = Send(*channel, {0xA8, 0, 0, 0, 0, 8, 0, 0, 0x10, 0, 0, 0}, 4096);
+    EXPECT_TRUE(partial.Good());
+    EXPECT_EQ(partial.result.transferred, 4096u);
     // A transfer larger than the drive takes is refused before anything moves.
     auto huge = Send(*channel, {0x28, 0, 0, 0, 0, 0, 0, 0, 16, 0}, 16 * 2048 + 64 * 1024);
     EXPECT_EQ(huge.result.kind, drive::ResultKind::TransportError);
