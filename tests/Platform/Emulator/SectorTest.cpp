@@ -191,7 +191,7 @@ TEST(CdSectors, UnreadableBlocksFailWithTheirAddress) {
     EXPECT_EQ(cd.Sense(), SenseOf(3, 0x11, 0));
     EXPECT_EQ(cd.result.transferred, 2048u);
     // A host buffer smaller than the blocks asked for takes what fits; nothing more is read.
-    auto partial = Send(*channel, {0xA8, 0, 0, 0, 0, 8, 0, 0, 0x10, 0, 0, 0}, 4096);
+    auto partial = Send(*channel, {0xA8, 0, 0, 0, 0, 8, 0, 0, 0, 8, 0, 0}, 4096);
     EXPECT_TRUE(partial.Good());
     EXPECT_EQ(partial.result.transferred, 4096u);
     // A transfer larger than the drive takes is refused before anything moves.
