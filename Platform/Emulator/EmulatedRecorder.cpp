@@ -144,7 +144,8 @@ CommandResult EmulatedRecorder::Run(const CommandRequest& request, bool& mediumC
             return CheckCondition(*missing);
     }
 
-    CommandContext ctx{state_, cdb, now, false};
+    const uint32_t limit = request.direction == Direction::FromDevice ? request.byteCount : 0;
+    CommandContext ctx{state_, cdb, now, limit, false};
     Reply reply = spec->handler(ctx);
     mediumChanged = ctx.mediumChanged;
 

@@ -46,6 +46,8 @@ struct CommandContext {
     RecorderState& state;
     const Cdb& cdb;
     uint64_t nowMs = 0;
+    // Bytes the host takes; data beyond them is dropped, so reads make no more than this.
+    uint32_t transferLimit = 0;
     bool mediumChanged = false;  // set by handlers that load or eject
 };
 

@@ -63,7 +63,8 @@ class FeatureList {
         PutBE32(readable, 0, 2048);
         PutBE16(readable, 4, dvd ? 16 : 1);
         readable[6] = 0x01;
-        Add(0x0010, 0, false, cp_ != kNone, readable);
+        const Medium* medium = st_.ReadyMedium();
+        Add(0x0010, 0, false, medium && medium->ReadableEnd() > 0, readable);
         if (m_.Supports(kCdR) || m_.Supports(kCdRw))
             Add(0x001D, 0, false, IsCd(cp_), {});
         if (m_.Supports(kCdRom))

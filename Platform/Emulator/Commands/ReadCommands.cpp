@@ -39,7 +39,10 @@ Reply ReadUserData(CommandContext& ctx, uint32_t lba, uint32_t count) {
     const Medium& m = *ctx.state.ReadyMedium();
     if (!InRange(m, lba, count))
         return Reply::Check(sense::kLbaOutOfRange);
-    const uint32_t goodEnd = FirstUnreadable(ctx.state, lba, count);
+    // Only the blocks the host has room for are read.
+    const auto wanted = static_cast<uint32_t>(
+        std::min<uint64_t>(count, (uint64_t{ctx.transferLimit} + kUserBytes - 1) / kUserBytes));
+    const uint32_t goodEnd = FirstUnreadable(ctx.state, lba, wanted);
     Reply reply;
     reply.data.resize(size_t{goodEnd - lba} * kUserBytes);
     switch (SectorReader(m).ReadUser(lba, goodEnd - lba, reply.data.data())) {
@@ -50,7 +53,7 @@ Reply ReadUserData(CommandContext& ctx, uint32_t lba, uint32_t count) {
         case ReadStatus::IoError:
             return Reply::Check(kIoFailure);
     }
-    if (goodEnd != lba + count)
+    if (goodEnd != lba + wanted)
         reply.sense = UnreadableAt(goodEnd);
     return reply;
 }
@@ -206,7 +209,7 @@ Reply ReadCd(CommandContext& ctx) {
     const SectorReader reader(m);
     Reply reply;
     uint8_t sector[cd::kSectorBytes];
-    for (uint32_t i = 0; i < count; ++i) {
+    for (uint32_t i = 0; i < count && reply.data.size() < ctx.transferLimit; ++i) {
         const uint32_t at = lba + i;
         if (ctx.state.IsUnreadable(at)) {
             reply.sense = UnreadableAt(at);

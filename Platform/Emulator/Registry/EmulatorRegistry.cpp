@@ -11,6 +11,7 @@ using drive::DriveEventKind;
 using drive::DriveIdentity;
 
 EmulatorRegistry::~EmulatorRegistry() {
+    hub_->Set({});
     std::lock_guard lock(mutex_);
     for (auto& e : drives_)
         e.recorder->SetMediumListener(nullptr);
@@ -26,9 +27,10 @@ DriveIdentity EmulatorRegistry::Plug(RecorderModel model) {
         entry.recorder = EmulatedRecorder::Create(std::move(model));
         drives_.push_back(entry);
     }
-    entry.recorder->SetMediumListener(
-        [this, identity = entry.identity] { Emit(DriveEventKind::MediumChanged, identity); });
-    Emit(DriveEventKind::Appeared, entry.identity);
+    entry.recorder->SetMediumListener([hub = hub_, identity = entry.identity] {
+        hub->Emit(DriveEventKind::MediumChanged, identity);
+    });
+    hub_->Emit(DriveEventKind::Appeared, entry.identity);
     return entry.identity;
 }
 
@@ -45,7 +47,7 @@ bool EmulatorRegistry::Unplug(const std::string& id) {
     }
     removed.recorder->SetMediumListener(nullptr);
     removed.recorder->Unplug();
-    Emit(DriveEventKind::Disappeared, removed.identity);
+    hub_->Emit(DriveEventKind::Disappeared, removed.identity);
     return true;
 }
 
@@ -95,11 +97,15 @@ std::unique_ptr<drive::ScsiTransport> EmulatorRegistry::Open(const DriveIdentity
 }
 
 void EmulatorRegistry::Watch(Listener listener) {
+    hub_->Set(std::move(listener));
+}
+
+void EmulatorRegistry::EventHub::Set(Listener listener) {
     std::lock_guard lock(mutex_);
     listener_ = std::move(listener);
 }
 
-void EmulatorRegistry::Emit(DriveEventKind kind, const DriveIdentity& identity) {
+void EmulatorRegistry::EventHub::Emit(DriveEventKind kind, const DriveIdentity& identity) {
     Listener listener;
     {
         std::lock_guard lock(mutex_);

@@ -49,13 +49,24 @@ class EmulatorRegistry final : public drive::DriveSource {
         std::shared_ptr<EmulatedRecorder> recorder;
     };
 
-    void Emit(drive::DriveEventKind kind, const drive::DriveIdentity& identity);
+    // The watcher, shared with the recorders' medium listeners so that a recorder that
+    // outlives the registry never calls into it.
+    class EventHub {
+      public:
+        void Set(Listener listener);
+        void Emit(drive::DriveEventKind kind, const drive::DriveIdentity& identity);
+
+      private:
+        std::mutex mutex_;
+        Listener listener_;
+    };
+
     bool Find(const std::string& id, Entry* out) const;
 
     mutable std::mutex mutex_;
     std::vector<Entry> drives_;
     uint32_t nextNumber_ = 0;
-    Listener listener_;
+    const std::shared_ptr<EventHub> hub_ = std::make_shared<EventHub>();
 };
 
 }  // namespace platform::emulator

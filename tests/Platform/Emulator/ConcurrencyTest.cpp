@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
+#include "EmulatorTestSupport.h"
 #include "Platform/Emulator/Media/MediaFactories.h"
 #include "Platform/Emulator/Registry/EmulatorRegistry.h"
-#include "ScsiHelpers.h"
 
 namespace platform::emulator {
 namespace {
@@ -31,10 +31,13 @@ TEST(EmulatorThreads, CommandsRaceWithMediaChangesAndUnplug) {
             auto channel = registry.Open(drives[static_cast<size_t>(i) % 2]);
             while (!stop.load()) {
                 auto inquiry = Send(*channel, {0x12, 0, 0, 0, 36, 0}, 36);
-                if (inquiry.Good() && inquiry.data.size() != 36) malformed.fetch_add(1);
+                if (inquiry.Good() && inquiry.data.size() != 36)
+                    malformed.fetch_add(1);
                 auto read = Send(*channel, {0x28, 0, 0, 0, 0, 0, 0, 0, 4, 0}, 4 * 2048);
-                if (read.Good() && read.data.size() != 4 * 2048) malformed.fetch_add(1);
-                if (channel->TakeExclusive() == drive::HoldResult::Taken) channel->ReleaseExclusive();
+                if (read.Good() && read.data.size() != 4 * 2048)
+                    malformed.fetch_add(1);
+                if (channel->TakeExclusive() == drive::HoldResult::Taken)
+                    channel->ReleaseExclusive();
             }
         });
     }
@@ -43,9 +46,11 @@ TEST(EmulatorThreads, CommandsRaceWithMediaChangesAndUnplug) {
         registry.Eject(drives[(round + 1) % 2].id);
     }
     registry.Unplug(drives[0].id);
-    for (int round = 0; round < 50; ++round) registry.Insert(drives[1].id, MakeBlankMedium(BlankKind::CdR));
+    for (int round = 0; round < 50; ++round)
+        registry.Insert(drives[1].id, MakeBlankMedium(BlankKind::CdR));
     stop.store(true);
-    for (auto& w : workers) w.join();
+    for (auto& w : workers)
+        w.join();
     EXPECT_EQ(malformed.load(), 0);
     EXPECT_EQ(events.load(), 2 + 200 + 199 + 1 + 50);  // the first eject finds no medium
     auto gone = registry.Recorder(drives[0].id);

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "EmulatorTestSupport.h"
 #include "Platform/Emulator/EmulatedRecorder.h"
 #include "Platform/Emulator/Media/CueSheet.h"
 #include "Platform/Emulator/Media/MediaFactories.h"
-#include "ScsiHelpers.h"
 #include "tests/support/TempDir.h"
 
 namespace platform::emulator {
@@ -36,15 +36,14 @@ Answer TrackInfo(drive::ScsiTransport& ch, uint8_t type, uint32_t number) {
 class CueDiscTest : public ::testing::Test {
   protected:
     testsupport::TempDir dir;
-    std::shared_ptr<EmulatedRecorder> recorder = EmulatedRecorder::Create(CdRecorderModel());
-    std::unique_ptr<drive::ScsiTransport> channel = recorder->Open();
+    emulatortest::TestDrive drive{CdRecorderModel()};
+    std::unique_ptr<drive::ScsiTransport>& channel = drive.channel;
 
     void Load(const std::string& cue) {
         std::string error;
         auto medium = MakeCueSheetMedium(dir.WriteFile("disc.cue", cue).string(), &error);
         ASSERT_TRUE(medium) << error;
-        recorder->Insert(medium);
-        Send(*channel, {0x00});
+        drive.Load(medium);
     }
 };
 

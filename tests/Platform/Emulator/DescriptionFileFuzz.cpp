@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     if (platform::emulator::ParseDescription(text, &drives, &error)) {
         for (const auto& d : drives) {
-            if (d.model.vendor.size() > 64 || d.medium.audioTracks.size() > 99) __builtin_trap();
+            if (d.model.vendor.size() > 64 || d.medium.audioTracks.size() > 99)
+                __builtin_trap();
         }
     }
     return 0;

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "EmulatorTestSupport.h"
 #include "Platform/Emulator/EmulatedRecorder.h"
 #include "Platform/Emulator/Media/MediaFactories.h"
-#include "ScsiHelpers.h"
 
 namespace platform::emulator {
 namespace {
@@ -18,14 +18,9 @@ uint32_t Be32(const std::vector<uint8_t>& v, size_t at) {
     return uint32_t{v[at]} << 24 | uint32_t{v[at + 1]} << 16 | uint32_t{v[at + 2]} << 8 | v[at + 3];
 }
 
-class Drive {
+class Drive : public emulatortest::TestDrive {
   public:
-    explicit Drive(RecorderModel model = DvdRecorderModel())
-        : recorder(EmulatedRecorder::Create(std::move(model))), channel(recorder->Open()) {}
-    void Load(std::shared_ptr<Medium> m) {
-        recorder->Insert(std::move(m));
-        Send(*channel, {0x00});
-    }
+    using TestDrive::TestDrive;
     Answer DiscInfo() { return Send(*channel, {0x51, 0, 0, 0, 0, 0, 0, 0, 64, 0}, 64); }
     Answer TrackInfo(uint8_t number) {
         return Send(*channel, {0x52, 1, 0, 0, 0, number, 0, 0, 64, 0}, 64);
@@ -35,9 +30,6 @@ class Drive {
         auto a = Send(*channel, {0x46, 0, 0, 0, 0, 0, 0, 0, 8, 0}, 8);
         return static_cast<uint16_t>(a.data[6] << 8 | a.data[7]);
     }
-
-    std::shared_ptr<EmulatedRecorder> recorder;
-    std::unique_ptr<drive::ScsiTransport> channel;
 };
 
 TEST(BlankMedia, EachKindReportsItsStateAndCapacity) {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "EmulatorTestSupport.h"
 #include "Platform/Emulator/EmulatedRecorder.h"
 #include "Platform/Emulator/Media/MediaFactories.h"
-#include "ScsiHelpers.h"
 #include "tests/support/TempDir.h"
 
 namespace platform::emulator {
@@ -52,13 +52,12 @@ Answer ReadCd(drive::ScsiTransport& ch, uint8_t expected, uint32_t lba, uint32_t
 class MediaReadingTest : public ::testing::Test {
   protected:
     testsupport::TempDir dir;
-    std::shared_ptr<EmulatedRecorder> recorder = EmulatedRecorder::Create(DvdRecorderModel());
-    std::unique_ptr<drive::ScsiTransport> channel = recorder->Open();
+    emulatortest::TestDrive drive;
+    std::unique_ptr<drive::ScsiTransport>& channel = drive.channel;
 
     void Load(std::shared_ptr<Medium> medium) {
         ASSERT_TRUE(medium);
-        recorder->Insert(std::move(medium));
-        ASSERT_EQ(Send(*channel, {0x00}).Sense(), SenseOf(6, 0x28, 0));
+        drive.Load(std::move(medium));
         ASSERT_TRUE(Send(*channel, {0x00}).Good());
     }
 
@@ -216,10 +215,9 @@ TEST_F(MediaReadingTest, AudioDiscGivesFullTocAndPcm) {
 }
 
 TEST(MediaAnswerLength, DiscInformationNeverWritesPastTheTransfer) {
-    auto recorder = EmulatedRecorder::Create(DvdRecorderModel());
-    auto channel = recorder->Open();
-    recorder->Insert(MakeBlankMedium(BlankKind::CdR));
-    Send(*channel, {0x00});
+    emulatortest::TestDrive drive;
+    drive.Load(MakeBlankMedium(BlankKind::CdR));
+    auto& channel = drive.channel;
     std::vector<uint8_t> buffer(64, 0xEE);
     const uint8_t cdb[12] = {0x51, 0, 0, 0, 0, 0, 0, 0, 64, 0, 0, 0};
     drive::CommandRequest r{cdb, 12, drive::Direction::FromDevice, buffer.data(), 48, 0};

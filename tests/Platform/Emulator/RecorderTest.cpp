@@ -5,10 +5,10 @@
 #include <limits>
 #include <string>
 
+#include "EmulatorTestSupport.h"
 #include "Engine/Base/Clock.h"
 #include "Platform/Emulator/EmulatedRecorder.h"
 #include "Platform/Emulator/Media/MediaFactories.h"
-#include "ScsiHelpers.h"
 
 namespace platform::emulator {
 namespace {

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "EmulatorTestSupport.h"
 #include "Platform/Emulator/Media/MediaFactories.h"
 #include "Platform/Emulator/Registry/EmulatorRegistry.h"
-#include "ScsiHelpers.h"
 #include "tests/support/TempDir.h"
 
 namespace platform::emulator {
@@ -71,6 +71,22 @@ TEST_F(RegistryTest, InsertEjectAndTrayCommandsRaiseMediumEvents) {
     ASSERT_TRUE(registry.Eject(id.id));
     EXPECT_FALSE(registry.Recorder(id.id)->CurrentMedium());
     EXPECT_FALSE(registry.Insert("emu99", MakeBlankMedium(BlankKind::CdR)));
+}
+
+TEST(RegistryLifetime, ChannelOutlivesTheRegistry) {
+    std::unique_ptr<drive::ScsiTransport> channel;
+    int events = 0;
+    {
+        EmulatorRegistry registry;
+        registry.Watch([&events](const DriveEvent&) { ++events; });
+        auto id = registry.Plug(DvdRecorderModel());
+        registry.Insert(id.id, MakeBlankMedium(BlankKind::CdR));
+        channel = registry.Open(id);
+    }
+    events = 0;
+    emulatortest::Send(*channel, {0x00});
+    EXPECT_TRUE(emulatortest::Send(*channel, {0x1B, 0, 0, 0, 0x02, 0}).Good());
+    EXPECT_EQ(events, 0);
 }
 
 TEST_F(RegistryTest, EmptyListenerStopsDelivery) {

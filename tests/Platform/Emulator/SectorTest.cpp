@@ -6,10 +6,10 @@
 #include <array>
 #include <cstring>
 
+#include "EmulatorTestSupport.h"
 #include "Platform/Emulator/EmulatedRecorder.h"
 #include "Platform/Emulator/Media/CdSector.h"
 #include "Platform/Emulator/Media/MediaFactories.h"
-#include "ScsiHelpers.h"
 #include "tests/support/TempDir.h"
 
 namespace platform::emulator {
@@ -86,11 +86,10 @@ TEST(CdSectors, Mode1SectorsCarrySyncHeaderEdcAndParity) {
     for (size_t i = 0; i < data.size(); ++i)
         data[i] = static_cast<char>(i * 31 + 7);
     const auto image = dir.WriteFile("data.iso", data);
-    auto recorder = EmulatedRecorder::Create(DvdRecorderModel());
-    auto channel = recorder->Open();
+    emulatortest::TestDrive drive;
     std::string error;
-    recorder->Insert(MakePressedMedium(image.string(), PressedKind::CdRom, &error));
-    Send(*channel, {0x00});
+    drive.Load(MakePressedMedium(image.string(), PressedKind::CdRom, &error));
+    auto& channel = drive.channel;
 
     auto a = Send(*channel, {0xBE, 0x08, 0, 0, 0, 0, 0, 0, 5, 0xF8, 0, 0}, 5 * 2352);
     ASSERT_TRUE(a.Good());
@@ -129,11 +128,10 @@ TEST(CdSectors, Mode2Form1ParityIgnoresTheHeader) {
 TEST(CdSectors, FieldSelectionsAndSubchannel) {
     testsupport::TempDir dir;
     const auto image = dir.WriteFile("data.iso", std::string(2048 * 3, 'd'));
-    auto recorder = EmulatedRecorder::Create(DvdRecorderModel());
-    auto channel = recorder->Open();
+    emulatortest::TestDrive drive;
     std::string error;
-    recorder->Insert(MakePressedMedium(image.string(), PressedKind::CdRom, &error));
-    Send(*channel, {0x00});
+    drive.Load(MakePressedMedium(image.string(), PressedKind::CdRom, &error));
+    auto& channel = drive.channel;
     struct Case {
         uint8_t fields;
         uint8_t subchannel;
@@ -177,12 +175,11 @@ TEST(CdSectors, FieldSelectionsAndSubchannel) {
 TEST(CdSectors, UnreadableBlocksFailWithTheirAddress) {
     testsupport::TempDir dir;
     const auto image = dir.WriteFile("data.iso", std::string(2048 * 16, 'u'));
-    auto recorder = EmulatedRecorder::Create(DvdRecorderModel());
-    auto channel = recorder->Open();
+    emulatortest::TestDrive drive;
     std::string error;
-    recorder->Insert(MakePressedMedium(image.string(), PressedKind::CdRom, &error));
-    Send(*channel, {0x00});
-    recorder->AddUnreadableBlocks(5, 2);
+    drive.Load(MakePressedMedium(image.string(), PressedKind::CdRom, &error));
+    auto& channel = drive.channel;
+    drive.recorder->AddUnreadableBlocks(5, 2);
 
     auto read = Send(*channel, {0x28, 0, 0, 0, 0, 2, 0, 0, 8, 0}, 8 * 2048);
     EXPECT_EQ(read.result.kind, drive::ResultKind::CheckCondition);
@@ -193,6 +190,10 @@ TEST(CdSectors, UnreadableBlocksFailWithTheirAddress) {
     auto cd = Send(*channel, {0xBE, 0, 0, 0, 0, 4, 0, 0, 2, 0x10, 0, 0}, 2 * 2048);
     EXPECT_EQ(cd.Sense(), SenseOf(3, 0x11, 0));
     EXPECT_EQ(cd.result.transferred, 2048u);
+    // A host buffer smaller than the blocks asked for takes what fits; nothing more is read.
+    auto partial = Send(*channel, {0xA8, 0, 0, 0, 0, 8, 0, 0, 0, 8, 0, 0}, 4096);
+    EXPECT_TRUE(partial.Good());
+    EXPECT_EQ(partial.result.transferred, 4096u);
     // A transfer larger than the drive takes is refused before anything moves.
     auto huge = Send(*channel, {0x28, 0, 0, 0, 0, 0, 0, 0, 16, 0}, 16 * 2048 + 64 * 1024);
     EXPECT_EQ(huge.result.kind, drive::ResultKind::TransportError);

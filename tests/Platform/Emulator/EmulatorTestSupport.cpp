@@ -1,4 +1,4 @@
-#include "ScsiHelpers.h"
+#include "EmulatorTestSupport.h"
 
 namespace emulatortest {
 
@@ -19,6 +19,15 @@ Answer Send(platform::drive::ScsiTransport& transport, std::initializer_list<uin
     buffer.resize(a.result.transferred);
     a.data = std::move(buffer);
     return a;
+}
+
+TestDrive::TestDrive(platform::emulator::RecorderModel model)
+    : recorder(platform::emulator::EmulatedRecorder::Create(std::move(model))),
+      channel(recorder->Open()) {}
+
+void TestDrive::Load(std::shared_ptr<platform::emulator::Medium> medium) {
+    recorder->Insert(std::move(medium));
+    Send(*channel, {0x00});
 }
 
 }  // namespace emulatortest

@@ -1,11 +1,12 @@
 #pragma once
-// Sending one command to an emulated recorder in a line of test code.
+// An emulated drive for a test, and sending it one command in a line of test code.
 
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
 
 #include "Platform/Drive/ScsiTransport.h"
+#include "Platform/Emulator/EmulatedRecorder.h"
 
 namespace emulatortest {
 
@@ -29,5 +30,16 @@ Answer Send(platform::drive::ScsiTransport& transport, std::initializer_list<uin
 constexpr uint32_t SenseOf(uint8_t key, uint8_t asc, uint8_t ascq) {
     return uint32_t{key} << 16 | uint32_t{asc} << 8 | ascq;
 }
+
+// A recorder with one open channel.
+struct TestDrive {
+    explicit TestDrive(
+        platform::emulator::RecorderModel model = platform::emulator::DvdRecorderModel());
+    // Inserts the medium and takes the unit attention the load raises.
+    void Load(std::shared_ptr<platform::emulator::Medium> medium);
+
+    std::shared_ptr<platform::emulator::EmulatedRecorder> recorder;
+    std::unique_ptr<platform::drive::ScsiTransport> channel;
+};
 
 }  // namespace emulatortest
