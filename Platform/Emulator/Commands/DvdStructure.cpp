@@ -9,10 +9,10 @@ namespace {
 constexpr uint32_t kFirstDataPsn = 0x30000;
 
 std::vector<uint8_t> WithHeader(std::vector<uint8_t> body) {
-    std::vector<uint8_t> v(4, 0);
-    PutBE16(v, 0, static_cast<uint16_t>(body.size() + 2));
-    v.insert(v.end(), body.begin(), body.end());
-    return v;
+    const auto length = static_cast<uint16_t>(body.size() + 2);
+    body.insert(body.begin(), 4, 0);
+    PutBE16(body, 0, length);
+    return body;
 }
 
 // Physical format of one layer: book type, size and rate, layers and type, densities, and the
