@@ -32,7 +32,9 @@ function(qm_test name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} qm_test_support GTest::gtest GTest::gmock GTest::gtest_main)
     qm_warnings(${name})
-    set(props ENVIRONMENT "QM_SOURCE_DIR=${CMAKE_SOURCE_DIR};QM_BINARY_DIR=${CMAKE_BINARY_DIR}")
+    # One value per property: test discovery splits list values, which would lose the labels.
+    set(props ENVIRONMENT "QM_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+              ENVIRONMENT_MODIFICATION "QM_BINARY_DIR=set:${CMAKE_BINARY_DIR}")
     if(ARG_LABELS)
         list(APPEND props LABELS "${ARG_LABELS}")
     endif()

@@ -18,7 +18,7 @@ struct DriveEvent {
 };
 
 class DriveSource {
-public:
+  public:
     using Listener = std::function<void(const DriveEvent&)>;
 
     virtual ~DriveSource() = default;

@@ -18,7 +18,7 @@ enum class ResultKind : uint8_t {
     OtherStatus,     // BUSY, RESERVATION CONFLICT, ...: see `status`
     TransportError,  // the host could not deliver the command
     Timeout,
-    NotPermitted,    // the device node refuses this command (permissions)
+    NotPermitted,  // the device node refuses this command (permissions)
 };
 
 struct CommandResult {
@@ -32,8 +32,8 @@ struct CommandResult {
 
 enum class HoldResult : uint8_t {
     Taken,
-    Busy,          // in use by a mount of our own or briefly by someone: may be retried
-    HeldByOther,   // another program holds it exclusively: stop at once
+    Busy,         // in use by a mount of our own or briefly by someone: may be retried
+    HeldByOther,  // another program holds it exclusively: stop at once
     Failed,
 };
 
@@ -47,7 +47,7 @@ struct CommandRequest {
 };
 
 class ScsiTransport {
-public:
+  public:
     virtual ~ScsiTransport() = default;
     virtual CommandResult Execute(const CommandRequest& request) = 0;
     virtual HoldResult TakeExclusive() = 0;
@@ -59,9 +59,9 @@ public:
 
 // What discovery knows of one drive before any command is sent.
 struct DriveIdentity {
-    std::string id;            // stable while the drive stays plugged (device node or emulator id)
-    std::string devicePath;    // /dev/srN, or the emulator's pseudo path
-    std::string vendor;        // trailing blanks trimmed
+    std::string id;          // stable while the drive stays plugged (device node or emulator id)
+    std::string devicePath;  // /dev/srN, or the emulator's pseudo path
+    std::string vendor;      // trailing blanks trimmed
     std::string model;
     std::string revision;
     std::string interconnect;  // "ATAPI", "USB", "USB2", "FireWire", "SCSI"

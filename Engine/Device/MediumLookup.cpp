@@ -1,0 +1,163 @@
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "Engine/Base/ByteOrder.h"
+#include "Engine/Base/EngineErrors.h"
+#include "Engine/Device/CommandOutcome.h"
+#include "Engine/Device/DeviceLayerState.h"
+#include "Engine/Device/DeviceQueries.h"
+#include "Engine/Device/UsedSpaceScan.h"
+#include "Platform/Drive/TransferSplit.h"
+
+using namespace engine::device;
+
+namespace {
+
+constexpr uint32_t kTimeoutMs = 30'000;
+constexpr size_t kMinPathSize = 12;
+constexpr uint32_t kDvdBlockBytes = 2048;
+constexpr uint8_t kUnitAttention = 0x06;
+
+bool IsCdProfile(uint16_t profile) {
+    return profile >= 0x08 && profile <= 0x0A;
+}
+bool IsDvdProfile(uint16_t profile) {
+    return profile >= 0x10 && profile <= 0x2B;
+}
+
+// One command on a record whose command lock the caller holds.
+bool Ask(DriveRecord& record, const uint8_t* cdb, uint8_t length, uint8_t* buffer, uint32_t size,
+         platform::drive::CommandResult* out = nullptr) {
+    auto result = RunOnTransport(record, cdb, length, buffer, size, DC_DataFromDrive, kTimeoutMs);
+    if (out != nullptr)
+        *out = result;
+    return result.kind == platform::drive::ResultKind::Good;
+}
+
+// The current profile; 0 without a medium. A pending unit attention is answered once.
+uint16_t CurrentProfile(DriveRecord& record) {
+    uint8_t cdb[10] = {0x46, 0x01, 0, 0, 0, 0, 0, 0, 8, 0};
+    uint8_t header[8] = {};
+    platform::drive::CommandResult result;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (Ask(record, cdb, sizeof cdb, header, sizeof header, &result))
+            return result.transferred >= 8 ? byteorder::LoadBE16(header + 6) : 0;
+        if (result.senseKey != kUnitAttention)
+            break;
+    }
+    return 0;
+}
+
+// READ TOC format 2 in MSF form, header included.
+std::vector<uint8_t> ReadFullToc(DriveRecord& record) {
+    uint8_t cdb[10] = {0x43, 0x02, 0x02, 0, 0, 0, 0, 0, 4, 0};
+    uint8_t header[4] = {};
+    if (!Ask(record, cdb, sizeof cdb, header, sizeof header))
+        return {};
+    const uint32_t length = std::min<uint32_t>(byteorder::LoadBE16(header) + 2u, 0xFFFF);
+    std::vector<uint8_t> toc(length);
+    byteorder::StoreBE16(cdb + 7, static_cast<uint16_t>(length));
+    platform::drive::CommandResult result;
+    if (!Ask(record, cdb, sizeof cdb, toc.data(), length, &result))
+        return {};
+    toc.resize(std::min<uint32_t>(result.transferred, length));
+    return toc;
+}
+
+// Medium size in 2048-byte blocks from READ CAPACITY.
+uint64_t CapacityBlocks(DriveRecord& record) {
+    uint8_t cdb[10] = {0x25};
+    uint8_t answer[8] = {};
+    platform::drive::CommandResult result;
+    if (!Ask(record, cdb, sizeof cdb, answer, sizeof answer, &result) || result.transferred < 8)
+        return 0;
+    const uint64_t blocks = uint64_t{byteorder::LoadBE32(answer)} + 1;
+    return blocks * byteorder::LoadBE32(answer + 4) / kDvdBlockBytes;
+}
+
+// Reads whole 2048-byte blocks with READ(10), no more per command than the drive moves.
+bool ReadBlocks(DriveRecord& record, uint32_t lba, uint32_t count, uint8_t* out) {
+    const uint32_t max =
+        std::min<uint32_t>(record.transport->MaxTransferBytes(), 0xFFFF * kDvdBlockBytes);
+    for (const auto& chunk : platform::drive::SplitTransfer(lba, count, kDvdBlockBytes, max)) {
+        uint8_t cdb[10] = {0x28};
+        byteorder::StoreBE32(cdb + 2, chunk.firstBlock);
+        byteorder::StoreBE16(cdb + 7, static_cast<uint16_t>(chunk.blockCount));
+        const uint32_t bytes = chunk.blockCount * kDvdBlockBytes;
+        platform::drive::CommandResult result;
+        if (!Ask(record, cdb, sizeof cdb, out, bytes, &result) || result.transferred != bytes)
+            return false;
+        out += bytes;
+    }
+    return true;
+}
+
+MediumReader ReaderOf(DriveRecord& record) {
+    return [&record](uint64_t offset, size_t length, uint8_t* out) {
+        const uint64_t first = offset / kDvdBlockBytes;
+        const uint64_t last = (offset + length + kDvdBlockBytes - 1) / kDvdBlockBytes;
+        if (last > UINT32_MAX)
+            return false;
+        std::vector<uint8_t> blocks((last - first) * kDvdBlockBytes);
+        if (!ReadBlocks(record, static_cast<uint32_t>(first), static_cast<uint32_t>(last - first),
+                        blocks.data()))
+            return false;
+        std::memcpy(out, blocks.data() + offset % kDvdBlockBytes, length);
+        return true;
+    };
+}
+
+// Linux has one node per drive, with or without a medium, and no raw variant.
+bool FillPath(const DriveRecord& record, char* path, uint16_t pathSize) {
+    const std::string& node = record.identity.devicePath;
+    if (path == nullptr || pathSize < kMinPathSize || node.empty() || node.size() >= pathSize)
+        return false;
+    std::memcpy(path, node.c_str(), node.size() + 1);
+    return true;
+}
+
+void GiveToc(const std::vector<uint8_t>& bytes, uint8_t** toc, int* tocLength) {
+    if (bytes.empty())
+        return;
+    auto* copy = static_cast<uint8_t*>(std::malloc(bytes.size()));
+    if (copy == nullptr)
+        return;
+    std::memcpy(copy, bytes.data(), bytes.size());
+    *toc = copy;
+    *tocLength = static_cast<int>(bytes.size());
+}
+
+}  // namespace
+
+int16_t DC_MacX_GetTOCnBSDPath(deviceRef ref, uint8_t** toc, int* tocLength, char* path,
+                               uint16_t pathSize, bool /*raw*/, uint32_t* dvdBlocks) {
+    if (toc != nullptr)
+        *toc = nullptr;
+    if (tocLength != nullptr)
+        *tocLength = 0;
+    if (path != nullptr && pathSize > 0)
+        path[0] = '\0';
+    DriveRecordPtr record = FindDrive(ref);
+    if (record == nullptr)
+        return engine_error::kNoSuchDrive;
+    if (record->transport == nullptr) {
+        FillPath(*record, path, pathSize);  // a pure reader: its node is all that is known
+        return engine_error::kNone;
+    }
+    std::lock_guard<std::mutex> guard(record->commandLock);
+    const uint16_t profile = CurrentProfile(*record);
+    if (profile == 0)
+        return engine_error::kNone;
+    const bool havePath = FillPath(*record, path, pathSize);
+    if (IsCdProfile(profile) && toc != nullptr && tocLength != nullptr) {
+        GiveToc(ReadFullToc(*record), toc, tocLength);
+    } else if (IsDvdProfile(profile) && dvdBlocks != nullptr && havePath) {
+        const uint64_t size = CapacityBlocks(*record);
+        const uint64_t used = UsedBlocksOnMedium(ReaderOf(*record));
+        *dvdBlocks = static_cast<uint32_t>(std::min({size, used, uint64_t{UINT32_MAX}}));
+    }
+    return engine_error::kNone;
+}

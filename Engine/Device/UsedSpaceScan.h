@@ -1,0 +1,18 @@
+#pragma once
+// How much of a rewritable DVD its file systems use, judged from the structures at its start
+// (partition map, HFS, HFS+, ISO 9660, UDF). The bytes come from the disc: every field is
+// bounds-checked and sizes are computed in 64 bits.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+namespace engine::device {
+
+// Reads `length` bytes at byte `offset` of the medium; false when they cannot all be read.
+using MediumReader = std::function<bool(uint64_t offset, size_t length, uint8_t* out)>;
+
+// 2048-byte blocks in use; 0 when nothing is recognised or the reads fail.
+uint32_t UsedBlocksOnMedium(const MediumReader& read);
+
+}  // namespace engine::device

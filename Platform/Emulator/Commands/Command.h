@@ -1,0 +1,119 @@
+#pragma once
+// The shape every command handler of the emulated recorder shares: the command block, the
+// recorder's state, and the reply (data offered to the host, or CHECK CONDITION).
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "Engine/Base/ByteOrder.h"
+#include "Platform/Emulator/RecorderState.h"
+#include "Platform/Emulator/Sense.h"
+
+namespace platform::emulator {
+
+class Cdb {
+  public:
+    Cdb(const uint8_t* bytes, uint8_t length) : bytes_(bytes), length_(length) {}
+    uint8_t Opcode() const { return At(0); }
+    uint8_t At(size_t i) const { return i < length_ ? bytes_[i] : 0; }
+    uint16_t Be16(size_t i) const { return static_cast<uint16_t>(At(i) << 8 | At(i + 1)); }
+    uint32_t Be24(size_t i) const { return uint32_t{At(i)} << 16 | uint32_t{Be16(i + 1)}; }
+    uint32_t Be32(size_t i) const { return uint32_t{Be16(i)} << 16 | Be16(i + 2); }
+    uint8_t Length() const { return length_; }
+
+  private:
+    const uint8_t* bytes_;
+    uint8_t length_;
+};
+
+struct Reply {
+    std::vector<uint8_t> data;   // what the drive offers, already cut to the allocation length
+    std::optional<Sense> sense;  // CHECK CONDITION; `data` may hold blocks read before it
+
+    static Reply Good() { return {}; }
+    static Reply Check(const Sense& s) { return Reply{{}, s}; }
+    // `answer` cut to the command's allocation length.
+    static Reply Answer(std::vector<uint8_t> answer, uint32_t allocation) {
+        if (answer.size() > allocation)
+            answer.resize(allocation);
+        return Reply{std::move(answer), std::nullopt};
+    }
+};
+
+struct CommandContext {
+    RecorderState& state;
+    const Cdb& cdb;
+    uint64_t nowMs = 0;
+    // Bytes the host takes; data beyond them is dropped, so reads make no more than this.
+    uint32_t transferLimit = 0;
+    bool mediumChanged = false;  // set by handlers that load or eject
+};
+
+using CommandHandler = Reply (*)(CommandContext&);
+
+enum class DataPhase : uint8_t { None, In, Out };
+
+// How the drive treats a command before its handler runs.
+struct CommandSpec {
+    uint8_t opcode = 0;
+    DataPhase phase = DataPhase::None;
+    bool reportsUnitAttention = true;  // false: INQUIRY, REQUEST SENSE, GET CONFIGURATION, GESN
+    bool runsDuringLongOperation = false;
+    bool needsMedium = false;  // refused with the medium's sense when none is ready
+    CommandHandler handler = nullptr;
+};
+
+// The command this drive implements for `opcode`; null for an invalid opcode.
+const CommandSpec* FindCommand(uint8_t opcode);
+
+// Fixed CDB length of an opcode's group (6, 10, 12 or 16).
+uint8_t CdbLengthOfGroup(uint8_t opcode);
+
+// Answer builders shared by the handlers.
+inline void PutBE16(std::vector<uint8_t>& v, size_t at, uint16_t x) {
+    byteorder::StoreBE16(&v[at], x);
+}
+inline void PutBE32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
+    byteorder::StoreBE32(&v[at], x);
+}
+inline void AppendBE16(std::vector<uint8_t>& v, uint16_t x) {
+    v.push_back(static_cast<uint8_t>(x >> 8));
+    v.push_back(static_cast<uint8_t>(x));
+}
+inline void AppendBE32(std::vector<uint8_t>& v, uint32_t x) {
+    AppendBE16(v, static_cast<uint16_t>(x >> 16));
+    AppendBE16(v, static_cast<uint16_t>(x));
+}
+
+// Handlers, one per command, grouped by the file that holds them.
+// DriveCommands.cpp
+Reply TestUnitReady(CommandContext& ctx);
+Reply RequestSense(CommandContext& ctx);
+Reply Inquiry(CommandContext& ctx);
+Reply StartStopUnit(CommandContext& ctx);
+Reply PreventAllowMediumRemoval(CommandContext& ctx);
+Reply GetEventStatusNotification(CommandContext& ctx);
+Reply ReadBufferCapacity(CommandContext& ctx);
+// ModeSense.cpp
+Reply ModeSense10(CommandContext& ctx);
+// GetConfiguration.cpp
+Reply GetConfiguration(CommandContext& ctx);
+// Performance.cpp
+Reply GetPerformance(CommandContext& ctx);
+// DiscInformation.cpp
+Reply ReadCapacity(CommandContext& ctx);
+Reply ReadDiscInformation(CommandContext& ctx);
+Reply ReadTrackInformation(CommandContext& ctx);
+Reply ReadFormatCapacities(CommandContext& ctx);
+// ReadToc.cpp
+Reply ReadToc(CommandContext& ctx);
+// DvdStructure.cpp
+Reply ReadDvdStructure(CommandContext& ctx);
+// ReadCommands.cpp
+Reply Read10(CommandContext& ctx);
+Reply Read12(CommandContext& ctx);
+Reply ReadCd(CommandContext& ctx);
+
+}  // namespace platform::emulator

@@ -1,0 +1,255 @@
+// READ CAPACITY, READ DISC INFORMATION, READ TRACK INFORMATION, READ FORMAT CAPACITIES.
+
+#include <algorithm>
+#include <optional>
+
+#include "Platform/Emulator/Commands/Command.h"
+#include "Platform/Emulator/Media/CdSector.h"
+
+namespace platform::emulator {
+
+namespace {
+
+// Blocks between one session's lead-out and the next session's first track on a CD:
+// lead-out (6750 after the first session, 2250 after later ones), lead-in and pre-gap.
+uint32_t SessionGap(size_t closedSessions) {
+    return (closedSessions == 1 ? 6750 : 2250) + 4500 + 150;
+}
+
+// The track a recorder would write next (the invisible or incomplete track).
+struct OpenTrack {
+    uint8_t number = 1;
+    uint8_t session = 1;
+    uint32_t start = 0;
+    uint32_t free = 0;
+};
+
+std::optional<OpenTrack> NextTrack(const Medium& m) {
+    if (m.status != DiscStatus::Blank && m.status != DiscStatus::Appendable)
+        return std::nullopt;
+    OpenTrack t;
+    if (m.tracks.empty()) {
+        t.free = m.capacity;
+        return t;
+    }
+    const TrackInfo& last = m.tracks.back();
+    t.number = static_cast<uint8_t>(last.number + 1);
+    const bool newSession = m.lastSession != SessionState::Incomplete;
+    t.session = static_cast<uint8_t>(last.session + (newSession ? 1 : 0));
+    const uint32_t end = m.ReadableEnd();
+    if (m.IsCd())
+        t.start = newSession ? end + SessionGap(m.sessions.size()) : end;
+    else
+        t.start = (end + 15) / 16 * 16;
+    t.free = m.capacity > t.start ? m.capacity - t.start : 0;
+    return t;
+}
+
+void PutMsfAddress(std::vector<uint8_t>& v, size_t at, const uint8_t msf[3]) {
+    v[at] = 0;
+    v[at + 1] = msf[0];
+    v[at + 2] = msf[1];
+    v[at + 3] = msf[2];
+}
+
+bool Overwritable(const Medium& m) {
+    return m.capacityType == CapacityType::Formatted &&
+           (m.profile == profile::kDvdPlusRw || m.profile == profile::kDvdRam ||
+            m.profile == profile::kDvdMinusRwOverwrite);
+}
+
+// One track as READ TRACK INFORMATION describes it.
+struct TrackView {
+    uint8_t number = 1, session = 1, control = 4, dataMode = 1;
+    uint32_t start = 0, size = 0, nextWritable = 0, free = 0;
+    bool blank = false, nextWritableValid = false, lastRecordedValid = false;
+    bool fixedPackets = false;
+};
+
+uint8_t DataModeOf(const TrackInfo& t) {
+    switch (t.mode) {
+        case SectorMode::Audio:
+            return 0x0F;
+        case SectorMode::Mode1:
+            return 0x01;
+        default:
+            return 0x02;
+    }
+}
+
+TrackView ViewOf(const Medium& m, const TrackInfo& t) {
+    TrackView v;
+    v.number = t.number;
+    v.session = t.session;
+    v.control = t.control;
+    v.dataMode = m.IsDvd() ? 1 : DataModeOf(t);
+    v.start = t.start;
+    v.size = t.length;
+    v.lastRecordedValid = m.IsDvd();
+    if (Overwritable(m)) {
+        v.nextWritableValid = true;
+        v.free = m.capacity;
+        v.fixedPackets = m.profile == profile::kDvdMinusRwOverwrite;
+    }
+    return v;
+}
+
+TrackView ViewOf(const OpenTrack& t) {
+    TrackView v;
+    v.number = t.number;
+    v.session = t.session;
+    v.control = 4;
+    v.dataMode = 0x0F;
+    v.start = t.start;
+    v.size = t.free;
+    v.nextWritable = t.start;
+    v.free = t.free;
+    v.blank = true;
+    v.nextWritableValid = true;
+    return v;
+}
+
+std::vector<uint8_t> TrackAnswer(const RecorderState& st, const Medium& m, const TrackView& t) {
+    const uint8_t dataLength = st.model.trackInfoDataLength;
+    std::vector<uint8_t> v(size_t{dataLength} + 2, 0);
+    PutBE16(v, 0, dataLength);
+    v[2] = t.number;
+    v[3] = t.session;
+    v[5] = t.control & 0x0F;
+    v[6] = static_cast<uint8_t>((t.blank ? 0x40 : 0) | (t.fixedPackets ? 0x30 : 0) | t.dataMode);
+    v[7] =
+        static_cast<uint8_t>((t.lastRecordedValid ? 0x02 : 0) | (t.nextWritableValid ? 0x01 : 0));
+    PutBE32(v, 8, t.start);
+    PutBE32(v, 12, t.nextWritable);
+    PutBE32(v, 16, t.free);
+    PutBE32(v, 20, t.fixedPackets ? 16 : 0);
+    PutBE32(v, 24, t.size);
+    if (t.lastRecordedValid && t.size > 0)
+        PutBE32(v, 28, t.start + t.size - 1);
+    if (v.size() >= 48 && m.layers > 1)
+        PutBE32(v, 40, m.layer0Blocks - 1);
+    return v;
+}
+
+std::optional<TrackView> FindTrackView(const Medium& m, uint8_t type, uint32_t number) {
+    const auto open = NextTrack(m);
+    switch (type) {
+        case 0:  // LBA
+            if (const TrackInfo* t = m.TrackContaining(number))
+                return ViewOf(m, *t);
+            if (open && number >= open->start && number - open->start < std::max(open->free, 1u))
+                return ViewOf(*open);
+            return std::nullopt;
+        case 1:  // track number
+            if (number == 0xFF && open)
+                return ViewOf(*open);
+            if (number == 0 || number > 0xFF)
+                return std::nullopt;
+            if (const TrackInfo* t = m.FindTrack(static_cast<uint8_t>(number)))
+                return ViewOf(m, *t);
+            if (open && number == open->number)
+                return ViewOf(*open);
+            return std::nullopt;
+        case 2:  // session number
+            if (const SessionInfo* s = m.FindSession(static_cast<uint8_t>(number)))
+                if (const TrackInfo* t = m.FindTrack(s->firstTrack))
+                    return ViewOf(m, *t);
+            if (open && number == open->session)
+                return ViewOf(*open);
+            return std::nullopt;
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace
+
+Reply ReadCapacity(CommandContext& ctx) {
+    const uint32_t end = ctx.state.ReadyMedium()->ReadableEnd();
+    std::vector<uint8_t> v(8, 0);
+    PutBE32(v, 0, end ? end - 1 : 0);
+    PutBE32(v, 4, 2048);
+    return Reply::Answer(std::move(v), 8);
+}
+
+Reply ReadDiscInformation(CommandContext& ctx) {
+    if (ctx.cdb.At(1) & 0x07)
+        return Reply::Check(sense::kInvalidFieldInCdb);
+    const Medium& m = *ctx.state.ReadyMedium();
+    const auto open = NextTrack(m);
+    const bool newSession = open && (m.tracks.empty() || open->session != m.tracks.back().session);
+    std::vector<uint8_t> v(34, 0);
+    v[2] = static_cast<uint8_t>((m.erasable ? 0x10 : 0) | static_cast<uint8_t>(m.lastSession) << 2 |
+                                static_cast<uint8_t>(m.status));
+    v[3] = 1;
+    const size_t sessions = m.sessions.size() + (newSession ? 1 : 0);
+    const SessionInfo* lastSession = m.sessions.empty() ? nullptr : &m.sessions.back();
+    const uint8_t firstInLast =
+        newSession ? open->number : (lastSession ? lastSession->firstTrack : 1);
+    const uint8_t lastInLast = open ? open->number : (lastSession ? lastSession->lastTrack : 1);
+    v[4] = static_cast<uint8_t>(sessions);
+    v[5] = firstInLast;
+    v[6] = lastInLast;
+    if (m.profile == profile::kDvdPlusRw && m.capacityType == CapacityType::Formatted)
+        v[7] = 0x03;
+    v[8] = m.IsCd() ? m.discType : 0x00;
+    v[9] = static_cast<uint8_t>(sessions >> 8);
+    if (!open) {
+        std::fill(v.begin() + 16, v.begin() + 24, 0xFF);
+    } else if (m.IsCd() && m.atip) {
+        if (m.tracks.empty()) {
+            PutMsfAddress(v, 16, m.atip->leadInStart);
+        } else {
+            const cd::Msf leadIn = cd::LbaToMsf(open->start - 4650);
+            const uint8_t msf[3] = {leadIn.m, leadIn.s, leadIn.f};
+            PutMsfAddress(v, 16, msf);
+        }
+        PutMsfAddress(v, 20, m.atip->lastLeadOut);
+    } else {
+        PutBE32(v, 20, m.capacity);
+    }
+    v[33] = static_cast<uint8_t>(m.opcSpeedsKBps.size());
+    for (uint16_t speed : m.opcSpeedsKBps) {
+        AppendBE16(v, speed);
+        v.insert(v.end(), 6, 0);
+    }
+    PutBE16(v, 0, static_cast<uint16_t>(v.size() - 2));
+    return Reply::Answer(std::move(v), ctx.cdb.Be16(7));
+}
+
+Reply ReadTrackInformation(CommandContext& ctx) {
+    const Medium& m = *ctx.state.ReadyMedium();
+    const uint8_t type = ctx.cdb.At(1) & 0x03;
+    const uint32_t number = ctx.cdb.Be32(2);
+    auto view = FindTrackView(m, type, number);
+    if (!view)
+        return Reply::Check(type == 0 ? sense::kLbaOutOfRange : sense::kInvalidFieldInCdb);
+    return Reply::Answer(TrackAnswer(ctx.state, m, *view), ctx.cdb.Be16(7));
+}
+
+Reply ReadFormatCapacities(CommandContext& ctx) {
+    const RecorderState& st = ctx.state;
+    const Medium* m = st.ReadyMedium();
+    std::vector<uint8_t> v(12, 0);
+    if (!m) {
+        PutBE32(v, 4, st.model.Supports(profile::kDvdRom) ? 2295104 : 359849);
+        v[8] = static_cast<uint8_t>(CapacityType::NoMedium);
+    } else {
+        const bool formatted = m->capacityType == CapacityType::Formatted;
+        PutBE32(v, 4, formatted && m->capacity == 0 ? m->ReadableEnd() : m->capacity);
+        v[8] = static_cast<uint8_t>(m->capacityType);
+        for (const FormatDescriptor& f : m->formats) {
+            AppendBE32(v, f.blocks);
+            v.push_back(static_cast<uint8_t>(f.type << 2));
+            v.push_back(static_cast<uint8_t>(f.parameter >> 16));
+            AppendBE16(v, static_cast<uint16_t>(f.parameter));
+        }
+    }
+    v[9] = 0x00;
+    v[10] = 0x08;  // block length 2048
+    v[11] = 0x00;
+    v[3] = static_cast<uint8_t>(v.size() - 4);
+    return Reply::Answer(std::move(v), ctx.cdb.Be16(7));
+}
+
+}  // namespace platform::emulator

@@ -1,0 +1,353 @@
+#include "Platform/Emulator/EmulatedRecorder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "Engine/Base/Clock.h"
+#include "Platform/Emulator/Commands/Command.h"
+
+namespace platform::emulator {
+
+using drive::CommandRequest;
+using drive::CommandResult;
+using drive::Direction;
+using drive::HoldResult;
+using drive::ResultKind;
+
+namespace {
+
+constexpr uint8_t kCheckConditionStatus = 0x02;
+constexpr uint8_t kMaxCdbLength = 16;
+
+CommandResult Failure(ResultKind kind) {
+    CommandResult r;
+    r.kind = kind;
+    return r;
+}
+
+CommandResult CheckCondition(const Sense& s, uint32_t transferred = 0) {
+    CommandResult r;
+    r.kind = ResultKind::CheckCondition;
+    r.status = kCheckConditionStatus;
+    r.senseKey = s.key;
+    r.asc = s.asc;
+    r.ascq = s.ascq;
+    r.transferred = transferred;
+    return r;
+}
+
+bool PhaseMatches(DataPhase phase, Direction direction) {
+    switch (phase) {
+        case DataPhase::In:
+            return direction == Direction::FromDevice;
+        case DataPhase::Out:
+            return direction == Direction::ToDevice;
+        case DataPhase::None:
+            return true;  // the drive moves nothing
+    }
+    return false;
+}
+
+bool CountDown(uint32_t& counter) {
+    if (counter == 0)
+        return false;
+    if (counter != std::numeric_limits<uint32_t>::max())
+        --counter;
+    return true;
+}
+
+}  // namespace
+
+// One opened channel. Its address is its identity as a holder.
+class EmulatedTransport final : public drive::ScsiTransport {
+  public:
+    explicit EmulatedTransport(std::shared_ptr<EmulatedRecorder> recorder)
+        : recorder_(std::move(recorder)) {}
+    ~EmulatedTransport() override { recorder_->ReleaseHold(this); }
+
+    CommandResult Execute(const CommandRequest& request) override {
+        return recorder_->Execute(request);
+    }
+    HoldResult TakeExclusive() override { return recorder_->TakeHold(this); }
+    void ReleaseExclusive() override { recorder_->ReleaseHold(this); }
+    bool HoldsExclusive() const override { return recorder_->Holds(this); }
+    uint32_t MaxTransferBytes() const override { return recorder_->Model().maxTransferBytes; }
+
+  private:
+    std::shared_ptr<EmulatedRecorder> recorder_;
+};
+
+std::shared_ptr<EmulatedRecorder> EmulatedRecorder::Create(RecorderModel model) {
+    return std::shared_ptr<EmulatedRecorder>(new EmulatedRecorder(std::move(model)));
+}
+
+EmulatedRecorder::EmulatedRecorder(RecorderModel model) : model_(std::move(model)) {
+    state_.model = model_;
+}
+
+std::unique_ptr<drive::ScsiTransport> EmulatedRecorder::Open() {
+    return std::make_unique<EmulatedTransport>(shared_from_this());
+}
+
+CommandResult EmulatedRecorder::Execute(const CommandRequest& request) {
+    bool mediumChanged = false;
+    CommandResult result = Run(request, mediumChanged);
+    if (mediumChanged)
+        NotifyMedium();
+    return result;
+}
+
+CommandResult EmulatedRecorder::Run(const CommandRequest& request, bool& mediumChanged) {
+    std::lock_guard lock(mutex_);
+    const uint8_t cdbLength = request.cdb ? std::min(request.cdbLength, kMaxCdbLength) : 0;
+    log_.push_back(LoggedCommand{
+        {request.cdb, request.cdb + cdbLength}, request.direction, request.byteCount});
+    if (!plugged_)
+        return Failure(ResultKind::TransportError);
+    if (CountDown(faults_.transportFailures))
+        return Failure(ResultKind::TransportError);
+    if (CountDown(faults_.timeouts))
+        return Failure(ResultKind::Timeout);
+    if (cdbLength == 0 || request.cdbLength > kMaxCdbLength)
+        return Failure(ResultKind::TransportError);
+    if (request.byteCount > 0 && !request.buffer)
+        return Failure(ResultKind::TransportError);
+    // The host refuses a transfer larger than the drive takes before sending anything.
+    if (request.byteCount > model_.maxTransferBytes)
+        return Failure(ResultKind::TransportError);
+
+    const Cdb cdb(request.cdb, cdbLength);
+    const CommandSpec* spec = FindCommand(cdb.Opcode());
+    if (!spec)
+        return CheckCondition(sense::kInvalidOpcode);
+    if (request.byteCount > 0 && !PhaseMatches(spec->phase, request.direction))
+        return Failure(ResultKind::TransportError);
+    if (cdbLength < CdbLengthOfGroup(cdb.Opcode()))
+        return CheckCondition(sense::kInvalidFieldInCdb);
+
+    if (auto injected = TakeInjectedCheck(cdb.Opcode()))
+        return CheckCondition(*injected);
+    if (spec->reportsUnitAttention && CountDown(faults_.notReady))
+        return CheckCondition(sense::kBecomingReady);
+    if (spec->reportsUnitAttention && state_.unitAttention) {
+        state_.unitAttention = false;
+        return CheckCondition(sense::kMediumChanged);
+    }
+    const uint64_t now = engine::CurrentClock().NowMs();
+    if (!spec->runsDuringLongOperation) {
+        if (auto busy = state_.LongOperationSense(now))
+            return CheckCondition(*busy);
+    }
+    if (spec->needsMedium) {
+        if (auto missing = state_.MediumSense())
+            return CheckCondition(*missing);
+    }
+
+    const uint32_t limit = request.direction == Direction::FromDevice ? request.byteCount : 0;
+    CommandContext ctx{state_, cdb, now, limit, false};
+    Reply reply = spec->handler(ctx);
+    mediumChanged = ctx.mediumChanged;
+
+    const uint32_t moved =
+        request.direction == Direction::FromDevice
+            ? static_cast<uint32_t>(std::min<size_t>(reply.data.size(), request.byteCount))
+            : 0;
+    if (moved > 0)
+        std::memcpy(request.buffer, reply.data.data(), moved);
+    if (reply.sense)
+        return CheckCondition(*reply.sense, moved);
+    CommandResult good;
+    good.kind = ResultKind::Good;
+    good.transferred = moved;
+    return good;
+}
+
+std::optional<Sense> EmulatedRecorder::TakeInjectedCheck(uint8_t opcode) {
+    for (auto it = faults_.checks.begin(); it != faults_.checks.end(); ++it) {
+        if (it->opcode && *it->opcode != opcode)
+            continue;
+        Sense s = it->sense;
+        CountDown(it->remaining);
+        if (it->remaining == 0)
+            faults_.checks.erase(it);
+        return s;
+    }
+    return std::nullopt;
+}
+
+HoldResult EmulatedRecorder::TakeHold(const void* owner) {
+    std::lock_guard lock(mutex_);
+    if (!plugged_)
+        return HoldResult::Failed;
+    if (holder_ == owner)
+        return HoldResult::Taken;
+    if (faults_.heldByOther || holder_ != nullptr)
+        return HoldResult::HeldByOther;
+    if (CountDown(faults_.busyTakes))
+        return HoldResult::Busy;
+    holder_ = owner;
+    return HoldResult::Taken;
+}
+
+void EmulatedRecorder::ReleaseHold(const void* owner) {
+    std::lock_guard lock(mutex_);
+    if (holder_ == owner)
+        holder_ = nullptr;
+}
+
+bool EmulatedRecorder::Holds(const void* owner) const {
+    std::lock_guard lock(mutex_);
+    return holder_ == owner;
+}
+
+bool EmulatedRecorder::HeldExclusively() const {
+    std::lock_guard lock(mutex_);
+    return holder_ != nullptr;
+}
+
+void EmulatedRecorder::Insert(std::shared_ptr<Medium> medium) {
+    {
+        std::lock_guard lock(mutex_);
+        state_.medium = std::move(medium);
+        state_.trayOpen = false;
+        state_.unitAttention = state_.medium != nullptr;
+        state_.mediaEvent = state_.medium ? MediaEvent::NewMedia : MediaEvent::None;
+    }
+    NotifyMedium();
+}
+
+std::shared_ptr<Medium> EmulatedRecorder::Remove() {
+    std::shared_ptr<Medium> taken;
+    {
+        std::lock_guard lock(mutex_);
+        taken = std::move(state_.medium);
+        state_.medium.reset();
+        state_.trayOpen = true;
+        state_.unitAttention = false;
+        state_.longOperation.reset();
+        if (taken)
+            state_.mediaEvent = MediaEvent::MediaRemoval;
+    }
+    if (taken)
+        NotifyMedium();
+    return taken;
+}
+
+void EmulatedRecorder::OpenTray() {
+    bool hadMedium;
+    {
+        std::lock_guard lock(mutex_);
+        hadMedium = !state_.trayOpen && state_.medium;
+        state_.trayOpen = true;
+        if (hadMedium)
+            state_.mediaEvent = MediaEvent::MediaRemoval;
+    }
+    if (hadMedium)
+        NotifyMedium();
+}
+
+void EmulatedRecorder::CloseTray() {
+    bool loaded;
+    {
+        std::lock_guard lock(mutex_);
+        loaded = state_.trayOpen && state_.medium;
+        state_.trayOpen = false;
+        if (loaded) {
+            state_.unitAttention = true;
+            state_.mediaEvent = MediaEvent::NewMedia;
+        }
+    }
+    if (loaded)
+        NotifyMedium();
+}
+
+bool EmulatedRecorder::TrayOpen() const {
+    std::lock_guard lock(mutex_);
+    return state_.trayOpen;
+}
+
+std::shared_ptr<Medium> EmulatedRecorder::CurrentMedium() const {
+    std::lock_guard lock(mutex_);
+    return state_.medium;
+}
+
+void EmulatedRecorder::SetMediumListener(std::function<void()> listener) {
+    std::lock_guard lock(mutex_);
+    mediumListener_ = std::move(listener);
+}
+
+void EmulatedRecorder::NotifyMedium() {
+    std::function<void()> listener;
+    {
+        std::lock_guard lock(mutex_);
+        listener = mediumListener_;
+    }
+    if (listener)
+        listener();
+}
+
+void EmulatedRecorder::InjectCheckCondition(const Sense& sense, uint32_t commands,
+                                            std::optional<uint8_t> opcode) {
+    std::lock_guard lock(mutex_);
+    if (commands > 0)
+        faults_.checks.push_back(InjectedCheck{sense, commands, opcode});
+}
+
+void EmulatedRecorder::InjectNotReady(uint32_t commands) {
+    std::lock_guard lock(mutex_);
+    faults_.notReady = commands;
+}
+
+void EmulatedRecorder::InjectTransportFailure(uint32_t commands) {
+    std::lock_guard lock(mutex_);
+    faults_.transportFailures = commands;
+}
+
+void EmulatedRecorder::InjectTimeout(uint32_t commands) {
+    std::lock_guard lock(mutex_);
+    faults_.timeouts = commands;
+}
+
+void EmulatedRecorder::InjectHoldBusy(uint32_t takes) {
+    std::lock_guard lock(mutex_);
+    faults_.busyTakes = takes;
+}
+
+void EmulatedRecorder::SetHeldByAnotherProgram(bool held) {
+    std::lock_guard lock(mutex_);
+    faults_.heldByOther = held;
+}
+
+void EmulatedRecorder::AddUnreadableBlocks(uint32_t first, uint32_t count) {
+    std::lock_guard lock(mutex_);
+    state_.unreadable.push_back(BlockRange{first, count});
+}
+
+void EmulatedRecorder::StartLongOperation(LongOperation kind, uint64_t durationMs) {
+    std::lock_guard lock(mutex_);
+    state_.longOperation = LongOperationState{kind, engine::CurrentClock().NowMs(), durationMs};
+}
+
+void EmulatedRecorder::Unplug() {
+    std::lock_guard lock(mutex_);
+    plugged_ = false;
+    holder_ = nullptr;
+}
+
+bool EmulatedRecorder::Plugged() const {
+    std::lock_guard lock(mutex_);
+    return plugged_;
+}
+
+std::vector<LoggedCommand> EmulatedRecorder::CommandLog() const {
+    std::lock_guard lock(mutex_);
+    return log_;
+}
+
+void EmulatedRecorder::ClearCommandLog() {
+    std::lock_guard lock(mutex_);
+    log_.clear();
+}
+
+}  // namespace platform::emulator

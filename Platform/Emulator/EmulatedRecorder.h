@@ -1,0 +1,111 @@
+#pragma once
+// An MMC recorder in memory: answers command blocks as a real drive does, holds a medium,
+// logs every command and fails on demand. Any number of ScsiTransport channels can be opened
+// on it; one of them at a time may hold it exclusively.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "Platform/Drive/ScsiTransport.h"
+#include "Platform/Emulator/Media/Medium.h"
+#include "Platform/Emulator/RecorderModel.h"
+#include "Platform/Emulator/RecorderState.h"
+#include "Platform/Emulator/Sense.h"
+
+namespace platform::emulator {
+
+// One command as the drive received it.
+struct LoggedCommand {
+    std::vector<uint8_t> cdb;  // the bytes sent (cdbLength of them)
+    drive::Direction direction = drive::Direction::None;
+    uint32_t transferLength = 0;  // the byte count of the data area
+
+    uint8_t Opcode() const { return cdb.empty() ? 0 : cdb[0]; }
+};
+
+class EmulatedRecorder : public std::enable_shared_from_this<EmulatedRecorder> {
+  public:
+    static std::shared_ptr<EmulatedRecorder> Create(RecorderModel model);
+    EmulatedRecorder(const EmulatedRecorder&) = delete;
+    EmulatedRecorder& operator=(const EmulatedRecorder&) = delete;
+
+    const RecorderModel& Model() const { return model_; }
+
+    // A new command channel (what opening the device node gives).
+    std::unique_ptr<drive::ScsiTransport> Open();
+
+    // Medium and tray, as a user handles them. Insert closes the tray over the medium and
+    // makes the next command report MEDIUM MAY HAVE CHANGED; Remove opens the tray and takes
+    // the medium out, even while removal is prevented (a forced removal).
+    void Insert(std::shared_ptr<Medium> medium);
+    std::shared_ptr<Medium> Remove();
+    void OpenTray();
+    void CloseTray();
+    bool TrayOpen() const;
+    std::shared_ptr<Medium> CurrentMedium() const;
+    // Called (on the thread that caused it) whenever the medium appears or goes away,
+    // including by START STOP UNIT.
+    void SetMediumListener(std::function<void()> listener);
+
+    // Fault injection. Counts are numbers of commands (or takes) affected.
+    void InjectCheckCondition(const Sense& sense, uint32_t commands = 1,
+                              std::optional<uint8_t> opcode = std::nullopt);
+    void InjectNotReady(uint32_t commands);  // 02/04/01 BECOMING READY
+    void InjectTransportFailure(uint32_t commands = 1);
+    void InjectTimeout(uint32_t commands = 1);
+    void InjectHoldBusy(uint32_t takes);  // UINT32_MAX: busy for ever
+    void SetHeldByAnotherProgram(bool held);
+    void AddUnreadableBlocks(uint32_t first, uint32_t count = 1);
+    // Runs a long operation for `durationMs` on the engine clock: media access answers
+    // NOT READY (02/04/04, 02/04/07 or 02/04/08) with progress until it ends.
+    void StartLongOperation(LongOperation kind, uint64_t durationMs);
+    // The drive goes away: every channel fails from now on.
+    void Unplug();
+    bool Plugged() const;
+
+    std::vector<LoggedCommand> CommandLog() const;
+    void ClearCommandLog();
+    bool HeldExclusively() const;
+
+  private:
+    friend class EmulatedTransport;
+    explicit EmulatedRecorder(RecorderModel model);
+
+    drive::CommandResult Execute(const drive::CommandRequest& request);
+    drive::HoldResult TakeHold(const void* owner);
+    void ReleaseHold(const void* owner);
+    bool Holds(const void* owner) const;
+
+    struct InjectedCheck {
+        Sense sense;
+        uint32_t remaining = 0;
+        std::optional<uint8_t> opcode;
+    };
+    struct Faults {
+        std::vector<InjectedCheck> checks;
+        uint32_t notReady = 0;
+        uint32_t transportFailures = 0;
+        uint32_t timeouts = 0;
+        uint32_t busyTakes = 0;
+        bool heldByOther = false;
+    };
+
+    drive::CommandResult Run(const drive::CommandRequest& request, bool& mediumChanged);
+    std::optional<Sense> TakeInjectedCheck(uint8_t opcode);
+    void NotifyMedium();
+
+    const RecorderModel model_;
+    mutable std::mutex mutex_;
+    RecorderState state_;
+    Faults faults_;
+    std::vector<LoggedCommand> log_;
+    const void* holder_ = nullptr;
+    bool plugged_ = true;
+    std::function<void()> mediumListener_;
+};
+
+}  // namespace platform::emulator

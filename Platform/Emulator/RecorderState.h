@@ -1,0 +1,61 @@
+#pragma once
+// Everything an emulated recorder remembers between commands. Owned by EmulatedRecorder and
+// touched only under its lock.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "Platform/Emulator/Media/Medium.h"
+#include "Platform/Emulator/RecorderModel.h"
+#include "Platform/Emulator/Sense.h"
+
+namespace platform::emulator {
+
+// Long operations a drive reports as NOT READY, LOGICAL UNIT NOT READY (ASC 04h) with this ASCQ.
+enum class LongOperation : uint8_t {
+    Format = 0x04,     // FORMAT IN PROGRESS
+    Operation = 0x07,  // OPERATION IN PROGRESS (blanking, closing)
+    LongWrite = 0x08,  // LONG WRITE IN PROGRESS (synchronising the cache)
+};
+
+struct LongOperationState {
+    LongOperation kind = LongOperation::Operation;
+    uint64_t startMs = 0;
+    uint64_t durationMs = 0;
+};
+
+// GET EVENT STATUS NOTIFICATION media event codes.
+enum class MediaEvent : uint8_t { None = 0, EjectRequest = 1, NewMedia = 2, MediaRemoval = 3 };
+
+struct BlockRange {
+    uint32_t first = 0;
+    uint32_t count = 0;
+    bool Contains(uint32_t lba) const { return lba >= first && lba - first < count; }
+};
+
+struct RecorderState {
+    RecorderModel model;
+    std::shared_ptr<Medium> medium;
+    bool trayOpen = false;
+    bool preventRemoval = false;
+    bool unitAttention = false;  // MEDIUM MAY HAVE CHANGED is due
+    bool linkSwitch = false;     // vendor page 30h switch
+    MediaEvent mediaEvent = MediaEvent::None;
+    std::optional<LongOperationState> longOperation;
+    std::vector<BlockRange> unreadable;
+
+    // The medium when the tray is closed and the drive can read it; null otherwise.
+    const Medium* ReadyMedium() const;
+    // Current MMC profile: 0 without a readable medium.
+    uint16_t CurrentProfile() const;
+    // Why media access is refused now (no medium, tray open, incompatible medium), if it is.
+    std::optional<Sense> MediumSense() const;
+    // The NOT READY sense of a long operation still running at `nowMs`; ends finished ones.
+    std::optional<Sense> LongOperationSense(uint64_t nowMs);
+    bool IsUnreadable(uint32_t lba) const;
+};
+
+}  // namespace platform::emulator

@@ -1,0 +1,241 @@
+#include "Platform/Emulator/Registry/DescriptionFile.h"
+
+#include "Platform/Emulator/Text/TextInput.h"
+
+#include <charconv>
+
+namespace platform::emulator {
+
+namespace {
+
+constexpr size_t kMaxDrives = 64;
+constexpr size_t kMaxText = 64;
+constexpr size_t kMaxAudioTracks = 99;
+
+bool ParseNumber(std::string_view s, uint32_t min, uint32_t max, uint32_t* out) {
+    uint32_t v = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || end != s.data() + s.size() || v < min || v > max)
+        return false;
+    *out = v;
+    return true;
+}
+
+bool ParsePreset(std::string_view name, RecorderModel* model) {
+    if (name == "dvd-recorder")
+        *model = DvdRecorderModel();
+    else if (name == "cd-recorder")
+        *model = CdRecorderModel();
+    else if (name == "dvd-reader")
+        *model = DvdReaderModel();
+    else
+        return false;
+    return true;
+}
+
+bool ParseText(std::string_view value, std::string* out) {
+    if (value.empty() || value.size() > kMaxText)
+        return false;
+    for (char c : value)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
+            return false;
+    *out = std::string(value);
+    return true;
+}
+
+bool ParseInterconnect(std::string_view value, std::string* out) {
+    for (std::string_view known : {"ATAPI", "USB", "USB2", "FireWire", "SCSI"}) {
+        if (value == known) {
+            *out = std::string(value);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ParseYesNo(std::string_view value, bool* out) {
+    if (value == "yes")
+        *out = true;
+    else if (value == "no")
+        *out = false;
+    else
+        return false;
+    return true;
+}
+
+bool ParsePath(std::string_view value, std::string* out) {
+    if (value.empty() || value.find('\0') != std::string_view::npos)
+        return false;
+    *out = std::string(value);
+    return true;
+}
+
+bool ParseMedium(std::string_view value, MediumSpec* spec) {
+    const auto space = value.find(' ');
+    const std::string_view kind = value.substr(0, space);
+    const std::string_view arg =
+        space == std::string_view::npos ? "" : TrimBlanks(value.substr(space));
+    MediumSpec m;
+    if (kind == "blank" || kind == "formatted") {
+        auto blank = BlankKindFromName(arg);
+        if (!blank)
+            return false;
+        m.kind = MediumSpec::Kind::Blank;
+        m.blank = *blank;
+        m.formatted = kind == "formatted";
+        if (m.formatted && *blank != BlankKind::DvdPlusRw && *blank != BlankKind::DvdMinusRw)
+            return false;
+    } else if (kind == "cd-rom" || kind == "dvd-rom") {
+        m.kind = MediumSpec::Kind::Pressed;
+        m.pressed = kind == "cd-rom" ? PressedKind::CdRom : PressedKind::DvdRom;
+        if (!ParsePath(arg, &m.path))
+            return false;
+    } else if (kind == "cue") {
+        m.kind = MediumSpec::Kind::CueSheet;
+        if (!ParsePath(arg, &m.path))
+            return false;
+    } else {
+        return false;
+    }
+    *spec = std::move(m);
+    return true;
+}
+
+// Applies one "key value" statement to the drive being described.
+bool ApplyStatement(std::string_view key, std::string_view value, DriveDescription* d) {
+    RecorderModel& m = d->model;
+    uint32_t n = 0;
+    if (key == "vendor")
+        return ParseText(value, &m.vendor);
+    if (key == "product")
+        return ParseText(value, &m.product);
+    if (key == "revision")
+        return ParseText(value, &m.revision);
+    if (key == "interconnect")
+        return ParseInterconnect(value, &m.interconnect);
+    if (key == "buffer-kb") {
+        if (!ParseNumber(value, 0, 0xFFFF, &n))
+            return false;
+        m.bufferSizeKB = static_cast<uint16_t>(n);
+        return true;
+    }
+    if (key == "max-transfer")
+        return ParseNumber(value, 2048, 16u << 20, &m.maxTransferBytes);
+    if (key == "track-info-length") {
+        if (!ParseNumber(value, 34, 46, &n) || (n != 34 && n != 38 && n != 46))
+            return false;
+        m.trackInfoDataLength = static_cast<uint8_t>(n);
+        return true;
+    }
+    if (key == "short-capabilities-page")
+        return ParseYesNo(value, &m.shortCapabilitiesPage);
+    if (key == "tray") {
+        if (value != "open" && value != "closed")
+            return false;
+        d->trayOpen = value == "open";
+        return true;
+    }
+    if (key == "medium") {
+        return d->medium.kind == MediumSpec::Kind::None && ParseMedium(value, &d->medium);
+    }
+    if (key == "audio-track") {
+        auto& spec = d->medium;
+        if (spec.kind == MediumSpec::Kind::None)
+            spec.kind = MediumSpec::Kind::Audio;
+        if (spec.kind != MediumSpec::Kind::Audio || spec.audioTracks.size() >= kMaxAudioTracks)
+            return false;
+        std::string path;
+        if (!ParsePath(value, &path))
+            return false;
+        spec.audioTracks.push_back(std::move(path));
+        return true;
+    }
+    return false;
+}
+
+bool Fail(std::string* error, size_t line, const std::string& what) {
+    if (error)
+        *error = "line " + std::to_string(line) + ": " + what;
+    return false;
+}
+
+}  // namespace
+
+bool ParseDescription(std::string_view text, std::vector<DriveDescription>* drives,
+                      std::string* error) {
+    std::vector<DriveDescription> out;
+    if (text.size() > kMaxTextFileBytes)
+        return Fail(error, 0, "file too large");
+    LineReader lines(text);
+    std::string_view raw;
+    while (lines.Next(&raw)) {
+        const size_t lineNumber = lines.Number();
+        if (raw.size() > kMaxTextLineBytes)
+            return Fail(error, lineNumber, "line too long");
+        const std::string_view line = TrimBlanks(raw);
+        if (line.empty() || line.front() == '#')
+            continue;
+        const auto space = line.find_first_of(" \t");
+        const std::string_view key = line.substr(0, space);
+        const std::string_view value =
+            space == std::string_view::npos ? std::string_view{} : TrimBlanks(line.substr(space));
+        if (key == "drive") {
+            if (out.size() >= kMaxDrives)
+                return Fail(error, lineNumber, "too many drives");
+            DriveDescription d;
+            if (!ParsePreset(value, &d.model))
+                return Fail(error, lineNumber, "unknown preset");
+            out.push_back(std::move(d));
+            continue;
+        }
+        if (out.empty())
+            return Fail(error, lineNumber, "statement before the first drive");
+        if (!ApplyStatement(key, value, &out.back()))
+            return Fail(error, lineNumber, "bad statement '" + std::string(key) + "'");
+    }
+    *drives = std::move(out);
+    return true;
+}
+
+std::shared_ptr<Medium> BuildMedium(const MediumSpec& spec, std::string* error) {
+    switch (spec.kind) {
+        case MediumSpec::Kind::None:
+            return nullptr;
+        case MediumSpec::Kind::Blank:
+            return MakeBlankMedium(spec.blank, spec.formatted);
+        case MediumSpec::Kind::Pressed:
+            return MakePressedMedium(spec.path, spec.pressed, error);
+        case MediumSpec::Kind::CueSheet:
+            return MakeCueSheetMedium(spec.path, error);
+        case MediumSpec::Kind::Audio:
+            return MakeAudioMedium(spec.audioTracks, error);
+    }
+    return nullptr;
+}
+
+bool LoadDescriptionFile(const std::string& path, std::vector<DescribedDrive>* drives,
+                         std::string* error) {
+    std::string text;
+    if (!ReadTextFile(path, &text, error))
+        return false;
+    std::vector<DriveDescription> described;
+    if (!ParseDescription(text, &described, error)) {
+        if (error)
+            *error = path + ": " + *error;
+        return false;
+    }
+    std::vector<DescribedDrive> out;
+    for (auto& d : described) {
+        DescribedDrive built{std::move(d.model), nullptr, d.trayOpen};
+        if (d.medium.kind != MediumSpec::Kind::None) {
+            built.medium = BuildMedium(d.medium, error);
+            if (!built.medium)
+                return false;
+        }
+        out.push_back(std::move(built));
+    }
+    *drives = std::move(out);
+    return true;
+}
+
+}  // namespace platform::emulator

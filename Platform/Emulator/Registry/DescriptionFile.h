@@ -1,0 +1,67 @@
+#pragma once
+// The text file from which a whole program builds its emulated drives. One statement a line,
+// "key value"; '#' starts a comment line. A "drive" line starts a drive from a preset; the
+// lines after it change that drive:
+//
+//   drive dvd-recorder              presets: dvd-recorder, cd-recorder, dvd-reader
+//   vendor QUILLMAR                 vendor, product, revision: INQUIRY texts
+//   product EMU DVD RECORDER
+//   revision 1.00
+//   interconnect USB2               ATAPI, USB, USB2, FireWire, SCSI
+//   buffer-kb 2048
+//   max-transfer 65536              bytes
+//   track-info-length 46            34, 38 or 46
+//   short-capabilities-page yes     yes or no
+//   tray open                       open or closed
+//   medium blank dvd+rw             blank media: cd-r cd-rw dvd-r dvd-rw dvd+r dvd+rw dvd+r-dl
+//   dvd-ram medium formatted dvd+rw         a formatted DVD+RW or DVD-RW medium cd-rom
+//   /path/image.iso   pressed discs from an image of 2048-byte blocks medium dvd-rom
+//   /path/image.iso medium cue /path/disc.cue       a CD from a cue sheet and its bin/wav files
+//   audio-track /path/track.wav     one line per track: an audio CD from WAV files
+//
+// The file is outside input: every line is checked and the first bad one is reported.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Platform/Emulator/Media/MediaFactories.h"
+#include "Platform/Emulator/RecorderModel.h"
+
+namespace platform::emulator {
+
+struct MediumSpec {
+    enum class Kind { None, Blank, Pressed, CueSheet, Audio };
+    Kind kind = Kind::None;
+    BlankKind blank = BlankKind::CdR;
+    bool formatted = false;
+    PressedKind pressed = PressedKind::CdRom;
+    std::string path;
+    std::vector<std::string> audioTracks;
+};
+
+struct DriveDescription {
+    RecorderModel model;
+    MediumSpec medium;
+    bool trayOpen = false;
+};
+
+// Parses a description; false with `error` ("line N: ...") on the first bad line.
+bool ParseDescription(std::string_view text, std::vector<DriveDescription>* drives,
+                      std::string* error);
+
+struct DescribedDrive {
+    RecorderModel model;
+    std::shared_ptr<Medium> medium;
+    bool trayOpen = false;
+};
+
+// Reads and parses a description file and builds its media.
+bool LoadDescriptionFile(const std::string& path, std::vector<DescribedDrive>* drives,
+                         std::string* error);
+
+// Builds the medium a spec names; null with `error` when its files cannot be used.
+std::shared_ptr<Medium> BuildMedium(const MediumSpec& spec, std::string* error);
+
+}  // namespace platform::emulator

@@ -1,0 +1,142 @@
+#include "Platform/Emulator/Registry/EmulatorRegistry.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "Platform/Emulator/Registry/DescriptionFile.h"
+
+namespace platform::emulator {
+
+using drive::DriveEventKind;
+using drive::DriveIdentity;
+
+EmulatorRegistry::~EmulatorRegistry() {
+    hub_->Set({});
+    std::lock_guard lock(mutex_);
+    for (auto& e : drives_)
+        e.recorder->SetMediumListener(nullptr);
+}
+
+DriveIdentity EmulatorRegistry::Plug(RecorderModel model) {
+    Entry entry;
+    {
+        std::lock_guard lock(mutex_);
+        const std::string n = std::to_string(nextNumber_++);
+        entry.identity = DriveIdentity{"emu" + n,     "/dev/sr-emu" + n, model.vendor,
+                                       model.product, model.revision,    model.interconnect};
+        entry.recorder = EmulatedRecorder::Create(std::move(model));
+        drives_.push_back(entry);
+    }
+    entry.recorder->SetMediumListener([hub = hub_, identity = entry.identity] {
+        hub->Emit(DriveEventKind::MediumChanged, identity);
+    });
+    hub_->Emit(DriveEventKind::Appeared, entry.identity);
+    return entry.identity;
+}
+
+bool EmulatorRegistry::Unplug(const std::string& id) {
+    Entry removed;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = std::find_if(drives_.begin(), drives_.end(),
+                               [&id](const Entry& e) { return e.identity.id == id; });
+        if (it == drives_.end())
+            return false;
+        removed = std::move(*it);
+        drives_.erase(it);
+    }
+    removed.recorder->SetMediumListener(nullptr);
+    removed.recorder->Unplug();
+    hub_->Emit(DriveEventKind::Disappeared, removed.identity);
+    return true;
+}
+
+bool EmulatorRegistry::Insert(const std::string& id, std::shared_ptr<Medium> medium) {
+    auto recorder = Recorder(id);
+    if (!recorder)
+        return false;
+    recorder->Insert(std::move(medium));
+    return true;
+}
+
+bool EmulatorRegistry::Eject(const std::string& id) {
+    auto recorder = Recorder(id);
+    if (!recorder)
+        return false;
+    recorder->Remove();
+    return true;
+}
+
+std::shared_ptr<EmulatedRecorder> EmulatorRegistry::Recorder(const std::string& id) const {
+    Entry e;
+    return Find(id, &e) ? e.recorder : nullptr;
+}
+
+bool EmulatorRegistry::Find(const std::string& id, Entry* out) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& e : drives_) {
+        if (e.identity.id == id) {
+            *out = e;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<DriveIdentity> EmulatorRegistry::Enumerate() {
+    std::lock_guard lock(mutex_);
+    std::vector<DriveIdentity> out;
+    for (const auto& e : drives_)
+        out.push_back(e.identity);
+    return out;
+}
+
+std::unique_ptr<drive::ScsiTransport> EmulatorRegistry::Open(const DriveIdentity& drive) {
+    auto recorder = Recorder(drive.id);
+    return recorder ? recorder->Open() : nullptr;
+}
+
+void EmulatorRegistry::Watch(Listener listener) {
+    hub_->Set(std::move(listener));
+}
+
+void EmulatorRegistry::EventHub::Set(Listener listener) {
+    std::lock_guard lock(mutex_);
+    listener_ = std::move(listener);
+}
+
+void EmulatorRegistry::EventHub::Emit(DriveEventKind kind, const DriveIdentity& identity) {
+    Listener listener;
+    {
+        std::lock_guard lock(mutex_);
+        listener = listener_;
+    }
+    if (listener)
+        listener(drive::DriveEvent{kind, identity});
+}
+
+bool EmulatorRegistry::Load(const std::string& path, std::string* error) {
+    std::vector<DescribedDrive> drives;
+    if (!LoadDescriptionFile(path, &drives, error))
+        return false;
+    for (auto& d : drives) {
+        const DriveIdentity id = Plug(std::move(d.model));
+        if (d.medium)
+            Insert(id.id, d.medium);
+        if (d.trayOpen)
+            Recorder(id.id)->OpenTray();
+    }
+    return true;
+}
+
+std::unique_ptr<EmulatorRegistry> EmulatorRegistry::FromEnvironment(std::string* error) {
+    const char* path = std::getenv(kEnvironmentVariable);
+    if (!path || !*path)
+        return nullptr;
+    auto registry = std::make_unique<EmulatorRegistry>();
+    if (!registry->Load(path, error))
+        return nullptr;
+    return registry;
+}
+
+}  // namespace platform::emulator

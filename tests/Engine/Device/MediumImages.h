@@ -1,0 +1,24 @@
+#pragma once
+// Disc images made by independent tools for the medium tests, and what those tools read back.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "Engine/Device/UsedSpaceScan.h"
+
+namespace fakes {
+
+// Runs genisoimage over a small folder (with -udf for the UDF bridge); the image's bytes.
+std::string MakeIsoImage(const std::filesystem::path& dir, bool udf);
+// The output of a command line (a test's own fixed command, no outside input).
+std::string CommandOutput(const std::string& command);
+// "Volume size is: N" of isoinfo -d.
+uint32_t IsoinfoVolumeBlocks(const std::filesystem::path& image);
+// start + blocks of the PSPACE line of udfinfo.
+uint32_t UdfinfoPartitionEnd(const std::filesystem::path& image);
+
+// Reads from bytes held in memory; reads beyond the end fail.
+engine::device::MediumReader MemoryReader(const std::string& bytes);
+
+}  // namespace fakes

@@ -1,0 +1,126 @@
+// The description file is outside input: good files give drives, every bad line is refused
+// with its number.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "Platform/Emulator/Registry/DescriptionFile.h"
+#include "tests/support/TempDir.h"
+
+namespace platform::emulator {
+namespace {
+
+TEST(DescriptionFile, ParsesDrivesAndTheirSettings) {
+    std::vector<DriveDescription> drives;
+    std::string error;
+    ASSERT_TRUE(
+        ParseDescription("drive dvd-recorder\n"
+                         "  product   EMU WRITER X  \r\n"
+                         "revision 2.1A\n"
+                         "buffer-kb 8192\n"
+                         "max-transfer 131072\n"
+                         "track-info-length 34\n"
+                         "short-capabilities-page yes\n"
+                         "medium formatted dvd+rw\n"
+                         "\n"
+                         "drive dvd-reader\n"
+                         "audio-track /tmp/a b.wav\n"
+                         "audio-track /tmp/c.wav\n",
+                         &drives, &error))
+        << error;
+    ASSERT_EQ(drives.size(), 2u);
+    const auto& w = drives[0];
+    EXPECT_EQ(w.model.product, "EMU WRITER X");
+    EXPECT_EQ(w.model.revision, "2.1A");
+    EXPECT_EQ(w.model.bufferSizeKB, 8192);
+    EXPECT_EQ(w.model.maxTransferBytes, 131072u);
+    EXPECT_EQ(w.model.trackInfoDataLength, 34);
+    EXPECT_TRUE(w.model.shortCapabilitiesPage);
+    EXPECT_EQ(w.medium.kind, MediumSpec::Kind::Blank);
+    EXPECT_TRUE(w.medium.formatted);
+    EXPECT_EQ(drives[1].medium.kind, MediumSpec::Kind::Audio);
+    ASSERT_EQ(drives[1].medium.audioTracks.size(), 2u);
+    EXPECT_EQ(drives[1].medium.audioTracks[0], "/tmp/a b.wav");
+}
+
+TEST(DescriptionFile, RefusesBadLinesWithTheirNumber) {
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"vendor X\n", "line 1: statement before the first drive"},
+        {"drive jukebox\n", "line 1: unknown preset"},
+        {"drive cd-recorder\nbuffer-kb 70000\n", "line 2: bad statement 'buffer-kb'"},
+        {"drive cd-recorder\nbuffer-kb 12x\n", "line 2: bad statement 'buffer-kb'"},
+        {"drive cd-recorder\ntrack-info-length 40\n", "line 2: bad statement 'track-info-length'"},
+        {"drive cd-recorder\nmax-transfer 0\n", "line 2: bad statement 'max-transfer'"},
+        {"drive cd-recorder\ninterconnect PCI\n", "line 2: bad statement 'interconnect'"},
+        {"drive cd-recorder\nvendor \x01X\n", "line 2: bad statement 'vendor'"},
+        {"drive cd-recorder\nmedium blank bluray\n", "line 2: bad statement 'medium'"},
+        {"drive cd-recorder\nmedium formatted cd-r\n", "line 2: bad statement 'medium'"},
+        {"drive cd-recorder\nmedium cd-rom\n", "line 2: bad statement 'medium'"},
+        {"drive cd-recorder\nmedium blank cd-r\nmedium blank cd-rw\n",
+         "line 3: bad statement 'medium'"},
+        {"drive cd-recorder\nmedium blank cd-r\naudio-track /a.wav\n",
+         "line 3: bad statement 'audio-track'"},
+        {"drive cd-recorder\ntray ajar\n", "line 2: bad statement 'tray'"},
+        {"drive cd-recorder\nfly away\n", "line 2: bad statement 'fly'"},
+    };
+    for (const auto& c : cases) {
+        std::vector<DriveDescription> drives;
+        std::string error;
+        EXPECT_FALSE(ParseDescription(c.text, &drives, &error)) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+    }
+    std::vector<DriveDescription> drives;
+    std::string error;
+    EXPECT_FALSE(ParseDescription("drive cd-recorder\nvendor " + std::string(5000, 'A') + "\n",
+                                  &drives, &error));
+    EXPECT_EQ(error, "line 2: line too long");
+}
+
+TEST(DescriptionFile, LoadsEveryKindOfMedium) {
+    testsupport::TempDir dir;
+    const auto wav = dir.Path() / "a.wav";
+    ASSERT_EQ(std::system(("sox -n -r 44100 -c 2 -b 16 '" + wav.string() +
+                           "' synth 0.5 sine 500 >/dev/null 2>&1")
+                              .c_str()),
+              0);
+    const auto iso = dir.WriteFile("d.iso", std::string(8192, 'i'));
+    dir.WriteFile("d.bin", std::string(2352 * 10, 'b'));
+    const auto cue =
+        dir.WriteFile("d.cue", "FILE d.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n");
+    const auto file = dir.WriteFile(
+        "drives.txt", "drive dvd-recorder\nmedium dvd-rom " + iso.string() +
+                          "\ndrive cd-recorder\nmedium cue " + cue.string() +
+                          "\ndrive cd-recorder\naudio-track " + wav.string() + "\naudio-track " +
+                          wav.string() + "\ndrive dvd-recorder\nmedium formatted dvd-rw\n");
+    std::vector<DescribedDrive> drives;
+    std::string error;
+    ASSERT_TRUE(LoadDescriptionFile(file.string(), &drives, &error)) << error;
+    ASSERT_EQ(drives.size(), 4u);
+    EXPECT_EQ(drives[0].medium->profile, 0x10);
+    EXPECT_EQ(drives[0].medium->ReadableEnd(), 4u);
+    EXPECT_EQ(drives[1].medium->tracks.size(), 1u);
+    EXPECT_EQ(drives[1].medium->ReadableEnd(), 10u);
+    ASSERT_EQ(drives[2].medium->tracks.size(), 2u);
+    EXPECT_EQ(drives[2].medium->tracks[1].start, 38u);  // 0.5 s is 37.5 blocks
+    EXPECT_EQ(drives[3].medium->profile, 0x13);
+
+    const auto broken =
+        dir.WriteFile("broken.txt", "drive cd-recorder\naudio-track " + iso.string() + "\n");
+    EXPECT_FALSE(LoadDescriptionFile(broken.string(), &drives, &error));
+    EXPECT_NE(error.find("not a WAV file"), std::string::npos) << error;
+}
+
+TEST(DescriptionFile, MissingImageIsReportedWhenLoading) {
+    std::vector<DescribedDrive> drives;
+    std::string error;
+    EXPECT_FALSE(LoadDescriptionFile("/nonexistent/drives.txt", &drives, &error));
+    EXPECT_NE(error.find("cannot be read"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace platform::emulator

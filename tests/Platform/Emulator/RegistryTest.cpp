@@ -1,0 +1,127 @@
+// The registry as a drive source: plugging, unplugging, media events and ids.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "EmulatorTestSupport.h"
+#include "Platform/Emulator/Media/MediaFactories.h"
+#include "Platform/Emulator/Registry/EmulatorRegistry.h"
+#include "tests/support/TempDir.h"
+
+namespace platform::emulator {
+namespace {
+
+using drive::DriveEvent;
+using drive::DriveEventKind;
+
+class RegistryTest : public ::testing::Test {
+  protected:
+    RegistryTest() {
+        registry.Watch([this](const DriveEvent& e) { events.push_back(e); });
+    }
+    EmulatorRegistry registry;
+    std::vector<DriveEvent> events;
+};
+
+TEST_F(RegistryTest, PlugTwoDrivesThenUnplugOne) {
+    RecorderModel usb = CdRecorderModel();
+    usb.interconnect = "USB2";
+    auto first = registry.Plug(DvdRecorderModel());
+    auto second = registry.Plug(usb);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].kind, DriveEventKind::Appeared);
+    EXPECT_EQ(events[1].drive.id, second.id);
+    EXPECT_EQ(second.interconnect, "USB2");
+    EXPECT_EQ(second.model, "EMU CD RECORDER");
+    EXPECT_NE(first.devicePath, second.devicePath);
+    ASSERT_EQ(registry.Enumerate().size(), 2u);
+
+    auto channel = registry.Open(first);
+    ASSERT_TRUE(channel);
+    EXPECT_TRUE(registry.Unplug(first.id));
+    EXPECT_FALSE(registry.Unplug(first.id));
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[2].kind, DriveEventKind::Disappeared);
+    EXPECT_EQ(events[2].drive.id, first.id);
+    ASSERT_EQ(registry.Enumerate().size(), 1u);
+    EXPECT_EQ(registry.Enumerate()[0].id, second.id);
+    EXPECT_FALSE(registry.Open(first));
+    // A channel opened before the unplug fails from now on.
+    EXPECT_EQ(emulatortest::Send(*channel, {0x00}).result.kind, drive::ResultKind::TransportError);
+    // Ids are never given again.
+    EXPECT_NE(registry.Plug(DvdRecorderModel()).id, first.id);
+}
+
+TEST_F(RegistryTest, InsertEjectAndTrayCommandsRaiseMediumEvents) {
+    auto id = registry.Plug(DvdRecorderModel());
+    events.clear();
+    ASSERT_TRUE(registry.Insert(id.id, MakeBlankMedium(BlankKind::CdR)));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, DriveEventKind::MediumChanged);
+    EXPECT_EQ(events[0].drive.id, id.id);
+
+    auto channel = registry.Open(id);
+    emulatortest::Send(*channel, {0x00});                    // takes the unit attention
+    emulatortest::Send(*channel, {0x1B, 0, 0, 0, 0x02, 0});  // eject by command
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1].kind, DriveEventKind::MediumChanged);
+
+    ASSERT_TRUE(registry.Eject(id.id));
+    EXPECT_FALSE(registry.Recorder(id.id)->CurrentMedium());
+    EXPECT_FALSE(registry.Insert("emu99", MakeBlankMedium(BlankKind::CdR)));
+}
+
+TEST(RegistryLifetime, ChannelOutlivesTheRegistry) {
+    std::unique_ptr<drive::ScsiTransport> channel;
+    int events = 0;
+    {
+        EmulatorRegistry registry;
+        registry.Watch([&events](const DriveEvent&) { ++events; });
+        auto id = registry.Plug(DvdRecorderModel());
+        registry.Insert(id.id, MakeBlankMedium(BlankKind::CdR));
+        channel = registry.Open(id);
+    }
+    events = 0;
+    emulatortest::Send(*channel, {0x00});
+    EXPECT_TRUE(emulatortest::Send(*channel, {0x1B, 0, 0, 0, 0x02, 0}).Good());
+    EXPECT_EQ(events, 0);
+}
+
+TEST_F(RegistryTest, EmptyListenerStopsDelivery) {
+    registry.Watch({});
+    registry.Plug(DvdRecorderModel());
+    EXPECT_TRUE(events.empty());
+}
+
+TEST(RegistryEnvironment, BuildsTheDrivesTheFileNames) {
+    testsupport::TempDir dir;
+    const auto iso = dir.WriteFile("disc.iso", std::string(4096, 'x'));
+    const auto file = dir.WriteFile("drives.txt",
+                                    "# two drives\n"
+                                    "drive dvd-recorder\n"
+                                    "vendor ACME\n"
+                                    "interconnect SCSI\n"
+                                    "medium blank dvd+r\n"
+                                    "drive cd-recorder\n"
+                                    "medium cd-rom " +
+                                        iso.string() +
+                                        "\n"
+                                        "tray open\n");
+    ::setenv(EmulatorRegistry::kEnvironmentVariable, file.c_str(), 1);
+    std::string error;
+    auto registry = EmulatorRegistry::FromEnvironment(&error);
+    ::unsetenv(EmulatorRegistry::kEnvironmentVariable);
+    ASSERT_TRUE(registry) << error;
+    auto drives = registry->Enumerate();
+    ASSERT_EQ(drives.size(), 2u);
+    EXPECT_EQ(drives[0].vendor, "ACME");
+    EXPECT_EQ(drives[0].interconnect, "SCSI");
+    EXPECT_EQ(registry->Recorder(drives[0].id)->CurrentMedium()->profile, 0x1B);
+    EXPECT_TRUE(registry->Recorder(drives[1].id)->TrayOpen());
+    EXPECT_FALSE(EmulatorRegistry::FromEnvironment(&error));  // unset: no registry
+}
+
+}  // namespace
+}  // namespace platform::emulator
