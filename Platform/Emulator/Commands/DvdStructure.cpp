@@ -1,7 +1,5 @@
 // READ DVD STRUCTURE formats 00h (physical format), 01h (copyright) and FFh (list).
 
-#include <algorithm>
-
 #include "Platform/Emulator/Commands/Command.h"
 
 namespace platform::emulator {
@@ -10,12 +8,11 @@ namespace {
 
 constexpr uint32_t kFirstDataPsn = 0x30000;
 
-std::vector<uint8_t> WithHeader(const std::vector<uint8_t>& body) {
+std::vector<uint8_t> WithHeader(std::vector<uint8_t> body) {
     const auto length = static_cast<uint16_t>(body.size() + 2);
-    std::vector<uint8_t> v{static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length), 0, 0};
-    v.resize(4 + body.size());
-    std::copy(body.begin(), body.end(), v.begin() + 4);
-    return v;
+    body.insert(body.begin(), 4, 0);
+    PutBE16(body, 0, length);
+    return body;
 }
 
 // Physical format of one layer: book type, size and rate, layers and type, densities, and the
