@@ -59,7 +59,9 @@ enum class DataPhase : uint8_t { None, In, Out };
 struct CommandSpec {
     uint8_t opcode = 0;
     DataPhase phase = DataPhase::None;
-    bool reportsUnitAttention = true;  // false: INQUIRY, REQUEST SENSE, GET CONFIGURATION, GESN
+    // False for INQUIRY, REQUEST SENSE, GET CONFIGURATION and GET EVENT STATUS NOTIFICATION,
+    // which answer whatever the unit attention or injected NOT READY condition.
+    bool reportsUnitAttention = true;
     bool runsDuringLongOperation = false;
     bool needsMedium = false;  // refused with the medium's sense when none is ready
     CommandHandler handler = nullptr;

@@ -13,9 +13,9 @@ constexpr uint16_t kPcm = 1;
 constexpr uint16_t kExtensible = 0xFFFE;
 constexpr int kMaxChunks = 64;
 
-bool Fail(std::string* error, const ImageFile& file, const char* why) {
-    if (error)
-        *error = file.Path() + ": " + why;
+bool Fail(std::string* why, const char* text) {
+    if (why)
+        *why = text;
     return false;
 }
 
@@ -31,35 +31,46 @@ bool CdAudioFormat(const uint8_t* fmt, uint32_t size) {
 
 }  // namespace
 
-bool FindCdAudioData(const ImageFile& file, WavData* data, std::string* error) {
+bool FindCdAudioData(uint64_t size, const ReadAtFunction& readAt, WavData* data, std::string* why) {
     uint8_t riff[12];
-    if (file.Size() < 12 || !file.ReadAt(0, riff, 12) || std::memcmp(riff, "RIFF", 4) != 0 ||
+    if (size < 12 || !readAt(0, riff, 12) || std::memcmp(riff, "RIFF", 4) != 0 ||
         std::memcmp(riff + 8, "WAVE", 4) != 0)
-        return Fail(error, file, "not a WAV file");
+        return Fail(why, "not a WAV file");
     bool formatSeen = false;
     uint64_t at = 12;
-    for (int chunk = 0; chunk < kMaxChunks && at + 8 <= file.Size(); ++chunk) {
+    for (int chunk = 0; chunk < kMaxChunks && at + 8 <= size; ++chunk) {
         uint8_t header[8];
-        if (!file.ReadAt(at, header, 8))
-            return Fail(error, file, "read error");
-        const uint32_t size = byteorder::LoadLE32(header + 4);
+        if (!readAt(at, header, 8))
+            return Fail(why, "read error");
+        const uint32_t chunkSize = byteorder::LoadLE32(header + 4);
         const uint64_t body = at + 8;
         if (std::memcmp(header, "fmt ", 4) == 0) {
             uint8_t fmt[40] = {};
-            if (!file.ReadAt(body, fmt, std::min<uint32_t>(size, sizeof fmt)) ||
-                !CdAudioFormat(fmt, size))
-                return Fail(error, file, "not 16-bit stereo PCM at 44.1 kHz");
+            if (!readAt(body, fmt, std::min<uint32_t>(chunkSize, sizeof fmt)) ||
+                !CdAudioFormat(fmt, chunkSize))
+                return Fail(why, "not 16-bit stereo PCM at 44.1 kHz");
             formatSeen = true;
         } else if (std::memcmp(header, "data", 4) == 0) {
             if (!formatSeen)
-                return Fail(error, file, "data before format");
+                return Fail(why, "data before format");
             data->offset = body;
-            data->bytes = std::min<uint64_t>(size, file.Size() - body);
+            data->bytes = std::min<uint64_t>(chunkSize, size - body);
             return true;
         }
-        at = body + size + (size & 1);
+        at = body + chunkSize + (chunkSize & 1);
     }
-    return Fail(error, file, "no data chunk");
+    return Fail(why, "no data chunk");
+}
+
+bool FindCdAudioData(const ImageFile& file, WavData* data, std::string* error) {
+    const auto readAt = [&file](uint64_t offset, void* buffer, size_t length) {
+        return file.ReadAt(offset, buffer, length);
+    };
+    if (FindCdAudioData(file.Size(), readAt, data, error))
+        return true;
+    if (error)
+        *error = file.Path() + ": " + *error;
+    return false;
 }
 
 }  // namespace platform::emulator

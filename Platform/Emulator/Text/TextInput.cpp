@@ -1,6 +1,8 @@
 #include "Platform/Emulator/Text/TextInput.h"
 
-#include <fstream>
+#include <algorithm>
+
+#include "Platform/Emulator/Media/ImageFile.h"
 
 namespace platform::emulator {
 
@@ -12,15 +14,16 @@ std::string_view TrimBlanks(std::string_view s) {
 }
 
 bool ReadTextFile(const std::string& path, std::string* text, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string why;
+    auto file = ImageFile::Open(path, &why);
+    text->assign(
+        static_cast<size_t>(std::min<uint64_t>(file ? file->Size() : 0, kMaxTextFileBytes + 1)),
+        '\0');
+    if (!file || !file->ReadAt(0, text->data(), text->size())) {
         if (error)
             *error = path + ": cannot be read";
         return false;
     }
-    text->assign(kMaxTextFileBytes + 1, '\0');
-    in.read(text->data(), static_cast<std::streamsize>(text->size()));
-    text->resize(static_cast<size_t>(in.gcount()));
     return true;
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 
 #include "Platform/Emulator/Registry/DescriptionFile.h"
@@ -115,11 +117,19 @@ TEST(DescriptionFile, LoadsEveryKindOfMedium) {
     EXPECT_NE(error.find("not a WAV file"), std::string::npos) << error;
 }
 
-TEST(DescriptionFile, MissingImageIsReportedWhenLoading) {
+TEST(DescriptionFile, MissingOrSpecialFilesAreReportedWhenLoading) {
     std::vector<DescribedDrive> drives;
     std::string error;
     EXPECT_FALSE(LoadDescriptionFile("/nonexistent/drives.txt", &drives, &error));
     EXPECT_NE(error.find("cannot be read"), std::string::npos);
+    testsupport::TempDir dir;
+    const auto fifo = dir.Path() / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const char* kind : {"cd-rom ", "cue "}) {
+        const auto file = dir.WriteFile(
+            "drives.txt", std::string("drive cd-recorder\nmedium ") + kind + fifo.string() + "\n");
+        EXPECT_FALSE(LoadDescriptionFile(file.string(), &drives, &error)) << kind;
+    }
 }
 
 }  // namespace

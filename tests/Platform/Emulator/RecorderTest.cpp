@@ -294,3 +294,47 @@ TEST(RecorderConfiguration, ProfilesAndCurrentFeatures) {
 
 }  // namespace
 }  // namespace platform::emulator
+
+namespace platform::emulator {
+namespace {
+
+// Pages present by drive: write parameters only on a writer, the vendor link page only where
+// the drive has it; all pages in page-code order; changeable values all zero.
+TEST(RecorderModePages, PagesFollowTheDrive) {
+    struct Case {
+        RecorderModel model;
+        std::vector<uint8_t> pages;  // codes of MODE SENSE page 3Fh
+    };
+    RecorderModel linked = CdRecorderModel();
+    linked.vendorLinkPage = true;
+    const Case cases[] = {
+        {DvdRecorderModel(), {0x05, 0x2A}},
+        {linked, {0x05, 0x2A, 0x30}},
+        {DvdReaderModel(), {0x2A}},
+    };
+    for (const auto& c : cases) {
+        emulatortest::TestDrive d(c.model);
+        auto all = Send(*d.channel, {0x5A, 0, 0x3F, 0, 0, 0, 0, 0x01, 0, 0}, 256);
+        ASSERT_TRUE(all.Good());
+        EXPECT_EQ((all.data[0] << 8 | all.data[1]) + 2u, all.data.size());
+        std::vector<uint8_t> codes;
+        for (size_t at = 8; at + 2 <= all.data.size(); at += all.data[at + 1] + 2u)
+            codes.push_back(all.data[at] & 0x3F);
+        EXPECT_EQ(codes, c.pages) << c.model.product;
+        const bool hasLink = c.model.vendorLinkPage;
+        auto link = Send(*d.channel, {0x5A, 0, 0x30, 0, 0, 0, 0, 0, 68, 0}, 68);
+        EXPECT_EQ(link.Good(), hasLink);
+        if (hasLink) {
+            EXPECT_EQ(link.data[8], 0x30);
+            EXPECT_EQ(link.data[10] & 1, 1);  // the drive has the switch
+        }
+        auto changeable = Send(*d.channel, {0x5A, 0, 0x6A, 0, 0, 0, 0, 0, 64, 0}, 64);
+        ASSERT_TRUE(changeable.Good());
+        EXPECT_EQ(changeable.data[8], 0x2A);
+        for (size_t i = 10; i < changeable.data.size(); ++i)
+            EXPECT_EQ(changeable.data[i], 0) << i;
+    }
+}
+
+}  // namespace
+}  // namespace platform::emulator
