@@ -49,11 +49,11 @@ HoldResult ClassifyExclusiveOpenError(int error, bool deviceMounted) {
 std::unique_ptr<SgIoTransport> SgIoTransport::Open(const std::string& devicePath) {
     bool writable = true;
     UniqueFd fd(open(devicePath.c_str(), O_RDWR | kOpenFlags));
-    if (!fd.valid() && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    if (!fd.IsOpen() && (errno == EACCES || errno == EROFS || errno == EPERM)) {
         writable = false;
         fd = UniqueFd(open(devicePath.c_str(), O_RDONLY | kOpenFlags));
     }
-    if (!fd.valid())
+    if (!fd.IsOpen())
         return nullptr;
     uint32_t maxTransfer = ReadMaxTransferBytes("/sys", devicePath);
     return std::unique_ptr<SgIoTransport>(
@@ -101,10 +101,10 @@ CommandResult SgIoTransport::Execute(const CommandRequest& request) {
 }
 
 HoldResult SgIoTransport::TakeExclusive() {
-    if (exclusive_.valid())
+    if (exclusive_.IsOpen())
         return HoldResult::Taken;
     UniqueFd fd(open(path_.c_str(), (writable_ ? O_RDWR : O_RDONLY) | kOpenFlags | O_EXCL));
-    if (!fd.valid()) {
+    if (!fd.IsOpen()) {
         const int error = errno;
         return ClassifyExclusiveOpenError(error, !CurrentMountPointsOf(path_).empty());
     }

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "Platform/Drive/ScsiTransport.h"
-#include "Platform/Drive/UniqueFd.h"
+#include "Platform/Common/UniqueFd.h"
 
 namespace platform::drive {
 
@@ -22,12 +22,12 @@ class SgIoTransport final : public ScsiTransport {
     CommandResult Execute(const CommandRequest& request) override;
     HoldResult TakeExclusive() override;
     void ReleaseExclusive() override;
-    bool HoldsExclusive() const override { return exclusive_.valid(); }
+    bool HoldsExclusive() const override { return exclusive_.IsOpen(); }
     uint32_t MaxTransferBytes() const override { return maxTransferBytes_; }
 
   private:
     SgIoTransport(std::string path, UniqueFd fd, bool writable, uint32_t maxTransferBytes);
-    int CommandFd() const { return exclusive_.valid() ? exclusive_.get() : shared_.get(); }
+    int CommandFd() const { return exclusive_.IsOpen() ? exclusive_.Get() : shared_.Get(); }
 
     std::string path_;
     UniqueFd shared_;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Engine/Base/ByteOrder.h"
-#include "Platform/Files/UniqueFd.h"
+#include "Platform/Common/UniqueFd.h"
 
 namespace platform::files {
 namespace {

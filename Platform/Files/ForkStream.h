@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "Platform/Files/UniqueFd.h"
+#include "Platform/Common/UniqueFd.h"
 
 namespace platform::files {
 

@@ -1,11 +1,11 @@
 #pragma once
-// A file descriptor that closes itself.
+// Owns one file descriptor and closes it.
 
 #include <unistd.h>
 
 #include <utility>
 
-namespace platform::drive {
+namespace platform {
 
 class UniqueFd {
   public:
@@ -23,11 +23,11 @@ class UniqueFd {
     UniqueFd(const UniqueFd&) = delete;
     UniqueFd& operator=(const UniqueFd&) = delete;
 
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
+    int Get() const { return fd_; }
+    bool IsOpen() const { return fd_ >= 0; }
     void Reset() {
         if (fd_ >= 0)
-            close(fd_);
+            ::close(fd_);
         fd_ = -1;
     }
 
@@ -35,4 +35,4 @@ class UniqueFd {
     int fd_ = -1;
 };
 
-}  // namespace platform::drive
+}  // namespace platform
