@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -25,19 +26,24 @@ TEST(EmulatorThreads, CommandsRaceWithMediaChangesAndUnplug) {
                                              registry.Plug(CdRecorderModel())};
     std::atomic<bool> stop{false};
     std::atomic<int> malformed{0};
+    // Channels are opened before the unplug can happen, however late a worker starts.
+    std::vector<std::unique_ptr<drive::ScsiTransport>> channels;
+    for (size_t i = 0; i < 4; ++i) {
+        channels.push_back(registry.Open(drives[i % 2]));
+        ASSERT_TRUE(channels.back());
+    }
     std::vector<std::thread> workers;
-    for (int i = 0; i < 4; ++i) {
-        workers.emplace_back([&, i] {
-            auto channel = registry.Open(drives[static_cast<size_t>(i) % 2]);
+    for (auto& channel : channels) {
+        workers.emplace_back([&, ch = channel.get()] {
             while (!stop.load()) {
-                auto inquiry = Send(*channel, {0x12, 0, 0, 0, 36, 0}, 36);
+                auto inquiry = Send(*ch, {0x12, 0, 0, 0, 36, 0}, 36);
                 if (inquiry.Good() && inquiry.data.size() != 36)
                     malformed.fetch_add(1);
-                auto read = Send(*channel, {0x28, 0, 0, 0, 0, 0, 0, 0, 4, 0}, 4 * 2048);
+                auto read = Send(*ch, {0x28, 0, 0, 0, 0, 0, 0, 0, 4, 0}, 4 * 2048);
                 if (read.Good() && read.data.size() != 4 * 2048)
                     malformed.fetch_add(1);
-                if (channel->TakeExclusive() == drive::HoldResult::Taken)
-                    channel->ReleaseExclusive();
+                if (ch->TakeExclusive() == drive::HoldResult::Taken)
+                    ch->ReleaseExclusive();
             }
         });
     }
