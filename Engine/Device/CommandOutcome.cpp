@@ -8,6 +8,7 @@ namespace engine::device {
 namespace {
 constexpr int kExclusiveTries = 15;
 constexpr uint32_t kExclusiveRetryMs = 1000;
+constexpr uint8_t kUnitAttention = 0x06;
 }  // namespace
 
 using platform::drive::CommandResult;
@@ -52,6 +53,14 @@ bool TakeExclusiveWithRetries(platform::drive::ScsiTransport& transport, const c
     }
     DiagLine("device: %s stayed busy for %d tries", drive, kExclusiveTries);
     return false;
+}
+
+CommandResult ExecuteAnsweringUnitAttention(platform::drive::ScsiTransport& transport,
+                                            const platform::drive::CommandRequest& request) {
+    CommandResult result = transport.Execute(request);
+    if (result.kind == ResultKind::CheckCondition && result.senseKey == kUnitAttention)
+        result = transport.Execute(request);
+    return result;
 }
 
 CommandResult RunOnTransport(DriveRecord& record, const uint8_t* cdb, uint8_t cdbLength,

@@ -16,6 +16,11 @@ int16_t EngineCodeOf(const platform::drive::CommandResult& result, MMC_SenseData
 // drive. True when the hold was taken.
 bool TakeExclusiveWithRetries(platform::drive::ScsiTransport& transport, const char* drive);
 
+// Sends `request`, and once more when the drive answers UNIT ATTENTION (a load or a reset
+// since the last command): the answer after it is the drive's real one.
+platform::drive::CommandResult ExecuteAnsweringUnitAttention(
+    platform::drive::ScsiTransport& transport, const platform::drive::CommandRequest& request);
+
 // Runs one command on the record's transport; the caller holds the record's command lock.
 platform::drive::CommandResult RunOnTransport(DriveRecord& record, const uint8_t* cdb,
                                               uint8_t cdbLength, uint8_t* buffer,

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Engine/Base/ByteOrder.h"
+#include "Engine/Device/CommandOutcome.h"
 
 namespace engine::device {
 namespace {
@@ -64,7 +65,7 @@ uint32_t ReadCacheSizeKB(platform::drive::ScsiTransport& transport) {
     request.buffer = answer;
     request.byteCount = sizeof answer;
     request.timeoutMs = kModeSenseTimeoutMs;
-    const auto result = transport.Execute(request);
+    const auto result = ExecuteAnsweringUnitAttention(transport, request);
     if (result.kind != platform::drive::ResultKind::Good)
         return 0;
     return CacheSizeFromModeSense(answer, std::min<size_t>(result.transferred, sizeof answer));

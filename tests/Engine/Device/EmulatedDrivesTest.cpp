@@ -101,6 +101,17 @@ TEST_F(EmulatedDrivesTest, DescriptorCarriesTheDrivesIdentityAndBuffer) {
     EXPECT_EQ(devices[0].cacheSizeInKB, 4096u);
 }
 
+TEST_F(EmulatedDrivesTest, BufferOfADriveWithAFreshlyLoadedDiscIsStillRead) {
+    RecorderModel model = Model("LOADED");
+    model.bufferSizeKB = 4096;
+    const std::string id = registry->Plug(model).id;
+    registry->Insert(id, MakeBlankMedium(BlankKind::CdR));  // the load's unit attention waits
+    Start();
+    auto devices = List();
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_EQ(devices[0].cacheSizeInKB, 4096u);
+}
+
 TEST_F(EmulatedDrivesTest, ScsiAttachedDriveReceivesShortenedBlocks) {
     std::string id;
     const deviceRef ref = StartWithDrive("SCSI WRITER", "SCSI", &id);
