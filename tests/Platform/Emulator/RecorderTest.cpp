@@ -68,6 +68,19 @@ TEST_F(RecorderTest, FirstCommandAfterLoadReportsMediumChangedOnce) {
     EXPECT_TRUE(Send(*channel, {0x00}).Good());
 }
 
+// A load reports MEDIUM MAY HAVE CHANGED before the drive's BECOMING READY, and the
+// commands that answer during a unit attention leave it pending.
+TEST_F(RecorderTest, UnitAttentionGoesBeforeBecomingReady) {
+    recorder->Insert(MakeBlankMedium(BlankKind::CdR));
+    recorder->InjectNotReady(1);  // spinning up
+    EXPECT_TRUE(Send(*channel, {0x12, 0, 0, 0, 36, 0}, 36).Good());
+    EXPECT_TRUE(Send(*channel, {0x46, 0, 0, 0, 0, 0, 0, 0, 8, 0}, 8).Good());
+    EXPECT_TRUE(Send(*channel, {0x4A, 1, 0, 0, 0x10, 0, 0, 0, 8, 0}, 8).Good());
+    EXPECT_EQ(Send(*channel, {0x00}).Sense(), kMediumChanged);
+    EXPECT_EQ(Send(*channel, {0x00}).Sense(), SenseOf(2, 4, 1));
+    EXPECT_TRUE(Send(*channel, {0x00}).Good());
+}
+
 TEST_F(RecorderTest, LoadByStartStopUnitRaisesUnitAttention) {
     InsertSettled(MakeBlankMedium(BlankKind::DvdPlusR));
     ASSERT_TRUE(Send(*channel, {0x1B, 0, 0, 0, 0x02, 0}).Good());  // eject
