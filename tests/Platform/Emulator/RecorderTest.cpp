@@ -264,6 +264,22 @@ TEST(RecorderCapabilities, CapabilitiesPageFullAndShort) {
     }
 }
 
+// Page 2Ah bytes 5 and 7: the READ CD fields the drive delivers (CD-DA, accurate stream,
+// R-W raw and corrected, C2 pointers) and CD-Text as R-W read in the lead-in. Neither ISRC
+// nor media catalogue number is claimed.
+TEST(RecorderCapabilities, CdReadBitsSitWhereMmcPutsThem) {
+    for (bool cdText : {false, true}) {
+        RecorderModel model = DvdRecorderModel();
+        model.cdTextRead = cdText;
+        emulatortest::TestDrive d(model);
+        auto a = Send(*d.channel, {0x5A, 0, 0x2A, 0, 0, 0, 0, 0, 64, 0}, 64);
+        ASSERT_TRUE(a.Good());
+        const size_t page = 8 + a.data[7];
+        EXPECT_EQ(a.data[page + 5], 0x1F) << cdText;
+        EXPECT_EQ(a.data[page + 7] & 0x20, cdText ? 0x20 : 0x00);
+    }
+}
+
 TEST(RecorderConfiguration, ProfilesAndCurrentFeatures) {
     auto recorder = EmulatedRecorder::Create(DvdRecorderModel());
     auto channel = recorder->Open();
