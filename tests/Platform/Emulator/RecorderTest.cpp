@@ -238,6 +238,12 @@ TEST_F(RecorderTest, EventStatusReportsMediaEventsOnce) {
     auto none = Send(*channel, {0x4A, 1, 0, 0, 0x02, 0, 0, 0, 8, 0}, 8);
     EXPECT_EQ(none.data.size(), 4u);
     EXPECT_EQ(none.data[2], 0x80);
+    // The disc on an open tray is not present; the tray is open.
+    recorder->OpenTray();
+    auto out = Send(*channel, {0x4A, 1, 0, 0, 0x10, 0, 0, 0, 8, 0}, 8);
+    ASSERT_TRUE(out.Good());
+    EXPECT_EQ(out.data[4], 0x03);  // media removal
+    EXPECT_EQ(out.data[5], 0x01);
 }
 
 // MODE SENSE page 2Ah as the device layer reads the buffer size: page after the header and
