@@ -286,6 +286,20 @@ TEST(RecorderCapabilities, CdReadBitsSitWhereMmcPutsThem) {
     }
 }
 
+// The morphing feature claims operational change events only when event status offers
+// that class.
+TEST(RecorderConfiguration, MorphingFeatureAgreesWithEventClasses) {
+    emulatortest::TestDrive d;
+    auto morphing = Send(*d.channel, {0x46, 2, 0x00, 0x02, 0, 0, 0, 0, 16, 0}, 16);
+    ASSERT_TRUE(morphing.Good());
+    ASSERT_EQ(morphing.data.size(), 16u);
+    auto events = Send(*d.channel, {0x4A, 1, 0, 0, 0x10, 0, 0, 0, 8, 0}, 8);
+    ASSERT_TRUE(events.Good());
+    const bool operationalChangeClass = events.data[3] & 0x02;
+    EXPECT_EQ((morphing.data[12] & 0x02) != 0, operationalChangeClass);
+    EXPECT_EQ(morphing.data[12] & 0x01, 0);  // polled only
+}
+
 TEST(RecorderConfiguration, ProfilesAndCurrentFeatures) {
     auto recorder = EmulatedRecorder::Create(DvdRecorderModel());
     auto channel = recorder->Open();
