@@ -128,12 +128,14 @@ CommandResult EmulatedRecorder::Run(const CommandRequest& request, bool& mediumC
 
     if (auto injected = TakeInjectedCheck(cdb.Opcode()))
         return CheckCondition(*injected);
-    if (spec->reportsUnitAttention && CountDown(faults_.notReady))
-        return CheckCondition(sense::kBecomingReady);
+    // A pending unit attention goes before any NOT READY: after a load a drive reports
+    // MEDIUM MAY HAVE CHANGED first, then BECOMING READY while it spins up.
     if (spec->reportsUnitAttention && state_.unitAttention) {
         state_.unitAttention = false;
         return CheckCondition(sense::kMediumChanged);
     }
+    if (spec->reportsUnitAttention && CountDown(faults_.notReady))
+        return CheckCondition(sense::kBecomingReady);
     const uint64_t now = engine::CurrentClock().NowMs();
     if (!spec->runsDuringLongOperation) {
         if (auto busy = state_.LongOperationSense(now))

@@ -137,7 +137,9 @@ Reply GetEventStatusNotification(CommandContext& ctx) {
     PutBE16(v, 0, 6);
     v[2] = 0x04;  // media class
     v.push_back(static_cast<uint8_t>(st.mediaEvent));
-    v.push_back(static_cast<uint8_t>((st.medium ? 0x02 : 0x00) | (st.trayOpen ? 0x01 : 0x00)));
+    // A disc on an open tray is not in the drive: Media Present is clear.
+    const bool present = st.medium && !st.trayOpen;
+    v.push_back(static_cast<uint8_t>((present ? 0x02 : 0x00) | (st.trayOpen ? 0x01 : 0x00)));
     v.push_back(0);
     v.push_back(0);
     st.mediaEvent = MediaEvent::None;

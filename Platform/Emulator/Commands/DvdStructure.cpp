@@ -24,7 +24,7 @@ std::vector<uint8_t> PhysicalFormat(const Medium& m) {
     b[0] = static_cast<uint8_t>(m.bookType << 4 | (m.layers > 1 ? 1 : 5));
     b[1] = 0x02;  // 120 mm, 10.08 Mbit/s
     b[2] = static_cast<uint8_t>((m.layers - 1) << 5 | (m.layers > 1 ? 0x10 : 0) | m.layerType);
-    b[3] = 0x10;  // 0.267 um/bit, 0.74 um/track
+    b[3] = m.layers > 1 ? 0x10 : 0x00;  // 0.293 um/bit on two layers, else 0.267; 0.74 um/track
     const uint32_t endLayer0 = kFirstDataPsn + layer0 - 1;
     PutBE32(b, 4, kFirstDataPsn);
     if (m.layers > 1) {

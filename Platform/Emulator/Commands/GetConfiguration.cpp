@@ -56,7 +56,9 @@ class FeatureList {
         PutBE32(core, 0, InterfaceStandard(m_.interconnect));
         core[4] = 0x01;  // DBE
         Add(0x0001, 1, true, true, core);
-        Add(0x0002, 1, true, true, {0x02, 0, 0, 0});  // operational change events, polled
+        // Polled events, media class only (no OCEvent: GET EVENT STATUS NOTIFICATION offers
+        // no operational change class).
+        Add(0x0002, 1, true, true, {0x00, 0, 0, 0});
         Add(0x0003, 0, true, true, {0x29, 0, 0, 0});  // tray, eject, lock
         const bool dvd = IsDvd(cp_);
         std::vector<uint8_t> readable(8, 0);

@@ -63,8 +63,9 @@ std::vector<uint8_t> CapabilitiesPage(const RecorderState& st) {
     p[2] = ReadBits(m);
     p[3] = WriteBits(m);
     p[4] = static_cast<uint8_t>(0x71 | (m.bufferUnderrunFree ? 0x80 : 0));
-    p[5] = static_cast<uint8_t>(0x63 | (m.cdTextRead ? 0x10 : 0));       // CD-DA, accurate, C2
+    p[5] = 0x1F;  // what READ CD delivers: CD-DA, accurate stream, R-W raw and corrected, C2
     p[6] = static_cast<uint8_t>(0x29 | (st.preventRemoval ? 0x02 : 0));  // tray, eject, lock
+    p[7] = m.cdTextRead ? 0x20 : 0x00;  // R-W in the lead-in: CD-Text
     PutBE16(p, 8, readSpeed);
     PutBE16(p, 10, 256);
     PutBE16(p, 12, m.bufferSizeKB);

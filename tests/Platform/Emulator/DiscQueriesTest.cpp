@@ -142,11 +142,18 @@ TEST(DriveShapes, DualLayerPhysicalFormat) {
     EXPECT_EQ(pf.data[0] << 8 | pf.data[1], 2050);
     EXPECT_EQ(pf.data[4] >> 4, 14);  // DVD+R DL book
     EXPECT_EQ(pf.data[6], 0x32);     // two layers, opposite track path, recordable
+    EXPECT_EQ(pf.data[7], 0x10);     // 0.293 um/bit, 0.74 um/track
     EXPECT_EQ(Be32(pf.data, 8), 0x30000u);
     EXPECT_EQ(Be32(pf.data, 16), 0x30000u + 4173824 / 2 - 1);
     EXPECT_EQ(Send(*d.channel, {0xAD, 0, 0, 0, 0, 0, 1, 0, 0x08, 0x04, 0, 0}, 2052).Good(), true);
     EXPECT_EQ(Send(*d.channel, {0xAD, 0, 0, 0, 0, 0, 2, 0, 0x08, 0x04, 0, 0}, 2052).Sense(),
               SenseOf(5, 0x24, 0));
+    Drive single;
+    single.Load(MakeBlankMedium(BlankKind::DvdPlusR));
+    auto one = Send(*single.channel, {0xAD, 0, 0, 0, 0, 0, 0, 0, 0x08, 0x04, 0, 0}, 2052);
+    ASSERT_TRUE(one.Good());
+    EXPECT_EQ(one.data[6], 0x02);  // one layer, recordable
+    EXPECT_EQ(one.data[7], 0x00);  // 0.267 um/bit, 0.74 um/track
     Drive cd;
     cd.Load(MakeBlankMedium(BlankKind::CdR));
     EXPECT_EQ(Send(*cd.channel, {0xAD, 0, 0, 0, 0, 0, 0, 0, 0x08, 0x04, 0, 0}, 2052).Sense(),

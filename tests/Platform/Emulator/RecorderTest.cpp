@@ -68,6 +68,19 @@ TEST_F(RecorderTest, FirstCommandAfterLoadReportsMediumChangedOnce) {
     EXPECT_TRUE(Send(*channel, {0x00}).Good());
 }
 
+// A load reports MEDIUM MAY HAVE CHANGED before the drive's BECOMING READY, and the
+// commands that answer during a unit attention leave it pending.
+TEST_F(RecorderTest, UnitAttentionGoesBeforeBecomingReady) {
+    recorder->Insert(MakeBlankMedium(BlankKind::CdR));
+    recorder->InjectNotReady(1);  // spinning up
+    EXPECT_TRUE(Send(*channel, {0x12, 0, 0, 0, 36, 0}, 36).Good());
+    EXPECT_TRUE(Send(*channel, {0x46, 0, 0, 0, 0, 0, 0, 0, 8, 0}, 8).Good());
+    EXPECT_TRUE(Send(*channel, {0x4A, 1, 0, 0, 0x10, 0, 0, 0, 8, 0}, 8).Good());
+    EXPECT_EQ(Send(*channel, {0x00}).Sense(), kMediumChanged);
+    EXPECT_EQ(Send(*channel, {0x00}).Sense(), SenseOf(2, 4, 1));
+    EXPECT_TRUE(Send(*channel, {0x00}).Good());
+}
+
 TEST_F(RecorderTest, LoadByStartStopUnitRaisesUnitAttention) {
     InsertSettled(MakeBlankMedium(BlankKind::DvdPlusR));
     ASSERT_TRUE(Send(*channel, {0x1B, 0, 0, 0, 0x02, 0}).Good());  // eject
@@ -225,6 +238,12 @@ TEST_F(RecorderTest, EventStatusReportsMediaEventsOnce) {
     auto none = Send(*channel, {0x4A, 1, 0, 0, 0x02, 0, 0, 0, 8, 0}, 8);
     EXPECT_EQ(none.data.size(), 4u);
     EXPECT_EQ(none.data[2], 0x80);
+    // The disc on an open tray is not present; the tray is open.
+    recorder->OpenTray();
+    auto out = Send(*channel, {0x4A, 1, 0, 0, 0x10, 0, 0, 0, 8, 0}, 8);
+    ASSERT_TRUE(out.Good());
+    EXPECT_EQ(out.data[4], 0x03);  // media removal
+    EXPECT_EQ(out.data[5], 0x01);
 }
 
 // MODE SENSE page 2Ah as the device layer reads the buffer size: page after the header and
@@ -249,6 +268,36 @@ TEST(RecorderCapabilities, CapabilitiesPageFullAndShort) {
             EXPECT_EQ(a.data[page + 34] << 8 | a.data[page + 35], model.cdWriteSpeeds[0].kBps);
         }
     }
+}
+
+// Page 2Ah bytes 5 and 7: the READ CD fields the drive delivers (CD-DA, accurate stream,
+// R-W raw and corrected, C2 pointers) and CD-Text as R-W read in the lead-in. Neither ISRC
+// nor media catalogue number is claimed.
+TEST(RecorderCapabilities, CdReadBitsSitWhereMmcPutsThem) {
+    for (bool cdText : {false, true}) {
+        RecorderModel model = DvdRecorderModel();
+        model.cdTextRead = cdText;
+        emulatortest::TestDrive d(model);
+        auto a = Send(*d.channel, {0x5A, 0, 0x2A, 0, 0, 0, 0, 0, 64, 0}, 64);
+        ASSERT_TRUE(a.Good());
+        const size_t page = 8 + a.data[7];
+        EXPECT_EQ(a.data[page + 5], 0x1F) << cdText;
+        EXPECT_EQ(a.data[page + 7] & 0x20, cdText ? 0x20 : 0x00);
+    }
+}
+
+// The morphing feature claims operational change events only when event status offers
+// that class.
+TEST(RecorderConfiguration, MorphingFeatureAgreesWithEventClasses) {
+    emulatortest::TestDrive d;
+    auto morphing = Send(*d.channel, {0x46, 2, 0x00, 0x02, 0, 0, 0, 0, 16, 0}, 16);
+    ASSERT_TRUE(morphing.Good());
+    ASSERT_EQ(morphing.data.size(), 16u);
+    auto events = Send(*d.channel, {0x4A, 1, 0, 0, 0x10, 0, 0, 0, 8, 0}, 8);
+    ASSERT_TRUE(events.Good());
+    const bool operationalChangeClass = events.data[3] & 0x02;
+    EXPECT_EQ((morphing.data[12] & 0x02) != 0, operationalChangeClass);
+    EXPECT_EQ(morphing.data[12] & 0x01, 0);  // polled only
 }
 
 TEST(RecorderConfiguration, ProfilesAndCurrentFeatures) {
