@@ -185,6 +185,31 @@ TEST(Generator, SessionStartIsAddedToEverySectorNumberWrittenButNotToImportedIte
     EXPECT_EQ(root[2].extent, 5000u);
 }
 
+TEST(Generator, SessionStartIsAddedInBothTreesOfAJolietImage) {
+    auto tree = MakeTree();
+    ImportedFile(GetRootTreeNode(tree.get()), "old.txt", 100, 5000);
+    Image img(tree.get(), Format::kJoliet, 1000);
+    ASSERT_EQ(img.Prepare(), 25u);
+    struct {
+        uint32_t descriptor, typeL, typeM, root;
+    } trees[] = {{16, 19, 20, 21}, {17, 22, 23, 24}};
+    for (const auto& t : trees) {
+        const uint8_t* vd = img.Sector(t.descriptor);
+        const uint32_t root = 1000 + t.root;
+        EXPECT_EQ(LoadBE32(vd + 84), 1025u) << t.descriptor;
+        EXPECT_EQ(LoadLE32(vd + 140), 1000 + t.typeL);
+        EXPECT_EQ(LoadBE32(vd + 148), 1000 + t.typeM);
+        EXPECT_EQ(LoadLE32(vd + 156 + 2), root);
+        EXPECT_EQ(LoadLE32(img.Sector(t.typeL) + 2), root);
+        EXPECT_EQ(LoadBE32(img.Sector(t.typeM) + 2), root);
+        const auto records = img.Directory(t.root);  // positions in the header stay relative
+        ASSERT_EQ(records.size(), 3u) << t.descriptor;
+        EXPECT_EQ(records[0].extent, root);
+        EXPECT_EQ(records[1].extent, root);
+        EXPECT_EQ(records[2].extent, 5000u);  // imported: as stored
+    }
+}
+
 class TimeZone {
   public:
     explicit TimeZone(const char* tz) {

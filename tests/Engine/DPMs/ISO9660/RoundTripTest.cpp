@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <map>
@@ -269,6 +270,99 @@ TEST_F(RoundTrip, AppleExtensionsListResourceForksAsAssociatedFiles) {
 }  // namespace
 
 namespace {
+
+// One path-table record as isoinfo -p prints it, with the directory path it names.
+struct PathRecord {
+    uint32_t parent;
+    uint32_t extent;
+    std::string name;
+    std::string path;  // "/A/B/", from the parent chain
+};
+
+std::vector<PathRecord> PathTableOf(const std::string& isoinfoP) {
+    std::vector<PathRecord> table;
+    const std::regex line(R"(\n\s*\d+:\s+(\d+) ([0-9a-f]+) ([^\n]*?) ?(?=\n))");
+    for (auto it = std::sregex_iterator(isoinfoP.begin(), isoinfoP.end(), line);
+         it != std::sregex_iterator(); ++it) {
+        PathRecord r{static_cast<uint32_t>(std::stoul((*it)[1])),
+                     static_cast<uint32_t>(std::stoul((*it)[2], nullptr, 16)), (*it)[3], "/"};
+        if (!table.empty() && r.parent >= 1 && r.parent <= table.size())
+            r.path = table[r.parent - 1].path + r.name + "/";
+        table.push_back(r);
+    }
+    return table;
+}
+
+// Directory path -> extent of its "." record, from isoinfo -l.
+std::map<std::string, uint32_t> DirectoryExtents(const std::string& isoinfoL) {
+    std::map<std::string, uint32_t> extents;
+    const std::regex dot(R"(Directory listing of ([^\n]*)\n[^\n]*\[\s*(\d+) 02\]\s+\. )");
+    for (auto it = std::sregex_iterator(isoinfoL.begin(), isoinfoL.end(), dot);
+         it != std::sregex_iterator(); ++it)
+        extents[(*it)[1]] = static_cast<uint32_t>(std::stoul((*it)[2]));
+    return extents;
+}
+
+// Path tables of several sectors and directories of several sectors, in both trees.
+TEST(RoundTripLarge, ManyFoldersAndLargeDirectoriesSpanSeveralSectors) {
+    testsupport::TempDir dir;
+    for (int i = 0; i < 200; ++i)
+        dir.WriteFile("src/big/file number " + std::to_string(i) + " with a long name.txt",
+                      std::to_string(i) + "\n");
+    for (int i = 0; i < 250; ++i)
+        dir.WriteFile("src/many/folder_" + std::to_string(i) + "/Sub " + std::to_string(i) + "/x",
+                      "x\n");
+    const fs::path src = dir.Path() / "src";
+    const fs::path image = dir.Path() / "large.iso";
+    auto made = RunTool({isotest::ImagetoolPath().string(), "image", "--format", "512", "--xa",
+                         src.string(), image.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.errors;
+
+    for (const bool joliet : {false, true}) {
+        std::vector<std::string> p = {"isoinfo", "-p", "-i", image.string()};
+        std::vector<std::string> l = {"isoinfo", "-l", "-i", image.string()};
+        if (joliet) {
+            p.insert(p.begin() + 1, "-J");
+            l.insert(l.begin() + 1, "-J");
+        }
+        const auto table = PathTableOf(RunTool(p).output);
+        const auto extents = DirectoryExtents(RunTool(l).output);
+        ASSERT_EQ(table.size(), 2u + 2 * 250 + 1) << joliet;
+        ASSERT_EQ(extents.size(), table.size()) << joliet;
+        for (size_t i = 0; i < table.size(); ++i) {
+            const PathRecord& r = table[i];
+            ASSERT_TRUE(extents.count(r.path)) << r.path;
+            EXPECT_EQ(r.extent, extents.at(r.path)) << r.path;
+            if (i == 0)
+                continue;
+            // By level, then parent number, then (ISO 9660) identifier.
+            EXPECT_LT(r.parent, i + 1) << r.path;
+            EXPECT_LE(table[i - 1].parent, r.parent) << r.path;
+            if (!joliet && i > 1 && table[i - 1].parent == r.parent) {
+                EXPECT_LT(table[i - 1].name, r.name) << r.path;
+            }
+        }
+    }
+    auto d = RunTool({"isoinfo", "-d", "-debug", "-i", image.string()});
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(d.output, m, std::regex(R"(Path table size is:\s+(\d+))")));
+    EXPECT_GT(std::stoul(m[1]), 2048u);
+
+    const fs::path out = dir.Path() / "out";
+    auto x = RunTool(
+        {"xorriso", "-osirrox", "on", "-indev", image.string(), "-extract", "/", out.string()});
+    ASSERT_EQ(x.exitCode, 0) << x.errors;
+    auto diff = RunTool({"diff", "-r", src.string(), out.string()});
+    EXPECT_EQ(diff.exitCode, 0) << diff.output;
+    // The plain tree lists every file of the big folder, past its first sector.
+    auto files = RunTool({"isoinfo", "-f", "-i", image.string()});
+    const std::regex bigFile(R"(\n/BIG/[^\n]*;1)");
+    EXPECT_EQ(std::distance(
+                  std::sregex_iterator(files.output.begin(), files.output.end(), bigFile),
+                  std::sregex_iterator()),
+              200)
+        << files.output.substr(0, 500);
+}
 
 TEST(Imagetool, FailuresPrintTheEngineCodeAndExitNonZero) {
     testsupport::TempDir dir;
