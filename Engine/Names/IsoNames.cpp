@@ -97,12 +97,20 @@ bool IsContinuationByte(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
-// The longest prefix of at most `bytes` bytes that ends on a UTF-8 character boundary.
+bool IsLeadByte(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0xC0;
+}
+
+constexpr size_t kMaxContinuationBytes = 3;
+
+// The longest prefix of at most `bytes` bytes that ends on a UTF-8 character boundary. Bytes
+// that belong to no UTF-8 character (a Latin-1 title) are cut where they stand.
 size_t CharacterPrefix(const char* name, size_t bytes) {
-    while (bytes > 0 && IsContinuationByte(name[bytes])) {
-        --bytes;
+    size_t start = bytes;
+    while (start > 0 && bytes - start < kMaxContinuationBytes && IsContinuationByte(name[start])) {
+        --start;
     }
-    return bytes;
+    return IsLeadByte(name[start]) ? start : bytes;
 }
 
 size_t ExtensionLength(const char* name, size_t n) {

@@ -40,9 +40,17 @@ std::string ReplacementFor(const char* target) {
 // sequence or surrogate pair, else one unit.
 size_t SkipLength(const unsigned char* p, size_t left, size_t unit) {
     if (unit == 2) {
+        if (left < 4) {
+            return std::min<size_t>(2, left);
+        }
+        // A pair only when a low half follows: an unpaired high half goes alone.
         uint16_t first;
+        uint16_t second;
         std::memcpy(&first, p, 2);
-        return (first >= 0xD800 && first <= 0xDBFF && left >= 4) ? 4 : std::min<size_t>(2, left);
+        std::memcpy(&second, p + 2, 2);
+        const bool pair =
+            first >= 0xD800 && first <= 0xDBFF && second >= 0xDC00 && second <= 0xDFFF;
+        return pair ? 4 : 2;
     }
     const size_t length = p[0] >= 0xF0 && p[0] <= 0xF4 ? 4
                           : p[0] >= 0xE0               ? 3

@@ -126,6 +126,19 @@ TEST(CS_TruncateFileName, NeverSplitsAUtf8Character) {
     EXPECT_EQ(std::string(out), name.substr(0, 24) + "~7.txt");
 }
 
+TEST(CS_TruncateFileName, BytesThatAreNotUtf8AreCutWhereTheyStand) {
+    // Latin-1 degree signs (0xB0) look like UTF-8 continuation bytes but belong to no character.
+    const std::string degrees(40, '\xB0');
+    char out[32];
+    ASSERT_EQ(CS_TruncateFileName(degrees.c_str(), out, 0, 31), 0);
+    EXPECT_EQ(std::string(out), degrees.substr(0, 31));
+    ASSERT_EQ(CS_TruncateFileName((degrees + ".txt").c_str(), out, 4, 31), 0);
+    EXPECT_EQ(std::string(out), degrees.substr(0, 25) + "~4.txt");
+    const std::string plusMinus = std::string(30, 'a') + "\xB1\xB1";  // "aaa...a±±" in Latin-1
+    ASSERT_EQ(CS_TruncateFileName(plusMinus.c_str(), out, 0, 31), 0);
+    EXPECT_EQ(std::string(out), plusMinus.substr(0, 31));
+}
+
 TEST(CS_TruncateFileName, Refusals) {
     char out[8];
     EXPECT_EQ(CS_TruncateFileName(nullptr, out, 0, 5), -1);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Platform/Text/TextEncodings.h"
 
@@ -48,6 +49,36 @@ TEST(CharsetConverter, InvalidUtf8BecomesReplacementCharacters) {
                       10, &status),
               std::u16string(u"a\uFFFDb\uFFFD"));
     EXPECT_EQ(status, ConvertStatus::kReplaced);
+}
+
+std::string FromUtf16(const std::vector<char16_t>& units, uint32_t target) {
+    auto converter = CharsetConverter::Open(kEncodingUTF16, target);
+    EXPECT_NE(converter, nullptr);
+    char out[32];
+    size_t bytes = 0;
+    converter->Convert(units.data(), units.size() * 2, out, sizeof out, &bytes);
+    return std::string(out, bytes);
+}
+
+const std::string kReplacementUtf8 = "\xEF\xBF\xBD";  // U+FFFD
+
+TEST(CharsetConverter, UnpairedSurrogateIsReplacedAloneAndTheNextCharacterKept) {
+    EXPECT_EQ(FromUtf16({u'a', 0xD800, u'A', u'B'}, kEncodingUTF8), "a" + kReplacementUtf8 + "AB");
+    EXPECT_EQ(FromUtf16({u'a', 0xDC00, u'A'}, kEncodingUTF8), "a" + kReplacementUtf8 + "A");
+    EXPECT_EQ(FromUtf16({u'a', 0xD800}, kEncodingUTF8), "a" + kReplacementUtf8);
+    // A whole pair the target cannot hold is one character.
+    EXPECT_EQ(FromUtf16({0xD83C, 0xDFB5, u'x'}, kEncodingLatin1), "?x");
+}
+
+TEST(CharsetConverter, OddTrailingByteOfUtf16IsReadInItsBounds) {
+    auto converter = CharsetConverter::Open(kEncodingUTF16, kEncodingUTF8);
+    ASSERT_NE(converter, nullptr);
+    const std::vector<char> in = {'a', '\0', 'b'};  // exactly three bytes on the heap
+    char out[16];
+    size_t bytes = 0;
+    EXPECT_EQ(converter->Convert(in.data(), in.size(), out, sizeof out, &bytes),
+              ConvertStatus::kReplaced);
+    EXPECT_EQ(std::string(out, bytes), "a" + kReplacementUtf8);
 }
 
 TEST(CharsetConverter, MacRomanRoundTrip) {
