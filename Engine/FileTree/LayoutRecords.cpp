@@ -83,17 +83,21 @@ std::vector<ReadRecord> ReadRecords(const void* block, uint32_t length) {
     return records;
 }
 
-// Attaches each record to its parent: an earlier folder record still in the tree. Anything
-// else (itself, a later record, a file, a title clash) is destroyed, its children with it.
+// Attaches each record to its parent: an earlier folder record still in the tree, less than
+// kTNC_MaxDepth levels down. Anything else (itself, a later record, a file, a title clash,
+// too deep) is destroyed, its children with it.
 void AttachRecords(std::vector<ReadRecord>& records) {
+    std::vector<uint32_t> depth(records.size(), 0);
     for (size_t i = 1; i < records.size(); ++i) {
         const uint32_t p = records[i].parentIndex;
         FS_Node* parent = p < i ? records[p].node : nullptr;
-        if (parent == nullptr || !parent->IsFolder() ||
+        if (parent == nullptr || !parent->IsFolder() || depth[p] >= kTNC_MaxDepth ||
             parent->AddChild(records[i].node) != engine_error::kNone) {
             delete records[i].node;
             records[i].node = nullptr;
+            continue;
         }
+        depth[i] = depth[p] + 1;
     }
 }
 
