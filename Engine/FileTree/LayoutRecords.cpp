@@ -68,17 +68,23 @@ struct ReadRecord {
     uint32_t parentIndex;
 };
 
-// Every record from the start of the block up to the first that yields no node.
-std::vector<ReadRecord> ReadRecords(const void* block, uint32_t length) {
+// What ends the reading: a tree's records are numbered, so a record marked as holding no
+// node ends it as a bad one does; a list passes over such a record.
+enum class NoNodeRecord { Ends, Skipped };
+
+// Every record from the start of the block up to the first that cannot be read.
+std::vector<ReadRecord> ReadRecords(const void* block, uint32_t length, NoNodeRecord noNode) {
     std::vector<ReadRecord> records;
     const auto* cursor = static_cast<const uint8_t*>(block);
     const uint8_t* end = cursor + length;
     while (cursor < end) {
+        const uint8_t* before = cursor;
         uint32_t parentIndex = 0;
         FS_Node* node = recToNode(&cursor, end, &parentIndex);
-        if (node == nullptr)
+        if (node != nullptr)
+            records.push_back({node, parentIndex});
+        else if (cursor == before || noNode == NoNodeRecord::Ends)
             break;
-        records.push_back({node, parentIndex});
     }
     return records;
 }
@@ -243,7 +249,7 @@ int16_t TNC_TreeMapToFSTree(const void* block, uint32_t length, FS_Tree** tree) 
     if (block == nullptr || length == 0 || tree == nullptr)
         return engine_error::kBadArgument;
     return GuardMemory([&]() -> int16_t {
-        std::vector<ReadRecord> records = ReadRecords(block, length);
+        std::vector<ReadRecord> records = ReadRecords(block, length, NoNodeRecord::Ends);
         if (!records.empty() && !records[0].node->IsFolder()) {
             delete records[0].node;  // a file cannot be the root: its children are left out
             records[0].node = nullptr;
@@ -279,7 +285,7 @@ int16_t TNC_ListMapToFSList(const void* block, uint32_t length, FS_List** list) 
         return engine_error::kBadArgument;
     return GuardMemory([&]() -> int16_t {
         auto* made = new FS_List;
-        for (const ReadRecord& record : ReadRecords(block, length))
+        for (const ReadRecord& record : ReadRecords(block, length, NoNodeRecord::Skipped))
             made->Append(record.node);
         *list = made;
         return engine_error::kNone;

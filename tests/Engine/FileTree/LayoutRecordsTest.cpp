@@ -215,6 +215,21 @@ TEST(LayoutRecords, ListsRoundTripAndIgnoreStrayBytes) {
     EXPECT_EQ(length, 0u);
 }
 
+TEST(LayoutRecords, ListPassesOverRecordsHoldingNoNode) {
+    const Bytes block = Block({
+        {.title = "one"},
+        {.title = "none", .parent = kTNC_NoNode},
+        {.title = "two"},
+    });
+    FS_List* list = nullptr;
+    ASSERT_EQ(TNC_ListMapToFSList(block.data(), static_cast<uint32_t>(block.size()), &list),
+              engine_error::kNone);
+    std::unique_ptr<FS_List> owned(list);
+    ASSERT_EQ(list->SizeOfList(), 2u);
+    EXPECT_STREQ(list->NodeAtIdx(0)->GetTitle(), "one");
+    EXPECT_STREQ(list->NodeAtIdx(1)->GetTitle(), "two");
+}
+
 TEST(LayoutRecords, NullArguments) {
     FS_Tree tree;
     FS_List list;
