@@ -68,32 +68,42 @@ struct ReadRecord {
     uint32_t parentIndex;
 };
 
-// Every record from the start of the block up to the first that yields no node.
-std::vector<ReadRecord> ReadRecords(const void* block, uint32_t length) {
+// What ends the reading: a tree's records are numbered, so a record marked as holding no
+// node ends it as a bad one does; a list passes over such a record.
+enum class NoNodeRecord { Ends, Skipped };
+
+// Every record from the start of the block up to the first that cannot be read.
+std::vector<ReadRecord> ReadRecords(const void* block, uint32_t length, NoNodeRecord noNode) {
     std::vector<ReadRecord> records;
     const auto* cursor = static_cast<const uint8_t*>(block);
     const uint8_t* end = cursor + length;
     while (cursor < end) {
+        const uint8_t* before = cursor;
         uint32_t parentIndex = 0;
         FS_Node* node = recToNode(&cursor, end, &parentIndex);
-        if (node == nullptr)
+        if (node != nullptr)
+            records.push_back({node, parentIndex});
+        else if (cursor == before || noNode == NoNodeRecord::Ends)
             break;
-        records.push_back({node, parentIndex});
     }
     return records;
 }
 
-// Attaches each record to its parent: an earlier folder record still in the tree. Anything
-// else (itself, a later record, a file, a title clash) is destroyed, its children with it.
+// Attaches each record to its parent: an earlier folder record still in the tree, less than
+// kTNC_MaxDepth levels down. Anything else (itself, a later record, a file, a title clash,
+// too deep) is destroyed, its children with it.
 void AttachRecords(std::vector<ReadRecord>& records) {
+    std::vector<uint32_t> depth(records.size(), 0);
     for (size_t i = 1; i < records.size(); ++i) {
         const uint32_t p = records[i].parentIndex;
         FS_Node* parent = p < i ? records[p].node : nullptr;
-        if (parent == nullptr || !parent->IsFolder() ||
+        if (parent == nullptr || !parent->IsFolder() || depth[p] >= kTNC_MaxDepth ||
             parent->AddChild(records[i].node) != engine_error::kNone) {
             delete records[i].node;
             records[i].node = nullptr;
+            continue;
         }
+        depth[i] = depth[p] + 1;
     }
 }
 
@@ -239,7 +249,7 @@ int16_t TNC_TreeMapToFSTree(const void* block, uint32_t length, FS_Tree** tree) 
     if (block == nullptr || length == 0 || tree == nullptr)
         return engine_error::kBadArgument;
     return GuardMemory([&]() -> int16_t {
-        std::vector<ReadRecord> records = ReadRecords(block, length);
+        std::vector<ReadRecord> records = ReadRecords(block, length, NoNodeRecord::Ends);
         if (!records.empty() && !records[0].node->IsFolder()) {
             delete records[0].node;  // a file cannot be the root: its children are left out
             records[0].node = nullptr;
@@ -275,7 +285,7 @@ int16_t TNC_ListMapToFSList(const void* block, uint32_t length, FS_List** list) 
         return engine_error::kBadArgument;
     return GuardMemory([&]() -> int16_t {
         auto* made = new FS_List;
-        for (const ReadRecord& record : ReadRecords(block, length))
+        for (const ReadRecord& record : ReadRecords(block, length, NoNodeRecord::Skipped))
             made->Append(record.node);
         *list = made;
         return engine_error::kNone;

@@ -19,6 +19,9 @@
 inline constexpr uint32_t kTNC_HeaderBytes = 59;
 inline constexpr uint16_t kTNC_Version = 2;
 inline constexpr uint32_t kTNC_NoNode = 0xFFFFFFFF;
+// Folder levels below the root a block may nest: as deep as any POSIX path can name (two
+// bytes a level). Deeper records are left out; they would exhaust the stack of tree passes.
+inline constexpr uint32_t kTNC_MaxDepth = 2048;
 
 // Blocks are allocated with malloc and freed by the caller with free.
 // 0, -1001 (null argument, or a title or path too long for a record), -1002.

@@ -71,7 +71,9 @@ std::optional<AppleDoubleInfo> ParseAppleDouble(const uint8_t* head, size_t size
 }
 
 std::optional<AppleDoubleInfo> ReadAppleDouble(const std::string& itemPath) {
-    UniqueFd fd(::open(AppleDoubleCompanionPath(itemPath).c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking: a named pipe in the companion's place must not hang the open.
+    UniqueFd fd(
+        ::open(AppleDoubleCompanionPath(itemPath).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat st {};
     if (!fd.IsOpen() || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;

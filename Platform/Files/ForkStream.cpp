@@ -11,7 +11,8 @@ namespace platform::files {
 namespace {
 
 UniqueFd OpenRegularFile(const std::string& path) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking: a named pipe without a writer must not hang the open.
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat st {};
     if (fd.IsOpen() && (::fstat(fd.Get(), &st) != 0 || S_ISDIR(st.st_mode)))
         fd.Reset();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -214,6 +215,21 @@ TEST(LayoutRecords, ListsRoundTripAndIgnoreStrayBytes) {
     EXPECT_EQ(length, 0u);
 }
 
+TEST(LayoutRecords, ListPassesOverRecordsHoldingNoNode) {
+    const Bytes block = Block({
+        {.title = "one"},
+        {.title = "none", .parent = kTNC_NoNode},
+        {.title = "two"},
+    });
+    FS_List* list = nullptr;
+    ASSERT_EQ(TNC_ListMapToFSList(block.data(), static_cast<uint32_t>(block.size()), &list),
+              engine_error::kNone);
+    std::unique_ptr<FS_List> owned(list);
+    ASSERT_EQ(list->SizeOfList(), 2u);
+    EXPECT_STREQ(list->NodeAtIdx(0)->GetTitle(), "one");
+    EXPECT_STREQ(list->NodeAtIdx(1)->GetTitle(), "two");
+}
+
 TEST(LayoutRecords, NullArguments) {
     FS_Tree tree;
     FS_List list;
@@ -246,6 +262,25 @@ TEST(LayoutRecords, WriterZeroesOnlyTheHeader) {
     EXPECT_EQ(record[60], '-');
     EXPECT_EQ(record[61], 0xEE);  // past the record: untouched
     EXPECT_EQ(byteorder::LoadBE32(record.data() + 16), 7u);
+}
+
+// A chain of folders, each the child of the record before it.
+Bytes FolderChain(uint32_t count) {
+    Bytes out;
+    out.reserve(size_t(count) * 61);
+    for (uint32_t i = 0; i < count; ++i)
+        Append(out, {.title = "x", .path = "-", .flags = 1, .parent = i == 0 ? 0 : i - 1});
+    return out;
+}
+
+TEST(LayoutRecords, NestingDeeperThanAnyPathIsLeftOut) {
+    // 100,000 levels once overflowed the stack of the folder-size pass.
+    for (uint32_t levels : {kTNC_MaxDepth, kTNC_MaxDepth + 1, 100000u}) {
+        SCOPED_TRACE(levels);
+        auto tree = ReadTree(FolderChain(levels + 1));
+        ASSERT_TRUE(tree);
+        EXPECT_EQ(tree->GetRootNode()->Subfolders(), std::min(levels, kTNC_MaxDepth));
+    }
 }
 
 struct HostileCase {

@@ -126,6 +126,24 @@ TEST_F(SourceFiles, FoldersHaveNoForkToRead) {
     EXPECT_EQ(w.Open(1, true), engine_error::kSourceFileNotFound);
 }
 
+// A named pipe has no writer here: opening it, as an item or as a companion, must not wait.
+TEST_F(SourceFiles, NamedPipesNeverBlock) {
+    ASSERT_EQ(::mkfifo(At("pipe").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(At("._file.txt").c_str(), 0600), 0);
+
+    FS_FileWrapper withPipeCompanion(At("file.txt").c_str(), false);
+    EXPECT_TRUE(withPipeCompanion.IsValid());
+    EXPECT_EQ(withPipeCompanion.rsrcSize(), 0u);
+
+    FS_FileWrapper pipe(At("pipe").c_str(), false);
+    ASSERT_TRUE(pipe.IsValid());
+    EXPECT_EQ(pipe.dataSize(), 0u);
+    char byte = 0;
+    if (pipe.Open(1, true) == engine_error::kNone) {
+        EXPECT_EQ(pipe.Read(&byte, 1), 0u);
+    }
+}
+
 // Found (its folder can be searched) but not readable: the fork cannot be opened.
 bool UnreadableGivesNotFound(const std::string& path) {
     FS_FileWrapper w(path.c_str(), false);
