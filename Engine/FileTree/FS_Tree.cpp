@@ -95,7 +95,11 @@ int16_t FS_Tree::Add(FS_Node* node, FS_Node* parent) {
         return engine_error::kBadArgument;
     if (root_ == nullptr)
         return engine_error::kTreeHasNoRoot;
-    const int16_t rc = (parent ? parent : root_)->AddChild(node);
+    FS_Node* target = parent ? parent : root_;
+    // A node still listed elsewhere is moved, so its old folders give up its totals.
+    if (node->GetParent() != nullptr && node->GetParent() != target)
+        return Move(node, target);
+    const int16_t rc = target->AddChild(node);
     if (rc == engine_error::kNone)
         updateSizeForNode(node, +1);
     return rc;

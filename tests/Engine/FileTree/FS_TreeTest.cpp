@@ -98,6 +98,15 @@ TEST_F(Sizes, MoveCarriesTotals) {
     EXPECT_EQ(Of(c), (Totals{0, 0, 0, 1, 0}));
 }
 
+TEST_F(Sizes, AddingANodeListedElsewhereMovesItsTotals) {
+    ASSERT_EQ(tree.Add(f, c), engine_error::kNone);
+    EXPECT_EQ(f->GetParent(), c);
+    EXPECT_EQ(Of(b), (Totals{0, 0, 0, 0, 0}));
+    EXPECT_EQ(Of(a), (Totals{0, 0, 0, 1, 0}));
+    EXPECT_EQ(Of(c), (Totals{5000, 8192, 100, 0, 1}));
+    EXPECT_EQ(Of(tree.GetRootNode()), (Totals{5000, 8192, 100, 3, 1}));
+}
+
 TEST_F(Sizes, RefusedMovesChangeNothing) {
     const Totals rootBefore = Of(tree.GetRootNode());
     const Totals aBefore = Of(a);
