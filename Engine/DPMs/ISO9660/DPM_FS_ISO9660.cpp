@@ -189,6 +189,10 @@ int DPM_FS_ISO9660::GenerateStuffsForHeaders() {
 uint32_t DPM_FS_ISO9660::PrepareAll(uint16_t* blockSize, DPM_ProgressProc, void*) {
     if (!blockSize || !tree)
         return 0;
+    if (bPrepared) {
+        engine::DiagLine("ISO 9660: the image was planned already; a producer is prepared once");
+        return 0;
+    }
     // A failed plan makes no image: better no track than one with a broken directory.
     if (BeginPrepare(blockSize) != 0 || headerResult != 0)
         return 0;
@@ -224,6 +228,7 @@ uint32_t DPM_FS_ISO9660::PrepareAll(uint16_t* blockSize, DPM_ProgressProc, void*
     }
     isoDirs.Clear();
     jolietDirs.Clear();
+    bPrepared = true;
     return TotalBlocks();
 }
 

@@ -97,4 +97,5 @@ class DPM_FS_ISO9660 : public DPM_FileSystem_Base {
     std::vector<uint8_t> headerBuf;
     uint32_t dataAreaStart = 0;
     int headerResult = 0;
+    bool bPrepared = false;  // the plan is streamed once; it is never made again
 };

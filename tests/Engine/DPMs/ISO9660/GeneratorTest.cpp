@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
@@ -408,6 +409,20 @@ TEST(Generator, RefusesWhatItCannotDescribe) {
         EXPECT_EQ(gen.GetFileLocList(&list), 0);
         std::free(list);
     }
+}
+
+TEST(Generator, IsPreparedOnce) {
+    engine::ScopedDiagSink quiet(nullptr);
+    auto tree = MakeTree();
+    Folder(Folder(GetRootTreeNode(tree.get()), "A"), "B");
+    Image image(tree.get(), Format::kJoliet);
+    const uint32_t total = image.Prepare();
+    ASSERT_GT(total, 0u);
+    const std::vector<uint8_t> headers(image.Sector(16), image.Sector(16) + (total - 16) * 2048);
+    uint16_t block = 0;
+    EXPECT_EQ(image.gen->PrepareAll(&block, nullptr, nullptr), 0u);
+    EXPECT_EQ(image.gen->TotalBlocks(), total);
+    EXPECT_TRUE(std::equal(headers.begin(), headers.end(), image.Sector(16)));
 }
 
 TEST(Generator, PathTableParentNumbersLimitTheDirectoryCount) {
