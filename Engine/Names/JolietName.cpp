@@ -7,18 +7,14 @@
 #include "Engine/Names/CS_IsoNames.h"
 #include "Engine/Names/CS_UC_Handle.h"
 #include "Engine/Names/CS_UnicodeNames.h"
+#include "Platform/Text/Utf16.h"
 
 namespace {
 
 constexpr uint16_t kJolietMaxUnits = 64;
 constexpr uint16_t kMaxNumberDigits = 7;
 
-bool IsHighSurrogate(uint16_t u) {
-    return u >= 0xD800 && u <= 0xDBFF;
-}
-bool IsLowSurrogate(uint16_t u) {
-    return u >= 0xDC00 && u <= 0xDFFF;
-}
+using platform::text::IsSurrogatePair;
 
 bool IsForbidden(uint16_t u) {
     return u < 0x20 || u == '*' || u == '/' || u == ':' || u == ';' || u == '?' || u == '\\';
@@ -45,8 +41,7 @@ void ShortenTo64(CS_UniStr* name, std::optional<uint16_t>& lastDot) {
         lastDot && *lastDot > 0 && *lastDot + 1 < name->length && *lastDot >= excess;
     if (keepsExtension) {
         uint16_t from = *lastDot - excess;
-        if (from > 0 && IsLowSurrogate(name->unicode[from]) &&
-            IsHighSurrogate(name->unicode[from - 1])) {
+        if (from > 0 && IsSurrogatePair(name->unicode[from - 1], name->unicode[from])) {
             --from;  // the pair goes as a whole
         }
         const uint16_t removed = *lastDot - from;
@@ -56,7 +51,7 @@ void ShortenTo64(CS_UniStr* name, std::optional<uint16_t>& lastDot) {
         return;
     }
     uint16_t keep = kJolietMaxUnits;
-    if (IsHighSurrogate(name->unicode[keep - 1]) && IsLowSurrogate(name->unicode[keep])) {
+    if (IsSurrogatePair(name->unicode[keep - 1], name->unicode[keep])) {
         --keep;
     }
     name->length = keep;

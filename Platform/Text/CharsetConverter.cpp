@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Platform/Text/TextEncodings.h"
+#include "Platform/Text/Utf16.h"
 
 namespace platform::text {
 namespace {
@@ -48,9 +49,7 @@ size_t SkipLength(const unsigned char* p, size_t left, size_t unit) {
         uint16_t second;
         std::memcpy(&first, p, 2);
         std::memcpy(&second, p + 2, 2);
-        const bool pair =
-            first >= 0xD800 && first <= 0xDBFF && second >= 0xDC00 && second <= 0xDFFF;
-        return pair ? 4 : 2;
+        return IsSurrogatePair(first, second) ? 4 : 2;
     }
     const size_t length = p[0] >= 0xF0 && p[0] <= 0xF4 ? 4
                           : p[0] >= 0xE0               ? 3

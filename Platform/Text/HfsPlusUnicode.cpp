@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Platform/Text/HfsPlusTables.h"
+#include "Platform/Text/Utf16.h"
 
 namespace platform::text::hfsplus {
 namespace {
@@ -37,20 +38,12 @@ const Decomposition* FindDecomposition(uint32_t cp) {
     return it != end && it->codePoint == cp ? it : nullptr;
 }
 
-bool IsHigh(char16_t u) {
-    return u >= 0xD800 && u <= 0xDBFF;
-}
-bool IsLow(char16_t u) {
-    return u >= 0xDC00 && u <= 0xDFFF;
-}
-
 // Appends the code points of a run of UTF-16 units (surrogate pairs joined).
 void AppendCodePoints(const char16_t* units, size_t count, std::vector<CodePoint>& out) {
     for (size_t i = 0; i < count; ++i) {
         uint32_t cp = units[i];
-        if (IsHigh(units[i]) && i + 1 < count && IsLow(units[i + 1])) {
-            cp =
-                0x10000 + ((uint32_t(units[i]) - 0xD800) << 10) + (uint32_t(units[i + 1]) - 0xDC00);
+        if (i + 1 < count && IsSurrogatePair(units[i], units[i + 1])) {
+            cp = CodePointOfPair(units[i], units[i + 1]);
             ++i;
         }
         out.push_back({cp, CombiningClassOf(cp)});

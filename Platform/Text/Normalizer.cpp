@@ -1,4 +1,5 @@
 #include "Platform/Text/Normalizer.h"
+#include "Platform/Text/Utf16.h"
 
 #include <unicode/unorm2.h>
 
@@ -49,8 +50,7 @@ size_t CutOnCharacter(const char16_t* units, size_t count, size_t limit) {
     if (count <= limit) {
         return count;
     }
-    if (limit > 0 && units[limit - 1] >= 0xD800 && units[limit - 1] <= 0xDBFF &&
-        units[limit] >= 0xDC00 && units[limit] <= 0xDFFF) {
+    if (limit > 0 && IsSurrogatePair(units[limit - 1], units[limit])) {
         return limit - 1;
     }
     return limit;

@@ -4,15 +4,12 @@
 
 #include "Engine/Names/CS_UniStr.h"
 #include "Engine/Names/CS_UnicodeNames.h"
+#include "Platform/Text/Utf16.h"
 
 namespace iso9660 {
 namespace {
 
 constexpr uint32_t kUtf8Encoding = 0x08000100;
-
-bool IsHighSurrogate(uint16_t unit) {
-    return (unit & 0xFC00) == 0xD800;
-}
 
 }  // namespace
 
@@ -30,7 +27,8 @@ std::u16string JolietConverter::Name(const char* title, uint32_t counter, bool v
     CS_UniStr name{};
     CS_UC_To_JolietStr(handle_, title, &name, counter, versionSuffix);
     size_t units = std::min<size_t>(name.length, maxUnits);
-    if (units < name.length && units > 0 && IsHighSurrogate(name.unicode[units - 1]))
+    if (units < name.length && units > 0 &&
+        platform::text::IsHighSurrogate(name.unicode[units - 1]))
         --units;
     return std::u16string(reinterpret_cast<const char16_t*>(name.unicode), units);
 }
