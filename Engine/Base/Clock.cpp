@@ -7,7 +7,7 @@ namespace engine {
 namespace {
 
 class SteadyClock final : public Clock {
-public:
+  public:
     uint64_t NowMs() override {
         using namespace std::chrono;
         return static_cast<uint64_t>(
@@ -23,9 +23,13 @@ std::atomic<Clock*> g_clock{&g_steady};
 
 }  // namespace
 
-Clock& CurrentClock() { return *g_clock.load(std::memory_order_acquire); }
+Clock& CurrentClock() {
+    return *g_clock.load(std::memory_order_acquire);
+}
 
 ScopedClock::ScopedClock(Clock& clock) : previous_(g_clock.exchange(&clock)) {}
-ScopedClock::~ScopedClock() { g_clock.store(previous_); }
+ScopedClock::~ScopedClock() {
+    g_clock.store(previous_);
+}
 
 }  // namespace engine

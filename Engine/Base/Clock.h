@@ -7,7 +7,7 @@
 namespace engine {
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     // Monotonic milliseconds since an arbitrary start.
     virtual uint64_t NowMs() = 0;
@@ -19,19 +19,19 @@ Clock& CurrentClock();
 
 // Installs `clock` until the guard leaves scope (tests). Not for use while engine threads run.
 class ScopedClock {
-public:
+  public:
     explicit ScopedClock(Clock& clock);
     ~ScopedClock();
     ScopedClock(const ScopedClock&) = delete;
     ScopedClock& operator=(const ScopedClock&) = delete;
 
-private:
+  private:
     Clock* previous_;
 };
 
 // A clock whose time moves only when someone sleeps on it or advances it.
 class ManualClock final : public Clock {
-public:
+  public:
     uint64_t NowMs() override { return now_ms_; }
     void SleepMs(uint32_t ms) override {
         now_ms_ += ms;
@@ -40,7 +40,7 @@ public:
     void Advance(uint64_t ms) { now_ms_ += ms; }
     uint64_t Sleeps() const { return sleeps_; }
 
-private:
+  private:
     uint64_t now_ms_ = 0;
     uint64_t sleeps_ = 0;
 };

@@ -11,13 +11,13 @@ void DiagLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Redirects diagnostics to `sink` (null silences them) until the guard leaves scope.
 class ScopedDiagSink {
-public:
+  public:
     explicit ScopedDiagSink(std::FILE* sink);
     ~ScopedDiagSink();
     ScopedDiagSink(const ScopedDiagSink&) = delete;
     ScopedDiagSink& operator=(const ScopedDiagSink&) = delete;
 
-private:
+  private:
     std::FILE* previous_;
 };
 

@@ -8,16 +8,16 @@ namespace engine_error {
 
 // General
 inline constexpr int16_t kNone = 0;
-inline constexpr int16_t kBadArgument = -1001;   // missing or out-of-range argument
-inline constexpr int16_t kNoMemory = -1002;      // allocation failed
-inline constexpr int16_t kNoSenseData = -1003;   // producer has no sense data to give
+inline constexpr int16_t kBadArgument = -1001;  // missing or out-of-range argument
+inline constexpr int16_t kNoMemory = -1002;     // allocation failed
+inline constexpr int16_t kNoSenseData = -1003;  // producer has no sense data to give
 
 // Burn process and queries
-inline constexpr int16_t kAtipUnusable = -1104;         // READ TOC format 4 byte 3 is not 0
-inline constexpr int16_t kBadBurnHandle = -1121;        // burn handle not valid
-inline constexpr int16_t kSettingMissing = -1122;       // a setting the route needs is missing
-inline constexpr int16_t kNothingToBurn = -1123;        // nothing to burn / source unreadable
-inline constexpr int16_t kCannotStartThreads = -1124;   // no thread callback or destination
+inline constexpr int16_t kAtipUnusable = -1104;        // READ TOC format 4 byte 3 is not 0
+inline constexpr int16_t kBadBurnHandle = -1121;       // burn handle not valid
+inline constexpr int16_t kSettingMissing = -1122;      // a setting the route needs is missing
+inline constexpr int16_t kNothingToBurn = -1123;       // nothing to burn / source unreadable
+inline constexpr int16_t kCannotStartThreads = -1124;  // no thread callback or destination
 inline constexpr int16_t kDestinationWriteFailed = -1127;
 inline constexpr int16_t kSourceReadFailed = -1129;
 inline constexpr int16_t kNoTrackProducers = -1131;
@@ -26,7 +26,7 @@ inline constexpr int16_t kSessionCannotOpen = -1133;
 inline constexpr int16_t kTrackCannotReserve = -1134;
 
 // Drive access
-inline constexpr int16_t kNoSuchDrive = -1171;           // not in the table or takes no commands
+inline constexpr int16_t kNoSuchDrive = -1171;  // not in the table or takes no commands
 inline constexpr int16_t kCannotReleaseExclusive = -1175;
 inline constexpr int16_t kCommandFailedWithSense = -1177;  // status other than GOOD
 inline constexpr int16_t kExclusiveUnavailable = -1178;

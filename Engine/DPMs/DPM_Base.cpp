@@ -7,4 +7,6 @@ uint32_t DPM_Base::SetTotalBlocks(uint32_t blocks) {
     return blocks;
 }
 
-int DPM_Base::GetCurrentSenseCode(MMC_SenseData* /*sense*/) { return engine_error::kNoSenseData; }
+int DPM_Base::GetCurrentSenseCode(MMC_SenseData* /*sense*/) {
+    return engine_error::kNoSenseData;
+}

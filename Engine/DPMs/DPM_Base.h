@@ -9,7 +9,7 @@
 using DPM_ProgressProc = void (*)(short phase, uint32_t* value, void* context);
 
 class DPM_Base {
-public:
+  public:
     DPM_Base() = default;
     virtual ~DPM_Base() = default;
     DPM_Base(const DPM_Base&) = delete;
@@ -30,7 +30,7 @@ public:
 
     uint32_t TotalBlocks() const { return totalBlocks_; }
 
-protected:
+  protected:
     uint32_t blockSize_ = 0;
     uint32_t totalBlocks_ = 0;
 };

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <limits>
 
-uint16_t GU_Swap2Bytes(uint16_t value) { return static_cast<uint16_t>((value << 8) | (value >> 8)); }
+uint16_t GU_Swap2Bytes(uint16_t value) {
+    return static_cast<uint16_t>((value << 8) | (value >> 8));
+}
 
 uint32_t GU_Swap4Bytes(uint32_t value) {
     return (uint32_t{GU_Swap2Bytes(static_cast<uint16_t>(value))} << 16) |
@@ -17,15 +19,20 @@ uint64_t GU_Swap8Bytes(uint64_t value) {
            GU_Swap4Bytes(static_cast<uint32_t>(value >> 32));
 }
 
-FILE* GU_Log_Open(const char* path) { return path ? std::fopen(path, "a+") : nullptr; }
+FILE* GU_Log_Open(const char* path) {
+    return path ? std::fopen(path, "a+") : nullptr;
+}
 
 size_t GU_Log_Write(FILE* stream, const void* bytes, size_t length) {
-    if (stream == nullptr || bytes == nullptr) return 0;
+    if (stream == nullptr || bytes == nullptr)
+        return 0;
     // One fwrite per call: the stream's own lock keeps lines of different threads whole.
     return std::fwrite(bytes, 1, length, stream);
 }
 
-int GU_Log_Close(FILE* stream) { return stream ? std::fclose(stream) : 0; }
+int GU_Log_Close(FILE* stream) {
+    return stream ? std::fclose(stream) : 0;
+}
 
 namespace {
 
@@ -33,7 +40,8 @@ namespace {
 void LoadWindow(GU_SFB_Rec* r, uint64_t start) {
     r->windowOffset = start;
     r->count = 0;
-    if (fseeko(r->file, static_cast<off_t>(start), SEEK_SET) != 0) return;
+    if (fseeko(r->file, static_cast<off_t>(start), SEEK_SET) != 0)
+        return;
     r->count = static_cast<uint32_t>(std::fread(r->window, 1, r->windowLength, r->file));
 }
 
@@ -44,11 +52,14 @@ bool InWindow(const GU_SFB_Rec* r, uint64_t offset) {
 }  // namespace
 
 GU_SFB_Rec* GU_SFB_Init(const char* path, uint32_t windowBytes) {
-    if (path == nullptr || *path == '\0' || windowBytes == 0) return nullptr;
+    if (path == nullptr || *path == '\0' || windowBytes == 0)
+        return nullptr;
     FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) return nullptr;
+    if (file == nullptr)
+        return nullptr;
     off_t size = -1;
-    if (fseeko(file, 0, SEEK_END) == 0) size = ftello(file);
+    if (fseeko(file, 0, SEEK_END) == 0)
+        size = ftello(file);
     if (size <= 15) {
         std::fclose(file);
         return nullptr;
@@ -67,13 +78,15 @@ GU_SFB_Rec* GU_SFB_Init(const char* path, uint32_t windowBytes) {
 }
 
 uint8_t GU_SFB_GetByte(GU_SFB_Rec* r, uint64_t offset) {
-    if (r == nullptr || r->window == nullptr || offset >= r->size) return 255;
+    if (r == nullptr || r->window == nullptr || offset >= r->size)
+        return 255;
     if (!InWindow(r, offset)) {
         uint64_t start = offset;
         if (r->direction == kGU_SFB_Backward)
             start = offset < r->windowLength ? 0 : offset - r->windowLength + 1;
         LoadWindow(r, start);
-        if (!InWindow(r, offset)) return 255;  // the file shrank under us
+        if (!InWindow(r, offset))
+            return 255;  // the file shrank under us
     }
     return r->window[offset - r->windowOffset];
 }
@@ -84,33 +97,41 @@ uint16_t GU_SFB_Get2Bytes(GU_SFB_Rec* r, uint64_t offset) {
 }
 
 uint32_t GU_SFB_GetData(GU_SFB_Rec* r, void* destination, uint64_t offset, uint32_t length) {
-    if (r == nullptr || r->file == nullptr || destination == nullptr) return 0;
+    if (r == nullptr || r->file == nullptr || destination == nullptr)
+        return 0;
     if (offset >= r->windowOffset && offset - r->windowOffset <= r->count &&
         length <= r->count - (offset - r->windowOffset)) {
         std::memcpy(destination, r->window + (offset - r->windowOffset), length);
         return length;
     }
-    if (fseeko(r->file, static_cast<off_t>(offset), SEEK_SET) != 0) return 0;
+    if (fseeko(r->file, static_cast<off_t>(offset), SEEK_SET) != 0)
+        return 0;
     return static_cast<uint32_t>(std::fread(destination, 1, length, r->file));
 }
 
-uint64_t GU_SFB_FileSize(const GU_SFB_Rec* r) { return r ? r->size : 0; }
+uint64_t GU_SFB_FileSize(const GU_SFB_Rec* r) {
+    return r ? r->size : 0;
+}
 
 void GU_SFB_SetDirection(GU_SFB_Rec* r, uint32_t direction) {
-    if (r != nullptr) r->direction = direction;
+    if (r != nullptr)
+        r->direction = direction;
 }
 
 int GU_SFB_Term(GU_SFB_Rec* r) {
-    if (r == nullptr) return -1;
+    if (r == nullptr)
+        return -1;
     std::free(r->window);
-    if (r->file) std::fclose(r->file);
+    if (r->file)
+        std::fclose(r->file);
     std::free(r);
     return 0;
 }
 
 uint32_t GU_CalculateTotalCacheMgrBlocks(uint32_t cacheBytes, uint32_t bufferBytes,
                                          uint32_t blockSize) {
-    if (cacheBytes == 0 || bufferBytes == 0 || blockSize == 0) return 0;
+    if (cacheBytes == 0 || bufferBytes == 0 || blockSize == 0)
+        return 0;
     return (cacheBytes / bufferBytes) * (bufferBytes / blockSize) +
            (cacheBytes % bufferBytes) / blockSize;
 }
@@ -122,13 +143,17 @@ constexpr uint32_t kNoLimit = 0xFFFFFFFFu;
 // blocksPerX is the medium's block rate at 1x (76 for CD, 602 for DVD).
 uint32_t MaxWriteSpeed(uint32_t readRate, uint32_t cacheBlocks, uint32_t sourceBlocks,
                        uint32_t blocksPerX) {
-    if (sourceBlocks <= cacheBlocks) return kNoLimit;
-    if (readRate == 0) return kNoLimit;  // no read rate measured: nothing to limit by
+    if (sourceBlocks <= cacheBlocks)
+        return kNoLimit;
+    if (readRate == 0)
+        return kNoLimit;  // no read rate measured: nothing to limit by
     uint32_t n = (sourceBlocks - cacheBlocks) / readRate;
-    if (n == 0) return kNoLimit;  // infinite quotient
+    if (n == 0)
+        return kNoLimit;  // infinite quotient
     double speed = (static_cast<double>(cacheBlocks) + static_cast<double>(readRate) * n) /
                    (static_cast<double>(blocksPerX) * n);
-    if (!(speed < static_cast<double>(std::numeric_limits<uint32_t>::max()))) return kNoLimit;
+    if (!(speed < static_cast<double>(std::numeric_limits<uint32_t>::max())))
+        return kNoLimit;
     return static_cast<uint32_t>(speed);
 }
 

@@ -18,12 +18,12 @@ int GU_Log_Close(FILE* stream);
 // Windowed random-access reader of one file.
 struct GU_SFB_Rec {
     FILE* file = nullptr;
-    uint64_t size = 0;           // 64-bit so files of 4 GiB and more are measured right
-    uint64_t windowOffset = 0;   // file offset of the first byte in the window
+    uint64_t size = 0;          // 64-bit so files of 4 GiB and more are measured right
+    uint64_t windowOffset = 0;  // file offset of the first byte in the window
     uint8_t* window = nullptr;
-    uint32_t windowLength = 0;   // capacity
-    uint32_t count = 0;          // bytes actually held
-    uint32_t direction = 1;      // 1 forward, 0 backward
+    uint32_t windowLength = 0;  // capacity
+    uint32_t count = 0;         // bytes actually held
+    uint32_t direction = 1;     // 1 forward, 0 backward
 };
 
 inline constexpr uint32_t kGU_SFB_Forward = 1;

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "Platform/Drive/ScsiTransport.h"
 #include "Platform/Common/UniqueFd.h"
+#include "Platform/Drive/ScsiTransport.h"
 
 namespace platform::drive {
 

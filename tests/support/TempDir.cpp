@@ -13,7 +13,8 @@ TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "qm-test-XXXXXX").string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
-    if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    if (mkdtemp(buffer.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed");
     path_ = buffer.data();
 }
 
@@ -46,7 +47,8 @@ std::string ReadFile(const std::filesystem::path& path) {
 }
 
 std::filesystem::path SourceDir() {
-    if (const char* dir = std::getenv("QM_SOURCE_DIR")) return dir;
+    if (const char* dir = std::getenv("QM_SOURCE_DIR"))
+        return dir;
     return QM_DEFAULT_SOURCE_DIR;
 }
 

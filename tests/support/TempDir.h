@@ -8,7 +8,7 @@
 namespace testsupport {
 
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -18,7 +18,7 @@ public:
     // Writes `bytes` to a file below the folder (parents made as needed); returns its path.
     std::filesystem::path WriteFile(std::string_view relative, std::string_view bytes) const;
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

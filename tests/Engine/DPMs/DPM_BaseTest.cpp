@@ -10,9 +10,10 @@ namespace {
 
 // Delivers numbered blocks of its own size (512) unless asked for another.
 class CountingProducer : public DPM_Base {
-public:
+  public:
     uint32_t PrepareAll(uint16_t* blockSize, DPM_ProgressProc, void*) override {
-        if (*blockSize == 0) *blockSize = 512;
+        if (*blockSize == 0)
+            *blockSize = 512;
         blockSize_ = *blockSize;
         return SetTotalBlocks(10);
     }
@@ -25,7 +26,7 @@ public:
         return 0;
     }
 
-private:
+  private:
     uint32_t next_ = 0;
 };
 

@@ -39,7 +39,8 @@ TEST(GeneralUtilitiesLog, LinesOfManyThreadsStayWhole) {
             }
         });
     }
-    for (auto& th : threads) th.join();
+    for (auto& th : threads)
+        th.join();
     GU_Log_Close(log);
 
     std::istringstream in(testsupport::ReadFile(path));

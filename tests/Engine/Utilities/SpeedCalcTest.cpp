@@ -23,10 +23,10 @@ TEST(GeneralUtilitiesCalc, MaxWriteSpeeds) {
         uint32_t rate, cache, source, cd, dvd;
     };
     const Case cases[] = {
-        {1000, 1000, 21000, 13, 1},           // (1000 + 1000*20) / (76*20) = 13.8
-        {100, 5000, 4000, kNoLimit, kNoLimit},  // source fits the cache
-        {1000, 1000, 1500, kNoLimit, kNoLimit}, // n = 0: infinite quotient
-        {0, 1000, 21000, kNoLimit, kNoLimit},   // no read rate: no division by zero
+        {1000, 1000, 21000, 13, 1},              // (1000 + 1000*20) / (76*20) = 13.8
+        {100, 5000, 4000, kNoLimit, kNoLimit},   // source fits the cache
+        {1000, 1000, 1500, kNoLimit, kNoLimit},  // n = 0: infinite quotient
+        {0, 1000, 21000, kNoLimit, kNoLimit},    // no read rate: no division by zero
     };
     for (const auto& c : cases) {
         EXPECT_EQ(GU_CalculateMaxWriteCDSpeed(c.rate, c.cache, c.source), c.cd);

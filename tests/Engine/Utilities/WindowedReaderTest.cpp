@@ -16,7 +16,8 @@ using Reader = std::unique_ptr<GU_SFB_Rec, ReaderDeleter>;
 // A file whose byte at offset i is i.
 std::string Counting(size_t n) {
     std::string s(n, '\0');
-    for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i);
+    for (size_t i = 0; i < n; ++i)
+        s[i] = static_cast<char>(i);
     return s;
 }
 
@@ -62,7 +63,8 @@ TEST(GeneralUtilitiesReader, ReloadsWindowByDirection) {
     for (const auto& c : cases) {
         Reader r(GU_SFB_Init(path.c_str(), 4));
         ASSERT_TRUE(r);
-        if (c.offset == 2) GU_SFB_GetByte(r.get(), 50);  // move the window away from 0 first
+        if (c.offset == 2)
+            GU_SFB_GetByte(r.get(), 50);  // move the window away from 0 first
         GU_SFB_SetDirection(r.get(), c.direction);
         EXPECT_EQ(GU_SFB_GetByte(r.get(), c.offset), c.offset);
         EXPECT_EQ(r->windowOffset, c.windowStart) << c.offset;
@@ -98,7 +100,8 @@ TEST(GeneralUtilitiesReader, GetDataAcrossWindowEndLeavesWindow) {
     };
     for (Case c : {Case{1, 3, 3}, Case{2, 6, 6}, Case{95, 10, 5}}) {
         EXPECT_EQ(GU_SFB_GetData(r.get(), out, c.offset, c.length), c.expected);
-        for (uint32_t i = 0; i < c.expected; ++i) EXPECT_EQ(out[i], c.offset + i);
+        for (uint32_t i = 0; i < c.expected; ++i)
+            EXPECT_EQ(out[i], c.offset + i);
         EXPECT_EQ(r->windowOffset, 0u);
         EXPECT_EQ(r->count, 4u);
     }

@@ -357,9 +357,8 @@ TEST(RoundTripLarge, ManyFoldersAndLargeDirectoriesSpanSeveralSectors) {
     // The plain tree lists every file of the big folder, past its first sector.
     auto files = RunTool({"isoinfo", "-f", "-i", image.string()});
     const std::regex bigFile(R"(\n/BIG/[^\n]*;1)");
-    EXPECT_EQ(std::distance(
-                  std::sregex_iterator(files.output.begin(), files.output.end(), bigFile),
-                  std::sregex_iterator()),
+    EXPECT_EQ(std::distance(std::sregex_iterator(files.output.begin(), files.output.end(), bigFile),
+                            std::sregex_iterator()),
               200)
         << files.output.substr(0, 500);
 }
