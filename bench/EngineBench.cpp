@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Engine/Base/ByteOrder.h"
+#include "Base/ByteOrder.h"
 #include "Engine/Utilities/GeneralUtilities.h"
 
 static void BM_StoreBoth32(benchmark::State& state) {

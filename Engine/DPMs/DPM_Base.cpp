@@ -1,6 +1,6 @@
 #include "Engine/DPMs/DPM_Base.h"
 
-#include "Engine/Base/EngineErrors.h"
+#include "Base/EngineErrors.h"
 
 uint32_t DPM_Base::SetTotalBlocks(uint32_t blocks) {
     totalBlocks_ = blocks;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "Engine/Base/SenseData.h"
+#include "Base/SenseData.h"
 
 using DPM_ProgressProc = void (*)(short phase, uint32_t* value, void* context);
 

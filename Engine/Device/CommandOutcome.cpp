@@ -1,8 +1,8 @@
 #include "Engine/Device/CommandOutcome.h"
 
-#include "Engine/Base/Clock.h"
-#include "Engine/Base/Diagnostics.h"
-#include "Engine/Base/EngineErrors.h"
+#include "Base/Clock.h"
+#include "Base/Diagnostics.h"
+#include "Base/EngineErrors.h"
 
 namespace engine::device {
 namespace {

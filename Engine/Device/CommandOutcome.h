@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "Engine/Base/SenseData.h"
+#include "Base/SenseData.h"
 #include "Engine/Device/DriveRecord.h"
 #include "Platform/Drive/ScsiTransport.h"
 

@@ -4,8 +4,8 @@
 #include <iterator>
 #include <mutex>
 
-#include "Engine/Base/Diagnostics.h"
-#include "Engine/Base/EngineErrors.h"
+#include "Base/Diagnostics.h"
+#include "Base/EngineErrors.h"
 #include "Engine/Device/CommandOutcome.h"
 #include "Engine/Device/DeviceLayerState.h"
 

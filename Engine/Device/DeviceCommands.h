@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "Engine/Base/SenseData.h"
+#include "Base/SenseData.h"
 #include "Engine/Device/DeviceTypes.h"
 
 // lock != 0 takes the drive for this program (0 when already taken; takes do not nest);

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include "Engine/Base/Diagnostics.h"
+#include "Base/Diagnostics.h"
 #include "Engine/Device/DeviceEnvironment.h"
 #include "Engine/Device/DeviceLayerState.h"
 #include "Engine/Device/DriveDescription.h"

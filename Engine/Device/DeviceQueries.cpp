@@ -3,8 +3,8 @@
 #include <cmath>
 #include <mutex>
 
-#include "Engine/Base/ByteOrder.h"
-#include "Engine/Base/EngineErrors.h"
+#include "Base/ByteOrder.h"
+#include "Base/EngineErrors.h"
 #include "Engine/Device/CommandOutcome.h"
 #include "Engine/Device/DeviceLayerState.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "Engine/Base/SenseData.h"
+#include "Base/SenseData.h"
 #include "Engine/Device/DeviceTypes.h"
 
 inline constexpr int16_t kQuerySendItYourself = -1;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "Engine/Base/ByteOrder.h"
+#include "Base/ByteOrder.h"
 #include "Engine/Device/CommandOutcome.h"
 
 namespace engine::device {

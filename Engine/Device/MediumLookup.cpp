@@ -4,8 +4,8 @@
 #include <mutex>
 #include <vector>
 
-#include "Engine/Base/ByteOrder.h"
-#include "Engine/Base/EngineErrors.h"
+#include "Base/ByteOrder.h"
+#include "Base/EngineErrors.h"
 #include "Engine/Device/CommandOutcome.h"
 #include "Engine/Device/DeviceLayerState.h"
 #include "Engine/Device/DeviceQueries.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Engine/Base/ByteOrder.h"
+#include "Base/ByteOrder.h"
 
 namespace engine::device {
 namespace {

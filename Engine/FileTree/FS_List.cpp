@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Engine/Base/EngineErrors.h"
+#include "Base/EngineErrors.h"
 
 FS_List::~FS_List() {
     Clear(true);

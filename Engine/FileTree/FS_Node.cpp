@@ -5,7 +5,7 @@
 #include <iterator>
 #include <vector>
 
-#include "Engine/Base/EngineErrors.h"
+#include "Base/EngineErrors.h"
 #include "Engine/FileTree/ItemMeasure.h"
 #include "Platform/Files/Catalog.h"
 #include "Platform/Files/FS_FileWrapper.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "Engine/Base/EngineErrors.h"
+#include "Base/EngineErrors.h"
 #include "Engine/FileTree/ItemMeasure.h"
 
 namespace {

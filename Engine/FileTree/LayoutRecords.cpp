@@ -7,9 +7,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Engine/Base/ByteOrder.h"
-#include "Engine/Base/Diagnostics.h"
-#include "Engine/Base/EngineErrors.h"
+#include "Base/ByteOrder.h"
+#include "Base/Diagnostics.h"
+#include "Base/EngineErrors.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "Platform/Common/UniqueFd.h"
+#include "Base/UniqueFd.h"
 #include "Platform/Drive/ScsiTransport.h"
 
 namespace platform::drive {

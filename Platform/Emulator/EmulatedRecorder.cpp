@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "Engine/Base/Clock.h"
+#include "Base/Clock.h"
 #include "Platform/Emulator/Commands/Command.h"
 
 namespace platform::emulator {

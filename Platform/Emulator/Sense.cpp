@@ -1,6 +1,6 @@
 #include "Platform/Emulator/Sense.h"
 
-#include "Engine/Base/ByteOrder.h"
+#include "Base/ByteOrder.h"
 
 namespace platform::emulator {
 

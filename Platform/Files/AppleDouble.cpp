@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "Engine/Base/ByteOrder.h"
-#include "Platform/Common/UniqueFd.h"
+#include "Base/ByteOrder.h"
+#include "Base/UniqueFd.h"
 
 namespace platform::files {
 namespace {

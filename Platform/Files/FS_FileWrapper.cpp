@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Engine/Base/EngineErrors.h"
+#include "Base/EngineErrors.h"
 #include "Platform/Files/AppleDouble.h"
 #include "Platform/Files/Catalog.h"
 #include "Platform/Files/ForkStream.h"

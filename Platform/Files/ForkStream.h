@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "Platform/Common/UniqueFd.h"
+#include "Base/UniqueFd.h"
 
 namespace platform::files {
 

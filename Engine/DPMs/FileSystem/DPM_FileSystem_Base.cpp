@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Engine/Base/Diagnostics.h"
-#include "Engine/Base/EngineErrors.h"
+#include "Base/Diagnostics.h"
+#include "Base/EngineErrors.h"
 #include "Engine/FileTree/FS_Node.h"
 #include "Engine/FileTree/FS_Tree.h"
 #include "Platform/Files/FS_FileWrapper.h"

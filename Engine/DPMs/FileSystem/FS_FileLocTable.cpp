@@ -1,4 +1,4 @@
-#include "Engine/Base/EngineErrors.h"
+#include "Base/EngineErrors.h"
 #include "Engine/DPMs/FileSystem/FS_FileLoc.h"
 #include "Engine/FileTree/FS_Tree.h"
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <new>
 
-#include "Engine/Base/Diagnostics.h"
-#include "Engine/Base/EngineErrors.h"
+#include "Base/Diagnostics.h"
+#include "Base/EngineErrors.h"
 #include "Engine/DPMs/ISO9660/IsoDate.h"
 #include "Engine/DPMs/ISO9660/VolumeDescriptor.h"
 #include "Engine/FileTree/FS_Node.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Engine/Base/EngineErrors.h"
+#include "Base/EngineErrors.h"
 #include "Engine/DPMs/ISO9660/DPM_FS_ISO9660.h"
 #include "Engine/DPMs/ISO9660/JolietText.h"
 #include "Engine/DPMs/ISO9660/PathTable.h"

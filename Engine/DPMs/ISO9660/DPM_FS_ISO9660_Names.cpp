@@ -6,8 +6,8 @@
 #include <set>
 #include <utility>
 
-#include "Engine/Base/Diagnostics.h"
-#include "Engine/Base/EngineErrors.h"
+#include "Base/Diagnostics.h"
+#include "Base/EngineErrors.h"
 #include "Engine/DPMs/ISO9660/DPM_FS_ISO9660.h"
 #include "Engine/DPMs/ISO9660/JolietText.h"
 #include "Engine/DPMs/ISO9660/PathTable.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Engine/Base/ByteOrder.h"
+#include "Base/ByteOrder.h"
 #include "Engine/DPMs/ISO9660/IsoDate.h"
 
 namespace iso9660 {

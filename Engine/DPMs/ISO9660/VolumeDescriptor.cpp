@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Engine/Base/ByteOrder.h"
+#include "Base/ByteOrder.h"
 #include "Engine/DPMs/ISO9660/DirectoryRecord.h"
 #include "Engine/DPMs/ISO9660/IsoDate.h"
 

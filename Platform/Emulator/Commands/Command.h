@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "Engine/Base/ByteOrder.h"
+#include "Base/ByteOrder.h"
 #include "Platform/Emulator/RecorderState.h"
 #include "Platform/Emulator/Sense.h"
 

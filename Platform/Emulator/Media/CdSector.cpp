@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Engine/Base/ByteOrder.h"
+#include "Base/ByteOrder.h"
 
 namespace platform::emulator::cd {
 

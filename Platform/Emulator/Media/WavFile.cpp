@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Engine/Base/ByteOrder.h"
+#include "Base/ByteOrder.h"
 
 namespace platform::emulator {
 

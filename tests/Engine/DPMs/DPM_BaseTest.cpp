@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "Engine/Base/EngineErrors.h"
+#include "Base/EngineErrors.h"
 
 namespace {
 

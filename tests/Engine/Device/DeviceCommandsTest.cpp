@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "DeviceLayerFixture.h"
-#include "Engine/Base/Clock.h"
-#include "Engine/Base/EngineErrors.h"
+#include "Base/Clock.h"
+#include "Base/EngineErrors.h"
 #include "Engine/Device/DeviceCommands.h"
 #include "Engine/Device/DeviceQueries.h"
 

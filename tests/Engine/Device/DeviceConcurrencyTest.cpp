@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "DeviceLayerFixture.h"
-#include "Engine/Base/EngineErrors.h"
+#include "Base/EngineErrors.h"
 #include "Engine/Device/DeviceCommands.h"
 #include "Engine/Device/DeviceQueries.h"
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "Engine/Base/Diagnostics.h"
+#include "Base/Diagnostics.h"
 #include "Engine/Device/DeviceEnvironment.h"
 #include "Engine/Device/DeviceList.h"
 #include "FakeDrives.h"

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "DeviceLayerFixture.h"
-#include "Engine/Base/EngineErrors.h"
+#include "Base/EngineErrors.h"
 #include "Engine/Device/DeviceCommands.h"
 #include "Engine/Device/DriveTable.h"
 

@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "DeviceLayerFixture.h"
-#include "Engine/Base/EngineErrors.h"
+#include "Base/EngineErrors.h"
 #include "Engine/Device/DeviceCommands.h"
 #include "Engine/Device/DeviceQueries.h"
 

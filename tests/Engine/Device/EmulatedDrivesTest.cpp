@@ -7,9 +7,9 @@
 #include <thread>
 
 #include "DeviceLayerFixture.h"
-#include "Engine/Base/ByteOrder.h"
-#include "Engine/Base/Clock.h"
-#include "Engine/Base/EngineErrors.h"
+#include "Base/ByteOrder.h"
+#include "Base/Clock.h"
+#include "Base/EngineErrors.h"
 #include "Engine/Device/DeviceCommands.h"
 #include "Engine/Device/DeviceQueries.h"
 #include "MediumImages.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "DeviceLayerFixture.h"
-#include "Engine/Base/EngineErrors.h"
+#include "Base/EngineErrors.h"
 #include "Engine/Device/DeviceQueries.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Engine/Base/ByteOrder.h"
+#include "Base/ByteOrder.h"
 #include "MediumImages.h"
 #include "tests/support/TempDir.h"
 

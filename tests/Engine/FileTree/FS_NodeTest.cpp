@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Engine/Base/EngineErrors.h"
+#include "Base/EngineErrors.h"
 #include "tests/Engine/FileTree/TreeBuilders.h"
 #include "tests/Platform/Files/AppleDoubleBuilder.h"
 #include "tests/support/TempDir.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Engine/Base/EngineErrors.h"
+#include "Base/EngineErrors.h"
 #include "tests/Engine/FileTree/TreeBuilders.h"
 
 using testsupport::File;

@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "Engine/Base/EngineErrors.h"
+#include "Base/EngineErrors.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "Engine/Base/ByteOrder.h"
-#include "Engine/Base/EngineErrors.h"
+#include "Base/ByteOrder.h"
+#include "Base/EngineErrors.h"
 #include "tests/Engine/FileTree/TreeBuilders.h"
 #include "tests/support/TempDir.h"
 

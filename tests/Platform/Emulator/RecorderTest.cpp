@@ -6,7 +6,7 @@
 #include <string>
 
 #include "EmulatorTestSupport.h"
-#include "Engine/Base/Clock.h"
+#include "Base/Clock.h"
 #include "Platform/Emulator/EmulatedRecorder.h"
 #include "Platform/Emulator/Media/MediaFactories.h"
 

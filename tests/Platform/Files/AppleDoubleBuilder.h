@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Engine/Base/ByteOrder.h"
+#include "Base/ByteOrder.h"
 
 namespace testsupport {
 

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "Engine/Base/EngineErrors.h"
+#include "Base/EngineErrors.h"
 #include "Platform/Files/AppleDouble.h"
 #include "tests/Platform/Files/AppleDoubleBuilder.h"
 #include "tests/support/TempDir.h"

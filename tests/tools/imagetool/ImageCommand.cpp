@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Engine/Base/EngineErrors.h"
+#include "Base/EngineErrors.h"
 #include "Engine/DPMs/ISO9660/DPM_FS_ISO9660.h"
 #include "tests/tools/imagetool/TreeFromFolder.h"
 

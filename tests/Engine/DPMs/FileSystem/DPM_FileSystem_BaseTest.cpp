@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "Engine/Base/Diagnostics.h"
-#include "Engine/Base/EngineErrors.h"
+#include "Base/Diagnostics.h"
+#include "Base/EngineErrors.h"
 #include "Engine/FileTree/FS_Tree.h"
 #include "TestGenerator.h"
 #include "tests/Platform/Files/AppleDoubleBuilder.h"

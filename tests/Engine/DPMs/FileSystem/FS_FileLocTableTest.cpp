@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "Engine/Base/EngineErrors.h"
+#include "Base/EngineErrors.h"
 #include "Engine/DPMs/FileSystem/FS_FileLoc.h"
 #include "Engine/FileTree/FS_Tree.h"
 #include "tests/Engine/FileTree/TreeBuilders.h"

@@ -2,7 +2,7 @@
 // The smallest concrete generator: an image that is only the data area of its tree, laid out
 // in 2048-byte blocks, starting at the session's first block.
 
-#include "Engine/Base/EngineErrors.h"
+#include "Base/EngineErrors.h"
 #include "Engine/DPMs/FileSystem/DPM_FileSystem_Base.h"
 #include "Engine/FileTree/FS_Tree.h"
 

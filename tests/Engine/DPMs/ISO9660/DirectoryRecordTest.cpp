@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Engine/Base/ByteOrder.h"
+#include "Base/ByteOrder.h"
 #include "Engine/DPMs/ISO9660/SectorPlan.h"
 
 namespace iso9660 {

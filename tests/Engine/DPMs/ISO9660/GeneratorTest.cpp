@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "Engine/Base/ByteOrder.h"
-#include "Engine/Base/Diagnostics.h"
-#include "Engine/Base/EngineErrors.h"
+#include "Base/ByteOrder.h"
+#include "Base/Diagnostics.h"
+#include "Base/EngineErrors.h"
 #include "Engine/FileTree/FS_Node.h"
 #include "Engine/FileTree/FS_Tree.h"
 #include "Engine/FileTree/FileTreeHandles.h"

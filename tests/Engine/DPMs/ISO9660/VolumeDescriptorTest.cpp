@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Engine/Base/ByteOrder.h"
+#include "Base/ByteOrder.h"
 #include "Engine/DPMs/ISO9660/DirectoryRecord.h"
 
 namespace iso9660 {

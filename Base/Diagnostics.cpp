@@ -1,4 +1,4 @@
-#include "Engine/Base/Diagnostics.h"
+#include "Base/Diagnostics.h"
 
 #include <atomic>
 #include <cstdarg>

@@ -1,4 +1,4 @@
-#include "Engine/Base/ByteOrder.h"
+#include "Base/ByteOrder.h"
 
 #include <gtest/gtest.h>
 

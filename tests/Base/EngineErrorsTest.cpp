@@ -1,4 +1,4 @@
-#include "Engine/Base/EngineErrors.h"
+#include "Base/EngineErrors.h"
 
 #include <gtest/gtest.h>
 

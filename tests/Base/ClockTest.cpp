@@ -1,4 +1,4 @@
-#include "Engine/Base/Clock.h"
+#include "Base/Clock.h"
 
 #include <gtest/gtest.h>
 
