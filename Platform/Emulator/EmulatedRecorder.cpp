@@ -102,7 +102,7 @@ CommandResult EmulatedRecorder::Run(const CommandRequest& request, bool& mediumC
     std::lock_guard lock(mutex_);
     const uint8_t cdbLength = request.cdb ? std::min(request.cdbLength, kMaxCdbLength) : 0;
     log_.push_back(LoggedCommand{
-        {request.cdb, request.cdb + cdbLength}, request.direction, request.byteCount});
+        {request.cdb, request.cdb + cdbLength}, request.direction, request.byteCount, request.timeoutMs});
     if (!plugged_)
         return Failure(ResultKind::TransportError);
     if (CountDown(faults_.transportFailures))

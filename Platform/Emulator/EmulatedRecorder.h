@@ -23,6 +23,7 @@ struct LoggedCommand {
     std::vector<uint8_t> cdb;  // the bytes sent (cdbLength of them)
     drive::Direction direction = drive::Direction::None;
     uint32_t transferLength = 0;  // the byte count of the data area
+    uint32_t timeoutMs = 0;       // as the caller asked (0: the transport's long default)
 
     uint8_t Opcode() const { return cdb.empty() ? 0 : cdb[0]; }
 };
