@@ -74,6 +74,14 @@ int16_t fstree_ResetAllTempNodes(FS_Tree* tree, bool value);
 uint32_t BiggestFileBlks(FS_Tree* tree, uint32_t blockSize, DataDiscFormat format,
                          bool packagesWhole);
 
+// Disc spanning
+uint32_t dspn_Estimate(FS_Tree* tree, uint32_t capacity, DataDiscFormat format,
+                       FS_List** tooBigList);
+int16_t dspn_Start(FS_Tree* tree);
+FS_Tree* dspn_NextTree(FS_Tree* tree, uint32_t discNumber, uint32_t capacity, DataDiscFormat format,
+                       uint32_t* filesLeft, uint32_t* blocksLeft, uint32_t* largestLeft);
+FS_Tree* dspn_Stop(FS_Tree* tree);
+
 // Lists
 FS_List* initList();
 void termList(FS_List* list);  // null: nothing
