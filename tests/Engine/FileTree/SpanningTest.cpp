@@ -310,15 +310,74 @@ TEST(Spanning, ItemTheDiscTreeRefusesStaysUnplacedUntilALaterDisc) {
     EXPECT_EQ(span.left.back(), Left{});
 }
 
+// A fixed pseudo-random sequence.
+class Sequence {
+  public:
+    explicit Sequence(uint32_t seed) : x_(seed) {}
+    uint32_t operator()() {
+        x_ ^= x_ << 13;
+        x_ ^= x_ >> 17;
+        x_ ^= x_ << 5;
+        return x_;
+    }
+
+  private:
+    uint32_t x_;
+};
+
+// Small layouts of random shape: files, folders and packages hung under random folders.
+void BuildRandomLayout(FS_Tree& layout, Sequence& next) {
+    std::vector<FS_Node*> folders{nullptr};
+    const uint32_t items = 5 + next() % 60;
+    for (uint32_t i = 0; i < items; ++i) {
+        FS_Node* parent = folders[next() % folders.size()];
+        const std::string title = "n" + std::to_string(i);
+        FS_Node* node = next() % 4 == 0
+                            ? Folder(title.c_str())
+                            : File(title.c_str(), Blocks(next() % 400 * (1 + next() % 5)));
+        EXPECT_EQ(layout.Add(node, parent), 0);
+        if (node->IsFolder()) {
+            node->SetPackage(next() % 5 == 0);
+            folders.push_back(node);
+        }
+    }
+    layout.TreeInfo(nullptr, nullptr, nullptr, nullptr, true);
+}
+
+TEST(Spanning, RandomLayoutsNeverOverfillADiscNorLoseAFile) {
+    Sequence next(12345);
+    for (int round = 0; round < 300; ++round) {
+        FS_Tree layout;
+        BuildRandomLayout(layout, next);
+        const uint32_t capacity = 1100 + next() % 3000;
+        const DataDiscFormat format = next() % 2 ? 256 : 514;
+        SCOPED_TRACE(testing::Message() << "round " << round);
+
+        Span span = SpanAll(&layout, capacity, format);
+        std::map<std::string, uint32_t> discOf;
+        for (uint32_t i = 0; i < span.discs.size(); ++i) {
+            FS_Tree* disc = span.discs[i].get();
+            uint32_t folders = 0, files = 0;
+            uint64_t data = 0;
+            TreeInfo(disc, &folders, &files, &data, nullptr, false);
+            EXPECT_LE(fsEstimation(format, folders, files, data / kBlock), capacity);
+            for (const auto& path : Files(disc))
+                EXPECT_TRUE(discOf.emplace(path, i + 1).second) << path << " on two discs";
+        }
+        bool missing = false;
+        for (const auto& path : Files(&layout)) {
+            const auto it = discOf.find(path);
+            missing |= it == discOf.end();
+            EXPECT_EQ(NodeDiscID(Find(layout, path)), it == discOf.end() ? 0u : it->second) << path;
+        }
+        // A file on no disc is always reported as left over.
+        EXPECT_EQ(span.left.back().items != 0, missing);
+    }
+}
+
 // A few thousand files in nested folders with sizes from a fixed pseudo-random sequence.
 void BuildGeneratedLayout(FS_Tree& layout) {
-    uint32_t x = 2463534242u;
-    auto next = [&x] {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        return x;
-    };
+    Sequence next(2463534242u);
     for (int d = 0; d < 40; ++d) {
         const std::string top = "dir" + std::to_string(d);
         Put(layout, "", Folder(top.c_str()));
