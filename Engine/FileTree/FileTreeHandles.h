@@ -71,6 +71,8 @@ uint32_t isRootNode(FS_Tree* tree, FS_Node* node);
 int16_t WalkWholeTree(FS_Tree* tree, FS_WalkProc proc, void* context, uint16_t* depthCounter);
 int16_t fstree_RemoveAllTempNodes(FS_Tree* tree);
 int16_t fstree_ResetAllTempNodes(FS_Tree* tree, bool value);
+// Largest item in 2048-byte blocks. `packagesWhole` also measures each package as one item;
+// resource forks count unless `format` is a UDF format.
 uint32_t BiggestFileBlks(FS_Tree* tree, uint32_t blockSize, DataDiscFormat format,
                          bool packagesWhole);
 
