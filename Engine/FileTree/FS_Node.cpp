@@ -413,10 +413,11 @@ void FS_Node::reset4CopyNode() {
 }
 
 FS_Node* FS_Node::CopyNode(bool deep, uint32_t discNumber) {
-    if (discNumber != 0)
-        discNumber_ = discNumber;
     auto* copy = new FS_Node(*this);
     copy->reset4CopyNode();
+    // The disc number goes on the original only: a disc's copy starts without one.
+    if (discNumber != 0)
+        discNumber_ = discNumber;
     if (!deep)
         return copy;
     for (const auto& [title, child] : children_) {

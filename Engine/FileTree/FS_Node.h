@@ -97,6 +97,8 @@ class FS_Node {
                             uint64_t* rsrcBytes, bool recursive);
     bool IsDescendant(const FS_Node* other) const;
     // A copy without user data, parent or children (copies of the children when `deep`).
+    // A non-zero `discNumber` is stored on this node (and its subtree when `deep`), never on
+    // the copies.
     FS_Node* CopyNode(bool deep, uint32_t discNumber);
 
     const FSRef* GetFSRef() const { return &ref_; }

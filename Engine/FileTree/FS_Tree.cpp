@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr uint16_t kUdfFormats = 0xF0;
-
 FS_Node* NewUntitledRoot() {
     return new FS_Node(nullptr, "Untitled", nullptr, false);
 }
@@ -224,7 +222,7 @@ uint32_t FS_Tree::BiggestFileBlks(uint32_t /*blockSize*/, DataDiscFormat format,
                                   bool packagesWhole) {
     FS_MeasurePack pack;
     pack.largest = true;
-    pack.withRsrc = (format & kUdfFormats) == 0;
+    pack.withRsrc = !IsUdfFormat(format);
     pack.packagesWhole = packagesWhole;
     WalkAllTreeNodes(FS_MeasureWalkProc, &pack, nullptr);
     return pack.largestBlocks;

@@ -10,7 +10,13 @@
 // 64 DVD-Video, 256 ISO 9660, 512 Joliet, 257/258/513/514 hybrids.
 using DataDiscFormat = uint16_t;
 
+// UDF formats write no resource forks, so sizes judged for them leave the forks out.
+constexpr bool IsUdfFormat(DataDiscFormat format) {
+    return (format & 0xF0) != 0;
+}
+
 struct FS_FileLocTable;
+class FS_List;
 
 class FS_Tree {
   public:
@@ -41,6 +47,10 @@ class FS_Tree {
     // Brings `node` (an imported session's item) under `parent`, merging into a folder of
     // the same title. Moved children leave `node`; a refused file (-1271) stays the caller's.
     virtual int16_t MergeWithANode(FS_Node* parent, FS_Node* node);
+    // Disc spanning (Spanning.cpp). Discs of `capacity` 2048-byte blocks the layout needs;
+    // files and packages too big for an empty disc go to a new `tooBigList` (its nodes stay
+    // the tree's: clear it without deleting). An empty root gives 0 and no list.
+    virtual uint32_t dspn_Estimate(uint32_t capacity, DataDiscFormat format, FS_List** tooBigList);
     virtual void updateSizeOfAllParent(FS_Node* node, int64_t dataDelta, int64_t rsrcDelta,
                                        int32_t foldersDelta, int32_t filesDelta,
                                        int64_t dataBlockDelta, int64_t rsrcBlockDelta);
@@ -57,6 +67,15 @@ class FS_Tree {
     // Appends the data-area layout of every file, in walk order (defined with the table,
     // Engine/DPMs/FileSystem). 0, -1001 (no table or block size 0), -1274.
     int16_t GenerateFileLocTable(uint32_t blockSize, FS_FileLocTable* table, bool useResourceFork);
+
+    // Clears the spanning marks and disc numbers; once before the first disc.
+    int16_t dspn_Start();
+    // The next disc's tree (the caller's), or null when nothing more can be placed. The
+    // outputs (each may be null) count the files and packages this call left unplaced.
+    // Block-rounded sizes are read as they stand: make them current with TreeInfo first.
+    FS_Tree* dspn_NextTree(uint32_t discNumber, uint32_t capacity, DataDiscFormat format,
+                           uint32_t* itemsLeft, uint32_t* blocksLeft, uint32_t* largestLeft);
+    FS_Tree* dspn_Stop() { return this; }
 
   private:
     void updateSizeForNode(FS_Node* node, int sign);

@@ -215,6 +215,21 @@ uint32_t BiggestFileBlks(FS_Tree* tree, uint32_t blockSize, DataDiscFormat forma
     return tree->BiggestFileBlks(blockSize, format, packagesWhole);
 }
 
+uint32_t dspn_Estimate(FS_Tree* tree, uint32_t capacity, DataDiscFormat format,
+                       FS_List** tooBigList) {
+    return tree->dspn_Estimate(capacity, format, tooBigList);
+}
+int16_t dspn_Start(FS_Tree* tree) {
+    return tree->dspn_Start();
+}
+FS_Tree* dspn_NextTree(FS_Tree* tree, uint32_t discNumber, uint32_t capacity, DataDiscFormat format,
+                       uint32_t* filesLeft, uint32_t* blocksLeft, uint32_t* largestLeft) {
+    return tree->dspn_NextTree(discNumber, capacity, format, filesLeft, blocksLeft, largestLeft);
+}
+FS_Tree* dspn_Stop(FS_Tree* tree) {
+    return tree->dspn_Stop();
+}
+
 FS_List* initList() {
     return new FS_List;
 }

@@ -71,8 +71,18 @@ uint32_t isRootNode(FS_Tree* tree, FS_Node* node);
 int16_t WalkWholeTree(FS_Tree* tree, FS_WalkProc proc, void* context, uint16_t* depthCounter);
 int16_t fstree_RemoveAllTempNodes(FS_Tree* tree);
 int16_t fstree_ResetAllTempNodes(FS_Tree* tree, bool value);
+// Largest item in 2048-byte blocks. `packagesWhole` also measures each package as one item;
+// resource forks count unless `format` is a UDF format.
 uint32_t BiggestFileBlks(FS_Tree* tree, uint32_t blockSize, DataDiscFormat format,
                          bool packagesWhole);
+
+// Disc spanning
+uint32_t dspn_Estimate(FS_Tree* tree, uint32_t capacity, DataDiscFormat format,
+                       FS_List** tooBigList);
+int16_t dspn_Start(FS_Tree* tree);
+FS_Tree* dspn_NextTree(FS_Tree* tree, uint32_t discNumber, uint32_t capacity, DataDiscFormat format,
+                       uint32_t* filesLeft, uint32_t* blocksLeft, uint32_t* largestLeft);
+FS_Tree* dspn_Stop(FS_Tree* tree);
 
 // Lists
 FS_List* initList();

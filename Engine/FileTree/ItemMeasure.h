@@ -18,5 +18,9 @@ struct FS_MeasurePack {
     uint32_t largestBlocks = 0;
 };
 
+// Whole 2048-byte blocks of the item's block-rounded data size, and of its resource fork
+// when asked.
+uint64_t FS_SectorBlocks(const FS_Node& node, bool withRsrc);
+
 void FS_MeasureWalkProc(FS_Node* node, int32_t* stop, void* context, uint16_t depth,
                         int32_t* skipChildren);

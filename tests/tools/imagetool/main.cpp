@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "tests/tools/imagetool/ImageCommand.h"
+#include "tests/tools/imagetool/SpanCommand.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ constexpr Command kCommands[] = {
      "image --format N [--start LBA] [--block 2048|2336] [--title T] [--xa] [--apple] "
      "SOURCE_DIR OUT_FILE",
      RunImageCommand},
+    {"span", "span --capacity BLOCKS --format N [--title T] SOURCE_DIR OUT_PREFIX", RunSpanCommand},
 };
 
 void PrintHelp(std::FILE* out) {
