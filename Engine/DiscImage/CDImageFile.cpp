@@ -24,12 +24,12 @@ bool UsableBlockSize(uint32_t blockSize) {
     return blockSize != 0 && blockSize <= kLargestBlock;
 }
 
-// Writes all `length` bytes at `offset`, or at the file position for kAtPosition.
-bool WriteAll(int fd, const void* bytes, uint64_t length, int64_t offset) {
-    auto* p = static_cast<const uint8_t*>(bytes);
+// Moves all `length` bytes through `step`, at `offset` or at the file position for
+// kAtPosition; false at a failure or the file's end.
+template <typename Byte, typename Step>
+bool TransferAll(Byte* p, uint64_t length, int64_t offset, Step step) {
     while (length > 0) {
-        const ssize_t n =
-            offset == kAtPosition ? ::write(fd, p, length) : ::pwrite(fd, p, length, offset);
+        const ssize_t n = step(p, length, offset);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -42,22 +42,18 @@ bool WriteAll(int fd, const void* bytes, uint64_t length, int64_t offset) {
     return true;
 }
 
-// Reads all `length` bytes at `offset` (or the position); false at a failure or the file's end.
+bool WriteAll(int fd, const void* bytes, uint64_t length, int64_t offset) {
+    return TransferAll(static_cast<const uint8_t*>(bytes), length, offset,
+                       [fd](const uint8_t* p, uint64_t n, int64_t at) {
+                           return at == kAtPosition ? ::write(fd, p, n) : ::pwrite(fd, p, n, at);
+                       });
+}
+
 bool ReadAll(int fd, void* bytes, uint64_t length, int64_t offset) {
-    auto* p = static_cast<uint8_t*>(bytes);
-    while (length > 0) {
-        const ssize_t n =
-            offset == kAtPosition ? ::read(fd, p, length) : ::pread(fd, p, length, offset);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        length -= static_cast<uint64_t>(n);
-        if (offset != kAtPosition)
-            offset += n;
-    }
-    return true;
+    return TransferAll(static_cast<uint8_t*>(bytes), length, offset,
+                       [fd](uint8_t* p, uint64_t n, int64_t at) {
+                           return at == kAtPosition ? ::read(fd, p, n) : ::pread(fd, p, n, at);
+                       });
 }
 
 bool StoreHeader(int fd, const QRZHeader& header) {
