@@ -220,6 +220,11 @@ TEST(CDImageFile, SecondCDTextReplacesTheFirstInTheHeader) {
         ASSERT_EQ(image.WriteCDTextRawData(second.data(), second.size()), 0);
         EXPECT_EQ(image.QRZHeader()->cdTextOffset, kHeaderBytes + first.size());
         EXPECT_EQ(image.QRZHeader()->cdTextSize, second.size());
+        void* text = nullptr;
+        unsigned long size = 0;
+        ASSERT_EQ(image.GetCDTextRawData(&text, &size), 0);  // also while writing
+        EXPECT_EQ(std::string(static_cast<const char*>(text), size), second);
+        std::free(text);
         ASSERT_EQ(image.Close(), 0);
     }
     // The first block stays in the file, unreferenced.
