@@ -25,6 +25,8 @@ class UniqueFd {
 
     int Get() const { return fd_; }
     bool IsOpen() const { return fd_ >= 0; }
+    // Hands the descriptor over without closing it (to close it and see close's result).
+    int Release() { return std::exchange(fd_, -1); }
     void Reset() {
         if (fd_ >= 0)
             ::close(fd_);

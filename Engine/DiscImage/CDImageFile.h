@@ -1,0 +1,57 @@
+#pragma once
+// One own-format disc image, written by the image writer or read by planning, queries and the
+// image-track producers. Raw mode writes a single track's bytes with no header (plain ISO).
+// Used by one thread at a time; OpenTrack and ReadData share one file position.
+
+#include <cstdint>
+
+#include "Base/UniqueFd.h"
+#include "Engine/DiscImage/QRZFormat.h"
+
+class CDImageFile {
+  public:
+    explicit CDImageFile(bool raw);
+    // Closes an open file without writing the header.
+    virtual ~CDImageFile() = default;
+    CDImageFile(const CDImageFile&) = delete;
+    CDImageFile& operator=(const CDImageFile&) = delete;
+
+    // Writing replaces any file at `path`. -1001, -1371, -1376 (not an image), -1377 (header
+    // not written).
+    virtual int Open(const char* path, bool forWriting);
+    // Writes the header (not in raw mode), flushes and closes; -1377 when any of it fails.
+    virtual int Close();
+
+    virtual int NewSession(const QRZSESSION* session);
+    virtual int CloseSession();
+    virtual int NewTrack(const QRZTRACK* track);
+    // Appends blockCount blocks of the current track's block size.
+    virtual int WriteData(const void* blocks, unsigned long blockCount);
+    virtual int CloseTrack();
+    virtual int WriteCDTextRawData(const void* data, unsigned long size);
+
+    // Always 0; either pointer may be null.
+    virtual int CDImageInfo(uint16_t* sessionCount, uint16_t* trackCount);
+    virtual int GetSessionInfo(uint16_t session, QRZSESSION* out);
+    virtual int GetTrackInfo(uint16_t track, QRZTRACK* out);
+    // A malloc'ed copy the caller frees; null and 0 when there is none or memory is short.
+    virtual int GetCDTextRawData(void** data, unsigned long* size);
+    // Positions at the track's data; its block count, or 0 with the position unchanged.
+    virtual uint32_t OpenTrack(uint16_t track, unsigned long* blockSize);
+    // Whole blocks read at the position: blockCount, or 0 when that many cannot be read.
+    virtual unsigned long ReadData(void* buffer, unsigned long blockCount);
+
+    const ::QRZHeader* QRZHeader() const { return &header_; }
+
+  private:
+    int OpenForWriting(const char* path);
+    int OpenForReading(const char* path);
+    bool Writable() const;
+    bool FileSize(uint64_t* size) const;
+
+    bool raw_;
+    bool writing_ = false;
+    platform::UniqueFd file_;
+    ::QRZHeader header_;
+    uint16_t currentBlockSize_ = 0;
+};
