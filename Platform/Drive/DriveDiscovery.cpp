@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Platform/Drive/Interconnect.h"
+#include "Platform/Drive/MediumStatus.h"
 #include "Platform/Drive/SgIoTransport.h"
 
 namespace platform::drive {
@@ -112,6 +113,10 @@ std::vector<DriveIdentity> DriveDiscovery::Enumerate() {
 
 std::unique_ptr<ScsiTransport> DriveDiscovery::Open(const DriveIdentity& drive) {
     return SgIoTransport::Open(drive.devicePath);
+}
+
+bool DriveDiscovery::HoldsMedium(const DriveIdentity& drive) {
+    return DriveNodeHoldsMedium(drive.devicePath);
 }
 
 void DriveDiscovery::Watch(Listener listener) {
