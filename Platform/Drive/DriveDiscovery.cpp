@@ -81,7 +81,10 @@ DriveIdentity IdentityOfUdevDevice(udev_device* device) {
     return identity;
 }
 
-DriveDiscovery::DriveDiscovery(mainloop::MainLoop& loop) : loop_(loop), udev_(udev_new()) {}
+DriveDiscovery::DriveDiscovery(mainloop::MainLoop& loop) : DriveDiscovery(loop, udev_new()) {}
+
+DriveDiscovery::DriveDiscovery(mainloop::MainLoop& loop, udev* context)
+    : loop_(loop), udev_(context) {}
 
 DriveDiscovery::~DriveDiscovery() {
     StopMonitor();

@@ -17,6 +17,8 @@ namespace platform::drive {
 class DriveDiscovery final : public DriveSource {
   public:
     explicit DriveDiscovery(mainloop::MainLoop& loop);
+    // Over `context`, which it takes over; null stands for a system without udev.
+    DriveDiscovery(mainloop::MainLoop& loop, udev* context);
     ~DriveDiscovery() override;
     DriveDiscovery(const DriveDiscovery&) = delete;
     DriveDiscovery& operator=(const DriveDiscovery&) = delete;
