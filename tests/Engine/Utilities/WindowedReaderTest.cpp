@@ -23,12 +23,6 @@ std::string Counting(size_t n) {
 
 }  // namespace
 
-// GCC 12 at -O3 warns of an overlapping memcpy inside std::string's operator+ that cannot
-// happen (GCC bug 105329, -Wrestrict false positive).
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
-#endif
 TEST(GeneralUtilitiesReader, RefusesTinyOrMissingFiles) {
     testsupport::TempDir dir;
     struct Case {
@@ -51,9 +45,6 @@ TEST(GeneralUtilitiesReader, RefusesTinyOrMissingFiles) {
     EXPECT_EQ(GU_SFB_GetByte(nullptr, 0), 255);
     EXPECT_EQ(GU_SFB_FileSize(nullptr), 0u);
 }
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
-#pragma GCC diagnostic pop
-#endif
 
 TEST(GeneralUtilitiesReader, ReloadsWindowByDirection) {
     testsupport::TempDir dir;
