@@ -56,7 +56,8 @@ TEST_F(DeviceConcurrencyTest, UnplugWhileCommandsRunKeepsTheRecordAliveUntilThey
     std::atomic<bool> started{false};
     std::atomic<int> gone{0};
     std::thread burner([&] {
-        for (int i = 0; i < 2000; ++i) {
+        // Until the unplug has been seen a few times: a fast build may otherwise end first.
+        while (gone.load() < 10) {
             const int16_t code = ReadCapacity(ref);
             started.store(true);
             if (code == engine_error::kNoSuchDrive)
