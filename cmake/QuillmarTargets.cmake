@@ -11,6 +11,12 @@ endif()
 # Warnings as errors apply to our own code only, never to system headers.
 function(qm_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+    # GCC 12 with optimisation reports overlapping copies inside std::string that cannot
+    # happen (GCC bug 105329); it would break every release build with tests.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+       AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+        target_compile_options(${target} PRIVATE -Wno-restrict)
+    endif()
 endfunction()
 
 # qm_library(name SOURCES ... [DEPS ...])

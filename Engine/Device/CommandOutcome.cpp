@@ -70,7 +70,8 @@ CommandResult RunOnTransport(DriveRecord& record, const uint8_t* cdb, uint8_t cd
     request.cdb = cdb;
     request.cdbLength = cdbLength;
     request.buffer = buffer;
-    request.byteCount = buffer != nullptr ? byteCount : 0;
+    // "No data" moves nothing, whatever buffer and count come with it.
+    request.byteCount = buffer != nullptr && direction != DC_NoData ? byteCount : 0;
     if (request.byteCount == 0) {
         request.buffer = nullptr;
         request.direction = platform::drive::Direction::None;

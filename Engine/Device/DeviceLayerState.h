@@ -16,4 +16,7 @@ std::shared_ptr<platform::drive::MountService> Mounts();
 
 double AppKitVersion();
 
+// Whether the drive holds a medium, asked of its discovery (no command is sent).
+bool HoldsMedium(const DriveRecord& record);
+
 }  // namespace engine::device

@@ -154,6 +154,11 @@ double AppKitVersion() {
     return L().appKitVersion.load();
 }
 
+bool HoldsMedium(const DriveRecord& record) {
+    auto source = CurrentSource();
+    return source != nullptr && source->HoldsMedium(record.identity);
+}
+
 }  // namespace engine::device
 
 using namespace engine::device;

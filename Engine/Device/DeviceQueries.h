@@ -31,6 +31,7 @@ int16_t DC_MacX_GetPerformance(deviceRef ref, uint8_t dataType, uint32_t startLB
 // What the system knows of the drive's medium, without unmounting it: the device node in
 // `path` (when pathSize >= 12 and it fits), a malloc'ed copy of a CD's full TOC (READ TOC
 // format 2 in MSF form; the caller frees it) and, for a DVD, the blocks in use. Outputs are
-// cleared first; a drive without a medium answers 0 with them empty. -1171 for no drive.
+// cleared first; a drive without a medium answers 0 with them empty. -1171 for no drive; -1
+// (nothing sent, outputs empty) while this program holds the drive.
 int16_t DC_MacX_GetTOCnBSDPath(deviceRef ref, uint8_t** toc, int* tocLength, char* path,
                                uint16_t pathSize, bool raw, uint32_t* dvdBlocks);

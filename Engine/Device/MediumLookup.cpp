@@ -144,10 +144,15 @@ int16_t DC_MacX_GetTOCnBSDPath(deviceRef ref, uint8_t** toc, int* tocLength, cha
     if (record == nullptr)
         return engine_error::kNoSuchDrive;
     if (record->transport == nullptr) {
-        FillPath(*record, path, pathSize);  // a pure reader: its node is all that is known
+        // A pure reader: its node is all that is known, and only worth giving with a disc in.
+        if (HoldsMedium(*record))
+            FillPath(*record, path, pathSize);
         return engine_error::kNone;
     }
     std::lock_guard<std::mutex> guard(record->commandLock);
+    // Held for a burn: a window's disc query must not slip reads between the writer's commands.
+    if (record->locked)
+        return kQuerySendItYourself;
     const uint16_t profile = CurrentProfile(*record);
     if (profile == 0)
         return engine_error::kNone;

@@ -28,6 +28,14 @@ bool IsVolumeDescriptor(const uint8_t* sector, uint8_t type, const char* id) {
     return sector[0] == type && std::memcmp(sector + 1, id, 5) == 0;
 }
 
+// The allocation blocks alone would leave out what lies before them (boot blocks, master
+// directory block, bitmap) and the alternate master directory block after them.
+uint64_t HfsVolumeBytes(const uint8_t* mdb) {
+    constexpr uint64_t kTrailingBytes = 1024;
+    const uint64_t allocationStart = uint64_t{LoadBE16(mdb + 28)} * 512;
+    return allocationStart + uint64_t{LoadBE32(mdb + 20)} * LoadBE16(mdb + 18) + kTrailingBytes;
+}
+
 // Partition map, HFS+, HFS and ISO 9660 sizes, in blocks; the largest counts.
 uint64_t ClassicSizes(const uint8_t* head) {
     uint64_t blocks = 0;
@@ -38,8 +46,7 @@ uint64_t ClassicSizes(const uint8_t* head) {
         blocks =
             std::max(blocks, BlocksOf(uint64_t{LoadBE32(head + 1064)} * LoadBE32(head + 1068)));
     if (volume == 0x4244)  // "BD"
-        blocks =
-            std::max(blocks, BlocksOf(uint64_t{LoadBE32(head + 1044)} * LoadBE16(head + 1042)));
+        blocks = std::max(blocks, BlocksOf(HfsVolumeBytes(head + 1024)));
     const uint8_t* pvd = head + 16 * kSector;
     if (IsVolumeDescriptor(pvd, 1, "CD001"))
         blocks = std::max(blocks, BlocksOf(uint64_t{LoadBE32(pvd + 84)} * LoadBE16(pvd + 130)));

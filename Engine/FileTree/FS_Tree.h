@@ -64,8 +64,8 @@ class FS_Tree {
     uint32_t GetBlockSize() const { return blockSize_; }
     // The largest file (or package, when `packagesWhole`) in 2048-byte blocks.
     uint32_t BiggestFileBlks(uint32_t blockSize, DataDiscFormat format, bool packagesWhole);
-    // Appends the data-area layout of every file, in walk order (defined with the table,
-    // Engine/DPMs/FileSystem). 0, -1001 (no table or block size 0), -1274.
+    // Appends the data-area layout of every file, in walk order (FS_FileLocTable.h).
+    // 0, -1001 (no table or block size 0), -1274.
     int16_t GenerateFileLocTable(uint32_t blockSize, FS_FileLocTable* table, bool useResourceFork);
 
     // Clears the spanning marks and disc numbers; once before the first disc.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Platform/Drive/Interconnect.h"
+#include "Platform/Drive/MediumStatus.h"
 #include "Platform/Drive/SgIoTransport.h"
 
 namespace platform::drive {
@@ -80,7 +81,10 @@ DriveIdentity IdentityOfUdevDevice(udev_device* device) {
     return identity;
 }
 
-DriveDiscovery::DriveDiscovery(mainloop::MainLoop& loop) : loop_(loop), udev_(udev_new()) {}
+DriveDiscovery::DriveDiscovery(mainloop::MainLoop& loop) : DriveDiscovery(loop, udev_new()) {}
+
+DriveDiscovery::DriveDiscovery(mainloop::MainLoop& loop, udev* context)
+    : loop_(loop), udev_(context) {}
 
 DriveDiscovery::~DriveDiscovery() {
     StopMonitor();
@@ -112,6 +116,10 @@ std::vector<DriveIdentity> DriveDiscovery::Enumerate() {
 
 std::unique_ptr<ScsiTransport> DriveDiscovery::Open(const DriveIdentity& drive) {
     return SgIoTransport::Open(drive.devicePath);
+}
+
+bool DriveDiscovery::HoldsMedium(const DriveIdentity& drive) {
+    return DriveNodeHoldsMedium(drive.devicePath);
 }
 
 void DriveDiscovery::Watch(Listener listener) {

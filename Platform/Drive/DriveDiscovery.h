@@ -17,12 +17,15 @@ namespace platform::drive {
 class DriveDiscovery final : public DriveSource {
   public:
     explicit DriveDiscovery(mainloop::MainLoop& loop);
+    // Over `context`, which it takes over; null stands for a system without udev.
+    DriveDiscovery(mainloop::MainLoop& loop, udev* context);
     ~DriveDiscovery() override;
     DriveDiscovery(const DriveDiscovery&) = delete;
     DriveDiscovery& operator=(const DriveDiscovery&) = delete;
 
     std::vector<DriveIdentity> Enumerate() override;
     std::unique_ptr<ScsiTransport> Open(const DriveIdentity& drive) override;
+    bool HoldsMedium(const DriveIdentity& drive) override;
     // Call on the loop's thread.
     void Watch(Listener listener) override;
 

@@ -26,6 +26,9 @@ class DriveSource {
     virtual std::vector<DriveIdentity> Enumerate() = 0;
     // A command channel to one drive; null when it cannot be opened (gone, no access).
     virtual std::unique_ptr<ScsiTransport> Open(const DriveIdentity& drive) = 0;
+    // Whether a medium is in the drive, found without a command channel (for the drives that
+    // Open refuses).
+    virtual bool HoldsMedium(const DriveIdentity& drive) = 0;
     // Delivers later events to `listener`; an empty listener stops delivery. Implementations
     // deliver on the main loop (see MainLoop) or, in tests, on the thread that causes them.
     virtual void Watch(Listener listener) = 0;

@@ -1,6 +1,5 @@
 #include "Platform/Drive/MountService.h"
 
-#include "Platform/Drive/MountTable.h"
 #include "Platform/Drive/ProgramRunner.h"
 
 namespace platform::drive {
@@ -43,17 +42,20 @@ std::vector<ArgumentVector> EjectCommands(const std::string& devicePath) {
     return {{"eject", "--", devicePath}};
 }
 
+SystemMountService::SystemMountService(MountPointsQuery mountPointsOf)
+    : mountPointsOf_(std::move(mountPointsOf)) {}
+
 bool SystemMountService::Unmount(const std::string& devicePath) {
-    if (devicePath.empty() || CurrentMountPointsOf(devicePath).empty())
+    if (devicePath.empty() || mountPointsOf_(devicePath).empty())
         return true;
     RunFirstSucceeding(UnmountCommands(devicePath, HaveUdisks()));
-    return CurrentMountPointsOf(devicePath).empty();
+    return mountPointsOf_(devicePath).empty();
 }
 
 bool SystemMountService::Mount(const std::string& devicePath) {
     if (devicePath.empty())
         return false;
-    if (!CurrentMountPointsOf(devicePath).empty())
+    if (!mountPointsOf_(devicePath).empty())
         return true;
     return RunFirstSucceeding(MountCommands(devicePath, HaveUdisks()));
 }

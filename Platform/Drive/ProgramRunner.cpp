@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <sstream>
+
+#include "Base/Clock.h"
 
 extern char** environ;
 
@@ -31,9 +34,48 @@ class SpawnActions {
     posix_spawn_file_actions_t actions_;
 };
 
+class SpawnAttributes {
+  public:
+    SpawnAttributes() {
+        posix_spawnattr_init(&attributes_);
+        posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes_, 0);
+    }
+    ~SpawnAttributes() { posix_spawnattr_destroy(&attributes_); }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+    const posix_spawnattr_t* get() const { return &attributes_; }
+
+  private:
+    posix_spawnattr_t attributes_;
+};
+
+void WaitFor(pid_t pid, int* status) {
+    while (waitpid(pid, status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+enum class Wait : uint8_t { Ended, Failed, TimedOut };
+
+Wait WaitBounded(pid_t pid, uint32_t timeoutMs, int* status) {
+    constexpr uint32_t kPollMs = 10;
+    engine::Clock& clock = engine::CurrentClock();
+    const uint64_t start = clock.NowMs();
+    for (;;) {
+        const pid_t done = waitpid(pid, status, WNOHANG);
+        if (done == pid)
+            return Wait::Ended;
+        if (done < 0 && errno != EINTR)
+            return Wait::Failed;
+        if (clock.NowMs() - start >= timeoutMs)
+            return Wait::TimedOut;
+        clock.SleepMs(kPollMs);
+    }
+}
+
 }  // namespace
 
-int RunProgram(const std::vector<std::string>& argv) {
+int RunProgram(const std::vector<std::string>& argv, uint32_t timeoutMs) {
     if (argv.empty() || argv[0].empty())
         return -1;
     std::vector<char*> args;
@@ -41,15 +83,23 @@ int RunProgram(const std::vector<std::string>& argv) {
         args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
     SpawnActions actions;
+    SpawnAttributes attributes;
     pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], actions.get(), nullptr, args.data(), environ) != 0)
+    if (posix_spawnp(&pid, args[0], actions.get(), attributes.get(), args.data(), environ) != 0)
         return -1;
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR)
+    switch (WaitBounded(pid, timeoutMs, &status)) {
+        case Wait::Ended:
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        case Wait::Failed:
             return -1;
+        case Wait::TimedOut:
+            break;
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    // Its own process group: helpers the tool started go with it.
+    ::kill(-pid, SIGKILL);
+    WaitFor(pid, &status);
+    return -1;
 }
 
 bool ProgramOnPath(const std::string& name) {

@@ -2,6 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
+#include <map>
+#include <regex>
+#include <string>
+
+#include "tests/support/TempDir.h"
+
 TEST(EngineErrors, WideResultComparesAfterSignExtension) {
     int32_t wide = static_cast<uint16_t>(engine_error::kCommandFailedWithSense);  // 64359
     EXPECT_EQ(wide, 64359);
@@ -10,21 +18,21 @@ TEST(EngineErrors, WideResultComparesAfterSignExtension) {
     EXPECT_EQ(static_cast<uint16_t>(EngineCode(wide)), 64359);
 }
 
-TEST(EngineErrors, FamiliesHoldTheirCodes) {
-    struct Case {
-        int16_t code;
-        int16_t expected;
-    };
-    const Case cases[] = {
-        {engine_error::kBadArgument, -1001},         {engine_error::kNoSenseData, -1003},
-        {engine_error::kAtipUnusable, -1104},        {engine_error::kTrackCannotReserve, -1134},
-        {engine_error::kNoSuchDrive, -1171},         {engine_error::kPlatformCommandFailed, -1179},
-        {engine_error::kRecorderWriteFailed, -1191}, {engine_error::kFileDataRanOut, -1218},
-        {engine_error::kTitleExists, -1271},         {engine_error::kMoveIntoItself, -1277},
-        {engine_error::kSourceFileNotFound, -1322},  {engine_error::kCacheEmpty, -1351},
-        {engine_error::kDirectoryUnreadable, -1363}, {engine_error::kImageIoFailed, -1377},
-        {engine_error::kCueSheetInvalid, -1390},     {engine_error::kCueDataFileMissing, -1391},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(c.code, c.expected);
+// Two conditions sharing a value could not be told apart by a caller or by the error table.
+TEST(EngineErrors, EveryCodeHasItsOwnNegative16BitValue) {
+    const std::string header =
+        testsupport::ReadFile(testsupport::SourceDir() / "Base/EngineErrors.h");
+    const std::regex declaration(R"(constexpr\s+int16_t\s+(k\w+)\s*=\s*(-?\d+)\s*;)");
+    std::map<long, std::string> byValue;
+    size_t codes = 0;
+    for (auto it = std::sregex_iterator(header.begin(), header.end(), declaration);
+         it != std::sregex_iterator(); ++it) {
+        const std::string name = (*it)[1];
+        const long value = std::stol((*it)[2]);
+        ++codes;
+        EXPECT_TRUE(name == "kNone" ? value == 0 : value < 0 && value >= INT16_MIN) << name;
+        const auto [previous, fresh] = byValue.emplace(value, name);
+        EXPECT_TRUE(fresh) << name << " has the value of " << previous->second;
+    }
+    EXPECT_GT(codes, 40u);  // the declarations were found at all
 }

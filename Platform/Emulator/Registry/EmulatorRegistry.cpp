@@ -96,6 +96,11 @@ std::unique_ptr<drive::ScsiTransport> EmulatorRegistry::Open(const DriveIdentity
     return recorder ? recorder->Open() : nullptr;
 }
 
+bool EmulatorRegistry::HoldsMedium(const DriveIdentity& drive) {
+    auto recorder = Recorder(drive.id);
+    return recorder && !recorder->TrayOpen() && recorder->CurrentMedium() != nullptr;
+}
+
 void EmulatorRegistry::Watch(Listener listener) {
     hub_->Set(std::move(listener));
 }

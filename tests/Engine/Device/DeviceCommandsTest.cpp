@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "DeviceLayerFixture.h"
 #include "Base/Clock.h"
 #include "Base/EngineErrors.h"
+#include "DeviceLayerFixture.h"
 #include "Engine/Device/DeviceCommands.h"
 #include "Engine/Device/DeviceQueries.h"
 
@@ -130,20 +130,34 @@ TEST_F(DeviceCommandsTest, UnlockedCommandOnAHeldDriveIsNotSent) {
     EXPECT_EQ(CommandsAfterStart(*drive), 0u);
 }
 
-TEST_F(DeviceCommandsTest, ZeroByteCountSendsNoDataWhateverTheDirection) {
+TEST_F(DeviceCommandsTest, DataMovesOnlyWithABufferACountAndADirection) {
+    using platform::drive::Direction;
     uint8_t buffer[4];
-    for (DC_DataInOut direction : {DC_DataFromDrive, DC_DataToDrive, DC_NoData}) {
-        EXPECT_EQ(Execute(ref, 0x28, buffer, 0, direction), 0);
-        auto sent = drive->Log().back();
-        EXPECT_EQ(sent.direction, platform::drive::Direction::None);
-        EXPECT_FALSE(sent.hadBuffer);
-        EXPECT_EQ(Execute(ref, 0x28, nullptr, 16, direction), 0);  // no buffer: no data either
-        EXPECT_EQ(drive->Log().back().byteCount, 0u);
+    struct Case {
+        uint8_t* buffer;
+        uint32_t count;
+        DC_DataInOut direction;
+        Direction sent;
+    } cases[] = {
+        {buffer, 0, DC_DataFromDrive, Direction::None},
+        {buffer, 0, DC_DataToDrive, Direction::None},
+        {buffer, 0, DC_NoData, Direction::None},
+        {nullptr, 16, DC_DataFromDrive, Direction::None},
+        {nullptr, 16, DC_DataToDrive, Direction::None},
+        {nullptr, 16, DC_NoData, Direction::None},
+        {buffer, 4, DC_NoData, Direction::None},
+        {buffer, 4, DC_DataToDrive, Direction::ToDevice},
+        {buffer, 4, DC_DataFromDrive, Direction::FromDevice},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << " bytes, direction " << c.direction);
+        EXPECT_EQ(Execute(ref, 0x28, c.buffer, c.count, c.direction), 0);
+        const auto sent = drive->Log().back();
+        const bool moves = c.sent != Direction::None;
+        EXPECT_EQ(sent.direction, c.sent);
+        EXPECT_EQ(sent.hadBuffer, moves);
+        EXPECT_EQ(sent.byteCount, moves ? c.count : 0u);
     }
-    EXPECT_EQ(Execute(ref, 0x2A, buffer, 4, DC_DataToDrive), 0);
-    EXPECT_EQ(drive->Log().back().direction, platform::drive::Direction::ToDevice);
-    EXPECT_EQ(Execute(ref, 0x28, buffer, 4, DC_DataFromDrive), 0);
-    EXPECT_EQ(drive->Log().back().direction, platform::drive::Direction::FromDevice);
 }
 
 TEST_F(DeviceCommandsTest, ScsiAttachedDriveGetsShortenedBlocks) {

@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <memory>
 #include <thread>
 #include <vector>
 
-#include "DeviceLayerFixture.h"
 #include "Base/EngineErrors.h"
+#include "DeviceLayerFixture.h"
 #include "Engine/Device/DeviceCommands.h"
 #include "Engine/Device/DeviceQueries.h"
+#include "Platform/Drive/ProgramRunner.h"
+#include "tests/support/HangingTool.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -51,7 +56,8 @@ TEST_F(DeviceConcurrencyTest, UnplugWhileCommandsRunKeepsTheRecordAliveUntilThey
     std::atomic<bool> started{false};
     std::atomic<int> gone{0};
     std::thread burner([&] {
-        for (int i = 0; i < 2000; ++i) {
+        // Until the unplug has been seen a few times: a fast build may otherwise end first.
+        while (gone.load() < 10) {
             const int16_t code = ReadCapacity(ref);
             started.store(true);
             if (code == engine_error::kNoSuchDrive)
@@ -77,6 +83,42 @@ TEST_F(DeviceConcurrencyTest, UnplugWhileCommandsRunKeepsTheRecordAliveUntilThey
     RunLoop();
     EXPECT_GT(gone.load(), 0);
     EXPECT_EQ(callbacks.ListUpdates(), 1);
+}
+
+TEST_F(DeviceConcurrencyTest, HangingMountToolIsCutOffAndHoldsUpOnlyItsOwnDrive) {
+    testsupport::TempDir dir;
+    testsupport::WriteHangingTool(dir.Path(), "umount");
+    testsupport::ScopedPath path(dir.Path().string());
+    testsupport::HeldClock clock;
+    engine::ScopedClock useClock(clock);
+    mountTools = std::make_shared<platform::drive::SystemMountService>([](const std::string& node) {
+        return node == "/dev/fake-a" ? std::vector<std::string>{"/media/a"}
+                                     : std::vector<std::string>{};
+    });
+    source->Add(Identity("a"));
+    source->Add(Identity("b"));
+    StartLayer();
+    const deviceRef held = RefOf("Recorder a");
+    const deviceRef other = RefOf("Recorder b");
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> diagnostics(std::tmpfile(), std::fclose);
+    engine::ScopedDiagSink sink(diagnostics.get());
+
+    std::atomic<bool> done{false};
+    std::thread waiting([&] {
+        ReadCapacity(held);
+        done.store(true);
+    });
+    const pid_t tool = testsupport::AwaitHangingTool(dir.Path(), "umount");
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(ReadCapacity(other), 0);
+    EXPECT_FALSE(done.load());  // the clock stands: the tool still runs
+    clock.Advance(platform::drive::kProgramTimeoutMs);
+    waiting.join();
+    EXPECT_FALSE(testsupport::ProcessExists(tool));
+    std::rewind(diagnostics.get());
+    char line[256] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, diagnostics.get()), nullptr);
+    EXPECT_STREQ(line, "device: /dev/fake-a is still mounted\n");
 }
 
 }  // namespace

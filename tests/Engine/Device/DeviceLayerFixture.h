@@ -24,7 +24,7 @@ class DeviceLayerFixture : public ::testing::Test {
         engine::device::DeviceEnvironment env;
         env.loop = &loop;
         env.makeSource = [drives](platform::mainloop::MainLoop&) { return drives; };
-        env.mounts = mounts;
+        env.mounts = mountTools ? mountTools : mounts;
         engine::device::InstallDeviceEnvironment(std::move(env));
         DC_Init(appKitVersion);
         callbacks.Install();
@@ -58,6 +58,7 @@ class DeviceLayerFixture : public ::testing::Test {
     platform::mainloop::PollMainLoop loop;
     std::shared_ptr<FakeDriveSource> source = std::make_shared<FakeDriveSource>();
     std::shared_ptr<RecordingMounts> mounts = std::make_shared<RecordingMounts>();
+    std::shared_ptr<platform::drive::MountService> mountTools;  // in place of `mounts` when set
     RecordingCallbacks callbacks;
 };
 

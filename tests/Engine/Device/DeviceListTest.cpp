@@ -3,10 +3,11 @@
 #include <cstring>
 #include <thread>
 
-#include "DeviceLayerFixture.h"
 #include "Base/EngineErrors.h"
+#include "DeviceLayerFixture.h"
 #include "Engine/Device/DeviceCommands.h"
 #include "Engine/Device/DriveTable.h"
+#include "Platform/Drive/DriveDiscovery.h"
 
 namespace {
 
@@ -24,13 +25,19 @@ TEST_F(DeviceListTest, NoDriveGivesEmptyList) {
 }
 
 TEST_F(DeviceListTest, SystemDiscoveryStartsEvenWithoutUdev) {
-    engine::device::InstallDeviceEnvironment({});  // udev, the default loop, the mount tools
+    engine::device::DeviceEnvironment env;
+    env.loop = &loop;
+    env.makeSource = [](platform::mainloop::MainLoop& on) {
+        return std::make_shared<platform::drive::DriveDiscovery>(on, nullptr);
+    };
+    env.mounts = mounts;
+    engine::device::InstallDeviceEnvironment(std::move(env));
     EXPECT_EQ(DC_Init(664.0), 0);
-    DC_Device* list = nullptr;
-    const uint16_t count = DC_GetConnectedDeviceList(&list);
-    for (uint16_t i = 0; i < count; ++i)
-        EXPECT_NE(list[i].ref, kNoDeviceRef);
-    free(list);
+    DC_Device* list = reinterpret_cast<DC_Device*>(this);
+    EXPECT_EQ(DC_GetConnectedDeviceList(&list), 0);
+    EXPECT_EQ(list, nullptr);
+    EXPECT_TRUE(DC_MacX_IsPureReader(1));
+    EXPECT_EQ(loop.RunOnce(0), 0);  // nothing watched, nothing posted
 }
 
 TEST_F(DeviceListTest, DrivesPresentAtInitAreListedInAscendingOrder) {

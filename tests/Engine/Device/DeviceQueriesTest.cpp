@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "DeviceLayerFixture.h"
 #include "Base/EngineErrors.h"
+#include "DeviceLayerFixture.h"
 #include "Engine/Device/DeviceCommands.h"
 #include "Engine/Device/DeviceQueries.h"
 
@@ -48,6 +48,15 @@ const NamedQuery kQueries[] = {
     {"TestUnitReady", [](deviceRef r, uint8_t*) { return DC_MacX_TestUnitReady(r, nullptr); },
      false},
     {"GetTrayState", [](deviceRef r, uint8_t* b) { return DC_MacX_GetTrayState(r, b); }, false},
+    {"GetTOCnBSDPath",
+     [](deviceRef r, uint8_t*) {
+         uint8_t* toc = nullptr;
+         int length = 0;
+         char path[32];
+         uint32_t blocks = 0;
+         return DC_MacX_GetTOCnBSDPath(r, &toc, &length, path, sizeof path, false, &blocks);
+     },
+     false},
     {"SetTrayState", [](deviceRef r, uint8_t*) { return DC_MacX_SetTrayState(r, 1); }, false},
     {"GetConfiguration",
      [](deviceRef r, uint8_t* b) { return DC_MacX_GetConfiguration(r, 0, 0, b, 64, nullptr); },

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <thread>
 
-#include "DeviceLayerFixture.h"
 #include "Base/ByteOrder.h"
 #include "Base/Clock.h"
 #include "Base/EngineErrors.h"
+#include "DeviceLayerFixture.h"
 #include "Engine/Device/DeviceCommands.h"
 #include "Engine/Device/DeviceQueries.h"
 #include "MediumImages.h"
@@ -259,6 +259,21 @@ TEST_F(EmulatedMediumLookupTest, ShortPathBuffersGetNoPath) {
     EXPECT_STREQ(path, "/dev/sr-emu0");
     EXPECT_EQ(DC_MacX_GetTOCnBSDPath(ref, nullptr, nullptr, path, 12, false, nullptr), 0);
     EXPECT_STREQ(path, "");  // the node and its end need 13 bytes
+}
+
+TEST_F(EmulatedMediumLookupTest, HeldDriveIsLeftToItsHolder) {
+    const deviceRef ref = WithMedium(MakeBlankMedium(BlankKind::DvdPlusRw, true));
+    ASSERT_EQ(DC_LockDevice(ref, 1), 0);
+    auto recorder = registry->Recorder("emu0");
+    recorder->ClearCommandLog();
+    EXPECT_EQ(Lookup(ref), kQuerySendItYourself);
+    EXPECT_TRUE(recorder->CommandLog().empty());
+    EXPECT_STREQ(path, "");
+    EXPECT_EQ(toc, nullptr);
+    EXPECT_EQ(dvdBlocks, 0xDEADu);
+    ASSERT_EQ(DC_LockDevice(ref, 0), 0);
+    EXPECT_EQ(Lookup(ref), 0);
+    EXPECT_STREQ(path, "/dev/sr-emu0");
 }
 
 TEST_F(EmulatedMediumLookupTest, EmptyDriveGivesNothing) {

@@ -140,6 +140,18 @@ std::unique_ptr<ScsiTransport> FakeDriveSource::Open(const DriveIdentity& drive)
     return std::make_unique<FakeTransport>(it->second.drive);
 }
 
+void FakeDriveSource::SetHoldsMedium(const std::string& id, bool holds) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (auto it = drives_.find(id); it != drives_.end())
+        it->second.holdsMedium = holds;
+}
+
+bool FakeDriveSource::HoldsMedium(const DriveIdentity& drive) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    auto it = drives_.find(drive.id);
+    return it != drives_.end() && it->second.holdsMedium;
+}
+
 void FakeDriveSource::Watch(Listener listener) {
     std::lock_guard<std::mutex> guard(mutex_);
     listener_ = std::move(listener);

@@ -64,9 +64,11 @@ class FakeDriveSource final : public DriveSource {
     std::shared_ptr<FakeDrive> Plug(DriveIdentity identity, bool opens = true);
     void Unplug(const std::string& id);
     void ChangeMedium(const std::string& id);
+    void SetHoldsMedium(const std::string& id, bool holds);
 
     std::vector<DriveIdentity> Enumerate() override;
     std::unique_ptr<ScsiTransport> Open(const DriveIdentity& drive) override;
+    bool HoldsMedium(const DriveIdentity& drive) override;
     void Watch(Listener listener) override;
 
   private:
@@ -76,6 +78,7 @@ class FakeDriveSource final : public DriveSource {
         DriveIdentity identity;
         std::shared_ptr<FakeDrive> drive;
         bool opens;
+        bool holdsMedium = false;
     };
     std::mutex mutex_;
     std::map<std::string, Entry> drives_;

@@ -29,6 +29,15 @@ std::string MakeIsoImage(const std::filesystem::path& dir, bool udf) {
     return testsupport::ReadFile(image);
 }
 
+std::string MakeHfsImage(const std::filesystem::path& dir, uint32_t kib) {
+    const auto image = dir / "hfs.img";
+    std::ofstream(image, std::ios::trunc).close();
+    std::filesystem::resize_file(image, uint64_t{kib} * 1024);
+    // hfsutils keeps its notion of a current volume in $HOME.
+    CommandOutput("HOME='" + dir.string() + "' hformat -l Volume '" + image.string() + "' 2>&1");
+    return testsupport::ReadFile(image);
+}
+
 uint32_t IsoinfoVolumeBlocks(const std::filesystem::path& image) {
     std::smatch m;
     const std::string out = CommandOutput("isoinfo -d -i '" + image.string() + "'");

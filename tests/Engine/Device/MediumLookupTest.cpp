@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "DeviceLayerFixture.h"
 #include "Base/EngineErrors.h"
+#include "DeviceLayerFixture.h"
 #include "Engine/Device/DeviceQueries.h"
 
 namespace {
@@ -12,22 +12,31 @@ using namespace fakes;
 
 class MediumLookupTest : public DeviceLayerFixture {};
 
-TEST_F(MediumLookupTest, PureReaderGivesItsNodeAndUnknownHandlesNothing) {
-    source->Add(Identity("r"), /*opens=*/false);
+TEST_F(MediumLookupTest, PureReaderGivesItsNodeOnlyWithADiscAndUnknownHandlesNothing) {
+    source->Add(Identity("loaded"), /*opens=*/false);
+    source->SetHoldsMedium("loaded", true);
+    source->Add(Identity("empty"), /*opens=*/false);
     StartLayer();
-    uint8_t* toc = reinterpret_cast<uint8_t*>(this);
-    int tocLength = -1;
-    char path[32];
-    EXPECT_EQ(DC_MacX_GetTOCnBSDPath(RefOf("Recorder r"), &toc, &tocLength, path, sizeof path, true,
-                                     nullptr),
-              0);
-    EXPECT_STREQ(path, "/dev/fake-r");
-    EXPECT_EQ(toc, nullptr);
-    EXPECT_EQ(tocLength, 0);
-    EXPECT_EQ(DC_MacX_GetTOCnBSDPath(kIsoWriterDeviceRef, &toc, &tocLength, path, sizeof path,
-                                     false, nullptr),
-              engine_error::kNoSuchDrive);
-    EXPECT_STREQ(path, "");
+    struct Case {
+        deviceRef ref;
+        int16_t code;
+        const char* path;
+    } cases[] = {
+        {RefOf("Recorder loaded"), 0, "/dev/fake-loaded"},
+        {RefOf("Recorder empty"), 0, ""},
+        {kIsoWriterDeviceRef, engine_error::kNoSuchDrive, ""},
+    };
+    for (const Case& c : cases) {
+        uint8_t* toc = reinterpret_cast<uint8_t*>(this);
+        int tocLength = -1;
+        char path[32] = "stale";
+        EXPECT_EQ(DC_MacX_GetTOCnBSDPath(c.ref, &toc, &tocLength, path, sizeof path, true, nullptr),
+                  c.code)
+            << c.path;
+        EXPECT_STREQ(path, c.path);
+        EXPECT_EQ(toc, nullptr) << c.path;
+        EXPECT_EQ(tocLength, 0) << c.path;
+    }
 }
 
 }  // namespace

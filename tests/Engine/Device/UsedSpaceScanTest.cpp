@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "Base/ByteOrder.h"
 #include "MediumImages.h"
 #include "tests/support/TempDir.h"
@@ -33,26 +35,64 @@ TEST(UsedSpaceScanTest, UdfBridgeGivesThePartitionEndEvenBelowTheIsoVolume) {
     EXPECT_EQ(UsedBlocksOnMedium(fakes::MemoryReader(image)), partitionEnd);
 }
 
+void PartitionMap(std::string& image, uint16_t blockSize, uint32_t blocks) {
+    StoreBE16(At(image, 0), 0x4552);
+    StoreBE16(At(image, 2), blockSize);
+    StoreBE32(At(image, 4), blocks);
+}
+
+void HfsVolume(std::string& image, uint16_t allocationStart, uint32_t blockSize, uint16_t blocks) {
+    StoreBE16(At(image, 1024), 0x4244);
+    StoreBE16(At(image, 1042), blocks);
+    StoreBE32(At(image, 1044), blockSize);
+    StoreBE16(At(image, 1052), allocationStart);
+}
+
 TEST(UsedSpaceScanTest, ClassicStructuresAndTheLargestWins) {
-    std::string image(128 * 1024, '\0');
-    EXPECT_EQ(UsedBlocksOnMedium(fakes::MemoryReader(image)), 0u);  // a blank DVD+RW
+    struct Case {
+        const char* name;
+        std::function<void(std::string&)> make;
+        uint32_t blocks;
+    } cases[] = {
+        {"blank DVD+RW", [](std::string&) {}, 0},
+        {"partition map of 4000 x 512 bytes", [](auto& i) { PartitionMap(i, 512, 4000); }, 1000},
+        // (start x 512 + size x count + 1024 trailing bytes), rounded up to 2048
+        {"HFS without room before its blocks", [](auto& i) { HfsVolume(i, 0, 1536, 300); }, 226},
+        {"HFS with 4 sectors before its blocks", [](auto& i) { HfsVolume(i, 4, 1536, 300); }, 227},
+        {"HFS inside a larger partition map",
+         [](auto& i) {
+             PartitionMap(i, 512, 4000);
+             HfsVolume(i, 4, 1536, 300);
+         },
+         1000},
+        {"HFS larger than its partition map",
+         [](auto& i) {
+             PartitionMap(i, 512, 4000);
+             HfsVolume(i, 6, 15360, 300);
+         },
+         2252},
+        {"HFS+ of a size beyond 32 bits",
+         [](auto& i) {
+             StoreBE16(At(i, 1024), 0x482B);
+             StoreBE32(At(i, 1064), 0x10000);
+             StoreBE32(At(i, 1068), 0x100000);
+         },
+         0x2000000},
+    };
+    for (const Case& c : cases) {
+        std::string image(128 * 1024, '\0');
+        c.make(image);
+        EXPECT_EQ(UsedBlocksOnMedium(fakes::MemoryReader(image)), c.blocks) << c.name;
+    }
+}
 
-    StoreBE16(At(image, 0), 0x4552);  // partition map: 4000 blocks of 512 bytes
-    StoreBE16(At(image, 2), 512);
-    StoreBE32(At(image, 4), 4000);
-    EXPECT_EQ(UsedBlocksOnMedium(fakes::MemoryReader(image)), 1000u);
-
-    StoreBE16(At(image, 1024), 0x4244);  // HFS: 300 blocks of 1536 bytes, rounded up
-    StoreBE16(At(image, 1042), 300);
-    StoreBE32(At(image, 1044), 1536);
-    EXPECT_EQ(UsedBlocksOnMedium(fakes::MemoryReader(image)), 1000u);
-    StoreBE32(At(image, 1044), 15360);
-    EXPECT_EQ(UsedBlocksOnMedium(fakes::MemoryReader(image)), 2250u);
-
-    StoreBE16(At(image, 1024), 0x482B);  // HFS+: sizes that overflow 32 bits
-    StoreBE32(At(image, 1064), 0x10000);
-    StoreBE32(At(image, 1068), 0x100000);
-    EXPECT_EQ(UsedBlocksOnMedium(fakes::MemoryReader(image)), 0x2000000u);
+TEST(UsedSpaceScanTest, HfsVolumeAsHformatLaysItOut) {
+    testsupport::TempDir dir;
+    for (uint32_t kib : {800u, 1600u, 4000u}) {
+        const std::string image = fakes::MakeHfsImage(dir.Path(), kib);
+        ASSERT_EQ(image.size(), kib * 1024u);
+        EXPECT_EQ(UsedBlocksOnMedium(fakes::MemoryReader(image)), kib / 2) << kib << " KiB";
+    }
 }
 
 TEST(UsedSpaceScanTest, UnreadableOrOversizedStructuresGiveZero) {

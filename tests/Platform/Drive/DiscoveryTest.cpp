@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+
 #include "Platform/Drive/DriveDiscovery.h"
 #include "Platform/Drive/Interconnect.h"
-#include "Platform/MainLoop/PollMainLoop.h"
+#include "Platform/Drive/MediumStatus.h"
+#include "Platform/MainLoop/MainLoop.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -52,16 +59,73 @@ TEST(InterconnectTest, InquiryPaddingIsTrimmed) {
     EXPECT_EQ(TrimTrailingBlanks(""), "");
 }
 
-TEST(DriveDiscoveryTest, EnumeratesAndWatchesWithoutFailing) {
-    platform::mainloop::PollMainLoop loop;
-    DriveDiscovery discovery(loop);
-    for (const DriveIdentity& drive : discovery.Enumerate()) {
-        EXPECT_FALSE(drive.devicePath.empty());
-        EXPECT_FALSE(drive.interconnect.empty());
+// A loop that only records what is watched.
+class RecordingLoop final : public platform::mainloop::MainLoop {
+  public:
+    void Post(Task task) override { task(); }
+    WatchId WatchReadable(int fd, Task) override {
+        watched[++last] = fd;
+        return last;
     }
+    void Unwatch(WatchId id) override { watched.erase(id); }
+
+    std::map<WatchId, int> watched;
+    WatchId last = 0;
+};
+
+// The optical drives udev has recorded, read from its database beside sysfs.
+std::set<std::string> OpticalDrivesInUdevDatabase() {
+    namespace fs = std::filesystem;
+    std::set<std::string> nodes;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/sys/class/block", ec)) {
+        if (fs::exists(entry.path() / "partition"))
+            continue;
+        const std::string dev = TrimTrailingBlanks(testsupport::ReadFile(entry.path() / "dev"));
+        const std::string record = testsupport::ReadFile("/run/udev/data/b" + dev);
+        if (record.find("E:ID_CDROM=1\n") != std::string::npos)
+            nodes.insert("/dev/" + entry.path().filename().string());
+    }
+    return nodes;
+}
+
+TEST(DriveDiscoveryTest, WithoutUdevFindsNothingAndWatchesNothing) {
+    RecordingLoop loop;
+    DriveDiscovery discovery(loop, nullptr);
+    EXPECT_TRUE(discovery.Enumerate().empty());
     discovery.Watch([](const DriveEvent&) {});
-    loop.RunOnce(0);
+    EXPECT_TRUE(loop.watched.empty());
     discovery.Watch({});
+}
+
+TEST(DriveDiscoveryTest, EnumeratesTheOpticalDrivesUdevKnows) {
+    RecordingLoop loop;
+    DriveDiscovery discovery(loop);
+    std::set<std::string> found;
+    for (const DriveIdentity& drive : discovery.Enumerate()) {
+        EXPECT_FALSE(drive.interconnect.empty()) << drive.devicePath;
+        found.insert(drive.devicePath);
+    }
+    EXPECT_EQ(found, OpticalDrivesInUdevDatabase());
+}
+
+TEST(DriveDiscoveryTest, WatchingPutsTheMonitorOnTheLoopUntilStopped) {
+    RecordingLoop loop;
+    DriveDiscovery discovery(loop);
+    discovery.Watch([](const DriveEvent&) {});
+    ASSERT_EQ(loop.watched.size(), 1u);
+    EXPECT_GE(loop.watched.begin()->second, 0);
+    discovery.Watch([](const DriveEvent&) {});  // a new listener replaces the old watch
+    EXPECT_EQ(loop.watched.size(), 1u);
+    discovery.Watch({});
+    EXPECT_TRUE(loop.watched.empty());
+}
+
+TEST(DriveDiscoveryTest, NodesThatAreNoDrivesHoldNoMedium) {
+    testsupport::TempDir dir;
+    EXPECT_FALSE(DriveNodeHoldsMedium(dir.WriteFile("plain", "data").string()));
+    EXPECT_FALSE(DriveNodeHoldsMedium((dir.Path() / "missing").string()));
+    EXPECT_FALSE(DriveNodeHoldsMedium("/dev/null"));
 }
 
 }  // namespace

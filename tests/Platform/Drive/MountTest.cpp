@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "Platform/Drive/MountService.h"
 #include "Platform/Drive/MountTable.h"
 #include "Platform/Drive/ProgramRunner.h"
+#include "tests/support/HangingTool.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -65,6 +67,37 @@ TEST(ProgramRunnerTest, RunsWithoutAShell) {
     EXPECT_FALSE(std::filesystem::exists(marker));
     EXPECT_TRUE(ProgramOnPath("true"));
     EXPECT_FALSE(ProgramOnPath("quillmar-no-such-program"));
+}
+
+TEST(ProgramRunnerTest, AProgramThatNeverEndsIsKilledAndReapedAfterTheBound) {
+    testsupport::TempDir dir;
+    testsupport::WriteHangingTool(dir.Path(), "hang");
+    testsupport::HeldClock clock;
+    engine::ScopedClock useClock(clock);
+    int result = 0;
+    std::thread runner([&] { result = RunProgram({(dir.Path() / "hang").string()}, 5000); });
+    const pid_t pid = testsupport::AwaitHangingTool(dir.Path(), "hang");
+    clock.Advance(4999);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(testsupport::ProcessExists(pid));  // not before the bound
+    clock.Advance(1);
+    runner.join();
+    EXPECT_EQ(result, -1);
+    EXPECT_FALSE(testsupport::ProcessExists(pid));  // killed, and no zombie left behind
+}
+
+TEST(MountServiceTest, HangingToolsAnswerFailureOnceTheBoundHasPassed) {
+    testsupport::TempDir dir;
+    for (const char* tool : {"udisksctl", "umount", "mount"})
+        testsupport::WriteHangingTool(dir.Path(), tool);
+    testsupport::ScopedPath path(dir.Path().string());
+    engine::ManualClock clock;
+    engine::ScopedClock useClock(clock);
+    SystemMountService mounts(
+        [](const std::string&) { return std::vector<std::string>{"/mnt/x"}; });
+    EXPECT_FALSE(mounts.Unmount("/dev/sr0"));
+    EXPECT_GE(clock.NowMs(), 2 * kProgramTimeoutMs);  // udisksctl, then umount, each bounded
+    EXPECT_TRUE(mounts.Mount("/dev/sr0"));            // mounted already: no tool runs
 }
 
 }  // namespace

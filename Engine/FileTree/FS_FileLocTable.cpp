@@ -1,5 +1,6 @@
+#include "Engine/FileTree/FS_FileLocTable.h"
+
 #include "Base/EngineErrors.h"
-#include "Engine/DPMs/FileSystem/FS_FileLoc.h"
 #include "Engine/FileTree/FS_Tree.h"
 
 namespace {
