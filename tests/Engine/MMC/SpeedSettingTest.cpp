@@ -15,6 +15,14 @@ namespace {
 
 using namespace platform::emulator;
 
+// One write speed descriptor of a GET PERFORMANCE answer.
+void PutDescriptor(uint8_t* d, uint8_t flags, uint32_t end, uint32_t read, uint32_t write) {
+    d[0] = flags;
+    byteorder::StoreBE32(d + 4, end);
+    byteorder::StoreBE32(d + 8, read);
+    byteorder::StoreBE32(d + 12, write);
+}
+
 struct SpeedsSent {
     uint16_t readKBps, writeKBps;
 };
@@ -125,16 +133,7 @@ TEST_F(SpeedSettingTest, RefusedSpeedCommandsAreNotReported) {
 }
 
 // The streaming descriptor as a drive receives it.
-class StreamingDescriptorTest : public fakes::DeviceLayerFixture {
-  protected:
-    static void PutDescriptor(uint8_t* d, uint8_t flags, uint32_t end, uint32_t read,
-                              uint32_t write) {
-        d[0] = flags;
-        byteorder::StoreBE32(d + 4, end);
-        byteorder::StoreBE32(d + 8, read);
-        byteorder::StoreBE32(d + 12, write);
-    }
-};
+class StreamingDescriptorTest : public fakes::DeviceLayerFixture {};
 
 TEST_F(StreamingDescriptorTest, CarriesTheChosenDescriptorsSpeedsEndAndRotationBits) {
     auto drive = source->Add(fakes::Identity("a"));
@@ -168,11 +167,7 @@ TEST(ChooseDvdSpeeds, DescriptorRules) {
     uint8_t answer[8 + 3 * 16] = {};
     byteorder::StoreBE32(answer, 4 + 3 * 16);
     auto put = [&](size_t i, uint8_t flags, uint32_t end, uint32_t read, uint32_t write) {
-        uint8_t* d = answer + 8 + i * 16;
-        d[0] = flags;
-        byteorder::StoreBE32(d + 4, end);
-        byteorder::StoreBE32(d + 8, read);
-        byteorder::StoreBE32(d + 12, write);
+        PutDescriptor(answer + 8 + i * 16, flags, end, read, write);
     };
     put(0, 0x10, 100, 5408, 5408);  // 4x
     put(1, 0x00, 200, 5408, 5500);  // also 4x: a later match replaces the earlier one

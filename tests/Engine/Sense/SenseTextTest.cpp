@@ -35,35 +35,20 @@ TEST(SenseText, Lines) {
         {12, 0x1D, 0x00,
          "((0ch, 1dh, 00h), Equal (now obsolete), Miscompare during verify operation)"},
         {14, 0x3A, 0x05, "((0eh, 3ah, 05h), Miscompare, )"},
+        {1, 0x17, 0x01, "((01h, 17h, 01h), Recovered Error, Recovered data with retries)"},
+        {4, 0x44, 0x00, "((04h, 44h, 00h), Hardware Error, Internal target failure)"},
+        {7, 0x27, 0x00, "((07h, 27h, 00h), Data Protect, Write protected)"},
+        {8, 0x00, 0x05, "((08h, 00h, 05h), Blank Check, End of data detected)"},
+        {9, 0x80, 0x00, "((09h, 80h, 00h), Vendor-Specific, )"},
+        {10, 0x1D, 0x00, "((0ah, 1dh, 00h), Copy Aborted, Miscompare during verify operation)"},
+        {11, 0x4E, 0x00, "((0bh, 4eh, 00h), Aborted Command, Overlapped commands attempted)"},
+        {13, 0x3B, 0x0F, "((0dh, 3bh, 0fh), Volume Overflow, End of medium reached)"},
         {3, 0x5D, 0x1C,
          "((03h, 5dh, 1ch), Medium Error, Hardware impending failure - drive calibration retry "
          "count)"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Line(c.key, c.asc, c.ascq), c.line);
-}
-
-TEST(SenseText, EveryKeyHasItsName) {
-    const char* names[] = {"No Sense",
-                           "Recovered Error",
-                           "Not Ready",
-                           "Medium Error",
-                           "Hardware Error",
-                           "Illegal Request",
-                           "Unit Attention",
-                           "Data Protect",
-                           "Blank Check",
-                           "Vendor-Specific",
-                           "Copy Aborted",
-                           "Aborted Command",
-                           "Equal (now obsolete)",
-                           "Volume Overflow",
-                           "Miscompare",
-                           "Unknown Sense Code"};
-    for (uint8_t key = 1; key < 16; ++key)
-        EXPECT_NE(Line(key, 0xFF, 0xFF).find(std::string(", ") + names[key] + ", )"),
-                  std::string::npos)
-            << int{key};
 }
 
 TEST(SenseText, NullArguments) {
