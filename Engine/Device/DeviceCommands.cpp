@@ -8,6 +8,7 @@
 #include "Base/EngineErrors.h"
 #include "Engine/Device/CommandOutcome.h"
 #include "Engine/Device/DeviceLayerState.h"
+#include "Engine/Device/DriveHold.h"
 
 using namespace engine::device;
 
@@ -26,7 +27,8 @@ void RequestUnmount(const DriveRecord& record) {
         engine::DiagLine("device: %s is still mounted", record.identity.devicePath.c_str());
 }
 
-int16_t TakeDrive(DriveRecord& record) {
+int16_t TakeDrive(DriveRecord& record, bool* wasHeld) {
+    *wasHeld = record.locked;
     if (record.locked)
         return engine_error::kNone;
     RequestUnmount(record);
@@ -57,16 +59,26 @@ unsigned char getSCSICDBSize(unsigned char opcode, unsigned char length) {
     return length;
 }
 
-int16_t DC_LockDevice(deviceRef ref, int lock) {
+int16_t engine::device::TakeDriveHold(deviceRef ref, bool* wasHeld) {
+    *wasHeld = false;
     DriveRecordPtr record = FindAuthoringDrive(ref);
     if (record == nullptr)
         return engine_error::kNoSuchDrive;
     std::lock_guard<std::mutex> guard(record->commandLock);
-    if (lock == 0) {
-        ReleaseDrive(*record);
-        return engine_error::kNone;
+    return TakeDrive(*record, wasHeld);
+}
+
+int16_t DC_LockDevice(deviceRef ref, int lock) {
+    if (lock != 0) {
+        bool wasHeld;
+        return TakeDriveHold(ref, &wasHeld);
     }
-    return TakeDrive(*record);
+    DriveRecordPtr record = FindAuthoringDrive(ref);
+    if (record == nullptr)
+        return engine_error::kNoSuchDrive;
+    std::lock_guard<std::mutex> guard(record->commandLock);
+    ReleaseDrive(*record);
+    return engine_error::kNone;
 }
 
 int16_t DC_ExecuteMMCCmd_Sync(deviceRef ref, unsigned char* cdb, unsigned char cdbLength,
