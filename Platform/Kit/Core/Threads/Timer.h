@@ -17,9 +17,10 @@ class Timer final : public QObject {
         DefaultOnly,  // skips its ticks while a menu or pop-up is being tracked
     };
 
-    // A timer of `seconds` (times the time scale) on the calling thread's loop. It belongs
-    // to `owner` (the application object when null) and ends with it. A one-shot timer is
-    // invalidated after its tick. Hold it in a QPointer: an invalidated timer goes away.
+    // A timer of `seconds` (times the time scale) on the main thread's loop; main thread
+    // only. It belongs to `owner` (the application object when null) and ends with it. A
+    // one-shot timer is invalidated after its tick. Hold it in a QPointer: an invalidated
+    // timer goes away.
     static Timer* scheduled(double seconds, bool repeats, Callback callback,
                             QObject* owner = nullptr, Mode mode = Mode::Common);
 

@@ -14,6 +14,10 @@ struct Case {
     const char* expected;
 };
 
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class FormatTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(FormatTest, FormatsAsThePrintfFamily) {

@@ -32,6 +32,10 @@ struct RoundTrip {
     QVariant value;
 };
 
+void PrintTo(const RoundTrip& c, std::ostream* os) {
+    *os << c.kind;
+}
+
 class PropertyListRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 
 TEST_P(PropertyListRoundTrip, WritesAndReadsBackTheSameValue) {
@@ -93,6 +97,10 @@ struct Hostile {
     const char* name;
     QByteArray document;
 };
+
+void PrintTo(const Hostile& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PropertyListHostile : public ::testing::TestWithParam<Hostile> {};
 

@@ -15,6 +15,10 @@ struct Case {
     qsizetype size;
 };
 
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class StringTableTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(StringTableTest, ReadsEntries) {
