@@ -6,9 +6,12 @@
 
 #include <QApplication>
 
+#include <cstdio>
 #include <cstdlib>
 
+#include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Core/Threads/Timer.h"
+#include "tests/support/Kit/KitTesting.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -34,5 +37,12 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     platform::kit::setEventTrackingProbe(
         [] { return QApplication::activePopupWidget() != nullptr; });
-    return RUN_ALL_TESTS();
+    const int failed = RUN_ALL_TESTS();
+    // Workers must not outlive their test (ctest runs one test per program).
+    if (!testsupport::pumpUntil([] { return platform::kit::liveWorkers() == 0; })) {
+        std::fprintf(stderr, "%d worker threads still run after the tests\n",
+                     platform::kit::liveWorkers());
+        return 1;
+    }
+    return failed;
 }

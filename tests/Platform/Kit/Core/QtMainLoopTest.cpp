@@ -62,6 +62,19 @@ TEST(QtMainLoopTest, AWatchedDescriptorIsServedUntilItUnwatchesItself) {
     close(fds[1]);
 }
 
+TEST(QtMainLoopTest, TasksStillQueuedWhenTheLoopGoesAreDropped) {
+    bool ran = false;
+    {
+        QtMainLoop loop;
+        loop.Post([&] { ran = true; });
+    }
+    bool later = false;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&] { later = true; }, Qt::QueuedConnection);
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return later; }));
+    EXPECT_FALSE(ran);
+}
+
 struct ListCalls {
     std::atomic<int> count{0};
     std::atomic<bool> offMain{false};
