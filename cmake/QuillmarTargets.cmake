@@ -28,15 +28,19 @@ function(qm_library name)
     qm_warnings(${name})
 endfunction()
 
-# qm_test(name SOURCES ... [DEPS ...] [LABELS ...])
-# One GoogleTest program per module; every case is its own ctest entry.
+# qm_test(name SOURCES ... [DEPS ...] [LABELS ...] [OWN_MAIN])
+# One GoogleTest program per module; every case is its own ctest entry. OWN_MAIN: a library
+# in DEPS brings main() (the Kit's, which makes the application object first).
 function(qm_test name)
     if(NOT QM_BUILD_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "OWN_MAIN" "" "SOURCES;DEPS;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE ${ARG_DEPS} qm_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} qm_test_support GTest::gtest GTest::gmock)
+    if(NOT ARG_OWN_MAIN)
+        target_link_libraries(${name} PRIVATE GTest::gtest_main)
+    endif()
     qm_warnings(${name})
     # One value per property: test discovery splits list values, which would lose the labels.
     set(props ENVIRONMENT "QM_SOURCE_DIR=${CMAKE_SOURCE_DIR}"

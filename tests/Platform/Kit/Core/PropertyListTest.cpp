@@ -1,0 +1,217 @@
+#include "Platform/Kit/Core/PropertyList/PropertyList.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QPoint>
+
+#include <string>
+
+#include "Platform/Kit/Core/Tasks/Task.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using platform::kit::PropertyList;
+using platform::kit::Task;
+
+QByteArray Wrapped(const QByteArray& body) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n" + body +
+           "\n</plist>\n";
+}
+
+QVariant Nested(int depth) {
+    QVariant value = QStringLiteral("leaf");
+    for (int i = 0; i < depth; ++i)
+        value = QVariantList{value};
+    return value;
+}
+
+struct RoundTrip {
+    const char* kind;
+    QVariant value;
+};
+
+void PrintTo(const RoundTrip& c, std::ostream* os) {
+    *os << c.kind;
+}
+
+class PropertyListRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
+
+TEST_P(PropertyListRoundTrip, WritesAndReadsBackTheSameValue) {
+    const std::optional<QByteArray> document = PropertyList::write(GetParam().value);
+    ASSERT_TRUE(document);
+    const std::optional<QVariant> back = PropertyList::read(*document);
+    ASSERT_TRUE(back) << document->constData();
+    EXPECT_EQ(*back, GetParam().value) << document->constData();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachKind, PropertyListRoundTrip,
+    ::testing::Values(
+        RoundTrip{"string", QStringLiteral("a <b> & \"c\"\r\n\tÄ€😀")},
+        RoundTrip{"emptyString", QString("")},
+        RoundTrip{"integer", QVariant(qlonglong(-9223372036854775807LL - 1))},
+        RoundTrip{"integerMax", QVariant(qlonglong(9223372036854775807LL))},
+        RoundTrip{"real", QVariant(0.1)}, RoundTrip{"realLarge", QVariant(-1.5e300)},
+        RoundTrip{"true", QVariant(true)}, RoundTrip{"false", QVariant(false)},
+        RoundTrip{"date", QVariant(QDateTime(QDate(2004, 2, 29), QTime(23, 59, 58), Qt::UTC))},
+        RoundTrip{"data", QVariant(QByteArray("\x00\x01\xff binary", 10).repeated(20))},
+        RoundTrip{"emptyData", QVariant(QByteArray())},
+        RoundTrip{"emptyArray", QVariant(QVariantList())},
+        RoundTrip{"emptyDict", QVariant(QVariantMap())},
+        RoundTrip{"dict", QVariant(QVariantMap{{"a/b", 1LL},
+                                               {"a//b", QVariantList{true, QStringLiteral("x")}},
+                                               {"", QVariantMap{{"k", 2.5}}}})},
+        RoundTrip{"deepest", Nested(PropertyList::kMaxDepth)}),
+    [](const auto& info) { return std::string(info.param.kind); });
+
+TEST(PropertyListTest, WritesTheUsualLayout) {
+    const QVariantMap value{{"Key", QVariantList{1, QByteArray("hi")}}};
+    EXPECT_EQ(*PropertyList::write(value),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+              "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+              "<plist version=\"1.0\">\n"
+              "<dict>\n"
+              "\t<key>Key</key>\n"
+              "\t<array>\n"
+              "\t\t<integer>1</integer>\n"
+              "\t\t<data>\n"
+              "\t\taGk=\n"
+              "\t\t</data>\n"
+              "\t</array>\n"
+              "</dict>\n"
+              "</plist>\n");
+}
+
+TEST(PropertyListTest, RefusesWhatAPropertyListCannotCarry) {
+    EXPECT_FALSE(PropertyList::write(QVariant()));
+    EXPECT_FALSE(PropertyList::write(QVariant::fromValue(QPoint(1, 2))));
+    EXPECT_FALSE(PropertyList::write(QVariantMap{{"k", QStringLiteral("bell\a")}}));
+    EXPECT_FALSE(PropertyList::write(QVariant(quint64(1) << 63)));
+    EXPECT_FALSE(PropertyList::write(Nested(PropertyList::kMaxDepth + 1)));
+}
+
+struct Hostile {
+    const char* name;
+    QByteArray document;
+};
+
+void PrintTo(const Hostile& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PropertyListHostile : public ::testing::TestWithParam<Hostile> {};
+
+TEST_P(PropertyListHostile, EndsWithNoValue) {
+    EXPECT_FALSE(PropertyList::read(GetParam().document));
+}
+
+QByteArray DeepNesting() {
+    return Wrapped(QByteArray("<array>").repeated(PropertyList::kMaxDepth + 1) + "<true/>" +
+                   QByteArray("</array>").repeated(PropertyList::kMaxDepth + 1));
+}
+
+// A data element that announces 100 MB of base64 and breaks off.
+QByteArray HugeTruncatedData() {
+    return "<?xml version=\"1.0\"?><plist version=\"1.0\"><data>" +
+           QByteArray(100 * 1024 * 1024, 'A');
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PropertyListHostile,
+    ::testing::Values(
+        Hostile{"empty", QByteArray()}, Hostile{"deepNesting", DeepNesting()},
+        Hostile{"hugeTruncatedData", HugeTruncatedData()},
+        Hostile{"externalEntity",
+                "<?xml version=\"1.0\"?>\n<!DOCTYPE plist [<!ENTITY x SYSTEM "
+                "\"file:///etc/passwd\">]>\n<plist version=\"1.0\"><string>&x;</string></plist>"},
+        Hostile{"entityExpansion",
+                "<?xml version=\"1.0\"?>\n<!DOCTYPE plist [<!ENTITY a \"aaaaaaaaaa\">"
+                "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]>\n"
+                "<plist version=\"1.0\"><string>&b;&b;&b;</string></plist>"},
+        Hostile{"undeclaredEntity", Wrapped("<string>&nope;</string>")},
+        Hostile{"truncated", Wrapped("<dict><key>a</key><string>b</string>").left(60)},
+        Hostile{"truncatedInDict", "<plist version=\"1.0\"><dict><key>a</key><string>b</string>"},
+        Hostile{"malformedBase64", Wrapped("<data>AB=C*</data>")},
+        Hostile{"unknownElement", Wrapped("<dict><key>a</key><blob>1</blob></dict>")},
+        Hostile{"keyWithoutValue", Wrapped("<dict><key>a</key></dict>")},
+        Hostile{"valueWithoutKey", Wrapped("<dict><string>a</string></dict>")},
+        Hostile{"twoRootValues", Wrapped("<true/><false/>")},
+        Hostile{"textBetweenValues", Wrapped("<array>x<true/></array>")},
+        Hostile{"integerOverflow", Wrapped("<integer>9223372036854775808</integer>")},
+        Hostile{"integerNotANumber", Wrapped("<integer>12abc</integer>")},
+        Hostile{"badDate", Wrapped("<date>2004-02-30T00:00:00Z</date>")},
+        Hostile{"elementInString", Wrapped("<string>a<b/></string>")},
+        Hostile{"notAPlist", "<?xml version=\"1.0\"?><html/>"},
+        Hostile{"notXml", "\x00\x01\x02plist"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PropertyListTest, ReadsDuplicateKeysCommentsAndSpecialReals) {
+    const std::optional<QVariant> value =
+        PropertyList::read(Wrapped("<!-- c --><dict><key>k</key><integer>1</integer><key>k</key>"
+                                   "<integer> 2 </integer><key>i</key><real>-infinity</real>"
+                                   "<key>e</key><string><![CDATA[<x>]]></string></dict>"));
+    ASSERT_TRUE(value);
+    const QVariantMap map = value->toMap();
+    EXPECT_EQ(map.value("k"), QVariant(2LL));
+    EXPECT_EQ(map.value("i").toDouble(), -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(map.value("e"), QVariant(QStringLiteral("<x>")));
+}
+
+// Tests with other programs' readers and writers of the format.
+class PropertyListPeers : public ::testing::Test {
+  protected:
+    static QVariant Sample() {
+        return QVariantMap{
+            {"Overburn Enable/Disable Switch", true},
+            {"Cache Size Button", 2048LL},
+            {"Title", QStringLiteral("Ünïcode & <tags>")},
+            {"Ratio", 0.75},
+            {"When", QDateTime(QDate(2001, 9, 9), QTime(1, 46, 40), Qt::UTC)},
+            {"Bytes", QByteArray("#FF0000FF")},
+            {"List", QVariantList{QStringLiteral("a"), 3LL, QVariantMap{{"x", false}}}},
+        };
+    }
+    static Task::Result Run(const QStringList& argv) {
+        Task::Options options;
+        options.captureOutput = true;
+        return Task::run(argv, options);
+    }
+
+    testsupport::TempDir dir;
+};
+
+TEST_F(PropertyListPeers, ReadsWhatPythonWrites) {
+    const std::string script =
+        "import plistlib, datetime, sys\n"
+        "v = {'List': ['a', 3, {'x': False}], 'Title': 'Ünïcode & <tags>', 'Ratio': 0.75,\n"
+        "     'Bytes': b'#FF0000FF', 'Cache Size Button': 2048,\n"
+        "     'When': datetime.datetime(2001, 9, 9, 1, 46, 40),\n"
+        "     'Overburn Enable/Disable Switch': True}\n"
+        "sys.stdout.buffer.write(plistlib.dumps(v, sort_keys=False))\n";
+    const Task::Result python = Run({"python3", "-c", QString::fromStdString(script)});
+    ASSERT_EQ(python.exitStatus, 0);
+    const std::optional<QVariant> value = PropertyList::read(python.output);
+    ASSERT_TRUE(value) << python.output.constData();
+    EXPECT_EQ(*value, Sample());
+}
+
+TEST_F(PropertyListPeers, PlistutilConvertsOurOutputToBinaryAndBack) {
+    const std::filesystem::path xml =
+        dir.WriteFile("in.plist", PropertyList::write(Sample())->toStdString());
+    const std::filesystem::path binary = dir.Path() / "out.bplist";
+    const std::filesystem::path again = dir.Path() / "again.plist";
+    ASSERT_EQ(Run({"plistutil", "-i", xml.c_str(), "-o", binary.c_str(), "-f", "bin"}).exitStatus,
+              0);
+    ASSERT_EQ(testsupport::ReadFile(binary).substr(0, 6), "bplist");
+    ASSERT_EQ(Run({"plistutil", "-i", binary.c_str(), "-o", again.c_str(), "-f", "xml"}).exitStatus,
+              0);
+    const std::optional<QVariant> value =
+        PropertyList::read(QByteArray::fromStdString(testsupport::ReadFile(again)));
+    ASSERT_TRUE(value);
+    EXPECT_EQ(*value, Sample());
+}
+
+}  // namespace
