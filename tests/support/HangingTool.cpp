@@ -60,7 +60,13 @@ ScopedPath::~ScopedPath() {
 }
 
 void HeldClock::SleepMs(uint32_t /*ms*/) {
+    ++sleeps_;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void HeldClock::AwaitSleeper() const {
+    while (sleeps_.load() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 }  // namespace testsupport

@@ -42,9 +42,13 @@ class HeldClock final : public engine::Clock {
     uint64_t NowMs() override { return now_.load(); }
     void SleepMs(uint32_t ms) override;
     void Advance(uint64_t ms) { now_ += ms; }
+    // Until a waiter has slept once: only then has it read its start time, so an
+    // advance cannot land before it and leave it waiting for ever.
+    void AwaitSleeper() const;
 
   private:
     std::atomic<uint64_t> now_{0};
+    std::atomic<uint64_t> sleeps_{0};
 };
 
 }  // namespace testsupport

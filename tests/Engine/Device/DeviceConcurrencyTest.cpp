@@ -112,6 +112,7 @@ TEST_F(DeviceConcurrencyTest, HangingMountToolIsCutOffAndHoldsUpOnlyItsOwnDrive)
     for (int i = 0; i < 20; ++i)
         EXPECT_EQ(ReadCapacity(other), 0);
     EXPECT_FALSE(done.load());  // the clock stands: the tool still runs
+    clock.AwaitSleeper();
     clock.Advance(platform::drive::kProgramTimeoutMs);
     waiting.join();
     EXPECT_FALSE(testsupport::ProcessExists(tool));

@@ -77,6 +77,7 @@ TEST(ProgramRunnerTest, AProgramThatNeverEndsIsKilledAndReapedAfterTheBound) {
     int result = 0;
     std::thread runner([&] { result = RunProgram({(dir.Path() / "hang").string()}, 5000); });
     const pid_t pid = testsupport::AwaitHangingTool(dir.Path(), "hang");
+    clock.AwaitSleeper();
     clock.Advance(4999);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_TRUE(testsupport::ProcessExists(pid));  // not before the bound
