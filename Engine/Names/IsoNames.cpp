@@ -72,15 +72,20 @@ std::string FolderName(const std::string& d, std::string_view number) {
     return NumberedBase(d, number);
 }
 
+// The base before the last '_', a long one shortened with '~'.
+std::string FileBase(const std::string& d, size_t underscore) {
+    std::string base = d.substr(0, underscore);
+    if (base.size() > kBaseChars) {
+        base = base.substr(0, 5) + '~' + base.substr(base.size() - 2);
+    }
+    return base;
+}
+
 std::string FileName(const std::string& d, std::string_view number) {
     const size_t underscore = d.rfind('_');
     if (underscore != std::string::npos) {
-        std::string base = d.substr(0, underscore);
-        const std::string extension = d.substr(underscore + 1, kExtensionChars);
-        if (base.size() > kBaseChars) {
-            base = base.substr(0, 5) + '~' + base.substr(base.size() - 2);
-        }
-        return NumberedBase(base, number) + '.' + extension;
+        return NumberedBase(FileBase(d, underscore), number) + '.' +
+               d.substr(underscore + 1, kExtensionChars);
     }
     if (d.size() + number.size() <= kBaseChars) {
         return d + std::string(number) + '.';
@@ -157,6 +162,21 @@ uint16_t CS_To_ISO_8_3_Name(const char* name, char* out, uint32_t uniqueNumber, 
     } catch (const std::bad_alloc&) {
         return 0;  // working memory is short
     }
+}
+
+std::string CS_ISO_8_3_Family(const char* name, bool isFolder) {
+    if (name == nullptr) {
+        return {};
+    }
+    const std::string d = DChars(name);
+    if (isFolder) {
+        return "F" + d.substr(0, kBaseChars);
+    }
+    const size_t underscore = d.rfind('_');
+    if (underscore == std::string::npos) {
+        return "A" + d.substr(0, kLongNameChars);
+    }
+    return "U" + FileBase(d, underscore) + '.' + d.substr(underscore + 1, kExtensionChars);
 }
 
 uint16_t CS_ULong_To_Chars(uint32_t value, char* out, uint16_t outSize) {
