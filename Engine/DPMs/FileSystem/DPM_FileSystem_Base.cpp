@@ -1,6 +1,7 @@
 #include "Engine/DPMs/FileSystem/DPM_FileSystem_Base.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "Base/Diagnostics.h"
@@ -177,7 +178,7 @@ bool DPM_FileSystem_Base::StartFork() {
     fork_.plannedBytes = fork_.dataFork ? curNode->dataSize() : curNode->rsrcSize();
     openFork = std::make_unique<FS_FileWrapper>(curNode->GetFSRef(), nullptr);
     if (!openFork->IsValid() || openFork->Open(kReadOnly, fork_.dataFork) != 0) {
-        Report(FS_SourceProblemKind::kMissing, 0);
+        Report(FS_SourceProblemKind::kMissing, 0, errno);
         CloseFork();
         return false;
     }
@@ -234,7 +235,7 @@ void DPM_FileSystem_Base::CloseFork() {
     }
 }
 
-void DPM_FileSystem_Base::Report(FS_SourceProblemKind kind, uint64_t actualBytes) {
+void DPM_FileSystem_Base::Report(FS_SourceProblemKind kind, uint64_t actualBytes, int error) {
     if (fork_.reported) {
         return;  // one problem per fork
     }
@@ -245,6 +246,7 @@ void DPM_FileSystem_Base::Report(FS_SourceProblemKind kind, uint64_t actualBytes
     problem.kind = kind;
     problem.plannedBytes = fork_.plannedBytes;
     problem.actualBytes = actualBytes;
+    problem.error = error;
     engine::DiagLine(
         "source file %s (%s fork): %s, planned %llu bytes, found %llu; kept to its planned blocks",
         problem.path.c_str(), problem.resourceFork ? "resource" : "data",

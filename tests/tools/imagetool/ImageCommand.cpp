@@ -1,5 +1,8 @@
 #include "tests/tools/imagetool/ImageCommand.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +15,8 @@
 
 #include "Base/EngineErrors.h"
 #include "Engine/DPMs/ISO9660/DPM_FS_ISO9660.h"
+#include "Platform/Files/Catalog.h"
+#include "tests/tools/imagetool/OutputFile.h"
 #include "tests/tools/imagetool/TreeFromFolder.h"
 
 namespace {
@@ -95,8 +100,13 @@ int Fail(int code, const char* what) {
     return 1;
 }
 
+int FailWithErrno(int code, const char* what, int error) {
+    std::fprintf(stderr, "imagetool: %s: %s (engine code %d)\n", what, std::strerror(error), code);
+    return 1;
+}
+
 // Streams every block into `out`; 0 or an engine code.
-int Stream(DPM_Base& producer, uint32_t total, std::FILE* out) {
+int Stream(DPM_Base& producer, uint32_t total, OutputFile& out) {
     const uint32_t blockSize = producer.BlockSize();
     const uint32_t batch = kBatchBytes / blockSize;
     std::vector<uint8_t> buffer(size_t{batch} * blockSize);
@@ -109,11 +119,37 @@ int Stream(DPM_Base& producer, uint32_t total, std::FILE* out) {
             return rc;
         if (got == 0)
             return engine_error::kSourceReadFailed;
-        if (std::fwrite(buffer.data(), blockSize, got, out) != got)
+        if (!out.Write(buffer.data(), size_t{blockSize} * got))
             return engine_error::kImageIoFailed;
         done += got;
     }
     return 0;
+}
+
+// The volume's default title: the folder's own name, however the path spells it.
+std::string FolderTitle(const std::string& source) {
+    std::error_code ec;
+    const fs::path canonical = fs::weakly_canonical(fs::absolute(source), ec);
+    return (ec ? fs::path(source).lexically_normal() : canonical).filename().string();
+}
+
+// The output's identity when it exists already, so that the folder reader can find it.
+std::optional<FileId> ExistingOutput(const std::string& output) {
+    struct statx st {};
+    if (::statx(AT_FDCWD, output.c_str(), 0, STATX_BASIC_STATS, &st) != 0 || !S_ISREG(st.stx_mode))
+        return std::nullopt;
+    FSCatalogInfo info;
+    platform::files::CatalogFromStatx(st, info);
+    return IdOf(info);
+}
+
+void ReportSourceProblems(const DPM_FileSystem_Base& generator) {
+    // Files that changed or vanished after the layout was made are padded so the image
+    // stays whole, but it no longer holds what the folder does.
+    for (const auto& p : generator.SourceProblems()) {
+        const char* why = p.error != 0 ? std::strerror(p.error) : FS_SourceProblemText(p.kind);
+        std::fprintf(stderr, "imagetool: %s: %s\n", p.path.c_str(), why);
+    }
 }
 
 }  // namespace
@@ -126,9 +162,14 @@ int RunImageCommand(std::span<char*> args) {
     if (!fs::is_directory(options->source, ec))
         return Fail(engine_error::kSourceFileNotFound, "source folder not found");
 
-    const std::string title =
-        options->title.value_or(fs::path(options->source).lexically_normal().filename().string());
-    FS_TreePtr tree = TreeFromFolder(options->source, title.c_str());
+    const std::string title = options->title.value_or(FolderTitle(options->source));
+    FolderReadOptions readOptions;
+    readOptions.output = ExistingOutput(options->output);
+    FolderReadResult read;
+    FS_TreePtr tree = TreeFromFolder(options->source, title.c_str(), readOptions, &read);
+    if (read.outputIsSource)
+        return Fail(engine_error::kBadArgument,
+                    (options->output + " is one of the source items; nothing written").c_str());
 
     auto generator = MakeGenerator(tree.get(), *options);
     if (!generator)
@@ -139,21 +180,28 @@ int RunImageCommand(std::span<char*> args) {
     const uint32_t total = generator->PrepareAll(&blockSize, nullptr, nullptr);
     if (total == 0)
         return Fail(engine_error::kNoMemory, "cannot prepare the image");
+    if (uint64_t{options->start} + total > 0xFFFFFFFFu)
+        return Fail(engine_error::kBadArgument, "--start leaves no room for the image's sectors");
 
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(options->output.c_str(), "wb"),
-                                                        &std::fclose);
-    if (!out)
-        return Fail(engine_error::kImageCannotOpen, "cannot create the output file");
-    if (int rc = Stream(*generator, total, out.get()); rc != 0)
-        return Fail(rc, "streaming failed");
-    if (std::fflush(out.get()) != 0)
-        return Fail(engine_error::kImageIoFailed, "write failed");
-    // Files that changed or vanished after the layout was made are padded so the image stays
-    // whole, but it no longer holds what the folder does.
-    for (const auto& p : generator->SourceProblems())
-        std::fprintf(stderr, "imagetool: %s: %s\n", p.path.c_str(), FS_SourceProblemText(p.kind));
+    OutputFile out(options->output);
+    if (!out.Open())
+        return FailWithErrno(engine_error::kImageCannotOpen, "cannot create the output file",
+                             out.Error());
+    if (int rc = Stream(*generator, total, out); rc != 0)
+        return rc == engine_error::kImageIoFailed
+                   ? FailWithErrno(rc, "cannot write the output file", out.Error())
+                   : Fail(rc, "streaming failed");
+    if (!out.Commit())
+        return FailWithErrno(engine_error::kImageIoFailed, "cannot write the output file",
+                             out.Error());
+    ReportSourceProblems(*generator);
     if (int rc = generator->SourceResult(); rc != 0)
         return Fail(rc, "source files changed while the image was written");
     std::printf("%u\n", total);
+    if (read.problems != 0) {
+        std::fprintf(stderr, "imagetool: %zu item(s) of the folder are not in the image\n",
+                     read.problems);
+        return 1;
+    }
     return 0;
 }
