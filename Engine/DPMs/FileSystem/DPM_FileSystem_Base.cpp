@@ -13,6 +13,8 @@
 namespace {
 
 constexpr int8_t kReadOnly = 1;
+constexpr int16_t kFromStart = 0;
+constexpr int16_t kFromEnd = 2;
 constexpr uint32_t kMode2Header = 8;
 constexpr uint32_t kMode2Tail = 280;
 constexpr uint32_t kMode2Extra = kMode2Header + kMode2Tail;
@@ -176,13 +178,22 @@ bool DPM_FileSystem_Base::StartFork() {
         return false;
     }
     fork_.plannedBytes = fork_.dataFork ? curNode->dataSize() : curNode->rsrcSize();
-    openFork = std::make_unique<FS_FileWrapper>(curNode->GetFSRef(), nullptr);
+    const FSRef* ref = curNode->GetFSRef();
+    // A plain file's data fork is opened without a catalog lookup: the open fork says how
+    // long it is. A link's text and a resource fork need the item's facts.
+    const bool plainData = fork_.dataFork && !ref->designatesLink;
+    const FSCatalogInfo plainFile;
+    openFork = std::make_unique<FS_FileWrapper>(ref, plainData ? &plainFile : nullptr);
     if (!openFork->IsValid() || openFork->Open(kReadOnly, fork_.dataFork) != 0) {
         Report(FS_SourceProblemKind::kMissing, 0, errno);
         CloseFork();
         return false;
     }
-    const uint64_t actual = fork_.dataFork ? openFork->dataSize() : openFork->rsrcSize();
+    uint64_t actual = fork_.dataFork ? openFork->dataSize() : openFork->rsrcSize();
+    if (plainData) {
+        actual = static_cast<uint64_t>(openFork->Seek(0, kFromEnd));
+        openFork->Seek(0, kFromStart);
+    }
     if (actual < fork_.plannedBytes) {
         Report(FS_SourceProblemKind::kShrank, actual);
     } else if (actual > fork_.plannedBytes) {

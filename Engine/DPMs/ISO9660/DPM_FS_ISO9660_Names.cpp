@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "Base/Diagnostics.h"
@@ -32,26 +33,24 @@ constexpr uint32_t kJolietCounters = 10'000'000;
 constexpr size_t kMaxJolietIdentifierUnits = 93;
 
 // ISO 9660: 8.3 identifiers; they are upper case d-characters, so plain byte order is the
-// title order's case-insensitive comparison.
+// title order's case-insensitive comparison, and equal names are equal bytes.
 struct IsoNamer {
     bool versionSuffix;
     using Key = std::string;
     using Less = std::less<std::string>;
+    using Taken = std::unordered_set<std::string>;
+    using Title = CS_Iso83Title;
     static constexpr uint32_t kCounters = kIsoCounters;
 
-    std::optional<Key> Candidate(FS_Node* child, uint32_t counter) const {
-        char out[32] = {};
-        uint16_t n =
-            CS_To_ISO_8_3_Name(child->GetTitle(), out, counter, child->IsFolder(), versionSuffix);
-        Key name(out, n);
+    Title Prepare(FS_Node* child) const { return Title(child->GetTitle(), child->IsFolder()); }
+    std::optional<Key> Candidate(const Title& title, uint32_t counter) const {
+        Key name = title.Name(counter, versionSuffix);
         // ".;1" has neither name nor extension: ECMA-119 forbids it, readers choke on it.
         if (ReaderView(name).empty())
             return std::nullopt;
         return name;
     }
-    std::string Family(FS_Node* child) const {
-        return CS_ISO_8_3_Family(child->GetTitle(), child->IsFolder());
-    }
+    std::string Family(const Title& title) const { return title.Family(); }
     // Readers drop the version and a trailing '.': "README.;1" is the folder "README".
     static Key ReaderView(Key name) {
         if (name.ends_with(";1"))
@@ -78,20 +77,22 @@ struct JolietNamer {
     bool versionSuffix;
     using Key = std::u16string;
     using Less = UnicodeLess;
+    using Taken = std::set<Key, Less>;
+    using Title = const char*;
     static constexpr uint32_t kCounters = kJolietCounters;
 
-    std::optional<Key> Candidate(FS_Node* child, uint32_t counter) const {
-        Key name =
-            converter.Name(child->GetTitle(), counter, versionSuffix, kMaxJolietIdentifierUnits);
+    Title Prepare(FS_Node* child) const { return child->GetTitle(); }
+    std::optional<Key> Candidate(Title title, uint32_t counter) const {
+        Key name = converter.Name(title, counter, versionSuffix, kMaxJolietIdentifierUnits);
         if (name.empty())
             return std::nullopt;
         return name;
     }
     // The names with 0 and with 1 fix every numbered name: the plain name and where the
     // number goes (before the last dot or at the end).
-    std::string Family(FS_Node* child) const {
-        const Key plain = Candidate(child, 0).value_or(Key());
-        const Key one = Candidate(child, 1).value_or(Key());
+    std::string Family(Title title) const {
+        const Key plain = Candidate(title, 0).value_or(Key());
+        const Key one = Candidate(title, 1).value_or(Key());
         return BigEndianUnits(plain) + std::string(2, '\0') + BigEndianUnits(one);
     }
     // Readers drop trailing dots of a Joliet name as they do of an 8.3 one.
@@ -112,11 +113,12 @@ class FolderNames {
     explicit FolderNames(const Namer& namer) : namer_(namer) {}
 
     std::optional<typename Namer::Key> Take(FS_Node* child) {
-        if (auto key = TryCounter(child, 0))
+        const typename Namer::Title title = namer_.Prepare(child);
+        if (auto key = TryCounter(title, 0))
             return key;
-        uint32_t& from = nextCounter_[namer_.Family(child)];
+        uint32_t& from = nextCounter_[namer_.Family(title)];
         for (uint32_t counter = std::max(from, 1u); counter < Namer::kCounters; ++counter) {
-            if (auto key = TryCounter(child, counter)) {
+            if (auto key = TryCounter(title, counter)) {
                 from = counter;
                 return key;
             }
@@ -126,15 +128,16 @@ class FolderNames {
     }
 
   private:
-    std::optional<typename Namer::Key> TryCounter(FS_Node* child, uint32_t counter) {
-        auto key = namer_.Candidate(child, counter);
+    std::optional<typename Namer::Key> TryCounter(const typename Namer::Title& title,
+                                                  uint32_t counter) {
+        auto key = namer_.Candidate(title, counter);
         if (key && taken_.insert(Namer::ReaderView(*key)).second)
             return key;
         return std::nullopt;
     }
 
     const Namer& namer_;
-    std::set<typename Namer::Key, typename Namer::Less> taken_;
+    typename Namer::Taken taken_;
     std::unordered_map<std::string, uint32_t> nextCounter_;
 };
 

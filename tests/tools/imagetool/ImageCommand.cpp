@@ -23,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uint32_t kBatchBytes = 16u << 20;  // per NextBlocks call
+constexpr uint32_t kBatchBytes = 1u << 20;  // per NextBlocks call
 
 struct ImageOptions {
     uint32_t format = 0;
