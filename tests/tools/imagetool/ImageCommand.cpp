@@ -23,15 +23,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uint32_t kBatchBytes = 1u << 20;  // per NextBlocks call
+constexpr uint32_t kBatchBytes = 1u << 20;  // per NextBlocks call; stays in the cache
 
-struct ImageOptions {
-    uint32_t format = 0;
-    uint32_t start = 0;
-    uint16_t block = 2048;
+struct ImageOptions : ImageSettings {
     std::optional<std::string> title;
-    bool xa = false;
-    bool apple = false;
     std::string source;
     std::string output;
 };
@@ -41,16 +36,6 @@ int Usage() {
                  "usage: imagetool image --format N [--start LBA] [--block 2048|2336] "
                  "[--title T] [--xa] [--apple] SOURCE_DIR OUT_FILE\n");
     return 2;
-}
-
-bool ParseNumber(const char* text, uint32_t* out) {
-    char* end = nullptr;
-    errno = 0;
-    unsigned long v = std::strtoul(text, &end, 10);
-    if (errno || !end || *end || end == text || v > 0xFFFFFFFFul)
-        return false;
-    *out = static_cast<uint32_t>(v);
-    return true;
 }
 
 std::optional<ImageOptions> Parse(std::span<char*> args) {
@@ -86,18 +71,13 @@ std::optional<ImageOptions> Parse(std::span<char*> args) {
     return o;
 }
 
-std::unique_ptr<DPM_FS_ISO9660> MakeGenerator(FS_Tree* tree, const ImageOptions& o) {
+std::unique_ptr<DPM_FS_ISO9660> MakeGenerator(FS_Tree* tree, const ImageSettings& o) {
     using Format = DPM_FS_ISO9660::ISOFormat;
     // DataDiscFormat: 256 ISO 9660, 512 ISO 9660 with Joliet.
     if (o.format != 256 && o.format != 512)
         return nullptr;
     const Format f = o.format == 512 ? Format::kJoliet : Format::kIsoOnly;
     return std::make_unique<DPM_FS_ISO9660>(tree, f, o.start, o.apple, true, o.xa);
-}
-
-int Fail(int code, const char* what) {
-    std::fprintf(stderr, "imagetool: %s (engine code %d)\n", what, code);
-    return 1;
 }
 
 int FailWithErrno(int code, const char* what, int error) {
@@ -154,36 +134,72 @@ void ReportSourceProblems(const DPM_FileSystem_Base& generator) {
 
 }  // namespace
 
+bool ParseNumber(const char* text, uint32_t* out) {
+    char* end = nullptr;
+    errno = 0;
+    unsigned long v = std::strtoul(text, &end, 10);
+    if (errno || !end || *end || end == text || v > 0xFFFFFFFFul)
+        return false;
+    *out = static_cast<uint32_t>(v);
+    return true;
+}
+
+int Fail(int code, const char* what) {
+    std::fprintf(stderr, "imagetool: %s (engine code %d)\n", what, code);
+    return 1;
+}
+
+FS_TreePtr LayoutFromFolder(const std::string& source, const std::optional<std::string>& title,
+                            const FolderReadOptions& options, FolderReadResult* read) {
+    std::error_code ec;
+    if (!fs::is_directory(source, ec)) {
+        Fail(engine_error::kSourceFileNotFound, "source folder not found");
+        return nullptr;
+    }
+    const std::string name = title.value_or(FolderTitle(source));
+    return TreeFromFolder(source, name.c_str(), options, read);
+}
+
 int RunImageCommand(std::span<char*> args) {
     const auto options = Parse(args);
     if (!options)
         return Usage();
-    std::error_code ec;
-    if (!fs::is_directory(options->source, ec))
-        return Fail(engine_error::kSourceFileNotFound, "source folder not found");
-
-    const std::string title = options->title.value_or(FolderTitle(options->source));
     FolderReadOptions readOptions;
     readOptions.output = ExistingOutput(options->output);
     FolderReadResult read;
-    FS_TreePtr tree = TreeFromFolder(options->source, title.c_str(), readOptions, &read);
+    FS_TreePtr tree = LayoutFromFolder(options->source, options->title, readOptions, &read);
+    if (!tree)
+        return 1;
     if (read.outputIsSource)
         return Fail(engine_error::kBadArgument,
                     (options->output + " is one of the source items; nothing written").c_str());
+    uint32_t total = 0;
+    if (int rc = WriteTreeImage(tree.get(), *options, options->output, &total); rc != 0)
+        return rc;
+    std::printf("%u\n", total);
+    if (read.problems != 0) {
+        std::fprintf(stderr, "imagetool: %zu item(s) of the folder are not in the image\n",
+                     read.problems);
+        return 1;
+    }
+    return 0;
+}
 
-    auto generator = MakeGenerator(tree.get(), *options);
+int WriteTreeImage(FS_Tree* tree, const ImageSettings& settings, const std::string& output,
+                   uint32_t* blocks) {
+    auto generator = MakeGenerator(tree, settings);
     if (!generator)
         return Fail(engine_error::kBadArgument, "unknown format");
     if (int rc = generator->GenerateStuffsForHeaders(); rc != 0)
         return Fail(rc, "cannot lay out the image");
-    uint16_t blockSize = options->block;
+    uint16_t blockSize = settings.block;
     const uint32_t total = generator->PrepareAll(&blockSize, nullptr, nullptr);
     if (total == 0)
         return Fail(engine_error::kNoMemory, "cannot prepare the image");
-    if (uint64_t{options->start} + total > 0xFFFFFFFFu)
+    if (uint64_t{settings.start} + total > 0xFFFFFFFFu)
         return Fail(engine_error::kBadArgument, "--start leaves no room for the image's sectors");
 
-    OutputFile out(options->output);
+    OutputFile out(output);
     if (!out.Open())
         return FailWithErrno(engine_error::kImageCannotOpen, "cannot create the output file",
                              out.Error());
@@ -197,11 +213,6 @@ int RunImageCommand(std::span<char*> args) {
     ReportSourceProblems(*generator);
     if (int rc = generator->SourceResult(); rc != 0)
         return Fail(rc, "source files changed while the image was written");
-    std::printf("%u\n", total);
-    if (read.problems != 0) {
-        std::fprintf(stderr, "imagetool: %zu item(s) of the folder are not in the image\n",
-                     read.problems);
-        return 1;
-    }
+    *blocks = total;
     return 0;
 }
