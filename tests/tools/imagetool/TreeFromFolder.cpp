@@ -150,7 +150,8 @@ class FolderReader {
                 ReadFolder(listing.fd, name.c_str(), path, node, IdOf(info));
             return;
         }
-        FS_Node* twin = rc == engine_error::kTitleExists ? CaseTwin(parent, name) : nullptr;
+        FS_Node* twin =
+            rc == engine_error::kTitleExists ? CaseTwin(parent, GetTitleNode(node)) : nullptr;
         const bool merge = IsFolderNode(node) && twin != nullptr && IsFolderNode(twin);
         termNode(node);
         if (merge) {

@@ -180,10 +180,13 @@ const ItemsCase kItems[] = {
          Write(src / "Docs" / "a.txt");
          Write(src / "docs" / "b.txt");
          Write(src / "docs" / "A.TXT");
-         return 4;  // Makefile, Docs with a.txt and b.txt
+         Write(src / "Notes:1");  // a title holds '/' in place of ':'
+         Write(src / "notes:1");
+         return 5;  // Makefile, Notes:1, Docs with a.txt and b.txt
      },
      1,
-     {"/makefile: its name differs only in case", "/A.TXT: its name differs", "-1271"}},
+     {"/makefile: its name differs only in case", "/A.TXT: its name differs",
+      "/notes:1: its name differs", "-1271"}},
     {"LinksToEnclosingFolders",
      [](const fs::path& src) -> size_t {
          Write(src / "a" / "file.txt");
