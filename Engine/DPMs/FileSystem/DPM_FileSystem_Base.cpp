@@ -259,9 +259,11 @@ void DPM_FileSystem_Base::Report(FS_SourceProblemKind kind, uint64_t actualBytes
     problem.actualBytes = actualBytes;
     problem.error = error;
     engine::DiagLine(
-        "source file %s (%s fork): %s, planned %llu bytes, found %llu; kept to its planned blocks",
+        "source file %s (%s fork): %s%s%s, planned %llu bytes, found %llu; kept to its planned "
+        "blocks",
         problem.path.c_str(), problem.resourceFork ? "resource" : "data",
-        FS_SourceProblemText(kind), static_cast<unsigned long long>(problem.plannedBytes),
+        FS_SourceProblemText(kind), error != 0 ? ": " : "", error != 0 ? std::strerror(error) : "",
+        static_cast<unsigned long long>(problem.plannedBytes),
         static_cast<unsigned long long>(actualBytes));
     sourceProblems_.push_back(std::move(problem));
 }
