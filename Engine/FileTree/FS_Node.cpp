@@ -155,6 +155,9 @@ void FS_Node::SetUserData(void* block, FS_UserDataRelease release) {
 int16_t FS_Node::AddChild(FS_Node* child) {
     if (child == nullptr)
         return engine_error::kBadArgument;
+    // A file's children would be seen by no walk and reach no disc.
+    if (!IsFolder())
+        return engine_error::kTitleExists;
     if (IsDescendant(child))
         return engine_error::kMoveIntoItself;
     // Already listed here, perhaps under an older title: never listed twice.

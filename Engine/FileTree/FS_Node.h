@@ -65,7 +65,8 @@ class FS_Node {
     virtual ~FS_Node();
     FS_Node& operator=(const FS_Node&) = delete;
 
-    // 0, -1001 (null), -1271 (title taken), -1277 (the child is this node or an ancestor).
+    // 0, -1001 (null), -1271 (title taken, or this node is a file), -1277 (the child is this
+    // node or an ancestor).
     // A child listed by another parent is unlinked from it. Sizes are not changed.
     virtual int16_t AddChild(FS_Node* child);
     // 0, -1001, -1272. Unlinks (and destroys when asked) the child. Sizes are not changed.
@@ -103,7 +104,6 @@ class FS_Node {
 
     const FSRef* GetFSRef() const { return &ref_; }
     FS_Node* GetParent() const { return parent_; }
-    void SetParent(FS_Node* parent) { parent_ = parent; }
 
     uint64_t dataSize() const { return dataSize_; }
     void SetDataSize(uint64_t v) { dataSize_ = v; }
@@ -177,6 +177,9 @@ class FS_Node {
     void SetPolluted(bool on) { Set(kPolluted, on); }
 
   private:
+    friend class FS_Tree;
+    // Only the tree may cut a link without the parent's list knowing of it.
+    void SetParent(FS_Node* parent) { parent_ = parent; }
     // Copies every field, the children pointers included; only CopyNode uses it.
     FS_Node(const FS_Node& other);
     void reset4CopyNode();

@@ -134,6 +134,8 @@ int16_t FS_Tree::Move(FS_Node* node, FS_Node* newParent) {
     FS_Node* target = newParent ? newParent : root_;
     if (node == root_ || target->IsDescendant(node))
         return engine_error::kMoveIntoItself;
+    if (!target->IsFolder())
+        return engine_error::kTitleExists;
     if (target == oldParent)
         return engine_error::kNone;
     Remove(node, false);

@@ -273,9 +273,13 @@ int16_t TNC_FSListToListMap(FS_List* list, void** block, uint32_t* length) {
         std::vector<uint8_t> buffer;
         for (uint32_t i = 0; i < list->SizeOfList(); ++i) {
             FS_Node* node = list->NodeAtIdx(static_cast<uint16_t>(i));
+            if (node == nullptr)
+                continue;  // an empty slot stores nothing
             if (int16_t rc = AppendRecord(buffer, node, 0); rc != engine_error::kNone)
                 return rc;
         }
+        if (buffer.empty())
+            return engine_error::kNone;
         return HandOut(buffer, block, length);
     });
 }

@@ -57,40 +57,12 @@ std::string DChars(std::string_view title) {
     return d;
 }
 
-// `base` followed by `number`, kept to 8 characters by dropping the base's last ones.
-std::string NumberedBase(std::string_view base, std::string_view number) {
+// Appends `base` followed by `number`, kept to 8 characters by dropping the base's last ones.
+void AppendNumberedBase(std::string& out, std::string_view base, std::string_view number) {
     if (base.size() + number.size() > kBaseChars) {
         base = base.substr(0, kBaseChars - std::min(kBaseChars, number.size()));
     }
-    return std::string(base).append(number).substr(0, kBaseChars);
-}
-
-std::string FolderName(const std::string& d, std::string_view number) {
-    if (number.empty()) {
-        return d.substr(0, kBaseChars);
-    }
-    return NumberedBase(d, number);
-}
-
-std::string FileName(const std::string& d, std::string_view number) {
-    const size_t underscore = d.rfind('_');
-    if (underscore != std::string::npos) {
-        std::string base = d.substr(0, underscore);
-        const std::string extension = d.substr(underscore + 1, kExtensionChars);
-        if (base.size() > kBaseChars) {
-            base = base.substr(0, 5) + '~' + base.substr(base.size() - 2);
-        }
-        return NumberedBase(base, number) + '.' + extension;
-    }
-    if (d.size() + number.size() <= kBaseChars) {
-        return d + std::string(number) + '.';
-    }
-    const std::string longName =
-        (d.substr(0, kLongNameChars - std::min(kLongNameChars, number.size())) +
-         std::string(number))
-            .substr(0, kLongNameChars);
-    return longName.substr(0, kBaseChars) + '.' +
-           longName.substr(std::min(kBaseChars, longName.size()));
+    out.append(base).append(number.substr(0, kBaseChars - base.size()));
 }
 
 bool IsContinuationByte(char c) {
@@ -137,21 +109,72 @@ uint16_t CS_To_D_Chars_Set(const char* text, char* out, uint16_t outSize) {
     return count;
 }
 
+CS_Iso83Title::CS_Iso83Title(const char* name, bool isFolder) {
+    const std::string d = DChars(name != nullptr ? name : "");
+    const size_t underscore = isFolder ? std::string::npos : d.rfind('_');
+    if (isFolder) {
+        form_ = Form::kFolder;
+        stem_ = d.substr(0, kBaseChars);
+    } else if (underscore == std::string::npos) {
+        // Letters and digits only: the first 11 characters decide every name.
+        form_ = Form::kPlain;
+        stem_ = d.substr(0, kLongNameChars);
+    } else {
+        form_ = Form::kExtension;
+        stem_ = d.substr(0, underscore);
+        if (stem_.size() > kBaseChars) {
+            stem_ = stem_.substr(0, 5) + '~' + stem_.substr(stem_.size() - 2);
+        }
+        extension_ = d.substr(underscore + 1, kExtensionChars);
+    }
+    family_.assign(1, static_cast<char>(form_)).append(stem_).append(1, '.').append(extension_);
+}
+
+std::string CS_Iso83Title::Name(uint32_t uniqueNumber, bool addVersion) const {
+    char digits[11] = "";
+    if (uniqueNumber != 0) {
+        CS_ULong_To_Chars(uniqueNumber, digits, sizeof digits);
+    }
+    const std::string_view number(digits);
+    std::string result;
+    switch (form_) {
+        case Form::kFolder:
+            AppendNumberedBase(result, stem_, number);
+            return result;
+        case Form::kExtension:
+            AppendNumberedBase(result, stem_, number);
+            result.append(1, '.').append(extension_);
+            break;
+        case Form::kPlain:
+            result = PlainName(number);
+            break;
+    }
+    if (addVersion) {
+        result += ";1";
+    }
+    return result;
+}
+
+// A title of letters and digits: 8 characters, '.', and up to 3 more.
+std::string CS_Iso83Title::PlainName(std::string_view number) const {
+    if (stem_.size() + number.size() <= kBaseChars) {
+        return std::string(stem_).append(number).append(1, '.');
+    }
+    const std::string longName =
+        stem_.substr(0, kLongNameChars - std::min(kLongNameChars, number.size()))
+            .append(number)
+            .substr(0, kLongNameChars);
+    return longName.substr(0, kBaseChars) + '.' +
+           longName.substr(std::min(kBaseChars, longName.size()));
+}
+
 uint16_t CS_To_ISO_8_3_Name(const char* name, char* out, uint32_t uniqueNumber, bool isFolder,
                             bool addVersion) {
     if (name == nullptr || out == nullptr) {
         return 0;
     }
-    char digits[11] = "";
-    if (uniqueNumber != 0) {
-        CS_ULong_To_Chars(uniqueNumber, digits, sizeof digits);
-    }
     try {
-        const std::string d = DChars(name);
-        std::string result = isFolder ? FolderName(d, digits) : FileName(d, digits);
-        if (addVersion && !isFolder) {
-            result += ";1";
-        }
+        const std::string result = CS_Iso83Title(name, isFolder).Name(uniqueNumber, addVersion);
         std::memcpy(out, result.c_str(), result.size() + 1);
         return static_cast<uint16_t>(result.size());
     } catch (const std::bad_alloc&) {

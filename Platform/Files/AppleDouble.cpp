@@ -70,10 +70,9 @@ std::optional<AppleDoubleInfo> ParseAppleDouble(const uint8_t* head, size_t size
     return info;
 }
 
-std::optional<AppleDoubleInfo> ReadAppleDouble(const std::string& itemPath) {
+std::optional<AppleDoubleInfo> ReadAppleDoubleAt(int folderFd, const char* companionName) {
     // Non-blocking: a named pipe in the companion's place must not hang the open.
-    UniqueFd fd(
-        ::open(AppleDoubleCompanionPath(itemPath).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    UniqueFd fd(::openat(folderFd, companionName, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat st {};
     if (!fd.IsOpen() || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
@@ -86,6 +85,10 @@ std::optional<AppleDoubleInfo> ReadAppleDouble(const std::string& itemPath) {
         got += size_t(n);
     }
     return ParseAppleDouble(head.data(), got, uint64_t(st.st_size));
+}
+
+std::optional<AppleDoubleInfo> ReadAppleDouble(const std::string& itemPath) {
+    return ReadAppleDoubleAt(AT_FDCWD, AppleDoubleCompanionPath(itemPath).c_str());
 }
 
 }  // namespace platform::files

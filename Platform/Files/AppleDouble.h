@@ -32,6 +32,10 @@ std::string AppleDoubleCompanionPath(const std::string& itemPath);
 std::optional<AppleDoubleInfo> ParseAppleDouble(const uint8_t* head, size_t size,
                                                 uint64_t fileSize);
 
+// Reads the companion named `companionName` in the folder open as `folderFd` (AT_FDCWD: a
+// path); nothing when there is none or it is not AppleDouble.
+std::optional<AppleDoubleInfo> ReadAppleDoubleAt(int folderFd, const char* companionName);
+
 // Reads the companion of `itemPath`; nothing when there is none or it is not AppleDouble.
 std::optional<AppleDoubleInfo> ReadAppleDouble(const std::string& itemPath);
 

@@ -18,30 +18,13 @@ int64_t CreationSeconds(const struct statx& st) {
 }
 
 void TakeCompanion(const std::string& path, FSCatalogInfo& info) {
-    const auto companion = ReadAppleDouble(path);
-    if (!companion)
-        return;
-    if (companion->hasRsrc) {
-        info.rsrcOffset = companion->rsrcOffset;
-        info.rsrcLogicalSize = companion->rsrcLength;
-    }
-    if (companion->hasFinderInfo) {
-        info.fileType = companion->fileType;
-        info.fileCreator = companion->fileCreator;
-        info.finderFlags = companion->finderFlags;
-    }
+    if (const auto companion = ReadAppleDouble(path))
+        TakeAppleDouble(*companion, info);
 }
 
 }  // namespace
 
-int ReadCatalogInfo(const FSRef& ref, FSCatalogInfo& info) {
-    if (ref.IsNull())
-        return ENOENT;
-    struct statx st {};
-    const int flags = ref.designatesLink ? AT_SYMLINK_NOFOLLOW : 0;
-    const unsigned mask = STATX_BASIC_STATS | STATX_BTIME;
-    if (::statx(AT_FDCWD, ref.path.c_str(), flags, mask, &st) != 0)
-        return errno;
+void CatalogFromStatx(const struct statx& st, FSCatalogInfo& info) {
     info = FSCatalogInfo{};
     const bool folder = S_ISDIR(st.stx_mode);
     info.nodeFlags = folder ? kFSNodeIsDirectoryMask : 0;
@@ -51,6 +34,30 @@ int ReadCatalogInfo(const FSRef& ref, FSCatalogInfo& info) {
     info.dataLogicalSize = folder ? 0 : st.stx_size;
     info.createDate = CreationSeconds(st);
     info.contentModDate = st.stx_mtime.tv_sec;
+}
+
+void TakeAppleDouble(const AppleDoubleInfo& companion, FSCatalogInfo& info) {
+    if (companion.hasRsrc) {
+        info.rsrcOffset = companion.rsrcOffset;
+        info.rsrcLogicalSize = companion.rsrcLength;
+    }
+    if (companion.hasFinderInfo) {
+        info.fileType = companion.fileType;
+        info.fileCreator = companion.fileCreator;
+        info.finderFlags = companion.finderFlags;
+    }
+}
+
+int ReadCatalogInfo(const FSRef& ref, FSCatalogInfo& info) {
+    if (ref.IsNull())
+        return ENOENT;
+    struct statx st {};
+    const int flags = ref.designatesLink ? AT_SYMLINK_NOFOLLOW : 0;
+    const unsigned mask = STATX_BASIC_STATS | STATX_BTIME;
+    if (::statx(AT_FDCWD, ref.path.c_str(), flags, mask, &st) != 0)
+        return errno;
+    CatalogFromStatx(st, info);
+    const bool folder = (info.nodeFlags & kFSNodeIsDirectoryMask) != 0;
     if (!folder)
         TakeCompanion(ref.path, info);
     return 0;

@@ -5,28 +5,38 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace platform::files {
 namespace {
 
-UniqueFd OpenRegularFile(const std::string& path) {
+// The file and its size when opened; a folder is refused.
+UniqueFd OpenRegularFile(const std::string& path, uint64_t& size) {
     // Non-blocking: a named pipe without a writer must not hang the open.
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat st {};
-    if (fd.IsOpen() && (::fstat(fd.Get(), &st) != 0 || S_ISDIR(st.st_mode)))
+    if (fd.IsOpen() && ::fstat(fd.Get(), &st) != 0) {
         fd.Reset();
+    } else if (fd.IsOpen() && S_ISDIR(st.st_mode)) {
+        fd.Reset();
+        errno = EISDIR;
+    }
+    size = uint64_t(st.st_size);
     return fd;
 }
 
 }  // namespace
 
 std::unique_ptr<ForkStream> ForkStream::OpenFile(const std::string& path) {
-    UniqueFd fd = OpenRegularFile(path);
+    uint64_t size = 0;
+    UniqueFd fd = OpenRegularFile(path, size);
     if (!fd.IsOpen())
         return nullptr;
     std::unique_ptr<ForkStream> fork(new ForkStream);
     fork->fd_ = std::move(fd);
+    // Read as long as it was when opened: no read is spent finding its end.
+    fork->length_ = size;
     return fork;
 }
 
@@ -35,7 +45,6 @@ std::unique_ptr<ForkStream> ForkStream::OpenStretch(const std::string& path, uin
     auto fork = OpenFile(path);
     if (!fork)
         return nullptr;
-    fork->fixedLength_ = true;
     fork->base_ = offset;
     fork->length_ = length;
     return fork;
@@ -43,26 +52,19 @@ std::unique_ptr<ForkStream> ForkStream::OpenStretch(const std::string& path, uin
 
 std::unique_ptr<ForkStream> ForkStream::FromBytes(std::string bytes) {
     std::unique_ptr<ForkStream> fork(new ForkStream);
-    fork->fixedLength_ = true;
     fork->length_ = bytes.size();
     fork->bytes_ = std::move(bytes);
     return fork;
 }
 
 uint64_t ForkStream::Length() const {
-    if (fixedLength_)
-        return length_;
-    struct stat st {};
-    if (::fstat(fd_.Get(), &st) != 0)
-        return 0;
-    return uint64_t(st.st_size);
+    return length_;
 }
 
 size_t ForkStream::Read(void* buffer, size_t count) {
     if (buffer == nullptr)
         return 0;
-    if (fixedLength_)
-        count = size_t(std::min<uint64_t>(count, length_ - std::min(mark_, length_)));
+    count = size_t(std::min<uint64_t>(count, length_ - std::min(mark_, length_)));
     if (!fd_.IsOpen()) {
         std::memcpy(buffer, bytes_.data() + mark_, count);
         mark_ += count;

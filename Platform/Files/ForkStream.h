@@ -13,7 +13,8 @@ namespace platform::files {
 
 class ForkStream {
   public:
-    // The whole file at `path`; null when it cannot be opened for reading.
+    // The whole file at `path`, as long as it is when opened; null when it cannot be opened
+    // for reading (errno says why).
     static std::unique_ptr<ForkStream> OpenFile(const std::string& path);
     // `length` bytes from `offset` of the file at `path`; null when it cannot be opened.
     static std::unique_ptr<ForkStream> OpenStretch(const std::string& path, uint64_t offset,
@@ -31,7 +32,6 @@ class ForkStream {
     ForkStream() = default;
 
     UniqueFd fd_;
-    bool fixedLength_ = false;
     uint64_t base_ = 0;
     uint64_t length_ = 0;
     std::string bytes_;

@@ -1,6 +1,7 @@
 #include "Engine/DPMs/FileSystem/DPM_FileSystem_Base.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "Base/Diagnostics.h"
@@ -12,6 +13,8 @@
 namespace {
 
 constexpr int8_t kReadOnly = 1;
+constexpr int16_t kFromStart = 0;
+constexpr int16_t kFromEnd = 2;
 constexpr uint32_t kMode2Header = 8;
 constexpr uint32_t kMode2Tail = 280;
 constexpr uint32_t kMode2Extra = kMode2Header + kMode2Tail;
@@ -175,13 +178,22 @@ bool DPM_FileSystem_Base::StartFork() {
         return false;
     }
     fork_.plannedBytes = fork_.dataFork ? curNode->dataSize() : curNode->rsrcSize();
-    openFork = std::make_unique<FS_FileWrapper>(curNode->GetFSRef(), nullptr);
+    const FSRef* ref = curNode->GetFSRef();
+    // A plain file's data fork is opened without a catalog lookup: the open fork says how
+    // long it is. A link's text and a resource fork need the item's facts.
+    const bool plainData = fork_.dataFork && !ref->designatesLink;
+    const FSCatalogInfo plainFile;
+    openFork = std::make_unique<FS_FileWrapper>(ref, plainData ? &plainFile : nullptr);
     if (!openFork->IsValid() || openFork->Open(kReadOnly, fork_.dataFork) != 0) {
-        Report(FS_SourceProblemKind::kMissing, 0);
+        Report(FS_SourceProblemKind::kMissing, 0, errno);
         CloseFork();
         return false;
     }
-    const uint64_t actual = fork_.dataFork ? openFork->dataSize() : openFork->rsrcSize();
+    uint64_t actual = fork_.dataFork ? openFork->dataSize() : openFork->rsrcSize();
+    if (plainData) {
+        actual = static_cast<uint64_t>(openFork->Seek(0, kFromEnd));
+        openFork->Seek(0, kFromStart);
+    }
     if (actual < fork_.plannedBytes) {
         Report(FS_SourceProblemKind::kShrank, actual);
     } else if (actual > fork_.plannedBytes) {
@@ -234,7 +246,7 @@ void DPM_FileSystem_Base::CloseFork() {
     }
 }
 
-void DPM_FileSystem_Base::Report(FS_SourceProblemKind kind, uint64_t actualBytes) {
+void DPM_FileSystem_Base::Report(FS_SourceProblemKind kind, uint64_t actualBytes, int error) {
     if (fork_.reported) {
         return;  // one problem per fork
     }
@@ -245,10 +257,13 @@ void DPM_FileSystem_Base::Report(FS_SourceProblemKind kind, uint64_t actualBytes
     problem.kind = kind;
     problem.plannedBytes = fork_.plannedBytes;
     problem.actualBytes = actualBytes;
+    problem.error = error;
     engine::DiagLine(
-        "source file %s (%s fork): %s, planned %llu bytes, found %llu; kept to its planned blocks",
+        "source file %s (%s fork): %s%s%s, planned %llu bytes, found %llu; kept to its planned "
+        "blocks",
         problem.path.c_str(), problem.resourceFork ? "resource" : "data",
-        FS_SourceProblemText(kind), static_cast<unsigned long long>(problem.plannedBytes),
+        FS_SourceProblemText(kind), error != 0 ? ": " : "", error != 0 ? std::strerror(error) : "",
+        static_cast<unsigned long long>(problem.plannedBytes),
         static_cast<unsigned long long>(actualBytes));
     sourceProblems_.push_back(std::move(problem));
 }

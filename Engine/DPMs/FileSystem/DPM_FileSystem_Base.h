@@ -89,7 +89,7 @@ class DPM_FileSystem_Base : public DPM_Base {
     uint32_t WriteZeros(uint8_t*& out, uint32_t& fill, uint64_t& owed);
     void ReadFromFork(uint8_t*& out, uint32_t& fill);
     void CloseFork();
-    void Report(FS_SourceProblemKind kind, uint64_t actualBytes);
+    void Report(FS_SourceProblemKind kind, uint64_t actualBytes, int error = 0);
 
     ForkInProgress fork_;
     std::vector<FS_SourceProblem> sourceProblems_;

@@ -18,6 +18,7 @@ struct FS_SourceProblem {
     FS_SourceProblemKind kind = FS_SourceProblemKind::kMissing;
     uint64_t plannedBytes = 0;
     uint64_t actualBytes = 0;  // the fork's size when opened, or the bytes read
+    int error = 0;             // errno of a fork that could not be opened
 };
 
 // "missing", "shrank", "grew", "read failed".

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <optional>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "Base/Diagnostics.h"
@@ -23,24 +25,39 @@ using iso9660::DirQueue;
 using iso9660::JolietConverter;
 using iso9660::NamedChild;
 
-constexpr uint32_t kNameCounters = 1000;
+// Counting goes on past 999 with the same rule, as far as the numbers fit a name: 8 digits
+// in an 8.3 base, 7 in a Joliet name.
+constexpr uint32_t kIsoCounters = 100'000'000;
+constexpr uint32_t kJolietCounters = 10'000'000;
 // A record holds at most 255 bytes: keep every Joliet identifier well inside.
 constexpr size_t kMaxJolietIdentifierUnits = 93;
 
 // ISO 9660: 8.3 identifiers; they are upper case d-characters, so plain byte order is the
-// title order's case-insensitive comparison.
+// title order's case-insensitive comparison, and equal names are equal bytes.
 struct IsoNamer {
     bool versionSuffix;
     using Key = std::string;
     using Less = std::less<std::string>;
+    using Taken = std::unordered_set<std::string>;
+    using Title = CS_Iso83Title;
+    static constexpr uint32_t kCounters = kIsoCounters;
 
-    std::optional<Key> Candidate(FS_Node* child, uint32_t counter) const {
-        char out[32] = {};
-        uint16_t n =
-            CS_To_ISO_8_3_Name(child->GetTitle(), out, counter, child->IsFolder(), versionSuffix);
-        if (n == 0)
+    Title Prepare(FS_Node* child) const { return Title(child->GetTitle(), child->IsFolder()); }
+    std::optional<Key> Candidate(const Title& title, uint32_t counter) const {
+        Key name = title.Name(counter, versionSuffix);
+        // ".;1" has neither name nor extension: ECMA-119 forbids it, readers choke on it.
+        if (ReaderView(name).empty())
             return std::nullopt;
-        return std::string(out, n);
+        return name;
+    }
+    std::string Family(const Title& title) const { return title.Family(); }
+    // Readers drop the version and a trailing '.': "README.;1" is the folder "README".
+    static Key ReaderView(Key name) {
+        if (name.ends_with(";1"))
+            name.resize(name.size() - 2);
+        if (name.ends_with('.'))
+            name.pop_back();
+        return name;
     }
     static std::string OnDisc(const Key& key) { return key; }
 };
@@ -60,27 +77,69 @@ struct JolietNamer {
     bool versionSuffix;
     using Key = std::u16string;
     using Less = UnicodeLess;
+    using Taken = std::set<Key, Less>;
+    using Title = const char*;
+    static constexpr uint32_t kCounters = kJolietCounters;
 
-    std::optional<Key> Candidate(FS_Node* child, uint32_t counter) const {
-        Key name =
-            converter.Name(child->GetTitle(), counter, versionSuffix, kMaxJolietIdentifierUnits);
+    Title Prepare(FS_Node* child) const { return child->GetTitle(); }
+    std::optional<Key> Candidate(Title title, uint32_t counter) const {
+        Key name = converter.Name(title, counter, versionSuffix, kMaxJolietIdentifierUnits);
         if (name.empty())
             return std::nullopt;
+        return name;
+    }
+    // The names with 0 and with 1 fix every numbered name: the plain name and where the
+    // number goes (before the last dot or at the end).
+    std::string Family(Title title) const {
+        const Key plain = Candidate(title, 0).value_or(Key());
+        const Key one = Candidate(title, 1).value_or(Key());
+        return BigEndianUnits(plain) + std::string(2, '\0') + BigEndianUnits(one);
+    }
+    // Readers drop trailing dots of a Joliet name as they do of an 8.3 one.
+    static Key ReaderView(Key name) {
+        while (name.ends_with(u'.'))
+            name.pop_back();
         return name;
     }
     static std::string OnDisc(const Key& key) { return BigEndianUnits(key); }
 };
 
-// The first counter whose candidate is not empty and not taken in this folder.
-template <class Namer, class Taken>
-std::optional<typename Namer::Key> TakeName(const Namer& namer, FS_Node* child, Taken& taken) {
-    for (uint32_t counter = 0; counter < kNameCounters; ++counter) {
-        auto key = namer.Candidate(child, counter);
-        if (key && taken.insert(*key).second)
+// The names taken in one folder, as readers see them. A title whose plain name clashes
+// searches its counters from the last one its family used: every name before it was taken
+// then and still is, so the name found is the first free one, without searching from 0.
+template <class Namer>
+class FolderNames {
+  public:
+    explicit FolderNames(const Namer& namer) : namer_(namer) {}
+
+    std::optional<typename Namer::Key> Take(FS_Node* child) {
+        const typename Namer::Title title = namer_.Prepare(child);
+        if (auto key = TryCounter(title, 0))
             return key;
+        uint32_t& from = nextCounter_[namer_.Family(title)];
+        for (uint32_t counter = std::max(from, 1u); counter < Namer::kCounters; ++counter) {
+            if (auto key = TryCounter(title, counter)) {
+                from = counter;
+                return key;
+            }
+        }
+        from = Namer::kCounters;
+        return std::nullopt;
     }
-    return std::nullopt;
-}
+
+  private:
+    std::optional<typename Namer::Key> TryCounter(const typename Namer::Title& title,
+                                                  uint32_t counter) {
+        auto key = namer_.Candidate(title, counter);
+        if (key && taken_.insert(Namer::ReaderView(*key)).second)
+            return key;
+        return std::nullopt;
+    }
+
+    const Namer& namer_;
+    typename Namer::Taken taken_;
+    std::unordered_map<std::string, uint32_t> nextCounter_;
+};
 
 // Breadth first from the root: each folder's children named in the folder's order, then its
 // named subfolders queued in name order. A child left without a name is left out of this
@@ -91,14 +150,14 @@ void BuildQueue(FS_Node* root, const Namer& namer, DirQueue& queue) {
     queue.dirs.push_back({1, 0, 0, root, std::string(1, '\0'), {}});
     queue.index[root] = 0;
     for (size_t i = 0; i < queue.dirs.size(); ++i) {
-        std::set<typename Namer::Key, typename Namer::Less> taken;
+        FolderNames<Namer> taken(namer);
         std::vector<std::pair<typename Namer::Key, FS_Node*>> folders;
         std::vector<NamedChild> named;
         for (const auto& [title, child] : queue.dirs[i].folder->GetChildren()) {
-            auto key = TakeName(namer, child, taken);
+            auto key = taken.Take(child);
             if (!key) {
                 engine::DiagLine("iso9660: no free name for '%s' after %u tries; left out",
-                                 child->GetTitle(), kNameCounters);
+                                 child->GetTitle(), Namer::kCounters);
                 continue;
             }
             named.push_back({child, Namer::OnDisc(*key)});

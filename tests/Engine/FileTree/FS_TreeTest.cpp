@@ -130,6 +130,49 @@ TEST_F(Sizes, RefusedMovesChangeNothing) {
     EXPECT_EQ(Of(b), (Totals{5000, 8192, 100, 0, 1}));
 }
 
+struct FileParentCase {
+    const char* what;
+    int16_t (*call)(FS_Tree& tree, FS_Node* file, FS_Node* item);
+};
+
+class FileParent : public Sizes, public ::testing::WithParamInterface<FileParentCase> {};
+
+// A child of a file would reach no walk and no disc, and inflate the file's size.
+TEST_P(FileParent, IsRefusedAndNothingChanges) {
+    FS_Node* item = File("item", 300);
+    tree.Add(item, c);
+    const Totals fileBefore = Of(f), bBefore = Of(b), cBefore = Of(c);
+    EXPECT_EQ(GetParam().call(tree, f, item), engine_error::kTitleExists);
+    EXPECT_EQ(item->GetParent(), c);
+    EXPECT_EQ(f->GetNumberOfChildren(), 0u);
+    EXPECT_EQ(Of(f), fileBefore);
+    EXPECT_EQ(Of(b), bBefore);
+    EXPECT_EQ(Of(c), cBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, FileParent,
+    ::testing::Values(FileParentCase{"AddChild",
+                                     [](FS_Tree&, FS_Node* file, FS_Node*) {
+                                         FS_Node loose("loose", nullptr, false);
+                                         return file->AddChild(&loose);
+                                     }},
+                      FileParentCase{"Add",
+                                     [](FS_Tree& tree, FS_Node* file, FS_Node*) {
+                                         FS_Node* loose = Folder("loose");
+                                         const int16_t rc = tree.Add(loose, file);
+                                         delete loose;
+                                         return rc;
+                                     }},
+                      FileParentCase{"Move", [](FS_Tree& tree, FS_Node* file,
+                                                FS_Node* item) { return tree.Move(item, file); }},
+                      FileParentCase{"Merge",
+                                     [](FS_Tree& tree, FS_Node* file, FS_Node*) {
+                                         FS_Node loose("loose", nullptr, false);
+                                         return tree.MergeWithANode(file, &loose);
+                                     }}),
+    [](const auto& info) { return std::string(info.param.what); });
+
 TEST(FS_Tree, RemovingTheRootLeavesAnUntitledRoot) {
     FS_Tree tree(new FS_Node("Disc", nullptr, false));
     FS_Node* old = tree.GetRootNode();

@@ -215,6 +215,24 @@ TEST(LayoutRecords, ListsRoundTripAndIgnoreStrayBytes) {
     EXPECT_EQ(length, 0u);
 }
 
+TEST(LayoutRecords, ListSlotsHoldingNoNodeStoreNothing) {
+    FS_List list;
+    list.Append(nullptr);
+    void* block = nullptr;
+    uint32_t length = 0;
+    EXPECT_EQ(TNC_FSListToListMap(&list, &block, &length), engine_error::kNone);
+    EXPECT_EQ(block, nullptr);
+    list.Append(new FS_Node("one", nullptr, false));
+    list.Append(nullptr);
+    ASSERT_EQ(TNC_FSListToListMap(&list, &block, &length), engine_error::kNone);
+    std::unique_ptr<void, FreeDeleter> owned(block);
+    FS_List* back = nullptr;
+    ASSERT_EQ(TNC_ListMapToFSList(block, length, &back), engine_error::kNone);
+    std::unique_ptr<FS_List> ownedBack(back);
+    ASSERT_EQ(back->SizeOfList(), 1u);
+    EXPECT_STREQ(back->NodeAtIdx(0)->GetTitle(), "one");
+}
+
 TEST(LayoutRecords, ListPassesOverRecordsHoldingNoNode) {
     const Bytes block = Block({
         {.title = "one"},

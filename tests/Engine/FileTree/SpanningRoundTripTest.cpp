@@ -123,4 +123,17 @@ TEST(SpanningRoundTrip, ItemsNoDiscCanTakeAreNamedAndFailTheRun) {
     EXPECT_FALSE(fs::exists(prefix.string() + "-2.iso"));
 }
 
+TEST(SpanningRoundTrip, ItemsTheFolderReaderLeavesOutFailTheRun) {
+    testsupport::TempDir dir;
+    dir.WriteFile("src/inner/file.txt", "kept\n");
+    fs::create_directory_symlink("..", dir.Path() / "src/inner/loop");  // back to src
+    const fs::path prefix = dir.Path() / "disc";
+    auto span = RunTool({isotest::ImagetoolPath().string(), "span", "--capacity", "1100",
+                         "--format", "256", (dir.Path() / "src").string(), prefix.string()});
+    EXPECT_EQ(span.exitCode, 1);
+    EXPECT_NE(span.errors.find("1 item(s) of the folder are on no disc"), std::string::npos)
+        << span.errors;
+    EXPECT_TRUE(fs::exists(prefix.string() + "-1.iso"));
+}
+
 }  // namespace

@@ -38,7 +38,39 @@ INSTANTIATE_TEST_SUITE_P(
                     Iso83Case{"document.html", 3, false, false, "DOCUMEN3.HTM"},
                     Iso83Case{"a.b", 5, false, false, "A5.B"},
                     Iso83Case{"name_", 0, false, false, "NAME."},
-                    Iso83Case{"\xC3\xA9t\xC3\xA9.doc", 0, false, false, "__T__.DOC"}));
+                    Iso83Case{"\xC3\xA9t\xC3\xA9.doc", 0, false, false, "__T__.DOC"},
+                    // Past 999 the number keeps replacing the base's last characters.
+                    Iso83Case{"IMG_20230101_000001.jpg", 1000, false, true, "IMG_1000.JPG;1"},
+                    Iso83Case{"project_0000", 12345, true, false, "PRO12345"},
+                    Iso83Case{"LONGFILENAME", 1234, false, true, "LONGFIL1.234;1"},
+                    Iso83Case{"x.txt", 99999999, false, true, "99999999.TXT;1"}));
+
+// Titles of one family share every identifier, so a search for a free one may go on where
+// the family's last search stopped.
+TEST(CS_Iso83Title, TitlesOfOneFamilyShareEveryIdentifier) {
+    const struct {
+        const char* a;
+        const char* b;
+        bool folder;
+        bool sameFamily;
+    } cases[] = {
+        {"holiday_picture_000101.jpg", "holiday-xx-000901.jpg", false, true},
+        {"holiday_picture_000101.jpg", "holiday_picture_000102.jpg", false, false},
+        {"LONGFILENAME1", "LONGFILENAME2", false, true},
+        {"LONGFILENAM", "LONGFILENAM1", false, true},
+        {"project_0001", "project_0002", true, true},
+        {"ab_", "ab", false, false},  // same plain name, different numbered ones
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+        const CS_Iso83Title a(c.a, c.folder), b(c.b, c.folder);
+        EXPECT_EQ(a.Family() == b.Family(), c.sameFamily);
+        if (!c.sameFamily)
+            continue;
+        for (uint32_t n : {0u, 1u, 7u, 42u, 999u, 1000u, 123456u, 99999999u})
+            EXPECT_EQ(a.Name(n, true), b.Name(n, true)) << n;
+    }
+}
 
 TEST(CS_To_ISO_8_3_Name, RefusesMissingArguments) {
     char out[16];

@@ -1,5 +1,8 @@
 #include "tests/tools/imagetool/ImageCommand.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -12,13 +15,15 @@
 
 #include "Base/EngineErrors.h"
 #include "Engine/DPMs/ISO9660/DPM_FS_ISO9660.h"
+#include "Platform/Files/Catalog.h"
+#include "tests/tools/imagetool/OutputFile.h"
 #include "tests/tools/imagetool/TreeFromFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uint32_t kBatchBytes = 16u << 20;  // per NextBlocks call
+constexpr uint32_t kBatchBytes = 1u << 20;  // per NextBlocks call; stays in the cache
 
 struct ImageOptions : ImageSettings {
     std::optional<std::string> title;
@@ -75,8 +80,13 @@ std::unique_ptr<DPM_FS_ISO9660> MakeGenerator(FS_Tree* tree, const ImageSettings
     return std::make_unique<DPM_FS_ISO9660>(tree, f, o.start, o.apple, true, o.xa);
 }
 
+int FailWithErrno(int code, const char* what, int error) {
+    std::fprintf(stderr, "imagetool: %s: %s (engine code %d)\n", what, std::strerror(error), code);
+    return 1;
+}
+
 // Streams every block into `out`; 0 or an engine code.
-int Stream(DPM_Base& producer, uint32_t total, std::FILE* out) {
+int Stream(DPM_Base& producer, uint32_t total, OutputFile& out) {
     const uint32_t blockSize = producer.BlockSize();
     const uint32_t batch = kBatchBytes / blockSize;
     std::vector<uint8_t> buffer(size_t{batch} * blockSize);
@@ -89,11 +99,37 @@ int Stream(DPM_Base& producer, uint32_t total, std::FILE* out) {
             return rc;
         if (got == 0)
             return engine_error::kSourceReadFailed;
-        if (std::fwrite(buffer.data(), blockSize, got, out) != got)
+        if (!out.Write(buffer.data(), size_t{blockSize} * got))
             return engine_error::kImageIoFailed;
         done += got;
     }
     return 0;
+}
+
+// The volume's default title: the folder's own name, however the path spells it.
+std::string FolderTitle(const std::string& source) {
+    std::error_code ec;
+    const fs::path canonical = fs::weakly_canonical(fs::absolute(source), ec);
+    return (ec ? fs::path(source).lexically_normal() : canonical).filename().string();
+}
+
+// The output's identity when it exists already, so that the folder reader can find it.
+std::optional<FileId> ExistingOutput(const std::string& output) {
+    struct statx st {};
+    if (::statx(AT_FDCWD, output.c_str(), 0, STATX_BASIC_STATS, &st) != 0 || !S_ISREG(st.stx_mode))
+        return std::nullopt;
+    FSCatalogInfo info;
+    platform::files::CatalogFromStatx(st, info);
+    return IdOf(info);
+}
+
+void ReportSourceProblems(const DPM_FileSystem_Base& generator) {
+    // Files that changed or vanished after the layout was made are padded so the image
+    // stays whole, but it no longer holds what the folder does.
+    for (const auto& p : generator.SourceProblems()) {
+        const char* why = p.error != 0 ? std::strerror(p.error) : FS_SourceProblemText(p.kind);
+        std::fprintf(stderr, "imagetool: %s: %s\n", p.path.c_str(), why);
+    }
 }
 
 }  // namespace
@@ -113,28 +149,39 @@ int Fail(int code, const char* what) {
     return 1;
 }
 
-FS_TreePtr LayoutFromFolder(const std::string& source, const std::optional<std::string>& title) {
+FS_TreePtr LayoutFromFolder(const std::string& source, const std::optional<std::string>& title,
+                            const FolderReadOptions& options, FolderReadResult* read) {
     std::error_code ec;
     if (!fs::is_directory(source, ec)) {
         Fail(engine_error::kSourceFileNotFound, "source folder not found");
         return nullptr;
     }
-    const std::string name =
-        title.value_or(fs::path(source).lexically_normal().filename().string());
-    return TreeFromFolder(source, name.c_str());
+    const std::string name = title.value_or(FolderTitle(source));
+    return TreeFromFolder(source, name.c_str(), options, read);
 }
 
 int RunImageCommand(std::span<char*> args) {
     const auto options = Parse(args);
     if (!options)
         return Usage();
-    FS_TreePtr tree = LayoutFromFolder(options->source, options->title);
+    FolderReadOptions readOptions;
+    readOptions.output = ExistingOutput(options->output);
+    FolderReadResult read;
+    FS_TreePtr tree = LayoutFromFolder(options->source, options->title, readOptions, &read);
     if (!tree)
         return 1;
+    if (read.outputIsSource)
+        return Fail(engine_error::kBadArgument,
+                    (options->output + " is one of the source items; nothing written").c_str());
     uint32_t total = 0;
     if (int rc = WriteTreeImage(tree.get(), *options, options->output, &total); rc != 0)
         return rc;
     std::printf("%u\n", total);
+    if (read.problems != 0) {
+        std::fprintf(stderr, "imagetool: %zu item(s) of the folder are not in the image\n",
+                     read.problems);
+        return 1;
+    }
     return 0;
 }
 
@@ -149,19 +196,21 @@ int WriteTreeImage(FS_Tree* tree, const ImageSettings& settings, const std::stri
     const uint32_t total = generator->PrepareAll(&blockSize, nullptr, nullptr);
     if (total == 0)
         return Fail(engine_error::kNoMemory, "cannot prepare the image");
+    if (uint64_t{settings.start} + total > 0xFFFFFFFFu)
+        return Fail(engine_error::kBadArgument, "--start leaves no room for the image's sectors");
 
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(output.c_str(), "wb"),
-                                                        &std::fclose);
-    if (!out)
-        return Fail(engine_error::kImageCannotOpen, "cannot create the output file");
-    if (int rc = Stream(*generator, total, out.get()); rc != 0)
-        return Fail(rc, "streaming failed");
-    if (std::fflush(out.get()) != 0)
-        return Fail(engine_error::kImageIoFailed, "write failed");
-    // Files that changed or vanished after the layout was made are padded so the image stays
-    // whole, but it no longer holds what the folder does.
-    for (const auto& p : generator->SourceProblems())
-        std::fprintf(stderr, "imagetool: %s: %s\n", p.path.c_str(), FS_SourceProblemText(p.kind));
+    OutputFile out(output);
+    if (!out.Open())
+        return FailWithErrno(engine_error::kImageCannotOpen, "cannot create the output file",
+                             out.Error());
+    if (int rc = Stream(*generator, total, out); rc != 0)
+        return rc == engine_error::kImageIoFailed
+                   ? FailWithErrno(rc, "cannot write the output file", out.Error())
+                   : Fail(rc, "streaming failed");
+    if (!out.Commit())
+        return FailWithErrno(engine_error::kImageIoFailed, "cannot write the output file",
+                             out.Error());
+    ReportSourceProblems(*generator);
     if (int rc = generator->SourceResult(); rc != 0)
         return Fail(rc, "source files changed while the image was written");
     *blocks = total;

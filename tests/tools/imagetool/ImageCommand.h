@@ -21,11 +21,15 @@ struct ImageSettings {
 
 int RunImageCommand(std::span<char*> args);
 
-// Writes `tree` as an image into `output`: 0 with the blocks written, or 1 after a message.
+// Writes `tree` as an image into `output` (replaced only once the image is whole): 0 with the
+// blocks written, or 1 after a message.
 int WriteTreeImage(FS_Tree* tree, const ImageSettings& settings, const std::string& output,
                    uint32_t* blocks);
-// The layout of a source folder titled `title` (its name when none); null after a message.
-FS_TreePtr LayoutFromFolder(const std::string& source, const std::optional<std::string>& title);
+// The layout of a source folder titled `title` (its own name when none); null after a
+// message. Items left out are reported on stderr and counted in `read`.
+FS_TreePtr LayoutFromFolder(const std::string& source, const std::optional<std::string>& title,
+                            const FolderReadOptions& options = {},
+                            FolderReadResult* read = nullptr);
 bool ParseNumber(const char* text, uint32_t* out);
 // Prints the failure with its engine code; 1.
 int Fail(int code, const char* what);

@@ -69,7 +69,8 @@ int RunSpanCommand(std::span<char*> args) {
     const auto o = Parse(args);
     if (!o)
         return Usage();
-    FS_TreePtr layout = LayoutFromFolder(o->source, o->title);
+    FolderReadResult read;
+    FS_TreePtr layout = LayoutFromFolder(o->source, o->title, {}, &read);
     if (!layout)
         return 1;
     TreeInfo(layout.get(), nullptr, nullptr, nullptr, nullptr, true);
@@ -100,6 +101,11 @@ int RunSpanCommand(std::span<char*> args) {
                      "imagetool: %u items (%u blocks, the largest %u) fit on no disc and were "
                      "left out\n",
                      itemsLeft, blocksLeft, largestLeft);
+        return 1;
+    }
+    if (read.problems != 0) {
+        std::fprintf(stderr, "imagetool: %zu item(s) of the folder are on no disc\n",
+                     read.problems);
         return 1;
     }
     return 0;

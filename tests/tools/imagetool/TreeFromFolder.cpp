@@ -1,41 +1,183 @@
 #include "tests/tools/imagetool/TreeFromFolder.h"
 
-#include <cstdio>
-#include <string>
-#include <system_error>
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "Base/EngineErrors.h"
 #include "Engine/FileTree/FileTreeHandles.h"
+#include "Platform/Files/AppleDouble.h"
+#include "Platform/Files/Catalog.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-bool IsAppleDoubleCompanion(const fs::path& p) {
-    return p.filename().string().starts_with("._");
+constexpr unsigned kStatMask = STATX_BASIC_STATS | STATX_BTIME;
+
+class DirCloser {
+  public:
+    explicit DirCloser(DIR* dir) : dir_(dir) {}
+    ~DirCloser() {
+        if (dir_)
+            ::closedir(dir_);
+    }
+    DirCloser(const DirCloser&) = delete;
+    DirCloser& operator=(const DirCloser&) = delete;
+    DIR* Get() const { return dir_; }
+
+  private:
+    DIR* dir_;
+};
+
+std::vector<std::string> SortedNames(DIR* dir) {
+    std::vector<std::string> names;
+    while (const dirent* e = ::readdir(dir)) {
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            names.emplace_back(e->d_name);
+    }
+    // A fixed order decides which of two case twins comes first.
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
-void AddFolder(FS_Tree* tree, FS_Node* parent, const fs::path& folder) {
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder, ec)) {
-        if (IsAppleDoubleCompanion(entry.path()))
-            continue;
-        const std::string path = entry.path().string();
-        const std::string title = entry.path().filename().string();
-        FS_Node* node = initNode(path.c_str(), title.c_str(), nullptr, false);
-        if (!IsValid(node)) {
-            std::fprintf(stderr, "skipped unreadable %s\n", path.c_str());
-            termNode(node);
-            continue;
+// Reads a folder on disk into the tree the way a window adds items: one node at a time
+// through the handle functions. Every item that does not make it is reported.
+class FolderReader {
+  public:
+    FolderReader(FS_Tree* tree, const FolderReadOptions& options, FolderReadResult& result)
+        : tree_(tree), options_(options), result_(result) {}
+
+    void ReadRoot(const std::string& path) {
+        struct statx st {};
+        if (::statx(AT_FDCWD, path.c_str(), 0, kStatMask, &st) != 0) {
+            Report(path, std::strerror(errno));
+            return;
         }
-        if (int16_t rc = AddTreeNode(tree, node, parent); rc != 0) {
-            std::fprintf(stderr, "skipped %s (engine code %d)\n", path.c_str(), rc);
-            termNode(node);
-            continue;
-        }
-        if (IsFolderNode(node))
-            AddFolder(tree, node, entry.path());
+        FSCatalogInfo info;
+        platform::files::CatalogFromStatx(st, info);
+        ReadFolder(AT_FDCWD, path.c_str(), path, GetRootTreeNode(tree_), IdOf(info));
     }
-}
+
+  private:
+    struct Listing {
+        int fd;
+        std::string path;
+        std::unordered_set<std::string> names;
+    };
+
+    void Report(const std::string& path, const char* why, const char* what = "left out") {
+        std::fprintf(stderr, "imagetool: %s: %s; %s\n", path.c_str(), why, what);
+        ++result_.problems;
+    }
+
+    void ReadFolder(int parentFd, const char* name, const std::string& path, FS_Node* node,
+                    FileId id) {
+        const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        DirCloser dir(fd >= 0 ? ::fdopendir(fd) : nullptr);
+        if (dir.Get() == nullptr) {
+            const int error = errno;
+            if (fd >= 0)
+                ::close(fd);
+            Report(path, std::strerror(error), "the folder's content is left out");
+            return;
+        }
+        const std::vector<std::string> names = SortedNames(dir.Get());
+        Listing listing{fd, path, {names.begin(), names.end()}};
+        onPath_.push_back(id);
+        for (const std::string& entry : names)
+            ReadEntry(listing, entry, node);
+        onPath_.pop_back();
+    }
+
+    // "._name" beside "name" holding AppleDouble data carries that item's forks.
+    bool IsCompanion(const Listing& listing, const std::string& name) const {
+        return name.starts_with("._") && listing.names.count(name.substr(2)) != 0 &&
+               platform::files::ReadAppleDoubleAt(listing.fd, name.c_str()).has_value();
+    }
+
+    void ReadEntry(const Listing& listing, const std::string& name, FS_Node* parent) {
+        if (IsCompanion(listing, name))
+            return;
+        const std::string path = listing.path + "/" + name;
+        if (path.size() >= PATH_MAX) {
+            // Sources are read by path when the image is streamed.
+            Report(path, std::strerror(ENAMETOOLONG));
+            return;
+        }
+        struct statx st {};
+        if (::statx(listing.fd, name.c_str(), AT_NO_AUTOMOUNT, kStatMask, &st) != 0) {
+            Report(path, std::strerror(errno));
+            return;
+        }
+        FSCatalogInfo info;
+        platform::files::CatalogFromStatx(st, info);
+        const bool folder = S_ISDIR(st.stx_mode);
+        if (!folder && listing.names.count("._" + name) != 0) {
+            const std::string companion = "._" + name;
+            if (auto facts = platform::files::ReadAppleDoubleAt(listing.fd, companion.c_str()))
+                platform::files::TakeAppleDouble(*facts, info);
+        }
+        if (options_.output && IdOf(info) == *options_.output) {
+            result_.outputIsSource = true;
+            return;
+        }
+        if (folder && std::find(onPath_.begin(), onPath_.end(), IdOf(info)) != onPath_.end()) {
+            Report(path, "a link to a folder that encloses it, not followed");
+            return;
+        }
+        AddItem(listing, name, path, parent, info);
+    }
+
+    void AddItem(const Listing& listing, const std::string& name, const std::string& path,
+                 FS_Node* parent, const FSCatalogInfo& info) {
+        const FSRef ref{path, false};
+        FS_Node* node = initNodeByFSRef(&ref, name.c_str(), nullptr, &info);
+        const int16_t rc = AddTreeNode(tree_, node, parent);
+        if (rc == engine_error::kNone) {
+            if (IsFolderNode(node))
+                ReadFolder(listing.fd, name.c_str(), path, node, IdOf(info));
+            return;
+        }
+        FS_Node* twin =
+            rc == engine_error::kTitleExists ? CaseTwin(parent, GetTitleNode(node)) : nullptr;
+        const bool merge = IsFolderNode(node) && twin != nullptr && IsFolderNode(twin);
+        termNode(node);
+        if (merge) {
+            // Two folders whose names differ only in case become one, as a merge does.
+            ReadFolder(listing.fd, name.c_str(), path, twin, IdOf(info));
+            return;
+        }
+        char why[96];
+        std::snprintf(
+            why, sizeof why, "%s (engine code %d)",
+            twin ? "its name differs only in case from another item's" : "the layout refused it",
+            rc);
+        Report(path, why);
+    }
+
+    static FS_Node* CaseTwin(FS_Node* parent, const std::string& name) {
+        const auto& children = parent->GetChildren();
+        const auto it = children.find(name);
+        return it == children.end() ? nullptr : it->second;
+    }
+
+    FS_Tree* tree_;
+    const FolderReadOptions& options_;
+    FolderReadResult& result_;
+    std::vector<FileId> onPath_;  // the folders being read, outermost first
+};
 
 }  // namespace
 
@@ -43,11 +185,21 @@ void FS_TreeDeleter::operator()(FS_Tree* tree) const {
     termTree(tree);
 }
 
-FS_TreePtr TreeFromFolder(const fs::path& folder, const char* title) {
+FileId IdOf(const FSCatalogInfo& info) {
+    return {info.volume, info.nodeID};
+}
+
+FS_TreePtr TreeFromFolder(const fs::path& folder, const char* title,
+                          const FolderReadOptions& options, FolderReadResult* result) {
     FS_TreePtr tree(initTree(nullptr));
     if (title && *title)
         SetTreetitle(tree.get(), title);
     // Relative source paths are not sources: make them absolute first.
-    AddFolder(tree.get(), GetRootTreeNode(tree.get()), fs::absolute(folder));
+    std::string path = fs::absolute(folder).lexically_normal().string();
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    FolderReadResult local;
+    FolderReader reader(tree.get(), options, result ? *result : local);
+    reader.ReadRoot(path);
     return tree;
 }

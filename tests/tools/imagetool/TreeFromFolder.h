@@ -1,17 +1,38 @@
 #pragma once
 // Builds a layout tree from a folder on disk the way a window does: one node at a time
-// through the handle functions. AppleDouble companions ("._name") are read as their
-// sibling's forks, not added.
+// through the handle functions. AppleDouble companions ("._name" holding AppleDouble data
+// beside "name") are read as their sibling's forks, not added.
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <utility>
 
 class FS_Tree;
+struct FSCatalogInfo;
 
 struct FS_TreeDeleter {
     void operator()(FS_Tree* tree) const;
 };
 using FS_TreePtr = std::unique_ptr<FS_Tree, FS_TreeDeleter>;
 
-// Items that cannot be read or whose title clashes are skipped with a line on stderr.
-FS_TreePtr TreeFromFolder(const std::filesystem::path& folder, const char* title);
+using FileId = std::pair<uint64_t, uint64_t>;  // volume, node (as FSCatalogInfo holds them)
+FileId IdOf(const FSCatalogInfo& info);
+
+struct FolderReadOptions {
+    std::optional<FileId> output;  // an item that must not be read: the image being written
+};
+
+struct FolderReadResult {
+    size_t problems = 0;          // items left out, each reported on stderr
+    bool outputIsSource = false;  // the output was found among the items (not counted)
+};
+
+// Folders whose names differ only in case are merged; every other item the tree refuses,
+// that cannot be read, or that links to an enclosing folder is left out with a line on
+// stderr and counted.
+FS_TreePtr TreeFromFolder(const std::filesystem::path& folder, const char* title,
+                          const FolderReadOptions& options = {},
+                          FolderReadResult* result = nullptr);

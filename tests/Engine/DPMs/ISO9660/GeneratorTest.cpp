@@ -10,6 +10,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Base/ByteOrder.h"
@@ -355,8 +356,8 @@ TEST(Generator, EmptyFileIsNamedInBothTrees) {
     EXPECT_EQ(img.Directory(24).at(2).id, std::string("\0e\0m\0p\0t\0y\0.\0t\0x\0t", 18));
 }
 
-TEST(Generator, ChildWithoutAFreeNameIsLeftOutOfThatTreeOnly) {
-    // 1001 titles that all map to the 8.3 family "A___": counters 0-999 name 1000 of them.
+TEST(Generator, CountingGoesOnPast999InBothTrees) {
+    // 1001 titles that all map to the 8.3 family "A___": the last one takes counter 1000.
     auto tree = MakeTree();
     const std::string punct = "!#$%&'()+,-=@[]^_`{}~";
     int made = 0;
@@ -368,20 +369,66 @@ TEST(Generator, ChildWithoutAFreeNameIsLeftOutOfThatTreeOnly) {
                     ImportedFile(GetRootTreeNode(tree.get()), title.c_str(), 1);
                     ++made;
                 }
-    engine::ScopedDiagSink quiet(nullptr);
     Image img(tree.get(), Format::kJoliet);
     ASSERT_GT(img.Prepare(), 0u);
-    auto count = [&](uint32_t pathTableSector) {
+    auto records = [&](uint32_t pathTableSector) {
         const uint32_t first = LoadLE32(img.Sector(pathTableSector) + 2);
         const uint32_t sectors = LoadLE32(img.Directory(first)[0].bytes + 10) / 2048;
-        size_t records = 0;
+        std::vector<std::string> ids;
         for (uint32_t s = first; s < first + sectors; ++s)
-            records += img.Directory(s).size();
-        return records;
+            for (const Record& r : img.Directory(s))
+                ids.push_back(r.id);
+        return ids;
     };
-    EXPECT_EQ(count(LoadLE32(img.Sector(16) + 140)), 2u + 1000);
-    EXPECT_EQ(count(LoadLE32(img.Sector(17) + 140)), 2u + 1001);
+    const auto iso = records(LoadLE32(img.Sector(16) + 140));
+    ASSERT_EQ(iso.size(), 2u + 1001);
+    EXPECT_NE(std::find(iso.begin(), iso.end(), "A___999.TXT;1"), iso.end());
+    EXPECT_NE(std::find(iso.begin(), iso.end(), "A___1000.TXT;1"), iso.end());
+    EXPECT_EQ(records(LoadLE32(img.Sector(17) + 140)).size(), 2u + 1001);
 }
+
+struct NamingCase {
+    const char* what;
+    std::vector<std::pair<const char*, bool>> items;  // title, is a folder
+    std::vector<std::string> isoNames;                // in title order
+};
+
+class Naming : public testing::TestWithParam<NamingCase> {};
+
+TEST_P(Naming, IsoNamesAreValidAndDistinctAsReadersSeeThem) {
+    const NamingCase& c = GetParam();
+    auto tree = MakeTree();
+    for (const auto& [title, folder] : c.items) {
+        if (folder)
+            Folder(GetRootTreeNode(tree.get()), title);
+        else
+            ImportedFile(GetRootTreeNode(tree.get()), title, 1);
+    }
+    Image img(tree.get(), Format::kIsoOnly);
+    ASSERT_GT(img.Prepare(), 0u);
+    const auto root = img.Directory(LoadLE32(img.Sector(18) + 2));
+    std::vector<std::string> names;
+    for (size_t i = 2; i < root.size(); ++i)
+        names.push_back(root[i].id);
+    EXPECT_EQ(names, c.isoNames);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Generator, Naming,
+    testing::Values(NamingCase{"OneCharacterTitles",
+                               {{"-", false}, {"_", false}, {"+", false}},
+                               {"1.;1", "2.;1", "3.;1"}},
+                    NamingCase{"FolderAndFileWithATrailingDot",
+                               {{"readme", true}, {"readme.", false}},
+                               {"README", "README1.;1"}},
+                    NamingCase{"FolderAndFileOfTheFolderNamesPrefix",
+                               {{"projectd", false}, {"projectdata", true}},
+                               {"PROJECTD.;1", "PROJECT1"}},
+                    NamingCase{
+                        "FirstNamesAsBefore",
+                        {{"Read Me.txt", false}, {"read_me.txt", false}, {"My Folder", true}},
+                        {"MY_FOLDE", "READ_ME.TXT;1", "READ_ME1.TXT;1"}}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 TEST(Generator, RefusesWhatItCannotDescribe) {
     engine::ScopedDiagSink quiet(nullptr);

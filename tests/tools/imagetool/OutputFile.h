@@ -1,0 +1,31 @@
+#pragma once
+// The image being written: a temporary file beside the output, renamed over it only once
+// every byte is written and closed. A failed or abandoned write leaves no partial image.
+// A device or pipe named as the output is written in place.
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+class OutputFile {
+  public:
+    explicit OutputFile(std::string path);
+    ~OutputFile();  // removes the temporary file unless committed
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Each returns false with errno kept in Error().
+    bool Open();
+    bool Write(const void* bytes, size_t size);
+    bool Commit();
+
+    int Error() const { return error_; }
+
+  private:
+    bool Fail();
+
+    std::string path_;
+    std::string temp_;
+    std::FILE* file_ = nullptr;
+    int error_ = 0;
+};
