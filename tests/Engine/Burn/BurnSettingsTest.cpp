@@ -10,6 +10,7 @@
 
 #include "Base/Diagnostics.h"
 #include "Base/EngineErrors.h"
+#include "DestinationList.h"
 #include "Engine/Burn/BurnHandle.h"
 #include "Engine/Burn/BurnSettings.h"
 #include "tests/support/AllocationFailure.h"
@@ -22,12 +23,7 @@ using engine_error::kNoMemory;
 
 constexpr deviceRef kImage = kImageFileDeviceRef;
 
-// A destination list the way callers hand it over: malloc'ed, for the handle to free.
-deviceRef* MallocList(std::vector<deviceRef> refs) {
-    auto* list = static_cast<deviceRef*>(std::malloc(refs.size() * sizeof(deviceRef)));
-    std::memcpy(list, refs.data(), refs.size() * sizeof(deviceRef));
-    return list;
-}
+using testsupport::MallocList;
 
 class BurnSettingsTest : public ::testing::Test {
   protected:
@@ -100,8 +96,7 @@ TEST_F(BurnSettingsTest, UnknownHandlesGetTheirGroupsCode) {
             EXPECT_EQ(setter.call(bad), setter.withoutHandle) << setter.name << " " << bad;
         EXPECT_EQ(setter.call(ref), 0) << setter.name;
     }
-    std::vector<deviceRef> refs = {kImage};
-    deviceRef* list = MallocList(refs);
+    deviceRef* list = MallocList({kImage});
     EXPECT_EQ(BP_SetDstDriveList(stale, list, 1), kBadArgument);
     std::free(list);  // refused: still the caller's
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "DestinationList.h"
 #include "Engine/Burn/BurnHandle.h"
 #include "Engine/Burn/BurnSettings.h"
 #include "Engine/Burn/CurrentProfile.h"
@@ -81,10 +82,7 @@ TEST_F(CurrentProfileTest, DestinationListRecordsEachWritersMedium) {
 
     BP_RuntimeSharedData* shared = nullptr;
     const BPRef burn = BP_Create(kRouteToRecorders << 8 | kLayoutData, &shared, 2);
-    auto* list = static_cast<deviceRef*>(std::malloc(2 * sizeof(deviceRef)));
-    list[0] = ref;
-    list[1] = kImageFileDeviceRef;
-    ASSERT_EQ(BP_SetDstDriveList(burn, list, 2), 0);
+    ASSERT_EQ(BP_SetDstDriveList(burn, testsupport::MallocList({ref, kImageFileDeviceRef}), 2), 0);
     EXPECT_EQ(shared->writers[0].mediaProfile, 0x11);
     EXPECT_EQ(shared->writers[1].mediaProfile, 0);
     BP_Delete(burn);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "DestinationList.h"
 #include "Engine/Burn/BurnHandle.h"
 #include "Engine/Burn/BurnSettings.h"
 #include "JoiningThreadCreator.h"
@@ -81,13 +82,20 @@ TEST(SharedRecordTest, PollingWindowSeesFinalResultsOnceTheDoneFlagsAreSet) {
     BP_Delete(ref);
 }
 
-TEST(SharedRecordTest, EndConditionNeedsAbortReadDoneAndEveryWriterDone) {
+// A handle of three writer records, two of them in use.
+class TwoDestinationsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ref = BP_Create(kRouteToRecorders << 8 | kLayoutData, &shared, 3);
+        ASSERT_EQ(BP_SetDstDriveList(ref, testsupport::MallocList({kImage, 88}), 2), 0);
+    }
+    void TearDown() override { BP_Delete(ref); }
+
     BP_RuntimeSharedData* shared = nullptr;
-    const BPRef ref = BP_Create(kRouteToRecorders << 8 | kLayoutData, &shared, 2);
-    deviceRef* list = static_cast<deviceRef*>(std::malloc(2 * sizeof(deviceRef)));
-    list[0] = kImage;
-    list[1] = 88;
-    ASSERT_EQ(BP_SetDstDriveList(ref, list, 2), 0);
+    BPRef ref = 0;
+};
+
+TEST_F(TwoDestinationsTest, EndConditionNeedsAbortReadDoneAndEveryWriterDone) {
     EXPECT_FALSE(BP_HasBurnEnded(shared));
     shared->bReadDone = true;
     shared->writers[0].bWriteThreadDone = true;
@@ -98,22 +106,14 @@ TEST(SharedRecordTest, EndConditionNeedsAbortReadDoneAndEveryWriterDone) {
     shared->bAbort = false;
     EXPECT_FALSE(BP_HasBurnEnded(shared));
     EXPECT_FALSE(BP_HasBurnEnded(nullptr));
-    BP_Delete(ref);
 }
 
-TEST(SharedRecordTest, WriterRecordIsFoundByDestinationAmongThoseInUse) {
-    BP_RuntimeSharedData* shared = nullptr;
-    const BPRef ref = BP_Create(kRouteToRecorders << 8 | kLayoutData, &shared, 3);
-    deviceRef* list = static_cast<deviceRef*>(std::malloc(2 * sizeof(deviceRef)));
-    list[0] = kImage;
-    list[1] = 88;
-    ASSERT_EQ(BP_SetDstDriveList(ref, list, 2), 0);
+TEST_F(TwoDestinationsTest, WriterRecordIsFoundByDestinationAmongThoseInUse) {
     EXPECT_EQ(getWriterSharedData(shared, 88), &shared->writers[1]);
     EXPECT_EQ(getWriterSharedData(shared, kImage), &shared->writers[0]);
     EXPECT_EQ(getWriterSharedData(shared, 0), nullptr);  // the unused third record holds 0
     EXPECT_EQ(getWriterSharedData(shared, 89), nullptr);
     EXPECT_EQ(getWriterSharedData(nullptr, 88), nullptr);
-    BP_Delete(ref);
 }
 
 }  // namespace
