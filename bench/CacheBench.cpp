@@ -15,8 +15,8 @@
 namespace {
 
 constexpr uint64_t kTotalBytes = 4ull << 30;
-constexpr uint32_t kBlockBytes = 0x80000;  // the engine's cache block
-constexpr uint32_t kCacheBytes = 36864u * 1024;
+constexpr uint32_t kBlockBytes = 0x80000;               // the engine's cache block
+constexpr uint32_t kLargestCacheBytes = 36864u * 1024;  // recorders; image files get 8192 KB
 constexpr uint64_t kBlocks = kTotalBytes / kBlockBytes;
 
 double memcpyBytesPerSecond = 0;
@@ -36,11 +36,17 @@ double TimeMoves(benchmark::State& state, Move move) {
     return static_cast<double>(state.iterations() * kTotalBytes) / seconds;
 }
 
+// A thread with nothing to do steps back briefly, as the burn threads do (they sleep longer),
+// rather than contending for the cache's lock.
+void Wait() {
+    std::this_thread::sleep_for(std::chrono::microseconds(20));
+}
+
 void Produce(MCacheMgr& cache) {
     for (uint64_t filled = 0; filled < kBlocks;) {
         CacheBlock block;
         if (cache.Popup_Empty(&block) != 0) {
-            std::this_thread::yield();
+            Wait();
             continue;
         }
         std::memset(block.buffer, static_cast<int>(filled), block.capacity);
@@ -57,7 +63,7 @@ void Consume(MCacheMgr& cache, deviceRef destination) {
     for (uint64_t taken = 0; taken < kBlocks;) {
         CacheBlock block;
         if (cache.Popup_Data(destination, &block) != 0) {
-            std::this_thread::yield();
+            Wait();
             continue;
         }
         hash.Add(block.buffer, block.dataBytes);
@@ -68,7 +74,7 @@ void Consume(MCacheMgr& cache, deviceRef destination) {
 }
 
 void BM_Memcpy(benchmark::State& state) {
-    const size_t ring = kCacheBytes;
+    const size_t ring = kLargestCacheBytes;
     auto from = std::make_unique<uint8_t[]>(ring);
     auto to = std::make_unique<uint8_t[]>(ring);
     std::memset(from.get(), 1, ring);
@@ -84,11 +90,12 @@ void BM_Memcpy(benchmark::State& state) {
 
 void BM_CacheToDestinations(benchmark::State& state) {
     const auto count = static_cast<uint16_t>(state.range(0));
+    const auto cacheBytes = static_cast<uint32_t>(state.range(1)) * 1024;
     std::vector<deviceRef> destinations;
     for (uint16_t i = 0; i < count; ++i)
         destinations.push_back(100 + i);
     const double rate = TimeMoves(state, [&] {
-        MCacheMgr fresh(kCacheBytes, kBlockBytes, destinations.data(), count);
+        MCacheMgr fresh(cacheBytes, kBlockBytes, destinations.data(), count);
         fresh.Initialize();
         std::vector<std::jthread> threads;
         threads.emplace_back([&] { Produce(fresh); });
@@ -102,5 +109,9 @@ void BM_CacheToDestinations(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Memcpy)->Iterations(3)->UseManualTime();
-BENCHMARK(BM_CacheToDestinations)->Arg(1)->Arg(2)->Arg(3)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_CacheToDestinations)
+    ->ArgNames({"destinations", "cacheKB"})
+    ->ArgsProduct({{1, 2, 3}, {8192, 36864}})
+    ->Iterations(3)
+    ->UseManualTime();
 BENCHMARK_MAIN();
