@@ -7,9 +7,11 @@
 #include <latch>
 #include <thread>
 
+#include "Base/Diagnostics.h"
 #include "Engine/Burn/BurnHandle.h"
 #include "Engine/Burn/BurnSettings.h"
 #include "JoiningThreadCreator.h"
+#include "tests/support/AllocationFailure.h"
 
 namespace {
 
@@ -47,8 +49,14 @@ TEST(ThreadCreationTest, CreatorReturnsBeforeTheThreadFunctionRuns) {
     EXPECT_EQ(WriteThreadDestination(received), kImageFileDeviceRef);
 }
 
-TEST(ThreadCreationTest, NoFunctionStartsNothing) {
+TEST(ThreadCreationTest, ThreadThatCannotStartIsReported) {
+    engine::ScopedDiagSink quiet(nullptr);
     EXPECT_FALSE(TC_ThreadCreateCB(kReadThread, nullptr, nullptr, 1));
+    {
+        testsupport::ScopedAllocationFailure failure(0);
+        EXPECT_FALSE(TC_ThreadCreateCB(
+            kReadThread, [](uint64_t) { return 0; }, nullptr, 1));
+    }
     EXPECT_EQ(TC_RunningThreadCount(), 0u);
 }
 
