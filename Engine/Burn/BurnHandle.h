@@ -16,15 +16,16 @@
 #include "Engine/DiscImage/CDImageFile.h"
 #include "Engine/FileTree/FS_Tree.h"
 
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
+// Destination lists come from the callers' malloc.
+struct DriveListDeleter {
+    void operator()(deviceRef* list) const { std::free(list); }
 };
 
 struct myBP_Pack {
     BurnType burnType = 0;
     bool bPrepared = false;
     deviceRef srcDeviceRef = kNoDeviceRef;
-    std::unique_ptr<deviceRef[], FreeDeleter> dstDriveList;  // taken from the caller
+    std::unique_ptr<deviceRef[], DriveListDeleter> dstDriveList;  // taken from the caller
     uint16_t dstCount = 0;
     std::string srcImagePath;
     uint32_t srcImageKind = 0;

@@ -199,6 +199,35 @@ TEST_F(BurnSettingsTest, CDTextIsCopiedWhole) {
     EXPECT_EQ(Pack().discCDText.arranger[159], 'z');
 }
 
+TEST_F(BurnSettingsTest, EachFlagSetterReachesItsOwnFlag) {
+    const struct {
+        int16_t (*set)(BPRef, bool);
+        bool myBP_Pack::*flag;
+    } cases[] = {
+        {BP_SetBurnProof, &myBP_Pack::bBurnProof},
+        {BP_SetSimulate, &myBP_Pack::bSimulate},
+        {BP_SetCloseDisc, &myBP_Pack::bCloseDisc},
+        {BP_SetSAO, &myBP_Pack::bSAO},
+        {BP_SetISO9660_XA, &myBP_Pack::bISO9660XA},
+        {BP_SetISO9660_AppendAppleExt, &myBP_Pack::bAppendAppleExt},
+        {BP_SetEncodeCDText, &myBP_Pack::bEncodeCDText},
+        {BP_SetEjectSrcAfterFinishRead, &myBP_Pack::bEjectSrcAfterRead},
+        {BP_SetCreateMenu4VCD, &myBP_Pack::bCreateMenu4VCD},
+    };
+    auto flags = [&] {
+        std::vector<bool> values;
+        for (const auto& c : cases)
+            values.push_back(Pack().*c.flag);
+        return values;
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        std::vector<bool> expected = flags();
+        expected[i] = !expected[i];
+        ASSERT_EQ(cases[i].set(ref, expected[i]), 0) << i;
+        EXPECT_EQ(flags(), expected) << i;  // this flag alone changed
+    }
+}
+
 TEST_F(BurnSettingsTest, StoredValues) {
     ASSERT_EQ(BP_SetVerifyType(ref, 0x12345), 0);
     EXPECT_EQ(shared->verifyType, 0x2345u);
