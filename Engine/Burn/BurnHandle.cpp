@@ -1,0 +1,72 @@
+#include "Engine/Burn/BurnHandle.h"
+
+#include <mutex>
+#include <new>
+#include <unordered_map>
+
+namespace {
+
+// Ids are never reused, so a deleted handle stays unknown for good.
+class HandleRegistry {
+  public:
+    BPRef Add(std::unique_ptr<myBP_Pack> record) {
+        std::lock_guard<std::mutex> guard(lock_);
+        do {
+            ++lastId_;
+        } while (lastId_ == 0 || records_.contains(lastId_));
+        records_.emplace(lastId_, std::move(record));
+        return lastId_;
+    }
+    myBP_Pack* Find(BPRef ref) {
+        std::lock_guard<std::mutex> guard(lock_);
+        auto found = records_.find(ref);
+        return found == records_.end() ? nullptr : found->second.get();
+    }
+    std::unique_ptr<myBP_Pack> Remove(BPRef ref) {
+        std::lock_guard<std::mutex> guard(lock_);
+        auto found = records_.find(ref);
+        if (found == records_.end())
+            return nullptr;
+        std::unique_ptr<myBP_Pack> record = std::move(found->second);
+        records_.erase(found);
+        return record;
+    }
+
+  private:
+    std::mutex lock_;
+    std::unordered_map<BPRef, std::unique_ptr<myBP_Pack>> records_;
+    BPRef lastId_ = 0;
+};
+
+HandleRegistry& Registry() {
+    static HandleRegistry registry;
+    return registry;
+}
+
+}  // namespace
+
+BPRef BP_Create(BurnType type, BP_RuntimeSharedData** shared, uint16_t maxWriters) {
+    if (shared == nullptr)
+        return 0;
+    try {
+        auto record = std::make_unique<myBP_Pack>();
+        record->burnType = type;
+        record->shared.writers = std::make_unique<BP_WriterRTInfo[]>(maxWriters);
+        record->shared.maxWriters = maxWriters;
+        BP_RuntimeSharedData* address = &record->shared;
+        const BPRef ref = Registry().Add(std::move(record));
+        *shared = address;
+        return ref;
+    } catch (const std::bad_alloc&) {
+        *shared = nullptr;
+        return 0;
+    }
+}
+
+void BP_Delete(BPRef ref) {
+    Registry().Remove(ref);
+}
+
+myBP_Pack* getValidBP_Pack(BPRef ref) {
+    return ref == 0 ? nullptr : Registry().Find(ref);
+}

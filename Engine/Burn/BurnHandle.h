@@ -1,0 +1,71 @@
+#pragma once
+// The record behind a BPRef and the registry that maps ids to records. A stale, foreign or
+// null BPRef finds no record, so every function refuses it with its code instead of crashing.
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Engine/Burn/BurnTypes.h"
+#include "Engine/Burn/RuntimeSharedData.h"
+#include "Engine/Burn/ThreadCreation.h"
+#include "Engine/Cache/MCacheMgr.h"
+#include "Engine/DiscImage/CDImageFile.h"
+#include "Engine/FileTree/FS_Tree.h"
+
+// Destination lists come from the callers' malloc.
+struct DriveListDeleter {
+    void operator()(deviceRef* list) const { std::free(list); }
+};
+
+struct myBP_Pack {
+    BurnType burnType = 0;
+    bool bPrepared = false;
+    deviceRef srcDeviceRef = kNoDeviceRef;
+    std::unique_ptr<deviceRef[], DriveListDeleter> dstDriveList;  // taken from the caller
+    uint16_t dstCount = 0;
+    std::string srcImagePath;
+    uint32_t srcImageKind = 0;
+    uint32_t srcImageBlocks = 0;
+    std::string dstImagePath;
+    uint32_t dstImageKind = 0;
+    std::unique_ptr<CDImageFile> srcImage;
+    bool bEncodeCDText = false;
+    std::vector<uint8_t> cdTextRaw;
+    AudioCDText discCDText{};
+    bool bSAO = false;
+    bool bCloseDisc = false;
+    bool bBurnProof = true;
+    uint32_t burnProofType = 1;
+    bool bSimulate = false;
+    bool bISO9660XA = true;
+    bool bAppendAppleExt = true;
+    DataDiscFormat dataDiscFormat = 2;
+    bool bEjectSrcAfterRead = false;
+    bool bWriteImageByTrack = false;
+    bool bCreateMenu4VCD = false;
+    uint32_t dvdPlusRWEraseType = 1;
+    uint32_t dvdPlusRWEraseBlocks = 0;
+    uint32_t dvdPlusRWUsedBlocks = 0;
+    FS_Tree* dataTree = nullptr;  // borrowed from the window's model
+    FS_List* trackList = nullptr;
+    BP_ThreadCreatorCBProc threadCreator = nullptr;
+    std::unique_ptr<MCacheMgr> cache;
+    std::atomic<bool> bCacheFull{false};  // read thread and write threads
+    BP_RuntimeSharedData shared;
+};
+
+// Makes a handle for `type` with room for `maxWriters` destinations and hands out the address
+// of its run-time record, valid until BP_Delete. 0 without `shared`; 0 and *shared null when
+// memory runs out.
+BPRef BP_Create(BurnType type, BP_RuntimeSharedData** shared, uint16_t maxWriters);
+
+// Frees the handle and all it owns; nothing for an unknown handle. Only after every thread of
+// the burn has ended.
+void BP_Delete(BPRef ref);
+
+// The record of a live handle; null for 0, a deleted handle or a value never issued.
+myBP_Pack* getValidBP_Pack(BPRef ref);

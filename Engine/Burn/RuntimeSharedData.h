@@ -1,0 +1,68 @@
+#pragma once
+// The run-time record of a burn: the only channel from the burn threads to the windows. Stop
+// and done flags are atomics; a thread sets its done flag (release) only after every other
+// field it writes is final, and readers load the done flags first (acquire). Every other
+// field has one writer; fields the windows poll while threads run are atomic so no read tears.
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+#include "Base/SenseData.h"
+#include "Engine/Device/DeviceTypes.h"
+
+class FS_Node;
+struct FS_FileLocList;
+
+enum WriterPhase : int16_t {
+    kPhaseUnset = 0,
+    kPhasePreparing = 1,
+    kPhaseFillingCache = 2,
+    kPhaseWriting = 3,
+    kPhaseClosingSession = 4,
+    kPhaseEndedWithError = 5,
+    kPhaseEnded = 7,
+};
+
+// One destination of the burn.
+struct BP_WriterRTInfo {
+    uint32_t deviceRef = 0;  // the destination; -1 an image file
+    std::atomic<int16_t> phase{kPhaseUnset};
+    std::atomic<uint32_t> sectorsWritten{0};
+    uint32_t driveCacheSize = 0;
+    std::atomic<uint16_t> driveCacheUsage{0};
+    std::atomic<uint16_t> actualBurnSpeed{0};  // x factor; 0xFFFF the drive's highest
+    std::atomic<bool> bForceQuit{false};
+    uint16_t mediaProfile = 0;  // MMC profile when the destination was set; 0 image or unknown
+    std::atomic<int32_t> errorCode{0};
+    MMC_SenseData curSense;  // final once bWriteThreadDone is set
+    std::atomic<bool> bWriteThreadDone{false};
+    std::atomic<uint32_t> verifyResult{0};
+    std::atomic<const FS_Node*> currentProcessNodeRef{nullptr};
+    uint32_t startVerifyLBA = 0;
+    uint32_t totalVerifyBlks = 0;
+};
+
+struct BP_RuntimeSharedData {
+    std::atomic<uint32_t> totalBlocks{0};
+    uint32_t cacheSizeKB = 0;
+    std::atomic<uint16_t> appCacheUsage{0};  // several writers: the last value counts
+    std::atomic<bool> bAbort{false};
+    std::FILE* logFile = nullptr;
+    uint32_t verifyType = 0;  // 1 read the blocks back, 2 compare the files
+    FS_FileLocList* fileLocList = nullptr;
+    std::atomic<uint32_t> blocksRead{0};
+    std::atomic<bool> bReadDone{false};
+    int32_t readErrorCode = 0;  // final once bReadDone is set
+    MMC_SenseData readSense;
+    uint16_t maxWriters = 0;
+    uint16_t numWriters = 0;
+    std::unique_ptr<BP_WriterRTInfo[]> writers;  // maxWriters records
+};
+
+// The record of destination `ref` among the writers in use; null for none, ref 0 or no record.
+BP_WriterRTInfo* getWriterSharedData(BP_RuntimeSharedData* shared, deviceRef ref);
+
+// The windows' end condition: the abort flag, the read thread's and every writer's done flag.
+bool BP_HasBurnEnded(const BP_RuntimeSharedData* shared);
