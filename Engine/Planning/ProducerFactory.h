@@ -1,0 +1,26 @@
+#pragma once
+// The one place where the planning makes its producers. Kinds whose producers are not part of
+// the engine yet are refused, so a plan that needs them is refused too.
+
+#include <cstdint>
+#include <memory>
+
+#include "Engine/DPMs/FileSystem/DPM_FileSystem_Base.h"
+#include "Engine/FileTree/FS_Tree.h"
+
+// A producer, none (it cannot be made for this source), or a kind not supported yet.
+struct FactoryResult {
+    std::unique_ptr<DPM_Base> producer;
+    bool supported = true;
+};
+
+// The file-system generator of `format` over `tree` for a session starting at `start`; null
+// for an unknown format, a format without a generator yet, or no tree.
+std::unique_ptr<DPM_FileSystem_Base> generateDataDPM(DataDiscFormat format, FS_Tree* tree,
+                                                     uint32_t start, bool appleExt, bool xa);
+
+// The audio producer of the file at `path`, played at `gain`.
+FactoryResult generateAudioDPM(const char* path, float gain);
+
+// The AV track producer of a Video CD (or Super Video CD) movie at `path`.
+FactoryResult generateMovieTrackDPM(const char* path, bool videoCD);
