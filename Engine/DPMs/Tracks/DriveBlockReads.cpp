@@ -5,7 +5,9 @@
 #include "Platform/Drive/TransferSplit.h"
 
 int16_t ReadDriveBlocks(deviceRef ref, const DriveReadCommand& command, uint32_t lba,
-                        uint32_t count, uint8_t* out, MMC_SenseData* sense) {
+                        uint32_t count, uint8_t* out, MMC_SenseData* sense, uint32_t* blocksRead) {
+    if (blocksRead != nullptr)
+        *blocksRead = 0;
     const uint32_t max = engine::device::MaxTransferBytes(ref);
     for (const auto& chunk : platform::drive::SplitTransfer(lba, count, command.blockBytes, max)) {
         const uint32_t bytes = chunk.blockCount * command.blockBytes;
@@ -17,6 +19,8 @@ int16_t ReadDriveBlocks(deviceRef ref, const DriveReadCommand& command, uint32_t
         if (result != 0)
             return result;
         out += bytes;
+        if (blocksRead != nullptr)
+            *blocksRead += chunk.blockCount;
     }
     return 0;
 }

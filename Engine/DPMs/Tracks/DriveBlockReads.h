@@ -14,6 +14,7 @@ struct DriveReadCommand {
 };
 
 // 0, or the code of the first failing command, its sense in *sense (when given); the blocks
-// before that command are in `out`.
+// before that command are in `out`, and their number in *blocksRead when given.
 int16_t ReadDriveBlocks(deviceRef ref, const DriveReadCommand& command, uint32_t lba,
-                        uint32_t count, uint8_t* out, MMC_SenseData* sense);
+                        uint32_t count, uint8_t* out, MMC_SenseData* sense,
+                        uint32_t* blocksRead = nullptr);
