@@ -6,6 +6,7 @@
 #include "Base/EngineErrors.h"
 #include "Engine/DPMs/Tracks/DPM_DeviceFileTrack.h"
 #include "Platform/Emulator/Media/MediaFactories.h"
+#include "tests/Engine/DPMs/Tracks/Deliveries.h"
 #include "tests/Engine/DPMs/Tracks/TrackImages.h"
 #include "tests/Engine/MMC/EmulatedMmcFixture.h"
 #include "tests/support/TempDir.h"
@@ -20,15 +21,9 @@ constexpr uint32_t kStart = 3;  // sectors of the image before the track
 
 // Every block the producer delivers, asked for `per` at a time.
 std::string DeliverAll(DPM_Base& p, uint32_t per) {
-    std::string all;
-    std::string buffer(size_t{per} * 2352, '\xAA');
-    uint32_t got = 0;
-    do {
-        EXPECT_EQ(p.NextBlocks(buffer.data(), static_cast<uint32_t>(buffer.size()), per, &got),
-                  kNone);
-        all.append(buffer, 0, size_t{got} * p.BlockSize());
-    } while (got != 0);
-    return all;
+    const tracktest::Delivery d = tracktest::Drain(p, UINT32_MAX, per);
+    EXPECT_EQ(d.result, kNone);
+    return d.bytes;
 }
 
 // The delivered part of each of `sectors`: `size` bytes from `offset`.

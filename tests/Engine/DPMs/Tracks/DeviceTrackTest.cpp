@@ -9,6 +9,7 @@
 #include "Base/EngineErrors.h"
 #include "Engine/DPMs/Tracks/DPM_DeviceTrack.h"
 #include "Platform/Emulator/Media/MediaFactories.h"
+#include "tests/Engine/DPMs/Tracks/Deliveries.h"
 #include "tests/Engine/DPMs/Tracks/TrackImages.h"
 #include "tests/Engine/MMC/EmulatedMmcFixture.h"
 #include "tests/support/TempDir.h"
@@ -17,31 +18,11 @@ namespace {
 
 using namespace engine_error;
 using namespace platform::emulator;
+using tracktest::Delivery;
+using tracktest::Drain;
 using tracktest::PatternBlocks;
 
 constexpr uint32_t kKeepLength = 0xFFFFFFFF;
-
-struct Drained {
-    int result = 0;
-    uint32_t blocks = 0;
-    std::string bytes;
-};
-
-// Asks for `per` blocks at a time until `blocks` came, a call delivers none or one fails.
-Drained Drain(DPM_Base& p, uint32_t blocks, uint32_t per) {
-    Drained d;
-    std::string buffer(size_t{per} * 2352, '\xAA');
-    while (d.blocks < blocks) {
-        uint32_t got = 0;
-        d.result = p.NextBlocks(buffer.data(), static_cast<uint32_t>(buffer.size()),
-                                std::min(per, blocks - d.blocks), &got);
-        if (d.result != kNone || got == 0)
-            break;
-        d.bytes.append(buffer, 0, size_t{got} * p.BlockSize());
-        d.blocks += got;
-    }
-    return d;
-}
 
 class DeviceTrack : public mmctest::EmulatedMmcFixture {
   protected:
@@ -107,7 +88,7 @@ TEST_P(DeviceTrackReads, DeliverTheSourceBlocksWithTheTracksCommand) {
     EXPECT_EQ(size, c.blockSize);
 
     Recorder()->ClearCommandLog();
-    const Drained d = Drain(track, kBlocks, 40);
+    const Delivery d = Drain(track, kBlocks, 40);
     ASSERT_EQ(d.result, kNone);
     ASSERT_EQ(d.blocks, kBlocks);
     EXPECT_TRUE(d.bytes == PatternBlocks(0, kBlocks, c.storedBytes)) << "data differs";
@@ -171,7 +152,7 @@ TEST_F(DeviceTrack, Mode2BlocksCutTo2332OnRequestOnly) {
         uint16_t size = 2332;
         ASSERT_EQ(track.PrepareAll(&size, nullptr, nullptr), 20u);
         EXPECT_EQ(track.BlockSize(), 2332u);
-        const Drained d = Drain(track, 20, 7);
+        const Delivery d = Drain(track, 20, 7);
         ASSERT_EQ(d.blocks, 20u);
         for (size_t i = 0; i < 20; ++i)
             ASSERT_EQ(d.bytes.substr(i * 2332, 2332), source.substr(i * 2336, 2332)) << i;
@@ -215,7 +196,7 @@ class DeviceTrackFaults : public DeviceTrack {
 
 TEST_F(DeviceTrackFaults, UnreadableAudioBlocksAloneBecomeZeros) {
     auto track = TrackReadTo500("AUDIO", 2352);
-    const Drained bad = Drain(*track, 32, 32);
+    const Delivery bad = Drain(*track, 32, 32);
     ASSERT_EQ(bad.result, kNone);
     ASSERT_EQ(bad.blocks, 32u);
     EXPECT_EQ(bad.bytes, std::string(32 * 2352, '\0'));
@@ -228,7 +209,7 @@ TEST_F(DeviceTrackFaults, UnreadableAudioBlocksAloneBecomeZeros) {
         EXPECT_EQ(byteorder::LoadBE24(reads[1 + i].cdb.data() + 6), 1u);
     }
     Recorder()->ClearCommandLog();
-    const Drained next = Drain(*track, 10, 10);
+    const Delivery next = Drain(*track, 10, 10);
     EXPECT_EQ(next.bytes, PatternBlocks(532, 10, 2352));
     EXPECT_EQ(byteorder::LoadBE32(Reads().front().cdb.data() + 2), start + 532);
     MMC_SenseData sense;
@@ -238,7 +219,7 @@ TEST_F(DeviceTrackFaults, UnreadableAudioBlocksAloneBecomeZeros) {
 
 TEST_F(DeviceTrackFaults, UnreadableDataBlockFailsTheRead) {
     auto track = TrackReadTo500("MODE1/2048", 2048);
-    const Drained bad = Drain(*track, 32, 100);
+    const Delivery bad = Drain(*track, 32, 100);
     EXPECT_EQ(bad.result, kSourceReadFailed);
     EXPECT_EQ(bad.blocks, 0u);
     MMC_SenseData sense;
@@ -255,7 +236,7 @@ TEST_F(DeviceTrack, FailingReadNearTheEndGivesZerosWithoutError) {
     Recorder()->AddUnreadableBlocks(start + kBlocks - 100, 100);
     uint16_t size = 0;
     track.PrepareAll(&size, nullptr, nullptr);
-    const Drained d = Drain(track, kBlocks, 100);
+    const Delivery d = Drain(track, kBlocks, 100);
     ASSERT_EQ(d.result, kNone);
     ASSERT_EQ(d.blocks, kBlocks);
     EXPECT_EQ(d.bytes.substr(0, 900 * 2048), PatternBlocks(0, 900, 2048));
@@ -268,7 +249,7 @@ TEST_F(DeviceTrack, SpinUpWaitsForADriveThatIsNotReady) {
     uint16_t size = 0;
     track.PrepareAll(&size, nullptr, nullptr);
     Recorder()->InjectCheckCondition(sense::kBecomingReady, 20, 0xBE);
-    const Drained d = Drain(track, 10, 10);
+    const Delivery d = Drain(track, 10, 10);
     ASSERT_EQ(d.result, kNone);
     EXPECT_EQ(d.bytes, PatternBlocks(0, 10, 2352));
     const auto opcodes = Opcodes();

@@ -9,6 +9,7 @@
 #include "Base/Diagnostics.h"
 #include "Base/EngineErrors.h"
 #include "Engine/DPMs/Tracks/DPM_RawDataFile.h"
+#include "tests/Engine/DPMs/Tracks/Deliveries.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -21,19 +22,6 @@ std::string Pattern(size_t bytes) {
     for (size_t i = 0; i < bytes; ++i)
         s[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
     return s;
-}
-
-struct Read {
-    int result = 0;
-    uint32_t blocks = 0;
-    std::string bytes;
-};
-
-Read Next(DPM_Base& p, uint32_t wanted, uint32_t bufferBytes) {
-    Read r;
-    r.bytes.assign(bufferBytes, '\xAA');
-    r.result = p.NextBlocks(r.bytes.data(), bufferBytes, wanted, &r.blocks);
-    return r;
 }
 
 class RawDataFile : public ::testing::Test {
@@ -49,12 +37,12 @@ TEST_F(RawDataFile, LastPartialBlockEndsInZeros) {
     uint16_t size = 0;
     ASSERT_EQ(raw.PrepareAll(&size, nullptr, nullptr), 3u);
     EXPECT_EQ(size, 2048);
-    const Read r = Next(raw, 3, 3 * 2048);
+    const tracktest::Delivery r = tracktest::Next(raw, 3, 3 * 2048);
     ASSERT_EQ(r.result, kNone);
     ASSERT_EQ(r.blocks, 3u);
     EXPECT_EQ(r.bytes.substr(0, 5000), data);
     EXPECT_EQ(r.bytes.substr(5000), std::string(1144, '\0'));
-    EXPECT_EQ(Next(raw, 3, 3 * 2048).blocks, 0u);
+    EXPECT_EQ(tracktest::Next(raw, 3, 3 * 2048).blocks, 0u);
 }
 
 TEST_F(RawDataFile, RawSectorsGiveWhatFollowsTheirHeader) {
@@ -67,9 +55,9 @@ TEST_F(RawDataFile, RawSectorsGiveWhatFollowsTheirHeader) {
         // Three sectors are three blocks, whatever the size of a delivered block.
         ASSERT_EQ(raw.PrepareAll(&size, nullptr, nullptr), 3u);
         // Room for two raw sectors: two blocks come, the third on the next call.
-        const Read first = Next(raw, 3, 2 * 2352 + 100);
+        const tracktest::Delivery first = tracktest::Next(raw, 3, 2 * 2352 + 100);
         ASSERT_EQ(first.blocks, 2u);
-        const Read second = Next(raw, 3, 2 * 2352);
+        const tracktest::Delivery second = tracktest::Next(raw, 3, 2 * 2352);
         ASSERT_EQ(second.blocks, 1u);
         const std::string got =
             first.bytes.substr(0, 2u * blockSize) + second.bytes.substr(0, blockSize);
@@ -85,7 +73,7 @@ TEST_F(RawDataFile, StartOffsetSkipsTheFront) {
     DPM_RawDataFile raw(path.c_str(), 2352, 0, 2352, 2352);
     uint16_t size = 0;
     ASSERT_EQ(raw.PrepareAll(&size, nullptr, nullptr), 3u);
-    const Read r = Next(raw, 3, 3 * 2352);
+    const tracktest::Delivery r = tracktest::Next(raw, 3, 3 * 2352);
     ASSERT_EQ(r.blocks, 3u);
     EXPECT_EQ(r.bytes, data.substr(2352));
 }
@@ -95,8 +83,8 @@ TEST_F(RawDataFile, CountBeyondTheFileReadsZeros) {
     DPM_RawDataFile raw(path.c_str(), 2048, 3, 0, 2048);
     uint16_t size = 0;
     ASSERT_EQ(raw.PrepareAll(&size, nullptr, nullptr), 3u);
-    EXPECT_EQ(Next(raw, 1, 2048).bytes, Pattern(2048));
-    const Read rest = Next(raw, 2, 2 * 2048);
+    EXPECT_EQ(tracktest::Next(raw, 1, 2048).bytes, Pattern(2048));
+    const tracktest::Delivery rest = tracktest::Next(raw, 2, 2 * 2048);
     ASSERT_EQ(rest.blocks, 2u);
     EXPECT_EQ(rest.bytes, std::string(2 * 2048, '\0'));
 }
@@ -132,7 +120,7 @@ TEST_F(RawDataFile, NothingOpenIsReported) {
         DPM_RawDataFile raw(path.c_str(), 2048, 5, 0, 2048);
         uint16_t size = 0;
         EXPECT_EQ(raw.PrepareAll(&size, nullptr, nullptr), 0u);
-        const Read r = Next(raw, 1, 2048);
+        const tracktest::Delivery r = tracktest::Next(raw, 1, 2048);
         EXPECT_EQ(r.result, kGeneratorNoSource);
         EXPECT_EQ(r.blocks, 0u);
     }
