@@ -72,7 +72,9 @@ int16_t TNC_GetValidISOSessionInfo(deviceRef ref, TNC_ISO9660Session** sessions,
     uint8_t disc[kDiscInfoBytes] = {};
     if (int16_t rc = MMC_GetDiscInfo(ref, disc, sizeof disc, nullptr); rc != 0)
         return rc;
-    const uint8_t n = disc[4];
+    // The count includes an empty last session (all of a blank disc), which has no TOC.
+    const bool lastEmpty = (disc[2] >> 2 & 0x03) == 0;
+    const uint8_t n = static_cast<uint8_t>(disc[4] - (lastEmpty && disc[4] > 0 ? 1 : 0));
     if (n == 0)
         return engine_error::kNone;
 
