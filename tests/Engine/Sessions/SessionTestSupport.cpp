@@ -16,6 +16,20 @@ namespace {
 using namespace byteorder;
 constexpr size_t kBlock = 2048;
 
+// isoinfo prints Joliet names in Latin-1 (it knows no UTF-8).
+std::string Latin1ToUtf8(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            out += static_cast<char>(0xC0 | c >> 6);
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 bool MemorySource::Read(uint32_t lba, uint32_t count, uint8_t* out) {
@@ -173,7 +187,7 @@ std::map<std::string, Item> IsoinfoItems(const std::filesystem::path& image, boo
         if (std::regex_match(line, m, dirLine)) {
             dir = m[1];
         } else if (std::regex_match(line, m, entry)) {
-            std::string name = m[4];
+            std::string name = Latin1ToUtf8(m[4]);
             if (name == "." || name == "..")
                 continue;
             if (name.ends_with(";1"))
@@ -202,7 +216,7 @@ std::map<std::string, Item> SevenZipUdfItems(const std::filesystem::path& image)
         } else if (line.starts_with("Path = ")) {
             path = line.substr(7);
             item = Item{};
-        } else if (line.starts_with("Size = ")) {
+        } else if (line.starts_with("Size = ") && line.size() > 7) {
             item.size = std::stoull(line.substr(7));
         } else if (line.starts_with("Folder = ")) {
             item.folder = line.substr(9) == "+";
