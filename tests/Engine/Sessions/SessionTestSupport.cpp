@@ -83,7 +83,8 @@ size_t Disc::Record(uint32_t block, size_t at, uint32_t extent, uint32_t size, u
     r[25] = flags;
     r[32] = static_cast<uint8_t>(id.size());
     std::memcpy(r + 33, id.data(), id.size());
-    std::memcpy(r + natural - tail.size(), tail.data(), tail.size());
+    if (!tail.empty())
+        std::memcpy(r + natural - tail.size(), tail.data(), tail.size());
     return at + r[0];
 }
 
