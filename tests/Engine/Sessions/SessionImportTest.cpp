@@ -197,6 +197,44 @@ TEST_F(SessionImportTest, AppleExtensionsAndResourceForksReadBack) {
     }
 }
 
+// The test driver lists and imports through the emulated drive, one line per node.
+TEST_F(SessionImportTest, ImagetoolListsAndImports) {
+    const struct {
+        std::vector<std::string> medium;
+        std::string session;
+        std::string node;
+    } cases[] = {
+        {{(dir_->Path() / "joliet.iso").string()},
+         "flags 0x0001",
+         "import/docs/deep/er/leaf.bin\tfile"},
+        {{"dvd-rom", (dir_->Path() / "udf.iso").string()},
+         "flags 0x0100",
+         "import/docs/deep/er/leaf.bin\tfile"},
+        {{"cd-rom", (dir_->Path() / "plain.iso").string()},
+         "flags 0x0001",
+         "import/DOCS/DEEP/ER/LEAF.BIN\tfile"},
+    };
+    Image("joliet.iso", {"-J", "-joliet-long"});
+    Image("udf.iso", {"-udf", "-J"});
+    Image("plain.iso", {});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.medium.back());
+        std::vector<std::string> argv{isotest::ImagetoolPath().string(), "sessions", "--import",
+                                      "1"};
+        argv.insert(argv.end(), c.medium.begin(), c.medium.end());
+        const auto run = isotest::RunTool(argv);
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        EXPECT_TRUE(run.output.starts_with("sessions 1\nsession 1\t")) << run.output;
+        EXPECT_NE(run.output.find(c.session), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(c.node + "\tdata "), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("\nimport\tfolder\t"), std::string::npos) << run.output;
+    }
+    const auto missing = isotest::RunTool({isotest::ImagetoolPath().string(), "sessions",
+                                           "--import", "2", (dir_->Path() / "plain.iso").string()});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.errors.find("engine code -1001"), std::string::npos);
+}
+
 // Blocks of a DPM written into a string.
 std::string Generate(DPM_FS_ISO9660& generator) {
     EXPECT_EQ(generator.GenerateStuffsForHeaders(), 0);
