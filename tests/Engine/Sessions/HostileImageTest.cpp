@@ -50,22 +50,23 @@ struct Outcome {
     TreePtr tree;
 };
 
-Outcome ImportIso(const Disc& d, std::set<uint32_t> bad = {}) {
+using Importer = int16_t (*)(engine::sessions::BlockSource&, uint32_t, TreePtr*);
+
+Outcome Import(Importer importer, const Disc& d, std::set<uint32_t> bad) {
     MemorySource source(d.Bytes());
     source.bad = std::move(bad);
     Outcome o;
-    o.code = engine::sessions::ImportIsoSession(source, 0, &o.tree);
+    o.code = importer(source, 0, &o.tree);
     EXPECT_LE(source.largestRead, kBoundBlocks);
     return o;
 }
 
+Outcome ImportIso(const Disc& d, std::set<uint32_t> bad = {}) {
+    return Import(engine::sessions::ImportIsoSession, d, std::move(bad));
+}
+
 Outcome ImportUdf(const Disc& d, std::set<uint32_t> bad = {}) {
-    MemorySource source(d.Bytes());
-    source.bad = std::move(bad);
-    Outcome o;
-    o.code = engine::sessions::ImportUdfSession(source, 0, &o.tree);
-    EXPECT_LE(source.largestRead, kBoundBlocks);
-    return o;
+    return Import(engine::sessions::ImportUdfSession, d, std::move(bad));
 }
 
 class HostileImageTest : public testing::Test {
