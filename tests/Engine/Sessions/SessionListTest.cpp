@@ -11,6 +11,7 @@
 #include "Base/EngineErrors.h"
 #include "Engine/Device/DeviceCommands.h"
 #include "Engine/FileTree/FS_Tree.h"
+#include "Engine/Sessions/DriveBlockSource.h"
 #include "Engine/Sessions/TNC_Sessions.h"
 #include "Platform/Emulator/Media/CdSector.h"
 #include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
@@ -260,6 +261,24 @@ TEST_F(SessionListTest, EachMediumIsReadWithItsOwnCommand) {
                 EXPECT_EQ(command.cdb[9], 0x10);  // user data only
             }
         }
+        registry->Unplug(id);
+    }
+}
+
+// Every DVD profile is read with READ(12), DVD+R DL (2Bh) among them.
+TEST_F(SessionListTest, DvdProfilesAreTold) {
+    const struct {
+        emu::BlankKind kind;
+        bool dvd;
+    } cases[] = {
+        {emu::BlankKind::CdR, false},       {emu::BlankKind::CdRw, false},
+        {emu::BlankKind::DvdMinusR, true},  {emu::BlankKind::DvdPlusRw, true},
+        {emu::BlankKind::DvdPlusRDl, true}, {emu::BlankKind::DvdRam, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        const deviceRef ref = Insert(emu::MakeBlankMedium(c.kind));
+        EXPECT_EQ(engine::sessions::IsDvdMedia(ref), c.dvd);
         registry->Unplug(id);
     }
 }
