@@ -103,6 +103,28 @@ bool HasDescriptor(const Entry& e) {
     return e.adType < kInEntry && e.adBytes >= 8;
 }
 
+// A file's bytes over its short or long allocation descriptors. Extents that follow each
+// other on the disc make one run that the next session can point at; a file in pieces
+// elsewhere cannot be kept by its first block alone.
+bool ContiguousLength(const Entry& e, uint64_t* length) {
+    const size_t step = e.adType == 0 ? 8 : 16;
+    uint64_t total = 0, next = 0;
+    for (size_t at = 0; at + 8 <= e.adBytes; at += step) {
+        const uint32_t bytes = LoadLE32(e.ads + at) & kExtentLengthMask;
+        const uint32_t position = LoadLE32(e.ads + at + 4);
+        if (bytes == 0)
+            break;
+        if (at > 0 && position != next)
+            return false;
+        total += bytes;
+        next = uint64_t{position} + (bytes + kBlockBytes - 1) / kBlockBytes;
+        if (e.adType == 2)  // extended descriptors: the first one only
+            break;
+    }
+    *length = total;
+    return true;
+}
+
 class EntryWalk {
   public:
     EntryWalk(BlockSource& source, CS_UC_Handle* converter, uint32_t partitionStart)
@@ -132,11 +154,22 @@ int16_t EntryWalk::Walk(uint32_t block, uint64_t icbBytes, FS_Node* node, int de
         return engine_error::kDirectoryUnreadable;
     }
     if (e.fileType != kFileTypeDirectory && HasDescriptor(e)) {
+        uint64_t length = 0;
+        if (!ContiguousLength(e, &length)) {
+            DiagLine("previous session: the extents of \"%s\" are not contiguous",
+                     node->GetTitle());
+            return engine_error::kNoUsableDescriptor;
+        }
         node->SetModifiedDate(UdfTimestamp(e.modified));
         node->SetCreationDate(UdfTimestamp(e.accessed));
-        node->SetDataSize(LoadLE32(e.ads) & kExtentLengthMask);
+        node->SetDataSize(length);
         node->SetISO9660LBN_Data(partitionStart_ + LoadLE32(e.ads + 4));
         return engine_error::kNone;
+    }
+    if (e.fileType != kFileTypeDirectory && e.informationLength > 0) {
+        // Data inside the entry has no block of its own for the next session to point at.
+        DiagLine("previous session: the data of \"%s\" lie inside its UDF entry", node->GetTitle());
+        return engine_error::kNoUsableDescriptor;
     }
     if (int16_t rc = guard_.Enter(static_cast<uint32_t>(at), depth, "a UDF directory"); rc != 0)
         return rc;

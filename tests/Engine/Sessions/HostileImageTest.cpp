@@ -251,4 +251,19 @@ TEST_F(HostileImageTest, UdfStructures) {
     }
 }
 
+TEST_F(HostileImageTest, UdfFilesInContiguousExtentsAreOneRun) {
+    const Outcome o = ImportUdf(Udf(2048, 2048, [](Disc& d, size_t at) {
+        at = d.UdfIdentifier(2, at, 0, "a", 3);
+        d.UdfFileEntry(3, {{4096, 10}, {2048, 12}, {5, 13}}, 6149);
+        d.UdfIdentifier(2, at, 0, "empty", 4);
+        d.UdfFileEntry(4, {}, 0, true);
+    }));
+    ASSERT_EQ(o.code, 0);
+    const auto items = sessiontest::Items(o.tree.get());
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items.at("a").size, 6149u);
+    EXPECT_EQ(items.at("a").lbn, sessiontest::kUdfPartition + 10);
+    EXPECT_EQ(items.at("empty").size, 0u);
+}
+
 }  // namespace

@@ -118,13 +118,22 @@ uint32_t Disc::UdfVolume() {
 
 void Disc::UdfEntry(uint32_t block, bool directory, uint32_t adLength, uint32_t adBlock,
                     uint64_t info) {
+    UdfFileEntry(block, {{adLength, adBlock}}, info);
+    At(kUdfPartition + block)[27] = directory ? 4 : 5;
+}
+
+void Disc::UdfFileEntry(uint32_t block, const std::vector<std::pair<uint32_t, uint32_t>>& ads,
+                        uint64_t info, bool inEntry) {
     uint8_t* fe = At(kUdfPartition + block);
     StoreLE16(fe, 261);
-    fe[27] = directory ? 4 : 5;
+    fe[27] = 5;
+    StoreLE16(fe + 34, inEntry ? 3 : 0);
     StoreLE64(fe + 56, info);
-    StoreLE32(fe + 172, 8);
-    StoreLE32(fe + 176, adLength);
-    StoreLE32(fe + 180, adBlock);
+    StoreLE32(fe + 172, static_cast<uint32_t>(inEntry ? info : 8 * ads.size()));
+    for (size_t i = 0; i < ads.size(); ++i) {
+        StoreLE32(fe + 176 + 8 * i, ads[i].first);
+        StoreLE32(fe + 180 + 8 * i, ads[i].second);
+    }
 }
 
 size_t Disc::UdfIdentifier(uint32_t block, size_t at, uint8_t characteristics,

@@ -51,6 +51,10 @@ class Disc {
     // descriptor (length, partition block), information length `info`.
     void UdfEntry(uint32_t block, bool directory, uint32_t adLength, uint32_t adBlock,
                   uint64_t info);
+    // A file entry with short descriptors (length, partition block) in order, or, with
+    // `inEntry`, `info` bytes of data inside it.
+    void UdfFileEntry(uint32_t block, const std::vector<std::pair<uint32_t, uint32_t>>& ads,
+                      uint64_t info, bool inEntry = false);
     // One identifier at `at` of partition block `block`; the offset after it (4-aligned).
     size_t UdfIdentifier(uint32_t block, size_t at, uint8_t characteristics, std::string_view name,
                          uint32_t icbBlock, uint16_t implUse = 0);
