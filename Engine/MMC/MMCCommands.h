@@ -68,5 +68,5 @@ int16_t MMC_SendOPC(deviceRef ref, MMC_SenseData* sense);
 namespace engine::mmc {
 // READ(12) of `count` blocks at `lba` (DVD media), byteCount bytes in.
 int16_t Read12(deviceRef ref, uint32_t lba, uint32_t count, void* buffer, uint32_t byteCount,
-               MMC_SenseData* sense);
+               MMC_SenseData* sense, uint32_t timeoutMs = 30'000);
 }  // namespace engine::mmc

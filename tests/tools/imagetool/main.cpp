@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "tests/tools/imagetool/ImageCommand.h"
+#include "tests/tools/imagetool/SessionsCommand.h"
 #include "tests/tools/imagetool/SpanCommand.h"
 
 namespace {
@@ -24,6 +25,7 @@ constexpr Command kCommands[] = {
      "SOURCE_DIR OUT_FILE",
      RunImageCommand},
     {"span", "span --capacity BLOCKS --format N [--title T] SOURCE_DIR OUT_PREFIX", RunSpanCommand},
+    {"sessions", "sessions [--import N] MEDIUM", RunSessionsCommand},
 };
 
 void PrintHelp(std::FILE* out) {
