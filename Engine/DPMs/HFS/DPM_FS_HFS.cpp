@@ -12,12 +12,12 @@
 #include "Engine/DPMs/AppleVolume/CatalogWalk.h"
 #include "Engine/DPMs/AppleVolume/MacDate.h"
 #include "Engine/DPMs/AppleVolume/PartitionMap.h"
+#include "Engine/DPMs/AppleVolume/UniqueName.h"
 #include "Engine/DPMs/AppleVolume/VolumeImage.h"
 #include "Engine/DPMs/HFS/HfsNames.h"
 #include "Engine/DPMs/HFS/HfsRecords.h"
 #include "Engine/FileTree/FS_Node.h"
 #include "Engine/FileTree/FS_Tree.h"
-#include "Engine/Names/CS_IsoNames.h"
 
 namespace {
 
@@ -64,16 +64,16 @@ std::vector<std::string> UniqueNames(const CatalogWalk& walk, const hfs::MacRoma
     for (size_t i = 0; i < walk.items.size(); ++i) {
         const CatalogItem& item = walk.items[i];
         converted[i] = names.Convert(item.node->GetTitle());
-        done[i] = converted[i].size() <= hfs::kMaxNameBytes &&
+        done[i] = !converted[i].empty() && converted[i].size() <= hfs::kMaxNameBytes &&
                   taken[item.parentId].insert(converted[i]).second;
     }
     for (size_t i = 0; i < walk.items.size(); ++i) {
         if (done[i])
             continue;
         auto& siblings = taken[walk.items[i].parentId];
-        char candidate[hfs::kMaxNameBytes + 1] = {};
+        std::string candidate;
         for (uint32_t n = converted[i].size() > hfs::kMaxNameBytes ? 0 : 1; n <= kMaxUnique; ++n) {
-            CS_TruncateFileName(converted[i].c_str(), candidate, uint16_t(n), hfs::kMaxNameBytes);
+            candidate = applevolume::MarkedName(converted[i], n, hfs::kMaxNameBytes);
             if (siblings.insert(candidate).second)
                 break;
         }
