@@ -37,7 +37,6 @@ constexpr uint32_t kMaxFiles = 65536;
 constexpr uint32_t kMaxAllocBlocks = 65535;
 constexpr uint32_t kSizeTries = 5;
 constexpr uint64_t kMaxFork = 0x7FFFFFFF;  // fork lengths are 32-bit signed on HFS
-constexpr uint32_t kIsoHeaderAt = 0x8000;
 constexpr uint16_t kLockedFlag = 0x0001;
 constexpr uint16_t kMaxValence = 0xFFFF;
 constexpr uint16_t kMaxUnique = 0xFFFF;
@@ -84,7 +83,7 @@ std::vector<std::string> UniqueNames(const CatalogWalk& walk, const hfs::MacRoma
 
 }  // namespace
 
-DPM_FS_HFS::DPM_FS_HFS(FS_Tree* tree_, uint32_t sessionStart) : DPM_FS_HFSBase(tree_) {
+DPM_FS_HFS::DPM_FS_HFS(FS_Tree* tree_, uint32_t sessionStart) : DPM_FS_MacVolume(tree_) {
     sessionStartLBA = sessionStart;
 }
 
@@ -104,30 +103,8 @@ void DPM_FS_HFS::Term() {
 }
 
 void DPM_FS_HFS::Hybrid(bool hybrid) {
-    DPM_FS_HFSBase::Hybrid(hybrid);
+    DPM_FS_MacVolume::Hybrid(hybrid);
     layout.bitmapSectors = hybrid ? kHybridBitmapSectors : kPlainBitmapSectors;
-}
-
-void DPM_FS_HFS::SetISO9660HeaderSize(uint32_t bytes) {
-    isoHeaderSize = bytes;
-}
-
-uint32_t DPM_FS_HFS::GetDataAreaOffset() {
-    return headerSize;
-}
-
-int DPM_FS_HFS::CombineISO9660Header(const void* iso, uint32_t bytes) {
-    if (iso == nullptr)
-        return engine_error::kBadArgument;
-    if (header.empty())
-        return engine_error::kNoMemory;
-    if (bytes != isoHeaderSize || kIsoHeaderAt + uint64_t(bytes) > headerSize) {
-        engine::DiagLine("HFS: ISO 9660 header of %u bytes; %u announced, %u room", bytes,
-                         isoHeaderSize, headerSize > kIsoHeaderAt ? headerSize - kIsoHeaderAt : 0);
-        return engine_error::kHybridHeaderWrongSize;
-    }
-    std::memcpy(header.data() + kIsoHeaderAt, iso, bytes);
-    return 0;
 }
 
 int DPM_FS_HFS::GenerateStuffsForHeaders() {
@@ -347,51 +324,12 @@ void DPM_FS_HFS::FillMDB(const CatalogWalk& walk) {
     StoreBE16(m + 152, uint16_t(layout.catalogBlocks));
 }
 
-uint32_t DPM_FS_HFS::PrepareAll(uint16_t* blockSize, DPM_ProgressProc, void*) {
-    if (blockSize == nullptr)
-        return 0;
-    if (bPrepared) {
-        engine::DiagLine("HFS: the image was planned already; a producer is prepared once");
-        return 0;
-    }
-    const int rc = BeginPrepare(blockSize);
-    if (rc != 0 || headerResult != 0 || header.empty()) {
-        engine::DiagLine("HFS: the volume cannot be laid out (engine code %d)",
-                         rc != 0 ? rc : headerResult);
-        return 0;
-    }
-    const uint64_t bytes = uint64_t(headerSize) +
-                           uint64_t(layout.dataBlocks) * layout.allocBlockSize +
-                           applevolume::kAlternateFromEnd;
-    const uint32_t sectors = CeilDiv(bytes, kSectorSize);
-    applevolume::WritePartitionMap(header.data(), sectors, 0);
-    SetTotalBlocks(sectors);
-    bPrepared = true;
-    return sectors;
+uint64_t DPM_FS_HFS::DataEnd() const {
+    return headerSize + uint64_t(layout.dataBlocks) * layout.allocBlockSize;
 }
 
-int DPM_FS_HFS::NextBlocks(void* buffer, uint32_t bufferBytes, uint32_t blockCount,
-                           uint32_t* blocksDelivered) {
-    if (!bPrepared || blockSize_ == 0) {
-        if (blocksDelivered != nullptr)
-            *blocksDelivered = 0;
-        return 0;
-    }
-    return StreamImage(buffer, std::min(blockCount, bufferBytes / blockSize_), blocksDelivered);
-}
-
-uint32_t DPM_FS_HFS::FillImage(uint64_t position, uint8_t* out, uint32_t bytes) {
-    applevolume::VolumeImage image;
-    image.header = &header;
-    image.dataEnd = headerSize + uint64_t(layout.dataBlocks) * layout.allocBlockSize;
-    image.imageBytes = uint64_t(TotalBlocks()) * kSectorSize;
-    image.alternate = header.data() + volumeOffset + kBootBytes;
-    return applevolume::FillVolumeImage(image, position, out, bytes,
-                                        [this](uint8_t* p, uint32_t n) {
-                                            uint32_t got = 0;
-                                            GetBlockFromFiles(&fileLocTable, p, n, &got);
-                                            return got;
-                                        });
+uint64_t DPM_FS_HFS::ImageBytes() const {
+    return DataEnd() + applevolume::kAlternateFromEnd;
 }
 
 // File data start on 2048-byte sectors only in the hybrid layout (13 bitmap sectors). In the

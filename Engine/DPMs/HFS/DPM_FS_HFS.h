@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "Engine/DPMs/AppleVolume/BTree.h"
-#include "Engine/DPMs/FileSystem/DPM_FileSystem_Base.h"
+#include "Engine/DPMs/AppleVolume/DPM_FS_MacVolume.h"
 
 namespace applevolume {
 struct CatalogWalk;
 }
 
-class DPM_FS_HFS : public DPM_FS_HFSBase {
+class DPM_FS_HFS : public DPM_FS_MacVolume {
   public:
     // The planned layout, for callers that place other data around it (and for tests).
     struct Layout {
@@ -31,13 +31,7 @@ class DPM_FS_HFS : public DPM_FS_HFSBase {
     int Init() override;
     void Term() override;
     void Hybrid(bool hybrid) override;
-    void SetISO9660HeaderSize(uint32_t bytes) override;
-    uint32_t GetDataAreaOffset() override;
-    int CombineISO9660Header(const void* header, uint32_t bytes) override;
     int GenerateStuffsForHeaders() override;
-    uint32_t PrepareAll(uint16_t* blockSize, DPM_ProgressProc progress, void* context) override;
-    int NextBlocks(void* buffer, uint32_t bufferBytes, uint32_t blockCount,
-                   uint32_t* blocksDelivered) override;
     int GetFileLocList(FS_FileLocList** list) override;
 
     const Layout& GetLayout() const { return layout; }
@@ -58,16 +52,14 @@ class DPM_FS_HFS : public DPM_FS_HFSBase {
     int BuildHeaderArea(const applevolume::CatalogWalk& walk);
     void FillMDB(const applevolume::CatalogWalk& walk);
     uint32_t AllocationStart() const;
-    uint32_t FillImage(uint64_t position, uint8_t* out, uint32_t bytes) override;
+    uint64_t DataEnd() const override;
+    uint64_t ImageBytes() const override;
+    uint16_t DeviceId() const override { return 0; }
+    const char* VolumeKind() const override { return "HFS"; }
 
-    uint32_t isoHeaderSize = 0;
     uint32_t volumeOffset = 0x4800;
-    uint32_t headerSize = 0;
-    std::vector<uint8_t> header;
     std::vector<PendingRecord> leafRecords;
     std::vector<applevolume::BTreeRecord> sortedRecords;
     std::string volumeName;
     Layout layout;
-    int headerResult = 0;
-    bool bPrepared = false;
 };
