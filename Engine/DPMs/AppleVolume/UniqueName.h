@@ -6,7 +6,13 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
+#include <vector>
+
+#include "Engine/DPMs/AppleVolume/CatalogWalk.h"
+#include "Engine/FileTree/FS_Node.h"
 
 namespace applevolume {
 
@@ -30,6 +36,36 @@ String MarkedName(const String& name, uint32_t number, size_t maxUnits) {
         maxUnits > mark.size() + extension.size() ? maxUnits - mark.size() - extension.size() : 0;
     return name.substr(0, std::min(dot, room)) + mark +
            extension.substr(0, maxUnits - room - mark.size());
+}
+
+// Names of the walk's items: a sibling keeps its converted title when it is not empty, fits
+// and is free under `Less`; the others get the "~n" form, never a key equal to a sibling's.
+template <typename String, typename Less, typename Convert>
+std::vector<String> UniqueSiblingNames(const CatalogWalk& walk, size_t maxUnits,
+                                       const Convert& convert) {
+    constexpr uint32_t kMaxNumber = 0xFFFF;
+    std::map<uint32_t, std::set<String, Less>> taken;
+    std::vector<String> names(walk.items.size());
+    std::vector<bool> done(walk.items.size(), false);
+    for (size_t i = 0; i < walk.items.size(); ++i) {
+        const CatalogItem& item = walk.items[i];
+        names[i] = convert(item.node->GetTitle());
+        done[i] = !names[i].empty() && names[i].size() <= maxUnits &&
+                  taken[item.parentId].insert(names[i]).second;
+    }
+    for (size_t i = 0; i < walk.items.size(); ++i) {
+        if (done[i])
+            continue;
+        auto& siblings = taken[walk.items[i].parentId];
+        String candidate;
+        for (uint32_t n = names[i].size() > maxUnits ? 0 : 1; n <= kMaxNumber; ++n) {
+            candidate = MarkedName(names[i], n, maxUnits);
+            if (siblings.insert(candidate).second)
+                break;
+        }
+        names[i] = candidate;
+    }
+    return names;
 }
 
 }  // namespace applevolume

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <new>
-#include <set>
 
 #include "Base/ByteOrder.h"
 #include "Base/Diagnostics.h"
@@ -39,7 +37,6 @@ constexpr uint32_t kSizeTries = 5;
 constexpr uint64_t kMaxFork = 0x7FFFFFFF;  // fork lengths are 32-bit signed on HFS
 constexpr uint16_t kLockedFlag = 0x0001;
 constexpr uint16_t kMaxValence = 0xFFFF;
-constexpr uint16_t kMaxUnique = 0xFFFF;
 
 uint32_t CeilDiv(uint64_t a, uint64_t b) {
     return uint32_t((a + b - 1) / b);
@@ -52,33 +49,6 @@ hfs::Dates ItemDates(const CatalogItem& item) {
     }
     return {applevolume::MacSecondsLocal(item.info.createDate),
             applevolume::MacSecondsLocal(item.info.contentModDate)};
-}
-
-// Names of the walk's items: a sibling keeps its title when it fits and is free; the others
-// get the '~n' form, never a key equal to a sibling's.
-std::vector<std::string> UniqueNames(const CatalogWalk& walk, const hfs::MacRomanNames& names) {
-    std::map<uint32_t, std::set<std::string, hfs::NameLess>> taken;
-    std::vector<std::string> converted(walk.items.size());
-    std::vector<bool> done(walk.items.size(), false);
-    for (size_t i = 0; i < walk.items.size(); ++i) {
-        const CatalogItem& item = walk.items[i];
-        converted[i] = names.Convert(item.node->GetTitle());
-        done[i] = !converted[i].empty() && converted[i].size() <= hfs::kMaxNameBytes &&
-                  taken[item.parentId].insert(converted[i]).second;
-    }
-    for (size_t i = 0; i < walk.items.size(); ++i) {
-        if (done[i])
-            continue;
-        auto& siblings = taken[walk.items[i].parentId];
-        std::string candidate;
-        for (uint32_t n = converted[i].size() > hfs::kMaxNameBytes ? 0 : 1; n <= kMaxUnique; ++n) {
-            candidate = applevolume::MarkedName(converted[i], n, hfs::kMaxNameBytes);
-            if (siblings.insert(candidate).second)
-                break;
-        }
-        converted[i] = candidate;
-    }
-    return converted;
 }
 
 }  // namespace
@@ -147,7 +117,8 @@ int DPM_FS_HFS::CollectLeafRecs(const CatalogWalk& walk) {
     hfs::WriteThread(add(applevolume::kRootFolderID, "", hfs::kThreadRecordBytes, nullptr), 3,
                      applevolume::kRootParentID, volumeName);
 
-    const std::vector<std::string> names = UniqueNames(walk, converter);
+    const auto names = applevolume::UniqueSiblingNames<std::string, hfs::NameLess>(
+        walk, hfs::kMaxNameBytes, [&](const char* title) { return converter.Convert(title); });
     for (size_t i = 0; i < walk.items.size(); ++i) {
         const CatalogItem& item = walk.items[i];
         if (item.valence > kMaxValence) {
