@@ -38,7 +38,8 @@ String MarkedName(const String& name, uint32_t number, size_t maxUnits) {
            extension.substr(0, maxUnits - room - mark.size());
 }
 
-// Names of the walk's items: a sibling keeps its converted title when it is not empty, fits
+// Names of the walk's items: a sibling keeps its converted title when it sorts after the
+// empty name of the thread keys (so is not empty nor only ignorable characters), fits
 // and is free under `Less`; the others get the "~n" form, never a key equal to a sibling's.
 template <typename String, typename Less, typename Convert>
 std::vector<String> UniqueSiblingNames(const CatalogWalk& walk, size_t maxUnits,
@@ -50,7 +51,7 @@ std::vector<String> UniqueSiblingNames(const CatalogWalk& walk, size_t maxUnits,
     for (size_t i = 0; i < walk.items.size(); ++i) {
         const CatalogItem& item = walk.items[i];
         names[i] = convert(item.node->GetTitle());
-        done[i] = !names[i].empty() && names[i].size() <= maxUnits &&
+        done[i] = Less()(String(), names[i]) && names[i].size() <= maxUnits &&
                   taken[item.parentId].insert(names[i]).second;
     }
     for (size_t i = 0; i < walk.items.size(); ++i) {

@@ -11,9 +11,9 @@
 
 #include "Base/ByteOrder.h"
 #include "tests/Engine/DPMs/AppleVolume/BTreeChecker.h"
+#include "tests/Engine/DPMs/AppleVolume/RoundTripFixture.h"
 #include "tests/Engine/DPMs/AppleVolume/VolumeTestSupport.h"
 #include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
-#include "tests/Platform/Files/AppleDoubleBuilder.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -24,13 +24,8 @@ using byteorder::LoadBE32;
 using isotest::RunTool;
 using testsupport::ReadFile;
 
-constexpr uint32_t kTypeText = 0x54455854;  // 'TEXT'
-constexpr uint32_t kCreator = 0x74747874;   // 'ttxt'
-
-const std::string kRsrc = macvolumetest::Pattern(5000, 7);
-
 // Source path -> the HFS path hfsutils finds it by (MacRoman names).
-const std::map<std::string, std::string> kFiles = {
+const std::map<std::string, std::string> kHfsPaths = {
     {"docs/readme.txt", ":docs:readme.txt"},
     {"docs/nested/deeper/leaf.txt", ":docs:nested:deeper:leaf.txt"},
     {"docs/nested/\xC3\x9Cn\xC3\xAF"
@@ -50,11 +45,7 @@ class HfsRoundTrip : public testing::Test {
   protected:
     static void SetUpTestSuite() {
         dir_ = new testsupport::TempDir;
-        for (const auto& [path, hfs] : kFiles)
-            dir_->WriteFile("src/" + path, Content(path));
-        dir_->WriteFile("src/._with fork",
-                        testsupport::MakeAppleDouble(kRsrc, kTypeText, kCreator, 0));
-        fs::create_directories(dir_->Path() / "src/emptydir");
+        macvolumetest::WriteFixture(*dir_);
         fs::create_directories(dir_->Path() / "home");
         auto r = RunTool({isotest::ImagetoolPath().string(), "image", "--format", "1", "--title",
                           "Round Trip", (dir_->Path() / "src").string(), Image().string()});
@@ -68,11 +59,6 @@ class HfsRoundTrip : public testing::Test {
     }
     void SetUp() override { ASSERT_TRUE(mounted_); }
 
-    static std::string Content(const std::string& path) {
-        if (path == "big.bin")
-            return macvolumetest::Pattern(3u << 20);
-        return path == "empty.txt" ? "" : "contents of " + path + "\n";
-    }
     static fs::path Image() { return dir_->Path() / "image.hfs"; }
     static fs::path Out(const std::string& name) { return dir_->Path() / name; }
     // hfsutils keep their current volume in $HOME.
@@ -104,12 +90,13 @@ TEST_F(HfsRoundTrip, HlsListsEveryItemWithTypeAndCreator) {
 }
 
 TEST_F(HfsRoundTrip, HcopyRawGivesBackEveryDataFork) {
-    for (const auto& [path, hfs] : kFiles) {
+    for (const auto& [path, content] : macvolumetest::FixtureFiles()) {
+        const std::string& hfs = kHfsPaths.at(path);
         const auto out = Out("raw.out");
         fs::remove(out);
         const auto r = Hfs({"hcopy", "-r", hfs, out.string()});
         ASSERT_EQ(r.exitCode, 0) << hfs << ": " << r.errors;
-        EXPECT_EQ(ReadFile(out), Content(path)) << hfs;
+        EXPECT_EQ(ReadFile(out), content) << hfs;
     }
 }
 
@@ -120,14 +107,14 @@ TEST_F(HfsRoundTrip, HcopyMacBinaryCarriesBothForksAndTypeCreator) {
     const std::string mb = ReadFile(out);
     ASSERT_GE(mb.size(), 128u);
     const auto* h = reinterpret_cast<const uint8_t*>(mb.data());
-    EXPECT_EQ(LoadBE32(h + 65), kTypeText);
-    EXPECT_EQ(LoadBE32(h + 69), kCreator);
+    EXPECT_EQ(LoadBE32(h + 65), macvolumetest::kFixtureType);
+    EXPECT_EQ(LoadBE32(h + 69), macvolumetest::kFixtureCreator);
     const uint32_t dataBytes = LoadBE32(h + 83);
     const uint32_t rsrcBytes = LoadBE32(h + 87);
     const size_t rsrcAt = 128 + (dataBytes + 127) / 128 * 128;
     ASSERT_GE(mb.size(), rsrcAt + rsrcBytes);
-    EXPECT_EQ(mb.substr(128, dataBytes), Content("with fork"));
-    EXPECT_EQ(mb.substr(rsrcAt, rsrcBytes), kRsrc);
+    EXPECT_EQ(mb.substr(128, dataBytes), "contents of with fork\n");
+    EXPECT_EQ(mb.substr(rsrcAt, rsrcBytes), macvolumetest::FixtureResourceFork());
 }
 
 TEST_F(HfsRoundTrip, CatalogFoundThroughTheMdbIsSound) {

@@ -1,0 +1,41 @@
+#include "tests/Engine/DPMs/AppleVolume/RoundTripFixture.h"
+
+#include <filesystem>
+
+#include "tests/Engine/DPMs/AppleVolume/VolumeTestSupport.h"
+#include "tests/Platform/Files/AppleDoubleBuilder.h"
+
+namespace macvolumetest {
+
+const std::vector<FixtureFile>& FixtureFiles() {
+    static const std::vector<FixtureFile> files = [] {
+        std::vector<FixtureFile> out;
+        for (const char* path : {"docs/readme.txt", "docs/nested/deeper/leaf.txt",
+                                 "docs/nested/\xC3\x9Cn\xC3\xAF"
+                                 "c\xC3\xB6"
+                                 "d\xC3\xA9.txt",
+                                 "\xE6\x97\xA5\xE6\x9C\xAC.txt",
+                                 "A file name of exactly forty bytes...txt", kForkFile})
+            out.push_back({path, std::string("contents of ") + path + "\n"});
+        out.push_back({"empty.txt", ""});
+        out.push_back({"big.bin", Pattern(3u << 20)});
+        return out;
+    }();
+    return files;
+}
+
+const std::string& FixtureResourceFork() {
+    static const std::string rsrc = Pattern(5000, 7);
+    return rsrc;
+}
+
+void WriteFixture(const testsupport::TempDir& dir) {
+    for (const FixtureFile& f : FixtureFiles())
+        dir.WriteFile("src/" + f.path, f.content);
+    dir.WriteFile(
+        std::string("src/._") + kForkFile,
+        testsupport::MakeAppleDouble(FixtureResourceFork(), kFixtureType, kFixtureCreator, 0));
+    std::filesystem::create_directories(dir.Path() / "src/emptydir");
+}
+
+}  // namespace macvolumetest
