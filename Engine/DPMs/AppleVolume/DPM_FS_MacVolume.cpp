@@ -15,6 +15,15 @@ constexpr uint32_t kIsoHeaderAt = 0x8000;
 
 }  // namespace
 
+DPM_FS_MacVolume::DPM_FS_MacVolume(FS_Tree* tree_, uint32_t sessionStart) : DPM_FS_HFSBase(tree_) {
+    sessionStartLBA = sessionStart;
+}
+
+void DPM_FS_MacVolume::Term() {
+    header = {};
+    fileLocTable.Clear();
+}
+
 void DPM_FS_MacVolume::SetISO9660HeaderSize(uint32_t bytes) {
     isoHeaderSize = bytes;
 }

@@ -10,7 +10,11 @@
 
 class DPM_FS_MacVolume : public DPM_FS_HFSBase {
   public:
-    using DPM_FS_HFSBase::DPM_FS_HFSBase;
+    DPM_FS_MacVolume(FS_Tree* tree, uint32_t sessionStart);
+
+    int Init() override { return 0; }
+    // Releases the header area and empties the file location table.
+    void Term() override;
 
     void SetISO9660HeaderSize(uint32_t bytes) override;
     uint32_t GetDataAreaOffset() override;

@@ -53,23 +53,17 @@ hfs::Dates ItemDates(const CatalogItem& item) {
 
 }  // namespace
 
-DPM_FS_HFS::DPM_FS_HFS(FS_Tree* tree_, uint32_t sessionStart) : DPM_FS_MacVolume(tree_) {
-    sessionStartLBA = sessionStart;
-}
+DPM_FS_HFS::DPM_FS_HFS(FS_Tree* tree_, uint32_t sessionStart)
+    : DPM_FS_MacVolume(tree_, sessionStart) {}
 
 DPM_FS_HFS::~DPM_FS_HFS() {
     Term();
 }
 
-int DPM_FS_HFS::Init() {
-    return 0;
-}
-
 void DPM_FS_HFS::Term() {
-    header = {};
+    DPM_FS_MacVolume::Term();
     leafRecords = {};
     sortedRecords = {};
-    fileLocTable.Clear();
 }
 
 void DPM_FS_HFS::Hybrid(bool hybrid) {

@@ -28,7 +28,6 @@ class DPM_FS_HFS : public DPM_FS_MacVolume {
     DPM_FS_HFS(FS_Tree* tree, uint32_t sessionStartLBA);
     ~DPM_FS_HFS() override;
 
-    int Init() override;
     void Term() override;
     void Hybrid(bool hybrid) override;
     int GenerateStuffsForHeaders() override;

@@ -54,8 +54,8 @@ hfsplus::Dates ItemDates(const CatalogItem& item) {
 
 }  // namespace
 
-DPM_FS_HFSPlus::DPM_FS_HFSPlus(FS_Tree* tree_, uint32_t sessionStart) : DPM_FS_MacVolume(tree_) {
-    sessionStartLBA = sessionStart;
+DPM_FS_HFSPlus::DPM_FS_HFSPlus(FS_Tree* tree_, uint32_t sessionStart)
+    : DPM_FS_MacVolume(tree_, sessionStart) {
     fileLocTable.blockSize = kBlock;
     fileLocTable.useResourceFork = true;
 }
@@ -64,15 +64,10 @@ DPM_FS_HFSPlus::~DPM_FS_HFSPlus() {
     Term();
 }
 
-int DPM_FS_HFSPlus::Init() {
-    return 0;
-}
-
 void DPM_FS_HFSPlus::Term() {
-    header = {};
+    DPM_FS_MacVolume::Term();
     leafRecords = {};
     recordFiles = {};
-    fileLocTable.Clear();
 }
 
 int DPM_FS_HFSPlus::GenerateStuffsForHeaders() {

@@ -32,7 +32,6 @@ class DPM_FS_HFSPlus : public DPM_FS_MacVolume {
     DPM_FS_HFSPlus(FS_Tree* tree, uint32_t sessionStartLBA);
     ~DPM_FS_HFSPlus() override;
 
-    int Init() override;
     void Term() override;
     int GenerateStuffsForHeaders() override;
     int GetFileLocList(FS_FileLocList** list) override;

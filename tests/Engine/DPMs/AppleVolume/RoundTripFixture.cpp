@@ -1,5 +1,7 @@
 #include "tests/Engine/DPMs/AppleVolume/RoundTripFixture.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "tests/Engine/DPMs/AppleVolume/VolumeTestSupport.h"
@@ -36,6 +38,16 @@ void WriteFixture(const testsupport::TempDir& dir) {
         std::string("src/._") + kForkFile,
         testsupport::MakeAppleDouble(FixtureResourceFork(), kFixtureType, kFixtureCreator, 0));
     std::filesystem::create_directories(dir.Path() / "src/emptydir");
+}
+
+isotest::ToolResult MakeFixtureImage(const testsupport::TempDir& dir, const char* format,
+                                     const std::filesystem::path& image) {
+    WriteFixture(dir);
+    auto result =
+        isotest::RunTool({isotest::ImagetoolPath().string(), "image", "--format", format, "--title",
+                          "Round Trip", (dir.Path() / "src").string(), image.string()});
+    ::chmod(image.c_str(), 0444);
+    return result;
 }
 
 }  // namespace macvolumetest

@@ -4,9 +4,11 @@
 // long, accented and non-Latin names and a file of a few MB.
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
 #include "tests/support/TempDir.h"
 
 namespace macvolumetest {
@@ -24,5 +26,8 @@ const std::vector<FixtureFile>& FixtureFiles();
 const std::string& FixtureResourceFork();
 // Writes the tree below `dir`/src (files, the companion and the empty folder).
 void WriteFixture(const testsupport::TempDir& dir);
+// imagetool's image of that tree in `format`, titled "Round Trip", read-only once made.
+isotest::ToolResult MakeFixtureImage(const testsupport::TempDir& dir, const char* format,
+                                     const std::filesystem::path& image);
 
 }  // namespace macvolumetest

@@ -59,16 +59,4 @@ std::vector<uint8_t> StreamAll(DPM_Base& generator, uint32_t sectors) {
     return image;
 }
 
-std::string Pattern(size_t bytes, uint32_t seed) {
-    std::string s(bytes, '\0');
-    uint32_t x = seed;
-    for (auto& c : s) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        c = static_cast<char>(x);
-    }
-    return s;
-}
-
 }  // namespace macvolumetest

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "Base/Diagnostics.h"
 #include "Engine/DPMs/FileSystem/DPM_FileSystem_Base.h"
 #include "Engine/FileTree/FS_Node.h"
 #include "Engine/FileTree/FS_Tree.h"
+#include "tests/support/Pattern.h"
 
 namespace macvolumetest {
 
@@ -32,7 +34,30 @@ FS_Node* Folder(FS_Node* parent, const char* title);
 // The whole image streamed in 2048-byte blocks (PrepareAll must have run).
 std::vector<uint8_t> StreamAll(DPM_Base& generator, uint32_t sectors);
 
-// Deterministic bytes.
-std::string Pattern(size_t bytes, uint32_t seed = 2463534242u);
+// A generator prepared on a tree, and the image it streams.
+template <typename Generator>
+struct PreparedVolume {
+    explicit PreparedVolume(FS_Tree* tree, bool hybrid = false, uint32_t isoBytes = 0,
+                            uint32_t start = 0)
+        : gen(tree, start) {
+        engine::ScopedDiagSink quiet(nullptr);
+        gen.Hybrid(hybrid);
+        gen.SetISO9660HeaderSize(isoBytes);
+        uint16_t block = 0;
+        sectors = gen.PrepareAll(&block, nullptr, nullptr);
+    }
+    void Stream() { image = StreamAll(gen, sectors); }
+    // The sectors that hold the header area.
+    void StreamHeader() {
+        engine::ScopedDiagSink quiet(nullptr);
+        image = StreamAll(gen, (gen.GetDataAreaOffset() + 2047) / 2048);
+    }
+
+    Generator gen;
+    uint32_t sectors = 0;
+    std::vector<uint8_t> image;
+};
+
+using testsupport::Pattern;
 
 }  // namespace macvolumetest

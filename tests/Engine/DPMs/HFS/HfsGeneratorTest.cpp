@@ -37,20 +37,8 @@ std::u16string Units(const std::string& bytes) {
 }
 
 // A prepared generator, its image and its catalog as a reader sees it.
-struct Volume {
-    explicit Volume(FS_Tree* tree, bool hybrid = false, uint32_t isoBytes = 0, uint32_t start = 0)
-        : gen(tree, start) {
-        engine::ScopedDiagSink quiet(nullptr);
-        gen.Hybrid(hybrid);
-        gen.SetISO9660HeaderSize(isoBytes);
-        uint16_t block = 0;
-        sectors = gen.PrepareAll(&block, nullptr, nullptr);
-    }
-    void Stream() { image = macvolumetest::StreamAll(gen, sectors); }
-    void StreamHeader() {
-        engine::ScopedDiagSink quiet(nullptr);
-        image = macvolumetest::StreamAll(gen, (gen.GetDataAreaOffset() + 2047) / 2048);
-    }
+struct Volume : macvolumetest::PreparedVolume<DPM_FS_HFS> {
+    using PreparedVolume::PreparedVolume;
     uint32_t AllocationStart() const { return 0x4E00 + gen.GetLayout().bitmapSectors * 512; }
     macvolumetest::CatalogReport Catalog() const {
         const auto& l = gen.GetLayout();
@@ -59,10 +47,6 @@ struct Volume {
                             Flavor::kHFS);
     }
     const uint8_t* Mdb() const { return image.data() + kMdb; }
-
-    DPM_FS_HFS gen;
-    uint32_t sectors = 0;
-    std::vector<uint8_t> image;
 };
 
 TEST(HfsGenerator, RootAndOneTenByteFile) {

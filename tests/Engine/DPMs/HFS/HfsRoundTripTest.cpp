@@ -1,7 +1,6 @@
 // HFS images made by imagetool from a fixture tree, read back by hfsutils.
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -45,12 +44,9 @@ class HfsRoundTrip : public testing::Test {
   protected:
     static void SetUpTestSuite() {
         dir_ = new testsupport::TempDir;
-        macvolumetest::WriteFixture(*dir_);
         fs::create_directories(dir_->Path() / "home");
-        auto r = RunTool({isotest::ImagetoolPath().string(), "image", "--format", "1", "--title",
-                          "Round Trip", (dir_->Path() / "src").string(), Image().string()});
+        auto r = macvolumetest::MakeFixtureImage(*dir_, "1", Image());
         ASSERT_EQ(r.exitCode, 0) << r.errors;
-        ::chmod(Image().c_str(), 0444);
         mounted_ = Hfs({"hmount", Image().string(), "1"}).exitCode == 0;
     }
     static void TearDownTestSuite() {

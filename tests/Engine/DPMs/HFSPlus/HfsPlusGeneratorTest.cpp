@@ -30,20 +30,8 @@ using macvolumetest::MakeTree;
 constexpr uint32_t kVh = 0x4C00;
 constexpr uint32_t kVolume = 0x4800;
 
-struct Volume {
-    explicit Volume(FS_Tree* tree, bool hybrid = false, uint32_t isoBytes = 0, uint32_t start = 0)
-        : gen(tree, start) {
-        engine::ScopedDiagSink quiet(nullptr);
-        gen.Hybrid(hybrid);
-        gen.SetISO9660HeaderSize(isoBytes);
-        uint16_t block = 0;
-        sectors = gen.PrepareAll(&block, nullptr, nullptr);
-    }
-    void Stream() { image = macvolumetest::StreamAll(gen, sectors); }
-    void StreamHeader() {
-        engine::ScopedDiagSink quiet(nullptr);
-        image = macvolumetest::StreamAll(gen, gen.GetDataAreaOffset() / 2048);
-    }
+struct Volume : macvolumetest::PreparedVolume<DPM_FS_HFSPlus> {
+    using PreparedVolume::PreparedVolume;
     const uint8_t* Block(uint32_t b) const { return image.data() + kVolume + size_t(b) * 4096; }
     macvolumetest::CatalogReport Catalog() const {
         const auto& l = gen.GetLayout();
@@ -51,10 +39,6 @@ struct Volume {
                                            4096, Flavor::kHFSPlus);
     }
     const uint8_t* Vh() const { return image.data() + kVh; }
-
-    DPM_FS_HFSPlus gen;
-    uint32_t sectors = 0;
-    std::vector<uint8_t> image;
 };
 
 TEST(HfsPlusGenerator, RootAndOneTenByteFile) {

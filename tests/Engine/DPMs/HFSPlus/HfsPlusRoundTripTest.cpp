@@ -44,16 +44,13 @@ class HfsPlusRoundTrip : public testing::Test {
   protected:
     static void SetUpTestSuite() {
         dir_ = new testsupport::TempDir;
-        macvolumetest::WriteFixture(*dir_);
         fs::create_directories(dir_->Path() / "home");
-        auto r = RunTool({isotest::ImagetoolPath().string(), "image", "--format", "2", "--title",
-                          "Round Trip", (dir_->Path() / "src").string(), Image().string()});
+        auto r = macvolumetest::MakeFixtureImage(*dir_, "2", Image());
         ASSERT_EQ(r.exitCode, 0) << r.errors;
         image_ = new std::string(ReadFile(Image()));
         ASSERT_GT(image_->size(), kPartitionAt);
         // The volume alone, as a reader that cannot follow the partition map sees it.
         std::ofstream(Partition(), std::ios::binary) << image_->substr(kPartitionAt);
-        ::chmod(Image().c_str(), 0444);
         ::chmod(Partition().c_str(), 0444);
     }
     static void TearDownTestSuite() {
