@@ -1,5 +1,7 @@
 #include "tests/Engine/DPMs/AppleVolume/VolumeTestSupport.h"
 
+#include <random>
+
 #include "Engine/FileTree/FileTreeHandles.h"
 
 namespace macvolumetest {
@@ -42,6 +44,24 @@ FS_Node* RealFile(FS_Node* parent, const char* title, const std::filesystem::pat
 
 FS_Node* Folder(FS_Node* parent, const char* title) {
     return Attached(new FS_Node(title, parent, false));
+}
+
+TreePtr RandomTree(const RandomTreeShape& shape, const std::vector<std::string>& pieces,
+                   const std::filesystem::path& source) {
+    std::mt19937 rng(shape.seed);
+    TreePtr tree = MakeTree("Random");
+    std::vector<FS_Node*> folders = {tree->GetRootNode()};
+    for (uint32_t i = 0; i < shape.items; ++i) {
+        FS_Node* parent = folders[rng() % folders.size()];
+        std::string title;
+        for (uint32_t n = 1 + rng() % shape.maxPieces; n > 0; --n)
+            title += pieces[rng() % pieces.size()];
+        if (rng() % 5 != 0)
+            FileNode(parent, title.c_str(), source, rng() % shape.maxBytes);
+        else if (FS_Node* folder = Folder(parent, title.c_str()))
+            folders.push_back(folder);
+    }
+    return tree;
 }
 
 std::vector<uint8_t> StreamAll(DPM_Base& generator, uint32_t sectors) {

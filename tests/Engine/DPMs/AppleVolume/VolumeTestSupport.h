@@ -31,6 +31,17 @@ FS_Node* FileNode(FS_Node* parent, const char* title, const std::filesystem::pat
 FS_Node* RealFile(FS_Node* parent, const char* title, const std::filesystem::path& path);
 FS_Node* Folder(FS_Node* parent, const char* title);
 
+// A tree of `items` random files and folders (one in five a folder) under random parents,
+// titled by 1 to `maxPieces` pieces drawn from `pieces`, all read from `source`.
+struct RandomTreeShape {
+    uint32_t seed = 1;
+    uint32_t items = 300;
+    uint32_t maxPieces = 40;
+    uint64_t maxBytes = 10000;
+};
+TreePtr RandomTree(const RandomTreeShape& shape, const std::vector<std::string>& pieces,
+                   const std::filesystem::path& source);
+
 // The whole image streamed in 2048-byte blocks (PrepareAll must have run).
 std::vector<uint8_t> StreamAll(DPM_Base& generator, uint32_t sectors);
 

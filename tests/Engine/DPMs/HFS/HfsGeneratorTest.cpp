@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -330,20 +329,10 @@ TEST(HfsGenerator, RandomTreesGiveSoundCatalogs) {
     testsupport::TempDir dir;
     const auto src = dir.WriteFile("x", "x");
     for (uint32_t seed : {1u, 2u, 3u}) {
-        std::mt19937 rng(seed);
-        auto tree = MakeTree("Random");
-        std::vector<FS_Node*> folders = {tree->GetRootNode()};
-        const uint32_t items = seed == 3 ? 6000 : 300 * seed;
-        for (uint32_t i = 0; i < items; ++i) {
-            FS_Node* parent = folders[rng() % folders.size()];
-            std::string title;
-            for (uint32_t n = 1 + rng() % 40; n > 0; --n)
-                title.push_back("aAbB\xC3\xA9\xC3\x89zZ_. 09-"[rng() % 16]);
-            if (rng() % 5 != 0)
-                macvolumetest::FileNode(parent, title.c_str(), src, rng() % 10000);
-            else if (FS_Node* folder = macvolumetest::Folder(parent, title.c_str()))
-                folders.push_back(folder);
-        }
+        const auto tree = macvolumetest::RandomTree(
+            {seed, seed == 3 ? 6000 : 300 * seed, 40, 10000},
+            {"a", "A", "b", "B", "\xC3\xA9", "\xC3\x89", "z", "Z", "_", ".", " ", "0", "9", "-"},
+            src);
         Volume v(tree.get());
         ASSERT_GT(v.sectors, 0u);
         v.StreamHeader();

@@ -8,7 +8,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -207,23 +206,11 @@ TEST(HfsPlusGenerator, RandomTreesGiveSoundCatalogs) {
     testsupport::TempDir dir;
     const auto src = dir.WriteFile("x", "x");
     for (uint32_t seed : {1u, 2u, 3u}) {
-        std::mt19937 rng(seed);
-        auto tree = MakeTree("Random");
-        std::vector<FS_Node*> folders = {tree->GetRootNode()};
-        const uint32_t items = seed == 3 ? 6000 : 300 * seed;
-        for (uint32_t i = 0; i < items; ++i) {
-            FS_Node* parent = folders[rng() % folders.size()];
-            std::string title;
-            for (uint32_t n = 1 + rng() % 60; n > 0; --n)
-                title += std::vector<std::string>{
-                    "a",        "A",        "\xC3\xA9",         "e\xCC\x81",
-                    "\xD0\x94", "\xD0\xB4", "\xE2\x80\x8C",     "_",
-                    ".",        "9",        "\xF0\x9F\x98\x80", " "}[rng() % 12];
-            if (rng() % 5 != 0)
-                macvolumetest::FileNode(parent, title.c_str(), src, rng() % 100000);
-            else if (FS_Node* folder = macvolumetest::Folder(parent, title.c_str()))
-                folders.push_back(folder);
-        }
+        const auto tree =
+            macvolumetest::RandomTree({seed, seed == 3 ? 6000 : 300 * seed, 60, 100000},
+                                      {"a", "A", "\xC3\xA9", "e\xCC\x81", "\xD0\x94", "\xD0\xB4",
+                                       "\xE2\x80\x8C", "_", ".", "9", "\xF0\x9F\x98\x80", " "},
+                                      src);
         Volume v(tree.get());
         ASSERT_GT(v.sectors, 0u);
         v.StreamHeader();
