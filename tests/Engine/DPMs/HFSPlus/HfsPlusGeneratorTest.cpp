@@ -106,6 +106,32 @@ TEST(HfsPlusGenerator, RootAndOneTenByteFile) {
     std::free(list);
 }
 
+TEST(HfsPlusGenerator, Mode2BlocksCarryTheSameSectors) {
+    testsupport::TempDir dir;
+    auto tree = MakeTree("Disc");
+    macvolumetest::RealFile(tree->GetRootNode(), "a", dir.WriteFile("a", "0123456789"));
+    Volume plain(tree.get());
+    plain.Stream();
+    DPM_FS_HFSPlus gen(tree.get(), 0);
+    uint16_t block = 2336;
+    ASSERT_EQ(gen.PrepareAll(&block, nullptr, nullptr), plain.sectors);
+    std::vector<uint8_t> wide(size_t(plain.sectors) * 2336);
+    uint32_t got = 0;
+    ASSERT_EQ(gen.NextBlocks(wide.data(), uint32_t(wide.size()), plain.sectors, &got), 0);
+    ASSERT_EQ(got, plain.sectors);
+    const std::vector<uint8_t> zeros(280, 0);
+    for (uint32_t s = 0; s < got; ++s) {
+        const uint8_t* w = wide.data() + size_t(s) * 2336;
+        EXPECT_EQ(0, std::memcmp(w, zeros.data(), 8)) << s;
+        EXPECT_EQ(0, std::memcmp(w + 2056, zeros.data(), 280)) << s;
+    }
+    // The data sector and the partition map (dates elsewhere may differ by a second).
+    for (uint32_t s : {0u, 21u})
+        EXPECT_EQ(0, std::memcmp(wide.data() + size_t(s) * 2336 + 8,
+                                 plain.image.data() + size_t(s) * 2048, 2048))
+            << s;
+}
+
 TEST(HfsPlusGenerator, HybridExtentsFileReachesOverTheIsoHeader) {
     testsupport::TempDir dir;
     auto tree = MakeTree("Disc");
