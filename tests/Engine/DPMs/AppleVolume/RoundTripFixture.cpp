@@ -1,9 +1,11 @@
 #include "tests/Engine/DPMs/AppleVolume/RoundTripFixture.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 
+#include "Base/ByteOrder.h"
 #include "tests/Engine/DPMs/AppleVolume/VolumeTestSupport.h"
 #include "tests/Platform/Files/AppleDoubleBuilder.h"
 
@@ -38,6 +40,19 @@ void WriteFixture(const testsupport::TempDir& dir) {
         std::string("src/._") + kForkFile,
         testsupport::MakeAppleDouble(FixtureResourceFork(), kFixtureType, kFixtureCreator, 0));
     std::filesystem::create_directories(dir.Path() / "src/emptydir");
+}
+
+void ExpectForkFileMacBinary(const std::string& mb) {
+    ASSERT_GE(mb.size(), 128u);
+    const auto* h = reinterpret_cast<const uint8_t*>(mb.data());
+    EXPECT_EQ(byteorder::LoadBE32(h + 65), kFixtureType);
+    EXPECT_EQ(byteorder::LoadBE32(h + 69), kFixtureCreator);
+    const uint32_t dataBytes = byteorder::LoadBE32(h + 83);
+    const uint32_t rsrcBytes = byteorder::LoadBE32(h + 87);
+    const size_t rsrcAt = 128 + (size_t(dataBytes) + 127) / 128 * 128;
+    ASSERT_GE(mb.size(), rsrcAt + rsrcBytes);
+    EXPECT_EQ(mb.substr(128, dataBytes), std::string("contents of ") + kForkFile + "\n");
+    EXPECT_TRUE(mb.substr(rsrcAt, rsrcBytes) == FixtureResourceFork());
 }
 
 isotest::ToolResult MakeFixtureImage(const testsupport::TempDir& dir, const char* format,

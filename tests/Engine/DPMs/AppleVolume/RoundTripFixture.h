@@ -26,6 +26,10 @@ const std::vector<FixtureFile>& FixtureFiles();
 const std::string& FixtureResourceFork();
 // Writes the tree below `dir`/src (files, the companion and the empty folder).
 void WriteFixture(const testsupport::TempDir& dir);
+// Checks a MacBinary file (as hcopy -m and hpcopy -m write them) against the fixture's file
+// with a resource fork: type, creator and both forks.
+void ExpectForkFileMacBinary(const std::string& macBinary);
+
 // imagetool's image of that tree in `format`, titled "Round Trip", read-only once made.
 isotest::ToolResult MakeFixtureImage(const testsupport::TempDir& dir, const char* format,
                                      const std::filesystem::path& image);

@@ -100,17 +100,7 @@ TEST_F(HfsRoundTrip, HcopyMacBinaryCarriesBothForksAndTypeCreator) {
     const auto out = Out("fork.bin");
     const auto r = Hfs({"hcopy", "-m", ":with fork", out.string()});
     ASSERT_EQ(r.exitCode, 0) << r.errors;
-    const std::string mb = ReadFile(out);
-    ASSERT_GE(mb.size(), 128u);
-    const auto* h = reinterpret_cast<const uint8_t*>(mb.data());
-    EXPECT_EQ(LoadBE32(h + 65), macvolumetest::kFixtureType);
-    EXPECT_EQ(LoadBE32(h + 69), macvolumetest::kFixtureCreator);
-    const uint32_t dataBytes = LoadBE32(h + 83);
-    const uint32_t rsrcBytes = LoadBE32(h + 87);
-    const size_t rsrcAt = 128 + (dataBytes + 127) / 128 * 128;
-    ASSERT_GE(mb.size(), rsrcAt + rsrcBytes);
-    EXPECT_EQ(mb.substr(128, dataBytes), "contents of with fork\n");
-    EXPECT_EQ(mb.substr(rsrcAt, rsrcBytes), macvolumetest::FixtureResourceFork());
+    macvolumetest::ExpectForkFileMacBinary(ReadFile(out));
 }
 
 TEST_F(HfsRoundTrip, CatalogFoundThroughTheMdbIsSound) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -126,6 +127,30 @@ TEST_F(HfsPlusRoundTrip, HplsListsTheTreeWithForkSizesAndTypeCreator) {
     EXPECT_NE(r.output.find("TXET/txtt"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("5000"), std::string::npos) << r.output;  // the resource fork
     EXPECT_NE(r.output.find("3145728"), std::string::npos) << r.output;
+}
+
+// hpcd takes one folder at a time; names the tools cannot spell (they drop what Latin-1
+// lacks) are left to 7z.
+TEST_F(HfsPlusRoundTrip, HpcopyGivesBackDataForksAndBothForksAsMacBinary) {
+    const std::string volume = PartitionForHfsplus().string();
+    for (const auto& f : macvolumetest::FixtureFiles()) {
+        if (std::any_of(f.path.begin(), f.path.end(), [](char c) { return c & 0x80; }))
+            continue;
+        ASSERT_EQ(Tool({"hpmount", "-r", volume}).exitCode, 0);
+        fs::path path(f.path);
+        for (const auto& folder : path.parent_path())
+            ASSERT_EQ(Tool({"hpcd", folder.string()}).exitCode, 0) << f.path;
+        const fs::path out = dir_->Path() / "copy.out";
+        fs::remove(out);
+        const auto r = Tool({"hpcopy", "-r", path.filename().string(), out.string()});
+        ASSERT_EQ(r.exitCode, 0) << f.path << ": " << r.errors;
+        EXPECT_TRUE(ReadFile(out) == f.content) << f.path;
+    }
+    ASSERT_EQ(Tool({"hpmount", "-r", volume}).exitCode, 0);
+    const fs::path out = dir_->Path() / "fork.bin";
+    ASSERT_EQ(Tool({"hpcopy", "-m", macvolumetest::kForkFile, out.string()}).exitCode, 0);
+    Tool({"hpumount"});
+    macvolumetest::ExpectForkFileMacBinary(ReadFile(out));
 }
 
 TEST_F(HfsPlusRoundTrip, CatalogFoundThroughTheVolumeHeaderIsSound) {
