@@ -313,6 +313,12 @@ TEST(HfsGenerator, FileLocationsForVerification) {
             EXPECT_EQ(e[0].dataLBA, first);
             EXPECT_EQ(e[0].dataBlocks, 3u);
             EXPECT_EQ(e[1].dataLBA, first + 3);
+            // The same blocks as the catalog's extents, seen from the disc's sector 0.
+            v.StreamHeader();
+            const auto catalog = v.Catalog();
+            const auto* b = macvolumetest::FindRecord(catalog, 2, u"b");
+            ASSERT_NE(b, nullptr);
+            EXPECT_EQ(e[1].dataLBA, 100 + v.AllocationStart() / 2048 + LoadBE16(b->data + 74));
         } else {
             // Plain HFS forks do not start on 2048-byte sectors: no blocks to compare.
             EXPECT_EQ(e[0].dataLBA, 0u);
