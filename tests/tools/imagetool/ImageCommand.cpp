@@ -16,6 +16,7 @@
 #include "Base/EngineErrors.h"
 #include "Engine/DPMs/ISO9660/DPM_FS_ISO9660.h"
 #include "Platform/Files/Catalog.h"
+#include "tests/tools/imagetool/MacVolumeFormats.h"
 #include "tests/tools/imagetool/OutputFile.h"
 #include "tests/tools/imagetool/TreeFromFolder.h"
 
@@ -71,8 +72,10 @@ std::optional<ImageOptions> Parse(std::span<char*> args) {
     return o;
 }
 
-std::unique_ptr<DPM_FS_ISO9660> MakeGenerator(FS_Tree* tree, const ImageSettings& o) {
+std::unique_ptr<DPM_FileSystem_Base> MakeGenerator(FS_Tree* tree, const ImageSettings& o) {
     using Format = DPM_FS_ISO9660::ISOFormat;
+    if (auto mac = MakeMacVolumeGenerator(tree, o.format, o.start))
+        return mac;
     // DataDiscFormat: 256 ISO 9660, 512 ISO 9660 with Joliet.
     if (o.format != 256 && o.format != 512)
         return nullptr;

@@ -21,7 +21,7 @@ struct Command {
 // Subcommands are added here as the engine grows.
 constexpr Command kCommands[] = {
     {"image",
-     "image --format N [--start LBA] [--block 2048|2336] [--title T] [--xa] [--apple] "
+     "image --format 1|2|256|512 [--start LBA] [--block 2048|2336] [--title T] [--xa] [--apple] "
      "SOURCE_DIR OUT_FILE",
      RunImageCommand},
     {"span", "span --capacity BLOCKS --format N [--title T] SOURCE_DIR OUT_PREFIX", RunSpanCommand},
