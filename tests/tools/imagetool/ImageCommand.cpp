@@ -75,7 +75,8 @@ std::unique_ptr<DPM_FS_ISO9660> MakeGenerator(FS_Tree* tree, const ImageSettings
     return std::make_unique<DPM_FS_ISO9660>(tree, f, o.start, o.apple, true, o.xa);
 }
 
-// Streams every block into `out`; 0 or an engine code.
+}  // namespace
+
 int Stream(DPM_Base& producer, uint32_t total, std::FILE* out) {
     const uint32_t blockSize = producer.BlockSize();
     const uint32_t batch = kBatchBytes / blockSize;
@@ -95,8 +96,6 @@ int Stream(DPM_Base& producer, uint32_t total, std::FILE* out) {
     }
     return 0;
 }
-
-}  // namespace
 
 bool ParseNumber(const char* text, uint32_t* out) {
     char* end = nullptr;

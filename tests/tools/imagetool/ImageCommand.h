@@ -3,6 +3,7 @@
 // The pieces here serve the other subcommands that write images too.
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <span>
 #include <string>
@@ -10,6 +11,7 @@
 #include "tests/tools/imagetool/TreeFromFolder.h"
 
 class FS_Tree;
+class DPM_Base;
 
 struct ImageSettings {
     uint32_t format = 0;  // DataDiscFormat: 256 or 512
@@ -26,6 +28,8 @@ int WriteTreeImage(FS_Tree* tree, const ImageSettings& settings, const std::stri
                    uint32_t* blocks);
 // The layout of a source folder titled `title` (its name when none); null after a message.
 FS_TreePtr LayoutFromFolder(const std::string& source, const std::optional<std::string>& title);
+// Streams every block of a prepared producer into `out`; 0 or an engine code.
+int Stream(DPM_Base& producer, uint32_t total, std::FILE* out);
 bool ParseNumber(const char* text, uint32_t* out);
 // Prints the failure with its engine code; 1.
 int Fail(int code, const char* what);

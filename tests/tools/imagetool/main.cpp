@@ -6,7 +6,9 @@
 #include <span>
 #include <string_view>
 
+#include "tests/tools/imagetool/AvTrackCommand.h"
 #include "tests/tools/imagetool/ImageCommand.h"
+#include "tests/tools/imagetool/MpegCommand.h"
 #include "tests/tools/imagetool/SpanCommand.h"
 
 namespace {
@@ -24,6 +26,8 @@ constexpr Command kCommands[] = {
      "SOURCE_DIR OUT_FILE",
      RunImageCommand},
     {"span", "span --capacity BLOCKS --format N [--title T] SOURCE_DIR OUT_PREFIX", RunSpanCommand},
+    {"mpeg", "mpeg [--full] FILE", RunMpegCommand},
+    {"avtrack", "avtrack [--sao] --track N FILE OUT", RunAvTrackCommand},
 };
 
 void PrintHelp(std::FILE* out) {
