@@ -1,6 +1,13 @@
 #include "Engine/MPEG/ScanWindow.h"
 
+#include <algorithm>
+
 namespace mpeg {
+namespace {
+
+constexpr uint64_t kLookBehind = 8192;
+
+}  // namespace
 
 void ScanWindow::Reload(uint64_t anchor, uint32_t direction) {
     // Emptying the window makes the reader load it afresh around `anchor` in `direction`.
@@ -15,8 +22,10 @@ uint32_t ScanWindow::HeldFrom(uint64_t offset, uint32_t minimum) {
             return 0;
         return static_cast<uint32_t>(WindowEnd() - offset);
     };
+    // A reload keeps some bytes before offset: the pack being read began there, and
+    // sending the window back for it would read the same bytes twice.
     if (held() < minimum && offset < Size())
-        Reload(offset, kGU_SFB_Forward);
+        Reload(offset - std::min<uint64_t>(offset, kLookBehind), kGU_SFB_Forward);
     return held() < minimum ? 0 : held();
 }
 

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace mpeg {
 namespace {
 
@@ -13,21 +17,79 @@ bool MatchesAt(const uint8_t* b, size_t i, uint8_t code) {
     return b[i - 1] == 0 && b[i - 2] == 0 && (code == kAnyCode || b[i + 1] == code);
 }
 
-// Index of the first start code wholly inside b[0, n); memchr keeps the walk vectorised.
-std::optional<size_t> FirstIn(const uint8_t* b, size_t n, uint8_t code) {
-    for (size_t i = 2; i + 1 < n;) {
-        const void* hit = std::memchr(b + i, 0x01, n - 1 - i);
-        if (hit == nullptr)
-            return std::nullopt;
-        i = static_cast<size_t>(static_cast<const uint8_t*>(hit) - b);
-        if (MatchesAt(b, i, code))
-            return i - 2;
-        ++i;
-    }
+// A code byte other than 00 and 01 is rarer in coded data than the 01 of the prefix, so
+// such searches look for the code byte and check the three bytes before it.
+bool SearchByCodeByte(uint8_t code) {
+    return code != kAnyCode && code > 0x01;
+}
+
+bool PrefixBefore(const uint8_t* b, size_t codeIndex) {
+    return b[codeIndex - 3] == 0 && b[codeIndex - 2] == 0 && b[codeIndex - 1] == 1;
+}
+
+// Start codes at positions [from, n - 4] of b, tested one by one.
+std::optional<size_t> FirstFromByByte(const uint8_t* b, size_t n, size_t from, uint8_t code) {
+    for (size_t p = from; p + 3 < n; ++p)
+        if (b[p + 2] == 1 && MatchesAt(b, p + 2, code))
+            return p;
     return std::nullopt;
 }
 
+#if defined(__SSE2__)
+// Two zero bytes in a row are rare in coded data outside start codes: find those sixteen
+// positions at a time and test only them.
+std::optional<size_t> FirstByPrefix(const uint8_t* b, size_t n, uint8_t code) {
+    const __m128i zero = _mm_setzero_si128();
+    size_t i = 0;
+    for (; i + 17 <= n; i += 16) {
+        const auto here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        const auto next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i + 1));
+        auto pairs = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, zero)) &
+                                           _mm_movemask_epi8(_mm_cmpeq_epi8(next, zero)));
+        for (; pairs != 0; pairs &= pairs - 1) {
+            const size_t p = i + static_cast<size_t>(__builtin_ctz(pairs));
+            if (p + 3 < n && b[p + 2] == 1 && MatchesAt(b, p + 2, code))
+                return p;
+        }
+    }
+    return FirstFromByByte(b, n, i, code);
+}
+#else
+std::optional<size_t> FirstByPrefix(const uint8_t* b, size_t n, uint8_t code) {
+    return FirstFromByByte(b, n, 0, code);
+}
+#endif
+
+// Index of the first start code wholly inside b[0, n).
+std::optional<size_t> FirstIn(const uint8_t* b, size_t n, uint8_t code) {
+    if (SearchByCodeByte(code)) {
+        for (size_t i = 3; i < n;) {
+            const void* hit = std::memchr(b + i, code, n - i);
+            if (hit == nullptr)
+                return std::nullopt;
+            i = static_cast<size_t>(static_cast<const uint8_t*>(hit) - b);
+            if (PrefixBefore(b, i))
+                return i - 3;
+            ++i;
+        }
+        return std::nullopt;
+    }
+    return FirstByPrefix(b, n, code);
+}
+
 std::optional<size_t> LastIn(const uint8_t* b, size_t n, uint8_t code) {
+    if (SearchByCodeByte(code)) {
+        for (size_t end = n; end > 3;) {  // the code byte lies in [3, end)
+            const void* hit = memrchr(b + 3, code, end - 3);
+            if (hit == nullptr)
+                return std::nullopt;
+            const size_t i = static_cast<size_t>(static_cast<const uint8_t*>(hit) - b);
+            if (PrefixBefore(b, i))
+                return i - 3;
+            end = i;
+        }
+        return std::nullopt;
+    }
     for (size_t end = n - 1; end > 2;) {  // the 01 byte lies in [2, end)
         const void* hit = memrchr(b + 2, 0x01, end - 2);
         if (hit == nullptr)
