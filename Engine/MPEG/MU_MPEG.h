@@ -33,7 +33,8 @@ using MU_ProgressProc = void (*)(MURef ref, uint32_t fileSize, uint32_t position
 
 MURef MU_Init(const char* path);
 void MU_Term(MURef ref);
-// 1 for a usable program stream, 0 otherwise; clears the record first.
+// 1 for a usable program stream, 0 otherwise; clears the record first, so a record that
+// already holds an index must have it freed before it is parsed again.
 int MU_QuickParse(MURef ref, MU_MPEG_Info* info);
 // Quick check, then a walk over every pack; a cancelled walk answers 1 with the counts 0.
 int MU_FullParse(MURef ref, MU_MPEG_Info* info, MU_ProgressProc proc, void* userData);
