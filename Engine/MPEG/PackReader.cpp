@@ -36,8 +36,6 @@ bool IsLengthedStream(uint8_t code) {
 
 // An I picture whose start code lies inside the video stream at `at` of length L.
 void NoteIPicture(ScanWindow& window, uint64_t at, uint64_t streamLength, PackInfo& pack) {
-    if (at + streamLength == 0)
-        return;
     const auto picture = FindForward(window, at + kCodeBytes, kPictureStart, at + streamLength - 1);
     if (!picture || !window.Holds(picture->position + kPictureTypeOffset, 1))
         return;

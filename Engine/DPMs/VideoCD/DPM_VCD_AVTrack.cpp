@@ -19,6 +19,7 @@ DPM_VCD_AVTrack::DPM_VCD_AVTrack(bool sessionAtOnce, const char* path, uint16_t 
     : sessionAtOnce_(sessionAtOnce), scanner_(MU_Init(path)), trackNumber_(trackNumber) {
     if (info != nullptr)
         info_ = *info;
+    info_.iFrameIndex = nullptr;  // the holder's; the track never reads it
 }
 
 DPM_VCD_AVTrack::~DPM_VCD_AVTrack() {

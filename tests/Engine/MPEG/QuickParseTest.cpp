@@ -36,6 +36,7 @@ TEST(QuickParse, RefusesWhatIsNoUsableProgramStream) {
         // A Layer III frame passes the first test and then finds no pack header.
         {"FF FB audio frame", "\xFF\xFB\x90\x64" + std::string(4000, '\x55'), 0},
         {"FF FB then a program stream", "\xFF\xFB" + ValidStream(), 1},
+        {"15 bytes", ValidStream().substr(0, 15), 0},
         {"no system header", noSystemHeader.Bytes(), 0},
         {"no sequence header", noSequenceHeader.Bytes(), 0},
         {"sequence header cut by the file's end",
