@@ -36,18 +36,29 @@ std::optional<size_t> FirstFromByByte(const uint8_t* b, size_t n, size_t from, u
 }
 
 #if defined(__SSE2__)
-// Two zero bytes in a row are rare in coded data outside start codes: find those sixteen
+// Bit k set when b[k] is 0, for 64 bytes.
+uint64_t ZeroMask64(const uint8_t* b) {
+    const __m128i zero = _mm_setzero_si128();
+    uint64_t mask = 0;
+    for (int part = 0; part < 4; ++part) {
+        const auto bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * part));
+        const auto bits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)));
+        mask |= uint64_t{bits} << (16 * part);
+    }
+    return mask;
+}
+
+// Two zero bytes in a row are rare in coded data outside start codes: find those 64
 // positions at a time and test only them.
 std::optional<size_t> FirstByPrefix(const uint8_t* b, size_t n, uint8_t code) {
-    const __m128i zero = _mm_setzero_si128();
     size_t i = 0;
-    for (; i + 17 <= n; i += 16) {
-        const auto here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-        const auto next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i + 1));
-        auto pairs = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, zero)) &
-                                           _mm_movemask_epi8(_mm_cmpeq_epi8(next, zero)));
+    for (; i + 65 <= n; i += 64) {
+        const uint64_t zeros = ZeroMask64(b + i);
+        uint64_t pairs = zeros & (zeros >> 1);
+        if (b[i + 64] == 0)
+            pairs |= zeros & (uint64_t{1} << 63);
         for (; pairs != 0; pairs &= pairs - 1) {
-            const size_t p = i + static_cast<size_t>(__builtin_ctz(pairs));
+            const size_t p = i + static_cast<size_t>(__builtin_ctzll(pairs));
             if (p + 3 < n && b[p + 2] == 1 && MatchesAt(b, p + 2, code))
                 return p;
         }
