@@ -5,7 +5,7 @@
 namespace mpeg {
 namespace {
 
-constexpr uint64_t kLookBehind = 8192;
+constexpr uint64_t kLookBehind = 2560;  // a sector-sized pack and some room
 
 }  // namespace
 
