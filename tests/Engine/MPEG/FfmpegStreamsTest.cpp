@@ -162,14 +162,17 @@ TEST(FfmpegStreamsPal, TenSecondsOfMpegTwoGetTheSmallestIndex) {
 }
 
 TEST(FfmpegStreamsPal, AnOffsetClockIsKeptInTheDuration) {
-    // The muxer's clock starts before the offset and runs a little ahead of the pictures,
-    // so the last pack's clock lies a few seconds past 3,600.9 for 3 s of pictures.
-    mpegtest::OwnedInfo got;
-    const auto file = mpegtest::FfmpegStream("pal-svcd", 3, {"-output_ts_offset", "3600.9"});
-    ASSERT_EQ(mpegtest::QuickParseFile(file, got), 1);
-    EXPECT_GE(got.info.duration, 3603);
-    EXPECT_LE(got.info.duration, 3606);
-    EXPECT_EQ(got.info.duration, std::trunc(got.info.duration));
+    // The muxer's clock starts half a second before the offset and runs ahead of the
+    // pictures: a tenth of a second ends its last pack at 3,600.89 s, three seconds a few
+    // seconds later.
+    const std::vector<std::string> offset = {"-output_ts_offset", "3600.9"};
+    mpegtest::OwnedInfo brief;
+    ASSERT_EQ(mpegtest::QuickParseFile(mpegtest::FfmpegStream("pal-svcd", 0.1, offset), brief), 1);
+    EXPECT_EQ(brief.info.duration, 3600);
+    mpegtest::OwnedInfo longer;
+    ASSERT_EQ(mpegtest::QuickParseFile(mpegtest::FfmpegStream("pal-svcd", 3, offset), longer), 1);
+    EXPECT_GE(longer.info.duration, 3603);
+    EXPECT_LE(longer.info.duration, 3606);
 }
 
 }  // namespace
