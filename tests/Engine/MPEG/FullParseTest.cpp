@@ -107,19 +107,29 @@ TEST(FullParse, IndexSizeFollowsTheDuration) {
 }
 
 TEST(FullParse, AFullIndexKeepsItsFirstEntries) {
-    StreamBuilder s;
-    s.OpeningPack(0.0);
-    constexpr int kPictures = 900;  // more than the 853 entries a short stream has room for
-    for (int i = 0; i < kPictures; ++i)
-        s.VideoPack(i * 0.005, 200, i * 0.005 + 0.5);
+    struct Case {
+        int pictures;
+        double lastClock;
+        uint32_t room;
+    };
+    // More I pictures than a short stream's 853 entries, and than 200 s worth of 1,199.
+    const Case cases[] = {{900, 5.0, 853}, {1250, 200.5, 1199}};
     testsupport::TempDir dir;
-    mpegtest::OwnedInfo got;
-    ASSERT_EQ(mpegtest::FullParseFile(dir.WriteFile("s.mpg", s.Bytes()), got), 1);
-    EXPECT_EQ(got.info.videoPacks, kPictures + 1u);
-    const uint8_t* index = got.info.iFrameIndex;
-    ASSERT_EQ(MU_IFrameIndexCount(index), 853u);
-    EXPECT_EQ(MU_IFrameIndexEntry(index, 852).packNumber, 853u);
-    EXPECT_DOUBLE_EQ(MU_IFrameIndexEntry(index, 852).time, 852 * 0.005 + 0.5);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pictures);
+        StreamBuilder s;
+        s.OpeningPack(0.0);
+        for (int i = 0; i < c.pictures; ++i)
+            s.VideoPack(c.lastClock * i / (c.pictures - 1), 200, i * 0.005 + 0.5);
+        mpegtest::OwnedInfo got;
+        ASSERT_EQ(mpegtest::FullParseFile(dir.WriteFile("s.mpg", s.Bytes()), got), 1);
+        EXPECT_EQ(got.info.videoPacks, c.pictures + 1u);
+        const uint8_t* index = got.info.iFrameIndex;
+        ASSERT_EQ(MU_IFrameIndexCount(index), c.room);
+        const MU_IFrameEntry last = MU_IFrameIndexEntry(index, c.room - 1);
+        EXPECT_EQ(last.packNumber, c.room);
+        EXPECT_DOUBLE_EQ(last.time, (c.room - 1) * 0.005 + 0.5);
+    }
 }
 
 struct ProgressLog {
