@@ -88,7 +88,8 @@ int FailWithErrno(int code, const char* what, int error) {
     return 1;
 }
 
-// Streams every block into `out`; 0 or an engine code.
+}  // namespace
+
 int Stream(DPM_Base& producer, uint32_t total, OutputFile& out) {
     const uint32_t blockSize = producer.BlockSize();
     const uint32_t batch = kBatchBytes / blockSize;
@@ -108,6 +109,8 @@ int Stream(DPM_Base& producer, uint32_t total, OutputFile& out) {
     }
     return 0;
 }
+
+namespace {
 
 // The volume's default title: the folder's own name, however the path spells it.
 std::string FolderTitle(const std::string& source) {

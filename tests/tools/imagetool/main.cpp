@@ -6,8 +6,10 @@
 #include <span>
 #include <string_view>
 
+#include "tests/tools/imagetool/AvTrackCommand.h"
 #include "tests/tools/imagetool/ImageCommand.h"
 #include "tests/tools/imagetool/SessionsCommand.h"
+#include "tests/tools/imagetool/MpegCommand.h"
 #include "tests/tools/imagetool/SpanCommand.h"
 
 namespace {
@@ -26,6 +28,8 @@ constexpr Command kCommands[] = {
      RunImageCommand},
     {"span", "span --capacity BLOCKS --format N [--title T] SOURCE_DIR OUT_PREFIX", RunSpanCommand},
     {"sessions", "sessions [--import N] MEDIUM", RunSessionsCommand},
+    {"mpeg", "mpeg [--full] FILE", RunMpegCommand},
+    {"avtrack", "avtrack [--sao] --track N FILE OUT", RunAvTrackCommand},
 };
 
 void PrintHelp(std::FILE* out) {
