@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "Engine/DPMs/VideoCD/DPM_VCD_AVTrack.h"
 #include "Base/EngineErrors.h"
+#include "Engine/DPMs/VideoCD/DPM_VCD_AVTrack.h"
 #include "tests/tools/imagetool/ImageCommand.h"
 #include "tests/tools/imagetool/OutputFile.h"
 
