@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "Engine/Device/DeviceEnvironment.h"
 #include "Engine/Device/DeviceLayerState.h"
 #include "Engine/Device/DriveDescription.h"
+#include "Engine/Device/DriveLookup.h"
 #include "Engine/Device/DriveTable.h"
 #include "Platform/Drive/DriveDiscovery.h"
 
@@ -148,6 +150,21 @@ std::shared_ptr<platform::drive::MountService> Mounts() {
     if (L().mounts)
         return L().mounts;
     return std::make_shared<platform::drive::SystemMountService>();
+}
+
+deviceRef RefOfDevicePath(const std::string& path) {
+    std::error_code ec;
+    // A link such as /dev/cdrom names the drive its target is.
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, ec);
+    const deviceRef ref = L().table.RefOfDevicePath(ec ? path : resolved.string());
+    const DriveRecordPtr record = FindDrive(ref);
+    return record != nullptr && record->transport != nullptr ? ref : kNoDeviceRef;
+}
+
+uint32_t MaxTransferBytes(deviceRef ref) {
+    const DriveRecordPtr record = FindDrive(ref);
+    return record != nullptr && record->transport != nullptr ? record->transport->MaxTransferBytes()
+                                                             : 0;
 }
 
 double AppKitVersion() {

@@ -52,13 +52,22 @@ DriveRecordPtr DriveTable::Find(deviceRef ref) const {
     return it == drives_.end() ? nullptr : it->second;
 }
 
-deviceRef DriveTable::RefOfId(const std::string& id) const {
+template <typename Predicate>
+deviceRef DriveTable::RefWhere(Predicate matches) const {
     std::lock_guard<std::mutex> guard(mutex_);
     for (const auto& [ref, record] : drives_) {
-        if (record->identity.id == id)
+        if (matches(*record))
             return ref;
     }
     return kNoDeviceRef;
+}
+
+deviceRef DriveTable::RefOfId(const std::string& id) const {
+    return RefWhere([&id](const DriveRecord& r) { return r.identity.id == id; });
+}
+
+deviceRef DriveTable::RefOfDevicePath(const std::string& path) const {
+    return RefWhere([&path](const DriveRecord& r) { return r.identity.devicePath == path; });
 }
 
 std::vector<DC_Device> DriveTable::Descriptors() const {

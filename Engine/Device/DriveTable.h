@@ -32,9 +32,14 @@ class DriveTable {
     DriveRecordPtr Find(deviceRef ref) const;
     // 0 when no drive has this id.
     deviceRef RefOfId(const std::string& id) const;
+    // 0 when no drive has this device node.
+    deviceRef RefOfDevicePath(const std::string& path) const;
     std::vector<DC_Device> Descriptors() const;
 
   private:
+    template <typename Predicate>
+    deviceRef RefWhere(Predicate matches) const;
+
     mutable std::mutex mutex_;
     std::map<deviceRef, DriveRecordPtr> drives_;
 };

@@ -64,3 +64,9 @@ int16_t MMC_WriteContinue(deviceRef ref, uint32_t lba, void* buffer, uint32_t bl
                           uint16_t count, MMC_SenseData* sense);
 // The SEND OPC INFORMATION slot: the drive calibrates by itself, so nothing is sent.
 int16_t MMC_SendOPC(deviceRef ref, MMC_SenseData* sense);
+
+namespace engine::mmc {
+// READ(12) of `count` blocks at `lba` (DVD media), byteCount bytes in.
+int16_t Read12(deviceRef ref, uint32_t lba, uint32_t count, void* buffer, uint32_t byteCount,
+               MMC_SenseData* sense, uint32_t timeoutMs = 30'000);
+}  // namespace engine::mmc

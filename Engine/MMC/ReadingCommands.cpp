@@ -92,3 +92,10 @@ int16_t MMC_ReadCD(deviceRef ref, uint8_t byte1, uint8_t byte9, uint32_t lba, ui
     return Send(ref, block, DataArea::In(buffer, byteCount), Timeouts::kDefault, Before::Nothing,
                 sense);
 }
+
+int16_t engine::mmc::Read12(deviceRef ref, uint32_t lba, uint32_t count, void* buffer,
+                            uint32_t byteCount, MMC_SenseData* sense, uint32_t timeoutMs) {
+    CommandBlock block(0xA8);
+    block.Be32(2, lba).Be32(6, count);
+    return Send(ref, block, DataArea::In(buffer, byteCount), timeoutMs, Before::Nothing, sense);
+}

@@ -267,3 +267,13 @@ void DPM_FileSystem_Base::Report(FS_SourceProblemKind kind, uint64_t actualBytes
         static_cast<unsigned long long>(actualBytes));
     sourceProblems_.push_back(std::move(problem));
 }
+
+void DPM_FileSystem_Base::ReportLeftOut(FS_Node* node, FS_SourceProblemKind kind) {
+    FS_SourceProblem problem;
+    problem.path = node != nullptr ? node->GetFullPathName() : "";
+    problem.kind = kind;
+    problem.plannedBytes = node != nullptr ? node->dataSize() : 0;
+    engine::DiagLine("source item %s: %s; left out of the volume", problem.path.c_str(),
+                     FS_SourceProblemText(kind));
+    sourceProblems_.push_back(std::move(problem));
+}

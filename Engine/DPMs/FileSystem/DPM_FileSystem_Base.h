@@ -58,6 +58,9 @@ class DPM_FileSystem_Base : public DPM_Base {
     // 2048 bytes and 280 zero bytes at buffer + i x 2336.
     static void WidenToMode2(uint8_t* buffer, uint32_t blockCount, uint32_t sectors);
 
+    // Records a source item the layout had to leave out (its facts could not be read).
+    void ReportLeftOut(FS_Node* node, FS_SourceProblemKind kind);
+
     bool bHeadersGenerated = false;
     FS_FileLocTable fileLocTable;
     FS_Tree* tree;

@@ -16,6 +16,7 @@
 #include "Base/EngineErrors.h"
 #include "Engine/DPMs/ISO9660/DPM_FS_ISO9660.h"
 #include "Platform/Files/Catalog.h"
+#include "tests/tools/imagetool/MacVolumeFormats.h"
 #include "tests/tools/imagetool/OutputFile.h"
 #include "tests/tools/imagetool/TreeFromFolder.h"
 
@@ -71,8 +72,10 @@ std::optional<ImageOptions> Parse(std::span<char*> args) {
     return o;
 }
 
-std::unique_ptr<DPM_FS_ISO9660> MakeGenerator(FS_Tree* tree, const ImageSettings& o) {
+std::unique_ptr<DPM_FileSystem_Base> MakeGenerator(FS_Tree* tree, const ImageSettings& o) {
     using Format = DPM_FS_ISO9660::ISOFormat;
+    if (auto mac = MakeMacVolumeGenerator(tree, o.format, o.start))
+        return mac;
     // DataDiscFormat: 256 ISO 9660, 512 ISO 9660 with Joliet.
     if (o.format != 256 && o.format != 512)
         return nullptr;
@@ -85,7 +88,8 @@ int FailWithErrno(int code, const char* what, int error) {
     return 1;
 }
 
-// Streams every block into `out`; 0 or an engine code.
+}  // namespace
+
 int Stream(DPM_Base& producer, uint32_t total, OutputFile& out) {
     const uint32_t blockSize = producer.BlockSize();
     const uint32_t batch = kBatchBytes / blockSize;
@@ -105,6 +109,8 @@ int Stream(DPM_Base& producer, uint32_t total, OutputFile& out) {
     }
     return 0;
 }
+
+namespace {
 
 // The volume's default title: the folder's own name, however the path spells it.
 std::string FolderTitle(const std::string& source) {

@@ -6,7 +6,10 @@
 #include <span>
 #include <string_view>
 
+#include "tests/tools/imagetool/AvTrackCommand.h"
 #include "tests/tools/imagetool/ImageCommand.h"
+#include "tests/tools/imagetool/SessionsCommand.h"
+#include "tests/tools/imagetool/MpegCommand.h"
 #include "tests/tools/imagetool/SpanCommand.h"
 
 namespace {
@@ -20,10 +23,13 @@ struct Command {
 // Subcommands are added here as the engine grows.
 constexpr Command kCommands[] = {
     {"image",
-     "image --format N [--start LBA] [--block 2048|2336] [--title T] [--xa] [--apple] "
+     "image --format 1|2|256|512 [--start LBA] [--block 2048|2336] [--title T] [--xa] [--apple] "
      "SOURCE_DIR OUT_FILE",
      RunImageCommand},
     {"span", "span --capacity BLOCKS --format N [--title T] SOURCE_DIR OUT_PREFIX", RunSpanCommand},
+    {"sessions", "sessions [--import N] MEDIUM", RunSessionsCommand},
+    {"mpeg", "mpeg [--full] FILE", RunMpegCommand},
+    {"avtrack", "avtrack [--sao] --track N FILE OUT", RunAvTrackCommand},
 };
 
 void PrintHelp(std::FILE* out) {

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 extern char** environ;
 
@@ -52,8 +53,17 @@ ToolResult RunTool(const std::vector<std::string>& argv, const std::vector<std::
 
     std::vector<std::string> args = argv;
     std::vector<std::string> env;
+    // A variable given in extraEnv replaces the inherited one: getenv takes the first.
+    auto overridden = [&extraEnv](std::string_view entry) {
+        const std::string_view name = entry.substr(0, entry.find('='));
+        for (const std::string& extra : extraEnv)
+            if (std::string_view(extra).substr(0, extra.find('=')) == name)
+                return true;
+        return false;
+    };
     for (char** e = environ; *e; ++e)
-        env.emplace_back(*e);
+        if (!overridden(*e))
+            env.emplace_back(*e);
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     auto argp = Pointers(args);
     auto envp = Pointers(env);

@@ -13,6 +13,7 @@
 
 #include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
 #include "tests/Platform/Files/AppleDoubleBuilder.h"
+#include "tests/support/Pattern.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -21,17 +22,7 @@ namespace fs = std::filesystem;
 using isotest::RunTool;
 using testsupport::ReadFile;
 
-std::string Pattern(size_t bytes) {
-    std::string s(bytes, '\0');
-    uint32_t x = 2463534242u;
-    for (auto& c : s) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        c = static_cast<char>(x);
-    }
-    return s;
-}
+using testsupport::Pattern;
 
 const char kUnicodeName[] =
     "\xC3\x9Cn\xC3\xAF"

@@ -1,0 +1,72 @@
+#pragma once
+// The "~n" form that tells apart siblings whose names a Mac volume would store as equal
+// keys: the mark goes before a short extension (a '.' among the last five characters) and
+// the name is cut in front of it to stay within `maxUnits`.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Engine/DPMs/AppleVolume/CatalogWalk.h"
+#include "Engine/FileTree/FS_Node.h"
+
+namespace applevolume {
+
+template <typename String>
+String MarkedName(const String& name, uint32_t number, size_t maxUnits) {
+    using Char = typename String::value_type;
+    String mark;
+    if (number != 0) {
+        mark.push_back(Char('~'));
+        for (char c : std::to_string(number))
+            mark.push_back(Char(c));
+    }
+    size_t dot = name.size();
+    for (size_t i = name.size(); i-- > 1 && name.size() - i <= 5;)
+        if (name[i] == Char('.')) {
+            dot = i;
+            break;
+        }
+    const String extension = name.substr(dot);
+    const size_t room =
+        maxUnits > mark.size() + extension.size() ? maxUnits - mark.size() - extension.size() : 0;
+    return name.substr(0, std::min(dot, room)) + mark +
+           extension.substr(0, maxUnits - room - mark.size());
+}
+
+// Names of the walk's items: a sibling keeps its converted title when it sorts after the
+// empty name of the thread keys (so is not empty nor only ignorable characters), fits
+// and is free under `Less`; the others get the "~n" form, never a key equal to a sibling's.
+template <typename String, typename Less, typename Convert>
+std::vector<String> UniqueSiblingNames(const CatalogWalk& walk, size_t maxUnits,
+                                       const Convert& convert) {
+    constexpr uint32_t kMaxNumber = 0xFFFF;
+    std::map<uint32_t, std::set<String, Less>> taken;
+    std::vector<String> names(walk.items.size());
+    std::vector<bool> done(walk.items.size(), false);
+    for (size_t i = 0; i < walk.items.size(); ++i) {
+        const CatalogItem& item = walk.items[i];
+        names[i] = convert(item.node->GetTitle());
+        done[i] = Less()(String(), names[i]) && names[i].size() <= maxUnits &&
+                  taken[item.parentId].insert(names[i]).second;
+    }
+    for (size_t i = 0; i < walk.items.size(); ++i) {
+        if (done[i])
+            continue;
+        auto& siblings = taken[walk.items[i].parentId];
+        String candidate;
+        for (uint32_t n = names[i].size() > maxUnits ? 0 : 1; n <= kMaxNumber; ++n) {
+            candidate = MarkedName(names[i], n, maxUnits);
+            if (siblings.insert(candidate).second)
+                break;
+        }
+        names[i] = candidate;
+    }
+    return names;
+}
+
+}  // namespace applevolume

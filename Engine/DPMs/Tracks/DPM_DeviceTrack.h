@@ -1,0 +1,56 @@
+#pragma once
+// One track of the disc in a source drive, read with READ CD (CD) or READ(12) (DVD).
+
+#include <cstdint>
+
+#include "Engine/DPMs/DPM_Base.h"
+#include "Engine/Device/DeviceTypes.h"
+
+class DPM_DeviceTrack : public DPM_Base {
+  public:
+    // blockCount 0xFFFFFFFF keeps the track's own length; any other value replaces it.
+    DPM_DeviceTrack(deviceRef device, uint16_t track, uint32_t blockCount);
+
+    // 0, or -1: no device or track, the track cannot be described, or its data mode is unusable.
+    int Init() override;
+    // *blockSize 2332 asks for the first 2332 bytes of each Mode 2 sector; anything else
+    // receives the producer's own size.
+    uint32_t PrepareAll(uint16_t* blockSize, DPM_ProgressProc progress, void* context) override;
+    // 0; -1129 when a block of a data track stays unreadable before the track's last 152
+    // blocks (GetCurrentSenseCode gives why). Unreadable audio and run-out blocks read as zeros.
+    int NextBlocks(void* buffer, uint32_t bufferBytes, uint32_t blockCount,
+                   uint32_t* blocksDelivered) override;
+    // The sense of the last failed command; 0.
+    int GetCurrentSenseCode(MMC_SenseData* sense) override;
+    // Any pointer may be null. startLBA is the next block to read (the track's start before any).
+    virtual int GetTrackParams(uint8_t* session, bool* audio, uint8_t* trackMode,
+                               uint32_t* startLBA, uint16_t* blockSize);
+
+    deviceRef GetDeviceRef() const { return device_; }
+    uint32_t UnreadableBlocks() const { return unreadable_; }
+
+  private:
+    int16_t readData(uint32_t lba, uint8_t* buffer, uint32_t count);
+    void prepareReadCDParams(bool audio, uint8_t dataMode);
+    bool UsesDvdReads();
+    uint8_t DataModeFromToc(uint8_t session);
+    void SpinUp(uint8_t* buffer, uint32_t count);
+    int ReadWithRetries(uint8_t* buffer, uint32_t* count);
+    int ReadOneByOne(uint8_t* buffer, uint32_t count);
+    void Compact(uint8_t* buffer, uint32_t count) const;
+
+    deviceRef device_;
+    uint16_t track_;
+    uint8_t sectorType_ = 0;
+    uint8_t fieldByte_ = 0;
+    uint32_t nextLBA_ = 0;
+    uint8_t trackMode_ = 0;
+    uint8_t session_ = 0;
+    uint32_t delivered_ = 0;
+    bool useRead12_ = false;
+    MMC_SenseData sense_;
+    uint16_t readSize_ = 0;
+    uint16_t blockOffset_ = 0;
+    bool spunUp_ = false;
+    uint32_t unreadable_ = 0;
+};

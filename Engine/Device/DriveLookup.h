@@ -1,0 +1,17 @@
+#pragma once
+// What track producers need to know of a drive beyond its commands.
+
+#include <cstdint>
+#include <string>
+
+#include "Engine/Device/DeviceTypes.h"
+
+namespace engine::device {
+
+// The drive that takes commands and whose device node is `path` (links followed); 0 for none.
+deviceRef RefOfDevicePath(const std::string& path);
+
+// The largest single transfer the drive takes, in bytes; 0 when no such drive takes commands.
+uint32_t MaxTransferBytes(deviceRef ref);
+
+}  // namespace engine::device

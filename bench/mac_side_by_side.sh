@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Streams the same warm trees as HFS+ and as HFS with our generators, beside xorriso (HFS+)
+# and genisoimage (HFS), and prints each one's throughput, their ratio and peak memory.
+#
+#   bench/mac_side_by_side.sh [TREE_DIR [BIG_FILE_DIR]]
+#
+# Without arguments it makes a tree of 20,000 files (2 GB) and a folder with one 3 GB file
+# under $BENCH_WORK (default: a scratch folder under /tmp). QM_BENCH_SCALE=N divides both.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. bench/side_by_side_lib.sh
+
+scale=${QM_BENCH_SCALE:-1}
+work=${BENCH_WORK:-$(mktemp -d /tmp/qm-mac-bench-XXXXXX)}
+bench=build-release/bench/mac_stream_bench
+
+tree=${1:-$work/tree}
+big=${2:-$work/big}
+if [ $# -lt 1 ]; then make_tree "$tree" $((20000 / scale)) 104857; fi
+if [ $# -lt 2 ]; then make_big "$big" $((3 * 1024 * 1024 * 1024 / scale)); fi
+
+cmake --preset release >/dev/null
+cmake --build --preset release --target mac_stream_bench >/dev/null
+
+for dir in "$tree" "$big"; do
+    name=$(basename "$dir")
+    compare_commands "hfs+ $name" "$dir" xorriso "$bench 2 $dir" \
+        "xorriso -as mkisofs -quiet --norock -hfsplus -o /dev/null $dir"
+    compare_commands "hfs $name" "$dir" genisoimage "$bench 1 $dir" \
+        "genisoimage -quiet -hfs -o /dev/null $dir"
+done

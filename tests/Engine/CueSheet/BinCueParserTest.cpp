@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Base/Diagnostics.h"
+#include "Base/EngineErrors.h"
+#include "Engine/CueSheet/BinCue_Parser.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using namespace engine_error;
+
+constexpr uint64_t kRaw = 2352;
+
+struct Expected {
+    uint16_t mode;
+    uint16_t blockSize;
+    uint32_t start;
+    uint32_t length;
+    uint64_t offset;
+};
+
+struct Case {
+    const char* name;
+    std::string sheet;
+    uint64_t binBytes;
+    int code;
+    std::vector<Expected> tracks;
+    uint32_t total = 0;
+};
+
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const std::string kFile = "FILE \"disc.bin\" BINARY\n";
+
+std::string TwoAudio(const std::string& track1Extra, const std::string& track2Extra) {
+    return kFile + "  TRACK 01 AUDIO\n" + track1Extra + "    INDEX 01 00:00:00\n" +
+           "  TRACK 02 AUDIO\n" + track2Extra + "    INDEX 01 02:00:00\n";
+}
+
+std::string Tracks(int count) {
+    std::string sheet = kFile;
+    for (int i = 0; i < count; ++i) {
+        char time[16];
+        std::snprintf(time, sizeof time, "%02d:%02d:00", i / 60, i % 60);
+        sheet += "TRACK " + std::to_string(i + 1) + " AUDIO\nINDEX 01 " + time + "\n";
+    }
+    return sheet;
+}
+
+// Track i starts at second i; the data file holds one more second than the last start.
+std::vector<Expected> SecondLongTracks(int count) {
+    std::vector<Expected> tracks;
+    for (uint32_t i = 0; i < uint32_t(count); ++i)
+        tracks.push_back({0, 2352, i * 75, i + 1 == uint32_t(count) ? 150u : 75u, i * 75 * kRaw});
+    return tracks;
+}
+
+const Expected kTrack1Of2{0, 2352, 0, 9000, 0};
+
+std::vector<Case> Cases() {
+    return {
+        {"one_mode1_track",
+         kFile + "  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n",
+         kRaw * 1000,
+         kNone,
+         {{1, 2352, 0, 1000, 0}},
+         1000},
+        {"two_audio_tracks",
+         TwoAudio("", ""),
+         kRaw * 12000,
+         kNone,
+         {kTrack1Of2, {0, 2352, 9000, 3000, 21'168'000}},
+         12000},
+        {"index_00_gap_counts_on_disc",
+         TwoAudio("", "    INDEX 00 01:58:00\n"),
+         kRaw * 12000,
+         kNone,
+         {{0, 2352, 0, 8850, 0}, {0, 2352, 9000, 3000, 21'168'000}},
+         12000},
+        {"pregap_on_track_2",
+         TwoAudio("", "    PREGAP 00:02:00\n"),
+         kRaw * 12000,
+         kNone,
+         {kTrack1Of2, {0, 2352, 9150, 3000, 21'168'000}},
+         12150},
+        {"pregap_on_track_1_adds_nothing",
+         TwoAudio("    PREGAP 00:02:00\n", ""),
+         kRaw * 12000,
+         kNone,
+         {kTrack1Of2, {0, 2352, 9000, 3000, 21'168'000}},
+         12000},
+        {"postgap_on_track_1",
+         TwoAudio("    POSTGAP 00:02:00\n", ""),
+         kRaw * 12000,
+         kNone,
+         {kTrack1Of2, {0, 2352, 9150, 3000, 21'168'000}},
+         12150},
+        {"pregap_above_255_blocks_kept_whole",
+         TwoAudio("", "    PREGAP 00:04:00\n"),
+         kRaw * 12000,
+         kNone,
+         {kTrack1Of2, {0, 2352, 9300, 3000, 21'168'000}},
+         12300},
+        {"lower_case_keywords",
+         "file disc.bin binary\ntrack 01 audio\nindex 01 00:00:00\n",
+         kRaw * 10,
+         kNone,
+         {{0, 2352, 0, 10, 0}},
+         10},
+        {"crlf_line_ends",
+         "FILE \"a b.bin\" BINARY\r\nTRACK 01 MODE1/2048\r\nINDEX 01 00:00:00\r\n",
+         2048 * 7 + 100,
+         kNone,
+         {{1, 2048, 0, 7, 0}},
+         7},
+        {"mode2_2352_accepted",
+         kFile + "TRACK 01 MODE2/2352\nINDEX 01 00:00:00\n",
+         kRaw * 5,
+         kNone,
+         {{2, 2352, 0, 5, 0}},
+         5},
+        {"title_holding_keywords",
+         kFile + "TRACK 01 AUDIO\n  TITLE \"SOUNDTRACK INDEX\"\n" +
+             "  PERFORMER \"MODE1/2048 TRACK\"\nINDEX 01 00:00:00\n",
+         kRaw * 10,
+         kNone,
+         {{0, 2352, 0, 10, 0}},
+         10},
+        {"ninety_nine_tracks", Tracks(99), kRaw * 75 * 100, kNone, SecondLongTracks(99), 7500},
+        {"mode2_2336_refused",
+         kFile + "TRACK 01 MODE2/2336\nINDEX 01 00:00:00\n",
+         kRaw * 5,
+         kCueSheetInvalid,
+         {}},
+        {"unknown_mode_refused",
+         kFile + "TRACK 01 CDG\nINDEX 01 00:00:00\n",
+         kRaw * 5,
+         kCueSheetInvalid,
+         {}},
+        {"seconds_60_refused",
+         kFile + "TRACK 01 AUDIO\nINDEX 01 12:60:00\n",
+         kRaw * 5,
+         kCueSheetInvalid,
+         {}},
+        {"frames_75_refused",
+         kFile + "TRACK 01 AUDIO\nINDEX 01 00:00:75\n",
+         kRaw * 5,
+         kCueSheetInvalid,
+         {}},
+        {"first_index_not_zero_with_more_tracks",
+         kFile + "TRACK 01 AUDIO\nINDEX 01 00:00:01\nTRACK 02 AUDIO\nINDEX 01 00:01:00\n",
+         kRaw * 500,
+         kCueSheetInvalid,
+         {}},
+        {"hundred_tracks_refused", Tracks(100), kRaw * 75 * 101, kCueSheetInvalid, {}},
+        {"no_index_01",
+         kFile + "TRACK 01 AUDIO\nINDEX 00 00:00:00\n",
+         kRaw * 5,
+         kCueSheetInvalid,
+         {}},
+        {"index_00_after_index_01",
+         kFile + "TRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 00:02:00\n" +
+             "INDEX 00 00:03:00\n",
+         kRaw * 500,
+         kCueSheetInvalid,
+         {}},
+        {"tracks_out_of_order",
+         kFile + "TRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 00:00:00\n",
+         kRaw * 500,
+         kCueSheetInvalid,
+         {}},
+        {"track_beyond_data_file",
+         kFile + "TRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 00:10:00\n",
+         kRaw * 500,
+         kCueSheetInvalid,
+         {}},
+        {"no_file_line", "TRACK 01 AUDIO\nINDEX 01 00:00:00\n", kRaw * 5, kCueSheetInvalid, {}},
+        {"second_file_line",
+         kFile + "TRACK 01 AUDIO\nINDEX 01 00:00:00\n" + kFile,
+         kRaw * 5,
+         kCueSheetInvalid,
+         {}},
+        {"empty_sheet", "", kRaw * 5, kCueSheetInvalid, {}},
+        {"missing_bin",
+         kFile + "TRACK 01 AUDIO\nINDEX 01 00:00:00\n",
+         UINT64_MAX,
+         kCueDataFileMissing,
+         {}},
+        {"empty_bin", kFile + "TRACK 01 AUDIO\nINDEX 01 00:00:00\n", 0, kCueDataFileMissing, {}},
+        {"no_tracks_no_table", kFile + "REM nothing\n", kRaw, kNone, {}},
+    };
+}
+
+class CueSheet : public ::testing::TestWithParam<Case> {
+  protected:
+    engine::ScopedDiagSink quiet{nullptr};
+    testsupport::TempDir dir;
+};
+
+std::filesystem::path WriteImage(const testsupport::TempDir& dir, const Case& c,
+                                 const char* cueName = "disc.cue") {
+    const auto cue = dir.WriteFile(cueName, c.sheet);
+    if (c.binBytes != UINT64_MAX) {
+        const auto bin = dir.WriteFile("disc.bin", "");
+        std::filesystem::resize_file(bin, c.binBytes);
+    }
+    return cue;
+}
+
+TEST_P(CueSheet, ParsesIntoTracks) {
+    const Case& c = GetParam();
+    BinCue_Parser parser;
+    ASSERT_EQ(parser.init(WriteImage(dir, c).c_str()), c.code);
+    BinQ_Session* session = nullptr;
+    const int info = parser.getSessionInfo(&session);
+    if (c.tracks.empty()) {
+        EXPECT_EQ(info, kCueSheetInvalid);
+        return;
+    }
+    ASSERT_EQ(info, kNone);
+    ASSERT_EQ(session->trackCount, c.tracks.size());
+    uint16_t counts[3] = {};
+    for (size_t i = 0; i < c.tracks.size(); ++i) {
+        const BinQ_Track& t = session->tracks[i];
+        const Expected& e = c.tracks[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(t.mode, e.mode);
+        EXPECT_EQ(t.blockSize, e.blockSize);
+        EXPECT_EQ(t.startBlock, e.start);
+        EXPECT_EQ(t.length, e.length);
+        EXPECT_EQ(t.byteOffset, e.offset);
+        ++counts[e.mode];
+    }
+    EXPECT_EQ(session->audioTracks, counts[0]);
+    EXPECT_EQ(session->mode1Tracks, counts[1]);
+    EXPECT_EQ(session->mode2Tracks, counts[2]);
+    EXPECT_EQ(session->totalBlocks, c.total);
+    std::free(session);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sheets, CueSheet, ::testing::ValuesIn(Cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CueSheetPaths, UpperCaseExtensionReadsBinBesideIt) {
+    testsupport::TempDir dir;
+    Case c{"", kFile + "TRACK 01 AUDIO\nINDEX 01 00:00:00\n", kRaw * 3, kNone, {}};
+    BinCue_Parser parser;
+    EXPECT_EQ(parser.parse(WriteImage(dir, c, "disc.CUE").c_str()), kNone);
+    BinQ_Session* session = nullptr;
+    ASSERT_EQ(parser.getSessionInfo(&session), kNone);
+    EXPECT_EQ(session->tracks[0].length, 3u);
+    std::free(session);
+}
+
+TEST(CueSheetPaths, MissingOrShortPathsAreArguments) {
+    BinCue_Parser parser;
+    EXPECT_EQ(parser.parse(nullptr), kBadArgument);
+    EXPECT_EQ(parser.parse(""), kBadArgument);
+    EXPECT_EQ(parser.parse("ab"), kBadArgument);
+    EXPECT_EQ(parser.getSessionInfo(nullptr), kBadArgument);
+}
+
+TEST(CueSheetTimes, EntriesReadAsBlocks) {
+    struct TimeCase {
+        const char* text;
+        int result;
+        unsigned long blocks;
+    };
+    const TimeCase cases[] = {
+        {"INDEX 01 35:10:20", 1, 158'270}, {"INDEX\t\t07   00:02:00", 7, 150},
+        {"PREGAP 00:02:00", 0, 150},       {"POSTGAP 99:59:74", 0, 449'999},
+        {"INDEX 01 12:60:00", -1, 0},      {"INDEX 01 00:00:75", -1, 0},
+        {"INDEX 1 00:00:00", -1, 0},       {"INDEX 01 00:00", -1, 0},
+        {"TITLE 00:00:00", -1, 0},         {"PREGAP 0a:00:00", -1, 0},
+    };
+    BinCue_Parser parser;
+    for (const auto& c : cases) {
+        std::string text = c.text;
+        unsigned long blocks = 0;
+        EXPECT_EQ(parser.stringToLBA(text.data(), &blocks), c.result) << c.text;
+        EXPECT_EQ(blocks, c.blocks) << c.text;
+    }
+    std::string blanks = "PREGAP" + std::string(1001, ' ') + "00:00:01";
+    EXPECT_EQ(parser.stringToLBA(blanks.data(), nullptr), -1);
+    blanks = "PREGAP" + std::string(1000, ' ') + "00:00:01";
+    EXPECT_EQ(parser.stringToLBA(blanks.data(), nullptr), 0);
+}
+
+}  // namespace

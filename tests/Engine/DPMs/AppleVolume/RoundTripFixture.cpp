@@ -1,0 +1,68 @@
+#include "tests/Engine/DPMs/AppleVolume/RoundTripFixture.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "Base/ByteOrder.h"
+#include "tests/Engine/DPMs/AppleVolume/VolumeTestSupport.h"
+#include "tests/Platform/Files/AppleDoubleBuilder.h"
+
+namespace macvolumetest {
+
+const std::vector<FixtureFile>& FixtureFiles() {
+    static const std::vector<FixtureFile> files = [] {
+        std::vector<FixtureFile> out;
+        for (const char* path : {"docs/readme.txt", "docs/nested/deeper/leaf.txt",
+                                 "docs/nested/\xC3\x9Cn\xC3\xAF"
+                                 "c\xC3\xB6"
+                                 "d\xC3\xA9.txt",
+                                 "\xE6\x97\xA5\xE6\x9C\xAC.txt",
+                                 "A file name of exactly forty bytes...txt", kForkFile})
+            out.push_back({path, std::string("contents of ") + path + "\n"});
+        out.push_back({"empty.txt", ""});
+        out.push_back({"big.bin", Pattern(3u << 20)});
+        return out;
+    }();
+    return files;
+}
+
+const std::string& FixtureResourceFork() {
+    static const std::string rsrc = Pattern(5000, 7);
+    return rsrc;
+}
+
+void WriteFixture(const testsupport::TempDir& dir) {
+    for (const FixtureFile& f : FixtureFiles())
+        dir.WriteFile("src/" + f.path, f.content);
+    dir.WriteFile(
+        std::string("src/._") + kForkFile,
+        testsupport::MakeAppleDouble(FixtureResourceFork(), kFixtureType, kFixtureCreator, 0));
+    std::filesystem::create_directories(dir.Path() / "src/emptydir");
+}
+
+void ExpectForkFileMacBinary(const std::string& mb) {
+    ASSERT_GE(mb.size(), 128u);
+    const auto* h = reinterpret_cast<const uint8_t*>(mb.data());
+    EXPECT_EQ(byteorder::LoadBE32(h + 65), kFixtureType);
+    EXPECT_EQ(byteorder::LoadBE32(h + 69), kFixtureCreator);
+    const uint32_t dataBytes = byteorder::LoadBE32(h + 83);
+    const uint32_t rsrcBytes = byteorder::LoadBE32(h + 87);
+    const size_t rsrcAt = 128 + (size_t(dataBytes) + 127) / 128 * 128;
+    ASSERT_GE(mb.size(), rsrcAt + rsrcBytes);
+    EXPECT_EQ(mb.substr(128, dataBytes), std::string("contents of ") + kForkFile + "\n");
+    EXPECT_TRUE(mb.substr(rsrcAt, rsrcBytes) == FixtureResourceFork());
+}
+
+isotest::ToolResult MakeFixtureImage(const testsupport::TempDir& dir, const char* format,
+                                     const std::filesystem::path& image) {
+    WriteFixture(dir);
+    auto result =
+        isotest::RunTool({isotest::ImagetoolPath().string(), "image", "--format", format, "--title",
+                          "Round Trip", (dir.Path() / "src").string(), image.string()});
+    ::chmod(image.c_str(), 0444);
+    return result;
+}
+
+}  // namespace macvolumetest
