@@ -118,9 +118,7 @@ int16_t PlanCDExtra(myBP_Pack& pack, uint16_t* nextNumber) {
 int16_t PlanVideoCD(myBP_Pack& pack, bool videoCD) {
     if (pack.trackList == nullptr || pack.trackList->SizeOfList() == 0)
         return kNoTrackProducers;
-    FS_Node* first = pack.trackList->NodeAtIdx(0);
-    const FactoryResult made =
-        generateMovieTrackDPM(first ? first->GetFullPathName() : nullptr, videoCD);
+    const FactoryResult made = generateVideoCDDataTrackDPM(pack.trackList->GetTitle(), videoCD);
     return made.producer ? kNone : kNothingToBurn;
 }
 

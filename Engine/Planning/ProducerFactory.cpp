@@ -1,19 +1,22 @@
 #include "Engine/Planning/ProducerFactory.h"
 
 #include <new>
+#include <utility>
 
 #include "Base/Diagnostics.h"
+#include "Engine/DPMs/HFS/DPM_FS_HFS.h"
+#include "Engine/DPMs/HFSPlus/DPM_FS_HFSPlus.h"
 #include "Engine/DPMs/ISO9660/DPM_FS_ISO9660.h"
 
 namespace {
 
+constexpr DataDiscFormat kHfs = 1;
+constexpr DataDiscFormat kHfsPlus = 2;
 constexpr DataDiscFormat kIso9660 = 256;
 constexpr DataDiscFormat kJoliet = 512;
 
 bool HasGeneratorLater(DataDiscFormat format) {
     switch (format) {
-        case 1:
-        case 2:
         case 16:
         case 32:
         case 64:
@@ -27,12 +30,12 @@ bool HasGeneratorLater(DataDiscFormat format) {
     }
 }
 
-std::unique_ptr<DPM_FileSystem_Base> MakeIso9660(FS_Tree* tree, iso9660::ISOFormat kind,
-                                                 uint32_t start, bool appleExt, bool xa) {
+template <typename Generator, typename... Args>
+std::unique_ptr<DPM_FileSystem_Base> Make(Args&&... args) {
     try {
-        return std::make_unique<DPM_FS_ISO9660>(tree, kind, start, appleExt, true, xa);
+        return std::make_unique<Generator>(std::forward<Args>(args)...);
     } catch (const std::bad_alloc&) {
-        engine::DiagLine("planning: no memory for the ISO 9660 generator");
+        engine::DiagLine("planning: no memory for the data track's generator");
         return nullptr;
     }
 }
@@ -44,10 +47,16 @@ std::unique_ptr<DPM_FileSystem_Base> generateDataDPM(DataDiscFormat format, FS_T
     if (tree == nullptr)
         return nullptr;
     switch (format) {
+        case kHfs:
+            return Make<DPM_FS_HFS>(tree, start);
+        case kHfsPlus:
+            return Make<DPM_FS_HFSPlus>(tree, start);
         case kIso9660:
-            return MakeIso9660(tree, iso9660::ISOFormat::kIsoOnly, start, appleExt, xa);
+            return Make<DPM_FS_ISO9660>(tree, iso9660::ISOFormat::kIsoOnly, start, appleExt, true,
+                                        xa);
         case kJoliet:
-            return MakeIso9660(tree, iso9660::ISOFormat::kJoliet, start, appleExt, xa);
+            return Make<DPM_FS_ISO9660>(tree, iso9660::ISOFormat::kJoliet, start, appleExt, true,
+                                        xa);
         default:
             if (HasGeneratorLater(format))
                 engine::DiagLine("planning: data disc format %u has no generator yet", format);
@@ -63,8 +72,8 @@ FactoryResult generateAudioDPM(const char* path, float gain) {
     return {nullptr, false};
 }
 
-FactoryResult generateMovieTrackDPM(const char* path, bool videoCD) {
-    engine::DiagLine("planning: no %s track producer yet for %s",
-                     videoCD ? "Video CD" : "Super Video CD", path ? path : "-");
+FactoryResult generateVideoCDDataTrackDPM(const char* title, bool videoCD) {
+    engine::DiagLine("planning: no %s data track producer yet for %s",
+                     videoCD ? "Video CD" : "Super Video CD", title ? title : "-");
     return {nullptr, false};
 }

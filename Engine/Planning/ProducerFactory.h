@@ -22,5 +22,5 @@ std::unique_ptr<DPM_FileSystem_Base> generateDataDPM(DataDiscFormat format, FS_T
 // The audio producer of the file at `path`, played at `gain`.
 FactoryResult generateAudioDPM(const char* path, float gain);
 
-// The AV track producer of a Video CD (or Super Video CD) movie at `path`.
-FactoryResult generateMovieTrackDPM(const char* path, bool videoCD);
+// The data track of a Video CD (or Super Video CD) whose track list is titled `title`.
+FactoryResult generateVideoCDDataTrackDPM(const char* title, bool videoCD);

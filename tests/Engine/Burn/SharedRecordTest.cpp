@@ -116,4 +116,13 @@ TEST_F(TwoDestinationsTest, WriterRecordIsFoundByDestinationAmongThoseInUse) {
     EXPECT_EQ(getWriterSharedData(nullptr, 88), nullptr);
 }
 
+TEST_F(TwoDestinationsTest, AllCanceledOnlyWhenEveryWriterInUseQuits) {
+    EXPECT_FALSE(isAllWriteThreadsCanceled(ref));
+    shared->writers[1].bForceQuit = true;
+    EXPECT_FALSE(isAllWriteThreadsCanceled(ref));
+    shared->writers[0].bForceQuit = true;
+    EXPECT_TRUE(isAllWriteThreadsCanceled(ref)) << "the unused third record does not count";
+    EXPECT_TRUE(isAllWriteThreadsCanceled(0));
+}
+
 }  // namespace

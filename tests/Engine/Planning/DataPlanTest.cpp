@@ -124,6 +124,8 @@ TEST_F(DataPlanTest, CdRomXaRules) {
         {"Joliet XA track at once", 512, true, false, false, 10, 2048, 0x20},
         {"ISO without XA", 256, false, false, true, 8, 2048, 0x00},
         {"Joliet without XA image", 512, false, true, false, 8, 2048, 0x00},
+        {"HFS+ with XA", 2, true, true, false, 8, 2048, 0x00},
+        {"HFS with XA", 1, true, false, true, 8, 2048, 0x00},
     };
     for (const auto& c : cases) {
         Burn burn(c.toImage ? kRouteToImageFile : kRouteToRecorders, kLayoutData);
