@@ -4,8 +4,11 @@
 #include "Base/ByteOrder.h"
 #include "Engine/Device/DeviceQueries.h"
 #include "Engine/DriveDigests/DriveDigests.h"
+#include "Engine/DriveDigests/OptionalOutput.h"
 #include "Engine/MMC/MMCCommands.h"
 #include "Engine/MMC/MMCUtilities.h"
+
+using digest::Put;
 
 namespace {
 
@@ -37,12 +40,6 @@ bool CountsOf(const uint8_t* answer, uint8_t status, Counts* out) {
     out->sessions = status == kAppendable ? sessions - 1 : sessions;
     out->tracks = static_cast<uint16_t>(lastInLast - first + (status == kComplete ? 1 : 0));
     return true;
-}
-
-template <typename T>
-void Put(T* out, T value) {
-    if (out != nullptr)
-        *out = value;
 }
 
 }  // namespace

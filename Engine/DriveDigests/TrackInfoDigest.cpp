@@ -4,7 +4,11 @@
 #include "Base/Clock.h"
 #include "Engine/Device/DeviceQueries.h"
 #include "Engine/DriveDigests/DriveDigests.h"
+#include "Engine/DriveDigests/OptionalOutput.h"
 #include "Engine/MMC/MMCCommands.h"
+#include "Engine/MMC/MediaProfiles.h"
+
+using digest::Put;
 
 namespace {
 
@@ -22,18 +26,16 @@ bool ReadTrackInformation(deviceRef ref, uint8_t track, uint8_t (&answer)[kComma
     return MMC_GetTrackInfo(ref, track, answer, kCommandBytes, nullptr) == 0;
 }
 
-template <typename T>
-void Put(T* out, T value) {
-    if (out != nullptr)
-        *out = value;
-}
-
 bool IsOverwritableDvd(uint16_t profile) {
-    return profile == 0x13 || profile == 0x14 || profile == 0x1A || profile == 0x12;
+    using namespace media_profile;
+    return profile == kDvdMinusRwOverwrite || profile == kDvdMinusRwSequential ||
+           profile == kDvdPlusRw || profile == kDvdRam;
 }
 
 bool IsWriteOnceDvd(uint16_t profile) {
-    return profile == 0x11 || profile == 0x15 || profile == 0x1B || profile == 0x2B;
+    using namespace media_profile;
+    return profile == kDvdMinusR || profile == kDvdMinusRDl || profile == kDvdPlusR ||
+           profile == kDvdPlusRDl;
 }
 
 // The track to ask about, and whether its next writable address (rather than its start) is

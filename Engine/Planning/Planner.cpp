@@ -9,6 +9,7 @@
 #include "Engine/DPMs/Tracks/DPM_Blank.h"
 #include "Engine/DriveDigests/DriveDigests.h"
 #include "Engine/FileTree/FS_List.h"
+#include "Engine/MMC/MediaProfiles.h"
 #include "Engine/Planning/Destinations.h"
 #include "Engine/Planning/Estimates.h"
 #include "Engine/Planning/PlanLog.h"
@@ -18,9 +19,6 @@ using namespace engine_error;
 
 namespace {
 
-constexpr uint16_t kProfileDvdRam = 0x12;
-constexpr uint16_t kProfileDvdMinusRwOverwrite = 0x13;
-constexpr uint16_t kProfileDvdPlusRw = 0x1A;
 constexpr uint16_t kDataBlockBytes = 2048;
 constexpr DataDiscFormat kIsoParts = 0x0F00;
 
@@ -54,13 +52,13 @@ int16_t SessionStart(const myBP_Pack& pack, const DiscFacts& disc, uint16_t prof
     const deviceRef first = FirstDestination(pack);
     if (!IsRecorder(first))
         return kNone;
-    if (profile == kProfileDvdPlusRw || profile == kProfileDvdRam) {
+    if (profile == media_profile::kDvdPlusRw || profile == media_profile::kDvdRam) {
         *start = pack.dvdPlusRWUsedBlocks;
         return kNone;
     }
     uint32_t address = 0, size = 0;
     if (getNWA(first, &address, &size, kNextWritableWaitSeconds, profile) == 0) {
-        *start = profile == kProfileDvdMinusRwOverwrite ? size : address;
+        *start = profile == media_profile::kDvdMinusRwOverwrite ? size : address;
         return kNone;
     }
     if (disc.known && disc.blank)

@@ -3,6 +3,7 @@
 #include "Base/EngineErrors.h"
 #include "Engine/Burn/BurnHandle.h"
 #include "Engine/MMC/MMCUtilities.h"
+#include "Engine/MMC/MediaProfiles.h"
 #include "Engine/Planning/Destinations.h"
 #include "Engine/Planning/Estimates.h"
 #include "Engine/Planning/PlanLog.h"
@@ -13,9 +14,6 @@ using namespace engine_error;
 
 namespace {
 
-constexpr uint16_t kProfileDvdRam = 0x12;
-constexpr uint16_t kProfileDvdPlusRw = 0x1A;
-constexpr uint16_t kLastCdProfile = 0x10;
 constexpr uint32_t kQuickEraseCacheKB = 1024;
 
 bool CanStartThreads(const myBP_Pack& pack) {
@@ -32,14 +30,14 @@ void AdjustForDestination(myBP_Pack& pack) {
         pack.bCloseDisc = true;
     if (toImage)
         pack.bSAO = true;  // an image is planned at once
-    if (layout == kLayoutQuickErase &&
-        (writer.mediaProfile == kProfileDvdPlusRw || writer.mediaProfile == kProfileDvdRam)) {
+    if (layout == kLayoutQuickErase && (writer.mediaProfile == media_profile::kDvdPlusRw ||
+                                        writer.mediaProfile == media_profile::kDvdRam)) {
         pack.bSAO = false;
         pack.bCloseDisc = false;
         pack.shared.cacheSizeKB = kQuickEraseCacheKB;
         writer.actualBurnSpeed = kHighestSpeed;
     }
-    if (writer.mediaProfile > kLastCdProfile)
+    if (writer.mediaProfile > media_profile::kDvdRom)
         pack.bSAO = false;
 }
 
