@@ -11,6 +11,7 @@
 #include "Engine/Planning/Planner.h"
 #include "PlanningFixture.h"
 #include "tests/Engine/DriveDigests/RecordedMedia.h"
+#include "tests/support/AllocationFailure.h"
 
 namespace {
 
@@ -243,6 +244,54 @@ TEST_F(DataPlanTest, PreparingTwiceReplacesThePlan) {
     EXPECT_EQ(burn.Session().tracks.size(), 1u);
     EXPECT_NE(burn.Track().producer.get(), nullptr);
     (void)first;  // freed with the first plan; LeakSanitizer checks the rest at BP_Delete
+}
+
+TEST_F(DataPlanTest, PlanThatCannotBeMadeLeavesNothing) {
+    // A file too large for one ISO 9660 extent: the generator prepares no blocks.
+    auto* big = new FS_Node("big.bin", tree->GetRootNode(), false);
+    big->SetFolder(false);
+    big->SetDataSize(uint64_t{5} << 30);
+    Burn burn(kRouteToImageFile, kLayoutData);
+    SetImage(burn);
+    SetData(burn, kImageFileDeviceRef, 256);
+    uint32_t bytes[2] = {7, 7};
+    EXPECT_EQ(BP_PrepareBurn(burn.ref, nullptr, bytes), kNothingToBurn);
+    EXPECT_TRUE(burn.Pack().sessions.empty());
+    EXPECT_EQ(bytes[0], 7u);
+    EXPECT_FALSE(burn.Pack().bPrepared);
+}
+
+TEST_F(DataPlanTest, AllocationFailuresRefuseThePlan) {
+    uint32_t length = 0;
+    {
+        Burn burn(kRouteToImageFile, kLayoutData);
+        SetImage(burn);
+        SetData(burn, kImageFileDeviceRef, 512);
+        ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone);
+        length = burn.Track().length;
+    }
+    // Every allocation of the planning fails in turn, until one plan gets through.
+    bool planned = false;
+    for (uint32_t allowed = 0; allowed < 5000 && !planned; ++allowed) {
+        Burn burn(kRouteToImageFile, kLayoutData);
+        SetImage(burn);
+        SetData(burn, kImageFileDeviceRef, 512);
+        int16_t result;
+        {
+            testsupport::ScopedAllocationFailure failure(1, allowed);
+            result = BP_PrepareBurn(burn.ref, nullptr, nullptr);
+        }
+        planned = result == kNone;
+        if (planned) {
+            EXPECT_EQ(burn.Track().length, length) << allowed << " allocations made";
+        } else {
+            EXPECT_TRUE(result == kNoMemory || result == kNothingToBurn)
+                << allowed << ": " << result;
+            EXPECT_TRUE(burn.Pack().sessions.empty()) << allowed;
+            EXPECT_FALSE(burn.Pack().bPrepared) << allowed;
+        }
+    }
+    EXPECT_TRUE(planned);
 }
 
 }  // namespace
