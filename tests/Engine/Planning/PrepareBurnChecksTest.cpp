@@ -4,6 +4,7 @@
 
 #include "Base/Diagnostics.h"
 #include "Base/EngineErrors.h"
+#include "Engine/Planning/Planner.h"
 #include "Engine/Planning/SettingsCheck.h"
 #include "PlanningFixture.h"
 
@@ -140,6 +141,33 @@ TEST_F(PrepareBurnChecksTest, DataFormatsWithoutAGeneratorAreRefused) {
         EXPECT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNothingToBurn) << format;
         EXPECT_TRUE(burn.Pack().sessions.empty()) << format;
     }
+}
+
+TEST_F(PrepareBurnChecksTest, PlannerCodesBehindTheRefusals) {
+    const struct {
+        const char* what;
+        uint32_t layout;
+        bool emptyList;
+        int16_t planner, prepare;
+    } cases[] = {
+        {"Video CD without videos", kLayoutVCD, true, kNoTrackProducers, kNothingToBurn},
+        {"Super Video CD without videos", kLayoutSVCD, true, kNoTrackProducers, kNothingToBurn},
+        {"Video CD", kLayoutVCD, false, kNothingToBurn, kNothingToBurn},
+        {"slide show", kLayoutVCDSlideShow, false, kNone, kNone},
+        {"layout without planning", 13, false, kBadArgument, kSettingMissing},
+    };
+    for (const auto& c : cases) {
+        FS_List empty;
+        Burn burn(kRouteToImageFile, c.layout);
+        SetEverything(burn);
+        if (c.emptyList)
+            BP_SetVideoList(burn.ref, &empty);
+        EXPECT_EQ(generateDPMLists(burn.ref), c.planner) << c.what;
+        EXPECT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), c.prepare) << c.what;
+        EXPECT_TRUE(burn.Pack().sessions.empty()) << c.what;
+    }
+    EXPECT_EQ(generateDPMLists(0), kBadArgument);
+    EXPECT_EQ(prepareDPMs(0), kBadBurnHandle);
 }
 
 }  // namespace
