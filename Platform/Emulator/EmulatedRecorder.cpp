@@ -82,9 +82,8 @@ std::shared_ptr<EmulatedRecorder> EmulatedRecorder::Create(RecorderModel model) 
     return std::shared_ptr<EmulatedRecorder>(new EmulatedRecorder(std::move(model)));
 }
 
-EmulatedRecorder::EmulatedRecorder(RecorderModel model) : model_(std::move(model)) {
-    state_.model = model_;
-}
+EmulatedRecorder::EmulatedRecorder(RecorderModel model)
+    : model_(std::move(model)), state_(model_) {}
 
 std::unique_ptr<drive::ScsiTransport> EmulatedRecorder::Open() {
     return std::make_unique<EmulatedTransport>(shared_from_this());
@@ -101,8 +100,10 @@ CommandResult EmulatedRecorder::Execute(const CommandRequest& request) {
 CommandResult EmulatedRecorder::Run(const CommandRequest& request, bool& mediumChanged) {
     std::lock_guard lock(mutex_);
     const uint8_t cdbLength = request.cdb ? std::min(request.cdbLength, kMaxCdbLength) : 0;
-    log_.push_back(LoggedCommand{
-        {request.cdb, request.cdb + cdbLength}, request.direction, request.byteCount, request.timeoutMs});
+    log_.push_back(LoggedCommand{{request.cdb, request.cdb + cdbLength},
+                                 request.direction,
+                                 request.byteCount,
+                                 request.timeoutMs});
     if (!plugged_)
         return Failure(ResultKind::TransportError);
     if (CountDown(faults_.transportFailures))
@@ -147,7 +148,11 @@ CommandResult EmulatedRecorder::Run(const CommandRequest& request, bool& mediumC
     }
 
     const uint32_t limit = request.direction == Direction::FromDevice ? request.byteCount : 0;
-    CommandContext ctx{state_, cdb, now, limit, false};
+    CommandContext ctx{state_, cdb, now, limit, false, nullptr, 0};
+    if (request.direction == Direction::ToDevice) {
+        ctx.dataOut = request.buffer;
+        ctx.dataOutLength = request.byteCount;
+    }
     Reply reply = spec->handler(ctx);
     mediumChanged = ctx.mediumChanged;
 
@@ -155,13 +160,14 @@ CommandResult EmulatedRecorder::Run(const CommandRequest& request, bool& mediumC
         request.direction == Direction::FromDevice
             ? static_cast<uint32_t>(std::min<size_t>(reply.data.size(), request.byteCount))
             : 0;
+    const uint32_t taken = request.direction == Direction::ToDevice ? request.byteCount : moved;
     if (moved > 0)
         std::memcpy(request.buffer, reply.data.data(), moved);
     if (reply.sense)
         return CheckCondition(*reply.sense, moved);
     CommandResult good;
     good.kind = ResultKind::Good;
-    good.transferred = moved;
+    good.transferred = taken;
     return good;
 }
 

@@ -11,6 +11,7 @@
 #include "Platform/Emulator/Media/Medium.h"
 #include "Platform/Emulator/RecorderModel.h"
 #include "Platform/Emulator/Sense.h"
+#include "Platform/Emulator/Writing/WriteParameters.h"
 
 namespace platform::emulator {
 
@@ -37,6 +38,9 @@ struct BlockRange {
 };
 
 struct RecorderState {
+    explicit RecorderState(RecorderModel m)
+        : model(std::move(m)), writeParameters(model.bufferUnderrunFree) {}
+
     RecorderModel model;
     std::shared_ptr<Medium> medium;
     bool trayOpen = false;
@@ -46,6 +50,9 @@ struct RecorderState {
     MediaEvent mediaEvent = MediaEvent::None;
     std::optional<LongOperationState> longOperation;
     std::vector<BlockRange> unreadable;
+    uint32_t headLba = 0;  // where the last read or seek left the head
+    WriteParameters writeParameters;
+    uint16_t writeSpeedKBps = 0;  // chosen by SET CD SPEED or SET STREAMING; 0: fastest
 
     // The medium when the tray is closed and the drive can read it; null otherwise.
     const Medium* ReadyMedium() const;

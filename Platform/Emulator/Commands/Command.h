@@ -49,6 +49,9 @@ struct CommandContext {
     // Bytes the host takes; data beyond them is dropped, so reads make no more than this.
     uint32_t transferLimit = 0;
     bool mediumChanged = false;  // set by handlers that load or eject
+    // The parameter list of a data-out command.
+    const uint8_t* dataOut = nullptr;
+    uint32_t dataOutLength = 0;
 };
 
 using CommandHandler = Reply (*)(CommandContext&);
@@ -98,8 +101,12 @@ Reply StartStopUnit(CommandContext& ctx);
 Reply PreventAllowMediumRemoval(CommandContext& ctx);
 Reply GetEventStatusNotification(CommandContext& ctx);
 Reply ReadBufferCapacity(CommandContext& ctx);
+Reply MechanismStatus(CommandContext& ctx);
+Reply ReadBuffer(CommandContext& ctx);
 // ModeSense.cpp
 Reply ModeSense10(CommandContext& ctx);
+// ModeSelect.cpp
+Reply ModeSelect10(CommandContext& ctx);
 // GetConfiguration.cpp
 Reply GetConfiguration(CommandContext& ctx);
 // Performance.cpp
@@ -117,5 +124,10 @@ Reply ReadDvdStructure(CommandContext& ctx);
 Reply Read10(CommandContext& ctx);
 Reply Read12(CommandContext& ctx);
 Reply ReadCd(CommandContext& ctx);
+Reply ReadCdMsf(CommandContext& ctx);
+Reply Seek10(CommandContext& ctx);
+Reply RezeroUnit(CommandContext& ctx);
+// SubChannel.cpp
+Reply ReadSubChannel(CommandContext& ctx);
 
 }  // namespace platform::emulator

@@ -8,10 +8,12 @@ namespace {
 
 constexpr DataPhase kNone = DataPhase::None;
 constexpr DataPhase kIn = DataPhase::In;
+constexpr DataPhase kOut = DataPhase::Out;
 
 // opcode, data phase, reports unit attention, runs during a long operation, needs a medium
 const std::array kCommands{
     CommandSpec{0x00, kNone, true, false, false, TestUnitReady},
+    CommandSpec{0x01, kNone, true, false, true, RezeroUnit},
     CommandSpec{0x03, kIn, false, true, false, RequestSense},
     CommandSpec{0x12, kIn, false, true, false, Inquiry},
     CommandSpec{0x1B, kNone, true, false, false, StartStopUnit},
@@ -19,16 +21,22 @@ const std::array kCommands{
     CommandSpec{0x23, kIn, true, false, false, ReadFormatCapacities},
     CommandSpec{0x25, kIn, true, false, true, ReadCapacity},
     CommandSpec{0x28, kIn, true, false, true, Read10},
+    CommandSpec{0x2B, kNone, true, false, true, Seek10},
+    CommandSpec{0x3C, kIn, true, true, false, ReadBuffer},
+    CommandSpec{0x42, kIn, true, false, true, ReadSubChannel},
     CommandSpec{0x43, kIn, true, false, true, ReadToc},
     CommandSpec{0x46, kIn, false, true, false, GetConfiguration},
     CommandSpec{0x4A, kIn, false, true, false, GetEventStatusNotification},
     CommandSpec{0x51, kIn, true, false, true, ReadDiscInformation},
     CommandSpec{0x52, kIn, true, false, true, ReadTrackInformation},
+    CommandSpec{0x55, kOut, true, true, false, ModeSelect10},
     CommandSpec{0x5A, kIn, true, true, false, ModeSense10},
     CommandSpec{0x5C, kIn, true, true, false, ReadBufferCapacity},
     CommandSpec{0xA8, kIn, true, false, true, Read12},
     CommandSpec{0xAC, kIn, true, false, false, GetPerformance},
     CommandSpec{0xAD, kIn, true, false, true, ReadDvdStructure},
+    CommandSpec{0xB9, kIn, true, false, true, ReadCdMsf},
+    CommandSpec{0xBD, kIn, true, true, false, MechanismStatus},
     CommandSpec{0xBE, kIn, true, false, true, ReadCd},
 };
 

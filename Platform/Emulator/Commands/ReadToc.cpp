@@ -36,7 +36,7 @@ std::vector<TrackInfo> TocTracks(const Medium& m) {
     const uint32_t end = m.ReadableEnd();
     if (end == 0)
         return {};
-    return {TrackInfo{1, 1, 0, end, 0, SectorMode::Mode1, 4}};
+    return {WholeDataTrack(end)};
 }
 
 Reply FormattedToc(const Medium& m, const Cdb& cdb, bool msf) {

@@ -18,6 +18,12 @@ uint32_t StoredBlockSize(StoredLayout layout) {
     return 2048;
 }
 
+TrackInfo WholeDataTrack(uint32_t blocks) {
+    TrackInfo t;
+    t.length = blocks;
+    return t;
+}
+
 bool Medium::IsCd() const {
     return profile::IsCd(profile);
 }

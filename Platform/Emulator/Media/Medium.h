@@ -50,8 +50,14 @@ struct TrackInfo {
     SectorMode mode = SectorMode::Mode1;
     uint8_t control = 4;  // Q control nibble: 4 data, 0 audio (+2 copy permitted, +1 emphasis)
 
+    std::string isrc;   // 12 characters, or empty
+    bool open = false;  // being written: its length grows with each write
+
     bool IsData() const { return (control & 0x4) != 0; }
 };
+
+// Track 1 of session 1: Mode 1 data from block 0 over `blocks` blocks.
+TrackInfo WholeDataTrack(uint32_t blocks);
 
 struct SessionInfo {
     uint8_t number = 1;
@@ -105,6 +111,10 @@ struct Medium {
     uint8_t layerType = 1;  // 1 embossed, 2 recordable, 4 rewritable
     uint8_t layers = 1;
     uint32_t layer0Blocks = 0;  // dual layer: blocks of layer 0
+    // Identifier of a recordable DVD: manufacturer (8 characters) and media type (3).
+    std::string manufacturerId;
+    std::string mediaTypeId;
+    std::string mcn;  // media catalogue number of a CD: 13 digits, or empty
 
     CapacityType capacityType = CapacityType::Formatted;
     std::vector<FormatDescriptor> formats;

@@ -2,12 +2,14 @@
 
 namespace emulatortest {
 
-Answer Send(platform::drive::ScsiTransport& transport, std::initializer_list<uint8_t> cdb,
-            uint32_t byteCount, platform::drive::Direction direction) {
+namespace {
+
+Answer Run(platform::drive::ScsiTransport& transport, std::initializer_list<uint8_t> cdb,
+           std::vector<uint8_t> buffer, platform::drive::Direction direction) {
     std::vector<uint8_t> block(cdb);
     if (block.size() < 6)
         block.resize(12, 0);  // the 12-byte block of an ATAPI drive
-    std::vector<uint8_t> buffer(byteCount, 0xEE);
+    const auto byteCount = static_cast<uint32_t>(buffer.size());
     platform::drive::CommandRequest request;
     request.cdb = block.data();
     request.cdbLength = static_cast<uint8_t>(block.size());
@@ -16,9 +18,23 @@ Answer Send(platform::drive::ScsiTransport& transport, std::initializer_list<uin
     request.byteCount = byteCount;
     Answer a;
     a.result = transport.Execute(request);
-    buffer.resize(a.result.transferred);
-    a.data = std::move(buffer);
+    if (direction == platform::drive::Direction::FromDevice) {
+        buffer.resize(a.result.transferred);
+        a.data = std::move(buffer);
+    }
     return a;
+}
+
+}  // namespace
+
+Answer Send(platform::drive::ScsiTransport& transport, std::initializer_list<uint8_t> cdb,
+            uint32_t byteCount, platform::drive::Direction direction) {
+    return Run(transport, cdb, std::vector<uint8_t>(byteCount, 0xEE), direction);
+}
+
+Answer SendData(platform::drive::ScsiTransport& transport, std::initializer_list<uint8_t> cdb,
+                std::vector<uint8_t> data) {
+    return Run(transport, cdb, std::move(data), platform::drive::Direction::ToDevice);
 }
 
 TestDrive::TestDrive(platform::emulator::RecorderModel model)

@@ -26,6 +26,15 @@ Answer Send(platform::drive::ScsiTransport& transport, std::initializer_list<uin
             uint32_t byteCount = 0,
             platform::drive::Direction direction = platform::drive::Direction::FromDevice);
 
+// Runs a command block that sends `data` to the drive.
+Answer SendData(platform::drive::ScsiTransport& transport, std::initializer_list<uint8_t> cdb,
+                std::vector<uint8_t> data);
+
+// Byte `shift / 8` of a big-endian field, for building command blocks.
+constexpr uint8_t B(uint32_t v, int shift) {
+    return static_cast<uint8_t>(v >> shift);
+}
+
 // The sense of a CHECK CONDITION as key << 16 | asc << 8 | ascq, for readable expectations.
 constexpr uint32_t SenseOf(uint8_t key, uint8_t asc, uint8_t ascq) {
     return uint32_t{key} << 16 | uint32_t{asc} << 8 | ascq;
