@@ -148,7 +148,7 @@ CommandResult EmulatedRecorder::Run(const CommandRequest& request, bool& mediumC
     }
 
     const uint32_t limit = request.direction == Direction::FromDevice ? request.byteCount : 0;
-    CommandContext ctx{state_, cdb, now, limit, false, nullptr, 0};
+    CommandContext ctx{state_, cdb, now, limit, false, nullptr, 0, false};
     if (request.direction == Direction::ToDevice) {
         ctx.dataOut = request.buffer;
         ctx.dataOutLength = request.byteCount;
@@ -217,6 +217,7 @@ bool EmulatedRecorder::HeldExclusively() const {
 void EmulatedRecorder::Insert(std::shared_ptr<Medium> medium) {
     {
         std::lock_guard lock(mutex_);
+        state_.DropTestShadow();
         state_.medium = std::move(medium);
         state_.trayOpen = false;
         state_.unitAttention = state_.medium != nullptr;
@@ -232,6 +233,7 @@ std::shared_ptr<Medium> EmulatedRecorder::Remove() {
         taken = std::move(state_.medium);
         state_.medium.reset();
         state_.trayOpen = true;
+        state_.DropTestShadow();
         state_.unitAttention = false;
         state_.longOperation.reset();
         if (taken)
@@ -248,6 +250,7 @@ void EmulatedRecorder::OpenTray() {
         std::lock_guard lock(mutex_);
         hadMedium = !state_.trayOpen && state_.medium;
         state_.trayOpen = true;
+        state_.DropTestShadow();
         if (hadMedium)
             state_.mediaEvent = MediaEvent::MediaRemoval;
     }

@@ -7,7 +7,32 @@ namespace platform::emulator {
 const Medium* RecorderState::ReadyMedium() const {
     if (trayOpen || !medium || !model.Supports(medium->profile))
         return nullptr;
-    return medium.get();
+    return testShadow ? testShadow.get() : medium.get();
+}
+
+namespace {
+
+// DVD+R and DVD+RW have no test write: the bit is ignored and blocks are written.
+bool KnowsTestWrite(uint16_t p) {
+    return profile::IsCd(p) || p == profile::kDvdMinusR || p == profile::kDvdMinusRwSequential ||
+           p == profile::kDvdMinusRwOverwrite;
+}
+
+}  // namespace
+
+Medium* RecorderState::WritingMedium() {
+    if (!ReadyMedium())
+        return nullptr;
+    if (!writeParameters.TestWrite() || !KnowsTestWrite(medium->profile)) {
+        testShadow.reset();
+        return medium.get();
+    }
+    if (!testShadow) {
+        testShadow = std::make_shared<Medium>(*medium);
+        testShadow->store.reset();  // test blocks never reach the medium's store
+        testShadow->storeEnd = 0;
+    }
+    return testShadow.get();
 }
 
 uint16_t RecorderState::CurrentProfile() const {

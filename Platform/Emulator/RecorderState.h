@@ -53,9 +53,16 @@ struct RecorderState {
     uint32_t headLba = 0;  // where the last read or seek left the head
     WriteParameters writeParameters;
     uint16_t writeSpeedKBps = 0;  // chosen by SET CD SPEED or SET STREAMING; 0: fastest
+    // What a test write changes instead of the medium; dropped when test writing ends or the
+    // medium goes.
+    std::shared_ptr<Medium> testShadow;
 
     // The medium when the tray is closed and the drive can read it; null otherwise.
     const Medium* ReadyMedium() const;
+    // The medium writes change (the test-write copy while the page asks for test writes on a
+    // medium that knows them); null without a ready medium.
+    Medium* WritingMedium();
+    void DropTestShadow() { testShadow.reset(); }
     // Current MMC profile: 0 without a readable medium.
     uint16_t CurrentProfile() const;
     // Why media access is refused now (no medium, tray open, incompatible medium), if it is.

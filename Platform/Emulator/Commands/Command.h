@@ -52,6 +52,7 @@ struct CommandContext {
     // The parameter list of a data-out command.
     const uint8_t* dataOut = nullptr;
     uint32_t dataOutLength = 0;
+    bool recorded = false;  // the medium's recording state changed for good (closed, blanked)
 };
 
 using CommandHandler = Reply (*)(CommandContext&);
@@ -127,6 +128,11 @@ Reply ReadCd(CommandContext& ctx);
 Reply ReadCdMsf(CommandContext& ctx);
 Reply Seek10(CommandContext& ctx);
 Reply RezeroUnit(CommandContext& ctx);
+// WriteCommands.cpp
+Reply Write10(CommandContext& ctx);
+Reply Write12(CommandContext& ctx);
+Reply CloseTrackSession(CommandContext& ctx);
+Reply SynchronizeCache(CommandContext& ctx);
 // SubChannel.cpp
 Reply ReadSubChannel(CommandContext& ctx);
 

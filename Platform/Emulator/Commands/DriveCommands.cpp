@@ -92,6 +92,7 @@ Reply StartStopUnit(CommandContext& ctx) {
             return Reply::Check(sense::kMediumRemovalPrevented);
         if (!st.trayOpen) {
             st.trayOpen = true;
+            st.DropTestShadow();
             if (st.medium) {
                 st.mediaEvent = MediaEvent::MediaRemoval;
                 ctx.mediumChanged = true;

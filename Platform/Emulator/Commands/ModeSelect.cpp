@@ -60,6 +60,8 @@ Reply ModeSelect10(CommandContext& ctx) {
             return Reply::Check(*refused);
         at += length;
     }
+    if (!trial.writeParameters.TestWrite())
+        ctx.state.DropTestShadow();
     ctx.state.writeParameters = trial.writeParameters;
     ctx.state.linkSwitch = trial.linkSwitch;
     return Reply::Good();

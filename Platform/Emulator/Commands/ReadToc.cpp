@@ -29,10 +29,17 @@ void AppendTrackDescriptor(std::vector<uint8_t>& v, uint8_t control, uint8_t num
     AppendAddress(v, lba, msf);
 }
 
-// The tracks a DVD shows in a TOC: one data track over the recorded area.
+// The tracks a TOC shows: on a CD those of closed sessions, on a DVD one data track over the
+// recorded area.
 std::vector<TrackInfo> TocTracks(const Medium& m) {
-    if (m.IsCd())
-        return m.tracks;
+    if (m.IsCd()) {
+        std::vector<TrackInfo> closed;
+        const uint8_t last = m.sessions.empty() ? 0 : m.sessions.back().number;
+        for (const TrackInfo& t : m.tracks)
+            if (t.session <= last)
+                closed.push_back(t);
+        return closed;
+    }
     const uint32_t end = m.ReadableEnd();
     if (end == 0)
         return {};

@@ -121,6 +121,12 @@ struct Medium {
 
     std::vector<DataExtent> extents;  // recorded blocks; other recorded blocks read as zeros
 
+    // Where written blocks go (opened on the first write), and the end of its used bytes.
+    std::shared_ptr<ImageFile> store;
+    uint64_t storeEnd = 0;
+    // Blocks a recorder can physically reach (overburn beyond `capacity`); 0: `capacity`.
+    uint32_t physicalCapacity = 0;
+
     bool IsCd() const;
     bool IsDvd() const;
     // First block after the readable area (end of the last session, or the whole formatted
@@ -130,6 +136,7 @@ struct Medium {
     const TrackInfo* TrackContaining(uint32_t lba) const;
     const SessionInfo* FindSession(uint8_t number) const;
     const DataExtent* ExtentContaining(uint32_t lba) const;
+    uint32_t PhysicalEnd() const { return physicalCapacity ? physicalCapacity : capacity; }
 };
 
 }  // namespace platform::emulator

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "Platform/Drive/ScsiTransport.h"
@@ -50,5 +51,38 @@ struct TestDrive {
     std::shared_ptr<platform::emulator::EmulatedRecorder> recorder;
     std::unique_ptr<platform::drive::ScsiTransport> channel;
 };
+
+// Write parameters page fields a test sets (the rest as the drive reports them).
+struct WritePage {
+    uint8_t writeType = 1;  // track at once
+    uint8_t trackMode = 4;  // data
+    uint8_t blockType = 8;  // Mode 1
+    uint8_t multiSession = 3;
+    bool testWrite = false;
+    uint8_t sessionFormat = 0;
+};
+
+// Sets page 05h with MODE SELECT(10), as MODE SENSE returned it with these fields changed.
+Answer SelectWritePage(platform::drive::ScsiTransport& transport, const WritePage& page);
+// WRITE(10) of `data` (whole blocks of `blockBytes`) at `lba`.
+Answer Write(platform::drive::ScsiTransport& transport, uint32_t lba,
+             const std::vector<uint8_t>& data, uint32_t blockBytes = 2048);
+// CLOSE TRACK/SESSION with `function` (1 track, 2 session) and `number`.
+Answer Close(platform::drive::ScsiTransport& transport, uint8_t function, uint16_t number = 0,
+             bool immediate = false);
+// READ TRACK INFORMATION of a track number (FFh: the invisible track), the answer's fields.
+struct TrackAnswer {
+    uint32_t start = 0, nextWritable = 0, free = 0, size = 0;
+    bool blank = false;
+};
+TrackAnswer TrackInformation(platform::drive::ScsiTransport& transport, uint32_t track);
+// READ DISC INFORMATION byte 2 (status, last session state, erasable) and sessions.
+struct DiscAnswer {
+    uint8_t status = 0, lastSession = 0, sessions = 0, firstInLast = 0, lastInLast = 0;
+};
+DiscAnswer DiscInformation(platform::drive::ScsiTransport& transport);
+
+// Runs a shell command; its exit status, and what it printed (stdout and stderr) in `output`.
+int RunTool(const std::string& command, std::string* output = nullptr);
 
 }  // namespace emulatortest

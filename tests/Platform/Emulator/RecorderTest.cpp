@@ -106,7 +106,6 @@ TEST_F(RecorderTest, RefusesWhatARealDriveRefuses) {
     };
     const Case cases[] = {
         {"unknown opcode", {0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, SenseOf(5, 0x20, 0)},
-        {"write without a writer share", {0x2A, 0, 0, 0, 0, 0, 0, 0, 1, 0}, SenseOf(5, 0x20, 0)},
         {"inquiry page not supported", {0x12, 1, 0x83, 0, 64, 0}, SenseOf(5, 0x24, 0)},
         {"descriptor-format sense", {0x03, 1, 0, 0, 18, 0}, SenseOf(5, 0x24, 0)},
         {"mode page absent", {0x5A, 0, 0x0F, 0, 0, 0, 0, 0, 64, 0}, SenseOf(5, 0x24, 0)},

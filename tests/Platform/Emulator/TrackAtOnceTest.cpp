@@ -1,0 +1,203 @@
+// Writing a CD track at once: an ISO written as a Mode 1 track, its track and session closed,
+// the disc appendable at the next session's address, and the export read by independent
+// tools. Refusals of writes a real drive refuses.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "EmulatorTestSupport.h"
+#include "Platform/Emulator/EmulatedRecorder.h"
+#include "Platform/Emulator/Export/DiscExport.h"
+#include "Platform/Emulator/Media/MediaFactories.h"
+#include "tests/support/TempDir.h"
+
+namespace platform::emulator {
+namespace {
+
+using emulatortest::Close;
+using emulatortest::DiscInformation;
+using emulatortest::RunTool;
+using emulatortest::SelectWritePage;
+using emulatortest::SenseOf;
+using emulatortest::TrackInformation;
+using emulatortest::Write;
+using emulatortest::WritePage;
+
+constexpr uint32_t kChunk = 27;  // blocks per WRITE: not a divisor of the image
+
+std::vector<uint8_t> ReadAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Sends `data` at the next writable address in WRITEs of kChunk blocks.
+void WriteTrack(drive::ScsiTransport& ch, uint32_t start, const std::vector<uint8_t>& data) {
+    for (size_t at = 0; at < data.size(); at += kChunk * 2048) {
+        const size_t n = std::min<size_t>(kChunk * 2048, data.size() - at);
+        const std::vector<uint8_t> part(data.begin() + static_cast<long>(at),
+                                        data.begin() + static_cast<long>(at + n));
+        ASSERT_TRUE(Write(ch, start + static_cast<uint32_t>(at / 2048), part).Good()) << at;
+    }
+}
+
+class TrackAtOnceTest : public ::testing::Test {
+  protected:
+    testsupport::TempDir dir;
+    emulatortest::TestDrive drive;
+
+    std::filesystem::path MakeIso() {
+        std::string payload(150000, '\0');
+        for (size_t i = 0; i < payload.size(); ++i)
+            payload[i] = static_cast<char>(i * 13 + i / 509);
+        dir.WriteFile("tree/payload.bin", payload);
+        dir.WriteFile("tree/notes/readme.txt", "written track at once\n");
+        const auto iso = dir.Path() / "input.iso";
+        EXPECT_EQ(RunTool("genisoimage -quiet -R -V TAOTEST -o '" + iso.string() + "' '" +
+                          (dir.Path() / "tree").string() + "'"),
+                  0);
+        return iso;
+    }
+};
+
+TEST_F(TrackAtOnceTest, IsoWrittenAsMode1TrackLeavesAppendableDiscAndExportsIt) {
+    auto& ch = *drive.channel;
+    drive.Load(MakeBlankMedium(BlankKind::CdR));
+    const auto iso = MakeIso();
+    const auto data = ReadAll(iso);
+    const auto blocks = static_cast<uint32_t>(data.size() / 2048);
+
+    ASSERT_TRUE(SelectWritePage(ch, WritePage{}).Good());
+    const auto invisible = TrackInformation(ch, 0xFF);
+    EXPECT_TRUE(invisible.blank);
+    EXPECT_EQ(invisible.nextWritable, 0u);
+    WriteTrack(ch, 0, data);
+    const auto open = TrackInformation(ch, 1);
+    EXPECT_FALSE(open.blank);
+    EXPECT_EQ(open.nextWritable, blocks);
+    EXPECT_EQ(DiscInformation(ch).lastSession, 1);  // incomplete
+    ASSERT_TRUE(Close(ch, 1, 1).Good());
+    ASSERT_TRUE(Close(ch, 2).Good());
+
+    const auto disc = DiscInformation(ch);
+    EXPECT_EQ(disc.status, 1);  // appendable
+    EXPECT_EQ(disc.lastSession, 0);
+    EXPECT_EQ(disc.sessions, 2);
+    EXPECT_EQ(disc.firstInLast, 2);
+    const auto next = TrackInformation(ch, 0xFF);
+    EXPECT_EQ(next.start, blocks + 11400);  // lead-out, lead-in and pre-gap of session 2
+    EXPECT_EQ(next.nextWritable, blocks + 11400);
+
+    const auto out = dir.Path() / "export";
+    std::filesystem::create_directory(out);
+    std::string error;
+    ASSERT_TRUE(ExportMedium(*drive.recorder->CurrentMedium(), out.string(), &error)) << error;
+    EXPECT_EQ(RunTool("cmp '" + iso.string() + "' '" + (out / "disc.iso").string() + "'"), 0);
+    std::string listing;
+    EXPECT_EQ(RunTool("isoinfo -R -l -i '" + (out / "disc.iso").string() + "'", &listing), 0);
+    EXPECT_NE(listing.find("payload.bin"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("readme.txt"), std::string::npos) << listing;
+    EXPECT_EQ(std::filesystem::file_size(out / "disc.bin"), uint64_t{blocks} * 2352);
+    std::string info;
+    RunTool("cd-info --no-device-info --no-cddb --cue-file '" + (out / "disc.cue").string() + "'",
+            &info);
+    EXPECT_NE(info.find("1: 00:02:00"), std::string::npos) << info;
+    EXPECT_NE(info.find("data"), std::string::npos) << info;
+    EXPECT_NE(info.find("TAOTEST"), std::string::npos) << info;
+    std::string toc;
+    EXPECT_EQ(RunTool("cdrdao show-toc '" + (out / "disc.toc").string() + "'", &toc), 0) << toc;
+    EXPECT_NE(toc.find("MODE1_RAW"), std::string::npos) << toc;
+}
+
+TEST_F(TrackAtOnceTest, LastSessionWithoutNextSessionCompletesTheDisc) {
+    auto& ch = *drive.channel;
+    drive.Load(MakeBlankMedium(BlankKind::CdR));
+    WritePage page;
+    page.multiSession = 0;
+    ASSERT_TRUE(SelectWritePage(ch, page).Good());
+    WriteTrack(ch, 0, std::vector<uint8_t>(300 * 2048, 7));
+    ASSERT_TRUE(Close(ch, 2).Good());
+    EXPECT_EQ(DiscInformation(ch).status, 2);  // complete
+    EXPECT_EQ(Write(ch, 300, std::vector<uint8_t>(2048)).Sense(), SenseOf(5, 0x21, 2));
+    auto toc = emulatortest::Send(ch, {0x43, 0, 0, 0, 0, 0, 1, 0, 20, 0}, 20);
+    ASSERT_TRUE(toc.Good());
+    EXPECT_EQ(toc.data[3], 1);  // last track
+}
+
+TEST_F(TrackAtOnceTest, RefusesWritesARealDriveRefuses) {
+    struct Case {
+        const char* what;
+        uint32_t lba;
+        uint32_t blocks;
+        uint32_t bytes;
+        uint32_t sense;
+    };
+    const Case cases[] = {
+        {"not at the next writable address", 16, 1, 2048, SenseOf(5, 0x21, 2)},
+        {"transfer length against the block type", 0, 2, 2048, SenseOf(5, 0x24, 0)},
+        {"past the physical end", 0, 25, 25 * 2048, SenseOf(5, 0x21, 0)},
+    };
+    for (const auto& c : cases) {
+        emulatortest::TestDrive d;
+        auto medium = MakeBlankMedium(BlankKind::CdR);
+        medium->capacity = 20;
+        medium->physicalCapacity = 24;  // overburn
+        d.Load(medium);
+        ASSERT_TRUE(SelectWritePage(*d.channel, WritePage{}).Good());
+        const uint32_t count = c.blocks;
+        auto a = emulatortest::SendData(
+            *d.channel,
+            {0x2A, 0, 0, 0, emulatortest::B(c.lba, 8), emulatortest::B(c.lba, 0), 0,
+             emulatortest::B(count, 8), emulatortest::B(count, 0), 0},
+            std::vector<uint8_t>(c.bytes));
+        EXPECT_EQ(a.Sense(), c.sense) << c.what;
+        EXPECT_TRUE(d.recorder->CurrentMedium()->tracks.empty()) << c.what;
+    }
+    emulatortest::TestDrive over;
+    auto medium = MakeBlankMedium(BlankKind::CdR);
+    medium->capacity = 20;
+    medium->physicalCapacity = 24;
+    over.Load(medium);
+    ASSERT_TRUE(SelectWritePage(*over.channel, WritePage{}).Good());
+    EXPECT_TRUE(Write(*over.channel, 0, std::vector<uint8_t>(24 * 2048)).Good()) << "overburn";
+
+    emulatortest::TestDrive session;
+    session.Load(MakeBlankMedium(BlankKind::CdR));
+    WritePage sao;
+    sao.writeType = 2;
+    ASSERT_TRUE(SelectWritePage(*session.channel, sao).Good());
+    EXPECT_EQ(Write(*session.channel, 0, std::vector<uint8_t>(2048)).Sense(), SenseOf(5, 0x2C, 0))
+        << "session at once without a cue sheet";
+
+    RecorderModel cdReader = CdRecorderModel();
+    cdReader.cdWriteSpeeds.clear();
+    emulatortest::TestDrive reader(cdReader);
+    reader.Load(MakeBlankMedium(BlankKind::CdR));
+    EXPECT_EQ(Write(*reader.channel, 0, std::vector<uint8_t>(2048)).Sense(), SenseOf(5, 0x30, 5))
+        << "a drive that writes nothing";
+}
+
+TEST_F(TrackAtOnceTest, TestWriteLeavesTheMediumUnchanged) {
+    auto& ch = *drive.channel;
+    drive.Load(MakeBlankMedium(BlankKind::CdR));
+    WritePage page;
+    page.testWrite = true;
+    ASSERT_TRUE(SelectWritePage(ch, page).Good());
+    WriteTrack(ch, 0, std::vector<uint8_t>(400 * 2048, 1));
+    EXPECT_EQ(TrackInformation(ch, 1).nextWritable, 400u);  // the drive follows the test
+    WriteTrack(ch, 400, std::vector<uint8_t>(100 * 2048, 1));
+    ASSERT_TRUE(Close(ch, 1, 1).Good());
+    ASSERT_TRUE(Close(ch, 2).Good());
+    ASSERT_TRUE(SelectWritePage(ch, WritePage{}).Good());  // test writing ends
+    const auto m = drive.recorder->CurrentMedium();
+    EXPECT_EQ(m->status, DiscStatus::Blank);
+    EXPECT_TRUE(m->tracks.empty());
+    EXPECT_TRUE(m->extents.empty());
+    EXPECT_TRUE(TrackInformation(ch, 0xFF).blank);
+}
+
+}  // namespace
+}  // namespace platform::emulator
