@@ -6,6 +6,7 @@
 
 #include "Base/Clock.h"
 #include "Platform/Emulator/Commands/Command.h"
+#include "Platform/Emulator/State/MediumState.h"
 
 namespace platform::emulator {
 
@@ -155,6 +156,8 @@ CommandResult EmulatedRecorder::Run(const CommandRequest& request, bool& mediumC
     }
     Reply reply = spec->handler(ctx);
     mediumChanged = ctx.mediumChanged;
+    if (ctx.recorded && !state_.testShadow)
+        SaveStateLocked(nullptr);
 
     const uint32_t moved =
         request.direction == Direction::FromDevice
@@ -359,6 +362,22 @@ std::vector<LoggedCommand> EmulatedRecorder::CommandLog() const {
 void EmulatedRecorder::ClearCommandLog() {
     std::lock_guard lock(mutex_);
     log_.clear();
+}
+
+void EmulatedRecorder::SetStateFile(std::string path) {
+    std::lock_guard lock(mutex_);
+    statePath_ = std::move(path);
+}
+
+bool EmulatedRecorder::SaveState(std::string* error) {
+    std::lock_guard lock(mutex_);
+    return SaveStateLocked(error);
+}
+
+bool EmulatedRecorder::SaveStateLocked(std::string* error) {
+    if (statePath_.empty() || !state_.medium)
+        return true;
+    return SaveMediumState(*state_.medium, statePath_, error);
 }
 
 }  // namespace platform::emulator

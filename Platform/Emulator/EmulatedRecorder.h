@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "Platform/Drive/ScsiTransport.h"
@@ -68,6 +69,12 @@ class EmulatedRecorder : public std::enable_shared_from_this<EmulatedRecorder> {
     void Unplug();
     bool Plugged() const;
 
+    // The medium is saved to this state file after each close, blank or format that completes
+    // (see State/MediumState.h); empty: never.
+    void SetStateFile(std::string path);
+    // Saves the medium now; true when there is no state file or no medium.
+    bool SaveState(std::string* error = nullptr);
+
     std::vector<LoggedCommand> CommandLog() const;
     void ClearCommandLog();
     bool HeldExclusively() const;
@@ -98,6 +105,7 @@ class EmulatedRecorder : public std::enable_shared_from_this<EmulatedRecorder> {
     drive::CommandResult Run(const drive::CommandRequest& request, bool& mediumChanged);
     std::optional<Sense> TakeInjectedCheck(uint8_t opcode);
     void NotifyMedium();
+    bool SaveStateLocked(std::string* error);
 
     const RecorderModel model_;
     mutable std::mutex mutex_;
@@ -107,6 +115,7 @@ class EmulatedRecorder : public std::enable_shared_from_this<EmulatedRecorder> {
     const void* holder_ = nullptr;
     bool plugged_ = true;
     std::function<void()> mediumListener_;
+    std::string statePath_;
 };
 
 }  // namespace platform::emulator

@@ -114,7 +114,8 @@ struct Medium {
     // Identifier of a recordable DVD: manufacturer (8 characters) and media type (3).
     std::string manufacturerId;
     std::string mediaTypeId;
-    std::string mcn;  // media catalogue number of a CD: 13 digits, or empty
+    std::string mcn;              // media catalogue number of a CD: 13 digits, or empty
+    std::vector<uint8_t> cdText;  // CD-Text packs of the lead-in, 18 bytes each
 
     CapacityType capacityType = CapacityType::Formatted;
     std::vector<FormatDescriptor> formats;

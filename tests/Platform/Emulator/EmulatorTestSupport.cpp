@@ -1,9 +1,5 @@
 #include "EmulatorTestSupport.h"
 
-#include <sys/wait.h>
-
-#include <cstdio>
-
 namespace emulatortest {
 
 namespace {
@@ -111,21 +107,6 @@ DiscAnswer DiscInformation(platform::drive::ScsiTransport& transport) {
     d.firstInLast = a.data[5];
     d.lastInLast = a.data[6];
     return d;
-}
-
-int RunTool(const std::string& command, std::string* output) {
-    std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return -1;
-    std::string text;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        text.append(buffer, n);
-    const int status = ::pclose(pipe);
-    if (output)
-        *output = std::move(text);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace emulatortest

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <string>
 #include <vector>
 
 #include "Platform/Drive/ScsiTransport.h"
@@ -81,8 +80,5 @@ struct DiscAnswer {
     uint8_t status = 0, lastSession = 0, sessions = 0, firstInLast = 0, lastInLast = 0;
 };
 DiscAnswer DiscInformation(platform::drive::ScsiTransport& transport);
-
-// Runs a shell command; its exit status, and what it printed (stdout and stderr) in `output`.
-int RunTool(const std::string& command, std::string* output = nullptr);
 
 }  // namespace emulatortest

@@ -13,6 +13,7 @@
 #include "Platform/Emulator/EmulatedRecorder.h"
 #include "Platform/Emulator/Export/DiscExport.h"
 #include "Platform/Emulator/Media/MediaFactories.h"
+#include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
 #include "tests/support/TempDir.h"
 
 namespace platform::emulator {
@@ -20,7 +21,6 @@ namespace {
 
 using emulatortest::Close;
 using emulatortest::DiscInformation;
-using emulatortest::RunTool;
 using emulatortest::SelectWritePage;
 using emulatortest::SenseOf;
 using emulatortest::TrackInformation;
@@ -56,8 +56,9 @@ class TrackAtOnceTest : public ::testing::Test {
         dir.WriteFile("tree/payload.bin", payload);
         dir.WriteFile("tree/notes/readme.txt", "written track at once\n");
         const auto iso = dir.Path() / "input.iso";
-        EXPECT_EQ(RunTool("genisoimage -quiet -R -V TAOTEST -o '" + iso.string() + "' '" +
-                          (dir.Path() / "tree").string() + "'"),
+        EXPECT_EQ(isotest::RunTool({"genisoimage", "-quiet", "-R", "-V", "TAOTEST", "-o",
+                                    iso.string(), (dir.Path() / "tree").string()})
+                      .exitCode,
                   0);
         return iso;
     }
@@ -95,20 +96,21 @@ TEST_F(TrackAtOnceTest, IsoWrittenAsMode1TrackLeavesAppendableDiscAndExportsIt) 
     std::filesystem::create_directory(out);
     std::string error;
     ASSERT_TRUE(ExportMedium(*drive.recorder->CurrentMedium(), out.string(), &error)) << error;
-    EXPECT_EQ(RunTool("cmp '" + iso.string() + "' '" + (out / "disc.iso").string() + "'"), 0);
-    std::string listing;
-    EXPECT_EQ(RunTool("isoinfo -R -l -i '" + (out / "disc.iso").string() + "'", &listing), 0);
+    EXPECT_EQ(isotest::RunTool({"cmp", iso.string(), (out / "disc.iso").string()}).exitCode, 0);
+    const auto listing =
+        isotest::RunTool({"isoinfo", "-R", "-l", "-i", (out / "disc.iso").string()}).output;
     EXPECT_NE(listing.find("payload.bin"), std::string::npos) << listing;
     EXPECT_NE(listing.find("readme.txt"), std::string::npos) << listing;
     EXPECT_EQ(std::filesystem::file_size(out / "disc.bin"), uint64_t{blocks} * 2352);
-    std::string info;
-    RunTool("cd-info --no-device-info --no-cddb --cue-file '" + (out / "disc.cue").string() + "'",
-            &info);
+    const auto info = isotest::RunTool({"cd-info", "--no-device-info", "--no-cddb", "--cue-file",
+                                        (out / "disc.cue").string()})
+                          .output;
     EXPECT_NE(info.find("1: 00:02:00"), std::string::npos) << info;
     EXPECT_NE(info.find("data"), std::string::npos) << info;
     EXPECT_NE(info.find("TAOTEST"), std::string::npos) << info;
-    std::string toc;
-    EXPECT_EQ(RunTool("cdrdao show-toc '" + (out / "disc.toc").string() + "'", &toc), 0) << toc;
+    const auto showToc = isotest::RunTool({"cdrdao", "show-toc", (out / "disc.toc").string()});
+    const std::string toc = showToc.output + showToc.errors;
+    EXPECT_EQ(showToc.exitCode, 0) << toc;
     EXPECT_NE(toc.find("MODE1_RAW"), std::string::npos) << toc;
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "tests/tools/imagetool/ImageCommand.h"
+#include "tests/tools/imagetool/MediumCommand.h"
 
 namespace {
 
@@ -22,6 +23,9 @@ constexpr Command kCommands[] = {
      "image --format N [--start LBA] [--block 2048|2336] [--title T] [--xa] [--apple] "
      "SOURCE_DIR OUT_FILE",
      RunImageCommand},
+    {"medium",
+     "medium new KIND STATE | import [--dvd] [--appendable] SOURCE STATE | export STATE DIR",
+     RunMediumCommand},
 };
 
 void PrintHelp(std::FILE* out) {
