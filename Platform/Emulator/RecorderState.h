@@ -11,6 +11,7 @@
 #include "Platform/Emulator/Media/Medium.h"
 #include "Platform/Emulator/RecorderModel.h"
 #include "Platform/Emulator/Sense.h"
+#include "Platform/Emulator/Writing/SessionAtOnce.h"
 #include "Platform/Emulator/Writing/WriteParameters.h"
 
 namespace platform::emulator {
@@ -56,13 +57,18 @@ struct RecorderState {
     // What a test write changes instead of the medium; dropped when test writing ends or the
     // medium goes.
     std::shared_ptr<Medium> testShadow;
+    std::optional<SessionPlan> cueSheet;  // the session at once being written
 
     // The medium when the tray is closed and the drive can read it; null otherwise.
     const Medium* ReadyMedium() const;
     // The medium writes change (the test-write copy while the page asks for test writes on a
     // medium that knows them); null without a ready medium.
     Medium* WritingMedium();
-    void DropTestShadow() { testShadow.reset(); }
+    // Forgets what belonged to the medium that goes (or to test writing that ends).
+    void DropTestShadow() {
+        testShadow.reset();
+        cueSheet.reset();
+    }
     // Current MMC profile: 0 without a readable medium.
     uint16_t CurrentProfile() const;
     // Why media access is refused now (no medium, tray open, incompatible medium), if it is.

@@ -132,6 +132,7 @@ Reply RezeroUnit(CommandContext& ctx);
 Reply Write10(CommandContext& ctx);
 Reply Write12(CommandContext& ctx);
 Reply CloseTrackSession(CommandContext& ctx);
+Reply SendCueSheet(CommandContext& ctx);
 Reply SynchronizeCache(CommandContext& ctx);
 // SubChannel.cpp
 Reply ReadSubChannel(CommandContext& ctx);

@@ -35,6 +35,7 @@ const std::array kCommands{
     CommandSpec{0x5A, kIn, true, true, false, ModeSense10},
     CommandSpec{0x5B, kNone, true, false, true, CloseTrackSession},
     CommandSpec{0x5C, kIn, true, true, false, ReadBufferCapacity},
+    CommandSpec{0x5D, kOut, true, false, true, SendCueSheet},
     CommandSpec{0xA8, kIn, true, false, true, Read12},
     CommandSpec{0xAA, kOut, true, false, true, Write12},
     CommandSpec{0xAC, kIn, true, false, false, GetPerformance},

@@ -146,7 +146,9 @@ Reply Atip(const Medium& m, const Cdb& cdb) {
 Reply CdText(const Medium& m, const Cdb& cdb) {
     if (!m.IsCd())
         return Reply::Check(sense::kInvalidFieldInCdb);
-    std::vector<uint8_t> v{0, 2, 0, 0};  // no CD-Text packs on this disc
+    std::vector<uint8_t> v{0, 0, 0, 0};
+    v.insert(v.end(), m.cdText.begin(), m.cdText.end());
+    PutBE16(v, 0, static_cast<uint16_t>(v.size() - 2));
     return Reply::Answer(std::move(v), cdb.Be16(7));
 }
 

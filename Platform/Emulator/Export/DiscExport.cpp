@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Platform/Emulator/Media/CdSector.h"
+#include "Platform/Emulator/Media/CdText.h"
 #include "Platform/Emulator/Media/SectorReader.h"
 
 namespace platform::emulator {
@@ -147,10 +148,45 @@ std::string Quoted(const std::string& text) {
     return out + "\"";
 }
 
+// Titles and performers of the disc (index 0) and its tracks.
+struct TextFields {
+    std::vector<std::string> titles;
+    std::vector<std::string> performers;
+
+    explicit TextFields(const Medium& m)
+        : titles(cdtext::Texts(m.cdText, cdtext::kTitle)),
+          performers(cdtext::Texts(m.cdText, cdtext::kPerformer)) {}
+    static std::string At(const std::vector<std::string>& v, size_t i) {
+        return i < v.size() ? v[i] : std::string();
+    }
+    bool Any(size_t i) const { return !At(titles, i).empty() || !At(performers, i).empty(); }
+};
+
+void CueText(std::ostringstream& cue, const TextFields& text, size_t i, const char* indent) {
+    if (!TextFields::At(text.titles, i).empty())
+        cue << indent << "TITLE " << Quoted(text.titles[i]) << "\n";
+    if (!TextFields::At(text.performers, i).empty())
+        cue << indent << "PERFORMER " << Quoted(text.performers[i]) << "\n";
+}
+
+void TocText(std::ostringstream& toc, const TextFields& text, size_t i, bool disc) {
+    if (!text.Any(i) && !disc)
+        return;
+    toc << "CD_TEXT {\n";
+    if (disc)
+        toc << "  LANGUAGE_MAP { 0 : EN }\n";
+    toc << "  LANGUAGE 0 {\n";
+    toc << "    TITLE " << Quoted(TextFields::At(text.titles, i)) << "\n";
+    toc << "    PERFORMER " << Quoted(TextFields::At(text.performers, i)) << "\n";
+    toc << "  }\n}\n";
+}
+
 std::string CueSheetText(const Medium& m, const std::vector<BinSpan>& spans) {
     std::ostringstream cue;
+    const TextFields text(m);
     if (!m.mcn.empty())
         cue << "CATALOG " << m.mcn << "\n";
+    CueText(cue, text, 0, "");
     cue << "FILE \"disc.bin\" BINARY\n";
     for (const TrackInfo& t : m.tracks) {
         if (t.session > (m.sessions.empty() ? 0 : m.sessions.back().number))
@@ -160,6 +196,7 @@ std::string CueSheetText(const Medium& m, const std::vector<BinSpan>& spans) {
         char number[4];
         std::snprintf(number, sizeof number, "%02u", t.number);
         cue << "  TRACK " << number << " " << CueMode(t) << "\n";
+        CueText(cue, text, t.number, "    ");
         if (t.control & 0x03)
             cue << "    FLAGS" << ((t.control & 0x02) ? " DCP" : "")
                 << ((t.control & 0x01) ? " PRE" : "") << "\n";
@@ -185,8 +222,13 @@ const char* TocDiscType(const Medium& m) {
 std::string TocText(const Medium& m, const std::vector<BinSpan>& spans) {
     std::ostringstream toc;
     toc << TocDiscType(m) << "\n";
+    // disc.bin holds audio as the disc does, low byte first: cdrdao reads it with --swap.
+    toc << "// audio samples in disc.bin are little-endian (cdrdao --swap)\n";
+    const TextFields text(m);
     if (!m.mcn.empty())
         toc << "CATALOG " << Quoted(m.mcn) << "\n";
+    if (text.Any(0))
+        TocText(toc, text, 0, true);
     const uint8_t closed = m.sessions.empty() ? 0 : m.sessions.back().number;
     for (size_t i = 0; i < m.tracks.size(); ++i) {
         const TrackInfo& t = m.tracks[i];
@@ -204,6 +246,8 @@ std::string TocText(const Medium& m, const std::vector<BinSpan>& spans) {
             toc << ((t.control & 0x01) ? "PRE_EMPHASIS\n" : "NO PRE_EMPHASIS\n");
         if (!t.isrc.empty())
             toc << "ISRC " << Quoted(t.isrc) << "\n";
+        if (text.Any(0))
+            TocText(toc, text, t.number, false);
         const uint64_t offset = uint64_t{BinBlockOf(spans, first)} * cd::kSectorBytes;
         if (t.mode == SectorMode::Audio)
             toc << "AUDIOFILE \"disc.bin\" #" << offset << " 0 " << Msf(end - first) << "\n";
