@@ -69,4 +69,16 @@ bool RecorderState::IsUnreadable(uint32_t lba) const {
                        [lba](const BlockRange& r) { return r.Contains(lba); });
 }
 
+void RecorderState::StartTimedOperation(LongOperation kind, bool immediate, uint64_t nowMs) {
+    if (!immediate)
+        return;
+    uint32_t durationMs = model.closeMs;
+    if (kind == LongOperation::Format)
+        durationMs = model.formatMs;
+    else if (kind == LongOperation::LongWrite)
+        durationMs = model.synchronizeMs;
+    if (durationMs > 0)
+        longOperation = LongOperationState{kind, nowMs, durationMs};
+}
+
 }  // namespace platform::emulator

@@ -11,6 +11,7 @@
 #include "Platform/Emulator/Media/Medium.h"
 #include "Platform/Emulator/RecorderModel.h"
 #include "Platform/Emulator/Sense.h"
+#include "Platform/Emulator/Writing/RandomWriter.h"
 #include "Platform/Emulator/Writing/SessionAtOnce.h"
 #include "Platform/Emulator/Writing/WriteParameters.h"
 
@@ -58,6 +59,7 @@ struct RecorderState {
     // medium goes.
     std::shared_ptr<Medium> testShadow;
     std::optional<SessionPlan> cueSheet;  // the session at once being written
+    BackgroundFormat backgroundFormat = BackgroundFormat::None;
 
     // The medium when the tray is closed and the drive can read it; null otherwise.
     const Medium* ReadyMedium() const;
@@ -68,6 +70,7 @@ struct RecorderState {
     void DropTestShadow() {
         testShadow.reset();
         cueSheet.reset();
+        backgroundFormat = BackgroundFormat::None;
     }
     // Current MMC profile: 0 without a readable medium.
     uint16_t CurrentProfile() const;
@@ -76,6 +79,10 @@ struct RecorderState {
     // The NOT READY sense of a long operation still running at `nowMs`; ends finished ones.
     std::optional<Sense> LongOperationSense(uint64_t nowMs);
     bool IsUnreadable(uint32_t lba) const;
+    // A command that changes the medium for some time: with the immediate bit the drive
+    // answers at once and reports the operation as NOT READY with progress for the model's
+    // duration; without it the command has waited (nothing is left to report).
+    void StartTimedOperation(LongOperation kind, bool immediate, uint64_t nowMs);
 };
 
 }  // namespace platform::emulator

@@ -133,6 +133,9 @@ Reply Write10(CommandContext& ctx);
 Reply Write12(CommandContext& ctx);
 Reply CloseTrackSession(CommandContext& ctx);
 Reply SendCueSheet(CommandContext& ctx);
+Reply ReserveTrack(CommandContext& ctx);
+Reply FormatUnit(CommandContext& ctx);
+Reply SendDvdStructure(CommandContext& ctx);
 Reply SynchronizeCache(CommandContext& ctx);
 // SubChannel.cpp
 Reply ReadSubChannel(CommandContext& ctx);

@@ -15,6 +15,7 @@ const std::array kCommands{
     CommandSpec{0x00, kNone, true, false, false, TestUnitReady},
     CommandSpec{0x01, kNone, true, false, true, RezeroUnit},
     CommandSpec{0x03, kIn, false, true, false, RequestSense},
+    CommandSpec{0x04, kOut, true, false, true, FormatUnit},
     CommandSpec{0x12, kIn, false, true, false, Inquiry},
     CommandSpec{0x1B, kNone, true, false, false, StartStopUnit},
     CommandSpec{0x1E, kNone, true, true, false, PreventAllowMediumRemoval},
@@ -31,6 +32,7 @@ const std::array kCommands{
     CommandSpec{0x4A, kIn, false, true, false, GetEventStatusNotification},
     CommandSpec{0x51, kIn, true, false, true, ReadDiscInformation},
     CommandSpec{0x52, kIn, true, false, true, ReadTrackInformation},
+    CommandSpec{0x53, kNone, true, false, true, ReserveTrack},
     CommandSpec{0x55, kOut, true, true, false, ModeSelect10},
     CommandSpec{0x5A, kIn, true, true, false, ModeSense10},
     CommandSpec{0x5B, kNone, true, false, true, CloseTrackSession},
@@ -41,6 +43,7 @@ const std::array kCommands{
     CommandSpec{0xAC, kIn, true, false, false, GetPerformance},
     CommandSpec{0xAD, kIn, true, false, true, ReadDvdStructure},
     CommandSpec{0xB9, kIn, true, false, true, ReadCdMsf},
+    CommandSpec{0xBF, kOut, true, false, true, SendDvdStructure},
     CommandSpec{0xBD, kIn, true, true, false, MechanismStatus},
     CommandSpec{0xBE, kIn, true, false, true, ReadCd},
 };

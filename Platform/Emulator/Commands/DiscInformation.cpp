@@ -119,6 +119,8 @@ std::optional<TrackView> FindTrackView(const Medium& m, uint8_t type, uint32_t n
         case 1:  // track number
             if (open && (number == 0xFF || number == open->number))
                 return openView();
+            if (const auto after = TrackAfterReservation(m); after && number == after->number)
+                return ViewOf(m, *after);
             if (number == 0 || number > 0xFF)
                 return std::nullopt;
             if (const TrackInfo* t = m.FindTrack(static_cast<uint8_t>(number)))
@@ -173,8 +175,10 @@ Reply ReadDiscInformation(CommandContext& ctx) {
     v[4] = static_cast<uint8_t>(sessions);
     v[5] = firstInLast;
     v[6] = lastInLast;
-    if (m.profile == profile::kDvdPlusRw && m.capacityType == CapacityType::Formatted)
-        v[7] = 0x03;
+    if (m.profile == profile::kDvdPlusRw && m.capacityType == CapacityType::Formatted) {
+        const auto bg = ctx.state.backgroundFormat;
+        v[7] = static_cast<uint8_t>(bg == BackgroundFormat::None ? BackgroundFormat::Done : bg);
+    }
     v[8] = m.IsCd() ? m.discType : 0x00;
     v[9] = static_cast<uint8_t>(sessions >> 8);
     if (!open) {

@@ -110,6 +110,14 @@ Reply ReadDvdStructure(CommandContext& ctx) {
             if (!IsMinus(m))
                 return Reply::Check(sense::kCannotReadIncompatibleFormat);
             return Reply::Answer(WithHeader(PrePit(m)), allocation);
+        case 0x20: {
+            if (m.layers < 2)
+                return Reply::Check(sense::kInvalidFieldInCdb);
+            std::vector<uint8_t> b(8, 0);
+            b[0] = m.tracks.empty() ? 0x80 : 0x00;  // still changeable before writing
+            PutBE32(b, 4, m.layer0Blocks);
+            return Reply::Answer(WithHeader(std::move(b)), allocation);
+        }
         case 0x11:
             if (!IsPlus(m))
                 return Reply::Check(sense::kCannotReadIncompatibleFormat);

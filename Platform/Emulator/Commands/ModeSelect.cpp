@@ -30,6 +30,11 @@ std::optional<Sense> ApplyPage(RecorderState& st, const uint8_t* page, size_t le
             next.DropUnderrunProtection();
         if (next.TestWrite() && !st.model.testWrite)
             return sense::kInvalidFieldInParameterList;
+        // DVD-R has no fixed packets: only variable packets (incremental) or disc at once.
+        const uint16_t p = st.CurrentProfile();
+        const bool fixedPackets = bytes[3] & 0x20;
+        if (fixedPackets && (p == profile::kDvdMinusR || p == profile::kDvdMinusRDl))
+            return sense::kInvalidFieldInParameterList;
         st.writeParameters = next;
     } else if (code == modepage::kVendorLink) {
         st.linkSwitch = page[3] & 0x01;

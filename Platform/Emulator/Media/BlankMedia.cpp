@@ -14,7 +14,6 @@ constexpr uint32_t kDvdMinusCapacity = 2298496;
 constexpr uint32_t kDvdPlusCapacity = 2295104;
 constexpr uint32_t kDvdPlusRDlCapacity = 4173824;
 constexpr uint32_t kDvdRamCapacity = 2236704;
-constexpr uint16_t kDvdEccBlock = 16;
 
 const std::array<std::pair<std::string_view, BlankKind>, 8> kNames{{
     {"cd-r", BlankKind::CdR},
@@ -80,7 +79,8 @@ std::shared_ptr<Medium> BlankDvd(std::string description, uint16_t profileNumber
     return m;
 }
 
-// A rewritable DVD after formatting: one track over the whole capacity, reading as zeros.
+}  // namespace
+
 void MarkFormatted(Medium& m) {
     m.status = DiscStatus::Complete;
     m.lastSession = SessionState::Complete;
@@ -88,8 +88,6 @@ void MarkFormatted(Medium& m) {
     m.sessions = {SessionInfo{1, 1, 1, m.capacity, 0x00}};
     m.tracks = {WholeDataTrack(m.capacity)};
 }
-
-}  // namespace
 
 std::optional<BlankKind> BlankKindFromName(std::string_view name) {
     for (const auto& [n, kind] : kNames)

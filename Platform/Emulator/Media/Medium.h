@@ -30,6 +30,9 @@ enum class StoredLayout : uint8_t {
 
 uint32_t StoredBlockSize(StoredLayout layout);
 
+// A DVD is written in ECC blocks of 16 sectors.
+inline constexpr uint32_t kDvdEccBlock = 16;
+
 struct DataExtent {
     uint32_t lba = 0;
     uint32_t blocks = 0;
@@ -50,8 +53,9 @@ struct TrackInfo {
     SectorMode mode = SectorMode::Mode1;
     uint8_t control = 4;  // Q control nibble: 4 data, 0 audio (+2 copy permitted, +1 emphasis)
 
-    std::string isrc;   // 12 characters, or empty
-    bool open = false;  // being written: its length grows with each write
+    std::string isrc;       // 12 characters, or empty
+    bool open = false;      // being written: its length grows with each write
+    uint32_t reserved = 0;  // blocks set aside by RESERVE TRACK (0: none)
 
     bool IsData() const { return (control & 0x4) != 0; }
 };

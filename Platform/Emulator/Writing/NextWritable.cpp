@@ -1,10 +1,10 @@
 #include "Platform/Emulator/Writing/NextWritable.h"
 
+#include <algorithm>
+
 namespace platform::emulator {
 
 namespace {
-
-constexpr uint32_t kDvdEccBlock = 16;
 
 uint8_t ClosedSessions(const Medium& m) {
     return m.sessions.empty() ? 0 : m.sessions.back().number;
@@ -33,12 +33,16 @@ std::optional<OpenTrack> NextTrack(const Medium& m) {
         t.start = open.start;
         t.nextWritable = open.start + open.length;
         t.started = true;
+        if (open.reserved) {
+            t.free = open.reserved - std::min(open.reserved, open.length);
+            return t;
+        }
     } else if (!m.tracks.empty()) {
         const TrackInfo& last = m.tracks.back();
         t.number = static_cast<uint8_t>(last.number + 1);
         const bool newSession = !OpenSession(m);
         t.session = static_cast<uint8_t>(last.session + (newSession ? 1 : 0));
-        const uint32_t end = m.ReadableEnd();
+        const uint32_t end = std::max(m.ReadableEnd(), last.start + last.reserved);
         if (m.IsCd())
             t.start = newSession ? end + SessionGap(m.sessions.size()) : end;
         else
@@ -46,6 +50,20 @@ std::optional<OpenTrack> NextTrack(const Medium& m) {
         t.nextWritable = t.start;
     }
     t.free = m.capacity > t.nextWritable ? m.capacity - t.nextWritable : 0;
+    return t;
+}
+
+std::optional<OpenTrack> TrackAfterReservation(const Medium& m) {
+    if (m.tracks.empty() || !m.tracks.back().open || !m.tracks.back().reserved)
+        return std::nullopt;
+    const TrackInfo& reserved = m.tracks.back();
+    OpenTrack t;
+    t.number = static_cast<uint8_t>(reserved.number + 1);
+    t.session = reserved.session;
+    const uint32_t end = reserved.start + reserved.reserved;
+    t.start = m.IsDvd() ? (end + kDvdEccBlock - 1) / kDvdEccBlock * kDvdEccBlock : end;
+    t.nextWritable = t.start;
+    t.free = m.capacity > t.start ? m.capacity - t.start : 0;
     return t;
 }
 

@@ -25,6 +25,10 @@ uint32_t SessionGap(size_t closedSessions);
 // Null when nothing more may be written (complete or random-access media).
 std::optional<OpenTrack> NextTrack(const Medium& m);
 
+// The invisible track after an open reserved track, which a host may ask about; null
+// without one.
+std::optional<OpenTrack> TrackAfterReservation(const Medium& m);
+
 // The number of the session being written, when one is open (holds tracks not yet closed
 // into a session).
 std::optional<uint8_t> OpenSession(const Medium& m);

@@ -1,5 +1,6 @@
 #include "Platform/Emulator/Writing/SequentialWriter.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -93,6 +94,8 @@ std::optional<Sense> WriteSequential(Medium& m, const WriteParameters& p, const 
         return std::nullopt;
     if (w.lba + uint64_t{w.count} > m.PhysicalEnd())
         return sense::kLbaOutOfRange;
+    if (open->started && m.tracks.back().reserved && w.count > open->free)
+        return sense::kLbaOutOfRange;  // beyond the reservation
     if (!open->started)
         BeginTrack(m, *open, p, TrackModeOf(type, p, w.data));
     const uint8_t* stored = w.data;
@@ -104,14 +107,45 @@ std::optional<Sense> WriteSequential(Medium& m, const WriteParameters& p, const 
     std::string error;
     if (!StoreBlocks(m, w.lba, LayoutOf(type), stored, w.count, &error))
         return sense::kWriteError;
-    m.tracks.back().length += w.count;
+    TrackInfo& track = m.tracks.back();
+    track.length += w.count;
+    if (track.reserved && track.length >= track.reserved)
+        track.open = false;  // a reservation written to its end is complete
+    return std::nullopt;
+}
+
+std::optional<Sense> ReserveTrack(Medium& m, const WriteParameters& p, uint32_t blocks) {
+    const auto open = NextTrack(m);
+    if (!open || open->started)
+        return sense::kCommandSequenceError;
+    if (blocks == 0 || (m.IsDvd() && blocks % kDvdEccBlock != 0))
+        return sense::kInvalidFieldInCdb;
+    if (uint64_t{open->start} + blocks > m.PhysicalEnd())
+        return sense::kLbaOutOfRange;
+    static constexpr uint8_t kNoHeader[16] = {};
+    const BlockType type = m.IsDvd() ? BlockType{} : p.Block();
+    BeginTrack(m, *open, p, TrackModeOf(type, p, kNoHeader));
+    m.tracks.back().reserved = blocks;
     return std::nullopt;
 }
 
 std::optional<Sense> CloseTrack(Medium& m, uint16_t number) {
     if (m.tracks.empty() || m.tracks.back().number != number)
         return sense::kInvalidFieldInCdb;
-    m.tracks.back().open = false;  // closing a closed track does nothing
+    TrackInfo& t = m.tracks.back();
+    t.open = false;  // closing a closed track does nothing
+    // What a reservation left unwritten reads as zeros.
+    t.length = std::max(t.length, t.reserved);
+    return std::nullopt;
+}
+
+std::optional<Sense> FinaliseDisc(Medium& m) {
+    if (OpenSession(m))
+        CloseSession(m, 0);
+    if (m.sessions.empty())
+        return sense::kCommandSequenceError;
+    m.status = DiscStatus::Complete;
+    m.lastSession = SessionState::Complete;
     return std::nullopt;
 }
 
@@ -126,6 +160,7 @@ std::optional<Sense> CloseSession(Medium& m, uint8_t multiSession) {
         if (t.session != s.number)
             continue;
         t.open = false;
+        t.length = std::max(t.length, t.reserved);
         if (s.firstTrack == 0)
             s.firstTrack = t.number;
         s.lastTrack = t.number;

@@ -31,10 +31,15 @@ uint32_t HostBlockBytes(const Medium& m, const WriteParameters& p);
 
 std::optional<Sense> WriteSequential(Medium& m, const WriteParameters& p, const WriteRequest& w);
 
+// RESERVE TRACK: the invisible track gets `blocks` (whole ECC blocks on a DVD).
+std::optional<Sense> ReserveTrack(Medium& m, const WriteParameters& p, uint32_t blocks);
+
 // CLOSE TRACK of `number`: the open track becomes complete.
 std::optional<Sense> CloseTrack(Medium& m, uint16_t number);
 // CLOSE SESSION: the open session gets its lead-in and lead-out; `multiSession` (page 05h)
 // says whether another may follow.
 std::optional<Sense> CloseSession(Medium& m, uint8_t multiSession);
+// DVD+R: closes the open session (if any) and the disc.
+std::optional<Sense> FinaliseDisc(Medium& m);
 
 }  // namespace platform::emulator
