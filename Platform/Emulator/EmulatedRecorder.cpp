@@ -91,14 +91,69 @@ std::unique_ptr<drive::ScsiTransport> EmulatedRecorder::Open() {
 }
 
 CommandResult EmulatedRecorder::Execute(const CommandRequest& request) {
+    PassPauseGate(request);
     bool mediumChanged = false;
-    CommandResult result = Run(request, mediumChanged);
+    uint64_t waitMs = 0;
+    CommandResult result = Run(request, mediumChanged, waitMs);
     if (mediumChanged)
         NotifyMedium();
+    // Simulated time passes with the lock released, so other channels go on meanwhile.
+    while (waitMs > 0) {
+        const auto step = static_cast<uint32_t>(std::min<uint64_t>(waitMs, UINT32_MAX));
+        engine::CurrentClock().SleepMs(step);
+        waitMs -= step;
+    }
     return result;
 }
 
-CommandResult EmulatedRecorder::Run(const CommandRequest& request, bool& mediumChanged) {
+void EmulatedRecorder::PassPauseGate(const CommandRequest& request) {
+    if (!request.cdb || request.cdbLength < 10)
+        return;
+    const Cdb cdb(request.cdb, std::min(request.cdbLength, kMaxCdbLength));
+    const uint8_t op = cdb.Opcode();
+    if (op != 0x2A && op != 0xAA && op != 0xE1)
+        return;
+    const uint64_t lba = cdb.Be32(2);
+    const uint64_t count = op == 0xAA ? cdb.Be32(6) : cdb.Be16(7);
+    std::unique_lock lock(gate_.mutex);
+    if (!gate_.lba || lba + count <= *gate_.lba)
+        return;
+    gate_.waiting = true;
+    gate_.changed.notify_all();
+    gate_.changed.wait(lock, [this] { return !gate_.lba; });
+    gate_.waiting = false;
+}
+
+void EmulatedRecorder::PauseWritesAt(uint32_t lba) {
+    std::lock_guard lock(gate_.mutex);
+    gate_.lba = lba;
+}
+
+bool EmulatedRecorder::WaitUntilPaused(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(gate_.mutex);
+    return gate_.changed.wait_for(lock, timeout, [this] { return gate_.waiting; });
+}
+
+void EmulatedRecorder::ResumeWrites() {
+    std::lock_guard lock(gate_.mutex);
+    gate_.lba.reset();
+    gate_.changed.notify_all();
+}
+
+void EmulatedRecorder::InjectWriteError(uint32_t lba, const Sense& sense) {
+    std::lock_guard lock(mutex_);
+    state_.writeFaults.errorBlock = lba;
+    state_.writeFaults.errorSense = sense;
+}
+
+void EmulatedRecorder::SetWriteSpeedFault(double factor, uint32_t jitterPercent) {
+    std::lock_guard lock(mutex_);
+    state_.writeFaults.speedFactor = factor;
+    state_.writeFaults.jitterPercent = std::min(jitterPercent, 90u);
+}
+
+CommandResult EmulatedRecorder::Run(const CommandRequest& request, bool& mediumChanged,
+                                    uint64_t& waitMs) {
     std::lock_guard lock(mutex_);
     const uint8_t cdbLength = request.cdb ? std::min(request.cdbLength, kMaxCdbLength) : 0;
     log_.push_back(LoggedCommand{{request.cdb, request.cdb + cdbLength},
@@ -149,13 +204,14 @@ CommandResult EmulatedRecorder::Run(const CommandRequest& request, bool& mediumC
     }
 
     const uint32_t limit = request.direction == Direction::FromDevice ? request.byteCount : 0;
-    CommandContext ctx{state_, cdb, now, limit, false, nullptr, 0, false};
+    CommandContext ctx{state_, cdb, now, limit, false, nullptr, 0, false, 0};
     if (request.direction == Direction::ToDevice) {
         ctx.dataOut = request.buffer;
         ctx.dataOutLength = request.byteCount;
     }
     Reply reply = spec->handler(ctx);
     mediumChanged = ctx.mediumChanged;
+    waitMs = ctx.waitMs;
     if (ctx.recorded && !state_.testShadow)
         SaveStateLocked(nullptr);
 

@@ -57,6 +57,7 @@ struct RecorderModel {
     bool testWrite = true;
     bool cdTextRead = true;
     bool vendorLinkPage = false;  // mode page 30h with the buffer-underrun link switch
+    bool writeContinue = false;   // takes WRITE CONTINUE (E1h) like WRITE(10)
 
     // How long operations started with the immediate bit run (engine clock).
     uint32_t closeMs = 2000;

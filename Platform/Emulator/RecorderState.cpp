@@ -69,16 +69,39 @@ bool RecorderState::IsUnreadable(uint32_t lba) const {
                        [lba](const BlockRange& r) { return r.Contains(lba); });
 }
 
-void RecorderState::StartTimedOperation(LongOperation kind, bool immediate, uint64_t nowMs) {
-    if (!immediate)
-        return;
-    uint32_t durationMs = model.closeMs;
-    if (kind == LongOperation::Format)
-        durationMs = model.formatMs;
-    else if (kind == LongOperation::LongWrite)
-        durationMs = model.synchronizeMs;
-    if (durationMs > 0)
+void RecorderState::StartTimedOperation(LongOperation kind, bool immediate, uint64_t nowMs,
+                                        uint32_t durationMs) {
+    if (immediate && durationMs > 0)
         longOperation = LongOperationState{kind, nowMs, durationMs};
+}
+
+const std::vector<WriteSpeed>& RecorderState::WriteSpeeds() const {
+    static const std::vector<WriteSpeed> kNone;
+    const Medium* m = ReadyMedium();
+    if (!m)
+        return model.cdWriteSpeeds.empty() ? model.dvdWriteSpeeds : model.cdWriteSpeeds;
+    if (!model.Writes(m->profile))
+        return kNone;
+    return m->IsDvd() ? model.dvdWriteSpeeds : model.cdWriteSpeeds;
+}
+
+uint16_t RecorderState::CurrentWriteSpeed() const {
+    const auto& speeds = WriteSpeeds();
+    if (speeds.empty())
+        return 0;
+    return writeSpeedKBps ? writeSpeedKBps : speeds.front().kBps;
+}
+
+double RecorderState::WriteBytesPerMs() {
+    double factor = writeFaults.speedFactor;
+    if (const uint32_t j = writeFaults.jitterPercent) {
+        writeFaults.jitterState = writeFaults.jitterState * 1103515245u + 12345u;
+        const auto step = static_cast<int32_t>((writeFaults.jitterState >> 16) % (2 * j + 1)) -
+                          static_cast<int32_t>(j);
+        factor *= 1.0 + step / 100.0;
+    }
+    // kB/s are 1000 bytes a second: bytes a millisecond.
+    return CurrentWriteSpeed() * factor;
 }
 
 }  // namespace platform::emulator

@@ -13,6 +13,7 @@
 #include "Platform/Emulator/Sense.h"
 #include "Platform/Emulator/Writing/RandomWriter.h"
 #include "Platform/Emulator/Writing/SessionAtOnce.h"
+#include "Platform/Emulator/Writing/WriteBuffer.h"
 #include "Platform/Emulator/Writing/WriteParameters.h"
 
 namespace platform::emulator {
@@ -39,6 +40,15 @@ struct BlockRange {
     bool Contains(uint32_t lba) const { return lba >= first && lba - first < count; }
 };
 
+// Faults a test sets on the write side.
+struct WriteFaults {
+    std::optional<uint32_t> errorBlock;  // the next WRITE covering it fails with `errorSense`
+    Sense errorSense;
+    double speedFactor = 1.0;    // how fast the drive really writes, against its speed
+    uint32_t jitterPercent = 0;  // each WRITE's speed varies by up to this much
+    uint32_t jitterState = 1;
+};
+
 struct RecorderState {
     explicit RecorderState(RecorderModel m)
         : model(std::move(m)), writeParameters(model.bufferUnderrunFree) {}
@@ -60,6 +70,8 @@ struct RecorderState {
     std::shared_ptr<Medium> testShadow;
     std::optional<SessionPlan> cueSheet;  // the session at once being written
     BackgroundFormat backgroundFormat = BackgroundFormat::None;
+    WriteBuffer buffer;
+    WriteFaults writeFaults;
 
     // The medium when the tray is closed and the drive can read it; null otherwise.
     const Medium* ReadyMedium() const;
@@ -82,7 +94,15 @@ struct RecorderState {
     // A command that changes the medium for some time: with the immediate bit the drive
     // answers at once and reports the operation as NOT READY with progress for the model's
     // duration; without it the command has waited (nothing is left to report).
-    void StartTimedOperation(LongOperation kind, bool immediate, uint64_t nowMs);
+    void StartTimedOperation(LongOperation kind, bool immediate, uint64_t nowMs,
+                             uint32_t durationMs);
+    // Write speeds for the medium in the drive (the drive's own without a medium; none for a
+    // medium it cannot write), fastest first.
+    const std::vector<WriteSpeed>& WriteSpeeds() const;
+    // The write speed in force (kB/s): the one chosen, else the fastest; 0 when none.
+    uint16_t CurrentWriteSpeed() const;
+    // Bytes a millisecond the drive writes now, with the speed faults (jitter moves on).
+    double WriteBytesPerMs();
 };
 
 }  // namespace platform::emulator

@@ -53,6 +53,7 @@ struct CommandContext {
     const uint8_t* dataOut = nullptr;
     uint32_t dataOutLength = 0;
     bool recorded = false;  // the medium's recording state changed for good (closed, blanked)
+    uint64_t waitMs = 0;    // the host waits this long (engine clock) before the answer
 };
 
 using CommandHandler = Reply (*)(CommandContext&);
@@ -129,14 +130,22 @@ Reply ReadCdMsf(CommandContext& ctx);
 Reply Seek10(CommandContext& ctx);
 Reply RezeroUnit(CommandContext& ctx);
 // WriteCommands.cpp
+// The medium a command that writes changes, or why there is none this drive can write.
+Medium* WritableMedium(RecorderState& st, std::optional<Sense>* refusal);
 Reply Write10(CommandContext& ctx);
 Reply Write12(CommandContext& ctx);
-Reply CloseTrackSession(CommandContext& ctx);
+Reply WriteContinue(CommandContext& ctx);
 Reply SendCueSheet(CommandContext& ctx);
+Reply SynchronizeCache(CommandContext& ctx);
+// MediumCommands.cpp
+Reply CloseTrackSession(CommandContext& ctx);
 Reply ReserveTrack(CommandContext& ctx);
 Reply FormatUnit(CommandContext& ctx);
+Reply Blank(CommandContext& ctx);
 Reply SendDvdStructure(CommandContext& ctx);
-Reply SynchronizeCache(CommandContext& ctx);
+// SpeedCommands.cpp
+Reply SetCdSpeed(CommandContext& ctx);
+Reply SetStreaming(CommandContext& ctx);
 // SubChannel.cpp
 Reply ReadSubChannel(CommandContext& ctx);
 

@@ -38,14 +38,18 @@ const std::array kCommands{
     CommandSpec{0x5B, kNone, true, false, true, CloseTrackSession},
     CommandSpec{0x5C, kIn, true, true, false, ReadBufferCapacity},
     CommandSpec{0x5D, kOut, true, false, true, SendCueSheet},
+    CommandSpec{0xA1, kNone, true, false, true, Blank},
     CommandSpec{0xA8, kIn, true, false, true, Read12},
     CommandSpec{0xAA, kOut, true, false, true, Write12},
     CommandSpec{0xAC, kIn, true, false, false, GetPerformance},
     CommandSpec{0xAD, kIn, true, false, true, ReadDvdStructure},
+    CommandSpec{0xB6, kOut, true, true, false, SetStreaming},
     CommandSpec{0xB9, kIn, true, false, true, ReadCdMsf},
-    CommandSpec{0xBF, kOut, true, false, true, SendDvdStructure},
+    CommandSpec{0xBB, kNone, true, true, false, SetCdSpeed},
     CommandSpec{0xBD, kIn, true, true, false, MechanismStatus},
     CommandSpec{0xBE, kIn, true, false, true, ReadCd},
+    CommandSpec{0xBF, kOut, true, false, true, SendDvdStructure},
+    CommandSpec{0xE1, kOut, true, false, true, WriteContinue},
 };
 
 }  // namespace

@@ -148,16 +148,18 @@ Reply GetEventStatusNotification(CommandContext& ctx) {
 }
 
 Reply ReadBufferCapacity(CommandContext& ctx) {
-    // Nothing is being written: the buffer is empty.
-    const uint32_t bytes = uint32_t{ctx.state.model.bufferSizeKB} * 1024;
+    RecorderState& st = ctx.state;
+    const uint32_t bytes = uint32_t{st.model.bufferSizeKB} * 1024;
+    const auto fill = static_cast<uint32_t>(
+        std::min<uint64_t>(bytes, st.buffer.Fill(ctx.nowMs, st.WriteBytesPerMs())));
     std::vector<uint8_t> v(12, 0);
     PutBE16(v, 0, 10);
     if (ctx.cdb.At(1) & 0x01) {
-        v[3] = 0x01;
-        PutBE32(v, 8, bytes / 2048);
+        v[3] = 0x01;  // block form: free blocks
+        PutBE32(v, 8, (bytes - fill) / 2048);
     } else {
         PutBE32(v, 4, bytes);
-        PutBE32(v, 8, bytes);
+        PutBE32(v, 8, bytes - fill);
     }
     return Reply::Answer(std::move(v), ctx.cdb.Be16(7));
 }

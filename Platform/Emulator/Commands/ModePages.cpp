@@ -49,21 +49,13 @@ uint8_t WriteBits(const RecorderModel& m) {
     return b;
 }
 
-uint16_t CurrentWriteSpeed(const RecorderState& st, const std::vector<WriteSpeed>& speeds) {
-    if (speeds.empty())
-        return 0;
-    if (st.writeSpeedKBps == 0)
-        return speeds.front().kBps;
-    return st.writeSpeedKBps;
-}
-
 std::vector<uint8_t> CapabilitiesPage(const RecorderState& st) {
     const RecorderModel& m = st.model;
-    const auto& speeds = WriteSpeedsFor(st);
+    const auto& speeds = st.WriteSpeeds();
     const bool dvd = profile::IsDvd(st.CurrentProfile());
     const uint16_t readSpeed = dvd ? m.maxDvdReadKBps : m.maxCdReadKBps;
     const uint16_t maxWrite = speeds.empty() ? 0 : speeds.front().kBps;
-    const uint16_t writeSpeed = CurrentWriteSpeed(st, speeds);
+    const uint16_t writeSpeed = st.CurrentWriteSpeed();
     std::vector<uint8_t> p =
         EmptyPage(kCapabilities, m.shortCapabilitiesPage ? 26 : 32 + 4 * speeds.size());
     p[2] = ReadBits(m);
@@ -173,17 +165,6 @@ std::vector<uint8_t> CurrentModePages(const RecorderState& st, uint8_t code) {
         out.insert(out.end(), page.begin(), page.end());
     }
     return out;
-}
-
-const std::vector<WriteSpeed>& WriteSpeedsFor(const RecorderState& st) {
-    static const std::vector<WriteSpeed> kNone;
-    const RecorderModel& m = st.model;
-    const Medium* medium = st.ReadyMedium();
-    if (!medium)
-        return m.cdWriteSpeeds.empty() ? m.dvdWriteSpeeds : m.cdWriteSpeeds;
-    if (!m.Writes(medium->profile))
-        return kNone;
-    return medium->IsDvd() ? m.dvdWriteSpeeds : m.cdWriteSpeeds;
 }
 
 }  // namespace platform::emulator

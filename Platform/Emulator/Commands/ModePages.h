@@ -24,8 +24,4 @@ inline constexpr uint8_t kAllPages = 0x3F;
 // has no such page.
 std::vector<uint8_t> CurrentModePages(const RecorderState& st, uint8_t code);
 
-// Write speeds for the medium in the drive (the drive's own without a medium; none for a
-// medium it cannot write), fastest first.
-const std::vector<WriteSpeed>& WriteSpeedsFor(const RecorderState& st);
-
 }  // namespace platform::emulator

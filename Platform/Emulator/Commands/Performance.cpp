@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "Platform/Emulator/Commands/Command.h"
-#include "Platform/Emulator/Commands/ModePages.h"
 
 namespace platform::emulator {
 
@@ -27,7 +26,7 @@ MediumSpeeds SpeedsFor(const RecorderState& st) {
     if (!m)
         return s;
     s.readKBps = m->IsDvd() ? st.model.maxDvdReadKBps : st.model.maxCdReadKBps;
-    s.write = &WriteSpeedsFor(st);
+    s.write = &st.WriteSpeeds();
     const uint32_t end = std::max(m->ReadableEnd(), m->capacity);
     s.endLba = end ? end - 1 : 0;
     return s;

@@ -1,9 +1,9 @@
-// WRITE(10), WRITE(12), SEND CUE SHEET, RESERVE TRACK, CLOSE TRACK/SESSION, FORMAT UNIT, SEND
-// DVD STRUCTURE and SYNCHRONIZE CACHE.
+// Commands that send blocks: WRITE(10), WRITE(12), WRITE CONTINUE, SEND CUE SHEET and
+// SYNCHRONIZE CACHE; the drive's buffer and the write faults act here.
 
 #include <algorithm>
-#include "Platform/Emulator/Commands/Command.h"
 
+#include "Platform/Emulator/Commands/Command.h"
 #include "Platform/Emulator/Writing/RandomWriter.h"
 #include "Platform/Emulator/Writing/SequentialWriter.h"
 
@@ -11,15 +11,7 @@ namespace platform::emulator {
 
 namespace {
 
-constexpr uint8_t kStopBackgroundFormat = 0;
-constexpr uint8_t kCloseTrack = 1;
-constexpr uint8_t kCloseSession = 2;
-constexpr uint8_t kFinaliseMinimalRadius = 5;
-constexpr uint8_t kFinalise = 6;
-
-bool IsPlusR(uint16_t p) {
-    return p == profile::kDvdPlusR || p == profile::kDvdPlusRDl;
-}
+const Sense kLossOfStreaming{sense::kMediumError, 0x0C, 0x09, {}, {}};
 
 // DVD-R and DVD-RW take incremental or disc-at-once writing only.
 bool MinusWriteType(const Medium& m, const WriteParameters& p) {
@@ -28,14 +20,36 @@ bool MinusWriteType(const Medium& m, const WriteParameters& p) {
     return !minus || p.Type() == WriteType::Incremental || p.Type() == WriteType::SessionAtOnce;
 }
 
-// The medium a write command changes, or why there is none the drive can write.
-Medium* WritableMedium(RecorderState& st, std::optional<Sense>* refusal) {
-    Medium* m = st.WritingMedium();
-    if (!m || !st.model.Writes(m->profile)) {
-        *refusal = sense::kCannotWriteIncompatible;
-        return nullptr;
+// Underrun protection matters where a stream of blocks must not stop: CD and DVD-R/RW.
+bool Streams(const Medium& m) {
+    return m.IsCd() || m.profile == profile::kDvdMinusR ||
+           m.profile == profile::kDvdMinusRwSequential || m.profile == profile::kDvdMinusRDl;
+}
+
+// The injected write error, when this WRITE covers its block (it fires once).
+std::optional<Sense> InjectedWriteError(WriteFaults& f, uint32_t lba, uint32_t count) {
+    if (!f.errorBlock || *f.errorBlock < lba || *f.errorBlock - lba >= count)
+        return std::nullopt;
+    Sense s = f.errorSense;
+    s.information = *f.errorBlock;
+    f.errorBlock.reset();
+    return s;
+}
+
+// The blocks enter the buffer: a starved buffer fails the WRITE without underrun protection;
+// a full one makes the host wait.
+std::optional<Sense> Buffer(CommandContext& ctx, const Medium& m) {
+    RecorderState& st = ctx.state;
+    const uint64_t capacity = uint64_t{st.model.bufferSizeKB} * 1024;
+    const auto intake =
+        st.buffer.Take(ctx.dataOutLength, capacity, st.WriteBytesPerMs(), ctx.nowMs);
+    const bool protectedStream = st.writeParameters.UnderrunProtection() || st.linkSwitch;
+    if (intake.starved && Streams(m) && !protectedStream) {
+        st.buffer.Stop(ctx.nowMs);
+        return kLossOfStreaming;
     }
-    return m;
+    ctx.waitMs = intake.waitMs;
+    return std::nullopt;
 }
 
 // Session at once: only after a cue sheet, in its order; the session closes with its last
@@ -54,26 +68,7 @@ Reply WriteSession(CommandContext& ctx, Medium& m, const WriteRequest& w) {
     return Reply::Good();
 }
 
-// DVD+RW: CLOSE function 0 stops a background format, function 2 ends it.
-std::optional<Sense> CloseBackgroundFormat(RecorderState& st, uint8_t function) {
-    if (function == kStopBackgroundFormat) {
-        if (st.backgroundFormat == BackgroundFormat::Running)
-            st.backgroundFormat = BackgroundFormat::Stopped;
-        return std::nullopt;
-    }
-    if (function == kCloseSession) {
-        if (st.backgroundFormat != BackgroundFormat::None)
-            st.backgroundFormat = BackgroundFormat::Done;
-        return std::nullopt;
-    }
-    return sense::kInvalidFieldInCdb;
-}
-
-Reply Write(CommandContext& ctx, uint32_t lba, uint32_t count) {
-    std::optional<Sense> refusal;
-    Medium* m = WritableMedium(ctx.state, &refusal);
-    if (!m)
-        return Reply::Check(*refusal);
+Reply Store(CommandContext& ctx, Medium* m, uint32_t lba, uint32_t count) {
     const WriteParameters& p = ctx.state.writeParameters;
     const WriteRequest w{lba, count, ctx.dataOut, ctx.dataOutLength};
     if (IsRandomAccess(m->profile)) {
@@ -90,7 +85,31 @@ Reply Write(CommandContext& ctx, uint32_t lba, uint32_t count) {
     return Reply::Good();
 }
 
+Reply Write(CommandContext& ctx, uint32_t lba, uint32_t count) {
+    std::optional<Sense> refusal;
+    Medium* m = WritableMedium(ctx.state, &refusal);
+    if (!m)
+        return Reply::Check(*refusal);
+    if (auto s = InjectedWriteError(ctx.state.writeFaults, lba, count))
+        return Reply::Check(*s);
+    Reply reply = Store(ctx, m, lba, count);
+    if (reply.sense)
+        return reply;
+    if (auto s = Buffer(ctx, *m))
+        return Reply::Check(*s);
+    return reply;
+}
+
 }  // namespace
+
+Medium* WritableMedium(RecorderState& st, std::optional<Sense>* refusal) {
+    Medium* m = st.WritingMedium();
+    if (!m || !st.model.Writes(m->profile)) {
+        *refusal = sense::kCannotWriteIncompatible;
+        return nullptr;
+    }
+    return m;
+}
 
 Reply Write10(CommandContext& ctx) {
     return Write(ctx, ctx.cdb.Be32(2), ctx.cdb.Be16(7));
@@ -98,6 +117,12 @@ Reply Write10(CommandContext& ctx) {
 
 Reply Write12(CommandContext& ctx) {
     return Write(ctx, ctx.cdb.Be32(2), ctx.cdb.Be32(6));
+}
+
+Reply WriteContinue(CommandContext& ctx) {
+    if (!ctx.state.model.writeContinue)
+        return Reply::Check(sense::kInvalidOpcode);
+    return Write10(ctx);
 }
 
 Reply SendCueSheet(CommandContext& ctx) {
@@ -115,99 +140,13 @@ Reply SendCueSheet(CommandContext& ctx) {
     return Reply::Good();
 }
 
-Reply CloseTrackSession(CommandContext& ctx) {
-    std::optional<Sense> refusal;
-    Medium* m = WritableMedium(ctx.state, &refusal);
-    if (!m)
-        return Reply::Check(*refusal);
-    const uint8_t function = ctx.cdb.At(2) & 0x07;
-    std::optional<Sense> failed;
-    if (m->profile == profile::kDvdPlusRw) {
-        failed = CloseBackgroundFormat(ctx.state, function);
-    } else if (IsRandomAccess(m->profile)) {
-        failed = std::nullopt;  // nothing to close
-    } else if (function == kCloseTrack) {
-        failed = CloseTrack(*m, ctx.cdb.Be16(4));
-    } else if (function == kCloseSession) {
-        // DVD+R sessions always leave room for another; the page says so for the others.
-        failed =
-            CloseSession(*m, IsPlusR(m->profile) ? 3 : ctx.state.writeParameters.MultiSession());
-    } else if (IsPlusR(m->profile) &&
-               (function == kFinalise ||
-                (function == kFinaliseMinimalRadius && m->profile == profile::kDvdPlusRDl))) {
-        failed = FinaliseDisc(*m);
-    } else {
-        failed = sense::kInvalidFieldInCdb;
-    }
-    if (failed)
-        return Reply::Check(*failed);
-    ctx.state.StartTimedOperation(LongOperation::Operation, ctx.cdb.At(1) & 0x01, ctx.nowMs);
-    ctx.recorded = true;
-    return Reply::Good();
-}
-
-Reply ReserveTrack(CommandContext& ctx) {
-    std::optional<Sense> refusal;
-    Medium* m = WritableMedium(ctx.state, &refusal);
-    if (!m)
-        return Reply::Check(*refusal);
-    if (ctx.cdb.At(1) & 0x01)
-        return Reply::Check(sense::kInvalidFieldInCdb);  // reservation by address
-    if (IsRandomAccess(m->profile))
-        return Reply::Check(sense::kCommandSequenceError);
-    if (auto s = ReserveTrack(*m, ctx.state.writeParameters, ctx.cdb.Be32(5)))
-        return Reply::Check(*s);
-    return Reply::Good();
-}
-
-Reply FormatUnit(CommandContext& ctx) {
-    constexpr size_t kListBytes = 12;
-    std::optional<Sense> refusal;
-    Medium* m = WritableMedium(ctx.state, &refusal);
-    if (!m)
-        return Reply::Check(*refusal);
-    // FmtData with format code 001b; the list is a header and one descriptor.
-    if ((ctx.cdb.At(1) & 0x17) != 0x11)
-        return Reply::Check(sense::kInvalidFieldInCdb);
-    if (ctx.dataOutLength < kListBytes)
-        return Reply::Check(sense::kParameterListLengthError);
-    const uint8_t* list = ctx.dataOut;
-    const bool immediate = list[1] & 0x02;
-    const uint32_t blocks = byteorder::LoadBE32(list + 4);
-    const uint8_t type = list[8] >> 2;
-    if (auto s = FormatMedium(*m, type, blocks))
-        return Reply::Check(*s);
-    RecorderState& st = ctx.state;
-    if (m->profile == profile::kDvdPlusRw && immediate)
-        st.backgroundFormat = BackgroundFormat::Running;  // usable at once, formats behind
-    else
-        st.StartTimedOperation(LongOperation::Format, immediate, ctx.nowMs);
-    ctx.recorded = true;
-    return Reply::Good();
-}
-
-Reply SendDvdStructure(CommandContext& ctx) {
-    constexpr uint8_t kLayerBoundary = 0x20;
-    std::optional<Sense> refusal;
-    Medium* m = WritableMedium(ctx.state, &refusal);
-    if (!m)
-        return Reply::Check(*refusal);
-    if (ctx.cdb.At(7) != kLayerBoundary || m->layers < 2)
-        return Reply::Check(sense::kInvalidFieldInCdb);
-    if (ctx.dataOutLength < 12)
-        return Reply::Check(sense::kParameterListLengthError);
-    if (!m->tracks.empty())
-        return Reply::Check(sense::kCommandSequenceError);  // set before writing starts
-    const uint32_t layer0 = byteorder::LoadBE32(ctx.dataOut + 8);
-    if (layer0 == 0 || layer0 % kDvdEccBlock != 0 || layer0 > m->capacity / 2)
-        return Reply::Check(sense::kInvalidFieldInParameterList);
-    m->layer0Blocks = layer0;
-    return Reply::Good();
-}
-
 Reply SynchronizeCache(CommandContext& ctx) {
-    // Blocks reach the medium as they arrive; flushing what the buffer holds still takes its time.
-    ctx.state.StartTimedOperation(LongOperation::LongWrite, ctx.cdb.At(1) & 0x02, ctx.nowMs);
+    // What the buffer holds goes to the disc at the write speed.
+    RecorderState& st = ctx.state;
+    const auto drainMs = static_cast<uint32_t>(st.buffer.DrainMs(ctx.nowMs, st.WriteBytesPerMs()));
+    st.buffer.Stop(ctx.nowMs);
+    st.StartTimedOperation(LongOperation::LongWrite, ctx.cdb.At(1) & 0x02, ctx.nowMs,
+                           std::max(drainMs, st.model.synchronizeMs));
     return Reply::Good();
 }
 
