@@ -202,6 +202,11 @@ CommandResult EmulatedRecorder::Run(const CommandRequest& request, bool& mediumC
         if (auto missing = state_.MediumSense())
             return CheckCondition(*missing);
     }
+    if (spec->writes) {
+        std::optional<Sense> refusal;
+        if (!WritableMedium(state_, &refusal))
+            return CheckCondition(*refusal);
+    }
 
     const uint32_t limit = request.direction == Direction::FromDevice ? request.byteCount : 0;
     CommandContext ctx{state_, cdb, now, limit, false, nullptr, 0, false, 0};

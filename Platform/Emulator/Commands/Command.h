@@ -70,6 +70,8 @@ struct CommandSpec {
     bool runsDuringLongOperation = false;
     bool needsMedium = false;  // refused with the medium's sense when none is ready
     CommandHandler handler = nullptr;
+    // Changes the medium: refused (05/30/05) unless the drive writes the medium's kind.
+    bool writes = false;
 };
 
 // The command this drive implements for `opcode`; null for an invalid opcode.
@@ -132,6 +134,10 @@ Reply RezeroUnit(CommandContext& ctx);
 // WriteCommands.cpp
 // The medium a command that writes changes, or why there is none this drive can write.
 Medium* WritableMedium(RecorderState& st, std::optional<Sense>* refusal);
+// The medium a `writes` command changes, once the drive has checked it may.
+inline Medium& WrittenMedium(CommandContext& ctx) {
+    return *ctx.state.WritingMedium();
+}
 Reply Write10(CommandContext& ctx);
 Reply Write12(CommandContext& ctx);
 Reply WriteContinue(CommandContext& ctx);

@@ -38,10 +38,7 @@ std::optional<Sense> CloseBackgroundFormat(RecorderState& st, uint8_t function) 
 }  // namespace
 
 Reply CloseTrackSession(CommandContext& ctx) {
-    std::optional<Sense> refusal;
-    Medium* m = WritableMedium(ctx.state, &refusal);
-    if (!m)
-        return Reply::Check(*refusal);
+    Medium* m = &WrittenMedium(ctx);
     const uint8_t function = ctx.cdb.At(2) & 0x07;
     std::optional<Sense> failed;
     if (m->profile == profile::kDvdPlusRw) {
@@ -72,10 +69,7 @@ Reply CloseTrackSession(CommandContext& ctx) {
 }
 
 Reply ReserveTrack(CommandContext& ctx) {
-    std::optional<Sense> refusal;
-    Medium* m = WritableMedium(ctx.state, &refusal);
-    if (!m)
-        return Reply::Check(*refusal);
+    Medium* m = &WrittenMedium(ctx);
     if (ctx.cdb.At(1) & 0x01)
         return Reply::Check(sense::kInvalidFieldInCdb);  // reservation by address
     if (IsRandomAccess(m->profile))
@@ -87,10 +81,7 @@ Reply ReserveTrack(CommandContext& ctx) {
 
 Reply FormatUnit(CommandContext& ctx) {
     constexpr size_t kListBytes = 12;
-    std::optional<Sense> refusal;
-    Medium* m = WritableMedium(ctx.state, &refusal);
-    if (!m)
-        return Reply::Check(*refusal);
+    Medium* m = &WrittenMedium(ctx);
     // FmtData with format code 001b; the list is a header and one descriptor.
     if ((ctx.cdb.At(1) & 0x17) != 0x11)
         return Reply::Check(sense::kInvalidFieldInCdb);
@@ -114,10 +105,7 @@ Reply FormatUnit(CommandContext& ctx) {
 Reply Blank(CommandContext& ctx) {
     constexpr uint8_t kFull = 0;
     constexpr uint8_t kMinimal = 1;
-    std::optional<Sense> refusal;
-    Medium* m = WritableMedium(ctx.state, &refusal);
-    if (!m)
-        return Reply::Check(*refusal);
+    Medium* m = &WrittenMedium(ctx);
     const uint8_t type = ctx.cdb.At(1) & 0x07;
     if (type != kFull && type != kMinimal)
         return Reply::Check(sense::kInvalidFieldInCdb);
@@ -132,10 +120,7 @@ Reply Blank(CommandContext& ctx) {
 
 Reply SendDvdStructure(CommandContext& ctx) {
     constexpr uint8_t kLayerBoundary = 0x20;
-    std::optional<Sense> refusal;
-    Medium* m = WritableMedium(ctx.state, &refusal);
-    if (!m)
-        return Reply::Check(*refusal);
+    Medium* m = &WrittenMedium(ctx);
     if (ctx.cdb.At(7) != kLayerBoundary || m->layers < 2)
         return Reply::Check(sense::kInvalidFieldInCdb);
     if (ctx.dataOutLength < 12)

@@ -86,10 +86,7 @@ Reply Store(CommandContext& ctx, Medium* m, uint32_t lba, uint32_t count) {
 }
 
 Reply Write(CommandContext& ctx, uint32_t lba, uint32_t count) {
-    std::optional<Sense> refusal;
-    Medium* m = WritableMedium(ctx.state, &refusal);
-    if (!m)
-        return Reply::Check(*refusal);
+    Medium* m = &WrittenMedium(ctx);
     if (auto s = InjectedWriteError(ctx.state.writeFaults, lba, count))
         return Reply::Check(*s);
     Reply reply = Store(ctx, m, lba, count);
@@ -122,14 +119,14 @@ Reply Write12(CommandContext& ctx) {
 Reply WriteContinue(CommandContext& ctx) {
     if (!ctx.state.model.writeContinue)
         return Reply::Check(sense::kInvalidOpcode);
+    std::optional<Sense> refusal;
+    if (!WritableMedium(ctx.state, &refusal))
+        return Reply::Check(*refusal);
     return Write10(ctx);
 }
 
 Reply SendCueSheet(CommandContext& ctx) {
-    std::optional<Sense> refusal;
-    Medium* m = WritableMedium(ctx.state, &refusal);
-    if (!m)
-        return Reply::Check(*refusal);
+    Medium* m = &WrittenMedium(ctx);
     if (ctx.state.writeParameters.Type() != WriteType::SessionAtOnce)
         return Reply::Check(sense::kCommandSequenceError);
     const uint32_t size = std::min(ctx.cdb.Be24(6), ctx.dataOutLength);

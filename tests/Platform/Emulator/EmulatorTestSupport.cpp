@@ -1,5 +1,7 @@
 #include "EmulatorTestSupport.h"
 
+#include <algorithm>
+
 namespace emulatortest {
 
 namespace {
@@ -74,6 +76,22 @@ Answer Write(platform::drive::ScsiTransport& transport, uint32_t lba,
         transport,
         {0x2A, 0, B(lba, 24), B(lba, 16), B(lba, 8), B(lba, 0), 0, B(count, 8), B(count, 0), 0},
         data);
+}
+
+Answer WriteInChunks(platform::drive::ScsiTransport& transport, uint32_t lba,
+                     const std::vector<uint8_t>& data, uint32_t blockBytes, uint32_t perWrite) {
+    const size_t step = size_t{std::min(perWrite, 65536 / blockBytes)} * blockBytes;
+    Answer last;
+    last.result.kind = platform::drive::ResultKind::Good;
+    for (size_t at = 0; at < data.size(); at += step) {
+        const size_t n = std::min(step, data.size() - at);
+        const std::vector<uint8_t> part(data.begin() + static_cast<long>(at),
+                                        data.begin() + static_cast<long>(at + n));
+        last = Write(transport, lba + static_cast<uint32_t>(at / blockBytes), part, blockBytes);
+        if (!last.Good())
+            return last;
+    }
+    return last;
 }
 
 Answer Close(platform::drive::ScsiTransport& transport, uint8_t function, uint16_t number,

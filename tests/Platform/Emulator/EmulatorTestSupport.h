@@ -66,6 +66,11 @@ Answer SelectWritePage(platform::drive::ScsiTransport& transport, const WritePag
 // WRITE(10) of `data` (whole blocks of `blockBytes`) at `lba`.
 Answer Write(platform::drive::ScsiTransport& transport, uint32_t lba,
              const std::vector<uint8_t>& data, uint32_t blockBytes = 2048);
+// `data` in WRITE(10)s of whole `blockBytes` blocks of at most `perWrite` blocks (and below
+// 64 KiB) from `lba` on; the first refused WRITE's answer, else a good one.
+Answer WriteInChunks(platform::drive::ScsiTransport& transport, uint32_t lba,
+                     const std::vector<uint8_t>& data, uint32_t blockBytes = 2048,
+                     uint32_t perWrite = 32);
 // CLOSE TRACK/SESSION with `function` (1 track, 2 session) and `number`.
 Answer Close(platform::drive::ScsiTransport& transport, uint8_t function, uint16_t number = 0,
              bool immediate = false);

@@ -86,11 +86,7 @@ TEST(MediumState, WrittenSessionCrossesProcesses) {
         auto channel = registry.Recorder("emu0")->Open();
         emulatortest::Send(*channel, {0x00});  // the load's unit attention
         ASSERT_TRUE(SelectWritePage(*channel, WritePage{}).Good());
-        for (uint32_t lba = 0; lba < 70; lba += 14) {
-            const std::vector<uint8_t> part(data.begin() + lba * 2048,
-                                            data.begin() + (lba + 14) * 2048);
-            ASSERT_TRUE(Write(*channel, lba, part).Good()) << lba;
-        }
+        ASSERT_TRUE(emulatortest::WriteInChunks(*channel, 0, data, 2048, 14).Good());
         ASSERT_TRUE(Close(*channel, 1, 1).Good());
         ASSERT_TRUE(Close(*channel, 2).Good());
     }

@@ -92,20 +92,6 @@ std::vector<uint8_t> LeadInSubchannel(const std::vector<uint8_t>& packs, uint32_
     return out;
 }
 
-// Sends `data` in WRITEs of whole `blockBytes` blocks below 64 KiB from `lba` on.
-void WriteRun(drive::ScsiTransport& ch, int32_t lba, const std::vector<uint8_t>& data,
-              uint32_t blockBytes) {
-    const size_t perWrite = (65536 / blockBytes) * blockBytes;
-    for (size_t at = 0; at < data.size(); at += perWrite) {
-        const size_t n = std::min(perWrite, data.size() - at);
-        const std::vector<uint8_t> part(data.begin() + static_cast<long>(at),
-                                        data.begin() + static_cast<long>(at + n));
-        const auto block = static_cast<uint32_t>(lba + static_cast<int32_t>(at / blockBytes));
-        ASSERT_TRUE(emulatortest::Write(ch, block, part, blockBytes).Good())
-            << static_cast<int32_t>(block);
-    }
-}
-
 std::vector<uint8_t> Pcm(uint32_t blocks, uint8_t seed) {
     std::vector<uint8_t> v(size_t{blocks} * 2352);
     for (size_t i = 0; i < v.size(); ++i)
@@ -129,9 +115,15 @@ TEST(SessionAtOnce, AudioDiscWithCdTextLeadInAndPregaps) {
         << "the lead-in comes first";
 
     const auto packs = TitlePacks();
-    WriteRun(ch, kLeadIn, LeadInSubchannel(packs, -150 - kLeadIn), 96);
-    WriteRun(ch, -150, Pcm(150 + kTrack2Gap, 3), 2352);
-    WriteRun(ch, kTrack2Gap, Pcm(kLeadOut - kTrack2Gap, 5), 2352);
+    ASSERT_TRUE(emulatortest::WriteInChunks(ch, static_cast<uint32_t>(kLeadIn),
+                                            LeadInSubchannel(packs, -150 - kLeadIn), 96, 1000)
+                    .Good());
+    ASSERT_TRUE(emulatortest::WriteInChunks(ch, static_cast<uint32_t>(-150),
+                                            Pcm(150 + kTrack2Gap, 3), 2352, 1000)
+                    .Good());
+    ASSERT_TRUE(emulatortest::WriteInChunks(ch, static_cast<uint32_t>(kTrack2Gap),
+                                            Pcm(kLeadOut - kTrack2Gap, 5), 2352, 1000)
+                    .Good());
 
     EXPECT_EQ(emulatortest::DiscInformation(ch).status, 2);  // complete
     auto text = Send(ch, {0x43, 0, 5, 0, 0, 0, 0, 0x10, 0, 0}, 4096);

@@ -25,23 +25,12 @@ using emulatortest::SelectWritePage;
 using emulatortest::SenseOf;
 using emulatortest::TrackInformation;
 using emulatortest::Write;
+using emulatortest::WriteInChunks;
 using emulatortest::WritePage;
-
-constexpr uint32_t kChunk = 27;  // blocks per WRITE: not a divisor of the image
 
 std::vector<uint8_t> ReadAll(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Sends `data` at the next writable address in WRITEs of kChunk blocks.
-void WriteTrack(drive::ScsiTransport& ch, uint32_t start, const std::vector<uint8_t>& data) {
-    for (size_t at = 0; at < data.size(); at += kChunk * 2048) {
-        const size_t n = std::min<size_t>(kChunk * 2048, data.size() - at);
-        const std::vector<uint8_t> part(data.begin() + static_cast<long>(at),
-                                        data.begin() + static_cast<long>(at + n));
-        ASSERT_TRUE(Write(ch, start + static_cast<uint32_t>(at / 2048), part).Good()) << at;
-    }
 }
 
 class TrackAtOnceTest : public ::testing::Test {
@@ -75,7 +64,7 @@ TEST_F(TrackAtOnceTest, IsoWrittenAsMode1TrackLeavesAppendableDiscAndExportsIt) 
     const auto invisible = TrackInformation(ch, 0xFF);
     EXPECT_TRUE(invisible.blank);
     EXPECT_EQ(invisible.nextWritable, 0u);
-    WriteTrack(ch, 0, data);
+    ASSERT_TRUE(WriteInChunks(ch, 0, data, 2048, 27).Good());
     const auto open = TrackInformation(ch, 1);
     EXPECT_FALSE(open.blank);
     EXPECT_EQ(open.nextWritable, blocks);
@@ -120,7 +109,7 @@ TEST_F(TrackAtOnceTest, LastSessionWithoutNextSessionCompletesTheDisc) {
     WritePage page;
     page.multiSession = 0;
     ASSERT_TRUE(SelectWritePage(ch, page).Good());
-    WriteTrack(ch, 0, std::vector<uint8_t>(300 * 2048, 7));
+    ASSERT_TRUE(WriteInChunks(ch, 0, std::vector<uint8_t>(300 * 2048, 7), 2048, 27).Good());
     ASSERT_TRUE(Close(ch, 2).Good());
     EXPECT_EQ(DiscInformation(ch).status, 2);  // complete
     EXPECT_EQ(Write(ch, 300, std::vector<uint8_t>(2048)).Sense(), SenseOf(5, 0x21, 2));
@@ -188,9 +177,9 @@ TEST_F(TrackAtOnceTest, TestWriteLeavesTheMediumUnchanged) {
     WritePage page;
     page.testWrite = true;
     ASSERT_TRUE(SelectWritePage(ch, page).Good());
-    WriteTrack(ch, 0, std::vector<uint8_t>(400 * 2048, 1));
+    ASSERT_TRUE(WriteInChunks(ch, 0, std::vector<uint8_t>(400 * 2048, 1), 2048, 27).Good());
     EXPECT_EQ(TrackInformation(ch, 1).nextWritable, 400u);  // the drive follows the test
-    WriteTrack(ch, 400, std::vector<uint8_t>(100 * 2048, 1));
+    ASSERT_TRUE(WriteInChunks(ch, 400, std::vector<uint8_t>(100 * 2048, 1), 2048, 27).Good());
     ASSERT_TRUE(Close(ch, 1, 1).Good());
     ASSERT_TRUE(Close(ch, 2).Good());
     ASSERT_TRUE(SelectWritePage(ch, WritePage{}).Good());  // test writing ends

@@ -22,10 +22,10 @@ using emulatortest::WritePage;
 
 constexpr uint32_t kChunk = 16;
 
-// Writes `count` blocks at the next writable address, from `lba`, kChunk at a time.
 void WriteBlocks(drive::ScsiTransport& ch, uint32_t lba, uint32_t count) {
-    for (uint32_t at = lba; at < lba + count; at += kChunk)
-        ASSERT_TRUE(Write(ch, at, std::vector<uint8_t>(kChunk * 2048, 0x5A)).Good()) << at;
+    ASSERT_TRUE(
+        emulatortest::WriteInChunks(ch, lba, std::vector<uint8_t>(count * 2048, 0x5A), 2048, kChunk)
+            .Good());
 }
 
 class ClockedTest : public ::testing::Test {
