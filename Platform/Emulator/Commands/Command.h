@@ -131,6 +131,7 @@ Reply ReadCd(CommandContext& ctx);
 Reply ReadCdMsf(CommandContext& ctx);
 Reply Seek10(CommandContext& ctx);
 Reply RezeroUnit(CommandContext& ctx);
+Reply Verify10(CommandContext& ctx);
 // WriteCommands.cpp
 // The medium a command that writes changes, or why there is none this drive can write.
 Medium* WritableMedium(RecorderState& st, std::optional<Sense>* refusal);
@@ -143,6 +144,7 @@ Reply Write12(CommandContext& ctx);
 Reply WriteContinue(CommandContext& ctx);
 Reply SendCueSheet(CommandContext& ctx);
 Reply SynchronizeCache(CommandContext& ctx);
+Reply SendOpcInformation(CommandContext& ctx);
 // MediumCommands.cpp
 Reply CloseTrackSession(CommandContext& ctx);
 Reply ReserveTrack(CommandContext& ctx);

@@ -267,4 +267,15 @@ Reply RezeroUnit(CommandContext& ctx) {
     return Reply::Good();
 }
 
+Reply Verify10(CommandContext& ctx) {
+    // Blocks are verified as they are read: only the range is checked.
+    const uint32_t lba = ctx.cdb.Be32(2);
+    if (!InRange(*ctx.state.ReadyMedium(), lba, ctx.cdb.Be16(7)))
+        return Reply::Check(sense::kLbaOutOfRange);
+    const uint32_t bad = FirstUnreadable(ctx.state, lba, ctx.cdb.Be16(7));
+    if (bad != lba + ctx.cdb.Be16(7))
+        return Reply::Check(UnreadableAt(bad));
+    return Reply::Good();
+}
+
 }  // namespace platform::emulator

@@ -147,4 +147,8 @@ Reply SynchronizeCache(CommandContext& ctx) {
     return Reply::Good();
 }
 
+Reply SendOpcInformation(CommandContext&) {
+    return Reply::Good();  // the power calibration always succeeds
+}
+
 }  // namespace platform::emulator

@@ -187,6 +187,13 @@ TEST_F(AudioDiscTest, HeadCommandsAndBuffer) {
     ASSERT_TRUE(Send(ch, {0x01, 0, 0, 0, 0, 0}).Good());
     EXPECT_EQ(Send(ch, {0xBD, 0, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0}, 8).data[4], 0);
 
+    EXPECT_TRUE(Send(ch, {0x2F, 0, 0, 0, B(1990, 8), B(1990, 0), 0, 0, 10, 0}).Good());
+    EXPECT_EQ(Send(ch, {0x2F, 0, 0, 0, B(1991, 8), B(1991, 0), 0, 0, 10, 0}).Sense(),
+              SenseOf(5, 0x21, 0));
+    drive.recorder->AddUnreadableBlocks(1995);
+    EXPECT_EQ(Send(ch, {0x2F, 0, 0, 0, B(1990, 8), B(1990, 0), 0, 0, 10, 0}).Sense(),
+              SenseOf(3, 0x11, 0));
+
     auto descriptor = Send(ch, {0x3C, 0x03, 0, 0, 0, 0, 0, 0, 4, 0}, 4);
     ASSERT_TRUE(descriptor.Good());
     EXPECT_EQ(descriptor.data[1] << 16 | descriptor.data[2] << 8 | descriptor.data[3],

@@ -61,6 +61,7 @@ TEST_F(TrackAtOnceTest, IsoWrittenAsMode1TrackLeavesAppendableDiscAndExportsIt) 
     const auto blocks = static_cast<uint32_t>(data.size() / 2048);
 
     ASSERT_TRUE(SelectWritePage(ch, WritePage{}).Good());
+    ASSERT_TRUE(emulatortest::Send(ch, {0x54, 0x01, 0, 0, 0, 0, 0, 0, 0, 0}).Good());  // OPC
     const auto invisible = TrackInformation(ch, 0xFF);
     EXPECT_TRUE(invisible.blank);
     EXPECT_EQ(invisible.nextWritable, 0u);
