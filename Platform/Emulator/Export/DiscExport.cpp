@@ -9,6 +9,7 @@
 #include "Platform/Emulator/Media/CdSector.h"
 #include "Platform/Emulator/Media/CdText.h"
 #include "Platform/Emulator/Media/SectorReader.h"
+#include "Platform/Emulator/Writing/RandomWriter.h"
 
 namespace platform::emulator {
 
@@ -28,8 +29,11 @@ bool Fail(std::string* error, const std::string& what) {
     return false;
 }
 
-// End of the user-data area: the last session holding a data track (a DVD: all it holds).
+// End of the user-data area: the last session holding a data track (a DVD: all it holds; a
+// random-access one: up to the last block written, not its whole formatted capacity).
 uint32_t DataEnd(const Medium& m) {
+    if (IsRandomAccess(m.profile))
+        return m.writtenEnd;
     if (m.IsDvd())
         return m.ReadableEnd();
     uint32_t end = 0;

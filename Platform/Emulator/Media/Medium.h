@@ -131,6 +131,8 @@ struct Medium {
     uint64_t storeEnd = 0;
     // Blocks a recorder can physically reach (overburn beyond `capacity`); 0: `capacity`.
     uint32_t physicalCapacity = 0;
+    // A random-access medium: the block after the last one ever written.
+    uint32_t writtenEnd = 0;
 
     bool IsCd() const;
     bool IsDvd() const;

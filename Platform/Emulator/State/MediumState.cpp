@@ -190,6 +190,8 @@ bool ParseScalar(std::string_view key, const Fields& f, Medium& m) {
         return Number(v, kMaxBlocks, &m.capacity);
     if (key == "physical-capacity")
         return Number(v, kMaxBlocks, &m.physicalCapacity);
+    if (key == "written-end")
+        return Number(v, kMaxBlocks, &m.writtenEnd);
     if (key == "mcn")
         return v.size() == 13 && PrintableText(v, 13, &m.mcn);
     if (key == "cd-text")
@@ -303,7 +305,8 @@ std::string MediumStateText(const Medium& m) {
     out << "profile " << m.profile << "\nerasable " << int{m.erasable} << "\nstatus "
         << int(m.status) << "\nlast-session " << int(m.lastSession) << "\ndisc-type "
         << int{m.discType} << "\ncapacity " << m.capacity << "\nphysical-capacity "
-        << m.physicalCapacity << "\ncapacity-type " << int(m.capacityType) << '\n';
+        << m.physicalCapacity << "\nwritten-end " << m.writtenEnd << "\ncapacity-type "
+        << int(m.capacityType) << '\n';
     if (m.atip) {
         const CdAtip& a = *m.atip;
         out << "atip";

@@ -13,6 +13,7 @@ std::optional<Sense> BlankMedium(Medium& m) {
     if (!m.erasable || !blankable)
         return sense::kCannotFormat;
     DropStoredBlocks(m);
+    m.writtenEnd = 0;
     m.tracks.clear();
     m.sessions.clear();
     m.cdText.clear();

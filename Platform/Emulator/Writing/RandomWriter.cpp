@@ -1,5 +1,6 @@
 #include "Platform/Emulator/Writing/RandomWriter.h"
 
+#include <algorithm>
 #include <string>
 
 #include "Platform/Emulator/Media/MediaFactories.h"
@@ -43,6 +44,7 @@ std::optional<Sense> WriteRandom(Medium& m, const WriteRequest& w) {
     if (!PrepareRandomWrites(m, &error) ||
         !StoreBlocks(m, w.lba, StoredLayout::User2048, w.data, w.count, &error))
         return sense::kWriteError;
+    m.writtenEnd = std::max(m.writtenEnd, w.lba + w.count);
     return std::nullopt;
 }
 
@@ -54,6 +56,7 @@ std::optional<Sense> FormatMedium(Medium& m, uint8_t type, uint32_t blocks) {
     if (!Lists(m, type, blocks) || (minusRw && !MakesRestrictedOverwrite(type)))
         return sense::kInvalidFieldInParameterList;
     DropStoredBlocks(m);
+    m.writtenEnd = 0;
     if (minusRw) {
         m.profile = profile::kDvdMinusRwOverwrite;
         if (!Lists(m, 0x13, 0))

@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "Base/Clock.h"
 #include "EmulatorTestSupport.h"
 #include "Platform/Emulator/EmulatedRecorder.h"
+#include "Platform/Emulator/Export/DiscExport.h"
 #include "Platform/Emulator/Media/MediaFactories.h"
+#include "tests/support/TempDir.h"
 
 namespace platform::emulator {
 namespace {
@@ -145,6 +149,11 @@ TEST(DvdWriting, PlusRwFormatsInTheBackgroundAndTakesRandomWrites) {
     auto first = Read(ch, 5000, 8);
     EXPECT_EQ(first, std::vector<uint8_t>(data.begin(), data.begin() + 8 * 2048));
     EXPECT_EQ(Read(ch, 5008, 2), Blocks(2, 9));
+    testsupport::TempDir dir;
+    std::string error;
+    ASSERT_TRUE(ExportMedium(*d.recorder->CurrentMedium(), dir.Path().string(), &error)) << error;
+    EXPECT_EQ(std::filesystem::file_size(dir.Path() / "disc.iso"), 5016u * 2048)
+        << "up to the last block written, not the whole capacity";
     ASSERT_TRUE(Close(ch, 0).Good());
     EXPECT_EQ(Send(ch, {0x51, 0, 0, 0, 0, 0, 0, 0, 34, 0}, 34).data[7] & 3, 1);
     ASSERT_TRUE(Close(ch, 2).Good());

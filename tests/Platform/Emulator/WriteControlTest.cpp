@@ -177,6 +177,21 @@ TEST_F(WriteBuffer, FullBufferMakesTheHostWaitAtTheWriteSpeed) {
                 5.0);
 }
 
+TEST(WriteFaults, InjectedCloseAndFlushFailuresLeaveTheDiscOpen) {
+    for (uint8_t opcode : {0x5B, 0x35}) {
+        emulatortest::TestDrive d(CdRecorderModel());
+        auto& ch = *d.channel;
+        d.Load(MakeBlankMedium(BlankKind::CdR));
+        ASSERT_TRUE(emulatortest::SelectWritePage(ch, WritePage{}).Good());
+        WriteBlocks(ch, 0, 32);
+        d.recorder->InjectCheckCondition(Sense{3, 0x73, 0x03, {}, {}}, 1, opcode);
+        const auto failed =
+            opcode == 0x5B ? Close(ch, 2) : Send(ch, {0x35, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+        EXPECT_EQ(failed.Sense(), SenseOf(3, 0x73, 3));
+        EXPECT_EQ(DiscInformation(ch).lastSession, 1) << "still incomplete";
+    }
+}
+
 TEST(WriteFaults, WriteErrorAtBlockFailsTheWriteCoveringIt) {
     emulatortest::TestDrive d(CdRecorderModel());
     auto& ch = *d.channel;
