@@ -155,7 +155,7 @@ cd::QPosition PositionOf(const SectorReader& reader, uint32_t lba) {
     if (const TrackInfo* t = reader.OwnerTrack(lba)) {
         p.control = t->control;
         p.track = t->number;
-        p.index = lba < t->start ? 0 : 1;
+        p.index = t->IndexAt(lba);
         p.relative = lba < t->start ? t->start - lba : lba - t->start;
     }
     return p;

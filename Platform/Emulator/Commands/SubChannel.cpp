@@ -32,9 +32,9 @@ void AppendAddress(std::vector<uint8_t>& v, int64_t blocks, bool msf) {
 std::vector<uint8_t> Position(const RecorderState& st, const Medium& m, bool msf) {
     const uint32_t lba = st.headLba;
     const TrackInfo* t = SectorReader(m).OwnerTrack(lba);
-    std::vector<uint8_t> v{
-        kCurrentPosition, static_cast<uint8_t>(kAdrPosition | (t ? t->control : 4)),
-        t ? t->number : uint8_t{1}, static_cast<uint8_t>(t && lba < t->start ? 0 : 1)};
+    std::vector<uint8_t> v{kCurrentPosition,
+                           static_cast<uint8_t>(kAdrPosition | (t ? t->control : 4)),
+                           t ? t->number : uint8_t{1}, t ? t->IndexAt(lba) : uint8_t{1}};
     AppendAddress(v, msf ? int64_t{lba} + cd::kMsfOffset : int64_t{lba}, msf);
     AppendAddress(v, t ? int64_t{lba} - t->start : int64_t{lba}, msf);
     return v;

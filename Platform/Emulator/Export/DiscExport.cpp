@@ -209,6 +209,10 @@ std::string CueSheetText(const Medium& m, const std::vector<BinSpan>& spans) {
         if (t.pregap > 0)
             cue << "    INDEX 00 " << Msf(BinBlockOf(spans, t.start - t.pregap)) << "\n";
         cue << "    INDEX 01 " << Msf(BinBlockOf(spans, t.start)) << "\n";
+        for (size_t i = 0; i < t.indexes.size(); ++i) {
+            std::snprintf(number, sizeof number, "%02zu", i + 2);
+            cue << "    INDEX " << number << " " << Msf(BinBlockOf(spans, t.indexes[i])) << "\n";
+        }
     }
     return cue.str();
 }
@@ -259,6 +263,8 @@ std::string TocText(const Medium& m, const std::vector<BinSpan>& spans) {
             toc << "DATAFILE \"disc.bin\" #" << offset << " " << Msf(end - first) << "\n";
         if (t.pregap > 0)
             toc << "START " << Msf(t.pregap) << "\n";
+        for (uint32_t first : t.indexes)
+            toc << "INDEX " << Msf(first - t.start) << "\n";
     }
     return toc.str();
 }

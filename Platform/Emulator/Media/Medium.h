@@ -53,11 +53,14 @@ struct TrackInfo {
     SectorMode mode = SectorMode::Mode1;
     uint8_t control = 4;  // Q control nibble: 4 data, 0 audio (+2 copy permitted, +1 emphasis)
 
-    std::string isrc;       // 12 characters, or empty
-    bool open = false;      // being written: its length grows with each write
-    uint32_t reserved = 0;  // blocks set aside by RESERVE TRACK (0: none)
+    std::string isrc;               // 12 characters, or empty
+    bool open = false;              // being written: its length grows with each write
+    uint32_t reserved = 0;          // blocks set aside by RESERVE TRACK (0: none)
+    std::vector<uint32_t> indexes;  // first blocks of index 2, 3, ... in order
 
     bool IsData() const { return (control & 0x4) != 0; }
+    // The index the Q sub-channel gives for `lba` (0 in the pre-gap).
+    uint8_t IndexAt(uint32_t lba) const;
 };
 
 // Track 1 of session 1: Mode 1 data from block 0 over `blocks` blocks.

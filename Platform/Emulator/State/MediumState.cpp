@@ -134,6 +134,24 @@ bool ParseTrack(const Fields& f, Medium& m) {
     return true;
 }
 
+// "index TRACK LBA": the next index of a track, after its index 1 and the index before.
+bool ParseIndex(const Fields& f, Medium& m) {
+    uint8_t number = 0;
+    uint32_t lba = 0;
+    if (f.size() != 2 || !Number(f[0], 99, &number) || !Number(f[1], kMaxBlocks, &lba))
+        return false;
+    for (TrackInfo& t : m.tracks) {
+        if (t.number != number)
+            continue;
+        const uint32_t after = t.indexes.empty() ? t.start : t.indexes.back();
+        if (lba <= after || t.indexes.size() >= kMaxTracks - 1)
+            return false;
+        t.indexes.push_back(lba);
+        return true;
+    }
+    return false;
+}
+
 bool ParseExtent(const Fields& f, Medium& m) {
     DataExtent e;
     uint8_t layout = 0;
@@ -208,6 +226,8 @@ bool ParseLine(std::string_view key, const Fields& f, Medium& m) {
         return ParseTrack(f, m);
     if (key == "extent")
         return ParseExtent(f, m);
+    if (key == "index")
+        return ParseIndex(f, m);
     if (key == "format")
         return ParseFormat(f, m);
     if (key == "opc") {
@@ -340,6 +360,8 @@ std::string MediumStateText(const Medium& m) {
         if (!t.isrc.empty())
             out << ' ' << t.isrc;
         out << '\n';
+        for (uint32_t first : t.indexes)
+            out << "index " << int{t.number} << ' ' << first << '\n';
     }
     for (const DataExtent& e : m.extents)
         out << "extent " << e.lba << ' ' << e.blocks << ' ' << e.offset << ' ' << int(e.layout)

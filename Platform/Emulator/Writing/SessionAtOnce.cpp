@@ -129,9 +129,14 @@ void BuildTracks(Medium& m, const SessionPlan& plan, uint8_t session) {
         t.control = s.control;
         if (auto it = plan.isrc.find(s.track); it != plan.isrc.end())
             t.isrc = it->second;
-        for (const CueSpan& gap : plan.spans)
-            if (gap.track == s.track && gap.index == 0 && gap.start >= 0)
-                t.pregap = static_cast<uint32_t>(s.start - gap.start);
+        for (const CueSpan& other : plan.spans) {
+            if (other.track != s.track)
+                continue;
+            if (other.index == 0 && other.start >= 0)
+                t.pregap = static_cast<uint32_t>(s.start - other.start);
+            if (other.index > 1)
+                t.indexes.push_back(static_cast<uint32_t>(other.start));
+        }
         m.tracks.push_back(t);
     }
     for (size_t i = 0; i < m.tracks.size(); ++i) {

@@ -37,13 +37,17 @@ std::vector<uint8_t> CueSheet(const std::vector<Entry>& entries) {
 }
 
 std::vector<Entry> TwoAudioTracks() {
+    // clang-format off
     return {
-        {0x01, 0x00, 0, 0x41, 0, 97, 27, 0},                                  // CD-Text lead-in
-        {0x01, 1, 0, 0x00, 0, 0, 0, 0},                                       // track 1 pre-gap
-        {0x01, 1, 1, 0x00, 0, 0, 2, 0},      {0x01, 2, 0, 0x00, 0, 0, 6, 0},  // 300
-        {0x01, 2, 1, 0x00, 0, 0, 7, 0},                                       // 375
-        {0x01, 0xAA, 1, 0x01, 0, 0, 11, 0},
+        {0x01, 0x00, 0, 0x41, 0, 97, 27, 0},  // CD-Text lead-in
+        {0x01, 1, 0, 0x00, 0, 0, 0, 0},       // track 1 pre-gap
+        {0x01, 1, 1, 0x00, 0, 0, 2, 0},       // 0
+        {0x01, 2, 0, 0x00, 0, 0, 6, 0},       // 300
+        {0x01, 2, 1, 0x00, 0, 0, 7, 0},       // 375
+        {0x01, 2, 2, 0x00, 0, 0, 9, 0},       // 525
+        {0x01, 0xAA, 1, 0x01, 0, 0, 11, 0},   // lead-out, 675
     };
+    // clang-format on
 }
 
 emulatortest::Answer SendCue(drive::ScsiTransport& ch, const std::vector<uint8_t>& cue) {
@@ -138,6 +142,8 @@ TEST(SessionAtOnce, AudioDiscWithCdTextLeadInAndPregaps) {
     auto q = Send(ch, {0x42, 0, 0x40, 0x01, 0, 0, 0, 0, 16, 0}, 16);
     EXPECT_EQ(q.data[6], 2);  // track 2
     EXPECT_EQ(q.data[7], 0);  // index 0
+    ASSERT_TRUE(Send(ch, {0x2B, 0, 0, 0, B(600, 8), B(600, 0), 0, 0, 0, 0}).Good());
+    EXPECT_EQ(Send(ch, {0x42, 0, 0x40, 0x01, 0, 0, 0, 0, 16, 0}, 16).data[7], 2);
 
     testsupport::TempDir dir;
     std::string error;
@@ -156,6 +162,9 @@ TEST(SessionAtOnce, AudioDiscWithCdTextLeadInAndPregaps) {
     EXPECT_EQ(showToc.exitCode, 0) << shown;
     EXPECT_NE(shown.find("PREGAP 00:01:00"), std::string::npos) << shown;
     EXPECT_NE(shown.find("END    00:09:00"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("INDEX  2 00:07:00"), std::string::npos) << shown;
+    const std::string cue = testsupport::ReadFile(dir.Path() / "disc.cue");
+    EXPECT_NE(cue.find("INDEX 02 00:07:00"), std::string::npos) << cue;
 }
 
 TEST(SessionAtOnce, RefusesBadCueSheets) {
@@ -172,7 +181,7 @@ TEST(SessionAtOnce, RefusesBadCueSheets) {
         {"frame beyond 74", 2, {0x01, 1, 1, 0x00, 0, 0, 2, 75}},
         {"first pre-gap not at 00:00:00", 1, {0x01, 1, 0, 0x00, 0, 0, 1, 0}},
         {"CD-Text form outside the lead-in", 2, {0x01, 1, 1, 0x41, 0, 0, 2, 0}},
-        {"no lead-out", 5, {0x01, 2, 2, 0x00, 0, 0, 11, 0}},
+        {"no lead-out", 6, {0x01, 2, 3, 0x00, 0, 0, 11, 0}},
     };
     for (const auto& c : cases) {
         emulatortest::TestDrive d;
