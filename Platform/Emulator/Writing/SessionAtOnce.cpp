@@ -20,6 +20,8 @@ constexpr uint8_t kAdrPosition = 1;
 constexpr uint8_t kAdrCatalogue = 2;
 constexpr uint8_t kAdrIsrc = 3;
 constexpr int32_t kFirstPregap = -150;
+constexpr int32_t kLeadInBlocks = 4500;
+constexpr uint8_t kCdTextForm = 0x41;
 
 struct Form {
     uint8_t code;
@@ -50,6 +52,13 @@ bool FromBcdOrBinary(const uint8_t* e, int32_t* lba) {
     // Disc times from 90 minutes on stand for the lead-in, before LBA 0.
     *lba = e[5] >= 90 ? msf - 450150 : msf - 150;
     return true;
+}
+
+int32_t AtipLeadIn(const CdAtip& a) {
+    const uint8_t entry[8] = {0, 0, 0, 0, 0, a.leadInStart[0], a.leadInStart[1], a.leadInStart[2]};
+    int32_t lba = kFirstPregap;
+    FromBcdOrBinary(entry, &lba);
+    return lba;
 }
 
 bool IsText(const uint8_t* bytes, size_t n) {
@@ -188,7 +197,8 @@ std::optional<Sense> ParseCueSheet(const uint8_t* data, size_t size, const Mediu
         const CueSpan* previous = out.spans.empty() ? nullptr : &out.spans.back();
         if (adr != kAdrPosition || !form || !FromBcdOrBinary(e, &lba) ||
             !Follows(previous, e[1], e[2], open->number) || (previous && lba < previous->start) ||
-            (e[1] == kLeadOut && out.leadOut != 0) || (form->code == 0x41 && e[1] != kLeadIn))
+            (e[1] == kLeadOut && out.leadOut != 0) ||
+            (form->code == kCdTextForm && e[1] != kLeadIn))
             return sense::kInvalidFieldInParameterList;
         if (previous)
             out.spans.back().end = lba;
@@ -207,8 +217,17 @@ std::optional<Sense> ParseCueSheet(const uint8_t* data, size_t size, const Mediu
     if (out.leadOut == 0 || !first || first->start != sessionStart ||
         out.leadOut > static_cast<int64_t>(m.PhysicalEnd()))
         return sense::kInvalidFieldInParameterList;
-    const CueSpan& leadIn = out.spans.front();
-    out.nextWrite = leadIn.form == 0x41 ? leadIn.start : NextHostBlock(out, leadIn.end);
+    // A CD-Text lead-in whose entry gives no lead-in address (hosts commonly send 00:00:00)
+    // starts where the disc's lead-in does: the ATIP's for the first session, else 4500 blocks
+    // before the session's first pre-gap.
+    CueSpan& leadIn = out.spans.front();
+    if (leadIn.form == kCdTextForm && leadIn.start >= kFirstPregap) {
+        leadIn.start =
+            m.tracks.empty() && m.atip ? AtipLeadIn(*m.atip) : sessionStart - kLeadInBlocks;
+        if (leadIn.start >= leadIn.end)
+            return sense::kInvalidFieldInParameterList;
+    }
+    out.nextWrite = leadIn.form == kCdTextForm ? leadIn.start : NextHostBlock(out, leadIn.end);
     *plan = std::move(out);
     return std::nullopt;
 }
@@ -234,7 +253,7 @@ std::optional<Sense> WriteSessionAtOnce(Medium& m, SessionPlan& plan, uint8_t mu
         const int32_t at = lba + static_cast<int32_t>(i);
         const CueSpan* span = nullptr;
         const uint32_t bytes = HostBytesAt(plan, at, &span);
-        if (span->form == 0x41) {
+        if (span->form == kCdTextForm) {
             plan.leadInSubchannel.insert(plan.leadInSubchannel.end(), data, data + bytes);
         } else if (at >= 0) {
             std::string error;

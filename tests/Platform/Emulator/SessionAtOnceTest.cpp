@@ -167,6 +167,25 @@ TEST(SessionAtOnce, AudioDiscWithCdTextLeadInAndPregaps) {
     EXPECT_NE(cue.find("INDEX 02 00:07:00"), std::string::npos) << cue;
 }
 
+// Hosts commonly give the lead-in entry no address: the lead-in then starts at the ATIP's.
+TEST(SessionAtOnce, LeadInWithoutAddressStartsAtTheAtipLeadIn) {
+    emulatortest::TestDrive d;
+    auto& ch = *d.channel;
+    d.Load(MakeBlankMedium(BlankKind::CdR));  // ATIP lead-in 97:26:66
+    WritePage page;
+    page.writeType = 2;
+    ASSERT_TRUE(emulatortest::SelectWritePage(ch, page).Good());
+    auto entries = TwoAudioTracks();
+    entries[0] = {0x01, 0x00, 0, 0x41, 0, 0, 0, 0};
+    ASSERT_TRUE(SendCue(ch, CueSheet(entries)).Good());
+    constexpr int32_t kAtipLeadIn = (97 * 60 + 26) * 75 + 66 - 450150;
+    EXPECT_EQ(emulatortest::Write(ch, static_cast<uint32_t>(-150), Pcm(1, 1), 2352).Sense(),
+              SenseOf(5, 0x21, 2));
+    EXPECT_TRUE(emulatortest::Write(ch, static_cast<uint32_t>(kAtipLeadIn),
+                                    LeadInSubchannel(TitlePacks(), 4), 96)
+                    .Good());
+}
+
 TEST(SessionAtOnce, RefusesBadCueSheets) {
     struct Case {
         const char* what;
