@@ -11,6 +11,8 @@ namespace platform::emulator {
 
 namespace {
 
+constexpr uint8_t kQuickGrow = 0x13;
+
 // DVD-RW restricted overwrite formats: full, quick grow, quick.
 bool MakesRestrictedOverwrite(uint8_t type) {
     return type == 0x00 || type == 0x10 || type == 0x13 || type == 0x15;
@@ -55,12 +57,17 @@ std::optional<Sense> FormatMedium(Medium& m, uint8_t type, uint32_t blocks) {
         return sense::kCannotFormat;
     if (!Lists(m, type, blocks) || (minusRw && !MakesRestrictedOverwrite(type)))
         return sense::kInvalidFieldInParameterList;
+    // Quick grow extends a restricted overwrite disc: what it holds stays.
+    const bool grows = type == kQuickGrow && m.profile == profile::kDvdMinusRwOverwrite &&
+                       m.capacityType == CapacityType::Formatted;
+    if (grows)
+        return std::nullopt;
     DropStoredBlocks(m);
     m.writtenEnd = 0;
     if (minusRw) {
         m.profile = profile::kDvdMinusRwOverwrite;
-        if (!Lists(m, 0x13, 0))
-            m.formats.push_back({m.capacity, 0x13, kDvdEccBlock});
+        if (!Lists(m, kQuickGrow, 0))
+            m.formats.push_back({m.capacity, kQuickGrow, kDvdEccBlock});
     }
     MarkFormatted(m);
     return std::nullopt;

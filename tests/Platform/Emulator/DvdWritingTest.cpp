@@ -188,6 +188,8 @@ TEST(DvdWriting, RewritableKindsTakeWritesInPlace) {
         if (c.profileAfter == profile::kDvdMinusRwOverwrite) {
             EXPECT_EQ(Write(ch, 8, Blocks(16, 1)).Sense(), SenseOf(5, 0x21, 2))
                 << "not a packet boundary";
+            ASSERT_TRUE(Format(ch, 0x13, 0, false).Good());  // quick grow before appending
+            EXPECT_EQ(Read(ch, 64, 32), data) << "quick grow keeps the data";
         }
     }
 }
