@@ -31,6 +31,8 @@ Medium* RecorderState::WritingMedium() {
         testShadow = std::make_shared<Medium>(*medium);
         testShadow->store.reset();  // test blocks never reach the medium's store
         testShadow->storeEnd = 0;
+        if (medium->writeDigest)
+            testShadow->writeDigest = std::make_shared<uint64_t>(*medium->writeDigest);
     }
     return testShadow.get();
 }

@@ -132,6 +132,9 @@ struct Medium {
     // Where written blocks go (opened on the first write), and the end of its used bytes.
     std::shared_ptr<ImageFile> store;
     uint64_t storeEnd = 0;
+    // Set for benchmarks that write large media: written blocks are only hashed into it (they
+    // read back as zeros).
+    std::shared_ptr<uint64_t> writeDigest;
     // Blocks a recorder can physically reach (overburn beyond `capacity`); 0: `capacity`.
     uint32_t physicalCapacity = 0;
     // A random-access medium: the block after the last one ever written.

@@ -8,6 +8,15 @@ namespace platform::emulator {
 
 namespace {
 
+constexpr uint64_t kFnvOffset = 14695981039346656037ull;
+constexpr uint64_t kFnvPrime = 1099511628211ull;
+
+uint64_t Hash(uint64_t h, const uint8_t* bytes, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        h = (h ^ bytes[i]) * kFnvPrime;
+    return h;
+}
+
 bool EnsureStore(Medium& m, std::string* error) {
     if (m.store)
         return true;
@@ -37,8 +46,20 @@ DataExtent* Target(Medium& m, uint32_t lba, StoredLayout layout, uint32_t count)
 
 }  // namespace
 
+void KeepDigestOnly(Medium& m) {
+    m.writeDigest = std::make_shared<uint64_t>(kFnvOffset);
+}
+
 bool StoreBlocks(Medium& m, uint32_t lba, StoredLayout layout, const uint8_t* data, uint32_t count,
                  std::string* error) {
+    if (m.writeDigest) {
+        const uint8_t address[4] = {static_cast<uint8_t>(lba >> 24),
+                                    static_cast<uint8_t>(lba >> 16), static_cast<uint8_t>(lba >> 8),
+                                    static_cast<uint8_t>(lba)};
+        *m.writeDigest = Hash(*m.writeDigest, address, sizeof address);
+        *m.writeDigest = Hash(*m.writeDigest, data, size_t{count} * StoredBlockSize(layout));
+        return true;
+    }
     if (!EnsureStore(m, error))
         return false;
     DataExtent* e = Target(m, lba, layout, count);
@@ -60,6 +81,8 @@ bool StoreBlocks(Medium& m, uint32_t lba, StoredLayout layout, const uint8_t* da
 }
 
 bool PrepareRandomWrites(Medium& m, std::string* error) {
+    if (m.writeDigest)
+        return true;
     if (!m.extents.empty() && m.extents.front().file == m.store && m.store &&
         m.extents.front().lba == 0 && m.extents.front().blocks >= m.capacity)
         return true;

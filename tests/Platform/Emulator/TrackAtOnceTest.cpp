@@ -13,6 +13,7 @@
 #include "Platform/Emulator/EmulatedRecorder.h"
 #include "Platform/Emulator/Export/DiscExport.h"
 #include "Platform/Emulator/Media/MediaFactories.h"
+#include "Platform/Emulator/Writing/BlockStore.h"
 #include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
 #include "tests/support/TempDir.h"
 
@@ -170,6 +171,26 @@ TEST_F(TrackAtOnceTest, RefusesWritesARealDriveRefuses) {
     reader.Load(MakeBlankMedium(BlankKind::CdR));
     EXPECT_EQ(Write(*reader.channel, 0, std::vector<uint8_t>(2048)).Sense(), SenseOf(5, 0x30, 5))
         << "a drive that writes nothing";
+}
+
+// A benchmark's medium keeps only a digest of what was written.
+TEST_F(TrackAtOnceTest, DigestOnlyMediumHashesWhatIsWritten) {
+    std::vector<uint64_t> digests;
+    for (uint8_t fill : {1, 1, 2}) {
+        emulatortest::TestDrive d;
+        auto medium = MakeBlankMedium(BlankKind::CdR);
+        KeepDigestOnly(*medium);
+        d.Load(medium);
+        ASSERT_TRUE(SelectWritePage(*d.channel, WritePage{}).Good());
+        ASSERT_TRUE(WriteInChunks(*d.channel, 0, std::vector<uint8_t>(100 * 2048, fill)).Good());
+        ASSERT_TRUE(Close(*d.channel, 2).Good());
+        EXPECT_TRUE(medium->extents.empty());
+        EXPECT_FALSE(medium->store);
+        EXPECT_EQ(medium->sessions.at(0).leadOut, 100u);
+        digests.push_back(*medium->writeDigest);
+    }
+    EXPECT_EQ(digests[0], digests[1]);
+    EXPECT_NE(digests[0], digests[2]);
 }
 
 TEST_F(TrackAtOnceTest, TestWriteLeavesTheMediumUnchanged) {
