@@ -83,6 +83,7 @@ struct RecorderState {
         testShadow.reset();
         cueSheet.reset();
         backgroundFormat = BackgroundFormat::None;
+        buffer = WriteBuffer{};
     }
     // Current MMC profile: 0 without a readable medium.
     uint16_t CurrentProfile() const;

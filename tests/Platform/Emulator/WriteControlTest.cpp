@@ -164,6 +164,20 @@ TEST_F(WriteBuffer, StarvedBufferFailsTheWriteOnlyWithoutUnderrunProtection) {
     }
 }
 
+TEST_F(WriteBuffer, NewMediumStartsWithAnEmptyBuffer) {
+    RecorderModel model = CdRecorderModel();
+    model.bufferUnderrunFree = false;
+    emulatortest::TestDrive d(model);
+    auto& ch = *d.channel;
+    d.Load(MakeBlankMedium(BlankKind::CdR));
+    ASSERT_TRUE(emulatortest::SelectWritePage(ch, WritePage{}).Good());
+    WriteBlocks(ch, 0, 32);
+    d.recorder->Remove();  // forced removal in the middle of a track
+    clock.Advance(10000);
+    d.Load(MakeBlankMedium(BlankKind::CdR));
+    EXPECT_TRUE(Write(ch, 0, std::vector<uint8_t>(kChunk * 2048)).Good()) << "no underrun";
+}
+
 TEST_F(WriteBuffer, FullBufferMakesTheHostWaitAtTheWriteSpeed) {
     emulatortest::TestDrive d(CdRecorderModel());
     auto& ch = *d.channel;
