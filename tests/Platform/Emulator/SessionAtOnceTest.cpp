@@ -144,6 +144,18 @@ TEST(SessionAtOnce, AudioDiscWithCdTextLeadInAndPregaps) {
     EXPECT_EQ(q.data[7], 0);  // index 0
     ASSERT_TRUE(Send(ch, {0x2B, 0, 0, 0, B(600, 8), B(600, 0), 0, 0, 0, 0}).Good());
     EXPECT_EQ(Send(ch, {0x42, 0, 0x40, 0x01, 0, 0, 0, 0, 16, 0}, 16).data[7], 2);
+    // The Q sub-channel of READ CD carries track and index; the full TOC the points.
+    auto qBlock =
+        Send(ch, {0xBE, 0, 0, 0, B(600, 8), B(600, 0), 0, 0, 1, 0x10, 0x02, 0}, 2352 + 16);
+    ASSERT_EQ(qBlock.data.size(), 2352u + 16);
+    EXPECT_EQ(qBlock.data[2352 + 1], 0x02);  // track 2 (BCD)
+    EXPECT_EQ(qBlock.data[2352 + 2], 0x02);  // index 2
+    auto full = Send(ch, {0x43, 0, 2, 0, 0, 0, 1, 0x01, 0, 0}, 256);
+    ASSERT_TRUE(full.Good());
+    std::vector<uint8_t> points;
+    for (size_t at = 4; at + 11 <= full.data.size(); at += 11)
+        points.push_back(full.data[at + 3]);
+    EXPECT_EQ(points, (std::vector<uint8_t>{0xA0, 0xA1, 0xA2, 1, 2}));
 
     testsupport::TempDir dir;
     std::string error;
