@@ -30,7 +30,17 @@ Reply ModeSense10(CommandContext& ctx) {
         return Reply::Check(sense::kSavingNotSupported);
     if (ctx.cdb.At(3) != 0)
         return Reply::Check(sense::kInvalidFieldInCdb);  // subpages
-    std::vector<uint8_t> pages = CurrentModePages(ctx.state, code);
+    std::vector<uint8_t> pages;
+    if (pageControl == 2) {
+        // Default values: what the drive has before any MODE SELECT or speed choice.
+        RecorderState defaults = ctx.state;
+        defaults.writeParameters = WriteParameters(defaults.model.bufferUnderrunFree);
+        defaults.linkSwitch = false;
+        defaults.writeSpeedKBps = 0;
+        pages = CurrentModePages(defaults, code);
+    } else {
+        pages = CurrentModePages(ctx.state, code);
+    }
     if (pages.empty())
         return Reply::Check(sense::kInvalidFieldInCdb);
     if (pageControl == 1)

@@ -54,6 +54,8 @@ TEST(ModeSelect, WriteParametersAreKeptAndStrictFieldsRefused) {
     EXPECT_EQ(back[8 + 2], 0x52);
     EXPECT_EQ(back[8 + 3], 0xC4);
     EXPECT_EQ(back[8 + 4], 10);
+    auto defaults = Send(*d.channel, {0x5A, 0, 0x85, 0, 0, 0, 0, 0, 60, 0}, 60).data;
+    EXPECT_EQ(defaults, page) << "default values stay those of the drive";
 
     struct Case {
         const char* what;
