@@ -35,29 +35,28 @@ std::optional<Sense> CloseBackgroundFormat(RecorderState& st, uint8_t function) 
     return sense::kInvalidFieldInCdb;
 }
 
+// What CLOSE TRACK/SESSION `function` does to this kind of medium.
+std::optional<Sense> Close(RecorderState& st, Medium& m, uint8_t function, uint16_t track) {
+    if (m.profile == profile::kDvdPlusRw)
+        return CloseBackgroundFormat(st, function);
+    if (IsRandomAccess(m.profile))
+        return std::nullopt;  // nothing to close
+    if (function == kCloseTrack)
+        return CloseTrack(m, track);
+    // DVD+R sessions always leave room for another; the page says so for the others.
+    if (function == kCloseSession)
+        return CloseSession(m, IsPlusR(m.profile) ? 3 : st.writeParameters.MultiSession());
+    const bool finalises = function == kFinalise || (function == kFinaliseMinimalRadius &&
+                                                     m.profile == profile::kDvdPlusRDl);
+    if (IsPlusR(m.profile) && finalises)
+        return FinaliseDisc(m);
+    return sense::kInvalidFieldInCdb;
+}
+
 }  // namespace
 
 Reply CloseTrackSession(CommandContext& ctx) {
-    Medium* m = &WrittenMedium(ctx);
-    const uint8_t function = ctx.cdb.At(2) & 0x07;
-    std::optional<Sense> failed;
-    if (m->profile == profile::kDvdPlusRw) {
-        failed = CloseBackgroundFormat(ctx.state, function);
-    } else if (IsRandomAccess(m->profile)) {
-        failed = std::nullopt;  // nothing to close
-    } else if (function == kCloseTrack) {
-        failed = CloseTrack(*m, ctx.cdb.Be16(4));
-    } else if (function == kCloseSession) {
-        // DVD+R sessions always leave room for another; the page says so for the others.
-        failed =
-            CloseSession(*m, IsPlusR(m->profile) ? 3 : ctx.state.writeParameters.MultiSession());
-    } else if (IsPlusR(m->profile) &&
-               (function == kFinalise ||
-                (function == kFinaliseMinimalRadius && m->profile == profile::kDvdPlusRDl))) {
-        failed = FinaliseDisc(*m);
-    } else {
-        failed = sense::kInvalidFieldInCdb;
-    }
+    const auto failed = Close(ctx.state, WrittenMedium(ctx), ctx.cdb.At(2) & 0x07, ctx.cdb.Be16(4));
     if (failed)
         return Reply::Check(*failed);
     RecorderState& st = ctx.state;
