@@ -105,6 +105,25 @@ TEST_F(TrackAtOnceTest, IsoWrittenAsMode1TrackLeavesAppendableDiscAndExportsIt) 
     EXPECT_NE(toc.find("MODE1_RAW"), std::string::npos) << toc;
 }
 
+// A second session goes where the first session's lead-out, lead-in and pre-gap end; the
+// session information then names its first track, as a multi-session writer asks.
+TEST_F(TrackAtOnceTest, SecondSessionFollowsTheSessionGap) {
+    auto& ch = *drive.channel;
+    drive.Load(MakeBlankMedium(BlankKind::CdR));
+    ASSERT_TRUE(SelectWritePage(ch, WritePage{}).Good());
+    ASSERT_TRUE(WriteInChunks(ch, 0, std::vector<uint8_t>(300 * 2048, 1)).Good());
+    ASSERT_TRUE(Close(ch, 2).Good());
+    const uint32_t second = 300 + 11400;
+    ASSERT_TRUE(WriteInChunks(ch, second, std::vector<uint8_t>(300 * 2048, 2)).Good());
+    ASSERT_TRUE(Close(ch, 2).Good());
+    EXPECT_EQ(TrackInformation(ch, 0xFF).start, second + 300 + 6900);
+    auto info = emulatortest::Send(ch, {0x43, 0, 1, 0, 0, 0, 0, 0, 12, 0}, 12);
+    ASSERT_TRUE(info.Good());
+    EXPECT_EQ(info.data[3], 2);  // last session
+    EXPECT_EQ(uint32_t{info.data[10]} << 8 | info.data[11], second);
+    EXPECT_EQ(emulatortest::DiscInformation(ch).sessions, 3);
+}
+
 TEST_F(TrackAtOnceTest, LastSessionWithoutNextSessionCompletesTheDisc) {
     auto& ch = *drive.channel;
     drive.Load(MakeBlankMedium(BlankKind::CdR));
@@ -193,23 +212,44 @@ TEST_F(TrackAtOnceTest, DigestOnlyMediumHashesWhatIsWritten) {
     EXPECT_NE(digests[0], digests[2]);
 }
 
-TEST_F(TrackAtOnceTest, TestWriteLeavesTheMediumUnchanged) {
+// DVD+R knows no test write: the bit is ignored and the blocks are written.
+TEST_F(TrackAtOnceTest, TestWriteOnDvdPlusRWritesForReal) {
     auto& ch = *drive.channel;
-    drive.Load(MakeBlankMedium(BlankKind::CdR));
+    drive.Load(MakeBlankMedium(BlankKind::DvdPlusR));
     WritePage page;
+    page.writeType = 0;
     page.testWrite = true;
     ASSERT_TRUE(SelectWritePage(ch, page).Good());
-    ASSERT_TRUE(WriteInChunks(ch, 0, std::vector<uint8_t>(400 * 2048, 1), 2048, 27).Good());
-    EXPECT_EQ(TrackInformation(ch, 1).nextWritable, 400u);  // the drive follows the test
-    ASSERT_TRUE(WriteInChunks(ch, 400, std::vector<uint8_t>(100 * 2048, 1), 2048, 27).Good());
-    ASSERT_TRUE(Close(ch, 1, 1).Good());
-    ASSERT_TRUE(Close(ch, 2).Good());
-    ASSERT_TRUE(SelectWritePage(ch, WritePage{}).Good());  // test writing ends
-    const auto m = drive.recorder->CurrentMedium();
-    EXPECT_EQ(m->status, DiscStatus::Blank);
-    EXPECT_TRUE(m->tracks.empty());
-    EXPECT_TRUE(m->extents.empty());
-    EXPECT_TRUE(TrackInformation(ch, 0xFF).blank);
+    ASSERT_TRUE(WriteInChunks(ch, 0, std::vector<uint8_t>(32 * 2048, 3)).Good());
+    EXPECT_EQ(drive.recorder->CurrentMedium()->tracks.size(), 1u);
+}
+
+TEST_F(TrackAtOnceTest, TestWriteLeavesTheMediumUnchanged) {
+    struct Case {
+        BlankKind kind;
+        uint8_t writeType;
+    };
+    for (const auto& c : {Case{BlankKind::CdR, 1}, Case{BlankKind::DvdMinusR, 0}}) {
+        emulatortest::TestDrive d;
+        auto& ch = *d.channel;
+        d.Load(MakeBlankMedium(c.kind));
+        WritePage page;
+        page.writeType = c.writeType;
+        page.testWrite = true;
+        ASSERT_TRUE(SelectWritePage(ch, page).Good());
+        ASSERT_TRUE(WriteInChunks(ch, 0, std::vector<uint8_t>(400 * 2048, 1), 2048, 16).Good());
+        EXPECT_EQ(TrackInformation(ch, 1).nextWritable, 400u);  // the drive follows the test
+        ASSERT_TRUE(WriteInChunks(ch, 400, std::vector<uint8_t>(96 * 2048, 1), 2048, 16).Good());
+        ASSERT_TRUE(Close(ch, 1, 1).Good());
+        ASSERT_TRUE(Close(ch, 2).Good());
+        page.testWrite = false;
+        ASSERT_TRUE(SelectWritePage(ch, page).Good());  // test writing ends
+        const auto m = d.recorder->CurrentMedium();
+        EXPECT_EQ(m->status, DiscStatus::Blank);
+        EXPECT_TRUE(m->tracks.empty());
+        EXPECT_TRUE(m->extents.empty());
+        EXPECT_TRUE(TrackInformation(ch, 0xFF).blank);
+    }
 }
 
 }  // namespace
