@@ -144,6 +144,7 @@ Reply SynchronizeCache(CommandContext& ctx) {
     st.buffer.Stop(ctx.nowMs);
     st.StartTimedOperation(LongOperation::LongWrite, ctx.cdb.At(1) & 0x02, ctx.nowMs,
                            std::max(drainMs, st.model.synchronizeMs));
+    ctx.recorded = true;  // what random-access media hold is kept from here on
     return Reply::Good();
 }
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
@@ -295,8 +296,10 @@ bool MoveIntoStore(Medium& m, const std::shared_ptr<ImageFile>& store, std::stri
     uint64_t end = 0;
     std::vector<uint8_t> buffer(1 << 20);
     for (DataExtent& e : m.extents) {
+        // Bytes past the end of the source file read as zeros: the new file leaves them holes.
+        const uint64_t held = e.file->Size() > e.offset ? e.file->Size() - e.offset : 0;
         const uint64_t bytes =
-            std::min<uint64_t>(uint64_t{e.blocks} * StoredBlockSize(e.layout), e.storedBytes);
+            std::min({uint64_t{e.blocks} * StoredBlockSize(e.layout), e.storedBytes, held});
         for (uint64_t done = 0; done < bytes;) {
             const size_t n = static_cast<size_t>(std::min<uint64_t>(buffer.size(), bytes - done));
             if (!e.file->ReadAt(e.offset + done, buffer.data(), n) ||

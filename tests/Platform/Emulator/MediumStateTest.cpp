@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "EmulatorTestSupport.h"
 #include "Platform/Emulator/EmulatedRecorder.h"
+#include "Platform/Emulator/Export/DiscExport.h"
 #include "Platform/Emulator/Media/MediaFactories.h"
 #include "Platform/Emulator/Registry/EmulatorRegistry.h"
 #include "Platform/Emulator/State/MediumState.h"
@@ -111,6 +113,36 @@ TEST(MediumState, WrittenSessionCrossesProcesses) {
     EmulatorRegistry again;
     ASSERT_TRUE(again.Load(description.string(), &error)) << error;
     EXPECT_EQ(MediumStateText(*again.Recorder("emu0")->CurrentMedium()), MediumStateText(*m));
+}
+
+// Random writes on a DVD+RW are kept once the cache is flushed, without the whole disc
+// being copied.
+TEST(MediumState, FlushedRandomWritesAreKept) {
+    testsupport::TempDir dir;
+    const std::string state = (dir.Path() / "plus.state").string();
+    const auto description = dir.WriteFile(
+        "drives.txt", "drive dvd-recorder\nmedium formatted dvd+rw\nstate " + state + "\n");
+    std::vector<uint8_t> data(32 * 2048);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>(i / 7);
+    EmulatorRegistry registry;
+    std::string error;
+    ASSERT_TRUE(registry.Load(description.string(), &error)) << error;
+    auto channel = registry.Recorder("emu0")->Open();
+    emulatortest::Send(*channel, {0x00});
+    ASSERT_TRUE(emulatortest::WriteInChunks(*channel, 5000, data).Good());
+    ASSERT_TRUE(emulatortest::Send(*channel, {0x35, 0, 0, 0, 0, 0, 0, 0, 0, 0}).Good());
+    auto m = LoadMediumState(state, &error);
+    ASSERT_TRUE(m) << error;
+    EXPECT_EQ(m->writtenEnd, 5032u);
+    const auto out = dir.Path() / "out";
+    std::filesystem::create_directory(out);
+    ASSERT_TRUE(ExportMedium(*m, out.string(), &error)) << error;
+    std::ifstream in(out / "disc.iso", std::ios::binary);
+    const std::vector<uint8_t> back{std::istreambuf_iterator<char>(in),
+                                    std::istreambuf_iterator<char>()};
+    ASSERT_EQ(back.size(), 5032u * 2048);
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), back.begin() + 5000 * 2048));
 }
 
 TEST(MediumState, ImportedIsoExportsUnchanged) {
