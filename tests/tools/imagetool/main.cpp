@@ -11,6 +11,7 @@
 #include "tests/tools/imagetool/SessionsCommand.h"
 #include "tests/tools/imagetool/MpegCommand.h"
 #include "tests/tools/imagetool/SpanCommand.h"
+#include "tests/tools/imagetool/MediumCommand.h"
 
 namespace {
 
@@ -30,6 +31,9 @@ constexpr Command kCommands[] = {
     {"sessions", "sessions [--import N] MEDIUM", RunSessionsCommand},
     {"mpeg", "mpeg [--full] FILE", RunMpegCommand},
     {"avtrack", "avtrack [--sao] --track N FILE OUT", RunAvTrackCommand},
+    {"medium",
+     "medium new KIND STATE | import [--dvd] [--appendable] SOURCE STATE | export STATE DIR",
+     RunMediumCommand},
 };
 
 void PrintHelp(std::FILE* out) {
