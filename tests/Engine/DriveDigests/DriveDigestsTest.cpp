@@ -4,10 +4,13 @@
 
 #include <string>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <vector>
 
 #include "Engine/DriveDigests/DriveDigests.h"
+#include "Engine/MMC/MMCCommands.h"
 #include "Platform/Emulator/Sense.h"
 #include "RecordedMedia.h"
 #include "tests/Engine/MMC/EmulatedMmcFixture.h"
@@ -130,14 +133,55 @@ TEST_F(DriveDigestsTest, IdleBufferIsEmpty) {
     EXPECT_EQ(getDriveCacheUsage(kImageFileDeviceRef), 0);
 }
 
-TEST_F(DriveDigestsTest, DrainStopsWhenTheBufferIsEmptyOrOnAbort) {
+TEST_F(DriveDigestsTest, IdleDriveDrainsInOneRound) {
     const deviceRef ref = CdDrive(MakeBlankMedium(BlankKind::CdR));
     EXPECT_EQ(waitDriveCacheDrain(ref, nullptr), 0);
     EXPECT_EQ(clock.Sleeps(), 1u);
+}
 
+// A formatted DVD+RW in a recorder writing at `factor` of its speed, whose buffer holds the
+// 64 KB just written and whose cache flush fails, so that only the write speed empties it.
+class FillingBufferTest : public DriveDigestsTest {
+  protected:
+    deviceRef Filled(double factor) {
+        const deviceRef ref = DvdDrive(MakeBlankMedium(BlankKind::DvdPlusRw, true));
+        Recorder()->SetWriteSpeedFault(factor);
+        std::vector<uint8_t> blocks(32 * 2048, 0x5A);
+        EXPECT_EQ(MMC_WriteSectors(ref, 0, blocks.data(), 2048, 32, nullptr), 0);
+        Recorder()->InjectCheckCondition(sense::kInvalidFieldInCdb, 1, 0x35);
+        Recorder()->ClearCommandLog();
+        return ref;
+    }
+    size_t Count(uint8_t opcode) {
+        const auto ops = Opcodes();
+        return static_cast<size_t>(std::count(ops.begin(), ops.end(), opcode));
+    }
+};
+
+TEST_F(FillingBufferTest, DrainWaitsAtMost45Rounds) {
+    const deviceRef ref = Filled(0.00001);
+    EXPECT_GT(getDriveCacheUsage(ref), 0);
+    Recorder()->ClearCommandLog();
+    EXPECT_EQ(waitDriveCacheDrain(ref, nullptr), 0);
+    EXPECT_EQ(clock.Sleeps(), 45u);
+    EXPECT_EQ(Count(0x35), 1u) << "one flush first";
+    EXPECT_EQ(Count(0x5C), 45u);
+    EXPECT_GT(getDriveCacheUsage(ref), 0) << "still writing";
+}
+
+TEST_F(FillingBufferTest, DrainEndsOnceTheBufferIsEmpty) {
+    const deviceRef ref = Filled(0.001);
+    EXPECT_EQ(waitDriveCacheDrain(ref, nullptr), 0);
+    EXPECT_GT(clock.Sleeps(), 1u);
+    EXPECT_LT(clock.Sleeps(), 45u);
+    EXPECT_EQ(getDriveCacheUsage(ref), 0);
+}
+
+TEST_F(FillingBufferTest, AbortEndsTheDrain) {
+    const deviceRef ref = Filled(0.00001);
     std::atomic<bool> abort{true};
     EXPECT_EQ(waitDriveCacheDrain(ref, &abort), 0);
-    EXPECT_EQ(clock.Sleeps(), 1u) << "an abort ends the wait before its first round";
+    EXPECT_EQ(clock.Sleeps(), 0u);
 }
 
 TEST_F(DriveDigestsTest, DrainEndsWhenTheDriveStopsReportingItsBuffer) {
