@@ -88,6 +88,19 @@ TEST_F(DataPlanTest, DvdPlusRwStartsAfterItsUsedBlocksWithoutAsking) {
         EXPECT_NE(opcode, 0x52) << "no track information is asked";
 }
 
+TEST_F(DataPlanTest, BlankDvdsStartAtZeroTrackByTrack) {
+    for (BlankKind kind : {BlankKind::DvdMinusR, BlankKind::DvdPlusR, BlankKind::DvdPlusRDl}) {
+        Burn burn(kRouteToRecorders, kLayoutData);
+        SetData(burn, DvdDrive(MakeBlankMedium(kind)));
+        BP_SetSAO(burn.ref, true);
+        ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone) << int(kind);
+        EXPECT_FALSE(burn.Pack().bSAO) << int(kind);
+        EXPECT_EQ(burn.Session().startLBA, 0u) << int(kind);
+        EXPECT_EQ(burn.Track().number, 1) << int(kind);
+        EXPECT_EQ(burn.Track().blockSize, 2048) << int(kind);
+    }
+}
+
 TEST_F(DataPlanTest, UnknownNextWritableAddress) {
     {
         // A closed disc has no writable track: after the whole wait the plan is refused
@@ -161,6 +174,12 @@ TEST_F(DataPlanTest, ImageDestinationGetsItsBytesHighWordFirst) {
     ASSERT_EQ(BP_PrepareBurn(burn.ref, &blocks, bytes), kNone);
     EXPECT_TRUE(burn.Pack().bSAO) << "an image is planned session at once";
     EXPECT_FALSE(burn.Pack().bCloseDisc) << "only a copy to an image closes it";
+    Burn copy(kRouteDriveToImageFile, kLayoutDeviceCopy);
+    SetImage(copy);
+    BP_SetSrcDevice(copy.ref, 5);
+    EXPECT_EQ(BP_PrepareBurn(copy.ref, nullptr, nullptr), kNothingToBurn);
+    EXPECT_TRUE(copy.Pack().bCloseDisc);
+    EXPECT_TRUE(copy.Pack().bSAO);
     EXPECT_EQ(blocks, 12345u);
     const uint64_t expected = 93774 + uint64_t{burn.Track().length} * burn.Track().blockSize;
     EXPECT_EQ(burn.Track().blockSize, 2336);
