@@ -23,61 +23,6 @@ std::optional<DraggingInfo> acceptableDrag(const QMimeData* data, const QStringL
     return info;
 }
 
-QStringList mimeTypesOf(const QStringList& types) {
-    QStringList mimeTypes;
-    for (const QString& type : types)
-        mimeTypes << Pasteboard::mimeTypeOf(type);
-    return mimeTypes;
-}
-
-Qt::DropActions dropActionsOf(unsigned operation) {
-    Qt::DropActions actions;
-    if (operation & kDragOperationCopy)
-        actions |= Qt::CopyAction;
-    if (operation & (kDragOperationMove | kDragOperationGeneric))
-        actions |= Qt::MoveAction;
-    if (operation & kDragOperationLink)
-        actions |= Qt::LinkAction;
-    return actions;
-}
-
-QVariant cellData(const TableColumn& column, const QVariant& value, const Cell& cell, int role) {
-    const bool box = column.kind == ColumnKind::CheckBox;
-    switch (role) {
-        case Qt::DisplayRole:
-        case Qt::EditRole:
-            return box ? QVariant() : value;
-        case Qt::CheckStateRole:
-            if (!box)
-                return {};
-            return cell.state.value_or(value.toInt()) != 0 ? Qt::Checked : Qt::Unchecked;
-        case Qt::ForegroundRole:
-            return cell.textColor.isValid() ? QVariant(cell.textColor) : QVariant();
-        case Qt::DecorationRole:
-            return cell.image.isNull() ? QVariant() : QVariant(cell.image);
-        default:
-            return {};
-    }
-}
-
-Qt::ItemFlags cellFlags(const TableColumn& column, const Cell& cell) {
-    Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
-    if (cell.enabled)
-        flags |= Qt::ItemIsEnabled;
-    if (column.editable)
-        flags |= column.kind == ColumnKind::CheckBox ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable;
-    return flags;
-}
-
-QVariant editedValue(const TableColumn& column, const QVariant& value, int role) {
-    if (!column.editable)
-        return {};
-    if (column.kind == ColumnKind::CheckBox)
-        return role == Qt::CheckStateRole ? QVariant(value.toInt() == Qt::Checked ? 1 : 0)
-                                          : QVariant();
-    return role == Qt::EditRole ? value : QVariant();
-}
-
 SelectionGuard::SelectionGuard(QAbstractItemView* view, QString notification, const void* object,
                                Allow allow, Key key)
     : QItemSelectionModel(view->model(), view),
@@ -124,18 +69,6 @@ void SelectionGuard::NoteChange() {
         return;
     last_ = std::move(now);
     NotificationCenter::defaultCenter().post(notification_, object_);
-}
-
-void connectActions(QAbstractItemView* view, const Action* action, const Action* doubleAction,
-                    QObject* sender) {
-    QObject::connect(view, &QAbstractItemView::clicked, view, [action, sender] {
-        if (*action)
-            (*action)(sender);
-    });
-    QObject::connect(view, &QAbstractItemView::doubleClicked, view, [doubleAction, sender] {
-        if (*doubleAction)
-            (*doubleAction)(sender);
-    });
 }
 
 }  // namespace platform::kit

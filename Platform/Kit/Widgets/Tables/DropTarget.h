@@ -50,13 +50,6 @@ class DraggingInfo {
 // The drag a data source may see: null for a payload that is not ours, or that offers none
 // of `registered` types (pasteboard type names).
 std::optional<DraggingInfo> acceptableDrag(const QMimeData* data, const QStringList& registered);
-QStringList mimeTypesOf(const QStringList& types);
-Qt::DropActions dropActionsOf(unsigned operation);
-// Item data roles from a value and its dressed cell.
-QVariant cellData(const TableColumn& column, const QVariant& value, const Cell& cell, int role);
-Qt::ItemFlags cellFlags(const TableColumn& column, const Cell& cell);
-// The value an edit of `role` stores, invalid when the role is no edit of this column.
-QVariant editedValue(const TableColumn& column, const QVariant& value, int role);
 
 // Keeps refused rows out of the selection and posts `notification` once per change of the
 // selected set, with `object` as its object.
@@ -85,9 +78,5 @@ class SelectionGuard : public QItemSelectionModel {
     std::vector<quintptr> last_;
     bool quiet_ = false;
 };
-
-// The click and double-click actions of a view.
-void connectActions(QAbstractItemView* view, const Action* action, const Action* doubleAction,
-                    QObject* sender);
 
 }  // namespace platform::kit

@@ -6,53 +6,25 @@
 
 namespace platform::kit {
 
-OutlineView::OutlineView(QWidget* parent)
-    : QTreeView(parent), model_(std::make_unique<OutlineModel>(*this)) {
-    setModel(model_.get());
-    setSelectionModel(new SelectionGuard(
-        this, kOutlineViewSelectionDidChangeNotification, this,
+OutlineView::OutlineView(QWidget* parent) : ColumnView(parent) {
+    Install(
+        std::make_unique<OutlineModel>(*this), kOutlineViewSelectionDidChangeNotification,
         [this](const QModelIndex& index) {
             return delegate_ == nullptr ||
                    delegate_->outlineViewShouldSelectItem(*this, OutlineModel::itemOf(index));
         },
-        [](const QModelIndex& index) { return OutlineModel::itemOf(index); }));
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::ExtendedSelection);
-    setDragDropMode(QAbstractItemView::DragDrop);
-    setDropIndicatorShown(true);
-    setAlternatingRowColors(true);
+        [](const QModelIndex& index) { return OutlineModel::itemOf(index); });
     header()->setStretchLastSection(true);
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {
         const OutlineItem item = OutlineModel::itemOf(index);
         if (delegate_ != nullptr && !delegate_->outlineViewShouldExpandItem(*this, item))
             collapse(index);
     });
-    connectActions(this, &action_, &doubleAction_, this);
-}
-
-OutlineView::~OutlineView() {
-    setModel(nullptr);
-}
-
-SelectionGuard* OutlineView::Guard() const {
-    return static_cast<SelectionGuard*>(selectionModel());
-}
-
-void OutlineView::addTableColumn(TableColumn column, int width) {
-    columns_.push_back(std::move(column));
-    model_->reset();
-    if (width > 0)
-        setColumnWidth(static_cast<int>(columns_.size()) - 1, width);
 }
 
 void OutlineView::setDataSource(OutlineDataSource* dataSource) {
     dataSource_ = dataSource;
     reloadData();
-}
-
-void OutlineView::registerForDraggedTypes(const QStringList& types) {
-    draggedTypes_ = types;
-    setAcceptDrops(!types.isEmpty());
 }
 
 void OutlineView::CollectExpanded(const QModelIndex& parent,
@@ -190,14 +162,13 @@ void OutlineView::selectItem(OutlineItem item, bool extend) {
     selectionModel()->select(IndexOf(item), command);
 }
 
-void OutlineView::deselectAll() {
-    selectionModel()->clearSelection();
-}
-
 void OutlineView::setDropItemDropChildIndex(OutlineItem item, int index) {
     dropItem_ = item;
     dropIndex_ = index;
 }
+
+OutlineModel::OutlineModel(OutlineView& view)
+    : ColumnModel(view.columns_, view.draggedTypes_), view_(view) {}
 
 void OutlineModel::reset() {
     beginResetModel();
@@ -245,10 +216,6 @@ int OutlineModel::rowCount(const QModelIndex& parent) const {
     return std::max(view_.dataSource_->outlineViewNumberOfChildrenOfItem(view_, item), 0);
 }
 
-int OutlineModel::columnCount(const QModelIndex&) const {
-    return static_cast<int>(view_.columns_.size());
-}
-
 bool OutlineModel::hasChildren(const QModelIndex& parent) const {
     const OutlineItem item = itemOf(parent);
     if (view_.dataSource_ == nullptr || parent.column() > 0)
@@ -256,52 +223,24 @@ bool OutlineModel::hasChildren(const QModelIndex& parent) const {
     return item == kRootItem || view_.dataSource_->outlineViewIsItemExpandable(view_, item);
 }
 
-Cell OutlineModel::DressedCell(const QModelIndex& index) const {
-    Cell cell;
-    if (view_.delegate_ != nullptr) {
-        view_.delegate_->outlineViewWillDisplayCellForTableColumnItem(
-            view_, cell, view_.columns_[index.column()].identifier, itemOf(index));
-    }
-    return cell;
+bool OutlineModel::HasDataSource() const {
+    return view_.dataSource_ != nullptr;
 }
 
-QVariant OutlineModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || view_.dataSource_ == nullptr)
-        return {};
-    const TableColumn& column = view_.columns_[index.column()];
-    const QVariant value = view_.dataSource_->outlineViewObjectValueForTableColumnByItem(
-        view_, column.identifier, itemOf(index));
-    return cellData(column, value, DressedCell(index), role);
+QVariant OutlineModel::Value(const QModelIndex& index, const QString& column) const {
+    return view_.dataSource_->outlineViewObjectValueForTableColumnByItem(view_, column,
+                                                                         itemOf(index));
 }
 
-bool OutlineModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (!index.isValid() || view_.dataSource_ == nullptr)
-        return false;
-    const TableColumn& column = view_.columns_[index.column()];
-    const QVariant edited = editedValue(column, value, role);
-    if (!edited.isValid())
-        return false;
-    view_.dataSource_->outlineViewSetObjectValueForTableColumnByItem(
-        view_, edited, column.identifier, itemOf(index));
-    emit dataChanged(index, index);
-    return true;
+void OutlineModel::Dress(const QModelIndex& index, const QString& column, Cell& cell) const {
+    if (view_.delegate_ != nullptr)
+        view_.delegate_->outlineViewWillDisplayCellForTableColumnItem(view_, cell, column,
+                                                                      itemOf(index));
 }
 
-Qt::ItemFlags OutlineModel::flags(const QModelIndex& index) const {
-    if (!index.isValid())
-        return Qt::ItemIsDropEnabled;
-    return cellFlags(view_.columns_[index.column()], DressedCell(index));
-}
-
-QVariant OutlineModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
-        section >= columnCount())
-        return {};
-    return view_.columns_[section].title;
-}
-
-QStringList OutlineModel::mimeTypes() const {
-    return mimeTypesOf(view_.draggedTypes_);
+void OutlineModel::Store(const QModelIndex& index, const QString& column, const QVariant& value) {
+    view_.dataSource_->outlineViewSetObjectValueForTableColumnByItem(view_, value, column,
+                                                                     itemOf(index));
 }
 
 QMimeData* OutlineModel::mimeData(const QModelIndexList& indexes) const {
@@ -319,14 +258,6 @@ QMimeData* OutlineModel::mimeData(const QModelIndexList& indexes) const {
     return pasteboard.mimeData().release();
 }
 
-Qt::DropActions OutlineModel::supportedDropActions() const {
-    return Qt::CopyAction | Qt::MoveAction;
-}
-
-Qt::DropActions OutlineModel::supportedDragActions() const {
-    return Qt::CopyAction | Qt::MoveAction;
-}
-
 unsigned OutlineModel::Validate(const DraggingInfo& info, int row,
                                 const QModelIndex& parent) const {
     // Qt's row -1 under a parent is a drop on the parent itself.
@@ -335,19 +266,8 @@ unsigned OutlineModel::Validate(const DraggingInfo& info, int row,
         view_, info, view_.dropItem_, view_.dropIndex_);
 }
 
-bool OutlineModel::canDropMimeData(const QMimeData* data, Qt::DropAction, int row, int,
-                                   const QModelIndex& parent) const {
-    const auto info = acceptableDrag(data, view_.draggedTypes_);
-    return info && view_.dataSource_ != nullptr &&
-           Validate(*info, row, parent) != kDragOperationNone;
-}
-
-bool OutlineModel::dropMimeData(const QMimeData* data, Qt::DropAction, int row, int,
-                                const QModelIndex& parent) {
-    const auto info = acceptableDrag(data, view_.draggedTypes_);
-    if (!info || view_.dataSource_ == nullptr || Validate(*info, row, parent) == kDragOperationNone)
-        return false;
-    return view_.dataSource_->outlineViewAcceptDropItemChildIndex(view_, *info, view_.dropItem_,
+bool OutlineModel::Accept(const DraggingInfo& info) {
+    return view_.dataSource_->outlineViewAcceptDropItemChildIndex(view_, info, view_.dropItem_,
                                                                   view_.dropIndex_);
 }
 

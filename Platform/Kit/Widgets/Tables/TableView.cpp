@@ -6,40 +6,17 @@
 
 namespace platform::kit {
 
-TableView::TableView(QWidget* parent)
-    : QTableView(parent), model_(std::make_unique<TableModel>(*this)) {
-    setModel(model_.get());
-    setSelectionModel(new SelectionGuard(
-        this, kTableViewSelectionDidChangeNotification, this,
+TableView::TableView(QWidget* parent) : ColumnView(parent) {
+    Install(
+        std::make_unique<TableModel>(*this), kTableViewSelectionDidChangeNotification,
         [this](const QModelIndex& index) {
             return delegate_ == nullptr || delegate_->tableViewShouldSelectRow(*this, index.row());
         },
-        [](const QModelIndex& index) { return static_cast<quintptr>(index.row()); }));
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::ExtendedSelection);
+        [](const QModelIndex& index) { return static_cast<quintptr>(index.row()); });
     verticalHeader()->hide();
     horizontalHeader()->setStretchLastSection(true);
-    setDragDropMode(QAbstractItemView::DragDrop);
-    setDropIndicatorShown(true);
-    setAlternatingRowColors(true);
     connect(this, &QAbstractItemView::pressed, this,
             [this](const QModelIndex& index) { clickedRow_ = index.row(); });
-    connectActions(this, &action_, &doubleAction_, this);
-}
-
-TableView::~TableView() {
-    setModel(nullptr);
-}
-
-SelectionGuard* TableView::Guard() const {
-    return static_cast<SelectionGuard*>(selectionModel());
-}
-
-void TableView::addTableColumn(TableColumn column, int width) {
-    columns_.push_back(std::move(column));
-    model_->reset();
-    if (width > 0)
-        setColumnWidth(static_cast<int>(columns_.size()) - 1, width);
 }
 
 int TableView::columnWithIdentifier(const QString& identifier) const {
@@ -53,11 +30,6 @@ int TableView::columnWithIdentifier(const QString& identifier) const {
 void TableView::setDataSource(TableDataSource* dataSource) {
     dataSource_ = dataSource;
     reloadData();
-}
-
-void TableView::registerForDraggedTypes(const QStringList& types) {
-    draggedTypes_ = types;
-    setAcceptDrops(!types.isEmpty());
 }
 
 void TableView::reloadData() {
@@ -104,10 +76,6 @@ void TableView::deselectRow(int row) {
     selectionModel()->select(model_->index(row, 0), QItemSelectionModel::Deselect);
 }
 
-void TableView::deselectAll() {
-    selectionModel()->clearSelection();
-}
-
 void TableView::scrollRowToVisible(int row) {
     scrollTo(model_->index(row, 0));
 }
@@ -117,62 +85,37 @@ void TableView::setDropRowDropOperation(int row, DropOperation operation) {
     dropOperation_ = operation;
 }
 
+TableModel::TableModel(TableView& view)
+    : ColumnModel(view.columns_, view.draggedTypes_), view_(view) {}
+
+QModelIndex TableModel::index(int row, int column, const QModelIndex& parent) const {
+    if (parent.isValid() || row < 0 || column < 0 || row >= rowCount() || column >= columnCount())
+        return {};
+    return createIndex(row, column);
+}
+
 int TableModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid() || view_.dataSource_ == nullptr)
         return 0;
     return std::max(view_.dataSource_->numberOfRowsInTableView(view_), 0);
 }
 
-int TableModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(view_.columns_.size());
+bool TableModel::HasDataSource() const {
+    return view_.dataSource_ != nullptr;
 }
 
-Cell TableModel::DressedCell(const QModelIndex& index) const {
-    Cell cell;
-    if (view_.delegate_ != nullptr) {
-        view_.delegate_->tableViewWillDisplayCellForTableColumnRow(
-            view_, cell, view_.columns_[index.column()].identifier, index.row());
-    }
-    return cell;
+QVariant TableModel::Value(const QModelIndex& index, const QString& column) const {
+    return view_.dataSource_->tableViewObjectValueForTableColumnRow(view_, column, index.row());
 }
 
-QVariant TableModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || view_.dataSource_ == nullptr)
-        return {};
-    const TableColumn& column = view_.columns_[index.column()];
-    const QVariant value = view_.dataSource_->tableViewObjectValueForTableColumnRow(
-        view_, column.identifier, index.row());
-    return cellData(column, value, DressedCell(index), role);
+void TableModel::Dress(const QModelIndex& index, const QString& column, Cell& cell) const {
+    if (view_.delegate_ != nullptr)
+        view_.delegate_->tableViewWillDisplayCellForTableColumnRow(view_, cell, column,
+                                                                   index.row());
 }
 
-bool TableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (!index.isValid() || view_.dataSource_ == nullptr)
-        return false;
-    const TableColumn& column = view_.columns_[index.column()];
-    const QVariant edited = editedValue(column, value, role);
-    if (!edited.isValid())
-        return false;
-    view_.dataSource_->tableViewSetObjectValueForTableColumnRow(view_, edited, column.identifier,
-                                                                index.row());
-    emit dataChanged(index, index);
-    return true;
-}
-
-Qt::ItemFlags TableModel::flags(const QModelIndex& index) const {
-    if (!index.isValid())
-        return Qt::ItemIsDropEnabled;
-    return cellFlags(view_.columns_[index.column()], DressedCell(index));
-}
-
-QVariant TableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
-        section >= columnCount())
-        return {};
-    return view_.columns_[section].title;
-}
-
-QStringList TableModel::mimeTypes() const {
-    return mimeTypesOf(view_.draggedTypes_);
+void TableModel::Store(const QModelIndex& index, const QString& column, const QVariant& value) {
+    view_.dataSource_->tableViewSetObjectValueForTableColumnRow(view_, value, column, index.row());
 }
 
 QMimeData* TableModel::mimeData(const QModelIndexList& indexes) const {
@@ -190,14 +133,6 @@ QMimeData* TableModel::mimeData(const QModelIndexList& indexes) const {
     return pasteboard.mimeData().release();
 }
 
-Qt::DropActions TableModel::supportedDropActions() const {
-    return Qt::CopyAction | Qt::MoveAction;
-}
-
-Qt::DropActions TableModel::supportedDragActions() const {
-    return Qt::CopyAction | Qt::MoveAction;
-}
-
 unsigned TableModel::Validate(const DraggingInfo& info, int row, const QModelIndex& parent) const {
     // Qt's "on an item" is the parent; "between" is a row; neither is past the last row.
     if (parent.isValid())
@@ -208,19 +143,8 @@ unsigned TableModel::Validate(const DraggingInfo& info, int row, const QModelInd
         view_, info, view_.dropRow_, view_.dropOperation_);
 }
 
-bool TableModel::canDropMimeData(const QMimeData* data, Qt::DropAction, int row, int,
-                                 const QModelIndex& parent) const {
-    const auto info = acceptableDrag(data, view_.draggedTypes_);
-    return info && view_.dataSource_ != nullptr &&
-           Validate(*info, row, parent) != kDragOperationNone;
-}
-
-bool TableModel::dropMimeData(const QMimeData* data, Qt::DropAction, int row, int,
-                              const QModelIndex& parent) {
-    const auto info = acceptableDrag(data, view_.draggedTypes_);
-    if (!info || view_.dataSource_ == nullptr || Validate(*info, row, parent) == kDragOperationNone)
-        return false;
-    return view_.dataSource_->tableViewAcceptDropRowDropOperation(view_, *info, view_.dropRow_,
+bool TableModel::Accept(const DraggingInfo& info) {
+    return view_.dataSource_->tableViewAcceptDropRowDropOperation(view_, info, view_.dropRow_,
                                                                   view_.dropOperation_);
 }
 
