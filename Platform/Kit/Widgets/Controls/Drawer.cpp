@@ -8,7 +8,8 @@
 namespace platform::kit {
 
 Drawer::Drawer(QWidget* window, Edge edge)
-    : QWidget(window, Qt::Tool | Qt::FramelessWindowHint), window_(window), edge_(edge) {
+    : QFrame(window, Qt::Tool | Qt::FramelessWindowHint), window_(window), edge_(edge) {
+    setFrameStyle(QFrame::Panel | QFrame::Raised);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     setAutoFillBackground(true);

@@ -2,8 +2,8 @@
 // A panel that slides out beside an edge of its window. Opening and closing post the will/did
 // notifications with the drawer as object.
 
+#include <QFrame>
 #include <QPointer>
-#include <QWidget>
 
 namespace platform::kit {
 
@@ -12,7 +12,7 @@ inline const QString kDrawerDidOpenNotification = QStringLiteral("DrawerDidOpenN
 inline const QString kDrawerWillCloseNotification = QStringLiteral("DrawerWillCloseNotification");
 inline const QString kDrawerDidCloseNotification = QStringLiteral("DrawerDidCloseNotification");
 
-class Drawer : public QWidget {
+class Drawer : public QFrame {
   public:
     enum class Edge { Left, Right, Top, Bottom };
     enum class State { Closed, Open };

@@ -69,7 +69,7 @@ void OutlineView::reloadData() {
     guard->NoteChange();
 }
 
-QModelIndex OutlineView::IndexOf(OutlineItem item) const {
+QModelIndex OutlineView::indexForItem(OutlineItem item) const {
     const QModelIndex known = model_->indexOfKnown(item);
     return known.isValid() ? known : FindShown(QModelIndex(), item);
 }
@@ -91,7 +91,7 @@ QModelIndex OutlineView::FindShown(const QModelIndex& parent, OutlineItem item) 
 }
 
 void OutlineView::expandItem(OutlineItem item, bool children) {
-    const QModelIndex index = IndexOf(item);
+    const QModelIndex index = indexForItem(item);
     if (!index.isValid())
         return;
     if (children)
@@ -101,11 +101,11 @@ void OutlineView::expandItem(OutlineItem item, bool children) {
 }
 
 void OutlineView::collapseItem(OutlineItem item) {
-    collapse(IndexOf(item));
+    collapse(indexForItem(item));
 }
 
 bool OutlineView::isItemExpanded(OutlineItem item) const {
-    const QModelIndex index = IndexOf(item);
+    const QModelIndex index = indexForItem(item);
     return index.isValid() && isExpanded(index);
 }
 
@@ -159,7 +159,7 @@ int OutlineView::selectedRow() const {
 
 void OutlineView::selectItem(OutlineItem item, bool extend) {
     const auto command = extend ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect;
-    selectionModel()->select(IndexOf(item), command);
+    selectionModel()->select(indexForItem(item), command);
 }
 
 void OutlineView::setDropItemDropChildIndex(OutlineItem item, int index) {

@@ -83,10 +83,11 @@ class OutlineView : public ColumnView<QTreeView, OutlineModel> {
     void selectItem(OutlineItem item, bool extend = false);
 
     void setDropItemDropChildIndex(OutlineItem item, int index);
+    // The model index of an item under the root or an expanded item; invalid otherwise.
+    QModelIndex indexForItem(OutlineItem item) const;
 
   private:
     friend class OutlineModel;
-    QModelIndex IndexOf(OutlineItem item) const;
     QModelIndex FindShown(const QModelIndex& parent, OutlineItem item) const;
     void CollectExpanded(const QModelIndex& parent, std::vector<OutlineItem>& items) const;
     void Reexpand(const QModelIndex& parent, const std::vector<OutlineItem>& expanded);

@@ -175,4 +175,30 @@ TEST_F(OutlineTest, ReloadKeepsExpandedFoldersAndSelection) {
     EXPECT_EQ(outline.numberOfRows(), 3);
 }
 
+TEST_F(OutlineTest, DraggedItemsDropOnAFolderOrRetargetedToTheTop) {
+    outline.expandItem(10);
+    outline.registerForDraggedTypes({testsupport::kRowsType});
+    OutlineModel* model = outline.adapter();
+    const QModelIndexList dragged{outline.indexForItem(21), outline.indexForItem(11)};
+    const std::unique_ptr<QMimeData> data(model->mimeData(dragged));
+    ASSERT_NE(data, nullptr);
+    const struct {
+        const char* name;
+        QModelIndex parent;
+        int row;
+        std::pair<OutlineItem, int> proposed;
+        std::pair<OutlineItem, int> dropped;
+    } cases[] = {
+        {"on a folder", outline.indexForItem(20), -1, {20, -1}, {20, -1}},
+        {"between two children", outline.indexForItem(10), 1, {10, 1}, {10, 1}},
+        {"on a file, moved to the top", outline.indexForItem(11), -1, {11, -1}, {kRootItem, -1}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(model->dropMimeData(data.get(), Qt::MoveAction, c.row, 0, c.parent)) << c.name;
+        EXPECT_EQ(tree.proposed, c.proposed) << c.name;
+        EXPECT_EQ(tree.dropped, c.dropped) << c.name;
+    }
+    EXPECT_EQ(tree.droppedItems, (QVariantList{21ull, 11ull}));
+}
+
 }  // namespace

@@ -121,6 +121,34 @@ class TreeSource : public platform::kit::OutlineDataSource {
         return names[item];
     }
 
+    bool outlineViewWriteItemsToPasteboard(platform::kit::OutlineView& view,
+                                           const std::vector<platform::kit::OutlineItem>& items,
+                                           platform::kit::Pasteboard& pasteboard) override {
+        QVariantList ids;
+        for (platform::kit::OutlineItem item : items)
+            ids << QVariant::fromValue(static_cast<qulonglong>(item));
+        pasteboard.setItems(kRowsType, ids, &view);
+        return true;
+    }
+    unsigned outlineViewValidateDropProposedItemProposedChildIndex(
+        platform::kit::OutlineView& view, const platform::kit::DraggingInfo&,
+        platform::kit::OutlineItem item, int index) override {
+        proposed = {item, index};
+        if (folders.count(item) == 0 && item != platform::kit::kRootItem)
+            view.setDropItemDropChildIndex(platform::kit::kRootItem, -1);  // onto the top
+        return platform::kit::kDragOperationMove;
+    }
+    bool outlineViewAcceptDropItemChildIndex(platform::kit::OutlineView&,
+                                             const platform::kit::DraggingInfo& info,
+                                             platform::kit::OutlineItem item, int index) override {
+        const auto ids = info.draggingPasteboard().items(kRowsType);
+        if (!ids)
+            return false;
+        dropped = {item, index};
+        droppedItems = *ids;
+        return true;
+    }
+
     void add(platform::kit::OutlineItem parent, platform::kit::OutlineItem item,
              const QString& name, bool folder) {
         children[parent].push_back(item);
@@ -132,6 +160,9 @@ class TreeSource : public platform::kit::OutlineDataSource {
     std::map<platform::kit::OutlineItem, std::vector<platform::kit::OutlineItem>> children;
     std::map<platform::kit::OutlineItem, QString> names;
     std::map<platform::kit::OutlineItem, bool> folders;
+    std::pair<platform::kit::OutlineItem, int> proposed{99, 99};
+    std::pair<platform::kit::OutlineItem, int> dropped{99, 99};
+    QVariantList droppedItems;
 };
 
 }  // namespace testsupport
