@@ -11,6 +11,7 @@ TabView::TabView(QWidget* parent) : QTabWidget(parent) {
 
 void TabView::addTabViewItem(QWidget* page, const QString& identifier, const QString& label) {
     page->setObjectName(identifier);
+    page->setAccessibleName(label);
     addTab(page, label);
 }
 

@@ -25,7 +25,8 @@ SavePanel::SavePanel(QFileDialog::AcceptMode mode) : dialog_(new QFileDialog) {
 SavePanel::~SavePanel() {
     if (dialog_ != nullptr) {
         Sheet::end(dialog_, kCancelButton);
-        delete dialog_.data();
+        // The panel may go while its dialog is still emitting finished().
+        dialog_->deleteLater();
     }
 }
 
@@ -94,7 +95,7 @@ bool SavePanel::beginSheetForDirectory(Window* window, Sheet::EndHandler onEnd) 
         return false;
     if (PanelResponder* responder = PanelResponder::installed()) {
         const PanelAnswer answer = responder->answer(Shown());
-        QTimer::singleShot(0, window, [this, answer, onEnd = std::move(onEnd)] {
+        QTimer::singleShot(0, dialog_, [this, answer, onEnd = std::move(onEnd)] {
             Finish(answer.code, answer.paths);
             if (onEnd)
                 onEnd(answer.code);

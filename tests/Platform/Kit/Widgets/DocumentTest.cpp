@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 
 #include <csignal>
@@ -154,6 +155,22 @@ TEST_F(DocumentTest, SaveAsWritesAtomicallyThroughTheSavePanel) {
     EXPECT_FALSE(document->isDocumentEdited());
     ASSERT_EQ(panels.shown().size(), 1u);
     EXPECT_EQ(panels.shown()[0].allowedTypes, QStringList{"qtl"});
+}
+
+TEST_F(DocumentTest, SaveAsThroughAVisibleSheetWritesTheChosenFile) {
+    TextDocument* document = NewDocument();
+    document->text = "sheet contents";
+    bool saved = false;
+    document->saveDocumentAs([&](bool ok) { saved = ok; });
+    auto* dialog = qobject_cast<QFileDialog*>(document->window()->attachedSheet());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    const auto path = dir.Path() / "Sheet.qtl";
+    dialog->selectFile(Q(path));
+    static_cast<QDialog*>(dialog)->accept();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return saved; }));
+    EXPECT_EQ(testsupport::ReadFile(path), "sheet contents");
+    EXPECT_EQ(document->window()->attachedSheet(), nullptr);
 }
 
 // Each way a write can fail leaves the previous file as it was and reports the failure.

@@ -79,6 +79,13 @@ TEST_F(WindowTest, EveryRegisteredLayoutHasItsDeclaredOutlets) {
         ASSERT_NE(controller.window(), nullptr) << name.toStdString();
         EXPECT_EQ(registry.missingOutlets(name, *controller.window()), QStringList())
             << name.toStdString();
+        // What assistive tools read: every named widget has an accessible name.
+        for (const QWidget* widget : controller.window()->findChildren<QWidget*>()) {
+            if (!widget->objectName().isEmpty() && !widget->objectName().startsWith("qt_")) {
+                EXPECT_FALSE(widget->accessibleName().isEmpty())
+                    << name.toStdString() << " " << widget->objectName().toStdString();
+            }
+        }
     }
 }
 
@@ -145,7 +152,11 @@ TEST_F(WindowTest, MiniaturizeTitleAndZoom) {
     EXPECT_TRUE(window->isWindowModified());
     window->setZoomButtonEnabled(false);
     EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    window->resize(400, 300);
     window->makeKeyAndOrderFront();
+    window->center();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(window->frameGeometry().center().x(), screen.center().x());
     window->miniaturize();
     EXPECT_TRUE(window->isMiniaturized());
     window->deminiaturize();
