@@ -16,6 +16,9 @@ AppDelegate* g_delegate = nullptr;
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     setQuitOnLastWindowClosed(false);
     setEventTrackingProbe([] { return QApplication::activePopupWidget() != nullptr; });
+    // Documents own widgets, which must go before the application object does.
+    connect(this, &QCoreApplication::aboutToQuit, this,
+            [] { DocumentController::shared().closeAllDocuments(); });
 }
 
 int Application::run(AppDelegate& delegate) {

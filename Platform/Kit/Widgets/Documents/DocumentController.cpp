@@ -1,5 +1,6 @@
 #include "Platform/Kit/Widgets/Documents/DocumentController.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -61,6 +62,8 @@ Document* DocumentController::openUntitledDocumentOfType(const QString& name, bo
         return nullptr;
     }
     std::unique_ptr<Document> document = it->second.factory();
+    if (document == nullptr)
+        return nullptr;
     document->setFileType(name);
     document->setUntitledNumber(++untitledCount_);
     return Adopt(std::move(document), display);
@@ -83,6 +86,8 @@ Document* DocumentController::openDocumentWithContentsOfFile(const QString& path
         return nullptr;
     }
     std::unique_ptr<Document> document = types_.at(type).factory();
+    if (document == nullptr)
+        return nullptr;
     document->setFileType(type);
     document->setFileName(absolute);
     if (!document->readFromFile(absolute, type)) {
@@ -112,17 +117,17 @@ void DocumentController::removeDocument(Document* document) {
                                  [&](const auto& d) { return d.get() == document; });
     if (it == documents_.end())
         return;
-    std::shared_ptr<Document> leaving(std::move(*it));
+    closed_.push_back(std::move(*it));
     documents_.erase(it);
     if (current_ == document)
         current_ = documents_.empty() ? nullptr : documents_.back().get();
-    // Its window may be inside its own close event right now.
-    QTimer::singleShot(0, [leaving] {});
+    QTimer::singleShot(0, qApp, [this] { closed_.clear(); });
 }
 
 void DocumentController::closeAllDocuments() {
     while (!documents_.empty())
         documents_.back()->close();
+    closed_.clear();
 }
 
 void DocumentController::reviewUnsavedDocuments(std::function<void(bool proceed)> done) {

@@ -38,9 +38,10 @@ class DocumentController {
 
     // Asks about each edited document in turn; `done` learns whether all may close.
     void reviewUnsavedDocuments(std::function<void(bool proceed)> done);
-    // Takes `document` out of the list; it is deleted from the event loop.
+    // Takes `document` out of the list; it is deleted from the event loop, since its window
+    // may be inside its own close event.
     void removeDocument(Document* document);
-    // Closes every document at once (quitting, and between tests).
+    // Closes and deletes every document at once (quitting, and between tests).
     void closeAllDocuments();
 
   private:
@@ -53,6 +54,7 @@ class DocumentController {
 
     std::map<QString, Type> types_;
     std::vector<std::unique_ptr<Document>> documents_;
+    std::vector<std::unique_ptr<Document>> closed_;
     Document* current_ = nullptr;
     int untitledCount_ = 0;
 };

@@ -107,11 +107,14 @@ std::optional<QStringList> Pasteboard::filenames() const {
         return std::nullopt;
     QStringList paths;
     for (const QUrl& url : data_->urls()) {
-        if (!url.isLocalFile() || !url.host().isEmpty()) {
+        const bool local = url.host().isEmpty() || url.host() == QStringLiteral("localhost");
+        if (!url.isLocalFile() || !local) {
             engine::DiagLine("drag: refused a dropped URL that is not a local file");
             return std::nullopt;
         }
-        paths << url.toLocalFile();
+        QUrl file = url;
+        file.setHost(QString());  // "localhost" names this machine, not a share
+        paths << file.toLocalFile();
     }
     if (paths.isEmpty())
         return std::nullopt;

@@ -118,6 +118,7 @@ TEST_F(DragDropTest, FileDropsAreLocalFilesOnly) {
         {"http", {QUrl("http://example.invalid/a.mp3")}, false},
         {"one of two remote", {QUrl::fromLocalFile("/a.mp3"), QUrl("ftp://h/b.mp3")}, false},
         {"remote host", {QUrl("file://server/share/a.mp3")}, false},
+        {"localhost", {QUrl("file://localhost/music/b.mp3")}, true},
         {"none", {}, false},
     };
     for (const auto& c : cases) {
@@ -125,7 +126,7 @@ TEST_F(DragDropTest, FileDropsAreLocalFilesOnly) {
         data.setUrls(c.urls);
         EXPECT_EQ(Drop(data), c.accepted) << c.name;
     }
-    EXPECT_EQ(Titles(toSource), (QStringList{"/music/a.mp3", "x"}));
+    EXPECT_EQ(Titles(toSource), (QStringList{"/music/b.mp3", "/music/a.mp3", "x"}));
     Pasteboard written;
     written.setFilenames({QStringLiteral("/a b/c.wav")});
     EXPECT_EQ(Pasteboard(*written.mimeData()).filenames(), QStringList{"/a b/c.wav"});

@@ -175,6 +175,25 @@ TEST_F(OutlineTest, ReloadKeepsExpandedFoldersAndSelection) {
     EXPECT_EQ(outline.numberOfRows(), 3);
 }
 
+TEST_F(OutlineTest, DelegateRefusesExpandingAndSelecting) {
+    struct Refusing : OutlineDelegate {
+        bool outlineViewShouldExpandItem(OutlineView&, OutlineItem item) override {
+            return item != 10;
+        }
+        bool outlineViewShouldSelectItem(OutlineView&, OutlineItem item) override {
+            return item != 11;
+        }
+    } delegate;
+    outline.setDelegate(&delegate);
+    outline.expandItem(10);
+    EXPECT_FALSE(outline.isItemExpanded(10));
+    outline.selectItem(11);
+    EXPECT_TRUE(outline.selectedItems().empty());
+    outline.selectItem(10);
+    EXPECT_EQ(outline.selectedItems(), std::vector<OutlineItem>{10});
+    outline.setDelegate(nullptr);
+}
+
 TEST_F(OutlineTest, DraggedItemsDropOnAFolderOrRetargetedToTheTop) {
     outline.expandItem(10);
     outline.registerForDraggedTypes({testsupport::kRowsType});

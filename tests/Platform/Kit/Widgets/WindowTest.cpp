@@ -30,6 +30,7 @@ class TestController : public WindowController {
         return allowClose && WindowController::windowShouldClose(window);
     }
     void windowWillClose(Window&) override { ++willClose; }
+    void windowDidBecomeKey(Window&) override { ++becameKey; }
     QSize windowWillResizeToSize(Window&, QSize proposed) override {
         return QSize(std::max(proposed.width(), 300), proposed.height());
     }
@@ -39,6 +40,7 @@ class TestController : public WindowController {
     int awoke = 0;
     int closeQuestions = 0;
     int willClose = 0;
+    int becameKey = 0;
     bool allowClose = false;
 };
 
@@ -129,7 +131,8 @@ TEST_F(WindowTest, FrameTopLeftPointIsInBottomLeftScreenCoordinates) {
 TEST_F(WindowTest, DelegateDecidesAboutClosingAndResizing) {
     TestController controller;
     Window* window = controller.window();
-    window->show();
+    window->makeKeyAndOrderFront();
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return controller.becameKey > 0; }));
     EXPECT_FALSE(window->performClose());
     EXPECT_TRUE(window->isVisible());
     controller.allowClose = true;
