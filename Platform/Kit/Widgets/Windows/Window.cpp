@@ -69,7 +69,8 @@ void Window::setTitle(const QString& title) {
 }
 
 void Window::closeEvent(QCloseEvent* event) {
-    if (delegate_ != nullptr && !delegate_->windowShouldClose(*this)) {
+    // A window waits for its sheet, as the sheet waits for an answer.
+    if (sheet_ != nullptr || (delegate_ != nullptr && !delegate_->windowShouldClose(*this))) {
         event->ignore();
         return;
     }

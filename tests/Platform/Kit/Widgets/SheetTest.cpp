@@ -43,6 +43,8 @@ TEST_F(SheetTest, BeginReturnsAtOnceAndEndCallsTheHandlerOnceWithTheCode) {
     EXPECT_EQ(window()->attachedSheet(), sheet());
     EXPECT_TRUE(sheet()->isVisible());
     EXPECT_TRUE(codes.empty());
+    EXPECT_FALSE(window()->performClose());  // not while the sheet waits
+    EXPECT_TRUE(window()->isVisible());
     Sheet::end(sheet(), 42);
     Sheet::end(sheet(), 43);
     EXPECT_EQ(codes, std::vector<int>{42});
