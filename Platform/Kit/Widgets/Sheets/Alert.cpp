@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -15,6 +17,7 @@ namespace platform::kit {
 namespace {
 
 std::atomic<int> g_beeps{0};
+constexpr int kMinimumWidth = 380;
 
 QStringList ButtonsOrOk(const QStringList& buttons) {
     return buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : buttons;
@@ -37,7 +40,18 @@ QMessageBox* MakeBox(QWidget* parent, const ShownAlert& alert) {
     auto* box = new QMessageBox(IconOf(alert.style), alert.title, alert.title,
                                 QMessageBox::NoButton, parent);
     named(box, QStringLiteral("alert"), alert.title);
+    box->setTextFormat(Qt::PlainText);
     box->setInformativeText(alert.message);
+    if (auto* title = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        QFont bold = title->font();
+        bold.setBold(true);
+        title->setFont(bold);
+    }
+    // A message box sizes itself to its words; a floor keeps short messages from wrapping.
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+        grid->addItem(new QSpacerItem(kMinimumWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     for (qsizetype i = 0; i < alert.buttons.size(); ++i) {
         QPushButton* button = box->addButton(alert.buttons[i], QMessageBox::ActionRole);
         named(button, QStringLiteral("alertButton%1").arg(i), alert.buttons[i]);

@@ -64,6 +64,10 @@ bool Sheet::begin(QDialog* panel, Window* window, EndHandler onEnd) {
     attached.destroyed =
         QObject::connect(panel, &QObject::destroyed, [panel] { AttachedSheets().erase(panel); });
     panel->open();
+    // Sheets hang from the top of their window, in the middle.
+    panel->adjustSize();
+    const QRect frame = window->geometry();
+    panel->move(frame.x() + (frame.width() - panel->width()) / 2, frame.y());
     return true;
 }
 

@@ -1,7 +1,9 @@
-// Shows the gallery window until it is closed, for a look on a real screen.
+// Shows the gallery window until it is closed, for a look on a real screen; --alert adds an
+// alert sheet.
 
 #include "Platform/Kit/Widgets/Application/Application.h"
 #include "Platform/Kit/Widgets/Controls/Drawer.h"
+#include "Platform/Kit/Widgets/Sheets/Alert.h"
 #include "Platform/Kit/Widgets/Windows/WindowController.h"
 #include "tests/Platform/Kit/Widgets/TestLayouts.h"
 
@@ -13,6 +15,12 @@ class GalleryDelegate : public platform::kit::AppDelegate {
         controller_.showWindow();
         controller_.window()->setFrameTopLeftPoint(QPoint(40, 980));
         controller_.outlet<platform::kit::Drawer>(QStringLiteral("galleryDrawer"))->open();
+        if (QCoreApplication::arguments().contains(QStringLiteral("--alert"))) {
+            platform::kit::Alert::beginSheet(
+                controller_.window(), platform::kit::AlertStyle::Critical,
+                QStringLiteral("Drive Busy"), QStringLiteral("The recorder is in use."),
+                {QStringLiteral("OK"), QStringLiteral("Cancel")}, {});
+        }
     }
 
   private:
