@@ -67,7 +67,7 @@ bool Sheet::begin(QDialog* panel, Window* window, EndHandler onEnd) {
     // Sheets hang from the top of their window, in the middle.
     panel->adjustSize();
     const QRect frame = window->geometry();
-    panel->move(frame.x() + (frame.width() - panel->width()) / 2, frame.y());
+    panel->move(frame.x() + (frame.width() - panel->frameGeometry().width()) / 2, frame.y());
     return true;
 }
 

@@ -44,8 +44,8 @@ TEST_F(SheetTest, BeginReturnsAtOnceAndEndCallsTheHandlerOnceWithTheCode) {
     EXPECT_TRUE(sheet()->isVisible());
     EXPECT_TRUE(codes.empty());
     // It hangs from the middle of the window's top edge.
-    EXPECT_EQ(sheet()->geometry().y(), window()->geometry().y());
-    EXPECT_NEAR(sheet()->geometry().center().x(), window()->geometry().center().x(), 1);
+    EXPECT_EQ(sheet()->frameGeometry().y(), window()->geometry().y());
+    EXPECT_NEAR(sheet()->frameGeometry().center().x(), window()->geometry().center().x(), 1);
     EXPECT_FALSE(window()->performClose());  // not while the sheet waits
     EXPECT_TRUE(window()->isVisible());
     Sheet::end(sheet(), 42);
