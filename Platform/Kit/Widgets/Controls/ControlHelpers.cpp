@@ -22,6 +22,23 @@ constexpr const char* kTagProperty = "qm_tag";
 constexpr const char* kCancelProperty = "qm_cancel";
 constexpr int kProgressSteps = 10000;
 
+constexpr const char* kUserMovedProperty = "qm_userMoved";
+
+// Only the user's moves count, not values set by code: a move is marked when the user acts
+// and fires once the value has followed it.
+void ConnectSlider(QSlider* slider, const std::function<void()>& fire) {
+    QObject::connect(slider, &QAbstractSlider::actionTriggered, slider, [slider] {
+        // The new position is known here; the value follows right after.
+        slider->setProperty(kUserMovedProperty, slider->sliderPosition() != slider->value());
+    });
+    QObject::connect(slider, &QAbstractSlider::valueChanged, slider, [slider, fire] {
+        if (!slider->property(kUserMovedProperty).toBool())
+            return;
+        slider->setProperty(kUserMovedProperty, false);
+        fire();
+    });
+}
+
 }  // namespace
 
 void setTag(QObject* control, int tag) {
@@ -43,7 +60,7 @@ void setAction(QObject* control, Action action) {
     else if (auto* edit = qobject_cast<QLineEdit*>(control))
         QObject::connect(edit, &QLineEdit::returnPressed, control, fire);
     else if (auto* slider = qobject_cast<QSlider*>(control))
-        QObject::connect(slider, &QSlider::valueChanged, control, fire);
+        ConnectSlider(slider, fire);
     else if (auto* item = qobject_cast<QAction*>(control))
         QObject::connect(item, &QAction::triggered, control, fire);
     else if (auto* group = qobject_cast<QButtonGroup*>(control))

@@ -222,6 +222,16 @@ TEST(ControlHelpers, TagsKeyEquivalentsAndIndicators) {
     QSlider slider;
     setSliderSteps(&slider, 5);
     EXPECT_EQ(slider.maximum(), 4);
+    int moves = 0;
+    setAction(&slider, [&](QObject*) { ++moves; });
+    slider.setValue(2);                                          // by code: no action
+    slider.triggerAction(QAbstractSlider::SliderSingleStepAdd);  // as a key press does
+    EXPECT_EQ(moves, 1);
+    EXPECT_EQ(slider.value(), 3);
+    slider.triggerAction(QAbstractSlider::SliderToMaximum);
+    slider.triggerAction(QAbstractSlider::SliderToMaximum);  // no change: no second action
+    slider.setValue(0);
+    EXPECT_EQ(moves, 2);
 }
 
 }  // namespace
