@@ -18,7 +18,7 @@ QRect Window::ScreenGeometry() const {
 void Window::center() {
     const QRect screen = ScreenGeometry();
     const QRect frame = frameGeometry();
-    // Cocoa puts a centred window a little above the middle.
+    // A centred window sits a little above the middle, where the eye expects it.
     move(screen.x() + (screen.width() - frame.width()) / 2,
          screen.y() + (screen.height() - frame.height()) / 3);
 }
