@@ -2,8 +2,8 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
+#include "Platform/Kit/Core/Files/SaveFile.h"
 #include "Platform/Kit/Widgets/Documents/DocumentController.h"
 #include "Platform/Kit/Widgets/Panels/FilePanels.h"
 #include "Platform/Kit/Widgets/Sheets/Alert.h"
@@ -77,16 +77,7 @@ bool Document::writeToFile(const QString& path, const QString& type) {
     const std::optional<QByteArray> data = dataOfType(type);
     if (!data)
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    // commit() ignores a failed final flush, so a full disk would otherwise put a short
-    // file in place of the old one.
-    if (file.write(*data) != data->size() || !file.flush()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return writeFileAtomically(path, *data);
 }
 
 void Document::updateChangeCount(Change change) {
