@@ -70,6 +70,8 @@ TEST_F(TableTest, WillDisplayCellDressesTheCell) {
     EXPECT_EQ(model->data(At(2, QStringLiteral("Title")), Qt::ForegroundRole).value<QColor>(),
               QColor(Qt::gray));
     EXPECT_FALSE(model->data(At(1, QStringLiteral("Title")), Qt::ForegroundRole).isValid());
+    EXPECT_EQ(model->data(At(2, QStringLiteral("Use")), Qt::CheckStateRole), Qt::Checked);
+    EXPECT_EQ(model->data(At(1, QStringLiteral("Use")), Qt::CheckStateRole), Qt::Unchecked);
 }
 
 TEST_F(TableTest, RefusedRowsStayUnselectable) {

@@ -84,6 +84,7 @@ class RowsSource : public platform::kit::TableDataSource, public platform::kit::
         if (disabled.contains(row)) {
             cell.enabled = false;
             cell.textColor = Qt::gray;
+            cell.state = 1;  // shown checked whatever the value
         }
     }
 
