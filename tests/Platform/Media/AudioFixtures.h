@@ -1,0 +1,28 @@
+#pragma once
+// Audio files made at test time with ffmpeg and sox, and independent decodes to compare with.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace audiotest {
+
+// Runs ffmpeg (quiet, overwriting) with `args` followed by `out`; fails the test on error.
+std::filesystem::path Ffmpeg(const std::vector<std::string>& args,
+                             const std::filesystem::path& out);
+
+// A sine of `seconds` at `rate` Hz with `channels` channels, encoded by ffmpeg's `codec` args.
+std::filesystem::path Sine(const std::filesystem::path& out, double seconds, int rate, int channels,
+                           const std::vector<std::string>& codec = {});
+
+// The file decoded by ffmpeg to 44,100 Hz stereo s16le, the way a burn wants it.
+std::string FfmpegPcm(const std::filesystem::path& file);
+
+// The file's own samples as sox reads them: 16-bit signed little-endian, raw.
+std::string SoxPcm(const std::filesystem::path& file);
+
+// Swaps each 16-bit sample's bytes.
+std::string Swapped(std::string bytes);
+
+}  // namespace audiotest
