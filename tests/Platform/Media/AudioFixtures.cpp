@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <utility>
 
 #include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
@@ -29,6 +30,30 @@ std::filesystem::path Sine(const std::filesystem::path& out, double seconds, int
                                   std::to_string(channels)};
     args.insert(args.end(), codec.begin(), codec.end());
     return Ffmpeg(args, out);
+}
+
+std::filesystem::path SoxTone(const std::filesystem::path& out, uint64_t frames, int rate,
+                              int channels) {
+    const isotest::ToolResult r = isotest::RunTool(
+        {"sox", "-r", std::to_string(rate), "-n", "-c", std::to_string(channels), "-b", "16",
+         out.string(), "synth", std::to_string(frames) + "s", "sine", "440", "vol", "0.5"});
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    return out;
+}
+
+std::filesystem::path WavOf(const std::filesystem::path& out, const std::vector<int16_t>& samples) {
+    std::string raw;
+    for (const int16_t s : samples) {
+        raw.push_back(static_cast<char>(static_cast<uint16_t>(s) & 0xFF));
+        raw.push_back(static_cast<char>(static_cast<uint16_t>(s) >> 8));
+    }
+    const std::filesystem::path rawPath = out.string() + ".raw";
+    { std::ofstream(rawPath, std::ios::binary) << raw; }
+    const isotest::ToolResult r =
+        isotest::RunTool({"sox", "-t", "raw", "-r", "44100", "-e", "signed", "-b", "16", "-c", "2",
+                          "-L", rawPath.string(), out.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    return out;
 }
 
 std::string FfmpegPcm(const std::filesystem::path& file) {

@@ -16,6 +16,13 @@ std::filesystem::path Ffmpeg(const std::vector<std::string>& args,
 std::filesystem::path Sine(const std::filesystem::path& out, double seconds, int rate, int channels,
                            const std::vector<std::string>& codec = {});
 
+// A 16-bit WAV of exactly `frames` frames of a sine, made by sox.
+std::filesystem::path SoxTone(const std::filesystem::path& out, uint64_t frames, int rate,
+                              int channels);
+
+// A 16-bit stereo 44,100 Hz WAV holding these interleaved samples, made by sox.
+std::filesystem::path WavOf(const std::filesystem::path& out, const std::vector<int16_t>& samples);
+
 // The file decoded by ffmpeg to 44,100 Hz stereo s16le, the way a burn wants it.
 std::string FfmpegPcm(const std::filesystem::path& file);
 
