@@ -95,12 +95,16 @@ TEST_F(Decoder, LengthAndSamplesMatchAFullDecode) {
 }
 
 TEST_F(Decoder, LosslessSourcesComeBackBitExact) {
-    for (const char* name : {"s.wav", "s.aiff"}) {
-        SCOPED_TRACE(name);
-        const auto file = Sine(dir.Path() / name, 3, 44100, 2);
+    const auto wav = Sine(dir.Path() / "s.wav", 3, 44100, 2);
+    const std::string pcm = audiotest::SoxPcm(wav);
+    const auto aiff = audiotest::Ffmpeg({"-i", wav.string()}, dir.Path() / "s.aiff");
+    const auto flac =
+        audiotest::Ffmpeg({"-i", wav.string(), "-c:a", "flac"}, dir.Path() / "s.flac");
+    for (const auto& file : {wav, aiff, flac}) {
+        SCOPED_TRACE(file.filename());
         Reader reader = Open(file);
         EXPECT_EQ(GetMP3FrameCount(reader.get()), 3u * 44100);
-        EXPECT_TRUE(DecodeAll(reader.get(), 1).bytes == audiotest::SoxPcm(file));
+        EXPECT_TRUE(DecodeAll(reader.get(), 1).bytes == pcm);
     }
 }
 
