@@ -78,6 +78,9 @@ TEST_F(Decoder, LengthAndSamplesMatchAFullDecode) {
         {"s.m4a", {"-c:a", "aac"}},
         {"s.aac", {"-c:a", "aac"}},
         {"s.ogg", {"-c:a", "libvorbis"}},
+        {"s.w64", {}},
+        {"s.caf", {}},
+        {"s.au", {}},
     };
     for (const FormatCase& c : cases) {
         SCOPED_TRACE(c.name);
