@@ -85,13 +85,23 @@ int16_t PlanData(myBP_Pack& pack, const DiscFacts& disc, uint16_t* nextNumber) {
     return appendDataDPM(&pack, start, nextNumber);
 }
 
+// CD-Text goes into the lead-in of a disc written at once, or into an image file.
+int16_t AddCDText(myBP_Pack& pack, bool atOnce, uint16_t trackOffset) {
+    const bool toImage = FirstDestination(pack) == kImageFileDeviceRef;
+    if (!pack.bEncodeCDText || !(atOnce || toImage))
+        return kNone;
+    return generateCDTEXTRawData(&pack, trackOffset);
+}
+
 int16_t PlanAudio(myBP_Pack& pack, const DiscFacts& disc, uint16_t* nextNumber) {
     uint32_t start = 0;
     if (int16_t rc = SessionStart(pack, disc, 0, &start))
         return rc;
     if (int16_t rc = NewSession(pack, pack.bSAO, kSessionCdRom, start))
         return rc;
-    return appendAudioDPM(&pack, nextNumber);
+    if (int16_t rc = appendAudioDPM(&pack, nextNumber))
+        return rc;
+    return AddCDText(pack, pack.bSAO && start == 0, 0);
 }
 
 int16_t PlanMixedMode(myBP_Pack& pack, uint16_t* nextNumber) {
@@ -99,7 +109,9 @@ int16_t PlanMixedMode(myBP_Pack& pack, uint16_t* nextNumber) {
         return rc;
     if (int16_t rc = appendDataDPM(&pack, 0, nextNumber))
         return rc;
-    return appendAudioDPM(&pack, nextNumber);
+    if (int16_t rc = appendAudioDPM(&pack, nextNumber))
+        return rc;
+    return AddCDText(pack, pack.bSAO, 1);
 }
 
 int16_t PlanCDExtra(myBP_Pack& pack, uint16_t* nextNumber) {
@@ -110,7 +122,9 @@ int16_t PlanCDExtra(myBP_Pack& pack, uint16_t* nextNumber) {
     const uint32_t start = CDExtraDataStart(pack.sessions.back());
     if (int16_t rc = NewSession(pack, pack.bSAO, kSessionCdRomXA, start))
         return rc;
-    return appendDataDPM(&pack, start, nextNumber);
+    if (int16_t rc = appendDataDPM(&pack, start, nextNumber))
+        return rc;
+    return AddCDText(pack, pack.bSAO, 0);
 }
 
 int16_t PlanVideoCD(myBP_Pack& pack, bool videoCD) {
@@ -259,10 +273,14 @@ int16_t appendAudioDPM(myBP_Pack* pack, uint16_t* nextNumber) {
         if (!made.producer)
             continue;
         myTrack track;
-        track.number = (*nextNumber)++;
-        track.mode = kTrackAudio;
         uint16_t blockSize = 0;
         track.length = made.producer->PrepareAll(&blockSize, nullptr, nullptr);
+        if (track.length == 0) {
+            engine::DiagLine("planning: %s cannot be decoded", node->GetFullPathName());
+            return kNothingToBurn;
+        }
+        track.number = (*nextNumber)++;
+        track.mode = kTrackAudio;
         track.blockSize = blockSize;
         track.preGap = AudioPreGap(i == 0, session.number == 1, node->GetPauseLength());
         track.producer = std::move(made.producer);

@@ -4,9 +4,11 @@
 #include <utility>
 
 #include "Base/Diagnostics.h"
+#include "Base/EngineErrors.h"
 #include "Engine/DPMs/HFS/DPM_FS_HFS.h"
 #include "Engine/DPMs/HFSPlus/DPM_FS_HFSPlus.h"
 #include "Engine/DPMs/ISO9660/DPM_FS_ISO9660.h"
+#include "Engine/DPMs/Tracks/DPM_Audio_Base.h"
 
 namespace {
 
@@ -67,9 +69,19 @@ std::unique_ptr<DPM_FileSystem_Base> generateDataDPM(DataDiscFormat format, FS_T
 }
 
 FactoryResult generateAudioDPM(const char* path, float gain) {
-    (void)gain;
-    engine::DiagLine("planning: no audio track producer yet for %s", path ? path : "-");
-    return {nullptr, false};
+    auto producer = std::make_unique<DPM_Audio_Base>(path, gain);
+    if (producer->Init() != 0) {
+        engine::DiagLine("planning: no audio track for %s", path ? path : "-");
+        return {};
+    }
+    return {std::move(producer)};
+}
+
+int16_t generateCDTEXTRawData(myBP_Pack* pack, uint16_t trackOffset) {
+    (void)pack;
+    (void)trackOffset;
+    engine::DiagLine("planning: CD-Text cannot be built yet");
+    return engine_error::kNothingToBurn;
 }
 
 FactoryResult generateVideoCDDataTrackDPM(const char* title, bool videoCD) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "Engine/Burn/BurnHandle.h"
 #include "Engine/DPMs/FileSystem/DPM_FileSystem_Base.h"
 #include "Engine/FileTree/FS_Tree.h"
 
@@ -19,8 +20,13 @@ struct FactoryResult {
 std::unique_ptr<DPM_FileSystem_Base> generateDataDPM(DataDiscFormat format, FS_Tree* tree,
                                                      uint32_t start, bool appleExt, bool xa);
 
-// The audio producer of the file at `path`, played at `gain`.
+// The audio producer of the file at `path`, played at `gain`; none without a path. Throws
+// std::bad_alloc when memory runs out.
 FactoryResult generateAudioDPM(const char* path, float gain);
+
+// Builds the handle's raw CD-Text from the disc's and the tracks' texts, the first
+// `trackOffset` entries standing for data tracks. Not part of the engine yet: -1123.
+int16_t generateCDTEXTRawData(myBP_Pack* pack, uint16_t trackOffset);
 
 // The data track of a Video CD (or Super Video CD) whose track list is titled `title`.
 FactoryResult generateVideoCDDataTrackDPM(const char* title, bool videoCD);

@@ -36,7 +36,8 @@ int16_t PlanResult(uint32_t layout) {
         case kLayoutQuickErase:
             return kNone;
         default:
-            // Audio, Video CD and copy producers are not part of the engine yet.
+            // The test's audio node has no sound file; Video CDs and copies cannot be planned
+            // yet.
             return kNothingToBurn;
     }
 }
