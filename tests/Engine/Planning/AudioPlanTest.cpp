@@ -116,9 +116,7 @@ TEST_F(AudioPlanTest, MixedModePutsTheDataTrackFirst) {
     AddTrack(2);
     AddTrack(0);
     Burn burn(kRouteToImageFile, kLayoutMixedMode);
-    BP_SetAudioList(burn.ref, &tracks);
-    BP_SetDataTree(burn.ref, tree.get());
-    BP_SetDataDiscFormat(burn.ref, 512);
+    SetTreeAndTracks(burn);
     SetImage(burn);
     ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone);
     ASSERT_EQ(burn.Session().tracks.size(), 3u);
@@ -134,9 +132,7 @@ TEST_F(AudioPlanTest, CdExtraPlacesItsDataSessionAfterTheAudio) {
     AddTrack(2);
     AddTrack(2);
     Burn burn(kRouteToRecorders, kLayoutCDExtra);
-    BP_SetAudioList(burn.ref, &tracks);
-    BP_SetDataTree(burn.ref, tree.get());
-    BP_SetDataDiscFormat(burn.ref, 512);
+    SetTreeAndTracks(burn);
     BP_SetDstDevice(burn.ref, CdDrive(MakeBlankMedium(BlankKind::CdR)));
     uint32_t blocks = 0;
     ASSERT_EQ(BP_PrepareBurn(burn.ref, &blocks, nullptr), kNone);

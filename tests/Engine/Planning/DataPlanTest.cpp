@@ -33,12 +33,6 @@ class DataPlanTest : public plantest::PlanningFixture {
             text.append(chunk, n);
         return text;
     }
-    void SetEverythingForMixedMode(const Burn& burn) {
-        BP_SetDataTree(burn.ref, tree.get());
-        BP_SetDataDiscFormat(burn.ref, 512);
-        BP_SetAudioList(burn.ref, &tracks);
-        BP_SetDstDriveList(burn.ref, testsupport::MallocList({kImageFileDeviceRef, 9}), 2);
-    }
     engine::ScopedDiagSink quiet{nullptr};
 };
 
@@ -192,7 +186,8 @@ TEST_F(DataPlanTest, ImageDestinationGetsItsBytesHighWordFirst) {
 TEST_F(DataPlanTest, LayoutLineAndDataTrackInTheBurnLog) {
     {
         Burn burn(kRouteToRecorders, kLayoutMixedMode, 2);
-        SetEverythingForMixedMode(burn);
+        SetTreeAndTracks(burn);
+        BP_SetDstDriveList(burn.ref, testsupport::MallocList({kImageFileDeviceRef, 9}), 2);
         burn.shared->logFile = std::tmpfile();
         EXPECT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNothingToBurn);
         EXPECT_EQ(LogOf(burn).rfind("\r < Layout > : Mixed Mode (1->N)", 0), 0u) << LogOf(burn);

@@ -66,6 +66,12 @@ class PlanningFixture : public testsupport::RecorderFixture {
         BP_SetDataDiscFormat(burn.ref, format);
         BP_SetDstDevice(burn.ref, destination);
     }
+    // The tree as a Joliet data track beside the track list (mixed mode, CD-Extra).
+    void SetTreeAndTracks(const Burn& burn) {
+        BP_SetDataTree(burn.ref, tree.get());
+        BP_SetDataDiscFormat(burn.ref, 512);
+        BP_SetAudioList(burn.ref, &tracks);
+    }
     void SetImage(const Burn& burn) {
         BP_SetDstImageFilePath(burn.ref, "/tmp/never-written.qrz", 1);
         BP_SetDstDevice(burn.ref, kImageFileDeviceRef);
