@@ -18,6 +18,7 @@
 #include "Platform/Files/Catalog.h"
 #include "tests/tools/imagetool/OutputFile.h"
 #include "tests/tools/imagetool/TreeFromFolder.h"
+#include "tests/tools/imagetool/UdfFormats.h"
 
 namespace {
 
@@ -71,7 +72,9 @@ std::optional<ImageOptions> Parse(std::span<char*> args) {
     return o;
 }
 
-std::unique_ptr<DPM_FS_ISO9660> MakeGenerator(FS_Tree* tree, const ImageSettings& o) {
+std::unique_ptr<DPM_FileSystem_Base> MakeGenerator(FS_Tree* tree, const ImageSettings& o) {
+    if (auto udf = MakeUdfGenerator(tree, o))
+        return udf;
     using Format = DPM_FS_ISO9660::ISOFormat;
     // DataDiscFormat: 256 ISO 9660, 512 ISO 9660 with Joliet.
     if (o.format != 256 && o.format != 512)
