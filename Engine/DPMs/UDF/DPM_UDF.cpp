@@ -201,12 +201,7 @@ void DPM_UDF::WritePartitionHeader(const VolumeFacts& facts) {
 
 int DPM_UDF::NextBlocks(void* buffer, uint32_t bufferBytes, uint32_t blockCount,
                         uint32_t* blocksDelivered) {
-    if (partitionBuf.empty() || blockSize_ == 0) {
-        if (blocksDelivered)
-            *blocksDelivered = 0;
-        return 0;
-    }
-    return StreamImage(buffer, std::min(blockCount, bufferBytes / blockSize_), blocksDelivered);
+    return StreamPrepared(!partitionBuf.empty(), buffer, bufferBytes, blockCount, blocksDelivered);
 }
 
 // Descriptors, zeros, the partition header, the file data, padding, the closing anchor.

@@ -13,7 +13,6 @@ using byteorder::StoreLE16;
 using byteorder::StoreLE32;
 using byteorder::StoreLE64;
 
-constexpr char kImplementation[] = "*VYR UDF CD";
 constexpr uint8_t kFileTypeFolder = 4;
 constexpr uint8_t kFileTypeFile = 5;
 constexpr uint16_t kIcbLongAd = 1;
@@ -163,7 +162,7 @@ void WritePHStuffsForThisNode(uint8_t* block0, FS_Node* node, uint64_t uniqueID,
     LocalTimeToTimeStamp(fe + 84, modified, c.zone);
     LocalTimeToTimeStamp(fe + 96, DateOr(node->creationDate()), c.zone);
     StoreLE32(fe + 108, dvd ? 1 : 0);
-    SetEntityID(fe + 128, kImplementation, Suffix::kImplementation, c.profile);
+    SetEntityID(fe + 128, kImplementationId, Suffix::kImplementation, c.profile);
     StoreLE64(fe + 160, uniqueID);
     const uint32_t ea = dvd ? SetDVDVideoExtendedAttribute(fe + 176, 0, block) : 0;
     StoreLE32(fe + 168, ea);

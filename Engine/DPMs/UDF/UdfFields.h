@@ -19,6 +19,9 @@ inline constexpr uint32_t kLongAdBytes = 16;
 // An allocation descriptor's length has 30 bits; pieces stay whole sectors.
 inline constexpr uint32_t kMaxExtentBytes = 0x3FFFF800;
 
+// The implementation identifier of every descriptor this program writes.
+inline constexpr char kImplementationId[] = "*VYR UDF CD";
+
 // Descriptor tag identifiers.
 enum TagId : uint16_t {
     kPrimaryVolume = 1,

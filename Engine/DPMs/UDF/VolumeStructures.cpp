@@ -16,7 +16,6 @@ using byteorder::StoreLE16;
 using byteorder::StoreLE32;
 using byteorder::StoreLE64;
 
-constexpr char kImplementation[] = "*VYR UDF CD";
 constexpr char kLvInfo[] = "*UDF LV Info";
 constexpr char kNsr02[] = "+NSR02";
 constexpr char kOstaDomain[] = "*OSTA UDF Compliant";
@@ -105,7 +104,7 @@ void WritePrimaryVolume(uint8_t* d, const VolumeFacts& f) {
     SetCharspec(d + 200);
     SetCharspec(d + 264);
     LocalTimeToTimeStamp(d + 376, f.recordingTime, f.zone);
-    SetEntityID(d + 388, kImplementation, Suffix::kImplementation, f.profile);
+    SetEntityID(d + 388, kImplementationId, Suffix::kImplementation, f.profile);
     SetCrcTag(d, kDescriptorCrcBytes);
 }
 
@@ -113,7 +112,7 @@ void WriteImplementationUse(uint8_t* d, const VolumeFacts& f) {
     SetEntityID(d + 20, kLvInfo, Suffix::kUdf, f.profile);
     SetCharspec(d + 52);
     SetDstring(d + 116, 128, f.volumeId);
-    SetEntityID(d + 352, kImplementation, Suffix::kImplementation, f.profile);
+    SetEntityID(d + 352, kImplementationId, Suffix::kImplementation, f.profile);
     SetCrcTag(d, kDescriptorCrcBytes);
 }
 
@@ -125,7 +124,7 @@ void WritePartition(uint8_t* d, const VolumeFacts& f) {
     StoreLE32(d + 184, 1);  // read-only
     StoreLE32(d + 188, f.FirstSector());
     StoreLE32(d + 192, f.PartitionLength());
-    SetEntityID(d + 196, kImplementation, Suffix::kImplementation, f.profile);
+    SetEntityID(d + 196, kImplementationId, Suffix::kImplementation, f.profile);
     SetCrcTag(d, kDescriptorCrcBytes);
 }
 
@@ -140,7 +139,7 @@ void WriteLogicalVolume(uint8_t* d, const VolumeFacts& f) {
     SetLongAd(d + 248, 2 * kSectorBytes, f.BlockOffset());
     StoreLE32(d + 264, kMapBytes);
     StoreLE32(d + 268, 1);
-    SetEntityID(d + 272, kImplementation, Suffix::kImplementation, f.profile);
+    SetEntityID(d + 272, kImplementationId, Suffix::kImplementation, f.profile);
     SetExtentAd(d + 432, 2 * kSectorBytes, f.sessionStart + kIntegritySector);
     d[440] = 1;
     d[441] = kMapBytes;
@@ -208,7 +207,7 @@ void writeLVIS(uint8_t* header, const VolumeFacts& f) {
     StoreLE32(d + 76, 48);
     StoreLE32(d + 80, 0);
     StoreLE32(d + 84, f.PartitionLength());
-    SetEntityID(d + 88, kImplementation, Suffix::kImplementation, f.profile);
+    SetEntityID(d + 88, kImplementationId, Suffix::kImplementation, f.profile);
     StoreLE32(d + 120, f.files);
     StoreLE32(d + 124, f.directories);
     StoreLE16(d + 128, f.profile.revision);

@@ -21,22 +21,9 @@ using byteorder::LoadLE16;
 using isotest::RunTool;
 using testsupport::ReadFile;
 
-std::string Pattern(size_t bytes) {
-    std::string s(bytes, '\0');
-    uint32_t x = 2463534242u;
-    for (auto& c : s) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        c = static_cast<char>(x);
-    }
-    return s;
-}
-
 const char kUnicodeName[] =
-    "\xC3\x9Cn\xC3\xAF"
-    "c\xC3\xB6"
-    "d\xC3\xA9 \xE6\x96\x87\xE4\xBB\xB6.txt";
+    "Gr\xC3\xBC\xC3\x9F"
+    "e \xE6\x97\xA5\xE6\x9C\xAC.txt";
 const std::string kLongName = std::string(100, 'L') + " with spaces, commas.txt";
 
 class UdfRoundTrip : public testing::Test {
@@ -50,7 +37,7 @@ class UdfRoundTrip : public testing::Test {
             dir_->WriteFile(root + "docs/nested/" + kUnicodeName, "unicode\n");
             dir_->WriteFile(root + "empty.txt", "");
             dir_->WriteFile(root + kLongName, "long\n");
-            dir_->WriteFile(root + "big.bin", Pattern(3u << 20));
+            dir_->WriteFile(root + "big.bin", testsupport::PatternBytes(3u << 20));
             fs::create_directories(dir_->Path() / tree / "emptydir");
         }
         const auto sparse = dir_->WriteFile("large/sparse.bin", "head");
@@ -173,7 +160,8 @@ TEST_F(UdfRoundTrip, EveryCrcIsTheItuCrcPythonComputes) {
     // every entry and its embedded identifier descriptors.
     for (size_t s = 261;; ++s) {
         const auto* fe = reinterpret_cast<const uint8_t*>(image.data()) + s * 2048;
-        if (byteorder::LoadLE32(fe + 12) != s - 261 || fe[4] == 0)
+        const uint16_t id = LoadLE16(fe);
+        if (byteorder::LoadLE32(fe + 12) != s - 261 || (id != 256 && id != 8 && id != 261))
             break;
         tag(s * 2048);
         if (LoadLE16(fe) != 261 || (LoadLE16(fe + 34) & 7) != 3)
