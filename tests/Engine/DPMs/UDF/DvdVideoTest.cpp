@@ -34,6 +34,7 @@ struct Folder {
     bool alreadyRight = false;
     uint16_t titleCount = 4;
     uint32_t vmgBlocks = 10;
+    uint64_t vtsBytes = 20 * 2048;
 };
 
 // VIDEO_TS.{IFO,VOB,BUP} of 10, 200, 10 blocks; VTS_01_0.{IFO,VOB,BUP}, VTS_01_1.VOB and
@@ -54,7 +55,7 @@ class DvdFolder {
             StoreBE32(vmg.data() + kBlock + 8 + i * 12 + 8,
                       f.alreadyRight && sets[i] == 1 ? 220 : 999);
         }
-        std::vector<uint8_t> vts(20 * kBlock, 0);
+        std::vector<uint8_t> vts(f.vtsBytes, 0);
         if (f.alreadyRight) {
             StoreBE32(vts.data() + 0xC0, 20);
             StoreBE32(vts.data() + 0xC4, 120);
@@ -177,6 +178,14 @@ TEST(DvdVideo, WithoutBupNothingMovesOrChanges) {
     EXPECT_TRUE(p.gen->PatchedCopies().empty());
     EXPECT_EQ(p.order, (std::vector<std::string>{"VIDEO_TS.IFO", "VIDEO_TS.VOB", "VTS_01_0.IFO",
                                                  "VTS_01_0.VOB", "VTS_01_1.VOB", "VTS_01_2.VOB"}));
+}
+
+TEST(DvdVideo, IfoAbove16MiBIsNotPatched) {
+    DvdFolder folder({.vtsBytes = DPM_UDF::kMaxIfoBytes + 2048});
+    Prepared p = Prepare(folder.Tree());
+    ASSERT_EQ(p.gen->PatchedCopies().size(), 1u);  // the manager's copy only
+    EXPECT_EQ(p.order.at(3), "VTS_01_0.IFO");
+    EXPECT_EQ(p.order.at(0), "fake");
 }
 
 TEST(DvdVideo, WithoutMenuVobTheManagerKeepsItsMenuField) {

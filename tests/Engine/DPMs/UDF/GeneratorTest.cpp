@@ -62,6 +62,7 @@ struct PlanCase {
     uint32_t reserved;  // R
     uint32_t partitionSectors;
     uint32_t firstSector;  // in the partition descriptor
+    uint32_t partitionLength;
     uint32_t fileSetBlock;
 };
 
@@ -79,6 +80,8 @@ TEST_P(RootOnly, PlanAndAddresses) {
     const uint8_t* pd = img.Sector(34);
     EXPECT_EQ(LoadLE16(pd), 5);
     EXPECT_EQ(LoadLE32(pd + 188), c.firstSector);
+    EXPECT_EQ(LoadLE32(pd + 192), c.partitionLength);
+    EXPECT_EQ(LoadLE32(img.Sector(64) + 84), c.partitionLength);
     EXPECT_EQ(TagLocation(img.Sector(256)), c.start + 256);
     EXPECT_EQ(TagLocation(img.Sector(511)), c.start + 511);
     EXPECT_EQ(LoadLE16(img.Sector(511)), udf::kAnchor);
@@ -97,11 +100,11 @@ TEST_P(RootOnly, PlanAndAddresses) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RootOnly,
-    testing::Values(PlanCase{"udf102", k102, 0, 3, 5, 8, 261, 0},
-                    PlanCase{"udf150", k150, 0, 3, 5, 8, 261, 0},
-                    PlanCase{"dvdvideo", kDvd, 0, 4, 9, 16, 265, 0},
+    testing::Values(PlanCase{"udf102", k102, 0, 3, 5, 8, 261, 3, 0},
+                    PlanCase{"udf150", k150, 0, 3, 5, 8, 261, 3, 0},
+                    PlanCase{"dvdvideo", kDvd, 0, 4, 9, 16, 265, 7, 0},
                     // A later session: blocks count from sector 257; k = S + R - 1.
-                    PlanCase{"start1000", k102, 1000, 3, 5, 8, 257, 1004}),
+                    PlanCase{"start1000", k102, 1000, 3, 5, 8, 257, 1007, 1004}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST(Plan, EmptyTreeStreamsReadmeVolumeAndSequences) {
@@ -342,6 +345,13 @@ TEST(Names, ClashesAreNumberedAndSlashesReplaced) {
             << revision;
         ExpectTagsSound(img, 0);
     }
+    // The DVD-Video form writes 8-bit Latin-1 where every character allows it.
+    Image dvd = Make(tree.get(), kDvd);
+    FS_Node* latin = tree->GetRootNode()->GetChildren().begin()->second;
+    EXPECT_EQ(dvd.gen->Plan().Of(latin).identifier[0], 8) << latin->GetTitle();
+    FS_Node* wide = AddFolder(tree.get(), nullptr, "\xE6\x96\x87");
+    Image dvd2 = Make(tree.get(), kDvd);
+    EXPECT_EQ(dvd2.gen->Plan().Of(wide).identifier, (udf::Identifier{16, 0x65, 0x87}));
 }
 
 TEST(Streaming, AnchorListAndWideBlocks) {
