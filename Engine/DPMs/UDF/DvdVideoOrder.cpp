@@ -1,5 +1,7 @@
 #include "Engine/DPMs/UDF/DvdVideoOrder.h"
 
+#include <cstdint>
+
 namespace dvdvideo {
 namespace {
 
@@ -20,28 +22,29 @@ Kind KindOf(std::string_view title) {
 std::optional<std::vector<size_t>> PlayerOrder(const std::vector<std::string_view>& titles) {
     std::vector<size_t> order;
     order.reserve(titles.size());
-    std::optional<size_t> held;
+    constexpr size_t kNone = SIZE_MAX;
+    size_t held = kNone;
     for (size_t i = 0; i < titles.size(); ++i) {
         switch (KindOf(titles[i])) {
             case Kind::kBup:
-                if (held)
-                    order.push_back(*held);
+                if (held != kNone)
+                    order.push_back(held);
                 held = i;
                 break;
             case Kind::kIfoOrVob:
-                if (held)
+                if (held != kNone)
                     order.push_back(i);
                 break;
             case Kind::kOther:
-                if (held)
-                    order.push_back(*held);
-                held.reset();
+                if (held != kNone)
+                    order.push_back(held);
+                held = kNone;
                 order.push_back(i);
                 break;
         }
     }
-    if (held)
-        order.push_back(*held);
+    if (held != kNone)
+        order.push_back(held);
     if (order.size() != titles.size())
         return std::nullopt;
     return order;
