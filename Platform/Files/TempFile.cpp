@@ -4,14 +4,20 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 namespace platform::files {
 namespace {
 
+// Absolute, so that the name stays valid whatever the working folder becomes.
 std::string Template() {
     const char* dir = std::getenv("TMPDIR");
-    std::string path = (dir && *dir) ? dir : "/tmp";
+    std::error_code ec;
+    const std::filesystem::path absolute =
+        std::filesystem::absolute((dir && *dir) ? dir : "/tmp", ec);
+    std::string path = ec ? std::string("/tmp") : absolute.lexically_normal().string();
     if (path.back() != '/')
         path += '/';
     return path + "qm-XXXXXX";

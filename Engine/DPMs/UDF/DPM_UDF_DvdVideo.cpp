@@ -90,6 +90,11 @@ FS_Node* DPM_UDF::PatchedNode(const std::vector<uint8_t>& bytes, const char* tit
         return nullptr;
     }
     auto node = std::make_unique<FS_Node>(file->Path().c_str(), title, nullptr, false);
+    if (!node->IsValid()) {
+        engine::DiagLine("dvd-video: %s cannot be read back; %s burnt unpatched",
+                         file->Path().c_str(), title);
+        return nullptr;
+    }
     FS_Node* raw = node.get();
     fakeNodes.push_back({std::move(*file), std::move(node)});
     return raw;

@@ -163,6 +163,40 @@ TEST(DvdVideo, PlayerOrderAndPatchedCopies) {
         EXPECT_FALSE(fs::exists(path)) << path;
 }
 
+// Runs in `dir` with TMPDIR "." until it leaves scope.
+class RelativeTmpdir {
+  public:
+    explicit RelativeTmpdir(const fs::path& dir) : cwd_(fs::current_path()) {
+        if (const char* old = std::getenv("TMPDIR"))
+            saved_ = old;
+        fs::current_path(dir);
+        setenv("TMPDIR", ".", 1);
+    }
+    ~RelativeTmpdir() {
+        if (saved_)
+            setenv("TMPDIR", saved_->c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+        fs::current_path(cwd_);
+    }
+
+  private:
+    fs::path cwd_;
+    std::optional<std::string> saved_;
+};
+
+TEST(DvdVideo, CopiesInARelativeTemporaryFolderAreStillRead) {
+    testsupport::TempDir tmp;
+    DvdFolder folder({});
+    RelativeTmpdir relative(tmp.Path());
+    Prepared p = Prepare(folder.Tree());
+    const auto copies = p.gen->PatchedCopies();
+    ASSERT_EQ(copies.size(), 2u);
+    for (const auto& path : copies)
+        EXPECT_EQ(fs::path(path).parent_path(), tmp.Path()) << path;
+    EXPECT_EQ(p.order.at(0), "fake");
+}
+
 TEST(DvdVideo, FilesAlreadyRightGetNoCopy) {
     DvdFolder folder({.alreadyRight = true});
     Prepared p = Prepare(folder.Tree());
