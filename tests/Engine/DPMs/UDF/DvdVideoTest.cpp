@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -238,6 +239,27 @@ TEST(DvdVideo, LyingTitleCountsAndShortFilesEndCleanly) {
         DvdFolder folder(f);
         Prepared p = Prepare(folder.Tree());
         EXPECT_EQ(p.starts.at("VTS_01_0.VOB"), 2 * f.vmgBlocks + 220) << f.vmgBlocks;
+    }
+}
+
+// Sets numbered by their IFO's place in the table: beyond 99 none is patched.
+TEST(DvdVideo, TitleSetsBeyond99AreLeftUnpatched) {
+    for (uint32_t wrongSet : {99u, 100u}) {
+        testsupport::TempDir dir;
+        auto tree = MakeTree();
+        FS_Node* videoTs = AddFolder(tree.get(), nullptr, "VIDEO_TS");
+        for (uint32_t set = 1; set <= 100; ++set) {
+            char name[16];
+            std::vector<uint8_t> ifo(kBlock, 0);
+            StoreBE32(ifo.data() + 0xC4, set == wrongSet ? 0 : 1);  // its title VOB follows it
+            const std::string bytes(ifo.begin(), ifo.end());
+            for (const char* form : {"S%03u.IFO", "S%03u.BUP", "S%03u_1.VOB"}) {
+                std::snprintf(name, sizeof name, form, set);
+                AddFile(tree.get(), videoTs, dir.WriteFile(name, bytes).string(), name);
+            }
+        }
+        Prepared p = Prepare(tree.get());
+        EXPECT_EQ(p.gen->PatchedCopies().size(), wrongSet <= 99 ? 1u : 0u) << wrongSet;
     }
 }
 
