@@ -1,38 +1,28 @@
-// Streams a folder as an ISO 9660 + Joliet image (or, with "udf", as UDF 1.02) into a null
-// sink: the generator's throughput and the process's peak memory, for side-by-side runs with
-// other mastering tools (see iso_side_by_side.sh).
+// Streams a folder as an ISO 9660 + Joliet image into a null sink: the generator's
+// throughput and the process's peak memory, for side-by-side runs with other mastering tools
+// (see iso_side_by_side.sh).
 //
-//   iso_stream_bench [--benchmark_...] SOURCE_DIR [udf]
+//   iso_stream_bench [--benchmark_...] SOURCE_DIR
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "Engine/DPMs/ISO9660/DPM_FS_ISO9660.h"
-#include "Engine/DPMs/UDF/DPM_UDF.h"
 #include "tests/tools/imagetool/TreeFromFolder.h"
 
 namespace {
 
 constexpr uint32_t kBatchBytes = 1u << 20;  // large reads that still stay in the cache
 
-std::unique_ptr<DPM_FileSystem_Base> MakeGenerator(FS_Tree* tree, bool udf) {
-    if (udf)
-        return std::make_unique<DPM_UDF>(tree, 0, 0, DPM_UDF::kRevision102);
-    return std::make_unique<DPM_FS_ISO9660>(tree, DPM_FS_ISO9660::ISOFormat::kJoliet, 0, false,
-                                            true, false);
-}
-
-void BM_StreamImage(benchmark::State& state, std::string source, bool udf) {
+void BM_StreamIsoJoliet(benchmark::State& state, std::string source) {
     uint64_t bytes = 0;
     for (auto _ : state) {
         FS_TreePtr tree = TreeFromFolder(source, "BENCH");
-        std::unique_ptr<DPM_FileSystem_Base> generator = MakeGenerator(tree.get(), udf);
-        DPM_FileSystem_Base& gen = *generator;
+        DPM_FS_ISO9660 gen(tree.get(), DPM_FS_ISO9660::ISOFormat::kJoliet, 0, false, true, false);
         uint16_t blockSize = 0;
         const uint32_t total = gen.PrepareAll(&blockSize, nullptr, nullptr);
         if (total == 0) {
@@ -62,13 +52,11 @@ void BM_StreamImage(benchmark::State& state, std::string source, bool udf) {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    const bool udf = argc == 3 && std::string(argv[2]) == "udf";
-    if (argc != 2 && !udf) {
-        std::fprintf(stderr, "usage: iso_stream_bench [--benchmark_...] SOURCE_DIR [udf]\n");
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: iso_stream_bench [--benchmark_...] SOURCE_DIR\n");
         return 2;
     }
-    benchmark::RegisterBenchmark(udf ? "StreamUdf102" : "StreamIsoJoliet", BM_StreamImage,
-                                 std::string(argv[1]), udf)
+    benchmark::RegisterBenchmark("StreamIsoJoliet", BM_StreamIsoJoliet, std::string(argv[1]))
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1)
         ->UseRealTime();

@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
-# Streams the same warm tree as ISO 9660 + Joliet, then as UDF 1.02, with our generator and
-# with genisoimage (-udf for the latter), and prints each one's throughput, their ratio and
-# peak memory.
+# Streams the same warm tree as ISO 9660 + Joliet with our generator and with genisoimage,
+# and prints each one's throughput, their ratio and peak memory.
 #
 #   bench/iso_side_by_side.sh [TREE_DIR [BIG_FILE_DIR]]
 #
@@ -11,8 +10,7 @@
 # Then the whole imagetool process (reading the folder, naming, writing the image file)
 # against genisoimage, best of $QM_BENCH_RUNS runs (default 5) each, taken in turns: a tree
 # of 5,000 files of 100 B to 20 KB, a folder of 50,000 tiny files whose 8.3 names clash, and
-# one 1 GiB file. A ratio below 1 means imagetool took less time. QM_BENCH_STREAM_ONLY=1 stops
-# after the streaming comparisons.
+# one 1 GiB file. A ratio below 1 means imagetool took less time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -51,24 +49,20 @@ measure() {
     rm -f "$log"
 }
 
-compare() {  # label, folder[, udf]
-    local label=$1 dir=$2 mode=${3:-} bytes ours theirs
+compare() {  # label, folder
+    local label=$1 dir=$2 bytes ours theirs
     find "$dir" -type f -exec cat {} + >/dev/null  # warm the page cache
     bytes=$(du -sb "$dir" | cut -f1)
-    read -r ours_s ours_kb < <(measure "$bench" "$dir" $mode)
-    read -r theirs_s theirs_kb < <(measure genisoimage -quiet -iso-level 2 -J -joliet-long \
-        ${mode:+-udf} -o /dev/null "$dir")
+    read -r ours_s ours_kb < <(measure "$bench" "$dir")
+    read -r theirs_s theirs_kb < <(measure genisoimage -quiet -iso-level 2 -J -joliet-long -o /dev/null "$dir")
     awk -v l="$label" -v b="$bytes" -v os="$ours_s" -v ok="$ours_kb" -v ts="$theirs_s" -v tk="$theirs_kb" 'BEGIN {
         o = b / os / 1e9; t = b / ts / 1e9;
-        printf "%-8s %8.2f GB  ours %6.2f GB/s  %6.1f MB peak | genisoimage %6.2f GB/s  %6.1f MB peak | ratio %.2f\n",
+        printf "%-6s %8.2f GB  ours %6.2f GB/s  %6.1f MB peak | genisoimage %6.2f GB/s  %6.1f MB peak | ratio %.2f\n",
                l, b / 1e9, o, ok / 1024, t, tk / 1024, o / t }'
 }
 
 compare tree "$tree"
 compare big "$big"
-compare udf-tree "$tree" udf
-compare udf-big "$big" udf
-[ -n "${QM_BENCH_STREAM_ONLY:-}" ] && exit 0
 
 # --- whole process -------------------------------------------------------------------------
 

@@ -52,16 +52,4 @@ std::filesystem::path SourceDir() {
     return QM_DEFAULT_SOURCE_DIR;
 }
 
-std::string PatternBytes(size_t bytes) {
-    std::string s(bytes, '\0');
-    uint32_t x = 2463534242u;
-    for (auto& c : s) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        c = static_cast<char>(x);
-    }
-    return s;
-}
-
 }  // namespace testsupport

@@ -1,8 +1,6 @@
 #pragma once
 // A scratch folder for one test, removed with everything in it when the test ends.
 
-#include <cstddef>
-#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -23,9 +21,6 @@ class TempDir {
   private:
     std::filesystem::path path_;
 };
-
-// `bytes` of a fixed pseudo-random pattern: file contents no reader can guess or compress.
-std::string PatternBytes(size_t bytes);
 
 // Reads a whole file; empty when it cannot be read.
 std::string ReadFile(const std::filesystem::path& path);

@@ -73,7 +73,7 @@ std::optional<ImageOptions> Parse(std::span<char*> args) {
 }
 
 std::unique_ptr<DPM_FileSystem_Base> MakeGenerator(FS_Tree* tree, const ImageSettings& o) {
-    if (auto udf = MakeUdfGenerator(tree, o))
+    if (auto udf = MakeUdfGenerator(tree, o.format, o.start))
         return udf;
     using Format = DPM_FS_ISO9660::ISOFormat;
     // DataDiscFormat: 256 ISO 9660, 512 ISO 9660 with Joliet.

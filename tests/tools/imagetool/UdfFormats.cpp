@@ -2,10 +2,10 @@
 
 #include "Engine/DPMs/UDF/DPM_UDF.h"
 
-std::unique_ptr<DPM_FileSystem_Base> MakeUdfGenerator(FS_Tree* tree,
-                                                      const ImageSettings& settings) {
+std::unique_ptr<DPM_FileSystem_Base> MakeUdfGenerator(FS_Tree* tree, uint32_t format,
+                                                      uint32_t start) {
     uint16_t revision = 0;
-    switch (settings.format) {
+    switch (format) {
         case 16:
             revision = DPM_UDF::kRevision102;
             break;
@@ -18,5 +18,5 @@ std::unique_ptr<DPM_FileSystem_Base> MakeUdfGenerator(FS_Tree* tree,
         default:
             return nullptr;
     }
-    return std::make_unique<DPM_UDF>(tree, settings.start, 0, revision);
+    return std::make_unique<DPM_UDF>(tree, start, 0, revision);
 }

@@ -21,6 +21,18 @@ namespace fs = std::filesystem;
 using isotest::RunTool;
 using testsupport::ReadFile;
 
+std::string Pattern(size_t bytes) {
+    std::string s(bytes, '\0');
+    uint32_t x = 2463534242u;
+    for (auto& c : s) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = static_cast<char>(x);
+    }
+    return s;
+}
+
 const char kUnicodeName[] =
     "\xC3\x9Cn\xC3\xAF"
     "c\xC3\xB6"
@@ -40,7 +52,7 @@ class RoundTrip : public testing::Test {
         dir_->WriteFile("src/Report 2024 January.txt", "january\n");
         dir_->WriteFile("src/Report 2024 February.txt", "february\n");
         dir_->WriteFile(std::string("src/") + kLongName, "long\n");
-        dir_->WriteFile("src/big.bin", testsupport::PatternBytes(3u << 20));
+        dir_->WriteFile("src/big.bin", Pattern(3u << 20));
         fs::create_directories(src / "emptydir");
         images_ = new std::map<std::string, std::string>;
         Make("plain", {"--format", "256", "--title", "FIXTURE"});

@@ -12,6 +12,7 @@
 
 #include "Base/ByteOrder.h"
 #include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
+#include "tests/support/Pattern.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -37,7 +38,7 @@ class UdfRoundTrip : public testing::Test {
             dir_->WriteFile(root + "docs/nested/" + kUnicodeName, "unicode\n");
             dir_->WriteFile(root + "empty.txt", "");
             dir_->WriteFile(root + kLongName, "long\n");
-            dir_->WriteFile(root + "big.bin", testsupport::PatternBytes(3u << 20));
+            dir_->WriteFile(root + "big.bin", testsupport::Pattern(3u << 20));
             fs::create_directories(dir_->Path() / tree / "emptydir");
         }
         const auto sparse = dir_->WriteFile("large/sparse.bin", "head");

@@ -1,0 +1,42 @@
+# Helpers shared by the side-by-side benchmark scripts (sourced, not run).
+
+# Makes a folder of `files` files of `size` random bytes, 200 to a subfolder.
+make_tree() {  # folder, files, bytes per file
+    local dir=$1 files=$2 size=$3
+    [ -d "$dir" ] && return
+    mkdir -p "$dir"
+    for ((i = 0; i < files; i++)); do
+        sub="$dir/d$((i / 200))"
+        mkdir -p "$sub"
+        head -c "$size" /dev/urandom >"$sub/file$i.bin"
+    done
+}
+
+# Makes a folder holding one file of `bytes` random bytes.
+make_big() {  # folder, bytes
+    [ -d "$1" ] && return
+    mkdir -p "$1"
+    head -c "$2" /dev/urandom >"$1/big.bin"
+}
+
+# Runs a command under GNU time; prints "seconds peak_kb".
+measure() {
+    local log
+    log=$(mktemp)
+    /usr/bin/time -f "%e %M" -o "$log" "$@" >/dev/null 2>&1
+    cat "$log"
+    rm -f "$log"
+}
+
+# Prints one line comparing our command with a peer's on the same warm folder.
+compare_commands() {  # label, folder, peer name, "our command" , "peer command"
+    local label=$1 dir=$2 peer=$3 bytes
+    find "$dir" -type f -exec cat {} + >/dev/null  # warm the page cache
+    bytes=$(du -sb "$dir" | cut -f1)
+    read -r ours_s ours_kb < <(measure $4)
+    read -r theirs_s theirs_kb < <(measure $5)
+    awk -v l="$label" -v p="$peer" -v b="$bytes" -v os="$ours_s" -v ok="$ours_kb" -v ts="$theirs_s" -v tk="$theirs_kb" 'BEGIN {
+        o = b / os / 1e9; t = b / ts / 1e9;
+        printf "%-12s %8.2f GB  ours %6.2f GB/s  %6.1f MB peak | %s %6.2f GB/s  %6.1f MB peak | ratio %.2f\n",
+               l, b / 1e9, o, ok / 1024, p, t, tk / 1024, o / t }'
+}
