@@ -24,8 +24,7 @@ constexpr size_t kIsoVolumeIdBytes = 33;
 
 DPM_UDF::DPM_UDF(FS_Tree* tree, uint32_t sessionStart, uint32_t partitionStart_, uint16_t revision)
     : DPM_FileSystem_Base(tree),
-      partitionStart(sessionStart != 0 && partitionStart_ == 0 ? kAnchorSector + 1
-                                                               : partitionStart_) {
+      partitionStart(sessionStart != 0 ? kAnchorSector + 1 : partitionStart_) {
     sessionStartLBA = sessionStart;
     bDVDVideo = revision == kDVDVideo;
     profile.revision = bDVDVideo ? kRevision102 : revision;
@@ -132,6 +131,10 @@ bool DPM_UDF::AllocatePartition() {
 }
 
 uint32_t DPM_UDF::PrepareAll(uint16_t* blockSize, DPM_ProgressProc, void*) {
+    if (!partitionBuf.empty()) {
+        engine::DiagLine("udf: the image was planned already; a producer is prepared once");
+        return 0;
+    }
     if (!tree || BeginPrepare(blockSize) != 0 || headerResult != 0)
         return 0;
     try {

@@ -397,6 +397,9 @@ TEST(Streaming, AnchorListAndWideBlocks) {
 
 TEST(Refusals, DvdVideoAwayFromTheStartAndMissingTree) {
     auto tree = MakeTree();
+    Image once = Make(tree.get(), k102);
+    uint16_t again = 0;
+    EXPECT_EQ(once.gen->PrepareAll(&again, nullptr, nullptr), 0u);  // prepared once only
     DPM_UDF later(tree.get(), 1000, 0, kDvd);
     EXPECT_EQ(later.GenerateStuffsForHeaders(), engine_error::kBadArgument);
     uint16_t block = 0;
