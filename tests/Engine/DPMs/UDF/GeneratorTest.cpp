@@ -177,6 +177,33 @@ TEST(Plan, DescriptorsUpTo1872BytesStayInsideTheEntry) {
     }
 }
 
+// Descriptors in sectors of their own cross sector ends; each tag names the block it starts in.
+TEST(Plan, IdentifierDescriptorsAcrossSectors) {
+    for (uint16_t revision : {k102, kDvd}) {
+        auto tree = MakeTree();
+        for (int i = 0; i < 200; ++i)
+            AddFolder(tree.get(), nullptr,
+                      (std::string(27, 'n') + std::to_string(100 + i)).c_str());
+        Image img = Make(tree.get(), revision);
+        const uint32_t first = 256 + img.gen->ReservedSectors();
+        const uint32_t root = first + 2;
+        const uint64_t bytes = LoadLE64(img.Sector(root) + 56);
+        ASSERT_GT(bytes, 4u * 2048);
+        const uint8_t* fids = img.Sector(root + 1);
+        size_t count = 0;
+        for (uint64_t at = 0; at < bytes; ++count) {
+            const uint8_t* fid = fids + at;
+            ASSERT_EQ(LoadLE16(fid), udf::kFileIdentifier) << at;
+            EXPECT_EQ(TagLocation(fid), root + 1 - first + at / 2048) << at;
+            EXPECT_EQ(fid[4], udf::TagChecksum(fid));
+            EXPECT_EQ(LoadLE16(fid + 8), udf::UdfCrc({fid + 16, LoadLE16(fid + 10)}));
+            at += (38 + fid[19] + 3) / 4 * 4;
+        }
+        EXPECT_EQ(count, 201u);
+        EXPECT_EQ(ReadUdf(img.bytes, 0).items.size(), 201u);
+    }
+}
+
 TEST(Descriptors, TitleOfTwentyUnitsIsCutToFifteen) {
     auto tree = MakeTree("ABCDEFGHIJKLMNOPQRST");
     Image img = Make(tree.get(), k102);
