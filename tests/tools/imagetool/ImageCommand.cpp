@@ -19,6 +19,7 @@
 #include "tests/tools/imagetool/MacVolumeFormats.h"
 #include "tests/tools/imagetool/OutputFile.h"
 #include "tests/tools/imagetool/TreeFromFolder.h"
+#include "tests/tools/imagetool/UdfFormats.h"
 
 namespace {
 
@@ -73,6 +74,8 @@ std::optional<ImageOptions> Parse(std::span<char*> args) {
 }
 
 std::unique_ptr<DPM_FileSystem_Base> MakeGenerator(FS_Tree* tree, const ImageSettings& o) {
+    if (auto udf = MakeUdfGenerator(tree, o.format, o.start))
+        return udf;
     using Format = DPM_FS_ISO9660::ISOFormat;
     if (auto mac = MakeMacVolumeGenerator(tree, o.format, o.start))
         return mac;

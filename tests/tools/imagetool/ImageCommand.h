@@ -15,7 +15,7 @@ class DPM_Base;
 class OutputFile;
 
 struct ImageSettings {
-    uint32_t format = 0;  // DataDiscFormat: 256 or 512
+    uint32_t format = 0;  // DataDiscFormat: 256, 512; UDF 16, 32, 64
     uint32_t start = 0;
     uint16_t block = 2048;
     bool xa = false;
