@@ -9,19 +9,20 @@
 #include "Engine/DPMs/HFSPlus/DPM_FS_HFSPlus.h"
 #include "Engine/DPMs/ISO9660/DPM_FS_ISO9660.h"
 #include "Engine/DPMs/Tracks/DPM_Audio_Base.h"
+#include "Engine/DPMs/UDF/DPM_UDF.h"
 
 namespace {
 
 constexpr DataDiscFormat kHfs = 1;
 constexpr DataDiscFormat kHfsPlus = 2;
+constexpr DataDiscFormat kUdf102 = 16;
+constexpr DataDiscFormat kUdf150 = 32;
+constexpr DataDiscFormat kDvdVideo = 64;
 constexpr DataDiscFormat kIso9660 = 256;
 constexpr DataDiscFormat kJoliet = 512;
 
-bool HasGeneratorLater(DataDiscFormat format) {
+bool IsHybrid(DataDiscFormat format) {
     switch (format) {
-        case 16:
-        case 32:
-        case 64:
         case 257:
         case 258:
         case 513:
@@ -32,14 +33,15 @@ bool HasGeneratorLater(DataDiscFormat format) {
     }
 }
 
+// A generator ready for PrepareAll; null when it cannot start.
 template <typename Generator, typename... Args>
 std::unique_ptr<DPM_FileSystem_Base> Make(Args&&... args) {
-    try {
-        return std::make_unique<Generator>(std::forward<Args>(args)...);
-    } catch (const std::bad_alloc&) {
-        engine::DiagLine("planning: no memory for the data track's generator");
+    auto generator = std::make_unique<Generator>(std::forward<Args>(args)...);
+    if (generator->Init() != 0) {
+        engine::DiagLine("planning: the data track's generator cannot start");
         return nullptr;
     }
+    return generator;
 }
 
 }  // namespace
@@ -53,6 +55,12 @@ std::unique_ptr<DPM_FileSystem_Base> generateDataDPM(DataDiscFormat format, FS_T
             return Make<DPM_FS_HFS>(tree, start);
         case kHfsPlus:
             return Make<DPM_FS_HFSPlus>(tree, start);
+        case kUdf102:
+            return Make<DPM_UDF>(tree, start, 0u, DPM_UDF::kRevision102);
+        case kUdf150:
+            return Make<DPM_UDF>(tree, start, 0u, DPM_UDF::kRevision150);
+        case kDvdVideo:
+            return Make<DPM_UDF>(tree, start, 0u, DPM_UDF::kDVDVideo);
         case kIso9660:
             return Make<DPM_FS_ISO9660>(tree, iso9660::ISOFormat::kIsoOnly, start, appleExt, true,
                                         xa);
@@ -60,7 +68,7 @@ std::unique_ptr<DPM_FileSystem_Base> generateDataDPM(DataDiscFormat format, FS_T
             return Make<DPM_FS_ISO9660>(tree, iso9660::ISOFormat::kJoliet, start, appleExt, true,
                                         xa);
         default:
-            if (HasGeneratorLater(format))
+            if (IsHybrid(format))
                 engine::DiagLine("planning: data disc format %u has no generator yet", format);
             else
                 engine::DiagLine("planning: unknown data disc format %u", format);

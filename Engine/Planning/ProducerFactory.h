@@ -15,8 +15,9 @@ struct FactoryResult {
     bool supported = true;
 };
 
-// The file-system generator of `format` over `tree` for a session starting at `start`; null
-// for an unknown format, a format without a generator yet, or no tree.
+// The file-system generator of `format` over `tree` for a session starting at `start`, ready
+// for PrepareAll; null for an unknown format, a format without a generator yet, no tree or a
+// generator that cannot start. Throws std::bad_alloc when memory runs out.
 std::unique_ptr<DPM_FileSystem_Base> generateDataDPM(DataDiscFormat format, FS_Tree* tree,
                                                      uint32_t start, bool appleExt, bool xa);
 

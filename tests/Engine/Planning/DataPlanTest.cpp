@@ -134,6 +134,9 @@ TEST_F(DataPlanTest, CdRomXaRules) {
         {"Joliet without XA image", 512, false, true, false, 8, 2048, 0x00},
         {"HFS+ with XA", 2, true, true, false, 8, 2048, 0x00},
         {"HFS with XA", 1, true, false, true, 8, 2048, 0x00},
+        {"UDF 1.02 with XA", 16, true, true, false, 8, 2048, 0x00},
+        {"UDF 1.50 with XA", 32, true, false, false, 8, 2048, 0x00},
+        {"DVD-Video with XA", 64, true, true, false, 8, 2048, 0x00},
     };
     for (const auto& c : cases) {
         Burn burn(c.toImage ? kRouteToImageFile : kRouteToRecorders, kLayoutData);
