@@ -119,7 +119,7 @@ void WriteInfo(uint8_t* out, const DiscPlan& plan, uint32_t psdBytes) {
     if (!plan.menus)
         return;
     StoreBE32(out + 44, psdBytes);
-    StoreBlockAddress(out + 48, kFirstSegmentBlock - kAddressOffset);
+    StoreBlockAddress(out + 48, kFirstSegmentBlock);
     out[51] = kOffsetMultiplier;
     StoreBE16(out + 52, static_cast<uint16_t>(3 * n));
     StoreBE16(out + 54, static_cast<uint16_t>(2 * n));
