@@ -19,7 +19,7 @@ using platform::media::kStillPackBytes;
 
 constexpr uint8_t kSubmodeForm2 = 0x20;
 constexpr uint8_t kSubmodeData = 0x08;
-constexpr uint8_t kSubmodeDataEnd = 0x89;      // data, end of record, end of file
+constexpr uint8_t kSubmodeDataEnd = 0x89;     // data, end of record, end of file
 constexpr uint8_t kSubmodeDescriptor = 0x09;  // data, end of record
 constexpr uint8_t kItemFile = 1;
 constexpr uint8_t kVideoCDItemChannel = 3;
@@ -40,8 +40,7 @@ void SetSubmode(uint8_t* block, uint8_t submode) {
 // start-code prefix in the pack.
 void MarkStillStream(uint8_t* piece, uint32_t bytes, uint8_t id) {
     for (uint32_t i = 3; i < bytes; ++i)
-        if (piece[i] == kVideoStream && piece[i - 3] == 0 && piece[i - 2] == 0 &&
-            piece[i - 1] == 1)
+        if (piece[i] == kVideoStream && piece[i - 3] == 0 && piece[i - 2] == 0 && piece[i - 1] == 1)
             piece[i] = id;
 }
 
@@ -140,17 +139,17 @@ int DPM_VCD_DataTrack::prepareMenuMPEG(uint16_t movie, bool activated,
     }
     engine::DiagLine("video cd: the %s menu still of movie %u cannot be encoded (%s)",
                      activated ? "activated" : "normal", movie + 1u,
-                     still.status == StillStatus::kTooLarge ? "larger than 150 sectors"
+                     still.status == StillStatus::kTooLarge   ? "larger than 150 sectors"
                      : still.status == StillStatus::kNoMemory ? "out of memory"
                                                               : "encoder failure");
     return still.status == StillStatus::kNoMemory ? engine_error::kNoMemory
-                                                   : engine_error::kNothingToBurn;
+                                                  : engine_error::kNothingToBurn;
 }
 
 void DPM_VCD_DataTrack::WriteSegmentItem(uint32_t item, const std::vector<uint8_t>& stream) {
-    const XaSubheader header{
-        kItemFile, videoCD_ ? kVideoCDItemChannel : kSuperVideoCDItemChannel, kSubmodeVideo,
-        videoCD_ ? kVideoCDItemCoding : kSuperVideoCDItemCoding};
+    const XaSubheader header{kItemFile, videoCD_ ? kVideoCDItemChannel : kSuperVideoCDItemChannel,
+                             kSubmodeVideo,
+                             videoCD_ ? kVideoCDItemCoding : kSuperVideoCDItemCoding};
     const uint32_t size = static_cast<uint32_t>(stream.size());
     const uint32_t sectors = (size + kStillPackBytes - 1) / kStillPackBytes;
     itemSectors_[item] = sectors;

@@ -58,8 +58,7 @@ void AddControlFiles(FS_Node* folder, const TreeSpec& spec, const Names& names) 
 }  // namespace
 
 std::unique_ptr<FS_Tree> BuildDataTrackTree(const TreeSpec& spec) {
-    const Names& names =
-        spec.plan.kind == DiscKind::kVideoCD ? kVideoCDNames : kSuperVideoCDNames;
+    const Names& names = spec.plan.kind == DiscKind::kVideoCD ? kVideoCDNames : kSuperVideoCDNames;
     auto tree = std::make_unique<FS_Tree>();
     if (!spec.title.empty())
         tree->SetTreeTitle(spec.title.c_str());

@@ -21,7 +21,7 @@ struct TreeSpec {
 };
 
 struct IsoHeaders {
-    int error = 0;              // engine error code
+    int error = 0;               // engine error code
     std::vector<uint8_t> bytes;  // 2048 per sector, from sector 16
 };
 

@@ -90,10 +90,10 @@ platform::media::EncodedStill PrepareMenuStill(const MenuDisc& disc, uint32_t mo
         return {StillStatus::kNoMemory, {}};
     const StillPicture picture{canvas->Pixels(), StillCanvas::kWidth, StillCanvas::kHeight,
                                canvas->Stride()};
-    return EncodeStill(picture,
-                       disc.kind == DiscKind::kVideoCD ? StillStandard::kVideoCD
-                                                       : StillStandard::kSuperVideoCD,
-                       kStillFrames, kMaxItemSectors * kStillPackBytes);
+    return EncodeStill(
+        picture,
+        disc.kind == DiscKind::kVideoCD ? StillStandard::kVideoCD : StillStandard::kSuperVideoCD,
+        kStillFrames, kMaxItemSectors * kStillPackBytes);
 }
 
 }  // namespace vcd

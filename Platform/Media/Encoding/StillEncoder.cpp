@@ -41,8 +41,8 @@ FramePtr ConvertPicture(const StillPicture& picture) {
         return nullptr;
     ScalerPtr scaler(sws_getContext(picture.width, picture.height, AV_PIX_FMT_BGRA, picture.width,
                                     picture.height, AV_PIX_FMT_YUV420P,
-                                    SWS_BICUBIC | SWS_ACCURATE_RND | SWS_BITEXACT, nullptr,
-                                    nullptr, nullptr));
+                                    SWS_BICUBIC | SWS_ACCURATE_RND | SWS_BITEXACT, nullptr, nullptr,
+                                    nullptr));
     if (!scaler)
         return nullptr;
     const uint8_t* source[1] = {picture.bgra};
@@ -53,8 +53,8 @@ FramePtr ConvertPicture(const StillPicture& picture) {
     return frame;
 }
 
-CodecPtr OpenEncoder(StillStandard standard, const StillPicture& picture, int frames,
-                     int quantiser, int* error) {
+CodecPtr OpenEncoder(StillStandard standard, const StillPicture& picture, int frames, int quantiser,
+                     int* error) {
     const AVCodec* codec = avcodec_find_encoder(
         standard == StillStandard::kVideoCD ? AV_CODEC_ID_MPEG1VIDEO : AV_CODEC_ID_MPEG2VIDEO);
     CodecPtr context(codec ? avcodec_alloc_context3(codec) : nullptr);

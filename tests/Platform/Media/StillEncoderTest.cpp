@@ -68,8 +68,8 @@ TEST_P(StillEncoding, MakesAOneSecondStreamOfWholePacks) {
     EXPECT_LE(still.stream.size(), kItemLimit);
     EXPECT_EQ(still.stream[3], 0xBA);  // a pack header first
     testsupport::TempDir dir;
-    const auto file = dir.WriteFile(
-        "still.mpg", std::string(still.stream.begin(), still.stream.end()));
+    const auto file =
+        dir.WriteFile("still.mpg", std::string(still.stream.begin(), still.stream.end()));
     // MPEG-2 adds a line of side data after the stream's fields.
     const std::string probed = Probe(file);
     EXPECT_EQ(probed.substr(0, std::strlen(c.probed)), c.probed);
@@ -95,13 +95,14 @@ TEST_P(StillEncoding, IsHeldToTheSizeLimitOrRefused) {
     EXPECT_TRUE(refused.stream.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Standards, StillEncoding,
-    testing::Values(Case{StillStandard::kVideoCD, "mpeg1video,704,576,25"},
-                    Case{StillStandard::kSuperVideoCD, "mpeg2video,704,576,25"}),
-    [](const auto& info) {
-        return info.param.standard == StillStandard::kVideoCD ? "VideoCD" : "SuperVideoCD";
-    });
+INSTANTIATE_TEST_SUITE_P(Standards, StillEncoding,
+                         testing::Values(Case{StillStandard::kVideoCD, "mpeg1video,704,576,25"},
+                                         Case{StillStandard::kSuperVideoCD,
+                                              "mpeg2video,704,576,25"}),
+                         [](const auto& info) {
+                             return info.param.standard == StillStandard::kVideoCD ? "VideoCD"
+                                                                                   : "SuperVideoCD";
+                         });
 
 TEST(StillEncoding, RefusesMissingOrMalformedPictures) {
     const Picture p = Gradient();

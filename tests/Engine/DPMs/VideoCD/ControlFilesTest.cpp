@@ -21,8 +21,8 @@ TEST(DataTrackLayout, SectorsByKindAndMenus) {
         bool menus;
         bool videoCD;
         uint32_t sectors;
-    } cases[] = {{1, false, true, 300},  {98, false, false, 300}, {1, true, true, 528},
-                 {2, true, true, 828},   {2, true, false, 878},   {98, true, true, 29628},
+    } cases[] = {{1, false, true, 300},   {98, false, false, 300}, {1, true, true, 528},
+                 {2, true, true, 828},    {2, true, false, 878},   {98, true, true, 29628},
                  {98, true, false, 29678}};
     for (const Case& c : cases)
         EXPECT_EQ(DPM_VCD_DataTrack::DataTrackSectors(c.n, c.menus, c.videoCD), c.sectors)
@@ -63,11 +63,11 @@ TEST(Psd, OneMovieMakesThreeListsAndTheEndList) {
     const std::vector<uint8_t> psd = vcd::BuildPsd(1);
     const std::vector<uint8_t> expected = {
         // A0 at 0: menu page of movie 1, 24 bytes
-        0x18, 0, 1, 1, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x03, 0x00, 0x03,
-        30, 0x81, 0x03, 0xE8, 0x00, 0x03, 0, 0,
+        0x18, 0, 1, 1, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x03, 0x00, 0x03, 30,
+        0x81, 0x03, 0xE8, 0x00, 0x03, 0, 0,
         // B0 at 24: activated still, then play list P0
-        0x18, 0, 0, 1, 0x80, 0x02, 0xFF, 0xFF, 0x00, 0x06, 0xFF, 0xFF, 0x00, 0x06, 0x00, 0x06,
-        1, 0x81, 0x03, 0xE9, 0, 0, 0, 0,
+        0x18, 0, 0, 1, 0x80, 0x02, 0xFF, 0xFF, 0x00, 0x06, 0xFF, 0xFF, 0x00, 0x06, 0x00, 0x06, 1,
+        0x81, 0x03, 0xE9, 0, 0, 0, 0,
         // P0 at 48: play track 2
         0x10, 1, 0x80, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0, 0, 0, 0, 0x00, 0x02,
         // end list at 64
@@ -80,13 +80,13 @@ TEST(Psd, ListsOfFourMoviesLinkInACircle) {
     // A = 32 bytes, B = 24: A_i at 56 i; P0 at 224, P sizes 24, 24, 24, 16; end at 312.
     ASSERT_EQ(psd.size(), 320u);
     auto at = [&](size_t offset) { return LoadBE16(psd.data() + offset); };
-    EXPECT_EQ(at(0 + 6), 168 / 8);    // A0 previous: A3
-    EXPECT_EQ(at(168 + 8), 0);        // A3 next: A0
-    EXPECT_EQ(at(56 + 4), 0x8003);    // A1's ID
-    EXPECT_EQ(at(56 + 18), 1002);     // A1 shows movie 2's normal still
+    EXPECT_EQ(at(0 + 6), 168 / 8);               // A0 previous: A3
+    EXPECT_EQ(at(168 + 8), 0);                   // A3 next: A0
+    EXPECT_EQ(at(56 + 4), 0x8003);               // A1's ID
+    EXPECT_EQ(at(56 + 18), 1002);                // A1 shows movie 2's normal still
     EXPECT_EQ(at(56 + 20 + 6), (168 + 32) / 8);  // A1's fourth selection: B3
-    EXPECT_EQ(at(88 + 8), 248 / 8);   // B1 plays P1 at 248
-    EXPECT_EQ(psd[248 + 1], 3);       // P1 plays movies 2..4
+    EXPECT_EQ(at(88 + 8), 248 / 8);              // B1 plays P1 at 248
+    EXPECT_EQ(psd[248 + 1], 3);                  // P1 plays movies 2..4
     EXPECT_EQ(at(248 + 2), 0x800A);
     EXPECT_EQ(at(248 + 14), 3);
     EXPECT_EQ(at(248 + 18), 5);

@@ -48,8 +48,8 @@ bool ItemHolds(const Track& t, uint32_t item, uint8_t id) {
 // iso-info's long listing of the track's file system (names lowercase, without version).
 std::string IsoListing(const Track& t) {
     testsupport::TempDir dir;
-    const auto run = isotest::RunTool(
-        {"iso-info", "--no-header", "-q", "-l", "-i", t.WriteIso(dir).string()});
+    const auto run =
+        isotest::RunTool({"iso-info", "--no-header", "-q", "-l", "-i", t.WriteIso(dir).string()});
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     return run.output;
 }
@@ -112,16 +112,15 @@ TEST(DataTrack, VideoCDOfOneMovieWithoutMenus) {
 
 TEST(DataTrack, VideoCDOfTwoMoviesWithMenus) {
     vcdtest::UseSourceResources();
-    const MPEG_TrackInfo movies[] = {Movie(1050, 500, 20, "First"),
-                                     Movie(1550, 600, 30, "Second")};
+    const MPEG_TrackInfo movies[] = {Movie(1050, 500, 20, "First"), Movie(1550, 600, 30, "Second")};
     DPM_VCD_DataTrack producer("MENUS", true, 2, movies, 2150, true, true);
     const Track t = vcdtest::Drain(producer);
     ASSERT_EQ(t.total, 828u);
     EXPECT_EQ(t.blockSize, 2336);
 
     const uint8_t* info = t.Data(150);
-    const uint8_t expected[] = {0x00, 0x00, 0x00, 144, 0x00, 0x05, 0x00, 8, 0x00, 0x06,
-                                0x00, 0x04, 0x18, 0x18, 0x18, 0x18};
+    const uint8_t expected[] = {0x00, 0x00, 0x00, 144,  0x00, 0x05, 0x00, 8,
+                                0x00, 0x06, 0x00, 0x04, 0x18, 0x18, 0x18, 0x18};
     EXPECT_EQ(std::vector<uint8_t>(info + 44, info + 60),
               std::vector<uint8_t>(std::begin(expected), std::end(expected)));
     EXPECT_EQ(t.Data(152)[0], 0);

@@ -39,10 +39,17 @@ Counts Count(StillCanvas& canvas, int x0, int x1, double yLow, double yHigh) {
     for (int y = 576 - static_cast<int>(yHigh); y <= 576 - static_cast<int>(yLow); ++y)
         for (int x = x0; x < x1; ++x)
             switch (HueOf(canvas.PixelAt(x, y))) {
-                case kWhite: ++c.white; break;
-                case kYellow: ++c.yellow; break;
-                case kRed: ++c.red; break;
-                case kOther: break;
+                case kWhite:
+                    ++c.white;
+                    break;
+                case kYellow:
+                    ++c.yellow;
+                    break;
+                case kRed:
+                    ++c.red;
+                    break;
+                case kOther:
+                    break;
             }
     return c;
 }
