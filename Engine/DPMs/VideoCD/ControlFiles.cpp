@@ -61,35 +61,47 @@ void Offset(uint8_t* at, uint32_t bytes) {
     StoreBE16(at, static_cast<uint16_t>(bytes / 8));
 }
 
+constexpr uint16_t kNoList = 0xFFFF;
+
+// The fields a menu page and an activated still share; list references in 8-byte units.
+struct SelectionList {
+    uint8_t selections;
+    uint16_t id;
+    uint16_t previous;
+    uint16_t next;
+    uint16_t target;  // default and timeout
+    uint8_t wait;     // seconds
+    uint16_t playItem;
+};
+
+void WriteSelectionList(uint8_t* list, const SelectionList& l) {
+    list[0] = 0x18;
+    list[2] = l.selections;
+    list[3] = 1;  // base selection number
+    StoreBE16(list + 4, l.id);
+    StoreBE16(list + 6, l.previous);
+    StoreBE16(list + 8, l.next);
+    StoreBE16(list + 10, kNoList);  // return
+    StoreBE16(list + 12, l.target);
+    StoreBE16(list + 14, l.target);
+    list[16] = l.wait;
+    list[17] = 0x81;  // loop once, jump delayed
+    StoreBE16(list + 18, l.playItem);
+}
+
+uint16_t Units(uint32_t bytes) {
+    return static_cast<uint16_t>(bytes / 8);
+}
+
 void WriteSelection(uint8_t* psd, const PsdShape& s, uint32_t i) {
     uint8_t* a = psd + s.A(i);
-    a[0] = 0x18;
-    a[2] = static_cast<uint8_t>(s.n);
-    a[3] = 1;
-    StoreBE16(a + 4, s.IdA(i));
-    Offset(a + 6, s.A(s.Previous(i)));
-    Offset(a + 8, s.A(s.Next(i)));
-    StoreBE16(a + 10, 0xFFFF);
-    Offset(a + 12, s.B(i));
-    Offset(a + 14, s.B(i));
-    a[16] = 30;
-    a[17] = 0x81;
-    StoreBE16(a + 18, static_cast<uint16_t>(1000 + 2 * i));
+    WriteSelectionList(
+        a, {static_cast<uint8_t>(s.n), s.IdA(i), Units(s.A(s.Previous(i))), Units(s.A(s.Next(i))),
+            Units(s.B(i)), 30, static_cast<uint16_t>(1000 + 2 * i)});
     for (uint32_t k = 0; k < s.n; ++k)
         Offset(a + 20 + 2 * k, s.B(k));
-
-    uint8_t* b = psd + s.B(i);
-    b[0] = 0x18;
-    b[3] = 1;
-    StoreBE16(b + 4, s.IdB(i));
-    StoreBE16(b + 6, 0xFFFF);
-    Offset(b + 8, s.P(i));
-    StoreBE16(b + 10, 0xFFFF);
-    Offset(b + 12, s.P(i));
-    Offset(b + 14, s.P(i));
-    b[16] = 1;
-    b[17] = 0x81;
-    StoreBE16(b + 18, static_cast<uint16_t>(1001 + 2 * i));
+    WriteSelectionList(psd + s.B(i), {0, s.IdB(i), kNoList, Units(s.P(i)), Units(s.P(i)), 1,
+                                      static_cast<uint16_t>(1001 + 2 * i)});
 }
 
 void WritePlayList(uint8_t* psd, const PsdShape& s, uint32_t i) {

@@ -9,6 +9,7 @@
 
 #include "Base/ByteOrder.h"
 #include "Base/EngineErrors.h"
+#include "Engine/DPMs/VideoCD/DataTrackTree.h"
 #include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
 #include "tests/Engine/DPMs/VideoCD/DataTrackHelpers.h"
 #include "tests/support/TempDir.h"
@@ -233,6 +234,10 @@ TEST(DataTrack, RefusesWhatCannotBecomeATrack) {
     EXPECT_EQ(producer.NextBlocks(block, 0, 1, &got), engine_error::kBadArgument);
     EXPECT_EQ(producer.NextBlocks(block, sizeof block - 1, 1, &got), 0);
     EXPECT_EQ(got, 0u);  // no room for one block
+}
+
+TEST(DataTrack, FileSystemThatCannotBeMadeIsReportedNotLeftEmpty) {
+    EXPECT_EQ(vcd::MakeIsoHeaders(nullptr).error, engine_error::kNothingToBurn);
 }
 
 }  // namespace

@@ -137,7 +137,7 @@ TEST_F(MenuPages, WritesAPictureOfAStill) {
     ASSERT_TRUE(still);
     const char* binary = std::getenv("QM_BINARY_DIR");
     const std::filesystem::path folder =
-        std::filesystem::path(binary ? binary : ".") / "test-output";
+        std::filesystem::path(binary ? binary : QM_DEFAULT_BINARY_DIR) / "test-output";
     std::filesystem::create_directories(folder);
     cairo_surface_t* png = cairo_image_surface_create_for_data(
         const_cast<uint8_t*>(still->Pixels()), CAIRO_FORMAT_ARGB32, StillCanvas::kWidth,
