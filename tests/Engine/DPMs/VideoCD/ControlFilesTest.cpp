@@ -37,7 +37,8 @@ TEST(DiscAddress, BlocksBecomeBcdMinutesSecondsFramesWithTheLimitAt99) {
                  {135000, {0x30, 0x02, 0x00}},
                  {4500 * 99 - 150, {0x99, 0x00, 0x00}},
                  {4500 * 100 - 150 + 74, {0x99, 0x00, 0x74}},
-                 {4500 * 120, {0x99, 0x02, 0x00}}};
+                 {4500 * 120, {0x99, 0x02, 0x00}},
+                 {0xFFFFFFFF, {0x99, 0x12, 0x45}}};
     for (const Case& c : cases) {
         uint8_t out[3] = {};
         vcd::StoreBlockAddress(out, c.block);
