@@ -73,7 +73,8 @@ bool Run(const std::vector<std::string>& args) {
 void BM_Ours(benchmark::State& state, int kind) {
     for (auto _ : state) {
         const auto start = Clock::now();
-        auto still = vcd::PrepareMenuStill(Disc(kKinds[kind].disc), 1, false);
+        auto canvas = vcd::DrawMenuStill(Disc(kKinds[kind].disc), 1, false);
+        auto still = vcd::EncodeMenuStill(*canvas, kKinds[kind].disc);
         if (still.status != platform::media::StillStatus::kOk) {
             state.SkipWithError("the still did not encode");
             return;

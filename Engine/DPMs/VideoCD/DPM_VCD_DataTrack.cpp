@@ -129,15 +129,22 @@ int DPM_VCD_DataTrack::writeSegmentData() {
     return 0;
 }
 
+int DPM_VCD_DataTrack::generateRawData(uint16_t movie, bool activated) {
+    canvas_ = DrawMenuStill({title_, movies_, plan_.kind}, movie, activated);
+    return canvas_ ? 0 : -1;
+}
+
 int DPM_VCD_DataTrack::prepareMenuMPEG(uint16_t movie, bool activated,
                                        std::vector<uint8_t>* stream) {
     using platform::media::StillStatus;
-    auto still = PrepareMenuStill({title_, movies_, plan_.kind}, movie, activated);
+    platform::media::EncodedStill still{StillStatus::kNoMemory, {}};
+    if (generateRawData(movie, activated) == 0)
+        still = EncodeMenuStill(*canvas_, plan_.kind);
     if (still.status == StillStatus::kOk && !still.stream.empty()) {
         *stream = std::move(still.stream);
         return 0;
     }
-    engine::DiagLine("video cd: the %s menu still of movie %u cannot be encoded (%s)",
+    engine::DiagLine("video cd: the %s menu still of movie %u cannot be made (%s)",
                      activated ? "activated" : "normal", movie + 1u,
                      still.status == StillStatus::kTooLarge   ? "larger than 150 sectors"
                      : still.status == StillStatus::kNoMemory ? "out of memory"

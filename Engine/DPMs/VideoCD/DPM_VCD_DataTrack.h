@@ -4,6 +4,7 @@
 // track is built in memory by PrepareAll and copied out by NextBlocks.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "Engine/DPMs/DPM_Base.h"
 #include "Engine/DPMs/VideoCD/ControlFiles.h"
 #include "Engine/DPMs/VideoCD/MPEG_TrackInfo.h"
+#include "Platform/Media/Drawing/StillCanvas.h"
 
 class DPM_VCD_DataTrack : public DPM_Base {
   public:
@@ -35,6 +37,8 @@ class DPM_VCD_DataTrack : public DPM_Base {
     void WriteForm1(uint32_t firstBlock, const uint8_t* data, uint32_t bytes);
     int BuildTrack();
     int writeSegmentData();
+    // Draws one still into a new canvas; -1 when the canvas cannot be made.
+    int generateRawData(uint16_t movie, bool activated);
     int prepareMenuMPEG(uint16_t movie, bool activated, std::vector<uint8_t>* stream);
     void WriteSegmentItem(uint32_t item, const std::vector<uint8_t>& stream);
     void write_PSD_LOT_Data();
@@ -50,6 +54,7 @@ class DPM_VCD_DataTrack : public DPM_Base {
     vcd::DiscPlan plan_;
     std::vector<uint8_t> track_;
     std::vector<uint32_t> itemSectors_;
+    std::unique_ptr<platform::media::StillCanvas> canvas_;  // the last still drawn
     uint32_t psdBytes_ = 0;
     uint32_t delivered_ = 0;
     int prepareError_ = 0;

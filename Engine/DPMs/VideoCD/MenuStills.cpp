@@ -66,12 +66,16 @@ std::string_view MovieTitle(const MPEG_TrackInfo& movie) {
     return {movie.title, strnlen(movie.title, sizeof movie.title - 1)};
 }
 
+std::string getBGPicturePath() {
+    return platform::media::ResourcePath("vcd_bkg", "jpg");
+}
+
 std::unique_ptr<StillCanvas> DrawMenuStill(const MenuDisc& disc, uint32_t movie, bool activated) {
     auto canvas = StillCanvas::Create();
     if (!canvas || movie >= disc.movies.size())
         return nullptr;
     // Without the picture the page stays black; the entries remain readable.
-    const std::string background = platform::media::ResourcePath("vcd_bkg", "jpg");
+    const std::string background = getBGPicturePath();
     if (!background.empty())
         canvas->DrawBackground(background);
     const uint32_t page = movie / kEntriesPerPage;
@@ -82,17 +86,13 @@ std::unique_ptr<StillCanvas> DrawMenuStill(const MenuDisc& disc, uint32_t movie,
     return canvas;
 }
 
-platform::media::EncodedStill PrepareMenuStill(const MenuDisc& disc, uint32_t movie,
-                                               bool activated) {
+platform::media::EncodedStill EncodeMenuStill(StillCanvas& canvas, DiscKind kind) {
     using namespace platform::media;
-    auto canvas = DrawMenuStill(disc, movie, activated);
-    if (!canvas)
-        return {StillStatus::kNoMemory, {}};
-    const StillPicture picture{canvas->Pixels(), StillCanvas::kWidth, StillCanvas::kHeight,
-                               canvas->Stride()};
+    const StillPicture picture{canvas.Pixels(), StillCanvas::kWidth, StillCanvas::kHeight,
+                               canvas.Stride()};
     return EncodeStill(
         picture,
-        disc.kind == DiscKind::kVideoCD ? StillStandard::kVideoCD : StillStandard::kSuperVideoCD,
+        kind == DiscKind::kVideoCD ? StillStandard::kVideoCD : StillStandard::kSuperVideoCD,
         kStillFrames, kMaxItemSectors * kStillPackBytes);
 }
 

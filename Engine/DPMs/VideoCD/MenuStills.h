@@ -31,11 +31,12 @@ std::string EntryTime(double seconds);
 // The movie's title from its fixed field, never reading past it.
 std::string_view MovieTitle(const MPEG_TrackInfo& movie);
 
+// The background picture's path; empty when the resource is missing.
+std::string getBGPicturePath();
 // Null when the drawing surface cannot be made.
 std::unique_ptr<platform::media::StillCanvas> DrawMenuStill(const MenuDisc& disc, uint32_t movie,
                                                             bool activated);
-// Draws and encodes; the stream is at most kMaxItemSectors packs.
-platform::media::EncodedStill PrepareMenuStill(const MenuDisc& disc, uint32_t movie,
-                                               bool activated);
+// One second of the picture in the disc kind's format, at most kMaxItemSectors packs.
+platform::media::EncodedStill EncodeMenuStill(platform::media::StillCanvas& canvas, DiscKind kind);
 
 }  // namespace vcd
