@@ -58,6 +58,10 @@ struct Case {
     const char* probed;
 };
 
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.probed;
+}
+
 class StillEncoding : public testing::TestWithParam<Case> {};
 
 TEST_P(StillEncoding, MakesAOneSecondStreamOfWholePacks) {

@@ -62,6 +62,10 @@ struct Case {
     const char* format;
 };
 
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.target << (c.menus ? " with menus" : "");
+}
+
 class DiscImage : public testing::TestWithParam<Case> {
   protected:
     Disc Assemble(const Case& c) {
