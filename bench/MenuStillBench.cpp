@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "Engine/DPMs/VideoCD/DPM_VCD_DataTrack.h"
 #include "Engine/DPMs/VideoCD/MenuStills.h"
 
 extern char** environ;
@@ -38,6 +39,7 @@ constexpr Kind kKinds[] = {{"VideoCD", vcd::DiscKind::kVideoCD, "mpeg1video", "v
                            {"SuperVideoCD", vcd::DiscKind::kSuperVideoCD, "mpeg2video", "svcd"}};
 
 double g_ours[2] = {1e30, 1e30};
+double g_fullDisc = 1e30;
 double g_ffmpeg[2] = {1e30, 1e30};
 
 double Seconds(Clock::time_point since) {
@@ -101,6 +103,27 @@ void BM_Ffmpeg(benchmark::State& state, int kind, std::string page) {
     }
 }
 
+// The whole data track of the largest disc: 98 movies, 196 stills.
+void BM_FullDisc(benchmark::State& state) {
+    std::vector<MPEG_TrackInfo> movies;
+    for (uint32_t i = 0; i < 98; ++i) {
+        MPEG_TrackInfo m = Movie("A movie with a title of some length", 600 + i);
+        m.startSector = 29778 + i * 1000;
+        m.sectorCount = 1000;
+        movies.push_back(m);
+    }
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        DPM_VCD_DataTrack track("LARGEST DISC", true, 98, movies.data(), 130000, true, true);
+        uint16_t blockSize = 0;
+        if (track.PrepareAll(&blockSize, nullptr, nullptr) == 0) {
+            state.SkipWithError("the data track was not made");
+            return;
+        }
+        g_fullDisc = std::min(g_fullDisc, Seconds(start));
+    }
+}
+
 // The page ffmpeg encodes: the same drawing, as raw BGRA in a private folder.
 std::string WritePage(const std::filesystem::path& folder) {
     auto canvas = vcd::DrawMenuStill(Disc(vcd::DiscKind::kVideoCD), 1, false);
@@ -134,11 +157,16 @@ int main(int argc, char** argv) {
             ->Iterations(10)
             ->UseRealTime();
     }
+    benchmark::RegisterBenchmark("data track/98 movies with menus", BM_FullDisc)
+        ->Unit(benchmark::kSecond)
+        ->Iterations(1)
+        ->UseRealTime();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::filesystem::remove_all(folder);
     for (int kind = 0; kind < 2; ++kind)
         std::printf("%s: ours %.3f s per still, ffmpeg %.3f s, ours/ffmpeg %.2f\n",
                     kKinds[kind].name, g_ours[kind], g_ffmpeg[kind], g_ours[kind] / g_ffmpeg[kind]);
+    std::printf("Video CD data track of 98 movies with menus (196 stills): %.1f s\n", g_fullDisc);
     return 0;
 }
