@@ -77,15 +77,15 @@ uint32_t DPM_VCD_DataTrack::PrepareAll(uint16_t* blockSize, DPM_ProgressProc, vo
     *blockSize = static_cast<uint16_t>(blockSize_);
     totalBlocks_ = DataTrackSectors(static_cast<uint16_t>(movies_.size()), menus_, videoCD_);
     delivered_ = 0;
+    int error = 0;
     try {
         track_.assign(size_t{totalBlocks_} * blockSize_, 0);
         itemSectors_.assign(menus_ ? 2 * movies_.size() : 0, 0);
+        error = BuildTrack();
     } catch (const std::bad_alloc&) {
-        return Fail(engine_error::kNoMemory);
+        error = engine_error::kNoMemory;
     }
-    if (const int error = BuildTrack())
-        return Fail(error);
-    return totalBlocks_;
+    return error ? Fail(error) : totalBlocks_;
 }
 
 int DPM_VCD_DataTrack::BuildTrack() {
@@ -181,12 +181,8 @@ void DPM_VCD_DataTrack::write_PSD_LOT_Data() {
 }
 
 int DPM_VCD_DataTrack::FillUpISO9660Data() {
-    std::unique_ptr<FS_Tree> tree;
-    try {
-        tree = BuildDataTrackTree({title_, plan_, itemSectors_, psdBytes_});
-    } catch (const std::bad_alloc&) {
-        return engine_error::kNoMemory;
-    }
+    const std::unique_ptr<FS_Tree> tree =
+        BuildDataTrackTree({title_, plan_, itemSectors_, psdBytes_});
     const IsoHeaders headers = MakeIsoHeaders(tree.get());
     if (headers.error)
         return headers.error;

@@ -12,6 +12,7 @@
 #include "Engine/DPMs/VideoCD/DataTrackTree.h"
 #include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
 #include "tests/Engine/DPMs/VideoCD/DataTrackHelpers.h"
+#include "tests/support/AllocationFailure.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -234,6 +235,21 @@ TEST(DataTrack, RefusesWhatCannotBecomeATrack) {
     EXPECT_EQ(producer.NextBlocks(block, 0, 1, &got), engine_error::kBadArgument);
     EXPECT_EQ(producer.NextBlocks(block, sizeof block - 1, 1, &got), 0);
     EXPECT_EQ(got, 0u);  // no room for one block
+}
+
+TEST(DataTrack, MemoryShortageIsReportedAsSuch) {
+    const MPEG_TrackInfo movie = Movie(450, 1000, 10);
+    DPM_VCD_DataTrack producer("T", false, 1, &movie, 2000, false, false);
+    uint16_t blockSize = 0;
+    {
+        testsupport::ScopedAllocationFailure failing(300 * 2048);  // the track buffer
+        EXPECT_EQ(producer.PrepareAll(&blockSize, nullptr, nullptr), 0u);
+    }
+    EXPECT_EQ(producer.PrepareError(), engine_error::kNoMemory);
+    uint8_t block[2332];
+    uint32_t got = 1;
+    EXPECT_EQ(producer.NextBlocks(block, sizeof block, 1, &got), 0);
+    EXPECT_EQ(got, 0u);
 }
 
 TEST(DataTrack, FileSystemThatCannotBeMadeIsReportedNotLeftEmpty) {
