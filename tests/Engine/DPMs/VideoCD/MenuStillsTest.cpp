@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <tuple>
 
 #include "tests/Engine/DPMs/VideoCD/DataTrackHelpers.h"
 
@@ -130,21 +131,25 @@ TEST(MenuText, TitleNeverReadsPastItsField) {
     EXPECT_EQ(vcd::MovieTitle(movie).size(), 63u);
 }
 
-// Writes movie 3's normal still (page 1, third entry current, "62:05") to the build tree's
-// test-output folder, to be looked at.
-TEST_F(MenuPages, WritesAPictureOfAStill) {
-    auto still = vcd::DrawMenuStill(disc_, 2, false);
-    ASSERT_TRUE(still);
+// Writes movie 3's normal still (page 1, third entry current, "62:05") and movie 4's
+// activated still (page 2, one red entry, "<") to the build tree's test-output folder, to be
+// looked at.
+TEST_F(MenuPages, WritesPicturesOfStills) {
     const char* binary = std::getenv("QM_BINARY_DIR");
     const std::filesystem::path folder =
         std::filesystem::path(binary ? binary : QM_DEFAULT_BINARY_DIR) / "test-output";
     std::filesystem::create_directories(folder);
-    cairo_surface_t* png = cairo_image_surface_create_for_data(
-        const_cast<uint8_t*>(still->Pixels()), CAIRO_FORMAT_ARGB32, StillCanvas::kWidth,
-        StillCanvas::kHeight, still->Stride());
-    EXPECT_EQ(cairo_surface_write_to_png(png, (folder / "menu-still-movie3.png").c_str()),
-              CAIRO_STATUS_SUCCESS);
-    cairo_surface_destroy(png);
+    const std::tuple<uint32_t, bool, const char*> stills[] = {
+        {2, false, "menu-still-movie3.png"}, {3, true, "menu-still-movie4-activated.png"}};
+    for (const auto& [movie, activated, name] : stills) {
+        auto still = vcd::DrawMenuStill(disc_, movie, activated);
+        ASSERT_TRUE(still);
+        cairo_surface_t* png = cairo_image_surface_create_for_data(
+            const_cast<uint8_t*>(still->Pixels()), CAIRO_FORMAT_ARGB32, StillCanvas::kWidth,
+            StillCanvas::kHeight, still->Stride());
+        EXPECT_EQ(cairo_surface_write_to_png(png, (folder / name).c_str()), CAIRO_STATUS_SUCCESS);
+        cairo_surface_destroy(png);
+    }
 }
 
 }  // namespace
