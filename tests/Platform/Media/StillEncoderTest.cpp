@@ -80,6 +80,41 @@ TEST_P(StillEncoding, MakesAOneSecondStreamOfWholePacks) {
     EXPECT_TRUE(probed[std::strlen(c.probed)] == ',' || probed[std::strlen(c.probed)] == '\n');
 }
 
+// Left half yellow, right half red: the colours survive encoding in the right byte order.
+TEST_P(StillEncoding, ColoursComeBackFromADecoder) {
+    Picture p{std::vector<uint8_t>(size_t{kWidth} * kHeight * 4)};
+    for (size_t i = 0; i < size_t{kWidth} * kHeight; ++i) {
+        const bool left = i % kWidth < kWidth / 2;
+        p.bgra[i * 4 + 0] = 0;                // blue
+        p.bgra[i * 4 + 1] = left ? 0xFF : 0;  // green
+        p.bgra[i * 4 + 2] = 0xFF;             // red
+        p.bgra[i * 4 + 3] = 0xFF;
+    }
+    const EncodedStill still = EncodeStill(p.View(), GetParam().standard, 25, kItemLimit);
+    ASSERT_EQ(still.status, StillStatus::kOk);
+    testsupport::TempDir dir;
+    const auto file =
+        dir.WriteFile("still.mpg", std::string(still.stream.begin(), still.stream.end()));
+    const auto raw = dir.Path() / "frame.rgb";
+    const auto decoded =
+        isotest::RunTool({"ffmpeg", "-v", "error", "-i", file.string(), "-frames:v", "1", "-f",
+                          "rawvideo", "-pix_fmt", "rgb24", raw.string()});
+    ASSERT_EQ(decoded.exitCode, 0) << decoded.errors;
+    const std::string rgb = testsupport::ReadFile(raw);
+    ASSERT_EQ(rgb.size(), size_t{kWidth} * kHeight * 3);
+    auto at = [&](int x, int y, int c) {
+        return static_cast<uint8_t>(rgb[(static_cast<size_t>(y) * kWidth + x) * 3 + c]);
+    };
+    for (int y : {10, 288, 560}) {
+        EXPECT_GT(at(100, y, 0), 230);  // yellow
+        EXPECT_GT(at(100, y, 1), 230);
+        EXPECT_LT(at(100, y, 2), 40);
+        EXPECT_GT(at(600, y, 0), 230);  // red
+        EXPECT_LT(at(600, y, 1), 40);
+        EXPECT_LT(at(600, y, 2), 40);
+    }
+}
+
 TEST_P(StillEncoding, SamePictureGivesTheSameBytes) {
     const Case c = GetParam();
     const Picture picture = Gradient();
