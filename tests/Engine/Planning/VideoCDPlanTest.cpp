@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,16 @@ class VideoCDPlanTest : public plantest::PlanningFixture {
         else
             BP_SetDstDevice(burn.ref, destination);
     }
+    // A new list of `targets` planned for an image file.
+    std::unique_ptr<Burn> PlanForImage(uint32_t layout, const std::vector<std::string>& targets,
+                                       bool menus = false) {
+        movies.Clear(true);
+        AddMovies(targets);
+        auto burn = std::make_unique<Burn>(kRouteToImageFile, layout);
+        SetVideos(*burn, kImageFileDeviceRef, menus);
+        EXPECT_EQ(BP_PrepareBurn(burn->ref, nullptr, nullptr), kNone);
+        return burn;
+    }
     // Track 1 as the read thread would receive it.
     static vcdtest::Track DataTrackOf(const Burn& burn) {
         return vcdtest::Drain(dynamic_cast<DPM_VCD_DataTrack&>(*burn.Track().producer));
@@ -102,11 +113,8 @@ TEST_F(VideoCDPlanTest, TracksFollowTheDataTrackAtTheirDistance) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        movies.Clear(true);
-        AddMovies(c.targets);
-        Burn burn(kRouteToImageFile, c.layout);
-        SetVideos(burn, kImageFileDeviceRef, c.menus);
-        ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone);
+        const auto planned = PlanForImage(c.layout, c.targets, c.menus);
+        const Burn& burn = *planned;
         ASSERT_EQ(burn.Pack().sessions.size(), 1u);
         const mySession& session = burn.Session();
         EXPECT_EQ(session.format, kSessionCdRomXA);
@@ -176,11 +184,9 @@ TEST_F(VideoCDPlanTest, TheDataTrackDescribesTheMoviesAsPlanned) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        movies.Clear(true);
-        AddMovies(c.targets);
-        Burn burn(kRouteToImageFile, c.layout);
-        SetVideos(burn, kImageFileDeviceRef);
-        ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone);
+        const auto planned = PlanForImage(c.layout, c.targets);
+        const Burn& burn = *planned;
+        ASSERT_TRUE(burn.Pack().bPrepared);
         const vcdtest::Track track = DataTrackOf(burn);
         ASSERT_EQ(track.total, burn.Track().length);
         EXPECT_EQ(track.Data(vcd::kInfoSector)[30], c.palFlags);
