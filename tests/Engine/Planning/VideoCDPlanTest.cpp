@@ -1,9 +1,10 @@
 // Video CDs and Super Video CDs planned from movies made by ffmpeg: where each track lies, how
-// it is written per route, what the data track learns of the movies, and which plans are
-// refused because the disc would point at nothing.
+// it is written per route, what the data track learns of the movies, which plans are refused
+// because the disc would point at nothing, and what vcd-info reads from a planned disc.
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "Engine/Planning/Planner.h"
 #include "Engine/Planning/VideoCDPlan.h"
 #include "PlanningFixture.h"
+#include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
 #include "tests/Engine/DPMs/VideoCD/DataTrackHelpers.h"
 #include "tests/Engine/MPEG/ScannerHelpers.h"
 #include "tests/support/AllocationFailure.h"
@@ -279,6 +281,56 @@ TEST_F(VideoCDPlanTest, RunningOutOfMemoryIsReportedAsSuch) {
     }
     EXPECT_TRUE(burn.Pack().sessions.empty());
     EXPECT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone) << "and can be planned again";
+}
+
+std::string LineWith(const std::string& text, const std::string& part) {
+    const size_t at = text.find(part);
+    if (at == std::string::npos)
+        return {};
+    const size_t begin = text.rfind('\n', at) + 1;
+    return text.substr(begin, text.find('\n', at) - begin);
+}
+
+TEST_F(VideoCDPlanTest, PeersReadThePlannedDisc) {
+    const struct {
+        const char* what;
+        uint32_t layout;
+        bool menus;
+        const char* format;
+    } cases[] = {
+        {"Video CD with menus", kLayoutVCD, true, "VCD 2.0"},
+        {"Super Video CD", kLayoutSVCD, false, "SVCD"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool vcd = c.layout == kLayoutVCD;
+        const auto planned = PlanForImage(
+            c.layout, {vcd ? "pal-vcd" : "pal-svcd", vcd ? "ntsc-vcd" : "ntsc-svcd"}, c.menus);
+        std::vector<vcdtest::DiscTrack> tracks;
+        for (const myTrack& track : planned->Session().tracks)
+            tracks.push_back({track.startLBA, track.producer.get(), track.length});
+        testsupport::TempDir dir;
+        const auto cue = vcdtest::WriteBinCue(dir, tracks);
+        const auto info =
+            isotest::RunTool({"vcd-info", "-B", "-c", cue.string(), "--show-format",
+                              "--show-info-all", "--show-entries-all", "--show-filesystem"});
+        ASSERT_EQ(info.exitCode, 0) << info.errors;
+        // The PAL movie first, the NTSC one second.
+        vcdtest::ExpectHas(info.output, {std::string(c.format) + " detected", "entries: 2",
+                                         "pal flags: 10000000 00000000"});
+        for (uint32_t i = 0; i < 2; ++i) {
+            const uint32_t start = tracks[i + 1].start;
+            char entry[64], file[32], extent[32];
+            std::snprintf(entry, sizeof entry, "ENTRY[%02u]: track# %2u (SEQUENCE[%u]), LSN %6u", i,
+                          i + 1, i, start);
+            std::snprintf(file, sizeof file, "AVSEQ%02u.%s;1", i + 1, vcd ? "DAT" : "MPG");
+            std::snprintf(extent, sizeof extent, "[LSN %6u]", start + 30);
+            vcdtest::ExpectHas(info.output, {entry});
+            EXPECT_NE(LineWith(info.output, file).find(extent), std::string::npos)
+                << file << " at " << extent << " in\n"
+                << info.output;
+        }
+    }
 }
 
 }  // namespace
