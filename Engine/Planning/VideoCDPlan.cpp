@@ -33,7 +33,7 @@ MPEG_TrackInfo DescribeMovie(const FS_Node& node, const MU_MPEG_Info& info, cons
     movie.sectorCount = track.length;
     movie.palFlag = IsPalPicture(info.height) ? 1 : 0;
     movie.duration = info.duration;
-    std::strncpy(movie.title, node.GetTitle(), sizeof movie.title - 1);
+    CopyMovieTitle(movie.title, node.GetTitle());
     movie.iFrameIndex = info.iFrameIndex;
     return movie;
 }
@@ -86,6 +86,16 @@ int16_t FillDataTrack(myBP_Pack& pack, bool videoCD, const std::vector<MPEG_Trac
 }
 
 }  // namespace
+
+void CopyMovieTitle(char (&out)[64], const char* title) {
+    size_t length = std::min(std::strlen(title), sizeof out - 1);
+    // A cut never splits a UTF-8 character: the menu would draw half of it.
+    if (length < std::strlen(title))
+        while (length > 0 && (static_cast<unsigned char>(title[length]) & 0xC0) == 0x80)
+            --length;
+    std::memcpy(out, title, length);
+    out[length] = '\0';
+}
 
 bool IsPalPicture(uint16_t height) {
     // 625-line pictures, whole (Super Video CD) or halved (Video CD).

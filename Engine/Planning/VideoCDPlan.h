@@ -9,6 +9,9 @@
 inline constexpr uint32_t kVideoTrackDistance = 152;  // 150 gap + 2 run-out
 inline constexpr uint16_t kMaxVideoCDMovies = 98;
 
+// A movie's title as the data track holds it: at most 63 bytes, whole UTF-8 characters.
+void CopyMovieTitle(char (&out)[64], const char* title);
+
 // Whether a movie whose pictures have `height` lines is marked PAL on the disc.
 bool IsPalPicture(uint16_t height);
 

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -217,6 +218,25 @@ TEST_F(VideoCDPlanTest, PalPicturesAreThoseOf625Lines) {
     } cases[] = {{288, true}, {576, true}, {240, false}, {480, false}, {0, false}};
     for (const auto& c : cases)
         EXPECT_EQ(IsPalPicture(c.height), c.pal) << c.height;
+}
+
+TEST_F(VideoCDPlanTest, TitlesAreCutBetweenCharacters) {
+    const std::string e = "\xC3\xA9";  // é
+    const struct {
+        std::string title, kept;
+    } cases[] = {
+        {"Holiday", "Holiday"},
+        {std::string(70, 'a'), std::string(63, 'a')},
+        {std::string(62, 'a') + e, std::string(62, 'a')},
+        {std::string(61, 'a') + e + "b", std::string(61, 'a') + e},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        char out[64];
+        std::memset(out, 'x', sizeof out);
+        CopyMovieTitle(out, c.title.c_str());
+        EXPECT_EQ(std::string(out), c.kept) << c.title;
+    }
 }
 
 TEST_F(VideoCDPlanTest, PlansThatWouldPointAtNothingAreRefused) {
