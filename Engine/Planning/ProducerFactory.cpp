@@ -92,8 +92,16 @@ int16_t generateCDTEXTRawData(myBP_Pack* pack, uint16_t trackOffset) {
     return engine_error::kNothingToBurn;
 }
 
-FactoryResult generateVideoCDDataTrackDPM(const char* title, bool videoCD) {
-    engine::DiagLine("planning: no %s data track producer yet for %s",
-                     videoCD ? "Video CD" : "Super Video CD", title ? title : "-");
-    return {nullptr, false};
+std::unique_ptr<DPM_VCD_AVTrack> generateVCDAVTrackDPM(const char* path, bool sessionAtOnce,
+                                                       uint16_t number, const MU_MPEG_Info& info) {
+    return std::make_unique<DPM_VCD_AVTrack>(sessionAtOnce, path, number, &info);
+}
+
+std::unique_ptr<DPM_VCD_DataTrack> generateVCDDataTrackDPM(const char* title, bool sessionAtOnce,
+                                                           std::span<const MPEG_TrackInfo> movies,
+                                                           uint32_t volumeSize, bool videoCD,
+                                                           bool menus) {
+    return std::make_unique<DPM_VCD_DataTrack>(title, sessionAtOnce,
+                                               static_cast<uint16_t>(movies.size()), movies.data(),
+                                               volumeSize, videoCD, menus);
 }

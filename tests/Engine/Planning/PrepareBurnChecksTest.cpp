@@ -36,8 +36,8 @@ int16_t PlanResult(uint32_t layout) {
         case kLayoutQuickErase:
             return kNone;
         default:
-            // The test's audio node has no sound file; Video CDs and copies cannot be planned
-            // yet.
+            // The test's node has no sound file and no movie description; copies cannot be
+            // planned yet.
             return kNothingToBurn;
     }
 }
