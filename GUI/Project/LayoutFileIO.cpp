@@ -59,22 +59,22 @@ std::optional<QByteArray> LayoutFileIO::XMLData() const {
     return PropertyList::write(*m_dict);
 }
 
-std::optional<QString> LayoutFileIO::String(const char* key) const {
+// The value under `key` when it has the given kind; invalid otherwise.
+QVariant LayoutFileIO::Value(const char* key, QMetaType::Type kind) const {
     if (!m_dict)
-        return std::nullopt;
+        return {};
     const QVariant value = m_dict->value(key);
-    if (value.typeId() != QMetaType::QString)
-        return std::nullopt;
-    return value.toString();
+    return value.typeId() == kind ? value : QVariant();
+}
+
+std::optional<QString> LayoutFileIO::String(const char* key) const {
+    const QVariant value = Value(key, QMetaType::QString);
+    return value.isValid() ? std::optional(value.toString()) : std::nullopt;
 }
 
 std::optional<QByteArray> LayoutFileIO::Data(const char* key) const {
-    if (!m_dict)
-        return std::nullopt;
-    const QVariant value = m_dict->value(key);
-    if (value.typeId() != QMetaType::QByteArray)
-        return std::nullopt;
-    return value.toByteArray();
+    const QVariant value = Value(key, QMetaType::QByteArray);
+    return value.isValid() ? std::optional(value.toByteArray()) : std::nullopt;
 }
 
 // A number of any kind gives its integer value, as a number object would.
@@ -178,32 +178,32 @@ int LayoutFileIO::FileFormat() const {
 }
 
 std::optional<QVariantMap> LayoutFileIO::CdTextEntries() const {
-    if (!m_dict)
-        return std::nullopt;
-    const QVariant value = m_dict->value(kCDText);
-    if (value.typeId() != QMetaType::QVariantMap)
-        return std::nullopt;
-    return value.toMap();
+    const QVariant value = Value(kCDText, QMetaType::QVariantMap);
+    return value.isValid() ? std::optional(value.toMap()) : std::nullopt;
+}
+
+void LayoutFileIO::SetDevice(const DeviceKeys& keys, const DeviceFields& fields,
+                             bool emptyPathToo) {
+    SetIfGiven(keys.vendor, fields.vendor, false);
+    SetIfGiven(keys.model, fields.model, false);
+    SetIfGiven(keys.version, fields.version, false);
+    SetIfGiven(keys.path, fields.path, emptyPathToo);
 }
 
 void LayoutFileIO::SetDstDeviceModelVersionImagePath(const std::optional<QString>& vendor,
                                                      const std::optional<QString>& model,
                                                      const std::optional<QString>& version,
                                                      const std::optional<QString>& imagePath) {
-    SetIfGiven(kDstVendor, vendor, false);
-    SetIfGiven(kDstModel, model, false);
-    SetIfGiven(kDstVersion, version, false);
-    SetIfGiven(kDstPath, imagePath, true);
+    SetDevice({kDstVendor, kDstModel, kDstVersion, kDstPath}, {vendor, model, version, imagePath},
+              true);
 }
 
 void LayoutFileIO::SetSrcDeviceModelVersionImagePath(const std::optional<QString>& vendor,
                                                      const std::optional<QString>& model,
                                                      const std::optional<QString>& version,
                                                      const std::optional<QString>& imagePath) {
-    SetIfGiven(kSrcVendor, vendor, false);
-    SetIfGiven(kSrcModel, model, false);
-    SetIfGiven(kSrcVersion, version, false);
-    SetIfGiven(kSrcPath, imagePath, false);
+    SetDevice({kSrcVendor, kSrcModel, kSrcVersion, kSrcPath}, {vendor, model, version, imagePath},
+              false);
 }
 
 void LayoutFileIO::SetTitle(const QString& title) {

@@ -69,12 +69,26 @@ class LayoutFileIO {
     void SetCDTextEntries(const QVariantMap& entries);
 
   private:
+    QVariant Value(const char* key, QMetaType::Type kind) const;
     std::optional<QString> String(const char* key) const;
     std::optional<QByteArray> Data(const char* key) const;
     std::optional<qlonglong> Integer(const char* key) const;
     bool Boolean(const char* key) const;
     void Set(const char* key, const QVariant& value);
     void SetIfGiven(const char* key, const std::optional<QString>& value, bool emptyToo);
+    struct DeviceKeys {
+        const char* vendor;
+        const char* model;
+        const char* version;
+        const char* path;
+    };
+    struct DeviceFields {
+        const std::optional<QString>& vendor;
+        const std::optional<QString>& model;
+        const std::optional<QString>& version;
+        const std::optional<QString>& path;
+    };
+    void SetDevice(const DeviceKeys& keys, const DeviceFields& fields, bool emptyPathToo);
 
     std::optional<QVariantMap> m_dict;
 };

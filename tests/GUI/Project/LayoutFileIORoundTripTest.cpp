@@ -131,6 +131,14 @@ class LayoutFileRoundTrip : public ::testing::Test {
         return Describe(GetRootTreeNode(back.get()));
     }
 
+    // Saves a record with every key as p.vyr and opens that file into `opened`.
+    void SaveFilledAndOpen(ProjectDocument& opened) const {
+        ProjectDocument saved;
+        Fill(*saved.record);
+        ASSERT_TRUE(saved.writeToFile(Path("p.vyr"), "Data CD"));
+        ASSERT_TRUE(opened.readFromFile(Path("p.vyr"), "Data CD"));
+    }
+
     QString Path(const char* name) const {
         return QString::fromStdString((dir.Path() / name).string());
     }
@@ -141,24 +149,16 @@ class LayoutFileRoundTrip : public ::testing::Test {
 };
 
 TEST_F(LayoutFileRoundTrip, SavedAndReopenedGivesTheSameRecordAndTree) {
-    ProjectDocument saved;
-    Fill(*saved.record);
-    ASSERT_TRUE(saved.writeToFile(Path("p.vyr"), "Data CD"));
-
     ProjectDocument opened;
-    ASSERT_TRUE(opened.readFromFile(Path("p.vyr"), "Data CD"));
+    SaveFilledAndOpen(opened);
     ExpectFilled(*opened.record, treeMap);
     EXPECT_EQ(ReopenedTree(*opened.record), Describe(GetRootTreeNode(tree.get())));
     EXPECT_NE(ReopenedTree(*opened.record).find("b.bin"), std::string::npos);
 }
 
 TEST_F(LayoutFileRoundTrip, RecordReadFromAFileIsChangedAndSavedAgain) {
-    ProjectDocument first;
-    Fill(*first.record);
-    ASSERT_TRUE(first.writeToFile(Path("p.vyr"), "Data CD"));
-
     ProjectDocument opened;
-    ASSERT_TRUE(opened.readFromFile(Path("p.vyr"), "Data CD"));
+    SaveFilledAndOpen(opened);
     opened.record->SetTitle(QStringLiteral("Changed"));
     opened.record->SetFileFormat(256);
     ASSERT_TRUE(opened.writeToFile(Path("p.vyr"), "Data CD"));
