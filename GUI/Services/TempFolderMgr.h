@@ -22,6 +22,8 @@ class UserDefaults;
 
 class TempFolderMgr {
   public:
+    // The folder name the application's manager is made with.
+    static constexpr char kApplicationFolderName[] = "VYRPYQ_TEMPDIR_1456AHG";
     // Draws the numbers of the "pyqt%u" names.
     using NameSource = std::function<uint32_t()>;
 

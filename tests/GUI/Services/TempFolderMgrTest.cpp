@@ -23,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using testsupport::ReadFile;
 
-const QString kName = QStringLiteral("VYRPYQ_TEMPDIR_1456AHG");
+const QString kName = TempFolderMgr::kApplicationFolderName;
 constexpr uint64_t kSpare = 524288;
 constexpr uint64_t kPlenty = uint64_t{1} << 40;
 

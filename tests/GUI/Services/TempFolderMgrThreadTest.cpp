@@ -44,7 +44,7 @@ TEST(TempFolderMgrThreads, EightWorkersGetDistinctPaths) {
             ++finished;
         });
     }
-    for (int16_t round = 0; finished < kWorkers; ++round) {
+    for (int round = 0; finished < kWorkers; ++round) {
         racing.markVolumeWithVIDSelect(static_cast<int16_t>(round % 3 + 1), round % 2 == 0);
         racing.markAllVolumes(round % 7 != 0);
         (void)racing.unselectedVolumesByName();
