@@ -36,9 +36,9 @@ myBurnEng_Pack* CDWriterEx_CreateCD(deviceRef ref, const char* imagePath, uint16
     }
     if (IsImage(ref))
         return nullptr;  // no recorder behind an image's deviceRef
-    const recorder::OpenRequest request{testWrite != 0, trackAtOnce != 0, finalize != 0,
-                                        burnProof != 0,  speed,          sessionCount,
-                                        burnProofType,   speedOut};
+    const recorder::OpenRequest request{
+        testWrite != 0, trackAtOnce != 0, finalize != 0, burnProof != 0,
+        speed,          sessionCount,     burnProofType, speedOut};
     return recorder::Open(ref, request);
 }
 
@@ -88,8 +88,7 @@ int16_t CDWriterEx_WriteCD(myBurnEng_Pack* h, const void* buffer, uint16_t block
         return engine_error::kBadArgument;
     if (WritesImage(h))
         return imagewriter::Write(*h, buffer, blocks);
-    return recorder::Write(*h, static_cast<const uint8_t*>(buffer), blocks, blockSize,
-                           *forceQuit);
+    return recorder::Write(*h, static_cast<const uint8_t*>(buffer), blocks, blockSize, *forceQuit);
 }
 
 int16_t CDWriterEx_CloseCD(myBurnEng_Pack* h, uint8_t) {

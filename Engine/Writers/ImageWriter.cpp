@@ -17,30 +17,30 @@ constexpr uint16_t kQrzCdI = 3;
 
 uint16_t SessionFormatCode(uint8_t format, uint8_t firstTrackMode) {
     switch (format) {
-    case kSessionCdI:
-        return kQrzCdI;
-    case kSessionCdRomXA:
-        return kQrzCdRomXA;
-    case kSessionCdRom:
-        return firstTrackMode == kTrackAudio ? kQrzCdDa : kQrzCdRom;
-    default:
-        return kQrzCdRom;
+        case kSessionCdI:
+            return kQrzCdI;
+        case kSessionCdRomXA:
+            return kQrzCdRomXA;
+        case kSessionCdRom:
+            return firstTrackMode == kTrackAudio ? kQrzCdDa : kQrzCdRom;
+        default:
+            return kQrzCdRom;
     }
 }
 
 uint16_t ModeCode(uint8_t mode) {
     switch (mode) {
-    case kTrackAudio:
-        return 0;
-    case kTrackMode2Form1:
-        return 3;
-    case kTrackMode2Form2:
-        return 4;
-    case kTrackMode2:
-    case kTrackMode2Form2SubHeader:
-        return 5;
-    default:
-        return 1;
+        case kTrackAudio:
+            return 0;
+        case kTrackMode2Form1:
+            return 3;
+        case kTrackMode2Form2:
+            return 4;
+        case kTrackMode2:
+        case kTrackMode2Form2SubHeader:
+            return 5;
+        default:
+            return 1;
     }
 }
 

@@ -137,8 +137,8 @@ void setupBufferUnderrunType(deviceRef ref, myBurnEng_Pack* h) {
 
 uint16_t getCurrentSpeed(deviceRef ref, bool isDVD) {
     uint8_t data[64] = {};
-    int16_t rc = DC_MacX_ModeSense10(ref, kCapabilitiesPage, kPageControlCurrent, sizeof data,
-                                     data, nullptr);
+    int16_t rc = DC_MacX_ModeSense10(ref, kCapabilitiesPage, kPageControlCurrent, sizeof data, data,
+                                     nullptr);
     if (rc == kQuerySendItYourself)
         rc = MMC_ModeSense10(ref, kCapabilitiesPage, kPageControlCurrent, sizeof data, data,
                              nullptr);

@@ -57,16 +57,16 @@ bool IsAudio(uint8_t mode) {
 // Data block type of the page by track mode; other modes keep the drive's.
 void SetDataBlockType(ModePage& page, uint8_t mode) {
     switch (mode) {
-    case kTrackAudio:
-    case kTrackMode1:
-    case kTrackMode2:
-    case kTrackMode2Form1:
-    case kTrackMode2Form2:
-    case kTrackMode2Form2SubHeader:
-        page[4] = mode;
-        break;
-    default:
-        break;
+        case kTrackAudio:
+        case kTrackMode1:
+        case kTrackMode2:
+        case kTrackMode2Form1:
+        case kTrackMode2Form2:
+        case kTrackMode2Form2SubHeader:
+            page[4] = mode;
+            break;
+        default:
+            break;
     }
 }
 
@@ -166,8 +166,8 @@ int16_t WriteChunk(myBurnEng_Pack& h, const uint8_t* data, uint16_t blocks, uint
 
 // DVD-R and DVD-R DL take variable packets only; DVD-RW fixed packets of 32 blocks.
 void SetDvdPackets(ModePage& page, uint16_t profile) {
-    page[2] = static_cast<uint8_t>((page[2] & (kBufe | kTestWrite)) | kLinkSizeValid |
-                                   kWriteTypePacket);
+    page[2] =
+        static_cast<uint8_t>((page[2] & (kBufe | kTestWrite)) | kLinkSizeValid | kWriteTypePacket);
     page[5] = kDvdLinkSize;
     page[3] = static_cast<uint8_t>((page[3] & 0xF0) | kTrackModeIncremental);
     const bool fixed = profile == kDvdMinusRwOverwrite || profile == kDvdMinusRwSequential;
@@ -231,9 +231,9 @@ myBurnEng_Pack* Open(deviceRef ref, const OpenRequest& request) {
     ModePage page;
     if (page.Read(ref, kWriteParametersPage, kPageControlDefault, kDefaultsLength, nullptr) != 0)
         return nullptr;
-    page[2] = static_cast<uint8_t>(
-        (h->bDiscAtOnce ? kWriteTypeSessionAtOnce : kWriteTypeTrackAtOnce) |
-        (h->bTestWrite ? kTestWrite : 0));
+    page[2] =
+        static_cast<uint8_t>((h->bDiscAtOnce ? kWriteTypeSessionAtOnce : kWriteTypeTrackAtOnce) |
+                             (h->bTestWrite ? kTestWrite : 0));
     if (h->burnProofType == kBurnProofBufe && h->bBurnProof)
         page[2] |= kBufe;
     else if (h->burnProofType == kBurnProofVendorPage)
@@ -331,8 +331,8 @@ int16_t CloseSession(myBurnEng_Pack& h) {
     MMC_WaitTestUnitReady(h.deviceRef, kCloseWaitSeconds);
     const int16_t rc = MMC_CloseSessionTrack(h.deviceRef, CloseFunction(h), 0, 1, &sense);
     // A CD written at once closes its session with its last block.
-    const bool closedItself = h.bDiscAtOnce && h.dvdProfile == 0 &&
-                              sense.key == kIllegalRequest && sense.code == kCommandSequenceError;
+    const bool closedItself = h.bDiscAtOnce && h.dvdProfile == 0 && sense.key == kIllegalRequest &&
+                              sense.code == kCommandSequenceError;
     if (rc != 0 && !closedItself)
         return Failed(h, sense, "CLOSE SESSION");
     MMC_WaitTestUnitReady(h.deviceRef, kCloseWaitSeconds);
