@@ -8,13 +8,13 @@
 #include "Engine/MMC/MMCUtilities.h"
 #include "Engine/MMC/MediaProfiles.h"
 #include "Engine/MMC/ModePage.h"
+#include "Engine/Writers/WriteParametersPage.h"
 
 namespace {
 
-constexpr uint8_t kWriteParametersPage = 0x05;
+using writeparameters::kBufe;
 constexpr uint8_t kVendorLinkPage = 0x30;
 constexpr uint8_t kCapabilitiesPage = 0x2A;
-constexpr uint8_t kBufe = 0x40;
 constexpr uint8_t kFormatTypeDvdPlusRw = 0x26;
 constexpr uint16_t kDiscInfoWaitSeconds = 180;
 constexpr uint16_t kFormatWaitSeconds = 1200;
@@ -41,7 +41,7 @@ int TrackOfLastSession(deviceRef ref) {
 
 int16_t SelectBufe(deviceRef ref, bool on) {
     ModePage page;
-    if (int16_t rc = page.Read(ref, kWriteParametersPage, kPageControlDefault, 72, nullptr))
+    if (int16_t rc = writeparameters::Read(ref, kPageControlDefault, &page))
         return rc;
     page[2] = static_cast<uint8_t>(on ? page[2] | kBufe : page[2] & ~kBufe);
     return page.Select(ref, nullptr);
@@ -121,7 +121,7 @@ void setupBufferUnderrunType(deviceRef ref, myBurnEng_Pack* h) {
         return;
     if (SelectBufe(ref, true) == 0) {
         ModePage current;
-        if (current.Read(ref, kWriteParametersPage, kPageControlCurrent, 72, nullptr) == 0 &&
+        if (writeparameters::Read(ref, kPageControlCurrent, &current) == 0 &&
             (current[2] & kBufe)) {
             h->burnProofType = kBurnProofBufe;
             return;

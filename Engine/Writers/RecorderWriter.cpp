@@ -14,17 +14,15 @@
 #include "Engine/MMC/MediaProfiles.h"
 #include "Engine/MMC/ModePage.h"
 #include "Engine/Writers/RecorderHelpers.h"
+#include "Engine/Writers/WriteParametersPage.h"
 
 namespace recorder {
 
 namespace {
 
 using namespace media_profile;
+using writeparameters::kBufe;
 
-constexpr uint8_t kWriteParametersPage = 0x05;
-constexpr uint16_t kDefaultsLength = 72;
-constexpr uint16_t kCurrentLength = 68;
-constexpr uint8_t kBufe = 0x40;
 constexpr uint8_t kLinkSizeValid = 0x20;
 constexpr uint8_t kTestWrite = 0x10;
 constexpr uint8_t kWriteTypePacket = 0;
@@ -229,7 +227,7 @@ myBurnEng_Pack* Open(deviceRef ref, const OpenRequest& request) {
     setupBufferUnderrunType(ref, h.get());
     SetSpeeds(*h, request.speed, request.speedOut);
     ModePage page;
-    if (page.Read(ref, kWriteParametersPage, kPageControlDefault, kDefaultsLength, nullptr) != 0)
+    if (writeparameters::Read(ref, kPageControlDefault, &page) != 0)
         return nullptr;
     page[2] =
         static_cast<uint8_t>((h->bDiscAtOnce ? kWriteTypeSessionAtOnce : kWriteTypeTrackAtOnce) |
@@ -257,8 +255,7 @@ int16_t OpenSession(myBurnEng_Pack& h, uint8_t format, uint8_t firstTrackMode, u
     ++h.sessionsOpened;
     MMC_Util_WaitDiscInfoReady(h.deviceRef, 120, 1);
     ModePage page;
-    if (int16_t rc = page.Read(h.deviceRef, kWriteParametersPage, kPageControlDefault,
-                               kDefaultsLength, nullptr))
+    if (int16_t rc = writeparameters::Read(h.deviceRef, kPageControlDefault, &page))
         return rc;
     const bool audio = IsAudio(firstTrackMode);
     const uint8_t multiSession = LastSessionToClose(h) ? 0 : kNextSessionAllowed;
@@ -294,8 +291,7 @@ int16_t OpenSession(myBurnEng_Pack& h, uint8_t format, uint8_t firstTrackMode, u
 
 int16_t OpenTrack(myBurnEng_Pack& h, uint8_t number, uint8_t mode, uint16_t preGap) {
     ModePage page;
-    if (int16_t rc = page.Read(h.deviceRef, kWriteParametersPage, kPageControlCurrent,
-                               kCurrentLength, nullptr))
+    if (int16_t rc = writeparameters::Read(h.deviceRef, kPageControlCurrent, &page))
         return rc;
     const bool audio = IsAudio(mode);
     page[3] = static_cast<uint8_t>((page[3] & 0xF0) | (audio ? 0 : kTrackModeData));
@@ -358,8 +354,7 @@ int16_t Write(myBurnEng_Pack& h, const uint8_t* buffer, uint16_t blocks, uint16_
 
 void Close(myBurnEng_Pack& h) {
     ModePage page;
-    if (page.Read(h.deviceRef, kWriteParametersPage, kPageControlDefault, kDefaultsLength,
-                  nullptr) == 0)
+    if (writeparameters::Read(h.deviceRef, kPageControlDefault, &page) == 0)
         page.Select(h.deviceRef, nullptr);
 }
 

@@ -80,17 +80,7 @@ TEST_F(DvdWriterTest, LastSessionOfPlusRIsFinalised) {
         o.finalize = c.finalize;
         myBurnEng_Pack* h = Open(ref, o);
         ASSERT_NE(h, nullptr);
-        ASSERT_EQ(Session(h, 0, 8, 0), 0);
-        ASSERT_EQ(Track(h, 1, 8, 2048), 0);
-        DPM_Blank blank(2048, 200);
-        blank.PrepareAll(nullptr, nullptr, nullptr);
-        ASSERT_EQ(Stream(h, blank), 0);
-        ASSERT_EQ(CDWriterEx_CloseTrack(h), 0);
-        Recorder()->ClearCommandLog();
-        EXPECT_EQ(CDWriterEx_CloseSession(h), 0);
-        const auto closes = Commands(0x5B);
-        ASSERT_EQ(closes.size(), 1u);
-        EXPECT_EQ(closes[0][2], c.function);
+        EXPECT_EQ(WriteTrackAndCloseSession(h, 200), c.function);
         CDWriterEx_CloseCD(h, 0);
     }
 }

@@ -9,6 +9,7 @@
 #include "Base/ByteOrder.h"
 #include "Base/Diagnostics.h"
 #include "Engine/DPMs/DPM_Base.h"
+#include "Engine/DPMs/Tracks/DPM_Blank.h"
 #include "Engine/Device/DeviceCommands.h"
 #include "Engine/MMC/ModePage.h"
 #include "Engine/Writers/CDWriterEx.h"
@@ -68,6 +69,20 @@ class WriterFixture : public testsupport::RecorderFixture {
             left -= got;
         }
         return 0;
+    }
+    // Writes one Mode 1 track of `blocks` blocks, closes it and then the session; the function
+    // byte of the CLOSE SESSION sent (0 when none or several were sent).
+    uint8_t WriteTrackAndCloseSession(myBurnEng_Pack* h, uint32_t blocks) {
+        EXPECT_EQ(Session(h, 0, 8, 0), 0);
+        EXPECT_EQ(Track(h, 1, 8, 2048), 0);
+        DPM_Blank blank(2048, blocks);
+        blank.PrepareAll(nullptr, nullptr, nullptr);
+        EXPECT_EQ(Stream(h, blank), 0);
+        EXPECT_EQ(CDWriterEx_CloseTrack(h), 0);
+        Recorder()->ClearCommandLog();
+        EXPECT_EQ(CDWriterEx_CloseSession(h), 0);
+        const auto closes = Commands(0x5B);
+        return closes.size() == 1 ? closes[0][2] : 0;
     }
     ModePage Page05(deviceRef ref) {
         ModePage page;
