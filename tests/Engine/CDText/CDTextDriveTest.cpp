@@ -47,6 +47,15 @@ TEST_F(CDTextDriveTest, SourcePacksAreCopiedWithCorrectCrcs) {
     }
 }
 
+TEST_F(CDTextDriveTest, OnlyWholePacksAreTaken) {
+    auto disc = testsupport::RecordedCd(1, 1000, /*closed=*/true);
+    disc->cdText = PacksWithBadCrcs();
+    disc->cdText.insert(disc->cdText.end(), 7, 0x80);
+    const deviceRef ref = CdDrive(disc);
+    std::vector<uint8_t> raw;
+    EXPECT_EQ(getCDTEXTDataFromDevice(ref, &raw), 5u * 24);
+}
+
 TEST_F(CDTextDriveTest, DiscWithoutCdTextGivesNothing) {
     const deviceRef ref = CdDrive(testsupport::RecordedCd(1, 1000, true));
     std::vector<uint8_t> raw{1, 2, 3};

@@ -66,6 +66,22 @@ TEST_F(DvdWriterTest, QuickFormatLeavesAFormattedDvdPlusRwAlone) {
     }
 }
 
+TEST_F(DvdWriterTest, OverwritableMediaHaveNoTrackToClose) {
+    const deviceRef ref = Dvd(MakeBlankMedium(BlankKind::DvdPlusRw, true));
+    myBurnEng_Pack* h = Open(ref);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(Session(h, 0, 8, 0), 0);
+    ASSERT_EQ(Track(h, 1, 8, 2048), 0);
+    DPM_Blank blank(2048, 64);
+    blank.PrepareAll(nullptr, nullptr, nullptr);
+    ASSERT_EQ(Stream(h, blank), 0);
+    Recorder()->ClearCommandLog();
+    EXPECT_EQ(CDWriterEx_CloseTrack(h), 0);
+    EXPECT_EQ(Commands(0x35).size(), 1u);
+    EXPECT_TRUE(Commands(0x5B).empty());
+    CDWriterEx_CloseCD(h, 0);
+}
+
 TEST_F(DvdWriterTest, LastSessionOfPlusRIsFinalised) {
     const struct {
         BlankKind kind;
