@@ -5,6 +5,7 @@
 
 #include "Base/Diagnostics.h"
 #include "Base/EngineErrors.h"
+#include "Engine/CDText/CDTextPacks.h"
 #include "Engine/DPMs/HFS/DPM_FS_HFS.h"
 #include "Engine/DPMs/HFSPlus/DPM_FS_HFSPlus.h"
 #include "Engine/DPMs/ISO9660/DPM_FS_ISO9660.h"
@@ -86,10 +87,15 @@ FactoryResult generateAudioDPM(const char* path, float gain) {
 }
 
 int16_t generateCDTEXTRawData(myBP_Pack* pack, uint16_t trackOffset) {
-    (void)pack;
-    (void)trackOffset;
-    engine::DiagLine("planning: CD-Text cannot be built yet");
-    return engine_error::kNothingToBurn;
+    if (pack == nullptr || pack->trackList == nullptr || pack->sessions.empty())
+        return engine_error::kBadArgument;
+    const AudioCDText& disc = pack->discCDText;
+    pack->cdTextRaw =
+        CreateCDTextData(cdtext::kLanguageEnglish, pack->trackList, disc.title, disc.performer,
+                         disc.songwriter, disc.composer, disc.arranger, trackOffset);
+    if (pack->cdTextRaw.empty())
+        engine::DiagLine("planning: no CD-Text, the burn goes on without it");
+    return engine_error::kNone;
 }
 
 std::unique_ptr<DPM_VCD_AVTrack> generateVCDAVTrackDPM(const char* path, bool sessionAtOnce,

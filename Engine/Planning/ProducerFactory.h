@@ -29,7 +29,8 @@ std::unique_ptr<DPM_FileSystem_Base> generateDataDPM(DataDiscFormat format, FS_T
 FactoryResult generateAudioDPM(const char* path, float gain);
 
 // Builds the handle's raw CD-Text from the disc's and the tracks' texts, the first
-// `trackOffset` entries standing for data tracks. Not part of the engine yet: -1123.
+// `trackOffset` entries standing for data tracks. 0 (also when no CD-Text can be built, which
+// leaves it empty); -1001 without a track list or a session.
 int16_t generateCDTEXTRawData(myBP_Pack* pack, uint16_t trackOffset);
 
 // The AV track of one movie at `path` as track `number`, from its scanner record (copied).
