@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,10 @@ struct HfsIsoCase {
     uint32_t sectorsPerBlock;
 };
 
+void PrintTo(const HfsIsoCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
 class HfsIso : public testing::TestWithParam<HfsIsoCase> {};
 
 TEST_P(HfsIso, ThirteenBitmapSectorsPutEveryFileOnASector) {
@@ -239,6 +244,10 @@ struct PartFailure {
     uint64_t fileBytes;  // planned only
     const char* logged;
 };
+
+void PrintTo(const PartFailure& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class FailingPart : public testing::TestWithParam<PartFailure> {};
 
