@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Streams the same warm trees as HFS+ and as HFS with our generators, beside xorriso (HFS+)
-# and genisoimage (HFS), and prints each one's throughput, their ratio and peak memory.
+# Streams the same warm trees as HFS+, HFS and the hybrids 514 (HFS+ with Joliet) and 257 (HFS
+# with ISO 9660) with our generators, beside xorriso (HFS+) and genisoimage (HFS), and prints
+# each one's throughput, their ratio and peak memory.
 #
 #   bench/mac_side_by_side.sh [TREE_DIR [BIG_FILE_DIR]]
 #
@@ -28,4 +29,8 @@ for dir in "$tree" "$big"; do
         "xorriso -as mkisofs -quiet --norock -hfsplus -o /dev/null $dir"
     compare_commands "hfs $name" "$dir" genisoimage "$bench 1 $dir" \
         "genisoimage -quiet -hfs -o /dev/null $dir"
+    compare_commands "514 $name" "$dir" xorriso "$bench 514 $dir" \
+        "xorriso -as mkisofs -quiet --norock -J -joliet-long -hfsplus -o /dev/null $dir"
+    compare_commands "257 $name" "$dir" genisoimage "$bench 257 $dir" \
+        "genisoimage -quiet -J -joliet-long -hfs -o /dev/null $dir"
 done
