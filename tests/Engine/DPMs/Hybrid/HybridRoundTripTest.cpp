@@ -176,13 +176,10 @@ TEST_P(HybridRoundTrip, LibcdioListsTheTree) {
 
 // Only the associated-file flags of the Apple extensions are news to isovfy.
 TEST_P(HybridRoundTrip, IsovfyFlagsOnlyTheAssociatedFile) {
-    auto v = RunTool({"isovfy", Image(GetParam()).string()});
-    const std::regex goof(R"([^\n]*(Flags=|BAD|rror)[^\n]*)");
-    int flagged = 0;
-    for (auto it = std::sregex_iterator(v.output.begin(), v.output.end(), goof);
-         it != std::sregex_iterator(); ++it, ++flagged)
-        EXPECT_NE(it->str().find("Flags=(5)"), std::string::npos) << it->str();
-    EXPECT_EQ(flagged, 1) << v.output;
+    const auto complaints = isotest::IsovfyComplaints(Image(GetParam()));
+    for (const std::string& line : complaints)
+        EXPECT_NE(line.find("Flags=(5)"), std::string::npos) << line;
+    EXPECT_EQ(complaints.size(), 1u);
 }
 
 TEST_P(HybridRoundTrip, XorrisoExtractsEveryFile) {
