@@ -33,6 +33,7 @@ class DPM_FS_Hybrid : public DPM_FileSystem_Base {
                    uint32_t* blocksDelivered) override;
     // The HFS part's list: the ISO records name the same blocks.
     int GetFileLocList(FS_FileLocList** list) override;
+    // What the HFS part, which streams the files, could not read as planned.
     const std::vector<FS_SourceProblem>& SourceProblems() const override;
     int SourceResult() const override;
 

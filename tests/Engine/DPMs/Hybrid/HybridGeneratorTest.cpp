@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -315,6 +316,21 @@ TEST(HybridGenerator, SecondPreparationIsRefused) {
     uint16_t block = 0;
     EXPECT_EQ(h.gen.PrepareAll(&block, nullptr, nullptr), 0u);
     EXPECT_NE(log.Text().find("hybrid: the HFS+ part"), std::string::npos) << log.Text();
+}
+
+// The HFS part streams the files, so what it could not read is the hybrid's to report.
+TEST(HybridGenerator, ASourceFileGoneWhileStreamingIsReported) {
+    testsupport::TempDir dir;
+    auto tree = MakeTree("Disc");
+    const auto source = dir.WriteFile("a", "0123456789");
+    macvolumetest::RealFile(tree->GetRootNode(), "a", source);
+    Hybrid h(tree.get(), 513, 0);
+    ASSERT_GT(h.sectors, 0u);
+    std::filesystem::remove(source);
+    h.Image(h.sectors);
+    EXPECT_EQ(h.gen.SourceResult(), engine_error::kSourceFileNotFound);
+    ASSERT_EQ(h.gen.SourceProblems().size(), 1u);
+    EXPECT_EQ(h.gen.SourceProblems()[0].path, source.string());
 }
 
 TEST(HybridGenerator, Mode2BlocksCarryTheSameSectors) {
