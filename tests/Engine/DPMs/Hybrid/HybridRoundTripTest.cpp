@@ -228,4 +228,19 @@ TEST_F(HybridRoundTrip, SessionStartIsAbsoluteOnTheIsoSideAndRelativeOnTheMacSid
     ExpectMacSideFiles(kSessionImage);
 }
 
+// A fork HFS cannot hold refuses the whole image: nothing is written.
+TEST(HybridImagetool, AnHfsPartThatCannotBeLaidOutWritesNoImage) {
+    testsupport::TempDir dir;
+    fs::create_directories(dir.Path() / "src");
+    fs::resize_file(dir.WriteFile("src/sparse.bin", ""), 3ull << 30);
+    const fs::path image = dir.Path() / "out.iso";
+    auto r = RunTool({isotest::ImagetoolPath().string(), "image", "--format", "257",
+                      (dir.Path() / "src").string(), image.string()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.errors.find("hybrid: the HFS part cannot be laid out (engine code -1213)"),
+              std::string::npos)
+        << r.errors;
+    EXPECT_FALSE(fs::exists(image));
+}
+
 }  // namespace
