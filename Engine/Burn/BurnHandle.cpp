@@ -70,3 +70,15 @@ void BP_Delete(BPRef ref) {
 myBP_Pack* getValidBP_Pack(BPRef ref) {
     return ref == 0 ? nullptr : Registry().Find(ref);
 }
+
+bool isAllWriteThreadsCanceled(BPRef ref) {
+    myBP_Pack* pack = getValidBP_Pack(ref);
+    if (pack == nullptr)
+        return true;
+    const BP_RuntimeSharedData& shared = pack->shared;
+    for (uint16_t i = 0; i < shared.numWriters && i < shared.maxWriters; ++i) {
+        if (!shared.writers[i].bForceQuit.load(std::memory_order_acquire))
+            return false;
+    }
+    return true;
+}

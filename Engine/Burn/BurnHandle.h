@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Engine/Burn/BurnPlan.h"
 #include "Engine/Burn/BurnTypes.h"
 #include "Engine/Burn/RuntimeSharedData.h"
 #include "Engine/Burn/ThreadCreation.h"
@@ -45,6 +46,7 @@ struct myBP_Pack {
     bool bAppendAppleExt = true;
     DataDiscFormat dataDiscFormat = 2;
     bool bEjectSrcAfterRead = false;
+    SessionList sessions;  // the plan
     bool bWriteImageByTrack = false;
     bool bCreateMenu4VCD = false;
     uint32_t dvdPlusRWEraseType = 1;
@@ -69,3 +71,6 @@ void BP_Delete(BPRef ref);
 
 // The record of a live handle; null for 0, a deleted handle or a value never issued.
 myBP_Pack* getValidBP_Pack(BPRef ref);
+
+// True when every writer in use has its force-quit flag set; true for an unknown handle.
+bool isAllWriteThreadsCanceled(BPRef ref);

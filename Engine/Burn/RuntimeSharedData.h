@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "Base/SenseData.h"
@@ -23,6 +24,11 @@ enum WriterPhase : int16_t {
     kPhaseClosingSession = 4,
     kPhaseEndedWithError = 5,
     kPhaseEnded = 7,
+};
+
+// File location lists come from malloc.
+struct FileLocListDeleter {
+    void operator()(FS_FileLocList* list) const { std::free(list); }
 };
 
 // One destination of the burn.
@@ -51,7 +57,7 @@ struct BP_RuntimeSharedData {
     std::atomic<bool> bAbort{false};
     std::FILE* logFile = nullptr;
     uint32_t verifyType = 0;  // 1 read the blocks back, 2 compare the files
-    FS_FileLocList* fileLocList = nullptr;
+    std::unique_ptr<FS_FileLocList, FileLocListDeleter> fileLocList;  // verify kind 2
     std::atomic<uint32_t> blocksRead{0};
     std::atomic<bool> bReadDone{false};
     int32_t readErrorCode = 0;  // final once bReadDone is set

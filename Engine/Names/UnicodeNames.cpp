@@ -1,6 +1,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "Engine/Names/CS_UC_Handle.h"
@@ -55,14 +56,19 @@ CS_UC_Handle* CS_UC_Init(uint32_t* encoding) {
     } else {
         source = *encoding;
     }
-    auto* handle = new (std::nothrow) CS_UC_Handle;
+    // Owned until complete: a converter that cannot be made must not leak the others.
+    std::unique_ptr<CS_UC_Handle> handle(new (std::nothrow) CS_UC_Handle);
     if (handle == nullptr) {
         return nullptr;
     }
-    handle->toUnicode = CharsetConverter::Open(source, platform::text::kEncodingUTF16);
-    handle->fromUnicode = CharsetConverter::Open(platform::text::kEncodingUTF16, source);
-    handle->discForm = Normalizer::Create(DiscForm());
-    return handle;
+    try {
+        handle->toUnicode = CharsetConverter::Open(source, platform::text::kEncodingUTF16);
+        handle->fromUnicode = CharsetConverter::Open(platform::text::kEncodingUTF16, source);
+        handle->discForm = Normalizer::Create(DiscForm());
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return handle.release();
 }
 
 void CS_UC_Term(CS_UC_Handle** handle) {

@@ -6,6 +6,7 @@
 
 #include "Base/Clock.h"
 #include "Platform/Emulator/Commands/Command.h"
+#include "Platform/Emulator/State/MediumState.h"
 
 namespace platform::emulator {
 
@@ -82,27 +83,83 @@ std::shared_ptr<EmulatedRecorder> EmulatedRecorder::Create(RecorderModel model) 
     return std::shared_ptr<EmulatedRecorder>(new EmulatedRecorder(std::move(model)));
 }
 
-EmulatedRecorder::EmulatedRecorder(RecorderModel model) : model_(std::move(model)) {
-    state_.model = model_;
-}
+EmulatedRecorder::EmulatedRecorder(RecorderModel model)
+    : model_(std::move(model)), state_(model_) {}
 
 std::unique_ptr<drive::ScsiTransport> EmulatedRecorder::Open() {
     return std::make_unique<EmulatedTransport>(shared_from_this());
 }
 
 CommandResult EmulatedRecorder::Execute(const CommandRequest& request) {
+    PassPauseGate(request);
     bool mediumChanged = false;
-    CommandResult result = Run(request, mediumChanged);
+    uint64_t waitMs = 0;
+    CommandResult result = Run(request, mediumChanged, waitMs);
     if (mediumChanged)
         NotifyMedium();
+    // Simulated time passes with the lock released, so other channels go on meanwhile.
+    while (waitMs > 0) {
+        const auto step = static_cast<uint32_t>(std::min<uint64_t>(waitMs, UINT32_MAX));
+        engine::CurrentClock().SleepMs(step);
+        waitMs -= step;
+    }
     return result;
 }
 
-CommandResult EmulatedRecorder::Run(const CommandRequest& request, bool& mediumChanged) {
+void EmulatedRecorder::PassPauseGate(const CommandRequest& request) {
+    if (!request.cdb || request.cdbLength < 10)
+        return;
+    const Cdb cdb(request.cdb, std::min(request.cdbLength, kMaxCdbLength));
+    const uint8_t op = cdb.Opcode();
+    if (op != 0x2A && op != 0xAA && op != 0xE1)
+        return;
+    const uint64_t lba = cdb.Be32(2);
+    const uint64_t count = op == 0xAA ? cdb.Be32(6) : cdb.Be16(7);
+    std::unique_lock lock(gate_.mutex);
+    if (!gate_.lba || lba + count <= *gate_.lba)
+        return;
+    gate_.waiting = true;
+    gate_.changed.notify_all();
+    gate_.changed.wait(lock, [this] { return !gate_.lba; });
+    gate_.waiting = false;
+}
+
+void EmulatedRecorder::PauseWritesAt(uint32_t lba) {
+    std::lock_guard lock(gate_.mutex);
+    gate_.lba = lba;
+}
+
+bool EmulatedRecorder::WaitUntilPaused(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(gate_.mutex);
+    return gate_.changed.wait_for(lock, timeout, [this] { return gate_.waiting; });
+}
+
+void EmulatedRecorder::ResumeWrites() {
+    std::lock_guard lock(gate_.mutex);
+    gate_.lba.reset();
+    gate_.changed.notify_all();
+}
+
+void EmulatedRecorder::InjectWriteError(uint32_t lba, const Sense& sense) {
+    std::lock_guard lock(mutex_);
+    state_.writeFaults.errorBlock = lba;
+    state_.writeFaults.errorSense = sense;
+}
+
+void EmulatedRecorder::SetWriteSpeedFault(double factor, uint32_t jitterPercent) {
+    std::lock_guard lock(mutex_);
+    state_.writeFaults.speedFactor = factor;
+    state_.writeFaults.jitterPercent = std::min(jitterPercent, 90u);
+}
+
+CommandResult EmulatedRecorder::Run(const CommandRequest& request, bool& mediumChanged,
+                                    uint64_t& waitMs) {
     std::lock_guard lock(mutex_);
     const uint8_t cdbLength = request.cdb ? std::min(request.cdbLength, kMaxCdbLength) : 0;
-    log_.push_back(LoggedCommand{
-        {request.cdb, request.cdb + cdbLength}, request.direction, request.byteCount, request.timeoutMs});
+    log_.push_back(LoggedCommand{{request.cdb, request.cdb + cdbLength},
+                                 request.direction,
+                                 request.byteCount,
+                                 request.timeoutMs});
     if (!plugged_)
         return Failure(ResultKind::TransportError);
     if (CountDown(faults_.transportFailures))
@@ -145,23 +202,36 @@ CommandResult EmulatedRecorder::Run(const CommandRequest& request, bool& mediumC
         if (auto missing = state_.MediumSense())
             return CheckCondition(*missing);
     }
+    if (spec->writes) {
+        std::optional<Sense> refusal;
+        if (!WritableMedium(state_, &refusal))
+            return CheckCondition(*refusal);
+    }
 
     const uint32_t limit = request.direction == Direction::FromDevice ? request.byteCount : 0;
-    CommandContext ctx{state_, cdb, now, limit, false};
+    CommandContext ctx{state_, cdb, now, limit, false, nullptr, 0, false, 0};
+    if (request.direction == Direction::ToDevice) {
+        ctx.dataOut = request.buffer;
+        ctx.dataOutLength = request.byteCount;
+    }
     Reply reply = spec->handler(ctx);
     mediumChanged = ctx.mediumChanged;
+    waitMs = ctx.waitMs;
+    if (ctx.recorded && !state_.testShadow)
+        SaveStateLocked(nullptr);
 
     const uint32_t moved =
         request.direction == Direction::FromDevice
             ? static_cast<uint32_t>(std::min<size_t>(reply.data.size(), request.byteCount))
             : 0;
+    const uint32_t taken = request.direction == Direction::ToDevice ? request.byteCount : moved;
     if (moved > 0)
         std::memcpy(request.buffer, reply.data.data(), moved);
     if (reply.sense)
         return CheckCondition(*reply.sense, moved);
     CommandResult good;
     good.kind = ResultKind::Good;
-    good.transferred = moved;
+    good.transferred = taken;
     return good;
 }
 
@@ -211,6 +281,7 @@ bool EmulatedRecorder::HeldExclusively() const {
 void EmulatedRecorder::Insert(std::shared_ptr<Medium> medium) {
     {
         std::lock_guard lock(mutex_);
+        state_.DropTestShadow();
         state_.medium = std::move(medium);
         state_.trayOpen = false;
         state_.unitAttention = state_.medium != nullptr;
@@ -226,6 +297,7 @@ std::shared_ptr<Medium> EmulatedRecorder::Remove() {
         taken = std::move(state_.medium);
         state_.medium.reset();
         state_.trayOpen = true;
+        state_.DropTestShadow();
         state_.unitAttention = false;
         state_.longOperation.reset();
         if (taken)
@@ -242,6 +314,7 @@ void EmulatedRecorder::OpenTray() {
         std::lock_guard lock(mutex_);
         hadMedium = !state_.trayOpen && state_.medium;
         state_.trayOpen = true;
+        state_.DropTestShadow();
         if (hadMedium)
             state_.mediaEvent = MediaEvent::MediaRemoval;
     }
@@ -350,6 +423,22 @@ std::vector<LoggedCommand> EmulatedRecorder::CommandLog() const {
 void EmulatedRecorder::ClearCommandLog() {
     std::lock_guard lock(mutex_);
     log_.clear();
+}
+
+void EmulatedRecorder::SetStateFile(std::string path) {
+    std::lock_guard lock(mutex_);
+    statePath_ = std::move(path);
+}
+
+bool EmulatedRecorder::SaveState(std::string* error) {
+    std::lock_guard lock(mutex_);
+    return SaveStateLocked(error);
+}
+
+bool EmulatedRecorder::SaveStateLocked(std::string* error) {
+    if (statePath_.empty() || !state_.medium)
+        return true;
+    return SaveMediumState(*state_.medium, statePath_, error);
 }
 
 }  // namespace platform::emulator

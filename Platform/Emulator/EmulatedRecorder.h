@@ -3,11 +3,14 @@
 // logs every command and fails on demand. Any number of ScsiTransport channels can be opened
 // on it; one of them at a time may hold it exclusively.
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "Platform/Drive/ScsiTransport.h"
@@ -64,9 +67,26 @@ class EmulatedRecorder : public std::enable_shared_from_this<EmulatedRecorder> {
     // Runs a long operation for `durationMs` on the engine clock: media access answers
     // NOT READY (02/04/04, 02/04/07 or 02/04/08) with progress until it ends.
     void StartLongOperation(LongOperation kind, uint64_t durationMs);
+    // The next WRITE covering `lba` fails with `sense` (its information field names `lba`).
+    void InjectWriteError(uint32_t lba, const Sense& sense);
+    // The drive writes at `factor` times its speed, each WRITE varying by up to
+    // `jitterPercent` (from a fixed seed, so runs repeat).
+    void SetWriteSpeedFault(double factor, uint32_t jitterPercent = 0);
+    // A WRITE reaching `lba` waits (outside the drive's lock) until ResumeWrites, so a test
+    // can act at that exact point of one of several recorders.
+    void PauseWritesAt(uint32_t lba);
+    // True once a WRITE waits at the pause point (false after `timeout`).
+    bool WaitUntilPaused(std::chrono::milliseconds timeout);
+    void ResumeWrites();
     // The drive goes away: every channel fails from now on.
     void Unplug();
     bool Plugged() const;
+
+    // The medium is saved to this state file after each close, blank or format that completes
+    // (see State/MediumState.h); empty: never.
+    void SetStateFile(std::string path);
+    // Saves the medium now; true when there is no state file or no medium.
+    bool SaveState(std::string* error = nullptr);
 
     std::vector<LoggedCommand> CommandLog() const;
     void ClearCommandLog();
@@ -95,9 +115,12 @@ class EmulatedRecorder : public std::enable_shared_from_this<EmulatedRecorder> {
         bool heldByOther = false;
     };
 
-    drive::CommandResult Run(const drive::CommandRequest& request, bool& mediumChanged);
+    drive::CommandResult Run(const drive::CommandRequest& request, bool& mediumChanged,
+                             uint64_t& waitMs);
+    void PassPauseGate(const drive::CommandRequest& request);
     std::optional<Sense> TakeInjectedCheck(uint8_t opcode);
     void NotifyMedium();
+    bool SaveStateLocked(std::string* error);
 
     const RecorderModel model_;
     mutable std::mutex mutex_;
@@ -107,6 +130,16 @@ class EmulatedRecorder : public std::enable_shared_from_this<EmulatedRecorder> {
     const void* holder_ = nullptr;
     bool plugged_ = true;
     std::function<void()> mediumListener_;
+    std::string statePath_;
+
+    // The pause gate has its own lock: a WRITE waits at it without holding the drive's.
+    struct PauseGate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::optional<uint32_t> lba;
+        bool waiting = false;
+    };
+    PauseGate gate_;
 };
 
 }  // namespace platform::emulator

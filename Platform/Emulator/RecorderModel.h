@@ -19,6 +19,7 @@ inline constexpr uint16_t kDvdMinusR = 0x0011;
 inline constexpr uint16_t kDvdRam = 0x0012;
 inline constexpr uint16_t kDvdMinusRwOverwrite = 0x0013;
 inline constexpr uint16_t kDvdMinusRwSequential = 0x0014;
+inline constexpr uint16_t kDvdMinusRDl = 0x0015;
 inline constexpr uint16_t kDvdPlusRw = 0x001A;
 inline constexpr uint16_t kDvdPlusR = 0x001B;
 inline constexpr uint16_t kDvdPlusRDl = 0x002B;
@@ -56,6 +57,13 @@ struct RecorderModel {
     bool testWrite = true;
     bool cdTextRead = true;
     bool vendorLinkPage = false;  // mode page 30h with the buffer-underrun link switch
+    bool writeContinue = false;   // takes WRITE CONTINUE (E1h) like WRITE(10)
+
+    // How long operations started with the immediate bit run (engine clock).
+    uint32_t closeMs = 2000;
+    uint32_t formatMs = 20000;
+    uint32_t blankMs = 10000;  // full blank; a minimal blank takes a tenth
+    uint32_t synchronizeMs = 500;
 
     uint32_t maxTransferBytes = 64 * 1024;
     // Data length field of the READ TRACK INFORMATION answer: 34 (old drives), 38 or 46.

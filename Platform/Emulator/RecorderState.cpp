@@ -7,7 +7,34 @@ namespace platform::emulator {
 const Medium* RecorderState::ReadyMedium() const {
     if (trayOpen || !medium || !model.Supports(medium->profile))
         return nullptr;
-    return medium.get();
+    return testShadow ? testShadow.get() : medium.get();
+}
+
+namespace {
+
+// DVD+R and DVD+RW have no test write: the bit is ignored and blocks are written.
+bool KnowsTestWrite(uint16_t p) {
+    return profile::IsCd(p) || p == profile::kDvdMinusR || p == profile::kDvdMinusRwSequential ||
+           p == profile::kDvdMinusRwOverwrite;
+}
+
+}  // namespace
+
+Medium* RecorderState::WritingMedium() {
+    if (!ReadyMedium())
+        return nullptr;
+    if (!writeParameters.TestWrite() || !KnowsTestWrite(medium->profile)) {
+        testShadow.reset();
+        return medium.get();
+    }
+    if (!testShadow) {
+        testShadow = std::make_shared<Medium>(*medium);
+        testShadow->store.reset();  // test blocks never reach the medium's store
+        testShadow->storeEnd = 0;
+        if (medium->writeDigest)
+            testShadow->writeDigest = std::make_shared<uint64_t>(*medium->writeDigest);
+    }
+    return testShadow.get();
 }
 
 uint16_t RecorderState::CurrentProfile() const {
@@ -42,6 +69,41 @@ std::optional<Sense> RecorderState::LongOperationSense(uint64_t nowMs) {
 bool RecorderState::IsUnreadable(uint32_t lba) const {
     return std::any_of(unreadable.begin(), unreadable.end(),
                        [lba](const BlockRange& r) { return r.Contains(lba); });
+}
+
+void RecorderState::StartTimedOperation(LongOperation kind, bool immediate, uint64_t nowMs,
+                                        uint32_t durationMs) {
+    if (immediate && durationMs > 0)
+        longOperation = LongOperationState{kind, nowMs, durationMs};
+}
+
+const std::vector<WriteSpeed>& RecorderState::WriteSpeeds() const {
+    static const std::vector<WriteSpeed> kNone;
+    const Medium* m = ReadyMedium();
+    if (!m)
+        return model.cdWriteSpeeds.empty() ? model.dvdWriteSpeeds : model.cdWriteSpeeds;
+    if (!model.Writes(m->profile))
+        return kNone;
+    return m->IsDvd() ? model.dvdWriteSpeeds : model.cdWriteSpeeds;
+}
+
+uint16_t RecorderState::CurrentWriteSpeed() const {
+    const auto& speeds = WriteSpeeds();
+    if (speeds.empty())
+        return 0;
+    return writeSpeedKBps ? writeSpeedKBps : speeds.front().kBps;
+}
+
+double RecorderState::WriteBytesPerMs() {
+    double factor = writeFaults.speedFactor;
+    if (const uint32_t j = writeFaults.jitterPercent) {
+        writeFaults.jitterState = writeFaults.jitterState * 1103515245u + 12345u;
+        const auto step = static_cast<int32_t>((writeFaults.jitterState >> 16) % (2 * j + 1)) -
+                          static_cast<int32_t>(j);
+        factor *= 1.0 + step / 100.0;
+    }
+    // kB/s are 1000 bytes a second: bytes a millisecond.
+    return CurrentWriteSpeed() * factor;
 }
 
 }  // namespace platform::emulator

@@ -32,6 +32,8 @@ inline constexpr uint8_t kUnitAttention = 0x6;
 inline const Sense kInvalidOpcode{kIllegalRequest, 0x20, 0x00, {}, {}};
 inline const Sense kLbaOutOfRange{kIllegalRequest, 0x21, 0x00, {}, {}};
 inline const Sense kInvalidFieldInCdb{kIllegalRequest, 0x24, 0x00, {}, {}};
+inline const Sense kInvalidFieldInParameterList{kIllegalRequest, 0x26, 0x00, {}, {}};
+inline const Sense kParameterListLengthError{kIllegalRequest, 0x1A, 0x00, {}, {}};
 inline const Sense kIllegalModeForTrack{kIllegalRequest, 0x64, 0x00, {}, {}};
 inline const Sense kMediumRemovalPrevented{kIllegalRequest, 0x53, 0x02, {}, {}};
 inline const Sense kCannotReadIncompatibleFormat{kIllegalRequest, 0x30, 0x02, {}, {}};

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "Platform/Text/TextEncodings.h"
 #include "Platform/Text/Utf16.h"
@@ -80,7 +81,14 @@ std::unique_ptr<CharsetConverter> CharsetConverter::Open(uint32_t fromEncoding,
         return nullptr;
     }
     const size_t unit = fromEncoding == kEncodingUTF16 ? 2 : 1;
-    return std::unique_ptr<CharsetConverter>(new CharsetConverter(cd, unit, ReplacementFor(to)));
+    try {
+        std::string replacement = ReplacementFor(to);
+        return std::unique_ptr<CharsetConverter>(
+            new CharsetConverter(cd, unit, std::move(replacement)));
+    } catch (const std::bad_alloc&) {
+        iconv_close(cd);  // not yet owned by a converter
+        throw;
+    }
 }
 
 CharsetConverter::CharsetConverter(void* handle, size_t inputUnit, std::string replacement)

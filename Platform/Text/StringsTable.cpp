@@ -22,7 +22,7 @@ class Parser {
             pos_ = kByteOrderMark.size();
     }
 
-    bool Run(std::map<std::string, std::string, std::less<>>& entries) {
+    bool Run(StringsTable::Entries& entries) {
         while (SkipBlanksAndComments() && pos_ < text_.size()) {
             std::string key, value;
             if (!QuotedString(key) || !Expect('=') || !QuotedString(value) || !Expect(';'))
@@ -192,13 +192,21 @@ class Parser {
 
 }  // namespace
 
-std::optional<StringsTable> StringsTable::Parse(std::string_view text, std::string* error) {
+StringsTable StringsTable::ParseLeading(std::string_view text, std::string* error) {
     StringsTable table;
     Parser parser(text);
-    if (parser.Run(table.entries_))
+    if (!parser.Run(table.entries_) && error != nullptr)
+        *error = parser.Error();
+    return table;
+}
+
+std::optional<StringsTable> StringsTable::Parse(std::string_view text, std::string* error) {
+    std::string cause;
+    StringsTable table = ParseLeading(text, &cause);
+    if (cause.empty())
         return table;
     if (error != nullptr)
-        *error = parser.Error();
+        *error = std::move(cause);
     return std::nullopt;
 }
 

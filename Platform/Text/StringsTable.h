@@ -17,13 +17,19 @@ class StringsTable {
     // is not a well-formed table. A key given twice keeps its last value.
     static std::optional<StringsTable> Parse(std::string_view text, std::string* error);
     static std::optional<StringsTable> Load(const std::filesystem::path& path, std::string* error);
+    // The entries before the first fault of `text` (all of them when there is none), for
+    // readers that show what they can of a damaged table.
+    static StringsTable ParseLeading(std::string_view text, std::string* error);
+
+    using Entries = std::map<std::string, std::string, std::less<>>;
 
     // The value of `key`; null when the table has none.
     const std::string* Find(std::string_view key) const;
     size_t Size() const { return entries_.size(); }
+    const Entries& All() const { return entries_; }
 
   private:
-    std::map<std::string, std::string, std::less<>> entries_;
+    Entries entries_;
 };
 
 }  // namespace platform::text

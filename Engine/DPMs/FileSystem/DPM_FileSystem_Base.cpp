@@ -112,6 +112,17 @@ int DPM_FileSystem_Base::StreamImage(void* buffer, uint32_t blockCount, uint32_t
     return 0;
 }
 
+int DPM_FileSystem_Base::StreamPrepared(bool prepared, void* buffer, uint32_t bufferBytes,
+                                        uint32_t blockCount, uint32_t* blocksDelivered) {
+    if (!prepared || blockSize_ == 0) {
+        if (blocksDelivered != nullptr) {
+            *blocksDelivered = 0;
+        }
+        return 0;
+    }
+    return StreamImage(buffer, std::min(blockCount, bufferBytes / blockSize_), blocksDelivered);
+}
+
 uint32_t DPM_FileSystem_Base::FillImage(uint64_t /*position*/, uint8_t* out, uint32_t bytes) {
     uint32_t delivered = 0;
     GetBlockFromFiles(&fileLocTable, out, bytes, &delivered);

@@ -50,6 +50,9 @@ class DPM_FileSystem_Base : public DPM_Base {
     // zeros for the rest of the image, each sector widened to 2336 bytes when that is the
     // block size. Always 0.
     int StreamImage(void* buffer, uint32_t blockCount, uint32_t* blocksDelivered);
+    // NextBlocks of an image: as many blocks as fit in `bufferBytes`, none until `prepared`.
+    int StreamPrepared(bool prepared, void* buffer, uint32_t bufferBytes, uint32_t blockCount,
+                       uint32_t* blocksDelivered);
     // Places up to `bytes` bytes of the image from `position` (headers, data area, tail);
     // returns the bytes placed. The default streams the own table's data area.
     virtual uint32_t FillImage(uint64_t position, uint8_t* out, uint32_t bytes);

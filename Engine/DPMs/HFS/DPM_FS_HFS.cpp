@@ -88,7 +88,7 @@ int DPM_FS_HFS::GenerateStuffsForHeaders() {
             headerResult = determineAllocationBlockSize();
         if (headerResult == 0) {
             CompleteFileRecords();
-            headerResult = BuildHeaderArea(walk);
+            headerResult = BuildAreaFromWalk(walk);
         }
     } catch (const std::bad_alloc&) {
         headerResult = engine_error::kNoMemory;
@@ -234,7 +234,7 @@ uint32_t DPM_FS_HFS::AllocationStart() const {
     return volumeOffset + kBootBytes + kMdbBytes + layout.bitmapSectors * kSector512;
 }
 
-int DPM_FS_HFS::BuildHeaderArea(const CatalogWalk& walk) {
+int DPM_FS_HFS::BuildAreaFromWalk(const CatalogWalk& walk) {
     const uint32_t ab = layout.allocBlockSize;
     const uint32_t ext = layout.extentsBlocks;
     const uint32_t cat = layout.catalogBlocks;

@@ -48,7 +48,7 @@ class DPM_FS_HFS : public DPM_FS_MacVolume {
     int determineAllocationBlockSize();
     int BuildFileLocTable(uint32_t blockSize);
     void CompleteFileRecords();
-    int BuildHeaderArea(const applevolume::CatalogWalk& walk);
+    int BuildAreaFromWalk(const applevolume::CatalogWalk& walk);
     void FillMDB(const applevolume::CatalogWalk& walk);
     uint32_t AllocationStart() const;
     uint64_t DataEnd() const override;

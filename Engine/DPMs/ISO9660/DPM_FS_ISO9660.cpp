@@ -234,12 +234,7 @@ uint32_t DPM_FS_ISO9660::PrepareAll(uint16_t* blockSize, DPM_ProgressProc, void*
 
 int DPM_FS_ISO9660::NextBlocks(void* buffer, uint32_t bufferBytes, uint32_t blockCount,
                                uint32_t* blocksDelivered) {
-    if (headerBuf.empty() || blockSize_ == 0) {
-        if (blocksDelivered)
-            *blocksDelivered = 0;
-        return 0;
-    }
-    return StreamImage(buffer, std::min(blockCount, bufferBytes / blockSize_), blocksDelivered);
+    return StreamPrepared(!headerBuf.empty(), buffer, bufferBytes, blockCount, blocksDelivered);
 }
 
 // Sectors 0-15 zero, the header area, zeros up to the data area, then the file data.

@@ -49,6 +49,11 @@ struct CommandContext {
     // Bytes the host takes; data beyond them is dropped, so reads make no more than this.
     uint32_t transferLimit = 0;
     bool mediumChanged = false;  // set by handlers that load or eject
+    // The parameter list of a data-out command.
+    const uint8_t* dataOut = nullptr;
+    uint32_t dataOutLength = 0;
+    bool recorded = false;  // the medium's recording state changed for good (closed, blanked)
+    uint64_t waitMs = 0;    // the host waits this long (engine clock) before the answer
 };
 
 using CommandHandler = Reply (*)(CommandContext&);
@@ -65,6 +70,8 @@ struct CommandSpec {
     bool runsDuringLongOperation = false;
     bool needsMedium = false;  // refused with the medium's sense when none is ready
     CommandHandler handler = nullptr;
+    // Changes the medium: refused (05/30/05) unless the drive writes the medium's kind.
+    bool writes = false;
 };
 
 // The command this drive implements for `opcode`; null for an invalid opcode.
@@ -98,8 +105,12 @@ Reply StartStopUnit(CommandContext& ctx);
 Reply PreventAllowMediumRemoval(CommandContext& ctx);
 Reply GetEventStatusNotification(CommandContext& ctx);
 Reply ReadBufferCapacity(CommandContext& ctx);
+Reply MechanismStatus(CommandContext& ctx);
+Reply ReadBuffer(CommandContext& ctx);
 // ModeSense.cpp
 Reply ModeSense10(CommandContext& ctx);
+// ModeSelect.cpp
+Reply ModeSelect10(CommandContext& ctx);
 // GetConfiguration.cpp
 Reply GetConfiguration(CommandContext& ctx);
 // Performance.cpp
@@ -117,5 +128,33 @@ Reply ReadDvdStructure(CommandContext& ctx);
 Reply Read10(CommandContext& ctx);
 Reply Read12(CommandContext& ctx);
 Reply ReadCd(CommandContext& ctx);
+Reply ReadCdMsf(CommandContext& ctx);
+Reply Seek10(CommandContext& ctx);
+Reply RezeroUnit(CommandContext& ctx);
+Reply Verify10(CommandContext& ctx);
+// WriteCommands.cpp
+// The medium a command that writes changes, or why there is none this drive can write.
+Medium* WritableMedium(RecorderState& st, std::optional<Sense>* refusal);
+// The medium a `writes` command changes, once the drive has checked it may.
+inline Medium& WrittenMedium(CommandContext& ctx) {
+    return *ctx.state.WritingMedium();
+}
+Reply Write10(CommandContext& ctx);
+Reply Write12(CommandContext& ctx);
+Reply WriteContinue(CommandContext& ctx);
+Reply SendCueSheet(CommandContext& ctx);
+Reply SynchronizeCache(CommandContext& ctx);
+Reply SendOpcInformation(CommandContext& ctx);
+// MediumCommands.cpp
+Reply CloseTrackSession(CommandContext& ctx);
+Reply ReserveTrack(CommandContext& ctx);
+Reply FormatUnit(CommandContext& ctx);
+Reply Blank(CommandContext& ctx);
+Reply SendDvdStructure(CommandContext& ctx);
+// SpeedCommands.cpp
+Reply SetCdSpeed(CommandContext& ctx);
+Reply SetStreaming(CommandContext& ctx);
+// SubChannel.cpp
+Reply ReadSubChannel(CommandContext& ctx);
 
 }  // namespace platform::emulator

@@ -5,45 +5,11 @@
 
 #include "Platform/Emulator/Commands/Command.h"
 #include "Platform/Emulator/Media/CdSector.h"
+#include "Platform/Emulator/Writing/NextWritable.h"
 
 namespace platform::emulator {
 
 namespace {
-
-// Blocks between one session's lead-out and the next session's first track on a CD:
-// lead-out (6750 after the first session, 2250 after later ones), lead-in and pre-gap.
-uint32_t SessionGap(size_t closedSessions) {
-    return (closedSessions == 1 ? 6750 : 2250) + 4500 + 150;
-}
-
-// The track a recorder would write next (the invisible or incomplete track).
-struct OpenTrack {
-    uint8_t number = 1;
-    uint8_t session = 1;
-    uint32_t start = 0;
-    uint32_t free = 0;
-};
-
-std::optional<OpenTrack> NextTrack(const Medium& m) {
-    if (m.status != DiscStatus::Blank && m.status != DiscStatus::Appendable)
-        return std::nullopt;
-    OpenTrack t;
-    if (m.tracks.empty()) {
-        t.free = m.capacity;
-        return t;
-    }
-    const TrackInfo& last = m.tracks.back();
-    t.number = static_cast<uint8_t>(last.number + 1);
-    const bool newSession = m.lastSession != SessionState::Incomplete;
-    t.session = static_cast<uint8_t>(last.session + (newSession ? 1 : 0));
-    const uint32_t end = m.ReadableEnd();
-    if (m.IsCd())
-        t.start = newSession ? end + SessionGap(m.sessions.size()) : end;
-    else
-        t.start = (end + 15) / 16 * 16;
-    t.free = m.capacity > t.start ? m.capacity - t.start : 0;
-    return t;
-}
 
 void PutMsfAddress(std::vector<uint8_t>& v, size_t at, const uint8_t msf[3]) {
     v[at] = 0;
@@ -61,7 +27,7 @@ bool Overwritable(const Medium& m) {
 // One track as READ TRACK INFORMATION describes it.
 struct TrackView {
     uint8_t number = 1, session = 1, control = 4, dataMode = 1;
-    uint32_t start = 0, size = 0, nextWritable = 0, free = 0;
+    uint32_t start = 0, size = 0, nextWritable = 0, free = 0, recorded = 0;
     bool blank = false, nextWritableValid = false, lastRecordedValid = false;
     bool fixedPackets = false;
 };
@@ -85,6 +51,7 @@ TrackView ViewOf(const Medium& m, const TrackInfo& t) {
     v.dataMode = m.IsDvd() ? 1 : DataModeOf(t);
     v.start = t.start;
     v.size = t.length;
+    v.recorded = t.length;
     v.lastRecordedValid = m.IsDvd();
     if (Overwritable(m)) {
         v.nextWritableValid = true;
@@ -94,17 +61,24 @@ TrackView ViewOf(const Medium& m, const TrackInfo& t) {
     return v;
 }
 
-TrackView ViewOf(const OpenTrack& t) {
+TrackView ViewOf(const Medium& m, const OpenTrack& t) {
     TrackView v;
     v.number = t.number;
     v.session = t.session;
     v.control = 4;
     v.dataMode = 0x0F;
+    if (t.started) {
+        const TrackInfo& written = m.tracks.back();
+        v.control = written.control;
+        v.dataMode = m.IsDvd() ? 1 : DataModeOf(written);
+        v.lastRecordedValid = m.IsDvd() && t.nextWritable > t.start;
+    }
     v.start = t.start;
-    v.size = t.free;
-    v.nextWritable = t.start;
+    v.recorded = t.nextWritable - t.start;
+    v.size = v.recorded + t.free;
+    v.nextWritable = t.nextWritable;
     v.free = t.free;
-    v.blank = true;
+    v.blank = !t.started;
     v.nextWritableValid = true;
     return v;
 }
@@ -124,8 +98,8 @@ std::vector<uint8_t> TrackAnswer(const RecorderState& st, const Medium& m, const
     PutBE32(v, 16, t.free);
     PutBE32(v, 20, t.fixedPackets ? 16 : 0);
     PutBE32(v, 24, t.size);
-    if (t.lastRecordedValid && t.size > 0)
-        PutBE32(v, 28, t.start + t.size - 1);
+    if (t.lastRecordedValid && t.recorded > 0)
+        PutBE32(v, 28, t.start + t.recorded - 1);
     if (v.size() >= 48 && m.layers > 1)
         PutBE32(v, 40, m.layer0Blocks - 1);
     return v;
@@ -133,29 +107,35 @@ std::vector<uint8_t> TrackAnswer(const RecorderState& st, const Medium& m, const
 
 std::optional<TrackView> FindTrackView(const Medium& m, uint8_t type, uint32_t number) {
     const auto open = NextTrack(m);
+    const auto openView = [&]() -> std::optional<TrackView> { return ViewOf(m, *open); };
     switch (type) {
         case 0:  // LBA
+            if (open && number >= open->start &&
+                number - open->start < std::max(open->nextWritable - open->start + open->free, 1u))
+                return openView();
             if (const TrackInfo* t = m.TrackContaining(number))
                 return ViewOf(m, *t);
-            if (open && number >= open->start && number - open->start < std::max(open->free, 1u))
-                return ViewOf(*open);
             return std::nullopt;
         case 1:  // track number
-            if (number == 0xFF && open)
-                return ViewOf(*open);
+            if (open && (number == 0xFF || number == open->number))
+                return openView();
+            if (const auto after = TrackAfterReservation(m); after && number == after->number)
+                return ViewOf(m, *after);
             if (number == 0 || number > 0xFF)
                 return std::nullopt;
             if (const TrackInfo* t = m.FindTrack(static_cast<uint8_t>(number)))
                 return ViewOf(m, *t);
-            if (open && number == open->number)
-                return ViewOf(*open);
             return std::nullopt;
         case 2:  // session number
             if (const SessionInfo* s = m.FindSession(static_cast<uint8_t>(number)))
                 if (const TrackInfo* t = m.FindTrack(s->firstTrack))
                     return ViewOf(m, *t);
-            if (open && number == open->session)
-                return ViewOf(*open);
+            if (open && number == open->session) {
+                for (const TrackInfo& t : m.tracks)
+                    if (t.session == open->session && !t.open)
+                        return ViewOf(m, t);
+                return openView();
+            }
             return std::nullopt;
         default:
             return std::nullopt;
@@ -177,30 +157,38 @@ Reply ReadDiscInformation(CommandContext& ctx) {
         return Reply::Check(sense::kInvalidFieldInCdb);
     const Medium& m = *ctx.state.ReadyMedium();
     const auto open = NextTrack(m);
-    const bool newSession = open && (m.tracks.empty() || open->session != m.tracks.back().session);
     std::vector<uint8_t> v(34, 0);
     v[2] = static_cast<uint8_t>((m.erasable ? 0x10 : 0) | static_cast<uint8_t>(m.lastSession) << 2 |
                                 static_cast<uint8_t>(m.status));
     v[3] = 1;
-    const size_t sessions = m.sessions.size() + (newSession ? 1 : 0);
+    // An open or not yet started session counts as the last one.
+    const size_t sessions = m.sessions.size() + (open ? 1 : 0);
     const SessionInfo* lastSession = m.sessions.empty() ? nullptr : &m.sessions.back();
-    const uint8_t firstInLast =
-        newSession ? open->number : (lastSession ? lastSession->firstTrack : 1);
+    uint8_t firstInLast = lastSession ? lastSession->firstTrack : 1;
+    if (open) {
+        firstInLast = open->number;
+        for (const TrackInfo& t : m.tracks)
+            if (t.session == open->session && t.number < firstInLast)
+                firstInLast = t.number;
+    }
     const uint8_t lastInLast = open ? open->number : (lastSession ? lastSession->lastTrack : 1);
     v[4] = static_cast<uint8_t>(sessions);
     v[5] = firstInLast;
     v[6] = lastInLast;
-    if (m.profile == profile::kDvdPlusRw && m.capacityType == CapacityType::Formatted)
-        v[7] = 0x03;
+    if (m.profile == profile::kDvdPlusRw && m.capacityType == CapacityType::Formatted) {
+        const auto bg = ctx.state.backgroundFormat;
+        v[7] = static_cast<uint8_t>(bg == BackgroundFormat::None ? BackgroundFormat::Done : bg);
+    }
     v[8] = m.IsCd() ? m.discType : 0x00;
     v[9] = static_cast<uint8_t>(sessions >> 8);
     if (!open) {
         std::fill(v.begin() + 16, v.begin() + 24, 0xFF);
     } else if (m.IsCd() && m.atip) {
-        if (m.tracks.empty()) {
+        if (m.sessions.empty()) {
             PutMsfAddress(v, 16, m.atip->leadInStart);
         } else {
-            const cd::Msf leadIn = cd::LbaToMsf(open->start - 4650);
+            const TrackInfo* first = m.FindTrack(firstInLast);
+            const cd::Msf leadIn = cd::LbaToMsf((first ? first->start : open->start) - 4650);
             const uint8_t msf[3] = {leadIn.m, leadIn.s, leadIn.f};
             PutMsfAddress(v, 16, msf);
         }

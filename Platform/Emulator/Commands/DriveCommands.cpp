@@ -92,6 +92,7 @@ Reply StartStopUnit(CommandContext& ctx) {
             return Reply::Check(sense::kMediumRemovalPrevented);
         if (!st.trayOpen) {
             st.trayOpen = true;
+            st.DropTestShadow();
             if (st.medium) {
                 st.mediaEvent = MediaEvent::MediaRemoval;
                 ctx.mediumChanged = true;
@@ -147,18 +148,50 @@ Reply GetEventStatusNotification(CommandContext& ctx) {
 }
 
 Reply ReadBufferCapacity(CommandContext& ctx) {
-    // Nothing is being written: the buffer is empty.
-    const uint32_t bytes = uint32_t{ctx.state.model.bufferSizeKB} * 1024;
+    RecorderState& st = ctx.state;
+    const uint32_t bytes = uint32_t{st.model.bufferSizeKB} * 1024;
+    const auto fill = static_cast<uint32_t>(
+        std::min<uint64_t>(bytes, st.buffer.Fill(ctx.nowMs, st.WriteBytesPerMs())));
     std::vector<uint8_t> v(12, 0);
     PutBE16(v, 0, 10);
     if (ctx.cdb.At(1) & 0x01) {
-        v[3] = 0x01;
-        PutBE32(v, 8, bytes / 2048);
+        v[3] = 0x01;  // block form: free blocks
+        PutBE32(v, 8, (bytes - fill) / 2048);
     } else {
         PutBE32(v, 4, bytes);
-        PutBE32(v, 8, bytes);
+        PutBE32(v, 8, bytes - fill);
     }
     return Reply::Answer(std::move(v), ctx.cdb.Be16(7));
+}
+
+Reply MechanismStatus(CommandContext& ctx) {
+    const RecorderState& st = ctx.state;
+    std::vector<uint8_t> v(8, 0);
+    v[1] = st.trayOpen ? 0x10 : 0x00;  // door open; mechanism idle
+    v[2] = static_cast<uint8_t>(st.headLba >> 16);
+    v[3] = static_cast<uint8_t>(st.headLba >> 8);
+    v[4] = static_cast<uint8_t>(st.headLba);
+    return Reply::Answer(std::move(v), ctx.cdb.Be16(8));
+}
+
+Reply ReadBuffer(CommandContext& ctx) {
+    constexpr uint8_t kData = 0x02;
+    constexpr uint8_t kDescriptor = 0x03;
+    const uint8_t mode = ctx.cdb.At(1) & 0x1F;
+    const uint32_t bytes = uint32_t{ctx.state.model.bufferSizeKB} * 1024;
+    const uint32_t offset = ctx.cdb.Be24(3);
+    const uint32_t allocation = ctx.cdb.Be24(6);
+    if (ctx.cdb.At(2) != 0)
+        return Reply::Check(sense::kInvalidFieldInCdb);  // one buffer, id 0
+    if (mode == kDescriptor) {
+        std::vector<uint8_t> v{0, static_cast<uint8_t>(bytes >> 16),
+                               static_cast<uint8_t>(bytes >> 8), static_cast<uint8_t>(bytes)};
+        return Reply::Answer(std::move(v), allocation);
+    }
+    if (mode != kData || offset > bytes)
+        return Reply::Check(sense::kInvalidFieldInCdb);
+    const uint32_t size = std::min({allocation, bytes - offset, ctx.transferLimit});
+    return Reply::Answer(std::vector<uint8_t>(size, 0), allocation);
 }
 
 }  // namespace platform::emulator

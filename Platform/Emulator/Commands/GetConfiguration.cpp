@@ -125,7 +125,7 @@ class FeatureList {
             const bool cd = AnyOf(cp_, {kCdR, kCdRw});
             const uint8_t rw = m_.Writes(kCdRw) ? 0x02 : 0;
             std::vector<uint8_t> tao{static_cast<uint8_t>(Buf() | Test() | rw | 0x01), 0, 0, 0};
-            PutBE16(tao, 2, 0x2501);  // data block types 0, 8, 10 and 13
+            PutBE16(tao, 2, 0x3701);  // data block types 0, 8, 9, 10, 12 and 13
             Add(0x002D, 2, false, cd, tao);
             std::vector<uint8_t> sao{static_cast<uint8_t>(Buf() | 0x20 | Test() | rw), 0, 0, 0};
             sao[1] = 0x00;

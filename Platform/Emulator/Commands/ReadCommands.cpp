@@ -43,6 +43,7 @@ Reply ReadUserData(CommandContext& ctx, uint32_t lba, uint32_t count) {
     const auto wanted = static_cast<uint32_t>(
         std::min<uint64_t>(count, (uint64_t{ctx.transferLimit} + kUserBytes - 1) / kUserBytes));
     const uint32_t goodEnd = FirstUnreadable(ctx.state, lba, wanted);
+    ctx.state.headLba = lba;
     Reply reply;
     reply.data.resize(size_t{goodEnd - lba} * kUserBytes);
     switch (SectorReader(m).ReadUser(lba, goodEnd - lba, reply.data.data())) {
@@ -154,7 +155,7 @@ cd::QPosition PositionOf(const SectorReader& reader, uint32_t lba) {
     if (const TrackInfo* t = reader.OwnerTrack(lba)) {
         p.control = t->control;
         p.track = t->number;
-        p.index = lba < t->start ? 0 : 1;
+        p.index = t->IndexAt(lba);
         p.relative = lba < t->start ? t->start - lba : lba - t->start;
     }
     return p;
@@ -193,13 +194,14 @@ Reply Read12(CommandContext& ctx) {
     return ReadUserData(ctx, ctx.cdb.Be32(2), ctx.cdb.Be32(6));
 }
 
-Reply ReadCd(CommandContext& ctx) {
+namespace {
+
+// READ CD and READ CD MSF after their addresses are known.
+Reply ReadCdBlocks(CommandContext& ctx, uint32_t lba, uint32_t count) {
     const Medium& m = *ctx.state.ReadyMedium();
     if (!m.IsCd())
         return Reply::Check(sense::kIllegalModeForTrack);
     const uint8_t expected = ctx.cdb.At(1) >> 2 & 7;
-    const uint32_t lba = ctx.cdb.Be32(2);
-    const uint32_t count = ctx.cdb.Be24(6);
     Fields fields;
     if (expected > 5 || !ParseFields(ctx.cdb.At(9), ctx.cdb.At(10), &fields))
         return Reply::Check(sense::kInvalidFieldInCdb);
@@ -208,6 +210,7 @@ Reply ReadCd(CommandContext& ctx) {
 
     const SectorReader reader(m);
     Reply reply;
+    ctx.state.headLba = lba;
     uint8_t sector[cd::kSectorBytes];
     for (uint32_t i = 0; i < count && reply.data.size() < ctx.transferLimit; ++i) {
         const uint32_t at = lba + i;
@@ -230,6 +233,49 @@ Reply ReadCd(CommandContext& ctx) {
         AppendSubchannel(reply.data, reader, at, fields.subchannel);
     }
     return reply;
+}
+
+}  // namespace
+
+Reply ReadCd(CommandContext& ctx) {
+    return ReadCdBlocks(ctx, ctx.cdb.Be32(2), ctx.cdb.Be24(6));
+}
+
+Reply ReadCdMsf(CommandContext& ctx) {
+    auto lbaAt = [&ctx](size_t i) {
+        return (uint32_t{ctx.cdb.At(i)} * 60 + ctx.cdb.At(i + 1)) * 75 + ctx.cdb.At(i + 2);
+    };
+    const uint32_t start = lbaAt(3);
+    const uint32_t end = lbaAt(6);
+    if (start < cd::kMsfOffset)
+        return Reply::Check(sense::kLbaOutOfRange);
+    if (end < start)
+        return Reply::Check(sense::kInvalidFieldInCdb);
+    return ReadCdBlocks(ctx, start - cd::kMsfOffset, end - start);
+}
+
+Reply Seek10(CommandContext& ctx) {
+    const uint32_t lba = ctx.cdb.Be32(2);
+    if (lba >= ctx.state.ReadyMedium()->ReadableEnd())
+        return Reply::Check(sense::kLbaOutOfRange);
+    ctx.state.headLba = lba;
+    return Reply::Good();
+}
+
+Reply RezeroUnit(CommandContext& ctx) {
+    ctx.state.headLba = 0;
+    return Reply::Good();
+}
+
+Reply Verify10(CommandContext& ctx) {
+    // Blocks are verified as they are read: only the range is checked.
+    const uint32_t lba = ctx.cdb.Be32(2);
+    if (!InRange(*ctx.state.ReadyMedium(), lba, ctx.cdb.Be16(7)))
+        return Reply::Check(sense::kLbaOutOfRange);
+    const uint32_t bad = FirstUnreadable(ctx.state, lba, ctx.cdb.Be16(7));
+    if (bad != lba + ctx.cdb.Be16(7))
+        return Reply::Check(UnreadableAt(bad));
+    return Reply::Good();
 }
 
 }  // namespace platform::emulator

@@ -29,14 +29,21 @@ void AppendTrackDescriptor(std::vector<uint8_t>& v, uint8_t control, uint8_t num
     AppendAddress(v, lba, msf);
 }
 
-// The tracks a DVD shows in a TOC: one data track over the recorded area.
+// The tracks a TOC shows: on a CD those of closed sessions, on a DVD one data track over the
+// recorded area.
 std::vector<TrackInfo> TocTracks(const Medium& m) {
-    if (m.IsCd())
-        return m.tracks;
+    if (m.IsCd()) {
+        std::vector<TrackInfo> closed;
+        const uint8_t last = m.sessions.empty() ? 0 : m.sessions.back().number;
+        for (const TrackInfo& t : m.tracks)
+            if (t.session <= last)
+                closed.push_back(t);
+        return closed;
+    }
     const uint32_t end = m.ReadableEnd();
     if (end == 0)
         return {};
-    return {TrackInfo{1, 1, 0, end, 0, SectorMode::Mode1, 4}};
+    return {WholeDataTrack(end)};
 }
 
 Reply FormattedToc(const Medium& m, const Cdb& cdb, bool msf) {
@@ -139,7 +146,9 @@ Reply Atip(const Medium& m, const Cdb& cdb) {
 Reply CdText(const Medium& m, const Cdb& cdb) {
     if (!m.IsCd())
         return Reply::Check(sense::kInvalidFieldInCdb);
-    std::vector<uint8_t> v{0, 2, 0, 0};  // no CD-Text packs on this disc
+    std::vector<uint8_t> v{0, 0, 0, 0};
+    v.insert(v.end(), m.cdText.begin(), m.cdText.end());
+    PutBE16(v, 0, static_cast<uint16_t>(v.size() - 2));
     return Reply::Answer(std::move(v), cdb.Be16(7));
 }
 

@@ -14,7 +14,6 @@ constexpr uint32_t kDvdMinusCapacity = 2298496;
 constexpr uint32_t kDvdPlusCapacity = 2295104;
 constexpr uint32_t kDvdPlusRDlCapacity = 4173824;
 constexpr uint32_t kDvdRamCapacity = 2236704;
-constexpr uint16_t kDvdEccBlock = 16;
 
 const std::array<std::pair<std::string_view, BlankKind>, 8> kNames{{
     {"cd-r", BlankKind::CdR},
@@ -44,6 +43,24 @@ std::shared_ptr<Medium> BlankCd(bool rewritable) {
     return m;
 }
 
+// A plausible media type per kind, as the disc's pre-recorded area names it.
+std::string MediaTypeId(uint16_t profileNumber) {
+    switch (profileNumber) {
+        case profile::kDvdMinusR:
+            return "R16";
+        case profile::kDvdMinusRwSequential:
+            return "W06";
+        case profile::kDvdPlusR:
+            return "R08";
+        case profile::kDvdPlusRw:
+            return "W04";
+        case profile::kDvdPlusRDl:
+            return "D08";
+        default:
+            return "M03";
+    }
+}
+
 std::shared_ptr<Medium> BlankDvd(std::string description, uint16_t profileNumber, uint32_t capacity,
                                  uint8_t bookType, uint8_t layerType) {
     auto m = std::make_shared<Medium>();
@@ -57,19 +74,20 @@ std::shared_ptr<Medium> BlankDvd(std::string description, uint16_t profileNumber
     m->layerType = layerType;
     m->layer0Blocks = capacity;
     m->capacityType = CapacityType::Unformatted;
+    m->manufacturerId = "QUILLMAR";
+    m->mediaTypeId = MediaTypeId(profileNumber);
     return m;
 }
 
-// A rewritable DVD after formatting: one track over the whole capacity, reading as zeros.
+}  // namespace
+
 void MarkFormatted(Medium& m) {
     m.status = DiscStatus::Complete;
     m.lastSession = SessionState::Complete;
     m.capacityType = CapacityType::Formatted;
     m.sessions = {SessionInfo{1, 1, 1, m.capacity, 0x00}};
-    m.tracks = {TrackInfo{1, 1, 0, m.capacity, 0, SectorMode::Mode1, 4}};
+    m.tracks = {WholeDataTrack(m.capacity)};
 }
-
-}  // namespace
 
 std::optional<BlankKind> BlankKindFromName(std::string_view name) {
     for (const auto& [n, kind] : kNames)
@@ -121,7 +139,7 @@ std::shared_ptr<Medium> MakeBlankMedium(BlankKind kind, bool formatted) {
             m->capacityType = CapacityType::Formatted;
             m->formats = {{kDvdRamCapacity, 0x00, 0}};
             m->sessions = {SessionInfo{1, 1, 1, kDvdRamCapacity, 0x00}};
-            m->tracks = {TrackInfo{1, 1, 0, kDvdRamCapacity, 0, SectorMode::Mode1, 4}};
+            m->tracks = {WholeDataTrack(kDvdRamCapacity)};
             return m;
         }
     }

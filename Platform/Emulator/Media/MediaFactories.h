@@ -20,6 +20,9 @@ std::optional<BlankKind> BlankKindFromName(std::string_view name);
 // overwrite), which then hold one track over their whole capacity; DVD-RAM is always formatted.
 std::shared_ptr<Medium> MakeBlankMedium(BlankKind kind, bool formatted = false);
 
+// A rewritable medium after formatting: one track over the whole capacity, reading as zeros.
+void MarkFormatted(Medium& m);
+
 enum class PressedKind { CdRom, DvdRom };
 
 // A pressed disc holding one Mode 1 data track whose blocks are the image file's 2048-byte

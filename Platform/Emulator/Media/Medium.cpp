@@ -18,6 +18,22 @@ uint32_t StoredBlockSize(StoredLayout layout) {
     return 2048;
 }
 
+uint8_t TrackInfo::IndexAt(uint32_t lba) const {
+    if (lba < start)
+        return 0;
+    uint8_t index = 1;
+    for (uint32_t first : indexes)
+        if (lba >= first)
+            ++index;
+    return index;
+}
+
+TrackInfo WholeDataTrack(uint32_t blocks) {
+    TrackInfo t;
+    t.length = blocks;
+    return t;
+}
+
 bool Medium::IsCd() const {
     return profile::IsCd(profile);
 }

@@ -30,6 +30,9 @@ enum class StoredLayout : uint8_t {
 
 uint32_t StoredBlockSize(StoredLayout layout);
 
+// A DVD is written in ECC blocks of 16 sectors.
+inline constexpr uint32_t kDvdEccBlock = 16;
+
 struct DataExtent {
     uint32_t lba = 0;
     uint32_t blocks = 0;
@@ -50,8 +53,18 @@ struct TrackInfo {
     SectorMode mode = SectorMode::Mode1;
     uint8_t control = 4;  // Q control nibble: 4 data, 0 audio (+2 copy permitted, +1 emphasis)
 
+    std::string isrc;               // 12 characters, or empty
+    bool open = false;              // being written: its length grows with each write
+    uint32_t reserved = 0;          // blocks set aside by RESERVE TRACK (0: none)
+    std::vector<uint32_t> indexes;  // first blocks of index 2, 3, ... in order
+
     bool IsData() const { return (control & 0x4) != 0; }
+    // The index the Q sub-channel gives for `lba` (0 in the pre-gap).
+    uint8_t IndexAt(uint32_t lba) const;
 };
+
+// Track 1 of session 1: Mode 1 data from block 0 over `blocks` blocks.
+TrackInfo WholeDataTrack(uint32_t blocks);
 
 struct SessionInfo {
     uint8_t number = 1;
@@ -105,11 +118,27 @@ struct Medium {
     uint8_t layerType = 1;  // 1 embossed, 2 recordable, 4 rewritable
     uint8_t layers = 1;
     uint32_t layer0Blocks = 0;  // dual layer: blocks of layer 0
+    // Identifier of a recordable DVD: manufacturer (8 characters) and media type (3).
+    std::string manufacturerId;
+    std::string mediaTypeId;
+    std::string mcn;              // media catalogue number of a CD: 13 digits, or empty
+    std::vector<uint8_t> cdText;  // CD-Text packs of the lead-in, 18 bytes each
 
     CapacityType capacityType = CapacityType::Formatted;
     std::vector<FormatDescriptor> formats;
 
     std::vector<DataExtent> extents;  // recorded blocks; other recorded blocks read as zeros
+
+    // Where written blocks go (opened on the first write), and the end of its used bytes.
+    std::shared_ptr<ImageFile> store;
+    uint64_t storeEnd = 0;
+    // Set for benchmarks that write large media: written blocks are only hashed into it (they
+    // read back as zeros).
+    std::shared_ptr<uint64_t> writeDigest;
+    // Blocks a recorder can physically reach (overburn beyond `capacity`); 0: `capacity`.
+    uint32_t physicalCapacity = 0;
+    // A random-access medium: the block after the last one ever written.
+    uint32_t writtenEnd = 0;
 
     bool IsCd() const;
     bool IsDvd() const;
@@ -120,6 +149,7 @@ struct Medium {
     const TrackInfo* TrackContaining(uint32_t lba) const;
     const SessionInfo* FindSession(uint8_t number) const;
     const DataExtent* ExtentContaining(uint32_t lba) const;
+    uint32_t PhysicalEnd() const { return physicalCapacity ? physicalCapacity : capacity; }
 };
 
 }  // namespace platform::emulator

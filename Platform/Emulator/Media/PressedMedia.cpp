@@ -23,7 +23,7 @@ std::shared_ptr<Medium> MakePressedMedium(const std::string& imagePath, PressedK
     m->status = DiscStatus::Complete;
     m->lastSession = SessionState::Complete;
     m->sessions = {SessionInfo{1, 1, 1, blocks, 0x00}};
-    m->tracks = {TrackInfo{1, 1, 0, blocks, 0, SectorMode::Mode1, 4}};
+    m->tracks = {WholeDataTrack(blocks)};
     m->extents = {DataExtent{0, blocks, std::move(file), 0, StoredLayout::User2048}};
     m->capacityType = CapacityType::Formatted;
     if (dvd) {

@@ -1,6 +1,9 @@
 #include "Platform/Emulator/Registry/DescriptionFile.h"
 
+#include "Platform/Emulator/State/MediumState.h"
 #include "Platform/Emulator/Text/TextInput.h"
+
+#include <filesystem>
 
 #include <charconv>
 
@@ -138,6 +141,8 @@ bool ApplyStatement(std::string_view key, std::string_view value, DriveDescripti
     if (key == "medium") {
         return d->medium.kind == MediumSpec::Kind::None && ParseMedium(value, &d->medium);
     }
+    if (key == "state")
+        return d->statePath.empty() && ParsePath(value, &d->statePath);
     if (key == "audio-track") {
         auto& spec = d->medium;
         if (spec.kind == MediumSpec::Kind::None)
@@ -226,8 +231,13 @@ bool LoadDescriptionFile(const std::string& path, std::vector<DescribedDrive>* d
     }
     std::vector<DescribedDrive> out;
     for (auto& d : described) {
-        DescribedDrive built{std::move(d.model), nullptr, d.trayOpen};
-        if (d.medium.kind != MediumSpec::Kind::None) {
+        DescribedDrive built{std::move(d.model), nullptr, d.trayOpen, d.statePath};
+        std::error_code missing;
+        if (!d.statePath.empty() && std::filesystem::exists(d.statePath, missing)) {
+            built.medium = LoadMediumState(d.statePath, error);
+            if (!built.medium)
+                return false;
+        } else if (d.medium.kind != MediumSpec::Kind::None) {
             built.medium = BuildMedium(d.medium, error);
             if (!built.medium)
                 return false;

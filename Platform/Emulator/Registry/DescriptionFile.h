@@ -18,6 +18,8 @@
 //   /path/image.iso   pressed discs from an image of 2048-byte blocks medium dvd-rom
 //   /path/image.iso medium cue /path/disc.cue       a CD from a cue sheet and its bin/wav files
 //   audio-track /path/track.wav     one line per track: an audio CD from WAV files
+//   state /path/drive.state         the medium lives in this state file: loaded from it when
+//                                   it exists (instead of the medium line), saved back to it
 //
 // The file is outside input: every line is checked and the first bad one is reported.
 
@@ -45,6 +47,7 @@ struct DriveDescription {
     RecorderModel model;
     MediumSpec medium;
     bool trayOpen = false;
+    std::string statePath;
 };
 
 // Parses a description; false with `error` ("line N: ...") on the first bad line.
@@ -55,6 +58,7 @@ struct DescribedDrive {
     RecorderModel model;
     std::shared_ptr<Medium> medium;
     bool trayOpen = false;
+    std::string statePath;
 };
 
 // Reads and parses a description file and builds its media.

@@ -13,8 +13,10 @@ using drive::DriveIdentity;
 EmulatorRegistry::~EmulatorRegistry() {
     hub_->Set({});
     std::lock_guard lock(mutex_);
-    for (auto& e : drives_)
+    for (auto& e : drives_) {
         e.recorder->SetMediumListener(nullptr);
+        e.recorder->SaveState();
+    }
 }
 
 DriveIdentity EmulatorRegistry::Plug(RecorderModel model) {
@@ -130,6 +132,8 @@ bool EmulatorRegistry::Load(const std::string& path, std::string* error) {
             Insert(id.id, d.medium);
         if (d.trayOpen)
             Recorder(id.id)->OpenTray();
+        if (!d.statePath.empty())
+            Recorder(id.id)->SetStateFile(d.statePath);
     }
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <vector>
 
 #include "DestinationList.h"
 #include "Engine/Burn/BurnHandle.h"
@@ -114,6 +115,30 @@ TEST_F(TwoDestinationsTest, WriterRecordIsFoundByDestinationAmongThoseInUse) {
     EXPECT_EQ(getWriterSharedData(shared, 0), nullptr);  // the unused third record holds 0
     EXPECT_EQ(getWriterSharedData(shared, 89), nullptr);
     EXPECT_EQ(getWriterSharedData(nullptr, 88), nullptr);
+}
+
+TEST_F(TwoDestinationsTest, AllCanceledOnlyWhenEveryWriterInUseQuits) {
+    EXPECT_FALSE(isAllWriteThreadsCanceled(ref));
+    shared->writers[1].bForceQuit = true;
+    EXPECT_FALSE(isAllWriteThreadsCanceled(ref));
+    shared->writers[0].bForceQuit = true;
+    EXPECT_TRUE(isAllWriteThreadsCanceled(ref)) << "the unused third record does not count";
+    EXPECT_TRUE(isAllWriteThreadsCanceled(0));
+}
+
+TEST_F(TwoDestinationsTest, WriteThreadsSeeACancelTheWindowSets) {
+    // Each write thread watches the other's force-quit flag while the window sets them.
+    std::vector<std::thread> writers;
+    for (int i = 0; i < 2; ++i)
+        writers.emplace_back([this] {
+            while (!isAllWriteThreadsCanceled(ref))
+                std::this_thread::yield();
+        });
+    shared->writers[0].bForceQuit = true;
+    shared->writers[1].bForceQuit = true;
+    for (std::thread& writer : writers)
+        writer.join();
+    EXPECT_TRUE(isAllWriteThreadsCanceled(ref));
 }
 
 }  // namespace

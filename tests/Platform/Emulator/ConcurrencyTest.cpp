@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "EmulatorTestSupport.h"
 #include "Platform/Emulator/Media/MediaFactories.h"
 #include "Platform/Emulator/Registry/EmulatorRegistry.h"
+#include "tests/support/ScaledClock.h"
 
 namespace platform::emulator {
 namespace {
@@ -61,6 +63,71 @@ TEST(EmulatorThreads, CommandsRaceWithMediaChangesAndUnplug) {
     EXPECT_EQ(events.load(), 2 + 200 + 199 + 1 + 50);  // the first eject finds no medium
     auto gone = registry.Recorder(drives[0].id);
     EXPECT_FALSE(gone);
+}
+
+}  // namespace
+}  // namespace platform::emulator
+
+namespace platform::emulator {
+namespace {
+
+using emulatortest::Close;
+using emulatortest::SelectWritePage;
+using emulatortest::Write;
+using emulatortest::WritePage;
+
+constexpr uint32_t kBlocks = 2048;  // 4 MiB a disc: each buffer fills and the hosts wait
+constexpr uint32_t kChunk = 16;
+constexpr uint32_t kPauseAt = 256;
+
+std::vector<uint8_t> Chunk(uint32_t lba, uint8_t disc) {
+    std::vector<uint8_t> v(kChunk * 2048);
+    for (size_t i = 0; i < v.size(); ++i)
+        v[i] = static_cast<uint8_t>(disc * 97 + lba + i / 2048 + i);
+    return v;
+}
+
+// Two recorders written from two threads at once on the scaled clock; one of them waits at a
+// pause point while the other goes on, then both finish and read back what they were sent.
+TEST(EmulatorThreads, TwoRecordersWriteAtOnce) {
+    testsupport::ScaledClock clock(200.0);
+    engine::ScopedClock scoped(clock);
+    std::vector<emulatortest::TestDrive> drives;
+    drives.emplace_back(CdRecorderModel());
+    drives.emplace_back(DvdRecorderModel());
+    for (auto& d : drives) {
+        d.Load(MakeBlankMedium(BlankKind::CdR));
+        ASSERT_TRUE(SelectWritePage(*d.channel, WritePage{}).Good());
+    }
+    drives[1].recorder->PauseWritesAt(kPauseAt);
+    std::atomic<int> failures{0};
+    std::vector<std::thread> writers;
+    for (uint8_t disc = 0; disc < 2; ++disc) {
+        writers.emplace_back([&, disc] {
+            auto& ch = *drives[disc].channel;
+            for (uint32_t lba = 0; lba < kBlocks; lba += kChunk)
+                if (!Write(ch, lba, Chunk(lba, disc)).Good())
+                    failures.fetch_add(1);
+            if (!Close(ch, 2).Good())
+                failures.fetch_add(1);
+        });
+    }
+    EXPECT_TRUE(drives[1].recorder->WaitUntilPaused(std::chrono::seconds(30)));
+    writers[0].join();  // the other recorder is not held up
+    EXPECT_EQ(drives[0].recorder->CurrentMedium()->status, DiscStatus::Appendable);
+    drives[1].recorder->ResumeWrites();
+    writers[1].join();
+    EXPECT_EQ(failures.load(), 0);
+    for (uint8_t disc = 0; disc < 2; ++disc) {
+        auto& ch = *drives[disc].channel;
+        for (uint32_t lba = 0; lba < kBlocks; lba += kChunk) {
+            auto a = Send(
+                ch,
+                {0x28, 0, 0, 0, emulatortest::B(lba, 8), emulatortest::B(lba, 0), 0, 0, kChunk, 0},
+                kChunk * 2048);
+            ASSERT_EQ(a.data, Chunk(lba, disc)) << int{disc} << " " << lba;
+        }
+    }
 }
 
 }  // namespace

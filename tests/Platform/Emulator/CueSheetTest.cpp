@@ -19,9 +19,7 @@ using emulatortest::Answer;
 using emulatortest::Send;
 using emulatortest::SenseOf;
 
-uint8_t B(uint32_t v, int shift) {
-    return static_cast<uint8_t>(v >> shift);
-}
+using emulatortest::B;
 
 uint32_t Be32(const std::vector<uint8_t>& v, size_t at) {
     return uint32_t{v[at]} << 24 | uint32_t{v[at + 1]} << 16 | uint32_t{v[at + 2]} << 8 | v[at + 3];

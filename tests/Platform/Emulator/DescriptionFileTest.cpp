@@ -25,6 +25,7 @@ TEST(DescriptionFile, ParsesDrivesAndTheirSettings) {
                          "track-info-length 34\n"
                          "short-capabilities-page yes\n"
                          "medium formatted dvd+rw\n"
+                         "state /tmp/writer one.state\n"
                          "\n"
                          "drive dvd-reader\n"
                          "audio-track /tmp/a b.wav\n"
@@ -41,6 +42,7 @@ TEST(DescriptionFile, ParsesDrivesAndTheirSettings) {
     EXPECT_TRUE(w.model.shortCapabilitiesPage);
     EXPECT_EQ(w.medium.kind, MediumSpec::Kind::Blank);
     EXPECT_TRUE(w.medium.formatted);
+    EXPECT_EQ(w.statePath, "/tmp/writer one.state");
     EXPECT_EQ(drives[1].medium.kind, MediumSpec::Kind::Audio);
     ASSERT_EQ(drives[1].medium.audioTracks.size(), 2u);
     EXPECT_EQ(drives[1].medium.audioTracks[0], "/tmp/a b.wav");
@@ -68,6 +70,8 @@ TEST(DescriptionFile, RefusesBadLinesWithTheirNumber) {
         {"drive cd-recorder\nmedium blank cd-r\naudio-track /a.wav\n",
          "line 3: bad statement 'audio-track'"},
         {"drive cd-recorder\ntray ajar\n", "line 2: bad statement 'tray'"},
+        {"drive cd-recorder\nstate /a\nstate /b\n", "line 3: bad statement 'state'"},
+        {"drive cd-recorder\nstate\n", "line 2: bad statement 'state'"},
         {"drive cd-recorder\nfly away\n", "line 2: bad statement 'fly'"},
     };
     for (const auto& c : cases) {

@@ -30,9 +30,7 @@ void Append(const std::filesystem::path& file, const std::vector<uint8_t>& bytes
               static_cast<std::streamsize>(bytes.size()));
 }
 
-uint8_t B(uint32_t v, int shift) {
-    return static_cast<uint8_t>(v >> shift);
-}
+using emulatortest::B;
 
 Answer Read12(drive::ScsiTransport& ch, uint32_t lba, uint32_t count) {
     return Send(ch,

@@ -5,8 +5,8 @@
 #include <limits>
 #include <string>
 
-#include "EmulatorTestSupport.h"
 #include "Base/Clock.h"
+#include "EmulatorTestSupport.h"
 #include "Platform/Emulator/EmulatedRecorder.h"
 #include "Platform/Emulator/Media/MediaFactories.h"
 
@@ -106,10 +106,9 @@ TEST_F(RecorderTest, RefusesWhatARealDriveRefuses) {
     };
     const Case cases[] = {
         {"unknown opcode", {0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, SenseOf(5, 0x20, 0)},
-        {"write without a writer share", {0x2A, 0, 0, 0, 0, 0, 0, 0, 1, 0}, SenseOf(5, 0x20, 0)},
         {"inquiry page not supported", {0x12, 1, 0x83, 0, 64, 0}, SenseOf(5, 0x24, 0)},
         {"descriptor-format sense", {0x03, 1, 0, 0, 18, 0}, SenseOf(5, 0x24, 0)},
-        {"mode page absent", {0x5A, 0, 0x0E, 0, 0, 0, 0, 0, 64, 0}, SenseOf(5, 0x24, 0)},
+        {"mode page absent", {0x5A, 0, 0x0F, 0, 0, 0, 0, 0, 64, 0}, SenseOf(5, 0x24, 0)},
         {"saved mode values", {0x5A, 0, 0xEA, 0, 0, 0, 0, 0, 64, 0}, SenseOf(5, 0x39, 0)},
         {"configuration request type 3", {0x46, 3, 0, 0, 0, 0, 0, 0, 64, 0}, SenseOf(5, 0x24, 0)},
         {"asynchronous event status", {0x4A, 0, 0, 0, 0x10, 0, 0, 0, 8, 0}, SenseOf(5, 0x24, 0)},
@@ -357,9 +356,9 @@ TEST(RecorderModePages, PagesFollowTheDrive) {
     RecorderModel linked = CdRecorderModel();
     linked.vendorLinkPage = true;
     const Case cases[] = {
-        {DvdRecorderModel(), {0x05, 0x2A}},
-        {linked, {0x05, 0x2A, 0x30}},
-        {DvdReaderModel(), {0x2A}},
+        {DvdRecorderModel(), {0x01, 0x05, 0x0D, 0x0E, 0x1A, 0x2A}},
+        {linked, {0x01, 0x05, 0x0D, 0x0E, 0x1A, 0x2A, 0x30}},
+        {DvdReaderModel(), {0x01, 0x0D, 0x0E, 0x1A, 0x2A}},
     };
     for (const auto& c : cases) {
         emulatortest::TestDrive d(c.model);

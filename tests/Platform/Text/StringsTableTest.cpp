@@ -76,6 +76,18 @@ TEST(StringsTable, RefusesMalformedTextNamingTheLine) {
     }
 }
 
+TEST(StringsTable, LeadingEntriesStopAtTheFirstFault) {
+    std::string error;
+    const auto table =
+        StringsTable::ParseLeading("\"a\" = \"1\";\n\"b\" = \"2\"\n\"c\" = \"3\";", &error);
+    EXPECT_EQ(table.Size(), 1u);
+    EXPECT_EQ(*table.Find("a"), "1");
+    EXPECT_EQ(error, "line 3: ';' expected");
+    error.clear();
+    EXPECT_EQ(StringsTable::ParseLeading("\"a\" = \"1\";", &error).Size(), 1u);
+    EXPECT_TRUE(error.empty());
+}
+
 TEST(StringsTable, LoadsAFileAndReportsAMissingOne) {
     testsupport::TempDir dir;
     const auto path = dir.WriteFile("en/T.strings", "\"k\" = \"v\";\n");

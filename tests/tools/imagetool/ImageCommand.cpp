@@ -19,6 +19,7 @@
 #include "tests/tools/imagetool/MacVolumeFormats.h"
 #include "tests/tools/imagetool/OutputFile.h"
 #include "tests/tools/imagetool/TreeFromFolder.h"
+#include "tests/tools/imagetool/UdfFormats.h"
 
 namespace {
 
@@ -73,6 +74,8 @@ std::optional<ImageOptions> Parse(std::span<char*> args) {
 }
 
 std::unique_ptr<DPM_FileSystem_Base> MakeGenerator(FS_Tree* tree, const ImageSettings& o) {
+    if (auto udf = MakeUdfGenerator(tree, o.format, o.start))
+        return udf;
     using Format = DPM_FS_ISO9660::ISOFormat;
     if (auto mac = MakeMacVolumeGenerator(tree, o.format, o.start))
         return mac;
@@ -88,7 +91,8 @@ int FailWithErrno(int code, const char* what, int error) {
     return 1;
 }
 
-// Streams every block into `out`; 0 or an engine code.
+}  // namespace
+
 int Stream(DPM_Base& producer, uint32_t total, OutputFile& out) {
     const uint32_t blockSize = producer.BlockSize();
     const uint32_t batch = kBatchBytes / blockSize;
@@ -108,6 +112,8 @@ int Stream(DPM_Base& producer, uint32_t total, OutputFile& out) {
     }
     return 0;
 }
+
+namespace {
 
 // The volume's default title: the folder's own name, however the path spells it.
 std::string FolderTitle(const std::string& source) {

@@ -3,6 +3,7 @@
 // The pieces here serve the other subcommands that write images too.
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <span>
 #include <string>
@@ -10,9 +11,11 @@
 #include "tests/tools/imagetool/TreeFromFolder.h"
 
 class FS_Tree;
+class DPM_Base;
+class OutputFile;
 
 struct ImageSettings {
-    uint32_t format = 0;  // DataDiscFormat: 256 or 512
+    uint32_t format = 0;  // DataDiscFormat: 256, 512; UDF 16, 32, 64
     uint32_t start = 0;
     uint16_t block = 2048;
     bool xa = false;
@@ -30,6 +33,8 @@ int WriteTreeImage(FS_Tree* tree, const ImageSettings& settings, const std::stri
 FS_TreePtr LayoutFromFolder(const std::string& source, const std::optional<std::string>& title,
                             const FolderReadOptions& options = {},
                             FolderReadResult* read = nullptr);
+// Streams every block of a prepared producer into `out`; 0 or an engine code.
+int Stream(DPM_Base& producer, uint32_t total, OutputFile& out);
 bool ParseNumber(const char* text, uint32_t* out);
 // Prints the failure with its engine code; 1.
 int Fail(int code, const char* what);

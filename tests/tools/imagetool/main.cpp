@@ -6,9 +6,12 @@
 #include <span>
 #include <string_view>
 
+#include "tests/tools/imagetool/AvTrackCommand.h"
 #include "tests/tools/imagetool/ImageCommand.h"
 #include "tests/tools/imagetool/SessionsCommand.h"
+#include "tests/tools/imagetool/MpegCommand.h"
 #include "tests/tools/imagetool/SpanCommand.h"
+#include "tests/tools/imagetool/MediumCommand.h"
 
 namespace {
 
@@ -26,6 +29,11 @@ constexpr Command kCommands[] = {
      RunImageCommand},
     {"span", "span --capacity BLOCKS --format N [--title T] SOURCE_DIR OUT_PREFIX", RunSpanCommand},
     {"sessions", "sessions [--import N] MEDIUM", RunSessionsCommand},
+    {"mpeg", "mpeg [--full] FILE", RunMpegCommand},
+    {"avtrack", "avtrack [--sao] --track N FILE OUT", RunAvTrackCommand},
+    {"medium",
+     "medium new KIND STATE | import [--dvd] [--appendable] SOURCE STATE | export STATE DIR",
+     RunMediumCommand},
 };
 
 void PrintHelp(std::FILE* out) {

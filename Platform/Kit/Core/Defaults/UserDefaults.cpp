@@ -3,10 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include "Base/Diagnostics.h"
+#include "Platform/Kit/Core/Files/SaveFile.h"
 #include "Platform/Kit/Core/PropertyList/PropertyList.h"
 
 namespace platform::kit {
@@ -192,10 +192,7 @@ bool UserDefaults::synchronize() {
     }
     if (!document || !QDir().mkpath(QFileInfo(path_).absolutePath()))
         return false;
-    QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*document) != document->size())
-        return false;
-    if (!file.commit()) {
+    if (!writeFileAtomically(path_, *document)) {
         engine::DiagLine("defaults: %s could not be written", qPrintable(path_));
         return false;
     }

@@ -1,7 +1,7 @@
 #pragma once
-// A table of texts in the `"key" = "value";` syntax (UTF-8; /* */ and // comments; escapes
-// \" \\ \n \t \r and \UXXXX). Reading stops at the first malformed entry and keeps the
-// entries before it. A key the table lacks answers itself.
+// A table of texts in the `"key" = "value";` syntax, read by platform::text::StringsTable.
+// Reading stops at the first malformed entry and keeps the entries before it. A key the
+// table lacks answers itself.
 
 #include <QByteArray>
 #include <QHash>

@@ -172,6 +172,28 @@ TEST_F(UserDefaultsTest, AFailedWriteLeavesThePreviousFileWhole) {
     EXPECT_EQ(testsupport::ReadFile(StorePath().toStdString()), before);
 }
 
+// A small store stays in the write buffer; the disk fills while it is flushed.
+TEST_F(UserDefaultsTest, AFailedFlushLeavesThePreviousFileWhole) {
+    UserDefaults defaults(StorePath());
+    defaults.setIntegerForKey(1, "kept");
+    ASSERT_TRUE(defaults.synchronize());
+    const std::string before = testsupport::ReadFile(StorePath().toStdString());
+
+    defaults.setIntegerForKey(2, "added");
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous{};
+    getrlimit(RLIMIT_FSIZE, &previous);
+    rlimit small = previous;
+    small.rlim_cur = 16;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const bool written = defaults.synchronize();
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, SIG_DFL);
+
+    EXPECT_FALSE(written);
+    EXPECT_EQ(testsupport::ReadFile(StorePath().toStdString()), before);
+}
+
 TEST_F(UserDefaultsTest, StandardStoreLivesInTheUsersConfigFolder) {
     EXPECT_EQ(UserDefaults::standardStorePath(),
               qEnvironmentVariable("XDG_CONFIG_HOME") + "/quillmar/defaults.plist");

@@ -1,0 +1,68 @@
+#pragma once
+// The plan of a burn: sessions in write order, each with its tracks and their producers.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "Engine/DPMs/DPM_Base.h"
+
+// Block layout of a planned track.
+enum TrackMode : uint16_t {
+    kTrackAudio = 0,
+    kTrackMode1 = 8,
+    kTrackMode2 = 9,
+    kTrackMode2Form1 = 10,
+    kTrackBlocks2056 = 11,
+    kTrackMode2Form2 = 12,
+    kTrackMode2Form2SubHeader = 13,
+};
+
+enum SessionFormat : uint16_t {
+    kSessionCdRom = 0x00,  // also CD-DA
+    kSessionCdI = 0x10,
+    kSessionCdRomXA = 0x20,
+};
+
+inline constexpr uint32_t kSessionEndUnknown = 0xFFFFFFFF;
+
+// Bytes per block of `mode`; 0 for a mode without a layout.
+uint16_t trackMode2BlockSize(uint16_t mode, bool sessionAtOnce);
+
+struct myTrack {
+    uint16_t number = 0;
+    uint16_t mode = kTrackAudio;
+    uint16_t blockSize = 0;
+    uint16_t preGap = 0;
+    uint8_t isData = 0;
+    uint32_t startLBA = 0;  // the user data after the pre-gap
+    uint32_t length = 0;
+    uint32_t discFormat = 0;  // DataDiscFormat of a track made from the file tree
+    std::unique_ptr<DPM_Base> producer;
+};
+
+// The write stream of a session-at-once session: gap producers (owned) between the tracks'
+// producers (owned by their tracks).
+struct SessionProducers {
+    std::vector<DPM_Base*> inOrder;
+    std::vector<std::unique_ptr<DPM_Base>> gaps;
+};
+
+struct mySession {
+    uint16_t number = 0;
+    uint16_t format = kSessionCdRom;
+    uint32_t blocks = 0;
+    std::vector<myTrack> tracks;
+    uint32_t startLBA = 0;
+    uint32_t endLBA = kSessionEndUnknown;
+    std::optional<SessionProducers> producers;  // session-at-once plans only
+    std::vector<uint8_t> cueSheet;
+    uint32_t cueSheetBytes = 0;
+};
+
+using SessionList = std::vector<mySession>;
+
+// Appends a session numbered after the last; with a producer list when `sessionAtOnce`.
+// 1 when appended, 0 without a list or memory.
+int appendNewSession(SessionList* sessions, bool sessionAtOnce, uint16_t format);

@@ -1,0 +1,87 @@
+#pragma once
+// The UDF generator: a read-only UDF 1.02 or 1.50 image in one partition, or the DVD-Video
+// form (UDF 1.02 for players, with an ISO 9660/Joliet bridge volume over the same files and
+// the title sets' data in player order). PrepareAll plans the image and builds every
+// descriptor in memory; NextBlocks streams it, the file data straight from the sources.
+
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+#include "Engine/DPMs/FileSystem/DPM_FileSystem_Base.h"
+#include "Engine/DPMs/UDF/FileEntry.h"
+#include "Engine/DPMs/UDF/PartitionPlan.h"
+#include "Engine/DPMs/UDF/UdfNames.h"
+#include "Engine/DPMs/UDF/VolumeStructures.h"
+#include "Platform/Files/TempFile.h"
+
+class DPM_UDF : public DPM_FileSystem_Base {
+  public:
+    static constexpr uint16_t kRevision102 = 0x0102;
+    static constexpr uint16_t kRevision150 = 0x0150;
+    static constexpr uint16_t kDVDVideo = 1;  // the revision argument that asks for it
+    // IFO files are read whole; larger ones are not DVD-Video IFOs.
+    static constexpr uint64_t kMaxIfoBytes = 16u << 20;
+
+    DPM_UDF(FS_Tree* tree, uint32_t sessionStart, uint32_t partitionStart, uint16_t revision);
+    ~DPM_UDF() override;
+
+    int Init() override;
+    void Term() override;
+    uint32_t PrepareAll(uint16_t* blockSize, DPM_ProgressProc progress, void* context) override;
+    int NextBlocks(void* buffer, uint32_t bufferBytes, uint32_t blockCount,
+                   uint32_t* blocksDelivered) override;
+    // Plans the partition header: names, entries, folders' descriptors. 0, -1212 (no tree),
+    // -1002, -1001 (DVD-Video away from the disc's start), -1213 (an item it cannot place).
+    int GenerateStuffsForHeaders() override;
+    int GetFileLocList(FS_FileLocList** list) override;
+
+    // Copies the anchor of sector 256 into `out` (2048 bytes); 1, or 0 before PrepareAll.
+    int GetAVDP(uint8_t* out) const;
+
+    bool IsDVDVideo() const { return bDVDVideo; }
+    uint32_t ReservedSectors() const { return reservedSectors; }
+    uint32_t PartitionSectors() const { return partitionSectors; }
+    const udf::PartitionPlan& Plan() const { return plan; }
+    // Paths of the patched IFO copies made for the DVD-Video form.
+    std::vector<std::string> PatchedCopies() const;
+
+    // Reads a whole file of at most kMaxIfoBytes; empty when it cannot.
+    static std::vector<uint8_t> readFileData(const char* path);
+
+  private:
+    struct PatchedCopy {
+        platform::files::TempFile file;
+        std::unique_ptr<FS_Node> node;
+    };
+
+    udf::VolumeFacts Facts() const;
+    int CheckImportedItems(uint32_t firstSector) const;
+    int CheckFileSizes() const;
+    void WritePartitionHeader(const udf::VolumeFacts& facts);
+    udf::FileData DataOf(FS_Node* node, const udf::VolumeFacts& facts) const;
+    bool AllocatePartition();
+    uint32_t FillImage(uint64_t position, uint8_t* out, uint32_t bytes) override;
+
+    // DVD-Video form.
+    int SortFilesByDVDVideoSpec();
+    int makeFakeVIDEO_TS();
+    FS_Node* PatchedNode(const std::vector<uint8_t>& bytes, const char* title);
+    bool BuildBridgeVolume();
+
+    uint32_t partitionStart;
+    udf::Profile profile;
+    bool bDVDVideo = false;
+    std::unique_ptr<udf::NameMaker> names;
+    std::tm recordingTime{};
+    std::vector<uint8_t> headerBuf;
+    std::vector<uint8_t> partitionBuf;
+    std::vector<uint8_t> closingAnchor;
+    uint32_t partitionSectors = 0;  // Q
+    uint32_t reservedSectors = 5;   // R
+    uint32_t padSectors = 0;
+    udf::PartitionPlan plan;
+    std::vector<PatchedCopy> fakeNodes;
+    int headerResult = 0;
+};

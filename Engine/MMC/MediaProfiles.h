@@ -1,0 +1,19 @@
+#pragma once
+// MMC profile numbers of the media the engine tells apart (GET CONFIGURATION).
+
+#include <cstdint>
+
+namespace media_profile {
+
+inline constexpr uint16_t kCdLast = 0x0F;  // every profile up to this one is a CD
+inline constexpr uint16_t kDvdRom = 0x10;
+inline constexpr uint16_t kDvdMinusR = 0x11;
+inline constexpr uint16_t kDvdRam = 0x12;
+inline constexpr uint16_t kDvdMinusRwOverwrite = 0x13;
+inline constexpr uint16_t kDvdMinusRwSequential = 0x14;
+inline constexpr uint16_t kDvdMinusRDl = 0x15;
+inline constexpr uint16_t kDvdPlusRw = 0x1A;
+inline constexpr uint16_t kDvdPlusR = 0x1B;
+inline constexpr uint16_t kDvdPlusRDl = 0x2B;
+
+}  // namespace media_profile

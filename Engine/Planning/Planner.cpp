@@ -1,0 +1,373 @@
+#include "Engine/Planning/Planner.h"
+
+#include <algorithm>
+#include <new>
+
+#include "Base/Diagnostics.h"
+#include "Base/EngineErrors.h"
+#include "Engine/Burn/AudioTrackInfo.h"
+#include "Engine/DPMs/Tracks/DPM_Blank.h"
+#include "Engine/DriveDigests/DriveDigests.h"
+#include "Engine/FileTree/FS_List.h"
+#include "Engine/MMC/MediaProfiles.h"
+#include "Engine/Planning/Destinations.h"
+#include "Engine/Planning/Estimates.h"
+#include "Engine/Planning/PlanLog.h"
+#include "Engine/Planning/ProducerFactory.h"
+#include "Engine/Planning/VideoCDPlan.h"
+
+using namespace engine_error;
+
+namespace {
+
+constexpr uint16_t kDataBlockBytes = 2048;
+constexpr DataDiscFormat kIsoParts = 0x0F00;
+
+// What the planning knows of the disc in the first destination.
+struct DiscFacts {
+    bool known = false;
+    bool blank = false;
+    uint16_t nextTrack = 0;  // 0 when the disc could not be read (an image file)
+};
+
+DiscFacts ReadDisc(const myBP_Pack& pack) {
+    DiscFacts facts;
+    const deviceRef first = FirstDestination(pack);
+    if (!IsRecorder(first))
+        return facts;
+    uint8_t firstTrack = 0;
+    uint16_t tracks = 0;
+    if (getSimpleDiscInfo(first, &firstTrack, nullptr, &tracks, nullptr, &facts.blank, nullptr,
+                          0) != 0)
+        return facts;
+    facts.known = true;
+    facts.nextTrack = static_cast<uint16_t>(firstTrack + tracks);
+    return facts;
+}
+
+// Where a new session goes on the first destination's medium. An address the recorder never
+// reports is 0 only on a blank disc: anywhere else a session at 0 could not be read back.
+int16_t SessionStart(const myBP_Pack& pack, const DiscFacts& disc, uint16_t profile,
+                     uint32_t* start) {
+    *start = 0;
+    const deviceRef first = FirstDestination(pack);
+    if (!IsRecorder(first))
+        return kNone;
+    if (profile == media_profile::kDvdPlusRw || profile == media_profile::kDvdRam) {
+        *start = pack.dvdPlusRWUsedBlocks;
+        return kNone;
+    }
+    uint32_t address = 0, size = 0;
+    if (getNWA(first, &address, &size, kNextWritableWaitSeconds, profile) == 0) {
+        *start = profile == media_profile::kDvdMinusRwOverwrite ? size : address;
+        return kNone;
+    }
+    if (disc.known && disc.blank)
+        return kNone;
+    engine::DiagLine(
+        "planning: the recorder reports no next writable address on a disc that "
+        "is not blank");
+    return kNothingToBurn;
+}
+
+int16_t NewSession(myBP_Pack& pack, bool sessionAtOnce, uint16_t format, uint32_t start) {
+    if (appendNewSession(&pack.sessions, sessionAtOnce, format) == 0)
+        return kNoMemory;
+    pack.sessions.back().startLBA = start;
+    return kNone;
+}
+
+int16_t PlanData(myBP_Pack& pack, const DiscFacts& disc, uint16_t* nextNumber) {
+    uint32_t start = 0;
+    if (int16_t rc = SessionStart(pack, disc, pack.shared.writers[0].mediaProfile, &start))
+        return rc;
+    if (int16_t rc = NewSession(pack, pack.bSAO, kSessionCdRom, start))
+        return rc;
+    return appendDataDPM(&pack, start, nextNumber);
+}
+
+// CD-Text goes into the lead-in of a disc written at once, or into an image file.
+int16_t AddCDText(myBP_Pack& pack, bool atOnce, uint16_t trackOffset) {
+    const bool toImage = FirstDestination(pack) == kImageFileDeviceRef;
+    if (!pack.bEncodeCDText || !(atOnce || toImage))
+        return kNone;
+    return generateCDTEXTRawData(&pack, trackOffset);
+}
+
+int16_t PlanAudio(myBP_Pack& pack, const DiscFacts& disc, uint16_t* nextNumber) {
+    uint32_t start = 0;
+    if (int16_t rc = SessionStart(pack, disc, 0, &start))
+        return rc;
+    if (int16_t rc = NewSession(pack, pack.bSAO, kSessionCdRom, start))
+        return rc;
+    if (int16_t rc = appendAudioDPM(&pack, nextNumber))
+        return rc;
+    return AddCDText(pack, pack.bSAO && start == 0, 0);
+}
+
+int16_t PlanMixedMode(myBP_Pack& pack, uint16_t* nextNumber) {
+    if (int16_t rc = NewSession(pack, pack.bSAO, kSessionCdRom, 0))
+        return rc;
+    if (int16_t rc = appendDataDPM(&pack, 0, nextNumber))
+        return rc;
+    if (int16_t rc = appendAudioDPM(&pack, nextNumber))
+        return rc;
+    return AddCDText(pack, pack.bSAO, 1);
+}
+
+int16_t PlanCDExtra(myBP_Pack& pack, uint16_t* nextNumber) {
+    if (int16_t rc = NewSession(pack, pack.bSAO, kSessionCdRomXA, 0))
+        return rc;
+    if (int16_t rc = appendAudioDPM(&pack, nextNumber))
+        return rc;
+    const uint32_t start = CDExtraDataStart(pack.sessions.back());
+    if (int16_t rc = NewSession(pack, pack.bSAO, kSessionCdRomXA, start))
+        return rc;
+    if (int16_t rc = appendDataDPM(&pack, start, nextNumber))
+        return rc;
+    return AddCDText(pack, pack.bSAO, 0);
+}
+
+int16_t PlanDeviceCopy(myBP_Pack& pack) {
+    if (hasSONYWriteContinueDrives(pack.dstDriveList.get(), pack.dstCount))
+        pack.bSAO = false;
+    engine::DiagLine("planning: disc copies cannot be planned yet");
+    return kNothingToBurn;
+}
+
+int16_t PlanQuickErase(myBP_Pack& pack) {
+    if (int16_t rc = NewSession(pack, true, kSessionCdRom, 0))
+        return rc;
+    return appendBlankDataDPM(&pack, kDataBlockBytes, pack.dvdPlusRWEraseBlocks);
+}
+
+int16_t PlanLayout(myBP_Pack& pack, uint32_t layout) {
+    DiscFacts disc;
+    if (layout != kLayoutDeviceCopy)
+        disc = ReadDisc(pack);
+    uint16_t nextNumber = disc.nextTrack;
+    switch (layout) {
+        case kLayoutData:
+        case kLayoutMP3:
+            return PlanData(pack, disc, &nextNumber);
+        case kLayoutAudio:
+        case kLayoutLiveAudio:
+            return PlanAudio(pack, disc, &nextNumber);
+        case kLayoutMixedMode:
+            return PlanMixedMode(pack, &nextNumber);
+        case kLayoutCDExtra:
+            return PlanCDExtra(pack, &nextNumber);
+        case kLayoutVCD:
+        case kLayoutSVCD:
+            return prepareDPMs4VCD(&pack, layout == kLayoutVCD);
+        case kLayoutVCDSlideShow:
+        case kLayoutSVCDSlideShow:
+            return kNone;
+        case kLayoutDeviceCopy:
+            return PlanDeviceCopy(pack);
+        case kLayoutQuickErase:
+            return PlanQuickErase(pack);
+        default:
+            return kBadArgument;
+    }
+}
+
+bool PlacedForImage(uint32_t layout) {
+    return (layout >= kLayoutData && layout <= kLayoutMP3) || layout == kLayoutLiveAudio;
+}
+
+// Hands the generator's file locations and the track's place to the verify pass.
+void KeepForVerify(myBP_Pack& pack, DPM_FileSystem_Base& generator, const myTrack& track) {
+    BP_RuntimeSharedData& shared = pack.shared;
+    if (pack.dstCount != 1 || shared.verifyType == 0 || shared.maxWriters == 0)
+        return;
+    if (shared.verifyType == 2) {
+        FS_FileLocList* list = nullptr;
+        generator.GetFileLocList(&list);
+        shared.fileLocList.reset(list);
+    }
+    BP_WriterRTInfo& writer = shared.writers[0];
+    writer.startVerifyLBA = track.startLBA;
+    writer.totalVerifyBlks = track.length;
+    writer.deviceRef = pack.dstDriveList[0];
+}
+
+}  // namespace
+
+uint16_t AudioPreGap(bool firstOfList, bool firstSession, int16_t pauseSeconds) {
+    if (firstOfList && firstSession)
+        return kFirstAudioPreGap;
+    const uint32_t blocks =
+        static_cast<uint32_t>(std::max<int16_t>(pauseSeconds, 0)) * kBlocksPerSecond;
+    return static_cast<uint16_t>(std::min<uint32_t>(blocks, UINT16_MAX));
+}
+
+uint32_t CDExtraDataStart(const mySession& audio) {
+    uint64_t start = kSessionToSessionBlocks;
+    for (size_t i = 0; i < audio.tracks.size(); ++i)
+        start += audio.tracks[i].length + (i == 0 ? 0 : audio.tracks[i].preGap);
+    return static_cast<uint32_t>(std::min<uint64_t>(start, UINT32_MAX));
+}
+
+int16_t appendDataDPM(myBP_Pack* pack, uint32_t start, uint16_t* nextNumber) {
+    if (pack == nullptr || pack->sessions.empty() || nextNumber == nullptr)
+        return kBadArgument;
+    PlanLog(*pack, "\r\r ------ Append Data Track ------");
+    const bool xa = pack->bISO9660XA && (pack->dataDiscFormat & kIsoParts) != 0;
+    std::unique_ptr<DPM_FileSystem_Base> generator = generateDataDPM(
+        pack->dataDiscFormat, pack->dataTree, start, pack->bAppendAppleExt, pack->bISO9660XA);
+    if (!generator)
+        return kNothingToBurn;
+    myTrack track;
+    track.mode = xa ? kTrackMode2Form1 : kTrackMode1;
+    uint16_t blockSize = trackMode2BlockSize(track.mode, pack->bSAO);
+    track.length = generator->PrepareAll(&blockSize, nullptr, nullptr);
+    if (track.length == 0) {
+        engine::DiagLine("planning: the data track's generator prepared no blocks");
+        return kNothingToBurn;
+    }
+    track.number = (*nextNumber)++;
+    track.blockSize = blockSize;
+    track.isData = 1;
+    track.startLBA = start;
+    track.discFormat = pack->dataDiscFormat;
+    KeepForVerify(*pack, *generator, track);
+    track.producer = std::move(generator);
+
+    mySession& session = pack->sessions.back();
+    session.blocks += track.length;
+    session.startLBA = start;
+    if (xa)
+        session.format = kSessionCdRomXA;
+    PlanLog(*pack, "\r%6u ~ %6u = %6u, %s", start, start + track.length, track.length,
+            xa ? "Mode 2 form 1 data" : "Mode 1 data");
+    session.tracks.push_back(std::move(track));
+    return kNone;
+}
+
+int16_t appendAudioDPM(myBP_Pack* pack, uint16_t* nextNumber) {
+    if (pack == nullptr || pack->sessions.empty() || pack->trackList == nullptr ||
+        nextNumber == nullptr)
+        return kBadArgument;
+    PlanLog(*pack, "\r---- Append Audio Track(s) ----");
+    FS_List& list = *pack->trackList;
+    mySession& session = pack->sessions.back();
+    float gain = 1.0f;
+    for (uint32_t i = 0; i < list.SizeOfList(); ++i) {
+        FS_Node* node = list.NodeAtIdx(static_cast<uint16_t>(i));
+        if (node == nullptr)
+            continue;
+        // A node without a record or gain plays at the gain of the track before it.
+        if (const auto* info = static_cast<const AudioTrackInfo*>(node->UsrData());
+            info != nullptr && info->gain != 0.0f)
+            gain = info->gain;
+        FactoryResult made = generateAudioDPM(node->GetFullPathName(), gain);
+        if (!made.supported)
+            return kNothingToBurn;
+        if (!made.producer)
+            continue;
+        myTrack track;
+        uint16_t blockSize = 0;
+        track.length = made.producer->PrepareAll(&blockSize, nullptr, nullptr);
+        if (track.length == 0) {
+            engine::DiagLine("planning: %s cannot be decoded", node->GetFullPathName());
+            return kNothingToBurn;
+        }
+        track.number = (*nextNumber)++;
+        track.mode = kTrackAudio;
+        track.blockSize = blockSize;
+        track.preGap = AudioPreGap(i == 0, session.number == 1, node->GetPauseLength());
+        track.producer = std::move(made.producer);
+        session.blocks += track.length;
+        const uint32_t length = track.length;
+        PlanLog(*pack, "\r%2u: %2u:%2u:%2u[%6u], %s", track.number, length / 4500,
+                (length / 75) % 60, length % 75, length, "Audio");
+        session.tracks.push_back(std::move(track));
+    }
+    return kNone;
+}
+
+int16_t appendBlankDataDPM(myBP_Pack* pack, uint16_t blockSize, uint32_t blocks) {
+    if (pack == nullptr || pack->sessions.empty())
+        return kBadArgument;
+    mySession& session = pack->sessions.back();
+    myTrack track;
+    track.number = static_cast<uint16_t>(session.tracks.size() + 1);
+    track.mode = blockSize == kDataBlockBytes ? kTrackMode1 : kTrackMode2Form1;
+    track.blockSize = blockSize;
+    track.length = blocks;
+    track.isData = 1;
+    try {
+        track.producer = std::make_unique<DPM_Blank>(blockSize, blocks);
+    } catch (const std::bad_alloc&) {
+        return kNoMemory;
+    }
+    uint16_t prepared = blockSize;
+    track.producer->PrepareAll(&prepared, nullptr, nullptr);
+    session.blocks += blocks;
+    session.tracks.push_back(std::move(track));
+    return kNone;
+}
+
+int adjustTAODequeForWriteToCDImage(myBP_Pack* pack) {
+    if (pack == nullptr)
+        return 0;
+    uint16_t number = 0;
+    for (mySession& session : pack->sessions) {
+        uint64_t position = session.startLBA;
+        const myTrack* previous = nullptr;
+        for (myTrack& track : session.tracks) {
+            if (previous != nullptr) {
+                position += kRunOutBlocks;
+                if (previous->isData) {
+                    position += kFirstAudioPreGap;
+                    if (!track.isData)
+                        track.preGap = kFirstAudioPreGap;
+                } else if (!track.isData) {
+                    position += track.preGap;
+                }
+            }
+            track.startLBA = static_cast<uint32_t>(position);
+            track.number = number++;
+            position += track.length;
+            previous = &track;
+        }
+    }
+    return 0;
+}
+
+int16_t generateDPMLists(BPRef ref) {
+    myBP_Pack* pack = getValidBP_Pack(ref);
+    if (pack == nullptr)
+        return kBadArgument;
+    pack->sessions.clear();
+    pack->shared.fileLocList.reset();
+    if (pack->shared.maxWriters == 0)
+        return kBadArgument;
+    const uint32_t layout = LayoutTypeOf(pack->burnType);
+    if (int16_t rc = PlanLayout(*pack, layout))
+        return rc;
+    if (PlacedForImage(layout) && FirstDestination(*pack) == kImageFileDeviceRef)
+        adjustTAODequeForWriteToCDImage(pack);
+    return kNone;
+}
+
+int16_t prepareDPMs(BPRef ref) {
+    myBP_Pack* pack = getValidBP_Pack(ref);
+    if (pack == nullptr)
+        return kBadBurnHandle;
+    int16_t rc = kNone;
+    try {
+        rc = generateDPMLists(ref);
+    } catch (const std::bad_alloc&) {
+        rc = kNoMemory;
+    }
+    if (rc != kNone) {
+        // Nothing of a refused plan may reach a disc.
+        pack->sessions.clear();
+        pack->shared.fileLocList.reset();
+        return rc == kNoMemory ? kNoMemory : kNothingToBurn;
+    }
+    calculateCacheSize(pack);
+    return kNone;
+}

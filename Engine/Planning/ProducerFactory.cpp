@@ -1,0 +1,107 @@
+#include "Engine/Planning/ProducerFactory.h"
+
+#include <new>
+#include <utility>
+
+#include "Base/Diagnostics.h"
+#include "Base/EngineErrors.h"
+#include "Engine/DPMs/HFS/DPM_FS_HFS.h"
+#include "Engine/DPMs/HFSPlus/DPM_FS_HFSPlus.h"
+#include "Engine/DPMs/ISO9660/DPM_FS_ISO9660.h"
+#include "Engine/DPMs/Tracks/DPM_Audio_Base.h"
+#include "Engine/DPMs/UDF/DPM_UDF.h"
+
+namespace {
+
+constexpr DataDiscFormat kHfs = 1;
+constexpr DataDiscFormat kHfsPlus = 2;
+constexpr DataDiscFormat kUdf102 = 16;
+constexpr DataDiscFormat kUdf150 = 32;
+constexpr DataDiscFormat kDvdVideo = 64;
+constexpr DataDiscFormat kIso9660 = 256;
+constexpr DataDiscFormat kJoliet = 512;
+
+bool IsHybrid(DataDiscFormat format) {
+    switch (format) {
+        case 257:
+        case 258:
+        case 513:
+        case 514:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// A generator ready for PrepareAll; null when it cannot start.
+template <typename Generator, typename... Args>
+std::unique_ptr<DPM_FileSystem_Base> Make(Args&&... args) {
+    auto generator = std::make_unique<Generator>(std::forward<Args>(args)...);
+    if (generator->Init() != 0) {
+        engine::DiagLine("planning: the data track's generator cannot start");
+        return nullptr;
+    }
+    return generator;
+}
+
+}  // namespace
+
+std::unique_ptr<DPM_FileSystem_Base> generateDataDPM(DataDiscFormat format, FS_Tree* tree,
+                                                     uint32_t start, bool appleExt, bool xa) {
+    if (tree == nullptr)
+        return nullptr;
+    switch (format) {
+        case kHfs:
+            return Make<DPM_FS_HFS>(tree, start);
+        case kHfsPlus:
+            return Make<DPM_FS_HFSPlus>(tree, start);
+        case kUdf102:
+            return Make<DPM_UDF>(tree, start, 0u, DPM_UDF::kRevision102);
+        case kUdf150:
+            return Make<DPM_UDF>(tree, start, 0u, DPM_UDF::kRevision150);
+        case kDvdVideo:
+            return Make<DPM_UDF>(tree, start, 0u, DPM_UDF::kDVDVideo);
+        case kIso9660:
+            return Make<DPM_FS_ISO9660>(tree, iso9660::ISOFormat::kIsoOnly, start, appleExt, true,
+                                        xa);
+        case kJoliet:
+            return Make<DPM_FS_ISO9660>(tree, iso9660::ISOFormat::kJoliet, start, appleExt, true,
+                                        xa);
+        default:
+            if (IsHybrid(format))
+                engine::DiagLine("planning: data disc format %u has no generator yet", format);
+            else
+                engine::DiagLine("planning: unknown data disc format %u", format);
+            return nullptr;
+    }
+}
+
+FactoryResult generateAudioDPM(const char* path, float gain) {
+    auto producer = std::make_unique<DPM_Audio_Base>(path, gain);
+    if (producer->Init() != 0) {
+        engine::DiagLine("planning: no audio track for %s", path ? path : "-");
+        return {};
+    }
+    return {std::move(producer)};
+}
+
+int16_t generateCDTEXTRawData(myBP_Pack* pack, uint16_t trackOffset) {
+    (void)pack;
+    (void)trackOffset;
+    engine::DiagLine("planning: CD-Text cannot be built yet");
+    return engine_error::kNothingToBurn;
+}
+
+std::unique_ptr<DPM_VCD_AVTrack> generateVCDAVTrackDPM(const char* path, bool sessionAtOnce,
+                                                       uint16_t number, const MU_MPEG_Info& info) {
+    return std::make_unique<DPM_VCD_AVTrack>(sessionAtOnce, path, number, &info);
+}
+
+std::unique_ptr<DPM_VCD_DataTrack> generateVCDDataTrackDPM(const char* title, bool sessionAtOnce,
+                                                           std::span<const MPEG_TrackInfo> movies,
+                                                           uint32_t volumeSize, bool videoCD,
+                                                           bool menus) {
+    return std::make_unique<DPM_VCD_DataTrack>(title, sessionAtOnce,
+                                               static_cast<uint16_t>(movies.size()), movies.data(),
+                                               volumeSize, videoCD, menus);
+}

@@ -1,0 +1,155 @@
+// Commands that send blocks: WRITE(10), WRITE(12), WRITE CONTINUE, SEND CUE SHEET and
+// SYNCHRONIZE CACHE; the drive's buffer and the write faults act here.
+
+#include <algorithm>
+
+#include "Platform/Emulator/Commands/Command.h"
+#include "Platform/Emulator/Writing/RandomWriter.h"
+#include "Platform/Emulator/Writing/SequentialWriter.h"
+
+namespace platform::emulator {
+
+namespace {
+
+const Sense kLossOfStreaming{sense::kMediumError, 0x0C, 0x09, {}, {}};
+
+// DVD-R and DVD-RW take incremental or disc-at-once writing only.
+bool MinusWriteType(const Medium& m, const WriteParameters& p) {
+    const bool minus =
+        m.profile == profile::kDvdMinusR || m.profile == profile::kDvdMinusRwSequential;
+    return !minus || p.Type() == WriteType::Incremental || p.Type() == WriteType::SessionAtOnce;
+}
+
+// Underrun protection matters where a stream of blocks must not stop: CD and DVD-R/RW.
+bool Streams(const Medium& m) {
+    return m.IsCd() || m.profile == profile::kDvdMinusR ||
+           m.profile == profile::kDvdMinusRwSequential || m.profile == profile::kDvdMinusRDl;
+}
+
+// The injected write error, when this WRITE covers its block (it fires once).
+std::optional<Sense> InjectedWriteError(WriteFaults& f, uint32_t lba, uint32_t count) {
+    if (!f.errorBlock || *f.errorBlock < lba || *f.errorBlock - lba >= count)
+        return std::nullopt;
+    Sense s = f.errorSense;
+    s.information = *f.errorBlock;
+    f.errorBlock.reset();
+    return s;
+}
+
+// The blocks enter the buffer: a starved buffer fails the WRITE without underrun protection;
+// a full one makes the host wait.
+std::optional<Sense> Buffer(CommandContext& ctx, const Medium& m) {
+    RecorderState& st = ctx.state;
+    const uint64_t capacity = uint64_t{st.model.bufferSizeKB} * 1024;
+    const auto intake =
+        st.buffer.Take(ctx.dataOutLength, capacity, st.WriteBytesPerMs(), ctx.nowMs);
+    const bool protectedStream = st.writeParameters.UnderrunProtection() || st.linkSwitch;
+    if (intake.starved && Streams(m) && !protectedStream) {
+        st.buffer.Stop(ctx.nowMs);
+        return kLossOfStreaming;
+    }
+    ctx.waitMs = intake.waitMs;
+    return std::nullopt;
+}
+
+// Session at once: only after a cue sheet, in its order; the session closes with its last
+// block.
+Reply WriteSession(CommandContext& ctx, Medium& m, const WriteRequest& w) {
+    auto& plan = ctx.state.cueSheet;
+    if (!plan)
+        return Reply::Check(sense::kCommandSequenceError);
+    const WriteParameters& p = ctx.state.writeParameters;
+    if (auto s = WriteSessionAtOnce(m, *plan, p.MultiSession(), p.SessionFormat(), w))
+        return Reply::Check(*s);
+    if (plan->nextWrite >= plan->leadOut) {
+        plan.reset();
+        ctx.recorded = true;
+    }
+    return Reply::Good();
+}
+
+Reply Store(CommandContext& ctx, Medium* m, uint32_t lba, uint32_t count) {
+    const WriteParameters& p = ctx.state.writeParameters;
+    const WriteRequest w{lba, count, ctx.dataOut, ctx.dataOutLength};
+    if (IsRandomAccess(m->profile)) {
+        if (auto s = WriteRandom(*m, w))
+            return Reply::Check(*s);
+        return Reply::Good();
+    }
+    if (m->IsCd() && p.Type() == WriteType::SessionAtOnce)
+        return WriteSession(ctx, *m, w);
+    if ((m->IsCd() && p.Type() != WriteType::TrackAtOnce) || !MinusWriteType(*m, p))
+        return Reply::Check(sense::kCommandSequenceError);
+    if (auto s = WriteSequential(*m, p, w))
+        return Reply::Check(*s);
+    return Reply::Good();
+}
+
+Reply Write(CommandContext& ctx, uint32_t lba, uint32_t count) {
+    Medium* m = &WrittenMedium(ctx);
+    if (auto s = InjectedWriteError(ctx.state.writeFaults, lba, count))
+        return Reply::Check(*s);
+    Reply reply = Store(ctx, m, lba, count);
+    if (reply.sense)
+        return reply;
+    if (auto s = Buffer(ctx, *m))
+        return Reply::Check(*s);
+    return reply;
+}
+
+}  // namespace
+
+Medium* WritableMedium(RecorderState& st, std::optional<Sense>* refusal) {
+    Medium* m = st.WritingMedium();
+    if (!m || !st.model.Writes(m->profile)) {
+        *refusal = sense::kCannotWriteIncompatible;
+        return nullptr;
+    }
+    return m;
+}
+
+Reply Write10(CommandContext& ctx) {
+    return Write(ctx, ctx.cdb.Be32(2), ctx.cdb.Be16(7));
+}
+
+Reply Write12(CommandContext& ctx) {
+    return Write(ctx, ctx.cdb.Be32(2), ctx.cdb.Be32(6));
+}
+
+Reply WriteContinue(CommandContext& ctx) {
+    if (!ctx.state.model.writeContinue)
+        return Reply::Check(sense::kInvalidOpcode);
+    std::optional<Sense> refusal;
+    if (!WritableMedium(ctx.state, &refusal))
+        return Reply::Check(*refusal);
+    return Write10(ctx);
+}
+
+Reply SendCueSheet(CommandContext& ctx) {
+    Medium* m = &WrittenMedium(ctx);
+    if (ctx.state.writeParameters.Type() != WriteType::SessionAtOnce)
+        return Reply::Check(sense::kCommandSequenceError);
+    const uint32_t size = std::min(ctx.cdb.Be24(6), ctx.dataOutLength);
+    SessionPlan plan;
+    if (auto s = ParseCueSheet(ctx.dataOut, size, *m, &plan))
+        return Reply::Check(*s);
+    ctx.state.cueSheet = std::move(plan);
+    return Reply::Good();
+}
+
+Reply SynchronizeCache(CommandContext& ctx) {
+    // What the buffer holds goes to the disc at the write speed.
+    RecorderState& st = ctx.state;
+    const auto drainMs = static_cast<uint32_t>(st.buffer.DrainMs(ctx.nowMs, st.WriteBytesPerMs()));
+    st.buffer.Stop(ctx.nowMs);
+    st.StartTimedOperation(LongOperation::LongWrite, ctx.cdb.At(1) & 0x02, ctx.nowMs,
+                           std::max(drainMs, st.model.synchronizeMs));
+    ctx.recorded = true;  // what random-access media hold is kept from here on
+    return Reply::Good();
+}
+
+Reply SendOpcInformation(CommandContext&) {
+    return Reply::Good();  // the power calibration always succeeds
+}
+
+}  // namespace platform::emulator

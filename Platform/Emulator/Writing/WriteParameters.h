@@ -1,0 +1,53 @@
+#pragma once
+// The write parameters mode page (05h) as the host last set it, and what its fields mean for
+// the blocks that follow.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "Platform/Emulator/Media/Medium.h"
+
+namespace platform::emulator {
+
+enum class WriteType : uint8_t { Incremental = 0, TrackAtOnce = 1, SessionAtOnce = 2, Raw = 3 };
+
+// Data block types of the page (byte 4) the drive writes, with their sizes and sector modes.
+struct BlockType {
+    uint8_t code = 8;
+    uint32_t bytes = 2048;
+    SectorMode mode = SectorMode::Mode1;
+};
+std::optional<BlockType> FindBlockType(uint8_t code);
+
+class WriteParameters {
+  public:
+    static constexpr size_t kPageBytes = 52;
+    using Page = std::array<uint8_t, kPageBytes>;
+
+    explicit WriteParameters(bool bufferUnderrunFree);
+
+    const Page& Bytes() const { return page_; }
+    // Takes a page the host sent (page code and length already checked); false when a field
+    // holds a value the drive does not take.
+    bool Set(const Page& page);
+
+    WriteType Type() const { return static_cast<WriteType>(page_[2] & 0x0F); }
+    bool TestWrite() const { return page_[2] & 0x10; }
+    bool UnderrunProtection() const { return page_[2] & 0x40; }
+    bool LinkSizeValid() const { return page_[2] & 0x20; }
+    // 0: no next session, 1: next session not allowed (B0 = FF), 3: next session allowed.
+    uint8_t MultiSession() const { return page_[3] >> 6; }
+    bool AudioTrack() const { return (page_[3] & 0x04) == 0; }
+    uint8_t TrackControl() const { return page_[3] & 0x0F; }
+    BlockType Block() const;
+    uint8_t LinkSize() const { return page_[5]; }
+    uint8_t SessionFormat() const { return page_[8]; }
+    const uint8_t* SubHeader() const { return &page_[48]; }
+    void DropUnderrunProtection() { page_[2] &= 0xBF; }
+
+  private:
+    Page page_{};
+};
+
+}  // namespace platform::emulator

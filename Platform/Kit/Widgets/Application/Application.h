@@ -1,0 +1,48 @@
+#pragma once
+// The application object and its delegate: launch, documents opened from the command line,
+// and a quit that reviews edited documents and asks the delegate.
+
+#include <QApplication>
+#include <QStringList>
+
+namespace platform::kit {
+
+class AppDelegate {
+  public:
+    enum class TerminateReply { Cancel, Now };
+
+    virtual ~AppDelegate() = default;
+    virtual void applicationWillFinishLaunching() {}
+    virtual bool applicationOpenFile(const QString&) { return false; }
+    virtual void applicationDidFinishLaunching() {}
+    virtual TerminateReply applicationShouldTerminate() { return TerminateReply::Now; }
+    virtual void applicationWillTerminate() {}
+};
+
+class Application : public QApplication {
+  public:
+    // The version the windows compare against; any value above 663 means "10.3 or later".
+    static constexpr double kAppKitVersion = 824.0;
+    static double appKitVersion() { return kAppKitVersion; }
+
+    // Closing the last window does not quit; menus and pop-ups pause default-mode timers.
+    Application(int& argc, char** argv);
+
+    // Launches `delegate` and runs the event loop until the application quits.
+    int run(AppDelegate& delegate);
+
+    // From the event loop: will-finish, then applicationOpenFile for each of `paths`, then
+    // did-finish. Works on any application object (tests use their own).
+    static void launch(AppDelegate& delegate, const QStringList& paths);
+    static AppDelegate* delegate();
+    // The path arguments of a command line (everything after the program not starting
+    // with '-').
+    static QStringList pathArguments(const QStringList& arguments);
+
+    // Quit as the menu item asks: edited documents are reviewed, then the delegate decides.
+    // False when the quit was cancelled.
+    static void terminate();
+    static bool isTerminating();
+};
+
+}  // namespace platform::kit

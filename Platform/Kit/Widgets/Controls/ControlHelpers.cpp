@@ -1,0 +1,111 @@
+#include "Platform/Kit/Widgets/Controls/ControlHelpers.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+
+#include <cmath>
+
+#include "Platform/Kit/Widgets/Controls/ColorWell.h"
+#include "Platform/Kit/Widgets/Controls/Matrix.h"
+
+namespace platform::kit {
+namespace {
+
+constexpr const char* kTagProperty = "qm_tag";
+constexpr const char* kCancelProperty = "qm_cancel";
+constexpr int kProgressSteps = 10000;
+
+constexpr const char* kUserMovedProperty = "qm_userMoved";
+
+// Only the user's moves count, not values set by code: a move is marked when the user acts
+// and fires once the value has followed it.
+void ConnectSlider(QSlider* slider, const std::function<void()>& fire) {
+    QObject::connect(slider, &QAbstractSlider::actionTriggered, slider, [slider] {
+        // The new position is known here; the value follows right after.
+        slider->setProperty(kUserMovedProperty, slider->sliderPosition() != slider->value());
+    });
+    QObject::connect(slider, &QAbstractSlider::valueChanged, slider, [slider, fire] {
+        if (!slider->property(kUserMovedProperty).toBool())
+            return;
+        slider->setProperty(kUserMovedProperty, false);
+        fire();
+    });
+}
+
+}  // namespace
+
+void setTag(QObject* control, int tag) {
+    control->setProperty(kTagProperty, tag);
+}
+
+int tag(const QObject* control) {
+    return control->property(kTagProperty).toInt();
+}
+
+void setAction(QObject* control, Action action) {
+    auto fire = [control, action] { action(control); };
+    if (auto* well = dynamic_cast<ColorWell*>(control))
+        well->setChangeAction(std::move(action));
+    else if (auto* button = qobject_cast<QAbstractButton*>(control))
+        QObject::connect(button, &QAbstractButton::clicked, control, fire);
+    else if (auto* combo = qobject_cast<QComboBox*>(control))
+        QObject::connect(combo, &QComboBox::activated, control, fire);
+    else if (auto* edit = qobject_cast<QLineEdit*>(control))
+        QObject::connect(edit, &QLineEdit::returnPressed, control, fire);
+    else if (auto* slider = qobject_cast<QSlider*>(control))
+        ConnectSlider(slider, fire);
+    else if (auto* item = qobject_cast<QAction*>(control))
+        QObject::connect(item, &QAction::triggered, control, fire);
+    else if (auto* group = qobject_cast<QButtonGroup*>(control))
+        QObject::connect(group, &QButtonGroup::idClicked, control, fire);
+    else if (auto* matrix = dynamic_cast<Matrix*>(control))
+        QObject::connect(matrix->group(), &QButtonGroup::idClicked, control, fire);
+}
+
+void setKeyEquivalent(QAbstractButton* button, const QString& key, bool command) {
+    if (key == QStringLiteral("\r")) {
+        if (auto* push = qobject_cast<QPushButton*>(button))
+            push->setDefault(true);
+    } else if (key == QStringLiteral("\x1b")) {
+        button->setProperty(kCancelProperty, true);
+    } else if (!key.isEmpty()) {
+        const QKeySequence plain(key);
+        button->setShortcut(
+            command ? QKeySequence(QKeyCombination(Qt::ControlModifier, plain[0].key())) : plain);
+    }
+}
+
+QAbstractButton* cancelButtonOf(const QWidget* window) {
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        if (button->property(kCancelProperty).toBool() && button->isEnabled())
+            return button;
+    }
+    return nullptr;
+}
+
+void setIndeterminate(QProgressBar* bar, bool indeterminate) {
+    bar->setRange(0, indeterminate ? 0 : kProgressSteps);
+}
+
+void setDoubleValue(QProgressBar* bar, double value, double maxValue) {
+    bar->setRange(0, kProgressSteps);
+    const double part = maxValue > 0 ? std::clamp(value / maxValue, 0.0, 1.0) : 0.0;
+    bar->setValue(static_cast<int>(std::lround(part * kProgressSteps)));
+}
+
+void setSliderSteps(QSlider* slider, int positions) {
+    slider->setRange(0, std::max(positions - 1, 0));
+    slider->setSingleStep(1);
+    slider->setPageStep(1);
+    slider->setTickInterval(1);
+    slider->setTickPosition(QSlider::TicksBelow);
+}
+
+}  // namespace platform::kit

@@ -1,0 +1,92 @@
+#include "Platform/Kit/Widgets/Controls/Drawer.h"
+
+#include <QEvent>
+#include <QVBoxLayout>
+
+#include "Platform/Kit/Core/Notifications/NotificationCenter.h"
+
+namespace platform::kit {
+
+Drawer::Drawer(QWidget* window, Edge edge)
+    : QFrame(window, Qt::Tool | Qt::FramelessWindowHint), window_(window), edge_(edge) {
+    setFrameStyle(QFrame::Panel | QFrame::Raised);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    setAutoFillBackground(true);
+    window_->installEventFilter(this);
+}
+
+void Drawer::setEdge(Edge edge) {
+    edge_ = edge;
+    Place();
+}
+
+void Drawer::setContentView(QWidget* content) {
+    if (content_ != nullptr)
+        layout()->removeWidget(content_);
+    content_ = content;
+    layout()->addWidget(content);
+}
+
+void Drawer::open() {
+    if (state_ == State::Open)
+        return;
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    center.post(kDrawerWillOpenNotification, this);
+    state_ = State::Open;
+    Place();
+    show();
+    center.post(kDrawerDidOpenNotification, this);
+}
+
+void Drawer::close() {
+    if (state_ == State::Closed)
+        return;
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    center.post(kDrawerWillCloseNotification, this);
+    state_ = State::Closed;
+    hide();
+    center.post(kDrawerDidCloseNotification, this);
+}
+
+void Drawer::toggle() {
+    if (state_ == State::Open)
+        close();
+    else
+        open();
+}
+
+// Beside the window's frame on its edge, as long as that edge.
+void Drawer::Place() {
+    adjustSize();
+    const QRect frame = window_->frameGeometry();
+    const QSize size = sizeHint();
+    switch (edge_) {
+        case Edge::Left:
+            setGeometry(frame.x() - size.width(), frame.y(), size.width(), frame.height());
+            break;
+        case Edge::Right:
+            setGeometry(frame.right() + 1, frame.y(), size.width(), frame.height());
+            break;
+        case Edge::Top:
+            setGeometry(frame.x(), frame.y() - size.height(), frame.width(), size.height());
+            break;
+        case Edge::Bottom:
+            setGeometry(frame.x(), frame.bottom() + 1, frame.width(), size.height());
+            break;
+    }
+}
+
+bool Drawer::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_ && state_ == State::Open) {
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+            Place();
+        else if (event->type() == QEvent::Hide)
+            hide();
+        else if (event->type() == QEvent::Show)
+            show();
+    }
+    return false;
+}
+
+}  // namespace platform::kit

@@ -1,0 +1,190 @@
+#include "Platform/Kit/Widgets/Documents/Document.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "Platform/Kit/Core/Files/SaveFile.h"
+#include "Platform/Kit/Widgets/Documents/DocumentController.h"
+#include "Platform/Kit/Widgets/Panels/FilePanels.h"
+#include "Platform/Kit/Widgets/Sheets/Alert.h"
+#include "Platform/Kit/Widgets/Windows/WindowController.h"
+
+namespace platform::kit {
+namespace {
+
+// Shown on the document's window when it is free, else application-modal.
+void Ask(Window* window, const QString& title, const QString& message, const QStringList& buttons,
+         std::function<void(int)> onEnd) {
+    if (window != nullptr && window->isVisible() &&
+        Alert::beginSheet(window, AlertStyle::Warning, title, message, buttons, onEnd))
+        return;
+    onEnd(Alert::runModal(AlertStyle::Warning, title, message, buttons));
+}
+
+}  // namespace
+
+Document::Document() = default;
+
+Document::~Document() = default;
+
+void Document::setFileName(const QString& path) {
+    fileName_ = path;
+    UpdateTitles();
+}
+
+QString Document::displayName() const {
+    if (!fileName_.isEmpty())
+        return QFileInfo(fileName_).fileName();
+    if (untitledNumber_ <= 1)
+        return QStringLiteral("Untitled");
+    return QStringLiteral("Untitled %1").arg(untitledNumber_);
+}
+
+void Document::addWindowController(std::unique_ptr<WindowController> controller) {
+    controller->setDocument(this);
+    controllers_.push_back(std::move(controller));
+    UpdateTitles();
+}
+
+Window* Document::window() const {
+    return controllers_.empty() ? nullptr : controllers_.front()->window();
+}
+
+void Document::showWindows() {
+    for (const auto& controller : controllers_)
+        controller->showWindow();
+    UpdateTitles();
+}
+
+void Document::UpdateTitles() {
+    for (const auto& controller : controllers_) {
+        if (!controller->isWindowLoaded())
+            continue;
+        Window* w = controller->window();
+        w->setTitle(displayName());
+        w->setDocumentEdited(isDocumentEdited());
+    }
+}
+
+bool Document::readFromFile(const QString& path, const QString& type) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return readFromData(file.readAll(), type);
+}
+
+bool Document::writeToFile(const QString& path, const QString& type) {
+    const std::optional<QByteArray> data = dataOfType(type);
+    if (!data)
+        return false;
+    return writeFileAtomically(path, *data);
+}
+
+void Document::updateChangeCount(Change change) {
+    changeCount_ = change == Change::Cleared ? 0 : changeCount_ + 1;
+    UpdateTitles();
+}
+
+bool Document::WriteAndReport(const QString& path) {
+    if (writeToFile(path, fileType_))
+        return true;
+    const QString message =
+        QStringLiteral("\"%1\" could not be written; the previous file, if any, is unchanged.")
+            .arg(path);
+    Ask(window(), QStringLiteral("The document could not be saved."), message, {}, [](int) {});
+    return false;
+}
+
+void Document::saveDocument(std::function<void(bool saved)> done) {
+    if (fileName_.isEmpty()) {
+        saveDocumentAs(std::move(done));
+        return;
+    }
+    const bool saved = WriteAndReport(fileName_);
+    if (saved)
+        updateChangeCount(Change::Cleared);
+    if (done)
+        done(saved);
+}
+
+QStringList Document::writableExtensions() const {
+    return DocumentController::shared().extensionsForType(fileType_);
+}
+
+QString Document::ExtensionForSave() const {
+    const QStringList extensions = writableExtensions();
+    return extensions.isEmpty() ? QString() : extensions.first();
+}
+
+void Document::saveDocumentAs(std::function<void(bool saved)> done) {
+    auto panel = std::make_shared<SavePanel>();
+    panel->setAllowedFileTypes(writableExtensions());
+    panel->setRequiredFileType(ExtensionForSave());
+    const QString extension = ExtensionForSave();
+    panel->setNameFieldStringValue(
+        extension.isEmpty() ? displayName()
+                            : QFileInfo(displayName()).completeBaseName() + u'.' + extension);
+    auto finish = [this, panel, done](int code) {
+        bool saved = false;
+        if (code == kOKButton && !panel->filename().isEmpty() &&
+            WriteAndReport(panel->filename())) {
+            setFileName(QFileInfo(panel->filename()).absoluteFilePath());
+            updateChangeCount(Change::Cleared);
+            saved = true;
+        }
+        if (done)
+            done(saved);
+    };
+    Window* w = window();
+    if (w == nullptr || !w->isVisible() || !panel->beginSheetForDirectory(w, finish))
+        finish(panel->runModal());
+}
+
+void Document::canCloseDocument(std::function<void(bool mayClose)> done) {
+    if (!isDocumentEdited()) {
+        done(true);
+        return;
+    }
+    const QString title =
+        QStringLiteral("Do you want to save the changes you made in \"%1\"?").arg(displayName());
+    const QStringList buttons{QStringLiteral("Save"), QStringLiteral("Cancel"),
+                              QStringLiteral("Don't Save")};
+    Ask(window(), title, QStringLiteral("Your changes will be lost if you don't save them."),
+        buttons, [this, done](int answer) {
+            if (answer == kAlertFirstButtonReturn)
+                saveDocument(done);
+            else
+                done(answer == kAlertThirdButtonReturn);
+        });
+}
+
+bool Document::shouldCloseWindowController(WindowController&) {
+    if (!canClose()) {
+        beep();
+        return false;
+    }
+    if (!isDocumentEdited())
+        return true;
+    canCloseDocument([this](bool mayClose) {
+        if (mayClose)
+            close();
+    });
+    return false;
+}
+
+void Document::windowControllerWillClose(WindowController&) {
+    close();
+}
+
+void Document::close() {
+    if (closing_)
+        return;
+    closing_ = true;
+    for (const auto& controller : controllers_) {
+        if (controller->isWindowLoaded())
+            controller->window()->hide();
+    }
+    DocumentController::shared().removeDocument(this);
+}
+
+}  // namespace platform::kit

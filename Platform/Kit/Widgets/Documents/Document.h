@@ -1,0 +1,86 @@
+#pragma once
+// A document: its file, its type, its windows and its edited state. Subclasses read and
+// write through readFromData/dataOfType, or replace readFromFile/writeToFile.
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace platform::kit {
+
+class Window;
+class WindowController;
+
+class Document {
+  public:
+    enum class Change { Done, Cleared };
+
+    Document();
+    virtual ~Document();
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    const QString& fileName() const { return fileName_; }
+    void setFileName(const QString& path);
+    const QString& fileType() const { return fileType_; }
+    void setFileType(const QString& type) { fileType_ = type; }
+    // The file's name, or "Untitled", "Untitled 2", ... for a new document.
+    QString displayName() const;
+
+    virtual void makeWindowControllers() {}
+    void addWindowController(std::unique_ptr<WindowController> controller);
+    const std::vector<std::unique_ptr<WindowController>>& windowControllers() const {
+        return controllers_;
+    }
+    // The first window controller's window; null when there is none.
+    Window* window() const;
+    void showWindows();
+
+    virtual bool readFromData(const QByteArray&, const QString&) { return false; }
+    virtual std::optional<QByteArray> dataOfType(const QString&) { return std::nullopt; }
+    virtual bool readFromFile(const QString& path, const QString& type);
+    // Writes through a temporary file renamed over `path`: a failure leaves the old file whole.
+    virtual bool writeToFile(const QString& path, const QString& type);
+
+    void updateChangeCount(Change change);
+    bool isDocumentEdited() const { return changeCount_ != 0; }
+
+    // Saves to the document's file, or asks for one with a save sheet; `done` learns whether
+    // it was saved. A failed write is reported in an alert.
+    void saveDocument(std::function<void(bool saved)> done = {});
+    void saveDocumentAs(std::function<void(bool saved)> done = {});
+    // The extensions offered by the save panel; the registered ones of the type.
+    virtual QStringList writableExtensions() const;
+
+    // False while a window is busy and must not close.
+    virtual bool canClose() { return true; }
+    // Closes the windows and leaves the document controller; the document goes away later.
+    void close();
+    // Asks to save an edited document (Save, Cancel, Don't Save); `done` learns whether the
+    // document may close.
+    void canCloseDocument(std::function<void(bool mayClose)> done);
+
+    // Called by the window controllers.
+    bool shouldCloseWindowController(WindowController& controller);
+    void windowControllerWillClose(WindowController& controller);
+
+    void setUntitledNumber(int number) { untitledNumber_ = number; }
+
+  private:
+    void UpdateTitles();
+    bool WriteAndReport(const QString& path);
+    QString ExtensionForSave() const;
+
+    QString fileName_;
+    QString fileType_;
+    int untitledNumber_ = 1;
+    int changeCount_ = 0;
+    bool closing_ = false;
+    std::vector<std::unique_ptr<WindowController>> controllers_;
+};
+
+}  // namespace platform::kit

@@ -1,0 +1,157 @@
+#include "Platform/Kit/Widgets/Documents/DocumentController.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <algorithm>
+
+#include "Platform/Kit/Widgets/Documents/Document.h"
+#include "Platform/Kit/Widgets/Sheets/Alert.h"
+
+namespace platform::kit {
+namespace {
+
+void ReportOpenFailure(const QString& what) {
+    Alert::runModal(AlertStyle::Critical, QStringLiteral("The document could not be opened."), what,
+                    {});
+}
+
+}  // namespace
+
+DocumentController& DocumentController::shared() {
+    static DocumentController controller;
+    return controller;
+}
+
+void DocumentController::registerType(const QString& name, const QStringList& extensions,
+                                      Factory factory) {
+    types_.insert_or_assign(name, Type{extensions, std::move(factory)});
+}
+
+QString DocumentController::typeForFile(const QString& path) const {
+    const QString suffix = QFileInfo(path).suffix();
+    if (suffix.isEmpty())
+        return {};
+    for (const auto& [name, type] : types_) {
+        if (type.extensions.contains(suffix, Qt::CaseInsensitive))
+            return name;
+    }
+    return {};
+}
+
+QStringList DocumentController::extensionsForType(const QString& name) const {
+    const auto it = types_.find(name);
+    return it != types_.end() ? it->second.extensions : QStringList();
+}
+
+Document* DocumentController::Adopt(std::unique_ptr<Document> document, bool display) {
+    Document* adopted = document.get();
+    documents_.push_back(std::move(document));
+    current_ = adopted;
+    adopted->makeWindowControllers();
+    if (display)
+        adopted->showWindows();
+    return adopted;
+}
+
+Document* DocumentController::openUntitledDocumentOfType(const QString& name, bool display) {
+    const auto it = types_.find(name);
+    if (it == types_.end()) {
+        ReportOpenFailure(QStringLiteral("No document type \"%1\" is known.").arg(name));
+        return nullptr;
+    }
+    std::unique_ptr<Document> document = it->second.factory();
+    if (document == nullptr)
+        return nullptr;
+    document->setFileType(name);
+    document->setUntitledNumber(++untitledCount_);
+    return Adopt(std::move(document), display);
+}
+
+Document* DocumentController::openDocumentWithContentsOfFile(const QString& path, bool display) {
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    for (const auto& open : documents_) {
+        if (open->fileName() == absolute) {
+            current_ = open.get();
+            if (display)
+                open->showWindows();
+            return open.get();
+        }
+    }
+    const QString type = typeForFile(absolute);
+    if (type.isEmpty()) {
+        ReportOpenFailure(
+            QStringLiteral("\"%1\" is not a kind of document this program opens.").arg(path));
+        return nullptr;
+    }
+    std::unique_ptr<Document> document = types_.at(type).factory();
+    if (document == nullptr)
+        return nullptr;
+    document->setFileType(type);
+    document->setFileName(absolute);
+    if (!document->readFromFile(absolute, type)) {
+        ReportOpenFailure(QStringLiteral("\"%1\" could not be read.").arg(path));
+        return nullptr;
+    }
+    return Adopt(std::move(document), display);
+}
+
+Document* DocumentController::currentDocument() const {
+    return current_;
+}
+
+std::vector<Document*> DocumentController::documents() const {
+    std::vector<Document*> list;
+    for (const auto& document : documents_)
+        list.push_back(document.get());
+    return list;
+}
+
+void DocumentController::noteActivated(Document* document) {
+    current_ = document;
+}
+
+void DocumentController::removeDocument(Document* document) {
+    const auto it = std::find_if(documents_.begin(), documents_.end(),
+                                 [&](const auto& d) { return d.get() == document; });
+    if (it == documents_.end())
+        return;
+    closed_.push_back(std::move(*it));
+    documents_.erase(it);
+    if (current_ == document)
+        current_ = documents_.empty() ? nullptr : documents_.back().get();
+    QTimer::singleShot(0, qApp, [this] { closed_.clear(); });
+}
+
+void DocumentController::closeAllDocuments() {
+    while (!documents_.empty())
+        documents_.back()->close();
+    closed_.clear();
+}
+
+void DocumentController::reviewUnsavedDocuments(std::function<void(bool proceed)> done) {
+    std::vector<Document*> edited;
+    for (const auto& document : documents_) {
+        if (document->isDocumentEdited())
+            edited.push_back(document.get());
+    }
+    ReviewFrom(0, std::move(edited), std::move(done));
+}
+
+void DocumentController::ReviewFrom(size_t index, std::vector<Document*> edited,
+                                    std::function<void(bool)> done) {
+    if (index >= edited.size()) {
+        done(true);
+        return;
+    }
+    Document* document = edited[index];
+    document->canCloseDocument([this, index, edited, done](bool mayClose) {
+        if (!mayClose)
+            done(false);
+        else
+            ReviewFrom(index + 1, edited, done);
+    });
+}
+
+}  // namespace platform::kit

@@ -1,0 +1,62 @@
+#pragma once
+// The application's documents: types registered by name with their extensions and a factory,
+// new and opened documents, the current one.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace platform::kit {
+
+class Document;
+
+class DocumentController {
+  public:
+    using Factory = std::function<std::unique_ptr<Document>()>;
+
+    static DocumentController& shared();
+
+    void registerType(const QString& name, const QStringList& extensions, Factory factory);
+    // The type whose extensions hold `path`'s (ignoring case); empty when none.
+    QString typeForFile(const QString& path) const;
+    QStringList extensionsForType(const QString& name) const;
+
+    // Null (and an alert) for an unknown type.
+    Document* openUntitledDocumentOfType(const QString& name, bool display);
+    // Null (and an alert) for a file of no registered type or one that cannot be read. A file
+    // that is open already gives its document.
+    Document* openDocumentWithContentsOfFile(const QString& path, bool display);
+
+    // The document opened or activated last; null when none is open.
+    Document* currentDocument() const;
+    std::vector<Document*> documents() const;
+    void noteActivated(Document* document);
+
+    // Asks about each edited document in turn; `done` learns whether all may close.
+    void reviewUnsavedDocuments(std::function<void(bool proceed)> done);
+    // Takes `document` out of the list; it is deleted from the event loop, since its window
+    // may be inside its own close event.
+    void removeDocument(Document* document);
+    // Closes and deletes every document at once (quitting, and between tests).
+    void closeAllDocuments();
+
+  private:
+    struct Type {
+        QStringList extensions;
+        Factory factory;
+    };
+    Document* Adopt(std::unique_ptr<Document> document, bool display);
+    void ReviewFrom(size_t index, std::vector<Document*> edited, std::function<void(bool)> done);
+
+    std::map<QString, Type> types_;
+    std::vector<std::unique_ptr<Document>> documents_;
+    std::vector<std::unique_ptr<Document>> closed_;
+    Document* current_ = nullptr;
+    int untitledCount_ = 0;
+};
+
+}  // namespace platform::kit

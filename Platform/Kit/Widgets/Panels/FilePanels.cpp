@@ -1,0 +1,162 @@
+#include "Platform/Kit/Widgets/Panels/FilePanels.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QTimer>
+
+#include "Platform/Kit/Widgets/Controls/ControlHelpers.h"
+#include "Platform/Kit/Widgets/Controls/PopUpButton.h"
+#include "Platform/Kit/Widgets/Windows/Window.h"
+
+namespace platform::kit {
+
+SavePanel::SavePanel() : SavePanel(QFileDialog::AcceptSave) {}
+
+SavePanel::SavePanel(QFileDialog::AcceptMode mode) : dialog_(new QFileDialog) {
+    dialog_->setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog_->setAcceptMode(mode);
+    named(dialog_.data(), mode == QFileDialog::AcceptSave ? QStringLiteral("savePanel")
+                                                          : QStringLiteral("openPanel"));
+    dialog_->setDirectory(QDir::homePath());
+}
+
+SavePanel::~SavePanel() {
+    if (dialog_ != nullptr) {
+        Sheet::end(dialog_, kCancelButton);
+        // The panel may go while its dialog is still emitting finished().
+        dialog_->deleteLater();
+    }
+}
+
+void SavePanel::setAllowedFileTypes(const QStringList& extensions) {
+    allowedTypes_ = extensions;
+    if (extensions.isEmpty()) {
+        dialog_->setNameFilter(QString());
+        return;
+    }
+    QStringList patterns;
+    for (const QString& extension : extensions)
+        patterns << QStringLiteral("*.") + extension;
+    dialog_->setNameFilter(patterns.join(u' '));
+}
+
+void SavePanel::setDirectory(const QString& path) {
+    dialog_->setDirectory(path);
+}
+
+void SavePanel::setNameFieldStringValue(const QString& name) {
+    defaultName_ = name;
+    dialog_->selectFile(name);
+}
+
+void SavePanel::setTitle(const QString& title) {
+    dialog_->setWindowTitle(title);
+}
+
+PopUpButton* SavePanel::setAccessoryTypes(const QStringList& titles,
+                                          std::function<void(int)> onChoice) {
+    auto* popUp = named(new PopUpButton(dialog_), QStringLiteral("accessoryTypes"));
+    for (const QString& title : titles)
+        popUp->addItemWithTitle(title);
+    setAction(popUp, [popUp, onChoice = std::move(onChoice)](QObject*) {
+        if (onChoice)
+            onChoice(popUp->indexOfSelectedItem());
+    });
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog_->layout()))
+        grid->addWidget(popUp, grid->rowCount(), 0, 1, grid->columnCount());
+    return popUp;
+}
+
+ShownPanel SavePanel::Shown() const {
+    return {dialog_->acceptMode() == QFileDialog::AcceptSave, allowedTypes_, defaultName_};
+}
+
+QString SavePanel::WithRequiredType(const QString& path) const {
+    if (requiredType_.isEmpty() || dialog_->acceptMode() != QFileDialog::AcceptSave)
+        return path;
+    const QString suffix = QFileInfo(path).suffix();
+    if (!suffix.isEmpty() && allowedTypes_.contains(suffix, Qt::CaseInsensitive))
+        return path;
+    return path + u'.' + requiredType_;
+}
+
+void SavePanel::Finish(int code, const QStringList& paths) {
+    filenames_.clear();
+    if (code != kOKButton)
+        return;
+    for (const QString& path : paths)
+        filenames_ << WithRequiredType(path);
+}
+
+bool SavePanel::beginSheetForDirectory(Window* window, Sheet::EndHandler onEnd) {
+    if (window == nullptr || window->attachedSheet() != nullptr)
+        return false;
+    if (PanelResponder* responder = PanelResponder::installed()) {
+        const PanelAnswer answer = responder->answer(Shown());
+        QTimer::singleShot(0, dialog_, [this, answer, onEnd = std::move(onEnd)] {
+            Finish(answer.code, answer.paths);
+            if (onEnd)
+                onEnd(answer.code);
+        });
+        return true;
+    }
+    return Sheet::begin(dialog_, window, [this, onEnd = std::move(onEnd)](int code) {
+        Finish(code, dialog_->selectedFiles());
+        if (onEnd)
+            onEnd(code);
+    });
+}
+
+int SavePanel::runModal() {
+    if (PanelResponder* responder = PanelResponder::installed()) {
+        const PanelAnswer answer = responder->answer(Shown());
+        Finish(answer.code, answer.paths);
+        return answer.code;
+    }
+    dialog_->setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    int code = kCancelButton;
+    const auto connection = QObject::connect(dialog_, &QDialog::finished, &loop, [&](int result) {
+        code = result == QDialog::Accepted ? kOKButton : kCancelButton;
+        loop.quit();
+    });
+    dialog_->show();
+    loop.exec();
+    QObject::disconnect(connection);
+    Finish(code, dialog_->selectedFiles());
+    return code;
+}
+
+OpenPanel::OpenPanel() : SavePanel(QFileDialog::AcceptOpen) {
+    ApplyMode();
+}
+
+void OpenPanel::setCanChooseFiles(bool files) {
+    files_ = files;
+    ApplyMode();
+}
+
+void OpenPanel::setCanChooseDirectories(bool folders) {
+    folders_ = folders;
+    ApplyMode();
+}
+
+void OpenPanel::setAllowsMultipleSelection(bool multiple) {
+    multiple_ = multiple;
+    ApplyMode();
+}
+
+void OpenPanel::ApplyMode() {
+    QFileDialog* d = dialog();
+    if (folders_ && !files_) {
+        d->setFileMode(QFileDialog::Directory);
+        d->setOption(QFileDialog::ShowDirsOnly, true);
+    } else {
+        d->setFileMode(multiple_ ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+        d->setOption(QFileDialog::ShowDirsOnly, false);
+    }
+}
+
+}  // namespace platform::kit

@@ -1,0 +1,77 @@
+#pragma once
+// Open and save panels: non-native file dialogs, as a sheet on a window or run modal. Answers
+// are kOKButton or kCancelButton; with a PanelResponder nothing is shown.
+
+#include <QFileDialog>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+#include "Platform/Kit/Widgets/Sheets/Responders.h"
+#include "Platform/Kit/Widgets/Sheets/Sheet.h"
+
+namespace platform::kit {
+
+class PopUpButton;
+class Window;
+
+class SavePanel {
+  public:
+    SavePanel();
+    virtual ~SavePanel();
+    SavePanel(const SavePanel&) = delete;
+    SavePanel& operator=(const SavePanel&) = delete;
+
+    // Extensions without the dot; empty allows every file.
+    void setAllowedFileTypes(const QStringList& extensions);
+    const QStringList& allowedFileTypes() const { return allowedTypes_; }
+    // The extension a typed name gets when it has none of the allowed ones.
+    void setRequiredFileType(const QString& extension) { requiredType_ = extension; }
+    void setDirectory(const QString& path);
+    void setNameFieldStringValue(const QString& name);
+    void setTitle(const QString& title);
+    // A pop-up of type titles below the file list; `onChoice` gets the chosen index.
+    PopUpButton* setAccessoryTypes(const QStringList& titles, std::function<void(int)> onChoice);
+
+    // False when the window has a sheet already (nothing shown, handler never called).
+    bool beginSheetForDirectory(Window* window, Sheet::EndHandler onEnd);
+    int runModal();
+
+    // The chosen path (with the required extension); empty before an OK.
+    QString filename() const { return filenames_.value(0); }
+    const QStringList& filenames() const { return filenames_; }
+    QFileDialog* dialog() const { return dialog_; }
+
+  protected:
+    explicit SavePanel(QFileDialog::AcceptMode mode);
+
+  private:
+    void Finish(int code, const QStringList& paths);
+    ShownPanel Shown() const;
+    QString WithRequiredType(const QString& path) const;
+
+    QPointer<QFileDialog> dialog_;
+    QStringList allowedTypes_;
+    QString requiredType_;
+    QString defaultName_;
+    QStringList filenames_;
+};
+
+class OpenPanel : public SavePanel {
+  public:
+    OpenPanel();
+    void setCanChooseFiles(bool files);
+    void setCanChooseDirectories(bool folders);
+    void setAllowsMultipleSelection(bool multiple);
+
+  private:
+    void ApplyMode();
+    bool files_ = true;
+    bool folders_ = false;
+    bool multiple_ = false;
+};
+
+}  // namespace platform::kit

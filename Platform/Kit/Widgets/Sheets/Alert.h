@@ -1,0 +1,30 @@
+#pragma once
+// Alerts: as a sheet on a window (returns at once, answers through the end handler) or run
+// application-modal. Answers are kAlertFirstButtonReturn + the button's index.
+
+#include <QString>
+#include <QStringList>
+
+#include "Platform/Kit/Widgets/Sheets/Responders.h"
+#include "Platform/Kit/Widgets/Sheets/Sheet.h"
+
+namespace platform::kit {
+
+class Window;
+
+class Alert {
+  public:
+    // False, with nothing shown and the handler never called, while `window` has a sheet.
+    // No buttons means a single "OK".
+    static bool beginSheet(Window* window, AlertStyle style, const QString& title,
+                           const QString& message, const QStringList& buttons,
+                           Sheet::EndHandler onEnd);
+    static int runModal(AlertStyle style, const QString& title, const QString& message,
+                        const QStringList& buttons);
+};
+
+// The system beep; counted so that tests can see it.
+void beep();
+int beepCount();
+
+}  // namespace platform::kit

@@ -1,0 +1,109 @@
+#include "Platform/Kit/Widgets/Tables/ColumnModel.h"
+
+namespace platform::kit {
+
+int ColumnModel::columnCount(const QModelIndex& parent) const {
+    return parent.column() > 0 ? 0 : static_cast<int>(columns_.size());
+}
+
+QVariant ColumnModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || !HasDataSource())
+        return {};
+    const TableColumn& column = columns_[index.column()];
+    const bool box = column.kind == ColumnKind::CheckBox;
+    Cell cell;
+    Dress(index, column.identifier, cell);
+    switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            return box ? QVariant() : Value(index, column.identifier);
+        case Qt::CheckStateRole:
+            if (!box)
+                return {};
+            return cell.state.value_or(Value(index, column.identifier).toInt()) != 0
+                       ? Qt::Checked
+                       : Qt::Unchecked;
+        case Qt::ForegroundRole:
+            return cell.textColor.isValid() ? QVariant(cell.textColor) : QVariant();
+        case Qt::DecorationRole:
+            return cell.image.isNull() ? QVariant() : QVariant(cell.image);
+        default:
+            return {};
+    }
+}
+
+bool ColumnModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!index.isValid() || !HasDataSource())
+        return false;
+    const TableColumn& column = columns_[index.column()];
+    if (!column.editable)
+        return false;
+    QVariant stored;
+    if (column.kind == ColumnKind::CheckBox && role == Qt::CheckStateRole)
+        stored = value.toInt() == Qt::Checked ? 1 : 0;
+    else if (column.kind == ColumnKind::Text && role == Qt::EditRole)
+        stored = value;
+    else
+        return false;
+    Store(index, column.identifier, stored);
+    emit dataChanged(index, index);
+    return true;
+}
+
+Qt::ItemFlags ColumnModel::flags(const QModelIndex& index) const {
+    if (!index.isValid())
+        return Qt::ItemIsDropEnabled;
+    const TableColumn& column = columns_[index.column()];
+    Cell cell;
+    if (HasDataSource())
+        Dress(index, column.identifier, cell);
+    Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+    if (cell.enabled)
+        flags |= Qt::ItemIsEnabled;
+    if (column.editable)
+        flags |= column.kind == ColumnKind::CheckBox ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable;
+    return flags;
+}
+
+QVariant ColumnModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+        section >= columnCount())
+        return {};
+    return columns_[section].title;
+}
+
+QStringList ColumnModel::mimeTypes() const {
+    QStringList mimeTypes;
+    for (const QString& type : draggedTypes_)
+        mimeTypes << Pasteboard::mimeTypeOf(type);
+    return mimeTypes;
+}
+
+Qt::DropActions ColumnModel::supportedDropActions() const {
+    return Qt::CopyAction | Qt::MoveAction;
+}
+
+Qt::DropActions ColumnModel::supportedDragActions() const {
+    return Qt::CopyAction | Qt::MoveAction;
+}
+
+bool ColumnModel::canDropMimeData(const QMimeData* data, Qt::DropAction, int row, int,
+                                  const QModelIndex& parent) const {
+    const auto info = acceptableDrag(data, draggedTypes_);
+    return info && HasDataSource() && Validate(*info, row, parent) != kDragOperationNone;
+}
+
+bool ColumnModel::dropMimeData(const QMimeData* data, Qt::DropAction, int row, int,
+                               const QModelIndex& parent) {
+    const auto info = acceptableDrag(data, draggedTypes_);
+    if (!info || !HasDataSource() || Validate(*info, row, parent) == kDragOperationNone)
+        return false;
+    return Accept(*info);
+}
+
+void ColumnModel::reset() {
+    beginResetModel();
+    endResetModel();
+}
+
+}  // namespace platform::kit

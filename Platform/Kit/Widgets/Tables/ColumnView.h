@@ -1,0 +1,75 @@
+#pragma once
+// What a table and an outline view share: identified columns, registered drag types, the
+// click and double-click actions, the adapter model and the guarded selection.
+
+#include <QAbstractItemView>
+
+#include <memory>
+#include <vector>
+
+#include "Platform/Kit/Widgets/Tables/DropTarget.h"
+
+namespace platform::kit {
+
+template <class ViewBase, class Model>
+class ColumnView : public ViewBase {
+  public:
+    void addTableColumn(TableColumn column, int width = 0) {
+        columns_.push_back(std::move(column));
+        model_->reset();
+        if (width > 0)
+            this->setColumnWidth(static_cast<int>(columns_.size()) - 1, width);
+    }
+    const std::vector<TableColumn>& tableColumns() const { return columns_; }
+
+    // Pasteboard types a drop may carry; others are refused before the data source is asked.
+    void registerForDraggedTypes(const QStringList& types) {
+        draggedTypes_ = types;
+        this->setAcceptDrops(!types.isEmpty());
+    }
+    const QStringList& registeredDraggedTypes() const { return draggedTypes_; }
+
+    void setAction(Action action) { action_ = std::move(action); }
+    void setDoubleAction(Action action) { doubleAction_ = std::move(action); }
+    void deselectAll() { this->selectionModel()->clearSelection(); }
+
+    // The Qt model; tests call its drop methods directly.
+    Model* adapter() const { return model_.get(); }
+
+  protected:
+    explicit ColumnView(QWidget* parent) : ViewBase(parent) {}
+    ~ColumnView() override { this->setModel(nullptr); }
+
+    // Called by the view's constructor once it can make its model.
+    void Install(std::unique_ptr<Model> model, const QString& notification,
+                 SelectionGuard::Allow allow, SelectionGuard::Key key) {
+        model_ = std::move(model);
+        this->setModel(model_.get());
+        this->setSelectionModel(
+            new SelectionGuard(this, notification, this, std::move(allow), std::move(key)));
+        this->setSelectionBehavior(QAbstractItemView::SelectRows);
+        this->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        this->setDragDropMode(QAbstractItemView::DragDrop);
+        this->setDropIndicatorShown(true);
+        this->setAlternatingRowColors(true);
+        QObject::connect(this, &QAbstractItemView::clicked, this, [this] {
+            if (action_)
+                action_(this);
+        });
+        QObject::connect(this, &QAbstractItemView::doubleClicked, this, [this] {
+            if (doubleAction_)
+                doubleAction_(this);
+        });
+    }
+    SelectionGuard* Guard() const { return static_cast<SelectionGuard*>(this->selectionModel()); }
+
+    std::vector<TableColumn> columns_;
+    QStringList draggedTypes_;
+    std::unique_ptr<Model> model_;
+
+  private:
+    Action action_;
+    Action doubleAction_;
+};
+
+}  // namespace platform::kit

@@ -1,0 +1,74 @@
+#include "Platform/Kit/Widgets/Tables/DropTarget.h"
+
+#include <algorithm>
+
+#include "Platform/Kit/Core/Notifications/NotificationCenter.h"
+
+namespace platform::kit {
+
+QObject* DraggingInfo::draggingSource(const QStringList& types) const {
+    for (const QString& type : types) {
+        if (QObject* owner = pasteboard_.owner(type))
+            return owner;
+    }
+    return nullptr;
+}
+
+std::optional<DraggingInfo> acceptableDrag(const QMimeData* data, const QStringList& registered) {
+    if (data == nullptr)
+        return std::nullopt;
+    DraggingInfo info(*data);
+    if (info.draggingPasteboard().types(registered).isEmpty())
+        return std::nullopt;
+    return info;
+}
+
+SelectionGuard::SelectionGuard(QAbstractItemView* view, QString notification, const void* object,
+                               Allow allow, Key key)
+    : QItemSelectionModel(view->model(), view),
+      notification_(std::move(notification)),
+      object_(object),
+      allow_(std::move(allow)),
+      key_(std::move(key)) {
+    connect(this, &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!quiet_)
+            NoteChange();
+    });
+}
+
+void SelectionGuard::select(const QItemSelection& selection, SelectionFlags command) {
+    if (!(command & (Select | Toggle))) {
+        QItemSelectionModel::select(selection, command | Rows);
+        return;
+    }
+    QItemSelection allowed;
+    for (const QItemSelectionRange& range : selection) {
+        for (const QModelIndex& index : range.indexes()) {
+            if (index.column() == 0 && allow_(index))
+                allowed.select(index, index);
+        }
+    }
+    QItemSelectionModel::select(allowed, command | Rows);
+}
+
+void SelectionGuard::select(const QModelIndex& index, SelectionFlags command) {
+    select(QItemSelection(index, index), command);
+}
+
+std::vector<quintptr> SelectionGuard::Current() const {
+    std::vector<quintptr> keys;
+    for (const QModelIndex& index : selectedRows())
+        keys.push_back(key_(index));
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+void SelectionGuard::NoteChange() {
+    std::vector<quintptr> now = Current();
+    if (now == last_)
+        return;
+    last_ = std::move(now);
+    NotificationCenter::defaultCenter().post(notification_, object_);
+}
+
+}  // namespace platform::kit

@@ -1,0 +1,274 @@
+#include "Platform/Kit/Widgets/Tables/OutlineView.h"
+
+#include <QHeaderView>
+
+#include <algorithm>
+
+namespace platform::kit {
+
+OutlineView::OutlineView(QWidget* parent) : ColumnView(parent) {
+    Install(
+        std::make_unique<OutlineModel>(*this), kOutlineViewSelectionDidChangeNotification,
+        [this](const QModelIndex& index) {
+            return delegate_ == nullptr ||
+                   delegate_->outlineViewShouldSelectItem(*this, OutlineModel::itemOf(index));
+        },
+        [](const QModelIndex& index) { return OutlineModel::itemOf(index); });
+    header()->setStretchLastSection(true);
+    connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {
+        const OutlineItem item = OutlineModel::itemOf(index);
+        if (delegate_ != nullptr && !delegate_->outlineViewShouldExpandItem(*this, item))
+            collapse(index);
+    });
+}
+
+void OutlineView::setDataSource(OutlineDataSource* dataSource) {
+    dataSource_ = dataSource;
+    reloadData();
+}
+
+void OutlineView::CollectExpanded(const QModelIndex& parent,
+                                  std::vector<OutlineItem>& items) const {
+    const int rows = model_->rowCount(parent);
+    for (int row = 0; row < rows; ++row) {
+        const QModelIndex child = model_->index(row, 0, parent);
+        if (isExpanded(child)) {
+            items.push_back(OutlineModel::itemOf(child));
+            CollectExpanded(child, items);
+        }
+    }
+}
+
+// Only expanded items are walked, so the data source is asked no more than the view shows.
+void OutlineView::Reexpand(const QModelIndex& parent, const std::vector<OutlineItem>& expanded) {
+    const int rows = model_->rowCount(parent);
+    for (int row = 0; row < rows; ++row) {
+        const QModelIndex child = model_->index(row, 0, parent);
+        const OutlineItem item = OutlineModel::itemOf(child);
+        if (std::find(expanded.begin(), expanded.end(), item) != expanded.end()) {
+            expand(child);
+            Reexpand(child, expanded);
+        }
+    }
+}
+
+void OutlineView::reloadData() {
+    std::vector<OutlineItem> expanded;
+    CollectExpanded(QModelIndex(), expanded);
+    const std::vector<OutlineItem> selected = selectedItems();
+    SelectionGuard* guard = Guard();
+    guard->setQuiet(true);
+    model_->reset();
+    Reexpand(QModelIndex(), expanded);
+    for (OutlineItem item : selected) {
+        const QModelIndex index = model_->indexOfKnown(item);
+        if (index.isValid())
+            guard->select(index, QItemSelectionModel::Select);
+    }
+    guard->setQuiet(false);
+    guard->NoteChange();
+}
+
+QModelIndex OutlineView::indexForItem(OutlineItem item) const {
+    const QModelIndex known = model_->indexOfKnown(item);
+    return known.isValid() ? known : FindShown(QModelIndex(), item);
+}
+
+// An item the adapter has not met yet: only the root's and expanded items' children are asked.
+QModelIndex OutlineView::FindShown(const QModelIndex& parent, OutlineItem item) const {
+    const int rows = model_->rowCount(parent);
+    for (int row = 0; row < rows; ++row) {
+        const QModelIndex child = model_->index(row, 0, parent);
+        if (OutlineModel::itemOf(child) == item)
+            return child;
+        if (isExpanded(child)) {
+            const QModelIndex found = FindShown(child, item);
+            if (found.isValid())
+                return found;
+        }
+    }
+    return {};
+}
+
+void OutlineView::expandItem(OutlineItem item, bool children) {
+    const QModelIndex index = indexForItem(item);
+    if (!index.isValid())
+        return;
+    if (children)
+        expandRecursively(index);
+    else
+        expand(index);
+}
+
+void OutlineView::collapseItem(OutlineItem item) {
+    collapse(indexForItem(item));
+}
+
+bool OutlineView::isItemExpanded(OutlineItem item) const {
+    const QModelIndex index = indexForItem(item);
+    return index.isValid() && isExpanded(index);
+}
+
+int OutlineView::numberOfRows() const {
+    int rows = 0;
+    for (QModelIndex index = model_->index(0, 0); index.isValid(); index = indexBelow(index))
+        ++rows;
+    return rows;
+}
+
+OutlineItem OutlineView::itemAtRow(int row) const {
+    QModelIndex index = model_->index(0, 0);
+    for (int i = 0; i < row && index.isValid(); ++i)
+        index = indexBelow(index);
+    return OutlineModel::itemOf(index);
+}
+
+int OutlineView::rowForItem(OutlineItem item) const {
+    int row = 0;
+    for (QModelIndex index = model_->index(0, 0); index.isValid();
+         index = indexBelow(index), ++row) {
+        if (OutlineModel::itemOf(index) == item)
+            return row;
+    }
+    return -1;
+}
+
+OutlineItem OutlineView::parentForItem(OutlineItem item) const {
+    return model_->parentOf(item);
+}
+
+int OutlineView::levelForItem(OutlineItem item) const {
+    int level = 0;
+    for (OutlineItem parent = parentForItem(item); parent != kRootItem;
+         parent = parentForItem(parent))
+        ++level;
+    return level;
+}
+
+std::vector<OutlineItem> OutlineView::selectedItems() const {
+    std::vector<OutlineItem> items;
+    for (const QModelIndex& index : selectionModel()->selectedRows())
+        items.push_back(OutlineModel::itemOf(index));
+    return items;
+}
+
+int OutlineView::selectedRow() const {
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rowForItem(OutlineModel::itemOf(rows.last()));
+}
+
+void OutlineView::selectItem(OutlineItem item, bool extend) {
+    const auto command = extend ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect;
+    selectionModel()->select(indexForItem(item), command);
+}
+
+void OutlineView::setDropItemDropChildIndex(OutlineItem item, int index) {
+    dropItem_ = item;
+    dropIndex_ = index;
+}
+
+OutlineModel::OutlineModel(OutlineView& view)
+    : ColumnModel(view.columns_, view.draggedTypes_), view_(view) {}
+
+void OutlineModel::reset() {
+    beginResetModel();
+    places_.clear();
+    endResetModel();
+}
+
+QModelIndex OutlineModel::index(int row, int column, const QModelIndex& parent) const {
+    if (view_.dataSource_ == nullptr || row < 0 || column < 0 || column >= columnCount() ||
+        row >= rowCount(parent))
+        return {};
+    const OutlineItem parentItem = itemOf(parent);
+    const OutlineItem item = view_.dataSource_->outlineViewChildOfItem(view_, row, parentItem);
+    if (item == kRootItem)
+        return {};
+    places_[item] = Place{parentItem, row};
+    return createIndex(row, column, item);
+}
+
+QModelIndex OutlineModel::parent(const QModelIndex& child) const {
+    const OutlineItem parentItem = parentOf(itemOf(child));
+    if (parentItem == kRootItem)
+        return {};
+    return createIndex(places_.at(parentItem).row, 0, parentItem);
+}
+
+OutlineItem OutlineModel::parentOf(OutlineItem item) const {
+    const auto it = places_.find(item);
+    if (it == places_.end() || places_.count(it->second.parent) == 0)
+        return kRootItem;
+    return it->second.parent;
+}
+
+QModelIndex OutlineModel::indexOfKnown(OutlineItem item) const {
+    const auto it = places_.find(item);
+    return it != places_.end() ? createIndex(it->second.row, 0, item) : QModelIndex();
+}
+
+int OutlineModel::rowCount(const QModelIndex& parent) const {
+    if (view_.dataSource_ == nullptr || parent.column() > 0)
+        return 0;
+    const OutlineItem item = itemOf(parent);
+    if (item != kRootItem && !view_.dataSource_->outlineViewIsItemExpandable(view_, item))
+        return 0;
+    return std::max(view_.dataSource_->outlineViewNumberOfChildrenOfItem(view_, item), 0);
+}
+
+bool OutlineModel::hasChildren(const QModelIndex& parent) const {
+    const OutlineItem item = itemOf(parent);
+    if (view_.dataSource_ == nullptr || parent.column() > 0)
+        return false;
+    return item == kRootItem || view_.dataSource_->outlineViewIsItemExpandable(view_, item);
+}
+
+bool OutlineModel::HasDataSource() const {
+    return view_.dataSource_ != nullptr;
+}
+
+QVariant OutlineModel::Value(const QModelIndex& index, const QString& column) const {
+    return view_.dataSource_->outlineViewObjectValueForTableColumnByItem(view_, column,
+                                                                         itemOf(index));
+}
+
+void OutlineModel::Dress(const QModelIndex& index, const QString& column, Cell& cell) const {
+    if (view_.delegate_ != nullptr)
+        view_.delegate_->outlineViewWillDisplayCellForTableColumnItem(view_, cell, column,
+                                                                      itemOf(index));
+}
+
+void OutlineModel::Store(const QModelIndex& index, const QString& column, const QVariant& value) {
+    view_.dataSource_->outlineViewSetObjectValueForTableColumnByItem(view_, value, column,
+                                                                     itemOf(index));
+}
+
+QMimeData* OutlineModel::mimeData(const QModelIndexList& indexes) const {
+    if (view_.dataSource_ == nullptr)
+        return nullptr;
+    std::vector<OutlineItem> items;
+    for (const QModelIndex& index : indexes) {
+        const OutlineItem item = itemOf(index);
+        if (std::find(items.begin(), items.end(), item) == items.end())
+            items.push_back(item);
+    }
+    Pasteboard pasteboard;
+    if (!view_.dataSource_->outlineViewWriteItemsToPasteboard(view_, items, pasteboard))
+        return nullptr;
+    return pasteboard.mimeData().release();
+}
+
+unsigned OutlineModel::Validate(const DraggingInfo& info, int row,
+                                const QModelIndex& parent) const {
+    // Qt's row -1 under a parent is a drop on the parent itself.
+    view_.setDropItemDropChildIndex(itemOf(parent), row);
+    return view_.dataSource_->outlineViewValidateDropProposedItemProposedChildIndex(
+        view_, info, view_.dropItem_, view_.dropIndex_);
+}
+
+bool OutlineModel::Accept(const DraggingInfo& info) {
+    return view_.dataSource_->outlineViewAcceptDropItemChildIndex(view_, info, view_.dropItem_,
+                                                                  view_.dropIndex_);
+}
+
+}  // namespace platform::kit

@@ -1,0 +1,135 @@
+#pragma once
+// An outline whose items are opaque handles from a data source (0 stands for the invisible
+// root). The adapter remembers each item's parent as the children are asked for.
+
+#include <QTreeView>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "Platform/Kit/Widgets/Tables/ColumnModel.h"
+#include "Platform/Kit/Widgets/Tables/ColumnView.h"
+
+namespace platform::kit {
+
+inline const QString kOutlineViewSelectionDidChangeNotification =
+    QStringLiteral("OutlineViewSelectionDidChangeNotification");
+
+using OutlineItem = quintptr;
+inline constexpr OutlineItem kRootItem = 0;
+
+class OutlineView;
+
+class OutlineDataSource {
+  public:
+    virtual ~OutlineDataSource() = default;
+    virtual int outlineViewNumberOfChildrenOfItem(OutlineView& view, OutlineItem item) = 0;
+    virtual OutlineItem outlineViewChildOfItem(OutlineView& view, int index, OutlineItem item) = 0;
+    virtual bool outlineViewIsItemExpandable(OutlineView& view, OutlineItem item) = 0;
+    virtual QVariant outlineViewObjectValueForTableColumnByItem(OutlineView& view,
+                                                                const QString& column,
+                                                                OutlineItem item) = 0;
+    virtual void outlineViewSetObjectValueForTableColumnByItem(OutlineView&, const QVariant&,
+                                                               const QString&, OutlineItem) {}
+    virtual bool outlineViewWriteItemsToPasteboard(OutlineView&, const std::vector<OutlineItem>&,
+                                                   Pasteboard&) {
+        return false;
+    }
+    virtual unsigned outlineViewValidateDropProposedItemProposedChildIndex(OutlineView&,
+                                                                           const DraggingInfo&,
+                                                                           OutlineItem, int) {
+        return kDragOperationNone;
+    }
+    virtual bool outlineViewAcceptDropItemChildIndex(OutlineView&, const DraggingInfo&, OutlineItem,
+                                                     int) {
+        return false;
+    }
+};
+
+class OutlineDelegate {
+  public:
+    virtual ~OutlineDelegate() = default;
+    virtual bool outlineViewShouldSelectItem(OutlineView&, OutlineItem) { return true; }
+    virtual bool outlineViewShouldExpandItem(OutlineView&, OutlineItem) { return true; }
+    virtual void outlineViewWillDisplayCellForTableColumnItem(OutlineView&, Cell&, const QString&,
+                                                              OutlineItem) {}
+};
+
+class OutlineModel;
+
+class OutlineView : public ColumnView<QTreeView, OutlineModel> {
+  public:
+    explicit OutlineView(QWidget* parent = nullptr);
+    void setDataSource(OutlineDataSource* dataSource);
+    OutlineDataSource* dataSource() const { return dataSource_; }
+    void setDelegate(OutlineDelegate* delegate) { delegate_ = delegate; }
+
+    // Asks the data source again; expanded items and selected items that are still there
+    // stay so.
+    void reloadData();
+    void expandItem(OutlineItem item, bool children = false);
+    void collapseItem(OutlineItem item);
+    bool isItemExpanded(OutlineItem item) const;
+    // Visible rows, counted from the top.
+    int numberOfRows() const;
+    OutlineItem itemAtRow(int row) const;
+    int rowForItem(OutlineItem item) const;
+    // The parent the adapter saw `item` under; kRootItem for a top-level or unknown item.
+    OutlineItem parentForItem(OutlineItem item) const;
+    int levelForItem(OutlineItem item) const;
+    std::vector<OutlineItem> selectedItems() const;
+    int selectedRow() const;
+    void selectItem(OutlineItem item, bool extend = false);
+
+    void setDropItemDropChildIndex(OutlineItem item, int index);
+    // The model index of an item under the root or an expanded item; invalid otherwise.
+    QModelIndex indexForItem(OutlineItem item) const;
+
+  private:
+    friend class OutlineModel;
+    QModelIndex FindShown(const QModelIndex& parent, OutlineItem item) const;
+    void CollectExpanded(const QModelIndex& parent, std::vector<OutlineItem>& items) const;
+    void Reexpand(const QModelIndex& parent, const std::vector<OutlineItem>& expanded);
+
+    OutlineDataSource* dataSource_ = nullptr;
+    OutlineDelegate* delegate_ = nullptr;
+    OutlineItem dropItem_ = kRootItem;
+    int dropIndex_ = -1;
+};
+
+class OutlineModel : public ColumnModel {
+  public:
+    explicit OutlineModel(OutlineView& view);
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    bool hasChildren(const QModelIndex& parent = {}) const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+
+    static OutlineItem itemOf(const QModelIndex& index) {
+        return index.isValid() ? index.internalId() : kRootItem;
+    }
+    // The index of an item the adapter has seen; invalid otherwise.
+    QModelIndex indexOfKnown(OutlineItem item) const;
+    OutlineItem parentOf(OutlineItem item) const;
+    void reset() override;
+
+  private:
+    struct Place {
+        OutlineItem parent;
+        int row;
+    };
+    bool HasDataSource() const override;
+    QVariant Value(const QModelIndex& index, const QString& column) const override;
+    void Dress(const QModelIndex& index, const QString& column, Cell& cell) const override;
+    void Store(const QModelIndex& index, const QString& column, const QVariant& value) override;
+    unsigned Validate(const DraggingInfo& info, int row, const QModelIndex& parent) const override;
+    bool Accept(const DraggingInfo& info) override;
+
+    OutlineView& view_;
+    mutable std::map<OutlineItem, Place> places_;
+};
+
+}  // namespace platform::kit

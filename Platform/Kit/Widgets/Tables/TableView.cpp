@@ -1,0 +1,151 @@
+#include "Platform/Kit/Widgets/Tables/TableView.h"
+
+#include <QHeaderView>
+
+#include <algorithm>
+
+namespace platform::kit {
+
+TableView::TableView(QWidget* parent) : ColumnView(parent) {
+    Install(
+        std::make_unique<TableModel>(*this), kTableViewSelectionDidChangeNotification,
+        [this](const QModelIndex& index) {
+            return delegate_ == nullptr || delegate_->tableViewShouldSelectRow(*this, index.row());
+        },
+        [](const QModelIndex& index) { return static_cast<quintptr>(index.row()); });
+    verticalHeader()->hide();
+    horizontalHeader()->setStretchLastSection(true);
+    connect(this, &QAbstractItemView::pressed, this,
+            [this](const QModelIndex& index) { clickedRow_ = index.row(); });
+}
+
+int TableView::columnWithIdentifier(const QString& identifier) const {
+    for (size_t i = 0; i < columns_.size(); ++i) {
+        if (columns_[i].identifier == identifier)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void TableView::setDataSource(TableDataSource* dataSource) {
+    dataSource_ = dataSource;
+    reloadData();
+}
+
+void TableView::reloadData() {
+    const QList<int> selected = selectedRowIndexes();
+    SelectionGuard* guard = Guard();
+    guard->setQuiet(true);
+    model_->reset();
+    const int rows = numberOfRows();
+    for (int row : selected) {
+        if (row < rows)
+            guard->select(model_->index(row, 0), QItemSelectionModel::Select);
+    }
+    guard->setQuiet(false);
+    guard->NoteChange();
+}
+
+int TableView::numberOfRows() const {
+    return model_->rowCount();
+}
+
+QList<int> TableView::selectedRowIndexes() const {
+    QList<int> rows;
+    for (const QModelIndex& index : selectionModel()->selectedRows())
+        rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+int TableView::selectedRow() const {
+    const QList<int> rows = selectedRowIndexes();
+    return rows.isEmpty() ? -1 : rows.last();
+}
+
+bool TableView::isRowSelected(int row) const {
+    return selectionModel()->isRowSelected(row, QModelIndex());
+}
+
+void TableView::selectRow(int row, bool extend) {
+    const auto command = extend ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect;
+    selectionModel()->select(model_->index(row, 0), command);
+}
+
+void TableView::deselectRow(int row) {
+    selectionModel()->select(model_->index(row, 0), QItemSelectionModel::Deselect);
+}
+
+void TableView::scrollRowToVisible(int row) {
+    scrollTo(model_->index(row, 0));
+}
+
+void TableView::setDropRowDropOperation(int row, DropOperation operation) {
+    dropRow_ = row;
+    dropOperation_ = operation;
+}
+
+TableModel::TableModel(TableView& view)
+    : ColumnModel(view.columns_, view.draggedTypes_), view_(view) {}
+
+QModelIndex TableModel::index(int row, int column, const QModelIndex& parent) const {
+    if (parent.isValid() || row < 0 || column < 0 || row >= rowCount() || column >= columnCount())
+        return {};
+    return createIndex(row, column);
+}
+
+int TableModel::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid() || view_.dataSource_ == nullptr)
+        return 0;
+    return std::max(view_.dataSource_->numberOfRowsInTableView(view_), 0);
+}
+
+bool TableModel::HasDataSource() const {
+    return view_.dataSource_ != nullptr;
+}
+
+QVariant TableModel::Value(const QModelIndex& index, const QString& column) const {
+    return view_.dataSource_->tableViewObjectValueForTableColumnRow(view_, column, index.row());
+}
+
+void TableModel::Dress(const QModelIndex& index, const QString& column, Cell& cell) const {
+    if (view_.delegate_ != nullptr)
+        view_.delegate_->tableViewWillDisplayCellForTableColumnRow(view_, cell, column,
+                                                                   index.row());
+}
+
+void TableModel::Store(const QModelIndex& index, const QString& column, const QVariant& value) {
+    view_.dataSource_->tableViewSetObjectValueForTableColumnRow(view_, value, column, index.row());
+}
+
+QMimeData* TableModel::mimeData(const QModelIndexList& indexes) const {
+    if (view_.dataSource_ == nullptr)
+        return nullptr;
+    QList<int> rows;
+    for (const QModelIndex& index : indexes) {
+        if (!rows.contains(index.row()))
+            rows << index.row();
+    }
+    std::sort(rows.begin(), rows.end());
+    Pasteboard pasteboard;
+    if (!view_.dataSource_->tableViewWriteRowsToPasteboard(view_, rows, pasteboard))
+        return nullptr;
+    return pasteboard.mimeData().release();
+}
+
+unsigned TableModel::Validate(const DraggingInfo& info, int row, const QModelIndex& parent) const {
+    // Qt's "on an item" is the parent; "between" is a row; neither is past the last row.
+    if (parent.isValid())
+        view_.setDropRowDropOperation(parent.row(), DropOperation::On);
+    else
+        view_.setDropRowDropOperation(row < 0 ? rowCount() : row, DropOperation::Above);
+    return view_.dataSource_->tableViewValidateDropProposedRowProposedDropOperation(
+        view_, info, view_.dropRow_, view_.dropOperation_);
+}
+
+bool TableModel::Accept(const DraggingInfo& info) {
+    return view_.dataSource_->tableViewAcceptDropRowDropOperation(view_, info, view_.dropRow_,
+                                                                  view_.dropOperation_);
+}
+
+}  // namespace platform::kit

@@ -1,0 +1,108 @@
+#pragma once
+// A table whose rows come from a data source asked by column identifier, dressed by a
+// delegate, with drags written and drops judged by the data source.
+
+#include <QTableView>
+
+#include <memory>
+#include <vector>
+
+#include "Platform/Kit/Widgets/Tables/ColumnModel.h"
+#include "Platform/Kit/Widgets/Tables/ColumnView.h"
+
+namespace platform::kit {
+
+inline const QString kTableViewSelectionDidChangeNotification =
+    QStringLiteral("TableViewSelectionDidChangeNotification");
+
+class TableView;
+
+class TableDataSource {
+  public:
+    virtual ~TableDataSource() = default;
+    virtual int numberOfRowsInTableView(TableView& view) = 0;
+    virtual QVariant tableViewObjectValueForTableColumnRow(TableView& view, const QString& column,
+                                                           int row) = 0;
+    virtual void tableViewSetObjectValueForTableColumnRow(TableView&, const QVariant&,
+                                                          const QString&, int) {}
+    virtual bool tableViewWriteRowsToPasteboard(TableView&, const QList<int>&, Pasteboard&) {
+        return false;
+    }
+    virtual unsigned tableViewValidateDropProposedRowProposedDropOperation(TableView&,
+                                                                           const DraggingInfo&, int,
+                                                                           DropOperation) {
+        return kDragOperationNone;
+    }
+    virtual bool tableViewAcceptDropRowDropOperation(TableView&, const DraggingInfo&, int,
+                                                     DropOperation) {
+        return false;
+    }
+};
+
+class TableDelegate {
+  public:
+    virtual ~TableDelegate() = default;
+    virtual bool tableViewShouldSelectRow(TableView&, int) { return true; }
+    virtual void tableViewWillDisplayCellForTableColumnRow(TableView&, Cell&, const QString&, int) {
+    }
+};
+
+class TableModel;
+
+class TableView : public ColumnView<QTableView, TableModel> {
+  public:
+    explicit TableView(QWidget* parent = nullptr);
+    int columnWithIdentifier(const QString& identifier) const;
+
+    void setDataSource(TableDataSource* dataSource);
+    TableDataSource* dataSource() const { return dataSource_; }
+    void setDelegate(TableDelegate* delegate) { delegate_ = delegate; }
+    TableDelegate* delegate() const { return delegate_; }
+    // Asks the data source again; the selected rows that still exist stay selected.
+    void reloadData();
+    int numberOfRows() const;
+    // -1 when nothing is selected; the last selected row otherwise.
+    int selectedRow() const;
+    QList<int> selectedRowIndexes() const;
+    int numberOfSelectedRows() const { return static_cast<int>(selectedRowIndexes().size()); }
+    bool isRowSelected(int row) const;
+    void selectRow(int row, bool extend = false);
+    void deselectRow(int row);
+    void scrollRowToVisible(int row);
+    // The row last clicked, -1 before any.
+    int clickedRow() const { return clickedRow_; }
+
+    // A data source's validation may move a drop onto another row or onto the whole table.
+    void setDropRowDropOperation(int row, DropOperation operation);
+
+  private:
+    friend class TableModel;
+    TableDataSource* dataSource_ = nullptr;
+    TableDelegate* delegate_ = nullptr;
+    int clickedRow_ = -1;
+    int dropRow_ = -1;
+    DropOperation dropOperation_ = DropOperation::On;
+};
+
+// The Qt model of a TableView.
+class TableModel : public ColumnModel {
+  public:
+    explicit TableModel(TableView& view);
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex&) const override { return {}; }
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+
+  private:
+    bool HasDataSource() const override;
+    QVariant Value(const QModelIndex& index, const QString& column) const override;
+    void Dress(const QModelIndex& index, const QString& column, Cell& cell) const override;
+    void Store(const QModelIndex& index, const QString& column, const QVariant& value) override;
+    unsigned Validate(const DraggingInfo& info, int row, const QModelIndex& parent) const override;
+    bool Accept(const DraggingInfo& info) override;
+
+    TableView& view_;
+};
+
+}  // namespace platform::kit

@@ -1,0 +1,100 @@
+#include "Platform/Kit/Widgets/Windows/Window.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QResizeEvent>
+#include <QScreen>
+
+namespace platform::kit {
+
+Window::Window(QWidget* parent) : QWidget(parent, Qt::Window) {}
+
+QRect Window::ScreenGeometry() const {
+    const QScreen* screen =
+        this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->geometry() : QRect();
+}
+
+void Window::center() {
+    const QRect screen = ScreenGeometry();
+    const QRect frame = frameGeometry();
+    // A centred window sits a little above the middle, where the eye expects it.
+    move(screen.x() + (screen.width() - frame.width()) / 2,
+         screen.y() + (screen.height() - frame.height()) / 3);
+}
+
+void Window::makeKeyAndOrderFront() {
+    if (isMinimized())
+        showNormal();
+    else
+        show();
+    raise();
+    activateWindow();
+}
+
+void Window::orderOut() {
+    hide();
+}
+
+bool Window::performClose() {
+    return close();
+}
+
+QRect Window::frame() const {
+    const QRect screen = ScreenGeometry();
+    const QRect frame = frameGeometry();
+    const int bottom = screen.y() + screen.height() - (frame.y() + frame.height());
+    return QRect(frame.x(), bottom, frame.width(), frame.height());
+}
+
+void Window::setFrameTopLeftPoint(QPoint topLeft) {
+    const QRect screen = ScreenGeometry();
+    move(topLeft.x(), screen.y() + screen.height() - topLeft.y());
+}
+
+void Window::miniaturize() {
+    showMinimized();
+}
+
+void Window::deminiaturize() {
+    showNormal();
+}
+
+void Window::setZoomButtonEnabled(bool enabled) {
+    setWindowFlag(Qt::WindowMaximizeButtonHint, enabled);
+}
+
+void Window::setTitle(const QString& title) {
+    setWindowTitle(title + QStringLiteral("[*]"));
+}
+
+void Window::closeEvent(QCloseEvent* event) {
+    // A window waits for its sheet, as the sheet waits for an answer.
+    if (sheet_ != nullptr || (delegate_ != nullptr && !delegate_->windowShouldClose(*this))) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if (delegate_ != nullptr)
+        delegate_->windowWillClose(*this);
+}
+
+void Window::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && delegate_ != nullptr)
+        delegate_->windowDidBecomeKey(*this);
+}
+
+void Window::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (delegate_ == nullptr || resizing_)
+        return;
+    const QSize wanted = delegate_->windowWillResizeToSize(*this, event->size());
+    if (wanted != event->size()) {
+        resizing_ = true;  // the delegate's own size is not asked about again
+        resize(wanted);
+        resizing_ = false;
+    }
+}
+
+}  // namespace platform::kit

@@ -1,0 +1,69 @@
+#pragma once
+// A top-level window as the windows' code sees it: frames in bottom-left screen coordinates,
+// a delegate asked before closing and told about key status and resizes, one sheet at most.
+
+#include <QDialog>
+#include <QPointer>
+#include <QRect>
+#include <QWidget>
+
+namespace platform::kit {
+
+class Window;
+
+class WindowDelegate {
+  public:
+    virtual ~WindowDelegate() = default;
+    virtual bool windowShouldClose(Window&) { return true; }
+    virtual void windowWillClose(Window&) {}
+    virtual void windowDidBecomeKey(Window&) {}
+    // The size the window may take when the user resizes it to `proposed`.
+    virtual QSize windowWillResizeToSize(Window&, QSize proposed) { return proposed; }
+};
+
+class Window : public QWidget {
+  public:
+    explicit Window(QWidget* parent = nullptr);
+
+    void setDelegate(WindowDelegate* delegate) { delegate_ = delegate; }
+    WindowDelegate* delegate() const { return delegate_; }
+
+    void center();
+    void makeKeyAndOrderFront();
+    void orderOut();
+    // Asks the delegate first, as the close button does; true when the window closed.
+    bool performClose();
+
+    // The frame with its origin at the bottom-left corner, y growing upwards from the bottom
+    // edge of the window's screen.
+    QRect frame() const;
+    void setFrameTopLeftPoint(QPoint topLeft);
+
+    // The sheet shown on this window, null when none.
+    QDialog* attachedSheet() const { return sheet_; }
+    void setAttachedSheet(QDialog* sheet) { sheet_ = sheet; }
+
+    void miniaturize();
+    void deminiaturize();
+    bool isMiniaturized() const { return isMinimized(); }
+    void setZoomButtonEnabled(bool enabled);
+
+    // The title's modified mark.
+    void setDocumentEdited(bool edited) { setWindowModified(edited); }
+    // Sets the title; a "[*]" is added so that the modified mark can show.
+    void setTitle(const QString& title);
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    QRect ScreenGeometry() const;
+
+    WindowDelegate* delegate_ = nullptr;
+    QPointer<QDialog> sheet_;
+    bool resizing_ = false;
+};
+
+}  // namespace platform::kit

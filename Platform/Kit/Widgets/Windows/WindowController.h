@@ -1,0 +1,64 @@
+#pragma once
+// The owner of one window built from a named layout: outlets by name, actions by name, and
+// the window's delegate calls, which subclasses override.
+
+#include <QPointer>
+#include <QString>
+
+#include <map>
+#include <memory>
+
+#include "Platform/Kit/Widgets/Controls/ControlHelpers.h"
+#include "Platform/Kit/Widgets/Windows/Window.h"
+
+namespace platform::kit {
+
+class Document;
+
+class WindowController : public WindowDelegate {
+  public:
+    explicit WindowController(QString layoutName);
+    ~WindowController() override;
+    WindowController(const WindowController&) = delete;
+    WindowController& operator=(const WindowController&) = delete;
+
+    const QString& layoutName() const { return layoutName_; }
+    // Builds the window on first use, then calls awakeFromNib(); null for an unknown layout.
+    Window* window();
+    bool isWindowLoaded() const { return window_ != nullptr; }
+    void showWindow();
+    virtual void awakeFromNib() {}
+
+    // The widget (or the window itself) named `name` with type T; null when there is none.
+    template <class T>
+    T* outlet(const QString& name) {
+        Window* w = window();
+        if (w == nullptr)
+            return nullptr;
+        if (w->objectName() == name)
+            return dynamic_cast<T*>(static_cast<QObject*>(w));
+        return dynamic_cast<T*>(w->findChild<QObject*>(name));
+    }
+
+    // Layout builders connect controls to these names; an unknown name does nothing.
+    void addAction(const QString& name, Action action);
+    Action action(const QString& name);
+    bool hasAction(const QString& name) const { return actions_.count(name) != 0; }
+
+    Document* document() const { return document_; }
+    void setDocument(Document* document) { document_ = document; }
+
+    // A document's window refuses to close while the document says so, and asks to save
+    // an edited document first.
+    bool windowShouldClose(Window& window) override;
+    void windowWillClose(Window& window) override;
+    void windowDidBecomeKey(Window& window) override;
+
+  private:
+    QString layoutName_;
+    std::unique_ptr<Window> window_;
+    std::map<QString, Action> actions_;
+    Document* document_ = nullptr;
+};
+
+}  // namespace platform::kit

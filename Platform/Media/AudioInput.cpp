@@ -1,0 +1,152 @@
+#include "Platform/Media/AudioInput.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <mutex>
+
+#include "Base/ByteOrder.h"
+#include "Base/Diagnostics.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+namespace platform::media {
+
+namespace {
+
+// Demuxers of plain audio containers; none of them follows references to other files.
+constexpr const char* kAudioDemuxers = "mp3,aac,mov,mp4,m4a,aiff,wav,w64,au,caf,flac,ogg";
+
+void QuietLibraryLog() {
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// An absolute path cannot be read as a protocol prefix ("concat:", "http:").
+std::string AbsolutePath(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    return ec ? std::string() : absolute.string();
+}
+
+FormatPtr OpenRestricted(const std::string& absolute) {
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    av_dict_set(&options, "format_whitelist", kAudioDemuxers, 0);
+    AVFormatContext* raw = nullptr;
+    const int result = avformat_open_input(&raw, absolute.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (result < 0)
+        return nullptr;
+    return FormatPtr(raw);
+}
+
+}  // namespace
+
+AudioInput OpenAudioInput(const std::string& path) {
+    QuietLibraryLog();
+    const std::string absolute = path.empty() ? std::string() : AbsolutePath(path);
+    if (absolute.empty() || !IsRegularFile(absolute)) {
+        engine::DiagLine("audio: %s is not a local regular file", path.c_str());
+        return {};
+    }
+    FormatPtr format = OpenRestricted(absolute);
+    if (format == nullptr) {
+        engine::DiagLine("audio: %s is not an audio file we read", path.c_str());
+        return {};
+    }
+    if (avformat_find_stream_info(format.get(), nullptr) < 0) {
+        engine::DiagLine("audio: %s: its streams cannot be read", path.c_str());
+        return {};
+    }
+    const int stream = av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (stream < 0) {
+        engine::DiagLine("audio: %s holds no audio stream", path.c_str());
+        return {};
+    }
+    return {std::move(format), stream};
+}
+
+namespace {
+
+uint32_t ClampFrames(int64_t frames) {
+    return static_cast<uint32_t>(std::clamp<int64_t>(frames, 0, UINT32_MAX));
+}
+
+bool DurationKnown(const AVFormatContext& format, const AVStream& stream) {
+    return stream.duration != AV_NOPTS_VALUE && stream.duration > 0 &&
+           format.duration_estimation_method != AVFMT_DURATION_FROM_BITRATE;
+}
+
+bool IsLossless(const AVStream& stream) {
+    const AVCodecDescriptor* codec = avcodec_descriptor_get(stream.codecpar->codec_id);
+    return codec != nullptr && (codec->props & AV_CODEC_PROP_LOSSLESS);
+}
+
+// Samples a packet's decoder drops: encoder delay at the start, padding at the end.
+int64_t SkippedSamples(const AVPacket& packet) {
+    size_t size = 0;
+    const uint8_t* skip = av_packet_get_side_data(&packet, AV_PKT_DATA_SKIP_SAMPLES, &size);
+    if (skip == nullptr || size < 8)
+        return 0;
+    return int64_t{byteorder::LoadLE<uint32_t>(skip)} + byteorder::LoadLE<uint32_t>(skip + 4);
+}
+
+// A pass over the packets without decoding: what each decodes to less what the decoder drops.
+// Codecs of fixed frame size decode every packet whole, even the last one, whose duration
+// the container may have cut.
+int64_t CountByPackets(const std::string& path, int sampleRate) {
+    AudioInput input = OpenAudioInput(path);
+    if (input.format == nullptr)
+        return 0;
+    const AVStream& stream = *input.format->streams[input.stream];
+    PacketPtr packet(av_packet_alloc());
+    if (packet == nullptr)
+        return 0;
+    const int frameSize = stream.codecpar->frame_size;
+    int64_t duration = 0;
+    int64_t frames = 0;
+    int64_t skipped = 0;
+    CorruptRun corrupt;
+    for (;;) {
+        const int result = av_read_frame(input.format.get(), packet.get());
+        if (result < 0) {
+            if (corrupt.Skip(result))
+                continue;
+            break;
+        }
+        corrupt.Reset();
+        if (packet->stream_index == input.stream) {
+            duration += std::max<int64_t>(packet->duration, 0);
+            frames += frameSize;
+            skipped += SkippedSamples(*packet);
+        }
+        av_packet_unref(packet.get());
+    }
+    if (frameSize > 0)
+        return frames - skipped;
+    return av_rescale_q(duration, stream.time_base, AVRational{1, sampleRate}) - skipped;
+}
+
+}  // namespace
+
+uint32_t SourceFrameCount(const std::string& path, const AudioInput& input, int sampleRate) {
+    if (sampleRate <= 0)
+        return 0;
+    const AVStream& stream = *input.format->streams[input.stream];
+    const bool known = DurationKnown(*input.format, stream);
+    if (known && (IsLossless(stream) || stream.codecpar->frame_size <= 0))
+        return ClampFrames(
+            av_rescale_q(stream.duration, stream.time_base, AVRational{1, sampleRate}));
+    return ClampFrames(CountByPackets(path, sampleRate));
+}
+
+}  // namespace platform::media

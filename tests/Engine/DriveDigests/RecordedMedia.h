@@ -1,0 +1,60 @@
+#pragma once
+// Recorded discs for the emulated recorder, described the way a recorder reports them.
+
+#include <memory>
+
+#include <string>
+
+#include "Platform/Emulator/Media/MediaFactories.h"
+#include "tests/Engine/MMC/EmulatedMmcFixture.h"
+
+namespace testsupport {
+
+// Blocks from a closed CD session's end to the next session's first track.
+inline constexpr uint32_t kCdSessionGap = 6750 + 4500 + 150;
+
+// A CD-R with one closed session of `tracks` Mode 1 tracks of `trackBlocks` blocks each,
+// open for another session (complete instead when `closed`).
+inline std::shared_ptr<platform::emulator::Medium> RecordedCd(uint8_t tracks, uint32_t trackBlocks,
+                                                              bool closed = false) {
+    using namespace platform::emulator;
+    auto m = MakeBlankMedium(BlankKind::CdR);
+    m->status = closed ? DiscStatus::Complete : DiscStatus::Appendable;
+    m->lastSession = SessionState::Complete;
+    for (uint8_t i = 0; i < tracks; ++i) {
+        TrackInfo t;
+        t.number = static_cast<uint8_t>(i + 1);
+        t.start = i * (trackBlocks + 150);  // 150 blocks of pause between tracks
+        t.length = trackBlocks;
+        m->tracks.push_back(t);
+    }
+    SessionInfo s;
+    s.lastTrack = tracks;
+    s.leadOut = m->tracks.back().start + trackBlocks;
+    m->sessions.push_back(s);
+    return m;
+}
+
+// Emulated recorders, each found by a product name of its own.
+class RecorderFixture : public mmctest::EmulatedMmcFixture {
+  protected:
+    deviceRef CdDrive(std::shared_ptr<platform::emulator::Medium> medium,
+                      uint8_t trackInfoLength = 46) {
+        platform::emulator::RecorderModel model = platform::emulator::CdRecorderModel();
+        model.trackInfoDataLength = trackInfoLength;
+        return Named(std::move(model), std::move(medium));
+    }
+    deviceRef DvdDrive(std::shared_ptr<platform::emulator::Medium> medium) {
+        return Named(platform::emulator::DvdRecorderModel(), std::move(medium));
+    }
+
+  private:
+    deviceRef Named(platform::emulator::RecorderModel model,
+                    std::shared_ptr<platform::emulator::Medium> medium) {
+        model.product = "RECORDER " + std::to_string(++drives_);
+        return AddDrive(std::move(model), std::move(medium));
+    }
+    int drives_ = 0;
+};
+
+}  // namespace testsupport

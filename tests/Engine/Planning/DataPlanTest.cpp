@@ -1,0 +1,314 @@
+// Data discs planned for emulated recorders and image files: where the session starts, how its
+// track is numbered and laid out, what the windows are told.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "Base/Diagnostics.h"
+#include "Base/EngineErrors.h"
+#include "Engine/Planning/Planner.h"
+#include "PlanningFixture.h"
+#include "tests/Engine/DriveDigests/RecordedMedia.h"
+#include "tests/support/AllocationFailure.h"
+
+namespace {
+
+using namespace engine_error;
+using namespace platform::emulator;
+using plantest::Burn;
+using testsupport::RecordedCd;
+
+class DataPlanTest : public plantest::PlanningFixture {
+  protected:
+    // The burn log the handle writes into, read back.
+    std::string LogOf(const Burn& burn) {
+        std::FILE* log = burn.shared->logFile;
+        std::fflush(log);
+        std::rewind(log);
+        std::string text;
+        char chunk[256];
+        while (size_t n = std::fread(chunk, 1, sizeof chunk, log))
+            text.append(chunk, n);
+        return text;
+    }
+    engine::ScopedDiagSink quiet{nullptr};
+};
+
+TEST_F(DataPlanTest, BlankCdStartsAtZeroWithTrackOne) {
+    Burn burn(kRouteToRecorders, kLayoutData);
+    SetData(burn, CdDrive(MakeBlankMedium(BlankKind::CdR)));
+    uint32_t blocks = 0;
+    uint32_t bytes[2] = {7, 7};
+    ASSERT_EQ(BP_PrepareBurn(burn.ref, &blocks, bytes), kNone);
+    ASSERT_EQ(burn.Pack().sessions.size(), 1u);
+    EXPECT_EQ(burn.Session().startLBA, 0u);
+    EXPECT_EQ(burn.Session().number, 1);
+    ASSERT_EQ(burn.Session().tracks.size(), 1u);
+    EXPECT_EQ(burn.Track().number, 1);
+    EXPECT_EQ(burn.Track().startLBA, 0u);
+    EXPECT_EQ(burn.Track().discFormat, 512u);
+    EXPECT_EQ(burn.Session().blocks, burn.Track().length);
+    EXPECT_EQ(blocks, burn.Track().length + 2) << "a track at once is followed by 2 blocks";
+    EXPECT_EQ(bytes[0], 7u) << "a recorder's size is given in blocks only";
+    EXPECT_TRUE(burn.Pack().bPrepared);
+}
+
+TEST_F(DataPlanTest, AppendableCdContinuesAfterItsTracks) {
+    const uint32_t nextWritable = 3300 + testsupport::kCdSessionGap;
+    for (uint8_t length : {34, 38, 46}) {
+        Burn burn(kRouteToRecorders, kLayoutData);
+        SetData(burn, CdDrive(RecordedCd(3, 1000), length));
+        ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone) << int(length);
+        EXPECT_EQ(burn.Session().startLBA, nextWritable) << int(length);
+        EXPECT_EQ(burn.Track().startLBA, nextWritable) << int(length);
+        EXPECT_EQ(burn.Track().number, 4) << int(length);
+        EXPECT_EQ(clock.Sleeps(), 0u) << "the address came with the first answer";
+    }
+}
+
+TEST_F(DataPlanTest, DvdPlusRwStartsAfterItsUsedBlocksWithoutAsking) {
+    Burn burn(kRouteToRecorders, kLayoutData);
+    SetData(burn, DvdDrive(MakeBlankMedium(BlankKind::DvdPlusRw, true)));
+    BP_SetDVDPlusRWUsedBlocks(burn.ref, 50000);
+    BP_SetSAO(burn.ref, true);
+    Recorder()->ClearCommandLog();
+    ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone);
+    EXPECT_EQ(burn.Session().startLBA, 50000u);
+    EXPECT_EQ(burn.Track().startLBA, 50000u);
+    EXPECT_FALSE(burn.Pack().bSAO) << "DVD media are written track by track";
+    for (uint8_t opcode : Opcodes())
+        EXPECT_NE(opcode, 0x52) << "no track information is asked";
+}
+
+TEST_F(DataPlanTest, BlankDvdsStartAtZeroTrackByTrack) {
+    for (BlankKind kind : {BlankKind::DvdMinusR, BlankKind::DvdPlusR, BlankKind::DvdPlusRDl}) {
+        Burn burn(kRouteToRecorders, kLayoutData);
+        SetData(burn, DvdDrive(MakeBlankMedium(kind)));
+        BP_SetSAO(burn.ref, true);
+        ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone) << int(kind);
+        EXPECT_FALSE(burn.Pack().bSAO) << int(kind);
+        EXPECT_EQ(burn.Session().startLBA, 0u) << int(kind);
+        EXPECT_EQ(burn.Track().number, 1) << int(kind);
+        EXPECT_EQ(burn.Track().blockSize, 2048) << int(kind);
+    }
+}
+
+TEST_F(DataPlanTest, UnknownNextWritableAddress) {
+    {
+        // A closed disc has no writable track: after the whole wait the plan is refused
+        // rather than placed at 0 over the recorded session.
+        Burn burn(kRouteToRecorders, kLayoutData);
+        SetData(burn, CdDrive(RecordedCd(3, 1000, true)));
+        EXPECT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNothingToBurn);
+        EXPECT_EQ(clock.NowMs(), 180000u);
+        EXPECT_TRUE(burn.Pack().sessions.empty());
+        EXPECT_FALSE(burn.Pack().bPrepared);
+    }
+    {
+        // On a blank disc 0 is right anyway.
+        Burn burn(kRouteToRecorders, kLayoutData);
+        SetData(burn, CdDrive(MakeBlankMedium(BlankKind::CdR)));
+        Recorder()->InjectCheckCondition(sense::kInvalidFieldInCdb, 1000, 0x52);
+        ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone);
+        EXPECT_EQ(burn.Session().startLBA, 0u);
+        EXPECT_EQ(burn.Track().number, 1);
+    }
+}
+
+TEST_F(DataPlanTest, CdRomXaRules) {
+    const struct {
+        const char* what;
+        DataDiscFormat format;
+        bool xa;
+        bool toImage;  // else a blank CD-R
+        bool sao;
+        uint16_t mode, blockSize, sessionFormat;
+    } cases[] = {
+        {"ISO XA image", 256, true, true, false, 10, 2336, 0x20},
+        {"ISO XA track at once", 256, true, false, false, 10, 2048, 0x20},
+        {"Joliet XA session at once", 512, true, false, true, 10, 2336, 0x20},
+        {"Joliet XA track at once", 512, true, false, false, 10, 2048, 0x20},
+        {"ISO without XA", 256, false, false, true, 8, 2048, 0x00},
+        {"Joliet without XA image", 512, false, true, false, 8, 2048, 0x00},
+        {"HFS+ with XA", 2, true, true, false, 8, 2048, 0x00},
+        {"HFS with XA", 1, true, false, true, 8, 2048, 0x00},
+        {"UDF 1.02 with XA", 16, true, true, false, 8, 2048, 0x00},
+        {"UDF 1.50 with XA", 32, true, false, false, 8, 2048, 0x00},
+        {"DVD-Video with XA", 64, true, true, false, 8, 2048, 0x00},
+    };
+    for (const auto& c : cases) {
+        Burn burn(c.toImage ? kRouteToImageFile : kRouteToRecorders, kLayoutData);
+        if (c.toImage) {
+            SetImage(burn);
+            SetData(burn, kImageFileDeviceRef, c.format);
+        } else {
+            SetData(burn, CdDrive(MakeBlankMedium(BlankKind::CdR)), c.format);
+        }
+        BP_SetISO9660_XA(burn.ref, c.xa);
+        BP_SetSAO(burn.ref, c.sao);
+        ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone) << c.what;
+        EXPECT_EQ(burn.Track().mode, c.mode) << c.what;
+        EXPECT_EQ(burn.Track().blockSize, c.blockSize) << c.what;
+        EXPECT_EQ(burn.Session().format, c.sessionFormat) << c.what;
+        EXPECT_EQ(burn.Track().producer->BlockSize(), c.blockSize) << c.what;
+    }
+}
+
+TEST_F(DataPlanTest, ImageDestinationGetsItsBytesHighWordFirst) {
+    // Over 4 GiB in all, each file below the 4 GiB an ISO 9660 extent can hold.
+    for (const char* title : {"big1.bin", "big2.bin", "big3.bin"}) {
+        auto* big = new FS_Node(title, tree->GetRootNode(), false);
+        big->SetFolder(false);
+        big->SetDataSize(uint64_t{2} << 30);
+    }
+    Burn burn(kRouteToImageFile, kLayoutData);
+    SetImage(burn);
+    SetData(burn, kImageFileDeviceRef, 512);
+    uint32_t blocks = 12345;
+    uint32_t bytes[2] = {0, 0};
+    ASSERT_EQ(BP_PrepareBurn(burn.ref, &blocks, bytes), kNone);
+    EXPECT_TRUE(burn.Pack().bSAO) << "an image is planned session at once";
+    EXPECT_FALSE(burn.Pack().bCloseDisc) << "only a copy to an image closes it";
+    Burn copy(kRouteDriveToImageFile, kLayoutDeviceCopy);
+    SetImage(copy);
+    BP_SetSrcDevice(copy.ref, 5);
+    EXPECT_EQ(BP_PrepareBurn(copy.ref, nullptr, nullptr), kNothingToBurn);
+    EXPECT_TRUE(copy.Pack().bCloseDisc);
+    EXPECT_TRUE(copy.Pack().bSAO);
+    EXPECT_EQ(blocks, 12345u);
+    const uint64_t expected = 93774 + uint64_t{burn.Track().length} * burn.Track().blockSize;
+    EXPECT_EQ(burn.Track().blockSize, 2336);
+    EXPECT_EQ(bytes[0], static_cast<uint32_t>(expected >> 32));
+    EXPECT_EQ(bytes[1], static_cast<uint32_t>(expected));
+    EXPECT_GT(bytes[0], 0u);
+    EXPECT_EQ(burn.Track().number, 0) << "image tracks are numbered from 0";
+}
+
+TEST_F(DataPlanTest, LayoutLineAndDataTrackInTheBurnLog) {
+    {
+        Burn burn(kRouteToRecorders, kLayoutMixedMode, 2);
+        SetTreeAndTracks(burn);
+        BP_SetDstDriveList(burn.ref, testsupport::MallocList({kImageFileDeviceRef, 9}), 2);
+        burn.shared->logFile = std::tmpfile();
+        EXPECT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNothingToBurn);
+        EXPECT_EQ(LogOf(burn).rfind("\r < Layout > : Mixed Mode (1->N)", 0), 0u) << LogOf(burn);
+        std::fclose(burn.shared->logFile);
+    }
+    {
+        Burn burn(kRouteToRecorders, kLayoutData);
+        SetData(burn, CdDrive(MakeBlankMedium(BlankKind::CdR)));
+        burn.shared->logFile = std::tmpfile();
+        ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone);
+        char track[64];
+        const uint32_t length = burn.Track().length;
+        std::snprintf(track, sizeof track, "\r%6u ~ %6u = %6u, Mode 2 form 1 data", 0u, length,
+                      length);
+        EXPECT_EQ(LogOf(burn), std::string("\r < Layout > : Data (1->1)") +
+                                   "\r\r ------ Append Data Track ------" + track);
+        std::fclose(burn.shared->logFile);
+    }
+}
+
+TEST_F(DataPlanTest, QuickEraseOfADvdPlusRw) {
+    Burn burn(kRouteToRecorders, kLayoutQuickErase);
+    BP_SetDstDevice(burn.ref, DvdDrive(MakeBlankMedium(BlankKind::DvdPlusRw, true)));
+    BP_SetDVDPlusRWEraseType(burn.ref, 1, 4096);
+    BP_SetSAO(burn.ref, true);
+    BP_SetCloseDisc(burn.ref, true);
+    BP_SetExpectCacheSize(burn.ref, 60000);
+    uint32_t blocks = 0;
+    ASSERT_EQ(BP_PrepareBurn(burn.ref, &blocks, nullptr), kNone);
+    const myBP_Pack& pack = burn.Pack();
+    EXPECT_FALSE(pack.bSAO);
+    EXPECT_FALSE(pack.bCloseDisc);
+    EXPECT_EQ(burn.shared->writers[0].actualBurnSpeed, 0xFFFF);
+    EXPECT_EQ(burn.shared->cacheSizeKB, 1024u) << "trimmed no further: the track is 8 MB";
+    ASSERT_EQ(pack.sessions.size(), 1u);
+    EXPECT_TRUE(burn.Session().producers.has_value()) << "appended as a session at once";
+    EXPECT_EQ(burn.Session().startLBA, 0u);
+    EXPECT_EQ(burn.Track().number, 1);
+    EXPECT_EQ(burn.Track().mode, 8);
+    EXPECT_EQ(burn.Track().blockSize, 2048);
+    EXPECT_EQ(burn.Track().length, 4096u);
+    EXPECT_EQ(burn.Track().producer->TotalBlocks(), 4096u);
+    EXPECT_EQ(blocks, 4096u + 2);
+}
+
+TEST_F(DataPlanTest, VerifyPassLearnsWhereTheTrackLies) {
+    for (uint32_t kind : {1u, 2u}) {
+        Burn burn(kRouteToRecorders, kLayoutData);
+        SetData(burn, CdDrive(RecordedCd(3, 1000)));
+        BP_SetVerifyType(burn.ref, kind);
+        ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone);
+        const BP_WriterRTInfo& writer = burn.shared->writers[0];
+        EXPECT_EQ(writer.startVerifyLBA, burn.Track().startLBA);
+        EXPECT_EQ(writer.totalVerifyBlks, burn.Track().length);
+        EXPECT_EQ(burn.shared->fileLocList != nullptr, kind == 2) << kind;
+    }
+}
+
+TEST_F(DataPlanTest, PreparingTwiceReplacesThePlan) {
+    Burn burn(kRouteToImageFile, kLayoutData);
+    SetImage(burn);
+    SetData(burn, kImageFileDeviceRef);
+    BP_SetVerifyType(burn.ref, 2);
+    ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone);
+    const DPM_Base* first = burn.Track().producer.get();
+    ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone);
+    EXPECT_EQ(burn.Pack().sessions.size(), 1u);
+    EXPECT_EQ(burn.Session().tracks.size(), 1u);
+    EXPECT_NE(burn.Track().producer.get(), nullptr);
+    (void)first;  // freed with the first plan; LeakSanitizer checks the rest at BP_Delete
+}
+
+TEST_F(DataPlanTest, PlanThatCannotBeMadeLeavesNothing) {
+    // A file too large for one ISO 9660 extent: the generator prepares no blocks.
+    auto* big = new FS_Node("big.bin", tree->GetRootNode(), false);
+    big->SetFolder(false);
+    big->SetDataSize(uint64_t{5} << 30);
+    Burn burn(kRouteToImageFile, kLayoutData);
+    SetImage(burn);
+    SetData(burn, kImageFileDeviceRef, 256);
+    uint32_t bytes[2] = {7, 7};
+    EXPECT_EQ(BP_PrepareBurn(burn.ref, nullptr, bytes), kNothingToBurn);
+    EXPECT_TRUE(burn.Pack().sessions.empty());
+    EXPECT_EQ(bytes[0], 7u);
+    EXPECT_FALSE(burn.Pack().bPrepared);
+}
+
+TEST_F(DataPlanTest, AllocationFailuresRefuseThePlan) {
+    uint32_t length = 0;
+    {
+        Burn burn(kRouteToImageFile, kLayoutData);
+        SetImage(burn);
+        SetData(burn, kImageFileDeviceRef, 512);
+        ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone);
+        length = burn.Track().length;
+    }
+    // Every allocation of the planning fails in turn, until one plan gets through.
+    bool planned = false;
+    for (uint32_t allowed = 0; allowed < 5000 && !planned; ++allowed) {
+        Burn burn(kRouteToImageFile, kLayoutData);
+        SetImage(burn);
+        SetData(burn, kImageFileDeviceRef, 512);
+        int16_t result;
+        {
+            testsupport::ScopedAllocationFailure failure(1, allowed);
+            result = BP_PrepareBurn(burn.ref, nullptr, nullptr);
+        }
+        planned = result == kNone;
+        if (planned) {
+            EXPECT_EQ(burn.Track().length, length) << allowed << " allocations made";
+        } else {
+            EXPECT_TRUE(result == kNoMemory || result == kNothingToBurn)
+                << allowed << ": " << result;
+            EXPECT_TRUE(burn.Pack().sessions.empty()) << allowed;
+            EXPECT_FALSE(burn.Pack().bPrepared) << allowed;
+        }
+    }
+    EXPECT_TRUE(planned);
+}
+
+}  // namespace

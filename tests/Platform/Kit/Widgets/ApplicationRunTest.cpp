@@ -1,0 +1,67 @@
+// The application object itself, which owns this program's one QApplication.
+
+#include <gtest/gtest.h>
+
+#include <QTimer>
+
+#include <cstdlib>
+
+#include "Platform/Kit/Widgets/Application/Application.h"
+#include "Platform/Kit/Widgets/Documents/Document.h"
+#include "Platform/Kit/Widgets/Documents/DocumentController.h"
+#include "Platform/Kit/Widgets/Windows/Window.h"
+
+namespace {
+
+using namespace platform::kit;
+
+class ClosingDelegate : public AppDelegate {
+  public:
+    void applicationDidFinishLaunching() override {
+        window.show();
+        DocumentController::shared().openUntitledDocumentOfType(QStringLiteral("Run Test"), false);
+        // The last window closes; the application keeps running until it is told to quit.
+        QTimer::singleShot(0, qApp, [this] {
+            window.close();
+            QTimer::singleShot(0, qApp, [] { Application::terminate(); });
+        });
+    }
+    bool applicationOpenFile(const QString& path) override {
+        opened << path;
+        return true;
+    }
+    TerminateReply applicationShouldTerminate() override {
+        asked = true;
+        return TerminateReply::Now;
+    }
+
+    Window window;
+    QStringList opened;
+    bool asked = false;
+};
+
+TEST(ApplicationRun, ClosingTheLastWindowDoesNotQuitAndQuitEndsTheLoop) {
+    struct Plain : Document {};
+    DocumentController::shared().registerType(QStringLiteral("Run Test"), {QStringLiteral("qrt")},
+                                              [] { return std::make_unique<Plain>(); });
+    auto* app = static_cast<Application*>(qApp);
+    EXPECT_FALSE(app->quitOnLastWindowClosed());
+    ClosingDelegate delegate;
+    EXPECT_EQ(app->run(delegate), 0);
+    EXPECT_TRUE(delegate.asked);
+    EXPECT_EQ(delegate.opened, QStringList{QStringLiteral("project.qrt")});
+    EXPECT_TRUE(DocumentController::shared().documents().empty());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::testing::InitGoogleTest(&argc, argv);
+    // A path argument, as a file manager passes a document.
+    static char path[] = "project.qrt";
+    char* arguments[] = {argv[0], path, nullptr};
+    int count = 2;
+    Application app(count, arguments);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+
+#include "Platform/Kit/Widgets/Controls/ColorWell.h"
+#include "Platform/Kit/Widgets/Controls/ControlHelpers.h"
+#include "Platform/Kit/Widgets/Controls/Drawer.h"
+#include "Platform/Kit/Widgets/Controls/Matrix.h"
+#include "Platform/Kit/Widgets/Controls/PopUpButton.h"
+#include "Platform/Kit/Widgets/Controls/TabView.h"
+#include "Platform/Kit/Widgets/Controls/TextField.h"
+#include "Platform/Kit/Widgets/Controls/TrackingArea.h"
+#include "Platform/Kit/Widgets/Windows/Window.h"
+#include "tests/support/Kit/KitTesting.h"
+
+namespace {
+
+using namespace platform::kit;
+using testsupport::NotificationRecorder;
+
+PopUpButton* Speeds(QWidget* parent, bool pullsDown) {
+    auto* popUp = new PopUpButton(parent, pullsDown);
+    popUp->addItemWithTitle(QStringLiteral("Title"), 0);
+    popUp->addItemWithTitle(QStringLiteral("16x"), 16);
+    popUp->addSeparator();
+    popUp->addItemWithTitle(QStringLiteral("128x"), 128);
+    return popUp;
+}
+
+TEST(PopUpButton, SelectsByTagAndReportsTheSelectedTag) {
+    Window window;
+    for (bool pullsDown : {false, true}) {
+        PopUpButton* popUp = Speeds(&window, pullsDown);
+        EXPECT_TRUE(popUp->selectItemWithTag(128)) << pullsDown;
+        EXPECT_EQ(popUp->tagOfSelectedItem(), 128);
+        EXPECT_EQ(popUp->titleOfSelectedItem(), QStringLiteral("128x"));
+        EXPECT_FALSE(popUp->selectItemWithTag(7));
+        EXPECT_EQ(popUp->tagOfSelectedItem(), 128);
+        EXPECT_EQ(popUp->indexOfItemWithTag(16), 1);
+        EXPECT_EQ(popUp->count(), 4);  // the separator keeps its place
+        EXPECT_EQ(popUp->currentIndex(), pullsDown ? 0 : 3);
+    }
+}
+
+TEST(PopUpButton, PullDownKeepsItsTitleAfterAChoice) {
+    Window window;
+    PopUpButton* pullDown = Speeds(&window, true);
+    int actions = 0;
+    setAction(pullDown, [&](QObject* sender) {
+        ++actions;
+        EXPECT_EQ(static_cast<PopUpButton*>(sender)->tagOfSelectedItem(), 16);
+    });
+    pullDown->setCurrentIndex(1);
+    emit pullDown->activated(1);
+    EXPECT_EQ(actions, 1);
+    EXPECT_EQ(pullDown->currentIndex(), 0);
+    EXPECT_EQ(pullDown->currentText(), QStringLiteral("Title"));
+    EXPECT_EQ(pullDown->indexOfSelectedItem(), 1);
+}
+
+TEST(PopUpButton, OpeningPostsWillPopUpOnceAndTracksThePopUp) {
+    Window window;
+    window.show();
+    for (bool pullsDown : {false, true}) {
+        PopUpButton* popUp = Speeds(&window, pullsDown);
+        NotificationRecorder recorder({kPopUpButtonWillPopUpNotification});
+        popUp->showPopup();
+        ASSERT_EQ(recorder.count(kPopUpButtonWillPopUpNotification), 1);
+        EXPECT_EQ(recorder.received()[0].object, popUp);
+        // What pauses default-mode timers while the menu is open.
+        EXPECT_NE(QApplication::activePopupWidget(), nullptr);
+        popUp->hidePopup();
+    }
+}
+
+TEST(PopUpButton, ImageOnlyKeepsItsTitleForAssistiveTools) {
+    PopUpButton popUp(nullptr, true);
+    popUp.setImageOnly(QIcon(), QStringLiteral("Action"));
+    EXPECT_EQ(popUp.accessibleName(), QStringLiteral("Action"));
+    EXPECT_TRUE(popUp.itemText(0).isEmpty());
+}
+
+TEST(Matrix, SelectsByRowAndTag) {
+    Matrix matrix;
+    matrix.addCell(QStringLiteral("Close disc"), 1);
+    matrix.addCell(QStringLiteral("Leave open"), 2);
+    EXPECT_EQ(matrix.selectedRow(), -1);
+    EXPECT_TRUE(matrix.selectCellWithTag(2));
+    EXPECT_EQ(matrix.selectedRow(), 1);
+    EXPECT_EQ(matrix.selectedTag(), 2);
+    EXPECT_FALSE(matrix.selectCellWithTag(9));
+    matrix.selectCellAtRow(0);
+    EXPECT_EQ(matrix.selectedTag(), 1);
+    int actions = 0;
+    setAction(&matrix, [&](QObject* sender) {
+        EXPECT_EQ(sender, &matrix);
+        ++actions;
+    });
+    matrix.cellAtRow(1)->click();
+    EXPECT_EQ(actions, 1);
+    EXPECT_EQ(matrix.selectedRow(), 1);
+}
+
+TEST(TextField, EditingEndPostsOnlyForEditableFields) {
+    NotificationRecorder recorder({kControlTextDidEndEditingNotification});
+    TextField field;
+    field.setStringValue(QStringLiteral("Volume"));
+    emit field.editingFinished();
+    ASSERT_EQ(recorder.count(kControlTextDidEndEditingNotification), 1);
+    EXPECT_EQ(recorder.received()[0].object, &field);
+    TextField* label = TextField::label(QStringLiteral("12 MB"));
+    EXPECT_FALSE(label->isEditable());
+    emit label->editingFinished();
+    EXPECT_EQ(recorder.count(kControlTextDidEndEditingNotification), 1);
+    field.setIntValue(74);
+    EXPECT_EQ(field.intValue(), 74);
+    delete label;
+}
+
+TEST(TabView, IdentifiersAreObjectNamesAndSelectionIsReported) {
+    TabView tabs;
+    QStringList selected;
+    tabs.addTabViewItem(new QWidget, QStringLiteral("iso"), QStringLiteral("ISO 9660"));
+    tabs.addTabViewItem(new QWidget, QStringLiteral("udf"), QStringLiteral("UDF"));
+    tabs.setDidSelect([&](const QString& id) { selected << id; });
+    EXPECT_TRUE(tabs.selectTabViewItemWithIdentifier(QStringLiteral("udf")));
+    EXPECT_FALSE(tabs.selectTabViewItemWithIdentifier(QStringLiteral("hfs")));
+    EXPECT_EQ(tabs.identifierOfSelectedItem(), QStringLiteral("udf"));
+    EXPECT_EQ(selected, QStringList{QStringLiteral("udf")});
+}
+
+TEST(Drawer, OpenCloseAndTogglePostWillAndDidInOrder) {
+    Window window;
+    window.resize(300, 200);
+    window.show();
+    Drawer drawer(&window, Drawer::Edge::Right);
+    drawer.setContentView(new QLabel(QStringLiteral("Options")));
+    NotificationRecorder recorder({kDrawerWillOpenNotification, kDrawerDidOpenNotification,
+                                   kDrawerWillCloseNotification, kDrawerDidCloseNotification});
+    drawer.open();
+    drawer.open();  // already open: nothing
+    EXPECT_EQ(drawer.state(), Drawer::State::Open);
+    EXPECT_TRUE(drawer.isVisible());
+    EXPECT_EQ(drawer.geometry().x(), window.frameGeometry().right() + 1);
+    drawer.toggle();
+    EXPECT_EQ(drawer.state(), Drawer::State::Closed);
+    EXPECT_FALSE(drawer.isVisible());
+    QStringList names;
+    for (const auto& n : recorder.received()) {
+        names << n.name;
+        EXPECT_EQ(n.object, &drawer);
+    }
+    EXPECT_EQ(names, (QStringList{kDrawerWillOpenNotification, kDrawerDidOpenNotification,
+                                  kDrawerWillCloseNotification, kDrawerDidCloseNotification}));
+}
+
+TEST(TrackingArea, EnterAndLeaveCarryTheUserData) {
+    QWidget view;
+    view.resize(200, 100);
+    std::vector<std::pair<QString, bool>> events;
+    TrackingArea area(&view, [&](const QVariant& data, bool entered) {
+        events.emplace_back(data.toString(), entered);
+    });
+    area.addTrackingRect(QRect(0, 0, 100, 100), QStringLiteral("audio"));
+    const int data = area.addTrackingRect(QRect(100, 0, 100, 100), QStringLiteral("data"));
+    area.mouseMovedTo(QPoint(10, 10));
+    area.mouseMovedTo(QPoint(20, 10));  // still inside: nothing new
+    area.mouseMovedTo(QPoint(150, 10));
+    area.removeTrackingRect(data);
+    area.mouseMovedTo(QPoint(10, 10));
+    area.mouseMovedTo(QPoint(), false);
+    const std::vector<std::pair<QString, bool>> expected{{QStringLiteral("audio"), true},
+                                                         {QStringLiteral("audio"), false},
+                                                         {QStringLiteral("data"), true},
+                                                         {QStringLiteral("audio"), true},
+                                                         {QStringLiteral("audio"), false}};
+    EXPECT_EQ(events, expected);
+}
+
+TEST(ColorWell, AChosenColourRunsTheActionAndAClickOpensTheDialog) {
+    Window window;
+    window.show();
+    auto* well = new ColorWell(&window);
+    int actions = 0;
+    setAction(well, [&](QObject*) { ++actions; });
+    well->click();
+    ASSERT_NE(well->openDialog(), nullptr);
+    EXPECT_TRUE(well->openDialog()->isVisible());
+    EXPECT_EQ(actions, 0);
+    well->openDialog()->setCurrentColor(QColor(0x12, 0x34, 0x56));
+    well->openDialog()->accept();
+    EXPECT_EQ(actions, 1);
+    EXPECT_EQ(well->color(), QColor(0x12, 0x34, 0x56));
+}
+
+TEST(ControlHelpers, TagsKeyEquivalentsAndIndicators) {
+    Window window;
+    auto* ok = new QPushButton(QStringLiteral("OK"), &window);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), &window);
+    auto* erase = new QPushButton(QStringLiteral("Erase"), &window);
+    setTag(ok, 1);
+    EXPECT_EQ(tag(ok), 1);
+    EXPECT_EQ(tag(cancel), 0);
+    setKeyEquivalent(ok, QStringLiteral("\r"));
+    setKeyEquivalent(cancel, QStringLiteral("\x1b"));
+    setKeyEquivalent(erase, QStringLiteral("e"));
+    EXPECT_TRUE(ok->isDefault());
+    EXPECT_EQ(cancelButtonOf(&window), cancel);
+    EXPECT_EQ(erase->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_E));
+
+    QProgressBar bar;
+    setDoubleValue(&bar, 50.0, 200.0);
+    EXPECT_EQ(bar.value() * 4, bar.maximum());
+    setDoubleValue(&bar, 5.0, 0.0);
+    EXPECT_EQ(bar.value(), 0);
+    setIndeterminate(&bar, true);
+    EXPECT_EQ(bar.maximum(), 0);
+    QSlider slider;
+    setSliderSteps(&slider, 5);
+    EXPECT_EQ(slider.maximum(), 4);
+    int moves = 0;
+    setAction(&slider, [&](QObject*) { ++moves; });
+    slider.setValue(2);                                          // by code: no action
+    slider.triggerAction(QAbstractSlider::SliderSingleStepAdd);  // as a key press does
+    EXPECT_EQ(moves, 1);
+    EXPECT_EQ(slider.value(), 3);
+    slider.triggerAction(QAbstractSlider::SliderToMaximum);
+    slider.triggerAction(QAbstractSlider::SliderToMaximum);  // no change: no second action
+    slider.setValue(0);
+    EXPECT_EQ(moves, 2);
+}
+
+}  // namespace

@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+
+#include <csignal>
+#include <filesystem>
+
+#include "Platform/Kit/Widgets/Documents/Document.h"
+#include "Platform/Kit/Widgets/Documents/DocumentController.h"
+#include "Platform/Kit/Widgets/Sheets/Responders.h"
+#include "Platform/Kit/Widgets/Windows/WindowController.h"
+#include "tests/Platform/Kit/Widgets/TestLayouts.h"
+#include "tests/support/Kit/KitTesting.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using namespace platform::kit;
+
+const QString kType = QStringLiteral("Test Layout");
+
+class TextDocument : public Document {
+  public:
+    void makeWindowControllers() override {
+        addWindowController(std::make_unique<WindowController>(testsupport::kTestWindowLayout));
+    }
+    bool readFromData(const QByteArray& data, const QString&) override {
+        if (data.startsWith("bad"))
+            return false;
+        text = data;
+        return true;
+    }
+    std::optional<QByteArray> dataOfType(const QString&) override { return text; }
+    bool canClose() override { return !busy; }
+
+    QByteArray text;
+    bool busy = false;
+};
+
+QString Q(const std::filesystem::path& path) {
+    return QString::fromStdString(path.string());
+}
+
+class DocumentTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        testsupport::registerTestLayouts();
+        controller().registerType(kType, {QStringLiteral("qtl")},
+                                  [] { return std::make_unique<TextDocument>(); });
+    }
+    void TearDown() override {
+        controller().closeAllDocuments();
+        testsupport::pumpUntil([] { return false; }, 20);  // documents go from the event loop
+    }
+    static DocumentController& controller() { return DocumentController::shared(); }
+    TextDocument* NewDocument(bool display = true) {
+        return static_cast<TextDocument*>(controller().openUntitledDocumentOfType(kType, display));
+    }
+
+    testsupport::TempDir dir;
+};
+
+TEST_F(DocumentTest, UntitledNamesCountUpAndTheNewOneIsCurrentAtOnce) {
+    TextDocument* first = NewDocument();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(controller().currentDocument(), first);
+    TextDocument* second = NewDocument();
+    EXPECT_EQ(controller().currentDocument(), second);
+    const int n = QString(second->displayName()).section(u' ', 1).toInt();
+    EXPECT_TRUE(first->displayName() == QStringLiteral("Untitled") ||
+                first->displayName() == QStringLiteral("Untitled %1").arg(n - 1));
+    EXPECT_EQ(second->displayName(), QStringLiteral("Untitled %1").arg(n));
+    EXPECT_GE(n, 2);
+    EXPECT_EQ(second->window()->windowTitle(), second->displayName() + QStringLiteral("[*]"));
+    EXPECT_EQ(controller().documents().size(), 2u);
+}
+
+TEST_F(DocumentTest, UnknownTypesOpenNothingAndReportIt) {
+    AlertResponder responder;
+    EXPECT_EQ(controller().openUntitledDocumentOfType(QStringLiteral("Nope"), true), nullptr);
+    const auto unknownFile = dir.WriteFile("notes.txt", "x");
+    EXPECT_EQ(controller().openDocumentWithContentsOfFile(Q(unknownFile), true), nullptr);
+    const auto unreadable = dir.WriteFile("broken.qtl", "bad data");
+    EXPECT_EQ(controller().openDocumentWithContentsOfFile(Q(unreadable), true), nullptr);
+    EXPECT_EQ(responder.shown().size(), 3u);
+    EXPECT_TRUE(controller().documents().empty());
+    EXPECT_EQ(controller().currentDocument(), nullptr);
+}
+
+TEST_F(DocumentTest, OpensByExtensionOnceAndActivationMakesCurrent) {
+    const auto path = dir.WriteFile("Disc.QTL", "hello");
+    Document* opened = controller().openDocumentWithContentsOfFile(Q(path), true);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(static_cast<TextDocument*>(opened)->text, "hello");
+    EXPECT_EQ(opened->displayName(), QStringLiteral("Disc.QTL"));
+    EXPECT_EQ(opened->fileType(), kType);
+    TextDocument* other = NewDocument();
+    EXPECT_EQ(controller().openDocumentWithContentsOfFile(Q(path), true), opened);
+    EXPECT_EQ(controller().currentDocument(), opened);
+    other->windowControllers().front()->windowDidBecomeKey(*other->window());
+    EXPECT_EQ(controller().currentDocument(), other);
+}
+
+TEST_F(DocumentTest, EditedDocumentAsksBeforeClosingAndCancelKeepsItOpen) {
+    TextDocument* document = NewDocument();
+    document->updateChangeCount(Document::Change::Done);
+    EXPECT_TRUE(document->window()->isWindowModified());
+    AlertResponder responder({kAlertSecondButtonReturn});  // Cancel
+    EXPECT_FALSE(document->window()->performClose());
+    testsupport::pumpUntil([] { return false; }, 50);
+    ASSERT_EQ(responder.shown().size(), 1u);
+    EXPECT_EQ(responder.shown()[0].buttons.value(1), QStringLiteral("Cancel"));
+    EXPECT_EQ(controller().documents().size(), 1u);
+    EXPECT_TRUE(document->window()->isVisible());
+
+    AlertResponder dontSave({kAlertThirdButtonReturn});
+    EXPECT_FALSE(document->window()->performClose());
+    ASSERT_TRUE(testsupport::pumpUntil([] { return controller().documents().empty(); }));
+}
+
+TEST_F(DocumentTest, ABusyWindowRefusesToClose) {
+    TextDocument* document = NewDocument();
+    document->busy = true;
+    EXPECT_FALSE(document->window()->performClose());
+    EXPECT_EQ(controller().documents().size(), 1u);
+    document->busy = false;
+    EXPECT_TRUE(document->window()->performClose());
+    EXPECT_TRUE(controller().documents().empty());
+}
+
+TEST_F(DocumentTest, SaveAsWritesAtomicallyThroughTheSavePanel) {
+    const auto path = dir.Path() / "Project.qtl";
+    const auto old = dir.WriteFile("Project.qtl", "old contents");
+    struct stat before {};
+    ASSERT_EQ(::stat(old.c_str(), &before), 0);
+    TextDocument* document = NewDocument();
+    document->text = "new contents";
+    document->updateChangeCount(Document::Change::Done);
+    PanelResponder panels({{kOKButton, {Q(dir.Path() / "Project")}}});
+    bool saved = false;
+    document->saveDocumentAs([&](bool ok) { saved = ok; });
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return saved; }));
+    EXPECT_EQ(testsupport::ReadFile(path), "new contents");
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);  // a new file renamed over the old one
+    EXPECT_EQ(QDir(Q(dir.Path())).entryList(QDir::Files), QStringList{"Project.qtl"});
+    EXPECT_EQ(document->fileName(), Q(path));
+    EXPECT_EQ(document->displayName(), QStringLiteral("Project.qtl"));
+    EXPECT_FALSE(document->isDocumentEdited());
+    ASSERT_EQ(panels.shown().size(), 1u);
+    EXPECT_EQ(panels.shown()[0].allowedTypes, QStringList{"qtl"});
+}
+
+TEST_F(DocumentTest, SaveAsThroughAVisibleSheetWritesTheChosenFile) {
+    TextDocument* document = NewDocument();
+    document->text = "sheet contents";
+    bool saved = false;
+    document->saveDocumentAs([&](bool ok) { saved = ok; });
+    auto* dialog = qobject_cast<QFileDialog*>(document->window()->attachedSheet());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    const auto path = dir.Path() / "Sheet.qtl";
+    dialog->selectFile(Q(path));
+    static_cast<QDialog*>(dialog)->accept();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return saved; }));
+    EXPECT_EQ(testsupport::ReadFile(path), "sheet contents");
+    EXPECT_EQ(document->window()->attachedSheet(), nullptr);
+}
+
+// Each way a write can fail leaves the previous file as it was and reports the failure.
+TEST_F(DocumentTest, FailedSaveReportsAndLeavesThePreviousFileWhole) {
+    const auto file = dir.WriteFile("locked/Project.qtl", "previous bytes");
+    const struct {
+        const char* name;
+        std::function<bool()> arrange;  // false: this way cannot fail for this user
+        std::function<void()> restore;
+    } cases[] = {
+        {"read-only folder",
+         [&] {
+             ::chmod(file.parent_path().c_str(), 0555);
+             return ::access(file.parent_path().c_str(), W_OK) != 0;
+         },
+         [&] { ::chmod(file.parent_path().c_str(), 0755); }},
+        {"file size limit reached mid-write",
+         [] {
+             std::signal(SIGXFSZ, SIG_IGN);
+             const rlimit limit{4, RLIM_INFINITY};
+             return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+         },
+         [] {
+             const rlimit limit{RLIM_INFINITY, RLIM_INFINITY};
+             ::setrlimit(RLIMIT_FSIZE, &limit);
+         }},
+    };
+    int tried = 0;
+    for (const auto& c : cases) {
+        TextDocument* document =
+            static_cast<TextDocument*>(controller().openDocumentWithContentsOfFile(Q(file), true));
+        ASSERT_NE(document, nullptr) << c.name;
+        document->text = "replacement bytes that are longer";
+        document->updateChangeCount(Document::Change::Done);
+        AlertResponder responder;
+        const bool canFail = c.arrange();
+        std::optional<bool> saved;
+        if (canFail) {
+            ++tried;
+            document->saveDocument([&](bool ok) { saved = ok; });
+        }
+        c.restore();
+        if (!canFail)
+            continue;
+        EXPECT_EQ(saved, false) << c.name;
+        EXPECT_EQ(testsupport::ReadFile(file), "previous bytes") << c.name;
+        ASSERT_EQ(responder.shown().size(), 1u) << c.name;
+        EXPECT_EQ(responder.shown()[0].title, QStringLiteral("The document could not be saved."));
+        EXPECT_TRUE(document->isDocumentEdited());
+        document->close();
+    }
+    EXPECT_GE(tried, 1);
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <QDialog>
+
+#include "Platform/Kit/Widgets/Controls/PopUpButton.h"
+#include "Platform/Kit/Widgets/Panels/FilePanels.h"
+#include "Platform/Kit/Widgets/Windows/Window.h"
+#include "tests/support/Kit/KitTesting.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using namespace platform::kit;
+
+class PanelTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        window.resize(500, 400);
+        window.show();
+    }
+    Window window;
+    testsupport::TempDir dir;
+    std::vector<int> codes;
+    Sheet::EndHandler record = [this](int code) { codes.push_back(code); };
+};
+
+TEST_F(PanelTest, SaveSheetGivenAPathByCodeCompletesWithThatPath) {
+    SavePanel panel;
+    panel.setAllowedFileTypes({QStringLiteral("qrz")});
+    panel.setRequiredFileType(QStringLiteral("qrz"));
+    panel.setDirectory(QString::fromStdString(dir.Path().string()));
+    ASSERT_TRUE(panel.beginSheetForDirectory(&window, record));
+    EXPECT_EQ(window.attachedSheet(), panel.dialog());
+    EXPECT_TRUE(panel.dialog()->isVisible());
+    EXPECT_TRUE(panel.dialog()->testOption(QFileDialog::DontUseNativeDialog));
+    const QString path = QString::fromStdString((dir.Path() / "Disc.qrz").string());
+    panel.dialog()->selectFile(path);
+    static_cast<QDialog*>(panel.dialog())->accept();  // as the Save button does
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return !codes.empty(); }));
+    EXPECT_EQ(codes, std::vector<int>{kOKButton});
+    EXPECT_EQ(panel.filename(), path);
+    EXPECT_EQ(window.attachedSheet(), nullptr);
+}
+
+TEST_F(PanelTest, RequiredTypeIsAddedToANameWithoutIt) {
+    SavePanel panel;
+    panel.setAllowedFileTypes({QStringLiteral("iso")});
+    panel.setRequiredFileType(QStringLiteral("iso"));
+    PanelResponder responder({{kOKButton, {QStringLiteral("/tmp/image")}},
+                              {kOKButton, {QStringLiteral("/tmp/image.ISO")}}});
+    EXPECT_EQ(panel.runModal(), kOKButton);
+    EXPECT_EQ(panel.filename(), QStringLiteral("/tmp/image.iso"));
+    EXPECT_EQ(panel.runModal(), kOKButton);
+    EXPECT_EQ(panel.filename(), QStringLiteral("/tmp/image.ISO"));
+}
+
+TEST_F(PanelTest, CancelCompletesWithZeroAndNoPath) {
+    OpenPanel panel;
+    ASSERT_TRUE(panel.beginSheetForDirectory(&window, record));
+    panel.dialog()->reject();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return !codes.empty(); }));
+    EXPECT_EQ(codes, std::vector<int>{kCancelButton});
+    EXPECT_TRUE(panel.filenames().isEmpty());
+}
+
+TEST_F(PanelTest, ResponderAnswersWithoutADialog) {
+    OpenPanel panel;
+    panel.setAllowsMultipleSelection(true);
+    panel.setAllowedFileTypes({QStringLiteral("mp3"), QStringLiteral("wav")});
+    const QStringList chosen{QStringLiteral("/music/a.mp3"), QStringLiteral("/music/b.wav")};
+    PanelResponder responder({{kOKButton, chosen}});
+    ASSERT_TRUE(panel.beginSheetForDirectory(&window, record));
+    EXPECT_FALSE(panel.dialog()->isVisible());
+    EXPECT_EQ(window.attachedSheet(), nullptr);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return !codes.empty(); }));
+    EXPECT_EQ(codes, std::vector<int>{kOKButton});
+    EXPECT_EQ(panel.filenames(), chosen);
+    ASSERT_EQ(responder.shown().size(), 1u);
+    EXPECT_FALSE(responder.shown()[0].save);
+    EXPECT_EQ(responder.shown()[0].allowedTypes,
+              (QStringList{QStringLiteral("mp3"), QStringLiteral("wav")}));
+}
+
+TEST_F(PanelTest, PanelModesAndAccessoryTypes) {
+    OpenPanel folders;
+    folders.setCanChooseFiles(false);
+    folders.setCanChooseDirectories(true);
+    EXPECT_EQ(folders.dialog()->fileMode(), QFileDialog::Directory);
+    OpenPanel files;
+    files.setAllowsMultipleSelection(true);
+    EXPECT_EQ(files.dialog()->fileMode(), QFileDialog::ExistingFiles);
+
+    SavePanel save;
+    int chosen = -1;
+    PopUpButton* types = save.setAccessoryTypes(
+        {QStringLiteral("CD Image"), QStringLiteral("ISO Image")}, [&](int i) { chosen = i; });
+    ASSERT_EQ(types->parentWidget(), save.dialog());
+    types->setCurrentIndex(1);
+    emit types->activated(1);
+    EXPECT_EQ(chosen, 1);
+}
+
+TEST_F(PanelTest, ASheetPanelIsRefusedOnABusyWindow) {
+    QDialog busy(&window);
+    ASSERT_TRUE(Sheet::begin(&busy, &window, {}));
+    SavePanel panel;
+    EXPECT_FALSE(panel.beginSheetForDirectory(&window, record));
+    EXPECT_FALSE(panel.dialog()->isVisible());
+    Sheet::end(&busy, 0);
+    EXPECT_TRUE(codes.empty());
+}
+
+}  // namespace

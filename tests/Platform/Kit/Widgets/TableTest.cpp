@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include "Platform/Kit/Widgets/Tables/OutlineView.h"
+#include "Platform/Kit/Widgets/Tables/TableView.h"
+#include "tests/Platform/Kit/Widgets/TestSources.h"
+#include "tests/support/Kit/KitTesting.h"
+
+namespace {
+
+using namespace platform::kit;
+using testsupport::NotificationRecorder;
+using testsupport::Row;
+using testsupport::RowsSource;
+using testsupport::TreeSource;
+
+class TableTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        table.addTableColumn({QStringLiteral("Track"), QStringLiteral("#")});
+        table.addTableColumn(
+            {QStringLiteral("Title"), QStringLiteral("Title"), ColumnKind::Text, true});
+        table.addTableColumn(
+            {QStringLiteral("Use"), QStringLiteral("Use"), ColumnKind::CheckBox, true});
+        table.setDataSource(&source);
+        table.setDelegate(&source);
+    }
+    QModelIndex At(int row, const QString& column) {
+        return table.adapter()->index(row, table.columnWithIdentifier(column));
+    }
+
+    RowsSource source{{{QStringLiteral("Intro"), true},
+                       {QStringLiteral("Song"), false},
+                       {QStringLiteral("Outro"), false}}};
+    TableView table;
+};
+
+TEST_F(TableTest, ShowsTheDataSourcesValuesByColumnIdentifier) {
+    TableModel* model = table.adapter();
+    ASSERT_EQ(model->rowCount(), 3);
+    EXPECT_EQ(model->data(At(1, QStringLiteral("Track")), Qt::DisplayRole), QStringLiteral("2"));
+    EXPECT_EQ(model->data(At(2, QStringLiteral("Title")), Qt::DisplayRole),
+              QStringLiteral("Outro"));
+    EXPECT_EQ(model->data(At(0, QStringLiteral("Use")), Qt::CheckStateRole), Qt::Checked);
+    EXPECT_EQ(model->data(At(1, QStringLiteral("Use")), Qt::CheckStateRole), Qt::Unchecked);
+    EXPECT_EQ(model->headerData(1, Qt::Horizontal, Qt::DisplayRole), QStringLiteral("Title"));
+}
+
+TEST_F(TableTest, EditsReachTheDataSource) {
+    TableModel* model = table.adapter();
+    EXPECT_TRUE(model->setData(At(1, QStringLiteral("Use")), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_TRUE(
+        model->setData(At(2, QStringLiteral("Title")), QStringLiteral("Coda"), Qt::EditRole));
+    // The track number is not editable.
+    EXPECT_FALSE(model->setData(At(0, QStringLiteral("Track")), QStringLiteral("9"), Qt::EditRole));
+    ASSERT_EQ(source.edits.size(), 2u);
+    EXPECT_EQ(source.edits[0].column, QStringLiteral("Use"));
+    EXPECT_EQ(source.edits[0].row, 1);
+    EXPECT_EQ(source.edits[0].value, 1);
+    EXPECT_EQ(source.edits[1].value, QStringLiteral("Coda"));
+    EXPECT_TRUE(model->flags(At(1, QStringLiteral("Use"))).testFlag(Qt::ItemIsUserCheckable));
+    EXPECT_TRUE(model->flags(At(1, QStringLiteral("Title"))).testFlag(Qt::ItemIsEditable));
+    EXPECT_FALSE(model->flags(At(1, QStringLiteral("Track"))).testFlag(Qt::ItemIsEditable));
+}
+
+TEST_F(TableTest, WillDisplayCellDressesTheCell) {
+    source.disabled = {2};
+    TableModel* model = table.adapter();
+    EXPECT_FALSE(model->flags(At(2, QStringLiteral("Title"))).testFlag(Qt::ItemIsEnabled));
+    EXPECT_TRUE(model->flags(At(1, QStringLiteral("Title"))).testFlag(Qt::ItemIsEnabled));
+    EXPECT_EQ(model->data(At(2, QStringLiteral("Title")), Qt::ForegroundRole).value<QColor>(),
+              QColor(Qt::gray));
+    EXPECT_FALSE(model->data(At(1, QStringLiteral("Title")), Qt::ForegroundRole).isValid());
+    EXPECT_EQ(model->data(At(2, QStringLiteral("Use")), Qt::CheckStateRole), Qt::Checked);
+    EXPECT_EQ(model->data(At(1, QStringLiteral("Use")), Qt::CheckStateRole), Qt::Unchecked);
+}
+
+TEST_F(TableTest, RefusedRowsStayUnselectable) {
+    source.unselectable = {1};
+    table.selectRow(1);
+    EXPECT_EQ(table.selectedRow(), -1);
+    table.selectAll();
+    EXPECT_EQ(table.selectedRowIndexes(), (QList<int>{0, 2}));
+}
+
+TEST_F(TableTest, OneSelectionNotificationPerChange) {
+    NotificationRecorder recorder({kTableViewSelectionDidChangeNotification});
+    table.selectRow(0);
+    table.selectRow(0);  // no change
+    table.selectRow(2, true);
+    table.deselectRow(0);
+    table.deselectAll();
+    table.deselectAll();  // no change
+    EXPECT_EQ(recorder.count(kTableViewSelectionDidChangeNotification), 4);
+    EXPECT_EQ(recorder.received().front().object, &table);
+}
+
+TEST_F(TableTest, ReloadKeepsTheSelectedRowsThatRemain) {
+    table.selectRow(1);
+    NotificationRecorder recorder({kTableViewSelectionDidChangeNotification});
+    source.rows.push_back(Row{QStringLiteral("Bonus")});
+    table.reloadData();
+    EXPECT_EQ(table.selectedRow(), 1);
+    EXPECT_EQ(table.numberOfRows(), 4);
+    EXPECT_EQ(recorder.count(kTableViewSelectionDidChangeNotification), 0);
+    source.rows.resize(1);
+    table.reloadData();
+    EXPECT_EQ(table.selectedRow(), -1);
+    EXPECT_EQ(recorder.count(kTableViewSelectionDidChangeNotification), 1);
+}
+
+TEST_F(TableTest, ClickAndDoubleClickRunTheActions) {
+    int clicks = 0;
+    int doubles = 0;
+    table.setAction([&](QObject* sender) {
+        EXPECT_EQ(sender, &table);
+        ++clicks;
+    });
+    table.setDoubleAction([&](QObject*) { ++doubles; });
+    emit table.clicked(At(0, QStringLiteral("Title")));
+    emit table.doubleClicked(At(0, QStringLiteral("Title")));
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(doubles, 1);
+}
+
+class OutlineTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // Disc/ { Docs/ { Deep/ { file.txt } , read.me }, top.txt }
+        tree.add(0, 10, QStringLiteral("Docs"), true);
+        tree.add(0, 11, QStringLiteral("top.txt"), false);
+        tree.add(10, 20, QStringLiteral("Deep"), true);
+        tree.add(10, 21, QStringLiteral("read.me"), false);
+        tree.add(20, 30, QStringLiteral("file.txt"), false);
+        outline.addTableColumn({QStringLiteral("Name"), QStringLiteral("Name")});
+        outline.setDataSource(&tree);
+    }
+    TreeSource tree;
+    OutlineView outline;
+};
+
+TEST_F(OutlineTest, ThreeLevelsWithParentsRememberedAsChildrenAreAsked) {
+    EXPECT_EQ(outline.numberOfRows(), 2);
+    outline.expandItem(10);
+    outline.expandItem(20);
+    EXPECT_EQ(outline.numberOfRows(), 5);
+    EXPECT_EQ(outline.itemAtRow(1), 20u);
+    EXPECT_EQ(outline.itemAtRow(2), 30u);
+    EXPECT_EQ(outline.itemAtRow(3), 21u);
+    EXPECT_EQ(outline.parentForItem(30), 20u);
+    EXPECT_EQ(outline.parentForItem(20), 10u);
+    EXPECT_EQ(outline.parentForItem(10), kRootItem);
+    EXPECT_EQ(outline.levelForItem(30), 2);
+    const QModelIndex deep = outline.adapter()->indexOfKnown(30);
+    EXPECT_EQ(outline.adapter()->data(deep, Qt::DisplayRole), QStringLiteral("file.txt"));
+    EXPECT_EQ(OutlineModel::itemOf(outline.adapter()->parent(deep)), 20u);
+    EXPECT_FALSE(outline.adapter()->hasChildren(outline.adapter()->indexOfKnown(11)));
+}
+
+TEST_F(OutlineTest, ReloadKeepsExpandedFoldersAndSelection) {
+    outline.expandItem(10);
+    outline.expandItem(20);
+    outline.selectItem(21);
+    outline.collapseItem(20);
+    outline.expandItem(20);
+    tree.add(0, 12, QStringLiteral("new.txt"), false);
+    ASSERT_TRUE(outline.isItemExpanded(20));
+    NotificationRecorder recorder({kOutlineViewSelectionDidChangeNotification});
+    outline.reloadData();
+    EXPECT_TRUE(outline.isItemExpanded(10));
+    EXPECT_TRUE(outline.isItemExpanded(20));
+    EXPECT_EQ(outline.numberOfRows(), 6);
+    EXPECT_EQ(outline.selectedItems(), std::vector<OutlineItem>{21});
+    EXPECT_EQ(recorder.count(kOutlineViewSelectionDidChangeNotification), 0);
+    outline.collapseItem(10);
+    outline.reloadData();
+    EXPECT_FALSE(outline.isItemExpanded(10));
+    EXPECT_EQ(outline.numberOfRows(), 3);
+}
+
+TEST_F(OutlineTest, DelegateRefusesExpandingAndSelecting) {
+    struct Refusing : OutlineDelegate {
+        bool outlineViewShouldExpandItem(OutlineView&, OutlineItem item) override {
+            return item != 10;
+        }
+        bool outlineViewShouldSelectItem(OutlineView&, OutlineItem item) override {
+            return item != 11;
+        }
+    } delegate;
+    outline.setDelegate(&delegate);
+    outline.expandItem(10);
+    EXPECT_FALSE(outline.isItemExpanded(10));
+    outline.selectItem(11);
+    EXPECT_TRUE(outline.selectedItems().empty());
+    outline.selectItem(10);
+    EXPECT_EQ(outline.selectedItems(), std::vector<OutlineItem>{10});
+    outline.setDelegate(nullptr);
+}
+
+TEST_F(OutlineTest, DraggedItemsDropOnAFolderOrRetargetedToTheTop) {
+    outline.expandItem(10);
+    outline.registerForDraggedTypes({testsupport::kRowsType});
+    OutlineModel* model = outline.adapter();
+    const QModelIndexList dragged{outline.indexForItem(21), outline.indexForItem(11)};
+    const std::unique_ptr<QMimeData> data(model->mimeData(dragged));
+    ASSERT_NE(data, nullptr);
+    const struct {
+        const char* name;
+        QModelIndex parent;
+        int row;
+        std::pair<OutlineItem, int> proposed;
+        std::pair<OutlineItem, int> dropped;
+    } cases[] = {
+        {"on a folder", outline.indexForItem(20), -1, {20, -1}, {20, -1}},
+        {"between two children", outline.indexForItem(10), 1, {10, 1}, {10, 1}},
+        {"on a file, moved to the top", outline.indexForItem(11), -1, {11, -1}, {kRootItem, -1}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(model->dropMimeData(data.get(), Qt::MoveAction, c.row, 0, c.parent)) << c.name;
+        EXPECT_EQ(tree.proposed, c.proposed) << c.name;
+        EXPECT_EQ(tree.dropped, c.dropped) << c.name;
+    }
+    EXPECT_EQ(tree.droppedItems, (QVariantList{21ull, 11ull}));
+}
+
+}  // namespace

@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+
+#include "Platform/Kit/Widgets/Controls/Matrix.h"
+#include "Platform/Kit/Widgets/Controls/PopUpButton.h"
+#include "Platform/Kit/Widgets/Controls/TextField.h"
+#include "Platform/Kit/Widgets/Tables/TableView.h"
+#include "Platform/Kit/Widgets/Windows/LayoutRegistry.h"
+#include "Platform/Kit/Widgets/Windows/WindowController.h"
+#include "tests/Platform/Kit/Widgets/TestLayouts.h"
+#include "tests/support/Kit/KitTesting.h"
+
+namespace {
+
+using namespace platform::kit;
+
+class TestController : public WindowController {
+  public:
+    TestController() : WindowController(testsupport::kTestWindowLayout) {
+        addAction(QStringLiteral("burnDisc"),
+                  [this](QObject* sender) { burns.push_back(tag(sender)); });
+        addAction(QStringLiteral("speedChosen"), [this](QObject*) { ++speedChoices; });
+    }
+    void awakeFromNib() override { ++awoke; }
+    bool windowShouldClose(Window& window) override {
+        ++closeQuestions;
+        return allowClose && WindowController::windowShouldClose(window);
+    }
+    void windowWillClose(Window&) override { ++willClose; }
+    void windowDidBecomeKey(Window&) override { ++becameKey; }
+    QSize windowWillResizeToSize(Window&, QSize proposed) override {
+        return QSize(std::max(proposed.width(), 300), proposed.height());
+    }
+
+    std::vector<int> burns;
+    int speedChoices = 0;
+    int awoke = 0;
+    int closeQuestions = 0;
+    int willClose = 0;
+    int becameKey = 0;
+    bool allowClose = false;
+};
+
+class WindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override { testsupport::registerTestLayouts(); }
+};
+
+TEST_F(WindowTest, LayoutGivesOutletsByNameAndTypeAndAwakesOnce) {
+    TestController controller;
+    ASSERT_NE(controller.window(), nullptr);
+    controller.window();
+    EXPECT_EQ(controller.awoke, 1);
+    EXPECT_NE(controller.outlet<PopUpButton>(QStringLiteral("speedPopUp")), nullptr);
+    EXPECT_NE(controller.outlet<TableView>(QStringLiteral("trackTable")), nullptr);
+    EXPECT_NE(controller.outlet<Window>(QStringLiteral("testWindow")), nullptr);
+    // The right name with the wrong type, and a name that is not there.
+    EXPECT_EQ(controller.outlet<TextField>(QStringLiteral("speedPopUp")), nullptr);
+    EXPECT_EQ(controller.outlet<QPushButton>(QStringLiteral("noSuchButton")), nullptr);
+    EXPECT_EQ(tag(controller.outlet<QPushButton>(QStringLiteral("burnButton"))), 7);
+}
+
+TEST_F(WindowTest, ActionsReachTheControllersMembersWithTheSender) {
+    TestController controller;
+    controller.outlet<QPushButton>(QStringLiteral("burnButton"))->click();
+    EXPECT_EQ(controller.burns, std::vector<int>{7});
+    emit controller.outlet<PopUpButton>(QStringLiteral("speedPopUp"))->activated(2);
+    EXPECT_EQ(controller.speedChoices, 1);
+    // An action with no member behind it does nothing.
+    controller.outlet<QPushButton>(QStringLiteral("okButton"))->click();
+}
+
+TEST_F(WindowTest, EveryRegisteredLayoutHasItsDeclaredOutlets) {
+    const LayoutRegistry& registry = LayoutRegistry::shared();
+    ASSERT_FALSE(registry.names().isEmpty());
+    for (const QString& name : registry.names()) {
+        WindowController controller(name);
+        ASSERT_NE(controller.window(), nullptr) << name.toStdString();
+        EXPECT_EQ(registry.missingOutlets(name, *controller.window()), QStringList())
+            << name.toStdString();
+        // What assistive tools read: every named widget has an accessible name.
+        for (const QWidget* widget : controller.window()->findChildren<QWidget*>()) {
+            if (!widget->objectName().isEmpty() && !widget->objectName().startsWith("qt_")) {
+                EXPECT_FALSE(widget->accessibleName().isEmpty())
+                    << name.toStdString() << " " << widget->objectName().toStdString();
+            }
+        }
+    }
+}
+
+TEST_F(WindowTest, MissingOutletsAreNamedWithTheirType) {
+    LayoutRegistry registry;
+    registry.add(QStringLiteral("Broken"),
+                 {Outlet::of<QPushButton>(QStringLiteral("okButton")),
+                  Outlet::of<TableView>(QStringLiteral("list"))},
+                 [](WindowController&) {
+                     auto window = std::make_unique<Window>();
+                     (new QWidget(window.get()))->setObjectName(QStringLiteral("list"));
+                     return window;
+                 });
+    WindowController owner(QStringLiteral("Broken"));
+    const auto window = registry.build(QStringLiteral("Broken"), owner);
+    EXPECT_EQ(registry.missingOutlets(QStringLiteral("Broken"), *window),
+              (QStringList{QStringLiteral("okButton (QPushButton)"),
+                           QStringLiteral("list (platform::kit::TableView)")}));
+    EXPECT_EQ(registry.build(QStringLiteral("Unknown"), owner), nullptr);
+}
+
+TEST_F(WindowTest, FrameTopLeftPointIsInBottomLeftScreenCoordinates) {
+    TestController controller;
+    Window* window = controller.window();
+    window->resize(400, 300);
+    window->show();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const struct { QPoint topLeft; } cases[] = {{{100, 700}}, {{0, screen.height()}}, {{250, 300}}};
+    for (const auto& c : cases) {
+        window->setFrameTopLeftPoint(c.topLeft);
+        const QRect frame = window->frameGeometry();
+        EXPECT_EQ(frame.x(), c.topLeft.x());
+        EXPECT_EQ(frame.y(), screen.height() - c.topLeft.y());
+        // frame() answers in the same coordinates: its top edge is the point given.
+        EXPECT_EQ(window->frame().y() + window->frame().height(), c.topLeft.y());
+        EXPECT_EQ(window->frame().x(), c.topLeft.x());
+    }
+    window->hide();
+}
+
+TEST_F(WindowTest, DelegateDecidesAboutClosingAndResizing) {
+    TestController controller;
+    Window* window = controller.window();
+    window->makeKeyAndOrderFront();
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return controller.becameKey > 0; }));
+    EXPECT_FALSE(window->performClose());
+    EXPECT_TRUE(window->isVisible());
+    controller.allowClose = true;
+    EXPECT_TRUE(window->performClose());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(controller.closeQuestions, 2);
+    EXPECT_EQ(controller.willClose, 1);
+
+    window->show();
+    window->resize(120, 200);
+    EXPECT_EQ(window->width(), 300);
+    window->hide();
+}
+
+TEST_F(WindowTest, MiniaturizeTitleAndZoom) {
+    TestController controller;
+    Window* window = controller.window();
+    window->setTitle(QStringLiteral("Audio CD"));
+    window->setDocumentEdited(true);
+    EXPECT_TRUE(window->isWindowModified());
+    window->setZoomButtonEnabled(false);
+    EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    window->resize(400, 300);
+    window->makeKeyAndOrderFront();
+    window->center();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(window->frameGeometry().center().x(), screen.center().x());
+    window->miniaturize();
+    EXPECT_TRUE(window->isMiniaturized());
+    window->deminiaturize();
+    EXPECT_FALSE(window->isMiniaturized());
+    window->orderOut();
+    EXPECT_FALSE(window->isVisible());
+}
+
+}  // namespace

@@ -1,0 +1,242 @@
+#include "Platform/Media/MP3Reader.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Base/Diagnostics.h"
+#include "Base/UniqueFd.h"
+#include "tests/Platform/Media/AudioFixtures.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using audiotest::FfmpegPcm;
+using audiotest::Sine;
+
+struct ReaderCloser {
+    void operator()(MP3Reader* r) const {
+        CloseMP3(r);
+        termAudio(r);
+    }
+};
+using Reader = std::unique_ptr<MP3Reader, ReaderCloser>;
+
+Reader Open(const std::filesystem::path& path) {
+    return Reader(initAudio(path.c_str()));
+}
+
+struct Decoded {
+    std::string bytes;
+    int result = 0;
+    int calls = 0;
+};
+
+// Every byte the decoder gives, 16 blocks a call, until a call gives none or fails.
+Decoded DecodeAll(MP3Reader* reader, int swap) {
+    Decoded d;
+    std::vector<char> buffer(16 * 2352);
+    for (;;) {
+        int bytes = -1;
+        d.result = GetNextCDDABlock(reader, 16, buffer.data(), &bytes, swap);
+        ++d.calls;
+        d.bytes.append(buffer.data(), static_cast<size_t>(bytes));
+        if (d.result != 0 || bytes == 0)
+            return d;
+    }
+}
+
+class Decoder : public ::testing::Test {
+  protected:
+    engine::ScopedDiagSink quiet{nullptr};
+    testsupport::TempDir dir;
+};
+
+struct FormatCase {
+    const char* name;
+    std::vector<std::string> codec;
+};
+
+// Every container and codec a burn takes, against ffmpeg's own full decode of the same file:
+// same frame count (not the padded duration the container states), same samples.
+TEST_F(Decoder, LengthAndSamplesMatchAFullDecode) {
+    const std::vector<FormatCase> cases = {
+        {"s.wav", {}},
+        {"s.aiff", {}},
+        {"s.flac", {"-c:a", "flac"}},
+        {"cbr.mp3", {"-c:a", "libmp3lame", "-b:a", "192k"}},
+        {"vbr.mp3", {"-c:a", "libmp3lame", "-q:a", "4"}},
+        {"vbr-no-xing.mp3", {"-c:a", "libmp3lame", "-q:a", "4", "-write_xing", "0"}},
+        {"s.m4a", {"-c:a", "aac"}},
+        {"s.aac", {"-c:a", "aac"}},
+        {"s.ogg", {"-c:a", "libvorbis"}},
+        {"s.w64", {}},
+        {"s.caf", {}},
+        {"s.au", {}},
+    };
+    for (const FormatCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = Sine(dir.Path() / c.name, 10, 44100, 2, c.codec);
+        const std::string expected = FfmpegPcm(file);
+        Reader reader = Open(file);
+        EXPECT_EQ(GetMP3TrackRate(reader.get()), 44100u);
+        EXPECT_EQ(GetMP3FrameCount(reader.get()), expected.size() / 4);
+        const Decoded got = DecodeAll(reader.get(), 1);
+        EXPECT_EQ(got.result, 0);
+        EXPECT_TRUE(got.bytes == expected)
+            << got.bytes.size() << " bytes, ffmpeg " << expected.size();
+        EXPECT_EQ(isEndOfFile(reader.get()), 1);
+    }
+}
+
+TEST_F(Decoder, LosslessSourcesComeBackBitExact) {
+    const auto wav = Sine(dir.Path() / "s.wav", 3, 44100, 2);
+    const std::string pcm = audiotest::SoxPcm(wav);
+    const auto aiff = audiotest::Ffmpeg({"-i", wav.string()}, dir.Path() / "s.aiff");
+    const auto flac =
+        audiotest::Ffmpeg({"-i", wav.string(), "-c:a", "flac"}, dir.Path() / "s.flac");
+    for (const auto& file : {wav, aiff, flac}) {
+        SCOPED_TRACE(file.filename());
+        Reader reader = Open(file);
+        EXPECT_EQ(GetMP3FrameCount(reader.get()), 3u * 44100);
+        EXPECT_TRUE(DecodeAll(reader.get(), 1).bytes == pcm);
+    }
+}
+
+TEST_F(Decoder, SwapChoosesTheByteOrder) {
+    const auto file = Sine(dir.Path() / "s.wav", 1, 44100, 2);
+    const std::string little = audiotest::SoxPcm(file);
+    EXPECT_TRUE(DecodeAll(Open(file).get(), 1).bytes == little);
+    EXPECT_TRUE(DecodeAll(Open(file).get(), 0).bytes == audiotest::Swapped(little));
+}
+
+TEST_F(Decoder, MonoGoesToBothChannelsAtFullLevel) {
+    struct Case {
+        int rate;
+        uint32_t frames44;
+    };
+    for (const Case c : {Case{22050, 44100}, Case{44100, 44100}}) {
+        SCOPED_TRACE(c.rate);
+        const auto file = Sine(dir.Path() / "mono.wav", 1, c.rate, 1);
+        Reader reader = Open(file);
+        EXPECT_EQ(GetMP3TrackRate(reader.get()), static_cast<uint32_t>(c.rate));
+        EXPECT_EQ(GetMP3FrameCount(reader.get()), static_cast<uint32_t>(c.rate));
+        const std::string pcm = DecodeAll(reader.get(), 1).bytes;
+        ASSERT_EQ(pcm.size(), c.frames44 * 4);
+        std::string left, right;
+        for (size_t i = 0; i < pcm.size(); i += 4) {
+            left.append(pcm, i, 2);
+            right.append(pcm, i + 2, 2);
+        }
+        EXPECT_TRUE(left == right);
+        // At the source's own rate nothing is resampled: each channel is the source, unscaled.
+        if (c.rate == 44100) {
+            EXPECT_TRUE(left == audiotest::SoxPcm(file));
+        }
+    }
+}
+
+TEST_F(Decoder, CorruptStretchIsSkipped) {
+    const auto file = Sine(dir.Path() / "s.mp3", 10, 44100, 2, {"-c:a", "libmp3lame"});
+    {
+        std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(static_cast<std::streamoff>(std::filesystem::file_size(file) / 2));
+        const std::string junk(3000, '\xFF');
+        f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+    }
+    Reader reader = Open(file);
+    const Decoded got = DecodeAll(reader.get(), 1);
+    EXPECT_EQ(got.result, 0);
+    EXPECT_EQ(isEndOfFile(reader.get()), 1);
+    EXPECT_GT(got.bytes.size(), 9u * 176400);
+}
+
+TEST_F(Decoder, ZeroBlocksOrNoBufferGiveNothing) {
+    const auto file = Sine(dir.Path() / "s.wav", 1, 44100, 2);
+    Reader reader = Open(file);
+    char buffer[2352];
+    int bytes = -1;
+    EXPECT_EQ(GetNextCDDABlock(reader.get(), 0, buffer, &bytes, 1), 0);
+    EXPECT_EQ(bytes, 0);
+    EXPECT_EQ(GetNextCDDABlock(reader.get(), 1, nullptr, &bytes, 1), 0);
+    EXPECT_EQ(bytes, 0);
+    EXPECT_EQ(isEndOfFile(reader.get()), 0);
+    EXPECT_EQ(GetBlockSize(reader.get()), 2352);
+    EXPECT_EQ(CloseMP3(reader.get()), 0);
+    EXPECT_EQ(CloseMP3(reader.get()), 0);
+    EXPECT_EQ(GetNextCDDABlock(reader.get(), 1, buffer, &bytes, 1), 0);
+    EXPECT_EQ(bytes, 0);
+}
+
+// Watches a file for being opened by anyone.
+class OpenWatch {
+  public:
+    explicit OpenWatch(const std::filesystem::path& file)
+        : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        EXPECT_GE(inotify_add_watch(fd_.Get(), file.c_str(), IN_OPEN), 0);
+    }
+    bool Opened() const {
+        char events[4096];
+        return ::read(fd_.Get(), events, sizeof events) > 0;
+    }
+
+  private:
+    platform::UniqueFd fd_;
+};
+
+// Playlists, URLs, concatenations and anything but a local regular file: refused, and
+// nothing they name is opened.
+TEST_F(Decoder, OnlyLocalAudioFilesOpen) {
+    const auto target = Sine(dir.Path() / "target.wav", 1, 44100, 2);
+    const std::string t = target.string();
+    const auto video =
+        audiotest::Ffmpeg({"-f", "lavfi", "-i", "testsrc=duration=1:size=64x48", "-c:v", "mpeg4"},
+                          dir.Path() / "video.mp4");
+    ASSERT_EQ(::mkfifo((dir.Path() / "fifo.wav").c_str(), 0600), 0);
+    const std::vector<std::string> refused = {
+        "",
+        (dir.Path() / "missing.wav").string(),
+        dir.Path().string(),
+        (dir.Path() / "fifo.wav").string(),
+        dir.WriteFile("text.wav", "not audio at all\n").string(),
+        dir.WriteFile("list.m3u8", "#EXTM3U\n#EXTINF:1,\n" + t + "\n").string(),
+        dir.WriteFile("list.m3u", t + "\n").string(),
+        dir.WriteFile("list.ffconcat", "ffconcat version 1.0\nfile '" + t + "'\n").string(),
+        "concat:" + t + "|" + t,
+        "file:" + t,
+        "http://127.0.0.1:9/target.wav",
+        video.string(),
+    };
+    for (const std::string& path : refused) {
+        SCOPED_TRACE(path);
+        OpenWatch watch(target);
+        Reader reader(initAudio(path.c_str()));
+        ASSERT_NE(reader, nullptr);
+        EXPECT_EQ(GetMP3FrameCount(reader.get()), 0u);
+        EXPECT_EQ(GetMP3TrackRate(reader.get()), 0u);
+        char buffer[2352];
+        int bytes = -1;
+        EXPECT_EQ(GetNextCDDABlock(reader.get(), 1, buffer, &bytes, 1), 0);
+        EXPECT_EQ(bytes, 0);
+        EXPECT_FALSE(watch.Opened());
+    }
+}
+
+TEST_F(Decoder, RelativePathsOpen) {
+    Sine(dir.Path() / "s.wav", 1, 44100, 2);
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    Reader reader(initAudio("s.wav"));
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(GetMP3FrameCount(reader.get()), 44100u);
+}
+
+}  // namespace
