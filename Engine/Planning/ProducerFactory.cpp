@@ -8,6 +8,7 @@
 #include "Engine/CDText/CDTextPacks.h"
 #include "Engine/DPMs/HFS/DPM_FS_HFS.h"
 #include "Engine/DPMs/HFSPlus/DPM_FS_HFSPlus.h"
+#include "Engine/DPMs/Hybrid/DPM_FS_Hybrid.h"
 #include "Engine/DPMs/ISO9660/DPM_FS_ISO9660.h"
 #include "Engine/DPMs/Tracks/DPM_Audio_Base.h"
 #include "Engine/DPMs/UDF/DPM_UDF.h"
@@ -21,18 +22,6 @@ constexpr DataDiscFormat kUdf150 = 32;
 constexpr DataDiscFormat kDvdVideo = 64;
 constexpr DataDiscFormat kIso9660 = 256;
 constexpr DataDiscFormat kJoliet = 512;
-
-bool IsHybrid(DataDiscFormat format) {
-    switch (format) {
-        case 257:
-        case 258:
-        case 513:
-        case 514:
-            return true;
-        default:
-            return false;
-    }
-}
 
 // A generator ready for PrepareAll; null when it cannot start.
 template <typename Generator, typename... Args>
@@ -69,10 +58,10 @@ std::unique_ptr<DPM_FileSystem_Base> generateDataDPM(DataDiscFormat format, FS_T
             return Make<DPM_FS_ISO9660>(tree, iso9660::ISOFormat::kJoliet, start, appleExt, true,
                                         xa);
         default:
-            if (IsHybrid(format))
-                engine::DiagLine("planning: data disc format %u has no generator yet", format);
-            else
-                engine::DiagLine("planning: unknown data disc format %u", format);
+            // Hybrids take neither setting: their ISO side always has Apple extensions.
+            if (auto hybrid = MakeDataDiscHybrid(tree, format, start))
+                return hybrid;
+            engine::DiagLine("planning: unknown data disc format %u", format);
             return nullptr;
     }
 }
