@@ -85,6 +85,18 @@ uint64_t UdfPartitionEnd(const MediumReader& read) {
     return end;
 }
 
+uint32_t FileSystemsFound(const uint8_t* head, bool udf) {
+    const uint16_t volume = LoadBE16(head + 1024);
+    uint32_t found = 0;
+    if (LoadBE16(head) == 0x4552 || volume == 0x482B || volume == 0x4244)
+        found |= kFoundAppleVolume;
+    if (udf)
+        found |= kFoundUdf;
+    else if (IsVolumeDescriptor(head + 16 * kSector, 1, "CD001"))
+        found |= kFoundIsoOnly;
+    return found;
+}
+
 uint32_t Clamp32(uint64_t blocks) {
     return static_cast<uint32_t>(std::min<uint64_t>(blocks, UINT32_MAX));
 }
@@ -92,10 +104,17 @@ uint32_t Clamp32(uint64_t blocks) {
 }  // namespace
 
 uint32_t UsedBlocksOnMedium(const MediumReader& read) {
+    return UsedBlocksOnMedium(read, nullptr);
+}
+
+uint32_t UsedBlocksOnMedium(const MediumReader& read, uint32_t* found) {
     std::vector<uint8_t> head(kHeadBytes);
     if (!read(0, head.size(), head.data()))
         return 0;
-    if (HasUdfBridge(head.data()))
+    const bool udf = HasUdfBridge(head.data());
+    if (found != nullptr)
+        *found = FileSystemsFound(head.data(), udf);
+    if (udf)
         return Clamp32(UdfPartitionEnd(read));
     return Clamp32(ClassicSizes(head.data()));
 }

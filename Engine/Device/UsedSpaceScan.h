@@ -15,4 +15,13 @@ using MediumReader = std::function<bool(uint64_t offset, size_t length, uint8_t*
 // 2048-byte blocks in use; 0 when nothing is recognised or the reads fail.
 uint32_t UsedBlocksOnMedium(const MediumReader& read);
 
+// File systems the scan recognised.
+inline constexpr uint32_t kFoundAppleVolume = 0x100;  // partition map, HFS or HFS+
+inline constexpr uint32_t kFoundUdf = 0x10;
+inline constexpr uint32_t kFoundIsoOnly = 0x1;  // ISO 9660 without UDF
+
+// As above; *found (when given) gets the kFound... bits, but only when the start of the
+// medium could be read.
+uint32_t UsedBlocksOnMedium(const MediumReader& read, uint32_t* found);
+
 }  // namespace engine::device
