@@ -9,6 +9,7 @@
 #include "Base/EngineErrors.h"
 #include "Engine/Device/DeviceCommands.h"
 #include "Engine/MMC/MMCCommands.h"
+#include "Engine/Queries/DiscActions.h"
 #include "QueriesFixture.h"
 
 namespace queriestest {
@@ -143,6 +144,13 @@ TEST_F(PureReaderTest, AnswersWithoutCommands) {
     EXPECT_EQ(GDT_GetDiscInfo(ref, &info, nullptr), -1);
     EXPECT_EQ(info, nullptr);
     EXPECT_TRUE(callbacks.DiscChanges().empty());
+    EXPECT_EQ(GDT_Erase(ref, 0x10, 0, nullptr), 0);
+    AudioCDText* records = nullptr;
+    uint16_t count = 0;
+    EXPECT_EQ(GDT_CDTEXTInfo(ref, &records, &count), engine_error::kBadArgument);
+    uint16_t blockSize = 0;
+    uint32_t blocks = 0;
+    EXPECT_EQ(GDT_ExtractTrack_Start(ref, 1, &blockSize, &blocks), nullptr);
 }
 
 }  // namespace
