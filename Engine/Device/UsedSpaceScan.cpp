@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "Base/ByteOrder.h"
@@ -102,6 +103,21 @@ uint32_t Clamp32(uint64_t blocks) {
 }
 
 }  // namespace
+
+MediumReader ReaderOverBlocks(BlockReader readBlocks) {
+    return [readBlocks = std::move(readBlocks)](uint64_t offset, size_t length, uint8_t* out) {
+        const uint64_t first = offset / kSector;
+        const uint64_t last = (offset + length + kSector - 1) / kSector;
+        if (last > UINT32_MAX)
+            return false;
+        std::vector<uint8_t> blocks((last - first) * kSector);
+        if (!readBlocks(static_cast<uint32_t>(first), static_cast<uint32_t>(last - first),
+                        blocks.data()))
+            return false;
+        std::memcpy(out, blocks.data() + offset % kSector, length);
+        return true;
+    };
+}
 
 uint32_t UsedBlocksOnMedium(const MediumReader& read) {
     return UsedBlocksOnMedium(read, nullptr);

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <vector>
 
 #include "Base/EngineErrors.h"
 #include "Engine/Device/UsedSpaceScan.h"
@@ -25,27 +24,16 @@ bool ReadBlocks(deviceRef ref, uint32_t lba, uint32_t count, uint8_t* out) {
     return true;
 }
 
-engine::device::MediumReader ReaderOf(deviceRef ref) {
-    return [ref](uint64_t offset, size_t length, uint8_t* out) {
-        const uint64_t first = offset / kBlock;
-        const uint64_t end = (offset + length + kBlock - 1) / kBlock;
-        if (end > UINT32_MAX)
-            return false;
-        std::vector<uint8_t> blocks((end - first) * kBlock);
-        if (!ReadBlocks(ref, static_cast<uint32_t>(first), static_cast<uint32_t>(end - first),
-                        blocks.data()))
-            return false;
-        std::copy_n(blocks.begin() + static_cast<ptrdiff_t>(offset % kBlock), length, out);
-        return true;
-    };
-}
-
 }  // namespace
 
 uint32_t getUsedSpaceFromDVDRWMedia(deviceRef ref, uint32_t* flags) {
     if (ref == kNoDeviceRef || ref == kImageFileDeviceRef)
         return 0;
-    const uint64_t used = engine::device::UsedBlocksOnMedium(ReaderOf(ref), flags);
+    const uint64_t used = engine::device::UsedBlocksOnMedium(
+        engine::device::ReaderOverBlocks([ref](uint32_t lba, uint32_t count, uint8_t* out) {
+            return ReadBlocks(ref, lba, count, out);
+        }),
+        flags);
     const uint64_t rounded = (used + kRoundTo - 1) / kRoundTo * kRoundTo;
     return static_cast<uint32_t>(std::min<uint64_t>(rounded, UINT32_MAX / kRoundTo * kRoundTo));
 }
