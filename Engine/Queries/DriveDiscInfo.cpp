@@ -150,6 +150,7 @@ void DescribeOverwritable(deviceRef ref, uint16_t profile, uint8_t* status, GDT_
     if (info->usedBlocks == 0) {
         *status &= static_cast<uint8_t>(~3);
         info->trackCount = 0;
+        info->tracks[0] = GDT_OneTrack{};
         return;
     }
     info->tracks[0].mode = 8;

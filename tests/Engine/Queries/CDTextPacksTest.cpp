@@ -62,7 +62,11 @@ TEST(CDTextPacksTest, Cases) {
          2,
          {"", "One", ""},
          {"", "", ""}},
-        {"a title of 200 bytes is cut to 159", longPacks, 1, {"", longTitle.substr(0, 159)}, {"", ""}},
+        {"a title of 200 bytes is cut to 159",
+         longPacks,
+         1,
+         {"", longTitle.substr(0, 159)},
+         {"", ""}},
     };
     for (const Case& c : cases) {
         const std::vector<uint8_t> bytes = Bytes(c.packs);

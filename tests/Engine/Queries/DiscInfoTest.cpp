@@ -171,3 +171,68 @@ TEST_F(DiscInfoTest, HostileTocStaysInsideItsBytesAndRecord) {
 
 }  // namespace
 }  // namespace queriestest
+
+namespace queriestest {
+namespace {
+
+// A drive that reports data tracks of unknown data mode in three sessions, whose full TOC
+// gives the disc types 20h and 00h for sessions 1 and 2 and none for session 3 (and one for a
+// session number no disc has).
+platform::drive::CommandResult UnknownModeDrive(const platform::drive::CommandRequest& r) {
+    std::vector<uint8_t> answer;
+    switch (r.cdb[0]) {
+        case 0x46:
+            answer = {0, 0, 0, 8, 0, 0, 0, 0x09};
+            break;
+        case 0x51:
+            answer = {0, 32, 0x0E, 1, 3, 3, 3, 0, 0x20};
+            break;
+        case 0x52: {
+            const uint8_t n = r.cdb[5];
+            answer.assign(36, 0);
+            answer[1] = 34;
+            answer[2] = n;
+            answer[3] = n;
+            answer[5] = 0x04;
+            answer[6] = 0x0F;
+            answer[27] = 100;
+            break;
+        }
+        case 0x43: {
+            answer = {0, 2 + 3 * 11, 1, 3};
+            for (uint8_t session : {uint8_t{1}, uint8_t{2}, uint8_t{200}}) {
+                const uint8_t type = session == 1 ? 0x20 : 0x00;
+                const uint8_t d[11] = {session, 0x14, 0, 0xA0, 0, 0, 0, 0, 1, type, 0};
+                answer.insert(answer.end(), d, d + 11);
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    const uint32_t n = std::min<uint32_t>(r.byteCount, static_cast<uint32_t>(answer.size()));
+    if (n > 0)
+        std::memcpy(r.buffer, answer.data(), n);
+    return fakes::Good(n);
+}
+
+class UnknownDataModeTest : public fakes::DeviceLayerFixture {};
+
+TEST_F(UnknownDataModeTest, SessionDiscTypeDecidesTheMode) {
+    source->Add(fakes::Identity("modes"))->SetAnswer(UnknownModeDrive);
+    StartLayer();
+    GDT_DiscInfo* raw = nullptr;
+    ASSERT_EQ(GDT_GetDiscInfo(RefOf("Recorder modes"), &raw, nullptr), 0);
+    const DiscInfoPtr info(raw);
+    ASSERT_EQ(info->trackCount, 3);
+    EXPECT_EQ(info->tracks[0].mode, 9);
+    EXPECT_EQ(info->tracks[1].mode, 8);
+    EXPECT_EQ(info->tracks[2].mode, 255);
+    EXPECT_EQ(info->discStatus, 1);
+    EXPECT_EQ(info->freeBlocks, 0u);
+    EXPECT_EQ(info->sessionCount, 3);
+    EXPECT_EQ(info->maxSessionBlocks, 100u);
+}
+
+}  // namespace
+}  // namespace queriestest

@@ -32,8 +32,8 @@ class QueriesFixture : public testsupport::RecorderFixture {
         const auto path = dir.WriteFile("pressed" + std::to_string(++images_) + ".iso", bytes);
         std::string error;
         auto m = platform::emulator::MakePressedMedium(
-            path, dvd ? platform::emulator::PressedKind::DvdRom
-                      : platform::emulator::PressedKind::CdRom,
+            path,
+            dvd ? platform::emulator::PressedKind::DvdRom : platform::emulator::PressedKind::CdRom,
             &error);
         EXPECT_TRUE(m) << error;
         return m;
