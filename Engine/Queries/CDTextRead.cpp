@@ -10,7 +10,7 @@
 #include "Base/EngineErrors.h"
 #include "Engine/Device/DeviceList.h"
 #include "Engine/MMC/MMCCommands.h"
-#include "Engine/Queries/CDTextPacks.h"
+#include "Engine/Queries/CDTextRecords.h"
 #include "Engine/Queries/DiscActions.h"
 #include "Engine/Queries/QueryHelpers.h"
 

@@ -19,32 +19,8 @@ using namespace platform::emulator;
 
 constexpr uint8_t kBlank = 0xA1;
 
-// CD-Text packs as a disc's lead-in holds them: one run of strings per pack type, tracks 0..n.
-std::vector<uint8_t> Packs(const std::vector<std::pair<uint8_t, std::vector<std::string>>>& kinds) {
-    std::vector<uint8_t> packs;
-    uint8_t sequence = 0;
-    for (const auto& [type, texts] : kinds) {
-        std::string run;
-        std::vector<uint8_t> trackOf;
-        for (size_t t = 0; t < texts.size(); ++t) {
-            run += texts[t] + '\0';
-            trackOf.resize(run.size(), static_cast<uint8_t>(t));
-        }
-        for (size_t at = 0; at < run.size(); at += 12) {
-            uint8_t pack[18] = {type, trackOf[at], sequence++, 0};
-            size_t first = at;
-            while (first > 0 && trackOf[first - 1] == trackOf[at])
-                --first;
-            pack[3] = static_cast<uint8_t>(std::min<size_t>(at - first, 15));
-            for (size_t i = 0; i < 12 && at + i < run.size(); ++i)
-                pack[4 + i] = static_cast<uint8_t>(run[at + i]);
-            const uint16_t crc = cdtext::PackCrc(pack);
-            pack[16] = static_cast<uint8_t>(crc >> 8);
-            pack[17] = static_cast<uint8_t>(crc);
-            packs.insert(packs.end(), pack, pack + 18);
-        }
-    }
-    return packs;
+std::vector<uint8_t> Packs(const cdtext::TextsByType& kinds) {
+    return cdtext::PacksFromTexts(kinds);
 }
 
 class DiscActionsTest : public QueriesFixture {
@@ -198,6 +174,40 @@ TEST_F(DiscActionsTest, CdTextGivesEveryTitleAndPerformer) {
         EXPECT_STREQ(records[i].title, titles[i].c_str());
         EXPECT_STREQ(records[i].performer, performers[i].c_str());
     }
+    std::free(records);
+}
+
+TEST_F(DiscActionsTest, CdTextOfATocFileComesBackWhole) {
+    dir.WriteFile("songs.bin", std::string(2352 * 300, '\0'));
+    const auto toc = dir.WriteFile("songs.toc", R"(CD_DA
+// the disc's own texts
+CD_TEXT {
+  LANGUAGE_MAP { 0 : EN }
+  LANGUAGE 0 { TITLE "Night \"Live\"" PERFORMER "The Band" }
+}
+TRACK AUDIO
+CD_TEXT { LANGUAGE 0 { TITLE "Opening" PERFORMER "Singer A" SONGWRITER "W" } }
+FILE "songs.bin" 0 00:02:00
+TRACK AUDIO
+CD_TEXT { LANGUAGE 0 { TITLE "A second title longer than twelve" PERFORMER "Singer B" } }
+FILE "songs.bin" 00:02:00 00:02:00
+)");
+    std::string error;
+    auto m = MakeTocMedium(toc, &error);
+    ASSERT_TRUE(m) << error;
+    ASSERT_EQ(m->tracks.size(), 2u);
+    const deviceRef ref = CdDrive(m);
+    AudioCDText* records = nullptr;
+    uint16_t count = 0;
+    ASSERT_EQ(GDT_CDTEXTInfo(ref, &records, &count), 0);
+    ASSERT_EQ(count, 3);
+    const char* titles[] = {"Night \"Live\"", "Opening", "A second title longer than twelve"};
+    const char* performers[] = {"The Band", "Singer A", "Singer B"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_STREQ(records[i].title, titles[i]);
+        EXPECT_STREQ(records[i].performer, performers[i]);
+    }
+    EXPECT_STREQ(records[1].songwriter, "W");
     std::free(records);
 }
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "Engine/Queries/CDTextPacks.h"
+#include "Engine/Queries/CDTextRecords.h"
 #include "Engine/Queries/QueryHelpers.h"
 #include "Engine/Speeds/SpeedRules.h"
 

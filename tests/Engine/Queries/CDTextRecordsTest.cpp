@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Engine/Queries/CDTextPacks.h"
+#include "Engine/Queries/CDTextRecords.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ struct Case {
     std::vector<std::string> performers;
 };
 
-TEST(CDTextPacksTest, Cases) {
+TEST(CDTextRecordsTest, Cases) {
     const std::string longTitle(200, 'L');
     std::vector<Pack> longPacks;
     for (size_t at = 0; at < longTitle.size(); at += 12)

@@ -1,4 +1,4 @@
-#include "Engine/Queries/CDTextPacks.h"
+#include "Engine/Queries/CDTextRecords.h"
 
 #include <cstring>
 #include <string>
