@@ -10,6 +10,7 @@
 #include "Engine/Queries/DiscActions.h"
 #include "Platform/Emulator/Media/CdText.h"
 #include "QueriesFixture.h"
+#include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
 #include "tests/Engine/Device/DeviceLayerFixture.h"
 
 namespace queriestest {
@@ -117,8 +118,11 @@ TEST_F(DiscActionsTest, ExtractedDataEqualsTheMediumAndEndsWithZeroDelivered) {
         out.append(reinterpret_cast<char*>(buffer.data()), delivered * blockSize);
     } while (delivered > 0);
     EXPECT_EQ(out.size(), size_t{blocks} * blockSize);
-    ASSERT_GE(out.size(), 20u * 2048);
-    EXPECT_EQ(out.compare(0, 20 * 2048, mode1, 0, 20 * 2048), 0);
+    EXPECT_EQ(blocks, 40u);
+    const auto extracted = dir.WriteFile("extracted.bin", out);
+    const auto result =
+        isotest::RunTool({"cmp", extracted.string(), (dir.Path() / "t1.bin").string()});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_EQ(GDT_ExtractTrack_Continue(x, 7, buffer.data(), buffer.size(), &delivered), 0);
     EXPECT_EQ(delivered, 0u);
     // End without release: the drive stays held until the caller releases it.
