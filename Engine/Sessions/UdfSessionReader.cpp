@@ -30,6 +30,7 @@ constexpr uint16_t kTagFileEntry = 261;
 constexpr uint8_t kFileTypeDirectory = 4;
 constexpr uint8_t kInEntry = 3;
 constexpr uint8_t kCharDirectory = 0x02;
+constexpr uint8_t kCharDeleted = 0x04;
 constexpr uint8_t kCharParent = 0x08;
 constexpr size_t kEntryFixed = 176;
 constexpr size_t kIdentifierFixed = 38;
@@ -134,6 +135,7 @@ class EntryWalk {
     int16_t Walk(uint32_t block, uint64_t icbBytes, FS_Node* node, int depth);
 
   private:
+    int16_t File(const Entry& e, FS_Node* node);
     int16_t Identifiers(const Entry& e, FS_Node* node, int depth);
     int16_t Identifier(const uint8_t* fid, size_t bytes, FS_Node* node, int depth);
 
@@ -153,27 +155,32 @@ int16_t EntryWalk::Walk(uint32_t block, uint64_t icbBytes, FS_Node* node, int de
         DiagLine("previous session: the UDF entry of \"%s\" cannot be read", node->GetTitle());
         return engine_error::kDirectoryUnreadable;
     }
-    if (e.fileType != kFileTypeDirectory && HasDescriptor(e)) {
-        uint64_t length = 0;
+    if (e.fileType != kFileTypeDirectory)
+        return File(e, node);
+    if (int16_t rc = guard_.Enter(static_cast<uint32_t>(at), depth, "a UDF directory"); rc != 0)
+        return rc;
+    return Identifiers(e, node, depth);
+}
+
+int16_t EntryWalk::File(const Entry& e, FS_Node* node) {
+    uint64_t length = 0;
+    if (HasDescriptor(e)) {
         if (!ContiguousLength(e, &length)) {
             DiagLine("previous session: the extents of \"%s\" are not contiguous",
                      node->GetTitle());
             return engine_error::kNoUsableDescriptor;
         }
-        node->SetModifiedDate(UdfTimestamp(e.modified));
-        node->SetCreationDate(UdfTimestamp(e.accessed));
-        node->SetDataSize(length);
         node->SetISO9660LBN_Data(partitionStart_ + LoadLE32(e.ads + 4));
-        return engine_error::kNone;
-    }
-    if (e.fileType != kFileTypeDirectory && e.informationLength > 0) {
+    } else if (e.informationLength > 0) {
         // Data inside the entry has no block of its own for the next session to point at.
         DiagLine("previous session: the data of \"%s\" lie inside its UDF entry", node->GetTitle());
         return engine_error::kNoUsableDescriptor;
     }
-    if (int16_t rc = guard_.Enter(static_cast<uint32_t>(at), depth, "a UDF directory"); rc != 0)
-        return rc;
-    return Identifiers(e, node, depth);
+    // An empty file is no directory: several names may share its entry.
+    node->SetModifiedDate(UdfTimestamp(e.modified));
+    node->SetCreationDate(UdfTimestamp(e.accessed));
+    node->SetDataSize(length);
+    return engine_error::kNone;
 }
 
 int16_t EntryWalk::Identifiers(const Entry& e, FS_Node* node, int depth) {
@@ -216,7 +223,8 @@ int16_t EntryWalk::Identifiers(const Entry& e, FS_Node* node, int depth) {
 int16_t EntryWalk::Identifier(const uint8_t* fid, size_t size, FS_Node* node, int depth) {
     const uint8_t characteristics = fid[18];
     const uint8_t nameBytes = fid[19];
-    if (characteristics & kCharParent)
+    // A deleted name keeps no file: its entry may be gone or reused.
+    if (characteristics & (kCharParent | kCharDeleted))
         return engine_error::kNone;
     const bool directory = characteristics & kCharDirectory;
     if (!directory && nameBytes == 0)
