@@ -36,6 +36,8 @@ constexpr size_t kEntryFixed = 176;
 constexpr size_t kIdentifierFixed = 38;
 constexpr size_t kNameOutBytes = 256;
 constexpr uint32_t kExtentLengthMask = 0x3FFFFFFF;  // the top two bits give the extent type
+constexpr uint32_t kExtentTypeShift = 30;
+constexpr uint32_t kNextDescriptors = 3;
 
 uint16_t Tag(const uint8_t* block) {
     return LoadLE16(block);
@@ -111,7 +113,11 @@ bool ContiguousLength(const Entry& e, uint64_t* length) {
     const size_t step = e.adType == 0 ? 8 : 16;
     uint64_t total = 0, next = 0;
     for (size_t at = 0; at + 8 <= e.adBytes; at += step) {
-        const uint32_t bytes = LoadLE32(e.ads + at) & kExtentLengthMask;
+        const uint32_t word = LoadLE32(e.ads + at);
+        // The rest of the file is described in another block: its extents are not known here.
+        if (word >> kExtentTypeShift == kNextDescriptors)
+            return false;
+        const uint32_t bytes = word & kExtentLengthMask;
         const uint32_t position = LoadLE32(e.ads + at + 4);
         if (bytes == 0)
             break;

@@ -230,6 +230,16 @@ TEST_F(HostileImageTest, UdfStructures) {
          {},
          code::kNoUsableDescriptor,
          0},
+        {"a file whose descriptors continue in another block",
+         2048,
+         2048,
+         [](Disc& d, size_t at) {
+             d.UdfIdentifier(2, at, 0, "a", 3);
+             d.UdfFileEntry(3, {{2048, 10}, {3u << 30 | 2048, 11}}, 6000);
+         },
+         {},
+         code::kNoUsableDescriptor,
+         0},
         {"a file entry of another tag",
          2048,
          2048,
