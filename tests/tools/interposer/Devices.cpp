@@ -1,0 +1,201 @@
+#include "tests/tools/interposer/Devices.h"
+
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Base/Clock.h"
+#include "Platform/Emulator/Registry/EmulatorRegistry.h"
+#include "tests/support/ScaledClock.h"
+
+namespace interposer {
+namespace {
+
+using platform::drive::HoldResult;
+using platform::emulator::EmulatorRegistry;
+
+// Simulated time runs this many times faster than real time (whole discs in seconds).
+constexpr const char* kTimeScaleVariable = "QM_EMULATED_TIME_SCALE";
+
+class Drives {
+  public:
+    Drives() {
+        InstallClock();
+        std::string error;
+        registry_ = EmulatorRegistry::FromEnvironment(&error);
+        if (!registry_) {
+            std::fprintf(stderr, "emulated drives: %s\n",
+                         error.empty() ? "QM_EMULATED_DRIVES is not set" : error.c_str());
+            return;
+        }
+        identities_ = registry_->Enumerate();
+    }
+
+    bool Has(uint32_t index) const { return index < identities_.size(); }
+
+    std::unique_ptr<platform::drive::ScsiTransport> Open(uint32_t index) {
+        return Has(index) ? registry_->Open(identities_[index]) : nullptr;
+    }
+
+    void Save(uint32_t index) {
+        if (!Has(index))
+            return;
+        std::string error;
+        if (auto recorder = registry_->Recorder(identities_[index].id);
+            recorder && !recorder->SaveState(&error))
+            std::fprintf(stderr, "emulated drives: %s\n", error.c_str());
+    }
+
+  private:
+    void InstallClock() {
+        const char* text = std::getenv(kTimeScaleVariable);
+        const double scale = text ? std::atof(text) : 0.0;
+        if (scale <= 0.0)
+            return;
+        clock_.emplace(scale);
+        useClock_.emplace(*clock_);
+    }
+
+    std::optional<testsupport::ScaledClock> clock_;
+    std::optional<engine::ScopedClock> useClock_;
+    std::unique_ptr<EmulatorRegistry> registry_;
+    std::vector<platform::drive::DriveIdentity> identities_;
+};
+
+// Never destroyed: tools close descriptors from exit handlers after static destructors ran.
+Drives& TheDrives() {
+    static Drives* drives = new Drives;
+    return *drives;
+}
+
+class DescriptorTable {
+  public:
+    void Add(int fd, std::shared_ptr<Descriptor> descriptor) {
+        std::lock_guard lock(mutex_);
+        ++openCount_[descriptor->node.index];
+        table_[fd] = std::move(descriptor);
+        size_.store(table_.size(), std::memory_order_release);
+    }
+
+    std::shared_ptr<Descriptor> Find(int fd) {
+        if (size_.load(std::memory_order_acquire) == 0)
+            return nullptr;
+        std::lock_guard lock(mutex_);
+        const auto it = table_.find(fd);
+        return it == table_.end() ? nullptr : it->second;
+    }
+
+    // The drive whose last descriptor this was.
+    std::optional<uint32_t> Remove(int fd) {
+        if (size_.load(std::memory_order_acquire) == 0)
+            return std::nullopt;
+        std::lock_guard lock(mutex_);
+        const auto it = table_.find(fd);
+        if (it == table_.end())
+            return std::nullopt;
+        const uint32_t index = it->second->node.index;
+        table_.erase(it);
+        size_.store(table_.size(), std::memory_order_release);
+        if (--openCount_[index] != 0)
+            return std::nullopt;
+        return index;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::map<int, std::shared_ptr<Descriptor>> table_;
+    std::map<uint32_t, uint32_t> openCount_;
+    std::atomic<size_t> size_{0};
+};
+
+DescriptorTable& TheTable() {
+    static DescriptorTable* table = new DescriptorTable;
+    return *table;
+}
+
+// The stand-in descriptor, opened past the interposed entry points.
+int OpenStandIn(int flags) {
+    const int keep = flags & (O_CLOEXEC | O_NONBLOCK);
+    return static_cast<int>(syscall(SYS_openat, AT_FDCWD, "/dev/null", O_RDWR | keep));
+}
+
+// An O_EXCL open of the sr driver fails with EBUSY while another opener holds the drive.
+int TakeHold(platform::drive::ScsiTransport& transport) {
+    switch (transport.TakeExclusive()) {
+        case HoldResult::Taken:
+            return 0;
+        case HoldResult::Busy:
+        case HoldResult::HeldByOther:
+            return EBUSY;
+        case HoldResult::Failed:
+            break;
+    }
+    return EIO;
+}
+
+// The kernel takes a medium change's UNIT ATTENTION itself (its open and its media event
+// polling send TEST UNIT READY), so programs opening the node never see it.
+void AbsorbUnitAttention(platform::drive::ScsiTransport& transport) {
+    constexpr int kAttempts = 3;
+    constexpr uint8_t kUnitAttention = 0x06;
+    const uint8_t testUnitReady[6] = {};
+    for (int i = 0; i < kAttempts; ++i) {
+        platform::drive::CommandRequest request;
+        request.cdb = testUnitReady;
+        request.cdbLength = sizeof testUnitReady;
+        const auto result = transport.Execute(request);
+        if (result.kind != platform::drive::ResultKind::CheckCondition ||
+            result.senseKey != kUnitAttention)
+            return;
+    }
+}
+
+}  // namespace
+
+bool NodeExists(const EmulatedNode& node) {
+    return TheDrives().Has(node.index);
+}
+
+int OpenNode(const EmulatedNode& node, int flags) {
+    auto descriptor = std::make_shared<Descriptor>();
+    descriptor->node = node;
+    descriptor->transport = TheDrives().Open(node.index);
+    if (!descriptor->transport) {
+        errno = ENXIO;
+        return -1;
+    }
+    descriptor->reservedSize = static_cast<int>(descriptor->transport->MaxTransferBytes());
+    AbsorbUnitAttention(*descriptor->transport);
+    if ((flags & O_EXCL) != 0) {
+        if (const int error = TakeHold(*descriptor->transport)) {
+            errno = error;
+            return -1;
+        }
+    }
+    const int fd = OpenStandIn(flags);
+    if (fd < 0)
+        return -1;
+    TheTable().Add(fd, std::move(descriptor));
+    return fd;
+}
+
+std::shared_ptr<Descriptor> FindDescriptor(int fd) {
+    return TheTable().Find(fd);
+}
+
+void ForgetDescriptor(int fd) {
+    // Saved outside the table's lock: saving opens and closes files through this library.
+    if (const auto last = TheTable().Remove(fd))
+        TheDrives().Save(*last);
+}
+
+}  // namespace interposer
