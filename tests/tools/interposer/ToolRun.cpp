@@ -66,6 +66,17 @@ std::filesystem::path MakeIso(const std::filesystem::path& dir, const std::strin
     return iso;
 }
 
+std::filesystem::path MakeWav(const std::filesystem::path& dir, const std::string& name,
+                              int seconds, int hertz, std::string* raw) {
+    const auto wav = dir / (name + ".wav");
+    const auto samples = dir / (name + ".raw");
+    isotest::RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav.string(), "synth",
+                      std::to_string(seconds), "sine", std::to_string(hertz)});
+    isotest::RunTool({"sox", wav.string(), "-t", "raw", samples.string()});
+    *raw = testsupport::ReadFile(samples);
+    return wav;
+}
+
 bool SameFiles(const std::filesystem::path& a, const std::filesystem::path& b) {
     return isotest::RunTool({"cmp", a.string(), b.string()}).exitCode == 0;
 }

@@ -40,6 +40,10 @@ class EmulatedDrives {
 std::filesystem::path MakeIso(const std::filesystem::path& dir, const std::string& name,
                               size_t bytes);
 
+// A CD audio WAV by sox (44.1 kHz, 16-bit stereo sine); `raw` gets its bare samples.
+std::filesystem::path MakeWav(const std::filesystem::path& dir, const std::string& name,
+                              int seconds, int hertz, std::string* raw);
+
 bool SameFiles(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // Both streams of a run, for failure messages and output checks.
