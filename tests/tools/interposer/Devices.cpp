@@ -1,16 +1,18 @@
 #include "tests/tools/interposer/Devices.h"
 
 #include <fcntl.h>
-#include <sys/syscall.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Base/Clock.h"
@@ -72,8 +74,14 @@ class Drives {
 };
 
 // Never destroyed: tools close descriptors from exit handlers after static destructors ran.
+// Loading leaves errno as it was: tools check it after calls that succeeded.
 Drives& TheDrives() {
-    static Drives* drives = new Drives;
+    static Drives* drives = [] {
+        const int saved = errno;
+        auto* loaded = new Drives;
+        errno = saved;
+        return loaded;
+    }();
     return *drives;
 }
 
@@ -122,10 +130,27 @@ DescriptorTable& TheTable() {
     return *table;
 }
 
-// The stand-in descriptor, opened past the interposed entry points.
-int OpenStandIn(int flags) {
-    const int keep = flags & (O_CLOEXEC | O_NONBLOCK);
-    return static_cast<int>(syscall(SYS_openat, AT_FDCWD, "/dev/null", O_RDWR | keep));
+// A stand-in is an empty memory file named after its node, so that a program this one
+// executes (growisofs runs itself to reload the tray) finds the descriptors it inherits.
+constexpr std::string_view kStandInPrefix = "qm-emulated:";
+
+int OpenStandIn(const EmulatedNode& node, int flags) {
+    const std::string name = std::string(kStandInPrefix) +
+                             (node.kind == NodeKind::Block ? "sr-emu" : "sg-emu") +
+                             std::to_string(node.index);
+    return memfd_create(name.c_str(), (flags & O_CLOEXEC) != 0 ? MFD_CLOEXEC : 0);
+}
+
+// The node an inherited stand-in stands for ("/memfd:qm-emulated:sr-emu0 (deleted)").
+std::optional<EmulatedNode> StandInNode(std::string_view target) {
+    constexpr std::string_view kMemfd = "/memfd:";
+    if (target.substr(0, kMemfd.size()) != kMemfd)
+        return std::nullopt;
+    target.remove_prefix(kMemfd.size());
+    if (target.substr(0, kStandInPrefix.size()) != kStandInPrefix)
+        return std::nullopt;
+    target.remove_prefix(kStandInPrefix.size());
+    return ParseNodePath("/dev/" + std::string(target.substr(0, target.find(' '))));
 }
 
 // An O_EXCL open of the sr driver fails with EBUSY while another opener holds the drive.
@@ -165,27 +190,51 @@ bool NodeExists(const EmulatedNode& node) {
     return TheDrives().Has(node.index);
 }
 
-int OpenNode(const EmulatedNode& node, int flags) {
+std::shared_ptr<Descriptor> NewDescriptor(const EmulatedNode& node) {
     auto descriptor = std::make_shared<Descriptor>();
     descriptor->node = node;
     descriptor->transport = TheDrives().Open(node.index);
-    if (!descriptor->transport) {
+    if (!descriptor->transport)
+        return nullptr;
+    descriptor->reservedSize = static_cast<int>(descriptor->transport->MaxTransferBytes());
+    AbsorbUnitAttention(*descriptor->transport);
+    return descriptor;
+}
+
+int OpenNode(const EmulatedNode& node, int flags) {
+    const int saved = errno;
+    auto descriptor = NewDescriptor(node);
+    if (!descriptor) {
         errno = ENXIO;
         return -1;
     }
-    descriptor->reservedSize = static_cast<int>(descriptor->transport->MaxTransferBytes());
-    AbsorbUnitAttention(*descriptor->transport);
     if ((flags & O_EXCL) != 0) {
         if (const int error = TakeHold(*descriptor->transport)) {
             errno = error;
             return -1;
         }
     }
-    const int fd = OpenStandIn(flags);
+    const int fd = OpenStandIn(node, flags);
     if (fd < 0)
         return -1;
     TheTable().Add(fd, std::move(descriptor));
+    errno = saved;
     return fd;
+}
+
+void AdoptInheritedDescriptors() {
+    const int saved = errno;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        std::error_code linkError;
+        const auto target = std::filesystem::read_symlink(entry.path(), linkError);
+        const auto node = linkError ? std::nullopt : StandInNode(target.string());
+        if (!node || !NodeExists(*node))
+            continue;
+        if (auto descriptor = NewDescriptor(*node))
+            TheTable().Add(std::atoi(entry.path().filename().c_str()), std::move(descriptor));
+    }
+    errno = saved;
 }
 
 std::shared_ptr<Descriptor> FindDescriptor(int fd) {

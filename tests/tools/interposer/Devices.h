@@ -1,7 +1,8 @@
 #pragma once
 // The emulated drives of this process and the descriptors opened on them. Each opened node is
-// stood for by a real descriptor (on /dev/null), so descriptor numbers, close-on-exec and
-// poll behave as the kernel's; the table maps those numbers to command channels.
+// stood for by a real descriptor (an empty memory file named after the node), so descriptor
+// numbers, close-on-exec and poll behave as the kernel's; the table maps those numbers to command
+// channels.
 
 #include <cstdint>
 #include <memory>
@@ -18,6 +19,7 @@ struct Descriptor {
     std::mutex mutex;           // guards the settings below
     int timeoutJiffies = 6000;  // SG_SET_TIMEOUT: stored and reported, as sg does
     int reservedSize = 0;       // SG_SET_RESERVED_SIZE
+    int64_t position = 0;       // read and lseek on a block node
 };
 
 // Whether the description file names this node's drive (loads the file on first use).
@@ -25,6 +27,9 @@ bool NodeExists(const EmulatedNode& node);
 
 // Opens a node as open(2) would: the new descriptor, or -1 with errno set.
 int OpenNode(const EmulatedNode& node, int flags);
+
+// Takes over the stand-ins this program inherited from the one that executed it (at load).
+void AdoptInheritedDescriptors();
 
 // The emulated descriptor behind `fd`; null for every other descriptor.
 std::shared_ptr<Descriptor> FindDescriptor(int fd);

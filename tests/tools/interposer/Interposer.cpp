@@ -8,9 +8,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 
+#include "tests/tools/interposer/BlockReads.h"
 #include "tests/tools/interposer/Devices.h"
 #include "tests/tools/interposer/SgIo.h"
 
@@ -26,9 +31,29 @@ Function Real(const char* name) {
 
 #define QM_REAL(name) static const auto real = Real<decltype(&::name)>(#name)
 
+std::optional<EmulatedNode> NodeOfDescriptor(int fd);
+
+// A path that reopens a descriptor ("/dev/fd/4", as growisofs hands its drive to genisoimage).
+std::optional<EmulatedNode> NodeOfDescriptorPath(std::string_view path) {
+    for (const std::string_view prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+        if (path.substr(0, prefix.size()) != prefix)
+            continue;
+        int fd = -1;
+        const auto digits = path.substr(prefix.size());
+        const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), fd);
+        if (ec == std::errc() && end == digits.data() + digits.size())
+            return NodeOfDescriptor(fd);
+    }
+    return std::nullopt;
+}
+
 // The emulated node a path names, when the description file has its drive.
 std::optional<EmulatedNode> NodeOf(const char* path) {
-    return path ? ParseNodePath(path) : std::nullopt;
+    if (!path)
+        return std::nullopt;
+    if (const auto node = ParseNodePath(path))
+        return node;
+    return NodeOfDescriptorPath(path);
 }
 
 int OpenPath(const EmulatedNode& node, int flags) {
@@ -37,6 +62,12 @@ int OpenPath(const EmulatedNode& node, int flags) {
         return -1;
     }
     return OpenNode(node, flags);
+}
+
+int FlagsOfMode(const char* mode) {
+    const std::string_view m = mode ? mode : "";
+    const bool writes = m.find_first_of("wa+") != std::string_view::npos;
+    return (writes ? O_RDWR : O_RDONLY) | (m.find('e') != std::string_view::npos ? O_CLOEXEC : 0);
 }
 
 mode_t ModeArgument(int flags, va_list args) {
@@ -61,6 +92,12 @@ std::optional<EmulatedNode> NodeOfDescriptor(int fd) {
     if (const auto d = FindDescriptor(fd))
         return d->node;
     return std::nullopt;
+}
+
+// Only when drives are described: every other program runs as if the library were absent.
+__attribute__((constructor)) void AdoptAtLoad() {
+    if (std::getenv("QM_EMULATED_DRIVES"))
+        AdoptInheritedDescriptors();
 }
 
 }  // namespace
@@ -113,6 +150,26 @@ extern "C" int __open64_2(const char*, int);
     }
 QM_OPEN_2(__open_2)
 QM_OPEN_2(__open64_2)
+
+// stdio opens inside libc, past open(): genisoimage reads a previous session this way.
+#define QM_FOPEN(name)                                                     \
+    QM_EXPORT FILE* name(const char* path, const char* mode) {             \
+        if (const auto node = NodeOf(path)) {                              \
+            const int fd = OpenPath(*node, interposer::FlagsOfMode(mode)); \
+            return fd < 0 ? nullptr : fdopen(fd, mode);                    \
+        }                                                                  \
+        QM_REAL(name);                                                     \
+        return real(path, mode);                                           \
+    }
+QM_FOPEN(fopen)
+QM_FOPEN(fopen64)
+
+QM_EXPORT int fclose(FILE* stream) {
+    if (stream)
+        interposer::ForgetDescriptor(fileno(stream));
+    QM_REAL(fclose);
+    return real(stream);
+}
 
 QM_EXPORT int close(int fd) {
     interposer::ForgetDescriptor(fd);
@@ -195,6 +252,37 @@ QM_XSTAT(__lxstat64, struct stat64)
     }
 QM_FXSTAT(__fxstat, struct stat)
 QM_FXSTAT(__fxstat64, struct stat64)
+
+// Reads and seeks on a block node; a generic node reads nothing, as sg without a request.
+#define QM_PREAD(name)                                                         \
+    QM_EXPORT ssize_t name(int fd, void* buffer, size_t count, off_t offset) { \
+        if (const auto d = interposer::FindDescriptor(fd))                     \
+            return d->node.kind == interposer::NodeKind::Block                 \
+                       ? interposer::ReadAt(*d, buffer, count, offset)         \
+                       : 0;                                                    \
+        QM_REAL(name);                                                         \
+        return real(fd, buffer, count, offset);                                \
+    }
+QM_PREAD(pread)
+QM_PREAD(pread64)
+
+QM_EXPORT ssize_t read(int fd, void* buffer, size_t count) {
+    if (const auto d = interposer::FindDescriptor(fd))
+        return d->node.kind == interposer::NodeKind::Block ? interposer::ReadNext(*d, buffer, count)
+                                                           : 0;
+    QM_REAL(read);
+    return real(fd, buffer, count);
+}
+
+#define QM_LSEEK(name)                                                \
+    QM_EXPORT off_t name(int fd, off_t offset, int whence) noexcept { \
+        if (const auto d = interposer::FindDescriptor(fd))            \
+            return interposer::Seek(*d, offset, whence);              \
+        QM_REAL(name);                                                \
+        return real(fd, offset, whence);                              \
+    }
+QM_LSEEK(lseek)
+QM_LSEEK(lseek64)
 
 QM_EXPORT int access(const char* path, int mode) noexcept {
     if (const auto node = NodeOf(path)) {

@@ -1,15 +1,18 @@
 #include "tests/tools/interposer/SgIo.h"
 
 #include <linux/cdrom.h>
+#include <linux/fs.h>
 #include <scsi/scsi.h>
 #include <scsi/scsi_ioctl.h>
 #include <scsi/sg.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 namespace interposer {
@@ -204,6 +207,58 @@ int Settings(Descriptor& descriptor, unsigned long request, void* argument) {
     return Fail(ENOTTY);
 }
 
+CommandResult Send(Descriptor& descriptor, std::initializer_list<uint8_t> cdb) {
+    uint8_t bytes[kMaxCdbLength] = {};
+    std::copy(cdb.begin(), cdb.end(), bytes);
+    CommandRequest request;
+    request.cdb = bytes;
+    request.cdbLength = static_cast<uint8_t>(cdb.size());
+    return descriptor.transport->Execute(request);
+}
+
+int Succeeded(const CommandResult& result) {
+    return result.kind == ResultKind::Good ? 0 : Fail(EIO);
+}
+
+// What the cdrom driver reports from TEST UNIT READY.
+int DriveStatus(Descriptor& descriptor) {
+    constexpr uint8_t kNotReady = 0x02;
+    constexpr uint8_t kNoMedium = 0x3A;
+    const CommandResult r = Send(descriptor, {0x00, 0, 0, 0, 0, 0});
+    if (r.kind == ResultKind::Good)
+        return CDS_DISC_OK;
+    if (r.kind != ResultKind::CheckCondition || r.senseKey != kNotReady)
+        return CDS_DISC_OK;  // unit attention and the like: a medium is there
+    if (r.asc != kNoMedium)
+        return CDS_DRIVE_NOT_READY;
+    return r.ascq == 0x02 ? CDS_TRAY_OPEN : CDS_NO_DISC;
+}
+
+// The cdrom driver's own ioctls, each done with the MMC command the driver sends.
+int CdromIoctl(Descriptor& descriptor, unsigned long request, void* argument) {
+    const auto value = static_cast<uint8_t>(reinterpret_cast<uintptr_t>(argument) & 1);
+    switch (request) {
+        case CDROM_GET_CAPABILITY:
+            return kCdromCapabilities;
+        case CDROM_MEDIA_CHANGED:
+            return 0;  // the change was taken when the node was opened
+        case CDROM_DRIVE_STATUS:
+            return DriveStatus(descriptor);
+        case CDROM_LOCKDOOR:
+            return Succeeded(Send(descriptor, {0x1E, 0, 0, 0, value, 0}));
+        case CDROMEJECT:
+            return Succeeded(Send(descriptor, {0x1B, 0, 0, 0, 0x02, 0}));
+        case CDROMCLOSETRAY:
+            return Succeeded(Send(descriptor, {0x1B, 0, 0, 0, 0x03, 0}));
+        case CDROM_SET_OPTIONS:
+        case CDROM_CLEAR_OPTIONS:
+        case BLKFLSBUF:
+        case BLKRRPART:
+            return 0;
+    }
+    return Fail(ENOTTY);
+}
+
 }  // namespace
 
 int HandleIoctl(Descriptor& descriptor, unsigned long request, void* argument) {
@@ -236,12 +291,10 @@ int HandleIoctl(Descriptor& descriptor, unsigned long request, void* argument) {
         case SG_SET_RESERVED_SIZE:
         case SG_GET_RESERVED_SIZE:
             return Settings(descriptor, request, argument);
-        case CDROM_GET_CAPABILITY:
-            if (descriptor.node.kind == NodeKind::Block)
-                return kCdromCapabilities;
-            break;
     }
-    return Fail(descriptor.node.kind == NodeKind::Block ? ENOTTY : EINVAL);
+    if (descriptor.node.kind == NodeKind::Block)
+        return CdromIoctl(descriptor, request, argument);
+    return Fail(EINVAL);
 }
 
 }  // namespace interposer
