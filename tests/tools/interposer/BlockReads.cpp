@@ -28,7 +28,7 @@ bool Command(Descriptor& descriptor, const uint8_t* cdb, uint8_t length, uint8_t
     request.direction = Direction::FromDevice;
     request.buffer = data;
     request.byteCount = bytes;
-    return descriptor.transport->Execute(request).kind == ResultKind::Good;
+    return Execute(descriptor, request).kind == ResultKind::Good;
 }
 
 // The node's size in bytes; -1 when the drive cannot tell (no medium).

@@ -44,7 +44,7 @@ class Cdrdao : public ::testing::Test {
         ASSERT_EQ(run.exitCode, 0) << Output(run);
     }
 
-    EmulatedDrives drives{{"cd-recorder", "blank cd-r"}};
+    EmulatedDrives drives{{"cd-recorder", "medium blank cd-r"}};
     std::filesystem::path toc;
     std::string samples;
 };

@@ -22,6 +22,8 @@
 namespace interposer {
 namespace {
 
+using platform::drive::CommandRequest;
+using platform::drive::CommandResult;
 using platform::drive::HoldResult;
 using platform::emulator::EmulatorRegistry;
 
@@ -184,7 +186,31 @@ void AbsorbUnitAttention(platform::drive::ScsiTransport& transport) {
     }
 }
 
+// QM_EMULATED_TRACE=1 logs every command block and its outcome, to see what a tool asks.
+void Trace(const CommandRequest& request, const CommandResult& result) {
+    static const bool enabled = std::getenv("QM_EMULATED_TRACE") != nullptr;
+    if (!enabled)
+        return;
+    std::string line = "emulated drive:";
+    char hex[4];
+    for (uint8_t i = 0; i < request.cdbLength; ++i) {
+        std::snprintf(hex, sizeof hex, " %02X", request.cdb[i]);
+        line += hex;
+    }
+    char tail[64];
+    std::snprintf(tail, sizeof tail, " -> %d %X/%02X/%02X %u/%u\n", static_cast<int>(result.kind),
+                  result.senseKey, result.asc, result.ascq, result.transferred, request.byteCount);
+    std::fputs((line + tail).c_str(), stderr);
+}
+
 }  // namespace
+
+platform::drive::CommandResult Execute(Descriptor& descriptor,
+                                       const platform::drive::CommandRequest& request) {
+    const auto result = descriptor.transport->Execute(request);
+    Trace(request, result);
+    return result;
+}
 
 bool NodeExists(const EmulatedNode& node) {
     return TheDrives().Has(node.index);

@@ -22,6 +22,10 @@ struct Descriptor {
     int64_t position = 0;       // read and lseek on a block node
 };
 
+// Sends one command on the descriptor's channel (QM_EMULATED_TRACE=1 logs each to stderr).
+platform::drive::CommandResult Execute(Descriptor& descriptor,
+                                       const platform::drive::CommandRequest& request);
+
 // Whether the description file names this node's drive (loads the file on first use).
 bool NodeExists(const EmulatedNode& node);
 

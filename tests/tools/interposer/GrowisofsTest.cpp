@@ -12,7 +12,7 @@ namespace {
 const std::string kDrive = EmulatedDrives::DevicePath(0);
 
 TEST(Growisofs, SecondSessionAppendsToADvdPlusR) {
-    EmulatedDrives drives{{"dvd-recorder", "blank dvd+r"}};
+    EmulatedDrives drives{{"dvd-recorder", "medium blank dvd+r"}};
     const auto iso = MakeIso(drives.Dir(), "FIRST", 1024 * 1024);
     const auto first = drives.Run({"growisofs", "-Z", kDrive + "=" + iso.string()});
     ASSERT_EQ(first.exitCode, 0) << Output(first);

@@ -1,7 +1,7 @@
 #include "tests/tools/interposer/SgIo.h"
 
-#include <linux/cdrom.h>
-#include <linux/fs.h>
+#include "tests/tools/interposer/CdromIoctls.h"
+
 #include <scsi/scsi.h>
 #include <scsi/scsi_ioctl.h>
 #include <scsi/sg.h>
@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 #include <string>
 
 namespace interposer {
@@ -30,10 +29,6 @@ constexpr uint8_t kDriverSense = 0x08;
 constexpr uint8_t kDriverTimeout = 0x06;
 constexpr uint16_t kHostError = 0x07;    // DID_ERROR
 constexpr uint16_t kHostTimeout = 0x03;  // DID_TIME_OUT
-constexpr int kCdromCapabilities =
-    CDC_CLOSE_TRAY | CDC_OPEN_TRAY | CDC_LOCK | CDC_SELECT_SPEED | CDC_MULTI_SESSION | CDC_MCN |
-    CDC_MEDIA_CHANGED | CDC_PLAY_AUDIO | CDC_RESET | CDC_DRIVE_STATUS | CDC_GENERIC_PACKET |
-    CDC_CD_R | CDC_CD_RW | CDC_DVD | CDC_DVD_R | CDC_MRW | CDC_MRW_W | CDC_RAM;
 
 int Fail(int error) {
     errno = error;
@@ -117,23 +112,6 @@ void WriteOutcome(const CommandResult& result, sg_io_hdr_t& io) {
     io.info = (io.info & ~SG_INFO_OK_MASK) | (fine ? SG_INFO_OK : SG_INFO_CHECK);
 }
 
-// QM_EMULATED_TRACE=1 logs every command block and its outcome, to see what a tool asks.
-void Trace(const CommandRequest& request, const CommandResult& result) {
-    static const bool enabled = std::getenv("QM_EMULATED_TRACE") != nullptr;
-    if (!enabled)
-        return;
-    std::string line = "emulated drive:";
-    char hex[4];
-    for (uint8_t i = 0; i < request.cdbLength; ++i) {
-        std::snprintf(hex, sizeof hex, " %02X", request.cdb[i]);
-        line += hex;
-    }
-    char tail[64];
-    std::snprintf(tail, sizeof tail, " -> %d %X/%02X/%02X %u/%u\n", static_cast<int>(result.kind),
-                  result.senseKey, result.asc, result.ascq, result.transferred, request.byteCount);
-    std::fputs((line + tail).c_str(), stderr);
-}
-
 int SendCommand(Descriptor& descriptor, void* argument) {
     sg_io_hdr_t io;
     if (!Take(argument, &io))
@@ -151,8 +129,7 @@ int SendCommand(Descriptor& descriptor, void* argument) {
     if (request.byteCount != 0 && !request.buffer)
         return Fail(EFAULT);
     request.timeoutMs = io.timeout;
-    const CommandResult result = descriptor.transport->Execute(request);
-    Trace(request, result);
+    const CommandResult result = Execute(descriptor, request);
     if (result.kind == ResultKind::NotPermitted)
         return Fail(EPERM);
     WriteOutcome(result, io);
@@ -203,58 +180,6 @@ int Settings(Descriptor& descriptor, unsigned long request, void* argument) {
         }
         case SG_GET_RESERVED_SIZE:
             return Answer(argument, descriptor.reservedSize);
-    }
-    return Fail(ENOTTY);
-}
-
-CommandResult Send(Descriptor& descriptor, std::initializer_list<uint8_t> cdb) {
-    uint8_t bytes[kMaxCdbLength] = {};
-    std::copy(cdb.begin(), cdb.end(), bytes);
-    CommandRequest request;
-    request.cdb = bytes;
-    request.cdbLength = static_cast<uint8_t>(cdb.size());
-    return descriptor.transport->Execute(request);
-}
-
-int Succeeded(const CommandResult& result) {
-    return result.kind == ResultKind::Good ? 0 : Fail(EIO);
-}
-
-// What the cdrom driver reports from TEST UNIT READY.
-int DriveStatus(Descriptor& descriptor) {
-    constexpr uint8_t kNotReady = 0x02;
-    constexpr uint8_t kNoMedium = 0x3A;
-    const CommandResult r = Send(descriptor, {0x00, 0, 0, 0, 0, 0});
-    if (r.kind == ResultKind::Good)
-        return CDS_DISC_OK;
-    if (r.kind != ResultKind::CheckCondition || r.senseKey != kNotReady)
-        return CDS_DISC_OK;  // unit attention and the like: a medium is there
-    if (r.asc != kNoMedium)
-        return CDS_DRIVE_NOT_READY;
-    return r.ascq == 0x02 ? CDS_TRAY_OPEN : CDS_NO_DISC;
-}
-
-// The cdrom driver's own ioctls, each done with the MMC command the driver sends.
-int CdromIoctl(Descriptor& descriptor, unsigned long request, void* argument) {
-    const auto value = static_cast<uint8_t>(reinterpret_cast<uintptr_t>(argument) & 1);
-    switch (request) {
-        case CDROM_GET_CAPABILITY:
-            return kCdromCapabilities;
-        case CDROM_MEDIA_CHANGED:
-            return 0;  // the change was taken when the node was opened
-        case CDROM_DRIVE_STATUS:
-            return DriveStatus(descriptor);
-        case CDROM_LOCKDOOR:
-            return Succeeded(Send(descriptor, {0x1E, 0, 0, 0, value, 0}));
-        case CDROMEJECT:
-            return Succeeded(Send(descriptor, {0x1B, 0, 0, 0, 0x02, 0}));
-        case CDROMCLOSETRAY:
-            return Succeeded(Send(descriptor, {0x1B, 0, 0, 0, 0x03, 0}));
-        case CDROM_SET_OPTIONS:
-        case CDROM_CLEAR_OPTIONS:
-        case BLKFLSBUF:
-        case BLKRRPART:
-            return 0;
     }
     return Fail(ENOTTY);
 }

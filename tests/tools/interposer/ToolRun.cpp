@@ -11,14 +11,13 @@ constexpr const char* kToolBoundSeconds = "300";
 
 }  // namespace
 
-EmulatedDrives::EmulatedDrives(std::initializer_list<DriveSpec> drives)
-    : description_(dir_.Path() / "drives.txt") {
+void EmulatedDrives::Describe(std::initializer_list<DriveSpec> drives) {
     std::string text;
     size_t index = 0;
     for (const DriveSpec& d : drives) {
         text += "drive " + d.preset + "\n";
         if (!d.medium.empty())
-            text += "medium " + d.medium + "\n";
+            text += d.medium + "\n";
         text += "state " + StatePath(index++).string() + "\n";
     }
     dir_.WriteFile(description_.filename().string(), text);

@@ -15,12 +15,15 @@ namespace tooltest {
 
 struct DriveSpec {
     std::string preset;  // cd-recorder, dvd-recorder, ...
-    std::string medium;  // the description file's medium line, e.g. "blank cd-r"
+    std::string medium;  // the description file's lines for the medium ("medium blank cd-r")
 };
 
 class EmulatedDrives {
   public:
-    explicit EmulatedDrives(std::initializer_list<DriveSpec> drives);
+    EmulatedDrives() = default;  // Describe before running anything
+    explicit EmulatedDrives(std::initializer_list<DriveSpec> drives) { Describe(drives); }
+    // Writes the description file (media made in Dir() can be named).
+    void Describe(std::initializer_list<DriveSpec> drives);
 
     const std::filesystem::path& Dir() const { return dir_.Path(); }
     std::filesystem::path StatePath(size_t drive) const;
@@ -33,7 +36,7 @@ class EmulatedDrives {
 
   private:
     testsupport::TempDir dir_;
-    std::filesystem::path description_;
+    std::filesystem::path description_ = dir_.Path() / "drives.txt";
 };
 
 // An ISO 9660 image by genisoimage holding one file of `bytes` patterned bytes.

@@ -31,9 +31,9 @@ TEST_P(WodimWrites, ExportedTrackEqualsTheIso) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, WodimWrites,
-                         ::testing::Values(WriteCase{"-tao", "blank cd-r"},
-                                           WriteCase{"-dao", "blank cd-r"},
-                                           WriteCase{"-tao", "blank cd-rw"}),
+                         ::testing::Values(WriteCase{"-tao", "medium blank cd-r"},
+                                           WriteCase{"-dao", "medium blank cd-r"},
+                                           WriteCase{"-tao", "medium blank cd-rw"}),
                          [](const auto& info) {
                              return std::string(info.param.mode + 1) + "_" +
                                     (info.index == 2 ? "cdrw" : "cdr");
@@ -50,7 +50,7 @@ void PrintTo(const QueryCase& c, std::ostream* os) {
 class WodimQueries : public ::testing::TestWithParam<QueryCase> {};
 
 TEST_P(WodimQueries, PrintTheDrivesOwnAnswers) {
-    EmulatedDrives drives({{"cd-recorder", "blank cd-r"}});
+    EmulatedDrives drives({{"cd-recorder", "medium blank cd-r"}});
     const auto run = drives.Run({"wodim", "dev=" + kDrive, GetParam().option});
     ASSERT_EQ(run.exitCode, 0) << Output(run);
     for (const auto& text : GetParam().expected)
@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.option + 1); });
 
 TEST(Wodim, FastBlankEmptiesACdRw) {
-    EmulatedDrives drives({{"cd-recorder", "blank cd-rw"}});
+    EmulatedDrives drives({{"cd-recorder", "medium blank cd-rw"}});
     const auto iso = MakeIso(drives.Dir(), "BLANK", 1024 * 1024);
     ASSERT_EQ(drives.Run({"wodim", "dev=" + kDrive, "gracetime=2", "-tao", iso.string()}).exitCode,
               0);
