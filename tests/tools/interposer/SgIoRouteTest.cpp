@@ -130,8 +130,9 @@ TEST_P(SgIoRoute, AnswersAsInProcess) {
     EXPECT_EQ(got.sense, expected.sense);
     EXPECT_TRUE(got.bytes == expected.bytes);
     // Equal answers must be answers: a good reply carries data.
-    if (expected.result == 0 && !expected.bytes.empty())
+    if (expected.result == 0 && !expected.bytes.empty()) {
         EXPECT_NE(std::count(got.bytes.begin(), got.bytes.end(), 0), std::ssize(got.bytes));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRead, SgIoRoute,
