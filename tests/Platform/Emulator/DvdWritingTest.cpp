@@ -111,8 +111,7 @@ TEST(DvdWriting, MinusRReservedTrackPaddedToSixteenReadsBack) {
     page.trackMode = 0x25;  // fixed packets
     EXPECT_EQ(emulatortest::SelectWritePage(ch, page).Sense(), SenseOf(5, 0x26, 0))
         << "no fixed packets on DVD-R";
-    EXPECT_EQ(Reserve(ch, 100).Sense(), SenseOf(5, 0x24, 0)) << "not whole ECC blocks";
-    ASSERT_TRUE(Reserve(ch, 112).Good());
+    ASSERT_TRUE(Reserve(ch, 100).Good()) << "rounded up to whole ECC blocks";
     EXPECT_EQ(TrackInformation(ch, 1).size, 112u);
     EXPECT_EQ(TrackInformation(ch, 2).start, 112u);  // the next track's address
     auto data = Blocks(100, 5);

@@ -197,6 +197,14 @@ void Trace(const CommandRequest& request, const CommandResult& result) {
         std::snprintf(hex, sizeof hex, " %02X", request.cdb[i]);
         line += hex;
     }
+    // A short parameter list sent to the drive is shown too (MODE SELECT, FORMAT UNIT, ...).
+    if (request.direction == platform::drive::Direction::ToDevice && request.byteCount <= 64) {
+        line += " <";
+        for (uint32_t i = 0; i < request.byteCount; ++i) {
+            std::snprintf(hex, sizeof hex, " %02X", request.buffer[i]);
+            line += hex;
+        }
+    }
     char tail[64];
     std::snprintf(tail, sizeof tail, " -> %d %X/%02X/%02X %u/%u\n", static_cast<int>(result.kind),
                   result.senseKey, result.asc, result.ascq, result.transferred, request.byteCount);
