@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Base/Clock.h"
@@ -89,11 +90,17 @@ Drives& TheDrives() {
 
 class DescriptorTable {
   public:
-    void Add(int fd, std::shared_ptr<Descriptor> descriptor) {
+    // A stale entry (its descriptor closed past close(), the number reused) is handed back to
+    // be dropped outside the lock.
+    std::shared_ptr<Descriptor> Add(int fd, std::shared_ptr<Descriptor> descriptor) {
         std::lock_guard lock(mutex_);
         ++openCount_[descriptor->node.index];
-        table_[fd] = std::move(descriptor);
+        auto& slot = table_[fd];
+        std::shared_ptr<Descriptor> stale = std::exchange(slot, std::move(descriptor));
+        if (stale)
+            --openCount_[stale->node.index];
         size_.store(table_.size(), std::memory_order_release);
+        return stale;
     }
 
     std::shared_ptr<Descriptor> Find(int fd) {
@@ -104,20 +111,26 @@ class DescriptorTable {
         return it == table_.end() ? nullptr : it->second;
     }
 
-    // The drive whose last descriptor this was.
-    std::optional<uint32_t> Remove(int fd) {
+    struct Removed {
+        std::shared_ptr<Descriptor> descriptor;
+        std::optional<uint32_t> lastOfDrive;  // the drive whose last descriptor this was
+    };
+    // The caller drops the descriptor after the lock is released: closing its channel takes
+    // the drive's lock, and a drive reading its image file calls into this table.
+    Removed Remove(int fd) {
         if (size_.load(std::memory_order_acquire) == 0)
-            return std::nullopt;
+            return {};
         std::lock_guard lock(mutex_);
         const auto it = table_.find(fd);
         if (it == table_.end())
-            return std::nullopt;
-        const uint32_t index = it->second->node.index;
+            return {};
+        Removed removed{std::move(it->second), std::nullopt};
         table_.erase(it);
         size_.store(table_.size(), std::memory_order_release);
-        if (--openCount_[index] != 0)
-            return std::nullopt;
-        return index;
+        const uint32_t index = removed.descriptor->node.index;
+        if (--openCount_[index] == 0)
+            removed.lastOfDrive = index;
+        return removed;
     }
 
   private:
@@ -276,9 +289,11 @@ std::shared_ptr<Descriptor> FindDescriptor(int fd) {
 }
 
 void ForgetDescriptor(int fd) {
+    auto removed = TheTable().Remove(fd);
+    removed.descriptor.reset();
     // Saved outside the table's lock: saving opens and closes files through this library.
-    if (const auto last = TheTable().Remove(fd))
-        TheDrives().Save(*last);
+    if (removed.lastOfDrive)
+        TheDrives().Save(*removed.lastOfDrive);
 }
 
 }  // namespace interposer

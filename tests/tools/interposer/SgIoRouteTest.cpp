@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "Base/SenseData.h"
@@ -154,6 +156,44 @@ TEST(SgIoTransport, PressedDiscReadsBitExactly) {
     EXPECT_EQ(pread(fd, read.data(), read.size(), 0), static_cast<ssize_t>(read.size()));
     close(fd);
     EXPECT_TRUE(read == testsupport::ReadFile(iso));
+}
+
+// Tools read and send commands from several threads (growisofs does): every thread opens,
+// reads and closes its own descriptors while the others do.
+TEST(SgIoTransport, ThreadsOpenReadAndCloseAtOnce) {
+    const std::string iso =
+        std::filesystem::path(std::getenv("QM_EMULATED_DRIVES")).parent_path() / "disc.iso";
+    const std::string expected = testsupport::ReadFile(iso).substr(16 * 2048, 4 * 2048);
+    std::atomic<int> good{0};
+    auto reader = [&good, &expected] {
+        for (int i = 0; i < 25; ++i) {
+            const int fd = open("/dev/sr-emu1", O_RDONLY | O_NONBLOCK);
+            std::string read(expected.size(), '\0');
+            if (pread(fd, read.data(), read.size(), 16 * 2048) == std::ssize(read) &&
+                read == expected)
+                ++good;
+            close(fd);
+        }
+    };
+    auto commander = [&good] {
+        const uint8_t testUnitReady[6] = {};
+        for (int i = 0; i < 25; ++i) {
+            const auto channel = platform::drive::SgIoTransport::Open("/dev/sg-emu1");
+            platform::drive::CommandRequest request;
+            request.cdb = testUnitReady;
+            request.cdbLength = sizeof testUnitReady;
+            if (channel && channel->Execute(request).kind == platform::drive::ResultKind::Good)
+                ++good;
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t) {
+        threads.emplace_back(reader);
+        threads.emplace_back(commander);
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(good, 100);
 }
 
 TEST(SgIoTransport, ExclusiveHoldRefusesASecondHolderUntilReleased) {
