@@ -12,13 +12,10 @@ const std::string kDrive = EmulatedDrives::DevicePath(0);
 class Cdio : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string first;
-        std::string second;
-        const auto a = MakeWav(drives.Dir(), "first", 4, 440, &first);
-        const auto b = MakeWav(drives.Dir(), "second", 5, 660, &second);
-        samples = first + second;
-        drives.Describe(
-            {{"cd-recorder", "audio-track " + a.string() + "\naudio-track " + b.string()}});
+        const TwoTracks tracks = MakeTwoTracks(drives.Dir());
+        samples = tracks.samples;
+        drives.Describe({{"cd-recorder", "audio-track " + tracks.first.string() + "\naudio-track " +
+                                             tracks.second.string()}});
     }
 
     EmulatedDrives drives;

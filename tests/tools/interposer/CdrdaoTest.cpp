@@ -31,13 +31,10 @@ std::string TocFile(const std::string& first, const std::string& second) {
 class Cdrdao : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string first;
-        std::string second;
-        const auto a = MakeWav(drives.Dir(), "first", 4, 440, &first);
-        const auto b = MakeWav(drives.Dir(), "second", 5, 660, &second);
-        samples = first + second;
+        const TwoTracks tracks = MakeTwoTracks(drives.Dir());
+        samples = tracks.samples;
         toc = drives.Dir() / "disc.toc";
-        std::ofstream(toc) << TocFile(a.string(), b.string());
+        std::ofstream(toc) << TocFile(tracks.first.string(), tracks.second.string());
         // CD-Text is written on drives the driver table does not know when asked for (0x10).
         const auto run = drives.Run({"cdrdao", "write", "-n", "--driver", "generic-mmc:0x10",
                                      "--device", kDrive, toc.string()});

@@ -30,11 +30,6 @@ constexpr uint8_t kDataTrack = 0x04;
 constexpr uint32_t kAudioFrameBytes = 2352;
 constexpr int kFramesPerRead = 27;  // about 64 KB, a drive's usual largest transfer
 
-int Fail(int error) {
-    errno = error;
-    return -1;
-}
-
 CommandResult Send(Descriptor& descriptor, std::initializer_list<uint8_t> cdb,
                    uint8_t* data = nullptr, uint32_t bytes = 0) {
     uint8_t block[kMaxCdbLength] = {};

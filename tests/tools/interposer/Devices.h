@@ -4,6 +4,7 @@
 // numbers, close-on-exec and poll behave as the kernel's; the table maps those numbers to command
 // channels.
 
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -25,6 +26,12 @@ struct Descriptor {
 // Sends one command on the descriptor's channel (QM_EMULATED_TRACE=1 logs each to stderr).
 platform::drive::CommandResult Execute(Descriptor& descriptor,
                                        const platform::drive::CommandRequest& request);
+
+// A failed call as libc reports it: -1 with errno set.
+inline int Fail(int error) {
+    errno = error;
+    return -1;
+}
 
 // Whether the description file names this node's drive (loads the file on first use).
 bool NodeExists(const EmulatedNode& node);

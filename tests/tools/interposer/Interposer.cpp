@@ -109,31 +109,27 @@ using interposer::OpenPath;
 using interposer::Real;
 using interposer::StatNode;
 
-// open and its aliases.
-#define QM_OPEN(name)                                              \
-    QM_EXPORT int name(const char* path, int flags, ...) {         \
-        if (const auto node = NodeOf(path))                        \
-            return OpenPath(*node, flags);                         \
-        va_list args;                                              \
-        va_start(args, flags);                                     \
-        const mode_t mode = interposer::ModeArgument(flags, args); \
-        va_end(args);                                              \
-        QM_REAL(name);                                             \
-        return real(path, flags, mode);                            \
+// open and its aliases: the emulated node, or libc with the mode the call carries.
+#define QM_OPEN_BODY(name, ...)                                \
+    if (const auto node = NodeOf(path))                        \
+        return OpenPath(*node, flags);                         \
+    va_list args;                                              \
+    va_start(args, flags);                                     \
+    const mode_t mode = interposer::ModeArgument(flags, args); \
+    va_end(args);                                              \
+    QM_REAL(name);                                             \
+    return real(__VA_ARGS__, mode);
+
+#define QM_OPEN(name)                                      \
+    QM_EXPORT int name(const char* path, int flags, ...) { \
+        QM_OPEN_BODY(name, path, flags)                    \
     }
 QM_OPEN(open)
 QM_OPEN(open64)
 
 #define QM_OPENAT(name)                                               \
     QM_EXPORT int name(int dirfd, const char* path, int flags, ...) { \
-        if (const auto node = NodeOf(path))                           \
-            return OpenPath(*node, flags);                            \
-        va_list args;                                                 \
-        va_start(args, flags);                                        \
-        const mode_t mode = interposer::ModeArgument(flags, args);    \
-        va_end(args);                                                 \
-        QM_REAL(name);                                                \
-        return real(dirfd, path, flags, mode);                        \
+        QM_OPEN_BODY(name, dirfd, path, flags)                        \
     }
 QM_OPENAT(openat)
 QM_OPENAT(openat64)

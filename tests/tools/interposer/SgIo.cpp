@@ -30,11 +30,6 @@ constexpr uint8_t kDriverTimeout = 0x06;
 constexpr uint16_t kHostError = 0x07;    // DID_ERROR
 constexpr uint16_t kHostTimeout = 0x03;  // DID_TIME_OUT
 
-int Fail(int error) {
-    errno = error;
-    return -1;
-}
-
 template <typename T>
 int Answer(void* argument, const T& value) {
     if (!argument)

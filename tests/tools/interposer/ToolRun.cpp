@@ -76,6 +76,16 @@ std::filesystem::path MakeWav(const std::filesystem::path& dir, const std::strin
     return wav;
 }
 
+TwoTracks MakeTwoTracks(const std::filesystem::path& dir) {
+    std::string first;
+    std::string second;
+    TwoTracks tracks;
+    tracks.first = MakeWav(dir, "first", 4, 440, &first);
+    tracks.second = MakeWav(dir, "second", 5, 660, &second);
+    tracks.samples = first + second;
+    return tracks;
+}
+
 bool SameFiles(const std::filesystem::path& a, const std::filesystem::path& b) {
     return isotest::RunTool({"cmp", a.string(), b.string()}).exitCode == 0;
 }

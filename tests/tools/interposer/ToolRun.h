@@ -47,6 +47,14 @@ std::filesystem::path MakeIso(const std::filesystem::path& dir, const std::strin
 std::filesystem::path MakeWav(const std::filesystem::path& dir, const std::string& name,
                               int seconds, int hertz, std::string* raw);
 
+// Two audio tracks of 4 and 5 seconds, and their samples one after the other.
+struct TwoTracks {
+    std::filesystem::path first;
+    std::filesystem::path second;
+    std::string samples;
+};
+TwoTracks MakeTwoTracks(const std::filesystem::path& dir);
+
 bool SameFiles(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // Both streams of a run, for failure messages and output checks.
