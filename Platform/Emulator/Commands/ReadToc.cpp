@@ -29,10 +29,16 @@ void AppendTrackDescriptor(std::vector<uint8_t>& v, uint8_t control, uint8_t num
     AppendAddress(v, lba, msf);
 }
 
-// The tracks a TOC shows: on a CD those of closed sessions, on a DVD one data track over the
+// Whether the TOC lists the tracks of closed sessions: always on a CD, and on a DVD written
+// in several sessions (as drives report multi-session DVD-R and DVD+R discs).
+bool ListsSessions(const Medium& m) {
+    return m.IsCd() || m.sessions.size() > 1;
+}
+
+// The tracks a TOC shows: those of closed sessions, or on other DVDs one data track over the
 // recorded area.
 std::vector<TrackInfo> TocTracks(const Medium& m) {
-    if (m.IsCd()) {
+    if (ListsSessions(m)) {
         std::vector<TrackInfo> closed;
         const uint8_t last = m.sessions.empty() ? 0 : m.sessions.back().number;
         for (const TrackInfo& t : m.tracks)
@@ -69,8 +75,9 @@ Reply SessionInformation(const Medium& m, const Cdb& cdb, bool msf) {
     const auto tracks = TocTracks(m);
     if (tracks.empty())
         return Reply::Check(sense::kInvalidFieldInCdb);
-    const uint8_t lastSession = m.IsCd() ? m.sessions.back().number : 1;
-    const TrackInfo* first = m.IsCd() ? m.FindTrack(m.sessions.back().firstTrack) : &tracks.front();
+    const bool sessions = ListsSessions(m);
+    const uint8_t lastSession = sessions ? m.sessions.back().number : 1;
+    const TrackInfo* first = sessions ? m.FindTrack(m.sessions.back().firstTrack) : &tracks.front();
     std::vector<uint8_t> v{0, 10, 1, lastSession};
     AppendTrackDescriptor(v, first->control, first->number, first->start, msf);
     return Reply::Answer(std::move(v), cdb.Be16(7));

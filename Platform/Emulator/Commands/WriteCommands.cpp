@@ -140,6 +140,8 @@ Reply SendCueSheet(CommandContext& ctx) {
 Reply SynchronizeCache(CommandContext& ctx) {
     // What the buffer holds goes to the disc at the write speed.
     RecorderState& st = ctx.state;
+    if (auto s = FinishDiscAtOnce(WrittenMedium(ctx), st.writeParameters))
+        return Reply::Check(*s);
     const auto drainMs = static_cast<uint32_t>(st.buffer.DrainMs(ctx.nowMs, st.WriteBytesPerMs()));
     st.buffer.Stop(ctx.nowMs);
     st.StartTimedOperation(LongOperation::LongWrite, ctx.cdb.At(1) & 0x02, ctx.nowMs,

@@ -12,6 +12,8 @@ namespace platform::emulator {
 namespace {
 
 constexpr uint8_t kQuickGrow = 0x13;
+constexpr uint8_t kDvdPlusRwFull = 0x26;
+constexpr uint32_t kAllBlocks = 0xFFFFFFFF;
 
 // DVD-RW restricted overwrite formats: full, quick grow, quick.
 bool MakesRestrictedOverwrite(uint8_t type) {
@@ -55,6 +57,9 @@ std::optional<Sense> FormatMedium(Medium& m, uint8_t type, uint32_t blocks) {
         m.profile == profile::kDvdMinusRwSequential || m.profile == profile::kDvdMinusRwOverwrite;
     if (!m.erasable || m.IsCd())
         return sense::kCannotFormat;
+    // A DVD+RW is always formatted whole: drives take all ones for its size, as tools send.
+    if (type == kDvdPlusRwFull && blocks == kAllBlocks)
+        blocks = 0;
     if (!Lists(m, type, blocks) || (minusRw && !MakesRestrictedOverwrite(type)))
         return sense::kInvalidFieldInParameterList;
     // Quick grow extends a restricted overwrite disc: what it holds stays.

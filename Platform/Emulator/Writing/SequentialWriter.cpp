@@ -118,8 +118,11 @@ std::optional<Sense> ReserveTrack(Medium& m, const WriteParameters& p, uint32_t 
     const auto open = NextTrack(m);
     if (!open || open->started)
         return sense::kCommandSequenceError;
-    if (blocks == 0 || (m.IsDvd() && blocks % kDvdEccBlock != 0))
+    if (blocks == 0)
         return sense::kInvalidFieldInCdb;
+    // A DVD track takes whole ECC blocks: drives round the reservation up.
+    if (m.IsDvd())
+        blocks = (blocks + kDvdEccBlock - 1) / kDvdEccBlock * kDvdEccBlock;
     if (uint64_t{open->start} + blocks > m.PhysicalEnd())
         return sense::kLbaOutOfRange;
     static constexpr uint8_t kNoHeader[16] = {};
@@ -137,6 +140,17 @@ std::optional<Sense> CloseTrack(Medium& m, uint16_t number) {
     // What a reservation left unwritten reads as zeros.
     t.length = std::max(t.length, t.reserved);
     return std::nullopt;
+}
+
+std::optional<Sense> FinishDiscAtOnce(Medium& m, const WriteParameters& p) {
+    if (!m.IsDvd() || p.Type() != WriteType::SessionAtOnce || m.tracks.empty() || !OpenSession(m))
+        return std::nullopt;
+    const TrackInfo& t = m.tracks.back();
+    if (t.reserved == 0 || t.length == 0)
+        return std::nullopt;  // nothing written at once yet
+    if (auto s = CloseTrack(m, t.number))
+        return s;
+    return CloseSession(m, p.MultiSession());
 }
 
 std::optional<Sense> FinaliseDisc(Medium& m) {

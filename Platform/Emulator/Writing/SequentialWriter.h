@@ -31,7 +31,7 @@ uint32_t HostBlockBytes(const Medium& m, const WriteParameters& p);
 
 std::optional<Sense> WriteSequential(Medium& m, const WriteParameters& p, const WriteRequest& w);
 
-// RESERVE TRACK: the invisible track gets `blocks` (whole ECC blocks on a DVD).
+// RESERVE TRACK: the invisible track gets `blocks` (rounded up to whole ECC blocks on a DVD).
 std::optional<Sense> ReserveTrack(Medium& m, const WriteParameters& p, uint32_t blocks);
 
 // CLOSE TRACK of `number`: the open track becomes complete.
@@ -39,6 +39,9 @@ std::optional<Sense> CloseTrack(Medium& m, uint16_t number);
 // CLOSE SESSION: the open session gets its lead-in and lead-out; `multiSession` (page 05h)
 // says whether another may follow.
 std::optional<Sense> CloseSession(Medium& m, uint8_t multiSession);
+// SYNCHRONIZE CACHE after disc-at-once data on a DVD-R/-RW: the drive pads the reserved
+// track and writes the lead-out, closing the session as page 05h says.
+std::optional<Sense> FinishDiscAtOnce(Medium& m, const WriteParameters& p);
 // DVD+R: closes the open session (if any) and the disc.
 std::optional<Sense> FinaliseDisc(Medium& m);
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Base/ByteOrder.h"
 #include "Base/Clock.h"
 #include "EmulatorTestSupport.h"
 #include "Platform/Emulator/EmulatedRecorder.h"
@@ -111,8 +112,7 @@ TEST(DvdWriting, MinusRReservedTrackPaddedToSixteenReadsBack) {
     page.trackMode = 0x25;  // fixed packets
     EXPECT_EQ(emulatortest::SelectWritePage(ch, page).Sense(), SenseOf(5, 0x26, 0))
         << "no fixed packets on DVD-R";
-    EXPECT_EQ(Reserve(ch, 100).Sense(), SenseOf(5, 0x24, 0)) << "not whole ECC blocks";
-    ASSERT_TRUE(Reserve(ch, 112).Good());
+    ASSERT_TRUE(Reserve(ch, 100).Good()) << "rounded up to whole ECC blocks";
     EXPECT_EQ(TrackInformation(ch, 1).size, 112u);
     EXPECT_EQ(TrackInformation(ch, 2).start, 112u);  // the next track's address
     auto data = Blocks(100, 5);
@@ -208,6 +208,56 @@ TEST(DvdWriting, SynchronizeCacheWithImmediateBitReportsLongWrite) {
     EXPECT_EQ(sense.data[15] & 0x80, 0x80);  // progress indication
     clock.Advance(d.recorder->Model().synchronizeMs);
     EXPECT_TRUE(Send(ch, {0x00}).Good());
+}
+
+TEST(DvdWriting, PlusRwTakesAllOnesForItsWholeSize) {
+    emulatortest::TestDrive d;
+    d.Load(MakeBlankMedium(BlankKind::DvdPlusRw));
+    EXPECT_TRUE(Format(*d.channel, 0x26, 0xFFFFFFFF, false).Good());
+}
+
+TEST(DvdWriting, MinusRDiscAtOnceClosesOnTheFlushPaddedToWholeEccBlocks) {
+    emulatortest::TestDrive d;
+    auto& ch = *d.channel;
+    d.Load(MakeBlankMedium(BlankKind::DvdMinusR));
+    WritePage page;
+    page.writeType = 2;  // disc at once
+    page.trackMode = 5;
+    page.multiSession = 0;
+    ASSERT_TRUE(emulatortest::SelectWritePage(ch, page).Good());
+    ASSERT_TRUE(Reserve(ch, 20).Good());
+    const auto data = Blocks(20, 3);
+    ASSERT_TRUE(Write(ch, 0, data).Good());
+    EXPECT_EQ(DiscInformation(ch).status, 1) << "incomplete until the flush";
+    ASSERT_TRUE(Send(ch, {0x35, 0, 0, 0, 0, 0, 0, 0, 0, 0}).Good());
+    EXPECT_EQ(DiscInformation(ch).status, 2);
+    EXPECT_EQ(TrackInformation(ch, 1).size, 32u);
+    EXPECT_EQ(Read(ch, 0, 20), data);
+    EXPECT_EQ(Read(ch, 20, 12), std::vector<uint8_t>(12 * 2048, 0));
+}
+
+TEST(DvdWriting, MultiSessionTocListsEachSessionsTrack) {
+    emulatortest::TestDrive d;
+    auto& ch = *d.channel;
+    d.Load(MakeBlankMedium(BlankKind::DvdPlusR));
+    uint32_t starts[2] = {};
+    for (uint16_t track = 1; track <= 2; ++track) {
+        starts[track - 1] = TrackInformation(ch, 0xFF).start;
+        ASSERT_TRUE(Write(ch, starts[track - 1], Blocks(16, 5)).Good());
+        ASSERT_TRUE(Close(ch, 1, track).Good());
+        ASSERT_TRUE(Close(ch, 2).Good());
+    }
+    const auto toc = Send(ch, {0x43, 0, 0, 0, 0, 0, 1, 0, 28, 0}, 28);
+    ASSERT_TRUE(toc.Good());
+    ASSERT_EQ(toc.data.size(), 28u);  // two tracks and the lead-out
+    EXPECT_EQ(toc.data[3], 2);
+    EXPECT_EQ(toc.data[14], 2);
+    EXPECT_EQ(byteorder::LoadBE32(&toc.data[16]), starts[1]);
+    const auto last = Send(ch, {0x43, 0, 1, 0, 0, 0, 0, 0, 12, 0}, 12);
+    ASSERT_TRUE(last.Good());
+    EXPECT_EQ(last.data[3], 2) << "last session";
+    EXPECT_EQ(last.data[6], 2) << "its first track";
+    EXPECT_EQ(byteorder::LoadBE32(&last.data[8]), starts[1]);
 }
 
 }  // namespace

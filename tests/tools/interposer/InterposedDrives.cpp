@@ -1,0 +1,77 @@
+#include "tests/tools/interposer/InterposedDrives.h"
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "Platform/Drive/SgIoTransport.h"
+
+namespace tooltest {
+namespace {
+
+using platform::drive::CommandRequest;
+using platform::drive::Direction;
+using platform::drive::DriveIdentity;
+using platform::drive::ResultKind;
+
+constexpr int kMaxDrives = 64;
+
+std::string Trimmed(const uint8_t* text, size_t length) {
+    std::string s(reinterpret_cast<const char*>(text), length);
+    s.erase(s.find_last_not_of(' ') + 1);
+    return s;
+}
+
+// Vendor, product and revision from the drive's own INQUIRY answer.
+bool Identify(DriveIdentity* identity) {
+    const auto transport = platform::drive::SgIoTransport::Open(identity->devicePath);
+    if (!transport)
+        return false;
+    const uint8_t cdb[6] = {0x12, 0, 0, 0, 36, 0};
+    uint8_t answer[36] = {};
+    CommandRequest request;
+    request.cdb = cdb;
+    request.cdbLength = sizeof cdb;
+    request.direction = Direction::FromDevice;
+    request.buffer = answer;
+    request.byteCount = sizeof answer;
+    if (transport->Execute(request).kind != ResultKind::Good)
+        return false;
+    identity->vendor = Trimmed(answer + 8, 8);
+    identity->model = Trimmed(answer + 16, 16);
+    identity->revision = Trimmed(answer + 32, 4);
+    identity->interconnect = "ATAPI";
+    return true;
+}
+
+}  // namespace
+
+std::vector<DriveIdentity> InterposedDrives::Enumerate() {
+    std::vector<DriveIdentity> drives;
+    for (int n = 0; n < kMaxDrives; ++n) {
+        DriveIdentity identity;
+        identity.id = "sr-emu" + std::to_string(n);
+        identity.devicePath = "/dev/" + identity.id;
+        struct stat st {};
+        if (stat(identity.devicePath.c_str(), &st) != 0 || !S_ISBLK(st.st_mode))
+            break;
+        if (Identify(&identity))
+            drives.push_back(std::move(identity));
+    }
+    return drives;
+}
+
+std::unique_ptr<platform::drive::ScsiTransport> InterposedDrives::Open(const DriveIdentity& drive) {
+    return platform::drive::SgIoTransport::Open(drive.devicePath);
+}
+
+bool InterposedDrives::HoldsMedium(const DriveIdentity& drive) {
+    const auto transport = Open(drive);
+    const uint8_t cdb[6] = {};
+    CommandRequest request;
+    request.cdb = cdb;
+    request.cdbLength = sizeof cdb;
+    return transport && transport->Execute(request).kind == ResultKind::Good;
+}
+
+}  // namespace tooltest

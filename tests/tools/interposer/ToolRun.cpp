@@ -1,0 +1,97 @@
+#include "tests/tools/interposer/ToolRun.h"
+
+#include <fstream>
+
+namespace tooltest {
+namespace {
+
+// Simulated time of the drives runs this much faster: whole discs are written in seconds.
+constexpr const char* kTimeScale = "QM_EMULATED_TIME_SCALE=1000";
+constexpr const char* kToolBoundSeconds = "300";
+
+}  // namespace
+
+void EmulatedDrives::Describe(std::initializer_list<DriveSpec> drives) {
+    std::string text;
+    size_t index = 0;
+    for (const DriveSpec& d : drives) {
+        text += "drive " + d.preset + "\n";
+        if (!d.medium.empty())
+            text += d.medium + "\n";
+        text += "state " + StatePath(index++).string() + "\n";
+    }
+    dir_.WriteFile(description_.filename().string(), text);
+}
+
+std::filesystem::path EmulatedDrives::StatePath(size_t drive) const {
+    return Dir() / ("drive" + std::to_string(drive) + ".state");
+}
+
+std::string EmulatedDrives::DevicePath(size_t drive) {
+    return "/dev/sr-emu" + std::to_string(drive);
+}
+
+isotest::ToolResult EmulatedDrives::Run(const std::vector<std::string>& argv) const {
+    std::vector<std::string> command = {
+        "timeout",
+        "--kill-after=5",
+        kToolBoundSeconds,
+        (testsupport::SourceDir() / "scripts/with-emulated-drives").string(),
+        description_.string(),
+        "--"};
+    command.insert(command.end(), argv.begin(), argv.end());
+    return isotest::RunTool(
+        command, {kTimeScale, std::string("QM_INTERPOSER_LIBRARY=") + QM_INTERPOSER_PATH});
+}
+
+std::filesystem::path EmulatedDrives::Export(size_t drive) const {
+    const auto out = Dir() / ("export" + std::to_string(drive));
+    const auto result = isotest::RunTool({isotest::ImagetoolPath().string(), "medium", "export",
+                                          StatePath(drive).string(), out.string()});
+    return result.exitCode == 0 ? out : std::filesystem::path();
+}
+
+std::filesystem::path MakeIso(const std::filesystem::path& dir, const std::string& name,
+                              size_t bytes) {
+    const auto tree = dir / (name + "-tree");
+    std::filesystem::create_directories(tree);
+    std::string data(bytes, '\0');
+    for (size_t i = 0; i < bytes; ++i)
+        data[i] = static_cast<char>((i * 131 + i / 2048) & 0xFF);
+    std::ofstream(tree / "data.bin", std::ios::binary) << data;
+    const auto iso = dir / (name + ".iso");
+    isotest::RunTool(
+        {"genisoimage", "-quiet", "-R", "-V", name, "-o", iso.string(), tree.string()});
+    return iso;
+}
+
+std::filesystem::path MakeWav(const std::filesystem::path& dir, const std::string& name,
+                              int seconds, int hertz, std::string* raw) {
+    const auto wav = dir / (name + ".wav");
+    const auto samples = dir / (name + ".raw");
+    isotest::RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav.string(), "synth",
+                      std::to_string(seconds), "sine", std::to_string(hertz)});
+    isotest::RunTool({"sox", wav.string(), "-t", "raw", samples.string()});
+    *raw = testsupport::ReadFile(samples);
+    return wav;
+}
+
+TwoTracks MakeTwoTracks(const std::filesystem::path& dir) {
+    std::string first;
+    std::string second;
+    TwoTracks tracks;
+    tracks.first = MakeWav(dir, "first", 4, 440, &first);
+    tracks.second = MakeWav(dir, "second", 5, 660, &second);
+    tracks.samples = first + second;
+    return tracks;
+}
+
+bool SameFiles(const std::filesystem::path& a, const std::filesystem::path& b) {
+    return isotest::RunTool({"cmp", a.string(), b.string()}).exitCode == 0;
+}
+
+std::string Output(const isotest::ToolResult& result) {
+    return result.output + result.errors;
+}
+
+}  // namespace tooltest

@@ -1,0 +1,63 @@
+#pragma once
+// Emulated drives in a scratch folder, their media kept in state files, and real tools run
+// against them through scripts/with-emulated-drives.
+
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
+#include "tests/support/TempDir.h"
+
+namespace tooltest {
+
+struct DriveSpec {
+    std::string preset;  // cd-recorder, dvd-recorder, ...
+    std::string medium;  // the description file's lines for the medium ("medium blank cd-r")
+};
+
+class EmulatedDrives {
+  public:
+    EmulatedDrives() = default;  // Describe before running anything
+    explicit EmulatedDrives(std::initializer_list<DriveSpec> drives) { Describe(drives); }
+    // Writes the description file (media made in Dir() can be named).
+    void Describe(std::initializer_list<DriveSpec> drives);
+
+    const std::filesystem::path& Dir() const { return dir_.Path(); }
+    std::filesystem::path StatePath(size_t drive) const;
+    static std::string DevicePath(size_t drive);
+
+    // Runs a tool with the drives interposed; killed when it outlives a generous bound.
+    isotest::ToolResult Run(const std::vector<std::string>& argv) const;
+    // Exports a drive's medium (imagetool medium export) into a new folder; empty on failure.
+    std::filesystem::path Export(size_t drive) const;
+
+  private:
+    testsupport::TempDir dir_;
+    std::filesystem::path description_ = dir_.Path() / "drives.txt";
+};
+
+// An ISO 9660 image by genisoimage holding one file of `bytes` patterned bytes.
+std::filesystem::path MakeIso(const std::filesystem::path& dir, const std::string& name,
+                              size_t bytes);
+
+// A CD audio WAV by sox (44.1 kHz, 16-bit stereo sine); `raw` gets its bare samples.
+std::filesystem::path MakeWav(const std::filesystem::path& dir, const std::string& name,
+                              int seconds, int hertz, std::string* raw);
+
+// Two audio tracks of 4 and 5 seconds, and their samples one after the other.
+struct TwoTracks {
+    std::filesystem::path first;
+    std::filesystem::path second;
+    std::string samples;
+};
+TwoTracks MakeTwoTracks(const std::filesystem::path& dir);
+
+bool SameFiles(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// Both streams of a run, for failure messages and output checks.
+std::string Output(const isotest::ToolResult& result);
+
+}  // namespace tooltest
