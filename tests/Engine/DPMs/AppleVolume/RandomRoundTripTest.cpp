@@ -81,7 +81,10 @@ class RandomTree {
         std::string name;
         for (uint32_t n = 1 + Pick(5); n > 0; --n)
             name += pieces[Pick(uint32_t(pieces.size()))];
-        return name == "." || name == ".." ? "dot" : name;
+        // 7z spells names without a letter or digit its own way, and may give two the same.
+        if (std::none_of(name.begin(), name.end(), [](unsigned char c) { return std::isalnum(c); }))
+            name += 'n';
+        return name;
     }
     // A folder's children never clash in ASCII case: the folder walk refuses such trees.
     bool Free(const fs::path& parent, const std::string& name) {
