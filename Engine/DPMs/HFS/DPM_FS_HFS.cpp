@@ -105,6 +105,16 @@ int DPM_FS_HFS::CollectLeafRecs(const CatalogWalk& walk) {
         leafRecords.push_back({hfs::MakeRecord(parent, name, bytes), parent, name, file});
         return hfs::RecordData(leafRecords.back().record);
     };
+    // Valences are 16-bit: the root's too.
+    auto overfull = [](uint32_t valence, const char* path) {
+        if (valence <= kMaxValence)
+            return false;
+        engine::DiagLine("HFS: folder %s holds %u items; a folder holds at most %u", path, valence,
+                         kMaxValence);
+        return true;
+    };
+    if (overfull(walk.rootValence, "/"))
+        return engine_error::kHfsTooManyItems;
     const uint32_t now = GetDateTime();
     hfs::WriteFolder(add(applevolume::kRootParentID, volumeName, hfs::kFolderRecordBytes, nullptr),
                      0, uint16_t(walk.rootValence), applevolume::kRootFolderID, {now, now});
@@ -115,11 +125,8 @@ int DPM_FS_HFS::CollectLeafRecs(const CatalogWalk& walk) {
         walk, hfs::kMaxNameBytes, [&](const char* title) { return converter.Convert(title); });
     for (size_t i = 0; i < walk.items.size(); ++i) {
         const CatalogItem& item = walk.items[i];
-        if (item.valence > kMaxValence) {
-            engine::DiagLine("HFS: folder %s holds %u items; a folder holds at most %u",
-                             item.node->GetFullPathName(), item.valence, kMaxValence);
+        if (overfull(item.valence, item.node->GetFullPathName()))
             return engine_error::kHfsTooManyItems;
-        }
         const hfs::Dates dates = ItemDates(item);
         if (item.folder) {
             hfs::WriteFolder(add(item.parentId, names[i], hfs::kFolderRecordBytes, nullptr),

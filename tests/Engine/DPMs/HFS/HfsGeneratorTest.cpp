@@ -174,6 +174,8 @@ TEST_P(HfsRefusal, HeaderGenerationFailsAndPrepareAllAnswersZero) {
 INSTANTIATE_TEST_SUITE_P(Table, HfsRefusal,
                          testing::Values(RefusalCase{"65537 files", 65537, 1, false,
                                                      engine_error::kHfsTooManyItems},
+                                         RefusalCase{"65536 empty files in the root", 65536, 0,
+                                                     false, engine_error::kHfsTooManyItems},
                                          RefusalCase{"a 2 GiB fork", 1, 1ull << 31, false,
                                                      engine_error::kHfsTooManyItems},
                                          RefusalCase{"hybrid without ISO size", 1, 1, true,
