@@ -9,10 +9,10 @@
 #include "tests/tools/imagetool/AvTrackCommand.h"
 #include "tests/tools/imagetool/BurnCommand.h"
 #include "tests/tools/imagetool/ImageCommand.h"
-#include "tests/tools/imagetool/MediumCommand.h"
-#include "tests/tools/imagetool/MpegCommand.h"
 #include "tests/tools/imagetool/SessionsCommand.h"
+#include "tests/tools/imagetool/MpegCommand.h"
 #include "tests/tools/imagetool/SpanCommand.h"
+#include "tests/tools/imagetool/MediumCommand.h"
 
 namespace {
 
