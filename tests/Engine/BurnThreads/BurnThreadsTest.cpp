@@ -235,8 +235,12 @@ TEST_F(BurnThreadsTest, CancelDuringRetriedWriteEndsWithoutError) {
 }
 
 TEST_F(BurnThreadsTest, ManyShortBurnsDeletedAtTheirEnd) {
-    for (int i = 0; i < 100; ++i) {
-        const deviceRef cd = CdDrive(MakeBlankMedium(BlankKind::CdR));
+    const deviceRef cd = CdDrive(MakeBlankMedium(BlankKind::CdR));
+    const std::string recorder = id;
+    for (int i = 0; i < 1000; ++i) {
+        registry->Insert(recorder, MakeBlankMedium(BlankKind::CdR));
+        RunLoop();
+        DC_MacX_TestUnitReady(cd, nullptr);
         BP_RuntimeSharedData* shared = nullptr;
         const BPRef ref = BP_Create(kRouteToRecorders << 8 | kLayoutData, &shared, 1);
         BP_SetThreadCreatorCallback(ref, testsupport::JoiningThreadCreator::Create);
@@ -253,6 +257,45 @@ TEST_F(BurnThreadsTest, ManyShortBurnsDeletedAtTheirEnd) {
         DC_LockDevice(cd, 0);
     }
     threads.JoinAll();
+}
+
+TEST_F(BurnThreadsTest, BurnRefusesWhatCannotRun) {
+    {
+        Burn empty(kRouteToRecorders, kLayoutData);
+        BP_SetDstDevice(empty.ref, CdDrive(MakeBlankMedium(BlankKind::CdR)));
+        EXPECT_EQ(BP_Burn(empty.ref), kNothingToBurn) << "no layout: planning fails, no blocks";
+        EXPECT_TRUE(threads.Kinds().empty());
+    }
+    EXPECT_EQ(BP_Burn(0), kBadBurnHandle);
+    {
+        Burn burn(kRouteToRecorders, kLayoutData);
+        SetRecorders(burn, {CdDrive(MakeBlankMedium(BlankKind::CdR))});
+        ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone);
+        BP_SetThreadCreatorCallback(burn.ref, nullptr);
+        EXPECT_EQ(BP_Burn(burn.ref), kCannotStartThreads);
+    }
+    {
+        // The read thread starts, the writer's does not: it is ended for the window.
+        Burn burn(kRouteToRecorders, kLayoutData);
+        SetRecorders(burn, {CdDrive(MakeBlankMedium(BlankKind::CdR))});
+        BP_SetThreadCreatorCallback(burn.ref, testsupport::JoiningThreadCreator::Create);
+        threads.JoinAll();
+        ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone);
+        struct FailWriter {
+            static bool Create(int16_t kind, BP_ThreadProc proc, BP_RuntimeSharedData* shared,
+                               uint64_t argument) {
+                return kind == kWriteThread ? false
+                                            : testsupport::JoiningThreadCreator::Create(
+                                                  kind, proc, shared, argument);
+            }
+        };
+        BP_SetThreadCreatorCallback(burn.ref, FailWriter::Create);
+        ASSERT_EQ(BP_Burn(burn.ref), kNone);
+        threads.JoinAll();
+        EXPECT_TRUE(BP_HasBurnEnded(burn.shared));
+        EXPECT_EQ(burn.shared->writers[0].phase, kPhaseEndedWithError);
+        EXPECT_EQ(burn.shared->writers[0].errorCode, kWriteThreadCannotStart);
+    }
 }
 
 }  // namespace
