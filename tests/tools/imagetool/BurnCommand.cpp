@@ -17,14 +17,10 @@
 #include "Engine/Burn/BurnSettings.h"
 #include "Engine/BurnThreads/BurnStart.h"
 #include "Engine/Device/DeviceCommands.h"
-#include "Engine/Device/DeviceEnvironment.h"
-#include "Engine/Device/DeviceList.h"
-#include "Engine/MMC/MMCCommands.h"
 #include "Platform/Emulator/Export/DiscExport.h"
 #include "Platform/Emulator/Media/MediaFactories.h"
-#include "Platform/Emulator/Registry/EmulatorRegistry.h"
 #include "Platform/Emulator/State/MediumState.h"
-#include "Platform/MainLoop/PollMainLoop.h"
+#include "tests/tools/imagetool/EmulatedDevices.h"
 #include "tests/tools/imagetool/ImageCommand.h"
 
 namespace {
@@ -85,22 +81,9 @@ bool ParseOptions(std::span<char*> args, BurnOptions* o) {
     return !o->source.empty() && o->image.format != 0 && !o->to.empty();
 }
 
-// An emulated disc has nothing mounted.
-class NoMounts final : public platform::drive::MountService {
-  public:
-    bool Unmount(const std::string&) override { return true; }
-    bool Mount(const std::string&) override { return true; }
-    bool Eject(const std::string&) override { return true; }
-};
-
 // One emulated recorder per drive destination, with the device layer over them.
 class Recorders {
   public:
-    ~Recorders() {
-        if (started_)
-            DC_Term();
-        engine::device::InstallDeviceEnvironment({});
-    }
     // `spec` is KIND or state:FILE.
     bool Add(const std::string& spec) {
         std::shared_ptr<emu::Medium> medium;
@@ -124,47 +107,17 @@ class Recorders {
         }
         emu::RecorderModel model =
             medium->IsDvd() ? emu::DvdRecorderModel() : emu::CdRecorderModel();
-        model.product = "RECORDER " + std::to_string(ids_.size() + 1);
-        products_.push_back(model.product);
-        const std::string id = registry_->Plug(std::move(model)).id;
-        registry_->Insert(id, std::move(medium));
-        ids_.push_back(id);
+        ids_.push_back(devices_.Plug(std::move(model), std::move(medium)));
         states_.push_back(state);
         return true;
     }
-    // Starts the layer; the drives' refs in the order they were added.
-    std::vector<deviceRef> Start() {
-        engine::device::DeviceEnvironment env;
-        env.loop = &loop_;
-        env.makeSource = [r = registry_](platform::mainloop::MainLoop&) { return r; };
-        env.mounts = std::make_shared<NoMounts>();
-        engine::device::InstallDeviceEnvironment(std::move(env));
-        DC_Init(664.0);
-        started_ = true;
-        RunLoop();
-        DC_Device* list = nullptr;
-        const uint16_t count = DC_GetConnectedDeviceList(&list);
-        std::vector<deviceRef> refs;
-        for (const std::string& product : products_) {
-            for (uint16_t i = 0; i < count; ++i) {
-                if (product == list[i].model)
-                    refs.push_back(list[i].ref);
-            }
-        }
-        std::free(list);
-        for (deviceRef ref : refs)
-            MMC_TestUnitReady(ref, nullptr);  // takes the loaded disc's unit attention
-        return refs;
-    }
-    void RunLoop() {
-        while (loop_.RunOnce(0) > 0) {
-        }
-    }
+    std::vector<deviceRef> Start() { return devices_.Start(); }
+    void RunLoop() { devices_.RunLoop(); }
     // Saves state-file media back and exports every medium into dir/dN.
     bool Finish(const std::string& exportDir) {
         bool ok = true;
         for (size_t i = 0; i < ids_.size(); ++i) {
-            std::shared_ptr<emu::Medium> m = registry_->Recorder(ids_[i])->CurrentMedium();
+            std::shared_ptr<emu::Medium> m = devices_.Registry().Recorder(ids_[i])->CurrentMedium();
             std::string error;
             if (!states_[i].empty() && !emu::SaveMediumState(*m, states_[i], &error))
                 ok = false, std::fprintf(stderr, "imagetool burn: %s\n", error.c_str());
@@ -179,10 +132,8 @@ class Recorders {
     }
 
   private:
-    platform::mainloop::PollMainLoop loop_;
-    std::shared_ptr<emu::EmulatorRegistry> registry_ = std::make_shared<emu::EmulatorRegistry>();
-    std::vector<std::string> ids_, products_, states_;
-    bool started_ = false;
+    EmulatedDevices devices_;
+    std::vector<std::string> ids_, states_;
 };
 
 struct BurnDeleter {
