@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -52,6 +53,18 @@ class BurnThreadsTest : public plantest::PlanningFixture {
             }
             std::this_thread::sleep_for(2ms);
         }
+    }
+    // The burn log, read back and closed.
+    static std::string LogOf(const Burn& burn) {
+        std::FILE* log = burn.shared->logFile;
+        std::rewind(log);
+        std::string text;
+        char chunk[256];
+        while (size_t n = std::fread(chunk, 1, sizeof chunk, log))
+            text.append(chunk, n);
+        std::fclose(log);
+        burn.shared->logFile = nullptr;
+        return text;
     }
     static void Cancel(const Burn& burn) {
         for (uint16_t i = 0; i < burn.shared->numWriters; ++i)
@@ -102,7 +115,13 @@ TEST_F(BurnThreadsTest, DestinationsGetEveryPlannedBlock) {
     Burn burn(kRouteToRecorders, kLayoutData);
     const deviceRef cd = CdDrive(MakeBlankMedium(BlankKind::CdR));
     SetRecorders(burn, {cd});
+    burn.shared->logFile = std::tmpfile();
     BurnToEnd(burn);
+    const std::string log = LogOf(burn);
+    for (const char* line :
+         {"=> Read thread start @ ", "=> Read thread finished @ ", "=> Write thread start @ ",
+          "Burn Type : TAO\r   Media     : CD-R\r", "=> Write thread finished @ "})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     const BP_WriterRTInfo& w = burn.shared->writers[0];
     EXPECT_EQ(w.phase, kPhaseEnded);
     EXPECT_EQ(w.errorCode, 0);
@@ -152,7 +171,9 @@ TEST_F(BurnThreadsTest, WriteErrorEndsOnlyItsDestination) {
     // Retried until the writer's window closes.
     Recorder()->InjectCheckCondition(sense::kWriteError, 100000, 0x2A);
     SetRecorders(burn, {refs[0], refs[1], refs[2]});
+    burn.shared->logFile = std::tmpfile();
     BurnToEnd(burn);
+    EXPECT_NE(LogOf(burn).find("Write thread finished with ERROR!!! @ "), std::string::npos);
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(burn.shared->writers[i].phase, kPhaseEnded) << i;
         EXPECT_EQ(burn.shared->writers[i].sectorsWritten, burn.shared->totalBlocks) << i;
