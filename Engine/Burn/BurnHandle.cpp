@@ -77,7 +77,8 @@ bool isAllWriteThreadsCanceled(BPRef ref) {
         return true;
     const BP_RuntimeSharedData& shared = pack->shared;
     for (uint16_t i = 0; i < shared.numWriters && i < shared.maxWriters; ++i) {
-        if (!shared.writers[i].bForceQuit.load(std::memory_order_acquire))
+        if (!shared.writers[i]
+                 .bForceQuit.load())  // seq_cst: two writers ending at once see each other
             return false;
     }
     return true;

@@ -326,9 +326,10 @@ int16_t CloseSession(myBurnEng_Pack& h) {
         return Failed(h, sense, "SYNCHRONIZE CACHE");
     MMC_WaitTestUnitReady(h.deviceRef, kCloseWaitSeconds);
     const int16_t rc = MMC_CloseSessionTrack(h.deviceRef, CloseFunction(h), 0, 1, &sense);
-    // A CD written at once closes its session with its last block.
-    const bool closedItself = h.bDiscAtOnce && h.dvdProfile == 0 && sense.key == kIllegalRequest &&
-                              sense.code == kCommandSequenceError;
+    // A session written at once (CD, or DVD-R/-RW disc at once) closes with its last block or
+    // the flush after it.
+    const bool closedItself =
+        h.bDiscAtOnce && sense.key == kIllegalRequest && sense.code == kCommandSequenceError;
     if (rc != 0 && !closedItself)
         return Failed(h, sense, "CLOSE SESSION");
     MMC_WaitTestUnitReady(h.deviceRef, kCloseWaitSeconds);

@@ -16,6 +16,7 @@
 #include "Platform/Emulator/Registry/DescriptionFile.h"
 #include "Platform/Emulator/Registry/EmulatorRegistry.h"
 #include "Platform/MainLoop/PollMainLoop.h"
+#include "tests/tools/imagetool/EmulatedDevices.h"
 #include "tests/tools/imagetool/ImageCommand.h"
 
 namespace {
@@ -30,14 +31,6 @@ int Usage() {
     return 2;
 }
 
-// An emulated disc has nothing mounted.
-class NoMounts final : public platform::drive::MountService {
-  public:
-    bool Unmount(const std::string&) override { return true; }
-    bool Mount(const std::string&) override { return true; }
-    bool Eject(const std::string&) override { return true; }
-};
-
 // A bare path is an ISO image on a CD, or a cue sheet.
 std::string MediumLine(const std::vector<std::string>& words) {
     if (words.size() == 1) {
@@ -50,7 +43,7 @@ std::string MediumLine(const std::vector<std::string>& words) {
     return line;
 }
 
-// The device layer over one emulated drive holding the medium, for the life of the object.
+// One emulated drive holding the medium, with the device layer over it.
 class EmulatedDrive {
   public:
     bool Start(const std::string& mediumLine) {
@@ -66,37 +59,17 @@ class EmulatedDrive {
             std::fprintf(stderr, "imagetool: medium: %s\n", error.c_str());
             return false;
         }
-        const std::string id = registry_->Plug(described[0].model).id;
-        registry_->Insert(id, std::move(medium));
-        engine::device::DeviceEnvironment env;
-        env.loop = &loop_;
-        env.makeSource = [r = registry_](platform::mainloop::MainLoop&) { return r; };
-        env.mounts = std::make_shared<NoMounts>();
-        engine::device::InstallDeviceEnvironment(std::move(env));
-        DC_Init(664.0);
-        started_ = true;
-        while (loop_.RunOnce(0) > 0) {
-        }
-        DC_Device* list = nullptr;
-        if (DC_GetConnectedDeviceList(&list) == 0)
+        devices_.Plug(described[0].model, std::move(medium));
+        const std::vector<deviceRef> refs = devices_.Start();
+        if (refs.empty())
             return false;
-        ref_ = list[0].ref;
-        std::free(list);
-        // The loaded disc raises a unit attention that the first command would take.
-        MMC_TestUnitReady(ref_, nullptr);
+        ref_ = refs[0];
         return true;
-    }
-    ~EmulatedDrive() {
-        if (started_)
-            DC_Term();
-        engine::device::InstallDeviceEnvironment({});
     }
     deviceRef Ref() const { return ref_; }
 
   private:
-    platform::mainloop::PollMainLoop loop_;
-    std::shared_ptr<emu::EmulatorRegistry> registry_ = std::make_shared<emu::EmulatorRegistry>();
-    bool started_ = false;
+    EmulatedDevices devices_;
     deviceRef ref_ = kNoDeviceRef;
 };
 

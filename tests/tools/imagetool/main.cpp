@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "tests/tools/imagetool/AvTrackCommand.h"
+#include "tests/tools/imagetool/BurnCommand.h"
 #include "tests/tools/imagetool/ImageCommand.h"
 #include "tests/tools/imagetool/SessionsCommand.h"
 #include "tests/tools/imagetool/MpegCommand.h"
@@ -34,6 +35,11 @@ constexpr Command kCommands[] = {
     {"medium",
      "medium new KIND STATE | import [--dvd] [--appendable] SOURCE STATE | export STATE DIR",
      RunMediumCommand},
+    {"burn",
+     "burn --format N SOURCE_DIR [--title T] [--xa] [--apple] [--sao] [--simulate] "
+     "[--close-disc] [--speed X] [--to image:FILE.qrz | iso:FILE.iso | drive:KIND | "
+     "state:FILE ...] [--export DIR]",
+     RunBurnCommand},
 };
 
 void PrintHelp(std::FILE* out) {

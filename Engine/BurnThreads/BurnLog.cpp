@@ -1,0 +1,85 @@
+#include "Engine/BurnThreads/BurnLog.h"
+
+#include <ctime>
+
+#include "Engine/MMC/MediaProfiles.h"
+#include "Engine/Utilities/GeneralUtilities.h"
+
+namespace {
+
+// ctime's text, line feed included; ctime_r because several threads log at once.
+std::string Now() {
+    const std::time_t now = std::time(nullptr);
+    char text[64] = {};
+    return ctime_r(&now, text) != nullptr ? text : "\n";
+}
+
+void Write(std::FILE* log, const std::string& line) {
+    if (log != nullptr)
+        GU_Log_Write(log, line.data(), line.size());
+}
+
+const char* MediaText(deviceRef dev, uint16_t profile) {
+    if (dev == kIsoWriterDeviceRef)
+        return "ISO image file";
+    if (dev == kImageFileDeviceRef)
+        return "CD/DVD image file";
+    using namespace media_profile;
+    switch (profile) {
+        case 0x09:
+            return "CD-R";
+        case 0x0A:
+            return "CD-RW";
+        case kDvdMinusR:
+            return "DVD-R";
+        case kDvdRam:
+            return "DVD-RAM";
+        case kDvdMinusRwOverwrite:
+        case kDvdMinusRwSequential:
+            return "DVD-RW";
+        case kDvdMinusRDl:
+            return "DVD-R DL";
+        case kDvdPlusRw:
+            return "DVD+RW";
+        case kDvdPlusR:
+            return "DVD+R";
+        case kDvdPlusRDl:
+            return "DVD+R DL";
+        default:
+            return "CD-R/RW";
+    }
+}
+
+}  // namespace
+
+void logReadThreadStart(std::FILE* log) {
+    Write(log, "\r\r=> Read thread start @ " + Now());
+}
+
+void logReadThreadEnd(std::FILE* log) {
+    Write(log, "\r\r=> Read thread finished @ " + Now());
+}
+
+void logWriteThreadStart(const myBP_Pack& pack, deviceRef dev, const BP_WriterRTInfo& writer) {
+    std::string line = "\r=> Write thread start @ " + Now() +
+                       "   Drive Ref : " + std::to_string(dev) +
+                       "\r   Burn Type : " + (pack.bSAO ? "SAO/DAO" : "TAO") +
+                       "\r   Media     : " + MediaText(dev, writer.mediaProfile) +
+                       "\r   Write     : " + (pack.bSimulate ? "Simulation" : "Real Write") +
+                       "\r   Speed     : " + std::to_string(writer.actualBurnSpeed.load()) +
+                       "x\r   BUP Status: " + (pack.bBurnProof ? "ON" : "OFF") + "\r";
+    Write(pack.shared.logFile, line);
+}
+
+void logWriteThreadEnd(std::FILE* log, deviceRef dev, const std::string& errorText) {
+    if (errorText.empty())
+        Write(log, "\r=> Write thread finished @ " + Now() +
+                       "   Drive Ref: " + std::to_string(dev) + "\r\r");
+    else
+        Write(log, "\r=> Write thread finished with ERROR!!! @ " + Now() +
+                       "Drive Ref: " + std::to_string(dev) + "\r" + errorText + "\r\r");
+}
+
+std::string writeThreadErrorText(const char* call) {
+    return std::string("\r?? ") + call + " error! Abort write thread!!!\r";
+}

@@ -1,0 +1,16 @@
+#pragma once
+// The burn threads' lines in the per-burn log; nothing when the burn has no log.
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "Engine/Burn/BurnHandle.h"
+
+void logReadThreadStart(std::FILE* log);
+void logReadThreadEnd(std::FILE* log);
+void logWriteThreadStart(const myBP_Pack& pack, deviceRef dev, const BP_WriterRTInfo& writer);
+void logWriteThreadEnd(std::FILE* log, deviceRef dev, const std::string& errorText);
+
+// The error text of a failed writer call, for the finish line.
+std::string writeThreadErrorText(const char* call);

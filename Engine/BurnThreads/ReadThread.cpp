@@ -1,0 +1,175 @@
+#include "Engine/BurnThreads/ReadThread.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "Base/Clock.h"
+#include "Base/EngineErrors.h"
+#include "Engine/Burn/BurnHandle.h"
+#include "Engine/BurnThreads/BurnLog.h"
+#include "Engine/Device/DeviceCommands.h"
+#include "Engine/Device/DeviceList.h"
+#include "Engine/MMC/MMCCommands.h"
+#include "Engine/MMC/MediaProfiles.h"
+
+using namespace engine_error;
+
+namespace {
+
+constexpr uint32_t kRetryMs = 100;
+
+bool IsSourceDrive(deviceRef ref) {
+    return ref != kNoDeviceRef && ref != kImageFileDeviceRef;
+}
+
+void TakeSource(deviceRef src) {
+    if (!IsSourceDrive(src))
+        return;
+    if (DC_MacX_IsPureReader(src))
+        DC_MacX_UnmountMedia(src);
+    else
+        DC_LockDevice(src, 1);
+}
+
+void ReleaseSource(const myBP_Pack& pack) {
+    const deviceRef src = pack.srcDeviceRef;
+    if (!IsSourceDrive(src))
+        return;
+    if (DC_MacX_IsPureReader(src)) {
+        DC_MacX_MountMedia(src);
+        return;
+    }
+    if (pack.bEjectSrcAfterRead) {
+        MMC_LockDrive(src, 0, nullptr);
+        MMC_Eject(src, 0, nullptr);
+        DC_NotifyDiscChanged(src, 0);
+    }
+    DC_LockDevice(src, 0);
+}
+
+// A session-at-once CD plan reads each session's write stream, every other plan its tracks.
+bool ReadsByTrack(const myBP_Pack& pack) {
+    const uint16_t profile = pack.shared.writers[0].mediaProfile;
+    return !pack.bSAO ||
+           (profile >= media_profile::kDvdMinusR && profile <= media_profile::kDvdPlusRDl);
+}
+
+// The producers of `session` in write order; false when the session lacks its list.
+bool SessionProducers(const mySession& session, bool byTrack, std::vector<DPM_Base*>* out) {
+    out->clear();
+    if (byTrack) {
+        if (session.tracks.empty())
+            return false;
+        for (const myTrack& track : session.tracks)
+            out->push_back(track.producer.get());
+        return true;
+    }
+    if (!session.producers)
+        return false;
+    *out = session.producers->inOrder;
+    return true;
+}
+
+class Reader {
+  public:
+    explicit Reader(myBP_Pack& pack) : pack_(pack), shared_(pack.shared), cache_(*pack.cache) {}
+
+    int16_t ReadPlan() {
+        const bool byTrack = ReadsByTrack(pack_);
+        std::vector<DPM_Base*> producers;
+        for (const mySession& session : pack_.sessions) {
+            if (!SessionProducers(session, byTrack, &producers))
+                return Fail(kNoTrackProducers);
+            for (DPM_Base* producer : producers) {
+                if (producer == nullptr)
+                    break;
+                if (int16_t rc = ReadProducer(*producer))
+                    return rc;
+            }
+            pack_.bCacheFull.store(true);
+        }
+        return kNone;
+    }
+
+  private:
+    bool Aborted() const { return shared_.bAbort.load(std::memory_order_acquire); }
+
+    int16_t Fail(int16_t code) {
+        shared_.bAbort.store(true, std::memory_order_release);
+        return code;
+    }
+
+    // An empty block, waiting while the cache is full; false once the burn is aborted.
+    bool EmptyBlock(CacheBlock* block) {
+        while (!Aborted()) {
+            const int16_t rc = cache_.Popup_Empty(block);
+            if (rc == 0)
+                return true;
+            if (rc == kCacheEmpty)
+                pack_.bCacheFull.store(true);
+            engine::CurrentClock().SleepMs(kRetryMs);
+        }
+        return false;
+    }
+
+    int16_t ReadProducer(DPM_Base& producer) {
+        const uint32_t blockSize = producer.BlockSize();
+        uint32_t remaining = producer.TotalBlocks();
+        while (remaining != 0) {
+            CacheBlock block;
+            if (!EmptyBlock(&block))
+                return kNone;
+            const uint32_t want = std::min(block.capacity / blockSize, remaining);
+            uint32_t got = 0;
+            const int rc = producer.NextBlocks(block.buffer, block.capacity, want, &got);
+            if (rc != 0 || got == 0) {
+                block.dataBytes = 0;
+                cache_.Push_Data(&block);  // back unused
+                if (rc == kCommandFailedWithSense)
+                    producer.GetCurrentSenseCode(&shared_.readSense);
+                return Fail(kSourceReadFailed);
+            }
+            got = std::min(got, remaining);
+            block.sectorSize = blockSize;
+            block.dataBytes = blockSize * got;
+            cache_.Push_Data(&block);
+            shared_.appCacheUsage.store(CacheUsagePercent(cache_, 200));
+            remaining -= got;
+            shared_.blocksRead.fetch_add(got);
+            if (Aborted())
+                return kNone;
+        }
+        return kNone;
+    }
+
+    myBP_Pack& pack_;
+    BP_RuntimeSharedData& shared_;
+    MCacheMgr& cache_;
+};
+
+}  // namespace
+
+int runReadInThread(uint64_t burnRef) {
+    myBP_Pack* pack = getValidBP_Pack(static_cast<BPRef>(burnRef));
+    if (pack == nullptr)
+        return kBadBurnHandle;
+    BP_RuntimeSharedData& shared = pack->shared;
+    shared.bReadDone.store(false);
+    if (!pack->cache || shared.totalBlocks.load() == 0) {
+        shared.bAbort.store(true, std::memory_order_release);
+        shared.bReadDone.store(true, std::memory_order_release);
+        return kNothingToBurn;
+    }
+    logReadThreadStart(shared.logFile);
+    TakeSource(pack->srcDeviceRef);
+    pack->bCacheFull.store(false);
+    const int16_t error = Reader(*pack).ReadPlan();
+    ReleaseSource(*pack);
+    pack->bCacheFull.store(true);
+    pack->cache->Read_Done();
+    if (error != 0 && shared.readErrorCode == 0)
+        shared.readErrorCode = error;
+    logReadThreadEnd(shared.logFile);
+    shared.bReadDone.store(true, std::memory_order_release);  // last access to the handle
+    return error;
+}

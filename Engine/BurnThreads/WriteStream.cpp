@@ -1,0 +1,96 @@
+#include "Engine/BurnThreads/WriteStream.h"
+
+#include <algorithm>
+
+#include "Base/Clock.h"
+#include "Engine/DriveDigests/DriveDigests.h"
+#include "Engine/MMC/MediaProfiles.h"
+#include "Engine/Writers/CDWriterEx.h"
+
+namespace {
+constexpr uint32_t kRetryMs = 100;
+}  // namespace
+
+// The next block for this destination, waiting while there is none yet; false with the
+// outcome set when the stream has to end.
+bool WriteStream::NextBlock(CacheBlock* block, StreamOutcome* outcome) {
+    BP_RuntimeSharedData& shared = pack_.shared;
+    for (;;) {
+        if (writer_.bForceQuit.load(std::memory_order_acquire)) {
+            outcome->end = StreamEnd::kQuit;
+            return false;
+        }
+        // Read before looking at the cache: once reading is done, an empty cache stays empty.
+        const bool readDone = shared.bReadDone.load(std::memory_order_acquire);
+        if (readDone)
+            pack_.bCacheFull.store(true);
+        const bool stopped = shared.bAbort.load(std::memory_order_acquire);
+        if (!stopped && !(pack_.dstCount == 1 && !pack_.bCacheFull.load()) &&
+            pack_.cache->Popup_Data(dev_, block) == 0 && block->dataBytes != 0)
+            return true;
+        if (readDone) {
+            outcome->end = StreamEnd::kShort;
+            return false;
+        }
+        if (!stopped)
+            pack_.bCacheFull.store(false);
+        engine::CurrentClock().SleepMs(kRetryMs);
+    }
+}
+
+int16_t WriteStream::WriteZeros(uint32_t blocks, uint32_t blockSize) {
+    const size_t bytes = size_t{blocks} * blockSize;
+    if (zeros_.size() < bytes)
+        zeros_.assign(bytes, 0);
+    return CDWriterEx_WriteCD(handle_, zeros_.data(), static_cast<uint16_t>(blocks),
+                              static_cast<uint16_t>(blockSize), &writer_.bForceQuit);
+}
+
+int16_t WriteStream::WriteBlock(const CacheBlock& block, uint32_t blocks, uint32_t pad) {
+    if (int16_t rc =
+            CDWriterEx_WriteCD(handle_, block.buffer, static_cast<uint16_t>(blocks),
+                               static_cast<uint16_t>(block.sectorSize), &writer_.bForceQuit))
+        return rc;
+    if (pad == 0 || writer_.bForceQuit.load(std::memory_order_acquire))
+        return 0;
+    return WriteZeros(pad, block.sectorSize);
+}
+
+void WriteStream::ReportUsage(uint32_t bonus) {
+    pack_.shared.appCacheUsage.store(CacheUsagePercent(*pack_.cache, bonus));
+    if (pack_.dstCount != 1)
+        return;  // a drive's buffer means little while others hold the pace
+    const bool showsBuffer =
+        writer_.mediaProfile <= media_profile::kDvdRom || writer_.actualBurnSpeed.load() == 1;
+    writer_.driveCacheUsage.store(showsBuffer ? getDriveCacheUsage(dev_) : 100);
+}
+
+StreamOutcome WriteStream::Run(const StreamPlan& plan) {
+    StreamOutcome outcome;
+    int64_t remaining = plan.blocks;
+    while (remaining > 0) {
+        CacheBlock block;
+        if (!NextBlock(&block, &outcome))
+            break;
+        const uint32_t n =
+            static_cast<uint32_t>(std::min<int64_t>(block.dataBytes / block.sectorSize, remaining));
+        uint32_t pad = 0;
+        if (n == remaining) {
+            pad = plan.padBlocks;
+            if (plan.roundTo != 0)
+                pad += (plan.roundTo - n % plan.roundTo) % plan.roundTo;
+        }
+        const int16_t rc = WriteBlock(block, n, pad);
+        pack_.cache->Push_Empty(dev_, &block);
+        if (rc != 0) {
+            outcome.end = StreamEnd::kWriteFailed;
+            outcome.code = rc;
+            break;
+        }
+        remaining -= n;
+        writer_.sectorsWritten.fetch_add(plan.countPadding ? n + pad : n);
+        ReportUsage(plan.usageBonus);
+    }
+    outcome.blocksLeft = remaining;
+    return outcome;
+}

@@ -1,0 +1,360 @@
+#include "Engine/BurnThreads/WriteThread.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Base/ByteOrder.h"
+#include "Base/Clock.h"
+#include "Base/EngineErrors.h"
+#include "Engine/BurnThreads/BurnLog.h"
+#include "Engine/BurnThreads/WriteStream.h"
+#include "Engine/CDText/CDTextDrive.h"
+#include "Engine/DriveDigests/DriveDigests.h"
+#include "Engine/MMC/MMCCommands.h"
+#include "Engine/MMC/MMCUtilities.h"
+#include "Engine/MMC/MediaProfiles.h"
+#include "Engine/Writers/CDWriterEx.h"
+
+using namespace engine_error;
+namespace mp = media_profile;
+
+namespace {
+
+constexpr int kReadyTries = 10;
+constexpr uint32_t kRetryMs = 100;
+constexpr uint32_t kReadySeconds = 240;
+constexpr uint32_t kLayerBreakSettleMs = 10'000;
+constexpr uint32_t kLeadInBufferBytes = 65'536;
+
+bool IsRecorder(deviceRef dev) {
+    return dev != kImageFileDeviceRef && dev != kIsoWriterDeviceRef;
+}
+
+uint32_t RoundUp(uint32_t value, uint32_t multiple) {
+    return (value + multiple - 1) / multiple * multiple;
+}
+
+void WaitReady(deviceRef dev) {
+    for (int i = 0; i < kReadyTries; ++i) {
+        if (MMC_TestUnitReady(dev, nullptr) == 0)
+            return;
+    }
+}
+
+// How a session's run ended, for what the thread does next.
+enum class SessionEnd { kWritten, kClose, kSkipClose };
+
+class WriteThread {
+  public:
+    WriteThread(myBP_Pack& pack, BPRef ref, deviceRef dev, BP_WriterRTInfo& writer)
+        : pack_(pack), ref_(ref), dev_(dev), w_(writer) {}
+
+    int Run() {
+        logWriteThreadStart(pack_, dev_, w_);
+        w_.bWriteThreadDone.store(false);
+        if (!w_.bForceQuit.load(std::memory_order_acquire) && Open())
+            WriteSessions();
+        return Close();
+    }
+
+  private:
+    uint16_t Profile() const { return w_.mediaProfile; }
+    bool Quit() const { return w_.bForceQuit.load(std::memory_order_acquire); }
+
+    bool BySession() const {
+        if (pack_.bWriteImageByTrack)
+            return false;
+        return Profile() == mp::kDvdMinusRwSequential || Profile() == mp::kDvdPlusRDl ||
+               (Profile() <= mp::kDvdRom && pack_.bSAO);
+    }
+
+    void Fail(int32_t code, const char* call, bool stop = false) {
+        if (!writerFailed_)
+            CDWriterEx_GetCurrentSense(h_, &w_.curSense);  // before a close can replace it
+        error_ = code;
+        writerFailed_ = true;
+        if (call != nullptr)
+            errorText_ = writeThreadErrorText(call);
+        if (stop)
+            w_.bForceQuit.store(true, std::memory_order_seq_cst);
+    }
+
+    bool Open() {
+        bySession_ = BySession();
+        uint16_t speed = w_.actualBurnSpeed.load();
+        const bool trackAtOnce = !bySession_ && !pack_.bWriteImageByTrack;
+        h_ = CDWriterEx_CreateCD(
+            dev_, pack_.dstImagePath.empty() ? nullptr : pack_.dstImagePath.c_str(),
+            static_cast<uint16_t>(pack_.dstImageKind), pack_.bSimulate, speed, trackAtOnce,
+            static_cast<uint8_t>(pack_.sessions.size()), 0, pack_.bCloseDisc, pack_.bBurnProof,
+            nullptr, nullptr, &speed, 0, pack_.burnProofType);
+        if (h_ == nullptr) {
+            error_ = kWriteThreadCannotStart;
+            errorText_ = writeThreadErrorText("CDWriterEx_CreateCD()");
+            w_.bForceQuit.store(true, std::memory_order_seq_cst);
+            return false;
+        }
+        w_.actualBurnSpeed.store(speed);
+        stream_ = std::make_unique<WriteStream>(pack_, dev_, w_, h_);
+        return true;
+    }
+
+    void WriteSessions() {
+        for (size_t i = 0; i < pack_.sessions.size(); ++i) {
+            if (error_ != 0)
+                return;
+            if (pack_.shared.bAbort.load(std::memory_order_acquire)) {
+                ReadingStopped();
+                return;
+            }
+            w_.phase.store(kPhaseFillingCache);
+            if (Quit())
+                return;
+            const SessionEnd end = WriteSession(pack_.sessions[i], i + 1 == pack_.sessions.size());
+            if (end == SessionEnd::kSkipClose)
+                return;
+            CloseSession();
+            if (Quit())
+                return;
+        }
+    }
+
+    bool UsesCDText(const mySession& session) const {
+        const bool wanted = pack_.bEncodeCDText || pack_.shared.numWriters >= 2 ||
+                            (session.number == 1 && pack_.bWriteImageByTrack);
+        return wanted && !pack_.cdTextRaw.empty();
+    }
+
+    SessionEnd WriteSession(const mySession& session, bool last) {
+        const uint8_t* cdText = nullptr;
+        uint32_t cdTextBytes = 0;
+        leadIn_.reset();
+        if (UsesCDText(session)) {
+            cdText = pack_.cdTextRaw.data();
+            cdTextBytes = static_cast<uint32_t>(pack_.cdTextRaw.size());
+            if (IsRecorder(dev_)) {
+                leadIn_ = generateCDTextDPM(dev_, cdText, cdTextBytes);
+                if (!leadIn_)
+                    cdText = nullptr, cdTextBytes = 0;
+                else if (leadIn_->TotalBlocks() == 0)
+                    leadIn_.reset();
+            }
+        }
+        const uint32_t start = leadIn_ ? 0u - leadIn_->TotalBlocks() : session.startLBA;
+        const uint8_t firstMode = session.tracks.empty() ? 0 : session.tracks[0].mode;
+        if (CDWriterEx_CreateSession(h_, static_cast<uint8_t>(session.format), firstMode, 0, 1, 0,
+                                     0, 0, 0, nullptr, nullptr, nullptr, start, 0,
+                                     session.cueSheet.empty() ? nullptr : session.cueSheet.data(),
+                                     session.cueSheetBytes, cdText, cdTextBytes,
+                                     last && pack_.bCloseDisc) != 0) {
+            Fail(kSessionCannotOpen, "CDWriterEx_CreateSession()", true);
+            return SessionEnd::kSkipClose;
+        }
+        w_.phase.store(kPhaseWriting);
+        if (IsRecorder(dev_))
+            WaitReady(dev_);
+        return bySession_ ? WriteWholeSession(session, last) : WriteTracks(session);
+    }
+
+    // The end of a stream that did not complete; kWritten when it did.
+    SessionEnd Ended(const StreamOutcome& outcome) {
+        switch (outcome.end) {
+            case StreamEnd::kComplete:
+                return SessionEnd::kWritten;
+            case StreamEnd::kQuit:
+                return SessionEnd::kClose;
+            case StreamEnd::kWriteFailed:
+                Fail(outcome.code, "CDWriterEx_WriteCD()");
+                result_ = kDestinationWriteFailed;
+                return SessionEnd::kClose;
+            case StreamEnd::kShort:
+                break;
+        }
+        return ReadingStopped();
+    }
+
+    // Reading stopped before this destination had all its data. A failed or short source
+    // never gets its session closed, so nothing is finalised and no one can take it for
+    // done; a cancel is no error.
+    SessionEnd ReadingStopped() {
+        while (!pack_.shared.bReadDone.load(std::memory_order_acquire)) {
+            if (Quit())
+                return SessionEnd::kClose;
+            engine::CurrentClock().SleepMs(kRetryMs);
+        }
+        if (pack_.shared.readErrorCode != 0)
+            error_ = kSourceReadFailed;
+        else if (pack_.shared.bAbort.load(std::memory_order_acquire))
+            return SessionEnd::kClose;
+        else
+            error_ = kDestinationWriteFailed;
+        return SessionEnd::kSkipClose;
+    }
+
+    // A DVD+R DL closing reservation: the layer break first, half the reserved size.
+    bool SendLayerBreak(uint32_t blocks, uint32_t* reserved) {
+        const uint32_t layerBreak = RoundUp(blocks, 32) / 2;
+        uint8_t data[12] = {};
+        byteorder::StoreBE16(data, 10);
+        byteorder::StoreBE32(data + 8, layerBreak);
+        if (int16_t rc = MMC_SendDVDStructure(dev_, data, sizeof data, 0x20, 0, nullptr)) {
+            error_ = rc;
+            return false;
+        }
+        engine::CurrentClock().SleepMs(kLayerBreakSettleMs);
+        *reserved = 2 * layerBreak;
+        return true;
+    }
+
+    bool Reserve(uint32_t blocks) {
+        if (MMC_ReserveTrack(dev_, blocks, nullptr) == 0)
+            return true;
+        Fail(kTrackCannotReserve, "MMC_ReserveTrack()", true);
+        return false;
+    }
+
+    int16_t WriteLeadIn() {
+        const uint32_t size = leadIn_->BlockSize();
+        std::vector<uint8_t> buffer(kLeadInBufferBytes);
+        for (;;) {
+            uint32_t got = 0;
+            if (leadIn_->NextBlocks(buffer.data(), kLeadInBufferBytes, kLeadInBufferBytes / size,
+                                    &got) != 0 ||
+                got == 0)
+                break;
+            if (int16_t rc = CDWriterEx_WriteCD(h_, buffer.data(), static_cast<uint16_t>(got),
+                                                static_cast<uint16_t>(size), &w_.bForceQuit))
+                return rc;
+        }
+        leadIn_.reset();
+        return 0;
+    }
+
+    SessionEnd WriteWholeSession(const mySession& session, bool last) {
+        StreamPlan plan;
+        plan.blocks = session.blocks;
+        const bool reserves = Profile() == mp::kDvdMinusRwSequential ||
+                              (Profile() == mp::kDvdPlusRDl && pack_.bCloseDisc);
+        if (reserves) {
+            uint32_t reserved = RoundUp(session.blocks, 16);
+            if (Profile() == mp::kDvdPlusRDl && !SendLayerBreak(session.blocks, &reserved))
+                return SessionEnd::kSkipClose;
+            plan.padBlocks = reserved - session.blocks;
+            if (!Reserve(reserved))
+                return SessionEnd::kClose;
+        }
+        if (leadIn_) {
+            if (int16_t rc = WriteLeadIn())
+                return Ended({StreamEnd::kWriteFailed, rc, 0});
+        }
+        const SessionEnd end = Ended(stream_->Run(plan));
+        if (end == SessionEnd::kWritten && !Quit() && Profile() <= mp::kCdLast && !last &&
+            IsRecorder(dev_))
+            waitDriveCacheDrain(dev_, &w_.bForceQuit);
+        return end;
+    }
+
+    SessionEnd WriteTracks(const mySession& session) {
+        for (const myTrack& track : session.tracks) {
+            if (Quit())
+                break;
+            if (int16_t rc = CDWriterEx_CreateTrack(
+                    h_, static_cast<uint8_t>(track.number), static_cast<uint8_t>(track.mode),
+                    track.blockSize, 1, 0, 0, 0, track.preGap, nullptr, nullptr, nullptr,
+                    pack_.bWriteImageByTrack ? track.startLBA : 0)) {
+                Fail(rc, "CDWriterEx_CreateTrack()");
+                return SessionEnd::kSkipClose;
+            }
+            const uint16_t p = Profile();
+            if ((p == mp::kDvdMinusR || p == mp::kDvdMinusRDl || p == mp::kDvdPlusR ||
+                 (p == mp::kDvdMinusRwOverwrite && pack_.bCloseDisc)) &&
+                !Reserve(RoundUp(track.length, 16)))
+                return SessionEnd::kClose;
+            StreamPlan plan;
+            plan.blocks = track.length;
+            plan.usageBonus = 100;
+            plan.countPadding = true;
+            if (p == mp::kDvdMinusR || p == mp::kDvdMinusRwOverwrite || p == mp::kDvdMinusRDl)
+                plan.roundTo = 16;
+            const StreamOutcome outcome = stream_->Run(plan);
+            if (outcome.end != StreamEnd::kComplete && outcome.end != StreamEnd::kQuit)
+                return Ended(outcome);
+            if (!pack_.shared.bReadDone.load(std::memory_order_acquire))
+                pack_.bCacheFull.store(false);
+            if (outcome.blocksLeft == track.length) {
+                if (Quit())
+                    return SessionEnd::kSkipClose;
+                continue;  // nothing of it was written
+            }
+            if (int16_t rc = CDWriterEx_CloseTrack(h_)) {
+                Fail(rc, "CDWriterEx_WriteCD()");
+                return SessionEnd::kClose;
+            }
+        }
+        return SessionEnd::kWritten;
+    }
+
+    void CloseSession() {
+        w_.phase.store(kPhaseClosingSession);
+        w_.driveCacheUsage.store(0);
+        const int16_t rc = CDWriterEx_CloseSession(h_);
+        if (rc != 0 && error_ == 0)
+            Fail(rc, "CDWriterEx_WriteCD()");
+    }
+
+    int Close() {
+        pack_.cache->DeleteDrive(dev_);
+        if (h_ != nullptr) {
+            if (IsRecorder(dev_))
+                MMC_WaitTestUnitReady(dev_, kReadySeconds);
+            const int16_t rc = CDWriterEx_CloseCD(h_, 0);
+            if (rc != 0 && error_ == 0)
+                error_ = rc;  // the image could not be completed
+        }
+        logWriteThreadEnd(pack_.shared.logFile, dev_, errorText_);
+        const int result = result_ != 0 ? result_ : (error_ != 0 ? kDestinationWriteFailed : 0);
+        endWriteThread(ref_, w_, error_);
+        return result;
+    }
+
+    myBP_Pack& pack_;
+    BPRef ref_;
+    deviceRef dev_;
+    BP_WriterRTInfo& w_;
+    myBurnEng_Pack* h_ = nullptr;
+    std::unique_ptr<WriteStream> stream_;
+    std::unique_ptr<DPM_CDText> leadIn_;
+    bool bySession_ = false;
+    bool writerFailed_ = false;
+    int32_t error_ = 0;
+    int result_ = 0;
+    std::string errorText_;
+};
+
+}  // namespace
+
+void endWriteThread(BPRef ref, BP_WriterRTInfo& writer, int32_t error) {
+    writer.errorCode.store(error);
+    writer.phase.store(error != 0 ? kPhaseEndedWithError : kPhaseEnded);
+    writer.bForceQuit.store(true, std::memory_order_seq_cst);
+    if (isAllWriteThreadsCanceled(ref))
+        getValidBP_Pack(ref)->shared.bAbort.store(true, std::memory_order_seq_cst);
+    writer.bWriteThreadDone.store(true, std::memory_order_release);  // last access
+}
+
+int runWriteInThread(uint64_t argument) {
+    const BPRef ref = WriteThreadBurnRef(argument);
+    const deviceRef dev = WriteThreadDestination(argument);
+    myBP_Pack* pack = getValidBP_Pack(ref);
+    BP_WriterRTInfo* writer =
+        pack != nullptr && dev != kNoDeviceRef ? getWriterSharedData(&pack->shared, dev) : nullptr;
+    if (writer == nullptr || !pack->cache) {
+        if (pack != nullptr && pack->cache)
+            pack->cache->DeleteDrive(dev);
+        if (writer != nullptr)
+            endWriteThread(ref, *writer, kWriteThreadCannotStart);
+        return kBadBurnHandle;
+    }
+    return WriteThread(*pack, ref, dev, *writer).Run();
+}

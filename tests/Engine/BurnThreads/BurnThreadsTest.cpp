@@ -1,0 +1,322 @@
+// Whole burns through the read thread and the write threads, to emulated recorders and image
+// files: what reaches the media, what the run-time record reports, and how failures and
+// cancels end each destination.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Base/Diagnostics.h"
+#include "Base/EngineErrors.h"
+#include "Engine/BurnThreads/BurnStart.h"
+#include "Engine/Device/DeviceCommands.h"
+#include "Platform/Emulator/Export/DiscExport.h"
+#include "Platform/Emulator/Writing/SequentialWriter.h"
+#include "tests/Engine/Burn/JoiningThreadCreator.h"
+#include "tests/Engine/Planning/PlanningFixture.h"
+#include "tests/support/ScaledClock.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using namespace engine_error;
+using namespace platform::emulator;
+using namespace std::chrono_literals;
+using plantest::Burn;
+
+std::vector<char> ReadAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class BurnThreadsTest : public plantest::PlanningFixture {
+  protected:
+    // Starts the burn and polls as a window does; a burn that does not end in time fails
+    // the test and is cancelled so its threads can be joined.
+    void BurnToEnd(const Burn& burn, std::chrono::seconds limit = 60s) {
+        BP_SetThreadCreatorCallback(burn.ref, testsupport::JoiningThreadCreator::Create);
+        ASSERT_EQ(BP_Burn(burn.ref), kNone);
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!BP_HasBurnEnded(burn.shared)) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ADD_FAILURE() << "the burn did not end in time";
+                Cancel(burn);
+                threads.JoinAll();
+                return;
+            }
+            std::this_thread::sleep_for(2ms);
+        }
+    }
+    // The burn log, read back and closed.
+    static std::string LogOf(const Burn& burn) {
+        std::FILE* log = burn.shared->logFile;
+        std::rewind(log);
+        std::string text;
+        char chunk[256];
+        while (size_t n = std::fread(chunk, 1, sizeof chunk, log))
+            text.append(chunk, n);
+        std::fclose(log);
+        burn.shared->logFile = nullptr;
+        return text;
+    }
+    static void Cancel(const Burn& burn) {
+        for (uint16_t i = 0; i < burn.shared->numWriters; ++i)
+            burn.shared->writers[i].bForceQuit = true;
+        burn.shared->bAbort = true;
+    }
+    std::filesystem::path Export(const std::string& recorderId, const std::string& name) {
+        const auto out = dir.Path() / name;
+        std::filesystem::create_directories(out);
+        std::string error;
+        EXPECT_TRUE(
+            ExportMedium(*registry->Recorder(recorderId)->CurrentMedium(), out.string(), &error))
+            << error;
+        return out;
+    }
+    // A data burn of the test's tree to the recorders `refs`.
+    void SetRecorders(const Burn& burn, std::initializer_list<deviceRef> refs) {
+        BP_SetDataTree(burn.ref, tree.get());
+        BP_SetDataDiscFormat(burn.ref, 512);
+        ASSERT_EQ(BP_SetDstDriveList(burn.ref, testsupport::MallocList(refs),
+                                     static_cast<uint16_t>(refs.size())),
+                  kNone);
+    }
+
+    testsupport::ScaledClock scaled{1000.0};
+    engine::ScopedClock useScaled{scaled};
+    testsupport::JoiningThreadCreator threads;
+    testsupport::TempDir dir;
+    engine::ScopedDiagSink quiet{nullptr};
+};
+
+TEST_F(BurnThreadsTest, DestinationsGetEveryPlannedBlock) {
+    for (uint32_t kind : {1u, 2u}) {
+        Burn image(kRouteToImageFile, kLayoutData);
+        const auto path = dir.Path() / ("image" + std::to_string(kind));
+        BP_SetDataTree(image.ref, tree.get());
+        BP_SetDataDiscFormat(image.ref, 512);
+        BP_SetDstImageFilePath(image.ref, path.c_str(), kind);
+        BP_SetDstDevice(image.ref, kImageFileDeviceRef);
+        BurnToEnd(image);
+        EXPECT_EQ(image.shared->writers[0].phase, kPhaseEnded) << kind;
+        EXPECT_EQ(image.shared->writers[0].errorCode, 0) << kind;
+        EXPECT_EQ(image.shared->writers[0].sectorsWritten, image.shared->totalBlocks) << kind;
+        EXPECT_EQ(image.shared->cacheSizeKB, 8192u);
+        EXPECT_GT(std::filesystem::file_size(path), 0u) << kind;
+    }
+
+    Burn burn(kRouteToRecorders, kLayoutData);
+    const deviceRef cd = CdDrive(MakeBlankMedium(BlankKind::CdR));
+    SetRecorders(burn, {cd});
+    burn.shared->logFile = std::tmpfile();
+    BurnToEnd(burn);
+    const std::string log = LogOf(burn);
+    for (const char* line :
+         {"=> Read thread start @ ", "=> Read thread finished @ ", "=> Write thread start @ ",
+          "Burn Type : TAO\r   Media     : CD-R\r", "=> Write thread finished @ "})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    const BP_WriterRTInfo& w = burn.shared->writers[0];
+    EXPECT_EQ(w.phase, kPhaseEnded);
+    EXPECT_EQ(w.errorCode, 0);
+    EXPECT_EQ(burn.shared->readErrorCode, 0);
+    EXPECT_EQ(w.sectorsWritten, burn.shared->totalBlocks);
+    EXPECT_EQ(burn.shared->blocksRead, burn.shared->totalBlocks);
+    const auto disc = ReadAll(Export(id, "cd") / "disc.iso");
+    ASSERT_EQ(disc.size(), size_t{burn.shared->totalBlocks} * 2048);
+    EXPECT_EQ(std::string(disc.data() + 16 * 2048 + 1, 5), "CD001");
+}
+
+TEST_F(BurnThreadsTest, RecordersOfDifferentSpeedsWriteEqualDiscs) {
+    for (int count : {2, 3}) {
+        Burn burn(kRouteToRecorders, kLayoutData, 3);
+        std::vector<std::string> ids;
+        std::vector<deviceRef> refs;
+        for (int i = 0; i < count; ++i) {
+            refs.push_back(CdDrive(MakeBlankMedium(BlankKind::CdR)));
+            Recorder()->SetWriteSpeedFault(1.0 / (i + 1), 20);
+            ids.push_back(id);
+        }
+        if (count == 2)
+            SetRecorders(burn, {refs[0], refs[1]});
+        else
+            SetRecorders(burn, {refs[0], refs[1], refs[2]});
+        BurnToEnd(burn);
+        const auto first = ReadAll(Export(ids[0], "m" + std::to_string(count) + "-0") / "disc.iso");
+        ASSERT_FALSE(first.empty());
+        for (int i = 0; i < count; ++i) {
+            const BP_WriterRTInfo& w = burn.shared->writers[i];
+            EXPECT_EQ(w.phase, kPhaseEnded) << count << " " << i;
+            EXPECT_EQ(w.driveCacheUsage, 0) << "several destinations leave the drive buffer";
+            EXPECT_EQ(
+                ReadAll(Export(ids[i], "m" + std::to_string(count) + "-" + std::to_string(i)) /
+                        "disc.iso"),
+                first)
+                << count << " " << i;
+        }
+    }
+}
+
+TEST_F(BurnThreadsTest, WriteErrorEndsOnlyItsDestination) {
+    Burn burn(kRouteToRecorders, kLayoutData, 3);
+    std::vector<deviceRef> refs;
+    for (int i = 0; i < 3; ++i)
+        refs.push_back(CdDrive(MakeBlankMedium(BlankKind::CdR)));
+    // Retried until the writer's window closes.
+    Recorder()->InjectCheckCondition(sense::kWriteError, 100000, 0x2A);
+    SetRecorders(burn, {refs[0], refs[1], refs[2]});
+    burn.shared->logFile = std::tmpfile();
+    BurnToEnd(burn);
+    EXPECT_NE(LogOf(burn).find("Write thread finished with ERROR!!! @ "), std::string::npos);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(burn.shared->writers[i].phase, kPhaseEnded) << i;
+        EXPECT_EQ(burn.shared->writers[i].sectorsWritten, burn.shared->totalBlocks) << i;
+    }
+    const BP_WriterRTInfo& failed = burn.shared->writers[2];
+    EXPECT_EQ(failed.phase, kPhaseEndedWithError);
+    EXPECT_EQ(failed.errorCode, kRecorderWriteFailed);
+    EXPECT_EQ(failed.curSense.key, 0x03);
+    EXPECT_EQ(failed.curSense.code, 0x0C);
+    EXPECT_EQ(failed.curSense.qualifier, 0x00);
+    EXPECT_TRUE(burn.shared->bAbort);
+}
+
+// A producer that fails after its first blocks.
+class FailingProducer final : public DPM_Base {
+  public:
+    explicit FailingProducer(uint32_t blocks, uint32_t goodBlocks) : good_(goodBlocks) {
+        blockSize_ = 2048;
+        totalBlocks_ = blocks;
+    }
+    uint32_t PrepareAll(uint16_t*, DPM_ProgressProc, void*) override { return totalBlocks_; }
+    int NextBlocks(void*, uint32_t, uint32_t count, uint32_t* got) override {
+        if (good_ == 0)
+            return -1;
+        *got = std::min(count, good_);
+        good_ -= *got;
+        return 0;
+    }
+
+  private:
+    uint32_t good_;
+};
+
+TEST_F(BurnThreadsTest, FailedOrShortSourceFailsEveryWriterWithoutClosing) {
+    const struct {
+        uint32_t goodBlocks;
+        uint32_t delivered;  // the producer's own count
+        int32_t readError, writerError;
+    } cases[] = {
+        {1200, 3000, kSourceReadFailed, kSourceReadFailed},
+        {3000, 1000, 0, kDestinationWriteFailed},  // fewer blocks than planned
+    };
+    for (const auto& c : cases) {
+        Burn burn(kRouteToRecorders, kLayoutData, 2);
+        const deviceRef a = CdDrive(MakeBlankMedium(BlankKind::CdR));
+        const std::string idA = id;
+        const deviceRef b = CdDrive(MakeBlankMedium(BlankKind::CdR));
+        SetRecorders(burn, {a, b});
+        ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone);
+        myTrack& track = burn.Pack().sessions[0].tracks[0];
+        track.length = 3000;
+        burn.Pack().sessions[0].blocks = 3000;
+        auto producer = std::make_unique<FailingProducer>(c.delivered, c.goodBlocks);
+        track.producer = std::move(producer);
+        BurnToEnd(burn);
+        EXPECT_EQ(burn.shared->readErrorCode, c.readError);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(burn.shared->writers[i].phase, kPhaseEndedWithError) << i;
+            EXPECT_EQ(burn.shared->writers[i].errorCode, c.writerError) << i;
+        }
+        EXPECT_NE(registry->Recorder(idA)->CurrentMedium()->lastSession, SessionState::Complete)
+            << "a failed source never closes the session";
+    }
+}
+
+TEST_F(BurnThreadsTest, CancelDuringRetriedWriteEndsWithoutError) {
+    Burn burn(kRouteToRecorders, kLayoutData);
+    const deviceRef cd = CdDrive(MakeBlankMedium(BlankKind::CdR));
+    Recorder()->PauseWritesAt(64);
+    SetRecorders(burn, {cd});
+    BP_SetThreadCreatorCallback(burn.ref, testsupport::JoiningThreadCreator::Create);
+    ASSERT_EQ(BP_Burn(burn.ref), kNone);
+    ASSERT_TRUE(Recorder()->WaitUntilPaused(30s));
+    Cancel(burn);
+    Recorder()->ResumeWrites();
+    threads.JoinAll();
+    EXPECT_TRUE(BP_HasBurnEnded(burn.shared));
+    EXPECT_EQ(burn.shared->writers[0].phase, kPhaseEnded);
+    EXPECT_EQ(burn.shared->writers[0].errorCode, 0);
+}
+
+TEST_F(BurnThreadsTest, ManyShortBurnsDeletedAtTheirEnd) {
+    const deviceRef cd = CdDrive(MakeBlankMedium(BlankKind::CdR));
+    const std::string recorder = id;
+    for (int i = 0; i < 1000; ++i) {
+        registry->Insert(recorder, MakeBlankMedium(BlankKind::CdR));
+        RunLoop();
+        DC_MacX_TestUnitReady(cd, nullptr);
+        BP_RuntimeSharedData* shared = nullptr;
+        const BPRef ref = BP_Create(kRouteToRecorders << 8 | kLayoutData, &shared, 1);
+        BP_SetThreadCreatorCallback(ref, testsupport::JoiningThreadCreator::Create);
+        BP_SetDataTree(ref, tree.get());
+        BP_SetDataDiscFormat(ref, 512);
+        BP_SetDstDevice(ref, cd);
+        ASSERT_EQ(BP_Burn(ref), kNone) << i;
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (!BP_HasBurnEnded(shared) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        ASSERT_TRUE(BP_HasBurnEnded(shared)) << i;
+        EXPECT_EQ(shared->writers[0].errorCode, 0) << i;
+        BP_Delete(ref);  // at the instant the end condition holds
+        DC_LockDevice(cd, 0);
+    }
+    threads.JoinAll();
+}
+
+TEST_F(BurnThreadsTest, BurnRefusesWhatCannotRun) {
+    {
+        Burn empty(kRouteToRecorders, kLayoutData);
+        BP_SetDstDevice(empty.ref, CdDrive(MakeBlankMedium(BlankKind::CdR)));
+        EXPECT_EQ(BP_Burn(empty.ref), kNothingToBurn) << "no layout: planning fails, no blocks";
+        EXPECT_TRUE(threads.Kinds().empty());
+    }
+    EXPECT_EQ(BP_Burn(0), kBadBurnHandle);
+    {
+        Burn burn(kRouteToRecorders, kLayoutData);
+        SetRecorders(burn, {CdDrive(MakeBlankMedium(BlankKind::CdR))});
+        ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone);
+        BP_SetThreadCreatorCallback(burn.ref, nullptr);
+        EXPECT_EQ(BP_Burn(burn.ref), kCannotStartThreads);
+    }
+    {
+        // The read thread starts, the writer's does not: it is ended for the window.
+        Burn burn(kRouteToRecorders, kLayoutData);
+        SetRecorders(burn, {CdDrive(MakeBlankMedium(BlankKind::CdR))});
+        BP_SetThreadCreatorCallback(burn.ref, testsupport::JoiningThreadCreator::Create);
+        threads.JoinAll();
+        ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone);
+        struct FailWriter {
+            static bool Create(int16_t kind, BP_ThreadProc proc, BP_RuntimeSharedData* shared,
+                               uint64_t argument) {
+                return kind == kWriteThread ? false
+                                            : testsupport::JoiningThreadCreator::Create(
+                                                  kind, proc, shared, argument);
+            }
+        };
+        BP_SetThreadCreatorCallback(burn.ref, FailWriter::Create);
+        ASSERT_EQ(BP_Burn(burn.ref), kNone);
+        threads.JoinAll();
+        EXPECT_TRUE(BP_HasBurnEnded(burn.shared));
+        EXPECT_EQ(burn.shared->writers[0].phase, kPhaseEndedWithError);
+        EXPECT_EQ(burn.shared->writers[0].errorCode, kWriteThreadCannotStart);
+    }
+}
+
+}  // namespace

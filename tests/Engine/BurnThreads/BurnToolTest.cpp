@@ -1,0 +1,132 @@
+// imagetool burn end to end: what independent readers find on the exported media and in the
+// image files a burn writes.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using isotest::RunTool;
+
+using testsupport::ReadFile;
+
+class BurnToolTest : public ::testing::Test {
+  protected:
+    BurnToolTest() {
+        std::string big(700'000, '\0');
+        for (size_t i = 0; i < big.size(); ++i)
+            big[i] = static_cast<char>(i * 131 + i / 4099);
+        files = {{"readme.txt", "burnt by the test\n"}, {"sub/big.dat", big}, {"sub/empty", ""}};
+        for (const auto& [name, bytes] : files)
+            dir.WriteFile("src/" + name, bytes);
+    }
+    isotest::ToolResult Burn(std::vector<std::string> options) {
+        std::vector<std::string> argv = {isotest::ImagetoolPath().string(), "burn", "--format",
+                                         "512", (dir.Path() / "src").string()};
+        argv.insert(argv.end(), options.begin(), options.end());
+        return RunTool(argv);
+    }
+    // Every source file extracted from `iso` by xorriso is equal to its source.
+    void ExpectFilesEqual(const fs::path& iso, const std::string& what) {
+        const fs::path out = dir.Path() / ("x-" + what);
+        const auto x = RunTool(
+            {"xorriso", "-osirrox", "on", "-indev", iso.string(), "-extract", "/", out.string()});
+        ASSERT_EQ(x.exitCode, 0) << x.errors;
+        for (const auto& [name, bytes] : files)
+            EXPECT_EQ(ReadFile(out / name), bytes) << what << " " << name;
+    }
+    fs::path Out(const std::string& name) const { return dir.Path() / name; }
+
+    testsupport::TempDir dir;
+    std::vector<std::pair<std::string, std::string>> files;
+};
+
+TEST_F(BurnToolTest, TrackAtOnceCdRExportIsReadable) {
+    const auto r = Burn({"--to", "drive:CD-R", "--export", Out("cd").string()});
+    ASSERT_EQ(r.exitCode, 0) << r.output << r.errors;
+    EXPECT_NE(r.output.find("writer 1 phase 7"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("result completed"), std::string::npos);
+    const fs::path iso = Out("cd") / "d1" / "disc.iso";
+    const auto listing = RunTool({"isoinfo", "-l", "-i", iso.string()});
+    ASSERT_EQ(listing.exitCode, 0);
+    EXPECT_NE(listing.output.find("BIG.DAT;1"), std::string::npos) << listing.output;
+    ExpectFilesEqual(iso, "cd");
+}
+
+TEST_F(BurnToolTest, IsoDestinationEqualsTheImageCommand) {
+    ASSERT_EQ(Burn({"--to", "iso:" + Out("burnt.iso").string()}).exitCode, 0);
+    const auto made = RunTool({isotest::ImagetoolPath().string(), "image", "--format", "512",
+                               (dir.Path() / "src").string(), Out("made.iso").string()});
+    ASSERT_EQ(made.exitCode, 0) << made.errors;
+    std::string burnt = ReadFile(Out("burnt.iso")), image = ReadFile(Out("made.iso"));
+    ASSERT_EQ(burnt.size(), image.size());
+    // Dates may fall in another second: the volume descriptors' four dates, and directory
+    // records (checked through the extracted files instead).
+    for (size_t vd : {16u, 17u}) {
+        for (size_t i = vd * 2048 + 813; i < vd * 2048 + 881; ++i)
+            burnt[i] = image[i] = 0;
+    }
+    const size_t filesStart = burnt.find("burnt by the test");
+    ASSERT_NE(filesStart, std::string::npos);
+    EXPECT_EQ(burnt.substr(filesStart), image.substr(filesStart));
+    ExpectFilesEqual(Out("burnt.iso"), "iso");
+    ASSERT_EQ(Burn({"--to", "image:" + Out("burnt.qrz").string()}).exitCode, 0);
+    EXPECT_GT(fs::file_size(Out("burnt.qrz")), burnt.size());
+}
+
+TEST_F(BurnToolTest, SeveralRecordersWriteEqualMedia) {
+    const auto r = Burn({"--to", "drive:cd-r", "--to", "drive:cd-rw", "--to", "drive:cd-r",
+                         "--export", Out("multi").string()});
+    ASSERT_EQ(r.exitCode, 0) << r.output << r.errors;
+    const std::string first = ReadFile(Out("multi") / "d1" / "disc.iso");
+    ASSERT_FALSE(first.empty());
+    for (const char* d : {"d2", "d3"})
+        EXPECT_EQ(ReadFile(Out("multi") / d / "disc.iso"), first) << d;
+    ExpectFilesEqual(Out("multi") / "d3" / "disc.iso", "multi");
+}
+
+TEST_F(BurnToolTest, DvdMediaArePaddedAsTheirTracksNeed) {
+    // Blocks of the layout, as the CD-R burn reports them.
+    const auto cd = Burn({"--to", "drive:cd-r"});
+    ASSERT_EQ(cd.exitCode, 0);
+    unsigned blocks = 0;
+    ASSERT_EQ(
+        std::sscanf(cd.output.substr(cd.output.find("written ")).c_str(), "written %u", &blocks),
+        1);
+    const unsigned rounded = (blocks + 15) / 16 * 16;
+    const struct {
+        const char* kind;
+        unsigned written, onDisc;
+    } cases[] = {
+        {"dvd-r", rounded, rounded},  // the last write padded to whole packets
+        {"dvd-rw", blocks, rounded},  // reserved to 16 blocks, zeros after the data
+        {"dvd+r", blocks, blocks},   {"dvd+r-dl", blocks, blocks}, {"dvd+rw", blocks, blocks},
+    };
+    for (const auto& c : cases) {
+        const auto r = Burn({"--to", std::string("drive:") + c.kind, "--close-disc", "--export",
+                             Out(c.kind).string()});
+        ASSERT_EQ(r.exitCode, 0) << c.kind << r.output << r.errors;
+        EXPECT_NE(r.output.find("written " + std::to_string(c.written)), std::string::npos)
+            << c.kind << r.output;
+        const fs::path iso = Out(c.kind) / "d1" / "disc.iso";
+        EXPECT_GE(fs::file_size(iso), uint64_t{c.onDisc} * 2048) << c.kind;
+        ExpectFilesEqual(iso, c.kind);
+    }
+}
+
+TEST_F(BurnToolTest, BadDestinationsAreRefused) {
+    for (std::vector<std::string> to :
+         {std::vector<std::string>{"--to", "drive:floppy"}, {"--to", "nowhere"}, {}}) {
+        EXPECT_EQ(Burn(to).exitCode, 2) << (to.empty() ? "none" : to.back());
+    }
+}
+
+}  // namespace

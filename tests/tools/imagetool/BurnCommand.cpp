@@ -1,0 +1,243 @@
+#include "tests/tools/imagetool/BurnCommand.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Engine/Burn/BurnHandle.h"
+#include "Engine/Burn/BurnSettings.h"
+#include "Engine/BurnThreads/BurnStart.h"
+#include "Engine/Device/DeviceCommands.h"
+#include "Platform/Emulator/Export/DiscExport.h"
+#include "Platform/Emulator/Media/MediaFactories.h"
+#include "Platform/Emulator/State/MediumState.h"
+#include "tests/tools/imagetool/EmulatedDevices.h"
+#include "tests/tools/imagetool/ImageCommand.h"
+
+namespace {
+
+namespace emu = platform::emulator;
+
+int Usage() {
+    std::fprintf(
+        stderr,
+        "usage: imagetool burn --format N SOURCE_DIR [--title T] [--xa] [--apple] [--sao]\n"
+        "       [--simulate] [--close-disc] [--speed X]\n"
+        "       [--to image:FILE.qrz | iso:FILE.iso | drive:KIND | state:FILE ...]\n"
+        "       [--export DIR]\n"
+        "KIND: cd-r cd-rw dvd-r dvd-rw dvd+r dvd+rw dvd+r-dl dvd-ram (any case)\n");
+    return 2;
+}
+
+struct BurnOptions {
+    ImageSettings image;
+    std::optional<std::string> title;
+    std::string source;
+    bool sao = false, simulate = false, closeDisc = false;
+    uint32_t speed = 0;
+    std::vector<std::string> to;
+    std::string exportDir;
+};
+
+bool ParseOptions(std::span<char*> args, BurnOptions* o) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (a == "--format" && hasValue && ParseNumber(args[i + 1], &o->image.format)) {
+            ++i;
+        } else if (a == "--speed" && hasValue && ParseNumber(args[i + 1], &o->speed)) {
+            ++i;
+        } else if (a == "--title" && hasValue) {
+            o->title = args[++i];
+        } else if (a == "--to" && hasValue) {
+            o->to.push_back(args[++i]);
+        } else if (a == "--export" && hasValue) {
+            o->exportDir = args[++i];
+        } else if (a == "--xa") {
+            o->image.xa = true;
+        } else if (a == "--apple") {
+            o->image.apple = true;
+        } else if (a == "--sao") {
+            o->sao = true;
+        } else if (a == "--simulate") {
+            o->simulate = true;
+        } else if (a == "--close-disc") {
+            o->closeDisc = true;
+        } else if (!a.starts_with("--") && o->source.empty()) {
+            o->source = a;
+        } else {
+            return false;
+        }
+    }
+    return !o->source.empty() && o->image.format != 0 && !o->to.empty();
+}
+
+// One emulated recorder per drive destination, with the device layer over them.
+class Recorders {
+  public:
+    // `spec` is KIND or state:FILE.
+    bool Add(const std::string& spec) {
+        std::shared_ptr<emu::Medium> medium;
+        std::string state;
+        if (spec.starts_with("state:")) {
+            state = spec.substr(6);
+            std::string error;
+            medium = emu::LoadMediumState(state, &error);
+            if (!medium) {
+                std::fprintf(stderr, "imagetool burn: %s\n", error.c_str());
+                return false;
+            }
+        } else {
+            std::string name = spec;
+            std::transform(name.begin(), name.end(), name.begin(),
+                           [](unsigned char c) { return std::tolower(c); });
+            const auto kind = emu::BlankKindFromName(name);
+            if (!kind)
+                return false;
+            medium = emu::MakeBlankMedium(*kind);
+        }
+        emu::RecorderModel model =
+            medium->IsDvd() ? emu::DvdRecorderModel() : emu::CdRecorderModel();
+        ids_.push_back(devices_.Plug(std::move(model), std::move(medium)));
+        states_.push_back(state);
+        return true;
+    }
+    std::vector<deviceRef> Start() { return devices_.Start(); }
+    void RunLoop() { devices_.RunLoop(); }
+    // Saves state-file media back and exports every medium into dir/dN.
+    bool Finish(const std::string& exportDir) {
+        bool ok = true;
+        for (size_t i = 0; i < ids_.size(); ++i) {
+            std::shared_ptr<emu::Medium> m = devices_.Registry().Recorder(ids_[i])->CurrentMedium();
+            std::string error;
+            if (!states_[i].empty() && !emu::SaveMediumState(*m, states_[i], &error))
+                ok = false, std::fprintf(stderr, "imagetool burn: %s\n", error.c_str());
+            if (exportDir.empty())
+                continue;
+            const auto dir = std::filesystem::path(exportDir) / ("d" + std::to_string(i + 1));
+            std::filesystem::create_directories(dir);
+            if (!emu::ExportMedium(*m, dir.string(), &error))
+                ok = false, std::fprintf(stderr, "imagetool burn: %s\n", error.c_str());
+        }
+        return ok;
+    }
+
+  private:
+    EmulatedDevices devices_;
+    std::vector<std::string> ids_, states_;
+};
+
+struct BurnDeleter {
+    void operator()(BPRef* ref) const {
+        BP_Delete(*ref);
+        delete ref;
+    }
+};
+
+// The destinations: one image file, or recorders.
+bool SetDestinations(BPRef ref, const BurnOptions& o, Recorders& recorders,
+                     std::vector<deviceRef>* drives) {
+    for (const std::string& to : o.to) {
+        const bool image = to.starts_with("image:"), iso = to.starts_with("iso:");
+        if (image || iso) {
+            if (o.to.size() != 1)
+                return false;
+            BP_SetDstImageFilePath(ref, to.substr(image ? 6 : 4).c_str(), image ? 1 : 2);
+            return BP_SetDstDevice(ref, kImageFileDeviceRef) == 0;
+        }
+        const bool drive = to.starts_with("drive:");
+        if (!drive && !to.starts_with("state:"))
+            return false;
+        if (!recorders.Add(drive ? to.substr(6) : to))
+            return false;
+    }
+    *drives = recorders.Start();
+    if (drives->size() != o.to.size())
+        return false;
+    auto* list = static_cast<deviceRef*>(std::malloc(drives->size() * sizeof(deviceRef)));
+    std::copy(drives->begin(), drives->end(), list);
+    if (BP_SetDstDriveList(ref, list, static_cast<uint16_t>(drives->size())) != 0)
+        return false;
+    for (deviceRef d : *drives) {
+        if (o.speed != 0)
+            BP_SetWriteSpeed(ref, d, static_cast<uint16_t>(o.speed));
+    }
+    return true;
+}
+
+// Polls as a window does, printing each phase change; true when every writer completed.
+bool Poll(BP_RuntimeSharedData* shared, Recorders& recorders) {
+    std::vector<int16_t> shown(shared->numWriters, -1);
+    for (;;) {
+        const bool ended = BP_HasBurnEnded(shared);
+        for (uint16_t i = 0; i < shared->numWriters; ++i) {
+            const int16_t phase = shared->writers[i].phase.load();
+            if (phase != shown[i])
+                std::printf("writer %u phase %d\n", i + 1, phase), shown[i] = phase;
+        }
+        if (ended)
+            break;
+        recorders.RunLoop();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    bool ok = shared->readErrorCode == 0;
+    std::printf("read error %d blocks %u of %u\n", shared->readErrorCode, shared->blocksRead.load(),
+                shared->totalBlocks.load());
+    for (uint16_t i = 0; i < shared->numWriters; ++i) {
+        const BP_WriterRTInfo& w = shared->writers[i];
+        std::printf("writer %u error %d sense %02X/%02X/%02X written %u\n", i + 1,
+                    w.errorCode.load(), w.curSense.key, w.curSense.code, w.curSense.qualifier,
+                    w.sectorsWritten.load());
+        ok = ok && w.errorCode.load() == 0 && w.phase.load() == kPhaseEnded;
+    }
+    return ok;
+}
+
+}  // namespace
+
+int RunBurnCommand(std::span<char*> args) {
+    BurnOptions o;
+    if (!ParseOptions(args, &o))
+        return Usage();
+    FS_TreePtr tree = LayoutFromFolder(o.source, o.title);
+    if (!tree)
+        return 1;
+    const bool toImage = o.to[0].starts_with("image:") || o.to[0].starts_with("iso:");
+    BP_RuntimeSharedData* shared = nullptr;
+    const BurnType type = (toImage ? kRouteToImageFile : kRouteToRecorders) << 8 | kLayoutData;
+    std::unique_ptr<BPRef, BurnDeleter> burn(
+        new BPRef(BP_Create(type, &shared, static_cast<uint16_t>(o.to.size()))));
+    const BPRef ref = *burn;
+    Recorders recorders;
+    std::vector<deviceRef> drives;
+    if (ref == 0 || !SetDestinations(ref, o, recorders, &drives))
+        return Usage();
+    BP_SetDataTree(ref, tree.get());
+    BP_SetDataDiscFormat(ref, o.image.format);
+    BP_SetISO9660_XA(ref, o.image.xa);
+    BP_SetISO9660_AppendAppleExt(ref, o.image.apple);
+    BP_SetSAO(ref, o.sao);
+    BP_SetSimulate(ref, o.simulate);
+    BP_SetCloseDisc(ref, o.closeDisc);
+    BP_SetThreadCreatorCallback(ref, TC_ThreadCreateCB);
+    if (int16_t rc = BP_Burn(ref))
+        return Fail(rc, "the burn could not start");
+    const bool ok = Poll(shared, recorders);
+    for (deviceRef d : drives)
+        DC_LockDevice(d, 0);  // the writer leaves its hold to the windows
+    burn.reset();
+    while (TC_RunningThreadCount() != 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const bool saved = recorders.Finish(o.exportDir);
+    std::printf("result %s\n", ok ? "completed" : "failed");
+    return ok && saved ? 0 : 1;
+}
