@@ -33,27 +33,42 @@ bool DrawerSwitchedOff() {
     return UserDefaults::standard().boolForKey(PYQNoPopUpDrawerKey);
 }
 
-// A control's own enter and leave events, handed to the content view's hover rectangles
-// (the view itself never sees the pointer while a control covers it).
+// Keeps a control's hover rectangle on its frame as the layout moves it, and hands the
+// control's own enter and leave events to the rectangles (the content view never sees the
+// pointer while a control covers it).
 class HoverForwarder final : public QObject {
   public:
-    HoverForwarder(QWidget* control, TrackingArea* tracking)
-        : QObject(control), control_(control), tracking_(tracking) {
+    HoverForwarder(QWidget* control, TrackingArea* tracking, int tag)
+        : QObject(control), control_(control), tracking_(tracking), userData_(tag) {
+        rect_ = tracking_->addTrackingRect(control->geometry(), userData_);
         control->installEventFilter(this);
     }
 
   protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Enter)
-            tracking_->mouseMovedTo(control_->geometry().center());
-        else if (event->type() == QEvent::Leave)
-            tracking_->mouseMovedTo(QPoint(), false);
+        switch (event->type()) {
+            case QEvent::Move:
+            case QEvent::Resize:
+                tracking_->removeTrackingRect(rect_);
+                rect_ = tracking_->addTrackingRect(control_->geometry(), userData_);
+                break;
+            case QEvent::Enter:
+                tracking_->mouseMovedTo(control_->geometry().center());
+                break;
+            case QEvent::Leave:
+                tracking_->mouseMovedTo(QPoint(), false);
+                break;
+            default:
+                break;
+        }
         return false;
     }
 
   private:
     QWidget* control_;
     TrackingArea* tracking_;
+    QVariant userData_;
+    int rect_ = 0;
 };
 
 }  // namespace
@@ -97,7 +112,6 @@ void TTLayoutWinCtlr::awakeFromNib() {
 
 void TTLayoutWinCtlr::AddHoverRects() {
     auto* view = outlet<QWidget>(QStringLiteral("contentView"));
-    view->layout()->activate();
     tracking_ = new TrackingArea(view, [this](const QVariant& userData, bool entered) {
         if (entered)
             mouseEntered(userData.toInt());
@@ -106,8 +120,7 @@ void TTLayoutWinCtlr::AddHoverRects() {
     });
     for (const ProjectKind& kind : kProjectKinds) {
         auto* control = outlet<QWidget>(QString::fromLatin1(kind.outlet));
-        tracking_->addTrackingRect(control->geometry(), kind.tag);
-        new HoverForwarder(control, tracking_);
+        new HoverForwarder(control, tracking_, kind.tag);
     }
 }
 

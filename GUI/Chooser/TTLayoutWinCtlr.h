@@ -46,6 +46,7 @@ class TTLayoutWinCtlr final : public platform::kit::WindowController {
     void startTrackingTimer();
     void stopTrackingTimer();
     void trackingOnce();
+    platform::kit::TrackingArea* trackingArea() const { return tracking_; }
     bool isTrackingTimerRunning() const { return !trackingTimer_.isNull(); }
 
     void newDocumentOfType(const QString& type);

@@ -18,9 +18,10 @@ void ErrorManager::returnErrorStringsSenseTitleStringMessageString(int16_t code,
             QString::number(code), QString::fromLatin1(kEngineErrorMsgsTable));
     }
     if (message != nullptr) {
-        std::string text;
-        returnErrorStrings(code, sense, nullptr, &text);
-        *message = QString::fromStdString(text);
+        std::string englishTitle;  // the bundle's table names the title
+        std::string line;
+        returnErrorStrings(code, sense, &englishTitle, &line);
+        *message = QString::fromStdString(line);
     }
 }
 

@@ -45,7 +45,9 @@ void AboutPanel::show(const QString& databaseLine) {
     const QString version =
         platform::kit::Bundle::main().infoValue(QStringLiteral("CFBundleVersion")).toString();
     window_->findChild<QLabel*>(QStringLiteral("mainVersion"))->setText(u'v' + version);
-    window_->findChild<QLabel*>(QStringLiteral("BDBVersion"))->setText(databaseLine);
+    auto* database = window_->findChild<QLabel*>(QStringLiteral("BDBVersion"));
+    database->setText(databaseLine);
+    database->setVisible(!databaseLine.isEmpty());
     window_->findChild<QLabel*>(QStringLiteral("copyRightTextField"))
         ->setText(GuiString(GuiKey("Copyright Text")));
     window_->adjustSize();
