@@ -1,5 +1,6 @@
 #include "GUI/Shell/AppController.h"
 
+#include <QApplication>
 #include <QTimer>
 
 #include "Engine/Device/DeviceList.h"
@@ -11,6 +12,7 @@
 #include "GUI/Shell/BurnLogFile.h"
 #include "GUI/Shell/MainMenu.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
+#include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "Platform/Kit/Widgets/Documents/DocumentController.h"
 #include "Platform/Kit/Widgets/Windows/Window.h"
 
@@ -18,6 +20,9 @@ namespace gui {
 
 using platform::kit::Application;
 using platform::kit::DocumentController;
+using platform::kit::kDocumentControllerDidRemoveDocumentNotification;
+using platform::kit::Notification;
+using platform::kit::NotificationCenter;
 using platform::kit::UserDefaults;
 
 int numberOfDrivesErasing = 0;
@@ -36,9 +41,23 @@ void AppController::initialize() {
     numberOfDrivesErasing = 0;
 }
 
-AppController::AppController() : aboutPanel_(std::make_unique<AboutPanel>()) {}
+AppController::AppController() : aboutPanel_(std::make_unique<AboutPanel>()) {
+    // Linux has no menu bar without a window: the last project window closing brings the
+    // chooser back.
+    NotificationCenter::defaultCenter().addObserver(
+        this, kDocumentControllerDidRemoveDocumentNotification, nullptr,
+        [this](const Notification&) {
+            if (!terminating_ && DocumentController::shared().documents().empty())
+                QTimer::singleShot(0, context_.get(), [this] {
+                    if (!terminating_ && DocumentController::shared().documents().empty())
+                        newDocument();
+                });
+        });
+}
 
-AppController::~AppController() = default;
+AppController::~AppController() {
+    NotificationCenter::defaultCenter().removeObserver(this);
+}
 
 void AppController::applicationWillFinishLaunching() {
     m_bOpenedByFileDClick = false;
@@ -98,6 +117,7 @@ void AppController::newDocument() {
 AppController::TerminateReply AppController::applicationShouldTerminate() {
     if (numberOfDrivesErasing != 0)
         return TerminateReply::Cancel;
+    terminating_ = true;
     if (deviceLayerStarted_) {
         DC_Term();
         deviceLayerStarted_ = false;

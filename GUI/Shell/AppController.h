@@ -2,6 +2,7 @@
 // The application delegate: the order of launch and quit, the application-wide windows, the
 // device layer's start and stop, documents handed over at launch, and the menu's actions.
 
+#include <QObject>
 #include <QString>
 
 #include <memory>
@@ -49,6 +50,9 @@ class AppController final : public platform::kit::AppDelegate {
     std::unique_ptr<AboutPanel> aboutPanel_;
     bool m_bOpenedByFileDClick = false;
     bool deviceLayerStarted_ = false;
+    bool terminating_ = false;
+    // Ends the delegate's queued calls with it.
+    std::unique_ptr<QObject> context_ = std::make_unique<QObject>();
 };
 
 }  // namespace gui

@@ -108,6 +108,10 @@ TEST_F(LaunchQuitTest, ADocumentHandedOverShowsNeitherSplashNorChooser) {
     EXPECT_FALSE(ChooserVisible());
     ASSERT_EQ(DocumentController::shared().documents().size(), 1u);
     EXPECT_EQ(DocumentController::shared().currentDocument()->fileType(), kTestType);
+
+    // Closing the last project window brings the chooser back.
+    DocumentController::shared().currentDocument()->close();
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return ChooserVisible(); }));
 }
 
 TEST_F(LaunchQuitTest, ADocumentThatCannotOpenSaysWhyAndLeavesTheChooser) {
