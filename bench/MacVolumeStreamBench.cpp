@@ -1,6 +1,6 @@
-// Streams a folder as an HFS (format 1) or HFS+ (format 2) volume into a null sink: the
-// generator's throughput and the process's peak memory, for side-by-side runs with other
-// mastering tools (see mac_side_by_side.sh).
+// Streams a folder as an HFS (format 1) or HFS+ (format 2) volume, or as a hybrid (257, 258,
+// 513, 514), into a null sink: the generator's throughput and the process's peak memory, for
+// side-by-side runs with other mastering tools (see mac_side_by_side.sh).
 //
 //   mac_stream_bench [--benchmark_...] FORMAT SOURCE_DIR
 
@@ -26,12 +26,15 @@ void BM_StreamMacVolume(benchmark::State& state, uint32_t format, std::string so
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (argc != 3) {
-        std::fprintf(stderr, "usage: mac_stream_bench [--benchmark_...] 1|2 SOURCE_DIR\n");
+        std::fprintf(stderr,
+                     "usage: mac_stream_bench [--benchmark_...] 1|2|257|258|513|514 SOURCE_DIR\n");
         return 2;
     }
     const uint32_t format = static_cast<uint32_t>(std::strtoul(argv[1], nullptr, 10));
-    benchmark::RegisterBenchmark(format == 1 ? "StreamHfs" : "StreamHfsPlus", BM_StreamMacVolume,
-                                 format, std::string(argv[2]))
+    const std::string name = format == 1   ? "StreamHfs"
+                             : format == 2 ? "StreamHfsPlus"
+                                           : "StreamHybrid/" + std::string(argv[1]);
+    benchmark::RegisterBenchmark(name.c_str(), BM_StreamMacVolume, format, std::string(argv[2]))
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1)
         ->UseRealTime();

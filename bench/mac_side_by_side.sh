@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Streams the same warm trees as HFS+ and as HFS with our generators, beside xorriso (HFS+)
-# and genisoimage (HFS), and prints each one's throughput, their ratio and peak memory.
+# Streams the same warm trees as HFS+, HFS and the hybrids 514 (HFS+ with Joliet) and 257 (HFS
+# with ISO 9660) with our generators, beside xorriso (HFS+) and genisoimage (HFS), and prints
+# each one's throughput, their ratio and peak memory.
 #
-#   bench/mac_side_by_side.sh [TREE_DIR [BIG_FILE_DIR]]
+#   bench/mac_side_by_side.sh [TREE_DIR [BIG_FILE_DIR [HFS_TREE_DIR [HFS_BIG_FILE_DIR]]]]
 #
 # Without arguments it makes a tree of 20,000 files (2 GB) and a folder with one 3 GB file
-# under $BENCH_WORK (default: a scratch folder under /tmp). QM_BENCH_SCALE=N divides both.
+# for HFS+, and for HFS, which holds no fork of 2 GiB and at most 65,535 allocation blocks
+# (53,248 in a hybrid), a tree of 10,000 such files and a 1.9 GB file, all under $BENCH_WORK
+# (default: a scratch folder under /tmp). QM_BENCH_SCALE=N divides them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . bench/side_by_side_lib.sh
@@ -16,8 +19,12 @@ bench=build-release/bench/mac_stream_bench
 
 tree=${1:-$work/tree}
 big=${2:-$work/big}
+hfs_tree=${3:-$work/hfs-tree}
+hfs_big=${4:-$work/hfs-big}
 if [ $# -lt 1 ]; then make_tree "$tree" $((20000 / scale)) 104857; fi
 if [ $# -lt 2 ]; then make_big "$big" $((3 * 1024 * 1024 * 1024 / scale)); fi
+if [ $# -lt 3 ]; then make_tree "$hfs_tree" $((10000 / scale)) 104857; fi
+if [ $# -lt 4 ]; then make_big "$hfs_big" $((1900 * 1024 * 1024 / scale)); fi
 
 cmake --preset release >/dev/null
 cmake --build --preset release --target mac_stream_bench >/dev/null
@@ -26,6 +33,13 @@ for dir in "$tree" "$big"; do
     name=$(basename "$dir")
     compare_commands "hfs+ $name" "$dir" xorriso "$bench 2 $dir" \
         "xorriso -as mkisofs -quiet --norock -hfsplus -o /dev/null $dir"
+    compare_commands "514 $name" "$dir" xorriso "$bench 514 $dir" \
+        "xorriso -as mkisofs -quiet --norock -J -joliet-long -hfsplus -o /dev/null $dir"
+done
+for dir in "$hfs_tree" "$hfs_big"; do
+    name=$(basename "$dir")
     compare_commands "hfs $name" "$dir" genisoimage "$bench 1 $dir" \
         "genisoimage -quiet -hfs -o /dev/null $dir"
+    compare_commands "257 $name" "$dir" genisoimage "$bench 257 $dir" \
+        "genisoimage -quiet -J -joliet-long -hfs -o /dev/null $dir"
 done

@@ -96,18 +96,9 @@ bool ReadBlocks(DriveRecord& record, uint32_t lba, uint32_t count, uint8_t* out)
 }
 
 MediumReader ReaderOf(DriveRecord& record) {
-    return [&record](uint64_t offset, size_t length, uint8_t* out) {
-        const uint64_t first = offset / kDvdBlockBytes;
-        const uint64_t last = (offset + length + kDvdBlockBytes - 1) / kDvdBlockBytes;
-        if (last > UINT32_MAX)
-            return false;
-        std::vector<uint8_t> blocks((last - first) * kDvdBlockBytes);
-        if (!ReadBlocks(record, static_cast<uint32_t>(first), static_cast<uint32_t>(last - first),
-                        blocks.data()))
-            return false;
-        std::memcpy(out, blocks.data() + offset % kDvdBlockBytes, length);
-        return true;
-    };
+    return ReaderOverBlocks([&record](uint32_t lba, uint32_t count, uint8_t* out) {
+        return ReadBlocks(record, lba, count, out);
+    });
 }
 
 // Linux has one node per drive, with or without a medium, and no raw variant.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "Base/ByteOrder.h"
@@ -85,17 +86,51 @@ uint64_t UdfPartitionEnd(const MediumReader& read) {
     return end;
 }
 
+uint32_t FileSystemsFound(const uint8_t* head, bool udf) {
+    const uint16_t volume = LoadBE16(head + 1024);
+    uint32_t found = 0;
+    if (LoadBE16(head) == 0x4552 || volume == 0x482B || volume == 0x4244)
+        found |= kFoundAppleVolume;
+    if (udf)
+        found |= kFoundUdf;
+    else if (IsVolumeDescriptor(head + 16 * kSector, 1, "CD001"))
+        found |= kFoundIsoOnly;
+    return found;
+}
+
 uint32_t Clamp32(uint64_t blocks) {
     return static_cast<uint32_t>(std::min<uint64_t>(blocks, UINT32_MAX));
 }
 
 }  // namespace
 
+MediumReader ReaderOverBlocks(BlockReader readBlocks) {
+    return [readBlocks = std::move(readBlocks)](uint64_t offset, size_t length, uint8_t* out) {
+        const uint64_t first = offset / kSector;
+        const uint64_t last = (offset + length + kSector - 1) / kSector;
+        if (last > UINT32_MAX)
+            return false;
+        std::vector<uint8_t> blocks((last - first) * kSector);
+        if (!readBlocks(static_cast<uint32_t>(first), static_cast<uint32_t>(last - first),
+                        blocks.data()))
+            return false;
+        std::memcpy(out, blocks.data() + offset % kSector, length);
+        return true;
+    };
+}
+
 uint32_t UsedBlocksOnMedium(const MediumReader& read) {
+    return UsedBlocksOnMedium(read, nullptr);
+}
+
+uint32_t UsedBlocksOnMedium(const MediumReader& read, uint32_t* found) {
     std::vector<uint8_t> head(kHeadBytes);
     if (!read(0, head.size(), head.data()))
         return 0;
-    if (HasUdfBridge(head.data()))
+    const bool udf = HasUdfBridge(head.data());
+    if (found != nullptr)
+        *found = FileSystemsFound(head.data(), udf);
+    if (udf)
         return Clamp32(UdfPartitionEnd(read));
     return Clamp32(ClassicSizes(head.data()));
 }

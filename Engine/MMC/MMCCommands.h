@@ -69,4 +69,6 @@ namespace engine::mmc {
 // READ(12) of `count` blocks at `lba` (DVD media), byteCount bytes in.
 int16_t Read12(deviceRef ref, uint32_t lba, uint32_t count, void* buffer, uint32_t byteCount,
                MMC_SenseData* sense, uint32_t timeoutMs = 30'000);
+// READ CAPACITY: the last block's address and the block length, 8 bytes.
+int16_t ReadCapacity(deviceRef ref, uint8_t* answer8, MMC_SenseData* sense);
 }  // namespace engine::mmc

@@ -99,3 +99,8 @@ int16_t engine::mmc::Read12(deviceRef ref, uint32_t lba, uint32_t count, void* b
     block.Be32(2, lba).Be32(6, count);
     return Send(ref, block, DataArea::In(buffer, byteCount), timeoutMs, Before::Nothing, sense);
 }
+
+int16_t engine::mmc::ReadCapacity(deviceRef ref, uint8_t* answer8, MMC_SenseData* sense) {
+    CommandBlock block(0x25);
+    return Send(ref, block, DataArea::In(answer8, 8), Timeouts::kDefault, Before::Nothing, sense);
+}

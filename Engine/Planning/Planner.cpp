@@ -14,6 +14,7 @@
 #include "Engine/Planning/Estimates.h"
 #include "Engine/Planning/PlanLog.h"
 #include "Engine/Planning/ProducerFactory.h"
+#include "Engine/Planning/VideoCDPlan.h"
 
 using namespace engine_error;
 
@@ -127,13 +128,6 @@ int16_t PlanCDExtra(myBP_Pack& pack, uint16_t* nextNumber) {
     return AddCDText(pack, pack.bSAO, 0);
 }
 
-int16_t PlanVideoCD(myBP_Pack& pack, bool videoCD) {
-    if (pack.trackList == nullptr || pack.trackList->SizeOfList() == 0)
-        return kNoTrackProducers;
-    const FactoryResult made = generateVideoCDDataTrackDPM(pack.trackList->GetTitle(), videoCD);
-    return made.producer ? kNone : kNothingToBurn;
-}
-
 int16_t PlanDeviceCopy(myBP_Pack& pack) {
     if (hasSONYWriteContinueDrives(pack.dstDriveList.get(), pack.dstCount))
         pack.bSAO = false;
@@ -165,7 +159,7 @@ int16_t PlanLayout(myBP_Pack& pack, uint32_t layout) {
             return PlanCDExtra(pack, &nextNumber);
         case kLayoutVCD:
         case kLayoutSVCD:
-            return PlanVideoCD(pack, layout == kLayoutVCD);
+            return prepareDPMs4VCD(&pack, layout == kLayoutVCD);
         case kLayoutVCDSlideShow:
         case kLayoutSVCDSlideShow:
             return kNone;

@@ -5,8 +5,10 @@
 
 #include "Base/Diagnostics.h"
 #include "Base/EngineErrors.h"
+#include "Engine/CDText/CDTextPacks.h"
 #include "Engine/DPMs/HFS/DPM_FS_HFS.h"
 #include "Engine/DPMs/HFSPlus/DPM_FS_HFSPlus.h"
+#include "Engine/DPMs/Hybrid/DPM_FS_Hybrid.h"
 #include "Engine/DPMs/ISO9660/DPM_FS_ISO9660.h"
 #include "Engine/DPMs/Tracks/DPM_Audio_Base.h"
 #include "Engine/DPMs/UDF/DPM_UDF.h"
@@ -20,18 +22,6 @@ constexpr DataDiscFormat kUdf150 = 32;
 constexpr DataDiscFormat kDvdVideo = 64;
 constexpr DataDiscFormat kIso9660 = 256;
 constexpr DataDiscFormat kJoliet = 512;
-
-bool IsHybrid(DataDiscFormat format) {
-    switch (format) {
-        case 257:
-        case 258:
-        case 513:
-        case 514:
-            return true;
-        default:
-            return false;
-    }
-}
 
 // A generator ready for PrepareAll; null when it cannot start.
 template <typename Generator, typename... Args>
@@ -68,10 +58,10 @@ std::unique_ptr<DPM_FileSystem_Base> generateDataDPM(DataDiscFormat format, FS_T
             return Make<DPM_FS_ISO9660>(tree, iso9660::ISOFormat::kJoliet, start, appleExt, true,
                                         xa);
         default:
-            if (IsHybrid(format))
-                engine::DiagLine("planning: data disc format %u has no generator yet", format);
-            else
-                engine::DiagLine("planning: unknown data disc format %u", format);
+            // Hybrids take neither setting: their ISO side always has Apple extensions.
+            if (auto hybrid = MakeDataDiscHybrid(tree, format, start))
+                return hybrid;
+            engine::DiagLine("planning: unknown data disc format %u", format);
             return nullptr;
     }
 }
@@ -86,14 +76,27 @@ FactoryResult generateAudioDPM(const char* path, float gain) {
 }
 
 int16_t generateCDTEXTRawData(myBP_Pack* pack, uint16_t trackOffset) {
-    (void)pack;
-    (void)trackOffset;
-    engine::DiagLine("planning: CD-Text cannot be built yet");
-    return engine_error::kNothingToBurn;
+    if (pack == nullptr || pack->trackList == nullptr || pack->sessions.empty())
+        return engine_error::kBadArgument;
+    const AudioCDText& disc = pack->discCDText;
+    pack->cdTextRaw =
+        CreateCDTextData(cdtext::kLanguageEnglish, pack->trackList, disc.title, disc.performer,
+                         disc.songwriter, disc.composer, disc.arranger, trackOffset);
+    if (pack->cdTextRaw.empty())
+        engine::DiagLine("planning: no CD-Text, the burn goes on without it");
+    return engine_error::kNone;
 }
 
-FactoryResult generateVideoCDDataTrackDPM(const char* title, bool videoCD) {
-    engine::DiagLine("planning: no %s data track producer yet for %s",
-                     videoCD ? "Video CD" : "Super Video CD", title ? title : "-");
-    return {nullptr, false};
+std::unique_ptr<DPM_VCD_AVTrack> generateVCDAVTrackDPM(const char* path, bool sessionAtOnce,
+                                                       uint16_t number, const MU_MPEG_Info& info) {
+    return std::make_unique<DPM_VCD_AVTrack>(sessionAtOnce, path, number, &info);
+}
+
+std::unique_ptr<DPM_VCD_DataTrack> generateVCDDataTrackDPM(const char* title, bool sessionAtOnce,
+                                                           std::span<const MPEG_TrackInfo> movies,
+                                                           uint32_t volumeSize, bool videoCD,
+                                                           bool menus) {
+    return std::make_unique<DPM_VCD_DataTrack>(title, sessionAtOnce,
+                                               static_cast<uint16_t>(movies.size()), movies.data(),
+                                               volumeSize, videoCD, menus);
 }

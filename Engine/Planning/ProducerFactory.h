@@ -4,9 +4,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "Engine/Burn/BurnHandle.h"
 #include "Engine/DPMs/FileSystem/DPM_FileSystem_Base.h"
+#include "Engine/DPMs/VideoCD/DPM_VCD_AVTrack.h"
+#include "Engine/DPMs/VideoCD/DPM_VCD_DataTrack.h"
 #include "Engine/FileTree/FS_Tree.h"
 
 // A producer, none (it cannot be made for this source), or a kind not supported yet.
@@ -26,8 +29,18 @@ std::unique_ptr<DPM_FileSystem_Base> generateDataDPM(DataDiscFormat format, FS_T
 FactoryResult generateAudioDPM(const char* path, float gain);
 
 // Builds the handle's raw CD-Text from the disc's and the tracks' texts, the first
-// `trackOffset` entries standing for data tracks. Not part of the engine yet: -1123.
+// `trackOffset` entries standing for data tracks. 0 (also when no CD-Text can be built, which
+// leaves it empty); -1001 without a track list or a session.
 int16_t generateCDTEXTRawData(myBP_Pack* pack, uint16_t trackOffset);
 
-// The data track of a Video CD (or Super Video CD) whose track list is titled `title`.
-FactoryResult generateVideoCDDataTrackDPM(const char* title, bool videoCD);
+// The AV track of one movie at `path` as track `number`, from its scanner record (copied).
+// Throws std::bad_alloc when memory runs out.
+std::unique_ptr<DPM_VCD_AVTrack> generateVCDAVTrackDPM(const char* path, bool sessionAtOnce,
+                                                       uint16_t number, const MU_MPEG_Info& info);
+
+// Track 1 of a Video CD (or Super Video CD) of `movies`, titled `title`, in a session of
+// `volumeSize` blocks. Throws std::bad_alloc when memory runs out.
+std::unique_ptr<DPM_VCD_DataTrack> generateVCDDataTrackDPM(const char* title, bool sessionAtOnce,
+                                                           std::span<const MPEG_TrackInfo> movies,
+                                                           uint32_t volumeSize, bool videoCD,
+                                                           bool menus);

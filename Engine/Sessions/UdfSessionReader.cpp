@@ -30,11 +30,14 @@ constexpr uint16_t kTagFileEntry = 261;
 constexpr uint8_t kFileTypeDirectory = 4;
 constexpr uint8_t kInEntry = 3;
 constexpr uint8_t kCharDirectory = 0x02;
+constexpr uint8_t kCharDeleted = 0x04;
 constexpr uint8_t kCharParent = 0x08;
 constexpr size_t kEntryFixed = 176;
 constexpr size_t kIdentifierFixed = 38;
 constexpr size_t kNameOutBytes = 256;
 constexpr uint32_t kExtentLengthMask = 0x3FFFFFFF;  // the top two bits give the extent type
+constexpr uint32_t kExtentTypeShift = 30;
+constexpr uint32_t kNextDescriptors = 3;
 
 uint16_t Tag(const uint8_t* block) {
     return LoadLE16(block);
@@ -110,7 +113,11 @@ bool ContiguousLength(const Entry& e, uint64_t* length) {
     const size_t step = e.adType == 0 ? 8 : 16;
     uint64_t total = 0, next = 0;
     for (size_t at = 0; at + 8 <= e.adBytes; at += step) {
-        const uint32_t bytes = LoadLE32(e.ads + at) & kExtentLengthMask;
+        const uint32_t word = LoadLE32(e.ads + at);
+        // The rest of the file is described in another block: its extents are not known here.
+        if (word >> kExtentTypeShift == kNextDescriptors)
+            return false;
+        const uint32_t bytes = word & kExtentLengthMask;
         const uint32_t position = LoadLE32(e.ads + at + 4);
         if (bytes == 0)
             break;
@@ -134,6 +141,7 @@ class EntryWalk {
     int16_t Walk(uint32_t block, uint64_t icbBytes, FS_Node* node, int depth);
 
   private:
+    int16_t File(const Entry& e, FS_Node* node);
     int16_t Identifiers(const Entry& e, FS_Node* node, int depth);
     int16_t Identifier(const uint8_t* fid, size_t bytes, FS_Node* node, int depth);
 
@@ -153,27 +161,32 @@ int16_t EntryWalk::Walk(uint32_t block, uint64_t icbBytes, FS_Node* node, int de
         DiagLine("previous session: the UDF entry of \"%s\" cannot be read", node->GetTitle());
         return engine_error::kDirectoryUnreadable;
     }
-    if (e.fileType != kFileTypeDirectory && HasDescriptor(e)) {
-        uint64_t length = 0;
+    if (e.fileType != kFileTypeDirectory)
+        return File(e, node);
+    if (int16_t rc = guard_.Enter(static_cast<uint32_t>(at), depth, "a UDF directory"); rc != 0)
+        return rc;
+    return Identifiers(e, node, depth);
+}
+
+int16_t EntryWalk::File(const Entry& e, FS_Node* node) {
+    uint64_t length = 0;
+    if (HasDescriptor(e)) {
         if (!ContiguousLength(e, &length)) {
             DiagLine("previous session: the extents of \"%s\" are not contiguous",
                      node->GetTitle());
             return engine_error::kNoUsableDescriptor;
         }
-        node->SetModifiedDate(UdfTimestamp(e.modified));
-        node->SetCreationDate(UdfTimestamp(e.accessed));
-        node->SetDataSize(length);
         node->SetISO9660LBN_Data(partitionStart_ + LoadLE32(e.ads + 4));
-        return engine_error::kNone;
-    }
-    if (e.fileType != kFileTypeDirectory && e.informationLength > 0) {
+    } else if (e.informationLength > 0) {
         // Data inside the entry has no block of its own for the next session to point at.
         DiagLine("previous session: the data of \"%s\" lie inside its UDF entry", node->GetTitle());
         return engine_error::kNoUsableDescriptor;
     }
-    if (int16_t rc = guard_.Enter(static_cast<uint32_t>(at), depth, "a UDF directory"); rc != 0)
-        return rc;
-    return Identifiers(e, node, depth);
+    // An empty file is no directory: several names may share its entry.
+    node->SetModifiedDate(UdfTimestamp(e.modified));
+    node->SetCreationDate(UdfTimestamp(e.accessed));
+    node->SetDataSize(length);
+    return engine_error::kNone;
 }
 
 int16_t EntryWalk::Identifiers(const Entry& e, FS_Node* node, int depth) {
@@ -216,7 +229,8 @@ int16_t EntryWalk::Identifiers(const Entry& e, FS_Node* node, int depth) {
 int16_t EntryWalk::Identifier(const uint8_t* fid, size_t size, FS_Node* node, int depth) {
     const uint8_t characteristics = fid[18];
     const uint8_t nameBytes = fid[19];
-    if (characteristics & kCharParent)
+    // A deleted name keeps no file: its entry may be gone or reused.
+    if (characteristics & (kCharParent | kCharDeleted))
         return engine_error::kNone;
     const bool directory = characteristics & kCharDirectory;
     if (!directory && nameBytes == 0)

@@ -5,9 +5,13 @@
 
 #include "Engine/Device/DeviceList.h"
 #include "Engine/Names/CS_UnicodeNames.h"
+#include "Engine/Queries/DiscQueries.h"
 #include "GUI/Chooser/TTLayoutWinCtlr.h"
 #include "GUI/Defaults/ApplicationDefaults.h"
 #include "GUI/Defaults/DefaultsKeys.h"
+#include "GUI/DriveList/DeviceCallbacks.h"
+#include "GUI/DriveList/DeviceListManager.h"
+#include "GUI/Services/TempFolderMgr.h"
 #include "GUI/Shell/AboutPanel.h"
 #include "GUI/Shell/BurnLogFile.h"
 #include "GUI/Shell/MainMenu.h"
@@ -26,6 +30,7 @@ using platform::kit::NotificationCenter;
 using platform::kit::UserDefaults;
 
 int numberOfDrivesErasing = 0;
+std::unique_ptr<TempFolderMgr> tmpFolderMgr;
 
 namespace {
 
@@ -65,6 +70,7 @@ void AppController::applicationWillFinishLaunching() {
     CS_UC_SetAPKitVersion(version);
     DC_Init(version);
     deviceLayerStarted_ = true;
+    installDeviceCallbacks();
 }
 
 bool AppController::applicationOpenFile(const QString& path) {
@@ -77,6 +83,9 @@ void AppController::applicationDidFinishLaunching() {
     CreateChooser();
     if (!UserDefaults::standard().boolForKey(PYQSkipSplashBoolKey) && !m_bOpenedByFileDClick)
         layoutCtlr_->showSplashWindow();
+    // Making it deletes the temporary folders an earlier run left.
+    if (tmpFolderMgr == nullptr)
+        tmpFolderMgr = std::make_unique<TempFolderMgr>(TempFolderMgr::kApplicationFolderName);
     startProgram();
 }
 
@@ -118,12 +127,26 @@ AppController::TerminateReply AppController::applicationShouldTerminate() {
     if (numberOfDrivesErasing != 0)
         return TerminateReply::Cancel;
     terminating_ = true;
+    ReleaseDrives();
     if (deviceLayerStarted_) {
         DC_Term();
         deviceLayerStarted_ = false;
     }
     layoutCtlr_.reset();
+    releaseUpdatedDeviceList();
+    tmpFolderMgr.reset();
     return TerminateReply::Now;
+}
+
+void AppController::ReleaseDrives() {
+    const DeviceListManager* drives = updatedDeviceList();
+    if (drives == nullptr)
+        return;
+    for (int i = 0; i < drives->numberOfAllDrives(); ++i) {
+        const uint32_t ref = drives->getDeviceRefByIndex(i);
+        if (ref != kImageFileDeviceRef)
+            GDT_ReserveDrive(ref, false);
+    }
 }
 
 void AppController::showAbout() {

@@ -9,6 +9,8 @@
 
 #include "Platform/Kit/Widgets/Application/Application.h"
 
+class TempFolderMgr;
+
 namespace gui {
 
 class AboutPanel;
@@ -16,6 +18,8 @@ class TTLayoutWinCtlr;
 
 // Running erases; quitting is refused while it is not 0. Main thread only.
 extern int numberOfDrivesErasing;
+// The temporary folders of the windows; from launch to quit.
+extern std::unique_ptr<TempFolderMgr> tmpFolderMgr;
 
 class AppController final : public platform::kit::AppDelegate {
   public:
@@ -45,6 +49,8 @@ class AppController final : public platform::kit::AppDelegate {
 
   private:
     void CreateChooser();
+    // Gives back the exclusive hold of every drive.
+    void ReleaseDrives();
 
     std::unique_ptr<TTLayoutWinCtlr> layoutCtlr_;
     std::unique_ptr<AboutPanel> aboutPanel_;

@@ -1,36 +1,45 @@
 #pragma once
-// FFmpeg objects owned through their own free functions.
+// FFmpeg objects owned through their own free functions; shared by the audio decoding and the
+// still encoder.
 
 #include <memory>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libswresample/swresample.h>
 }
 
 namespace platform::media {
 
-struct FormatCloser {
-    void operator()(AVFormatContext* p) const { avformat_close_input(&p); }
+// Deleters over the library's free functions: those that clear the caller's pointer take its
+// address, the others the pointer.
+template <typename T, void (*Free)(T**)>
+struct ClearingFree {
+    void operator()(T* p) const { Free(&p); }
 };
-struct CodecFreer {
-    void operator()(AVCodecContext* p) const { avcodec_free_context(&p); }
-};
-struct ResamplerFreer {
-    void operator()(SwrContext* p) const { swr_free(&p); }
-};
-struct PacketFreer {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct FrameFreer {
-    void operator()(AVFrame* p) const { av_frame_free(&p); }
+template <typename T, void (*Free)(T*)>
+struct PlainFree {
+    void operator()(T* p) const { Free(p); }
 };
 
-using FormatPtr = std::unique_ptr<AVFormatContext, FormatCloser>;
-using CodecPtr = std::unique_ptr<AVCodecContext, CodecFreer>;
-using ResamplerPtr = std::unique_ptr<SwrContext, ResamplerFreer>;
-using PacketPtr = std::unique_ptr<AVPacket, PacketFreer>;
-using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
+// A muxer writing into a dynamic memory buffer: the buffer goes with it.
+struct MemoryMuxerFreer {
+    void operator()(AVFormatContext* p) const {
+        if (p->pb) {
+            uint8_t* bytes = nullptr;
+            avio_close_dyn_buf(p->pb, &bytes);
+            av_free(bytes);
+        }
+        avformat_free_context(p);
+    }
+};
+
+using FormatPtr =
+    std::unique_ptr<AVFormatContext, ClearingFree<AVFormatContext, avformat_close_input>>;
+using CodecPtr =
+    std::unique_ptr<AVCodecContext, ClearingFree<AVCodecContext, avcodec_free_context>>;
+using PacketPtr = std::unique_ptr<AVPacket, ClearingFree<AVPacket, av_packet_free>>;
+using FramePtr = std::unique_ptr<AVFrame, ClearingFree<AVFrame, av_frame_free>>;
+using MemoryMuxerPtr = std::unique_ptr<AVFormatContext, MemoryMuxerFreer>;
 
 }  // namespace platform::media

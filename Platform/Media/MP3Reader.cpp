@@ -9,11 +9,14 @@
 
 extern "C" {
 #include <libavutil/channel_layout.h>
+#include <libswresample/swresample.h>
 }
 
 using namespace platform::media;
 
 namespace {
+
+using ResamplerPtr = std::unique_ptr<SwrContext, ClearingFree<SwrContext, swr_free>>;
 
 constexpr int kBlockBytes = 2352;
 constexpr int kFramesPerBlock = kBlockBytes / 4;

@@ -36,9 +36,9 @@ class DPM_FileSystem_Base : public DPM_Base {
                                   uint32_t* delivered);
 
     // Source files that changed or could not be read while streaming, in the order found.
-    const std::vector<FS_SourceProblem>& SourceProblems() const { return sourceProblems_; }
+    virtual const std::vector<FS_SourceProblem>& SourceProblems() const { return sourceProblems_; }
     // 0, or -1322 when some source file was not delivered as planned.
-    int SourceResult() const;
+    virtual int SourceResult() const;
 
   protected:
     // PrepareAll's common start: takes the block size asked (0 for 2048; 2048 and 2336

@@ -51,8 +51,9 @@ DPM_VCD_DataTrack::DPM_VCD_DataTrack(const char* title, bool sessionAtOnce, uint
                                      bool videoCD, bool menus)
     : title_(title ? title : ""),
       sessionAtOnce_(sessionAtOnce),
-      movies_(tracks ? std::span<const MPEG_TrackInfo>(tracks, n)
-                     : std::span<const MPEG_TrackInfo>()),
+      records_(tracks ? std::vector<MPEG_TrackInfo>(tracks, tracks + n)
+                      : std::vector<MPEG_TrackInfo>()),
+      movies_(records_),
       volumeSize_(volumeSize),
       videoCD_(videoCD),
       menus_(menus),

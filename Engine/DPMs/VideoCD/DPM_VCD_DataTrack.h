@@ -16,8 +16,8 @@
 
 class DPM_VCD_DataTrack : public DPM_Base {
   public:
-    // tracks: n records, borrowed until the producer is destroyed. volumeSize: the session's
-    // blocks, written into the primary volume descriptor.
+    // tracks: n records, copied (their I-frame indexes stay borrowed until the producer is
+    // destroyed). volumeSize: the session's blocks, written into the primary volume descriptor.
     DPM_VCD_DataTrack(const char* title, bool sessionAtOnce, uint16_t n,
                       const MPEG_TrackInfo* tracks, uint32_t volumeSize, bool videoCD, bool menus);
 
@@ -47,6 +47,7 @@ class DPM_VCD_DataTrack : public DPM_Base {
 
     std::string title_;
     bool sessionAtOnce_;
+    std::vector<MPEG_TrackInfo> records_;
     std::span<const MPEG_TrackInfo> movies_;
     uint32_t volumeSize_;
     bool videoCD_;

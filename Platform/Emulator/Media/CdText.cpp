@@ -56,6 +56,36 @@ std::vector<uint8_t> PacksFromSubchannel(const std::vector<uint8_t>& blocks) {
     return packs;
 }
 
+std::vector<uint8_t> PacksFromTexts(const TextsByType& kinds) {
+    constexpr size_t kTextBytes = 12;
+    constexpr size_t kMaxPosition = 15;
+    std::vector<uint8_t> packs;
+    uint8_t sequence = 0;
+    for (const auto& [type, texts] : kinds) {
+        // Each byte of the run with the track its string belongs to and its place in it.
+        std::string run;
+        std::vector<std::pair<uint8_t, size_t>> owner;
+        for (size_t t = 0; t < texts.size() && t <= 99; ++t) {
+            for (size_t i = 0; i <= texts[t].size(); ++i)
+                owner.emplace_back(static_cast<uint8_t>(t), i);
+            run += texts[t];
+            run += '\0';
+        }
+        for (size_t at = 0; at < run.size(); at += kTextBytes) {
+            uint8_t pack[kPackBytes] = {
+                type, owner[at].first, sequence++,
+                static_cast<uint8_t>(std::min(owner[at].second, kMaxPosition))};
+            for (size_t i = 0; i < kTextBytes && at + i < run.size(); ++i)
+                pack[4 + i] = static_cast<uint8_t>(run[at + i]);
+            const uint16_t crc = PackCrc(pack);
+            pack[16] = static_cast<uint8_t>(crc >> 8);
+            pack[17] = static_cast<uint8_t>(crc);
+            packs.insert(packs.end(), pack, pack + kPackBytes);
+        }
+    }
+    return packs;
+}
+
 std::vector<std::string> Texts(const std::vector<uint8_t>& packs, uint8_t type) {
     std::vector<std::string> texts;
     for (size_t at = 0; at + kPackBytes <= packs.size(); at += kPackBytes) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform::emulator::cdtext {
@@ -19,6 +20,11 @@ std::vector<uint8_t> PacksFromSubchannel(const std::vector<uint8_t>& blocks);
 
 // The texts of one pack type, by track (0: the disc), from block 0 (the first language).
 std::vector<std::string> Texts(const std::vector<uint8_t>& packs, uint8_t type);
+
+// Text packs of block 0: for each pack type, its strings by track (0: the disc) run on from
+// pack to pack, each pack stamped with its CRC.
+using TextsByType = std::vector<std::pair<uint8_t, std::vector<std::string>>>;
+std::vector<uint8_t> PacksFromTexts(const TextsByType& kinds);
 
 // The CRC-16 (CCITT, inverted) of a pack's first 16 bytes, as stored in bytes 16-17.
 uint16_t PackCrc(const uint8_t* pack);

@@ -34,6 +34,10 @@ std::shared_ptr<Medium> MakePressedMedium(const std::string& imagePath, PressedK
 // MODE2/2336, MODE2/2352; INDEX, PREGAP, POSTGAP; "REM SESSION nn" starts a session).
 std::shared_ptr<Medium> MakeCueSheetMedium(const std::string& cuePath, std::string* error);
 
+// A CD described by a cdrdao toc file (through toc2cue), with the CD-Text of its CD_TEXT
+// blocks (language 0: titles, performers, songwriters, composers, arrangers).
+std::shared_ptr<Medium> MakeTocMedium(const std::string& tocPath, std::string* error);
+
 // An audio CD with one track per WAV file (16-bit stereo PCM at 44.1 kHz), tracks back to
 // back after the 2-second pre-gap of track 1.
 std::shared_ptr<Medium> MakeAudioMedium(const std::vector<std::string>& wavPaths,

@@ -3,17 +3,18 @@
 #include <algorithm>
 #include <new>
 
-#include "Platform/Media/Encoding/FFmpegHandles.h"
+#include "Platform/Media/FFmpegHandles.h"
 
 extern "C" {
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
+#include <libswscale/swscale.h>
 }
 
 namespace platform::media {
 namespace {
 
-using namespace encoding;
+using ScalerPtr = std::unique_ptr<SwsContext, PlainFree<SwsContext, sws_freeContext>>;
 
 constexpr int kFramesPerSecond = 25;
 constexpr int kBufferBits = 224 * 1024 * 8;  // the Super Video CD decoder buffer

@@ -147,17 +147,16 @@ TEST_F(AudioPlanTest, CdExtraPlacesItsDataSessionAfterTheAudio) {
     EXPECT_EQ(blocks, 2 * (kBlocksPerWav + 2) + 150 + 11400 + burn.Track(1, 0).length + 2);
 }
 
-TEST_F(AudioPlanTest, CdTextCannotBeBuiltYet) {
+TEST_F(AudioPlanTest, CdTextIsBuiltWhereItIsWritten) {
     AddTrack(2);
     const struct {
         const char* what;
-        bool toImage, sao, cdText;
-        int16_t result;
+        bool toImage, sao, cdText, built;
     } cases[] = {
-        {"recorder at once", false, true, true, kNothingToBurn},
-        {"image", true, false, true, kNothingToBurn},
-        {"track at once: no CD-Text is written", false, false, true, kNone},
-        {"not asked", false, true, false, kNone},
+        {"recorder at once", false, true, true, true},
+        {"image", true, false, true, true},
+        {"track at once: no CD-Text is written", false, false, true, false},
+        {"not asked", false, true, false, false},
     };
     for (const auto& c : cases) {
         Burn burn(c.toImage ? kRouteToImageFile : kRouteToRecorders, kLayoutAudio);
@@ -168,8 +167,12 @@ TEST_F(AudioPlanTest, CdTextCannotBeBuiltYet) {
             BP_SetDstDevice(burn.ref, CdDrive(MakeBlankMedium(BlankKind::CdR)));
         BP_SetSAO(burn.ref, c.sao);
         BP_SetEncodeCDText(burn.ref, c.cdText);
-        EXPECT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), c.result) << c.what;
-        EXPECT_TRUE(burn.Pack().cdTextRaw.empty()) << c.what;
+        AudioCDText text{};
+        std::strcpy(text.title, "Songs");
+        BP_SetDiscAudio_CDText(burn.ref, &text);
+        EXPECT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone) << c.what;
+        // The disc title's pack and the three size packs.
+        EXPECT_EQ(burn.Pack().cdTextRaw.size(), c.built ? 4u * 24 : 0u) << c.what;
     }
 }
 

@@ -6,9 +6,12 @@
 #include <cstdio>
 #include <string>
 
+#include "Base/ByteOrder.h"
 #include "Base/Diagnostics.h"
 #include "Base/EngineErrors.h"
+#include "Engine/DPMs/Hybrid/DPM_FS_Hybrid.h"
 #include "Engine/Planning/Planner.h"
+#include "Engine/Planning/ProducerFactory.h"
 #include "PlanningFixture.h"
 #include "tests/Engine/DriveDigests/RecordedMedia.h"
 #include "tests/support/AllocationFailure.h"
@@ -137,6 +140,10 @@ TEST_F(DataPlanTest, CdRomXaRules) {
         {"UDF 1.02 with XA", 16, true, true, false, 8, 2048, 0x00},
         {"UDF 1.50 with XA", 32, true, false, false, 8, 2048, 0x00},
         {"DVD-Video with XA", 64, true, true, false, 8, 2048, 0x00},
+        {"514 XA session at once", 514, true, false, true, 10, 2336, 0x20},
+        {"514 XA track at once", 514, true, false, false, 10, 2048, 0x20},
+        {"257 XA image", 257, true, true, false, 10, 2336, 0x20},
+        {"258 without XA", 258, false, false, true, 8, 2048, 0x00},
     };
     for (const auto& c : cases) {
         Burn burn(c.toImage ? kRouteToImageFile : kRouteToRecorders, kLayoutData);
@@ -153,6 +160,48 @@ TEST_F(DataPlanTest, CdRomXaRules) {
         EXPECT_EQ(burn.Track().blockSize, c.blockSize) << c.what;
         EXPECT_EQ(burn.Session().format, c.sessionFormat) << c.what;
         EXPECT_EQ(burn.Track().producer->BlockSize(), c.blockSize) << c.what;
+    }
+}
+
+// The system-use bytes of the ISO 9660 record named `name` in the root directory of a
+// hybrid's ISO header (sector 16 first), or "" when there is none.
+std::string SystemUseOf(const uint8_t* header, const std::string& name) {
+    const uint8_t* dir = header + (byteorder::LoadLE32(header + 156 + 2) - 16) * 2048;
+    for (uint32_t at = 0; at < 2048 && dir[at] != 0; at += dir[at]) {
+        const uint8_t* rec = dir + at;
+        if (std::string(reinterpret_cast<const char*>(rec + 33), rec[32]) != name)
+            continue;
+        const uint32_t su = 33 + rec[32] + (rec[32] % 2 == 0 ? 1 : 0);
+        return std::string(reinterpret_cast<const char*>(rec + su), rec[0] - su);
+    }
+    return "";
+}
+
+TEST_F(DataPlanTest, HybridsTakeAppleExtensionsAndVersionsButNoXaWhateverTheSettings) {
+    for (DataDiscFormat format : {257, 258, 513, 514}) {
+        auto generator = generateDataDPM(format, tree.get(), 0, false, true);
+        auto* hybrid = dynamic_cast<DPM_FS_Hybrid*>(generator.get());
+        ASSERT_NE(hybrid, nullptr) << format;
+        uint16_t block = 0;
+        ASSERT_GT(hybrid->PrepareAll(&block, nullptr, nullptr), 0u) << format;
+        const std::string su = SystemUseOf(hybrid->GetISO9660AllHeaders(), "A.TXT;1");
+        ASSERT_GE(su.size(), 2u) << format;
+        EXPECT_EQ(su.substr(0, 2), "AA") << format << ": Apple field first, no CD-XA field";
+    }
+}
+
+// The plan's track is the image imagetool writes: the same generator, the same blocks.
+TEST_F(DataPlanTest, MacAndHybridTracksAreAsLongAsTheirImages) {
+    for (DataDiscFormat format : {1, 2, 257, 258, 513, 514}) {
+        Burn burn(kRouteToImageFile, kLayoutData);
+        SetImage(burn);
+        SetData(burn, kImageFileDeviceRef, format);
+        BP_SetISO9660_XA(burn.ref, false);
+        ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone) << format;
+        auto image = generateDataDPM(format, tree.get(), 0, true, false);
+        uint16_t block = 0;
+        EXPECT_EQ(burn.Track().length, image->PrepareAll(&block, nullptr, nullptr)) << format;
+        EXPECT_EQ(burn.Track().discFormat, format);
     }
 }
 

@@ -36,8 +36,8 @@ int16_t PlanResult(uint32_t layout) {
         case kLayoutQuickErase:
             return kNone;
         default:
-            // The test's audio node has no sound file; Video CDs and copies cannot be planned
-            // yet.
+            // The test's node has no sound file and no movie description; copies cannot be
+            // planned yet.
             return kNothingToBurn;
     }
 }
@@ -135,7 +135,7 @@ TEST_F(PrepareBurnChecksTest, UnknownHandles) {
 }
 
 TEST_F(PrepareBurnChecksTest, DataFormatsWithoutAGeneratorAreRefused) {
-    for (DataDiscFormat format : {48, 257, 258, 513, 514, 1024}) {
+    for (DataDiscFormat format : {48, 0x0302, 1024}) {  // 0x0302: a hybrid no disc gets
         Burn burn(kRouteToImageFile, kLayoutData);
         SetEverything(burn);
         BP_SetDataDiscFormat(burn.ref, format);

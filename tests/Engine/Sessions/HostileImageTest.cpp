@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "Base/ByteOrder.h"
 #include "Base/Diagnostics.h"
 #include "Base/EngineErrors.h"
 #include "Engine/FileTree/FS_Tree.h"
@@ -229,6 +230,16 @@ TEST_F(HostileImageTest, UdfStructures) {
          {},
          code::kNoUsableDescriptor,
          0},
+        {"a file whose descriptors continue in another block",
+         2048,
+         2048,
+         [](Disc& d, size_t at) {
+             d.UdfIdentifier(2, at, 0, "a", 3);
+             d.UdfFileEntry(3, {{2048, 10}, {3u << 30 | 2048, 11}}, 6000);
+         },
+         {},
+         code::kNoUsableDescriptor,
+         0},
         {"a file entry of another tag",
          2048,
          2048,
@@ -264,6 +275,28 @@ TEST_F(HostileImageTest, UdfFilesInContiguousExtentsAreOneRun) {
     EXPECT_EQ(items.at("a").size, 6149u);
     EXPECT_EQ(items.at("a").lbn, sessiontest::kUdfPartition + 10);
     EXPECT_EQ(items.at("empty").size, 0u);
+}
+
+TEST_F(HostileImageTest, UdfNamesSharingOrLosingTheirEntry) {
+    constexpr uint8_t kDeleted = 0x04;
+    const Outcome o = ImportUdf(Udf(2048, 2048, [](Disc& d, size_t at) {
+        // A deleted name whose entry is gone (block 0 holds the file set).
+        at = d.UdfIdentifier(2, at, kDeleted, "gone", 0);
+        // Two names of one empty file.
+        at = d.UdfIdentifier(2, at, 0, "empty", 4);
+        d.UdfIdentifier(2, at, 0, "link", 4);
+        d.UdfFileEntry(4, {}, 0);
+        byteorder::StoreLE16(d.At(sessiontest::kUdfPartition + 4, 84 + 2), 2024);
+    }));
+    ASSERT_EQ(o.code, 0);
+    const auto items = sessiontest::Items(o.tree.get());
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_FALSE(items.count("gone"));
+    for (const auto& [title, node] : o.tree->GetRootNode()->GetChildren()) {
+        SCOPED_TRACE(node->GetTitle());
+        EXPECT_EQ(node->dataSize(), 0u);
+        EXPECT_EQ(node->modifiedDate()->tm_year, 124);
+    }
 }
 
 }  // namespace

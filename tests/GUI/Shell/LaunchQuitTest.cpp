@@ -3,11 +3,15 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <thread>
 
 #include "App/DriveEnvironment.h"
 #include "Engine/Device/DeviceList.h"
+#include "Engine/Queries/DiscQueries.h"
 #include "GUI/Chooser/TTLayoutWinCtlr.h"
 #include "GUI/Defaults/DefaultsKeys.h"
+#include "GUI/DriveList/DeviceCallbacks.h"
+#include "GUI/DriveList/DeviceListManager.h"
 #include "GUI/Shell/AppController.h"
 #include "Platform/Emulator/Registry/EmulatorRegistry.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
@@ -56,6 +60,7 @@ class LaunchQuitTest : public ::testing::Test {
             controller.applicationShouldTerminate();
         DocumentController::shared().closeAllDocuments();
         endTerminationForTesting();
+        gui::resetDeviceCallbacksForTesting();
         gui::numberOfDrivesErasing = 0;
     }
 
@@ -88,9 +93,9 @@ TEST_F(LaunchQuitTest, TheSplashComesFirstThenTheChooser) {
     EXPECT_TRUE(splashSeen);
     EXPECT_FALSE(chooserVisibleDuringSplash);
     EXPECT_TRUE(ChooserVisible());
-    DC_Device* list = nullptr;
-    EXPECT_EQ(DC_GetConnectedDeviceList(&list), 2);
-    std::free(list);
+    // The drive list holds both recorders and the image entries.
+    ASSERT_NE(gui::updatedDeviceList(), nullptr);
+    EXPECT_EQ(gui::updatedDeviceList()->numberOfAllDrives(), 5);
 }
 
 TEST_F(LaunchQuitTest, SkippingTheSplashShowsTheChooserAtOnce) {
@@ -135,16 +140,38 @@ TEST_F(LaunchQuitTest, QuitIsRefusedSilentlyWhileAnEraseRuns) {
     EXPECT_TRUE(ChooserVisible());
 
     gui::numberOfDrivesErasing = 0;
+    const uint32_t held = gui::updatedDeviceList()->getDeviceRefByIndex(0);
+    ASSERT_EQ(GDT_ReserveDrive(held, true), 0);
+    const auto recorder = drives->emulator()->Recorder("emu0");
+    ASSERT_TRUE(recorder->HeldExclusively());
     Application::terminate();
     quit = true;
     EXPECT_TRUE(terminationBegan());
     EXPECT_EQ(controller.getLayoutCtlr(), nullptr);
+    EXPECT_EQ(gui::updatedDeviceList(), nullptr);
+    // Every hold was given back: another program may take the drive.
+    EXPECT_FALSE(recorder->HeldExclusively());
+    const auto other = drives->emulator()->Open(drives->emulator()->Enumerate().front());
+    EXPECT_EQ(other->TakeExclusive(), platform::drive::HoldResult::Taken);
     // The device layer has stopped: a drive plugged now reaches nobody.
     drives->emulator()->Plug(platform::emulator::CdRecorderModel());
     testsupport::pumpUntil([] { return false; }, 30);
     DC_Device* list = nullptr;
     EXPECT_EQ(DC_GetConnectedDeviceList(&list), 0);
     std::free(list);
+    EXPECT_EQ(gui::updatedDeviceList(), nullptr);
+}
+
+TEST_F(LaunchQuitTest, DiscWorkQueuedBeforeTheLayerStoppedIsDropped) {
+    SkipSplash(true);
+    LaunchWith({});
+    // A worker's disc change reaches the main thread only after termination released the list.
+    std::thread worker([] { gui::DC_DiscChangedCBProc(nullptr, 0, 1); });
+    worker.join();
+    EXPECT_EQ(controller.applicationShouldTerminate(), AppDelegate::TerminateReply::Now);
+    quit = true;
+    testsupport::pumpUntil([] { return false; }, 30);
+    EXPECT_EQ(gui::updatedDeviceList(), nullptr);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // The Mac volume formats of `imagetool image`: 1 HFS, 2 HFS+ (both behind an Apple
-// partition map).
+// partition map), and the hybrids 257, 258, 513, 514 that add an ISO 9660 or Joliet volume
+// over the same data.
 
 #include <cstdint>
 #include <memory>

@@ -19,12 +19,13 @@ namespace fs = std::filesystem;
 using namespace platform::emulator;
 
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: imagetool medium new KIND STATE\n"
-                 "       imagetool medium import [--dvd] [--appendable] SOURCE STATE\n"
-                 "       imagetool medium export STATE DIR\n"
-                 "KIND: cd-r cd-rw dvd-r dvd-rw dvd+r dvd+rw dvd+r-dl dvd-ram\n"
-                 "SOURCE: an ISO image, a cue sheet (.cue) or a cdrdao toc file (.toc)\n");
+    std::fprintf(
+        stderr,
+        "usage: imagetool medium new KIND STATE\n"
+        "       imagetool medium import [--dvd] [--appendable] SOURCE STATE\n"
+        "       imagetool medium export STATE DIR\n"
+        "KIND: cd-r cd-rw dvd-r dvd-rw dvd+r dvd+rw dvd+r-dl dvd-ram\n"
+        "SOURCE: an ISO image, a cue sheet (.cue) or a cdrdao toc file (.toc, with its CD-Text)\n");
     return 2;
 }
 
@@ -46,19 +47,6 @@ int New(std::string_view kindName, const std::string& state) {
         return Usage();
     ::unlink(BlocksPathOf(state).c_str());
     return Save(*MakeBlankMedium(*kind), state);
-}
-
-// A cdrdao toc file read through its cue sheet form, made next to it by toc2cue.
-std::shared_ptr<Medium> FromToc(const std::string& toc, std::string* error) {
-    const std::string cue = toc + ".import.cue";
-    const std::string command = "toc2cue '" + toc + "' '" + cue + "' >/dev/null 2>&1";
-    if (toc.find('\'') != std::string::npos || std::system(command.c_str()) != 0) {
-        *error = toc + ": toc2cue cannot convert it";
-        return nullptr;
-    }
-    auto m = MakeCueSheetMedium(cue, error);
-    ::unlink(cue.c_str());
-    return m;
 }
 
 // The same recorded tracks on a recordable disc that takes another session.
@@ -96,7 +84,7 @@ int Import(std::span<char*> args) {
     if (extension == ".cue")
         m = MakeCueSheetMedium(source, &error);
     else if (extension == ".toc")
-        m = FromToc(source, &error);
+        m = MakeTocMedium(source, &error);
     else
         m = MakePressedMedium(source, dvd ? PressedKind::DvdRom : PressedKind::CdRom, &error);
     if (!m)

@@ -24,8 +24,8 @@ struct Command {
 // Subcommands are added here as the engine grows.
 constexpr Command kCommands[] = {
     {"image",
-     "image --format 1|2|256|512 [--start LBA] [--block 2048|2336] [--title T] [--xa] [--apple] "
-     "SOURCE_DIR OUT_FILE",
+     "image --format 1|2|256|257|258|512|513|514 [--start LBA] [--block 2048|2336] [--title T] "
+     "[--xa] [--apple] SOURCE_DIR OUT_FILE",
      RunImageCommand},
     {"span", "span --capacity BLOCKS --format N [--title T] SOURCE_DIR OUT_PREFIX", RunSpanCommand},
     {"sessions", "sessions [--import N] MEDIUM", RunSessionsCommand},

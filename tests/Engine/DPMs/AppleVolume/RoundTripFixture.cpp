@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "Base/ByteOrder.h"
+#include "Platform/Text/Normalizer.h"
 #include "tests/Engine/DPMs/AppleVolume/VolumeTestSupport.h"
 #include "tests/Platform/Files/AppleDoubleBuilder.h"
 
@@ -26,6 +27,25 @@ const std::vector<FixtureFile>& FixtureFiles() {
         return out;
     }();
     return files;
+}
+
+const std::map<std::string, std::string>& FixtureHfsPaths() {
+    static const std::map<std::string, std::string> paths = {
+        {"docs/readme.txt", ":docs:readme.txt"},
+        {"docs/nested/deeper/leaf.txt", ":docs:nested:deeper:leaf.txt"},
+        {"docs/nested/\xC3\x9Cn\xC3\xAF"
+         "c\xC3\xB6"
+         "d\xC3\xA9.txt",
+         ":docs:nested:\x86n\x95"
+         "c\x9A"
+         "d\x8E.txt"},
+        {"\xE6\x97\xA5\xE6\x9C\xAC.txt", ":__.txt"},
+        {"empty.txt", ":empty.txt"},
+        {"A file name of exactly forty bytes...txt", ":A file name of exactly fort.txt"},
+        {"big.bin", ":big.bin"},
+        {"with fork", ":with fork"},
+    };
+    return paths;
 }
 
 const std::string& FixtureResourceFork() {
@@ -53,6 +73,31 @@ void ExpectForkFileMacBinary(const std::string& mb) {
     ASSERT_GE(mb.size(), rsrcAt + rsrcBytes);
     EXPECT_EQ(mb.substr(128, dataBytes), std::string("contents of ") + kForkFile + "\n");
     EXPECT_TRUE(mb.substr(rsrcAt, rsrcBytes) == FixtureResourceFork());
+}
+
+namespace {
+
+// Names come back decomposed; the source's are composed.
+std::string Composed(const std::string& utf8) {
+    const std::u16string units = std::filesystem::path(utf8).u16string();
+    auto nfc = platform::text::Normalizer::Create(platform::text::NormalForm::kComposed);
+    std::u16string out(units.size(), u'\0');
+    size_t n = 0;
+    if (!nfc || !nfc->Normalize(units.data(), units.size(), out.data(), out.size(), &n))
+        return utf8;
+    out.resize(n);
+    return std::filesystem::path(out).string();
+}
+
+}  // namespace
+
+std::map<std::string, std::string> FilesBelow(const std::filesystem::path& root) {
+    std::map<std::string, std::string> found;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+        if (e.is_regular_file())
+            found[Composed(std::filesystem::relative(e.path(), root).string())] =
+                testsupport::ReadFile(e.path());
+    return found;
 }
 
 isotest::ToolResult MakeFixtureImage(const testsupport::TempDir& dir, const char* format,

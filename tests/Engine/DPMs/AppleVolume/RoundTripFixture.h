@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,12 +24,18 @@ struct FixtureFile {
 };
 
 const std::vector<FixtureFile>& FixtureFiles();
+// Source path -> the HFS path hfsutils find it by (MacRoman names, cut to 31 bytes).
+const std::map<std::string, std::string>& FixtureHfsPaths();
 const std::string& FixtureResourceFork();
 // Writes the tree below `dir`/src (files, the companion and the empty folder).
 void WriteFixture(const testsupport::TempDir& dir);
 // Checks a MacBinary file (as hcopy -m and hpcopy -m write them) against the fixture's file
 // with a resource fork: type, creator and both forks.
 void ExpectForkFileMacBinary(const std::string& macBinary);
+
+// Every regular file below `root`: its path from there, composed as the source's are (HFS+
+// readers give names back decomposed) -> its content.
+std::map<std::string, std::string> FilesBelow(const std::filesystem::path& root);
 
 // imagetool's image of that tree in `format`, titled "Round Trip", read-only once made.
 isotest::ToolResult MakeFixtureImage(const testsupport::TempDir& dir, const char* format,

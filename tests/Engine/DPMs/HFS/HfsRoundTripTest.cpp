@@ -4,7 +4,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -22,23 +21,6 @@ using byteorder::LoadBE16;
 using byteorder::LoadBE32;
 using isotest::RunTool;
 using testsupport::ReadFile;
-
-// Source path -> the HFS path hfsutils finds it by (MacRoman names).
-const std::map<std::string, std::string> kHfsPaths = {
-    {"docs/readme.txt", ":docs:readme.txt"},
-    {"docs/nested/deeper/leaf.txt", ":docs:nested:deeper:leaf.txt"},
-    {"docs/nested/\xC3\x9Cn\xC3\xAF"
-     "c\xC3\xB6"
-     "d\xC3\xA9.txt",
-     ":docs:nested:\x86n\x95"
-     "c\x9A"
-     "d\x8E.txt"},
-    {"\xE6\x97\xA5\xE6\x9C\xAC.txt", ":__.txt"},
-    {"empty.txt", ":empty.txt"},
-    {"A file name of exactly forty bytes...txt", ":A file name of exactly fort.txt"},
-    {"big.bin", ":big.bin"},
-    {"with fork", ":with fork"},
-};
 
 class HfsRoundTrip : public testing::Test {
   protected:
@@ -87,7 +69,7 @@ TEST_F(HfsRoundTrip, HlsListsEveryItemWithTypeAndCreator) {
 
 TEST_F(HfsRoundTrip, HcopyRawGivesBackEveryDataFork) {
     for (const auto& [path, content] : macvolumetest::FixtureFiles()) {
-        const std::string& hfs = kHfsPaths.at(path);
+        const std::string& hfs = macvolumetest::FixtureHfsPaths().at(path);
         const auto out = Out("raw.out");
         fs::remove(out);
         const auto r = Hfs({"hcopy", "-r", hfs, out.string()});

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "Base/ByteOrder.h"
-#include "Platform/Text/Normalizer.h"
 #include "tests/Engine/DPMs/AppleVolume/BTreeChecker.h"
 #include "tests/Engine/DPMs/AppleVolume/RoundTripFixture.h"
 #include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
@@ -28,18 +27,6 @@ using isotest::RunTool;
 using testsupport::ReadFile;
 
 constexpr size_t kPartitionAt = 0x4800;
-
-// Names come back decomposed; the source's are composed.
-std::string Composed(const std::string& utf8) {
-    const std::u16string units = fs::path(utf8).u16string();
-    auto nfc = platform::text::Normalizer::Create(platform::text::NormalForm::kComposed);
-    std::u16string out(units.size(), u'\0');
-    size_t n = 0;
-    if (!nfc || !nfc->Normalize(units.data(), units.size(), out.data(), out.size(), &n))
-        return utf8;
-    out.resize(n);
-    return fs::path(out).string();
-}
 
 class HfsPlusRoundTrip : public testing::Test {
   protected:
@@ -100,10 +87,7 @@ TEST_F(HfsPlusRoundTrip, SevenZipExtractsTheSameTree) {
             continue;
         }
         root /= "Round Trip";
-        std::map<std::string, std::string> found;
-        for (const auto& e : fs::recursive_directory_iterator(root))
-            if (e.is_regular_file())
-                found[Composed(fs::relative(e.path(), root).string())] = ReadFile(e.path());
+        auto found = macvolumetest::FilesBelow(root);
         for (const auto& f : macvolumetest::FixtureFiles()) {
             ASSERT_TRUE(found.count(f.path)) << f.path;
             EXPECT_TRUE(found[f.path] == f.content) << f.path;

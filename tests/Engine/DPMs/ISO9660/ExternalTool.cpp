@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <regex>
 #include <string_view>
 
 extern char** environ;
@@ -93,6 +94,16 @@ std::filesystem::path ImagetoolPath() {
     const char* dir = std::getenv("QM_BINARY_DIR");
     return std::filesystem::path(dir ? dir : QM_DEFAULT_BINARY_DIR) /
            "tests/tools/imagetool/imagetool";
+}
+
+std::vector<std::string> IsovfyComplaints(const std::filesystem::path& image) {
+    const std::string output = RunTool({"isovfy", image.string()}).output;
+    static const std::regex goof(R"([^\n]*(Flags=|BAD|rror)[^\n]*)");
+    std::vector<std::string> lines;
+    for (auto it = std::sregex_iterator(output.begin(), output.end(), goof);
+         it != std::sregex_iterator(); ++it)
+        lines.push_back(it->str());
+    return lines;
 }
 
 }  // namespace isotest

@@ -16,6 +16,9 @@ struct ToolResult {
 ToolResult RunTool(const std::vector<std::string>& argv,
                    const std::vector<std::string>& extraEnv = {});
 
+// The lines in which isovfy reports something wrong with `image`.
+std::vector<std::string> IsovfyComplaints(const std::filesystem::path& image);
+
 // The imagetool binary of this build.
 std::filesystem::path ImagetoolPath();
 

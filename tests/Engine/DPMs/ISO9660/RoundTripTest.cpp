@@ -241,13 +241,10 @@ TEST_F(RoundTrip, AppleExtensionsListResourceForksAsAssociatedFiles) {
     EXPECT_TRUE(std::regex_search(l.output, twice)) << l.output;
 
     // isovfy flags nothing but the associated-file flags it does not expect.
-    auto v = RunTool({"isovfy", image.string()});
-    const std::regex goof(R"([^\n]*(Flags=|BAD|rror)[^\n]*)");
-    int flagged = 0;
-    for (auto it = std::sregex_iterator(v.output.begin(), v.output.end(), goof);
-         it != std::sregex_iterator(); ++it, ++flagged)
-        EXPECT_NE(it->str().find("Flags=(5)"), std::string::npos) << it->str();
-    EXPECT_EQ(flagged, 1) << v.output;
+    const auto complaints = isotest::IsovfyComplaints(image);
+    for (const std::string& line : complaints)
+        EXPECT_NE(line.find("Flags=(5)"), std::string::npos) << line;
+    EXPECT_EQ(complaints.size(), 1u);
 
     // xorriso lists the name twice; the data record's copy is the file itself.
     const fs::path out = dir_->Path() / "xorriso-apple";

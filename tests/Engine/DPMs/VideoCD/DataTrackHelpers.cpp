@@ -2,10 +2,78 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "Engine/MPEG/IFrameIndex.h"
 #include "tests/support/TempDir.h"
 
 namespace vcdtest {
+namespace {
+
+constexpr uint16_t kBlock = 2336;
+constexpr uint32_t kPregap = 150;
+
+std::string Msf(uint32_t frames) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02u:%02u:%02u", frames / 4500, frames / 75 % 60,
+                  frames % 75);
+    return text;
+}
+
+uint8_t Bcd(uint32_t v) {
+    return static_cast<uint8_t>((v / 10) << 4 | (v % 10));
+}
+
+// A 2336-byte Mode 2 block as a 2352-byte sector: sync, header, block.
+void AppendRawSector(std::string& bin, const uint8_t* block, uint32_t lba) {
+    static const char sync[12] = {0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0};
+    bin.append(sync, 12);
+    const uint32_t address = lba + 150;
+    const char header[4] = {static_cast<char>(Bcd(address / 4500)),
+                            static_cast<char>(Bcd(address / 75 % 60)),
+                            static_cast<char>(Bcd(address % 75)), 2};
+    bin.append(header, 4);
+    bin.append(reinterpret_cast<const char*>(block), kBlock);
+}
+
+std::vector<uint8_t> AllBlocks(DPM_Base& producer, uint32_t total) {
+    std::vector<uint8_t> blocks(size_t{total} * kBlock);
+    uint32_t done = 0, got = 0;
+    while (done < total &&
+           producer.NextBlocks(blocks.data() + size_t{done} * kBlock, (total - done) * kBlock, 64,
+                               &got) == 0 &&
+           got != 0)
+        done += got;
+    EXPECT_EQ(done, total);
+    return blocks;
+}
+
+}  // namespace
+
+std::filesystem::path WriteBinCue(const testsupport::TempDir& dir,
+                                  const std::vector<DiscTrack>& tracks) {
+    std::string bin;
+    std::string cue = "FILE \"disc.bin\" BINARY\n";
+    uint8_t empty[kBlock] = {};
+    empty[2] = empty[6] = 0x20;
+    uint32_t next = 0;
+    for (size_t t = 0; t < tracks.size(); ++t) {
+        const DiscTrack& track = tracks[t];
+        char line[64];
+        std::snprintf(line, sizeof line, "  TRACK %02zu MODE2/2352\n", t + 1);
+        cue += line;
+        if (track.start >= next + kPregap && t != 0)
+            cue += "    INDEX 00 " + Msf(track.start - kPregap) + "\n";
+        cue += "    INDEX 01 " + Msf(track.start) + "\n";
+        for (; next < track.start; ++next)
+            AppendRawSector(bin, empty, next);
+        const auto blocks = AllBlocks(*track.producer, track.blocks);
+        for (uint32_t i = 0; i < track.blocks; ++i, ++next)
+            AppendRawSector(bin, blocks.data() + size_t{i} * kBlock, next);
+    }
+    dir.WriteFile("disc.bin", bin);
+    return dir.WriteFile("disc.cue", cue);
+}
 
 OwnedIndex::OwnedIndex(uint32_t count) {
     bytes = MU_IFrameIndexAlloc(count);  // one second each: ample room
@@ -43,6 +111,11 @@ std::filesystem::path Track::WriteIso(const testsupport::TempDir& folder) const 
     for (uint32_t block = 0; block < total; ++block)
         image.append(reinterpret_cast<const char*>(Data(block)), 2048);
     return folder.WriteFile("track.iso", image);
+}
+
+void ExpectHas(const std::string& text, const std::vector<std::string>& parts) {
+    for (const std::string& part : parts)
+        EXPECT_NE(text.find(part), std::string::npos) << part << " in\n" << text;
 }
 
 void UseSourceResources() {

@@ -54,6 +54,22 @@ struct Track {
 // PrepareAll, then NextBlocks in uneven chunks until the track ends.
 Track Drain(DPM_VCD_DataTrack& producer);
 
+// A track of a disc being assembled: its first block and its producer, prepared for 2336-byte
+// blocks.
+struct DiscTrack {
+    uint32_t start;
+    DPM_Base* producer;
+    uint32_t blocks;
+};
+
+// The tracks as a bin/cue of full Mode 2 sectors, empty Form 2 sectors between them and the
+// last 150 of each gap as the next track's pre-gap; the cue's path.
+std::filesystem::path WriteBinCue(const testsupport::TempDir& dir,
+                                  const std::vector<DiscTrack>& tracks);
+
+// Every part appears somewhere in a peer's report.
+void ExpectHas(const std::string& text, const std::vector<std::string>& parts);
+
 // Makes the repository's resources visible to the menu stills.
 void UseSourceResources();
 

@@ -13,42 +13,6 @@
 namespace {
 
 constexpr uint32_t kPregap = 150;
-constexpr uint16_t kBlock = 2336;
-
-std::string Msf(uint32_t frames) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%02u:%02u:%02u", frames / 4500, frames / 75 % 60,
-                  frames % 75);
-    return text;
-}
-
-uint8_t Bcd(uint32_t v) {
-    return static_cast<uint8_t>((v / 10) << 4 | (v % 10));
-}
-
-// A 2336-byte Mode 2 block as a 2352-byte sector: sync, header, block.
-void AppendRawSector(std::string& bin, const uint8_t* block, uint32_t lba) {
-    static const char sync[12] = {0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0};
-    bin.append(sync, 12);
-    const uint32_t address = lba + 150;
-    const char header[4] = {static_cast<char>(Bcd(address / 4500)),
-                            static_cast<char>(Bcd(address / 75 % 60)),
-                            static_cast<char>(Bcd(address % 75)), 2};
-    bin.append(header, 4);
-    bin.append(reinterpret_cast<const char*>(block), kBlock);
-}
-
-std::vector<uint8_t> AllBlocks(DPM_Base& producer, uint32_t total) {
-    std::vector<uint8_t> blocks(size_t{total} * kBlock);
-    uint32_t done = 0, got = 0;
-    while (done < total &&
-           producer.NextBlocks(blocks.data() + size_t{done} * kBlock, (total - done) * kBlock, 64,
-                               &got) == 0 &&
-           got != 0)
-        done += got;
-    EXPECT_EQ(done, total);
-    return blocks;
-}
 
 struct Disc {
     std::filesystem::path cue;
@@ -84,39 +48,12 @@ class DiscImage : public testing::TestWithParam<Case> {
         DPM_VCD_DataTrack data("TESTDISC", true, 1, &movie, start + avTotal, c.videoCD, c.menus);
         EXPECT_EQ(data.PrepareAll(&blockSize, nullptr, nullptr), dataTotal);
 
-        std::string bin;
-        const auto dataBlocks = AllBlocks(data, dataTotal);
-        for (uint32_t i = 0; i < dataTotal; ++i)
-            AppendRawSector(bin, dataBlocks.data() + size_t{i} * kBlock, i);
-        uint8_t empty[kBlock] = {};
-        empty[2] = empty[6] = 0x20;
-        for (uint32_t i = 0; i < kPregap; ++i)
-            AppendRawSector(bin, empty, dataTotal + i);
-        const auto avBlocks = AllBlocks(av, avTotal);
-        for (uint32_t i = 0; i < avTotal; ++i)
-            AppendRawSector(bin, avBlocks.data() + size_t{i} * kBlock, start + i);
-        dir_.WriteFile("disc.bin", bin);
-        const std::string cue =
-            "FILE \"disc.bin\" BINARY\n"
-            "  TRACK 01 MODE2/2352\n"
-            "    INDEX 01 00:00:00\n"
-            "  TRACK 02 MODE2/2352\n"
-            "    INDEX 00 " +
-            Msf(dataTotal) +
-            "\n"
-            "    INDEX 01 " +
-            Msf(start) + "\n";
-        return {dir_.WriteFile("disc.cue", cue), start};
+        return {vcdtest::WriteBinCue(dir_, {{0, &data, dataTotal}, {start, &av, avTotal}}), start};
     }
 
     testsupport::TempDir dir_;
     mpegtest::OwnedInfo parsed_;
 };
-
-void ExpectHas(const std::string& text, const std::vector<std::string>& parts) {
-    for (const std::string& part : parts)
-        EXPECT_NE(text.find(part), std::string::npos) << part << " in\n" << text;
-}
 
 // The two stills vcdxrip took out: whole packs within 150 sectors, the still-picture stream,
 // and what ffprobe reads from them.
@@ -151,22 +88,22 @@ TEST_P(DiscImage, VcdInfoAndCdInfoReadTheStructures) {
     const std::string entry =
         "ENTRY[00]: track#  1 (SEQUENCE[0]), LSN    " + std::to_string(disc.movieStart);
     // Only a 352 x 288 stream counts as PAL for the flags.
-    ExpectHas(info.output,
-              {c.format, "entries: 1", entry, c.videoCD ? "pal flags: 1" : "pal flags: 0"});
+    vcdtest::ExpectHas(
+        info.output, {c.format, "entries: 1", entry, c.videoCD ? "pal flags: 1" : "pal flags: 0"});
     if (c.menus) {
-        ExpectHas(info.output,
-                  {"psd size: 72", "first segment addr: 00:05:00", "number of segments: 2",
-                   "LID[1]: offset = 0", "play list descriptor", "play-item: SEGMENT[1] (0x03e9)",
-                   "[LSN    225]", "[LSN    375]"});
+        vcdtest::ExpectHas(info.output,
+                           {"psd size: 72", "first segment addr: 00:05:00", "number of segments: 2",
+                            "LID[1]: offset = 0", "play list descriptor",
+                            "play-item: SEGMENT[1] (0x03e9)", "[LSN    225]", "[LSN    375]"});
     } else {
-        ExpectHas(info.output,
-                  {"[LSN    152]    100352  SEARCH.DAT;1", "[LSN    201]      2048  TRACKS.SVD;1"});
+        vcdtest::ExpectHas(info.output, {"[LSN    152]    100352  SEARCH.DAT;1",
+                                         "[LSN    201]      2048  TRACKS.SVD;1"});
     }
 
     const auto cdInfo =
         isotest::RunTool({"cd-info", "--no-header", "--cue-file", disc.cue.string()});
     EXPECT_EQ(cdInfo.exitCode, 0) << cdInfo.errors;
-    ExpectHas(cdInfo.output, {c.videoCD ? "Video CD" : "Super Video CD (SVCD)"});
+    vcdtest::ExpectHas(cdInfo.output, {c.videoCD ? "Video CD" : "Super Video CD (SVCD)"});
 }
 
 TEST_P(DiscImage, VcdxripTakesBackTheMovieAndTheMenus) {

@@ -1,0 +1,68 @@
+#pragma once
+// What the windows learn of a drive or a disc-image file, and what they do to a drive's tray.
+// Records are malloc'ed here and freed by the caller with free().
+
+#include <cstdint>
+
+#include "Base/SenseData.h"
+#include "Engine/Device/DeviceTypes.h"
+
+struct GDT_OneTrack {
+    uint16_t sessionIdx;
+    uint16_t trackIdx;
+    uint16_t mode;  // TrackMode of the planning; 255 for data of unknown mode
+    uint16_t reserved;
+    uint32_t startLBA;
+    uint32_t length;  // blocks
+};
+
+// Media types of GDT_DiscInfo::mediaType.
+inline constexpr uint8_t kGdtMediaCd = 0;
+inline constexpr uint8_t kGdtMediaDvd = 1;
+inline constexpr uint8_t kGdtMediaQrzImage = 2;
+inline constexpr uint8_t kGdtMediaDataImage = 3;
+inline constexpr uint8_t kGdtMediaCueImage = 4;
+
+// The record always has room for one track entry; bytes not set are zero, so two records
+// compare byte for byte.
+struct GDT_DiscInfo {
+    uint32_t freeBlocks;
+    uint32_t usedBlocks;
+    uint8_t discType;    // 00h CD-DA/CD-ROM, 10h CD-I, 20h CD-ROM XA
+    uint8_t reserved;    // 1 in a record made from a cue sheet
+    uint8_t discStatus;  // 0 blank, 1 complete, 2 appendable
+    uint8_t bRewritable;
+    uint8_t mediaType;
+    uint8_t dvdSpec;
+    uint32_t dvdUsedSpaceFlags;  // 100h Apple/HFS/HFS+, 10h UDF, 1 ISO 9660 alone
+    uint16_t audioTrackCount;
+    uint32_t maxSessionBlocks;
+    uint32_t maxTrackBlocks;
+    uint16_t sessionCount;
+    uint16_t trackCount;
+    GDT_OneTrack tracks[];
+};
+
+// Image types of GDT_GetCDImageInfo.
+inline constexpr int kGdtImageQrz = 1;
+inline constexpr int kGdtImageData = 2;
+inline constexpr int kGdtImageCue = 5;
+
+int16_t GDT_GetDiscInfo(deviceRef ref, GDT_DiscInfo** info, MMC_SenseData* sense);
+int16_t GDT_GetCDImageInfo(const char* path, GDT_DiscInfo** info, int imageType);
+int16_t GDT_GetMMCDiscInfo(deviceRef ref, uint8_t* buffer, uint16_t size, MMC_SenseData* sense);
+
+// 1 open, 0 closed, -1 while the drive is held exclusively, or another negative code.
+int16_t GDT_TrayStatus(deviceRef ref);
+// Raises the disc-changed callbacks on the calling thread before returning.
+int16_t GDT_Eject(deviceRef ref, MMC_SenseData* sense, bool immediate);
+int16_t GDT_Load(deviceRef ref, MMC_SenseData* sense);
+int16_t GDT_ReserveDrive(deviceRef ref, bool reserve);
+bool GDT_IsPureReader(deviceRef ref);
+
+// A malloc'ed full TOC (READ TOC format 2 answer). -1 for ref 0 or -1.
+int16_t GDT_GetTOC(deviceRef ref, uint8_t** toc, int* tocLength);
+// The medium's device path, without "/dev/" unless keepDevPrefix. -1 for bad arguments.
+int16_t GDT_GetBSDPath(deviceRef ref, char* buffer, uint16_t size, bool keepDevPrefix);
+// 1 when the file lies on a CD in a known drive (*ref then names it), else 0.
+int GDT_IsPathFromCDROM(const char* path, deviceRef* ref);

@@ -1,0 +1,188 @@
+#include "Engine/SessionAtOnce/CueSheetBuilders.h"
+
+#include <memory>
+#include <new>
+
+#include "Engine/DPMs/Tracks/DPM_Blank.h"
+
+namespace {
+
+constexpr uint8_t kAudio = 0x01;  // control 0, ADR 1
+constexpr uint8_t kData = 0x41;   // control 4, ADR 1
+constexpr uint8_t kLeadOutTrack = 0xAA;
+constexpr uint8_t kFormAudio = 0x00;
+constexpr uint8_t kFormAudioByDrive = 0x01;
+constexpr uint8_t kFormMode1 = 0x10;
+constexpr uint8_t kFormMode1ByDrive = 0x14;
+constexpr uint8_t kFormXA = 0x20;
+constexpr uint8_t kFormXAByDrive = 0x24;
+constexpr uint8_t kFormCdTextLeadIn = 0x41;
+constexpr uint32_t kFirstPreGap = 150;
+constexpr uint32_t kRunOut = 2;
+constexpr uint32_t kShortestDataTrack = 300;
+
+// The session being rebuilt: its cue sheet, producers and position.
+class SheetWriter {
+  public:
+    SheetWriter(mySession& session, uint32_t start) : session_(session), p_(start) {
+        session_.cueSheet.clear();
+        session_.cueSheetBytes = 0;
+        session_.blocks = 0;
+        session_.producers.emplace();
+    }
+
+    void Entry(uint8_t ctl, uint16_t track, uint8_t index, uint8_t form) {
+        const uint8_t entry[8] = {ctl,
+                                  static_cast<uint8_t>(track),
+                                  index,
+                                  form,
+                                  0,
+                                  static_cast<uint8_t>(p_ / 4500),
+                                  static_cast<uint8_t>(p_ % 4500 / 75),
+                                  static_cast<uint8_t>(p_ % 75)};
+        session_.cueSheet.insert(session_.cueSheet.end(), entry, entry + 8);
+        session_.cueSheetBytes += 8;
+    }
+    void Blank(uint32_t blockSize, uint32_t blocks) {
+        auto blank = std::make_unique<DPM_Blank>(blockSize, blocks);
+        blank->PrepareAll(nullptr, nullptr, nullptr);
+        session_.producers->inOrder.push_back(blank.get());
+        session_.producers->gaps.push_back(std::move(blank));
+        Advance(blocks);
+    }
+    void Track(const myTrack& track) {
+        session_.producers->inOrder.push_back(track.producer.get());
+        Advance(track.length);
+    }
+    void Advance(uint32_t blocks) {
+        p_ += blocks;
+        session_.blocks += blocks;
+    }
+    uint32_t Position() const { return p_; }
+
+  private:
+    mySession& session_;
+    uint32_t p_;
+};
+
+// A track after the first one, written as audio with its own pre-gap.
+void AudioTrackEntries(SheetWriter& w, const myTrack& t, uint16_t number) {
+    if (t.preGap != 0) {
+        w.Entry(kAudio, number, 0, kFormAudio);
+        w.Blank(t.blockSize, t.preGap);
+    }
+    w.Entry(kAudio, number, 1, kFormAudio);
+    w.Track(t);
+}
+
+uint8_t LeadInDataForm(const mySession& s, bool cdText) {
+    if (cdText && s.number == 1)
+        return kFormCdTextLeadIn;
+    return kFormAudioByDrive;
+}
+
+uint8_t DataByDrive(uint16_t format) {
+    return format != kSessionCdRom ? kFormXAByDrive : kFormMode1ByDrive;
+}
+
+int Guarded(mySession* session, void (*build)(mySession&, bool), bool cdText) {
+    if (session == nullptr)
+        return 1;
+    if (session->tracks.empty())
+        return 0;
+    try {
+        build(*session, cdText);
+        return 0;
+    } catch (const std::bad_alloc&) {
+        session->producers.emplace();
+        session->cueSheet.clear();
+        session->cueSheetBytes = 0;
+        session->blocks = 0;
+        return 1;
+    }
+}
+
+void BuildAudio(mySession& s, bool cdText) {
+    SheetWriter w(s, s.startLBA);
+    w.Entry(kAudio, 0, 0, LeadInDataForm(s, cdText));
+    uint16_t number = s.tracks.front().number;
+    for (const myTrack& t : s.tracks)
+        AudioTrackEntries(w, t, number++);
+    w.Entry(kAudio, kLeadOutTrack, 1, kFormAudioByDrive);
+}
+
+void BuildData(mySession& s, bool cdText) {
+    const myTrack& first = s.tracks.front();
+    const uint32_t pad = first.length < kShortestDataTrack ? kShortestDataTrack - first.length : 0;
+    const bool more = s.tracks.size() > 1;
+    const uint32_t gap = more ? kFirstPreGap : 0;
+    const uint8_t byDrive = first.isData ? DataByDrive(s.format) : kFormAudioByDrive;
+    const uint8_t form = s.format == kSessionCdRomXA ? kFormXA : kFormMode1;
+    SheetWriter w(s, s.startLBA);
+    w.Entry(kData, 0, 0, cdText && more && s.number == 1 ? kFormCdTextLeadIn : byDrive);
+    w.Entry(kData, first.number, 0, form);
+    w.Blank(first.blockSize, kFirstPreGap);
+    w.Entry(kData, first.number, 1, form);
+    w.Track(first);
+    w.Blank(first.blockSize, pad + gap + kRunOut);
+    for (size_t i = 1; i < s.tracks.size(); ++i) {
+        AudioTrackEntries(w, s.tracks[i], s.tracks[i].number);
+        w.Blank(s.tracks[i].blockSize, kRunOut);
+    }
+    if (more)
+        w.Entry(kAudio, kLeadOutTrack, 1, kFormAudioByDrive);
+    else
+        w.Entry(kData, kLeadOutTrack, 1, byDrive);
+}
+
+void BuildCopy(mySession& s, bool cdText) {
+    const bool first = s.number == 1;
+    const uint8_t dataForm = s.format == kSessionCdRom ? kFormMode1 : kFormXA;
+    const auto ctlOf = [](const myTrack& t) { return t.isData ? kData : kAudio; };
+    const auto formOf = [&](const myTrack& t) { return t.isData ? dataForm : kFormAudio; };
+    const myTrack& head = s.tracks.front();
+    SheetWriter w(s, first ? 0 : s.startLBA);
+    uint8_t leadIn = head.isData ? DataByDrive(s.format) : kFormAudioByDrive;
+    if (cdText && first)
+        leadIn = kFormCdTextLeadIn;
+    w.Entry(ctlOf(head), 0, 0, leadIn);
+    w.Entry(ctlOf(head), head.number, 0, formOf(head));
+    w.Blank(head.blockSize, kFirstPreGap + (first ? head.startLBA : 0));
+    uint8_t lastForm = formOf(head);
+    for (size_t i = 0; i < s.tracks.size(); ++i) {
+        const myTrack& t = s.tracks[i];
+        const uint64_t indexOne = uint64_t{t.startLBA} + kFirstPreGap;
+        if (i > 0 && indexOne >= uint64_t{w.Position()} + kRunOut) {
+            w.Blank(s.tracks[i - 1].blockSize, kRunOut);
+            if (indexOne > w.Position()) {
+                const auto r = static_cast<uint32_t>(indexOne - w.Position());
+                w.Entry(ctlOf(t), t.number, 0, formOf(t));
+                w.Blank(t.blockSize, r);
+            }
+        }
+        w.Entry(ctlOf(t), t.number, 1, formOf(t));
+        w.Track(t);
+        lastForm = formOf(t);
+    }
+    if (s.endLBA != kSessionEndUnknown && uint64_t{s.endLBA} + kFirstPreGap > w.Position())
+        w.Blank(s.tracks.back().blockSize,
+                static_cast<uint32_t>(uint64_t{s.endLBA} + kFirstPreGap - w.Position()));
+    if (lastForm == kFormAudio)
+        w.Entry(kAudio, kLeadOutTrack, 1, kFormAudioByDrive);
+    else
+        w.Entry(kData, kLeadOutTrack, 1, DataByDrive(s.format));
+}
+
+}  // namespace
+
+int PrepareAudioCDCueSheet(mySession* session, bool cdText) {
+    return Guarded(session, BuildAudio, cdText);
+}
+
+int PrepareDataCDCueSheet(mySession* session, bool cdText) {
+    return Guarded(session, BuildData, cdText);
+}
+
+int PrepareCDCopyCueSheet(mySession* session, bool cdText) {
+    return Guarded(session, BuildCopy, cdText);
+}

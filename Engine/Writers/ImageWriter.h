@@ -1,0 +1,22 @@
+#pragma once
+// The image side of the writer interface: the same stream appended to an own disc image, or
+// the one data track of a plain ISO image.
+
+#include <cstdint>
+
+#include "Engine/Writers/WriterHandle.h"
+
+namespace imagewriter {
+
+// Null without a path or when the file cannot be created.
+myBurnEng_Pack* Open(deviceRef ref, const char* path, bool plainIso, bool trackAtOnce,
+                     bool finalize);
+int16_t OpenSession(myBurnEng_Pack& h, uint8_t format, uint8_t firstTrackMode, uint32_t start,
+                    const void* cdText, uint32_t cdTextBytes);
+int16_t OpenTrack(myBurnEng_Pack& h, uint8_t number, uint8_t mode, uint16_t blockSize,
+                  uint16_t preGap, const char* isrc, uint32_t start);
+int16_t Write(myBurnEng_Pack& h, const void* buffer, uint16_t blocks);
+// Writes the header and closes the file; -1377 when it could not be completed.
+int16_t Close(myBurnEng_Pack& h);
+
+}  // namespace imagewriter

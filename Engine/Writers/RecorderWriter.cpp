@@ -1,0 +1,361 @@
+#include "Engine/Writers/RecorderWriter.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "Base/ByteOrder.h"
+#include "Base/Clock.h"
+#include "Base/Diagnostics.h"
+#include "Base/EngineErrors.h"
+#include "Engine/Burn/BurnPlan.h"
+#include "Engine/Device/DeviceCommands.h"
+#include "Engine/MMC/MMCCommands.h"
+#include "Engine/MMC/MMCUtilities.h"
+#include "Engine/MMC/MediaProfiles.h"
+#include "Engine/MMC/ModePage.h"
+#include "Engine/Writers/RecorderHelpers.h"
+#include "Engine/Writers/WriteParametersPage.h"
+
+namespace recorder {
+
+namespace {
+
+using namespace media_profile;
+using writeparameters::kBufe;
+
+constexpr uint8_t kLinkSizeValid = 0x20;
+constexpr uint8_t kTestWrite = 0x10;
+constexpr uint8_t kWriteTypePacket = 0;
+constexpr uint8_t kWriteTypeTrackAtOnce = 1;
+constexpr uint8_t kWriteTypeSessionAtOnce = 2;
+constexpr uint8_t kNextSessionAllowed = 0xC0;
+constexpr uint8_t kTrackModeData = 4;
+constexpr uint8_t kFixedPackets = 0x20;
+constexpr uint8_t kTrackModeIncremental = 5;
+constexpr uint8_t kAudioPause = 150;
+constexpr uint32_t kPacketBlocks = 32;
+constexpr uint8_t kDvdLinkSize = 16;
+constexpr uint32_t kChunkBytes = 65'536;
+constexpr uint16_t kFastDvdSpeed = 4;
+constexpr uint64_t kRetryWindowMs = 240'000;
+constexpr uint32_t kRetryPauseMs = 500;
+constexpr uint8_t kIllegalRequest = 5;
+constexpr uint8_t kDataProtect = 7;
+constexpr uint8_t kCloseTrack = 1;
+constexpr uint8_t kCloseSession = 2;
+constexpr uint8_t kFinaliseMinimalRadius = 5;
+constexpr uint8_t kFinalise = 6;
+constexpr uint32_t kCloseWaitSeconds = 300;
+constexpr uint8_t kCommandSequenceError = 0x2C;
+
+bool IsAudio(uint8_t mode) {
+    return mode == kTrackAudio;
+}
+
+// Data block type of the page by track mode; other modes keep the drive's.
+void SetDataBlockType(ModePage& page, uint8_t mode) {
+    switch (mode) {
+        case kTrackAudio:
+        case kTrackMode1:
+        case kTrackMode2:
+        case kTrackMode2Form1:
+        case kTrackMode2Form2:
+        case kTrackMode2Form2SubHeader:
+            page[4] = mode;
+            break;
+        default:
+            break;
+    }
+}
+
+void SetSessionFormat(ModePage& page, uint8_t format) {
+    if (format == kSessionCdRom || format == kSessionCdI || format == kSessionCdRomXA)
+        page[8] = format;
+}
+
+void SetAudioPause(ModePage& page, uint16_t pause) {
+    byteorder::StoreBE16(&page[14], pause);
+}
+
+void SetTestAndBufe(const myBurnEng_Pack& h, ModePage& page) {
+    page[2] = static_cast<uint8_t>(h.bTestWrite ? page[2] | kTestWrite : page[2] & ~kTestWrite);
+    if (h.burnProofType == kBurnProofBufe)
+        page[2] = static_cast<uint8_t>(h.bBurnProof ? page[2] | kBufe : page[2] & ~kBufe);
+}
+
+void SetWriteType(ModePage& page, uint8_t type) {
+    page[2] = static_cast<uint8_t>((page[2] & 0xF0) | type);
+}
+
+bool LastSessionToClose(const myBurnEng_Pack& h) {
+    return h.sessionsOpened == h.sessionCount && h.bFinalize;
+}
+
+uint16_t CurrentProfile(deviceRef ref) {
+    uint8_t config[1024] = {};
+    if (MMC_GetConfiguration(ref, 0, 0, config, sizeof config, nullptr) != 0)
+        return 0;
+    const uint16_t profile = byteorder::LoadBE16(config + 6);
+    return profile > kDvdRom && profile <= kDvdPlusRDl ? profile : 0;
+}
+
+void SetSpeeds(myBurnEng_Pack& h, uint16_t speed, uint16_t* speedOut) {
+    MMC_Util_SetReadWriteSpeed(h.deviceRef, kHighestSpeed, speed, speedOut);
+    if (speedOut == nullptr) {
+        h.currentSpeed = speed;
+        return;
+    }
+    if (h.dvdProfile == 0)
+        if (const uint16_t inForce = getCurrentSpeed(h.deviceRef, false); inForce != 0)
+            *speedOut = inForce;
+    h.currentSpeed = *speedOut;
+}
+
+int16_t Failed(myBurnEng_Pack& h, const MMC_SenseData& sense, const char* what) {
+    h.sense = sense;
+    engine::DiagLine("writer: %s failed (sense %02X/%02X/%02X)", what, sense.key, sense.code,
+                     sense.qualifier);
+    return engine_error::kRecorderWriteFailed;
+}
+
+uint16_t ChunkBlocks(const myBurnEng_Pack& h, uint16_t blockSize) {
+    if (h.dvdProfile != 0 && h.currentSpeed > kFastDvdSpeed)
+        return kPacketBlocks;
+    return static_cast<uint16_t>(std::max<uint32_t>(kChunkBytes / blockSize, 1));
+}
+
+bool NoRetryCures(const MMC_SenseData& sense) {
+    return sense.key == kIllegalRequest || sense.key == kDataProtect;
+}
+
+int16_t SendChunk(myBurnEng_Pack& h, const uint8_t* data, uint16_t blocks, uint16_t blockSize,
+                  MMC_SenseData* sense) {
+    auto* bytes = const_cast<uint8_t*>(data);
+    const auto lba = static_cast<uint32_t>(h.nextWriteAddr);
+    if (h.bDiscAtOnce && h.bWriteContinue)
+        return MMC_WriteContinue(h.deviceRef, lba, bytes, blockSize, blocks, sense);
+    return MMC_WriteSectors(h.deviceRef, lba, bytes, blockSize, blocks, sense);
+}
+
+// 0 written, 1 stopped by the flag, else -1191 with the sense kept.
+int16_t WriteChunk(myBurnEng_Pack& h, const uint8_t* data, uint16_t blocks, uint16_t blockSize,
+                   const std::atomic<bool>& forceQuit) {
+    engine::Clock& clock = engine::CurrentClock();
+    uint64_t firstFailure = 0;
+    bool failing = false;
+    for (;;) {
+        if (forceQuit.load())
+            return 1;
+        MMC_SenseData sense;
+        if (SendChunk(h, data, blocks, blockSize, &sense) == 0)
+            return 0;
+        if (NoRetryCures(sense))
+            return Failed(h, sense, "WRITE");
+        const uint64_t now = clock.NowMs();
+        if (!failing) {
+            failing = true;
+            firstFailure = now;
+        } else if (now - firstFailure >= kRetryWindowMs) {
+            return Failed(h, sense, "WRITE after retrying");
+        }
+        clock.SleepMs(kRetryPauseMs);
+    }
+}
+
+// DVD-R and DVD-R DL take variable packets only; DVD-RW fixed packets of 32 blocks.
+void SetDvdPackets(ModePage& page, uint16_t profile) {
+    page[2] =
+        static_cast<uint8_t>((page[2] & (kBufe | kTestWrite)) | kLinkSizeValid | kWriteTypePacket);
+    page[5] = kDvdLinkSize;
+    page[3] = static_cast<uint8_t>((page[3] & 0xF0) | kTrackModeIncremental);
+    const bool fixed = profile == kDvdMinusRwOverwrite || profile == kDvdMinusRwSequential;
+    page[3] = static_cast<uint8_t>(fixed ? page[3] | kFixedPackets : page[3] & ~kFixedPackets);
+    byteorder::StoreBE32(&page[10], fixed ? kPacketBlocks : 0);
+}
+
+bool IsPacketWrittenDvd(uint16_t p) {
+    return p == kDvdMinusR || p == kDvdMinusRwOverwrite || p == kDvdMinusRwSequential ||
+           p == kDvdMinusRDl;
+}
+
+bool IsOverwritable(uint16_t p) {
+    return p == kDvdMinusRwOverwrite || p == kDvdMinusRwSequential || p == kDvdPlusRw ||
+           p == kDvdRam;
+}
+
+// DVD+RW and DVD-RAM have no tracks to close.
+bool HasTracksToClose(uint16_t p) {
+    return p != kDvdPlusRw && p != kDvdRam;
+}
+
+int16_t SendCueSheet(myBurnEng_Pack& h, const void* cueSheet, uint32_t bytes) {
+    MMC_SenseData sense;
+    if (MMC_SendCueSheet(h.deviceRef, const_cast<void*>(cueSheet), bytes, &sense) != 0)
+        return Failed(h, sense, "SEND CUE SHEET");
+    return engine_error::kNone;
+}
+
+// The host writes the first track's pre-gap; a start below 0 (the CD-Text lead-in) wraps and
+// counts as large.
+int32_t FirstWriteAddress(uint32_t start) {
+    return start <= 105 ? -150 : static_cast<int32_t>(start - 150);
+}
+
+uint8_t CloseFunction(const myBurnEng_Pack& h) {
+    if (LastSessionToClose(h) && h.dvdProfile == kDvdPlusR)
+        return kFinalise;
+    if (LastSessionToClose(h) && h.dvdProfile == kDvdPlusRDl)
+        return kFinaliseMinimalRadius;
+    return kCloseSession;
+}
+
+}  // namespace
+
+myBurnEng_Pack* Open(deviceRef ref, const OpenRequest& request) {
+    auto h = std::make_unique<myBurnEng_Pack>();
+    h->deviceRef = ref;
+    h->bFinalize = request.finalize;
+    h->bDiscAtOnce = !request.trackAtOnce;
+    h->bTestWrite = request.testWrite;
+    h->bBurnProof = request.burnProof;
+    h->burnProofType = request.burnProofType;
+    h->sessionCount = request.sessionCount;
+    if (DC_LockDevice(ref, 1) != 0)
+        return nullptr;
+    MMC_WaitTestUnitReady(ref, 60);
+    h->dvdProfile = CurrentProfile(ref);
+    setupBufferUnderrunType(ref, h.get());
+    SetSpeeds(*h, request.speed, request.speedOut);
+    ModePage page;
+    if (writeparameters::Read(ref, kPageControlDefault, &page) != 0)
+        return nullptr;
+    page[2] =
+        static_cast<uint8_t>((h->bDiscAtOnce ? kWriteTypeSessionAtOnce : kWriteTypeTrackAtOnce) |
+                             (h->bTestWrite ? kTestWrite : 0));
+    if (h->burnProofType == kBurnProofBufe && h->bBurnProof)
+        page[2] |= kBufe;
+    else if (h->burnProofType == kBurnProofVendorPage)
+        SetupJustLink(ref, h->bBurnProof);
+    page[3] = kNextSessionAllowed | kTrackModeData;
+    if (h->dvdProfile == kDvdPlusRw) {
+        const uint8_t byte2 = page[2];
+        page[2] = 0;
+        page.Select(ref, nullptr);
+        formatDVDPlusRW(ref, false);
+        page[2] = byte2;
+    }
+    if (page.Select(ref, nullptr) != 0)
+        return nullptr;
+    h->bWriteContinue = MMC_isSONYWriteContinueDrive(ref);
+    return h.release();
+}
+
+int16_t OpenSession(myBurnEng_Pack& h, uint8_t format, uint8_t firstTrackMode, uint32_t start,
+                    const void* cueSheet, uint32_t cueSheetBytes) {
+    ++h.sessionsOpened;
+    MMC_Util_WaitDiscInfoReady(h.deviceRef, 120, 1);
+    ModePage page;
+    if (int16_t rc = writeparameters::Read(h.deviceRef, kPageControlDefault, &page))
+        return rc;
+    const bool audio = IsAudio(firstTrackMode);
+    const uint8_t multiSession = LastSessionToClose(h) ? 0 : kNextSessionAllowed;
+    SetTestAndBufe(h, page);
+    SetSessionFormat(page, format);
+    if (h.bDiscAtOnce) {
+        SetWriteType(page, kWriteTypeSessionAtOnce);
+        const bool noNext = h.bWriteContinue && !audio;
+        page[3] = static_cast<uint8_t>((noNext ? 0 : multiSession) | kTrackModeData);
+    } else {
+        SetWriteType(page, kWriteTypeTrackAtOnce);
+        page[3] = static_cast<uint8_t>(multiSession | (audio ? 0 : kTrackModeData));
+        SetDataBlockType(page, firstTrackMode);
+        if (audio)
+            page[15] = kAudioPause;
+    }
+    if (int16_t rc = page.Select(h.deviceRef, nullptr))
+        return rc;
+    h.nextWriteAddr = static_cast<int32_t>(start);
+    if (!h.bDiscAtOnce)
+        return engine_error::kNone;
+    if (h.dvdProfile != 0) {
+        h.nextWriteAddr = 0;
+        return engine_error::kNone;
+    }
+    if (cueSheet == nullptr || cueSheetBytes == 0)
+        return engine_error::kBadArgument;
+    if (int16_t rc = SendCueSheet(h, cueSheet, cueSheetBytes))
+        return rc;
+    h.nextWriteAddr = FirstWriteAddress(start);
+    return engine_error::kNone;
+}
+
+int16_t OpenTrack(myBurnEng_Pack& h, uint8_t number, uint8_t mode, uint16_t preGap) {
+    ModePage page;
+    if (int16_t rc = writeparameters::Read(h.deviceRef, kPageControlCurrent, &page))
+        return rc;
+    const bool audio = IsAudio(mode);
+    page[3] = static_cast<uint8_t>((page[3] & 0xF0) | (audio ? 0 : kTrackModeData));
+    SetDataBlockType(page, mode);
+    SetAudioPause(page, audio ? preGap : 0);
+    if (IsPacketWrittenDvd(h.dvdProfile))
+        SetDvdPackets(page, h.dvdProfile);
+    if (int16_t rc = page.Select(h.deviceRef, nullptr))
+        return rc;
+    if (!IsOverwritable(h.dvdProfile))
+        h.nextWriteAddr = getNextWriteAddr(h.deviceRef, h.dvdProfile);
+    h.trackNumber = number;
+    return engine_error::kNone;
+}
+
+int16_t CloseTrack(myBurnEng_Pack& h) {
+    if (h.bDiscAtOnce)
+        return engine_error::kNone;
+    MMC_SenseData sense;
+    if (MMC_SynchronizeCache(h.deviceRef, &sense) != 0)
+        return Failed(h, sense, "SYNCHRONIZE CACHE");
+    if (!HasTracksToClose(h.dvdProfile))
+        return engine_error::kNone;
+    if (MMC_CloseSessionTrack(h.deviceRef, kCloseTrack, h.trackNumber, 0, &sense) != 0)
+        return Failed(h, sense, "CLOSE TRACK");
+    return engine_error::kNone;
+}
+
+int16_t CloseSession(myBurnEng_Pack& h) {
+    MMC_SenseData sense;
+    if (h.bDiscAtOnce && MMC_SynchronizeCache(h.deviceRef, &sense) != 0)
+        return Failed(h, sense, "SYNCHRONIZE CACHE");
+    MMC_WaitTestUnitReady(h.deviceRef, kCloseWaitSeconds);
+    const int16_t rc = MMC_CloseSessionTrack(h.deviceRef, CloseFunction(h), 0, 1, &sense);
+    // A CD written at once closes its session with its last block.
+    const bool closedItself = h.bDiscAtOnce && h.dvdProfile == 0 && sense.key == kIllegalRequest &&
+                              sense.code == kCommandSequenceError;
+    if (rc != 0 && !closedItself)
+        return Failed(h, sense, "CLOSE SESSION");
+    MMC_WaitTestUnitReady(h.deviceRef, kCloseWaitSeconds);
+    return engine_error::kNone;
+}
+
+int16_t Write(myBurnEng_Pack& h, const uint8_t* buffer, uint16_t blocks, uint16_t blockSize,
+              const std::atomic<bool>& forceQuit) {
+    const uint16_t chunk = ChunkBlocks(h, blockSize);
+    for (uint32_t done = 0; done < blocks;) {
+        const auto count = static_cast<uint16_t>(std::min<uint32_t>(chunk, blocks - done));
+        const int16_t rc =
+            WriteChunk(h, buffer + size_t{done} * blockSize, count, blockSize, forceQuit);
+        if (rc == 1)
+            return engine_error::kNone;
+        if (rc != 0)
+            return rc;
+        h.nextWriteAddr += count;
+        done += count;
+    }
+    return engine_error::kNone;
+}
+
+void Close(myBurnEng_Pack& h) {
+    ModePage page;
+    if (writeparameters::Read(h.deviceRef, kPageControlDefault, &page) == 0)
+        page.Select(h.deviceRef, nullptr);
+}
+
+}  // namespace recorder

@@ -1,0 +1,32 @@
+#pragma once
+// The handle of one destination writer, made by CDWriterEx_CreateCD and freed by
+// CDWriterEx_CloseCD; used by its write thread only.
+
+#include <cstdint>
+#include <memory>
+
+#include "Base/SenseData.h"
+#include "Engine/Device/DeviceTypes.h"
+#include "Engine/DiscImage/CDImageFile.h"
+
+struct myBurnEng_Pack {
+    ::deviceRef deviceRef = kNoDeviceRef;
+    int32_t nextWriteAddr = 0;
+    uint8_t trackNumber = 0;
+    bool bFinalize = false;
+    bool bDiscAtOnce = false;
+    bool bTestWrite = false;
+    bool bBurnProof = false;
+    uint32_t burnProofType = 0;  // 0 none, 1 BUFE of page 05h, 2 the vendor page 30h
+    uint16_t sessionsOpened = 0;
+    uint16_t sessionCount = 0;
+    std::unique_ptr<CDImageFile> image;  // image writer only
+    uint16_t currentSpeed = 0;
+    uint16_t dvdProfile = 0;  // above 10h and up to 2Bh, else 0
+    bool bWriteContinue = false;
+    MMC_SenseData sense;
+};
+
+inline constexpr uint32_t kBurnProofNone = 0;
+inline constexpr uint32_t kBurnProofBufe = 1;
+inline constexpr uint32_t kBurnProofVendorPage = 2;

@@ -1,0 +1,247 @@
+#include "GUI/Project/LayoutFileIO.h"
+
+#include <cmath>
+#include <limits>
+
+#include "Platform/Kit/Core/PropertyList/PropertyList.h"
+
+using platform::kit::PropertyList;
+
+namespace {
+
+constexpr char kSignature[] = "Signature";
+constexpr char kDstVendor[] = "Destination Vendor";
+constexpr char kDstModel[] = "Destination Model";
+constexpr char kDstVersion[] = "Destination Version";
+constexpr char kDstPath[] = "Destination Path";
+constexpr char kDstISOPath[] = "Destination ISO Path";
+constexpr char kSrcVendor[] = "Source Vendor";
+constexpr char kSrcModel[] = "Source Model";
+constexpr char kSrcVersion[] = "Source Version";
+constexpr char kSrcPath[] = "Source Path";
+constexpr char kTitle[] = "Title";
+constexpr char kFSTreeMap[] = "FSTree Map";
+constexpr char kFSListMap[] = "FSList Map";
+constexpr char kDataFilter[] = "Data Filter Key";
+constexpr char kDiscSpan[] = "Enable Disc Span Key";
+constexpr char kWriteXA[] = "CDROM XA";
+constexpr char kAppleExtension[] = "Apple Extension";
+constexpr char kVolumeSetName[] = "Volume Set Name";
+constexpr char kSystemName[] = "system Name";
+constexpr char kPublisherName[] = "Publisher Name";
+constexpr char kPreparerName[] = "Preparer Name";
+constexpr char kFileFormat[] = "Data File Format";
+constexpr char kCDText[] = "CD Text";
+
+constexpr char kSignatureValue[] = "VYR PYQ 9988";
+constexpr int kDefaultFileFormat = 2;
+
+std::optional<int> ToInt(const std::optional<qlonglong>& value) {
+    if (!value || *value < std::numeric_limits<int>::min() ||
+        *value > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return static_cast<int>(*value);
+}
+
+}  // namespace
+
+LayoutFileIO::LayoutFileIO() : m_dict(QVariantMap{{kSignature, QString(kSignatureValue)}}) {}
+
+LayoutFileIO::LayoutFileIO(const QByteArray& data) {
+    const std::optional<QVariant> value = PropertyList::read(data);
+    if (value && value->typeId() == QMetaType::QVariantMap)
+        m_dict = value->toMap();
+}
+
+std::optional<QByteArray> LayoutFileIO::XMLData() const {
+    if (!m_dict)
+        return std::nullopt;
+    return PropertyList::write(*m_dict);
+}
+
+// The value under `key` when it has the given kind; invalid otherwise.
+QVariant LayoutFileIO::Value(const char* key, QMetaType::Type kind) const {
+    if (!m_dict)
+        return {};
+    const QVariant value = m_dict->value(key);
+    return value.typeId() == kind ? value : QVariant();
+}
+
+std::optional<QString> LayoutFileIO::String(const char* key) const {
+    const QVariant value = Value(key, QMetaType::QString);
+    return value.isValid() ? std::optional(value.toString()) : std::nullopt;
+}
+
+std::optional<QByteArray> LayoutFileIO::Data(const char* key) const {
+    const QVariant value = Value(key, QMetaType::QByteArray);
+    return value.isValid() ? std::optional(value.toByteArray()) : std::nullopt;
+}
+
+// A number of any kind gives its integer value, as a number object would.
+std::optional<qlonglong> LayoutFileIO::Integer(const char* key) const {
+    if (!m_dict)
+        return std::nullopt;
+    const QVariant value = m_dict->value(key);
+    switch (value.typeId()) {
+        case QMetaType::LongLong:
+        case QMetaType::Bool:
+            return value.toLongLong();
+        case QMetaType::Double: {
+            const double real = std::trunc(value.toDouble());
+            // Beyond this range (or NaN) a conversion would be undefined.
+            if (!(real >= -9.2e18 && real <= 9.2e18))
+                return std::nullopt;
+            return static_cast<qlonglong>(real);
+        }
+        default:
+            return std::nullopt;
+    }
+}
+
+bool LayoutFileIO::Boolean(const char* key) const {
+    return Integer(key).value_or(0) != 0;
+}
+
+void LayoutFileIO::Set(const char* key, const QVariant& value) {
+    if (m_dict)
+        m_dict->insert(key, value);
+}
+
+void LayoutFileIO::SetIfGiven(const char* key, const std::optional<QString>& value, bool emptyToo) {
+    if (value && (emptyToo || !value->isEmpty()))
+        Set(key, *value);
+}
+
+std::optional<QString> LayoutFileIO::DstVendor() const {
+    return String(kDstVendor);
+}
+std::optional<QString> LayoutFileIO::DstModel() const {
+    return String(kDstModel);
+}
+std::optional<QString> LayoutFileIO::DstVersion() const {
+    return String(kDstVersion);
+}
+std::optional<QString> LayoutFileIO::DstCDImagePath() const {
+    return String(kDstPath);
+}
+std::optional<QString> LayoutFileIO::DstISOImagePath() const {
+    return String(kDstISOPath);
+}
+std::optional<QString> LayoutFileIO::SrcVendor() const {
+    return String(kSrcVendor);
+}
+std::optional<QString> LayoutFileIO::SrcModel() const {
+    return String(kSrcModel);
+}
+std::optional<QString> LayoutFileIO::SrcVersion() const {
+    return String(kSrcVersion);
+}
+std::optional<QString> LayoutFileIO::SrcCDImagePath() const {
+    return String(kSrcPath);
+}
+std::optional<QString> LayoutFileIO::Title() const {
+    return String(kTitle);
+}
+std::optional<QByteArray> LayoutFileIO::FSTreeMap() const {
+    return Data(kFSTreeMap);
+}
+std::optional<QByteArray> LayoutFileIO::FSListMap() const {
+    return Data(kFSListMap);
+}
+int LayoutFileIO::dataFilterIndex() const {
+    return ToInt(Integer(kDataFilter)).value_or(0);
+}
+bool LayoutFileIO::discSpan() const {
+    return Boolean(kDiscSpan);
+}
+bool LayoutFileIO::writeXA() const {
+    return Boolean(kWriteXA);
+}
+bool LayoutFileIO::appendAppleExtension() const {
+    return Boolean(kAppleExtension);
+}
+std::optional<QString> LayoutFileIO::VolumeSetName() const {
+    return String(kVolumeSetName);
+}
+std::optional<QString> LayoutFileIO::SystemName() const {
+    return String(kSystemName);
+}
+std::optional<QString> LayoutFileIO::PublisherName() const {
+    return String(kPublisherName);
+}
+std::optional<QString> LayoutFileIO::PreparerName() const {
+    return String(kPreparerName);
+}
+
+int LayoutFileIO::FileFormat() const {
+    return ToInt(Integer(kFileFormat)).value_or(kDefaultFileFormat);
+}
+
+std::optional<QVariantMap> LayoutFileIO::CdTextEntries() const {
+    const QVariant value = Value(kCDText, QMetaType::QVariantMap);
+    return value.isValid() ? std::optional(value.toMap()) : std::nullopt;
+}
+
+void LayoutFileIO::SetDevice(const DeviceKeys& keys, const DeviceFields& fields,
+                             bool emptyPathToo) {
+    SetIfGiven(keys.vendor, fields.vendor, false);
+    SetIfGiven(keys.model, fields.model, false);
+    SetIfGiven(keys.version, fields.version, false);
+    SetIfGiven(keys.path, fields.path, emptyPathToo);
+}
+
+void LayoutFileIO::SetDstDeviceModelVersionImagePath(const std::optional<QString>& vendor,
+                                                     const std::optional<QString>& model,
+                                                     const std::optional<QString>& version,
+                                                     const std::optional<QString>& imagePath) {
+    SetDevice({kDstVendor, kDstModel, kDstVersion, kDstPath}, {vendor, model, version, imagePath},
+              true);
+}
+
+void LayoutFileIO::SetSrcDeviceModelVersionImagePath(const std::optional<QString>& vendor,
+                                                     const std::optional<QString>& model,
+                                                     const std::optional<QString>& version,
+                                                     const std::optional<QString>& imagePath) {
+    SetDevice({kSrcVendor, kSrcModel, kSrcVersion, kSrcPath}, {vendor, model, version, imagePath},
+              false);
+}
+
+void LayoutFileIO::SetTitle(const QString& title) {
+    Set(kTitle, title);
+}
+void LayoutFileIO::SetFSTreeMap(const QByteArray& block) {
+    Set(kFSTreeMap, block);
+}
+void LayoutFileIO::SetFSListMap(const QByteArray& block) {
+    Set(kFSListMap, block);
+}
+void LayoutFileIO::setDataFilterIndex(int index) {
+    Set(kDataFilter, qlonglong{index});
+}
+void LayoutFileIO::SetDiscSpan(bool on) {
+    Set(kDiscSpan, on);
+}
+void LayoutFileIO::SetWriteXA(bool on) {
+    Set(kWriteXA, on);
+}
+void LayoutFileIO::SetAppendAppleExtension(bool on) {
+    Set(kAppleExtension, on);
+}
+void LayoutFileIO::SetVolumeSetName(const std::optional<QString>& name) {
+    SetIfGiven(kVolumeSetName, name, true);
+}
+void LayoutFileIO::SetSystemName(const std::optional<QString>& name) {
+    SetIfGiven(kSystemName, name, true);
+}
+void LayoutFileIO::SetPublisherName(const std::optional<QString>& name) {
+    SetIfGiven(kPublisherName, name, true);
+}
+void LayoutFileIO::SetPreparerName(const std::optional<QString>& name) {
+    SetIfGiven(kPreparerName, name, true);
+}
+void LayoutFileIO::SetFileFormat(int format) {
+    Set(kFileFormat, qlonglong{format});
+}
+void LayoutFileIO::SetCDTextEntries(const QVariantMap& entries) {
+    Set(kCDText, entries);
+}

@@ -1,0 +1,94 @@
+#pragma once
+// A project as saved and opened: a dictionary of fixed keys kept as an XML property list.
+// The record knows nothing of layouts; trees and lists travel as opaque "TMND" blocks.
+// Files come from elsewhere: a value of an unexpected kind reads as absent.
+
+#include <QByteArray>
+#include <QString>
+#include <QVariantMap>
+
+#include <optional>
+
+class LayoutFileIO {
+  public:
+    // A new record holding only the signature.
+    LayoutFileIO();
+    // The record in `data`; without a dictionary when the data is not a property list whose
+    // top level is one.
+    explicit LayoutFileIO(const QByteArray& data);
+
+    // Nothing when there is no dictionary or it holds what a property list cannot carry.
+    std::optional<QByteArray> XMLData() const;
+
+    std::optional<QString> DstVendor() const;
+    std::optional<QString> DstModel() const;
+    std::optional<QString> DstVersion() const;
+    std::optional<QString> DstCDImagePath() const;
+    std::optional<QString> DstISOImagePath() const;
+    std::optional<QString> SrcVendor() const;
+    std::optional<QString> SrcModel() const;
+    std::optional<QString> SrcVersion() const;
+    std::optional<QString> SrcCDImagePath() const;
+    std::optional<QString> Title() const;
+    std::optional<QByteArray> FSTreeMap() const;
+    std::optional<QByteArray> FSListMap() const;
+    int dataFilterIndex() const;
+    bool discSpan() const;
+    bool writeXA() const;
+    bool appendAppleExtension() const;
+    std::optional<QString> VolumeSetName() const;
+    std::optional<QString> SystemName() const;
+    std::optional<QString> PublisherName() const;
+    std::optional<QString> PreparerName() const;
+    int FileFormat() const;
+    std::optional<QVariantMap> CdTextEntries() const;
+
+    // Vendor, model and version are stored when given and not empty; the path whenever given.
+    void SetDstDeviceModelVersionImagePath(const std::optional<QString>& vendor,
+                                           const std::optional<QString>& model,
+                                           const std::optional<QString>& version,
+                                           const std::optional<QString>& imagePath);
+    // Each of the four is stored when given and not empty.
+    void SetSrcDeviceModelVersionImagePath(const std::optional<QString>& vendor,
+                                           const std::optional<QString>& model,
+                                           const std::optional<QString>& version,
+                                           const std::optional<QString>& imagePath);
+    void SetTitle(const QString& title);
+    void SetFSTreeMap(const QByteArray& block);
+    void SetFSListMap(const QByteArray& block);
+    void setDataFilterIndex(int index);
+    void SetDiscSpan(bool on);
+    void SetWriteXA(bool on);
+    void SetAppendAppleExtension(bool on);
+    // These four store nothing when given nothing.
+    void SetVolumeSetName(const std::optional<QString>& name);
+    void SetSystemName(const std::optional<QString>& name);
+    void SetPublisherName(const std::optional<QString>& name);
+    void SetPreparerName(const std::optional<QString>& name);
+    void SetFileFormat(int format);
+    void SetCDTextEntries(const QVariantMap& entries);
+
+  private:
+    QVariant Value(const char* key, QMetaType::Type kind) const;
+    std::optional<QString> String(const char* key) const;
+    std::optional<QByteArray> Data(const char* key) const;
+    std::optional<qlonglong> Integer(const char* key) const;
+    bool Boolean(const char* key) const;
+    void Set(const char* key, const QVariant& value);
+    void SetIfGiven(const char* key, const std::optional<QString>& value, bool emptyToo);
+    struct DeviceKeys {
+        const char* vendor;
+        const char* model;
+        const char* version;
+        const char* path;
+    };
+    struct DeviceFields {
+        const std::optional<QString>& vendor;
+        const std::optional<QString>& model;
+        const std::optional<QString>& version;
+        const std::optional<QString>& path;
+    };
+    void SetDevice(const DeviceKeys& keys, const DeviceFields& fields, bool emptyPathToo);
+
+    std::optional<QVariantMap> m_dict;
+};

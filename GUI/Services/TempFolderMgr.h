@@ -1,0 +1,82 @@
+#pragma once
+// The one source of temporary file paths for the windows: a temporary folder per volume,
+// volumes the user may exclude, and a volume with room picked for each request. Made at
+// launch and destroyed at quit; both delete every temporary folder. Paths may be asked for
+// on any thread; the selection changes on the main thread.
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <vector>
+
+#include "Platform/Kit/Core/Volumes/Volumes.h"
+
+namespace platform::kit {
+class UserDefaults;
+}
+
+class TempFolderMgr {
+  public:
+    // The folder name the application's manager is made with.
+    static constexpr char kApplicationFolderName[] = "VYRPYQ_TEMPDIR_1456AHG";
+    // Draws the numbers of the "pyqt%u" names.
+    using NameSource = std::function<uint32_t()>;
+
+    TempFolderMgr(const QString& folderName, std::shared_ptr<platform::kit::VolumeProvider> volumes,
+                  platform::kit::UserDefaults& defaults, NameSource names = {});
+    // The application's manager: the mounted volumes and the user's defaults.
+    explicit TempFolderMgr(const QString& folderName);
+    ~TempFolderMgr();
+    TempFolderMgr(const TempFolderMgr&) = delete;
+    TempFolderMgr& operator=(const TempFolderMgr&) = delete;
+
+    void refresh();
+    void updateVolumesWithUnselectedArray(const QStringList& names);
+    void removeAllTempFolders();
+
+    uint64_t freeSpaceInBytes(int16_t vid) const;
+    uint64_t totalSpaceInBytes(int16_t vid) const;
+    QString volumeName(int16_t vid) const;  // empty for an unknown volume
+    std::vector<int16_t> availableVolumes() const;
+    QStringList unselectedVolumesByName() const;
+    void markVolumeWithVIDSelect(int16_t vid, bool select);
+    void markAllVolumes(bool select);
+    bool isVolumeSelected(int16_t vid) const;
+
+    // Empty when the volume is unknown or has no usable root.
+    QString generateTempFolderPath(int16_t vid) const;
+    // The folder, made when missing; empty when it cannot be had or is not ours.
+    QString getTempFolderPathByVID(int16_t vid) const;
+    // A new empty file on a selected volume with `bytes` plus 512 KiB free: folder/pyqtN, or
+    // folder/pyqtN/desiredName; empty when no volume qualifies or the name is not a plain
+    // file name.
+    QString getTempFilePathBySizeDesiredName(uint64_t bytes, const QString& desiredName = {});
+
+    // Whether `path` lies below one of the temporary folders, links resolved.
+    bool isInsideTempFolder(const QString& path) const;
+
+  private:
+    struct Entry {
+        platform::kit::Volume volume;
+        bool selected = true;
+    };
+    std::vector<Entry> Table() const;
+    std::optional<platform::kit::Volume> Find(int16_t vid) const;
+    QString PathIn(const platform::kit::Volume& volume) const;
+    QString NewFileIn(const QString& folder, const QString& desiredName);
+    uint32_t Draw();
+
+    const QString m_tempFolderName;
+    const std::shared_ptr<platform::kit::VolumeProvider> volumes_;
+    NameSource names_;
+    std::mutex drawMutex_;
+    std::mt19937 generator_;
+
+    mutable std::mutex mutex_;
+    std::vector<Entry> m_volumeDict;
+};

@@ -1,0 +1,246 @@
+// Hybrid images made by imagetool from the Mac volume fixture tree, each side read back by
+// independent readers: isoinfo, iso-info, isovfy and xorriso for ISO 9660 and Joliet,
+// hfsutils for HFS, 7z and the catalog for HFS+.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/Engine/DPMs/AppleVolume/RoundTripFixture.h"
+#include "tests/Engine/DPMs/Hybrid/HybridImage.h"
+#include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using isotest::RunTool;
+using testsupport::ReadFile;
+
+constexpr size_t kPartitionAt = 0x4800;
+constexpr char kSessionImage[] = "514 at 1000";
+constexpr uint32_t kSessionStart = 1000;
+
+bool Joliet(const std::string& format) {
+    return format[0] == '5';
+}
+
+bool HfsPlus(const std::string& format) {
+    return format == "258" || format == "514" || format == kSessionImage;
+}
+
+std::vector<std::string> Contents(const std::map<std::string, std::string>& files) {
+    std::vector<std::string> out;
+    for (const auto& f : files)
+        out.push_back(f.second);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Every fixture file under its own path, and the file with a resource fork once more.
+std::map<std::string, std::string> ExpectedFiles(const std::string& forkSuffix) {
+    std::map<std::string, std::string> out;
+    for (const auto& f : macvolumetest::FixtureFiles())
+        out[f.path] = f.content;
+    out[std::string(macvolumetest::kForkFile) + forkSuffix] = macvolumetest::FixtureResourceFork();
+    return out;
+}
+
+class HybridRoundTrip : public testing::TestWithParam<std::string> {
+  protected:
+    static void SetUpTestSuite() {
+        dir_ = new testsupport::TempDir;
+        fs::create_directories(dir_->Path() / "home");
+        for (const char* format : {"257", "258", "513", "514"}) {
+            auto r = macvolumetest::MakeFixtureImage(*dir_, format, Image(format));
+            ASSERT_EQ(r.exitCode, 0) << format << ": " << r.errors;
+        }
+        auto r = RunTool({isotest::ImagetoolPath().string(), "image", "--format", "514", "--start",
+                          std::to_string(kSessionStart), "--title", "Round Trip", Source().string(),
+                          Image(kSessionImage).string()});
+        ASSERT_EQ(r.exitCode, 0) << r.errors;
+    }
+    static void TearDownTestSuite() { delete dir_; }
+
+    static fs::path Source() { return dir_->Path() / "src"; }
+    static fs::path Image(const std::string& format) {
+        return dir_->Path() / ("image " + format + ".iso");
+    }
+    // The HFS or HFS+ volume alone, as a reader that cannot follow the partition map sees it.
+    static fs::path Partition(const std::string& format) {
+        const fs::path p = dir_->Path() / ("partition " + format);
+        if (!fs::exists(p))
+            std::ofstream(p, std::ios::binary) << ReadFile(Image(format)).substr(kPartitionAt);
+        return p;
+    }
+    static isotest::ToolResult Tool(const std::vector<std::string>& argv) {
+        return RunTool(argv, {"HOME=" + (dir_->Path() / "home").string()});
+    }
+    static fs::path Out(const std::string& name) { return dir_->Path() / name; }
+    // isoinfo -l of one tree, read as if the image began at its session's sector.
+    static std::string IsoinfoList(const std::string& format, bool joliet) {
+        std::vector<std::string> argv = {"isoinfo", "-l", "-i", Image(format).string()};
+        if (joliet)
+            argv.push_back("-J");
+        if (format == kSessionImage)
+            argv.insert(argv.end(), {"-N", std::to_string(kSessionStart)});
+        auto r = RunTool(argv);
+        EXPECT_EQ(r.exitCode, 0) << r.errors;
+        return r.output;
+    }
+
+    static void ExpectMacSideFiles(const std::string& format) {
+        if (HfsPlus(format)) {
+            const fs::path out = Out("7z " + format);
+            auto r = RunTool(
+                {"7z", "x", "-tHFS", "-y", "-o" + out.string(), Partition(format).string()});
+            ASSERT_EQ(r.exitCode, 0) << r.output << r.errors;
+            EXPECT_EQ(macvolumetest::FilesBelow(out / "Round Trip"), ExpectedFiles(":rsrc"));
+            return;
+        }
+        ASSERT_EQ(Tool({"hmount", Image(format).string(), "1"}).exitCode, 0);
+        for (const auto& [path, content] : macvolumetest::FixtureFiles()) {
+            const std::string& hfs = macvolumetest::FixtureHfsPaths().at(path);
+            const auto out = Out("hcopy.out");
+            fs::remove(out);
+            const auto r = Tool({"hcopy", "-r", hfs, out.string()});
+            EXPECT_EQ(r.exitCode, 0) << hfs << ": " << r.errors;
+            EXPECT_EQ(ReadFile(out), content) << hfs;
+        }
+        const auto out = Out("fork.bin");
+        fs::remove(out);
+        EXPECT_EQ(Tool({"hcopy", "-m", ":with fork", out.string()}).exitCode, 0);
+        Tool({"humount"});
+        macvolumetest::ExpectForkFileMacBinary(ReadFile(out));
+    }
+    // Every fork the ISO records name is the fork the catalog names, so the data are there
+    // once.
+    static void ExpectSameSectors(const std::string& format, uint32_t start) {
+        const std::string image = ReadFile(Image(format));
+        std::string problem;
+        const auto mac = hybridtest::MacForkSectors(image, start, &problem);
+        ASSERT_TRUE(problem.empty()) << problem;
+        size_t forks = 1;  // the resource fork
+        uint64_t dataBytes = macvolumetest::FixtureResourceFork().size();
+        for (const auto& f : macvolumetest::FixtureFiles()) {
+            forks += !f.content.empty();
+            dataBytes += f.content.size();
+        }
+        EXPECT_EQ(mac.size(), forks);
+        EXPECT_EQ(hybridtest::IsoinfoForkSectors(IsoinfoList(format, false)), mac);
+        if (Joliet(format)) {
+            EXPECT_EQ(hybridtest::IsoinfoForkSectors(IsoinfoList(format, true)), mac);
+        }
+        EXPECT_LT(image.size(), dataBytes + (1u << 20));
+    }
+
+    static testsupport::TempDir* dir_;
+};
+
+testsupport::TempDir* HybridRoundTrip::dir_ = nullptr;
+
+TEST_P(HybridRoundTrip, IsoinfoDescribesTheIsoVolume) {
+    const std::string format = GetParam();
+    auto d = RunTool({"isoinfo", "-d", "-i", Image(format).string()});
+    ASSERT_EQ(d.exitCode, 0) << d.errors;
+    EXPECT_NE(d.output.find("System id: APPLE COMPUTER, INC., TYPE:0001"), std::string::npos);
+    EXPECT_NE(d.output.find("Logical block size is: 2048"), std::string::npos);
+    EXPECT_NE(d.output.find(Joliet(format) ? "Joliet with UCS level 1 found" : "NO Joliet present"),
+              std::string::npos)
+        << d.output;
+    const std::string iso = IsoinfoList(format, false);
+    for (const char* name : {"BIG.BIN;1", "EMPTY.TXT;1",
+                             "Directory listing of /DOCS/NESTED/DEEPER/", "EMPTYDIR", "WITH.FOR;1"})
+        EXPECT_NE(iso.find(name), std::string::npos) << name << "\n" << iso;
+    if (Joliet(format)) {
+        const std::string joliet = IsoinfoList(format, true);
+        for (const char* name : {"A file name of exactly forty bytes...txt", "with fork",
+                                 "Directory listing of /docs/nested/deeper/"})
+            EXPECT_NE(joliet.find(name), std::string::npos) << name << "\n" << joliet;
+    }
+}
+
+TEST_P(HybridRoundTrip, LibcdioListsTheTree) {
+    auto r = RunTool({"iso-info", "--no-header", "-f", "-i", Image(GetParam()).string()});
+    ASSERT_EQ(r.exitCode, 0) << r.errors;
+    EXPECT_NE(r.output.find("/docs/nested/deeper/leaf.txt"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("3145728 /big.bin"), std::string::npos) << r.output;
+}
+
+// Only the associated-file flags of the Apple extensions are news to isovfy.
+TEST_P(HybridRoundTrip, IsovfyFlagsOnlyTheAssociatedFile) {
+    const auto complaints = isotest::IsovfyComplaints(Image(GetParam()));
+    for (const std::string& line : complaints)
+        EXPECT_NE(line.find("Flags=(5)"), std::string::npos) << line;
+    EXPECT_EQ(complaints.size(), 1u);
+}
+
+TEST_P(HybridRoundTrip, XorrisoExtractsEveryFile) {
+    const std::string format = GetParam();
+    const fs::path out = Out("xorriso " + format);
+    auto x = RunTool({"xorriso", "-osirrox", "on", "-indev", Image(format).string(), "-extract",
+                      "/", out.string()});
+    ASSERT_EQ(x.exitCode, 0) << x.errors;
+    const auto found = macvolumetest::FilesBelow(out);
+    // xorriso gives the associated file's copy of the name a trailing "_".
+    const auto expected = ExpectedFiles("_");
+    if (Joliet(format)) {
+        EXPECT_EQ(found, expected);
+    } else {  // 8.3 names: the files are all there, under other names
+        EXPECT_EQ(Contents(found), Contents(expected));
+    }
+    EXPECT_TRUE(fs::is_directory(out / (Joliet(format) ? "emptydir" : "EMPTYDIR")));
+}
+
+TEST_P(HybridRoundTrip, MacSideGivesBackEveryFile) {
+    ExpectMacSideFiles(GetParam());
+}
+
+TEST_P(HybridRoundTrip, BothSidesNameTheSameSectors) {
+    ExpectSameSectors(GetParam(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, HybridRoundTrip, testing::Values("257", "258", "513", "514"),
+                         [](const auto& info) { return "Format" + info.param; });
+
+TEST_F(HybridRoundTrip, SessionStartIsAbsoluteOnTheIsoSideAndRelativeOnTheMacSide) {
+    const std::string image = Image(kSessionImage).string();
+    const uint32_t written = uint32_t(fs::file_size(image) / 2048);
+    auto d = RunTool({"isoinfo", "-d", "-N", "1000", "-i", image});
+    const std::regex size(R"(Volume size is: (\d+))");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(d.output, m, size)) << d.output;
+    EXPECT_GT(std::stoul(m[1]), kSessionStart);
+    EXPECT_LE(std::stoul(m[1]), kSessionStart + written);
+    auto x = RunTool({"isoinfo", "-J", "-N", "1000", "-i", image, "-x", "/big.bin"});
+    EXPECT_TRUE(x.output == ReadFile(Source() / "big.bin"));
+    for (const auto& [sector, bytes] :
+         hybridtest::IsoinfoForkSectors(IsoinfoList(kSessionImage, true)))
+        EXPECT_GE(sector, kSessionStart) << bytes;
+    ExpectSameSectors(kSessionImage, kSessionStart);
+    ExpectMacSideFiles(kSessionImage);
+}
+
+// A fork HFS cannot hold refuses the whole image: nothing is written.
+TEST(HybridImagetool, AnHfsPartThatCannotBeLaidOutWritesNoImage) {
+    testsupport::TempDir dir;
+    fs::create_directories(dir.Path() / "src");
+    fs::resize_file(dir.WriteFile("src/sparse.bin", ""), 3ull << 30);
+    const fs::path image = dir.Path() / "out.iso";
+    auto r = RunTool({isotest::ImagetoolPath().string(), "image", "--format", "257",
+                      (dir.Path() / "src").string(), image.string()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.errors.find("hybrid: the HFS part cannot be laid out (engine code -1213)"),
+              std::string::npos)
+        << r.errors;
+    EXPECT_FALSE(fs::exists(image));
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+// Tray, reservation, TOC and device path of emulated recorders, and drives that take no
+// commands.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+
+#include "Base/EngineErrors.h"
+#include "Engine/Device/DeviceCommands.h"
+#include "Engine/MMC/MMCCommands.h"
+#include "Engine/Queries/DiscActions.h"
+#include "QueriesFixture.h"
+
+namespace queriestest {
+namespace {
+
+using namespace platform::emulator;
+
+class DriveControlTest : public QueriesFixture {};
+
+TEST_F(DriveControlTest, TrayStatusIsMinusOneWhileHeld) {
+    const deviceRef ref = CdDrive(MakeBlankMedium(BlankKind::CdR));
+    EXPECT_EQ(GDT_TrayStatus(ref), 0);
+    ASSERT_EQ(GDT_ReserveDrive(ref, true), 0);
+    EXPECT_TRUE(Recorder()->HeldExclusively());
+    EXPECT_EQ(GDT_TrayStatus(ref), -1);
+    ASSERT_EQ(GDT_ReserveDrive(ref, false), 0);
+    EXPECT_FALSE(Recorder()->HeldExclusively());
+    Recorder()->OpenTray();
+    EXPECT_EQ(GDT_TrayStatus(ref), 1);
+    EXPECT_EQ(GDT_Load(ref, nullptr), 0);
+    EXPECT_FALSE(Recorder()->TrayOpen());
+}
+
+TEST_F(DriveControlTest, EjectOpensTheTrayAndTellsTheCallerThread) {
+    const deviceRef ref = CdDrive(MakeBlankMedium(BlankKind::CdR));
+    MMC_LockDrive(ref, 1, nullptr);  // removal prevented: the eject must allow it first
+    std::thread::id caller;
+    int16_t code = -99;
+    std::thread worker([&] {
+        caller = std::this_thread::get_id();
+        code = GDT_Eject(ref, nullptr, false);
+    });
+    worker.join();
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(Recorder()->TrayOpen());
+    EXPECT_FALSE(Recorder()->HeldExclusively());
+    const auto changes = callbacks.DiscChanges();
+    ASSERT_FALSE(changes.empty());
+    const fakes::DiscChange& ours = changes.back();
+    EXPECT_EQ(ours.ref, ref);
+    EXPECT_EQ(ours.flag, 1);
+    EXPECT_EQ(ours.thread, caller);
+}
+
+TEST_F(DriveControlTest, EjectInsideAnotherHoldLeavesThatHold) {
+    const deviceRef ref = CdDrive(MakeBlankMedium(BlankKind::CdR));
+    ASSERT_EQ(GDT_ReserveDrive(ref, true), 0);
+    EXPECT_EQ(GDT_Eject(ref, nullptr, true), 0);
+    EXPECT_TRUE(Recorder()->HeldExclusively());
+    EXPECT_EQ(GDT_ReserveDrive(ref, false), 0);
+    EXPECT_FALSE(Recorder()->HeldExclusively());
+}
+
+TEST_F(DriveControlTest, BsdPathWithAndWithoutItsPrefix) {
+    const deviceRef ref = CdDrive(MakeBlankMedium(BlankKind::CdR));
+    char small[11] = {};
+    char path[256] = {};
+    EXPECT_EQ(GDT_GetBSDPath(ref, small, sizeof small, false), -1);
+    EXPECT_EQ(GDT_GetBSDPath(ref, nullptr, 256, false), -1);
+    EXPECT_EQ(GDT_GetBSDPath(kImageFileDeviceRef, path, sizeof path, false), -1);
+    ASSERT_EQ(GDT_GetBSDPath(ref, path, sizeof path, true), 0);
+    const std::string full = path;
+    EXPECT_EQ(full.rfind("/dev/", 0), 0u) << full;
+    ASSERT_EQ(GDT_GetBSDPath(ref, path, sizeof path, false), 0);
+    EXPECT_EQ(std::string("/dev/") + path, full);
+    // A node name short enough to fit 12 bytes loses its prefix as well.
+    char twelve[12] = {};
+    if (full.size() < sizeof twelve) {
+        ASSERT_EQ(GDT_GetBSDPath(ref, twelve, sizeof twelve, false), 0);
+        EXPECT_STREQ(twelve, path);
+    }
+}
+
+TEST_F(DriveControlTest, TocIsTheFullTocAnswer) {
+    const deviceRef ref = CdDrive(testsupport::RecordedCd(2, 300, true));
+    uint8_t* toc = nullptr;
+    int length = 0;
+    ASSERT_EQ(GDT_GetTOC(ref, &toc, &length), 0);
+    ASSERT_NE(toc, nullptr);
+    std::vector<uint8_t> direct(2048);
+    ASSERT_EQ(MMC_GetTOC(ref, direct.data(), 2048, 2, 0, 1, nullptr), 0);
+    const int stated = direct[0] << 8 | direct[1];
+    ASSERT_EQ(length, stated + 2);
+    EXPECT_EQ(std::memcmp(toc, direct.data(), static_cast<size_t>(length)), 0);
+    std::free(toc);
+    EXPECT_EQ(GDT_GetTOC(kNoDeviceRef, &toc, &length), -1);
+    EXPECT_EQ(GDT_GetTOC(kImageFileDeviceRef, &toc, &length), -1);
+}
+
+TEST_F(DriveControlTest, MmcDiscInfoAndReaderChecks) {
+    const deviceRef ref = CdDrive(MakeBlankMedium(BlankKind::CdRw));
+    uint8_t answer[64] = {};
+    ASSERT_EQ(GDT_GetMMCDiscInfo(ref, answer, sizeof answer, nullptr), 0);
+    EXPECT_EQ(answer[2] & 0x10, 0x10);
+    EXPECT_FALSE(GDT_IsPureReader(ref));
+}
+
+TEST_F(DriveControlTest, FilesOffOpticalMediaAreNotOnACd) {
+    CdDrive(testsupport::RecordedCd(1, 300, true));
+    const auto file = dir.WriteFile("track.aiff", "x");
+    deviceRef found = 77;
+    EXPECT_EQ(GDT_IsPathFromCDROM(file.c_str(), &found), 0);
+    EXPECT_EQ(found, 77u);
+    EXPECT_EQ(GDT_IsPathFromCDROM(nullptr, &found), 0);
+    EXPECT_EQ(GDT_IsPathFromCDROM((dir.Path() / "missing").c_str(), nullptr), 0);
+}
+
+// Drives that take no commands: nothing is sent and the answers are fixed.
+class PureReaderTest : public fakes::DeviceLayerFixture {
+  protected:
+    void SetUp() override {
+        source->Add(fakes::Identity("reader"), /*opens=*/false);
+        source->SetHoldsMedium("reader", true);
+        StartLayer();
+        ref = RefOf("Recorder reader");
+    }
+    deviceRef ref = 0;
+};
+
+TEST_F(PureReaderTest, AnswersWithoutCommands) {
+    ASSERT_TRUE(GDT_IsPureReader(ref));
+    EXPECT_EQ(GDT_TrayStatus(ref), 0);
+    EXPECT_EQ(GDT_Eject(ref, nullptr, false), 0);
+    EXPECT_EQ(GDT_Load(ref, nullptr), 0);
+    EXPECT_EQ(GDT_ReserveDrive(ref, true), 0);
+    uint8_t answer[64];
+    std::memset(answer, 0xAB, sizeof answer);
+    EXPECT_EQ(GDT_GetMMCDiscInfo(ref, answer, sizeof answer, nullptr), 0);
+    EXPECT_EQ(answer[0], 0xAB);
+    // The system knows no TOC or size of this disc.
+    GDT_DiscInfo* info = nullptr;
+    EXPECT_EQ(GDT_GetDiscInfo(ref, &info, nullptr), -1);
+    EXPECT_EQ(info, nullptr);
+    EXPECT_TRUE(callbacks.DiscChanges().empty());
+    EXPECT_EQ(GDT_Erase(ref, 0x10, 0, nullptr), 0);
+    AudioCDText* records = nullptr;
+    uint16_t count = 0;
+    EXPECT_EQ(GDT_CDTEXTInfo(ref, &records, &count), engine_error::kBadArgument);
+    uint16_t blockSize = 0;
+    uint32_t blocks = 0;
+    EXPECT_EQ(GDT_ExtractTrack_Start(ref, 1, &blockSize, &blocks), nullptr);
+}
+
+}  // namespace
+}  // namespace queriestest

@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Base/Diagnostics.h"
+#include "Base/EngineErrors.h"
+#include "Engine/Burn/BurnHandle.h"
+#include "Engine/DPMs/Tracks/DPM_Blank.h"
+#include "Engine/SessionAtOnce/ConvertToSAO.h"
+#include "Engine/SessionAtOnce/CueSheetBuilders.h"
+#include "tests/support/AllocationFailure.h"
+
+namespace {
+
+struct PlannedTrack {
+    bool data;
+    uint32_t length, preGap = 0, start = 0;
+};
+
+mySession Session(uint16_t number, uint16_t format, uint32_t start,
+                  const std::vector<PlannedTrack>& tracks) {
+    mySession s;
+    s.number = number;
+    s.format = format;
+    s.startLBA = start;
+    uint16_t n = 1;
+    for (const auto& t : tracks) {
+        myTrack track;
+        track.number = n++;
+        track.isData = t.data;
+        track.mode = t.data ? kTrackMode1 : kTrackAudio;
+        track.blockSize = t.data ? 2048 : 2352;
+        track.length = t.length;
+        track.preGap = static_cast<uint16_t>(t.preGap);
+        track.startLBA = t.start;
+        track.producer = std::make_unique<DPM_Blank>(track.blockSize, t.length);
+        s.tracks.push_back(std::move(track));
+    }
+    return s;
+}
+
+// One cue sheet entry with its position as a block count.
+struct Entry {
+    uint8_t ctl, track, index, form;
+    uint32_t position;
+};
+
+std::vector<uint8_t> SheetOf(const std::vector<Entry>& entries) {
+    std::vector<uint8_t> out;
+    for (const auto& e : entries)
+        out.insert(out.end(), {e.ctl, e.track, e.index, e.form, 0, uint8_t(e.position / 4500),
+                               uint8_t(e.position % 4500 / 75), uint8_t(e.position % 75)});
+    return out;
+}
+
+// The write stream: a track's producer as "T<n>", a gap as its block count.
+std::vector<std::string> StreamOf(const mySession& s) {
+    std::vector<std::string> out;
+    for (DPM_Base* p : s.producers->inOrder) {
+        std::string item = std::to_string(p->TotalBlocks());
+        for (const auto& t : s.tracks)
+            if (t.producer.get() == p)
+                item = "T" + std::to_string(t.number);
+        out.push_back(item);
+    }
+    return out;
+}
+
+enum class Builder { Audio, Data, Copy };
+
+TEST(CueSheetBuildersTest, SheetsAndStreamsOfEachKindOfSession) {
+    const struct {
+        const char* what;
+        Builder builder;
+        bool cdText;
+        mySession (*session)();
+        std::vector<Entry> sheet;
+        std::vector<std::string> stream;
+        uint32_t blocks;
+    } cases[] = {
+        {"two audio tracks with pre-gaps",
+         Builder::Audio,
+         false,
+         [] {
+             return Session(1, 0, 0, {{false, 1000, 150}, {false, 2000, 150}});
+         },
+         {{0x01, 0, 0, 0x01, 0},
+          {0x01, 1, 0, 0x00, 0},
+          {0x01, 1, 1, 0x00, 150},
+          {0x01, 2, 0, 0x00, 1150},
+          {0x01, 2, 1, 0x00, 1300},
+          {0x01, 0xAA, 1, 0x01, 3300}},
+         {"150", "T1", "150", "T2"},
+         3300},
+        {"audio with CD-Text",
+         Builder::Audio,
+         true,
+         [] {
+             return Session(1, 0, 0, {{false, 1000, 150}});
+         },
+         {{0x01, 0, 0, 0x41, 0},
+          {0x01, 1, 0, 0x00, 0},
+          {0x01, 1, 1, 0x00, 150},
+          {0x01, 0xAA, 1, 0x01, 1150}},
+         {"150", "T1"},
+         1150},
+        {"audio second session: no CD-Text lead-in",
+         Builder::Audio,
+         true,
+         [] {
+             return Session(2, 0, 20000, {{false, 1000, 150}});
+         },
+         {{0x01, 0, 0, 0x01, 20000},
+          {0x01, 1, 0, 0x00, 20000},
+          {0x01, 1, 1, 0x00, 20150},
+          {0x01, 0xAA, 1, 0x01, 21150}},
+         {"150", "T1"},
+         1150},
+        {"a 200-block data track is padded",
+         Builder::Data,
+         false,
+         [] {
+             return Session(1, 0, 0, {{true, 200}});
+         },
+         {{0x41, 0, 0, 0x14, 0},
+          {0x41, 1, 0, 0x10, 0},
+          {0x41, 1, 1, 0x10, 150},
+          {0x41, 0xAA, 1, 0x14, 452}},
+         {"150", "T1", "102"},
+         452},
+        {"mixed mode",
+         Builder::Data,
+         false,
+         [] {
+             return Session(1, 0, 0, {{true, 5000}, {false, 1000, 150}});
+         },
+         {{0x41, 0, 0, 0x14, 0},
+          {0x41, 1, 0, 0x10, 0},
+          {0x41, 1, 1, 0x10, 150},
+          {0x01, 2, 0, 0x00, 5302},
+          {0x01, 2, 1, 0x00, 5452},
+          {0x01, 0xAA, 1, 0x01, 6454}},
+         {"150", "T1", "152", "150", "T2", "2"},
+         6454},
+        {"mixed mode with CD-Text",
+         Builder::Data,
+         true,
+         [] {
+             return Session(1, 0, 0, {{true, 5000}, {false, 1000, 150}});
+         },
+         {{0x41, 0, 0, 0x41, 0},
+          {0x41, 1, 0, 0x10, 0},
+          {0x41, 1, 1, 0x10, 150},
+          {0x01, 2, 0, 0x00, 5302},
+          {0x01, 2, 1, 0x00, 5452},
+          {0x01, 0xAA, 1, 0x01, 6454}},
+         {"150", "T1", "152", "150", "T2", "2"},
+         6454},
+        {"XA data session",
+         Builder::Data,
+         false,
+         [] {
+             return Session(2, 0x20, 11400, {{true, 400}});
+         },
+         {{0x41, 0, 0, 0x24, 11400},
+          {0x41, 1, 0, 0x20, 11400},
+          {0x41, 1, 1, 0x20, 11550},
+          {0x41, 0xAA, 1, 0x24, 11952}},
+         {"150", "T1", "2"},
+         552},
+        {"Video CD: the first AV track reaches its start",
+         Builder::Copy,
+         false,
+         [] {
+             return Session(1, 0x20, 0, {{true, 1000, 0, 0}, {true, 500, 0, 1200}});
+         },
+         {{0x41, 0, 0, 0x24, 0},
+          {0x41, 1, 0, 0x20, 0},
+          {0x41, 1, 1, 0x20, 150},
+          {0x41, 2, 0, 0x20, 1152},
+          {0x41, 2, 1, 0x20, 1350},
+          {0x41, 0xAA, 1, 0x24, 1850}},
+         {"150", "T1", "2", "198", "T2"},
+         1850},
+        {"audio copy up to the session's end",
+         Builder::Copy,
+         true,
+         [] {
+             auto s = Session(1, 0, 0, {{false, 1000, 0, 0}, {false, 1000, 0, 1000}});
+             s.endLBA = 2100;
+             return s;
+         },
+         {{0x01, 0, 0, 0x41, 0},
+          {0x01, 1, 0, 0x00, 0},
+          {0x01, 1, 1, 0x00, 150},
+          {0x01, 2, 1, 0x00, 1150},
+          {0x01, 0xAA, 1, 0x01, 2250}},
+         {"150", "T1", "T2", "100"},
+         2250},
+    };
+    for (const auto& c : cases) {
+        mySession s = c.session();
+        const int rc = c.builder == Builder::Audio  ? PrepareAudioCDCueSheet(&s, c.cdText)
+                       : c.builder == Builder::Data ? PrepareDataCDCueSheet(&s, c.cdText)
+                                                    : PrepareCDCopyCueSheet(&s, c.cdText);
+        ASSERT_EQ(rc, 0) << c.what;
+        EXPECT_EQ(s.cueSheet, SheetOf(c.sheet)) << c.what;
+        EXPECT_EQ(s.cueSheetBytes, 8 * c.sheet.size()) << c.what;
+        EXPECT_EQ(StreamOf(s), c.stream) << c.what;
+        EXPECT_EQ(s.blocks, c.blocks) << c.what;
+    }
+}
+
+class ConvertToSAOTest : public ::testing::Test {
+  protected:
+    ConvertToSAOTest() {
+        ref = BP_Create(kRouteToRecorders << 8 | kLayoutAudio, &shared, 1);
+        pack = getValidBP_Pack(ref);
+        pack->sessions.push_back(Session(1, 0, 0, {{false, 1000, 150}}));
+        pack->cdTextRaw.assign(96, 1);
+        pack->bEncodeCDText = true;
+        pack->bSAO = true;
+    }
+    ~ConvertToSAOTest() override { BP_Delete(ref); }
+    void Destination(deviceRef dst) {
+        auto* list = static_cast<deviceRef*>(std::malloc(sizeof(deviceRef)));
+        list[0] = dst;
+        pack->dstDriveList.reset(list);
+        pack->dstCount = 1;
+    }
+
+    BP_RuntimeSharedData* shared = nullptr;
+    BPRef ref = 0;
+    myBP_Pack* pack = nullptr;
+};
+
+TEST_F(ConvertToSAOTest, RecorderGetsTheCdTextLeadIn) {
+    Destination(5);
+    EXPECT_EQ(convertToSAO(pack), 0);
+    ASSERT_EQ(pack->sessions[0].cueSheetBytes, 32u);
+    EXPECT_EQ(pack->sessions[0].cueSheet[3], 0x41);
+}
+
+TEST_F(ConvertToSAOTest, ImageFileGetsNoCueSheetAtAll) {
+    pack->burnType = kRouteToImageFile << 8 | kLayoutAudio;
+    pack->dstImagePath = "/tmp/never-written.qrz";
+    Destination(kImageFileDeviceRef);
+    EXPECT_EQ(convertToSAO(pack), 0);
+    EXPECT_TRUE(pack->sessions[0].cueSheet.empty());
+    EXPECT_FALSE(pack->bSAO);
+    EXPECT_TRUE(pack->bWriteImageByTrack);
+}
+
+TEST_F(ConvertToSAOTest, SheetWithoutMemoryFailsThePlan) {
+    Destination(5);
+    engine::ScopedDiagSink quiet{nullptr};
+    int16_t rc = 0;
+    {
+        testsupport::ScopedAllocationFailure fail(1);
+        rc = convertToSAO(pack);
+    }
+    EXPECT_EQ(rc, engine_error::kNoMemory);
+    EXPECT_TRUE(pack->sessions[0].producers->inOrder.empty());
+}
+
+TEST_F(ConvertToSAOTest, NoHandleIsRefused) {
+    EXPECT_EQ(convertToSAO(nullptr), -1);
+}
+
+}  // namespace

@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Engine/DPMs/Tracks/DPM_Blank.h"
+#include "Engine/DPMs/Tracks/DPM_RawDataFile.h"
+#include "Platform/Emulator/Export/DiscExport.h"
+#include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
+#include "tests/Engine/Writers/WriterFixture.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using namespace platform::emulator;
+using writertest::Options;
+
+std::vector<uint8_t> ReadAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class TrackAtOnceWriterTest : public writertest::WriterFixture {
+  protected:
+    std::filesystem::path MakeIso() {
+        std::string payload(300000, '\0');
+        for (size_t i = 0; i < payload.size(); ++i)
+            payload[i] = static_cast<char>(i * 7 + i / 311);
+        dir.WriteFile("tree/payload.bin", payload);
+        dir.WriteFile("tree/readme.txt", "written by the track writer\n");
+        const auto iso = dir.Path() / "input.iso";
+        EXPECT_EQ(isotest::RunTool({"genisoimage", "-quiet", "-R", "-V", "WRITER", "-o",
+                                    iso.string(), (dir.Path() / "tree").string()})
+                      .exitCode,
+                  0);
+        return iso;
+    }
+
+    testsupport::TempDir dir;
+};
+
+TEST_F(TrackAtOnceWriterTest, IsoStreamedToCdRExportsEqual) {
+    const auto iso = MakeIso();
+    const deviceRef ref = CdDrive(MakeBlankMedium(BlankKind::CdR));
+    myBurnEng_Pack* h = Open(ref);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(Session(h, 0, 8, 0), 0);
+    ASSERT_EQ(Track(h, 1, 8, 2048), 0);
+    DPM_RawDataFile producer(iso.c_str(), 2048, 0, 0, 2048);
+    uint16_t blockSize = 0;
+    const uint32_t blocks = producer.PrepareAll(&blockSize, nullptr, nullptr);
+    ASSERT_GT(blocks, 64u);
+    Recorder()->ClearCommandLog();
+    ASSERT_EQ(Stream(h, producer), 0);
+    const auto writes = Writes();
+    ASSERT_FALSE(writes.empty());
+    EXPECT_EQ(writes[0].lba, 0);
+    for (size_t i = 0; i + 1 < writes.size(); ++i)
+        EXPECT_LE(writes[i].blocks, 32) << "write " << i;
+    EXPECT_EQ(writes[0].blocks, 32);
+    EXPECT_EQ(CDWriterEx_CloseTrack(h), 0);
+    EXPECT_EQ(CDWriterEx_CloseSession(h), 0);
+    EXPECT_EQ(CDWriterEx_CloseCD(h, 0), 0);
+
+    const auto out = dir.Path() / "export";
+    std::filesystem::create_directory(out);
+    std::string error;
+    ASSERT_TRUE(ExportMedium(*Recorder()->CurrentMedium(), out.string(), &error)) << error;
+    EXPECT_EQ(ReadAll(out / "disc.iso"), ReadAll(iso));
+}
+
+TEST_F(TrackAtOnceWriterTest, ChunksAndPageFollowTheTrackMode) {
+    const struct {
+        uint8_t mode;
+        uint16_t blockSize;
+        std::vector<uint16_t> chunks;
+    } cases[] = {
+        {0, 2352, {27, 27, 6}},
+        {8, 2048, {32, 28}},
+        {9, 2336, {28, 28, 4}},
+        {13, 2332, {28, 28, 4}},
+    };
+    for (const auto& c : cases) {
+        const deviceRef ref = CdDrive(MakeBlankMedium(BlankKind::CdR));
+        myBurnEng_Pack* h = Open(ref);
+        ASSERT_NE(h, nullptr);
+        ASSERT_EQ(Session(h, c.mode == 8 || c.mode == 0 ? 0x00 : 0x20, c.mode, 0), 0);
+        ASSERT_EQ(Track(h, 1, c.mode, c.blockSize, c.mode == 0 ? 150 : 0), 0);
+        auto page = Page05(ref);
+        EXPECT_EQ(page[2] & 0x0F, 1) << int(c.mode);  // track at once
+        EXPECT_EQ(page[4], c.mode) << int(c.mode);
+        EXPECT_EQ(page[3] & 0x0F, c.mode == 0 ? 0 : 4) << int(c.mode);
+        EXPECT_EQ(page[3] >> 6, 3) << int(c.mode);
+        EXPECT_EQ(page[14] << 8 | page[15], c.mode == 0 ? 150 : 0) << int(c.mode);
+        DPM_Blank blank(c.blockSize, 60);
+        blank.PrepareAll(nullptr, nullptr, nullptr);
+        Recorder()->ClearCommandLog();
+        ASSERT_EQ(Stream(h, blank), 0) << int(c.mode);
+        std::vector<uint16_t> chunks;
+        for (const auto& w : Writes()) {
+            chunks.push_back(w.blocks);
+            EXPECT_EQ(w.bytes, uint32_t{w.blocks} * c.blockSize);
+        }
+        EXPECT_EQ(chunks, c.chunks) << int(c.mode);
+        EXPECT_EQ(CDWriterEx_CloseTrack(h), 0);
+        EXPECT_EQ(CDWriterEx_CloseCD(h, 0), 0);
+    }
+}
+
+TEST_F(TrackAtOnceWriterTest, LastSessionWithFinalizeAllowsNoNextSession) {
+    const struct {
+        bool finalize;
+        uint8_t sessions, multiSession;
+    } cases[] = {{true, 1, 0}, {false, 1, 3}, {true, 2, 3}};
+    for (const auto& c : cases) {
+        const deviceRef ref = CdDrive(MakeBlankMedium(BlankKind::CdR));
+        Options o;
+        o.finalize = c.finalize;
+        o.sessions = c.sessions;
+        myBurnEng_Pack* h = Open(ref, o);
+        ASSERT_NE(h, nullptr);
+        ASSERT_EQ(Session(h, 0, 0, 0), 0);
+        auto page = Page05(ref);
+        EXPECT_EQ(page[3] >> 6, c.multiSession) << c.finalize << int(c.sessions);
+        EXPECT_EQ(page[15], 150);
+        CDWriterEx_CloseCD(h, 0);
+    }
+}
+
+TEST_F(TrackAtOnceWriterTest, ClosingTheLastSessionOfACdSendsFunction2) {
+    const deviceRef ref = CdDrive(MakeBlankMedium(BlankKind::CdR));
+    Options o;
+    o.finalize = true;
+    myBurnEng_Pack* h = Open(ref, o);
+    EXPECT_EQ(WriteTrackAndCloseSession(h, 300), 2);
+    CDWriterEx_CloseCD(h, 0);
+}
+
+}  // namespace

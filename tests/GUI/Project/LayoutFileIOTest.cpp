@@ -1,0 +1,179 @@
+#include "GUI/Project/LayoutFileIO.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Platform/Kit/Core/PropertyList/PropertyList.h"
+
+namespace {
+
+using platform::kit::PropertyList;
+
+QVariantMap Dictionary(const LayoutFileIO& record) {
+    const std::optional<QByteArray> xml = record.XMLData();
+    if (!xml)
+        return {};
+    return PropertyList::read(*xml).value_or(QVariant()).toMap();
+}
+
+LayoutFileIO Holding(const QVariantMap& dict) {
+    return LayoutFileIO(*PropertyList::write(dict));
+}
+
+TEST(LayoutFileIO, NewRecordHoldsOnlyTheSignature) {
+    EXPECT_EQ(Dictionary(LayoutFileIO()),
+              (QVariantMap{{"Signature", QStringLiteral("VYR PYQ 9988")}}));
+}
+
+TEST(LayoutFileIO, AbsentKeysGiveTheirDefaults) {
+    const LayoutFileIO record;
+    EXPECT_EQ(record.FileFormat(), 2);
+    EXPECT_EQ(record.dataFilterIndex(), 0);
+    EXPECT_FALSE(record.discSpan());
+    EXPECT_FALSE(record.Title());
+    EXPECT_FALSE(record.FSTreeMap());
+    EXPECT_FALSE(record.CdTextEntries());
+}
+
+TEST(LayoutFileIO, DestinationWithoutDriveStoresOnlyThePath) {
+    LayoutFileIO record;
+    record.SetDstDeviceModelVersionImagePath(QString(""), QString(""), QString(""),
+                                             QStringLiteral("/tmp/x.qrz"));
+    QVariantMap dict = Dictionary(record);
+    dict.remove("Signature");
+    EXPECT_EQ(dict, (QVariantMap{{"Destination Path", QStringLiteral("/tmp/x.qrz")}}));
+
+    LayoutFileIO empty;
+    empty.SetDstDeviceModelVersionImagePath(QString(""), QString(""), QString(""), QString(""));
+    dict = Dictionary(empty);
+    dict.remove("Signature");
+    EXPECT_EQ(dict, (QVariantMap{{"Destination Path", QString("")}}));
+    EXPECT_EQ(empty.DstCDImagePath(), QString(""));
+
+    LayoutFileIO none;
+    none.SetDstDeviceModelVersionImagePath({}, {}, {}, {});
+    EXPECT_EQ(Dictionary(none).size(), 1);
+}
+
+TEST(LayoutFileIO, SourceWithEmptyPathStoresNoPath) {
+    LayoutFileIO record;
+    record.SetSrcDeviceModelVersionImagePath(QStringLiteral("VENDOR"), QStringLiteral("Model"),
+                                             QStringLiteral("1.0"), QString(""));
+    QVariantMap dict = Dictionary(record);
+    EXPECT_FALSE(dict.contains("Source Path"));
+    EXPECT_EQ(dict.value("Source Vendor"), QStringLiteral("VENDOR"));
+    EXPECT_EQ(record.SrcVersion(), QStringLiteral("1.0"));
+}
+
+TEST(LayoutFileIO, SetterOfNothingKeepsTheStoredValue) {
+    LayoutFileIO record;
+    record.SetSystemName(QStringLiteral("LINUX"));
+    record.SetSystemName(std::nullopt);
+    record.SetDstDeviceModelVersionImagePath(QStringLiteral("V"), {}, {}, {});
+    record.SetDstDeviceModelVersionImagePath(QString(""), {}, {}, {});
+    const QVariantMap dict = Dictionary(record);
+    // The key keeps its lower-case s.
+    EXPECT_EQ(dict.value("system Name"), QStringLiteral("LINUX"));
+    EXPECT_FALSE(dict.contains("System Name"));
+    EXPECT_EQ(record.DstVendor(), QStringLiteral("V"));
+}
+
+// Files come from elsewhere: a value of another kind reads as absent.
+TEST(LayoutFileIO, ValueOfAnotherKindReadsAsAbsent) {
+    const LayoutFileIO record = Holding({{"Title", 12LL},
+                                         {"Destination Path", QVariantList{QString("x")}},
+                                         {"FSTree Map", QStringLiteral("TMND")},
+                                         {"CD Text", QStringLiteral("text")},
+                                         {"Data File Format", QStringLiteral("514")},
+                                         {"Data Filter Key", QVariantMap{}},
+                                         {"CDROM XA", QStringLiteral("YES")},
+                                         {"Apple Extension", QByteArray("\1")}});
+    EXPECT_FALSE(record.Title());
+    EXPECT_FALSE(record.DstCDImagePath());
+    EXPECT_FALSE(record.FSTreeMap());
+    EXPECT_FALSE(record.CdTextEntries());
+    EXPECT_EQ(record.FileFormat(), 2);
+    EXPECT_EQ(record.dataFilterIndex(), 0);
+    EXPECT_FALSE(record.writeXA());
+    EXPECT_FALSE(record.appendAppleExtension());
+}
+
+TEST(LayoutFileIO, NumbersOfAnyKindGiveTheirIntegerValue) {
+    const LayoutFileIO record = Holding({{"Data File Format", 257.9},
+                                         {"Data Filter Key", true},
+                                         {"Enable Disc Span Key", 3LL},
+                                         {"CDROM XA", 0.0}});
+    EXPECT_EQ(record.FileFormat(), 257);
+    EXPECT_EQ(record.dataFilterIndex(), 1);
+    EXPECT_TRUE(record.discSpan());
+    EXPECT_FALSE(record.writeXA());
+
+    const LayoutFileIO huge =
+        Holding({{"Data File Format", 1e300}, {"Data Filter Key", 1LL << 40}});
+    EXPECT_EQ(huge.FileFormat(), 2);
+    EXPECT_EQ(huge.dataFilterIndex(), 0);
+}
+
+TEST(LayoutFileIO, FileWithoutOrWithAnotherSignatureOpens) {
+    EXPECT_EQ(Holding({{"Title", QStringLiteral("t")}}).Title(), QStringLiteral("t"));
+    EXPECT_EQ(
+        Holding({{"Signature", QStringLiteral("other")}, {"Title", QStringLiteral("t")}}).Title(),
+        QStringLiteral("t"));
+}
+
+struct Unparsable {
+    const char* name;
+    QByteArray data;
+};
+
+void PrintTo(const Unparsable& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LayoutFileIOUnparsable : public ::testing::TestWithParam<Unparsable> {};
+
+TEST_P(LayoutFileIOUnparsable, AnswersNothingAndIgnoresSetters) {
+    LayoutFileIO record(GetParam().data);
+    record.SetTitle(QStringLiteral("t"));
+    record.SetFileFormat(514);
+    record.setDataFilterIndex(3);
+    record.SetDiscSpan(true);
+    record.SetCDTextEntries({{"Title", QStringLiteral("t")}});
+    record.SetDstDeviceModelVersionImagePath(QStringLiteral("V"), {}, {}, QStringLiteral("/p"));
+
+    EXPECT_FALSE(record.XMLData());
+    for (const auto& getter : std::vector<std::function<std::optional<QString>()>>{
+             [&] { return record.DstVendor(); }, [&] { return record.DstModel(); },
+             [&] { return record.DstVersion(); }, [&] { return record.DstCDImagePath(); },
+             [&] { return record.DstISOImagePath(); }, [&] { return record.SrcVendor(); },
+             [&] { return record.SrcModel(); }, [&] { return record.SrcVersion(); },
+             [&] { return record.SrcCDImagePath(); }, [&] { return record.Title(); },
+             [&] { return record.VolumeSetName(); }, [&] { return record.SystemName(); },
+             [&] { return record.PublisherName(); }, [&] { return record.PreparerName(); }})
+        EXPECT_FALSE(getter());
+    EXPECT_FALSE(record.FSTreeMap());
+    EXPECT_FALSE(record.FSListMap());
+    EXPECT_FALSE(record.CdTextEntries());
+    EXPECT_EQ(record.dataFilterIndex(), 0);
+    EXPECT_FALSE(record.discSpan());
+    EXPECT_FALSE(record.writeXA());
+    EXPECT_FALSE(record.appendAppleExtension());
+    EXPECT_EQ(record.FileFormat(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Data, LayoutFileIOUnparsable,
+    ::testing::Values(
+        Unparsable{"empty", QByteArray()}, Unparsable{"text", QByteArray("not a property list")},
+        Unparsable{"truncated", QByteArray("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"
+                                           "<key>Title</key><string>t</string>")},
+        Unparsable{"binary", QByteArray("bplist00\xd1\x01\x02", 11)},
+        // Neither an array nor a string is a record.
+        Unparsable{"topArray", *PropertyList::write(QVariantList{QStringLiteral("Title")})},
+        Unparsable{"topString", *PropertyList::write(QStringLiteral("VYR PYQ 9988"))}),
+    [](const ::testing::TestParamInfo<Unparsable>& info) { return std::string(info.param.name); });
+
+}  // namespace

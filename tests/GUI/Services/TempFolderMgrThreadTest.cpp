@@ -1,0 +1,69 @@
+// Workers ask for temporary files while the main thread changes the selection.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "GUI/Services/TempFolderMgr.h"
+#include "Platform/Kit/Core/Defaults/UserDefaults.h"
+#include "tests/GUI/Services/FakeVolumes.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+TEST(TempFolderMgrThreads, EightWorkersGetDistinctPaths) {
+    testsupport::TempDir dir;
+    auto volumes = std::make_shared<testsupport::FakeVolumes>();
+    for (const char* name : {"A", "B", "C"}) {
+        std::filesystem::create_directories(dir.Path() / name);
+        volumes->Add(static_cast<int16_t>(name[0] - 'A' + 1), name,
+                     QString::fromStdString((dir.Path() / name).string()), uint64_t{1} << 40);
+    }
+    platform::kit::UserDefaults defaults(QString::fromStdString((dir.Path() / "d.plist").string()));
+    // Every number is drawn twice, so workers keep meeting names that are taken.
+    TempFolderMgr racing(QStringLiteral("VYRPYQ_TEMPDIR_1456AHG"), volumes, defaults,
+                         [n = 0u]() mutable { return n++ / 2; });
+
+    constexpr int kWorkers = 8;
+    constexpr int kEach = 40;
+    std::vector<std::vector<QString>> answers(kWorkers);
+    std::atomic<int> finished{0};
+    std::vector<std::thread> workers;
+    for (int w = 0; w < kWorkers; ++w) {
+        workers.emplace_back([&, w] {
+            for (int i = 0; i < kEach; ++i) {
+                answers[w].push_back(racing.getTempFilePathBySizeDesiredName(
+                    0, i % 2 ? QStringLiteral("t.aif") : QString()));
+                (void)racing.isInsideTempFolder(answers[w].back());
+            }
+            ++finished;
+        });
+    }
+    for (int round = 0; finished < kWorkers; ++round) {
+        racing.markVolumeWithVIDSelect(static_cast<int16_t>(round % 3 + 1), round % 2 == 0);
+        racing.markAllVolumes(round % 7 != 0);
+        (void)racing.unselectedVolumesByName();
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+
+    std::set<QString> distinct;
+    int answered = 0;
+    for (const std::vector<QString>& list : answers) {
+        for (const QString& path : list) {
+            if (path.isEmpty())
+                continue;
+            ++answered;
+            EXPECT_TRUE(distinct.insert(path).second) << path.toStdString();
+            EXPECT_TRUE(std::filesystem::is_regular_file(path.toStdString()));
+        }
+    }
+    EXPECT_GT(answered, 0);
+}
+
+}  // namespace

@@ -1,0 +1,49 @@
+#include "GUI/Services/VYRUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include <filesystem>
+
+#include "Platform/Kit/Core/Volumes/Volumes.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+QString Q(const std::filesystem::path& path) {
+    return QString::fromStdString(path.string());
+}
+
+TEST(VYRUtils, FreeBytesOfAPathOrOfItsParentOneLevelUp) {
+    testsupport::TempDir dir;
+    const uint64_t here = VYRUtils::freeBytesAtPath(Q(dir.Path()));
+    EXPECT_GT(here, 0u);
+    EXPECT_GT(VYRUtils::freeBytesAtPath(Q(dir.Path() / "not yet")), 0u);
+    EXPECT_EQ(VYRUtils::freeBytesAtPath(Q(dir.Path() / "missing" / "not yet")), 0u);
+    EXPECT_EQ(VYRUtils::freeBytesAtPath(QString()), 0u);
+}
+
+TEST(VYRUtils, DocumentsFolderEndsWithASlashAndFallsBackToHome) {
+    const std::filesystem::path home = QDir::homePath().toStdString();
+    std::filesystem::remove_all(home / "Documents");
+    EXPECT_EQ(VYRUtils::getUserDocumentDirectoryPath(), Q(home) + u'/');
+    std::filesystem::create_directory(home / "Documents");
+    EXPECT_EQ(VYRUtils::getUserDocumentDirectoryPath(), Q(home / "Documents") + u'/');
+    std::filesystem::remove_all(home / "Documents");
+}
+
+TEST(MountedVolumes, RootComesFirstAndUnknownNumbersHaveNoSpace) {
+    const platform::kit::MountedVolumes volumes;
+    const std::vector<platform::kit::Volume> list = volumes.mountedVolumes();
+    if (!list.empty()) {
+        EXPECT_EQ(list.front().rootPath, "/");
+        EXPECT_GT(volumes.totalBytes(list.front().id), 0u);
+    }
+    for (const platform::kit::Volume& volume : list)
+        EXPECT_TRUE(volume.rootPath.startsWith(u'/')) << volume.rootPath.toStdString();
+    EXPECT_EQ(volumes.freeBytes(0), 0u);
+    EXPECT_EQ(volumes.totalBytes(-5), 0u);
+}
+
+}  // namespace
