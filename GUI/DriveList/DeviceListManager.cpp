@@ -596,24 +596,24 @@ uint32_t DeviceListManager::driveDVDRWSpeed(int index) const {
     return Cap(ByIndex(index), [](const DC_DeviceCap& c) { return c.dwDVDRWSpeedFlag; });
 }
 
+QString DeviceListManager::SpeedString(int index, uint32_t mask, int bits) const {
+    return ByIndex(index) != nullptr ? speedListText(mask, bits) : QString();
+}
+
 QString DeviceListManager::driveCDRSpeedString(int index) const {
-    return ByIndex(index) != nullptr ? speedListText(driveCDRSpeed(index), kCDSpeedBits)
-                                     : QString();
+    return SpeedString(index, driveCDRSpeed(index), kCDSpeedBits);
 }
 
 QString DeviceListManager::driveCDRWSpeedString(int index) const {
-    return ByIndex(index) != nullptr ? speedListText(driveCDRWSpeed(index), kCDSpeedBits)
-                                     : QString();
+    return SpeedString(index, driveCDRWSpeed(index), kCDSpeedBits);
 }
 
 QString DeviceListManager::driveDVDRSpeedString(int index) const {
-    return ByIndex(index) != nullptr ? speedListText(driveDVDRSpeed(index), kDVDSpeedBits)
-                                     : QString();
+    return SpeedString(index, driveDVDRSpeed(index), kDVDSpeedBits);
 }
 
 QString DeviceListManager::driveDVDRWSpeedString(int index) const {
-    return ByIndex(index) != nullptr ? speedListText(driveDVDRWSpeed(index), kDVDSpeedBits)
-                                     : QString();
+    return SpeedString(index, driveDVDRWSpeed(index), kDVDSpeedBits);
 }
 
 QString DeviceListManager::driveDDSSupportString(int index) const {

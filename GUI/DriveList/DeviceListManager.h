@@ -172,6 +172,8 @@ class DeviceListManager {
     const DeviceItem* ByRef(uint32_t ref) const;
     DeviceItem* ByRef(uint32_t ref);
     const DeviceItem* ByIndex(int index) const;
+    // The speed list of entry `index`; empty for an index outside the list.
+    QString SpeedString(int index, uint32_t mask, int bits) const;
     template <class Fn>
     void ForEachInUse(Fn fn) const;
     void ApplyRefresh(const std::vector<Found>& found, bool oneDrive, bool refresh);
