@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "Platform/Kit/Widgets/Documents/Document.h"
 #include "Platform/Kit/Widgets/Sheets/Alert.h"
 
@@ -122,6 +123,8 @@ void DocumentController::removeDocument(Document* document) {
     if (current_ == document)
         current_ = documents_.empty() ? nullptr : documents_.back().get();
     QTimer::singleShot(0, qApp, [this] { closed_.clear(); });
+    NotificationCenter::defaultCenter().post(kDocumentControllerDidRemoveDocumentNotification,
+                                             this);
 }
 
 void DocumentController::closeAllDocuments() {

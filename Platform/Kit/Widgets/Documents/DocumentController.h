@@ -14,6 +14,10 @@ namespace platform::kit {
 
 class Document;
 
+// Posted (object: the controller) after a document left the list.
+inline const QString kDocumentControllerDidRemoveDocumentNotification =
+    QStringLiteral("DocumentControllerDidRemoveDocumentNotification");
+
 class DocumentController {
   public:
     using Factory = std::function<std::unique_ptr<Document>()>;

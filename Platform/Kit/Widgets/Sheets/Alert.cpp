@@ -94,6 +94,19 @@ bool Alert::beginSheet(Window* window, AlertStyle style, const QString& title,
     return Sheet::begin(box, window, std::move(onEnd));
 }
 
+void Alert::showFreeStanding(AlertStyle style, const QString& title, const QString& message,
+                             const QStringList& buttons) {
+    const ShownAlert alert{style, title, message, ButtonsOrOk(buttons)};
+    if (AlertResponder* responder = AlertResponder::installed()) {
+        responder->answer(alert);
+        return;
+    }
+    QMessageBox* box = MakeBox(nullptr, alert);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+}
+
 int Alert::runModal(AlertStyle style, const QString& title, const QString& message,
                     const QStringList& buttons) {
     const ShownAlert alert{style, title, message, ButtonsOrOk(buttons)};

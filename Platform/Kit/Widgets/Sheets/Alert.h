@@ -19,6 +19,9 @@ class Alert {
     static bool beginSheet(Window* window, AlertStyle style, const QString& title,
                            const QString& message, const QStringList& buttons,
                            Sheet::EndHandler onEnd);
+    // A free-standing alert that returns at once; it closes itself when answered.
+    static void showFreeStanding(AlertStyle style, const QString& title, const QString& message,
+                                 const QStringList& buttons);
     static int runModal(AlertStyle style, const QString& title, const QString& message,
                         const QStringList& buttons);
 };

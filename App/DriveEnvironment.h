@@ -1,0 +1,39 @@
+#pragma once
+// Where the drives of a run come from: the device layer on the Qt event loop, with the
+// emulated drives of QM_EMULATED_DRIVES when that variable is set.
+
+#include <memory>
+#include <string>
+
+namespace platform::kit {
+class QtMainLoop;
+}
+namespace platform::emulator {
+class EmulatorRegistry;
+}
+
+namespace app {
+
+class DriveEnvironment {
+  public:
+    // Installs the device layer's environment for the next DC_Init; create it on the main
+    // thread after the application object.
+    DriveEnvironment();
+    ~DriveEnvironment();
+    DriveEnvironment(const DriveEnvironment&) = delete;
+    DriveEnvironment& operator=(const DriveEnvironment&) = delete;
+
+    // The emulated drives, null when the run uses the real ones.
+    const std::shared_ptr<platform::emulator::EmulatorRegistry>& emulator() const {
+        return emulator_;
+    }
+    // Why QM_EMULATED_DRIVES could not be used; empty when it was or is unset.
+    const std::string& error() const { return error_; }
+
+  private:
+    std::unique_ptr<platform::kit::QtMainLoop> loop_;
+    std::shared_ptr<platform::emulator::EmulatorRegistry> emulator_;
+    std::string error_;
+};
+
+}  // namespace app

@@ -1,0 +1,41 @@
+#pragma once
+// The key strings of the user's settings. Every window names a setting by its constant.
+
+#include <QString>
+
+namespace gui {
+
+// Registered at launch (registerApplicationDefaults).
+inline const QString PYQDataFilterKey = QStringLiteral("Data Filter List");
+inline const QString PYQTextColor = QStringLiteral("Text Color Well");
+inline const QString PYQBorderColor = QStringLiteral("Border Progress Color");
+inline const QString PYQFillColor = QStringLiteral("Fill Progress Color");
+inline const QString PYQSkipSplashBoolKey = QStringLiteral("Skip Splash Window Switch");
+inline const QString PYQNoPopUpDrawerKey = QStringLiteral("No PopUp Drawer for Layout Switch");
+inline const QString PYQTestSrcSpeedKey = QStringLiteral("Test Source Drive Speed");
+inline const QString PYQVerifyDataKey = QStringLiteral("Verify Data Switch");
+inline const QString PYQVerifyDataTypeKey = QStringLiteral("Verify Data Type Options");
+inline const QString PYQUseAllAvailableVolumesKey =
+    QStringLiteral("Use All Available Volumes Switch");
+inline const QString PYQCacheSizeKey = QStringLiteral("Cache Size Button");
+inline const QString PYQFolderReplaceCDKey = QStringLiteral("Folder Replace CD Icon Switch");
+inline const QString PYQM4PTracksKey = QStringLiteral("M4P Tracks Key");
+inline const QString PYQAudioSwapToHDKey = QStringLiteral("Swap Audio Tracks To Harddrive");
+inline const QString PYQVolumeBalanceKey = QStringLiteral("Volume Balancing Switch");
+inline const QString PYQAutoRunMP3Key = QStringLiteral("Autorun MP3 CD");
+inline const QString PYQDataCDFormatKey = QStringLiteral("Data CD Format Default Setting");
+inline const QString PYQOverburnMinKey = QStringLiteral("Overburn Settings Minute Key");
+inline const QString PYQOverburnSecKey = QStringLiteral("Overburn Settings Second Key");
+inline const QString PYQOverburnFrameKey = QStringLiteral("Overburn Settings Frame Key");
+inline const QString PYQMP3QualityKey = QStringLiteral("MP3 Encoding: Quality Setting");
+inline const QString PYQMP3BitRateKey = QStringLiteral("MP3 Encoding: Bitrate Setting");
+inline const QString PYQMP3ChannelKey = QStringLiteral("MP3 Encoding: Channel Setting");
+inline const QString PYQMP3DefaultKey = QStringLiteral("MP3 Encoding: Default Setting");
+inline const QString PYQUseCDDBKey = QStringLiteral("CDDB Checking Switch");
+
+// Read and written without a registered value.
+inline const QString PYQOverburnKey = QStringLiteral("Overburn Enable/Disable Switch");
+inline const QString PYQTestSrcPromptKey = QStringLiteral("Test Source Drive Speed Prompt User");
+inline const QString PYQArrayOfUnselectedDrivesKey = QStringLiteral("Array of Unselected Drives");
+
+}  // namespace gui

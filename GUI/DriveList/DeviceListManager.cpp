@@ -1,0 +1,742 @@
+#include "GUI/DriveList/DeviceListManager.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "Engine/Device/DeviceList.h"
+#include "Engine/Speeds/WriteSpeeds.h"
+#include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Core/Notifications/NotificationCenter.h"
+#include "Platform/Kit/Core/Resources/Format.h"
+#include "Platform/Kit/Core/Threads/MainThread.h"
+#include "Platform/Kit/Core/Threads/Timer.h"
+
+namespace gui {
+namespace {
+
+using platform::kit::NotificationCenter;
+
+constexpr double kRefreshPauseSeconds = 1.0;
+
+DC_DeviceCap DefaultDeviceCap() {
+    DC_DeviceCap cap{};
+    cap.bReadCDDA = cap.bSwapCDDA = cap.bReadSubChannel = cap.bValueInBCD = 1;
+    cap.bReWritable = cap.bTAO = cap.bDAO = cap.bRawDAO = cap.bSAO = 1;
+    cap.dwCDRSpeedFlag = cap.dwRWSpeedFlag = 0x77;
+    cap.bBurnProof = 1;
+    cap.dwDVDRSpeedFlag = cap.dwDVDRWSpeedFlag = 1;
+    cap.wOverburn = 1;
+    cap.bCDText = 1;
+    return cap;
+}
+
+template <size_t N>
+void CopyText(char (&to)[N], const char (&from)[N]) {
+    std::memcpy(to, from, N);
+    to[N - 1] = '\0';
+}
+
+bool Workable(uint16_t status) {
+    return status == kDriveReady || status == kDriveBusy;
+}
+
+bool IsPseudo(uint32_t ref) {
+    return ref == kImageFileDeviceRef || ref == kIsoWriterDeviceRef;
+}
+
+int TrackEntries(const GDT_DiscInfo& info) {
+    return std::max<int>(info.trackCount, 1);
+}
+
+bool SameTrack(const GDT_OneTrack& a, const GDT_OneTrack& b) {
+    return a.sessionIdx == b.sessionIdx && a.trackIdx == b.trackIdx && a.mode == b.mode &&
+           a.startLBA == b.startLBA && a.length == b.length;
+}
+
+DiscTypeEnum Classify(const GDT_DiscInfo& info, bool oneDrive) {
+    std::vector<uint16_t> modes;
+    for (int i = 0; i < info.trackCount; ++i)
+        modes.push_back(info.tracks[i].mode);
+    return classifyDisc({info.mediaType, info.discStatus, info.dvdSpec, info.discType, modes},
+                        oneDrive);
+}
+
+SharedDiscInfo ReadDisc(uint32_t ref) {
+    GDT_DiscInfo* info = nullptr;
+    if (GDT_GetDiscInfo(ref, &info, nullptr) != 0 || info == nullptr)
+        return nullptr;
+    return SharedDiscInfo(info,
+                          [](const GDT_DiscInfo* p) { std::free(const_cast<GDT_DiscInfo*>(p)); });
+}
+
+}  // namespace
+
+bool sameDiscInfo(const GDT_DiscInfo& a, const GDT_DiscInfo& b) {
+    if (a.freeBlocks != b.freeBlocks || a.usedBlocks != b.usedBlocks || a.discType != b.discType ||
+        a.reserved != b.reserved || a.discStatus != b.discStatus ||
+        a.bRewritable != b.bRewritable || a.mediaType != b.mediaType || a.dvdSpec != b.dvdSpec ||
+        a.dvdUsedSpaceFlags != b.dvdUsedSpaceFlags || a.audioTrackCount != b.audioTrackCount ||
+        a.maxSessionBlocks != b.maxSessionBlocks || a.maxTrackBlocks != b.maxTrackBlocks ||
+        a.sessionCount != b.sessionCount || a.trackCount != b.trackCount)
+        return false;
+    for (int i = 0; i < TrackEntries(a); ++i) {
+        if (!SameTrack(a.tracks[i], b.tracks[i]))
+            return false;
+    }
+    return true;
+}
+
+// What a worker found for one drive.
+struct DeviceListManager::Found {
+    uint32_t ref = 0;
+    bool reread = false;
+    bool busy = false;
+    SharedDiscInfo record;
+};
+
+struct DeviceListManager::RefreshJob {
+    uint32_t ref = 0;
+    bool hasRecord = false;
+    bool busy = false;
+};
+
+DeviceListManager::DeviceListManager()
+    : defaultDeviceCap_(DefaultDeviceCap()), self_(std::make_shared<DeviceListManager*>(this)) {
+    setupCurrentConnectionDriveList();
+    processBDBDatabase();
+    CountSupported();
+}
+
+DeviceListManager::~DeviceListManager() = default;
+
+DeviceItem DeviceListManager::NewEntry(const DC_Device& device) const {
+    DeviceItem entry;
+    entry.ref = device.ref;
+    entry.RWCapability = device.RWCapability;
+    CopyText(entry.interface, device.interface);
+    CopyText(entry.vendor, device.vendor);
+    CopyText(entry.model, device.model);
+    CopyText(entry.rev, device.rev);
+    entry.cacheSizeInKB = device.cacheSizeInKB;
+    entry.supported = device.RWCapability != kReadOnlyDrive;
+    entry.deviceCap = defaultDeviceCap_;
+    return entry;
+}
+
+void DeviceListManager::AppendPseudoEntries(std::vector<DeviceItem>& entries) {
+    DeviceItem reader;
+    reader.ref = kImageFileDeviceRef;
+    DeviceItem writer = reader;
+    writer.supported = true;
+    DeviceItem iso = writer;
+    iso.ref = kIsoWriterDeviceRef;
+    entries.push_back(reader);
+    entries.push_back(writer);
+    entries.push_back(iso);
+}
+
+std::vector<DeviceItem> DeviceListManager::ConnectedEntries(std::vector<DeviceItem>* reused) const {
+    DC_Device* raw = nullptr;
+    const uint16_t count = DC_GetConnectedDeviceList(&raw);
+    const std::unique_ptr<DC_Device, decltype(&std::free)> devices(raw, &std::free);
+    std::vector<DeviceItem> entries;
+    entries.reserve(count + 3u);
+    for (uint16_t i = 0; i < count; ++i) {
+        const DC_Device& device = devices.get()[i];
+        const DeviceItem* old = nullptr;
+        if (reused != nullptr) {
+            const auto it = std::find_if(reused->begin(), reused->end(),
+                                         [&](const DeviceItem& e) { return e.ref == device.ref; });
+            old = it != reused->end() ? &*it : nullptr;
+        }
+        entries.push_back(old != nullptr ? *old : NewEntry(device));
+    }
+    AppendPseudoEntries(entries);
+    return entries;
+}
+
+void DeviceListManager::setupCurrentConnectionDriveList() {
+    try {
+        deviceList_ = ConnectedEntries(nullptr);
+    } catch (const std::bad_alloc&) {
+        deviceList_.clear();
+    }
+}
+
+void DeviceListManager::CountSupported() {
+    numSupportedDevices_ = static_cast<int>(std::count_if(
+        deviceList_.begin(), deviceList_.end(), [](const DeviceItem& e) { return e.supported; }));
+}
+
+bool DeviceListManager::updateDeviceList() {
+    std::vector<DeviceItem> rebuilt;
+    try {
+        rebuilt = ConnectedEntries(&deviceList_);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (size_t i = 0; i < rebuilt.size(); ++i) {
+        DeviceItem& entry = rebuilt[i];
+        const bool kept = std::any_of(deviceList_.begin(), deviceList_.end(),
+                                      [&](const DeviceItem& e) { return e.ref == entry.ref; });
+        if (!kept && !IsPseudo(entry.ref))
+            processBDBDatabaseForDrive(entry, static_cast<int>(i));
+    }
+    deviceList_ = std::move(rebuilt);
+    CountSupported();
+    checkDiskStatusProgressRefresh(0, false);
+    NotificationCenter::defaultCenter().post(PYQ_DeviceListUpdated, nullptr);
+    return true;
+}
+
+void DeviceListManager::checkDiskStatusProgressRefresh(uint32_t ref, bool refresh) {
+    const bool oneDrive = ref != 0;
+    std::vector<RefreshJob> jobs;
+    for (const DeviceItem& entry : deviceList_) {
+        if (IsPseudo(entry.ref) || (oneDrive && entry.ref != ref))
+            continue;
+        if (!oneDrive && !Workable(entry.status))
+            continue;
+        jobs.push_back({entry.ref, entry.discState.discInfo != nullptr, !Workable(entry.status)});
+        if (oneDrive)
+            break;
+    }
+    if (oneDrive && jobs.empty())
+        return;
+    ++pending_;
+    std::weak_ptr<DeviceListManager*> weak = self_;
+    // Reading a disc can take half a minute while the drive spins up: never on this thread.
+    platform::kit::detachThread([jobs = std::move(jobs), weak, oneDrive, refresh] {
+        platform::kit::sleepFor(kRefreshPauseSeconds);
+        std::vector<Found> found;
+        for (const RefreshJob& job : jobs) {
+            const int16_t tray = GDT_TrayStatus(job.ref);
+            const bool reread =
+                GDT_IsPureReader(job.ref) || refresh || !job.hasRecord || (tray != 0 && tray != -1);
+            Found result{job.ref, reread, oneDrive && job.busy, nullptr};
+            if (reread && !result.busy)
+                result.record = ReadDisc(job.ref);
+            found.push_back(std::move(result));
+        }
+        platform::kit::performOnMainThread(
+            [weak, found = std::move(found), oneDrive, refresh] {
+                if (auto self = weak.lock()) {
+                    --(*self)->pending_;
+                    (*self)->ApplyRefresh(found, oneDrive, refresh);
+                }
+            },
+            false);
+    });
+}
+
+void DeviceListManager::ApplyRefresh(const std::vector<Found>& found, bool oneDrive, bool) {
+    bool changed = false;
+    for (const Found& result : found) {
+        DeviceItem* entry = ByRef(result.ref);
+        if (entry == nullptr || !result.reread)
+            continue;
+        if (!Workable(entry->status) || result.busy) {
+            // A drive in use keeps its disc state; asking about it alone still tells windows.
+            changed = changed || oneDrive;
+            continue;
+        }
+        changed = ApplyRecord(*entry, result.record, oneDrive) || changed;
+    }
+    if (changed)
+        NotificationCenter::defaultCenter().post(PYQ_DriveInfoUpdated, this);
+}
+
+bool DeviceListManager::ApplyRecord(DeviceItem& entry, SharedDiscInfo record, bool oneDrive) {
+    DiscInDriveInfo& disc = entry.discState;
+    if (record == nullptr) {
+        bool changed = disc.trayStatus != 1 || disc.discInfo != nullptr;
+        disc.trayStatus = 1;
+        disc.discTypeEnum = kNoDisc;
+        disc.discInfo.reset();
+        return changed;
+    }
+    disc.hasAudioTracks = record->audioTrackCount != 0 ? 1 : 0;
+    if (disc.discInfo != nullptr && sameDiscInfo(*disc.discInfo, *record))
+        return false;
+    disc.discTypeEnum = Classify(*record, oneDrive);
+    disc.discInfo = std::move(record);
+    disc.trayStatus = 0;
+    return true;
+}
+
+const DeviceItem* DeviceListManager::ByRef(uint32_t ref) const {
+    const auto it = std::find_if(deviceList_.begin(), deviceList_.end(),
+                                 [ref](const DeviceItem& e) { return e.ref == ref; });
+    return it != deviceList_.end() ? &*it : nullptr;
+}
+
+DeviceItem* DeviceListManager::ByRef(uint32_t ref) {
+    return const_cast<DeviceItem*>(std::as_const(*this).ByRef(ref));
+}
+
+const DeviceItem* DeviceListManager::ByIndex(int index) const {
+    return index >= 0 && index < numberOfAllDrives() ? &deviceList_[static_cast<size_t>(index)]
+                                                     : nullptr;
+}
+
+int DeviceListManager::getIndexOfDeviceByRef(uint32_t ref) const {
+    const DeviceItem* entry = ByRef(ref);
+    return entry != nullptr ? static_cast<int>(entry - deviceList_.data()) : 0;
+}
+
+int DeviceListManager::getIndexOfWriterByRef(uint32_t ref) const {
+    int unsupported = 0;
+    for (int i = 0; i < numberOfAllDrives(); ++i) {
+        const DeviceItem& entry = deviceList_[static_cast<size_t>(i)];
+        unsupported += entry.supported ? 0 : 1;
+        if (entry.ref == ref)
+            return i - unsupported;
+    }
+    return 0;
+}
+
+uint32_t DeviceListManager::getDeviceRefByIndex(int index) const {
+    const DeviceItem* entry = ByIndex(index);
+    return entry != nullptr ? entry->ref : 0;
+}
+
+uint32_t DeviceListManager::getWriterRefByIndex(int index) const {
+    int counter = -1;
+    for (const DeviceItem& entry : deviceList_) {
+        counter += entry.supported ? 1 : 0;
+        if (counter == index)
+            return entry.ref;
+    }
+    return 0;
+}
+
+bool DeviceListManager::isSupportedDrive(int index) const {
+    const DeviceItem* entry = ByIndex(index);
+    return entry != nullptr && entry->supported;
+}
+
+bool DeviceListManager::isCDImageReader(int index) const {
+    const DeviceItem* entry = ByIndex(index);
+    return entry != nullptr && entry->ref == kImageFileDeviceRef && !entry->supported;
+}
+
+bool DeviceListManager::isCDImageWriter(int index) const {
+    const DeviceItem* entry = ByIndex(index);
+    return entry != nullptr && entry->ref == kImageFileDeviceRef && entry->supported;
+}
+
+bool DeviceListManager::isISOImageWriter(int index) const {
+    const DeviceItem* entry = ByIndex(index);
+    return entry != nullptr && entry->ref == kIsoWriterDeviceRef && entry->supported;
+}
+
+namespace {
+
+template <class Test>
+int FirstIndex(int count, Test test) {
+    for (int i = 0; i < count; ++i) {
+        if (test(i))
+            return i;
+    }
+    return -1;
+}
+
+}  // namespace
+
+int DeviceListManager::indexOfCDImageReader() const {
+    return FirstIndex(numberOfAllDrives(), [this](int i) { return isCDImageReader(i); });
+}
+
+int DeviceListManager::indexOfCDImageWriter() const {
+    return FirstIndex(numberOfAllDrives(), [this](int i) { return isCDImageWriter(i); });
+}
+
+int DeviceListManager::indexOfISOImageWriter() const {
+    return FirstIndex(numberOfAllDrives(), [this](int i) { return isISOImageWriter(i); });
+}
+
+int DeviceListManager::indexOfDriveByMatchModelVersionIsReader(const QString& vendor,
+                                                               const QString& model,
+                                                               const QString& version,
+                                                               bool isReader) const {
+    if (vendor.isNull() || model.isNull() || version.isNull())
+        return isReader ? indexOfCDImageReader() : indexOfCDImageWriter() - 1;
+    const QByteArray v = vendor.toUtf8(), m = model.toUtf8(), r = version.toUtf8();
+    const int index = FirstIndex(numberOfAllDrives(), [&](int i) {
+        const DeviceItem& e = deviceList_[static_cast<size_t>(i)];
+        return v == e.vendor && m == e.model && r == e.rev;
+    });
+    return std::max(index, 0);
+}
+
+void DeviceListManager::updateStatusStatus(uint32_t ref, uint16_t status) {
+    if (DeviceItem* entry = ByRef(ref))
+        entry->status = status;
+}
+
+uint16_t DeviceListManager::statusOfDevice(uint32_t ref) const {
+    const DeviceItem* entry = ByRef(ref);
+    return entry != nullptr ? entry->status : 0;
+}
+
+void DeviceListManager::updateCopyToHDFlagFlag(uint32_t ref, bool flag) {
+    if (DeviceItem* entry = ByRef(ref))
+        entry->copyToHD = flag;
+}
+
+bool DeviceListManager::getCopyToHDFlag(uint32_t ref) const {
+    const DeviceItem* entry = ByRef(ref);
+    return entry != nullptr && entry->copyToHD;
+}
+
+void DeviceListManager::updateSelectedDriveSelect(uint32_t ref, bool select) {
+    if (DeviceItem* entry = ByRef(ref))
+        entry->selected = select;
+}
+
+bool DeviceListManager::isDriveSelected(uint32_t ref) const {
+    const DeviceItem* entry = ByRef(ref);
+    return entry != nullptr && entry->selected;
+}
+
+void DeviceListManager::updateDisabledDriveDisable(uint32_t ref, bool disable) {
+    for (DeviceItem& entry : deviceList_)
+        entry.disabled = false;
+    DeviceItem* entry = ByRef(ref);
+    if (IsPseudo(ref) || entry == nullptr || !entry->supported)
+        return;
+    entry->disabled = disable;
+    entry->selected = false;
+}
+
+bool DeviceListManager::isDriveDisabled(uint32_t ref) const {
+    const DeviceItem* entry = ByRef(ref);
+    return entry != nullptr && entry->disabled;
+}
+
+bool DeviceListManager::OEM_anyDrivesInUse() const {
+    return std::any_of(deviceList_.begin(), deviceList_.end(),
+                       [](const DeviceItem& e) { return e.status != kDriveReady; });
+}
+
+SharedDiscInfo DeviceListManager::DDI_getDiscInfo(uint32_t ref) const {
+    const DeviceItem* entry = ByRef(ref);
+    return entry != nullptr ? entry->discState.discInfo : nullptr;
+}
+
+DiscInDriveInfo DeviceListManager::getDiscInfo(uint32_t ref) const {
+    const DeviceItem* entry = ByRef(ref);
+    return entry != nullptr ? entry->discState : DiscInDriveInfo{};
+}
+
+uint8_t DeviceListManager::DDI_getTrayStatus(uint32_t ref) const {
+    return getDiscInfo(ref).trayStatus;
+}
+
+uint32_t DeviceListManager::DDI_getDiscTypeEnum(uint32_t ref) const {
+    return getDiscInfo(ref).discTypeEnum;
+}
+
+bool DeviceListManager::DDI_getHasAudioTracks(uint32_t ref) const {
+    const DiscInDriveInfo disc = getDiscInfo(ref);
+    return disc.discInfo != nullptr && disc.hasAudioTracks != 0;
+}
+
+namespace {
+
+// A field of the drive's disc record; 0 without one.
+template <class Field>
+auto RecordField(const SharedDiscInfo& info, Field field) -> decltype(field(*info)) {
+    return info != nullptr ? field(*info) : 0;
+}
+
+constexpr uint64_t kBlockBytes = 2048;
+
+}  // namespace
+
+uint64_t DeviceListManager::DDI_getFreeSpace(uint32_t ref) const {
+    return RecordField(DDI_getDiscInfo(ref),
+                       [](const GDT_DiscInfo& i) { return uint64_t{i.freeBlocks} * kBlockBytes; });
+}
+
+uint64_t DeviceListManager::DDI_getUsedSpace(uint32_t ref) const {
+    return RecordField(DDI_getDiscInfo(ref),
+                       [](const GDT_DiscInfo& i) { return uint64_t{i.usedBlocks} * kBlockBytes; });
+}
+
+uint32_t DeviceListManager::DDI_getDiscType(uint32_t ref) const {
+    return RecordField(DDI_getDiscInfo(ref),
+                       [](const GDT_DiscInfo& i) { return uint32_t{i.discType}; });
+}
+
+uint8_t DeviceListManager::DDI_getDiscStatus(uint32_t ref) const {
+    return RecordField(DDI_getDiscInfo(ref), [](const GDT_DiscInfo& i) { return i.discStatus; });
+}
+
+uint8_t DeviceListManager::DDI_getRewritable(uint32_t ref) const {
+    return RecordField(DDI_getDiscInfo(ref), [](const GDT_DiscInfo& i) { return i.bRewritable; });
+}
+
+uint32_t DeviceListManager::DDI_getMediaType(uint32_t ref) const {
+    return RecordField(DDI_getDiscInfo(ref),
+                       [](const GDT_DiscInfo& i) { return uint32_t{i.mediaType}; });
+}
+
+uint32_t DeviceListManager::DDI_getDVDSpec(uint32_t ref) const {
+    return RecordField(DDI_getDiscInfo(ref),
+                       [](const GDT_DiscInfo& i) { return uint32_t{i.dvdSpec}; });
+}
+
+uint32_t DeviceListManager::DDI_getFileSystem(uint32_t ref) const {
+    return RecordField(DDI_getDiscInfo(ref),
+                       [](const GDT_DiscInfo& i) { return i.dvdUsedSpaceFlags; });
+}
+
+uint32_t DeviceListManager::DDI_getSessions(uint32_t ref) const {
+    return RecordField(DDI_getDiscInfo(ref),
+                       [](const GDT_DiscInfo& i) { return uint32_t{i.sessionCount}; });
+}
+
+uint32_t DeviceListManager::DDI_getTracks(uint32_t ref) const {
+    return RecordField(DDI_getDiscInfo(ref),
+                       [](const GDT_DiscInfo& i) { return uint32_t{i.trackCount}; });
+}
+
+QString DeviceListManager::titleOfDriveInterface(uint32_t ref, bool withInterface) const {
+    // An unknown drive has no title (never the first drive's).
+    if (ByRef(ref) == nullptr)
+        return {};
+    return titleOfDriveByIndexInterface(getIndexOfDeviceByRef(ref), withInterface);
+}
+
+QString DeviceListManager::titleOfDriveByIndexInterface(int index, bool withInterface) const {
+    const DeviceItem* e = ByIndex(index);
+    return e != nullptr ? driveTitle(index + 1, e->vendor, e->model, e->interface, withInterface)
+                        : QString();
+}
+
+QString DeviceListManager::vendorOfDriveByIndex(int index) const {
+    const DeviceItem* e = ByIndex(index);
+    return e != nullptr ? QString::fromUtf8(e->vendor) : QString();
+}
+
+QString DeviceListManager::modelOfDriveByIndex(int index) const {
+    const DeviceItem* e = ByIndex(index);
+    return e != nullptr ? QString::fromUtf8(e->model) : QString();
+}
+
+QString DeviceListManager::versionOfDriveByIndex(int index) const {
+    const DeviceItem* e = ByIndex(index);
+    return e != nullptr ? QString::fromUtf8(e->rev) : QString();
+}
+
+QString DeviceListManager::driveInterface(int index) const {
+    const DeviceItem* e = ByIndex(index);
+    return e != nullptr ? interfaceText(e->interface) : QString();
+}
+
+QString DeviceListManager::driveFirmware(int index) const {
+    return versionOfDriveByIndex(index);
+}
+
+QString DeviceListManager::driveCacheSize(int index) const {
+    const DeviceItem* e = ByIndex(index);
+    if (e == nullptr)
+        return {};
+    if (e->cacheSizeInKB == 0)
+        return GuiString(GuiKey("Not Available"));
+    return platform::kit::format(QStringLiteral("%d MB"), e->cacheSizeInKB / 1000);
+}
+
+namespace {
+
+// A capability of entry `index`; 0 for an index outside the list.
+template <class Field>
+uint32_t Cap(const DeviceItem* entry, Field field) {
+    return entry != nullptr ? static_cast<uint32_t>(field(entry->deviceCap)) : 0;
+}
+
+}  // namespace
+
+bool DeviceListManager::driveSupportCDText(int index) const {
+    return Cap(ByIndex(index), [](const DC_DeviceCap& c) { return c.bCDText & 1; });
+}
+
+bool DeviceListManager::driveSupportOverburn(int index) const {
+    return Cap(ByIndex(index), [](const DC_DeviceCap& c) { return c.wOverburn & 1; });
+}
+
+bool DeviceListManager::driveSupportBurnProof(int index) const {
+    return Cap(ByIndex(index), [](const DC_DeviceCap& c) { return c.bBurnProof & 1; });
+}
+
+bool DeviceListManager::driveSupportJustLink(int index) const {
+    return Cap(ByIndex(index), [](const DC_DeviceCap& c) { return (c.bBurnProof >> 1) & 1; });
+}
+
+bool DeviceListManager::driveSupportSAO(int index) const {
+    return Cap(ByIndex(index), [](const DC_DeviceCap& c) { return c.bSAO == 1; });
+}
+
+uint32_t DeviceListManager::driveCDRSpeed(int index) const {
+    return Cap(ByIndex(index), [](const DC_DeviceCap& c) { return c.dwCDRSpeedFlag; });
+}
+
+uint32_t DeviceListManager::driveCDRWSpeed(int index) const {
+    return Cap(ByIndex(index), [](const DC_DeviceCap& c) { return c.dwRWSpeedFlag; });
+}
+
+uint32_t DeviceListManager::driveDVDRSpeed(int index) const {
+    return Cap(ByIndex(index), [](const DC_DeviceCap& c) { return c.dwDVDRSpeedFlag; });
+}
+
+uint32_t DeviceListManager::driveDVDRWSpeed(int index) const {
+    return Cap(ByIndex(index), [](const DC_DeviceCap& c) { return c.dwDVDRWSpeedFlag; });
+}
+
+QString DeviceListManager::SpeedString(int index, uint32_t mask, int bits) const {
+    return ByIndex(index) != nullptr ? speedListText(mask, bits) : QString();
+}
+
+QString DeviceListManager::driveCDRSpeedString(int index) const {
+    return SpeedString(index, driveCDRSpeed(index), kCDSpeedBits);
+}
+
+QString DeviceListManager::driveCDRWSpeedString(int index) const {
+    return SpeedString(index, driveCDRWSpeed(index), kCDSpeedBits);
+}
+
+QString DeviceListManager::driveDVDRSpeedString(int index) const {
+    return SpeedString(index, driveDVDRSpeed(index), kDVDSpeedBits);
+}
+
+QString DeviceListManager::driveDVDRWSpeedString(int index) const {
+    return SpeedString(index, driveDVDRWSpeed(index), kDVDSpeedBits);
+}
+
+QString DeviceListManager::driveDDSSupportString(int index) const {
+    const DeviceItem* e = ByIndex(index);
+    if (e == nullptr)
+        return {};
+    return e->capsFromDrive ? GuiString(GuiKey("On String")) : GuiString(GuiKey("Off String"));
+}
+
+bool DeviceListManager::isSONYWriteContinueDrive(uint32_t ref) const {
+    const DeviceItem* e = ByRef(ref);
+    return e != nullptr && isWriteContinueModel(e->vendor, e->model);
+}
+
+template <class Fn>
+void DeviceListManager::ForEachInUse(Fn fn) const {
+    for (const DeviceItem& entry : deviceList_) {
+        if (entry.selected && !entry.disabled)
+            fn(entry);
+    }
+}
+
+int DeviceListManager::numberOfDrivesSelected() const {
+    int count = 0;
+    ForEachInUse([&](const DeviceItem&) { ++count; });
+    return count;
+}
+
+namespace {
+
+// True unless a selected entry fails `test`.
+template <class Test>
+bool EverySelected(const std::vector<DeviceItem>& entries, Test test) {
+    return std::all_of(entries.begin(), entries.end(),
+                       [&](const DeviceItem& e) { return !e.selected || test(e); });
+}
+
+bool HasRecord(const DeviceItem& e) {
+    return e.discState.discInfo != nullptr;
+}
+
+}  // namespace
+
+bool DeviceListManager::multipleDevicesReady() const {
+    return EverySelected(deviceList_, [](const DeviceItem& e) { return e.status == kDriveReady; });
+}
+
+bool DeviceListManager::multipleDevicesContainMedia() const {
+    return EverySelected(deviceList_, HasRecord);
+}
+
+bool DeviceListManager::multipleDeviceMediaCheck(uint32_t mediaType) const {
+    return EverySelected(deviceList_, [&](const DeviceItem& e) {
+        return HasRecord(e) && e.discState.discInfo->mediaType == mediaType;
+    });
+}
+
+bool DeviceListManager::multipleDeviceMediaBlankCheck() const {
+    return EverySelected(deviceList_, [](const DeviceItem& e) {
+        return HasRecord(e) && e.discState.discInfo->discStatus == 0;
+    });
+}
+
+bool DeviceListManager::multipleDeviceEnoughSpace(uint32_t blocks) const {
+    return EverySelected(deviceList_, [&](const DeviceItem& e) {
+        return HasRecord(e) && e.discState.discInfo->freeBlocks >= blocks;
+    });
+}
+
+void DeviceListManager::multipleDeviceUpdateStatus(uint16_t status) {
+    for (DeviceItem& entry : deviceList_) {
+        if (entry.selected)
+            entry.status = status;
+    }
+}
+
+void DeviceListManager::multipleDeviceSetupMaxWriteSpeed() {
+    std::vector<size_t> indexes;
+    std::vector<SpeedRange> ranges;
+    for (size_t i = 0; i < deviceList_.size(); ++i) {
+        const DeviceItem& entry = deviceList_[i];
+        if (!entry.selected || entry.disabled)
+            continue;
+        uint16_t lowest = 0;
+        uint16_t highest = 0;
+        // A speed the drive does not report counts as 0.
+        GDT_GetMediaSpeed(entry.ref, nullptr, nullptr, &lowest, &highest, nullptr);
+        indexes.push_back(i);
+        ranges.push_back({lowest, highest, 0});
+    }
+    maximumWriteSpeed_ = settleCommonSpeed(ranges);
+    for (size_t k = 0; k < indexes.size(); ++k)
+        deviceList_[indexes[k]].maxWriteSpeed = ranges[k].settled;
+}
+
+uint32_t DeviceListManager::getMaxSpeedOfDevice(uint32_t ref) const {
+    const DeviceItem* entry = ByRef(ref);
+    return entry != nullptr ? entry->maxWriteSpeed : 1;
+}
+
+uint32_t DeviceListManager::multipleDevicesMediatype() const {
+    for (const DeviceItem& entry : deviceList_) {
+        if (entry.selected && !entry.disabled)
+            return HasRecord(entry) ? entry.discState.discInfo->mediaType : 0;
+    }
+    return 0;
+}
+
+void DeviceListManager::initBPDeviceListDevices(uint32_t* refs, int capacity) const {
+    if (refs == nullptr)
+        return;
+    int written = 0;
+    ForEachInUse([&](const DeviceItem& entry) {
+        if (written < capacity)
+            refs[written++] = entry.ref;
+    });
+}
+
+void DeviceListManager::multipleDeviceEject() {
+    std::vector<uint32_t> refs;
+    ForEachInUse([&](const DeviceItem& entry) { refs.push_back(entry.ref); });
+    for (uint32_t ref : refs)
+        GDT_Eject(ref, nullptr, true);
+}
+
+}  // namespace gui

@@ -1,0 +1,192 @@
+#pragma once
+// The application's one model of the drives: every drive the device layer reports, then the
+// three image-file entries; each with identity, capabilities, the status windows set, the
+// marks of a multiple copy and the disc in the drive. Main thread only.
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "Engine/Device/DeviceTypes.h"
+#include "Engine/Queries/DiscQueries.h"
+#include "GUI/DriveList/DriveListRules.h"
+
+namespace gui {
+
+inline const QString PYQ_DeviceListUpdated = QStringLiteral("PYQ_DeviceListUpdated");
+inline const QString PYQ_DriveInfoUpdated = QStringLiteral("PYQ_DriveInfoUpdated");
+inline const QString PYQ_DeviceStatusChangedNotification =
+    QStringLiteral("PYQ_DeviceStatusChangedNotification");
+
+// DriveStatus
+inline constexpr uint16_t kDriveReady = 0;
+inline constexpr uint16_t kDriveErasing = 1;
+inline constexpr uint16_t kDriveBurning = 2;
+inline constexpr uint16_t kDriveBusy = 3;
+
+// A disc record shared read-only: a window may keep it across events while a refresh
+// replaces the entry's own.
+using SharedDiscInfo = std::shared_ptr<const GDT_DiscInfo>;
+
+struct DiscInDriveInfo {
+    uint8_t trayStatus = 0;
+    uint32_t discTypeEnum = kNoDisc;
+    int8_t hasAudioTracks = 0;
+    SharedDiscInfo discInfo;
+};
+
+struct DeviceItem {
+    uint32_t ref = 0;
+    uint16_t RWCapability = 0;
+    char interface[16] = {};
+    char vendor[9] = {};
+    char model[17] = {};
+    char rev[5] = {};
+    uint32_t cacheSizeInKB = 0;
+    DC_DeviceCap deviceCap = {};
+    uint16_t status = kDriveReady;
+    bool supported = false;
+    bool copyToHD = true;
+    DiscInDriveInfo discState;
+    bool capsFromDrive = false;
+    bool inDatabase = false;
+    bool selected = false;
+    bool disabled = false;
+    uint32_t maxWriteSpeed = 0;
+};
+
+// Every field and every track entry (at least one) equal.
+bool sameDiscInfo(const GDT_DiscInfo& a, const GDT_DiscInfo& b);
+
+class DeviceListManager {
+  public:
+    DeviceListManager();
+    ~DeviceListManager();
+    DeviceListManager(const DeviceListManager&) = delete;
+    DeviceListManager& operator=(const DeviceListManager&) = delete;
+
+    // Rebuild after the connected drives changed; false (the list as it was) when memory ran
+    // out.
+    bool updateDeviceList();
+    // Re-reads the disc of one drive (0: of every drive) on a worker and applies what it found
+    // here on the main thread, posting PYQ_DriveInfoUpdated when anything changed.
+    void checkDiskStatusProgressRefresh(uint32_t ref, bool refresh);
+    // Refreshes still on a worker.
+    int pendingRefreshes() const { return pending_; }
+
+    int numberOfAllDrives() const { return static_cast<int>(deviceList_.size()); }
+    int numberOfSupportedDrives() const { return numSupportedDevices_; }
+    int getIndexOfDeviceByRef(uint32_t ref) const;
+    int getIndexOfWriterByRef(uint32_t ref) const;
+    uint32_t getDeviceRefByIndex(int index) const;
+    uint32_t getWriterRefByIndex(int index) const;
+    bool isSupportedDrive(int index) const;
+    bool isCDImageReader(int index) const;
+    bool isCDImageWriter(int index) const;
+    bool isISOImageWriter(int index) const;
+    int indexOfCDImageReader() const;
+    int indexOfCDImageWriter() const;
+    int indexOfISOImageWriter() const;
+    int indexOfDriveByMatchModelVersionIsReader(const QString& vendor, const QString& model,
+                                                const QString& version, bool isReader) const;
+
+    void updateStatusStatus(uint32_t ref, uint16_t status);
+    uint16_t statusOfDevice(uint32_t ref) const;
+    void updateCopyToHDFlagFlag(uint32_t ref, bool flag);
+    bool getCopyToHDFlag(uint32_t ref) const;
+    void updateSelectedDriveSelect(uint32_t ref, bool select);
+    bool isDriveSelected(uint32_t ref) const;
+    void updateDisabledDriveDisable(uint32_t ref, bool disable);
+    bool isDriveDisabled(uint32_t ref) const;
+    bool OEM_anyDrivesInUse() const;
+
+    SharedDiscInfo DDI_getDiscInfo(uint32_t ref) const;
+    uint8_t DDI_getTrayStatus(uint32_t ref) const;
+    uint32_t DDI_getDiscTypeEnum(uint32_t ref) const;
+    bool DDI_getHasAudioTracks(uint32_t ref) const;
+    uint64_t DDI_getFreeSpace(uint32_t ref) const;
+    uint64_t DDI_getUsedSpace(uint32_t ref) const;
+    uint32_t DDI_getDiscType(uint32_t ref) const;
+    uint8_t DDI_getDiscStatus(uint32_t ref) const;
+    uint8_t DDI_getRewritable(uint32_t ref) const;
+    uint32_t DDI_getMediaType(uint32_t ref) const;
+    uint32_t DDI_getDVDSpec(uint32_t ref) const;
+    uint32_t DDI_getFileSystem(uint32_t ref) const;
+    uint32_t DDI_getSessions(uint32_t ref) const;
+    uint32_t DDI_getTracks(uint32_t ref) const;
+    DiscInDriveInfo getDiscInfo(uint32_t ref) const;
+
+    QString titleOfDriveInterface(uint32_t ref, bool withInterface) const;
+    QString titleOfDriveByIndexInterface(int index, bool withInterface) const;
+    QString vendorOfDriveByIndex(int index) const;
+    QString modelOfDriveByIndex(int index) const;
+    QString versionOfDriveByIndex(int index) const;
+    QString driveInterface(int index) const;
+    QString driveFirmware(int index) const;
+    QString driveCacheSize(int index) const;
+    bool driveSupportCDText(int index) const;
+    bool driveSupportOverburn(int index) const;
+    bool driveSupportBurnProof(int index) const;
+    bool driveSupportJustLink(int index) const;
+    bool driveSupportSAO(int index) const;
+    uint32_t driveCDRSpeed(int index) const;
+    uint32_t driveCDRWSpeed(int index) const;
+    uint32_t driveDVDRSpeed(int index) const;
+    uint32_t driveDVDRWSpeed(int index) const;
+    QString driveCDRSpeedString(int index) const;
+    QString driveCDRWSpeedString(int index) const;
+    QString driveDVDRSpeedString(int index) const;
+    QString driveDVDRWSpeedString(int index) const;
+    QString driveDDSSupportString(int index) const;
+    bool isSONYWriteContinueDrive(uint32_t ref) const;
+
+    int numberOfDrivesSelected() const;
+    bool multipleDevicesReady() const;
+    bool multipleDevicesContainMedia() const;
+    bool multipleDeviceMediaCheck(uint32_t mediaType) const;
+    bool multipleDeviceMediaBlankCheck() const;
+    bool multipleDeviceEnoughSpace(uint32_t blocks) const;
+    void multipleDeviceUpdateStatus(uint16_t status);
+    void multipleDeviceSetupMaxWriteSpeed();
+    uint32_t getMaxSpeedOfDevice(uint32_t ref) const;
+    uint32_t getMaxWriteSpeed() const { return maximumWriteSpeed_; }
+    uint32_t multipleDevicesMediatype() const;
+    void initBPDeviceListDevices(uint32_t* refs, int capacity) const;
+    void multipleDeviceEject();
+
+    // Drive-database steps; entries keep defaultDeviceCap until the database is read.
+    void processBDBDatabase() {}
+    void processBDBDatabaseForDrive(DeviceItem&, int) {}
+
+  private:
+    struct Found;
+    struct RefreshJob;
+
+    void setupCurrentConnectionDriveList();
+    std::vector<DeviceItem> ConnectedEntries(std::vector<DeviceItem>* reused) const;
+    DeviceItem NewEntry(const DC_Device& device) const;
+    static void AppendPseudoEntries(std::vector<DeviceItem>& entries);
+    void CountSupported();
+    const DeviceItem* ByRef(uint32_t ref) const;
+    DeviceItem* ByRef(uint32_t ref);
+    const DeviceItem* ByIndex(int index) const;
+    // The speed list of entry `index`; empty for an index outside the list.
+    QString SpeedString(int index, uint32_t mask, int bits) const;
+    template <class Fn>
+    void ForEachInUse(Fn fn) const;
+    void ApplyRefresh(const std::vector<Found>& found, bool oneDrive, bool refresh);
+    bool ApplyRecord(DeviceItem& entry, SharedDiscInfo record, bool oneDrive);
+
+    std::vector<DeviceItem> deviceList_;
+    int numSupportedDevices_ = 0;
+    DC_DeviceCap defaultDeviceCap_ = {};
+    uint32_t maximumWriteSpeed_ = 1;
+    uint32_t minimumWriteSpeed_ = 1;
+    int pending_ = 0;
+    // Work a worker hands back finds the manager gone once this token is.
+    std::shared_ptr<DeviceListManager*> self_;
+};
+
+}  // namespace gui

@@ -1,0 +1,42 @@
+#include "GUI/Errors/ErrorManager.h"
+
+#include <string>
+
+#include "Engine/Errors/ErrorStrings.h"
+#include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Core/Resources/Bundle.h"
+#include "Platform/Kit/Widgets/Sheets/Alert.h"
+
+namespace gui {
+
+void ErrorManager::returnErrorStringsSenseTitleStringMessageString(int16_t code,
+                                                                   const MMC_SenseData* sense,
+                                                                   QString* title,
+                                                                   QString* message) {
+    if (title != nullptr) {
+        *title = platform::kit::Bundle::main().localizedString(
+            QString::number(code), QString::fromLatin1(kEngineErrorMsgsTable));
+    }
+    if (message != nullptr) {
+        std::string englishTitle;  // the bundle's table names the title
+        std::string line;
+        returnErrorStrings(code, sense, &englishTitle, &line);
+        *message = QString::fromStdString(line);
+    }
+}
+
+void ErrorManager::displayErrorWindowSense(int16_t code, platform::kit::Window* window,
+                                           const MMC_SenseData* sense) {
+    QString title;
+    QString message;
+    returnErrorStringsSenseTitleStringMessageString(code, sense, &title, &message);
+    const QStringList buttons{GuiString(GuiKey("OK"))};
+    constexpr auto kCritical = platform::kit::AlertStyle::Critical;
+    if (window == nullptr) {
+        platform::kit::Alert::showFreeStanding(kCritical, title, message, buttons);
+        return;
+    }
+    platform::kit::Alert::beginSheet(window, kCritical, title, message, buttons, {});
+}
+
+}  // namespace gui

@@ -1,0 +1,167 @@
+#include "GUI/Shell/AppController.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include "Engine/Device/DeviceList.h"
+#include "Engine/Names/CS_UnicodeNames.h"
+#include "Engine/Queries/DiscQueries.h"
+#include "GUI/Chooser/TTLayoutWinCtlr.h"
+#include "GUI/Defaults/ApplicationDefaults.h"
+#include "GUI/Defaults/DefaultsKeys.h"
+#include "GUI/DriveList/DeviceCallbacks.h"
+#include "GUI/DriveList/DeviceListManager.h"
+#include "GUI/Services/TempFolderMgr.h"
+#include "GUI/Shell/AboutPanel.h"
+#include "GUI/Shell/BurnLogFile.h"
+#include "GUI/Shell/MainMenu.h"
+#include "Platform/Kit/Core/Defaults/UserDefaults.h"
+#include "Platform/Kit/Core/Notifications/NotificationCenter.h"
+#include "Platform/Kit/Widgets/Documents/DocumentController.h"
+#include "Platform/Kit/Widgets/Windows/Window.h"
+
+namespace gui {
+
+using platform::kit::Application;
+using platform::kit::DocumentController;
+using platform::kit::kDocumentControllerDidRemoveDocumentNotification;
+using platform::kit::Notification;
+using platform::kit::NotificationCenter;
+using platform::kit::UserDefaults;
+
+int numberOfDrivesErasing = 0;
+std::unique_ptr<TempFolderMgr> tmpFolderMgr;
+
+namespace {
+
+// Quitting releases the chooser, so it never starts inside one of the chooser's own events.
+void QuitFromEventLoop() {
+    QTimer::singleShot(0, qApp, [] { Application::terminate(); });
+}
+
+}  // namespace
+
+void AppController::initialize() {
+    registerApplicationDefaults(UserDefaults::standard());
+    numberOfDrivesErasing = 0;
+}
+
+AppController::AppController() : aboutPanel_(std::make_unique<AboutPanel>()) {
+    // Linux has no menu bar without a window: the last project window closing brings the
+    // chooser back.
+    NotificationCenter::defaultCenter().addObserver(
+        this, kDocumentControllerDidRemoveDocumentNotification, nullptr,
+        [this](const Notification&) {
+            if (!terminating_ && DocumentController::shared().documents().empty())
+                QTimer::singleShot(0, context_.get(), [this] {
+                    if (!terminating_ && DocumentController::shared().documents().empty())
+                        newDocument();
+                });
+        });
+}
+
+AppController::~AppController() {
+    NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void AppController::applicationWillFinishLaunching() {
+    m_bOpenedByFileDClick = false;
+    const double version = Application::appKitVersion();
+    CS_UC_SetAPKitVersion(version);
+    DC_Init(version);
+    deviceLayerStarted_ = true;
+    installDeviceCallbacks();
+}
+
+bool AppController::applicationOpenFile(const QString& path) {
+    m_bOpenedByFileDClick = true;
+    // The document controller tells the user why a file did not open.
+    return DocumentController::shared().openDocumentWithContentsOfFile(path, true) != nullptr;
+}
+
+void AppController::applicationDidFinishLaunching() {
+    CreateChooser();
+    if (!UserDefaults::standard().boolForKey(PYQSkipSplashBoolKey) && !m_bOpenedByFileDClick)
+        layoutCtlr_->showSplashWindow();
+    // Making it deletes the temporary folders an earlier run left.
+    if (tmpFolderMgr == nullptr)
+        tmpFolderMgr = std::make_unique<TempFolderMgr>(TempFolderMgr::kApplicationFolderName);
+    startProgram();
+}
+
+void AppController::startProgram() {
+    // A document that could not be opened must not leave the user without a window.
+    const bool documentShown = !DocumentController::shared().documents().empty();
+    if (!m_bOpenedByFileDClick || !documentShown)
+        newDocument();
+    m_bOpenedByFileDClick = false;
+}
+
+void AppController::CreateChooser() {
+    if (layoutCtlr_ != nullptr)
+        return;
+    layoutCtlr_ = std::make_unique<TTLayoutWinCtlr>();
+    platform::kit::Window* window = layoutCtlr_->window();
+    attachMainMenu(window, MenuActions{
+                               [this] { newDocument(); },
+                               [] { QuitFromEventLoop(); },
+                               [this] { showAbout(); },
+                               [this] { viewLogFile(); },
+                               [this] { clearLogFile(); },
+                           });
+    // Closing the chooser while no document is open quits, and so may be held back.
+    layoutCtlr_->setOnWindowClosed([] {
+        if (DocumentController::shared().documents().empty())
+            QuitFromEventLoop();
+    });
+    window->center();
+}
+
+void AppController::newDocument() {
+    CreateChooser();
+    layoutCtlr_->stopTrackingTimer();
+    layoutCtlr_->showWindow();
+}
+
+AppController::TerminateReply AppController::applicationShouldTerminate() {
+    if (numberOfDrivesErasing != 0)
+        return TerminateReply::Cancel;
+    terminating_ = true;
+    ReleaseDrives();
+    if (deviceLayerStarted_) {
+        DC_Term();
+        deviceLayerStarted_ = false;
+    }
+    layoutCtlr_.reset();
+    releaseUpdatedDeviceList();
+    tmpFolderMgr.reset();
+    return TerminateReply::Now;
+}
+
+void AppController::ReleaseDrives() {
+    const DeviceListManager* drives = updatedDeviceList();
+    if (drives == nullptr)
+        return;
+    for (int i = 0; i < drives->numberOfAllDrives(); ++i) {
+        const uint32_t ref = drives->getDeviceRefByIndex(i);
+        if (ref != kImageFileDeviceRef)
+            GDT_ReserveDrive(ref, false);
+    }
+}
+
+void AppController::showAbout() {
+    if (aboutPanel_ == nullptr)
+        return;
+    // No drive database is installed yet, so its line stays empty.
+    aboutPanel_->show(QString());
+}
+
+void AppController::viewLogFile() {
+    BurnLogFile::view();
+}
+
+void AppController::clearLogFile() {
+    BurnLogFile::clear();
+}
+
+}  // namespace gui

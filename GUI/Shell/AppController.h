@@ -1,0 +1,64 @@
+#pragma once
+// The application delegate: the order of launch and quit, the application-wide windows, the
+// device layer's start and stop, documents handed over at launch, and the menu's actions.
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+#include "Platform/Kit/Widgets/Application/Application.h"
+
+class TempFolderMgr;
+
+namespace gui {
+
+class AboutPanel;
+class TTLayoutWinCtlr;
+
+// Running erases; quitting is refused while it is not 0. Main thread only.
+extern int numberOfDrivesErasing;
+// The temporary folders of the windows; from launch to quit.
+extern std::unique_ptr<TempFolderMgr> tmpFolderMgr;
+
+class AppController final : public platform::kit::AppDelegate {
+  public:
+    // Registers the settings' defaults and zeroes numberOfDrivesErasing; before the delegate
+    // exists.
+    static void initialize();
+
+    AppController();
+    ~AppController() override;
+    AppController(const AppController&) = delete;
+    AppController& operator=(const AppController&) = delete;
+
+    void applicationWillFinishLaunching() override;
+    bool applicationOpenFile(const QString& path) override;
+    void applicationDidFinishLaunching() override;
+    TerminateReply applicationShouldTerminate() override;
+    static bool applicationShouldOpenUntitledFile() { return false; }
+
+    void startProgram();
+    TTLayoutWinCtlr* getLayoutCtlr() const { return layoutCtlr_.get(); }
+    AboutPanel* aboutPanel() const { return aboutPanel_.get(); }
+
+    void newDocument();
+    void showAbout();
+    void viewLogFile();
+    void clearLogFile();
+
+  private:
+    void CreateChooser();
+    // Gives back the exclusive hold of every drive.
+    void ReleaseDrives();
+
+    std::unique_ptr<TTLayoutWinCtlr> layoutCtlr_;
+    std::unique_ptr<AboutPanel> aboutPanel_;
+    bool m_bOpenedByFileDClick = false;
+    bool deviceLayerStarted_ = false;
+    bool terminating_ = false;
+    // Ends the delegate's queued calls with it.
+    std::unique_ptr<QObject> context_ = std::make_unique<QObject>();
+};
+
+}  // namespace gui

@@ -1,0 +1,45 @@
+#include "GUI/Shell/MainMenu.h"
+
+#include <QAction>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "GUI/Strings/GuiStrings.h"
+
+namespace gui {
+namespace {
+
+void AddItem(QMenu* menu, const char* key, const std::function<void()>& action,
+             QKeySequence shortcut = {}) {
+    QAction* item = menu->addAction(GuiString(key));
+    item->setObjectName(QString::fromUtf8(key));
+    item->setShortcut(shortcut);
+    QObject::connect(item, &QAction::triggered, item, [action] {
+        if (action)
+            action();
+    });
+}
+
+}  // namespace
+
+QMenuBar* attachMainMenu(QWidget* window, const MenuActions& actions) {
+    auto* bar = new QMenuBar(window);
+    bar->setObjectName(QStringLiteral("mainMenu"));
+    QMenu* file = bar->addMenu(GuiString(GuiKey("File Menu")));
+    file->setObjectName(QStringLiteral("fileMenu"));
+    AddItem(file, GuiKey("New Menu Item"), actions.newDocument, QKeySequence::New);
+    file->addSeparator();
+    AddItem(file, GuiKey("Quit Menu Item"), actions.quit, QKeySequence::Quit);
+    QMenu* help = bar->addMenu(GuiString(GuiKey("Help Menu")));
+    help->setObjectName(QStringLiteral("helpMenu"));
+    AddItem(help, GuiKey("About Menu Item"), actions.showAbout);
+    help->addSeparator();
+    AddItem(help, GuiKey("View Log Menu Item"), actions.viewLogFile);
+    AddItem(help, GuiKey("Clear Log Menu Item"), actions.clearLogFile);
+    if (QLayout* layout = window->layout())
+        layout->setMenuBar(bar);
+    return bar;
+}
+
+}  // namespace gui

@@ -1,0 +1,23 @@
+#pragma once
+// The application's menus. Linux has no menu bar without a window, so every window carries
+// its own copy.
+
+#include <functional>
+
+class QMenuBar;
+class QWidget;
+
+namespace gui {
+
+struct MenuActions {
+    std::function<void()> newDocument;
+    std::function<void()> quit;
+    std::function<void()> showAbout;
+    std::function<void()> viewLogFile;
+    std::function<void()> clearLogFile;
+};
+
+// Puts the menus at the top of `window` (whose layout must exist).
+QMenuBar* attachMainMenu(QWidget* window, const MenuActions& actions);
+
+}  // namespace gui

@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include <QTimer>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <thread>
+
+#include "Engine/Queries/DiscQueries.h"
+#include "GUI/DriveList/DeviceCallbacks.h"
+#include "GUI/DriveList/DeviceListManager.h"
+#include "GUI/Strings/GuiStrings.h"
+#include "tests/GUI/DriveList/DriveListFixture.h"
+
+namespace {
+
+using namespace gui;
+using namespace platform::emulator;
+using drivelisttest::DriveListFixture;
+
+class DeviceListManagerTest : public DriveListFixture {
+  protected:
+    // The model as launch makes it: built, then every disc read.
+    std::unique_ptr<DeviceListManager> Launched() {
+        StartLayer();
+        auto model = std::make_unique<DeviceListManager>();
+        model->checkDiskStatusProgressRefresh(0, true);
+        EXPECT_TRUE(Idle(*model));
+        return model;
+    }
+    static bool Idle(const DeviceListManager& model) {
+        return testsupport::pumpUntil([&] { return model.pendingRefreshes() == 0; });
+    }
+    testsupport::NotificationRecorder posts{{PYQ_DeviceListUpdated, PYQ_DriveInfoUpdated}};
+};
+
+TEST_F(DeviceListManagerTest, TwoDrivesThenTheThreeImageEntries) {
+    const uint32_t dvd = Plug(DvdRecorderModel(), MakeBlankMedium(BlankKind::DvdPlusRw));
+    const uint32_t cd = Plug(CdRecorderModel(), AudioCd(2));
+    auto model = Launched();
+    ASSERT_EQ(model->numberOfAllDrives(), 5);
+    EXPECT_EQ(model->numberOfSupportedDrives(), 4);
+    const uint32_t refs[] = {dvd, cd, kImageFileDeviceRef, kImageFileDeviceRef,
+                             kIsoWriterDeviceRef};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(model->getDeviceRefByIndex(i), refs[i]) << i;
+    EXPECT_TRUE(model->isCDImageReader(2));
+    EXPECT_TRUE(model->isCDImageWriter(3));
+    EXPECT_TRUE(model->isISOImageWriter(4));
+    EXPECT_EQ(model->getWriterRefByIndex(2), kImageFileDeviceRef);
+    EXPECT_EQ(model->getIndexOfWriterByRef(kIsoWriterDeviceRef), 3);
+    EXPECT_EQ(model->DDI_getDiscTypeEnum(cd), uint32_t{kAudioCD});
+    EXPECT_TRUE(model->DDI_getHasAudioTracks(cd));
+    EXPECT_EQ(model->DDI_getTracks(cd), 2u);
+    EXPECT_EQ(model->titleOfDriveInterface(cd, false), QStringLiteral("2. ") +
+                                                           model->vendorOfDriveByIndex(1) + u' ' +
+                                                           model->modelOfDriveByIndex(1));
+    EXPECT_EQ(model->driveCDRSpeedString(0), QStringLiteral("1, 2, 4, 8, 10, 12"));
+}
+
+TEST_F(DeviceListManagerTest, NoDriveLeavesTheImageEntries) {
+    auto model = Launched();
+    EXPECT_EQ(model->numberOfAllDrives(), 3);
+    EXPECT_EQ(model->numberOfSupportedDrives(), 2);
+    EXPECT_EQ(model->getWriterRefByIndex(-1), kImageFileDeviceRef);
+    EXPECT_EQ(model->indexOfCDImageReader(), 0);
+    EXPECT_EQ(posts.count(PYQ_DriveInfoUpdated), 0);
+}
+
+TEST_F(DeviceListManagerTest, DiscsAreClassifiedAsTheDrivesReadThem) {
+    const uint32_t blankCd = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+    const uint32_t audio = Plug(CdRecorderModel(), AudioCd(1));
+    const uint32_t dvdRom = Plug(DvdRecorderModel(), PressedDvd());
+    const uint32_t open = Plug(DvdRecorderModel(), nullptr);
+    registry->Recorder(IdOf(open))->OpenTray();
+    auto model = Launched();
+    EXPECT_EQ(model->DDI_getDiscTypeEnum(blankCd), uint32_t{kBlankCD});
+    EXPECT_EQ(model->DDI_getDiscTypeEnum(audio), uint32_t{kAudioCD});
+    EXPECT_EQ(model->DDI_getDiscTypeEnum(dvdRom), uint32_t{kDVDROM});
+    EXPECT_EQ(model->DDI_getDiscTypeEnum(open), uint32_t{kNoDisc});
+    EXPECT_EQ(model->DDI_getTrayStatus(open), 1);
+    EXPECT_EQ(model->DDI_getDiscInfo(open), nullptr);
+}
+
+TEST_F(DeviceListManagerTest, ARebuildKeepsDrivesThatStayAndReadsTheNewOne) {
+    const uint32_t kept = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+    const uint32_t gone1 = Plug(CdRecorderModel(), nullptr);
+    const uint32_t gone2 = Plug(DvdRecorderModel(), nullptr);
+    auto model = Launched();
+    model->updateStatusStatus(kept, kDriveBusy);
+    const SharedDiscInfo keptRecord = model->DDI_getDiscInfo(kept);
+    ASSERT_NE(keptRecord, nullptr);
+
+    Unplug(gone1);
+    Unplug(gone2);
+    const uint32_t added = Plug(DvdRecorderModel(), MakeBlankMedium(BlankKind::DvdPlusRw));
+    const int before = posts.count(PYQ_DeviceListUpdated);
+    ASSERT_TRUE(model->updateDeviceList());
+    EXPECT_EQ(posts.count(PYQ_DeviceListUpdated), before + 1);
+    EXPECT_EQ(model->numberOfAllDrives(), 5);
+    EXPECT_EQ(model->statusOfDevice(kept), kDriveBusy);
+    EXPECT_EQ(model->DDI_getDiscInfo(kept), keptRecord);
+    EXPECT_EQ(model->statusOfDevice(added), kDriveReady);
+    EXPECT_TRUE(model->getCopyToHDFlag(added));
+    ASSERT_TRUE(Idle(*model));
+    EXPECT_NE(model->DDI_getDiscInfo(added), nullptr);
+    EXPECT_EQ(model->DDI_getDiscTypeEnum(added), uint32_t{kBlankDVD});
+}
+
+TEST_F(DeviceListManagerTest, AnEjectOnAWorkerIsRefreshedOnTheMainThreadOnce) {
+    const uint32_t ref = Plug(CdRecorderModel(), AudioCd(1));
+    StartLayer();
+    installDeviceCallbacks();
+    DeviceListManager* model = updatedDeviceList();
+    ASSERT_NE(model, nullptr);
+    ASSERT_TRUE(Idle(*model));
+    const SharedDiscInfo held = model->DDI_getDiscInfo(ref);
+    ASSERT_NE(held, nullptr);
+    const int before = posts.count(PYQ_DriveInfoUpdated);
+
+    std::thread ejector([ref] { GDT_Eject(ref, nullptr, true); });
+    ejector.join();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return posts.count(PYQ_DriveInfoUpdated) > before; }));
+    ASSERT_TRUE(Idle(*model));
+    EXPECT_EQ(posts.count(PYQ_DriveInfoUpdated), before + 1);
+    EXPECT_EQ(model->DDI_getDiscInfo(ref), nullptr);
+    EXPECT_EQ(model->DDI_getTrayStatus(ref), 1);
+    // The record a window kept outlives the refresh that replaced it.
+    EXPECT_EQ(held->trackCount, 1);
+    releaseUpdatedDeviceList();
+    resetDeviceCallbacksForTesting();
+}
+
+TEST_F(DeviceListManagerTest, ABusyDriveKeepsItsDiscState) {
+    const uint32_t ref = Plug(CdRecorderModel(), AudioCd(1));
+    auto model = Launched();
+    model->updateStatusStatus(ref, kDriveBurning);
+    registry->Recorder(IdOf(ref))->OpenTray();
+    const int before = posts.count(PYQ_DriveInfoUpdated);
+
+    model->checkDiskStatusProgressRefresh(0, true);
+    ASSERT_TRUE(Idle(*model));
+    EXPECT_EQ(posts.count(PYQ_DriveInfoUpdated), before);
+
+    model->checkDiskStatusProgressRefresh(ref, true);
+    ASSERT_TRUE(Idle(*model));
+    EXPECT_EQ(posts.count(PYQ_DriveInfoUpdated), before + 1);
+    EXPECT_EQ(model->DDI_getDiscTypeEnum(ref), uint32_t{kAudioCD});
+    EXPECT_NE(model->DDI_getDiscInfo(ref), nullptr);
+}
+
+TEST_F(DeviceListManagerTest, AnUnchangedDiscPostsNothing) {
+    const uint32_t ref = Plug(DvdRecorderModel(), MakeBlankMedium(BlankKind::DvdPlusRw));
+    auto model = Launched();
+    const int before = posts.count(PYQ_DriveInfoUpdated);
+    model->checkDiskStatusProgressRefresh(ref, true);
+    model->checkDiskStatusProgressRefresh(0, true);
+    ASSERT_TRUE(Idle(*model));
+    EXPECT_EQ(posts.count(PYQ_DriveInfoUpdated), before);
+}
+
+// A drive spinning up answers NOT READY for 20 seconds; the window keeps serving events.
+TEST_F(DeviceListManagerTest, TheMainThreadServesEventsWhileADriveSpinsUp) {
+    const uint32_t ref = Plug(DvdRecorderModel(), MakeBlankMedium(BlankKind::DvdPlusRw));
+    StartLayer();
+    DeviceListManager model;
+    registry->Recorder(IdOf(ref))->StartLongOperation(LongOperation::Format, 20000);
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(1);
+    model.checkDiskStatusProgressRefresh(0, true);
+    EXPECT_EQ(model.DDI_getDiscInfo(ref), nullptr);  // the entry keeps its state meanwhile
+    ASSERT_TRUE(Idle(model));
+    EXPECT_GT(ticks, 20);
+    EXPECT_NE(model.DDI_getDiscInfo(ref), nullptr);
+}
+
+TEST_F(DeviceListManagerTest, UnknownDrivesAndIndexesAnswerNothing) {
+    Plug(CdRecorderModel(), nullptr);
+    auto model = Launched();
+    constexpr uint32_t kUnknown = 0x7777;
+    EXPECT_EQ(model->getIndexOfDeviceByRef(kUnknown), 0);
+    EXPECT_TRUE(model->titleOfDriveInterface(kUnknown, true).isEmpty());
+    EXPECT_FALSE(model->isSONYWriteContinueDrive(kUnknown));
+    EXPECT_EQ(model->statusOfDevice(kUnknown), 0);
+    EXPECT_EQ(model->DDI_getDiscInfo(kUnknown), nullptr);
+    for (int index : {-5, -1, 4, 1000}) {
+        EXPECT_EQ(model->getDeviceRefByIndex(index), 0u) << index;
+        EXPECT_FALSE(model->isSupportedDrive(index));
+        EXPECT_FALSE(model->driveSupportSAO(index));
+        EXPECT_EQ(model->driveCDRSpeed(index), 0u);
+        EXPECT_TRUE(model->titleOfDriveByIndexInterface(index, true).isEmpty());
+        EXPECT_TRUE(model->driveCacheSize(index).isEmpty());
+        EXPECT_TRUE(model->driveCDRSpeedString(index).isEmpty());
+    }
+}
+
+TEST_F(DeviceListManagerTest, CacheSizesInMegabytesOrNotAvailable) {
+    RecorderModel none = CdRecorderModel();
+    none.bufferSizeKB = 0;
+    RecorderModel some = DvdRecorderModel();
+    some.bufferSizeKB = 2048;
+    Plug(none, nullptr);
+    Plug(some, nullptr);
+    auto model = Launched();
+    EXPECT_EQ(model->driveCacheSize(0), GuiString(GuiKey("Not Available")));
+    EXPECT_EQ(model->driveCacheSize(1), QStringLiteral("2 MB"));
+    EXPECT_EQ(model->driveDDSSupportString(0), GuiString(GuiKey("Off String")));
+}
+
+// Records compared field by field; a change in any one field (or listed track) differs.
+TEST(SameDiscInfo, EveryFieldAndListedTrackCounts) {
+    constexpr size_t kBytes = sizeof(GDT_DiscInfo) + 3 * sizeof(GDT_OneTrack);
+    using Record = std::unique_ptr<GDT_DiscInfo, decltype(&std::free)>;
+    const auto make = [&](const GDT_DiscInfo* from) {
+        Record r(static_cast<GDT_DiscInfo*>(std::calloc(1, kBytes)), &std::free);
+        if (from != nullptr)
+            std::memcpy(static_cast<void*>(r.get()), from, kBytes);
+        return r;
+    };
+    const Record base = make(nullptr);
+    base->trackCount = 2;
+    base->tracks[0].length = 100;
+    const std::function<void(GDT_DiscInfo&)> changes[] = {
+        [](GDT_DiscInfo& r) { r.freeBlocks = 1; },
+        [](GDT_DiscInfo& r) { r.usedBlocks = 1; },
+        [](GDT_DiscInfo& r) { r.discType = 0x20; },
+        [](GDT_DiscInfo& r) { r.discStatus = 2; },
+        [](GDT_DiscInfo& r) { r.bRewritable = 1; },
+        [](GDT_DiscInfo& r) { r.mediaType = 1; },
+        [](GDT_DiscInfo& r) { r.dvdSpec = 5; },
+        [](GDT_DiscInfo& r) { r.dvdUsedSpaceFlags = 16; },
+        [](GDT_DiscInfo& r) { r.audioTrackCount = 1; },
+        [](GDT_DiscInfo& r) { r.sessionCount = 2; },
+        [](GDT_DiscInfo& r) { r.tracks[1].startLBA = 9; },
+        [](GDT_DiscInfo& r) { r.tracks[0].mode = 8; },
+    };
+    for (size_t i = 0; i < std::size(changes); ++i) {
+        const Record other = make(base.get());
+        changes[i](*other);
+        EXPECT_FALSE(sameDiscInfo(*base, *other)) << i;
+    }
+    const Record same = make(base.get());
+    same->tracks[2].length = 7;  // past trackCount: not part of the record
+    EXPECT_TRUE(sameDiscInfo(*base, *same));
+}
+
+}  // namespace

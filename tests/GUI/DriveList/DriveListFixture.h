@@ -1,0 +1,58 @@
+#pragma once
+// The device layer on the Qt event loop over emulated recorders, with the engine clock and
+// the window timers both sped up.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "Engine/Device/DeviceEnvironment.h"
+#include "Platform/Emulator/Media/MediaFactories.h"
+#include "Platform/Emulator/Registry/EmulatorRegistry.h"
+#include "Platform/Kit/Core/MainLoop/QtMainLoop.h"
+#include "tests/support/Kit/KitTesting.h"
+#include "tests/support/ScaledClock.h"
+#include "tests/support/TempDir.h"
+
+namespace drivelisttest {
+
+class DriveListFixture : public ::testing::Test {
+  protected:
+    DriveListFixture();
+    ~DriveListFixture() override;
+
+    // Plugs a recorder with `medium` and waits until the device layer lists it; its ref.
+    uint32_t Plug(platform::emulator::RecorderModel model,
+                  std::shared_ptr<platform::emulator::Medium> medium);
+    void Unplug(uint32_t ref);
+    // Starts the device layer when no drive did yet.
+    void StartLayer();
+    std::string IdOf(uint32_t ref) const;
+    int ConnectedCount() const;
+    // Serves the event loop for a while (the time-out only guards against hangs).
+    static void Settle(int ms = 30) {
+        testsupport::pumpUntil([] { return false; }, ms);
+    }
+
+    // An audio CD of `tracks` one-second tracks.
+    std::shared_ptr<platform::emulator::Medium> AudioCd(int tracks);
+    // A pressed DVD-ROM of a few zero blocks.
+    std::shared_ptr<platform::emulator::Medium> PressedDvd();
+
+    testsupport::TempDir dir;
+    testsupport::ScaledClock clock{100.0};
+    engine::ScopedClock useClock{clock};
+    testsupport::ScopedTimeScale fast{0.01};
+    platform::kit::QtMainLoop loop;
+    std::shared_ptr<platform::emulator::EmulatorRegistry> registry =
+        std::make_shared<platform::emulator::EmulatorRegistry>();
+
+  private:
+    bool started_ = false;
+    int plugged_ = 0;
+    std::map<uint32_t, std::string> ids_;
+};
+
+}  // namespace drivelisttest

@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "Engine/Errors/ErrorStrings.h"
+#include "GUI/Errors/ErrorManager.h"
+#include "Platform/Kit/Widgets/Sheets/Responders.h"
+#include "Platform/Kit/Widgets/Windows/Window.h"
+#include "tests/support/Kit/KitTesting.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using namespace platform::kit;
+
+// This program's tables: an "EngineErrorMsgs" without entries, so the titles show their keys.
+const testsupport::TempDir& Resources() {
+    static const testsupport::TempDir dir;
+    return dir;
+}
+
+const bool g_resourcesSet = [] {
+    Resources().WriteFile("Strings/en/EngineErrorMsgs.strings", "/* empty */\n");
+    Resources().WriteFile("Strings/en/GUIMsgs.strings", "\"OK\" = \"OK\";\n");
+    return ::setenv("QUILLMAR_RESOURCES", Resources().Path().c_str(), 1) == 0;
+}();
+
+constexpr int16_t kCode = -1177;
+constexpr MMC_SenseData kNotReady{0x02, 0x04, 0x01};
+
+QString SenseLine() {
+    std::string title;
+    std::string line;
+    returnErrorStrings(kCode, &kNotReady, &title, &line);
+    return QString::fromStdString(line);
+}
+
+TEST(ErrorManager, ACriticalSheetOnTheWindowTitledWithTheCodeAndTheSenseLine) {
+    ASSERT_TRUE(g_resourcesSet);
+    Window window;
+    AlertResponder responder;
+    gui::ErrorManager::displayErrorWindowSense(kCode, &window, &kNotReady);
+    ASSERT_EQ(responder.shown().size(), 1u);
+    const ShownAlert& alert = responder.shown()[0];
+    EXPECT_EQ(alert.style, AlertStyle::Critical);
+    EXPECT_EQ(alert.title, QStringLiteral("-1177"));
+    EXPECT_EQ(alert.message, SenseLine());
+    EXPECT_FALSE(alert.message.isEmpty());
+    EXPECT_EQ(alert.buttons, QStringList{QStringLiteral("OK")});
+}
+
+TEST(ErrorManager, WithoutAWindowTheAlertStandsFree) {
+    AlertResponder responder;
+    gui::ErrorManager::displayErrorWindowSense(kCode, nullptr, &kNotReady);
+    ASSERT_EQ(responder.shown().size(), 1u);
+    EXPECT_EQ(responder.shown()[0].title, QStringLiteral("-1177"));
+    EXPECT_EQ(responder.shown()[0].message, SenseLine());
+}
+
+TEST(ErrorManager, NullOutPointersAreLeftAlone) {
+    QString title;
+    gui::ErrorManager::returnErrorStringsSenseTitleStringMessageString(kCode, &kNotReady, &title,
+                                                                       nullptr);
+    EXPECT_EQ(title, QStringLiteral("-1177"));
+    gui::ErrorManager::returnErrorStringsSenseTitleStringMessageString(kCode, &kNotReady, nullptr,
+                                                                       nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <QTimer>
+
+#include <cstdlib>
+#include <thread>
+
+#include "App/DriveEnvironment.h"
+#include "Engine/Device/DeviceList.h"
+#include "Engine/Queries/DiscQueries.h"
+#include "GUI/Chooser/TTLayoutWinCtlr.h"
+#include "GUI/Defaults/DefaultsKeys.h"
+#include "GUI/DriveList/DeviceCallbacks.h"
+#include "GUI/DriveList/DeviceListManager.h"
+#include "GUI/Shell/AppController.h"
+#include "Platform/Emulator/Registry/EmulatorRegistry.h"
+#include "Platform/Kit/Core/Defaults/UserDefaults.h"
+#include "Platform/Kit/Core/Threads/MainThread.h"
+#include "Platform/Kit/Widgets/Application/Application.h"
+#include "Platform/Kit/Widgets/Documents/Document.h"
+#include "Platform/Kit/Widgets/Documents/DocumentController.h"
+#include "Platform/Kit/Widgets/Sheets/Responders.h"
+#include "Platform/Kit/Widgets/Windows/Window.h"
+#include "tests/support/Kit/KitTesting.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using namespace platform::kit;
+using gui::AppController;
+using gui::TTLayoutWinCtlr;
+
+const QString kTestType = QStringLiteral("Test Project");
+
+class TestProject final : public Document {
+  public:
+    bool readFromData(const QByteArray&, const QString&) override { return true; }
+};
+
+class LaunchQuitTest : public ::testing::Test {
+  protected:
+    LaunchQuitTest() {
+        const auto description = dir.WriteFile("drives.txt",
+                                               "drive dvd-recorder\nmedium blank dvd+rw\n"
+                                               "drive cd-recorder\nmedium blank cd-r\n");
+        ::setenv(platform::emulator::EmulatorRegistry::kEnvironmentVariable, description.c_str(),
+                 1);
+        drives = std::make_unique<app::DriveEnvironment>();
+        DocumentController::shared().registerType(kTestType, {QStringLiteral("qtest")},
+                                                  [] { return std::make_unique<TestProject>(); });
+        AppController::initialize();
+        TTLayoutWinCtlr::setSplashProbe([this] {
+            splashSeen = true;
+            chooserVisibleDuringSplash = ChooserVisible();
+        });
+    }
+    ~LaunchQuitTest() override {
+        TTLayoutWinCtlr::setSplashProbe({});
+        if (!quit)
+            controller.applicationShouldTerminate();
+        DocumentController::shared().closeAllDocuments();
+        endTerminationForTesting();
+        gui::resetDeviceCallbacksForTesting();
+        gui::numberOfDrivesErasing = 0;
+    }
+
+    void SkipSplash(bool skip) {
+        UserDefaults::standard().setBoolForKey(skip, gui::PYQSkipSplashBoolKey);
+    }
+    bool ChooserVisible() const {
+        TTLayoutWinCtlr* chooser = controller.getLayoutCtlr();
+        return chooser != nullptr && chooser->window()->isVisible();
+    }
+    void LaunchWith(const QStringList& paths) {
+        bool launched = false;
+        Application::launch(controller, paths);
+        QTimer::singleShot(0, [&] { launched = true; });
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return launched; }));
+    }
+
+    testsupport::TempDir dir;
+    testsupport::ScopedTimeScale fast{0.01};
+    std::unique_ptr<app::DriveEnvironment> drives;
+    AppController controller;
+    bool splashSeen = false;
+    bool chooserVisibleDuringSplash = false;
+    bool quit = false;
+};
+
+TEST_F(LaunchQuitTest, TheSplashComesFirstThenTheChooser) {
+    SkipSplash(false);
+    LaunchWith({});
+    EXPECT_TRUE(splashSeen);
+    EXPECT_FALSE(chooserVisibleDuringSplash);
+    EXPECT_TRUE(ChooserVisible());
+    // The drive list holds both recorders and the image entries.
+    ASSERT_NE(gui::updatedDeviceList(), nullptr);
+    EXPECT_EQ(gui::updatedDeviceList()->numberOfAllDrives(), 5);
+}
+
+TEST_F(LaunchQuitTest, SkippingTheSplashShowsTheChooserAtOnce) {
+    SkipSplash(true);
+    LaunchWith({});
+    EXPECT_FALSE(splashSeen);
+    EXPECT_TRUE(ChooserVisible());
+}
+
+TEST_F(LaunchQuitTest, ADocumentHandedOverShowsNeitherSplashNorChooser) {
+    SkipSplash(false);
+    const auto project = dir.WriteFile("disc.qtest", "project");
+    LaunchWith({QString::fromStdString(project.string())});
+    EXPECT_FALSE(splashSeen);
+    EXPECT_FALSE(ChooserVisible());
+    ASSERT_EQ(DocumentController::shared().documents().size(), 1u);
+    EXPECT_EQ(DocumentController::shared().currentDocument()->fileType(), kTestType);
+
+    // Closing the last project window brings the chooser back.
+    DocumentController::shared().currentDocument()->close();
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return ChooserVisible(); }));
+}
+
+TEST_F(LaunchQuitTest, ADocumentThatCannotOpenSaysWhyAndLeavesTheChooser) {
+    SkipSplash(true);
+    AlertResponder alerts;
+    EXPECT_FALSE(controller.applicationOpenFile(QStringLiteral("/nonexistent/disc.qtest")));
+    LaunchWith({QStringLiteral("/nonexistent/other.qtest")});
+    EXPECT_GE(alerts.shown().size(), 2u);
+    EXPECT_TRUE(ChooserVisible());
+}
+
+TEST_F(LaunchQuitTest, QuitIsRefusedSilentlyWhileAnEraseRuns) {
+    SkipSplash(true);
+    LaunchWith({});
+    AlertResponder alerts;
+    gui::numberOfDrivesErasing = 1;
+    Application::terminate();
+    testsupport::pumpUntil([] { return false; }, 30);
+    EXPECT_FALSE(terminationBegan());
+    EXPECT_TRUE(alerts.shown().empty());
+    EXPECT_TRUE(ChooserVisible());
+
+    gui::numberOfDrivesErasing = 0;
+    const uint32_t held = gui::updatedDeviceList()->getDeviceRefByIndex(0);
+    ASSERT_EQ(GDT_ReserveDrive(held, true), 0);
+    const auto recorder = drives->emulator()->Recorder("emu0");
+    ASSERT_TRUE(recorder->HeldExclusively());
+    Application::terminate();
+    quit = true;
+    EXPECT_TRUE(terminationBegan());
+    EXPECT_EQ(controller.getLayoutCtlr(), nullptr);
+    EXPECT_EQ(gui::updatedDeviceList(), nullptr);
+    // Every hold was given back: another program may take the drive.
+    EXPECT_FALSE(recorder->HeldExclusively());
+    const auto other = drives->emulator()->Open(drives->emulator()->Enumerate().front());
+    EXPECT_EQ(other->TakeExclusive(), platform::drive::HoldResult::Taken);
+    // The device layer has stopped: a drive plugged now reaches nobody.
+    drives->emulator()->Plug(platform::emulator::CdRecorderModel());
+    testsupport::pumpUntil([] { return false; }, 30);
+    DC_Device* list = nullptr;
+    EXPECT_EQ(DC_GetConnectedDeviceList(&list), 0);
+    std::free(list);
+    EXPECT_EQ(gui::updatedDeviceList(), nullptr);
+}
+
+TEST_F(LaunchQuitTest, DiscWorkQueuedBeforeTheLayerStoppedIsDropped) {
+    SkipSplash(true);
+    LaunchWith({});
+    // A worker's disc change reaches the main thread only after termination released the list.
+    std::thread worker([] { gui::DC_DiscChangedCBProc(nullptr, 0, 1); });
+    worker.join();
+    EXPECT_EQ(controller.applicationShouldTerminate(), AppDelegate::TerminateReply::Now);
+    quit = true;
+    testsupport::pumpUntil([] { return false; }, 30);
+    EXPECT_EQ(gui::updatedDeviceList(), nullptr);
+}
+
+}  // namespace

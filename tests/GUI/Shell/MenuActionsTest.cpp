@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPixmap>
+
+#include "GUI/Chooser/TTLayoutWinCtlr.h"
+#include "GUI/Shell/AboutPanel.h"
+#include "GUI/Shell/AppController.h"
+#include "GUI/Shell/BurnLogFile.h"
+#include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Widgets/Windows/Window.h"
+#include "tests/support/Kit/KitTesting.h"
+
+namespace {
+
+using gui::BurnLogFile;
+
+class BurnLogMenuTest : public ::testing::Test {
+  protected:
+    BurnLogMenuTest() {
+        QFile::remove(BurnLogFile::path());
+        BurnLogFile::setOpener([this](const QString& path) { opened << path; });
+    }
+    ~BurnLogMenuTest() override { BurnLogFile::setOpener({}); }
+    QStringList opened;
+};
+
+TEST_F(BurnLogMenuTest, ViewLogCreatesAnEmptyLogAndOpensIt) {
+    EXPECT_TRUE(BurnLogFile::path().endsWith(QStringLiteral("/Library/Logs/pyqlog.txt")));
+    gui::AppController controller;
+    controller.viewLogFile();
+    const QFileInfo log(BurnLogFile::path());
+    EXPECT_TRUE(log.isFile());
+    EXPECT_EQ(log.size(), 0);
+    EXPECT_EQ(opened, QStringList{BurnLogFile::path()});
+
+    controller.clearLogFile();
+    EXPECT_FALSE(QFileInfo::exists(BurnLogFile::path()));
+    controller.clearLogFile();  // nothing to delete
+    EXPECT_FALSE(QFileInfo::exists(BurnLogFile::path()));
+}
+
+TEST_F(BurnLogMenuTest, ViewLogKeepsAnExistingLog) {
+    QDir().mkpath(QFileInfo(BurnLogFile::path()).absolutePath());
+    QFile file(BurnLogFile::path());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("\rburn started");
+    file.close();
+    BurnLogFile::view();
+    EXPECT_EQ(QFileInfo(BurnLogFile::path()).size(), 13);
+    EXPECT_EQ(opened.size(), 1);
+}
+
+TEST(NewDocument, ShowsTheSameChooserWithItsTimerStopped) {
+    gui::AppController controller;
+    controller.newDocument();
+    gui::TTLayoutWinCtlr* first = controller.getLayoutCtlr();
+    ASSERT_NE(first, nullptr);
+    first->startTrackingTimer();
+    first->window()->orderOut();
+    controller.newDocument();
+    EXPECT_EQ(controller.getLayoutCtlr(), first);
+    EXPECT_FALSE(first->isTrackingTimerRunning());
+    EXPECT_TRUE(first->window()->isVisible());
+    controller.applicationShouldTerminate();
+}
+
+TEST(AboutPanel, ShowsVersionAndCopyrightAndIsGrabbedToPng) {
+    gui::AppController controller;
+    controller.showAbout();
+    platform::kit::Window* panel = controller.aboutPanel()->window();
+    ASSERT_TRUE(panel->isVisible());
+    auto text = [&](const char* name) {
+        return panel->findChild<QLabel*>(QString::fromLatin1(name))->text();
+    };
+    EXPECT_TRUE(text("mainVersion").startsWith(u'v'));
+    EXPECT_GT(text("mainVersion").size(), 1);
+    EXPECT_TRUE(text("BDBVersion").isEmpty());
+    EXPECT_EQ(text("copyRightTextField"), gui::GuiString(gui::GuiKey("Copyright Text")));
+    testsupport::pumpUntil([] { return false; }, 30);
+    EXPECT_TRUE(panel->grab().save(QStringLiteral(QM_ABOUT_PNG)));
+    controller.applicationShouldTerminate();
+}
+
+}  // namespace
