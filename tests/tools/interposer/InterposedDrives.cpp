@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "Base/ByteOrder.h"
 #include "Platform/Drive/SgIoTransport.h"
 
 namespace tooltest {
@@ -22,6 +23,35 @@ std::string Trimmed(const uint8_t* text, size_t length) {
     return s;
 }
 
+bool FromDevice(platform::drive::ScsiTransport& transport, const uint8_t* cdb, uint8_t cdbLength,
+                uint8_t* answer, uint32_t bytes) {
+    CommandRequest request;
+    request.cdb = cdb;
+    request.cdbLength = cdbLength;
+    request.direction = Direction::FromDevice;
+    request.buffer = answer;
+    request.byteCount = bytes;
+    return transport.Execute(request).kind == ResultKind::Good;
+}
+
+// The physical interface standard of the drive's Core feature, as udev's parents would tell it.
+std::string Interconnect(platform::drive::ScsiTransport& transport) {
+    const uint8_t cdb[12] = {0x46, 0x02, 0x00, 0x01, 0, 0, 0, 0, 16, 0, 0, 0};
+    uint8_t answer[16] = {};
+    if (!FromDevice(transport, cdb, sizeof cdb, answer, sizeof answer))
+        return "ATAPI";
+    switch (byteorder::LoadBE32(answer + 12)) {
+        case 1:
+            return "SCSI";
+        case 3:
+        case 4:
+            return "FireWire";
+        case 8:
+            return "USB";
+    }
+    return "ATAPI";
+}
+
 // Vendor, product and revision from the drive's own INQUIRY answer.
 bool Identify(DriveIdentity* identity) {
     const auto transport = platform::drive::SgIoTransport::Open(identity->devicePath);
@@ -29,18 +59,12 @@ bool Identify(DriveIdentity* identity) {
         return false;
     const uint8_t cdb[6] = {0x12, 0, 0, 0, 36, 0};
     uint8_t answer[36] = {};
-    CommandRequest request;
-    request.cdb = cdb;
-    request.cdbLength = sizeof cdb;
-    request.direction = Direction::FromDevice;
-    request.buffer = answer;
-    request.byteCount = sizeof answer;
-    if (transport->Execute(request).kind != ResultKind::Good)
+    if (!FromDevice(*transport, cdb, sizeof cdb, answer, sizeof answer))
         return false;
     identity->vendor = Trimmed(answer + 8, 8);
     identity->model = Trimmed(answer + 16, 16);
     identity->revision = Trimmed(answer + 32, 4);
-    identity->interconnect = "ATAPI";
+    identity->interconnect = Interconnect(*transport);
     return true;
 }
 

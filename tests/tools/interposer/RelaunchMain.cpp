@@ -23,23 +23,29 @@ fs::path BinaryDir() {
     return dir ? fs::path(dir) : fs::path(QM_DEFAULT_BINARY_DIR);
 }
 
-// A CD and a DVD recorder holding pressed discs of one ISO; made once, shared by every run.
+// A CD and a DVD recorder holding pressed discs of one ISO, then an empty ATAPI and an empty
+// SCSI DVD recorder for the command table. The ISO is made once and shared by every run.
 fs::path FixtureDescription() {
     const fs::path dir = BinaryDir() / "tests/tools/interposer/sgio-fixture";
+    const std::string unique = std::to_string(getpid());
+    if (!fs::exists(dir / "disc.iso")) {
+        const fs::path building = dir.string() + ".tmp" + unique;
+        fs::create_directories(building);
+        fs::rename(tooltest::MakeIso(building, "disc", 300 * 1024), building / "disc.iso");
+        std::error_code error;
+        fs::rename(building, dir, error);  // another run may have made it first
+        if (error)
+            fs::remove_all(building);
+    }
     const fs::path description = dir / "drives.txt";
-    if (fs::exists(description))
-        return description;
-    const fs::path building = dir.string() + ".tmp" + std::to_string(getpid());
-    fs::create_directories(building);
-    const auto iso = tooltest::MakeIso(building, "disc", 300 * 1024);
-    fs::rename(iso, building / "disc.iso");
-    std::ofstream(building / "drives.txt")
-        << "drive cd-recorder\nmedium cd-rom " << (dir / "disc.iso").string() << "\n"
-        << "drive dvd-recorder\nmedium dvd-rom " << (dir / "disc.iso").string() << "\n";
-    std::error_code error;
-    fs::rename(building, dir, error);  // another run may have made it first
-    if (error)
-        fs::remove_all(building);
+    const fs::path writing = dir / ("drives.txt.tmp" + unique);
+    std::ofstream(writing) << "drive cd-recorder\nmedium cd-rom " << (dir / "disc.iso").string()
+                           << "\n"
+                           << "drive dvd-recorder\nmedium dvd-rom " << (dir / "disc.iso").string()
+                           << "\n"
+                           << "drive dvd-recorder\nproduct EMU ATAPI DRIVE\n"
+                           << "drive dvd-recorder\nproduct EMU SCSI DRIVE\ninterconnect SCSI\n";
+    fs::rename(writing, description);
     return description;
 }
 

@@ -216,7 +216,7 @@ struct NodeCase {
 TEST(Interposer, NodesAreDeviceFilesAndOtherPathsAreUntouched) {
     for (const NodeCase& c :
          {NodeCase{"/dev/sr-emu0", 0, S_IFBLK, 11}, NodeCase{"/dev/sg-emu1", 0, S_IFCHR, 21},
-          NodeCase{"/dev/sr-emu2", ENOENT, 0, 0}, NodeCase{"/dev/sr-emu01", ENOENT, 0, 0},
+          NodeCase{"/dev/sr-emu4", ENOENT, 0, 0}, NodeCase{"/dev/sr-emu01", ENOENT, 0, 0},
           NodeCase{"/dev/null", 0, S_IFCHR, 1}}) {
         struct stat st {};
         errno = 0;
