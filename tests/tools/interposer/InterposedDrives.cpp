@@ -6,12 +6,12 @@
 
 #include "Base/ByteOrder.h"
 #include "Platform/Drive/SgIoTransport.h"
+#include "tests/Platform/Emulator/EmulatorTestSupport.h"
 
 namespace tooltest {
 namespace {
 
 using platform::drive::CommandRequest;
-using platform::drive::Direction;
 using platform::drive::DriveIdentity;
 using platform::drive::ResultKind;
 
@@ -23,24 +23,13 @@ std::string Trimmed(const uint8_t* text, size_t length) {
     return s;
 }
 
-bool FromDevice(platform::drive::ScsiTransport& transport, const uint8_t* cdb, uint8_t cdbLength,
-                uint8_t* answer, uint32_t bytes) {
-    CommandRequest request;
-    request.cdb = cdb;
-    request.cdbLength = cdbLength;
-    request.direction = Direction::FromDevice;
-    request.buffer = answer;
-    request.byteCount = bytes;
-    return transport.Execute(request).kind == ResultKind::Good;
-}
-
 // The physical interface standard of the drive's Core feature, as udev's parents would tell it.
 std::string Interconnect(platform::drive::ScsiTransport& transport) {
-    const uint8_t cdb[12] = {0x46, 0x02, 0x00, 0x01, 0, 0, 0, 0, 16, 0, 0, 0};
-    uint8_t answer[16] = {};
-    if (!FromDevice(transport, cdb, sizeof cdb, answer, sizeof answer))
+    const auto core =
+        emulatortest::Send(transport, {0x46, 0x02, 0x00, 0x01, 0, 0, 0, 0, 16, 0}, 16);
+    if (!core.Good() || core.data.size() < 16)
         return "ATAPI";
-    switch (byteorder::LoadBE32(answer + 12)) {
+    switch (byteorder::LoadBE32(core.data.data() + 12)) {
         case 1:
             return "SCSI";
         case 3:
@@ -57,10 +46,10 @@ bool Identify(DriveIdentity* identity) {
     const auto transport = platform::drive::SgIoTransport::Open(identity->devicePath);
     if (!transport)
         return false;
-    const uint8_t cdb[6] = {0x12, 0, 0, 0, 36, 0};
-    uint8_t answer[36] = {};
-    if (!FromDevice(*transport, cdb, sizeof cdb, answer, sizeof answer))
+    const auto inquiry = emulatortest::Send(*transport, {0x12, 0, 0, 0, 36, 0}, 36);
+    if (!inquiry.Good() || inquiry.data.size() < 36)
         return false;
+    const uint8_t* answer = inquiry.data.data();
     identity->vendor = Trimmed(answer + 8, 8);
     identity->model = Trimmed(answer + 16, 16);
     identity->revision = Trimmed(answer + 32, 4);
