@@ -19,6 +19,7 @@
 #include "Base/Clock.h"
 #include "Platform/Emulator/Registry/EmulatorRegistry.h"
 #include "tests/support/ScaledClock.h"
+#include "tests/tools/interposer/CommandLogLines.h"
 
 namespace interposer {
 namespace {
@@ -224,10 +225,39 @@ void Trace(const CommandRequest& request, const CommandResult& result) {
     std::fputs((line + tail).c_str(), stderr);
 }
 
+// QM_EMULATED_COMMAND_LOG=FILE appends each command to FILE (CommandLogLines.h), so a test
+// can check the blocks that came through SG_IO. The file is reopened when the name changes.
+void LogCommand(uint32_t drive, const CommandRequest& request) {
+    static std::mutex mutex;
+    static std::string openedName;
+    static int fd = -1;
+    const char* name = std::getenv(kCommandLogVariable);
+    if (!name)
+        return;
+    platform::emulator::LoggedCommand command;
+    command.cdb.assign(request.cdb, request.cdb + request.cdbLength);
+    command.direction = request.direction;
+    command.transferLength = request.byteCount;
+    command.timeoutMs = request.timeoutMs;
+    const std::string line = FormatCommandLine(drive, command);
+    const int saved = errno;
+    std::lock_guard lock(mutex);
+    if (name != openedName) {
+        if (fd >= 0)
+            close(fd);
+        fd = open(name, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        openedName = name;
+    }
+    if (fd >= 0 && write(fd, line.data(), line.size()) < 0)
+        std::perror("emulated drives: command log");
+    errno = saved;
+}
+
 }  // namespace
 
 platform::drive::CommandResult Execute(Descriptor& descriptor,
                                        const platform::drive::CommandRequest& request) {
+    LogCommand(descriptor.node.index, request);
     const auto result = descriptor.transport->Execute(request);
     Trace(request, result);
     return result;

@@ -4,13 +4,14 @@
 
 #include <string>
 
+#include "Base/ByteOrder.h"
 #include "Platform/Drive/SgIoTransport.h"
+#include "tests/Platform/Emulator/EmulatorTestSupport.h"
 
 namespace tooltest {
 namespace {
 
 using platform::drive::CommandRequest;
-using platform::drive::Direction;
 using platform::drive::DriveIdentity;
 using platform::drive::ResultKind;
 
@@ -22,25 +23,37 @@ std::string Trimmed(const uint8_t* text, size_t length) {
     return s;
 }
 
+// The physical interface standard of the drive's Core feature, as udev's parents would tell it.
+std::string Interconnect(platform::drive::ScsiTransport& transport) {
+    const auto core =
+        emulatortest::Send(transport, {0x46, 0x02, 0x00, 0x01, 0, 0, 0, 0, 16, 0}, 16);
+    if (!core.Good() || core.data.size() < 16)
+        return "ATAPI";
+    switch (byteorder::LoadBE32(core.data.data() + 12)) {
+        case 1:
+            return "SCSI";
+        case 3:
+        case 4:
+            return "FireWire";
+        case 8:
+            return "USB";
+    }
+    return "ATAPI";
+}
+
 // Vendor, product and revision from the drive's own INQUIRY answer.
 bool Identify(DriveIdentity* identity) {
     const auto transport = platform::drive::SgIoTransport::Open(identity->devicePath);
     if (!transport)
         return false;
-    const uint8_t cdb[6] = {0x12, 0, 0, 0, 36, 0};
-    uint8_t answer[36] = {};
-    CommandRequest request;
-    request.cdb = cdb;
-    request.cdbLength = sizeof cdb;
-    request.direction = Direction::FromDevice;
-    request.buffer = answer;
-    request.byteCount = sizeof answer;
-    if (transport->Execute(request).kind != ResultKind::Good)
+    const auto inquiry = emulatortest::Send(*transport, {0x12, 0, 0, 0, 36, 0}, 36);
+    if (!inquiry.Good() || inquiry.data.size() < 36)
         return false;
+    const uint8_t* answer = inquiry.data.data();
     identity->vendor = Trimmed(answer + 8, 8);
     identity->model = Trimmed(answer + 16, 16);
     identity->revision = Trimmed(answer + 32, 4);
-    identity->interconnect = "ATAPI";
+    identity->interconnect = Interconnect(*transport);
     return true;
 }
 

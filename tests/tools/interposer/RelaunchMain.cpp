@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
+#include "tests/Platform/Emulator/MediaReadChecks.h"
 #include "tests/support/TempDir.h"
 #include "tests/tools/interposer/ToolRun.h"
 
@@ -23,23 +24,34 @@ fs::path BinaryDir() {
     return dir ? fs::path(dir) : fs::path(QM_DEFAULT_BINARY_DIR);
 }
 
-// A CD and a DVD recorder holding pressed discs of one ISO; made once, shared by every run.
+// A CD and a DVD recorder holding pressed discs of one ISO, an empty ATAPI and an empty SCSI
+// DVD recorder for the command table, and a CD recorder holding an audio CD. The ISO and the
+// WAVs are made once and shared by every run.
 fs::path FixtureDescription() {
-    const fs::path dir = BinaryDir() / "tests/tools/interposer/sgio-fixture";
+    const fs::path dir = BinaryDir() / "tests/tools/interposer/sgio-media";
+    const std::string unique = std::to_string(getpid());
+    if (!fs::exists(dir / "disc.iso")) {
+        const fs::path building = dir.string() + ".tmp" + unique;
+        fs::create_directories(building);
+        fs::rename(tooltest::MakeIso(building, "disc", 300 * 1024), building / "disc.iso");
+        emulatortest::MakeAudioDisc(building);
+        std::error_code error;
+        fs::rename(building, dir, error);  // another run may have made it first
+        if (error)
+            fs::remove_all(building);
+    }
     const fs::path description = dir / "drives.txt";
-    if (fs::exists(description))
-        return description;
-    const fs::path building = dir.string() + ".tmp" + std::to_string(getpid());
-    fs::create_directories(building);
-    const auto iso = tooltest::MakeIso(building, "disc", 300 * 1024);
-    fs::rename(iso, building / "disc.iso");
-    std::ofstream(building / "drives.txt")
-        << "drive cd-recorder\nmedium cd-rom " << (dir / "disc.iso").string() << "\n"
-        << "drive dvd-recorder\nmedium dvd-rom " << (dir / "disc.iso").string() << "\n";
-    std::error_code error;
-    fs::rename(building, dir, error);  // another run may have made it first
-    if (error)
-        fs::remove_all(building);
+    const fs::path writing = dir / ("drives.txt.tmp" + unique);
+    std::ofstream out(writing);
+    out << "drive cd-recorder\nmedium cd-rom " << (dir / "disc.iso").string() << "\n"
+        << "drive dvd-recorder\nmedium dvd-rom " << (dir / "disc.iso").string() << "\n"
+        << "drive dvd-recorder\nproduct EMU ATAPI DRIVE\n"
+        << "drive dvd-recorder\nproduct EMU SCSI DRIVE\ninterconnect SCSI\n"
+        << "drive cd-recorder\nproduct EMU AUDIO CD\n";
+    for (const auto& wav : emulatortest::AudioDiscFiles(dir).wavs)
+        out << "audio-track " << wav.string() << "\n";
+    out.close();
+    fs::rename(writing, description);
     return description;
 }
 

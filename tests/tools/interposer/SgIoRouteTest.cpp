@@ -21,6 +21,7 @@
 #include "Platform/Drive/SgIoTransport.h"
 #include "Platform/Emulator/Registry/EmulatorRegistry.h"
 #include "tests/Engine/Device/DeviceLayerFixture.h"
+#include "tests/Platform/Emulator/MediaReadChecks.h"
 #include "tests/support/TempDir.h"
 #include "tests/tools/interposer/InterposedDrives.h"
 
@@ -147,9 +148,12 @@ INSTANTIATE_TEST_SUITE_P(EveryRead, SgIoRoute,
                                     std::get<1>(info.param).name;
                          });
 
+std::filesystem::path FixtureDir() {
+    return std::filesystem::path(std::getenv("QM_EMULATED_DRIVES")).parent_path();
+}
+
 TEST(SgIoTransport, PressedDiscReadsBitExactly) {
-    const std::string iso =
-        std::filesystem::path(std::getenv("QM_EMULATED_DRIVES")).parent_path() / "disc.iso";
+    const std::string iso = FixtureDir() / "disc.iso";
     const int fd = open("/dev/sr-emu1", O_RDONLY | O_NONBLOCK);
     ASSERT_GE(fd, 0);
     std::string read(std::filesystem::file_size(iso), '\0');
@@ -158,11 +162,26 @@ TEST(SgIoTransport, PressedDiscReadsBitExactly) {
     EXPECT_TRUE(read == testsupport::ReadFile(iso));
 }
 
+// The emulator's own read-back checks, with our SG_IO transport as the channel.
+TEST(SgIoTransport, PressedCdReadsBackThroughRead12AndReadCd) {
+    const auto channel = platform::drive::SgIoTransport::Open("/dev/sr-emu0");
+    ASSERT_TRUE(channel);
+    testsupport::TempDir scratch;
+    emulatortest::ExpectPressedCdReadsBack(*channel, FixtureDir() / "disc.iso", scratch.Path());
+}
+
+TEST(SgIoTransport, AudioCdGivesItsFullTocAndPcm) {
+    const auto channel = platform::drive::SgIoTransport::Open("/dev/sr-emu4");
+    ASSERT_TRUE(channel);
+    testsupport::TempDir scratch;
+    emulatortest::ExpectAudioDiscReadsBack(*channel, emulatortest::AudioDiscFiles(FixtureDir()),
+                                           scratch.Path());
+}
+
 // Tools read and send commands from several threads (growisofs does): every thread opens,
 // reads and closes its own descriptors while the others do.
 TEST(SgIoTransport, ThreadsOpenReadAndCloseAtOnce) {
-    const std::string iso =
-        std::filesystem::path(std::getenv("QM_EMULATED_DRIVES")).parent_path() / "disc.iso";
+    const std::string iso = FixtureDir() / "disc.iso";
     const std::string expected = testsupport::ReadFile(iso).substr(16 * 2048, 4 * 2048);
     std::atomic<int> good{0};
     auto reader = [&good, &expected] {
@@ -216,7 +235,7 @@ struct NodeCase {
 TEST(Interposer, NodesAreDeviceFilesAndOtherPathsAreUntouched) {
     for (const NodeCase& c :
          {NodeCase{"/dev/sr-emu0", 0, S_IFBLK, 11}, NodeCase{"/dev/sg-emu1", 0, S_IFCHR, 21},
-          NodeCase{"/dev/sr-emu2", ENOENT, 0, 0}, NodeCase{"/dev/sr-emu01", ENOENT, 0, 0},
+          NodeCase{"/dev/sr-emu5", ENOENT, 0, 0}, NodeCase{"/dev/sr-emu01", ENOENT, 0, 0},
           NodeCase{"/dev/null", 0, S_IFCHR, 1}}) {
         struct stat st {};
         errno = 0;
