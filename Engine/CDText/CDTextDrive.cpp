@@ -26,25 +26,31 @@ int16_t ReadCdTextToc(deviceRef ref, uint8_t* buffer) {
 
 }  // namespace
 
+std::vector<uint8_t> ReadCDTextPacks(deviceRef ref) {
+    std::vector<uint8_t> toc(kTocAllocation, 0);
+    if (ReadCdTextToc(ref, toc.data()) != 0)
+        return {};
+    const uint32_t dataLength = byteorder::LoadBE16(toc.data());
+    if (dataLength < 2)
+        return {};
+    // A length beyond the answer names bytes the drive never sent.
+    const size_t received = std::min<size_t>(dataLength - 2, kTocAllocation - kTocHeaderBytes);
+    const size_t bytes = received - received % cdtext::kPackBytes;
+    const auto packs = toc.begin() + kTocHeaderBytes;
+    return {packs, packs + static_cast<std::ptrdiff_t>(bytes)};
+}
+
 uint32_t getCDTEXTDataFromDevice(deviceRef ref, std::vector<uint8_t>* raw) {
     if (raw == nullptr)
         return 0;
     raw->clear();
-    std::vector<uint8_t> toc(kTocAllocation, 0);
-    if (ReadCdTextToc(ref, toc.data()) != 0)
-        return 0;
-    const uint32_t dataLength = byteorder::LoadBE16(toc.data());
-    if (dataLength < 2)
-        return 0;
-    // A length beyond the answer names bytes the drive never sent.
-    const size_t received = std::min<size_t>(dataLength - 2, kTocAllocation - kTocHeaderBytes);
-    const size_t packCount = received / cdtext::kPackBytes;
+    std::vector<uint8_t> packs = ReadCDTextPacks(ref);
+    const size_t packCount = packs.size() / cdtext::kPackBytes;
     if (packCount == 0)
         return 0;
-    uint8_t* packs = toc.data() + kTocHeaderBytes;
-    StampCDTextCRCs(packs, packCount);
+    StampCDTextCRCs(packs.data(), packCount);
     raw->resize(packCount * cdtext::kRawPackBytes);
-    ConvertToRawCDTextData(packs, packCount * cdtext::kPackBytes, raw->data(), raw->size());
+    ConvertToRawCDTextData(packs.data(), packs.size(), raw->data(), raw->size());
     return static_cast<uint32_t>(raw->size());
 }
 

@@ -9,6 +9,10 @@
 #include "Engine/DPMs/Tracks/DPM_CDText.h"
 #include "Engine/Device/DeviceTypes.h"
 
+// The whole 18-byte packs of READ TOC format 5 on the disc in `ref`; empty when it has none or
+// they cannot be read.
+std::vector<uint8_t> ReadCDTextPacks(deviceRef ref);
+
 // The raw CD-Text of the disc in `ref` with freshly computed pack CRCs; the raw size, 0 when
 // the disc has none or it cannot be read. Only whole packs the drive delivered are taken.
 uint32_t getCDTEXTDataFromDevice(deviceRef ref, std::vector<uint8_t>* raw);

@@ -9,6 +9,7 @@
 #include "Engine/Device/CommandOutcome.h"
 #include "Engine/Device/DeviceLayerState.h"
 #include "Engine/Device/DeviceQueries.h"
+#include "Engine/Device/MediaProfiles.h"
 #include "Engine/Device/UsedSpaceScan.h"
 #include "Platform/Drive/TransferSplit.h"
 
@@ -23,9 +24,6 @@ constexpr uint8_t kUnitAttention = 0x06;
 
 bool IsCdProfile(uint16_t profile) {
     return profile >= 0x08 && profile <= 0x0A;
-}
-bool IsDvdProfile(uint16_t profile) {
-    return profile >= 0x10 && profile <= 0x2B;
 }
 
 // One command on a record whose command lock the caller holds.
@@ -150,7 +148,7 @@ int16_t DC_MacX_GetTOCnBSDPath(deviceRef ref, uint8_t** toc, int* tocLength, cha
     const bool havePath = FillPath(*record, path, pathSize);
     if (IsCdProfile(profile) && toc != nullptr && tocLength != nullptr) {
         GiveToc(ReadFullToc(*record), toc, tocLength);
-    } else if (IsDvdProfile(profile) && dvdBlocks != nullptr && havePath) {
+    } else if (media_profile::IsDvdProfile(profile) && dvdBlocks != nullptr && havePath) {
         const uint64_t size = CapacityBlocks(*record);
         const uint64_t used = UsedBlocksOnMedium(ReaderOf(*record));
         *dvdBlocks = static_cast<uint32_t>(std::min({size, used, uint64_t{UINT32_MAX}}));

@@ -3,10 +3,10 @@
 #include "Base/ByteOrder.h"
 #include "Base/Clock.h"
 #include "Engine/Device/DeviceQueries.h"
+#include "Engine/Device/MediaProfiles.h"
 #include "Engine/DriveDigests/DriveDigests.h"
 #include "Engine/DriveDigests/OptionalOutput.h"
 #include "Engine/MMC/MMCCommands.h"
-#include "Engine/MMC/MediaProfiles.h"
 
 using digest::Put;
 

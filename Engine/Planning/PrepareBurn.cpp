@@ -2,8 +2,8 @@
 
 #include "Base/EngineErrors.h"
 #include "Engine/Burn/BurnHandle.h"
+#include "Engine/Device/MediaProfiles.h"
 #include "Engine/MMC/MMCUtilities.h"
-#include "Engine/MMC/MediaProfiles.h"
 #include "Engine/Planning/Destinations.h"
 #include "Engine/Planning/Estimates.h"
 #include "Engine/Planning/PlanLog.h"

@@ -13,8 +13,8 @@
 #include "Engine/Device/DeviceList.h"
 #include "Engine/Device/DriveHold.h"
 #include "Engine/Device/DriveLookup.h"
+#include "Engine/Device/MediaProfiles.h"
 #include "Engine/MMC/MMCCommands.h"
-#include "Engine/MMC/MediaProfiles.h"
 #include "Engine/Queries/QueryHelpers.h"
 
 namespace {

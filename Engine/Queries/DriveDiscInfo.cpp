@@ -10,10 +10,10 @@
 #include "Base/EngineErrors.h"
 #include "Engine/Burn/CurrentProfile.h"
 #include "Engine/Device/DeviceList.h"
+#include "Engine/Device/MediaProfiles.h"
 #include "Engine/Device/UsedSpaceScan.h"
 #include "Engine/MMC/MMCCommands.h"
 #include "Engine/MMC/MMCUtilities.h"
-#include "Engine/MMC/MediaProfiles.h"
 #include "Engine/Queries/QueryHelpers.h"
 
 using namespace engine::queries;
@@ -114,7 +114,7 @@ uint32_t FreeBlocks(deviceRef ref, const uint8_t* discInfo, bool blank, uint16_t
     using namespace media_profile;
     if ((discInfo[2] & 3) == 2)
         return 0;
-    if (blank && !IsDvdProfile(profile)) {
+    if (blank && !media_profile::IsDvdProfile(profile)) {
         // Bytes 21-23 are where the lead-out may start at the latest; the program area
         // begins 150 blocks into that count.
         const int leadOut = discInfo[21] * 4500 + discInfo[22] * 75 + discInfo[23];
@@ -168,7 +168,7 @@ void DescribeMinusRw(deviceRef ref, uint8_t* status, GDT_DiscInfo* info) {
 void SetStatusFields(const uint8_t* discInfo, uint8_t status, uint16_t profile,
                      GDT_DiscInfo* info) {
     const bool blank = (status & 3) == 0;
-    info->mediaType = IsDvdProfile(profile) ? kGdtMediaDvd : kGdtMediaCd;
+    info->mediaType = media_profile::IsDvdProfile(profile) ? kGdtMediaDvd : kGdtMediaCd;
     info->dvdSpec = DvdSpecOf(profile);
     info->discType = discInfo[8];
     info->discStatus = blank ? 0 : ((status & 3) == 1 ? 2 : 1);

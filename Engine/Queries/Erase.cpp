@@ -1,9 +1,9 @@
 #include "Base/EngineErrors.h"
 #include "Engine/Burn/CurrentProfile.h"
 #include "Engine/Device/DeviceList.h"
+#include "Engine/Device/MediaProfiles.h"
 #include "Engine/MMC/MMCCommands.h"
 #include "Engine/MMC/MMCUtilities.h"
-#include "Engine/MMC/MediaProfiles.h"
 #include "Engine/Queries/DiscActions.h"
 #include "Engine/Queries/QueryHelpers.h"
 

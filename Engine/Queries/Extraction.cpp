@@ -10,7 +10,7 @@
 #include "Engine/Device/DeviceCommands.h"
 #include "Engine/Device/DeviceList.h"
 #include "Engine/Device/DriveHold.h"
-#include "Engine/MMC/MediaProfiles.h"
+#include "Engine/Device/MediaProfiles.h"
 #include "Engine/Queries/DiscActions.h"
 #include "Engine/Queries/QueryHelpers.h"
 

@@ -9,14 +9,10 @@
 #include "Base/EngineErrors.h"
 #include "Engine/Burn/CurrentProfile.h"
 #include "Engine/Device/DeviceList.h"
+#include "Engine/Device/MediaProfiles.h"
 #include "Engine/MMC/MMCCommands.h"
-#include "Engine/MMC/MediaProfiles.h"
 
 namespace engine::queries {
-
-bool IsDvdProfile(uint16_t profile) {
-    return DvdSpecOf(profile) != 0;
-}
 
 uint8_t DvdSpecOf(uint16_t profile) {
     using namespace media_profile;
@@ -77,7 +73,7 @@ int16_t waitDeviceReady(deviceRef ref, uint16_t tries, bool noMediumIsReady) {
 
 uint32_t getWholeDiscBlocks(deviceRef ref) {
     constexpr uint64_t kDvdBlock = 2048;
-    if (!IsDvdProfile(getCurrentProfile(ref)))
+    if (!media_profile::IsDvdProfile(getCurrentProfile(ref)))
         return 0;
     uint8_t answer[8] = {};
     if (engine::mmc::ReadCapacity(ref, answer, nullptr) != engine_error::kNone)

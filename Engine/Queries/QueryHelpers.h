@@ -16,7 +16,6 @@ int16_t InterfaceFirst(int16_t interfaceCode, Send send) {
     return interfaceCode == kQuerySendItYourself ? send() : interfaceCode;
 }
 
-bool IsDvdProfile(uint16_t profile);
 // The DVDSpec of a profile: 0 none, 1 DVD-ROM ... 8 DVD-R DL.
 uint8_t DvdSpecOf(uint16_t profile);
 

@@ -4,6 +4,7 @@
 
 #include "Base/ByteOrder.h"
 #include "Engine/Device/DeviceQueries.h"
+#include "Engine/Device/MediaProfiles.h"
 #include "Engine/MMC/CommandBlock.h"
 #include "Engine/MMC/MMCCommands.h"
 
@@ -16,11 +17,6 @@ constexpr uint8_t kReadCdMode1 = 0x08;
 constexpr uint8_t kReadCdMode2Form1 = 0x10;
 constexpr uint8_t kReadCdUserData = 0x10;
 
-bool IsDvdProfile(uint16_t profile) {
-    return (profile >= 0x10 && profile <= 0x15) || profile == 0x1A || profile == 0x1B ||
-           profile == 0x2B;
-}
-
 }  // namespace
 
 bool IsDvdMedia(deviceRef ref) {
@@ -28,7 +24,7 @@ bool IsDvdMedia(deviceRef ref) {
     int16_t rc = DC_MacX_GetConfiguration(ref, 0, 0, answer, sizeof answer, nullptr);
     if (rc == kQuerySendItYourself)
         rc = MMC_GetConfiguration(ref, 0, 0, answer, sizeof answer, nullptr);
-    return rc == 0 && IsDvdProfile(byteorder::LoadBE16(answer + 6));
+    return rc == 0 && media_profile::IsDvdProfile(byteorder::LoadBE16(answer + 6));
 }
 
 bool DriveBlockSource::Read(uint32_t lba, uint32_t count, uint8_t* out) {

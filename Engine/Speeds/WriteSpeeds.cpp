@@ -6,6 +6,7 @@
 #include "Base/EngineErrors.h"
 #include "Engine/Burn/CurrentProfile.h"
 #include "Engine/Device/DeviceList.h"
+#include "Engine/Device/MediaProfiles.h"
 #include "Engine/MMC/MMCCommands.h"
 #include "Engine/Queries/QueryHelpers.h"
 #include "Engine/Speeds/SpeedRules.h"
@@ -61,7 +62,7 @@ int16_t GDT_GetMediaSpeed(deviceRef ref, uint32_t* writeOnce, uint16_t* profile,
         return engine_error::kNone;
     Put<uint16_t>(profile, 0);
     const uint16_t current = getCurrentProfile(ref);
-    const bool dvd = engine::queries::IsDvdProfile(current);
+    const bool dvd = media_profile::IsDvdProfile(current);
     CdMediumSpeeds medium;
     if (dvd) {
         Put(profile, current);

@@ -4,9 +4,9 @@
 
 #include "Base/ByteOrder.h"
 #include "Engine/Device/DeviceQueries.h"
+#include "Engine/Device/MediaProfiles.h"
 #include "Engine/MMC/MMCCommands.h"
 #include "Engine/MMC/MMCUtilities.h"
-#include "Engine/MMC/MediaProfiles.h"
 #include "Engine/MMC/ModePage.h"
 #include "Engine/Writers/WriteParametersPage.h"
 

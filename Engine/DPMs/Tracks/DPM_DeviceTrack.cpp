@@ -9,6 +9,7 @@
 #include "Base/EngineErrors.h"
 #include "Engine/DPMs/Tracks/DriveBlockReads.h"
 #include "Engine/Device/DeviceQueries.h"
+#include "Engine/Device/MediaProfiles.h"
 #include "Engine/MMC/MMCCommands.h"
 #include "Engine/MMC/MMCUtilities.h"
 
@@ -24,10 +25,6 @@ constexpr uint16_t kTrackInfoBytes = 32;
 constexpr uint16_t kConfigurationBytes = 64;
 constexpr uint16_t kFullTocBytes = 2048;
 constexpr uint8_t kDataModeUnknown = 0x0F;
-
-bool IsDvdProfile(uint16_t profile) {
-    return profile >= 0x10 && profile <= 0x2B;
-}
 
 // The mode an unknown data track has by its session's disc type (A0 PSEC of the full TOC).
 uint8_t DataModeOfDiscType(const uint8_t* toc, size_t length, uint8_t session) {
@@ -57,7 +54,8 @@ bool DPM_DeviceTrack::UsesDvdReads() {
     int16_t result = DC_MacX_GetConfiguration(device_, 0, 0, answer, sizeof answer, nullptr);
     if (result == kQuerySendItYourself)
         result = MMC_GetConfiguration(device_, 0, 0, answer, sizeof answer, nullptr);
-    return result == engine_error::kNone && IsDvdProfile(byteorder::LoadBE16(answer + 6));
+    return result == engine_error::kNone &&
+           media_profile::IsDvdProfile(byteorder::LoadBE16(answer + 6));
 }
 
 uint8_t DPM_DeviceTrack::DataModeFromToc(uint8_t session) {

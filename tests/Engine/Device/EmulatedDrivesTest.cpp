@@ -230,6 +230,39 @@ TEST_F(EmulatedMediumLookupTest, PressedDvdReportsItsUdfPartitionEnd) {
     EXPECT_EQ(dvdBlocks, fakes::UdfinfoPartitionEnd(dir.Path() / "udf.iso"));
 }
 
+// Only DVD profiles count their used blocks; the double-density CD ones between them do not.
+TEST_F(EmulatedMediumLookupTest, OnlyDvdProfilesReportUsedBlocks) {
+    fakes::MakeIsoImage(dir.Path(), true);
+    const uint32_t partitionEnd = fakes::UdfinfoPartitionEnd(dir.Path() / "udf.iso");
+    struct Case {
+        uint16_t profile;
+        uint32_t blocks;
+    } cases[] = {
+        {profile::kDvdRom, partitionEnd},
+        {profile::kDvdPlusRDl, partitionEnd},
+        {0x20, 0xDEAD},  // DDCD-ROM
+        {0x22, 0xDEAD},  // DDCD-RW
+    };
+    RecorderModel model = Model("WRITER");
+    for (const Case& c : cases)
+        model.profiles.push_back(c.profile);
+    const std::string id = registry->Plug(model).id;
+    Start();
+    const deviceRef ref = RefOf("WRITER");
+    for (const Case& c : cases) {
+        std::string error;
+        auto disc =
+            MakePressedMedium((dir.Path() / "udf.iso").string(), PressedKind::DvdRom, &error);
+        ASSERT_NE(disc, nullptr) << error;
+        disc->profile = c.profile;
+        ASSERT_TRUE(registry->Insert(id, disc));
+        DC_MacX_TestUnitReady(ref, nullptr);
+        dvdBlocks = 0xDEAD;
+        EXPECT_EQ(Lookup(ref), 0) << c.profile;
+        EXPECT_EQ(dvdBlocks, c.blocks) << c.profile;
+    }
+}
+
 TEST_F(EmulatedMediumLookupTest, PressedCdGivesItsFullToc) {
     fakes::MakeIsoImage(dir.Path(), false);
     std::string error;

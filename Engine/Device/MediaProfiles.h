@@ -16,4 +16,10 @@ inline constexpr uint16_t kDvdPlusRw = 0x1A;
 inline constexpr uint16_t kDvdPlusR = 0x1B;
 inline constexpr uint16_t kDvdPlusRDl = 0x2B;
 
+// Only these: the double-density CD profiles 20h-22h lie in between.
+constexpr bool IsDvdProfile(uint16_t profile) {
+    return (profile >= kDvdRom && profile <= kDvdMinusRDl) || profile == kDvdPlusRw ||
+           profile == kDvdPlusR || profile == kDvdPlusRDl;
+}
+
 }  // namespace media_profile
