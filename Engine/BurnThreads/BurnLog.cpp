@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "Engine/MMC/MediaProfiles.h"
+#include "Engine/Device/MediaProfiles.h"
 #include "Engine/Utilities/GeneralUtilities.h"
 
 namespace {

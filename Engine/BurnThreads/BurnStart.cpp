@@ -7,7 +7,7 @@
 #include "Engine/BurnThreads/CacheSize.h"
 #include "Engine/BurnThreads/ReadThread.h"
 #include "Engine/BurnThreads/WriteThread.h"
-#include "Engine/MMC/MediaProfiles.h"
+#include "Engine/Device/MediaProfiles.h"
 #include "Engine/Planning/Destinations.h"
 #include "Engine/Planning/Estimates.h"
 #include "Engine/Planning/PrepareBurn.h"

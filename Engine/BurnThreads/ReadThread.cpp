@@ -9,8 +9,8 @@
 #include "Engine/BurnThreads/BurnLog.h"
 #include "Engine/Device/DeviceCommands.h"
 #include "Engine/Device/DeviceList.h"
+#include "Engine/Device/MediaProfiles.h"
 #include "Engine/MMC/MMCCommands.h"
-#include "Engine/MMC/MediaProfiles.h"
 
 using namespace engine_error;
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "Base/Clock.h"
+#include "Engine/Device/MediaProfiles.h"
 #include "Engine/DriveDigests/DriveDigests.h"
-#include "Engine/MMC/MediaProfiles.h"
 #include "Engine/Writers/CDWriterEx.h"
 
 namespace {

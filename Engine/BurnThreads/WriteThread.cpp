@@ -10,10 +10,10 @@
 #include "Engine/BurnThreads/BurnLog.h"
 #include "Engine/BurnThreads/WriteStream.h"
 #include "Engine/CDText/CDTextDrive.h"
+#include "Engine/Device/MediaProfiles.h"
 #include "Engine/DriveDigests/DriveDigests.h"
 #include "Engine/MMC/MMCCommands.h"
 #include "Engine/MMC/MMCUtilities.h"
-#include "Engine/MMC/MediaProfiles.h"
 #include "Engine/Writers/CDWriterEx.h"
 
 using namespace engine_error;
