@@ -19,6 +19,20 @@ using platform::kit::PropertyList;
 using platform::kit::Task;
 using platform::kit::UserDefaults;
 
+// The store written while files may grow to `bytes` at most (as on a full disk).
+bool SynchronizeWithFileSizeLimit(UserDefaults& defaults, rlim_t bytes) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous{};
+    getrlimit(RLIMIT_FSIZE, &previous);
+    rlimit small = previous;
+    small.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const bool written = defaults.synchronize();
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, SIG_DFL);
+    return written;
+}
+
 class UserDefaultsTest : public ::testing::Test {
   protected:
     QString StorePath() const { return QString::fromStdString((dir.Path() / "defaults.plist")); }
@@ -158,15 +172,7 @@ TEST_F(UserDefaultsTest, AFailedWriteLeavesThePreviousFileWhole) {
     const std::string before = testsupport::ReadFile(StorePath().toStdString());
 
     defaults.setObjectForKey(QByteArray(64 * 1024, 'x'), "big");
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit previous{};
-    getrlimit(RLIMIT_FSIZE, &previous);
-    rlimit small = previous;
-    small.rlim_cur = 4096;
-    setrlimit(RLIMIT_FSIZE, &small);
-    const bool written = defaults.synchronize();
-    setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, SIG_DFL);
+    const bool written = SynchronizeWithFileSizeLimit(defaults, 4096);
 
     EXPECT_FALSE(written);
     EXPECT_EQ(testsupport::ReadFile(StorePath().toStdString()), before);
@@ -180,15 +186,7 @@ TEST_F(UserDefaultsTest, AFailedFlushLeavesThePreviousFileWhole) {
     const std::string before = testsupport::ReadFile(StorePath().toStdString());
 
     defaults.setIntegerForKey(2, "added");
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit previous{};
-    getrlimit(RLIMIT_FSIZE, &previous);
-    rlimit small = previous;
-    small.rlim_cur = 16;
-    setrlimit(RLIMIT_FSIZE, &small);
-    const bool written = defaults.synchronize();
-    setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, SIG_DFL);
+    const bool written = SynchronizeWithFileSizeLimit(defaults, 16);
 
     EXPECT_FALSE(written);
     EXPECT_EQ(testsupport::ReadFile(StorePath().toStdString()), before);
