@@ -1,6 +1,7 @@
 #include "Platform/Emulator/Writing/SessionAtOnce.h"
 
 #include <array>
+#include <cstring>
 #include <string>
 
 #include "Platform/Emulator/Media/CdSector.h"
@@ -29,12 +30,15 @@ struct Form {
     SectorMode mode;
 };
 
-// Data forms the drive takes: audio, Mode 1 and Mode 2 Form 1 with data from the host or
-// made by the drive, and the CD-Text lead-in (96 bytes of R-W per block).
+constexpr uint8_t kXaForm = 0x20;
+
+// Data forms the drive takes: audio, Mode 1 and CD-ROM XA with data from the host or made by
+// the drive, and the CD-Text lead-in (96 bytes of R-W per block). XA blocks come as sub-header,
+// user data and EDC/ECC room (2336 bytes); the drive adds sync and header and fills in EDC/ECC.
 constexpr std::array kForms{
     Form{0x00, 2352, SectorMode::Audio},      Form{0x01, 0, SectorMode::Audio},
     Form{0x10, 2048, SectorMode::Mode1},      Form{0x14, 0, SectorMode::Mode1},
-    Form{0x20, 2048, SectorMode::Mode2Form1}, Form{0x24, 0, SectorMode::Mode2Form1},
+    Form{0x20, 2336, SectorMode::Mode2Form1}, Form{0x24, 0, SectorMode::Mode2Form1},
     Form{0x41, 96, SectorMode::Audio},
 };
 
@@ -123,7 +127,21 @@ int32_t NextHostBlock(const SessionPlan& plan, int32_t lba) {
 }
 
 StoredLayout LayoutOf(const CueSpan& s) {
-    return s.mode == SectorMode::Audio ? StoredLayout::Raw2352 : StoredLayout::User2048;
+    return s.mode == SectorMode::Audio || s.form == kXaForm ? StoredLayout::Raw2352
+                                                            : StoredLayout::User2048;
+}
+
+// One host block as the drive records it: XA blocks become whole sectors (their sub-header
+// tells Form 1 from Form 2), every other form is stored as it came.
+const uint8_t* RecordedBlock(const CueSpan& s, int32_t lba, const uint8_t* data,
+                             std::array<uint8_t, cd::kSectorBytes>& sector) {
+    if (s.form != kXaForm)
+        return data;
+    sector.fill(0);
+    cd::WriteSyncAndHeader(sector.data(), static_cast<uint32_t>(lba), 2);
+    std::memcpy(sector.data() + 16, data, s.hostBytes);
+    cd::CompleteMode2Xa(sector.data());
+    return sector.data();
 }
 
 void BuildTracks(Medium& m, const SessionPlan& plan, uint8_t session) {
@@ -249,6 +267,7 @@ std::optional<Sense> WriteSessionAtOnce(Medium& m, SessionPlan& plan, uint8_t mu
     if (expected != w.bytes)
         return sense::kInvalidFieldInCdb;
     const uint8_t* data = w.data;
+    std::array<uint8_t, cd::kSectorBytes> sector{};
     for (uint32_t i = 0; i < w.count; ++i) {
         const int32_t at = lba + static_cast<int32_t>(i);
         const CueSpan* span = nullptr;
@@ -257,7 +276,8 @@ std::optional<Sense> WriteSessionAtOnce(Medium& m, SessionPlan& plan, uint8_t mu
             plan.leadInSubchannel.insert(plan.leadInSubchannel.end(), data, data + bytes);
         } else if (at >= 0) {
             std::string error;
-            if (!StoreBlocks(m, static_cast<uint32_t>(at), LayoutOf(*span), data, 1, &error))
+            const uint8_t* block = RecordedBlock(*span, at, data, sector);
+            if (!StoreBlocks(m, static_cast<uint32_t>(at), LayoutOf(*span), block, 1, &error))
                 return sense::kWriteError;
         }
         data += bytes;

@@ -198,6 +198,61 @@ TEST(SessionAtOnce, LeadInWithoutAddressStartsAtTheAtipLeadIn) {
                     .Good());
 }
 
+// CD-ROM XA data comes as 2336-byte blocks (sub-header, user data, room for EDC/ECC); the
+// drive makes whole Mode 2 sectors of them, Form 1 or Form 2 as each sub-header says.
+TEST(SessionAtOnce, XaDataSessionFromHostSubHeaders) {
+    constexpr uint32_t kBlocks = 300, kForm2At = 20;
+    emulatortest::TestDrive drive;
+    auto& ch = *drive.channel;
+    drive.Load(MakeBlankMedium(BlankKind::CdR));
+    WritePage page;
+    page.writeType = 2;
+    page.trackMode = 4;
+    page.blockType = 8;
+    page.sessionFormat = 0x20;
+    page.multiSession = 0;
+    ASSERT_TRUE(emulatortest::SelectWritePage(ch, page).Good());
+    // clang-format off
+    const std::vector<Entry> entries = {
+        {0x41, 0x00, 0, 0x24, 0, 0, 0, 0},
+        {0x41, 1, 0, 0x20, 0, 0, 0, 0},
+        {0x41, 1, 1, 0x20, 0, 0, 2, 0},
+        {0x41, 0xAA, 1, 0x24, 0, 0, 6, 0},   // 300
+    };
+    // clang-format on
+    ASSERT_TRUE(SendCue(ch, CueSheet(entries)).Good());
+    std::vector<uint8_t> blocks(size_t{150 + kBlocks} * 2336, 0);
+    for (uint32_t b = 150; b < 150 + kBlocks; ++b) {
+        uint8_t* block = &blocks[size_t{b} * 2336];
+        const bool form2 = b - 150 == kForm2At;
+        block[2] = block[6] = form2 ? 0x20 : 0x08;  // sub-mode: Form 2, or data
+        for (size_t i = 8; i < 8 + 2048; ++i)
+            block[i] = static_cast<uint8_t>(i * 7 + b);
+    }
+    ASSERT_TRUE(
+        emulatortest::WriteInChunks(ch, static_cast<uint32_t>(-150), blocks, 2336, 27).Good());
+    EXPECT_EQ(emulatortest::DiscInformation(ch).status, 2);
+
+    for (const uint32_t lba : {0u, kForm2At}) {
+        auto raw = Send(ch, {0xBE, 0, 0, 0, B(lba, 8), B(lba, 0), 0, 0, 1, 0xF8, 0, 0}, 2352);
+        ASSERT_TRUE(raw.Good());
+        EXPECT_EQ(raw.data[15], 2) << lba;  // Mode 2 header
+        const uint8_t* sent = &blocks[size_t{lba + 150} * 2336];
+        EXPECT_TRUE(std::equal(sent, sent + 8 + 2048, raw.data.begin() + 16)) << lba;
+    }
+    auto user = Send(ch, {0xA8, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0}, 2048);
+    ASSERT_TRUE(user.Good());
+    EXPECT_TRUE(std::equal(user.data.begin(), user.data.end(), blocks.begin() + 151 * 2336 + 8));
+
+    testsupport::TempDir dir;
+    std::string error;
+    ASSERT_TRUE(ExportMedium(*drive.recorder->CurrentMedium(), dir.Path().string(), &error))
+        << error;
+    const auto info = isotest::RunTool({"cd-info", "--no-device-info", "--no-cddb", "--cue-file",
+                                        (dir.Path() / "disc.cue").string()});
+    EXPECT_NE(info.output.find("XA"), std::string::npos) << info.output;
+}
+
 TEST(SessionAtOnce, RefusesBadCueSheets) {
     struct Case {
         const char* what;
