@@ -57,6 +57,23 @@ class DriveSectors final : public TrackSectorSource {
     deviceRef ref_;
 };
 
+// A drive that takes no commands: raw sectors as its block driver reads them.
+class MediumSectors final : public TrackSectorSource {
+  public:
+    explicit MediumSectors(std::unique_ptr<platform::drive::MediumNode> node)
+        : node_(std::move(node)) {}
+
+    uint64_t Read(uint64_t first, uint32_t count, uint32_t sectorBytes, uint8_t* out) override {
+        if (sectorBytes != kRawSector || first + count > UINT32_MAX)
+            return 0;
+        return uint64_t{node_->ReadRawSectors(static_cast<uint32_t>(first), count, out)} *
+               kRawSector;
+    }
+
+  private:
+    std::unique_ptr<platform::drive::MediumNode> node_;
+};
+
 }  // namespace
 
 std::unique_ptr<TrackSectorSource> TrackSectorSource::Open(const char* path, bool raw) {
@@ -66,6 +83,8 @@ std::unique_ptr<TrackSectorSource> TrackSectorSource::Open(const char* path, boo
         const deviceRef drive = engine::device::RefOfDevicePath(path);
         if (drive != kNoDeviceRef)
             return std::make_unique<DriveSectors>(drive);
+        if (auto node = engine::device::OpenPlainReaderMedium(path))
+            return std::make_unique<MediumSectors>(std::move(node));
     }
     // Non-blocking: a named pipe without a writer must not hang the open.
     platform::UniqueFd fd(::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
