@@ -168,6 +168,11 @@ deviceRef RefOfDevicePath(const std::string& path) {
     return record != nullptr && record->transport != nullptr ? record->device.ref : kNoDeviceRef;
 }
 
+deviceRef RefOfAnyDevicePath(const std::string& path) {
+    const DriveRecordPtr record = DriveOfDevicePath(path);
+    return record != nullptr ? record->device.ref : kNoDeviceRef;
+}
+
 std::unique_ptr<platform::drive::MediumNode> OpenPlainReaderMedium(const std::string& path) {
     const DriveRecordPtr record = DriveOfDevicePath(path);
     return record != nullptr && record->transport == nullptr ? OpenMediumNode(*record) : nullptr;

@@ -10,6 +10,7 @@
 #include "Base/EngineErrors.h"
 #include "Engine/Device/DeviceQueries.h"
 #include "Engine/Queries/DiscActions.h"
+#include "Engine/Queries/QueryHelpers.h"
 #include "Engine/Speeds/WriteSpeeds.h"
 #include "QueriesFixture.h"
 
@@ -145,6 +146,30 @@ TEST_F(PlainReaderTest, TracksAreReadRawThroughTheBlockDriver) {
     uint16_t size = 0;
     uint32_t blocks = 0;
     EXPECT_EQ(GDT_ExtractTrack_Start(ref, 3, &size, &blocks), nullptr);
+}
+
+// Which drive a device node belongs to and whether it holds a CD, as a file's volume is traced.
+TEST_F(PlainReaderTest, CdOfADeviceNodeWhetherOrNotTheDriveTakesCommands) {
+    struct Case {
+        const char* what;
+        deviceRef ref;
+        int cd;
+    } cases[] = {
+        {"plain reader, CD", PlainReader(AudioAndDataCd()), 1},
+        {"plain reader, DVD", PlainReader(Pressed(HfsPlusHead(10, 4096), true)), 0},
+        {"recorder, CD", CdDrive(testsupport::RecordedCd(1, 300, true)), 1},
+        {"recorder, DVD", DvdDrive(Pressed(std::string(32 * 2048, 'd'), true)), 0},
+    };
+    for (const Case& c : cases) {
+        char path[64] = {};
+        ASSERT_EQ(GDT_GetBSDPath(c.ref, path, sizeof path, true), 0) << c.what;
+        deviceRef found = 0;
+        EXPECT_EQ(CdDriveOfDeviceNode(path, &found), c.cd) << c.what;
+        EXPECT_EQ(found, c.ref) << c.what;
+    }
+    deviceRef found = 77;
+    EXPECT_EQ(CdDriveOfDeviceNode("/dev/sr-nowhere", &found), 0);
+    EXPECT_EQ(found, 77u);
 }
 
 TEST_F(PlainReaderTest, NoDiscIsMinusOne) {

@@ -54,7 +54,7 @@ class QueriesFixture : public testsupport::RecorderFixture {
     // A reader the system opens no command channel to: only its block driver knows the disc.
     deviceRef PlainReader(std::shared_ptr<platform::emulator::Medium> medium) {
         auto model = platform::emulator::DvdReaderModel();
-        model.product = "PLAIN READER";
+        model.product = "PLAIN READER " + std::to_string(++plainReaders_);
         model.commandChannel = false;
         // It reads recordable CDs as well.
         model.profiles.push_back(platform::emulator::profile::kCdR);
@@ -66,6 +66,7 @@ class QueriesFixture : public testsupport::RecorderFixture {
 
   private:
     int images_ = 0;
+    int plainReaders_ = 0;
 };
 
 // An HFS+ volume header of `blocks` allocation blocks of `blockSize` bytes, at byte 1024.
