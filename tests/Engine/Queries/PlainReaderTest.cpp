@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Base/EngineErrors.h"
+#include "Engine/DPMs/Tracks/DPM_DeviceFileTrack.h"
 #include "Engine/Device/DeviceQueries.h"
 #include "Engine/Queries/DiscActions.h"
 #include "Engine/Queries/QueryHelpers.h"
@@ -146,6 +147,22 @@ TEST_F(PlainReaderTest, TracksAreReadRawThroughTheBlockDriver) {
     uint16_t size = 0;
     uint32_t blocks = 0;
     EXPECT_EQ(GDT_ExtractTrack_Start(ref, 3, &size, &blocks), nullptr);
+}
+
+// A copy reads a plain reader's data track through its node as 2048-byte blocks.
+TEST_F(PlainReaderTest, CookedReadsThroughTheNodeAreTheBlocks) {
+    const deviceRef ref = PlainReader(AudioAndDataCd());
+    char path[64] = {};
+    ASSERT_EQ(GDT_GetBSDPath(ref, path, sizeof path, true), 0);
+    DPM_DeviceFileTrack track(path, 250, 38, true);
+    uint16_t blockSize = 0;
+    ASSERT_EQ(track.PrepareAll(&blockSize, nullptr, nullptr), 38u);
+    EXPECT_EQ(blockSize, 2048);
+    std::string out(38 * 2048, '\0');
+    uint32_t got = 0;
+    ASSERT_EQ(track.NextBlocks(out.data(), static_cast<uint32_t>(out.size()), 38, &got), 0);
+    EXPECT_EQ(got, 38u);
+    EXPECT_EQ(out, data.substr(0, 38 * 2048));
 }
 
 // Which drive a device node belongs to and whether it holds a CD, as a file's volume is traced.
