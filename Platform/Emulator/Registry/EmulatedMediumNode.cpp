@@ -84,12 +84,7 @@ class EmulatedMediumNode final : public drive::MediumNode {
 
     bool Send(const uint8_t* cdb, uint8_t length, uint8_t* data, uint32_t size,
               uint32_t* got = nullptr) {
-        CommandRequest request;
-        request.cdb = cdb;
-        request.cdbLength = length;
-        request.direction = Direction::FromDevice;
-        request.buffer = data;
-        request.byteCount = size;
+        const CommandRequest request{cdb, length, Direction::FromDevice, data, size, 0};
         CommandResult result;
         for (int attempt = 0; attempt < 2; ++attempt) {
             result = channel_->Execute(request);

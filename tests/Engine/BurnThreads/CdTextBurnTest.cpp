@@ -3,30 +3,22 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "Base/Diagnostics.h"
 #include "Base/EngineErrors.h"
 #include "Engine/Burn/AudioTrackInfo.h"
-#include "Engine/BurnThreads/BurnStart.h"
 #include "Engine/Queries/DiscActions.h"
 #include "Engine/Queries/DiscQueries.h"
-#include "tests/Engine/Burn/JoiningThreadCreator.h"
-#include "tests/Engine/Planning/PlanningFixture.h"
+#include "tests/Engine/BurnThreads/BurnRunFixture.h"
 #include "tests/Platform/Media/AudioFixtures.h"
-#include "tests/support/ScaledClock.h"
-#include "tests/support/TempDir.h"
 
 namespace {
 
 using namespace engine_error;
 using namespace platform::emulator;
-using namespace std::chrono_literals;
 
 constexpr uint32_t kBlocksPerTrack = 300;  // 4 s of sound
 
@@ -34,7 +26,7 @@ void Put(char (&field)[160], const std::string& text) {
     std::strncpy(field, text.c_str(), sizeof field - 1);
 }
 
-class CdTextBurnTest : public plantest::PlanningFixture {
+class CdTextBurnTest : public plantest::BurnRunFixture {
   protected:
     CdTextBurnTest() { tracks.Clear(true); }
 
@@ -56,26 +48,6 @@ class CdTextBurnTest : public plantest::PlanningFixture {
             tracks.Append(node);
         }
     }
-    // Starts the burn and polls as a window does until it ends (or fails the test).
-    void BurnToEnd(const plantest::Burn& burn) {
-        BP_SetThreadCreatorCallback(burn.ref, testsupport::JoiningThreadCreator::Create);
-        ASSERT_EQ(BP_Burn(burn.ref), kNone);
-        const auto deadline = std::chrono::steady_clock::now() + 60s;
-        while (!BP_HasBurnEnded(burn.shared) && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(2ms);
-        if (!BP_HasBurnEnded(burn.shared)) {
-            ADD_FAILURE() << "the burn did not end in time";
-            burn.shared->writers[0].bForceQuit = true;
-            burn.shared->bAbort = true;
-        }
-        threads.JoinAll();
-    }
-
-    testsupport::ScaledClock scaled{1000.0};
-    engine::ScopedClock useScaled{scaled};
-    testsupport::JoiningThreadCreator threads;
-    testsupport::TempDir dir;
-    engine::ScopedDiagSink quiet{nullptr};
 };
 
 TEST_F(CdTextBurnTest, EveryTitleAndPerformerComesBack) {
@@ -95,6 +67,7 @@ TEST_F(CdTextBurnTest, EveryTitleAndPerformerComesBack) {
     ASSERT_EQ(BP_SetCloseDisc(burn.ref, true), kNone);
     ASSERT_EQ(BP_SetDstDriveList(burn.ref, testsupport::MallocList({cd}), 1), kNone);
     BurnToEnd(burn);
+    threads.JoinAll();
     ASSERT_EQ(burn.shared->writers[0].errorCode, 0);
     ASSERT_FALSE(Recorder()->CurrentMedium()->cdText.empty()) << "the lead-in carries CD-Text";
 
