@@ -6,9 +6,14 @@
 
 #include <cstring>
 
+#include "Engine/Device/DeviceQueries.h"
+#include "Engine/Device/DriveLookup.h"
 #include "Platform/Drive/MediumNode.h"
+#include "Platform/Drive/MediumStatus.h"
 #include "Platform/Drive/SgIoTransport.h"
+#include "tests/Engine/Device/DeviceLayerFixture.h"
 #include "tests/Platform/Emulator/MediaReadChecks.h"
+#include "tests/tools/interposer/InterposedDrives.h"
 
 namespace tooltest {
 namespace {
@@ -80,6 +85,67 @@ TEST(BlockNodeMedium, EmptyDriveAndMissingNode) {
     uint8_t sector[2352];
     EXPECT_EQ(empty->ReadRawSectors(0, 1, sector), 0u);
     EXPECT_FALSE(OpenBlockNodeMedium("/dev/sr-emu9"));
+}
+
+// The interposed drives as the system gives them when their command channel is refused: known
+// through the block node alone, as DriveDiscovery knows such a drive.
+class PlainDrives final : public platform::drive::DriveSource {
+  public:
+    std::vector<platform::drive::DriveIdentity> Enumerate() override { return all_.Enumerate(); }
+    std::unique_ptr<platform::drive::ScsiTransport> Open(
+        const platform::drive::DriveIdentity&) override {
+        return nullptr;
+    }
+    bool HoldsMedium(const platform::drive::DriveIdentity& drive) override {
+        return platform::drive::DriveNodeHoldsMedium(drive.devicePath);
+    }
+    std::unique_ptr<platform::drive::MediumNode> OpenMedium(
+        const platform::drive::DriveIdentity& drive) override {
+        return OpenBlockNodeMedium(drive.devicePath);
+    }
+    void Watch(Listener) override {}
+
+  private:
+    InterposedDrives all_;
+};
+
+class PlainReaderRoute : public fakes::DeviceLayerFixture {};
+
+TEST_F(PlainReaderRoute, DeviceLayerGivesTheBlockDriversTocSizeAndPath) {
+    StartLayer(664.0, std::make_shared<PlainDrives>());
+    struct Case {
+        const char* node;
+        bool toc;
+        bool dvd;
+    } cases[] = {{"/dev/sr-emu0", true, false},
+                 {"/dev/sr-emu1", false, true},
+                 {"/dev/sr-emu2", false, false}};
+    for (const Case& c : cases) {
+        const deviceRef ref = engine::device::RefOfAnyDevicePath(c.node);
+        ASSERT_NE(ref, kNoDeviceRef) << c.node;
+        EXPECT_TRUE(DC_MacX_IsPureReader(ref)) << c.node;
+        uint8_t* toc = nullptr;
+        int tocLength = 0;
+        char path[64] = {};
+        uint32_t dvdBlocks = 0;
+        ASSERT_EQ(
+            DC_MacX_GetTOCnBSDPath(ref, &toc, &tocLength, path, sizeof path, true, &dvdBlocks), 0)
+            << c.node;
+        const bool loaded = c.toc || c.dvd;
+        EXPECT_STREQ(path, loaded ? c.node : "") << c.node;
+        ASSERT_EQ(toc != nullptr, c.toc) << c.node;
+        if (toc != nullptr) {
+            EXPECT_EQ(std::vector<uint8_t>(toc, toc + tocLength), DrivesFullToc(c.node));
+        }
+        std::free(toc);
+        if (c.dvd) {
+            const auto channel = SgIoTransport::Open(c.node);
+            ASSERT_TRUE(channel);
+            EXPECT_EQ(dvdBlocks, emulatortest::CapacityBlocks(*channel)) << "the ISO fills it";
+        } else {
+            EXPECT_EQ(dvdBlocks, 0u) << c.node;
+        }
+    }
 }
 
 }  // namespace
