@@ -116,6 +116,33 @@ TEST_F(PlainReaderTest, CdIsDescribedFromItsFullToc) {
     EXPECT_EQ(info->usedBlocks, 98u + 38u);
 }
 
+TEST_F(PlainReaderTest, SessionsOfAMultisessionCdComeFromItsToc) {
+    auto m = testsupport::RecordedCd(1, 1000, true);
+    m->sessions[0].discType = 0x20;
+    TrackInfo second;
+    second.number = 2;
+    second.session = 2;
+    second.start = 1000 + testsupport::kCdSessionGap;
+    second.length = 500;
+    m->tracks.push_back(second);
+    SessionInfo s2;
+    s2.number = 2;
+    s2.firstTrack = s2.lastTrack = 2;
+    s2.leadOut = second.start + 500;
+    m->sessions.push_back(s2);
+    const DiscInfoPtr info = Describe(PlainReader(m));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->sessionCount, 2);
+    EXPECT_EQ(info->discType, 0x20);
+    ASSERT_EQ(info->trackCount, 2);
+    // Each track is the last of its session: it ends 2 blocks before that session's lead-out.
+    const GDT_OneTrack first{1, 1, 8, 0, 0, 1000 - 2};
+    const GDT_OneTrack last{2, 2, 8, 0, second.start, 500 - 2};
+    EXPECT_EQ(std::memcmp(&info->tracks[0], &first, sizeof first), 0);
+    EXPECT_EQ(std::memcmp(&info->tracks[1], &last, sizeof last), 0);
+    EXPECT_EQ(info->usedBlocks, 998u + 498u);
+}
+
 TEST_F(PlainReaderTest, TocAndPathAreTheBlockDriversAndEqualARecordersAnswer) {
     const deviceRef plain = PlainReader(testsupport::RecordedCd(2, 300, true));
     const deviceRef commands = CdDrive(testsupport::RecordedCd(2, 300, true));
