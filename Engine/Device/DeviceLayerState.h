@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "Engine/Device/DriveRecord.h"
+#include "Platform/Drive/MediumNode.h"
 #include "Platform/Drive/MountService.h"
 
 namespace engine::device {
@@ -18,5 +19,9 @@ double AppKitVersion();
 
 // Whether the drive holds a medium, asked of its discovery (no command is sent).
 bool HoldsMedium(const DriveRecord& record);
+
+// The medium as the system's block driver knows it (for drives that take no commands); null
+// when it cannot be asked.
+std::unique_ptr<platform::drive::MediumNode> OpenMediumNode(const DriveRecord& record);
 
 }  // namespace engine::device

@@ -152,13 +152,30 @@ std::shared_ptr<platform::drive::MountService> Mounts() {
     return std::make_shared<platform::drive::SystemMountService>();
 }
 
-deviceRef RefOfDevicePath(const std::string& path) {
+namespace {
+
+// The drive whose device node is `path` (a link such as /dev/cdrom names its target's drive).
+DriveRecordPtr DriveOfDevicePath(const std::string& path) {
     std::error_code ec;
-    // A link such as /dev/cdrom names the drive its target is.
     const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, ec);
-    const deviceRef ref = L().table.RefOfDevicePath(ec ? path : resolved.string());
-    const DriveRecordPtr record = FindDrive(ref);
-    return record != nullptr && record->transport != nullptr ? ref : kNoDeviceRef;
+    return FindDrive(L().table.RefOfDevicePath(ec ? path : resolved.string()));
+}
+
+}  // namespace
+
+deviceRef RefOfDevicePath(const std::string& path) {
+    const DriveRecordPtr record = DriveOfDevicePath(path);
+    return record != nullptr && record->transport != nullptr ? record->device.ref : kNoDeviceRef;
+}
+
+deviceRef RefOfAnyDevicePath(const std::string& path) {
+    const DriveRecordPtr record = DriveOfDevicePath(path);
+    return record != nullptr ? record->device.ref : kNoDeviceRef;
+}
+
+std::unique_ptr<platform::drive::MediumNode> OpenPlainReaderMedium(const std::string& path) {
+    const DriveRecordPtr record = DriveOfDevicePath(path);
+    return record != nullptr && record->transport == nullptr ? OpenMediumNode(*record) : nullptr;
 }
 
 uint32_t MaxTransferBytes(deviceRef ref) {
@@ -174,6 +191,11 @@ double AppKitVersion() {
 bool HoldsMedium(const DriveRecord& record) {
     auto source = CurrentSource();
     return source != nullptr && source->HoldsMedium(record.identity);
+}
+
+std::unique_ptr<platform::drive::MediumNode> OpenMediumNode(const DriveRecord& record) {
+    auto source = CurrentSource();
+    return source != nullptr ? source->OpenMedium(record.identity) : nullptr;
 }
 
 }  // namespace engine::device

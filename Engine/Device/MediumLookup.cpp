@@ -119,6 +119,30 @@ void GiveToc(const std::vector<uint8_t>& bytes, uint8_t** toc, int* tocLength) {
     *tocLength = static_cast<int>(bytes.size());
 }
 
+// A DVD's blocks: its size, lowered to what its file systems use.
+uint32_t DvdBlocks(uint64_t sizeBlocks, const MediumReader& reader) {
+    return static_cast<uint32_t>(
+        std::min({sizeBlocks, uint64_t{UsedBlocksOnMedium(reader)}, uint64_t{UINT32_MAX}}));
+}
+
+// A drive that takes no commands: what its block driver knows of the medium.
+void DescribePlainReaderMedium(const DriveRecord& record, uint8_t** toc, int* tocLength, char* path,
+                               uint16_t pathSize, uint32_t* dvdBlocks) {
+    const bool havePath = FillPath(record, path, pathSize);
+    const auto node = OpenMediumNode(record);
+    if (node == nullptr)
+        return;
+    const platform::drive::MediumKind kind = node->Kind();
+    if (kind == platform::drive::MediumKind::Cd && toc != nullptr && tocLength != nullptr) {
+        GiveToc(node->FullToc(), toc, tocLength);
+    } else if (kind == platform::drive::MediumKind::Dvd && dvdBlocks != nullptr && havePath) {
+        *dvdBlocks = DvdBlocks(node->SizeBytes() / kDvdBlockBytes,
+                               ReaderOverBlocks([&node](uint32_t lba, uint32_t n, uint8_t* out) {
+                                   return node->ReadBlocks(lba, n, out);
+                               }));
+    }
+}
+
 }  // namespace
 
 int16_t DC_MacX_GetTOCnBSDPath(deviceRef ref, uint8_t** toc, int* tocLength, char* path,
@@ -133,9 +157,8 @@ int16_t DC_MacX_GetTOCnBSDPath(deviceRef ref, uint8_t** toc, int* tocLength, cha
     if (record == nullptr)
         return engine_error::kNoSuchDrive;
     if (record->transport == nullptr) {
-        // A pure reader: its node is all that is known, and only worth giving with a disc in.
         if (HoldsMedium(*record))
-            FillPath(*record, path, pathSize);
+            DescribePlainReaderMedium(*record, toc, tocLength, path, pathSize, dvdBlocks);
         return engine_error::kNone;
     }
     std::lock_guard<std::mutex> guard(record->commandLock);
@@ -149,9 +172,7 @@ int16_t DC_MacX_GetTOCnBSDPath(deviceRef ref, uint8_t** toc, int* tocLength, cha
     if (IsCdProfile(profile) && toc != nullptr && tocLength != nullptr) {
         GiveToc(ReadFullToc(*record), toc, tocLength);
     } else if (media_profile::IsDvdProfile(profile) && dvdBlocks != nullptr && havePath) {
-        const uint64_t size = CapacityBlocks(*record);
-        const uint64_t used = UsedBlocksOnMedium(ReaderOf(*record));
-        *dvdBlocks = static_cast<uint32_t>(std::min({size, used, uint64_t{UINT32_MAX}}));
+        *dvdBlocks = DvdBlocks(CapacityBlocks(*record), ReaderOf(*record));
     }
     return engine_error::kNone;
 }

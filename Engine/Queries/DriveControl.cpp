@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -101,17 +102,28 @@ int16_t GDT_GetBSDPath(deviceRef ref, char* buffer, uint16_t size, bool keepDevP
     return code;
 }
 
-int GDT_IsPathFromCDROM(const char* path, deviceRef* ref) {
-    if (path == nullptr)
-        return 0;
-    const std::string node = DeviceNodeOf(path);
-    if (node.empty())
-        return 0;
-    const deviceRef drive = engine::device::RefOfDevicePath(node);
+int CdDriveOfDeviceNode(const std::string& node, deviceRef* ref) {
+    const deviceRef drive = engine::device::RefOfAnyDevicePath(node);
     if (drive == kNoDeviceRef)
         return 0;
     if (ref != nullptr)
         *ref = drive;
-    const uint16_t profile = getCurrentProfile(drive);
-    return profile != 0 && profile <= media_profile::kCdLast ? 1 : 0;
+    if (!DC_MacX_IsPureReader(drive)) {
+        const uint16_t profile = getCurrentProfile(drive);
+        return profile != 0 && profile <= media_profile::kCdLast ? 1 : 0;
+    }
+    // The block driver keeps a TOC for CD media only.
+    uint8_t* toc = nullptr;
+    int tocLength = 0;
+    DC_MacX_GetTOCnBSDPath(drive, &toc, &tocLength, nullptr, 0, true, nullptr);
+    const bool cd = toc != nullptr;
+    std::free(toc);
+    return cd ? 1 : 0;
+}
+
+int GDT_IsPathFromCDROM(const char* path, deviceRef* ref) {
+    if (path == nullptr)
+        return 0;
+    const std::string node = DeviceNodeOf(path);
+    return node.empty() ? 0 : CdDriveOfDeviceNode(node, ref);
 }

@@ -2,6 +2,7 @@
 // Helpers the disc queries, the disc actions and the speed queries share.
 
 #include <cstdint>
+#include <string>
 
 #include "Base/SenseData.h"
 #include "Engine/Device/DeviceQueries.h"
@@ -32,6 +33,8 @@ int16_t discInfoFromPureReader(deviceRef ref, GDT_DiscInfo** info, MMC_SenseData
                                char* rawPath);
 // A full TOC (READ TOC format 2, MSF) of `tocBytes` bytes as a disc description.
 int16_t tocToDiscInfo(const uint8_t* toc, uint32_t tocBytes, GDT_DiscInfo** info);
+// 1 when the drive whose device node is `node` holds a CD (*ref then names the drive); else 0.
+int CdDriveOfDeviceNode(const std::string& node, deviceRef* ref);
 // Blocks of the DVD medium in the drive; 0 when none.
 uint32_t getWholeDiscBlocks(deviceRef ref);
 // Blocks the file systems at the start of a rewritable DVD use, rounded up to 16.

@@ -122,6 +122,10 @@ bool DriveDiscovery::HoldsMedium(const DriveIdentity& drive) {
     return DriveNodeHoldsMedium(drive.devicePath);
 }
 
+std::unique_ptr<MediumNode> DriveDiscovery::OpenMedium(const DriveIdentity& drive) {
+    return OpenBlockNodeMedium(drive.devicePath);
+}
+
 void DriveDiscovery::Watch(Listener listener) {
     StopMonitor();
     listener_ = std::move(listener);

@@ -26,6 +26,7 @@ class DriveDiscovery final : public DriveSource {
     std::vector<DriveIdentity> Enumerate() override;
     std::unique_ptr<ScsiTransport> Open(const DriveIdentity& drive) override;
     bool HoldsMedium(const DriveIdentity& drive) override;
+    std::unique_ptr<MediumNode> OpenMedium(const DriveIdentity& drive) override;
     // Call on the loop's thread.
     void Watch(Listener listener) override;
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "Platform/Drive/MediumNode.h"
 #include "Platform/Drive/ScsiTransport.h"
 
 namespace platform::drive {
@@ -29,6 +30,11 @@ class DriveSource {
     // Whether a medium is in the drive, found without a command channel (for the drives that
     // Open refuses).
     virtual bool HoldsMedium(const DriveIdentity& drive) = 0;
+    // The medium as the system's block driver knows it, for the drives that Open refuses;
+    // null when that cannot be asked.
+    virtual std::unique_ptr<MediumNode> OpenMedium(const DriveIdentity& /*drive*/) {
+        return nullptr;
+    }
     // Delivers later events to `listener`; an empty listener stops delivery. Implementations
     // deliver on the main loop (see MainLoop) or, in tests, on the thread that causes them.
     virtual void Watch(Listener listener) = 0;

@@ -66,6 +66,9 @@ struct RecorderModel {
     uint32_t synchronizeMs = 500;
 
     uint32_t maxTransferBytes = 64 * 1024;
+    // False for a plain reader: the system opens no command channel to it, and only its block
+    // driver tells of the medium.
+    bool commandChannel = true;
     // Data length field of the READ TRACK INFORMATION answer: 34 (old drives), 38 or 46.
     uint8_t trackInfoDataLength = 46;
 

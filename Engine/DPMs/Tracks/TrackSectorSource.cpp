@@ -13,6 +13,7 @@
 namespace {
 
 constexpr uint32_t kRawSector = 2352;
+constexpr uint32_t kBlock = 2048;
 
 class FileSectors final : public TrackSectorSource {
   public:
@@ -57,6 +58,33 @@ class DriveSectors final : public TrackSectorSource {
     deviceRef ref_;
 };
 
+// A drive that takes no commands: sectors as its block driver reads them, raw or as 2048-byte
+// blocks.
+class MediumSectors final : public TrackSectorSource {
+  public:
+    explicit MediumSectors(std::unique_ptr<platform::drive::MediumNode> node)
+        : node_(std::move(node)) {}
+
+    uint64_t Read(uint64_t first, uint32_t count, uint32_t sectorBytes, uint8_t* out) override {
+        if (first + count > UINT32_MAX)
+            return 0;
+        const auto lba = static_cast<uint32_t>(first);
+        if (sectorBytes == kRawSector)
+            return uint64_t{node_->ReadRawSectors(lba, count, out)} * kRawSector;
+        if (sectorBytes != kBlock)
+            return 0;
+        if (node_->ReadBlocks(lba, count, out))
+            return uint64_t{count} * kBlock;
+        uint32_t done = 0;  // up to the first block that cannot be read
+        while (done < count && node_->ReadBlocks(lba + done, 1, out + size_t{done} * kBlock))
+            ++done;
+        return uint64_t{done} * kBlock;
+    }
+
+  private:
+    std::unique_ptr<platform::drive::MediumNode> node_;
+};
+
 }  // namespace
 
 std::unique_ptr<TrackSectorSource> TrackSectorSource::Open(const char* path, bool raw) {
@@ -67,6 +95,8 @@ std::unique_ptr<TrackSectorSource> TrackSectorSource::Open(const char* path, boo
         if (drive != kNoDeviceRef)
             return std::make_unique<DriveSectors>(drive);
     }
+    if (auto node = engine::device::OpenPlainReaderMedium(path))
+        return std::make_unique<MediumSectors>(std::move(node));
     // Non-blocking: a named pipe without a writer must not hang the open.
     platform::UniqueFd fd(::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!fd.IsOpen())

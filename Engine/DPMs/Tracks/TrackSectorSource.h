@@ -1,6 +1,7 @@
 #pragma once
 // Whole sectors of a track, read through a path: pread on an image file or device node, or READ
-// CD on a CD drive's node for raw sectors, which Linux does not give through read.
+// CD on a CD drive's node for raw sectors, which Linux does not give through read (the block
+// driver's raw reads on a drive that takes no commands).
 
 #include <cstdint>
 #include <memory>

@@ -132,6 +132,8 @@ bool ApplyStatement(std::string_view key, std::string_view value, DriveDescripti
     }
     if (key == "short-capabilities-page")
         return ParseYesNo(value, &m.shortCapabilitiesPage);
+    if (key == "command-channel")
+        return ParseYesNo(value, &m.commandChannel);
     if (key == "tray") {
         if (value != "open" && value != "closed")
             return false;

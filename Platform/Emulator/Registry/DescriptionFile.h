@@ -12,6 +12,7 @@
 //   max-transfer 65536              bytes
 //   track-info-length 46            34, 38 or 46
 //   short-capabilities-page yes     yes or no
+//   command-channel no              no: a plain reader, known only through its block driver
 //   tray open                       open or closed
 //   medium blank dvd+rw             blank media: cd-r cd-rw dvd-r dvd-rw dvd+r dvd+rw dvd+r-dl
 //   dvd-ram medium formatted dvd+rw         a formatted DVD+RW or DVD-RW medium cd-rom

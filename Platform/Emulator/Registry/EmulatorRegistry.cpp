@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "Platform/Emulator/Registry/DescriptionFile.h"
+#include "Platform/Emulator/Registry/EmulatedMediumNode.h"
 
 namespace platform::emulator {
 
@@ -95,7 +96,12 @@ std::vector<DriveIdentity> EmulatorRegistry::Enumerate() {
 
 std::unique_ptr<drive::ScsiTransport> EmulatorRegistry::Open(const DriveIdentity& drive) {
     auto recorder = Recorder(drive.id);
-    return recorder ? recorder->Open() : nullptr;
+    return recorder && recorder->Model().commandChannel ? recorder->Open() : nullptr;
+}
+
+std::unique_ptr<drive::MediumNode> EmulatorRegistry::OpenMedium(const DriveIdentity& drive) {
+    auto recorder = Recorder(drive.id);
+    return recorder ? OpenEmulatedMediumNode(*recorder) : nullptr;
 }
 
 bool EmulatorRegistry::HoldsMedium(const DriveIdentity& drive) {

@@ -35,6 +35,7 @@ class EmulatorRegistry final : public drive::DriveSource {
     std::vector<drive::DriveIdentity> Enumerate() override;
     std::unique_ptr<drive::ScsiTransport> Open(const drive::DriveIdentity& drive) override;
     bool HoldsMedium(const drive::DriveIdentity& drive) override;
+    std::unique_ptr<drive::MediumNode> OpenMedium(const drive::DriveIdentity& drive) override;
     void Watch(Listener listener) override;
 
     // Plugs the drives a description file names, with their media. On an error nothing is

@@ -20,6 +20,7 @@
 #include "Platform/Emulator/Export/DiscExport.h"
 #include "Platform/Emulator/Writing/SequentialWriter.h"
 #include "tests/Engine/Burn/JoiningThreadCreator.h"
+#include "tests/Engine/BurnThreads/BurnRunFixture.h"
 #include "tests/Engine/Planning/PlanningFixture.h"
 #include "tests/support/ScaledClock.h"
 #include "tests/support/TempDir.h"
@@ -36,24 +37,8 @@ std::vector<char> ReadAll(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-class BurnThreadsTest : public plantest::PlanningFixture {
+class BurnThreadsTest : public plantest::BurnRunFixture {
   protected:
-    // Starts the burn and polls as a window does; a burn that does not end in time fails
-    // the test and is cancelled so its threads can be joined.
-    void BurnToEnd(const Burn& burn, std::chrono::seconds limit = 60s) {
-        BP_SetThreadCreatorCallback(burn.ref, testsupport::JoiningThreadCreator::Create);
-        ASSERT_EQ(BP_Burn(burn.ref), kNone);
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!BP_HasBurnEnded(burn.shared)) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                ADD_FAILURE() << "the burn did not end in time";
-                Cancel(burn);
-                threads.JoinAll();
-                return;
-            }
-            std::this_thread::sleep_for(2ms);
-        }
-    }
     // The burn log, read back and closed.
     static std::string LogOf(const Burn& burn) {
         std::FILE* log = burn.shared->logFile;
@@ -65,11 +50,6 @@ class BurnThreadsTest : public plantest::PlanningFixture {
         std::fclose(log);
         burn.shared->logFile = nullptr;
         return text;
-    }
-    static void Cancel(const Burn& burn) {
-        for (uint16_t i = 0; i < burn.shared->numWriters; ++i)
-            burn.shared->writers[i].bForceQuit = true;
-        burn.shared->bAbort = true;
     }
     std::filesystem::path Export(const std::string& recorderId, const std::string& name) {
         const auto out = dir.Path() / name;
@@ -88,12 +68,6 @@ class BurnThreadsTest : public plantest::PlanningFixture {
                                      static_cast<uint16_t>(refs.size())),
                   kNone);
     }
-
-    testsupport::ScaledClock scaled{1000.0};
-    engine::ScopedClock useScaled{scaled};
-    testsupport::JoiningThreadCreator threads;
-    testsupport::TempDir dir;
-    engine::ScopedDiagSink quiet{nullptr};
 };
 
 TEST_F(BurnThreadsTest, DestinationsGetEveryPlannedBlock) {

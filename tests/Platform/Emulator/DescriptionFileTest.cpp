@@ -28,6 +28,7 @@ TEST(DescriptionFile, ParsesDrivesAndTheirSettings) {
                          "state /tmp/writer one.state\n"
                          "\n"
                          "drive dvd-reader\n"
+                         "command-channel no\n"
                          "audio-track /tmp/a b.wav\n"
                          "audio-track /tmp/c.wav\n",
                          &drives, &error))
@@ -43,6 +44,8 @@ TEST(DescriptionFile, ParsesDrivesAndTheirSettings) {
     EXPECT_EQ(w.medium.kind, MediumSpec::Kind::Blank);
     EXPECT_TRUE(w.medium.formatted);
     EXPECT_EQ(w.statePath, "/tmp/writer one.state");
+    EXPECT_TRUE(w.model.commandChannel);
+    EXPECT_FALSE(drives[1].model.commandChannel);
     EXPECT_EQ(drives[1].medium.kind, MediumSpec::Kind::Audio);
     ASSERT_EQ(drives[1].medium.audioTracks.size(), 2u);
     EXPECT_EQ(drives[1].medium.audioTracks[0], "/tmp/a b.wav");

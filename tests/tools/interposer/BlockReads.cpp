@@ -31,15 +31,6 @@ bool Command(Descriptor& descriptor, const uint8_t* cdb, uint8_t length, uint8_t
     return Execute(descriptor, request).kind == ResultKind::Good;
 }
 
-// The node's size in bytes; -1 when the drive cannot tell (no medium).
-off_t Size(Descriptor& descriptor) {
-    const uint8_t cdb[10] = {0x25};
-    uint8_t answer[8] = {};
-    if (!Command(descriptor, cdb, sizeof cdb, answer, sizeof answer))
-        return -1;
-    return (static_cast<off_t>(byteorder::LoadBE<uint32_t>(answer)) + 1) * kBlockBytes;
-}
-
 bool ReadBlocks(Descriptor& descriptor, uint32_t lba, uint16_t count, uint8_t* data) {
     uint8_t cdb[10] = {0x28};
     byteorder::StoreBE<uint32_t>(cdb + 2, lba);
@@ -49,12 +40,20 @@ bool ReadBlocks(Descriptor& descriptor, uint32_t lba, uint16_t count, uint8_t* d
 
 }  // namespace
 
+off_t NodeSize(Descriptor& descriptor) {
+    const uint8_t cdb[10] = {0x25};
+    uint8_t answer[8] = {};
+    if (!Command(descriptor, cdb, sizeof cdb, answer, sizeof answer))
+        return -1;
+    return (static_cast<off_t>(byteorder::LoadBE<uint32_t>(answer)) + 1) * kBlockBytes;
+}
+
 ssize_t ReadAt(Descriptor& descriptor, void* buffer, size_t count, off_t offset) {
     if (offset < 0) {
         errno = EINVAL;
         return -1;
     }
-    const off_t size = Size(descriptor);
+    const off_t size = NodeSize(descriptor);
     if (size < 0) {
         errno = ENOMEDIUM;
         return -1;
@@ -98,7 +97,7 @@ off_t Seek(Descriptor& descriptor, off_t offset, int whence) {
     if (whence == SEEK_CUR) {
         base = descriptor.position;
     } else if (whence == SEEK_END) {
-        base = Size(descriptor);
+        base = NodeSize(descriptor);
         if (base < 0)
             base = 0;
     } else if (whence != SEEK_SET) {

@@ -10,6 +10,8 @@
 
 namespace interposer {
 
+// The node's size in bytes (READ CAPACITY); -1 when the drive cannot tell (no medium).
+off_t NodeSize(Descriptor& descriptor);
 // As pread(2): bytes read (0 at the end), or -1 with errno set.
 ssize_t ReadAt(Descriptor& descriptor, void* buffer, size_t count, off_t offset);
 // As read(2) and lseek(2), moving the descriptor's own position.

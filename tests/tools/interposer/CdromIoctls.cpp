@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Base/ByteOrder.h"
+#include "tests/tools/interposer/BlockReads.h"
 
 namespace interposer {
 namespace {
@@ -238,13 +239,61 @@ int ReadAudio(Descriptor& descriptor, void* argument) {
     return 0;
 }
 
+// CDROMREADRAW: one whole frame of any kind by READ CD, at the MSF address the buffer holds.
+int ReadRaw(Descriptor& descriptor, void* argument) {
+    cdrom_msf msf;
+    std::memcpy(&msf, argument, sizeof msf);
+    const int lba = (msf.cdmsf_min0 * 60 + msf.cdmsf_sec0) * 75 + msf.cdmsf_frame0 - 150;
+    if (lba < 0)
+        return Fail(EINVAL);
+    const auto at = static_cast<uint32_t>(lba);
+    return Succeeded(
+        Send(descriptor,
+             {0xBE, 0, static_cast<uint8_t>(at >> 24), static_cast<uint8_t>(at >> 16),
+              static_cast<uint8_t>(at >> 8), static_cast<uint8_t>(at), 0, 0, 1, 0xF8, 0, 0},
+             static_cast<uint8_t*>(argument), kAudioFrameBytes));
+}
+
+// DVD_READ_STRUCT of the physical format (READ DVD STRUCTURE format 0): what the driver
+// copies of layer 0 into the caller's record; a CD refuses it.
+int DvdPhysical(Descriptor& descriptor, void* argument) {
+    dvd_struct s;
+    std::memcpy(&s, argument, sizeof s);
+    if (s.type != DVD_STRUCT_PHYSICAL)
+        return Fail(EINVAL);
+    std::vector<uint8_t> answer(4 + 2048);
+    const uint8_t layer = s.physical.layer_num;
+    const CommandResult r = Send(descriptor, {0xAD, 0, 0, 0, 0, 0, layer, 0, 0x08, 0x04, 0, 0},
+                                 answer.data(), static_cast<uint32_t>(answer.size()));
+    if (r.kind != ResultKind::Good)
+        return Fail(EIO);
+    dvd_layer& l = s.physical.layer[layer & 3];
+    const uint8_t* b = answer.data() + 4;
+    l.book_type = b[0] >> 4;
+    l.book_version = b[0] & 0x0F;
+    l.nlayers = (b[2] >> 5) & 3;
+    l.start_sector = byteorder::LoadBE<uint32_t>(b + 4);
+    l.end_sector = byteorder::LoadBE<uint32_t>(b + 8);
+    std::memcpy(argument, &s, sizeof s);
+    return 0;
+}
+
+int Size64(Descriptor& descriptor, void* argument) {
+    const off_t size = NodeSize(descriptor);
+    const uint64_t bytes = size < 0 ? 0 : static_cast<uint64_t>(size);
+    std::memcpy(argument, &bytes, sizeof bytes);
+    return 0;
+}
+
 }  // namespace
 
 int CdromIoctl(Descriptor& descriptor, unsigned long request, void* argument) {
     const auto value = static_cast<uint8_t>(reinterpret_cast<uintptr_t>(argument) & 1);
     const bool needsArgument = request == CDROMREADTOCHDR || request == CDROMREADTOCENTRY ||
                                request == CDROMMULTISESSION || request == CDROMREADAUDIO ||
-                               request == CDROMSUBCHNL || request == CDROM_SEND_PACKET;
+                               request == CDROMSUBCHNL || request == CDROM_SEND_PACKET ||
+                               request == CDROMREADRAW || request == DVD_READ_STRUCT ||
+                               request == BLKGETSIZE64;
     if (needsArgument && !argument)
         return Fail(EFAULT);
     switch (request) {
@@ -268,6 +317,12 @@ int CdromIoctl(Descriptor& descriptor, unsigned long request, void* argument) {
             return SubChannel(descriptor, argument);
         case CDROM_SEND_PACKET:
             return SendPacket(descriptor, argument);
+        case CDROMREADRAW:
+            return ReadRaw(descriptor, argument);
+        case DVD_READ_STRUCT:
+            return DvdPhysical(descriptor, argument);
+        case BLKGETSIZE64:
+            return Size64(descriptor, argument);
         case CDROM_SELECT_SPEED: {
             // As the driver: a multiple of 177 kB/s, 0 for the drive's fastest.
             const auto speed = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(argument));
