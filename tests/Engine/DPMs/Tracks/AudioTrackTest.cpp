@@ -1,15 +1,7 @@
 #include "Engine/DPMs/Tracks/DPM_Audio_Base.h"
 
 #include <gtest/gtest.h>
-#include <linux/audit.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
-#include <sys/prctl.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,6 +11,7 @@
 #include "Base/EngineErrors.h"
 #include "tests/Engine/DPMs/Tracks/Deliveries.h"
 #include "tests/Platform/Media/AudioFixtures.h"
+#include "tests/support/FailingReads.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -135,57 +128,24 @@ TEST_F(AudioTrack, SourceEndingEarlyPadsWithSilence) {
     EXPECT_TRUE(all.bytes.substr(400u * 2352) == std::string(200u * 2352, '\0'));
 }
 
-// The descriptor this process holds open on `file`; -1 when none.
-int DescriptorOf(const std::filesystem::path& file) {
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-        std::error_code ec;
-        if (std::filesystem::read_symlink(entry.path(), ec) == file)
-            return std::stoi(entry.path().filename().string());
-    }
-    return -1;
-}
-
-// From now on every read() of `fd` fails with EIO, as a failing disk would.
-bool FailReadsOf(int fd) {
-    sock_filter filter[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_read, 0, 3),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(fd), 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    };
-    sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
-    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
-}
-
 // A source that cannot be read on in the middle of a burn is an error, not silence (in a
 // child, whose reads of the source start failing after the first blocks).
 TEST_F(AudioTrack, ReadErrorMidwayFailsTheBlocks) {
     const auto file = audiotest::SoxTone(dir.Path() / "t.wav", 588 * 2000, 44100, 2);
     for (const float gain : {1.0f, 0.5f}) {
         SCOPED_TRACE(gain);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
+        const int code = testsupport::ExitCodeInChild([&] {
             DPM_Audio_Base track(file.c_str(), gain);
             uint16_t size = 0;
             const bool prepared = track.PrepareAll(&size, nullptr, nullptr) == 2000;
             const bool first = tracktest::Next(track, 16, 16 * 2352).blocks == 16;
-            const int fd = DescriptorOf(file);
-            if (!prepared || !first || fd < 0 || !FailReadsOf(fd))
-                _exit(3);
+            const int fd = testsupport::DescriptorOf(file);
+            if (!prepared || !first || fd < 0 || !testsupport::FailReadsOf(fd))
+                return 3;
             const tracktest::Delivery rest = tracktest::Drain(track, 2000 - 16, 16);
-            _exit(rest.result == kSourceFileNotFound && rest.blocks < 2000 - 16 ? 0 : 1);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "1 no -1322, 3 set-up failed";
+            return rest.result == kSourceFileNotFound && rest.blocks < 2000 - 16 ? 0 : 1;
+        });
+        EXPECT_EQ(code, 0) << "1 no -1322, 3 set-up failed";
     }
 }
 
