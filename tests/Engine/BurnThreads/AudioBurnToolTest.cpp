@@ -131,7 +131,7 @@ void ExpectAudioInBin(const std::string& bin, const std::vector<DiscTrack>& disc
         ASSERT_LE(end, bin.size());
         ASSERT_FALSE(pcm.empty());
         EXPECT_TRUE(bin.compare(start, pcm.size(), pcm) == 0);
-        EXPECT_EQ(bin.find_first_not_of('\0', start + pcm.size()) >= end, true)
+        EXPECT_GE(bin.find_first_not_of('\0', start + pcm.size()), end)
             << "only zeros after the samples";
     }
 }
