@@ -87,7 +87,7 @@ struct Source {
 class AudioBurnTool : public ::testing::Test {
   protected:
     isotest::ToolResult Burn(const std::vector<Source>& sources, std::vector<std::string> options,
-                             std::vector<std::string> data = {}) {
+                             std::vector<std::string> data = {}, bool plan = true) {
         std::vector<std::string> argv = {isotest::ImagetoolPath().string(), "burn"};
         argv.insert(argv.end(), data.begin(), data.end());
         argv.push_back("--audio");
@@ -95,7 +95,8 @@ class AudioBurnTool : public ::testing::Test {
             argv.insert(argv.end(), {"--pause", std::to_string(s.pauseSeconds), s.file.string()});
         }
         argv.insert(argv.end(), options.begin(), options.end());
-        argv.push_back("--plan");
+        if (plan)
+            argv.push_back("--plan");
         return RunTool(argv);
     }
     Source Tone(const std::string& name, uint64_t frames, unsigned pause) {
@@ -271,10 +272,12 @@ TEST_F(AudioBurnTool, SourcesThatCannotBeDecodedAreRefused) {
                                    "concat:" + good.file.string() + "|" + good.file.string(),
                                    std::string("http://127.0.0.1:9/good.wav")}) {
         SCOPED_TRACE(bad);
-        const auto r = Burn({good, {bad, 0, {}}}, {"--sao", "--to", "drive:cd-r"});
-        EXPECT_EQ(r.exitCode, 1);
-        EXPECT_NE(r.errors.find("engine code -1123"), std::string::npos) << r.errors;
-        EXPECT_EQ(r.output.find("writer 1 phase"), std::string::npos) << "nothing was written";
+        for (const bool plan : {true, false}) {
+            const auto r = Burn({good, {bad, 0, {}}}, {"--sao", "--to", "drive:cd-r"}, {}, plan);
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_NE(r.errors.find("engine code -1123"), std::string::npos) << r.errors;
+            EXPECT_EQ(r.output.find("writer 1 phase"), std::string::npos) << "nothing written";
+        }
     }
 }
 
