@@ -15,6 +15,7 @@
 #include "tests/Engine/Audio/ConversionFixture.h"
 #include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
 #include "tests/Platform/Media/AudioFixtures.h"
+#include "tests/support/FailingReads.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -209,6 +210,41 @@ TEST_F(Conversion, FullDestinationFailsAndRemovesThePartialFile) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1) << "1 failed, 2 reached 100, 4 partial file left";
+}
+
+// The source stops being readable after the first step (in a child, whose reads of it fail
+// from then on): the run fails at once, with no partial file and no bar at 100.
+TEST_F(Conversion, ReadErrorMidwayFailsAndRemovesThePartialFile) {
+    const auto source = audiotest::Sine(dir.Path() / "src.wav", 5, 44100, 2);
+    const std::string destination = Out("out.wav");
+    const int code = testsupport::ExitCodeInChild([&] {
+        bool failing = false;
+        ConversionRun run;
+        Convert(run, {{source.string(), destination}}, [&](double value, const std::string&) {
+            if (value > 0 && !failing)
+                failing = testsupport::FailReadsOf(testsupport::DescriptorOf(source));
+        });
+        return (run.result == Result::kFailed ? 1 : 0) | (run.ReachedDone() ? 2 : 0) |
+               (fs::exists(destination) ? 4 : 0) | (failing ? 0 : 8);
+    });
+    EXPECT_EQ(code, 1) << "1 failed, 2 reached 100, 4 partial file left, 8 set-up failed";
+}
+
+// A source shorter than its header says ends the file where its samples end.
+TEST_F(Conversion, SourceEndingEarlyGivesTheSamplesThereAre) {
+    const auto wav = audiotest::Sine(dir.Path() / "src.wav", 6, 44100, 2);
+    const auto flac =
+        audiotest::Ffmpeg({"-i", wav.string(), "-c:a", "flac"}, dir.Path() / "c.flac");
+    fs::resize_file(flac, fs::file_size(flac) / 2);
+    ConversionRun run;
+    Convert(run, {{flac.string(), Out("out.wav")}});
+    ASSERT_EQ(run.result, Result::kDone);
+    const std::string file = testsupport::ReadFile(Out("out.wav"));
+    EXPECT_GT(file.size(), 44u + 176400);
+    EXPECT_LT(file.size(), 44u + 6 * 176400);
+    EXPECT_EQ(Field32(file, 4, false), file.size() - 8);
+    EXPECT_EQ(Field32(file, 40, false), file.size() - 44);
+    EXPECT_TRUE(file.substr(44) == audiotest::SoxPcm(wav).substr(0, file.size() - 44));
 }
 
 TEST_F(Conversion, WaveHeaderForAnyLength) {

@@ -20,8 +20,10 @@
 #include "Platform/Emulator/Export/DiscExport.h"
 #include "Platform/Emulator/Media/MediaFactories.h"
 #include "Platform/Emulator/State/MediumState.h"
+#include "tests/tools/imagetool/AudioTracks.h"
 #include "tests/tools/imagetool/EmulatedDevices.h"
 #include "tests/tools/imagetool/ImageCommand.h"
+#include "tests/tools/imagetool/PlanPrinter.h"
 
 namespace {
 
@@ -33,7 +35,10 @@ int Usage() {
         "usage: imagetool burn --format N SOURCE_DIR [--title T] [--xa] [--apple] [--sao]\n"
         "       [--simulate] [--close-disc] [--speed X]\n"
         "       [--to image:FILE.qrz | iso:FILE.iso | drive:KIND | state:FILE ...]\n"
-        "       [--export DIR]\n"
+        "       [--export DIR] [--plan]\n"
+        "       imagetool burn --audio FILE... [--pause S] [--format N SOURCE_DIR [--cd-extra]]\n"
+        "       [--sao] ... --to ...: one audio track per FILE (pause S seconds before the\n"
+        "       files after it); with a data folder mixed mode or CD-Extra\n"
         "KIND: cd-r cd-rw dvd-r dvd-rw dvd+r dvd+rw dvd+r-dl dvd-ram (any case)\n");
     return 2;
 }
@@ -46,13 +51,16 @@ struct BurnOptions {
     uint32_t speed = 0;
     std::vector<std::string> to;
     std::string exportDir;
+    bool plan = false;
+    AudioBurnOptions audio;
 };
 
 bool ParseOptions(std::span<char*> args, BurnOptions* o) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string a = args[i];
         const bool hasValue = i + 1 < args.size();
-        if (a == "--format" && hasValue && ParseNumber(args[i + 1], &o->image.format)) {
+        if (ParseAudioOption(args, &i, &o->audio)) {
+        } else if (a == "--format" && hasValue && ParseNumber(args[i + 1], &o->image.format)) {
             ++i;
         } else if (a == "--speed" && hasValue && ParseNumber(args[i + 1], &o->speed)) {
             ++i;
@@ -70,6 +78,8 @@ bool ParseOptions(std::span<char*> args, BurnOptions* o) {
             o->sao = true;
         } else if (a == "--simulate") {
             o->simulate = true;
+        } else if (a == "--plan") {
+            o->plan = true;
         } else if (a == "--close-disc") {
             o->closeDisc = true;
         } else if (!a.starts_with("--") && o->source.empty()) {
@@ -78,7 +88,9 @@ bool ParseOptions(std::span<char*> args, BurnOptions* o) {
             return false;
         }
     }
-    return !o->source.empty() && o->image.format != 0 && !o->to.empty();
+    const bool data = !o->source.empty() && o->image.format != 0;
+    return (data || (o->source.empty() && !o->audio.files.empty())) && !o->to.empty() &&
+           AudioBurnLayout(o->audio, data, kLayoutData) != 0;
 }
 
 // One emulated recorder per drive destination, with the device layer over them.
@@ -208,18 +220,21 @@ int RunBurnCommand(std::span<char*> args) {
     BurnOptions o;
     if (!ParseOptions(args, &o))
         return Usage();
-    FS_TreePtr tree = LayoutFromFolder(o.source, o.title);
-    if (!tree)
+    FS_TreePtr tree = o.source.empty() ? nullptr : LayoutFromFolder(o.source, o.title);
+    if (!tree && !o.source.empty())
         return 1;
     const bool toImage = o.to[0].starts_with("image:") || o.to[0].starts_with("iso:");
     BP_RuntimeSharedData* shared = nullptr;
-    const BurnType type = (toImage ? kRouteToImageFile : kRouteToRecorders) << 8 | kLayoutData;
+    const BurnType type = (toImage ? kRouteToImageFile : kRouteToRecorders) << 8 |
+                          AudioBurnLayout(o.audio, tree != nullptr, kLayoutData);
     std::unique_ptr<BPRef, BurnDeleter> burn(
         new BPRef(BP_Create(type, &shared, static_cast<uint16_t>(o.to.size()))));
     const BPRef ref = *burn;
     Recorders recorders;
     std::vector<deviceRef> drives;
     if (ref == 0 || !SetDestinations(ref, o, recorders, &drives))
+        return Usage();
+    if (!SetAudioTracks(ref, &o.audio))
         return Usage();
     BP_SetDataTree(ref, tree.get());
     BP_SetDataDiscFormat(ref, o.image.format);
@@ -229,6 +244,8 @@ int RunBurnCommand(std::span<char*> args) {
     BP_SetSimulate(ref, o.simulate);
     BP_SetCloseDisc(ref, o.closeDisc);
     BP_SetThreadCreatorCallback(ref, TC_ThreadCreateCB);
+    if (int16_t rc = o.plan ? PrintPlan(ref) : 0)
+        return Fail(rc, "the burn could not be planned");
     if (int16_t rc = BP_Burn(ref))
         return Fail(rc, "the burn could not start");
     const bool ok = Poll(shared, recorders);

@@ -38,7 +38,9 @@ constexpr Command kCommands[] = {
     {"burn",
      "burn --format N SOURCE_DIR [--title T] [--xa] [--apple] [--sao] [--simulate] "
      "[--close-disc] [--speed X] [--to image:FILE.qrz | iso:FILE.iso | drive:KIND | "
-     "state:FILE ...] [--export DIR]",
+     "state:FILE ...] [--export DIR]"
+     " [--plan]\n"
+     "  burn --audio FILE... [--pause S] [--format N SOURCE_DIR [--cd-extra]] [--sao] ... --to ...",
      RunBurnCommand},
 };
 

@@ -11,6 +11,7 @@
 #include "Base/EngineErrors.h"
 #include "tests/Engine/DPMs/Tracks/Deliveries.h"
 #include "tests/Platform/Media/AudioFixtures.h"
+#include "tests/support/FailingReads.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -125,6 +126,27 @@ TEST_F(AudioTrack, SourceEndingEarlyPadsWithSilence) {
     EXPECT_EQ(all.result, kNone);
     ASSERT_EQ(all.blocks, 600u);
     EXPECT_TRUE(all.bytes.substr(400u * 2352) == std::string(200u * 2352, '\0'));
+}
+
+// A source that cannot be read on in the middle of a burn is an error, not silence (in a
+// child, whose reads of the source start failing after the first blocks).
+TEST_F(AudioTrack, ReadErrorMidwayFailsTheBlocks) {
+    const auto file = audiotest::SoxTone(dir.Path() / "t.wav", 588 * 2000, 44100, 2);
+    for (const float gain : {1.0f, 0.5f}) {
+        SCOPED_TRACE(gain);
+        const int code = testsupport::ExitCodeInChild([&] {
+            DPM_Audio_Base track(file.c_str(), gain);
+            uint16_t size = 0;
+            const bool prepared = track.PrepareAll(&size, nullptr, nullptr) == 2000;
+            const bool first = tracktest::Next(track, 16, 16 * 2352).blocks == 16;
+            const int fd = testsupport::DescriptorOf(file);
+            if (!prepared || !first || fd < 0 || !testsupport::FailReadsOf(fd))
+                return 3;
+            const tracktest::Delivery rest = tracktest::Drain(track, 2000 - 16, 16);
+            return rest.result == kSourceFileNotFound && rest.blocks < 2000 - 16 ? 0 : 1;
+        });
+        EXPECT_EQ(code, 0) << "1 no -1322, 3 set-up failed";
+    }
 }
 
 TEST_F(AudioTrack, OnlyWhatFitsTheBuffer) {
