@@ -22,6 +22,7 @@
 #include "Platform/Emulator/State/MediumState.h"
 #include "tests/tools/imagetool/EmulatedDevices.h"
 #include "tests/tools/imagetool/ImageCommand.h"
+#include "tests/tools/imagetool/VideoCdBurn.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ int Usage() {
         "       [--simulate] [--close-disc] [--speed X]\n"
         "       [--to image:FILE.qrz | iso:FILE.iso | drive:KIND | state:FILE ...]\n"
         "       [--export DIR]\n"
+        "   or: imagetool burn --vcd|--svcd [--menus] MOVIE... [--title T] [--sao] ... (as above)\n"
         "KIND: cd-r cd-rw dvd-r dvd-rw dvd+r dvd+rw dvd+r-dl dvd-ram (any case)\n");
     return 2;
 }
@@ -46,13 +48,15 @@ struct BurnOptions {
     uint32_t speed = 0;
     std::vector<std::string> to;
     std::string exportDir;
+    VideoCdLayout video;
 };
 
 bool ParseOptions(std::span<char*> args, BurnOptions* o) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string a = args[i];
         const bool hasValue = i + 1 < args.size();
-        if (a == "--format" && hasValue && ParseNumber(args[i + 1], &o->image.format)) {
+        if (o->video.ParseOption(args, &i)) {
+        } else if (a == "--format" && hasValue && ParseNumber(args[i + 1], &o->image.format)) {
             ++i;
         } else if (a == "--speed" && hasValue && ParseNumber(args[i + 1], &o->speed)) {
             ++i;
@@ -78,6 +82,8 @@ bool ParseOptions(std::span<char*> args, BurnOptions* o) {
             return false;
         }
     }
+    if (o->video.Wanted())
+        return o->video.Complete() && o->source.empty() && !o->to.empty();
     return !o->source.empty() && o->image.format != 0 && !o->to.empty();
 }
 
@@ -208,12 +214,14 @@ int RunBurnCommand(std::span<char*> args) {
     BurnOptions o;
     if (!ParseOptions(args, &o))
         return Usage();
-    FS_TreePtr tree = LayoutFromFolder(o.source, o.title);
-    if (!tree)
+    FS_TreePtr tree = o.video.Wanted() ? nullptr : LayoutFromFolder(o.source, o.title);
+    if (!tree && !o.video.Wanted())
         return 1;
+    o.video.Make(o.title);
     const bool toImage = o.to[0].starts_with("image:") || o.to[0].starts_with("iso:");
     BP_RuntimeSharedData* shared = nullptr;
-    const BurnType type = (toImage ? kRouteToImageFile : kRouteToRecorders) << 8 | kLayoutData;
+    const BurnType type = (toImage ? kRouteToImageFile : kRouteToRecorders) << 8 |
+                          (o.video.Wanted() ? o.video.Layout() : kLayoutData);
     std::unique_ptr<BPRef, BurnDeleter> burn(
         new BPRef(BP_Create(type, &shared, static_cast<uint16_t>(o.to.size()))));
     const BPRef ref = *burn;
@@ -222,6 +230,7 @@ int RunBurnCommand(std::span<char*> args) {
     if (ref == 0 || !SetDestinations(ref, o, recorders, &drives))
         return Usage();
     BP_SetDataTree(ref, tree.get());
+    o.video.Apply(ref);
     BP_SetDataDiscFormat(ref, o.image.format);
     BP_SetISO9660_XA(ref, o.image.xa);
     BP_SetISO9660_AppendAppleExt(ref, o.image.apple);
