@@ -207,6 +207,8 @@ TEST_P(VideoCdBurnTool, VcdxripTakesBackEveryMovie) {
     EXPECT_EQ(Count(xml, "<wait>30</wait>"), c.menus ? c.movies : 0) << xml;
     EXPECT_EQ(Count(xml, "<playlist "), c.menus ? c.movies : 0) << xml;
     EXPECT_EQ(Count(xml, "<segment-item "), c.menus ? 2 * c.movies : 0) << xml;
+    if (c.menus)
+        vcdtest::ExpectStillItems(rip, c.videoCD, 2 * c.movies);
 }
 
 // PSD of two movies: A and B lists of 24 bytes each, play lists of 24 and 16, the end list.
