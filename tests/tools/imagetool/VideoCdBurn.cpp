@@ -20,8 +20,12 @@ VideoTrackInfo* Walk(const std::string& path) {
     const bool usable =
         scanner != nullptr && MU_FullParse(scanner, &record->mpegInfo, nullptr, nullptr) == 1;
     MU_Term(scanner);
-    if (!usable || record->mpegInfo.badPacks != 0)
+    if (!usable)
         std::fprintf(stderr, "imagetool burn: %s is not a usable MPEG program stream\n",
+                     path.c_str());
+    else if (record->mpegInfo.badPacks != 0)
+        std::fprintf(stderr,
+                     "imagetool burn: %s: the walk stopped at a pack larger than a sector\n",
                      path.c_str());
     return record;
 }
