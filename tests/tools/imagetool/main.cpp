@@ -38,9 +38,8 @@ constexpr Command kCommands[] = {
     {"burn",
      "burn --format N SOURCE_DIR [--title T] [--xa] [--apple] [--sao] [--simulate] "
      "[--close-disc] [--speed X] [--to image:FILE.qrz | iso:FILE.iso | drive:KIND | "
-     "state:FILE ...] [--export DIR]",
-     RunBurnCommand},
-    {"burn", "burn --vcd|--svcd [--menus] MOVIE... [--title T] [--sao] (other options as above)",
+     "state:FILE ...] [--export DIR]"
+     "\n  burn --vcd|--svcd [--menus] MOVIE... [--title T] [--sao] ... --to ...",
      RunBurnCommand},
 };
 
