@@ -6,6 +6,11 @@ namespace platform::emulator {
 
 namespace {
 
+// A CD track written at once after a data track starts behind that track's run-out and its
+// own pre-gap (link and run-in blocks included), as a real drive places it.
+constexpr uint32_t kRunOutBlocks = 2;
+constexpr uint32_t kTrackAtOncePreGap = 150;
+
 uint8_t ClosedSessions(const Medium& m) {
     return m.sessions.empty() ? 0 : m.sessions.back().number;
 }
@@ -43,9 +48,12 @@ std::optional<OpenTrack> NextTrack(const Medium& m) {
         const bool newSession = !OpenSession(m);
         t.session = static_cast<uint8_t>(last.session + (newSession ? 1 : 0));
         const uint32_t end = std::max(m.ReadableEnd(), last.start + last.reserved);
-        if (m.IsCd())
-            t.start = newSession ? end + SessionGap(m.sessions.size()) : end;
-        else
+        if (m.IsCd() && newSession) {
+            t.start = end + SessionGap(m.sessions.size());
+        } else if (m.IsCd()) {
+            t.pregap = last.IsData() ? kTrackAtOncePreGap : 0;
+            t.start = end + (last.IsData() ? kRunOutBlocks + t.pregap : 0);
+        } else
             t.start = (end + kDvdEccBlock - 1) / kDvdEccBlock * kDvdEccBlock;
         t.nextWritable = t.start;
     }

@@ -15,6 +15,7 @@ struct OpenTrack {
     uint32_t start = 0;
     uint32_t nextWritable = 0;
     uint32_t free = 0;
+    uint32_t pregap = 0;   // index 0 blocks the drive leaves before `start`
     bool started = false;  // an incomplete track holding blocks, not the invisible one
 };
 

@@ -70,6 +70,10 @@ void BeginTrack(Medium& m, const OpenTrack& open, const WriteParameters& p, Sect
     if (mode == SectorMode::Audio)
         t.control &= static_cast<uint8_t>(~0x04);
     t.open = true;
+    t.pregap = open.pregap;
+    // The run-out and the gap count in the previous track, as they do for a disc at once.
+    if (open.pregap != 0)
+        m.tracks.back().length = open.start - m.tracks.back().start;
     m.tracks.push_back(t);
     m.status = DiscStatus::Appendable;
     m.lastSession = SessionState::Incomplete;

@@ -124,6 +124,58 @@ TEST_F(TrackAtOnceTest, SecondSessionFollowsTheSessionGap) {
     EXPECT_EQ(emulatortest::DiscInformation(ch).sessions, 3);
 }
 
+// A track after a data track begins behind the data track's two run-out blocks and its own
+// 150-block pre-gap, where a real drive puts it; after an audio track the next one follows at
+// once. The gap reads as the next track's index 0.
+TEST_F(TrackAtOnceTest, TrackAfterADataTrackStartsBehindItsRunOutAndPreGap) {
+    const struct {
+        const char* what;
+        WritePage first;
+        uint32_t firstBytes;
+        uint32_t secondStart;
+        const char* cueIndexes;
+    } cases[] = {
+        {"after Mode 1 data", WritePage{}, 2048, 300 + 152,
+         "  TRACK 02 MODE1/2352\n    INDEX 00 00:04:02\n    INDEX 01 00:06:02\n"},
+        {"after XA data", WritePage{1, 4, 13, 3, false, 0x20}, 2332, 300 + 152,
+         "  TRACK 02 MODE1/2352\n    INDEX 00 00:04:02\n    INDEX 01 00:06:02\n"},
+        {"after audio", WritePage{1, 0, 0, 3, false, 0}, 2352, 300,
+         "  TRACK 02 MODE1/2352\n    INDEX 01 00:04:00\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        emulatortest::TestDrive d;
+        auto& ch = *d.channel;
+        d.Load(MakeBlankMedium(BlankKind::CdR));
+        ASSERT_TRUE(SelectWritePage(ch, c.first).Good());
+        ASSERT_TRUE(
+            WriteInChunks(ch, 0, std::vector<uint8_t>(300 * c.firstBytes, 1), c.firstBytes).Good());
+        ASSERT_TRUE(Close(ch, 1, 1).Good());
+        const auto invisible = TrackInformation(ch, 0xFF);
+        EXPECT_EQ(invisible.start, c.secondStart);
+        EXPECT_EQ(invisible.nextWritable, c.secondStart);
+        ASSERT_TRUE(SelectWritePage(ch, WritePage{}).Good());
+        if (c.secondStart != 300) {
+            EXPECT_EQ(Write(ch, 300, std::vector<uint8_t>(2048)).Sense(), SenseOf(5, 0x21, 2))
+                << "the gap is not the host's to write";
+        }
+        ASSERT_TRUE(WriteInChunks(ch, c.secondStart, std::vector<uint8_t>(300 * 2048, 2)).Good());
+        ASSERT_TRUE(Close(ch, 1, 2).Good());
+        ASSERT_TRUE(Close(ch, 2).Good());
+        EXPECT_EQ(TrackInformation(ch, 2).start, c.secondStart);
+
+        const auto out = dir.Path() / c.what;
+        std::filesystem::create_directory(out);
+        std::string error;
+        ASSERT_TRUE(ExportMedium(*d.recorder->CurrentMedium(), out.string(), &error)) << error;
+        std::ifstream cue(out / "disc.cue");
+        const std::string sheet{std::istreambuf_iterator<char>(cue), {}};
+        EXPECT_NE(sheet.find(c.cueIndexes), std::string::npos) << sheet;
+        EXPECT_EQ(std::filesystem::file_size(out / "disc.bin"),
+                  uint64_t{c.secondStart + 300} * 2352);
+    }
+}
+
 TEST_F(TrackAtOnceTest, LastSessionWithoutNextSessionCompletesTheDisc) {
     auto& ch = *drive.channel;
     drive.Load(MakeBlankMedium(BlankKind::CdR));

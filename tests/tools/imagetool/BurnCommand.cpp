@@ -24,6 +24,7 @@
 #include "tests/tools/imagetool/EmulatedDevices.h"
 #include "tests/tools/imagetool/ImageCommand.h"
 #include "tests/tools/imagetool/PlanPrinter.h"
+#include "tests/tools/imagetool/VideoCdBurn.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ int Usage() {
         "       imagetool burn --audio FILE... [--pause S] [--format N SOURCE_DIR [--cd-extra]]\n"
         "       [--sao] ... --to ...: one audio track per FILE (pause S seconds before the\n"
         "       files after it); with a data folder mixed mode or CD-Extra\n"
+        "   or: imagetool burn --vcd|--svcd [--menus] MOVIE... [--title T] [--sao] ... (as above)\n"
         "KIND: cd-r cd-rw dvd-r dvd-rw dvd+r dvd+rw dvd+r-dl dvd-ram (any case)\n");
     return 2;
 }
@@ -53,13 +55,14 @@ struct BurnOptions {
     std::string exportDir;
     bool plan = false;
     AudioBurnOptions audio;
+    VideoCdLayout video;
 };
 
 bool ParseOptions(std::span<char*> args, BurnOptions* o) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string a = args[i];
         const bool hasValue = i + 1 < args.size();
-        if (ParseAudioOption(args, &i, &o->audio)) {
+        if (ParseAudioOption(args, &i, &o->audio) || o->video.ParseOption(args, &i)) {
         } else if (a == "--format" && hasValue && ParseNumber(args[i + 1], &o->image.format)) {
             ++i;
         } else if (a == "--speed" && hasValue && ParseNumber(args[i + 1], &o->speed)) {
@@ -88,6 +91,8 @@ bool ParseOptions(std::span<char*> args, BurnOptions* o) {
             return false;
         }
     }
+    if (o->video.Wanted())
+        return o->video.Complete() && o->source.empty() && o->audio.files.empty() && !o->to.empty();
     const bool data = !o->source.empty() && o->image.format != 0;
     return (data || (o->source.empty() && !o->audio.files.empty())) && !o->to.empty() &&
            AudioBurnLayout(o->audio, data, kLayoutData) != 0;
@@ -220,13 +225,17 @@ int RunBurnCommand(std::span<char*> args) {
     BurnOptions o;
     if (!ParseOptions(args, &o))
         return Usage();
-    FS_TreePtr tree = o.source.empty() ? nullptr : LayoutFromFolder(o.source, o.title);
+    FS_TreePtr tree =
+        o.source.empty() || o.video.Wanted() ? nullptr : LayoutFromFolder(o.source, o.title);
     if (!tree && !o.source.empty())
         return 1;
+    o.video.Make(o.title);
     const bool toImage = o.to[0].starts_with("image:") || o.to[0].starts_with("iso:");
     BP_RuntimeSharedData* shared = nullptr;
-    const BurnType type = (toImage ? kRouteToImageFile : kRouteToRecorders) << 8 |
-                          AudioBurnLayout(o.audio, tree != nullptr, kLayoutData);
+    const BurnType type =
+        (toImage ? kRouteToImageFile : kRouteToRecorders) << 8 |
+        (o.video.Wanted() ? o.video.Layout()
+                          : AudioBurnLayout(o.audio, tree != nullptr, kLayoutData));
     std::unique_ptr<BPRef, BurnDeleter> burn(
         new BPRef(BP_Create(type, &shared, static_cast<uint16_t>(o.to.size()))));
     const BPRef ref = *burn;
@@ -237,6 +246,7 @@ int RunBurnCommand(std::span<char*> args) {
     if (!SetAudioTracks(ref, &o.audio))
         return Usage();
     BP_SetDataTree(ref, tree.get());
+    o.video.Apply(ref);
     BP_SetDataDiscFormat(ref, o.image.format);
     BP_SetISO9660_XA(ref, o.image.xa);
     BP_SetISO9660_AppendAppleExt(ref, o.image.apple);

@@ -9,10 +9,10 @@
 #include "tests/tools/imagetool/AvTrackCommand.h"
 #include "tests/tools/imagetool/BurnCommand.h"
 #include "tests/tools/imagetool/ImageCommand.h"
-#include "tests/tools/imagetool/SessionsCommand.h"
-#include "tests/tools/imagetool/MpegCommand.h"
-#include "tests/tools/imagetool/SpanCommand.h"
 #include "tests/tools/imagetool/MediumCommand.h"
+#include "tests/tools/imagetool/MpegCommand.h"
+#include "tests/tools/imagetool/SessionsCommand.h"
+#include "tests/tools/imagetool/SpanCommand.h"
 
 namespace {
 
@@ -40,7 +40,8 @@ constexpr Command kCommands[] = {
      "[--close-disc] [--speed X] [--to image:FILE.qrz | iso:FILE.iso | drive:KIND | "
      "state:FILE ...] [--export DIR]"
      " [--plan]\n"
-     "  burn --audio FILE... [--pause S] [--format N SOURCE_DIR [--cd-extra]] [--sao] ... --to ...",
+     "  burn --audio FILE... [--pause S] [--format N SOURCE_DIR [--cd-extra]] [--sao] ... --to ..."
+     "\n  burn --vcd|--svcd [--menus] MOVIE... [--title T] [--sao] ... --to ...",
      RunBurnCommand},
 };
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "Engine/MPEG/IFrameIndex.h"
+#include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
 #include "tests/support/TempDir.h"
 
 namespace vcdtest {
@@ -116,6 +117,29 @@ std::filesystem::path Track::WriteIso(const testsupport::TempDir& folder) const 
 void ExpectHas(const std::string& text, const std::vector<std::string>& parts) {
     for (const std::string& part : parts)
         EXPECT_NE(text.find(part), std::string::npos) << part << " in\n" << text;
+}
+
+void ExpectStillItems(const std::filesystem::path& folder, bool videoCD, uint32_t count) {
+    const std::string stillStream =
+        videoCD ? std::string("\0\0\1\xE2", 4) : std::string("\0\0\1\xE1", 4);
+    for (uint32_t k = 1; k <= count; ++k) {
+        char item[32];
+        std::snprintf(item, sizeof item, "item%04u.mpg", k);
+        const std::string bytes = testsupport::ReadFile(folder / item);
+        EXPECT_EQ(bytes.size() % 2324, 0u) << item;
+        EXPECT_GT(bytes.size(), 0u) << item;
+        EXPECT_LE(bytes.size(), 150u * 2324) << item;
+        EXPECT_NE(bytes.find(stillStream), std::string::npos) << item;
+        EXPECT_EQ(bytes.find(std::string("\0\0\1\xE0", 4)), std::string::npos) << item;
+        const auto probed =
+            isotest::RunTool({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
+                              "-show_entries", "stream=codec_name,width,height,nb_read_frames",
+                              "-of", "csv=p=0", (folder / item).string()});
+        EXPECT_EQ(probed.exitCode, 0) << probed.errors;
+        const std::string expected =
+            std::string(videoCD ? "mpeg1video" : "mpeg2video") + ",704,576,25";
+        EXPECT_EQ(probed.output.substr(0, expected.size()), expected) << item;
+    }
 }
 
 void UseSourceResources() {

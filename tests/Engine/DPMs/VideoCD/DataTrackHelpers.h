@@ -70,6 +70,10 @@ std::filesystem::path WriteBinCue(const testsupport::TempDir& dir,
 // Every part appears somewhere in a peer's report.
 void ExpectHas(const std::string& text, const std::vector<std::string>& parts);
 
+// The `count` segment items vcdxrip took out into `folder` (item0001.mpg ...): whole packs
+// within 150 sectors, the still-picture stream, and what ffprobe reads from them.
+void ExpectStillItems(const std::filesystem::path& folder, bool videoCD, uint32_t count);
+
 // Makes the repository's resources visible to the menu stills.
 void UseSourceResources();
 

@@ -252,6 +252,24 @@ TEST(DataTrack, MemoryShortageIsReportedAsSuch) {
     EXPECT_EQ(got, 0u);
 }
 
+// A menu still that cannot be made leaves no item for the menus to point at: the track is
+// refused, as memory when memory ran out.
+TEST(DataTrack, AStillShortOfMemoryRefusesTheTrack) {
+    vcdtest::UseSourceResources();
+    const MPEG_TrackInfo movie = Movie(800, 500, 20);
+    for (bool videoCD : {true, false}) {
+        DPM_VCD_DataTrack producer("T", false, 1, &movie, 1300, videoCD, true);
+        uint16_t blockSize = 0;
+        {
+            testsupport::ScopedAllocationFailure failing(16 * 1024, 1);  // after the track buffer
+            EXPECT_EQ(producer.PrepareAll(&blockSize, nullptr, nullptr), 0u) << videoCD;
+        }
+        EXPECT_EQ(producer.PrepareError(), engine_error::kNoMemory) << videoCD;
+        EXPECT_EQ(producer.PrepareAll(&blockSize, nullptr, nullptr), 528u + (videoCD ? 0 : 50))
+            << "and can be made again";
+    }
+}
+
 TEST(DataTrack, FileSystemThatCannotBeMadeIsReportedNotLeftEmpty) {
     EXPECT_EQ(vcd::MakeIsoHeaders(nullptr).error, engine_error::kNothingToBurn);
 }

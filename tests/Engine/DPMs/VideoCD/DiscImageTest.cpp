@@ -55,29 +55,6 @@ class DiscImage : public testing::TestWithParam<Case> {
     mpegtest::OwnedInfo parsed_;
 };
 
-// The two stills vcdxrip took out: whole packs within 150 sectors, the still-picture stream,
-// and what ffprobe reads from them.
-void ExpectStillItems(const std::filesystem::path& folder, bool videoCD) {
-    const std::string stillStream =
-        videoCD ? std::string("\0\0\1\xE2", 4) : std::string("\0\0\1\xE1", 4);
-    for (const char* item : {"item0001.mpg", "item0002.mpg"}) {
-        const std::string bytes = testsupport::ReadFile(folder / item);
-        EXPECT_EQ(bytes.size() % 2324, 0u) << item;
-        EXPECT_GT(bytes.size(), 0u) << item;
-        EXPECT_LE(bytes.size(), 150u * 2324) << item;
-        EXPECT_NE(bytes.find(stillStream), std::string::npos) << item;
-        EXPECT_EQ(bytes.find(std::string("\0\0\1\xE0", 4)), std::string::npos) << item;
-        const auto probed =
-            isotest::RunTool({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
-                              "-show_entries", "stream=codec_name,width,height,nb_read_frames",
-                              "-of", "csv=p=0", (folder / item).string()});
-        EXPECT_EQ(probed.exitCode, 0) << probed.errors;
-        const std::string expected =
-            std::string(videoCD ? "mpeg1video" : "mpeg2video") + ",704,576,25";
-        EXPECT_EQ(probed.output.substr(0, expected.size()), expected) << item;
-    }
-}
-
 TEST_P(DiscImage, VcdInfoAndCdInfoReadTheStructures) {
     const Case c = GetParam();
     const Disc disc = Assemble(c);
@@ -124,7 +101,7 @@ TEST_P(DiscImage, VcdxripTakesBackTheMovieAndTheMenus) {
     EXPECT_EQ(selections, c.menus ? 2u : 0u) << xml;
     EXPECT_EQ(xml.find("<playlist ") != std::string::npos, c.menus) << xml;
     if (c.menus)
-        ExpectStillItems(folder, c.videoCD);
+        vcdtest::ExpectStillItems(folder, c.videoCD, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DiscImage,
