@@ -1,6 +1,7 @@
-// Hybrid images made by imagetool from the Mac volume fixture tree, each side read back by
-// independent readers: isoinfo, iso-info, isovfy and xorriso for ISO 9660 and Joliet,
-// hfsutils for HFS, 7z and the catalog for HFS+.
+// Hybrid images made by imagetool from the Mac volume fixture tree, and the discs imagetool
+// burns of it to emulated recorders, each side read back by independent readers: isoinfo,
+// iso-info, isovfy and xorriso for ISO 9660 and Joliet, hfsutils for HFS, 7z, the hfsplus
+// tools and the catalog for HFS+.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -27,13 +28,16 @@ using testsupport::ReadFile;
 constexpr size_t kPartitionAt = 0x4800;
 constexpr char kSessionImage[] = "514 at 1000";
 constexpr uint32_t kSessionStart = 1000;
+// The default format burnt to an emulated recorder (as `imagetool burn --to drive:KIND`
+// names it), read from the exported disc.
+constexpr const char* kBurnt[] = {"514 on cd-r", "514 on dvd+rw"};
 
 bool Joliet(const std::string& format) {
     return format[0] == '5';
 }
 
 bool HfsPlus(const std::string& format) {
-    return format == "258" || format == "514" || format == kSessionImage;
+    return format == "258" || format.starts_with("514");
 }
 
 std::vector<std::string> Contents(const std::map<std::string, std::string>& files) {
@@ -66,6 +70,20 @@ class HybridRoundTrip : public testing::TestWithParam<std::string> {
                           std::to_string(kSessionStart), "--title", "Round Trip", Source().string(),
                           Image(kSessionImage).string()});
         ASSERT_EQ(r.exitCode, 0) << r.errors;
+        for (const std::string burnt : kBurnt)
+            ASSERT_NO_FATAL_FAILURE(BurnToRecorder(burnt));
+    }
+    // Track at once on a CD-R; a DVD+RW is written track by track whatever is asked.
+    static void BurnToRecorder(const std::string& burnt) {
+        const std::string kind = burnt.substr(burnt.rfind(' ') + 1);
+        const fs::path exported = Out("export " + kind);
+        auto r = RunTool({isotest::ImagetoolPath().string(), "burn", "--format", "514", "--title",
+                          "Round Trip", Source().string(), "--to", "drive:" + kind, "--export",
+                          exported.string()});
+        ASSERT_EQ(r.exitCode, 0) << burnt << ": " << r.output << r.errors;
+        ASSERT_NE(r.output.find("result completed"), std::string::npos) << r.output;
+        fs::rename(exported / "d1" / "disc.iso", Image(burnt));
+        ::chmod(Image(burnt).c_str(), 0444);
     }
     static void TearDownTestSuite() { delete dir_; }
 
@@ -103,6 +121,10 @@ class HybridRoundTrip : public testing::TestWithParam<std::string> {
                 {"7z", "x", "-tHFS", "-y", "-o" + out.string(), Partition(format).string()});
             ASSERT_EQ(r.exitCode, 0) << r.output << r.errors;
             EXPECT_EQ(macvolumetest::FilesBelow(out / "Round Trip"), ExpectedFiles(":rsrc"));
+            const fs::path volume = Out("hfsplus " + format);
+            std::ofstream(volume, std::ios::binary)
+                << macvolumetest::VolumeForHfsplus(ReadFile(Image(format)));
+            macvolumetest::ExpectHpcopyGivesBackFixture(volume, Tool, Out("hpcopy.out"));
             return;
         }
         ASSERT_EQ(Tool({"hmount", Image(format).string(), "1"}).exitCode, 0);
@@ -209,6 +231,33 @@ TEST_P(HybridRoundTrip, BothSidesNameTheSameSectors) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, HybridRoundTrip, testing::Values("257", "258", "513", "514"),
                          [](const auto& info) { return "Format" + info.param; });
+INSTANTIATE_TEST_SUITE_P(Burnt, HybridRoundTrip, testing::Values(kBurnt[0], kBurnt[1]),
+                         [](const auto& info) {
+                             return info.index == 0 ? "OnCdR" : "OnDvdPlusRw";
+                         });
+
+// The burn streams the image `imagetool image` writes: the same blocks, but for the dates
+// each run takes from its clock.
+TEST_F(HybridRoundTrip, BurntDiscsBeginWithTheBlocksOfTheImage) {
+    std::string image = ReadFile(Image("514"));
+    std::string problem;
+    const auto dates = hybridtest::RunDateFields(image, 0, &problem);
+    ASSERT_TRUE(problem.empty()) << problem;
+    size_t masked = 0;
+    for (const auto& range : dates)
+        masked += range.bytes;
+    EXPECT_LT(masked, 1024u) << "dates only";
+    hybridtest::ZeroBytes(&image, dates);
+    for (const std::string burnt : kBurnt) {
+        std::string disc = ReadFile(Image(burnt));
+        ASSERT_GE(disc.size(), image.size()) << burnt;
+        disc.resize(image.size());
+        hybridtest::ZeroBytes(&disc, dates);
+        for (size_t at = 0; at < image.size(); at += 2048)
+            ASSERT_TRUE(disc.compare(at, 2048, image, at, 2048) == 0)
+                << burnt << ": block " << at / 2048 << " differs";
+    }
+}
 
 TEST_F(HybridRoundTrip, SessionStartIsAbsoluteOnTheIsoSideAndRelativeOnTheMacSide) {
     const std::string image = Image(kSessionImage).string();
