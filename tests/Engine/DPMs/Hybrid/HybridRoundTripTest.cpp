@@ -277,7 +277,7 @@ TEST_F(HybridRoundTrip, SessionStartIsAbsoluteOnTheIsoSideAndRelativeOnTheMacSid
     ExpectMacSideFiles(kSessionImage);
 }
 
-// A fork HFS cannot hold refuses the whole image: nothing is written.
+// A fork HFS cannot hold refuses the whole image: nothing is written, nothing is burnt.
 TEST(HybridImagetool, AnHfsPartThatCannotBeLaidOutWritesNoImage) {
     testsupport::TempDir dir;
     fs::create_directories(dir.Path() / "src");
@@ -286,10 +286,20 @@ TEST(HybridImagetool, AnHfsPartThatCannotBeLaidOutWritesNoImage) {
     auto r = RunTool({isotest::ImagetoolPath().string(), "image", "--format", "257",
                       (dir.Path() / "src").string(), image.string()});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.errors.find("hybrid: the HFS part cannot be laid out (engine code -1213)"),
-              std::string::npos)
-        << r.errors;
+    const char* cause = "hybrid: the HFS part cannot be laid out (engine code -1213)";
+    EXPECT_NE(r.errors.find(cause), std::string::npos) << r.errors;
     EXPECT_FALSE(fs::exists(image));
+
+    // The plan is refused before the recorder is written.
+    const fs::path exported = dir.Path() / "export";
+    r = RunTool({isotest::ImagetoolPath().string(), "burn", "--format", "257",
+                 (dir.Path() / "src").string(), "--to", "drive:cd-r", "--export",
+                 exported.string()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.errors.find(cause), std::string::npos) << r.errors;
+    EXPECT_NE(r.errors.find("the burn could not start (engine code -1123)"), std::string::npos)
+        << r.errors;
+    EXPECT_FALSE(fs::exists(exported));
 }
 
 }  // namespace
