@@ -28,9 +28,19 @@ using testsupport::ReadFile;
 constexpr size_t kPartitionAt = 0x4800;
 constexpr char kSessionImage[] = "514 at 1000";
 constexpr uint32_t kSessionStart = 1000;
-// The default format burnt to an emulated recorder (as `imagetool burn --to drive:KIND`
-// names it), read from the exported disc.
-constexpr const char* kBurnt[] = {"514 on cd-r", "514 on dvd+rw"};
+// The default format burnt to an emulated recorder, read from the exported disc: track at
+// once to a CD-R, to a DVD+RW (written track by track whatever is asked), and session at once
+// in Mode 2 Form 1 (2336-byte blocks) to a CD-R.
+struct BurntDisc {
+    const char* name;  // the test's name for the disc
+    const char* kind;  // as `imagetool burn --to drive:KIND` names it
+    std::vector<std::string> options;
+};
+const BurntDisc kBurnt[] = {
+    {"514 on cd-r", "cd-r", {}},
+    {"514 on dvd+rw", "dvd+rw", {}},
+    {"514 xa sao on cd-r", "cd-r", {"--xa", "--sao"}},
+};
 
 bool Joliet(const std::string& format) {
     return format[0] == '5';
@@ -70,20 +80,28 @@ class HybridRoundTrip : public testing::TestWithParam<std::string> {
                           std::to_string(kSessionStart), "--title", "Round Trip", Source().string(),
                           Image(kSessionImage).string()});
         ASSERT_EQ(r.exitCode, 0) << r.errors;
-        for (const std::string burnt : kBurnt)
+        for (const BurntDisc& burnt : kBurnt)
             ASSERT_NO_FATAL_FAILURE(BurnToRecorder(burnt));
     }
-    // Track at once on a CD-R; a DVD+RW is written track by track whatever is asked.
-    static void BurnToRecorder(const std::string& burnt) {
-        const std::string kind = burnt.substr(burnt.rfind(' ') + 1);
-        const fs::path exported = Out("export " + kind);
-        auto r = RunTool({isotest::ImagetoolPath().string(), "burn", "--format", "514", "--title",
-                          "Round Trip", Source().string(), "--to", "drive:" + kind, "--export",
-                          exported.string()});
-        ASSERT_EQ(r.exitCode, 0) << burnt << ": " << r.output << r.errors;
+    static void BurnToRecorder(const BurntDisc& burnt) {
+        const fs::path exported = Out(std::string("export ") + burnt.name);
+        std::vector<std::string> argv = {isotest::ImagetoolPath().string(),
+                                         "burn",
+                                         "--format",
+                                         "514",
+                                         "--title",
+                                         "Round Trip",
+                                         Source().string(),
+                                         "--to",
+                                         std::string("drive:") + burnt.kind,
+                                         "--export",
+                                         exported.string()};
+        argv.insert(argv.end(), burnt.options.begin(), burnt.options.end());
+        auto r = RunTool(argv);
+        ASSERT_EQ(r.exitCode, 0) << burnt.name << ": " << r.output << r.errors;
         ASSERT_NE(r.output.find("result completed"), std::string::npos) << r.output;
-        fs::rename(exported / "d1" / "disc.iso", Image(burnt));
-        ::chmod(Image(burnt).c_str(), 0444);
+        fs::rename(exported / "d1" / "disc.iso", Image(burnt.name));
+        ::chmod(Image(burnt.name).c_str(), 0444);
     }
     static void TearDownTestSuite() { delete dir_; }
 
@@ -231,10 +249,13 @@ TEST_P(HybridRoundTrip, BothSidesNameTheSameSectors) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, HybridRoundTrip, testing::Values("257", "258", "513", "514"),
                          [](const auto& info) { return "Format" + info.param; });
-INSTANTIATE_TEST_SUITE_P(Burnt, HybridRoundTrip, testing::Values(kBurnt[0], kBurnt[1]),
-                         [](const auto& info) {
-                             return info.index == 0 ? "OnCdR" : "OnDvdPlusRw";
-                         });
+std::string BurntTestName(const testing::TestParamInfo<std::string>& info) {
+    static const char* const names[] = {"OnCdR", "OnDvdPlusRw", "XaSessionAtOnceOnCdR"};
+    return names[info.index];
+}
+INSTANTIATE_TEST_SUITE_P(Burnt, HybridRoundTrip,
+                         testing::Values(kBurnt[0].name, kBurnt[1].name, kBurnt[2].name),
+                         BurntTestName);
 
 // The burn streams the image `imagetool image` writes: the same blocks, but for the dates
 // each run takes from its clock.
@@ -248,14 +269,16 @@ TEST_F(HybridRoundTrip, BurntDiscsBeginWithTheBlocksOfTheImage) {
         masked += range.bytes;
     EXPECT_LT(masked, 1024u) << "dates only";
     hybridtest::ZeroBytes(&image, dates);
-    for (const std::string burnt : kBurnt) {
-        std::string disc = ReadFile(Image(burnt));
-        ASSERT_GE(disc.size(), image.size()) << burnt;
+    for (const BurntDisc& burnt : kBurnt) {
+        std::string disc = ReadFile(Image(burnt.name));
+        ASSERT_GE(disc.size(), image.size()) << burnt.name;
+        EXPECT_EQ(disc.find_first_not_of('\0', image.size()), std::string::npos)
+            << burnt.name << ": only zeros after the image";
         disc.resize(image.size());
         hybridtest::ZeroBytes(&disc, dates);
         for (size_t at = 0; at < image.size(); at += 2048)
             ASSERT_TRUE(disc.compare(at, 2048, image, at, 2048) == 0)
-                << burnt << ": block " << at / 2048 << " differs";
+                << burnt.name << ": block " << at / 2048 << " differs";
     }
 }
 
