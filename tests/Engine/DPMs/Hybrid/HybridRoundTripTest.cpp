@@ -41,6 +41,44 @@ const BurntDisc kBurnt[] = {
     {"514 on dvd+rw", "dvd+rw", {}},
     {"514 xa sao on cd-r", "cd-r", {"--xa", "--sao"}},
 };
+// The default format burnt as the second session of a CD-R, cut out of the exported disc, and
+// imagetool's image for the start the recorder gave it.
+constexpr char kAppended[] = "514 appended to cd-r";
+constexpr char kAppendedImage[] = "514 image for the appended session";
+
+// The first sector after 0 that begins a hybrid: the driver descriptor, and the ISO 9660
+// primary volume descriptor 16 sectors on. 0 when there is none.
+uint32_t HybridSessionAt(const std::string& disc) {
+    for (size_t at = 2048; at + 17 * 2048 <= disc.size(); at += 2048) {
+        if (disc.compare(at, 2, "ER") == 0 && disc.compare(at + 16 * 2048, 6,
+                                                           "\x01"
+                                                           "CD001") == 0)
+            return uint32_t(at / 2048);
+    }
+    return 0;
+}
+
+// `disc` holds the blocks of `image` (the session starting at `start`), but for the dates
+// each run takes from its clock, and only zeros after them.
+void ExpectImageBlocks(std::string image, uint32_t start, std::string disc,
+                       const std::string& what) {
+    std::string problem;
+    const auto dates = hybridtest::RunDateFields(image, start, &problem);
+    ASSERT_TRUE(problem.empty()) << what << ": " << problem;
+    size_t masked = 0;
+    for (const auto& range : dates)
+        masked += range.bytes;
+    EXPECT_LT(masked, 1024u) << what << ": dates only";
+    ASSERT_GE(disc.size(), image.size()) << what;
+    EXPECT_EQ(disc.find_first_not_of('\0', image.size()), std::string::npos)
+        << what << ": only zeros after the image";
+    disc.resize(image.size());
+    hybridtest::ZeroBytes(&image, dates);
+    hybridtest::ZeroBytes(&disc, dates);
+    for (size_t at = 0; at < image.size(); at += 2048)
+        ASSERT_TRUE(disc.compare(at, 2048, image, at, 2048) == 0)
+            << what << ": block " << at / 2048 << " differs";
+}
 
 bool Joliet(const std::string& format) {
     return format[0] == '5';
@@ -82,26 +120,60 @@ class HybridRoundTrip : public testing::TestWithParam<std::string> {
         ASSERT_EQ(r.exitCode, 0) << r.errors;
         for (const BurntDisc& burnt : kBurnt)
             ASSERT_NO_FATAL_FAILURE(BurnToRecorder(burnt));
+        ASSERT_NO_FATAL_FAILURE(AppendToCdR());
     }
-    static void BurnToRecorder(const BurntDisc& burnt) {
-        const fs::path exported = Out(std::string("export ") + burnt.name);
+    // `imagetool burn` of the fixture tree in `format` to `to`, exported to `exported` unless
+    // that is empty.
+    static void Burn(const char* format, const std::string& to,
+                     const std::vector<std::string>& options, const fs::path& exported) {
         std::vector<std::string> argv = {isotest::ImagetoolPath().string(),
                                          "burn",
                                          "--format",
-                                         "514",
+                                         format,
                                          "--title",
                                          "Round Trip",
                                          Source().string(),
                                          "--to",
-                                         std::string("drive:") + burnt.kind,
-                                         "--export",
-                                         exported.string()};
-        argv.insert(argv.end(), burnt.options.begin(), burnt.options.end());
+                                         to};
+        argv.insert(argv.end(), options.begin(), options.end());
+        if (!exported.empty())
+            argv.insert(argv.end(), {"--export", exported.string()});
         auto r = RunTool(argv);
-        ASSERT_EQ(r.exitCode, 0) << burnt.name << ": " << r.output << r.errors;
+        ASSERT_EQ(r.exitCode, 0) << format << " to " << to << ": " << r.output << r.errors;
         ASSERT_NE(r.output.find("result completed"), std::string::npos) << r.output;
+    }
+    static void BurnToRecorder(const BurntDisc& burnt) {
+        const fs::path exported = Out(std::string("export ") + burnt.name);
+        ASSERT_NO_FATAL_FAILURE(
+            Burn("514", std::string("drive:") + burnt.kind, burnt.options, exported));
         fs::rename(exported / "d1" / "disc.iso", Image(burnt.name));
         ::chmod(Image(burnt.name).c_str(), 0444);
+    }
+    // A Joliet session left open, then the hybrid where the recorder says the next one goes.
+    static void AppendToCdR() {
+        const fs::path state = Out("appendable cd-r");
+        ASSERT_EQ(
+            RunTool({isotest::ImagetoolPath().string(), "medium", "new", "cd-r", state.string()})
+                .exitCode,
+            0);
+        const std::string to = "state:" + state.string();
+        ASSERT_NO_FATAL_FAILURE(Burn("512", to, {}, {}));
+        const fs::path exported = Out("export appended");
+        ASSERT_NO_FATAL_FAILURE(Burn("514", to, {}, exported));
+        const std::string disc = ReadFile(exported / "d1" / "disc.iso");
+        appendedStart_ = HybridSessionAt(disc);
+        ASSERT_NE(appendedStart_, 0u);
+        std::ofstream(Image(kAppended), std::ios::binary)
+            << disc.substr(size_t(appendedStart_) * 2048);
+        auto r = RunTool({isotest::ImagetoolPath().string(), "image", "--format", "514", "--start",
+                          std::to_string(appendedStart_), "--title", "Round Trip",
+                          Source().string(), Image(kAppendedImage).string()});
+        ASSERT_EQ(r.exitCode, 0) << r.errors;
+    }
+    static uint32_t SessionStartOf(const std::string& format) {
+        if (format == kSessionImage)
+            return kSessionStart;
+        return format == kAppended ? appendedStart_ : 0;
     }
     static void TearDownTestSuite() { delete dir_; }
 
@@ -125,8 +197,8 @@ class HybridRoundTrip : public testing::TestWithParam<std::string> {
         std::vector<std::string> argv = {"isoinfo", "-l", "-i", Image(format).string()};
         if (joliet)
             argv.push_back("-J");
-        if (format == kSessionImage)
-            argv.insert(argv.end(), {"-N", std::to_string(kSessionStart)});
+        if (const uint32_t start = SessionStartOf(format); start != 0)
+            argv.insert(argv.end(), {"-N", std::to_string(start)});
         auto r = RunTool(argv);
         EXPECT_EQ(r.exitCode, 0) << r.errors;
         return r.output;
@@ -182,9 +254,11 @@ class HybridRoundTrip : public testing::TestWithParam<std::string> {
     }
 
     static testsupport::TempDir* dir_;
+    static uint32_t appendedStart_;
 };
 
 testsupport::TempDir* HybridRoundTrip::dir_ = nullptr;
+uint32_t HybridRoundTrip::appendedStart_ = 0;
 
 TEST_P(HybridRoundTrip, IsoinfoDescribesTheIsoVolume) {
     const std::string format = GetParam();
@@ -257,29 +331,23 @@ INSTANTIATE_TEST_SUITE_P(Burnt, HybridRoundTrip,
                          testing::Values(kBurnt[0].name, kBurnt[1].name, kBurnt[2].name),
                          BurntTestName);
 
-// The burn streams the image `imagetool image` writes: the same blocks, but for the dates
-// each run takes from its clock.
+// The burn streams the image `imagetool image` writes.
 TEST_F(HybridRoundTrip, BurntDiscsBeginWithTheBlocksOfTheImage) {
-    std::string image = ReadFile(Image("514"));
-    std::string problem;
-    const auto dates = hybridtest::RunDateFields(image, 0, &problem);
-    ASSERT_TRUE(problem.empty()) << problem;
-    size_t masked = 0;
-    for (const auto& range : dates)
-        masked += range.bytes;
-    EXPECT_LT(masked, 1024u) << "dates only";
-    hybridtest::ZeroBytes(&image, dates);
-    for (const BurntDisc& burnt : kBurnt) {
-        std::string disc = ReadFile(Image(burnt.name));
-        ASSERT_GE(disc.size(), image.size()) << burnt.name;
-        EXPECT_EQ(disc.find_first_not_of('\0', image.size()), std::string::npos)
-            << burnt.name << ": only zeros after the image";
-        disc.resize(image.size());
-        hybridtest::ZeroBytes(&disc, dates);
-        for (size_t at = 0; at < image.size(); at += 2048)
-            ASSERT_TRUE(disc.compare(at, 2048, image, at, 2048) == 0)
-                << burnt.name << ": block " << at / 2048 << " differs";
-    }
+    for (const BurntDisc& burnt : kBurnt)
+        ExpectImageBlocks(ReadFile(Image("514")), 0, ReadFile(Image(burnt.name)), burnt.name);
+}
+
+// Appended to a disc, the hybrid is laid out for the address the recorder gave it: absolute on
+// the ISO side, relative to the partition map on the Mac side.
+TEST_F(HybridRoundTrip, AppendedSessionIsTheImageForItsStart) {
+    ASSERT_GT(appendedStart_, 11400u) << "after the first session, its lead-out and lead-in";
+    ExpectImageBlocks(ReadFile(Image(kAppendedImage)), appendedStart_, ReadFile(Image(kAppended)),
+                      kAppended);
+    auto x = RunTool({"isoinfo", "-J", "-N", std::to_string(appendedStart_), "-i",
+                      Image(kAppended).string(), "-x", "/big.bin"});
+    EXPECT_TRUE(x.output == ReadFile(Source() / "big.bin"));
+    ExpectSameSectors(kAppended, appendedStart_);
+    ExpectMacSideFiles(kAppended);
 }
 
 TEST_F(HybridRoundTrip, SessionStartIsAbsoluteOnTheIsoSideAndRelativeOnTheMacSide) {
