@@ -107,20 +107,31 @@ std::map<std::string, std::string> ExpectedFiles(const std::string& forkSuffix) 
 
 class HybridRoundTrip : public testing::TestWithParam<std::string> {
   protected:
+    // The images and discs are made as the tests first ask for them (Image), from one copy of
+    // the fixture tree: ctest runs every test in a process of its own.
     static void SetUpTestSuite() {
         dir_ = new testsupport::TempDir;
         fs::create_directories(dir_->Path() / "home");
-        for (const char* format : {"257", "258", "513", "514"}) {
-            auto r = macvolumetest::MakeFixtureImage(*dir_, format, Image(format));
-            ASSERT_EQ(r.exitCode, 0) << format << ": " << r.errors;
+        macvolumetest::WriteFixture(*dir_);
+    }
+    static void Make(const std::string& name) {
+        if (name == kAppended || name == kAppendedImage)
+            return AppendToCdR();
+        for (const BurntDisc& burnt : kBurnt) {
+            if (name == burnt.name)
+                return BurnToRecorder(burnt);
         }
-        auto r = RunTool({isotest::ImagetoolPath().string(), "image", "--format", "514", "--start",
-                          std::to_string(kSessionStart), "--title", "Round Trip", Source().string(),
-                          Image(kSessionImage).string()});
-        ASSERT_EQ(r.exitCode, 0) << r.errors;
-        for (const BurntDisc& burnt : kBurnt)
-            ASSERT_NO_FATAL_FAILURE(BurnToRecorder(burnt));
-        ASSERT_NO_FATAL_FAILURE(AppendToCdR());
+        if (name == kSessionImage)
+            return MakeImage("514", kSessionStart, Path(name));
+        MakeImage(name, 0, Path(name));
+    }
+    // `imagetool image` of the fixture tree in `format` for a session starting at `start`.
+    static void MakeImage(const std::string& format, uint32_t start, const fs::path& image) {
+        auto r = RunTool({isotest::ImagetoolPath().string(), "image", "--format", format, "--start",
+                          std::to_string(start), "--title", "Round Trip", Source().string(),
+                          image.string()});
+        ASSERT_EQ(r.exitCode, 0) << format << ": " << r.errors;
+        ::chmod(image.c_str(), 0444);
     }
     // `imagetool burn` of the fixture tree in `format` to `to`, exported to `exported` unless
     // that is empty.
@@ -146,8 +157,8 @@ class HybridRoundTrip : public testing::TestWithParam<std::string> {
         const fs::path exported = Out(std::string("export ") + burnt.name);
         ASSERT_NO_FATAL_FAILURE(
             Burn("514", std::string("drive:") + burnt.kind, burnt.options, exported));
-        fs::rename(exported / "d1" / "disc.iso", Image(burnt.name));
-        ::chmod(Image(burnt.name).c_str(), 0444);
+        fs::rename(exported / "d1" / "disc.iso", Path(burnt.name));
+        ::chmod(Path(burnt.name).c_str(), 0444);
     }
     // A Joliet session left open, then the hybrid where the recorder says the next one goes.
     static void AppendToCdR() {
@@ -163,23 +174,29 @@ class HybridRoundTrip : public testing::TestWithParam<std::string> {
         const std::string disc = ReadFile(exported / "d1" / "disc.iso");
         appendedStart_ = HybridSessionAt(disc);
         ASSERT_NE(appendedStart_, 0u);
-        std::ofstream(Image(kAppended), std::ios::binary)
+        std::ofstream(Path(kAppended), std::ios::binary)
             << disc.substr(size_t(appendedStart_) * 2048);
-        auto r = RunTool({isotest::ImagetoolPath().string(), "image", "--format", "514", "--start",
-                          std::to_string(appendedStart_), "--title", "Round Trip",
-                          Source().string(), Image(kAppendedImage).string()});
-        ASSERT_EQ(r.exitCode, 0) << r.errors;
+        MakeImage("514", appendedStart_, Path(kAppendedImage));
     }
     static uint32_t SessionStartOf(const std::string& format) {
         if (format == kSessionImage)
             return kSessionStart;
-        return format == kAppended ? appendedStart_ : 0;
+        if (format != kAppended)
+            return 0;
+        Image(kAppended);
+        return appendedStart_;
     }
     static void TearDownTestSuite() { delete dir_; }
 
     static fs::path Source() { return dir_->Path() / "src"; }
-    static fs::path Image(const std::string& format) {
-        return dir_->Path() / ("image " + format + ".iso");
+    static fs::path Path(const std::string& name) {
+        return dir_->Path() / ("image " + name + ".iso");
+    }
+    // The image or disc `name`, made when no test has asked for it before.
+    static fs::path Image(const std::string& name) {
+        if (!fs::exists(Path(name)))
+            Make(name);
+        return Path(name);
     }
     // The HFS or HFS+ volume alone, as a reader that cannot follow the partition map sees it.
     static fs::path Partition(const std::string& format) {
@@ -340,13 +357,14 @@ TEST_F(HybridRoundTrip, BurntDiscsBeginWithTheBlocksOfTheImage) {
 // Appended to a disc, the hybrid is laid out for the address the recorder gave it: absolute on
 // the ISO side, relative to the partition map on the Mac side.
 TEST_F(HybridRoundTrip, AppendedSessionIsTheImageForItsStart) {
-    ASSERT_GT(appendedStart_, 11400u) << "after the first session, its lead-out and lead-in";
-    ExpectImageBlocks(ReadFile(Image(kAppendedImage)), appendedStart_, ReadFile(Image(kAppended)),
+    const uint32_t start = SessionStartOf(kAppended);
+    ASSERT_GT(start, 11400u) << "after the first session, its lead-out and lead-in";
+    ExpectImageBlocks(ReadFile(Image(kAppendedImage)), start, ReadFile(Image(kAppended)),
                       kAppended);
-    auto x = RunTool({"isoinfo", "-J", "-N", std::to_string(appendedStart_), "-i",
-                      Image(kAppended).string(), "-x", "/big.bin"});
+    auto x = RunTool({"isoinfo", "-J", "-N", std::to_string(start), "-i", Image(kAppended).string(),
+                      "-x", "/big.bin"});
     EXPECT_TRUE(x.output == ReadFile(Source() / "big.bin"));
-    ExpectSameSectors(kAppended, appendedStart_);
+    ExpectSameSectors(kAppended, start);
     ExpectMacSideFiles(kAppended);
 }
 
