@@ -28,18 +28,20 @@ using testsupport::ReadFile;
 constexpr size_t kPartitionAt = 0x4800;
 constexpr char kSessionImage[] = "514 at 1000";
 constexpr uint32_t kSessionStart = 1000;
-// The default format burnt to an emulated recorder, read from the exported disc: track at
-// once to a CD-R, to a DVD+RW (written track by track whatever is asked), and session at once
-// in Mode 2 Form 1 (2336-byte blocks) to a CD-R.
+// Hybrids burnt to an emulated recorder, read from the exported disc: the default format track
+// at once to a CD-R, to a DVD+RW (written track by track whatever is asked), and session at
+// once in Mode 2 Form 1 (2336-byte blocks) to a CD-R; HFS with ISO 9660 to a CD-R.
 struct BurntDisc {
-    const char* name;  // the test's name for the disc
+    const char* name;  // the test's name for the disc, beginning with its format
+    const char* format;
     const char* kind;  // as `imagetool burn --to drive:KIND` names it
     std::vector<std::string> options;
 };
 const BurntDisc kBurnt[] = {
-    {"514 on cd-r", "cd-r", {}},
-    {"514 on dvd+rw", "dvd+rw", {}},
-    {"514 xa sao on cd-r", "cd-r", {"--xa", "--sao"}},
+    {"514 on cd-r", "514", "cd-r", {}},
+    {"514 on dvd+rw", "514", "dvd+rw", {}},
+    {"514 xa sao on cd-r", "514", "cd-r", {"--xa", "--sao"}},
+    {"257 on cd-r", "257", "cd-r", {}},
 };
 // The default format burnt as the second session of a CD-R, cut out of the exported disc, and
 // imagetool's image for the start the recorder gave it.
@@ -156,7 +158,7 @@ class HybridRoundTrip : public testing::TestWithParam<std::string> {
     static void BurnToRecorder(const BurntDisc& burnt) {
         const fs::path exported = Out(std::string("export ") + burnt.name);
         ASSERT_NO_FATAL_FAILURE(
-            Burn("514", std::string("drive:") + burnt.kind, burnt.options, exported));
+            Burn(burnt.format, std::string("drive:") + burnt.kind, burnt.options, exported));
         fs::rename(exported / "d1" / "disc.iso", Path(burnt.name));
         ::chmod(Path(burnt.name).c_str(), 0444);
     }
@@ -341,17 +343,20 @@ TEST_P(HybridRoundTrip, BothSidesNameTheSameSectors) {
 INSTANTIATE_TEST_SUITE_P(Formats, HybridRoundTrip, testing::Values("257", "258", "513", "514"),
                          [](const auto& info) { return "Format" + info.param; });
 std::string BurntTestName(const testing::TestParamInfo<std::string>& info) {
-    static const char* const names[] = {"OnCdR", "OnDvdPlusRw", "XaSessionAtOnceOnCdR"};
+    static const char* const names[] = {"OnCdR", "OnDvdPlusRw", "XaSessionAtOnceOnCdR",
+                                        "Format257OnCdR"};
     return names[info.index];
 }
 INSTANTIATE_TEST_SUITE_P(Burnt, HybridRoundTrip,
-                         testing::Values(kBurnt[0].name, kBurnt[1].name, kBurnt[2].name),
+                         testing::Values(kBurnt[0].name, kBurnt[1].name, kBurnt[2].name,
+                                         kBurnt[3].name),
                          BurntTestName);
 
 // The burn streams the image `imagetool image` writes.
 TEST_F(HybridRoundTrip, BurntDiscsBeginWithTheBlocksOfTheImage) {
     for (const BurntDisc& burnt : kBurnt)
-        ExpectImageBlocks(ReadFile(Image("514")), 0, ReadFile(Image(burnt.name)), burnt.name);
+        ExpectImageBlocks(ReadFile(Image(burnt.format)), 0, ReadFile(Image(burnt.name)),
+                          burnt.name);
 }
 
 // Appended to a disc, the hybrid is laid out for the address the recorder gave it: absolute on
