@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "Base/ByteOrder.h"
@@ -73,6 +74,33 @@ void ExpectForkFileMacBinary(const std::string& mb) {
     ASSERT_GE(mb.size(), rsrcAt + rsrcBytes);
     EXPECT_EQ(mb.substr(128, dataBytes), std::string("contents of ") + kForkFile + "\n");
     EXPECT_TRUE(mb.substr(rsrcAt, rsrcBytes) == FixtureResourceFork());
+}
+
+std::string VolumeForHfsplus(const std::string& image) {
+    std::string volume = image.substr(0x4800);
+    volume.replace(512, 512, volume.substr(1024, 512));
+    return volume;
+}
+
+void ExpectHpcopyGivesBackFixture(const std::filesystem::path& volume, const ToolRunner& tool,
+                                  const std::filesystem::path& scratch) {
+    for (const auto& f : FixtureFiles()) {
+        if (std::any_of(f.path.begin(), f.path.end(), [](char c) { return c & 0x80; }))
+            continue;
+        ASSERT_EQ(tool({"hpmount", "-r", volume.string()}).exitCode, 0);
+        std::filesystem::path path(f.path);
+        for (const auto& folder : path.parent_path())
+            ASSERT_EQ(tool({"hpcd", folder.string()}).exitCode, 0) << f.path;
+        std::filesystem::remove(scratch);
+        const auto r = tool({"hpcopy", "-r", path.filename().string(), scratch.string()});
+        ASSERT_EQ(r.exitCode, 0) << f.path << ": " << r.errors;
+        EXPECT_TRUE(testsupport::ReadFile(scratch) == f.content) << f.path;
+    }
+    ASSERT_EQ(tool({"hpmount", "-r", volume.string()}).exitCode, 0);
+    std::filesystem::remove(scratch);
+    ASSERT_EQ(tool({"hpcopy", "-m", kForkFile, scratch.string()}).exitCode, 0);
+    tool({"hpumount"});
+    ExpectForkFileMacBinary(testsupport::ReadFile(scratch));
 }
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -32,6 +33,20 @@ void WriteFixture(const testsupport::TempDir& dir);
 // Checks a MacBinary file (as hcopy -m and hpcopy -m write them) against the fixture's file
 // with a resource fork: type, creator and both forks.
 void ExpectForkFileMacBinary(const std::string& macBinary);
+
+// The HFS+ volume that begins at byte 0x4800 of `image`, as hfsplus 1.0.4 can mount it: it
+// looks for the backup volume header of a native volume at the volume's sector 1, so this
+// copy has one there.
+std::string VolumeForHfsplus(const std::string& image);
+
+using ToolRunner = std::function<isotest::ToolResult(const std::vector<std::string>&)>;
+
+// hpcopy (through `tool`, which gives hfsplus its HOME) copies every fixture file out of the
+// HFS+ volume in the file `volume` equal to its source, and the file with a resource fork
+// as MacBinary. hpcd takes one folder at a time; names the tools cannot spell (they drop what
+// Latin-1 lacks) are left out. `scratch` is a file path the copies may use.
+void ExpectHpcopyGivesBackFixture(const std::filesystem::path& volume, const ToolRunner& tool,
+                                  const std::filesystem::path& scratch);
 
 // Every regular file below `root`: its path from there, composed as the source's are (HFS+
 // readers give names back decomposed) -> its content.

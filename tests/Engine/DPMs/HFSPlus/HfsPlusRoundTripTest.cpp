@@ -52,15 +52,10 @@ class HfsPlusRoundTrip : public testing::Test {
     static isotest::ToolResult Tool(const std::vector<std::string>& argv) {
         return RunTool(argv, {"HOME=" + (dir_->Path() / "home").string()});
     }
-    // hfsplus 1.0.4 looks for the backup volume header of a native volume at its sector 1;
-    // this copy of the volume has one there.
     static fs::path PartitionForHfsplus() {
         const fs::path p = dir_->Path() / "hfsplus.hfsp";
-        if (!fs::exists(p)) {
-            std::string volume = image_->substr(kPartitionAt);
-            volume.replace(512, 512, volume.substr(1024, 512));
-            std::ofstream(p, std::ios::binary) << volume;
-        }
+        if (!fs::exists(p))
+            std::ofstream(p, std::ios::binary) << macvolumetest::VolumeForHfsplus(*image_);
         return p;
     }
 
@@ -113,28 +108,9 @@ TEST_F(HfsPlusRoundTrip, HplsListsTheTreeWithForkSizesAndTypeCreator) {
     EXPECT_NE(r.output.find("3145728"), std::string::npos) << r.output;
 }
 
-// hpcd takes one folder at a time; names the tools cannot spell (they drop what Latin-1
-// lacks) are left to 7z.
 TEST_F(HfsPlusRoundTrip, HpcopyGivesBackDataForksAndBothForksAsMacBinary) {
-    const std::string volume = PartitionForHfsplus().string();
-    for (const auto& f : macvolumetest::FixtureFiles()) {
-        if (std::any_of(f.path.begin(), f.path.end(), [](char c) { return c & 0x80; }))
-            continue;
-        ASSERT_EQ(Tool({"hpmount", "-r", volume}).exitCode, 0);
-        fs::path path(f.path);
-        for (const auto& folder : path.parent_path())
-            ASSERT_EQ(Tool({"hpcd", folder.string()}).exitCode, 0) << f.path;
-        const fs::path out = dir_->Path() / "copy.out";
-        fs::remove(out);
-        const auto r = Tool({"hpcopy", "-r", path.filename().string(), out.string()});
-        ASSERT_EQ(r.exitCode, 0) << f.path << ": " << r.errors;
-        EXPECT_TRUE(ReadFile(out) == f.content) << f.path;
-    }
-    ASSERT_EQ(Tool({"hpmount", "-r", volume}).exitCode, 0);
-    const fs::path out = dir_->Path() / "fork.bin";
-    ASSERT_EQ(Tool({"hpcopy", "-m", macvolumetest::kForkFile, out.string()}).exitCode, 0);
-    Tool({"hpumount"});
-    macvolumetest::ExpectForkFileMacBinary(ReadFile(out));
+    macvolumetest::ExpectHpcopyGivesBackFixture(PartitionForHfsplus(), Tool,
+                                                dir_->Path() / "copy.out");
 }
 
 TEST_F(HfsPlusRoundTrip, CatalogFoundThroughTheVolumeHeaderIsSound) {

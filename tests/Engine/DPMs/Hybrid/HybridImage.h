@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace hybridtest {
 
@@ -20,6 +21,18 @@ ForkSectors MacForkSectors(const std::string& image, uint32_t sessionStart, std:
 // `descriptorSector` of `image`, walked through the directory records.
 ForkSectors IsoForkSectors(const std::string& image, uint32_t sessionStart,
                            uint32_t descriptorSector);
+
+struct ByteRange {
+    size_t at = 0, bytes = 0;
+};
+
+// The bytes that the clock of the run that wrote `image` decides: the dates of both volumes,
+// of every ISO 9660 and Joliet folder record and of every HFS or HFS+ folder record. Two runs
+// over the same tree may differ there and nowhere else. `problem` (empty when called) tells
+// why the Mac side could not be read.
+std::vector<ByteRange> RunDateFields(const std::string& image, uint32_t sessionStart,
+                                     std::string* problem);
+void ZeroBytes(std::string* image, const std::vector<ByteRange>& ranges);
 
 // The files (and associated files) `isoinfo -l` lists.
 ForkSectors IsoinfoForkSectors(const std::string& isoinfoList);
