@@ -20,6 +20,7 @@ constexpr uint8_t kFormCdTextLeadIn = 0x41;
 constexpr uint32_t kFirstPreGap = 150;
 constexpr uint32_t kRunOut = 2;
 constexpr uint32_t kShortestDataTrack = 300;
+constexpr uint32_t kMode1BlockBytes = 2048;
 
 // The session being rebuilt: its cue sheet, producers and position.
 class SheetWriter {
@@ -117,7 +118,9 @@ void BuildData(mySession& s, bool cdText) {
     const bool more = s.tracks.size() > 1;
     const uint32_t gap = more ? kFirstPreGap : 0;
     const uint8_t byDrive = first.isData ? DataByDrive(s.format) : kFormAudioByDrive;
-    const uint8_t form = s.format == kSessionCdRomXA ? kFormXA : kFormMode1;
+    // A Mode 1 track (XA turned off) in an XA session still comes as 2048-byte blocks.
+    const bool xaBlocks = s.format == kSessionCdRomXA && first.blockSize != kMode1BlockBytes;
+    const uint8_t form = xaBlocks ? kFormXA : kFormMode1;
     SheetWriter w(s, s.startLBA);
     w.Entry(kData, 0, 0, cdText && more && s.number == 1 ? kFormCdTextLeadIn : byDrive);
     w.Entry(kData, first.number, 0, form);

@@ -16,7 +16,7 @@ namespace {
 
 struct PlannedTrack {
     bool data;
-    uint32_t length, preGap = 0, start = 0;
+    uint32_t length, preGap = 0, start = 0, blockSize = 0;  // 0: 2048 for data, else 2352
 };
 
 mySession Session(uint16_t number, uint16_t format, uint32_t start,
@@ -31,7 +31,9 @@ mySession Session(uint16_t number, uint16_t format, uint32_t start,
         track.number = n++;
         track.isData = t.data;
         track.mode = t.data ? kTrackMode1 : kTrackAudio;
-        track.blockSize = t.data ? 2048 : 2352;
+        track.blockSize = t.blockSize != 0 ? t.blockSize : t.data ? 2048 : 2352;
+        if (track.blockSize == 2336)
+            track.mode = kTrackMode2Form1;
         track.length = t.length;
         track.preGap = static_cast<uint16_t>(t.preGap);
         track.startLBA = t.start;
@@ -162,11 +164,23 @@ TEST(CueSheetBuildersTest, SheetsAndStreamsOfEachKindOfSession) {
          Builder::Data,
          false,
          [] {
-             return Session(2, 0x20, 11400, {{true, 400}});
+             return Session(2, 0x20, 11400, {{true, 400, 0, 0, 2336}});
          },
          {{0x41, 0, 0, 0x24, 11400},
           {0x41, 1, 0, 0x20, 11400},
           {0x41, 1, 1, 0x20, 11550},
+          {0x41, 0xAA, 1, 0x24, 11952}},
+         {"150", "T1", "2"},
+         552},
+        {"Mode 1 data in an XA session (CD-Extra without XA) comes as Mode 1",
+         Builder::Data,
+         false,
+         [] {
+             return Session(2, 0x20, 11400, {{true, 400}});
+         },
+         {{0x41, 0, 0, 0x24, 11400},
+          {0x41, 1, 0, 0x10, 11400},
+          {0x41, 1, 1, 0x10, 11550},
           {0x41, 0xAA, 1, 0x24, 11952}},
          {"150", "T1", "2"},
          552},
