@@ -20,6 +20,7 @@
 #include "Platform/Emulator/Export/DiscExport.h"
 #include "Platform/Emulator/Media/MediaFactories.h"
 #include "Platform/Emulator/State/MediumState.h"
+#include "tests/tools/imagetool/CopySource.h"
 #include "tests/tools/imagetool/EmulatedDevices.h"
 #include "tests/tools/imagetool/ImageCommand.h"
 
@@ -31,6 +32,7 @@ int Usage() {
     std::fprintf(
         stderr,
         "usage: imagetool burn --format N SOURCE_DIR [--title T] [--xa] [--apple] [--sao]\n"
+        "       | --copy qrz:FILE | iso:FILE | cue:FILE | drive:STATE\n"
         "       [--simulate] [--close-disc] [--speed X]\n"
         "       [--to image:FILE.qrz | iso:FILE.iso | drive:KIND | state:FILE ...]\n"
         "       [--export DIR]\n"
@@ -46,6 +48,7 @@ struct BurnOptions {
     uint32_t speed = 0;
     std::vector<std::string> to;
     std::string exportDir;
+    std::string copy;
 };
 
 bool ParseOptions(std::span<char*> args, BurnOptions* o) {
@@ -60,6 +63,8 @@ bool ParseOptions(std::span<char*> args, BurnOptions* o) {
             o->title = args[++i];
         } else if (a == "--to" && hasValue) {
             o->to.push_back(args[++i]);
+        } else if (a == "--copy" && hasValue) {
+            o->copy = args[++i];
         } else if (a == "--export" && hasValue) {
             o->exportDir = args[++i];
         } else if (a == "--xa") {
@@ -78,7 +83,8 @@ bool ParseOptions(std::span<char*> args, BurnOptions* o) {
             return false;
         }
     }
-    return !o->source.empty() && o->image.format != 0 && !o->to.empty();
+    const bool layout = !o->source.empty() && o->image.format != 0;
+    return (layout != !o->copy.empty()) && !o->to.empty();
 }
 
 // One emulated recorder per drive destination, with the device layer over them.
@@ -111,7 +117,30 @@ class Recorders {
         states_.push_back(state);
         return true;
     }
-    std::vector<deviceRef> Start() { return devices_.Start(); }
+    // The copy source's drive, plugged before the destinations and never saved back.
+    bool AddSource(const std::string& state) {
+        std::string error;
+        std::shared_ptr<emu::Medium> medium = emu::LoadMediumState(state, &error);
+        if (!medium) {
+            std::fprintf(stderr, "imagetool burn: %s\n", error.c_str());
+            return false;
+        }
+        emu::RecorderModel model =
+            medium->IsDvd() ? emu::DvdRecorderModel() : emu::CdRecorderModel();
+        devices_.Plug(std::move(model), std::move(medium));
+        hasSource_ = true;
+        return true;
+    }
+    bool HasSource() const { return hasSource_; }
+    deviceRef Source() const { return source_; }
+    std::vector<deviceRef> Start() {
+        std::vector<deviceRef> refs = devices_.Start();
+        if (hasSource_ && !refs.empty()) {
+            source_ = refs.front();
+            refs.erase(refs.begin());
+        }
+        return refs;
+    }
     void RunLoop() { devices_.RunLoop(); }
     // Saves state-file media back and exports every medium into dir/dN.
     bool Finish(const std::string& exportDir) {
@@ -134,6 +163,8 @@ class Recorders {
   private:
     EmulatedDevices devices_;
     std::vector<std::string> ids_, states_;
+    bool hasSource_ = false;
+    deviceRef source_ = kNoDeviceRef;
 };
 
 struct BurnDeleter {
@@ -152,6 +183,8 @@ bool SetDestinations(BPRef ref, const BurnOptions& o, Recorders& recorders,
             if (o.to.size() != 1)
                 return false;
             BP_SetDstImageFilePath(ref, to.substr(image ? 6 : 4).c_str(), image ? 1 : 2);
+            if (recorders.HasSource())
+                recorders.Start();
             return BP_SetDstDevice(ref, kImageFileDeviceRef) == 0;
         }
         const bool drive = to.starts_with("drive:");
@@ -208,19 +241,28 @@ int RunBurnCommand(std::span<char*> args) {
     BurnOptions o;
     if (!ParseOptions(args, &o))
         return Usage();
-    FS_TreePtr tree = LayoutFromFolder(o.source, o.title);
-    if (!tree)
+    CopySource copy;
+    if (!o.copy.empty() && !ParseCopySource(o.copy, &copy))
+        return Usage();
+    FS_TreePtr tree = o.copy.empty() ? LayoutFromFolder(o.source, o.title) : nullptr;
+    if (o.copy.empty() && !tree)
         return 1;
     const bool toImage = o.to[0].starts_with("image:") || o.to[0].starts_with("iso:");
     BP_RuntimeSharedData* shared = nullptr;
-    const BurnType type = (toImage ? kRouteToImageFile : kRouteToRecorders) << 8 | kLayoutData;
+    const BurnType type =
+        !o.copy.empty() ? CopyBurnType(copy, toImage)
+                        : (toImage ? kRouteToImageFile : kRouteToRecorders) << 8 | kLayoutData;
     std::unique_ptr<BPRef, BurnDeleter> burn(
         new BPRef(BP_Create(type, &shared, static_cast<uint16_t>(o.to.size()))));
     const BPRef ref = *burn;
     Recorders recorders;
     std::vector<deviceRef> drives;
+    if (copy.kind == "drive" && !recorders.AddSource(copy.path))
+        return 1;
     if (ref == 0 || !SetDestinations(ref, o, recorders, &drives))
         return Usage();
+    if (!o.copy.empty() && !SetCopySource(ref, copy, recorders.Source()))
+        return 1;
     BP_SetDataTree(ref, tree.get());
     BP_SetDataDiscFormat(ref, o.image.format);
     BP_SetISO9660_XA(ref, o.image.xa);
@@ -229,6 +271,10 @@ int RunBurnCommand(std::span<char*> args) {
     BP_SetSimulate(ref, o.simulate);
     BP_SetCloseDisc(ref, o.closeDisc);
     BP_SetThreadCreatorCallback(ref, TC_ThreadCreateCB);
+    if (!o.copy.empty()) {
+        if (int16_t rc = PlanCopy(ref))
+            return Fail(rc, "the copy could not be planned");
+    }
     if (int16_t rc = BP_Burn(ref))
         return Fail(rc, "the burn could not start");
     const bool ok = Poll(shared, recorders);

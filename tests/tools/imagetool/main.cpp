@@ -9,10 +9,10 @@
 #include "tests/tools/imagetool/AvTrackCommand.h"
 #include "tests/tools/imagetool/BurnCommand.h"
 #include "tests/tools/imagetool/ImageCommand.h"
-#include "tests/tools/imagetool/SessionsCommand.h"
-#include "tests/tools/imagetool/MpegCommand.h"
-#include "tests/tools/imagetool/SpanCommand.h"
 #include "tests/tools/imagetool/MediumCommand.h"
+#include "tests/tools/imagetool/MpegCommand.h"
+#include "tests/tools/imagetool/SessionsCommand.h"
+#include "tests/tools/imagetool/SpanCommand.h"
 
 namespace {
 
@@ -38,7 +38,9 @@ constexpr Command kCommands[] = {
     {"burn",
      "burn --format N SOURCE_DIR [--title T] [--xa] [--apple] [--sao] [--simulate] "
      "[--close-disc] [--speed X] [--to image:FILE.qrz | iso:FILE.iso | drive:KIND | "
-     "state:FILE ...] [--export DIR]",
+     "state:FILE ...] [--export DIR]\n"
+     "  burn --copy qrz:FILE | iso:FILE | cue:FILE | drive:STATE [--sao] [--simulate] "
+     "[--close-disc] [--speed X] [--to ...] [--export DIR]",
      RunBurnCommand},
 };
 
