@@ -129,7 +129,8 @@ bool ParseTrack(const Fields& f, Medium& m) {
     const bool follows = last ? t.number == last->number + 1 && t.session >= last->session &&
                                     t.start >= last->start && !last->open
                               : t.number >= 1;
-    if (!follows || t.session == 0 || t.pregap > t.start)
+    // The disc's first pre-gap may lie in the lead-in, before block 0 (as cue sheets give it).
+    if (!follows || t.session == 0 || (last != nullptr && t.pregap > t.start))
         return false;
     m.tracks.push_back(t);
     return true;
