@@ -210,6 +210,21 @@ TEST_F(CopyToolTest, CopyToAnImageFileKeepsTheTracks) {
     }
 }
 
+TEST_F(CopyToolTest, DvdInASourceDriveIsCopiedWhole) {
+    ASSERT_EQ(
+        Tool({"medium", "import", "--dvd", Out("src.iso").string(), Out("dvd.state").string()})
+            .exitCode,
+        0);
+    const std::string iso = ReadFile(Out("src.iso"));
+    for (const char* kind : {"dvd+r", "cd-r"}) {
+        const fs::path out = Out(std::string("from-dvd-") + kind);
+        const auto r = Tool({"burn", "--copy", "drive:" + Out("dvd.state").string(), "--to",
+                             std::string("drive:") + kind, "--export", out.string()});
+        ASSERT_EQ(r.exitCode, 0) << kind << r.output << r.errors;
+        EXPECT_EQ(ReadFile(out / "d1" / "disc.iso").substr(0, iso.size()), iso) << kind;
+    }
+}
+
 TEST_F(CopyToolTest, BadSourcesEndWithAnEngineError) {
     dir_->WriteFile("garbage.qrz", std::string(200'000, 'g'));
     dir_->WriteFile("garbage.cue", "FILE \"x\" BINARY\nTRACK 99 WHAT\n");
