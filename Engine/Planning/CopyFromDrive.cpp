@@ -18,9 +18,6 @@ using namespace copyplan;
 
 namespace {
 
-constexpr uint16_t kFullTocBytes = 2048;
-constexpr size_t kTocHeaderBytes = 4;
-constexpr size_t kDescriptorBytes = 11;
 constexpr uint32_t kKeepTrackLength = 0xFFFFFFFF;
 constexpr uint16_t kFirstDvdProfile = 0x10;
 constexpr uint16_t kLastDvdProfile = 0x2B;

@@ -18,10 +18,6 @@ namespace {
 
 constexpr uint32_t kPlainBlockBytes = 2048;
 
-struct MallocFree {
-    void operator()(BinQ_Session* p) const { std::free(p); }
-};
-
 // The sheet's path with its last three characters, whatever their case, made "bin".
 std::string BinPathOf(const std::string& cuePath) {
     return cuePath.substr(0, cuePath.size() - 3) + "bin";

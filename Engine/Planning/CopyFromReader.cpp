@@ -17,15 +17,8 @@ using namespace copyplan;
 
 namespace {
 
-constexpr uint32_t kFullTocBytes = 2048;
-constexpr size_t kTocHeaderBytes = 4;
-constexpr size_t kDescriptorBytes = 11;
 constexpr uint8_t kLastTrackPoint = 99;
 constexpr size_t kPathBytes = 1024;
-
-struct MallocFree {
-    void operator()(uint8_t* p) const { std::free(p); }
-};
 
 int16_t PlanDvd(myBP_Pack& pack, const char* path, uint32_t blocks) {
     PlanLog(pack, "\r prepareSessionTAODequeByBSD()...");

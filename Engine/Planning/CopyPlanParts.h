@@ -2,11 +2,23 @@
 // What the copy planners share: the destination facts they adapt to, their log lines, and
 // the MSF arithmetic of a TOC.
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 #include "Engine/Planning/CopyPlan.h"
 
 namespace copyplan {
+
+// A full TOC (READ TOC format 2): a 4-byte header, then 11-byte descriptors.
+inline constexpr uint16_t kFullTocBytes = 2048;
+inline constexpr size_t kTocHeaderBytes = 4;
+inline constexpr size_t kDescriptorBytes = 11;
+
+// Frees what the device layer and the cue-sheet parser hand out with malloc.
+struct MallocFree {
+    void operator()(void* p) const { std::free(p); }
+};
 
 // Whether a destination is written with WRITE CONTINUE (Mode 2 tracks at once as 2332 bytes).
 bool WritesContinue(const myBP_Pack& pack);
