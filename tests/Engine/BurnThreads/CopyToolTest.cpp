@@ -21,6 +21,7 @@ using isotest::RunTool;
 using testsupport::ReadFile;
 
 constexpr size_t kSector = 2352;
+constexpr size_t kImageHeaderBytes = 93774;  // before an own image's track data
 
 struct DiscTrack {
     unsigned number, start;
@@ -77,6 +78,15 @@ class CopyToolTest : public ::testing::Test {
                         Out("direct").string()})
                       .exitCode,
                   0);
+        // What each image holds, as a pressed CD: the discs their copies are compared with.
+        dir_->WriteFile("qrz-data.iso", ReadFile(Out("src.qrz")).substr(kImageHeaderBytes));
+        for (const char* image : {"src.iso", "qrz-data.iso"}) {
+            const std::string state = Out(std::string(image) + ".state").string();
+            ASSERT_EQ(Tool({"medium", "import", Out(image).string(), state}).exitCode, 0);
+            ASSERT_EQ(Tool({"medium", "export", state, Out(std::string(image) + ".disc").string()})
+                          .exitCode,
+                      0);
+        }
         // A mixed-mode CD as a recorder writes it: that data track, its two run-out blocks,
         // 150 blocks of pre-gap, two audio tracks.
         std::string bin = ReadFile(Out("direct") / "d1" / "disc.bin");
@@ -147,8 +157,8 @@ TEST_F(CopyToolTest, CopiesKeepTheSourcesTracksModesStartsAndData) {
     const struct {
         std::string source, reference;
     } sources[] = {
-        {"qrz:" + Out("src.qrz").string(), "direct/d1"},
-        {"iso:" + Out("src.iso").string(), "direct/d1"},
+        {"qrz:" + Out("src.qrz").string(), "qrz-data.iso.disc"},
+        {"iso:" + Out("src.iso").string(), "src.iso.disc"},
         {"cue:" + (Out("mixed") / "disc.cue").string(), "mixed"},
         {"drive:" + Out("mixed.state").string(), "mixed"},
     };
