@@ -151,7 +151,18 @@ TEST_F(CopyPlanTest, OwnImageSessionsEndBeforeTheNextSessionsGaps) {
     Burn burn(kRouteImageFileToRecorders, kLayoutDeviceCopy);
     FromImage(burn, Path("three.qrz"), kSourceOwnImage, CdDrive(MakeBlankMedium(BlankKind::CdR)));
     BP_SetSAO(burn.ref, true);
+    burn.shared->logFile = std::tmpfile();
     ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone);
+    std::rewind(burn.shared->logFile);
+    char log[2048] = {};
+    log[std::fread(log, 1, sizeof log - 1, burn.shared->logFile)] = '\0';
+    std::fclose(burn.shared->logFile);
+    burn.shared->logFile = nullptr;
+    for (const char* line :
+         {"\r prepareSessionTAODequeByImage()...\r Sessions :  3, Tracks :  3\r Session  1 :",
+          "\r Session  3 :\r  Session Type : Mode 1 Data\r  Start LBA :    40000",
+          "\r  Track  3 : (CDDA),  40000 ~  40300 [   300, in 2352]"})
+        EXPECT_NE(std::string(log).find(line), std::string::npos) << line << "\n" << log;
     EXPECT_EQ(Describe(burn.Pack()),
               "session 1 format 00 start 0 end 8600 blocks 100\n"
               "  track 1 mode 8 size 2048 start 0 length 100 pregap 0 data 1\n"
