@@ -334,6 +334,8 @@ TEST_F(CopyPlanTest, SourceDriveWithoutADiscPlansNothing) {
     BP_SetSrcDevice(burn.ref, source);
     BP_SetDstDevice(burn.ref, CdDrive(MakeBlankMedium(BlankKind::CdR)));
     EXPECT_EQ(prepareSessionTAODequeByMMC(source, &burn.Pack()), kNothingToBurn);
+    // A drive the device layer does not know tells neither TOC nor node.
+    EXPECT_EQ(prepareSessionTAODequeByBSD(0x7777, &burn.Pack()), kNothingToBurn);
     EXPECT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNothingToBurn);
 }
 
