@@ -286,6 +286,37 @@ TEST_F(CopyPlanTest, DriveSourcesCutTrackAtOnceLengthsFromTheStarts) {
     }
 }
 
+TEST_F(CopyPlanTest, ModeTwoDriveTracksMakeAnXaSession) {
+    auto source = SourceCd({{0, 3000, false}}, 3000);
+    source->tracks[0].mode = SectorMode::Mode2;
+    const deviceRef drive = CdDrive(source);
+    RecorderModel writeContinue = CdRecorderModel();
+    writeContinue.vendor = "SONY";
+    writeContinue.product = "CD-RW  CRX100E";
+    const deviceRef sony = AddDrive(writeContinue, MakeBlankMedium(BlankKind::CdR));
+    const deviceRef cd = CdDrive(MakeBlankMedium(BlankKind::CdR));
+    const struct {
+        deviceRef destination;
+        bool sao;
+        const char* plan;
+    } cases[] = {
+        {sony, true,  // WRITE CONTINUE drives are written track at once
+         "session 1 format 20 start 0 end 3000 blocks 2998\n"
+         "  track 1 mode 13 size 2332 start 0 length 2998 pregap 0 data 1\n"},
+        {cd, true,
+         "session 1 format 20 start 0 end 3000 blocks 3000\n"
+         "  track 1 mode 9 size 2336 start 0 length 3000 pregap 0 data 1\n"},
+    };
+    for (const auto& c : cases) {
+        Burn burn(kRouteDriveToRecorders, kLayoutDeviceCopy);
+        BP_SetSrcDevice(burn.ref, drive);
+        BP_SetDstDevice(burn.ref, c.destination);
+        BP_SetSAO(burn.ref, c.sao);
+        ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone);
+        EXPECT_EQ(Describe(burn.Pack()), c.plan);
+    }
+}
+
 TEST_F(CopyPlanTest, LeadOutReadAsBcdOnlyWhenJustAfterTheLastTrack) {
     // 74298 is 16:32:48 + 150 blocks: the bytes 10h 20h 30h, as BCD 46380.
     const deviceRef source = CdDrive(SourceCd({{0, 48000, false}}, 74298));
