@@ -10,6 +10,7 @@
 #include "Engine/Device/MediaProfiles.h"
 #include "Engine/DriveDigests/DriveDigests.h"
 #include "Engine/FileTree/FS_List.h"
+#include "Engine/Planning/CopyPlan.h"
 #include "Engine/Planning/Destinations.h"
 #include "Engine/Planning/Estimates.h"
 #include "Engine/Planning/PlanLog.h"
@@ -128,13 +129,6 @@ int16_t PlanCDExtra(myBP_Pack& pack, uint16_t* nextNumber) {
     return AddCDText(pack, pack.bSAO, 0);
 }
 
-int16_t PlanDeviceCopy(myBP_Pack& pack) {
-    if (hasSONYWriteContinueDrives(pack.dstDriveList.get(), pack.dstCount))
-        pack.bSAO = false;
-    engine::DiagLine("planning: disc copies cannot be planned yet");
-    return kNothingToBurn;
-}
-
 int16_t PlanQuickErase(myBP_Pack& pack) {
     if (int16_t rc = NewSession(pack, true, kSessionCdRom, 0))
         return rc;
@@ -164,7 +158,7 @@ int16_t PlanLayout(myBP_Pack& pack, uint32_t layout) {
         case kLayoutSVCDSlideShow:
             return kNone;
         case kLayoutDeviceCopy:
-            return PlanDeviceCopy(pack);
+            return PlanDiscCopy(&pack);
         case kLayoutQuickErase:
             return PlanQuickErase(pack);
         default:
@@ -366,7 +360,9 @@ int16_t prepareDPMs(BPRef ref) {
         // Nothing of a refused plan may reach a disc.
         pack->sessions.clear();
         pack->shared.fileLocList.reset();
-        return rc == kNoMemory ? kNoMemory : kNothingToBurn;
+        // A copy source that cannot be used is nothing to burn, whatever its planner said.
+        const bool copy = LayoutTypeOf(pack->burnType) == kLayoutDeviceCopy;
+        return rc == kNoMemory && !copy ? kNoMemory : kNothingToBurn;
     }
     calculateCacheSize(pack);
     return kNone;

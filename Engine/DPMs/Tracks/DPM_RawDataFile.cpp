@@ -82,6 +82,12 @@ uint32_t DPM_RawDataFile::PrepareAll(uint16_t* blockSize, DPM_ProgressProc, void
     return totalBlocks_;
 }
 
+uint32_t DPM_RawDataFile::SetTotalBlocks(uint32_t blocks) {
+    const uint32_t delivered = totalBlocks_ - std::min(blocksLeft_, totalBlocks_);
+    blocksLeft_ = blocks - std::min(delivered, blocks);
+    return DPM_Base::SetTotalBlocks(blocks);
+}
+
 size_t DPM_RawDataFile::ReadSource(uint8_t* out, size_t bytes) {
     if (fork_ != nullptr)
         return fork_->Read(out, bytes);

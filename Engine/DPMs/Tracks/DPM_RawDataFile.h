@@ -27,6 +27,8 @@ class DPM_RawDataFile : public DPM_Base {
     // 0; -1002 for a null buffer; -1212 when nothing is open. A short source reads as zeros.
     int NextBlocks(void* buffer, uint32_t bufferBytes, uint32_t blockCount,
                    uint32_t* blocksDelivered) override;
+    // A cut or raised length also bounds what is still delivered (zeros past the source).
+    uint32_t SetTotalBlocks(uint32_t blocks) override;
 
   private:
     void OpenDevice(const std::string& path, uint64_t startOffset);

@@ -112,6 +112,8 @@ bool ParseSession(const Fields& f, Medium& m) {
     return true;
 }
 
+constexpr uint32_t kLeadInPreGap = 150;
+
 bool ParseTrack(const Fields& f, Medium& m) {
     TrackInfo t;
     uint8_t mode = 0;
@@ -129,7 +131,10 @@ bool ParseTrack(const Fields& f, Medium& m) {
     const bool follows = last ? t.number == last->number + 1 && t.session >= last->session &&
                                     t.start >= last->start && !last->open
                               : t.number >= 1;
-    if (!follows || t.session == 0 || t.pregap > t.start)
+    // Only the disc's first pre-gap lies before block 0: the lead-in's 150 blocks, as media
+    // imported from cue sheets hold it.
+    const bool leadInPreGap = last == nullptr && t.start == 0 && t.pregap == kLeadInPreGap;
+    if (!follows || t.session == 0 || (t.pregap > t.start && !leadInPreGap))
         return false;
     m.tracks.push_back(t);
     return true;

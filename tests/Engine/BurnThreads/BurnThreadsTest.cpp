@@ -137,6 +137,38 @@ TEST_F(BurnThreadsTest, RecordersOfDifferentSpeedsWriteEqualDiscs) {
     }
 }
 
+TEST_F(BurnThreadsTest, CopyFromASourceDriveGivesTwoEqualMedia) {
+    std::string data(300 * 2048, '\0');
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>(i * 13 + i / 2048);
+    const auto iso = dir.WriteFile("source.iso", data);
+    for (const bool sao : {false, true}) {
+        std::string error;
+        const deviceRef source =
+            CdDrive(MakePressedMedium(iso.string(), PressedKind::CdRom, &error));
+        Burn burn(kRouteDriveToRecorders, kLayoutDeviceCopy, 2);
+        std::vector<std::string> ids;
+        const deviceRef first = CdDrive(MakeBlankMedium(BlankKind::CdR));
+        ids.push_back(id);
+        const deviceRef second = CdDrive(MakeBlankMedium(BlankKind::CdRw));
+        ids.push_back(id);
+        BP_SetSrcDevice(burn.ref, source);
+        BP_SetSAO(burn.ref, sao);
+        ASSERT_EQ(BP_SetDstDriveList(burn.ref, testsupport::MallocList({first, second}), 2), kNone);
+        BurnToEnd(burn);
+        EXPECT_EQ(burn.shared->readErrorCode, 0) << sao;
+        for (size_t i = 0; i < ids.size(); ++i) {
+            EXPECT_EQ(burn.shared->writers[i].phase, kPhaseEnded) << sao << i;
+            const auto disc = ReadAll(
+                Export(ids[i], "copy" + std::to_string(sao) + std::to_string(i)) / "disc.iso");
+            // Track at once the source's last two blocks count as run-out and are left out.
+            const size_t copied = data.size() - (sao ? 0 : 2 * 2048);
+            ASSERT_GE(disc.size(), copied) << sao << i;
+            EXPECT_EQ(std::string(disc.data(), copied), data.substr(0, copied)) << sao << i;
+        }
+    }
+}
+
 TEST_F(BurnThreadsTest, WriteErrorEndsOnlyItsDestination) {
     Burn burn(kRouteToRecorders, kLayoutData, 3);
     std::vector<deviceRef> refs;

@@ -68,6 +68,15 @@ TEST(MediumState, BadLinesAreRefusedWithTheirNumber) {
     }
 }
 
+TEST(MediumState, FirstPreGapInTheLeadInIsKept) {
+    // As a medium imported from a cue sheet holds it.
+    std::string error;
+    auto m = ParseMediumState("quillmar-medium 1\nprofile 8\ntrack 1 1 0 10 150 1 4 0\n", nullptr,
+                              &error);
+    ASSERT_TRUE(m) << error;
+    EXPECT_EQ(m->tracks.at(0).pregap, 150u);
+}
+
 // One process makes the state file, a second writes a session through the registry, a third
 // exports it.
 TEST(MediumState, WrittenSessionCrossesProcesses) {

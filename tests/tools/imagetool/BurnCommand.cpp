@@ -21,6 +21,7 @@
 #include "Platform/Emulator/Media/MediaFactories.h"
 #include "Platform/Emulator/State/MediumState.h"
 #include "tests/tools/imagetool/AudioTracks.h"
+#include "tests/tools/imagetool/CopySource.h"
 #include "tests/tools/imagetool/EmulatedDevices.h"
 #include "tests/tools/imagetool/ImageCommand.h"
 #include "tests/tools/imagetool/PlanPrinter.h"
@@ -34,6 +35,7 @@ int Usage() {
     std::fprintf(
         stderr,
         "usage: imagetool burn --format N SOURCE_DIR [--title T] [--xa] [--apple] [--sao]\n"
+        "       | --copy qrz:FILE | iso:FILE | cue:FILE | drive:STATE\n"
         "       [--simulate] [--close-disc] [--speed X]\n"
         "       [--to image:FILE.qrz | iso:FILE.iso | drive:KIND | state:FILE ...]\n"
         "       [--export DIR] [--plan]\n"
@@ -56,6 +58,7 @@ struct BurnOptions {
     bool plan = false;
     AudioBurnOptions audio;
     VideoCdLayout video;
+    std::string copy;
 };
 
 bool ParseOptions(std::span<char*> args, BurnOptions* o) {
@@ -71,6 +74,8 @@ bool ParseOptions(std::span<char*> args, BurnOptions* o) {
             o->title = args[++i];
         } else if (a == "--to" && hasValue) {
             o->to.push_back(args[++i]);
+        } else if (a == "--copy" && hasValue) {
+            o->copy = args[++i];
         } else if (a == "--export" && hasValue) {
             o->exportDir = args[++i];
         } else if (a == "--xa") {
@@ -91,6 +96,8 @@ bool ParseOptions(std::span<char*> args, BurnOptions* o) {
             return false;
         }
     }
+    if (!o->copy.empty())
+        return o->source.empty() && o->audio.files.empty() && !o->video.Wanted() && !o->to.empty();
     if (o->video.Wanted())
         return o->video.Complete() && o->source.empty() && o->audio.files.empty() && !o->to.empty();
     const bool data = !o->source.empty() && o->image.format != 0;
@@ -128,7 +135,30 @@ class Recorders {
         states_.push_back(state);
         return true;
     }
-    std::vector<deviceRef> Start() { return devices_.Start(); }
+    // The copy source's drive, plugged before the destinations and never saved back.
+    bool AddSource(const std::string& state) {
+        std::string error;
+        std::shared_ptr<emu::Medium> medium = emu::LoadMediumState(state, &error);
+        if (!medium) {
+            std::fprintf(stderr, "imagetool burn: %s\n", error.c_str());
+            return false;
+        }
+        emu::RecorderModel model =
+            medium->IsDvd() ? emu::DvdRecorderModel() : emu::CdRecorderModel();
+        devices_.Plug(std::move(model), std::move(medium));
+        hasSource_ = true;
+        return true;
+    }
+    bool HasSource() const { return hasSource_; }
+    deviceRef Source() const { return source_; }
+    std::vector<deviceRef> Start() {
+        std::vector<deviceRef> refs = devices_.Start();
+        if (hasSource_ && !refs.empty()) {
+            source_ = refs.front();
+            refs.erase(refs.begin());
+        }
+        return refs;
+    }
     void RunLoop() { devices_.RunLoop(); }
     // Saves state-file media back and exports every medium into dir/dN.
     bool Finish(const std::string& exportDir) {
@@ -151,6 +181,8 @@ class Recorders {
   private:
     EmulatedDevices devices_;
     std::vector<std::string> ids_, states_;
+    bool hasSource_ = false;
+    deviceRef source_ = kNoDeviceRef;
 };
 
 struct BurnDeleter {
@@ -169,6 +201,8 @@ bool SetDestinations(BPRef ref, const BurnOptions& o, Recorders& recorders,
             if (o.to.size() != 1)
                 return false;
             BP_SetDstImageFilePath(ref, to.substr(image ? 6 : 4).c_str(), image ? 1 : 2);
+            if (recorders.HasSource())
+                recorders.Start();
             return BP_SetDstDevice(ref, kImageFileDeviceRef) == 0;
         }
         const bool drive = to.starts_with("drive:");
@@ -225,26 +259,36 @@ int RunBurnCommand(std::span<char*> args) {
     BurnOptions o;
     if (!ParseOptions(args, &o))
         return Usage();
-    FS_TreePtr tree =
-        o.source.empty() || o.video.Wanted() ? nullptr : LayoutFromFolder(o.source, o.title);
+    CopySource copy;
+    if (!o.copy.empty() && !ParseCopySource(o.copy, &copy))
+        return Usage();
+    FS_TreePtr tree = o.source.empty() || o.video.Wanted() || !o.copy.empty()
+                          ? nullptr
+                          : LayoutFromFolder(o.source, o.title);
     if (!tree && !o.source.empty())
         return 1;
     o.video.Make(o.title);
     const bool toImage = o.to[0].starts_with("image:") || o.to[0].starts_with("iso:");
     BP_RuntimeSharedData* shared = nullptr;
     const BurnType type =
-        (toImage ? kRouteToImageFile : kRouteToRecorders) << 8 |
-        (o.video.Wanted() ? o.video.Layout()
-                          : AudioBurnLayout(o.audio, tree != nullptr, kLayoutData));
+        !o.copy.empty()
+            ? CopyBurnType(copy, toImage)
+            : (toImage ? kRouteToImageFile : kRouteToRecorders) << 8 |
+                  (o.video.Wanted() ? o.video.Layout()
+                                    : AudioBurnLayout(o.audio, tree != nullptr, kLayoutData));
     std::unique_ptr<BPRef, BurnDeleter> burn(
         new BPRef(BP_Create(type, &shared, static_cast<uint16_t>(o.to.size()))));
     const BPRef ref = *burn;
     Recorders recorders;
     std::vector<deviceRef> drives;
+    if (copy.kind == "drive" && !recorders.AddSource(copy.path))
+        return 1;
     if (ref == 0 || !SetDestinations(ref, o, recorders, &drives))
         return Usage();
     if (!SetAudioTracks(ref, &o.audio))
         return Usage();
+    if (!o.copy.empty() && !SetCopySource(ref, copy, recorders.Source()))
+        return 1;
     BP_SetDataTree(ref, tree.get());
     o.video.Apply(ref);
     BP_SetDataDiscFormat(ref, o.image.format);
@@ -254,7 +298,8 @@ int RunBurnCommand(std::span<char*> args) {
     BP_SetSimulate(ref, o.simulate);
     BP_SetCloseDisc(ref, o.closeDisc);
     BP_SetThreadCreatorCallback(ref, TC_ThreadCreateCB);
-    if (int16_t rc = o.plan ? PrintPlan(ref) : 0)
+    // A copy's plan is always shown: its tracks come from the source.
+    if (int16_t rc = o.plan || !o.copy.empty() ? PrintPlan(ref) : 0)
         return Fail(rc, "the burn could not be planned");
     if (int16_t rc = BP_Burn(ref))
         return Fail(rc, "the burn could not start");

@@ -12,8 +12,8 @@ int16_t PrintPlan(BPRef ref) {
         return rc;
     std::printf("plan blocks %u bytes %" PRIu64 "\n", blocks, uint64_t{bytes[0]} << 32 | bytes[1]);
     for (const mySession& s : getValidBP_Pack(ref)->sessions) {
-        std::printf("session %u format %u start %u blocks %u\n", s.number, s.format, s.startLBA,
-                    s.blocks);
+        std::printf("session %u format %u start %u blocks %u end %u\n", s.number, s.format,
+                    s.startLBA, s.blocks, s.endLBA);
         for (const myTrack& t : s.tracks)
             std::printf("track %u mode %u block %u pregap %u start %u length %u data %u\n",
                         t.number, t.mode, t.blockSize, t.preGap, t.startLBA, t.length, t.isData);

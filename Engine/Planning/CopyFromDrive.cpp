@@ -1,0 +1,174 @@
+#include <memory>
+#include <vector>
+
+#include "Base/ByteOrder.h"
+#include "Base/Diagnostics.h"
+#include "Base/EngineErrors.h"
+#include "Engine/Burn/CurrentProfile.h"
+#include "Engine/DPMs/Tracks/DPM_DeviceTrack.h"
+#include "Engine/Device/DeviceQueries.h"
+#include "Engine/DriveDigests/DriveDigests.h"
+#include "Engine/MMC/MMCCommands.h"
+#include "Engine/Planning/CopyPlanParts.h"
+#include "Engine/Planning/PlanLog.h"
+#include "Engine/Planning/Planner.h"
+
+using namespace engine_error;
+using namespace copyplan;
+
+namespace {
+
+constexpr uint32_t kKeepTrackLength = 0xFFFFFFFF;
+constexpr uint16_t kFirstDvdProfile = 0x10;
+constexpr uint16_t kLastDvdProfile = 0x2B;
+
+int16_t ReadFullToc(deviceRef source, std::vector<uint8_t>& toc, MMC_SenseData* sense) {
+    toc.assign(kFullTocBytes, 0);
+    int16_t rc = DC_MacX_ReadTOC(source, 1, 2, 0, toc.data(), kFullTocBytes, sense);
+    if (rc == kQuerySendItYourself)
+        rc = MMC_GetTOC(source, toc.data(), kFullTocBytes, 2, 0, 1, sense);
+    return rc;
+}
+
+// A0h gives each session's disc type, A2h its lead-out, kept also as read in BCD.
+void ApplyToc(const std::vector<uint8_t>& toc, SessionList& sessions, std::vector<uint32_t>& bcd) {
+    const size_t count = byteorder::LoadBE16(toc.data()) / kDescriptorBytes;
+    for (size_t k = 0; k < count; ++k) {
+        const size_t at = kTocHeaderBytes + k * kDescriptorBytes;
+        if (at + kDescriptorBytes > toc.size())
+            break;
+        const uint8_t* d = toc.data() + at;
+        if (d[0] == 0 || d[0] > sessions.size())
+            continue;
+        mySession& session = sessions[d[0] - 1];
+        if (d[3] == 0xA0) {
+            session.format = d[9];
+        } else if (d[3] == 0xA2) {
+            session.endLBA = MsfAddress(d + 8);
+            bcd[d[0] - 1] = BcdMsfAddress(d + 8);
+        }
+    }
+}
+
+void CorrectEnd(mySession& session, uint32_t bcdEnd) {
+    if (session.tracks.empty())
+        return;
+    const myTrack& last = session.tracks.back();
+    session.endLBA = CorrectedSessionEnd(session.endLBA, bcdEnd, last.startLBA + last.length);
+}
+
+int16_t Refuse(const char* why, unsigned track) {
+    engine::DiagLine("copy planning: source track %u %s", track, why);
+    return kNothingToBurn;
+}
+
+class DrivePlanner {
+  public:
+    DrivePlanner(myBP_Pack& pack, deviceRef source) : pack_(pack), source_(source) {}
+
+    int16_t Plan() {
+        uint8_t first = 0;
+        uint16_t sessions = 0, tracks = 0;
+        if (getSimpleDiscInfo(source_, &first, &sessions, &tracks, nullptr, nullptr, nullptr, 0) !=
+                0 ||
+            sessions == 0 || tracks == 0) {
+            engine::DiagLine("copy planning: the source disc tells no recorded tracks");
+            return kNothingToBurn;
+        }
+        for (uint16_t s = 0; s < sessions; ++s) {
+            if (int16_t rc = NewSession(pack_, kSessionCdRom))
+                return rc;
+        }
+        PlanLog(pack_, "\r prepareSessionTAODequeByMMC()...");
+        PlanLog(pack_, "\r Sessions : %2d, Tracks : %2d", sessions, tracks);
+        bcd_.assign(sessions, kSessionEndUnknown);
+        const uint16_t profile = getCurrentProfile(source_);
+        dvd_ = profile >= kFirstDvdProfile && profile <= kLastDvdProfile;
+        if (!dvd_) {
+            std::vector<uint8_t> toc;
+            if (int16_t rc = ReadFullToc(source_, toc, &pack_.shared.readSense))
+                return rc;
+            ApplyToc(toc, pack_.sessions, bcd_);
+        }
+        for (uint16_t j = 0; j < tracks; ++j) {
+            if (int16_t rc = AddTrack(static_cast<uint16_t>(first + j), j + 1u))
+                return rc;
+        }
+        CorrectEnd(pack_.sessions[current_ - 1], bcd_[current_ - 1]);
+        if (int16_t rc = FinishSessions())
+            return rc;
+        PlanLog(pack_, "\r");
+        return TrackAtOnceToCd(pack_) ? adjustToTAOCDCopy(&pack_) : kNone;
+    }
+
+  private:
+    int16_t AddTrack(uint16_t number, unsigned logNumber) {
+        auto producer = std::make_unique<DPM_DeviceTrack>(source_, number, kKeepTrackLength);
+        if (producer->TotalBlocks() == 0)
+            return Refuse("cannot be read", number);
+        uint8_t sessionNumber = 0, mode = 0;
+        bool audio = false;
+        uint32_t start = 0;
+        producer->GetTrackParams(&sessionNumber, &audio, &mode, &start, nullptr);
+        if (sessionNumber == 0 || sessionNumber > pack_.sessions.size() || sessionNumber < current_)
+            return Refuse("names a session the disc does not have", number);
+        if (current_ != 0 && sessionNumber != current_)
+            CorrectEnd(pack_.sessions[current_ - 1], bcd_[current_ - 1]);
+        current_ = sessionNumber;
+        myTrack track;
+        track.number = number;
+        track.mode = TakesSubHeaderBlocks(pack_, mode) ? uint16_t{kTrackMode2Form2SubHeader} : mode;
+        track.blockSize = trackMode2BlockSize(track.mode, pack_.bSAO);
+        track.length = producer->PrepareAll(&track.blockSize, nullptr, nullptr);
+        track.isData = audio ? 0 : 1;
+        track.startLBA = start;
+        if (uint64_t{start} + track.length + kRunOutBlocks > UINT32_MAX)
+            return Refuse("lies beyond any disc", number);
+        track.producer = std::move(producer);
+        mySession& session = pack_.sessions[current_ - 1];
+        if (mode == kTrackMode2)
+            session.format = kSessionCdRomXA;
+        if (session.tracks.empty()) {
+            session.startLBA = start;
+            LogSession(pack_, current_, session);
+        }
+        LogTrack(pack_, logNumber, track);
+        copyplan::AddTrack(session, std::move(track));
+        return kNone;
+    }
+
+    // Every session holds a track; a DVD's sessions end two blocks after their last track,
+    // whose length READ TRACK INFORMATION gave, so no track-at-once cut shortens it.
+    int16_t FinishSessions() {
+        if (int16_t rc = RefuseEmptySessions(pack_.sessions))
+            return rc;
+        for (mySession& session : pack_.sessions) {
+            const myTrack& last = session.tracks.back();
+            if (dvd_)
+                session.endLBA = last.startLBA + last.length + kRunOutBlocks;
+        }
+        return kNone;
+    }
+
+    myBP_Pack& pack_;
+    deviceRef source_;
+    bool dvd_ = false;
+    uint8_t current_ = 0;
+    std::vector<uint32_t> bcd_;
+};
+
+}  // namespace
+
+uint32_t CorrectedSessionEnd(uint32_t end, uint32_t bcdEnd, uint32_t lastTrackEnd) {
+    if (end == kSessionEndUnknown || uint64_t{lastTrackEnd} + kRunOutBlocks >= end)
+        return end;
+    if (bcdEnd >= lastTrackEnd && bcdEnd <= uint64_t{lastTrackEnd} + kCopyBcdLeadOutReach)
+        return bcdEnd;
+    return end;
+}
+
+int16_t prepareSessionTAODequeByMMC(deviceRef source, myBP_Pack* pack) {
+    if (pack == nullptr)
+        return kBadArgument;
+    return DrivePlanner(*pack, source).Plan();
+}

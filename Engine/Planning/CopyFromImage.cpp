@@ -1,0 +1,185 @@
+#include <memory>
+#include <new>
+
+#include "Base/Diagnostics.h"
+#include "Base/EngineErrors.h"
+#include "Engine/DPMs/Tracks/DPM_ImageFileTrack.h"
+#include "Engine/Planning/CopyPlanParts.h"
+#include "Engine/Planning/PlanLog.h"
+#include "Engine/Planning/Planner.h"
+
+using namespace engine_error;
+using namespace copyplan;
+
+namespace {
+
+struct ModeOfCode {
+    uint16_t mode;
+    const char* text;
+};
+
+bool TrackModeOfCode(uint16_t code, ModeOfCode* out) {
+    switch (code) {
+        case 0:
+            *out = {kTrackAudio, "(CDDA), "};
+            return true;
+        case 1:
+            *out = {kTrackMode1, "(Mode 1), "};
+            return true;
+        case 3:
+            *out = {kTrackMode2Form1, "(Mode 2 Form 1), "};
+            return true;
+        case 4:
+            *out = {kTrackMode2Form2, "(Mode 2 Fom 2), "};
+            return true;
+        case 5:
+            *out = {kTrackMode2, "(Mode Form 1 or 2, Mode 2), "};
+            return true;
+        default:
+            return false;
+    }
+}
+
+uint16_t SessionFormatOfCode(uint16_t code, const char** text) {
+    switch (code) {
+        case 0:
+            *text = "\r  Session Type : Audio";
+            return kSessionCdRom;
+        case 1:
+            *text = "\r  Session Type : Mode 1 Data";
+            return kSessionCdRom;
+        case 2:
+            *text = "\r  Session Type : CDROM-XA";
+            return kSessionCdRomXA;
+        case 3:
+            *text = "\r  Session Type : CD-I";
+            return kSessionCdI;
+        default:
+            *text = "";
+            return kSessionCdRom;
+    }
+}
+
+int16_t Refuse(uint16_t track, const char* why) {
+    engine::DiagLine("copy planning: image track %u %s", track, why);
+    return kNothingToBurn;
+}
+
+// How the destination takes the track's blocks: Mode 2 Form 1 as 2048 bytes and, for WRITE
+// CONTINUE, Mode 2 as 2332 bytes, when written track at once.
+void FilterForDestination(const myBP_Pack& pack, DPM_ImageFileTrack& producer, myTrack& track) {
+    if (!pack.bSAO && track.mode == kTrackMode2Form1) {
+        producer.SetFilterTo2048(true);
+        track.blockSize = 2048;
+    } else if (TakesSubHeaderBlocks(pack, track.mode)) {
+        producer.SetFilterTo2332(true);
+        track.mode = kTrackMode2Form2SubHeader;
+        track.blockSize = 2332;
+    }
+}
+
+int16_t ImageTrack(const myBP_Pack& pack, uint16_t number, myTrack* track) {
+    QRZTRACK entry;
+    ModeOfCode mode{};
+    if (pack.srcImage->GetTrackInfo(number, &entry) != kNone)
+        return Refuse(number, "is not in the image");
+    if (!TrackModeOfCode(entry.modeCode, &mode))
+        return Refuse(number, "has an unknown mode");
+    if (entry.blockSize == 0)
+        return Refuse(number, "has no block size");
+    auto producer = std::make_unique<DPM_ImageFileTrack>(pack.srcImage.get(), number);
+    uint16_t stored = 0;
+    if (producer->PrepareAll(&stored, nullptr, nullptr) == 0)
+        return Refuse(number, "cannot be read");
+    const uint64_t bytes = entry.dataSize32 != 0 ? entry.dataSize32 : entry.dataSize;
+    track->number = number;
+    track->mode = mode.mode;
+    track->isData = mode.mode != kTrackAudio;
+    track->blockSize = static_cast<uint16_t>(entry.blockSize);
+    track->length = static_cast<uint32_t>(bytes / entry.blockSize);
+    track->preGap = entry.preGap;
+    track->startLBA = entry.startAddress;
+    if (uint64_t{track->startLBA} + track->length + kRunOutBlocks > UINT32_MAX)
+        return Refuse(number, "lies beyond any disc");
+    PlanLog(pack, "\r  Track %2d : %s%6d ~ %6d [%6d, in %4d]", number, mode.text,
+            static_cast<int>(track->startLBA), static_cast<int>(track->startLBA + track->length),
+            static_cast<int>(track->length), track->blockSize);
+    FilterForDestination(pack, *producer, *track);
+    track->producer = std::move(producer);
+    return kNone;
+}
+
+int16_t ImageSession(myBP_Pack& pack, uint16_t number) {
+    QRZSESSION entry;
+    if (pack.srcImage->GetSessionInfo(number, &entry) != kNone || entry.trackCount == 0) {
+        engine::DiagLine("copy planning: image session %u has no tracks", number);
+        return kNothingToBurn;
+    }
+    const char* type = "";
+    const uint16_t format = SessionFormatOfCode(entry.sessionFormat, &type);
+    PlanLog(pack, "\r Session %2d :", number);
+    PlanLog(pack, "%s", type);
+    if (int16_t rc = NewSession(pack, format))
+        return rc;
+    mySession& session = pack.sessions.back();
+    session.startLBA = entry.startAddress;
+    PlanLog(pack, "\r  Start LBA : %8u", session.startLBA);
+    for (uint16_t i = 0; i < entry.trackCount; ++i) {
+        myTrack track;
+        if (int16_t rc = ImageTrack(pack, static_cast<uint16_t>(entry.firstTrack + i), &track))
+            return rc;
+        if (number > 1 && i == 0 && session.startLBA == 0)
+            session.startLBA = track.startLBA;
+        AddTrack(session, std::move(track));
+    }
+    return kNone;
+}
+
+// Each session ends where the lead-out, lead-in and pre-gap before the next one begin; the
+// last one two blocks after its last track.
+int16_t SetSessionEnds(SessionList& sessions) {
+    for (size_t i = 1; i < sessions.size(); ++i) {
+        const uint32_t gap = i == 1 ? kCopyFirstSessionGap : kCopyLaterSessionGap;
+        if (sessions[i].startLBA < gap) {
+            engine::DiagLine("copy planning: image session %zu starts at %u, too early", i + 1,
+                             sessions[i].startLBA);
+            return kNothingToBurn;
+        }
+        sessions[i - 1].endLBA = sessions[i].startLBA - gap;
+    }
+    const myTrack& last = sessions.back().tracks.back();
+    sessions.back().endLBA = last.startLBA + last.length + kRunOutBlocks;
+    return kNone;
+}
+
+}  // namespace
+
+int16_t prepareSessionTAODequeByImage(const char* path, myBP_Pack* pack) {
+    if (path == nullptr || pack == nullptr)
+        return kBadArgument;
+    pack->srcImage.reset();
+    std::unique_ptr<CDImageFile> image(new (std::nothrow) CDImageFile(false));
+    if (!image)
+        return kNoMemory;
+    if (image->Open(path, false) != kNone) {
+        engine::DiagLine("copy planning: %s is no readable image file", path);
+        return kNothingToBurn;
+    }
+    pack->srcImage = std::move(image);
+    uint16_t sessions = 0, tracks = 0;
+    pack->srcImage->CDImageInfo(&sessions, &tracks);
+    PlanLog(*pack, "\r prepareSessionTAODequeByImage()...");
+    PlanLog(*pack, "\r Sessions : %2d, Tracks : %2d", sessions, tracks);
+    if (sessions == 0) {
+        engine::DiagLine("copy planning: %s holds no sessions", path);
+        return kNothingToBurn;
+    }
+    for (uint16_t s = 1; s <= sessions; ++s) {
+        if (int16_t rc = ImageSession(*pack, s))
+            return rc;
+    }
+    if (int16_t rc = SetSessionEnds(pack->sessions))
+        return rc;
+    PlanLog(*pack, "\r");
+    return TrackAtOnceToCd(*pack) ? adjustToTAOCDCopy(pack) : kNone;
+}

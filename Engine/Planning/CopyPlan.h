@@ -1,0 +1,55 @@
+#pragma once
+// Disc copies: the sessions and tracks of a source (a drive, an own image file, a disk image
+// read as plain blocks, a bin/cue pair) planned with their numbers, modes, starts and
+// session ends, and the track-at-once lengths derived from the starts.
+
+#include <cstdint>
+
+#include "Engine/Burn/BurnHandle.h"
+
+// Fixed numbers of a copy plan.
+inline constexpr uint32_t kCopyTocOffset = 150;          // MSF address - 150 = block address
+inline constexpr uint32_t kCopyDataGap = 152;            // after a data track, track at once
+inline constexpr uint32_t kCopyReaderTrackGap = 302;     // between plain-reader TOC entries
+inline constexpr uint32_t kCopyFirstSessionGap = 11400;  // own image: first session's end
+inline constexpr uint32_t kCopyLaterSessionGap = 6900;   // own image: later sessions' ends
+inline constexpr uint32_t kCopyBcdLeadOutReach = 20;
+inline constexpr uint16_t kCopyMostReaderSessions = 99;
+
+// Source image kinds (BP_SetSrcImageFilePath).
+enum SourceImageKind : uint32_t {
+    kSourceOwnImage = 1,
+    kSourceDiskImageFirst = 2,  // 2 to 5: raw 2048-byte blocks
+    kSourceDiskImageLast = 5,
+    kSourceBinCue = 7,
+};
+
+// Plans the handle's copy source into its (empty) session list. 0, or the planner's error.
+int16_t PlanDiscCopy(myBP_Pack* pack);
+
+// The planner for the handle's source image kind; 0 and nothing planned for an unknown kind.
+// -1001 without a handle.
+int16_t prepareSessionTAODequeByImageFile(myBP_Pack* pack);
+// An own image file. 0; -1001; -1002 (no image object); -1123 (it does not open, or a track
+// cannot be read or placed).
+int16_t prepareSessionTAODequeByImage(const char* path, myBP_Pack* pack);
+// A source drive with the authoring interface. 0; -1123; the error of READ TOC.
+int16_t prepareSessionTAODequeByMMC(deviceRef source, myBP_Pack* pack);
+// A plain reader through its device node. 0; -1123; -1002.
+int16_t prepareSessionTAODequeByBSD(deviceRef source, myBP_Pack* pack);
+// The plain-reader planning from what the system knows of its medium: a CD's full TOC (READ
+// TOC format 2, MSF, header included) or a DVD's used blocks, and the node to read.
+int16_t prepareSessionTAODequeByTOC(myBP_Pack* pack, const uint8_t* toc, uint32_t tocLength,
+                                    const char* path, uint32_t dvdBlocks);
+// A disk image read as plain 2048-byte blocks. 0; -1001; -1123.
+int16_t prepareSessionTAODequeByDMGFile(myBP_Pack* pack);
+// A bin/cue pair. 0; -1001; -1002 (the cue sheet cannot be used).
+int16_t prepareSessionTAODequeByBinCue(myBP_Pack* pack);
+
+// Track-at-once lengths from the planned starts; each producer is cut to its length. 0, or
+// -1123 when the starts leave a track no room (they overlap or lie beyond a session's end).
+int16_t adjustToTAOCDCopy(myBP_Pack* pack);
+
+// A session end read from a source drive's TOC, corrected by the same lead-out bytes read as
+// BCD when the plain reading lies beyond the last track's end and the BCD one just after it.
+uint32_t CorrectedSessionEnd(uint32_t end, uint32_t bcdEnd, uint32_t lastTrackEnd);

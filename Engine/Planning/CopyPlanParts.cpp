@@ -1,0 +1,77 @@
+#include "Engine/Planning/CopyPlanParts.h"
+
+#include "Base/Diagnostics.h"
+#include "Base/EngineErrors.h"
+#include "Engine/Device/MediaProfiles.h"
+#include "Engine/DriveDigests/DriveDigests.h"
+#include "Engine/Planning/PlanLog.h"
+
+namespace copyplan {
+
+namespace {
+
+uint32_t Address(uint32_t minutes, uint32_t seconds, uint32_t frames) {
+    const uint32_t blocks = minutes * 4500 + seconds * 75 + frames;
+    return blocks > kCopyTocOffset ? blocks - kCopyTocOffset : 0;
+}
+
+uint32_t FromBcd(uint8_t value) {
+    return (value >> 4) * 10u + (value & 0x0F);
+}
+
+}  // namespace
+
+bool WritesContinue(const myBP_Pack& pack) {
+    return hasSONYWriteContinueDrives(pack.dstDriveList.get(), pack.dstCount);
+}
+
+bool TrackAtOnceToCd(const myBP_Pack& pack) {
+    return !pack.bSAO && pack.shared.maxWriters > 0 &&
+           pack.shared.writers[0].mediaProfile <= media_profile::kCdLast;
+}
+
+bool TakesSubHeaderBlocks(const myBP_Pack& pack, uint16_t mode) {
+    return mode == kTrackMode2 && !pack.bSAO && WritesContinue(pack);
+}
+
+int16_t NewSession(myBP_Pack& pack, uint16_t format) {
+    return appendNewSession(&pack.sessions, pack.bSAO, format) != 0 ? engine_error::kNone
+                                                                    : engine_error::kNoMemory;
+}
+
+void AddTrack(mySession& session, myTrack&& track) {
+    session.blocks += track.length;
+    session.tracks.push_back(std::move(track));
+}
+
+int16_t RefuseEmptySessions(const SessionList& sessions) {
+    for (const mySession& session : sessions) {
+        if (session.tracks.empty()) {
+            engine::DiagLine("copy planning: source session %u has no tracks", session.number);
+            return engine_error::kNothingToBurn;
+        }
+    }
+    return engine_error::kNone;
+}
+
+void LogSession(const myBP_Pack& pack, unsigned number, const mySession& session) {
+    PlanLog(pack, "\r Session %2d : (mode : %2Xh), %6d ~ %6d [%6d]", number, session.format,
+            static_cast<int>(session.startLBA), static_cast<int>(session.endLBA),
+            static_cast<int>(session.endLBA - session.startLBA));
+}
+
+void LogTrack(const myBP_Pack& pack, unsigned number, const myTrack& track) {
+    PlanLog(pack, "\r   Track %2d : (mode : %2d), %6d ~ %6d [%6d, in %4d]", number, track.mode,
+            static_cast<int>(track.startLBA), static_cast<int>(track.startLBA + track.length),
+            static_cast<int>(track.length), track.blockSize);
+}
+
+uint32_t MsfAddress(const uint8_t* msf) {
+    return Address(msf[0], msf[1], msf[2]);
+}
+
+uint32_t BcdMsfAddress(const uint8_t* msf) {
+    return Address(FromBcd(msf[0]), FromBcd(msf[1]), FromBcd(msf[2]));
+}
+
+}  // namespace copyplan

@@ -1,0 +1,261 @@
+// imagetool burn --copy end to end: own images, ISO files, bin/cue pairs and emulated source
+// drives copied track at once and session at once to emulated CD-Rs; cd-info reads both discs.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using isotest::RunTool;
+using testsupport::ReadFile;
+
+constexpr size_t kSector = 2352;
+constexpr size_t kImageHeaderBytes = 93774;  // before an own image's track data
+
+struct DiscTrack {
+    unsigned number, start;
+    std::string type;  // data, audio or leadout
+};
+
+// The track list cd-info gives for a cue sheet, lead-out included.
+std::vector<DiscTrack> TracksOf(const fs::path& cue) {
+    const auto r =
+        RunTool({"cd-info", "--no-device-info", "--no-cddb", "--cue-file", cue.string()});
+    std::vector<DiscTrack> tracks;
+    std::istringstream in(r.output);
+    std::string line;
+    while (std::getline(in, line)) {
+        unsigned number = 0, start = 0;
+        char msf[16] = {}, type[16] = {};
+        if (std::sscanf(line.c_str(), " %u: %15s %u %15s", &number, msf, &start, type) == 4)
+            tracks.push_back({number, start, type});
+    }
+    return tracks;
+}
+
+// The copy's planned track lengths, from imagetool's plan lines.
+std::vector<unsigned> PlannedLengths(const std::string& output) {
+    std::vector<unsigned> lengths;
+    std::istringstream in(output);
+    std::string line;
+    while (std::getline(in, line)) {
+        unsigned n = 0, mode = 0, size = 0, preGap = 0, start = 0, length = 0;
+        if (std::sscanf(line.c_str(), "track %u mode %u block %u pregap %u start %u length %u", &n,
+                        &mode, &size, &preGap, &start, &length) == 6)
+            lengths.push_back(length);
+    }
+    return lengths;
+}
+
+class CopyToolTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        dir_ = new testsupport::TempDir;
+        std::string big(700'000, '\0');
+        for (size_t i = 0; i < big.size(); ++i)
+            big[i] = static_cast<char>(i * 131 + i / 4099);
+        dir_->WriteFile("src/readme.txt", "copied by the test\n");
+        dir_->WriteFile("src/sub/big.dat", big);
+        const std::string src = Out("src").string();
+        ASSERT_EQ(Tool({"burn", "--format", "512", src, "--to", "image:" + Out("src.qrz").string()})
+                      .exitCode,
+                  0);
+        ASSERT_EQ(Tool({"burn", "--format", "512", src, "--to", "iso:" + Out("src.iso").string()})
+                      .exitCode,
+                  0);
+        ASSERT_EQ(Tool({"burn", "--format", "512", src, "--to", "drive:cd-r", "--export",
+                        Out("direct").string()})
+                      .exitCode,
+                  0);
+        // What each image holds, as a pressed CD: the discs their copies are compared with.
+        dir_->WriteFile("qrz-data.iso", ReadFile(Out("src.qrz")).substr(kImageHeaderBytes));
+        for (const char* image : {"src.iso", "qrz-data.iso"}) {
+            const std::string state = Out(std::string(image) + ".state").string();
+            ASSERT_EQ(Tool({"medium", "import", Out(image).string(), state}).exitCode, 0);
+            ASSERT_EQ(Tool({"medium", "export", state, Out(std::string(image) + ".disc").string()})
+                          .exitCode,
+                      0);
+        }
+        // A mixed-mode CD as a recorder writes it: that data track, its two run-out blocks,
+        // 150 blocks of pre-gap, two audio tracks.
+        std::string bin = ReadFile(Out("direct") / "d1" / "disc.bin");
+        const size_t dataBlocks = bin.size() / kSector + 2;
+        bin.append(152 * kSector, '\0');
+        for (size_t i = 0; i < 1800 * kSector; ++i)
+            bin.push_back(static_cast<char>(i * 7 + i / 2352));
+        dir_->WriteFile("mixed.bin", bin);
+        char cue[400];
+        std::snprintf(
+            cue, sizeof cue,
+            "FILE \"mixed.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
+            "  TRACK 02 AUDIO\n    INDEX 00 %02zu:%02zu:%02zu\n    INDEX 01 %02zu:%02zu:%02zu\n"
+            "  TRACK 03 AUDIO\n    INDEX 01 %02zu:%02zu:%02zu\n",
+            dataBlocks / 4500, dataBlocks / 75 % 60, dataBlocks % 75, (dataBlocks + 150) / 4500,
+            (dataBlocks + 150) / 75 % 60, (dataBlocks + 150) % 75, (dataBlocks + 1150) / 4500,
+            (dataBlocks + 1150) / 75 % 60, (dataBlocks + 1150) % 75);
+        dir_->WriteFile("mixed.cue", cue);
+        ASSERT_EQ(Tool({"medium", "import", Out("mixed.cue").string(), Out("mixed.state").string()})
+                      .exitCode,
+                  0);
+        ASSERT_EQ(
+            Tool({"medium", "export", Out("mixed.state").string(), Out("mixed").string()}).exitCode,
+            0);
+    }
+    static void TearDownTestSuite() {
+        delete dir_;
+        dir_ = nullptr;
+    }
+
+    static isotest::ToolResult Tool(std::vector<std::string> args) {
+        args.insert(args.begin(), isotest::ImagetoolPath().string());
+        return RunTool(args);
+    }
+    static fs::path Out(const std::string& name) { return dir_->Path() / name; }
+
+    // Every copied sector equals the source's: whole audio sectors, the user data of data ones.
+    static void ExpectEqualData(const fs::path& sourceDisc, const fs::path& copyDisc,
+                                const std::vector<DiscTrack>& source,
+                                const std::vector<DiscTrack>& copy,
+                                const std::vector<unsigned>& lengths, const std::string& what) {
+        const std::string a = ReadFile(sourceDisc / "disc.bin"),
+                          b = ReadFile(copyDisc / "disc.bin");
+        for (size_t i = 0; i + 1 < copy.size() && i < lengths.size(); ++i) {
+            const bool data = copy[i].type == "data";
+            const size_t offset = data ? 16 : 0, bytes = data ? 2048 : kSector;
+            // A data track's last 152 blocks are run-out and the next track's pre-gap.
+            const size_t blocks =
+                data && i + 2 < copy.size()
+                    ? std::min<size_t>(lengths[i], source[i + 1].start - source[i].start - 152)
+                    : lengths[i];
+            for (size_t k = 0; k < blocks; ++k) {
+                const size_t from = (source[i].start + k) * kSector + offset;
+                const size_t to = (copy[i].start + k) * kSector + offset;
+                ASSERT_LE(to + bytes, b.size()) << what << " track " << i + 1;
+                ASSERT_EQ(a.compare(from, bytes, b, to, bytes), 0)
+                    << what << " track " << i + 1 << " block " << k;
+            }
+        }
+    }
+
+    static testsupport::TempDir* dir_;
+};
+
+testsupport::TempDir* CopyToolTest::dir_ = nullptr;
+
+TEST_F(CopyToolTest, CopiesKeepTheSourcesTracksModesStartsAndData) {
+    const struct {
+        std::string source, reference;
+    } sources[] = {
+        {"qrz:" + Out("src.qrz").string(), "qrz-data.iso.disc"},
+        {"iso:" + Out("src.iso").string(), "src.iso.disc"},
+        {"cue:" + (Out("mixed") / "disc.cue").string(), "mixed"},
+        {"drive:" + Out("mixed.state").string(), "mixed"},
+    };
+    int n = 0;
+    for (const auto& s : sources) {
+        for (const bool sao : {false, true}) {
+            const std::string what = s.source + (sao ? " at once" : " track at once");
+            const fs::path out = Out("copy" + std::to_string(++n));
+            std::vector<std::string> args = {"burn",       "--copy",   s.source,    "--to",
+                                             "drive:cd-r", "--export", out.string()};
+            if (sao)
+                args.push_back("--sao");
+            const auto r = Tool(args);
+            ASSERT_EQ(r.exitCode, 0) << what << r.output << r.errors;
+            ASSERT_NE(r.output.find("result completed"), std::string::npos) << what;
+            const auto source = TracksOf(Out(s.reference) / "disc.cue");
+            const auto copy = TracksOf(out / "d1" / "disc.cue");
+            ASSERT_EQ(copy.size(), source.size()) << what;
+            for (size_t i = 0; i + 1 < copy.size(); ++i) {
+                EXPECT_EQ(copy[i].number, source[i].number) << what;
+                EXPECT_EQ(copy[i].type, source[i].type) << what;
+                // The emulated recorder lays tracks written one at a time end to end, with
+                // no run-out or pre-gap between them: only a copy at once keeps later starts.
+                if (sao || i == 0) {
+                    EXPECT_EQ(copy[i].start, source[i].start) << what << " track " << i + 1;
+                }
+            }
+            ExpectEqualData(Out(s.reference), out / "d1", source, copy, PlannedLengths(r.output),
+                            what);
+        }
+    }
+}
+
+TEST_F(CopyToolTest, CopyToTwoRecordersGivesEqualMedia) {
+    const auto r = Tool({"burn", "--copy", "drive:" + Out("mixed.state").string(), "--sao", "--to",
+                         "drive:cd-r", "--to", "drive:cd-rw", "--export", Out("two").string()});
+    ASSERT_EQ(r.exitCode, 0) << r.output << r.errors;
+    const std::string first = ReadFile(Out("two") / "d1" / "disc.bin");
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(ReadFile(Out("two") / "d2" / "disc.bin"), first);
+    EXPECT_EQ(TracksOf(Out("two") / "d2" / "disc.cue").size(), 4u);
+}
+
+TEST_F(CopyToolTest, CopyToAnImageFileKeepsTheTracks) {
+    const fs::path qrz = Out("copy.qrz");
+    ASSERT_EQ(Tool({"burn", "--copy", "drive:" + Out("mixed.state").string(), "--to",
+                    "image:" + qrz.string()})
+                  .exitCode,
+              0);
+    const auto r = Tool({"burn", "--copy", "qrz:" + qrz.string(), "--sao", "--to", "drive:cd-r",
+                         "--export", Out("again").string()});
+    ASSERT_EQ(r.exitCode, 0) << r.output << r.errors;
+    const auto source = TracksOf(Out("mixed") / "disc.cue");
+    const auto copy = TracksOf(Out("again") / "d1" / "disc.cue");
+    ASSERT_EQ(copy.size(), source.size());
+    for (size_t i = 0; i + 1 < copy.size(); ++i) {
+        EXPECT_EQ(copy[i].start, source[i].start) << i;
+        EXPECT_EQ(copy[i].type, source[i].type) << i;
+    }
+}
+
+TEST_F(CopyToolTest, DvdInASourceDriveIsCopiedWhole) {
+    ASSERT_EQ(
+        Tool({"medium", "import", "--dvd", Out("src.iso").string(), Out("dvd.state").string()})
+            .exitCode,
+        0);
+    const std::string iso = ReadFile(Out("src.iso"));
+    for (const char* kind : {"dvd+r", "cd-r"}) {
+        const fs::path out = Out(std::string("from-dvd-") + kind);
+        const auto r = Tool({"burn", "--copy", "drive:" + Out("dvd.state").string(), "--to",
+                             std::string("drive:") + kind, "--export", out.string()});
+        ASSERT_EQ(r.exitCode, 0) << kind << r.output << r.errors;
+        EXPECT_EQ(ReadFile(out / "d1" / "disc.iso").substr(0, iso.size()), iso) << kind;
+    }
+}
+
+TEST_F(CopyToolTest, BadSourcesEndWithAnEngineError) {
+    dir_->WriteFile("garbage.qrz", std::string(200'000, 'g'));
+    dir_->WriteFile("garbage.cue", "FILE \"x\" BINARY\nTRACK 99 WHAT\n");
+    dir_->WriteFile("garbage.state", "quillmar-medium 1\ntrack 1 1 0 0 999999 9 9 9\n");
+    const struct {
+        std::string source;
+        int exitCode;
+        const char* error;
+    } cases[] = {
+        {"qrz:" + Out("garbage.qrz").string(), 1, "engine code -1123"},
+        {"qrz:" + Out("missing.qrz").string(), 1, "engine code -1123"},
+        {"cue:" + Out("garbage.cue").string(), 1, "engine code -1123"},
+        {"iso:" + Out("missing.iso").string(), 1, "no usable disk image"},
+        {"drive:" + Out("garbage.state").string(), 1, "garbage.state"},
+        {"floppy:" + Out("src.iso").string(), 2, "usage"},
+    };
+    for (const auto& c : cases) {
+        const auto r = Tool({"burn", "--copy", c.source, "--to", "drive:cd-r"});
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.source << r.output << r.errors;
+        EXPECT_NE(r.errors.find(c.error), std::string::npos) << c.source << r.errors;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,470 @@
+// Disc-copy plans, read back from the burn handle: sessions and tracks planned from own image
+// files, emulated source drives, plain readers' TOCs, disk images and bin/cue pairs, and the
+// track-at-once lengths derived from the starts.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Base/EngineErrors.h"
+#include "Engine/DiscImage/CDImageFile.h"
+#include "Engine/Planning/CopyPlan.h"
+#include "tests/Engine/Planning/PlanningFixture.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using namespace engine_error;
+using namespace platform::emulator;
+using plantest::Burn;
+
+// One line per session and per track, as a table row.
+std::string Describe(const myBP_Pack& pack) {
+    std::string out;
+    char line[160];
+    for (const mySession& s : pack.sessions) {
+        std::snprintf(line, sizeof line, "session %u format %02X start %u end %u blocks %u\n",
+                      s.number, s.format, s.startLBA, s.endLBA, s.blocks);
+        out += line;
+        for (const myTrack& t : s.tracks) {
+            std::snprintf(line, sizeof line,
+                          "  track %u mode %u size %u start %u length %u pregap %u data %u\n",
+                          t.number, t.mode, t.blockSize, t.startLBA, t.length, t.preGap, t.isData);
+            out += line;
+        }
+    }
+    return out;
+}
+
+struct ImageTrack {
+    uint16_t modeCode;
+    uint32_t blockSize, blocks, start, preGap;
+};
+struct ImageSession {
+    uint32_t start;
+    std::vector<ImageTrack> tracks;
+};
+
+void WriteImage(const std::string& path, const std::vector<ImageSession>& sessions) {
+    CDImageFile image(false);
+    ASSERT_EQ(image.Open(path.c_str(), true), kNone);
+    for (const ImageSession& s : sessions) {
+        QRZSESSION session;
+        session.startAddress = s.start;
+        session.sessionFormat = 1;
+        ASSERT_EQ(image.NewSession(&session), kNone);
+        for (const ImageTrack& t : s.tracks) {
+            QRZTRACK track;
+            track.modeCode = t.modeCode;
+            track.blockSize = t.blockSize;
+            track.startAddress = t.start;
+            track.preGap = static_cast<uint16_t>(t.preGap);
+            ASSERT_EQ(image.NewTrack(&track), kNone);
+            std::vector<uint8_t> data(size_t{t.blocks} * t.blockSize, 0x5A);
+            ASSERT_EQ(image.WriteData(data.data(), t.blocks), kNone);
+            ASSERT_EQ(image.CloseTrack(), kNone);
+        }
+        ASSERT_EQ(image.CloseSession(), kNone);
+    }
+    ASSERT_EQ(image.Close(), kNone);
+}
+
+// A sparse file of `bytes` zeros: audio sectors to a raw reader, empty blocks to a cooked one.
+void SparseFile(const std::string& path, uint64_t bytes) {
+    const int fd = ::open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(bytes)), 0);
+    ::close(fd);
+}
+
+void PutMsf(uint8_t* at, uint32_t address) {
+    const uint32_t blocks = address + 150;
+    at[0] = static_cast<uint8_t>(blocks / 4500);
+    at[1] = static_cast<uint8_t>(blocks / 75 % 60);
+    at[2] = static_cast<uint8_t>(blocks % 75);
+}
+
+// A full TOC of one session: A0, A1, A2 and a point per track start.
+std::vector<uint8_t> OneSessionToc(const std::vector<uint32_t>& starts, uint32_t leadOut) {
+    std::vector<uint8_t> toc(4);
+    auto add = [&](uint8_t point, uint8_t pmin, uint8_t psec, uint32_t address, bool msf) {
+        uint8_t d[11] = {1, 0x10, 0, point, 0, 0, 0, 0, pmin, psec, 0};
+        if (msf)
+            PutMsf(d + 8, address);
+        toc.insert(toc.end(), d, d + 11);
+    };
+    add(0xA0, 1, 0, 0, false);
+    add(0xA1, static_cast<uint8_t>(starts.size()), 0, 0, false);
+    add(0xA2, 0, 0, leadOut, true);
+    for (size_t i = 0; i < starts.size(); ++i)
+        add(static_cast<uint8_t>(i + 1), 0, 0, starts[i], true);
+    toc[0] = static_cast<uint8_t>((toc.size() - 2) >> 8);
+    toc[1] = static_cast<uint8_t>(toc.size() - 2);
+    return toc;
+}
+
+class CopyPlanTest : public plantest::PlanningFixture {
+  protected:
+    // A closed CD whose tracks are given as {start, length, audio}; its lead-out at `leadOut`.
+    static std::shared_ptr<Medium> SourceCd(
+        std::vector<std::tuple<uint32_t, uint32_t, bool>> tracks, uint32_t leadOut) {
+        auto m = MakeBlankMedium(BlankKind::CdR);
+        m->status = DiscStatus::Complete;
+        m->lastSession = SessionState::Complete;
+        uint8_t number = 1;
+        for (const auto& [start, length, audio] : tracks) {
+            TrackInfo t;
+            t.number = number++;
+            t.start = start;
+            t.length = length;
+            t.mode = audio ? SectorMode::Audio : SectorMode::Mode1;
+            t.control = audio ? 0 : 4;
+            m->tracks.push_back(t);
+        }
+        SessionInfo s;
+        s.lastTrack = static_cast<uint8_t>(tracks.size());
+        s.leadOut = leadOut;
+        m->sessions.push_back(s);
+        return m;
+    }
+    // A copy handle from an image file of `kind` at `path` to `destination`.
+    void FromImage(const Burn& burn, const std::string& path, uint32_t kind, deviceRef destination,
+                   uint32_t blocks = 0) {
+        BP_SetSrcDevice(burn.ref, kImageFileDeviceRef);
+        BP_SetSrcImageFilePath(burn.ref, path.c_str(), kind, blocks);
+        BP_SetDstDevice(burn.ref, destination);
+    }
+    std::string Path(const std::string& name) const { return (dir.Path() / name).string(); }
+
+    testsupport::TempDir dir;
+};
+
+TEST_F(CopyPlanTest, OwnImageSessionsEndBeforeTheNextSessionsGaps) {
+    WriteImage(Path("three.qrz"), {{0, {{1, 2048, 100, 0, 0}}},
+                                   {20000, {{1, 2048, 100, 20000, 0}}},
+                                   {40000, {{0, 2352, 300, 40000, 150}}}});
+    Burn burn(kRouteImageFileToRecorders, kLayoutDeviceCopy);
+    FromImage(burn, Path("three.qrz"), kSourceOwnImage, CdDrive(MakeBlankMedium(BlankKind::CdR)));
+    BP_SetSAO(burn.ref, true);
+    burn.shared->logFile = std::tmpfile();
+    ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone);
+    std::rewind(burn.shared->logFile);
+    char log[2048] = {};
+    log[std::fread(log, 1, sizeof log - 1, burn.shared->logFile)] = '\0';
+    std::fclose(burn.shared->logFile);
+    burn.shared->logFile = nullptr;
+    for (const char* line :
+         {"\r prepareSessionTAODequeByImage()...\r Sessions :  3, Tracks :  3\r Session  1 :",
+          "\r Session  3 :\r  Session Type : Mode 1 Data\r  Start LBA :    40000",
+          "\r  Track  3 : (CDDA),  40000 ~  40300 [   300, in 2352]"})
+        EXPECT_NE(std::string(log).find(line), std::string::npos) << line << "\n" << log;
+    EXPECT_EQ(Describe(burn.Pack()),
+              "session 1 format 00 start 0 end 8600 blocks 100\n"
+              "  track 1 mode 8 size 2048 start 0 length 100 pregap 0 data 1\n"
+              "session 2 format 00 start 20000 end 33100 blocks 100\n"
+              "  track 2 mode 8 size 2048 start 20000 length 100 pregap 0 data 1\n"
+              "session 3 format 00 start 40000 end 40302 blocks 300\n"
+              "  track 3 mode 0 size 2352 start 40000 length 300 pregap 150 data 0\n");
+    EXPECT_NE(burn.Pack().srcImage, nullptr);
+}
+
+TEST_F(CopyPlanTest, ImageTracksTakeTheBlocksTheirDestinationWrites) {
+    WriteImage(Path("xa.qrz"), {{0, {{3, 2336, 50, 0, 0}}}});
+    WriteImage(Path("mode2.qrz"), {{0, {{5, 2336, 50, 0, 0}}}});
+    RecorderModel writeContinue = CdRecorderModel();
+    writeContinue.vendor = "SONY";
+    writeContinue.product = "CD-RW  CRX140E";
+    const deviceRef cd = CdDrive(MakeBlankMedium(BlankKind::CdR));
+    const deviceRef sony = AddDrive(writeContinue, MakeBlankMedium(BlankKind::CdR));
+    const struct {
+        const char* image;
+        deviceRef destination;
+        bool sao;
+        uint16_t mode, blockSize;
+    } cases[] = {
+        {"xa.qrz", cd, false, kTrackMode2Form1, 2048},  // Form 1 user data, track at once
+        {"xa.qrz", cd, true, kTrackMode2Form1, 2336},
+        {"mode2.qrz", cd, false, kTrackMode2, 2336},
+        {"mode2.qrz", sony, false, kTrackMode2Form2SubHeader, 2332},
+        {"mode2.qrz", sony, true, kTrackMode2, 2336},  // planned at once as the handle asks
+    };
+    for (const auto& c : cases) {
+        Burn burn(kRouteImageFileToRecorders, kLayoutDeviceCopy);
+        FromImage(burn, Path(c.image), kSourceOwnImage, c.destination);
+        BP_SetSAO(burn.ref, c.sao);
+        ASSERT_EQ(prepareSessionTAODequeByImage(Path(c.image).c_str(), &burn.Pack()), kNone);
+        EXPECT_EQ(burn.Track().mode, c.mode) << c.image << c.sao;
+        EXPECT_EQ(burn.Track().blockSize, c.blockSize) << c.image << c.sao;
+        EXPECT_EQ(burn.Track().producer->BlockSize(), c.blockSize) << c.image << c.sao;
+    }
+    // Through the burn's planning a WRITE CONTINUE destination is written track at once.
+    Burn burn(kRouteImageFileToRecorders, kLayoutDeviceCopy);
+    FromImage(burn, Path("mode2.qrz"), kSourceOwnImage, sony);
+    BP_SetSAO(burn.ref, true);
+    ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone);
+    EXPECT_FALSE(burn.Pack().bSAO);
+    EXPECT_EQ(burn.Track().mode, kTrackMode2Form2SubHeader);
+}
+
+TEST_F(CopyPlanTest, HostileImagesAreRefused) {
+    WriteImage(Path("good.qrz"), {{0, {{1, 2048, 10, 0, 0}}}, {20000, {{1, 2048, 10, 20000, 0}}}});
+    CDImageFile good(false);
+    ASSERT_EQ(good.Open(Path("good.qrz").c_str(), false), kNone);
+    const QRZHeader base = *good.QRZHeader();
+    const std::string data = testsupport::ReadFile(Path("good.qrz")).substr(kQRZHeaderBytes);
+    const struct {
+        const char* name;
+        void (*spoil)(QRZHeader&);
+    } cases[] = {
+        {"unknown mode", [](QRZHeader& h) { h.tracks[0].modeCode = 2; }},
+        {"no block size", [](QRZHeader& h) { h.tracks[1].blockSize = 0; }},
+        {"data beyond the file", [](QRZHeader& h) { h.tracks[1].dataSize = 1u << 30; }},
+        {"second session too early", [](QRZHeader& h) { h.sessions[1].startAddress = 100; }},
+        {"track beyond any disc", [](QRZHeader& h) { h.tracks[0].startAddress = 0xFFFFFFFA; }},
+        {"empty session", [](QRZHeader& h) { h.sessions[1].trackCount = 0; }},
+    };
+    for (const auto& c : cases) {
+        QRZHeader header = base;
+        c.spoil(header);
+        std::string bytes(kQRZHeaderBytes, '\0');
+        EncodeQRZHeader(header, reinterpret_cast<uint8_t*>(bytes.data()));
+        dir.WriteFile("bad.qrz", bytes + data);
+        Burn burn(kRouteImageFileToRecorders, kLayoutDeviceCopy);
+        FromImage(burn, Path("bad.qrz"), kSourceOwnImage, kImageFileDeviceRef);
+        EXPECT_EQ(prepareSessionTAODequeByImage(Path("bad.qrz").c_str(), &burn.Pack()),
+                  kNothingToBurn)
+            << c.name;
+        BP_SetDstImageFilePath(burn.ref, Path("out.qrz").c_str(), 1);
+        EXPECT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNothingToBurn) << c.name;
+        EXPECT_TRUE(burn.Pack().sessions.empty()) << c.name;
+    }
+    dir.WriteFile("garbage.qrz", std::string(100000, 'x'));
+    Burn burn(kRouteImageFileToRecorders, kLayoutDeviceCopy);
+    EXPECT_EQ(prepareSessionTAODequeByImage(Path("garbage.qrz").c_str(), &burn.Pack()),
+              kNothingToBurn);
+    EXPECT_EQ(prepareSessionTAODequeByImage(nullptr, &burn.Pack()), kBadArgument);
+    EXPECT_EQ(prepareSessionTAODequeByImage(Path("missing.qrz").c_str(), &burn.Pack()),
+              kNothingToBurn);
+}
+
+// Track-at-once copies from an emulated source drive to a blank CD-R.
+TEST_F(CopyPlanTest, DriveSourcesCutTrackAtOnceLengthsFromTheStarts) {
+    const struct {
+        const char* name;
+        std::vector<std::tuple<uint32_t, uint32_t, bool>> tracks;
+        uint32_t leadOut;
+        std::vector<uint32_t> lengths, preGaps;
+    } cases[] = {
+        {"data then audio",
+         {{0, 11000, false}, {11000, 5000, true}},
+         16000,
+         {10848, 4998},
+         {0, 150}},
+        {"two audio tracks", {{0, 20150, true}, {20150, 3000, true}}, 23150, {20148, 2998}, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        const deviceRef source = CdDrive(SourceCd(c.tracks, c.leadOut));
+        Burn burn(kRouteDriveToRecorders, kLayoutDeviceCopy);
+        BP_SetSrcDevice(burn.ref, source);
+        BP_SetDstDevice(burn.ref, CdDrive(MakeBlankMedium(BlankKind::CdR)));
+        ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone) << c.name;
+        ASSERT_EQ(burn.Session().tracks.size(), c.lengths.size()) << c.name;
+        uint32_t sum = 0;
+        for (size_t i = 0; i < c.lengths.size(); ++i) {
+            EXPECT_EQ(burn.Track(0, i).length, c.lengths[i]) << c.name << i;
+            EXPECT_EQ(burn.Track(0, i).producer->TotalBlocks(), c.lengths[i]) << c.name << i;
+            EXPECT_EQ(burn.Track(0, i).preGap, c.preGaps[i]) << c.name << i;
+            sum += c.lengths[i];
+        }
+        EXPECT_EQ(burn.Session().blocks, sum) << c.name;
+        EXPECT_EQ(burn.Session().endLBA, c.leadOut) << c.name;
+    }
+}
+
+TEST_F(CopyPlanTest, ModeTwoDriveTracksMakeAnXaSession) {
+    auto source = SourceCd({{0, 3000, false}}, 3000);
+    source->tracks[0].mode = SectorMode::Mode2;
+    const deviceRef drive = CdDrive(source);
+    RecorderModel writeContinue = CdRecorderModel();
+    writeContinue.vendor = "SONY";
+    writeContinue.product = "CD-RW  CRX100E";
+    const deviceRef sony = AddDrive(writeContinue, MakeBlankMedium(BlankKind::CdR));
+    const deviceRef cd = CdDrive(MakeBlankMedium(BlankKind::CdR));
+    const struct {
+        deviceRef destination;
+        bool sao;
+        const char* plan;
+    } cases[] = {
+        {sony, true,  // WRITE CONTINUE drives are written track at once
+         "session 1 format 20 start 0 end 3000 blocks 2998\n"
+         "  track 1 mode 13 size 2332 start 0 length 2998 pregap 0 data 1\n"},
+        {cd, true,
+         "session 1 format 20 start 0 end 3000 blocks 3000\n"
+         "  track 1 mode 9 size 2336 start 0 length 3000 pregap 0 data 1\n"},
+    };
+    for (const auto& c : cases) {
+        Burn burn(kRouteDriveToRecorders, kLayoutDeviceCopy);
+        BP_SetSrcDevice(burn.ref, drive);
+        BP_SetDstDevice(burn.ref, c.destination);
+        BP_SetSAO(burn.ref, c.sao);
+        ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone);
+        EXPECT_EQ(Describe(burn.Pack()), c.plan);
+    }
+}
+
+TEST_F(CopyPlanTest, LeadOutReadAsBcdOnlyWhenJustAfterTheLastTrack) {
+    // 74298 is 16:32:48 + 150 blocks: the bytes 10h 20h 30h, as BCD 46380.
+    const deviceRef source = CdDrive(SourceCd({{0, 48000, false}}, 74298));
+    Burn burn(kRouteDriveToImageFile, kLayoutDeviceCopy);
+    BP_SetSrcDevice(burn.ref, source);
+    BP_SetDstImageFilePath(burn.ref, Path("out.qrz").c_str(), 1);
+    BP_SetDstDevice(burn.ref, kImageFileDeviceRef);
+    ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone);
+    EXPECT_EQ(Describe(burn.Pack()),
+              "session 1 format 00 start 0 end 74298 blocks 48000\n"
+              "  track 1 mode 8 size 2048 start 0 length 48000 pregap 0 data 1\n");
+    const struct {
+        uint32_t end, bcd, lastTrackEnd, expected;
+    } cases[] = {
+        {74298, 46380, 48000, 74298},  // BCD reading far before the end: kept
+        {74298, 48010, 48000, 48010},  // within 20 blocks after it: taken
+        {74298, 48021, 48000, 74298},
+        {48002, 48010, 48000, 48002},  // the plain reading already fits
+        {kSessionEndUnknown, 48010, 48000, kSessionEndUnknown},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CorrectedSessionEnd(c.end, c.bcd, c.lastTrackEnd), c.expected) << c.bcd;
+}
+
+TEST_F(CopyPlanTest, DvdSourceDriveKeepsItsTracksWholeLength) {
+    auto dvd = MakeBlankMedium(BlankKind::DvdPlusR);
+    dvd->status = DiscStatus::Complete;
+    dvd->lastSession = SessionState::Complete;
+    dvd->tracks.push_back(WholeDataTrack(5000));
+    SessionInfo s;
+    s.leadOut = 5000;
+    dvd->sessions.push_back(s);
+    const deviceRef source = DvdDrive(dvd);
+    Burn burn(kRouteDriveToRecorders, kLayoutDeviceCopy);
+    BP_SetSrcDevice(burn.ref, source);
+    BP_SetDstDevice(burn.ref, CdDrive(MakeBlankMedium(BlankKind::CdR)));
+    ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone);
+    EXPECT_EQ(Describe(burn.Pack()),
+              "session 1 format 00 start 0 end 5002 blocks 5000\n"
+              "  track 1 mode 8 size 2048 start 0 length 5000 pregap 0 data 1\n");
+}
+
+TEST_F(CopyPlanTest, SourceDriveWithoutADiscPlansNothing) {
+    const deviceRef source = CdDrive(MakeBlankMedium(BlankKind::CdR));
+    Burn burn(kRouteDriveToRecorders, kLayoutDeviceCopy);
+    BP_SetSrcDevice(burn.ref, source);
+    BP_SetDstDevice(burn.ref, CdDrive(MakeBlankMedium(BlankKind::CdR)));
+    EXPECT_EQ(prepareSessionTAODequeByMMC(source, &burn.Pack()), kNothingToBurn);
+    // A drive the device layer does not know tells neither TOC nor node.
+    EXPECT_EQ(prepareSessionTAODequeByBSD(0x7777, &burn.Pack()), kNothingToBurn);
+    EXPECT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNothingToBurn);
+}
+
+TEST_F(CopyPlanTest, PlainReaderTocs) {
+    SparseFile(Path("node"), uint64_t{40000} * 2352);
+    Burn burn(kRouteDriveToRecorders, kLayoutDeviceCopy);
+    BP_SetDstDevice(burn.ref, CdDrive(MakeBlankMedium(BlankKind::CdR)));
+    const std::vector<uint8_t> toc = OneSessionToc({0, 20150}, 40000);
+    ASSERT_EQ(
+        prepareSessionTAODequeByTOC(&burn.Pack(), toc.data(), static_cast<uint32_t>(toc.size()),
+                                    Path("node").c_str(), 0),
+        kNone);
+    EXPECT_EQ(Describe(burn.Pack()),
+              "session 1 format 00 start 0 end 40000 blocks 39846\n"
+              "  track 1 mode 0 size 2352 start 0 length 19998 pregap 150 data 0\n"
+              "  track 2 mode 0 size 2352 start 20150 length 19848 pregap 150 data 0\n");
+    // Hostile TOCs: no descriptors, a length beyond the buffer, starts out of order.
+    std::vector<uint8_t> shortToc = toc;
+    shortToc[0] = 0xFF;
+    std::vector<uint8_t> backwards = OneSessionToc({30000, 100}, 40000);
+    const struct {
+        const char* name;
+        std::vector<uint8_t> toc;
+        uint32_t length;
+        int16_t result;
+    } cases[] = {
+        {"empty", {0, 2, 1, 1}, 4, kNothingToBurn},
+        {"length beyond the bytes", shortToc, static_cast<uint32_t>(toc.size()), kNone},
+        {"starts out of order", backwards, static_cast<uint32_t>(backwards.size()), kNone},
+    };
+    for (const auto& c : cases) {
+        Burn hostile(kRouteDriveToRecorders, kLayoutDeviceCopy);
+        EXPECT_EQ(prepareSessionTAODequeByTOC(&hostile.Pack(), c.toc.data(), c.length,
+                                              Path("node").c_str(), 0),
+                  c.result)
+            << c.name;
+    }
+}
+
+TEST_F(CopyPlanTest, PlainReaderDvdKeepsAllItsBlocks) {
+    SparseFile(Path("dvd"), uint64_t{2'000'000} * 2048);
+    Burn burn(kRouteDriveToRecorders, kLayoutDeviceCopy);
+    BP_SetDstDevice(burn.ref, CdDrive(MakeBlankMedium(BlankKind::CdR)));
+    ASSERT_EQ(prepareSessionTAODequeByTOC(&burn.Pack(), nullptr, 0, Path("dvd").c_str(), 2'000'000),
+              kNone);
+    EXPECT_EQ(Describe(burn.Pack()),
+              "session 1 format 00 start 0 end 2000002 blocks 2000000\n"
+              "  track 1 mode 8 size 2048 start 0 length 2000000 pregap 0 data 1\n");
+    EXPECT_EQ(burn.Track().producer->TotalBlocks(), 2'000'000u);
+}
+
+TEST_F(CopyPlanTest, BinCueDataComesFromTheBinBesideTheSheet) {
+    for (const char* name : {"disc", "image"}) {
+        const std::string cue = std::string(name) + (name[0] == 'd' ? ".cue" : ".CUE");
+        dir.WriteFile(cue,
+                      "FILE \"elsewhere.bin\" BINARY\n"
+                      "  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
+                      "  TRACK 02 AUDIO\n    INDEX 00 00:04:00\n    INDEX 01 00:06:00\n");
+        std::string bin(800 * 2352, '\0');
+        bin.replace(16, 4, std::string(name).substr(0, 4));  // first user bytes of track 1
+        dir.WriteFile(std::string(name) + ".bin", bin);
+        Burn burn(kRouteImageFileToRecorders, kLayoutDeviceCopy);
+        FromImage(burn, Path(cue), kSourceBinCue, CdDrive(MakeBlankMedium(BlankKind::CdR)));
+        ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone) << cue;
+        EXPECT_EQ(Describe(burn.Pack()),
+                  "session 1 format 00 start 0 end 802 blocks 648\n"
+                  "  track 1 mode 8 size 2048 start 0 length 298 pregap 0 data 1\n"
+                  "  track 2 mode 0 size 2352 start 450 length 350 pregap 150 data 0\n")
+            << cue;
+        std::vector<uint8_t> block(2352);
+        uint32_t got = 0;
+        ASSERT_EQ(burn.Track().producer->NextBlocks(block.data(), 2352, 1, &got), 0);
+        EXPECT_EQ(std::string(block.begin(), block.begin() + 4), std::string(name).substr(0, 4));
+    }
+    dir.WriteFile("bad.cue", "TRACK 01 NONSENSE\n");
+    Burn burn(kRouteImageFileToRecorders, kLayoutDeviceCopy);
+    FromImage(burn, Path("bad.cue"), kSourceBinCue, CdDrive(MakeBlankMedium(BlankKind::CdR)));
+    EXPECT_EQ(prepareSessionTAODequeByBinCue(&burn.Pack()), kNoMemory);
+    EXPECT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNothingToBurn);
+}
+
+TEST_F(CopyPlanTest, DiskImageIsOneModeOneTrack) {
+    dir.WriteFile("plain.iso", std::string(1000 * 2048, 'i'));
+    Burn burn(kRouteImageFileToRecorders, kLayoutDeviceCopy);
+    FromImage(burn, Path("plain.iso"), kSourceDiskImageFirst,
+              CdDrive(MakeBlankMedium(BlankKind::CdR)), 1000);
+    ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone);
+    EXPECT_EQ(Describe(burn.Pack()),
+              "session 1 format 00 start 0 end 1002 blocks 1000\n"
+              "  track 1 mode 8 size 2048 start 0 length 1000 pregap 150 data 1\n");
+    Burn unsized(kRouteImageFileToRecorders, kLayoutDeviceCopy);
+    FromImage(unsized, Path("plain.iso"), kSourceDiskImageFirst, kImageFileDeviceRef, 0);
+    EXPECT_EQ(prepareSessionTAODequeByDMGFile(&unsized.Pack()), kBadArgument);
+    Burn unknown(kRouteImageFileToRecorders, kLayoutDeviceCopy);
+    FromImage(unknown, Path("plain.iso"), 6, kImageFileDeviceRef, 1000);
+    EXPECT_EQ(prepareSessionTAODequeByImageFile(&unknown.Pack()), kNone);
+    EXPECT_TRUE(unknown.Pack().sessions.empty());
+    EXPECT_EQ(prepareSessionTAODequeByImageFile(nullptr), kBadArgument);
+}
+
+}  // namespace

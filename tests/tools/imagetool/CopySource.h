@@ -1,0 +1,21 @@
+#pragma once
+// imagetool burn --copy SOURCE: the copy source (qrz:FILE, iso:FILE, cue:FILE or
+// drive:STATE) handed to a burn handle, and the plan the handle made of it.
+
+#include <string>
+
+#include "Engine/Burn/BurnTypes.h"
+#include "Engine/Device/DeviceTypes.h"
+
+struct CopySource {
+    std::string kind;  // qrz, iso, cue or drive
+    std::string path;
+};
+
+// False for a malformed spec.
+bool ParseCopySource(const std::string& spec, CopySource* out);
+// A copy from `source` to an image file or to recorders.
+BurnType CopyBurnType(const CopySource& source, bool toImage);
+// Gives the handle its source: an image file, or the emulated drive `drive`. False (with a
+// line on stderr) when the source cannot be used.
+bool SetCopySource(BPRef ref, const CopySource& source, deviceRef drive);
