@@ -19,7 +19,6 @@ namespace {
 
 constexpr uint32_t kBlockBytes = 2048;
 constexpr uint32_t kRawBytes = CD_FRAMESIZE_RAW;
-constexpr uint8_t kDataTrack = 0x04;
 constexpr int kAudioFramesPerCall = 27;  // about 64 KB, a drive's usual largest transfer
 
 int Ioctl(int fd, unsigned long request, void* argument) {
