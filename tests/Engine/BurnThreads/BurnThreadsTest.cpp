@@ -19,10 +19,7 @@
 #include "Engine/Device/DeviceCommands.h"
 #include "Platform/Emulator/Export/DiscExport.h"
 #include "Platform/Emulator/Writing/SequentialWriter.h"
-#include "tests/Engine/Burn/JoiningThreadCreator.h"
-#include "tests/Engine/Planning/PlanningFixture.h"
-#include "tests/support/ScaledClock.h"
-#include "tests/support/TempDir.h"
+#include "tests/Engine/BurnThreads/BurnRunFixture.h"
 
 namespace {
 
@@ -31,29 +28,10 @@ using namespace platform::emulator;
 using namespace std::chrono_literals;
 using plantest::Burn;
 
-std::vector<char> ReadAll(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using burntest::ReadAll;
 
-class BurnThreadsTest : public plantest::PlanningFixture {
+class BurnThreadsTest : public burntest::BurnRunFixture {
   protected:
-    // Starts the burn and polls as a window does; a burn that does not end in time fails
-    // the test and is cancelled so its threads can be joined.
-    void BurnToEnd(const Burn& burn, std::chrono::seconds limit = 60s) {
-        BP_SetThreadCreatorCallback(burn.ref, testsupport::JoiningThreadCreator::Create);
-        ASSERT_EQ(BP_Burn(burn.ref), kNone);
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!BP_HasBurnEnded(burn.shared)) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                ADD_FAILURE() << "the burn did not end in time";
-                Cancel(burn);
-                threads.JoinAll();
-                return;
-            }
-            std::this_thread::sleep_for(2ms);
-        }
-    }
     // The burn log, read back and closed.
     static std::string LogOf(const Burn& burn) {
         std::FILE* log = burn.shared->logFile;
@@ -66,34 +44,10 @@ class BurnThreadsTest : public plantest::PlanningFixture {
         burn.shared->logFile = nullptr;
         return text;
     }
-    static void Cancel(const Burn& burn) {
-        for (uint16_t i = 0; i < burn.shared->numWriters; ++i)
-            burn.shared->writers[i].bForceQuit = true;
-        burn.shared->bAbort = true;
-    }
-    std::filesystem::path Export(const std::string& recorderId, const std::string& name) {
-        const auto out = dir.Path() / name;
-        std::filesystem::create_directories(out);
-        std::string error;
-        EXPECT_TRUE(
-            ExportMedium(*registry->Recorder(recorderId)->CurrentMedium(), out.string(), &error))
-            << error;
-        return out;
-    }
     // A data burn of the test's tree to the recorders `refs`.
     void SetRecorders(const Burn& burn, std::initializer_list<deviceRef> refs) {
-        BP_SetDataTree(burn.ref, tree.get());
-        BP_SetDataDiscFormat(burn.ref, 512);
-        ASSERT_EQ(BP_SetDstDriveList(burn.ref, testsupport::MallocList(refs),
-                                     static_cast<uint16_t>(refs.size())),
-                  kNone);
+        BurnRunFixture::SetRecorders(burn, tree.get(), refs);
     }
-
-    testsupport::ScaledClock scaled{1000.0};
-    engine::ScopedClock useScaled{scaled};
-    testsupport::JoiningThreadCreator threads;
-    testsupport::TempDir dir;
-    engine::ScopedDiagSink quiet{nullptr};
 };
 
 TEST_F(BurnThreadsTest, DestinationsGetEveryPlannedBlock) {
