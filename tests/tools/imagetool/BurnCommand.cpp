@@ -22,6 +22,7 @@
 #include "Platform/Emulator/State/MediumState.h"
 #include "tests/tools/imagetool/EmulatedDevices.h"
 #include "tests/tools/imagetool/ImageCommand.h"
+#include "tests/tools/imagetool/RewritableDestination.h"
 
 namespace {
 
@@ -229,6 +230,8 @@ int RunBurnCommand(std::span<char*> args) {
     BP_SetSimulate(ref, o.simulate);
     BP_SetCloseDisc(ref, o.closeDisc);
     BP_SetThreadCreatorCallback(ref, TC_ThreadCreateCB);
+    if (!drives.empty())
+        AppendBehindUsedBlocks(ref, drives[0]);
     if (int16_t rc = BP_Burn(ref))
         return Fail(rc, "the burn could not start");
     const bool ok = Poll(shared, recorders);
