@@ -50,6 +50,16 @@ class BurnRunFixture : public plantest::PlanningFixture {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
+    // Starts the burn, cancels it while the last recorder added waits in a WRITE (set up with
+    // PauseWritesAt) and joins its threads.
+    void CancelAtPausedWrite(const Burn& burn) {
+        BP_SetThreadCreatorCallback(burn.ref, testsupport::JoiningThreadCreator::Create);
+        ASSERT_EQ(BP_Burn(burn.ref), engine_error::kNone);
+        ASSERT_TRUE(Recorder()->WaitUntilPaused(std::chrono::seconds(30)));
+        Cancel(burn);
+        Recorder()->ResumeWrites();
+        threads.JoinAll();
+    }
     static void Cancel(const Burn& burn) {
         for (uint16_t i = 0; i < burn.shared->numWriters; ++i)
             burn.shared->writers[i].bForceQuit = true;

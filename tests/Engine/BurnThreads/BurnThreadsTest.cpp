@@ -198,12 +198,7 @@ TEST_F(BurnThreadsTest, CancelDuringRetriedWriteEndsWithoutError) {
     const deviceRef cd = CdDrive(MakeBlankMedium(BlankKind::CdR));
     Recorder()->PauseWritesAt(64);
     SetRecorders(burn, {cd});
-    BP_SetThreadCreatorCallback(burn.ref, testsupport::JoiningThreadCreator::Create);
-    ASSERT_EQ(BP_Burn(burn.ref), kNone);
-    ASSERT_TRUE(Recorder()->WaitUntilPaused(30s));
-    Cancel(burn);
-    Recorder()->ResumeWrites();
-    threads.JoinAll();
+    CancelAtPausedWrite(burn);
     EXPECT_TRUE(BP_HasBurnEnded(burn.shared));
     EXPECT_EQ(burn.shared->writers[0].phase, kPhaseEnded);
     EXPECT_EQ(burn.shared->writers[0].errorCode, 0);

@@ -26,7 +26,6 @@ namespace {
 
 using namespace engine_error;
 using namespace platform::emulator;
-using namespace std::chrono_literals;
 using burntest::ReadAll;
 using engine::rewritable::kDiscStartBytes;
 using engine::rewritable::kSectorBytes;
@@ -295,12 +294,7 @@ TEST_F(AppendTest, CancelledAppendLeavesTheFirstSessionReadable) {
     Burn burn(kRouteToRecorders, kLayoutData);
     SetRecorders(burn, second.get(), {d.ref});
     BP_SetDVDPlusRWUsedBlocks(burn.ref, kAppendAt);
-    BP_SetThreadCreatorCallback(burn.ref, testsupport::JoiningThreadCreator::Create);
-    ASSERT_EQ(BP_Burn(burn.ref), kNone);
-    ASSERT_TRUE(Recorder()->WaitUntilPaused(30s));
-    Cancel(burn);
-    Recorder()->ResumeWrites();
-    threads.JoinAll();
+    CancelAtPausedWrite(burn);
     DC_LockDevice(d.ref, 0);
     EXPECT_EQ(burn.shared->writers[0].errorCode, 0);
     EXPECT_FALSE(WritesBelow(LogOf(d), kAppendAt));
