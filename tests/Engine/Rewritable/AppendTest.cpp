@@ -72,19 +72,32 @@ TEST_F(AppendTest, EveryDestinationGetsItsOwnDiscStart) {
 }
 
 TEST_F(AppendTest, FailedRewriteIsTheDestinationsWriteError) {
-    const Drive d = DvdPlusRw();
-    TreePtr first = MakeTree("First", "old.txt");
-    BurnWell({d}, first.get(), 256, 0);
-    TreePtr second = MakeTree("Second", "new.txt");
-    Recorder()->InjectWriteError(0, sense::kWriteError);
-    Burn burn(kRouteToRecorders, kLayoutData);
-    BurnTo({d}, second.get(), 512, kAppendAt, &burn);
-    const BP_WriterRTInfo& w = burn.shared->writers[0];
-    EXPECT_EQ(w.phase, kPhaseEndedWithError);
-    EXPECT_EQ(w.errorCode, kRecorderWriteFailed);
-    EXPECT_EQ(w.curSense.key, 0x03);
-    EXPECT_EQ(w.curSense.code, 0x0C);
-    EXPECT_EQ(w.curSense.qualifier, 0x00);
+    const struct {
+        const char* what;
+        bool failRead;  // else the write of the disc start fails
+        Sense sense;
+    } cases[] = {{"write", false, sense::kWriteError},
+                 {"read", true, sense::kUnrecoveredReadError}};
+    for (const auto& c : cases) {
+        const Drive d = DvdPlusRw();
+        TreePtr first = MakeTree("First", "old.txt");
+        BurnWell({d}, first.get(), 256, 0);
+        const std::vector<char> before = DiscStart(d);
+        TreePtr second = MakeTree("Second", "new.txt");
+        if (c.failRead)
+            Recorder()->InjectCheckCondition(c.sense, 50, 0xA8);
+        else
+            Recorder()->InjectWriteError(0, c.sense);
+        Burn burn(kRouteToRecorders, kLayoutData);
+        BurnTo({d}, second.get(), 512, kAppendAt, &burn);
+        const BP_WriterRTInfo& w = burn.shared->writers[0];
+        EXPECT_EQ(w.phase, kPhaseEndedWithError) << c.what;
+        EXPECT_EQ(w.errorCode, kRecorderWriteFailed) << c.what;
+        EXPECT_EQ(w.curSense.key, c.sense.key) << c.what;
+        EXPECT_EQ(w.curSense.code, c.sense.asc) << c.what;
+        EXPECT_EQ(w.curSense.qualifier, c.sense.ascq) << c.what;
+        EXPECT_EQ(DiscStart(d), before) << c.what;
+    }
 }
 
 TEST_F(AppendTest, RestrictedOverwriteDvdRwIsQuickGrownAndAppendedTo) {
