@@ -75,6 +75,13 @@ class AppendTest : public burntest::BurnRunFixture {
         const deviceRef ref = DvdDrive(MakeBlankMedium(BlankKind::DvdPlusRw, true));
         return {ref, id};
     }
+    // A DVD+RW holding a first session in `format` with the one file `file`.
+    Drive DvdPlusRwWith(DataDiscFormat format, const char* file) {
+        const Drive d = DvdPlusRw();
+        TreePtr first = MakeTree("First", file);
+        BurnWell({d}, first.get(), format, 0);
+        return d;
+    }
     // A burn of `layout` to `drives` from `used`; the drives are released after it, as the
     // windows release them.
     void BurnTo(std::initializer_list<Drive> drives, FS_Tree* layout, DataDiscFormat format,

@@ -14,20 +14,10 @@
 
 namespace {
 
-using namespace appendtest;
-using namespace engine_error;
-using namespace platform::emulator;
-using burntest::ReadAll;
-using engine::rewritable::kDiscStartBytes;
-using engine::rewritable::kSectorBytes;
-using isotest::RunTool;
-using plantest::Burn;
-using plantest::TreePtr;
+using namespace appendtest;  // with the names the fixture uses
 
 TEST_F(AppendTest, JolietSessionOnAnIsoDiscRewritesItsDescriptors) {
-    const Drive d = DvdPlusRw();
-    TreePtr first = MakeTree("First", "old.txt");
-    BurnWell({d}, first.get(), 256, 0);
+    const Drive d = DvdPlusRwWith(256, "old.txt");
     const std::vector<char> before = DiscStart(d);
     TreePtr second = ImportedWith(d, "new.txt");
     ClearLog(d);
@@ -83,9 +73,7 @@ TreePtr TreeOfBlocks(DataDiscFormat format, uint32_t blocks, deviceRef ref, uint
 }
 
 TEST_F(AppendTest, HfsPlusHybridOnAMappedDiscGetsAPartitionOfItsOwn) {
-    const Drive d = DvdPlusRw();
-    TreePtr first = MakeTree("First", "old.bin");
-    BurnWell({d}, first.get(), 2, 0);
+    const Drive d = DvdPlusRwWith(2, "old.bin");
     const std::vector<char> before = DiscStart(d);
     ASSERT_EQ(byteorder::LoadBE32(reinterpret_cast<const uint8_t*>(before.data()) + 512 + 4), 2u);
     uint32_t blocks = 0;
@@ -123,9 +111,7 @@ TEST_F(AppendTest, HfsPlusHybridOnAMappedDiscGetsAPartitionOfItsOwn) {
 }
 
 TEST_F(AppendTest, UdfSessionOnAUdfDiscWritesOnlyTheAnchor) {
-    const Drive d = DvdPlusRw();
-    TreePtr first = MakeTree("First", "old.bin");
-    BurnWell({d}, first.get(), 16, 0);
+    const Drive d = DvdPlusRwWith(16, "old.bin");
     const std::vector<char> before = Sectors(d, 0, 256);
     TreePtr second = MakeTree("Second", "new.bin", 300 * 1024);
     AddFile(second.get(), "other.bin", 5000);

@@ -4,30 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <string>
 #include <vector>
 
 #include "tests/Engine/Rewritable/AppendFixture.h"
 
 namespace {
 
-using namespace appendtest;
-using namespace engine_error;
-using namespace platform::emulator;
-using burntest::ReadAll;
-using engine::rewritable::kDiscStartBytes;
-using engine::rewritable::kSectorBytes;
-using isotest::RunTool;
-using plantest::Burn;
-using plantest::TreePtr;
+using namespace appendtest;  // with the names the fixture uses
 
 TEST_F(AppendTest, IsoSessionOnAnHfsOnlyDiscLeavesTheMapAlone) {
-    const Drive d = DvdPlusRw();
-    TreePtr first = MakeTree("First", "old.bin");
-    BurnWell({d}, first.get(), 2, 0);
+    const Drive d = DvdPlusRwWith(2, "old.bin");
     const std::vector<char> before = DiscStart(d);
     TreePtr second = MakeTree("Second", "new.bin");
     BurnWell({d}, second.get(), 512, kAppendAt);
@@ -35,9 +21,7 @@ TEST_F(AppendTest, IsoSessionOnAnHfsOnlyDiscLeavesTheMapAlone) {
 }
 
 TEST_F(AppendTest, CancelledAppendLeavesTheFirstSessionReadable) {
-    const Drive d = DvdPlusRw();
-    TreePtr first = MakeTree("First", "old.txt");
-    BurnWell({d}, first.get(), 512, 0);
+    const Drive d = DvdPlusRwWith(512, "old.txt");
     const std::vector<char> before = DiscStart(d);
     TreePtr second = MakeTree("Second", "new.txt", 2 << 20);
     ClearLog(d);
@@ -79,9 +63,7 @@ TEST_F(AppendTest, FailedRewriteIsTheDestinationsWriteError) {
     } cases[] = {{"write", false, sense::kWriteError},
                  {"read", true, sense::kUnrecoveredReadError}};
     for (const auto& c : cases) {
-        const Drive d = DvdPlusRw();
-        TreePtr first = MakeTree("First", "old.txt");
-        BurnWell({d}, first.get(), 256, 0);
+        const Drive d = DvdPlusRwWith(256, "old.txt");
         const std::vector<char> before = DiscStart(d);
         TreePtr second = MakeTree("Second", "new.txt");
         if (c.failRead)
