@@ -55,6 +55,19 @@ TEST_F(AppendTest, EveryDestinationGetsItsOwnDiscStart) {
     }
 }
 
+TEST_F(AppendTest, DvdRamTakesTheNewDescriptorsAsDvdPlusRwDoes) {
+    const deviceRef ref = DvdDrive(MakeBlankMedium(BlankKind::DvdRam));
+    const Drive d{ref, id};
+    TreePtr first = MakeTree("First", "old.txt");
+    BurnWell({d}, first.get(), 256, 0);
+    const std::vector<char> before = DiscStart(d);
+    TreePtr second = MakeTree("Second", "new.txt");
+    BurnWell({d}, second.get(), 512, kAppendAt);
+    const std::vector<char> after = DiscStart(d);
+    EXPECT_TRUE(std::equal(after.begin(), after.begin() + 16 * kSectorBytes, before.begin()));
+    EXPECT_EQ(Sectors(d, 16, 3), Sectors(d, kAppendAt + 16, 3));
+}
+
 TEST_F(AppendTest, FailedRewriteIsTheDestinationsWriteError) {
     const struct {
         const char* what;
