@@ -75,6 +75,13 @@ class AppendTest : public burntest::BurnRunFixture {
         const deviceRef ref = DvdDrive(MakeBlankMedium(BlankKind::DvdPlusRw, true));
         return {ref, id};
     }
+    // A DVD-RW just quick-formatted for restricted overwrite: its one track still empty.
+    Drive QuickFormattedDvdRw() {
+        auto medium = MakeBlankMedium(BlankKind::DvdMinusRw);
+        EXPECT_FALSE(FormatMedium(*medium, 0x15, 0).has_value());
+        const deviceRef ref = DvdDrive(medium);
+        return {ref, id};
+    }
     // A DVD+RW holding a first session in `format` with the one file `file`.
     Drive DvdPlusRwWith(DataDiscFormat format, const char* file) {
         const Drive d = DvdPlusRw();

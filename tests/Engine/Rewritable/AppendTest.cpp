@@ -96,10 +96,7 @@ TEST_F(AppendTest, FailedRewriteIsTheDestinationsWriteError) {
 }
 
 TEST_F(AppendTest, RestrictedOverwriteDvdRwIsQuickGrownAndAppendedTo) {
-    auto medium = MakeBlankMedium(BlankKind::DvdMinusRw);
-    ASSERT_FALSE(FormatMedium(*medium, 0x15, 0).has_value());
-    const deviceRef ref = DvdDrive(medium);
-    const Drive d{ref, id};
+    const Drive d = QuickFormattedDvdRw();
     TreePtr first = MakeTree("First", "old.txt");
     BurnWell({d}, first.get(), 512, 0);
     const std::vector<uint8_t> quickGrow = {0x00, 0x80, 0x00, 0x08, 0x00, 0x00,
@@ -123,6 +120,27 @@ TEST_F(AppendTest, RestrictedOverwriteDvdRwIsQuickGrownAndAppendedTo) {
     const std::string listing = Listing({"isoinfo", "-l", "-J", "-i", Disc(d, "rw").string()});
     EXPECT_NE(listing.find("old.txt"), std::string::npos) << listing;
     EXPECT_NE(listing.find("new.txt"), std::string::npos) << listing;
+}
+
+// Restricted overwrite takes whole packets: the anchor goes out with the rest of its packet.
+TEST_F(AppendTest, UdfAnchorOnRestrictedOverwriteIsWrittenWithItsPacket) {
+    const Drive d = QuickFormattedDvdRw();
+    TreePtr first = MakeTree("First", "old.bin");
+    BurnWell({d}, first.get(), 16, 0);
+    const std::vector<char> before = Sectors(d, 256, 16);
+    TreePtr second = MakeTree("Second", "new.bin");
+    ClearLog(d);
+    BurnWell({d}, second.get(), 16, 0);
+    const auto writes = Writes(LogOf(d));
+    ASSERT_FALSE(writes.empty());
+    EXPECT_EQ(writes.back(), std::make_pair(256u, 16u));
+    const std::vector<char> after = Sectors(d, 256, 16);
+    const auto* anchor = reinterpret_cast<const uint8_t*>(after.data());
+    EXPECT_EQ(byteorder::LoadLE16(anchor), 2u);
+    EXPECT_EQ(byteorder::LoadLE32(anchor + 12), 256u);
+    EXPECT_GT(byteorder::LoadLE32(anchor + 20), writes.front().first - 1) << "the new sequence";
+    EXPECT_TRUE(
+        std::equal(after.begin() + kSectorBytes, after.end(), before.begin() + kSectorBytes));
 }
 
 }  // namespace
