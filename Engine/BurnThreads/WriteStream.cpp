@@ -46,14 +46,26 @@ int16_t WriteStream::WriteZeros(uint32_t blocks, uint32_t blockSize) {
                               static_cast<uint16_t>(blockSize), &writer_.bForceQuit);
 }
 
-int16_t WriteStream::WriteBlock(const CacheBlock& block, uint32_t blocks, uint32_t pad) {
-    if (int16_t rc =
-            CDWriterEx_WriteCD(handle_, block.buffer, static_cast<uint16_t>(blocks),
-                               static_cast<uint16_t>(block.sectorSize), &writer_.bForceQuit))
-        return rc;
-    if (pad == 0 || writer_.bForceQuit.load(std::memory_order_acquire))
+// With `roundTo`, the data's last partial packet goes out with its padding in one write: a
+// restricted-overwrite disc takes whole packets only.
+int16_t WriteStream::WriteBlock(const CacheBlock& block, uint32_t blocks, uint32_t pad,
+                                uint32_t roundTo) {
+    const uint32_t tail = roundTo != 0 && pad != 0 ? blocks % roundTo : 0;
+    if (blocks > tail) {
+        if (int16_t rc =
+                CDWriterEx_WriteCD(handle_, block.buffer, static_cast<uint16_t>(blocks - tail),
+                                   static_cast<uint16_t>(block.sectorSize), &writer_.bForceQuit))
+            return rc;
+    }
+    if ((tail == 0 && pad == 0) || writer_.bForceQuit.load(std::memory_order_acquire))
         return 0;
-    return WriteZeros(pad, block.sectorSize);
+    if (tail == 0)
+        return WriteZeros(pad, block.sectorSize);
+    const size_t size = block.sectorSize;
+    std::vector<uint8_t> packet((size_t{tail} + pad) * size, 0);
+    std::copy_n(block.buffer + size_t{blocks - tail} * size, size_t{tail} * size, packet.data());
+    return CDWriterEx_WriteCD(handle_, packet.data(), static_cast<uint16_t>(tail + pad),
+                              static_cast<uint16_t>(size), &writer_.bForceQuit);
 }
 
 void WriteStream::ReportUsage(uint32_t bonus) {
@@ -80,7 +92,7 @@ StreamOutcome WriteStream::Run(const StreamPlan& plan) {
             if (plan.roundTo != 0)
                 pad += (plan.roundTo - n % plan.roundTo) % plan.roundTo;
         }
-        const int16_t rc = WriteBlock(block, n, pad);
+        const int16_t rc = WriteBlock(block, n, pad, plan.roundTo);
         pack_.cache->Push_Empty(dev_, &block);
         if (rc != 0) {
             outcome.end = StreamEnd::kWriteFailed;

@@ -40,7 +40,7 @@ class WriteStream {
 
   private:
     bool NextBlock(CacheBlock* block, StreamOutcome* outcome);
-    int16_t WriteBlock(const CacheBlock& block, uint32_t blocks, uint32_t pad);
+    int16_t WriteBlock(const CacheBlock& block, uint32_t blocks, uint32_t pad, uint32_t roundTo);
     void ReportUsage(uint32_t bonus);
 
     myBP_Pack& pack_;

@@ -14,6 +14,7 @@
 #include "Engine/DriveDigests/DriveDigests.h"
 #include "Engine/MMC/MMCCommands.h"
 #include "Engine/MMC/MMCUtilities.h"
+#include "Engine/Rewritable/DVDRewritable.h"
 #include "Engine/Writers/CDWriterEx.h"
 
 using namespace engine_error;
@@ -267,6 +268,9 @@ class WriteThread {
                 return SessionEnd::kSkipClose;
             }
             const uint16_t p = Profile();
+            // The code does not stop the track: a disc left unformatted fails the writes.
+            if (p == mp::kDvdMinusRwOverwrite && !pack_.bCloseDisc)
+                quickFormatDVDMinusRW(dev_, false, track.length);
             if ((p == mp::kDvdMinusR || p == mp::kDvdMinusRDl || p == mp::kDvdPlusR ||
                  (p == mp::kDvdMinusRwOverwrite && pack_.bCloseDisc)) &&
                 !Reserve(RoundUp(track.length, 16)))
@@ -291,8 +295,32 @@ class WriteThread {
                 Fail(rc, "CDWriterEx_WriteCD()");
                 return SessionEnd::kClose;
             }
+            if (outcome.end == StreamEnd::kComplete && !Quit() && AppendsTo(track) &&
+                !RewriteDiscStart())
+                return SessionEnd::kClose;
         }
         return SessionEnd::kWritten;
+    }
+
+    // A session behind data already on an overwritable disc.
+    bool AppendsTo(const myTrack& track) const {
+        const uint16_t p = Profile();
+        return (p == mp::kDvdMinusRwOverwrite || p == mp::kDvdPlusRw || p == mp::kDvdRam) &&
+               track.startLBA != 0;
+    }
+
+    // Only once the new data are written and synchronised: until then the old start of the
+    // disc keeps the old session readable.
+    bool RewriteDiscStart() {
+        MMC_SenseData sense{};
+        if (updateDVDRWHeader(ref_, dev_, &sense) == 0)
+            return true;
+        error_ = kRecorderWriteFailed;
+        writerFailed_ = true;
+        w_.curSense = sense;
+        errorText_ = writeThreadErrorText("CDWriterEx_WriteCD()");
+        result_ = kDestinationWriteFailed;
+        return false;
     }
 
     void CloseSession() {

@@ -20,6 +20,14 @@ namespace {
 
 constexpr uint8_t kCheckConditionStatus = 0x02;
 constexpr uint8_t kMaxCdbLength = 16;
+constexpr uint32_t kMaxLoggedParameters = 64;
+
+std::vector<uint8_t> ParametersOf(const CommandRequest& request) {
+    if (request.direction != drive::Direction::ToDevice || request.buffer == nullptr ||
+        request.byteCount > kMaxLoggedParameters)
+        return {};
+    return {request.buffer, request.buffer + request.byteCount};
+}
 
 CommandResult Failure(ResultKind kind) {
     CommandResult r;
@@ -159,7 +167,8 @@ CommandResult EmulatedRecorder::Run(const CommandRequest& request, bool& mediumC
     log_.push_back(LoggedCommand{{request.cdb, request.cdb + cdbLength},
                                  request.direction,
                                  request.byteCount,
-                                 request.timeoutMs});
+                                 request.timeoutMs,
+                                 ParametersOf(request)});
     if (!plugged_)
         return Failure(ResultKind::TransportError);
     if (CountDown(faults_.transportFailures))

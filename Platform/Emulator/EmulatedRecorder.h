@@ -27,6 +27,9 @@ struct LoggedCommand {
     drive::Direction direction = drive::Direction::None;
     uint32_t transferLength = 0;  // the byte count of the data area
     uint32_t timeoutMs = 0;       // as the caller asked (0: the transport's long default)
+    // The bytes sent with a short parameter list (FORMAT UNIT, MODE SELECT, ...); empty for
+    // longer transfers such as written blocks.
+    std::vector<uint8_t> parameters;
 
     uint8_t Opcode() const { return cdb.empty() ? 0 : cdb[0]; }
 };

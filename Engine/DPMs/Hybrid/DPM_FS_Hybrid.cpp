@@ -165,6 +165,10 @@ const uint8_t* DPM_FS_Hybrid::GetISO9660AllHeaders() const {
     return isoPart ? isoPart->GetISO9660AllHeaders() : nullptr;
 }
 
+uint32_t DPM_FS_Hybrid::GetISO9660HeaderSize() const {
+    return GetISO9660AllHeaders() != nullptr ? isoPart->GetISO9660HeaderSize() : 0;
+}
+
 std::unique_ptr<DPM_FS_Hybrid> MakeDataDiscHybrid(FS_Tree* tree, uint16_t format,
                                                   uint32_t sessionStart) {
     if (format != 257 && format != 258 && format != 513 && format != 514)

@@ -39,6 +39,8 @@ class DPM_FS_Hybrid : public DPM_FileSystem_Base {
 
     // The ISO part's prepared header, sector 16 first; null before a successful PrepareAll.
     const uint8_t* GetISO9660AllHeaders() const;
+    // Bytes of that header; 0 before a successful PrepareAll.
+    uint32_t GetISO9660HeaderSize() const;
 
   private:
     int PrepareParts(uint16_t* blockSize, DPM_ProgressProc progress, void* context,

@@ -12,6 +12,7 @@ namespace platform::emulator {
 namespace {
 
 constexpr uint8_t kQuickGrow = 0x13;
+constexpr uint8_t kQuick = 0x15;
 constexpr uint8_t kDvdPlusRwFull = 0x26;
 constexpr uint32_t kAllBlocks = 0xFFFFFFFF;
 
@@ -49,6 +50,9 @@ std::optional<Sense> WriteRandom(Medium& m, const WriteRequest& w) {
         !StoreBlocks(m, w.lba, StoredLayout::User2048, w.data, w.count, &error))
         return sense::kWriteError;
     m.writtenEnd = std::max(m.writtenEnd, w.lba + w.count);
+    // Restricted overwrite: the track reaches as far as the disc has been written.
+    if (packets && !m.tracks.empty())
+        m.tracks.front().length = std::max(m.tracks.front().length, m.writtenEnd);
     return std::nullopt;
 }
 
@@ -75,6 +79,9 @@ std::optional<Sense> FormatMedium(Medium& m, uint8_t type, uint32_t blocks) {
             m.formats.push_back({m.capacity, kQuickGrow, kDvdEccBlock});
     }
     MarkFormatted(m);
+    // A quick format prepares the lead-in alone; its one track starts empty.
+    if (minusRw && type == kQuick)
+        m.tracks.front().length = 0;
     return std::nullopt;
 }
 

@@ -32,12 +32,9 @@ using namespace platform::emulator;
 using namespace std::chrono_literals;
 using plantest::Burn;
 
-std::vector<char> ReadAll(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using burntest::ReadAll;
 
-class BurnThreadsTest : public plantest::BurnRunFixture {
+class BurnThreadsTest : public burntest::BurnRunFixture {
   protected:
     // The burn log, read back and closed.
     static std::string LogOf(const Burn& burn) {
@@ -51,22 +48,9 @@ class BurnThreadsTest : public plantest::BurnRunFixture {
         burn.shared->logFile = nullptr;
         return text;
     }
-    std::filesystem::path Export(const std::string& recorderId, const std::string& name) {
-        const auto out = dir.Path() / name;
-        std::filesystem::create_directories(out);
-        std::string error;
-        EXPECT_TRUE(
-            ExportMedium(*registry->Recorder(recorderId)->CurrentMedium(), out.string(), &error))
-            << error;
-        return out;
-    }
     // A data burn of the test's tree to the recorders `refs`.
     void SetRecorders(const Burn& burn, std::initializer_list<deviceRef> refs) {
-        BP_SetDataTree(burn.ref, tree.get());
-        BP_SetDataDiscFormat(burn.ref, 512);
-        ASSERT_EQ(BP_SetDstDriveList(burn.ref, testsupport::MallocList(refs),
-                                     static_cast<uint16_t>(refs.size())),
-                  kNone);
+        BurnRunFixture::SetRecorders(burn, tree.get(), refs);
     }
 };
 
@@ -250,12 +234,7 @@ TEST_F(BurnThreadsTest, CancelDuringRetriedWriteEndsWithoutError) {
     const deviceRef cd = CdDrive(MakeBlankMedium(BlankKind::CdR));
     Recorder()->PauseWritesAt(64);
     SetRecorders(burn, {cd});
-    BP_SetThreadCreatorCallback(burn.ref, testsupport::JoiningThreadCreator::Create);
-    ASSERT_EQ(BP_Burn(burn.ref), kNone);
-    ASSERT_TRUE(Recorder()->WaitUntilPaused(30s));
-    Cancel(burn);
-    Recorder()->ResumeWrites();
-    threads.JoinAll();
+    CancelAtPausedWrite(burn);
     EXPECT_TRUE(BP_HasBurnEnded(burn.shared));
     EXPECT_EQ(burn.shared->writers[0].phase, kPhaseEnded);
     EXPECT_EQ(burn.shared->writers[0].errorCode, 0);

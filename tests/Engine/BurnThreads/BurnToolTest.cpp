@@ -122,6 +122,33 @@ TEST_F(BurnToolTest, DvdMediaArePaddedAsTheirTracksNeed) {
     }
 }
 
+TEST_F(BurnToolTest, SecondBurnToADvdPlusRwStateAppendsBehindTheFirst) {
+    const std::string state = Out("plus.state").string();
+    ASSERT_EQ(
+        RunTool({isotest::ImagetoolPath().string(), "medium", "new", "dvd+rw", state}).exitCode, 0);
+    const auto first = Burn({"--to", "state:" + state});
+    ASSERT_EQ(first.exitCode, 0) << first.output << first.errors;
+    dir.WriteFile("later/added.txt", "appended later\n");
+    const auto second = RunTool({isotest::ImagetoolPath().string(), "burn", "--format", "512",
+                                 (dir.Path() / "later").string(), "--to", "state:" + state,
+                                 "--export", Out("appended").string()});
+    ASSERT_EQ(second.exitCode, 0) << second.output << second.errors;
+    const fs::path iso = Out("appended") / "d1" / "disc.iso";
+    const std::string disc = ReadFile(iso);
+    ASSERT_GT(disc.size(), 17u * 2048);
+    // The new session's descriptors stand at sector 16, pointing behind the first session.
+    const size_t newStart = disc.rfind(disc.substr(16 * 2048, 2048));
+    EXPECT_GT(newStart, 16u * 2048);
+    const auto listing = RunTool({"isoinfo", "-l", "-J", "-i", iso.string()});
+    ASSERT_EQ(listing.exitCode, 0) << listing.errors;
+    EXPECT_NE(listing.output.find("added.txt"), std::string::npos) << listing.output;
+    const fs::path out = dir.Path() / "x-appended";
+    const auto x = RunTool(
+        {"xorriso", "-osirrox", "on", "-indev", iso.string(), "-extract", "/", out.string()});
+    ASSERT_EQ(x.exitCode, 0) << x.errors;
+    EXPECT_EQ(ReadFile(out / "added.txt"), "appended later\n");
+}
+
 TEST_F(BurnToolTest, BadDestinationsAreRefused) {
     for (std::vector<std::string> to :
          {std::vector<std::string>{"--to", "drive:floppy"}, {"--to", "nowhere"}, {}}) {

@@ -180,12 +180,15 @@ TEST(DvdWriting, RewritableKindsTakeWritesInPlace) {
             ASSERT_TRUE(Format(ch, c.formatType, 2298496, true).Good());
             EXPECT_EQ(Send(ch, {0x00}).Sense(), SenseOf(2, 4, 4)) << "formatting";
             clock.Advance(d.recorder->Model().formatMs);
+            EXPECT_EQ(TrackInformation(ch, 1).size, 0u) << "a quick format writes nothing";
         }
         EXPECT_EQ(CurrentProfile(ch), c.profileAfter);
         const auto data = Blocks(32, 11);
         ASSERT_TRUE(Write(ch, 64, data).Good());
         EXPECT_EQ(Read(ch, 64, 32), data);
         if (c.profileAfter == profile::kDvdMinusRwOverwrite) {
+            // The quick-formatted track reaches as far as the disc is written.
+            EXPECT_EQ(TrackInformation(ch, 1).size, 96u);
             EXPECT_EQ(Write(ch, 8, Blocks(16, 1)).Sense(), SenseOf(5, 0x21, 2))
                 << "not a packet boundary";
             ASSERT_TRUE(Format(ch, 0x13, 0, false).Good());  // quick grow before appending

@@ -25,6 +25,7 @@
 #include "tests/tools/imagetool/EmulatedDevices.h"
 #include "tests/tools/imagetool/ImageCommand.h"
 #include "tests/tools/imagetool/PlanPrinter.h"
+#include "tests/tools/imagetool/RewritableDestination.h"
 #include "tests/tools/imagetool/VideoCdBurn.h"
 
 namespace {
@@ -298,6 +299,8 @@ int RunBurnCommand(std::span<char*> args) {
     BP_SetSimulate(ref, o.simulate);
     BP_SetCloseDisc(ref, o.closeDisc);
     BP_SetThreadCreatorCallback(ref, TC_ThreadCreateCB);
+    if (!drives.empty())
+        AppendBehindUsedBlocks(ref, drives[0]);
     // A copy's plan is always shown: its tracks come from the source.
     if (int16_t rc = o.plan || !o.copy.empty() ? PrintPlan(ref) : 0)
         return Fail(rc, "the burn could not be planned");

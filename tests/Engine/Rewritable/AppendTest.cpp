@@ -1,0 +1,146 @@
+// Sessions appended to overwritable DVDs: left alone when the append does not finish, written
+// on every destination, failing as a write, and on a restricted-overwrite DVD-RW.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "tests/Engine/Rewritable/AppendFixture.h"
+
+namespace {
+
+using namespace appendtest;  // with the names the fixture uses
+
+TEST_F(AppendTest, IsoSessionOnAnHfsOnlyDiscLeavesTheMapAlone) {
+    const Drive d = DvdPlusRwWith(2, "old.bin");
+    const std::vector<char> before = DiscStart(d);
+    TreePtr second = MakeTree("Second", "new.bin");
+    BurnWell({d}, second.get(), 512, kAppendAt);
+    EXPECT_EQ(DiscStart(d), before);
+}
+
+TEST_F(AppendTest, CancelledAppendLeavesTheFirstSessionReadable) {
+    const Drive d = DvdPlusRwWith(512, "old.txt");
+    const std::vector<char> before = DiscStart(d);
+    TreePtr second = MakeTree("Second", "new.txt", 2 << 20);
+    ClearLog(d);
+    Recorder()->PauseWritesAt(kAppendAt + 64);
+    Burn burn(kRouteToRecorders, kLayoutData);
+    SetRecorders(burn, second.get(), {d.ref});
+    BP_SetDVDPlusRWUsedBlocks(burn.ref, kAppendAt);
+    CancelAtPausedWrite(burn);
+    DC_LockDevice(d.ref, 0);
+    EXPECT_EQ(burn.shared->writers[0].errorCode, 0);
+    EXPECT_FALSE(WritesBelow(LogOf(d), kAppendAt));
+    EXPECT_EQ(DiscStart(d), before);
+    const std::string listing = Listing({"isoinfo", "-l", "-J", "-i", Disc(d, "after").string()});
+    EXPECT_NE(listing.find("old.txt"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("new.txt"), std::string::npos) << listing;
+}
+
+TEST_F(AppendTest, EveryDestinationGetsItsOwnDiscStart) {
+    const Drive a = DvdPlusRw();
+    const Drive b = DvdPlusRw();
+    TreePtr first = MakeTree("First", "old.txt");
+    BurnWell({a, b}, first.get(), 256, 0);
+    ClearLog(a);
+    ClearLog(b);
+    TreePtr second = MakeTree("Second", "new.txt");
+    BurnWell({a, b}, second.get(), 512, kAppendAt);
+    for (const Drive& d : {a, b}) {
+        const auto writes = Writes(LogOf(d));
+        EXPECT_EQ(std::count(writes.begin(), writes.end(), std::make_pair(0u, 32u)), 1) << d.id;
+        EXPECT_EQ(Sectors(d, 16, 1), Sectors(d, kAppendAt + 16, 1)) << d.id;
+    }
+}
+
+TEST_F(AppendTest, DvdRamTakesTheNewDescriptorsAsDvdPlusRwDoes) {
+    const deviceRef ref = DvdDrive(MakeBlankMedium(BlankKind::DvdRam));
+    const Drive d{ref, id};
+    TreePtr first = MakeTree("First", "old.txt");
+    BurnWell({d}, first.get(), 256, 0);
+    const std::vector<char> before = DiscStart(d);
+    TreePtr second = MakeTree("Second", "new.txt");
+    BurnWell({d}, second.get(), 512, kAppendAt);
+    const std::vector<char> after = DiscStart(d);
+    EXPECT_TRUE(std::equal(after.begin(), after.begin() + 16 * kSectorBytes, before.begin()));
+    EXPECT_EQ(Sectors(d, 16, 3), Sectors(d, kAppendAt + 16, 3));
+}
+
+TEST_F(AppendTest, FailedRewriteIsTheDestinationsWriteError) {
+    const struct {
+        const char* what;
+        bool failRead;  // else the write of the disc start fails
+        Sense sense;
+    } cases[] = {{"write", false, sense::kWriteError},
+                 {"read", true, sense::kUnrecoveredReadError}};
+    for (const auto& c : cases) {
+        const Drive d = DvdPlusRwWith(256, "old.txt");
+        const std::vector<char> before = DiscStart(d);
+        TreePtr second = MakeTree("Second", "new.txt");
+        if (c.failRead)
+            Recorder()->InjectCheckCondition(c.sense, 50, 0xA8);
+        else
+            Recorder()->InjectWriteError(0, c.sense);
+        Burn burn(kRouteToRecorders, kLayoutData);
+        BurnTo({d}, second.get(), 512, kAppendAt, &burn);
+        const BP_WriterRTInfo& w = burn.shared->writers[0];
+        EXPECT_EQ(w.phase, kPhaseEndedWithError) << c.what;
+        EXPECT_EQ(w.errorCode, kRecorderWriteFailed) << c.what;
+        EXPECT_EQ(w.curSense.key, c.sense.key) << c.what;
+        EXPECT_EQ(w.curSense.code, c.sense.asc) << c.what;
+        EXPECT_EQ(w.curSense.qualifier, c.sense.ascq) << c.what;
+        EXPECT_EQ(DiscStart(d), before) << c.what;
+    }
+}
+
+TEST_F(AppendTest, RestrictedOverwriteDvdRwIsQuickGrownAndAppendedTo) {
+    const Drive d = QuickFormattedDvdRw();
+    TreePtr first = MakeTree("First", "old.txt");
+    BurnWell({d}, first.get(), 512, 0);
+    const std::vector<uint8_t> quickGrow = {0x00, 0x80, 0x00, 0x08, 0x00, 0x00,
+                                            0x00, 0x00, 0x4C, 0x00, 0x00, 0x10};
+    const auto log = LogOf(d);
+    const auto format = std::find_if(log.begin(), log.end(),
+                                     [](const LoggedCommand& c) { return c.Opcode() == 0x04; });
+    ASSERT_NE(format, log.end());
+    EXPECT_EQ(format->parameters, quickGrow);
+    const auto firstWrite = std::find_if(
+        log.begin(), log.end(), [](const LoggedCommand& c) { return c.Opcode() == kWrite10; });
+    EXPECT_LT(format - log.begin(), firstWrite - log.begin());
+
+    TreePtr second = ImportedWith(d, "new.txt");
+    ClearLog(d);
+    BurnWell({d}, second.get(), 512, 0);
+    const auto writes = Writes(LogOf(d));
+    ASSERT_FALSE(writes.empty());
+    EXPECT_GT(writes.front().first, 0u) << "behind the first session";
+    EXPECT_EQ(writes.back(), std::make_pair(0u, 32u));
+    const std::string listing = Listing({"isoinfo", "-l", "-J", "-i", Disc(d, "rw").string()});
+    EXPECT_NE(listing.find("old.txt"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("new.txt"), std::string::npos) << listing;
+}
+
+// Restricted overwrite takes whole packets: the anchor goes out with the rest of its packet.
+TEST_F(AppendTest, UdfAnchorOnRestrictedOverwriteIsWrittenWithItsPacket) {
+    const Drive d = QuickFormattedDvdRw();
+    TreePtr first = MakeTree("First", "old.bin");
+    BurnWell({d}, first.get(), 16, 0);
+    const std::vector<char> before = Sectors(d, 256, 16);
+    TreePtr second = MakeTree("Second", "new.bin");
+    ClearLog(d);
+    BurnWell({d}, second.get(), 16, 0);
+    const auto writes = Writes(LogOf(d));
+    ASSERT_FALSE(writes.empty());
+    EXPECT_EQ(writes.back(), std::make_pair(256u, 16u));
+    const std::vector<char> after = Sectors(d, 256, 16);
+    const auto* anchor = reinterpret_cast<const uint8_t*>(after.data());
+    EXPECT_EQ(byteorder::LoadLE16(anchor), 2u);
+    EXPECT_EQ(byteorder::LoadLE32(anchor + 12), 256u);
+    EXPECT_GT(byteorder::LoadLE32(anchor + 20), writes.front().first - 1) << "the new sequence";
+    EXPECT_TRUE(
+        std::equal(after.begin() + kSectorBytes, after.end(), before.begin() + kSectorBytes));
+}
+
+}  // namespace
