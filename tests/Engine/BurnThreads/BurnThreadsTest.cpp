@@ -7,22 +7,13 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "Base/Diagnostics.h"
-#include "Base/EngineErrors.h"
-#include "Engine/BurnThreads/BurnStart.h"
 #include "Engine/Device/DeviceCommands.h"
-#include "Platform/Emulator/Export/DiscExport.h"
 #include "Platform/Emulator/Writing/SequentialWriter.h"
-#include "tests/Engine/Burn/JoiningThreadCreator.h"
-#include "tests/Engine/Planning/PlanningFixture.h"
-#include "tests/support/ScaledClock.h"
-#include "tests/support/TempDir.h"
+#include "tests/Engine/BurnThreads/BurnThreadsFixture.h"
 
 namespace {
 
@@ -31,70 +22,9 @@ using namespace platform::emulator;
 using namespace std::chrono_literals;
 using plantest::Burn;
 
-std::vector<char> ReadAll(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using burntest::ReadAll;
 
-class BurnThreadsTest : public plantest::PlanningFixture {
-  protected:
-    // Starts the burn and polls as a window does; a burn that does not end in time fails
-    // the test and is cancelled so its threads can be joined.
-    void BurnToEnd(const Burn& burn, std::chrono::seconds limit = 60s) {
-        BP_SetThreadCreatorCallback(burn.ref, testsupport::JoiningThreadCreator::Create);
-        ASSERT_EQ(BP_Burn(burn.ref), kNone);
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!BP_HasBurnEnded(burn.shared)) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                ADD_FAILURE() << "the burn did not end in time";
-                Cancel(burn);
-                threads.JoinAll();
-                return;
-            }
-            std::this_thread::sleep_for(2ms);
-        }
-    }
-    // The burn log, read back and closed.
-    static std::string LogOf(const Burn& burn) {
-        std::FILE* log = burn.shared->logFile;
-        std::rewind(log);
-        std::string text;
-        char chunk[256];
-        while (size_t n = std::fread(chunk, 1, sizeof chunk, log))
-            text.append(chunk, n);
-        std::fclose(log);
-        burn.shared->logFile = nullptr;
-        return text;
-    }
-    static void Cancel(const Burn& burn) {
-        for (uint16_t i = 0; i < burn.shared->numWriters; ++i)
-            burn.shared->writers[i].bForceQuit = true;
-        burn.shared->bAbort = true;
-    }
-    std::filesystem::path Export(const std::string& recorderId, const std::string& name) {
-        const auto out = dir.Path() / name;
-        std::filesystem::create_directories(out);
-        std::string error;
-        EXPECT_TRUE(
-            ExportMedium(*registry->Recorder(recorderId)->CurrentMedium(), out.string(), &error))
-            << error;
-        return out;
-    }
-    // A data burn of the test's tree to the recorders `refs`.
-    void SetRecorders(const Burn& burn, std::initializer_list<deviceRef> refs) {
-        BP_SetDataTree(burn.ref, tree.get());
-        BP_SetDataDiscFormat(burn.ref, 512);
-        ASSERT_EQ(BP_SetDstDriveList(burn.ref, testsupport::MallocList(refs),
-                                     static_cast<uint16_t>(refs.size())),
-                  kNone);
-    }
-
-    testsupport::ScaledClock scaled{1000.0};
-    engine::ScopedClock useScaled{scaled};
-    testsupport::JoiningThreadCreator threads;
-    testsupport::TempDir dir;
-    engine::ScopedDiagSink quiet{nullptr};
-};
+class BurnThreadsTest : public burntest::BurnThreadsFixture {};
 
 TEST_F(BurnThreadsTest, DestinationsGetEveryPlannedBlock) {
     for (uint32_t kind : {1u, 2u}) {
@@ -172,7 +102,16 @@ TEST_F(BurnThreadsTest, WriteErrorEndsOnlyItsDestination) {
     Recorder()->InjectCheckCondition(sense::kWriteError, 100000, 0x2A);
     SetRecorders(burn, {refs[0], refs[1], refs[2]});
     burn.shared->logFile = std::tmpfile();
-    BurnToEnd(burn);
+    bool abortSeenEarly = false;
+    BurnToEnd(burn, [&] {
+        if (!burn.shared->bAbort.load())
+            return;
+        for (int i = 0; i < 3; ++i) {
+            const int16_t phase = burn.shared->writers[i].phase.load();
+            abortSeenEarly |= phase != kPhaseEnded && phase != kPhaseEndedWithError;
+        }
+    });
+    EXPECT_FALSE(abortSeenEarly) << "the stop comes only once all three ended";
     EXPECT_NE(LogOf(burn).find("Write thread finished with ERROR!!! @ "), std::string::npos);
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(burn.shared->writers[i].phase, kPhaseEnded) << i;
@@ -222,12 +161,7 @@ TEST_F(BurnThreadsTest, FailedOrShortSourceFailsEveryWriterWithoutClosing) {
         const std::string idA = id;
         const deviceRef b = CdDrive(MakeBlankMedium(BlankKind::CdR));
         SetRecorders(burn, {a, b});
-        ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone);
-        myTrack& track = burn.Pack().sessions[0].tracks[0];
-        track.length = 3000;
-        burn.Pack().sessions[0].blocks = 3000;
-        auto producer = std::make_unique<FailingProducer>(c.delivered, c.goodBlocks);
-        track.producer = std::move(producer);
+        ReplaceTrack(burn, std::make_unique<FailingProducer>(c.delivered, c.goodBlocks), 3000);
         BurnToEnd(burn);
         EXPECT_EQ(burn.shared->readErrorCode, c.readError);
         for (int i = 0; i < 2; ++i) {
