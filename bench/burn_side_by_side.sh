@@ -2,7 +2,8 @@
 # A whole burn of a warm tree as ISO 9660 + Joliet: into an ISO image file beside genisoimage
 # writing the same tree (both with their final sync, best of $QM_BENCH_RUNS runs taken in
 # turns, default 3), then through the burn threads to 1, 2 and 3 emulated recorders at full
-# speed on hash-only media (burn_bench), each recorder count against one recorder.
+# speed on hash-only media (burn_bench, best of as many runs), each count against one
+# recorder.
 #
 #   bench/burn_side_by_side.sh [TREE_DIR]
 #
@@ -54,11 +55,11 @@ awk -v b="$bytes" -v o="$ours" -v t="$theirs" 'BEGIN {
     printf "iso file  %.2f GB | imagetool burn %7.3f s %6.2f GB/s | genisoimage %7.3f s %6.2f GB/s | time ratio %.2f\n",
            b / 1e9, o, b / o / 1e9, t, b / t / 1e9, o / t }'
 
-# Recorders: bytes per second of each run, each count against one recorder.
-"$bench" "$tree" --benchmark_format=csv 2>/dev/null |
-    awk -F, '/^"BurnToRecorders/ {
-        n = $1; gsub(/"/, "", n); sub(/.*\//, "", n);
-        rate[n] = $6 / 1e9
+# Recorders: the best bytes per second of $runs runs each, each count against one recorder.
+"$bench" "$tree" --benchmark_format=csv --benchmark_repetitions="$runs" 2>/dev/null |
+    awk -F, '/^"BurnToRecorders\/[0-9]+\/iterations:1\/real_time",/ {
+        split($1, part, "/"); n = part[2];
+        if ($6 / 1e9 > rate[n]) rate[n] = $6 / 1e9
     }
     END {
         for (n = 1; n <= 3; n++)
