@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -108,6 +109,34 @@ uint32_t WriteAddress(const LoggedCommand& c) {
 }
 uint32_t WriteLength(const LoggedCommand& c) {
     return byteorder::LoadBE16(c.cdb.data() + 7);
+}
+
+// What the image reader finds in an image file of one track.
+struct ImageContents {
+    uint16_t sessions = 0, tracks = 0;
+    QRZTRACK track;
+    std::vector<uint8_t> cdText;
+    unsigned long blockSize = 0;
+    std::string data;  // the track's blocks
+};
+
+ImageContents ReadImage(const std::filesystem::path& path) {
+    ImageContents contents;
+    CDImageFile image(false);
+    EXPECT_EQ(image.Open(path.c_str(), false), 0);
+    image.CDImageInfo(&contents.sessions, &contents.tracks);
+    image.GetTrackInfo(1, &contents.track);
+    void* text = nullptr;
+    unsigned long textBytes = 0;
+    image.GetCDTextRawData(&text, &textBytes);
+    if (text != nullptr)
+        contents.cdText.assign(static_cast<uint8_t*>(text),
+                               static_cast<uint8_t*>(text) + textBytes);
+    std::free(text);
+    const uint32_t blocks = image.OpenTrack(1, &contents.blockSize);
+    contents.data.resize(size_t{blocks} * contents.blockSize);
+    EXPECT_EQ(image.ReadData(contents.data.data(), blocks), blocks);
+    return contents;
 }
 
 class BurnMediaTest : public burntest::BurnThreadsFixture {};
@@ -264,27 +293,14 @@ TEST_F(TwoSessionBurnTest, ImageTakesRawCdTextWithoutLeadIn) {
     EXPECT_EQ(burn.shared->writers[0].sectorsWritten, burn.shared->totalBlocks)
         << "no lead-in blocks";
 
-    CDImageFile image(false);
-    ASSERT_EQ(image.Open(path.c_str(), false), 0);
-    uint16_t sessions = 0, trackCount = 0;
-    image.CDImageInfo(&sessions, &trackCount);
-    EXPECT_EQ(sessions, 1);
-    ASSERT_EQ(trackCount, 1);
-    void* data = nullptr;
-    unsigned long size = 0;
-    image.GetCDTextRawData(&data, &size);
-    ASSERT_NE(data, nullptr);
-    EXPECT_EQ(std::vector<uint8_t>(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size),
-              raw);
-    std::free(data);
-    unsigned long blockSize = 0;
-    const uint32_t blocks = image.OpenTrack(1, &blockSize);
-    EXPECT_EQ(blockSize, 2352u);
-    EXPECT_EQ(blocks, burn.Track().length);
-    std::vector<uint8_t> pcm(size_t{blocks} * blockSize);
-    ASSERT_EQ(image.ReadData(pcm.data(), blocks), blocks);
-    EXPECT_EQ(std::string(pcm.end() - 2352, pcm.end()),
-              audiotest::SoxPcm(tone).substr(size_t{blocks - 1} * 2352, 2352));
+    const ImageContents image = ReadImage(path);
+    EXPECT_EQ(image.sessions, 1);
+    ASSERT_EQ(image.tracks, 1);
+    EXPECT_EQ(image.cdText, raw);
+    EXPECT_EQ(image.blockSize, 2352u);
+    ASSERT_EQ(image.data.size(), size_t{burn.Track().length} * 2352);
+    EXPECT_EQ(image.data.substr(image.data.size() - 2352),
+              audiotest::SoxPcm(tone).substr(image.data.size() - 2352, 2352));
 }
 
 // One recorder waits until the cache is full (or reading is done), then writes until the
@@ -357,26 +373,15 @@ TEST_F(BurnMediaTest, QrzImageReadsBackWithTheImageReader) {
     BurnToEnd(burn);
     EXPECT_EQ(burn.shared->writers[0].phase, kPhaseEnded);
 
-    CDImageFile image(false);
-    ASSERT_EQ(image.Open(path.c_str(), false), 0);
-    uint16_t sessions = 0, trackCount = 0;
-    image.CDImageInfo(&sessions, &trackCount);
-    EXPECT_EQ(sessions, 1);
-    ASSERT_EQ(trackCount, 1);
-    QRZTRACK track;
-    ASSERT_EQ(image.GetTrackInfo(1, &track), 0);
-    EXPECT_EQ(track.modeCode, 1);
-    EXPECT_EQ(track.startAddress, 0u);
-    unsigned long blockSize = 0;
-    ASSERT_EQ(image.OpenTrack(1, &blockSize), 1000u);
-    EXPECT_EQ(blockSize, 2048u);
-    std::vector<char> data(1000 * 2048);
-    ASSERT_EQ(image.ReadData(data.data(), 1000), 1000u);
-    EXPECT_EQ(data, ExpectedData(1000, 0));
-    void* text = nullptr;
-    unsigned long textBytes = 0;
-    image.GetCDTextRawData(&text, &textBytes);
-    EXPECT_EQ(text, nullptr) << "no CD-Text without an audio layout";
+    const ImageContents image = ReadImage(path);
+    EXPECT_EQ(image.sessions, 1);
+    ASSERT_EQ(image.tracks, 1);
+    EXPECT_EQ(image.track.modeCode, 1);
+    EXPECT_EQ(image.track.startAddress, 0u);
+    EXPECT_EQ(image.blockSize, 2048u);
+    const std::vector<char> expected = ExpectedData(1000, 0);
+    EXPECT_EQ(image.data, std::string(expected.begin(), expected.end()));
+    EXPECT_TRUE(image.cdText.empty()) << "no CD-Text without an audio layout";
 }
 
 }  // namespace
