@@ -15,7 +15,7 @@
 #include "Base/ByteOrder.h"
 #include "Engine/Burn/AudioTrackInfo.h"
 #include "Engine/DiscImage/CDImageFile.h"
-#include "tests/Engine/BurnThreads/BurnThreadsFixture.h"
+#include "tests/Engine/BurnThreads/BurnRunFixture.h"
 #include "tests/Platform/Media/AudioFixtures.h"
 
 namespace {
@@ -23,8 +23,8 @@ namespace {
 using namespace engine_error;
 using namespace platform::emulator;
 using namespace std::chrono_literals;
-using burntest::ReadAll;
 using plantest::Burn;
+using plantest::ReadAll;
 
 constexpr uint8_t kWrite10 = 0x2A;
 constexpr uint8_t kSynchronizeCache = 0x35;
@@ -139,7 +139,7 @@ ImageContents ReadImage(const std::filesystem::path& path) {
     return contents;
 }
 
-class BurnMediaTest : public burntest::BurnThreadsFixture {};
+class BurnMediaTest : public plantest::BurnRunFixture {};
 
 // Each DVD kind with a session or track of 1,000 blocks, read back from the medium.
 TEST_F(BurnMediaTest, DvdTracksAreReservedAndPaddedAsTheirMediaNeed) {

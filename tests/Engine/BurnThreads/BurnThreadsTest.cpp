@@ -13,7 +13,7 @@
 
 #include "Engine/Device/DeviceCommands.h"
 #include "Platform/Emulator/Writing/SequentialWriter.h"
-#include "tests/Engine/BurnThreads/BurnThreadsFixture.h"
+#include "tests/Engine/BurnThreads/BurnRunFixture.h"
 
 namespace {
 
@@ -22,9 +22,9 @@ using namespace platform::emulator;
 using namespace std::chrono_literals;
 using plantest::Burn;
 
-using burntest::ReadAll;
+using plantest::ReadAll;
 
-class BurnThreadsTest : public burntest::BurnThreadsFixture {};
+class BurnThreadsTest : public plantest::BurnRunFixture {};
 
 TEST_F(BurnThreadsTest, DestinationsGetEveryPlannedBlock) {
     for (uint32_t kind : {1u, 2u}) {

@@ -1,6 +1,6 @@
 #pragma once
-// Whole burns through the read thread and the write threads, to emulated recorders and image
-// files, on a clock that runs the engine's waits a thousand times faster.
+// Whole burns run on real threads against emulated recorders and image files, on a fast clock,
+// polled to their end as a window polls them.
 
 #include <gtest/gtest.h>
 
@@ -24,17 +24,15 @@
 #include "tests/support/ScaledClock.h"
 #include "tests/support/TempDir.h"
 
-namespace burntest {
+namespace plantest {
 
 inline std::vector<char> ReadAll(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-class BurnThreadsFixture : public plantest::PlanningFixture {
+class BurnRunFixture : public PlanningFixture {
   protected:
-    using Burn = plantest::Burn;
-
     void StartBurn(const Burn& burn) {
         BP_SetThreadCreatorCallback(burn.ref, testsupport::JoiningThreadCreator::Create);
         ASSERT_EQ(BP_Burn(burn.ref), engine_error::kNone);
@@ -126,7 +124,7 @@ class BurnThreadsFixture : public plantest::PlanningFixture {
     template <typename Release>
     class EndOnExit {
       public:
-        EndOnExit(BurnThreadsFixture& fixture, const Burn& burn, Release release)
+        EndOnExit(BurnRunFixture& fixture, const Burn& burn, Release release)
             : fixture_(fixture), burn_(burn), release_(release) {}
         ~EndOnExit() {
             release_();
@@ -138,7 +136,7 @@ class BurnThreadsFixture : public plantest::PlanningFixture {
         EndOnExit& operator=(const EndOnExit&) = delete;
 
       private:
-        BurnThreadsFixture& fixture_;
+        BurnRunFixture& fixture_;
         const Burn& burn_;
         Release release_;
     };
@@ -152,4 +150,4 @@ class BurnThreadsFixture : public plantest::PlanningFixture {
     engine::ScopedDiagSink quiet{nullptr};
 };
 
-}  // namespace burntest
+}  // namespace plantest
