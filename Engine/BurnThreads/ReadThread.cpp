@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "Base/Clock.h"
 #include "Base/EngineErrors.h"
 #include "Engine/Burn/BurnHandle.h"
 #include "Engine/BurnThreads/BurnLog.h"
+#include "Engine/BurnThreads/IdleWait.h"
 #include "Engine/Device/DeviceCommands.h"
 #include "Engine/Device/DeviceList.h"
 #include "Engine/Device/MediaProfiles.h"
@@ -15,8 +15,6 @@
 using namespace engine_error;
 
 namespace {
-
-constexpr uint32_t kRetryMs = 100;
 
 bool IsSourceDrive(deviceRef ref) {
     return ref != kNoDeviceRef && ref != kImageFileDeviceRef;
@@ -102,12 +100,13 @@ class Reader {
     // An empty block, waiting while the cache is full; false once the burn is aborted.
     bool EmptyBlock(CacheBlock* block) {
         while (!Aborted()) {
+            const uint64_t seen = cache_.Changes();
             const int16_t rc = cache_.Popup_Empty(block);
             if (rc == 0)
                 return true;
             if (rc == kCacheEmpty)
                 pack_.bCacheFull.store(true);
-            engine::CurrentClock().SleepMs(kRetryMs);
+            IdleUntil([&] { return cache_.Changes() != seen || Aborted(); });
         }
         return false;
     }

@@ -2,14 +2,10 @@
 
 #include <algorithm>
 
-#include "Base/Clock.h"
+#include "Engine/BurnThreads/IdleWait.h"
 #include "Engine/Device/MediaProfiles.h"
 #include "Engine/DriveDigests/DriveDigests.h"
 #include "Engine/Writers/CDWriterEx.h"
-
-namespace {
-constexpr uint32_t kRetryMs = 100;
-}  // namespace
 
 // The next block for this destination, waiting while there is none yet; false with the
 // outcome set when the stream has to end.
@@ -20,6 +16,7 @@ bool WriteStream::NextBlock(CacheBlock* block, StreamOutcome* outcome) {
             outcome->end = StreamEnd::kQuit;
             return false;
         }
+        const uint64_t seen = pack_.cache->Changes();
         // Read before looking at the cache: once reading is done, an empty cache stays empty.
         const bool readDone = shared.bReadDone.load(std::memory_order_acquire);
         if (readDone)
@@ -34,7 +31,13 @@ bool WriteStream::NextBlock(CacheBlock* block, StreamOutcome* outcome) {
         }
         if (!stopped)
             pack_.bCacheFull.store(false);
-        engine::CurrentClock().SleepMs(kRetryMs);
+        const bool full = pack_.bCacheFull.load();
+        IdleUntil([&] {
+            return pack_.cache->Changes() != seen || pack_.bCacheFull.load() != full ||
+                   shared.bAbort.load(std::memory_order_acquire) != stopped ||
+                   shared.bReadDone.load(std::memory_order_acquire) ||
+                   writer_.bForceQuit.load(std::memory_order_acquire);
+        });
     }
 }
 

@@ -63,12 +63,14 @@ int MCacheMgr::DeleteDrive(deviceRef destination) {
     if (found == nextIndex_.end())
         return 0;
     found->second = kStopped;
+    changes_.fetch_add(1, std::memory_order_release);
     return 1;
 }
 
 void MCacheMgr::Read_Done() {
     std::lock_guard<std::mutex> guard(lock_);
     readDone_ = true;
+    changes_.fetch_add(1, std::memory_order_release);
 }
 
 int16_t MCacheMgr::Popup_Empty(CacheBlock* out) {
@@ -94,6 +96,7 @@ int16_t MCacheMgr::Push_Data(const CacheBlock* block) {
     if (block->index >= totalBlocks_)
         return engine_error::kBadArgument;
     CacheBlock* own = blocks_[block->index].get();
+    changes_.fetch_add(1, std::memory_order_release);
     if (block->dataBytes == 0) {
         // To the front: the back holds the reserve a slow destination may still be reading.
         freeBlocks_.push_front(own);
@@ -118,7 +121,8 @@ int16_t MCacheMgr::Popup_Data(deviceRef destination, CacheBlock* out) {
     if (found == dataMap_.end())
         return engine_error::kCacheEmpty;
     *out = *found->second;
-    ++next;
+    ++next;  // the block may be recycled once every destination went past it
+    changes_.fetch_add(1, std::memory_order_release);
     return engine_error::kNone;
 }
 

@@ -3,6 +3,7 @@
 // takes every filled block in fill order; a block is recycled once every destination still
 // writing has gone past it. All operations run under one lock; block data is outside it.
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -45,6 +46,10 @@ class MCacheMgr {
     virtual int16_t Popup_Data(deviceRef destination, CacheBlock* out);
     virtual int16_t Push_Empty(deviceRef destination, CacheBlock* block);
 
+    // Grows with every change a waiting side may look for: a block filled or taken, a
+    // destination stopped, reading done. Read without the lock.
+    uint64_t Changes() const { return changes_.load(std::memory_order_acquire); }
+
     uint32_t FreeBlocks();
     uint32_t WrittenBlocks();
     uint32_t TotalBlocks();
@@ -66,6 +71,7 @@ class MCacheMgr {
     uint32_t cacheBytes_;
     uint32_t totalBlocks_ = 0;
     bool readDone_ = false;
+    std::atomic<uint64_t> changes_{0};
 };
 
 // Fill in percent as the burn threads report it: 0 when nothing waits, else

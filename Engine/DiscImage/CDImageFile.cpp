@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -19,6 +20,9 @@ using namespace engine_error;
 
 constexpr int64_t kAtPosition = -1;
 constexpr uint32_t kLargestBlock = 2352 + 96;  // a raw sector with its sub-channel
+// Large runs (a burn hands over 512 KB at a time) are written in slices of this size: one
+// write call per slice reaches the page cache markedly faster than one per run.
+constexpr uint64_t kWriteSliceBytes = 65'536;
 
 bool UsableBlockSize(uint32_t blockSize) {
     return blockSize != 0 && blockSize <= kLargestBlock;
@@ -45,6 +49,7 @@ bool TransferAll(Byte* p, uint64_t length, int64_t offset, Step step) {
 bool WriteAll(int fd, const void* bytes, uint64_t length, int64_t offset) {
     return TransferAll(static_cast<const uint8_t*>(bytes), length, offset,
                        [fd](const uint8_t* p, uint64_t n, int64_t at) {
+                           n = std::min(n, kWriteSliceBytes);
                            return at == kAtPosition ? ::write(fd, p, n) : ::pwrite(fd, p, n, at);
                        });
 }

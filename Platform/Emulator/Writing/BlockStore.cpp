@@ -1,5 +1,6 @@
 #include "Platform/Emulator/Writing/BlockStore.h"
 
+#include <cstring>
 #include <vector>
 
 #include "Platform/Emulator/Media/SectorReader.h"
@@ -15,6 +16,19 @@ uint64_t Hash(uint64_t h, const uint8_t* bytes, size_t n) {
     for (size_t i = 0; i < n; ++i)
         h = (h ^ bytes[i]) * kFnvPrime;
     return h;
+}
+
+// The same steps over 64-bit words, then the odd bytes: each step is a bijection of the
+// digest, so any changed word still changes it, and a benchmark's recorders cost a fraction
+// of a byte-wise pass.
+uint64_t HashWords(uint64_t h, const uint8_t* bytes, size_t n) {
+    size_t i = 0;
+    for (; i + sizeof(uint64_t) <= n; i += sizeof(uint64_t)) {
+        uint64_t word;
+        std::memcpy(&word, bytes + i, sizeof word);
+        h = (h ^ word) * kFnvPrime;
+    }
+    return Hash(h, bytes + i, n - i);
 }
 
 bool EnsureStore(Medium& m, std::string* error) {
@@ -57,7 +71,7 @@ bool StoreBlocks(Medium& m, uint32_t lba, StoredLayout layout, const uint8_t* da
                                     static_cast<uint8_t>(lba >> 16), static_cast<uint8_t>(lba >> 8),
                                     static_cast<uint8_t>(lba)};
         *m.writeDigest = Hash(*m.writeDigest, address, sizeof address);
-        *m.writeDigest = Hash(*m.writeDigest, data, size_t{count} * StoredBlockSize(layout));
+        *m.writeDigest = HashWords(*m.writeDigest, data, size_t{count} * StoredBlockSize(layout));
         return true;
     }
     if (!EnsureStore(m, error))

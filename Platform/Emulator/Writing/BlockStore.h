@@ -18,7 +18,7 @@ bool StoreBlocks(Medium& m, uint32_t lba, StoredLayout layout, const uint8_t* da
 // it read before, so that any block may be overwritten in place.
 bool PrepareRandomWrites(Medium& m, std::string* error);
 
-// From now on written blocks of `m` are only hashed (FNV-1a over address and bytes), for
+// From now on written blocks of `m` are only hashed (FNV-1a over address and data words), for
 // benchmarks that must not spend disk space; the digest starts empty.
 void KeepDigestOnly(Medium& m);
 

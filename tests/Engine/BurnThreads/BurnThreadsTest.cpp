@@ -7,23 +7,13 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "Base/Diagnostics.h"
-#include "Base/EngineErrors.h"
-#include "Engine/BurnThreads/BurnStart.h"
 #include "Engine/Device/DeviceCommands.h"
-#include "Platform/Emulator/Export/DiscExport.h"
 #include "Platform/Emulator/Writing/SequentialWriter.h"
-#include "tests/Engine/Burn/JoiningThreadCreator.h"
 #include "tests/Engine/BurnThreads/BurnRunFixture.h"
-#include "tests/Engine/Planning/PlanningFixture.h"
-#include "tests/support/ScaledClock.h"
-#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -32,27 +22,9 @@ using namespace platform::emulator;
 using namespace std::chrono_literals;
 using plantest::Burn;
 
-using burntest::ReadAll;
+using plantest::ReadAll;
 
-class BurnThreadsTest : public burntest::BurnRunFixture {
-  protected:
-    // The burn log, read back and closed.
-    static std::string LogOf(const Burn& burn) {
-        std::FILE* log = burn.shared->logFile;
-        std::rewind(log);
-        std::string text;
-        char chunk[256];
-        while (size_t n = std::fread(chunk, 1, sizeof chunk, log))
-            text.append(chunk, n);
-        std::fclose(log);
-        burn.shared->logFile = nullptr;
-        return text;
-    }
-    // A data burn of the test's tree to the recorders `refs`.
-    void SetRecorders(const Burn& burn, std::initializer_list<deviceRef> refs) {
-        BurnRunFixture::SetRecorders(burn, tree.get(), refs);
-    }
-};
+class BurnThreadsTest : public plantest::BurnRunFixture {};
 
 TEST_F(BurnThreadsTest, DestinationsGetEveryPlannedBlock) {
     for (uint32_t kind : {1u, 2u}) {
@@ -162,7 +134,16 @@ TEST_F(BurnThreadsTest, WriteErrorEndsOnlyItsDestination) {
     Recorder()->InjectCheckCondition(sense::kWriteError, 100000, 0x2A);
     SetRecorders(burn, {refs[0], refs[1], refs[2]});
     burn.shared->logFile = std::tmpfile();
-    BurnToEnd(burn);
+    bool abortSeenEarly = false;
+    BurnToEnd(burn, [&] {
+        if (!burn.shared->bAbort.load())
+            return;
+        for (int i = 0; i < 3; ++i) {
+            const int16_t phase = burn.shared->writers[i].phase.load();
+            abortSeenEarly |= phase != kPhaseEnded && phase != kPhaseEndedWithError;
+        }
+    });
+    EXPECT_FALSE(abortSeenEarly) << "the stop comes only once all three ended";
     EXPECT_NE(LogOf(burn).find("Write thread finished with ERROR!!! @ "), std::string::npos);
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(burn.shared->writers[i].phase, kPhaseEnded) << i;
@@ -212,12 +193,7 @@ TEST_F(BurnThreadsTest, FailedOrShortSourceFailsEveryWriterWithoutClosing) {
         const std::string idA = id;
         const deviceRef b = CdDrive(MakeBlankMedium(BlankKind::CdR));
         SetRecorders(burn, {a, b});
-        ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone);
-        myTrack& track = burn.Pack().sessions[0].tracks[0];
-        track.length = 3000;
-        burn.Pack().sessions[0].blocks = 3000;
-        auto producer = std::make_unique<FailingProducer>(c.delivered, c.goodBlocks);
-        track.producer = std::move(producer);
+        ReplaceTrack(burn, std::make_unique<FailingProducer>(c.delivered, c.goodBlocks), 3000);
         BurnToEnd(burn);
         EXPECT_EQ(burn.shared->readErrorCode, c.readError);
         for (int i = 0; i < 2; ++i) {

@@ -61,6 +61,24 @@ TEST_F(BurnToolTest, TrackAtOnceCdRExportIsReadable) {
     ExpectFilesEqual(iso, "cd");
 }
 
+TEST_F(BurnToolTest, SessionAtOnceXaCdIsReadable) {
+    const auto r = Burn({"--xa", "--sao", "--to", "drive:cd-r", "--export", Out("xa").string()});
+    ASSERT_EQ(r.exitCode, 0) << r.output << r.errors;
+    const fs::path disc = Out("xa") / "d1";
+    const auto info =
+        RunTool({"cd-info", "--no-device-info", "--cue-file", (disc / "disc.cue").string()});
+    ASSERT_EQ(info.exitCode, 0) << info.errors;
+    EXPECT_NE(info.output.find("Disc mode is listed as: CD DATA (Mode 2)"), std::string::npos)
+        << info.output;
+    EXPECT_NE(info.output.find("  1: 00:02:00  000000 XA"), std::string::npos) << info.output;
+    EXPECT_NE(info.output.find("XA sectors"), std::string::npos) << info.output;
+    const auto listing = RunTool({"iso-info", "-l", "-i", (disc / "disc.iso").string()});
+    ASSERT_EQ(listing.exitCode, 0) << listing.errors;
+    for (const char* name : {"readme.txt", "big.dat", "empty"})
+        EXPECT_NE(listing.output.find(name), std::string::npos) << name << listing.output;
+    ExpectFilesEqual(disc / "disc.iso", "xa");
+}
+
 TEST_F(BurnToolTest, IsoDestinationEqualsTheImageCommand) {
     ASSERT_EQ(Burn({"--to", "iso:" + Out("burnt.iso").string()}).exitCode, 0);
     const auto made = RunTool({isotest::ImagetoolPath().string(), "image", "--format", "512",

@@ -26,7 +26,7 @@ void Put(char (&field)[160], const std::string& text) {
     std::strncpy(field, text.c_str(), sizeof field - 1);
 }
 
-class CdTextBurnTest : public burntest::BurnRunFixture {
+class CdTextBurnTest : public plantest::BurnRunFixture {
   protected:
     CdTextBurnTest() { tracks.Clear(true); }
 

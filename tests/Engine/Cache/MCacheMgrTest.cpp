@@ -153,6 +153,33 @@ TEST_F(CacheTest, StoppedDestinationNoLongerHoldsBlocksBack) {
     EXPECT_EQ(Pop(kSecond), -1);  // a stopped destination gets nothing more
 }
 
+// What a waiting producer or destination looks for: every fill, take, stop and the end of
+// reading moves the count; a take that finds nothing does not.
+TEST_F(CacheTest, ChangesCountWhatAWaitingSideLooksFor) {
+    Make({kFirst, kSecond});
+    uint64_t seen = cache->Changes();
+    const auto moved = [&] {
+        const bool changed = cache->Changes() != seen;
+        seen = cache->Changes();
+        return changed;
+    };
+    CacheBlock block;
+    EXPECT_EQ(cache->Popup_Data(kFirst, &block), kCacheEmpty);
+    EXPECT_FALSE(moved());
+    const int index = TakeEmpty();
+    EXPECT_FALSE(moved()) << "taking an empty block frees nothing";
+    PushFilled(index);
+    EXPECT_TRUE(moved());
+    ASSERT_EQ(cache->Popup_Data(kFirst, &block), 0);
+    EXPECT_TRUE(moved());
+    EXPECT_EQ(cache->Popup_Data(kFirst, &block), kCacheEmpty);
+    EXPECT_FALSE(moved());
+    cache->DeleteDrive(kSecond);
+    EXPECT_TRUE(moved());
+    cache->Read_Done();
+    EXPECT_TRUE(moved());
+}
+
 TEST_F(CacheTest, WrittenBlocksCountsWhatTheSlowestStillHasToRead) {
     Make({kFirst, kSecond});
     Fill(5);

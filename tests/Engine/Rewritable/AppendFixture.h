@@ -26,7 +26,7 @@ namespace appendtest {
 
 using namespace engine_error;
 using namespace platform::emulator;
-using burntest::ReadAll;
+using plantest::ReadAll;
 using engine::rewritable::kDiscStartBytes;
 using engine::rewritable::kSectorBytes;
 using isotest::RunTool;
@@ -64,7 +64,7 @@ inline bool WritesBelow(const std::vector<LoggedCommand>& log, uint32_t lba) {
     return std::any_of(writes.begin(), writes.end(), [&](auto w) { return w.first < lba; });
 }
 
-class AppendTest : public burntest::BurnRunFixture {
+class AppendTest : public plantest::BurnRunFixture {
   protected:
     struct Drive {
         deviceRef ref = kNoDeviceRef;
