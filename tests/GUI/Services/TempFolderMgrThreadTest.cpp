@@ -29,6 +29,11 @@ TEST(TempFolderMgrThreads, EightWorkersGetDistinctPaths) {
     TempFolderMgr racing(QStringLiteral("VYRPYQ_TEMPDIR_1456AHG"), volumes, defaults,
                          [n = 0u]() mutable { return n++ / 2; });
 
+    // Every volume is selected until the first answer, so a worker that runs all its requests
+    // in one stretch while nothing is selected cannot leave the test without answers.
+    racing.markAllVolumes(true);
+    std::atomic<int> answeredSoFar{0};
+
     constexpr int kWorkers = 8;
     constexpr int kEach = 40;
     std::vector<std::vector<QString>> answers(kWorkers);
@@ -39,11 +44,15 @@ TEST(TempFolderMgrThreads, EightWorkersGetDistinctPaths) {
             for (int i = 0; i < kEach; ++i) {
                 answers[w].push_back(racing.getTempFilePathBySizeDesiredName(
                     0, i % 2 ? QStringLiteral("t.aif") : QString()));
+                if (!answers[w].back().isEmpty())
+                    ++answeredSoFar;
                 (void)racing.isInsideTempFolder(answers[w].back());
             }
             ++finished;
         });
     }
+    while (answeredSoFar == 0 && finished < kWorkers)
+        std::this_thread::yield();
     for (int round = 0; finished < kWorkers; ++round) {
         racing.markVolumeWithVIDSelect(static_cast<int16_t>(round % 3 + 1), round % 2 == 0);
         racing.markAllVolumes(round % 7 != 0);
