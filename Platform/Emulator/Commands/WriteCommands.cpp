@@ -131,7 +131,7 @@ Reply SendCueSheet(CommandContext& ctx) {
         return Reply::Check(sense::kCommandSequenceError);
     const uint32_t size = std::min(ctx.cdb.Be24(6), ctx.dataOutLength);
     SessionPlan plan;
-    if (auto s = ParseCueSheet(ctx.dataOut, size, *m, &plan))
+    if (auto s = ParseCueSheet(ctx.dataOut, size, *m, ctx.state.writeParameters, &plan))
         return Reply::Check(*s);
     ctx.state.cueSheet = std::move(plan);
     return Reply::Good();
