@@ -142,6 +142,7 @@ Reply SynchronizeCache(CommandContext& ctx) {
     RecorderState& st = ctx.state;
     if (auto s = FinishDiscAtOnce(WrittenMedium(ctx), st.writeParameters))
         return Reply::Check(*s);
+    FinishTrackAtOnce(WrittenMedium(ctx), st.writeParameters);
     const auto drainMs = static_cast<uint32_t>(st.buffer.DrainMs(ctx.nowMs, st.WriteBytesPerMs()));
     st.buffer.Stop(ctx.nowMs);
     st.StartTimedOperation(LongOperation::LongWrite, ctx.cdb.At(1) & 0x02, ctx.nowMs,

@@ -157,6 +157,14 @@ std::optional<Sense> FinishDiscAtOnce(Medium& m, const WriteParameters& p) {
     return CloseSession(m, p.MultiSession());
 }
 
+void FinishTrackAtOnce(Medium& m, const WriteParameters& p) {
+    if (!m.IsCd() || p.Type() != WriteType::TrackAtOnce || m.tracks.empty())
+        return;
+    TrackInfo& t = m.tracks.back();
+    if (t.open && t.reserved == 0 && t.length != 0)
+        t.open = false;
+}
+
 std::optional<Sense> FinaliseDisc(Medium& m) {
     if (OpenSession(m))
         CloseSession(m, 0);

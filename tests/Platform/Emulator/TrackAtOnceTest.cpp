@@ -199,6 +199,32 @@ TEST_F(TrackAtOnceTest, TrackAfterAnotherStartsBehindItsRunOutAndPreGap) {
     }
 }
 
+// Hosts that write track at once without CLOSE TRACK rely on SYNCHRONIZE CACHE to close the
+// track; a reserved track stays open for the rest of its blocks.
+TEST_F(TrackAtOnceTest, SynchronizeCacheClosesATrackWrittenAtOnce) {
+    const struct {
+        const char* what;
+        bool reserve;
+        uint32_t nextWritable;
+    } cases[] = {
+        {"written at once", false, 100 + 152},
+        {"reserved", true, 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        emulatortest::TestDrive d;
+        auto& ch = *d.channel;
+        d.Load(MakeBlankMedium(BlankKind::CdR));
+        ASSERT_TRUE(SelectWritePage(ch, WritePage{}).Good());
+        if (c.reserve) {
+            ASSERT_TRUE(emulatortest::Send(ch, {0x53, 0, 0, 0, 0, 0, 0, 0, 200, 0}, 0).Good());
+        }
+        ASSERT_TRUE(WriteInChunks(ch, 0, std::vector<uint8_t>(100 * 2048, 3)).Good());
+        ASSERT_TRUE(emulatortest::Send(ch, {0x35, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0).Good());
+        EXPECT_EQ(TrackInformation(ch, 0xFF).nextWritable, c.nextWritable);
+    }
+}
+
 TEST_F(TrackAtOnceTest, LastSessionWithoutNextSessionCompletesTheDisc) {
     auto& ch = *drive.channel;
     drive.Load(MakeBlankMedium(BlankKind::CdR));
