@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "EmulatorTestSupport.h"
@@ -181,6 +182,19 @@ TEST_F(TrackAtOnceTest, TrackAfterAnotherStartsBehindItsRunOutAndPreGap) {
         ASSERT_TRUE(Close(ch, 1, 2).Good());
         ASSERT_TRUE(Close(ch, 2).Good());
         EXPECT_EQ(TrackInformation(ch, 2).start, c.secondStart);
+        // Q sub-channel: the run-out ends track 1, the pre-gap is track 2's index 0.
+        const bool preGap = c.tocStart != nullptr;
+        for (const auto& [lba, track, index] : {std::tuple{301u, 1, 1},
+                                                {c.secondStart - 1, preGap ? 2 : 1, preGap ? 0 : 1},
+                                                {c.secondStart, 2, 1}}) {
+            const auto q = emulatortest::Send(
+                ch,
+                {0xBE, 0, 0, 0, emulatortest::B(lba, 8), emulatortest::B(lba, 0), 0, 0, 1, 0, 2, 0},
+                16);
+            ASSERT_TRUE(q.Good()) << lba;
+            EXPECT_EQ(q.data[1], track) << "block " << lba;
+            EXPECT_EQ(q.data[2], index) << "block " << lba;
+        }
 
         const auto out = dir.Path() / c.what;
         std::filesystem::create_directory(out);
