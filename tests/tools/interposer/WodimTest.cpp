@@ -1,4 +1,5 @@
-// wodim writes, blanks and inspects the emulated recorder as it would a real one.
+// wodim writes, blanks and inspects the emulated recorder as it would a real one; cdrskin
+// writes its audio track at once alike.
 
 #include <gtest/gtest.h>
 
@@ -68,12 +69,14 @@ INSTANTIATE_TEST_SUITE_P(
                                  "Does support Buffer-Underrun-Free recording"}}),
     [](const auto& info) { return std::string(info.param.option + 1); });
 
-// Written track at once, each audio track after the first starts behind the two run-out blocks
-// of the one before and a two-second pre-gap of silence, its index 0.
-TEST(Wodim, AudioTracksAtOnceGetTwoSecondsOfPreGap) {
+// Written track at once by either tool, each audio track after the first starts behind the two
+// run-out blocks of the one before and a two-second pre-gap of silence, its index 0.
+class AudioAtOnce : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(AudioAtOnce, TracksAfterTheFirstGetTwoSecondsOfPreGap) {
     EmulatedDrives drives({{"cd-recorder", "medium blank cd-r"}});
     const TwoTracks tracks = MakeTwoTracks(drives.Dir());
-    const auto run = drives.Run({"wodim", "dev=" + kDrive, "gracetime=2", "-tao", "-audio",
+    const auto run = drives.Run({GetParam(), "dev=" + kDrive, "gracetime=2", "-tao", "-audio",
                                  tracks.first.string(), tracks.second.string()});
     ASSERT_EQ(run.exitCode, 0) << Output(run);
     const auto exported = drives.Export(0);
@@ -89,6 +92,9 @@ TEST(Wodim, AudioTracksAtOnceGetTwoSecondsOfPreGap) {
     EXPECT_EQ(bin.find_first_not_of('\0', kFirst), kFirst + kGap) << "silence in the gap";
     EXPECT_EQ(bin.compare(kFirst + kGap, std::string::npos, tracks.samples, kFirst), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Tools, AudioAtOnce, ::testing::Values("wodim", "cdrskin"),
+                         [](const auto& info) { return std::string(info.param); });
 
 TEST(Wodim, FastBlankEmptiesACdRw) {
     EmulatedDrives drives({{"cd-recorder", "medium blank cd-rw"}});
