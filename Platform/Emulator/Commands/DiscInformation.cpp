@@ -105,8 +105,9 @@ std::vector<uint8_t> TrackAnswer(const RecorderState& st, const Medium& m, const
     return v;
 }
 
-std::optional<TrackView> FindTrackView(const Medium& m, uint8_t type, uint32_t number) {
-    const auto open = NextTrack(m);
+std::optional<TrackView> FindTrackView(const Medium& m, const WriteParameters& p, uint8_t type,
+                                       uint32_t number) {
+    const auto open = NextTrack(m, p);
     const auto openView = [&]() -> std::optional<TrackView> { return ViewOf(m, *open); };
     switch (type) {
         case 0:  // LBA
@@ -156,7 +157,7 @@ Reply ReadDiscInformation(CommandContext& ctx) {
     if (ctx.cdb.At(1) & 0x07)
         return Reply::Check(sense::kInvalidFieldInCdb);
     const Medium& m = *ctx.state.ReadyMedium();
-    const auto open = NextTrack(m);
+    const auto open = NextTrack(m, ctx.state.writeParameters);
     std::vector<uint8_t> v(34, 0);
     v[2] = static_cast<uint8_t>((m.erasable ? 0x10 : 0) | static_cast<uint8_t>(m.lastSession) << 2 |
                                 static_cast<uint8_t>(m.status));
@@ -209,7 +210,7 @@ Reply ReadTrackInformation(CommandContext& ctx) {
     const Medium& m = *ctx.state.ReadyMedium();
     const uint8_t type = ctx.cdb.At(1) & 0x03;
     const uint32_t number = ctx.cdb.Be32(2);
-    auto view = FindTrackView(m, type, number);
+    auto view = FindTrackView(m, ctx.state.writeParameters, type, number);
     if (!view)
         return Reply::Check(type == 0 ? sense::kLbaOutOfRange : sense::kInvalidFieldInCdb);
     return Reply::Answer(TrackAnswer(ctx.state, m, *view), ctx.cdb.Be16(7));

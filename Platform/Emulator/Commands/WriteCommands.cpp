@@ -131,7 +131,7 @@ Reply SendCueSheet(CommandContext& ctx) {
         return Reply::Check(sense::kCommandSequenceError);
     const uint32_t size = std::min(ctx.cdb.Be24(6), ctx.dataOutLength);
     SessionPlan plan;
-    if (auto s = ParseCueSheet(ctx.dataOut, size, *m, &plan))
+    if (auto s = ParseCueSheet(ctx.dataOut, size, *m, ctx.state.writeParameters, &plan))
         return Reply::Check(*s);
     ctx.state.cueSheet = std::move(plan);
     return Reply::Good();
@@ -142,6 +142,7 @@ Reply SynchronizeCache(CommandContext& ctx) {
     RecorderState& st = ctx.state;
     if (auto s = FinishDiscAtOnce(WrittenMedium(ctx), st.writeParameters))
         return Reply::Check(*s);
+    FinishTrackAtOnce(WrittenMedium(ctx), st.writeParameters);
     const auto drainMs = static_cast<uint32_t>(st.buffer.DrainMs(ctx.nowMs, st.WriteBytesPerMs()));
     st.buffer.Stop(ctx.nowMs);
     st.StartTimedOperation(LongOperation::LongWrite, ctx.cdb.At(1) & 0x02, ctx.nowMs,

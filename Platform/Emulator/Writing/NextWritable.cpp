@@ -6,13 +6,20 @@ namespace platform::emulator {
 
 namespace {
 
-// A CD track written at once after a data track starts behind that track's run-out and its
-// own pre-gap (link and run-in blocks included), as a real drive places it.
+// A CD track written at once behind another of its session starts after that track's two
+// run-out blocks and its own pre-gap (link and run-in blocks included), as a real drive
+// places it.
 constexpr uint32_t kRunOutBlocks = 2;
-constexpr uint32_t kTrackAtOncePreGap = 150;
+constexpr uint32_t kDataPreGap = 150;
 
 uint8_t ClosedSessions(const Medium& m) {
     return m.sessions.empty() ? 0 : m.sessions.back().number;
+}
+
+// A data track, and any track after one, gets the two seconds of pre-gap data needs; an audio
+// track after an audio track gets the pause the write parameters ask for.
+uint32_t TrackAtOncePreGap(const TrackInfo& last, const WriteParameters& p) {
+    return last.IsData() || !p.AudioTrack() ? kDataPreGap : p.AudioPause();
 }
 
 }  // namespace
@@ -27,7 +34,7 @@ std::optional<uint8_t> OpenSession(const Medium& m) {
     return m.tracks.back().session;
 }
 
-std::optional<OpenTrack> NextTrack(const Medium& m) {
+std::optional<OpenTrack> NextTrack(const Medium& m, const WriteParameters& p) {
     if (m.status != DiscStatus::Blank && m.status != DiscStatus::Appendable)
         return std::nullopt;
     OpenTrack t;
@@ -51,8 +58,8 @@ std::optional<OpenTrack> NextTrack(const Medium& m) {
         if (m.IsCd() && newSession) {
             t.start = end + SessionGap(m.sessions.size());
         } else if (m.IsCd()) {
-            t.pregap = last.IsData() ? kTrackAtOncePreGap : 0;
-            t.start = end + (last.IsData() ? kRunOutBlocks + t.pregap : 0);
+            t.pregap = TrackAtOncePreGap(last, p);
+            t.start = end + kRunOutBlocks + t.pregap;
         } else
             t.start = (end + kDvdEccBlock - 1) / kDvdEccBlock * kDvdEccBlock;
         t.nextWritable = t.start;

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "Platform/Emulator/Media/Medium.h"
+#include "Platform/Emulator/Writing/WriteParameters.h"
 
 namespace platform::emulator {
 
@@ -23,8 +24,9 @@ struct OpenTrack {
 // lead-out (6750 after the first session, 2250 after later ones), lead-in and pre-gap.
 uint32_t SessionGap(size_t closedSessions);
 
-// Null when nothing more may be written (complete or random-access media).
-std::optional<OpenTrack> NextTrack(const Medium& m);
+// Null when nothing more may be written (complete or random-access media). The gap before a
+// CD track that follows another in its session depends on the track `p` describes.
+std::optional<OpenTrack> NextTrack(const Medium& m, const WriteParameters& p);
 
 // The invisible track after an open reserved track, which a host may ask about; null
 // without one.

@@ -72,7 +72,7 @@ void BeginTrack(Medium& m, const OpenTrack& open, const WriteParameters& p, Sect
     t.open = true;
     t.pregap = open.pregap;
     // The run-out and the gap count in the previous track, as they do for a disc at once.
-    if (open.pregap != 0)
+    if (m.IsCd() && !m.tracks.empty() && m.tracks.back().session == open.session)
         m.tracks.back().length = open.start - m.tracks.back().start;
     m.tracks.push_back(t);
     m.status = DiscStatus::Appendable;
@@ -91,7 +91,7 @@ std::optional<Sense> WriteSequential(Medium& m, const WriteParameters& p, const 
     const BlockType type = m.IsDvd() ? BlockType{} : p.Block();
     if (uint64_t{w.count} * HostBlockBytes(m, p) != w.bytes)
         return sense::kInvalidFieldInCdb;
-    const auto open = NextTrack(m);
+    const auto open = NextTrack(m, p);
     if (!open || w.lba != open->nextWritable)
         return sense::kInvalidAddressForWrite;
     if (w.count == 0)
@@ -119,7 +119,7 @@ std::optional<Sense> WriteSequential(Medium& m, const WriteParameters& p, const 
 }
 
 std::optional<Sense> ReserveTrack(Medium& m, const WriteParameters& p, uint32_t blocks) {
-    const auto open = NextTrack(m);
+    const auto open = NextTrack(m, p);
     if (!open || open->started)
         return sense::kCommandSequenceError;
     if (blocks == 0)
@@ -155,6 +155,14 @@ std::optional<Sense> FinishDiscAtOnce(Medium& m, const WriteParameters& p) {
     if (auto s = CloseTrack(m, t.number))
         return s;
     return CloseSession(m, p.MultiSession());
+}
+
+void FinishTrackAtOnce(Medium& m, const WriteParameters& p) {
+    if (!m.IsCd() || p.Type() != WriteType::TrackAtOnce || m.tracks.empty())
+        return;
+    TrackInfo& t = m.tracks.back();
+    if (t.open && t.reserved == 0 && t.length != 0)
+        t.open = false;
 }
 
 std::optional<Sense> FinaliseDisc(Medium& m) {

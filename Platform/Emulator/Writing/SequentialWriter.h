@@ -42,6 +42,9 @@ std::optional<Sense> CloseSession(Medium& m, uint8_t multiSession);
 // SYNCHRONIZE CACHE after disc-at-once data on a DVD-R/-RW: the drive pads the reserved
 // track and writes the lead-out, closing the session as page 05h says.
 std::optional<Sense> FinishDiscAtOnce(Medium& m, const WriteParameters& p);
+// SYNCHRONIZE CACHE after a CD track written at once: the drive writes its run-out and closes
+// it, as hosts that send no CLOSE TRACK rely on. A reserved track stays the host's to fill.
+void FinishTrackAtOnce(Medium& m, const WriteParameters& p);
 // DVD+R: closes the open session (if any) and the disc.
 std::optional<Sense> FinaliseDisc(Medium& m);
 

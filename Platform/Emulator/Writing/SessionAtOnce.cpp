@@ -192,8 +192,8 @@ void CloseWrittenSession(Medium& m, const SessionPlan& plan, uint8_t multiSessio
 }  // namespace
 
 std::optional<Sense> ParseCueSheet(const uint8_t* data, size_t size, const Medium& m,
-                                   SessionPlan* plan) {
-    const auto open = NextTrack(m);
+                                   const WriteParameters& p, SessionPlan* plan) {
+    const auto open = NextTrack(m, p);
     if (!m.IsCd() || !open || open->started)
         return sense::kCommandSequenceError;
     if (size == 0 || size % kEntryBytes != 0 || size / kEntryBytes > kMaxEntries)

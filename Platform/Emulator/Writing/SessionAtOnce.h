@@ -40,7 +40,7 @@ struct SessionPlan {
 // Parses and checks a cue sheet for the blank or appendable CD `m`; the sense of the refusal
 // otherwise (05/26/00 for a bad entry).
 std::optional<Sense> ParseCueSheet(const uint8_t* data, size_t size, const Medium& m,
-                                   SessionPlan* plan);
+                                   const WriteParameters& p, SessionPlan* plan);
 
 // One WRITE of the session; the session closes (per `multiSession`) when the last block
 // before the lead-out arrives.

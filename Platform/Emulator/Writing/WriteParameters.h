@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "Base/ByteOrder.h"
 #include "Platform/Emulator/Media/Medium.h"
 
 namespace platform::emulator {
@@ -43,6 +44,8 @@ class WriteParameters {
     BlockType Block() const;
     uint8_t LinkSize() const { return page_[5]; }
     uint8_t SessionFormat() const { return page_[8]; }
+    // Blocks of pause before an audio track written at once after another audio track.
+    uint16_t AudioPause() const { return byteorder::LoadBE16(&page_[14]); }
     const uint8_t* SubHeader() const { return &page_[48]; }
     void DropUnderrunProtection() { page_[2] &= 0xBF; }
 

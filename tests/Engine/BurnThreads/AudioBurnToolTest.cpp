@@ -170,15 +170,15 @@ TEST_F(AudioBurnTool, AudioCdHoldsEachSourceAsDecoded) {
         const auto disc = CdInfoTracks(fs::path(out) / "d1" / "disc.cue");
         ASSERT_EQ(disc.size(), sources.size() + 1) << "the tracks and the lead-out";
         EXPECT_EQ(disc.back().number, 170u);
-        if (sao) {
-            // Written at once: each track's pre-gap lies between it and the track before.
-            unsigned lsn = 0;
-            for (size_t i = 0; i < sources.size(); ++i) {
-                lsn += i == 0 ? 0 : plan[0].tracks[i - 1].length + preGaps[i];
-                EXPECT_EQ(disc[i].lsn, lsn) << i;
-            }
-            EXPECT_EQ(disc.back().lsn, lsn + plan[0].tracks.back().length);
+        // Each track's pre-gap lies between it and the track before; written track at once,
+        // behind the two run-out blocks the recorder ends each track with.
+        const unsigned runOut = sao ? 0 : 2;
+        unsigned lsn = 0;
+        for (size_t i = 0; i < sources.size(); ++i) {
+            lsn += i == 0 ? 0 : plan[0].tracks[i - 1].length + runOut + preGaps[i];
+            EXPECT_EQ(disc[i].lsn, lsn) << i;
         }
+        EXPECT_EQ(disc.back().lsn, lsn + plan[0].tracks.back().length);
         ExpectAudioInBin(ReadFile(fs::path(out) / "d1" / "disc.bin"), disc, 0, sources);
     }
 }

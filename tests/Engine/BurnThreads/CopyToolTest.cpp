@@ -180,11 +180,9 @@ TEST_F(CopyToolTest, CopiesKeepTheSourcesTracksModesStartsAndData) {
             for (size_t i = 0; i + 1 < copy.size(); ++i) {
                 EXPECT_EQ(copy[i].number, source[i].number) << what;
                 EXPECT_EQ(copy[i].type, source[i].type) << what;
-                // The emulated recorder lays tracks written one at a time end to end, with
-                // no run-out or pre-gap between them: only a copy at once keeps later starts.
-                if (sao || i == 0) {
-                    EXPECT_EQ(copy[i].start, source[i].start) << what << " track " << i + 1;
-                }
+                // Track at once too: the plan shortens each track by the run-out and the
+                // next pre-gap the recorder leaves before the next track.
+                EXPECT_EQ(copy[i].start, source[i].start) << what << " track " << i + 1;
             }
             ExpectEqualData(Out(s.reference), out / "d1", source, copy, PlannedLengths(r.output),
                             what);

@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace platform::emulator;
     auto m = MakeBlankMedium(BlankKind::CdR);
     SessionPlan plan;
-    if (ParseCueSheet(data, size, *m, &plan))
+    if (ParseCueSheet(data, size, *m, WriteParameters(false), &plan))
         return 0;
     // Each block the plan wants, zero-filled, at most a few thousand.
     for (int guard = 0; guard < 4096 && plan.nextWrite < plan.leadOut; ++guard) {

@@ -66,6 +66,8 @@ Answer SelectWritePage(platform::drive::ScsiTransport& transport, const WritePag
     list[8 + 3] = static_cast<uint8_t>(page.multiSession << 6 | page.trackMode);
     list[8 + 4] = page.blockType;
     list[8 + 8] = page.sessionFormat;
+    list[8 + 14] = B(page.audioPause, 8);
+    list[8 + 15] = B(page.audioPause, 0);
     return SendData(transport, {0x55, 0x10, 0, 0, 0, 0, 0, 0, 60, 0}, std::move(list));
 }
 

@@ -59,6 +59,7 @@ struct WritePage {
     uint8_t multiSession = 3;
     bool testWrite = false;
     uint8_t sessionFormat = 0;
+    uint16_t audioPause = 150;  // the drive's default
 };
 
 // Sets page 05h with MODE SELECT(10), as MODE SENSE returned it with these fields changed.

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "EmulatorTestSupport.h"
@@ -124,23 +125,38 @@ TEST_F(TrackAtOnceTest, SecondSessionFollowsTheSessionGap) {
     EXPECT_EQ(emulatortest::DiscInformation(ch).sessions, 3);
 }
 
-// A track after a data track begins behind the data track's two run-out blocks and its own
-// 150-block pre-gap, where a real drive puts it; after an audio track the next one follows at
-// once. The gap reads as the next track's index 0.
-TEST_F(TrackAtOnceTest, TrackAfterADataTrackStartsBehindItsRunOutAndPreGap) {
+// A track after another of its session begins behind that track's two run-out blocks and its
+// own pre-gap, where a real drive puts it: two seconds for a data track or after one, the
+// page's audio pause for audio after audio. The gap is not the host's to write and reads as the
+// next track's index 0.
+TEST_F(TrackAtOnceTest, TrackAfterAnotherStartsBehindItsRunOutAndPreGap) {
+    const WritePage audio{1, 0, 0, 3, false, 0};
+    WritePage noPause = audio, halfPause = audio, dataWithoutPause;
+    noPause.audioPause = dataWithoutPause.audioPause = 0;
+    halfPause.audioPause = 75;
     const struct {
         const char* what;
         WritePage first;
         uint32_t firstBytes;
+        WritePage second;
         uint32_t secondStart;
-        const char* cueIndexes;
+        const char* cueTrack;
+        const char* tocStart;
     } cases[] = {
-        {"after Mode 1 data", WritePage{}, 2048, 300 + 152,
-         "  TRACK 02 MODE1/2352\n    INDEX 00 00:04:02\n    INDEX 01 00:06:02\n"},
-        {"after XA data", WritePage{1, 4, 13, 3, false, 0x20}, 2332, 300 + 152,
-         "  TRACK 02 MODE1/2352\n    INDEX 00 00:04:02\n    INDEX 01 00:06:02\n"},
-        {"after audio", WritePage{1, 0, 0, 3, false, 0}, 2352, 300,
-         "  TRACK 02 MODE1/2352\n    INDEX 01 00:04:00\n"},
+        {"data after Mode 1 data", WritePage{}, 2048, WritePage{}, 300 + 152,
+         "  TRACK 02 MODE1/2352\n    INDEX 00 00:04:02\n    INDEX 01 00:06:02\n", "START 00:02:00"},
+        {"data after XA data", WritePage{1, 4, 13, 3, false, 0x20}, 2332, WritePage{}, 300 + 152,
+         "  TRACK 02 MODE1/2352\n    INDEX 00 00:04:02\n    INDEX 01 00:06:02\n", "START 00:02:00"},
+        {"audio after data, whatever the pause", WritePage{}, 2048, noPause, 300 + 152,
+         "  TRACK 02 AUDIO\n    INDEX 00 00:04:02\n    INDEX 01 00:06:02\n", "START 00:02:00"},
+        {"audio after audio, default pause", audio, 2352, audio, 300 + 152,
+         "  TRACK 02 AUDIO\n    INDEX 00 00:04:02\n    INDEX 01 00:06:02\n", "START 00:02:00"},
+        {"audio after audio, one second", audio, 2352, halfPause, 300 + 2 + 75,
+         "  TRACK 02 AUDIO\n    INDEX 00 00:04:02\n    INDEX 01 00:05:02\n", "START 00:01:00"},
+        {"audio after audio, no pause", audio, 2352, noPause, 300 + 2,
+         "  TRACK 02 AUDIO\n    INDEX 01 00:04:02\n", nullptr},
+        {"data after audio", audio, 2352, dataWithoutPause, 300 + 152,
+         "  TRACK 02 MODE1/2352\n    INDEX 00 00:04:02\n    INDEX 01 00:06:02\n", "START 00:02:00"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -151,28 +167,75 @@ TEST_F(TrackAtOnceTest, TrackAfterADataTrackStartsBehindItsRunOutAndPreGap) {
         ASSERT_TRUE(
             WriteInChunks(ch, 0, std::vector<uint8_t>(300 * c.firstBytes, 1), c.firstBytes).Good());
         ASSERT_TRUE(Close(ch, 1, 1).Good());
+        ASSERT_TRUE(SelectWritePage(ch, c.second).Good());
         const auto invisible = TrackInformation(ch, 0xFF);
         EXPECT_EQ(invisible.start, c.secondStart);
         EXPECT_EQ(invisible.nextWritable, c.secondStart);
-        ASSERT_TRUE(SelectWritePage(ch, WritePage{}).Good());
-        if (c.secondStart != 300) {
-            EXPECT_EQ(Write(ch, 300, std::vector<uint8_t>(2048)).Sense(), SenseOf(5, 0x21, 2))
-                << "the gap is not the host's to write";
+        const uint32_t bytes = c.second.trackMode == 0 ? 2352 : 2048;
+        for (const uint32_t gap : {300u, c.secondStart - 1}) {
+            EXPECT_EQ(Write(ch, gap, std::vector<uint8_t>(bytes), bytes).Sense(),
+                      SenseOf(5, 0x21, 2))
+                << "block " << gap << " of the gap";
         }
-        ASSERT_TRUE(WriteInChunks(ch, c.secondStart, std::vector<uint8_t>(300 * 2048, 2)).Good());
+        ASSERT_TRUE(
+            WriteInChunks(ch, c.secondStart, std::vector<uint8_t>(300 * bytes, 2), bytes).Good());
         ASSERT_TRUE(Close(ch, 1, 2).Good());
         ASSERT_TRUE(Close(ch, 2).Good());
         EXPECT_EQ(TrackInformation(ch, 2).start, c.secondStart);
+        // Q sub-channel: the run-out ends track 1, the pre-gap is track 2's index 0.
+        const bool preGap = c.tocStart != nullptr;
+        for (const auto& [lba, track, index] : {std::tuple{301u, 1, 1},
+                                                {c.secondStart - 1, preGap ? 2 : 1, preGap ? 0 : 1},
+                                                {c.secondStart, 2, 1}}) {
+            const auto q = emulatortest::Send(
+                ch,
+                {0xBE, 0, 0, 0, emulatortest::B(lba, 8), emulatortest::B(lba, 0), 0, 0, 1, 0, 2, 0},
+                16);
+            ASSERT_TRUE(q.Good()) << lba;
+            EXPECT_EQ(q.data[1], track) << "block " << lba;
+            EXPECT_EQ(q.data[2], index) << "block " << lba;
+        }
 
         const auto out = dir.Path() / c.what;
         std::filesystem::create_directory(out);
         std::string error;
         ASSERT_TRUE(ExportMedium(*d.recorder->CurrentMedium(), out.string(), &error)) << error;
-        std::ifstream cue(out / "disc.cue");
+        std::ifstream cue(out / "disc.cue"), toc(out / "disc.toc");
         const std::string sheet{std::istreambuf_iterator<char>(cue), {}};
-        EXPECT_NE(sheet.find(c.cueIndexes), std::string::npos) << sheet;
+        const std::string contents{std::istreambuf_iterator<char>(toc), {}};
+        EXPECT_NE(sheet.find(c.cueTrack), std::string::npos) << sheet;
+        EXPECT_EQ(contents.find("START") != std::string::npos, c.tocStart != nullptr) << contents;
+        if (c.tocStart) {
+            EXPECT_NE(contents.find(c.tocStart), std::string::npos) << contents;
+        }
         EXPECT_EQ(std::filesystem::file_size(out / "disc.bin"),
                   uint64_t{c.secondStart + 300} * 2352);
+    }
+}
+
+// Hosts that write track at once without CLOSE TRACK rely on SYNCHRONIZE CACHE to close the
+// track; a reserved track stays open for the rest of its blocks.
+TEST_F(TrackAtOnceTest, SynchronizeCacheClosesATrackWrittenAtOnce) {
+    const struct {
+        const char* what;
+        bool reserve;
+        uint32_t nextWritable;
+    } cases[] = {
+        {"written at once", false, 100 + 152},
+        {"reserved", true, 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        emulatortest::TestDrive d;
+        auto& ch = *d.channel;
+        d.Load(MakeBlankMedium(BlankKind::CdR));
+        ASSERT_TRUE(SelectWritePage(ch, WritePage{}).Good());
+        if (c.reserve) {
+            ASSERT_TRUE(emulatortest::Send(ch, {0x53, 0, 0, 0, 0, 0, 0, 0, 200, 0}, 0).Good());
+        }
+        ASSERT_TRUE(WriteInChunks(ch, 0, std::vector<uint8_t>(100 * 2048, 3)).Good());
+        ASSERT_TRUE(emulatortest::Send(ch, {0x35, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0).Good());
+        EXPECT_EQ(TrackInformation(ch, 0xFF).nextWritable, c.nextWritable);
     }
 }
 

@@ -1,4 +1,5 @@
-// wodim writes, blanks and inspects the emulated recorder as it would a real one.
+// wodim writes, blanks and inspects the emulated recorder as it would a real one; cdrskin
+// writes its audio track at once alike.
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,33 @@ INSTANTIATE_TEST_SUITE_P(
                                  "Does write CD-RW media", "Buffer size in KB: 2048",
                                  "Does support Buffer-Underrun-Free recording"}}),
     [](const auto& info) { return std::string(info.param.option + 1); });
+
+// Written track at once by either tool, each audio track after the first starts behind the two
+// run-out blocks of the one before and a two-second pre-gap of silence, its index 0.
+class AudioAtOnce : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(AudioAtOnce, TracksAfterTheFirstGetTwoSecondsOfPreGap) {
+    EmulatedDrives drives({{"cd-recorder", "medium blank cd-r"}});
+    const TwoTracks tracks = MakeTwoTracks(drives.Dir());
+    const auto run = drives.Run({GetParam(), "dev=" + kDrive, "gracetime=2", "-tao", "-audio",
+                                 tracks.first.string(), tracks.second.string()});
+    ASSERT_EQ(run.exitCode, 0) << Output(run);
+    const auto exported = drives.Export(0);
+    ASSERT_FALSE(exported.empty());
+    const std::string cue = testsupport::ReadFile(exported / "disc.cue");
+    EXPECT_NE(cue.find("  TRACK 02 AUDIO\n    INDEX 00 00:04:02\n    INDEX 01 00:06:02\n"),
+              std::string::npos)
+        << cue;
+    const std::string bin = testsupport::ReadFile(exported / "disc.bin");
+    constexpr size_t kFirst = 300 * 2352, kGap = 152 * 2352;
+    ASSERT_EQ(bin.size(), tracks.samples.size() + kGap);
+    EXPECT_EQ(bin.compare(0, kFirst, tracks.samples, 0, kFirst), 0);
+    EXPECT_EQ(bin.find_first_not_of('\0', kFirst), kFirst + kGap) << "silence in the gap";
+    EXPECT_EQ(bin.compare(kFirst + kGap, std::string::npos, tracks.samples, kFirst), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, AudioAtOnce, ::testing::Values("wodim", "cdrskin"),
+                         [](const auto& info) { return std::string(info.param); });
 
 TEST(Wodim, FastBlankEmptiesACdRw) {
     EmulatedDrives drives({{"cd-recorder", "medium blank cd-rw"}});
