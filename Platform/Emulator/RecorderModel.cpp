@@ -64,4 +64,13 @@ RecorderModel DvdReaderModel() {
     return m;
 }
 
+RecorderModel PlainReaderModel() {
+    RecorderModel m = DvdReaderModel();
+    m.product = "EMU PLAIN READER";
+    m.commandChannel = false;
+    m.profiles.insert(m.profiles.end(), {profile::kCdR, profile::kCdRw, profile::kDvdMinusR,
+                                         profile::kDvdPlusRw, profile::kDvdPlusR});
+    return m;
+}
+
 }  // namespace platform::emulator

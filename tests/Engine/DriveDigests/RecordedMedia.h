@@ -47,6 +47,10 @@ class RecorderFixture : public mmctest::EmulatedMmcFixture {
     deviceRef DvdDrive(std::shared_ptr<platform::emulator::Medium> medium) {
         return Named(platform::emulator::DvdRecorderModel(), std::move(medium));
     }
+    // A reader the system opens no command channel to: only its block driver knows the disc.
+    deviceRef PlainReader(std::shared_ptr<platform::emulator::Medium> medium) {
+        return Named(platform::emulator::PlainReaderModel(), std::move(medium));
+    }
 
   private:
     deviceRef Named(platform::emulator::RecorderModel model,
