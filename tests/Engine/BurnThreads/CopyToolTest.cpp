@@ -262,6 +262,18 @@ TEST_F(CopyToolTest, BadSourcesEndWithAnEngineError) {
     }
 }
 
+// Number, type and (for the first track, or all with `starts`) start of each track.
+std::string Listing(const std::vector<DiscTrack>& tracks, bool starts) {
+    std::string out;
+    for (const DiscTrack& t : tracks) {
+        out += std::to_string(t.number) + " " + t.type;
+        if (starts || t.number == 1)
+            out += " at " + std::to_string(t.start);
+        out += "\n";
+    }
+    return out;
+}
+
 // A reader that takes no commands: its CD is planned from the block driver's TOC and read raw
 // through its node, its DVD planned from the used size and read as 2048-byte blocks.
 TEST_F(CopyToolTest, PlainReaderDiscsAreCopiedThroughTheirNode) {
@@ -284,14 +296,9 @@ TEST_F(CopyToolTest, PlainReaderDiscsAreCopiedThroughTheirNode) {
         ASSERT_NE(r.output.find("result completed"), std::string::npos) << what;
         EXPECT_EQ(PlannedLengths(r.output), lengths) << what << r.output;
         const auto copy = TracksOf(out / "d1" / "disc.cue");
-        ASSERT_EQ(copy.size(), source.size()) << what;
-        for (size_t i = 0; i + 1 < copy.size(); ++i) {
-            EXPECT_EQ(copy[i].number, source[i].number) << what;
-            EXPECT_EQ(copy[i].type, source[i].type) << what;
-            if (sao || i == 0) {
-                EXPECT_EQ(copy[i].start, source[i].start) << what << " track " << i + 1;
-            }
-        }
+        // Written one at a time, the emulated recorder lays tracks end to end: only the first
+        // start is kept then.
+        EXPECT_EQ(Listing(copy, sao), Listing(source, sao)) << what;
         ExpectEqualData(Out("mixed"), out / "d1", source, copy, lengths, what);
     }
     ASSERT_EQ(Tool({"medium", "import", "--dvd", Out("src.iso").string(),

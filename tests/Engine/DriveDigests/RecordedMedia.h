@@ -35,6 +35,26 @@ inline std::shared_ptr<platform::emulator::Medium> RecordedCd(uint8_t tracks, ui
     return m;
 }
 
+// A closed CD of two sessions, one Mode 1 track each: 1,000 blocks of a CD-ROM XA session, then
+// 500 blocks after the gap between sessions.
+inline std::shared_ptr<platform::emulator::Medium> TwoSessionCd() {
+    using namespace platform::emulator;
+    auto m = RecordedCd(1, 1000, true);
+    m->sessions[0].discType = 0x20;
+    TrackInfo second;
+    second.number = 2;
+    second.session = 2;
+    second.start = 1000 + kCdSessionGap;
+    second.length = 500;
+    m->tracks.push_back(second);
+    SessionInfo s2;
+    s2.number = 2;
+    s2.firstTrack = s2.lastTrack = 2;
+    s2.leadOut = second.start + 500;
+    m->sessions.push_back(s2);
+    return m;
+}
+
 // Emulated recorders, each found by a product name of its own.
 class RecorderFixture : public mmctest::EmulatedMmcFixture {
   protected:

@@ -140,6 +140,12 @@ class CopyPlanTest : public plantest::PlanningFixture {
         BP_SetSrcImageFilePath(burn.ref, path.c_str(), kind, blocks);
         BP_SetDstDevice(burn.ref, destination);
     }
+    // A copy handle from the drive `source` to `destination`.
+    static void FromDrive(const Burn& burn, deviceRef source, deviceRef destination, bool sao) {
+        BP_SetSrcDevice(burn.ref, source);
+        BP_SetDstDevice(burn.ref, destination);
+        BP_SetSAO(burn.ref, sao);
+    }
     std::string Path(const std::string& name) const { return (dir.Path() / name).string(); }
 
     testsupport::TempDir dir;
@@ -310,9 +316,7 @@ TEST_F(CopyPlanTest, ModeTwoDriveTracksMakeAnXaSession) {
     };
     for (const auto& c : cases) {
         Burn burn(kRouteDriveToRecorders, kLayoutDeviceCopy);
-        BP_SetSrcDevice(burn.ref, drive);
-        BP_SetDstDevice(burn.ref, c.destination);
-        BP_SetSAO(burn.ref, c.sao);
+        FromDrive(burn, drive, c.destination, c.sao);
         ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone);
         EXPECT_EQ(Describe(burn.Pack()), c.plan);
     }
@@ -463,9 +467,7 @@ TEST_F(CopyPlanTest, PlainReaderCdsPlanFromTheirNodesToc) {
         const deviceRef source = PlainReader(SourceCd(c.tracks, c.leadOut));
         ASSERT_TRUE(DC_MacX_IsPureReader(source)) << c.name;
         Burn burn(kRouteDriveToRecorders, kLayoutDeviceCopy);
-        BP_SetSrcDevice(burn.ref, source);
-        BP_SetDstDevice(burn.ref, CdDrive(MakeBlankMedium(BlankKind::CdR)));
-        BP_SetSAO(burn.ref, c.sao);
+        FromDrive(burn, source, CdDrive(MakeBlankMedium(BlankKind::CdR)), c.sao);
         ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone) << c.name;
         EXPECT_EQ(Describe(burn.Pack()), c.plan) << c.name;
         for (const myTrack& track : burn.Session().tracks)
@@ -474,26 +476,10 @@ TEST_F(CopyPlanTest, PlainReaderCdsPlanFromTheirNodesToc) {
 }
 
 TEST_F(CopyPlanTest, PlainReaderKeepsTheSessionsOfItsToc) {
-    auto m = SourceCd({{0, 1000, false}}, 1000);
-    m->sessions[0].discType = 0x20;
-    TrackInfo second;
-    second.number = 2;
-    second.session = 2;
-    second.start = 1000 + testsupport::kCdSessionGap;
-    second.length = 500;
-    second.control = 4;
-    m->tracks.push_back(second);
-    SessionInfo s2;
-    s2.number = 2;
-    s2.firstTrack = s2.lastTrack = 2;
-    s2.leadOut = second.start + 500;
-    m->sessions.push_back(s2);
-    const deviceRef source = PlainReader(m);
+    const deviceRef source = PlainReader(testsupport::TwoSessionCd());
     for (const bool sao : {false, true}) {
         Burn burn(kRouteDriveToRecorders, kLayoutDeviceCopy);
-        BP_SetSrcDevice(burn.ref, source);
-        BP_SetDstDevice(burn.ref, CdDrive(MakeBlankMedium(BlankKind::CdR)));
-        BP_SetSAO(burn.ref, sao);
+        FromDrive(burn, source, CdDrive(MakeBlankMedium(BlankKind::CdR)), sao);
         ASSERT_EQ(prepareSessionTAODequeByBSD(source, &burn.Pack()), kNone) << sao;
         EXPECT_EQ(Describe(burn.Pack()),
                   "session 1 format 20 start 0 end 1000 blocks 998\n"
@@ -523,9 +509,7 @@ TEST_F(CopyPlanTest, PlainReaderDvdIsCopiedWholeFromItsNode) {
     const deviceRef source = PlainReader(dvd);
     for (const bool sao : {false, true}) {
         Burn burn(kRouteDriveToRecorders, kLayoutDeviceCopy);
-        BP_SetSrcDevice(burn.ref, source);
-        BP_SetDstDevice(burn.ref, DvdDrive(MakeBlankMedium(BlankKind::DvdMinusR)));
-        BP_SetSAO(burn.ref, sao);
+        FromDrive(burn, source, DvdDrive(MakeBlankMedium(BlankKind::DvdMinusR)), sao);
         ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone) << sao;
         EXPECT_EQ(Describe(burn.Pack()),
                   "session 1 format 00 start 0 end 2000002 blocks 2000000\n"
