@@ -2,7 +2,6 @@
 // Recorded discs for the emulated recorder, described the way a recorder reports them.
 
 #include <memory>
-
 #include <string>
 
 #include "Platform/Emulator/Media/MediaFactories.h"
@@ -53,6 +52,18 @@ inline std::shared_ptr<platform::emulator::Medium> TwoSessionCd() {
     s2.leadOut = second.start + 500;
     m->sessions.push_back(s2);
     return m;
+}
+
+// The primary volume descriptor (sector 16) of an ISO 9660 volume of `blocks` 2048-byte blocks,
+// as much as the used-size scan of a DVD reads.
+inline std::string IsoVolumeDescriptor(uint32_t blocks) {
+    std::string pvd(2048, '\0');
+    pvd[0] = 1;
+    pvd.replace(1, 5, "CD001");
+    for (int i = 0; i < 4; ++i)
+        pvd[84 + i] = static_cast<char>(blocks >> (24 - 8 * i));  // big-endian half
+    pvd[130] = 0x08;  // 2048-byte logical blocks, big-endian half
+    return pvd;
 }
 
 // Emulated recorders, each found by a product name of its own.

@@ -493,12 +493,7 @@ TEST_F(CopyPlanTest, PlainReaderKeepsTheSessionsOfItsToc) {
 TEST_F(CopyPlanTest, PlainReaderDvdIsCopiedWholeFromItsNode) {
     // A pressed DVD of 2,000,000 blocks whose ISO 9660 volume covers all of them.
     SparseFile(Path("dvd.iso"), uint64_t{2'000'000} * 2048);
-    std::string pvd(2048, '\0');
-    pvd[0] = 1;
-    pvd.replace(1, 5, "CD001");
-    const uint8_t blocks[4] = {0x00, 0x1E, 0x84, 0x80};  // 2,000,000 big-endian
-    pvd.replace(84, 4, reinterpret_cast<const char*>(blocks), 4);
-    pvd[130] = 0x08;  // 2048-byte logical blocks, big-endian half
+    const std::string pvd = testsupport::IsoVolumeDescriptor(2'000'000);
     const int fd = ::open(Path("dvd.iso").c_str(), O_WRONLY);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::pwrite(fd, pvd.data(), pvd.size(), 16 * 2048), 2048);
