@@ -301,6 +301,26 @@ TEST_F(CopyToolTest, PlainReaderDiscsAreCopiedThroughTheirNode) {
         EXPECT_EQ(Listing(copy, sao), Listing(source, sao)) << what;
         ExpectEqualData(Out("mixed"), out / "d1", source, copy, lengths, what);
     }
+    // A disc of two sessions: each keeps its start; each session's last two blocks count as
+    // run-out.
+    dir_->WriteFile("second/more.txt", "a second session\n");
+    const std::string two = Out("two.state").string();
+    ASSERT_EQ(Tool({"medium", "import", "--appendable", Out("src.iso").string(), two}).exitCode, 0);
+    ASSERT_EQ(
+        Tool({"burn", "--format", "512", Out("second").string(), "--to", "state:" + two}).exitCode,
+        0);
+    ASSERT_EQ(Tool({"medium", "export", two, Out("two").string()}).exitCode, 0);
+    const auto r = Tool({"burn", "--copy", "reader:" + two, "--sao", "--to", "drive:cd-r",
+                         "--export", Out("reader-two").string()});
+    ASSERT_EQ(r.exitCode, 0) << r.output << r.errors;
+    const auto sessions = TracksOf(Out("two") / "disc.cue");
+    const auto copy = TracksOf(Out("reader-two") / "d1" / "disc.cue");
+    ASSERT_EQ(sessions.size(), 3u);
+    EXPECT_EQ(Listing(copy, true), Listing(sessions, true));
+    const std::vector<unsigned> cut = {sessions[1].start - 2,
+                                       sessions[2].start - sessions[1].start - 2};
+    EXPECT_EQ(PlannedLengths(r.output), cut) << r.output;
+    ExpectEqualData(Out("two"), Out("reader-two") / "d1", sessions, copy, cut, "two sessions");
     ASSERT_EQ(Tool({"medium", "import", "--dvd", Out("src.iso").string(),
                     Out("reader-dvd.state").string()})
                   .exitCode,
