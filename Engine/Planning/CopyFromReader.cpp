@@ -99,13 +99,15 @@ class TocPlanner {
             AddTrack(k, session);
     }
 
-    // The blocks up to the session's lead-out, or up to the next entry less its gaps.
+    // The blocks up to the session's lead-out less the run-out, or up to the next entry less
+    // the run-out and its pre-gap. The next entry counts from its MSF frames, which lie 150
+    // above its block address, hence 302 = 150 + 150 + 2.
     bool Length(size_t k, const mySession& session, uint32_t start, uint32_t* length) const {
         const uint8_t* d = Descriptor(k);
         const uint8_t* next = k + 1 < count_ ? Descriptor(k + 1) : nullptr;
         const bool last = d[3] == lastTrack_[d[0] - 1] || next == nullptr || next[0] != d[0] ||
                           next[3] == 0 || next[3] > kLastTrackPoint;
-        const uint64_t end = last ? uint64_t{session.endLBA} : MsfAddress(next + 8);
+        const uint64_t end = last ? uint64_t{session.endLBA} : MsfBlocks(next + 8);
         const uint64_t gap = last ? kRunOutBlocks : kCopyReaderTrackGap;
         if ((last && session.endLBA == kSessionEndUnknown) || end <= uint64_t{start} + gap)
             return false;

@@ -10,8 +10,12 @@ namespace copyplan {
 
 namespace {
 
+uint32_t Blocks(uint32_t minutes, uint32_t seconds, uint32_t frames) {
+    return minutes * 4500 + seconds * 75 + frames;
+}
+
 uint32_t Address(uint32_t minutes, uint32_t seconds, uint32_t frames) {
-    const uint32_t blocks = minutes * 4500 + seconds * 75 + frames;
+    const uint32_t blocks = Blocks(minutes, seconds, frames);
     return blocks > kCopyTocOffset ? blocks - kCopyTocOffset : 0;
 }
 
@@ -64,6 +68,10 @@ void LogTrack(const myBP_Pack& pack, unsigned number, const myTrack& track) {
     PlanLog(pack, "\r   Track %2d : (mode : %2d), %6d ~ %6d [%6d, in %4d]", number, track.mode,
             static_cast<int>(track.startLBA), static_cast<int>(track.startLBA + track.length),
             static_cast<int>(track.length), track.blockSize);
+}
+
+uint32_t MsfBlocks(const uint8_t* msf) {
+    return Blocks(msf[0], msf[1], msf[2]);
 }
 
 uint32_t MsfAddress(const uint8_t* msf) {

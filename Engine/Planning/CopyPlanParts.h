@@ -42,6 +42,8 @@ void LogTrack(const myBP_Pack& pack, unsigned number, const myTrack& track);
 // The block address of a TOC's MSF bytes (minus the 150-block offset, never below 0), read as
 // plain numbers or as BCD.
 uint32_t MsfAddress(const uint8_t* msf);
+// The blocks a TOC's MSF bytes count from the disc's first frame (the block address + 150).
+uint32_t MsfBlocks(const uint8_t* msf);
 uint32_t BcdMsfAddress(const uint8_t* msf);
 
 }  // namespace copyplan

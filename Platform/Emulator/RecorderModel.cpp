@@ -64,4 +64,16 @@ RecorderModel DvdReaderModel() {
     return m;
 }
 
+RecorderModel PlainReaderModel() {
+    RecorderModel m = DvdReaderModel();
+    m.product = "EMU PLAIN READER";
+    m.commandChannel = false;
+    m.profiles.insert(
+        m.profiles.end(),
+        {profile::kCdR, profile::kCdRw, profile::kDvdMinusR, profile::kDvdRam,
+         profile::kDvdMinusRwOverwrite, profile::kDvdMinusRwSequential, profile::kDvdMinusRDl,
+         profile::kDvdPlusRw, profile::kDvdPlusR, profile::kDvdPlusRDl});
+    return m;
+}
+
 }  // namespace platform::emulator

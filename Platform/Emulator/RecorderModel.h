@@ -82,5 +82,8 @@ RecorderModel DvdRecorderModel();
 RecorderModel CdRecorderModel();
 // A reader: CD-ROM and DVD-ROM only.
 RecorderModel DvdReaderModel();
+// A reader the system opens no command channel to (only its block driver tells of the
+// medium); it reads recordable CDs and DVDs as well as pressed ones.
+RecorderModel PlainReaderModel();
 
 }  // namespace platform::emulator

@@ -125,6 +125,39 @@ TEST_F(BurnThreadsTest, CopyFromASourceDriveGivesTwoEqualMedia) {
     }
 }
 
+// A reader that takes no commands: the read thread reads its disc through the node while the
+// write threads write both recorders.
+TEST_F(BurnThreadsTest, PlainReaderDiscsReachTwoRecordersThroughTheNode) {
+    std::string pattern(300 * 2048, '\0');
+    for (size_t i = 0; i < pattern.size(); ++i)
+        pattern[i] = static_cast<char>(i * 7 + i / 2048);
+    // A DVD's used size comes from its file system.
+    pattern.replace(16 * 2048, 2048, testsupport::IsoVolumeDescriptor(300));
+    const auto iso = dir.WriteFile("reader.iso", pattern);
+    for (const PressedKind kind : {PressedKind::CdRom, PressedKind::DvdRom}) {
+        const bool cd = kind == PressedKind::CdRom;
+        std::string error;
+        const deviceRef reader = PlainReader(MakePressedMedium(iso.string(), kind, &error));
+        Burn burn(kRouteDriveToRecorders, kLayoutDeviceCopy, 2);
+        const deviceRef cdR = CdDrive(MakeBlankMedium(BlankKind::CdR));
+        const std::string cdRId = id;
+        const deviceRef cdRw = CdDrive(MakeBlankMedium(BlankKind::CdRw));
+        const std::string ids[2] = {cdRId, id};
+        BP_SetSrcDevice(burn.ref, reader);
+        ASSERT_EQ(BP_SetDstDriveList(burn.ref, testsupport::MallocList({cdR, cdRw}), 2), kNone);
+        BurnToEnd(burn);
+        EXPECT_EQ(burn.shared->readErrorCode, 0) << cd;
+        // A CD's last two blocks count as run-out; a DVD's used size is copied whole.
+        const size_t kept = pattern.size() - (cd ? 2 * 2048 : 0);
+        for (const std::string& recorder : ids) {
+            const auto disc =
+                ReadAll(Export(recorder, "reader" + std::to_string(cd) + recorder) / "disc.iso");
+            ASSERT_GE(disc.size(), kept) << cd << recorder;
+            EXPECT_EQ(std::string(disc.data(), kept), pattern.substr(0, kept)) << cd << recorder;
+        }
+    }
+}
+
 TEST_F(BurnThreadsTest, WriteErrorEndsOnlyItsDestination) {
     Burn burn(kRouteToRecorders, kLayoutData, 3);
     std::vector<deviceRef> refs;

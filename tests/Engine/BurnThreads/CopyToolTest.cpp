@@ -237,6 +237,7 @@ TEST_F(CopyToolTest, BadSourcesEndWithAnEngineError) {
     dir_->WriteFile("garbage.qrz", std::string(200'000, 'g'));
     dir_->WriteFile("garbage.cue", "FILE \"x\" BINARY\nTRACK 99 WHAT\n");
     dir_->WriteFile("garbage.state", "quillmar-medium 1\ntrack 1 1 0 0 999999 9 9 9\n");
+    ASSERT_EQ(Tool({"medium", "new", "cd-r", Out("blank.state").string()}).exitCode, 0);
     const struct {
         std::string source;
         int exitCode;
@@ -247,12 +248,90 @@ TEST_F(CopyToolTest, BadSourcesEndWithAnEngineError) {
         {"cue:" + Out("garbage.cue").string(), 1, "engine code -1123"},
         {"iso:" + Out("missing.iso").string(), 1, "no usable disk image"},
         {"drive:" + Out("garbage.state").string(), 1, "garbage.state"},
+        {"reader:" + Out("garbage.state").string(), 1, "garbage.state"},
+        // A blank disc in a reader that takes no commands: no TOC, no size.
+        {"reader:" + Out("blank.state").string(), 1, "engine code -1123"},
         {"floppy:" + Out("src.iso").string(), 2, "usage"},
     };
     for (const auto& c : cases) {
         const auto r = Tool({"burn", "--copy", c.source, "--to", "drive:cd-r"});
         EXPECT_EQ(r.exitCode, c.exitCode) << c.source << r.output << r.errors;
         EXPECT_NE(r.errors.find(c.error), std::string::npos) << c.source << r.errors;
+    }
+}
+
+// Number, type and (for the first track, or all with `starts`) start of each track.
+std::string Listing(const std::vector<DiscTrack>& tracks, bool starts) {
+    std::string out;
+    for (const DiscTrack& t : tracks) {
+        out += std::to_string(t.number) + " " + t.type;
+        if (starts || t.number == 1)
+            out += " at " + std::to_string(t.start);
+        out += "\n";
+    }
+    return out;
+}
+
+// A reader that takes no commands: its CD is planned from the block driver's TOC and read raw
+// through its node, its DVD planned from the used size and read as 2048-byte blocks.
+TEST_F(CopyToolTest, PlainReaderDiscsAreCopiedThroughTheirNode) {
+    const auto source = TracksOf(Out("mixed") / "disc.cue");
+    ASSERT_EQ(source.size(), 4u);
+    // The TOC tells no pre-gaps: each audio track is taken to have one of 2 seconds.
+    const std::vector<unsigned> lengths = {source[1].start - 152,
+                                           source[2].start - source[1].start - 152,
+                                           source[3].start - source[2].start - 2};
+    for (const bool sao : {false, true}) {
+        const std::string what = sao ? "reader at once" : "reader track at once";
+        const fs::path out = Out(sao ? "reader-sao" : "reader-tao");
+        std::vector<std::string> args = {
+            "burn",     "--copy",    "reader:" + Out("mixed.state").string(), "--to", "drive:cd-r",
+            "--export", out.string()};
+        if (sao)
+            args.push_back("--sao");
+        const auto r = Tool(args);
+        ASSERT_EQ(r.exitCode, 0) << what << r.output << r.errors;
+        ASSERT_NE(r.output.find("result completed"), std::string::npos) << what;
+        EXPECT_EQ(PlannedLengths(r.output), lengths) << what << r.output;
+        const auto copy = TracksOf(out / "d1" / "disc.cue");
+        // Written one at a time, the emulated recorder lays tracks end to end: only the first
+        // start is kept then.
+        EXPECT_EQ(Listing(copy, sao), Listing(source, sao)) << what;
+        ExpectEqualData(Out("mixed"), out / "d1", source, copy, lengths, what);
+    }
+    // A disc of two sessions: each keeps its start; each session's last two blocks count as
+    // run-out.
+    dir_->WriteFile("second/more.txt", "a second session\n");
+    const std::string two = Out("two.state").string();
+    ASSERT_EQ(Tool({"medium", "import", "--appendable", Out("src.iso").string(), two}).exitCode, 0);
+    ASSERT_EQ(
+        Tool({"burn", "--format", "512", Out("second").string(), "--to", "state:" + two}).exitCode,
+        0);
+    ASSERT_EQ(Tool({"medium", "export", two, Out("two").string()}).exitCode, 0);
+    const auto r = Tool({"burn", "--copy", "reader:" + two, "--sao", "--to", "drive:cd-r",
+                         "--export", Out("reader-two").string()});
+    ASSERT_EQ(r.exitCode, 0) << r.output << r.errors;
+    const auto sessions = TracksOf(Out("two") / "disc.cue");
+    const auto copy = TracksOf(Out("reader-two") / "d1" / "disc.cue");
+    ASSERT_EQ(sessions.size(), 3u);
+    EXPECT_EQ(Listing(copy, true), Listing(sessions, true));
+    const std::vector<unsigned> cut = {sessions[1].start - 2,
+                                       sessions[2].start - sessions[1].start - 2};
+    EXPECT_EQ(PlannedLengths(r.output), cut) << r.output;
+    ExpectEqualData(Out("two"), Out("reader-two") / "d1", sessions, copy, cut, "two sessions");
+    ASSERT_EQ(Tool({"medium", "import", "--dvd", Out("src.iso").string(),
+                    Out("reader-dvd.state").string()})
+                  .exitCode,
+              0);
+    const std::string iso = ReadFile(Out("src.iso"));
+    const std::vector<unsigned> whole = {static_cast<unsigned>(iso.size() / 2048)};
+    for (const char* kind : {"dvd+r", "cd-r"}) {
+        const fs::path out = Out(std::string("reader-dvd-to-") + kind);
+        const auto r = Tool({"burn", "--copy", "reader:" + Out("reader-dvd.state").string(), "--to",
+                             std::string("drive:") + kind, "--export", out.string()});
+        ASSERT_EQ(r.exitCode, 0) << kind << r.output << r.errors;
+        EXPECT_EQ(PlannedLengths(r.output), whole) << kind << r.output;
+        EXPECT_EQ(ReadFile(out / "d1" / "disc.iso").substr(0, iso.size()), iso) << kind;
     }
 }
 

@@ -2,7 +2,6 @@
 // Recorded discs for the emulated recorder, described the way a recorder reports them.
 
 #include <memory>
-
 #include <string>
 
 #include "Platform/Emulator/Media/MediaFactories.h"
@@ -35,6 +34,38 @@ inline std::shared_ptr<platform::emulator::Medium> RecordedCd(uint8_t tracks, ui
     return m;
 }
 
+// A closed CD of two sessions, one Mode 1 track each: 1,000 blocks of a CD-ROM XA session, then
+// 500 blocks after the gap between sessions.
+inline std::shared_ptr<platform::emulator::Medium> TwoSessionCd() {
+    using namespace platform::emulator;
+    auto m = RecordedCd(1, 1000, true);
+    m->sessions[0].discType = 0x20;
+    TrackInfo second;
+    second.number = 2;
+    second.session = 2;
+    second.start = 1000 + kCdSessionGap;
+    second.length = 500;
+    m->tracks.push_back(second);
+    SessionInfo s2;
+    s2.number = 2;
+    s2.firstTrack = s2.lastTrack = 2;
+    s2.leadOut = second.start + 500;
+    m->sessions.push_back(s2);
+    return m;
+}
+
+// The primary volume descriptor (sector 16) of an ISO 9660 volume of `blocks` 2048-byte blocks,
+// as much as the used-size scan of a DVD reads.
+inline std::string IsoVolumeDescriptor(uint32_t blocks) {
+    std::string pvd(2048, '\0');
+    pvd[0] = 1;
+    pvd.replace(1, 5, "CD001");
+    for (int i = 0; i < 4; ++i)
+        pvd[84 + i] = static_cast<char>(blocks >> (24 - 8 * i));  // big-endian half
+    pvd[130] = 0x08;  // 2048-byte logical blocks, big-endian half
+    return pvd;
+}
+
 // Emulated recorders, each found by a product name of its own.
 class RecorderFixture : public mmctest::EmulatedMmcFixture {
   protected:
@@ -46,6 +77,10 @@ class RecorderFixture : public mmctest::EmulatedMmcFixture {
     }
     deviceRef DvdDrive(std::shared_ptr<platform::emulator::Medium> medium) {
         return Named(platform::emulator::DvdRecorderModel(), std::move(medium));
+    }
+    // A reader the system opens no command channel to: only its block driver knows the disc.
+    deviceRef PlainReader(std::shared_ptr<platform::emulator::Medium> medium) {
+        return Named(platform::emulator::PlainReaderModel(), std::move(medium));
     }
 
   private:

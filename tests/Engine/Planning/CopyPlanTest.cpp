@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Base/EngineErrors.h"
+#include "Engine/Device/DeviceList.h"
 #include "Engine/DiscImage/CDImageFile.h"
 #include "Engine/Planning/CopyPlan.h"
 #include "tests/Engine/Planning/PlanningFixture.h"
@@ -138,6 +139,12 @@ class CopyPlanTest : public plantest::PlanningFixture {
         BP_SetSrcDevice(burn.ref, kImageFileDeviceRef);
         BP_SetSrcImageFilePath(burn.ref, path.c_str(), kind, blocks);
         BP_SetDstDevice(burn.ref, destination);
+    }
+    // A copy handle from the drive `source` to `destination`.
+    static void FromDrive(const Burn& burn, deviceRef source, deviceRef destination, bool sao) {
+        BP_SetSrcDevice(burn.ref, source);
+        BP_SetDstDevice(burn.ref, destination);
+        BP_SetSAO(burn.ref, sao);
     }
     std::string Path(const std::string& name) const { return (dir.Path() / name).string(); }
 
@@ -309,9 +316,7 @@ TEST_F(CopyPlanTest, ModeTwoDriveTracksMakeAnXaSession) {
     };
     for (const auto& c : cases) {
         Burn burn(kRouteDriveToRecorders, kLayoutDeviceCopy);
-        BP_SetSrcDevice(burn.ref, drive);
-        BP_SetDstDevice(burn.ref, c.destination);
-        BP_SetSAO(burn.ref, c.sao);
+        FromDrive(burn, drive, c.destination, c.sao);
         ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone);
         EXPECT_EQ(Describe(burn.Pack()), c.plan);
     }
@@ -416,6 +421,109 @@ TEST_F(CopyPlanTest, PlainReaderDvdKeepsAllItsBlocks) {
               "session 1 format 00 start 0 end 2000002 blocks 2000000\n"
               "  track 1 mode 8 size 2048 start 0 length 2000000 pregap 0 data 1\n");
     EXPECT_EQ(burn.Track().producer->TotalBlocks(), 2'000'000u);
+}
+
+// Readers that take no commands: planned from their block driver's TOC or size, their tracks
+// read through their node.
+TEST_F(CopyPlanTest, PlainReaderCdsPlanFromTheirNodesToc) {
+    const struct {
+        const char* name;
+        std::vector<std::tuple<uint32_t, uint32_t, bool>> tracks;
+        uint32_t leadOut;
+        bool sao;
+        const char* plan;
+    } cases[] = {
+        {"two audio tracks",
+         {{0, 20150, true}, {20150, 3000, true}},
+         23150,
+         false,
+         "session 1 format 00 start 0 end 23150 blocks 22996\n"
+         "  track 1 mode 0 size 2352 start 0 length 19998 pregap 150 data 0\n"
+         "  track 2 mode 0 size 2352 start 20150 length 2998 pregap 150 data 0\n"},
+        {"data then audio",
+         {{0, 11000, false}, {11000, 5000, true}},
+         16000,
+         false,
+         "session 1 format 00 start 0 end 16000 blocks 15846\n"
+         "  track 1 mode 8 size 2048 start 0 length 10848 pregap 0 data 1\n"
+         "  track 2 mode 0 size 2352 start 11000 length 4998 pregap 150 data 0\n"},
+        // At once every track but the last stops where the next one's gap begins.
+        {"data then audio at once",
+         {{0, 11000, false}, {11000, 5000, true}},
+         16000,
+         true,
+         "session 1 format 00 start 0 end 16000 blocks 15846\n"
+         "  track 1 mode 8 size 2048 start 0 length 10848 pregap 0 data 1\n"
+         "  track 2 mode 0 size 2352 start 11000 length 4998 pregap 150 data 0\n"},
+        {"two audio tracks at once",
+         {{0, 20150, true}, {20150, 3000, true}},
+         23150,
+         true,
+         "session 1 format 00 start 0 end 23150 blocks 22996\n"
+         "  track 1 mode 0 size 2352 start 0 length 19998 pregap 150 data 0\n"
+         "  track 2 mode 0 size 2352 start 20150 length 2998 pregap 150 data 0\n"},
+    };
+    for (const auto& c : cases) {
+        const deviceRef source = PlainReader(SourceCd(c.tracks, c.leadOut));
+        ASSERT_TRUE(DC_MacX_IsPureReader(source)) << c.name;
+        Burn burn(kRouteDriveToRecorders, kLayoutDeviceCopy);
+        FromDrive(burn, source, CdDrive(MakeBlankMedium(BlankKind::CdR)), c.sao);
+        ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone) << c.name;
+        EXPECT_EQ(Describe(burn.Pack()), c.plan) << c.name;
+        for (const myTrack& track : burn.Session().tracks)
+            EXPECT_EQ(track.producer->TotalBlocks(), track.length) << c.name << track.number;
+    }
+}
+
+TEST_F(CopyPlanTest, PlainReaderKeepsTheSessionsOfItsToc) {
+    const deviceRef source = PlainReader(testsupport::TwoSessionCd());
+    for (const bool sao : {false, true}) {
+        Burn burn(kRouteDriveToRecorders, kLayoutDeviceCopy);
+        FromDrive(burn, source, CdDrive(MakeBlankMedium(BlankKind::CdR)), sao);
+        ASSERT_EQ(prepareSessionTAODequeByBSD(source, &burn.Pack()), kNone) << sao;
+        EXPECT_EQ(Describe(burn.Pack()),
+                  "session 1 format 20 start 0 end 1000 blocks 998\n"
+                  "  track 1 mode 8 size 2048 start 0 length 998 pregap 0 data 1\n"
+                  "session 2 format 00 start 12400 end 12900 blocks 498\n"
+                  "  track 2 mode 8 size 2048 start 12400 length 498 pregap 0 data 1\n")
+            << sao;
+    }
+}
+
+TEST_F(CopyPlanTest, PlainReaderDvdIsCopiedWholeFromItsNode) {
+    // A pressed DVD of 2,000,000 blocks whose ISO 9660 volume covers all of them.
+    SparseFile(Path("dvd.iso"), uint64_t{2'000'000} * 2048);
+    const std::string pvd = testsupport::IsoVolumeDescriptor(2'000'000);
+    const int fd = ::open(Path("dvd.iso").c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, pvd.data(), pvd.size(), 16 * 2048), 2048);
+    ::close(fd);
+    std::string error;
+    auto dvd = MakePressedMedium(Path("dvd.iso"), PressedKind::DvdRom, &error);
+    ASSERT_TRUE(dvd) << error;
+    const deviceRef source = PlainReader(dvd);
+    for (const bool sao : {false, true}) {
+        Burn burn(kRouteDriveToRecorders, kLayoutDeviceCopy);
+        FromDrive(burn, source, DvdDrive(MakeBlankMedium(BlankKind::DvdMinusR)), sao);
+        ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone) << sao;
+        EXPECT_EQ(Describe(burn.Pack()),
+                  "session 1 format 00 start 0 end 2000002 blocks 2000000\n"
+                  "  track 1 mode 8 size 2048 start 0 length 2000000 pregap 0 data 1\n")
+            << sao;
+        const auto& producer = burn.Track().producer;
+        EXPECT_EQ(producer->TotalBlocks(), 2'000'000u) << sao;
+        std::vector<uint8_t> block(17 * 2048);
+        uint32_t got = 0;
+        ASSERT_EQ(producer->NextBlocks(block.data(), static_cast<uint32_t>(block.size()), 17, &got),
+                  0);
+        ASSERT_EQ(got, 17u);
+        EXPECT_EQ(std::string(block.begin() + 16 * 2048 + 1, block.begin() + 16 * 2048 + 6),
+                  "CD001");
+    }
+    // The same reader without a disc tells nothing to plan from.
+    Burn burn(kRouteDriveToRecorders, kLayoutDeviceCopy);
+    EXPECT_EQ(prepareSessionTAODequeByBSD(PlainReader(nullptr), &burn.Pack()), kNothingToBurn);
+    EXPECT_TRUE(burn.Pack().sessions.empty());
 }
 
 TEST_F(CopyPlanTest, BinCueDataComesFromTheBinBesideTheSheet) {

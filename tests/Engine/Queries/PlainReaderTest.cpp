@@ -117,19 +117,8 @@ TEST_F(PlainReaderTest, CdIsDescribedFromItsFullToc) {
 }
 
 TEST_F(PlainReaderTest, SessionsOfAMultisessionCdComeFromItsToc) {
-    auto m = testsupport::RecordedCd(1, 1000, true);
-    m->sessions[0].discType = 0x20;
-    TrackInfo second;
-    second.number = 2;
-    second.session = 2;
-    second.start = 1000 + testsupport::kCdSessionGap;
-    second.length = 500;
-    m->tracks.push_back(second);
-    SessionInfo s2;
-    s2.number = 2;
-    s2.firstTrack = s2.lastTrack = 2;
-    s2.leadOut = second.start + 500;
-    m->sessions.push_back(s2);
+    auto m = testsupport::TwoSessionCd();
+    const TrackInfo& second = m->tracks[1];
     const DiscInfoPtr info = Describe(PlainReader(m));
     ASSERT_TRUE(info);
     EXPECT_EQ(info->sessionCount, 2);

@@ -51,22 +51,10 @@ class QueriesFixture : public testsupport::RecorderFixture {
         model.product = "READER";
         return AddDrive(std::move(model), std::move(medium));
     }
-    // A reader the system opens no command channel to: only its block driver knows the disc.
-    deviceRef PlainReader(std::shared_ptr<platform::emulator::Medium> medium) {
-        auto model = platform::emulator::DvdReaderModel();
-        model.product = "PLAIN READER " + std::to_string(++plainReaders_);
-        model.commandChannel = false;
-        // It reads recordable CDs as well.
-        model.profiles.push_back(platform::emulator::profile::kCdR);
-        model.profiles.push_back(platform::emulator::profile::kCdRw);
-        return AddDrive(std::move(model), std::move(medium));
-    }
-
     testsupport::TempDir dir;
 
   private:
     int images_ = 0;
-    int plainReaders_ = 0;
 };
 
 // An HFS+ volume header of `blocks` allocation blocks of `blockSize` bytes, at byte 1024.

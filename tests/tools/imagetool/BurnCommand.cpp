@@ -36,7 +36,7 @@ int Usage() {
     std::fprintf(
         stderr,
         "usage: imagetool burn --format N SOURCE_DIR [--title T] [--xa] [--apple] [--sao]\n"
-        "       | --copy qrz:FILE | iso:FILE | cue:FILE | drive:STATE\n"
+        "       | --copy qrz:FILE | iso:FILE | cue:FILE | drive:STATE | reader:STATE\n"
         "       [--simulate] [--close-disc] [--speed X]\n"
         "       [--to image:FILE.qrz | iso:FILE.iso | drive:KIND | state:FILE ...]\n"
         "       [--export DIR] [--plan]\n"
@@ -44,7 +44,8 @@ int Usage() {
         "       [--sao] ... --to ...: one audio track per FILE (pause S seconds before the\n"
         "       files after it); with a data folder mixed mode or CD-Extra\n"
         "   or: imagetool burn --vcd|--svcd [--menus] MOVIE... [--title T] [--sao] ... (as above)\n"
-        "KIND: cd-r cd-rw dvd-r dvd-rw dvd+r dvd+rw dvd+r-dl dvd-ram (any case)\n");
+        "KIND: cd-r cd-rw dvd-r dvd-rw dvd+r dvd+rw dvd+r-dl dvd-ram (any case)\n"
+        "drive:STATE copies from a recorder, reader:STATE from a reader that takes no commands\n");
     return 2;
 }
 
@@ -136,16 +137,18 @@ class Recorders {
         states_.push_back(state);
         return true;
     }
-    // The copy source's drive, plugged before the destinations and never saved back.
-    bool AddSource(const std::string& state) {
+    // The copy source's drive, plugged before the destinations and never saved back; a plain
+    // reader opens no command channel, so only its block driver tells of the medium.
+    bool AddSource(const std::string& state, bool plainReader) {
         std::string error;
         std::shared_ptr<emu::Medium> medium = emu::LoadMediumState(state, &error);
         if (!medium) {
             std::fprintf(stderr, "imagetool burn: %s\n", error.c_str());
             return false;
         }
-        emu::RecorderModel model =
-            medium->IsDvd() ? emu::DvdRecorderModel() : emu::CdRecorderModel();
+        emu::RecorderModel model = plainReader       ? emu::PlainReaderModel()
+                                   : medium->IsDvd() ? emu::DvdRecorderModel()
+                                                     : emu::CdRecorderModel();
         devices_.Plug(std::move(model), std::move(medium));
         hasSource_ = true;
         return true;
@@ -282,7 +285,7 @@ int RunBurnCommand(std::span<char*> args) {
     const BPRef ref = *burn;
     Recorders recorders;
     std::vector<deviceRef> drives;
-    if (copy.kind == "drive" && !recorders.AddSource(copy.path))
+    if (CopiesFromDrive(copy) && !recorders.AddSource(copy.path, copy.kind == "reader"))
         return 1;
     if (ref == 0 || !SetDestinations(ref, o, recorders, &drives))
         return Usage();

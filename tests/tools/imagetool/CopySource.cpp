@@ -26,18 +26,22 @@ bool ParseCopySource(const std::string& spec, CopySource* out) {
         return false;
     out->kind = spec.substr(0, colon);
     out->path = spec.substr(colon + 1);
-    return out->kind == "qrz" || out->kind == "iso" || out->kind == "cue" || out->kind == "drive";
+    return out->kind == "qrz" || out->kind == "iso" || out->kind == "cue" || CopiesFromDrive(*out);
+}
+
+bool CopiesFromDrive(const CopySource& source) {
+    return source.kind == "drive" || source.kind == "reader";
 }
 
 BurnType CopyBurnType(const CopySource& source, bool toImage) {
-    const uint32_t route = toImage                  ? kRouteDriveToImageFile
-                           : source.kind == "drive" ? kRouteDriveToRecorders
-                                                    : kRouteImageFileToRecorders;
+    const uint32_t route = toImage                   ? kRouteDriveToImageFile
+                           : CopiesFromDrive(source) ? kRouteDriveToRecorders
+                                                     : kRouteImageFileToRecorders;
     return route << 8 | kLayoutDeviceCopy;
 }
 
 bool SetCopySource(BPRef ref, const CopySource& source, deviceRef drive) {
-    if (source.kind == "drive")
+    if (CopiesFromDrive(source))
         return BP_SetSrcDevice(ref, drive) == 0;
     if (source.kind == "qrz")
         return SetImage(ref, source.path, kSourceOwnImage, 0);

@@ -42,8 +42,9 @@ constexpr Command kCommands[] = {
      " [--plan]\n"
      "  burn --audio FILE... [--pause S] [--format N SOURCE_DIR [--cd-extra]] [--sao] ... --to ..."
      "\n  burn --vcd|--svcd [--menus] MOVIE... [--title T] [--sao] ... --to ..."
-     "\n  burn --copy qrz:FILE | iso:FILE | cue:FILE | drive:STATE [--sao] [--simulate] "
-     "[--close-disc] [--speed X] [--to ...] [--export DIR]",
+     "\n  burn --copy qrz:FILE | iso:FILE | cue:FILE | drive:STATE | reader:STATE [--sao] "
+     "[--simulate] [--close-disc] [--speed X] [--to ...] [--export DIR] (reader: a drive that "
+     "takes no commands)",
      RunBurnCommand},
 };
 

@@ -4,15 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
+#include "Engine/Burn/BurnHandle.h"
+#include "Engine/Burn/BurnSettings.h"
 #include "Engine/Device/DeviceQueries.h"
 #include "Engine/Device/DriveLookup.h"
+#include "Engine/Planning/CopyPlan.h"
+#include "Engine/Planning/PrepareBurn.h"
 #include "Platform/Drive/MediumNode.h"
 #include "Platform/Drive/MediumStatus.h"
 #include "Platform/Drive/SgIoTransport.h"
 #include "tests/Engine/Device/DeviceLayerFixture.h"
 #include "tests/Platform/Emulator/MediaReadChecks.h"
+#include "tests/support/TempDir.h"
 #include "tests/tools/interposer/InterposedDrives.h"
 
 namespace tooltest {
@@ -145,6 +151,82 @@ TEST_F(PlainReaderRoute, DeviceLayerGivesTheBlockDriversTocSizeAndPath) {
         } else {
             EXPECT_EQ(dvdBlocks, 0u) << c.node;
         }
+    }
+}
+
+// What the drive itself gives for a planned track's blocks, 16 at a time: 2048-byte blocks of
+// a DVD, whole audio sectors, the user data of data sectors.
+std::vector<uint8_t> DrivesBlocks(platform::drive::ScsiTransport& channel, bool dvd,
+                                  const myTrack& track) {
+    std::vector<uint8_t> out;
+    const size_t offset = track.isData ? 16 : 0;
+    for (uint32_t at = 0; at < track.length; at += 16) {
+        const uint32_t count = std::min<uint32_t>(16, track.length - at);
+        if (dvd) {
+            const auto blocks = emulatortest::Read12(channel, track.startLBA + at, count).data;
+            out.insert(out.end(), blocks.begin(), blocks.end());
+            continue;
+        }
+        const auto raw = emulatortest::ReadCd(channel, 0, track.startLBA + at, count, 0xF8, 2352);
+        for (size_t i = 0; (i + 1) * 2352 <= raw.data.size(); ++i) {
+            const auto sector = raw.data.begin() + static_cast<long>(i * 2352 + offset);
+            out.insert(out.end(), sector, sector + track.blockSize);
+        }
+    }
+    return out;
+}
+
+TEST_F(PlainReaderRoute, CopiesArePlannedFromTheBlockDriverAndReadThroughTheNode) {
+    StartLayer(664.0, std::make_shared<PlainDrives>());
+    testsupport::TempDir dir;
+    struct Case {
+        const char* node;
+        bool dvd;
+        size_t tracks;
+        bool audio;
+    } cases[] = {{"/dev/sr-emu0", false, 1, false},
+                 {"/dev/sr-emu1", true, 1, false},
+                 // Its first two tracks are shorter than the 2-second pre-gap that a copy from
+                 // the TOC alone assumes before the next audio track: they are left out.
+                 {"/dev/sr-emu4", false, 1, true}};
+    for (const Case& c : cases) {
+        const deviceRef ref = engine::device::RefOfAnyDevicePath(c.node);
+        BP_RuntimeSharedData* shared = nullptr;
+        const BPRef burn = BP_Create(kRouteDriveToImageFile << 8 | kLayoutDeviceCopy, &shared, 1);
+        BP_SetThreadCreatorCallback(
+            burn, [](int16_t, BP_ThreadProc, BP_RuntimeSharedData*, uint64_t) { return true; });
+        BP_SetSrcDevice(burn, ref);
+        BP_SetDstImageFilePath(burn, (dir.Path() / "copy.qrz").c_str(), 1);
+        BP_SetDstDevice(burn, kImageFileDeviceRef);
+        ASSERT_EQ(BP_PrepareBurn(burn, nullptr, nullptr), 0) << c.node;
+        const myBP_Pack& pack = *getValidBP_Pack(burn);
+        ASSERT_EQ(pack.sessions.size(), 1u) << c.node;
+        const auto& tracks = pack.sessions[0].tracks;
+        ASSERT_EQ(tracks.size(), c.tracks) << c.node;
+        const auto channel = SgIoTransport::Open(c.node);
+        ASSERT_TRUE(channel);
+        for (const myTrack& track : tracks) {
+            EXPECT_EQ(track.isData, c.audio ? 0 : 1) << c.node << track.number;
+            EXPECT_EQ(track.blockSize, c.audio ? 2352 : 2048) << c.node << track.number;
+            if (c.dvd) {
+                EXPECT_EQ(track.length, emulatortest::CapacityBlocks(*channel))
+                    << "the ISO fills it";
+            }
+            // The whole track through the producer, as the read thread pulls it.
+            std::vector<uint8_t> got, buffer(16 * 2352);
+            while (got.size() < size_t{track.length} * track.blockSize) {
+                uint32_t delivered = 0;
+                ASSERT_EQ(track.producer->NextBlocks(
+                              buffer.data(), static_cast<uint32_t>(buffer.size()), 16, &delivered),
+                          0);
+                ASSERT_GT(delivered, 0u) << c.node << track.number << " at " << got.size();
+                got.insert(got.end(), buffer.begin(),
+                           buffer.begin() + static_cast<long>(delivered * track.blockSize));
+            }
+            EXPECT_TRUE(got == DrivesBlocks(*channel, c.dvd, track))
+                << c.node << " track " << track.number;
+        }
+        BP_Delete(burn);
     }
 }
 
