@@ -72,8 +72,10 @@ class TocPlanner {
             if (int16_t rc = NewSession(pack_, kSessionCdRom))
                 return rc;
         }
-        for (size_t k = 0; k < count_; ++k)
-            Walk(k);
+        for (size_t k = 0; k < count_; ++k) {
+            if (!Walk(k))
+                return kNothingToBurn;
+        }
         if (int16_t rc = RefuseEmptySessions(pack_.sessions))
             return rc;
         return pack_.bSAO ? kNone : adjustToTAOCDCopy(&pack_);
@@ -84,10 +86,11 @@ class TocPlanner {
         return toc_ + kTocHeaderBytes + k * kDescriptorBytes;
     }
 
-    void Walk(size_t k) {
+    // False when a track cannot be copied whole: a copy never leaves a track out silently.
+    bool Walk(size_t k) {
         const uint8_t* d = Descriptor(k);
         if (d[0] == 0 || d[0] > pack_.sessions.size())
-            return;
+            return true;
         mySession& session = pack_.sessions[d[0] - 1];
         if (d[3] == 0xA1)
             lastTrack_[d[0] - 1] = d[8];
@@ -96,7 +99,8 @@ class TocPlanner {
         else if (d[3] == 0xA2)
             session.endLBA = MsfAddress(d + 8);
         else if (d[3] >= 1 && d[3] <= kLastTrackPoint)
-            AddTrack(k, session);
+            return AddTrack(k, session);
+        return true;
     }
 
     // The blocks up to the session's lead-out less the run-out, or up to the next entry less
@@ -115,19 +119,24 @@ class TocPlanner {
         return true;
     }
 
-    void AddTrack(size_t k, mySession& session) {
+    bool AddTrack(size_t k, mySession& session) {
         const uint8_t point = Descriptor(k)[3];
         const uint32_t start = MsfAddress(Descriptor(k) + 8);
         uint32_t length = 0;
         if (!Length(k, session, start, &length)) {
-            engine::DiagLine("copy planning: reader track %u has no length; left out", point);
-            return;
+            engine::DiagLine(
+                "copy planning: reader track %u is shorter than the gap before the "
+                "next one; the disc cannot be copied whole",
+                point);
+            return false;
         }
         auto producer = std::make_unique<DPM_DeviceFileTrack>(path_, start, length, false);
         myTrack track;
         track.length = producer->PrepareAll(&track.blockSize, nullptr, nullptr);
-        if (track.length == 0)
-            return;  // unreadable: left out, as a missing track
+        if (track.length == 0) {
+            engine::DiagLine("copy planning: reader track %u cannot be read", point);
+            return false;
+        }
         bool audio = false;
         uint8_t mode = 0, sectorMode = 0;
         producer->GetTrackParams(&audio, &mode, &sectorMode, nullptr);
@@ -150,6 +159,7 @@ class TocPlanner {
         }
         LogTrack(pack_, point, track);
         copyplan::AddTrack(session, std::move(track));
+        return true;
     }
 
     myBP_Pack& pack_;

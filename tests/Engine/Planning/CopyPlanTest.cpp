@@ -400,7 +400,7 @@ TEST_F(CopyPlanTest, PlainReaderTocs) {
     } cases[] = {
         {"empty", {0, 2, 1, 1}, 4, kNothingToBurn},
         {"length beyond the bytes", shortToc, static_cast<uint32_t>(toc.size()), kNone},
-        {"starts out of order", backwards, static_cast<uint32_t>(backwards.size()), kNone},
+        {"starts out of order", backwards, static_cast<uint32_t>(backwards.size()), kNothingToBurn},
     };
     for (const auto& c : cases) {
         Burn hostile(kRouteDriveToRecorders, kLayoutDeviceCopy);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Base/EngineErrors.h"
 #include "Engine/Burn/BurnHandle.h"
 #include "Engine/Burn/BurnSettings.h"
 #include "Engine/Device/DeviceQueries.h"
@@ -184,11 +185,13 @@ TEST_F(PlainReaderRoute, CopiesArePlannedFromTheBlockDriverAndReadThroughTheNode
         bool dvd;
         size_t tracks;
         bool audio;
+        int16_t planned = 0;
     } cases[] = {{"/dev/sr-emu0", false, 1, false},
                  {"/dev/sr-emu1", true, 1, false},
                  // Its first two tracks are shorter than the 2-second pre-gap that a copy from
-                 // the TOC alone assumes before the next audio track: they are left out.
-                 {"/dev/sr-emu4", false, 1, true}};
+                 // the TOC alone assumes before the next audio track: the copy is refused
+                 // rather than made without them.
+                 {"/dev/sr-emu4", false, 0, true, engine_error::kNothingToBurn}};
     for (const Case& c : cases) {
         const deviceRef ref = engine::device::RefOfAnyDevicePath(c.node);
         BP_RuntimeSharedData* shared = nullptr;
@@ -198,7 +201,11 @@ TEST_F(PlainReaderRoute, CopiesArePlannedFromTheBlockDriverAndReadThroughTheNode
         BP_SetSrcDevice(burn, ref);
         BP_SetDstImageFilePath(burn, (dir.Path() / "copy.qrz").c_str(), 1);
         BP_SetDstDevice(burn, kImageFileDeviceRef);
-        ASSERT_EQ(BP_PrepareBurn(burn, nullptr, nullptr), 0) << c.node;
+        ASSERT_EQ(BP_PrepareBurn(burn, nullptr, nullptr), c.planned) << c.node;
+        if (c.planned != 0) {
+            BP_Delete(burn);
+            continue;
+        }
         const myBP_Pack& pack = *getValidBP_Pack(burn);
         ASSERT_EQ(pack.sessions.size(), 1u) << c.node;
         const auto& tracks = pack.sessions[0].tracks;
