@@ -98,6 +98,49 @@ TEST_F(DataPlanTest, BlankDvdsStartAtZeroTrackByTrack) {
     }
 }
 
+// A DVD of `kind` holding one closed session of one 32-block track, appendable or closed.
+std::shared_ptr<Medium> RecordedDvd(BlankKind kind, bool closed) {
+    auto m = MakeBlankMedium(kind);
+    m->status = closed ? DiscStatus::Complete : DiscStatus::Appendable;
+    m->lastSession = closed ? SessionState::Complete : SessionState::Empty;
+    m->tracks.push_back(WholeDataTrack(32));
+    SessionInfo s;
+    s.leadOut = 32;
+    m->sessions.push_back(s);
+    return m;
+}
+
+TEST_F(DataPlanTest, UsedDvdsTakeASessionOnlyWhereTheyCan) {
+    constexpr uint16_t kRefused = 0;
+    const struct {
+        BlankKind kind;
+        bool closed;
+        uint16_t track;  // number of the planned track, kRefused when refused
+    } cases[] = {
+        {BlankKind::DvdMinusR, true, kRefused},   {BlankKind::DvdMinusRw, true, kRefused},
+        {BlankKind::DvdPlusR, true, kRefused},    {BlankKind::DvdPlusRDl, true, kRefused},
+        {BlankKind::DvdMinusRw, false, kRefused},  // written at once, which needs a blank disc
+        {BlankKind::DvdMinusR, false, 2},         {BlankKind::DvdPlusR, false, 2},
+        {BlankKind::DvdPlusRDl, false, 2},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::to_string(int(c.kind)) + (c.closed ? " closed" : " open");
+        Burn burn(kRouteToRecorders, kLayoutData);
+        SetData(burn, DvdDrive(RecordedDvd(c.kind, c.closed)));
+        const uint64_t before = clock.NowMs();
+        const int16_t rc = BP_PrepareBurn(burn.ref, nullptr, nullptr);
+        EXPECT_EQ(clock.NowMs(), before) << what << ": the disc answers at once";
+        if (c.track == kRefused) {
+            EXPECT_EQ(rc, kNothingToBurn) << what;
+            EXPECT_TRUE(burn.Pack().sessions.empty()) << what;
+            continue;
+        }
+        ASSERT_EQ(rc, kNone) << what;
+        EXPECT_EQ(burn.Session().startLBA, 32u) << what << ": behind the recorded session";
+        EXPECT_EQ(burn.Track().number, c.track) << what;
+    }
+}
+
 TEST_F(DataPlanTest, UnknownNextWritableAddress) {
     {
         // A closed disc has no writable track: after the whole wait the plan is refused
