@@ -22,6 +22,7 @@ using namespace engine_error;
 using namespace platform::emulator;
 using plantest::Burn;
 using testsupport::RecordedCd;
+using testsupport::RecordedDvd;
 
 class DataPlanTest : public plantest::PlanningFixture {
   protected:
@@ -96,18 +97,6 @@ TEST_F(DataPlanTest, BlankDvdsStartAtZeroTrackByTrack) {
         EXPECT_EQ(burn.Track().number, 1) << int(kind);
         EXPECT_EQ(burn.Track().blockSize, 2048) << int(kind);
     }
-}
-
-// A DVD of `kind` holding one closed session of one 32-block track, appendable or closed.
-std::shared_ptr<Medium> RecordedDvd(BlankKind kind, bool closed) {
-    auto m = MakeBlankMedium(kind);
-    m->status = closed ? DiscStatus::Complete : DiscStatus::Appendable;
-    m->lastSession = closed ? SessionState::Complete : SessionState::Empty;
-    m->tracks.push_back(WholeDataTrack(32));
-    SessionInfo s;
-    s.leadOut = 32;
-    m->sessions.push_back(s);
-    return m;
 }
 
 TEST_F(DataPlanTest, UsedDvdsTakeASessionOnlyWhereTheyCan) {
