@@ -235,8 +235,11 @@ class WriteThread {
     SessionEnd WriteWholeSession(const mySession& session, bool last) {
         StreamPlan plan;
         plan.blocks = session.blocks;
-        const bool reserves = Profile() == mp::kDvdMinusRwSequential ||
-                              (Profile() == mp::kDvdPlusRDl && pack_.bCloseDisc);
+        // The layer break can only be set before the disc's first write: a later session on
+        // a DVD+R DL is written like one that does not close.
+        const bool reserves =
+            Profile() == mp::kDvdMinusRwSequential ||
+            (Profile() == mp::kDvdPlusRDl && pack_.bCloseDisc && session.startLBA == 0);
         if (reserves) {
             uint32_t reserved = RoundUp(session.blocks, 16);
             if (Profile() == mp::kDvdPlusRDl && !SendLayerBreak(session.blocks, &reserved))

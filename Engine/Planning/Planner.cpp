@@ -23,11 +23,14 @@ namespace {
 
 constexpr uint16_t kDataBlockBytes = 2048;
 constexpr DataDiscFormat kIsoParts = 0x0F00;
+constexpr uint32_t kDiscInfoBytes = 3;  // up to the disc status
+constexpr uint8_t kDiscComplete = 2;
 
 // What the planning knows of the disc in the first destination.
 struct DiscFacts {
     bool known = false;
     bool blank = false;
+    bool closed = false;     // disc status complete
     uint16_t nextTrack = 0;  // 0 when the disc could not be read (an image file)
 };
 
@@ -38,12 +41,36 @@ DiscFacts ReadDisc(const myBP_Pack& pack) {
         return facts;
     uint8_t firstTrack = 0;
     uint16_t tracks = 0;
-    if (getSimpleDiscInfo(first, &firstTrack, nullptr, &tracks, nullptr, &facts.blank, nullptr,
-                          0) != 0)
+    uint8_t raw[kDiscInfoBytes] = {};
+    if (getSimpleDiscInfo(first, &firstTrack, nullptr, &tracks, nullptr, &facts.blank, raw,
+                          sizeof raw) != 0)
         return facts;
     facts.known = true;
+    facts.closed = (raw[2] & 0x03) == kDiscComplete;
     facts.nextTrack = static_cast<uint16_t>(firstTrack + tracks);
     return facts;
+}
+
+bool IsRewritableInPlace(uint16_t profile) {
+    using namespace media_profile;
+    return profile == kDvdMinusRwOverwrite || profile == kDvdPlusRw || profile == kDvdRam;
+}
+
+// A write-once DVD that is closed takes no more sessions, and a sequential DVD-RW is written
+// at once, which only a blank disc allows (and which closes it).
+int16_t CheckDvdTakesSession(const DiscFacts& disc, uint16_t medium) {
+    if (!disc.known || !media_profile::IsDvdProfile(medium) || IsRewritableInPlace(medium))
+        return kNone;
+    if (disc.closed) {
+        engine::DiagLine("planning: the DVD in the recorder is closed and takes no more sessions");
+        return kNothingToBurn;
+    }
+    if (medium == media_profile::kDvdMinusRwSequential && !disc.blank) {
+        engine::DiagLine(
+            "planning: a sequential DVD-RW is written at once, which needs a blank disc");
+        return kNothingToBurn;
+    }
+    return kNone;
 }
 
 // Where a new session goes on the first destination's medium. An address the recorder never
@@ -54,6 +81,8 @@ int16_t SessionStart(const myBP_Pack& pack, const DiscFacts& disc, uint16_t prof
     const deviceRef first = FirstDestination(pack);
     if (!IsRecorder(first))
         return kNone;
+    if (int16_t rc = CheckDvdTakesSession(disc, pack.shared.writers[0].mediaProfile))
+        return rc;
     if (profile == media_profile::kDvdPlusRw || profile == media_profile::kDvdRam) {
         *start = pack.dvdPlusRWUsedBlocks;
         return kNone;

@@ -275,12 +275,10 @@ int16_t OpenSession(myBurnEng_Pack& h, uint8_t format, uint8_t firstTrackMode, u
     if (int16_t rc = page.Select(h.deviceRef, nullptr))
         return rc;
     h.nextWriteAddr = static_cast<int32_t>(start);
-    if (!h.bDiscAtOnce)
+    // A DVD session starts where the plan put it: 0 on a blank disc, the next writable
+    // address on an appendable one.
+    if (!h.bDiscAtOnce || h.dvdProfile != 0)
         return engine_error::kNone;
-    if (h.dvdProfile != 0) {
-        h.nextWriteAddr = 0;
-        return engine_error::kNone;
-    }
     if (cueSheet == nullptr || cueSheetBytes == 0)
         return engine_error::kBadArgument;
     if (int16_t rc = SendCueSheet(h, cueSheet, cueSheetBytes))

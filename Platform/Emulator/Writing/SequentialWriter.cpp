@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Platform/Emulator/Media/CdSector.h"
+#include "Platform/Emulator/RecorderModel.h"
 #include "Platform/Emulator/Writing/BlockStore.h"
 #include "Platform/Emulator/Writing/NextWritable.h"
 
@@ -81,6 +82,11 @@ void BeginTrack(Medium& m, const OpenTrack& open, const WriteParameters& p, Sect
         m.discType = p.SessionFormat();
 }
 
+bool IsMinusDvd(const Medium& m) {
+    return m.profile == profile::kDvdMinusR || m.profile == profile::kDvdMinusRwSequential ||
+           m.profile == profile::kDvdMinusRDl;
+}
+
 }  // namespace
 
 uint32_t HostBlockBytes(const Medium& m, const WriteParameters& p) {
@@ -154,7 +160,9 @@ std::optional<Sense> FinishDiscAtOnce(Medium& m, const WriteParameters& p) {
         return std::nullopt;  // nothing written at once yet
     if (auto s = CloseTrack(m, t.number))
         return s;
-    return CloseSession(m, p.MultiSession());
+    // Disc at once on DVD-R/-RW holds one session: the drive closes the disc whatever the
+    // page's multi-session field says.
+    return CloseSession(m, IsMinusDvd(m) ? 0 : p.MultiSession());
 }
 
 void FinishTrackAtOnce(Medium& m, const WriteParameters& p) {

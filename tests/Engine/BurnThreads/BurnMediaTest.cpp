@@ -189,6 +189,32 @@ TEST_F(BurnMediaTest, DvdTracksAreReservedAndPaddedAsTheirMediaNeed) {
     }
 }
 
+// A later session on a DVD+R DL starts at the next writable address; closing it finalises the
+// disc without a layer break, which only a blank disc takes.
+TEST_F(BurnMediaTest, LaterDvdPlusRDlSessionStartsAtTheNextWritableAddress) {
+    for (const bool closeDisc : {false, true}) {
+        Burn burn(kRouteToRecorders, kLayoutData);
+        SetRecorders(burn, {DvdDrive(testsupport::RecordedDvd(BlankKind::DvdPlusRDl, false))});
+        BP_SetCloseDisc(burn.ref, closeDisc);
+        ReplaceTrack(burn, std::make_unique<NumberedProducer>(100), 100);
+        ASSERT_EQ(burn.Pack().sessions[0].startLBA, 32u);
+        BurnToEnd(burn);
+        const BP_WriterRTInfo& w = burn.shared->writers[0];
+        EXPECT_EQ(w.phase, kPhaseEnded) << closeDisc;
+        EXPECT_EQ(w.errorCode, 0) << closeDisc;
+        EXPECT_EQ(w.sectorsWritten, 100u) << closeDisc;
+        const auto log = Log();
+        const auto writes = WithOpcode(log, kWrite10);
+        ASSERT_FALSE(writes.empty());
+        EXPECT_EQ(WriteAddress(writes.front()), 32u) << closeDisc;
+        EXPECT_TRUE(WithOpcode(log, kSendDvdStructure).empty()) << closeDisc;
+        EXPECT_TRUE(WithOpcode(log, kReserveTrack).empty()) << closeDisc;
+        const auto medium = Recorder()->CurrentMedium();
+        EXPECT_EQ(medium->sessions.size(), 2u) << closeDisc;
+        EXPECT_EQ(medium->status, closeDisc ? DiscStatus::Complete : DiscStatus::Appendable);
+    }
+}
+
 class TwoSessionBurnTest : public BurnMediaTest {
   protected:
     TwoSessionBurnTest() {

@@ -167,6 +167,62 @@ TEST_F(BurnToolTest, SecondBurnToADvdPlusRwStateAppendsBehindTheFirst) {
     EXPECT_EQ(ReadFile(out / "added.txt"), "appended later\n");
 }
 
+// The block a listed session starts at, from the plan the burn prints.
+unsigned PlannedStart(const std::string& output) {
+    unsigned start = 0;
+    const size_t at = output.find("session 1 format ");
+    if (at == std::string::npos ||
+        std::sscanf(output.c_str() + at, "session 1 format %*u start %u", &start) != 1)
+        ADD_FAILURE() << output;
+    return start;
+}
+
+TEST_F(BurnToolTest, SecondSessionOnWriteOnceDvdsOrARefusalUpFront) {
+    dir.WriteFile("later/added.txt", "appended later\n");
+    const struct {
+        const char* kind;
+        bool closeFirst;
+        bool appends;  // else refused: closed, or a sequential DVD-RW written at once
+    } cases[] = {
+        {"dvd-r", false, true},    {"dvd-r", true, false},    {"dvd-rw", false, false},
+        {"dvd-rw", true, false},   {"dvd+r", false, true},    {"dvd+r", true, false},
+        {"dvd+r-dl", false, true}, {"dvd+r-dl", true, false},
+    };
+    const std::string tool = isotest::ImagetoolPath().string();
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.kind) + (c.closeFirst ? " closed" : " open");
+        const std::string state = Out(what + ".state").string();
+        ASSERT_EQ(RunTool({tool, "medium", "new", c.kind, state}).exitCode, 0) << what;
+        std::vector<std::string> first = {"--to", "state:" + state};
+        if (c.closeFirst)
+            first.push_back("--close-disc");
+        const auto r1 = Burn(first);
+        ASSERT_EQ(r1.exitCode, 0) << what << r1.output << r1.errors;
+        const std::string before = ReadFile(state);
+        const fs::path out = Out(what);
+        const auto r2 = RunTool({tool, "burn", "--format", "512", (dir.Path() / "later").string(),
+                                 "--plan", "--to", "state:" + state, "--export", out.string()});
+        if (!c.appends) {
+            EXPECT_NE(r2.exitCode, 0) << what;
+            EXPECT_NE(r2.errors.find("engine code -1123"), std::string::npos) << what << r2.errors;
+            EXPECT_EQ(ReadFile(state), before) << what << ": nothing written";
+            continue;
+        }
+        ASSERT_EQ(r2.exitCode, 0) << what << r2.output << r2.errors;
+        const unsigned start = PlannedStart(r2.output);
+        EXPECT_GT(start, 0u) << what;
+        EXPECT_EQ(start % 16, 0u) << what << ": whole ECC blocks";
+        const std::string iso = (out / "d1" / "disc.iso").string();
+        const auto s1 = RunTool({"isoinfo", "-l", "-J", "-i", iso});
+        EXPECT_NE(s1.output.find("readme.txt"), std::string::npos) << what << s1.output;
+        const auto s2 = RunTool({"isoinfo", "-l", "-J", "-i", iso, "-T", std::to_string(start)});
+        EXPECT_NE(s2.output.find("added.txt"), std::string::npos) << what << s2.output;
+        const auto x = RunTool(
+            {"xorriso", "-load", "sbsector", std::to_string(start), "-indev", iso, "-find"});
+        EXPECT_NE(x.output.find("./added.txt"), std::string::npos) << what << x.output;
+    }
+}
+
 TEST_F(BurnToolTest, BadDestinationsAreRefused) {
     for (std::vector<std::string> to :
          {std::vector<std::string>{"--to", "drive:floppy"}, {"--to", "nowhere"}, {}}) {

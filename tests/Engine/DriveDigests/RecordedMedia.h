@@ -66,6 +66,21 @@ inline std::string IsoVolumeDescriptor(uint32_t blocks) {
     return pvd;
 }
 
+// A DVD of `kind` holding one closed session of one 32-block track, open for another session
+// (complete instead when `closed`).
+inline std::shared_ptr<platform::emulator::Medium> RecordedDvd(platform::emulator::BlankKind kind,
+                                                               bool closed) {
+    using namespace platform::emulator;
+    auto m = MakeBlankMedium(kind);
+    m->status = closed ? DiscStatus::Complete : DiscStatus::Appendable;
+    m->lastSession = closed ? SessionState::Complete : SessionState::Empty;
+    m->tracks.push_back(WholeDataTrack(32));
+    SessionInfo s;
+    s.leadOut = 32;
+    m->sessions.push_back(s);
+    return m;
+}
+
 // Emulated recorders, each found by a product name of its own.
 class RecorderFixture : public mmctest::EmulatedMmcFixture {
   protected:

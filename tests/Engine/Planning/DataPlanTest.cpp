@@ -22,6 +22,7 @@ using namespace engine_error;
 using namespace platform::emulator;
 using plantest::Burn;
 using testsupport::RecordedCd;
+using testsupport::RecordedDvd;
 
 class DataPlanTest : public plantest::PlanningFixture {
   protected:
@@ -95,6 +96,37 @@ TEST_F(DataPlanTest, BlankDvdsStartAtZeroTrackByTrack) {
         EXPECT_EQ(burn.Session().startLBA, 0u) << int(kind);
         EXPECT_EQ(burn.Track().number, 1) << int(kind);
         EXPECT_EQ(burn.Track().blockSize, 2048) << int(kind);
+    }
+}
+
+TEST_F(DataPlanTest, UsedDvdsTakeASessionOnlyWhereTheyCan) {
+    constexpr uint16_t kRefused = 0;
+    const struct {
+        BlankKind kind;
+        bool closed;
+        uint16_t track;  // number of the planned track, kRefused when refused
+    } cases[] = {
+        {BlankKind::DvdMinusR, true, kRefused},   {BlankKind::DvdMinusRw, true, kRefused},
+        {BlankKind::DvdPlusR, true, kRefused},    {BlankKind::DvdPlusRDl, true, kRefused},
+        {BlankKind::DvdMinusRw, false, kRefused},  // written at once, which needs a blank disc
+        {BlankKind::DvdMinusR, false, 2},         {BlankKind::DvdPlusR, false, 2},
+        {BlankKind::DvdPlusRDl, false, 2},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::to_string(int(c.kind)) + (c.closed ? " closed" : " open");
+        Burn burn(kRouteToRecorders, kLayoutData);
+        SetData(burn, DvdDrive(RecordedDvd(c.kind, c.closed)));
+        const uint64_t before = clock.NowMs();
+        const int16_t rc = BP_PrepareBurn(burn.ref, nullptr, nullptr);
+        EXPECT_EQ(clock.NowMs(), before) << what << ": the disc answers at once";
+        if (c.track == kRefused) {
+            EXPECT_EQ(rc, kNothingToBurn) << what;
+            EXPECT_TRUE(burn.Pack().sessions.empty()) << what;
+            continue;
+        }
+        ASSERT_EQ(rc, kNone) << what;
+        EXPECT_EQ(burn.Session().startLBA, 32u) << what << ": behind the recorded session";
+        EXPECT_EQ(burn.Track().number, c.track) << what;
     }
 }
 

@@ -101,6 +101,21 @@ TEST_F(DvdWriterTest, LastSessionOfPlusRIsFinalised) {
     }
 }
 
+// A DVD written session at once takes no cue sheet and starts where the plan put the session:
+// 0 on a blank disc, the next writable address on an appendable DVD+R DL.
+TEST_F(DvdWriterTest, SessionAtOnceStartsAtTheSessionStart) {
+    for (const uint32_t start : {0u, 32u}) {
+        const deviceRef ref = Dvd(MakeBlankMedium(BlankKind::DvdPlusRDl));
+        Options o;
+        o.trackAtOnce = false;
+        myBurnEng_Pack* h = Open(ref, o);
+        ASSERT_NE(h, nullptr);
+        ASSERT_EQ(Session(h, 0, 8, start), 0) << start;
+        EXPECT_EQ(h->nextWriteAddr, static_cast<int32_t>(start));
+        CDWriterEx_CloseCD(h, 0);
+    }
+}
+
 TEST_F(DvdWriterTest, NextWriteAddressOfWriteOnceMedia) {
     const struct {
         const char* what;

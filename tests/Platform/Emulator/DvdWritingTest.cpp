@@ -239,6 +239,24 @@ TEST(DvdWriting, MinusRDiscAtOnceClosesOnTheFlushPaddedToWholeEccBlocks) {
     EXPECT_EQ(Read(ch, 20, 12), std::vector<uint8_t>(12 * 2048, 0));
 }
 
+TEST(DvdWriting, MinusDiscAtOnceClosesTheDiscWhateverThePageAsks) {
+    for (const BlankKind kind : {BlankKind::DvdMinusR, BlankKind::DvdMinusRw}) {
+        emulatortest::TestDrive d;
+        auto& ch = *d.channel;
+        d.Load(MakeBlankMedium(kind));
+        WritePage page;
+        page.writeType = 2;
+        page.trackMode = 5;
+        page.multiSession = 3;  // next session allowed: disc at once holds one all the same
+        ASSERT_TRUE(emulatortest::SelectWritePage(ch, page).Good());
+        ASSERT_TRUE(Reserve(ch, 20).Good());
+        ASSERT_TRUE(Write(ch, 0, Blocks(20, 7)).Good());
+        ASSERT_TRUE(Send(ch, {0x35, 0, 0, 0, 0, 0, 0, 0, 0, 0}).Good());
+        EXPECT_EQ(DiscInformation(ch).status, 2) << static_cast<int>(kind);
+        EXPECT_EQ(Reserve(ch, 16).Sense(), SenseOf(5, 0x2C, 0)) << "nothing more may be reserved";
+    }
+}
+
 TEST(DvdWriting, MultiSessionTocListsEachSessionsTrack) {
     emulatortest::TestDrive d;
     auto& ch = *d.channel;
