@@ -56,13 +56,21 @@ bool IsRewritableInPlace(uint16_t profile) {
     return profile == kDvdMinusRwOverwrite || profile == kDvdPlusRw || profile == kDvdRam;
 }
 
-// A write-once DVD that is closed takes no more sessions, and a sequential DVD-RW is written
-// at once, which only a blank disc allows (and which closes it).
-int16_t CheckDvdTakesSession(const DiscFacts& disc, uint16_t medium) {
-    if (!disc.known || !media_profile::IsDvdProfile(medium) || IsRewritableInPlace(medium))
+const char* MediumName(uint16_t profile) {
+    if (media_profile::IsDvdProfile(profile))
+        return "DVD";
+    return profile <= media_profile::kCdLast ? "CD" : "disc";
+}
+
+// A closed CD or write-once DVD takes no more sessions: refused before the planning waits for
+// a writable address that will never come. A sequential DVD-RW is written at once, which only a
+// blank disc allows (and which closes it).
+int16_t CheckDiscTakesSession(const DiscFacts& disc, uint16_t medium) {
+    if (!disc.known || IsRewritableInPlace(medium))
         return kNone;
     if (disc.closed) {
-        engine::DiagLine("planning: the DVD in the recorder is closed and takes no more sessions");
+        engine::DiagLine("planning: the %s in the recorder is closed and takes no more sessions",
+                         MediumName(medium));
         return kNothingToBurn;
     }
     if (medium == media_profile::kDvdMinusRwSequential && !disc.blank) {
@@ -81,7 +89,7 @@ int16_t SessionStart(const myBP_Pack& pack, const DiscFacts& disc, uint16_t prof
     const deviceRef first = FirstDestination(pack);
     if (!IsRecorder(first))
         return kNone;
-    if (int16_t rc = CheckDvdTakesSession(disc, pack.shared.writers[0].mediaProfile))
+    if (int16_t rc = CheckDiscTakesSession(disc, pack.shared.writers[0].mediaProfile))
         return rc;
     if (profile == media_profile::kDvdPlusRw || profile == media_profile::kDvdRam) {
         *start = pack.dvdPlusRWUsedBlocks;

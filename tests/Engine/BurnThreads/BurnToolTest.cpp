@@ -186,7 +186,7 @@ TEST_F(BurnToolTest, SecondSessionOnWriteOnceDvdsOrARefusalUpFront) {
     } cases[] = {
         {"dvd-r", false, true},    {"dvd-r", true, false},    {"dvd-rw", false, false},
         {"dvd-rw", true, false},   {"dvd+r", false, true},    {"dvd+r", true, false},
-        {"dvd+r-dl", false, true}, {"dvd+r-dl", true, false},
+        {"dvd+r-dl", false, true}, {"dvd+r-dl", true, false}, {"cd-r", true, false},
     };
     const std::string tool = isotest::ImagetoolPath().string();
     for (const auto& c : cases) {
@@ -203,7 +203,7 @@ TEST_F(BurnToolTest, SecondSessionOnWriteOnceDvdsOrARefusalUpFront) {
         const auto r2 = RunTool({tool, "burn", "--format", "512", (dir.Path() / "later").string(),
                                  "--plan", "--to", "state:" + state, "--export", out.string()});
         if (!c.appends) {
-            EXPECT_NE(r2.exitCode, 0) << what;
+            EXPECT_EQ(r2.exitCode, 1) << what;
             EXPECT_NE(r2.errors.find("engine code -1123"), std::string::npos) << what << r2.errors;
             EXPECT_EQ(ReadFile(state), before) << what << ": nothing written";
             continue;

@@ -12,12 +12,13 @@ namespace testsupport {
 // Blocks from a closed CD session's end to the next session's first track.
 inline constexpr uint32_t kCdSessionGap = 6750 + 4500 + 150;
 
-// A CD-R with one closed session of `tracks` Mode 1 tracks of `trackBlocks` blocks each,
-// open for another session (complete instead when `closed`).
-inline std::shared_ptr<platform::emulator::Medium> RecordedCd(uint8_t tracks, uint32_t trackBlocks,
-                                                              bool closed = false) {
+// A CD-R (or CD of `kind`) with one closed session of `tracks` Mode 1 tracks of `trackBlocks`
+// blocks each, open for another session (complete instead when `closed`).
+inline std::shared_ptr<platform::emulator::Medium> RecordedCd(
+    uint8_t tracks, uint32_t trackBlocks, bool closed = false,
+    platform::emulator::BlankKind kind = platform::emulator::BlankKind::CdR) {
     using namespace platform::emulator;
-    auto m = MakeBlankMedium(BlankKind::CdR);
+    auto m = MakeBlankMedium(kind);
     m->status = closed ? DiscStatus::Complete : DiscStatus::Appendable;
     m->lastSession = SessionState::Complete;
     for (uint8_t i = 0; i < tracks; ++i) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "Base/ByteOrder.h"
@@ -26,17 +27,18 @@ using testsupport::RecordedDvd;
 
 class DataPlanTest : public plantest::PlanningFixture {
   protected:
-    // The burn log the handle writes into, read back.
-    std::string LogOf(const Burn& burn) {
-        std::FILE* log = burn.shared->logFile;
-        std::fflush(log);
-        std::rewind(log);
+    // Everything written into `file`, read back from its start.
+    static std::string ReadAll(std::FILE* file) {
+        std::fflush(file);
+        std::rewind(file);
         std::string text;
         char chunk[256];
-        while (size_t n = std::fread(chunk, 1, sizeof chunk, log))
+        while (size_t n = std::fread(chunk, 1, sizeof chunk, file))
             text.append(chunk, n);
         return text;
     }
+    // The burn log the handle writes into, read back.
+    std::string LogOf(const Burn& burn) { return ReadAll(burn.shared->logFile); }
     engine::ScopedDiagSink quiet{nullptr};
 };
 
@@ -130,12 +132,52 @@ TEST_F(DataPlanTest, UsedDvdsTakeASessionOnlyWhereTheyCan) {
     }
 }
 
+TEST_F(DataPlanTest, ClosedCdsAreRefusedWithoutWaiting) {
+    const struct {
+        const char* what;
+        std::shared_ptr<Medium> medium;
+        int16_t rc;
+        uint32_t start;  // of the planned session
+        uint16_t track;  // number of the planned track
+    } cases[] = {
+        {"blank CD-R", MakeBlankMedium(BlankKind::CdR), kNone, 0, 1},
+        {"appendable CD-R", RecordedCd(3, 1000), kNone, 3300 + testsupport::kCdSessionGap, 4},
+        {"complete CD-R", RecordedCd(3, 1000, true), kNothingToBurn, 0, 0},
+        {"complete CD-RW", RecordedCd(3, 1000, true, BlankKind::CdRw), kNothingToBurn, 0, 0},
+    };
+    for (const auto& c : cases) {
+        Burn burn(kRouteToRecorders, kLayoutData);
+        SetData(burn, CdDrive(c.medium));
+        std::FILE* diagnostics = std::tmpfile();
+        const uint64_t before = clock.NowMs();
+        int16_t rc;
+        {
+            engine::ScopedDiagSink sink(diagnostics);
+            rc = BP_PrepareBurn(burn.ref, nullptr, nullptr);
+        }
+        EXPECT_EQ(clock.NowMs(), before) << c.what << ": no wait for an address";
+        const std::string cause = ReadAll(diagnostics);
+        std::fclose(diagnostics);
+        ASSERT_EQ(rc, c.rc) << c.what;
+        if (rc != kNone) {
+            EXPECT_NE(cause.find("the CD in the recorder is closed"), std::string::npos)
+                << c.what << ": " << cause;
+            EXPECT_TRUE(burn.Pack().sessions.empty()) << c.what;
+            continue;
+        }
+        EXPECT_EQ(burn.Session().startLBA, c.start) << c.what;
+        EXPECT_EQ(burn.Track().startLBA, c.start) << c.what;
+        EXPECT_EQ(burn.Track().number, c.track) << c.what;
+    }
+}
+
 TEST_F(DataPlanTest, UnknownNextWritableAddress) {
     {
-        // A closed disc has no writable track: after the whole wait the plan is refused
-        // rather than placed at 0 over the recorded session.
+        // A disc that is not blank and never reports where to go on: after the whole wait the
+        // plan is refused rather than placed at 0 over the recorded session.
         Burn burn(kRouteToRecorders, kLayoutData);
-        SetData(burn, CdDrive(RecordedCd(3, 1000, true)));
+        SetData(burn, CdDrive(RecordedCd(3, 1000)));
+        Recorder()->InjectCheckCondition(sense::kInvalidFieldInCdb, 1000, 0x52);
         EXPECT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNothingToBurn);
         EXPECT_EQ(clock.NowMs(), 180000u);
         EXPECT_TRUE(burn.Pack().sessions.empty());
