@@ -294,9 +294,14 @@ TEST_F(CopyToolTest, PlainReaderDiscsAreCopiedThroughTheirNode) {
         ASSERT_NE(r.output.find("result completed"), std::string::npos) << what;
         EXPECT_EQ(PlannedLengths(r.output), lengths) << what << r.output;
         const auto copy = TracksOf(out / "d1" / "disc.cue");
-        // Written one at a time, the emulated recorder lays tracks end to end: only the first
-        // start is kept then.
-        EXPECT_EQ(Listing(copy, sao), Listing(source, sao)) << what;
+        // Track at once too, the recorder leaving each track's run-out and pre-gap; there the
+        // source's last two blocks count as run-out, so only the lead-out moves.
+        const auto starts = [sao](std::vector<DiscTrack> tracks) {
+            if (!sao && !tracks.empty())
+                tracks.pop_back();
+            return Listing(tracks, true);
+        };
+        EXPECT_EQ(starts(copy), starts(source)) << what;
         ExpectEqualData(Out("mixed"), out / "d1", source, copy, lengths, what);
     }
     // A disc of two sessions: each keeps its start; each session's last two blocks count as
