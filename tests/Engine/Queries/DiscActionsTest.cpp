@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Base/EngineErrors.h"
 #include "Engine/Device/DeviceQueries.h"
 #include "Engine/Queries/DiscActions.h"
+#include "Engine/Queries/DiscQueries.h"
 #include "Platform/Emulator/Media/CdText.h"
 #include "QueriesFixture.h"
 #include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
@@ -297,6 +299,51 @@ TEST_F(ShortAnswerTest, OverlongCdTextLengthEndsCleanly) {
     uint16_t count = 0;
     EXPECT_EQ(GDT_CDTEXTInfo(RefOf("Recorder liar"), &records, &count), 0);
     std::free(records);
+}
+
+// A stated text length of 0 or 1 leaves no room for a pack: no records at all.
+TEST_F(ShortAnswerTest, CdTextLengthBelowTwoGivesNoRecords) {
+    for (const uint8_t stated : {0, 1}) {
+        SCOPED_TRACE(stated);
+        auto drive = source->Add(fakes::Identity("short" + std::to_string(stated)));
+        drive->SetAnswer([stated](const platform::drive::CommandRequest& r) {
+            if (r.cdb[0] == 0x43 && (r.cdb[2] & 0x0F) == 5 && r.byteCount >= 4) {
+                std::memset(r.buffer, 0, 4);
+                r.buffer[1] = stated;
+                return fakes::Good(4);
+            }
+            return fakes::Good(0);
+        });
+    }
+    StartLayer();
+    for (const char* model : {"Recorder short0", "Recorder short1"}) {
+        AudioCDText* records = reinterpret_cast<AudioCDText*>(1);
+        uint16_t count = 7;
+        EXPECT_EQ(GDT_CDTEXTInfo(RefOf(model), &records, &count), 0) << model;
+        EXPECT_EQ(count, 0) << model;
+        EXPECT_EQ(records, nullptr) << model;
+    }
+}
+
+// A node whose whole path fits the smallest buffer loses its prefix too.
+TEST_F(ShortAnswerTest, ShortNodeLosesItsDevPrefix) {
+    auto identity = fakes::Identity("sr0");
+    identity.devicePath = "/dev/sr0";
+    // The path is given for a drive holding a disc: a CD-R as its current profile.
+    source->Add(identity)->SetAnswer([](const platform::drive::CommandRequest& r) {
+        if (r.cdb[0] == 0x46 && r.byteCount >= 8) {
+            std::memset(r.buffer, 0, 8);
+            r.buffer[7] = 0x09;
+            return fakes::Good(8);
+        }
+        return fakes::Good(0);
+    });
+    StartLayer();
+    char path[12] = {};
+    ASSERT_EQ(GDT_GetBSDPath(RefOf("Recorder sr0"), path, sizeof path, false), 0);
+    EXPECT_STREQ(path, "sr0");
+    ASSERT_EQ(GDT_GetBSDPath(RefOf("Recorder sr0"), path, sizeof path, true), 0);
+    EXPECT_STREQ(path, "/dev/sr0");
 }
 
 }  // namespace
