@@ -92,11 +92,10 @@ TEST_F(AppendTest, HfsPlusHybridOnAMappedDiscGetsAPartitionOfItsOwn) {
     const uint32_t partitionBlocks = byteorder::LoadBE32(third + 12);
     EXPECT_EQ(partitionStart, kAppendAt * 4 + 36);
     EXPECT_EQ(partitionBlocks, blocks * 4 - 36);
-    if (blocks == 20000) {
-        EXPECT_EQ(byteorder::LoadBE32(start + 4), 280000u);
-        EXPECT_EQ(partitionStart, 200036u);
-        EXPECT_EQ(partitionBlocks, 79964u);
-    }
+    // With 4 KB allocation blocks behind the session's 18 KB map, an HFS+ session has an odd
+    // number of blocks, so this one lands on 20,001; the disc-start tests check the figures
+    // of an even 20,000 on a built map.
+    EXPECT_EQ(blocks, 20001u);
     // The new volume as a reader that follows the third entry finds it; this reader looks
     // for the backup volume header at its sector 1.
     std::string volume(image.data() + size_t{partitionStart} * 512, size_t{partitionBlocks} * 512);
