@@ -206,24 +206,31 @@ TEST_F(AudioBurnTool, AudioBesideData) {
             RunTool({"isoinfo", "-J", "-f", "-i", Out("mixed/d1/disc.iso").string()});
         EXPECT_NE(files.output.find("/readme.txt"), std::string::npos) << files.output;
     }
-    std::vector<std::string> data = DataFolder();
-    data.push_back("--xa");  // a CD-Extra data session is CD-ROM XA
-    const auto r = Burn(
-        sources, {"--cd-extra", "--sao", "--to", "drive:cd-r", "--export", Out("extra").string()},
-        data);
-    ASSERT_EQ(r.exitCode, 0) << r.output << r.errors;
-    const auto plan = ParsePlan(r.output);
-    ASSERT_EQ(plan.size(), 2u);
-    EXPECT_EQ(plan[0].tracks.at(0).length, 1000u);
-    EXPECT_EQ(plan[0].tracks.at(1).length, 2000u);
-    EXPECT_EQ(plan[1].start, 1000u + 2000 + 150 + 11400);
-    EXPECT_EQ(plan[1].tracks.at(0).start, 14550u);
-    EXPECT_EQ(plan[1].tracks.at(0).number, 3u);
-    const auto disc = CdInfoTracks(Out("extra") / "d1" / "disc.cue");
-    ASSERT_EQ(disc.size(), 4u);
-    EXPECT_EQ(disc[2].type, "XA");
-    // The bin file holds the sessions back to back: the audio ends where the data begins.
-    ExpectAudioInBin(ReadFile(Out("extra") / "d1" / "disc.bin"), disc, 0, {sources[0], sources[1]});
+    // A CD-Extra data session is CD-ROM XA as a rule; without XA it is a Mode 1 track.
+    for (const bool xa : {true, false}) {
+        SCOPED_TRACE(xa ? "XA" : "Mode 1");
+        const std::string out = xa ? "extra" : "extra-mode1";
+        std::vector<std::string> data = DataFolder();
+        if (xa)
+            data.push_back("--xa");
+        const auto r = Burn(
+            sources, {"--cd-extra", "--sao", "--to", "drive:cd-r", "--export", Out(out).string()},
+            data);
+        ASSERT_EQ(r.exitCode, 0) << r.output << r.errors;
+        const auto plan = ParsePlan(r.output);
+        ASSERT_EQ(plan.size(), 2u);
+        EXPECT_EQ(plan[0].tracks.at(0).length, 1000u);
+        EXPECT_EQ(plan[0].tracks.at(1).length, 2000u);
+        EXPECT_EQ(plan[1].start, 1000u + 2000 + 150 + 11400);
+        EXPECT_EQ(plan[1].tracks.at(0).start, 14550u);
+        EXPECT_EQ(plan[1].tracks.at(0).number, 3u);
+        const auto disc = CdInfoTracks(Out(out) / "d1" / "disc.cue");
+        ASSERT_EQ(disc.size(), 4u);
+        EXPECT_EQ(disc[2].type, xa ? "XA" : "data");
+        // The bin file holds the sessions back to back: the audio ends where the data begins.
+        ExpectAudioInBin(ReadFile(Out(out) / "d1" / "disc.bin"), disc, 0,
+                         {sources[0], sources[1]});
+    }
 }
 
 // The plan of an audio CD as the handle prints it: to a recorder the tracks are numbered from 1
