@@ -108,6 +108,13 @@ class HeaderRewrite {
 
     // Restricted overwrite takes whole ECC blocks: the anchor's block is read and written.
     int16_t WriteAnchor() {
+        // A first session that claims fewer blocks than it holds puts the new one in front of
+        // the anchor: sector 256 is then the new session's own data.
+        if (session_.startLBA <= kUdfAnchorSector) {
+            engine::DiagLine("disc start: the session at %u holds the anchor sector",
+                             session_.startLBA);
+            return engine_error::kBadArgument;
+        }
         const auto anchor = NewAnchor(track_);
         if (!anchor) {
             engine::DiagLine("disc start: the new session has no anchor");

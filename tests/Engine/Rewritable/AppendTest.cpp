@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
+#include "Engine/MMC/MMCCommands.h"
+#include "Engine/Queries/DiscQueries.h"
 #include "tests/Engine/Rewritable/AppendFixture.h"
 
 namespace {
@@ -120,6 +124,64 @@ TEST_F(AppendTest, RestrictedOverwriteDvdRwIsQuickGrownAndAppendedTo) {
     const std::string listing = Listing({"isoinfo", "-l", "-J", "-i", Disc(d, "rw").string()});
     EXPECT_NE(listing.find("old.txt"), std::string::npos) << listing;
     EXPECT_NE(listing.find("new.txt"), std::string::npos) << listing;
+}
+
+// A first session that claims less than it holds: a UDF bridge whose one partition, by its
+// descriptor, ends at block 40. The disc's used blocks then put the next session in front of
+// sector 256.
+void WriteShortUdfBridge(deviceRef ref) {
+    std::vector<uint8_t> start(kDiscStartBytes);
+    const auto sector = [&](uint32_t n) { return start.data() + size_t{n} * kSectorBytes; };
+    const auto descriptor = [&](uint32_t n, uint8_t type, const char* id) {
+        sector(n)[0] = type;
+        std::memcpy(sector(n) + 1, id, 5);
+    };
+    descriptor(16, 1, "CD001");
+    byteorder::StoreBE32(sector(16) + 84, 40);
+    byteorder::StoreBE16(sector(16) + 130, 2048);
+    descriptor(17, 255, "CD001");
+    descriptor(18, 0, "BEA01");
+    descriptor(19, 0, "NSR02");
+    descriptor(20, 0, "TEA01");
+    byteorder::StoreLE16(sector(24), 5);  // partition descriptor: blocks 0 to 39
+    byteorder::StoreLE32(sector(24) + 192, 40);
+    std::vector<uint8_t> anchor(kSectorBytes);
+    byteorder::StoreLE16(anchor.data(), 2);
+    byteorder::StoreLE32(anchor.data() + 16, kSectorBytes);  // the sequence: sector 24 alone
+    byteorder::StoreLE32(anchor.data() + 20, 24);
+    ASSERT_EQ(MMC_WriteSectors(ref, 0, start.data(), kSectorBytes, 32, nullptr), kNone);
+    ASSERT_EQ(MMC_WriteSectors(ref, 256, anchor.data(), kSectorBytes, 1, nullptr), kNone);
+}
+
+uint32_t UsedBlocks(deviceRef ref) {
+    GDT_DiscInfo* info = nullptr;
+    EXPECT_EQ(GDT_GetDiscInfo(ref, &info, nullptr), kNone);
+    const uint32_t used = info != nullptr ? info->usedBlocks : 0;
+    std::free(info);
+    DC_LockDevice(ref, 0);
+    return used;
+}
+
+// Sector 256 then holds the new session's own data: the disc's anchor is not written over it.
+TEST_F(AppendTest, UdfAnchorIsNotWrittenIntoTheAppendedSession) {
+    const Drive d = DvdPlusRw();
+    WriteShortUdfBridge(d.ref);
+    const uint32_t used = UsedBlocks(d.ref);
+    ASSERT_EQ(used, 48u);
+    TreePtr second = MakeTree("Second", "new.bin", 300 * 1024);
+    ClearLog(d);
+    Burn burn(kRouteToRecorders, kLayoutData);
+    BurnTo({d}, second.get(), 16, used, &burn);
+    const auto writes = Writes(LogOf(d));
+    ASSERT_FALSE(writes.empty());
+    EXPECT_EQ(writes.front().first, used);
+    EXPECT_EQ(std::count_if(writes.begin(), writes.end(),
+                            [](auto w) { return w.first <= 256 && 256 < w.first + w.second; }),
+              1)
+        << "the session's own write alone";
+    const BP_WriterRTInfo& w = burn.shared->writers[0];
+    EXPECT_EQ(w.phase, kPhaseEndedWithError);
+    EXPECT_EQ(w.errorCode, kRecorderWriteFailed);
 }
 
 // Restricted overwrite takes whole packets: the anchor goes out with the rest of its packet.
