@@ -234,6 +234,10 @@ TEST_F(CopyPlanTest, HostileImagesAreRefused) {
         {"second session too early", [](QRZHeader& h) { h.sessions[1].startAddress = 100; }},
         {"track beyond any disc", [](QRZHeader& h) { h.tracks[0].startAddress = 0xFFFFFFFA; }},
         {"empty session", [](QRZHeader& h) { h.sessions[1].trackCount = 0; }},
+        {"a track no session names", [](QRZHeader& h) { h.sessionCount = 1; }},
+        {"a track two sessions name", [](QRZHeader& h) { h.sessions[1].firstTrack = 1; }},
+        {"second session inside the first",  // its gap would end the first at block 5 of 10
+         [](QRZHeader& h) { h.sessions[1].startAddress = kCopyFirstSessionGap + 5; }},
     };
     for (const auto& c : cases) {
         QRZHeader header = base;
