@@ -62,7 +62,10 @@ int16_t BinCueTracks(myBP_Pack& pack, const BinQ_Session& sheet, const std::stri
         track.producer = std::make_unique<DPM_RawDataFile>(
             bin.c_str(), track.blockSize, entry.length, entry.byteOffset, entry.blockSize);
         uint16_t blockSize = track.blockSize;
-        track.producer->PrepareAll(&blockSize, nullptr, nullptr);
+        if (track.producer->PrepareAll(&blockSize, nullptr, nullptr) == 0) {
+            engine::DiagLine("copy planning: %s cannot be read", bin.c_str());
+            return kNoMemory;
+        }
         if (i == 0) {
             session.startLBA = track.startLBA;
             session.endLBA = session.startLBA + sheet.totalBlocks;

@@ -109,10 +109,17 @@ int16_t ImageTrack(const myBP_Pack& pack, uint16_t number, myTrack* track) {
     return kNone;
 }
 
-int16_t ImageSession(myBP_Pack& pack, uint16_t number) {
+// Session `number`, whose tracks must begin at `firstTrack`: the sessions name every track
+// of the image once, in order, so none is left out or copied twice.
+int16_t ImageSession(myBP_Pack& pack, uint16_t number, uint32_t firstTrack) {
     QRZSESSION entry;
     if (pack.srcImage->GetSessionInfo(number, &entry) != kNone || entry.trackCount == 0) {
         engine::DiagLine("copy planning: image session %u has no tracks", number);
+        return kNothingToBurn;
+    }
+    if (entry.firstTrack != firstTrack) {
+        engine::DiagLine("copy planning: image session %u begins at track %u, not %u", number,
+                         entry.firstTrack, firstTrack);
         return kNothingToBurn;
     }
     const char* type = "";
@@ -136,11 +143,13 @@ int16_t ImageSession(myBP_Pack& pack, uint16_t number) {
 }
 
 // Each session ends where the lead-out, lead-in and pre-gap before the next one begin; the
-// last one two blocks after its last track.
+// last one two blocks after its last track. An end before the last track's end would cut it.
 int16_t SetSessionEnds(SessionList& sessions) {
     for (size_t i = 1; i < sessions.size(); ++i) {
         const uint32_t gap = i == 1 ? kCopyFirstSessionGap : kCopyLaterSessionGap;
-        if (sessions[i].startLBA < gap) {
+        const myTrack& last = sessions[i - 1].tracks.back();
+        if (sessions[i].startLBA < gap ||
+            sessions[i].startLBA - gap < uint64_t{last.startLBA} + last.length) {
             engine::DiagLine("copy planning: image session %zu starts at %u, too early", i + 1,
                              sessions[i].startLBA);
             return kNothingToBurn;
@@ -174,9 +183,16 @@ int16_t prepareSessionTAODequeByImage(const char* path, myBP_Pack* pack) {
         engine::DiagLine("copy planning: %s holds no sessions", path);
         return kNothingToBurn;
     }
+    uint32_t planned = 0;
     for (uint16_t s = 1; s <= sessions; ++s) {
-        if (int16_t rc = ImageSession(*pack, s))
+        if (int16_t rc = ImageSession(*pack, s, planned + 1))
             return rc;
+        planned += static_cast<uint32_t>(pack->sessions.back().tracks.size());
+    }
+    if (planned != tracks) {
+        engine::DiagLine("copy planning: the sessions of %s name %u of its %u tracks", path,
+                         planned, tracks);
+        return kNothingToBurn;
     }
     if (int16_t rc = SetSessionEnds(pack->sessions))
         return rc;

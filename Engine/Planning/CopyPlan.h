@@ -43,7 +43,7 @@ int16_t prepareSessionTAODequeByTOC(myBP_Pack* pack, const uint8_t* toc, uint32_
                                     const char* path, uint32_t dvdBlocks);
 // A disk image read as plain 2048-byte blocks. 0; -1001; -1123.
 int16_t prepareSessionTAODequeByDMGFile(myBP_Pack* pack);
-// A bin/cue pair. 0; -1001; -1002 (the cue sheet cannot be used).
+// A bin/cue pair. 0; -1001; -1002 (the cue sheet or its bin cannot be used).
 int16_t prepareSessionTAODequeByBinCue(myBP_Pack* pack);
 
 // Track-at-once lengths from the planned starts; each producer is cut to its length. 0, or

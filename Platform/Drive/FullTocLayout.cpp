@@ -25,10 +25,13 @@ void Append(std::vector<uint8_t>& toc, uint8_t session, uint8_t control, uint8_t
     toc.insert(toc.end(), d, d + sizeof d);
 }
 
+// Minutes are one byte: from 256:00:00 on an address has no MSF form.
+constexpr uint32_t kFirstLbaBeyondMsf = 256 * 4500 - kLeadInOffset;
+
 void AppendAddress(std::vector<uint8_t>& toc, uint8_t session, uint8_t control, uint8_t point,
                    uint32_t lba) {
     const uint32_t frames = lba + kLeadInOffset;
-    const uint8_t msf[3] = {static_cast<uint8_t>(std::min<uint32_t>(frames / 4500, 0xFF)),
+    const uint8_t msf[3] = {static_cast<uint8_t>(frames / 4500),
                             static_cast<uint8_t>(frames / 75 % 60),
                             static_cast<uint8_t>(frames % 75)};
     Append(toc, session, control, point, msf);
@@ -66,7 +69,9 @@ std::vector<Session> SplitSessions(const TocFacts& facts) {
 }  // namespace
 
 std::vector<uint8_t> FullTocFromFacts(const TocFacts& facts) {
-    if (facts.tracks.empty())
+    const auto beyondMsf = [](const TocTrackEntry& t) { return t.lba >= kFirstLbaBeyondMsf; };
+    if (facts.tracks.empty() || facts.leadOutLba >= kFirstLbaBeyondMsf ||
+        std::any_of(facts.tracks.begin(), facts.tracks.end(), beyondMsf))
         return {};
     const std::vector<Session> sessions = SplitSessions(facts);
     std::vector<uint8_t> toc = {0, 0, 1, sessions.back().number};

@@ -25,7 +25,7 @@ inline constexpr uint32_t kFirstSessionGap = 6750 + 4500 + 150;
 
 // Sessions: the tracks from lastSessionLba on form the last, the tracks before it the first;
 // the first session's lead-out lies kFirstSessionGap blocks before the last session. Empty
-// without tracks.
+// without tracks, or when an address lies at or beyond 256:00:00, which MSF cannot express.
 std::vector<uint8_t> FullTocFromFacts(const TocFacts& facts);
 
 }  // namespace platform::drive

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -234,6 +236,10 @@ TEST_F(CopyPlanTest, HostileImagesAreRefused) {
         {"second session too early", [](QRZHeader& h) { h.sessions[1].startAddress = 100; }},
         {"track beyond any disc", [](QRZHeader& h) { h.tracks[0].startAddress = 0xFFFFFFFA; }},
         {"empty session", [](QRZHeader& h) { h.sessions[1].trackCount = 0; }},
+        {"a track no session names", [](QRZHeader& h) { h.sessionCount = 1; }},
+        {"a track two sessions name", [](QRZHeader& h) { h.sessions[1].firstTrack = 1; }},
+        {"second session inside the first",  // its gap would end the first at block 5 of 10
+         [](QRZHeader& h) { h.sessions[1].startAddress = kCopyFirstSessionGap + 5; }},
     };
     for (const auto& c : cases) {
         QRZHeader header = base;
@@ -554,6 +560,38 @@ TEST_F(CopyPlanTest, BinCueDataComesFromTheBinBesideTheSheet) {
     FromImage(burn, Path("bad.cue"), kSourceBinCue, CdDrive(MakeBlankMedium(BlankKind::CdR)));
     EXPECT_EQ(prepareSessionTAODequeByBinCue(&burn.Pack()), kNoMemory);
     EXPECT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNothingToBurn);
+}
+
+// A bin that is there but cannot be opened is refused at planning, not when a recorder is
+// already writing the copy.
+int16_t PlanWithUnreadableBin(const std::string& cue) {
+    Burn burn(kRouteImageFileToRecorders, kLayoutDeviceCopy);
+    BP_SetSrcDevice(burn.ref, kImageFileDeviceRef);
+    BP_SetSrcImageFilePath(burn.ref, cue.c_str(), kSourceBinCue, 0);
+    BP_SetDstDevice(burn.ref, kImageFileDeviceRef);
+    return prepareSessionTAODequeByBinCue(&burn.Pack());
+}
+
+TEST_F(CopyPlanTest, BinCueWhoseBinCannotBeReadIsRefused) {
+    dir.WriteFile("locked.cue",
+                  "FILE \"locked.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+    const std::string bin = dir.WriteFile("locked.bin", std::string(10 * 2352, '\0')).string();
+    ASSERT_EQ(::chmod(bin.c_str(), 0), 0);
+    if (::geteuid() != 0) {
+        EXPECT_EQ(PlanWithUnreadableBin(Path("locked.cue")), kNoMemory);
+        return;
+    }
+    // Root reads every file: plan as an unprivileged user in a child process.
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+    EXPECT_EXIT(
+        {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                std::_Exit(2);
+            if (::access(Path("locked.cue").c_str(), R_OK) != 0)
+                std::_Exit(3);  // the sheet itself must read, or the refusal proves nothing
+            std::_Exit(PlanWithUnreadableBin(Path("locked.cue")) == kNoMemory ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(CopyPlanTest, DiskImageIsOneModeOneTrack) {

@@ -72,4 +72,32 @@ TEST(FullTocLayoutTest, NoTracksNoToc) {
     EXPECT_EQ(toc[4], 1);
 }
 
+// Minutes are one byte: a driver's address at or beyond 256:00:00 has no MSF form, and
+// writing it as a nearer one would read a track from the wrong place.
+TEST(FullTocLayoutTest, AddressesBeyondMsfGiveNoToc) {
+    constexpr uint32_t kFirstBeyond = 256 * 4500 - 150;
+    const struct {
+        const char* name;
+        uint32_t track2, leadOut;
+        bool toc;
+    } cases[] = {
+        {"last address MSF holds", kFirstBeyond - 1000, kFirstBeyond - 1, true},
+        {"lead-out beyond", 1000, kFirstBeyond, false},
+        {"track beyond", kFirstBeyond + 18'000, kFirstBeyond + 20'000, false},
+    };
+    for (const auto& c : cases) {
+        TocFacts facts;
+        facts.tracks = {{1, 0x04, 0}, {2, 0x04, c.track2}};
+        facts.leadOutLba = c.leadOut;
+        const auto toc = FullTocFromFacts(facts);
+        EXPECT_EQ(!toc.empty(), c.toc) << c.name;
+        if (toc.empty())
+            continue;
+        const auto d = Descriptors(toc);
+        ASSERT_EQ(d.size(), 5u) << c.name;
+        EXPECT_EQ(d[2][8] * 4500u + d[2][9] * 75u + d[2][10], c.leadOut + 150) << c.name;
+        EXPECT_EQ(d[4][8] * 4500u + d[4][9] * 75u + d[4][10], c.track2 + 150) << c.name;
+    }
+}
+
 }  // namespace
