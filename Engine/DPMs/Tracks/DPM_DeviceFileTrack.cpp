@@ -107,6 +107,12 @@ int DPM_DeviceFileTrack::NextBlocks(void* buffer, uint32_t bufferBytes, uint32_t
     auto* out = static_cast<uint8_t*>(buffer);
     uint64_t bytes = source_->Read(uint64_t{start_} + delivered_, n, unit, out);
     if (bytes == 0) {
+        if (cooked_ || !audio_) {
+            // Zeros in a data track would make a copy that ends "successfully" corrupt.
+            engine::DiagLine("device file track: blocks from %u of %s unreadable",
+                             start_ + delivered_, path_.c_str());
+            return engine_error::kSourceReadFailed;
+        }
         engine::DiagLine("device file track: %u blocks from %u of %s read as zeros", n,
                          start_ + delivered_, path_.c_str());
         bytes = uint64_t{n} * unit;

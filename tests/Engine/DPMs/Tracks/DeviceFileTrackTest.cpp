@@ -118,12 +118,38 @@ TEST_F(DeviceFileTrack, Form2BlocksOf2332OnlyForMode2) {
 TEST_F(DeviceFileTrack, CookedSectorsFromTheStart) {
     const std::string image = tracktest::PatternBlocks(0, 8, 2048);
     const auto path = dir.WriteFile("disc.iso", image);
-    DPM_DeviceFileTrack track(path.c_str(), kStart, 7, true);
+    DPM_DeviceFileTrack track(path.c_str(), kStart, 5, true);
     uint16_t size = 0;
-    ASSERT_EQ(track.PrepareAll(&size, nullptr, nullptr), 7u);
+    ASSERT_EQ(track.PrepareAll(&size, nullptr, nullptr), 5u);
     EXPECT_EQ(size, 2048);
-    // Past the file's end the blocks come as zeros.
-    EXPECT_TRUE(DeliverAll(track, 3) == image.substr(kStart * 2048) + std::string(2 * 2048, '\0'));
+    EXPECT_TRUE(DeliverAll(track, 3) == image.substr(kStart * 2048));
+}
+
+// A data block that cannot be read fails the track: zeros would make a corrupt copy that
+// ends well. Audio stays as a player hears it, the unreadable blocks silent.
+TEST_F(DeviceFileTrack, UnreadableBlocksFailDataAndSilenceAudio) {
+    struct Case {
+        const char* name;
+        SectorKind kind;
+        bool cooked;
+        int result;
+    };
+    for (const Case& c : {Case{"cooked", SectorKind::Mode1, true, kSourceReadFailed},
+                          Case{"mode1", SectorKind::Mode1, false, kSourceReadFailed},
+                          Case{"mode2", SectorKind::Mode2Form1, false, kSourceReadFailed},
+                          Case{"audio", SectorKind::Audio, false, kNone}}) {
+        SCOPED_TRACE(c.name);
+        // Five readable blocks of a ten-block track; a raw track's last two are run-out.
+        const std::string image = c.cooked ? tracktest::PatternBlocks(0, 5, 2048)
+                                           : RawSectors(c.kind, 0, 5);
+        const auto path = dir.WriteFile(std::string(c.name) + ".bin", image);
+        DPM_DeviceFileTrack track(path.c_str(), 0, 10, c.cooked);
+        uint16_t size = 0;
+        ASSERT_EQ(track.PrepareAll(&size, nullptr, nullptr), c.cooked ? 10u : 8u);
+        const tracktest::Delivery d = tracktest::Drain(track, UINT32_MAX, 5);
+        EXPECT_EQ(d.result, c.result);
+        EXPECT_EQ(d.bytes.size(), (c.result == kNone ? 8u : 5u) * size);
+    }
 }
 
 TEST_F(DeviceFileTrack, UnreadableStartGivesNothing) {
