@@ -120,6 +120,32 @@ TEST_F(BurnMediaTest, DvdTracksAreReservedAndPaddedAsTheirMediaNeed) {
     }
 }
 
+// Each recorder pads from zeros of its own: recorders of different speeds, the slowest still
+// writing what the fastest has padded, end with equal discs.
+TEST_F(BurnMediaTest, PaddedDvdsOnRecordersOfDifferentSpeedsAreEqual) {
+    const struct {
+        const char* what;
+        BlankKind kind;
+    } cases[] = {
+        {"DVD-R", BlankKind::DvdMinusR},    // the last write padded to whole packets
+        {"DVD-RW", BlankKind::DvdMinusRw},  // zero blocks after the data up to the reservation
+    };
+    for (const auto& c : cases) {
+        Burn burn(kRouteToRecorders, kLayoutData, 3);
+        const plantest::Recorders recorders = RecordersOfDifferentSpeeds(c.kind, 3);
+        SetRecorders(burn, recorders.refs);
+        ReplaceTrack(burn, std::make_unique<NumberedProducer>(1000), 1000);
+        EXPECT_EQ(HighestDriveBufferUsage(burn), 0) << c.what;
+        for (size_t i = 0; i < recorders.ids.size(); ++i) {
+            const std::string what = c.what + std::string(" ") + std::to_string(i);
+            EXPECT_EQ(burn.shared->writers[i].phase, kPhaseEnded) << what;
+            EXPECT_EQ(ReadAll(Export(recorders.ids[i], "padded " + what) / "disc.iso"),
+                      ExpectedData(1000, 8))
+                << what;
+        }
+    }
+}
+
 // A later session on a DVD+R DL starts at the next writable address; closing it finalises the
 // disc without a layer break, which only a blank disc takes.
 TEST_F(BurnMediaTest, LaterDvdPlusRDlSessionStartsAtTheNextWritableAddress) {

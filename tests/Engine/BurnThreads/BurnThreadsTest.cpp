@@ -99,6 +99,17 @@ TEST_F(BurnThreadsTest, RecordersOfDifferentSpeedsWriteEqualDiscs) {
     }
 }
 
+// One recorder alone shows how full its drive buffer is: a drive slower than the reading
+// fills it.
+TEST_F(BurnThreadsTest, SingleRecorderReportsItsDriveBuffer) {
+    Burn burn(kRouteToRecorders, kLayoutData);
+    SetRecorders(burn, {CdDrive(MakeBlankMedium(BlankKind::CdR))});
+    Recorder()->SetWriteSpeedFault(0.05);
+    ReplaceTrack(burn, std::make_unique<NumberedProducer>(3000), 3000);
+    EXPECT_GT(HighestDriveBufferUsage(burn), 0);
+    EXPECT_EQ(burn.shared->writers[0].phase, kPhaseEnded);
+}
+
 TEST_F(BurnThreadsTest, CopyFromASourceDriveGivesTwoEqualMedia) {
     std::string data(300 * 2048, '\0');
     for (size_t i = 0; i < data.size(); ++i)
@@ -288,6 +299,69 @@ TEST_F(BurnThreadsTest, CancelWhileAChunkIsRetriedEndsWithoutError) {
         const auto log = Log();
         EXPECT_EQ(WithOpcode(log, kSynchronizeCache).empty(), c.written == 0) << c.what;
         EXPECT_EQ(WithOpcode(log, kCloseTrackSession).empty(), c.written == 0) << c.what;
+    }
+}
+
+// The only writer fails: the read thread, waiting on a full cache that no one empties any
+// more, sees the burn stopped and ends.
+TEST_F(BurnThreadsTest, ReadingStopsWhenTheOnlyWriterFails) {
+    constexpr uint32_t kBlocks = 16'000;  // far more than the cache holds
+    Burn burn(kRouteToRecorders, kLayoutData);
+    SetRecorders(burn, {CdDrive(MakeBlankMedium(BlankKind::CdR))});
+    Recorder()->InjectCheckCondition(sense::kLbaOutOfRange, UINT32_MAX, kWrite10);
+    ReplaceTrack(burn, std::make_unique<NumberedProducer>(kBlocks), kBlocks);
+    BurnToEnd(burn);
+    ASSERT_TRUE(BP_HasBurnEnded(burn.shared));
+    const BP_WriterRTInfo& w = burn.shared->writers[0];
+    EXPECT_EQ(w.phase, kPhaseEndedWithError);
+    EXPECT_EQ(w.errorCode, kRecorderWriteFailed);
+    ExpectSense(w.curSense, sense::kLbaOutOfRange);
+    EXPECT_EQ(burn.shared->readErrorCode, 0);
+    EXPECT_LT(burn.shared->blocksRead, kBlocks) << "reading ended before the producer did";
+}
+
+// An image file in a folder that does not exist: the writer cannot be created.
+TEST_F(BurnThreadsTest, WriterThatCannotBeCreatedEndsWithItsError) {
+    Burn burn(kRouteToImageFile, kLayoutData);
+    SetData(burn, kImageFileDeviceRef);
+    BP_SetDstImageFilePath(burn.ref, (dir.Path() / "missing" / "disc.qrz").c_str(), 1);
+    burn.shared->logFile = std::tmpfile();
+    BurnToEnd(burn);
+    const BP_WriterRTInfo& w = burn.shared->writers[0];
+    EXPECT_EQ(w.phase, kPhaseEndedWithError);
+    EXPECT_EQ(w.errorCode, kWriteThreadCannotStart);
+    EXPECT_EQ(w.sectorsWritten, 0u);
+    const std::string log = LogOf(burn);
+    EXPECT_NE(log.find("Write thread finished with ERROR!!! @ "), std::string::npos) << log;
+    EXPECT_NE(log.find("\r?? CDWriterEx_CreateCD() error! Abort write thread!!!\r"),
+              std::string::npos)
+        << log;
+}
+
+// A track whose close fails is a failed write, with the drive's sense.
+TEST_F(BurnThreadsTest, FailingTrackCloseIsAFailedWrite) {
+    const Sense kPowerCalibrationAreaError{sense::kMediumError, 0x73, 0x03, {}, {}};
+    const struct {
+        const char* what;
+        uint8_t opcode;
+    } cases[] = {
+        {"SYNCHRONIZE CACHE", kSynchronizeCache},
+        {"CLOSE TRACK", kCloseTrackSession},
+    };
+    for (const auto& c : cases) {
+        Burn burn(kRouteToRecorders, kLayoutData);
+        SetRecorders(burn, {CdDrive(MakeBlankMedium(BlankKind::CdR))});
+        Recorder()->InjectCheckCondition(kPowerCalibrationAreaError, 1, c.opcode);
+        burn.shared->logFile = std::tmpfile();
+        BurnToEnd(burn);
+        const BP_WriterRTInfo& w = burn.shared->writers[0];
+        EXPECT_EQ(w.phase, kPhaseEndedWithError) << c.what;
+        EXPECT_EQ(w.errorCode, kRecorderWriteFailed) << c.what;
+        ExpectSense(w.curSense, kPowerCalibrationAreaError, c.what);
+        EXPECT_EQ(w.sectorsWritten, burn.shared->totalBlocks) << c.what << ": every block written";
+        EXPECT_NE(LogOf(burn).find("\r?? CDWriterEx_WriteCD() error! Abort write thread!!!\r"),
+                  std::string::npos)
+            << c.what;
     }
 }
 
