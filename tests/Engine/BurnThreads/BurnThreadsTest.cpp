@@ -310,7 +310,14 @@ TEST_F(BurnThreadsTest, ReadingStopsWhenTheOnlyWriterFails) {
     SetRecorders(burn, {CdDrive(MakeBlankMedium(BlankKind::CdR))});
     Recorder()->InjectCheckCondition(sense::kLbaOutOfRange, UINT32_MAX, kWrite10);
     ReplaceTrack(burn, std::make_unique<NumberedProducer>(kBlocks), kBlocks);
-    BurnToEnd(burn);
+    // The drive stays busy after the failed WRITE, so the reader has refilled the block the
+    // writer gave back and waits on the full cache again before the writer ends.
+    Recorder()->PauseWritesAt(0);
+    StartBurn(burn);
+    EXPECT_TRUE(Recorder()->WaitUntilPaused(30s));
+    Recorder()->StartLongOperation(LongOperation::Operation, 30'000);
+    Recorder()->ResumeWrites();
+    WaitForEnd(burn, [] {});
     ASSERT_TRUE(BP_HasBurnEnded(burn.shared));
     const BP_WriterRTInfo& w = burn.shared->writers[0];
     EXPECT_EQ(w.phase, kPhaseEndedWithError);
