@@ -102,6 +102,12 @@ StreamOutcome WriteStream::Run(const StreamPlan& plan) {
             outcome.code = rc;
             break;
         }
+        // The writer answers 0 also when the stop cut the write short: not counted, so a
+        // track of which nothing was counted is not closed.
+        if (writer_.bForceQuit.load(std::memory_order_acquire)) {
+            outcome.end = StreamEnd::kQuit;
+            break;
+        }
         remaining -= n;
         writer_.sectorsWritten.fetch_add(plan.countPadding ? n + pad : n);
         ReportUsage(plan.usageBonus);

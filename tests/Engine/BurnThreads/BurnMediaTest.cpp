@@ -5,10 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,6 +14,7 @@
 #include "Engine/Burn/AudioTrackInfo.h"
 #include "Engine/DiscImage/CDImageFile.h"
 #include "tests/Engine/BurnThreads/BurnRunFixture.h"
+#include "tests/Engine/BurnThreads/NumberedProducer.h"
 #include "tests/Platform/Media/AudioFixtures.h"
 
 namespace {
@@ -24,85 +23,17 @@ using namespace engine_error;
 using namespace platform::emulator;
 using namespace std::chrono_literals;
 using plantest::Burn;
+using plantest::ExpectedData;
+using plantest::kSynchronizeCache;
+using plantest::kWrite10;
+using plantest::NumberedProducer;
 using plantest::ReadAll;
+using plantest::WithOpcode;
 
-constexpr uint8_t kWrite10 = 0x2A;
-constexpr uint8_t kSynchronizeCache = 0x35;
 constexpr uint8_t kReadBufferCapacity = 0x5C;
 constexpr uint8_t kSendCueSheet = 0x5D;
 constexpr uint8_t kReserveTrack = 0x53;
 constexpr uint8_t kSendDvdStructure = 0xBF;
-
-// Block i of the producer: its number, then its low byte over the rest.
-void FillBlock(uint8_t* block, uint32_t index) {
-    std::memset(block, static_cast<int>(index | 1), 2048);
-    byteorder::StoreBE32(block, index);
-}
-
-std::vector<char> ExpectedData(uint32_t blocks, uint32_t zeros) {
-    std::vector<char> bytes(size_t{blocks + zeros} * 2048, 0);
-    for (uint32_t i = 0; i < blocks; ++i)
-        FillBlock(reinterpret_cast<uint8_t*>(bytes.data()) + size_t{i} * 2048, i);
-    return bytes;
-}
-
-// Numbered 2048-byte blocks; it can stop before a given block until the test lets it go on.
-class NumberedProducer final : public DPM_Base {
-  public:
-    explicit NumberedProducer(uint32_t blocks) {
-        blockSize_ = 2048;
-        totalBlocks_ = blocks;
-    }
-    uint32_t PrepareAll(uint16_t*, DPM_ProgressProc, void*) override { return totalBlocks_; }
-    int NextBlocks(void* buffer, uint32_t, uint32_t count, uint32_t* got) override {
-        WaitAtStop();
-        count = std::min(count, totalBlocks_ - next_);
-        for (uint32_t i = 0; i < count; ++i)
-            FillBlock(static_cast<uint8_t*>(buffer) + size_t{i} * 2048, next_ + i);
-        next_ += count;
-        *got = count;
-        return 0;
-    }
-    // The call that would deliver block `at` waits until Go or the next StopAt.
-    void StopAt(uint32_t at) {
-        std::lock_guard<std::mutex> guard(lock_);
-        stopAt_ = at;
-        stopped_ = false;
-        changed_.notify_all();
-    }
-    bool WaitUntilStopped(std::chrono::milliseconds limit) {
-        std::unique_lock<std::mutex> guard(lock_);
-        return changed_.wait_for(guard, limit, [this] { return stopped_; });
-    }
-    void Go() {
-        std::lock_guard<std::mutex> guard(lock_);
-        stopAt_ = UINT32_MAX;
-        changed_.notify_all();
-    }
-
-  private:
-    void WaitAtStop() {
-        std::unique_lock<std::mutex> guard(lock_);
-        if (next_ != stopAt_)
-            return;
-        stopped_ = true;
-        changed_.notify_all();
-        changed_.wait(guard, [this] { return stopAt_ != next_; });
-    }
-
-    uint32_t next_ = 0;
-    std::mutex lock_;
-    std::condition_variable changed_;
-    uint32_t stopAt_ = UINT32_MAX;
-    bool stopped_ = false;
-};
-
-std::vector<LoggedCommand> WithOpcode(const std::vector<LoggedCommand>& log, uint8_t opcode) {
-    std::vector<LoggedCommand> found;
-    std::copy_if(log.begin(), log.end(), std::back_inserter(found),
-                 [opcode](const LoggedCommand& c) { return c.Opcode() == opcode; });
-    return found;
-}
 
 uint32_t WriteAddress(const LoggedCommand& c) {
     return byteorder::LoadBE32(c.cdb.data() + 2);
@@ -186,6 +117,32 @@ TEST_F(BurnMediaTest, DvdTracksAreReservedAndPaddedAsTheirMediaNeed) {
 
         const auto disc = ReadAll(Export(id, std::string("dvd") + c.what) / "disc.iso");
         EXPECT_EQ(disc, ExpectedData(1000, c.written - 1000)) << c.what;
+    }
+}
+
+// Each recorder pads from zeros of its own: recorders of different speeds, the slowest still
+// writing what the fastest has padded, end with equal discs.
+TEST_F(BurnMediaTest, PaddedDvdsOnRecordersOfDifferentSpeedsAreEqual) {
+    const struct {
+        const char* what;
+        BlankKind kind;
+    } cases[] = {
+        {"DVD-R", BlankKind::DvdMinusR},    // the last write padded to whole packets
+        {"DVD-RW", BlankKind::DvdMinusRw},  // zero blocks after the data up to the reservation
+    };
+    for (const auto& c : cases) {
+        Burn burn(kRouteToRecorders, kLayoutData, 3);
+        const plantest::Recorders recorders = RecordersOfDifferentSpeeds(c.kind, 3);
+        SetRecorders(burn, recorders.refs);
+        ReplaceTrack(burn, std::make_unique<NumberedProducer>(1000), 1000);
+        EXPECT_EQ(HighestDriveBufferUsage(burn), 0) << c.what;
+        for (size_t i = 0; i < recorders.ids.size(); ++i) {
+            const std::string what = c.what + std::string(" ") + std::to_string(i);
+            EXPECT_EQ(burn.shared->writers[i].phase, kPhaseEnded) << what;
+            EXPECT_EQ(ReadAll(Export(recorders.ids[i], "padded " + what) / "disc.iso"),
+                      ExpectedData(1000, 8))
+                << what;
+        }
     }
 }
 

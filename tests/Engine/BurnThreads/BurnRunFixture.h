@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -30,6 +30,25 @@ inline std::vector<char> ReadAll(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
+
+inline constexpr uint8_t kWrite10 = 0x2A;
+inline constexpr uint8_t kSynchronizeCache = 0x35;
+inline constexpr uint8_t kCloseTrackSession = 0x5B;
+
+inline std::vector<platform::emulator::LoggedCommand> WithOpcode(
+    const std::vector<platform::emulator::LoggedCommand>& log, uint8_t opcode) {
+    std::vector<platform::emulator::LoggedCommand> found;
+    std::copy_if(
+        log.begin(), log.end(), std::back_inserter(found),
+        [opcode](const platform::emulator::LoggedCommand& c) { return c.Opcode() == opcode; });
+    return found;
+}
+
+// Recorders plugged for one burn, in the order of its destination list.
+struct Recorders {
+    std::vector<deviceRef> refs;
+    std::vector<std::string> ids;
+};
 
 class BurnRunFixture : public PlanningFixture {
   protected:
@@ -87,6 +106,15 @@ class BurnRunFixture : public PlanningFixture {
         burn.shared->logFile = nullptr;
         return text;
     }
+    // Burns to the end and gives the highest drive buffer usage any writer reported meanwhile.
+    uint16_t HighestDriveBufferUsage(const Burn& burn) {
+        uint16_t highest = 0;
+        BurnToEnd(burn, [&] {
+            for (uint16_t i = 0; i < burn.shared->numWriters; ++i)
+                highest = std::max(highest, burn.shared->writers[i].driveCacheUsage.load());
+        });
+        return highest;
+    }
     // Starts the burn, cancels it while the last recorder added waits in a WRITE (set up with
     // PauseWritesAt) and joins its threads.
     void CancelAtPausedWrite(const Burn& burn) {
@@ -94,6 +122,22 @@ class BurnRunFixture : public PlanningFixture {
         ASSERT_TRUE(Recorder()->WaitUntilPaused(std::chrono::seconds(30)));
         Cancel(burn);
         Recorder()->ResumeWrites();
+        threads.JoinAll();
+    }
+    // Starts the burn; from the WRITE the last recorder added waits in (set up with
+    // PauseWritesAt) on, every WRITE fails with `sense`. Cancels the burn once the writer sent
+    // that WRITE `tries` times and joins its threads.
+    void CancelWhileRetried(const Burn& burn, const platform::emulator::Sense& sense,
+                            size_t tries) {
+        StartBurn(burn);
+        EXPECT_TRUE(Recorder()->WaitUntilPaused(std::chrono::seconds(30)));
+        Recorder()->InjectCheckCondition(sense, UINT32_MAX, kWrite10);
+        const size_t before = WithOpcode(Log(), kWrite10).size();
+        Recorder()->ResumeWrites();
+        EXPECT_TRUE(Eventually([&] {
+            return WithOpcode(Log(), kWrite10).size() >= before + tries;
+        })) << "the writer stopped retrying";
+        Cancel(burn);
         threads.JoinAll();
     }
     static void Cancel(const Burn& burn) {
@@ -112,8 +156,8 @@ class BurnRunFixture : public PlanningFixture {
         return out;
     }
     // A data burn of `layout` in `format` to the recorders `refs`.
-    static void SetRecorders(const Burn& burn, FS_Tree* layout,
-                             std::initializer_list<deviceRef> refs, DataDiscFormat format = 512) {
+    static void SetRecorders(const Burn& burn, FS_Tree* layout, const std::vector<deviceRef>& refs,
+                             DataDiscFormat format = 512) {
         BP_SetDataTree(burn.ref, layout);
         BP_SetDataDiscFormat(burn.ref, format);
         ASSERT_EQ(BP_SetDstDriveList(burn.ref, testsupport::MallocList(refs),
@@ -121,8 +165,21 @@ class BurnRunFixture : public PlanningFixture {
                   engine_error::kNone);
     }
     // A data burn of the test's tree to the recorders `refs`.
-    void SetRecorders(const Burn& burn, std::initializer_list<deviceRef> refs) {
+    void SetRecorders(const Burn& burn, const std::vector<deviceRef>& refs) {
         SetRecorders(burn, tree.get(), refs);
+    }
+    // `count` recorders (a DVD recorder for DVD kinds) with blank media of `kind`, the i-th
+    // writing at 1 / (i + 1) of its speed, each WRITE varying by up to a fifth.
+    Recorders RecordersOfDifferentSpeeds(platform::emulator::BlankKind kind, int count) {
+        Recorders plugged;
+        for (int i = 0; i < count; ++i) {
+            auto medium = platform::emulator::MakeBlankMedium(kind);
+            const bool dvd = medium->IsDvd();
+            plugged.refs.push_back(dvd ? DvdDrive(std::move(medium)) : CdDrive(std::move(medium)));
+            Recorder()->SetWriteSpeedFault(1.0 / (i + 1), 20);
+            plugged.ids.push_back(id);
+        }
+        return plugged;
     }
     // Plans the burn and puts `producer` of `blocks` blocks in place of its one data track.
     static void ReplaceTrack(const Burn& burn, std::unique_ptr<DPM_Base> producer,

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "Engine/Device/DeviceCommands.h"
 #include "Platform/Emulator/Writing/SequentialWriter.h"
 #include "tests/Engine/BurnThreads/BurnRunFixture.h"
+#include "tests/Engine/BurnThreads/NumberedProducer.h"
 
 namespace {
 
@@ -21,10 +23,21 @@ using namespace engine_error;
 using namespace platform::emulator;
 using namespace std::chrono_literals;
 using plantest::Burn;
-
+using plantest::kCloseTrackSession;
+using plantest::kSynchronizeCache;
+using plantest::kWrite10;
+using plantest::NumberedProducer;
 using plantest::ReadAll;
+using plantest::WithOpcode;
 
 class BurnThreadsTest : public plantest::BurnRunFixture {};
+
+// The sense a writer kept is the one the drive reported.
+void ExpectSense(const MMC_SenseData& kept, const Sense& reported, const std::string& what = "") {
+    EXPECT_EQ(kept.key, reported.key) << what;
+    EXPECT_EQ(kept.code, reported.asc) << what;
+    EXPECT_EQ(kept.qualifier, reported.ascq) << what;
+}
 
 TEST_F(BurnThreadsTest, DestinationsGetEveryPlannedBlock) {
     for (uint32_t kind : {1u, 2u}) {
@@ -66,18 +79,11 @@ TEST_F(BurnThreadsTest, DestinationsGetEveryPlannedBlock) {
 TEST_F(BurnThreadsTest, RecordersOfDifferentSpeedsWriteEqualDiscs) {
     for (int count : {2, 3}) {
         Burn burn(kRouteToRecorders, kLayoutData, 3);
-        std::vector<std::string> ids;
-        std::vector<deviceRef> refs;
-        for (int i = 0; i < count; ++i) {
-            refs.push_back(CdDrive(MakeBlankMedium(BlankKind::CdR)));
-            Recorder()->SetWriteSpeedFault(1.0 / (i + 1), 20);
-            ids.push_back(id);
-        }
-        if (count == 2)
-            SetRecorders(burn, {refs[0], refs[1]});
-        else
-            SetRecorders(burn, {refs[0], refs[1], refs[2]});
-        BurnToEnd(burn);
+        const plantest::Recorders recorders = RecordersOfDifferentSpeeds(BlankKind::CdR, count);
+        SetRecorders(burn, recorders.refs);
+        EXPECT_EQ(HighestDriveBufferUsage(burn), 0)
+            << count << ": several destinations leave the drive buffer, also while they burn";
+        const std::vector<std::string>& ids = recorders.ids;
         const auto first = ReadAll(Export(ids[0], "m" + std::to_string(count) + "-0") / "disc.iso");
         ASSERT_FALSE(first.empty());
         for (int i = 0; i < count; ++i) {
@@ -91,6 +97,17 @@ TEST_F(BurnThreadsTest, RecordersOfDifferentSpeedsWriteEqualDiscs) {
                 << count << " " << i;
         }
     }
+}
+
+// One recorder alone shows how full its drive buffer is: a drive slower than the reading
+// fills it.
+TEST_F(BurnThreadsTest, SingleRecorderReportsItsDriveBuffer) {
+    Burn burn(kRouteToRecorders, kLayoutData);
+    SetRecorders(burn, {CdDrive(MakeBlankMedium(BlankKind::CdR))});
+    Recorder()->SetWriteSpeedFault(0.05);
+    ReplaceTrack(burn, std::make_unique<NumberedProducer>(3000), 3000);
+    EXPECT_GT(HighestDriveBufferUsage(burn), 0);
+    EXPECT_EQ(burn.shared->writers[0].phase, kPhaseEnded);
 }
 
 TEST_F(BurnThreadsTest, CopyFromASourceDriveGivesTwoEqualMedia) {
@@ -185,9 +202,7 @@ TEST_F(BurnThreadsTest, WriteErrorEndsOnlyItsDestination) {
     const BP_WriterRTInfo& failed = burn.shared->writers[2];
     EXPECT_EQ(failed.phase, kPhaseEndedWithError);
     EXPECT_EQ(failed.errorCode, kRecorderWriteFailed);
-    EXPECT_EQ(failed.curSense.key, 0x03);
-    EXPECT_EQ(failed.curSense.code, 0x0C);
-    EXPECT_EQ(failed.curSense.qualifier, 0x00);
+    ExpectSense(failed.curSense, sense::kWriteError);
     EXPECT_TRUE(burn.shared->bAbort);
 }
 
@@ -247,6 +262,114 @@ TEST_F(BurnThreadsTest, CancelDuringRetriedWriteEndsWithoutError) {
     EXPECT_TRUE(BP_HasBurnEnded(burn.shared));
     EXPECT_EQ(burn.shared->writers[0].phase, kPhaseEnded);
     EXPECT_EQ(burn.shared->writers[0].errorCode, 0);
+}
+
+// A cancel while the writer retries a chunk ends the burn without an error. The chunk the
+// cancel cut short is not counted as written: a track of which nothing was written is left
+// as it is, one with data on the disc is closed.
+TEST_F(BurnThreadsTest, CancelWhileAChunkIsRetriedEndsWithoutError) {
+    const Sense kLongWriteInProgress{sense::kNotReady, 0x04, 0x08, {}, {}};
+    constexpr uint32_t kThirdCacheBlock = 2 * 256;
+    const struct {
+        const char* what;
+        Sense sense;
+        uint32_t retriedAt;  // a block of the retried WRITE
+        uint32_t written;    // the cache blocks before it
+    } cases[] = {
+        {"first chunk, write error", sense::kWriteError, 0, 0},
+        {"first chunk, long write in progress", kLongWriteInProgress, 0, 0},
+        {"mid-track, write error", sense::kWriteError, kThirdCacheBlock + 64, kThirdCacheBlock},
+        {"mid-track, long write in progress", kLongWriteInProgress, kThirdCacheBlock + 64,
+         kThirdCacheBlock},
+    };
+    for (const auto& c : cases) {
+        // At a hundredth of the fixture's pace the writer's 240-second retry window outlasts
+        // any wait of the test: only the cancel ends the retries.
+        testsupport::ScaledClock slower{10.0};
+        engine::ScopedClock useSlower{slower};
+        Burn burn(kRouteToRecorders, kLayoutData);
+        SetRecorders(burn, {CdDrive(MakeBlankMedium(BlankKind::CdR))});
+        Recorder()->PauseWritesAt(c.retriedAt);
+        ReplaceTrack(burn, std::make_unique<NumberedProducer>(3000), 3000);
+        CancelWhileRetried(burn, c.sense, 3);
+        const BP_WriterRTInfo& w = burn.shared->writers[0];
+        EXPECT_EQ(w.phase, kPhaseEnded) << c.what;
+        EXPECT_EQ(w.errorCode, 0) << c.what;
+        EXPECT_EQ(w.sectorsWritten, c.written) << c.what;
+        const auto log = Log();
+        EXPECT_EQ(WithOpcode(log, kSynchronizeCache).empty(), c.written == 0) << c.what;
+        EXPECT_EQ(WithOpcode(log, kCloseTrackSession).empty(), c.written == 0) << c.what;
+    }
+}
+
+// The only writer fails: the read thread, waiting on a full cache that no one empties any
+// more, sees the burn stopped and ends.
+TEST_F(BurnThreadsTest, ReadingStopsWhenTheOnlyWriterFails) {
+    constexpr uint32_t kBlocks = 16'000;  // far more than the cache holds
+    Burn burn(kRouteToRecorders, kLayoutData);
+    SetRecorders(burn, {CdDrive(MakeBlankMedium(BlankKind::CdR))});
+    Recorder()->InjectCheckCondition(sense::kLbaOutOfRange, UINT32_MAX, kWrite10);
+    ReplaceTrack(burn, std::make_unique<NumberedProducer>(kBlocks), kBlocks);
+    // The drive stays busy after the failed WRITE, so the reader has refilled the block the
+    // writer gave back and waits on the full cache again before the writer ends.
+    Recorder()->PauseWritesAt(0);
+    StartBurn(burn);
+    EXPECT_TRUE(Recorder()->WaitUntilPaused(30s));
+    Recorder()->StartLongOperation(LongOperation::Operation, 30'000);
+    Recorder()->ResumeWrites();
+    WaitForEnd(burn, [] {});
+    ASSERT_TRUE(BP_HasBurnEnded(burn.shared));
+    const BP_WriterRTInfo& w = burn.shared->writers[0];
+    EXPECT_EQ(w.phase, kPhaseEndedWithError);
+    EXPECT_EQ(w.errorCode, kRecorderWriteFailed);
+    ExpectSense(w.curSense, sense::kLbaOutOfRange);
+    EXPECT_EQ(burn.shared->readErrorCode, 0);
+    EXPECT_LT(burn.shared->blocksRead, kBlocks) << "reading ended before the producer did";
+}
+
+// An image file in a folder that does not exist: the writer cannot be created.
+TEST_F(BurnThreadsTest, WriterThatCannotBeCreatedEndsWithItsError) {
+    Burn burn(kRouteToImageFile, kLayoutData);
+    SetData(burn, kImageFileDeviceRef);
+    BP_SetDstImageFilePath(burn.ref, (dir.Path() / "missing" / "disc.qrz").c_str(), 1);
+    burn.shared->logFile = std::tmpfile();
+    BurnToEnd(burn);
+    const BP_WriterRTInfo& w = burn.shared->writers[0];
+    EXPECT_EQ(w.phase, kPhaseEndedWithError);
+    EXPECT_EQ(w.errorCode, kWriteThreadCannotStart);
+    EXPECT_EQ(w.sectorsWritten, 0u);
+    const std::string log = LogOf(burn);
+    EXPECT_NE(log.find("Write thread finished with ERROR!!! @ "), std::string::npos) << log;
+    EXPECT_NE(log.find("\r?? CDWriterEx_CreateCD() error! Abort write thread!!!\r"),
+              std::string::npos)
+        << log;
+}
+
+// A track whose close fails is a failed write, with the drive's sense.
+TEST_F(BurnThreadsTest, FailingTrackCloseIsAFailedWrite) {
+    const Sense kPowerCalibrationAreaError{sense::kMediumError, 0x73, 0x03, {}, {}};
+    const struct {
+        const char* what;
+        uint8_t opcode;
+    } cases[] = {
+        {"SYNCHRONIZE CACHE", kSynchronizeCache},
+        {"CLOSE TRACK", kCloseTrackSession},
+    };
+    for (const auto& c : cases) {
+        Burn burn(kRouteToRecorders, kLayoutData);
+        SetRecorders(burn, {CdDrive(MakeBlankMedium(BlankKind::CdR))});
+        Recorder()->InjectCheckCondition(kPowerCalibrationAreaError, 1, c.opcode);
+        burn.shared->logFile = std::tmpfile();
+        BurnToEnd(burn);
+        const BP_WriterRTInfo& w = burn.shared->writers[0];
+        EXPECT_EQ(w.phase, kPhaseEndedWithError) << c.what;
+        EXPECT_EQ(w.errorCode, kRecorderWriteFailed) << c.what;
+        ExpectSense(w.curSense, kPowerCalibrationAreaError, c.what);
+        EXPECT_EQ(w.sectorsWritten, burn.shared->totalBlocks) << c.what << ": every block written";
+        EXPECT_NE(LogOf(burn).find("\r?? CDWriterEx_WriteCD() error! Abort write thread!!!\r"),
+                  std::string::npos)
+            << c.what;
+    }
 }
 
 TEST_F(BurnThreadsTest, ManyShortBurnsDeletedAtTheirEnd) {

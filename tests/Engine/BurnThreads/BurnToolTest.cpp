@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/Engine/DPMs/Hybrid/HybridImage.h"
 #include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
 #include "tests/support/TempDir.h"
 
@@ -86,15 +89,14 @@ TEST_F(BurnToolTest, IsoDestinationEqualsTheImageCommand) {
     ASSERT_EQ(made.exitCode, 0) << made.errors;
     std::string burnt = ReadFile(Out("burnt.iso")), image = ReadFile(Out("made.iso"));
     ASSERT_EQ(burnt.size(), image.size());
-    // Dates may fall in another second: the volume descriptors' four dates, and directory
-    // records (checked through the extracted files instead).
-    for (size_t vd : {16u, 17u}) {
-        for (size_t i = vd * 2048 + 813; i < vd * 2048 + 881; ++i)
-            burnt[i] = image[i] = 0;
+    // Each run's clock dates the volumes and the folders, maybe in another second.
+    for (std::string* run : {&burnt, &image}) {
+        std::string noMacVolume;  // an ISO 9660/Joliet image has none to read
+        hybridtest::ZeroBytes(run, hybridtest::RunDateFields(*run, 0, &noMacVolume));
     }
-    const size_t filesStart = burnt.find("burnt by the test");
-    ASSERT_NE(filesStart, std::string::npos);
-    EXPECT_EQ(burnt.substr(filesStart), image.substr(filesStart));
+    const auto differ = std::mismatch(burnt.begin(), burnt.end(), image.begin()).first;
+    EXPECT_EQ(differ - burnt.begin(), std::ptrdiff_t(burnt.size()))
+        << "the first byte that differs";
     ExpectFilesEqual(Out("burnt.iso"), "iso");
     ASSERT_EQ(Burn({"--to", "image:" + Out("burnt.qrz").string()}).exitCode, 0);
     EXPECT_GT(fs::file_size(Out("burnt.qrz")), burnt.size());
