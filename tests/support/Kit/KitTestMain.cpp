@@ -14,6 +14,14 @@
 #include "tests/support/Kit/KitTesting.h"
 #include "tests/support/TempDir.h"
 
+// Work a worker hands to the main thread travels through Qt's event queue, whose lock
+// ThreadSanitizer cannot see (Qt is not built with it): the hand-off's closure then looks
+// unsynchronised. Those reports alone are set aside, in every program with this main().
+extern "C" const char* __tsan_default_suppressions() {
+    return "race:platform::kit::RunHandOff\n"
+           "race:platform::kit::performOnMainThread\n";
+}
+
 namespace {
 
 void SetFolder(const char* variable, const std::filesystem::path& path) {
