@@ -8,6 +8,12 @@ if(QM_FUZZ)
     add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
+# lld links the many test programs in a fraction of the default linker's time.
+find_program(QM_LLD ld.lld)
+if(QM_LLD AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    add_link_options(-fuse-ld=lld)
+endif()
+
 # Warnings as errors apply to our own code only, never to system headers.
 function(qm_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
@@ -36,11 +42,22 @@ function(qm_test name)
         return()
     endif()
     cmake_parse_arguments(ARG "OWN_MAIN" "" "SOURCES;DEPS;LABELS" ${ARGN})
-    # The ThreadSanitizer build runs only the threaded tests: build no others there.
-    if(QM_SANITIZE STREQUAL "thread" AND NOT "tsan" IN_LIST ARG_LABELS)
-        return()
+    # The ThreadSanitizer build runs only the threaded tests: build no others there, and
+    # gather those under one target so that stage builds nothing the tests do not link.
+    if(QM_SANITIZE STREQUAL "thread")
+        if(NOT "tsan" IN_LIST ARG_LABELS)
+            return()
+        endif()
+        if(NOT TARGET qm_tsan_tests)
+            add_custom_target(qm_tsan_tests)
+        endif()
+        add_dependencies(qm_tsan_tests ${name})
     endif()
     add_executable(${name} ${ARG_SOURCES})
+    # Compiled a few files to a unit: GoogleTest's templates are then instantiated once per
+    # unit, not once per file, which is most of a test file's compile time. File-local names
+    # must therefore differ between a program's files.
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} qm_test_support GTest::gtest GTest::gmock)
     if(NOT ARG_OWN_MAIN)
         target_link_libraries(${name} PRIVATE GTest::gtest_main)
@@ -58,6 +75,16 @@ function(qm_test name)
         PROPERTIES ${props})
 endfunction()
 
+# Fuzzing time scales with the cores the run has: SECONDS is a target's time on
+# QM_FUZZ_REFERENCE_CORES cores, so the whole fuzz stage takes as long on any machine; never
+# below QM_FUZZ_MIN_SECONDS a target.
+set(QM_FUZZ_REFERENCE_CORES 8)
+set(QM_FUZZ_MIN_SECONDS 5)
+if(NOT QM_FUZZ_CORES)
+    cmake_host_system_information(RESULT QM_FUZZ_CORES QUERY NUMBER_OF_LOGICAL_CORES)
+endif()
+set(QM_FUZZ_CORES ${QM_FUZZ_CORES} CACHE STRING "Cores the fuzz targets share when ctest runs them")
+
 # qm_fuzzer(name SOURCE file DEPS ... [SECONDS n])
 # Under QM_FUZZ a libFuzzer program that ctest runs for a bounded time; otherwise a replay
 # program that feeds the stored corpus through the same entry point.
@@ -65,6 +92,10 @@ function(qm_fuzzer name)
     cmake_parse_arguments(ARG "" "SOURCE;SECONDS" "DEPS" ${ARGN})
     if(NOT ARG_SECONDS)
         set(ARG_SECONDS 15)
+    endif()
+    math(EXPR ARG_SECONDS "${ARG_SECONDS} * ${QM_FUZZ_CORES} / ${QM_FUZZ_REFERENCE_CORES}")
+    if(ARG_SECONDS LESS QM_FUZZ_MIN_SECONDS)
+        set(ARG_SECONDS ${QM_FUZZ_MIN_SECONDS})
     endif()
     set(corpus ${CMAKE_SOURCE_DIR}/tests/fuzz/corpus/${name})
     if(QM_FUZZ)
@@ -85,8 +116,11 @@ function(qm_fuzzer name)
         set_tests_properties(${name} PROPERTIES LABELS fuzz)
         file(MAKE_DIRECTORY ${work})
     elseif(QM_BUILD_TESTS AND NOT QM_SANITIZE STREQUAL "thread")
-        add_executable(${name}_replay ${ARG_SOURCE} ${CMAKE_SOURCE_DIR}/tests/fuzz/ReplayMain.cpp)
-        target_link_libraries(${name}_replay PRIVATE ${ARG_DEPS})
+        if(NOT TARGET qm_fuzz_replay_main)
+            qm_library(qm_fuzz_replay_main SOURCES ${CMAKE_SOURCE_DIR}/tests/fuzz/ReplayMain.cpp)
+        endif()
+        add_executable(${name}_replay ${ARG_SOURCE})
+        target_link_libraries(${name}_replay PRIVATE ${ARG_DEPS} qm_fuzz_replay_main)
         qm_warnings(${name}_replay)
         add_test(NAME ${name}_replay COMMAND ${name}_replay ${corpus})
     endif()

@@ -10,7 +10,11 @@ namespace {
 
 constexpr uint64_t kCodeBytes = 4;
 constexpr uint64_t kStreamHeaderBytes = 6;  // start code and 16-bit length
+constexpr uint64_t kPesFlagsOffset = 6;     // from the stream's start code: marker, then flags
 constexpr uint64_t kPtsOffset = 9;          // from the stream's start code
+constexpr uint8_t kPesMarkerMask = 0xC0;
+constexpr uint8_t kPesMarker = 0x80;        // the MPEG-2 PES header's '10'
+constexpr uint8_t kPtsPresent = 0x80;
 constexpr uint64_t kPictureTypeOffset = 5;  // from the picture start code
 constexpr uint64_t kLimitWithoutNextPack = 4096;
 constexpr uint8_t kIntraCoded = 1;
@@ -34,13 +38,23 @@ bool IsLengthedStream(uint8_t code) {
            code == kPaddingStream;
 }
 
-// An I picture whose start code lies inside the video stream at `at` of length L.
+// Whether the PES header of the stream at `at` carries a PTS. One that does not has stuffing or
+// payload where the time would be: reading it there gave I pictures times of hours.
+bool CarriesPts(ScanWindow& window, uint64_t at) {
+    if (!window.Holds(at + kPesFlagsOffset, 2))
+        return false;
+    return (window.Byte(at + kPesFlagsOffset) & kPesMarkerMask) == kPesMarker &&
+           (window.Byte(at + kPesFlagsOffset + 1) & kPtsPresent) != 0;
+}
+
+// An I picture whose start code lies inside the video stream at `at` of length L, and whose
+// stream carries its time.
 void NoteIPicture(ScanWindow& window, uint64_t at, uint64_t streamLength, PackInfo& pack) {
     const auto picture = FindForward(window, at + kCodeBytes, kPictureStart, at + streamLength - 1);
     if (!picture || !window.Holds(picture->position + kPictureTypeOffset, 1))
         return;
     const uint8_t type = (window.Byte(picture->position + kPictureTypeOffset) >> 3) & 0x7;
-    if (type != kIntraCoded)
+    if (type != kIntraCoded || !CarriesPts(window, at))
         return;
     if (const auto time = ReadPts(window, at + kPtsOffset)) {
         pack.iPicture = true;

@@ -13,6 +13,23 @@ struct FailureState {
 
 thread_local FailureState state;
 
+}  // namespace
+
+namespace testsupport {
+
+ScopedAllocationFailure::ScopedAllocationFailure(std::size_t minBytes, uint32_t allowed) {
+    state = FailureState{true, minBytes, allowed};
+}
+
+ScopedAllocationFailure::~ScopedAllocationFailure() {
+    state = FailureState{};
+}
+
+}  // namespace testsupport
+
+#ifndef QM_RUNTIME_OWNS_OPERATOR_NEW
+namespace {
+
 void* Allocate(std::size_t bytes) {
     if (state.armed && bytes >= state.minBytes) {
         if (state.allowed == 0)
@@ -33,18 +50,6 @@ void* AllocateNoThrow(std::size_t bytes) noexcept {
 }
 
 }  // namespace
-
-namespace testsupport {
-
-ScopedAllocationFailure::ScopedAllocationFailure(std::size_t minBytes, uint32_t allowed) {
-    state = FailureState{true, minBytes, allowed};
-}
-
-ScopedAllocationFailure::~ScopedAllocationFailure() {
-    state = FailureState{};
-}
-
-}  // namespace testsupport
 
 void* operator new(std::size_t bytes) {
     return Allocate(bytes);
@@ -76,3 +81,4 @@ void operator delete(void* p, const std::nothrow_t&) noexcept {
 void operator delete[](void* p, const std::nothrow_t&) noexcept {
     std::free(p);
 }
+#endif

@@ -1,5 +1,6 @@
 #include "tests/support/ScaledClock.h"
 
+#include <cstdlib>
 #include <thread>
 
 namespace testsupport {
@@ -15,6 +16,15 @@ uint64_t ScaledClock::NowMs() {
 
 void ScaledClock::SleepMs(uint32_t ms) {
     std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(ms / scale_));
+}
+
+ScaledClockFromEnvironment::ScaledClockFromEnvironment() {
+    const char* text = std::getenv("QM_EMULATED_TIME_SCALE");
+    const double scale = text ? std::atof(text) : 0.0;
+    if (scale <= 0.0)
+        return;
+    clock_.emplace(scale);
+    use_.emplace(*clock_);
 }
 
 }  // namespace testsupport

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 #include "Base/Clock.h"
 
@@ -19,6 +20,19 @@ class ScaledClock final : public engine::Clock {
   private:
     const double scale_;
     const std::chrono::steady_clock::time_point start_;
+};
+
+// While it lives, a ScaledClock runs when QM_EMULATED_TIME_SCALE names a factor above 0
+// (programs that drive emulated recorders: the interposer, imagetool).
+class ScaledClockFromEnvironment {
+  public:
+    ScaledClockFromEnvironment();
+    ScaledClockFromEnvironment(const ScaledClockFromEnvironment&) = delete;
+    ScaledClockFromEnvironment& operator=(const ScaledClockFromEnvironment&) = delete;
+
+  private:
+    std::optional<ScaledClock> clock_;
+    std::optional<engine::ScopedClock> use_;
 };
 
 }  // namespace testsupport

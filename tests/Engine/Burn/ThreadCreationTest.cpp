@@ -52,7 +52,7 @@ TEST(ThreadCreationTest, CreatorReturnsBeforeTheThreadFunctionRuns) {
 TEST(ThreadCreationTest, ThreadThatCannotStartIsReported) {
     engine::ScopedDiagSink quiet(nullptr);
     EXPECT_FALSE(TC_ThreadCreateCB(kReadThread, nullptr, nullptr, 1));
-    {
+    if (testsupport::kAllocationsCanFail) {
         testsupport::ScopedAllocationFailure failure(0);
         EXPECT_FALSE(TC_ThreadCreateCB(
             kReadThread, [](uint64_t) { return 0; }, nullptr, 1));

@@ -16,6 +16,7 @@
 #include "Platform/Emulator/Writing/SequentialWriter.h"
 #include "tests/Engine/BurnThreads/BurnRunFixture.h"
 #include "tests/Engine/BurnThreads/NumberedProducer.h"
+#include "tests/support/Sanitizers.h"
 
 namespace {
 
@@ -373,6 +374,10 @@ TEST_F(BurnThreadsTest, FailingTrackCloseIsAFailedWrite) {
 }
 
 TEST_F(BurnThreadsTest, ManyShortBurnsDeletedAtTheirEnd) {
+    // What this looks for is a thread still touching a burn deleted under it: ThreadSanitizer
+    // reports that race and the use of freed memory, and its build runs the thousand burns.
+    if (!testsupport::kThreadSanitizer)
+        GTEST_SKIP() << "runs in the ThreadSanitizer build";
     const deviceRef cd = CdDrive(MakeBlankMedium(BlankKind::CdR));
     const std::string recorder = id;
     for (int i = 0; i < 1000; ++i) {

@@ -94,6 +94,26 @@ TEST(FullParse, IndexesIPicturesOfMpeg2Streams) {
     EXPECT_EQ(one.info.iFrameIndex, nullptr);
 }
 
+// A stream whose PES header carries no PTS (ffmpeg's muxer leaves it off when a picture begins
+// in a PES that started earlier) gives its I picture no index entry: what lies where the time
+// would be is stuffing or payload.
+TEST(FullParse, AnIPictureWithoutATimeOfItsOwnIsNotIndexed) {
+    StreamBuilder s;
+    s.OpeningPack(0.1).VideoPack(0.2, mpegtest::kSectorPack, 0.54);
+    s.Pack(0.3).Video(1000, std::nullopt, std::string("\x00\x01\xb5\x14\x8a", 5) +
+                                              mpegtest::PictureStart(1));
+    s.VideoPack(0.4, mpegtest::kSectorPack, 2.34);
+    testsupport::TempDir dir;
+    mpegtest::OwnedInfo got;
+    ASSERT_EQ(mpegtest::FullParseFile(dir.WriteFile("s.mpg", s.Bytes()), got), 1);
+    const uint8_t* index = got.info.iFrameIndex;
+    ASSERT_NE(index, nullptr);
+    ASSERT_EQ(MU_IFrameIndexCount(index), 2u);
+    EXPECT_DOUBLE_EQ(MU_IFrameIndexEntry(index, 0).time, 0.54);
+    EXPECT_EQ(MU_IFrameIndexEntry(index, 1).packNumber, 3u);
+    EXPECT_DOUBLE_EQ(MU_IFrameIndexEntry(index, 1).time, 2.34);
+}
+
 TEST(FullParse, IndexSizeFollowsTheDuration) {
     struct Case {
         double lastClock;

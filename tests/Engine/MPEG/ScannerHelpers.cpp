@@ -66,7 +66,9 @@ fs::path FfmpegStream(const std::string& target, double seconds,
                                      "-target",
                                      target};
     argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
-    argv.push_back(partial.string());
+    // One encoder thread: with more, ffmpeg's stream depends on the cores it finds, and so
+    // would the fixture on each machine.
+    argv.insert(argv.end(), {"-threads", "1", partial.string()});
     const auto made = isotest::RunTool(argv);
     EXPECT_EQ(made.exitCode, 0) << made.errors;
     fs::rename(partial, path);

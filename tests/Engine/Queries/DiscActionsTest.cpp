@@ -20,8 +20,6 @@ namespace {
 
 using namespace platform::emulator;
 
-constexpr uint8_t kBlank = 0xA1;
-
 std::vector<uint8_t> Packs(const cdtext::TextsByType& kinds) {
     return cdtext::PacksFromTexts(kinds);
 }

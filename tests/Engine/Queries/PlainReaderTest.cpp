@@ -20,8 +20,6 @@ namespace {
 
 using namespace platform::emulator;
 
-constexpr uint8_t kBlank = 0xA1;
-
 class PlainReaderTest : public QueriesFixture {
   protected:
     // Track 1 audio (100 blocks), track 2 Mode 1 (40 blocks) after a 2-second pre-gap; the

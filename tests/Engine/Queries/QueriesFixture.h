@@ -1,6 +1,7 @@
 #pragma once
 // Emulated recorders and media for the disc queries.
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -11,6 +12,8 @@
 #include "tests/support/TempDir.h"
 
 namespace queriestest {
+
+inline constexpr uint8_t kBlank = 0xA1;  // BLANK's operation code
 
 struct FreeDeleter {
     void operator()(void* p) const { std::free(p); }

@@ -13,9 +13,9 @@
 #include "GUI/Strings/GuiStrings.h"
 #include "tests/GUI/DriveList/DriveListFixture.h"
 
+namespace gui {
 namespace {
 
-using namespace gui;
 using namespace platform::emulator;
 using drivelisttest::DriveListFixture;
 
@@ -248,3 +248,4 @@ TEST(SameDiscInfo, EveryFieldAndListedTrackCounts) {
 }
 
 }  // namespace
+}  // namespace gui

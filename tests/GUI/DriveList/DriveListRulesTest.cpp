@@ -4,9 +4,8 @@
 
 #include "GUI/DriveList/DriveListRules.h"
 
+namespace gui {
 namespace {
-
-using namespace gui;
 
 TEST(ClassifyDisc, DvdsByTheirSpecificationAndBlankFirst) {
     const struct {
@@ -103,3 +102,4 @@ TEST(DriveTexts, TitlesInterfacesAndWriteContinueModels) {
 }
 
 }  // namespace
+}  // namespace gui

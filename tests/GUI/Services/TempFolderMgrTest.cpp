@@ -16,20 +16,19 @@
 #include "Base/Diagnostics.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
 #include "tests/GUI/Services/FakeVolumes.h"
+#include "tests/support/Kit/KitTesting.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::Q;
 using testsupport::ReadFile;
 
 const QString kName = TempFolderMgr::kApplicationFolderName;
 constexpr uint64_t kSpare = 524288;
 constexpr uint64_t kPlenty = uint64_t{1} << 40;
 
-QString Q(const fs::path& path) {
-    return QString::fromStdString(path.string());
-}
 fs::path P(const QString& path) {
     return fs::path(path.toStdString());
 }

@@ -7,13 +7,12 @@
 #include <filesystem>
 
 #include "Platform/Kit/Core/Volumes/Volumes.h"
+#include "tests/support/Kit/KitTesting.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
-QString Q(const std::filesystem::path& path) {
-    return QString::fromStdString(path.string());
-}
+using testsupport::Q;
 
 TEST(VYRUtils, FreeBytesOfAPathOrOfItsParentOneLevelUp) {
     testsupport::TempDir dir;

@@ -16,16 +16,13 @@ namespace platform::emulator {
 namespace {
 
 using emulatortest::Answer;
+using emulatortest::Be32;
 using emulatortest::Send;
 using emulatortest::SenseOf;
 
 using emulatortest::B;
 
-uint32_t Be32(const std::vector<uint8_t>& v, size_t at) {
-    return uint32_t{v[at]} << 24 | uint32_t{v[at + 1]} << 16 | uint32_t{v[at + 2]} << 8 | v[at + 3];
-}
-
-Answer TrackInfo(drive::ScsiTransport& ch, uint8_t type, uint32_t number) {
+Answer ReadTrackInfo(drive::ScsiTransport& ch, uint8_t type, uint32_t number) {
     return Send(ch,
                 {0x52, type, B(number, 24), B(number, 16), B(number, 8), B(number, 0), 0, 0, 48, 0},
                 48);
@@ -95,17 +92,17 @@ TEST_F(CueDiscTest, MixedModeBinCue) {
     EXPECT_EQ(q.data[2], 0x00);
     EXPECT_EQ(q.data[5], 0x50);  // 50 blocks to go, in BCD
 
-    auto t1 = TrackInfo(*channel, 1, 1);
+    auto t1 = ReadTrackInfo(*channel, 1, 1);
     ASSERT_TRUE(t1.Good());
     EXPECT_EQ(Be32(t1.data, 24), 450u);  // up to track 2's start, pre-gap included
     EXPECT_EQ(t1.data[6] & 0x0F, 1);
-    auto t2 = TrackInfo(*channel, 1, 2);
+    auto t2 = ReadTrackInfo(*channel, 1, 2);
     EXPECT_EQ(Be32(t2.data, 8), 450u);
     EXPECT_EQ(Be32(t2.data, 24), 150u);
     EXPECT_EQ(t2.data[5] & 0x0F, 2);
-    EXPECT_EQ(TrackInfo(*channel, 0, 650).data[2], 3);
-    EXPECT_EQ(TrackInfo(*channel, 1, 4).Sense(), SenseOf(5, 0x24, 0));  // a closed disc
-    EXPECT_EQ(TrackInfo(*channel, 1, 0xFF).Sense(), SenseOf(5, 0x24, 0));
+    EXPECT_EQ(ReadTrackInfo(*channel, 0, 650).data[2], 3);
+    EXPECT_EQ(ReadTrackInfo(*channel, 1, 4).Sense(), SenseOf(5, 0x24, 0));  // a closed disc
+    EXPECT_EQ(ReadTrackInfo(*channel, 1, 0xFF).Sense(), SenseOf(5, 0x24, 0));
 
     auto info = Send(*channel, {0x51, 0, 0, 0, 0, 0, 0, 0, 34, 0}, 34);
     ASSERT_TRUE(info.Good());
@@ -160,7 +157,7 @@ TEST_F(CueDiscTest, TwoSessionsWithWaveAndIso) {
                      20 * 2048);
     ASSERT_TRUE(data.Good());
     EXPECT_EQ(std::memcmp(data.data.data(), iso.data(), iso.size()), 0);
-    auto t = TrackInfo(*channel, 2, 2);  // by session number
+    auto t = ReadTrackInfo(*channel, 2, 2);  // by session number
     ASSERT_TRUE(t.Good());
     EXPECT_EQ(t.data[2], 2);
     EXPECT_EQ(t.data[3], 2);

@@ -11,12 +11,9 @@ namespace platform::emulator {
 namespace {
 
 using emulatortest::Answer;
+using emulatortest::Be32;
 using emulatortest::Send;
 using emulatortest::SenseOf;
-
-uint32_t Be32(const std::vector<uint8_t>& v, size_t at) {
-    return uint32_t{v[at]} << 24 | uint32_t{v[at + 1]} << 16 | uint32_t{v[at + 2]} << 8 | v[at + 3];
-}
 
 class Drive : public emulatortest::TestDrive {
   public:

@@ -48,14 +48,6 @@ void TestDrive::Load(std::shared_ptr<platform::emulator::Medium> medium) {
     Send(*channel, {0x00});
 }
 
-namespace {
-
-uint32_t Be32(const std::vector<uint8_t>& v, size_t at) {
-    return uint32_t{v[at]} << 24 | uint32_t{v[at + 1]} << 16 | uint32_t{v[at + 2]} << 8 | v[at + 3];
-}
-
-}  // namespace
-
 Answer SelectWritePage(platform::drive::ScsiTransport& transport, const WritePage& page) {
     auto list = Send(transport, {0x5A, 0, 0x05, 0, 0, 0, 0, 0, 60, 0}, 60).data;
     if (list.size() < 60)

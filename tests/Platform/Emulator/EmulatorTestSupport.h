@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "Base/ByteOrder.h"
 #include "Platform/Drive/ScsiTransport.h"
 #include "Platform/Emulator/EmulatedRecorder.h"
 
@@ -33,6 +34,11 @@ Answer SendData(platform::drive::ScsiTransport& transport, std::initializer_list
 // Byte `shift / 8` of a big-endian field, for building command blocks.
 constexpr uint8_t B(uint32_t v, int shift) {
     return static_cast<uint8_t>(v >> shift);
+}
+
+// The big-endian 32-bit field at `at` of an answer.
+inline uint32_t Be32(const std::vector<uint8_t>& v, size_t at) {
+    return byteorder::LoadBE32(v.data() + at);
 }
 
 // The sense of a CHECK CONDITION as key << 16 | asc << 8 | ascq, for readable expectations.

@@ -5,12 +5,18 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <filesystem>
 #include <functional>
 #include <vector>
 
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 
 namespace testsupport {
+
+// A path as the Kit takes it.
+inline QString Q(const std::filesystem::path& path) {
+    return QString::fromStdString(path.string());
+}
 
 // Serves the event loop until `done` holds; false when `timeoutMs` passed first. The time-out
 // only keeps a broken test from hanging; no test asserts a duration.

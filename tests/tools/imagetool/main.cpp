@@ -6,6 +6,7 @@
 #include <span>
 #include <string_view>
 
+#include "tests/support/ScaledClock.h"
 #include "tests/tools/imagetool/AvTrackCommand.h"
 #include "tests/tools/imagetool/BurnCommand.h"
 #include "tests/tools/imagetool/ImageCommand.h"
@@ -63,6 +64,8 @@ int main(int argc, char** argv) {
         PrintHelp(stdout);
         return argc < 2 ? 2 : 0;
     }
+    // Emulated recorders (and the engine's waits on them) keep the interposer's time scale.
+    const testsupport::ScaledClockFromEnvironment clock;
     for (const auto& c : kCommands)
         if (c.run && c.name == argv[1])
             return c.run(std::span<char*>(argv + 2, argc - 2));

@@ -7,8 +7,6 @@
 namespace tooltest {
 namespace {
 
-const std::string kDrive = EmulatedDrives::DevicePath(0);
-
 class Cdio : public ::testing::Test {
   protected:
     void SetUp() override {

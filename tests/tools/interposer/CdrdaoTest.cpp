@@ -9,8 +9,6 @@
 namespace tooltest {
 namespace {
 
-const std::string kDrive = EmulatedDrives::DevicePath(0);
-
 std::string TocFile(const std::string& first, const std::string& second) {
     return "CD_DA\n"
            "CD_TEXT {\n"

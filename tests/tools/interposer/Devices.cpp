@@ -29,13 +29,9 @@ using platform::drive::CommandResult;
 using platform::drive::HoldResult;
 using platform::emulator::EmulatorRegistry;
 
-// Simulated time runs this many times faster than real time (whole discs in seconds).
-constexpr const char* kTimeScaleVariable = "QM_EMULATED_TIME_SCALE";
-
 class Drives {
   public:
     Drives() {
-        InstallClock();
         std::string error;
         registry_ = EmulatorRegistry::FromEnvironment(&error);
         if (!registry_) {
@@ -62,17 +58,8 @@ class Drives {
     }
 
   private:
-    void InstallClock() {
-        const char* text = std::getenv(kTimeScaleVariable);
-        const double scale = text ? std::atof(text) : 0.0;
-        if (scale <= 0.0)
-            return;
-        clock_.emplace(scale);
-        useClock_.emplace(*clock_);
-    }
-
-    std::optional<testsupport::ScaledClock> clock_;
-    std::optional<engine::ScopedClock> useClock_;
+    // Simulated time runs QM_EMULATED_TIME_SCALE times faster (whole discs in seconds).
+    testsupport::ScaledClockFromEnvironment clock_;
     std::unique_ptr<EmulatorRegistry> registry_;
     std::vector<platform::drive::DriveIdentity> identities_;
 };

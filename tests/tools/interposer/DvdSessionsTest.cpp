@@ -11,8 +11,6 @@
 namespace tooltest {
 namespace {
 
-const std::string kDrive = EmulatedDrives::DevicePath(0);
-
 // Burns `dir` into the drive's medium as imagetool burn does to a state file.
 isotest::ToolResult BurnInto(const EmulatedDrives& drives, const std::string& dir) {
     return isotest::RunTool({isotest::ImagetoolPath().string(), "burn", "--format", "512",

@@ -9,8 +9,6 @@
 namespace tooltest {
 namespace {
 
-const std::string kDrive = EmulatedDrives::DevicePath(0);
-
 TEST(Growisofs, SecondSessionAppendsToADvdPlusR) {
     EmulatedDrives drives{{"dvd-recorder", "medium blank dvd+r"}};
     const auto iso = MakeIso(drives.Dir(), "FIRST", 1024 * 1024);

@@ -8,8 +8,6 @@
 namespace tooltest {
 namespace {
 
-const std::string kDrive = EmulatedDrives::DevicePath(0);
-
 struct IsoCase {
     const char* medium;
     uint32_t roundTo;  // blocks the written track is padded to

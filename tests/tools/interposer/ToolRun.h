@@ -39,6 +39,9 @@ class EmulatedDrives {
     std::filesystem::path description_ = dir_.Path() / "drives.txt";
 };
 
+// The node of the first emulated drive, where most tool runs go.
+inline const std::string kDrive = EmulatedDrives::DevicePath(0);
+
 // An ISO 9660 image by genisoimage holding one file of `bytes` patterned bytes.
 std::filesystem::path MakeIso(const std::filesystem::path& dir, const std::string& name,
                               size_t bytes);

@@ -8,8 +8,6 @@
 namespace tooltest {
 namespace {
 
-const std::string kDrive = EmulatedDrives::DevicePath(0);
-
 struct WriteCase {
     const char* mode;
     const char* medium;

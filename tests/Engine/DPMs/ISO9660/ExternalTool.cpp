@@ -32,6 +32,14 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
     return p;
 }
 
+// imagetool's emulated recorders run their simulated time this much faster, as the
+// interposed ones do for real tools, unless the caller sets it.
+constexpr const char* kImagetoolTimeScale = "QM_EMULATED_TIME_SCALE=1000";
+
+std::string_view VariableName(std::string_view entry) {
+    return entry.substr(0, entry.find('='));
+}
+
 }  // namespace
 
 ToolResult RunTool(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv) {
@@ -54,18 +62,20 @@ ToolResult RunTool(const std::vector<std::string>& argv, const std::vector<std::
 
     std::vector<std::string> args = argv;
     std::vector<std::string> env;
+    std::vector<std::string> extra = extraEnv;
     // A variable given in extraEnv replaces the inherited one: getenv takes the first.
-    auto overridden = [&extraEnv](std::string_view entry) {
-        const std::string_view name = entry.substr(0, entry.find('='));
-        for (const std::string& extra : extraEnv)
-            if (std::string_view(extra).substr(0, extra.find('=')) == name)
+    auto overridden = [&extra](std::string_view entry) {
+        for (const std::string& variable : extra)
+            if (VariableName(variable) == VariableName(entry))
                 return true;
         return false;
     };
+    if (!argv.empty() && argv[0] == ImagetoolPath().string() && !overridden(kImagetoolTimeScale))
+        extra.emplace_back(kImagetoolTimeScale);
     for (char** e = environ; *e; ++e)
         if (!overridden(*e))
             env.emplace_back(*e);
-    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    env.insert(env.end(), extra.begin(), extra.end());
     auto argp = Pointers(args);
     auto envp = Pointers(env);
     pid_t pid = -1;

@@ -13,6 +13,8 @@ struct ToolResult {
     std::string errors;  // stderr
 };
 
+// imagetool of this build runs with its emulated recorders' time 1000 times faster unless
+// extraEnv sets QM_EMULATED_TIME_SCALE itself.
 ToolResult RunTool(const std::vector<std::string>& argv,
                    const std::vector<std::string>& extraEnv = {});
 

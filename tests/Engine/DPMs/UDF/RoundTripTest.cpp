@@ -20,7 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using byteorder::LoadLE16;
 using isotest::RunTool;
-using testsupport::ReadFile;
 
 const char kUnicodeName[] =
     "Gr\xC3\xBC\xC3\x9F"
@@ -142,7 +141,10 @@ TEST_F(UdfRoundTrip, IsoinfoReadsTheReadme) {
 }
 
 TEST_F(UdfRoundTrip, EveryCrcIsTheItuCrcPythonComputes) {
-    const std::string image = ReadFile(Image("udf102"));
+    // The descriptors and the partition header lie in the first sectors: the image itself is
+    // larger than a gigabyte.
+    std::string image(8u << 20, '\0');
+    std::ifstream(Image("udf102"), std::ios::binary).read(image.data(), std::streamsize(image.size()));
     std::ostringstream lines;
     std::vector<uint16_t> stored;
     auto tag = [&](size_t at) {
@@ -160,6 +162,7 @@ TEST_F(UdfRoundTrip, EveryCrcIsTheItuCrcPythonComputes) {
     // The partition header (up to the file data, whose first sector says another block):
     // every entry and its embedded identifier descriptors.
     for (size_t s = 261;; ++s) {
+        ASSERT_LE((s + 1) * 2048, image.size()) << "the partition header runs past the read";
         const auto* fe = reinterpret_cast<const uint8_t*>(image.data()) + s * 2048;
         const uint16_t id = LoadLE16(fe);
         if (byteorder::LoadLE32(fe + 12) != s - 261 || (id != 256 && id != 8 && id != 261))

@@ -8,18 +8,18 @@ namespace {
 
 using platform::kit::StringTable;
 
-struct Case {
+struct StringTableCase {
     const char* name;
     const char* text;
     std::map<QString, QString> expected;
     qsizetype size;
 };
 
-void PrintTo(const Case& c, std::ostream* os) {
+void PrintTo(const StringTableCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class StringTableTest : public ::testing::TestWithParam<Case> {};
+class StringTableTest : public ::testing::TestWithParam<StringTableCase> {};
 
 TEST_P(StringTableTest, ReadsEntries) {
     const StringTable table = StringTable::parse(GetParam().text);
@@ -31,38 +31,38 @@ TEST_P(StringTableTest, ReadsEntries) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, StringTableTest,
     ::testing::Values(
-        Case{"plain",
+        StringTableCase{"plain",
              "\xEF\xBB\xBF\"OK\" = \"OK\";\n\"-1171\"=\"Drive not open\" ;",
              {{"OK", "OK"}, {"-1171", "Drive not open"}},
              2},
-        Case{"escapes",
+        StringTableCase{"escapes",
              R"("q" = "say \"hi\" \\ \n\t\r \U00e9\U00FC \uD83D\uDE00";)",
              {{"q", QString::fromUtf8("say \"hi\" \\ \n\t\r éü 😀")}},
              1},
-        Case{"comments",
+        StringTableCase{"comments",
              "/* block\n \"no\" = \"no\"; */ \"a\" = /* mid */ \"1\"; // line \"b\" = \"2\";\n"
              "\"c\" = \"3\";",
              {{"a", "1"}, {"b", "b"}, {"c", "3"}, {"no", "no"}},
              2},
-        Case{"duplicateKeyLastWins",
+        StringTableCase{"duplicateKeyLastWins",
              "\"k\" = \"first\";\n\"k\" = \"second\";",
              {{"k", "second"}},
              1},
-        Case{"missingKeyShowsKey", "\"k\" = \"v\";", {{"Missing Key", "Missing Key"}}, 1},
-        Case{"brokenLineKeepsEarlierEntries",
+        StringTableCase{"missingKeyShowsKey", "\"k\" = \"v\";", {{"Missing Key", "Missing Key"}}, 1},
+        StringTableCase{"brokenLineKeepsEarlierEntries",
              "\"a\" = \"1\";\n\"b\" = \"2\"\n\"c\" = \"3\";\n\"d\" = \"4\";",
              {{"a", "1"}, {"c", "c"}, {"d", "d"}},
              1},
-        Case{"unterminatedString", "\"a\" = \"1\";\n\"b\" = \"open", {{"a", "1"}}, 1},
-        Case{"badUnicodeEscape", "\"a\" = \"1\";\n\"b\" = \"\\U12G4\";", {{"a", "1"}}, 1},
-        Case{"unknownEscape", "\"a\" = \"1\";\n\"b\" = \"\\x\";", {{"a", "1"}, {"b", "b"}}, 1},
-        Case{"notUtf8", "\"a\" = \"1\";\n\"b\" = \"\xC3\";", {{"a", "1"}, {"b", "b"}}, 1},
-        Case{"unterminatedComment", "\"a\" = \"1\"; /* open", {{"a", "1"}}, 1},
-        Case{"utf8Values",
+        StringTableCase{"unterminatedString", "\"a\" = \"1\";\n\"b\" = \"open", {{"a", "1"}}, 1},
+        StringTableCase{"badUnicodeEscape", "\"a\" = \"1\";\n\"b\" = \"\\U12G4\";", {{"a", "1"}}, 1},
+        StringTableCase{"unknownEscape", "\"a\" = \"1\";\n\"b\" = \"\\x\";", {{"a", "1"}, {"b", "b"}}, 1},
+        StringTableCase{"notUtf8", "\"a\" = \"1\";\n\"b\" = \"\xC3\";", {{"a", "1"}, {"b", "b"}}, 1},
+        StringTableCase{"unterminatedComment", "\"a\" = \"1\"; /* open", {{"a", "1"}}, 1},
+        StringTableCase{"utf8Values",
              "\"Byte(s)\" = \"Octet(s) – é\";",
              {{"Byte(s)", QString::fromUtf8("Octet(s) – é")}},
              1},
-        Case{"empty", "", {{"All", "All"}}, 0}),
+        StringTableCase{"empty", "", {{"All", "All"}}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

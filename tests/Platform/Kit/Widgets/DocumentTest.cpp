@@ -21,6 +21,7 @@
 namespace {
 
 using namespace platform::kit;
+using testsupport::Q;
 
 const QString kType = QStringLiteral("Test Layout");
 
@@ -41,10 +42,6 @@ class TextDocument : public Document {
     QByteArray text;
     bool busy = false;
 };
-
-QString Q(const std::filesystem::path& path) {
-    return QString::fromStdString(path.string());
-}
 
 class DocumentTest : public ::testing::Test {
   protected:
