@@ -220,14 +220,18 @@ uint32_t DPM_FS_ISO9660::PrepareAll(uint16_t* blockSize, DPM_ProgressProc, void*
     CreatePVD();
     CreateVDT();
     CreatePT(isoDirs, plan.iso);
-    CreateDT(isoDirs, ISOFormat::kIsoOnly);
-    if (isoFormat == ISOFormat::kJoliet) {
+    int rc = CreateDT(isoDirs, ISOFormat::kIsoOnly);
+    if (rc == 0 && isoFormat == ISOFormat::kJoliet) {
         CreateSVD();
         CreatePT(jolietDirs, plan.joliet);
-        CreateDT(jolietDirs, ISOFormat::kJoliet);
+        rc = CreateDT(jolietDirs, ISOFormat::kJoliet);
     }
     isoDirs.Clear();
     jolietDirs.Clear();
+    if (rc != 0) {
+        headerBuf.clear();
+        return 0;
+    }
     bPrepared = true;
     return TotalBlocks();
 }

@@ -333,6 +333,26 @@ TEST(HybridGenerator, ASourceFileGoneWhileStreamingIsReported) {
     EXPECT_EQ(h.gen.SourceProblems()[0].path, source.string());
 }
 
+// A file gone between the layout and the preparation gets no sectors from the HFS+ catalog
+// walk. Its ISO record must not become a hole: readers stop at a zero length byte, and every
+// later sibling in that directory sector would vanish from the disc.
+TEST(HybridGenerator, FileGoneBeforePreparationIsRefusedNamingIt) {
+    for (uint16_t format : {258, 514}) {
+        testsupport::TempDir dir;
+        auto tree = MakeTree("Disc");
+        for (const char* name : {"a", "b", "c"})
+            macvolumetest::RealFile(tree->GetRootNode(), name, dir.WriteFile(name, "0123456789"));
+        std::filesystem::remove(dir.Path() / "b");
+        DPM_FS_Hybrid gen(tree.get(), format, 0, true, true, false);
+        CapturedDiagnostics log;
+        uint16_t block = 0;
+        EXPECT_EQ(gen.PrepareAll(&block, nullptr, nullptr), 0u) << format;
+        EXPECT_NE(log.Text().find("'" + (dir.Path() / "b").string() + "' has no place"),
+                  std::string::npos)
+            << format << log.Text();
+    }
+}
+
 TEST(HybridGenerator, Mode2BlocksCarryTheSameSectors) {
     testsupport::TempDir dir;
     auto tree = MakeTree("Disc");
