@@ -41,7 +41,7 @@ void ReleaseSource(const myBP_Pack& pack) {
     if (pack.bEjectSrcAfterRead) {
         MMC_LockDrive(src, 0, nullptr);
         MMC_Eject(src, 0, nullptr);
-        DC_NotifyDiscChanged(src, 0);
+        DC_NotifyDiscChanged(src, 1);  // forced re-read: the disc is gone
     }
     DC_LockDevice(src, 0);
 }

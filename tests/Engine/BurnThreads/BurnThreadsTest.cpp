@@ -17,6 +17,7 @@
 #include "Platform/Emulator/Writing/SequentialWriter.h"
 #include "tests/Engine/BurnThreads/BurnRunFixture.h"
 #include "tests/Engine/BurnThreads/NumberedProducer.h"
+#include "tests/Engine/Device/RecordingCallbacks.h"
 #include "tests/tools/imagetool/TreeFromFolder.h"
 
 namespace {
@@ -136,16 +137,39 @@ TEST_F(BurnThreadsTest, CopyFromASourceDriveGivesTwoEqualMedia) {
             EXPECT_EQ(burn.shared->writers[i].phase, kPhaseEnded) << sao << i;
             const auto disc = ReadAll(
                 Export(ids[i], "copy" + std::to_string(sao) + std::to_string(i)) / "disc.iso");
-            // Track at once the source's last two blocks count as run-out and are left out.
-            const size_t copied = data.size() - (sao ? 0 : 2 * 2048);
-            ASSERT_GE(disc.size(), copied) << sao << i;
-            EXPECT_EQ(std::string(disc.data(), copied), data.substr(0, copied)) << sao << i;
+            // A pressed disc has no run-out: track at once too, every block is copied.
+            ASSERT_GE(disc.size(), data.size()) << sao << i;
+            EXPECT_EQ(std::string(disc.data(), data.size()), data) << sao << i;
         }
     }
 }
 
 // A reader that takes no commands: the read thread reads its disc through the node while the
 // write threads write both recorders.
+// A source ejected after reading is announced as a changed disc to be read again, so the
+// drive list stops showing the disc that left.
+TEST_F(BurnThreadsTest, SourceEjectedAfterReadingIsAnnouncedForAReRead) {
+    static fakes::RecordingCallbacks callbacks;  // installed callbacks stay for the process
+    static const bool installed = (callbacks.Install(), true);
+    ASSERT_TRUE(installed);
+    const auto iso = dir.WriteFile("source.iso", std::string(300 * 2048, 'e'));
+    std::string error;
+    const deviceRef source = CdDrive(MakePressedMedium(iso.string(), PressedKind::CdRom, &error));
+    const std::string sourceId = id;
+    Burn burn(kRouteDriveToRecorders, kLayoutDeviceCopy);
+    BP_SetSrcDevice(burn.ref, source);
+    BP_SetDstDevice(burn.ref, CdDrive(MakeBlankMedium(BlankKind::CdR)));
+    BP_SetEjectSrcAfterFinishRead(burn.ref, true);
+    BurnToEnd(burn);
+    EXPECT_EQ(burn.shared->writers[0].phase, kPhaseEnded);
+    std::vector<int> flags;
+    for (const fakes::DiscChange& change : callbacks.DiscChanges())
+        if (change.ref == source)
+            flags.push_back(change.flag);
+    EXPECT_EQ(flags, std::vector<int>{1});
+    EXPECT_TRUE(registry->Recorder(sourceId)->TrayOpen()) << "the disc left";
+}
+
 TEST_F(BurnThreadsTest, PlainReaderDiscsReachTwoRecordersThroughTheNode) {
     std::string pattern(300 * 2048, '\0');
     for (size_t i = 0; i < pattern.size(); ++i)
