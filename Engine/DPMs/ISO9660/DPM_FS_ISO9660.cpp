@@ -128,7 +128,7 @@ int DPM_FS_ISO9660::CheckForkSizes() const {
                     "iso9660: '%s' (%s) has a fork of 4 GiB or more, which a directory record "
                     "cannot describe",
                     n->GetTitle(), n->GetFullPathName());
-                return engine_error::kHfsTooManyItems;
+                return engine_error::kBadArgument;  // beyond what the format can describe
             }
     return 0;
 }

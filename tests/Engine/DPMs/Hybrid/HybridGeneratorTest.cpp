@@ -269,7 +269,7 @@ TEST_P(FailingPart, PrepareAllAnswersZeroAndNamesThePart) {
 INSTANTIATE_TEST_SUITE_P(
     Table, FailingPart,
     testing::Values(PartFailure{"a 4 GiB fork no ISO record holds", 514, 1ull << 32,
-                                "the ISO 9660 part cannot name the tree (engine code -1213)"},
+                                "the ISO 9660 part cannot name the tree (engine code -1001)"},
                     PartFailure{"a 3 GiB fork HFS cannot hold", 257, 3ull << 30,
                                 "the HFS part cannot be laid out (engine code -1213)"}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });

@@ -321,7 +321,7 @@ TEST(Limits, ImportedItemBeforeThePartitionIsRefused) {
         uint32_t lba;
         int result;
     };
-    for (const Case& c : {Case{100, engine_error::kHfsTooManyItems}, Case{300, 0}}) {
+    for (const Case& c : {Case{100, engine_error::kBadArgument}, Case{300, 0}}) {
         auto tree = MakeTree();
         AddImported(tree.get(), nullptr, "old.txt", 5000, c.lba);
         DPM_UDF gen(tree.get(), 1000, 0, k102);
