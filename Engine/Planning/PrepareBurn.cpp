@@ -108,8 +108,10 @@ int16_t BP_PrepareBurn(BPRef ref, uint32_t* blocks, uint32_t* bytes) {
     writeLayoutInfoToLogFile(*pack);
     if (int16_t rc = prepareDPMs(ref))
         return rc;
-    if (int16_t rc = RefuseWhatCannotFit(*pack))
+    if (int16_t rc = RefuseWhatCannotFit(*pack)) {
+        pack->sessions.clear();  // a refused plan leaves nothing
         return rc;
+    }
     ReportSize(*pack, blocks, bytes);
     pack->bPrepared = true;
     return kNone;

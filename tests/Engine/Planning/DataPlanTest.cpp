@@ -384,6 +384,7 @@ TEST_F(DataPlanTest, PlanLargerThanTheFreeRoomIsRefused) {
         EXPECT_EQ(burn.Pack().bPrepared, rc == kNone) << c.what;
         if (rc == kNone)
             continue;
+        EXPECT_TRUE(burn.Pack().sessions.empty()) << c.what << ": a refused plan leaves nothing";
         const std::string figures = "needs " + std::to_string(needed) + " blocks";
         const std::string room = "has " + std::to_string(free) + " free";
         EXPECT_NE(cause.find(figures), std::string::npos) << cause;
@@ -439,12 +440,17 @@ TEST_F(DataPlanTest, PreparingTwiceReplacesThePlan) {
     SetData(burn, kImageFileDeviceRef);
     BP_SetVerifyType(burn.ref, 2);
     ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone);
-    const DPM_Base* first = burn.Track().producer.get();
+    const uint32_t length = burn.Track().length;
+    ASSERT_GT(length, 7u);
+    // Marks the first plan's producer: a plan kept or merely re-prepared would still show it.
+    burn.Track().producer->SetTotalBlocks(7);
     ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone);
     EXPECT_EQ(burn.Pack().sessions.size(), 1u);
-    EXPECT_EQ(burn.Session().tracks.size(), 1u);
-    EXPECT_NE(burn.Track().producer.get(), nullptr);
-    (void)first;  // freed with the first plan; LeakSanitizer checks the rest at BP_Delete
+    ASSERT_EQ(burn.Session().tracks.size(), 1u);
+    ASSERT_NE(burn.Track().producer.get(), nullptr);
+    EXPECT_EQ(burn.Track().length, length);
+    EXPECT_EQ(burn.Track().producer->TotalBlocks(), length) << "a fresh producer, prepared once";
+    EXPECT_EQ(burn.Session().blocks, length);
 }
 
 TEST_F(DataPlanTest, PlanThatCannotBeMadeLeavesNothing) {
