@@ -61,8 +61,8 @@ void logReadThreadEnd(std::FILE* log) {
 }
 
 void logSourceProblem(std::FILE* log, const FS_SourceProblem& problem) {
-    std::string line = "\r Source file " + std::string(FS_SourceProblemText(problem.kind)) +
-                       ": " + problem.path;
+    std::string line =
+        "\r Source file " + std::string(FS_SourceProblemText(problem.kind)) + ": " + problem.path;
     if (problem.resourceFork)
         line += " (resource fork)";
     Write(log, line);

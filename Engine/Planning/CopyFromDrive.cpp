@@ -165,7 +165,8 @@ class DrivePlanner {
                     continue;
                 auto* producer = static_cast<DPM_DeviceTrack*>(track.producer.get());
                 const uint32_t first = static_cast<uint32_t>(end - kRunOutBlocks);
-                track.runOut = producer->ReadsBlocks(first, kRunOutBlocks) ? 0 : uint8_t{kRunOutBlocks};
+                track.runOut =
+                    producer->ReadsBlocks(first, kRunOutBlocks) ? 0 : uint8_t{kRunOutBlocks};
             }
         }
     }

@@ -51,8 +51,9 @@ int16_t prepareSessionTAODequeByBinCue(myBP_Pack* pack);
 // seconds after a data track) or the session's end (kSessionEndUnknown when unknown).
 uint64_t CopySourceTrackEnd(const mySession& session, size_t i);
 
-// Track-at-once lengths from the planned starts, less each track's run-out; each producer is cut to its length. 0, or
-// -1123 when the starts leave a track no room (they overlap or lie beyond a session's end).
+// Track-at-once lengths from the planned starts, less each track's run-out; each producer is cut to
+// its length. 0, or -1123 when the starts leave a track no room (they overlap or lie beyond a
+// session's end).
 int16_t adjustToTAOCDCopy(myBP_Pack* pack);
 
 // A session end read from a source drive's TOC, corrected by the same lead-out bytes read as

@@ -4,8 +4,8 @@
 
 #include "Base/Diagnostics.h"
 #include "Base/EngineErrors.h"
-#include "Engine/Burn/CurrentProfile.h"
 #include "Engine/Burn/BurnHandle.h"
+#include "Engine/Burn/CurrentProfile.h"
 #include "Engine/Device/MediaProfiles.h"
 #include "Engine/MMC/MMCUtilities.h"
 #include "Engine/Planning/Destinations.h"

@@ -106,12 +106,13 @@ int DPM_FS_ISO9660::NodeToDirRecBlk(uint8_t* extent, uint32_t* offset, const Nam
     const auto n = static_cast<uint16_t>(child.identifier.size());
     auto place = [&](uint32_t size, int8_t kind) {
         const uint32_t start = RecordStart(*offset, size);
-        const int rc = WriteDirectory(extent + start, child.node, child.identifier, kind, format,
-                                      false);
+        const int rc =
+            WriteDirectory(extent + start, child.node, child.identifier, kind, format, false);
         if (rc != 0) {
-            engine::DiagLine("ISO 9660: '%s' has no place in the data area (it changed after "
-                             "the layout); no directory is written with a hole",
-                             child.node->GetFullPathName());
+            engine::DiagLine(
+                "ISO 9660: '%s' has no place in the data area (it changed after "
+                "the layout); no directory is written with a hole",
+                child.node->GetFullPathName());
             return rc;
         }
         *offset = start + size;

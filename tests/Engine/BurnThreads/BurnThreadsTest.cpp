@@ -327,8 +327,8 @@ TEST_F(BurnThreadsTest, SourceFilesChangedBeforeStreamingFailTheFinishedBurn) {
             continue;
         }
         EXPECT_EQ(reported[f.name], f.problem) << f.name;
-        const std::string line = std::string("Source file ") + f.problem + ": " +
-                                 (folder / f.name).string();
+        const std::string line =
+            std::string("Source file ") + f.problem + ": " + (folder / f.name).string();
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     }
     EXPECT_EQ(burn.shared->sourceProblems.size(), 3u);

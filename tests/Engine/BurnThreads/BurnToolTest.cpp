@@ -235,9 +235,9 @@ TEST_F(BurnToolTest, BurnLargerThanTheDiscIsRefusedBeforeWriting) {
     ASSERT_EQ(RunTool({tool, "medium", "new", "cd-r", state}).exitCode, 0);
     // A CD-R of 300 blocks: its capacity, and its ATIP's last lead-out at 00:06:00.
     std::string text = ReadFile(state);
-    for (const auto& [from, to] : {std::pair<std::string, std::string>{"capacity 359849\n",
-                                                                       "capacity 300\n"},
-                                   {"atip 97 26 66 79 59 74 ", "atip 97 26 66 0 6 0 "}}) {
+    for (const auto& [from, to] :
+         {std::pair<std::string, std::string>{"capacity 359849\n", "capacity 300\n"},
+          {"atip 97 26 66 79 59 74 ", "atip 97 26 66 0 6 0 "}}) {
         const size_t at = text.find(from);
         ASSERT_NE(at, std::string::npos) << from << text;
         text.replace(at, from.size(), to);

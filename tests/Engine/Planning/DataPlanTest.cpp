@@ -392,7 +392,8 @@ TEST_F(DataPlanTest, PlanLargerThanTheFreeRoomIsRefused) {
         EXPECT_NE(log.find(figures), std::string::npos) << log;
         EXPECT_NE(log.find(room), std::string::npos) << log;
         for (const LoggedCommand& command : Recorder()->CommandLog())
-            EXPECT_NE(command.direction, platform::drive::Direction::ToDevice) << c.what << ": nothing sent";
+            EXPECT_NE(command.direction, platform::drive::Direction::ToDevice)
+                << c.what << ": nothing sent";
     }
 }
 

@@ -137,7 +137,8 @@ TEST(SenseCodeTable, SampledTextsAreThePublishedOnes) {
     for (const auto& s : samples) {
         const char* text = engine::sense::FindSenseCodeText(s.asc, s.ascq);
         ASSERT_NE(text, nullptr) << std::hex << int(s.asc) << "/" << int(s.ascq);
-        EXPECT_EQ(folded(text), folded(s.published)) << std::hex << int(s.asc) << "/" << int(s.ascq);
+        EXPECT_EQ(folded(text), folded(s.published))
+            << std::hex << int(s.asc) << "/" << int(s.ascq);
     }
 }
 
