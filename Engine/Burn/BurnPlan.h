@@ -39,6 +39,10 @@ struct myTrack {
     uint32_t startLBA = 0;  // the user data after the pre-gap
     uint32_t length = 0;
     uint32_t discFormat = 0;  // DataDiscFormat of a track made from the file tree
+    // A copy source's run-out blocks between this track's data and what follows it (the next
+    // track's pre-gap or the session's end): 2 after a track written at once, 0 when the
+    // source holds data up to there (discs written at once, pressed discs, bin/cue).
+    uint8_t runOut = 2;
     std::unique_ptr<DPM_Base> producer;
 };
 

@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "Base/SenseData.h"
+#include "Engine/DPMs/FileSystem/FS_SourceProblem.h"
 #include "Engine/Device/DeviceTypes.h"
 
 class FS_Node;
@@ -62,6 +64,10 @@ struct BP_RuntimeSharedData {
     std::atomic<bool> bReadDone{false};
     int32_t readErrorCode = 0;  // final once bReadDone is set
     MMC_SenseData readSense;
+    // Source files a generator streamed other than laid out, in the order found (final once
+    // bReadDone is set). The discs are still finished as planned; their writers then end
+    // with -1322.
+    std::vector<FS_SourceProblem> sourceProblems;
     uint16_t maxWriters = 0;
     uint16_t numWriters = 0;
     std::unique_ptr<BP_WriterRTInfo[]> writers;  // maxWriters records

@@ -60,6 +60,14 @@ void logReadThreadEnd(std::FILE* log) {
     Write(log, "\r\r=> Read thread finished @ " + Now());
 }
 
+void logSourceProblem(std::FILE* log, const FS_SourceProblem& problem) {
+    std::string line =
+        "\r Source file " + std::string(FS_SourceProblemText(problem.kind)) + ": " + problem.path;
+    if (problem.resourceFork)
+        line += " (resource fork)";
+    Write(log, line);
+}
+
 void logWriteThreadStart(const myBP_Pack& pack, deviceRef dev, const BP_WriterRTInfo& writer) {
     std::string line = "\r=> Write thread start @ " + Now() +
                        "   Drive Ref : " + std::to_string(dev) +

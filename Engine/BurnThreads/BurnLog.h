@@ -9,6 +9,8 @@
 
 void logReadThreadStart(std::FILE* log);
 void logReadThreadEnd(std::FILE* log);
+// A source file that was streamed other than laid out: its path and what happened.
+void logSourceProblem(std::FILE* log, const FS_SourceProblem& problem);
 void logWriteThreadStart(const myBP_Pack& pack, deviceRef dev, const BP_WriterRTInfo& writer);
 void logWriteThreadEnd(std::FILE* log, deviceRef dev, const std::string& errorText);
 

@@ -65,8 +65,12 @@ int16_t BP_Burn(BPRef ref) {
     myBP_Pack* pack = getValidBP_Pack(ref);
     if (pack == nullptr)
         return kBadBurnHandle;
-    if (!pack->bPrepared)
-        BP_PrepareBurn(ref, nullptr, nullptr);  // a failed plan has no blocks: refused below
+    if (!pack->bPrepared) {
+        // A plan that does not fit the destination says so; any other failed plan has no
+        // blocks and is refused below.
+        if (const int16_t rc = BP_PrepareBurn(ref, nullptr, nullptr); rc == kSessionCannotOpen)
+            return rc;
+    }
     pack->bPrepared = true;
     const uint16_t profile = pack->shared.writers[0].mediaProfile;
     if (profile > media_profile::kDvdRom)

@@ -7,6 +7,7 @@
 #include "Engine/Burn/BurnHandle.h"
 #include "Engine/BurnThreads/BurnLog.h"
 #include "Engine/BurnThreads/IdleWait.h"
+#include "Engine/DPMs/FileSystem/DPM_FileSystem_Base.h"
 #include "Engine/Device/DeviceCommands.h"
 #include "Engine/Device/DeviceList.h"
 #include "Engine/Device/MediaProfiles.h"
@@ -40,7 +41,7 @@ void ReleaseSource(const myBP_Pack& pack) {
     if (pack.bEjectSrcAfterRead) {
         MMC_LockDrive(src, 0, nullptr);
         MMC_Eject(src, 0, nullptr);
-        DC_NotifyDiscChanged(src, 0);
+        DC_NotifyDiscChanged(src, 1);  // forced re-read: the disc is gone
     }
     DC_LockDevice(src, 0);
 }
@@ -66,6 +67,22 @@ bool SessionProducers(const mySession& session, bool byTrack, std::vector<DPM_Ba
         return false;
     *out = session.producers->inOrder;
     return true;
+}
+
+// What the generators of a fully read plan report of their source files, kept in the run-time
+// record and named in the burn log.
+void CollectSourceProblems(const myBP_Pack& pack, BP_RuntimeSharedData& shared) {
+    for (const mySession& session : pack.sessions) {
+        for (const myTrack& track : session.tracks) {
+            const auto* generator = dynamic_cast<const DPM_FileSystem_Base*>(track.producer.get());
+            if (generator == nullptr)
+                continue;
+            for (const FS_SourceProblem& problem : generator->SourceProblems()) {
+                shared.sourceProblems.push_back(problem);
+                logSourceProblem(shared.logFile, problem);
+            }
+        }
+    }
 }
 
 class Reader {
@@ -163,6 +180,8 @@ int runReadInThread(uint64_t burnRef) {
     TakeSource(pack->srcDeviceRef);
     pack->bCacheFull.store(false);
     const int16_t error = Reader(*pack).ReadPlan();
+    if (error == 0 && !shared.bAbort.load(std::memory_order_acquire))
+        CollectSourceProblems(*pack, shared);
     ReleaseSource(*pack);
     pack->bCacheFull.store(true);
     pack->cache->Read_Done();

@@ -334,6 +334,17 @@ class WriteThread {
             Fail(rc, "CDWriterEx_WriteCD()");
     }
 
+    // Whether the generators streamed some source file other than laid out; known once the
+    // read thread has ended.
+    bool SourceFilesChanged() const {
+        while (!pack_.shared.bReadDone.load(std::memory_order_acquire)) {
+            if (Quit())
+                return false;
+            engine::CurrentClock().SleepMs(kRetryMs);
+        }
+        return !pack_.shared.sourceProblems.empty();
+    }
+
     int Close() {
         pack_.cache->DeleteDrive(dev_);
         if (h_ != nullptr) {
@@ -343,6 +354,9 @@ class WriteThread {
             if (rc != 0 && error_ == 0)
                 error_ = rc;  // the image could not be completed
         }
+        // The disc is finished as planned, but it does not hold the files as they were chosen.
+        if (error_ == 0 && result_ == 0 && SourceFilesChanged())
+            error_ = result_ = kSourceFileNotFound;
         logWriteThreadEnd(pack_.shared.logFile, dev_, errorText_);
         const int result = result_ != 0 ? result_ : (error_ != 0 ? kDestinationWriteFailed : 0);
         endWriteThread(ref_, w_, error_);

@@ -98,7 +98,11 @@ class DrivePlanner {
         if (int16_t rc = FinishSessions())
             return rc;
         PlanLog(pack_, "\r");
-        return TrackAtOnceToCd(pack_) ? adjustToTAOCDCopy(&pack_) : kNone;
+        if (!TrackAtOnceToCd(pack_))
+            return kNone;
+        if (!dvd_)
+            FindRunOuts();
+        return adjustToTAOCDCopy(&pack_);
     }
 
   private:
@@ -148,6 +152,23 @@ class DrivePlanner {
                 session.endLBA = last.startLBA + last.length + kRunOutBlocks;
         }
         return kNone;
+    }
+
+    // Only a track written at once ends in run-out, and a drive does not read it: a track
+    // whose last blocks read (written at once, pressed) keeps all of them.
+    void FindRunOuts() {
+        for (mySession& session : pack_.sessions) {
+            for (size_t i = 0; i < session.tracks.size(); ++i) {
+                myTrack& track = session.tracks[i];
+                const uint64_t end = CopySourceTrackEnd(session, i);
+                if (end == kSessionEndUnknown || end < uint64_t{track.startLBA} + kRunOutBlocks)
+                    continue;
+                auto* producer = static_cast<DPM_DeviceTrack*>(track.producer.get());
+                const uint32_t first = static_cast<uint32_t>(end - kRunOutBlocks);
+                track.runOut =
+                    producer->ReadsBlocks(first, kRunOutBlocks) ? 0 : uint8_t{kRunOutBlocks};
+            }
+        }
     }
 
     myBP_Pack& pack_;

@@ -59,6 +59,10 @@ int16_t BinCueTracks(myBP_Pack& pack, const BinQ_Session& sheet, const std::stri
         track.number = static_cast<uint16_t>(i + 1);
         track.length = entry.length;
         track.startLBA = entry.startBlock;
+        // The bin holds every block up to the next track's pre-gap; only the session's planned
+        // end lies two blocks beyond its last track.
+        if (i + 1 < sheet.trackCount)
+            track.runOut = 0;
         track.producer = std::make_unique<DPM_RawDataFile>(
             bin.c_str(), track.blockSize, entry.length, entry.byteOffset, entry.blockSize);
         uint16_t blockSize = track.blockSize;

@@ -3,6 +3,7 @@
 // read as plain blocks, a bin/cue pair) planned with their numbers, modes, starts and
 // session ends, and the track-at-once lengths derived from the starts.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Engine/Burn/BurnHandle.h"
@@ -46,8 +47,13 @@ int16_t prepareSessionTAODequeByDMGFile(myBP_Pack* pack);
 // A bin/cue pair. 0; -1001; -1002 (the cue sheet or its bin cannot be used).
 int16_t prepareSessionTAODequeByBinCue(myBP_Pack* pack);
 
-// Track-at-once lengths from the planned starts; each producer is cut to its length. 0, or
-// -1123 when the starts leave a track no room (they overlap or lie beyond a session's end).
+// Where track `i`'s blocks on the source end, run-out included: the next track's pre-gap (two
+// seconds after a data track) or the session's end (kSessionEndUnknown when unknown).
+uint64_t CopySourceTrackEnd(const mySession& session, size_t i);
+
+// Track-at-once lengths from the planned starts, less each track's run-out; each producer is cut to
+// its length. 0, or -1123 when the starts leave a track no room (they overlap or lie beyond a
+// session's end).
 int16_t adjustToTAOCDCopy(myBP_Pack* pack);
 
 // A session end read from a source drive's TOC, corrected by the same lead-out bytes read as

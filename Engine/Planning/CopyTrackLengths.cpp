@@ -7,30 +7,32 @@
 
 namespace {
 
-// Track `i`'s length from where the next track (or the session's lead-out) starts. A session
+// Track `i`'s length from where its blocks on the source end, less its run-out. A session
 // whose end is unknown keeps its last track's own length. False when the starts leave no room.
 bool LengthFromStarts(const mySession& session, size_t i, uint32_t* carry, uint32_t* length) {
     const myTrack& track = session.tracks[i];
-    uint64_t end = 0, gap = 0;
-    if (i + 1 == session.tracks.size()) {
-        if (session.endLBA == kSessionEndUnknown)
-            return true;
-        end = session.endLBA;
-        gap = kRunOutBlocks;
-    } else {
-        const myTrack& next = session.tracks[i + 1];
-        end = next.startLBA;
-        gap = track.isData ? kCopyDataGap : uint64_t{next.preGap} + kRunOutBlocks;
-        if (track.isData)
-            *carry = kFirstAudioPreGap;
-    }
-    if (end <= uint64_t{track.startLBA} + gap)
+    const uint64_t end = CopySourceTrackEnd(session, i);
+    if (end == kSessionEndUnknown)
+        return true;
+    if (track.isData && i + 1 < session.tracks.size())
+        *carry = kFirstAudioPreGap;
+    if (end <= uint64_t{track.startLBA} + track.runOut)
         return false;
-    *length = static_cast<uint32_t>(end - track.startLBA - gap);
+    *length = static_cast<uint32_t>(end - track.startLBA - track.runOut);
     return true;
 }
 
 }  // namespace
+
+uint64_t CopySourceTrackEnd(const mySession& session, size_t i) {
+    const myTrack& track = session.tracks[i];
+    if (i + 1 == session.tracks.size())
+        return session.endLBA;
+    const myTrack& next = session.tracks[i + 1];
+    // A data track is followed by the two seconds of pre-gap the next track is given.
+    const uint32_t gap = track.isData ? kCopyDataGap - kRunOutBlocks : next.preGap;
+    return next.startLBA >= gap ? next.startLBA - gap : 0;
+}
 
 int16_t adjustToTAOCDCopy(myBP_Pack* pack) {
     if (pack == nullptr)

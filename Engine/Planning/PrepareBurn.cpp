@@ -1,7 +1,11 @@
 #include "Engine/Planning/PrepareBurn.h"
 
+#include <cstdlib>
+
+#include "Base/Diagnostics.h"
 #include "Base/EngineErrors.h"
 #include "Engine/Burn/BurnHandle.h"
+#include "Engine/Burn/CurrentProfile.h"
 #include "Engine/Device/MediaProfiles.h"
 #include "Engine/MMC/MMCUtilities.h"
 #include "Engine/Planning/Destinations.h"
@@ -9,6 +13,7 @@
 #include "Engine/Planning/PlanLog.h"
 #include "Engine/Planning/Planner.h"
 #include "Engine/Planning/SettingsCheck.h"
+#include "Engine/Queries/DiscQueries.h"
 
 using namespace engine_error;
 
@@ -53,6 +58,42 @@ void ReportSize(const myBP_Pack& pack, uint32_t* blocks, uint32_t* bytes) {
     }
 }
 
+// Free blocks of the disc in `drive` a burn adds to; false when the disc cannot be described
+// or is one the burn overwrites or erases first (the windows' size pass judges those).
+bool FreeBlocksToAppendTo(deviceRef drive, uint32_t* free) {
+    const uint16_t profile = getCurrentProfile(drive);
+    if (profile == media_profile::kDvdPlusRw || profile == media_profile::kDvdRam ||
+        profile == media_profile::kDvdMinusRwOverwrite)
+        return false;
+    GDT_DiscInfo* info = nullptr;
+    if (GDT_GetDiscInfo(drive, &info, nullptr) != kNone || info == nullptr)
+        return false;
+    constexpr uint8_t kComplete = 1;
+    const bool appends = info->discStatus != kComplete;
+    *free = info->freeBlocks;
+    std::free(info);
+    return appends;
+}
+
+// A plan larger than a destination's free room would write for minutes and then fail with the
+// disc closed over a cut file system: refused before anything is written.
+int16_t RefuseWhatCannotFit(const myBP_Pack& pack) {
+    const uint32_t needed = deviceBlocksNeeded(&pack);
+    if (needed == 0)
+        return kNone;
+    for (uint16_t i = 0; i < pack.dstCount; ++i) {
+        const deviceRef drive = pack.dstDriveList[i];
+        uint32_t free = 0;
+        if (drive == kImageFileDeviceRef || !FreeBlocksToAppendTo(drive, &free) || needed <= free)
+            continue;
+        engine::DiagLine("prepare burn: the plan needs %u blocks, drive %u has %u free", needed,
+                         static_cast<unsigned>(drive), free);
+        PlanLog(pack, "\r The burn needs %u blocks, the disc has %u free.", needed, free);
+        return kSessionCannotOpen;
+    }
+    return kNone;
+}
+
 }  // namespace
 
 int16_t BP_PrepareBurn(BPRef ref, uint32_t* blocks, uint32_t* bytes) {
@@ -67,6 +108,10 @@ int16_t BP_PrepareBurn(BPRef ref, uint32_t* blocks, uint32_t* bytes) {
     writeLayoutInfoToLogFile(*pack);
     if (int16_t rc = prepareDPMs(ref))
         return rc;
+    if (int16_t rc = RefuseWhatCannotFit(*pack)) {
+        pack->sessions.clear();  // a refused plan leaves nothing
+        return rc;
+    }
     ReportSize(*pack, blocks, bytes);
     pack->bPrepared = true;
     return kNone;

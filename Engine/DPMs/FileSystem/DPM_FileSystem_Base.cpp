@@ -190,6 +190,8 @@ bool DPM_FileSystem_Base::StartFork() {
     }
     fork_.plannedBytes = fork_.dataFork ? curNode->dataSize() : curNode->rsrcSize();
     const FSRef* ref = curNode->GetFSRef();
+    if (ref->IsNull())
+        return false;  // an item made without a source file is planned as zeros
     // A plain file's data fork is opened without a catalog lookup: the open fork says how
     // long it is. A link's text and a resource fork need the item's facts.
     const bool plainData = fork_.dataFork && !ref->designatesLink;

@@ -1,7 +1,9 @@
 #pragma once
 // The common base of the file-system generators. It keeps the tree, the generator's file
 // location table and the streaming state, and streams the data area: each file's forks in
-// table order, each padded to whole blocks, zeros for what cannot be read.
+// table order, each padded to whole blocks. A fork that vanished, shrank, grew or failed to
+// read keeps its planned blocks (zeros fill, or it is cut) and is recorded in SourceProblems();
+// the burn threads carry those into the run-time record and end the burn with -1322.
 
 #include <cstdint>
 #include <memory>

@@ -128,7 +128,7 @@ int DPM_FS_ISO9660::CheckForkSizes() const {
                     "iso9660: '%s' (%s) has a fork of 4 GiB or more, which a directory record "
                     "cannot describe",
                     n->GetTitle(), n->GetFullPathName());
-                return engine_error::kHfsTooManyItems;
+                return engine_error::kBadArgument;  // beyond what the format can describe
             }
     return 0;
 }
@@ -220,14 +220,18 @@ uint32_t DPM_FS_ISO9660::PrepareAll(uint16_t* blockSize, DPM_ProgressProc, void*
     CreatePVD();
     CreateVDT();
     CreatePT(isoDirs, plan.iso);
-    CreateDT(isoDirs, ISOFormat::kIsoOnly);
-    if (isoFormat == ISOFormat::kJoliet) {
+    int rc = CreateDT(isoDirs, ISOFormat::kIsoOnly);
+    if (rc == 0 && isoFormat == ISOFormat::kJoliet) {
         CreateSVD();
         CreatePT(jolietDirs, plan.joliet);
-        CreateDT(jolietDirs, ISOFormat::kJoliet);
+        rc = CreateDT(jolietDirs, ISOFormat::kJoliet);
     }
     isoDirs.Clear();
     jolietDirs.Clear();
+    if (rc != 0) {
+        headerBuf.clear();
+        return 0;
+    }
     bPrepared = true;
     return TotalBlocks();
 }

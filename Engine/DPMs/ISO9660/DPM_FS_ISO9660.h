@@ -73,9 +73,11 @@ class DPM_FS_ISO9660 : public DPM_FileSystem_Base {
     void CreateSVD();
     void CreateVDT();
     void CreatePT(const iso9660::DirQueue& queue, const iso9660::TreeLayout& layout);
-    void CreateDT(const iso9660::DirQueue& queue, ISOFormat format);
-    uint32_t NodeToDirRecBlk(uint8_t* extent, uint32_t offset, const iso9660::NamedChild& child,
-                             ISOFormat format);
+    // 0, or the error of a record that cannot be written (its item is named in the
+    // diagnostics): a directory never holds a hole, which would end it for every reader.
+    int CreateDT(const iso9660::DirQueue& queue, ISOFormat format);
+    int NodeToDirRecBlk(uint8_t* extent, uint32_t* offset, const iso9660::NamedChild& child,
+                        ISOFormat format);
     uint8_t* SectorInHeader(uint32_t sector);
     uint32_t FillImage(uint64_t position, uint8_t* out, uint32_t bytes) override;
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Base/Diagnostics.h"
 #include "Base/EngineErrors.h"
 #include "Engine/DPMs/ISO9660/DPM_FS_ISO9660.h"
 #include "Engine/DPMs/ISO9660/JolietText.h"
@@ -100,35 +101,46 @@ int DPM_FS_ISO9660::WriteDirectory(uint8_t* record, FS_Node* node, std::string_v
     return 0;
 }
 
-uint32_t DPM_FS_ISO9660::NodeToDirRecBlk(uint8_t* extent, uint32_t offset, const NamedChild& child,
-                                         ISOFormat format) {
+int DPM_FS_ISO9660::NodeToDirRecBlk(uint8_t* extent, uint32_t* offset, const NamedChild& child,
+                                    ISOFormat format) {
     const auto n = static_cast<uint16_t>(child.identifier.size());
     auto place = [&](uint32_t size, int8_t kind) {
-        const uint32_t start = RecordStart(offset, size);
-        WriteDirectory(extent + start, child.node, child.identifier, kind, format, false);
-        offset = start + size;
+        const uint32_t start = RecordStart(*offset, size);
+        const int rc =
+            WriteDirectory(extent + start, child.node, child.identifier, kind, format, false);
+        if (rc != 0) {
+            engine::DiagLine(
+                "ISO 9660: '%s' has no place in the data area (it changed after "
+                "the layout); no directory is written with a hole",
+                child.node->GetFullPathName());
+            return rc;
+        }
+        *offset = start + size;
+        return 0;
     };
     const RecordOptions options = Options();
-    if (child.node->IsFolder()) {
-        place(CountADirRecSize(n, false, true, options), kChildFolder);
-    } else {
-        if (HasAssociatedRecord(child.node))
-            place(CountADirRecSize(n, true, false, options), kAssociatedFork);
-        place(CountADirRecSize(n, bAppleExt, false, options), kDataFork);
+    if (child.node->IsFolder())
+        return place(CountADirRecSize(n, false, true, options), kChildFolder);
+    if (HasAssociatedRecord(child.node)) {
+        if (int rc = place(CountADirRecSize(n, true, false, options), kAssociatedFork))
+            return rc;
     }
-    return offset;
+    return place(CountADirRecSize(n, bAppleExt, false, options), kDataFork);
 }
 
-void DPM_FS_ISO9660::CreateDT(const DirQueue& queue, ISOFormat format) {
+int DPM_FS_ISO9660::CreateDT(const DirQueue& queue, ISOFormat format) {
     const uint32_t dotSize = CountADirRecSize(1, false, true, Options());
     for (const isoDirData& dir : queue.dirs) {
         uint8_t* extent = SectorInHeader(dir.extent);
         WriteDirectory(extent, dir.folder, {}, kSelf, format, false);
         WriteDirectory(extent + dotSize, dir.folder, {}, kParent, format, false);
         uint32_t offset = 2 * dotSize;
-        for (const NamedChild& child : dir.children)
-            offset = NodeToDirRecBlk(extent, offset, child, format);
+        for (const NamedChild& child : dir.children) {
+            if (int rc = NodeToDirRecBlk(extent, &offset, child, format))
+                return rc;
+        }
     }
+    return 0;
 }
 
 void DPM_FS_ISO9660::CreatePT(const DirQueue& queue, const TreeLayout& layout) {

@@ -142,6 +142,16 @@ int16_t DPM_DeviceTrack::readData(uint32_t lba, uint8_t* buffer, uint32_t count)
     return result;
 }
 
+bool DPM_DeviceTrack::ReadsBlocks(uint32_t lba, uint32_t count) {
+    if (readSize_ == 0 || count == 0)
+        return false;
+    std::vector<uint8_t> blocks(size_t{count} * readSize_);
+    const MMC_SenseData kept = sense_;  // a probe is no failure of the track
+    const bool read = readData(lba, blocks.data(), count) == engine_error::kNone;
+    sense_ = kept;
+    return read;
+}
+
 void DPM_DeviceTrack::SpinUp(uint8_t* buffer, uint32_t count) {
     MMC_WaitTestUnitReady(device_, kReadyWaitSeconds);
     MMC_Util_SetReadWriteSpeed(device_, kHighestSpeed, kHighestSpeed, nullptr);

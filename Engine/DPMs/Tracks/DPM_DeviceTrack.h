@@ -26,6 +26,10 @@ class DPM_DeviceTrack : public DPM_Base {
     virtual int GetTrackParams(uint8_t* session, bool* audio, uint8_t* trackMode,
                                uint32_t* startLBA, uint16_t* blockSize);
 
+    // Whether the drive reads `count` blocks from `lba` as this track's sectors: the run-out
+    // blocks a track written at once ends in do not read.
+    bool ReadsBlocks(uint32_t lba, uint32_t count);
+
     deviceRef GetDeviceRef() const { return device_; }
     uint32_t UnreadableBlocks() const { return unreadable_; }
 

@@ -57,7 +57,7 @@ int DPM_UDF::CheckFileSizes() const {
             continue;
         engine::DiagLine("udf: '%s' is too large for one file entry's allocation descriptors",
                          node->GetTitle());
-        return engine_error::kHfsTooManyItems;
+        return engine_error::kBadArgument;  // beyond what the format can describe
     }
     return 0;
 }
@@ -71,7 +71,7 @@ int DPM_UDF::CheckImportedItems(uint32_t firstSector) const {
         engine::DiagLine(
             "udf: imported item '%s' lies at sector %u, before the partition's first sector %u",
             node->GetTitle(), node->GetISO9660LBN_Data(), firstSector);
-        return engine_error::kHfsTooManyItems;
+        return engine_error::kBadArgument;  // beyond what the format can describe
     }
     return 0;
 }

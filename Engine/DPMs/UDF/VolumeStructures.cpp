@@ -1,5 +1,6 @@
 #include "Engine/DPMs/UDF/VolumeStructures.h"
 
+#include <algorithm>
 #include <cstring>
 #include <span>
 
@@ -32,6 +33,10 @@ constexpr uint32_t kReadmeRoot = 23;
 constexpr uint32_t kReadmeText = 24;
 constexpr uint32_t kReadmeVolumeSectors = 28;
 constexpr char kReadmeName[] = "README.TXT";
+constexpr size_t kReadmeVolumeIdAt = 40;
+constexpr size_t kReadmeVolumeIdBytes = 32;
+constexpr size_t kReadmeUnsetDatesAt = 847;  // expiration and effective dates
+constexpr size_t kReadmeUnsetDatesBytes = 34;
 constexpr char kReadme[] = "Please read this CD in a system with UDF reader driver.";
 constexpr char kBridgeSystemId[] = "CD-RTOS CD-BRIDGE";
 static_assert(sizeof kReadme - 1 == kReadmeLength);
@@ -44,12 +49,14 @@ std::span<const uint8_t> Bytes(const char* text) {
     return {reinterpret_cast<const uint8_t*>(text), std::strlen(text)};
 }
 
+// The README volume's records carry the local time with a zone byte of 0.
 uint32_t Record(uint8_t* out, uint32_t extent, uint32_t length, uint8_t flags,
                 std::span<const uint8_t> id, const std::tm& now) {
     iso9660::RecordFields f;
     f.extent = extent;
     f.length = length;
     f.date = now;
+    f.date.tm_gmtoff = 0;
     f.flags = flags;
     f.identifier = id;
     return iso9660::WriteRecord(out, f);
@@ -78,6 +85,11 @@ void WriteReadmeDescriptor(uint8_t* sector, const VolumeFacts& f, const std::tm&
     v.created = now;
     v.modified = now;
     iso9660::WritePrimaryDescriptor(v, sector);
+    // Unlike the ISO generator's, this identifier takes the whole field, and the expiration and
+    // effective dates stay unset.
+    std::memcpy(sector + kReadmeVolumeIdAt, f.isoVolumeId.data(),
+                std::min(f.isoVolumeId.size(), kReadmeVolumeIdBytes));
+    std::memset(sector + kReadmeUnsetDatesAt, 0, kReadmeUnsetDatesBytes);
     constexpr uint8_t escape[] = {0x25, 0x2F, 0x40};
     std::memcpy(sector + 88, escape, sizeof escape);
 }

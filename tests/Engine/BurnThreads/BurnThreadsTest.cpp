@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -16,7 +17,9 @@
 #include "Platform/Emulator/Writing/SequentialWriter.h"
 #include "tests/Engine/BurnThreads/BurnRunFixture.h"
 #include "tests/Engine/BurnThreads/NumberedProducer.h"
+#include "tests/Engine/Device/RecordingCallbacks.h"
 #include "tests/support/Sanitizers.h"
+#include "tests/tools/imagetool/TreeFromFolder.h"
 
 namespace {
 
@@ -135,16 +138,39 @@ TEST_F(BurnThreadsTest, CopyFromASourceDriveGivesTwoEqualMedia) {
             EXPECT_EQ(burn.shared->writers[i].phase, kPhaseEnded) << sao << i;
             const auto disc = ReadAll(
                 Export(ids[i], "copy" + std::to_string(sao) + std::to_string(i)) / "disc.iso");
-            // Track at once the source's last two blocks count as run-out and are left out.
-            const size_t copied = data.size() - (sao ? 0 : 2 * 2048);
-            ASSERT_GE(disc.size(), copied) << sao << i;
-            EXPECT_EQ(std::string(disc.data(), copied), data.substr(0, copied)) << sao << i;
+            // A pressed disc has no run-out: track at once too, every block is copied.
+            ASSERT_GE(disc.size(), data.size()) << sao << i;
+            EXPECT_EQ(std::string(disc.data(), data.size()), data) << sao << i;
         }
     }
 }
 
 // A reader that takes no commands: the read thread reads its disc through the node while the
 // write threads write both recorders.
+// A source ejected after reading is announced as a changed disc to be read again, so the
+// drive list stops showing the disc that left.
+TEST_F(BurnThreadsTest, SourceEjectedAfterReadingIsAnnouncedForAReRead) {
+    static fakes::RecordingCallbacks callbacks;  // installed callbacks stay for the process
+    static const bool installed = (callbacks.Install(), true);
+    ASSERT_TRUE(installed);
+    const auto iso = dir.WriteFile("source.iso", std::string(300 * 2048, 'e'));
+    std::string error;
+    const deviceRef source = CdDrive(MakePressedMedium(iso.string(), PressedKind::CdRom, &error));
+    const std::string sourceId = id;
+    Burn burn(kRouteDriveToRecorders, kLayoutDeviceCopy);
+    BP_SetSrcDevice(burn.ref, source);
+    BP_SetDstDevice(burn.ref, CdDrive(MakeBlankMedium(BlankKind::CdR)));
+    BP_SetEjectSrcAfterFinishRead(burn.ref, true);
+    BurnToEnd(burn);
+    EXPECT_EQ(burn.shared->writers[0].phase, kPhaseEnded);
+    std::vector<int> flags;
+    for (const fakes::DiscChange& change : callbacks.DiscChanges())
+        if (change.ref == source)
+            flags.push_back(change.flag);
+    EXPECT_EQ(flags, std::vector<int>{1});
+    EXPECT_TRUE(registry->Recorder(sourceId)->TrayOpen()) << "the disc left";
+}
+
 TEST_F(BurnThreadsTest, PlainReaderDiscsReachTwoRecordersThroughTheNode) {
     std::string pattern(300 * 2048, '\0');
     for (size_t i = 0; i < pattern.size(); ++i)
@@ -252,6 +278,61 @@ TEST_F(BurnThreadsTest, FailedOrShortSourceFailsEveryWriterWithoutClosing) {
         EXPECT_NE(registry->Recorder(idA)->CurrentMedium()->lastSession, SessionState::Complete)
             << "a failed source never closes the session";
     }
+}
+
+// Files that change between the layout and their streaming: the disc is still finished as
+// planned, but the burn ends with -1322 and the run-time record and the burn log name each
+// file with what happened to it.
+TEST_F(BurnThreadsTest, SourceFilesChangedBeforeStreamingFailTheFinishedBurn) {
+    const auto folder = dir.Path() / "source";
+    std::filesystem::create_directories(folder);
+    const struct {
+        const char* name;
+        size_t bytes;
+        const char* problem;  // nullptr: streamed as laid out
+    } files[] = {
+        {"kept.txt", 5000, nullptr},
+        {"shrinks.bin", 9000, "shrank"},
+        {"grows.bin", 3000, "grew"},
+        {"vanishes.txt", 4000, "missing"},
+    };
+    for (const auto& f : files)
+        dir.WriteFile(std::string("source/") + f.name, std::string(f.bytes, 'q'));
+    FS_TreePtr layout = TreeFromFolder(folder, "Disc");
+    ASSERT_TRUE(layout);
+    Burn burn(kRouteToRecorders, kLayoutData);
+    const deviceRef cd = CdDrive(MakeBlankMedium(BlankKind::CdR));
+    const std::string cdId = id;
+    SetRecorders(burn, layout.get(), {cd});
+    burn.shared->logFile = std::tmpfile();
+    ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone);
+    std::filesystem::resize_file(folder / "shrinks.bin", 100);
+    std::filesystem::resize_file(folder / "grows.bin", 7000);
+    std::filesystem::remove(folder / "vanishes.txt");
+    BurnToEnd(burn);
+
+    const BP_WriterRTInfo& w = burn.shared->writers[0];
+    EXPECT_EQ(w.errorCode, kSourceFileNotFound);
+    EXPECT_EQ(w.phase, kPhaseEndedWithError);
+    EXPECT_EQ(burn.shared->readErrorCode, 0);
+    EXPECT_EQ(w.sectorsWritten, burn.shared->totalBlocks) << "the disc is written as planned";
+    EXPECT_EQ(registry->Recorder(cdId)->CurrentMedium()->sessions.size(), 1u)
+        << "the session is closed as planned";
+    std::map<std::string, std::string> reported;
+    for (const FS_SourceProblem& p : burn.shared->sourceProblems)
+        reported[std::filesystem::path(p.path).filename().string()] = FS_SourceProblemText(p.kind);
+    const std::string log = LogOf(burn);
+    for (const auto& f : files) {
+        if (f.problem == nullptr) {
+            EXPECT_EQ(reported.count(f.name), 0u) << f.name;
+            continue;
+        }
+        EXPECT_EQ(reported[f.name], f.problem) << f.name;
+        const std::string line =
+            std::string("Source file ") + f.problem + ": " + (folder / f.name).string();
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    }
+    EXPECT_EQ(burn.shared->sourceProblems.size(), 3u);
 }
 
 TEST_F(BurnThreadsTest, CancelDuringRetriedWriteEndsWithoutError) {

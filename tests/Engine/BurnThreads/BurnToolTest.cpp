@@ -7,7 +7,9 @@
 #include <cstddef>
 #include <cstdio>
 #include <filesystem>
+#include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/Engine/DPMs/Hybrid/HybridImage.h"
@@ -223,6 +225,32 @@ TEST_F(BurnToolTest, SecondSessionOnWriteOnceDvdsOrARefusalUpFront) {
             {"xorriso", "-load", "sbsector", std::to_string(start), "-indev", iso, "-find"});
         EXPECT_NE(x.output.find("./added.txt"), std::string::npos) << what << x.output;
     }
+}
+
+// A burn larger than the blank CD-R's room is refused before anything is written, naming
+// what it needs and what the disc has.
+TEST_F(BurnToolTest, BurnLargerThanTheDiscIsRefusedBeforeWriting) {
+    const std::string tool = isotest::ImagetoolPath().string();
+    const std::string state = Out("small.state").string();
+    ASSERT_EQ(RunTool({tool, "medium", "new", "cd-r", state}).exitCode, 0);
+    // A CD-R of 300 blocks: its capacity, and its ATIP's last lead-out at 00:06:00.
+    std::string text = ReadFile(state);
+    for (const auto& [from, to] :
+         {std::pair<std::string, std::string>{"capacity 359849\n", "capacity 300\n"},
+          {"atip 97 26 66 79 59 74 ", "atip 97 26 66 0 6 0 "}}) {
+        const size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from << text;
+        text.replace(at, from.size(), to);
+    }
+    dir.WriteFile("small.state", text);
+    const auto r = Burn({"--to", "state:" + state});
+    EXPECT_EQ(r.exitCode, 1) << r.output << r.errors;
+    EXPECT_NE(r.errors.find("engine code -1133"), std::string::npos) << r.errors;
+    EXPECT_TRUE(std::regex_search(r.errors, std::regex("needs [0-9]{3} blocks, .* has 300 free")))
+        << r.errors;
+    EXPECT_EQ(ReadFile(state), text) << "nothing written";
+    ASSERT_EQ(RunTool({tool, "medium", "export", state, Out("small").string()}).exitCode, 0);
+    EXPECT_TRUE(fs::is_empty(Out("small"))) << "a blank disc exports nothing";
 }
 
 TEST_F(BurnToolTest, BadDestinationsAreRefused) {

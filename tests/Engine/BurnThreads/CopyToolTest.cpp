@@ -180,13 +180,52 @@ TEST_F(CopyToolTest, CopiesKeepTheSourcesTracksModesStartsAndData) {
             for (size_t i = 0; i + 1 < copy.size(); ++i) {
                 EXPECT_EQ(copy[i].number, source[i].number) << what;
                 EXPECT_EQ(copy[i].type, source[i].type) << what;
-                // Track at once too: the plan shortens each track by the run-out and the
-                // next pre-gap the recorder leaves before the next track.
-                EXPECT_EQ(copy[i].start, source[i].start) << what << " track " << i + 1;
+                // These sources' tracks hold data up to the next pre-gap, and every block is
+                // copied: track at once, the recorder's own two run-out blocks after each
+                // track move the later ones on.
+                EXPECT_EQ(copy[i].start, source[i].start + (sao ? 0 : 2 * i))
+                    << what << " track " << i + 1;
             }
             ExpectEqualData(Out(s.reference), out / "d1", source, copy, PlannedLengths(r.output),
                             what);
         }
+    }
+}
+
+// A disc written at once, here three audio tracks of 450, 375 and 489 blocks imported from a
+// bin/cue into a source drive, ends its tracks in no run-out: copied track at once or at once,
+// every track keeps each of its blocks and its audio.
+TEST_F(CopyToolTest, TracksWithoutRunOutAreCopiedWhole) {
+    const std::vector<unsigned> lengths = {450, 375, 489};
+    std::string bin;
+    for (size_t i = 0; i < (450 + 375 + 489) * kSector; ++i)
+        bin.push_back(static_cast<char>(i * 11 + i / 2352));
+    dir_->WriteFile("three.bin", bin);
+    dir_->WriteFile("three.cue",
+                    "FILE \"three.bin\" BINARY\n"
+                    "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                    "  TRACK 02 AUDIO\n    INDEX 01 00:06:00\n"
+                    "  TRACK 03 AUDIO\n    INDEX 01 00:11:00\n");
+    const std::string state = Out("three.state").string();
+    ASSERT_EQ(Tool({"medium", "import", Out("three.cue").string(), state}).exitCode, 0);
+    ASSERT_EQ(Tool({"medium", "export", state, Out("three").string()}).exitCode, 0);
+    const auto source = TracksOf(Out("three") / "disc.cue");
+    ASSERT_EQ(source.size(), 4u);
+    for (const bool sao : {false, true}) {
+        const std::string what = sao ? "at once" : "track at once";
+        const fs::path out = Out(sao ? "three-sao" : "three-tao");
+        std::vector<std::string> args = {"burn",       "--copy",   "drive:" + state, "--to",
+                                         "drive:cd-r", "--export", out.string()};
+        if (sao)
+            args.push_back("--sao");
+        const auto r = Tool(args);
+        ASSERT_EQ(r.exitCode, 0) << what << r.output << r.errors;
+        EXPECT_EQ(PlannedLengths(r.output), lengths) << what;
+        const auto copy = TracksOf(out / "d1" / "disc.cue");
+        ASSERT_EQ(copy.size(), source.size()) << what;
+        for (size_t i = 0; i + 1 < copy.size(); ++i)
+            EXPECT_GE(copy[i + 1].start - copy[i].start, lengths[i]) << what << i;
+        ExpectEqualData(Out("three"), out / "d1", source, copy, lengths, what);
     }
 }
 

@@ -40,14 +40,22 @@ TEST(DPM_Base, BaseSenseCodeHasNoSenseAndTouchesNothing) {
     EXPECT_EQ(std::memcmp(&sense, &before, sizeof sense), 0);
 }
 
-TEST(DPM_Base, PrepareWithZeroBlockSizeReportsOwnSize) {
+// What the base itself gives every producer: neither size nor blocks before planning, a
+// successful Init, and BlockSize and TotalBlocks reporting what planning set.
+TEST(DPM_Base, BaseReportsWhatPlanningSetAndNothingBefore) {
     CountingProducer p;
-    EXPECT_EQ(p.TotalBlocks(), 0u);
-    uint16_t size = 0;
-    EXPECT_EQ(p.PrepareAll(&size, nullptr, nullptr), 10u);
-    EXPECT_EQ(size, 512);
-    EXPECT_EQ(p.BlockSize(), 512u);
-    EXPECT_EQ(p.TotalBlocks(), 10u);
+    DPM_Base& base = p;
+    EXPECT_EQ(base.BlockSize(), 0u);
+    EXPECT_EQ(base.TotalBlocks(), 0u);
+    EXPECT_EQ(base.Init(), 0);
+    base.Term();
+    uint16_t size = 2336;
+    ASSERT_EQ(base.PrepareAll(&size, nullptr, nullptr), 10u);
+    EXPECT_EQ(base.BlockSize(), 2336u) << "the size in force";
+    EXPECT_EQ(base.TotalBlocks(), 10u);
+    EXPECT_EQ(base.SetTotalBlocks(0), 0u);
+    EXPECT_EQ(base.TotalBlocks(), 0u);
+    EXPECT_EQ(base.BlockSize(), 2336u) << "the size outlives the count";
 }
 
 TEST(DPM_Base, SetTotalBlocksChangesTheCount) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <set>
 #include <string>
 
 #include "Base/EngineErrors.h"
@@ -58,15 +60,23 @@ constexpr int16_t kEveryCode[] = {engine_error::kBadArgument,
                                   engine_error::kCueSheetInvalid,
                                   engine_error::kCueDataFileMissing};
 
-// Codes in the header the list above does not name: a new code must get its title too.
+// Every value the header declares is in the list above and nothing else is: a new code must
+// get its title too.
 TEST(EngineErrorTable, ListAboveCoversTheHeader) {
     const std::string header =
         testsupport::ReadFile(testsupport::SourceDir() / "Base/EngineErrors.h");
-    size_t declared = 0;
-    for (size_t at = 0; (at = header.find("inline constexpr int16_t k", at)) != std::string::npos;
-         ++at)
-        ++declared;
-    EXPECT_EQ(declared, std::size(kEveryCode) + 1);  // and kNone
+    const std::string declaration = "inline constexpr int16_t k";
+    std::set<int> declared;
+    for (size_t at = 0; (at = header.find(declaration, at)) != std::string::npos; ++at) {
+        const size_t equals = header.find('=', at);
+        const size_t end = header.find(';', at);
+        ASSERT_LT(equals, end) << header.substr(at, 80);
+        declared.insert(std::stoi(header.substr(equals + 1, end - equals - 1)));
+    }
+    std::set<int> listed(std::begin(kEveryCode), std::end(kEveryCode));
+    listed.insert(engine_error::kNone);
+    EXPECT_EQ(declared, listed);
+    EXPECT_EQ(listed.size(), std::size(kEveryCode) + 1) << "no code listed twice";
 }
 
 TEST(EngineErrorTable, FileHasATitleForEveryCodeAndNothingElse) {

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "Base/EngineErrors.h"
@@ -266,22 +268,59 @@ TEST_F(CopyPlanTest, HostileImagesAreRefused) {
 }
 
 // Track-at-once copies from an emulated source drive to a blank CD-R.
-TEST_F(CopyPlanTest, DriveSourcesCutTrackAtOnceLengthsFromTheStarts) {
+// Only tracks written at once end in run-out blocks, which no drive reads; every other track
+// keeps each of its blocks.
+TEST_F(CopyPlanTest, DriveSourcesLoseOnlyTheRunOutOfTracksWrittenAtOnce) {
+    using Tracks = std::vector<std::tuple<uint32_t, uint32_t, bool>>;
+    using Ranges = std::vector<std::pair<uint32_t, uint32_t>>;  // first block, count
     const struct {
         const char* name;
-        std::vector<std::tuple<uint32_t, uint32_t, bool>> tracks;
+        Tracks tracks;
         uint32_t leadOut;
+        Ranges runOut;
         std::vector<uint32_t> lengths, preGaps;
     } cases[] = {
-        {"data then audio",
+        {"data then audio, disc at once",
          {{0, 11000, false}, {11000, 5000, true}},
          16000,
+         {},
+         {10850, 5000},
+         {0, 150}},
+        {"data then audio, track at once",
+         {{0, 11000, false}, {11000, 5000, true}},
+         16000,
+         {{10848, 2}, {15998, 2}},
          {10848, 4998},
          {0, 150}},
-        {"two audio tracks", {{0, 20150, true}, {20150, 3000, true}}, 23150, {20148, 2998}, {0, 0}},
+        {"two audio tracks, pressed",
+         {{0, 20150, true}, {20150, 3000, true}},
+         23150,
+         {},
+         {20150, 3000},
+         {0, 0}},
+        {"two audio tracks, track at once",
+         {{0, 20150, true}, {20150, 3000, true}},
+         23150,
+         {{20148, 2}, {23148, 2}},
+         {20148, 2998},
+         {0, 0}},
+        {"three audio tracks of a bin/cue",
+         {{0, 450, true}, {450, 375, true}, {825, 489, true}},
+         1314,
+         {},
+         {450, 375, 489},
+         {0, 0, 0}},
+        {"three audio tracks, track at once",
+         {{0, 450, true}, {450, 375, true}, {825, 489, true}},
+         1314,
+         {{448, 2}, {823, 2}, {1312, 2}},
+         {448, 373, 487},
+         {0, 0, 0}},
     };
     for (const auto& c : cases) {
         const deviceRef source = CdDrive(SourceCd(c.tracks, c.leadOut));
+        for (const auto& [first, count] : c.runOut)
+            Recorder()->AddUnreadableBlocks(first, count);
         Burn burn(kRouteDriveToRecorders, kLayoutDeviceCopy);
         BP_SetSrcDevice(burn.ref, source);
         BP_SetDstDevice(burn.ref, CdDrive(MakeBlankMedium(BlankKind::CdR)));
@@ -314,8 +353,8 @@ TEST_F(CopyPlanTest, ModeTwoDriveTracksMakeAnXaSession) {
         const char* plan;
     } cases[] = {
         {sony, true,  // WRITE CONTINUE drives are written track at once
-         "session 1 format 20 start 0 end 3000 blocks 2998\n"
-         "  track 1 mode 13 size 2332 start 0 length 2998 pregap 0 data 1\n"},
+         "session 1 format 20 start 0 end 3000 blocks 3000\n"
+         "  track 1 mode 13 size 2332 start 0 length 3000 pregap 0 data 1\n"},
         {cd, true,
          "session 1 format 20 start 0 end 3000 blocks 3000\n"
          "  track 1 mode 9 size 2336 start 0 length 3000 pregap 0 data 1\n"},
@@ -546,8 +585,8 @@ TEST_F(CopyPlanTest, BinCueDataComesFromTheBinBesideTheSheet) {
         FromImage(burn, Path(cue), kSourceBinCue, CdDrive(MakeBlankMedium(BlankKind::CdR)));
         ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone) << cue;
         EXPECT_EQ(Describe(burn.Pack()),
-                  "session 1 format 00 start 0 end 802 blocks 648\n"
-                  "  track 1 mode 8 size 2048 start 0 length 298 pregap 0 data 1\n"
+                  "session 1 format 00 start 0 end 802 blocks 650\n"
+                  "  track 1 mode 8 size 2048 start 0 length 300 pregap 0 data 1\n"
                   "  track 2 mode 0 size 2352 start 450 length 350 pregap 150 data 0\n")
             << cue;
         std::vector<uint8_t> block(2352);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "Engine/DPMs/Hybrid/DPM_FS_Hybrid.h"
 #include "Engine/Planning/Planner.h"
 #include "Engine/Planning/ProducerFactory.h"
+#include "Engine/Queries/DiscQueries.h"
 #include "PlanningFixture.h"
 #include "tests/Engine/DriveDigests/RecordedMedia.h"
 #include "tests/support/AllocationFailure.h"
@@ -334,6 +336,67 @@ TEST_F(DataPlanTest, LayoutLineAndDataTrackInTheBurnLog) {
     }
 }
 
+// A burn that cannot fit would write for minutes and close the disc over a cut file system:
+// refused before anything is written, naming what it needs and what the disc has.
+TEST_F(DataPlanTest, PlanLargerThanTheFreeRoomIsRefused) {
+    uint32_t needed = 0;
+    {
+        Burn burn(kRouteToRecorders, kLayoutData);
+        SetData(burn, CdDrive(MakeBlankMedium(BlankKind::CdR)));
+        ASSERT_EQ(BP_PrepareBurn(burn.ref, &needed, nullptr), kNone);
+        ASSERT_GT(needed, 100u);
+    }
+    const struct {
+        const char* what;
+        uint32_t free;
+        int16_t rc;
+    } cases[] = {
+        {"one block short", needed - 1, kSessionCannotOpen},
+        {"exactly enough", needed, kNone},
+    };
+    for (const auto& c : cases) {
+        auto medium = MakeBlankMedium(BlankKind::CdR);
+        medium->capacity = c.free;
+        const uint32_t leadOut = c.free + 150;  // as an MSF address
+        medium->atip->lastLeadOut[0] = static_cast<uint8_t>(leadOut / 4500);
+        medium->atip->lastLeadOut[1] = static_cast<uint8_t>(leadOut / 75 % 60);
+        medium->atip->lastLeadOut[2] = static_cast<uint8_t>(leadOut % 75);
+        const deviceRef drive = CdDrive(medium);
+        GDT_DiscInfo* info = nullptr;
+        ASSERT_EQ(GDT_GetDiscInfo(drive, &info, nullptr), kNone);
+        const uint32_t free = info->freeBlocks;
+        std::free(info);
+        ASSERT_EQ(free, c.free) << c.what;
+        Burn burn(kRouteToRecorders, kLayoutData);
+        SetData(burn, drive);
+        burn.shared->logFile = std::tmpfile();
+        std::FILE* diagnostics = std::tmpfile();
+        int16_t rc;
+        {
+            engine::ScopedDiagSink sink(diagnostics);
+            rc = BP_PrepareBurn(burn.ref, nullptr, nullptr);
+        }
+        const std::string cause = ReadAll(diagnostics);
+        std::fclose(diagnostics);
+        const std::string log = LogOf(burn);
+        std::fclose(burn.shared->logFile);
+        EXPECT_EQ(rc, c.rc) << c.what;
+        EXPECT_EQ(burn.Pack().bPrepared, rc == kNone) << c.what;
+        if (rc == kNone)
+            continue;
+        EXPECT_TRUE(burn.Pack().sessions.empty()) << c.what << ": a refused plan leaves nothing";
+        const std::string figures = "needs " + std::to_string(needed) + " blocks";
+        const std::string room = "has " + std::to_string(free) + " free";
+        EXPECT_NE(cause.find(figures), std::string::npos) << cause;
+        EXPECT_NE(cause.find(room), std::string::npos) << cause;
+        EXPECT_NE(log.find(figures), std::string::npos) << log;
+        EXPECT_NE(log.find(room), std::string::npos) << log;
+        for (const LoggedCommand& command : Recorder()->CommandLog())
+            EXPECT_NE(command.direction, platform::drive::Direction::ToDevice)
+                << c.what << ": nothing sent";
+    }
+}
+
 TEST_F(DataPlanTest, QuickEraseOfADvdPlusRw) {
     Burn burn(kRouteToRecorders, kLayoutQuickErase);
     BP_SetDstDevice(burn.ref, DvdDrive(MakeBlankMedium(BlankKind::DvdPlusRw, true)));
@@ -378,12 +441,17 @@ TEST_F(DataPlanTest, PreparingTwiceReplacesThePlan) {
     SetData(burn, kImageFileDeviceRef);
     BP_SetVerifyType(burn.ref, 2);
     ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone);
-    const DPM_Base* first = burn.Track().producer.get();
+    const uint32_t length = burn.Track().length;
+    ASSERT_GT(length, 7u);
+    // Marks the first plan's producer: a plan kept or merely re-prepared would still show it.
+    burn.Track().producer->SetTotalBlocks(7);
     ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone);
     EXPECT_EQ(burn.Pack().sessions.size(), 1u);
-    EXPECT_EQ(burn.Session().tracks.size(), 1u);
-    EXPECT_NE(burn.Track().producer.get(), nullptr);
-    (void)first;  // freed with the first plan; LeakSanitizer checks the rest at BP_Delete
+    ASSERT_EQ(burn.Session().tracks.size(), 1u);
+    ASSERT_NE(burn.Track().producer.get(), nullptr);
+    EXPECT_EQ(burn.Track().length, length);
+    EXPECT_EQ(burn.Track().producer->TotalBlocks(), length) << "a fresh producer, prepared once";
+    EXPECT_EQ(burn.Session().blocks, length);
 }
 
 TEST_F(DataPlanTest, PlanThatCannotBeMadeLeavesNothing) {

@@ -295,7 +295,13 @@ TEST_F(ShortAnswerTest, OverlongCdTextLengthEndsCleanly) {
     StartLayer();
     AudioCDText* records = nullptr;
     uint16_t count = 0;
-    EXPECT_EQ(GDT_CDTEXTInfo(RefOf("Recorder liar"), &records, &count), 0);
+    ASSERT_EQ(GDT_CDTEXTInfo(RefOf("Recorder liar"), &records, &count), 0);
+    // The drive tells no tracks: one record, the disc's, its title from the one pack sent and
+    // nothing from the bytes the length claimed beyond it.
+    ASSERT_EQ(count, 1);
+    ASSERT_NE(records, nullptr);
+    EXPECT_STREQ(records[0].title, "Disc");
+    EXPECT_STREQ(records[0].performer, "");
     std::free(records);
 }
 

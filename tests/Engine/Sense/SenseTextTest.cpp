@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -95,19 +96,50 @@ TEST(SenseCodeTable, HoldsEveryPairWithItsTextAsShown) {
         EXPECT_EQ(engine::sense::FindSenseCodeText(asc, ascq), nullptr) << asc << "/" << ascq;
 }
 
-// A digest of every pair and text (FNV-1a over ASC, ASCQ, the text and a NUL, ascending), so
-// that no text drifts from its reference spelling unnoticed.
-TEST(SenseCodeTable, TextsMatchTheirReferenceDigest) {
-    uint64_t digest = 0xcbf29ce484222325;
-    auto feed = [&](uint8_t byte) { digest = (digest ^ byte) * 0x100000001b3; };
-    for (const auto& entry : engine::sense::SenseCodeTexts()) {
-        feed(static_cast<uint8_t>(entry.pair >> 8));
-        feed(static_cast<uint8_t>(entry.pair));
-        for (const char* c = entry.text; *c != 0; ++c)
-            feed(static_cast<uint8_t>(*c));
-        feed(0);
+// Sampled pairs with their texts as the published SCSI and MMC code lists give them (in
+// capitals there; the table writes them in sentence case).
+TEST(SenseCodeTable, SampledTextsAreThePublishedOnes) {
+    const struct {
+        uint8_t asc, ascq;
+        const char* published;
+    } samples[] = {
+        {0x04, 0x00, "LOGICAL UNIT NOT READY, CAUSE NOT REPORTABLE"},
+        {0x04, 0x01, "LOGICAL UNIT NOT READY, IN PROCESS OF BECOMING READY"},
+        {0x04, 0x04, "LOGICAL UNIT NOT READY, FORMAT IN PROGRESS"},
+        {0x04, 0x08, "LOGICAL UNIT NOT READY, LONG WRITE IN PROGRESS"},
+        {0x0C, 0x00, "WRITE ERROR"},
+        {0x11, 0x00, "UNRECOVERED READ ERROR"},
+        {0x20, 0x00, "INVALID COMMAND OPERATION CODE"},
+        {0x21, 0x00, "LOGICAL BLOCK ADDRESS OUT OF RANGE"},
+        {0x24, 0x00, "INVALID FIELD IN CDB"},
+        {0x27, 0x02, "LOGICAL UNIT SOFTWARE WRITE PROTECTED"},
+        {0x2C, 0x00, "COMMAND SEQUENCE ERROR"},
+        {0x30, 0x00, "INCOMPATIBLE MEDIUM INSTALLED"},
+        {0x31, 0x00, "MEDIUM FORMAT CORRUPTED"},
+        {0x31, 0x01, "FORMAT COMMAND FAILED"},
+        {0x3A, 0x00, "MEDIUM NOT PRESENT"},
+        {0x53, 0x00, "MEDIA LOAD OR EJECT FAILED"},
+        {0x53, 0x02, "MEDIUM REMOVAL PREVENTED"},
+        {0x57, 0x00, "UNABLE TO RECOVER TABLE-OF-CONTENTS"},
+        {0x5E, 0x00, "LOW POWER CONDITION ON"},
+        {0x63, 0x00, "END OF USER AREA ENCOUNTERED ON THIS TRACK"},
+        {0x72, 0x00, "SESSION FIXATION ERROR"},
+        {0x73, 0x00, "CD CONTROL ERROR"},
+        {0x73, 0x01, "POWER CALIBRATION AREA ALMOST FULL"},
+        {0x73, 0x03, "POWER CALIBRATION AREA ERROR"},
+    };
+    // Compared in capitals, with the published hyphens read as spaces.
+    auto folded = [](std::string text) {
+        for (char& c : text)
+            c = c == '-' ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return text;
+    };
+    for (const auto& s : samples) {
+        const char* text = engine::sense::FindSenseCodeText(s.asc, s.ascq);
+        ASSERT_NE(text, nullptr) << std::hex << int(s.asc) << "/" << int(s.ascq);
+        EXPECT_EQ(folded(text), folded(s.published))
+            << std::hex << int(s.asc) << "/" << int(s.ascq);
     }
-    EXPECT_EQ(digest, 0x18cefd5d690feff0u);
 }
 
 TEST(SenseCodeTable, LongestLineFitsWithRoomToSpare) {

@@ -174,6 +174,41 @@ TEST_F(AtipHeaderTest, NonZeroByteThreeIsRefused) {
 
 // Pages a drive may give beyond what the emulated models do: descriptor counts larger than
 // the answer, and rotation-control values outside CLV/CAV.
+// The ATIP's speeds: its A1 values when they are valid (bit 2 of descriptor byte 2), else
+// for a CD-RW the speeds of its subtype; 0 and codes above 7 read as 1x.
+TEST(SpeedRulesTest, SpeedsFromAtip) {
+    using namespace engine::speeds;
+    const struct {
+        const char* what;
+        uint8_t byte6, a1;
+        bool rewritable;
+        uint8_t subtype;
+        uint16_t low, high;
+    } cases[] = {
+        {"CD-R without A1 values", 0x00, 0x13, false, 0, 1, 1},
+        {"CD-R, A1 2x to 8x", 0x04, 0x13, false, 0, 2, 8},
+        {"CD-R, A1 codes 7 and 6", 0x04, 0x76, false, 0, 32, 24},
+        {"CD-R, A1 high code 0", 0x04, 0x20, false, 0, 4, 1},
+        {"CD-R, A1 high code 15", 0x04, 0x1F, false, 0, 2, 1},
+        {"CD-RW, A1 4x to 10x", 0x4C, 0x24, true, 1, 4, 10},
+        {"CD-RW subtype 0", 0x40, 0x00, true, 0, 1, 4},
+        {"CD-RW high speed", 0x48, 0x00, true, 1, 4, 12},
+        {"CD-RW ultra speed", 0x50, 0x00, true, 2, 16, 24},
+        {"CD-RW ultra speed plus", 0x58, 0x00, true, 3, 24, 32},
+        {"CD-RW of an unknown subtype", 0x78, 0x00, true, 7, 1, 4},
+    };
+    for (const auto& c : cases) {
+        uint8_t atip[28] = {0, 26, 0, 0};
+        atip[6] = c.byte6;
+        atip[16] = c.a1;
+        const CdMediumSpeeds m = SpeedsFromAtip(atip);
+        EXPECT_EQ(m.rewritable, c.rewritable) << c.what;
+        EXPECT_EQ(m.subtype, c.subtype) << c.what;
+        EXPECT_EQ(m.low, c.low) << c.what;
+        EXPECT_EQ(m.high, c.high) << c.what;
+    }
+}
+
 TEST(SpeedRulesTest, PageBoundsAndDescriptorFilters) {
     using namespace engine::speeds;
     uint8_t answer[64] = {};

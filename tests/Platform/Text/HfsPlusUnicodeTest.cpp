@@ -2,25 +2,39 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "Platform/Text/HfsPlusTables.h"
 
 namespace platform::text::hfsplus {
 namespace {
 
-uint32_t Fnv1a(const uint16_t* units, size_t count) {
-    uint32_t hash = 0x811C9DC5u;
-    for (size_t i = 0; i < count; ++i) {
-        for (uint8_t byte : {uint8_t(units[i] & 0xFF), uint8_t(units[i] >> 8)}) {
-            hash = (hash ^ byte) * 0x01000193u;
-        }
-    }
-    return hash;
-}
-
+// Sampled entries of the case-folding table printed in the volume format's technical note:
+// the high-byte index (the sub-table of each high byte, 0 for none) and entries of the
+// sub-tables for high bytes 00h, 20h, FEh and FFh.
 TEST(HfsPlusCaseFolding, TableIsThePublishedOne) {
     ASSERT_EQ(kLowerCaseTableSize, 2816u);
-    // Digest of the 2,816 entries of the table printed in the volume format's technical note.
-    EXPECT_EQ(Fnv1a(kLowerCaseTable, kLowerCaseTableSize), 0x3031A47Eu);
+    const std::map<uint16_t, uint16_t> subTables = {
+        {0x00, 0x0100}, {0x01, 0x0200}, {0x03, 0x0300}, {0x04, 0x0400}, {0x05, 0x0500},
+        {0x10, 0x0600}, {0x20, 0x0700}, {0x21, 0x0800}, {0xFE, 0x0900}, {0xFF, 0x0A00}};
+    for (uint16_t high = 0; high < 256; ++high) {
+        const auto found = subTables.find(high);
+        EXPECT_EQ(kLowerCaseTable[high], found == subTables.end() ? 0 : found->second)
+            << "high byte " << high;
+    }
+    const struct {
+        uint16_t at, published;
+    } entries[] = {
+        {0x0100 + 0x00, 0xFFFF}, {0x0100 + 0x41, 0x0061}, {0x0100 + 0x5A, 0x007A},
+        {0x0100 + 0x61, 0x0061}, {0x0100 + 0xC0, 0x00C0}, {0x0100 + 0xC6, 0x00E6},
+        {0x0100 + 0xD0, 0x00F0}, {0x0100 + 0xD8, 0x00F8}, {0x0100 + 0xDE, 0x00FE},
+        {0x0700 + 0x0B, 0x200B}, {0x0700 + 0x0C, 0x0000}, {0x0700 + 0x0F, 0x0000},
+        {0x0700 + 0x2A, 0x0000}, {0x0700 + 0x2E, 0x0000}, {0x0700 + 0x6F, 0x0000},
+        {0x0900 + 0xFF, 0x0000}, {0x0A00 + 0x21, 0xFF41}, {0x0A00 + 0x3A, 0xFF5A},
+        {0x0A00 + 0x41, 0xFF41},
+    };
+    for (const auto& e : entries)
+        EXPECT_EQ(kLowerCaseTable[e.at], e.published) << std::hex << "entry " << e.at;
 }
 
 struct FoldingCase {

@@ -254,7 +254,10 @@ bool Poll(BP_RuntimeSharedData* shared, Recorders& recorders) {
                     w.sectorsWritten.load());
         ok = ok && w.errorCode.load() == 0 && w.phase.load() == kPhaseEnded;
     }
-    return ok;
+    for (const FS_SourceProblem& problem : shared->sourceProblems)
+        std::printf("source file %s: %s%s\n", FS_SourceProblemText(problem.kind),
+                    problem.path.c_str(), problem.resourceFork ? " (resource fork)" : "");
+    return ok && shared->sourceProblems.empty();
 }
 
 }  // namespace

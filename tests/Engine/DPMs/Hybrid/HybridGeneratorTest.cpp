@@ -269,7 +269,7 @@ TEST_P(FailingPart, PrepareAllAnswersZeroAndNamesThePart) {
 INSTANTIATE_TEST_SUITE_P(
     Table, FailingPart,
     testing::Values(PartFailure{"a 4 GiB fork no ISO record holds", 514, 1ull << 32,
-                                "the ISO 9660 part cannot name the tree (engine code -1213)"},
+                                "the ISO 9660 part cannot name the tree (engine code -1001)"},
                     PartFailure{"a 3 GiB fork HFS cannot hold", 257, 3ull << 30,
                                 "the HFS part cannot be laid out (engine code -1213)"}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
@@ -331,6 +331,26 @@ TEST(HybridGenerator, ASourceFileGoneWhileStreamingIsReported) {
     EXPECT_EQ(h.gen.SourceResult(), engine_error::kSourceFileNotFound);
     ASSERT_EQ(h.gen.SourceProblems().size(), 1u);
     EXPECT_EQ(h.gen.SourceProblems()[0].path, source.string());
+}
+
+// A file gone between the layout and the preparation gets no sectors from the HFS+ catalog
+// walk. Its ISO record must not become a hole: readers stop at a zero length byte, and every
+// later sibling in that directory sector would vanish from the disc.
+TEST(HybridGenerator, FileGoneBeforePreparationIsRefusedNamingIt) {
+    for (uint16_t format : {258, 514}) {
+        testsupport::TempDir dir;
+        auto tree = MakeTree("Disc");
+        for (const char* name : {"a", "b", "c"})
+            macvolumetest::RealFile(tree->GetRootNode(), name, dir.WriteFile(name, "0123456789"));
+        std::filesystem::remove(dir.Path() / "b");
+        DPM_FS_Hybrid gen(tree.get(), format, 0, true, true, false);
+        CapturedDiagnostics log;
+        uint16_t block = 0;
+        EXPECT_EQ(gen.PrepareAll(&block, nullptr, nullptr), 0u) << format;
+        EXPECT_NE(log.Text().find("'" + (dir.Path() / "b").string() + "' has no place"),
+                  std::string::npos)
+            << format << log.Text();
+    }
 }
 
 TEST(HybridGenerator, Mode2BlocksCarryTheSameSectors) {

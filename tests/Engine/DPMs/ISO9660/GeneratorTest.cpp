@@ -436,7 +436,7 @@ TEST(Generator, RefusesWhatItCannotDescribe) {
         auto tree = MakeTree();
         ImportedFile(GetRootTreeNode(tree.get()), "huge.bin", 0xFFFFFFFFull + 1);
         DPM_FS_ISO9660 gen(tree.get(), Format::kJoliet, 0, false, true, false);
-        EXPECT_EQ(gen.GenerateStuffsForHeaders(), engine_error::kHfsTooManyItems);
+        EXPECT_EQ(gen.GenerateStuffsForHeaders(), engine_error::kBadArgument);
         uint16_t block = 0;
         EXPECT_EQ(gen.PrepareAll(&block, nullptr, nullptr), 0u);
     }
@@ -483,7 +483,7 @@ TEST(Generator, PathTableParentNumbersLimitTheDirectoryCount) {
         }
         DPM_FS_ISO9660 gen(tree.get(), Format::kIsoOnly, 0, false, true, false);
         EXPECT_EQ(gen.GenerateStuffsForHeaders(),
-                  subfolders + 1 > 65535 ? engine_error::kHfsTooManyItems : 0)
+                  subfolders + 1 > 65535 ? engine_error::kBadArgument : 0)
             << subfolders;
     }
 }

@@ -214,29 +214,6 @@ TEST(Descriptors, TitleOfTwentyUnitsIsCutToFifteen) {
     EXPECT_EQ(id[31], 31);
 }
 
-class TimeZone {
-  public:
-    explicit TimeZone(const char* tz) {
-        const char* old = std::getenv("TZ");
-        had_ = old != nullptr;
-        if (had_)
-            old_ = old;
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    ~TimeZone() {
-        if (had_)
-            setenv("TZ", old_.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-  private:
-    bool had_ = false;
-    std::string old_;
-};
-
 TEST(Descriptors, TimestampsCarryTheZoneInMinutes) {
     struct Case {
         const char* tz;
@@ -321,7 +298,7 @@ TEST(Limits, ImportedItemBeforeThePartitionIsRefused) {
         uint32_t lba;
         int result;
     };
-    for (const Case& c : {Case{100, engine_error::kHfsTooManyItems}, Case{300, 0}}) {
+    for (const Case& c : {Case{100, engine_error::kBadArgument}, Case{300, 0}}) {
         auto tree = MakeTree();
         AddImported(tree.get(), nullptr, "old.txt", 5000, c.lba);
         DPM_UDF gen(tree.get(), 1000, 0, k102);

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "Base/ByteOrder.h"
+#include "Engine/DPMs/UDF/DPM_UDF.h"
 #include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
+#include "tests/Engine/DPMs/UDF/UdfTestImage.h"
 #include "tests/support/Pattern.h"
 #include "tests/support/TempDir.h"
 
@@ -138,6 +140,35 @@ TEST_F(UdfRoundTrip, IsoinfoReadsTheReadme) {
     EXPECT_NE(list.output.find("[     24 00]  README.TXT"), std::string::npos) << list.output;
     auto text = RunTool({"isoinfo", "-i", Image("udf150").string(), "-x", "/README.TXT"});
     EXPECT_EQ(text.output, "Please read this CD in a system with UDF reader driver.");
+}
+
+// The README volume: a title of 32 d-characters is kept whole, the expiration and effective
+// dates are left zero, and every directory record's zone byte is 0.
+TEST_F(UdfRoundTrip, ReadmeVolumeKeepsItsFieldsAsLaidDown) {
+    const udftest::TimeZone zone("Europe/Paris");  // a zone byte that is not 0 already
+    const char* title = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345";
+    auto tree = udftest::MakeTree(title);
+    const udftest::Image img = udftest::Make(tree.get(), DPM_UDF::kRevision102);
+    const fs::path path = dir_->Path() / "readme-volume.img";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(img.bytes.data()),
+                  static_cast<std::streamsize>(img.bytes.size()));
+    }
+    auto info = RunTool({"isoinfo", "-d", "-i", path.string()});
+    ASSERT_EQ(info.exitCode, 0) << info.errors;
+    EXPECT_NE(info.output.find(std::string("Volume id: ") + title + "\n"), std::string::npos)
+        << info.output;
+    const uint8_t* pvd = img.Sector(16);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(pvd) + 40, 32), title);
+    for (size_t b = 847; b < 881; ++b)
+        EXPECT_EQ(pvd[b], 0) << "expiration and effective dates, byte " << b;
+    EXPECT_EQ(pvd[156 + 18 + 6], 0) << "root record's zone";
+    const uint8_t* root = img.Sector(23);
+    for (size_t at = 0, n = 0; n < 3; ++n, at += root[at]) {
+        ASSERT_GT(root[at], 0u) << "record " << n;
+        EXPECT_EQ(root[at + 18 + 6], 0) << "record " << n << "'s zone";
+    }
 }
 
 TEST_F(UdfRoundTrip, EveryCrcIsTheItuCrcPythonComputes) {

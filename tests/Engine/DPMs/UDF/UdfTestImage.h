@@ -3,6 +3,8 @@
 // small reader of what the image says (independent of the generator's own plan).
 
 #include <cstdint>
+#include <cstdlib>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -27,6 +29,30 @@ FS_Node* AddImported(FS_Tree* tree, FS_Node* parent, const char* title, uint64_t
                      uint32_t lba);
 
 // The generator prepared and streamed whole (block size 2048).
+// TZ set for the scope (local times and their zone fields follow it).
+class TimeZone {
+  public:
+    explicit TimeZone(const char* tz) {
+        const char* old = std::getenv("TZ");
+        had_ = old != nullptr;
+        if (had_)
+            old_ = old;
+        setenv("TZ", tz, 1);
+        tzset();
+    }
+    ~TimeZone() {
+        if (had_)
+            setenv("TZ", old_.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+  private:
+    bool had_ = false;
+    std::string old_;
+};
+
 struct Image {
     std::unique_ptr<DPM_UDF> gen;
     uint32_t total = 0;

@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 #include "Base/ByteOrder.h"
+#include "Base/Diagnostics.h"
 #include "Base/EngineErrors.h"
 #include "Engine/DPMs/VideoCD/DataTrackTree.h"
 #include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
@@ -270,8 +273,43 @@ TEST(DataTrack, AStillShortOfMemoryRefusesTheTrack) {
     }
 }
 
+// Wherever memory runs out inside the ISO 9660 generator, the data track is refused with a
+// code; it never streams a track whose file system was left as zeros.
 TEST(DataTrack, FileSystemThatCannotBeMadeIsReportedNotLeftEmpty) {
     EXPECT_EQ(vcd::MakeIsoHeaders(nullptr).error, engine_error::kNothingToBurn);
+    const MPEG_TrackInfo movie = Movie(450, 1000, 10);
+    int fileSystemRefusals = 0;
+    for (uint32_t allowed = 1; allowed < 60; ++allowed) {
+        DPM_VCD_DataTrack producer("T", false, 1, &movie, 2000, true, false);
+        std::FILE* diagnostics = std::tmpfile();
+        uint16_t blockSize = 0;
+        uint32_t blocks = 0;
+        {
+            engine::ScopedDiagSink sink(diagnostics);
+            testsupport::ScopedAllocationFailure failing(2048, allowed);
+            blocks = producer.PrepareAll(&blockSize, nullptr, nullptr);
+        }
+        std::rewind(diagnostics);
+        std::string said;
+        for (int c; (c = std::fgetc(diagnostics)) != EOF;)
+            said.push_back(static_cast<char>(c));
+        std::fclose(diagnostics);
+        if (blocks != 0) {
+            EXPECT_EQ(producer.PrepareError(), 0) << allowed;
+            continue;
+        }
+        EXPECT_NE(producer.PrepareError(), 0) << allowed;
+        uint8_t block[2332];
+        uint32_t got = 1;
+        EXPECT_EQ(producer.NextBlocks(block, sizeof block, 1, &got), 0) << allowed;
+        EXPECT_EQ(got, 0u) << allowed << ": a refused track streams nothing";
+        if (said.find("the ISO 9660 headers of the data track cannot be made") !=
+            std::string::npos) {
+            ++fileSystemRefusals;
+            EXPECT_EQ(producer.PrepareError(), engine_error::kNothingToBurn) << allowed;
+        }
+    }
+    EXPECT_GT(fileSystemRefusals, 0) << "the generator's own refusal was reached";
 }
 
 }  // namespace

@@ -6,9 +6,10 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <tuple>
 
 #include "tests/Engine/DPMs/VideoCD/DataTrackHelpers.h"
 
@@ -34,8 +35,10 @@ struct Counts {
     int white = 0, yellow = 0, red = 0;
 };
 
-// Pixels of each hue in a box given in page coordinates (y upward from the bottom).
-Counts Count(StillCanvas& canvas, int x0, int x1, double yLow, double yHigh) {
+// Pixels of each hue in a box given in page coordinates (y upward from the bottom), of a
+// still or of a picture read back (anything with PixelAt).
+template <typename Picture>
+Counts Count(Picture& canvas, int x0, int x1, double yLow, double yHigh) {
     Counts c;
     for (int y = 576 - static_cast<int>(yHigh); y <= 576 - static_cast<int>(yLow); ++y)
         for (int x = x0; x < x1; ++x)
@@ -56,18 +59,45 @@ Counts Count(StillCanvas& canvas, int x0, int x1, double yLow, double yHigh) {
 }
 
 // The box of entry line 1..3: from below its time line to above its title.
-Counts Entry(StillCanvas& canvas, int line) {
+template <typename Picture>
+Counts Entry(Picture& canvas, int line) {
     const double d = (576.0 - 212) / 6;
     const double base = (3 - line) * 2 * d + 106;
     return Count(canvas, 100, 704, base - 12, base + d + 45);
 }
 
-Counts PreviousMark(StillCanvas& canvas) {
+template <typename Picture>
+Counts PreviousMark(Picture& canvas) {
     return Count(canvas, 55, 100, 55, 100);
 }
-Counts NextMark(StillCanvas& canvas) {
+template <typename Picture>
+Counts NextMark(Picture& canvas) {
     return Count(canvas, 590, 640, 55, 100);
 }
+
+// A PNG file read back with cairo's own reader, its pixels as the still gives them.
+class PngPicture {
+  public:
+    explicit PngPicture(const std::filesystem::path& path)
+        : surface_(cairo_image_surface_create_from_png(path.c_str())) {}
+    ~PngPicture() { cairo_surface_destroy(surface_); }
+    PngPicture(const PngPicture&) = delete;
+    PngPicture& operator=(const PngPicture&) = delete;
+
+    bool Readable() const { return cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS; }
+    int Width() const { return cairo_image_surface_get_width(surface_); }
+    int Height() const { return cairo_image_surface_get_height(surface_); }
+    uint32_t PixelAt(int x, int y) const {
+        uint32_t value = 0;
+        const uint8_t* row = cairo_image_surface_get_data(surface_) +
+                             size_t(y) * size_t(cairo_image_surface_get_stride(surface_));
+        std::memcpy(&value, row + size_t(x) * 4, 4);
+        return value;
+    }
+
+  private:
+    cairo_surface_t* surface_;
+};
 
 class MenuPages : public testing::Test {
   protected:
@@ -139,16 +169,50 @@ TEST_F(MenuPages, WritesPicturesOfStills) {
     const std::filesystem::path folder =
         std::filesystem::path(binary ? binary : QM_DEFAULT_BINARY_DIR) / "test-output";
     std::filesystem::create_directories(folder);
-    const std::tuple<uint32_t, bool, const char*> stills[] = {
-        {2, false, "menu-still-movie3.png"}, {3, true, "menu-still-movie4-activated.png"}};
-    for (const auto& [movie, activated, name] : stills) {
-        auto still = vcd::DrawMenuStill(disc_, movie, activated);
+    const struct {
+        uint32_t movie;
+        bool activated;
+        const char* name;
+        int currentLine;  // the entry in yellow (red when activated); the others white or empty
+        int entries;      // lines on the page
+        bool previousMark, nextMark;
+    } stills[] = {
+        {2, false, "menu-still-movie3.png", 3, 3, false, true},
+        {3, true, "menu-still-movie4-activated.png", 1, 1, true, false},
+    };
+    for (const auto& c : stills) {
+        auto still = vcd::DrawMenuStill(disc_, c.movie, c.activated);
         ASSERT_TRUE(still);
+        const auto path = folder / c.name;
         cairo_surface_t* png = cairo_image_surface_create_for_data(
             const_cast<uint8_t*>(still->Pixels()), CAIRO_FORMAT_ARGB32, StillCanvas::kWidth,
             StillCanvas::kHeight, still->Stride());
-        EXPECT_EQ(cairo_surface_write_to_png(png, (folder / name).c_str()), CAIRO_STATUS_SUCCESS);
+        EXPECT_EQ(cairo_surface_write_to_png(png, path.c_str()), CAIRO_STATUS_SUCCESS);
         cairo_surface_destroy(png);
+
+        const PngPicture picture(path);
+        ASSERT_TRUE(picture.Readable()) << c.name;
+        ASSERT_EQ(picture.Width(), StillCanvas::kWidth) << c.name;
+        ASSERT_EQ(picture.Height(), StillCanvas::kHeight) << c.name;
+        int differing = 0;
+        for (int y = 0; y < StillCanvas::kHeight; y += 7)
+            for (int x = 0; x < StillCanvas::kWidth; x += 5)
+                differing += picture.PixelAt(x, y) != still->PixelAt(x, y);
+        EXPECT_EQ(differing, 0) << c.name << ": the file holds the still's pixels";
+        for (int line = 1; line <= 3; ++line) {
+            const Counts e = Entry(picture, line);
+            if (line == c.currentLine) {
+                EXPECT_GT(c.activated ? e.red : e.yellow, 200) << c.name << " " << line;
+                EXPECT_EQ(e.white, 0) << c.name << " " << line;
+            } else if (line <= c.entries) {
+                EXPECT_GT(e.white, 200) << c.name << " " << line;
+                EXPECT_EQ(e.yellow + e.red, 0) << c.name << " " << line;
+            } else {
+                EXPECT_EQ(e.white + e.yellow + e.red, 0) << c.name << " " << line;
+            }
+        }
+        EXPECT_EQ(PreviousMark(picture).yellow > 100, c.previousMark) << c.name;
+        EXPECT_EQ(NextMark(picture).yellow > 100, c.nextMark) << c.name;
     }
 }
 
