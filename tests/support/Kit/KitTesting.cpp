@@ -47,4 +47,17 @@ ScopedTimeScale::~ScopedTimeScale() {
     platform::kit::setTimeScale(previous_);
 }
 
+ScopedStringTables::ScopedStringTables()
+    : bundle_(platform::kit::Bundle::main().resourcePath(), QString(), {}) {
+    platform::kit::Bundle::setMain(&bundle_);
+}
+
+ScopedStringTables::~ScopedStringTables() {
+    platform::kit::Bundle::setMain(nullptr);
+}
+
+void ScopedStringTables::set(const QString& table, const QByteArray& text) {
+    bundle_.setStringTable(table, platform::kit::StringTable::parse(text));
+}
+
 }  // namespace testsupport

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
+#include "Platform/Kit/Core/Resources/Bundle.h"
 
 namespace testsupport {
 
@@ -41,6 +42,22 @@ class ScopedTimeScale {
 
   private:
     double previous_;
+};
+
+// While it lives, Bundle::main() serves the tables set here from memory and every other
+// table as before, so a test can give the texts it checks without touching the program.
+class ScopedStringTables {
+  public:
+    ScopedStringTables();
+    ~ScopedStringTables();
+    ScopedStringTables(const ScopedStringTables&) = delete;
+    ScopedStringTables& operator=(const ScopedStringTables&) = delete;
+
+    // `text` in the "key" = "value"; syntax.
+    void set(const QString& table, const QByteArray& text);
+
+  private:
+    platform::kit::Bundle bundle_;
 };
 
 }  // namespace testsupport
