@@ -6,6 +6,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
+#include <QTabBar>
 
 #include "Platform/Kit/Widgets/Controls/ColorWell.h"
 #include "Platform/Kit/Widgets/Controls/ControlHelpers.h"
@@ -120,6 +121,30 @@ TEST(TextField, EditingEndPostsOnlyForEditableFields) {
     field.setIntValue(74);
     EXPECT_EQ(field.intValue(), 74);
     delete label;
+}
+
+TEST(TabView, TheShouldSelectQuestionMayRefuseATab) {
+    TabView tabs;
+    tabs.addTabViewItem(new QWidget, QStringLiteral("iso"), QStringLiteral("ISO 9660"));
+    tabs.addTabViewItem(new QWidget, QStringLiteral("udf"), QStringLiteral("UDF"));
+    tabs.addTabViewItem(new QWidget, QStringLiteral("hfs"), QStringLiteral("HFS"));
+    QStringList asked;
+    QStringList selected;
+    tabs.setShouldSelect([&](const QString& identifier) {
+        asked << identifier;
+        return identifier != u"udf";
+    });
+    tabs.setDidSelect([&](const QString& identifier) { selected << identifier; });
+    EXPECT_FALSE(tabs.selectTabViewItemWithIdentifier(QStringLiteral("udf")));
+    EXPECT_EQ(tabs.identifierOfSelectedItem(), QStringLiteral("iso"));
+    tabs.tabBar()->setCurrentIndex(1);  // as a click on the tab does
+    EXPECT_EQ(tabs.identifierOfSelectedItem(), QStringLiteral("iso"));
+    EXPECT_EQ(tabs.currentWidget()->objectName(), QStringLiteral("iso"));
+    EXPECT_TRUE(selected.isEmpty());
+    EXPECT_TRUE(tabs.selectTabViewItemWithIdentifier(QStringLiteral("hfs")));
+    EXPECT_EQ(asked, (QStringList{"udf", "udf", "hfs"}));
+    EXPECT_EQ(selected, QStringList{"hfs"});
+    EXPECT_FALSE(tabs.selectTabViewItemWithIdentifier(QStringLiteral("none")));
 }
 
 TEST(TabView, IdentifiersAreObjectNamesAndSelectionIsReported) {
