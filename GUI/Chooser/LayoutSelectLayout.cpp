@@ -69,7 +69,8 @@ QWidget* MakeDrawerContent(Drawer* drawer) {
 }
 
 Window* MakeSplash(Window* owner) {
-    auto* splash = named(new Window(owner), QStringLiteral("splashScreenPanel"));
+    auto* splash = named(new Window(owner), QStringLiteral("splashScreenPanel"),
+                         GuiString(GuiKey("Application Name")));
     splash->setWindowFlags(Qt::SplashScreen);
     auto* column = new QVBoxLayout(splash);
     auto* name = new QLabel(GuiString(GuiKey("Application Name")), splash);

@@ -3,9 +3,12 @@
 // object with HOME and the XDG folders in a scratch folder.
 
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <functional>
+
+class QWidget;
 #include <vector>
 
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
@@ -43,6 +46,12 @@ class ScopedTimeScale {
   private:
     double previous_;
 };
+
+// What a screen reader would miss under `root` (itself, its descendants and their windows):
+// each control, view or window of ours (an objectName not starting with "qt_") without an
+// accessible name, and each widget whose accessible name is its object name, as
+// "objectName: problem".
+QStringList accessibilityProblems(const QWidget* root);
 
 // While it lives, Bundle::main() serves the tables set here from memory and every other
 // table as before, so a test can give the texts it checks without touching the program.

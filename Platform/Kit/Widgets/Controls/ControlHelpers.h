@@ -51,11 +51,14 @@ void setKeyEquivalent(QAction* item, const QString& key, bool command = true);
 // The button marked with the "\x1b" key equivalent inside `window`, if any.
 QAbstractButton* cancelButtonOf(const QWidget* window);
 
-// objectName = outlet name; the accessible name is the visible title, else the name.
+// objectName = outlet name, for code. The accessible name, for people, is `title` when given
+// (a field's label, an image-only control's localized title), else what the control shows:
+// its text or its window's title. An outlet name never reaches the accessibility tree.
 template <class T>
 T* named(T* control, const QString& outletName, const QString& title = {}) {
     control->setObjectName(outletName);
-    control->setAccessibleName(title.isEmpty() ? outletName : title);
+    if (!title.isEmpty())
+        control->setAccessibleName(title);
     return control;
 }
 
