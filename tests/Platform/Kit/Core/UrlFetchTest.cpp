@@ -149,7 +149,10 @@ TEST(UrlFetch, RedirectsAreFollowedButALoopIsBounded) {
     const int before = server.requests();
     const UrlFetchResult loop = Fetch(server.url("/loop"), limits);
     EXPECT_EQ(loop.failure, Failure::TooManyRedirects);
-    EXPECT_LE(server.requests() - before, limits.maxRedirects + 1);
+    // Bounded: the first request and three redirects, each sent at most twice (Qt resends a
+    // request once when it raced with the server closing the connection).
+    EXPECT_GE(server.requests() - before, limits.maxRedirects + 1);
+    EXPECT_LE(server.requests() - before, 2 * (limits.maxRedirects + 1));
 }
 
 TEST(UrlFetch, OnlyHttpAndHttpsUrlsAreFetched) {
