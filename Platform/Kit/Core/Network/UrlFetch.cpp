@@ -35,7 +35,6 @@ class Exchange {
         request.setMaximumRedirectsAllowed(std::max(limits.maxRedirects, 0));
         request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                              QNetworkRequest::AlwaysNetwork);
-        manager_.setCookieJar(nullptr);
         reply_ = manager_.get(request);
         QObject::connect(reply_, &QNetworkReply::metaDataChanged, [this] { CheckDeclaredSize(); });
         QObject::connect(reply_, &QNetworkReply::readyRead, [this] { Read(); });
@@ -62,8 +61,7 @@ class Exchange {
         if (stopped_ != Failure::None) {
             result.failure = stopped_;
             result.error = stopReason_;
-        } else if (reply_->error() == QNetworkReply::TooManyRedirectsError ||
-                   reply_->error() == QNetworkReply::InsecureRedirectError) {
+        } else if (reply_->error() == QNetworkReply::TooManyRedirectsError) {
             result.failure = Failure::TooManyRedirects;
             result.error = reply_->errorString();
         } else if (result.httpStatus != 0 && (result.httpStatus < 200 || result.httpStatus > 299)) {

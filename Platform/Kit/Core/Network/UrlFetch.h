@@ -25,7 +25,7 @@ struct UrlFetchResult {
         TooLarge,
         TooManyRedirects,
         HttpStatus,  // the server answered with a status outside 200-299
-        Network,     // refused, reset, name unknown, TLS failure, ...
+        Network,     // refused, reset, name unknown, TLS failure, https to http, ...
     };
 
     bool ok() const { return failure == Failure::None; }

@@ -14,9 +14,10 @@ QWidget* PopUpCellDelegate::createEditor(QWidget* parent, const QStyleOptionView
         popUp->addItemWithTitle(column_.popUpTitles[i], column_.popUpTags.value(i));
     popUp->setAccessibleName(column_.title);
     // A choice ends the edit at once, as a cell's menu does.
-    connect(popUp, &QComboBox::activated, this, [this, popUp] {
-        emit const_cast<PopUpCellDelegate*>(this)->commitData(popUp);
-        emit const_cast<PopUpCellDelegate*>(this)->closeEditor(popUp);
+    auto* self = const_cast<PopUpCellDelegate*>(this);  // Qt's editor hooks are const
+    connect(popUp, &QComboBox::activated, self, [self, popUp] {
+        emit self->commitData(popUp);
+        emit self->closeEditor(popUp);
     });
     return popUp;
 }
