@@ -158,10 +158,10 @@ class Session:
                 pass
         for process in reversed(self.groups):
             try:
-                process.wait(timeout=5)
+                process.wait(timeout=2)
             except subprocess.TimeoutExpired:
                 os.killpg(process.pid, signal.SIGKILL)
-                process.wait(timeout=5)
+                process.wait(timeout=2)
             try:  # the group may hold children that outlived their parent
                 os.killpg(process.pid, signal.SIGKILL)
             except ProcessLookupError:
@@ -335,6 +335,8 @@ class Session:
 def main(cases):
     """Runs the case named on the command line: --app PROGRAM --resources DIR --artifacts DIR
     --case NAME."""
+    # A time-out's TERM unwinds the session, so that its processes are ended too.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     options = dict(zip(sys.argv[1::2], sys.argv[2::2]))
     case = cases[options["--case"]]
     os.makedirs(options["--artifacts"], exist_ok=True)
