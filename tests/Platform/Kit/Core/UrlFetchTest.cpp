@@ -2,8 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
+
+#include <cstdlib>
 
 #include <functional>
 #include <memory>
@@ -12,6 +20,7 @@
 
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "tests/support/Kit/KitTesting.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -173,6 +182,45 @@ TEST(UrlFetch, ARefusedConnectionIsANetworkFailure) {
     const UrlFetchResult result = Fetch(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port)));
     EXPECT_EQ(result.failure, Failure::Network);
     EXPECT_FALSE(result.error.isEmpty());
+}
+
+TEST(UrlFetch, AnHttpsServerWhoseCertificateIsNotTrustedIsRefused) {
+    if (!QSslSocket::supportsSsl())
+        GTEST_SKIP() << "no TLS backend";
+    testsupport::TempDir dir;
+    const std::string key = (dir.Path() / "key.pem").string();
+    const std::string certificate = (dir.Path() / "cert.pem").string();
+    const std::string make =
+        "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1"
+        " -keyout '" +
+        key + "' -out '" + certificate + "' 2>/dev/null";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    QFile keyFile(QString::fromStdString(key));
+    ASSERT_TRUE(keyFile.open(QIODevice::ReadOnly));
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa));
+    tls.setLocalCertificateChain(QSslCertificate::fromPath(QString::fromStdString(certificate)));
+    QSslServer server;
+    server.setSslConfiguration(tls);
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    int served = 0;
+    QObject::connect(&server, &QSslServer::pendingConnectionAvailable, [&] {
+        while (QTcpSocket* socket = server.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::readyRead, [&served, socket] {
+                socket->readAll();
+                ++served;
+                socket->write(Response("200 OK", "secret"));
+                socket->disconnectFromHost();
+            });
+        }
+    });
+    const UrlFetchResult result =
+        Fetch(QUrl(QStringLiteral("https://127.0.0.1:%1/").arg(server.serverPort())));
+    EXPECT_EQ(result.failure, Failure::Network);
+    EXPECT_TRUE(result.error.contains(QStringLiteral("certificate"), Qt::CaseInsensitive))
+        << result.error.toStdString();
+    EXPECT_TRUE(result.body.isEmpty());
+    EXPECT_EQ(served, 0);  // no request went over the untrusted connection
 }
 
 }  // namespace
