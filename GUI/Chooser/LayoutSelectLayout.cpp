@@ -23,8 +23,8 @@ using namespace platform::kit;
 
 constexpr int kColumns = 3;
 constexpr int kControlWidth = 200;
-constexpr int kControlHeight = 56;
-constexpr int kPictureSize = 40;
+constexpr int kControlHeight = 48;
+constexpr int kPictureSize = 32;
 
 QIcon Picture(const char* name) {
     return Bundle::main().image(QString::fromLatin1(name));
