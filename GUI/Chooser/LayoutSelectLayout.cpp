@@ -9,6 +9,7 @@
 #include "GUI/Chooser/ProjectKinds.h"
 #include "GUI/Chooser/TTLayoutWinCtlr.h"
 #include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Core/Resources/Bundle.h"
 #include "Platform/Kit/Widgets/Controls/ControlHelpers.h"
 #include "Platform/Kit/Widgets/Controls/Drawer.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
@@ -23,18 +24,27 @@ using namespace platform::kit;
 constexpr int kColumns = 3;
 constexpr int kControlWidth = 200;
 constexpr int kControlHeight = 48;
+constexpr int kPictureSize = 32;
+
+QIcon Picture(const char* name) {
+    return Bundle::main().image(QString::fromLatin1(name));
+}
 
 QWidget* MakeControl(const ProjectKind& kind, WindowController& owner, QWidget* parent) {
     const QString title = GuiString(kind.titleKey);
     QWidget* control = nullptr;
     if (kind.documentType != nullptr) {
-        auto* button =
-            named(new QPushButton(title, parent), QString::fromLatin1(kind.outlet), title);
+        auto* button = named(new QPushButton(Picture(kind.image), title, parent),
+                             QString::fromLatin1(kind.outlet), title);
+        button->setIconSize(QSize(kPictureSize, kPictureSize));
         setAction(button, owner.action(QString::fromLatin1(kind.outlet)));
         control = button;
     } else {
+        // Image-only pull-downs: the picture of the kind chosen last, the title as its name.
         auto* popUp = named(new PopUpButton(parent, true), QString::fromLatin1(kind.outlet), title);
-        popUp->addItemWithTitle(title);
+        popUp->setImageOnly(Picture(kind.image), title);
+        popUp->setIconSize(QSize(kPictureSize, kPictureSize));
+        popUp->setFrame(false);
         setAction(popUp, owner.action(QString::fromLatin1(kind.outlet)));
         control = popUp;
     }
@@ -59,7 +69,8 @@ QWidget* MakeDrawerContent(Drawer* drawer) {
 }
 
 Window* MakeSplash(Window* owner) {
-    auto* splash = named(new Window(owner), QStringLiteral("splashScreenPanel"));
+    auto* splash = named(new Window(owner), QStringLiteral("splashScreenPanel"),
+                         GuiString(GuiKey("Application Name")));
     splash->setWindowFlags(Qt::SplashScreen);
     auto* column = new QVBoxLayout(splash);
     auto* name = new QLabel(GuiString(GuiKey("Application Name")), splash);

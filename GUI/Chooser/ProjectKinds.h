@@ -11,6 +11,7 @@ struct ProjectKind {
     const char* titleKey;
     const char* descriptionKey;
     const char* documentType;  // null for the pull-downs, whose items name their own
+    const char* image;         // the bundle picture; a pull-down's is its first item's
 };
 
 // In the order the hover rectangles are added.
@@ -24,6 +25,7 @@ struct PullDownItem {
     bool plain;
     const char* documentType;
     bool videoTS;
+    const char* image;  // the bundle picture the pull-down shows once the item was chosen
 };
 
 inline constexpr int kMixedModeTag = 4;

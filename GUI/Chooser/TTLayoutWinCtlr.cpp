@@ -12,6 +12,7 @@
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
+#include "Platform/Kit/Core/Resources/Bundle.h"
 #include "Platform/Kit/Core/Threads/Timer.h"
 #include "Platform/Kit/Widgets/Controls/Drawer.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
@@ -102,9 +103,12 @@ void TTLayoutWinCtlr::awakeFromNib() {
     AddHoverRects();
     outlet<QCheckBox>(QStringLiteral("drawerCheckbox"))->setChecked(DrawerSwitchedOff());
     auto addItems = [](PopUpButton* button, const auto& items) {
-        for (const PullDownItem& item : items)
+        for (const PullDownItem& item : items) {
             button->addItemWithTitle(item.plain ? QString::fromLatin1(item.titleKey)
                                                 : GuiString(item.titleKey));
+            button->setItemIcon(button->count() - 1,
+                                Bundle::main().image(QString::fromLatin1(item.image)));
+        }
     };
     addItems(outlet<PopUpButton>(QStringLiteral("mixedModeCDExtraBtn")), kMixedModeItems);
     addItems(outlet<PopUpButton>(QStringLiteral("vcdSVCDBtn")), kVideoItems);
@@ -224,12 +228,13 @@ void TTLayoutWinCtlr::OpenItem(const PullDownItem& item) {
 void TTLayoutWinCtlr::SelectPullDown(PopUpButton* button, const PullDownItem* items,
                                      int itemCount) {
     const int index = button->indexOfSelectedItem();
-    const QString chosen = index > 0 ? button->itemText(index) : QString();
     mouseExited();
     button->setCurrentIndex(0);
-    // No pictures here: the title item shows the kind chosen last by its name.
-    if (!chosen.isEmpty())
-        button->setItemText(0, chosen);
+    // The title item shows the picture of the kind chosen last.
+    if (index > 0) {
+        button->setItemText(0, QString());
+        button->setItemIcon(0, button->itemIcon(index));
+    }
     if (index >= 1 && index <= itemCount)
         OpenItem(items[index - 1]);
 }

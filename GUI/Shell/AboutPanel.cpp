@@ -27,6 +27,10 @@ AboutPanel::AboutPanel() : window_(std::make_unique<platform::kit::Window>()) {
     window_->setObjectName(QStringLiteral("aboutPanel"));
     window_->setTitle(GuiString(GuiKey("About Title")));
     new QVBoxLayout(window_.get());
+    QLabel* icon = AddLine(window_.get(), QStringLiteral("applicationIcon"));
+    icon->setPixmap(
+        platform::kit::Bundle::main().image(QStringLiteral("ApplicationIcon")).pixmap(96, 96));
+    icon->setAccessibleName(GuiString(GuiKey("Application Name")));
     QLabel* name = AddLine(window_.get(), QStringLiteral("applicationName"));
     name->setText(GuiString(GuiKey("Application Name")));
     QFont big = name->font();

@@ -1,20 +1,14 @@
 #include "GUI/Shell/BurnLogFile.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUrl>
 
 #include "Base/Diagnostics.h"
+#include "Platform/Kit/Widgets/Workspace/Workspace.h"
 
 namespace gui {
 namespace {
-
-BurnLogFile::Opener& CurrentOpener() {
-    static BurnLogFile::Opener opener;
-    return opener;
-}
 
 bool CreateEmpty(const QString& path) {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -32,20 +26,14 @@ void BurnLogFile::view() {
     const QString log = path();
     if (!QFileInfo::exists(log) && !CreateEmpty(log))
         engine::DiagLine("burn log: %s cannot be created", qPrintable(log));
-    if (CurrentOpener())
-        CurrentOpener()(log);
-    else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(log));
+    if (!platform::kit::Workspace::openFile(log))
+        engine::DiagLine("burn log: no application opened %s", qPrintable(log));
 }
 
 void BurnLogFile::clear() {
     const QString log = path();
     if (QFileInfo::exists(log) && !QFile::remove(log))
         engine::DiagLine("burn log: %s cannot be deleted", qPrintable(log));
-}
-
-void BurnLogFile::setOpener(Opener opener) {
-    CurrentOpener() = std::move(opener);
 }
 
 }  // namespace gui

@@ -160,7 +160,10 @@ TEST_F(ChooserTest, PullDownItemsOpenTheirKinds) {
         EXPECT_EQ(document->videoTS, c.videoTS);
         EXPECT_FALSE(chooser->window()->isVisible());
         EXPECT_EQ(popUp->currentIndex(), 0);
-        EXPECT_EQ(popUp->itemText(0), popUp->itemText(c.index));
+        // The title item shows the chosen kind's picture and no text.
+        EXPECT_TRUE(popUp->itemText(0).isEmpty());
+        EXPECT_FALSE(popUp->itemIcon(c.index).isNull());
+        EXPECT_EQ(popUp->itemIcon(0).cacheKey(), popUp->itemIcon(c.index).cacheKey());
     }
 }
 

@@ -12,6 +12,7 @@
 #include "GUI/Shell/BurnLogFile.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Widgets/Windows/Window.h"
+#include "Platform/Kit/Widgets/Workspace/Workspace.h"
 #include "tests/support/Kit/KitTesting.h"
 
 namespace {
@@ -22,9 +23,12 @@ class BurnLogMenuTest : public ::testing::Test {
   protected:
     BurnLogMenuTest() {
         QFile::remove(BurnLogFile::path());
-        BurnLogFile::setOpener([this](const QString& path) { opened << path; });
+        platform::kit::Workspace::setOpener([this](const QUrl& url) {
+            opened << url.toLocalFile();
+            return true;
+        });
     }
-    ~BurnLogMenuTest() override { BurnLogFile::setOpener({}); }
+    ~BurnLogMenuTest() override { platform::kit::Workspace::setOpener({}); }
     QStringList opened;
 };
 

@@ -3,13 +3,17 @@
 // object with HOME and the XDG folders in a scratch folder.
 
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <filesystem>
 #include <functional>
+
+class QWidget;
 #include <vector>
 
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
+#include "Platform/Kit/Core/Resources/Bundle.h"
 
 namespace testsupport {
 
@@ -47,6 +51,28 @@ class ScopedTimeScale {
 
   private:
     double previous_;
+};
+
+// What a screen reader would miss under `root` (itself, its descendants and their windows):
+// each control, view or window of ours (an objectName not starting with "qt_") without an
+// accessible name, and each widget whose accessible name is its object name, as
+// "objectName: problem".
+QStringList accessibilityProblems(const QWidget* root);
+
+// While it lives, Bundle::main() serves the tables set here from memory and every other
+// table as before, so a test can give the texts it checks without touching the program.
+class ScopedStringTables {
+  public:
+    ScopedStringTables();
+    ~ScopedStringTables();
+    ScopedStringTables(const ScopedStringTables&) = delete;
+    ScopedStringTables& operator=(const ScopedStringTables&) = delete;
+
+    // `text` in the "key" = "value"; syntax.
+    void set(const QString& table, const QByteArray& text);
+
+  private:
+    platform::kit::Bundle bundle_;
 };
 
 }  // namespace testsupport

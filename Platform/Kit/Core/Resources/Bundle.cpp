@@ -23,14 +23,22 @@ QString ExistingFile(const QString& folder, const QString& file) {
     return QFileInfo(path).isFile() ? path : QString();
 }
 
+Bundle* g_mainOverride = nullptr;
+
 }  // namespace
 
 Bundle& Bundle::main() {
+    if (g_mainOverride != nullptr)
+        return *g_mainOverride;
     static Bundle bundle(locateResources(),
                          QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
                              QStringLiteral("/quillmar"),
                          systemLanguages());
     return bundle;
+}
+
+void Bundle::setMain(Bundle* bundle) {
+    g_mainOverride = bundle;
 }
 
 Bundle::Bundle(QString resourcePath, QString overridePath, QStringList languages)
@@ -96,6 +104,16 @@ const StringTable& Bundle::stringTable(const QString& table) const {
         }
     }
     return tables_.emplace(name, std::move(loaded)).first->second;
+}
+
+void Bundle::setStringTable(const QString& table, StringTable strings) {
+    const QString name = table.isEmpty() ? QString::fromLatin1(kDefaultTable) : table;
+    std::lock_guard<std::mutex> guard(mutex_);
+    tables_.insert_or_assign(name, std::move(strings));
+}
+
+QString Bundle::userImagesPath() const {
+    return overridePath_.isEmpty() ? QString() : overridePath_ + QStringLiteral("/Images");
 }
 
 QString Bundle::localizedString(const QString& key, const QString& table) const {

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QVariant>
 
+class QIcon;
+
 #include <map>
 #include <mutex>
 
@@ -20,6 +22,9 @@ class Bundle {
     static constexpr const char* kDefaultTable = "Localizable";
 
     static Bundle& main();
+    // Puts `bundle` in main()'s place until called again with null (tests swap their string
+    // tables per test this way). The caller keeps `bundle` alive meanwhile.
+    static void setMain(Bundle* bundle);
 
     // `languages` in order of preference; English is always tried last.
     Bundle(QString resourcePath, QString overridePath, QStringList languages);
@@ -35,6 +40,15 @@ class Bundle {
     // The text of `key` in the table (kDefaultTable when empty); the key when missing.
     QString localizedString(const QString& key, const QString& table) const;
     const StringTable& stringTable(const QString& table) const;
+    // Serves `table` from `strings` instead of its file.
+    void setStringTable(const QString& table, StringTable strings);
+
+    // The picture `name` (Images/<name>.png or .svg, the per-user folder first, else the
+    // desktop icon theme's picture that stands for the name); null when none exists. Cached.
+    // Defined in the Widgets library, which draws pictures: only windows ask for them.
+    QIcon image(const QString& name) const;
+    // The per-user folder whose pictures replace the shipped ones of the same name.
+    QString userImagesPath() const;
 
     // The folder main() uses, found as described above; null when none exists.
     static QString locateResources();
@@ -47,6 +61,7 @@ class Bundle {
     QStringList languages_;
     mutable std::mutex mutex_;
     mutable std::map<QString, StringTable> tables_;
+    mutable std::map<QString, QVariant> images_;  // QIcon values, filled by image()
 };
 
 }  // namespace platform::kit

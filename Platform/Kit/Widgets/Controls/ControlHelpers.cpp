@@ -39,7 +39,55 @@ void ConnectSlider(QSlider* slider, const std::function<void()>& fire) {
     });
 }
 
+Qt::Key FunctionKey(char16_t c) {
+    switch (c) {
+        case kDeleteCharacter:
+            return Qt::Key_Backspace;
+        case kDeleteFunctionKey:
+            return Qt::Key_Delete;
+        case kUpArrowFunctionKey:
+            return Qt::Key_Up;
+        case kDownArrowFunctionKey:
+            return Qt::Key_Down;
+        case kLeftArrowFunctionKey:
+            return Qt::Key_Left;
+        case kRightArrowFunctionKey:
+            return Qt::Key_Right;
+        case kHomeFunctionKey:
+            return Qt::Key_Home;
+        case kEndFunctionKey:
+            return Qt::Key_End;
+        case kPageUpFunctionKey:
+            return Qt::Key_PageUp;
+        case kPageDownFunctionKey:
+            return Qt::Key_PageDown;
+        default:
+            break;
+    }
+    if (c >= kF1FunctionKey && c < kF1FunctionKey + 12)
+        return static_cast<Qt::Key>(Qt::Key_F1 + (c - kF1FunctionKey));
+    return Qt::Key_unknown;
+}
+
 }  // namespace
+
+QKeySequence keySequenceForKeyEquivalent(const QString& key, bool command) {
+    if (key.isEmpty())
+        return {};
+    const char16_t character = key.front().unicode();
+    Qt::Key code = FunctionKey(character);
+    if (code == Qt::Key_unknown) {
+        // The rest of the function-key block names keys we do not have.
+        if (character >= 0xF700 && character <= 0xF8FF)
+            return {};
+        const QKeySequence plain(key.toUpper());
+        if (plain.isEmpty())
+            return {};
+        code = plain[0].key();
+    }
+    return command ? QKeySequence(QKeyCombination(Qt::ControlModifier, code))
+                   : QKeySequence(QKeyCombination(code));
+}
 
 void setTag(QObject* control, int tag) {
     control->setProperty(kTagProperty, tag);
@@ -75,11 +123,13 @@ void setKeyEquivalent(QAbstractButton* button, const QString& key, bool command)
             push->setDefault(true);
     } else if (key == QStringLiteral("\x1b")) {
         button->setProperty(kCancelProperty, true);
-    } else if (!key.isEmpty()) {
-        const QKeySequence plain(key);
-        button->setShortcut(
-            command ? QKeySequence(QKeyCombination(Qt::ControlModifier, plain[0].key())) : plain);
+    } else {
+        button->setShortcut(keySequenceForKeyEquivalent(key, command));
     }
+}
+
+void setKeyEquivalent(QAction* item, const QString& key, bool command) {
+    item->setShortcut(keySequenceForKeyEquivalent(key, command));
 }
 
 QAbstractButton* cancelButtonOf(const QWidget* window) {

@@ -8,6 +8,8 @@
 #include <functional>
 
 class QAbstractButton;
+class QAction;
+class QKeySequence;
 class QProgressBar;
 class QSlider;
 
@@ -23,17 +25,40 @@ int tag(const QObject* control);
 // choice, Return or the end of editing in a text field, a slider let go, a menu item.
 void setAction(QObject* control, Action action);
 
+// The design's function-key characters: Delete (U+007F, the Backspace key), Forward Delete
+// (U+F728), the arrows (U+F700-U+F703), F1-F12 (U+F704-U+F70F), Home (U+F729), End (U+F72B),
+// Page Up and Page Down (U+F72C, U+F72D).
+inline constexpr char16_t kDeleteCharacter = 0x007F;
+inline constexpr char16_t kUpArrowFunctionKey = 0xF700;
+inline constexpr char16_t kDownArrowFunctionKey = 0xF701;
+inline constexpr char16_t kLeftArrowFunctionKey = 0xF702;
+inline constexpr char16_t kRightArrowFunctionKey = 0xF703;
+inline constexpr char16_t kF1FunctionKey = 0xF704;  // F2 .. F12 follow
+inline constexpr char16_t kDeleteFunctionKey = 0xF728;
+inline constexpr char16_t kHomeFunctionKey = 0xF729;
+inline constexpr char16_t kEndFunctionKey = 0xF72B;
+inline constexpr char16_t kPageUpFunctionKey = 0xF72C;
+inline constexpr char16_t kPageDownFunctionKey = 0xF72D;
+
+// The shortcut of key equivalent `key` (one character, possibly a function-key character);
+// with `command` it takes Ctrl. Empty for an empty key.
+QKeySequence keySequenceForKeyEquivalent(const QString& key, bool command);
+
 // `key` "\r" makes the button the default one (Return), "\x1b" its window's cancel button
-// (Escape); any other key with `command` becomes Ctrl+key.
+// (Escape); any other key becomes the shortcut above.
 void setKeyEquivalent(QAbstractButton* button, const QString& key, bool command = true);
+void setKeyEquivalent(QAction* item, const QString& key, bool command = true);
 // The button marked with the "\x1b" key equivalent inside `window`, if any.
 QAbstractButton* cancelButtonOf(const QWidget* window);
 
-// objectName = outlet name; the accessible name is the visible title, else the name.
+// objectName = outlet name, for code. The accessible name, for people, is `title` when given
+// (a field's label, an image-only control's localized title), else what the control shows:
+// its text or its window's title. An outlet name never reaches the accessibility tree.
 template <class T>
 T* named(T* control, const QString& outletName, const QString& title = {}) {
     control->setObjectName(outletName);
-    control->setAccessibleName(title.isEmpty() ? outletName : title);
+    if (!title.isEmpty())
+        control->setAccessibleName(title);
     return control;
 }
 

@@ -13,6 +13,8 @@ Drawer::Drawer(QWidget* window, Edge edge)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     setAutoFillBackground(true);
+    // A drawer has no title bar; screen readers name it after the window it belongs to.
+    setWindowTitle(window_->windowTitle());
     window_->installEventFilter(this);
 }
 
@@ -78,6 +80,8 @@ void Drawer::Place() {
 }
 
 bool Drawer::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_ && event->type() == QEvent::WindowTitleChange)
+        setWindowTitle(window_->windowTitle());
     if (watched == window_ && state_ == State::Open) {
         if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
             Place();

@@ -3,10 +3,25 @@
 namespace platform::kit {
 
 TabView::TabView(QWidget* parent) : QTabWidget(parent) {
-    connect(this, &QTabWidget::currentChanged, this, [this](int) {
-        if (didSelect_)
-            didSelect_(identifierOfSelectedItem());
-    });
+    connect(this, &QTabWidget::currentChanged, this, [this](int index) { TabChanged(index); });
+}
+
+void TabView::TabChanged(int index) {
+    if (reverting_)
+        return;
+    // Qt has no veto: a refused tab is put back before anything else sees the change.
+    QWidget* page = widget(index);
+    const int shown = shownPage_ != nullptr ? indexOf(shownPage_) : -1;
+    if (shouldSelect_ && page != nullptr && shown >= 0 && shown != index &&
+        !shouldSelect_(page->objectName())) {
+        reverting_ = true;
+        setCurrentIndex(shown);
+        reverting_ = false;
+        return;
+    }
+    shownPage_ = page;
+    if (didSelect_)
+        didSelect_(identifierOfSelectedItem());
 }
 
 void TabView::addTabViewItem(QWidget* page, const QString& identifier, const QString& label) {
@@ -25,9 +40,10 @@ int TabView::indexOfTabViewItemWithIdentifier(const QString& identifier) const {
 
 bool TabView::selectTabViewItemWithIdentifier(const QString& identifier) {
     const int index = indexOfTabViewItemWithIdentifier(identifier);
-    if (index >= 0)
-        setCurrentIndex(index);
-    return index >= 0;
+    if (index < 0)
+        return false;
+    setCurrentIndex(index);
+    return currentIndex() == index;
 }
 
 QString TabView::identifierOfSelectedItem() const {

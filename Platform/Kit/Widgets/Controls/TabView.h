@@ -1,7 +1,9 @@
 #pragma once
-// Tabs whose identifiers are their pages' objectNames; a choice (by the user or by code)
-// calls the did-select callback with the identifier.
+// Tabs whose identifiers are their pages' objectNames. A choice (by the user or by code)
+// first asks the should-select callback, which may refuse it, then calls the did-select
+// callback with the identifier.
 
+#include <QPointer>
 #include <QTabWidget>
 
 #include <functional>
@@ -14,6 +16,7 @@ class TabView : public QTabWidget {
 
     // `page`'s objectName becomes the identifier.
     void addTabViewItem(QWidget* page, const QString& identifier, const QString& label);
+    // False for an unknown identifier or a refused choice.
     bool selectTabViewItemWithIdentifier(const QString& identifier);
     QString identifierOfSelectedItem() const;
     int indexOfTabViewItemWithIdentifier(const QString& identifier) const;
@@ -21,8 +24,17 @@ class TabView : public QTabWidget {
         didSelect_ = std::move(callback);
     }
 
+    void setShouldSelect(std::function<bool(const QString& identifier)> callback) {
+        shouldSelect_ = std::move(callback);
+    }
+
   private:
+    void TabChanged(int index);
+
+    std::function<bool(const QString&)> shouldSelect_;
     std::function<void(const QString&)> didSelect_;
+    QPointer<QWidget> shownPage_;
+    bool reverting_ = false;
 };
 
 }  // namespace platform::kit

@@ -5,6 +5,7 @@
 
 #include "Platform/Kit/Core/Files/SaveFile.h"
 #include "Platform/Kit/Widgets/Documents/DocumentController.h"
+#include "Platform/Kit/Widgets/Documents/DocumentTexts.h"
 #include "Platform/Kit/Widgets/Panels/FilePanels.h"
 #include "Platform/Kit/Widgets/Sheets/Alert.h"
 #include "Platform/Kit/Widgets/Windows/WindowController.h"
@@ -85,14 +86,14 @@ void Document::updateChangeCount(Change change) {
     UpdateTitles();
 }
 
-bool Document::WriteAndReport(const QString& path) {
+QString Document::WriteAndReport(const QString& path) {
+    writtenPath_ = path;
     if (writeToFile(path, fileType_))
-        return true;
-    const QString message =
-        QStringLiteral("\"%1\" could not be written; the previous file, if any, is unchanged.")
-            .arg(path);
-    Ask(window(), QStringLiteral("The document could not be saved."), message, {}, [](int) {});
-    return false;
+        return QFileInfo(writtenPath_).absoluteFilePath();
+    const QString message = documentText(
+        "\"%@\" could not be written; the previous file, if any, is unchanged.", {path});
+    Ask(window(), documentText("The document could not be saved."), message, {}, [](int) {});
+    return {};
 }
 
 void Document::saveDocument(std::function<void(bool saved)> done) {
@@ -100,9 +101,13 @@ void Document::saveDocument(std::function<void(bool saved)> done) {
         saveDocumentAs(std::move(done));
         return;
     }
-    const bool saved = WriteAndReport(fileName_);
-    if (saved)
+    const QString written = WriteAndReport(fileName_);
+    const bool saved = !written.isNull();
+    if (saved) {
+        if (written != fileName_)
+            setFileName(written);
         updateChangeCount(Change::Cleared);
+    }
     if (done)
         done(saved);
 }
@@ -126,11 +131,13 @@ void Document::saveDocumentAs(std::function<void(bool saved)> done) {
                             : QFileInfo(displayName()).completeBaseName() + u'.' + extension);
     auto finish = [this, panel, done](int code) {
         bool saved = false;
-        if (code == kOKButton && !panel->filename().isEmpty() &&
-            WriteAndReport(panel->filename())) {
-            setFileName(QFileInfo(panel->filename()).absoluteFilePath());
-            updateChangeCount(Change::Cleared);
-            saved = true;
+        if (code == kOKButton && !panel->filename().isEmpty()) {
+            const QString written = WriteAndReport(panel->filename());
+            if (!written.isNull()) {
+                setFileName(written);
+                updateChangeCount(Change::Cleared);
+                saved = true;
+            }
         }
         if (done)
             done(saved);
@@ -146,16 +153,26 @@ void Document::canCloseDocument(std::function<void(bool mayClose)> done) {
         return;
     }
     const QString title =
-        QStringLiteral("Do you want to save the changes you made in \"%1\"?").arg(displayName());
-    const QStringList buttons{QStringLiteral("Save"), QStringLiteral("Cancel"),
-                              QStringLiteral("Don't Save")};
-    Ask(window(), title, QStringLiteral("Your changes will be lost if you don't save them."),
-        buttons, [this, done](int answer) {
+        documentText("Do you want to save the changes you made in \"%@\"?", {displayName()});
+    const QStringList buttons{documentText("Save"), documentText("Cancel"),
+                              documentText("Don't Save")};
+    Ask(window(), title, documentText("Your changes will be lost if you don't save them."), buttons,
+        [this, done](int answer) {
             if (answer == kAlertFirstButtonReturn)
                 saveDocument(done);
             else
                 done(answer == kAlertThirdButtonReturn);
         });
+}
+
+QString Document::busyReason() const {
+    return documentText("\"%@\" is still at work. Wait until it has finished, or stop it.",
+                        {displayName()});
+}
+
+void Document::showBusyReason() {
+    Ask(window(), documentText("The application cannot quit while a window is at work."),
+        busyReason(), {}, [](int) {});
 }
 
 bool Document::shouldCloseWindowController(WindowController&) {

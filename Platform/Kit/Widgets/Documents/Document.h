@@ -44,6 +44,7 @@ class Document {
     virtual std::optional<QByteArray> dataOfType(const QString&) { return std::nullopt; }
     virtual bool readFromFile(const QString& path, const QString& type);
     // Writes through a temporary file renamed over `path`: a failure leaves the old file whole.
+    // A document that writes elsewhere (another extension) says so with noteWrittenPath().
     virtual bool writeToFile(const QString& path, const QString& type);
 
     void updateChangeCount(Change change);
@@ -56,8 +57,12 @@ class Document {
     // The extensions offered by the save panel; the registered ones of the type.
     virtual QStringList writableExtensions() const;
 
-    // False while a window is busy and must not close.
+    // False while a window is busy and must not close; quitting then stops and shows
+    // busyReason().
     virtual bool canClose() { return true; }
+    virtual QString busyReason() const;
+    // Shows busyReason() on the window (or in an alert when the window is hidden).
+    void showBusyReason();
     // Closes the windows and leaves the document controller; the document goes away later.
     void close();
     // Asks to save an edited document (Save, Cancel, Don't Save); `done` learns whether the
@@ -70,13 +75,19 @@ class Document {
 
     void setUntitledNumber(int number) { untitledNumber_ = number; }
 
+  protected:
+    // Called by writeToFile when the file went to `path` instead of the one asked for.
+    void noteWrittenPath(const QString& path) { writtenPath_ = path; }
+
   private:
     void UpdateTitles();
-    bool WriteAndReport(const QString& path);
+    // The path really written on success; null after a reported failure.
+    QString WriteAndReport(const QString& path);
     QString ExtensionForSave() const;
 
     QString fileName_;
     QString fileType_;
+    QString writtenPath_;
     int untitledNumber_ = 1;
     int changeCount_ = 0;
     bool closing_ = false;

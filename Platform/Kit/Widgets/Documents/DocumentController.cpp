@@ -8,13 +8,14 @@
 
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "Platform/Kit/Widgets/Documents/Document.h"
+#include "Platform/Kit/Widgets/Documents/DocumentTexts.h"
 #include "Platform/Kit/Widgets/Sheets/Alert.h"
 
 namespace platform::kit {
 namespace {
 
 void ReportOpenFailure(const QString& what) {
-    Alert::runModal(AlertStyle::Critical, QStringLiteral("The document could not be opened."), what,
+    Alert::runModal(AlertStyle::Critical, documentText("The document could not be opened."), what,
                     {});
 }
 
@@ -59,7 +60,7 @@ Document* DocumentController::Adopt(std::unique_ptr<Document> document, bool dis
 Document* DocumentController::openUntitledDocumentOfType(const QString& name, bool display) {
     const auto it = types_.find(name);
     if (it == types_.end()) {
-        ReportOpenFailure(QStringLiteral("No document type \"%1\" is known.").arg(name));
+        ReportOpenFailure(documentText("No document type \"%@\" is known.", {name}));
         return nullptr;
     }
     std::unique_ptr<Document> document = it->second.factory();
@@ -83,7 +84,7 @@ Document* DocumentController::openDocumentWithContentsOfFile(const QString& path
     const QString type = typeForFile(absolute);
     if (type.isEmpty()) {
         ReportOpenFailure(
-            QStringLiteral("\"%1\" is not a kind of document this program opens.").arg(path));
+            documentText("\"%@\" is not a kind of document this program opens.", {path}));
         return nullptr;
     }
     std::unique_ptr<Document> document = types_.at(type).factory();
@@ -92,7 +93,7 @@ Document* DocumentController::openDocumentWithContentsOfFile(const QString& path
     document->setFileType(type);
     document->setFileName(absolute);
     if (!document->readFromFile(absolute, type)) {
-        ReportOpenFailure(QStringLiteral("\"%1\" could not be read.").arg(path));
+        ReportOpenFailure(documentText("\"%@\" could not be read.", {path}));
         return nullptr;
     }
     return Adopt(std::move(document), display);
@@ -134,6 +135,13 @@ void DocumentController::closeAllDocuments() {
 }
 
 void DocumentController::reviewUnsavedDocuments(std::function<void(bool proceed)> done) {
+    for (const auto& document : documents_) {
+        if (!document->canClose()) {
+            document->showBusyReason();
+            done(false);
+            return;
+        }
+    }
     std::vector<Document*> edited;
     for (const auto& document : documents_) {
         if (document->isDocumentEdited())

@@ -40,7 +40,9 @@ class DocumentController {
     std::vector<Document*> documents() const;
     void noteActivated(Document* document);
 
-    // Asks about each edited document in turn; `done` learns whether all may close.
+    // Asks every document whether it may close: a busy one stops the review and shows its
+    // reason. Then asks about each edited document in turn; `done` learns whether all may
+    // close.
     void reviewUnsavedDocuments(std::function<void(bool proceed)> done);
     // Takes `document` out of the list; it is deleted from the event loop, since its window
     // may be inside its own close event.

@@ -13,6 +13,13 @@ QVariant ColumnModel::data(const QModelIndex& index, int role) const {
     const bool box = column.kind == ColumnKind::CheckBox;
     Cell cell;
     Dress(index, column.identifier, cell);
+    if (column.kind == ColumnKind::PopUp && (role == Qt::DisplayRole || role == Qt::EditRole)) {
+        const int chosen = Value(index, column.identifier).toInt();
+        if (role == Qt::EditRole)
+            return chosen;
+        return chosen >= 0 && chosen < column.popUpTitles.size() ? column.popUpTitles[chosen]
+                                                                 : QString();
+    }
     switch (role) {
         case Qt::DisplayRole:
         case Qt::EditRole:
@@ -36,13 +43,16 @@ bool ColumnModel::setData(const QModelIndex& index, const QVariant& value, int r
     if (!index.isValid() || !HasDataSource())
         return false;
     const TableColumn& column = columns_[index.column()];
-    if (!column.editable)
+    if (!CellEditable(index))
         return false;
     QVariant stored;
     if (column.kind == ColumnKind::CheckBox && role == Qt::CheckStateRole)
         stored = value.toInt() == Qt::Checked ? 1 : 0;
     else if (column.kind == ColumnKind::Text && role == Qt::EditRole)
         stored = value;
+    else if (column.kind == ColumnKind::PopUp && role == Qt::EditRole && value.canConvert<int>() &&
+             value.toInt() >= 0 && value.toInt() < column.popUpTitles.size())
+        stored = value.toInt();
     else
         return false;
     Store(index, column.identifier, stored);
@@ -60,9 +70,14 @@ Qt::ItemFlags ColumnModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
     if (cell.enabled)
         flags |= Qt::ItemIsEnabled;
-    if (column.editable)
+    if (CellEditable(index))
         flags |= column.kind == ColumnKind::CheckBox ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable;
     return flags;
+}
+
+bool ColumnModel::CellEditable(const QModelIndex& index) const {
+    const TableColumn& column = columns_[index.column()];
+    return column.editable && HasDataSource() && Editable(index, column.identifier);
 }
 
 QVariant ColumnModel::headerData(int section, Qt::Orientation orientation, int role) const {

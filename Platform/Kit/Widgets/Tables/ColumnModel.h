@@ -37,6 +37,8 @@ class ColumnModel : public QAbstractItemModel {
     virtual QVariant Value(const QModelIndex& index, const QString& column) const = 0;
     virtual void Dress(const QModelIndex& index, const QString& column, Cell& cell) const = 0;
     virtual void Store(const QModelIndex& index, const QString& column, const QVariant& value) = 0;
+    // Whether the data source lets this row's cell of an editable column be edited.
+    virtual bool Editable(const QModelIndex& index, const QString& column) const = 0;
     // Sets the view's proposed drop target, asks the data source, answers the operation.
     virtual unsigned Validate(const DraggingInfo& info, int row,
                               const QModelIndex& parent) const = 0;
@@ -44,6 +46,8 @@ class ColumnModel : public QAbstractItemModel {
     virtual bool Accept(const DraggingInfo& info) = 0;
 
   private:
+    bool CellEditable(const QModelIndex& index) const;
+
     const std::vector<TableColumn>& columns_;
     const QStringList& draggedTypes_;
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Platform/Kit/Widgets/Tables/DropTarget.h"
+#include "Platform/Kit/Widgets/Tables/PopUpCell.h"
 
 namespace platform::kit {
 
@@ -15,10 +16,13 @@ template <class ViewBase, class Model>
 class ColumnView : public ViewBase {
   public:
     void addTableColumn(TableColumn column, int width = 0) {
+        const int index = static_cast<int>(columns_.size());
+        if (column.kind == ColumnKind::PopUp)
+            this->setItemDelegateForColumn(index, new PopUpCellDelegate(column, this));
         columns_.push_back(std::move(column));
         model_->reset();
         if (width > 0)
-            this->setColumnWidth(static_cast<int>(columns_.size()) - 1, width);
+            this->setColumnWidth(index, width);
     }
     const std::vector<TableColumn>& tableColumns() const { return columns_; }
 
@@ -32,6 +36,8 @@ class ColumnView : public ViewBase {
     void setAction(Action action) { action_ = std::move(action); }
     void setDoubleAction(Action action) { doubleAction_ = std::move(action); }
     void deselectAll() { this->selectionModel()->clearSelection(); }
+    // Whether a cell's editor is open.
+    bool isEditing() const { return this->state() == QAbstractItemView::EditingState; }
 
     // The Qt model; tests call its drop methods directly.
     Model* adapter() const { return model_.get(); }
@@ -52,6 +58,10 @@ class ColumnView : public ViewBase {
         this->setDragDropMode(QAbstractItemView::DragDrop);
         this->setDropIndicatorShown(true);
         this->setAlternatingRowColors(true);
+        // A double-click belongs to the double action; a second click on a selected row, or
+        // the edit key, starts editing.
+        this->setEditTriggers(QAbstractItemView::SelectedClicked |
+                              QAbstractItemView::EditKeyPressed);
         QObject::connect(this, &QAbstractItemView::clicked, this, [this] {
             if (action_)
                 action_(this);
@@ -62,6 +72,13 @@ class ColumnView : public ViewBase {
         });
     }
     SelectionGuard* Guard() const { return static_cast<SelectionGuard*>(this->selectionModel()); }
+    bool EditCell(const QModelIndex& cell) {
+        if (!(cell.flags() & Qt::ItemIsEditable))
+            return false;
+        this->selectionModel()->setCurrentIndex(cell, QItemSelectionModel::NoUpdate);
+        this->edit(cell);
+        return isEditing();
+    }
 
     std::vector<TableColumn> columns_;
     QStringList draggedTypes_;

@@ -19,13 +19,17 @@ namespace platform::kit {
 
 enum class DropOperation { On = 0, Above = 1 };
 
-enum class ColumnKind { Text, CheckBox };
+// A pop-up column's value is the index of the chosen item, read and written through the
+// data source; the cell shows that item's title.
+enum class ColumnKind { Text, CheckBox, PopUp };
 
 struct TableColumn {
     QString identifier;
     QString title;
     ColumnKind kind = ColumnKind::Text;
     bool editable = false;
+    QStringList popUpTitles = {};  // PopUp only
+    QList<int> popUpTags = {};     // PopUp only; the items' tags, 0 where missing
 };
 
 // What willDisplayCell may change before a cell is drawn.

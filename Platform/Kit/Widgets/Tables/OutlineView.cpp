@@ -22,6 +22,11 @@ OutlineView::OutlineView(QWidget* parent) : ColumnView(parent) {
     });
 }
 
+// An open editor is closed while the model can still reach this view's data source.
+OutlineView::~OutlineView() {
+    setModel(nullptr);
+}
+
 void OutlineView::setDataSource(OutlineDataSource* dataSource) {
     dataSource_ = dataSource;
     reloadData();
@@ -162,6 +167,17 @@ void OutlineView::selectItem(OutlineItem item, bool extend) {
     selectionModel()->select(indexForItem(item), command);
 }
 
+bool OutlineView::editColumnRow(int column, int row) {
+    if (row < 0 || row >= numberOfRows())
+        return false;
+    const OutlineItem item = itemAtRow(row);
+    const QModelIndex cell = indexForItem(item).siblingAtColumn(column);
+    if (!cell.isValid())
+        return false;
+    selectItem(item);
+    return EditCell(cell);
+}
+
 void OutlineView::setDropItemDropChildIndex(OutlineItem item, int index) {
     dropItem_ = item;
     dropIndex_ = index;
@@ -241,6 +257,10 @@ void OutlineModel::Dress(const QModelIndex& index, const QString& column, Cell& 
 void OutlineModel::Store(const QModelIndex& index, const QString& column, const QVariant& value) {
     view_.dataSource_->outlineViewSetObjectValueForTableColumnByItem(view_, value, column,
                                                                      itemOf(index));
+}
+
+bool OutlineModel::Editable(const QModelIndex& index, const QString& column) const {
+    return view_.dataSource_->outlineViewShouldEditTableColumnItem(view_, column, itemOf(index));
 }
 
 QMimeData* OutlineModel::mimeData(const QModelIndexList& indexes) const {

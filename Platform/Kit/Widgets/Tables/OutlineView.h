@@ -32,6 +32,10 @@ class OutlineDataSource {
                                                                 OutlineItem item) = 0;
     virtual void outlineViewSetObjectValueForTableColumnByItem(OutlineView&, const QVariant&,
                                                                const QString&, OutlineItem) {}
+    // Asked for each item's cell of an editable column.
+    virtual bool outlineViewShouldEditTableColumnItem(OutlineView&, const QString&, OutlineItem) {
+        return true;
+    }
     virtual bool outlineViewWriteItemsToPasteboard(OutlineView&, const std::vector<OutlineItem>&,
                                                    Pasteboard&) {
         return false;
@@ -61,6 +65,7 @@ class OutlineModel;
 class OutlineView : public ColumnView<QTreeView, OutlineModel> {
   public:
     explicit OutlineView(QWidget* parent = nullptr);
+    ~OutlineView() override;
     void setDataSource(OutlineDataSource* dataSource);
     OutlineDataSource* dataSource() const { return dataSource_; }
     void setDelegate(OutlineDelegate* delegate) { delegate_ = delegate; }
@@ -81,6 +86,9 @@ class OutlineView : public ColumnView<QTreeView, OutlineModel> {
     std::vector<OutlineItem> selectedItems() const;
     int selectedRow() const;
     void selectItem(OutlineItem item, bool extend = false);
+    // Selects the item of visible `row` and starts editing its cell in `column`; false when
+    // that cell cannot be edited.
+    bool editColumnRow(int column, int row);
 
     void setDropItemDropChildIndex(OutlineItem item, int index);
     // The model index of an item under the root or an expanded item; invalid otherwise.
@@ -125,6 +133,7 @@ class OutlineModel : public ColumnModel {
     QVariant Value(const QModelIndex& index, const QString& column) const override;
     void Dress(const QModelIndex& index, const QString& column, Cell& cell) const override;
     void Store(const QModelIndex& index, const QString& column, const QVariant& value) override;
+    bool Editable(const QModelIndex& index, const QString& column) const override;
     unsigned Validate(const DraggingInfo& info, int row, const QModelIndex& parent) const override;
     bool Accept(const DraggingInfo& info) override;
 

@@ -19,6 +19,11 @@ TableView::TableView(QWidget* parent) : ColumnView(parent) {
             [this](const QModelIndex& index) { clickedRow_ = index.row(); });
 }
 
+// An open editor is closed while the model can still reach this view's data source.
+TableView::~TableView() {
+    setModel(nullptr);
+}
+
 int TableView::columnWithIdentifier(const QString& identifier) const {
     for (size_t i = 0; i < columns_.size(); ++i) {
         if (columns_[i].identifier == identifier)
@@ -80,6 +85,14 @@ void TableView::scrollRowToVisible(int row) {
     scrollTo(model_->index(row, 0));
 }
 
+bool TableView::editColumnRow(int column, int row) {
+    const QModelIndex cell = model_->index(row, column);
+    if (!cell.isValid())
+        return false;
+    selectRow(row);
+    return EditCell(cell);
+}
+
 void TableView::setDropRowDropOperation(int row, DropOperation operation) {
     dropRow_ = row;
     dropOperation_ = operation;
@@ -116,6 +129,10 @@ void TableModel::Dress(const QModelIndex& index, const QString& column, Cell& ce
 
 void TableModel::Store(const QModelIndex& index, const QString& column, const QVariant& value) {
     view_.dataSource_->tableViewSetObjectValueForTableColumnRow(view_, value, column, index.row());
+}
+
+bool TableModel::Editable(const QModelIndex& index, const QString& column) const {
+    return view_.dataSource_->tableViewShouldEditTableColumnRow(view_, column, index.row());
 }
 
 QMimeData* TableModel::mimeData(const QModelIndexList& indexes) const {

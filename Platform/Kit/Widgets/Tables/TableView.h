@@ -25,6 +25,8 @@ class TableDataSource {
                                                            int row) = 0;
     virtual void tableViewSetObjectValueForTableColumnRow(TableView&, const QVariant&,
                                                           const QString&, int) {}
+    // Asked for each row's cell of an editable column.
+    virtual bool tableViewShouldEditTableColumnRow(TableView&, const QString&, int) { return true; }
     virtual bool tableViewWriteRowsToPasteboard(TableView&, const QList<int>&, Pasteboard&) {
         return false;
     }
@@ -52,6 +54,7 @@ class TableModel;
 class TableView : public ColumnView<QTableView, TableModel> {
   public:
     explicit TableView(QWidget* parent = nullptr);
+    ~TableView() override;
     int columnWithIdentifier(const QString& identifier) const;
 
     void setDataSource(TableDataSource* dataSource);
@@ -71,6 +74,9 @@ class TableView : public ColumnView<QTableView, TableModel> {
     void scrollRowToVisible(int row);
     // The row last clicked, -1 before any.
     int clickedRow() const { return clickedRow_; }
+    // Selects `row` and starts editing its cell in `column`; false when that cell cannot be
+    // edited.
+    bool editColumnRow(int column, int row);
 
     // A data source's validation may move a drop onto another row or onto the whole table.
     void setDropRowDropOperation(int row, DropOperation operation);
@@ -99,6 +105,7 @@ class TableModel : public ColumnModel {
     QVariant Value(const QModelIndex& index, const QString& column) const override;
     void Dress(const QModelIndex& index, const QString& column, Cell& cell) const override;
     void Store(const QModelIndex& index, const QString& column, const QVariant& value) override;
+    bool Editable(const QModelIndex& index, const QString& column) const override;
     unsigned Validate(const DraggingInfo& info, int row, const QModelIndex& parent) const override;
     bool Accept(const DraggingInfo& info) override;
 

@@ -1,13 +1,30 @@
 #include "Platform/Kit/Widgets/Windows/Window.h"
 
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QResizeEvent>
 #include <QScreen>
 
 namespace platform::kit {
+namespace {
 
-Window::Window(QWidget* parent) : QWidget(parent, Qt::Window) {}
+// Screen readers and the window tests look for windows by role; a plain QWidget would show
+// as a nameless pane.
+QAccessibleInterface* WindowAccessible(const QString&, QObject* object) {
+    auto* window = dynamic_cast<Window*>(object);
+    return window != nullptr ? new QAccessibleWidget(window, QAccessible::Window) : nullptr;
+}
+
+}  // namespace
+
+Window::Window(QWidget* parent) : QWidget(parent, Qt::Window) {
+    static const bool installed = [] {
+        QAccessible::installFactory(WindowAccessible);
+        return true;
+    }();
+    (void)installed;
+}
 
 QRect Window::ScreenGeometry() const {
     const QScreen* screen =

@@ -5,6 +5,9 @@
 #include "Platform/Kit/Widgets/Documents/Document.h"
 #include "Platform/Kit/Widgets/Documents/DocumentController.h"
 #include "Platform/Kit/Widgets/Sheets/Responders.h"
+#include "Platform/Kit/Widgets/Windows/Window.h"
+#include "Platform/Kit/Widgets/Windows/WindowController.h"
+#include "tests/Platform/Kit/Widgets/TestLayouts.h"
 #include "tests/support/Kit/KitTesting.h"
 
 namespace {
@@ -71,6 +74,47 @@ TEST(Application, QuitReviewsDocumentsThenAsksTheDelegate) {
     EXPECT_TRUE(Application::isTerminating());
     EXPECT_TRUE(documents.documents().empty());
     endTerminationForTesting();
+    testsupport::pumpUntil([] { return false; }, 20);
+}
+
+TEST(Application, ABusyUneditedWindowStopsTheQuitWithItsReason) {
+    struct Busy : Document {
+        void makeWindowControllers() override {
+            addWindowController(std::make_unique<WindowController>(testsupport::kTestWindowLayout));
+        }
+        bool canClose() override { return !busy; }
+        QString busyReason() const override { return QStringLiteral("A disc is being burnt."); }
+        bool busy = true;
+    };
+    testsupport::registerTestLayouts();
+    DocumentController& documents = DocumentController::shared();
+    documents.registerType(QStringLiteral("Busy Test"), {QStringLiteral("qbt")},
+                           [] { return std::make_unique<Busy>(); });
+    auto* document =
+        static_cast<Busy*>(documents.openUntitledDocumentOfType(QStringLiteral("Busy Test"), true));
+    ASSERT_NE(document, nullptr);
+    RecordingDelegate delegate;
+    Application::launch(delegate, {});
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return delegate.calls.size() == 2; }));
+    delegate.calls.clear();
+    {
+        AlertResponder responder;
+        Application::terminate();
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return responder.shown().size() == 1; }));
+        EXPECT_EQ(responder.shown()[0].message, QStringLiteral("A disc is being burnt."));
+        EXPECT_TRUE(delegate.calls.isEmpty());  // quitting stopped before the delegate
+        EXPECT_FALSE(Application::isTerminating());
+        EXPECT_TRUE(document->window()->isVisible());
+        EXPECT_EQ(documents.documents().size(), 1u);
+    }
+    document->busy = false;
+    {
+        AlertResponder responder;
+        Application::terminate();  // as before: the delegate decides (and cancels here)
+        EXPECT_EQ(delegate.calls, QStringList{"should"});
+        EXPECT_TRUE(responder.shown().empty());
+    }
+    documents.closeAllDocuments();
     testsupport::pumpUntil([] { return false; }, 20);
 }
 

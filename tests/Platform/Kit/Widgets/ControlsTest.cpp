@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
+#include <QTabBar>
 
 #include "Platform/Kit/Widgets/Controls/ColorWell.h"
 #include "Platform/Kit/Widgets/Controls/ControlHelpers.h"
@@ -121,6 +123,30 @@ TEST(TextField, EditingEndPostsOnlyForEditableFields) {
     delete label;
 }
 
+TEST(TabView, TheShouldSelectQuestionMayRefuseATab) {
+    TabView tabs;
+    tabs.addTabViewItem(new QWidget, QStringLiteral("iso"), QStringLiteral("ISO 9660"));
+    tabs.addTabViewItem(new QWidget, QStringLiteral("udf"), QStringLiteral("UDF"));
+    tabs.addTabViewItem(new QWidget, QStringLiteral("hfs"), QStringLiteral("HFS"));
+    QStringList asked;
+    QStringList selected;
+    tabs.setShouldSelect([&](const QString& identifier) {
+        asked << identifier;
+        return identifier != u"udf";
+    });
+    tabs.setDidSelect([&](const QString& identifier) { selected << identifier; });
+    EXPECT_FALSE(tabs.selectTabViewItemWithIdentifier(QStringLiteral("udf")));
+    EXPECT_EQ(tabs.identifierOfSelectedItem(), QStringLiteral("iso"));
+    tabs.tabBar()->setCurrentIndex(1);  // as a click on the tab does
+    EXPECT_EQ(tabs.identifierOfSelectedItem(), QStringLiteral("iso"));
+    EXPECT_EQ(tabs.currentWidget()->objectName(), QStringLiteral("iso"));
+    EXPECT_TRUE(selected.isEmpty());
+    EXPECT_TRUE(tabs.selectTabViewItemWithIdentifier(QStringLiteral("hfs")));
+    EXPECT_EQ(asked, (QStringList{"udf", "udf", "hfs"}));
+    EXPECT_EQ(selected, QStringList{"hfs"});
+    EXPECT_FALSE(tabs.selectTabViewItemWithIdentifier(QStringLiteral("none")));
+}
+
 TEST(TabView, IdentifiersAreObjectNamesAndSelectionIsReported) {
     TabView tabs;
     QStringList selected;
@@ -232,6 +258,46 @@ TEST(ControlHelpers, TagsKeyEquivalentsAndIndicators) {
     slider.triggerAction(QAbstractSlider::SliderToMaximum);  // no change: no second action
     slider.setValue(0);
     EXPECT_EQ(moves, 2);
+}
+
+TEST(ControlHelpers, FunctionKeyCharactersBecomeTheirKeys) {
+    struct Case {
+        char16_t character;
+        Qt::Key key;
+    };
+    const Case cases[] = {
+        {kDeleteCharacter, Qt::Key_Backspace},
+        {kDeleteFunctionKey, Qt::Key_Delete},
+        {kUpArrowFunctionKey, Qt::Key_Up},
+        {kDownArrowFunctionKey, Qt::Key_Down},
+        {kLeftArrowFunctionKey, Qt::Key_Left},
+        {kRightArrowFunctionKey, Qt::Key_Right},
+        {kHomeFunctionKey, Qt::Key_Home},
+        {kEndFunctionKey, Qt::Key_End},
+        {kPageUpFunctionKey, Qt::Key_PageUp},
+        {kPageDownFunctionKey, Qt::Key_PageDown},
+        {kF1FunctionKey, Qt::Key_F1},
+        {kF1FunctionKey + 4, Qt::Key_F5},
+        {kF1FunctionKey + 11, Qt::Key_F12},
+        {u'a', Qt::Key_A},
+        {u'1', Qt::Key_1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.character));
+        const QString key(QChar(c.character));
+        EXPECT_EQ(keySequenceForKeyEquivalent(key, false), QKeySequence(c.key));
+        EXPECT_EQ(keySequenceForKeyEquivalent(key, true), QKeySequence(Qt::CTRL | c.key));
+    }
+    EXPECT_TRUE(keySequenceForKeyEquivalent(QString(), true).isEmpty());
+    // F13 and beyond, and other private-use characters, are no key of ours.
+    EXPECT_TRUE(keySequenceForKeyEquivalent(QString(QChar(char16_t(0xF710))), false).isEmpty());
+
+    QPushButton remove;
+    setKeyEquivalent(&remove, QString(QChar(kDeleteFunctionKey)), false);
+    EXPECT_EQ(remove.shortcut(), QKeySequence(Qt::Key_Delete));
+    QAction help;
+    setKeyEquivalent(&help, QString(QChar(kF1FunctionKey)), false);
+    EXPECT_EQ(help.shortcut(), QKeySequence(Qt::Key_F1));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <optional>
 
 #include "Platform/Kit/Widgets/Documents/Document.h"
 #include "Platform/Kit/Widgets/Documents/DocumentController.h"
@@ -37,10 +38,19 @@ class TextDocument : public Document {
         return true;
     }
     std::optional<QByteArray> dataOfType(const QString&) override { return text; }
+    bool writeToFile(const QString& path, const QString& type) override {
+        if (writtenExtension.isEmpty())
+            return Document::writeToFile(path, type);
+        // Writes beside the asked-for name, as a document that picks its own extension.
+        const QString real = path.section(u'.', 0, -2) + u'.' + writtenExtension;
+        noteWrittenPath(real);
+        return Document::writeToFile(real, type);
+    }
     bool canClose() override { return !busy; }
 
     QByteArray text;
     bool busy = false;
+    QString writtenExtension;
 };
 
 class DocumentTest : public ::testing::Test {
@@ -152,6 +162,68 @@ TEST_F(DocumentTest, SaveAsWritesAtomicallyThroughTheSavePanel) {
     EXPECT_FALSE(document->isDocumentEdited());
     ASSERT_EQ(panels.shown().size(), 1u);
     EXPECT_EQ(panels.shown()[0].allowedTypes, QStringList{"qtl"});
+}
+
+TEST_F(DocumentTest, SaveAsRecordsThePathTheDocumentReallyWrote) {
+    TextDocument* document = NewDocument();
+    document->text = "tracks";
+    document->writtenExtension = QStringLiteral("qtx");
+    PanelResponder panels({{kOKButton, {Q(dir.Path() / "Mix.qtl")}}});
+    bool saved = false;
+    document->saveDocumentAs([&](bool ok) { saved = ok; });
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return saved; }));
+    EXPECT_EQ(QDir(Q(dir.Path())).entryList(QDir::Files), QStringList{"Mix.qtx"});
+    EXPECT_EQ(document->fileName(), Q(dir.Path() / "Mix.qtx"));
+    EXPECT_EQ(document->displayName(), QStringLiteral("Mix.qtx"));
+    // A later plain save goes to the file that exists.
+    document->text = "more tracks";
+    document->saveDocument();
+    EXPECT_EQ(testsupport::ReadFile(dir.Path() / "Mix.qtx"), "more tracks");
+    EXPECT_EQ(document->fileName(), Q(dir.Path() / "Mix.qtx"));
+}
+
+TEST_F(DocumentTest, OpenAndSaveFailureTextsComeFromTheStringTable) {
+    testsupport::ScopedStringTables tables;
+    tables.set(QString(), R"("The document could not be opened." = "Nicht geöffnet.";
+"\"%@\" could not be read." = "%@ ist unlesbar.";
+"The document could not be saved." = "Nicht gesichert.";)");
+    AlertResponder responder;
+    const auto unreadable = dir.WriteFile("broken.qtl", "bad data");
+    EXPECT_EQ(controller().openDocumentWithContentsOfFile(Q(unreadable), false), nullptr);
+    TextDocument* document = NewDocument(false);
+    document->text = "x";
+    document->setFileName(Q(dir.Path() / "missing-folder" / "x.qtl"));
+    document->saveDocument();
+    ASSERT_EQ(responder.shown().size(), 2u);
+    EXPECT_EQ(responder.shown()[0].title, QStringLiteral("Nicht geöffnet."));
+    EXPECT_EQ(responder.shown()[0].message, Q(unreadable) + QStringLiteral(" ist unlesbar."));
+    EXPECT_EQ(responder.shown()[1].title, QStringLiteral("Nicht gesichert."));
+    // A key the test's table lacks shows the English key text.
+    EXPECT_TRUE(responder.shown()[1].message.contains(QStringLiteral("could not be written")));
+}
+
+TEST_F(DocumentTest, QuitReviewStopsAtABusyWindowEvenWhenUnedited) {
+    TextDocument* idle = NewDocument(false);
+    TextDocument* busy = NewDocument(false);
+    idle->updateChangeCount(Document::Change::Done);
+    busy->busy = true;
+    AlertResponder responder;
+    std::optional<bool> proceed;
+    controller().reviewUnsavedDocuments([&](bool p) { proceed = p; });
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return proceed.has_value(); }));
+    EXPECT_FALSE(*proceed);
+    ASSERT_EQ(responder.shown().size(), 1u);  // the reason, and no save question before it
+    EXPECT_EQ(responder.shown()[0].message, busy->busyReason());
+    EXPECT_TRUE(responder.shown()[0].message.contains(busy->displayName()));
+    EXPECT_EQ(controller().documents().size(), 2u);
+
+    busy->busy = false;
+    idle->updateChangeCount(Document::Change::Cleared);
+    proceed.reset();
+    controller().reviewUnsavedDocuments([&](bool p) { proceed = p; });
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return proceed.has_value(); }));
+    EXPECT_TRUE(*proceed);
+    EXPECT_EQ(responder.shown().size(), 1u);
 }
 
 TEST_F(DocumentTest, SaveAsThroughAVisibleSheetWritesTheChosenFile) {

@@ -22,7 +22,11 @@ TEST(Gallery, EveryControlIsNamedAndTheWindowIsGrabbedToPng) {
     for (const QWidget* control : window->findChildren<QWidget*>()) {
         if (!control->objectName().startsWith(QStringLiteral("gallery")))
             continue;
-        EXPECT_FALSE(control->accessibleName().isEmpty()) << control->objectName().toStdString();
+        // What the accessibility tree shows: a name, and never the object name.
+        const QString name = QAccessible::queryAccessibleInterface(const_cast<QWidget*>(control))
+                                 ->text(QAccessible::Name);
+        EXPECT_FALSE(name.isEmpty()) << control->objectName().toStdString();
+        EXPECT_NE(name, control->objectName());
     }
     const QPixmap picture = window->grab();
     ASSERT_FALSE(picture.isNull());

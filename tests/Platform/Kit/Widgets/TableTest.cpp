@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTest>
+
+#include "Platform/Kit/Widgets/Controls/PopUpButton.h"
 #include "Platform/Kit/Widgets/Tables/OutlineView.h"
 #include "Platform/Kit/Widgets/Tables/TableView.h"
 #include "tests/Platform/Kit/Widgets/TestSources.h"
@@ -12,6 +18,13 @@ using testsupport::NotificationRecorder;
 using testsupport::Row;
 using testsupport::RowsSource;
 using testsupport::TreeSource;
+
+void SendMouse(QWidget* widget, QEvent::Type type, QPoint at) {
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
 
 class TableTest : public ::testing::Test {
   protected:
@@ -122,6 +135,93 @@ TEST_F(TableTest, ClickAndDoubleClickRunTheActions) {
     EXPECT_EQ(doubles, 1);
 }
 
+TEST_F(TableTest, PopUpCellsShowTitlesAndWriteTheChosenIndexThroughTheDataSource) {
+    table.addTableColumn(
+        {QStringLiteral("Kind"),
+         QStringLiteral("Kind"),
+         ColumnKind::PopUp,
+         true,
+         {QStringLiteral("Audio"), QStringLiteral("Data"), QStringLiteral("Video")},
+         {10, 20, 30}});
+    source.rows[1].kind = 1;
+    TableModel* model = table.adapter();
+    const int kind = table.columnWithIdentifier(QStringLiteral("Kind"));
+    EXPECT_EQ(model->data(At(0, QStringLiteral("Kind")), Qt::DisplayRole), QStringLiteral("Audio"));
+    EXPECT_EQ(model->data(At(1, QStringLiteral("Kind")), Qt::DisplayRole), QStringLiteral("Data"));
+    EXPECT_EQ(model->data(At(1, QStringLiteral("Kind")), Qt::EditRole), 1);
+    source.rows[2].kind = 7;  // out of range: shows nothing
+    EXPECT_EQ(model->data(At(2, QStringLiteral("Kind")), Qt::DisplayRole), QString());
+    EXPECT_FALSE(model->setData(At(0, QStringLiteral("Kind")), 3, Qt::EditRole));
+    EXPECT_FALSE(model->setData(At(0, QStringLiteral("Kind")), -1, Qt::EditRole));
+    EXPECT_TRUE(source.edits.empty());
+
+    // Edited as a person does: the cell's menu shows the chosen item and takes another.
+    table.show();
+    ASSERT_TRUE(table.editColumnRow(kind, 1));
+    auto* menu = table.viewport()->findChild<PopUpButton*>();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->count(), 3);
+    EXPECT_EQ(menu->currentIndex(), 1);
+    EXPECT_EQ(menu->tagOfItem(2), 30);
+    menu->setCurrentIndex(2);
+    emit menu->activated(2);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return source.rows[1].kind == 2; }));
+    ASSERT_EQ(source.edits.size(), 1u);
+    EXPECT_EQ(source.edits[0].column, QStringLiteral("Kind"));
+    EXPECT_EQ(source.edits[0].value, 2);
+    EXPECT_EQ(model->data(At(1, QStringLiteral("Kind")), Qt::DisplayRole), QStringLiteral("Video"));
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return !table.isEditing(); }));
+}
+
+TEST_F(TableTest, EachRowIsAskedWhetherItMayBeEditedAndEditsStartFromCode) {
+    source.locked = {1};
+    TableModel* model = table.adapter();
+    const int title = table.columnWithIdentifier(QStringLiteral("Title"));
+    EXPECT_TRUE(model->flags(At(0, QStringLiteral("Title"))).testFlag(Qt::ItemIsEditable));
+    EXPECT_FALSE(model->flags(At(1, QStringLiteral("Title"))).testFlag(Qt::ItemIsEditable));
+    EXPECT_FALSE(model->flags(At(1, QStringLiteral("Use"))).testFlag(Qt::ItemIsUserCheckable));
+    EXPECT_FALSE(model->setData(At(1, QStringLiteral("Title")), QStringLiteral("x"), Qt::EditRole));
+    EXPECT_TRUE(source.edits.empty());
+
+    table.show();
+    EXPECT_FALSE(table.editColumnRow(title, 1));
+    EXPECT_FALSE(table.editColumnRow(table.columnWithIdentifier(QStringLiteral("Track")), 0));
+    EXPECT_FALSE(table.editColumnRow(title, 9));
+    EXPECT_FALSE(table.isEditing());
+    ASSERT_TRUE(table.editColumnRow(title, 2));
+    EXPECT_EQ(table.selectedRow(), 2);
+    auto* field = table.viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(), QStringLiteral("Outro"));
+    field->setText(QStringLiteral("Finale"));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return source.rows[2].title == u"Finale"; }));
+}
+
+TEST_F(TableTest, DoubleClickOnAnEditableCellRunsTheDoubleActionInsteadOfEditing) {
+    int doubles = 0;
+    table.setDoubleAction([&](QObject*) { ++doubles; });
+    table.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+    table.selectRow(0);
+    const QPoint cell = table.visualRect(At(0, QStringLiteral("Title"))).center();
+    // What a window system delivers for a double-click: the second press comes as DblClick.
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                              QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease})
+        SendMouse(table.viewport(), type, cell);
+    EXPECT_EQ(doubles, 1);
+    // Nothing starts editing later either (a second click's delayed edit is dropped).
+    testsupport::pumpUntil([] { return false; }, 2 * QApplication::doubleClickInterval());
+    EXPECT_FALSE(table.isEditing());
+    EXPECT_EQ(table.viewport()->findChild<QLineEdit*>(), nullptr);
+
+    // A single further click on the selected row may edit it.
+    SendMouse(table.viewport(), QEvent::MouseButtonPress, cell);
+    SendMouse(table.viewport(), QEvent::MouseButtonRelease, cell);
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return table.isEditing(); }));
+    EXPECT_EQ(doubles, 1);
+}
+
 class OutlineTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -220,6 +320,25 @@ TEST_F(OutlineTest, DraggedItemsDropOnAFolderOrRetargetedToTheTop) {
         EXPECT_EQ(tree.dropped, c.dropped) << c.name;
     }
     EXPECT_EQ(tree.droppedItems, (QVariantList{21ull, 11ull}));
+}
+
+TEST_F(OutlineTest, ItemsAreAskedWhetherTheyMayBeRenamedAndEditsStartFromCode) {
+    OutlineView editable;
+    editable.addTableColumn(
+        {QStringLiteral("Name"), QStringLiteral("Name"), ColumnKind::Text, true});
+    tree.locked[11] = true;
+    editable.setDataSource(&tree);
+    editable.show();
+    ASSERT_EQ(editable.itemAtRow(1), 11u);
+    EXPECT_FALSE(editable.editColumnRow(0, 1));
+    EXPECT_FALSE(editable.editColumnRow(0, 5));
+    ASSERT_TRUE(editable.editColumnRow(0, 0));
+    EXPECT_EQ(editable.selectedItems(), std::vector<OutlineItem>{10});
+    auto* field = editable.viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    field->setText(QStringLiteral("Papers"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return tree.names[10] == u"Papers"; }));
 }
 
 }  // namespace

@@ -41,6 +41,7 @@ QPushButton* Button(QWidget* parent, const QString& name, const QString& title, 
 // A sheet with OK (Return) and Cancel (Escape), ending itself with 1 or 0.
 QDialog* OptionsSheet(QWidget* window, WindowController& owner) {
     auto* sheet = named(new QDialog(window), QStringLiteral("optionsSheet"));
+    sheet->setWindowTitle(QStringLiteral("Burn Options"));
     auto* layout = new QVBoxLayout(sheet);
     layout->addWidget(named(new QCheckBox(QStringLiteral("Verify written data"), sheet),
                             QStringLiteral("verifySwitch")));
@@ -61,6 +62,7 @@ QDialog* OptionsSheet(QWidget* window, WindowController& owner) {
 std::unique_ptr<Window> BuildTestWindow(WindowController& owner) {
     auto window = std::make_unique<Window>();
     named(window.get(), QStringLiteral("testWindow"));
+    window->setTitle(QStringLiteral("Burn Test"));  // a document's name replaces it
     auto* layout = new QVBoxLayout(window.get());
     auto* popUp = named(new PopUpButton(window.get()), QStringLiteral("speedPopUp"));
     popUp->addItemWithTitle(QStringLiteral("Maximum"), 0);
@@ -74,8 +76,10 @@ std::unique_ptr<Window> BuildTestWindow(WindowController& owner) {
     matrix->addCell(QStringLiteral("Disc at once"), 2);
     setAction(matrix, owner.action(QStringLiteral("modeChosen")));
     layout->addWidget(matrix);
-    layout->addWidget(named(new TextField(window.get()), QStringLiteral("titleField")));
-    auto* table = named(new TableView(window.get()), QStringLiteral("trackTable"));
+    layout->addWidget(
+        named(new TextField(window.get()), QStringLiteral("titleField"), QStringLiteral("Title")));
+    auto* table =
+        named(new TableView(window.get()), QStringLiteral("trackTable"), QStringLiteral("Tracks"));
     table->addTableColumn({QStringLiteral("Track"), QStringLiteral("#")}, 40);
     table->addTableColumn(
         {QStringLiteral("Title"), QStringLiteral("Title"), ColumnKind::Text, true});
@@ -141,20 +145,22 @@ QWidget* Page(QWidget* content) {
 }
 
 QWidget* Lists(QWidget* parent) {
-    auto* tabs = named(new TabView(parent), QStringLiteral("galleryTabs"));
+    auto* tabs =
+        named(new TabView(parent), QStringLiteral("galleryTabs"), QStringLiteral("Contents"));
     auto* table = new TableView;
     table->addTableColumn({QStringLiteral("Track"), QStringLiteral("#")}, 36);
     table->addTableColumn({QStringLiteral("Title"), QStringLiteral("Title")}, 200);
     table->addTableColumn(
         {QStringLiteral("Use"), QStringLiteral("Use"), ColumnKind::CheckBox, true});
-    named(table, QStringLiteral("galleryTable"));
+    named(table, QStringLiteral("galleryTable"), QStringLiteral("Tracks"));
     static RowsSource rows({{QStringLiteral("Opening Theme"), true},
                             {QStringLiteral("Second Movement"), false},
                             {QStringLiteral("Finale (live)"), true}});
     table->setDataSource(&rows);
     table->setDelegate(&rows);
     tabs->addTabViewItem(Page(table), QStringLiteral("tracks"), QStringLiteral("Tracks"));
-    auto* outline = named(new OutlineView, QStringLiteral("galleryOutline"));
+    auto* outline =
+        named(new OutlineView, QStringLiteral("galleryOutline"), QStringLiteral("Files"));
     outline->addTableColumn({QStringLiteral("Name"), QStringLiteral("Name")});
     static TreeSource tree = [] {
         TreeSource t;

@@ -18,6 +18,7 @@ inline const QString kRowsType = QStringLiteral("PYQ_TestRowsPboardType");
 struct Row {
     QString title;
     bool use = false;
+    int kind = 0;  // the chosen index of the "Kind" pop-up column
 };
 
 class RowsSource : public platform::kit::TableDataSource, public platform::kit::TableDelegate {
@@ -33,6 +34,8 @@ class RowsSource : public platform::kit::TableDataSource, public platform::kit::
             return QString::number(row + 1);
         if (column == QStringLiteral("Use"))
             return rows[row].use ? 1 : 0;
+        if (column == QStringLiteral("Kind"))
+            return rows[row].kind;
         return rows[row].title;
     }
     void tableViewSetObjectValueForTableColumnRow(platform::kit::TableView&, const QVariant& value,
@@ -40,8 +43,14 @@ class RowsSource : public platform::kit::TableDataSource, public platform::kit::
         edits.push_back({column, row, value});
         if (column == QStringLiteral("Use"))
             rows[row].use = value.toInt() != 0;
+        else if (column == QStringLiteral("Kind"))
+            rows[row].kind = value.toInt();
         else
             rows[row].title = value.toString();
+    }
+    bool tableViewShouldEditTableColumnRow(platform::kit::TableView&, const QString&,
+                                           int row) override {
+        return !locked.contains(row);
     }
     bool tableViewWriteRowsToPasteboard(platform::kit::TableView& view, const QList<int>& dragged,
                                         platform::kit::Pasteboard& pasteboard) override {
@@ -97,6 +106,7 @@ class RowsSource : public platform::kit::TableDataSource, public platform::kit::
     std::vector<Edit> edits;
     QList<int> unselectable;
     QList<int> disabled;
+    QList<int> locked;  // rows whose cells may not be edited
     bool busy = false;
     int validations = 0;
     int accepted = 0;
@@ -120,6 +130,15 @@ class TreeSource : public platform::kit::OutlineDataSource {
     QVariant outlineViewObjectValueForTableColumnByItem(platform::kit::OutlineView&, const QString&,
                                                         platform::kit::OutlineItem item) override {
         return names[item];
+    }
+    void outlineViewSetObjectValueForTableColumnByItem(platform::kit::OutlineView&,
+                                                       const QVariant& value, const QString&,
+                                                       platform::kit::OutlineItem item) override {
+        names[item] = value.toString();
+    }
+    bool outlineViewShouldEditTableColumnItem(platform::kit::OutlineView&, const QString&,
+                                              platform::kit::OutlineItem item) override {
+        return locked.count(item) == 0;
     }
 
     bool outlineViewWriteItemsToPasteboard(platform::kit::OutlineView& view,
@@ -161,6 +180,7 @@ class TreeSource : public platform::kit::OutlineDataSource {
     std::map<platform::kit::OutlineItem, std::vector<platform::kit::OutlineItem>> children;
     std::map<platform::kit::OutlineItem, QString> names;
     std::map<platform::kit::OutlineItem, bool> folders;
+    std::map<platform::kit::OutlineItem, bool> locked;  // items whose names may not change
     std::pair<platform::kit::OutlineItem, int> proposed{99, 99};
     std::pair<platform::kit::OutlineItem, int> dropped{99, 99};
     QVariantList droppedItems;

@@ -81,13 +81,6 @@ TEST_F(WindowTest, EveryRegisteredLayoutHasItsDeclaredOutlets) {
         ASSERT_NE(controller.window(), nullptr) << name.toStdString();
         EXPECT_EQ(registry.missingOutlets(name, *controller.window()), QStringList())
             << name.toStdString();
-        // What assistive tools read: every named widget has an accessible name.
-        for (const QWidget* widget : controller.window()->findChildren<QWidget*>()) {
-            if (!widget->objectName().isEmpty() && !widget->objectName().startsWith("qt_")) {
-                EXPECT_FALSE(widget->accessibleName().isEmpty())
-                    << name.toStdString() << " " << widget->objectName().toStdString();
-            }
-        }
     }
 }
 
@@ -166,6 +159,21 @@ TEST_F(WindowTest, MiniaturizeTitleAndZoom) {
     EXPECT_FALSE(window->isMiniaturized());
     window->orderOut();
     EXPECT_FALSE(window->isVisible());
+}
+
+// What assistive tools read: every control, view and window of a layout is named as a person
+// sees it, never by its object name.
+TEST_F(WindowTest, EveryRegisteredLayoutNamesItsControlsAsAPersonSeesThem) {
+    const QStringList names = LayoutRegistry::shared().names();
+    ASSERT_GE(names.size(), 2);
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        WindowController owner(name);
+        Window* window = owner.window();
+        ASSERT_NE(window, nullptr);
+        const QStringList problems = testsupport::accessibilityProblems(window);
+        EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+    }
 }
 
 }  // namespace

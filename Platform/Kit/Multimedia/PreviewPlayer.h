@@ -1,0 +1,66 @@
+#pragma once
+// Plays a local sound or movie file for a preview: play, pause, stop, volume, position,
+// duration and a call at the end. Remote URLs are refused. Without a sound output the
+// preview still runs (silently) where the media backend allows, and never crashes.
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QAudioOutput;
+class QMediaPlayer;
+class QObject;
+
+namespace platform::kit {
+
+class PreviewPlayer {
+  public:
+    PreviewPlayer();
+    ~PreviewPlayer();
+    PreviewPlayer(const PreviewPlayer&) = delete;
+    PreviewPlayer& operator=(const PreviewPlayer&) = delete;
+
+    // False, with error() set, for a path that is not an existing local file.
+    bool setFile(const QString& path);
+    const QString& file() const { return file_; }
+
+    void play();
+    void pause();
+    // Stops and goes back to the start.
+    void stop();
+    bool isPlaying() const;
+
+    // 0.0 (silent) .. 1.0
+    void setVolume(double volume);
+    double volume() const { return volume_; }
+
+    // Milliseconds; the duration is 0 until the file has been read.
+    qint64 position() const;
+    void setPosition(qint64 milliseconds);
+    qint64 duration() const;
+
+    // Called on the main thread when playing reached the end, and when the file cannot be
+    // played, with a sentence saying why.
+    void setOnEnd(std::function<void()> onEnd) { onEnd_ = std::move(onEnd); }
+    void setOnError(std::function<void(const QString& message)> onError) {
+        onError_ = std::move(onError);
+    }
+    const QString& error() const { return error_; }
+
+    // Where a movie's pictures go (a QVideoWidget or a QVideoSink); null for none.
+    void setVideoOutput(QObject* output);
+
+  private:
+    void Fail(const QString& message);
+
+    std::unique_ptr<QMediaPlayer> player_;
+    std::unique_ptr<QAudioOutput> audio_;
+    QString file_;
+    QString error_;
+    double volume_ = 1.0;
+    std::function<void()> onEnd_;
+    std::function<void(const QString&)> onError_;
+};
+
+}  // namespace platform::kit

@@ -1,0 +1,61 @@
+// What a screen reader (and the end-to-end suite) reads: every control, view and window of the
+// application's layouts and panels carries the name a person sees, never an object name.
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+
+#include "GUI/Chooser/LayoutSelectLayout.h"
+#include "GUI/Shell/AboutPanel.h"
+#include "Platform/Kit/Widgets/Windows/LayoutRegistry.h"
+#include "Platform/Kit/Widgets/Windows/Window.h"
+#include "Platform/Kit/Widgets/Windows/WindowController.h"
+#include "tests/support/Kit/KitTesting.h"
+
+namespace {
+
+using namespace platform::kit;
+
+void ExpectNamedForPeople(const QWidget* root) {
+    const QStringList problems = testsupport::accessibilityProblems(root);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+}
+
+TEST(Accessibility, EveryRegisteredLayoutNamesItsControlsAsAPersonSeesThem) {
+    gui::registerLayoutSelectLayout();
+    const QStringList names = LayoutRegistry::shared().names();
+    ASSERT_FALSE(names.isEmpty());
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        WindowController owner(name);
+        Window* window = owner.window();
+        ASSERT_NE(window, nullptr);
+        ExpectNamedForPeople(window);
+    }
+}
+
+TEST(Accessibility, TheWalkFindsObjectNamesAndNamelessControls) {
+    Window window;
+    window.setObjectName(QStringLiteral("someWindow"));
+    window.setTitle(QStringLiteral("Burn"));
+    auto* leaked = new QWidget(&window);
+    leaked->setObjectName(QStringLiteral("contentView"));
+    leaked->setAccessibleName(QStringLiteral("contentView"));
+    auto* nameless = new QPushButton(&window);  // an image-only button without its title
+    nameless->setObjectName(QStringLiteral("ejectButton"));
+    EXPECT_EQ(testsupport::accessibilityProblems(&window).size(), 2);
+    nameless->setAccessibleName(QStringLiteral("Eject"));
+    leaked->setAccessibleName(QString());
+    EXPECT_TRUE(testsupport::accessibilityProblems(&window).isEmpty());
+    Window untitled;
+    EXPECT_EQ(testsupport::accessibilityProblems(&untitled).size(), 1);
+}
+
+TEST(Accessibility, TheAboutPanelNamesItsPicture) {
+    gui::AboutPanel about;
+    about.show(QStringLiteral("Drive database 1.0"));
+    ExpectNamedForPeople(about.window());
+    about.window()->hide();
+}
+
+}  // namespace

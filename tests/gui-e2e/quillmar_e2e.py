@@ -1,0 +1,351 @@
+"""Drives the built application as a person does: a real X server (Xvfb), the accessibility
+bus, controls found by role and visible name through AT-SPI, keys and window close buttons
+through the X server. Run inside dbus-run-session; every process started here is ended at
+the close of the session, and a run that leaves one behind fails."""
+
+import os
+import re
+import select
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import uuid
+
+from gi.repository import Gio, GLib
+from Xlib import X, XK, display as xdisplay, protocol
+from Xlib.ext import xtest
+
+# Imported once our own accessibility bus runs: importing it earlier has the session bus
+# start one that no run owns.
+pyatspi = None
+
+MARKER = "QM_E2E_RUN"
+
+
+class StepFailed(Exception):
+    pass
+
+
+def strings_table(path):
+    """The "key" = "value"; entries of a string table (English texts the user sees)."""
+    text = open(path, encoding="utf-8").read()
+    text = re.sub(r"/\*.*?\*/", "", text, flags=re.S)
+    entry = re.compile(r'"((?:[^"\\]|\\.)*)"\s*=\s*"((?:[^"\\]|\\.)*)"\s*;')
+    unescape = lambda s: re.sub(r"\\(.)", r"\1", s)
+    return {unescape(k): unescape(v) for k, v in entry.findall(text)}
+
+
+class Session:
+    """One application run: Xvfb, the accessibility bus and the program, each in its own
+    process group."""
+
+    def __init__(self, app, artifacts, name, arguments=(), timeout=20.0):
+        self.app = app
+        self.artifacts = artifacts
+        self.name = name
+        self.arguments = list(arguments)
+        self.timeout = timeout
+        self.groups = []
+        self.home = tempfile.mkdtemp(prefix="quillmar-e2e-")
+        self.marker = uuid.uuid4().hex
+        os.environ[MARKER] = self.marker
+        self.x = None
+
+    # -- processes ------------------------------------------------------------------
+
+    def _spawn(self, argv, env=None, **kwargs):
+        process = subprocess.Popen(argv, env=env, start_new_session=True, **kwargs)
+        self.groups.append(process)
+        return process
+
+    def _start_x(self):
+        read_end, write_end = os.pipe()
+        self._spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x900x24",
+                     "-nolisten", "tcp"],
+                    pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+                    stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 15
+        while not number.endswith(b"\n"):
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([read_end], [], [], left)[0]:
+                raise StepFailed("the X server did not start")
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                raise StepFailed("the X server ended while starting")
+            number += chunk
+        os.close(read_end)
+        os.environ["DISPLAY"] = ":" + number.decode().strip()
+        self.x = xdisplay.Display()
+
+    def _write_defaults(self):
+        # The splash holds the launch for three seconds; these runs skip it.
+        folder = os.path.join(self.home, "config", "quillmar")
+        os.makedirs(folder)
+        with open(os.path.join(folder, "defaults.plist"), "w", encoding="utf-8") as plist:
+            plist.write('<?xml version="1.0" encoding="UTF-8"?>\n'
+                        '<plist version="1.0"><dict>'
+                        "<key>Skip Splash Window Switch</key><true/>"
+                        "</dict></plist>\n")
+
+    def _write_drives(self):
+        path = os.path.join(self.home, "drives.txt")
+        with open(path, "w", encoding="utf-8") as drives:
+            drives.write("drive dvd-recorder\nmedium blank dvd+rw\n"
+                         "drive cd-recorder\nmedium blank cd-r\n")
+        return path
+
+    def _start_accessibility_bus(self):
+        global pyatspi
+        self._spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+
+        def owned():
+            answer = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                   "org.freedesktop.DBus", "NameHasOwner",
+                                   GLib.Variant("(s)", ("org.a11y.Bus",)), None,
+                                   Gio.DBusCallFlags.NONE, 2000, None)
+            return answer.unpack()[0]
+
+        self.wait_for(owned, "the accessibility bus")
+        import pyatspi as module
+        pyatspi = module
+
+    def __enter__(self):
+        try:
+            self._start_x()
+            self._start_accessibility_bus()
+            self._write_defaults()
+            env = dict(os.environ,
+                       HOME=self.home,
+                       XDG_CONFIG_HOME=os.path.join(self.home, "config"),
+                       XDG_DATA_HOME=os.path.join(self.home, "data"),
+                       XDG_CACHE_HOME=os.path.join(self.home, "cache"),
+                       XDG_RUNTIME_DIR=self.home,
+                       QT_QPA_PLATFORM="xcb",
+                       QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+                       QT_ACCESSIBILITY="1",
+                       QM_EMULATED_DRIVES=self._write_drives(),
+                       # Leaks are the unit tests' business; X and D-Bus libraries keep some.
+                       ASAN_OPTIONS="detect_leaks=0")
+            os.chmod(self.home, 0o700)
+            self.log = open(os.path.join(self.artifacts, self.name + ".log"), "w")
+            self.process = self._spawn([self.app] + self.arguments, env=env,
+                                       stdout=self.log, stderr=subprocess.STDOUT)
+            self.application = self.wait_for(self._find_application, "the application on "
+                                             "the accessibility bus")
+        except BaseException:
+            self.screenshot("failure")
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, kind, value, trace):
+        if kind is not None:
+            self.screenshot("failure")
+        self.close()
+        return False
+
+    def close(self):
+        for process in reversed(self.groups):
+            try:
+                os.killpg(process.pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+        for process in reversed(self.groups):
+            try:
+                process.wait(timeout=2)
+            except subprocess.TimeoutExpired:
+                os.killpg(process.pid, signal.SIGKILL)
+                process.wait(timeout=2)
+            try:  # the group may hold children that outlived their parent
+                os.killpg(process.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        self.groups = []
+        left = self._marked_processes()
+        for pid in left:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        subprocess.run(["rm", "-rf", self.home], check=False)
+        if left:
+            raise StepFailed("processes left running: %s" % left)
+
+    def _marked_processes(self):
+        found = []
+        needle = ("%s=%s" % (MARKER, self.marker)).encode()
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit() or int(entry) == os.getpid():
+                continue
+            try:
+                with open("/proc/%s/environ" % entry, "rb") as environ:
+                    if needle in environ.read().split(b"\0"):
+                        found.append(int(entry))
+            except OSError:
+                pass
+        return found
+
+    def end_by_quit(self):
+        """Quits through the File menu as a person does; the program must exit with 0."""
+        self.choose_menu_item(self.text("File Menu"), self.text("Quit Menu Item"))
+        try:
+            code = self.process.wait(timeout=self.timeout)
+        except subprocess.TimeoutExpired:
+            raise StepFailed("the program did not quit within %.0f s" % self.timeout)
+        if code != 0:
+            raise StepFailed("the program quit with status %d" % code)
+
+    # -- finding and waiting --------------------------------------------------------
+
+    def text(self, key):
+        return self.strings[key]
+
+    def _find_application(self):
+        if self.process.poll() is not None:
+            raise StepFailed("the program ended with status %d" % self.process.returncode)
+        desktop = pyatspi.Registry.getDesktop(0)
+        for index in range(desktop.childCount):
+            child = desktop.getChildAtIndex(index)
+            if child is not None and child.name == "quillmar":
+                return child
+        return None
+
+    def wait_for(self, probe, what, timeout=None):
+        deadline = time.monotonic() + (timeout or self.timeout)
+        while True:
+            try:
+                found = probe()
+            except StepFailed:
+                raise
+            except Exception:  # the tree changes under us; ask again
+                found = None
+            if found:
+                return found
+            if time.monotonic() > deadline:
+                raise StepFailed("waited %.0f s for %s" % (timeout or self.timeout, what))
+            time.sleep(0.1)
+
+    @staticmethod
+    def _walk(node, depth=0):
+        if node is None or depth > 40:
+            return
+        yield node
+        for index in range(node.childCount):
+            yield from Session._walk(node.getChildAtIndex(index), depth + 1)
+
+    def find_all(self, role, name=None, root=None, showing=True):
+        found = []
+        for node in self._walk(root or self.application):
+            if node.getRoleName() != role:
+                continue
+            if name is not None and node.name != name:
+                continue
+            if showing and not node.getState().contains(pyatspi.STATE_SHOWING):
+                continue
+            found.append(node)
+        return found
+
+    def find(self, role, name=None, root=None):
+        found = self.find_all(role, name, root)
+        return found[0] if found else None
+
+    def wait_for_control(self, role, name, root=None, timeout=None):
+        return self.wait_for(lambda: self.find(role, name, root),
+                             "%s \"%s\"" % (role, name), timeout)
+
+    def wait_for_window(self, name, timeout=None):
+        return self.wait_for(
+            lambda: next((w for w in self.find_all("frame", name) +
+                          self.find_all("dialog", name) + self.find_all("alert", name)
+                          + self.find_all("window", name)), None),
+            "the window \"%s\"" % name, timeout)
+
+    def wait_until_gone(self, role, name, timeout=None):
+        self.wait_for(lambda: not self.find(role, name),
+                      "%s \"%s\" to go away" % (role, name), timeout)
+
+    # -- acting -----------------------------------------------------------------------
+
+    @staticmethod
+    def press(control):
+        actions = control.queryAction()
+        names = [actions.getName(i) for i in range(actions.nActions)]
+        for wanted in ("Press", "press", "click", "Toggle", "toggle"):
+            if wanted in names:
+                actions.doAction(names.index(wanted))
+                return
+        if not names:
+            raise StepFailed("\"%s\" cannot be pressed" % control.name)
+        actions.doAction(0)
+
+    @staticmethod
+    def type_into(field, text):
+        field.queryEditableText().setTextContents(text)
+
+    def key(self, keysym_name):
+        code = self.x.keysym_to_keycode(XK.string_to_keysym(keysym_name))
+        xtest.fake_input(self.x, X.KeyPress, code)
+        xtest.fake_input(self.x, X.KeyRelease, code)
+        self.x.sync()
+
+    def close_window(self, title):
+        """What a window's close button does: ask it to close (WM_DELETE_WINDOW)."""
+        window = self._x_window(self.x.screen().root, title)
+        if window is None:
+            raise StepFailed("no X window titled \"%s\"" % title)
+        protocols = self.x.intern_atom("WM_PROTOCOLS")
+        delete = self.x.intern_atom("WM_DELETE_WINDOW")
+        event = protocol.event.ClientMessage(window=window, client_type=protocols,
+                                             data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+        window.send_event(event)
+        self.x.flush()
+
+    def _x_window(self, node, title):
+        try:
+            if node.get_wm_name() == title:
+                return node
+            children = node.query_tree().children
+        except Exception:
+            return None
+        for child in children:
+            found = self._x_window(child, title)
+            if found is not None:
+                return found
+        return None
+
+    def choose_menu_item(self, menu, item):
+        self.press(self.wait_for_control("menu item", menu))
+        self.press(self.wait_for_control("menu item", item))
+
+    def screenshot(self, label):
+        if not os.environ.get("DISPLAY"):
+            return None
+        path = os.path.join(self.artifacts, "%s-%s.png" % (self.name, label))
+        subprocess.run(["import", "-window", "root", path], check=False,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=20)
+        return path
+
+
+def main(cases):
+    """Runs the case named on the command line: --app PROGRAM --resources DIR --artifacts DIR
+    --case NAME."""
+    # A time-out's TERM unwinds the session, so that its processes are ended too.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+    options = dict(zip(sys.argv[1::2], sys.argv[2::2]))
+    case = cases[options["--case"]]
+    os.makedirs(options["--artifacts"], exist_ok=True)
+    Session.strings = strings_table(os.path.join(options["--resources"], "Strings", "en",
+                                                 "GUIMsgs.strings"))
+    try:
+        case(options)
+    except StepFailed as failure:
+        print("FAILED: %s" % failure, file=sys.stderr)
+        return 1
+    print("passed")
+    return 0
