@@ -19,11 +19,8 @@ extern "C" const char* __lsan_default_suppressions() {
 
 namespace {
 
+using testsupport::Q;
 using namespace platform::kit;
-
-QString Q(const std::filesystem::path& path) {
-    return QString::fromStdString(path.string());
-}
 
 // A byte pipe standing in for a sound input: what is pushed can be read once.
 class Pipe : public QIODevice {

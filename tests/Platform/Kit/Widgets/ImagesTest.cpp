@@ -8,15 +8,13 @@
 
 #include "Platform/Kit/Core/Resources/Bundle.h"
 #include "Platform/Kit/Widgets/Drawing/PaintHelpers.h"
+#include "tests/support/Kit/KitTesting.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
+using testsupport::Q;
 using namespace platform::kit;
-
-QString Q(const std::filesystem::path& path) {
-    return QString::fromStdString(path.string());
-}
 
 constexpr char kSquareSvg[] =
     "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\">"

@@ -4,15 +4,13 @@
 
 #include <QDir>
 
+#include "tests/support/Kit/KitTesting.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
+using testsupport::Q;
 using platform::kit::Workspace;
-
-QString Q(const std::filesystem::path& path) {
-    return QString::fromStdString(path.string());
-}
 
 TEST(Workspace, IconsOfFoldersFilesAndExtensionsComeFromTheTheme) {
     testsupport::TempDir dir;
