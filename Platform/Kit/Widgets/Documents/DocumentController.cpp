@@ -10,6 +10,7 @@
 #include "Platform/Kit/Widgets/Documents/Document.h"
 #include "Platform/Kit/Widgets/Documents/DocumentTexts.h"
 #include "Platform/Kit/Widgets/Sheets/Alert.h"
+#include "Platform/Kit/Widgets/Windows/WindowController.h"
 
 namespace platform::kit {
 namespace {
@@ -138,6 +139,14 @@ void DocumentController::reviewUnsavedDocuments(std::function<void(bool proceed)
     for (const auto& document : documents_) {
         if (!document->canClose()) {
             document->showBusyReason();
+            done(false);
+            return;
+        }
+    }
+    // Windows that belong to no document (utility windows) are asked too.
+    for (WindowController* controller : WindowController::living()) {
+        if (controller->document() == nullptr && !controller->canClose()) {
+            controller->showBusyReason();
             done(false);
             return;
         }

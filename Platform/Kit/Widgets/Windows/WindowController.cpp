@@ -1,16 +1,62 @@
 #include "Platform/Kit/Widgets/Windows/WindowController.h"
 
+#include <algorithm>
+
 #include "Platform/Kit/Widgets/Documents/Document.h"
 #include "Platform/Kit/Widgets/Documents/DocumentController.h"
+#include "Platform/Kit/Widgets/Documents/DocumentTexts.h"
+#include "Platform/Kit/Widgets/Sheets/Alert.h"
 #include "Platform/Kit/Widgets/Windows/LayoutRegistry.h"
 
 namespace platform::kit {
+namespace {
 
-WindowController::WindowController(QString layoutName) : layoutName_(std::move(layoutName)) {}
+// Window controllers live on the main thread only. Never destroyed: a controller may outlive
+// static destruction.
+std::vector<WindowController*>& Living() {
+    static auto* controllers = new std::vector<WindowController*>;
+    return *controllers;
+}
+
+}  // namespace
+
+WindowController::WindowController(QString layoutName) : layoutName_(std::move(layoutName)) {
+    Living().push_back(this);
+}
 
 WindowController::~WindowController() {
+    std::erase(Living(), this);
     if (window_ != nullptr)
         window_->setDelegate(nullptr);
+}
+
+const std::vector<WindowController*>& WindowController::living() {
+    return Living();
+}
+
+bool WindowController::canClose() {
+    return document_ == nullptr || document_->canClose();
+}
+
+QString WindowController::busyReason() const {
+    if (document_ != nullptr)
+        return document_->busyReason();
+    const QString title = window_ != nullptr ? window_->windowTitle() : layoutName_;
+    return documentText("\"%@\" is still at work. Wait until it has finished, or stop it.",
+                        {title});
+}
+
+void WindowController::showBusyReason() {
+    if (document_ != nullptr) {
+        document_->showBusyReason();
+        return;
+    }
+    const QString title = documentText("The application cannot quit while a window is at work.");
+    Window* w = window_.get();
+    if (w != nullptr && w->isVisible() &&
+        Alert::beginSheet(w, AlertStyle::Warning, title, busyReason(), {}, [](int) {}))
+        return;
+    Alert::runModal(AlertStyle::Warning, title, busyReason(), {});
 }
 
 Window* WindowController::window() {

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "Platform/Kit/Widgets/Controls/ControlHelpers.h"
 #include "Platform/Kit/Widgets/Windows/Window.h"
@@ -47,6 +48,16 @@ class WindowController : public WindowDelegate {
 
     Document* document() const { return document_; }
     void setDocument(Document* document) { document_ = document; }
+
+    // Whether the window may close now (the quit review asks every window, not only
+    // documents). A window at work answers false and says why in busyReason(); a document's
+    // windows answer for their document.
+    virtual bool canClose();
+    virtual QString busyReason() const;
+    // Shows busyReason() on the window (or in an alert when the window is hidden).
+    void showBusyReason();
+    // Every window controller alive, oldest first.
+    static const std::vector<WindowController*>& living();
 
     // A document's window refuses to close while the document says so, and asks to save
     // an edited document first.

@@ -77,6 +77,40 @@ TEST(Application, QuitReviewsDocumentsThenAsksTheDelegate) {
     testsupport::pumpUntil([] { return false; }, 20);
 }
 
+// A window of no document (a utility window) is asked as well.
+TEST(Application, ABusyWindowOfNoDocumentStopsTheQuitToo) {
+    struct Busy : WindowController {
+        Busy() : WindowController(testsupport::kTestWindowLayout) {}
+        bool canClose() override { return !busy; }
+        QString busyReason() const override { return QStringLiteral("A disc is being erased."); }
+        bool busy = true;
+    };
+    testsupport::registerTestLayouts();
+    Busy eraser;
+    eraser.showWindow();
+    RecordingDelegate delegate;
+    Application::launch(delegate, {});
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return delegate.calls.size() == 2; }));
+    delegate.calls.clear();
+    {
+        AlertResponder responder;
+        Application::terminate();
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return responder.shown().size() == 1; }));
+        EXPECT_EQ(responder.shown()[0].message, QStringLiteral("A disc is being erased."));
+        EXPECT_TRUE(delegate.calls.isEmpty());
+        EXPECT_FALSE(Application::isTerminating());
+        EXPECT_TRUE(eraser.window()->isVisible());
+    }
+    eraser.busy = false;
+    {
+        AlertResponder responder;
+        Application::terminate();  // the delegate decides (and cancels here)
+        EXPECT_EQ(delegate.calls, QStringList{"should"});
+        EXPECT_TRUE(responder.shown().empty());
+    }
+    testsupport::pumpUntil([] { return false; }, 20);
+}
+
 TEST(Application, ABusyUneditedWindowStopsTheQuitWithItsReason) {
     struct Busy : Document {
         void makeWindowControllers() override {
