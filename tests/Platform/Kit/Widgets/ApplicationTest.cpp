@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/Application/Application.h"
 #include "Platform/Kit/Widgets/Documents/Document.h"
@@ -77,6 +79,32 @@ TEST(Application, QuitReviewsDocumentsThenAsksTheDelegate) {
     testsupport::pumpUntil([] { return false; }, 20);
 }
 
+// Launches, then quits twice: while busy the quit stops before the delegate with `reason`
+// shown (`whileBusy` checks the rest); after `setIdle` the delegate decides (and cancels).
+void ExpectBusyWindowStopsTheQuit(const QString& reason, const std::function<void()>& whileBusy,
+                                  const std::function<void()>& setIdle) {
+    RecordingDelegate delegate;
+    Application::launch(delegate, {});
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return delegate.calls.size() == 2; }));
+    delegate.calls.clear();
+    {
+        AlertResponder responder;
+        Application::terminate();
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return responder.shown().size() == 1; }));
+        EXPECT_EQ(responder.shown()[0].message, reason);
+        EXPECT_TRUE(delegate.calls.isEmpty());  // quitting stopped before the delegate
+        EXPECT_FALSE(Application::isTerminating());
+        whileBusy();
+    }
+    setIdle();
+    {
+        AlertResponder responder;
+        Application::terminate();  // as before: the delegate decides (and cancels here)
+        EXPECT_EQ(delegate.calls, QStringList{"should"});
+        EXPECT_TRUE(responder.shown().empty());
+    }
+}
+
 // A window of no document (a utility window) is asked as well.
 TEST(Application, ABusyWindowOfNoDocumentStopsTheQuitToo) {
     struct Busy : WindowController {
@@ -88,26 +116,9 @@ TEST(Application, ABusyWindowOfNoDocumentStopsTheQuitToo) {
     testsupport::registerTestLayouts();
     Busy eraser;
     eraser.showWindow();
-    RecordingDelegate delegate;
-    Application::launch(delegate, {});
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return delegate.calls.size() == 2; }));
-    delegate.calls.clear();
-    {
-        AlertResponder responder;
-        Application::terminate();
-        ASSERT_TRUE(testsupport::pumpUntil([&] { return responder.shown().size() == 1; }));
-        EXPECT_EQ(responder.shown()[0].message, QStringLiteral("A disc is being erased."));
-        EXPECT_TRUE(delegate.calls.isEmpty());
-        EXPECT_FALSE(Application::isTerminating());
-        EXPECT_TRUE(eraser.window()->isVisible());
-    }
-    eraser.busy = false;
-    {
-        AlertResponder responder;
-        Application::terminate();  // the delegate decides (and cancels here)
-        EXPECT_EQ(delegate.calls, QStringList{"should"});
-        EXPECT_TRUE(responder.shown().empty());
-    }
+    ExpectBusyWindowStopsTheQuit(
+        QStringLiteral("A disc is being erased."),
+        [&] { EXPECT_TRUE(eraser.window()->isVisible()); }, [&] { eraser.busy = false; });
     testsupport::pumpUntil([] { return false; }, 20);
 }
 
@@ -127,27 +138,13 @@ TEST(Application, ABusyUneditedWindowStopsTheQuitWithItsReason) {
     auto* document =
         static_cast<Busy*>(documents.openUntitledDocumentOfType(QStringLiteral("Busy Test"), true));
     ASSERT_NE(document, nullptr);
-    RecordingDelegate delegate;
-    Application::launch(delegate, {});
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return delegate.calls.size() == 2; }));
-    delegate.calls.clear();
-    {
-        AlertResponder responder;
-        Application::terminate();
-        ASSERT_TRUE(testsupport::pumpUntil([&] { return responder.shown().size() == 1; }));
-        EXPECT_EQ(responder.shown()[0].message, QStringLiteral("A disc is being burnt."));
-        EXPECT_TRUE(delegate.calls.isEmpty());  // quitting stopped before the delegate
-        EXPECT_FALSE(Application::isTerminating());
-        EXPECT_TRUE(document->window()->isVisible());
-        EXPECT_EQ(documents.documents().size(), 1u);
-    }
-    document->busy = false;
-    {
-        AlertResponder responder;
-        Application::terminate();  // as before: the delegate decides (and cancels here)
-        EXPECT_EQ(delegate.calls, QStringList{"should"});
-        EXPECT_TRUE(responder.shown().empty());
-    }
+    ExpectBusyWindowStopsTheQuit(
+        QStringLiteral("A disc is being burnt."),
+        [&] {
+            EXPECT_TRUE(document->window()->isVisible());
+            EXPECT_EQ(documents.documents().size(), 1u);
+        },
+        [&] { document->busy = false; });
     documents.closeAllDocuments();
     testsupport::pumpUntil([] { return false; }, 20);
 }
