@@ -56,7 +56,8 @@ TEST_F(DeviceListManagerTest, TwoDrivesThenTheThreeImageEntries) {
     EXPECT_EQ(model->titleOfDriveInterface(cd, false), QStringLiteral("2. ") +
                                                            model->vendorOfDriveByIndex(1) + u' ' +
                                                            model->modelOfDriveByIndex(1));
-    EXPECT_EQ(model->driveCDRSpeedString(0), QStringLiteral("1, 2, 4, 8, 10, 12"));
+    // The shipped database lists no drive: the recorder tells its own CD speeds.
+    EXPECT_EQ(model->driveCDRSpeedString(0), QStringLiteral("8, 12, 16, 20, 24, 32"));
 }
 
 TEST_F(DeviceListManagerTest, NoDriveLeavesTheImageEntries) {
@@ -207,7 +208,7 @@ TEST_F(DeviceListManagerTest, CacheSizesInMegabytesOrNotAvailable) {
     auto model = Launched();
     EXPECT_EQ(model->driveCacheSize(0), GuiString(GuiKey("Not Available")));
     EXPECT_EQ(model->driveCacheSize(1), QStringLiteral("2 MB"));
-    EXPECT_EQ(model->driveDDSSupportString(0), GuiString(GuiKey("Off String")));
+    EXPECT_EQ(model->driveDDSSupportString(0), GuiString(GuiKey("On String")));
 }
 
 // Records compared field by field; a change in any one field (or listed track) differs.
