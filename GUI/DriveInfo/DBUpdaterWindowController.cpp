@@ -38,7 +38,9 @@ DBUpdaterWindowController* g_dbUpdaterController = nullptr;
 struct DBUpdaterWindowController::Job {
     UrlFetchResult result;
     std::atomic<bool> done{false};
-    bool finished = false;  // main thread only
+    // Main thread only.
+    bool finished = false;
+    QPointer<QLabel> text;
 };
 
 DBUpdaterWindowController::DBUpdaterWindowController() : WindowController(kDriveUpdaterLayout) {
@@ -84,17 +86,17 @@ void DBUpdaterWindowController::updateDatabaseFile(QObject*) {
     ok->setEnabled(true);
 
     auto job = std::make_shared<Job>();
+    job->text = outlet<QLabel>(QStringLiteral("textField"));
     job_ = job;
     const QUrl url(platform::kit::UserDefaults::standard().stringForKey(PYQDriveDatabaseURLKey));
     platform::kit::UrlFetchLimits limits;
     limits.timeoutMs =
         std::max(1, static_cast<int>(kDownloadTimeLimitMs * platform::kit::timeScale()));
-    QPointer<QLabel> text = outlet<QLabel>(QStringLiteral("textField"));
-    platform::kit::detachThread([job, url, limits, text] {
+    platform::kit::detachThread([job, url, limits] {
         platform::kit::performOnMainThread(
-            [job, text] {
-                if (!job->finished && text != nullptr)
-                    text->setText(GuiString(GuiKey("Downloading BDB")));
+            [job] {
+                if (!job->finished && job->text != nullptr)
+                    job->text->setText(GuiString(GuiKey("Downloading BDB")));
             },
             false);
         // No address set: no server to ask, as when none answers.

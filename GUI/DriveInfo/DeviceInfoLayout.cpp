@@ -20,12 +20,14 @@ namespace {
 
 using namespace platform::kit;
 
-// A label and the field it names, on one row of `grid`.
+// A label and the field it names, on one row of `grid`. The field's accessible name is the
+// value it shows (a screen reader reads a label's name only); its label describes it.
 QLabel* AddField(QGridLayout* grid, QWidget* parent, const char* labelKey, const QString& outlet) {
     const int row = grid->rowCount();
     const QString title = GuiString(labelKey);
     auto* label = new QLabel(title, parent);
-    auto* field = named(new QLabel(parent), outlet, title);
+    auto* field = named(new QLabel(parent), outlet);
+    field->setAccessibleDescription(title);
     field->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setBuddy(field);
     grid->addWidget(label, row, 0);

@@ -12,6 +12,7 @@ import sys
 import tempfile
 import time
 import uuid
+from xml.sax.saxutils import escape
 
 from gi.repository import Gio, GLib
 from Xlib import X, XK, display as xdisplay, protocol
@@ -41,8 +42,9 @@ class Session:
     """One application run: Xvfb, the accessibility bus and the program, each in its own
     process group."""
 
-    def __init__(self, app, artifacts, name, arguments=(), timeout=20.0):
+    def __init__(self, app, artifacts, name, arguments=(), timeout=20.0, defaults=None):
         self.app = app
+        self.defaults = dict(defaults or {})  # more string settings of the user
         self.artifacts = artifacts
         self.name = name
         self.arguments = list(arguments)
@@ -85,10 +87,12 @@ class Session:
         # The splash holds the launch for three seconds; these runs skip it.
         folder = os.path.join(self.home, "config", "quillmar")
         os.makedirs(folder)
+        strings = "".join("<key>%s</key><string>%s</string>" % (escape(key), escape(value))
+                          for key, value in self.defaults.items())
         with open(os.path.join(folder, "defaults.plist"), "w", encoding="utf-8") as plist:
             plist.write('<?xml version="1.0" encoding="UTF-8"?>\n'
                         '<plist version="1.0"><dict>'
-                        "<key>Skip Splash Window Switch</key><true/>"
+                        "<key>Skip Splash Window Switch</key><true/>" + strings +
                         "</dict></plist>\n")
 
     def _write_drives(self):
