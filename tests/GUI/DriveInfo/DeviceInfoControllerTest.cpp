@@ -3,15 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPushButton>
 
 #include <cstdlib>
 
 #include "Engine/Device/DeviceList.h"
+#include "GUI/DriveInfo/DBUpdaterWindowController.h"
 #include "GUI/DriveInfo/DeviceInfoController.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
+#include "Platform/Kit/Widgets/Windows/LayoutRegistry.h"
 #include "Platform/Kit/Widgets/Windows/Window.h"
 #include "tests/GUI/DriveDatabase/BDBFixture.h"
 #include "tests/GUI/DriveInfo/DriveInfoFixture.h"
@@ -162,6 +165,15 @@ TEST_F(DeviceInfoPanelTest, NoRecorderLeavesThePopUpEmptyAndAnUnreadableFileShow
     EXPECT_EQ(Field("bdbVersionField"), QStringLiteral("299"));
     panel.closeDeviceInfo(nullptr);
     EXPECT_FALSE(panel.window()->isVisible());
+}
+
+TEST(DriveInfoLayouts, EveryDeclaredOutletExistsWithItsType) {
+    DeviceInfoController panel;
+    DBUpdaterWindowController updater;
+    const platform::kit::LayoutRegistry& registry = platform::kit::LayoutRegistry::shared();
+    EXPECT_EQ(registry.missingOutlets(kDeviceInfoLayout, *panel.window()), QStringList());
+    EXPECT_EQ(registry.missingOutlets(kDriveUpdaterLayout, *updater.window()), QStringList());
+    EXPECT_FALSE(updater.outlet<QPushButton>(QStringLiteral("okButton"))->isEnabled());
 }
 
 }  // namespace
