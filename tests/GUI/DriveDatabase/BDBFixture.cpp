@@ -18,6 +18,12 @@ void PutText(std::string& bytes, size_t offset, size_t size, const std::string& 
 
 }  // namespace
 
+Record RecordFor(const DC_Device& drive, uint32_t cdr) {
+    Record record{drive.vendor, drive.model};
+    record.cdr = cdr;
+    return record;
+}
+
 std::string Header(uint32_t version) {
     std::string bytes(140, '\0');
     bytes.replace(0, 6, "\x88\x88\xB7\xBD\x00\x10", 6);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "Engine/Device/DeviceTypes.h"
+
 namespace bdbfixture {
 
 struct Record {
@@ -21,6 +23,9 @@ struct Record {
     uint8_t cdText = 0;
     uint16_t driveType = 0;
 };
+
+// A record for `drive`, with CD-R speed mask `cdr`.
+Record RecordFor(const DC_Device& drive, uint32_t cdr);
 
 std::string Header(uint32_t version);
 std::string RecordBytes(const Record& record);

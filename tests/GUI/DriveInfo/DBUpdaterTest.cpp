@@ -10,9 +10,7 @@
 #include <QPushButton>
 
 #include <sys/stat.h>
-#include <cstdlib>
 
-#include "Engine/Device/DeviceList.h"
 #include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/DriveDatabase/DriveDatabaseFile.h"
 #include "GUI/DriveInfo/DBUpdaterWindowController.h"
@@ -64,18 +62,6 @@ class DBUpdaterTest : public driveinfotest::DriveInfoFixture {
     static std::string Installed() {
         return testsupport::ReadFile(userDriveDatabasePath().toStdString());
     }
-    static bdbfixture::Record RecordFor(uint32_t ref, uint32_t cdr) {
-        DC_Device* list = nullptr;
-        const int count = DC_GetConnectedDeviceList(&list);
-        bdbfixture::Record record;
-        for (int i = 0; i < count; ++i) {
-            if (list[i].ref == ref)
-                record = {list[i].vendor, list[i].model};
-        }
-        std::free(list);
-        record.cdr = cdr;
-        return record;
-    }
     static QString Key(const char* key) { return GuiString(key); }
 
     // Timers at a fifth: the time limit of a download is then 12 s, ample for loopback.
@@ -86,14 +72,14 @@ class DBUpdaterTest : public driveinfotest::DriveInfoFixture {
 
 TEST_F(DBUpdaterTest, ANewerDatabaseIsInstalledShownAndReadForDrivesPluggedLater) {
     const uint32_t before = Plug(CdRecorderModel(), nullptr);
-    Install(bdbfixture::Header(298));
+    InstallDatabase(bdbfixture::Header(298));
     DeviceListManager& drives = Launch();
     DeviceInfoController& panel = deviceInfoController();
     ASSERT_EQ(panel.bdbVersion(), 298u);
     // The fixture numbers its recorders: the next one is "RECORDER 2", padded alike.
-    bdbfixture::Record later = RecordFor(before, 0x3);
+    bdbfixture::Record later = bdbfixture::RecordFor(Identity(before), 0x3);
     later.model.replace(later.model.find('1'), 1, "2");
-    bdbfixture::Record listed = RecordFor(before, 0x1);
+    bdbfixture::Record listed = bdbfixture::RecordFor(Identity(before), 0x1);
     const std::string served = bdbfixture::Database(299, {listed, later});
     server.answer(200, QByteArray::fromStdString(served));
 
@@ -128,7 +114,7 @@ TEST_F(DBUpdaterTest, ANewerDatabaseIsInstalledShownAndReadForDrivesPluggedLater
 
 TEST_F(DBUpdaterTest, EqualVersionsLeaveTheFileUntouched) {
     const std::string installed = bdbfixture::Database(298, {{"V", "M"}});
-    Install(installed);
+    InstallDatabase(installed);
     server.answer(200, QByteArray::fromStdString(bdbfixture::Header(298)));
     EXPECT_EQ(Update(), Key(GuiKey("BDB Already Updated")));
     EXPECT_EQ(Installed(), installed);
@@ -137,7 +123,7 @@ TEST_F(DBUpdaterTest, EqualVersionsLeaveTheFileUntouched) {
 
 TEST_F(DBUpdaterTest, AnAnswerThatIsNoWholeDatabaseFailsAndChangesNothing) {
     const std::string installed = bdbfixture::Header(298);
-    Install(installed);
+    InstallDatabase(installed);
     DeviceInfoController& panel = deviceInfoController();
     panel.setCurrentBDBVersion(getCurrentBDBVersion());
     std::string wrongMagic = bdbfixture::Header(299);
@@ -163,7 +149,7 @@ TEST_F(DBUpdaterTest, AnAnswerThatIsNoWholeDatabaseFailsAndChangesNothing) {
 }
 
 TEST_F(DBUpdaterTest, NoAnswerAsksToCheckTheConnection) {
-    Install(bdbfixture::Header(298));
+    InstallDatabase(bdbfixture::Header(298));
     server.answer(200, "");
     EXPECT_EQ(Update(), Key(GuiKey("Check Internet Connection"))) << "empty answer";
     server.hangUp();
@@ -213,7 +199,7 @@ TEST_F(DBUpdaterTest, AFailedWriteKeepsTheInstalledFileAndVersion) {
 }
 
 TEST_F(DBUpdaterTest, CancelHidesTheWindowButTheDownloadIsStillInstalled) {
-    Install(bdbfixture::Header(298));
+    InstallDatabase(bdbfixture::Header(298));
     const std::string served = bdbfixture::Header(300);
     server.answer(200, QByteArray::fromStdString(served));
     server.hold();
@@ -232,7 +218,7 @@ TEST_F(DBUpdaterTest, CancelHidesTheWindowButTheDownloadIsStillInstalled) {
 }
 
 TEST_F(DBUpdaterTest, UpdateDuringADownloadJoinsIt) {
-    Install(bdbfixture::Header(298));
+    InstallDatabase(bdbfixture::Header(298));
     server.answer(200, QByteArray::fromStdString(bdbfixture::Header(301)));
     server.hold();
     PressUpdate();

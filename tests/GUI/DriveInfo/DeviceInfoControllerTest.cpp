@@ -5,9 +5,6 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include <cstdlib>
-
-#include "Engine/Device/DeviceList.h"
 #include "GUI/DriveInfo/DBUpdaterWindowController.h"
 #include "GUI/DriveInfo/DeviceInfoController.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
@@ -86,7 +83,7 @@ TEST_F(DeviceInfoPanelTest, TenRowsInOrderWithTheModelsValuesForEachRecorder) {
     const uint32_t cd = Plug(CdRecorderModel(), nullptr);
     std::string header = bdbfixture::Header(0);
     header.replace(6, 4, "\x2A\x01\x00\x00", 4);
-    Install(header);
+    InstallDatabase(header);
     const DeviceListManager& model = Launch();
     panel.showWindow();
 
@@ -113,14 +110,10 @@ TEST_F(DeviceInfoPanelTest, TenRowsInOrderWithTheModelsValuesForEachRecorder) {
 
 TEST_F(DeviceInfoPanelTest, ARecordFromTheDatabaseShowsItsOverburnAndSpeeds) {
     const uint32_t cd = Plug(CdRecorderModel(), nullptr);
-    DC_Device* list = nullptr;
-    DC_GetConnectedDeviceList(&list);
-    bdbfixture::Record record{list[0].vendor, list[0].model};
-    std::free(list);
-    record.cdr = 0x3;  // 1x and 2x
+    bdbfixture::Record record = bdbfixture::RecordFor(Identity(cd), 0x3);  // 1x and 2x
     record.dvdr = 0x5;
     record.overburn = 0x0201;
-    Install(bdbfixture::Database(3, {record}));
+    InstallDatabase(bdbfixture::Database(3, {record}));
     const DeviceListManager& model = Launch();
     panel.window();
     ExpectRowsOf(model, cd);
@@ -154,7 +147,7 @@ TEST_F(DeviceInfoPanelTest, StatusFollowsTheNotificationAndTheTableIsReadOnly) {
 }
 
 TEST_F(DeviceInfoPanelTest, NoRecorderLeavesThePopUpEmptyAndAnUnreadableFileShowsZero) {
-    Install("short");
+    InstallDatabase("short");
     const DeviceListManager& model = Launch();
     panel.window();
     EXPECT_EQ(Drives().count(), 0);

@@ -1,8 +1,5 @@
 #include "tests/GUI/DriveInfo/DriveInfoFixture.h"
 
-#include <QFile>
-
-#include "GUI/DriveDatabase/DriveDatabaseFile.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
 
 namespace driveinfotest {
@@ -11,11 +8,6 @@ DriveInfoFixture::~DriveInfoFixture() {
     WaitForDiscs();
     if (launched_)
         gui::resetDeviceCallbacksForTesting();
-    QFile::remove(gui::userDriveDatabasePath());
-}
-
-void DriveInfoFixture::Install(const std::string& bytes) {
-    ASSERT_TRUE(gui::installUserDriveDatabase(QByteArray::fromStdString(bytes)));
 }
 
 gui::DeviceListManager& DriveInfoFixture::Launch() {

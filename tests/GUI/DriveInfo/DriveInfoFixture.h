@@ -13,8 +13,6 @@ class DriveInfoFixture : public drivelisttest::DriveListFixture {
   protected:
     ~DriveInfoFixture() override;
 
-    // Installs `bytes` as the user's drive database.
-    static void Install(const std::string& bytes);
     // Starts the device callbacks: the drive list is built, the database read and every
     // disc read.
     gui::DeviceListManager& Launch();

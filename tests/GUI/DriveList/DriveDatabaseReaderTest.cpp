@@ -6,10 +6,8 @@
 #include <QBuffer>
 #include <QFile>
 
-#include <cstdlib>
 #include <cstring>
 
-#include "Engine/Device/DeviceList.h"
 #include "Engine/Speeds/WriteSpeeds.h"
 #include "GUI/DriveDatabase/DriveDatabaseFile.h"
 #include "GUI/DriveList/DeviceListManager.h"
@@ -27,28 +25,8 @@ using drivelisttest::DriveListFixture;
 
 class DriveDatabaseReaderTest : public DriveListFixture {
   protected:
-    ~DriveDatabaseReaderTest() override { QFile::remove(userDriveDatabasePath()); }
-
-    static void Install(const std::string& bytes) {
-        ASSERT_TRUE(installUserDriveDatabase(QByteArray::fromStdString(bytes)));
-    }
-    // The identity the device layer reports for `ref`.
-    static DC_Device Identity(uint32_t ref) {
-        DC_Device* list = nullptr;
-        const int count = DC_GetConnectedDeviceList(&list);
-        DC_Device found{};
-        for (int i = 0; i < count; ++i) {
-            if (list[i].ref == ref)
-                found = list[i];
-        }
-        std::free(list);
-        return found;
-    }
     static Record RecordFor(uint32_t ref, uint32_t cdr) {
-        const DC_Device device = Identity(ref);
-        Record record{device.vendor, device.model};
-        record.cdr = cdr;
-        return record;
+        return bdbfixture::RecordFor(Identity(ref), cdr);
     }
     // Whether the capabilities of `ref` came from the drive (else from the database).
     static bool FromDrive(const DeviceListManager& model, uint32_t ref) {
@@ -69,7 +47,7 @@ TEST_F(DriveDatabaseReaderTest, AHeaderOnlyFileMakesEveryWriterAskTheDrive) {
     const uint32_t dvd = Plug(DvdRecorderModel(), nullptr);
     const uint32_t cd = Plug(CdRecorderModel(), nullptr);
     const uint32_t reader = Plug(PlainReaderModel(), nullptr);
-    Install(bdbfixture::Header(4));
+    InstallDatabase(bdbfixture::Header(4));
     DeviceListManager model;
     for (const uint32_t ref : {dvd, cd}) {
         const int index = model.getIndexOfDeviceByRef(ref);
@@ -103,8 +81,8 @@ TEST_F(DriveDatabaseReaderTest, MatchingRulesOfTheRecords) {
     Record last = RecordFor(readOnly, 0x1F);
     last.first = 0;
     last.overburn = 0x0201;
-    Install(bdbfixture::Database(9, {emptyVendor, RecordFor(twice, 0x7), wrongVendor,
-                                     RecordFor(twice, 0xF), last, RecordFor(other, 0xFF)}));
+    InstallDatabase(bdbfixture::Database(9, {emptyVendor, RecordFor(twice, 0x7), wrongVendor,
+                                             RecordFor(twice, 0xF), last, RecordFor(other, 0xFF)}));
     DeviceListManager model;
 
     EXPECT_FALSE(FromDrive(model, spaced));
@@ -125,7 +103,7 @@ TEST_F(DriveDatabaseReaderTest, AShortTrailingPieceIsNoRecord) {
     // The 60 bytes name the second drive; read over the rest of the first record they would
     // give it that record's capabilities.
     const std::string cut = bdbfixture::RecordBytes(RecordFor(unlisted, 0x3)).substr(0, 60);
-    Install(bdbfixture::Database(1, {RecordFor(listed, 0x3F)}) + cut);
+    InstallDatabase(bdbfixture::Database(1, {RecordFor(listed, 0x3F)}) + cut);
     ASSERT_EQ(QFile(userDriveDatabasePath()).size(), 140 + 129 + 60);
     DeviceListManager model;
     EXPECT_EQ(CdrMask(model, listed), 0x3Fu);
@@ -135,12 +113,12 @@ TEST_F(DriveDatabaseReaderTest, AShortTrailingPieceIsNoRecord) {
 
 TEST_F(DriveDatabaseReaderTest, ADrivePluggedLaterIsReadAloneFromTheFileThen) {
     const uint32_t first = Plug(CdRecorderModel(), nullptr);
-    Install(bdbfixture::Database(1, {RecordFor(first, 0x3)}));
+    InstallDatabase(bdbfixture::Database(1, {RecordFor(first, 0x3)}));
     DeviceListManager model;
     ASSERT_EQ(CdrMask(model, first), 0x3u);
 
     const uint32_t second = Plug(CdRecorderModel(), nullptr);
-    Install(bdbfixture::Database(2, {RecordFor(first, 0x7), RecordFor(second, 0xF)}));
+    InstallDatabase(bdbfixture::Database(2, {RecordFor(first, 0x7), RecordFor(second, 0xF)}));
     ASSERT_TRUE(model.updateDeviceList());
     EXPECT_EQ(CdrMask(model, first), 0x3u) << "a listed drive keeps what it read";
     EXPECT_EQ(CdrMask(model, second), 0xFu);

@@ -4,8 +4,11 @@
 #include <cstring>
 #include <vector>
 
+#include <QFile>
+
 #include "Base/ByteOrder.h"
 #include "Engine/Device/DeviceList.h"
+#include "GUI/DriveDatabase/DriveDatabaseFile.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
 
 namespace drivelisttest {
@@ -49,6 +52,23 @@ DriveListFixture::~DriveListFixture() {
     if (started_)
         DC_Term();
     engine::device::InstallDeviceEnvironment({});
+    QFile::remove(gui::userDriveDatabasePath());
+}
+
+DC_Device DriveListFixture::Identity(uint32_t ref) {
+    DC_Device* list = nullptr;
+    const int count = DC_GetConnectedDeviceList(&list);
+    DC_Device found{};
+    for (int i = 0; i < count; ++i) {
+        if (list[i].ref == ref)
+            found = list[i];
+    }
+    std::free(list);
+    return found;
+}
+
+void DriveListFixture::InstallDatabase(const std::string& bytes) {
+    ASSERT_TRUE(gui::installUserDriveDatabase(QByteArray::fromStdString(bytes)));
 }
 
 void DriveListFixture::StartLayer() {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Engine/Device/DeviceEnvironment.h"
+#include "Engine/Device/DeviceTypes.h"
 #include "Platform/Emulator/Media/MediaFactories.h"
 #include "Platform/Emulator/Registry/EmulatorRegistry.h"
 #include "Platform/Kit/Core/MainLoop/QtMainLoop.h"
@@ -31,6 +32,10 @@ class DriveListFixture : public ::testing::Test {
     void StartLayer();
     std::string IdOf(uint32_t ref) const;
     int ConnectedCount() const;
+    // What the device layer reports of `ref`; zeros for a drive it does not list.
+    static DC_Device Identity(uint32_t ref);
+    // Installs `bytes` as the user's drive database, removed again when the test ends.
+    static void InstallDatabase(const std::string& bytes);
     // Serves the event loop for a while (the time-out only guards against hangs).
     static void Settle(int ms = 30) {
         testsupport::pumpUntil([] { return false; }, ms);
