@@ -8,6 +8,8 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <mutex>
+#include <utility>
 
 namespace {
 
@@ -21,11 +23,17 @@ QString WithSlash(const QString& path) {
     return path.endsWith(u'/') ? path : path + u'/';
 }
 
-}  // namespace
+std::mutex& FreeSpaceMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
 
-uint64_t VYRUtils::freeBytesAtPath(const QString& path) {
-    if (path.isEmpty())
-        return 0;
+VYRUtils::FreeSpaceProvider& InstalledFreeSpace() {
+    static VYRUtils::FreeSpaceProvider provider;
+    return provider;
+}
+
+uint64_t VolumeFreeBytes(const QString& path) {
     struct statvfs info {};
     int result = ::statvfs(QFile::encodeName(path).constData(), &info);
     if (result != 0 && errno == ENOENT) {
@@ -33,6 +41,24 @@ uint64_t VYRUtils::freeBytesAtPath(const QString& path) {
         result = ::statvfs(QFile::encodeName(parent).constData(), &info);
     }
     return result == 0 ? static_cast<uint64_t>(info.f_bavail) * info.f_frsize : 0;
+}
+
+}  // namespace
+
+uint64_t VYRUtils::freeBytesAtPath(const QString& path) {
+    if (path.isEmpty())
+        return 0;
+    FreeSpaceProvider provider;
+    {
+        const std::lock_guard lock(FreeSpaceMutex());
+        provider = InstalledFreeSpace();
+    }
+    return provider ? provider(path) : VolumeFreeBytes(path);
+}
+
+VYRUtils::FreeSpaceProvider VYRUtils::setFreeSpaceProvider(FreeSpaceProvider provider) {
+    const std::lock_guard lock(FreeSpaceMutex());
+    return std::exchange(InstalledFreeSpace(), std::move(provider));
 }
 
 QString VYRUtils::getUserDocumentDirectoryPath() {

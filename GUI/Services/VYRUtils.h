@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 class VYRUtils {
   public:
@@ -12,6 +13,12 @@ class VYRUtils {
     // Free bytes of the volume holding `path`, or of its parent folder's volume when the
     // path does not exist yet (one level only); 0 on any failure.
     static uint64_t freeBytesAtPath(const QString& path);
+
+    // Answers freeBytesAtPath in the volumes' place; tests install one to set the figures.
+    using FreeSpaceProvider = std::function<uint64_t(const QString& path)>;
+    // Installs `provider` (an empty one restores the volumes') and answers the one it
+    // replaces. Any thread.
+    static FreeSpaceProvider setFreeSpaceProvider(FreeSpaceProvider provider);
 
     // The user's Documents folder ending with "/"; the home folder when there is no
     // Documents folder; empty when neither exists.

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "Platform/Kit/Core/Volumes/Volumes.h"
+#include "tests/GUI/support/FakeFreeSpace.h"
 #include "tests/support/Kit/KitTesting.h"
 #include "tests/support/TempDir.h"
 
@@ -21,6 +22,24 @@ TEST(VYRUtils, FreeBytesOfAPathOrOfItsParentOneLevelUp) {
     EXPECT_GT(VYRUtils::freeBytesAtPath(Q(dir.Path() / "not yet")), 0u);
     EXPECT_EQ(VYRUtils::freeBytesAtPath(Q(dir.Path() / "missing" / "not yet")), 0u);
     EXPECT_EQ(VYRUtils::freeBytesAtPath(QString()), 0u);
+}
+
+TEST(VYRUtils, FreeBytesComeFromAnInstalledProviderWhileItLives) {
+    testsupport::TempDir dir;
+    const QString folder = Q(dir.Path());
+    {
+        testsupport::FakeFreeSpace fake(7);
+        fake.set(folder, 123456789012ull);
+        fake.set(folder + "/inner/", 5);
+        EXPECT_EQ(VYRUtils::freeBytesAtPath(folder), 123456789012ull);
+        EXPECT_EQ(VYRUtils::freeBytesAtPath(folder + "/image.iso"), 123456789012ull);
+        EXPECT_EQ(VYRUtils::freeBytesAtPath(folder + "/inner/a/b"), 5u);
+        EXPECT_EQ(VYRUtils::freeBytesAtPath(folder + "-sibling"), 7u);
+        EXPECT_EQ(VYRUtils::freeBytesAtPath(QString()), 0u);
+        EXPECT_EQ(fake.questions(), 4);
+    }
+    // Gone with the fake: the volumes answer, and know no path two levels short.
+    EXPECT_EQ(VYRUtils::freeBytesAtPath(folder + "/inner/a/b"), 0u);
 }
 
 TEST(VYRUtils, DocumentsFolderEndsWithASlashAndFallsBackToHome) {
