@@ -47,6 +47,8 @@ QVariantMap applicationDefaults() {
         {PYQMP3ChannelKey, 2},
         {PYQMP3DefaultKey, true},
         {PYQUseCDDBKey, true},
+        {PYQCDDBServerKey, QStringLiteral("gnudb.gnudb.org")},
+        {PYQCDDBPortKey, 8880},
     };
 }
 

@@ -32,6 +32,9 @@ inline const QString PYQMP3BitRateKey = QStringLiteral("MP3 Encoding: Bitrate Se
 inline const QString PYQMP3ChannelKey = QStringLiteral("MP3 Encoding: Channel Setting");
 inline const QString PYQMP3DefaultKey = QStringLiteral("MP3 Encoding: Default Setting");
 inline const QString PYQUseCDDBKey = QStringLiteral("CDDB Checking Switch");
+// The CDDB server; no window shows them.
+inline const QString PYQCDDBServerKey = QStringLiteral("CDDB Server");
+inline const QString PYQCDDBPortKey = QStringLiteral("CDDB Port");
 
 // Read and written without a registered value.
 inline const QString PYQOverburnKey = QStringLiteral("Overburn Enable/Disable Switch");

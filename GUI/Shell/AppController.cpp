@@ -6,6 +6,7 @@
 #include "Engine/Device/DeviceList.h"
 #include "Engine/Names/CS_UnicodeNames.h"
 #include "Engine/Queries/DiscQueries.h"
+#include "GUI/CDDB/FreeDBWindowController.h"
 #include "GUI/Chooser/TTLayoutWinCtlr.h"
 #include "GUI/Defaults/ApplicationDefaults.h"
 #include "GUI/Defaults/DefaultsKeys.h"
@@ -66,6 +67,8 @@ AppController::~AppController() {
 
 void AppController::applicationWillFinishLaunching() {
     m_bOpenedByFileDClick = false;
+    if (cddbCtlr == nullptr)
+        cddbCtlr = std::make_unique<FreeDBWindowController>();
     const double version = Application::appKitVersion();
     CS_UC_SetAPKitVersion(version);
     DC_Init(version);
@@ -135,6 +138,8 @@ AppController::TerminateReply AppController::applicationShouldTerminate() {
     layoutCtlr_.reset();
     releaseUpdatedDeviceList();
     tmpFolderMgr.reset();
+    // A lookup under way ends on its own: its waits end now and it reports nothing more.
+    cddbCtlr.reset();
     return TerminateReply::Now;
 }
 
