@@ -49,6 +49,7 @@ QVariantMap applicationDefaults() {
         {PYQUseCDDBKey, true},
         {PYQCDDBServerKey, QStringLiteral("gnudb.gnudb.org")},
         {PYQCDDBPortKey, 8880},
+        {PYQLabelProgramKey, QString()},
     };
 }
 

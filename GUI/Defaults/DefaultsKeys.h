@@ -35,6 +35,8 @@ inline const QString PYQUseCDDBKey = QStringLiteral("CDDB Checking Switch");
 // The CDDB server; no window shows them.
 inline const QString PYQCDDBServerKey = QStringLiteral("CDDB Server");
 inline const QString PYQCDDBPortKey = QStringLiteral("CDDB Port");
+// The program the label button starts; nothing starts while it is empty.
+inline const QString PYQLabelProgramKey = QStringLiteral("Label Program");
 
 // Read and written without a registered value.
 inline const QString PYQOverburnKey = QStringLiteral("Overburn Enable/Disable Switch");

@@ -30,9 +30,6 @@ using platform::kit::Notification;
 using platform::kit::NotificationCenter;
 using platform::kit::UserDefaults;
 
-int numberOfDrivesErasing = 0;
-std::unique_ptr<TempFolderMgr> tmpFolderMgr;
-
 namespace {
 
 // Quitting releases the chooser, so it never starts inside one of the chooser's own events.

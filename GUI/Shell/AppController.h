@@ -7,19 +7,13 @@
 
 #include <memory>
 
+#include "GUI/Services/SharedState.h"
 #include "Platform/Kit/Widgets/Application/Application.h"
-
-class TempFolderMgr;
 
 namespace gui {
 
 class AboutPanel;
 class TTLayoutWinCtlr;
-
-// Running erases; quitting is refused while it is not 0. Main thread only.
-extern int numberOfDrivesErasing;
-// The temporary folders of the windows; from launch to quit.
-extern std::unique_ptr<TempFolderMgr> tmpFolderMgr;
 
 class AppController final : public platform::kit::AppDelegate {
   public:

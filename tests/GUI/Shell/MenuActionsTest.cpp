@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPixmap>
 
+#include "GUI/BurnLog/BurnLogPath.h"
 #include "GUI/Chooser/TTLayoutWinCtlr.h"
 #include "GUI/Shell/AboutPanel.h"
 #include "GUI/Shell/AppController.h"
@@ -33,7 +34,8 @@ class BurnLogMenuTest : public ::testing::Test {
 };
 
 TEST_F(BurnLogMenuTest, ViewLogCreatesAnEmptyLogAndOpensIt) {
-    EXPECT_TRUE(BurnLogFile::path().endsWith(QStringLiteral("/Library/Logs/pyqlog.txt")));
+    EXPECT_EQ(BurnLogFile::path(), gui::burnLogPath());
+    EXPECT_TRUE(BurnLogFile::path().endsWith(QStringLiteral("/quillmar/pyqlog.txt")));
     gui::AppController controller;
     controller.viewLogFile();
     const QFileInfo log(BurnLogFile::path());
