@@ -10,6 +10,7 @@
 #include "GUI/Chooser/TTLayoutWinCtlr.h"
 #include "GUI/Defaults/ApplicationDefaults.h"
 #include "GUI/Defaults/DefaultsKeys.h"
+#include "GUI/Preferences/PreferenceController.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/DriveList/DeviceListManager.h"
 #include "GUI/Services/TempFolderMgr.h"
@@ -86,6 +87,8 @@ void AppController::applicationDidFinishLaunching() {
     // Making it deletes the temporary folders an earlier run left.
     if (tmpFolderMgr == nullptr)
         tmpFolderMgr = std::make_unique<TempFolderMgr>(TempFolderMgr::kApplicationFolderName);
+    if (g_preferenceController == nullptr)
+        g_preferenceController = std::make_unique<PreferenceController>(tmpFolderMgr.get());
     startProgram();
 }
 
@@ -108,6 +111,7 @@ void AppController::CreateChooser() {
                                [this] { showAbout(); },
                                [this] { viewLogFile(); },
                                [this] { clearLogFile(); },
+                               [this] { showPreferencePanel(); },
                            });
     // Closing the chooser while no document is open quits, and so may be held back.
     layoutCtlr_->setOnWindowClosed([] {
@@ -134,6 +138,7 @@ AppController::TerminateReply AppController::applicationShouldTerminate() {
     }
     layoutCtlr_.reset();
     releaseUpdatedDeviceList();
+    g_preferenceController.reset();
     tmpFolderMgr.reset();
     // A lookup under way ends on its own: its waits end now and it reports nothing more.
     cddbCtlr.reset();
@@ -156,6 +161,14 @@ void AppController::showAbout() {
         return;
     // No drive database is installed yet, so its line stays empty.
     aboutPanel_->show(QString());
+}
+
+void AppController::showPreferencePanel() {
+    if (g_preferenceController == nullptr)
+        g_preferenceController = std::make_unique<PreferenceController>(tmpFolderMgr.get());
+    g_preferenceController->showWindow();
+    g_preferenceController->showAnimationIfNeeded();
+    g_preferenceController->window()->makeKeyAndOrderFront();
 }
 
 void AppController::viewLogFile() {

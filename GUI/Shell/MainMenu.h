@@ -15,6 +15,7 @@ struct MenuActions {
     std::function<void()> showAbout;
     std::function<void()> viewLogFile;
     std::function<void()> clearLogFile;
+    std::function<void()> showPreferencePanel;
 };
 
 // Puts the menus at the top of `window` (whose layout must exist).

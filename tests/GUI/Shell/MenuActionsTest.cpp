@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,10 +10,13 @@
 
 #include "GUI/BurnLog/BurnLogPath.h"
 #include "GUI/Chooser/TTLayoutWinCtlr.h"
+#include "GUI/Defaults/DefaultsKeys.h"
+#include "GUI/Preferences/PreferenceController.h"
 #include "GUI/Shell/AboutPanel.h"
 #include "GUI/Shell/AppController.h"
 #include "GUI/Shell/BurnLogFile.h"
 #include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Core/Defaults/UserDefaults.h"
 #include "Platform/Kit/Widgets/Windows/Window.h"
 #include "Platform/Kit/Widgets/Workspace/Workspace.h"
 #include "tests/support/Kit/KitTesting.h"
@@ -89,6 +94,35 @@ TEST(AboutPanel, ShowsVersionAndCopyrightAndIsGrabbedToPng) {
     testsupport::pumpUntil([] { return false; }, 30);
     EXPECT_TRUE(panel->grab().save(QStringLiteral(QM_ABOUT_PNG)));
     controller.applicationShouldTerminate();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PreferencesMenu, OpensTheWindowWhoseDrawerSwitchFollowsTheChooser) {
+    gui::AppController controller;
+    controller.newDocument();
+    gui::TTLayoutWinCtlr* chooser = controller.getLayoutCtlr();
+    auto* item = chooser->window()->findChild<QAction*>(QStringLiteral("Preferences Menu Item"));
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    ASSERT_NE(gui::g_preferenceController, nullptr);
+    EXPECT_TRUE(gui::g_preferenceController->window()->isVisible());
+
+    auto* chooserBox = chooser->outlet<QCheckBox>(QStringLiteral("drawerCheckbox"));
+    auto* preferenceBox =
+        gui::g_preferenceController->outlet<QCheckBox>(QStringLiteral("noPopupDrawerSwitch"));
+    const bool before = chooserBox->isChecked();
+    chooserBox->click();
+    EXPECT_EQ(preferenceBox->isChecked(), !before);
+    EXPECT_EQ(platform::kit::UserDefaults::standard().boolForKey(gui::PYQNoPopUpDrawerKey), !before);
+    preferenceBox->click();
+    chooser->windowDidBecomeKey(*chooser->window());
+    EXPECT_EQ(chooserBox->isChecked(), before);
+
+    controller.applicationShouldTerminate();
+    EXPECT_EQ(gui::g_preferenceController, nullptr);
 }
 
 }  // namespace
