@@ -55,21 +55,8 @@ QString ErrnoText(const QString& path) {
     return path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
 }
 
-bool WriteAll(int fd, const char* bytes, size_t length) {
-    while (length > 0) {
-        const ssize_t count = ::write(fd, bytes, length);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            return false;
-        bytes += count;
-        length -= static_cast<size_t>(count);
-    }
-    return true;
-}
-
-// Copies everything `from` holds to the end of `to`.
-bool CopyAll(int from, int to) {
+// Copies everything `from` holds to the end of `to`, each piece written whole.
+bool CopyAll(int from, FILE* to) {
     std::array<char, 64 * 1024> buffer;
     for (;;) {
         const ssize_t count = ::read(from, buffer.data(), buffer.size());
@@ -77,7 +64,8 @@ bool CopyAll(int from, int to) {
             continue;
         if (count <= 0)
             return count == 0;
-        if (!WriteAll(to, buffer.data(), static_cast<size_t>(count)))
+        const auto length = static_cast<size_t>(count);
+        if (GU_Log_Write(to, buffer.data(), length) != length)
             return false;
     }
 }
@@ -86,15 +74,17 @@ bool CopyAll(int from, int to) {
 // never holds part of a block.
 bool AppendFile(int from, const QString& logPath) {
     const QByteArray native = QFile::encodeName(logPath);
-    platform::UniqueFd to(::open(native.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
-    if (!to.IsOpen())
-        return AppendFailed(ErrnoText(logPath));
+    FILE* to = GU_Log_Open(native.constData());
     struct stat before {};
-    if (::fstat(to.Get(), &before) != 0)
-        return AppendFailed(ErrnoText(logPath));
-    if (CopyAll(from, to.Get()) && ::fsync(to.Get()) == 0 && ::close(to.Release()) == 0)
-        return true;
+    if (to == nullptr || ::fstat(::fileno(to), &before) != 0) {
+        const QString reason = ErrnoText(logPath);
+        GU_Log_Close(to);
+        return AppendFailed(reason);
+    }
+    const bool copied = CopyAll(from, to) && std::fflush(to) == 0 && ::fsync(::fileno(to)) == 0;
     const QString reason = ErrnoText(logPath);
+    if (GU_Log_Close(to) == 0 && copied)
+        return true;
     if (::truncate(native.constData(), before.st_size) != 0)
         std::fprintf(stderr, "quillmar: burn log: %s cannot be cut back\n", native.constData());
     return AppendFailed(reason);

@@ -252,6 +252,16 @@ TEST(BurnLogFile, AppendsKeepTheirOrderAndTheFirstMakesAPrivateFolder) {
     }
 }
 
+TEST(BurnLogFile, WithoutTheVariableTheLogGoesBelowTheHomeFolder) {
+    testsupport::TempDir dir;
+    const ScopedStateHome home(nullptr);
+    const fs::path burn = dir.WriteFile("burn.log", "\rblock\r");
+    EXPECT_TRUE(VYRUtils::appendLogFile(Q(burn)));
+    const fs::path log = QDir::homePath().toStdString() + "/.local/state/quillmar/pyqlog.txt";
+    EXPECT_EQ(testsupport::ReadFile(log), "\rblock\r");
+    fs::remove(log);
+}
+
 TEST(BurnLogFile, AFailedAppendKeepsThePerBurnLogAndSaysWhy) {
     testsupport::TempDir dir;
     const fs::path burn = dir.WriteFile("burn.log", "\rthe burn's only record\r");
