@@ -6,6 +6,7 @@
 
 #include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/Preferences/PreferenceDialogLayout.h"
+#include "GUI/ReusableComponents/BurnCustomProgress.h"
 #include "GUI/Services/TempFolderMgr.h"
 #include "GUI/Services/VYRUtils.h"
 #include "GUI/Strings/GuiStrings.h"
@@ -27,7 +28,6 @@ std::unique_ptr<PreferenceController> g_preferenceController;
 namespace {
 
 const QString kProgressPage = QStringLiteral("ProgressBar");
-const QString kColorDidChange = QStringLiteral("PYQ_ColorDidChangeNotification");
 const QString kUseVolumeColumn = QStringLiteral("UseVolume");
 const QString kVolumeNameColumn = QStringLiteral("VolumeName");
 
@@ -165,7 +165,7 @@ void PreferenceController::awakeFromNib() {
     table->resizeColumnsToContents();
     auto* tabs = outlet<TabView>(QStringLiteral("preferenceTabView"));
     tabs->setDidSelect([this](const QString& id) { tabViewDidSelectTabViewItem(id); });
-    ReloadSample();
+    outlet<BurnCustomProgress>(QStringLiteral("sampleProgressBar"))->awakeFromNib();
 }
 
 void PreferenceController::WriteBool(QObject* sender, const QString& key) {
@@ -303,9 +303,8 @@ void PreferenceController::setUseAllAvailableVolumes(QObject* sender) {
 }
 
 void PreferenceController::ReloadSample() {
-    // The sample's colours are the wells' (the progress view reads them from the defaults).
-    if (QWidget* sample = outlet<QWidget>(QStringLiteral("sampleProgressBar")))
-        sample->update();
+    // Only the sample: the other progress views change when the colours are applied.
+    outlet<BurnCustomProgress>(QStringLiteral("sampleProgressBar"))->BPcolorDidChange();
 }
 
 void PreferenceController::setBorderColor(QObject* sender) {
@@ -330,7 +329,7 @@ void PreferenceController::setTextColor(QObject* sender) {
 }
 
 void PreferenceController::applyColors(QObject*) {
-    NotificationCenter::defaultCenter().post(kColorDidChange);
+    NotificationCenter::defaultCenter().post(PYQ_ColorDidChangeNotification);
 }
 
 void PreferenceController::useDefaultColors(QObject*) {
@@ -340,7 +339,7 @@ void PreferenceController::useDefaultColors(QObject*) {
         Defaults().setColorForKey(standard[i].rgba(), kColors[i].key);
     }
     Defaults().synchronize();
-    NotificationCenter::defaultCenter().post(kColorDidChange);
+    NotificationCenter::defaultCenter().post(PYQ_ColorDidChangeNotification);
 }
 
 void PreferenceController::tabViewDidSelectTabViewItem(const QString& identifier) {
@@ -372,7 +371,10 @@ void PreferenceController::stopAnimateTimer() {
 
 void PreferenceController::animateFunction() {
     percent_ = percent_ == 100 ? 0 : percent_ + 1;
-    ReloadSample();
+    auto* sample = outlet<BurnCustomProgress>(QStringLiteral("sampleProgressBar"));
+    sample->setPercentage(percent_);
+    sample->setCirclePath(BurnCustomProgress::createCirclePath());
+    sample->update();
 }
 
 bool PreferenceController::windowShouldClose(Window& window) {

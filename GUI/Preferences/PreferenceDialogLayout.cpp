@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "GUI/ReusableComponents/BurnCustomProgress.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Widgets/Controls/ColorWell.h"
 #include "Platform/Kit/Widgets/Controls/ControlHelpers.h"
@@ -166,7 +167,7 @@ void BuildProgressPage(WindowController& owner, TabView* tabs) {
     page.Well("borderColorWell", GuiKey("Border colour"), "setBorderColor:");
     page.Well("fillColorWell", GuiKey("Fill colour"), "setFillColor:");
     page.Well("textColorWell", GuiKey("Text colour"), "setTextColor:");
-    auto* sample = named(new QWidget(page.page()), QStringLiteral("sampleProgressBar"),
+    auto* sample = named(new BurnCustomProgress(page.page()), QStringLiteral("sampleProgressBar"),
                          GuiString(GuiKey("Progress sample")));
     sample->setFixedSize(96, 96);
     page.Add(sample);
@@ -209,7 +210,7 @@ void registerPreferenceDialogLayout() {
         return;
     std::vector<Outlet> outlets{
         Outlet::of<TabView>(QStringLiteral("preferenceTabView")),
-        Outlet::of<QWidget>(QStringLiteral("sampleProgressBar")),
+        Outlet::of<BurnCustomProgress>(QStringLiteral("sampleProgressBar")),
         Outlet::of<QPushButton>(QStringLiteral("applyButton")),
         Outlet::of<QPushButton>(QStringLiteral("useDefaultButton")),
         Outlet::of<TableView>(QStringLiteral("tempFolderSelectView")),

@@ -8,6 +8,7 @@
 #include "GUI/Defaults/ApplicationDefaults.h"
 #include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/Preferences/PreferenceController.h"
+#include "GUI/ReusableComponents/BurnCustomProgress.h"
 #include "GUI/Services/TempFolderMgr.h"
 #include "GUI/Services/VYRUtils.h"
 #include "GUI/Strings/GuiStrings.h"
@@ -232,14 +233,30 @@ TEST_F(PreferencesTest, UsingAllVolumesTicksAndLocksTheTable) {
     }
 }
 
-TEST_F(PreferencesTest, UseDefaultStoresRedBlueAndBlackAndTellsEveryProgressView) {
-    testsupport::NotificationRecorder recorder({QStringLiteral("PYQ_ColorDidChangeNotification")});
+TEST_F(PreferencesTest, AWellChangesOnlyTheSampleAndApplyReachesEveryProgressView) {
+    QWidget otherWindow;
+    auto* elsewhere = new BurnCustomProgress(&otherWindow);
+    elsewhere->awakeFromNib();
+    auto* sample = Outlet<BurnCustomProgress>("sampleProgressBar");
+    testsupport::NotificationRecorder recorder({PYQ_ColorDidChangeNotification});
+
     Outlet<ColorWell>("borderColorWell")->chooseColor(Qt::green);
     EXPECT_EQ(UserDefaults::standard().colorForKey(PYQBorderColor),
               std::optional<UserDefaults::Argb>(0xFF00FF00));
-    EXPECT_EQ(recorder.received().size(), 0u);  // a well changes only the sample
-    Outlet<QPushButton>("useDefaultButton")->click();
+    EXPECT_EQ(sample->borderColor(), QColor(Qt::green));
+    EXPECT_EQ(elsewhere->borderColor(), QColor(Qt::red));
+    EXPECT_TRUE(recorder.received().empty());
+
+    Outlet<QPushButton>("applyButton")->click();
     EXPECT_EQ(recorder.received().size(), 1u);
+    EXPECT_EQ(elsewhere->borderColor(), QColor(Qt::green));
+
+    Outlet<QPushButton>("useDefaultButton")->click();
+    EXPECT_EQ(recorder.received().size(), 2u);
+    EXPECT_EQ(elsewhere->borderColor(), QColor(Qt::red));
+    EXPECT_EQ(elsewhere->fillColor(), QColor(Qt::blue));
+    EXPECT_EQ(elsewhere->textColor(), QColor(Qt::black));
+    EXPECT_EQ(Outlet<ColorWell>("borderColorWell")->color(), QColor(Qt::red));
     const QJsonObject stored = StoredSettings();
     EXPECT_EQ(stored.value(PYQBorderColor).toString(),
               QString::fromLatin1(UserDefaults::colorData(0xFFFF0000).toHex()));
@@ -247,9 +264,6 @@ TEST_F(PreferencesTest, UseDefaultStoresRedBlueAndBlackAndTellsEveryProgressView
               QString::fromLatin1(UserDefaults::colorData(0xFF0000FF).toHex()));
     EXPECT_EQ(stored.value(PYQTextColor).toString(),
               QString::fromLatin1(UserDefaults::colorData(0xFF000000).toHex()));
-    EXPECT_EQ(Outlet<ColorWell>("borderColorWell")->color(), QColor(Qt::red));
-    Outlet<QPushButton>("applyButton")->click();
-    EXPECT_EQ(recorder.received().size(), 2u);
 }
 
 TEST_F(PreferencesTest, TheSampleAnimatesOnlyOnItsPageAndResumesWhereItStopped) {
@@ -270,10 +284,11 @@ TEST_F(PreferencesTest, TheSampleAnimatesOnlyOnItsPageAndResumesWhereItStopped) 
     ASSERT_TRUE(tabs->selectTabViewItemWithIdentifier(QStringLiteral("ProgressBar")));
     Controller().stopAnimateTimer();
     EXPECT_EQ(Controller().percent(), stopped);
-    // One cycle is 101 ticks.
+    // One cycle is 101 ticks; the sample shows each.
     for (int i = 0; i < 101; ++i)
         Controller().animateFunction();
     EXPECT_EQ(Controller().percent(), stopped);
+    EXPECT_EQ(Outlet<BurnCustomProgress>("sampleProgressBar")->percentage(), stopped);
 }
 
 TEST_F(PreferencesTest, EveryPageIsGrabbedToPng) {
