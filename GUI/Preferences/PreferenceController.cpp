@@ -302,30 +302,28 @@ void PreferenceController::setUseAllAvailableVolumes(QObject* sender) {
     table->reloadData();
 }
 
+void PreferenceController::WriteColor(QObject* sender, const QString& key) {
+    if (auto* well = dynamic_cast<ColorWell*>(sender))
+        Defaults().setColorForKey(well->color().rgba(), key);
+    Defaults().synchronize();
+    ReloadSample();
+}
+
 void PreferenceController::ReloadSample() {
     // Only the sample: the other progress views change when the colours are applied.
     outlet<BurnCustomProgress>(QStringLiteral("sampleProgressBar"))->BPcolorDidChange();
 }
 
 void PreferenceController::setBorderColor(QObject* sender) {
-    if (auto* well = dynamic_cast<ColorWell*>(sender))
-        Defaults().setColorForKey(well->color().rgba(), PYQBorderColor);
-    Defaults().synchronize();
-    ReloadSample();
+    WriteColor(sender, PYQBorderColor);
 }
 
 void PreferenceController::setFillColor(QObject* sender) {
-    if (auto* well = dynamic_cast<ColorWell*>(sender))
-        Defaults().setColorForKey(well->color().rgba(), PYQFillColor);
-    Defaults().synchronize();
-    ReloadSample();
+    WriteColor(sender, PYQFillColor);
 }
 
 void PreferenceController::setTextColor(QObject* sender) {
-    if (auto* well = dynamic_cast<ColorWell*>(sender))
-        Defaults().setColorForKey(well->color().rgba(), PYQTextColor);
-    Defaults().synchronize();
-    ReloadSample();
+    WriteColor(sender, PYQTextColor);
 }
 
 void PreferenceController::applyColors(QObject*) {

@@ -77,6 +77,8 @@ class PreferenceController final : public platform::kit::WindowController,
   private:
     void WriteBool(QObject* sender, const QString& key);
     void WriteTag(QObject* sender, const QString& key);
+    // Stores the well's colour and reloads only the sample.
+    void WriteColor(QObject* sender, const QString& key);
     void WriteUnselectedVolumes();
     void ShowMp3Defaults(bool on);
     void ReloadSample();
