@@ -10,6 +10,7 @@
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/Controls/TextField.h"
 #include "Platform/Kit/Widgets/Sheets/Responders.h"
+#include "Platform/Kit/Widgets/Windows/LayoutRegistry.h"
 #include "tests/GUI/CDDB/FakeCddbServer.h"
 #include "tests/support/Kit/KitTesting.h"
 
@@ -135,6 +136,9 @@ TEST_P(CddbExactMatch, FillsTheDiscDictionary) {
     EXPECT_TRUE(server.RawCommands().endsWith("cddb read rock 9010802\n\r"));
     EXPECT_EQ(server.Connections(), 2);  // the connection test, then the lookup
     EXPECT_FALSE(Controller().window()->isVisible());
+    EXPECT_TRUE(platform::kit::LayoutRegistry::shared()
+                    .missingOutlets(Controller().layoutName(), *Controller().window())
+                    .isEmpty());
 
     Controller().clearCDDBDictAndArray();
     EXPECT_TRUE(Controller().getCDDBDiscDict().value(CD_TRACK_TITLE_LIST_TAG).toStringList()

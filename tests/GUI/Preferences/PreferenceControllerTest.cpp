@@ -19,6 +19,7 @@
 #include "Platform/Kit/Widgets/Controls/TabView.h"
 #include "Platform/Kit/Widgets/Controls/TextField.h"
 #include "Platform/Kit/Widgets/Tables/TableView.h"
+#include "Platform/Kit/Widgets/Windows/LayoutRegistry.h"
 #include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
 #include "tests/GUI/Services/FakeVolumes.h"
 #include "tests/support/Kit/KitTesting.h"
@@ -293,6 +294,9 @@ TEST_F(PreferencesTest, TheSampleAnimatesOnlyOnItsPageAndResumesWhereItStopped) 
 
 TEST_F(PreferencesTest, EveryPageIsGrabbedToPng) {
     Controller().showWindow();
+    EXPECT_TRUE(LayoutRegistry::shared()
+                    .missingOutlets(Controller().layoutName(), *Controller().window())
+                    .isEmpty());
     auto* tabs = Outlet<TabView>("preferenceTabView");
     for (const char* page : {"GeneralPage", "BurningPage", "MP3Page", "ProgressBar", "VolumesPage"}) {
         ASSERT_TRUE(tabs->selectTabViewItemWithIdentifier(QString::fromLatin1(page)));
