@@ -58,8 +58,19 @@ FakeCddbServer::~FakeCddbServer() {
 }
 
 void FakeCddbServer::Reply(const std::string& prefix, CddbReply reply) {
+    Script script{{}, reply.byteByByte, reply.delayMs, reply.closeAfter, reply.silent};
+    for (const QByteArray& line : reply.lines)
+        script.bytes += (line + reply.lineEnd).toStdString();
     const std::lock_guard lock(mutex_);
-    replies_[prefix] = std::move(reply);
+    replies_[prefix] = std::move(script);
+}
+
+FakeCddbServer::Script FakeCddbServer::ReplyTo(const std::string& command) const {
+    const std::lock_guard lock(mutex_);
+    for (const auto& [prefix, reply] : replies_)
+        if (command.rfind(prefix, 0) == 0)
+            return reply;
+    return {"500 Unrecognized command.\r\n"};
 }
 
 QStringList FakeCddbServer::Commands() const {
@@ -75,7 +86,7 @@ QStringList FakeCddbServer::Commands() const {
 
 QByteArray FakeCddbServer::RawCommands() const {
     const std::lock_guard lock(mutex_);
-    return received_;
+    return QByteArray::fromStdString(received_);
 }
 
 void FakeCddbServer::Serve() {
@@ -89,14 +100,7 @@ void FakeCddbServer::Serve() {
 }
 
 void FakeCddbServer::Converse(int fd) {
-    auto replyTo = [this](const std::string& command) {
-        const std::lock_guard lock(mutex_);
-        for (const auto& [prefix, reply] : replies_)
-            if (command.rfind(prefix, 0) == 0)
-                return reply;
-        return CddbReply{{"500 Unrecognized command."}};
-    };
-    CddbReply reply = replyTo("banner");
+    Script reply = ReplyTo("banner");
     std::string pending;
     for (;;) {
         Send(fd, reply);
@@ -113,7 +117,7 @@ void FakeCddbServer::Converse(int fd) {
                 return;
             pending.append(chunk, static_cast<size_t>(n));
             const std::lock_guard lock(mutex_);
-            received_.append(chunk, n);
+            received_.append(chunk, static_cast<size_t>(n));
         }
         std::string command = pending.substr(0, end);
         pending.erase(0, end + 1);
@@ -121,23 +125,20 @@ void FakeCddbServer::Converse(int fd) {
             command.erase(0, 1);
         if (!pending.empty() && pending.front() == '\r')
             pending.erase(0, 1);
-        reply = replyTo(command);
+        reply = ReplyTo(command);
     }
 }
 
-void FakeCddbServer::Send(int fd, const CddbReply& reply) {
+void FakeCddbServer::Send(int fd, const Script& reply) {
     if (reply.delayMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(reply.delayMs));
     if (reply.silent)
         return;
-    QByteArray bytes;
-    for (const QByteArray& line : reply.lines)
-        bytes += line + reply.lineEnd;
     if (!reply.byteByByte) {
-        WriteAll(fd, bytes.constData(), static_cast<size_t>(bytes.size()));
+        WriteAll(fd, reply.bytes.data(), reply.bytes.size());
         return;
     }
-    for (const char c : bytes) {
+    for (const char c : reply.bytes) {
         WriteAll(fd, &c, 1);
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }

@@ -42,18 +42,26 @@ class FakeCddbServer {
     int Connections() const { return connections_; }
 
   private:
+    // A reply as bytes: the server thread shares no Qt data with the test's thread.
+    struct Script {
+        std::string bytes;
+        bool byteByByte = false;
+        int delayMs = 0;
+        bool closeAfter = false;
+        bool silent = false;
+    };
     void Serve();
     void Converse(int fd);
-    void Send(int fd, const CddbReply& reply);
-    bool Stopping() const;
+    void Send(int fd, const Script& reply);
+    Script ReplyTo(const std::string& command) const;
 
     platform::UniqueFd listener_;
     platform::UniqueFd stop_;
     int port_ = 0;
     std::atomic<int> connections_{0};
     mutable std::mutex mutex_;
-    std::map<std::string, CddbReply> replies_;
-    QByteArray received_;
+    std::map<std::string, Script> replies_;
+    std::string received_;
     std::thread thread_;
 };
 
