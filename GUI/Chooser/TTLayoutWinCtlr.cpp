@@ -9,6 +9,7 @@
 #include "GUI/Chooser/ProjectKinds.h"
 #include "GUI/Chooser/VideoTSDocument.h"
 #include "GUI/Defaults/DefaultsKeys.h"
+#include "GUI/Preferences/PreferenceController.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
@@ -152,9 +153,14 @@ void TTLayoutWinCtlr::drawerDescCheckboxChanged(QObject* sender) {
     auto* checkbox = qobject_cast<QCheckBox*>(sender);
     if (checkbox == nullptr)
         return;
-    UserDefaults& defaults = UserDefaults::standard();
-    defaults.setBoolForKey(checkbox->isChecked(), PYQNoPopUpDrawerKey);
-    defaults.synchronize();
+    // Through the preferences, so that their window shows the same.
+    if (g_preferenceController != nullptr) {
+        g_preferenceController->setNoPopUpDrawer(checkbox);
+    } else {
+        UserDefaults& defaults = UserDefaults::standard();
+        defaults.setBoolForKey(checkbox->isChecked(), PYQNoPopUpDrawerKey);
+        defaults.synchronize();
+    }
     if (checkbox->isChecked())
         closeDrawer();
 }

@@ -48,6 +48,8 @@ QVariantMap applicationDefaults() {
         {PYQMP3DefaultKey, true},
         {PYQUseCDDBKey, true},
         {PYQDriveDatabaseURLKey, QString()},
+        {PYQCDDBServerKey, QStringLiteral("gnudb.gnudb.org")},
+        {PYQCDDBPortKey, 8880},
         {PYQLabelProgramKey, QString()},
     };
 }

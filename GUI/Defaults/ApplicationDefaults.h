@@ -9,7 +9,7 @@ class UserDefaults;
 
 namespace gui {
 
-// The 25 registered keys with their values; the filter list's texts come from "GUIMsgs".
+// The 28 registered keys with their values; the filter list's texts come from "GUIMsgs".
 QVariantMap applicationDefaults();
 void registerApplicationDefaults(platform::kit::UserDefaults& defaults);
 

@@ -34,6 +34,9 @@ inline const QString PYQMP3DefaultKey = QStringLiteral("MP3 Encoding: Default Se
 inline const QString PYQUseCDDBKey = QStringLiteral("CDDB Checking Switch");
 // Where the drive-database updater fetches the database; empty: no server.
 inline const QString PYQDriveDatabaseURLKey = QStringLiteral("Drive Database URL");
+// The CDDB server; no window shows them.
+inline const QString PYQCDDBServerKey = QStringLiteral("CDDB Server");
+inline const QString PYQCDDBPortKey = QStringLiteral("CDDB Port");
 // The program the label button starts; nothing starts while it is empty.
 inline const QString PYQLabelProgramKey = QStringLiteral("Label Program");
 

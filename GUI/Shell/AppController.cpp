@@ -6,11 +6,13 @@
 #include "Engine/Device/DeviceList.h"
 #include "Engine/Names/CS_UnicodeNames.h"
 #include "Engine/Queries/DiscQueries.h"
+#include "GUI/CDDB/FreeDBWindowController.h"
 #include "GUI/Chooser/TTLayoutWinCtlr.h"
 #include "GUI/Defaults/ApplicationDefaults.h"
 #include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/DriveInfo/DBUpdaterWindowController.h"
 #include "GUI/DriveInfo/DeviceInfoController.h"
+#include "GUI/Preferences/PreferenceController.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/DriveList/DeviceListManager.h"
 #include "GUI/Services/TempFolderMgr.h"
@@ -66,6 +68,8 @@ AppController::~AppController() {
 
 void AppController::applicationWillFinishLaunching() {
     m_bOpenedByFileDClick = false;
+    if (cddbCtlr == nullptr)
+        cddbCtlr = std::make_unique<FreeDBWindowController>();
     const double version = Application::appKitVersion();
     CS_UC_SetAPKitVersion(version);
     DC_Init(version);
@@ -86,6 +90,8 @@ void AppController::applicationDidFinishLaunching() {
     // Making it deletes the temporary folders an earlier run left.
     if (tmpFolderMgr == nullptr)
         tmpFolderMgr = std::make_unique<TempFolderMgr>(TempFolderMgr::kApplicationFolderName);
+    if (g_preferenceController == nullptr)
+        g_preferenceController = std::make_unique<PreferenceController>(tmpFolderMgr.get());
     startProgram();
 }
 
@@ -112,6 +118,7 @@ void AppController::CreateChooser() {
                                [this] { clearLogFile(); },
                                [this] { showDeviceInfoPanel(); },
                                [this] { showDBUpdaterPanel(); },
+                               [this] { showPreferencePanel(); },
                            });
     // Closing the chooser while no document is open quits, and so may be held back.
     layoutCtlr_->setOnWindowClosed([] {
@@ -138,7 +145,10 @@ AppController::TerminateReply AppController::applicationShouldTerminate() {
     }
     layoutCtlr_.reset();
     releaseUpdatedDeviceList();
+    g_preferenceController.reset();
     tmpFolderMgr.reset();
+    // A lookup under way ends on its own: its waits end now and it reports nothing more.
+    cddbCtlr.reset();
     return TerminateReply::Now;
 }
 
@@ -168,6 +178,14 @@ void AppController::showDeviceInfoPanel() {
 
 void AppController::showDBUpdaterPanel() {
     dbUpdaterController().showWindow();
+}
+
+void AppController::showPreferencePanel() {
+    if (g_preferenceController == nullptr)
+        g_preferenceController = std::make_unique<PreferenceController>(tmpFolderMgr.get());
+    g_preferenceController->showWindow();
+    g_preferenceController->showAnimationIfNeeded();
+    g_preferenceController->window()->makeKeyAndOrderFront();
 }
 
 void AppController::viewLogFile() {

@@ -38,6 +38,7 @@ class AppController final : public platform::kit::AppDelegate {
 
     void newDocument();
     void showAbout();
+    void showPreferencePanel();
     void viewLogFile();
     void clearLogFile();
     void showDeviceInfoPanel();

@@ -29,6 +29,8 @@ QMenuBar* attachMainMenu(QWidget* window, const MenuActions& actions) {
     QMenu* file = bar->addMenu(GuiString(GuiKey("File Menu")));
     file->setObjectName(QStringLiteral("fileMenu"));
     AddItem(file, GuiKey("New Menu Item"), actions.newDocument, QKeySequence::New);
+    AddItem(file, GuiKey("Preferences Menu Item"), actions.showPreferencePanel,
+            QKeySequence::Preferences);
     file->addSeparator();
     AddItem(file, GuiKey("Quit Menu Item"), actions.quit, QKeySequence::Quit);
     QMenu* recorder = bar->addMenu(GuiString(GuiKey("Recorder Menu")));

@@ -17,6 +17,7 @@ struct MenuActions {
     std::function<void()> clearLogFile;
     std::function<void()> showDeviceInfoPanel;
     std::function<void()> showDBUpdaterPanel;
+    std::function<void()> showPreferencePanel;
 };
 
 // Puts the menus at the top of `window` (whose layout must exist).

@@ -28,16 +28,17 @@ TEST_F(ApplicationDefaultsTest, AFreshStoreAnswersTheRegisteredValues) {
         qlonglong value;
     } numbers[] = {{PYQCacheSizeKey, 2048},  {PYQDataCDFormatKey, 514}, {PYQMP3BitRateKey, 128},
                    {PYQMP3ChannelKey, 2},    {PYQOverburnSecKey, 30},   {PYQOverburnMinKey, 0},
-                   {PYQVerifyDataTypeKey, 0}};
+                   {PYQVerifyDataTypeKey, 0},  {PYQCDDBPortKey, 8880}};
     for (const auto& c : numbers)
         EXPECT_EQ(store.integerForKey(c.key), c.value) << c.key.toStdString();
     EXPECT_TRUE(store.boolForKey(PYQUseCDDBKey));
     EXPECT_FALSE(store.boolForKey(PYQOverburnKey));
     EXPECT_FALSE(store.objectForKey(PYQOverburnKey).isValid());
     EXPECT_EQ(store.stringForKey(PYQDriveDatabaseURLKey), QString());
+    EXPECT_EQ(store.stringForKey(PYQCDDBServerKey), QStringLiteral("gnudb.gnudb.org"));
     EXPECT_EQ(store.stringForKey(PYQLabelProgramKey), QString());
     EXPECT_TRUE(store.objectForKey(PYQLabelProgramKey).isValid());
-    EXPECT_EQ(applicationDefaults().size(), 27);
+    EXPECT_EQ(applicationDefaults().size(), 29);
 }
 
 TEST_F(ApplicationDefaultsTest, RemovingAUserValueShowsTheRegisteredOneAgain) {

@@ -8,6 +8,7 @@
 #include "App/DriveEnvironment.h"
 #include "Engine/Device/DeviceList.h"
 #include "Engine/Queries/DiscQueries.h"
+#include "GUI/CDDB/FreeDBWindowController.h"
 #include "GUI/Chooser/TTLayoutWinCtlr.h"
 #include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
@@ -103,6 +104,7 @@ TEST_F(LaunchQuitTest, SkippingTheSplashShowsTheChooserAtOnce) {
     LaunchWith({});
     EXPECT_FALSE(splashSeen);
     EXPECT_TRUE(ChooserVisible());
+    EXPECT_NE(gui::cddbCtlr, nullptr);
 }
 
 TEST_F(LaunchQuitTest, ADocumentHandedOverShowsNeitherSplashNorChooser) {
@@ -149,6 +151,7 @@ TEST_F(LaunchQuitTest, QuitIsRefusedSilentlyWhileAnEraseRuns) {
     EXPECT_TRUE(terminationBegan());
     EXPECT_EQ(controller.getLayoutCtlr(), nullptr);
     EXPECT_EQ(gui::updatedDeviceList(), nullptr);
+    EXPECT_EQ(gui::cddbCtlr, nullptr);
     // Every hold was given back: another program may take the drive.
     EXPECT_FALSE(recorder->HeldExclusively());
     const auto other = drives->emulator()->Open(drives->emulator()->Enumerate().front());

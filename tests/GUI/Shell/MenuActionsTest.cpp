@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,10 +14,13 @@
 #include "GUI/DriveDatabase/DriveDatabaseFile.h"
 #include "GUI/DriveInfo/DBUpdaterWindowController.h"
 #include "GUI/DriveInfo/DeviceInfoController.h"
+#include "GUI/Defaults/DefaultsKeys.h"
+#include "GUI/Preferences/PreferenceController.h"
 #include "GUI/Shell/AboutPanel.h"
 #include "GUI/Shell/AppController.h"
 #include "GUI/Shell/BurnLogFile.h"
 #include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Core/Defaults/UserDefaults.h"
 #include "Platform/Kit/Widgets/Windows/Window.h"
 #include "Platform/Kit/Widgets/Workspace/Workspace.h"
 #include "tests/support/Kit/KitTesting.h"
@@ -122,6 +127,35 @@ TEST(RecorderMenu, EnabledAtTheEndOfLaunchItsItemsOpenThePanelAndTheUpdater) {
     item("Drive Information Menu Item")->trigger();
     EXPECT_TRUE(gui::existingDeviceInfoController()->window()->isVisible());
     controller.applicationShouldTerminate();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PreferencesMenu, OpensTheWindowWhoseDrawerSwitchFollowsTheChooser) {
+    gui::AppController controller;
+    controller.newDocument();
+    gui::TTLayoutWinCtlr* chooser = controller.getLayoutCtlr();
+    auto* item = chooser->window()->findChild<QAction*>(QStringLiteral("Preferences Menu Item"));
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    ASSERT_NE(gui::g_preferenceController, nullptr);
+    EXPECT_TRUE(gui::g_preferenceController->window()->isVisible());
+
+    auto* chooserBox = chooser->outlet<QCheckBox>(QStringLiteral("drawerCheckbox"));
+    auto* preferenceBox =
+        gui::g_preferenceController->outlet<QCheckBox>(QStringLiteral("noPopupDrawerSwitch"));
+    const bool before = chooserBox->isChecked();
+    chooserBox->click();
+    EXPECT_EQ(preferenceBox->isChecked(), !before);
+    EXPECT_EQ(platform::kit::UserDefaults::standard().boolForKey(gui::PYQNoPopUpDrawerKey), !before);
+    preferenceBox->click();
+    chooser->windowDidBecomeKey(*chooser->window());
+    EXPECT_EQ(chooserBox->isChecked(), before);
+
+    controller.applicationShouldTerminate();
+    EXPECT_EQ(gui::g_preferenceController, nullptr);
 }
 
 }  // namespace
