@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 #include <vector>
 
 #include "Base/Diagnostics.h"
@@ -61,6 +62,19 @@ bool ReadAll(int fd, void* bytes, uint64_t length, int64_t offset) {
                        });
 }
 
+// A hidden name beside `path` for the image while it is written.
+std::string TemporaryPattern(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    return path.substr(0, nameStart) + "." + path.substr(nameStart) + ".XXXXXX";
+}
+
+mode_t CreationMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
 bool StoreHeader(int fd, const QRZHeader& header) {
     std::vector<uint8_t> bytes(kQRZHeaderBytes);
     EncodeQRZHeader(header, bytes.data());
@@ -80,10 +94,21 @@ int CopyEntry(uint16_t number, uint16_t count, const Entry* table, Entry* out) {
 
 CDImageFile::CDImageFile(bool raw) : raw_(raw) {}
 
+CDImageFile::~CDImageFile() {
+    DropTemporary();
+}
+
+void CDImageFile::DropTemporary() {
+    if (!temporary_.empty())
+        ::unlink(temporary_.c_str());
+    temporary_.clear();
+}
+
 int CDImageFile::Open(const char* path, bool forWriting) {
     if (path == nullptr)
         return kBadArgument;
     file_.Reset();
+    DropTemporary();
     header_ = ::QRZHeader{};
     writing_ = false;
     currentBlockSize_ = 0;
@@ -91,10 +116,19 @@ int CDImageFile::Open(const char* path, bool forWriting) {
 }
 
 int CDImageFile::OpenForWriting(const char* path) {
-    if (::unlink(path) != 0 && errno != ENOENT)
+    // Only a file (or a link, replaced itself) is replaced: a device or pipe never is.
+    struct stat st {};
+    if (::lstat(path, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+        engine::DiagLine("image file: %s is no regular file; it is not replaced", path);
         return kImageCannotOpen;
-    platform::UniqueFd fd(::open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    }
+    std::string name = TemporaryPattern(path);
+    platform::UniqueFd fd(::mkostemp(name.data(), O_CLOEXEC));
     if (!fd.IsOpen())
+        return kImageCannotOpen;
+    temporary_ = name;
+    destination_ = path;
+    if (::fchmod(fd.Get(), CreationMode()) != 0)
         return kImageCannotOpen;
     header_.magic = kQRZMagic;
     header_.createdTime = static_cast<uint32_t>(std::time(nullptr));
@@ -108,9 +142,15 @@ int CDImageFile::OpenForWriting(const char* path) {
 }
 
 int CDImageFile::OpenForReading(const char* path) {
-    platform::UniqueFd fd(::open(path, O_RDONLY | O_CLOEXEC));
-    if (!fd.IsOpen())
+    // Non-blocking, and a regular file only: a pipe or device would hang or never end.
+    platform::UniqueFd fd(::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat st {};
+    if (!fd.IsOpen() || ::fstat(fd.Get(), &st) != 0)
         return kImageCannotOpen;
+    if (!S_ISREG(st.st_mode)) {
+        engine::DiagLine("image file: %s is no regular file", path);
+        return kImageCannotOpen;
+    }
     std::vector<uint8_t> bytes(kQRZHeaderBytes);
     if (!ReadAll(fd.Get(), bytes.data(), bytes.size(), 0))
         return kImageCannotOpen;
@@ -131,6 +171,13 @@ int CDImageFile::Close() {
         ok = ::fsync(file_.Get()) == 0 && ok;
     }
     ok = ::close(file_.Release()) == 0 && ok;
+    // The finished image takes the destination's name at once: never a half-written file.
+    if (ok && !temporary_.empty()) {
+        ok = ::rename(temporary_.c_str(), destination_.c_str()) == 0;
+        if (ok)
+            temporary_.clear();
+    }
+    DropTemporary();
     if (!ok)
         engine::DiagLine("image file: the finished image cannot be stored");
     return ok ? kNone : kImageIoFailed;

@@ -4,6 +4,7 @@
 // Used by one thread at a time; OpenTrack and ReadData share one file position.
 
 #include <cstdint>
+#include <string>
 
 #include "Base/UniqueFd.h"
 #include "Engine/DiscImage/QRZFormat.h"
@@ -11,12 +12,14 @@
 class CDImageFile {
   public:
     explicit CDImageFile(bool raw);
-    // Closes an open file without writing the header.
-    virtual ~CDImageFile() = default;
+    // Closes an open file without writing the header; an image being written is dropped.
+    virtual ~CDImageFile();
     CDImageFile(const CDImageFile&) = delete;
     CDImageFile& operator=(const CDImageFile&) = delete;
 
-    // Writing replaces any file at `path`. -1001, -1371, -1376 (not an image), -1377 (header
+    // Writing goes to a temporary file beside `path`, which replaces the file or link at
+    // `path` when closed; a device or pipe there is refused (-1371), as is reading anything
+    // but a regular file. -1001, -1371, -1376 (not an image), -1377 (header
     // not written).
     virtual int Open(const char* path, bool forWriting);
     // Writes the header (not in raw mode), flushes and closes; -1377 when any of it fails.
@@ -48,10 +51,13 @@ class CDImageFile {
     int OpenForReading(const char* path);
     bool Writable() const;
     bool FileSize(uint64_t* size) const;
+    void DropTemporary();
 
     bool raw_;
     bool writing_ = false;
     platform::UniqueFd file_;
+    std::string temporary_;  // the image being written, until Close renames it
+    std::string destination_;
     ::QRZHeader header_;
     uint16_t currentBlockSize_ = 0;
 };
