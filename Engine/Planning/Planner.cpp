@@ -6,6 +6,7 @@
 #include "Base/Diagnostics.h"
 #include "Base/EngineErrors.h"
 #include "Engine/Burn/AudioTrackInfo.h"
+#include "Engine/Burn/CurrentProfile.h"
 #include "Engine/DPMs/Tracks/DPM_Blank.h"
 #include "Engine/Device/MediaProfiles.h"
 #include "Engine/DriveDigests/DriveDigests.h"
@@ -345,11 +346,20 @@ namespace {
 // The lead-out of a CD starts at 99:59:74 at the latest: no track may reach past it.
 constexpr uint64_t kCdLastAddress = 99 * 4500 + 59 * 75 + 74 - kFirstAudioPreGap;
 
-// A plan that only a CD can take: a CD in the recorder, or audio, Mode 2 or raw sectors.
+bool IsCdProfile(uint16_t profile) {
+    return profile != 0 && profile <= media_profile::kCdLast;
+}
+
+// A plan that only a CD can take: a CD in the recorder, a copy of a bin/cue or of a CD, or
+// audio, Mode 2 or raw sectors.
 bool CdOnlyPlan(const myBP_Pack& pack) {
-    const uint16_t profile = pack.shared.writers[0].mediaProfile;
-    if (FirstDestination(pack) != kImageFileDeviceRef && profile != 0 &&
-        profile <= media_profile::kCdLast)
+    if (FirstDestination(pack) != kImageFileDeviceRef &&
+        IsCdProfile(pack.shared.writers[0].mediaProfile))
+        return true;
+    if (LayoutTypeOf(pack.burnType) == kLayoutDeviceCopy &&
+        (pack.srcDeviceRef == kImageFileDeviceRef
+             ? pack.srcImageKind == kSourceBinCue
+             : IsCdProfile(getCurrentProfile(pack.srcDeviceRef))))
         return true;
     for (const mySession& session : pack.sessions)
         for (const myTrack& track : session.tracks)
