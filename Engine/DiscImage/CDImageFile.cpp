@@ -9,7 +9,7 @@
 #include <climits>
 #include <cstdlib>
 #include <ctime>
-#include <string>
+#include <memory>
 #include <vector>
 
 #include "Base/Diagnostics.h"
@@ -62,19 +62,6 @@ bool ReadAll(int fd, void* bytes, uint64_t length, int64_t offset) {
                        });
 }
 
-// A hidden name beside `path` for the image while it is written.
-std::string TemporaryPattern(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    return path.substr(0, nameStart) + "." + path.substr(nameStart) + ".XXXXXX";
-}
-
-mode_t CreationMode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
 bool StoreHeader(int fd, const QRZHeader& header) {
     std::vector<uint8_t> bytes(kQRZHeaderBytes);
     EncodeQRZHeader(header, bytes.data());
@@ -94,21 +81,13 @@ int CopyEntry(uint16_t number, uint16_t count, const Entry* table, Entry* out) {
 
 CDImageFile::CDImageFile(bool raw) : raw_(raw) {}
 
-CDImageFile::~CDImageFile() {
-    DropTemporary();
-}
-
-void CDImageFile::DropTemporary() {
-    if (!temporary_.empty())
-        ::unlink(temporary_.c_str());
-    temporary_.clear();
-}
+CDImageFile::~CDImageFile() = default;
 
 int CDImageFile::Open(const char* path, bool forWriting) {
     if (path == nullptr)
         return kBadArgument;
     file_.Reset();
-    DropTemporary();
+    replacing_.reset();
     header_ = ::QRZHeader{};
     writing_ = false;
     currentBlockSize_ = 0;
@@ -122,14 +101,11 @@ int CDImageFile::OpenForWriting(const char* path) {
         engine::DiagLine("image file: %s is no regular file; it is not replaced", path);
         return kImageCannotOpen;
     }
-    std::string name = TemporaryPattern(path);
-    platform::UniqueFd fd(::mkostemp(name.data(), O_CLOEXEC));
-    if (!fd.IsOpen())
+    auto replacing = std::make_unique<platform::ReplacingFile>(path);
+    if (!replacing->Create())
         return kImageCannotOpen;
-    temporary_ = name;
-    destination_ = path;
-    if (::fchmod(fd.Get(), CreationMode()) != 0)
-        return kImageCannotOpen;
+    platform::UniqueFd fd(replacing->ReleaseFd());
+    replacing_ = std::move(replacing);
     header_.magic = kQRZMagic;
     header_.createdTime = static_cast<uint32_t>(std::time(nullptr));
     if (!StoreHeader(fd.Get(), header_) || ::lseek(fd.Get(), 0, SEEK_END) < 0) {
@@ -172,12 +148,9 @@ int CDImageFile::Close() {
     }
     ok = ::close(file_.Release()) == 0 && ok;
     // The finished image takes the destination's name at once: never a half-written file.
-    if (ok && !temporary_.empty()) {
-        ok = ::rename(temporary_.c_str(), destination_.c_str()) == 0;
-        if (ok)
-            temporary_.clear();
-    }
-    DropTemporary();
+    if (ok && replacing_)
+        ok = replacing_->Commit();
+    replacing_.reset();
     if (!ok)
         engine::DiagLine("image file: the finished image cannot be stored");
     return ok ? kNone : kImageIoFailed;

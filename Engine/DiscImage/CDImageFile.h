@@ -4,8 +4,9 @@
 // Used by one thread at a time; OpenTrack and ReadData share one file position.
 
 #include <cstdint>
-#include <string>
+#include <memory>
 
+#include "Base/ReplacingFile.h"
 #include "Base/UniqueFd.h"
 #include "Engine/DiscImage/QRZFormat.h"
 
@@ -51,13 +52,11 @@ class CDImageFile {
     int OpenForReading(const char* path);
     bool Writable() const;
     bool FileSize(uint64_t* size) const;
-    void DropTemporary();
 
     bool raw_;
     bool writing_ = false;
     platform::UniqueFd file_;
-    std::string temporary_;  // the image being written, until Close renames it
-    std::string destination_;
+    std::unique_ptr<platform::ReplacingFile> replacing_;  // the image being written
     ::QRZHeader header_;
     uint16_t currentBlockSize_ = 0;
 };

@@ -350,20 +350,22 @@ bool IsCdProfile(uint16_t profile) {
     return profile != 0 && profile <= media_profile::kCdLast;
 }
 
-// A plan that only a CD can take: a CD in the recorder, a copy of a bin/cue or of a CD, or
-// audio, Mode 2 or raw sectors.
+// A plan that only a CD can take: a CD in the recorder, a copy of a bin/cue or of a CD, a
+// Video CD, or audio.
 bool CdOnlyPlan(const myBP_Pack& pack) {
+    const uint32_t layout = LayoutTypeOf(pack.burnType);
     if (FirstDestination(pack) != kImageFileDeviceRef &&
         IsCdProfile(pack.shared.writers[0].mediaProfile))
         return true;
-    if (LayoutTypeOf(pack.burnType) == kLayoutDeviceCopy &&
-        (pack.srcDeviceRef == kImageFileDeviceRef
-             ? pack.srcImageKind == kSourceBinCue
-             : IsCdProfile(getCurrentProfile(pack.srcDeviceRef))))
+    if (layout == kLayoutDeviceCopy && (pack.srcDeviceRef == kImageFileDeviceRef
+                                            ? pack.srcImageKind == kSourceBinCue
+                                            : IsCdProfile(getCurrentProfile(pack.srcDeviceRef))))
+        return true;
+    if (layout == kLayoutVCD || layout == kLayoutVCDSlideShow || layout == kLayoutSVCD)
         return true;
     for (const mySession& session : pack.sessions)
         for (const myTrack& track : session.tracks)
-            if (!track.isData || track.blockSize != kDataBlockBytes)
+            if (!track.isData)
                 return true;
     return false;
 }

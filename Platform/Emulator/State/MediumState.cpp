@@ -1,6 +1,5 @@
 #include "Platform/Emulator/State/MediumState.h"
 
-#include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -8,13 +7,16 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <sstream>
 #include <vector>
 
+#include "Base/ReplacingFile.h"
 #include "Platform/Emulator/RecorderModel.h"
 #include "Platform/Emulator/Text/TextInput.h"
+#include "Platform/Emulator/Writing/RandomWriter.h"
 
 namespace platform::emulator {
 
@@ -288,11 +290,14 @@ bool Consistent(const Medium& m) {
     return m.profile != profile::kNone && m.capacity <= limit && m.writtenEnd <= limit;
 }
 
-// Every extent kept in the blocks file lies inside it.
+// Every extent kept in the blocks file lies inside it: whole on a medium written in order,
+// up to the last block written on a random-access one (whose unwritten blocks are holes).
 bool StoreHoldsExtents(const Medium& m) {
     for (const DataExtent& e : m.extents) {
-        const uint64_t bytes =
-            std::min(uint64_t{e.blocks} * StoredBlockSize(e.layout), e.storedBytes);
+        uint64_t blocks = e.blocks;
+        if (IsRandomAccess(m.profile))
+            blocks = m.writtenEnd > e.lba ? std::min<uint64_t>(blocks, m.writtenEnd - e.lba) : 0;
+        const uint64_t bytes = std::min(blocks * StoredBlockSize(e.layout), e.storedBytes);
         if (e.file == m.store && m.store && e.offset + bytes > m.store->Size())
             return false;
     }
@@ -508,22 +513,20 @@ bool SaveMediumState(Medium& m, const std::string& named, std::string* error) {
             return false;
     }
     // A new temporary file: nothing standing at some fixed name is written through.
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
+    platform::ReplacingFile out(path);
+    if (!out.Create())
         return Fail(error, path + ": cannot create a temporary file");
     const std::string text = MediumStateText(m) + std::string(kEndLine);
-    bool written = ::fchmod(fd, 0644) == 0;
+    bool written = true;
     for (size_t done = 0; written && done < text.size();) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        written = n > 0;
-        done += written ? static_cast<size_t>(n) : 0;
+        const ssize_t n = ::write(out.Fd(), text.data() + done, text.size() - done);
+        written = n > 0 || (n < 0 && errno == EINTR);
+        done += n > 0 ? static_cast<size_t>(n) : 0;
     }
-    written = ::close(fd) == 0 && written;
-    if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return Fail(error, path + (written ? ": cannot replace" : ": write failed"));
-    }
+    if (!written)
+        return Fail(error, path + ": write failed");
+    if (!out.Commit())
+        return Fail(error, path + ": cannot replace");
     return true;
 }
 
