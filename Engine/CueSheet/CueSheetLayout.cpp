@@ -193,6 +193,11 @@ bool PlaceTrack(const std::vector<TrackRecord>& records, size_t k, uint64_t data
         if (dataBytes < at->off || dataBytes - at->off < track.blockSize)
             return false;
         length = (dataBytes - at->off) / track.blockSize;
+        if (const uint64_t rest = (dataBytes - at->off) % track.blockSize; rest != 0)
+            engine::DiagLine(
+                "cue sheet: the data file ends %llu bytes into a sector, which "
+                "is left out",
+                static_cast<unsigned long long>(rest));
     } else {
         const TrackRecord& next = records[k + 1];
         const long nextStart = next.index0 >= 0 ? next.index0 : next.index1;
@@ -253,6 +258,9 @@ int ReadTimeEntry(const char* text, unsigned long* blocks) {
 
 int16_t LayOutCueSheet(std::string_view text, uint64_t dataBytes, CueLayout* out) {
     *out = CueLayout{};
+    // A sheet saved as UTF-8 by an editor may begin with a byte order mark.
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
     const std::vector<Line> lines = SplitLines(text);
     size_t file = 0;
     while (file < lines.size() && Keyword(lines[file]) != "FILE")

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <vector>
 
 #include "Base/Diagnostics.h"
@@ -80,10 +81,13 @@ int CopyEntry(uint16_t number, uint16_t count, const Entry* table, Entry* out) {
 
 CDImageFile::CDImageFile(bool raw) : raw_(raw) {}
 
+CDImageFile::~CDImageFile() = default;
+
 int CDImageFile::Open(const char* path, bool forWriting) {
     if (path == nullptr)
         return kBadArgument;
     file_.Reset();
+    replacing_.reset();
     header_ = ::QRZHeader{};
     writing_ = false;
     currentBlockSize_ = 0;
@@ -91,11 +95,17 @@ int CDImageFile::Open(const char* path, bool forWriting) {
 }
 
 int CDImageFile::OpenForWriting(const char* path) {
-    if (::unlink(path) != 0 && errno != ENOENT)
+    // Only a file (or a link, replaced itself) is replaced: a device or pipe never is.
+    struct stat st {};
+    if (::lstat(path, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+        engine::DiagLine("image file: %s is no regular file; it is not replaced", path);
         return kImageCannotOpen;
-    platform::UniqueFd fd(::open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (!fd.IsOpen())
+    }
+    auto replacing = std::make_unique<platform::ReplacingFile>(path);
+    if (!replacing->Create())
         return kImageCannotOpen;
+    platform::UniqueFd fd(replacing->ReleaseFd());
+    replacing_ = std::move(replacing);
     header_.magic = kQRZMagic;
     header_.createdTime = static_cast<uint32_t>(std::time(nullptr));
     if (!StoreHeader(fd.Get(), header_) || ::lseek(fd.Get(), 0, SEEK_END) < 0) {
@@ -108,9 +118,15 @@ int CDImageFile::OpenForWriting(const char* path) {
 }
 
 int CDImageFile::OpenForReading(const char* path) {
-    platform::UniqueFd fd(::open(path, O_RDONLY | O_CLOEXEC));
-    if (!fd.IsOpen())
+    // Non-blocking, and a regular file only: a pipe or device would hang or never end.
+    platform::UniqueFd fd(::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat st {};
+    if (!fd.IsOpen() || ::fstat(fd.Get(), &st) != 0)
         return kImageCannotOpen;
+    if (!S_ISREG(st.st_mode)) {
+        engine::DiagLine("image file: %s is no regular file", path);
+        return kImageCannotOpen;
+    }
     std::vector<uint8_t> bytes(kQRZHeaderBytes);
     if (!ReadAll(fd.Get(), bytes.data(), bytes.size(), 0))
         return kImageCannotOpen;
@@ -131,6 +147,10 @@ int CDImageFile::Close() {
         ok = ::fsync(file_.Get()) == 0 && ok;
     }
     ok = ::close(file_.Release()) == 0 && ok;
+    // The finished image takes the destination's name at once: never a half-written file.
+    if (ok && replacing_)
+        ok = replacing_->Commit();
+    replacing_.reset();
     if (!ok)
         engine::DiagLine("image file: the finished image cannot be stored");
     return ok ? kNone : kImageIoFailed;

@@ -4,19 +4,23 @@
 // Used by one thread at a time; OpenTrack and ReadData share one file position.
 
 #include <cstdint>
+#include <memory>
 
+#include "Base/ReplacingFile.h"
 #include "Base/UniqueFd.h"
 #include "Engine/DiscImage/QRZFormat.h"
 
 class CDImageFile {
   public:
     explicit CDImageFile(bool raw);
-    // Closes an open file without writing the header.
-    virtual ~CDImageFile() = default;
+    // Closes an open file without writing the header; an image being written is dropped.
+    virtual ~CDImageFile();
     CDImageFile(const CDImageFile&) = delete;
     CDImageFile& operator=(const CDImageFile&) = delete;
 
-    // Writing replaces any file at `path`. -1001, -1371, -1376 (not an image), -1377 (header
+    // Writing goes to a temporary file beside `path`, which replaces the file or link at
+    // `path` when closed; a device or pipe there is refused (-1371), as is reading anything
+    // but a regular file. -1001, -1371, -1376 (not an image), -1377 (header
     // not written).
     virtual int Open(const char* path, bool forWriting);
     // Writes the header (not in raw mode), flushes and closes; -1377 when any of it fails.
@@ -52,6 +56,7 @@ class CDImageFile {
     bool raw_;
     bool writing_ = false;
     platform::UniqueFd file_;
+    std::unique_ptr<platform::ReplacingFile> replacing_;  // the image being written
     ::QRZHeader header_;
     uint16_t currentBlockSize_ = 0;
 };

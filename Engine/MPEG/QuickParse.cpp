@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "Base/Diagnostics.h"
 #include "Engine/MPEG/Clocks.h"
 #include "Engine/MPEG/PackReader.h"
 #include "Engine/MPEG/ScannerHandle.h"
@@ -65,7 +66,13 @@ int MU_QuickParse(MURef ref, MU_MPEG_Info* info) {
     if (ref == nullptr)
         return 0;
     ScanWindow window(ref->reader);
-    if (!mpeg::UsableSize(window.Size()) || StartsAsAudioFrame(window))
+    if (!mpeg::UsableSize(window.Size())) {
+        // The stream's record keeps 32 bits of size: say so instead of a bare "unusable".
+        engine::DiagLine("mpeg: the file holds %llu bytes, over the 4 GB a movie may hold",
+                         static_cast<unsigned long long>(window.Size()));
+        return 0;
+    }
+    if (StartsAsAudioFrame(window))
         return 0;
     const auto pack = FirstPackWithSystemHeader(window);
     if (!pack)

@@ -6,6 +6,7 @@
 #include "Base/Diagnostics.h"
 #include "Base/EngineErrors.h"
 #include "Engine/Burn/AudioTrackInfo.h"
+#include "Engine/Burn/CurrentProfile.h"
 #include "Engine/DPMs/Tracks/DPM_Blank.h"
 #include "Engine/Device/MediaProfiles.h"
 #include "Engine/DriveDigests/DriveDigests.h"
@@ -340,6 +341,69 @@ int16_t appendBlankDataDPM(myBP_Pack* pack, uint16_t blockSize, uint32_t blocks)
     return kNone;
 }
 
+namespace {
+
+// The lead-out of a CD starts at 99:59:74 at the latest: no track may reach past it.
+constexpr uint64_t kCdLastAddress = 99 * 4500 + 59 * 75 + 74 - kFirstAudioPreGap;
+
+bool IsCdProfile(uint16_t profile) {
+    return profile != 0 && profile <= media_profile::kCdLast;
+}
+
+// A plan that only a CD can take: a CD in the recorder, a copy of a bin/cue or of a CD, a
+// Video CD, or audio.
+bool CdOnlyPlan(const myBP_Pack& pack) {
+    const uint32_t layout = LayoutTypeOf(pack.burnType);
+    if (FirstDestination(pack) != kImageFileDeviceRef &&
+        IsCdProfile(pack.shared.writers[0].mediaProfile))
+        return true;
+    if (layout == kLayoutDeviceCopy && (pack.srcDeviceRef == kImageFileDeviceRef
+                                            ? pack.srcImageKind == kSourceBinCue
+                                            : IsCdProfile(getCurrentProfile(pack.srcDeviceRef))))
+        return true;
+    if (layout == kLayoutVCD || layout == kLayoutVCDSlideShow || layout == kLayoutSVCD)
+        return true;
+    for (const mySession& session : pack.sessions)
+        for (const myTrack& track : session.tracks)
+            if (!track.isData)
+                return true;
+    return false;
+}
+
+// The first block after the plan's last track, its gaps counted where no start is placed yet.
+uint64_t PlannedEnd(const myBP_Pack& pack) {
+    uint64_t end = 0;
+    for (const mySession& session : pack.sessions) {
+        uint64_t position =
+            end == 0 ? session.startLBA
+                     : std::max<uint64_t>(end + kSessionToSessionBlocks, session.startLBA);
+        for (size_t i = 0; i < session.tracks.size(); ++i) {
+            const myTrack& track = session.tracks[i];
+            position = std::max<uint64_t>(position + (i == 0 ? 0 : track.preGap), track.startLBA) +
+                       track.length;
+        }
+        end = std::max<uint64_t>(position, uint64_t{session.startLBA} + session.blocks);
+    }
+    return end;
+}
+
+// A CD plan that passes the last address a CD carries is refused before anything is written.
+int16_t RefuseBeyondCd(myBP_Pack& pack) {
+    if (!CdOnlyPlan(pack))
+        return kNone;
+    const uint64_t end = PlannedEnd(pack);
+    if (end <= kCdLastAddress)
+        return kNone;
+    engine::DiagLine("planning: the plan reaches block %llu; a CD ends at block %llu (99:59:74)",
+                     static_cast<unsigned long long>(end),
+                     static_cast<unsigned long long>(kCdLastAddress));
+    PlanLog(pack, "\r The plan reaches block %llu, past the last address of a CD.",
+            static_cast<unsigned long long>(end));
+    return kTrackCannotReserve;
+}
+
+}  // namespace
+
 int adjustTAODequeForWriteToCDImage(myBP_Pack* pack) {
     if (pack == nullptr)
         return 0;
@@ -380,7 +444,7 @@ int16_t generateDPMLists(BPRef ref) {
         return rc;
     if (PlacedForImage(layout) && FirstDestination(*pack) == kImageFileDeviceRef)
         adjustTAODequeForWriteToCDImage(pack);
-    return kNone;
+    return RefuseBeyondCd(*pack);
 }
 
 int16_t prepareDPMs(BPRef ref) {

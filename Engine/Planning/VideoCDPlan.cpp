@@ -50,6 +50,14 @@ int16_t AppendMovie(myBP_Pack& pack, uint16_t index, uint32_t start,
     }
     const MU_MPEG_Info& info = record->mpegInfo;
     const uint64_t packs = uint64_t{info.audioPacks} + info.videoPacks + info.unknownPacks;
+    // The scanner's walk ended at a pack no sector holds: the movie would be cut there.
+    if (info.badPacks != 0) {
+        engine::DiagLine(
+            "planning: %s: pack %llu is larger than a sector; the movie cannot be "
+            "burnt whole",
+            node->GetFullPathName(), static_cast<unsigned long long>(packs + 1));
+        return kNothingToBurn;
+    }
     myTrack track = VideoCDTrack(static_cast<uint16_t>(index + 2), pack.bSAO);
     track.producer = generateVCDAVTrackDPM(node->GetFullPathName(), pack.bSAO, track.number, info);
     track.length = track.producer->PrepareAll(&track.blockSize, nullptr, nullptr);

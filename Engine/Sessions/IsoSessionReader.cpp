@@ -92,8 +92,8 @@ struct Previous {
 
 class DirectoryWalk {
   public:
-    DirectoryWalk(BlockSource& source, CS_UC_Handle* converter)
-        : source_(source), converter_(converter) {}
+    DirectoryWalk(BlockSource& source, CS_UC_Handle* converter, uint32_t endBlock)
+        : source_(source), converter_(converter), endBlock_(endBlock) {}
 
     int16_t Walk(uint32_t extent, uint32_t length, FS_Node* parent, int depth);
 
@@ -104,13 +104,27 @@ class DirectoryWalk {
 
     BlockSource& source_;
     CS_UC_Handle* converter_;
+    uint32_t endBlock_;  // the first block past the session
     WalkGuard guard_;
 };
 
+// A NUL or '/' cannot stand in a title: each becomes a visible '_' (a Joliet name is read
+// unit by unit, big-endian).
+Bytes WithVisibleSeparators(const uint8_t* id, size_t length, bool joliet) {
+    Bytes bytes(id, id + length);
+    const size_t step = joliet ? 2 : 1;
+    for (size_t i = 0; i + step <= bytes.size(); i += step) {
+        uint8_t& low = bytes[i + step - 1];
+        if ((!joliet || bytes[i] == 0) && (low == 0 || low == '/'))
+            low = '_';
+    }
+    return bytes;
+}
+
 std::string DirectoryWalk::Name(const Record& r) const {
-    std::string name = converter_
-                           ? FromUcs2BE(converter_, r.id, r.idLength / 2u, kNameOutBytes)
-                           : std::string(reinterpret_cast<const char*>(r.id), r.idLength).c_str();
+    const Bytes id = WithVisibleSeparators(r.id, r.idLength, converter_ != nullptr);
+    std::string name = converter_ ? FromUcs2BE(converter_, id.data(), id.size() / 2u, kNameOutBytes)
+                                  : std::string(id.begin(), id.end());
     if (name.ends_with(";1"))
         name.resize(name.size() - 2);
     return name;
@@ -181,6 +195,10 @@ int16_t DirectoryWalk::Take(const Record& r, FS_Node* parent, int depth, Previou
 int16_t DirectoryWalk::TakeFile(const Record& r, const std::string& name, FS_Node* parent,
                                 Previous* prev) {
     const bool associated = r.flags & kFlagAssociated;
+    if (uint64_t{r.extent} + (uint64_t{r.size} + kBlockBytes - 1) / kBlockBytes > endBlock_) {
+        DiagLine("previous session: \"%s\" lies past the end of the session", name.c_str());
+        return engine_error::kNoUsableDescriptor;
+    }
     FS_Node* node = prev->file && prev->name == name ? prev->file : nullptr;
     const bool continued = node && prev->multiExtent && prev->associated == associated;
     if (continued && r.extent != prev->nextExtent) {
@@ -211,6 +229,11 @@ int16_t DirectoryWalk::TakeFile(const Record& r, const std::string& name, FS_Nod
 }  // namespace
 
 int16_t ImportIsoSession(BlockSource& source, uint32_t firstBlock, TreePtr* tree) {
+    return ImportIsoSession(source, firstBlock, UINT32_MAX, tree);
+}
+
+int16_t ImportIsoSession(BlockSource& source, uint32_t firstBlock, uint32_t endBlock,
+                         TreePtr* tree) {
     tree->reset();
     const Descriptors d = ReadDescriptors(source, firstBlock);
     const bool joliet = !d.supplementary.empty();
@@ -223,7 +246,7 @@ int16_t ImportIsoSession(BlockSource& source, uint32_t firstBlock, TreePtr* tree
 
     TreePtr made = NewImportTree();
     const uint8_t* root = descriptor.data() + kRootRecord;
-    DirectoryWalk walk(source, converter.get());
+    DirectoryWalk walk(source, converter.get(), endBlock);
     if (int16_t rc = walk.Walk(LoadBE32(root + 6), LoadBE32(root + 14), made->GetRootNode(), 0);
         rc != 0)
         return rc;

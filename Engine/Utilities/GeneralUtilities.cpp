@@ -1,5 +1,7 @@
 #include "Engine/Utilities/GeneralUtilities.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -99,9 +101,19 @@ bool InWindow(const GU_SFB_Rec* r, uint64_t offset) {
 GU_SFB_Rec* GU_SFB_Init(const char* path, uint32_t windowBytes) {
     if (path == nullptr || *path == '\0' || windowBytes == 0)
         return nullptr;
-    FILE* file = std::fopen(path, "rb");
-    if (file == nullptr)
+    // A regular file only, opened without blocking: a pipe would hang the open or the scan.
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat st {};
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
         return nullptr;
+    }
+    FILE* file = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
+    if (file == nullptr) {
+        if (fd >= 0)
+            ::close(fd);
+        return nullptr;
+    }
     off_t size = -1;
     if (fseeko(file, 0, SEEK_END) == 0)
         size = ftello(file);

@@ -10,9 +10,10 @@
 
 #include <cerrno>
 #include <cstddef>
-#include <iterator>
+#include <initializer_list>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace testsupport {
 
@@ -25,21 +26,44 @@ int DescriptorOf(const std::filesystem::path& file) {
     return -1;
 }
 
-bool FailReadsOf(int fd) {
-    sock_filter filter[] = {
+namespace {
+
+// Lets every call of another architecture through, then loads the call's number.
+std::vector<sock_filter> Prologue() {
+    return {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_read, 0, 3),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(fd), 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
     };
-    sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+}
+
+bool InstallFilter(std::vector<sock_filter> filter, std::initializer_list<sock_filter> rest) {
+    filter.insert(filter.end(), rest);
+    sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
     return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
            prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+}  // namespace
+
+bool FailFolderListings() {
+    return InstallFilter(Prologue(), {
+                                         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_getdents64, 0, 1),
+                                         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
+                                         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+                                     });
+}
+
+bool FailReadsOf(int fd) {
+    return InstallFilter(Prologue(),
+                         {
+                             BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_read, 0, 3),
+                             BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+                             BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(fd), 0, 1),
+                             BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
+                             BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+                         });
 }
 
 int ExitCodeInChild(const std::function<int()>& body) {

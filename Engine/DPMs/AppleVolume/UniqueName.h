@@ -54,16 +54,24 @@ std::vector<String> UniqueSiblingNames(const CatalogWalk& walk, size_t maxUnits,
         done[i] = Less()(String(), names[i]) && names[i].size() <= maxUnits &&
                   taken[item.parentId].insert(names[i]).second;
     }
+    // Names that share their cut form are one family, which counts on from its last number:
+    // trying every number from the start again would cost time quadratic in the clashes.
+    std::map<uint32_t, std::map<String, uint32_t, Less>> nextNumbers;
     for (size_t i = 0; i < walk.items.size(); ++i) {
         if (done[i])
             continue;
-        auto& siblings = taken[walk.items[i].parentId];
+        const uint32_t parent = walk.items[i].parentId;
+        auto& siblings = taken[parent];
+        uint32_t& next =
+            nextNumbers[parent].try_emplace(MarkedName(names[i], 0, maxUnits), 0).first->second;
         String candidate;
-        for (uint32_t n = names[i].size() > maxUnits ? 0 : 1; n <= kMaxNumber; ++n) {
+        uint32_t n = std::max<uint32_t>(next, names[i].size() > maxUnits ? 0 : 1);
+        for (; n <= kMaxNumber; ++n) {
             candidate = MarkedName(names[i], n, maxUnits);
             if (siblings.insert(candidate).second)
                 break;
         }
+        next = n + 1;
         names[i] = candidate;
     }
     return names;

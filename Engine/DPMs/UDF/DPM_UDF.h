@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "Engine/DPMs/FileSystem/DPM_FileSystem_Base.h"
@@ -47,6 +49,9 @@ class DPM_UDF : public DPM_FileSystem_Base {
     const udf::PartitionPlan& Plan() const { return plan; }
     // Paths of the patched IFO copies made for the DVD-Video form.
     std::vector<std::string> PatchedCopies() const;
+    // The DVD-Video files that could not be patched (each named in the log): stray IFO, VOB
+    // or BUP names, IFO files that cannot be read whole.
+    const std::vector<std::string>& UnpatchedDvdFiles() const { return unpatchedFiles; }
 
     // Reads a whole file of at most kMaxIfoBytes; empty when it cannot.
     static std::vector<uint8_t> readFileData(const char* path);
@@ -66,8 +71,14 @@ class DPM_UDF : public DPM_FileSystem_Base {
     uint32_t FillImage(uint64_t position, uint8_t* out, uint32_t bytes) override;
 
     // DVD-Video form.
+    struct DvdSetFiles;
     int SortFilesByDVDVideoSpec();
     int makeFakeVIDEO_TS();
+    uint32_t PatchTitleSet(const DvdSetFiles& set, const char* title);
+    std::vector<uint8_t> ReadIfo(size_t entry);
+    void UsePatchedCopy(const std::vector<uint8_t>& bytes, const DvdSetFiles& set,
+                        const char* title);
+    void NotPatched(std::string_view title, const char* why);
     FS_Node* PatchedNode(const std::vector<uint8_t>& bytes, const char* title);
     bool BuildBridgeVolume();
 
@@ -84,5 +95,6 @@ class DPM_UDF : public DPM_FileSystem_Base {
     uint32_t padSectors = 0;
     udf::PartitionPlan plan;
     std::vector<PatchedCopy> fakeNodes;
+    std::vector<std::string> unpatchedFiles;
     int headerResult = 0;
 };

@@ -30,16 +30,25 @@ std::string_view TitleOf(const FS_FileLoc& loc) {
     return loc.node ? std::string_view(loc.node->GetTitle()) : std::string_view();
 }
 
-// One title set's IFO copy while its files go by.
-struct HeldSet {
-    std::vector<uint8_t> bytes;
-    size_t position = 0;
-    uint32_t start = 0;
-    bool changed = false;
-    uint32_t titleVobs = 0;
-};
+// The title of a file directly in the root's VIDEO_TS folder, or empty: only those are the
+// DVD-Video files players read.
+std::string_view VideoTsTitleOf(const FS_FileLoc& loc) {
+    const FS_Node* parent = loc.node ? loc.node->GetParent() : nullptr;
+    const FS_Node* root = parent ? parent->GetParent() : nullptr;
+    if (!parent || !root || root->GetParent() || std::string_view(parent->GetTitle()) != "VIDEO_TS")
+        return {};
+    return TitleOf(loc);
+}
 
 }  // namespace
+
+// Where the files of one set (0: the video manager) lie, by their entries' indices.
+struct DPM_UDF::DvdSetFiles {
+    std::optional<size_t> ifo, bup;
+    std::optional<uint32_t> menuVob;   // start of VTS_nn_0.VOB or VIDEO_TS.VOB
+    std::optional<uint32_t> titleVob;  // start of the lowest-numbered title VOB
+    uint32_t titleVobNumber = 0;
+};
 
 std::vector<uint8_t> DPM_UDF::readFileData(const char* path) {
     std::vector<uint8_t> bytes;
@@ -63,13 +72,10 @@ std::vector<uint8_t> DPM_UDF::readFileData(const char* path) {
 int DPM_UDF::SortFilesByDVDVideoSpec() {
     std::vector<std::string_view> titles;
     for (const FS_FileLoc& loc : fileLocTable.entries)
-        titles.push_back(TitleOf(loc));
-    const auto order = dvdvideo::PlayerOrder(titles);
-    if (!order)
-        return 0;
+        titles.push_back(VideoTsTitleOf(loc));
     std::deque<FS_FileLoc> sorted;
     uint32_t next = 0;
-    for (size_t from : *order) {
+    for (size_t from : dvdvideo::PlayerOrder(titles)) {
         FS_FileLoc loc = fileLocTable.entries[from];
         loc.dataStart = next;
         next += loc.dataBlocks;
@@ -100,62 +106,88 @@ FS_Node* DPM_UDF::PatchedNode(const std::vector<uint8_t>& bytes, const char* tit
     return raw;
 }
 
+void DPM_UDF::NotPatched(std::string_view title, const char* why) {
+    engine::DiagLine("dvd-video: %.*s %s; not patched", int(title.size()), title.data(), why);
+    unpatchedFiles.emplace_back(title);
+}
+
 int DPM_UDF::makeFakeVIDEO_TS() {
     auto& entries = fileLocTable.entries;
-    std::optional<size_t> vmgIfo, vmgBup;
-    std::optional<uint32_t> vmgVob;
-    std::vector<uint32_t> setStarts;  // set k at k - 1, at most 99
-    uint32_t sets = 0;
-    std::optional<HeldSet> held;
+    std::array<DvdSetFiles, kMaxTitleSets + 1> sets;
     for (size_t i = 0; i < entries.size(); ++i) {
-        const std::string_view title = TitleOf(entries[i]);
+        const std::string_view title = VideoTsTitleOf(entries[i]);
+        const auto file = dvdvideo::ParseDvdName(title);
+        if (!file) {
+            if (dvdvideo::IsStrayDvdName(title))
+                NotPatched(title, "is no file of a DVD-Video title set");
+            continue;
+        }
+        DvdSetFiles& set = sets[file->set];
         const uint32_t start = entries[i].dataStart;
-        if (title == "VIDEO_TS.IFO") {
-            vmgIfo = i;
-        } else if (title == "VIDEO_TS.VOB") {
-            vmgVob = start;
-        } else if (title == "VIDEO_TS.BUP") {
-            vmgBup = i;
-        } else if (title.ends_with(".IFO")) {
-            held.reset();
-            if (++sets > kMaxTitleSets) {
-                engine::DiagLine("dvd-video: %.*s is title set %u; only %u are patched",
-                                 int(title.size()), title.data(), sets, kMaxTitleSets);
-                continue;
-            }
-            setStarts.push_back(start);
-            held = HeldSet{readFileData(entries[i].node->GetFullPathName()), i, start};
-        } else if (title.ends_with(".BUP")) {
-            if (held && held->changed && held->position != 0)
-                if (FS_Node* node = PatchedNode(held->bytes, "fakeVTS"))
-                    entries[i].node = entries[held->position].node = node;
-            held.reset();
-        } else if (title.ends_with("0.VOB")) {
-            if (held && held->titleVobs == 0)
-                held->changed |=
-                    dvdvideo::PatchField(held->bytes, dvdvideo::kMenuVobField, start - held->start);
-        } else if (title.ends_with(".VOB") && held) {
-            if (held->titleVobs++ == 0)
-                held->changed |= dvdvideo::PatchField(held->bytes, dvdvideo::kTitleVobField,
-                                                      start - held->start);
-        }
+        if (file->part == dvdvideo::Part::kIfo)
+            set.ifo = i;
+        else if (file->part == dvdvideo::Part::kBup)
+            set.bup = i;
+        else if (file->vob == 0)
+            set.menuVob = start;
+        else if (!set.titleVob || file->vob < set.titleVobNumber)
+            set.titleVob = start, set.titleVobNumber = file->vob;
     }
-    if (!vmgIfo)
+    std::vector<uint32_t> setStarts(kMaxTitleSets, dvdvideo::kNoTitleSet);
+    for (uint32_t n = 1; n <= kMaxTitleSets; ++n)
+        if (sets[n].ifo)
+            setStarts[n - 1] = PatchTitleSet(sets[n], "fakeVTS");
+    const DvdSetFiles& manager = sets[0];
+    if (!manager.ifo)
         return 1;
-    std::vector<uint8_t> vmg = readFileData(entries[*vmgIfo].node->GetFullPathName());
-    const uint32_t vmgStart = entries[*vmgIfo].dataStart;
-    std::optional<uint32_t> menu;
-    if (vmgVob)
-        menu = *vmgVob - vmgStart;
+    const uint32_t vmgStart = entries[*manager.ifo].dataStart;
     for (uint32_t& s : setStarts)
-        s -= vmgStart;
+        if (s != dvdvideo::kNoTitleSet)
+            s -= vmgStart;
+    std::vector<uint8_t> vmg = ReadIfo(*manager.ifo);
+    std::optional<uint32_t> menu;
+    if (manager.menuVob)
+        menu = *manager.menuVob - vmgStart;
     if (!vmg.empty() && dvdvideo::PatchVideoManager(vmg, menu, setStarts))
-        if (FS_Node* node = PatchedNode(vmg, "fake")) {
-            entries[*vmgIfo].node = node;
-            if (vmgBup)
-                entries[*vmgBup].node = node;
-        }
+        UsePatchedCopy(vmg, manager, "fake");
     return 1;
+}
+
+std::vector<uint8_t> DPM_UDF::ReadIfo(size_t entry) {
+    const FS_FileLoc& loc = fileLocTable.entries[entry];
+    std::vector<uint8_t> bytes = readFileData(loc.node->GetFullPathName());
+    if (bytes.empty())
+        NotPatched(TitleOf(loc), "cannot be read whole");
+    return bytes;
+}
+
+void DPM_UDF::UsePatchedCopy(const std::vector<uint8_t>& bytes, const DvdSetFiles& set,
+                             const char* title) {
+    auto& entries = fileLocTable.entries;
+    FS_Node* node = PatchedNode(bytes, title);
+    if (node == nullptr) {
+        NotPatched(TitleOf(entries[*set.ifo]), "has no patched copy");
+        return;
+    }
+    entries[*set.ifo].node = node;
+    if (set.bup)
+        entries[*set.bup].node = node;
+}
+
+// Patches a title set's IFO (and its BUP with the same copy); the set's start.
+uint32_t DPM_UDF::PatchTitleSet(const DvdSetFiles& set, const char* title) {
+    const uint32_t start = fileLocTable.entries[*set.ifo].dataStart;
+    std::vector<uint8_t> bytes = ReadIfo(*set.ifo);
+    if (bytes.empty())
+        return start;
+    bool changed = false;
+    if (set.menuVob)
+        changed |= dvdvideo::PatchField(bytes, dvdvideo::kMenuVobField, *set.menuVob - start);
+    if (set.titleVob)
+        changed |= dvdvideo::PatchField(bytes, dvdvideo::kTitleVobField, *set.titleVob - start);
+    if (changed)
+        UsePatchedCopy(bytes, set, title);
+    return start;
 }
 
 bool DPM_UDF::BuildBridgeVolume() {

@@ -1,52 +1,79 @@
 #include "Engine/DPMs/UDF/DvdVideoOrder.h"
 
-#include <cstdint>
+#include <algorithm>
+#include <string>
 
 namespace dvdvideo {
 namespace {
 
-enum class Kind { kBup, kIfoOrVob, kOther };
+std::string Upper(std::string_view title) {
+    std::string out(title);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
 
-Kind KindOf(std::string_view title) {
-    if (title.ends_with(".BUP"))
-        return Kind::kBup;
-    if (title.ends_with(".IFO") || title.ends_with(".VOB"))
-        return Kind::kIfoOrVob;
-    return Kind::kOther;
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+std::optional<Part> PartOf(std::string_view extension) {
+    if (extension == "IFO")
+        return Part::kIfo;
+    if (extension == "VOB")
+        return Part::kVob;
+    if (extension == "BUP")
+        return Part::kBup;
+    return std::nullopt;
+}
+
+// Sort key: set, then IFO, VOBs by number, BUP.
+uint32_t KeyOf(const DvdFile& f) {
+    const uint32_t within = f.part == Part::kIfo ? 0 : f.part == Part::kVob ? 1 + f.vob : 11;
+    return f.set * 16 + within;
 }
 
 }  // namespace
 
-// Walk order lists a set's BUP first (B < I < V): holding it back until the set's next
-// BUP or any other file puts it after the set's IFO and VOBs.
-std::optional<std::vector<size_t>> PlayerOrder(const std::vector<std::string_view>& titles) {
-    std::vector<size_t> order;
-    order.reserve(titles.size());
-    constexpr size_t kNone = SIZE_MAX;
-    size_t held = kNone;
-    for (size_t i = 0; i < titles.size(); ++i) {
-        switch (KindOf(titles[i])) {
-            case Kind::kBup:
-                if (held != kNone)
-                    order.push_back(held);
-                held = i;
-                break;
-            case Kind::kIfoOrVob:
-                if (held != kNone)
-                    order.push_back(i);
-                break;
-            case Kind::kOther:
-                if (held != kNone)
-                    order.push_back(held);
-                held = kNone;
-                order.push_back(i);
-                break;
-        }
+std::optional<DvdFile> ParseDvdName(std::string_view title) {
+    const std::string name = Upper(title);
+    if (name.size() == 12 && name.starts_with("VIDEO_TS.")) {
+        const auto part = PartOf(std::string_view(name).substr(9));
+        return part ? std::optional(DvdFile{0, *part, 0}) : std::nullopt;
     }
-    if (held != kNone)
-        order.push_back(held);
-    if (order.size() != titles.size())
+    // VTS_nn_K.EXT
+    if (name.size() != 12 || !name.starts_with("VTS_") || !IsDigit(name[4]) || !IsDigit(name[5]) ||
+        name[6] != '_' || !IsDigit(name[7]) || name[8] != '.')
         return std::nullopt;
+    const auto part = PartOf(std::string_view(name).substr(9));
+    const uint32_t set = static_cast<uint32_t>((name[4] - '0') * 10 + (name[5] - '0'));
+    const uint32_t k = static_cast<uint32_t>(name[7] - '0');
+    if (!part || set == 0 || (*part != Part::kVob && k != 0))
+        return std::nullopt;
+    return DvdFile{set, *part, k};
+}
+
+bool IsStrayDvdName(std::string_view title) {
+    const std::string name = Upper(title);
+    const bool dvdExtension =
+        name.ends_with(".IFO") || name.ends_with(".VOB") || name.ends_with(".BUP");
+    return dvdExtension && !ParseDvdName(title);
+}
+
+std::vector<size_t> PlayerOrder(const std::vector<std::string_view>& titles) {
+    std::vector<size_t> order(titles.size());
+    std::vector<size_t> places, files;
+    for (size_t i = 0; i < titles.size(); ++i) {
+        order[i] = i;
+        if (ParseDvdName(titles[i]))
+            places.push_back(i), files.push_back(i);
+    }
+    std::stable_sort(files.begin(), files.end(), [&titles](size_t a, size_t b) {
+        return KeyOf(*ParseDvdName(titles[a])) < KeyOf(*ParseDvdName(titles[b]));
+    });
+    for (size_t k = 0; k < places.size(); ++k)
+        order[places[k]] = files[k];
     return order;
 }
 

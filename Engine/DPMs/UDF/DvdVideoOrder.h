@@ -1,16 +1,33 @@
 #pragma once
-// The order of a VIDEO_TS folder's data that players expect: each set's IFO, its VOBs, then
-// its BUP. Works on titles alone so that it can be checked without files.
+// The files of a VIDEO_TS folder as players know them, by their names (in any case): the video
+// manager (set 0) and title sets 1 to 99, each an IFO, its VOBs and its BUP, laid out in that
+// order. Works on titles alone so that it can be checked without files.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 namespace dvdvideo {
 
-// New positions (indices into `titles`) in player order; nullopt when an IFO or VOB comes
-// before any BUP (the table then keeps its walk order).
-std::optional<std::vector<size_t>> PlayerOrder(const std::vector<std::string_view>& titles);
+enum class Part { kIfo, kVob, kBup };
+
+struct DvdFile {
+    uint32_t set = 0;  // 0 for VIDEO_TS.*
+    Part part = Part::kIfo;
+    uint32_t vob = 0;  // VTS_nn_K.VOB: K (0 the menu); the manager's VOB is 0
+};
+
+// VIDEO_TS.{IFO,VOB,BUP} or VTS_nn_K.{IFO,VOB,BUP} (nn 01 to 99, K 0 for IFO and BUP).
+std::optional<DvdFile> ParseDvdName(std::string_view title);
+// A name ending in .IFO, .VOB or .BUP (any case) that ParseDvdName does not take: a player
+// never reads it, and nothing in it can be patched.
+bool IsStrayDvdName(std::string_view title);
+
+// New positions (indices into `titles`): the DVD-Video files, in the places they take
+// among the other files, sorted by set, then IFO, VOBs by number, BUP; every other file keeps
+// its place.
+std::vector<size_t> PlayerOrder(const std::vector<std::string_view>& titles);
 
 }  // namespace dvdvideo

@@ -44,7 +44,7 @@ bool PatchVideoManager(std::span<uint8_t> ifo, std::optional<uint32_t> menuVob,
     for (uint64_t i = 0; i < titles; ++i) {
         const uint64_t entry = table + kTitleEntriesAt + i * kTitleEntryBytes;
         const uint8_t set = ifo[entry + kTitleSetByte];
-        if (set >= 1 && set <= setStarts.size())
+        if (set >= 1 && set <= setStarts.size() && setStarts[set - 1] != kNoTitleSet)
             changed |= PatchField(ifo, entry + kTitleSetStart, setStarts[set - 1]);
     }
     return changed;

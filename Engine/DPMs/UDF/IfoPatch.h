@@ -13,6 +13,8 @@ namespace dvdvideo {
 inline constexpr uint32_t kMenuVobField = 0xC0;
 inline constexpr uint32_t kTitleVobField = 0xC4;  // the VMG's title search table
 inline constexpr uint32_t kMaxTitleSets = 99;
+// A set start for a title set the disc does not hold: its titles' entries are left alone.
+inline constexpr uint32_t kNoTitleSet = UINT32_MAX;
 
 // The big-endian u32 at `offset`, or nullopt when it does not lie inside `bytes`.
 std::optional<uint32_t> ReadField(std::span<const uint8_t> bytes, uint64_t offset);

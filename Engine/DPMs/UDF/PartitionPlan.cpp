@@ -1,7 +1,8 @@
 #include "Engine/DPMs/UDF/PartitionPlan.h"
 
-#include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "Engine/FileTree/FS_Node.h"
 #include "Engine/FileTree/FS_Tree.h"
@@ -15,13 +16,23 @@ constexpr uint32_t kCounters = 10'000'000;
 // Names each child of a folder: its identifier, unique among its siblings as readers
 // compare them (unit by unit).
 void NameChildren(FS_Node* folder, const NameMaker& names, PartitionPlan& plan) {
-    std::set<std::u16string> taken;
+    std::unordered_set<std::u16string> taken;
+    // Each family of clashing names (one first choice) counts on from its last number: trying
+    // every number from 1 again would cost time quadratic in the clashes.
+    std::unordered_map<std::u16string, uint32_t> nextCounter;
     for (const auto& [title, child] : folder->GetChildren()) {
         const std::u16string units = names.ItemUnits(child->GetTitle());
         const size_t maxUnits = names.MaxUnits(units);
         std::u16string name = units.substr(0, maxUnits);
-        for (uint32_t counter = 1; !taken.insert(name).second && counter < kCounters; ++counter)
-            name = Numbered(units, counter, maxUnits);
+        if (!taken.insert(name).second) {
+            uint32_t& counter = nextCounter.try_emplace(name, 1).first->second;
+            for (; counter < kCounters; ++counter) {
+                name = Numbered(units, counter, maxUnits);
+                if (taken.insert(name).second)
+                    break;
+            }
+            ++counter;
+        }
         plan.items[child].identifier = names.Encode(name, names.DvdVideo());
     }
 }

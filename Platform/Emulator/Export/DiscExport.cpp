@@ -1,7 +1,9 @@
 #include "Platform/Emulator/Export/DiscExport.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -29,6 +31,19 @@ bool Fail(std::string* error, const std::string& what) {
     return false;
 }
 
+// A new file at `path`: whatever stood there (a link, a pipe, an older export) is removed
+// first, so nothing outside the folder is written and no open can block.
+File CreateAnew(const std::string& path) {
+    ::unlink(path.c_str());
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return nullptr;
+    File file(::fdopen(fd, "wb"));
+    if (!file)
+        ::close(fd);
+    return file;
+}
+
 // End of the user-data area: the last session holding a data track (a DVD: all it holds; a
 // random-access one: up to the last block written, not its whole formatted capacity).
 uint32_t DataEnd(const Medium& m) {
@@ -48,7 +63,7 @@ bool WriteIso(const Medium& m, const std::string& path, std::string* error) {
     const uint32_t end = DataEnd(m);
     if (end == 0)
         return true;
-    File out(std::fopen(path.c_str(), "wb"));
+    File out = CreateAnew(path);
     if (!out)
         return Fail(error, path + ": cannot create");
     const SectorReader reader(m);
@@ -97,7 +112,7 @@ uint32_t BinBlockOf(const std::vector<BinSpan>& spans, uint32_t lba) {
 
 bool WriteBin(const Medium& m, const std::vector<BinSpan>& spans, const std::string& path,
               std::string* error) {
-    File out(std::fopen(path.c_str(), "wb"));
+    File out = CreateAnew(path);
     if (!out)
         return Fail(error, path + ": cannot create");
     const SectorReader reader(m);
@@ -270,10 +285,11 @@ std::string TocText(const Medium& m, const std::vector<BinSpan>& spans) {
 }
 
 bool WriteText(const std::string& path, const std::string& text, std::string* error) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.flush();
-    return out.good() || Fail(error, path + ": write failed");
+    File out = CreateAnew(path);
+    if (!out)
+        return Fail(error, path + ": cannot create");
+    const bool written = std::fwrite(text.data(), 1, text.size(), out.get()) == text.size();
+    return (written && std::fflush(out.get()) == 0) || Fail(error, path + ": write failed");
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ int OpenUnnamedStore() {
 std::shared_ptr<ImageFile> ImageFile::OpenStore(const std::string& path, std::string* error) {
     const int fd = path.empty()
                        ? OpenUnnamedStore()
-                       : ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+                       : ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     struct stat st {};
     if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
         ::close(fd);

@@ -1,29 +1,39 @@
 #include "Platform/Emulator/State/MediumState.h"
 
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
+#include "Base/ReplacingFile.h"
 #include "Platform/Emulator/RecorderModel.h"
 #include "Platform/Emulator/Text/TextInput.h"
+#include "Platform/Emulator/Writing/RandomWriter.h"
 
 namespace platform::emulator {
 
 namespace {
 
 constexpr std::string_view kMagic = "quillmar-medium 1";
+// The last line of a saved state file: a file cut short lacks it.
+constexpr std::string_view kEndLine = "end\n";
 constexpr size_t kMaxTracks = 99;
 constexpr size_t kMaxExtents = 4096;
 constexpr size_t kMaxFormats = 16;
 constexpr size_t kMaxCdTextBytes = 8 * 256 * 18;
 constexpr uint64_t kMaxStoreOffset = uint64_t{1} << 44;
 constexpr uint32_t kMaxBlocks = 8u << 20;  // beyond any disc
+// The largest addresses a CD (99:59:74 less the first pre-gap) and a DVD (two layers) reach.
+constexpr uint32_t kMaxCdBlocks = 99 * 4500 + 59 * 75 + 74 - 150 + 1;
+constexpr uint32_t kMaxDvdBlocks = 4173824;
 constexpr size_t kMaxIdText = 32;
 
 using Fields = std::vector<std::string_view>;
@@ -267,10 +277,45 @@ bool Consistent(const Medium& m) {
     if (!m.tracks.empty() && m.tracks.back().open && !m.sessions.empty() &&
         m.tracks.back().session <= m.sessions.back().number)
         return false;
+    const uint64_t limit = m.IsCd() ? kMaxCdBlocks : kMaxDvdBlocks;
     for (const DataExtent& e : m.extents)
-        if (uint64_t{e.lba} + e.blocks > kMaxBlocks)
+        if (uint64_t{e.lba} + e.blocks > limit)
             return false;
-    return m.profile != profile::kNone;
+    for (const SessionInfo& s : m.sessions)
+        if (s.leadOut > limit)
+            return false;
+    for (const TrackInfo& t : m.tracks)
+        if (uint64_t{t.start} + t.length > limit)
+            return false;
+    return m.profile != profile::kNone && m.capacity <= limit && m.writtenEnd <= limit;
+}
+
+// Every extent kept in the blocks file lies inside it: whole on a medium written in order,
+// up to the last block written on a random-access one (whose unwritten blocks are holes).
+bool StoreHoldsExtents(const Medium& m) {
+    for (const DataExtent& e : m.extents) {
+        uint64_t blocks = e.blocks;
+        if (IsRandomAccess(m.profile))
+            blocks = m.writtenEnd > e.lba ? std::min<uint64_t>(blocks, m.writtenEnd - e.lba) : 0;
+        const uint64_t bytes = std::min(blocks * StoredBlockSize(e.layout), e.storedBytes);
+        if (e.file == m.store && m.store && e.offset + bytes > m.store->Size())
+            return false;
+    }
+    return true;
+}
+
+// A state file named through a link is the file the link leads to.
+std::string StateFileOf(const std::string& path) {
+    struct stat st {};
+    char real[PATH_MAX];
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::realpath(path.c_str(), real))
+        return real;
+    return path;
+}
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
 }
 
 bool Fail(std::string* error, const std::string& what) {
@@ -422,20 +467,44 @@ std::shared_ptr<Medium> ParseMediumState(std::string_view text, std::shared_ptr<
     return m;
 }
 
-std::shared_ptr<Medium> LoadMediumState(const std::string& path, std::string* error) {
+std::shared_ptr<Medium> LoadMediumState(const std::string& named, std::string* error) {
+    const std::string path = StateFileOf(named);
     std::string text;
     if (!ReadTextFile(path, &text, error))
         return nullptr;
-    auto store = ImageFile::OpenStore(BlocksPathOf(path), error);
+    if (!text.ends_with(kEndLine)) {
+        Fail(error, path + ": the state file is cut short (no end line)");
+        return nullptr;
+    }
+    text.resize(text.size() - kEndLine.size());
+    // A missing blocks file is made only for a medium that has none to read from it.
+    const std::string blocks = BlocksPathOf(path);
+    if (!Exists(blocks)) {
+        auto bare = ParseMediumState(text, nullptr, error);
+        if (bare && !bare->extents.empty()) {
+            Fail(error, blocks + ": the medium's blocks file is missing");
+            return nullptr;
+        }
+    }
+    auto store = ImageFile::OpenStore(blocks, error);
     if (!store)
         return nullptr;
     auto m = ParseMediumState(text, std::move(store), error);
     if (!m && error)
         *error = path + ": " + *error;
+    if (m && !StoreHoldsExtents(*m)) {
+        Fail(error, blocks + ": the blocks file is shorter than the medium's blocks");
+        return nullptr;
+    }
     return m;
 }
 
-bool SaveMediumState(Medium& m, const std::string& path, std::string* error) {
+bool SaveMediumState(Medium& m, const std::string& named, std::string* error) {
+    const std::string path = StateFileOf(named);
+    // Only a state file is replaced: never a device, pipe or folder of that name.
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return Fail(error, path + ": not a regular file; not replaced");
     const std::string blocks = BlocksPathOf(path);
     if (!m.store || m.store->Path() != blocks) {
         ::unlink(blocks.c_str());  // a fresh file: old blocks must not show through holes
@@ -443,15 +512,20 @@ bool SaveMediumState(Medium& m, const std::string& path, std::string* error) {
         if (!store || !MoveIntoStore(m, store, error))
             return false;
     }
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << MediumStateText(m);
-        out.flush();
-        if (!out.good())
-            return Fail(error, temporary + ": write failed");
+    // A new temporary file: nothing standing at some fixed name is written through.
+    platform::ReplacingFile out(path);
+    if (!out.Create())
+        return Fail(error, path + ": cannot create a temporary file");
+    const std::string text = MediumStateText(m) + std::string(kEndLine);
+    bool written = true;
+    for (size_t done = 0; written && done < text.size();) {
+        const ssize_t n = ::write(out.Fd(), text.data() + done, text.size() - done);
+        written = n > 0 || (n < 0 && errno == EINTR);
+        done += n > 0 ? static_cast<size_t>(n) : 0;
     }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0)
+    if (!written)
+        return Fail(error, path + ": write failed");
+    if (!out.Commit())
         return Fail(error, path + ": cannot replace");
     return true;
 }

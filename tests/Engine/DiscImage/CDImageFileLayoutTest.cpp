@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <vector>
 
 #include "Base/ByteOrder.h"
 #include "Engine/DiscImage/CDImageFile.h"
@@ -268,9 +270,12 @@ TEST(CDImageFile, ThirtyTwoBitFieldsOverrideTheWideOnes) {
     EXPECT_EQ(block, expected);
 }
 
-TEST(CDImageFile, WriterDestroyedWithoutCloseLeavesAnEmptyImage) {
+// An abandoned image is written under a temporary name: what stood at the destination stays,
+// and nothing is left beside it.
+TEST(CDImageFile, WriterDestroyedWithoutCloseLeavesTheDestinationAsItWas) {
     testsupport::TempDir dir;
     const auto path = dir.Path() / "unclosed.qrz";
+    dir.WriteFile("unclosed.qrz", "an older file");
     {
         CDImageFile image(false);
         ASSERT_EQ(image.Open(path.c_str(), true), 0);
@@ -282,13 +287,13 @@ TEST(CDImageFile, WriterDestroyedWithoutCloseLeavesAnEmptyImage) {
         std::vector<uint8_t> block(2048, 1);
         ASSERT_EQ(image.WriteData(block.data(), 1), 0);
     }
+    EXPECT_EQ(testsupport::ReadFile(path), "an older file");
+    size_t items = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.Path()))
+        ++items;
+    EXPECT_EQ(items, 1u);
     CDImageFile image(false);
-    ASSERT_EQ(image.Open(path.c_str(), false), 0);
-    uint16_t sessions = 9;
-    uint16_t tracks = 9;
-    image.CDImageInfo(&sessions, &tracks);
-    EXPECT_EQ(sessions, 0);
-    EXPECT_EQ(tracks, 0);
+    EXPECT_NE(image.Open(path.c_str(), false), 0);
 }
 
 TEST(CDImageFile, WritingReplacesAnExistingFile) {

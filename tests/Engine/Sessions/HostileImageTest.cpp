@@ -180,6 +180,61 @@ TEST_F(HostileImageTest, IsoRecordsThatStillImport) {
     EXPECT_EQ(o.tree->GetRootNode()->GetChildren().begin()->second->modifiedDate()->tm_wday, 7);
 }
 
+// Disc blocks 0 to 60 hold the session; a file must lie within them.
+TEST_F(HostileImageTest, IsoFileExtentsPastTheSessionAreRefused) {
+    const struct {
+        const char* what;
+        uint32_t extent, bytes;
+        int16_t code;
+    } cases[] = {
+        {"a file ending at the session's end", 58, 3 * 2048, code::kNone},
+        {"a file one block past it", 58, 3 * 2048 + 1, code::kNoUsableDescriptor},
+        {"a file starting past it", 4000, 10, code::kNoUsableDescriptor},
+        {"a file of 4 GiB", 30, 0xFFFFFFFFu, code::kNoUsableDescriptor},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Disc d = Iso([&c](Disc& disc, size_t at) {
+            disc.Record(kRoot, at, c.extent, c.bytes, 0, "F.BIN;1");
+        });
+        MemorySource source(d.Bytes());
+        TreePtr tree;
+        EXPECT_EQ(engine::sessions::ImportIsoSession(source, 0, 61, &tree), c.code);
+        EXPECT_EQ(tree != nullptr, c.code == code::kNone);
+    }
+}
+
+// A NUL or '/' in a name is no title: a visible '_' stands for it, in either name space.
+TEST_F(HostileImageTest, NamesHoldingNulOrSlashImportVisibly) {
+    using namespace std::string_literals;
+    const struct {
+        const char* what;
+        bool joliet;
+        std::string id;
+        const char* title;
+    } cases[] = {
+        {"a Joliet NUL", true, "\0A\0\0\0B"s, "A_B"},
+        {"a Joliet slash", true, "\0A\0/\0B"s, "A_B"},
+        {"a Joliet name of one NUL", true, "\0\0"s, "_"},
+        {"a primary NUL", false, "A\0B;1"s, "A_B"},
+        {"a primary slash", false, "A/B;1"s, "A_B"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Disc d;
+        d.VolumeDescriptor(16, 1, kRoot, 2048);
+        if (c.joliet)
+            d.VolumeDescriptor(17, 2, kRoot, 2048);
+        d.Record(kRoot, d.DotRecords(kRoot, kRoot, kRoot), 30, 5, 0, c.id);
+        d.At(40);
+        const Outcome o = ImportIso(d);
+        ASSERT_EQ(o.code, 0);
+        const auto items = sessiontest::Items(o.tree.get());
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(items.begin()->first, c.title);
+    }
+}
+
 TEST_F(HostileImageTest, NoDescriptorsIsRefused) {
     Disc d;
     d.At(40);

@@ -269,9 +269,10 @@ int RunBurnCommand(std::span<char*> args) {
     CopySource copy;
     if (!o.copy.empty() && !ParseCopySource(o.copy, &copy))
         return Usage();
+    FolderReadResult read;
     FS_TreePtr tree = o.source.empty() || o.video.Wanted() || !o.copy.empty()
                           ? nullptr
-                          : LayoutFromFolder(o.source, o.title);
+                          : LayoutFromFolder(o.source, o.title, {}, &read);
     if (!tree && !o.source.empty())
         return 1;
     o.video.Make(o.title);
@@ -320,5 +321,8 @@ int RunBurnCommand(std::span<char*> args) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const bool saved = recorders.Finish(o.exportDir);
     std::printf("result %s\n", ok ? "completed" : "failed");
-    return ok && saved ? 0 : 1;
+    if (read.problems != 0)
+        std::fprintf(stderr, "imagetool burn: %zu item(s) of the folder are not on the disc\n",
+                     read.problems);
+    return ok && saved && read.problems == 0 ? 0 : 1;
 }

@@ -222,6 +222,11 @@ int WriteTreeImage(FS_Tree* tree, const ImageSettings& settings, const std::stri
     ReportSourceProblems(*generator);
     if (int rc = generator->SourceResult(); rc != 0)
         return Fail(rc, "source files changed while the image was written");
+    if (const size_t unpatched = UnpatchedDvdFileCount(*generator); unpatched != 0) {
+        std::fprintf(stderr, "imagetool: %zu DVD-Video file(s) are in the image unpatched\n",
+                     unpatched);
+        return 1;
+    }
     *blocks = total;
     return 0;
 }

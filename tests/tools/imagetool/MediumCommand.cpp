@@ -1,7 +1,5 @@
 #include "tests/tools/imagetool/MediumCommand.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -45,7 +43,7 @@ int New(std::string_view kindName, const std::string& state) {
     const auto kind = BlankKindFromName(kindName);
     if (!kind)
         return Usage();
-    ::unlink(BlocksPathOf(state).c_str());
+    // Saving a medium without blocks starts its blocks file anew.
     return Save(*MakeBlankMedium(*kind), state);
 }
 

@@ -4,34 +4,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <utility>
-#include <vector>
-
-namespace {
-
-std::string TempPattern(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    return folder + "." + name + ".XXXXXX";
-}
-
-mode_t CreationMode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-}  // namespace
 
 OutputFile::OutputFile(std::string path) : path_(std::move(path)) {}
 
 OutputFile::~OutputFile() {
     if (file_ != nullptr)
         std::fclose(file_);
-    if (!temp_.empty())
-        ::unlink(temp_.c_str());
 }
 
 bool OutputFile::Fail() {
@@ -46,20 +25,10 @@ bool OutputFile::Open() {
         file_ = std::fopen(path_.c_str(), "wb");
         return file_ != nullptr || Fail();
     }
-    std::string pattern = TempPattern(path_);
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0)
+    replacing_ = std::make_unique<platform::ReplacingFile>(path_);
+    if (!replacing_->Create())
         return Fail();
-    temp_ = name.data();
-    // mkstemp makes the file private; the image gets the mode a new file would get.
-    if (::fchmod(fd, CreationMode()) != 0) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-        return Fail();
-    }
+    const int fd = replacing_->ReleaseFd();
     file_ = ::fdopen(fd, "wb");
     if (file_ == nullptr) {
         const int error = errno;
@@ -85,8 +54,8 @@ bool OutputFile::Commit() {
             errno = flushError;
         return Fail();
     }
-    if (!temp_.empty() && ::rename(temp_.c_str(), path_.c_str()) != 0)
+    if (replacing_ && !replacing_->Commit())
         return Fail();
-    temp_.clear();
+    replacing_.reset();
     return true;
 }

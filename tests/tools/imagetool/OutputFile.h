@@ -5,7 +5,10 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
+
+#include "Base/ReplacingFile.h"
 
 class OutputFile {
   public:
@@ -25,7 +28,7 @@ class OutputFile {
     bool Fail();
 
     std::string path_;
-    std::string temp_;
+    std::unique_ptr<platform::ReplacingFile> replacing_;  // unless a device or pipe
     std::FILE* file_ = nullptr;
     int error_ = 0;
 };

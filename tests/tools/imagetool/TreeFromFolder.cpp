@@ -25,6 +25,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr unsigned kStatMask = STATX_BASIC_STATS | STATX_BTIME;
+// Bounds of a walk: no disc holds more items, and no path goes deeper.
+constexpr size_t kMaxItems = 1u << 20;
+constexpr size_t kMaxDepth = 255;
 
 class DirCloser {
   public:
@@ -41,15 +44,31 @@ class DirCloser {
     DIR* dir_;
 };
 
-std::vector<std::string> SortedNames(DIR* dir) {
-    std::vector<std::string> names;
-    while (const dirent* e = ::readdir(dir)) {
+// The folder's names in a fixed order (which decides which of two case twins comes first);
+// false with errno when the listing broke off.
+bool SortedNames(DIR* dir, std::vector<std::string>* names) {
+    for (;;) {
+        errno = 0;
+        const dirent* e = ::readdir(dir);
+        if (e == nullptr)
+            break;
         if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-            names.emplace_back(e->d_name);
+            names->emplace_back(e->d_name);
     }
-    // A fixed order decides which of two case twins comes first.
-    std::sort(names.begin(), names.end());
-    return names;
+    const int error = errno;
+    std::sort(names->begin(), names->end());
+    errno = error;
+    return error == 0;
+}
+
+// The real path of `path`, or empty when it cannot be resolved.
+std::string RealPath(const std::string& path) {
+    char resolved[PATH_MAX];
+    return ::realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
+}
+
+bool Inside(const std::string& path, const std::string& root) {
+    return path == root || (path.starts_with(root) && (root == "/" || path[root.size()] == '/'));
 }
 
 // Reads a folder on disk into the tree the way a window adds items: one node at a time
@@ -67,6 +86,7 @@ class FolderReader {
         }
         FSCatalogInfo info;
         platform::files::CatalogFromStatx(st, info);
+        root_ = RealPath(path);
         ReadFolder(AT_FDCWD, path.c_str(), path, GetRootTreeNode(tree_), IdOf(info));
     }
 
@@ -93,7 +113,13 @@ class FolderReader {
             Report(path, std::strerror(error), "the folder's content is left out");
             return;
         }
-        const std::vector<std::string> names = SortedNames(dir.Get());
+        std::vector<std::string> names;
+        if (!SortedNames(dir.Get(), &names))
+            Report(path, std::strerror(errno), "the folder's content is left out in part");
+        if (onPath_.size() >= kMaxDepth) {
+            Report(path, "folders nested too deep", "the folder's content is left out");
+            return;
+        }
         Listing listing{fd, path, {names.begin(), names.end()}};
         onPath_.push_back(id);
         for (const std::string& entry : names)
@@ -101,10 +127,31 @@ class FolderReader {
         onPath_.pop_back();
     }
 
-    // "._name" beside "name" holding AppleDouble data carries that item's forks.
+    // "._name" beside a file "name" holding AppleDouble data carries that file's forks; beside
+    // a folder it is an item of its own.
     bool IsCompanion(const Listing& listing, const std::string& name) const {
+        struct stat sibling {};
         return name.starts_with("._") && listing.names.count(name.substr(2)) != 0 &&
+               ::fstatat(listing.fd, name.c_str() + 2, &sibling, 0) == 0 &&
+               !S_ISDIR(sibling.st_mode) &&
                platform::files::ReadAppleDoubleAt(listing.fd, name.c_str()).has_value();
+    }
+
+    // Why an item cannot be read as a file or folder, or null when it can. A link to a folder
+    // is followed only where it stays inside the source folder.
+    const char* Unreadable(const Listing& listing, const std::string& name, const std::string& path,
+                           const struct statx& st) const {
+        if (!S_ISREG(st.stx_mode) && !S_ISDIR(st.stx_mode))
+            return "not a regular file or folder";
+        struct stat own {};
+        if (S_ISDIR(st.stx_mode) &&
+            ::fstatat(listing.fd, name.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISLNK(own.st_mode)) {
+            const std::string target = RealPath(path);
+            if (root_.empty() || target.empty() || !Inside(target, root_))
+                return "a link to a folder outside the source folder, not followed";
+        }
+        return nullptr;
     }
 
     void ReadEntry(const Listing& listing, const std::string& name, FS_Node* parent) {
@@ -137,6 +184,14 @@ class FolderReader {
             Report(path, "a link to a folder that encloses it, not followed");
             return;
         }
+        if (const char* why = Unreadable(listing, name, path, st)) {
+            Report(path, why);
+            return;
+        }
+        if (items_ == kMaxItems)
+            Report(path, "more items than a disc holds", "the rest of the folder is left out");
+        if (items_++ >= kMaxItems)
+            return;
         AddItem(listing, name, path, parent, info);
     }
 
@@ -177,6 +232,8 @@ class FolderReader {
     const FolderReadOptions& options_;
     FolderReadResult& result_;
     std::vector<FileId> onPath_;  // the folders being read, outermost first
+    std::string root_;            // the source folder's real path
+    size_t items_ = 0;
 };
 
 }  // namespace

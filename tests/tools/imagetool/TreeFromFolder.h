@@ -31,8 +31,10 @@ struct FolderReadResult {
 };
 
 // Folders whose names differ only in case are merged; every other item the tree refuses,
-// that cannot be read, or that links to an enclosing folder is left out with a line on
-// stderr and counted.
+// that cannot be read or listed, that is no regular file or folder (pipes, sockets, device
+// nodes, also through a link), or that links to an enclosing folder or to a folder outside
+// the source is left out with a line on stderr and counted. The walk is bounded in items
+// and depth.
 FS_TreePtr TreeFromFolder(const std::filesystem::path& folder, const char* title,
                           const FolderReadOptions& options = {},
                           FolderReadResult* result = nullptr);

@@ -20,3 +20,8 @@ std::unique_ptr<DPM_FileSystem_Base> MakeUdfGenerator(FS_Tree* tree, uint32_t fo
     }
     return std::make_unique<DPM_UDF>(tree, start, 0, revision);
 }
+
+size_t UnpatchedDvdFileCount(const DPM_FileSystem_Base& generator) {
+    const auto* udf = dynamic_cast<const DPM_UDF*>(&generator);
+    return udf ? udf->UnpatchedDvdFiles().size() : 0;
+}

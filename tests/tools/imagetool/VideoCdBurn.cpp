@@ -23,10 +23,10 @@ VideoTrackInfo* Walk(const std::string& path) {
     if (!usable)
         std::fprintf(stderr, "imagetool burn: %s is not a usable MPEG program stream\n",
                      path.c_str());
-    else if (record->mpegInfo.badPacks != 0)
-        std::fprintf(stderr,
-                     "imagetool burn: %s: the walk stopped at a pack larger than a sector\n",
-                     path.c_str());
+    else if (const MU_MPEG_Info& info = record->mpegInfo; info.badPacks != 0)
+        std::fprintf(stderr, "imagetool burn: %s: pack %llu is larger than a sector\n",
+                     path.c_str(),
+                     uint64_t{info.audioPacks} + info.videoPacks + info.unknownPacks + 1ull);
     return record;
 }
 

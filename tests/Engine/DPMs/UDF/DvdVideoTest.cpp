@@ -207,12 +207,19 @@ TEST(DvdVideo, FilesAlreadyRightGetNoCopy) {
     EXPECT_EQ(p.starts.at("VTS_01_0.BUP"), 8340u);
 }
 
-TEST(DvdVideo, WithoutBupNothingMovesOrChanges) {
+TEST(DvdVideo, WithoutBupsTheSetsArePatchedAllTheSame) {
     DvdFolder folder({.bups = false});
     Prepared p = Prepare(folder.Tree());
-    EXPECT_TRUE(p.gen->PatchedCopies().empty());
-    EXPECT_EQ(p.order, (std::vector<std::string>{"VIDEO_TS.IFO", "VIDEO_TS.VOB", "VTS_01_0.IFO",
-                                                 "VTS_01_0.VOB", "VTS_01_1.VOB", "VTS_01_2.VOB"}));
+    EXPECT_EQ(p.order, (std::vector<std::string>{"fake", "VIDEO_TS.VOB", "fakeVTS", "VTS_01_0.VOB",
+                                                 "VTS_01_1.VOB", "VTS_01_2.VOB"}));
+    const auto copies = p.gen->PatchedCopies();
+    ASSERT_EQ(copies.size(), 2u);
+    const auto vts = Read(copies[0]);
+    EXPECT_EQ(LoadBE32(vts.data() + 0xC0), 20u);
+    EXPECT_EQ(LoadBE32(vts.data() + 0xC4), 120u);
+    const auto vmg = Read(copies[1]);
+    EXPECT_EQ(LoadBE32(vmg.data() + kBlock + 8 + 8), 210u);  // after the manager's IFO and VOB
+    EXPECT_TRUE(p.gen->UnpatchedDvdFiles().empty());
 }
 
 TEST(DvdVideo, IfoAbove16MiBIsNotPatched) {
@@ -221,6 +228,7 @@ TEST(DvdVideo, IfoAbove16MiBIsNotPatched) {
     ASSERT_EQ(p.gen->PatchedCopies().size(), 1u);  // the manager's copy only
     EXPECT_EQ(p.order.at(3), "VTS_01_0.IFO");
     EXPECT_EQ(p.order.at(0), "fake");
+    EXPECT_EQ(p.gen->UnpatchedDvdFiles(), std::vector<std::string>{"VTS_01_0.IFO"});
 }
 
 TEST(DvdVideo, WithoutMenuVobTheManagerKeepsItsMenuField) {
@@ -242,24 +250,62 @@ TEST(DvdVideo, LyingTitleCountsAndShortFilesEndCleanly) {
     }
 }
 
-// Sets numbered by their IFO's place in the table: beyond 99 none is patched.
-TEST(DvdVideo, TitleSetsBeyond99AreLeftUnpatched) {
-    for (uint32_t wrongSet : {99u, 100u}) {
+// Title sets are known by the number in their names, in any case; IFO, VOB and BUP files of
+// other names are named as unpatched. The manager (3 blocks) lists one title of each set in
+// `titleSets`; set IFOs take 2 blocks, VOBs 10.
+TEST(DvdVideo, TitleSetsArePatchedByTheNumberInTheirNames) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> names;
+        std::vector<uint8_t> titleSets;
+        std::vector<uint32_t> setStarts;  // expected in the manager's title entries
+        std::vector<std::string> unpatched;
+    } const cases[] = {
+        {"sets 1 and 3",
+         {"VIDEO_TS.IFO", "VTS_01_0.IFO", "VTS_01_1.VOB", "VTS_03_0.IFO", "VTS_03_1.VOB"},
+         {1, 3},
+         {3, 15},
+         {}},
+        {"lower-case names",
+         {"video_ts.ifo", "vts_01_0.ifo", "vts_01_1.vob", "vts_03_0.ifo", "vts_03_1.vob"},
+         {3, 1},
+         {15, 3},
+         {}},
+        {"stray sets beside set 1",
+         {"A.IFO", "VIDEO_TS.IFO", "VTS_01_0.IFO", "VTS_01_1.VOB", "VTS_100_0.IFO",
+          "VTS_100_1.VOB"},
+         {1},
+         {3},
+         {"A.IFO", "VTS_100_0.IFO", "VTS_100_1.VOB"}},
+    };
+    for (const Case& c : cases) {
         testsupport::TempDir dir;
         auto tree = MakeTree();
         FS_Node* videoTs = AddFolder(tree.get(), nullptr, "VIDEO_TS");
-        for (uint32_t set = 1; set <= 100; ++set) {
-            char name[16];
-            std::vector<uint8_t> ifo(kBlock, 0);
-            StoreBE32(ifo.data() + 0xC4, set == wrongSet ? 0 : 1);  // its title VOB follows it
-            const std::string bytes(ifo.begin(), ifo.end());
-            for (const char* form : {"S%03u.IFO", "S%03u.BUP", "S%03u_1.VOB"}) {
-                std::snprintf(name, sizeof name, form, set);
-                AddFile(tree.get(), videoTs, dir.WriteFile(name, bytes).string(), name);
+        for (const std::string& name : c.names) {
+            const bool manager = name == "VIDEO_TS.IFO" || name == "video_ts.ifo";
+            const bool ifo = name.ends_with(".IFO") || name.ends_with(".ifo");
+            std::vector<uint8_t> bytes(size_t{manager ? 3u : ifo ? 2u : 10u} * kBlock);
+            if (manager) {
+                StoreBE32(bytes.data() + 0xC4, 1);
+                StoreBE16(bytes.data() + kBlock, static_cast<uint16_t>(c.titleSets.size()));
+                for (size_t i = 0; i < c.titleSets.size(); ++i) {
+                    bytes[kBlock + 8 + i * 12 + 6] = c.titleSets[i];
+                    StoreBE32(bytes.data() + kBlock + 8 + i * 12 + 8, 999);
+                }
             }
+            const std::string text(bytes.begin(), bytes.end());
+            AddFile(tree.get(), videoTs, dir.WriteFile(name, text).string(), name.c_str());
         }
         Prepared p = Prepare(tree.get());
-        EXPECT_EQ(p.gen->PatchedCopies().size(), wrongSet <= 99 ? 1u : 0u) << wrongSet;
+        const auto copies = p.gen->PatchedCopies();
+        ASSERT_FALSE(copies.empty()) << c.what;
+        const auto vmg = Read(copies.back());
+        ASSERT_EQ(vmg.size(), 3u * kBlock) << c.what;
+        for (size_t i = 0; i < c.setStarts.size(); ++i)
+            EXPECT_EQ(LoadBE32(vmg.data() + kBlock + 8 + i * 12 + 8), c.setStarts[i])
+                << c.what << " title " << i + 1;
+        EXPECT_EQ(p.gen->UnpatchedDvdFiles(), c.unpatched) << c.what;
     }
 }
 

@@ -1,0 +1,84 @@
+#include "tests/tools/hostile/HostileRun.h"
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <fstream>
+
+namespace hostile {
+
+namespace fs = std::filesystem;
+
+isotest::ToolResult Imagetool(const std::vector<std::string>& args, int seconds) {
+    std::vector<std::string> argv = {"timeout", std::to_string(seconds),
+                                     isotest::ImagetoolPath().string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return isotest::RunTool(argv, {"QM_EMULATED_TIME_SCALE=1000"});
+}
+
+std::string Output(const isotest::ToolResult& r) {
+    return "exit " + std::to_string(r.exitCode) + "\n" + r.output + r.errors;
+}
+
+Node KindOf(const fs::path& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return Node::Missing;
+    if (S_ISREG(st.st_mode))
+        return Node::File;
+    if (S_ISDIR(st.st_mode))
+        return Node::Folder;
+    if (S_ISFIFO(st.st_mode))
+        return Node::Pipe;
+    if (S_ISCHR(st.st_mode))
+        return Node::CharDevice;
+    if (S_ISLNK(st.st_mode))
+        return Node::Link;
+    return Node::Other;
+}
+
+const char* NameOf(Node kind) {
+    switch (kind) {
+        case Node::Missing:
+            return "missing";
+        case Node::File:
+            return "file";
+        case Node::Folder:
+            return "folder";
+        case Node::Pipe:
+            return "pipe";
+        case Node::CharDevice:
+            return "device";
+        case Node::Link:
+            return "link";
+        default:
+            return "other";
+    }
+}
+
+void MakePipe(const fs::path& path) {
+    ::mkfifo(path.c_str(), 0600);
+}
+
+bool RunningAsRoot() {
+    return ::geteuid() == 0;
+}
+
+bool MakeNullDevice(const fs::path& path) {
+    return RunningAsRoot() && ::mknod(path.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0;
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+fs::path MakeSourceFolder(const fs::path& dir) {
+    const fs::path src = dir / "src";
+    fs::create_directories(src / "sub");
+    WriteBytes(src / "readme.txt", "a small source\n");
+    WriteBytes(src / "sub" / "data.bin", std::string(5000, 'd'));
+    return src;
+}
+
+}  // namespace hostile
