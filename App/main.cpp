@@ -61,7 +61,11 @@ int main(int argc, char** argv) {
             controller.applicationOpenFile(file);
     });
     platform::kit::Application::launch(controller, line.files);
-    if (line.quitAfterLaunch)
-        QTimer::singleShot(0, application.get(), [] { platform::kit::Application::terminate(); });
+    if (line.quitAfterLaunch) {
+        controller.whenLaunched([&application] {
+            QTimer::singleShot(0, application.get(),
+                               [] { platform::kit::Application::terminate(); });
+        });
+    }
     return platform::kit::Application::exec();
 }
