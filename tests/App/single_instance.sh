@@ -28,11 +28,13 @@ fail() {
     exit 1
 }
 
+# Waits until the program holds its lock (a later start then waits for it to listen). Looked
+# up in the kernel's table: taking the lock to try it would disturb the program's start.
 start_first() {
     "$program" >"$home/first.log" 2>&1 &
     first=$!
     for _ in $(seq 200); do
-        [ -S "$socket" ] && return 0
+        grep -Eq "FLOCK +ADVISORY +WRITE +$first " /proc/locks && return 0
         kill -0 "$first" 2>/dev/null || fail "the first program ended: $(cat "$home/first.log")"
         sleep 0.1
     done
