@@ -41,8 +41,9 @@ class Session:
     """One application run: Xvfb, the accessibility bus and the program, each in its own
     process group."""
 
-    def __init__(self, app, artifacts, name, arguments=(), timeout=20.0):
+    def __init__(self, app, artifacts, name, arguments=(), timeout=20.0, splash=False):
         self.app = app
+        self.splash = splash
         self.artifacts = artifacts
         self.name = name
         self.arguments = list(arguments)
@@ -82,14 +83,14 @@ class Session:
         self.x = xdisplay.Display()
 
     def _write_defaults(self):
-        # The splash holds the launch for three seconds; these runs skip it.
+        # The splash holds the launch for three seconds; runs skip it unless they look at it.
         folder = os.path.join(self.home, "config", "quillmar")
         os.makedirs(folder)
         with open(os.path.join(folder, "defaults.plist"), "w", encoding="utf-8") as plist:
             plist.write('<?xml version="1.0" encoding="UTF-8"?>\n'
                         '<plist version="1.0"><dict>'
-                        "<key>Skip Splash Window Switch</key><true/>"
-                        "</dict></plist>\n")
+                        "<key>Skip Splash Window Switch</key><%s/>"
+                        "</dict></plist>\n" % ("false" if self.splash else "true"))
 
     def _write_drives(self):
         path = os.path.join(self.home, "drives.txt")
@@ -120,7 +121,7 @@ class Session:
             self._start_x()
             self._start_accessibility_bus()
             self._write_defaults()
-            env = dict(os.environ,
+            self.env = env = dict(os.environ,
                        HOME=self.home,
                        XDG_CONFIG_HOME=os.path.join(self.home, "config"),
                        XDG_DATA_HOME=os.path.join(self.home, "data"),
@@ -134,6 +135,7 @@ class Session:
                        ASAN_OPTIONS="detect_leaks=0")
             os.chmod(self.home, 0o700)
             self.log = open(os.path.join(self.artifacts, self.name + ".log"), "w")
+            self.started = time.monotonic()
             self.process = self._spawn([self.app] + self.arguments, env=env,
                                        stdout=self.log, stderr=subprocess.STDOUT)
             self.application = self.wait_for(self._find_application, "the application on "
@@ -322,6 +324,16 @@ class Session:
     def choose_menu_item(self, menu, item):
         self.press(self.wait_for_control("menu item", menu))
         self.press(self.wait_for_control("menu item", item))
+
+    def mean_brightness(self, path):
+        """The picture's mean brightness from 0 (black) to 1 (white)."""
+        answer = subprocess.run(["convert", path, "-colorspace", "Gray", "-format",
+                                 "%[fx:mean]", "info:"], capture_output=True, text=True,
+                                check=False, timeout=20)
+        try:
+            return float(answer.stdout.strip())
+        except ValueError:
+            raise StepFailed("cannot read %s: %s" % (path, answer.stderr.strip()))
 
     def screenshot(self, label):
         if not os.environ.get("DISPLAY"):
