@@ -2,8 +2,10 @@
 // need no display; a start while the program already runs hands its files over and ends.
 // "--quit-after-launch" runs the whole launch and then quits as the Quit menu item does.
 
+#include <QApplication>
 #include <QDir>
 #include <QTimer>
+#include <QWidget>
 
 #include <cstdio>
 #include <memory>
@@ -19,6 +21,19 @@ namespace {
 
 // How long a second start waits for the running program to take its files.
 constexpr int kHandOverTimeoutMs = 5000;
+
+// A start without files, as a click on the program's icon: its front window comes forward.
+void BringForward() {
+    QWidget* window = QApplication::activeWindow();
+    for (QWidget* candidate : QApplication::topLevelWidgets()) {
+        if (window == nullptr && candidate->isVisible() && candidate->isWindow())
+            window = candidate;
+    }
+    if (window != nullptr) {
+        window->raise();
+        window->activateWindow();
+    }
+}
 
 }  // namespace
 
@@ -57,6 +72,8 @@ int main(int argc, char** argv) {
     gui::AppController controller;
     // Files of a later start open as files handed over after the launch do.
     channel.setReceiver([&controller](const QStringList& files) {
+        if (files.isEmpty())
+            BringForward();
         for (const QString& file : files)
             controller.applicationOpenFile(file);
     });

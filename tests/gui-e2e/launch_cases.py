@@ -29,6 +29,16 @@ def wait_for_chooser(run, timeout=None):
     return run.wait_for_window(run.text("New Project Title"), timeout)
 
 
+def dismiss_alert(run, what, naming=None):
+    """Waits for an alert (that names `naming` when given) and presses its OK."""
+    alert = run.wait_for(lambda: next(iter(run.find_all("alert")), None), what)
+    if naming is not None and naming not in alert.description and naming not in " ".join(
+            node.name for node in run._walk(alert)):
+        raise StepFailed("the alert does not name %s" % naming)
+    run.press(run.wait_for_control("push button", run.text("OK"), alert))
+    run.wait_until_gone("alert", alert.name)
+
+
 def chooser(options):
     with session(options, "chooser") as run:
         window = wait_for_chooser(run)
@@ -75,32 +85,29 @@ def menus(options):
 def missing_project(options):
     missing = "/nonexistent-quillmar-e2e/Holiday Photos.qrz"
     with session(options, "missing-project", [missing]) as run:
-        alert = run.wait_for(lambda: next(iter(run.find_all("alert")), None),
-                             "an alert about the project")
-        if missing not in alert.description and missing not in " ".join(
-                node.name for node in run._walk(alert)):
-            raise StepFailed("the alert does not name %s" % missing)
-        run.press(run.wait_for_control("push button", run.text("OK"), alert))
+        dismiss_alert(run, "an alert about the project", missing)
         wait_for_chooser(run)
-        run.wait_until_gone("alert", alert.name)
         run.end_by_quit()
 
 
 def splash(options):
     with session(options, "splash", splash=True) as run:
-        panel = run.wait_for_window(run.text("Application Name"))
-        run.wait_for_control("label", run.text("Splash Line"), panel)
-        # A second into the three: the panel shows its texts, painted (Xvfb's screen is black).
-        left = 1.0 - (time.monotonic() - run.started)
-        if left > 0:
-            time.sleep(left)
-        shot = run.screenshot("at-1s")
+        title = run.text("Application Name")
+        window = run.wait_for(lambda: run.viewable_x_window(title), "the splash on the X server")
+        # A second into the three seconds the panel is painted: an unpainted window keeps the
+        # X server's black.
+        time.sleep(1.0)
+        shot = run.screenshot_of(window, "at-1s")
         print("screenshot: %s" % shot)
-        brightness = run.mean_brightness(shot)
-        if brightness < 0.03:
-            raise StepFailed("the splash is not painted (mean brightness %.3f)" % brightness)
-        if run.find_all("frame", run.text("New Project Title")):
+        if run.viewable_x_window(title) is None:
+            raise StepFailed("the splash was gone before it could be looked at")
+        if run.viewable_x_window(run.text("New Project Title")) is not None:
             raise StepFailed("the chooser shows during the splash")
+        brightness = run.mean_brightness(shot)
+        print("mean brightness of the splash: %.3f" % brightness)
+        if brightness < 0.5:
+            raise StepFailed("the splash is not painted (mean brightness %.3f)" % brightness)
+        run.find_application()
         wait_for_chooser(run)
         run.end_by_quit()
 
@@ -117,13 +124,7 @@ def hand_over(options):
         if second.returncode != 0:
             raise StepFailed("the second start ended with %d: %s" % (second.returncode,
                                                                       second.stderr))
-        alert = run.wait_for(lambda: next(iter(run.find_all("alert")), None),
-                             "the running program's alert about the handed-over file")
-        if missing not in alert.description and missing not in " ".join(
-                node.name for node in run._walk(alert)):
-            raise StepFailed("the alert does not name %s" % missing)
-        run.press(run.wait_for_control("push button", run.text("OK"), alert))
-        run.wait_until_gone("alert", alert.name)
+        dismiss_alert(run, "the running program's alert about the handed-over file", missing)
         wait_for_chooser(run)
         run.end_by_quit()
 
@@ -133,10 +134,7 @@ def open_fails(options):
     with session(options, "open-fails") as run:
         window = wait_for_chooser(run)
         run.press(run.wait_for_control("push button", run.text("Data CD String"), window))
-        alert = run.wait_for(lambda: next(iter(run.find_all("alert")), None),
-                             "an alert about the kind")
-        run.press(run.wait_for_control("push button", run.text("OK"), alert))
-        run.wait_until_gone("alert", alert.name)
+        dismiss_alert(run, "an alert about the kind")
         wait_for_chooser(run, timeout=2)
         run.end_by_quit()
 

@@ -43,6 +43,8 @@ class Session:
 
     def __init__(self, app, artifacts, name, arguments=(), timeout=20.0, splash=False):
         self.app = app
+        # With the splash the run looks at it on the X server first, which is quicker than
+        # the accessibility bus; call find_application afterwards.
         self.splash = splash
         self.artifacts = artifacts
         self.name = name
@@ -138,8 +140,8 @@ class Session:
             self.started = time.monotonic()
             self.process = self._spawn([self.app] + self.arguments, env=env,
                                        stdout=self.log, stderr=subprocess.STDOUT)
-            self.application = self.wait_for(self._find_application, "the application on "
-                                             "the accessibility bus")
+            if not self.splash:
+                self.find_application()
         except BaseException:
             self.screenshot("failure")
             self.close()
@@ -207,6 +209,10 @@ class Session:
 
     def text(self, key):
         return self.strings[key]
+
+    def find_application(self):
+        self.application = self.wait_for(self._find_application,
+                                         "the application on the accessibility bus")
 
     def _find_application(self):
         if self.process.poll() is not None:
@@ -308,6 +314,16 @@ class Session:
         window.send_event(event)
         self.x.flush()
 
+    def viewable_x_window(self, title):
+        """The X window titled `title` while it is mapped and viewable, else None."""
+        window = self._x_window(self.x.screen().root, title)
+        try:
+            if window is not None and window.get_attributes().map_state == X.IsViewable:
+                return window
+        except Exception:  # it went away meanwhile
+            pass
+        return None
+
     def _x_window(self, node, title):
         try:
             if node.get_wm_name() == title:
@@ -324,6 +340,12 @@ class Session:
     def choose_menu_item(self, menu, item):
         self.press(self.wait_for_control("menu item", menu))
         self.press(self.wait_for_control("menu item", item))
+
+    def screenshot_of(self, window, label):
+        path = os.path.join(self.artifacts, "%s-%s.png" % (self.name, label))
+        subprocess.run(["import", "-window", hex(window.id), path], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=20)
+        return path
 
     def mean_brightness(self, path):
         """The picture's mean brightness from 0 (black) to 1 (white)."""
