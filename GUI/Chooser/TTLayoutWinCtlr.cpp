@@ -219,7 +219,8 @@ Document* TTLayoutWinCtlr::newDocumentOfType(const QString& type) {
 
 void TTLayoutWinCtlr::newTSVideoCDLayout() {
     // Only the document just made becomes a DVD-Video disc, never an older current one.
-    if (auto* document = dynamic_cast<VideoTSDocument*>(newDocumentOfType(QStringLiteral("Data CD"))))
+    if (auto* document =
+            dynamic_cast<VideoTSDocument*>(newDocumentOfType(QStringLiteral("Data CD"))))
         document->setAsVideoTSDoc();
 }
 

@@ -58,11 +58,12 @@ bool IsHomeVolume(const Volume& volume) {
 
 // Deletes the folder unless a live process holds its lock; our own locks are let go first.
 void RemoveUnlessLocked(const QString& path) {
-    const platform::UniqueFd folder(
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const platform::UniqueFd folder(::open(QFile::encodeName(path).constData(),
+                                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     platform::UniqueFd lock;
     if (folder.IsOpen()) {
-        lock = platform::UniqueFd(::openat(folder.Get(), kLockName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        lock = platform::UniqueFd(
+            ::openat(folder.Get(), kLockName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
         if (lock.IsOpen() && ::flock(lock.Get(), LOCK_EX | LOCK_NB) != 0)
             return;
     }

@@ -2,10 +2,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
-#include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
 

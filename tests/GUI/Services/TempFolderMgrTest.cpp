@@ -1,7 +1,7 @@
 #include "GUI/Services/TempFolderMgr.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>

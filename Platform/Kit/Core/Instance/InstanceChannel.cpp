@@ -97,8 +97,7 @@ InstanceChannel::Role InstanceChannel::claimOrHandOver(const QStringList& files,
             lock_.Reset();
             if (HandOver(files, timeoutMs))
                 return Role::kHandedOver;
-            reason = QStringLiteral("the running program does not answer on %1")
-                         .arg(socketPath());
+            reason = QStringLiteral("the running program does not answer on %1").arg(socketPath());
         }
     }
     if (error != nullptr)

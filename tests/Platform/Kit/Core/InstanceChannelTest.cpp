@@ -33,9 +33,8 @@ std::future<Role> StartLater(const QString& folder, const QStringList& files, in
 }
 
 Role WaitFor(std::future<Role>& later) {
-    testsupport::pumpUntil([&] {
-        return later.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-    });
+    testsupport::pumpUntil(
+        [&] { return later.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
     return later.get();
 }
 
@@ -129,7 +128,10 @@ TEST(InstanceChannelTest, HandOverMessagesAreCheckedBeforeUse) {
         {"bytes beyond the length", good + "x", false, true, {}},
         {"declared over the limit", tooLong, false, true, {}},
         {"path without its end", QByteArray("\0\0\0\2/a", 6), false, true, {}},
-        {"empty paths name nothing", QByteArray("\0\0\0\4\0/a\0", 8), true, false,
+        {"empty paths name nothing",
+         QByteArray("\0\0\0\4\0/a\0", 8),
+         true,
+         false,
          {QStringLiteral("/a")}},
         {"no files", encodeHandOver({}), true, false, {}},
     };
