@@ -1,27 +1,88 @@
-// quillmar: the application. "--quit-after-launch" runs the whole launch and then quits as
-// the Quit menu item does.
+// quillmar: the application. The command line is read first, so that --help and --version
+// need no display; a start while the program already runs hands its files over and ends.
+// "--quit-after-launch" runs the whole launch and then quits as the Quit menu item does.
 
+#include <QApplication>
+#include <QDir>
 #include <QTimer>
+#include <QWidget>
 
 #include <cstdio>
+#include <memory>
 
+#include "App/CommandLine.h"
 #include "App/DriveEnvironment.h"
+#include "App/WindowSystemStart.h"
 #include "GUI/Shell/AppController.h"
+#include "Platform/Kit/Core/Instance/InstanceChannel.h"
 #include "Platform/Kit/Widgets/Application/Application.h"
 
+namespace {
+
+// How long a second start waits for the running program to take its files.
+constexpr int kHandOverTimeoutMs = 5000;
+
+// A start without files, as a click on the program's icon: its front window comes forward.
+void BringForward() {
+    QWidget* window = QApplication::activeWindow();
+    for (QWidget* candidate : QApplication::topLevelWidgets()) {
+        if (window == nullptr && candidate->isVisible() && candidate->isWindow())
+            window = candidate;
+    }
+    if (window != nullptr) {
+        window->raise();
+        window->activateWindow();
+    }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    platform::kit::Application application(argc, argv);
-    application.setApplicationName(QStringLiteral("quillmar"));
+    const app::CommandLine line = app::parseCommandLine(argc, argv, QDir::currentPath());
+    if (line.exitNow) {
+        std::fputs(line.text.c_str(), line.exitCode == 0 ? stdout : stderr);
+        return line.exitCode;
+    }
+
+    std::unique_ptr<platform::kit::Application> application;
+    {
+        const app::WindowSystemStart start;
+        application = std::make_unique<platform::kit::Application>(argc, argv);
+    }
+    application->setApplicationName(QStringLiteral("quillmar"));
+
+    platform::kit::InstanceChannel channel(platform::kit::InstanceChannel::defaultFolder());
+    QString channelError;
+    switch (channel.claimOrHandOver(line.files, kHandOverTimeoutMs, &channelError)) {
+        case platform::kit::InstanceChannel::Role::kHandedOver:
+            return 0;
+        case platform::kit::InstanceChannel::Role::kFailed:
+            // Better a second program than none: its temporary folders are locked apart.
+            std::fprintf(stderr, "quillmar: %s; starting anyway\n", qPrintable(channelError));
+            break;
+        case platform::kit::InstanceChannel::Role::kRunning:
+            break;
+    }
+
     gui::AppController::initialize();
     app::DriveEnvironment drives;
     if (!drives.error().empty())
         std::fprintf(stderr, "quillmar: emulated drives: %s\n", drives.error().c_str());
 
     gui::AppController controller;
-    const QStringList arguments = platform::kit::Application::arguments();
-    platform::kit::Application::launch(controller,
-                                       platform::kit::Application::pathArguments(arguments));
-    if (arguments.contains(QStringLiteral("--quit-after-launch")))
-        QTimer::singleShot(0, &application, [] { platform::kit::Application::terminate(); });
+    // Files of a later start open as files handed over after the launch do.
+    channel.setReceiver([&controller](const QStringList& files) {
+        if (files.isEmpty())
+            BringForward();
+        for (const QString& file : files)
+            controller.applicationOpenFile(file);
+    });
+    platform::kit::Application::launch(controller, line.files);
+    if (line.quitAfterLaunch) {
+        controller.whenLaunched([&application] {
+            QTimer::singleShot(0, application.get(),
+                               [] { platform::kit::Application::terminate(); });
+        });
+    }
     return platform::kit::Application::exec();
 }

@@ -72,6 +72,7 @@ Window* MakeSplash(Window* owner) {
     auto* splash = named(new Window(owner), QStringLiteral("splashScreenPanel"),
                          GuiString(GuiKey("Application Name")));
     splash->setWindowFlags(Qt::SplashScreen);
+    splash->setWindowTitle(GuiString(GuiKey("Application Name")));
     auto* column = new QVBoxLayout(splash);
     auto* name = new QLabel(GuiString(GuiKey("Application Name")), splash);
     QFont big = name->font();

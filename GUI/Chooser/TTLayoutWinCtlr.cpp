@@ -98,6 +98,9 @@ TTLayoutWinCtlr::~TTLayoutWinCtlr() {
 }
 
 void TTLayoutWinCtlr::awakeFromNib() {
+    // The chooser keeps its designed size: a stretched grid helps nobody.
+    window()->layout()->setSizeConstraint(QLayout::SetFixedSize);
+    window()->setClosesOnEscape(true);
     NotificationCenter::defaultCenter().addObserver(this, kPopUpButtonWillPopUpNotification,
                                                     nullptr,
                                                     [this](const Notification&) { closeDrawer(); });
@@ -211,16 +214,19 @@ void TTLayoutWinCtlr::trackingOnce() {
     outlet<Drawer>(QStringLiteral("drawer"))->open();
 }
 
-void TTLayoutWinCtlr::newDocumentOfType(const QString& type) {
+Document* TTLayoutWinCtlr::newDocumentOfType(const QString& type) {
     mouseExited();
-    DocumentController::shared().openUntitledDocumentOfType(type, true);
-    window()->orderOut();
+    Document* document = DocumentController::shared().openUntitledDocumentOfType(type, true);
+    // When no document could be made, the chooser stays: it may be the only window.
+    if (document != nullptr)
+        window()->orderOut();
+    return document;
 }
 
 void TTLayoutWinCtlr::newTSVideoCDLayout() {
-    newDocumentOfType(QStringLiteral("Data CD"));
-    DocumentController& documents = DocumentController::shared();
-    if (auto* document = dynamic_cast<VideoTSDocument*>(documents.currentDocument()))
+    // Only the document just made becomes a DVD-Video disc, never an older current one.
+    if (auto* document =
+            dynamic_cast<VideoTSDocument*>(newDocumentOfType(QStringLiteral("Data CD"))))
         document->setAsVideoTSDoc();
 }
 
@@ -259,16 +265,22 @@ void TTLayoutWinCtlr::setSplashProbe(std::function<void()> probe) {
     g_splashProbe = std::move(probe);
 }
 
-void TTLayoutWinCtlr::showSplashWindow() {
+void TTLayoutWinCtlr::showSplashWindow(std::function<void()> whenDone) {
     auto* splash = outlet<Window>(QStringLiteral("splashScreenPanel"));
     splash->center();
     splash->makeKeyAndOrderFront();
-    // Painted at once: no events are served while the launch rests here.
+    // Painted before the wait; a timer holds the 3 seconds, so events are served meanwhile.
     splash->repaint();
     if (g_splashProbe)
         g_splashProbe();
-    sleepFor(kSplashSeconds);
-    splash->orderOut();
+    Timer::scheduled(
+        kSplashSeconds, false,
+        [splash, whenDone = std::move(whenDone)](Timer&) {
+            splash->orderOut();
+            if (whenDone)
+                whenDone();
+        },
+        splash);
 }
 
 }  // namespace gui

@@ -13,6 +13,7 @@ class QAbstractButton;
 class QLabel;
 
 namespace platform::kit {
+class Document;
 class Drawer;
 class PopUpButton;
 class Timer;
@@ -49,13 +50,15 @@ class TTLayoutWinCtlr final : public platform::kit::WindowController {
     platform::kit::TrackingArea* trackingArea() const { return tracking_; }
     bool isTrackingTimerRunning() const { return !trackingTimer_.isNull(); }
 
-    void newDocumentOfType(const QString& type);
+    // The new document, or null when none could be made (the chooser then stays shown).
+    platform::kit::Document* newDocumentOfType(const QString& type);
     void newTSVideoCDLayout();
     void selectCustomCD(QObject* sender);
     void selectVideoCD(QObject* sender);
 
-    // Shows the splash panel and holds the main thread for 3 seconds.
-    void showSplashWindow();
+    // Shows the splash panel for 3 seconds, then takes it down and calls `whenDone`. The main
+    // thread goes on serving events meanwhile; destroying the chooser cancels both.
+    void showSplashWindow(std::function<void()> whenDone = {});
     // Called while the splash is up, before it is taken down (tests look at it then).
     static void setSplashProbe(std::function<void()> probe);
 

@@ -166,7 +166,7 @@ void DBUpdaterWindowController::okAction(QObject*) {
 DBUpdaterWindowController& dbUpdaterController() {
     if (g_dbUpdaterController == nullptr) {
         g_dbUpdaterController = new DBUpdaterWindowController();
-        g_dbUpdaterController->window();
+        g_dbUpdaterController->window()->setClosesOnEscape(true);
     }
     return *g_dbUpdaterController;
 }

@@ -188,7 +188,7 @@ DeviceInfoController& deviceInfoController() {
     if (g_deviceInfoController == nullptr) {
         g_deviceInfoController = new DeviceInfoController();
         // Made with its window, as the version is shown from then on.
-        g_deviceInfoController->window();
+        g_deviceInfoController->window()->setClosesOnEscape(true);
     }
     return *g_deviceInfoController;
 }

@@ -123,6 +123,7 @@ PreferenceController::~PreferenceController() {
 }
 
 void PreferenceController::awakeFromNib() {
+    window()->setClosesOnEscape(true);
     const UserDefaults& defaults = Defaults();
     for (const ColorKey& c : kColors)
         outlet<ColorWell>(QString::fromLatin1(c.outlet))

@@ -2,6 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <fcntl.h>
+#include <sys/file.h>
 
 #include <cstdlib>
 
@@ -19,6 +24,9 @@ const QString kUnselectedDrivesKey = QStringLiteral("Array of Unselected Drives"
 constexpr uint64_t kSpareBytes = 524288;
 constexpr int kNamedTries = 10000;
 constexpr int kPlainTries = 100;
+// Inside every temporary folder a program uses: it holds a shared lock on it while it runs.
+// A folder whose lock another process holds is never deleted.
+constexpr char kLockName[] = ".quillmar-lock";
 
 std::string Local(const QString& path) {
     return QFile::encodeName(path).toStdString();
@@ -27,6 +35,40 @@ std::string Local(const QString& path) {
 // A desired name must stay one item inside its sub-folder.
 bool IsPlainName(const QString& name) {
     return name != u"." && name != u".." && !name.contains(u'/') && !name.contains(QChar(0));
+}
+
+// The user's cache folder for this program; temporary folders of the home volume lie in it.
+QString CacheFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+           QStringLiteral("/quillmar");
+}
+
+// The nearest folder of `path` that exists: the cache may not have been made yet.
+QString NearestExisting(QString path) {
+    while (!QFileInfo::exists(path) && path != QFileInfo(path).path())
+        path = QFileInfo(path).path();
+    return path;
+}
+
+// The volume holding the root or the user's cache keeps its folder in the cache, never at
+// the volume's top, where the user may not write.
+bool IsHomeVolume(const Volume& volume) {
+    return volume.rootPath == u"/" || CacheFolder().startsWith(volume.rootPath + u'/');
+}
+
+// Deletes the folder unless a live process holds its lock; our own locks are let go first.
+void RemoveUnlessLocked(const QString& path) {
+    const platform::UniqueFd folder(::open(QFile::encodeName(path).constData(),
+                                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    platform::UniqueFd lock;
+    if (folder.IsOpen()) {
+        lock = platform::UniqueFd(
+            ::openat(folder.Get(), kLockName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (lock.IsOpen() && ::flock(lock.Get(), LOCK_EX | LOCK_NB) != 0)
+            return;
+    }
+    // Held while deleting, so that no other program starts using the folder meanwhile.
+    platform::files::RemovePrivateFolder(Local(path));
 }
 
 QString Canonical(const QString& path) {
@@ -62,6 +104,19 @@ TempFolderMgr::~TempFolderMgr() {
     removeAllTempFolders();
 }
 
+bool TempFolderMgr::HoldFolder(const QString& path, int folder) const {
+    std::lock_guard lock(lockMutex_);
+    if (locks_.count(path) != 0)
+        return true;
+    platform::UniqueFd held(
+        ::openat(folder, kLockName, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    // Fails only while another program deletes the folder.
+    if (!held.IsOpen() || ::flock(held.Get(), LOCK_SH | LOCK_NB) != 0)
+        return false;
+    locks_.emplace(path, std::move(held));
+    return true;
+}
+
 void TempFolderMgr::refresh() {
     std::vector<Entry> table;
     for (const Volume& volume : volumes_->mountedVolumes()) {
@@ -90,10 +145,14 @@ void TempFolderMgr::updateVolumesWithUnselectedArray(const QStringList& names) {
 }
 
 void TempFolderMgr::removeAllTempFolders() {
+    {
+        std::lock_guard lock(lockMutex_);
+        locks_.clear();
+    }
     for (const Entry& entry : Table()) {
         const QString path = PathIn(entry.volume);
         if (!path.isEmpty())
-            platform::files::RemovePrivateFolder(Local(path));
+            RemoveUnlessLocked(path);
     }
 }
 
@@ -117,9 +176,9 @@ uint64_t TempFolderMgr::freeSpaceInBytes(int16_t vid) const {
     const std::optional<Volume> volume = Find(vid);
     if (!volume)
         return 0;
-    // The root volume's folder lies in the user's documents, which may be a volume of its own.
-    if (volume->rootPath == u"/")
-        return VYRUtils::freeBytesAtPath(VYRUtils::getUserDocumentDirectoryPath());
+    // The home volume's folder lies in the user's cache, which may be a volume of its own.
+    if (IsHomeVolume(*volume))
+        return VYRUtils::freeBytesAtPath(NearestExisting(CacheFolder()));
     return volumes_->freeBytes(vid);
 }
 
@@ -174,12 +233,12 @@ bool TempFolderMgr::isVolumeSelected(int16_t vid) const {
 QString TempFolderMgr::PathIn(const Volume& volume) const {
     if (volume.rootPath.isEmpty() || !volume.rootPath.startsWith(u'/'))
         return {};
-    if (volume.rootPath.endsWith(u'/')) {
-        if (volume.rootPath != u"/")
-            return {};
+    if (volume.rootPath.endsWith(u'/') && volume.rootPath != u"/")
+        return {};
+    if (IsHomeVolume(volume)) {
         // Never relative to the working folder.
-        const QString documents = VYRUtils::getUserDocumentDirectoryPath();
-        return documents.isEmpty() ? QString() : documents + m_tempFolderName;
+        const QString cache = CacheFolder();
+        return cache.startsWith(u'/') ? cache + u'/' + m_tempFolderName : QString();
     }
     return volume.rootPath + u'/' + m_tempFolderName;
 }
@@ -191,7 +250,17 @@ QString TempFolderMgr::generateTempFolderPath(int16_t vid) const {
 
 QString TempFolderMgr::getTempFolderPathByVID(int16_t vid) const {
     const QString path = generateTempFolderPath(vid);
-    if (path.isEmpty() || !platform::files::OpenPrivateFolder(Local(path)).IsOpen())
+    if (path.isEmpty())
+        return {};
+    const QString cache = CacheFolder();
+    if (path.startsWith(cache + u'/')) {
+        // The cache's own folder is made first (the user's cache itself may be missing).
+        QDir().mkpath(QFileInfo(cache).path());
+        if (!platform::files::OpenPrivateFolder(Local(cache)).IsOpen())
+            return {};
+    }
+    const platform::UniqueFd folder = platform::files::OpenPrivateFolder(Local(path));
+    if (!folder.IsOpen() || !HoldFolder(path, folder.Get()))
         return {};
     return path;
 }

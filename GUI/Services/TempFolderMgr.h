@@ -1,19 +1,22 @@
 #pragma once
 // The one source of temporary file paths for the windows: a temporary folder per volume,
 // volumes the user may exclude, and a volume with room picked for each request. Made at
-// launch and destroyed at quit; both delete every temporary folder. Paths may be asked for
-// on any thread; the selection changes on the main thread.
+// launch and destroyed at quit; both delete every temporary folder but those another running
+// program holds. The home volume's folder lies in the user's cache folder. Paths may be asked
+// for on any thread; the selection changes on the main thread.
 
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <random>
 #include <vector>
 
+#include "Base/UniqueFd.h"
 #include "Platform/Kit/Core/Volumes/Volumes.h"
 
 namespace platform::kit {
@@ -70,6 +73,8 @@ class TempFolderMgr {
     QString PathIn(const platform::kit::Volume& volume) const;
     QString NewFileIn(const QString& folder, const QString& desiredName);
     uint32_t Draw();
+    // Takes the shared lock of the opened `folder` at `path` once; false when it cannot.
+    bool HoldFolder(const QString& path, int folder) const;
 
     const QString m_tempFolderName;
     const std::shared_ptr<platform::kit::VolumeProvider> volumes_;
@@ -79,4 +84,8 @@ class TempFolderMgr {
 
     mutable std::mutex mutex_;
     std::vector<Entry> m_volumeDict;
+
+    // The locks of the folders this program uses, by path.
+    mutable std::mutex lockMutex_;
+    mutable std::map<QString, platform::UniqueFd> locks_;
 };

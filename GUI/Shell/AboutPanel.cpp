@@ -41,6 +41,7 @@ AboutPanel::AboutPanel() : window_(std::make_unique<platform::kit::Window>()) {
     AddLine(window_.get(), QStringLiteral("BDBVersion"));
     AddLine(window_.get(), QStringLiteral("copyRightTextField"));
     window_->setMinimumWidth(360);
+    window_->setClosesOnEscape(true);
 }
 
 AboutPanel::~AboutPanel() = default;

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <utility>
+
 #include "Engine/Device/DeviceList.h"
 #include "Engine/Names/CS_UnicodeNames.h"
 #include "Engine/Queries/DiscQueries.h"
@@ -86,7 +88,12 @@ bool AppController::applicationOpenFile(const QString& path) {
 void AppController::applicationDidFinishLaunching() {
     CreateChooser();
     if (!UserDefaults::standard().boolForKey(PYQSkipSplashBoolKey) && !m_bOpenedByFileDClick)
-        layoutCtlr_->showSplashWindow();
+        layoutCtlr_->showSplashWindow([this] { FinishLaunching(); });
+    else
+        FinishLaunching();
+}
+
+void AppController::FinishLaunching() {
     // Making it deletes the temporary folders an earlier run left.
     if (tmpFolderMgr == nullptr)
         tmpFolderMgr = std::make_unique<TempFolderMgr>(TempFolderMgr::kApplicationFolderName);
@@ -103,6 +110,16 @@ void AppController::startProgram() {
     if (!m_bOpenedByFileDClick || !documentShown)
         newDocument();
     m_bOpenedByFileDClick = false;
+    launched_ = true;
+    if (onLaunched_)
+        std::exchange(onLaunched_, {})();
+}
+
+void AppController::whenLaunched(std::function<void()> handler) {
+    if (launched_)
+        handler();
+    else
+        onLaunched_ = std::move(handler);
 }
 
 void AppController::CreateChooser() {

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 #include "GUI/Services/SharedState.h"
@@ -33,6 +34,8 @@ class AppController final : public platform::kit::AppDelegate {
     static bool applicationShouldOpenUntitledFile() { return false; }
 
     void startProgram();
+    // Calls `handler` once the launch is through (the splash over, the first window shown).
+    void whenLaunched(std::function<void()> handler);
     TTLayoutWinCtlr* getLayoutCtlr() const { return layoutCtlr_.get(); }
     AboutPanel* aboutPanel() const { return aboutPanel_.get(); }
 
@@ -46,6 +49,8 @@ class AppController final : public platform::kit::AppDelegate {
 
   private:
     void CreateChooser();
+    // The launch's steps after the splash.
+    void FinishLaunching();
     // Gives back the exclusive hold of every drive.
     void ReleaseDrives();
 
@@ -54,6 +59,8 @@ class AppController final : public platform::kit::AppDelegate {
     bool m_bOpenedByFileDClick = false;
     bool deviceLayerStarted_ = false;
     bool terminating_ = false;
+    bool launched_ = false;
+    std::function<void()> onLaunched_;
     // Ends the delegate's queued calls with it.
     std::unique_ptr<QObject> context_ = std::make_unique<QObject>();
 };

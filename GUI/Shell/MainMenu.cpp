@@ -10,9 +10,16 @@
 namespace gui {
 namespace {
 
+// The text with its first letter as the Alt mnemonic; an ampersand of its own stays one.
+QString Mnemonic(const QString& text) {
+    QString escaped = text;
+    escaped.replace(u'&', QStringLiteral("&&"));
+    return u'&' + escaped;
+}
+
 void AddItem(QMenu* menu, const char* key, const std::function<void()>& action,
              QKeySequence shortcut = {}) {
-    QAction* item = menu->addAction(GuiString(key));
+    QAction* item = menu->addAction(Mnemonic(GuiString(key)));
     item->setObjectName(QString::fromUtf8(key));
     item->setShortcut(shortcut);
     QObject::connect(item, &QAction::triggered, item, [action] {
@@ -26,19 +33,19 @@ void AddItem(QMenu* menu, const char* key, const std::function<void()>& action,
 QMenuBar* attachMainMenu(QWidget* window, const MenuActions& actions) {
     auto* bar = new QMenuBar(window);
     bar->setObjectName(QStringLiteral("mainMenu"));
-    QMenu* file = bar->addMenu(GuiString(GuiKey("File Menu")));
+    QMenu* file = bar->addMenu(Mnemonic(GuiString(GuiKey("File Menu"))));
     file->setObjectName(QStringLiteral("fileMenu"));
     AddItem(file, GuiKey("New Menu Item"), actions.newDocument, QKeySequence::New);
     AddItem(file, GuiKey("Preferences Menu Item"), actions.showPreferencePanel,
             QKeySequence::Preferences);
     file->addSeparator();
     AddItem(file, GuiKey("Quit Menu Item"), actions.quit, QKeySequence::Quit);
-    QMenu* recorder = bar->addMenu(GuiString(GuiKey("Recorder Menu")));
+    QMenu* recorder = bar->addMenu(Mnemonic(GuiString(GuiKey("Recorder Menu"))));
     recorder->setObjectName(QStringLiteral("recorderMenu"));
     recorder->menuAction()->setEnabled(false);
     AddItem(recorder, GuiKey("Drive Information Menu Item"), actions.showDeviceInfoPanel);
     AddItem(recorder, GuiKey("Update Drive Database Menu Item"), actions.showDBUpdaterPanel);
-    QMenu* help = bar->addMenu(GuiString(GuiKey("Help Menu")));
+    QMenu* help = bar->addMenu(Mnemonic(GuiString(GuiKey("Help Menu"))));
     help->setObjectName(QStringLiteral("helpMenu"));
     AddItem(help, GuiKey("About Menu Item"), actions.showAbout);
     help->addSeparator();

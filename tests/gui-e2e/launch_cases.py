@@ -1,8 +1,13 @@
-"""End-to-end cases of the application's launch: the chooser, the menus, the about panel and
-a project given on the command line that does not exist."""
+"""End-to-end cases of the application's launch: the chooser, the menus, the about panel, a
+project given on the command line that does not exist, the splash, a second start handing its
+file to the running program, a kind that cannot be opened, and the installed tree."""
 
 import os
+import shutil
+import subprocess
 import sys
+import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
@@ -15,12 +20,23 @@ OUTLET_NAMES = ["contentView", "drawerCheckbox", "splashScreenPanel", "cdCopyBtn
                 "vcdSVCDBtn", "layoutSelectWindow", "mainMenu", "fileMenu"]
 
 
-def session(options, name, arguments=()):
-    return Session(options["--app"], options["--artifacts"], name, arguments)
+def session(options, name, arguments=(), app=None, splash=False):
+    return Session(app or options["--app"], options["--artifacts"], name, arguments,
+                   splash=splash)
 
 
-def wait_for_chooser(run):
-    return run.wait_for_window(run.text("New Project Title"))
+def wait_for_chooser(run, timeout=None):
+    return run.wait_for_window(run.text("New Project Title"), timeout)
+
+
+def dismiss_alert(run, what, naming=None):
+    """Waits for an alert (that names `naming` when given) and presses its OK."""
+    alert = run.wait_for(lambda: next(iter(run.find_all("alert")), None), what)
+    if naming is not None and naming not in alert.description and naming not in " ".join(
+            node.name for node in run._walk(alert)):
+        raise StepFailed("the alert does not name %s" % naming)
+    run.press(run.wait_for_control("push button", run.text("OK"), alert))
+    run.wait_until_gone("alert", alert.name)
 
 
 def chooser(options):
@@ -69,17 +85,75 @@ def menus(options):
 def missing_project(options):
     missing = "/nonexistent-quillmar-e2e/Holiday Photos.qrz"
     with session(options, "missing-project", [missing]) as run:
-        alert = run.wait_for(lambda: next(iter(run.find_all("alert")), None),
-                             "an alert about the project")
-        if missing not in alert.description and missing not in " ".join(
-                node.name for node in run._walk(alert)):
-            raise StepFailed("the alert does not name %s" % missing)
-        run.press(run.wait_for_control("push button", run.text("OK"), alert))
+        dismiss_alert(run, "an alert about the project", missing)
         wait_for_chooser(run)
-        run.wait_until_gone("alert", alert.name)
         run.end_by_quit()
+
+
+def splash(options):
+    with session(options, "splash", splash=True) as run:
+        title = run.text("Application Name")
+        window = run.wait_for(lambda: run.viewable_x_window(title), "the splash on the X server")
+        # A second into the three seconds the panel is painted: an unpainted window keeps the
+        # X server's black.
+        time.sleep(1.0)
+        shot = run.screenshot_of(window, "at-1s")
+        print("screenshot: %s" % shot)
+        if run.viewable_x_window(title) is None:
+            raise StepFailed("the splash was gone before it could be looked at")
+        if run.viewable_x_window(run.text("New Project Title")) is not None:
+            raise StepFailed("the chooser shows during the splash")
+        brightness = run.mean_brightness(shot)
+        print("mean brightness of the splash: %.3f" % brightness)
+        if brightness < 0.5:
+            raise StepFailed("the splash is not painted (mean brightness %.3f)" % brightness)
+        run.find_application()
+        wait_for_chooser(run)
+        run.end_by_quit()
+
+
+def hand_over(options):
+    missing = "/nonexistent-quillmar-e2e/Handed Over.qrz"
+    with session(options, "hand-over") as run:
+        wait_for_chooser(run)
+        began = time.monotonic()
+        second = subprocess.run([run.app, missing], env=run.env, capture_output=True,
+                                text=True, timeout=30, check=False)
+        took = time.monotonic() - began
+        print("the second start ended with %d after %.2f s" % (second.returncode, took))
+        if second.returncode != 0:
+            raise StepFailed("the second start ended with %d: %s" % (second.returncode,
+                                                                      second.stderr))
+        dismiss_alert(run, "the running program's alert about the handed-over file", missing)
+        wait_for_chooser(run)
+        run.end_by_quit()
+
+
+def open_fails(options):
+    # No project kind has its window yet, so choosing one cannot make a document.
+    with session(options, "open-fails") as run:
+        window = wait_for_chooser(run)
+        run.press(run.wait_for_control("push button", run.text("Data CD String"), window))
+        dismiss_alert(run, "an alert about the kind")
+        wait_for_chooser(run, timeout=2)
+        run.end_by_quit()
+
+
+def installed(options):
+    prefix = tempfile.mkdtemp(prefix="quillmar-e2e-prefix-")
+    try:
+        subprocess.run([options["--cmake"], "--install", options["--build"], "--prefix", prefix],
+                       check=True, stdout=subprocess.DEVNULL, timeout=120)
+        # The installed program finds the installed string tables: the chooser speaks English.
+        with session(options, "installed", app=os.path.join(prefix, "bin", "quillmar")) as run:
+            window = wait_for_chooser(run)
+            run.wait_for_control("push button", run.text("Audio CD String"), window)
+            run.end_by_quit()
+    finally:
+        shutil.rmtree(prefix, ignore_errors=True)
 
 
 if __name__ == "__main__":
     sys.exit(main({"chooser": chooser, "about": about, "menus": menus,
-                   "missing-project": missing_project}))
+                   "missing-project": missing_project, "splash": splash,
+                   "hand-over": hand_over, "open-fails": open_fails, "installed": installed}))

@@ -42,9 +42,13 @@ class Session:
     """One application run: Xvfb, the accessibility bus and the program, each in its own
     process group."""
 
-    def __init__(self, app, artifacts, name, arguments=(), timeout=20.0, defaults=None):
+    def __init__(self, app, artifacts, name, arguments=(), timeout=20.0, defaults=None,
+                 splash=False):
         self.app = app
         self.defaults = dict(defaults or {})  # more string settings of the user
+        # With the splash the run looks at it on the X server first, which is quicker than
+        # the accessibility bus; call find_application afterwards.
+        self.splash = splash
         self.artifacts = artifacts
         self.name = name
         self.arguments = list(arguments)
@@ -84,7 +88,7 @@ class Session:
         self.x = xdisplay.Display()
 
     def _write_defaults(self):
-        # The splash holds the launch for three seconds; these runs skip it.
+        # The splash holds the launch for three seconds; runs skip it unless they look at it.
         folder = os.path.join(self.home, "config", "quillmar")
         os.makedirs(folder)
         strings = "".join("<key>%s</key><string>%s</string>" % (escape(key), escape(value))
@@ -92,7 +96,8 @@ class Session:
         with open(os.path.join(folder, "defaults.plist"), "w", encoding="utf-8") as plist:
             plist.write('<?xml version="1.0" encoding="UTF-8"?>\n'
                         '<plist version="1.0"><dict>'
-                        "<key>Skip Splash Window Switch</key><true/>" + strings +
+                        "<key>Skip Splash Window Switch</key><%s/>" % (
+                            "false" if self.splash else "true") + strings +
                         "</dict></plist>\n")
 
     def _write_drives(self):
@@ -124,7 +129,7 @@ class Session:
             self._start_x()
             self._start_accessibility_bus()
             self._write_defaults()
-            env = dict(os.environ,
+            self.env = env = dict(os.environ,
                        HOME=self.home,
                        XDG_CONFIG_HOME=os.path.join(self.home, "config"),
                        XDG_DATA_HOME=os.path.join(self.home, "data"),
@@ -138,10 +143,11 @@ class Session:
                        ASAN_OPTIONS="detect_leaks=0")
             os.chmod(self.home, 0o700)
             self.log = open(os.path.join(self.artifacts, self.name + ".log"), "w")
+            self.started = time.monotonic()
             self.process = self._spawn([self.app] + self.arguments, env=env,
                                        stdout=self.log, stderr=subprocess.STDOUT)
-            self.application = self.wait_for(self._find_application, "the application on "
-                                             "the accessibility bus")
+            if not self.splash:
+                self.find_application()
         except BaseException:
             self.screenshot("failure")
             self.close()
@@ -209,6 +215,10 @@ class Session:
 
     def text(self, key):
         return self.strings[key]
+
+    def find_application(self):
+        self.application = self.wait_for(self._find_application,
+                                         "the application on the accessibility bus")
 
     def _find_application(self):
         if self.process.poll() is not None:
@@ -310,6 +320,16 @@ class Session:
         window.send_event(event)
         self.x.flush()
 
+    def viewable_x_window(self, title):
+        """The X window titled `title` while it is mapped and viewable, else None."""
+        window = self._x_window(self.x.screen().root, title)
+        try:
+            if window is not None and window.get_attributes().map_state == X.IsViewable:
+                return window
+        except Exception:  # it went away meanwhile
+            pass
+        return None
+
     def _x_window(self, node, title):
         try:
             if node.get_wm_name() == title:
@@ -326,6 +346,22 @@ class Session:
     def choose_menu_item(self, menu, item):
         self.press(self.wait_for_control("menu item", menu))
         self.press(self.wait_for_control("menu item", item))
+
+    def screenshot_of(self, window, label):
+        path = os.path.join(self.artifacts, "%s-%s.png" % (self.name, label))
+        subprocess.run(["import", "-window", hex(window.id), path], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=20)
+        return path
+
+    def mean_brightness(self, path):
+        """The picture's mean brightness from 0 (black) to 1 (white)."""
+        answer = subprocess.run(["convert", path, "-colorspace", "Gray", "-format",
+                                 "%[fx:mean]", "info:"], capture_output=True, text=True,
+                                check=False, timeout=20)
+        try:
+            return float(answer.stdout.strip())
+        except ValueError:
+            raise StepFailed("cannot read %s: %s" % (path, answer.stderr.strip()))
 
     def screenshot(self, label):
         if not os.environ.get("DISPLAY"):

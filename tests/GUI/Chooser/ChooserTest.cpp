@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 
 #include "GUI/Chooser/ProjectKinds.h"
@@ -14,12 +17,15 @@
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
+#include "Platform/Kit/Core/Threads/Timer.h"
 #include "Platform/Kit/Widgets/Controls/Drawer.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
 #include "Platform/Kit/Widgets/Controls/TrackingArea.h"
 #include "Platform/Kit/Widgets/Documents/Document.h"
 #include "Platform/Kit/Widgets/Documents/DocumentController.h"
+#include "Platform/Kit/Widgets/Sheets/Responders.h"
 #include "Platform/Kit/Widgets/Windows/LayoutRegistry.h"
+#include "Platform/Kit/Widgets/Windows/Window.h"
 #include "tests/support/Kit/KitTesting.h"
 
 namespace {
@@ -173,14 +179,82 @@ TEST_F(ChooserTest, EveryDeclaredOutletExistsWithItsType) {
                     .isEmpty());
 }
 
-TEST_F(ChooserTest, SplashShowsWhileTheLaunchRests) {
+TEST_F(ChooserTest, SplashIsPaintedAndTimersKeepFiringWhileItShows) {
     bool splashShown = false;
-    TTLayoutWinCtlr::setSplashProbe(
-        [&] { splashShown = Outlet<QWidget>("splashScreenPanel")->isVisible(); });
-    chooser->showSplashWindow();
+    QImage painted;
+    TTLayoutWinCtlr::setSplashProbe([&] {
+        auto* splash = Outlet<QWidget>("splashScreenPanel");
+        splashShown = splash->isVisible();
+        painted = splash->grab().toImage();
+    });
+    int ticks = 0;
+    QPointer<Timer> ticker = Timer::scheduled(0.5, true, [&](Timer&) { ++ticks; });
+    bool done = false;
+    chooser->showSplashWindow([&] { done = true; });
     TTLayoutWinCtlr::setSplashProbe({});
     EXPECT_TRUE(splashShown);
+    EXPECT_FALSE(done);
+    EXPECT_TRUE(Outlet<QWidget>("splashScreenPanel")->isVisible());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return done; }));
+    ticker->invalidate();
+    // The 3 seconds passed as a timer: the other timer fired meanwhile.
+    EXPECT_GE(ticks, 2);
     EXPECT_FALSE(Outlet<QWidget>("splashScreenPanel")->isVisible());
+    // The application's name is drawn: the picture is not one flat colour.
+    ASSERT_FALSE(painted.isNull());
+    const QRgb corner = painted.pixel(0, 0);
+    bool drawn = false;
+    for (int y = 0; y < painted.height() && !drawn; y += 2) {
+        for (int x = 0; x < painted.width() && !drawn; x += 2)
+            drawn = painted.pixel(x, y) != corner;
+    }
+    EXPECT_TRUE(drawn);
+}
+
+TEST_F(ChooserTest, DestroyingTheChooserDuringTheSplashCancelsTheRest) {
+    bool done = false;
+    chooser->showSplashWindow([&] { done = true; });
+    chooser.reset();
+    testsupport::pumpUntil([] { return false; }, 100);
+    EXPECT_FALSE(done);
+}
+
+TEST_F(ChooserTest, AnOpenThatFailsLeavesTheChooserShown) {
+    AlertResponder alerts;
+    EXPECT_EQ(chooser->newDocumentOfType(QStringLiteral("No Such Kind")), nullptr);
+    EXPECT_TRUE(chooser->window()->isVisible());
+    EXPECT_EQ(alerts.shown().size(), 1u);
+    EXPECT_NE(chooser->newDocumentOfType(QStringLiteral("Audio CD")), nullptr);
+    EXPECT_FALSE(chooser->window()->isVisible());
+}
+
+TEST_F(ChooserTest, TheChooserKeepsItsDesignedSize) {
+    Window* window = chooser->window();
+    const QSize designed = window->size();
+    window->resize(designed * 2);
+    window->showMaximized();
+    testsupport::pumpUntil([] { return false; }, 50);
+    EXPECT_EQ(window->size(), designed);
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());
+}
+
+TEST_F(ChooserTest, EscapeAndCtrlWCloseTheChooserAsItsCloseButtonDoes) {
+    struct Key {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    for (const Key& key : {Key{"Escape", Qt::Key_Escape, Qt::NoModifier},
+                           Key{"Ctrl+W", Qt::Key_W, Qt::ControlModifier}}) {
+        int closed = 0;
+        chooser->setOnWindowClosed([&] { ++closed; });
+        chooser->showWindow();
+        // Pressed on a control, as a person does: the window gets what the control leaves.
+        QKeyEvent press(QEvent::KeyPress, key.key, key.modifiers);
+        QApplication::sendEvent(Outlet<QWidget>("dataCDBtn"), &press);
+        EXPECT_FALSE(chooser->window()->isVisible()) << key.name;
+        EXPECT_EQ(closed, 1) << key.name;
+    }
 }
 
 // A look: the chooser, and its drawer describing the MP3 kind.

@@ -1,6 +1,8 @@
 #include "GUI/Services/TempFolderMgr.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -262,20 +264,50 @@ TEST_F(TempFolderMgrTest, TableListsVolumesWithRoomInOrder) {
     EXPECT_TRUE(manager->getTempFilePathBySizeDesiredName(0).isEmpty());
 }
 
-TEST_F(TempFolderMgrTest, RootVolumeFolderLiesInTheUsersDocuments) {
-    const fs::path home = P(QDir::homePath());
+TEST_F(TempFolderMgrTest, RootVolumeFolderLiesInTheUsersCache) {
+    const fs::path cache = P(qEnvironmentVariable("XDG_CACHE_HOME"));
+    ASSERT_FALSE(cache.empty());
+    fs::remove_all(cache);
     volumes->Add(1, "System", "/", kPlenty);
     auto manager = Make();
-    // No Documents folder: the home folder stands in.
-    fs::remove_all(home / "Documents");
-    EXPECT_EQ(manager->generateTempFolderPath(1), Q(home / kName.toStdString()));
-    fs::create_directory(home / "Documents");
-    EXPECT_EQ(manager->generateTempFolderPath(1), Q(home / "Documents" / kName.toStdString()));
+    const fs::path folder = cache / "quillmar" / kName.toStdString();
+    EXPECT_EQ(manager->generateTempFolderPath(1), Q(folder));
+    // The cache itself is made when missing, private to the user.
     const QString path = manager->getTempFilePathBySizeDesiredName(0);
-    EXPECT_TRUE(path.startsWith(Q(home / "Documents" / kName.toStdString()) + u'/'));
+    EXPECT_TRUE(path.startsWith(Q(folder) + u'/')) << path.toStdString();
+    struct stat info {};
+    ASSERT_EQ(::stat((cache / "quillmar").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_FALSE(fs::exists(P(QDir::homePath()) / "Documents" / kName.toStdString()));
     manager.reset();
-    EXPECT_FALSE(fs::exists(home / "Documents" / kName.toStdString()));
-    fs::remove_all(home / "Documents");
+    EXPECT_FALSE(fs::exists(folder));
+}
+
+TEST_F(TempFolderMgrTest, AFolderAnotherRunningProgramHoldsIsNeverDeleted) {
+    TwoVolumes();
+    auto first = Make();
+    const QString file = first->getTempFilePathBySizeDesiredName(0, "track.aif");
+    ASSERT_FALSE(file.isEmpty());
+    // A second program starting, and ending, leaves the first one's folder and files alone.
+    Make().reset();
+    EXPECT_TRUE(fs::exists(P(file)));
+    // The first one's end deletes its folder, now that nobody else holds it.
+    first.reset();
+    EXPECT_FALSE(fs::exists(Folder("A")));
+
+    // Another program holding the lock (a shared lock of its own) keeps the folder at quit.
+    auto second = Make();
+    ASSERT_FALSE(second->getTempFilePathBySizeDesiredName(0).isEmpty());
+    const int other = ::open((Folder("A") / ".quillmar-lock").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_SH), 0);
+    second.reset();
+    EXPECT_TRUE(fs::exists(Folder("A")));
+    ::close(other);
+    Make().reset();
+    EXPECT_FALSE(fs::exists(Folder("A")));
 }
 
 TEST_F(TempFolderMgrTest, InsideTheTemporaryFolderIsDecidedOnResolvedPaths) {

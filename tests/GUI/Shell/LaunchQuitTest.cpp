@@ -93,7 +93,8 @@ TEST_F(LaunchQuitTest, TheSplashComesFirstThenTheChooser) {
     LaunchWith({});
     EXPECT_TRUE(splashSeen);
     EXPECT_FALSE(chooserVisibleDuringSplash);
-    EXPECT_TRUE(ChooserVisible());
+    // The splash holds the launch by a timer: the chooser follows once it is over.
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return ChooserVisible(); }));
     // The drive list holds both recorders and the image entries.
     ASSERT_NE(gui::updatedDeviceList(), nullptr);
     EXPECT_EQ(gui::updatedDeviceList()->numberOfAllDrives(), 5);

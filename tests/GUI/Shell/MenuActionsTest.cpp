@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPixmap>
 
 #include "GUI/BurnLog/BurnLogPath.h"
@@ -100,6 +103,32 @@ TEST(AboutPanel, ShowsVersionAndCopyrightAndIsGrabbedToPng) {
     EXPECT_EQ(text("copyRightTextField"), gui::GuiString(gui::GuiKey("Copyright Text")));
     testsupport::pumpUntil([] { return false; }, 30);
     EXPECT_TRUE(panel->grab().save(QStringLiteral(QM_ABOUT_PNG)));
+    // Escape closes the panel as its close button does.
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(panel, &escape);
+    EXPECT_FALSE(panel->isVisible());
+    controller.applicationShouldTerminate();
+}
+
+TEST(MainMenu, EveryMenuAndItemHasItsAltMnemonic) {
+    gui::AppController controller;
+    controller.newDocument();
+    const auto* bar = controller.getLayoutCtlr()->window()->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    int items = 0;
+    for (const QMenu* menu : bar->findChildren<QMenu*>()) {
+        EXPECT_TRUE(menu->title().startsWith(u'&')) << menu->title().toStdString();
+        for (const QAction* action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
+            ++items;
+            EXPECT_TRUE(action->text().startsWith(u'&')) << action->text().toStdString();
+            // Behind the mark stays the string table's text (the item's name is its key).
+            EXPECT_EQ(QString(action->text()).remove(0, 1),
+                      gui::GuiString(action->objectName().toUtf8().constData()));
+        }
+    }
+    EXPECT_GE(items, 5);
     controller.applicationShouldTerminate();
     QFile::remove(gui::userDriveDatabasePath());
 }

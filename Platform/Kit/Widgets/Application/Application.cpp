@@ -1,5 +1,6 @@
 #include "Platform/Kit/Widgets/Application/Application.h"
 
+#include <QKeyEvent>
 #include <QTimer>
 
 #include "Platform/Kit/Core/Threads/MainThread.h"
@@ -11,11 +12,31 @@ namespace {
 
 AppDelegate* g_delegate = nullptr;
 
+// Ctrl+Q quits from every window, also from those without a menu.
+class QuitKey final : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        // Ctrl+Q by name: not every platform theme's key scheme binds Quit to it.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->keyCombination() != QKeyCombination(Qt::ControlModifier, Qt::Key_Q) &&
+            !key->matches(QKeySequence::Quit))
+            return false;
+        QTimer::singleShot(0, qApp, [] { Application::terminate(); });
+        return true;
+    }
+};
+
 }  // namespace
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     setQuitOnLastWindowClosed(false);
     setEventTrackingProbe([] { return QApplication::activePopupWidget() != nullptr; });
+    installEventFilter(new QuitKey(this));
     // Documents own widgets, which must go before the application object does.
     connect(this, &QCoreApplication::aboutToQuit, this,
             [] { DocumentController::shared().closeAllDocuments(); });

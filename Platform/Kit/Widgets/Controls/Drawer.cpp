@@ -1,6 +1,7 @@
 #include "Platform/Kit/Widgets/Controls/Drawer.h"
 
 #include <QEvent>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
@@ -58,25 +59,52 @@ void Drawer::toggle() {
         open();
 }
 
-// Beside the window's frame on its edge, as long as that edge.
+namespace {
+
+Drawer::Edge Opposite(Drawer::Edge edge) {
+    switch (edge) {
+        case Drawer::Edge::Left:
+            return Drawer::Edge::Right;
+        case Drawer::Edge::Right:
+            return Drawer::Edge::Left;
+        case Drawer::Edge::Top:
+            return Drawer::Edge::Bottom;
+        case Drawer::Edge::Bottom:
+            return Drawer::Edge::Top;
+    }
+    return edge;
+}
+
+QRect Beside(const QRect& frame, QSize size, Drawer::Edge edge) {
+    switch (edge) {
+        case Drawer::Edge::Left:
+            return {frame.x() - size.width(), frame.y(), size.width(), frame.height()};
+        case Drawer::Edge::Right:
+            return {frame.right() + 1, frame.y(), size.width(), frame.height()};
+        case Drawer::Edge::Top:
+            return {frame.x(), frame.y() - size.height(), frame.width(), size.height()};
+        case Drawer::Edge::Bottom:
+            return {frame.x(), frame.bottom() + 1, frame.width(), size.height()};
+    }
+    return {};
+}
+
+}  // namespace
+
+// Beside the window's frame on its edge, as long as that edge; on the opposite edge when only
+// that one keeps the drawer on the screen.
 void Drawer::Place() {
     adjustSize();
     const QRect frame = window_->frameGeometry();
     const QSize size = sizeHint();
-    switch (edge_) {
-        case Edge::Left:
-            setGeometry(frame.x() - size.width(), frame.y(), size.width(), frame.height());
-            break;
-        case Edge::Right:
-            setGeometry(frame.right() + 1, frame.y(), size.width(), frame.height());
-            break;
-        case Edge::Top:
-            setGeometry(frame.x(), frame.y() - size.height(), frame.width(), size.height());
-            break;
-        case Edge::Bottom:
-            setGeometry(frame.x(), frame.bottom() + 1, frame.width(), size.height());
-            break;
+    QRect placed = Beside(frame, size, edge_);
+    if (const QScreen* screen = window_->screen()) {
+        const QRect visible = screen->availableGeometry();
+        const QRect other = Beside(frame, size, Opposite(edge_));
+        if (!visible.contains(placed) && visible.contains(other))
+            placed = other;
     }
+    setGeometry(placed);
 }
 
 bool Drawer::eventFilter(QObject* watched, QEvent* event) {

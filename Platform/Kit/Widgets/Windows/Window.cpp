@@ -3,6 +3,7 @@
 #include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QResizeEvent>
 #include <QScreen>
 
@@ -85,6 +86,16 @@ void Window::setTitle(const QString& title) {
     setWindowTitle(title + QStringLiteral("[*]"));
 }
 
+void Window::keyPressEvent(QKeyEvent* event) {
+    const bool close = event->key() == Qt::Key_Escape || event->matches(QKeySequence::Close) ||
+                       event->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_W);
+    if (closesOnEscape_ && close) {
+        performClose();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void Window::closeEvent(QCloseEvent* event) {
     // A window waits for its sheet, as the sheet waits for an answer.
     if (sheet_ != nullptr || (delegate_ != nullptr && !delegate_->windowShouldClose(*this))) {
@@ -100,6 +111,10 @@ void Window::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && delegate_ != nullptr)
         delegate_->windowDidBecomeKey(*this);
+    // A window of one fixed size is never stretched over the screen.
+    if (event->type() == QEvent::WindowStateChange && isMaximized() &&
+        minimumSize() == maximumSize())
+        setWindowState(windowState() & ~Qt::WindowMaximized);
 }
 
 void Window::resizeEvent(QResizeEvent* event) {

@@ -53,8 +53,12 @@ class Window : public QWidget {
     // Sets the title; a "[*]" is added so that the modified mark can show.
     void setTitle(const QString& title);
 
+    // A panel or a window of no document: Escape and Ctrl+W close it as its close button does.
+    void setClosesOnEscape(bool closes) { closesOnEscape_ = closes; }
+
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -64,6 +68,7 @@ class Window : public QWidget {
     WindowDelegate* delegate_ = nullptr;
     QPointer<QDialog> sheet_;
     bool resizing_ = false;
+    bool closesOnEscape_ = false;
 };
 
 }  // namespace platform::kit

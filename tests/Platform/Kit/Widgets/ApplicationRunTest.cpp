@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
 #include <QTimer>
 
 #include <cstdlib>
@@ -20,10 +21,14 @@ class ClosingDelegate : public AppDelegate {
     void applicationDidFinishLaunching() override {
         window.show();
         DocumentController::shared().openUntitledDocumentOfType(QStringLiteral("Run Test"), false);
-        // The last window closes; the application keeps running until it is told to quit.
+        // The last window closes; the application keeps running until it is told to quit,
+        // here by Ctrl+Q in a window that has no menu.
         QTimer::singleShot(0, qApp, [this] {
             window.close();
-            QTimer::singleShot(0, qApp, [] { Application::terminate(); });
+            QTimer::singleShot(0, qApp, [this] {
+                QKeyEvent quit(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier);
+                QApplication::sendEvent(&window, &quit);
+            });
         });
     }
     bool applicationOpenFile(const QString& path) override {

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QTabBar>
 
@@ -157,6 +158,29 @@ TEST(TabView, IdentifiersAreObjectNamesAndSelectionIsReported) {
     EXPECT_FALSE(tabs.selectTabViewItemWithIdentifier(QStringLiteral("hfs")));
     EXPECT_EQ(tabs.identifierOfSelectedItem(), QStringLiteral("udf"));
     EXPECT_EQ(selected, QStringList{QStringLiteral("udf")});
+}
+
+TEST(Drawer, OpensOnTheOppositeEdgeWhenItsOwnWouldLeaveTheScreen) {
+    Window window;
+    window.resize(300, 200);
+    window.show();
+    Drawer drawer(&window, Drawer::Edge::Bottom);
+    drawer.setContentView(new QLabel(QStringLiteral("Data CD"), &drawer));
+    const QRect screen = window.screen()->availableGeometry();
+    struct Case {
+        const char* where;
+        int y;
+        bool below;
+    };
+    for (const Case& c : {Case{"at the top", screen.top() + 20, true},
+                          Case{"at the bottom edge", screen.bottom() - 210, false}}) {
+        window.move(screen.left() + 20, c.y);
+        drawer.open();
+        const QRect frame = window.frameGeometry();
+        EXPECT_TRUE(screen.contains(drawer.geometry())) << c.where;
+        EXPECT_EQ(drawer.geometry().top() > frame.top(), c.below) << c.where;
+        drawer.close();
+    }
 }
 
 TEST(Drawer, OpenCloseAndTogglePostWillAndDidInOrder) {

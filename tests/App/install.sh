@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# The installed tree: cmake --install into a scratch prefix, moved elsewhere, runs from there
+# (version, a whole launch offscreen with the installed resources), and its desktop files pass
+# their own validators: desktop entry, AppStream, man page, the MIME types of saved projects
+# and disc images as the desktop's file managers find them.
+set -euo pipefail
+cmake_command=$1 build=$2 drives=$3
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+chmod 700 "$scratch"
+failures=0
+fail() {
+    echo "FAILED: $*"
+    failures=$((failures + 1))
+}
+
+"$cmake_command" --install "$build" --prefix "$scratch/prefix" >"$scratch/install.log"
+# Runs from anywhere: the resources are found relative to the program.
+mv "$scratch/prefix" "$scratch/moved"
+tree=$scratch/moved
+share=$tree/share
+
+for file in bin/quillmar share/applications/quillmar.desktop \
+    share/metainfo/org.quillmar.quillmar.metainfo.xml share/mime/packages/quillmar.xml \
+    share/man/man1/quillmar.1 share/icons/hicolor/scalable/apps/quillmar.svg \
+    share/quillmar/Resources/Strings/en/GUIMsgs.strings; do
+    [ -f "$tree/$file" ] || fail "not installed: $file"
+done
+for size in 16 22 24 32 48 64 128 256; do
+    png=$share/icons/hicolor/${size}x${size}/apps/quillmar.png
+    [ "$(identify -format '%wx%h' "$png" 2>/dev/null)" = "${size}x${size}" ] ||
+        fail "icon $png is not ${size}x${size}"
+done
+
+version=$(env -u DISPLAY "$tree/bin/quillmar" --version) || fail "--version ended with $?"
+[[ "$version" =~ ^quillmar\ [0-9]+\.[0-9]+ ]] || fail "--version printed \"$version\""
+
+home=$scratch/home
+mkdir -m 700 "$home"
+env -u QUILLMAR_RESOURCES HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
+    XDG_CACHE_HOME="$home/cache" XDG_STATE_HOME="$home/state" XDG_RUNTIME_DIR="$home" \
+    QT_QPA_PLATFORM=offscreen QM_EMULATED_DRIVES="$drives" \
+    "$tree/bin/quillmar" --quit-after-launch || fail "--quit-after-launch ended with $?"
+
+desktop-file-validate "$share/applications/quillmar.desktop" || fail "desktop-file-validate"
+appstreamcli validate --no-net --pedantic "$share/metainfo/org.quillmar.quillmar.metainfo.xml" \
+    >"$scratch/appstream.log" || fail "appstreamcli: $(cat "$scratch/appstream.log")"
+page=$(MANWIDTH=80 man --warnings -l "$share/man/man1/quillmar.1" 2>"$scratch/man.log") ||
+    fail "man -l ended with $?"
+[ ! -s "$scratch/man.log" ] || fail "man warns: $(cat "$scratch/man.log")"
+for heading in NAME SYNOPSIS OPTIONS ENVIRONMENT FILES "EXIT STATUS"; do
+    grep -q "^$heading" <<<"$page" || fail "the man page has no $heading"
+done
+
+# The MIME types as a file manager finds them: the installed package in a scratch database.
+update-mime-database "$share/mime" >"$scratch/mime.log" 2>&1 || fail "update-mime-database: $(cat "$scratch/mime.log")"
+files=$scratch/files
+mkdir "$files"
+# A project as a new record saves it.
+project='<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">
+<dict>
+	<key>Signature</key>
+	<string>VYR PYQ 9988</string>
+</dict>
+</plist>'
+for name in "Holiday.qmdata" "Mix.qmaudio" "copy.cdcp" "Several.qmmulticopy" "no-extension"; do
+    printf '%s\n' "$project" >"$files/$name"
+done
+printf '\x88\xcd\x77\xcd' >"$files/own-image"
+head -c 1020 /dev/zero >>"$files/own-image"
+cp "$files/own-image" "$files/disc.qrz"
+expected="Holiday.qmdata application/x-quillmar-data-cd
+Mix.qmaudio application/x-quillmar-audio-cd
+copy.cdcp application/x-quillmar-cd-copy
+Several.qmmulticopy application/x-quillmar-multiple-cd-copy
+no-extension application/x-quillmar-project
+disc.qrz application/x-quillmar-disc-image
+own-image application/x-quillmar-disc-image"
+found=$(XDG_DATA_HOME="$share" XDG_DATA_DIRS=/usr/share /usr/bin/python3 - "$files" <<'PY'
+import sys
+from gi.repository import Gio
+for name in ["Holiday.qmdata", "Mix.qmaudio", "copy.cdcp", "Several.qmmulticopy",
+             "no-extension", "disc.qrz", "own-image"]:
+    info = Gio.File.new_for_path(sys.argv[1] + "/" + name).query_info(
+        "standard::content-type", Gio.FileQueryInfoFlags.NONE, None)
+    print(name, info.get_content_type())
+PY
+) || fail "the MIME query ended with $?"
+[ "$found" = "$expected" ] || fail "MIME types:
+$found
+wanted:
+$expected"
+# Every type the desktop entry names exists in the database or the system's.
+mime_line=$(sed -n 's/^MimeType=//p' "$share/applications/quillmar.desktop")
+IFS=';' read -ra types <<<"$mime_line"
+for type in "${types[@]}"; do
+    [ -f "$share/mime/$type.xml" ] || [ -f "/usr/share/mime/$type.xml" ] ||
+        fail "the desktop entry names the unknown type $type"
+done
+
+((failures == 0)) && echo passed
+exit $((failures > 0))
