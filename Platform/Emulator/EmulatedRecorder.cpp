@@ -200,9 +200,9 @@ CommandResult EmulatedRecorder::Run(const CommandRequest& request, bool& mediumC
         state_.unitAttention = false;
         return CheckCondition(sense::kMediumChanged);
     }
-    if (spec->reportsUnitAttention && CountDown(faults_.notReady))
-        return CheckCondition(sense::kBecomingReady);
     const uint64_t now = engine::CurrentClock().NowMs();
+    if (spec->reportsUnitAttention && (CountDown(faults_.notReady) || now < faults_.readyAtMs))
+        return CheckCondition(sense::kBecomingReady);
     if (!spec->runsDuringLongOperation) {
         if (auto busy = state_.LongOperationSense(now))
             return CheckCondition(*busy);
@@ -381,6 +381,11 @@ void EmulatedRecorder::InjectCheckCondition(const Sense& sense, uint32_t command
 void EmulatedRecorder::InjectNotReady(uint32_t commands) {
     std::lock_guard lock(mutex_);
     faults_.notReady = commands;
+}
+
+void EmulatedRecorder::InjectNotReadyFor(uint64_t durationMs) {
+    std::lock_guard lock(mutex_);
+    faults_.readyAtMs = engine::CurrentClock().NowMs() + durationMs;
 }
 
 void EmulatedRecorder::InjectTransportFailure(uint32_t commands) {

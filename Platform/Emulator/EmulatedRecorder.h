@@ -62,6 +62,8 @@ class EmulatedRecorder : public std::enable_shared_from_this<EmulatedRecorder> {
     void InjectCheckCondition(const Sense& sense, uint32_t commands = 1,
                               std::optional<uint8_t> opcode = std::nullopt);
     void InjectNotReady(uint32_t commands);  // 02/04/01 BECOMING READY
+    // BECOMING READY for `durationMs` of the engine clock from now.
+    void InjectNotReadyFor(uint64_t durationMs);
     void InjectTransportFailure(uint32_t commands = 1);
     void InjectTimeout(uint32_t commands = 1);
     void InjectHoldBusy(uint32_t takes);  // UINT32_MAX: busy for ever
@@ -112,6 +114,7 @@ class EmulatedRecorder : public std::enable_shared_from_this<EmulatedRecorder> {
     struct Faults {
         std::vector<InjectedCheck> checks;
         uint32_t notReady = 0;
+        uint64_t readyAtMs = 0;
         uint32_t transportFailures = 0;
         uint32_t timeouts = 0;
         uint32_t busyTakes = 0;

@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <array>
 #include <utility>
 
+#include "Platform/Emulator/Media/CdSector.h"
 #include "Platform/Emulator/Media/MediaFactories.h"
 #include "Platform/Emulator/RecorderModel.h"
 
@@ -87,6 +89,22 @@ void MarkFormatted(Medium& m) {
     m.capacityType = CapacityType::Formatted;
     m.sessions = {SessionInfo{1, 1, 1, m.capacity, 0x00}};
     m.tracks = {WholeDataTrack(m.capacity)};
+}
+
+bool LimitBlankCapacity(Medium& m, uint32_t blocks) {
+    if (m.status != DiscStatus::Blank || blocks == 0 || blocks > m.capacity)
+        return false;
+    if (m.atip) {
+        const cd::Msf end = cd::LbaToMsf(blocks);
+        m.atip->lastLeadOut[0] = end.m;
+        m.atip->lastLeadOut[1] = end.s;
+        m.atip->lastLeadOut[2] = end.f;
+    }
+    m.layer0Blocks = m.layers > 1 ? std::min(m.layer0Blocks, blocks / 2) : blocks;
+    for (FormatDescriptor& f : m.formats)
+        f.blocks = std::min(f.blocks, blocks);
+    m.capacity = blocks;
+    return true;
 }
 
 std::optional<BlankKind> BlankKindFromName(std::string_view name) {
