@@ -148,10 +148,11 @@ void EmulatedRecorder::ResumeWrites() {
     gate_.changed.notify_all();
 }
 
-void EmulatedRecorder::InjectWriteError(uint32_t lba, const Sense& sense) {
+void EmulatedRecorder::InjectWriteError(uint32_t lba, const Sense& sense, bool stays) {
     std::lock_guard lock(mutex_);
     state_.writeFaults.errorBlock = lba;
     state_.writeFaults.errorSense = sense;
+    state_.writeFaults.errorStays = stays;
 }
 
 void EmulatedRecorder::SetWriteSpeedFault(double factor, uint32_t jitterPercent) {

@@ -43,6 +43,7 @@ struct BlockRange {
 // Faults a test sets on the write side.
 struct WriteFaults {
     std::optional<uint32_t> errorBlock;  // the next WRITE covering it fails with `errorSense`
+    bool errorStays = false;             // every WRITE covering it fails (damaged medium)
     Sense errorSense;
     double speedFactor = 1.0;    // how fast the drive really writes, against its speed
     uint32_t jitterPercent = 0;  // each WRITE's speed varies by up to this much

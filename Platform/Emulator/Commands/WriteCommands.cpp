@@ -26,8 +26,8 @@ bool Streams(const Medium& m) {
            m.profile == profile::kDvdMinusRwSequential || m.profile == profile::kDvdMinusRDl;
 }
 
-// The injected write error, when this WRITE covers its block (it fires once); `before` gets
-// the blocks ahead of it, which the drive still records.
+// The injected write error, when this WRITE covers its block (once, unless it stays);
+// `before` gets the blocks ahead of it, which the drive still records.
 std::optional<Sense> InjectedWriteError(WriteFaults& f, uint32_t lba, uint32_t count,
                                         uint32_t* before) {
     if (!f.errorBlock || *f.errorBlock < lba || *f.errorBlock - lba >= count)
@@ -35,7 +35,8 @@ std::optional<Sense> InjectedWriteError(WriteFaults& f, uint32_t lba, uint32_t c
     Sense s = f.errorSense;
     s.information = *f.errorBlock;
     *before = *f.errorBlock - lba;
-    f.errorBlock.reset();
+    if (!f.errorStays)
+        f.errorBlock.reset();
     return s;
 }
 

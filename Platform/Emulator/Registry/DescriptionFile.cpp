@@ -294,6 +294,15 @@ bool ParseDescription(std::string_view text, std::vector<DriveDescription>* driv
     return true;
 }
 
+void ApplyDescribedFaults(EmulatedRecorder& recorder, const DescribedFaults& f) {
+    if (f.writeErrorBlock)
+        recorder.InjectWriteError(*f.writeErrorBlock, f.writeErrorSense, true);
+    for (uint32_t lba : f.readErrorBlocks)
+        recorder.AddUnreadableBlocks(lba);
+    if (f.notReadySeconds != 0)
+        recorder.InjectNotReadyFor(uint64_t{f.notReadySeconds} * 1000);
+}
+
 std::shared_ptr<Medium> BuildMedium(const MediumSpec& spec, std::string* error) {
     switch (spec.kind) {
         case MediumSpec::Kind::None:

@@ -30,9 +30,9 @@
 // Faults, each at most once per drive (read-error as often as wanted); they hold for the run
 // of the program that reads the file:
 //
-//   write-error 1200 3/0C/00         the WRITE reaching block 1200 stores the blocks before it
+//   write-error 1200 3/0C/00         a WRITE reaching block 1200 stores the blocks before it
 //                                    and fails with this sense (key/ASC/ASCQ in hex; 3/0C/00
-//                                    when left out); once
+//                                    when left out); every time: the medium is damaged there
 //   read-error 2000                  reading block 2000 fails with 3/11/00
 //   not-ready 5                      NOT READY, BECOMING READY for the first 5 s (drive time)
 //   capacity 20000                   the medium, while blank, holds this many blocks (at
@@ -46,6 +46,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Platform/Emulator/EmulatedRecorder.h"
 #include "Platform/Emulator/Media/MediaFactories.h"
 #include "Platform/Emulator/RecorderModel.h"
 #include "Platform/Emulator/Sense.h"
@@ -94,6 +95,10 @@ struct DescribedDrive {
 // Reads and parses a description file and builds its media.
 bool LoadDescriptionFile(const std::string& path, std::vector<DescribedDrive>* drives,
                          std::string* error);
+
+// Arms a drive with the faults of its description (the capacity is the medium's, applied by
+// LoadDescriptionFile).
+void ApplyDescribedFaults(EmulatedRecorder& recorder, const DescribedFaults& faults);
 
 // Builds the medium a spec names; null with `error` when its files cannot be used.
 std::shared_ptr<Medium> BuildMedium(const MediumSpec& spec, std::string* error);

@@ -128,19 +128,6 @@ void EmulatorRegistry::EventHub::Emit(DriveEventKind kind, const DriveIdentity& 
         listener(drive::DriveEvent{kind, identity});
 }
 
-namespace {
-
-void ApplyDescribedFaults(EmulatedRecorder& recorder, const DescribedFaults& f) {
-    if (f.writeErrorBlock)
-        recorder.InjectWriteError(*f.writeErrorBlock, f.writeErrorSense);
-    for (uint32_t lba : f.readErrorBlocks)
-        recorder.AddUnreadableBlocks(lba);
-    if (f.notReadySeconds != 0)
-        recorder.InjectNotReadyFor(uint64_t{f.notReadySeconds} * 1000);
-}
-
-}  // namespace
-
 bool EmulatorRegistry::Load(const std::string& path, std::string* error) {
     std::vector<DescribedDrive> drives;
     if (!LoadDescriptionFile(path, &drives, error))

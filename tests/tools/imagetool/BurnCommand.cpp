@@ -19,6 +19,8 @@
 #include "Engine/Device/DeviceCommands.h"
 #include "Platform/Emulator/Export/DiscExport.h"
 #include "Platform/Emulator/Media/MediaFactories.h"
+#include "Platform/Emulator/Registry/DescriptionFile.h"
+#include "Platform/Emulator/Registry/EmulatorRegistry.h"
 #include "Platform/Emulator/State/MediumState.h"
 #include "tests/tools/imagetool/AudioTracks.h"
 #include "tests/tools/imagetool/CopySource.h"
@@ -38,14 +40,16 @@ int Usage() {
         "usage: imagetool burn --format N SOURCE_DIR [--title T] [--xa] [--apple] [--sao]\n"
         "       | --copy qrz:FILE | iso:FILE | cue:FILE | drive:STATE | reader:STATE\n"
         "       [--simulate] [--close-disc] [--speed X]\n"
-        "       [--to image:FILE.qrz | iso:FILE.iso | drive:KIND | state:FILE ...]\n"
+        "       [--to image:FILE.qrz | iso:FILE.iso | drive:KIND | state:FILE | emulated:N ...]\n"
         "       [--export DIR] [--plan]\n"
         "       imagetool burn --audio FILE... [--pause S] [--format N SOURCE_DIR [--cd-extra]]\n"
         "       [--sao] ... --to ...: one audio track per FILE (pause S seconds before the\n"
         "       files after it); with a data folder mixed mode or CD-Extra\n"
         "   or: imagetool burn --vcd|--svcd [--menus] MOVIE... [--title T] [--sao] ... (as above)\n"
         "KIND: cd-r cd-rw dvd-r dvd-rw dvd+r dvd+rw dvd+r-dl dvd-ram (any case)\n"
-        "drive:STATE copies from a recorder, reader:STATE from a reader that takes no commands\n");
+        "drive:STATE copies from a recorder, reader:STATE from a reader that takes no commands\n"
+        "emulated:N: drive N (from 0) of the description file that scripts/with-emulated-drives\n"
+        "names, with its faults and state file\n");
     return 2;
 }
 
@@ -110,8 +114,10 @@ bool ParseOptions(std::span<char*> args, BurnOptions* o) {
 // One emulated recorder per drive destination, with the device layer over them.
 class Recorders {
   public:
-    // `spec` is KIND or state:FILE.
+    // `spec` is KIND, state:FILE or emulated:N.
     bool Add(const std::string& spec) {
+        if (spec.starts_with("emulated:"))
+            return AddDescribed(spec.substr(9));
         std::shared_ptr<emu::Medium> medium;
         std::string state;
         if (spec.starts_with("state:")) {
@@ -135,6 +141,30 @@ class Recorders {
             medium->IsDvd() ? emu::DvdRecorderModel() : emu::CdRecorderModel();
         ids_.push_back(devices_.Plug(std::move(model), std::move(medium)));
         states_.push_back(state);
+        return true;
+    }
+    // Drive N (from 0) of the description file scripts/with-emulated-drives names, with its
+    // faults; its medium goes back to its state file.
+    bool AddDescribed(const std::string& number) {
+        uint32_t n = 0;
+        const char* path = std::getenv(emu::EmulatorRegistry::kEnvironmentVariable);
+        std::vector<emu::DescribedDrive> described;
+        std::string error;
+        if (!ParseNumber(number.c_str(), &n) || !path) {
+            std::fprintf(stderr, "imagetool burn: emulated:N needs a drive number and %s\n",
+                         emu::EmulatorRegistry::kEnvironmentVariable);
+            return false;
+        }
+        if (!emu::LoadDescriptionFile(path, &described, &error) || n >= described.size() ||
+            !described[n].medium) {
+            std::fprintf(stderr, "imagetool burn: emulated:%u: %s\n", n,
+                         error.empty() ? "no such drive, or no medium in it" : error.c_str());
+            return false;
+        }
+        emu::DescribedDrive& d = described[n];
+        ids_.push_back(devices_.Plug(d.model, d.medium));
+        emu::ApplyDescribedFaults(*devices_.Registry().Recorder(ids_.back()), d.faults);
+        states_.push_back(d.statePath);
         return true;
     }
     // The copy source's drive, plugged before the destinations and never saved back; a plain
@@ -210,7 +240,7 @@ bool SetDestinations(BPRef ref, const BurnOptions& o, Recorders& recorders,
             return BP_SetDstDevice(ref, kImageFileDeviceRef) == 0;
         }
         const bool drive = to.starts_with("drive:");
-        if (!drive && !to.starts_with("state:"))
+        if (!drive && !to.starts_with("state:") && !to.starts_with("emulated:"))
             return false;
         if (!recorders.Add(drive ? to.substr(6) : to))
             return false;

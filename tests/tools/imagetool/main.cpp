@@ -39,7 +39,7 @@ constexpr Command kCommands[] = {
     {"burn",
      "burn --format N SOURCE_DIR [--title T] [--xa] [--apple] [--sao] [--simulate] "
      "[--close-disc] [--speed X] [--to image:FILE.qrz | iso:FILE.iso | drive:KIND | "
-     "state:FILE ...] [--export DIR]"
+     "state:FILE | emulated:N ...] [--export DIR]"
      " [--plan]\n"
      "  burn --audio FILE... [--pause S] [--format N SOURCE_DIR [--cd-extra]] [--sao] ... --to ..."
      "\n  burn --vcd|--svcd [--menus] MOVIE... [--title T] [--sao] ... --to ..."
