@@ -19,15 +19,15 @@
 #include "Engine/Device/DeviceCommands.h"
 #include "Platform/Emulator/Export/DiscExport.h"
 #include "Platform/Emulator/Media/MediaFactories.h"
-#include "Platform/Emulator/Registry/DescriptionFile.h"
-#include "Platform/Emulator/Registry/EmulatorRegistry.h"
 #include "Platform/Emulator/State/MediumState.h"
 #include "tests/tools/imagetool/AudioTracks.h"
 #include "tests/tools/imagetool/CopySource.h"
+#include "tests/tools/imagetool/DescribedDrives.h"
 #include "tests/tools/imagetool/EmulatedDevices.h"
 #include "tests/tools/imagetool/ImageCommand.h"
 #include "tests/tools/imagetool/PlanPrinter.h"
 #include "tests/tools/imagetool/RewritableDestination.h"
+#include "tests/tools/imagetool/SessionImport.h"
 #include "tests/tools/imagetool/VideoCdBurn.h"
 
 namespace {
@@ -41,7 +41,7 @@ int Usage() {
         "       | --copy qrz:FILE | iso:FILE | cue:FILE | drive:STATE | reader:STATE\n"
         "       [--simulate] [--close-disc] [--speed X]\n"
         "       [--to image:FILE.qrz | iso:FILE.iso | drive:KIND | state:FILE | emulated:N ...]\n"
-        "       [--export DIR] [--plan]\n"
+        "       [--export DIR] [--plan] [--import N]\n"
         "       imagetool burn --audio FILE... [--pause S] [--format N SOURCE_DIR [--cd-extra]]\n"
         "       [--sao] ... --to ...: one audio track per FILE (pause S seconds before the\n"
         "       files after it); with a data folder mixed mode or CD-Extra\n"
@@ -49,7 +49,8 @@ int Usage() {
         "KIND: cd-r cd-rw dvd-r dvd-rw dvd+r dvd+rw dvd+r-dl dvd-ram (any case)\n"
         "drive:STATE copies from a recorder, reader:STATE from a reader that takes no commands\n"
         "emulated:N: drive N (from 0) of the description file that scripts/with-emulated-drives\n"
-        "names, with its faults and state file\n");
+        "names, with its faults and state file\n"
+        "--import N: session N of the first destination's disc merged into the new one\n");
     return 2;
 }
 
@@ -65,6 +66,7 @@ struct BurnOptions {
     AudioBurnOptions audio;
     VideoCdLayout video;
     std::string copy;
+    uint32_t importSession = 0;
 };
 
 bool ParseOptions(std::span<char*> args, BurnOptions* o) {
@@ -75,6 +77,9 @@ bool ParseOptions(std::span<char*> args, BurnOptions* o) {
         } else if (a == "--format" && hasValue && ParseNumber(args[i + 1], &o->image.format)) {
             ++i;
         } else if (a == "--speed" && hasValue && ParseNumber(args[i + 1], &o->speed)) {
+            ++i;
+        } else if (a == "--import" && hasValue && ParseNumber(args[i + 1], &o->importSession) &&
+                   o->importSession != 0) {
             ++i;
         } else if (a == "--title" && hasValue) {
             o->title = args[++i];
@@ -146,22 +151,9 @@ class Recorders {
     // Drive N (from 0) of the description file scripts/with-emulated-drives names, with its
     // faults; its medium goes back to its state file.
     bool AddDescribed(const std::string& number) {
-        uint32_t n = 0;
-        const char* path = std::getenv(emu::EmulatorRegistry::kEnvironmentVariable);
-        std::vector<emu::DescribedDrive> described;
-        std::string error;
-        if (!ParseNumber(number.c_str(), &n) || !path) {
-            std::fprintf(stderr, "imagetool burn: emulated:N needs a drive number and %s\n",
-                         emu::EmulatorRegistry::kEnvironmentVariable);
+        emu::DescribedDrive d;
+        if (!DescribedDriveFromEnvironment(number, &d))
             return false;
-        }
-        if (!emu::LoadDescriptionFile(path, &described, &error) || n >= described.size() ||
-            !described[n].medium) {
-            std::fprintf(stderr, "imagetool burn: emulated:%u: %s\n", n,
-                         error.empty() ? "no such drive, or no medium in it" : error.c_str());
-            return false;
-        }
-        emu::DescribedDrive& d = described[n];
         ids_.push_back(devices_.Plug(d.model, d.medium));
         emu::ApplyDescribedFaults(*devices_.Registry().Recorder(ids_.back()), d.faults);
         states_.push_back(d.statePath);
@@ -324,6 +316,9 @@ int RunBurnCommand(std::span<char*> args) {
         return Usage();
     if (!SetAudioTracks(ref, &o.audio))
         return Usage();
+    if (o.importSession != 0 &&
+        (!tree || drives.empty() || !ImportPreviousSession(drives[0], o.importSession, tree.get())))
+        return 1;
     if (!o.copy.empty() && !SetCopySource(ref, copy, recorders.Source()))
         return 1;
     BP_SetDataTree(ref, tree.get());
