@@ -14,7 +14,6 @@ namespace platform::emulator {
 
 namespace {
 
-constexpr uint8_t kRawData = 0;
 constexpr uint8_t kForm2 = 12;
 constexpr uint8_t kMixedMode2 = 13;
 constexpr uint8_t kSubmodeForm2 = 0x20;
@@ -54,7 +53,7 @@ void CompleteSectors(const BlockType& type, const WriteParameters& p, const Writ
 }
 
 SectorMode TrackModeOf(const BlockType& type, const WriteParameters& p, const uint8_t* first) {
-    if (type.code != kRawData)
+    if (!IsRawBlockType(type.code))
         return type.mode;
     if (p.AudioTrack())
         return SectorMode::Audio;
@@ -112,6 +111,14 @@ std::optional<Sense> WriteSequential(Medium& m, const WriteParameters& p, const 
     std::vector<uint8_t> sectors;
     if (type.code == kForm2 || type.code == kMixedMode2) {
         CompleteSectors(type, p, w, sectors);
+        stored = sectors.data();
+    } else if (IsRawBlockType(type.code) && type.bytes != cd::kSectorBytes) {
+        // The sub-channel after each sector is the drive's to record; the medium keeps the
+        // sectors.
+        sectors.resize(size_t{w.count} * cd::kSectorBytes);
+        for (uint32_t i = 0; i < w.count; ++i)
+            std::memcpy(&sectors[size_t{i} * cd::kSectorBytes], w.data + size_t{i} * type.bytes,
+                        cd::kSectorBytes);
         stored = sectors.data();
     }
     std::string error;
