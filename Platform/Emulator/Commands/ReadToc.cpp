@@ -133,14 +133,36 @@ Reply FullToc(const Medium& m, const Cdb& cdb) {
     return Reply::Answer(std::move(v), cdb.Be16(7));
 }
 
+// The speed class of a CD-RW by its ATIP sub-type (0 normal, 1 high speed, 2 ultra speed,
+// 3 ultra speed+): the reference speed and the A1 speed codes its kind carries.
+struct RewritableSpeeds {
+    uint8_t reference = 0;
+    uint8_t lowest = 0;
+    uint8_t highest = 0;
+};
+
+RewritableSpeeds SpeedsOfRewritable(uint8_t subType) {
+    switch (subType) {
+        case 0:
+            return {1, 1, 2};
+        case 1:
+            return {2, 2, 3};
+        default:
+            return {3, 3, 4};
+    }
+}
+
 Reply Atip(const Medium& m, const Cdb& cdb) {
     if (!m.atip)
         return Reply::Check(sense::kInvalidFieldInCdb);
     const CdAtip& a = *m.atip;
     std::vector<uint8_t> v(28, 0);
     PutBE16(v, 0, 26);
-    v[4] = static_cast<uint8_t>(0x80 | (a.writingPower & 7) << 4);
-    v[6] = static_cast<uint8_t>(0x80 | (a.rewritable ? 0x40 : 0) | (a.subType & 7) << 3);
+    const RewritableSpeeds rw = a.rewritable ? SpeedsOfRewritable(a.subType) : RewritableSpeeds{};
+    v[4] = static_cast<uint8_t>(0x80 | (a.writingPower & 7) << 4 | rw.reference);
+    v[6] = static_cast<uint8_t>(0x80 | (a.rewritable ? 0x40 | 0x04 : 0) | (a.subType & 7) << 3);
+    if (a.rewritable)  // A1: lowest and highest CLV recording speed
+        v[16] = static_cast<uint8_t>(rw.lowest << 4 | rw.highest);
     v[8] = a.leadInStart[0];
     v[9] = a.leadInStart[1];
     v[10] = a.leadInStart[2];

@@ -16,6 +16,7 @@ constexpr uint32_t kDvdMinusCapacity = 2298496;
 constexpr uint32_t kDvdPlusCapacity = 2295104;
 constexpr uint32_t kDvdPlusRDlCapacity = 4173824;
 constexpr uint32_t kDvdRamCapacity = 2236704;
+constexpr uint8_t kUltraSpeedRw = 2;  // ATIP sub-type of a CD-RW written up to 24x or 32x
 
 const std::array<std::pair<std::string_view, BlankKind>, 8> kNames{{
     {"cd-r", BlankKind::CdR},
@@ -38,6 +39,7 @@ std::shared_ptr<Medium> BlankCd(bool rewritable) {
     m->capacity = kCdCapacity;
     m->atip = CdAtip{};
     m->atip->rewritable = rewritable;
+    m->atip->subType = rewritable ? kUltraSpeedRw : 0;
     m->opcSpeedsKBps = {48 * 176, 24 * 176};
     m->capacityType = CapacityType::Unformatted;
     if (rewritable)

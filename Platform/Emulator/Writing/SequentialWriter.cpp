@@ -81,6 +81,14 @@ void BeginTrack(Medium& m, const OpenTrack& open, const WriteParameters& p, Sect
         m.discType = p.SessionFormat();
 }
 
+// What a reservation left unwritten reads as zeros; a DVD track ends on a whole ECC block,
+// the drive padding the last one.
+void CompleteTrackLength(const Medium& m, TrackInfo& t) {
+    t.length = std::max(t.length, t.reserved);
+    if (m.IsDvd())
+        t.length = (t.length + kDvdEccBlock - 1) / kDvdEccBlock * kDvdEccBlock;
+}
+
 bool IsMinusDvd(const Medium& m) {
     return m.profile == profile::kDvdMinusR || m.profile == profile::kDvdMinusRwSequential ||
            m.profile == profile::kDvdMinusRDl;
@@ -154,8 +162,7 @@ std::optional<Sense> CloseTrack(Medium& m, uint16_t number) {
         return sense::kInvalidFieldInCdb;
     TrackInfo& t = m.tracks.back();
     t.open = false;  // closing a closed track does nothing
-    // What a reservation left unwritten reads as zeros.
-    t.length = std::max(t.length, t.reserved);
+    CompleteTrackLength(m, t);
     return std::nullopt;
 }
 
@@ -201,7 +208,7 @@ std::optional<Sense> CloseSession(Medium& m, uint8_t multiSession) {
         if (t.session != s.number)
             continue;
         t.open = false;
-        t.length = std::max(t.length, t.reserved);
+        CompleteTrackLength(m, t);
         if (s.firstTrack == 0)
             s.firstTrack = t.number;
         s.lastTrack = t.number;
