@@ -28,6 +28,7 @@
 #include "tests/tools/imagetool/PlanPrinter.h"
 #include "tests/tools/imagetool/RewritableDestination.h"
 #include "tests/tools/imagetool/SessionImport.h"
+#include "tests/tools/imagetool/SourceChanges.h"
 #include "tests/tools/imagetool/VideoCdBurn.h"
 
 namespace {
@@ -50,7 +51,9 @@ int Usage() {
         "drive:STATE copies from a recorder, reader:STATE from a reader that takes no commands\n"
         "emulated:N: drive N (from 0) of the description file that scripts/with-emulated-drives\n"
         "names, with its faults and state file\n"
-        "--import N: session N of the first destination's disc merged into the new one\n");
+        "--import N: session N of the first destination's disc merged into the new one\n"
+        "--change-at BLOCK --shrink FILE --grow FILE --delete FILE: a test fixture that changes\n"
+        "source files while the first recorder's WRITE waits at BLOCK\n");
     return 2;
 }
 
@@ -67,13 +70,15 @@ struct BurnOptions {
     VideoCdLayout video;
     std::string copy;
     uint32_t importSession = 0;
+    SourceChanges changes;
 };
 
 bool ParseOptions(std::span<char*> args, BurnOptions* o) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string a = args[i];
         const bool hasValue = i + 1 < args.size();
-        if (ParseAudioOption(args, &i, &o->audio) || o->video.ParseOption(args, &i)) {
+        if (ParseAudioOption(args, &i, &o->audio) || o->video.ParseOption(args, &i) ||
+            o->changes.ParseOption(args, &i)) {
         } else if (a == "--format" && hasValue && ParseNumber(args[i + 1], &o->image.format)) {
             ++i;
         } else if (a == "--speed" && hasValue && ParseNumber(args[i + 1], &o->speed)) {
@@ -175,6 +180,7 @@ class Recorders {
         hasSource_ = true;
         return true;
     }
+    platform::emulator::EmulatedRecorder& First() { return *devices_.Registry().Recorder(ids_[0]); }
     bool HasSource() const { return hasSource_; }
     deviceRef Source() const { return source_; }
     std::vector<deviceRef> Start() {
@@ -335,9 +341,14 @@ int RunBurnCommand(std::span<char*> args) {
     // A copy's plan is always shown: its tracks come from the source.
     if (int16_t rc = o.plan || !o.copy.empty() ? PrintPlan(ref) : 0)
         return Fail(rc, "the burn could not be planned");
+    if (o.changes.Wanted() && drives.empty())
+        return Usage();
+    if (o.changes.Wanted())
+        o.changes.Start(recorders.First());
     if (int16_t rc = BP_Burn(ref))
         return Fail(rc, "the burn could not start");
     const bool ok = Poll(shared, recorders);
+    o.changes.Finish();
     for (deviceRef d : drives)
         DC_LockDevice(d, 0);  // the writer leaves its hold to the windows
     burn.reset();

@@ -42,6 +42,8 @@ constexpr Command kCommands[] = {
      "[--close-disc] [--speed X] [--to image:FILE.qrz | iso:FILE.iso | drive:KIND | "
      "state:FILE | emulated:N ...] [--export DIR]"
      " [--plan] [--import N]\n"
+     "  [--change-at BLOCK --shrink|--grow|--delete FILE ...] (a fixture: source files changed "
+     "while the first recorder's WRITE waits at BLOCK)\n"
      "  burn --audio FILE... [--pause S] [--format N SOURCE_DIR [--cd-extra]] [--sao] ... --to ..."
      "\n  burn --vcd|--svcd [--menus] MOVIE... [--title T] [--sao] ... --to ..."
      "\n  burn --copy qrz:FILE | iso:FILE | cue:FILE | drive:STATE | reader:STATE [--sao] "

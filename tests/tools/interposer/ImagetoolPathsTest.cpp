@@ -90,6 +90,35 @@ TEST(ImagetoolPaths, EraseLeavesEachRewritableKindBlank) {
     EXPECT_NE(refused.errors.find("not rewritable"), std::string::npos) << Output(refused);
 }
 
+// Files that change while the burn streams: the writer held at block 0 while the reader is
+// still in a leading file larger than the cache.
+TEST(ImagetoolPaths, SourcesChangedWhileStreamingAreNamedAndTheDiscFinished) {
+    EmulatedDrives drives{{"cd-recorder", "medium blank cd-r"}};
+    const auto tree = drives.Dir() / "tree";
+    std::filesystem::create_directories(tree);
+    std::ofstream(tree / "a-lead.bin").close();
+    std::filesystem::resize_file(tree / "a-lead.bin", 16'100 * 2048);  // more than the cache
+    std::ofstream(tree / "shrinks.bin") << std::string(9000, 's');
+    std::ofstream(tree / "grows.bin") << std::string(3000, 'g');
+    std::ofstream(tree / "vanishes.txt") << "gone\n";
+    const auto run = Imagetool(
+        drives, {"burn", "--format", "512", tree.string(), "--to", "emulated:0", "--change-at",
+                 "0", "--shrink", (tree / "shrinks.bin").string(), "--grow",
+                 (tree / "grows.bin").string(), "--delete", (tree / "vanishes.txt").string()});
+    EXPECT_NE(run.exitCode, 0) << Output(run);
+    for (const std::string& line :
+         {std::string("source files changed at block 0"), std::string("writer 1 error -1322"),
+          "source file shrank: " + (tree / "shrinks.bin").string(),
+          "source file grew: " + (tree / "grows.bin").string(),
+          "source file missing: " + (tree / "vanishes.txt").string(), std::string("result failed")})
+        EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << Output(run);
+    // The disc is finished as planned: one closed session that reads back.
+    const auto toc = drives.Run({"xorriso", "-indev", "mmc:" + kDrive, "-toc"});
+    EXPECT_NE(toc.output.find("1 session"), std::string::npos) << Output(toc);
+    EXPECT_NE(toc.output.find("ISO session  :   1 ,         0 ,"), std::string::npos)
+        << Output(toc);
+}
+
 TEST(ImagetoolPaths, HelpIsASubcommand) {
     const auto help = isotest::RunTool({isotest::ImagetoolPath().string(), "help"});
     EXPECT_EQ(help.exitCode, 0);
