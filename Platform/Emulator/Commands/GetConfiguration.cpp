@@ -126,8 +126,8 @@ class FeatureList {
             const uint8_t rw = m_.Writes(kCdRw) ? 0x02 : 0;
             // R-W raw, packed and as sub-code (CD-Text and graphics with the blocks).
             const uint8_t rwSubchannel = 0x10 | 0x08 | 0x01;
-            std::vector<uint8_t> tao{static_cast<uint8_t>(Buf() | Test() | rw | rwSubchannel), 0,
-                                     0, 0};
+            std::vector<uint8_t> tao{static_cast<uint8_t>(Buf() | Test() | rw | rwSubchannel), 0, 0,
+                                     0};
             PutBE16(tao, 2, 0x370F);  // data block types 0 to 3, 8, 9, 10, 12 and 13
             Add(0x002D, 2, false, cd, tao);
             std::vector<uint8_t> sao{static_cast<uint8_t>(Buf() | 0x20 | Test() | rw | 0x01), 0, 0,

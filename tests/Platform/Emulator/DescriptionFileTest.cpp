@@ -62,11 +62,13 @@ TEST(DescriptionFile, RefusesBadLinesWithTheirNumber) {
         {"drive jukebox\n", "line 1: unknown preset"},
         {"drive cd-recorder\nbuffer-kb 70000\n", "line 2: bad value '70000' for 'buffer-kb'"},
         {"drive cd-recorder\nbuffer-kb 12x\n", "line 2: bad value '12x' for 'buffer-kb'"},
-        {"drive cd-recorder\ntrack-info-length 40\n", "line 2: bad value '40' for 'track-info-length'"},
+        {"drive cd-recorder\ntrack-info-length 40\n",
+         "line 2: bad value '40' for 'track-info-length'"},
         {"drive cd-recorder\nmax-transfer 0\n", "line 2: bad value '0' for 'max-transfer'"},
         {"drive cd-recorder\ninterconnect PCI\n", "line 2: bad value 'PCI' for 'interconnect'"},
         {"drive cd-recorder\nvendor \x01X\n", "line 2: bad value '\x01X' for 'vendor'"},
-        {"drive cd-recorder\nmedium blank bluray\n", "line 2: bad value 'blank bluray' for 'medium'"},
+        {"drive cd-recorder\nmedium blank bluray\n",
+         "line 2: bad value 'blank bluray' for 'medium'"},
         {"drive cd-recorder\nmedium formatted cd-r\n",
          "line 2: bad value 'formatted cd-r' for 'medium'"},
         {"drive cd-recorder\nmedium cd-rom\n", "line 2: bad value 'cd-rom' for 'medium'"},
@@ -81,7 +83,8 @@ TEST(DescriptionFile, RefusesBadLinesWithTheirNumber) {
         {"drive cd-recorder\nwrite-error\n", "line 2: bad value '' for 'write-error'"},
         {"drive cd-recorder\nwrite-error 10 0/0C/00\n",
          "line 2: bad value '10 0/0C/00' for 'write-error'"},
-        {"drive cd-recorder\nwrite-error 10 3/0C\n", "line 2: bad value '10 3/0C' for 'write-error'"},
+        {"drive cd-recorder\nwrite-error 10 3/0C\n",
+         "line 2: bad value '10 3/0C' for 'write-error'"},
         {"drive cd-recorder\nwrite-error 10 3/0C/00/1\n",
          "line 2: bad value '10 3/0C/00/1' for 'write-error'"},
         {"drive cd-recorder\nwrite-error 10 3/10C/00\n",
@@ -110,10 +113,11 @@ TEST(DescriptionFile, RefusesBadLinesWithTheirNumber) {
 TEST(DescriptionFile, FaultLinesBelongToTheirDrive) {
     std::vector<DriveDescription> drives;
     std::string error;
-    ASSERT_TRUE(ParseDescription("drive cd-recorder\nwrite-error 300 3/0c/02\nread-error 7\n"
-                                 "read-error 9\nnot-ready 5\ncapacity 20000\n"
-                                 "drive dvd-recorder\nwrite-error 16\n",
-                                 &drives, &error))
+    ASSERT_TRUE(
+        ParseDescription("drive cd-recorder\nwrite-error 300 3/0c/02\nread-error 7\n"
+                         "read-error 9\nnot-ready 5\ncapacity 20000\n"
+                         "drive dvd-recorder\nwrite-error 16\n",
+                         &drives, &error))
         << error;
     ASSERT_EQ(drives.size(), 2u);
     const DescribedFaults& cd = drives[0].faults;
@@ -132,10 +136,9 @@ TEST(DescriptionFile, FaultLinesBelongToTheirDrive) {
 
 TEST(DescriptionFile, CapacityLineShortensABlankMedium) {
     testsupport::TempDir dir;
-    const auto file = dir.WriteFile(
-        "drives.txt",
-        "drive cd-recorder\nmedium blank cd-r\ncapacity 3000\n"
-        "drive dvd-recorder\nmedium blank dvd+r\ncapacity 4096\n");
+    const auto file = dir.WriteFile("drives.txt",
+                                    "drive cd-recorder\nmedium blank cd-r\ncapacity 3000\n"
+                                    "drive dvd-recorder\nmedium blank dvd+r\ncapacity 4096\n");
     std::vector<DescribedDrive> drives;
     std::string error;
     ASSERT_TRUE(LoadDescriptionFile(file.string(), &drives, &error)) << error;
@@ -146,8 +149,8 @@ TEST(DescriptionFile, CapacityLineShortensABlankMedium) {
     EXPECT_EQ(drives[1].medium->capacity, 4096u);
     EXPECT_EQ(drives[1].medium->layer0Blocks, 4096u);
 
-    const auto tooLarge = dir.WriteFile(
-        "large.txt", "drive cd-recorder\nmedium blank cd-r\ncapacity 999999\n");
+    const auto tooLarge =
+        dir.WriteFile("large.txt", "drive cd-recorder\nmedium blank cd-r\ncapacity 999999\n");
     EXPECT_FALSE(LoadDescriptionFile(tooLarge.string(), &drives, &error));
     EXPECT_NE(error.find("capacity 999999 is more than a blank CD-R holds"), std::string::npos)
         << error;

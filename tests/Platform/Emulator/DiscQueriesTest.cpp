@@ -180,9 +180,9 @@ TEST(DriveShapes, WriteSpeedsFollowTheMedium) {
     d.recorder->Remove();
     d.Load(MakeBlankMedium(BlankKind::CdRw));
     // A CD-RW takes no more than 32x: the drive's faster speeds are not offered for it.
-    const auto rwSpeeds = static_cast<size_t>(
-        std::count_if(model.cdWriteSpeeds.begin(), model.cdWriteSpeeds.end(),
-                      [](const WriteSpeed& s) { return s.kBps <= 32 * 176; }));
+    const auto rwSpeeds =
+        static_cast<size_t>(std::count_if(model.cdWriteSpeeds.begin(), model.cdWriteSpeeds.end(),
+                                          [](const WriteSpeed& s) { return s.kBps <= 32 * 176; }));
     ASSERT_LT(rwSpeeds, model.cdWriteSpeeds.size());
     auto rw = speeds(20);
     ASSERT_EQ(rw.data.size(), 8 + 16 * rwSpeeds);

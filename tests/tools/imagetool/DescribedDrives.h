@@ -8,7 +8,8 @@
 #include "Platform/Emulator/Registry/DescriptionFile.h"
 
 // Drive N (from 0) of the description file; false with the reason printed.
-bool DescribedDriveFromEnvironment(const std::string& number, platform::emulator::DescribedDrive* out);
+bool DescribedDriveFromEnvironment(const std::string& number,
+                                   platform::emulator::DescribedDrive* out);
 
 // A drive of the preset that fits the medium of a state file; false with the reason printed.
 bool DriveForStateFile(const std::string& path, platform::emulator::DescribedDrive* out);

@@ -21,8 +21,8 @@ std::string CodedToc(const TwoTracks& tracks) {
            "TRACK AUDIO\nISRC \"" +
            kIsrcs[0] + "\"\nCD_TEXT { LANGUAGE 0 { TITLE \"First\" PERFORMER \"Test Band\" } }\n" +
            "FILE \"" + tracks.first.string() + "\" 0\nTRACK AUDIO\nISRC \"" + kIsrcs[1] +
-           "\"\nCD_TEXT { LANGUAGE 0 { TITLE \"Second\" PERFORMER \"Test Band\" } }\n" +
-           "FILE \"" + tracks.second.string() + "\" 0\n";
+           "\"\nCD_TEXT { LANGUAGE 0 { TITLE \"Second\" PERFORMER \"Test Band\" } }\n" + "FILE \"" +
+           tracks.second.string() + "\" 0\n";
 }
 
 void ExpectCodes(const std::string& toc, const std::string& what) {

@@ -74,15 +74,15 @@ TEST(DvdMinusR, XorrisoWritesTwoSessions) {
     EmulatedDrives drives{{"dvd-recorder", "medium blank dvd-r"}};
     const TwoFolders f = MakeTwoFolders(drives);
     for (const auto& [folder, name] : {std::pair{f.first, "/one"}, std::pair{f.second, "/two"}}) {
-        const auto run = drives.Run({"xorriso", "-dev", "mmc:" + kDrive, "-map", folder.string(),
-                                     name, "-commit"});
+        const auto run = drives.Run(
+            {"xorriso", "-dev", "mmc:" + kDrive, "-map", folder.string(), name, "-commit"});
         ASSERT_EQ(run.exitCode, 0) << Output(run);
     }
     // The drive's last session holds both folders.
-    const auto toc = drives.Run(
-        {"xorriso", "-indev", "mmc:" + kDrive, "-toc", "-find", "/", "-type", "f"});
-    for (const char* line : {"is written , is appendable", "2 sessions", "'/one/a.bin'",
-                             "'/two/b.txt'"})
+    const auto toc =
+        drives.Run({"xorriso", "-indev", "mmc:" + kDrive, "-toc", "-find", "/", "-type", "f"});
+    for (const char* line :
+         {"is written , is appendable", "2 sessions", "'/one/a.bin'", "'/two/b.txt'"})
         EXPECT_NE(toc.output.find(line), std::string::npos) << line << "\n" << Output(toc);
     const auto at = toc.output.find("ISO session  :   2 ,");
     ASSERT_NE(at, std::string::npos) << toc.output;

@@ -25,18 +25,18 @@ TEST(ImagetoolPaths, BurnImportsThePreviousSession) {
     std::filesystem::create_directories(two);
     std::ofstream(one / "docs" / "old.txt") << std::string(200000, 'o');
     std::ofstream(two / "new.txt") << "new\n";
-    const auto first = Imagetool(drives, {"burn", "--format", "512", one.string(), "--to",
-                                          "emulated:0"});
+    const auto first =
+        Imagetool(drives, {"burn", "--format", "512", one.string(), "--to", "emulated:0"});
     ASSERT_EQ(first.exitCode, 0) << Output(first);
-    const auto listed = isotest::RunTool({isotest::ImagetoolPath().string(), "sessions",
-                                          "state:" + drives.StatePath(0).string()});
+    const auto listed = isotest::RunTool(
+        {isotest::ImagetoolPath().string(), "sessions", "state:" + drives.StatePath(0).string()});
     EXPECT_NE(listed.output.find("sessions 1\nsession 1\t"), std::string::npos) << Output(listed);
 
-    const auto second = Imagetool(drives, {"burn", "--format", "512", two.string(), "--to",
-                                           "emulated:0", "--import", "1"});
+    const auto second = Imagetool(
+        drives, {"burn", "--format", "512", two.string(), "--to", "emulated:0", "--import", "1"});
     ASSERT_EQ(second.exitCode, 0) << Output(second);
-    const auto toc = drives.Run(
-        {"xorriso", "-indev", "mmc:" + kDrive, "-toc", "-find", "/", "-type", "f"});
+    const auto toc =
+        drives.Run({"xorriso", "-indev", "mmc:" + kDrive, "-toc", "-find", "/", "-type", "f"});
     for (const char* line : {"2 sessions", "'/docs/old.txt'", "'/new.txt'"})
         EXPECT_NE(toc.output.find(line), std::string::npos) << line << "\n" << Output(toc);
     const auto at = toc.output.find("ISO session  :   2 ,");
@@ -52,8 +52,8 @@ TEST(ImagetoolPaths, BurnImportsThePreviousSession) {
                                        "-T", start, "-x", "/docs/old.txt"});
     EXPECT_EQ(old.output, std::string(200000, 'o'));
 
-    const auto missing = Imagetool(drives, {"burn", "--format", "512", two.string(), "--to",
-                                            "emulated:0", "--import", "7"});
+    const auto missing = Imagetool(
+        drives, {"burn", "--format", "512", two.string(), "--to", "emulated:0", "--import", "7"});
     EXPECT_NE(missing.exitCode, 0);
     EXPECT_NE(missing.errors.find("no such session"), std::string::npos) << Output(missing);
 }
@@ -70,10 +70,10 @@ TEST(ImagetoolPaths, EraseLeavesEachRewritableKindBlank) {
         const auto tree = drives.Dir() / "tree";
         std::filesystem::create_directories(tree);
         std::ofstream(tree / "a.txt") << std::string(100000, 'a');
-        ASSERT_EQ(Imagetool(drives, {"burn", "--format", "512", tree.string(), "--to",
-                                     "emulated:0"})
-                      .exitCode,
-                  0)
+        ASSERT_EQ(
+            Imagetool(drives, {"burn", "--format", "512", tree.string(), "--to", "emulated:0"})
+                .exitCode,
+            0)
             << kind;
         std::vector<std::string> erase = {"erase", "emulated:0"};
         if (fast)
@@ -102,8 +102,8 @@ TEST(ImagetoolPaths, SourcesChangedWhileStreamingAreNamedAndTheDiscFinished) {
     std::ofstream(tree / "grows.bin") << std::string(3000, 'g');
     std::ofstream(tree / "vanishes.txt") << "gone\n";
     const auto run = Imagetool(
-        drives, {"burn", "--format", "512", tree.string(), "--to", "emulated:0", "--change-at",
-                 "0", "--shrink", (tree / "shrinks.bin").string(), "--grow",
+        drives, {"burn", "--format", "512", tree.string(), "--to", "emulated:0", "--change-at", "0",
+                 "--shrink", (tree / "shrinks.bin").string(), "--grow",
                  (tree / "grows.bin").string(), "--delete", (tree / "vanishes.txt").string()});
     EXPECT_NE(run.exitCode, 0) << Output(run);
     for (const std::string& line :

@@ -44,9 +44,9 @@ TEST(MediaIdentity, DvdPlusRDlTrackClosesOnAWholeEccBlock) {
     ASSERT_EQ(run.exitCode, 0) << Output(run);
     const auto info = drives.Run({"dvd+rw-mediainfo", kDrive});
     const std::string padded = std::to_string((blocks + 15) / 16 * 16);
-    for (const std::string& line : {"Track#AA :             14@" + padded,
-                                    "Track Start Address:   " + padded + "*2KB",
-                                    "READ CAPACITY:          " + padded + "*2048"})
+    for (const std::string& line :
+         {"Track#AA :             14@" + padded, "Track Start Address:   " + padded + "*2KB",
+          "READ CAPACITY:          " + padded + "*2048"})
         EXPECT_NE(info.output.find(line), std::string::npos) << line << "\n" << Output(info);
 }
 
