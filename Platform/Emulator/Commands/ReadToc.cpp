@@ -134,21 +134,24 @@ Reply FullToc(const Medium& m, const Cdb& cdb) {
 }
 
 // The speed class of a CD-RW by its ATIP sub-type (0 normal, 1 high speed, 2 ultra speed,
-// 3 ultra speed+): the reference speed and the A1 speed codes its kind carries.
+// 3 ultra speed+): its reference speed and, for the ultra speed kinds, the A1 codes of the
+// lowest and highest recording speed (1, 2, 4, 8, 10, 16, 24, 32x by code 0 to 7).
 struct RewritableSpeeds {
     uint8_t reference = 0;
     uint8_t lowest = 0;
-    uint8_t highest = 0;
+    uint8_t highest = 0;  // 0: no A1 values
 };
 
 RewritableSpeeds SpeedsOfRewritable(uint8_t subType) {
     switch (subType) {
         case 0:
-            return {1, 1, 2};
+            return {1, 0, 0};
         case 1:
-            return {2, 2, 3};
+            return {2, 0, 0};
+        case 2:
+            return {3, 5, 6};  // 16x to 24x
         default:
-            return {3, 3, 4};
+            return {3, 6, 7};  // 24x to 32x
     }
 }
 
@@ -160,8 +163,10 @@ Reply Atip(const Medium& m, const Cdb& cdb) {
     PutBE16(v, 0, 26);
     const RewritableSpeeds rw = a.rewritable ? SpeedsOfRewritable(a.subType) : RewritableSpeeds{};
     v[4] = static_cast<uint8_t>(0x80 | (a.writingPower & 7) << 4 | rw.reference);
-    v[6] = static_cast<uint8_t>(0x80 | (a.rewritable ? 0x40 | 0x04 : 0) | (a.subType & 7) << 3);
-    if (a.rewritable)  // A1: lowest and highest CLV recording speed
+    const bool a1 = rw.highest != 0;
+    v[6] = static_cast<uint8_t>(0x80 | (a.rewritable ? 0x40 : 0) | (a.subType & 7) << 3 |
+                                (a1 ? 0x04 : 0));
+    if (a1)
         v[16] = static_cast<uint8_t>(rw.lowest << 4 | rw.highest);
     v[8] = a.leadInStart[0];
     v[9] = a.leadInStart[1];

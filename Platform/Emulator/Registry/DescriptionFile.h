@@ -15,7 +15,7 @@
 //   command-channel no               no: a plain reader, known only through its block driver
 //   tray open                        open or closed
 //
-// The medium, one line of these:
+// The medium (one medium line, or audio-track lines) and where it lives:
 //
 //   medium blank dvd+rw              blank media: cd-r cd-rw dvd-r dvd-rw dvd+r dvd+rw
 //                                    dvd+r-dl dvd-ram

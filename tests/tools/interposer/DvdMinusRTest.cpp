@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,6 +47,17 @@ TwoFolders MakeTwoFolders(const EmulatedDrives& drives) {
     return f;
 }
 
+// The exported disc's session at `start` holds both folders' files, byte for byte.
+void ExpectBothFolders(const EmulatedDrives& drives, const std::optional<uint32_t>& start,
+                       const TwoFolders& f, const std::string& firstPath,
+                       const std::string& secondPath) {
+    ASSERT_TRUE(start);
+    const auto exported = drives.Export(0);
+    ASSERT_FALSE(exported.empty());
+    EXPECT_EQ(ExtractedFile(exported, *start, firstPath), f.firstBytes);
+    EXPECT_EQ(ExtractedFile(exported, *start, secondPath), f.secondBytes);
+}
+
 TEST(DvdMinusR, GrowisofsStartsAndAppendsSessions) {
     EmulatedDrives drives{{"dvd-recorder", "medium blank dvd-r"}};
     const TwoFolders f = MakeTwoFolders(drives);
@@ -59,15 +71,10 @@ TEST(DvdMinusR, GrowisofsStartsAndAppendsSessions) {
 
     const auto second = drives.Run({"growisofs", "-M", kDrive, "-R", "-J", f.second.string()});
     ASSERT_EQ(second.exitCode, 0) << Output(second);
-    const auto info = drives.Run({"dvd+rw-mediainfo", kDrive});
-    const auto at = info.output.find("Multi-session Info:    #2@");
-    ASSERT_NE(at, std::string::npos) << info.output;
-    const auto start = static_cast<uint32_t>(std::stoul(info.output.substr(at + 26)));
     ExpectInfo(drives, {"Disc status:           appendable", "Number of Sessions:    3"});
-    const auto exported = drives.Export(0);
-    ASSERT_FALSE(exported.empty());
-    EXPECT_EQ(ExtractedFile(exported, start, "/a.bin"), f.firstBytes);
-    EXPECT_EQ(ExtractedFile(exported, start, "/b.txt"), f.secondBytes);
+    const auto info = drives.Run({"dvd+rw-mediainfo", kDrive});
+    ExpectBothFolders(drives, NumberAfter(info.output, "Multi-session Info:    #2@"), f, "/a.bin",
+                      "/b.txt");
 }
 
 TEST(DvdMinusR, XorrisoWritesTwoSessions) {
@@ -84,13 +91,8 @@ TEST(DvdMinusR, XorrisoWritesTwoSessions) {
     for (const char* line :
          {"is written , is appendable", "2 sessions", "'/one/a.bin'", "'/two/b.txt'"})
         EXPECT_NE(toc.output.find(line), std::string::npos) << line << "\n" << Output(toc);
-    const auto at = toc.output.find("ISO session  :   2 ,");
-    ASSERT_NE(at, std::string::npos) << toc.output;
-    const auto start = static_cast<uint32_t>(std::stoul(toc.output.substr(at + 20)));
-    const auto exported = drives.Export(0);
-    ASSERT_FALSE(exported.empty());
-    EXPECT_EQ(ExtractedFile(exported, start, "/one/a.bin"), f.firstBytes);
-    EXPECT_EQ(ExtractedFile(exported, start, "/two/b.txt"), f.secondBytes);
+    ExpectBothFolders(drives, NumberAfter(toc.output, "ISO session  :   2 ,"), f, "/one/a.bin",
+                      "/two/b.txt");
 }
 
 TEST(DvdMinusR, CdrskinMultiLeavesTheDiscAppendable) {

@@ -39,9 +39,9 @@ TEST(ImagetoolPaths, BurnImportsThePreviousSession) {
         drives.Run({"xorriso", "-indev", "mmc:" + kDrive, "-toc", "-find", "/", "-type", "f"});
     for (const char* line : {"2 sessions", "'/docs/old.txt'", "'/new.txt'"})
         EXPECT_NE(toc.output.find(line), std::string::npos) << line << "\n" << Output(toc);
-    const auto at = toc.output.find("ISO session  :   2 ,");
-    ASSERT_NE(at, std::string::npos) << toc.output;
-    const std::string start = std::to_string(std::stoul(toc.output.substr(at + 20)));
+    const auto sessionTwo = NumberAfter(toc.output, "ISO session  :   2 ,");
+    ASSERT_TRUE(sessionTwo) << toc.output;
+    const std::string start = std::to_string(*sessionTwo);
     const auto exported = drives.Export(0);
     ASSERT_FALSE(exported.empty());
     const auto files = isotest::RunTool(
