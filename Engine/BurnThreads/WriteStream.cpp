@@ -95,9 +95,13 @@ StreamOutcome WriteStream::Run(const StreamPlan& plan) {
             if (plan.roundTo != 0)
                 pad += (plan.roundTo - n % plan.roundTo) % plan.roundTo;
         }
+        const int32_t startAddr = handle_->nextWriteAddr;
         const int16_t rc = WriteBlock(block, n, pad, plan.roundTo);
         pack_.cache->Push_Empty(dev_, &block);
         if (rc != 0) {
+            // What the drive took of this block before the failure is on the medium.
+            writer_.sectorsWritten.fetch_add(static_cast<uint32_t>(
+                std::clamp<int64_t>(int64_t{handle_->nextWriteAddr} - startAddr, 0, n)));
             outcome.end = StreamEnd::kWriteFailed;
             outcome.code = rc;
             break;

@@ -34,6 +34,7 @@ constexpr uint8_t kFixedPackets = 0x20;
 constexpr uint8_t kTrackModeIncremental = 5;
 constexpr uint8_t kAudioPause = 150;
 constexpr uint32_t kPacketBlocks = 32;
+constexpr uint32_t kDvdEccPacketBlocks = 16;
 constexpr uint8_t kDvdLinkSize = 16;
 constexpr uint32_t kChunkBytes = 65'536;
 constexpr uint16_t kFastDvdSpeed = 4;
@@ -162,15 +163,15 @@ int16_t WriteChunk(myBurnEng_Pack& h, const uint8_t* data, uint16_t blocks, uint
     }
 }
 
-// DVD-R and DVD-R DL take variable packets only; DVD-RW fixed packets of 32 blocks.
+// Incremental recording in fixed packets: DVD-RW of 32 blocks; DVD-R and DVD-R DL of one
+// ECC block, the only size drives take on them (and what other burning programs send).
 void SetDvdPackets(ModePage& page, uint16_t profile) {
     page[2] =
         static_cast<uint8_t>((page[2] & (kBufe | kTestWrite)) | kLinkSizeValid | kWriteTypePacket);
     page[5] = kDvdLinkSize;
-    page[3] = static_cast<uint8_t>((page[3] & 0xF0) | kTrackModeIncremental);
-    const bool fixed = profile == kDvdMinusRwOverwrite || profile == kDvdMinusRwSequential;
-    page[3] = static_cast<uint8_t>(fixed ? page[3] | kFixedPackets : page[3] & ~kFixedPackets);
-    byteorder::StoreBE32(&page[10], fixed ? kPacketBlocks : 0);
+    page[3] = static_cast<uint8_t>((page[3] & 0xF0) | kTrackModeIncremental | kFixedPackets);
+    const bool minusR = profile == kDvdMinusR || profile == kDvdMinusRDl;
+    byteorder::StoreBE32(&page[10], minusR ? kDvdEccPacketBlocks : kPacketBlocks);
 }
 
 bool IsPacketWrittenDvd(uint16_t p) {

@@ -148,10 +148,11 @@ void EmulatedRecorder::ResumeWrites() {
     gate_.changed.notify_all();
 }
 
-void EmulatedRecorder::InjectWriteError(uint32_t lba, const Sense& sense) {
+void EmulatedRecorder::InjectWriteError(uint32_t lba, const Sense& sense, bool stays) {
     std::lock_guard lock(mutex_);
     state_.writeFaults.errorBlock = lba;
     state_.writeFaults.errorSense = sense;
+    state_.writeFaults.errorStays = stays;
 }
 
 void EmulatedRecorder::SetWriteSpeedFault(double factor, uint32_t jitterPercent) {
@@ -200,9 +201,9 @@ CommandResult EmulatedRecorder::Run(const CommandRequest& request, bool& mediumC
         state_.unitAttention = false;
         return CheckCondition(sense::kMediumChanged);
     }
-    if (spec->reportsUnitAttention && CountDown(faults_.notReady))
-        return CheckCondition(sense::kBecomingReady);
     const uint64_t now = engine::CurrentClock().NowMs();
+    if (spec->reportsUnitAttention && (CountDown(faults_.notReady) || now < faults_.readyAtMs))
+        return CheckCondition(sense::kBecomingReady);
     if (!spec->runsDuringLongOperation) {
         if (auto busy = state_.LongOperationSense(now))
             return CheckCondition(*busy);
@@ -381,6 +382,11 @@ void EmulatedRecorder::InjectCheckCondition(const Sense& sense, uint32_t command
 void EmulatedRecorder::InjectNotReady(uint32_t commands) {
     std::lock_guard lock(mutex_);
     faults_.notReady = commands;
+}
+
+void EmulatedRecorder::InjectNotReadyFor(uint64_t durationMs) {
+    std::lock_guard lock(mutex_);
+    faults_.readyAtMs = engine::CurrentClock().NowMs() + durationMs;
 }
 
 void EmulatedRecorder::InjectTransportFailure(uint32_t commands) {

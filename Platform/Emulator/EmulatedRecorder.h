@@ -62,6 +62,8 @@ class EmulatedRecorder : public std::enable_shared_from_this<EmulatedRecorder> {
     void InjectCheckCondition(const Sense& sense, uint32_t commands = 1,
                               std::optional<uint8_t> opcode = std::nullopt);
     void InjectNotReady(uint32_t commands);  // 02/04/01 BECOMING READY
+    // BECOMING READY for `durationMs` of the engine clock from now.
+    void InjectNotReadyFor(uint64_t durationMs);
     void InjectTransportFailure(uint32_t commands = 1);
     void InjectTimeout(uint32_t commands = 1);
     void InjectHoldBusy(uint32_t takes);  // UINT32_MAX: busy for ever
@@ -70,8 +72,9 @@ class EmulatedRecorder : public std::enable_shared_from_this<EmulatedRecorder> {
     // Runs a long operation for `durationMs` on the engine clock: media access answers
     // NOT READY (02/04/04, 02/04/07 or 02/04/08) with progress until it ends.
     void StartLongOperation(LongOperation kind, uint64_t durationMs);
-    // The next WRITE covering `lba` fails with `sense` (its information field names `lba`).
-    void InjectWriteError(uint32_t lba, const Sense& sense);
+    // The next WRITE covering `lba` (every one with `stays`) fails with `sense` (its
+    // information field names `lba`); the blocks ahead of `lba` are recorded.
+    void InjectWriteError(uint32_t lba, const Sense& sense, bool stays = false);
     // The drive writes at `factor` times its speed, each WRITE varying by up to
     // `jitterPercent` (from a fixed seed, so runs repeat).
     void SetWriteSpeedFault(double factor, uint32_t jitterPercent = 0);
@@ -112,6 +115,7 @@ class EmulatedRecorder : public std::enable_shared_from_this<EmulatedRecorder> {
     struct Faults {
         std::vector<InjectedCheck> checks;
         uint32_t notReady = 0;
+        uint64_t readyAtMs = 0;
         uint32_t transportFailures = 0;
         uint32_t timeouts = 0;
         uint32_t busyTakes = 0;

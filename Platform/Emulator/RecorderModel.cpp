@@ -45,6 +45,17 @@ RecorderModel DvdRecorderModel() {
     return m;
 }
 
+uint16_t FastestWriteOf(uint16_t profileNumber) {
+    switch (profileNumber) {
+        case profile::kCdRw:
+            return CdX(32);
+        case profile::kDvdPlusRw:
+            return DvdX(8);
+        default:
+            return 0;
+    }
+}
+
 RecorderModel CdRecorderModel() {
     RecorderModel m;
     m.product = "EMU CD RECORDER";

@@ -37,6 +37,10 @@ struct WriteSpeed {
     uint8_t rotationControl = 0;  // 0 CLV, 1 CAV
 };
 
+// The fastest a medium of this profile is written (kB/s): CD-RW up to 32x (ultra speed),
+// DVD+RW up to 8x; 0 where the drive's own speeds hold.
+uint16_t FastestWriteOf(uint16_t profileNumber);
+
 struct RecorderModel {
     std::string vendor = "QUILLMAR";
     std::string product = "EMU RECORDER";

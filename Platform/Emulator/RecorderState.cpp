@@ -84,7 +84,15 @@ const std::vector<WriteSpeed>& RecorderState::WriteSpeeds() const {
         return model.cdWriteSpeeds.empty() ? model.dvdWriteSpeeds : model.cdWriteSpeeds;
     if (!model.Writes(m->profile))
         return kNone;
-    return m->IsDvd() ? model.dvdWriteSpeeds : model.cdWriteSpeeds;
+    const auto& drive = m->IsDvd() ? model.dvdWriteSpeeds : model.cdWriteSpeeds;
+    const uint16_t limit = FastestWriteOf(m->profile);
+    mediumWriteSpeeds.clear();
+    for (const WriteSpeed& speed : drive)
+        if (limit == 0 || speed.kBps <= limit)
+            mediumWriteSpeeds.push_back(speed);
+    if (mediumWriteSpeeds.empty() && !drive.empty())
+        mediumWriteSpeeds.push_back(drive.back());
+    return mediumWriteSpeeds;
 }
 
 uint16_t RecorderState::CurrentWriteSpeed() const {

@@ -43,6 +43,7 @@ struct BlockRange {
 // Faults a test sets on the write side.
 struct WriteFaults {
     std::optional<uint32_t> errorBlock;  // the next WRITE covering it fails with `errorSense`
+    bool errorStays = false;             // every WRITE covering it fails (damaged medium)
     Sense errorSense;
     double speedFactor = 1.0;    // how fast the drive really writes, against its speed
     uint32_t jitterPercent = 0;  // each WRITE's speed varies by up to this much
@@ -72,6 +73,7 @@ struct RecorderState {
     BackgroundFormat backgroundFormat = BackgroundFormat::None;
     WriteBuffer buffer;
     WriteFaults writeFaults;
+    mutable std::vector<WriteSpeed> mediumWriteSpeeds;  // what WriteSpeeds answered last
 
     // The medium when the tray is closed and the drive can read it; null otherwise.
     const Medium* ReadyMedium() const;
@@ -98,7 +100,8 @@ struct RecorderState {
     void StartTimedOperation(LongOperation kind, bool immediate, uint64_t nowMs,
                              uint32_t durationMs);
     // Write speeds for the medium in the drive (the drive's own without a medium; none for a
-    // medium it cannot write), fastest first.
+    // medium it cannot write; none above what the medium's kind takes), fastest first. Valid
+    // until the next call.
     const std::vector<WriteSpeed>& WriteSpeeds() const;
     // The write speed in force (kB/s): the one chosen, else the fastest; 0 when none.
     uint16_t CurrentWriteSpeed() const;

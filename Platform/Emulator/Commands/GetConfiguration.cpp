@@ -124,10 +124,14 @@ class FeatureList {
         if (cdWriter) {
             const bool cd = AnyOf(cp_, {kCdR, kCdRw});
             const uint8_t rw = m_.Writes(kCdRw) ? 0x02 : 0;
-            std::vector<uint8_t> tao{static_cast<uint8_t>(Buf() | Test() | rw | 0x01), 0, 0, 0};
-            PutBE16(tao, 2, 0x3701);  // data block types 0, 8, 9, 10, 12 and 13
+            // R-W raw, packed and as sub-code (CD-Text and graphics with the blocks).
+            const uint8_t rwSubchannel = 0x10 | 0x08 | 0x01;
+            std::vector<uint8_t> tao{static_cast<uint8_t>(Buf() | Test() | rw | rwSubchannel), 0, 0,
+                                     0};
+            PutBE16(tao, 2, 0x370F);  // data block types 0 to 3, 8, 9, 10, 12 and 13
             Add(0x002D, 2, false, cd, tao);
-            std::vector<uint8_t> sao{static_cast<uint8_t>(Buf() | 0x20 | Test() | rw), 0, 0, 0};
+            std::vector<uint8_t> sao{static_cast<uint8_t>(Buf() | 0x20 | Test() | rw | 0x01), 0, 0,
+                                     0};  // R-W in the lead-in and with the blocks
             sao[1] = 0x00;
             sao[2] = 0x10;  // cue sheets up to 4 KiB
             Add(0x002E, 1, false, cd, sao);

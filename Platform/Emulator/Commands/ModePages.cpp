@@ -61,7 +61,9 @@ std::vector<uint8_t> CapabilitiesPage(const RecorderState& st) {
     p[2] = ReadBits(m);
     p[3] = WriteBits(m);
     p[4] = static_cast<uint8_t>(0x71 | (m.bufferUnderrunFree ? 0x80 : 0));
-    p[5] = 0x1F;  // what READ CD delivers: CD-DA, accurate stream, R-W raw and corrected, C2
+    // What READ CD delivers: CD-DA, accurate stream, R-W raw and corrected, C2; ISRC and UPC
+    // are read from the Q sub-channel.
+    p[5] = 0x7F;
     p[6] = static_cast<uint8_t>(0x29 | (st.preventRemoval ? 0x02 : 0));  // tray, eject, lock
     p[7] = m.cdTextRead ? 0x20 : 0x00;  // R-W in the lead-in: CD-Text
     PutBE16(p, 8, readSpeed);

@@ -30,10 +30,12 @@ std::optional<Sense> ApplyPage(RecorderState& st, const uint8_t* page, size_t le
             next.DropUnderrunProtection();
         if (next.TestWrite() && !st.model.testWrite)
             return sense::kInvalidFieldInParameterList;
-        // DVD-R has no fixed packets: only variable packets (incremental) or disc at once.
+        // DVD-R takes fixed packets of one ECC block (16), as hosts that write incrementally
+        // send them; other sizes are refused.
         const uint16_t p = st.CurrentProfile();
         const bool fixedPackets = bytes[3] & 0x20;
-        if (fixedPackets && (p == profile::kDvdMinusR || p == profile::kDvdMinusRDl))
+        const bool minusR = p == profile::kDvdMinusR || p == profile::kDvdMinusRDl;
+        if (minusR && fixedPackets && byteorder::LoadBE32(&bytes[10]) != kDvdEccBlock)
             return sense::kInvalidFieldInParameterList;
         st.writeParameters = next;
     } else if (code == modepage::kVendorLink) {

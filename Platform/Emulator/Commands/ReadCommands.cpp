@@ -161,6 +161,24 @@ cd::QPosition PositionOf(const SectorReader& reader, uint32_t lba) {
     return p;
 }
 
+// In each hundred blocks a drive gives one Q frame of the catalogue number and, in the
+// program area of an audio track that has one, one of the ISRC; the others are positions.
+constexpr uint32_t kQFrameCycle = 100;
+constexpr uint32_t kCatalogueFrameAt = 25;
+constexpr uint32_t kIsrcFrameAt = 75;
+
+std::array<uint8_t, 12> QFrameAt(const SectorReader& reader, uint32_t lba,
+                                 const cd::QPosition& position) {
+    const Medium& m = reader.Disc();
+    if (!m.mcn.empty() && lba % kQFrameCycle == kCatalogueFrameAt)
+        return cd::QCatalogue(position.control, m.mcn, lba);
+    const TrackInfo* t = reader.OwnerTrack(lba);
+    if (t && !t->isrc.empty() && !t->IsData() && position.index != 0 &&
+        lba % kQFrameCycle == kIsrcFrameAt)
+        return cd::QIsrc(position.control, t->isrc, lba);
+    return cd::QSubchannel(position);
+}
+
 void AppendSubchannel(std::vector<uint8_t>& out, const SectorReader& reader, uint32_t lba,
                       uint8_t which) {
     if (which == 0)
@@ -170,7 +188,7 @@ void AppendSubchannel(std::vector<uint8_t>& out, const SectorReader& reader, uin
         return;
     }
     const cd::QPosition position = PositionOf(reader, lba);
-    const auto q = cd::QSubchannel(position);
+    const auto q = QFrameAt(reader, lba, position);
     if (which == 2) {
         out.insert(out.end(), q.begin(), q.end());
         out.insert(out.end(), 4, 0);

@@ -133,14 +133,41 @@ Reply FullToc(const Medium& m, const Cdb& cdb) {
     return Reply::Answer(std::move(v), cdb.Be16(7));
 }
 
+// The speed class of a CD-RW by its ATIP sub-type (0 normal, 1 high speed, 2 ultra speed,
+// 3 ultra speed+): its reference speed and, for the ultra speed kinds, the A1 codes of the
+// lowest and highest recording speed (1, 2, 4, 8, 10, 16, 24, 32x by code 0 to 7).
+struct RewritableSpeeds {
+    uint8_t reference = 0;
+    uint8_t lowest = 0;
+    uint8_t highest = 0;  // 0: no A1 values
+};
+
+RewritableSpeeds SpeedsOfRewritable(uint8_t subType) {
+    switch (subType) {
+        case 0:
+            return {1, 0, 0};
+        case 1:
+            return {2, 0, 0};
+        case 2:
+            return {3, 5, 6};  // 16x to 24x
+        default:
+            return {3, 6, 7};  // 24x to 32x
+    }
+}
+
 Reply Atip(const Medium& m, const Cdb& cdb) {
     if (!m.atip)
         return Reply::Check(sense::kInvalidFieldInCdb);
     const CdAtip& a = *m.atip;
     std::vector<uint8_t> v(28, 0);
     PutBE16(v, 0, 26);
-    v[4] = static_cast<uint8_t>(0x80 | (a.writingPower & 7) << 4);
-    v[6] = static_cast<uint8_t>(0x80 | (a.rewritable ? 0x40 : 0) | (a.subType & 7) << 3);
+    const RewritableSpeeds rw = a.rewritable ? SpeedsOfRewritable(a.subType) : RewritableSpeeds{};
+    v[4] = static_cast<uint8_t>(0x80 | (a.writingPower & 7) << 4 | rw.reference);
+    const bool a1 = rw.highest != 0;
+    v[6] = static_cast<uint8_t>(0x80 | (a.rewritable ? 0x40 : 0) | (a.subType & 7) << 3 |
+                                (a1 ? 0x04 : 0));
+    if (a1)
+        v[16] = static_cast<uint8_t>(rw.lowest << 4 | rw.highest);
     v[8] = a.leadInStart[0];
     v[9] = a.leadInStart[1];
     v[10] = a.leadInStart[2];

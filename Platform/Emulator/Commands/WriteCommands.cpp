@@ -26,13 +26,17 @@ bool Streams(const Medium& m) {
            m.profile == profile::kDvdMinusRwSequential || m.profile == profile::kDvdMinusRDl;
 }
 
-// The injected write error, when this WRITE covers its block (it fires once).
-std::optional<Sense> InjectedWriteError(WriteFaults& f, uint32_t lba, uint32_t count) {
+// The injected write error, when this WRITE covers its block (once, unless it stays);
+// `before` gets the blocks ahead of it, which the drive still records.
+std::optional<Sense> InjectedWriteError(WriteFaults& f, uint32_t lba, uint32_t count,
+                                        uint32_t* before) {
     if (!f.errorBlock || *f.errorBlock < lba || *f.errorBlock - lba >= count)
         return std::nullopt;
     Sense s = f.errorSense;
     s.information = *f.errorBlock;
-    f.errorBlock.reset();
+    *before = *f.errorBlock - lba;
+    if (!f.errorStays)
+        f.errorBlock.reset();
     return s;
 }
 
@@ -87,8 +91,16 @@ Reply Store(CommandContext& ctx, Medium* m, uint32_t lba, uint32_t count) {
 
 Reply Write(CommandContext& ctx, uint32_t lba, uint32_t count) {
     Medium* m = &WrittenMedium(ctx);
-    if (auto s = InjectedWriteError(ctx.state.writeFaults, lba, count))
+    uint32_t before = 0;
+    if (auto s = InjectedWriteError(ctx.state.writeFaults, lba, count, &before)) {
+        // The medium holds exactly the blocks ahead of the failing one.
+        if (before > 0 && ctx.dataOutLength % count == 0) {
+            ctx.dataOutLength = ctx.dataOutLength / count * before;
+            if (Reply stored = Store(ctx, m, lba, before); stored.sense)
+                return stored;
+        }
         return Reply::Check(*s);
+    }
     Reply reply = Store(ctx, m, lba, count);
     if (reply.sense)
         return reply;

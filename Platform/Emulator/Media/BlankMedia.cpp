@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <array>
 #include <utility>
 
+#include "Platform/Emulator/Media/CdSector.h"
 #include "Platform/Emulator/Media/MediaFactories.h"
 #include "Platform/Emulator/RecorderModel.h"
 
@@ -14,6 +16,7 @@ constexpr uint32_t kDvdMinusCapacity = 2298496;
 constexpr uint32_t kDvdPlusCapacity = 2295104;
 constexpr uint32_t kDvdPlusRDlCapacity = 4173824;
 constexpr uint32_t kDvdRamCapacity = 2236704;
+constexpr uint8_t kUltraSpeedRw = 2;  // ATIP sub-type of a CD-RW written up to 24x or 32x
 
 const std::array<std::pair<std::string_view, BlankKind>, 8> kNames{{
     {"cd-r", BlankKind::CdR},
@@ -36,6 +39,7 @@ std::shared_ptr<Medium> BlankCd(bool rewritable) {
     m->capacity = kCdCapacity;
     m->atip = CdAtip{};
     m->atip->rewritable = rewritable;
+    m->atip->subType = rewritable ? kUltraSpeedRw : 0;
     m->opcSpeedsKBps = {48 * 176, 24 * 176};
     m->capacityType = CapacityType::Unformatted;
     if (rewritable)
@@ -87,6 +91,22 @@ void MarkFormatted(Medium& m) {
     m.capacityType = CapacityType::Formatted;
     m.sessions = {SessionInfo{1, 1, 1, m.capacity, 0x00}};
     m.tracks = {WholeDataTrack(m.capacity)};
+}
+
+bool LimitBlankCapacity(Medium& m, uint32_t blocks) {
+    if (m.status != DiscStatus::Blank || blocks == 0 || blocks > m.capacity)
+        return false;
+    if (m.atip) {
+        const cd::Msf end = cd::LbaToMsf(blocks);
+        m.atip->lastLeadOut[0] = end.m;
+        m.atip->lastLeadOut[1] = end.s;
+        m.atip->lastLeadOut[2] = end.f;
+    }
+    m.layer0Blocks = m.layers > 1 ? std::min(m.layer0Blocks, blocks / 2) : blocks;
+    for (FormatDescriptor& f : m.formats)
+        f.blocks = std::min(f.blocks, blocks);
+    m.capacity = blocks;
+    return true;
 }
 
 std::optional<BlankKind> BlankKindFromName(std::string_view name) {

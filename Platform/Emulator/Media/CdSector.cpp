@@ -131,6 +131,67 @@ void CompleteMode2Xa(uint8_t* sector) {
     std::memcpy(sector + kHeader, header, 4);
 }
 
+namespace {
+
+// Bits written from the most significant one on.
+class QBits {
+  public:
+    explicit QBits(std::array<uint8_t, 12>& q) : q_(q) {}
+    void Put(uint32_t value, int bits) {
+        for (int i = bits - 1; i >= 0; --i, ++at_)
+            if ((value >> i) & 1)
+                q_[at_ / 8] |= static_cast<uint8_t>(0x80 >> (at_ % 8));
+    }
+
+  private:
+    std::array<uint8_t, 12>& q_;
+    size_t at_ = 8;  // after control and ADR
+};
+
+// ISRC letters and digits in six bits: '0'..'9' 00h..09h, 'A'..'Z' 11h..2Ah.
+uint32_t IsrcCode(char c) {
+    if (c >= '0' && c <= '9')
+        return static_cast<uint32_t>(c - '0');
+    if (c >= 'A' && c <= 'Z')
+        return static_cast<uint32_t>(c - 'A' + 0x11);
+    return 0;
+}
+
+uint32_t Digit(const std::string& text, size_t i) {
+    return i < text.size() && text[i] >= '0' && text[i] <= '9'
+               ? static_cast<uint32_t>(text[i] - '0')
+               : 0;
+}
+
+std::array<uint8_t, 12> Finish(std::array<uint8_t, 12> q, uint8_t control, uint8_t adr,
+                               uint32_t absoluteLba) {
+    q[0] = static_cast<uint8_t>(control << 4 | adr);
+    q[9] = ToBcd(LbaToMsf(absoluteLba).f);
+    byteorder::StoreBE16(&q[10], static_cast<uint16_t>(~Crc16(q.data(), 10)));
+    return q;
+}
+
+}  // namespace
+
+std::array<uint8_t, 12> QCatalogue(uint8_t control, const std::string& mcn, uint32_t absoluteLba) {
+    std::array<uint8_t, 12> q{};
+    QBits bits(q);
+    for (size_t i = 0; i < 13; ++i)
+        bits.Put(Digit(mcn, i), 4);
+    return Finish(q, control, 2, absoluteLba);
+}
+
+std::array<uint8_t, 12> QIsrc(uint8_t control, const std::string& isrc, uint32_t absoluteLba) {
+    std::array<uint8_t, 12> q{};
+    QBits bits(q);
+    for (size_t i = 0; i < 5; ++i)
+        bits.Put(i < isrc.size() ? IsrcCode(isrc[i]) : 0, 6);
+    bits.Put(0, 2);
+    for (size_t i = 5; i < 12; ++i)
+        bits.Put(Digit(isrc, i), 4);
+    return Finish(q, control, 3, absoluteLba);
+}
+
 std::array<uint8_t, 12> QSubchannel(const QPosition& p) {
     std::array<uint8_t, 12> q{};
     q[0] = static_cast<uint8_t>(p.control << 4 | 0x01);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace platform::emulator::cd {
 
@@ -42,5 +43,10 @@ struct QPosition {
     uint32_t absoluteLba = 0;
 };
 std::array<uint8_t, 12> QSubchannel(const QPosition& position);
+// Q in Mode 2 (the media catalogue number, 13 digits) and Mode 3 (an ISRC, 12 characters),
+// each with the frame number of the absolute time, as a drive puts them among the position
+// frames.
+std::array<uint8_t, 12> QCatalogue(uint8_t control, const std::string& mcn, uint32_t absoluteLba);
+std::array<uint8_t, 12> QIsrc(uint8_t control, const std::string& isrc, uint32_t absoluteLba);
 
 }  // namespace platform::emulator::cd

@@ -20,6 +20,10 @@ std::optional<BlankKind> BlankKindFromName(std::string_view name);
 // overwrite), which then hold one track over their whole capacity; DVD-RAM is always formatted.
 std::shared_ptr<Medium> MakeBlankMedium(BlankKind kind, bool formatted = false);
 
+// A blank medium made to hold `blocks` (a short disc, for tests of what does not fit); false
+// when it is not blank or already holds fewer.
+bool LimitBlankCapacity(Medium& m, uint32_t blocks);
+
 // A rewritable medium after formatting: one track over the whole capacity, reading as zeros.
 void MarkFormatted(Medium& m);
 

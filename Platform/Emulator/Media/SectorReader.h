@@ -30,6 +30,7 @@ class SectorReader {
     ReadStatus ReadUser(uint32_t lba, uint32_t count, uint8_t* out) const;
     // The track a block belongs to in the sub-channel (its own, or the next one in a pre-gap).
     const TrackInfo* OwnerTrack(uint32_t lba) const;
+    const Medium& Disc() const { return medium_; }
 
   private:
     ReadStatus ReadUserBlock(uint32_t lba, uint8_t* out) const;

@@ -1,8 +1,9 @@
-// A CD described by a cdrdao toc file: its tracks through toc2cue, its CD-Text read here
-// (toc2cue leaves CD-Text out).
+// A CD described by a cdrdao toc file: its tracks through toc2cue, its CD-Text, catalogue
+// number and ISRCs read here (toc2cue leaves them out).
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
@@ -93,6 +94,43 @@ cdtext::TextsByType TocTexts(const std::string& toc) {
     return {texts.begin(), texts.end()};
 }
 
+bool ValidCatalogue(const std::string& s) {
+    return s.size() == 13 &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Country and owner letters or digits, then year and designation digits.
+bool ValidIsrc(const std::string& s) {
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto letterOrDigit = [&](char c) { return digit(c) || (c >= 'A' && c <= 'Z'); };
+    return s.size() == 12 && std::all_of(s.begin(), s.begin() + 5, letterOrDigit) &&
+           std::all_of(s.begin() + 5, s.end(), digit);
+}
+
+// CATALOG before the first track and each track's ISRC (toc2cue leaves both out).
+void TocCodes(const std::string& toc, Medium& m) {
+    const std::vector<Token> tokens = Tokens(toc);
+    size_t track = 0;
+    int depth = 0;
+    for (size_t i = 0; i + 1 < tokens.size(); ++i) {
+        const Token& t = tokens[i];
+        const Token& value = tokens[i + 1];
+        if (t.quoted)
+            continue;
+        if (t.text == "{")
+            ++depth;
+        else if (t.text == "}")
+            --depth;
+        else if (depth == 0 && t.text == "TRACK")
+            ++track;
+        else if (depth == 0 && t.text == "CATALOG" && track == 0 && ValidCatalogue(value.text))
+            m.mcn = value.text;
+        else if (depth == 0 && t.text == "ISRC" && track >= 1 && track <= m.tracks.size() &&
+                 ValidIsrc(value.text))
+            m.tracks[track - 1].isrc = value.text;
+    }
+}
+
 }  // namespace
 
 std::shared_ptr<Medium> MakeTocMedium(const std::string& tocPath, std::string* error) {
@@ -115,6 +153,7 @@ std::shared_ptr<Medium> MakeTocMedium(const std::string& tocPath, std::string* e
     for (auto& [type, byTrack] : texts)
         byTrack.resize(m->tracks.size() + 1);
     m->cdText = cdtext::PacksFromTexts(texts);
+    TocCodes(toc, *m);
     return m;
 }
 

@@ -3,9 +3,9 @@
 #include "Platform/Emulator/State/MediumState.h"
 #include "Platform/Emulator/Text/TextInput.h"
 
-#include <filesystem>
-
+#include <algorithm>
 #include <charconv>
+#include <filesystem>
 
 namespace platform::emulator {
 
@@ -14,6 +14,8 @@ namespace {
 constexpr size_t kMaxDrives = 64;
 constexpr size_t kMaxText = 64;
 constexpr size_t kMaxAudioTracks = 99;
+constexpr size_t kMaxReadErrors = 1024;
+constexpr uint32_t kMaxNotReadySeconds = 3600;
 
 bool ParseNumber(std::string_view s, uint32_t min, uint32_t max, uint32_t* out) {
     uint32_t v = 0;
@@ -104,8 +106,65 @@ bool ParseMedium(std::string_view value, MediumSpec* spec) {
     return true;
 }
 
-// Applies one "key value" statement to the drive being described.
-bool ApplyStatement(std::string_view key, std::string_view value, DriveDescription* d) {
+// "K/AA/QQ": sense key, ASC and ASCQ in hex.
+bool ParseSense(std::string_view value, Sense* out) {
+    uint8_t parts[3] = {};
+    for (size_t i = 0; i < 3; ++i) {
+        const auto slash = value.find('/');
+        const std::string_view part = value.substr(0, slash);
+        auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), parts[i], 16);
+        if (part.empty() || part.size() > 2 || ec != std::errc() ||
+            end != part.data() + part.size() || (slash == std::string_view::npos) != (i == 2))
+            return false;
+        value = slash == std::string_view::npos ? std::string_view{} : value.substr(slash + 1);
+    }
+    if (parts[0] == 0 || parts[0] > 0x0F)
+        return false;  // a fault is never GOOD
+    *out = Sense{parts[0], parts[1], parts[2], {}, {}};
+    return true;
+}
+
+// "BLOCK [SENSE]".
+bool ParseWriteError(std::string_view value, DescribedFaults* f) {
+    const auto space = value.find(' ');
+    uint32_t block = 0;
+    if (!ParseNumber(value.substr(0, space), 0, UINT32_MAX - 1, &block))
+        return false;
+    if (space != std::string_view::npos &&
+        !ParseSense(TrimBlanks(value.substr(space)), &f->writeErrorSense))
+        return false;
+    f->writeErrorBlock = block;
+    return true;
+}
+
+// Fault statements; nullopt when `key` is none of them.
+std::optional<bool> ApplyFault(std::string_view key, std::string_view value, DescribedFaults* f) {
+    uint32_t n = 0;
+    if (key == "write-error")
+        return ParseWriteError(value, f);
+    if (key == "read-error") {
+        if (f->readErrorBlocks.size() >= kMaxReadErrors || !ParseNumber(value, 0, UINT32_MAX, &n))
+            return false;
+        f->readErrorBlocks.push_back(n);
+        return true;
+    }
+    if (key == "not-ready")
+        return ParseNumber(value, 1, kMaxNotReadySeconds, &f->notReadySeconds);
+    if (key == "capacity") {
+        if (!ParseNumber(value, 1, UINT32_MAX, &n))
+            return false;
+        f->capacity = n;
+        return true;
+    }
+    return std::nullopt;
+}
+
+// Applies one "key value" statement to the drive being described; nullopt for an unknown key,
+// false for a bad value.
+std::optional<bool> ApplyStatement(std::string_view key, std::string_view value,
+                                   DriveDescription* d) {
+    if (auto fault = ApplyFault(key, value, &d->faults))
+        return fault;
     RecorderModel& m = d->model;
     uint32_t n = 0;
     if (key == "vendor")
@@ -140,16 +199,14 @@ bool ApplyStatement(std::string_view key, std::string_view value, DriveDescripti
         d->trayOpen = value == "open";
         return true;
     }
-    if (key == "medium") {
-        return d->medium.kind == MediumSpec::Kind::None && ParseMedium(value, &d->medium);
-    }
+    if (key == "medium")
+        return ParseMedium(value, &d->medium);
     if (key == "state")
-        return d->statePath.empty() && ParsePath(value, &d->statePath);
+        return ParsePath(value, &d->statePath);
     if (key == "audio-track") {
         auto& spec = d->medium;
-        if (spec.kind == MediumSpec::Kind::None)
-            spec.kind = MediumSpec::Kind::Audio;
-        if (spec.kind != MediumSpec::Kind::Audio || spec.audioTracks.size() >= kMaxAudioTracks)
+        spec.kind = MediumSpec::Kind::Audio;
+        if (spec.audioTracks.size() >= kMaxAudioTracks)
             return false;
         std::string path;
         if (!ParsePath(value, &path))
@@ -157,7 +214,27 @@ bool ApplyStatement(std::string_view key, std::string_view value, DriveDescripti
         spec.audioTracks.push_back(std::move(path));
         return true;
     }
+    return std::nullopt;
+}
+
+// Statements a drive takes once; a medium is one "medium" line or "audio-track" lines.
+bool OnceOnly(std::string_view key) {
+    for (std::string_view once : {"medium", "state", "write-error", "not-ready", "capacity"})
+        if (key == once)
+            return true;
     return false;
+}
+
+// Why `key` cannot follow the statements `seen` of the same drive; empty when it can.
+std::string Conflict(std::string_view key, const std::vector<std::string_view>& seen) {
+    const auto given = [&](std::string_view k) {
+        return std::find(seen.begin(), seen.end(), k) != seen.end();
+    };
+    if (OnceOnly(key) && given(key))
+        return "'" + std::string(key) + "' given twice for one drive";
+    if ((key == "medium" && given("audio-track")) || (key == "audio-track" && given("medium")))
+        return "'medium' and 'audio-track' both describe the medium";
+    return {};
 }
 
 bool Fail(std::string* error, size_t line, const std::string& what) {
@@ -171,10 +248,15 @@ bool Fail(std::string* error, size_t line, const std::string& what) {
 bool ParseDescription(std::string_view text, std::vector<DriveDescription>* drives,
                       std::string* error) {
     std::vector<DriveDescription> out;
-    if (text.size() > kMaxTextFileBytes)
-        return Fail(error, 0, "file too large");
+    if (text.size() > kMaxTextFileBytes) {
+        if (error)
+            *error = "file too large (" + std::to_string(text.size()) + " bytes, at most " +
+                     std::to_string(kMaxTextFileBytes) + ")";
+        return false;
+    }
     LineReader lines(text);
     std::string_view raw;
+    std::vector<std::string_view> seen;  // statements of the drive being described
     while (lines.Next(&raw)) {
         const size_t lineNumber = lines.Number();
         if (raw.size() > kMaxTextLineBytes)
@@ -193,15 +275,32 @@ bool ParseDescription(std::string_view text, std::vector<DriveDescription>* driv
             if (!ParsePreset(value, &d.model))
                 return Fail(error, lineNumber, "unknown preset");
             out.push_back(std::move(d));
+            seen.clear();
             continue;
         }
         if (out.empty())
             return Fail(error, lineNumber, "statement before the first drive");
-        if (!ApplyStatement(key, value, &out.back()))
-            return Fail(error, lineNumber, "bad statement '" + std::string(key) + "'");
+        if (const std::string conflict = Conflict(key, seen); !conflict.empty())
+            return Fail(error, lineNumber, conflict);
+        seen.push_back(key);
+        const auto applied = ApplyStatement(key, value, &out.back());
+        if (!applied)
+            return Fail(error, lineNumber, "unknown statement '" + std::string(key) + "'");
+        if (!*applied)
+            return Fail(error, lineNumber,
+                        "bad value '" + std::string(value) + "' for '" + std::string(key) + "'");
     }
     *drives = std::move(out);
     return true;
+}
+
+void ApplyDescribedFaults(EmulatedRecorder& recorder, const DescribedFaults& f) {
+    if (f.writeErrorBlock)
+        recorder.InjectWriteError(*f.writeErrorBlock, f.writeErrorSense, true);
+    for (uint32_t lba : f.readErrorBlocks)
+        recorder.AddUnreadableBlocks(lba);
+    if (f.notReadySeconds != 0)
+        recorder.InjectNotReadyFor(uint64_t{f.notReadySeconds} * 1000);
 }
 
 std::shared_ptr<Medium> BuildMedium(const MediumSpec& spec, std::string* error) {
@@ -233,7 +332,7 @@ bool LoadDescriptionFile(const std::string& path, std::vector<DescribedDrive>* d
     }
     std::vector<DescribedDrive> out;
     for (auto& d : described) {
-        DescribedDrive built{std::move(d.model), nullptr, d.trayOpen, d.statePath};
+        DescribedDrive built{std::move(d.model), nullptr, d.trayOpen, d.statePath, d.faults};
         std::error_code missing;
         if (!d.statePath.empty() && std::filesystem::exists(d.statePath, missing)) {
             built.medium = LoadMediumState(d.statePath, error);
@@ -243,6 +342,15 @@ bool LoadDescriptionFile(const std::string& path, std::vector<DescribedDrive>* d
             built.medium = BuildMedium(d.medium, error);
             if (!built.medium)
                 return false;
+        }
+        // A state file's medium that has been written keeps the capacity it was given.
+        const auto& capacity = built.faults.capacity;
+        if (capacity && built.medium && built.medium->status == DiscStatus::Blank &&
+            !LimitBlankCapacity(*built.medium, *capacity)) {
+            if (error)
+                *error = path + ": capacity " + std::to_string(*capacity) + " is more than a " +
+                         built.medium->description + " holds";
+            return false;
         }
         out.push_back(std::move(built));
     }

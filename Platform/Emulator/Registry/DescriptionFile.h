@@ -3,34 +3,53 @@
 // "key value"; '#' starts a comment line. A "drive" line starts a drive from a preset; the
 // lines after it change that drive:
 //
-//   drive dvd-recorder              presets: dvd-recorder, cd-recorder, dvd-reader
-//   vendor QUILLMAR                 vendor, product, revision: INQUIRY texts
+//   drive dvd-recorder               presets: dvd-recorder, cd-recorder, dvd-reader
+//   vendor QUILLMAR                  vendor, product, revision: INQUIRY texts
 //   product EMU DVD RECORDER
 //   revision 1.00
-//   interconnect USB2               ATAPI, USB, USB2, FireWire, SCSI
+//   interconnect USB2                ATAPI, USB, USB2, FireWire, SCSI
 //   buffer-kb 2048
-//   max-transfer 65536              bytes
-//   track-info-length 46            34, 38 or 46
-//   short-capabilities-page yes     yes or no
-//   command-channel no              no: a plain reader, known only through its block driver
-//   tray open                       open or closed
-//   medium blank dvd+rw             blank media: cd-r cd-rw dvd-r dvd-rw dvd+r dvd+rw dvd+r-dl
-//   dvd-ram medium formatted dvd+rw         a formatted DVD+RW or DVD-RW medium cd-rom
-//   /path/image.iso   pressed discs from an image of 2048-byte blocks medium dvd-rom
-//   /path/image.iso medium cue /path/disc.cue       a CD from a cue sheet and its bin/wav files
-//   audio-track /path/track.wav     one line per track: an audio CD from WAV files
-//   state /path/drive.state         the medium lives in this state file: loaded from it when
-//                                   it exists (instead of the medium line), saved back to it
+//   max-transfer 65536               bytes
+//   track-info-length 46             34, 38 or 46
+//   short-capabilities-page yes      yes or no
+//   command-channel no               no: a plain reader, known only through its block driver
+//   tray open                        open or closed
+//
+// The medium (one medium line, or audio-track lines) and where it lives:
+//
+//   medium blank dvd+rw              blank media: cd-r cd-rw dvd-r dvd-rw dvd+r dvd+rw
+//                                    dvd+r-dl dvd-ram
+//   medium formatted dvd+rw          a formatted DVD+RW or DVD-RW
+//   medium cd-rom /path/image.iso    pressed discs from an image of 2048-byte blocks
+//   medium dvd-rom /path/image.iso
+//   medium cue /path/disc.cue        a CD from a cue sheet and its bin/wav files
+//   audio-track /path/track.wav      one line per track: an audio CD from WAV files
+//   state /path/drive.state          the medium lives in this state file: loaded from it when
+//                                    it exists (instead of the medium line), saved back to it
+//
+// Faults, each at most once per drive (read-error as often as wanted); they hold for the run
+// of the program that reads the file:
+//
+//   write-error 1200 3/0C/00         a WRITE reaching block 1200 stores the blocks before it
+//                                    and fails with this sense (key/ASC/ASCQ in hex; 3/0C/00
+//                                    when left out); every time: the medium is damaged there
+//   read-error 2000                  reading block 2000 fails with 3/11/00
+//   not-ready 5                      NOT READY, BECOMING READY for the first 5 s (drive time)
+//   capacity 20000                   the medium, while blank, holds this many blocks (at
+//                                    most what its kind holds)
 //
 // The file is outside input: every line is checked and the first bad one is reported.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "Platform/Emulator/EmulatedRecorder.h"
 #include "Platform/Emulator/Media/MediaFactories.h"
 #include "Platform/Emulator/RecorderModel.h"
+#include "Platform/Emulator/Sense.h"
 
 namespace platform::emulator {
 
@@ -44,11 +63,21 @@ struct MediumSpec {
     std::vector<std::string> audioTracks;
 };
 
+// The faults of a drive's description.
+struct DescribedFaults {
+    std::optional<uint32_t> writeErrorBlock;
+    Sense writeErrorSense{sense::kMediumError, 0x0C, 0x00, {}, {}};
+    std::vector<uint32_t> readErrorBlocks;
+    uint32_t notReadySeconds = 0;
+    std::optional<uint32_t> capacity;  // blocks
+};
+
 struct DriveDescription {
     RecorderModel model;
     MediumSpec medium;
     bool trayOpen = false;
     std::string statePath;
+    DescribedFaults faults;
 };
 
 // Parses a description; false with `error` ("line N: ...") on the first bad line.
@@ -60,11 +89,16 @@ struct DescribedDrive {
     std::shared_ptr<Medium> medium;
     bool trayOpen = false;
     std::string statePath;
+    DescribedFaults faults;
 };
 
 // Reads and parses a description file and builds its media.
 bool LoadDescriptionFile(const std::string& path, std::vector<DescribedDrive>* drives,
                          std::string* error);
+
+// Arms a drive with the faults of its description (the capacity is the medium's, applied by
+// LoadDescriptionFile).
+void ApplyDescribedFaults(EmulatedRecorder& recorder, const DescribedFaults& faults);
 
 // Builds the medium a spec names; null with `error` when its files cannot be used.
 std::shared_ptr<Medium> BuildMedium(const MediumSpec& spec, std::string* error);

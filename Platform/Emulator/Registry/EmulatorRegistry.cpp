@@ -138,8 +138,10 @@ bool EmulatorRegistry::Load(const std::string& path, std::string* error) {
             Insert(id.id, d.medium);
         if (d.trayOpen)
             Recorder(id.id)->OpenTray();
+        const auto recorder = Recorder(id.id);
         if (!d.statePath.empty())
-            Recorder(id.id)->SetStateFile(d.statePath);
+            recorder->SetStateFile(d.statePath);
+        ApplyDescribedFaults(*recorder, d.faults);
     }
     return true;
 }

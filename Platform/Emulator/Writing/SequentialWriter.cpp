@@ -14,7 +14,6 @@ namespace platform::emulator {
 
 namespace {
 
-constexpr uint8_t kRawData = 0;
 constexpr uint8_t kForm2 = 12;
 constexpr uint8_t kMixedMode2 = 13;
 constexpr uint8_t kSubmodeForm2 = 0x20;
@@ -54,7 +53,7 @@ void CompleteSectors(const BlockType& type, const WriteParameters& p, const Writ
 }
 
 SectorMode TrackModeOf(const BlockType& type, const WriteParameters& p, const uint8_t* first) {
-    if (type.code != kRawData)
+    if (!IsRawBlockType(type.code))
         return type.mode;
     if (p.AudioTrack())
         return SectorMode::Audio;
@@ -80,6 +79,14 @@ void BeginTrack(Medium& m, const OpenTrack& open, const WriteParameters& p, Sect
     m.lastSession = SessionState::Incomplete;
     if (m.IsCd())
         m.discType = p.SessionFormat();
+}
+
+// What a reservation left unwritten reads as zeros; a DVD track ends on a whole ECC block,
+// the drive padding the last one.
+void CompleteTrackLength(const Medium& m, TrackInfo& t) {
+    t.length = std::max(t.length, t.reserved);
+    if (m.IsDvd())
+        t.length = (t.length + kDvdEccBlock - 1) / kDvdEccBlock * kDvdEccBlock;
 }
 
 bool IsMinusDvd(const Medium& m) {
@@ -112,6 +119,14 @@ std::optional<Sense> WriteSequential(Medium& m, const WriteParameters& p, const 
     std::vector<uint8_t> sectors;
     if (type.code == kForm2 || type.code == kMixedMode2) {
         CompleteSectors(type, p, w, sectors);
+        stored = sectors.data();
+    } else if (IsRawBlockType(type.code) && type.bytes != cd::kSectorBytes) {
+        // The sub-channel after each sector is the drive's to record; the medium keeps the
+        // sectors.
+        sectors.resize(size_t{w.count} * cd::kSectorBytes);
+        for (uint32_t i = 0; i < w.count; ++i)
+            std::memcpy(&sectors[size_t{i} * cd::kSectorBytes], w.data + size_t{i} * type.bytes,
+                        cd::kSectorBytes);
         stored = sectors.data();
     }
     std::string error;
@@ -147,8 +162,7 @@ std::optional<Sense> CloseTrack(Medium& m, uint16_t number) {
         return sense::kInvalidFieldInCdb;
     TrackInfo& t = m.tracks.back();
     t.open = false;  // closing a closed track does nothing
-    // What a reservation left unwritten reads as zeros.
-    t.length = std::max(t.length, t.reserved);
+    CompleteTrackLength(m, t);
     return std::nullopt;
 }
 
@@ -194,7 +208,7 @@ std::optional<Sense> CloseSession(Medium& m, uint8_t multiSession) {
         if (t.session != s.number)
             continue;
         t.open = false;
-        t.length = std::max(t.length, t.reserved);
+        CompleteTrackLength(m, t);
         if (s.firstTrack == 0)
             s.firstTrack = t.number;
         s.lastTrack = t.number;

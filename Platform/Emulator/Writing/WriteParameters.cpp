@@ -6,6 +6,9 @@ namespace {
 
 constexpr std::array kBlockTypes{
     BlockType{0, 2352, SectorMode::Audio},        // raw: CD-DA, or whole data sectors
+    BlockType{1, 2368, SectorMode::Audio},        // raw with P-Q sub-channel (16 bytes)
+    BlockType{2, 2448, SectorMode::Audio},        // raw with packed P-W sub-channel
+    BlockType{3, 2448, SectorMode::Audio},        // raw with raw P-W sub-channel
     BlockType{8, 2048, SectorMode::Mode1},        // Mode 1
     BlockType{9, 2336, SectorMode::Mode2},        // Mode 2 formless
     BlockType{10, 2048, SectorMode::Mode2Form1},  // Mode 2 Form 1

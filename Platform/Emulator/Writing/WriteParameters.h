@@ -20,6 +20,10 @@ struct BlockType {
     SectorMode mode = SectorMode::Mode1;
 };
 std::optional<BlockType> FindBlockType(uint8_t code);
+// Types 0 to 3: whole 2352-byte sectors, from type 1 on followed by sub-channel bytes.
+inline bool IsRawBlockType(uint8_t code) {
+    return code <= 3;
+}
 
 class WriteParameters {
   public:

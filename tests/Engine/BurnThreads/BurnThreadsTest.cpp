@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -282,57 +283,75 @@ TEST_F(BurnThreadsTest, FailedOrShortSourceFailsEveryWriterWithoutClosing) {
 
 // Files that change between the layout and their streaming: the disc is still finished as
 // planned, but the burn ends with -1322 and the run-time record and the burn log name each
-// file with what happened to it.
-TEST_F(BurnThreadsTest, SourceFilesChangedBeforeStreamingFailTheFinishedBurn) {
-    const auto folder = dir.Path() / "source";
-    std::filesystem::create_directories(folder);
-    const struct {
-        const char* name;
-        size_t bytes;
-        const char* problem;  // nullptr: streamed as laid out
-    } files[] = {
-        {"kept.txt", 5000, nullptr},
-        {"shrinks.bin", 9000, "shrank"},
-        {"grows.bin", 3000, "grew"},
-        {"vanishes.txt", 4000, "missing"},
-    };
-    for (const auto& f : files)
-        dir.WriteFile(std::string("source/") + f.name, std::string(f.bytes, 'q'));
-    FS_TreePtr layout = TreeFromFolder(folder, "Disc");
-    ASSERT_TRUE(layout);
-    Burn burn(kRouteToRecorders, kLayoutData);
-    const deviceRef cd = CdDrive(MakeBlankMedium(BlankKind::CdR));
-    const std::string cdId = id;
-    SetRecorders(burn, layout.get(), {cd});
-    burn.shared->logFile = std::tmpfile();
-    ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone);
-    std::filesystem::resize_file(folder / "shrinks.bin", 100);
-    std::filesystem::resize_file(folder / "grows.bin", 7000);
-    std::filesystem::remove(folder / "vanishes.txt");
-    BurnToEnd(burn);
-
-    const BP_WriterRTInfo& w = burn.shared->writers[0];
-    EXPECT_EQ(w.errorCode, kSourceFileNotFound);
-    EXPECT_EQ(w.phase, kPhaseEndedWithError);
-    EXPECT_EQ(burn.shared->readErrorCode, 0);
-    EXPECT_EQ(w.sectorsWritten, burn.shared->totalBlocks) << "the disc is written as planned";
-    EXPECT_EQ(registry->Recorder(cdId)->CurrentMedium()->sessions.size(), 1u)
-        << "the session is closed as planned";
-    std::map<std::string, std::string> reported;
-    for (const FS_SourceProblem& p : burn.shared->sourceProblems)
-        reported[std::filesystem::path(p.path).filename().string()] = FS_SourceProblemText(p.kind);
-    const std::string log = LogOf(burn);
-    for (const auto& f : files) {
-        if (f.problem == nullptr) {
-            EXPECT_EQ(reported.count(f.name), 0u) << f.name;
-            continue;
+// file with what happened to it. They change before the burn starts, or while it streams: the
+// writer held at its first block, the reader still in a leading file larger than the cache.
+TEST_F(BurnThreadsTest, SourceFilesChangedBeforeOrWhileStreamingFailTheFinishedBurn) {
+    constexpr size_t kLeadBytes = 16'000 * 2048;  // far more than the cache holds
+    for (const bool whileStreaming : {false, true}) {
+        const auto folder = dir.Path() / (whileStreaming ? "streaming" : "source");
+        std::filesystem::create_directories(folder);
+        const struct {
+            const char* name;
+            size_t bytes;
+            const char* problem;  // nullptr: streamed as laid out
+        } files[] = {
+            {"a-lead.bin", whileStreaming ? kLeadBytes : 2048, nullptr},
+            {"kept.txt", 5000, nullptr},
+            {"shrinks.bin", 9000, "shrank"},
+            {"grows.bin", 3000, "grew"},
+            {"vanishes.txt", 4000, "missing"},
+        };
+        for (const auto& f : files)
+            std::ofstream(folder / f.name, std::ios::binary) << std::string(f.bytes, 'q');
+        FS_TreePtr layout = TreeFromFolder(folder, "Disc");
+        ASSERT_TRUE(layout);
+        Burn burn(kRouteToRecorders, kLayoutData);
+        const deviceRef cd = CdDrive(MakeBlankMedium(BlankKind::CdR));
+        const std::string cdId = id;
+        SetRecorders(burn, layout.get(), {cd});
+        burn.shared->logFile = std::tmpfile();
+        ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone);
+        const auto change = [&folder] {
+            std::filesystem::resize_file(folder / "shrinks.bin", 100);
+            std::filesystem::resize_file(folder / "grows.bin", 7000);
+            std::filesystem::remove(folder / "vanishes.txt");
+        };
+        if (whileStreaming) {
+            Recorder()->PauseWritesAt(0);
+            StartBurn(burn);
+            ASSERT_TRUE(Recorder()->WaitUntilPaused(30s));
+            change();
+            Recorder()->ResumeWrites();
+            WaitForEnd(burn, [] {});
+        } else {
+            change();
+            BurnToEnd(burn);
         }
-        EXPECT_EQ(reported[f.name], f.problem) << f.name;
-        const std::string line =
-            std::string("Source file ") + f.problem + ": " + (folder / f.name).string();
-        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+
+        const BP_WriterRTInfo& w = burn.shared->writers[0];
+        EXPECT_EQ(w.errorCode, kSourceFileNotFound) << whileStreaming;
+        EXPECT_EQ(w.phase, kPhaseEndedWithError) << whileStreaming;
+        EXPECT_EQ(burn.shared->readErrorCode, 0) << whileStreaming;
+        EXPECT_EQ(w.sectorsWritten, burn.shared->totalBlocks) << "the disc is written as planned";
+        EXPECT_EQ(registry->Recorder(cdId)->CurrentMedium()->sessions.size(), 1u)
+            << "the session is closed as planned";
+        std::map<std::string, std::string> reported;
+        for (const FS_SourceProblem& p : burn.shared->sourceProblems)
+            reported[std::filesystem::path(p.path).filename().string()] =
+                FS_SourceProblemText(p.kind);
+        const std::string log = LogOf(burn);
+        for (const auto& f : files) {
+            if (f.problem == nullptr) {
+                EXPECT_EQ(reported.count(f.name), 0u) << f.name;
+                continue;
+            }
+            EXPECT_EQ(reported[f.name], f.problem) << f.name << whileStreaming;
+            const std::string line =
+                std::string("Source file ") + f.problem + ": " + (folder / f.name).string();
+            EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+        }
+        EXPECT_EQ(burn.shared->sourceProblems.size(), 3u) << whileStreaming;
     }
-    EXPECT_EQ(burn.shared->sourceProblems.size(), 3u);
 }
 
 TEST_F(BurnThreadsTest, CancelDuringRetriedWriteEndsWithoutError) {

@@ -159,14 +159,23 @@ class FillingBufferTest : public DriveDigestsTest {
 };
 
 TEST_F(FillingBufferTest, DrainWaitsAtMost45Rounds) {
-    const deviceRef ref = Filled(0.00001);
-    EXPECT_GT(getDriveCacheUsage(ref), 0);
+    constexpr double kFactor = 0.00001;
+    const deviceRef ref = Filled(kFactor);
+    // The percentage of the buffer held, as READ BUFFER CAPACITY's free bytes give it.
+    const double buffer = Recorder()->Model().bufferSizeKB * 1024.0;
+    const auto usage = [buffer](double held) {
+        return static_cast<uint16_t>(100 - static_cast<uint64_t>((buffer - held) * 100 / buffer));
+    };
+    EXPECT_EQ(getDriveCacheUsage(ref), usage(32 * 2048));  // 4: 64 KiB of 2 MiB
     Recorder()->ClearCommandLog();
     EXPECT_EQ(waitDriveCacheDrain(ref, nullptr), 0);
     EXPECT_EQ(clock.Sleeps(), 45u);
     EXPECT_EQ(Count(0x35), 1u) << "one flush first";
     EXPECT_EQ(Count(0x5C), 45u);
-    EXPECT_GT(getDriveCacheUsage(ref), 0) << "still writing";
+    // 45 s at 8x (the fastest a DVD+RW takes) slowed by the fault: about 5 KB written.
+    const double drained = 45000 * 8 * 1385 * kFactor;
+    EXPECT_EQ(getDriveCacheUsage(ref), usage(32 * 2048 - drained)) << "still writing";
+    EXPECT_GT(getDriveCacheUsage(ref), 0);
 }
 
 TEST_F(FillingBufferTest, DrainEndsOnceTheBufferIsEmpty) {

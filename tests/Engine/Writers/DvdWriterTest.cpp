@@ -30,11 +30,11 @@ TEST_F(DvdWriterTest, TracksOnDashMediaArePacketWrittenAsMmcAllows) {
         const char* what;
         BlankKind kind;
         uint16_t profile;
-        bool fixedPackets;
+        uint8_t packetBlocks;  // fixed packets of this size
     } cases[] = {
-        {"DVD-R", BlankKind::DvdMinusR, 0, false},
-        {"DVD-RW sequential", BlankKind::DvdMinusRw, 0, true},
-        {"DVD-R DL", BlankKind::DvdMinusR, 0x15, false},
+        {"DVD-R", BlankKind::DvdMinusR, 0, 16},
+        {"DVD-RW sequential", BlankKind::DvdMinusRw, 0, 32},
+        {"DVD-R DL", BlankKind::DvdMinusR, 0x15, 16},
     };
     for (const auto& c : cases) {
         const deviceRef ref = Dvd(MakeBlankMedium(c.kind), c.profile);
@@ -47,8 +47,8 @@ TEST_F(DvdWriterTest, TracksOnDashMediaArePacketWrittenAsMmcAllows) {
         EXPECT_EQ(page[2] & 0x20, 0x20) << c.what;  // LS_V
         EXPECT_EQ(page[5], 16) << c.what;
         EXPECT_EQ(page[3] & 0x0F, 5) << c.what;
-        EXPECT_EQ((page[3] & 0x20) != 0, c.fixedPackets) << c.what;
-        EXPECT_EQ(page[13], c.fixedPackets ? 32 : 0) << c.what;
+        EXPECT_EQ(page[3] & 0x20, 0x20) << c.what;  // FP
+        EXPECT_EQ(page[13], c.packetBlocks) << c.what;
         DPM_Blank blank(2048, 100);
         blank.PrepareAll(nullptr, nullptr, nullptr);
         EXPECT_EQ(Stream(h, blank), 0) << c.what;

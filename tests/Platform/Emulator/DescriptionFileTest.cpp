@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "Platform/Emulator/Registry/DescriptionFile.h"
+#include "Platform/Emulator/Text/TextInput.h"
 #include "tests/support/TempDir.h"
 
 namespace platform::emulator {
@@ -59,23 +60,42 @@ TEST(DescriptionFile, RefusesBadLinesWithTheirNumber) {
     const Case cases[] = {
         {"vendor X\n", "line 1: statement before the first drive"},
         {"drive jukebox\n", "line 1: unknown preset"},
-        {"drive cd-recorder\nbuffer-kb 70000\n", "line 2: bad statement 'buffer-kb'"},
-        {"drive cd-recorder\nbuffer-kb 12x\n", "line 2: bad statement 'buffer-kb'"},
-        {"drive cd-recorder\ntrack-info-length 40\n", "line 2: bad statement 'track-info-length'"},
-        {"drive cd-recorder\nmax-transfer 0\n", "line 2: bad statement 'max-transfer'"},
-        {"drive cd-recorder\ninterconnect PCI\n", "line 2: bad statement 'interconnect'"},
-        {"drive cd-recorder\nvendor \x01X\n", "line 2: bad statement 'vendor'"},
-        {"drive cd-recorder\nmedium blank bluray\n", "line 2: bad statement 'medium'"},
-        {"drive cd-recorder\nmedium formatted cd-r\n", "line 2: bad statement 'medium'"},
-        {"drive cd-recorder\nmedium cd-rom\n", "line 2: bad statement 'medium'"},
+        {"drive cd-recorder\nbuffer-kb 70000\n", "line 2: bad value '70000' for 'buffer-kb'"},
+        {"drive cd-recorder\nbuffer-kb 12x\n", "line 2: bad value '12x' for 'buffer-kb'"},
+        {"drive cd-recorder\ntrack-info-length 40\n",
+         "line 2: bad value '40' for 'track-info-length'"},
+        {"drive cd-recorder\nmax-transfer 0\n", "line 2: bad value '0' for 'max-transfer'"},
+        {"drive cd-recorder\ninterconnect PCI\n", "line 2: bad value 'PCI' for 'interconnect'"},
+        {"drive cd-recorder\nvendor \x01X\n", "line 2: bad value '\x01X' for 'vendor'"},
+        {"drive cd-recorder\nmedium blank bluray\n",
+         "line 2: bad value 'blank bluray' for 'medium'"},
+        {"drive cd-recorder\nmedium formatted cd-r\n",
+         "line 2: bad value 'formatted cd-r' for 'medium'"},
+        {"drive cd-recorder\nmedium cd-rom\n", "line 2: bad value 'cd-rom' for 'medium'"},
         {"drive cd-recorder\nmedium blank cd-r\nmedium blank cd-rw\n",
-         "line 3: bad statement 'medium'"},
+         "line 3: 'medium' given twice for one drive"},
         {"drive cd-recorder\nmedium blank cd-r\naudio-track /a.wav\n",
-         "line 3: bad statement 'audio-track'"},
-        {"drive cd-recorder\ntray ajar\n", "line 2: bad statement 'tray'"},
-        {"drive cd-recorder\nstate /a\nstate /b\n", "line 3: bad statement 'state'"},
-        {"drive cd-recorder\nstate\n", "line 2: bad statement 'state'"},
-        {"drive cd-recorder\nfly away\n", "line 2: bad statement 'fly'"},
+         "line 3: 'medium' and 'audio-track' both describe the medium"},
+        {"drive cd-recorder\ntray ajar\n", "line 2: bad value 'ajar' for 'tray'"},
+        {"drive cd-recorder\nstate /a\nstate /b\n", "line 3: 'state' given twice for one drive"},
+        {"drive cd-recorder\nstate\n", "line 2: bad value '' for 'state'"},
+        {"drive cd-recorder\nfly away\n", "line 2: unknown statement 'fly'"},
+        {"drive cd-recorder\nwrite-error\n", "line 2: bad value '' for 'write-error'"},
+        {"drive cd-recorder\nwrite-error 10 0/0C/00\n",
+         "line 2: bad value '10 0/0C/00' for 'write-error'"},
+        {"drive cd-recorder\nwrite-error 10 3/0C\n",
+         "line 2: bad value '10 3/0C' for 'write-error'"},
+        {"drive cd-recorder\nwrite-error 10 3/0C/00/1\n",
+         "line 2: bad value '10 3/0C/00/1' for 'write-error'"},
+        {"drive cd-recorder\nwrite-error 10 3/10C/00\n",
+         "line 2: bad value '10 3/10C/00' for 'write-error'"},
+        {"drive cd-recorder\nwrite-error 1\nwrite-error 2\n",
+         "line 3: 'write-error' given twice for one drive"},
+        {"drive cd-recorder\nread-error -1\n", "line 2: bad value '-1' for 'read-error'"},
+        {"drive cd-recorder\nnot-ready 0\n", "line 2: bad value '0' for 'not-ready'"},
+        {"drive cd-recorder\nnot-ready 3601\n", "line 2: bad value '3601' for 'not-ready'"},
+        {"drive cd-recorder\ncapacity 0\n", "line 2: bad value '0' for 'capacity'"},
+        {"# drives\n\ndrive cd-recorder\n\ncapacity x\n", "line 5: bad value 'x' for 'capacity'"},
     };
     for (const auto& c : cases) {
         std::vector<DriveDescription> drives;
@@ -88,6 +108,52 @@ TEST(DescriptionFile, RefusesBadLinesWithTheirNumber) {
     EXPECT_FALSE(ParseDescription("drive cd-recorder\nvendor " + std::string(5000, 'A') + "\n",
                                   &drives, &error));
     EXPECT_EQ(error, "line 2: line too long");
+}
+
+TEST(DescriptionFile, FaultLinesBelongToTheirDrive) {
+    std::vector<DriveDescription> drives;
+    std::string error;
+    ASSERT_TRUE(
+        ParseDescription("drive cd-recorder\nwrite-error 300 3/0c/02\nread-error 7\n"
+                         "read-error 9\nnot-ready 5\ncapacity 20000\n"
+                         "drive dvd-recorder\nwrite-error 16\n",
+                         &drives, &error))
+        << error;
+    ASSERT_EQ(drives.size(), 2u);
+    const DescribedFaults& cd = drives[0].faults;
+    EXPECT_EQ(cd.writeErrorBlock, 300u);
+    EXPECT_EQ(cd.writeErrorSense, (Sense{3, 0x0C, 0x02, {}, {}}));
+    EXPECT_EQ(cd.readErrorBlocks, (std::vector<uint32_t>{7, 9}));
+    EXPECT_EQ(cd.notReadySeconds, 5u);
+    EXPECT_EQ(cd.capacity, 20000u);
+    EXPECT_EQ(drives[1].faults.writeErrorBlock, 16u);
+    EXPECT_EQ(drives[1].faults.writeErrorSense, (Sense{3, 0x0C, 0x00, {}, {}}));
+    EXPECT_FALSE(drives[1].faults.capacity);
+
+    EXPECT_FALSE(ParseDescription(std::string(kMaxTextFileBytes + 1, '#'), &drives, &error));
+    EXPECT_EQ(error, "file too large (1048577 bytes, at most 1048576)");
+}
+
+TEST(DescriptionFile, CapacityLineShortensABlankMedium) {
+    testsupport::TempDir dir;
+    const auto file = dir.WriteFile("drives.txt",
+                                    "drive cd-recorder\nmedium blank cd-r\ncapacity 3000\n"
+                                    "drive dvd-recorder\nmedium blank dvd+r\ncapacity 4096\n");
+    std::vector<DescribedDrive> drives;
+    std::string error;
+    ASSERT_TRUE(LoadDescriptionFile(file.string(), &drives, &error)) << error;
+    ASSERT_EQ(drives.size(), 2u);
+    EXPECT_EQ(drives[0].medium->capacity, 3000u);
+    // 3000 + 150 blocks: 00:42:00
+    EXPECT_EQ(drives[0].medium->atip->lastLeadOut[1], 42);
+    EXPECT_EQ(drives[1].medium->capacity, 4096u);
+    EXPECT_EQ(drives[1].medium->layer0Blocks, 4096u);
+
+    const auto tooLarge =
+        dir.WriteFile("large.txt", "drive cd-recorder\nmedium blank cd-r\ncapacity 999999\n");
+    EXPECT_FALSE(LoadDescriptionFile(tooLarge.string(), &drives, &error));
+    EXPECT_NE(error.find("capacity 999999 is more than a blank CD-R holds"), std::string::npos)
+        << error;
 }
 
 TEST(DescriptionFile, LoadsEveryKindOfMedium) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "EmulatorTestSupport.h"
 #include "Platform/Emulator/EmulatedRecorder.h"
 #include "Platform/Emulator/Media/MediaFactories.h"
@@ -177,9 +179,16 @@ TEST(DriveShapes, WriteSpeedsFollowTheMedium) {
     EXPECT_EQ(speeds(2).data.size(), 8u + 32);
     d.recorder->Remove();
     d.Load(MakeBlankMedium(BlankKind::CdRw));
-    EXPECT_EQ(speeds(20).data.size(), 8 + 16 * model.cdWriteSpeeds.size());
+    // A CD-RW takes no more than 32x: the drive's faster speeds are not offered for it.
+    const auto rwSpeeds =
+        static_cast<size_t>(std::count_if(model.cdWriteSpeeds.begin(), model.cdWriteSpeeds.end(),
+                                          [](const WriteSpeed& s) { return s.kBps <= 32 * 176; }));
+    ASSERT_LT(rwSpeeds, model.cdWriteSpeeds.size());
+    auto rw = speeds(20);
+    ASSERT_EQ(rw.data.size(), 8 + 16 * rwSpeeds);
+    EXPECT_EQ(Be32(rw.data, 8 + 12), 32u * 176);
     auto page = Send(*d.channel, {0x5A, 0, 0x2A, 0, 0, 0, 0, 0, 255, 0}, 255);
-    EXPECT_EQ(page.data[8 + 30] << 8 | page.data[8 + 31], model.cdWriteSpeeds.size());
+    EXPECT_EQ(page.data[8 + 30] << 8 | page.data[8 + 31], rwSpeeds);
 }
 
 TEST(DriveShapes, BufferCapacityAndIncompatibleMedium) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -212,7 +214,10 @@ uint32_t DataLength(const Answer& a) {
 TEST(GetPerformance, HeaderCountsEveryDescriptorAvailable) {
     emulatortest::TestDrive d;
     d.Load(MakeBlankMedium(BlankKind::DvdPlusRw));
-    const size_t speeds = d.recorder->Model().dvdWriteSpeeds.size();
+    const auto& drive = d.recorder->Model().dvdWriteSpeeds;
+    // A DVD+RW is offered up to 8x only.
+    const auto speeds = static_cast<size_t>(std::count_if(
+        drive.begin(), drive.end(), [](const WriteSpeed& s) { return s.kBps <= 8 * 1385; }));
     for (uint8_t type : {0x00, 0x03}) {
         auto header = Send(*d.channel, {0xAC, 0, 0, 0, 0, 0, 0, 0, 0, 0, type, 0}, 8);
         ASSERT_TRUE(header.Good());

@@ -110,8 +110,11 @@ TEST(DvdWriting, MinusRReservedTrackPaddedToSixteenReadsBack) {
     page.trackMode = 5;
     ASSERT_TRUE(emulatortest::SelectWritePage(ch, page).Good());
     page.trackMode = 0x25;  // fixed packets
-    EXPECT_EQ(emulatortest::SelectWritePage(ch, page).Sense(), SenseOf(5, 0x26, 0))
-        << "no fixed packets on DVD-R";
+    for (uint32_t refused : {0u, 32u}) {
+        EXPECT_EQ(emulatortest::SelectWritePage(ch, page, refused).Sense(), SenseOf(5, 0x26, 0))
+            << "DVD-R packets are one ECC block, not " << refused;
+    }
+    ASSERT_TRUE(emulatortest::SelectWritePage(ch, page, 16).Good()) << "as growisofs sends it";
     ASSERT_TRUE(Reserve(ch, 100).Good()) << "rounded up to whole ECC blocks";
     EXPECT_EQ(TrackInformation(ch, 1).size, 112u);
     EXPECT_EQ(TrackInformation(ch, 2).start, 112u);  // the next track's address

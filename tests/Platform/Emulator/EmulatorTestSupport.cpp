@@ -48,7 +48,8 @@ void TestDrive::Load(std::shared_ptr<platform::emulator::Medium> medium) {
     Send(*channel, {0x00});
 }
 
-Answer SelectWritePage(platform::drive::ScsiTransport& transport, const WritePage& page) {
+Answer SelectWritePage(platform::drive::ScsiTransport& transport, const WritePage& page,
+                       std::optional<uint32_t> packetSize) {
     auto list = Send(transport, {0x5A, 0, 0x05, 0, 0, 0, 0, 0, 60, 0}, 60).data;
     if (list.size() < 60)
         return Answer{};
@@ -60,6 +61,9 @@ Answer SelectWritePage(platform::drive::ScsiTransport& transport, const WritePag
     list[8 + 8] = page.sessionFormat;
     list[8 + 14] = B(page.audioPause, 8);
     list[8 + 15] = B(page.audioPause, 0);
+    if (packetSize)
+        for (int i = 0; i < 4; ++i)
+            list[8 + 10 + i] = B(*packetSize, 24 - 8 * i);
     return SendData(transport, {0x55, 0x10, 0, 0, 0, 0, 0, 0, 60, 0}, std::move(list));
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <vector>
 
 #include "Base/ByteOrder.h"
@@ -69,7 +70,9 @@ struct WritePage {
 };
 
 // Sets page 05h with MODE SELECT(10), as MODE SENSE returned it with these fields changed.
-Answer SelectWritePage(platform::drive::ScsiTransport& transport, const WritePage& page);
+// `packetSize`: the fixed packet size field (blocks); unset: as the drive has it.
+Answer SelectWritePage(platform::drive::ScsiTransport& transport, const WritePage& page,
+                       std::optional<uint32_t> packetSize = std::nullopt);
 // WRITE(10) of `data` (whole blocks of `blockBytes`) at `lba`.
 Answer Write(platform::drive::ScsiTransport& transport, uint32_t lba,
              const std::vector<uint8_t>& data, uint32_t blockBytes = 2048);

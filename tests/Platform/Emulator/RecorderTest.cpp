@@ -280,7 +280,8 @@ TEST(RecorderCapabilities, CdReadBitsSitWhereMmcPutsThem) {
         auto a = Send(*d.channel, {0x5A, 0, 0x2A, 0, 0, 0, 0, 0, 64, 0}, 64);
         ASSERT_TRUE(a.Good());
         const size_t page = 8 + a.data[7];
-        EXPECT_EQ(a.data[page + 5], 0x1F) << cdText;
+        // With ISRC and UPC read from the Q sub-channel.
+        EXPECT_EQ(a.data[page + 5], 0x7F) << cdText;
         EXPECT_EQ(a.data[page + 7] & 0x20, cdText ? 0x20 : 0x00);
     }
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "Base/Clock.h"
 #include "EmulatorTestSupport.h"
 #include "Platform/Emulator/Media/MediaFactories.h"
 #include "Platform/Emulator/Registry/EmulatorRegistry.h"
@@ -121,6 +122,50 @@ TEST(RegistryEnvironment, BuildsTheDrivesTheFileNames) {
     EXPECT_EQ(registry->Recorder(drives[0].id)->CurrentMedium()->profile, 0x1B);
     EXPECT_TRUE(registry->Recorder(drives[1].id)->TrayOpen());
     EXPECT_FALSE(EmulatorRegistry::FromEnvironment(&error));  // unset: no registry
+}
+
+// Fault lines arm the drive they belong to: BECOMING READY for its seconds, a block that
+// cannot be read, a write error that stays at its block.
+TEST(RegistryEnvironment, DescribedFaultsReachTheDrive) {
+    engine::ManualClock clock;
+    engine::ScopedClock useClock(clock);
+    testsupport::TempDir dir;
+    const auto iso = dir.WriteFile("disc.iso", std::string(8 * 2048, 'x'));
+    const auto file =
+        dir.WriteFile("drives.txt", "drive cd-recorder\nmedium cd-rom " + iso.string() +
+                                        "\nread-error 5\nnot-ready 3\n"
+                                        "drive cd-recorder\nmedium blank cd-r\n"
+                                        "write-error 20 3/0C/02\n");
+    EmulatorRegistry registry;
+    std::string error;
+    ASSERT_TRUE(registry.Load(file.string(), &error)) << error;
+    const auto ids = registry.Enumerate();
+    ASSERT_EQ(ids.size(), 2u);
+    auto reader = registry.Open(ids[0]);
+    EXPECT_EQ(emulatortest::Send(*reader, {0x00, 0, 0, 0, 0, 0}).Sense(),
+              emulatortest::SenseOf(6, 0x28, 0));
+    EXPECT_EQ(emulatortest::Send(*reader, {0x00, 0, 0, 0, 0, 0}).Sense(),
+              emulatortest::SenseOf(2, 0x04, 0x01));
+    clock.Advance(2999);
+    EXPECT_EQ(emulatortest::Send(*reader, {0x00, 0, 0, 0, 0, 0}).Sense(),
+              emulatortest::SenseOf(2, 0x04, 0x01));
+    clock.Advance(1);
+    EXPECT_TRUE(emulatortest::Send(*reader, {0x00, 0, 0, 0, 0, 0}).Good());
+    EXPECT_TRUE(emulatortest::Send(*reader, {0x28, 0, 0, 0, 0, 4, 0, 0, 1, 0}, 2048).Good());
+    EXPECT_EQ(emulatortest::Send(*reader, {0x28, 0, 0, 0, 0, 5, 0, 0, 1, 0}, 2048).Sense(),
+              emulatortest::SenseOf(3, 0x11, 0));
+
+    auto writer = registry.Open(ids[1]);
+    emulatortest::Send(*writer, {0x00, 0, 0, 0, 0, 0});
+    ASSERT_TRUE(emulatortest::SelectWritePage(*writer, emulatortest::WritePage{}).Good());
+    const std::vector<uint8_t> blocks(16 * 2048, 0);
+    EXPECT_TRUE(emulatortest::Write(*writer, 0, blocks).Good());
+    // Blocks 16 to 19 are recorded; writing on at 20 fails again: the medium is damaged there.
+    for (const uint32_t lba : {16u, 20u})
+        EXPECT_EQ(emulatortest::Write(*writer, lba, blocks).Sense(),
+                  emulatortest::SenseOf(3, 0x0C, 0x02))
+            << lba;
+    EXPECT_EQ(registry.Recorder(ids[1].id)->CurrentMedium()->tracks.back().length, 20u);
 }
 
 }  // namespace

@@ -215,7 +215,10 @@ TEST(WriteFaults, WriteErrorAtBlockFailsTheWriteCoveringIt) {
     WriteBlocks(ch, 0, 32);
     auto failed = Write(ch, 32, std::vector<uint8_t>(kChunk * 2048));
     EXPECT_EQ(failed.Sense(), SenseOf(3, 0x0C, 0));
-    EXPECT_TRUE(Write(ch, 32, std::vector<uint8_t>(kChunk * 2048)).Good()) << "once only";
+    // The blocks ahead of the failing one are on the medium: writing goes on at 40.
+    EXPECT_EQ(d.recorder->CurrentMedium()->tracks.back().length, 40u);
+    EXPECT_FALSE(Write(ch, 32, std::vector<uint8_t>(kChunk * 2048)).Good());
+    EXPECT_TRUE(Write(ch, 40, std::vector<uint8_t>(kChunk * 2048)).Good()) << "once only";
 }
 
 }  // namespace

@@ -22,10 +22,13 @@
 #include "Platform/Emulator/State/MediumState.h"
 #include "tests/tools/imagetool/AudioTracks.h"
 #include "tests/tools/imagetool/CopySource.h"
+#include "tests/tools/imagetool/DescribedDrives.h"
 #include "tests/tools/imagetool/EmulatedDevices.h"
 #include "tests/tools/imagetool/ImageCommand.h"
 #include "tests/tools/imagetool/PlanPrinter.h"
 #include "tests/tools/imagetool/RewritableDestination.h"
+#include "tests/tools/imagetool/SessionImport.h"
+#include "tests/tools/imagetool/SourceChanges.h"
 #include "tests/tools/imagetool/VideoCdBurn.h"
 
 namespace {
@@ -38,14 +41,19 @@ int Usage() {
         "usage: imagetool burn --format N SOURCE_DIR [--title T] [--xa] [--apple] [--sao]\n"
         "       | --copy qrz:FILE | iso:FILE | cue:FILE | drive:STATE | reader:STATE\n"
         "       [--simulate] [--close-disc] [--speed X]\n"
-        "       [--to image:FILE.qrz | iso:FILE.iso | drive:KIND | state:FILE ...]\n"
-        "       [--export DIR] [--plan]\n"
+        "       [--to image:FILE.qrz | iso:FILE.iso | drive:KIND | state:FILE | emulated:N ...]\n"
+        "       [--export DIR] [--plan] [--import N]\n"
         "       imagetool burn --audio FILE... [--pause S] [--format N SOURCE_DIR [--cd-extra]]\n"
         "       [--sao] ... --to ...: one audio track per FILE (pause S seconds before the\n"
         "       files after it); with a data folder mixed mode or CD-Extra\n"
         "   or: imagetool burn --vcd|--svcd [--menus] MOVIE... [--title T] [--sao] ... (as above)\n"
         "KIND: cd-r cd-rw dvd-r dvd-rw dvd+r dvd+rw dvd+r-dl dvd-ram (any case)\n"
-        "drive:STATE copies from a recorder, reader:STATE from a reader that takes no commands\n");
+        "drive:STATE copies from a recorder, reader:STATE from a reader that takes no commands\n"
+        "emulated:N: drive N (from 0) of the description file that scripts/with-emulated-drives\n"
+        "names, with its faults and state file\n"
+        "--import N: session N of the first destination's disc merged into the new one\n"
+        "--change-at BLOCK --shrink FILE --grow FILE --delete FILE: a test fixture that changes\n"
+        "source files while the first recorder's WRITE waits at BLOCK\n");
     return 2;
 }
 
@@ -61,16 +69,22 @@ struct BurnOptions {
     AudioBurnOptions audio;
     VideoCdLayout video;
     std::string copy;
+    uint32_t importSession = 0;
+    SourceChanges changes;
 };
 
 bool ParseOptions(std::span<char*> args, BurnOptions* o) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string a = args[i];
         const bool hasValue = i + 1 < args.size();
-        if (ParseAudioOption(args, &i, &o->audio) || o->video.ParseOption(args, &i)) {
+        if (ParseAudioOption(args, &i, &o->audio) || o->video.ParseOption(args, &i) ||
+            o->changes.ParseOption(args, &i)) {
         } else if (a == "--format" && hasValue && ParseNumber(args[i + 1], &o->image.format)) {
             ++i;
         } else if (a == "--speed" && hasValue && ParseNumber(args[i + 1], &o->speed)) {
+            ++i;
+        } else if (a == "--import" && hasValue && ParseNumber(args[i + 1], &o->importSession) &&
+                   o->importSession != 0) {
             ++i;
         } else if (a == "--title" && hasValue) {
             o->title = args[++i];
@@ -110,8 +124,10 @@ bool ParseOptions(std::span<char*> args, BurnOptions* o) {
 // One emulated recorder per drive destination, with the device layer over them.
 class Recorders {
   public:
-    // `spec` is KIND or state:FILE.
+    // `spec` is KIND, state:FILE or emulated:N.
     bool Add(const std::string& spec) {
+        if (spec.starts_with("emulated:"))
+            return AddDescribed(spec.substr(9));
         std::shared_ptr<emu::Medium> medium;
         std::string state;
         if (spec.starts_with("state:")) {
@@ -137,6 +153,17 @@ class Recorders {
         states_.push_back(state);
         return true;
     }
+    // Drive N (from 0) of the description file scripts/with-emulated-drives names, with its
+    // faults; its medium goes back to its state file.
+    bool AddDescribed(const std::string& number) {
+        emu::DescribedDrive d;
+        if (!DescribedDriveFromEnvironment(number, &d))
+            return false;
+        ids_.push_back(devices_.Plug(d.model, d.medium));
+        emu::ApplyDescribedFaults(*devices_.Registry().Recorder(ids_.back()), d.faults);
+        states_.push_back(d.statePath);
+        return true;
+    }
     // The copy source's drive, plugged before the destinations and never saved back; a plain
     // reader opens no command channel, so only its block driver tells of the medium.
     bool AddSource(const std::string& state, bool plainReader) {
@@ -153,6 +180,7 @@ class Recorders {
         hasSource_ = true;
         return true;
     }
+    platform::emulator::EmulatedRecorder& First() { return *devices_.Registry().Recorder(ids_[0]); }
     bool HasSource() const { return hasSource_; }
     deviceRef Source() const { return source_; }
     std::vector<deviceRef> Start() {
@@ -210,7 +238,7 @@ bool SetDestinations(BPRef ref, const BurnOptions& o, Recorders& recorders,
             return BP_SetDstDevice(ref, kImageFileDeviceRef) == 0;
         }
         const bool drive = to.starts_with("drive:");
-        if (!drive && !to.starts_with("state:"))
+        if (!drive && !to.starts_with("state:") && !to.starts_with("emulated:"))
             return false;
         if (!recorders.Add(drive ? to.substr(6) : to))
             return false;
@@ -295,6 +323,9 @@ int RunBurnCommand(std::span<char*> args) {
         return Usage();
     if (!SetAudioTracks(ref, &o.audio))
         return Usage();
+    if (o.importSession != 0 &&
+        (!tree || drives.empty() || !ImportPreviousSession(drives[0], o.importSession, tree.get())))
+        return 1;
     if (!o.copy.empty() && !SetCopySource(ref, copy, recorders.Source()))
         return 1;
     BP_SetDataTree(ref, tree.get());
@@ -311,9 +342,14 @@ int RunBurnCommand(std::span<char*> args) {
     // A copy's plan is always shown: its tracks come from the source.
     if (int16_t rc = o.plan || !o.copy.empty() ? PrintPlan(ref) : 0)
         return Fail(rc, "the burn could not be planned");
+    if (o.changes.Wanted() && drives.empty())
+        return Usage();
+    if (o.changes.Wanted())
+        o.changes.Start(recorders.First());
     if (int16_t rc = BP_Burn(ref))
         return Fail(rc, "the burn could not start");
     const bool ok = Poll(shared, recorders);
+    o.changes.Finish();
     for (deviceRef d : drives)
         DC_LockDevice(d, 0);  // the writer leaves its hold to the windows
     burn.reset();

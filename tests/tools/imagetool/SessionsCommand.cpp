@@ -16,6 +16,7 @@
 #include "Platform/Emulator/Registry/DescriptionFile.h"
 #include "Platform/Emulator/Registry/EmulatorRegistry.h"
 #include "Platform/MainLoop/PollMainLoop.h"
+#include "tests/tools/imagetool/DescribedDrives.h"
 #include "tests/tools/imagetool/EmulatedDevices.h"
 #include "tests/tools/imagetool/ImageCommand.h"
 
@@ -25,14 +26,17 @@ namespace emu = platform::emulator;
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: imagetool sessions [--import N] MEDIUM\n"
+                 "usage: imagetool sessions [--import N] MEDIUM | state:FILE\n"
                  "  MEDIUM: an ISO image, a cue sheet, or a medium of the emulator's\n"
-                 "  description file (cd-rom PATH, dvd-rom PATH, cue PATH, blank KIND)\n");
+                 "  description file (cd-rom PATH, dvd-rom PATH, cue PATH, blank KIND);\n"
+                 "  state:FILE: the medium of an emulator state file\n");
     return 2;
 }
 
-// A bare path is an ISO image on a CD, or a cue sheet.
+// A bare path is an ISO image on a CD, or a cue sheet; state:FILE stays as it is.
 std::string MediumLine(const std::vector<std::string>& words) {
+    if (words.size() == 1 && words[0].starts_with("state:"))
+        return words[0];
     if (words.size() == 1) {
         const bool cue = words[0].ends_with(".cue") || words[0].ends_with(".CUE");
         return (cue ? "cue " : "cd-rom ") + words[0];
@@ -47,6 +51,10 @@ std::string MediumLine(const std::vector<std::string>& words) {
 class EmulatedDrive {
   public:
     bool Start(const std::string& mediumLine) {
+        if (mediumLine.starts_with("state:")) {
+            emu::DescribedDrive d;
+            return DriveForStateFile(mediumLine.substr(6), &d) && Begin(d.model, d.medium);
+        }
         std::vector<emu::DriveDescription> described;
         std::string error;
         if (!emu::ParseDescription("drive dvd-recorder\nmedium " + mediumLine + "\n", &described,
@@ -59,16 +67,20 @@ class EmulatedDrive {
             std::fprintf(stderr, "imagetool: medium: %s\n", error.c_str());
             return false;
         }
-        devices_.Plug(described[0].model, std::move(medium));
+        return Begin(described[0].model, std::move(medium));
+    }
+    deviceRef Ref() const { return ref_; }
+
+  private:
+    bool Begin(const emu::RecorderModel& model, std::shared_ptr<emu::Medium> medium) {
+        devices_.Plug(model, std::move(medium));
         const std::vector<deviceRef> refs = devices_.Start();
         if (refs.empty())
             return false;
         ref_ = refs[0];
         return true;
     }
-    deviceRef Ref() const { return ref_; }
 
-  private:
     EmulatedDevices devices_;
     deviceRef ref_ = kNoDeviceRef;
 };

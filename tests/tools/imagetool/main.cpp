@@ -9,6 +9,7 @@
 #include "tests/support/ScaledClock.h"
 #include "tests/tools/imagetool/AvTrackCommand.h"
 #include "tests/tools/imagetool/BurnCommand.h"
+#include "tests/tools/imagetool/EraseCommand.h"
 #include "tests/tools/imagetool/ImageCommand.h"
 #include "tests/tools/imagetool/MediumCommand.h"
 #include "tests/tools/imagetool/MpegCommand.h"
@@ -30,7 +31,7 @@ constexpr Command kCommands[] = {
      "[--xa] [--apple] SOURCE_DIR OUT_FILE",
      RunImageCommand},
     {"span", "span --capacity BLOCKS --format N [--title T] SOURCE_DIR OUT_PREFIX", RunSpanCommand},
-    {"sessions", "sessions [--import N] MEDIUM", RunSessionsCommand},
+    {"sessions", "sessions [--import N] MEDIUM | state:FILE", RunSessionsCommand},
     {"mpeg", "mpeg [--full] FILE", RunMpegCommand},
     {"avtrack", "avtrack [--sao] --track N FILE OUT", RunAvTrackCommand},
     {"medium",
@@ -39,14 +40,17 @@ constexpr Command kCommands[] = {
     {"burn",
      "burn --format N SOURCE_DIR [--title T] [--xa] [--apple] [--sao] [--simulate] "
      "[--close-disc] [--speed X] [--to image:FILE.qrz | iso:FILE.iso | drive:KIND | "
-     "state:FILE ...] [--export DIR]"
-     " [--plan]\n"
+     "state:FILE | emulated:N ...] [--export DIR]"
+     " [--plan] [--import N]\n"
+     "  [--change-at BLOCK --shrink|--grow|--delete FILE ...] (a fixture: source files changed "
+     "while the first recorder's WRITE waits at BLOCK)\n"
      "  burn --audio FILE... [--pause S] [--format N SOURCE_DIR [--cd-extra]] [--sao] ... --to ..."
      "\n  burn --vcd|--svcd [--menus] MOVIE... [--title T] [--sao] ... --to ..."
      "\n  burn --copy qrz:FILE | iso:FILE | cue:FILE | drive:STATE | reader:STATE [--sao] "
      "[--simulate] [--close-disc] [--speed X] [--to ...] [--export DIR] (reader: a drive that "
      "takes no commands)",
      RunBurnCommand},
+    {"erase", "erase [--fast] state:FILE | FILE | emulated:N", RunEraseCommand},
 };
 
 void PrintHelp(std::FILE* out) {
@@ -54,13 +58,14 @@ void PrintHelp(std::FILE* out) {
     for (const auto& c : kCommands)
         if (c.run)
             std::fprintf(out, "  %.*s\n", static_cast<int>(c.usage.size()), c.usage.data());
-    std::fprintf(out, "  --help    show this text\n");
+    std::fprintf(out, "  help, --help    show this text\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+    if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ||
+        std::strcmp(argv[1], "help") == 0) {
         PrintHelp(stdout);
         return argc < 2 ? 2 : 0;
     }

@@ -278,6 +278,21 @@ int DvdPhysical(Descriptor& descriptor, void* argument) {
     return 0;
 }
 
+// The media catalogue number (READ SUB-CHANNEL format 2), as the driver gives it: 13 digits
+// and a NUL; a disc without one gives an empty number.
+int CatalogueNumber(Descriptor& descriptor, void* argument) {
+    uint8_t answer[24] = {};
+    const CommandResult r = Send(descriptor, {0x42, 0, 0x40, 0x02, 0, 0, 0, 0, sizeof answer, 0},
+                                 answer, sizeof answer);
+    if (r.kind != ResultKind::Good)
+        return Fail(EIO);
+    cdrom_mcn mcn{};
+    if (answer[8] & 0x80)
+        std::memcpy(mcn.medium_catalog_number, answer + 9, 13);
+    std::memcpy(argument, &mcn, sizeof mcn);
+    return 0;
+}
+
 int Size64(Descriptor& descriptor, void* argument) {
     const off_t size = NodeSize(descriptor);
     const uint64_t bytes = size < 0 ? 0 : static_cast<uint64_t>(size);
@@ -293,7 +308,7 @@ int CdromIoctl(Descriptor& descriptor, unsigned long request, void* argument) {
                                request == CDROMMULTISESSION || request == CDROMREADAUDIO ||
                                request == CDROMSUBCHNL || request == CDROM_SEND_PACKET ||
                                request == CDROMREADRAW || request == DVD_READ_STRUCT ||
-                               request == BLKGETSIZE64;
+                               request == BLKGETSIZE64 || request == CDROM_GET_MCN;
     if (needsArgument && !argument)
         return Fail(EFAULT);
     switch (request) {
@@ -315,6 +330,8 @@ int CdromIoctl(Descriptor& descriptor, unsigned long request, void* argument) {
             return ReadAudio(descriptor, argument);
         case CDROMSUBCHNL:
             return SubChannel(descriptor, argument);
+        case CDROM_GET_MCN:
+            return CatalogueNumber(descriptor, argument);
         case CDROM_SEND_PACKET:
             return SendPacket(descriptor, argument);
         case CDROMREADRAW:

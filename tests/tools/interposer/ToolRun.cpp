@@ -1,5 +1,6 @@
 #include "tests/tools/interposer/ToolRun.h"
 
+#include <cstdlib>
 #include <fstream>
 
 namespace tooltest {
@@ -92,6 +93,16 @@ bool SameFiles(const std::filesystem::path& a, const std::filesystem::path& b) {
 
 std::string Output(const isotest::ToolResult& result) {
     return result.output + result.errors;
+}
+
+std::optional<uint32_t> NumberAfter(const std::string& text, const std::string& marker) {
+    const auto at = text.find(marker);
+    if (at == std::string::npos)
+        return std::nullopt;
+    const auto digits = text.find_first_of("0123456789", at + marker.size());
+    if (digits == std::string::npos)
+        return std::nullopt;
+    return static_cast<uint32_t>(std::strtoul(text.c_str() + digits, nullptr, 10));
 }
 
 }  // namespace tooltest

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,5 +63,8 @@ bool SameFiles(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // Both streams of a run, for failure messages and output checks.
 std::string Output(const isotest::ToolResult& result);
+
+// The number that follows `marker` in a tool's output; nullopt without the marker.
+std::optional<uint32_t> NumberAfter(const std::string& text, const std::string& marker);
 
 }  // namespace tooltest
