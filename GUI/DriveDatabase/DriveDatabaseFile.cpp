@@ -1,8 +1,11 @@
 #include "GUI/DriveDatabase/DriveDatabaseFile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "Base/ByteOrder.h"
+#include "Platform/Kit/Core/Files/SaveFile.h"
 #include "Platform/Kit/Core/Resources/Bundle.h"
 
 namespace gui {
@@ -23,6 +26,13 @@ QString userDriveDatabasePath() {
     if (folder.isEmpty())
         return {};
     return folder + u'/' + kDatabaseName + u'.' + kDatabaseType;
+}
+
+bool installUserDriveDatabase(const QByteArray& bytes) {
+    const QString path = userDriveDatabasePath();
+    if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    return platform::kit::writeFileAtomically(path, bytes);
 }
 
 uint32_t bdbVersionOfHeader(const QByteArray& bytes) {

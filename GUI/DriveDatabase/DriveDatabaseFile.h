@@ -21,6 +21,10 @@ QString driveDatabasePath();
 // Where an update is installed: the per-user copy; null when there is no per-user folder.
 QString userDriveDatabasePath();
 
+// Writes `bytes` as the per-user copy, making its folder when needed; false, with the previous
+// copy whole, when any step fails.
+bool installUserDriveDatabase(const QByteArray& bytes);
+
 // The version in the header of `bytes` (little-endian at offset 6); 0 when it has fewer than
 // ten bytes. The magic is not compared.
 uint32_t bdbVersionOfHeader(const QByteArray& bytes);
