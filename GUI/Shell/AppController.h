@@ -46,6 +46,8 @@ class AppController final : public platform::kit::AppDelegate {
     void showAbout();
     void viewLogFile();
     void clearLogFile();
+    void showDeviceInfoPanel();
+    void showDBUpdaterPanel();
 
   private:
     void CreateChooser();
