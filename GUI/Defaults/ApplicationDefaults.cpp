@@ -47,6 +47,7 @@ QVariantMap applicationDefaults() {
         {PYQMP3ChannelKey, 2},
         {PYQMP3DefaultKey, true},
         {PYQUseCDDBKey, true},
+        {PYQDriveDatabaseURLKey, QString()},
     };
 }
 

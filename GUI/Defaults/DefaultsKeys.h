@@ -32,6 +32,8 @@ inline const QString PYQMP3BitRateKey = QStringLiteral("MP3 Encoding: Bitrate Se
 inline const QString PYQMP3ChannelKey = QStringLiteral("MP3 Encoding: Channel Setting");
 inline const QString PYQMP3DefaultKey = QStringLiteral("MP3 Encoding: Default Setting");
 inline const QString PYQUseCDDBKey = QStringLiteral("CDDB Checking Switch");
+// Where the drive-database updater fetches the database; empty: no server.
+inline const QString PYQDriveDatabaseURLKey = QStringLiteral("Drive Database URL");
 
 // Read and written without a registered value.
 inline const QString PYQOverburnKey = QStringLiteral("Overburn Enable/Disable Switch");

@@ -156,9 +156,12 @@ class DeviceListManager {
     void initBPDeviceListDevices(uint32_t* refs, int capacity) const;
     void multipleDeviceEject();
 
-    // Drive-database steps; entries keep defaultDeviceCap until the database is read.
-    void processBDBDatabase() {}
-    void processBDBDatabaseForDrive(DeviceItem&, int) {}
+    // Gives every drive of the list its capabilities: from its record in the drive database,
+    // else (a writer) from the drive itself.
+    void processBDBDatabase();
+    // The same for `entry` alone, an entry of a list still being built (so never read
+    // through the list).
+    void processBDBDatabaseForDrive(DeviceItem& entry, int index);
 
   private:
     struct Found;

@@ -9,6 +9,8 @@
 #include "GUI/Chooser/TTLayoutWinCtlr.h"
 #include "GUI/Defaults/ApplicationDefaults.h"
 #include "GUI/Defaults/DefaultsKeys.h"
+#include "GUI/DriveInfo/DBUpdaterWindowController.h"
+#include "GUI/DriveInfo/DeviceInfoController.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/DriveList/DeviceListManager.h"
 #include "GUI/Services/TempFolderMgr.h"
@@ -17,6 +19,7 @@
 #include "GUI/Shell/MainMenu.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
+#include "Platform/Kit/Core/Resources/Format.h"
 #include "Platform/Kit/Widgets/Documents/DocumentController.h"
 #include "Platform/Kit/Widgets/Windows/Window.h"
 
@@ -89,6 +92,8 @@ void AppController::applicationDidFinishLaunching() {
 void AppController::startProgram() {
     // A document that could not be opened must not leave the user without a window.
     const bool documentShown = !DocumentController::shared().documents().empty();
+    if (layoutCtlr_ != nullptr)
+        enableMenusAfterLaunch(layoutCtlr_->window());
     if (!m_bOpenedByFileDClick || !documentShown)
         newDocument();
     m_bOpenedByFileDClick = false;
@@ -105,6 +110,8 @@ void AppController::CreateChooser() {
                                [this] { showAbout(); },
                                [this] { viewLogFile(); },
                                [this] { clearLogFile(); },
+                               [this] { showDeviceInfoPanel(); },
+                               [this] { showDBUpdaterPanel(); },
                            });
     // Closing the chooser while no document is open quits, and so may be held back.
     layoutCtlr_->setOnWindowClosed([] {
@@ -149,8 +156,18 @@ void AppController::ReleaseDrives() {
 void AppController::showAbout() {
     if (aboutPanel_ == nullptr)
         return;
-    // No drive database is installed yet, so its line stays empty.
-    aboutPanel_->show(QString());
+    aboutPanel_->show(platform::kit::format(QStringLiteral("BDB Version: %d"),
+                                            deviceInfoController().getCurrentBDBVersion()));
+}
+
+void AppController::showDeviceInfoPanel() {
+    if (DeviceInfoController* panel = existingDeviceInfoController())
+        panel->setupDeviceInfoFields();
+    deviceInfoController().showWindow();
+}
+
+void AppController::showDBUpdaterPanel() {
+    dbUpdaterController().showWindow();
 }
 
 void AppController::viewLogFile() {

@@ -40,6 +40,8 @@ class AppController final : public platform::kit::AppDelegate {
     void showAbout();
     void viewLogFile();
     void clearLogFile();
+    void showDeviceInfoPanel();
+    void showDBUpdaterPanel();
 
   private:
     void CreateChooser();

@@ -31,6 +31,11 @@ QMenuBar* attachMainMenu(QWidget* window, const MenuActions& actions) {
     AddItem(file, GuiKey("New Menu Item"), actions.newDocument, QKeySequence::New);
     file->addSeparator();
     AddItem(file, GuiKey("Quit Menu Item"), actions.quit, QKeySequence::Quit);
+    QMenu* recorder = bar->addMenu(GuiString(GuiKey("Recorder Menu")));
+    recorder->setObjectName(QStringLiteral("recorderMenu"));
+    recorder->menuAction()->setEnabled(false);
+    AddItem(recorder, GuiKey("Drive Information Menu Item"), actions.showDeviceInfoPanel);
+    AddItem(recorder, GuiKey("Update Drive Database Menu Item"), actions.showDBUpdaterPanel);
     QMenu* help = bar->addMenu(GuiString(GuiKey("Help Menu")));
     help->setObjectName(QStringLiteral("helpMenu"));
     AddItem(help, GuiKey("About Menu Item"), actions.showAbout);
@@ -40,6 +45,11 @@ QMenuBar* attachMainMenu(QWidget* window, const MenuActions& actions) {
     if (QLayout* layout = window->layout())
         layout->setMenuBar(bar);
     return bar;
+}
+
+void enableMenusAfterLaunch(QWidget* window) {
+    if (auto* recorder = window->findChild<QMenu*>(QStringLiteral("recorderMenu")))
+        recorder->menuAction()->setEnabled(true);
 }
 
 }  // namespace gui

@@ -15,9 +15,13 @@ struct MenuActions {
     std::function<void()> showAbout;
     std::function<void()> viewLogFile;
     std::function<void()> clearLogFile;
+    std::function<void()> showDeviceInfoPanel;
+    std::function<void()> showDBUpdaterPanel;
 };
 
 // Puts the menus at the top of `window` (whose layout must exist).
 QMenuBar* attachMainMenu(QWidget* window, const MenuActions& actions);
+// The Recorder menu is disabled until launch ends: then the drive list exists.
+void enableMenusAfterLaunch(QWidget* window);
 
 }  // namespace gui

@@ -34,7 +34,8 @@ TEST_F(ApplicationDefaultsTest, AFreshStoreAnswersTheRegisteredValues) {
     EXPECT_TRUE(store.boolForKey(PYQUseCDDBKey));
     EXPECT_FALSE(store.boolForKey(PYQOverburnKey));
     EXPECT_FALSE(store.objectForKey(PYQOverburnKey).isValid());
-    EXPECT_EQ(applicationDefaults().size(), 25);
+    EXPECT_EQ(store.stringForKey(PYQDriveDatabaseURLKey), QString());
+    EXPECT_EQ(applicationDefaults().size(), 26);
 }
 
 TEST_F(ApplicationDefaultsTest, RemovingAUserValueShowsTheRegisteredOneAgain) {

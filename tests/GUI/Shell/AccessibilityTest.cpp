@@ -6,6 +6,8 @@
 #include <QPushButton>
 
 #include "GUI/Chooser/LayoutSelectLayout.h"
+#include "GUI/DriveInfo/DeviceInfoLayout.h"
+#include "GUI/DriveInfo/DriveUpdaterLayout.h"
 #include "GUI/Shell/AboutPanel.h"
 #include "Platform/Kit/Widgets/Windows/LayoutRegistry.h"
 #include "Platform/Kit/Widgets/Windows/Window.h"
@@ -23,6 +25,8 @@ void ExpectNamedForPeople(const QWidget* root) {
 
 TEST(Accessibility, EveryRegisteredLayoutNamesItsControlsAsAPersonSeesThem) {
     gui::registerLayoutSelectLayout();
+    gui::registerDeviceInfoLayout();
+    gui::registerDriveUpdaterLayout();
     const QStringList names = LayoutRegistry::shared().names();
     ASSERT_FALSE(names.isEmpty());
     for (const QString& name : names) {

@@ -4,9 +4,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
 #include <QPixmap>
 
 #include "GUI/Chooser/TTLayoutWinCtlr.h"
+#include "GUI/DriveDatabase/DriveDatabaseFile.h"
+#include "GUI/DriveInfo/DBUpdaterWindowController.h"
+#include "GUI/DriveInfo/DeviceInfoController.h"
 #include "GUI/Shell/AboutPanel.h"
 #include "GUI/Shell/AppController.h"
 #include "GUI/Shell/BurnLogFile.h"
@@ -73,6 +77,9 @@ TEST(NewDocument, ShowsTheSameChooserWithItsTimerStopped) {
 }
 
 TEST(AboutPanel, ShowsVersionAndCopyrightAndIsGrabbedToPng) {
+    std::string header(140, '\0');
+    header.replace(0, 10, "\x88\x88\xB7\xBD\x00\x10\x2A\x01\x00\x00", 10);
+    ASSERT_TRUE(gui::installUserDriveDatabase(QByteArray::fromStdString(header)));
     gui::AppController controller;
     controller.showAbout();
     platform::kit::Window* panel = controller.aboutPanel()->window();
@@ -82,10 +89,36 @@ TEST(AboutPanel, ShowsVersionAndCopyrightAndIsGrabbedToPng) {
     };
     EXPECT_TRUE(text("mainVersion").startsWith(u'v'));
     EXPECT_GT(text("mainVersion").size(), 1);
-    EXPECT_TRUE(text("BDBVersion").isEmpty());
+    EXPECT_EQ(text("BDBVersion"), QStringLiteral("BDB Version: 298"));
     EXPECT_EQ(text("copyRightTextField"), gui::GuiString(gui::GuiKey("Copyright Text")));
     testsupport::pumpUntil([] { return false; }, 30);
     EXPECT_TRUE(panel->grab().save(QStringLiteral(QM_ABOUT_PNG)));
+    controller.applicationShouldTerminate();
+    QFile::remove(gui::userDriveDatabasePath());
+}
+
+TEST(RecorderMenu, EnabledAtTheEndOfLaunchItsItemsOpenThePanelAndTheUpdater) {
+    gui::AppController controller;
+    controller.newDocument();
+    platform::kit::Window* chooser = controller.getLayoutCtlr()->window();
+    auto* recorder = chooser->findChild<QMenu*>(QStringLiteral("recorderMenu"));
+    ASSERT_NE(recorder, nullptr);
+    EXPECT_FALSE(recorder->menuAction()->isEnabled());
+    controller.startProgram();
+    EXPECT_TRUE(recorder->menuAction()->isEnabled());
+
+    auto item = [&](const char* key) {
+        return chooser->findChild<QAction*>(QString::fromLatin1(key));
+    };
+    item("Drive Information Menu Item")->trigger();
+    ASSERT_NE(gui::existingDeviceInfoController(), nullptr);
+    EXPECT_TRUE(gui::existingDeviceInfoController()->window()->isVisible());
+    item("Update Drive Database Menu Item")->trigger();
+    EXPECT_TRUE(gui::dbUpdaterController().window()->isVisible());
+    // A second time shows the same panel, its fields set up again.
+    gui::existingDeviceInfoController()->window()->orderOut();
+    item("Drive Information Menu Item")->trigger();
+    EXPECT_TRUE(gui::existingDeviceInfoController()->window()->isVisible());
     controller.applicationShouldTerminate();
 }
 

@@ -32,6 +32,9 @@ class Bundle {
     Bundle& operator=(const Bundle&) = delete;
 
     const QString& resourcePath() const { return resourcePath_; }
+    // The per-user folder whose files replace the shipped ones of the same name; empty when
+    // there is none. The application writes its own updates of resources only here.
+    const QString& overridePath() const { return overridePath_; }
     // The file `name`.`type` (just `name` when `type` is empty), from the override folder
     // first; null when neither has it.
     QString pathForResource(const QString& name, const QString& type) const;
