@@ -23,4 +23,10 @@ class VYRUtils {
     // The user's Documents folder ending with "/"; the home folder when there is no
     // Documents folder; empty when neither exists.
     static QString getUserDocumentDirectoryPath();
+
+    // "4.4 GB", "700.0 MB", "1023 KB", "12" followed by the "Byte(s)" text.
+    static QString bytesToString(uint64_t bytes);
+    // Unmount (and eject) the medium of a drive through the device layer, blocking the
+    // calling thread. -1 and -2 answer NO.
+    static bool unmountDiskWithRefEject(uint32_t ref, bool eject);
 };

@@ -9,10 +9,13 @@
 #include "GUI/Chooser/TTLayoutWinCtlr.h"
 #include "GUI/Defaults/ApplicationDefaults.h"
 #include "GUI/Defaults/DefaultsKeys.h"
+#include "GUI/DiscInfo/DiscInfoController.h"
 #include "GUI/DriveInfo/DBUpdaterWindowController.h"
 #include "GUI/DriveInfo/DeviceInfoController.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/DriveList/DeviceListManager.h"
+#include "GUI/Erase/EraseController.h"
+#include "GUI/Erase/EraseMainController.h"
 #include "GUI/Services/TempFolderMgr.h"
 #include "GUI/Shell/AboutPanel.h"
 #include "GUI/Shell/BurnLogFile.h"
@@ -112,6 +115,8 @@ void AppController::CreateChooser() {
                                [this] { clearLogFile(); },
                                [this] { showDeviceInfoPanel(); },
                                [this] { showDBUpdaterPanel(); },
+                               [this] { showDiscInfoPanel(); },
+                               [this] { showErasePanel(); },
                            });
     // Closing the chooser while no document is open quits, and so may be held back.
     layoutCtlr_->setOnWindowClosed([] {
@@ -128,7 +133,9 @@ void AppController::newDocument() {
 }
 
 AppController::TerminateReply AppController::applicationShouldTerminate() {
-    if (numberOfDrivesErasing != 0)
+    // A running extraction's worker reports to the disc information window.
+    if (numberOfDrivesErasing != 0 ||
+        (g_discInfoController != nullptr && g_discInfoController->extractionRunning()))
         return TerminateReply::Cancel;
     terminating_ = true;
     ReleaseDrives();
@@ -137,6 +144,9 @@ AppController::TerminateReply AppController::applicationShouldTerminate() {
         deviceLayerStarted_ = false;
     }
     layoutCtlr_.reset();
+    g_discInfoController.reset();
+    g_eraseController.reset();
+    EraseMainController::releaseAll();
     releaseUpdatedDeviceList();
     tmpFolderMgr.reset();
     return TerminateReply::Now;
@@ -168,6 +178,17 @@ void AppController::showDeviceInfoPanel() {
 
 void AppController::showDBUpdaterPanel() {
     dbUpdaterController().showWindow();
+}
+
+void AppController::showDiscInfoPanel() {
+    gui::showDiscInfoPanel();
+}
+
+void AppController::showErasePanel() {
+    EraseController& erase = sharedEraseController();
+    erase.sourceDriveStatusChange();
+    erase.showWindow();
+    erase.window()->makeKeyAndOrderFront();
 }
 
 void AppController::viewLogFile() {

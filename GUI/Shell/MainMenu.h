@@ -17,6 +17,8 @@ struct MenuActions {
     std::function<void()> clearLogFile;
     std::function<void()> showDeviceInfoPanel;
     std::function<void()> showDBUpdaterPanel;
+    std::function<void()> showDiscInfoPanel;
+    std::function<void()> showErasePanel;
 };
 
 // Puts the menus at the top of `window` (whose layout must exist).
