@@ -22,9 +22,11 @@ DriveRecordPtr FindAuthoringDrive(deviceRef ref) {
     return record != nullptr && record->transport != nullptr ? record : nullptr;
 }
 
-void RequestUnmount(const DriveRecord& record) {
-    if (!Mounts()->Unmount(record.identity.devicePath))
-        engine::DiagLine("device: %s is still mounted", record.identity.devicePath.c_str());
+bool RequestUnmount(const DriveRecord& record) {
+    if (Mounts()->Unmount(record.identity.devicePath))
+        return true;
+    engine::DiagLine("device: %s is still mounted", record.identity.devicePath.c_str());
+    return false;
 }
 
 int16_t TakeDrive(DriveRecord& record, bool* wasHeld) {
@@ -114,14 +116,12 @@ int DC_MacX_UnmountMedia(deviceRef ref) {
     DriveRecordPtr record = FindDrive(ref);
     if (record == nullptr || record->identity.devicePath.empty())
         return 0;
-    RequestUnmount(*record);
-    return 1;
+    return RequestUnmount(*record) ? 1 : 0;
 }
 
 int DC_MacX_MountMedia(deviceRef ref) {
     DriveRecordPtr record = FindDrive(ref);
     if (record == nullptr || record->identity.devicePath.empty())
         return 0;
-    Mounts()->Mount(record->identity.devicePath);
-    return 1;
+    return Mounts()->Mount(record->identity.devicePath) ? 1 : 0;
 }

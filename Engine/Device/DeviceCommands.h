@@ -16,7 +16,8 @@ int16_t DC_ExecuteMMCCmd_Sync(deviceRef ref, unsigned char* cdb, unsigned char c
                               unsigned char* buffer, uint32_t byteCount, DC_DataInOut direction,
                               uint32_t timeoutMs, MMC_SenseData* sense);
 
-// Ask the system to unmount / mount the drive's medium; 1 when the drive has a device node.
+// Ask the system to unmount / mount the drive's medium and wait for it; 1 when the drive has
+// a device node and the request succeeded ("nothing mounted" counts as unmounted).
 int DC_MacX_UnmountMedia(deviceRef ref);
 int DC_MacX_MountMedia(deviceRef ref);
 

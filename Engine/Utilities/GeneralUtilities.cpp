@@ -1,5 +1,8 @@
 #include "Engine/Utilities/GeneralUtilities.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -23,11 +26,53 @@ FILE* GU_Log_Open(const char* path) {
     return path ? std::fopen(path, "a+") : nullptr;
 }
 
+namespace {
+
+// Writes every byte to the descriptor, going on after short writes and interruptions.
+size_t WriteAllToFd(int fd, const char* bytes, size_t length) {
+    size_t written = 0;
+    while (written < length) {
+        const ssize_t count = ::write(fd, bytes + written, length - written);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            break;
+        written += static_cast<size_t>(count);
+    }
+    return written;
+}
+
+// A stream without a descriptor: the stream's own writes, as long as they make progress.
+size_t WriteAllToStream(FILE* stream, const char* bytes, size_t length) {
+    size_t written = 0;
+    while (written < length) {
+        const size_t count = std::fwrite(bytes + written, 1, length - written, stream);
+        if (count == 0)
+            break;
+        written += count;
+    }
+    return written;
+}
+
+}  // namespace
+
 size_t GU_Log_Write(FILE* stream, const void* bytes, size_t length) {
     if (stream == nullptr || bytes == nullptr)
         return 0;
-    // One fwrite per call: the stream's own lock keeps lines of different threads whole.
-    return std::fwrite(bytes, 1, length, stream);
+    // The stream stays locked over the whole text, so lines of different threads stay whole.
+    // The text goes straight to the file (opened for appending) after whatever the stream
+    // still holds, so a short or interrupted write is completed, never left as part of a
+    // block.
+    const auto* text = static_cast<const char*>(bytes);
+    flockfile(stream);
+    const int fd = ::fileno(stream);
+    size_t written = 0;
+    if (fd < 0)
+        written = WriteAllToStream(stream, text, length);
+    else if (std::fflush(stream) == 0)
+        written = WriteAllToFd(fd, text, length);
+    funlockfile(stream);
+    return written;
 }
 
 int GU_Log_Close(FILE* stream) {

@@ -12,6 +12,7 @@ uint64_t GU_Swap8Bytes(uint64_t value);
 
 // Append-only log stream; a null stream means no log is kept.
 FILE* GU_Log_Open(const char* path);
+// Writes all `length` bytes unless the stream fails; answers how many were written.
 size_t GU_Log_Write(FILE* stream, const void* bytes, size_t length);
 int GU_Log_Close(FILE* stream);
 

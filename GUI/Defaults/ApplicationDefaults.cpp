@@ -48,6 +48,7 @@ QVariantMap applicationDefaults() {
         {PYQMP3DefaultKey, true},
         {PYQUseCDDBKey, true},
         {PYQDriveDatabaseURLKey, QString()},
+        {PYQLabelProgramKey, QString()},
     };
 }
 

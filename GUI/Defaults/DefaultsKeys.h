@@ -34,6 +34,8 @@ inline const QString PYQMP3DefaultKey = QStringLiteral("MP3 Encoding: Default Se
 inline const QString PYQUseCDDBKey = QStringLiteral("CDDB Checking Switch");
 // Where the drive-database updater fetches the database; empty: no server.
 inline const QString PYQDriveDatabaseURLKey = QStringLiteral("Drive Database URL");
+// The program the label button starts; nothing starts while it is empty.
+inline const QString PYQLabelProgramKey = QStringLiteral("Label Program");
 
 // Read and written without a registered value.
 inline const QString PYQOverburnKey = QStringLiteral("Overburn Enable/Disable Switch");

@@ -45,13 +45,17 @@ constexpr ColumnText kTrackColumns[] = {
     {"Length", GuiKey("Length Column"), 100},
 };
 
+// The CD-Text sheet hangs inside the window, so the window is wider than the sheet's table.
+constexpr int kCdTextTableWidth = 640;
+constexpr int kWindowMinimumWidth = kCdTextTableWidth + 60;
+
 constexpr ColumnText kCdTextColumns[] = {
     {"CDTextTrack", GuiKey("Track Column"), 50},
-    {"CDTextTitle", GuiKey("Title Column"), 160},
+    {"CDTextTitle", GuiKey("Title Column"), 150},
     {"CDTextPerformer", GuiKey("Performer Column"), 120},
-    {"CDTextSongWriter", GuiKey("Songwriter Column"), 110},
-    {"CDTextComposer", GuiKey("Composer Column"), 110},
-    {"CDTextArranger", GuiKey("Arranger Column"), 110},
+    {"CDTextSongWriter", GuiKey("Songwriter Column"), 100},
+    {"CDTextComposer", GuiKey("Composer Column"), 100},
+    {"CDTextArranger", GuiKey("Arranger Column"), 100},
 };
 
 QPushButton* Command(WindowController& owner, QWidget* parent, const char* key, const char* outlet,
@@ -78,7 +82,7 @@ void BuildCdTextSheet(WindowController& owner, Window* window) {
                         GuiString(GuiKey("CD-Text Title")));
     auto* column = new QVBoxLayout(sheet);
     TableView* table = Table(sheet, "cdTextDisplayView", GuiKey("CD-Text Title"), kCdTextColumns);
-    table->setMinimumSize(680, 260);
+    table->setMinimumSize(kCdTextTableWidth, 260);
     column->addWidget(table);
     QPushButton* ok =
         Command(owner, sheet, GuiKey("OK"), "cdTextDisplayOkButton", "closeCDTextDisplay");
@@ -150,6 +154,7 @@ std::unique_ptr<Window> Build(WindowController& owner) {
     column->addLayout(commands);
     BuildCdTextSheet(owner, window.get());
     BuildExtractSheet(owner, window.get());
+    window->setMinimumWidth(kWindowMinimumWidth);
     return window;
 }
 

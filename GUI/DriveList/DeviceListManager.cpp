@@ -7,6 +7,7 @@
 
 #include "Engine/Device/DeviceList.h"
 #include "Engine/Speeds/WriteSpeeds.h"
+#include "GUI/Services/VYRUtils.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "Platform/Kit/Core/Resources/Format.h"
@@ -735,8 +736,10 @@ void DeviceListManager::initBPDeviceListDevices(uint32_t* refs, int capacity) co
 void DeviceListManager::multipleDeviceEject() {
     std::vector<uint32_t> refs;
     ForEachInUse([&](const DeviceItem& entry) { refs.push_back(entry.ref); });
-    for (uint32_t ref : refs)
+    for (uint32_t ref : refs) {
+        VYRUtils::unmountDiskWithRefEject(ref, true);
         GDT_Eject(ref, nullptr, true);
+    }
 }
 
 }  // namespace gui

@@ -1,17 +1,21 @@
 #include "GUI/Shell/BurnLogFile.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include "Base/Diagnostics.h"
+#include "GUI/BurnLog/BurnLogPath.h"
 #include "Platform/Kit/Widgets/Workspace/Workspace.h"
 
 namespace gui {
 namespace {
 
 bool CreateEmpty(const QString& path) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    QString error;
+    if (!makeBurnLogFolder(&error)) {
+        engine::DiagLine("burn log: %s", qPrintable(error));
+        return false;
+    }
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Append);
 }
@@ -19,7 +23,7 @@ bool CreateEmpty(const QString& path) {
 }  // namespace
 
 QString BurnLogFile::path() {
-    return QDir::homePath() + QStringLiteral("/Library/Logs/pyqlog.txt");
+    return burnLogPath();
 }
 
 void BurnLogFile::view() {

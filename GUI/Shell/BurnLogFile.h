@@ -7,7 +7,7 @@ namespace gui {
 
 class BurnLogFile {
   public:
-    // The user's home folder followed by "/Library/Logs/pyqlog.txt".
+    // $XDG_STATE_HOME/quillmar/pyqlog.txt (burnLogPath).
     static QString path();
     // Creates an empty log when there is none, then has the desktop open it
     // (platform::kit::Workspace, whose opener tests replace).

@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <signal.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -54,4 +61,66 @@ TEST(GeneralUtilitiesLog, LinesOfManyThreadsStayWhole) {
         ++count;
     }
     EXPECT_EQ(count, kThreads * kLines);
+}
+
+namespace {
+
+void IgnoreAlarm(int) {}
+
+// Interrupts this thread's system calls every `microseconds` while it lives.
+class ScopedInterruptions {
+  public:
+    explicit ScopedInterruptions(long microseconds) {
+        struct sigaction action {};
+        action.sa_handler = IgnoreAlarm;  // no SA_RESTART: a blocking write returns early
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGALRM, &action, &previous_);
+        const itimerval timer{{0, microseconds}, {0, microseconds}};
+        setitimer(ITIMER_REAL, &timer, nullptr);
+    }
+    ~ScopedInterruptions() {
+        const itimerval off{};
+        setitimer(ITIMER_REAL, &off, nullptr);
+        sigaction(SIGALRM, &previous_, nullptr);
+    }
+
+  private:
+    struct sigaction previous_ {};
+};
+
+}  // namespace
+
+TEST(GeneralUtilitiesLog, InterruptedAndShortWritesAreCompleted) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    std::string block(2 << 20, '\0');
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<char>('a' + i % 26);
+    block.front() = '\r';
+    std::string received;
+    // Reads slowly, so the writer blocks on a full pipe again and again.
+    std::thread reader([&] {
+        sigset_t alarm;
+        sigemptyset(&alarm);
+        sigaddset(&alarm, SIGALRM);
+        pthread_sigmask(SIG_BLOCK, &alarm, nullptr);
+        char chunk[4096];
+        ssize_t n;
+        while ((n = read(ends[0], chunk, sizeof chunk)) > 0) {
+            received.append(chunk, static_cast<size_t>(n));
+            std::this_thread::yield();
+        }
+    });
+    FILE* log = fdopen(ends[1], "a");
+    ASSERT_NE(log, nullptr);
+    size_t written = 0;
+    {
+        ScopedInterruptions interruptions(200);
+        written = GU_Log_Write(log, block.data(), block.size());
+    }
+    GU_Log_Close(log);
+    reader.join();
+    close(ends[0]);
+    EXPECT_EQ(written, block.size());
+    EXPECT_TRUE(received == block) << received.size() << " of " << block.size() << " bytes";
 }

@@ -35,7 +35,9 @@ TEST_F(ApplicationDefaultsTest, AFreshStoreAnswersTheRegisteredValues) {
     EXPECT_FALSE(store.boolForKey(PYQOverburnKey));
     EXPECT_FALSE(store.objectForKey(PYQOverburnKey).isValid());
     EXPECT_EQ(store.stringForKey(PYQDriveDatabaseURLKey), QString());
-    EXPECT_EQ(applicationDefaults().size(), 26);
+    EXPECT_EQ(store.stringForKey(PYQLabelProgramKey), QString());
+    EXPECT_TRUE(store.objectForKey(PYQLabelProgramKey).isValid());
+    EXPECT_EQ(applicationDefaults().size(), 27);
 }
 
 TEST_F(ApplicationDefaultsTest, RemovingAUserValueShowsTheRegisteredOneAgain) {

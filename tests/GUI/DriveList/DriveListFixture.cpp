@@ -40,6 +40,7 @@ DriveListFixture::DriveListFixture() {
     environment.makeSource = [registry = registry](platform::mainloop::MainLoop&) {
         return registry;
     };
+    environment.mounts = mounts;
     engine::device::InstallDeviceEnvironment(std::move(environment));
 }
 

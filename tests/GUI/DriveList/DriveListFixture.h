@@ -6,7 +6,9 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "Engine/Device/DeviceEnvironment.h"
 #include "Platform/Emulator/Media/MediaFactories.h"
@@ -17,6 +19,33 @@
 #include "tests/support/TempDir.h"
 
 namespace drivelisttest {
+
+// The device layer's mount service in the system's place: records each request and answers
+// as set.
+class RecordingMountService final : public platform::drive::MountService {
+  public:
+    bool Unmount(const std::string& path) override { return Record("unmount " + path); }
+    bool Mount(const std::string& path) override { return Record("mount " + path); }
+    bool Eject(const std::string& path) override { return Record("eject " + path); }
+    std::vector<std::string> Calls() const {
+        const std::lock_guard lock(mutex_);
+        return calls_;
+    }
+    void SetAnswer(bool succeed) {
+        const std::lock_guard lock(mutex_);
+        succeed_ = succeed;
+    }
+
+  private:
+    bool Record(std::string call) {
+        const std::lock_guard lock(mutex_);
+        calls_.push_back(std::move(call));
+        return succeed_;
+    }
+    mutable std::mutex mutex_;
+    std::vector<std::string> calls_;
+    bool succeed_ = true;
+};
 
 class DriveListFixture : public ::testing::Test {
   protected:
@@ -48,6 +77,7 @@ class DriveListFixture : public ::testing::Test {
     platform::kit::QtMainLoop loop;
     std::shared_ptr<platform::emulator::EmulatorRegistry> registry =
         std::make_shared<platform::emulator::EmulatorRegistry>();
+    std::shared_ptr<RecordingMountService> mounts = std::make_shared<RecordingMountService>();
 
   private:
     bool started_ = false;

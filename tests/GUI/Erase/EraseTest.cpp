@@ -128,7 +128,7 @@ TEST_F(EraseTest, TheFirstDoneTestComesAtTheTenthTick) {
     const uint32_t ref = Plug(CdRecorderModel(), WrittenCdRw((dir.Path() / "s").string()));
     Launch();
     // The run's own timer never ticks here: the test ticks by hand.
-    testsupport::ScopedTimeScale frozen(1e6);
+    auto frozen = std::make_unique<testsupport::ScopedTimeScale>(1e6);
     EraseController& dialog = Dialog(ref);
     EraseMainController* run = Start(dialog);
     ASSERT_NE(run, nullptr);
@@ -141,6 +141,7 @@ TEST_F(EraseTest, TheFirstDoneTestComesAtTheTenthTick) {
     run->eraseProgressFunction();
     EXPECT_EQ(Commands(ref, kReadDiscInformation).size(), asked + 1);
     EXPECT_TRUE(SheetUp(run));
+    frozen.reset();  // the disc refresh after the eject sleeps at the usual scale
     run->eraseCompleteOK();
 }
 

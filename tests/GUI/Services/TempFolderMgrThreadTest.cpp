@@ -11,7 +11,9 @@
 
 #include "GUI/Services/TempFolderMgr.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
+#include "GUI/Services/VYRUtils.h"
 #include "tests/GUI/Services/FakeVolumes.h"
+#include "tests/GUI/support/FakeFreeSpace.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -73,6 +75,28 @@ TEST(TempFolderMgrThreads, EightWorkersGetDistinctPaths) {
         }
     }
     EXPECT_GT(answered, 0);
+}
+
+TEST(FreeSpaceThreads, WorkersAskWhileTheFiguresChange) {
+    testsupport::FakeFreeSpace fake(1);
+    constexpr int kWorkers = 4;
+    constexpr int kEach = 200;
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> workers;
+    for (int w = 0; w < kWorkers; ++w)
+        workers.emplace_back([&] {
+            for (int i = 0; i < kEach; ++i) {
+                const uint64_t bytes = VYRUtils::freeBytesAtPath(QStringLiteral("/burn/image.iso"));
+                if (bytes != 1 && bytes != 2)
+                    ++wrong;
+            }
+        });
+    for (int i = 0; i < kEach; ++i)
+        fake.set(QStringLiteral("/burn"), 1 + i % 2);
+    for (std::thread& worker : workers)
+        worker.join();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(fake.questions(), kWorkers * kEach);
 }
 
 }  // namespace

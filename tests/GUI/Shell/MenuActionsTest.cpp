@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPixmap>
 
+#include "GUI/BurnLog/BurnLogPath.h"
 #include "GUI/Chooser/TTLayoutWinCtlr.h"
 #include "GUI/DiscInfo/DiscInfoController.h"
 #include "GUI/DriveDatabase/DriveDatabaseFile.h"
@@ -39,7 +40,8 @@ class BurnLogMenuTest : public ::testing::Test {
 };
 
 TEST_F(BurnLogMenuTest, ViewLogCreatesAnEmptyLogAndOpensIt) {
-    EXPECT_TRUE(BurnLogFile::path().endsWith(QStringLiteral("/Library/Logs/pyqlog.txt")));
+    EXPECT_EQ(BurnLogFile::path(), gui::burnLogPath());
+    EXPECT_TRUE(BurnLogFile::path().endsWith(QStringLiteral("/quillmar/pyqlog.txt")));
     gui::AppController controller;
     controller.viewLogFile();
     const QFileInfo log(BurnLogFile::path());

@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
     SetFolder("XDG_CONFIG_HOME", home.Path() / "config");
     SetFolder("XDG_DATA_HOME", home.Path() / "data");
     SetFolder("XDG_CACHE_HOME", home.Path() / "cache");
+    SetFolder("XDG_STATE_HOME", home.Path() / "state");
     SetFolder("XDG_RUNTIME_DIR", home.Path() / "runtime");
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
 

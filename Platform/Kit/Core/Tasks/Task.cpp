@@ -23,6 +23,10 @@ Task::Result Task::run(const QStringList& argv, const Options& options) {
     Result result;
     if (argv.isEmpty() || argv.front().isEmpty())
         return result;
+    if (options.detached) {
+        result.started = QProcess::startDetached(argv.front(), argv.mid(1));
+        return result;
+    }
     QProcess process;
     process.setProgram(argv.front());
     process.setArguments(argv.mid(1));

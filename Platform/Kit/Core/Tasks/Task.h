@@ -14,6 +14,8 @@ class Task {
     struct Options {
         bool captureOutput = false;  // else the program's standard output is discarded
         QByteArray input;            // written to its standard input, which is then closed
+        // Started and left running, not waited for: only `started` is answered.
+        bool detached = false;
     };
     struct Result {
         bool started = false;

@@ -33,6 +33,14 @@ TEST(TaskTest, ReportsExitStatusInputAndFailureToStart) {
     EXPECT_EQ(Task::run({"sh", "-c", "kill -9 $$"}).exitStatus, -1);
 }
 
+TEST(TaskTest, ADetachedProgramIsLeftRunning) {
+    Task::Options detached;
+    detached.detached = true;
+    // A program that outlives the call: run() answers while it still sleeps.
+    EXPECT_TRUE(Task::run({"sleep", "0.2"}, detached).started);
+    EXPECT_FALSE(Task::run({"/nonexistent/tool"}, detached).started);
+}
+
 TEST(TaskTest, AHookRecordsArgumentVectorsAndAnswersInsteadOfThePrograms) {
     std::vector<QStringList> seen;
     {

@@ -1,0 +1,294 @@
+// The burn log: its header, lines and end blocks byte for byte against golden files, with the
+// system's facts read from fixture files; and appending finished per-burn logs.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Engine/Device/DeviceTypes.h"
+#include "GUI/BurnLog/BurnLogPath.h"
+#include "GUI/BurnLog/SystemFacts.h"
+#include "GUI/Services/VYRUtils.h"
+#include "tests/support/Kit/KitTesting.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using testsupport::Q;
+namespace fs = std::filesystem;
+
+fs::path BurnLogTestFolder() {
+    return testsupport::SourceDir() / "tests/GUI/BurnLog";
+}
+
+gui::SystemFactSources FixtureFacts(const char* meminfo = "meminfo") {
+    gui::SystemFactSources sources;
+    sources.cpuInfoPath = Q(BurnLogTestFolder() / "facts/cpuinfo");
+    sources.memInfoPath = Q(BurnLogTestFolder() / "facts" / meminfo);
+    sources.osReleasePath = Q(BurnLogTestFolder() / "facts/os-release");
+    sources.kernelRelease = [] { return QStringLiteral("6.1.0-28-amd64"); };
+    sources.onlineProcessors = [] { return 4L; };
+    sources.applicationVersion = [] { return QStringLiteral("1.0.3"); };
+    sources.databaseVersion = [] { return std::optional<int>(7); };
+    sources.now = [] {
+        return QDateTime(QDate(2005, 3, 1), QTime(14, 5, 9), Qt::OffsetFromUTC, 3600);
+    };
+    return sources;
+}
+
+// Sets the system's facts for one test.
+class ScopedFacts {
+  public:
+    explicit ScopedFacts(gui::SystemFactSources sources)
+        : previous_(gui::setSystemFactSources(std::move(sources))) {}
+    ~ScopedFacts() { gui::setSystemFactSources(std::move(previous_)); }
+    ScopedFacts(const ScopedFacts&) = delete;
+    ScopedFacts& operator=(const ScopedFacts&) = delete;
+
+  private:
+    gui::SystemFactSources previous_;
+};
+
+// A log stream that keeps each write it receives whole and apart.
+class RecordedStream {
+  public:
+    RecordedStream() {
+        cookie_io_functions_t functions{};
+        functions.write = [](void* cookie, const char* bytes, size_t size) -> ssize_t {
+            static_cast<RecordedStream*>(cookie)->writes_.emplace_back(bytes, size);
+            return static_cast<ssize_t>(size);
+        };
+        stream_ = fopencookie(this, "w", functions);
+        // Unbuffered: each of the writer's calls reaches us as one write.
+        setvbuf(stream_, nullptr, _IONBF, 0);
+    }
+    ~RecordedStream() { std::fclose(stream_); }
+    RecordedStream(const RecordedStream&) = delete;
+    RecordedStream& operator=(const RecordedStream&) = delete;
+
+    FILE* get() const { return stream_; }
+    const std::vector<std::string>& writes() const { return writes_; }
+
+  private:
+    FILE* stream_ = nullptr;
+    std::vector<std::string> writes_;
+};
+
+// Compares with the golden file, or rewrites it when QM_UPDATE_GOLDEN is set.
+void ExpectGolden(const std::string& name, const std::string& bytes) {
+    const fs::path golden = BurnLogTestFolder() / "golden" / name;
+    if (std::getenv("QM_UPDATE_GOLDEN") != nullptr) {
+        std::FILE* file = std::fopen(golden.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+    }
+    EXPECT_EQ(testsupport::ReadFile(golden), bytes) << golden;
+    EXPECT_EQ(bytes.find('\n'), std::string::npos) << name << ": CR line ends only";
+}
+
+std::string OneWrite(const RecordedStream& log) {
+    EXPECT_EQ(log.writes().size(), 1u);
+    return log.writes().empty() ? std::string() : log.writes().front();
+}
+
+TEST(BurnLogHeader, TwentySevenLinesInOrderInOneWrite) {
+    const ScopedFacts facts(FixtureFacts());
+    RecordedStream imageWriter, isoWriter;
+    VYRUtils::writeLogFileHeaderDeviceRef(imageWriter.get(), kImageFileDeviceRef);
+    VYRUtils::writeLogFileHeaderDeviceRef(isoWriter.get(), kIsoWriterDeviceRef);
+    const std::string header = OneWrite(imageWriter);
+    EXPECT_EQ(std::count(header.begin(), header.end(), '\r'), 27);
+    ExpectGolden("header-image-writer.txt", header);
+
+    std::string iso = header;
+    iso.replace(iso.find("Vendor: Image Writer"), 20, "Vendor: ISO Writer");
+    EXPECT_EQ(OneWrite(isoWriter), iso);
+}
+
+TEST(BurnLogHeader, NullStreamWritesNothing) {
+    const ScopedFacts facts(FixtureFacts());
+    VYRUtils::writeLogFileHeaderDeviceRef(nullptr, kImageFileDeviceRef);
+    VYRUtils::writeToLogFileMessage(nullptr, QStringLiteral("\rline"));
+    VYRUtils::writeLogFileEndResultTimeErrorTitleErrorMsg(nullptr, 2, "00:01", "t", "m");
+}
+
+TEST(BurnLogEnd, LongBlockOnlyForAnErrorWithTitleAndMessage) {
+    const ScopedFacts facts(FixtureFacts());
+    const struct {
+        uint32_t result;
+        const char* title;
+        const char* message;
+        const char* golden;
+    } cases[] = {
+        {2, "Write Error", "The disc could not be written at block 1234.", "end-error-long.txt"},
+        {2, "Write Error", "", "end-error-short.txt"},
+        {1, "Write Error", "The disc could not be written at block 1234.", "end-cancelled.txt"},
+        {0, "", "", "end-successful.txt"},
+    };
+    for (const auto& c : cases) {
+        RecordedStream log;
+        VYRUtils::writeLogFileEndResultTimeErrorTitleErrorMsg(
+            log.get(), c.result, QStringLiteral("00:04:17"), QString::fromUtf8(c.title),
+            QString::fromUtf8(c.message));
+        ExpectGolden(c.golden, OneWrite(log));
+    }
+}
+
+TEST(BurnLogLines, NonAsciiTextIsWrittenWholeInOneWrite) {
+    const QString message = QStringLiteral("\rVerify: “Brûlée – 日本語 ✓” 🎵 passed");
+    const QByteArray utf8 = message.toUtf8();
+    ASSERT_GT(utf8.size(), message.size());
+    RecordedStream log;
+    VYRUtils::writeToLogFileMessage(log.get(), message);
+    EXPECT_EQ(OneWrite(log), utf8.toStdString());
+}
+
+TEST(BurnLogFacts, MemoryIsCountedIn64BitsAndFailuresGiveTheirTexts) {
+    {
+        const ScopedFacts facts(FixtureFacts());
+        EXPECT_EQ(VYRUtils::memoryAvailable(), "512 MB");
+        EXPECT_EQ(VYRUtils::totalMemory(), "15935 MB");
+        EXPECT_EQ(VYRUtils::processorType(), "Intel(R) Core(TM) i5-8250U CPU @ 1.60GHz");
+        EXPECT_EQ(VYRUtils::processorClockSpeedInMhz(), "1799 Mhz");
+        EXPECT_EQ(VYRUtils::numberOfProcessors(), "4 CPU(s)");
+        EXPECT_EQ(VYRUtils::systemVersion(), "Debian GNU/Linux 12 (bookworm) 6.1.0-28-amd64");
+        EXPECT_EQ(VYRUtils::PYQ_BDBVersion(), "7");
+    }
+    gui::SystemFactSources missing = FixtureFacts("meminfo-no-inactive");
+    missing.cpuInfoPath = QStringLiteral("/nonexistent/cpuinfo");
+    missing.osReleasePath = QStringLiteral("/nonexistent/os-release");
+    missing.databaseVersion = [] { return std::optional<int>(); };
+    const ScopedFacts facts(missing);
+    EXPECT_EQ(VYRUtils::totalMemory(), "32768 MB");  // 2^35 bytes
+    EXPECT_EQ(VYRUtils::memoryAvailable(), QString());
+    EXPECT_EQ(VYRUtils::processorType(), "Unknown");
+    EXPECT_EQ(VYRUtils::processorClockSpeedInMhz(), QString());
+    EXPECT_EQ(VYRUtils::systemVersion(), "6.1.0-28-amd64");
+    EXPECT_EQ(VYRUtils::quickTimeVersion(), "Unknown");
+    EXPECT_EQ(VYRUtils::PYQ_BDBVersion(), "Unknown");
+}
+
+TEST(BurnLogFacts, TheSystemsOwnFactsAnswerWithoutFixtures) {
+    EXPECT_FALSE(VYRUtils::processorType().isEmpty());
+    EXPECT_TRUE(VYRUtils::numberOfProcessors().endsWith(" CPU(s)"));
+    EXPECT_TRUE(VYRUtils::totalMemory().endsWith(" MB"));
+    EXPECT_FALSE(VYRUtils::systemVersion().isEmpty());
+    bool number = false;
+    VYRUtils::PYQ_BDBVersion().toInt(&number);
+    EXPECT_TRUE(number) << VYRUtils::PYQ_BDBVersion().toStdString();
+}
+
+TEST(BurnLogFacts, DatesCarryTheZonesOffset) {
+    const QDate date(2005, 3, 1);
+    const QTime time(14, 5, 9);
+    EXPECT_EQ(gui::burnLogDateText(QDateTime(date, time, Qt::OffsetFromUTC, 3600)),
+              "2005-03-01 14:05:09 +0100");
+    EXPECT_EQ(gui::burnLogDateText(QDateTime(date, time, Qt::OffsetFromUTC, -12600)),
+              "2005-03-01 14:05:09 -0330");
+    EXPECT_EQ(gui::burnLogDateText(QDateTime(date, time, Qt::UTC)), "2005-03-01 14:05:09 +0000");
+    const ScopedFacts facts(FixtureFacts());
+    EXPECT_EQ(VYRUtils::startTimeInString(), "Started Burn Process: 2005-03-01 14:05:09 +0100");
+    EXPECT_EQ(VYRUtils::finishTimeInString(), "Finished Burn Process: 2005-03-01 14:05:09 +0100");
+}
+
+// XDG_STATE_HOME for one test; unset with null.
+class ScopedStateHome {
+  public:
+    explicit ScopedStateHome(const char* value) {
+        if (const char* old = std::getenv("XDG_STATE_HOME"))
+            previous_ = old;
+        value ? ::setenv("XDG_STATE_HOME", value, 1) : ::unsetenv("XDG_STATE_HOME");
+    }
+    ~ScopedStateHome() {
+        previous_ ? ::setenv("XDG_STATE_HOME", previous_->c_str(), 1)
+                  : ::unsetenv("XDG_STATE_HOME");
+    }
+    ScopedStateHome(const ScopedStateHome&) = delete;
+    ScopedStateHome& operator=(const ScopedStateHome&) = delete;
+
+  private:
+    std::optional<std::string> previous_;
+};
+
+TEST(BurnLogFile, PlaceFollowsTheStateFolderVariable) {
+    testsupport::TempDir dir;
+    const std::string state = (dir.Path() / "state").string();
+    {
+        const ScopedStateHome home(state.c_str());
+        EXPECT_EQ(gui::burnLogPath(), QString::fromStdString(state) + "/quillmar/pyqlog.txt");
+    }
+    for (const char* fallback : {static_cast<const char*>(nullptr), "", "relative/state"}) {
+        const ScopedStateHome home(fallback);
+        EXPECT_EQ(gui::burnLogPath(), QDir::homePath() + "/.local/state/quillmar/pyqlog.txt");
+    }
+}
+
+TEST(BurnLogFile, AppendsKeepTheirOrderAndTheFirstMakesAPrivateFolder) {
+    testsupport::TempDir dir;
+    const ScopedStateHome home((dir.Path() / "new state").c_str());
+    const fs::path first = dir.WriteFile("burn1.log", "\r\r=== first ===\r");
+    const fs::path second = dir.WriteFile("burn2.log", "\r\r=== second: “ü” ===\r");
+    EXPECT_TRUE(VYRUtils::appendLogFile(Q(first)));
+    EXPECT_TRUE(VYRUtils::appendLogFile(Q(second)));
+    const fs::path log = gui::burnLogPath().toStdString();
+    EXPECT_EQ(testsupport::ReadFile(log),
+              "\r\r=== first ===\r\r\r=== second: “ü” ===\r");
+    EXPECT_FALSE(fs::exists(first));
+    EXPECT_FALSE(fs::exists(second));
+    for (const fs::path& folder : {dir.Path() / "new state", log.parent_path()}) {
+        struct stat info {};
+        ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u) << folder;
+    }
+}
+
+TEST(BurnLogFile, WithoutTheVariableTheLogGoesBelowTheHomeFolder) {
+    testsupport::TempDir dir;
+    const ScopedStateHome home(nullptr);
+    const fs::path burn = dir.WriteFile("burn.log", "\rblock\r");
+    EXPECT_TRUE(VYRUtils::appendLogFile(Q(burn)));
+    const fs::path log = QDir::homePath().toStdString() + "/.local/state/quillmar/pyqlog.txt";
+    EXPECT_EQ(testsupport::ReadFile(log), "\rblock\r");
+    fs::remove(log);
+}
+
+TEST(BurnLogFile, AFailedAppendKeepsThePerBurnLogAndSaysWhy) {
+    testsupport::TempDir dir;
+    const fs::path burn = dir.WriteFile("burn.log", "\rthe burn's only record\r");
+    // The state folder's place holds a file: nothing can be made below it.
+    const fs::path blocked = dir.WriteFile("state-is-a-file", "x");
+    {
+        const ScopedStateHome home(blocked.c_str());
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(VYRUtils::appendLogFile(Q(burn)));
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("stays at " + burn.string()), std::string::npos) << said;
+        EXPECT_EQ(testsupport::ReadFile(burn), "\rthe burn's only record\r");
+    }
+    // The log's own place is a folder.
+    const ScopedStateHome home((dir.Path() / "state").c_str());
+    fs::create_directories(gui::burnLogPath().toStdString());
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(VYRUtils::appendLogFile(Q(burn)));
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(fs::exists(burn));
+
+    // No per-burn log: nothing appended, nothing made.
+    fs::remove_all(gui::burnLogPath().toStdString());
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(VYRUtils::appendLogFile(Q(dir.Path() / "missing.log")));
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(fs::exists(gui::burnLogPath().toStdString()));
+}
+
+}  // namespace
