@@ -35,10 +35,12 @@ bool ReadFully(int fd, uint8_t* buffer, size_t bytes, off_t at, size_t* got) {
     return true;
 }
 
-bool WriteFully(int fd, const uint8_t* buffer, size_t bytes, off_t at) {
+}  // namespace
+
+bool writeFullyAt(int fd, const uint8_t* data, size_t bytes, int64_t at) {
     size_t put = 0;
     while (put < bytes) {
-        const ssize_t n = ::pwrite(fd, buffer + put, bytes - put, at + static_cast<off_t>(put));
+        const ssize_t n = ::pwrite(fd, data + put, bytes - put, static_cast<off_t>(at) + put);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -47,8 +49,6 @@ bool WriteFully(int fd, const uint8_t* buffer, size_t bytes, off_t at) {
     }
     return true;
 }
-
-}  // namespace
 
 bool hasHFSBaseHeader(const uint8_t* buffer, uint32_t blockSize, uint32_t /*blocks*/,
                       uint32_t bufferBytes) {
@@ -94,8 +94,8 @@ bool convertFileFrom2336To2048(int fd) {
                         in.data() + i * kMode2RawBlockBytes + kMode2UserDataOffset,
                         kUserDataBlockBytes);
         // The writing position never passes the reading one, so one file suffices.
-        if (!WriteFully(fd, out.data(), blocks * kUserDataBlockBytes,
-                        static_cast<off_t>(done * kUserDataBlockBytes)) ||
+        if (!writeFullyAt(fd, out.data(), blocks * kUserDataBlockBytes,
+                          static_cast<int64_t>(done * kUserDataBlockBytes)) ||
             ::fdatasync(fd) != 0)
             return false;
         done += blocks;

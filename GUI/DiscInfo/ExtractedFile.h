@@ -2,6 +2,7 @@
 // What track extraction checks in the blocks it read, and the in-place rewrite of a Mode 2
 // image into plain 2048-byte blocks.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace gui {
@@ -18,6 +19,9 @@ bool hasHFSBaseHeader(const uint8_t* buffer, uint32_t blockSize, uint32_t blocks
                       uint32_t bufferBytes);
 // Whether any of the 2336-byte blocks is a Form 2 sector (submode bit 20h).
 bool hasMode2Form2Blocks(const uint8_t* buffer, uint32_t blocks);
+// Writes all `bytes` at `at`, going on after short writes; false on an error.
+bool writeFullyAt(int fd, const uint8_t* data, size_t bytes, int64_t at);
+
 // Rewrites the open file's whole 2336-byte blocks as their 2048 bytes of user data, in
 // pieces of 64 blocks, and cuts the file after them. False on any read, write or cut error.
 bool convertFileFrom2336To2048(int fd);

@@ -11,7 +11,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include <cerrno>
 #include <vector>
 
 #include "Engine/Audio/AudioBMP_Mgr.h"
@@ -37,17 +36,9 @@ constexpr size_t kPieceBytes = 1048576;
 constexpr uint64_t kCdBlockBytes = 2352;
 constexpr uint16_t kAudioTrackMode = 0;
 
-bool WriteAt(int fd, const uint8_t* data, size_t bytes, off_t at) {
-    size_t put = 0;
-    while (put < bytes) {
-        const ssize_t n = ::pwrite(fd, data + put, bytes - put, at + static_cast<off_t>(put));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        put += static_cast<size_t>(n);
-    }
-    return ::fdatasync(fd) == 0;
+// Every piece is on the disk before the next read.
+bool WriteAndFlush(int fd, const uint8_t* data, size_t bytes, off_t at) {
+    return writeFullyAt(fd, data, bytes, at) && ::fdatasync(fd) == 0;
 }
 
 }  // namespace
@@ -107,7 +98,7 @@ void TrackExtractionJob::Run() const {
                 form2 = hasMode2Form2Blocks(buffer.data(), got);
             length = size_t{got} * blockSize;
             // A short file must never pass for the track.
-            if (!WriteAt(fd, buffer.data(), length, at)) {
+            if (!WriteAndFlush(fd, buffer.data(), length, at)) {
                 writeFailed = true;
                 break;
             }
@@ -134,7 +125,7 @@ void TrackExtractionJob::Run() const {
         WaveHeader header{};
         AudioBMP_Mgr::createWaveHeader(
             &header, static_cast<uint32_t>(WaveHeader::kBytes + uint64_t{done} * blockSize));
-        writeFailed = !WriteAt(fd, header.bytes, WaveHeader::kBytes, 0);
+        writeFailed = !WriteAndFlush(fd, header.bytes, WaveHeader::kBytes, 0);
     }
     if (fd >= 0)
         ::close(fd);

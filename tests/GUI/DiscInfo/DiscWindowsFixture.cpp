@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "Base/ByteOrder.h"
-#include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/Services/SharedState.h"
 #include "Platform/Emulator/State/MediumState.h"
 #include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
@@ -17,25 +16,7 @@ DiscWindowsFixture::DiscWindowsFixture() {
 }
 
 DiscWindowsFixture::~DiscWindowsFixture() {
-    WaitForDiscs();
-    if (launched)
-        gui::resetDeviceCallbacksForTesting();
     gui::numberOfDrivesErasing = 0;
-}
-
-gui::DeviceListManager& DiscWindowsFixture::Launch() {
-    StartLayer();
-    gui::installDeviceCallbacks();
-    launched = true;
-    WaitForDiscs();
-    return *gui::updatedDeviceList();
-}
-
-void DiscWindowsFixture::WaitForDiscs() {
-    testsupport::pumpUntil([] {
-        const gui::DeviceListManager* drives = gui::updatedDeviceList();
-        return drives == nullptr || drives->pendingRefreshes() == 0;
-    });
 }
 
 void DiscWindowsFixture::Until(const std::function<bool()>& done, const char* what) {

@@ -12,18 +12,15 @@
 #include "GUI/DriveList/DeviceListManager.h"
 #include "Platform/Emulator/EmulatedRecorder.h"
 #include "Platform/Kit/Widgets/Sheets/Responders.h"
-#include "tests/GUI/DriveList/DriveListFixture.h"
+#include "tests/GUI/DriveInfo/DriveInfoFixture.h"
 
 namespace discwindowstest {
 
-class DiscWindowsFixture : public drivelisttest::DriveListFixture {
+class DiscWindowsFixture : public driveinfotest::DriveInfoFixture {
   protected:
     DiscWindowsFixture();
     ~DiscWindowsFixture() override;
 
-    // Starts the device callbacks and waits until every disc was read.
-    gui::DeviceListManager& Launch();
-    static void WaitForDiscs();
     std::shared_ptr<platform::emulator::EmulatedRecorder> RecorderOf(uint32_t ref) const;
     // The CDBs of `opcode` the drive received, in order.
     std::vector<std::vector<uint8_t>> Commands(uint32_t ref, uint8_t opcode) const;
@@ -38,7 +35,6 @@ class DiscWindowsFixture : public drivelisttest::DriveListFixture {
 
     testsupport::ScopedStringTables texts;
     platform::kit::AlertResponder alerts;
-    bool launched = false;
 };
 
 }  // namespace discwindowstest
