@@ -82,7 +82,16 @@ class TrackExtractionTest : public discwindowstest::DiscWindowsFixture {
         const size_t before = alerts.shown().size();
         Until([&] { return window->extractionRunning() || alerts.shown().size() > before; },
               "the extraction to start or an alert");
-        Until([&] { return !window->extractionRunning(); }, "the extraction to end");
+        // The window serves its events while the worker reads: the elapsed time moves.
+        auto* time = window->outlet<QLabel>(QStringLiteral("extractTimeField"));
+        timesShown = {time->text()};
+        Until(
+            [&] {
+                if (timesShown.back() != time->text())
+                    timesShown << time->text();
+                return !window->extractionRunning();
+            },
+            "the extraction to end");
         Until([] { return platform::kit::liveWorkers() == 0; }, "the worker to end");
     }
     bool AlertShown(const QString& title) const {
@@ -99,6 +108,7 @@ class TrackExtractionTest : public discwindowstest::DiscWindowsFixture {
     }
 
     std::unique_ptr<DiscInfoController> window;
+    QStringList timesShown;
 };
 
 TEST_F(TrackExtractionTest, AnAudioTrackBecomesAWavFileWhenThereIsRoomForIt) {
@@ -125,6 +135,7 @@ TEST_F(TrackExtractionTest, AnAudioTrackBecomesAWavFileWhenThereIsRoomForIt) {
         EXPECT_EQ(soxi.output, std::string(value) + "\n") << option;
     }
     EXPECT_EQ(Slurp(out).substr(44), Slurp(source).substr(44)) << "the PCM as on the disc";
+    EXPECT_GE(timesShown.size(), 2) << timesShown.join(u' ').toStdString();
     EXPECT_EQ(updatedDeviceList()->statusOfDevice(ref), kDriveReady);
     EXPECT_FALSE(RecorderOf(ref)->HeldExclusively());
     EXPECT_EQ(Tracks().selectedRow(), -1);

@@ -16,6 +16,7 @@
 #include "GUI/Services/ElapsedTime.h"
 #include "GUI/Services/SharedState.h"
 #include "GUI/Services/VYRUtils.h"
+#include "GUI/Shell/AppController.h"
 #include "Platform/Emulator/Media/MediaFactories.h"
 #include "Platform/Emulator/State/MediumState.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
@@ -101,6 +102,8 @@ TEST_F(EraseTest, AQuickEraseBlanksAWrittenCdRwAndEndsWithTheCompletionSheet) {
     EXPECT_EQ(blanks[0][1], 0x11);
     EXPECT_EQ(drives.statusOfDevice(ref), kDriveErasing);
     EXPECT_EQ(numberOfDrivesErasing, 1);
+    AppController app;
+    EXPECT_EQ(app.applicationShouldTerminate(), platform::kit::AppDelegate::TerminateReply::Cancel);
 
     Until([&] { return SheetUp(run); }, "the completion sheet");
     EXPECT_TRUE(CompletionText(run).startsWith(QStringLiteral("Erase Completed\nTime Elapsed: ")));
