@@ -81,8 +81,11 @@ void EraseController::deviceListDidChange() {
     }
     if (remembered != 0 && remembered != kImageFileDeviceRef && remembered != kIsoWriterDeviceRef)
         popUp->selectItemAtIndex(drives->getIndexOfWriterByRef(remembered));
-    if (drives->numberOfSupportedDrives() > 1)
-        deviceRef_ = drives->getWriterRefByIndex(popUp->indexOfSelectedItem());
+    if (drives->numberOfSupportedDrives() > 1) {
+        const int selected = popUp->indexOfSelectedItem();
+        // With no recorder at all only the image pseudo drive is left, which erases nothing.
+        deviceRef_ = selected < 0 ? kImageFileDeviceRef : drives->getWriterRefByIndex(selected);
+    }
     setupDiscStatusField();
 }
 

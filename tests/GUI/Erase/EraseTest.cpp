@@ -250,6 +250,14 @@ TEST_F(EraseTest, ADriveAnotherWindowIsBurningWithIsBusy) {
     drives.updateStatusStatus(ref, kDriveReady);
 }
 
+TEST_F(EraseTest, WithoutARecorderThereIsNothingToErase) {
+    Launch();
+    EraseController& dialog = sharedEraseController();
+    EXPECT_EQ(dialog.deviceRef(), kImageFileDeviceRef);
+    EXPECT_EQ(StatusLine(dialog), QStringLiteral("No Disc"));
+    EXPECT_FALSE(Enabled(dialog, "startEraseButton"));
+}
+
 TEST_F(EraseTest, AFailedBlankShowsTheEngineErrorAndGivesTheDiscBack) {
     const uint32_t ref = Plug(CdRecorderModel(), WrittenCdRw((dir.Path() / "s").string()));
     DeviceListManager& drives = Launch();
