@@ -165,7 +165,9 @@ void DiscInfoController::savePanelDidEnd(int returnCode, const QString& path) {
         return;
     fileNamePath_ = path;
     const DeviceListManager* drives = updatedDeviceList();
-    discInfo_ = drives != nullptr ? drives->DDI_getDiscInfo(deviceRef_) : nullptr;
+    // A drive another window took meanwhile is not read behind its back.
+    const bool ready = drives != nullptr && drives->statusOfDevice(deviceRef_) == kDriveReady;
+    discInfo_ = ready ? drives->DDI_getDiscInfo(deviceRef_) : nullptr;
     // The disc may have changed while the panel was up: the track is found by its number.
     const GDT_OneTrack* entry = discInfo_ != nullptr ? SelectedEntry(*discInfo_) : nullptr;
     if (entry == nullptr) {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 
+#include "Engine/Queries/DiscQueries.h"
 #include "GUI/DiscInfo/DiscInfoController.h"
 #include "GUI/DiscInfo/ExtractedFile.h"
 #include "GUI/Shell/AppController.h"
@@ -271,6 +272,31 @@ TEST_F(TrackExtractionTest, AFailedWriteRemovesThePartialFile) {
     EXPECT_TRUE(AlertShown(QStringLiteral("Not Enough Space")));
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(out)));
     EXPECT_EQ(updatedDeviceList()->statusOfDevice(ref), kDriveReady);
+}
+
+TEST_F(TrackExtractionTest, ATrackThatIsGoneOrADriveThatIsBusyMakesNoFile) {
+    const uint32_t ref = Plug(CdRecorderModel(), AudioCd(2));
+    Show(ref);
+    testsupport::FakeFreeSpace space(kPlenty);
+    const auto out = dir.Path() / "none.wav";
+    // The disc went while the panel was up.
+    Tracks().selectRow(1);
+    ASSERT_EQ(window->selectedTrack(), 2);
+    GDT_Eject(ref, nullptr, false);
+    Until([&] { return updatedDeviceList()->DDI_getTracks(ref) == 0; }, "the disc to go");
+    window->savePanelDidEnd(kOKButton, testsupport::Q(out));
+    EXPECT_FALSE(window->extractionRunning());
+    EXPECT_FALSE(std::filesystem::exists(out));
+    // Another window started burning on the drive.
+    RecorderOf(ref)->CloseTray();
+    Until([&] { return updatedDeviceList()->DDI_getTracks(ref) == 2; }, "the disc again");
+    window->setupDiscInfoFields();
+    Tracks().selectRow(0);
+    updatedDeviceList()->updateStatusStatus(ref, kDriveBurning);
+    window->savePanelDidEnd(kOKButton, testsupport::Q(out));
+    EXPECT_FALSE(window->extractionRunning());
+    EXPECT_FALSE(std::filesystem::exists(out));
+    updatedDeviceList()->updateStatusStatus(ref, kDriveReady);
 }
 
 TEST(ExtractedFileChecks, HeadersAndForm2Blocks) {
