@@ -6,6 +6,7 @@
 #include "GUI/Services/SharedState.h"
 #include "Platform/Emulator/State/MediumState.h"
 #include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
+#include "tests/support/Pattern.h"
 
 namespace discwindowstest {
 
@@ -72,11 +73,8 @@ std::filesystem::path DiscWindowsFixture::PatternWav(const std::string& name, ui
     byteorder::StoreLE16(p + 34, 16);
     std::memcpy(p + 36, "data", 4);
     byteorder::StoreLE32(p + 40, pcm);
-    uint32_t x = 0x9E3779B9u * (seed + 1u);
-    for (uint32_t i = 0; i < pcm; ++i) {
-        x = x * 1664525u + 1013904223u;
-        p[44 + i] = static_cast<uint8_t>(x >> 24);
-    }
+    const std::string samples = testsupport::Pattern(pcm, 0x9E3779B9u * (seed + 1u));
+    std::memcpy(p + 44, samples.data(), pcm);
     return dir.WriteFile(name, bytes);
 }
 

@@ -19,6 +19,7 @@
 #include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
 #include "tests/GUI/DiscInfo/DiscWindowsFixture.h"
 #include "tests/GUI/support/FakeFreeSpace.h"
+#include "tests/support/Pattern.h"
 
 namespace gui {
 namespace {
@@ -48,16 +49,6 @@ std::string Mode2Blocks(uint32_t blocks, const std::string& userData, int form2 
         bin.append(280, '\x5A');
     }
     return bin;
-}
-
-std::string Pattern(size_t bytes, uint8_t seed) {
-    std::string out(bytes, '\0');
-    uint32_t x = seed * 2654435761u + 1;
-    for (char& c : out) {
-        x = x * 1103515245u + 12345u;
-        c = static_cast<char>(x >> 16);
-    }
-    return out;
 }
 
 class TrackExtractionTest : public discwindowstest::DiscWindowsFixture {
@@ -175,7 +166,7 @@ TEST_F(TrackExtractionTest, AModeOneTrackIsReadInPiecesOfAMebibyte) {
 }
 
 TEST_F(TrackExtractionTest, AModeTwoTrackIsMadePlainUnlessItHoldsFormTwoBlocks) {
-    const std::string user = Pattern(1000 * 2048, 3);
+    const std::string user = testsupport::Pattern(1000 * 2048, 3);
     dir.WriteFile("form1.bin", Mode2Blocks(1000, user));
     dir.WriteFile("mixed.bin", Mode2Blocks(1000, user, 500));
     std::map<bool, uint32_t> drives;
