@@ -12,11 +12,14 @@
 #include "GUI/Chooser/TTLayoutWinCtlr.h"
 #include "GUI/Defaults/ApplicationDefaults.h"
 #include "GUI/Defaults/DefaultsKeys.h"
+#include "GUI/DiscInfo/DiscInfoController.h"
 #include "GUI/DriveInfo/DBUpdaterWindowController.h"
 #include "GUI/DriveInfo/DeviceInfoController.h"
 #include "GUI/Preferences/PreferenceController.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/DriveList/DeviceListManager.h"
+#include "GUI/Erase/EraseController.h"
+#include "GUI/Erase/EraseMainController.h"
 #include "GUI/Services/TempFolderMgr.h"
 #include "GUI/Shell/AboutPanel.h"
 #include "GUI/Shell/BurnLogFile.h"
@@ -136,6 +139,8 @@ void AppController::CreateChooser() {
                                [this] { showDeviceInfoPanel(); },
                                [this] { showDBUpdaterPanel(); },
                                [this] { showPreferencePanel(); },
+                               [this] { showDiscInfoPanel(); },
+                               [this] { showErasePanel(); },
                            });
     // Closing the chooser while no document is open quits, and so may be held back.
     layoutCtlr_->setOnWindowClosed([] {
@@ -152,7 +157,9 @@ void AppController::newDocument() {
 }
 
 AppController::TerminateReply AppController::applicationShouldTerminate() {
-    if (numberOfDrivesErasing != 0)
+    // A running extraction's worker reports to the disc information window.
+    if (numberOfDrivesErasing != 0 ||
+        (g_discInfoController != nullptr && g_discInfoController->extractionRunning()))
         return TerminateReply::Cancel;
     terminating_ = true;
     ReleaseDrives();
@@ -161,6 +168,9 @@ AppController::TerminateReply AppController::applicationShouldTerminate() {
         deviceLayerStarted_ = false;
     }
     layoutCtlr_.reset();
+    g_discInfoController.reset();
+    g_eraseController.reset();
+    EraseMainController::releaseAll();
     releaseUpdatedDeviceList();
     g_preferenceController.reset();
     tmpFolderMgr.reset();
@@ -203,6 +213,17 @@ void AppController::showPreferencePanel() {
     g_preferenceController->showWindow();
     g_preferenceController->showAnimationIfNeeded();
     g_preferenceController->window()->makeKeyAndOrderFront();
+}
+
+void AppController::showDiscInfoPanel() {
+    gui::showDiscInfoPanel();
+}
+
+void AppController::showErasePanel() {
+    EraseController& erase = sharedEraseController();
+    erase.sourceDriveStatusChange();
+    erase.showWindow();
+    erase.window()->makeKeyAndOrderFront();
 }
 
 void AppController::viewLogFile() {

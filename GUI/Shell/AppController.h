@@ -46,6 +46,8 @@ class AppController final : public platform::kit::AppDelegate {
     void clearLogFile();
     void showDeviceInfoPanel();
     void showDBUpdaterPanel();
+    void showDiscInfoPanel();
+    void showErasePanel();
 
   private:
     void CreateChooser();

@@ -45,6 +45,9 @@ QMenuBar* attachMainMenu(QWidget* window, const MenuActions& actions) {
     recorder->menuAction()->setEnabled(false);
     AddItem(recorder, GuiKey("Drive Information Menu Item"), actions.showDeviceInfoPanel);
     AddItem(recorder, GuiKey("Update Drive Database Menu Item"), actions.showDBUpdaterPanel);
+    recorder->addSeparator();
+    AddItem(recorder, GuiKey("Disc Information Menu Item"), actions.showDiscInfoPanel);
+    AddItem(recorder, GuiKey("Erase Menu Item"), actions.showErasePanel);
     QMenu* help = bar->addMenu(Mnemonic(GuiString(GuiKey("Help Menu"))));
     help->setObjectName(QStringLiteral("helpMenu"));
     AddItem(help, GuiKey("About Menu Item"), actions.showAbout);

@@ -18,6 +18,8 @@ struct MenuActions {
     std::function<void()> showDeviceInfoPanel;
     std::function<void()> showDBUpdaterPanel;
     std::function<void()> showPreferencePanel;
+    std::function<void()> showDiscInfoPanel;
+    std::function<void()> showErasePanel;
 };
 
 // Puts the menus at the top of `window` (whose layout must exist).

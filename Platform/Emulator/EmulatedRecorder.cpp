@@ -20,6 +20,7 @@ namespace {
 
 constexpr uint8_t kCheckConditionStatus = 0x02;
 constexpr uint8_t kMaxCdbLength = 16;
+constexpr uint8_t kBlankOpcode = 0xA1;
 constexpr uint32_t kMaxLoggedParameters = 64;
 
 std::vector<uint8_t> ParametersOf(const CommandRequest& request) {
@@ -224,7 +225,20 @@ CommandResult EmulatedRecorder::Run(const CommandRequest& request, bool& mediumC
         ctx.dataOut = request.buffer;
         ctx.dataOutLength = request.byteCount;
     }
+    // A blank that leaves the disc written works on a copy of it that is then dropped.
+    std::shared_ptr<Medium> kept;
+    if (cdb.Opcode() == kBlankOpcode && state_.medium && CountDown(faults_.blanksLeavingDisc)) {
+        kept = state_.medium;
+        auto scratch = std::make_shared<Medium>(*kept);
+        scratch->store = nullptr;
+        scratch->writeDigest = nullptr;
+        state_.medium = std::move(scratch);
+    }
     Reply reply = spec->handler(ctx);
+    if (kept) {
+        state_.medium = std::move(kept);
+        ctx.recorded = false;
+    }
     mediumChanged = ctx.mediumChanged;
     waitMs = ctx.waitMs;
     if (ctx.recorded && !state_.testShadow)
@@ -377,6 +391,11 @@ void EmulatedRecorder::InjectCheckCondition(const Sense& sense, uint32_t command
     std::lock_guard lock(mutex_);
     if (commands > 0)
         faults_.checks.push_back(InjectedCheck{sense, commands, opcode});
+}
+
+void EmulatedRecorder::InjectBlankLeavingDiscWritten(uint32_t commands) {
+    std::lock_guard lock(mutex_);
+    faults_.blanksLeavingDisc = commands;
 }
 
 void EmulatedRecorder::InjectNotReady(uint32_t commands) {

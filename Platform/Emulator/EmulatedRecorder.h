@@ -61,6 +61,9 @@ class EmulatedRecorder : public std::enable_shared_from_this<EmulatedRecorder> {
     // Fault injection. Counts are numbers of commands (or takes) affected.
     void InjectCheckCondition(const Sense& sense, uint32_t commands = 1,
                               std::optional<uint8_t> opcode = std::nullopt);
+    // The next `commands` BLANKs are taken and run their time, but the disc stays as written
+    // (a blank that stopped part-way).
+    void InjectBlankLeavingDiscWritten(uint32_t commands = 1);
     void InjectNotReady(uint32_t commands);  // 02/04/01 BECOMING READY
     // BECOMING READY for `durationMs` of the engine clock from now.
     void InjectNotReadyFor(uint64_t durationMs);
@@ -120,6 +123,7 @@ class EmulatedRecorder : public std::enable_shared_from_this<EmulatedRecorder> {
         uint32_t timeouts = 0;
         uint32_t busyTakes = 0;
         bool heldByOther = false;
+        uint32_t blanksLeavingDisc = 0;
     };
 
     drive::CommandResult Run(const drive::CommandRequest& request, bool& mediumChanged,

@@ -6,8 +6,10 @@
 #include <QPushButton>
 
 #include "GUI/Chooser/LayoutSelectLayout.h"
+#include "GUI/DiscInfo/DiscInfoLayout.h"
 #include "GUI/DriveInfo/DeviceInfoLayout.h"
 #include "GUI/DriveInfo/DriveUpdaterLayout.h"
+#include "GUI/Erase/EraseLayouts.h"
 #include "GUI/Shell/AboutPanel.h"
 #include "Platform/Kit/Widgets/Windows/LayoutRegistry.h"
 #include "Platform/Kit/Widgets/Windows/Window.h"
@@ -27,6 +29,8 @@ TEST(Accessibility, EveryRegisteredLayoutNamesItsControlsAsAPersonSeesThem) {
     gui::registerLayoutSelectLayout();
     gui::registerDeviceInfoLayout();
     gui::registerDriveUpdaterLayout();
+    gui::registerEraseLayouts();
+    gui::registerDiscInfoLayout();
     const QStringList names = LayoutRegistry::shared().names();
     ASSERT_FALSE(names.isEmpty());
     for (const QString& name : names) {

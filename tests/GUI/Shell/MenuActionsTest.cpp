@@ -14,10 +14,12 @@
 
 #include "GUI/BurnLog/BurnLogPath.h"
 #include "GUI/Chooser/TTLayoutWinCtlr.h"
+#include "GUI/Defaults/DefaultsKeys.h"
+#include "GUI/DiscInfo/DiscInfoController.h"
 #include "GUI/DriveDatabase/DriveDatabaseFile.h"
 #include "GUI/DriveInfo/DBUpdaterWindowController.h"
 #include "GUI/DriveInfo/DeviceInfoController.h"
-#include "GUI/Defaults/DefaultsKeys.h"
+#include "GUI/Erase/EraseController.h"
 #include "GUI/Preferences/PreferenceController.h"
 #include "GUI/Shell/AboutPanel.h"
 #include "GUI/Shell/AppController.h"
@@ -156,6 +158,35 @@ TEST(RecorderMenu, EnabledAtTheEndOfLaunchItsItemsOpenThePanelAndTheUpdater) {
     item("Drive Information Menu Item")->trigger();
     EXPECT_TRUE(gui::existingDeviceInfoController()->window()->isVisible());
     controller.applicationShouldTerminate();
+    QFile::remove(gui::userDriveDatabasePath());
+}
+
+TEST(RecorderMenu, DiscInformationAndEraseOpenTheirWindowsAndQuittingReleasesThem) {
+    gui::AppController controller;
+    controller.newDocument();
+    controller.startProgram();
+    platform::kit::Window* chooser = controller.getLayoutCtlr()->window();
+    auto item = [&](const char* key) {
+        return chooser->findChild<QAction*>(QString::fromLatin1(key));
+    };
+    ASSERT_NE(item("Disc Information Menu Item"), nullptr);
+    item("Disc Information Menu Item")->trigger();
+    ASSERT_NE(gui::g_discInfoController, nullptr);
+    EXPECT_TRUE(gui::g_discInfoController->window()->isVisible());
+    item("Erase Menu Item")->trigger();
+    ASSERT_NE(gui::g_eraseController, nullptr);
+    EXPECT_TRUE(gui::g_eraseController->window()->isVisible());
+    // A second use shows the same windows.
+    gui::DiscInfoController* info = gui::g_discInfoController.get();
+    info->window()->orderOut();
+    item("Disc Information Menu Item")->trigger();
+    EXPECT_EQ(gui::g_discInfoController.get(), info);
+    EXPECT_TRUE(info->window()->isVisible());
+
+    EXPECT_EQ(controller.applicationShouldTerminate(),
+              platform::kit::AppDelegate::TerminateReply::Now);
+    EXPECT_EQ(gui::g_discInfoController, nullptr);
+    EXPECT_EQ(gui::g_eraseController, nullptr);
 }
 
 }  // namespace

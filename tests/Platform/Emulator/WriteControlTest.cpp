@@ -77,6 +77,36 @@ TEST_F(Blanking, RewritableDiscsBlankAsLongOperationsOthersRefuse) {
     }
 }
 
+TEST_F(Blanking, AnInjectedUnfinishedBlankRunsItsTimeAndLeavesTheDiscWritten) {
+    emulatortest::TestDrive d;
+    auto& ch = *d.channel;
+    auto medium = MakeBlankMedium(BlankKind::CdRw);
+    d.Load(medium);
+    WritePage page;
+    page.writeType = 1;
+    ASSERT_TRUE(emulatortest::SelectWritePage(ch, page).Good());
+    WriteBlocks(ch, 0, 32);
+    ASSERT_TRUE(Close(ch, 2).Good());
+    const auto written = DiscInformation(ch);
+    ASSERT_NE(written.status, 0);
+
+    d.recorder->InjectBlankLeavingDiscWritten();
+    const auto blank = [&] { return Send(ch, {0xA1, 0x11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}); };
+    EXPECT_TRUE(blank().Good());
+    EXPECT_EQ(Send(ch, {0x00}).Sense(), SenseOf(2, 4, 7)) << "blanking";
+    clock.Advance(d.recorder->Model().blankMs);
+    EXPECT_TRUE(Send(ch, {0x00}).Good());
+    EXPECT_EQ(DiscInformation(ch).status, written.status);
+    EXPECT_EQ(medium->tracks.size(), 1u);
+    EXPECT_TRUE(Send(ch, {0x28, 0, 0, 0, 0, 0, 0, 0, 1, 0}, 2048).Good())
+        << "the written blocks are still there";
+
+    // The fault is spent: the next BLANK blanks.
+    ASSERT_TRUE(blank().Good());
+    clock.Advance(d.recorder->Model().blankMs);
+    EXPECT_EQ(DiscInformation(ch).status, 0);
+}
+
 using SpeedChoice = ClockedTest;
 
 TEST_F(SpeedChoice, NearestSupportedSpeedIsReportedInThePage) {
