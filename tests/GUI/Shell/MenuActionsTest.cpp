@@ -118,7 +118,10 @@ TEST(MainMenu, EveryMenuAndItemHasItsAltMnemonic) {
     const auto* bar = controller.getLayoutCtlr()->window()->findChild<QMenuBar*>();
     ASSERT_NE(bar, nullptr);
     int items = 0;
-    for (const QMenu* menu : bar->findChildren<QMenu*>()) {
+    // The bar's own menus: a narrow window adds an overflow menu of its titles.
+    for (const QAction* title : bar->actions()) {
+        const QMenu* menu = title->menu();
+        ASSERT_NE(menu, nullptr);
         EXPECT_TRUE(menu->title().startsWith(u'&')) << menu->title().toStdString();
         for (const QAction* action : menu->actions()) {
             if (action->isSeparator())
