@@ -25,14 +25,14 @@ make_clashing() {  # folder, count, prefix
 
 long_udf=$(printf 'u%.0s' {1..140})
 long_hfs=$(printf 'h%.0s' {1..40})
-printf "%-6s %8s %12s %12s\n" form names ours_s genisoimage_s
+printf "%-6s %8s %12s %16s\n" form names ours_s genisoimage_s
 for n in "${counts[@]}"; do
     make_clashing "$work/udf$n" "$n" "$long_udf"
     make_clashing "$work/hfs$n" "$n" "$long_hfs"
     read -r ours _ < <(measure "$imagetool" image --format 16 "$work/udf$n" /dev/null)
     read -r peer _ < <(measure genisoimage -quiet -udf -o /dev/null "$work/udf$n")
-    printf "%-6s %8d %12s %12s\n" udf "$n" "$ours" "$peer"
+    printf "%-6s %8d %12s %16s\n" udf "$n" "$ours" "$peer"
     read -r ours _ < <(measure "$imagetool" image --format 1 "$work/hfs$n" /dev/null)
     read -r peer _ < <(measure genisoimage -quiet -hfs -o /dev/null "$work/hfs$n")
-    printf "%-6s %8d %12s %12s\n" hfs "$n" "$ours" "$peer"
+    printf "%-6s %8d %12s %16s\n" hfs "$n" "$ours" "$peer"
 done

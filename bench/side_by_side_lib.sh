@@ -21,10 +21,11 @@ make_big() {  # folder, bytes
 
 # Runs a command under GNU time; prints "seconds peak_kb".
 measure() {
-    local log
+    local log status=0
     log=$(mktemp)
-    /usr/bin/time -f "%e %M" -o "$log" "$@" >/dev/null 2>&1
-    cat "$log"
+    /usr/bin/time -f "%e %M" -o "$log" "$@" >/dev/null 2>&1 || status=$?
+    # A command that failed has no time worth comparing.
+    if [ "$status" -eq 0 ]; then cat "$log"; else echo "failed(exit:$status) -"; fi
     rm -f "$log"
 }
 
