@@ -80,6 +80,7 @@ DiscInfoController::~DiscInfoController() {
 }
 
 void DiscInfoController::awakeFromNib() {
+    window()->setClosesOnEscape(true);
     auto* tracks = outlet<TableView>(QStringLiteral("discInfoLayout"));
     tracks->setDataSource(this);
     outlet<TableView>(QStringLiteral("cdTextDisplayView"))->setDataSource(this);

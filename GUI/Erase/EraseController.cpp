@@ -44,6 +44,7 @@ EraseController::~EraseController() {
 }
 
 void EraseController::awakeFromNib() {
+    window()->setClosesOnEscape(true);
     NotificationCenter& center = NotificationCenter::defaultCenter();
     center.addObserver(this, PYQ_DeviceListUpdated, nullptr,
                        [this](const Notification&) { deviceListDidChange(); });

@@ -192,6 +192,32 @@ TEST(RecorderMenu, DiscInformationAndEraseOpenTheirWindowsAndQuittingReleasesThe
     EXPECT_EQ(gui::g_eraseController, nullptr);
 }
 
+TEST(RecorderMenu, EscapeClosesEveryUtilityWindowAsItsCloseButtonDoes) {
+    gui::AppController controller;
+    controller.newDocument();
+    controller.startProgram();
+    platform::kit::Window* chooser = controller.getLayoutCtlr()->window();
+    for (const char* key : {"Drive Information Menu Item", "Update Drive Database Menu Item",
+                            "Disc Information Menu Item", "Erase Menu Item",
+                            "Preferences Menu Item"}) {
+        QWidgetList shown;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                shown.append(w);
+        chooser->findChild<QAction*>(QString::fromLatin1(key))->trigger();
+        QWidget* opened = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && !shown.contains(w))
+                opened = w;
+        ASSERT_NE(opened, nullptr) << key;
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(opened, &escape);
+        EXPECT_FALSE(opened->isVisible()) << key;
+    }
+    controller.applicationShouldTerminate();
+    QFile::remove(gui::userDriveDatabasePath());
+}
+
 }  // namespace
 
 namespace {
