@@ -199,11 +199,16 @@ TEST(GHSocketWriting, WriteLineSendsExactlyItsBytes) {
 
 TEST(GHSocketWriting, ALargeWriteIsSentWhole) {
     LoopbackPeer peer;
-    auto socket = Connected(peer, {10'000ms, 50ms});
+    // The limit is generous: a slow reader (sanitizers, a loaded machine) must not fail the
+    // write. The answer ends the wait for one after the write at once.
+    auto socket = Connected(peer, {10'000ms, 60'000ms});
     const QByteArray big(4 << 20, 'q');
     QByteArray got;
-    std::thread reader([&] { got = peer.ReadAll(big.size()); });
-    socket->writeData(big);
+    std::thread reader([&] {
+        got = peer.ReadAll(big.size());
+        peer.Write("200 ok\n");
+    });
+    EXPECT_NO_THROW(socket->writeData(big));
     reader.join();
     EXPECT_EQ(got.size(), big.size());
 }
