@@ -1,0 +1,188 @@
+#include "GUI/PYQ_DMGFileHandler/PYQ_DMGFileHandler.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdlib>
+#include <limits>
+
+#include "Base/Diagnostics.h"
+#include "Engine/Queries/DiscQueries.h"
+#include "GUI/PYQ_DMGFileHandler/ImageDecoder.h"
+#include "GUI/PYQ_DMGFileHandler/ImageFile.h"
+#include "GUI/Services/SharedState.h"
+#include "GUI/Services/TempFolderMgr.h"
+
+namespace {
+
+using namespace gui::diskimage;
+
+constexpr uint64_t kQuickCheckBytes = 10485760;
+constexpr uint32_t kSectorsPerBlock = 4;
+constexpr uint8_t kDiscComplete = 1;
+constexpr uint8_t kPlainImageMedia = kGdtMediaDataImage;
+constexpr uint16_t kModeOne = 8;
+
+}  // namespace
+
+PYQ_DMGFileHandler::PYQ_DMGFileHandler(const QString& path) : m_filePath(path) {
+    if (isToastFile())
+        m_encrypted = isToast2048File() ? false : m_scrambled;
+    else
+        m_encrypted = checkDMGEncryption();
+}
+
+PYQ_DMGFileHandler::~PYQ_DMGFileHandler() {
+    DropDecodedDisk();
+}
+
+bool PYQ_DMGFileHandler::isToastFile() const {
+    return QFileInfo(m_filePath).suffix().toLower() == QLatin1String("toast");
+}
+
+bool PYQ_DMGFileHandler::isToast2048File() {
+    const ToastSectors sectors = ProbeToastSectors(m_filePath);
+    if (sectors.scrambled)
+        m_scrambled = true;
+    return sectors.is2048;
+}
+
+bool PYQ_DMGFileHandler::checkDMGEncryption() const {
+    return HasEncryptionMark(m_filePath);
+}
+
+bool PYQ_DMGFileHandler::setPassword(const QString& passPhrase) {
+    Q_UNUSED(passPhrase);
+    if (m_encrypted) {
+        engine::DiagLine("disk image: encrypted images are not supported");
+        return false;
+    }
+    return setupDMGInfo();
+}
+
+bool PYQ_DMGFileHandler::needTimeToVerify() const {
+    const auto size = OwnFileSize(m_filePath);
+    return size && *size > kQuickCheckBytes;
+}
+
+bool PYQ_DMGFileHandler::setupDMGInfo() {
+    if (m_filePath.isEmpty() || m_encrypted)
+        return false;
+    m_hasChecksum = false;
+    const ImageFile file(m_filePath);
+    const auto size = file.size();
+    if (!size)
+        return false;
+    const UdifReadResult read = ReadUdifImage(
+        *size, [&file](uint64_t offset, uint64_t length) { return file.read(offset, length); });
+    if (read.error == UdifError::kNoTrailer) {
+        // A plain master image: the file is the disk, its size rounded up to whole sectors.
+        const uint64_t sectors = *size / kSectorBytes + (*size % kSectorBytes != 0);
+        if (sectors > std::numeric_limits<uint32_t>::max())
+            return false;
+        m_totalSectors = static_cast<uint32_t>(sectors);
+        m_bDVDCDISO = true;
+        m_udif.reset();
+        return true;
+    }
+    if (read.error != UdifError::kNone) {
+        engine::DiagLine("disk image: %s is not a usable UDIF image (reason %d)",
+                         qPrintable(m_filePath), static_cast<int>(read.error));
+        return false;
+    }
+    m_udif = read.image;
+    m_totalSectors = static_cast<uint32_t>(read.image.sectorCount);
+    // Both are judged, so that each unknown kind is logged.
+    const bool dataFork = IsCrc32(read.image.dataForkChecksum, "data fork");
+    const bool master = IsCrc32(read.image.masterChecksum, "master");
+    m_hasChecksum = dataFork || master;
+    return true;
+}
+
+bool PYQ_DMGFileHandler::prepareAndVerify() {
+    if (m_filePath.isEmpty() || !setupDMGInfo())
+        return false;
+    if (!m_udif || !m_decodedPath.isEmpty())
+        return true;
+    m_decodedPath = DecodeUdifImage(m_filePath, *m_udif, gui::tmpFolderMgr.get());
+    return !m_decodedPath.isEmpty();
+}
+
+bool PYQ_DMGFileHandler::HasRightSize(const QString& disk) const {
+    const auto size = OwnFileSize(disk);
+    return size && m_udif && *size == m_udif->sectorCount * kSectorBytes;
+}
+
+bool PYQ_DMGFileHandler::mountDMG(bool mount) {
+    Q_UNUSED(mount);
+    if (m_filePath.isEmpty() || m_encrypted)
+        return false;
+    if (m_bDVDCDISO && !m_udif)
+        return true;
+    if (m_decodedPath.isEmpty() || !HasRightSize(m_decodedPath)) {
+        engine::DiagLine("disk image: %s has no checked decoded disk", qPrintable(m_filePath));
+        return false;
+    }
+    m_rawDiskPath = m_decodedPath;
+    return true;
+}
+
+bool PYQ_DMGFileHandler::unmountDMG() {
+    if (m_rawDiskPath.isEmpty())
+        return false;
+    const bool ejected = ejectVolume(m_rawDiskPath);
+    if (m_rawDiskPath == m_decodedPath)
+        m_decodedPath.clear();
+    m_rawDiskPath.clear();
+    return ejected;
+}
+
+bool PYQ_DMGFileHandler::ejectVolume(const QString& devicePath) {
+    if (devicePath.isEmpty())
+        return false;
+    // Never a file of the user's: only what a check decoded into a temporary folder.
+    if (!gui::tmpFolderMgr || !gui::tmpFolderMgr->isInsideTempFolder(devicePath)) {
+        engine::DiagLine("disk image: %s is not a decoded disk", qPrintable(devicePath));
+        return false;
+    }
+    return QFile::remove(devicePath);
+}
+
+void PYQ_DMGFileHandler::DropDecodedDisk() {
+    if (!m_decodedPath.isEmpty())
+        ejectVolume(m_decodedPath);
+    m_decodedPath.clear();
+    m_rawDiskPath.clear();
+}
+
+uint32_t PYQ_DMGFileHandler::totalBlocks() const {
+    return static_cast<uint32_t>((uint64_t{m_totalSectors} + kSectorsPerBlock - 1) /
+                                 kSectorsPerBlock);
+}
+
+QString PYQ_DMGFileHandler::rawDiskPath() const {
+    return m_bDVDCDISO ? m_filePath : m_rawDiskPath;
+}
+
+void PYQ_DMGFileHandler::GetDMGImageInfo(GDT_DiscInfo** info) const {
+    if (info == nullptr)
+        return;
+    auto* disc = static_cast<GDT_DiscInfo*>(std::calloc(1, sizeof(GDT_DiscInfo) + sizeof(GDT_OneTrack)));
+    *info = disc;
+    if (disc == nullptr)
+        return;
+    const uint32_t blocks = totalBlocks();
+    disc->usedBlocks = blocks;
+    disc->discStatus = kDiscComplete;
+    disc->mediaType = kPlainImageMedia;
+    disc->maxSessionBlocks = blocks;
+    disc->maxTrackBlocks = blocks;
+    disc->sessionCount = 1;
+    disc->trackCount = 1;
+    GDT_OneTrack& track = disc->tracks[0];
+    track.sessionIdx = 1;
+    track.trackIdx = 1;
+    track.mode = kModeOne;
+    track.startLBA = 0;
+    track.length = blocks;
+}
