@@ -157,6 +157,16 @@ std::optional<std::vector<QByteArray>> BlkxData(const QByteArray& document) {
     return tables;
 }
 
+// A trailer's first words (signature, version 4, header size 512) anywhere in the last two
+// trailers' room but not at the end: an image cut short or with bytes after it. The twelve
+// bytes do not turn up in plain data by chance.
+bool HasMisplacedTrailer(uint64_t fileSize, const ReadRange& read) {
+    static const QByteArray kStart("koly\0\0\0\4\0\0\2\0", 12);
+    const uint64_t window = std::min<uint64_t>(fileSize, 2 * kTrailerBytes);
+    const auto tail = read(fileSize - window, window);
+    return tail && tail->contains(kStart);
+}
+
 UdifError ReadTrailer(const QByteArray& koly, uint64_t fileSize, UdifImage& image) {
     const uint8_t* p = Bytes(koly);
     if (LoadBE32(p) != kKolySignature)
@@ -182,12 +192,16 @@ bool UdifImage::hasCrc32() const {
 
 UdifReadResult ReadUdifImage(uint64_t fileSize, const ReadRange& read) {
     UdifReadResult result;
-    if (fileSize < kTrailerBytes)
-        return {UdifError::kNoTrailer, {}};
-    const auto koly = read(fileSize - kTrailerBytes, kTrailerBytes);
-    if (!koly || static_cast<uint64_t>(koly->size()) != kTrailerBytes)
-        return {UdifError::kUnreadable, {}};
-    if (UdifError e = ReadTrailer(*koly, fileSize, result.image); e != UdifError::kNone)
+    std::optional<QByteArray> koly;
+    if (fileSize >= kTrailerBytes) {
+        koly = read(fileSize - kTrailerBytes, kTrailerBytes);
+        if (!koly || static_cast<uint64_t>(koly->size()) != kTrailerBytes)
+            return {UdifError::kUnreadable, {}};
+    }
+    UdifError e = koly ? ReadTrailer(*koly, fileSize, result.image) : UdifError::kNoTrailer;
+    if (e == UdifError::kNoTrailer && HasMisplacedTrailer(fileSize, read))
+        e = UdifError::kMisplacedTrailer;
+    if (e != UdifError::kNone)
         return {e, {}};
     const uint8_t* p = Bytes(*koly);
     const uint64_t xmlOffset = LoadBE64(p + kKolyXmlOffset);

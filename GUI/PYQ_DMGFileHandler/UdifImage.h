@@ -37,6 +37,7 @@ enum class ChunkType : uint32_t {
 enum class UdifError {
     kNone = 0,
     kNoTrailer,            // not UDIF: no "koly" signature at the end
+    kMisplacedTrailer,     // a trailer near the end but not at it: cut short, or bytes added
     kBadTrailer,           // header size, sector count or data fork out of range
     kPropertyListMissing,  // no property list, or it lies beyond the file
     kPropertyListInvalid,  // it does not parse, or has no "blkx" table
