@@ -15,9 +15,9 @@ namespace {
 
 bool Expand(const QString& imagePath, const QString& diskPath) {
     // Absolute paths begin with '/', so neither can be read as an option.
-    const QStringList argv{QStringLiteral("dmg2img"), QStringLiteral("-s"), QStringLiteral("-i"),
-                           QFileInfo(imagePath).absoluteFilePath(), QStringLiteral("-o"),
-                           QFileInfo(diskPath).absoluteFilePath()};
+    const QStringList argv{QStringLiteral("dmg2img"), QStringLiteral("-s"),
+                           QStringLiteral("-i"),      QFileInfo(imagePath).absoluteFilePath(),
+                           QStringLiteral("-o"),      QFileInfo(diskPath).absoluteFilePath()};
     const platform::kit::Task::Result run = platform::kit::Task::run(argv);
     if (!run.started || run.exitStatus != 0) {
         engine::DiagLine("disk image: dmg2img could not decode %s (status %d)",
@@ -30,8 +30,8 @@ bool Expand(const QString& imagePath, const QString& diskPath) {
 bool VerifyPartitions(const ImageFile& disk, const UdifImage& image) {
     std::vector<uint32_t> crcs;
     for (const UdifPartition& partition : image.partitions) {
-        const auto crc = disk.crc32(partition.firstSector * kSectorBytes,
-                                    partition.sectorCount * kSectorBytes);
+        const auto crc =
+            disk.crc32(partition.firstSector * kSectorBytes, partition.sectorCount * kSectorBytes);
         if (!crc)
             return false;
         if (IsCrc32(partition.checksum, "partition") && *crc != partition.checksum.crc) {

@@ -167,7 +167,8 @@ QString PYQ_DMGFileHandler::rawDiskPath() const {
 void PYQ_DMGFileHandler::GetDMGImageInfo(GDT_DiscInfo** info) const {
     if (info == nullptr)
         return;
-    auto* disc = static_cast<GDT_DiscInfo*>(std::calloc(1, sizeof(GDT_DiscInfo) + sizeof(GDT_OneTrack)));
+    auto* disc =
+        static_cast<GDT_DiscInfo*>(std::calloc(1, sizeof(GDT_DiscInfo) + sizeof(GDT_OneTrack)));
     *info = disc;
     if (disc == nullptr)
         return;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 #include "Engine/DPMs/Tracks/DPM_RawDataFile.h"
 #include "Engine/Queries/DiscQueries.h"
@@ -19,8 +20,8 @@ namespace dmgfilehandlertest {
 
 using diskimagetest::DiskImageTest;
 using diskimagetest::Patch;
-using diskimagetest::SetSize;
 using diskimagetest::RunProgram;
+using diskimagetest::SetSize;
 using diskimagetest::TaskRecorder;
 using testsupport::Q;
 using testsupport::ReadFile;
@@ -76,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTrip{"TwoPartitionsCrc32",
                   {"--chunks", "bzip2,zero,raw,zlib", "--partitions", "2", "--crc32"},
                   true},
-        RoundTrip{"MasterOnly", {"--chunks", "zlib,zero,bzip2,raw", "--crc32", "--fork-checksum-type", "0"},
+        RoundTrip{"MasterOnly",
+                  {"--chunks", "zlib,zero,bzip2,raw", "--crc32", "--fork-checksum-type", "0"},
                   true}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -100,6 +102,18 @@ TEST_F(DMGFileHandlerTest, SevenZipReadsTheFixtureAlike) {
     ASSERT_TRUE(handler.prepareAndVerify());
     ASSERT_TRUE(handler.mountDMG(false));
     EXPECT_EQ(ReadFile(handler.rawDiskPath().toStdString()), ReadFile(parts.front()));
+}
+
+// The copy window checks an image on a thread of its own; the decoder runs from there.
+TEST_F(DMGFileHandlerTest, ChecksOnAWorkerThread) {
+    const fs::path disk = Disk("disk.raw", 16);
+    const fs::path image = Udif("image.dmg", disk, {"--chunks", "zlib,zero,bzip2,raw", "--crc32"});
+    PYQ_DMGFileHandler handler(Q(image));
+    bool checked = false;
+    std::thread([&] { checked = handler.prepareAndVerify(); }).join();
+    ASSERT_TRUE(checked);
+    ASSERT_TRUE(handler.mountDMG(false));
+    EXPECT_EQ(ReadFile(handler.rawDiskPath().toStdString()), ReadFile(disk));
 }
 
 struct Hostile {
@@ -209,8 +223,8 @@ TEST_F(DMGFileHandlerTest, RunsTheDecoderWithItsArgumentVectorOnly) {
     ASSERT_TRUE(handler.prepareAndVerify());
     ASSERT_EQ(tool.runs().size(), 1u);
     ASSERT_EQ(TempFiles().size(), 1u);
-    EXPECT_EQ(tool.runs()[0], (QStringList{"dmg2img", "-s", "-i", Q(image), "-o",
-                                           Q(TempFiles().front())}));
+    EXPECT_EQ(tool.runs()[0],
+              (QStringList{"dmg2img", "-s", "-i", Q(image), "-o", Q(TempFiles().front())}));
     EXPECT_TRUE(tool.runs()[0][3].startsWith('/'));
     EXPECT_TRUE(handler.mountDMG(false));
     EXPECT_TRUE(handler.unmountDMG());
@@ -244,8 +258,8 @@ TEST_F(DMGFileHandlerTest, NoTemporaryRoomAnswersNoWithoutRunningTheDecoder) {
     const fs::path image = Udif("image.dmg", Disk("disk.raw", 8), {"--chunks", "raw"});
     volumes = std::make_shared<testsupport::FakeVolumes>();
     volumes->Add(1, "A", Q(dir.Path() / "A"), 100);
-    gui::tmpFolderMgr = std::make_unique<TempFolderMgr>(TempFolderMgr::kApplicationFolderName,
-                                                        volumes, defaults);
+    gui::tmpFolderMgr =
+        std::make_unique<TempFolderMgr>(TempFolderMgr::kApplicationFolderName, volumes, defaults);
     TaskRecorder tool;
     PYQ_DMGFileHandler handler(Q(image));
     EXPECT_FALSE(handler.prepareAndVerify());
@@ -277,9 +291,9 @@ TEST_F(DMGFileHandlerTest, EjectDeletesOnlyDecodedDisks) {
 }
 
 TEST_F(DMGFileHandlerTest, AnUnknownChecksumTypeCountsAsNoneWithALogLine) {
-    const fs::path image = Udif("image.dmg", Disk("disk.raw", 8),
-                                {"--chunks", "zlib", "--fork-checksum-type", "0",
-                                 "--master-checksum-type", "7"});
+    const fs::path image =
+        Udif("image.dmg", Disk("disk.raw", 8),
+             {"--chunks", "zlib", "--fork-checksum-type", "0", "--master-checksum-type", "7"});
     PYQ_DMGFileHandler handler(Q(image));
     ASSERT_TRUE(handler.setupDMGInfo());
     EXPECT_FALSE(handler.hasChecksum());
@@ -312,8 +326,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PlainImageSizeTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DMGFileHandlerTest, UdifSectorCountGivesBlocks) {
-    const fs::path image = Udif("image.dmg", Disk("disk.raw", 1056), {"--chunks", "zlib",
-                                                                      "--chunk-sectors", "64"});
+    const fs::path image =
+        Udif("image.dmg", Disk("disk.raw", 1056), {"--chunks", "zlib", "--chunk-sectors", "64"});
     PYQ_DMGFileHandler handler(Q(image));
     ASSERT_TRUE(handler.setupDMGInfo());
     EXPECT_EQ(handler.totalBlocks(), 264u);
@@ -392,12 +406,15 @@ INSTANTIATE_TEST_SUITE_P(
     Heads, ToastTest,
     ::testing::Values(
         ToastCase{"NoSync", std::string(4096, 'd'), true, false},
-        ToastCase{"SyncAtTwoSeconds", Sync() + std::string("\x00\x02\x00\x01", 4) + std::string(2340, 'd'),
-                  false, false},
+        ToastCase{"SyncAtTwoSeconds",
+                  Sync() + std::string("\x00\x02\x00\x01", 4) + std::string(2340, 'd'), false,
+                  false},
         ToastCase{"SyncAtTwoSecondsModeTwo",
-                  Sync() + std::string("\x00\x02\x00\x02", 4) + std::string(2340, 'd'), false, false},
+                  Sync() + std::string("\x00\x02\x00\x02", 4) + std::string(2340, 'd'), false,
+                  false},
         ToastCase{"SyncElsewhereIsScrambled",
-                  Sync() + std::string("\x00\x02\x01\x01", 4) + std::string(2340, 'd'), false, true},
+                  Sync() + std::string("\x00\x02\x01\x01", 4) + std::string(2340, 'd'), false,
+                  true},
         ToastCase{"ShorterThanTheComparedBytes", Sync() + std::string("\x00", 1), true, false},
         ToastCase{"Empty", std::string(), true, false}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -21,8 +21,8 @@ DiskImageTest::DiskImageTest()
     : defaults(Q(dir.Path() / "defaults.plist")), log_(std::tmpfile()), sink_(log_) {
     fs::create_directories(dir.Path() / "A");
     volumes->Add(1, "A", Q(dir.Path() / "A"), uint64_t{1} << 40);
-    gui::tmpFolderMgr = std::make_unique<TempFolderMgr>(TempFolderMgr::kApplicationFolderName,
-                                                        volumes, defaults);
+    gui::tmpFolderMgr =
+        std::make_unique<TempFolderMgr>(TempFolderMgr::kApplicationFolderName, volumes, defaults);
 }
 
 DiskImageTest::~DiskImageTest() {

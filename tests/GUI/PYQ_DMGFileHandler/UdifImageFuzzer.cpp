@@ -8,13 +8,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace gui::diskimage;
-    const auto read = ReadUdifImage(size, [&](uint64_t offset, uint64_t length)
-                                              -> std::optional<QByteArray> {
-        if (offset > size || length > size - offset)
-            return std::nullopt;
-        return QByteArray(reinterpret_cast<const char*>(data) + offset,
-                          static_cast<qsizetype>(length));
-    });
+    const auto read =
+        ReadUdifImage(size, [&](uint64_t offset, uint64_t length) -> std::optional<QByteArray> {
+            if (offset > size || length > size - offset)
+                return std::nullopt;
+            return QByteArray(reinterpret_cast<const char*>(data) + offset,
+                              static_cast<qsizetype>(length));
+        });
     if (read.error != UdifError::kNone)
         return 0;
     uint64_t next = 0;

@@ -17,12 +17,12 @@ using testsupport::ReadFile;
 namespace fs = std::filesystem;
 
 UdifReadResult ReadBytes(const std::string& bytes) {
-    return ReadUdifImage(bytes.size(), [&bytes](uint64_t offset, uint64_t length)
-                                           -> std::optional<QByteArray> {
-        if (offset > bytes.size() || length > bytes.size() - offset)
-            return std::nullopt;
-        return QByteArray(bytes.data() + offset, static_cast<qsizetype>(length));
-    });
+    return ReadUdifImage(
+        bytes.size(), [&bytes](uint64_t offset, uint64_t length) -> std::optional<QByteArray> {
+            if (offset > bytes.size() || length > bytes.size() - offset)
+                return std::nullopt;
+            return QByteArray(bytes.data() + offset, static_cast<qsizetype>(length));
+        });
 }
 
 std::string BE64(uint64_t v) {
@@ -65,8 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
              UdifError::kMisplacedTrailer},
         Case{"BytesAfterTheTrailer", [](std::string& i) { i.append(300, 'x'); },
              UdifError::kMisplacedTrailer},
-        Case{"HeaderSize",
-             [](std::string& i) { i[Trailer(i) + 10] = 1; }, UdifError::kBadTrailer},
+        Case{"HeaderSize", [](std::string& i) { i[Trailer(i) + 10] = 1; }, UdifError::kBadTrailer},
         Case{"DataForkBeyondTheFile",
              [](std::string& i) { i.replace(Trailer(i) + 32, 8, BE64(i.size())); },
              UdifError::kBadTrailer},
@@ -82,8 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"SectorCountShortOfTheTables",
              [](std::string& i) { i.replace(Trailer(i) + 492, 8, BE64(23)); },
              UdifError::kSectorCountMismatch},
-        Case{"NoPropertyList",
-             [](std::string& i) { i.replace(Trailer(i) + 224, 8, BE64(0)); },
+        Case{"NoPropertyList", [](std::string& i) { i.replace(Trailer(i) + 224, 8, BE64(0)); },
              UdifError::kPropertyListMissing},
         Case{"PropertyListBeyondTheFile",
              [](std::string& i) { i.replace(Trailer(i) + 216, 8, BE64(i.size() - 100)); },
@@ -94,8 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"PropertyListDoesNotParse",
              [](std::string& i) { i.replace(i.find("<dict>"), 6, "<dixt>"); },
              UdifError::kPropertyListInvalid},
-        Case{"NoBlkxTable",
-             [](std::string& i) { i.replace(i.find("blkx"), 4, "blkz"); },
+        Case{"NoBlkxTable", [](std::string& i) { i.replace(i.find("blkx"), 4, "blkz"); },
              UdifError::kPropertyListInvalid},
         Case{"BlockTableSignature",
              [](std::string& i) { i.replace(i.find("<data>bWlz"), 10, "<data>bXlz"); },
@@ -104,9 +101,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DiskImageTest, UdifTablesDescribeTheDisk) {
     const std::string disk = ReadFile(Disk("disk.raw", 24));
-    const auto read = ReadBytes(ReadFile(Udif("image.dmg", dir.Path() / "disk.raw",
-                                              {"--chunks", "raw,zero,lzfse,zlib", "--partitions", "2",
-                                               "--crc32"})));
+    const auto read = ReadBytes(
+        ReadFile(Udif("image.dmg", dir.Path() / "disk.raw",
+                      {"--chunks", "raw,zero,lzfse,zlib", "--partitions", "2", "--crc32"})));
     ASSERT_EQ(read.error, UdifError::kNone);
     EXPECT_EQ(read.image.sectorCount, 24u);
     ASSERT_EQ(read.image.partitions.size(), 2u);
