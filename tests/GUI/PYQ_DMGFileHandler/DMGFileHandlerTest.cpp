@@ -18,6 +18,7 @@
 
 namespace dmgfilehandlertest {
 
+using diskimagetest::BigEndian64;
 using diskimagetest::DiskImageTest;
 using diskimagetest::Patch;
 using diskimagetest::RunProgram;
@@ -129,12 +130,6 @@ void NoSpoil(const fs::path&) {}
 void FlipFirstByte(const fs::path& image) {
     const std::string byte = ReadFile(image).substr(0, 1);
     Patch(image, 0, std::string(1, static_cast<char>(~byte[0])));
-}
-std::string BigEndian64(uint64_t v) {
-    std::string s(8, '\0');
-    for (int i = 7; i >= 0; --i, v >>= 8)
-        s[static_cast<size_t>(i)] = static_cast<char>(v & 0xff);
-    return s;
 }
 void SectorCountBeyond(const fs::path& image) {
     Patch(image, -512 + 492, BigEndian64(4000), true);

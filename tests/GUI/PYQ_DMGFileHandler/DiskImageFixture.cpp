@@ -57,6 +57,13 @@ void Patch(const fs::path& file, int64_t offset, const std::string& bytes, bool 
     ASSERT_TRUE(f.good()) << file;
 }
 
+std::string BigEndian64(uint64_t value) {
+    std::string s(8, '\0');
+    for (int i = 7; i >= 0; --i, value >>= 8)
+        s[static_cast<size_t>(i)] = static_cast<char>(value & 0xff);
+    return s;
+}
+
 void SetSize(const fs::path& file, uint64_t bytes) {
     std::ofstream(file, std::ios::app).close();
     fs::resize_file(file, bytes);

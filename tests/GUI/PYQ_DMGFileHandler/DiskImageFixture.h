@@ -29,6 +29,8 @@ platform::kit::Task::Result RunProgram(const QStringList& argv);
 
 // Overwrites bytes of a file: at `offset`, or from its end when `fromEnd`.
 void Patch(const fs::path& file, int64_t offset, const std::string& bytes, bool fromEnd = false);
+// Eight big-endian bytes, as trailer fields hold them.
+std::string BigEndian64(uint64_t value);
 // Makes the file (sparse) of this size.
 void SetSize(const fs::path& file, uint64_t bytes);
 

@@ -9,6 +9,7 @@
 
 namespace udifimagetest {
 
+using diskimagetest::BigEndian64;
 using diskimagetest::DiskImageTest;
 using gui::diskimage::ReadUdifImage;
 using gui::diskimage::UdifError;
@@ -23,13 +24,6 @@ UdifReadResult ReadBytes(const std::string& bytes) {
                 return std::nullopt;
             return QByteArray(bytes.data() + offset, static_cast<qsizetype>(length));
         });
-}
-
-std::string BE64(uint64_t v) {
-    std::string s(8, '\0');
-    for (int i = 7; i >= 0; --i, v >>= 8)
-        s[static_cast<size_t>(i)] = static_cast<char>(v & 0xff);
-    return s;
 }
 
 struct Case {
@@ -67,27 +61,28 @@ INSTANTIATE_TEST_SUITE_P(
              UdifError::kMisplacedTrailer},
         Case{"HeaderSize", [](std::string& i) { i[Trailer(i) + 10] = 1; }, UdifError::kBadTrailer},
         Case{"DataForkBeyondTheFile",
-             [](std::string& i) { i.replace(Trailer(i) + 32, 8, BE64(i.size())); },
+             [](std::string& i) { i.replace(Trailer(i) + 32, 8, BigEndian64(i.size())); },
              UdifError::kBadTrailer},
         Case{"DataForkOffsetWraps",
-             [](std::string& i) { i.replace(Trailer(i) + 24, 8, BE64(~uint64_t{0})); },
+             [](std::string& i) { i.replace(Trailer(i) + 24, 8, BigEndian64(~uint64_t{0})); },
              UdifError::kBadTrailer},
         Case{"SectorCountBeyond32Bits",
-             [](std::string& i) { i.replace(Trailer(i) + 492, 8, BE64(uint64_t{1} << 32)); },
+             [](std::string& i) { i.replace(Trailer(i) + 492, 8, BigEndian64(uint64_t{1} << 32)); },
              UdifError::kBadTrailer},
         Case{"SectorCountBeyondTheTables",
-             [](std::string& i) { i.replace(Trailer(i) + 492, 8, BE64(25)); },
+             [](std::string& i) { i.replace(Trailer(i) + 492, 8, BigEndian64(25)); },
              UdifError::kSectorCountMismatch},
         Case{"SectorCountShortOfTheTables",
-             [](std::string& i) { i.replace(Trailer(i) + 492, 8, BE64(23)); },
+             [](std::string& i) { i.replace(Trailer(i) + 492, 8, BigEndian64(23)); },
              UdifError::kSectorCountMismatch},
-        Case{"NoPropertyList", [](std::string& i) { i.replace(Trailer(i) + 224, 8, BE64(0)); },
+        Case{"NoPropertyList",
+             [](std::string& i) { i.replace(Trailer(i) + 224, 8, BigEndian64(0)); },
              UdifError::kPropertyListMissing},
         Case{"PropertyListBeyondTheFile",
-             [](std::string& i) { i.replace(Trailer(i) + 216, 8, BE64(i.size() - 100)); },
+             [](std::string& i) { i.replace(Trailer(i) + 216, 8, BigEndian64(i.size() - 100)); },
              UdifError::kPropertyListMissing},
         Case{"PropertyListLengthWraps",
-             [](std::string& i) { i.replace(Trailer(i) + 224, 8, BE64(~uint64_t{0} - 2)); },
+             [](std::string& i) { i.replace(Trailer(i) + 224, 8, BigEndian64(~uint64_t{0} - 2)); },
              UdifError::kPropertyListMissing},
         Case{"PropertyListDoesNotParse",
              [](std::string& i) { i.replace(i.find("<dict>"), 6, "<dixt>"); },
