@@ -117,6 +117,20 @@ TEST_F(DMGFileHandlerTest, ChecksOnAWorkerThread) {
     EXPECT_EQ(ReadFile(handler.rawDiskPath().toStdString()), ReadFile(disk));
 }
 
+// What the independent reader calls a CRC error, the check refuses too.
+TEST_F(DMGFileHandlerTest, SevenZipAndTheCheckRefuseTheSameSpoiledImages) {
+    const fs::path disk = Disk("disk.raw", 16);
+    for (const char* forkType : {"2", "0"}) {
+        const fs::path image = Udif(
+            "image.dmg", disk, {"--chunks", "raw", "--crc32", "--fork-checksum-type", forkType});
+        Patch(image, 100, "spoiled");
+        const auto test = RunProgram({"7z", "t", "-tdmg", Q(image)});
+        EXPECT_TRUE(test.output.contains("CRC")) << forkType << test.output.toStdString();
+        EXPECT_FALSE(PYQ_DMGFileHandler(Q(image)).prepareAndVerify()) << forkType;
+    }
+    EXPECT_TRUE(TempFiles().empty());
+}
+
 struct Hostile {
     const char* name;
     QStringList options;
