@@ -24,10 +24,16 @@ constexpr uint8_t kFirstSectorHeader[kSyncAndAddressBytes] = {
 constexpr size_t kMarkBytes = 8;
 constexpr size_t kCrcSlice = 1u << 20;
 
+// Regular files only: opening a FIFO or a device named like an image could block or act.
 int OpenForReading(const QString& path) {
     if (path.isEmpty())
         return -1;
-    return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    platform::UniqueFd fd(
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    struct stat st {};
+    if (!fd.IsOpen() || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    return fd.Release();
 }
 
 // Reads up to `length` bytes at `offset`; none on an error.

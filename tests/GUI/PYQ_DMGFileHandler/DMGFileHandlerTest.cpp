@@ -1,6 +1,7 @@
 #include "GUI/PYQ_DMGFileHandler/PYQ_DMGFileHandler.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 
@@ -489,6 +490,18 @@ TEST_F(DMGFileHandlerTest, NeedsTimeToVerifyAboveTenMebibytes) {
     fs::create_symlink(image, dir.Path() / "link.dmg");
     EXPECT_FALSE(PYQ_DMGFileHandler(Q(dir.Path() / "link.dmg")).needTimeToVerify());
     EXPECT_FALSE(PYQ_DMGFileHandler(QString()).needTimeToVerify());
+}
+
+// A FIFO named like an image would block whoever opens it; it is no image at all.
+TEST_F(DMGFileHandlerTest, AFifoIsNoImageAndNeverBlocks) {
+    for (const char* name : {"pipe.dmg", "pipe.toast"}) {
+        const fs::path fifo = dir.Path() / name;
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        PYQ_DMGFileHandler handler(Q(fifo));
+        EXPECT_FALSE(handler.isEncrypted());
+        EXPECT_FALSE(handler.setupDMGInfo());
+        EXPECT_FALSE(handler.prepareAndVerify());
+    }
 }
 
 TEST_F(DMGFileHandlerTest, WithoutAPathEverythingAnswersNo) {
