@@ -91,6 +91,8 @@ bool PYQ_DMGFileHandler::setupDMGInfo() {
         return false;
     }
     m_udif = read.image;
+    // What the last query found counts: a file that became UDIF is no longer read in place.
+    m_bDVDCDISO = false;
     m_totalSectors = static_cast<uint32_t>(read.image.sectorCount);
     // Both are judged, so that each unknown kind is logged.
     const bool dataFork = IsCrc32(read.image.dataForkChecksum, "data fork");
@@ -117,7 +119,7 @@ bool PYQ_DMGFileHandler::mountDMG(bool mount) {
     Q_UNUSED(mount);
     if (m_filePath.isEmpty() || m_encrypted)
         return false;
-    if (m_bDVDCDISO && !m_udif)
+    if (m_bDVDCDISO)
         return true;
     if (m_decodedPath.isEmpty() || !HasRightSize(m_decodedPath)) {
         engine::DiagLine("disk image: %s has no checked decoded disk", qPrintable(m_filePath));

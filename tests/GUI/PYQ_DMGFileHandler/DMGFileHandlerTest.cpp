@@ -255,6 +255,20 @@ TEST_F(DMGFileHandlerTest, APlainImageRunsNoTool) {
     EXPECT_TRUE(tool.runs().empty());
 }
 
+// An image replaced after its query is described by what the last query found.
+TEST_F(DMGFileHandlerTest, AFileThatBecameUdifIsNoLongerReadInPlace) {
+    const fs::path image = Disk("image.img", 8);
+    PYQ_DMGFileHandler handler(Q(image));
+    ASSERT_TRUE(handler.setupDMGInfo());
+    EXPECT_TRUE(handler.isDVDCD_ISOFile());
+    fs::copy_file(Udif("udif.dmg", image, {"--chunks", "zlib"}), image,
+                  fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(handler.setupDMGInfo());
+    EXPECT_FALSE(handler.isDVDCD_ISOFile());
+    EXPECT_TRUE(handler.rawDiskPath().isEmpty());
+    EXPECT_FALSE(handler.mountDMG(false));
+}
+
 TEST_F(DMGFileHandlerTest, UnmountWithoutADecodeAnswersNoAndRunsNothing) {
     const fs::path image = Udif("image.dmg", Disk("disk.raw", 8), {"--chunks", "raw"});
     TaskRecorder tool;
