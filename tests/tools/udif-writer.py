@@ -7,6 +7,8 @@ the LZFSE type, which no decoder here expands) or badzlib (a zlib stream with it
 bytes overwritten). Zero and ignore chunks need zero sectors in the source. --partitions
 spreads the chunks over that many "blkx" entries. --crc32 writes CRC32 checksums: each
 partition's decoded data, the master (over the partitions' CRC32s) and the data fork.
+--zlib-extra-sectors makes every zlib chunk expand to that many zero sectors more than its
+table says (a lying image).
 """
 
 import argparse
@@ -35,7 +37,7 @@ def checksum(kind, value):
     return struct.pack(">II", kind, bits) + struct.pack(">I", value) + bytes(124)
 
 
-def encode(kind, data):
+def encode(kind, data, extra):
     if kind in ("zero", "ignore"):
         if any(data):
             sys.exit(f"udif-writer: a {kind} chunk over non-zero sectors")
@@ -43,7 +45,7 @@ def encode(kind, data):
     if kind in ("raw", "lzfse"):
         return data
     if kind == "zlib":
-        return zlib.compress(data, 9)
+        return zlib.compress(data + bytes(extra * SECTOR), 9)
     if kind == "bzip2":
         return bz2.compress(data, 9)
     if kind == "badzlib":
@@ -100,6 +102,7 @@ def main():
     parser.add_argument("--crc32", action="store_true")
     parser.add_argument("--fork-checksum-type", type=int)
     parser.add_argument("--master-checksum-type", type=int)
+    parser.add_argument("--zlib-extra-sectors", type=int, default=0)
     args = parser.parse_args()
 
     disk = open(args.source, "rb").read()
@@ -121,7 +124,7 @@ def main():
         for i, (start, n) in enumerate(mine):
             kind = kinds[(p * per_part + i) % len(kinds)]
             data = disk[start * SECTOR:(start + n) * SECTOR]
-            stored = encode(kind, data)
+            stored = encode(kind, data, args.zlib_extra_sectors)
             offset = len(fork) if stored else 0
             chunks.append((TYPES[kind], start - first, n, offset, len(stored)))
             fork += stored

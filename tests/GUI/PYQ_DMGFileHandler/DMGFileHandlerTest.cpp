@@ -184,6 +184,9 @@ INSTANTIATE_TEST_SUITE_P(
     Images, HostileUdifTest,
     ::testing::Values(
         Hostile{"CorruptZlibChunk", {"--chunks", "badzlib"}, NoSpoil},
+        Hostile{"ZlibChunkLongerThanItsTable",
+                {"--chunks", "zlib", "--zlib-extra-sectors", "1"},
+                NoSpoil},
         Hostile{"LzfseChunk", {"--chunks", "raw,zero,lzfse,zlib"}, NoSpoil},
         Hostile{"FlippedByteUnderDataForkCrc", {"--chunks", "raw", "--crc32"}, FlipFirstByte},
         Hostile{"FlippedByteUnderPartitionCrc",
