@@ -1,4 +1,4 @@
-#include "GUI/PYQ_DMGFileHandler/PYQ_DMGFileHandler.h"
+#include "GUI/DiskImage/PYQ_DMGFileHandler.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -8,8 +8,8 @@
 
 #include "Base/Diagnostics.h"
 #include "Engine/Queries/DiscQueries.h"
-#include "GUI/PYQ_DMGFileHandler/ImageDecoder.h"
-#include "GUI/PYQ_DMGFileHandler/ImageFile.h"
+#include "GUI/DiskImage/ImageDecoder.h"
+#include "GUI/DiskImage/ImageFile.h"
 #include "GUI/Services/SharedState.h"
 #include "GUI/Services/TempFolderMgr.h"
 

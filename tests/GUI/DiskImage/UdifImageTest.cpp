@@ -1,10 +1,10 @@
-#include "GUI/PYQ_DMGFileHandler/UdifImage.h"
+#include "GUI/DiskImage/UdifImage.h"
 
 #include <gtest/gtest.h>
 
 #include <zlib.h>
 
-#include "tests/GUI/PYQ_DMGFileHandler/DiskImageFixture.h"
+#include "tests/GUI/DiskImage/DiskImageFixture.h"
 #include "tests/support/Kit/KitTesting.h"
 
 namespace udifimagetest {

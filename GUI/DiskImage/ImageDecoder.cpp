@@ -1,4 +1,4 @@
-#include "GUI/PYQ_DMGFileHandler/ImageDecoder.h"
+#include "GUI/DiskImage/ImageDecoder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Base/Diagnostics.h"
-#include "GUI/PYQ_DMGFileHandler/ImageFile.h"
+#include "GUI/DiskImage/ImageFile.h"
 #include "GUI/Services/TempFolderMgr.h"
 #include "Platform/Kit/Core/Tasks/Task.h"
 

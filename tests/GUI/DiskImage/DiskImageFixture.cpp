@@ -1,4 +1,4 @@
-#include "tests/GUI/PYQ_DMGFileHandler/DiskImageFixture.h"
+#include "tests/GUI/DiskImage/DiskImageFixture.h"
 
 #include <fstream>
 

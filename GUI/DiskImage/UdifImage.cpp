@@ -1,4 +1,4 @@
-#include "GUI/PYQ_DMGFileHandler/UdifImage.h"
+#include "GUI/DiskImage/UdifImage.h"
 
 #include <zlib.h>
 

@@ -1,4 +1,4 @@
-#include "GUI/PYQ_DMGFileHandler/ImageFile.h"
+#include "GUI/DiskImage/ImageFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "GUI/PYQ_DMGFileHandler/UdifImage.h"
+#include "GUI/DiskImage/UdifImage.h"
 
 namespace gui::diskimage {
 namespace {

@@ -1,4 +1,4 @@
-#include "GUI/PYQ_DMGFileHandler/PYQ_DMGFileHandler.h"
+#include "GUI/DiskImage/PYQ_DMGFileHandler.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -14,7 +14,7 @@
 #include "Engine/Queries/DiscQueries.h"
 #include "GUI/Services/SharedState.h"
 #include "GUI/Services/TempFolderMgr.h"
-#include "tests/GUI/PYQ_DMGFileHandler/DiskImageFixture.h"
+#include "tests/GUI/DiskImage/DiskImageFixture.h"
 #include "tests/support/Kit/KitTesting.h"
 
 namespace dmgfilehandlertest {

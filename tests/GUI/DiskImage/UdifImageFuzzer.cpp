@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "GUI/PYQ_DMGFileHandler/UdifImage.h"
+#include "GUI/DiskImage/UdifImage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace gui::diskimage;

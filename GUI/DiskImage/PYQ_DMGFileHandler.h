@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "GUI/PYQ_DMGFileHandler/UdifImage.h"
+#include "GUI/DiskImage/UdifImage.h"
 
 struct GDT_DiscInfo;
 

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "GUI/PYQ_DMGFileHandler/UdifImage.h"
+#include "GUI/DiskImage/UdifImage.h"
 
 class TempFolderMgr;
 
