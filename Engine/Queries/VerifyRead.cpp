@@ -1,5 +1,5 @@
 #include "Base/EngineErrors.h"
-#include "Engine/MMC/MMCCommands.h"
+#include "Engine/DPMs/Tracks/DriveBlockReads.h"
 #include "Engine/Queries/DiscActions.h"
 
 namespace {
@@ -14,13 +14,15 @@ constexpr uint8_t kUserDataOnly = 0x10;
 int16_t GDT_Get2048DataBlocks(deviceRef ref, void* buffer, uint32_t lba, uint32_t count, bool dvd) {
     if (!dvd)
         count &= kCdCountMask;
-    const uint64_t bytes = count * kUserBytes;
-    if (buffer == nullptr || bytes > UINT32_MAX)
+    if (buffer == nullptr || count * kUserBytes > UINT32_MAX)
         return engine_error::kBadArgument;
+    // Form 2 sectors carry 2324 bytes, yet no more than the buffer holds is ever moved. A long
+    // read goes in pieces no larger than the drive's maximum transfer, which many drives and
+    // host adapters hold below the callers' 64-block reads.
+    const DriveReadCommand command{.read12 = dvd,
+                                   .sectorType = kAnySectorType,
+                                   .fields = kUserDataOnly,
+                                   .blockBytes = static_cast<uint32_t>(kUserBytes)};
     MMC_SenseData sense;
-    const auto byteCount = static_cast<uint32_t>(bytes);
-    if (dvd)
-        return engine::mmc::Read12(ref, lba, count, buffer, byteCount, &sense);
-    // Form 2 sectors carry 2324 bytes, yet no more than the buffer holds is ever moved.
-    return MMC_ReadCD(ref, kAnySectorType, kUserDataOnly, lba, count, buffer, byteCount, &sense);
+    return ReadDriveBlocks(ref, command, lba, count, static_cast<uint8_t*>(buffer), &sense);
 }

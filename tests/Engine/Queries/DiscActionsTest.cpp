@@ -247,6 +247,26 @@ TEST_F(DiscActionsTest, VerifyReadsSendReadCdOrRead12) {
     EXPECT_EQ(GDT_Get2048DataBlocks(dvd, nullptr, 0, 1, true), engine_error::kBadArgument);
 }
 
+// A 64-block read on a drive that moves at most 64 KiB a command goes as two reads of 32.
+TEST_F(DiscActionsTest, VerifyReadsStayWithinTheDrivesMaximumTransfer) {
+    for (const bool dvd : {false, true}) {
+        const deviceRef ref = dvd ? DvdDrive(Pressed(std::string(80 * 2048, 'v'), true))
+                                  : CdDrive(Pressed(std::string(80 * 2048, 'v'), false));
+        const uint32_t max = Recorder()->Model().maxTransferBytes;
+        ASSERT_LT(max, 64u * 2048) << "the model must hold transfers below one read";
+        Recorder()->ClearCommandLog();
+        std::vector<uint8_t> buffer(64 * 2048);
+        ASSERT_EQ(GDT_Get2048DataBlocks(ref, buffer.data(), 0, 64, dvd), 0) << dvd;
+        uint64_t moved = 0;
+        for (const auto& command : Log()) {
+            EXPECT_LE(command.transferLength, max);
+            moved += command.transferLength;
+        }
+        EXPECT_EQ(moved, 64u * 2048);
+        EXPECT_EQ(buffer.back(), 'v');
+    }
+}
+
 // Form 2 sectors hold 2324 user bytes; a buffer of count x 2048 bytes is never overrun.
 TEST_F(DiscActionsTest, VerifyReadOfForm2SectorsStaysInsideTheBuffer) {
     std::string raw;
