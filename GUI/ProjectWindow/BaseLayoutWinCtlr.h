@@ -1,0 +1,367 @@
+#pragma once
+// The common base of every project window: the destination drive panel, the burn options,
+// the checks and the run of a burn, verify, the editing shared by the data, audio and video
+// layouts, label export and audio conversion. Each concern's members live in one section
+// below and one source file of the same name; a subclass names its window layout, sets its
+// kind in its constructor and overrides the hooks marked "hook".
+//
+// Every member runs on the main thread unless its comment says otherwise.
+
+#include <QDateTime>
+#include <QPointer>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "Base/SenseData.h"
+#include "Engine/Burn/BurnTypes.h"
+#include "Engine/Burn/RuntimeSharedData.h"
+#include "Engine/Device/DeviceTypes.h"
+#include "Engine/FileTree/FileTreeHandles.h"
+#include "Engine/Sessions/TNC_Sessions.h"
+#include "GUI/DriveList/DeviceListManager.h"
+#include "GUI/ProjectWindow/LayoutTypes.h"
+#include "Platform/Kit/Core/Notifications/NotificationCenter.h"
+#include "Platform/Kit/Core/Threads/Timer.h"
+#include "Platform/Kit/Widgets/Tables/TableView.h"
+#include "Platform/Kit/Widgets/Windows/WindowController.h"
+
+class LayoutFileIO;
+
+namespace platform::kit {
+class OpenPanel;
+class SavePanel;
+}  // namespace platform::kit
+
+namespace gui {
+
+class AudioListModel;
+class DataTreeModel;
+class Mp3EncoderWindowController;
+class Mp3LayoutModel;
+class VideoListModel;
+
+// The name of the shared layout of sheets and panels every project window loads.
+inline const QString kUniversalNibLayout = QStringLiteral("UniversalNib");
+
+class BaseLayoutWinCtlr : public platform::kit::WindowController,
+                          public platform::kit::TableDataSource {
+  public:
+    // ==== Core: creation, nib wiring, document glue ====
+
+    // Every default of a new window; the subclass then names its layout with
+    // initWithWindowNibName and sets its kind.
+    BaseLayoutWinCtlr();
+    // Stops the timers and lets go of what the window owns; refuses nothing (a busy window
+    // never gets here: its document refuses to close).
+    ~BaseLayoutWinCtlr() override;
+
+    // Replaces the layout name until the window is built (a subclass of a subclass replaces
+    // its parent's).
+    void initWithWindowNibName(const QString& nibName);
+
+    // Subclasses: return when m_awoke is set, set it, call this, add their own wiring, then
+    // loadLayout(*firstLayoutFile) when there is one. Loading the shared layout here sends
+    // awakeFromNib once more, as a nib load does; m_awoke turns it away.
+    void awakeFromNib() override;
+
+    // Keeps the project file record the document read, before the window loads.
+    void setLayoutFile(std::shared_ptr<LayoutFileIO> layoutFile);
+    // hook: fills the layout from the record; empty here.
+    virtual void loadLayout(LayoutFileIO& layoutFile);
+    // hook: writes the layout into the fresh record; empty here.
+    virtual void saveLayout(LayoutFileIO& layoutFile);
+
+    // Observer of PYQ_LayoutChangedNotification: marks the window and its document edited
+    // when the object is one of this window's layout views.
+    void NeedToSaveDocument(const platform::kit::Notification& notification);
+    // Observer of PYQ_DataRootNodeChangedNotification; the title comes from the subclass.
+    void UpdateDocumentTitle(const platform::kit::Notification& notification);
+
+    // hook: Cancel of the process-progress sheet: the running worker stops at its next test.
+    virtual void PSImageCancel(QObject* sender);
+    // hook: buttons of the disk-image password sheet; empty here.
+    virtual void dmgOK(QObject* sender);
+    virtual void dmgCancel(QObject* sender);
+
+    // The work that keeps the window from closing: while any runs, the document refuses to
+    // close (with a beep) and quitting is held back, since the workers report to the window.
+    enum class Work { LinkCheck, SizePass, Burn, Verify, Conversion, Encoding };
+    void setWorking(Work work, bool running);
+    bool isWorking(Work work) const;
+    bool isBusy() const;
+
+    // The data sources of this window's layout views; null when the window has no such view
+    // or its source is of another kind.
+    AudioListModel* audioModel();
+    VideoListModel* videoModel();
+    DataTreeModel* dataModel();
+    Mp3LayoutModel* mp3Model();
+    // Whether the shared layout of sheets was loaded (false when its load failed).
+    bool universalNibLoaded() const { return universalNibLoaded_; }
+
+    // ==== Destination drive panel and write speed ====
+    // hook: rebuilds the destination pop-up and dstDriveRef (PYQ_DeviceListUpdated).
+    virtual void deviceListDidChange();
+    // hook: refreshes the panel (PYQ_DriveInfoUpdated, PYQ_DeviceStatusChangedNotification).
+    virtual void deviceStatusDidChange();
+    // hook: takes dstDriveRef from the pop-up and refreshes the panel; sender may be null.
+    virtual void LayoutUpdateDrive(QObject* sender);
+
+    // ==== Burn options sheet ====
+    // hook: the first check of every Burn button; false when it refused (an alert sheet is
+    // then attached and discInfo is none).
+    virtual bool BSburnDisc(QObject* sender);
+    // hook: fits the switches of the options sheet to the drive and the disc.
+    virtual void BSToggleSmartSwitch(QObject* sender);
+    // hook: buttons of the options and wait-for-disc sheets.
+    virtual void BSCancelSheet(QObject* sender);
+    virtual void PSWaitOK(QObject* sender);
+    virtual void PSWaitCancel(QObject* sender);
+    // hook: the end of every sheet the base begins.
+    virtual void sheetDidEndReturnCodeContextInfo(QDialog* sheet, int returnCode,
+                                                  void* contextInfo);
+
+    // ==== Burn run: progress, cancel and result ====
+    // hook: start buttons of the options sheet and the wait-for-thread timer.
+    virtual void BSstartDiscBurn(QObject* sender);
+    // hook: result 0 completed, 1 cancelled, 2 failed.
+    virtual void burnCompleted(int result);
+    // hook: the 1-second cancel poll.
+    virtual void cancelBurnProgressFunction(platform::kit::Timer& timer);
+    // hook: OK of the result sheet.
+    virtual void ASalertOk(QObject* sender);
+
+    // ==== Verify pass ====
+
+    // ==== Source link check and missing files ====
+
+    // ==== Size pass and space checks ====
+    // hook: the size pass, on its own detached thread.
+    virtual void dataProcessThreadFunction();
+
+    // ==== Audio volume balancing ====
+
+    // ==== Data layout editing ====
+    // hook: the file-system pop-up.
+    virtual void toggleFormat(QObject* sender);
+    // hook: empty here.
+    virtual void checkDVDMovieFormat();
+    // hook
+    virtual void DLrefreshData();
+    virtual void DLtoggleDataOptions(QObject* sender);
+    // hook: PYQ_FilesDroppedNotification from the data outline.
+    virtual void filesDroppedInLayout(const platform::kit::Notification& notification);
+    // hook: click and double click in the data outline.
+    virtual void singleDataAction(QObject* sender);
+    void doubleDataAction(QObject* sender);
+    // hook: OK of the file-properties panel.
+    virtual void FPOkAction(QObject* sender);
+    // hook: empty here.
+    virtual void discSpanSaveLog(QObject* sender);
+    void NotEnoughSpace(const platform::kit::Notification& notification);
+    void outlineViewSelectionDidChange(const platform::kit::Notification& notification);
+    void updateItemsInfo(const platform::kit::Notification& notification);
+    void DLtextDidEndEditing(const platform::kit::Notification& notification);
+
+    // ==== Video layout editing ====
+    void doubleVideoAction(QObject* sender);
+    void VLDrawerClosing(const platform::kit::Notification& notification);
+    void VLDrawerOpened(const platform::kit::Notification& notification);
+    void VLDrawerOpening(const platform::kit::Notification& notification);
+    void VLupdateVideoTrackInfo(const platform::kit::Notification& notification);
+    void invalidVideoFile(const platform::kit::Notification& notification);
+    void VLtooManyVideoTracks(const platform::kit::Notification& notification);
+
+    // ==== Previous-session import and the window's tables ====
+    // hook: the options tab view.
+    virtual void tabViewDidSelectTabViewItem(const QString& identifier);
+    // hook: the tables whose data source is the window (session table, missing files).
+    int numberOfRowsInTableView(platform::kit::TableView& view) override;
+    QVariant tableViewObjectValueForTableColumnRow(platform::kit::TableView& view,
+                                                   const QString& column, int row) override;
+    void tableViewSetObjectValueForTableColumnRow(platform::kit::TableView& view,
+                                                  const QVariant& value, const QString& column,
+                                                  int row) override;
+    // hook: NSTableViewSelectionDidChangeNotification of the missing-files table.
+    virtual void tableViewSelectionDidChange(const platform::kit::Notification& notification);
+
+    // ==== Label export ====
+
+    // ==== Audio layout editing ====
+    void doubleAudioAction(QObject* sender);
+    void singleAudioAction(QObject* sender);
+    void ALtoggleSwapToHDMode(QObject* sender);
+    void ALConvertAACToAIFF(const platform::kit::Notification& notification);
+    void ALFinishedConvertingAACToAIFF(const platform::kit::Notification& notification);
+    void ALtooManyAudioTracks(const platform::kit::Notification& notification);
+    void ALupdateAudioTrackInfo(const platform::kit::Notification& notification);
+    void ALMP3ConvertFinished(const platform::kit::Notification& notification);
+    void ALDiscTitleChanged(const platform::kit::Notification& notification);
+    void ALNoCDDBMatchesFound(const platform::kit::Notification& notification);
+    void ALMultipleCDDBMatchesFound(const platform::kit::Notification& notification);
+    void M4PTracksAdded(const platform::kit::Notification& notification);
+    void audioSwapStarted(const platform::kit::Notification& notification);
+    void audioSwapFinished(const platform::kit::Notification& notification);
+    void invalidAudioFile(const platform::kit::Notification& notification);
+
+    // ==== CD-Text editor ====
+
+    // ==== Audio file conversion ====
+
+    // ==== State, grouped by role ====
+    // The window's outlets are widgets of its window, found with outlet<T>(name); every
+    // outlet of baseOutletNames() exists once the window loaded (hidden where unused).
+
+    // Kind of window and data format
+    LayoutType currentLayoutType = kLayoutNone;
+    uint32_t formatType = 0;  // DataDiscFormat
+    bool m_awoke = false;
+
+    // Project file and layouts loaded before the data sources exist
+    std::shared_ptr<LayoutFileIO> firstLayoutFile;
+    FS_Tree* firstTreeRef = nullptr;
+    FS_List* firstListRef = nullptr;
+
+    // Destination and source, the disc
+    deviceRef dstDriveRef = 0;  // kImageFileDeviceRef CD image writer, kIsoWriterDeviceRef ISO
+    deviceRef srcDriveRef = 0;
+    SharedDiscInfo discInfo;  // the drive list's record, held across events
+    TNC_ISO9660Session* ISO9660SessionInfo = nullptr;  // malloc'ed, owned
+    uint16_t numSessions = 0;
+
+    // Write speed
+    uint32_t burningSpeed = 1;
+    uint32_t deviceSpeed = 1;  // bit 0 = 1x, bit k = 2k x
+    std::vector<int> speedArray;
+    int32_t lastSliderPos = -1;
+    int32_t currentRecommendedSpeed = -1;
+    bool isDVDRAM = false;
+    uint32_t cacheMultiplier = 0;  // "Cache Size Button"
+
+    // Write and data-layout options
+    bool useSAO = false;
+    bool simulateWrite = false;
+    bool bufferUnderRunOn = false;
+    bool closeSession = false;
+    bool useCDText = false;
+    bool useCDXAFormat = false;
+    bool useAppleExt = true;
+    bool importToFolder = true;
+    int32_t closeDiscMethod = 0;  // 1 close the disc, 2 leave it open
+
+    // The running burn
+    ::BPRef BPRef = 0;  // 0 when no burn handle lives
+    BP_RuntimeSharedData* runTimeSharedData = nullptr;
+    int32_t burnType = -1;
+    int32_t burnPercentage = 0;
+    int32_t currentBurnPhase = -1;
+    uint32_t appCacheSize = 0;
+    uint16_t appCacheUsage = 0;
+    uint32_t recorderCacheUsage = 0;
+    uint16_t currentBurningSpeed = 0;
+    uint32_t numWriters = 0;
+    double currentBurnTime = 0;
+    QDateTime burnTotalTime;
+    QString burnTime;
+    QString tempLogFile;
+    std::FILE* logRef = nullptr;
+
+    // Window frames
+    bool windowIsSmall = false;
+    QRect originalFrameSize;
+    QRect smallFrameSize;
+    QRect progressFrameSize;
+    QSize drawerSize;
+
+    // The window's last own engine call
+    int16_t resultCode = 0;
+    MMC_SenseData sense{};
+
+    // Image and temporary paths
+    QString cdImageReaderPath;
+    QString cdImageWriterPath;
+    QString ISOImageWriterPath;
+    QString singleDriveTempPath;
+
+    // Hand-over flags shared with the workers
+    std::atomic<bool> cancelConvert{false};
+    std::atomic<bool> threadsFinished{false};
+    std::atomic<bool> enoughSpace{false};
+    std::atomic<bool> continueOverburn{false};
+    bool audioSwappingFinished = true;
+    bool needShowDataProcessProgBar = true;
+    bool verifyHidden = false;
+
+    // Timers, each alive while it runs
+    QPointer<platform::kit::Timer> burnTimer;
+    QPointer<platform::kit::Timer> singleDriveReadTimer;
+    QPointer<platform::kit::Timer> waitForDriveTimer;
+    QPointer<platform::kit::Timer> cancelTimer;
+    QPointer<platform::kit::Timer> waitForThreadTimer;
+    QPointer<platform::kit::Timer> movieIdleTimer;
+    QPointer<platform::kit::Timer> verifyTimer;
+    QPointer<platform::kit::Timer> aacUpdateTimer;
+
+    // The window's MP3 encoder
+    std::unique_ptr<Mp3EncoderWindowController> mp3EncoderCtrl;
+
+    // Layout bookkeeping
+    uint16_t numTracks = 0;
+    uint64_t totalTimeInSeconds = 0;
+    uint64_t totalSize = 0;
+    QString totalSizeStr;
+    uint64_t totalFilesFolders = 0;
+    QString totalFilesFoldersStr;
+    int lastRowSelected = -2;
+    int lastTrack = 0;
+    bool hasImportedData = false;
+    bool swapAudioToHD = false;
+    bool volumeBalance = false;
+    QString ISO9660_volumeSetNameStr;
+    QString ISO9660_systemNameStr;
+    QString ISO9660_publisherNameStr;
+    QString ISO9660_preparerNameStr;
+    QPointer<QWidget> Session_TabViewItem;
+    QStringList missingFilesArray;
+    QStringList dataFilterArray;
+    QStringList audioFilterArray;
+    QStringList videoFilterArray;
+    QString dataFilterType;
+    QString audioFilterType;
+    QString videoFilterType;
+    QString savedFileName;
+
+    // Preview
+    QString theFilePath;
+    uint16_t currentMovieVolume = 255;
+
+    // Audio conversion panels
+    std::unique_ptr<platform::kit::SavePanel> convertAudioSavePanel;
+    std::unique_ptr<platform::kit::OpenPanel> convertAudioOpenPanel;
+
+  private:
+    void RegisterObservers();
+    void LoadUniversalNib();
+    void WireLayoutViews();
+    void FillFilterLists();
+    void SetKeyEquivalents();
+    void StopTimers();
+    // This window's layout views, the objects its layout notifications come from.
+    QObject* DataOutline();
+    QObject* AudioTable();
+    QObject* VideoTable();
+
+    bool universalNibLoaded_ = false;
+    bool observersRegistered_ = false;
+    std::vector<Work> working_;
+};
+
+}  // namespace gui
