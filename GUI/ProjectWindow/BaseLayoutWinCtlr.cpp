@@ -258,7 +258,7 @@ void BaseLayoutWinCtlr::FillFilterLists() {
     audioFilterType = all;
     videoFilterType = all;
     if (DataTreeModel* data = dataModel())
-        data->setNewFilter(currentLayoutType == kLayoutMp3 ? audioFilterType : dataFilterType);
+        data->setNewFilter(currentLayoutType == kLayoutMP3 ? audioFilterType : dataFilterType);
     if (AudioListModel* audio = audioModel())
         audio->setNewFilter(audioFilterType);
     if (VideoListModel* video = videoModel())
@@ -342,6 +342,11 @@ void BaseLayoutWinCtlr::PSImageCancel(QObject* /*sender*/) {
 }
 
 void BaseLayoutWinCtlr::dmgOK(QObject* /*sender*/) {}
+
+QSize BaseLayoutWinCtlr::windowWillResizeToSize(platform::kit::Window& window, QSize proposed) {
+    return windowIsSmall && window.sizeBeforeResize().isValid() ? window.sizeBeforeResize()
+                                                                : proposed;
+}
 
 void BaseLayoutWinCtlr::dmgCancel(QObject* /*sender*/) {}
 

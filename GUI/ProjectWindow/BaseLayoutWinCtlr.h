@@ -91,6 +91,10 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     virtual void dmgOK(QObject* sender);
     virtual void dmgCancel(QObject* sender);
 
+    // While the window is shrunk for a burn it keeps its size; resize it from code with
+    // Window::setFrameSize, which is not asked.
+    QSize windowWillResizeToSize(platform::kit::Window& window, QSize proposed) override;
+
     // The work that keeps the window from closing: while any runs, the document refuses to
     // close (with a beep) and quitting is held back, since the workers report to the window.
     enum class Work { LinkCheck, SizePass, Burn, Verify, Conversion, Encoding };
@@ -221,8 +225,8 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     // outlet of baseOutletNames() exists once the window loaded (hidden where unused).
 
     // Kind of window and data format
-    LayoutType currentLayoutType = kLayoutNone;
-    uint32_t formatType = 0;  // DataDiscFormat
+    int32_t currentLayoutType = 0;  // LayoutType
+    uint32_t formatType = 0;        // DataDiscFormat
     bool m_awoke = false;
 
     // Project file and layouts loaded before the data sources exist

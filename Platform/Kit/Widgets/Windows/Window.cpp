@@ -117,10 +117,22 @@ void Window::changeEvent(QEvent* event) {
         setWindowState(windowState() & ~Qt::WindowMaximized);
 }
 
+void Window::setFrameSize(QSize size) {
+    if (size == this->size())
+        return;
+    codeSize_ = size;
+    resize(size);
+}
+
 void Window::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    if (codeSize_.isValid() && event->size() == codeSize_) {
+        codeSize_ = QSize();
+        return;
+    }
     if (delegate_ == nullptr || resizing_)
         return;
+    sizeBeforeResize_ = event->oldSize();
     const QSize wanted = delegate_->windowWillResizeToSize(*this, event->size());
     if (wanted != event->size()) {
         resizing_ = true;  // the delegate's own size is not asked about again

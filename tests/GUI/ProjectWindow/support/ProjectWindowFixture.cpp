@@ -1,6 +1,8 @@
 #include "tests/GUI/ProjectWindow/support/ProjectWindowFixture.h"
 
+#include "GUI/Defaults/ApplicationDefaults.h"
 #include "GUI/ProjectWindow/ProjectDocument.h"
+#include "Platform/Kit/Core/Defaults/UserDefaults.h"
 #include "Platform/Kit/Widgets/Documents/DocumentController.h"
 
 namespace projectwindowtest {
@@ -11,6 +13,7 @@ ProjectWindowFixture::ProjectWindowFixture() {
     // Every text shows its key, so tests read the keys the windows chose.
     texts.set(QStringLiteral("GUIMsgs"), QByteArray());
     texts.set(QStringLiteral("EngineErrorMsgs"), QByteArray());
+    gui::registerApplicationDefaults(platform::kit::UserDefaults::standard());
     registerReferenceDocumentTypes();
 }
 

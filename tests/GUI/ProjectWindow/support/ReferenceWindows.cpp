@@ -67,7 +67,7 @@ void ReferenceWinCtlr::saveLayout(LayoutFileIO& layoutFile) {
 void ReferenceWinCtlr::installModels(platform::kit::Window& window) {
     if (auto* outline =
             window.findChild<platform::kit::OutlineView*>(QStringLiteral("dataLayoutView"))) {
-        if (currentLayoutType == gui::kLayoutMp3) {
+        if (currentLayoutType == kLayoutMP3) {
             mp3Tree_ = std::make_unique<ReferenceMp3LayoutModel>();
             mp3Tree_->install(*outline);
         } else {
@@ -92,7 +92,7 @@ void ReferenceWinCtlr::installModels(platform::kit::Window& window) {
 
 ReferenceDataWinCtlr::ReferenceDataWinCtlr() {
     initWithWindowNibName(QStringLiteral("DataDoc"));
-    currentLayoutType = gui::kLayoutData;
+    currentLayoutType = kLayoutData;
     formatType = 2;
     useSAO = false;
     firstTreeRef = nullptr;
@@ -101,7 +101,7 @@ ReferenceDataWinCtlr::ReferenceDataWinCtlr() {
 
 ReferencePictureWinCtlr::ReferencePictureWinCtlr() {
     initWithWindowNibName(QStringLiteral("PictureCDDoc"));
-    currentLayoutType = gui::kLayoutData;
+    currentLayoutType = kLayoutData;
     formatType = 512;
     useSAO = false;
     firstTreeRef = nullptr;
@@ -110,7 +110,7 @@ ReferencePictureWinCtlr::ReferencePictureWinCtlr() {
 
 ReferenceMp3WinCtlr::ReferenceMp3WinCtlr() {
     initWithWindowNibName(QStringLiteral("MP3CDDoc"));
-    currentLayoutType = gui::kLayoutMp3;
+    currentLayoutType = kLayoutMP3;
     formatType = 0;
     useSAO = false;
     m_awoke = false;
@@ -118,7 +118,7 @@ ReferenceMp3WinCtlr::ReferenceMp3WinCtlr() {
 
 ReferenceAudioWinCtlr::ReferenceAudioWinCtlr() {
     initWithWindowNibName(QStringLiteral("AudioDoc"));
-    currentLayoutType = gui::kLayoutAudio;
+    currentLayoutType = kLayoutAudio;
     formatType = 0;
     useSAO = true;
     m_awoke = false;
@@ -126,13 +126,13 @@ ReferenceAudioWinCtlr::ReferenceAudioWinCtlr() {
 
 ReferenceLiveAudioWinCtlr::ReferenceLiveAudioWinCtlr() {
     initWithWindowNibName(QStringLiteral("LiveAudioDoc"));
-    currentLayoutType = gui::kLayoutLiveAudio;
+    currentLayoutType = kLayoutLiveAudio;
     m_awoke = false;
 }
 
 ReferenceMixedModeWinCtlr::ReferenceMixedModeWinCtlr() {
     initWithWindowNibName(QStringLiteral("MixedModeDoc"));
-    currentLayoutType = gui::kLayoutMixedMode;
+    currentLayoutType = kLayoutMixedMode;
     formatType = 512;
     useSAO = false;
     m_awoke = false;
@@ -140,7 +140,7 @@ ReferenceMixedModeWinCtlr::ReferenceMixedModeWinCtlr() {
 
 ReferenceCDExtraWinCtlr::ReferenceCDExtraWinCtlr() {
     initWithWindowNibName(QStringLiteral("CDExtraDoc"));
-    currentLayoutType = gui::kLayoutCDExtra;
+    currentLayoutType = kLayoutCDExtra;
     formatType = 512;
     useSAO = false;
     useCDXAFormat = true;
@@ -149,7 +149,7 @@ ReferenceCDExtraWinCtlr::ReferenceCDExtraWinCtlr() {
 
 ReferenceVCDWinCtlr::ReferenceVCDWinCtlr() {
     initWithWindowNibName(QStringLiteral("VCDMovieDoc"));
-    currentLayoutType = gui::kLayoutVCD;
+    currentLayoutType = kLayoutVCD;
     formatType = 0;
     useSAO = false;
     m_awoke = false;
@@ -157,7 +157,7 @@ ReferenceVCDWinCtlr::ReferenceVCDWinCtlr() {
 
 ReferenceSVCDWinCtlr::ReferenceSVCDWinCtlr() {
     initWithWindowNibName(QStringLiteral("SVCDMovieDoc"));
-    currentLayoutType = gui::kLayoutSVCD;
+    currentLayoutType = kLayoutSVCD;
     formatType = 0;
     useSAO = false;
     m_awoke = false;
@@ -165,7 +165,7 @@ ReferenceSVCDWinCtlr::ReferenceSVCDWinCtlr() {
 
 ReferenceCDCopyWinCtlr::ReferenceCDCopyWinCtlr() {
     initWithWindowNibName(QStringLiteral("CDCopyDoc"));
-    currentLayoutType = gui::kLayoutCopy;
+    currentLayoutType = kLayoutDeviceCopy;
     formatType = 0;
     useSAO = true;
     m_awoke = false;
