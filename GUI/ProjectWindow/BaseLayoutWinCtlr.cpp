@@ -91,6 +91,9 @@ void BaseLayoutWinCtlr::awakeFromNib() {
     platform::kit::Window* projectWindow = window();
     addMissingBaseOutlets(*this, *projectWindow);
     attachMainMenu(projectWindow, mainMenuActions());
+    // The Recorder menu waits for the drive list, which exists once launch got that far.
+    if (updatedDeviceList() != nullptr)
+        enableMenusAfterLaunch(projectWindow);
     LoadUniversalNib();
     RegisterObservers();
     if (!universalNibLoaded_)

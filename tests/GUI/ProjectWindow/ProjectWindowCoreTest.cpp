@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDialog>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 
@@ -14,6 +16,7 @@
 #include "GUI/ProjectWindow/LayoutNotifications.h"
 #include "GUI/ProjectWindow/ProjectDocument.h"
 #include "GUI/ProjectWindow/ProjectWindowParts.h"
+#include "GUI/Shell/MainMenu.h"
 #include "Platform/Emulator/Media/MediaFactories.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
 #include "Platform/Kit/Widgets/Documents/DocumentController.h"
@@ -102,6 +105,35 @@ TEST_F(ProjectWindowCoreTest, ADataDocumentOpensItsWindowOverTheDriveListWithThe
     EXPECT_FALSE(menu->isHidden());
     // A new document has no record to load.
     EXPECT_EQ(window->loadLayoutCalls, 0);
+
+    // Its menus are the application's: each item calls the action the delegate set.
+    auto* recorder = window->window()->findChild<QMenu*>(QStringLiteral("recorderMenu"));
+    ASSERT_NE(recorder, nullptr);
+    EXPECT_TRUE(recorder->menuAction()->isEnabled());
+    int erasePanels = 0;
+    gui::setMainMenuActions({.showErasePanel = [&] { ++erasePanels; }});
+    auto* erase = window->window()->findChild<QAction*>(QStringLiteral("Erase Menu Item"));
+    ASSERT_NE(erase, nullptr);
+    erase->trigger();
+    EXPECT_EQ(erasePanels, 1);
+    gui::setMainMenuActions({});
+    erase->trigger();  // no delegate: nothing
+    EXPECT_EQ(erasePanels, 1);
+}
+
+TEST_F(ProjectWindowCoreTest, AClosedWindowStopsItsTimers) {
+    int ticks = 0;
+    {
+        auto window = OpenWindow<ReferenceDataWinCtlr>();
+        window->burnTimer =
+            platform::kit::Timer::scheduled(0.2, true, [&](platform::kit::Timer&) { ++ticks; });
+        window->verifyTimer =
+            platform::kit::Timer::scheduled(0.2, true, [&](platform::kit::Timer&) { ++ticks; });
+        Until([&] { return ticks > 0; }, "the timers tick");
+    }
+    const int before = ticks;
+    testsupport::pumpUntil([] { return false; }, 50);
+    EXPECT_EQ(ticks, before);
 }
 
 TEST_F(ProjectWindowCoreTest, ANewWindowStartsWithTheBaseDefaults) {
