@@ -27,6 +27,7 @@
 #include "Platform/Kit/Widgets/Controls/TextField.h"
 #include "Platform/Kit/Widgets/Documents/Document.h"
 #include "Platform/Kit/Widgets/Panels/FilePanels.h"
+#include "Platform/Kit/Widgets/Sheets/Alert.h"
 #include "Platform/Kit/Widgets/Sheets/Sheet.h"
 #include "Platform/Kit/Widgets/Tables/OutlineView.h"
 #include "Platform/Kit/Widgets/Windows/LayoutRegistry.h"
@@ -367,6 +368,18 @@ bool BaseLayoutWinCtlr::isWorking(Work work) const {
 
 bool BaseLayoutWinCtlr::isBusy() const {
     return !working_.empty() || (mp3EncoderCtrl != nullptr && mp3EncoderCtrl->isEncoding());
+}
+
+bool BaseLayoutWinCtlr::canClose() {
+    return !isBusy() && WindowController::canClose();
+}
+
+bool BaseLayoutWinCtlr::windowShouldClose(platform::kit::Window& window) {
+    if (isBusy()) {
+        platform::kit::beep();
+        return false;
+    }
+    return WindowController::windowShouldClose(window);
 }
 
 // ---- the layout views' data sources ----

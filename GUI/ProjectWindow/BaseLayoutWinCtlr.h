@@ -101,6 +101,10 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     void setWorking(Work work, bool running);
     bool isWorking(Work work) const;
     bool isBusy() const;
+    // A busy window refuses to close (with a beep) and holds quitting back, with or without
+    // a document.
+    bool canClose() override;
+    bool windowShouldClose(platform::kit::Window& window) override;
 
     // The data sources of this window's layout views; null when the window has no such view
     // or its source is of another kind.

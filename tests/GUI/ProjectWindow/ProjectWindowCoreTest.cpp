@@ -307,6 +307,22 @@ TEST_F(ProjectWindowCoreTest, ABusyWindowRefusesToCloseAndHoldsQuittingBack) {
           "the idle window closes");
 }
 
+TEST_F(ProjectWindowCoreTest, ABusyWindowOfNoDocumentRefusesToCloseToo) {
+    auto window = OpenWindow<ReferenceAudioWinCtlr>();
+    window->setWorking(gui::BaseLayoutWinCtlr::Work::Conversion, true);
+    window->setWorking(gui::BaseLayoutWinCtlr::Work::Verify, true);
+    EXPECT_FALSE(window->canClose());
+    const int beeps = platform::kit::beepCount();
+    EXPECT_FALSE(window->window()->performClose());
+    EXPECT_EQ(platform::kit::beepCount(), beeps + 1);
+    window->setWorking(gui::BaseLayoutWinCtlr::Work::Conversion, false);
+    EXPECT_TRUE(window->isWorking(gui::BaseLayoutWinCtlr::Work::Verify));
+    EXPECT_FALSE(window->canClose());
+    window->setWorking(gui::BaseLayoutWinCtlr::Work::Verify, false);
+    EXPECT_TRUE(window->canClose());
+    EXPECT_TRUE(window->window()->performClose());
+}
+
 TEST_F(ProjectWindowCoreTest, AResizeWhileTheWindowIsSmallKeepsItsSize) {
     auto window = OpenWindow<ReferenceDataWinCtlr>();
     platform::kit::Window* w = window->window();
