@@ -148,6 +148,31 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     virtual void ASalertOk(QObject* sender);
 
     // ==== Verify pass ====
+    // Whether a finished run reads its data back: the verify switch on, result 0, one
+    // recorder, no test write, and a layout with a data track (not audio, video or copy).
+    bool verifyWanted(int result);
+    // Called by burnCompleted in place of ending and closing the per-burn log when
+    // verifyWanted: puts the result sheet in its verify state, starts the display timer and
+    // the worker, which ends and closes the log. OK stays disabled until the worker is done.
+    void beginVerifyPass();
+    // Starts the verify worker on a detached thread; it reads the run-time record, the disc
+    // and the source files, never the window.
+    void verifyFileData();
+    void startVerifyTimer();
+    void stopVerifyTimer();
+    // The 0.2-second display of the verify in the result sheet.
+    void verifyProgressFunction(platform::kit::Timer& timer);
+    // The verify Cancel button: the display stops and the worker stops at its next read.
+    void verifyCancel(QObject* sender);
+    // From beginVerifyPass until the worker reported its end to the main thread; the burn
+    // handle and the per-burn log are the worker's meanwhile.
+    bool verifyRunning() const { return verifyJob != nullptr; }
+    struct VerifyJob;  // what the worker shares with the window
+    std::shared_ptr<VerifyJob> verifyJob;
+    // The end of the display: the bar full, "Verify Passed" or "Verify Failed", OK enabled.
+    void ShowVerifyResult();
+    // After an MP3 CD burn the nodes point at their sources again and the added items go.
+    void RestoreMp3Layout();
 
     // ==== Source link check and missing files ====
 
@@ -200,8 +225,32 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
                                                   int row) override;
     // hook: NSTableViewSelectionDidChangeNotification of the missing-files table.
     virtual void tableViewSelectionDidChange(const platform::kit::Notification& notification);
+    bool tableViewWriteRowsToPasteboard(platform::kit::TableView& view, const QList<int>& rows,
+                                        platform::kit::Pasteboard& pasteboard) override;
+    // Lists the importable sessions of the destination disc on a worker when the options
+    // drawer shows the session tab; the table fills when the drive answered.
+    void updateISO9660SessionInfo();
+    // Buttons of the session tab.
+    void ISO9660_ImportSession(QObject* sender);
+    void ISO9660_RemoveImport(QObject* sender);
+    void ISO9660_ToggleImportDestination(QObject* sender);
+    // End of the question asked after files were dropped: OK (1) imports the first session.
+    void didDropFileEndSheetReturnCodeContextInfo(QDialog* sheet, int returnCode,
+                                                  void* contextInfo);
+    // Whether the data tree holds any item imported from a previous session.
+    bool layoutHoldsImportedData();
+    // True while a session listing or read runs on a worker.
+    bool sessionWorkRunning() const;
+    struct SessionWork;  // main-thread bookkeeping of the session workers
+    std::shared_ptr<SessionWork> sessionWork;
 
     // ==== Label export ====
+    // The label button of the result sheet: asks where to write the export, writes it and
+    // starts the label program.
+    void ASStartLabel(QObject* sender);
+    // Replaces the file at `path` with the records of this window's layout; nothing for an
+    // empty path.
+    void outputLayoutToFile(const QString& path);
 
     // ==== Audio layout editing ====
     void doubleAudioAction(QObject* sender);

@@ -81,8 +81,10 @@ void BuildResultSheet(BaseLayoutWinCtlr& owner, QWidget* nib) {
     for (const char* field : {"ASMsgField", "ASErrorTitleField", "ASErrorMsgField"})
         newField(sheet, QString::fromLatin1(field), title);
     NewBar(sheet, QStringLiteral("verifyProgress"), title);
-    newButton(sheet, QStringLiteral("verifyCancelButton"), GuiString(GuiKey("Cancel")));
-    newButton(sheet, QStringLiteral("ASLabelSoftwareButton"), GuiString(GuiKey("Label Software")));
+    newButton(sheet, QStringLiteral("verifyCancelButton"), GuiString(GuiKey("Cancel")),
+              projectAction(owner, &BaseLayoutWinCtlr::verifyCancel));
+    newButton(sheet, QStringLiteral("ASLabelSoftwareButton"), GuiString(GuiKey("Label Software")),
+              projectAction(owner, &BaseLayoutWinCtlr::ASStartLabel));
     newButton(sheet, QStringLiteral("ASOkButton"), GuiString(GuiKey("OK")),
               projectAction(owner, &BaseLayoutWinCtlr::ASalertOk));
 }

@@ -7,6 +7,7 @@
 
 #include "GUI/ProjectWindow/BaseLayoutWinCtlr.h"
 #include "GUI/ProjectWindow/ProjectWindowParts.h"
+#include "GUI/ProjectWindow/SessionImport.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Widgets/Controls/Drawer.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
@@ -62,21 +63,6 @@ QWidget* ISO9660Page(QWidget* parent) {
     return page;
 }
 
-QWidget* SessionsPage(BaseLayoutWinCtlr& owner, QWidget* parent) {
-    auto* page = new QWidget(parent);
-    new QVBoxLayout(page);
-    const QString title = GuiString(GuiKey("Sessions Label"));
-    auto* table = platform::kit::named(new platform::kit::TableView(page),
-                                       QStringLiteral("ISO9660_sessionLayout"), title);
-    table->setDataSource(&owner);
-    page->layout()->addWidget(table);
-    newButton(page, QStringLiteral("ISO9660_importButton"), GuiString(GuiKey("Import")));
-    newButton(page, QStringLiteral("ISO9660_removeImportButton"), GuiString(GuiKey("Delete")));
-    newSwitch(page, QStringLiteral("ISO9660_importToSwitch"),
-              GuiString(GuiKey("Import To Folder")));
-    return page;
-}
-
 platform::kit::Drawer* OptionsDrawer(BaseLayoutWinCtlr& owner, QWidget* parent) {
     auto* drawer = platform::kit::named(
         new platform::kit::Drawer(parent->window(), platform::kit::Drawer::Edge::Right),
@@ -86,7 +72,7 @@ platform::kit::Drawer* OptionsDrawer(BaseLayoutWinCtlr& owner, QWidget* parent) 
                                       GuiString(GuiKey("ISO 9660 Tab")));
     tabs->addTabViewItem(ISO9660Page(tabs), QStringLiteral("iso9660"),
                          GuiString(GuiKey("ISO 9660 Tab")));
-    tabs->addTabViewItem(SessionsPage(owner, tabs), QStringLiteral("sessions"),
+    tabs->addTabViewItem(buildSessionTab(owner, tabs), kSessionTabIdentifier,
                          GuiString(GuiKey("Sessions Label")));
     tabs->setDidSelect(
         [&owner](const QString& identifier) { owner.tabViewDidSelectTabViewItem(identifier); });
