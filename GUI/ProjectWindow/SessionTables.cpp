@@ -43,6 +43,11 @@ namespace {
 
 constexpr uint8_t kDiscClosed = 1;
 
+// Asked while the window is still being built, so by name and not through its outlets.
+bool IsSessionTable(const QObject& view) {
+    return view.objectName() == QStringLiteral("ISO9660_sessionLayout");
+}
+
 // A session listing as the reader made it (malloc'ed), freed unless taken.
 struct SessionList {
     TNC_ISO9660Session* items = nullptr;
@@ -105,6 +110,13 @@ std::shared_ptr<ReadSession> ReadSessionTree(const TNC_ISO9660Session& session) 
         read->tree = nullptr;
     }
     return read;
+}
+
+// The volume name a descriptor gave the session; else the read tree's title ("import").
+QString SessionName(const TNC_ISO9660Session& session, const ReadSession& read) {
+    if ((session.flags & kTNC_SessionNamed) != 0 && session.volumeName[0] != '\0')
+        return QString::fromUtf8(session.volumeName);
+    return read.tree != nullptr ? QString::fromUtf8(GetTreeTitle(read.tree)) : QString();
 }
 
 // "%b %d, %Y" with the C locale's month names.
@@ -265,7 +277,7 @@ void BaseLayoutWinCtlr::ISO9660_ImportSession(QObject* /*sender*/) {
         *this,
         [session] {
             auto read = ReadSessionTree(session);
-            read->name = QString::fromUtf8(session.volumeName);
+            read->name = SessionName(session, *read);
             return read;
         },
         [this](std::shared_ptr<ReadSession> read) { ImportSessionTree(*this, *read); });
@@ -295,12 +307,7 @@ void BaseLayoutWinCtlr::didDropFileEndSheetReturnCodeContextInfo(QDialog* sheet,
             listed->list = ListSessions(drive);
             if (listed->list->count > 0) {
                 listed->first = ReadSessionTree(listed->list->items[0]);
-                // An ISO 9660 or Joliet session is named by its volume, a UDF one "import".
-                listed->first->name =
-                    QString::fromUtf8(GetTreeTitle(listed->first->tree) != nullptr &&
-                                              listed->first->tree != nullptr
-                                          ? GetTreeTitle(listed->first->tree)
-                                          : "");
+                listed->first->name = SessionName(listed->list->items[0], *listed->first);
             }
             return listed;
         },
@@ -354,15 +361,14 @@ void BaseLayoutWinCtlr::tabViewDidSelectTabViewItem(const QString& identifier) {
 // ---- the tables ----
 
 int BaseLayoutWinCtlr::numberOfRowsInTableView(TableView& view) {
-    if (&view == outlet<TableView>(QStringLiteral("ISO9660_sessionLayout")))
+    if (IsSessionTable(view))
         return ISO9660SessionInfo != nullptr ? numSessions : 0;
     return 0;
 }
 
 QVariant BaseLayoutWinCtlr::tableViewObjectValueForTableColumnRow(TableView& view,
                                                                   const QString& column, int row) {
-    if (&view != outlet<TableView>(QStringLiteral("ISO9660_sessionLayout")) ||
-        ISO9660SessionInfo == nullptr || row < 0 || row >= numSessions)
+    if (!IsSessionTable(view) || ISO9660SessionInfo == nullptr || row < 0 || row >= numSessions)
         return {};
     const TNC_ISO9660Session& session = ISO9660SessionInfo[row];
     if (column == QStringLiteral("Session"))
@@ -381,7 +387,7 @@ void BaseLayoutWinCtlr::tableViewSetObjectValueForTableColumnRow(TableView& /*vi
 
 bool BaseLayoutWinCtlr::tableViewWriteRowsToPasteboard(TableView& view, const QList<int>& rows,
                                                        platform::kit::Pasteboard& pasteboard) {
-    if (&view != outlet<TableView>(QStringLiteral("ISO9660_sessionLayout")))
+    if (!IsSessionTable(view))
         return false;
     view.deselectAll();
     QVariantList items{static_cast<qulonglong>(dstDriveRef)};
@@ -424,8 +430,10 @@ std::optional<SessionDrag> sessionDragFor(const platform::kit::DraggingInfo& inf
     bool ok = false;
     const qulonglong drive = items->front().toULongLong(&ok);
     const DeviceListManager* drives = updatedDeviceList();
-    if (!ok || drive == 0 || drive > UINT32_MAX || drives == nullptr ||
-        drives->getIndexOfDeviceByRef(static_cast<deviceRef>(drive)) < 0)
+    const auto ref = static_cast<deviceRef>(drive);
+    if (!ok || drive == 0 || drive > UINT32_MAX || ref == kImageFileDeviceRef ||
+        ref == kIsoWriterDeviceRef || drives == nullptr ||
+        drives->getDeviceRefByIndex(drives->getIndexOfDeviceByRef(ref)) != ref)
         return std::nullopt;
     drag.drive = static_cast<deviceRef>(drive);
     for (qsizetype i = 1; i < items->size(); ++i) {

@@ -249,6 +249,7 @@ void BaseLayoutWinCtlr::verifyFileData() {
     run.job = verifyJob;
     // The log is the worker's until it closes it.
     logRef = nullptr;
+    // The result shows once the worker has ended and its log is complete.
     auto ended = [this] {
         verifyJob.reset();
         setWorking(Work::Verify, false);
@@ -311,9 +312,6 @@ void BaseLayoutWinCtlr::verifyProgressFunction(platform::kit::Timer& /*timer*/) 
                  QString::fromUtf8(GetTitleNode(const_cast<FS_Node*>(node)))}));
         }
     }
-    // The result shows once the worker has ended and its log is complete.
-    if (verifyJob == nullptr)
-        ShowVerifyResult();
 }
 
 void BaseLayoutWinCtlr::ShowVerifyResult() {
