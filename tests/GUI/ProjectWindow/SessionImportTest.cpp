@@ -19,13 +19,16 @@
 #include "GUI/ProjectWindow/SessionImport.h"
 #include "Platform/Emulator/EmulatedRecorder.h"
 #include "Platform/Emulator/Media/MediaFactories.h"
+#include "Platform/Emulator/State/MediumState.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/Controls/Drawer.h"
 #include "Platform/Kit/Widgets/Controls/TabView.h"
 #include "Platform/Kit/Widgets/DragDrop/Pasteboard.h"
 #include "Platform/Kit/Widgets/Tables/OutlineView.h"
 #include "tests/GUI/ProjectWindow/support/DataBurn.h"
+#include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
 #include "tests/GUI/ProjectWindow/support/ProjectWindowFixture.h"
+#include "tests/support/TempDir.h"
 
 namespace projectwindowtest {
 namespace sessionimporttest {
@@ -197,6 +200,80 @@ TEST_F(SessionImportTest, AClosedDiscOffersNoImport) {
     FakeSessions(1);
     Sessions()->selectRow(0);
     EXPECT_FALSE(Button("ISO9660_importButton")->isEnabled());
+}
+
+// xorriso through the interposer over one drive (`drive` lines of the description file).
+isotest::ToolResult Xorriso(const std::string& drive, const std::filesystem::path& dir,
+                            const std::vector<std::string>& arguments) {
+    const auto description = dir / "drives.txt";
+    std::ofstream(description) << drive;
+    std::vector<std::string> argv{
+        (testsupport::SourceDir() / "scripts/with-emulated-drives").string(), description.string(),
+        "--", "xorriso"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return isotest::RunTool(argv);
+}
+const std::string kEmulatedDrive = "mmc:/dev/sr-emu0";
+
+int Count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+TEST_F(SessionImportTest, ASecondSessionHoldsTheImportedFilesBesideTheNewOnes) {
+    PlugDiscWithOneSession();
+    dir.WriteFile("second/new.txt", std::string(80000, 'n'));  // a session readers can look into
+    window->dataTree()->setTreeData(TreeOfFolder(dir.Path() / "second", "VOL"));
+    window->outlet<QCheckBox>(QStringLiteral("ISO9660_importToSwitch"))->click();
+    ShowSessionTab();
+    Import();
+    ASSERT_EQ(Titles(Root()), (QStringList{QStringLiteral("a.txt"), QStringLiteral("Docs"),
+                                           QStringLiteral("new.txt")}));
+    const DataBurn second = BurnTree(window->dataTree()->treeData(), drive, DataBurnSettings{});
+    EXPECT_EQ(second.error, 0);
+    BP_Delete(second.ref);
+
+    const auto state = dir.Path() / "disc.state";
+    auto recorder = registry->Recorder(IdOf(drive));
+    recorder->SetStateFile(state.string());
+    std::string error;
+    ASSERT_TRUE(recorder->SaveState(&error)) << error;
+    const std::string described = "drive cd-recorder\nstate " + state.string() + "\n";
+    const isotest::ToolResult toc = Xorriso(described, dir.Path(), {"-indev", kEmulatedDrive, "-toc"});
+    ASSERT_EQ(toc.exitCode, 0) << toc.errors;
+    EXPECT_EQ(Count(toc.output + toc.errors, "ISO session  :"), 2) << toc.output << toc.errors;
+    const isotest::ToolResult found =
+        Xorriso(described, dir.Path(), {"-indev", kEmulatedDrive, "-find", "/", "-type", "f"});
+    ASSERT_EQ(found.exitCode, 0) << found.errors;
+    for (const char* file : {"'/a.txt'", "'/Docs/x.txt'", "'/new.txt'"})
+        EXPECT_NE(found.output.find(file), std::string::npos) << file << "\n" << found.output;
+}
+
+TEST_F(SessionImportTest, ADateSetByXorrisoShowsInTheSessionTable) {
+    // A session that xorriso writes to an emulated CD-R, left open.
+    dir.WriteFile("dated/file.txt", std::string(80000, 'd'));
+    const auto state = dir.Path() / "dated.state";
+    const isotest::ToolResult made =
+        Xorriso("drive cd-recorder\nmedium blank cd-r\nstate " + state.string() + "\n", dir.Path(),
+                {"-outdev", kEmulatedDrive, "-volid", "DATED", "-volume_date", "c",
+                 "2004030512000000", "-map", (dir.Path() / "dated").string(), "/", "-close",
+                 "off", "-commit"});
+    ASSERT_EQ(made.exitCode, 0) << made.errors;
+    std::string error;
+    auto medium = LoadMediumState(state.string(), &error);
+    ASSERT_NE(medium, nullptr) << error;
+    drive = Plug(CdRecorderModel(), std::move(medium));
+    Launch();
+    window = OpenWindow<ReferenceDataWinCtlr>(false);
+    window->dstDriveRef = drive;
+    ShowSessionTab();
+    ASSERT_EQ(Sessions()->numberOfRows(), 1);
+    EXPECT_EQ(window->tableViewObjectValueForTableColumnRow(*Sessions(), QStringLiteral("Title"), 0),
+              QVariant(QStringLiteral("DATED")));
+    EXPECT_EQ(window->tableViewObjectValueForTableColumnRow(*Sessions(), QStringLiteral("Date"), 0),
+              QVariant(QStringLiteral("Mar 05, 2004")));
 }
 
 TEST_F(SessionImportTest, ASessionDateShowsInTheCLocalesForm) {

@@ -11,6 +11,7 @@
 #include "Engine/Burn/ThreadCreation.h"
 #include "Engine/BurnThreads/BurnStart.h"
 #include "Engine/Planning/PrepareBurn.h"
+#include "Engine/Device/DeviceCommands.h"
 #include "tests/support/Kit/KitTesting.h"
 
 namespace projectwindowtest {
@@ -58,11 +59,18 @@ DataBurn BurnTree(FS_Tree* tree, deviceRef drive, const DataBurnSettings& settin
     DataBurn burn;
     burn.ref = NewDataJob(tree, drive, settings, &burn.shared);
     burn.shared->logFile = settings.log;
-    EXPECT_EQ(BP_Burn(burn.ref), 0);
+    const int16_t started = BP_Burn(burn.ref);
+    EXPECT_EQ(started, 0);
+    if (started != 0) {
+        burn.error = started;
+        return burn;
+    }
     EXPECT_TRUE(testsupport::pumpUntil([&] { return BP_HasBurnEnded(burn.shared); }, 60000))
         << "the burn did not end";
     EXPECT_TRUE(testsupport::pumpUntil([] { return TC_RunningThreadCount() == 0; }, 30000));
     burn.error = static_cast<int16_t>(burn.shared->writers[0].errorCode.load());
+    // The drive is let go as the window lets it go after a burn.
+    DC_LockDevice(drive, 0);
     return burn;
 }
 
