@@ -224,6 +224,9 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     void presentBurnOptionsSheet();
     // hook: volume balancing of the audio pass, on its worker; empty here.
     virtual void balanceAudioVolume();
+    // What the last size pass measured: image bytes, or blocks on a recorder.
+    uint64_t sizedImageBytes = 0;
+    uint32_t sizedBlocks = 0;
 
     // ==== Audio volume balancing ====
 
@@ -452,7 +455,7 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     void RunSizePass(SizeJob job, bool audioPass);
     bool CheckedSpaceRefused(const SpaceFigures& figures);
     void BalanceVolume();
-    void FinishSizePass();
+    void FinishSizePass(uint64_t imageBytes, uint32_t blocks);
     bool AskOverburnQuestion();
     void BeginProcessSheet(const char* titleKey, int maximum, bool showCancel);
     void EndProcessSheet();
