@@ -216,7 +216,9 @@ bool BaseLayoutWinCtlr::verifyWanted(int result) {
            !simulateWrite && dataLayout && runTimeSharedData != nullptr;
 }
 
-void BaseLayoutWinCtlr::beginVerifyPass() {
+bool BaseLayoutWinCtlr::beginVerifyPass() {
+    if (!verifyWanted(0))
+        return false;
     if (auto* title = outlet<QLabel>(QStringLiteral("ASErrorTitleField")))
         title->setText(GuiString(QuickKindChosen() ? GuiKey("Quick Verify") : GuiKey("Detailed Verify")));
     auto* bar = outlet<QProgressBar>(QStringLiteral("verifyProgress"));
@@ -235,6 +237,7 @@ void BaseLayoutWinCtlr::beginVerifyPass() {
         ok->setEnabled(false);
     startVerifyTimer();
     verifyFileData();
+    return true;
 }
 
 void BaseLayoutWinCtlr::verifyFileData() {
@@ -253,7 +256,8 @@ void BaseLayoutWinCtlr::verifyFileData() {
     auto ended = [this] {
         verifyJob.reset();
         setWorking(Work::Verify, false);
-        RestoreMp3Layout();
+        if (currentLayoutType == kLayoutMP3)
+            RestoreMp3Layout();
         if (verifyTimer != nullptr)
             ShowVerifyResult();
         else if (auto* ok = outlet<QPushButton>(QStringLiteral("ASOkButton")))
@@ -262,17 +266,6 @@ void BaseLayoutWinCtlr::verifyFileData() {
     platform::kit::detachThread([run = std::move(run), ended = std::move(ended)]() mutable {
         VerifyWorker(std::move(run), std::move(ended));
     });
-}
-
-void BaseLayoutWinCtlr::RestoreMp3Layout() {
-    Mp3LayoutModel* mp3 = currentLayoutType == kLayoutMP3 ? mp3Model() : nullptr;
-    if (mp3 == nullptr || mp3->treeData() == nullptr)
-        return;
-    mp3->swapDictWithTree();
-    if (mp3->isAutorunMP3CD())
-        mp3->deleteAutoRunMP3CDNodes();
-    if (auto* outline = outlet<platform::kit::OutlineView>(QStringLiteral("dataLayoutView")))
-        outline->reloadData();
 }
 
 void BaseLayoutWinCtlr::startVerifyTimer() {

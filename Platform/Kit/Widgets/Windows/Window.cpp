@@ -120,8 +120,12 @@ void Window::changeEvent(QEvent* event) {
 void Window::setFrameSize(QSize size) {
     if (size == this->size())
         return;
-    codeSize_ = size;
+    resizing_ = true;
+    resizedByCode_ = false;
     resize(size);
+    resizing_ = false;
+    // A platform that resizes later delivers it after this call; that one is ours too.
+    codeSize_ = resizedByCode_ ? QSize() : size;
 }
 
 void Window::resizeEvent(QResizeEvent* event) {
@@ -130,6 +134,7 @@ void Window::resizeEvent(QResizeEvent* event) {
         codeSize_ = QSize();
         return;
     }
+    resizedByCode_ = resizedByCode_ || resizing_;
     if (delegate_ == nullptr || resizing_)
         return;
     sizeBeforeResize_ = event->oldSize();

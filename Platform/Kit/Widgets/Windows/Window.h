@@ -76,6 +76,7 @@ class Window : public QWidget {
     bool resizing_ = false;
     QSize sizeBeforeResize_;
     QSize codeSize_;  // the size setFrameSize asked for, until its resize arrives
+    bool resizedByCode_ = false;
     bool closesOnEscape_ = false;
 };
 
