@@ -1,4 +1,5 @@
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -26,8 +27,11 @@ QWidget* buildSessionTab(BaseLayoutWinCtlr& owner, QWidget* parent) {
                                  Column{"Date", GuiKey("Session Date Column")}})
         table->addTableColumn({QString::fromLatin1(column.identifier),
                                GuiString(column.titleKey)});
-    table->setColumnWidth(0, 60);
-    table->setColumnWidth(1, 110);
+    // The three columns share the drawer's width: the date takes what is left.
+    table->setColumnWidth(0, 58);
+    table->setColumnWidth(1, 96);
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     table->setDataSource(&owner);
     // The window is the session table's delegate: its selection sets the Import button.
     platform::kit::NotificationCenter::defaultCenter().addObserver(

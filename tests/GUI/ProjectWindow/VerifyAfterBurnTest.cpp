@@ -37,6 +37,7 @@
 #include "tests/GUI/ProjectWindow/support/DataBurn.h"
 #include "tests/GUI/ProjectWindow/support/ProjectWindowFixture.h"
 #include "tests/support/Pattern.h"
+#include "tests/support/TempDir.h"
 
 namespace projectwindowtest {
 namespace verifyafterburntest {
@@ -98,10 +99,18 @@ class VerifyAfterBurnTest : public ProjectWindowFixture {
         QFile log(gui::burnLogPath());
         return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
     }
-    // Keeps a picture of the screen (or of `widget` offscreen) where QM_LOOK_DIR says.
-    static void Look(QWidget* widget, const char* name) {
+    // The English texts, as people see them.
+    void ShowEnglishTexts() {
+        QFile table(QString::fromStdString(
+            (testsupport::SourceDir() / "Resources/Strings/en/GUIMsgs.strings").string()));
+        ASSERT_TRUE(table.open(QIODevice::ReadOnly));
+        texts.set(QStringLiteral("GUIMsgs"), table.readAll());
+    }
+    // Keeps a picture of `widget` (of the whole screen with `screen` under a real X server)
+    // where QM_LOOK_DIR says.
+    static void Look(QWidget* widget, const char* name, bool screen) {
         QPixmap picture;
-        if (QGuiApplication::platformName() == QStringLiteral("xcb"))
+        if (screen && QGuiApplication::platformName() == QStringLiteral("xcb"))
             picture = QGuiApplication::primaryScreen()->grabWindow(0);
         else
             picture = widget->grab();
@@ -183,6 +192,7 @@ TEST_F(VerifyAfterBurnTest, CancelThenOkClosesTheSheetOnceTheWorkerEnded) {
 }
 
 TEST_F(VerifyAfterBurnTest, LookOfTheResultSheetDuringAVerify) {
+    ShowEnglishTexts();
     const uint32_t recorder = PlugCdR();
     window = OpenWindow<BurningDataWindow>();
     window->dataTree()->setTreeData(TreeOfFolder(dir.Path() / "source", "LOOK"));
@@ -199,13 +209,13 @@ TEST_F(VerifyAfterBurnTest, LookOfTheResultSheetDuringAVerify) {
     drive->InjectNotReady(UINT32_MAX);
     window->burnCompleted(0);
     ASSERT_TRUE(window->verifyRunning());
-    burn.shared->blocksRead = 448;
+    burn.shared->blocksRead = 64;
     auto* tick = platform::kit::Timer::scheduled(60, false, [](platform::kit::Timer&) {});
     window->verifyProgressFunction(*tick);
     tick->invalidate();
     testsupport::pumpUntil([] { return false; }, 200);
-    EXPECT_TRUE(Text("ASErrorMsgField").startsWith(QStringLiteral("Current Sector - 448/")));
-    Look(window->outlet<QDialog>(QStringLiteral("alertSheet")), "verify-result-sheet.png");
+    EXPECT_TRUE(Text("ASErrorMsgField").startsWith(QStringLiteral("Current Sector - 64/")));
+    Look(window->outlet<QDialog>(QStringLiteral("alertSheet")), "verify-result-sheet.png", false);
     window->verifyCancel(nullptr);
     Until([&] { return !window->verifyRunning(); }, "the worker ended");
     drive->InjectNotReady(0);
@@ -216,6 +226,7 @@ TEST_F(VerifyAfterBurnTest, LookOfTheResultSheetDuringAVerify) {
 }
 
 TEST_F(VerifyAfterBurnTest, LookOfTheSessionTab) {
+    ShowEnglishTexts();
     const uint32_t recorder = PlugCdR();
     FS_Tree* first = TreeOfFolder(dir.Path() / "source", "HOLIDAY 2026");
     const DataBurn burn = BurnTree(first, recorder, DataBurnSettings{});
@@ -237,7 +248,7 @@ TEST_F(VerifyAfterBurnTest, LookOfTheSessionTab) {
     table->selectRow(0);
     EXPECT_TRUE(Button("ISO9660_importButton")->isEnabled());
     testsupport::pumpUntil([] { return false; }, 200);
-    Look(tabs, "session-tab.png");
+    Look(tabs, "session-tab.png", true);
 }
 
 }  // namespace verifyafterburntest
