@@ -10,6 +10,7 @@
 #include <locale.h>
 #include <memory>
 
+#include "Base/EngineErrors.h"
 #include "Engine/FileTree/FileTreeHandles.h"
 #include "Engine/Sessions/TNC_Sessions.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
@@ -236,10 +237,16 @@ static void ImportSessionTree(BaseLayoutWinCtlr& window, ReadSession& read) {
         const QString name = read.name.trimmed();
         QString title = platform::kit::formatArgs(QStringLiteral("%@ (%@)"), {name, imported});
         SetTitleNode(root, title.toUtf8().constData(), false);
-        for (int counter = 1; AddTreeNode(tree, root, nullptr) == -1271; ++counter) {
+        int16_t added = AddTreeNode(tree, root, nullptr);
+        for (int counter = 1; added == engine_error::kTitleExists; ++counter) {
             title = platform::kit::formatArgs(QStringLiteral("%@ (%@)%d"),
                                               {name, imported, counter});
             SetTitleNode(root, title.toUtf8().constData(), false);
+            added = AddTreeNode(tree, root, nullptr);
+        }
+        if (added != 0) {
+            termNode(root);
+            return;
         }
         model->setupNodeInfo(root);
     } else {

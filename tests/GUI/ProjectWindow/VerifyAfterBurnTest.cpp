@@ -81,6 +81,11 @@ class VerifyAfterBurnTest : public ProjectWindowFixture {
     }
     // The main road: the checks, the options sheet's Burn, the run, the result sheet.
     void BurnWithVerify(uint32_t recorder, int kind) {
+        StartBurnWithVerify(recorder, kind);
+        Until([&] { return Attached("alertSheet"); }, "result sheet");
+    }
+    // The main road up to the options sheet's Burn.
+    void StartBurnWithVerify(uint32_t recorder, int kind) {
         window = OpenWindow<BurningDataWindow>();
         window->formatType = 512;
         window->dataTree()->CCIterateFolderParentNode(FSRef{(dir.Path() / "source").string()},
@@ -93,7 +98,6 @@ class VerifyAfterBurnTest : public ProjectWindowFixture {
         Until([&] { return Attached("burnOptionSheet"); }, "options sheet");
         window->outlet<QCheckBox>(QStringLiteral("BSverifyDataSwitch"))->setChecked(true);
         Button("BSburnDiscButton")->click();
-        Until([&] { return Attached("alertSheet"); }, "result sheet");
     }
     QString BurnLog() const {
         QFile log(gui::burnLogPath());
@@ -158,18 +162,7 @@ TEST_F(VerifyAfterBurnTest, ADetailedVerifyFollowsTheBurnAndOkWaitsForIt) {
 
 TEST_F(VerifyAfterBurnTest, CancelThenOkClosesTheSheetOnceTheWorkerEnded) {
     const uint32_t recorder = PlugCdR();
-    window = OpenWindow<BurningDataWindow>();
-    window->formatType = 512;
-    window->dataTree()->CCIterateFolderParentNode(FSRef{(dir.Path() / "source").string()},
-                                                  nullptr);
-    UserDefaults::standard().setIntegerForKey(0, gui::PYQVerifyDataTypeKey);
-    window->outlet<QCheckBox>(QStringLiteral("BSverifyDataSwitch"))->setChecked(true);
-    window->dstDriveRef = recorder;
-    window->discInfo = gui::updatedDeviceList()->DDI_getDiscInfo(recorder);
-    window->startBurnChecks();
-    Until([&] { return Attached("burnOptionSheet"); }, "options sheet");
-    window->outlet<QCheckBox>(QStringLiteral("BSverifyDataSwitch"))->setChecked(true);
-    Button("BSburnDiscButton")->click();
+    StartBurnWithVerify(recorder, 0);
     // The drive stops answering reads once the burn has written its last block.
     auto drive = registry->Recorder(IdOf(recorder));
     Until([&] { return Attached("progressSheet"); }, "progress sheet");
