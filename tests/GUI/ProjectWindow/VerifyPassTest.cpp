@@ -414,3 +414,30 @@ TEST_F(VerifyPassTest, CancelStopsTheWorkerAndOkWaitsForItsEnd) {
 
 }  // namespace verifypasstest
 }  // namespace projectwindowtest
+
+namespace projectwindowtest {
+namespace verifypasstest {
+
+// A record without a drive to read (no buffer ends the same way): the failure line, the end
+// block and a closed log, "Verify Failed", and OK.
+TEST_F(VerifyPassTest, AVerifyThatCannotReadEndsItsLogAndFails) {
+    PlugRecorder();
+    BP_RuntimeSharedData* shared = nullptr;
+    burn.ref = BP_Create(kRouteToRecorders << 8 | kLayoutData, &shared, 1);
+    burn.shared = shared;
+    shared->verifyType = kQuick;
+    window->runTimeSharedData = shared;
+    window->dstDriveRef = drive;
+    window->outlet<QCheckBox>(QStringLiteral("BSverifyDataSwitch"))->setChecked(true);
+    logPath = (dir.Path() / "burn.log").string();
+    window->logRef = std::fopen(logPath.c_str(), "w+");
+    ASSERT_TRUE(window->beginVerifyPass());
+    Until([this] { return !window->verifyRunning(); }, "the verify ended");
+    EXPECT_EQ(Message(), QStringLiteral("Verify Failed"));
+    EXPECT_TRUE(Ok()->isEnabled());
+    EXPECT_EQ(shared->writers[0].verifyResult, 1u);
+    EXPECT_NE(Log().find("Quick Verification Failed!\r\rBurn Result: "), std::string::npos);
+}
+
+}  // namespace verifypasstest
+}  // namespace projectwindowtest
