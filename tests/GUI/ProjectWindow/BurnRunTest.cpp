@@ -55,7 +55,7 @@ class BurnRunTest : public ProjectWindowFixture {
         source = dir.Path() / "source";
         dir.WriteFile("source/top.txt", "top of the disc\n");
         dir.WriteFile("source/docs/readme.txt", "read me\n");
-        std::string block(70'000, '\0');
+        std::string block(1'000'000, '\0');
         for (size_t i = 0; i < block.size(); ++i)
             block[i] = static_cast<char>((i * 131 + 7) % 251);
         dir.WriteFile("source/docs/deep/pattern.bin", block);
@@ -299,6 +299,52 @@ TEST_F(BurnRunTest, ThePollShowsCappedCacheBarsAndASafePercentage) {
     Until([&] { return Attached("alertSheet"); }, "result");
     EXPECT_EQ(Text("ASMsgField"), QStringLiteral("Burn Cancelled"));
     window->runTimeSharedData = nullptr;
+    Press("ASOkButton");
+}
+
+// The sheets as a person sees them: the progress sheet mid-burn, the result, the missing files.
+TEST_F(BurnRunTest, TheSheetsLookRight) {
+    // The English texts a person reads.
+    const fs::path strings = testsupport::SourceDir() / "Resources/Strings/en/GUIMsgs.strings";
+    texts.set(QStringLiteral("GUIMsgs"), QByteArray::fromStdString(testsupport::ReadFile(strings)));
+    const uint32_t first = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+    const uint32_t second = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+    Launch();
+    WaitForDiscs();
+    OpenDataWindow();
+    const QString folder = QStringLiteral(QM_BURN_SHEETS_DIR);
+    auto save = [&](const char* sheet, const char* file) {
+        QWidget* widget = Sheet(sheet);
+        widget->adjustSize();
+        EXPECT_TRUE(widget->grab().save(folder + QLatin1Char('/') + QLatin1String(file)));
+    };
+    // Missing files: one file gone.
+    fs::rename(source / "top.txt", dir.Path() / "top.txt");
+    window->dstDriveRef = first;
+    window->discInfo = gui::updatedDeviceList()->DDI_getDiscInfo(first);
+    window->startBurnChecks();
+    Until([&] { return Attached("missingFilesSheet"); }, "missing files");
+    save("missingFilesSheet", "missing-files-sheet.png");
+    Press("missingFilesCancelButton");
+    Until([&] { return !window->isBusy(); }, "abandoned");
+    fs::rename(dir.Path() / "top.txt", source / "top.txt");
+
+    // The result of a good burn.
+    BurnTo(first);
+    WaitForResult();
+    save("alertSheet", "result-sheet.png");
+    Press("ASOkButton");
+
+    // Progress, held part-way through the disc; then cancelled.
+    registry->Recorder(IdOf(second))->PauseWritesAt(400);
+    BurnTo(second);
+    ASSERT_TRUE(registry->Recorder(IdOf(second))->WaitUntilPaused(std::chrono::seconds(20)));
+    auto* ring = window->outlet<gui::BurnCustomProgress>(QStringLiteral("PSburnProgBar"));
+    Until([&] { return Attached("progressSheet") && ring->percentage() > 0; }, "writing");
+    save("progressSheet", "progress-sheet.png");
+    Press("PSburnProgressCancelButton");
+    registry->Recorder(IdOf(second))->ResumeWrites();
+    WaitForResult();
     Press("ASOkButton");
 }
 
