@@ -313,6 +313,11 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     bool sessionWorkRunning() const;
     struct SessionWork;  // main-thread bookkeeping of the session workers
     std::shared_ptr<SessionWork> sessionWork;
+    // hook: keeps the CD-Text sheet's tab `tab` ("DiscTab" or "TrackTab") in the records;
+    // empty here until the CD-Text editor fills it.
+    virtual void CDTstoreCDText(const QString& tab);
+    // The five CD-Text texts of the selected track in the CD-Text sheet's track fields.
+    void ShowTrackCDText();
 
     // ==== Label export ====
     // The label button of the result sheet: asks where to write the export, writes it and

@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include <clocale>
+#include <cstring>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <memory>
 
 #include "Base/EngineErrors.h"
+#include "Engine/Burn/AudioTrackInfo.h"
 #include "Engine/FileTree/FileTreeHandles.h"
 #include "Engine/Sessions/TNC_Sessions.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
@@ -24,6 +26,7 @@
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/Controls/Drawer.h"
 #include "Platform/Kit/Widgets/Controls/TabView.h"
+#include "Platform/Kit/Widgets/Controls/TextField.h"
 #include "Platform/Kit/Widgets/DragDrop/Pasteboard.h"
 #include "Platform/Kit/Widgets/Sheets/Sheet.h"
 #include "Platform/Kit/Widgets/Tables/OutlineView.h"
@@ -360,9 +363,71 @@ bool BaseLayoutWinCtlr::layoutHoldsImportedData() {
 
 // ---- tab changes ----
 
+namespace {
+
+const QString kDiscTab = QStringLiteral("DiscTab");
+const QString kTrackTab = QStringLiteral("TrackTab");
+
+void EnableButton(BaseLayoutWinCtlr& window, const char* name, bool enabled) {
+    if (auto* button = window.outlet<QPushButton>(QString::fromLatin1(name)))
+        button->setEnabled(enabled);
+}
+
+// A 160-byte CD-Text field as text, whether or not it ends with a zero byte.
+QString CDTextField(const char (&field)[160]) {
+    return QString::fromUtf8(field, static_cast<qsizetype>(strnlen(field, sizeof field)));
+}
+
+}  // namespace
+
+void BaseLayoutWinCtlr::CDTstoreCDText(const QString& /*tab*/) {}
+
 void BaseLayoutWinCtlr::tabViewDidSelectTabViewItem(const QString& identifier) {
-    if (identifier == kSessionTabIdentifier)
+    auto* tracks = outlet<TableView>(QStringLiteral("audioLayoutView"));
+    if (identifier == kSessionTabIdentifier) {
         updateISO9660SessionInfo();
+    } else if (identifier == kDiscTab) {
+        EnableButton(*this, "CDTPreviousTrackButton", false);
+        EnableButton(*this, "CDTNextTrackButton", true);
+        CDTstoreCDText(kTrackTab);
+        if (tracks != nullptr) {
+            lastTrack = tracks->selectedRow();
+            tracks->deselectAll();
+        }
+    } else if (identifier == kTrackTab) {
+        EnableButton(*this, "CDTPreviousTrackButton", true);
+        if (tracks != nullptr && lastTrack >= 0 && lastTrack < tracks->numberOfRows())
+            tracks->selectRow(lastTrack);
+        CDTstoreCDText(kDiscTab);
+        ShowTrackCDText();
+    }
+}
+
+void BaseLayoutWinCtlr::ShowTrackCDText() {
+    auto* tracks = outlet<TableView>(QStringLiteral("audioLayoutView"));
+    AudioListModel* audio = audioModel();
+    const int row = tracks != nullptr ? tracks->selectedRow() : -1;
+    FS_Node* node = row >= 0 && audio != nullptr && audio->listData() != nullptr
+                        ? NodeAtIndex(audio->listData(), static_cast<uint16_t>(row))
+                        : nullptr;
+    const auto* info = node != nullptr ? static_cast<const AudioTrackInfo*>(UsrData(node)) : nullptr;
+    if (info == nullptr)
+        return;
+    const struct {
+        const char* field;
+        const char (&text)[160];
+    } parts[] = {
+        {"CDTTrackTitleField", info->cdTextTitle},
+        {"CDTTrackPerformerField", info->cdTextPerformer},
+        {"CDTTrackSongwriterField", info->cdTextSongwriter},
+        {"CDTTrackComposerField", info->cdTextComposer},
+        {"CDTTrackArrangerField", info->cdTextArranger},
+    };
+    for (const auto& part : parts)
+        if (auto* field = outlet<platform::kit::TextField>(QString::fromLatin1(part.field)))
+            field->setStringValue(CDTextField(part.text));
+    if (auto* title = outlet<platform::kit::TextField>(QStringLiteral("CDTTrackTitleField")))
+        title->selectAll();
 }
 
 // ---- the tables ----

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "Engine/Burn/AudioTrackInfo.h"
 #include "Engine/Burn/BurnHandle.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/ProjectWindow/SessionImport.h"
@@ -23,6 +24,7 @@
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/Controls/Drawer.h"
 #include "Platform/Kit/Widgets/Controls/TabView.h"
+#include "Platform/Kit/Widgets/Controls/TextField.h"
 #include "Platform/Kit/Widgets/DragDrop/Pasteboard.h"
 #include "Platform/Kit/Widgets/Tables/OutlineView.h"
 #include "tests/GUI/ProjectWindow/support/DataBurn.h"
@@ -340,6 +342,51 @@ TEST_F(SessionImportTest, SessionRowsDragOnlyToTheirOwnWindowsOutline) {
     // A drag that is no longer live.
     platform::kit::Pasteboard::clearDrags();
     EXPECT_FALSE(gui::sessionDragFor(platform::kit::DraggingInfo(*data), outline).has_value());
+}
+
+}  // namespace sessionimporttest
+}  // namespace projectwindowtest
+
+namespace projectwindowtest {
+namespace sessionimporttest {
+
+// An audio window that remembers which CD-Text tab it was asked to keep.
+class CDTextWindow : public ReferenceAudioWinCtlr {
+  public:
+    void CDTstoreCDText(const QString& tab) override { stored << tab; }
+    QStringList stored;
+};
+
+TEST_F(SessionImportTest, TheCDTextTabsKeepTheTrackAndShowItsTexts) {
+    Launch();
+    auto audio = OpenWindow<CDTextWindow>(false);
+    for (const char* title : {"One", "Two"}) {
+        const auto path = dir.WriteFile(std::string(title) + ".wav", "RIFF");
+        FS_Node* node =
+            audio->audioList()->appendTrack(QString::fromStdString(path.string()), title);
+        auto* info = static_cast<AudioTrackInfo*>(UsrData(node));
+        std::snprintf(info->cdTextTitle, sizeof info->cdTextTitle, "%s", title);
+        std::memset(info->cdTextArranger, 'a', sizeof info->cdTextArranger);  // no zero byte
+    }
+    auto* tracks = audio->outlet<TableView>(QStringLiteral("audioLayoutView"));
+    tracks->selectRow(1);
+    audio->tabViewDidSelectTabViewItem(QStringLiteral("DiscTab"));
+    EXPECT_EQ(audio->lastTrack, 1);
+    EXPECT_EQ(tracks->numberOfSelectedRows(), 0);
+    EXPECT_FALSE(audio->outlet<QPushButton>(QStringLiteral("CDTPreviousTrackButton"))->isEnabled());
+    EXPECT_TRUE(audio->outlet<QPushButton>(QStringLiteral("CDTNextTrackButton"))->isEnabled());
+
+    audio->tabViewDidSelectTabViewItem(QStringLiteral("TrackTab"));
+    EXPECT_EQ(tracks->selectedRow(), 1);
+    EXPECT_TRUE(audio->outlet<QPushButton>(QStringLiteral("CDTPreviousTrackButton"))->isEnabled());
+    EXPECT_EQ(audio->stored, (QStringList{QStringLiteral("TrackTab"), QStringLiteral("DiscTab")}));
+    auto field = [&](const char* name) {
+        return audio->outlet<platform::kit::TextField>(QString::fromLatin1(name))->stringValue();
+    };
+    EXPECT_EQ(field("CDTTrackTitleField"), QStringLiteral("Two"));
+    EXPECT_EQ(field("CDTTrackArrangerField"), QString(160, QLatin1Char('a')));
+    audio->tabViewDidSelectTabViewItem(QStringLiteral("something else"));
+    EXPECT_EQ(audio->stored.size(), 2);
 }
 
 }  // namespace sessionimporttest
