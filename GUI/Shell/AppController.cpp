@@ -69,6 +69,7 @@ AppController::AppController() : aboutPanel_(std::make_unique<AboutPanel>()) {
 
 AppController::~AppController() {
     NotificationCenter::defaultCenter().removeObserver(this);
+    setMainMenuActions({});
 }
 
 void AppController::applicationWillFinishLaunching() {
@@ -130,18 +131,19 @@ void AppController::CreateChooser() {
         return;
     layoutCtlr_ = std::make_unique<TTLayoutWinCtlr>();
     platform::kit::Window* window = layoutCtlr_->window();
-    attachMainMenu(window, MenuActions{
-                               [this] { newDocument(); },
-                               [] { QuitFromEventLoop(); },
-                               [this] { showAbout(); },
-                               [this] { viewLogFile(); },
-                               [this] { clearLogFile(); },
-                               [this] { showDeviceInfoPanel(); },
-                               [this] { showDBUpdaterPanel(); },
-                               [this] { showPreferencePanel(); },
-                               [this] { showDiscInfoPanel(); },
-                               [this] { showErasePanel(); },
-                           });
+    setMainMenuActions(MenuActions{
+        [this] { newDocument(); },
+        [] { QuitFromEventLoop(); },
+        [this] { showAbout(); },
+        [this] { viewLogFile(); },
+        [this] { clearLogFile(); },
+        [this] { showDeviceInfoPanel(); },
+        [this] { showDBUpdaterPanel(); },
+        [this] { showPreferencePanel(); },
+        [this] { showDiscInfoPanel(); },
+        [this] { showErasePanel(); },
+    });
+    attachMainMenu(window, mainMenuActions());
     // Closing the chooser while no document is open quits, and so may be held back.
     layoutCtlr_->setOnWindowClosed([] {
         if (DocumentController::shared().documents().empty())

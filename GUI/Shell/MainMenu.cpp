@@ -28,7 +28,37 @@ void AddItem(QMenu* menu, const char* key, const std::function<void()>& action,
     });
 }
 
+MenuActions& SharedActions() {
+    static MenuActions actions;
+    return actions;
+}
+
 }  // namespace
+
+const MenuActions& mainMenuActions() {
+    // Each item asks for the action when chosen, so a menu never calls a delegate that is gone.
+    static const MenuActions forwarding = [] {
+        using Member = std::function<void()> MenuActions::*;
+        auto forward = [](Member member) {
+            return [member] {
+                if (const std::function<void()> action = SharedActions().*member)
+                    action();
+            };
+        };
+        return MenuActions{
+            forward(&MenuActions::newDocument),        forward(&MenuActions::quit),
+            forward(&MenuActions::showAbout),          forward(&MenuActions::viewLogFile),
+            forward(&MenuActions::clearLogFile),       forward(&MenuActions::showDeviceInfoPanel),
+            forward(&MenuActions::showDBUpdaterPanel), forward(&MenuActions::showPreferencePanel),
+            forward(&MenuActions::showDiscInfoPanel),  forward(&MenuActions::showErasePanel),
+        };
+    }();
+    return forwarding;
+}
+
+void setMainMenuActions(MenuActions actions) {
+    SharedActions() = std::move(actions);
+}
 
 QMenuBar* attachMainMenu(QWidget* window, const MenuActions& actions) {
     auto* bar = new QMenuBar(window);

@@ -22,6 +22,11 @@ struct MenuActions {
     std::function<void()> showErasePanel;
 };
 
+// The menu actions for every window that shows the menus: each calls the one the application
+// delegate set last, and does nothing while none is set.
+const MenuActions& mainMenuActions();
+void setMainMenuActions(MenuActions actions);
+
 // Puts the menus at the top of `window` (whose layout must exist).
 QMenuBar* attachMainMenu(QWidget* window, const MenuActions& actions);
 // The Recorder menu is disabled until launch ends: then the drive list exists.

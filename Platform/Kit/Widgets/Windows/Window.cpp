@@ -117,10 +117,27 @@ void Window::changeEvent(QEvent* event) {
         setWindowState(windowState() & ~Qt::WindowMaximized);
 }
 
+void Window::setFrameSize(QSize size) {
+    if (size == this->size())
+        return;
+    resizing_ = true;
+    resizedByCode_ = false;
+    resize(size);
+    resizing_ = false;
+    // A platform that resizes later delivers it after this call; that one is ours too.
+    codeSize_ = resizedByCode_ ? QSize() : size;
+}
+
 void Window::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    if (codeSize_.isValid() && event->size() == codeSize_) {
+        codeSize_ = QSize();
+        return;
+    }
+    resizedByCode_ = resizedByCode_ || resizing_;
     if (delegate_ == nullptr || resizing_)
         return;
+    sizeBeforeResize_ = event->oldSize();
     const QSize wanted = delegate_->windowWillResizeToSize(*this, event->size());
     if (wanted != event->size()) {
         resizing_ = true;  // the delegate's own size is not asked about again

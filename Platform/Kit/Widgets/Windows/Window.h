@@ -39,6 +39,12 @@ class Window : public QWidget {
     QRect frame() const;
     void setFrameTopLeftPoint(QPoint topLeft);
 
+    // Resizes from code, as the window's own frame change: the delegate is not asked (it
+    // judges the user's resizes).
+    void setFrameSize(QSize size);
+    // While the delegate is asked about a resize: the size the window had before it.
+    QSize sizeBeforeResize() const { return sizeBeforeResize_; }
+
     // The sheet shown on this window, null when none.
     QDialog* attachedSheet() const { return sheet_; }
     void setAttachedSheet(QDialog* sheet) { sheet_ = sheet; }
@@ -68,6 +74,9 @@ class Window : public QWidget {
     WindowDelegate* delegate_ = nullptr;
     QPointer<QDialog> sheet_;
     bool resizing_ = false;
+    QSize sizeBeforeResize_;
+    QSize codeSize_;  // the size setFrameSize asked for, until its resize arrives
+    bool resizedByCode_ = false;
     bool closesOnEscape_ = false;
 };
 

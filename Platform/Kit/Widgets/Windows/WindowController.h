@@ -24,6 +24,11 @@ class WindowController : public WindowDelegate {
     WindowController& operator=(const WindowController&) = delete;
 
     const QString& layoutName() const { return layoutName_; }
+    // Names another layout; ignored once the window was built.
+    void setLayoutName(const QString& name) {
+        if (window_ == nullptr)
+            layoutName_ = name;
+    }
     // Builds the window on first use, then calls awakeFromNib(); null for an unknown layout.
     Window* window();
     bool isWindowLoaded() const { return window_ != nullptr; }

@@ -137,6 +137,12 @@ TEST_F(WindowTest, DelegateDecidesAboutClosingAndResizing) {
     window->show();
     window->resize(120, 200);
     EXPECT_EQ(window->width(), 300);
+    // A resize from code is the window's own: the delegate is not asked.
+    window->setFrameSize(QSize(150, 400));
+    EXPECT_EQ(window->size(), QSize(150, 400));
+    window->resize(160, 410);
+    EXPECT_EQ(window->size(), QSize(300, 410));
+    EXPECT_EQ(window->sizeBeforeResize(), QSize(150, 400));
     window->hide();
 }
 

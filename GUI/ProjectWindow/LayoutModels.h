@@ -1,0 +1,127 @@
+#pragma once
+// What a project window asks of the data sources of its layout views. The audio and video
+// track tables and the data outline of every project kind implement these; the window finds
+// them as its views' data sources.
+
+#include <QIcon>
+#include <QSize>
+#include <QString>
+#include <QVariantMap>
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "Engine/Burn/BurnTypes.h"
+#include "Engine/Device/DeviceTypes.h"
+#include "Engine/FileTree/FileTreeHandles.h"
+#include "Platform/Files/FileRef.h"
+#include "Platform/Kit/Widgets/Tables/OutlineView.h"
+#include "Platform/Kit/Widgets/Tables/TableView.h"
+
+namespace gui {
+
+// One copy of a CD track to a file: "OriginalTrackTitle", "SourceTrackPath",
+// "DestinationTrackPath" and "TargetNodeRef" (the node handle as a number).
+using CDTrackCopyJob = QVariantMap;
+
+// The audio track table's data source.
+class AudioListModel : public platform::kit::TableDataSource {
+  public:
+    // The layout's list; null when there is none.
+    virtual FS_List* listData() = 0;
+    // Frees the old list and its nodes, takes `list` and gives every node its record; a null
+    // list is ignored.
+    virtual void setListData(FS_List* list) = 0;
+    // Attaches a new AudioTrackInfo built from the node's file.
+    virtual void setupNodeInfo(FS_Node* node) = 0;
+    // The file-type filter (or the text of "All"); an empty one is ignored.
+    virtual void setNewFilter(const QString& filter) = 0;
+    // While set, the table refuses every drop.
+    virtual void setLayoutIsBusy(bool busy) = 0;
+    // The disc's CD-Text record, written in place by the window.
+    virtual AudioCDText* getDiscCDText() = 0;
+    // Node handles of CD tracks waiting for a CDDB lookup; the window adds and removes.
+    virtual std::vector<FS_Node*>& getArrayOfCDDBNodes() = 0;
+    // "artist - album" of the last lookup; empty without one.
+    virtual QString getDiscTitle() = 0;
+    // The path of the one selected track; empty unless exactly one row is selected.
+    virtual QString currentPath() = 0;
+    // The file name being converted to AIFF; empty when none.
+    virtual QString currentAACConvertFile() = 0;
+    virtual QIcon iconImageOfSizePath(QSize size, const QString& path) = 0;
+    virtual bool isFolder(const QString& path) = 0;
+    // "m:ss".
+    virtual QString frameToTime(uint64_t seconds) = 0;
+    // Adds the acceptable files below `folder` at `row`, as a drop does.
+    virtual void recursiveAddNodeChildrenRow(const QString& folder, int row) = 0;
+    // Queues `path` for conversion to AIFF, inserted later at `position` (-1 appends).
+    virtual void convertAACToAIFFTitleArtistPosition(const QString& path, const QString& title,
+                                                     const QString& artist, int position) = 0;
+    virtual void startSwapCDTrackToHDThreadFromDriveRef(const std::vector<CDTrackCopyJob>& jobs,
+                                                        deviceRef drive) = 0;
+    // 0 is ignored.
+    virtual void setCDRomRef(deviceRef drive) = 0;
+    virtual void startUpdateCDDBTimer() = 0;
+    virtual void setCopyToHDOn(bool on) = 0;
+};
+
+// The video track table's data source.
+class VideoListModel : public platform::kit::TableDataSource {
+  public:
+    virtual FS_List* listData() = 0;
+    virtual void setListData(FS_List* list) = 0;
+    // Attaches a VideoTrackInfo: the icon, then the quick parse of the file.
+    virtual void setupNodeInfo(FS_Node* node) = 0;
+    virtual void setNewFilter(const QString& filter) = 0;
+    virtual void setLayoutIsBusy(bool busy) = 0;
+    virtual bool isFolder(const QString& path) = 0;
+    virtual QString currentPath() = 0;
+    // "m:ss".
+    virtual QString secondsToTimeString(double seconds) = 0;
+    virtual void recursiveAddNodeChildrenRow(const QString& folder, int row) = 0;
+};
+
+// The data outline's data source (data, picture and MP3 discs).
+class DataTreeModel : public platform::kit::OutlineDataSource {
+  public:
+    virtual FS_Tree* treeData() = 0;
+    // Replaces the tree and deletes the former one; null or the same tree is ignored.
+    virtual void setTreeData(FS_Tree* tree) = 0;
+    virtual void setupNodeInfo(FS_Node* node) = 0;
+    virtual QIcon iconImageOfSizePathNode(QSize size, const QString& path, FS_Node* node) = 0;
+    virtual bool isFolder(const QString& path) = 0;
+    virtual bool isSymLink(const QString& path) = 0;
+    virtual void setNewFilter(const QString& filter) = 0;
+    virtual void setLayoutIsBusy(bool busy) = 0;
+    // Adds the folder's contents below `parent`, recursively, by the model's own rules.
+    virtual void CCIterateFolderParentNode(const FSRef& folder, FS_Node* parent) = 0;
+    // Data and picture outlines only; the MP3 outline answers false.
+    virtual bool myPathMakeFSRefRetFSRef(const QString& path, FSRef* ref) = 0;
+    virtual bool filterTest(const QString& path) = 0;
+    // The data disc outline's DVD-Video drop rules.
+    virtual void setIsDVDVideo(bool /*on*/) {}
+};
+
+// The MP3 disc outline: a data outline with a play list and an encode queue.
+class Mp3LayoutModel : public DataTreeModel {
+  public:
+    // The play list, in play order.
+    virtual FS_List* listRef() = 0;
+    // Replaces the play list, freeing the former one; null or the same list is ignored.
+    virtual void setListData(FS_List* list) = 0;
+    // Node -> path of its temporary MP3 output.
+    virtual std::map<FS_Node*, QString>& encodeNodeDict() = 0;
+    // Nodes in the order queued for encoding.
+    virtual std::vector<FS_Node*>& nodesToEncodeArray() = 0;
+    virtual void convertAACToAIFFParentNode(const QString& path, FS_Node* parent) = 0;
+    virtual QString currentAACConvertFile() = 0;
+    // Points the nodes back at their source files after a burn from encoded files.
+    virtual void swapDictWithTree() = 0;
+    virtual bool isAutorunMP3CD() = 0;
+    virtual void deleteAutoRunMP3CDNodes() = 0;
+    bool myPathMakeFSRefRetFSRef(const QString&, FSRef*) override { return false; }
+    bool filterTest(const QString&) override { return false; }
+};
+
+}  // namespace gui

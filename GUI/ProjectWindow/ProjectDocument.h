@@ -1,0 +1,42 @@
+#pragma once
+// The document of a project window: it reads and writes the project file record, hands a
+// read record to its window before the window loads, and refuses to close while its window
+// is at work.
+
+#include <functional>
+#include <memory>
+
+#include "Platform/Kit/Widgets/Documents/Document.h"
+
+class LayoutFileIO;
+
+namespace gui {
+
+class BaseLayoutWinCtlr;
+
+class ProjectDocument : public platform::kit::Document {
+  public:
+    using WindowFactory = std::function<std::unique_ptr<BaseLayoutWinCtlr>()>;
+
+    explicit ProjectDocument(WindowFactory makeWindow);
+    ~ProjectDocument() override;
+
+    void makeWindowControllers() override;
+    // False for data that holds no project record.
+    bool readFromData(const QByteArray& data, const QString& type) override;
+    // A fresh record filled by the window's saveLayout.
+    std::optional<QByteArray> dataOfType(const QString& type) override;
+    // A busy window's workers report to it: it must not go away under them.
+    bool canClose() override;
+
+    // The first window controller; null before makeWindowControllers.
+    BaseLayoutWinCtlr* projectWindow() const;
+    // The record read from the file; null for a new document.
+    const std::shared_ptr<LayoutFileIO>& layoutFile() const { return layoutFile_; }
+
+  private:
+    WindowFactory makeWindow_;
+    std::shared_ptr<LayoutFileIO> layoutFile_;
+};
+
+}  // namespace gui

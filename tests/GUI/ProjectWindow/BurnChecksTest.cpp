@@ -1,0 +1,393 @@
+// The checks before a burn: the space and limit rule as a table, the link check with its
+// missing-files sheet, and the size pass's refusals, each ending with the drive ready and the
+// layout editable again.
+
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "Engine/Burn/AudioTrackInfo.h"
+#include "Engine/FileTree/FileTreeHandles.h"
+#include "GUI/ProjectWindow/LayoutNotifications.h"
+#include "GUI/Defaults/DefaultsKeys.h"
+#include "GUI/DriveList/DeviceCallbacks.h"
+#include "GUI/ProjectWindow/SourceLinks.h"
+#include "GUI/ProjectWindow/SpaceCheck.h"
+#include "GUI/Services/VYRUtils.h"
+#include "Platform/Emulator/Media/MediaFactories.h"
+#include "Platform/Kit/Core/Defaults/UserDefaults.h"
+#include "Platform/Kit/Core/Threads/MainThread.h"
+#include "Platform/Kit/Widgets/Sheets/Responders.h"
+#include "Platform/Kit/Widgets/Sheets/Sheet.h"
+#include "Platform/Kit/Widgets/Tables/TableView.h"
+#include "tests/GUI/ProjectWindow/support/ProjectWindowFixture.h"
+#include "tests/GUI/ProjectWindow/BurningWindows.h"
+
+namespace projectwindowtest {
+namespace burnchecks {
+
+using namespace platform::emulator;
+
+// ---- the checks in a window ----
+
+// The titles the process sheet had each time it appeared.
+class ShowRecorder final : public QObject {
+  public:
+    ShowRecorder(QDialog* sheet, QLabel* title) : title_(title) { sheet->installEventFilter(this); }
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            titles << title_->text();
+        return false;
+    }
+    QStringList titles;
+
+  private:
+    QLabel* title_;
+};
+
+class BurnChecksTest : public ProjectWindowFixture {
+  protected:
+    BurnChecksTest() {
+        recorder = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+        Launch();
+        WaitForDiscs();
+        window = OpenWindow<BurningDataWindow>();
+        window->formatType = 0x200;
+        source = dir.Path() / "source";
+        std::filesystem::create_directories(source);
+    }
+    ~BurnChecksTest() override {
+        Until([] { return platform::kit::liveWorkers() == 0; }, "workers ended");
+    }
+    void Fill(int files) {
+        for (int i = 0; i < files; ++i)
+            dir.WriteFile("source/f" + std::to_string(i) + ".txt", std::to_string(i));
+        window->dataTree()->CCIterateFolderParentNode(FSRef{source.string()}, nullptr);
+    }
+    // What a subclass's Burn does once the common checks passed.
+    void Burn() {
+        window->dstDriveRef = recorder;
+        window->discInfo = gui::updatedDeviceList()->DDI_getDiscInfo(recorder);
+        window->startBurnChecks();
+    }
+    QDialog* Sheet(const char* name) { return window->outlet<QDialog>(QString::fromLatin1(name)); }
+    bool Attached(const char* name) { return platform::kit::Sheet::isAttached(Sheet(name)); }
+    QPushButton* Button(const char* name) {
+        return window->outlet<QPushButton>(QString::fromLatin1(name));
+    }
+    uint16_t Status() { return gui::updatedDeviceList()->statusOfDevice(recorder); }
+    // Cancel of the options sheet, as its button does.
+    void CancelOptions() {
+        platform::kit::Sheet::end(Sheet("burnOptionSheet"), 1);
+        window->abandonBurn();
+    }
+    // The end of every refusal: drive ready, pop-up enabled, layout editable, nothing busy.
+    void ExpectIdle() {
+        Until([&] { return !window->isBusy(); }, "window idle");
+        EXPECT_EQ(Status(), gui::kDriveReady);
+        EXPECT_FALSE(window->dataTree()->record.busy);
+        EXPECT_FALSE(window->layoutsLockedForBurn());
+        EXPECT_TRUE(window->outlet<QWidget>(QStringLiteral("dataLayoutView"))->isEnabled());
+        EXPECT_TRUE(window->outlet<QWidget>(QStringLiteral("layoutDstDriveButton"))->isEnabled());
+        EXPECT_EQ(window->waitForThreadTimer, nullptr);
+    }
+
+    uint32_t recorder = 0;
+    std::filesystem::path source;
+    std::unique_ptr<BurningDataWindow> window;
+};
+
+TEST_F(BurnChecksTest, AtMost3000FilesShowNoSheetAndOneMoreShowsBothSteps) {
+    ShowRecorder shown(Sheet("PSWindow"), window->outlet<QLabel>(QStringLiteral("PSTitleField")));
+    Fill(3000);
+    Burn();
+    Until([&] { return Attached("burnOptionSheet"); }, "options sheet");
+    EXPECT_EQ(shown.titles, QStringList{});
+    EXPECT_TRUE(window->dataTree()->record.busy) << "locked until the progress sheet is up";
+    CancelOptions();
+    ExpectIdle();
+
+    dir.WriteFile("source/one-more.txt", "x");
+    window->dataTree()->setTreeData(initTree(initNode(nullptr, "Untitled", nullptr, false)));
+    window->dataTree()->CCIterateFolderParentNode(FSRef{source.string()}, nullptr);
+    Burn();
+    Until([&] { return Attached("burnOptionSheet"); }, "options sheet");
+    // One sheet: shown as "Verifying Files", retitled "Processing Data", ended once.
+    EXPECT_EQ(shown.titles, QStringList{QStringLiteral("Verifying Files")});
+    EXPECT_EQ(window->outlet<QLabel>(QStringLiteral("PSTitleField"))->text(),
+              QStringLiteral("Processing Data"));
+    EXPECT_EQ(window->endedSheets.count(QStringLiteral("PSWindow")), 1);
+    CancelOptions();
+    ExpectIdle();
+}
+
+TEST_F(BurnChecksTest, AMissingFileIsRelinkedAndTheBurnGoesOn) {
+    Fill(3);
+    const std::filesystem::path spare = dir.WriteFile("elsewhere/new.txt", "new");
+    dir.WriteFile("elsewhere/f1.txt", "clash");
+    std::filesystem::remove(source / "f0.txt");
+    Burn();
+    Until([&] { return Attached("missingFilesSheet"); }, "missing-files sheet");
+    auto* table = window->outlet<platform::kit::TableView>(QStringLiteral("missingFilesView"));
+    ASSERT_EQ(table->numberOfRows(), 1);
+    EXPECT_EQ(window->tableViewObjectValueForTableColumnRow(*table, QStringLiteral("FileName"), 0),
+              QVariant());  // the window's own tables answer for the others
+    EXPECT_EQ(window->missingFilesObjectValue(QStringLiteral("FileName"), 0).toString(),
+              QString::fromStdString((source / "f0.txt").string()));
+    EXPECT_EQ(Button("missingFilesCancelButton")->text(), QStringLiteral("Cancel"));
+    table->selectRow(0);
+    EXPECT_TRUE(Button("missingFilesBrowseButton")->isEnabled());
+    FS_Node* node = window->missingFilesArray[0];
+
+    // A clashing name keeps the old title but takes the file.
+    platform::kit::PanelResponder open(
+        {{platform::kit::kOKButton,
+          {QString::fromStdString((dir.Path() / "elsewhere/f1.txt").string())}}});
+    Button("missingFilesBrowseButton")->click();
+    Until([&] { return Attached("burnOptionSheet"); }, "size pass after the relink");
+    EXPECT_STREQ(GetTitleNode(node), "f0.txt");
+    EXPECT_STREQ(GetFullPathNameNode(node), (dir.Path() / "elsewhere/f1.txt").c_str());
+    CancelOptions();
+    ExpectIdle();
+    (void)spare;
+}
+
+TEST_F(BurnChecksTest, DeletingEveryRowTurnsTheButtonIntoOKWhichGoesOn) {
+    Fill(4);
+    std::filesystem::remove(source / "f1.txt");
+    std::filesystem::remove(source / "f2.txt");
+    Burn();
+    Until([&] { return Attached("missingFilesSheet"); }, "missing-files sheet");
+    auto* table = window->outlet<platform::kit::TableView>(QStringLiteral("missingFilesView"));
+    table->selectRow(0);
+    table->selectRow(1, true);
+    Button("missingFilesDeleteButton")->click();
+    EXPECT_EQ(table->numberOfRows(), 0);
+    EXPECT_EQ(NumNodes(window->dataTree()->treeData()), 2u);
+    EXPECT_EQ(Button("missingFilesCancelButton")->text(), QStringLiteral("OK"));
+    EXPECT_TRUE(Attached("missingFilesSheet"));
+    Button("missingFilesCancelButton")->click();
+    Until([&] { return Attached("burnOptionSheet"); }, "size pass");
+    CancelOptions();
+    ExpectIdle();
+}
+
+TEST_F(BurnChecksTest, CancelWithRowsLeftAbandonsTheBurn) {
+    Fill(2);
+    std::filesystem::remove(source / "f1.txt");
+    window->dstDriveRef = kIsoWriterDeviceRef;
+    window->ISOImageWriterPath = QString::fromStdString((dir.Path() / "x.iso").string());
+    window->startBurnChecks();
+    EXPECT_NE(window->waitForThreadTimer, nullptr);
+    Until([&] { return Attached("missingFilesSheet"); }, "missing-files sheet");
+    EXPECT_TRUE(window->isBusy());
+    Button("missingFilesCancelButton")->click();
+    EXPECT_TRUE(window->missingFilesArray.empty());
+    ExpectIdle();
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "x.iso"));
+}
+
+TEST_F(BurnChecksTest, ImportedItemsAndFoldersAreNeverListed) {
+    FS_Node* imported = new FS_Node("from disc", nullptr, 20u, 0u);
+    AddTreeNode(window->dataTree()->treeData(), imported, nullptr);
+    Fill(1);
+    Burn();
+    Until([&] { return Attached("burnOptionSheet"); }, "options sheet");
+    EXPECT_FALSE(Attached("missingFilesSheet"));
+    CancelOptions();
+    ExpectIdle();
+}
+
+// A BP_Burn that does not start: the start's failure helper leaves the window idle.
+TEST_F(BurnChecksTest, ABurnThatDoesNotStartEndsInItsAlertAndAnIdleWindow) {
+    Fill(1);
+    window->failStartWith = -1123;
+    window->dstDriveRef = kIsoWriterDeviceRef;
+    window->ISOImageWriterPath = QString::fromStdString((dir.Path() / "x.iso").string());
+    window->startBurnChecks();
+    Until([&] { return alerts.shown().size() == 1 && !window->isBusy(); }, "alert");
+    ASSERT_EQ(alerts.shown().size(), 1u);
+    EXPECT_EQ(alerts.shown().front().title, QStringLiteral("-1123"));
+    EXPECT_EQ(window->starts, 1);
+    EXPECT_EQ(window->BPRef, 0u);
+    EXPECT_FALSE(window->windowIsSmall);
+    EXPECT_EQ(window->burnTimer, nullptr);
+    EXPECT_FALSE(platform::kit::Sheet::isAttached(Sheet("progressSheet")));
+    ExpectIdle();
+}
+
+// The engine's refusal of the job is shown by its code, before anything is written.
+TEST_F(BurnChecksTest, TheEnginesRefusalOfTheJobIsItsAlert) {
+    Fill(1);
+    window->dstDriveRef = kIsoWriterDeviceRef;  // with no image path
+    window->startBurnChecks();
+    Until([&] { return alerts.shown().size() == 1 && !window->isBusy(); }, "alert");
+    ASSERT_EQ(alerts.shown().size(), 1u);
+    EXPECT_EQ(alerts.shown().front().title, QStringLiteral("-1122"));
+    EXPECT_EQ(window->starts, 0);
+    ExpectIdle();
+}
+
+TEST_F(BurnChecksTest, TooLittleFreeSpaceForTheImageIsRefusedWithItsReason) {
+    Fill(2);
+    const auto previous = VYRUtils::setFreeSpaceProvider([](const QString&) { return 1000; });
+    window->dstDriveRef = kIsoWriterDeviceRef;
+    window->ISOImageWriterPath = QString::fromStdString((dir.Path() / "x.iso").string());
+    window->startBurnChecks();
+    Until([&] { return alerts.shown().size() == 1; }, "alert");
+    ASSERT_EQ(alerts.shown().size(), 1u);
+    VYRUtils::setFreeSpaceProvider(previous);
+    EXPECT_EQ(alerts.shown().front().title, QStringLiteral("Not Enough Space"));
+    ExpectIdle();
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "x.iso"));
+}
+
+TEST_F(BurnChecksTest, AForkTooBigForIso9660IsRefusedBeforeTheEngineSpeaks) {
+    {
+        std::ofstream big(source / "big.bin", std::ios::binary);
+    }
+    std::filesystem::resize_file(source / "big.bin", 4'294'967'296);  // sparse
+    window->dataTree()->CCIterateFolderParentNode(FSRef{source.string()}, nullptr);
+    Burn();
+    Until([&] { return alerts.shown().size() == 1; }, "alert");
+    EXPECT_EQ(alerts.shown().front().title, QStringLiteral("ISO9660 Size Limitation"));
+    ExpectIdle();
+}
+
+TEST_F(BurnChecksTest, TheOverburnQuestionWaitsForItsAnswer) {
+    Fill(1);
+    auto& defaults = platform::kit::UserDefaults::standard();
+    defaults.setObjectForKey(true, gui::PYQOverburnKey);
+    // A disc whose free blocks the job exceeds by less than the allowance.
+    window->dstDriveRef = recorder;
+    auto disc = std::make_shared<GDT_DiscInfo>(*gui::updatedDeviceList()->DDI_getDiscInfo(recorder));
+    disc->freeBlocks = 10;
+    window->discInfo = disc;
+    ASSERT_TRUE(gui::updatedDeviceList()->driveSupportOverburn(
+        gui::updatedDeviceList()->getIndexOfDeviceByRef(recorder)));
+    window->startBurnChecks();
+    Until([&] { return Attached("overburnWindow"); }, "question");
+    EXPECT_TRUE(window->isBusy());
+    Button("overburnCancelButton")->click();
+    ExpectIdle();
+    EXPECT_TRUE(alerts.shown().empty());
+
+    window->startBurnChecks();
+    Until([&] { return Attached("overburnWindow"); }, "question again");
+    Button("overburnOKButton")->click();
+    Until([&] { return Attached("burnOptionSheet"); }, "options sheet");
+    EXPECT_TRUE(window->continueOverburn.load());
+    CancelOptions();
+    ExpectIdle();
+    defaults.setObjectForKey(false, gui::PYQOverburnKey);
+}
+
+// A second of CD audio as a WAV file: 44.1 kHz, 16 bit, stereo, a quiet ramp.
+std::string Wav(uint32_t frames = 44100) {
+    auto le = [](std::string& out, uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    };
+    const uint32_t data = frames * 4;
+    std::string wav = "RIFF";
+    le(wav, 36 + data, 4);
+    wav += "WAVEfmt ";
+    le(wav, 16, 4);
+    le(wav, 1, 2);
+    le(wav, 2, 2);
+    le(wav, 44100, 4);
+    le(wav, 44100 * 4, 4);
+    le(wav, 4, 2);
+    le(wav, 16, 2);
+    wav += "data";
+    le(wav, data, 4);
+    for (uint32_t i = 0; i < frames * 2; ++i)
+        le(wav, (i % 200) * 10, 2);
+    return wav;
+}
+
+class AudioBurnChecksTest : public BurnChecksTest {
+  protected:
+    AudioBurnChecksTest() {
+        audio = OpenWindow<BurningAudioWindow>();
+        audio->volumeBalance = true;
+        first = audio->audioList()->appendTrack(
+            QString::fromStdString(dir.WriteFile("one.wav", Wav()).string()), QStringLiteral("one"));
+        second = audio->audioList()->appendTrack(
+            QString::fromStdString(dir.WriteFile("two.wav", Wav()).string()), QStringLiteral("two"));
+    }
+    void BurnAudio() {
+        audio->dstDriveRef = recorder;
+        audio->discInfo = gui::updatedDeviceList()->DDI_getDiscInfo(recorder);
+        audio->startBurnChecks();
+    }
+    bool AudioAttached(const char* name) {
+        return platform::kit::Sheet::isAttached(audio->outlet<QDialog>(QString::fromLatin1(name)));
+    }
+    std::unique_ptr<BurningAudioWindow> audio;
+    FS_Node* first = nullptr;
+    FS_Node* second = nullptr;
+};
+
+TEST_F(AudioBurnChecksTest, TheAudioPassBalancesOnceOnAWorkerAndChangesNoGainByDefault) {
+    BurnAudio();
+    Until([&] { return AudioAttached("burnOptionSheet"); }, "options sheet");
+    EXPECT_EQ(audio->balancings, 1);
+    EXPECT_FALSE(audio->balancedOnMain.load());
+    for (FS_Node* node : {first, second})
+        EXPECT_EQ(static_cast<AudioTrackInfo*>(UsrData(node))->gain, 1.0f);
+    platform::kit::Sheet::end(audio->outlet<QDialog>(QStringLiteral("burnOptionSheet")), 1);
+    audio->abandonBurn();
+}
+
+// Continued from the missing-files sheet the audio pass runs on a worker, so the overburn
+// question and the balancing cannot block the window.
+TEST_F(AudioBurnChecksTest, DeletingAMissingTrackPostsForTheAudioTableAndGoesOnOffTheMainThread) {
+    std::filesystem::remove(dir.Path() / "two.wav");
+    std::vector<const void*> changed;
+    platform::kit::NotificationCenter::defaultCenter().addObserver(
+        this, gui::PYQ_LayoutChangedNotification, nullptr,
+        [&](const platform::kit::Notification& n) { changed.push_back(n.object); });
+    BurnAudio();
+    Until([&] { return AudioAttached("missingFilesSheet"); }, "missing-files sheet");
+    auto* table = audio->outlet<platform::kit::TableView>(QStringLiteral("missingFilesView"));
+    table->selectRow(0);
+    audio->outlet<QPushButton>(QStringLiteral("missingFilesDeleteButton"))->click();
+    platform::kit::NotificationCenter::defaultCenter().removeObserver(this);
+    EXPECT_EQ(changed, std::vector<const void*>{audio->audioList()->view()});
+    EXPECT_EQ(SizeOfList(audio->audioList()->listData()), 1u);
+    audio->outlet<QPushButton>(QStringLiteral("missingFilesCancelButton"))->click();
+    Until([&] { return AudioAttached("burnOptionSheet"); }, "options sheet");
+    EXPECT_EQ(audio->balancings, 0) << "one track is not balanced";
+    platform::kit::Sheet::end(audio->outlet<QDialog>(QStringLiteral("burnOptionSheet")), 1);
+    audio->abandonBurn();
+}
+
+TEST_F(BurnChecksTest, ARefusedMp3DiscTakesBackItsSourceFiles) {
+    auto mp3 = OpenWindow<BurningMp3Window>();
+    const std::filesystem::path song = dir.WriteFile("songs/a.mp3", "not really");
+    FS_Node* node = initNode(song.c_str(), "a.mp3", nullptr, false);
+    AddTreeNode(mp3->mp3Tree()->treeData(), node, nullptr);
+    mp3->mp3Tree()->encodeNodeDict()[node] =
+        QString::fromStdString(dir.WriteFile("tmp/a-encoded.mp3", "x").string());
+    mp3->mp3Tree()->autorun = true;
+    const auto previous = VYRUtils::setFreeSpaceProvider([](const QString&) { return 1; });
+    mp3->dstDriveRef = kIsoWriterDeviceRef;
+    mp3->ISOImageWriterPath = QString::fromStdString((dir.Path() / "mp3.iso").string());
+    mp3->startBurnChecks();
+    Until([&] { return !mp3->isBusy(); }, "refused");
+    VYRUtils::setFreeSpaceProvider(previous);
+    EXPECT_EQ(mp3->mp3Tree()->swaps, 1);
+    EXPECT_FALSE(mp3->mp3Tree()->autorun);
+}
+
+}  // namespace burnchecks
+}  // namespace projectwindowtest

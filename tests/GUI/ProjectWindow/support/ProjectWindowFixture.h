@@ -1,0 +1,51 @@
+#pragma once
+// Project windows offscreen over emulated recorders: the application's drive list made as
+// launch makes it (with a recording mount service), every text shown by its key, alerts and
+// panels answered by script, timers scaled, and the reference windows and documents.
+
+#include <QString>
+
+#include <memory>
+
+#include "GUI/ProjectWindow/BaseLayoutWinCtlr.h"
+#include "Platform/Kit/Widgets/Sheets/Responders.h"
+#include "tests/GUI/DriveInfo/DriveInfoFixture.h"
+#include "tests/GUI/ProjectWindow/support/ReferenceWindows.h"
+
+namespace gui {
+class ProjectDocument;
+}
+
+namespace projectwindowtest {
+
+class ProjectWindowFixture : public driveinfotest::DriveInfoFixture {
+  protected:
+    ProjectWindowFixture();
+    ~ProjectWindowFixture() override;
+
+    // A window of kind T, loaded (and shown when `show`), owned by the test.
+    template <class T>
+    std::unique_ptr<T> OpenWindow(bool show = true) {
+        auto controller = std::make_unique<T>();
+        if (show)
+            controller->showWindow();
+        else
+            controller->window();
+        return controller;
+    }
+    // A new document of a chooser type name ("Data CD", ...) with its window shown; the
+    // document controller owns it.
+    gui::ProjectDocument* NewDocument(const QString& type);
+    // The document of the project file at `path`, read and shown.
+    gui::ProjectDocument* OpenDocument(const QString& path);
+    // The first window of `document` as a reference window.
+    static ReferenceWinCtlr* WindowOf(gui::ProjectDocument* document);
+    // Serves the event loop until `done` holds (fails the test when it never does).
+    static void Until(const std::function<bool()>& done, const char* what);
+
+    testsupport::ScopedStringTables texts;
+    platform::kit::AlertResponder alerts;
+    platform::kit::PanelResponder panels;
+};
+
+}  // namespace projectwindowtest
