@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -37,12 +38,14 @@ class LayoutFileIO;
 
 namespace platform::kit {
 class OpenPanel;
+class PreviewPlayer;
 class SavePanel;
 }  // namespace platform::kit
 
 namespace gui {
 
 class AudioListModel;
+class DataFolderReader;
 class DataTreeModel;
 class Mp3EncoderWindowController;
 class Mp3LayoutModel;
@@ -172,14 +175,61 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     void doubleDataAction(QObject* sender);
     // hook: OK of the file-properties panel.
     virtual void FPOkAction(QObject* sender);
+    void FPCancelAction(QObject* sender);
     // hook: empty here.
     virtual void discSpanSaveLog(QObject* sender);
     void NotEnoughSpace(const platform::kit::Notification& notification);
     void outlineViewSelectionDidChange(const platform::kit::Notification& notification);
     void updateItemsInfo(const platform::kit::Notification& notification);
     void DLtextDidEndEditing(const platform::kit::Notification& notification);
+    // hook: the answer to the previous-session question asked on a drop (1 import the first
+    // session, 0 not); empty here, the session import answers it.
+    virtual void didDropFileEndSheetReturnCode(int returnCode);
+    FS_Tree* DLgetDataTreeRef();
+    FS_List* DLgetDataListRef();
+    // Kept in firstTreeRef until the outline's data source exists.
+    void DLloadNewDataTree(FS_Tree* tree);
+    void DLloadNewDataList(FS_List* list);
+    void DLnewDataItem(QObject* sender);
+    // Add buttons: open panels as sheets; the chosen paths are added when they end.
+    void DLaddDataItem(QObject* sender);
+    void DLaddPictureItem(QObject* sender);
+    void DLaddMp3Item(QObject* sender);
+    void DLopenDataPanelDidEnd(const QStringList& paths, int returnCode);
+    void DLopenMp3PanelDidEnd(const QStringList& paths, int returnCode);
+    void DLremoveDataItem(QObject* sender);
+    void DLremoveMp3Item(QObject* sender);
+    void DLtoggleCDXAMode(QObject* sender);
+    void DLtoggleAppleExt(QObject* sender);
+    // The data and audio filter pop-ups; the filter list's sheet.
+    void dataFilterChange(QObject* sender);
+    void dataFilterAdd(QObject* sender);
+    void dataFilterRemove(QObject* sender);
+    void dataFilterClose(QObject* sender);
+    // The rows of the filter list's table (row r is list entry r + 1).
+    int dataFilterRowCount() const;
+    QString dataFilterValueAtRow(int row) const;
+    void dataFilterRenameRow(const QString& text, int row);
+    void dataFilterSelectionDidChange();
+    // While the burn's checks or the burn itself hold the layouts, editing does nothing.
+    bool layoutIsBusy() const;
+    // Whether the folder reader works for the data outline (a folder being read is shown
+    // when done).
+    bool isReadingFolders() const;
 
     // ==== Video layout editing ====
+    void VLaddVideoTrack(QObject* sender);
+    void openVideoPanelDidEndLayout(const QStringList& paths, int returnCode);
+    void VLremoveVideoTrack(QObject* sender);
+    void VLrefreshVideo();
+    void VLloadNewVideoList(FS_List* list);
+    FS_List* VLgetVideoListRef();
+    // NSTableViewSelectionDidChangeNotification of the video table (registered by the Video
+    // CD windows); null argument: as if from the table.
+    void VLtableViewSelectionDidChange(const platform::kit::Notification* notification);
+    void VLtoggleVideoOptions(QObject* sender);
+    // The preview drawer's volume control: 0 silent .. 255.
+    void setPreviewVolume(int volume);
     void doubleVideoAction(QObject* sender);
     void VLDrawerClosing(const platform::kit::Notification& notification);
     void VLDrawerOpened(const platform::kit::Notification& notification);
@@ -366,6 +416,19 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     QObject* DataOutline();
     QObject* AudioTable();
     QObject* VideoTable();
+
+    // Data and video editing: the Add buttons' open panel, the preview's player and the
+    // reader of chosen folders.
+    void BeginLayoutOpenPanel(const QStringList& types,
+                              std::function<void(const QStringList&, int)> onEnd);
+    // Reads the folders on a worker (with the process-progress sheet when it takes long),
+    // then runs `then` unless cancelled.
+    void ReadFoldersThen(const QStringList& folders, std::function<void()> then);
+    void AddDataPaths(const QStringList& paths);
+    void RemoveSelectedDataItems(bool mp3);
+    std::shared_ptr<platform::kit::OpenPanel> layoutOpenPanel_;
+    std::shared_ptr<platform::kit::PreviewPlayer> moviePlayer_;
+    std::shared_ptr<DataFolderReader> folderReader_;
 
     bool universalNibLoaded_ = false;
     bool observersRegistered_ = false;
