@@ -426,6 +426,10 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     void ReadFoldersThen(const QStringList& folders, std::function<void()> then);
     void AddDataPaths(const QStringList& paths);
     void RemoveSelectedDataItems(bool mp3);
+    // Beep and a one-button alert sheet of two GUIMsgs keys, unless a sheet is attached or
+    // an alert of the layout is still waiting for its answer.
+    void ShowLayoutAlert(const char* titleKey, const char* messageKey);
+    bool layoutAlertUp_ = false;
     std::shared_ptr<platform::kit::OpenPanel> layoutOpenPanel_;
     std::shared_ptr<platform::kit::PreviewPlayer> moviePlayer_;
     std::shared_ptr<DataFolderReader> folderReader_;

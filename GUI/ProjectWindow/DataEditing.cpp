@@ -79,15 +79,6 @@ void ExpandRootAndReload(OutlineView& outline) {
         outline.expandItem(outline.itemAtRow(0));
 }
 
-void ShowAlert(BaseLayoutWinCtlr& window, const char* titleKey, const char* messageKey) {
-    platform::kit::Window* w = window.window();
-    if (w == nullptr || w->attachedSheet() != nullptr)
-        return;
-    platform::kit::beep();
-    platform::kit::Alert::beginSheet(w, platform::kit::AlertStyle::Warning, GuiString(titleKey),
-                                     GuiString(messageKey), {GuiString(GuiKey("OK"))}, {});
-}
-
 }  // namespace dataoutline
 
 using namespace dataoutline;
@@ -441,7 +432,7 @@ void BaseLayoutWinCtlr::DLtextDidEndEditing(const Notification& notification) {
             }
         } else {
             field->setStringValue(QString());
-            ShowAlert(*this, GuiKey("String Too Long Title"), GuiKey("String Too Long"));
+            ShowLayoutAlert(GuiKey("String Too Long Title"), GuiKey("String Too Long"));
         }
         return;
     }
@@ -449,8 +440,18 @@ void BaseLayoutWinCtlr::DLtextDidEndEditing(const Notification& notification) {
 
 // ---- alerts and the previous-session question ----
 
+void BaseLayoutWinCtlr::ShowLayoutAlert(const char* titleKey, const char* messageKey) {
+    platform::kit::Window* w = window();
+    if (w == nullptr || w->attachedSheet() != nullptr || layoutAlertUp_)
+        return;
+    platform::kit::beep();
+    layoutAlertUp_ = platform::kit::Alert::beginSheet(
+        w, platform::kit::AlertStyle::Warning, GuiString(titleKey), GuiString(messageKey),
+        {GuiString(GuiKey("OK"))}, [this](int) { layoutAlertUp_ = false; });
+}
+
 void BaseLayoutWinCtlr::NotEnoughSpace(const Notification& /*notification*/) {
-    ShowAlert(*this, GuiKey("Not Enough Space"), GuiKey("Not Enough Cache Space"));
+    ShowLayoutAlert(GuiKey("Not Enough Space"), GuiKey("Not Enough Cache Space"));
 }
 
 void BaseLayoutWinCtlr::filesDroppedInLayout(const Notification& /*notification*/) {

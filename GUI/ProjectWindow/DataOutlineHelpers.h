@@ -29,8 +29,6 @@ FS_Node* TargetFolder(BaseLayoutWinCtlr& window, FS_Tree* tree);
 std::vector<int> SelectedRowsDescending(platform::kit::OutlineView& outline);
 // Expands row 0 and asks the data source again.
 void ExpandRootAndReload(platform::kit::OutlineView& outline);
-// Beep and a one-button alert sheet of two GUIMsgs keys, unless a sheet is attached.
-void ShowAlert(BaseLayoutWinCtlr& window, const char* titleKey, const char* messageKey);
 // Makes the window answer for the filter list's table (DataFilterList.cpp).
 void InstallDataFilterTable(BaseLayoutWinCtlr& owner, platform::kit::TableView& table);
 // Lets the outline's second-click edit trigger through only for the one selected row the

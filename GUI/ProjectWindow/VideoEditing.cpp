@@ -322,11 +322,11 @@ void BaseLayoutWinCtlr::setPreviewVolume(int volume) {
 // ---- alerts ----
 
 void BaseLayoutWinCtlr::VLtooManyVideoTracks(const Notification& /*notification*/) {
-    dataoutline::ShowAlert(*this, GuiKey("Too Many Tracks Title"), GuiKey("Too Many Video Tracks"));
+    ShowLayoutAlert(GuiKey("Too Many Tracks Title"), GuiKey("Too Many Video Tracks"));
 }
 
 void BaseLayoutWinCtlr::invalidVideoFile(const Notification& /*notification*/) {
-    dataoutline::ShowAlert(*this, GuiKey("Invalid Video Track(s)"),
+    ShowLayoutAlert(GuiKey("Invalid Video Track(s)"),
                            GuiKey("Video Tracks Will NOT Be Added"));
 }
 
