@@ -85,8 +85,8 @@ using namespace dataoutline;
 
 namespace {
 
-// asctime's text (24 characters and a line feed) in the C locale, without its undefined
-// behaviour for years of more than four digits.
+// asctime's text in the C locale, without its undefined behaviour for years of more than
+// four digits; its closing line feed is left out of the one-line field.
 QString AscTime(const struct tm* time) {
     if (time == nullptr)
         return {};
@@ -97,7 +97,7 @@ QString AscTime(const struct tm* time) {
     const int day = time->tm_wday >= 0 && time->tm_wday < 7 ? time->tm_wday : 0;
     const int month = time->tm_mon >= 0 && time->tm_mon < 12 ? time->tm_mon : 0;
     std::array<char, 64> text{};
-    std::snprintf(text.data(), text.size(), "%.3s %.3s%3d %.2d:%.2d:%.2d %d\n", kDays[day],
+    std::snprintf(text.data(), text.size(), "%.3s %.3s%3d %.2d:%.2d:%.2d %d", kDays[day],
                   kMonths[month], time->tm_mday, time->tm_hour, time->tm_min, time->tm_sec,
                   1900 + time->tm_year);
     return QString::fromLatin1(text.data());

@@ -84,7 +84,7 @@ void BuildFilePropertiesPanel(BaseLayoutWinCtlr& owner, QWidget* nib) {
     buttons->addWidget(ok);
     column->addLayout(buttons);
     panel->layout()->addWidget(body);
-    panel->resize(460, 250);
+    panel->setMinimumWidth(460);
 }
 
 void BuildDataFilterPanel(BaseLayoutWinCtlr& owner, QWidget* nib) {
@@ -96,7 +96,7 @@ void BuildDataFilterPanel(BaseLayoutWinCtlr& owner, QWidget* nib) {
     panel->layout()->addWidget(table);
     auto* row = new QWidget(panel);
     QPushButton* add = newButton(row, QStringLiteral("dataFilterAddButton"),
-                                 GuiString(GuiKey("Add")),
+                                 GuiString(GuiKey("Add Filter")),
                                  projectAction(owner, &BaseLayoutWinCtlr::dataFilterAdd));
     QPushButton* remove =
         newButton(row, QStringLiteral("dataFilterRemoveButton"), GuiString(GuiKey("Delete")),
@@ -112,7 +112,7 @@ void BuildDataFilterPanel(BaseLayoutWinCtlr& owner, QWidget* nib) {
     buttons->addStretch(1);
     buttons->addWidget(close);
     panel->layout()->addWidget(row);
-    panel->resize(300, 280);
+    panel->setMinimumSize(300, 260);
 }
 
 }  // namespace

@@ -195,8 +195,10 @@ TEST_F(DataEditingTest, ThePropertiesSheetShowsKindSizesDatesAndTheOrigin) {
         EXPECT_EQ(text("FPKindField"), QLatin1String(c.kind));
         EXPECT_TRUE(QRegularExpression(QLatin1String(c.size)).match(text("FPSizeField")).hasMatch())
             << text("FPSizeField").toStdString();
-        EXPECT_EQ(text("FPCreatedField"), QString::fromLatin1(std::asctime(creationDate(node))));
-        EXPECT_EQ(text("FPModifiedField"), QString::fromLatin1(std::asctime(modifiedDate(node))));
+        EXPECT_EQ(text("FPCreatedField") + u'\n',
+                  QString::fromLatin1(std::asctime(creationDate(node))));
+        EXPECT_EQ(text("FPModifiedField") + u'\n',
+                  QString::fromLatin1(std::asctime(modifiedDate(node))));
         EXPECT_EQ(text("FPOriginalField"), QString::fromUtf8(GetFullPathNameNode(node)));
         w->FPCancelAction(nullptr);
     }
