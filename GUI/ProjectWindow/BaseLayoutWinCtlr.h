@@ -233,8 +233,6 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     // Also clear threadsFinished (the stop only when a timer ran).
     void startWaitForThreadTimer();
     void stopWaitForThreadTimer();
-    // The wait-for-thread timer's tick: starts the image burn once the size pass allows it.
-    void waitForThreadTimerFunction(platform::kit::Timer& timer);
     // The burn of a data-bearing layout, for the subclasses' start: a handle with the window's
     // settings, the common start, then BP_Burn. A start button's tag 1 closes the disc.
     void startBurnOfLayout(QObject* sender);
