@@ -553,8 +553,9 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
 
     // Data and video editing: the Add buttons' open panel, the preview's player and the
     // reader of chosen folders.
+    // Begins the Add buttons' open panel; `onEnd` gets the chosen paths and the answer.
     void BeginLayoutOpenPanel(const QStringList& types,
-                              std::function<void(const QStringList&, int)> onEnd);
+                              void (BaseLayoutWinCtlr::*onEnd)(const QStringList&, int));
     // Reads the folders on a worker (with the process-progress sheet when it takes long),
     // then runs `then` unless cancelled.
     void ReadFoldersThen(const QStringList& folders, std::function<void()> then);

@@ -131,7 +131,8 @@ bool BaseLayoutWinCtlr::isReadingFolders() const {
 }
 
 void BaseLayoutWinCtlr::BeginLayoutOpenPanel(const QStringList& types,
-                                             std::function<void(const QStringList&, int)> onEnd) {
+                                             void (BaseLayoutWinCtlr::*onEnd)(const QStringList&,
+                                                                              int)) {
     if (layoutIsBusy() || isReadingFolders())
         return;
     layoutOpenPanel_ = std::make_shared<platform::kit::OpenPanel>();
@@ -143,31 +144,24 @@ void BaseLayoutWinCtlr::BeginLayoutOpenPanel(const QStringList& types,
     panel.setNameFieldStringValue(QString());
     panel.setAllowedFileTypes(types);
     std::weak_ptr<platform::kit::OpenPanel> weak = layoutOpenPanel_;
-    panel.beginSheetForDirectory(window(), [weak, onEnd = std::move(onEnd)](int code) {
+    panel.beginSheetForDirectory(window(), [this, weak, onEnd](int code) {
         if (auto shown = weak.lock())
-            onEnd(shown->filenames(), code);
+            (this->*onEnd)(shown->filenames(), code);
     });
 }
 
 void BaseLayoutWinCtlr::DLaddDataItem(QObject* /*sender*/) {
-    BeginLayoutOpenPanel(DataPanelTypes(dataFilterType),
-                         [this](const QStringList& paths, int code) {
-                             DLopenDataPanelDidEnd(paths, code);
-                         });
+    BeginLayoutOpenPanel(DataPanelTypes(dataFilterType), &BaseLayoutWinCtlr::DLopenDataPanelDidEnd);
 }
 
 void BaseLayoutWinCtlr::DLaddPictureItem(QObject* /*sender*/) {
     BeginLayoutOpenPanel({QString(), QStringLiteral("jpg")},
-                         [this](const QStringList& paths, int code) {
-                             DLopenDataPanelDidEnd(paths, code);
-                         });
+                         &BaseLayoutWinCtlr::DLopenDataPanelDidEnd);
 }
 
 void BaseLayoutWinCtlr::DLaddMp3Item(QObject* /*sender*/) {
     BeginLayoutOpenPanel(VYRUtils::audioFilterTypes(audioFilterType),
-                         [this](const QStringList& paths, int code) {
-                             DLopenMp3PanelDidEnd(paths, code);
-                         });
+                         &BaseLayoutWinCtlr::DLopenMp3PanelDidEnd);
 }
 
 // ---- adding to a data or picture layout ----
@@ -246,7 +240,8 @@ void BaseLayoutWinCtlr::AddDataPaths(const QStringList& paths) {
             Post(*this, PYQ_LayoutChangedNotification);
             continue;
         }
-        FS_Node* node = initNodeByFSRef(&ref, Utf8(LastComponent(path)).constData(), nullptr, nullptr);
+        FS_Node* node =
+            initNodeByFSRef(&ref, Utf8(LastComponent(path)).constData(), nullptr, nullptr);
         if (IsValid(node) == 0) {
             termNode(node);
             continue;
@@ -286,12 +281,13 @@ void BaseLayoutWinCtlr::DLopenMp3PanelDidEnd(const QStringList& paths, int retur
         if (VYRUtils::audioNeedsConvert(path)) {
             Post(*this, PYQ_ConvertingAACToAIFFNotification);
             const int row = outline->selectedRow();
-            model->convertAACToAIFFParentNode(path, row >= 0 ? NodeOf(outline->itemAtRow(row))
-                                                             : nullptr);
+            model->convertAACToAIFFParentNode(path,
+                                              row >= 0 ? NodeOf(outline->itemAtRow(row)) : nullptr);
             continue;
         }
         const FSRef ref{path.toStdString(), false};
-        FS_Node* node = initNodeByFSRef(&ref, Utf8(LastComponent(path)).constData(), nullptr, nullptr);
+        FS_Node* node =
+            initNodeByFSRef(&ref, Utf8(LastComponent(path)).constData(), nullptr, nullptr);
         if (IsValid(node) == 0) {
             termNode(node);
             continue;
@@ -301,9 +297,9 @@ void BaseLayoutWinCtlr::DLopenMp3PanelDidEnd(const QStringList& paths, int retur
             model->CCIterateFolderParentNode(ref, node);
         } else if (QFileInfo(path).suffix().toLower() != QStringLiteral("mp3")) {
             const uint64_t hint = dataActualSizeNode(node) / 10;
-            const QString output =
-                tmpFolderMgr != nullptr ? tmpFolderMgr->getTempFilePathBySizeDesiredName(hint)
-                                        : QString();
+            const QString output = tmpFolderMgr != nullptr
+                                       ? tmpFolderMgr->getTempFilePathBySizeDesiredName(hint)
+                                       : QString();
             if (output.isEmpty()) {
                 termNode(node);
                 Post(*this, PYQ_NoFreeSpaceNotification);
@@ -312,9 +308,9 @@ void BaseLayoutWinCtlr::DLopenMp3PanelDidEnd(const QStringList& paths, int retur
             model->encodeNodeDict()[node] = output;
             model->nodesToEncodeArray().push_back(node);
             setDataSize(node, hint);
-            SetTitleNode(node,
-                         Utf8(QFileInfo(path).completeBaseName() + QStringLiteral(".mp3")).constData(),
-                         true);
+            SetTitleNode(
+                node, Utf8(QFileInfo(path).completeBaseName() + QStringLiteral(".mp3")).constData(),
+                true);
         }
         if (AddTreeNode(tree, node, TargetFolder(*this, tree)) != 0) {
             ForgetEncodedTree(*model, node);

@@ -1,11 +1,11 @@
 #include <QCheckBox>
 #include <QEvent>
+#include <QFormLayout>
 #include <QHBoxLayout>
-#include <QMouseEvent>
 #include <QLabel>
 #include <QLayout>
+#include <QMouseEvent>
 #include <QPushButton>
-#include <QFormLayout>
 #include <QVBoxLayout>
 
 #include "GUI/ProjectWindow/BaseLayoutWinCtlr.h"
@@ -64,9 +64,9 @@ QWidget* ISO9660Page(BaseLayoutWinCtlr& owner, QWidget* parent) {
     auto* names = new QFormLayout();
     for (size_t i = 0; i < std::size(kISO9660NameFields); ++i) {
         const QString label = GuiString(kISO9660NameLabels[i]);
-        names->addRow(label, platform::kit::named(new platform::kit::TextField(page),
-                                                  QString::fromLatin1(kISO9660NameFields[i]),
-                                                  label));
+        names->addRow(label,
+                      platform::kit::named(new platform::kit::TextField(page),
+                                           QString::fromLatin1(kISO9660NameFields[i]), label));
     }
     column->addLayout(names);
     platform::kit::setAction(
@@ -86,12 +86,18 @@ struct Format {
     int tag;
 };
 constexpr Format kFormats[] = {
-    {GuiKey("Format ISO 9660"), 256},        {GuiKey("Format Joliet"), 512},
-    {GuiKey("Format ISO 9660 + HFS"), 257},  {GuiKey("Format ISO 9660 + HFS+"), 258},
-    {GuiKey("Format Joliet + HFS"), 513},    {GuiKey("Format Joliet + HFS+"), 514},
-    {GuiKey("Format HFS"), 1},               {GuiKey("Format HFS+"), 2},
-    {GuiKey("Format Joliet + ISO + HFS"), 769}, {GuiKey("Format Joliet + ISO + HFS+"), 770},
-    {GuiKey("Format UDF 1.02"), 16},         {GuiKey("Format UDF 1.50"), 32},
+    {GuiKey("Format ISO 9660"), 256},
+    {GuiKey("Format Joliet"), 512},
+    {GuiKey("Format ISO 9660 + HFS"), 257},
+    {GuiKey("Format ISO 9660 + HFS+"), 258},
+    {GuiKey("Format Joliet + HFS"), 513},
+    {GuiKey("Format Joliet + HFS+"), 514},
+    {GuiKey("Format HFS"), 1},
+    {GuiKey("Format HFS+"), 2},
+    {GuiKey("Format Joliet + ISO + HFS"), 769},
+    {GuiKey("Format Joliet + ISO + HFS+"), 770},
+    {GuiKey("Format UDF 1.02"), 16},
+    {GuiKey("Format UDF 1.50"), 32},
     {GuiKey("Format UDF 1.02 + 1.50"), 48},
     {GuiKey("Format DVD-Video"), 64},
 };

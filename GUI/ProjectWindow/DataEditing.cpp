@@ -49,8 +49,8 @@ OutlineItem ItemOf(FS_Node* node) {
 }
 
 void Post(BaseLayoutWinCtlr& window, const QString& name) {
-    platform::kit::NotificationCenter::defaultCenter().post(
-        name, static_cast<QObject*>(Outline(window)));
+    platform::kit::NotificationCenter::defaultCenter().post(name,
+                                                            static_cast<QObject*>(Outline(window)));
 }
 
 FS_Node* TargetFolder(BaseLayoutWinCtlr& window, FS_Tree* tree) {
@@ -79,6 +79,16 @@ void ExpandRootAndReload(OutlineView& outline) {
         outline.expandItem(outline.itemAtRow(0));
 }
 
+void SetField(BaseLayoutWinCtlr& window, const char* outlet, const QString& text) {
+    if (auto* field = window.outlet<QLabel>(QString::fromLatin1(outlet)))
+        field->setText(text);
+}
+
+void SetEnabled(BaseLayoutWinCtlr& window, const char* outlet, bool enabled) {
+    if (auto* control = window.outlet<QWidget>(QString::fromLatin1(outlet)))
+        control->setEnabled(enabled);
+}
+
 }  // namespace dataoutline
 
 using namespace dataoutline;
@@ -91,7 +101,7 @@ QString AscTime(const struct tm* time) {
     if (time == nullptr)
         return {};
     static constexpr std::array<const char*, 7> kDays{"Sun", "Mon", "Tue", "Wed",
-                                                     "Thu", "Fri", "Sat"};
+                                                      "Thu", "Fri", "Sat"};
     static constexpr std::array<const char*, 12> kMonths{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     const int day = time->tm_wday >= 0 && time->tm_wday < 7 ? time->tm_wday : 0;
@@ -111,10 +121,10 @@ QString SizeText(FS_Node* node) {
                           .arg(GuiString(GuiKey("Folders Node")))
                           .arg(SubFilesNode(node))
                           .arg(GuiString(GuiKey("Files Node")));
-    return text + QStringLiteral(" ( %1 %2 )")
-                      .arg(VYRUtils::bytesToString(dataActualSizeNode(node) +
-                                                   rsrcActualSizeNode(node)))
-                      .arg(GuiString(GuiKey("Actual Size")));
+    return text +
+           QStringLiteral(" ( %1 %2 )")
+               .arg(VYRUtils::bytesToString(dataActualSizeNode(node) + rsrcActualSizeNode(node)))
+               .arg(GuiString(GuiKey("Actual Size")));
 }
 
 QString KindText(FS_Node* node) {
@@ -122,17 +132,6 @@ QString KindText(FS_Node* node) {
         return GuiString(GuiKey("Shortcut Node"));
     return IsFolderNode(node) != 0 ? GuiString(GuiKey("Folder Node"))
                                    : GuiString(GuiKey("File Node"));
-}
-
-template <class T>
-void SetText(BaseLayoutWinCtlr& window, const char* outlet, const QString& text) {
-    if (auto* field = window.outlet<T>(QString::fromLatin1(outlet)))
-        field->setText(text);
-}
-
-void SetEnabled(BaseLayoutWinCtlr& window, const char* outlet, bool enabled) {
-    if (auto* control = window.outlet<QWidget>(QString::fromLatin1(outlet)))
-        control->setEnabled(enabled);
 }
 
 constexpr std::array<const char*, 4> kNameFields{
@@ -150,7 +149,12 @@ void EnableISOOptions(BaseLayoutWinCtlr& window, bool iso, bool xa) {
 
 bool IsHybrid(uint32_t format) {
     switch (format) {
-        case 257: case 258: case 513: case 514: case 769: case 770:
+        case 257:
+        case 258:
+        case 513:
+        case 514:
+        case 769:
+        case 770:
             return true;
         default:
             return false;
@@ -201,10 +205,10 @@ void BaseLayoutWinCtlr::doubleDataAction(QObject* /*sender*/) {
         title->setStringValue(QString::fromUtf8(GetTitleNode(node)));
     if (auto* icon = outlet<QLabel>(QStringLiteral("FPIconView")))
         icon->setPixmap(model->iconImageOfSizePathNode(QSize(32, 32), path, node).pixmap(32, 32));
-    SetText<QLabel>(*this, "FPKindField", KindText(node));
-    SetText<QLabel>(*this, "FPSizeField", SizeText(node));
-    SetText<QLabel>(*this, "FPCreatedField", AscTime(creationDate(node)));
-    SetText<QLabel>(*this, "FPModifiedField", AscTime(modifiedDate(node)));
+    SetField(*this, "FPKindField", KindText(node));
+    SetField(*this, "FPSizeField", SizeText(node));
+    SetField(*this, "FPCreatedField", AscTime(creationDate(node)));
+    SetField(*this, "FPModifiedField", AscTime(modifiedDate(node)));
     if (auto* original = outlet<QLabel>(QStringLiteral("FPOriginalField"))) {
         const bool imported = IsISO9660ImportItem(node) != 0;
         original->setText(imported ? GuiString(GuiKey("Imported String")) : path);
@@ -313,25 +317,23 @@ void BaseLayoutWinCtlr::DLrefreshData() {
     totalSizeStr = VYRUtils::bytesToString(totalSize);
     totalFilesFolders = uint64_t{folders} + files;
     totalFilesFoldersStr = QString::number(totalFilesFolders);
-    SetText<QLabel>(*this, "totalSizeField", totalSizeStr);
-    SetText<QLabel>(*this, "totalFilesField",
-                    totalFilesFoldersStr + GuiString(GuiKey("Items String")));
+    SetField(*this, "totalSizeField", totalSizeStr);
+    SetField(*this, "totalFilesField", totalFilesFoldersStr + GuiString(GuiKey("Items String")));
     outline->reloadData();
     if (totalFilesFolders > 0 && outline->numberOfRows() > 0)
         outline->expandItem(outline->itemAtRow(0));
     const QString total = GuiString(GuiKey("Total"));
     if (currentLayoutType == kLayoutCDExtra) {
-        const auto seconds = static_cast<int64_t>(totalSize) / 153600 +
-                             static_cast<int64_t>(totalTimeInSeconds);
+        const auto seconds =
+            static_cast<int64_t>(totalSize) / 153600 + static_cast<int64_t>(totalTimeInSeconds);
         if (AudioListModel* audio = audioModel())
-            SetText<QLabel>(*this, "totalSizeTextField",
-                            QStringLiteral("%1: %2").arg(
-                                total, audio->frameToTime(static_cast<uint64_t>(seconds))));
+            SetField(*this, "totalSizeTextField",
+                     QStringLiteral("%1: %2").arg(
+                         total, audio->frameToTime(static_cast<uint64_t>(seconds))));
     } else if (currentLayoutType == kLayoutMixedMode) {
-        SetText<QLabel>(*this, "totalSizeTextField",
-                        QStringLiteral("%1: %2").arg(total, VYRUtils::bytesToString(
-                                                                totalTimeInSeconds * 153600 +
-                                                                totalSize)));
+        SetField(*this, "totalSizeTextField",
+                 QStringLiteral("%1: %2").arg(
+                     total, VYRUtils::bytesToString(totalTimeInSeconds * 153600 + totalSize)));
     }
     toggleFormat(nullptr);
 }
@@ -462,11 +464,11 @@ void BaseLayoutWinCtlr::filesDroppedInLayout(const Notification& /*notification*
     const GDT_DiscInfo* disc = discInfo.get();
     const bool rewritableDVD = disc != nullptr && disc->mediaType == 1 &&
                                (disc->dvdSpec == 3 || disc->dvdSpec == 5 || disc->dvdSpec == 7);
-    const bool asked =
-        rewritableDVD && (disc->dvdUsedSpaceFlags == 1 || disc->dvdUsedSpaceFlags == 0x10) &&
-        disc->discStatus != 1 && formatType != 1 && formatType != 2 && formatType != 64 &&
-        disc->trackCount != 0 && ISO9660SessionInfo == nullptr && w != nullptr &&
-        w->attachedSheet() == nullptr;
+    const bool asked = rewritableDVD &&
+                       (disc->dvdUsedSpaceFlags == 1 || disc->dvdUsedSpaceFlags == 0x10) &&
+                       disc->discStatus != 1 && formatType != 1 && formatType != 2 &&
+                       formatType != 64 && disc->trackCount != 0 && ISO9660SessionInfo == nullptr &&
+                       w != nullptr && w->attachedSheet() == nullptr;
     if (!asked)
         return;
     platform::kit::beep();

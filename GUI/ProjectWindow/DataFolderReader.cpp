@@ -14,8 +14,8 @@ DataFolderReader::DataFolderReader(const QStringList& folders, std::function<boo
     worker_ = std::jthread([this, folders] {
         for (const QString& folder : folders) {
             // Links are not followed: the layout takes them as they are.
-            QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System |
-                                        QDir::NoDotAndDotDot,
+            QDirIterator it(folder,
+                            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                             QDirIterator::Subdirectories);
             while (!stop_ && it.hasNext()) {
                 it.nextFileInfo().size();  // the item's facts, as the layout will ask them

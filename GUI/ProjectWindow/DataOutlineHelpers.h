@@ -29,6 +29,10 @@ FS_Node* TargetFolder(BaseLayoutWinCtlr& window, FS_Tree* tree);
 std::vector<int> SelectedRowsDescending(platform::kit::OutlineView& outline);
 // Expands row 0 and asks the data source again.
 void ExpandRootAndReload(platform::kit::OutlineView& outline);
+// The label `outlet` shows `text`; the control `outlet` is enabled or not (either may be
+// missing).
+void SetField(BaseLayoutWinCtlr& window, const char* outlet, const QString& text);
+void SetEnabled(BaseLayoutWinCtlr& window, const char* outlet, bool enabled);
 // Makes the window answer for the filter list's table (DataFilterList.cpp).
 void InstallDataFilterTable(BaseLayoutWinCtlr& owner, platform::kit::TableView& table);
 // Lets the outline's second-click edit trigger through only for the one selected row the

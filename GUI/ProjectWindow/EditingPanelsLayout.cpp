@@ -47,9 +47,9 @@ void BuildFilePropertiesPanel(BaseLayoutWinCtlr& owner, QWidget* nib) {
     auto* body = new QWidget(panel);
     QLabel* icon = newField(body, QStringLiteral("FPIconView"), title);
     icon->setFixedSize(32, 32);
-    auto* name = platform::kit::named(new platform::kit::TextField(body),
-                                      QStringLiteral("FPTitleField"),
-                                      GuiString(GuiKey("Name Label")));
+    auto* name =
+        platform::kit::named(new platform::kit::TextField(body), QStringLiteral("FPTitleField"),
+                             GuiString(GuiKey("Name Label")));
     struct Fact {
         const char* outlet;
         const char* label;
@@ -95,16 +95,16 @@ void BuildDataFilterPanel(BaseLayoutWinCtlr& owner, QWidget* nib) {
     dataoutline::InstallDataFilterTable(owner, *table);
     panel->layout()->addWidget(table);
     auto* row = new QWidget(panel);
-    QPushButton* add = newButton(row, QStringLiteral("dataFilterAddButton"),
-                                 GuiString(GuiKey("Add Filter")),
-                                 projectAction(owner, &BaseLayoutWinCtlr::dataFilterAdd));
+    QPushButton* add =
+        newButton(row, QStringLiteral("dataFilterAddButton"), GuiString(GuiKey("Add Filter")),
+                  projectAction(owner, &BaseLayoutWinCtlr::dataFilterAdd));
     QPushButton* remove =
         newButton(row, QStringLiteral("dataFilterRemoveButton"), GuiString(GuiKey("Delete")),
                   projectAction(owner, &BaseLayoutWinCtlr::dataFilterRemove));
     remove->setEnabled(false);
-    QPushButton* close = newButton(row, QStringLiteral("dataFilterCloseButton"),
-                                   GuiString(GuiKey("Close")),
-                                   projectAction(owner, &BaseLayoutWinCtlr::dataFilterClose));
+    QPushButton* close =
+        newButton(row, QStringLiteral("dataFilterCloseButton"), GuiString(GuiKey("Close")),
+                  projectAction(owner, &BaseLayoutWinCtlr::dataFilterClose));
     auto* buttons = new QHBoxLayout(row);
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->addWidget(add);

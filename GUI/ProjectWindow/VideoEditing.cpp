@@ -47,15 +47,8 @@ void PostVideo(BaseLayoutWinCtlr& window, const QString& name) {
         name, static_cast<QObject*>(VideoTableOf(window)));
 }
 
-void SetField(BaseLayoutWinCtlr& window, const char* outlet, const QString& text) {
-    if (auto* field = window.outlet<QLabel>(QString::fromLatin1(outlet)))
-        field->setText(text);
-}
-
-void SetEnabled(BaseLayoutWinCtlr& window, const char* outlet, bool enabled) {
-    if (auto* control = window.outlet<QWidget>(QString::fromLatin1(outlet)))
-        control->setEnabled(enabled);
-}
+using dataoutline::SetEnabled;
+using dataoutline::SetField;
 
 // The scanner's version of the file: 1 or 2, 0 when it is no usable program stream.
 int MpegVersionOf(const QString& path) {
@@ -85,11 +78,16 @@ QString StandardOf(const MU_MPEG_Info& info) {
 
 QString AspectOf(uint8_t code) {
     switch (code) {
-        case 1: return QStringLiteral("1:1 VGA");
-        case 2: return QStringLiteral("4:3 TV");
-        case 3: return QStringLiteral("16:9 TV");
-        case 4: return QStringLiteral("2.21:1 Cinema");
-        default: return QStringLiteral("Unknown");
+        case 1:
+            return QStringLiteral("1:1 VGA");
+        case 2:
+            return QStringLiteral("4:3 TV");
+        case 3:
+            return QStringLiteral("16:9 TV");
+        case 4:
+            return QStringLiteral("2.21:1 Cinema");
+        default:
+            return QStringLiteral("Unknown");
     }
 }
 
@@ -119,9 +117,7 @@ uint64_t WholeSeconds(uint64_t total, double delta) {
 
 void BaseLayoutWinCtlr::VLaddVideoTrack(QObject* /*sender*/) {
     BeginLayoutOpenPanel(VYRUtils::videoFilterTypes(videoFilterType),
-                         [this](const QStringList& paths, int code) {
-                             openVideoPanelDidEndLayout(paths, code);
-                         });
+                         &BaseLayoutWinCtlr::openVideoPanelDidEndLayout);
 }
 
 void BaseLayoutWinCtlr::openVideoPanelDidEndLayout(const QStringList& paths, int returnCode) {
@@ -326,8 +322,7 @@ void BaseLayoutWinCtlr::VLtooManyVideoTracks(const Notification& /*notification*
 }
 
 void BaseLayoutWinCtlr::invalidVideoFile(const Notification& /*notification*/) {
-    ShowLayoutAlert(GuiKey("Invalid Video Track(s)"),
-                           GuiKey("Video Tracks Will NOT Be Added"));
+    ShowLayoutAlert(GuiKey("Invalid Video Track(s)"), GuiKey("Video Tracks Will NOT Be Added"));
 }
 
 }  // namespace gui

@@ -69,7 +69,8 @@ class DataBurnEndToEndTest : public ProjectWindowFixture {
             platform::kit::kControlTextDidEndEditingNotification, static_cast<QObject*>(edit));
     }
     bool Attached(const char* sheet) {
-        return platform::kit::Sheet::isAttached(window->outlet<QDialog>(QString::fromLatin1(sheet)));
+        return platform::kit::Sheet::isAttached(
+            window->outlet<QDialog>(QString::fromLatin1(sheet)));
     }
 
     // Makes the layout with the window's actions only; returns the burnt disc's image.
@@ -83,13 +84,15 @@ class DataBurnEndToEndTest : public ProjectWindowFixture {
         window->toggleFormat(formats);
 
         platform::kit::PanelResponder chosen(
-            {{platform::kit::kOKButton, {QString::fromStdString((dir.Path() / "Holiday").string())}}});
+            {{platform::kit::kOKButton,
+              {QString::fromStdString((dir.Path() / "Holiday").string())}}});
         window->DLaddDataItem(nullptr);
         Until([&] { return Child(Root(), "Holiday") != nullptr; }, "the folder added");
         window->outlet<platform::kit::OutlineView>(QStringLiteral("dataLayoutView"))->deselectAll();
         window->DLnewDataItem(nullptr);
         // As the user does: open the folder, select the file, rename it in its properties.
-        auto* outline = window->outlet<platform::kit::OutlineView>(QStringLiteral("dataLayoutView"));
+        auto* outline =
+            window->outlet<platform::kit::OutlineView>(QStringLiteral("dataLayoutView"));
         outline->expandItem(reinterpret_cast<platform::kit::OutlineItem>(Child(Root(), "Holiday")));
         outline->selectItem(reinterpret_cast<platform::kit::OutlineItem>(
             Child(Child(Root(), "Holiday"), "notes.txt")));
@@ -130,8 +133,8 @@ TEST_F(DataBurnEndToEndTest, ALayoutMadeByTheWindowsActionsBurnsToACdR) {
     ASSERT_TRUE(fs::exists(iso));
     const QString path = QString::fromStdString(iso.string());
     const QString found = Tool("xorriso", {"-indev", "stdio:" + path, "-find"});
-    for (const char* item : {"/Holiday/travel notes.txt", "/Holiday/days/monday.txt",
-                             "/New Folder String"})
+    for (const char* item :
+         {"/Holiday/travel notes.txt", "/Holiday/days/monday.txt", "/New Folder String"})
         EXPECT_TRUE(found.contains(QLatin1String(item))) << item << "\n" << found.toStdString();
     EXPECT_FALSE(found.contains("/Holiday/notes.txt"));
 }

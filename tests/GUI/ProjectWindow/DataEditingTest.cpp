@@ -99,8 +99,8 @@ class DataEditingTest : public ProjectWindowFixture {
     struct ChangeCounter {
         explicit ChangeCounter(ReferenceWinCtlr& w) {
             NotificationCenter::defaultCenter().addObserver(
-                this, gui::PYQ_LayoutChangedNotification,
-                static_cast<QObject*>(OutlineOf(w)), [this](const auto&) { ++count; });
+                this, gui::PYQ_LayoutChangedNotification, static_cast<QObject*>(OutlineOf(w)),
+                [this](const auto&) { ++count; });
         }
         ~ChangeCounter() { NotificationCenter::defaultCenter().removeObserver(this); }
         int count = 0;
@@ -240,8 +240,8 @@ TEST_F(DataEditingTest, NewFoldersAreNumberedWithoutABlank) {
     auto w = OpenWindow<ReferenceDataWinCtlr>();
     for (int i = 0; i < 3; ++i)
         w->DLnewDataItem(nullptr);
-    EXPECT_EQ(Titles(Root(*w)), (QStringList{"New Folder String", "New Folder String1",
-                                             "New Folder String2"}));
+    EXPECT_EQ(Titles(Root(*w)),
+              (QStringList{"New Folder String", "New Folder String1", "New Folder String2"}));
     // Into the selected folder.
     Select(*w, Child(Root(*w), "New Folder String1"));
     w->DLnewDataItem(nullptr);
@@ -268,7 +268,7 @@ TEST_F(DataEditingTest, OneFolderForAnEmptyLayoutBecomesTheRootWhenTheSwitchIsOn
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         platform::kit::UserDefaults::standard().setBoolForKey(c.switchOn,
-                                                             gui::PYQFolderReplaceCDKey);
+                                                              gui::PYQFolderReplaceCDKey);
         auto w = OpenWindow<ReferenceDataWinCtlr>();
         QStringList paths;
         for (const QString& name : c.chosen)
@@ -293,8 +293,7 @@ TEST_F(DataEditingTest, TheOpenPanelsOfferTheFilterTypes) {
     w->DLaddDataItem(nullptr);
     w->DLaddPictureItem(nullptr);
     Until([&] { return panels.shown().size() == 2; }, "two panels");
-    EXPECT_EQ(panels.shown()[0].allowedTypes,
-              (QStringList{"", "TIFF", "TIF", "tiff", "tif"}));
+    EXPECT_EQ(panels.shown()[0].allowedTypes, (QStringList{"", "TIFF", "TIF", "tiff", "tif"}));
     EXPECT_EQ(panels.shown()[1].allowedTypes, (QStringList{"", "jpg"}));
 }
 
@@ -390,8 +389,8 @@ TEST_F(DataEditingTest, TheISONamesKeepTheirLimits) {
     auto end = [&](const char* field, const QString& text) {
         auto* edit = w->outlet<platform::kit::TextField>(QString::fromLatin1(field));
         edit->setText(text);
-        NotificationCenter::defaultCenter().post(platform::kit::kControlTextDidEndEditingNotification,
-                                                 static_cast<QObject*>(edit));
+        NotificationCenter::defaultCenter().post(
+            platform::kit::kControlTextDidEndEditingNotification, static_cast<QObject*>(edit));
         return edit->text();
     };
     struct Case {
@@ -497,9 +496,9 @@ class Mp3EditingTest : public DataEditingTest {
     void UseTemporaryFolders(uint64_t freeBytes) {
         auto volumes = std::make_shared<testsupport::FakeVolumes>();
         volumes->Add(7, "Scratch", Folder("volume"), freeBytes);
-        gui::tmpFolderMgr = std::make_unique<TempFolderMgr>(
-            TempFolderMgr::kApplicationFolderName, volumes,
-            platform::kit::UserDefaults::standard());
+        gui::tmpFolderMgr =
+            std::make_unique<TempFolderMgr>(TempFolderMgr::kApplicationFolderName, volumes,
+                                            platform::kit::UserDefaults::standard());
     }
     ~Mp3EditingTest() override { gui::tmpFolderMgr.reset(); }
 };
@@ -508,9 +507,9 @@ TEST_F(Mp3EditingTest, AWaveFileIsListedAsMp3SizedATenthAndQueued) {
     UseTemporaryFolders(uint64_t{1} << 40);
     auto w = OpenWindow<ReferenceMp3WinCtlr>();
     int conversions = 0;
-    NotificationCenter::defaultCenter().addObserver(
-        this, gui::PYQ_ConvertingAACToAIFFNotification,
-        static_cast<QObject*>(OutlineOf(*w)), [&](const auto&) { ++conversions; });
+    NotificationCenter::defaultCenter().addObserver(this, gui::PYQ_ConvertingAACToAIFFNotification,
+                                                    static_cast<QObject*>(OutlineOf(*w)),
+                                                    [&](const auto&) { ++conversions; });
     w->DLopenMp3PanelDidEnd({File("x.wav", 50000000), File("loud.MP3", 1000), File("song.m4a")},
                             platform::kit::kOKButton);
     NotificationCenter::defaultCenter().removeObserver(this);
@@ -604,9 +603,8 @@ TEST_F(DataEditingTest, ThePreviousSessionQuestionIsAskedOnlyForARewritableDVDWi
         disc->dvdUsedSpaceFlags = c.flags;
         disc->discStatus = c.status;
         w->dstDriveRef = kImageFileDeviceRef;
-        w->discInfo = gui::SharedDiscInfo(disc, [](const GDT_DiscInfo* d) {
-            std::free(const_cast<GDT_DiscInfo*>(d));
-        });
+        w->discInfo = gui::SharedDiscInfo(
+            disc, [](const GDT_DiscInfo* d) { std::free(const_cast<GDT_DiscInfo*>(d)); });
         w->formatType = c.format;
         if (c.listLoaded)
             w->ISO9660SessionInfo = static_cast<TNC_ISO9660Session*>(std::calloc(1, 512));

@@ -59,7 +59,8 @@ TEST_F(DataFolderReaderTest, ACancelEndsItUncompleted) {
     int ends = 0;
     bool completed = true;
     DataFolderReader reader(
-        {folder}, [&] { return cancel; }, {}, [&](bool done) {
+        {folder}, [&] { return cancel; }, {},
+        [&](bool done) {
             ++ends;
             completed = done;
         });

@@ -82,9 +82,9 @@ bool DataScenes(const QString& scratch, const QString& out) {
 bool VideoScene(const QString& scratch, const QString& out) {
     const QString movie = scratch + "/Holiday.mpg";
     QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=s=352x288:r=25",
-                            "-f", "lavfi", "-i", "anullsrc=r=44100:cl=stereo", "-t", "3",
-                            "-target", "pal-vcd", movie});
+    ffmpeg.start("ffmpeg",
+                 {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=s=352x288:r=25", "-f", "lavfi",
+                  "-i", "anullsrc=r=44100:cl=stereo", "-t", "3", "-target", "pal-vcd", movie});
     if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
         return false;
     projectwindowtest::ReferenceVCDWinCtlr w;

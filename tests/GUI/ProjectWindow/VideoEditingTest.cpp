@@ -43,26 +43,31 @@ QString MakeMovie(const testsupport::TempDir& folder, const char* name, const QS
 }
 
 QStringList Source(const char* video, double seconds) {
-    return {"-f",  "lavfi", "-i", QString::fromLatin1(video), "-f", "lavfi", "-i",
-            "anullsrc=r=44100:cl=stereo", "-t", QString::number(seconds)};
+    return {"-f", "lavfi",
+            "-i", QString::fromLatin1(video),
+            "-f", "lavfi",
+            "-i", "anullsrc=r=44100:cl=stereo",
+            "-t", QString::number(seconds)};
 }
 
 const Movies& TheMovies() {
     static const std::unique_ptr<Movies> movies = [] {
         auto made = std::make_unique<Movies>();
-        made->vcd = MakeMovie(made->folder, "pal-vcd.mpg",
-                              Source("testsrc=s=352x288:r=25", 2) + QStringList{"-target", "pal-vcd"});
+        made->vcd =
+            MakeMovie(made->folder, "pal-vcd.mpg",
+                      Source("testsrc=s=352x288:r=25", 2) + QStringList{"-target", "pal-vcd"});
         made->svcd = MakeMovie(made->folder, "pal-svcd.mpg",
                                Source("testsrc=s=480x576:r=25", 2) +
                                    QStringList{"-target", "pal-svcd", "-aspect", "4:3"});
-        made->dvd = MakeMovie(made->folder, "mpeg2-720.mpg",
-                              Source("testsrc=s=720x576:r=25", 2) + QStringList{"-target", "pal-dvd"});
-        made->vcd65 = MakeMovie(made->folder, "m65.mpg",
-                                Source("color=c=black:s=352x288:r=25", 65) +
-                                    QStringList{"-target", "pal-vcd"});
-        made->vcd70 = MakeMovie(made->folder, "m70.mpg",
-                                Source("color=c=black:s=352x288:r=25", 70) +
-                                    QStringList{"-target", "pal-vcd"});
+        made->dvd =
+            MakeMovie(made->folder, "mpeg2-720.mpg",
+                      Source("testsrc=s=720x576:r=25", 2) + QStringList{"-target", "pal-dvd"});
+        made->vcd65 = MakeMovie(
+            made->folder, "m65.mpg",
+            Source("color=c=black:s=352x288:r=25", 65) + QStringList{"-target", "pal-vcd"});
+        made->vcd70 = MakeMovie(
+            made->folder, "m70.mpg",
+            Source("color=c=black:s=352x288:r=25", 70) + QStringList{"-target", "pal-vcd"});
         return made;
     }();
     return *movies;
@@ -70,8 +75,8 @@ const Movies& TheMovies() {
 
 double FfprobeSeconds(const QString& path) {
     QProcess ffprobe;
-    ffprobe.start("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of",
-                              "csv=p=0", path});
+    ffprobe.start("ffprobe",
+                  {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path});
     EXPECT_TRUE(ffprobe.waitForFinished(30000));
     return QString::fromLatin1(ffprobe.readAllStandardOutput()).trimmed().toDouble();
 }
@@ -111,8 +116,7 @@ TEST_F(VideoEditingTest, EachWindowTakesItsMpegVersionAndRefusesTheOtherOnce) {
         {"Video CD", [] { return std::unique_ptr<ReferenceWinCtlr>(new ReferenceVCDWinCtlr); },
          m.vcd, m.svcd},
         {"Super Video CD",
-         [] { return std::unique_ptr<ReferenceWinCtlr>(new ReferenceSVCDWinCtlr); }, m.svcd,
-         m.vcd},
+         [] { return std::unique_ptr<ReferenceWinCtlr>(new ReferenceSVCDWinCtlr); }, m.svcd, m.vcd},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -172,9 +176,9 @@ TEST_F(VideoEditingTest, ThePreviewShowsSizeStandardRateDurationAndAspect) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::unique_ptr<ReferenceWinCtlr> w(c.superVideo
-                                                ? static_cast<ReferenceWinCtlr*>(new ReferenceSVCDWinCtlr)
-                                                : new ReferenceVCDWinCtlr);
+        std::unique_ptr<ReferenceWinCtlr> w(
+            c.superVideo ? static_cast<ReferenceWinCtlr*>(new ReferenceSVCDWinCtlr)
+                         : new ReferenceVCDWinCtlr);
         w->showWindow();
         Add(*w, {c.path});
         ASSERT_EQ(SizeOfList(w->VLgetVideoListRef()), 1U);
@@ -205,9 +209,9 @@ TEST_F(VideoEditingTest, TwoSelectedRowsCloseThePreviewAndEmptyItsFields) {
     Table(*w)->selectRow(1, true);
     w->VLtableViewSelectionDidChange(nullptr);
     EXPECT_EQ(drawer->state(), platform::kit::Drawer::State::Closed);
-    for (const char* field : {"previewTitleField", "previewFileInfoField", "previewFrameSizeField",
-                              "previewFrameRateField", "previewDurationField",
-                              "previewAspectField"})
+    for (const char* field :
+         {"previewTitleField", "previewFileInfoField", "previewFrameSizeField",
+          "previewFrameRateField", "previewDurationField", "previewAspectField"})
         EXPECT_EQ(Text(*w, field), QString()) << field;
     EXPECT_FALSE(w->outlet<QPushButton>(QStringLiteral("videoOptionsButton"))->isEnabled());
 }
