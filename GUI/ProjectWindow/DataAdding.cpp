@@ -88,6 +88,15 @@ std::vector<FS_Node*> TakeSelectedNodes(OutlineView& outline) {
     return nodes;
 }
 
+// A new node for the chosen item; null when its source is gone.
+FS_Node* NodeOfSource(const FSRef& ref, const QString& path) {
+    FS_Node* node = initNodeByFSRef(&ref, Utf8(LastComponent(path)).constData(), nullptr, nullptr);
+    if (IsValid(node) != 0)
+        return node;
+    termNode(node);
+    return nullptr;
+}
+
 // A chosen folder becomes the disc's root when it is the only item of an empty layout.
 bool FolderReplacesRoot(DataTreeModel& model, FS_Tree* tree, const QStringList& paths) {
     return platform::kit::UserDefaults::standard().boolForKey(PYQFolderReplaceCDKey) &&
@@ -240,12 +249,9 @@ void BaseLayoutWinCtlr::AddDataPaths(const QStringList& paths) {
             Post(*this, PYQ_LayoutChangedNotification);
             continue;
         }
-        FS_Node* node =
-            initNodeByFSRef(&ref, Utf8(LastComponent(path)).constData(), nullptr, nullptr);
-        if (IsValid(node) == 0) {
-            termNode(node);
+        FS_Node* node = NodeOfSource(ref, path);
+        if (node == nullptr)
             continue;
-        }
         if (IsFolderNode(node) != 0) {
             if (platform::kit::Workspace::isFilePackageAtPath(path))
                 SetPackageNode(node, true);
@@ -286,12 +292,9 @@ void BaseLayoutWinCtlr::DLopenMp3PanelDidEnd(const QStringList& paths, int retur
             continue;
         }
         const FSRef ref{path.toStdString(), false};
-        FS_Node* node =
-            initNodeByFSRef(&ref, Utf8(LastComponent(path)).constData(), nullptr, nullptr);
-        if (IsValid(node) == 0) {
-            termNode(node);
+        FS_Node* node = NodeOfSource(ref, path);
+        if (node == nullptr)
             continue;
-        }
         if (IsFolderNode(node) != 0) {
             SetIsExpandedNode(node, true);
             model->CCIterateFolderParentNode(ref, node);
