@@ -25,6 +25,7 @@
 #include "Platform/Kit/Widgets/Controls/TextField.h"
 #include "Platform/Kit/Widgets/Sheets/Alert.h"
 #include "Platform/Kit/Widgets/Sheets/Sheet.h"
+#include "Platform/Kit/Widgets/Workspace/Workspace.h"
 
 namespace gui {
 
@@ -127,6 +128,15 @@ QString SizeText(FS_Node* node) {
                .arg(GuiString(GuiKey("Actual Size")));
 }
 
+// The data source's icon, else the desktop's for the item (an imported item has no source).
+QIcon IconOf(DataTreeModel& model, FS_Node* node, const QString& path) {
+    QIcon icon = model.iconImageOfSizePathNode(QSize(32, 32), path, node);
+    if (icon.isNull())
+        icon = IsFolderNode(node) != 0 ? platform::kit::Workspace::folderIcon()
+                                       : platform::kit::Workspace::iconForFile(path);
+    return icon;
+}
+
 QString KindText(FS_Node* node) {
     if (IsShortcutNode(node) != 0)
         return GuiString(GuiKey("Shortcut Node"));
@@ -204,7 +214,7 @@ void BaseLayoutWinCtlr::doubleDataAction(QObject* /*sender*/) {
     if (auto* title = outlet<TextField>(QStringLiteral("FPTitleField")))
         title->setStringValue(QString::fromUtf8(GetTitleNode(node)));
     if (auto* icon = outlet<QLabel>(QStringLiteral("FPIconView")))
-        icon->setPixmap(model->iconImageOfSizePathNode(QSize(32, 32), path, node).pixmap(32, 32));
+        icon->setPixmap(IconOf(*model, node, path).pixmap(32, 32));
     SetField(*this, "FPKindField", KindText(node));
     SetField(*this, "FPSizeField", SizeText(node));
     SetField(*this, "FPCreatedField", AscTime(creationDate(node)));

@@ -249,5 +249,18 @@ TEST_F(VideoEditingTest, RemovingTheOnlyTrackMarksTheDocumentEdited) {
     EXPECT_TRUE(document->isDocumentEdited());
 }
 
+TEST_F(VideoEditingTest, NothingIsAddedOrRemovedWhileTheBurnChecksHoldTheLayout) {
+    auto w = OpenWindow<ReferenceVCDWinCtlr>();
+    Add(*w, {TheMovies().vcd});
+    w->setWorking(gui::BaseLayoutWinCtlr::Work::LinkCheck, true);
+    Add(*w, {TheMovies().vcd});
+    Table(*w)->selectRow(0);
+    w->VLremoveVideoTrack(nullptr);
+    EXPECT_EQ(SizeOfList(w->VLgetVideoListRef()), 1U);
+    w->setWorking(gui::BaseLayoutWinCtlr::Work::LinkCheck, false);
+    w->VLremoveVideoTrack(nullptr);
+    EXPECT_EQ(SizeOfList(w->VLgetVideoListRef()), 0U);
+}
+
 }  // namespace videoeditingtest
 }  // namespace projectwindowtest
