@@ -684,11 +684,21 @@ TEST_F(DataEditingTest, AFolderOfThousandsOfFilesIsReadOffTheMainThread) {
     // The window keeps serving events while the folder is read; the outline shows it after.
     w->DLopenDataPanelDidEnd({big}, platform::kit::kOKButton);
     int ticks = 0;
+    qint64 longestGap = 0;
+    QElapsedTimer sinceTick;
+    sinceTick.start();
     QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        ++ticks;
+        longestGap = std::max(longestGap, sinceTick.restart());
+    });
     ticker.start(0);
     Until([&] { return !w->isReadingFolders(); }, "the folder read");
+    QTest::qWait(20);  // a tick after the outline was built
     EXPECT_GT(ticks, 0);
+    // The outline is built on the main thread from what the walk brought in: a figure, not a
+    // limit (timing is the benchmarks' business).
+    RecordProperty("longest_main_thread_gap_ms", static_cast<int>(longestGap));
     FS_Node* folder = Child(Root(*w), "big");
     ASSERT_NE(folder, nullptr);
     EXPECT_EQ(GetNumberOfChildren(folder), static_cast<uint32_t>(kFiles));
