@@ -58,8 +58,9 @@ TableView* FilterTable(BaseLayoutWinCtlr& window) {
     return window.outlet<TableView>(QStringLiteral("dataFilterView"));
 }
 
-// Rebuilds the pop-up, reloads the table and stores the list.
-void ListChanged(BaseLayoutWinCtlr& window) {
+// Rebuilds the pop-up, reloads the table and stores the list. While the table commits an
+// edit its cells stay until the commit is done: `afterEdit` reloads it then.
+void ListChanged(BaseLayoutWinCtlr& window, bool afterEdit = false) {
     if (auto* popUp = window.outlet<PopUpButton>(QStringLiteral("dataFilterButton"))) {
         const QSignalBlocker quiet(popUp);
         popUp->removeAllItems();
@@ -68,8 +69,18 @@ void ListChanged(BaseLayoutWinCtlr& window) {
         if (popUp->count() > 0)
             popUp->insertSeparator(popUp->count() - 1);
     }
-    if (TableView* table = FilterTable(window))
-        table->reloadData();
+    if (TableView* table = FilterTable(window)) {
+        if (afterEdit)
+            QMetaObject::invokeMethod(
+                table,
+                [table] {
+                    table->deselectAll();
+                    table->reloadData();
+                },
+                Qt::QueuedConnection);
+        else
+            table->reloadData();
+    }
     platform::kit::UserDefaults& defaults = platform::kit::UserDefaults::standard();
     defaults.removeObjectForKey(PYQDataFilterKey);
     defaults.setObjectForKey(QVariant(window.dataFilterArray), PYQDataFilterKey);
@@ -198,9 +209,7 @@ void BaseLayoutWinCtlr::dataFilterRenameRow(const QString& text, int row) {
         name = text + QString::number(counter);
     }
     dataFilterArray[row + 1] = name;
-    if (TableView* table = FilterTable(*this))
-        table->deselectAll();
-    ListChanged(*this);
+    ListChanged(*this, true);
 }
 
 void BaseLayoutWinCtlr::dataFilterSelectionDidChange() {

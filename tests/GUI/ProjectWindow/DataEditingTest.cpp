@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -135,8 +136,16 @@ TEST_F(DataEditingTest, ASecondClickOnTheSingleSelectedRowRenamesItAndNothingEls
     EXPECT_FALSE(outline.isEditing()) << "a first click selects";
     Click(outline, 1);
     Until([&] { return outline.isEditing(); }, "renaming after a second click");
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    EXPECT_FALSE(outline.isEditing());
+    {
+        ChangeCounter changes(*w);
+        auto* editor = outline.viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        editor->setText(QStringLiteral("c.txt"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        Until([&] { return Titles(Root(*w)) == QStringList{"b.txt", "c.txt"}; }, "renamed");
+        EXPECT_FALSE(outline.isEditing());
+        EXPECT_EQ(changes.count, 1);
+    }
 
     Click(outline, 2);  // another row
     PastDoubleClick();
@@ -436,8 +445,13 @@ TEST_F(DataEditingTest, TheFilterListIsEditedNumberedAndStored) {
     EXPECT_EQ(w->dataFilterArray, (QStringList{"All", "doc", "txt", "???", "Edit..."}));
     EXPECT_EQ(table->selectedRow(), 2);
     EXPECT_TRUE(table->isEditing());
-    table->closePersistentEditor(table->currentIndex());
-    table->dataSource()->tableViewSetObjectValueForTableColumnRow(*table, "doc", "FileTypes", 2);
+    // Typed into the cell the Add button opened.
+    auto* editor = table->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("doc"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    Until([&] { return w->dataFilterArray.contains("doc1"); }, "the new entry named");
+    EXPECT_FALSE(table->isEditing());
     w->dataFilterAdd(nullptr);
     table->dataSource()->tableViewSetObjectValueForTableColumnRow(*table, "doc", "FileTypes", 3);
     EXPECT_EQ(w->dataFilterArray, (QStringList{"All", "doc", "txt", "doc1", "doc2", "Edit..."}));
