@@ -48,6 +48,7 @@ class DataLayoutCtlr : public DataTreeModel, public platform::kit::OutlineDelega
     bool myPathMakeFSRefRetFSRef(const QString& path, FSRef* ref) override;
     bool filterTest(const QString& path) override;
     void setIsDVDVideo(bool on) override { isDVDVideo_ = on; }
+    bool isDVDVideo() const { return isDVDVideo_; }
 
     void setDiscSpanningOn(bool on) { isDiscSpanningOn_ = on; }
     bool layoutIsBusy() const { return layoutIsBusy_; }
@@ -120,12 +121,14 @@ class DataLayoutCtlr : public DataTreeModel, public platform::kit::OutlineDelega
                            std::vector<std::string>& leftOut);
     void AddDroppedNode(FS_Node* node, const QString& path, bool isFolder, bool isPackage,
                         FS_Node* parent, std::vector<std::string>& leftOut);
-    int16_t AddOrMerge(FS_Node* node, FS_Node* parent, std::vector<std::string>& leftOut);
+    int16_t AddOrMerge(FS_Node* node, FS_Node* parent, std::vector<std::string>& leftOut,
+                       bool merging);
     void ReportLeftOut(const std::vector<std::string>& leftOut);
 
     platform::kit::OutlineView* view_ = nullptr;
     FS_Tree* treeData_ = nullptr;
     std::vector<FS_Node*> draggedNodes_;
+    std::vector<FS_Node*> droppedNodes_;  // the items the running drop added
     QString filterExtension_;
     bool layoutIsBusy_ = false;
     bool isDiscSpanningOn_ = false;

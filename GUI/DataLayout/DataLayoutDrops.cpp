@@ -86,8 +86,9 @@ bool DataLayoutCtlr::outlineViewAcceptDropItemChildIndex(OutlineView& /*view*/,
                                                          OutlineItem item, int /*index*/) {
     FS_Node* target = NodeOf(item);
     const platform::kit::Pasteboard& pasteboard = info.draggingPasteboard();
-    const QObject* source = info.draggingSource(
-        {datalayout::kDataLayoutOutlineViewPboardType, datalayout::kSessionImportTableViewPboardType});
+    // The session table's drag names this outline as its owner, so only a layout drag's owner
+    // is a dragging source here.
+    const QObject* source = info.draggingSource({datalayout::kDataLayoutOutlineViewPboardType});
     const auto handles = datalayout::draggedNodeHandles(info);
     if (source != nullptr && source == view_) {
         if (handles)  // K1, M1
@@ -217,8 +218,10 @@ void DataLayoutCtlr::ImportSessions(deviceRef drive, const QList<int>& rows) {
 
 void DataLayoutCtlr::DropFiles(const QStringList& paths, FS_Node* target) {
     std::vector<std::string> leftOut;
+    droppedNodes_.clear();
     for (const QString& path : paths)
         DropOnePath(QDir::cleanPath(path), paths.size() == 1, target, leftOut);
+    droppedNodes_.clear();
     // F12, also when nothing was added.
     Post(PYQ_FilesDroppedNotification);
     Post(PYQ_FilesAddedNotification);
@@ -246,9 +249,11 @@ void DataLayoutCtlr::DropOnePath(const QString& path, bool single, FS_Node* targ
         platform::kit::UserDefaults::standard().boolForKey(PYQFolderReplaceCDKey)) {
         // F7: the volume takes the folder's name, icon and contents.
         FS_Node* root = GetRootTreeNode(treeData_);
+        // Its icon is the folder's now; and re-reading a node's source forgets its record
+        // without freeing it.
+        SetUserData(root, nullptr);
         SetFullPathNameNode(root, ref.path.c_str());
         SetTitleNode(root, name.toUtf8().constData(), false);
-        SetUserData(root, nullptr);  // its icon is the folder's now
         SetIsExpandedNode(root, true);
         MarkTemporary(root);
         datalayout::CCIterateFolder(ref, root, ReadRules(&leftOut));
@@ -274,7 +279,7 @@ void DataLayoutCtlr::AddDroppedNode(FS_Node* node, const QString& path, bool fol
         SetIsExpandedNode(node, true);
         datalayout::CCIterateFolder(FSRef{Native(path), false}, node, ReadRules(&leftOut));
     }
-    if (AddOrMerge(node, parent, leftOut) != 0) {  // F11
+    if (AddOrMerge(node, parent, leftOut, false) != 0) {  // F11
         termNode(node);
         return;
     }
@@ -282,21 +287,25 @@ void DataLayoutCtlr::AddDroppedNode(FS_Node* node, const QString& path, bool fol
         view_->reloadData();
 }
 
-// Adds `node` below `parent`; a folder whose title a folder there has in other letter case
-// gives it its contents instead. 0 when `node` went into the tree; otherwise the caller
-// deletes it, and an item that found no place is named in `leftOut`.
+// Adds `node` below `parent`. A folder whose title a folder of the same drop has in other
+// letter case gives that one its contents instead (`merging`: below such a folder). 0 when
+// `node` went into the tree; otherwise the caller deletes it, and an item that found no
+// place is named in `leftOut`.
 int16_t DataLayoutCtlr::AddOrMerge(FS_Node* node, FS_Node* parent,
-                                   std::vector<std::string>& leftOut) {
+                                   std::vector<std::string>& leftOut, bool merging) {
     const int16_t rc = AddTreeNode(treeData_, node, parent);
     if (rc == 0) {
         MarkTemporary(node);
+        droppedNodes_.push_back(node);
         return 0;
     }
     FS_Node* into = parent != nullptr ? parent : GetRootTreeNode(treeData_);
     FS_Node* twin = rc == engine_error::kTitleExists
                         ? datalayout::childWithTitle(into, GetTitleNode(node))
                         : nullptr;
-    if (twin == nullptr || IsFolderNode(twin) == 0 || IsFolderNode(node) == 0) {
+    const bool sameDrop =
+        merging || std::find(droppedNodes_.begin(), droppedNodes_.end(), twin) != droppedNodes_.end();
+    if (twin == nullptr || !sameDrop || IsFolderNode(twin) == 0 || IsFolderNode(node) == 0) {
         if (rc == engine_error::kTitleExists)
             leftOut.push_back(GetFullPathNameNode(node));
         return rc;
@@ -304,7 +313,7 @@ int16_t DataLayoutCtlr::AddOrMerge(FS_Node* node, FS_Node* parent,
     while (GetNumberOfChildren(node) != 0) {
         FS_Node* child = GetChildNodeAtIndex(node, 0);
         RemoveChildNode(node, child, false);
-        if (AddOrMerge(child, twin, leftOut) != 0)
+        if (AddOrMerge(child, twin, leftOut, true) != 0)
             termNode(child);
     }
     return rc;
@@ -318,9 +327,7 @@ void DataLayoutCtlr::ReportLeftOut(const std::vector<std::string>& leftOut) {
         names << QFile::decodeName(path.c_str());
     platform::kit::beep();
     Ask(view_, GuiString(GuiKey("Name Clash Title")),
-        platform::kit::format(GuiString(GuiKey("Name Clash Message")),
-                              names.join(QStringLiteral(", "))),
-        {}, [](int) {});
+        GuiString(GuiKey("Name Clash Message")) + u'\n' + names.join(u'\n'), {}, [](int) {});
 }
 
 FS_Node* DataLayoutCtlr::RootChildTitled(const QString& title) const {
