@@ -52,10 +52,10 @@ DataLayoutCtlr::~DataLayoutCtlr() {
 void DataLayoutCtlr::install(OutlineView& view) {
     view_ = &view;
     if (view.tableColumns().empty()) {
-        view.addTableColumn({kNameColumn, GuiString(GuiKey("Name Label")),
+        view.addTableColumn({kNameColumn, GuiString(GuiKey("Name Column")),
                              platform::kit::ColumnKind::Text, true},
                             240);
-        view.addTableColumn({kSizeColumn, GuiString(GuiKey("Size Label")).remove(u':')});
+        view.addTableColumn({kSizeColumn, GuiString(GuiKey("Size Column"))});
     }
     view.registerForDraggedTypes({platform::kit::kFilenamesPboardType,
                                   datalayout::kDataLayoutOutlineViewPboardType,
@@ -77,11 +77,6 @@ DataLayoutCtlr* DataLayoutCtlr::forView(const QObject* view) {
 
 FS_Node* DataLayoutCtlr::NodeOf(OutlineItem item) const {
     return item == kRootItem ? GetRootTreeNode(treeData_) : reinterpret_cast<FS_Node*>(item);
-}
-
-bool DataLayoutCtlr::TreeHolds(FS_Node* node) const {
-    const std::vector<FS_Node*> nodes = datalayout::nodesOfTree(treeData_);
-    return std::binary_search(nodes.begin(), nodes.end(), node);
 }
 
 void DataLayoutCtlr::Post(const QString& name) {
@@ -306,23 +301,28 @@ unsigned DataLayoutCtlr::outlineViewValidateDropProposedItemProposedChildIndex(
     const bool fromHere =
         info.draggingSource({datalayout::kDataLayoutOutlineViewPboardType}) == view_;
     if (fromHere) {
-        std::vector<FS_Node*> dragged;
-        if (const auto handles = datalayout::draggedNodeHandles(info)) {
-            const std::vector<FS_Node*> live = datalayout::nodesOfTree(treeData_);
-            for (FS_Node* node : *handles) {
-                if (std::binary_search(live.begin(), live.end(), node))
-                    dragged.push_back(node);
-            }
+        // Asked at every move of the pointer: the dragged handles are only compared with
+        // live nodes, never followed, so a stale one costs nothing and harms nothing.
+        std::vector<FS_Node*> dragged = datalayout::draggedNodeHandles(info).value_or(
+            std::vector<FS_Node*>{});
+        std::sort(dragged.begin(), dragged.end());
+        auto isDragged = [&dragged](FS_Node* node) {
+            return std::binary_search(dragged.begin(), dragged.end(), node);
+        };
+        if (target == nullptr)
+            return refuse;  // V5: no item counts as lying below
+        for (FS_Node* above = target; above != nullptr; above = GetParentNode(above)) {
+            if (isDragged(above))
+                return refuse;  // V5
         }
-        if (isDescendantOfNodeInArray(target, dragged))
-            return refuse;  // V5
         FS_Node* root = GetRootTreeNode(treeData_);
-        if (isDVDVideo_ && std::any_of(dragged.begin(), dragged.end(), [root](FS_Node* node) {
-                const QByteArray title(GetTitleNode(node));
-                return GetParentNode(node) == root &&
-                       (title == "VIDEO_TS" || title == "AUDIO_TS");
-            }))
-            return refuse;  // V6
+        const uint32_t count = GetNumberOfChildren(root);
+        for (uint32_t i = 0; isDVDVideo_ && i < count; ++i) {
+            FS_Node* child = GetChildNodeAtIndex(root, i);
+            const QByteArray title(GetTitleNode(child));
+            if (isDragged(child) && (title == "VIDEO_TS" || title == "AUDIO_TS"))
+                return refuse;  // V6
+        }
     }
     return platform::kit::kDragOperationMove;
 }

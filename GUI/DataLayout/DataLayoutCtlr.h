@@ -101,7 +101,6 @@ class DataLayoutCtlr : public DataTreeModel, public platform::kit::OutlineDelega
 
   private:
     FS_Node* NodeOf(platform::kit::OutlineItem item) const;
-    bool TreeHolds(FS_Node* node) const;
     void Post(const QString& name);
     void ReloadClearingSelection();
     datalayout::FolderReadRules ReadRules(std::vector<std::string>* leftOut) const;
