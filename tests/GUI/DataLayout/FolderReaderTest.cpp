@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -223,36 +224,67 @@ TEST(FolderReader, MarksEveryNodeTemporaryWhileSpanning) {
     EXPECT_TRUE(Child(read.Root(), "c.txt")->IsTemp());
 }
 
+// What the reader logs while `read` runs.
+std::string Logged(const std::function<void()>& read) {
+    char* text = nullptr;
+    size_t size = 0;
+    std::FILE* sink = open_memstream(&text, &size);
+    {
+        engine::ScopedDiagSink diagnostics(sink);
+        read();
+    }
+    std::fclose(sink);
+    std::string logged(text, size);
+    std::free(text);
+    return logged;
+}
+
 // A folder that cannot be read keeps what was read before it, and the error is logged.
-TEST(FolderReader, AnUnreadableFolderKeepsTheItemsReadAndLogsTheError) {
+TEST(FolderReader, AFolderThatCannotBeReadKeepsTheItemsReadAndLogsTheError) {
+    testsupport::TempDir dir;
+    dir.WriteFile("file.txt", "x");
+    Read missing;
+    const std::string line = gui::datalayout::kFolderReadErrorLine;
+    EXPECT_NE(Logged([&] { ReadInto(missing, dir.Path() / "no-such-folder", ""); }).find(line),
+              std::string::npos);
+    EXPECT_EQ(missing.result, ENOENT);
+    Read notAFolder;
+    Logged([&] { ReadInto(notAFolder, dir.Path() / "file.txt", ""); });
+    EXPECT_EQ(notAFolder.result, ENOTDIR);
+    EXPECT_EQ(GetNumberOfChildren(notAFolder.Root()), 0u);
+
+    // Folders nested deeper than any real disc ends the reading there, without exhausting
+    // the stack; what was read stays.
+    dir.WriteFile("nest/a.txt", "x");
+    std::string nested = (dir.Path() / "nest").string();
+    for (int i = 0; i < 1100; ++i) {
+        nested += "/d";
+        ASSERT_EQ(::mkdir(nested.c_str(), 0700), 0) << i;
+    }
+    Read tooDeep;
+    EXPECT_NE(Logged([&] { ReadInto(tooDeep, dir.Path() / "nest", ""); }).find(line),
+              std::string::npos);
+    EXPECT_EQ(tooDeep.result, ELOOP);
+    EXPECT_NE(Child(tooDeep.Root(), "a.txt"), nullptr);
+    EXPECT_GT(CountAll(tooDeep.Root()), 1000u);
+}
+
+TEST(FolderReader, AFolderWithoutReadRightKeepsItsSiblingsAndEndsTheRead) {
     if (::geteuid() == 0)
         GTEST_SKIP() << "root reads every folder";
     testsupport::TempDir dir;
+    const std::string line = gui::datalayout::kFolderReadErrorLine;
     dir.WriteFile("src/a.txt", "x");
     dir.WriteFile("src/locked/inside.txt", "x");
     fs::permissions(dir.Path() / "src/locked", fs::perms::none);
-    char* logged = nullptr;
-    size_t size = 0;
-    std::FILE* sink = open_memstream(&logged, &size);
     Read read;
-    {
-        engine::ScopedDiagSink diagnostics(sink);
-        ReadInto(read, dir.Path() / "src", "");
-    }
-    std::fclose(sink);
+    const std::string logged = Logged([&] { ReadInto(read, dir.Path() / "src", ""); });
     fs::permissions(dir.Path() / "src/locked", fs::perms::owner_all);
     EXPECT_EQ(read.result, EACCES);
     EXPECT_NE(Child(read.Root(), "a.txt"), nullptr);
     ASSERT_NE(Child(read.Root(), "locked"), nullptr);
     EXPECT_EQ(GetNumberOfChildren(Child(read.Root(), "locked")), 0u);
-    EXPECT_NE(std::string(logged, size).find(gui::datalayout::kFolderReadErrorLine),
-              std::string::npos);
-    std::free(logged);
-
-    Read missing;
-    ReadInto(missing, dir.Path() / "no-such-folder", "");
-    EXPECT_EQ(missing.result, ENOENT);
-    EXPECT_EQ(GetNumberOfChildren(missing.Root()), 0u);
+    EXPECT_NE(logged.find(line), std::string::npos);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPixmap>
 #include <QVariant>
 
 #include <filesystem>
@@ -128,6 +130,24 @@ TEST_F(SessionDropTest, OnlyTheOutlineThatOwnsTheDragImportsIt) {
     otherWindow.reset();
     EXPECT_TRUE(Drop(model, *orphaned, Root(model)));
     EXPECT_EQ(GetNumberOfChildren(Root(model)), 0u);
+}
+
+// A look at the outline as a user sees it: icons, red imported titles, blue sizes.
+TEST_F(SessionDropTest, TheOutlineShowsIconsTitlesAndSizes) {
+    PlugTwoSessionDisc();
+    auto window = NewWindow();
+    gui::DataLayoutCtlr& model = *window->outline();
+    MakeFile("Pictures/holiday.jpg", std::string(300000, 'j'));
+    MakeFile("Pictures/notes.txt", "notes");
+    MakeFile("song.mp3", std::string(5000000, 'm'));
+    ASSERT_TRUE(Drop(model, *FilesDrag({PathOf("Pictures"), PathOf("song.mp3")}), Root(model)));
+    ASSERT_TRUE(Drop(model, *SessionDrag(model, {1}), Root(model)));
+    platform::kit::OutlineView& view = *model.outlineView();
+    view.expandItem(reinterpret_cast<OutlineItem>(Root(model)), true);
+    window->window()->resize(760, 560);
+    const QImage look = window->window()->grab().toImage();
+    EXPECT_TRUE(look.save(QStringLiteral(QM_DATA_OUTLINE_PNG)));
+    EXPECT_EQ(view.numberOfRows(), 8);
 }
 
 }  // namespace sessiondroptest
