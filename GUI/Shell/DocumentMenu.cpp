@@ -1,6 +1,9 @@
 #include "GUI/Shell/DocumentMenu.h"
 
 #include <QApplication>
+#include <QTimer>
+
+#include <memory>
 
 #include "Platform/Kit/Widgets/Sheets/Alert.h"
 #include "Platform/Kit/Widgets/Documents/Document.h"
@@ -33,14 +36,21 @@ bool IsDocumentWindow(const platform::kit::Window* window) {
 }  // namespace
 
 void openDocumentFromPanel() {
-    platform::kit::OpenPanel panel;
-    panel.setCanChooseFiles(true);
-    panel.setAllowsMultipleSelection(true);
-    if (panel.runModal() != platform::kit::kOKButton)
+    auto panel = std::make_shared<platform::kit::OpenPanel>();
+    panel->setCanChooseFiles(true);
+    panel->setAllowsMultipleSelection(true);
+    auto finish = [panel](int code) {
+        if (code != platform::kit::kOKButton)
+            return;
+        // The document controller tells the user about a file it cannot open.
+        for (const QString& path : panel->filenames())
+            DocumentController::shared().openDocumentWithContentsOfFile(path, true);
+    };
+    // A sheet on the front window; the menu's own event is over before the panel waits.
+    auto* window = dynamic_cast<platform::kit::Window*>(QApplication::activeWindow());
+    if (window != nullptr && window->isVisible() && panel->beginSheetForDirectory(window, finish))
         return;
-    // The document controller tells the user about a file it cannot open.
-    for (const QString& path : panel.filenames())
-        DocumentController::shared().openDocumentWithContentsOfFile(path, true);
+    QTimer::singleShot(0, qApp, [panel, finish] { finish(panel->runModal()); });
 }
 
 void saveFrontDocument() {

@@ -181,6 +181,8 @@ TEST_F(DocumentsTest, TheFileMenuOpensSavesAndClosesTheFrontDocument) {
     {
         PanelResponder answers({PanelAnswer{platform::kit::kOKButton, {saved}}});
         Choose(back, "Open Menu Item");
+        Until([] { return DocumentController::shared().documents().size() == 3; },
+              "the chosen file opened");
     }
     auto* opened = dynamic_cast<DataOutlineDoc*>(DocumentController::shared().currentDocument());
     ASSERT_NE(opened, nullptr);
