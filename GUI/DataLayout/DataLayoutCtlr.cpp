@@ -128,7 +128,7 @@ bool DataLayoutCtlr::isSymLink(const QString& path) {
 }
 
 void DataLayoutCtlr::setNewFilter(const QString& filter) {
-    if (!filter.isNull())
+    if (!filter.isEmpty())
         filterExtension_ = filter;
 }
 
