@@ -33,7 +33,8 @@ QIcon ChooseIcon(FS_Tree* tree, const QString& path, FS_Node* node) {
     if (IsISO9660ImportItem(node) != 0) {
         if (IsFolderNode(node) != 0)
             return Bundle::main().image(QStringLiteral("Folder"));
-        return Workspace::iconForFileType(QFileInfo(QString::fromUtf8(GetTitleNode(node))).suffix());
+        return Workspace::iconForFileType(
+            QFileInfo(QString::fromUtf8(GetTitleNode(node))).suffix());
     }
     if (!HasSource(path))
         return Bundle::main().image(QStringLiteral("Folder"));
@@ -59,8 +60,8 @@ void setupDataItemInfo(FS_Tree* tree, FS_Node* node) {
     auto* info = new (std::nothrow) DataItemInfo;
     if (info == nullptr)
         return;
-    info->icon = dataItemIcon(tree, QSize(16, 16), QString::fromUtf8(GetFullPathNameNode(node)),
-                              node);
+    info->icon =
+        dataItemIcon(tree, QSize(16, 16), QString::fromUtf8(GetFullPathNameNode(node)), node);
     SetUserData(node, info, ReleaseDataItemInfo);
 }
 

@@ -2,8 +2,8 @@
 
 #include <QFileInfo>
 
-#include <algorithm>
 #include <sys/stat.h>
+#include <algorithm>
 
 #include "GUI/DataLayout/DataItemInfo.h"
 #include "GUI/DataLayout/LayoutDrags.h"
@@ -15,9 +15,9 @@
 namespace gui {
 namespace {
 
+using platform::kit::kRootItem;
 using platform::kit::OutlineItem;
 using platform::kit::OutlineView;
-using platform::kit::kRootItem;
 
 const QString kNameColumn = QStringLiteral("Name");
 const QString kSizeColumn = QStringLiteral("Size");
@@ -52,9 +52,9 @@ DataLayoutCtlr::~DataLayoutCtlr() {
 void DataLayoutCtlr::install(OutlineView& view) {
     view_ = &view;
     if (view.tableColumns().empty()) {
-        view.addTableColumn({kNameColumn, GuiString(GuiKey("Name Column")),
-                             platform::kit::ColumnKind::Text, true},
-                            240);
+        view.addTableColumn(
+            {kNameColumn, GuiString(GuiKey("Name Column")), platform::kit::ColumnKind::Text, true},
+            240);
         view.addTableColumn({kSizeColumn, GuiString(GuiKey("Size Column"))});
     }
     view.registerForDraggedTypes({platform::kit::kFilenamesPboardType,
@@ -80,8 +80,7 @@ FS_Node* DataLayoutCtlr::NodeOf(OutlineItem item) const {
 }
 
 void DataLayoutCtlr::Post(const QString& name) {
-    platform::kit::NotificationCenter::defaultCenter().post(name,
-                                                            static_cast<QObject*>(view_));
+    platform::kit::NotificationCenter::defaultCenter().post(name, static_cast<QObject*>(view_));
 }
 
 void DataLayoutCtlr::ReloadClearingSelection() {
@@ -288,7 +287,7 @@ unsigned DataLayoutCtlr::outlineViewValidateDropProposedItemProposedChildIndex(
     OutlineView& view, const platform::kit::DraggingInfo& info, OutlineItem item, int index) {
     if (layoutIsBusy_)
         return platform::kit::kDragOperationNone;  // V1
-    view.setDropItemDropChildIndex(item, -1);     // V7: always into the folder itself
+    view.setDropItemDropChildIndex(item, -1);      // V7: always into the folder itself
     const auto refuse = platform::kit::kDragOperationNone;
     const bool onItem = index == -1;
     if (onItem && item == kRootItem && NumNodes(treeData_) != 0)
@@ -303,8 +302,8 @@ unsigned DataLayoutCtlr::outlineViewValidateDropProposedItemProposedChildIndex(
     if (fromHere) {
         // Asked at every move of the pointer: the dragged handles are only compared with
         // live nodes, never followed, so a stale one costs nothing and harms nothing.
-        std::vector<FS_Node*> dragged = datalayout::draggedNodeHandles(info).value_or(
-            std::vector<FS_Node*>{});
+        std::vector<FS_Node*> dragged =
+            datalayout::draggedNodeHandles(info).value_or(std::vector<FS_Node*>{});
         std::sort(dragged.begin(), dragged.end());
         auto isDragged = [&dragged](FS_Node* node) {
             return std::binary_search(dragged.begin(), dragged.end(), node);

@@ -72,8 +72,7 @@ class DataLayoutCtlr : public DataTreeModel, public platform::kit::OutlineDelega
                                                         const QString& column,
                                                         platform::kit::OutlineItem item) override;
     void outlineViewSetObjectValueForTableColumnByItem(platform::kit::OutlineView& view,
-                                                       const QVariant& value,
-                                                       const QString& column,
+                                                       const QVariant& value, const QString& column,
                                                        platform::kit::OutlineItem item) override;
     bool outlineViewShouldEditTableColumnItem(platform::kit::OutlineView& view,
                                               const QString& column,

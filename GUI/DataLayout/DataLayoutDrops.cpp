@@ -72,8 +72,8 @@ void Ask(OutlineView* view, const QString& title, const QString& message,
          const QStringList& buttons, std::function<void(int)> onEnd) {
     platform::kit::Window* window = WindowOf(view);
     if (window != nullptr && window->isVisible() &&
-        platform::kit::Alert::beginSheet(window, platform::kit::AlertStyle::Warning, title,
-                                         message, buttons, onEnd))
+        platform::kit::Alert::beginSheet(window, platform::kit::AlertStyle::Warning, title, message,
+                                         buttons, onEnd))
         return;
     onEnd(platform::kit::Alert::runModal(platform::kit::AlertStyle::Warning, title, message,
                                          buttons));
@@ -82,8 +82,8 @@ void Ask(OutlineView* view, const QString& title, const QString& message,
 }  // namespace
 
 bool DataLayoutCtlr::outlineViewAcceptDropItemChildIndex(OutlineView& /*view*/,
-                                                         const DraggingInfo& info,
-                                                         OutlineItem item, int /*index*/) {
+                                                         const DraggingInfo& info, OutlineItem item,
+                                                         int /*index*/) {
     FS_Node* target = NodeOf(item);
     const platform::kit::Pasteboard& pasteboard = info.draggingPasteboard();
     // The session table's drag names this outline as its owner, so only a layout drag's owner
@@ -94,7 +94,8 @@ bool DataLayoutCtlr::outlineViewAcceptDropItemChildIndex(OutlineView& /*view*/,
         if (handles)  // K1, M1
             MoveNodes(LiveNodes(*handles, treeData_), target);
     } else if (handles) {  // K2: the nodes count only while their outline's tree holds them
-        if (DataLayoutCtlr* other = forView(pasteboard.owner(datalayout::kDataLayoutOutlineViewPboardType)))
+        if (DataLayoutCtlr* other =
+                forView(pasteboard.owner(datalayout::kDataLayoutOutlineViewPboardType)))
             CopyNodes(LiveNodes(*handles, other->treeData()), target);
     } else if (pasteboard.availableType({datalayout::kSessionImportTableViewPboardType})) {
         // K3, S1: only this outline's own session table.
@@ -265,9 +266,8 @@ void DataLayoutCtlr::DropOnePath(const QString& path, bool single, FS_Node* targ
     AddDroppedNode(node, path, folder, package, target, leftOut);
 }
 
-void DataLayoutCtlr::AddDroppedNode(FS_Node* node, const QString& path, bool folder,
-                                    bool package, FS_Node* parent,
-                                    std::vector<std::string>& leftOut) {
+void DataLayoutCtlr::AddDroppedNode(FS_Node* node, const QString& path, bool folder, bool package,
+                                    FS_Node* parent, std::vector<std::string>& leftOut) {
     if (IsValid(node) == 0) {  // F9
         termNode(node);
         return;
@@ -303,8 +303,8 @@ int16_t DataLayoutCtlr::AddOrMerge(FS_Node* node, FS_Node* parent,
     FS_Node* twin = rc == engine_error::kTitleExists
                         ? datalayout::childWithTitle(into, GetTitleNode(node))
                         : nullptr;
-    const bool sameDrop =
-        merging || std::find(droppedNodes_.begin(), droppedNodes_.end(), twin) != droppedNodes_.end();
+    const bool sameDrop = merging || std::find(droppedNodes_.begin(), droppedNodes_.end(), twin) !=
+                                         droppedNodes_.end();
     if (twin == nullptr || !sameDrop || IsFolderNode(twin) == 0 || IsFolderNode(node) == 0) {
         if (rc == engine_error::kTitleExists)
             leftOut.push_back(GetFullPathNameNode(node));

@@ -131,8 +131,8 @@ class Reader {
         if (rules_.markTemporary)
             SetTempNode(node, true);
         if (isFolder) {
-            SetPackageNode(node, platform::kit::Workspace::isFilePackageAtPath(
-                                     QString::fromStdString(*path)));
+            SetPackageNode(
+                node, platform::kit::Workspace::isFilePackageAtPath(QString::fromStdString(*path)));
             SetIsExpandedNode(node, true);
             result = Read(*path, node, depth + 1);
         } else if (isLink) {
@@ -142,8 +142,7 @@ class Reader {
 
     // A sibling holds the title in other letter case: two folders merge, anything else keeps
     // the first and names the one left out.
-    void TakeTwin(const std::string& path, FS_Node* node, FS_Node* parent, int depth,
-                  int& result) {
+    void TakeTwin(const std::string& path, FS_Node* node, FS_Node* parent, int depth, int& result) {
         FS_Node* twin = childWithTitle(parent, GetTitleNode(node));
         const bool merge = twin != nullptr && IsFolderNode(twin) && IsFolderNode(node);
         termNode(node);

@@ -14,9 +14,8 @@ template <class WinCtlr>
 class LayoutDocument : public ProjectDocument {
   public:
     LayoutDocument()
-        : ProjectDocument([]() -> std::unique_ptr<BaseLayoutWinCtlr> {
-              return std::make_unique<WinCtlr>();
-          }) {}
+        : ProjectDocument(
+              []() -> std::unique_ptr<BaseLayoutWinCtlr> { return std::make_unique<WinCtlr>(); }) {}
 
     // The document's window controller, null before makeWindowControllers.
     WinCtlr* layoutWindow() const { return dynamic_cast<WinCtlr*>(projectWindow()); }

@@ -5,10 +5,10 @@
 
 #include <memory>
 
-#include "Platform/Kit/Widgets/Sheets/Alert.h"
 #include "Platform/Kit/Widgets/Documents/Document.h"
 #include "Platform/Kit/Widgets/Documents/DocumentController.h"
 #include "Platform/Kit/Widgets/Panels/FilePanels.h"
+#include "Platform/Kit/Widgets/Sheets/Alert.h"
 #include "Platform/Kit/Widgets/Windows/Window.h"
 
 namespace gui {

@@ -53,8 +53,8 @@ bool DataLayoutFixture::Drop(gui::DataLayoutCtlr& model, const QMimeData& data, 
     if (Validate(model, data, item, index) == platform::kit::kDragOperationNone)
         return false;
     // Validation retargets every drop onto the folder itself.
-    return model.outlineViewAcceptDropItemChildIndex(
-        *model.outlineView(), DraggingInfo(data), reinterpret_cast<OutlineItem>(item), -1);
+    return model.outlineViewAcceptDropItemChildIndex(*model.outlineView(), DraggingInfo(data),
+                                                     reinterpret_cast<OutlineItem>(item), -1);
 }
 
 QString DataLayoutFixture::PathOf(const std::string& relative) const {

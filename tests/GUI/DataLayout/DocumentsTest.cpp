@@ -46,8 +46,8 @@ class DocumentsTest : public DataLayoutFixture {
     }
     // Triggers the File menu item `key` of `document`'s window.
     static void Choose(DataOutlineDoc* document, const char* key) {
-        QAction* item = document->layoutWindow()->window()->findChild<QAction*>(
-            QString::fromLatin1(key));
+        QAction* item =
+            document->layoutWindow()->window()->findChild<QAction*>(QString::fromLatin1(key));
         ASSERT_NE(item, nullptr) << key;
         item->trigger();
     }
@@ -70,10 +70,9 @@ TEST_F(DocumentsTest, ANewDataDiscSavedAtOnceHoldsTheSignatureAndTheWindowsKeysO
     EXPECT_EQ(PlistKeys(path), "Signature,Title");
     Task::Options options;
     options.captureOutput = true;
-    const Task::Result plistutil = Task::run(
-        {QStringLiteral("plistutil"), QStringLiteral("-i"), path, QStringLiteral("-f"),
-         QStringLiteral("xml")},
-        options);
+    const Task::Result plistutil = Task::run({QStringLiteral("plistutil"), QStringLiteral("-i"),
+                                              path, QStringLiteral("-f"), QStringLiteral("xml")},
+                                             options);
     ASSERT_EQ(plistutil.exitStatus, 0);
     EXPECT_TRUE(plistutil.output.contains("<string>VYR PYQ 9988</string>"));
     EXPECT_TRUE(plistutil.output.contains("<string>Untitled</string>"));
@@ -112,7 +111,8 @@ TEST_F(DocumentsTest, AKeyTheWindowDoesNotWriteAgainIsGoneAfterASaveAndEachSaveK
 
 TEST_F(DocumentsTest, AFileThatIsNoPropertyListOpensTheWindowWithoutAnError) {
     const int beeps = platform::kit::beepCount();
-    for (const char* bytes : {"not a property list", "", "<?xml version=\"1.0\"?><plist><array/></plist>"}) {
+    for (const char* bytes :
+         {"not a property list", "", "<?xml version=\"1.0\"?><plist><array/></plist>"}) {
         SCOPED_TRACE(bytes);
         const QString path = QString::fromStdString(
             dir.WriteFile(std::string("junk") + std::to_string(std::strlen(bytes)) + ".qmdata",
@@ -141,8 +141,7 @@ TEST_F(DocumentsTest, ADocumentWithoutWindowIgnoresTheVideoSwitchAndSavesNothing
 TEST_F(DocumentsTest, TheChoosersDVDVideoItemReachesTheWindowAfterItsLayoutWasBuilt) {
     gui::TTLayoutWinCtlr chooser;
     chooser.newTSVideoCDLayout();
-    auto* document =
-        dynamic_cast<DataOutlineDoc*>(DocumentController::shared().currentDocument());
+    auto* document = dynamic_cast<DataOutlineDoc*>(DocumentController::shared().currentDocument());
     ASSERT_NE(document, nullptr);
     DataOutlineWinCtlr* window = document->layoutWindow();
     ASSERT_NE(window, nullptr);

@@ -22,8 +22,8 @@ namespace outlinedroptest {
 namespace fs = std::filesystem;
 using platform::kit::kDragOperationMove;
 using platform::kit::kDragOperationNone;
-using testsupport::NotificationRecorder;
 using platform::kit::OutlineItem;
+using testsupport::NotificationRecorder;
 
 class OutlineDropTest : public DataLayoutFixture {
   protected:
@@ -83,8 +83,7 @@ TEST_F(OutlineDropTest, DropValidationFollowsV1ToV7) {
         {"V4 a link row", files.get(), Node("link"), -1, false, false, kDragOperationNone},
         {"V5 into the dragged item", moveFolder.get(), folder, -1, false, false,
          kDragOperationNone},
-        {"V5 below the dragged item", moveFolder.get(), sub, -1, false, false,
-         kDragOperationNone},
+        {"V5 below the dragged item", moveFolder.get(), sub, -1, false, false, kDragOperationNone},
         {"V5 no item counts as below", moveFolder.get(), nullptr, 0, false, false,
          kDragOperationNone},
         {"a move into another folder", moveFolder.get(), Node("Other"), -1, false, false,
@@ -130,8 +129,10 @@ TEST_F(OutlineDropTest, CaseTwinsOfOneDropMergeAsFoldersAndNameTheFileLeftOut) {
                      *FilesDrag({PathOf("src/Docs"), PathOf("src/docs"), PathOf("src/Note.txt"),
                                  PathOf("src/note.txt")}),
                      Root(*model)));
-    EXPECT_EQ(Titles(Root(*model)), (QStringList{QStringLiteral("Docs"), QStringLiteral("Note.txt")}));
-    EXPECT_EQ(Titles(Node("Docs")), (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+    EXPECT_EQ(Titles(Root(*model)),
+              (QStringList{QStringLiteral("Docs"), QStringLiteral("Note.txt")}));
+    EXPECT_EQ(Titles(Node("Docs")),
+              (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
     EXPECT_EQ(dataActualSizeNode(Node("Note.txt")), 5u);
     // The folder's totals count the merged file too.
     uint32_t folders = 0, filesCount = 0;
@@ -169,10 +170,11 @@ TEST_F(OutlineDropTest, WithFolderReplaceOneFolderOnAnEmptyLayoutBecomesTheVolum
     MakeFile("src/Work/c.txt");
     platform::kit::UserDefaults::standard().setBoolForKey(true, gui::PYQFolderReplaceCDKey);
     // Two folders are two items.
-    ASSERT_TRUE(Drop(*model, *FilesDrag({PathOf("src/Holiday"), PathOf("src/Work")}),
-                     Root(*model)));
+    ASSERT_TRUE(
+        Drop(*model, *FilesDrag({PathOf("src/Holiday"), PathOf("src/Work")}), Root(*model)));
     EXPECT_EQ(QString::fromUtf8(GetTreeTitle(model->treeData())), QStringLiteral("Untitled"));
-    EXPECT_EQ(Titles(Root(*model)), (QStringList{QStringLiteral("Holiday"), QStringLiteral("Work")}));
+    EXPECT_EQ(Titles(Root(*model)),
+              (QStringList{QStringLiteral("Holiday"), QStringLiteral("Work")}));
 
     auto other = NewWindow();
     gui::DataLayoutCtlr& fresh = *other->outline();
@@ -207,13 +209,14 @@ TEST_F(OutlineDropTest, ADVDVideoFolderReplacesAnEmptyOneSilentlyAndAsksBeforeAF
     EXPECT_EQ(Titles(Node("VIDEO_TS")), QStringList{QStringLiteral("VTS_01_1.VOB")});
     // "Yes String" replaces it.
     ASSERT_TRUE(Drop(*model, *FilesDrag({PathOf("dvd2/VIDEO_TS")}), Root(*model)));
-    Until([this] { return Titles(Node("VIDEO_TS")) == QStringList{QStringLiteral("VTS_02_1.VOB")}; },
-          "the folder was replaced");
+    Until(
+        [this] { return Titles(Node("VIDEO_TS")) == QStringList{QStringLiteral("VTS_02_1.VOB")}; },
+        "the folder was replaced");
     // With another item in the drop it is an ordinary folder, which clashes at the root.
     MakeFolder("dvd3/VIDEO_TS");
     MakeFolder("dvd3/EXTRA");
-    ASSERT_TRUE(Drop(*model, *FilesDrag({PathOf("dvd3/VIDEO_TS"), PathOf("dvd3/EXTRA")}),
-                     Root(*model)));
+    ASSERT_TRUE(
+        Drop(*model, *FilesDrag({PathOf("dvd3/VIDEO_TS"), PathOf("dvd3/EXTRA")}), Root(*model)));
     EXPECT_EQ(Titles(Node("VIDEO_TS")), QStringList{QStringLiteral("VTS_02_1.VOB")});
     EXPECT_NE(Node("EXTRA"), nullptr);
 }
@@ -222,8 +225,8 @@ TEST_F(OutlineDropTest, ALinkToAFolderIsOneItemAndAPackageKeepsItsContents) {
     MakeFile("src/target/inside.txt");
     MakeFile("src/Tool.app/Contents/Info.plist", "<plist/>");
     fs::create_directory_symlink(dir.Path() / "src/target", dir.Path() / "src/shortcut");
-    ASSERT_TRUE(Drop(*model, *FilesDrag({PathOf("src/shortcut"), PathOf("src/Tool.app")}),
-                     Root(*model)));
+    ASSERT_TRUE(
+        Drop(*model, *FilesDrag({PathOf("src/shortcut"), PathOf("src/Tool.app")}), Root(*model)));
     FS_Node* link = Node("shortcut");
     ASSERT_NE(link, nullptr);
     EXPECT_NE(IsShortcutNode(link), 0u);
@@ -243,9 +246,9 @@ TEST_F(OutlineDropTest, MovesIntoItselfOfTheRootAndOntoATitleTakenInOtherCaseLea
     NotificationRecorder recorded({gui::PYQ_LayoutChangedNotification});
     // Forced past validation: the move itself refuses.
     const auto moveFolder = LayoutDrag(*model, {folder});
-    EXPECT_TRUE(model->outlineViewAcceptDropItemChildIndex(
-        *model->outlineView(), platform::kit::DraggingInfo(*moveFolder),
-        reinterpret_cast<OutlineItem>(sub), -1));
+    EXPECT_TRUE(model->outlineViewAcceptDropItemChildIndex(*model->outlineView(),
+                                                           platform::kit::DraggingInfo(*moveFolder),
+                                                           reinterpret_cast<OutlineItem>(sub), -1));
     EXPECT_EQ(GetParentNode(folder), Root(*model));
     const auto moveRoot = LayoutDrag(*model, {Root(*model)});
     EXPECT_EQ(Validate(*model, *moveRoot, Node("Other")), kDragOperationNone);
@@ -284,12 +287,12 @@ TEST_F(OutlineDropTest, CopiesFromASecondWindowSkipImportedFilesAndGoOnAfterAnIm
     auto* importedFile = new FS_Node("loose.txt", nullptr, 300u, 0u);
     ASSERT_EQ(AddTreeNode(tree, importedFile, nullptr), 0);
 
-    NotificationRecorder recorded({gui::PYQ_FilesAddedNotification,
-                                   gui::PYQ_LayoutChangedNotification});
+    NotificationRecorder recorded(
+        {gui::PYQ_FilesAddedNotification, gui::PYQ_LayoutChangedNotification});
     FS_Node* otherRoot = Root(other);
     const auto copy = LayoutDrag(other, {Child(otherRoot, "Session"), Child(otherRoot, "Mixed"),
-                                         Child(otherRoot, "loose.txt"), Child(otherRoot, "real.txt"),
-                                         Child(otherRoot, "kept")});
+                                         Child(otherRoot, "loose.txt"),
+                                         Child(otherRoot, "real.txt"), Child(otherRoot, "kept")});
     ASSERT_TRUE(Drop(*model, *copy, Root(*model)));
     EXPECT_EQ(Titles(Root(*model)), (QStringList{QStringLiteral("kept"), QStringLiteral("Mixed"),
                                                  QStringLiteral("real.txt")}));
@@ -306,12 +309,12 @@ TEST_F(OutlineDropTest, CopiesFromASecondWindowSkipImportedFilesAndGoOnAfterAnIm
 TEST_F(OutlineDropTest, RenamingKeepsAClashingTitleStoresColonsAsSlashesAndAnnouncesTheVolume) {
     FillLayout();
     platform::kit::OutlineView& view = *model->outlineView();
-    NotificationRecorder recorded({gui::PYQ_LayoutChangedNotification,
-                                   gui::PYQ_DataRootNodeChangedNotification});
+    NotificationRecorder recorded(
+        {gui::PYQ_LayoutChangedNotification, gui::PYQ_DataRootNodeChangedNotification});
     auto rename = [&](FS_Node* node, const char* title) {
-        model->outlineViewSetObjectValueForTableColumnByItem(
-            view, QString::fromUtf8(title), QStringLiteral("Name"),
-            reinterpret_cast<OutlineItem>(node));
+        model->outlineViewSetObjectValueForTableColumnByItem(view, QString::fromUtf8(title),
+                                                             QStringLiteral("Name"),
+                                                             reinterpret_cast<OutlineItem>(node));
     };
     FS_Node* file = Node("file.txt");
     rename(file, "FOLDER");
@@ -340,8 +343,8 @@ TEST_F(OutlineDropTest, ForeignStaleAndOrphanedPayloadsAreRefusedWithoutACrash) 
     platform::kit::OutlineView& view = *model->outlineView();
     const QModelIndex rootIndex = view.indexForItem(reinterpret_cast<OutlineItem>(Root(*model)));
     const uint32_t before = NumNodes(model->treeData());
-    const QString mime = platform::kit::Pasteboard::mimeTypeOf(
-        gui::datalayout::kDataLayoutOutlineViewPboardType);
+    const QString mime =
+        platform::kit::Pasteboard::mimeTypeOf(gui::datalayout::kDataLayoutOutlineViewPboardType);
 
     // Another process's payload, however well-formed.
     auto second = NewWindow();
@@ -381,11 +384,10 @@ TEST_F(OutlineDropTest, ForeignStaleAndOrphanedPayloadsAreRefusedWithoutACrash) 
     auto third = NewWindow();
     platform::kit::Pasteboard sessions;
     sessions.setItems(gui::datalayout::kSessionImportTableViewPboardType,
-                      {QVariant::fromValue(qulonglong(1)), 0},
-                      third->outline()->outlineView());
+                      {QVariant::fromValue(qulonglong(1)), 0}, third->outline()->outlineView());
     const auto foreignSession = sessions.mimeData();
-    EXPECT_TRUE(view.adapter()->dropMimeData(foreignSession.get(), Qt::CopyAction, -1, 0,
-                                             rootIndex));
+    EXPECT_TRUE(
+        view.adapter()->dropMimeData(foreignSession.get(), Qt::CopyAction, -1, 0, rootIndex));
     EXPECT_EQ(NumNodes(model->treeData()), before);
 }
 

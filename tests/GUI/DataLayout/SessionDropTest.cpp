@@ -39,14 +39,14 @@ class SessionDropTest : public DataLayoutFixture {
                                     "Vol", (dir.Path() / "one").string()})
                       .exitCode,
                   0);
-        const uint32_t next = static_cast<uint32_t>(fs::file_size(first) / 2048) + 6750 + 4500 +
-                              150;
-        ASSERT_EQ(isotest::RunTool({"genisoimage", "-quiet", "-o",
-                                    (dir.Path() / "second.iso").string(), "-J", "-V", "Vol", "-C",
-                                    "0," + std::to_string(next), "-M", first.string(),
-                                    (dir.Path() / "two").string()})
-                      .exitCode,
-                  0);
+        const uint32_t next =
+            static_cast<uint32_t>(fs::file_size(first) / 2048) + 6750 + 4500 + 150;
+        ASSERT_EQ(
+            isotest::RunTool({"genisoimage", "-quiet", "-o", (dir.Path() / "second.iso").string(),
+                              "-J", "-V", "Vol", "-C", "0," + std::to_string(next), "-M",
+                              first.string(), (dir.Path() / "two").string()})
+                .exitCode,
+            0);
         const fs::path cue = dir.WriteFile(
             "disc.cue",
             "REM SESSION 01\nFILE first.iso BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n"
