@@ -18,21 +18,22 @@ void ProjectDocument::makeWindowControllers() {
     addWindowController(std::move(controller));
 }
 
+// Any data opens: a record that holds no dictionary answers every getter as absent, and the
+// window decides what missing values mean.
 bool ProjectDocument::readFromData(const QByteArray& data, const QString& /*type*/) {
-    auto record = std::make_shared<LayoutFileIO>(data);
-    if (!record->XMLData())
-        return false;
-    layoutFile_ = std::move(record);
+    layoutFile_ = std::make_shared<LayoutFileIO>(data);
     return true;
 }
 
+// Every save starts from an empty record, which the document keeps: a key the window does
+// not write again is gone from the file.
 std::optional<QByteArray> ProjectDocument::dataOfType(const QString& /*type*/) {
     BaseLayoutWinCtlr* controller = projectWindow();
+    layoutFile_ = std::make_shared<LayoutFileIO>();
     if (controller == nullptr)
         return std::nullopt;
-    LayoutFileIO record;
-    controller->saveLayout(record);
-    return record.XMLData();
+    controller->saveLayout(*layoutFile_);
+    return layoutFile_->XMLData();
 }
 
 bool ProjectDocument::canClose() {

@@ -22,16 +22,16 @@ class ProjectDocument : public platform::kit::Document {
     ~ProjectDocument() override;
 
     void makeWindowControllers() override;
-    // False for data that holds no project record.
+    // Keeps the record parsed from `data`; true for any data.
     bool readFromData(const QByteArray& data, const QString& type) override;
-    // A fresh record filled by the window's saveLayout.
+    // A fresh record, kept in place of the one held, filled by the window's saveLayout.
     std::optional<QByteArray> dataOfType(const QString& type) override;
     // A busy window's workers report to it: it must not go away under them.
     bool canClose() override;
 
     // The first window controller; null before makeWindowControllers.
     BaseLayoutWinCtlr* projectWindow() const;
-    // The record read from the file; null for a new document.
+    // The record read from the file or written by the last save; null for a new document.
     const std::shared_ptr<LayoutFileIO>& layoutFile() const { return layoutFile_; }
 
   private:

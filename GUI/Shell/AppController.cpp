@@ -12,6 +12,7 @@
 #include "GUI/Chooser/TTLayoutWinCtlr.h"
 #include "GUI/Defaults/ApplicationDefaults.h"
 #include "GUI/Defaults/DefaultsKeys.h"
+#include "GUI/Documents/DocumentTypes.h"
 #include "GUI/DiscInfo/DiscInfoController.h"
 #include "GUI/DriveInfo/DBUpdaterWindowController.h"
 #include "GUI/DriveInfo/DeviceInfoController.h"
@@ -51,6 +52,7 @@ void QuitFromEventLoop() {
 void AppController::initialize() {
     registerApplicationDefaults(UserDefaults::standard());
     numberOfDrivesErasing = 0;
+    registerProjectDocumentTypes();
 }
 
 AppController::AppController() : aboutPanel_(std::make_unique<AboutPanel>()) {

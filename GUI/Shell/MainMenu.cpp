@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include "GUI/Shell/DocumentMenu.h"
 #include "GUI/Strings/GuiStrings.h"
 
 namespace gui {
@@ -66,6 +67,13 @@ QMenuBar* attachMainMenu(QWidget* window, const MenuActions& actions) {
     QMenu* file = bar->addMenu(Mnemonic(GuiString(GuiKey("File Menu"))));
     file->setObjectName(QStringLiteral("fileMenu"));
     AddItem(file, GuiKey("New Menu Item"), actions.newDocument, QKeySequence::New);
+    // The document items act on the front document, whichever window shows the menu.
+    AddItem(file, GuiKey("Open Menu Item"), openDocumentFromPanel, QKeySequence::Open);
+    file->addSeparator();
+    AddItem(file, GuiKey("Close Menu Item"), closeFrontDocument, QKeySequence::Close);
+    AddItem(file, GuiKey("Save Menu Item"), saveFrontDocument, QKeySequence::Save);
+    AddItem(file, GuiKey("Save As Menu Item"), saveFrontDocumentAs, QKeySequence::SaveAs);
+    file->addSeparator();
     AddItem(file, GuiKey("Preferences Menu Item"), actions.showPreferencePanel,
             QKeySequence::Preferences);
     file->addSeparator();

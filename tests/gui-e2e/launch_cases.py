@@ -73,6 +73,7 @@ def menus(options):
     with session(options, "menus") as run:
         wait_for_chooser(run)
         for menu, item in (("File Menu", "New Menu Item"), ("File Menu", "Quit Menu Item"),
+                           ("File Menu", "Open Menu Item"), ("File Menu", "Save As Menu Item"),
                            ("Help Menu", "About Menu Item"),
                            ("Help Menu", "View Log Menu Item")):
             run.press(run.wait_for_control("menu item", run.text(menu)))
@@ -139,6 +140,19 @@ def open_fails(options):
         run.end_by_quit()
 
 
+def open_panel(options):
+    # File > Open... asks for a file; Cancel opens nothing and leaves the chooser.
+    with session(options, "open-panel") as run:
+        wait_for_chooser(run)
+        run.choose_menu_item(run.text("File Menu"), run.text("Open Menu Item"))
+        cancel = run.wait_for_control("push button", "Cancel")
+        run.screenshot("open-panel")
+        run.press(cancel)
+        run.wait_until_gone("push button", "Cancel")
+        wait_for_chooser(run, timeout=2)
+        run.end_by_quit()
+
+
 def installed(options):
     prefix = tempfile.mkdtemp(prefix="quillmar-e2e-prefix-")
     try:
@@ -156,4 +170,5 @@ def installed(options):
 if __name__ == "__main__":
     sys.exit(main({"chooser": chooser, "about": about, "menus": menus,
                    "missing-project": missing_project, "splash": splash,
-                   "hand-over": hand_over, "open-fails": open_fails, "installed": installed}))
+                   "hand-over": hand_over, "open-fails": open_fails, "open-panel": open_panel,
+                   "installed": installed}))

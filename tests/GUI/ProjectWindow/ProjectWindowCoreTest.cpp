@@ -203,9 +203,11 @@ TEST_F(ProjectWindowCoreTest, ADocumentReadFromAFileLoadsItsLayoutOnce) {
     EXPECT_EQ(window->saveLayoutCalls, 1);
     EXPECT_EQ(LayoutFileIO(*saved).Title(), window->window()->windowTitle());
 
-    // A file that holds no project record opens nothing.
+    // A file that is no property list opens its window all the same, with an empty record.
     const auto junk = dir.WriteFile("junk.qmref", "not a property list");
-    EXPECT_EQ(OpenDocument(testsupport::Q(junk)), nullptr);
+    gui::ProjectDocument* opened = OpenDocument(testsupport::Q(junk));
+    ASSERT_NE(opened, nullptr);
+    EXPECT_NE(WindowOf(opened), nullptr);
 }
 
 TEST_F(ProjectWindowCoreTest, ALayoutChangeMarksOnlyTheWindowWhoseViewChanged) {

@@ -1,0 +1,329 @@
+#include "GUI/DataLayout/DataLayoutCtlr.h"
+
+#include <QFileInfo>
+
+#include <sys/stat.h>
+#include <algorithm>
+
+#include "GUI/DataLayout/DataItemInfo.h"
+#include "GUI/DataLayout/LayoutDrags.h"
+#include "GUI/ProjectWindow/LayoutNotifications.h"
+#include "GUI/Services/VYRUtils.h"
+#include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Core/Notifications/NotificationCenter.h"
+
+namespace gui {
+namespace {
+
+using platform::kit::kRootItem;
+using platform::kit::OutlineItem;
+using platform::kit::OutlineView;
+
+const QString kNameColumn = QStringLiteral("Name");
+const QString kSizeColumn = QStringLiteral("Size");
+
+// The live models, so that a drop can find another outline's model without touching a
+// window that is gone.
+std::vector<DataLayoutCtlr*>& LiveModels() {
+    static std::vector<DataLayoutCtlr*> models;
+    return models;
+}
+
+OutlineItem ItemOf(FS_Node* node) {
+    return reinterpret_cast<OutlineItem>(node);
+}
+
+}  // namespace
+
+DataLayoutCtlr::DataLayoutCtlr() : treeData_(initTree(nullptr)) {
+    SetIsExpandedNode(GetRootTreeNode(treeData_), true);
+    LiveModels().push_back(this);
+}
+
+DataLayoutCtlr::~DataLayoutCtlr() {
+    std::erase(LiveModels(), this);
+    if (view_ != nullptr && view_->dataSource() == this) {
+        view_->setDataSource(nullptr);
+        view_->setDelegate(nullptr);
+    }
+    termTree(treeData_);
+}
+
+void DataLayoutCtlr::install(OutlineView& view) {
+    view_ = &view;
+    if (view.tableColumns().empty()) {
+        view.addTableColumn(
+            {kNameColumn, GuiString(GuiKey("Name Column")), platform::kit::ColumnKind::Text, true},
+            240);
+        view.addTableColumn({kSizeColumn, GuiString(GuiKey("Size Column"))});
+    }
+    view.registerForDraggedTypes({platform::kit::kFilenamesPboardType,
+                                  datalayout::kDataLayoutOutlineViewPboardType,
+                                  datalayout::kSessionImportTableViewPboardType});
+    view.setDelegate(this);
+    view.setDataSource(this);
+    view.expandItem(ItemOf(GetRootTreeNode(treeData_)));
+}
+
+DataLayoutCtlr* DataLayoutCtlr::forView(const QObject* view) {
+    if (view == nullptr)
+        return nullptr;
+    for (DataLayoutCtlr* model : LiveModels()) {
+        if (static_cast<const QObject*>(model->view_) == view)
+            return model;
+    }
+    return nullptr;
+}
+
+FS_Node* DataLayoutCtlr::NodeOf(OutlineItem item) const {
+    return item == kRootItem ? GetRootTreeNode(treeData_) : reinterpret_cast<FS_Node*>(item);
+}
+
+void DataLayoutCtlr::Post(const QString& name) {
+    platform::kit::NotificationCenter::defaultCenter().post(name, static_cast<QObject*>(view_));
+}
+
+void DataLayoutCtlr::ReloadClearingSelection() {
+    if (view_ == nullptr)
+        return;
+    view_->deselectAll();
+    view_->reloadData();
+}
+
+void DataLayoutCtlr::MarkTemporary(FS_Node* node) const {
+    if (isDiscSpanningOn_)
+        SetTempNode(node, true);
+}
+
+// ---- the layout ----
+
+void DataLayoutCtlr::setTreeData(FS_Tree* tree) {
+    if (tree == nullptr || tree == treeData_)
+        return;
+    termTree(treeData_);
+    treeData_ = tree;
+    draggedNodes_.clear();
+    if (view_ != nullptr) {
+        view_->reloadData();
+        view_->expandItem(ItemOf(GetRootTreeNode(treeData_)));
+    }
+}
+
+void DataLayoutCtlr::setupNodeInfo(FS_Node* node) {
+    setupDataItemInfo(treeData_, node);
+}
+
+QIcon DataLayoutCtlr::iconImageOfSizePathNode(QSize size, const QString& path, FS_Node* node) {
+    return dataItemIcon(treeData_, size, path, node);
+}
+
+bool DataLayoutCtlr::isFolder(const QString& path) {
+    return QFileInfo(path).isDir();
+}
+
+bool DataLayoutCtlr::isSymLink(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+void DataLayoutCtlr::setNewFilter(const QString& filter) {
+    if (!filter.isEmpty())
+        filterExtension_ = filter;
+}
+
+bool DataLayoutCtlr::filterTest(const QString& path) {
+    if (filterExtension_.isNull())
+        return false;
+    if (filterExtension_ == GuiString(GuiKey("All")))
+        return true;
+    return QFileInfo(path).suffix().toLower() == filterExtension_.toLower();
+}
+
+bool DataLayoutCtlr::myPathMakeFSRefRetFSRef(const QString& path, FSRef* ref) {
+    return datalayout::makeFSRefNoFollow(QFile::encodeName(path).toStdString(), ref);
+}
+
+datalayout::FolderReadRules DataLayoutCtlr::ReadRules(std::vector<std::string>* leftOut) const {
+    datalayout::FolderReadRules rules;
+    rules.passesFilter = [this](const std::string& name) {
+        return const_cast<DataLayoutCtlr*>(this)->filterTest(QFile::decodeName(name.c_str()));
+    };
+    rules.markTemporary = isDiscSpanningOn_;
+    rules.leftOut = leftOut;
+    return rules;
+}
+
+int DataLayoutCtlr::CCIterateFolder(const FSRef& folder, FS_Node* parent) {
+    return datalayout::CCIterateFolder(folder, parent, ReadRules(nullptr));
+}
+
+void DataLayoutCtlr::CCIterateFolderParentNode(const FSRef& folder, FS_Node* parent) {
+    CCIterateFolder(folder, parent);
+}
+
+bool DataLayoutCtlr::isDescendantOfNodeInArray(FS_Node* node, const std::vector<FS_Node*>& nodes) {
+    if (node == nullptr)
+        return true;
+    return std::any_of(nodes.begin(), nodes.end(),
+                       [node](FS_Node* item) { return IsDescendant(node, item) != 0; });
+}
+
+void DataLayoutCtlr::recursiveAddNodeChildrenWithoutImportUseParent(FS_Node* source,
+                                                                    FS_Node* destination) {
+    const uint32_t count = GetNumberOfChildren(source);
+    for (uint32_t i = 0; i < count; ++i) {
+        FS_Node* child = GetChildNodeAtIndex(source, i);
+        const char* title = GetTitleNode(child);
+        if (IsISO9660ImportItem(child) != 0) {
+            if (IsFolderNode(child) == 0 || GetNumberOfChildren(child) == 0)
+                continue;
+            FS_Node* folder = initNode(nullptr, title, destination, false);
+            MarkTemporary(folder);
+            recursiveAddNodeChildrenWithoutImportUseParent(child, folder);
+            if (GetNumberOfChildren(folder) == 0)
+                termNode(folder);
+            continue;
+        }
+        FS_Node* copy = initNode(GetFullPathNameNode(child), title, destination, false);
+        MarkTemporary(copy);
+        if (IsFolderNode(child) != 0 && IsFolderNode(copy) != 0) {
+            SetIsExpandedNode(copy, true);
+            recursiveAddNodeChildrenWithoutImportUseParent(child, copy);
+        }
+        // A title clash left the copy outside: it is nobody's.
+        if (GetParentNode(copy) != destination)
+            termNode(copy);
+    }
+}
+
+// ---- data source ----
+
+int DataLayoutCtlr::outlineViewNumberOfChildrenOfItem(OutlineView&, OutlineItem item) {
+    if (item == kRootItem)
+        return 1;
+    return static_cast<int>(NumNodeChildren(treeData_, NodeOf(item)));
+}
+
+OutlineItem DataLayoutCtlr::outlineViewChildOfItem(OutlineView&, int index, OutlineItem item) {
+    if (item == kRootItem)
+        return index == 0 ? ItemOf(GetRootTreeNode(treeData_)) : kRootItem;
+    return ItemOf(TreeNodeAtIndex(treeData_, NodeOf(item), static_cast<uint32_t>(index)));
+}
+
+bool DataLayoutCtlr::outlineViewIsItemExpandable(OutlineView&, OutlineItem item) {
+    return item == kRootItem || IsFolderNode(NodeOf(item)) != 0;
+}
+
+bool DataLayoutCtlr::outlineViewShouldExpandItem(OutlineView&, OutlineItem item) {
+    return IsFolderNode(NodeOf(item)) != 0;
+}
+
+QVariant DataLayoutCtlr::outlineViewObjectValueForTableColumnByItem(OutlineView&,
+                                                                    const QString& column,
+                                                                    OutlineItem item) {
+    FS_Node* node = NodeOf(item);
+    if (column == kNameColumn)
+        return QString::fromUtf8(GetTitleNode(node));
+    if (column == kSizeColumn)
+        return VYRUtils::bytesToString(dataSizeNode(node) + rsrcSizeNode(node));
+    return {};
+}
+
+bool DataLayoutCtlr::outlineViewShouldEditTableColumnItem(OutlineView&, const QString& column,
+                                                          OutlineItem) {
+    return column == kNameColumn;
+}
+
+void DataLayoutCtlr::outlineViewSetObjectValueForTableColumnByItem(OutlineView&,
+                                                                   const QVariant& value,
+                                                                   const QString& column,
+                                                                   OutlineItem item) {
+    if (column != kNameColumn)
+        return;
+    FS_Node* node = NodeOf(item);
+    const QByteArray title = value.toString().toUtf8();
+    if (title != QByteArray(GetTitleNode(node))) {
+        // A title a sibling has in any letter case is refused and the old one stays.
+        SetTitleNode(node, title.constData(), true);
+        Post(PYQ_LayoutChangedNotification);
+        if (isRootNode(treeData_, node) != 0)
+            Post(PYQ_DataRootNodeChangedNotification);
+    }
+    ReloadClearingSelection();
+}
+
+void DataLayoutCtlr::outlineViewWillDisplayCellForTableColumnItem(OutlineView&,
+                                                                  platform::kit::Cell& cell,
+                                                                  const QString& column,
+                                                                  OutlineItem item) {
+    FS_Node* node = NodeOf(item);
+    if (column == kSizeColumn) {
+        cell.textColor = Qt::blue;
+        return;
+    }
+    if (column != kNameColumn)
+        return;
+    if (dataItemInfoOf(node) == nullptr)
+        setupNodeInfo(node);
+    if (const DataItemInfo* info = dataItemInfoOf(node))
+        cell.image = info->icon;
+    cell.textColor = IsISO9660ImportItem(node) != 0 ? QColor(Qt::red) : QColor(Qt::black);
+}
+
+// ---- drag and drop ----
+
+bool DataLayoutCtlr::outlineViewWriteItemsToPasteboard(OutlineView&,
+                                                       const std::vector<OutlineItem>& items,
+                                                       platform::kit::Pasteboard& pasteboard) {
+    draggedNodes_.clear();
+    for (OutlineItem item : items)
+        draggedNodes_.push_back(NodeOf(item));
+    pasteboard.setItems(datalayout::kDataLayoutOutlineViewPboardType,
+                        datalayout::layoutDragItems(draggedNodes_), view_);
+    return true;
+}
+
+unsigned DataLayoutCtlr::outlineViewValidateDropProposedItemProposedChildIndex(
+    OutlineView& view, const platform::kit::DraggingInfo& info, OutlineItem item, int index) {
+    if (layoutIsBusy_)
+        return platform::kit::kDragOperationNone;  // V1
+    view.setDropItemDropChildIndex(item, -1);      // V7: always into the folder itself
+    const auto refuse = platform::kit::kDragOperationNone;
+    const bool onItem = index == -1;
+    if (onItem && item == kRootItem && NumNodes(treeData_) != 0)
+        return refuse;  // V2
+    FS_Node* target = item == kRootItem ? nullptr : NodeOf(item);
+    if (onItem && (target == nullptr || IsFolderNode(target) == 0))
+        return refuse;  // V3
+    if (target != nullptr && IsShortcutNode(target) != 0)
+        return refuse;  // V4
+    const bool fromHere =
+        info.draggingSource({datalayout::kDataLayoutOutlineViewPboardType}) == view_;
+    if (fromHere) {
+        // Asked at every move of the pointer: the dragged handles are only compared with
+        // live nodes, never followed, so a stale one costs nothing and harms nothing.
+        std::vector<FS_Node*> dragged =
+            datalayout::draggedNodeHandles(info).value_or(std::vector<FS_Node*>{});
+        std::sort(dragged.begin(), dragged.end());
+        auto isDragged = [&dragged](FS_Node* node) {
+            return std::binary_search(dragged.begin(), dragged.end(), node);
+        };
+        if (target == nullptr)
+            return refuse;  // V5: no item counts as lying below
+        for (FS_Node* above = target; above != nullptr; above = GetParentNode(above)) {
+            if (isDragged(above))
+                return refuse;  // V5
+        }
+        FS_Node* root = GetRootTreeNode(treeData_);
+        const uint32_t count = GetNumberOfChildren(root);
+        for (uint32_t i = 0; isDVDVideo_ && i < count; ++i) {
+            FS_Node* child = GetChildNodeAtIndex(root, i);
+            const QByteArray title(GetTitleNode(child));
+            if (isDragged(child) && (title == "VIDEO_TS" || title == "AUDIO_TS"))
+                return refuse;  // V6
+        }
+    }
+    return platform::kit::kDragOperationMove;
+}
+
+}  // namespace gui

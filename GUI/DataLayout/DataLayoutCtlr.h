@@ -1,0 +1,138 @@
+#pragma once
+// The data disc outline's model: it owns the layout's tree, answers the outline as its data
+// source, shows each item's icon, title and size, renames in place, and decides and performs
+// every drop: items moved inside the outline, items copied from another data outline,
+// sessions imported from the window's session table, and files and folders from outside.
+// Its events go out as notifications with the outline as object; it shows no alerts but the
+// DVD-Video folder question and the names a drop had to leave out.
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+#include "GUI/DataLayout/FolderReader.h"
+#include "GUI/ProjectWindow/LayoutModels.h"
+#include "Platform/Kit/Widgets/Tables/OutlineView.h"
+
+namespace gui {
+
+class DataLayoutCtlr : public DataTreeModel, public platform::kit::OutlineDelegate {
+  public:
+    // An empty layout: a root folder "Untitled", shown expanded; no filter; all flags off.
+    DataLayoutCtlr();
+    // Deletes the tree with every node and record.
+    ~DataLayoutCtlr() override;
+    DataLayoutCtlr(const DataLayoutCtlr&) = delete;
+    DataLayoutCtlr& operator=(const DataLayoutCtlr&) = delete;
+
+    // Serves `view`: its "Name" (icon and editable title) and "Size" columns, the three drag
+    // types, its data source and delegate.
+    void install(platform::kit::OutlineView& view);
+    platform::kit::OutlineView* outlineView() const { return view_; }
+
+    // The model that serves `view`, when it is a live data outline; never touches a gone one.
+    static DataLayoutCtlr* forView(const QObject* view);
+
+    // DataTreeModel
+    FS_Tree* treeData() override { return treeData_; }
+    void setTreeData(FS_Tree* tree) override;
+    void setupNodeInfo(FS_Node* node) override;
+    QIcon iconImageOfSizePathNode(QSize size, const QString& path, FS_Node* node) override;
+    bool isFolder(const QString& path) override;
+    bool isSymLink(const QString& path) override;
+    void setNewFilter(const QString& filter) override;
+    void setLayoutIsBusy(bool busy) override { layoutIsBusy_ = busy; }
+    void CCIterateFolderParentNode(const FSRef& folder, FS_Node* parent) override;
+    bool myPathMakeFSRefRetFSRef(const QString& path, FSRef* ref) override;
+    bool filterTest(const QString& path) override;
+    void setIsDVDVideo(bool on) override { isDVDVideo_ = on; }
+    bool isDVDVideo() const { return isDVDVideo_; }
+
+    void setDiscSpanningOn(bool on) { isDiscSpanningOn_ = on; }
+    bool layoutIsBusy() const { return layoutIsBusy_; }
+    const QString& filterExtension() const { return filterExtension_; }
+    // Whether `node` is one of `nodes` or lies below one; a null node counts as below.
+    static bool isDescendantOfNodeInArray(FS_Node* node, const std::vector<FS_Node*>& nodes);
+    // Copies the children of `source` (another tree's node) below `destination`, leaving out
+    // items imported from a previous session.
+    void recursiveAddNodeChildrenWithoutImportUseParent(FS_Node* source, FS_Node* destination);
+    // 0 or the first error of reading `folder` into `parent` (FolderReader).
+    int CCIterateFolder(const FSRef& folder, FS_Node* parent);
+
+    // OutlineDataSource
+    int outlineViewNumberOfChildrenOfItem(platform::kit::OutlineView& view,
+                                          platform::kit::OutlineItem item) override;
+    platform::kit::OutlineItem outlineViewChildOfItem(platform::kit::OutlineView& view, int index,
+                                                      platform::kit::OutlineItem item) override;
+    bool outlineViewIsItemExpandable(platform::kit::OutlineView& view,
+                                     platform::kit::OutlineItem item) override;
+    QVariant outlineViewObjectValueForTableColumnByItem(platform::kit::OutlineView& view,
+                                                        const QString& column,
+                                                        platform::kit::OutlineItem item) override;
+    void outlineViewSetObjectValueForTableColumnByItem(platform::kit::OutlineView& view,
+                                                       const QVariant& value, const QString& column,
+                                                       platform::kit::OutlineItem item) override;
+    bool outlineViewShouldEditTableColumnItem(platform::kit::OutlineView& view,
+                                              const QString& column,
+                                              platform::kit::OutlineItem item) override;
+    bool outlineViewWriteItemsToPasteboard(platform::kit::OutlineView& view,
+                                           const std::vector<platform::kit::OutlineItem>& items,
+                                           platform::kit::Pasteboard& pasteboard) override;
+    unsigned outlineViewValidateDropProposedItemProposedChildIndex(
+        platform::kit::OutlineView& view, const platform::kit::DraggingInfo& info,
+        platform::kit::OutlineItem item, int index) override;
+    bool outlineViewAcceptDropItemChildIndex(platform::kit::OutlineView& view,
+                                             const platform::kit::DraggingInfo& info,
+                                             platform::kit::OutlineItem item, int index) override;
+
+    // OutlineDelegate
+    bool outlineViewShouldExpandItem(platform::kit::OutlineView& view,
+                                     platform::kit::OutlineItem item) override;
+    void outlineViewWillDisplayCellForTableColumnItem(platform::kit::OutlineView& view,
+                                                      platform::kit::Cell& cell,
+                                                      const QString& column,
+                                                      platform::kit::OutlineItem item) override;
+
+    // The items of the last drag that started here.
+    const std::vector<FS_Node*>& draggedNodes() const { return draggedNodes_; }
+
+  private:
+    FS_Node* NodeOf(platform::kit::OutlineItem item) const;
+    void Post(const QString& name);
+    void ReloadClearingSelection();
+    datalayout::FolderReadRules ReadRules(std::vector<std::string>* leftOut) const;
+    void MarkTemporary(FS_Node* node) const;
+
+    // The kinds of drop (DataLayoutDrops.cpp).
+    void MoveNodes(const std::vector<FS_Node*>& nodes, FS_Node* target);
+    void CopyNodes(const std::vector<FS_Node*>& nodes, FS_Node* target);
+    void ImportSessions(deviceRef drive, const QList<int>& rows);
+    void DropFiles(const QStringList& paths, FS_Node* target);
+    void DropOnePath(const QString& path, bool single, FS_Node* target,
+                     std::vector<std::string>& leftOut);
+    FS_Node* RootChildTitled(const QString& title) const;
+    void ReplaceDVDVideoFolder(const QString& path, const QString& name,
+                               std::vector<std::string>& leftOut);
+    void ReplaceRootFolder(const QString& path, const QString& name,
+                           std::vector<std::string>& leftOut);
+    void AddDroppedNode(FS_Node* node, const QString& path, bool isFolder, bool isPackage,
+                        FS_Node* parent, std::vector<std::string>& leftOut);
+    int16_t AddOrMerge(FS_Node* node, FS_Node* parent, std::vector<std::string>& leftOut,
+                       bool merging);
+    void ReportLeftOut(const std::vector<std::string>& leftOut);
+
+    platform::kit::OutlineView* view_ = nullptr;
+    FS_Tree* treeData_ = nullptr;
+    std::vector<FS_Node*> draggedNodes_;
+    std::vector<FS_Node*> droppedNodes_;  // the items the running drop added
+    QString filterExtension_;
+    bool layoutIsBusy_ = false;
+    bool isDiscSpanningOn_ = false;
+    bool isDVDVideo_ = false;
+    // Lets a sheet's end handler know whether the model is still there.
+    std::shared_ptr<int> life_ = std::make_shared<int>(0);
+};
+
+}  // namespace gui

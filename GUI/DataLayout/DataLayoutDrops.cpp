@@ -1,0 +1,390 @@
+// The drops the data outline takes: moves inside it, copies from another data outline,
+// previous sessions from the window's session table, files and folders from outside.
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+#include "Base/EngineErrors.h"
+#include "Engine/Sessions/TNC_Sessions.h"
+#include "GUI/DataLayout/DataLayoutCtlr.h"
+#include "GUI/DataLayout/LayoutDrags.h"
+#include "GUI/Defaults/DefaultsKeys.h"
+#include "GUI/ProjectWindow/LayoutNotifications.h"
+#include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Core/Defaults/UserDefaults.h"
+#include "Platform/Kit/Core/Resources/Format.h"
+#include "Platform/Kit/Widgets/Sheets/Alert.h"
+#include "Platform/Kit/Widgets/Windows/Window.h"
+#include "Platform/Kit/Widgets/Workspace/Workspace.h"
+
+namespace gui {
+namespace {
+
+using platform::kit::DraggingInfo;
+using platform::kit::OutlineItem;
+using platform::kit::OutlineView;
+
+// The nodes of `handles` that still belong to `tree`, in their order; stale ones are skipped
+// without being touched.
+std::vector<FS_Node*> LiveNodes(const std::vector<FS_Node*>& handles, FS_Tree* tree) {
+    const std::vector<FS_Node*> live = datalayout::nodesOfTree(tree);
+    std::vector<FS_Node*> nodes;
+    for (FS_Node* node : handles) {
+        if (std::binary_search(live.begin(), live.end(), node))
+            nodes.push_back(node);
+    }
+    return nodes;
+}
+
+std::string Native(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+// F1: the name of a dropped item.
+QString DroppedName(const QString& path) {
+    if (path == QStringLiteral("/")) {
+        const QString volume = QStorageInfo::root().displayName();
+        return volume.isEmpty() ? path : volume;
+    }
+    return QFileInfo(path).fileName();
+}
+
+QString ImportedTitle(const QString& volume, int counter) {
+    const QString imported = GuiString(GuiKey("Imported String"));
+    if (counter == 0)
+        return platform::kit::format(QStringLiteral("%@ (%@)"), volume, imported);
+    return platform::kit::format(QStringLiteral("%@ (%@)%d"), volume, imported, counter);
+}
+
+platform::kit::Window* WindowOf(OutlineView* view) {
+    return view != nullptr ? dynamic_cast<platform::kit::Window*>(view->window()) : nullptr;
+}
+
+// A question on the outline's window; application-modal when the window shows another sheet
+// or none at all.
+void Ask(OutlineView* view, const QString& title, const QString& message,
+         const QStringList& buttons, std::function<void(int)> onEnd) {
+    platform::kit::Window* window = WindowOf(view);
+    if (window != nullptr && window->isVisible() &&
+        platform::kit::Alert::beginSheet(window, platform::kit::AlertStyle::Warning, title, message,
+                                         buttons, onEnd))
+        return;
+    onEnd(platform::kit::Alert::runModal(platform::kit::AlertStyle::Warning, title, message,
+                                         buttons));
+}
+
+}  // namespace
+
+bool DataLayoutCtlr::outlineViewAcceptDropItemChildIndex(OutlineView& /*view*/,
+                                                         const DraggingInfo& info, OutlineItem item,
+                                                         int /*index*/) {
+    FS_Node* target = NodeOf(item);
+    const platform::kit::Pasteboard& pasteboard = info.draggingPasteboard();
+    // The session table's drag names this outline as its owner, so only a layout drag's owner
+    // is a dragging source here.
+    const QObject* source = info.draggingSource({datalayout::kDataLayoutOutlineViewPboardType});
+    const auto handles = datalayout::draggedNodeHandles(info);
+    if (source != nullptr && source == view_) {
+        if (handles)  // K1, M1
+            MoveNodes(LiveNodes(*handles, treeData_), target);
+    } else if (handles) {  // K2: the nodes count only while their outline's tree holds them
+        if (DataLayoutCtlr* other =
+                forView(pasteboard.owner(datalayout::kDataLayoutOutlineViewPboardType)))
+            CopyNodes(LiveNodes(*handles, other->treeData()), target);
+    } else if (pasteboard.availableType({datalayout::kSessionImportTableViewPboardType})) {
+        // K3, S1: only this outline's own session table.
+        if (const auto sessions = datalayout::sessionDragOwnedBy(info, view_))
+            ImportSessions(sessions->drive, sessions->rows);
+    } else if (pasteboard.availableType({platform::kit::kFilenamesPboardType,
+                                         datalayout::kDataLayoutOutlineViewPboardType,
+                                         datalayout::kSessionImportTableViewPboardType}) ==
+               platform::kit::kFilenamesPboardType) {
+        DropFiles(*pasteboard.filenames(), target);  // K4
+    }
+    // Folders read or merged in place bypass the tree's running totals.
+    TreeInfo(treeData_, nullptr, nullptr, nullptr, nullptr, true);
+    ReloadClearingSelection();
+    return true;
+}
+
+// ---- move ----
+
+void DataLayoutCtlr::MoveNodes(const std::vector<FS_Node*>& nodes, FS_Node* target) {
+    // M2: the root, a move into itself or below, and a title clash leave the node in place.
+    for (FS_Node* node : nodes)
+        MoveTreeNode(treeData_, node, target);
+    Post(PYQ_LayoutChangedNotification);  // M3
+}
+
+// ---- copy from another data outline ----
+
+void DataLayoutCtlr::CopyNodes(const std::vector<FS_Node*>& nodes, FS_Node* target) {
+    for (FS_Node* item : nodes) {
+        const char* title = GetTitleNode(item);
+        const bool folder = IsFolderNode(item) != 0;
+        if (IsISO9660ImportItem(item) != 0) {
+            // C2, C3: only an imported folder with children brings what it holds; the items
+            // after it are copied too.
+            if (!folder || GetNumberOfChildren(item) == 0)
+                continue;
+            FS_Node* copy = initNode(nullptr, title, nullptr, false);
+            recursiveAddNodeChildrenWithoutImportUseParent(item, copy);
+            if (GetNumberOfChildren(copy) == 0 || AddTreeNode(treeData_, copy, target) != 0) {
+                termNode(copy);
+                continue;
+            }
+            MarkTemporary(copy);
+        } else if (folder) {  // C4
+            FS_Node* copy = initNode(nullptr, title, nullptr, false);
+            SetIsExpandedNode(copy, true);
+            recursiveAddNodeChildrenWithoutImportUseParent(item, copy);
+            if (AddTreeNode(treeData_, copy, target) != 0) {
+                termNode(copy);
+                continue;
+            }
+            MarkTemporary(copy);
+        } else {  // C5
+            FSRef ref;
+            if (!datalayout::makeFSRefNoFollow(GetFullPathNameNode(item), &ref))
+                continue;
+            FS_Node* copy = initNodeByFSRef(&ref, title, nullptr, nullptr);
+            if (IsValid(copy) == 0) {
+                termNode(copy);
+                continue;
+            }
+            if (IsFolderNode(copy) != 0) {
+                SetIsExpandedNode(copy, true);
+                CCIterateFolder(ref, copy);
+            }
+            if (AddTreeNode(treeData_, copy, target) != 0) {
+                termNode(copy);
+                continue;
+            }
+            MarkTemporary(copy);
+        }
+    }
+    Post(PYQ_FilesAddedNotification);  // C6, once for the whole drop
+    Post(PYQ_LayoutChangedNotification);
+}
+
+// ---- previous sessions ----
+
+void DataLayoutCtlr::ImportSessions(deviceRef drive, const QList<int>& rows) {
+    TNC_ISO9660Session* sessions = nullptr;
+    uint16_t count = 0;
+    // S2: the list is read again; the disc may have changed since the drag began.
+    if (TNC_GetValidISOSessionInfo(drive, &sessions, &count) != 0) {
+        std::free(sessions);
+        return;
+    }
+    std::unique_ptr<TNC_ISO9660Session, decltype(&std::free)> owned(sessions, &std::free);
+    int counter = 0;  // runs on over the sessions of one drop
+    for (int row : rows) {
+        if (row < 0 || row >= count)
+            continue;
+        FS_Tree* read = nullptr;
+        if (TNC_ISO9660SessionToFSTree(&sessions[row], &read) != 0 || read == nullptr) {
+            termTree(read);
+            continue;
+        }
+        FS_Node* folder = GetRootTreeNode(read);
+        RemoveTreeNode(read, folder, false);
+        termTree(read);
+        const QString volume = QString::fromUtf8(sessions[row].volumeName).trimmed();
+        SetTitleNode(folder, ImportedTitle(volume, counter).toUtf8().constData(), false);
+        int16_t rc = 0;
+        // S4: directly below the root, whatever the target.
+        while ((rc = AddTreeNode(treeData_, folder, nullptr)) == engine_error::kTitleExists) {
+            ++counter;
+            SetTitleNode(folder, ImportedTitle(volume, counter).toUtf8().constData(), false);
+        }
+        if (rc != 0) {
+            termNode(folder);
+            continue;
+        }
+        Post(PYQ_FilesAddedNotification);  // S5
+        Post(PYQ_LayoutChangedNotification);
+        if (view_ != nullptr)
+            view_->reloadData();
+    }
+}
+
+// ---- files and folders from outside ----
+
+void DataLayoutCtlr::DropFiles(const QStringList& paths, FS_Node* target) {
+    std::vector<std::string> leftOut;
+    droppedNodes_.clear();
+    for (const QString& path : paths)
+        DropOnePath(QDir::cleanPath(path), paths.size() == 1, target, leftOut);
+    droppedNodes_.clear();
+    // F12, also when nothing was added.
+    Post(PYQ_FilesDroppedNotification);
+    Post(PYQ_FilesAddedNotification);
+    Post(PYQ_LayoutChangedNotification);
+    ReportLeftOut(leftOut);
+}
+
+void DataLayoutCtlr::DropOnePath(const QString& path, bool single, FS_Node* target,
+                                 std::vector<std::string>& leftOut) {
+    const QString name = DroppedName(path);  // F1
+    const bool folder = isFolder(path);      // F3
+    if (!folder && !filterTest(name))
+        return;  // F2
+    const bool package = folder && platform::kit::Workspace::isFilePackageAtPath(path);
+    FSRef ref;
+    if (!myPathMakeFSRefRetFSRef(path, &ref))
+        return;  // F4
+    const bool plainFolder = single && folder && !package;
+    if (isDVDVideo_ && plainFolder &&
+        (name == QStringLiteral("VIDEO_TS") || name == QStringLiteral("AUDIO_TS"))) {
+        ReplaceDVDVideoFolder(path, name, leftOut);  // F5, F6
+        return;
+    }
+    if (plainFolder && NumNodes(treeData_) == 0 &&
+        platform::kit::UserDefaults::standard().boolForKey(PYQFolderReplaceCDKey)) {
+        // F7: the volume takes the folder's name, icon and contents.
+        FS_Node* root = GetRootTreeNode(treeData_);
+        // Its icon is the folder's now; and re-reading a node's source forgets its record
+        // without freeing it.
+        SetUserData(root, nullptr);
+        SetFullPathNameNode(root, ref.path.c_str());
+        SetTitleNode(root, name.toUtf8().constData(), false);
+        SetIsExpandedNode(root, true);
+        MarkTemporary(root);
+        datalayout::CCIterateFolder(ref, root, ReadRules(&leftOut));
+        if (view_ != nullptr)
+            view_->reloadData();
+        return;
+    }
+    FS_Node* node = initNodeByFSRef(&ref, name.toUtf8().constData(), nullptr, nullptr);  // F8
+    AddDroppedNode(node, path, folder, package, target, leftOut);
+}
+
+void DataLayoutCtlr::AddDroppedNode(FS_Node* node, const QString& path, bool folder, bool package,
+                                    FS_Node* parent, std::vector<std::string>& leftOut) {
+    if (IsValid(node) == 0) {  // F9
+        termNode(node);
+        return;
+    }
+    if (isSymLink(path))  // F10
+        setSymbolic(node, true);
+    if (folder && IsShortcutNode(node) == 0) {
+        SetPackageNode(node, package);
+        SetIsExpandedNode(node, true);
+        datalayout::CCIterateFolder(FSRef{Native(path), false}, node, ReadRules(&leftOut));
+    }
+    if (AddOrMerge(node, parent, leftOut, false) != 0) {  // F11
+        termNode(node);
+        return;
+    }
+    if (view_ != nullptr)
+        view_->reloadData();
+}
+
+// Adds `node` below `parent`. A folder whose title a folder of the same drop has in other
+// letter case gives that one its contents instead (`merging`: below such a folder). 0 when
+// `node` went into the tree; otherwise the caller deletes it, and an item that found no
+// place is named in `leftOut`.
+int16_t DataLayoutCtlr::AddOrMerge(FS_Node* node, FS_Node* parent,
+                                   std::vector<std::string>& leftOut, bool merging) {
+    const int16_t rc = AddTreeNode(treeData_, node, parent);
+    if (rc == 0) {
+        MarkTemporary(node);
+        droppedNodes_.push_back(node);
+        return 0;
+    }
+    FS_Node* into = parent != nullptr ? parent : GetRootTreeNode(treeData_);
+    FS_Node* twin = rc == engine_error::kTitleExists
+                        ? datalayout::childWithTitle(into, GetTitleNode(node))
+                        : nullptr;
+    const bool sameDrop = merging || std::find(droppedNodes_.begin(), droppedNodes_.end(), twin) !=
+                                         droppedNodes_.end();
+    if (twin == nullptr || !sameDrop || IsFolderNode(twin) == 0 || IsFolderNode(node) == 0) {
+        if (rc == engine_error::kTitleExists)
+            leftOut.push_back(GetFullPathNameNode(node));
+        return rc;
+    }
+    while (GetNumberOfChildren(node) != 0) {
+        FS_Node* child = GetChildNodeAtIndex(node, 0);
+        RemoveChildNode(node, child, false);
+        if (AddOrMerge(child, twin, leftOut, true) != 0)
+            termNode(child);
+    }
+    return rc;
+}
+
+void DataLayoutCtlr::ReportLeftOut(const std::vector<std::string>& leftOut) {
+    if (leftOut.empty())
+        return;
+    QStringList names;
+    for (const std::string& path : leftOut)
+        names << QFile::decodeName(path.c_str());
+    platform::kit::beep();
+    Ask(view_, GuiString(GuiKey("Name Clash Title")),
+        GuiString(GuiKey("Name Clash Message")) + u'\n' + names.join(u'\n'), {}, [](int) {});
+}
+
+FS_Node* DataLayoutCtlr::RootChildTitled(const QString& title) const {
+    FS_Node* root = GetRootTreeNode(treeData_);
+    const QByteArray wanted = title.toUtf8();
+    const uint32_t count = GetNumberOfChildren(root);
+    for (uint32_t i = 0; i < count; ++i) {
+        FS_Node* child = GetChildNodeAtIndex(root, i);
+        if (QByteArray(GetTitleNode(child)) == wanted)
+            return child;
+    }
+    return nullptr;
+}
+
+void DataLayoutCtlr::ReplaceRootFolder(const QString& path, const QString& name,
+                                       std::vector<std::string>& leftOut) {
+    FS_Node* old = RootChildTitled(name);
+    if (old == nullptr)
+        return;
+    RemoveTreeNode(treeData_, old, true);
+    if (view_ != nullptr)
+        view_->reloadData();
+    FSRef ref;
+    if (!myPathMakeFSRefRetFSRef(path, &ref))
+        return;
+    FS_Node* node = initNodeByFSRef(&ref, name.toUtf8().constData(), nullptr, nullptr);
+    AddDroppedNode(node, path, true, false, GetRootTreeNode(treeData_), leftOut);
+}
+
+// F5, F6: a DVD-Video disc's root folder is replaced, after asking when it holds anything.
+void DataLayoutCtlr::ReplaceDVDVideoFolder(const QString& path, const QString& name,
+                                           std::vector<std::string>& leftOut) {
+    FS_Node* old = RootChildTitled(name);
+    if (old == nullptr)
+        return;
+    if (GetNumberOfChildren(old) == 0) {
+        ReplaceRootFolder(path, name, leftOut);
+        return;
+    }
+    const bool video = name == QStringLiteral("VIDEO_TS");
+    const QStringList buttons{GuiString(GuiKey("Yes String")), GuiString(GuiKey("No String"))};
+    // The drop is over when the answer comes; the outline may have changed or gone meanwhile.
+    auto onEnd = [this, path, name, life = std::weak_ptr<int>(life_)](int answer) {
+        if (life.expired() || answer != platform::kit::kAlertFirstButtonReturn)
+            return;
+        std::vector<std::string> missed;
+        ReplaceRootFolder(path, name, missed);
+        TreeInfo(treeData_, nullptr, nullptr, nullptr, nullptr, true);
+        ReloadClearingSelection();
+        Post(PYQ_FilesAddedNotification);
+        Post(PYQ_LayoutChangedNotification);
+        ReportLeftOut(missed);
+    };
+    Ask(view_, GuiString(video ? GuiKey("Overwrite VIDEO_TS") : GuiKey("Overwrite AUDIO_TS")),
+        GuiString(video ? GuiKey("Overwrite VIDEO_TS Message")
+                        : GuiKey("Overwrite AUDIO_TS Message")),
+        buttons, onEnd);
+}
+
+}  // namespace gui

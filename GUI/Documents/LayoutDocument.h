@@ -1,0 +1,24 @@
+#pragma once
+// The document of every project kind: one template over the kind's window controller. The
+// document holds the project record, makes the one window and lets it write a fresh record
+// on save (ProjectDocument); which keys a record holds is the window's business.
+
+#include <memory>
+
+#include "GUI/ProjectWindow/BaseLayoutWinCtlr.h"
+#include "GUI/ProjectWindow/ProjectDocument.h"
+
+namespace gui {
+
+template <class WinCtlr>
+class LayoutDocument : public ProjectDocument {
+  public:
+    LayoutDocument()
+        : ProjectDocument(
+              []() -> std::unique_ptr<BaseLayoutWinCtlr> { return std::make_unique<WinCtlr>(); }) {}
+
+    // The document's window controller, null before makeWindowControllers.
+    WinCtlr* layoutWindow() const { return dynamic_cast<WinCtlr*>(projectWindow()); }
+};
+
+}  // namespace gui

@@ -1,0 +1,291 @@
+// Reading a folder into the layout: batches, the extension filter, links, packages, long
+// paths, letter-case twins and errors.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include <QFile>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Base/Diagnostics.h"
+#include "GUI/DataLayout/FolderReader.h"
+#include "tests/support/TempDir.h"
+
+namespace folderreadertest {
+namespace {
+
+namespace fs = std::filesystem;
+using gui::datalayout::CCIterateFolder;
+using gui::datalayout::FolderReadRules;
+
+struct Read {
+    FS_Tree* tree = initTree(nullptr);
+    std::vector<size_t> batches;
+    std::vector<std::string> leftOut;
+    int result = 0;
+    ~Read() { termTree(tree); }
+    FS_Node* Root() const { return GetRootTreeNode(tree); }
+};
+
+FS_Node* Child(FS_Node* folder, const char* title) {
+    for (uint32_t i = 0; i < GetNumberOfChildren(folder); ++i)
+        if (std::string(GetTitleNode(GetChildNodeAtIndex(folder, i))) == title)
+            return GetChildNodeAtIndex(folder, i);
+    return nullptr;
+}
+
+uint32_t CountAll(FS_Node* node) {
+    uint32_t count = 0;
+    for (uint32_t i = 0; i < GetNumberOfChildren(node); ++i)
+        count += 1 + CountAll(GetChildNodeAtIndex(node, i));
+    return count;
+}
+
+// Reads `folder` with `filter` ("" takes every file) into a fresh tree's root.
+void ReadInto(Read& read, const fs::path& folder, const std::string& filter,
+              bool spanning = false) {
+    FolderReadRules rules;
+    if (!filter.empty()) {
+        rules.passesFilter = [filter](const std::string& name) {
+            const auto dot = name.rfind('.');
+            return dot != std::string::npos &&
+                   QString::fromStdString(name.substr(dot + 1))
+                           .compare(QString::fromStdString(filter), Qt::CaseInsensitive) == 0;
+        };
+    }
+    rules.markTemporary = spanning;
+    rules.leftOut = &read.leftOut;
+    rules.onBatch = [&read](size_t n) { read.batches.push_back(n); };
+    read.result = CCIterateFolder(FSRef{folder.string(), false}, read.Root(), rules);
+}
+
+struct Case {
+    const char* name;
+    std::function<void(const testsupport::TempDir&)> build;  // below "src"
+    std::string filter;
+    std::function<void(const Read&)> check;
+};
+
+const Case kCases[] = {
+    {"25 entries in batches of 10, 10 and 5",
+     [](const testsupport::TempDir& dir) {
+         for (int i = 0; i < 25; ++i)
+             dir.WriteFile("src/f" + std::to_string(i) + ".txt", "x");
+     },
+     "",
+     [](const Read& read) {
+         EXPECT_EQ(read.batches, (std::vector<size_t>{10, 10, 5}));
+         EXPECT_EQ(GetNumberOfChildren(read.Root()), 25u);
+     }},
+    {"the filter JPG keeps every folder and jpg files in any letter case",
+     [](const testsupport::TempDir& dir) {
+         dir.WriteFile("src/a.jpg", "x");
+         dir.WriteFile("src/b.JPG", "x");
+         dir.WriteFile("src/c.Jpg", "x");
+         dir.WriteFile("src/d.png", "x");
+         dir.WriteFile("src/jpg", "x");
+         dir.WriteFile("src/sub/e.jpeg", "x");
+         dir.WriteFile("src/sub/deeper/f.jpg", "x");
+         fs::create_directories(dir.Path() / "src/empty.png");
+     },
+     "JPG",
+     [](const Read& read) {
+         FS_Node* root = read.Root();
+         EXPECT_NE(Child(root, "a.jpg"), nullptr);
+         EXPECT_NE(Child(root, "b.JPG"), nullptr);
+         EXPECT_NE(Child(root, "c.Jpg"), nullptr);
+         EXPECT_EQ(Child(root, "d.png"), nullptr);
+         EXPECT_EQ(Child(root, "jpg"), nullptr);
+         EXPECT_NE(Child(root, "empty.png"), nullptr);  // a folder, whatever its name
+         FS_Node* sub = Child(root, "sub");
+         ASSERT_NE(sub, nullptr);
+         EXPECT_EQ(Child(sub, "e.jpeg"), nullptr);
+         ASSERT_NE(Child(sub, "deeper"), nullptr);
+         EXPECT_NE(Child(Child(sub, "deeper"), "f.jpg"), nullptr);
+         EXPECT_EQ(CountAll(root), 7u);
+     }},
+    {"a symbolic link to a folder is one link item without children",
+     [](const testsupport::TempDir& dir) {
+         dir.WriteFile("target/inside.txt", "x");
+         fs::create_directories(dir.Path() / "src");
+         fs::create_directory_symlink(dir.Path() / "target", dir.Path() / "src/link");
+         fs::create_symlink(dir.Path() / "nowhere", dir.Path() / "src/dangling");
+     },
+     "",
+     [](const Read& read) {
+         for (const char* title : {"link", "dangling"}) {
+             SCOPED_TRACE(title);
+             FS_Node* link = Child(read.Root(), title);
+             ASSERT_NE(link, nullptr);
+             EXPECT_NE(IsShortcutNode(link), 0u);
+             EXPECT_EQ(IsFolderNode(link), 0u);
+             EXPECT_TRUE(link->IsSymbolic());
+             EXPECT_EQ(GetNumberOfChildren(link), 0u);
+         }
+     }},
+    {"a package folder is marked package and keeps its contents",
+     [](const testsupport::TempDir& dir) {
+         dir.WriteFile("src/Tool.app/Contents/Info.plist", "<plist/>");
+         dir.WriteFile("src/Tool.app/Contents/MacOS/tool", "x");
+         dir.WriteFile("src/Plain/Contents/Info.plist", "<plist/>");
+         dir.WriteFile("src/Folder/readme.txt", "x");
+     },
+     "",
+     [](const Read& read) {
+         FS_Node* app = Child(read.Root(), "Tool.app");
+         ASSERT_NE(app, nullptr);
+         EXPECT_TRUE(app->IsPackage());
+         EXPECT_TRUE(app->IsExpanded());
+         EXPECT_EQ(CountAll(app), 4u);
+         EXPECT_TRUE(Child(read.Root(), "Plain")->IsPackage());
+         EXPECT_FALSE(Child(read.Root(), "Folder")->IsPackage());
+     }},
+    {"a path longer than 1024 bytes is read whole",
+     [](const testsupport::TempDir& dir) {
+         std::string path = "src";
+         for (int i = 0; i < 12; ++i)
+             path += "/" + std::string(100, static_cast<char>('a' + i));
+         dir.WriteFile(path + "/deep.txt", "deep");
+     },
+     "",
+     [](const Read& read) {
+         FS_Node* node = read.Root();
+         for (int i = 0; i < 12; ++i) {
+             node = Child(node, std::string(100, static_cast<char>('a' + i)).c_str());
+             ASSERT_NE(node, nullptr) << "level " << i;
+         }
+         FS_Node* deep = Child(node, "deep.txt");
+         ASSERT_NE(deep, nullptr);
+         const std::string path = GetFullPathNameNode(deep);
+         EXPECT_GT(path.size(), 1024u);
+         EXPECT_EQ(dataActualSizeNode(deep), 4u);
+         EXPECT_EQ(read.result, 0);
+     }},
+    {"case twins: folders merge, the first file stays and the other is named",
+     [](const testsupport::TempDir& dir) {
+         dir.WriteFile("src/Docs/a.txt", "a");
+         dir.WriteFile("src/docs/b.txt", "b");
+         dir.WriteFile("src/Note.txt", "1");
+         dir.WriteFile("src/note.txt", "2");
+     },
+     "",
+     [](const Read& read) {
+         EXPECT_EQ(GetNumberOfChildren(read.Root()), 2u);
+         FS_Node* docs = gui::datalayout::childWithTitle(read.Root(), "DOCS");
+         ASSERT_NE(docs, nullptr);
+         EXPECT_EQ(GetNumberOfChildren(docs), 2u);
+         ASSERT_EQ(read.leftOut.size(), 1u);
+         EXPECT_NE(read.leftOut[0].find("ote.txt"), std::string::npos);
+     }},
+    {"AppleDouble companions stand for their sibling's fork, not for items",
+     [](const testsupport::TempDir& dir) {
+         dir.WriteFile("src/song.aif", "x");
+         dir.WriteFile("src/._song.aif", "not a companion, but named as one");
+         dir.WriteFile("src/._lonely", "x");
+     },
+     "",
+     [](const Read& read) {
+         EXPECT_EQ(GetNumberOfChildren(read.Root()), 2u);
+         EXPECT_NE(Child(read.Root(), "._lonely"), nullptr);
+     }},
+};
+
+TEST(FolderReader, ReadsEachFixtureAsTheTableSays) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        c.build(dir);
+        Read read;
+        ReadInto(read, dir.Path() / "src", c.filter);
+        c.check(read);
+    }
+}
+
+TEST(FolderReader, MarksEveryNodeTemporaryWhileSpanning) {
+    testsupport::TempDir dir;
+    dir.WriteFile("src/a/b.txt", "x");
+    dir.WriteFile("src/c.txt", "x");
+    Read read;
+    ReadInto(read, dir.Path() / "src", "", true);
+    FS_Node* a = Child(read.Root(), "a");
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(a->IsTemp());
+    EXPECT_TRUE(Child(a, "b.txt")->IsTemp());
+    EXPECT_TRUE(Child(read.Root(), "c.txt")->IsTemp());
+}
+
+// What the reader logs while `read` runs.
+std::string Logged(const std::function<void()>& read) {
+    char* text = nullptr;
+    size_t size = 0;
+    std::FILE* sink = open_memstream(&text, &size);
+    {
+        engine::ScopedDiagSink diagnostics(sink);
+        read();
+    }
+    std::fclose(sink);
+    std::string logged(text, size);
+    std::free(text);
+    return logged;
+}
+
+// A folder that cannot be read keeps what was read before it, and the error is logged.
+TEST(FolderReader, AFolderThatCannotBeReadKeepsTheItemsReadAndLogsTheError) {
+    testsupport::TempDir dir;
+    dir.WriteFile("file.txt", "x");
+    Read missing;
+    const std::string line = gui::datalayout::kFolderReadErrorLine;
+    EXPECT_NE(Logged([&] { ReadInto(missing, dir.Path() / "no-such-folder", ""); }).find(line),
+              std::string::npos);
+    EXPECT_EQ(missing.result, ENOENT);
+    Read notAFolder;
+    Logged([&] { ReadInto(notAFolder, dir.Path() / "file.txt", ""); });
+    EXPECT_EQ(notAFolder.result, ENOTDIR);
+    EXPECT_EQ(GetNumberOfChildren(notAFolder.Root()), 0u);
+
+    // Folders nested deeper than any real disc ends the reading there, without exhausting
+    // the stack; what was read stays.
+    dir.WriteFile("nest/a.txt", "x");
+    std::string nested = (dir.Path() / "nest").string();
+    for (int i = 0; i < 1100; ++i) {
+        nested += "/d";
+        ASSERT_EQ(::mkdir(nested.c_str(), 0700), 0) << i;
+    }
+    Read tooDeep;
+    EXPECT_NE(Logged([&] { ReadInto(tooDeep, dir.Path() / "nest", ""); }).find(line),
+              std::string::npos);
+    EXPECT_EQ(tooDeep.result, ELOOP);
+    EXPECT_NE(Child(tooDeep.Root(), "a.txt"), nullptr);
+    EXPECT_GT(CountAll(tooDeep.Root()), 1000u);
+}
+
+TEST(FolderReader, AFolderWithoutReadRightKeepsItsSiblingsAndEndsTheRead) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every folder";
+    testsupport::TempDir dir;
+    const std::string line = gui::datalayout::kFolderReadErrorLine;
+    dir.WriteFile("src/a.txt", "x");
+    dir.WriteFile("src/locked/inside.txt", "x");
+    fs::permissions(dir.Path() / "src/locked", fs::perms::none);
+    Read read;
+    const std::string logged = Logged([&] { ReadInto(read, dir.Path() / "src", ""); });
+    fs::permissions(dir.Path() / "src/locked", fs::perms::owner_all);
+    EXPECT_EQ(read.result, EACCES);
+    EXPECT_NE(Child(read.Root(), "a.txt"), nullptr);
+    ASSERT_NE(Child(read.Root(), "locked"), nullptr);
+    EXPECT_EQ(GetNumberOfChildren(Child(read.Root(), "locked")), 0u);
+    EXPECT_NE(logged.find(line), std::string::npos);
+}
+
+}  // namespace
+}  // namespace folderreadertest

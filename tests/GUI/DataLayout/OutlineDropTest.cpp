@@ -1,0 +1,395 @@
+// The data outline's drops, moves, copies and renames, and the payloads it must refuse.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDataStream>
+
+#include <filesystem>
+
+#include "GUI/DataLayout/LayoutDrags.h"
+#include "GUI/Defaults/DefaultsKeys.h"
+#include "GUI/ProjectWindow/LayoutNotifications.h"
+#include "Platform/Kit/Core/Defaults/UserDefaults.h"
+#include "Platform/Kit/Widgets/DragDrop/Pasteboard.h"
+#include "Platform/Kit/Widgets/Tables/OutlineView.h"
+#include "tests/GUI/DataLayout/DataLayoutFixture.h"
+#include "tests/support/Kit/KitTesting.h"
+
+namespace datalayouttest {
+namespace outlinedroptest {
+
+namespace fs = std::filesystem;
+using platform::kit::kDragOperationMove;
+using platform::kit::kDragOperationNone;
+using platform::kit::OutlineItem;
+using testsupport::NotificationRecorder;
+
+class OutlineDropTest : public DataLayoutFixture {
+  protected:
+    void SetUp() override {
+        window = NewWindow();
+        model = window->outline();
+        ASSERT_NE(model, nullptr);
+    }
+    ~OutlineDropTest() override {
+        platform::kit::UserDefaults::standard().removeObjectForKey(gui::PYQFolderReplaceCDKey);
+    }
+    // A layout of: Folder/Sub/in.txt, Other/, file.txt, link (to file.txt), VIDEO_TS/.
+    void FillLayout() {
+        MakeFile("src/Folder/Sub/in.txt");
+        MakeFolder("src/Other");
+        MakeFolder("src/VIDEO_TS");
+        MakeFile("src/file.txt");
+        fs::create_symlink(dir.Path() / "src/file.txt", dir.Path() / "src/link");
+        const QStringList paths{PathOf("src/Folder"), PathOf("src/Other"), PathOf("src/file.txt"),
+                                PathOf("src/link"), PathOf("src/VIDEO_TS")};
+        ASSERT_TRUE(Drop(*model, *FilesDrag(paths), Root(*model)));
+        ASSERT_EQ(GetNumberOfChildren(Root(*model)), 5u);
+    }
+    FS_Node* Node(const char* title) const { return Child(Root(*model), title); }
+
+    std::unique_ptr<DataOutlineWinCtlr> window;
+    gui::DataLayoutCtlr* model = nullptr;
+};
+
+// ---- V1 to V7 ----
+
+TEST_F(OutlineDropTest, DropValidationFollowsV1ToV7) {
+    FillLayout();
+    FS_Node* folder = Node("Folder");
+    FS_Node* sub = Child(folder, "Sub");
+    const auto files = FilesDrag({PathOf("src/file.txt")});
+    const auto moveFolder = LayoutDrag(*model, {folder});
+    struct Case {
+        const char* what;
+        const QMimeData* data;
+        FS_Node* item;  // null: no item
+        int index;
+        bool busy;
+        bool dvd;
+        unsigned expected;
+    };
+    FS_Node* root = Root(*model);
+    const Case cases[] = {
+        {"files on the root row", files.get(), root, -1, false, false, kDragOperationMove},
+        {"V1 busy", files.get(), root, -1, true, false, kDragOperationNone},
+        {"V2 the empty part while the tree has items", files.get(), nullptr, -1, false, false,
+         kDragOperationNone},
+        {"between top-level rows: the root", files.get(), nullptr, 0, false, false,
+         kDragOperationMove},
+        {"between a folder's rows", files.get(), folder, 0, false, false, kDragOperationMove},
+        {"V3 a file row", files.get(), Node("file.txt"), -1, false, false, kDragOperationNone},
+        {"V4 a link row", files.get(), Node("link"), -1, false, false, kDragOperationNone},
+        {"V5 into the dragged item", moveFolder.get(), folder, -1, false, false,
+         kDragOperationNone},
+        {"V5 below the dragged item", moveFolder.get(), sub, -1, false, false, kDragOperationNone},
+        {"V5 no item counts as below", moveFolder.get(), nullptr, 0, false, false,
+         kDragOperationNone},
+        {"a move into another folder", moveFolder.get(), Node("Other"), -1, false, false,
+         kDragOperationMove},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        model->setLayoutIsBusy(c.busy);
+        EXPECT_EQ(Validate(*model, *c.data, c.item, c.index), c.expected);
+    }
+    model->setLayoutIsBusy(false);
+
+    // V6: the root's VIDEO_TS stays where it is in a DVD-Video project.
+    const auto moveVideo = LayoutDrag(*model, {Node("VIDEO_TS")});
+    EXPECT_EQ(Validate(*model, *moveVideo, Node("Other")), kDragOperationMove);
+    model->setIsDVDVideo(true);
+    EXPECT_EQ(Validate(*model, *moveVideo, Node("Other")), kDragOperationNone);
+    EXPECT_EQ(Validate(*model, *moveFolder, Node("Other")), kDragOperationMove);
+}
+
+TEST_F(OutlineDropTest, AnEmptyLayoutTakesDropsOnItsRootRowOnly) {
+    MakeFile("src/a.txt");
+    const auto files = FilesDrag({PathOf("src/a.txt")});
+    EXPECT_EQ(Validate(*model, *files, nullptr, -1), kDragOperationNone);
+    EXPECT_EQ(Validate(*model, *files, Root(*model), -1), kDragOperationMove);
+    // Through the outline's adapter, a drop between the root's rows lands in the root.
+    platform::kit::OutlineView& view = *model->outlineView();
+    const QModelIndex rootIndex = view.indexForItem(reinterpret_cast<OutlineItem>(Root(*model)));
+    ASSERT_TRUE(rootIndex.isValid());
+    EXPECT_TRUE(view.adapter()->dropMimeData(files.get(), Qt::CopyAction, 0, 0, rootIndex));
+    EXPECT_EQ(Titles(Root(*model)), QStringList{QStringLiteral("a.txt")});
+}
+
+// ---- files and folders from outside ----
+
+TEST_F(OutlineDropTest, CaseTwinsOfOneDropMergeAsFoldersAndNameTheFileLeftOut) {
+    MakeFile("src/Docs/a.txt");
+    MakeFile("src/docs/b.txt");
+    MakeFile("src/Note.txt", "first");
+    MakeFile("src/note.txt", "second");
+    NotificationRecorder recorded({gui::PYQ_FilesAddedNotification});
+    ASSERT_TRUE(Drop(*model,
+                     *FilesDrag({PathOf("src/Docs"), PathOf("src/docs"), PathOf("src/Note.txt"),
+                                 PathOf("src/note.txt")}),
+                     Root(*model)));
+    EXPECT_EQ(Titles(Root(*model)),
+              (QStringList{QStringLiteral("Docs"), QStringLiteral("Note.txt")}));
+    EXPECT_EQ(Titles(Node("Docs")),
+              (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+    EXPECT_EQ(dataActualSizeNode(Node("Note.txt")), 5u);
+    // The folder's totals count the merged file too.
+    uint32_t folders = 0, filesCount = 0;
+    TreeInfo(model->treeData(), &folders, &filesCount, nullptr, nullptr, false);
+    EXPECT_EQ(folders, 1u);
+    EXPECT_EQ(filesCount, 3u);
+    Until([this] { return !alerts.shown().empty(); }, "the left-out file was named");
+    EXPECT_EQ(alerts.shown().back().title, QStringLiteral("Name Clash Title"));
+    EXPECT_TRUE(alerts.shown().back().message.contains(PathOf("src/note.txt")));
+    EXPECT_EQ(recorded.count(gui::PYQ_FilesAddedNotification), 1);
+}
+
+TEST_F(OutlineDropTest, TheThreeNotificationsArePostedAlsoWhenTheFilterAddsNothing) {
+    MakeFile("src/picture.png");
+    MakeFile("src/photos/a.JPG");
+    MakeFile("src/photos/b.png");
+    model->setNewFilter(QStringLiteral("JPG"));
+    NotificationRecorder recorded({gui::PYQ_FilesDroppedNotification,
+                                   gui::PYQ_FilesAddedNotification,
+                                   gui::PYQ_LayoutChangedNotification});
+    ASSERT_TRUE(Drop(*model, *FilesDrag({PathOf("src/picture.png")}), Root(*model)));
+    EXPECT_EQ(GetNumberOfChildren(Root(*model)), 0u);
+    for (const QString& name : {gui::PYQ_FilesDroppedNotification, gui::PYQ_FilesAddedNotification,
+                                gui::PYQ_LayoutChangedNotification})
+        EXPECT_EQ(recorded.count(name), 1) << name.toStdString();
+    ASSERT_EQ(recorded.received().size(), 3u);
+    EXPECT_EQ(recorded.received()[0].object, static_cast<QObject*>(model->outlineView()));
+    ASSERT_TRUE(Drop(*model, *FilesDrag({PathOf("src/photos")}), Root(*model)));
+    EXPECT_EQ(Titles(Node("photos")), QStringList{QStringLiteral("a.JPG")});
+}
+
+TEST_F(OutlineDropTest, WithFolderReplaceOneFolderOnAnEmptyLayoutBecomesTheVolume) {
+    MakeFile("src/Holiday/a.jpg");
+    MakeFile("src/Holiday/more/b.jpg");
+    MakeFile("src/Work/c.txt");
+    platform::kit::UserDefaults::standard().setBoolForKey(true, gui::PYQFolderReplaceCDKey);
+    // Two folders are two items.
+    ASSERT_TRUE(
+        Drop(*model, *FilesDrag({PathOf("src/Holiday"), PathOf("src/Work")}), Root(*model)));
+    EXPECT_EQ(QString::fromUtf8(GetTreeTitle(model->treeData())), QStringLiteral("Untitled"));
+    EXPECT_EQ(Titles(Root(*model)),
+              (QStringList{QStringLiteral("Holiday"), QStringLiteral("Work")}));
+
+    auto other = NewWindow();
+    gui::DataLayoutCtlr& fresh = *other->outline();
+    ASSERT_TRUE(Drop(fresh, *FilesDrag({PathOf("src/Holiday")}), Root(fresh)));
+    EXPECT_EQ(QString::fromUtf8(GetTreeTitle(fresh.treeData())), QStringLiteral("Holiday"));
+    EXPECT_EQ(QString::fromUtf8(GetFullPathNameNode(Root(fresh))), PathOf("src/Holiday"));
+    EXPECT_EQ(Titles(Root(fresh)), (QStringList{QStringLiteral("a.jpg"), QStringLiteral("more")}));
+    EXPECT_EQ(NumNodes(fresh.treeData()), 3u);
+}
+
+TEST_F(OutlineDropTest, ADVDVideoFolderReplacesAnEmptyOneSilentlyAndAsksBeforeAFullOne) {
+    FillLayout();
+    model->setIsDVDVideo(true);
+    MakeFile("dvd1/VIDEO_TS/VTS_01_1.VOB", "one");
+    MakeFile("dvd2/VIDEO_TS/VTS_02_1.VOB", "two");
+    // Onto any folder: the root's empty VIDEO_TS is replaced without a question.
+    ASSERT_TRUE(Drop(*model, *FilesDrag({PathOf("dvd1/VIDEO_TS")}), Node("Other")));
+    EXPECT_TRUE(alerts.shown().empty());
+    EXPECT_EQ(Titles(Node("VIDEO_TS")), QStringList{QStringLiteral("VTS_01_1.VOB")});
+    EXPECT_EQ(GetNumberOfChildren(Node("Other")), 0u);
+
+    // A full one is asked about; "No String" adds nothing.
+    {
+        platform::kit::AlertResponder no({platform::kit::kAlertSecondButtonReturn});
+        ASSERT_TRUE(Drop(*model, *FilesDrag({PathOf("dvd2/VIDEO_TS")}), Root(*model)));
+        Until([&no] { return !no.shown().empty(); }, "the question was asked");
+        testsupport::pumpUntil([] { return false; }, 50);
+        EXPECT_EQ(no.shown().front().title, QStringLiteral("Overwrite VIDEO_TS"));
+        EXPECT_EQ(no.shown().front().buttons,
+                  (QStringList{QStringLiteral("Yes String"), QStringLiteral("No String")}));
+    }
+    EXPECT_EQ(Titles(Node("VIDEO_TS")), QStringList{QStringLiteral("VTS_01_1.VOB")});
+    // "Yes String" replaces it.
+    ASSERT_TRUE(Drop(*model, *FilesDrag({PathOf("dvd2/VIDEO_TS")}), Root(*model)));
+    Until(
+        [this] { return Titles(Node("VIDEO_TS")) == QStringList{QStringLiteral("VTS_02_1.VOB")}; },
+        "the folder was replaced");
+    // With another item in the drop it is an ordinary folder, which clashes at the root.
+    MakeFolder("dvd3/VIDEO_TS");
+    MakeFolder("dvd3/EXTRA");
+    ASSERT_TRUE(
+        Drop(*model, *FilesDrag({PathOf("dvd3/VIDEO_TS"), PathOf("dvd3/EXTRA")}), Root(*model)));
+    EXPECT_EQ(Titles(Node("VIDEO_TS")), QStringList{QStringLiteral("VTS_02_1.VOB")});
+    EXPECT_NE(Node("EXTRA"), nullptr);
+}
+
+TEST_F(OutlineDropTest, ALinkToAFolderIsOneItemAndAPackageKeepsItsContents) {
+    MakeFile("src/target/inside.txt");
+    MakeFile("src/Tool.app/Contents/Info.plist", "<plist/>");
+    fs::create_directory_symlink(dir.Path() / "src/target", dir.Path() / "src/shortcut");
+    ASSERT_TRUE(
+        Drop(*model, *FilesDrag({PathOf("src/shortcut"), PathOf("src/Tool.app")}), Root(*model)));
+    FS_Node* link = Node("shortcut");
+    ASSERT_NE(link, nullptr);
+    EXPECT_NE(IsShortcutNode(link), 0u);
+    EXPECT_EQ(GetNumberOfChildren(link), 0u);
+    FS_Node* app = Node("Tool.app");
+    ASSERT_NE(app, nullptr);
+    EXPECT_TRUE(app->IsPackage());
+    EXPECT_EQ(Titles(app), QStringList{QStringLiteral("Contents")});
+}
+
+// ---- moves and copies ----
+
+TEST_F(OutlineDropTest, MovesIntoItselfOfTheRootAndOntoATitleTakenInOtherCaseLeaveItemsInPlace) {
+    FillLayout();
+    FS_Node* folder = Node("Folder");
+    FS_Node* sub = Child(folder, "Sub");
+    NotificationRecorder recorded({gui::PYQ_LayoutChangedNotification});
+    // Forced past validation: the move itself refuses.
+    const auto moveFolder = LayoutDrag(*model, {folder});
+    EXPECT_TRUE(model->outlineViewAcceptDropItemChildIndex(*model->outlineView(),
+                                                           platform::kit::DraggingInfo(*moveFolder),
+                                                           reinterpret_cast<OutlineItem>(sub), -1));
+    EXPECT_EQ(GetParentNode(folder), Root(*model));
+    const auto moveRoot = LayoutDrag(*model, {Root(*model)});
+    EXPECT_EQ(Validate(*model, *moveRoot, Node("Other")), kDragOperationNone);
+    EXPECT_TRUE(model->outlineViewAcceptDropItemChildIndex(
+        *model->outlineView(), platform::kit::DraggingInfo(*moveRoot),
+        reinterpret_cast<OutlineItem>(Node("Other")), -1));
+    EXPECT_EQ(GetParentNode(Root(*model)), nullptr);
+
+    MakeFile("src/FILE.TXT");
+    ASSERT_TRUE(Drop(*model, *FilesDrag({PathOf("src/FILE.TXT")}), Node("Other")));
+    const auto moveFile = LayoutDrag(*model, {Node("file.txt")});
+    ASSERT_TRUE(Drop(*model, *moveFile, Node("Other")));
+    EXPECT_NE(Node("file.txt"), nullptr);
+    // A move that can be made.
+    ASSERT_TRUE(Drop(*model, *LayoutDrag(*model, {Node("link")}), Node("Other")));
+    EXPECT_NE(Child(Node("Other"), "link"), nullptr);
+    EXPECT_EQ(recorded.count(gui::PYQ_LayoutChangedNotification), 5);
+}
+
+TEST_F(OutlineDropTest, CopiesFromASecondWindowSkipImportedFilesAndGoOnAfterAnImportedFolder) {
+    auto second = NewWindow();
+    gui::DataLayoutCtlr& other = *second->outline();
+    MakeFile("src/real.txt", "real");
+    MakeFile("src/kept/inner.txt", "inner");
+    ASSERT_TRUE(Drop(other, *FilesDrag({PathOf("src/real.txt"), PathOf("src/kept")}), Root(other)));
+    FS_Tree* tree = other.treeData();
+    // Imported items, as a session import leaves them.
+    auto* onlyImported = new FS_Node("Session", nullptr, true);
+    new FS_Node("old.txt", onlyImported, 100u, 0u);
+    ASSERT_EQ(AddTreeNode(tree, onlyImported, nullptr), 0);
+    auto* mixed = new FS_Node("Mixed", nullptr, true);
+    new FS_Node("old2.txt", mixed, 200u, 0u);
+    ASSERT_EQ(AddTreeNode(tree, mixed, nullptr), 0);
+    FSRef ref{dir.Path().string() + "/src/real.txt", false};
+    ASSERT_NE(initNodeByFSRef(&ref, "new.txt", mixed, nullptr), nullptr);
+    auto* importedFile = new FS_Node("loose.txt", nullptr, 300u, 0u);
+    ASSERT_EQ(AddTreeNode(tree, importedFile, nullptr), 0);
+
+    NotificationRecorder recorded(
+        {gui::PYQ_FilesAddedNotification, gui::PYQ_LayoutChangedNotification});
+    FS_Node* otherRoot = Root(other);
+    const auto copy = LayoutDrag(other, {Child(otherRoot, "Session"), Child(otherRoot, "Mixed"),
+                                         Child(otherRoot, "loose.txt"),
+                                         Child(otherRoot, "real.txt"), Child(otherRoot, "kept")});
+    ASSERT_TRUE(Drop(*model, *copy, Root(*model)));
+    EXPECT_EQ(Titles(Root(*model)), (QStringList{QStringLiteral("kept"), QStringLiteral("Mixed"),
+                                                 QStringLiteral("real.txt")}));
+    EXPECT_EQ(Titles(Node("Mixed")), QStringList{QStringLiteral("new.txt")});
+    EXPECT_EQ(IsISO9660ImportItem(Node("Mixed")), 0u);
+    EXPECT_EQ(Titles(Node("kept")), QStringList{QStringLiteral("inner.txt")});
+    EXPECT_EQ(recorded.count(gui::PYQ_FilesAddedNotification), 1);
+    EXPECT_EQ(recorded.count(gui::PYQ_LayoutChangedNotification), 1);
+    EXPECT_EQ(NumNodes(other.treeData()), 8u);  // the source is not changed
+}
+
+// ---- rename ----
+
+TEST_F(OutlineDropTest, RenamingKeepsAClashingTitleStoresColonsAsSlashesAndAnnouncesTheVolume) {
+    FillLayout();
+    platform::kit::OutlineView& view = *model->outlineView();
+    NotificationRecorder recorded(
+        {gui::PYQ_LayoutChangedNotification, gui::PYQ_DataRootNodeChangedNotification});
+    auto rename = [&](FS_Node* node, const char* title) {
+        model->outlineViewSetObjectValueForTableColumnByItem(view, QString::fromUtf8(title),
+                                                             QStringLiteral("Name"),
+                                                             reinterpret_cast<OutlineItem>(node));
+    };
+    FS_Node* file = Node("file.txt");
+    rename(file, "FOLDER");
+    EXPECT_STREQ(GetTitleNode(file), "file.txt");
+    EXPECT_EQ(recorded.count(gui::PYQ_LayoutChangedNotification), 1);
+    rename(file, "a:b.txt");
+    EXPECT_STREQ(GetTitleNode(file), "a/b.txt");
+    EXPECT_EQ(recorded.count(gui::PYQ_DataRootNodeChangedNotification), 0);
+    rename(Root(*model), "My Disc");
+    EXPECT_STREQ(GetTreeTitle(model->treeData()), "My Disc");
+    EXPECT_EQ(recorded.count(gui::PYQ_LayoutChangedNotification), 3);
+    EXPECT_EQ(recorded.count(gui::PYQ_DataRootNodeChangedNotification), 1);
+    // The same title: nothing posted, the selection cleared.
+    view.selectItem(reinterpret_cast<OutlineItem>(file));
+    ASSERT_FALSE(view.selectedItems().empty());
+    const size_t before = recorded.received().size();
+    rename(file, "a/b.txt");
+    EXPECT_EQ(recorded.received().size(), before);
+    EXPECT_TRUE(view.selectedItems().empty());
+}
+
+// ---- payloads that must be refused ----
+
+TEST_F(OutlineDropTest, ForeignStaleAndOrphanedPayloadsAreRefusedWithoutACrash) {
+    FillLayout();
+    platform::kit::OutlineView& view = *model->outlineView();
+    const QModelIndex rootIndex = view.indexForItem(reinterpret_cast<OutlineItem>(Root(*model)));
+    const uint32_t before = NumNodes(model->treeData());
+    const QString mime =
+        platform::kit::Pasteboard::mimeTypeOf(gui::datalayout::kDataLayoutOutlineViewPboardType);
+
+    // Another process's payload, however well-formed.
+    auto second = NewWindow();
+    gui::DataLayoutCtlr& other = *second->outline();
+    MakeFile("other/x.txt");
+    ASSERT_TRUE(Drop(other, *FilesDrag({PathOf("other/x.txt")}), Root(other)));
+    const auto genuine = LayoutDrag(other, {Child(Root(other), "x.txt")});
+    QByteArray forged = genuine->data(mime);
+    {
+        QDataStream patch(&forged, QIODevice::WriteOnly);
+        patch << static_cast<qint64>(QCoreApplication::applicationPid() + 1);
+    }
+    QMimeData foreign;
+    foreign.setData(mime, forged);
+    EXPECT_FALSE(view.adapter()->canDropMimeData(&foreign, Qt::CopyAction, -1, 0, rootIndex));
+    EXPECT_FALSE(view.adapter()->dropMimeData(&foreign, Qt::CopyAction, -1, 0, rootIndex));
+    QMimeData garbage;
+    garbage.setData(mime, QByteArray("\x01\x02", 2));
+    EXPECT_FALSE(view.adapter()->dropMimeData(&garbage, Qt::CopyAction, -1, 0, rootIndex));
+
+    // A drag the next drag of its type retired.
+    const auto stale = LayoutDrag(other, {Child(Root(other), "x.txt")});
+    LayoutDrag(other, {Root(other)});
+    EXPECT_FALSE(view.adapter()->dropMimeData(stale.get(), Qt::CopyAction, -1, 0, rootIndex));
+
+    // A node taken out of its tree after the drag began, then a window closed under its drag.
+    const auto removed = LayoutDrag(other, {Child(Root(other), "x.txt")});
+    RemoveTreeNode(other.treeData(), Child(Root(other), "x.txt"), true);
+    EXPECT_TRUE(view.adapter()->dropMimeData(removed.get(), Qt::CopyAction, -1, 0, rootIndex));
+    ASSERT_TRUE(Drop(other, *FilesDrag({PathOf("other/x.txt")}), Root(other)));
+    const auto orphaned = LayoutDrag(other, {Child(Root(other), "x.txt")});
+    second.reset();
+    EXPECT_TRUE(view.adapter()->dropMimeData(orphaned.get(), Qt::CopyAction, -1, 0, rootIndex));
+    EXPECT_EQ(NumNodes(model->treeData()), before);
+
+    // A session drag owned by another window's outline.
+    auto third = NewWindow();
+    platform::kit::Pasteboard sessions;
+    sessions.setItems(gui::datalayout::kSessionImportTableViewPboardType,
+                      {QVariant::fromValue(qulonglong(1)), 0}, third->outline()->outlineView());
+    const auto foreignSession = sessions.mimeData();
+    EXPECT_TRUE(
+        view.adapter()->dropMimeData(foreignSession.get(), Qt::CopyAction, -1, 0, rootIndex));
+    EXPECT_EQ(NumNodes(model->treeData()), before);
+}
+
+}  // namespace outlinedroptest
+}  // namespace datalayouttest
