@@ -13,6 +13,7 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <atomic>
 #include <cstdint>
@@ -30,6 +31,7 @@
 #include "GUI/ProjectWindow/LayoutTypes.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "Platform/Kit/Core/Threads/Timer.h"
+#include "Platform/Kit/Multimedia/PreviewPlayer.h"
 #include "Platform/Kit/Widgets/Tables/TableView.h"
 #include "Platform/Kit/Widgets/Windows/WindowController.h"
 
@@ -156,6 +158,13 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     virtual void dataProcessThreadFunction();
 
     // ==== Audio volume balancing ====
+    // On the audio pass's worker: measures every track and writes the gains that bring each
+    // to the tracks' mean level without clipping; a cancel (cancelConvert) between tracks
+    // writes none. Progress goes to the process-progress sheet the pass has begun.
+    virtual void ALVolumeBalance();
+    // hook of the audio pass (any thread): balances an audio, mixed-mode or CD Extra layout of
+    // more than one track when balancing is on, and resets every gain to 1.0 when it is off.
+    virtual void ALBalanceTrackVolumes();
 
     // ==== Data layout editing ====
     // hook: the file-system pop-up.
@@ -219,8 +228,62 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     void audioSwapStarted(const platform::kit::Notification& notification);
     void audioSwapFinished(const platform::kit::Notification& notification);
     void invalidAudioFile(const platform::kit::Notification& notification);
+    void ALaddAudioTrack(QObject* sender);
+    // End of the Add panel: adds `paths` in order (returnCode kOKButton).
+    void openAudioPanelDidEndLayout(int returnCode, const QStringList& paths);
+    void ALremoveAudioTrack(QObject* sender);
+    void ALtoggleAudioOptions(QObject* sender);
+    void ALtoggleVolumeBalance(QObject* sender);
+    void ALMultipleMatchesOK(QObject* sender);
+    void ALMultipleMatchesCancel(QObject* sender);
+    // Registered by the audio windows for the audio table's selection changes.
+    void ALtableViewSelectionDidChange(const platform::kit::Notification& notification);
+    void ALloadNewAudioList(FS_List* list);
+    FS_List* ALgetAudioListRef();
+    void ALrefreshAudio();
+    void ALStopAudioPlaying();
+    void startAACUpdateTimer();
+    void stopAACUpdateTimer();
+    void ALAACUpdateFunction(platform::kit::Timer& timer);
+    void startMovieIdleTimer();
+    void stopMovieIdleTimer();
+    void movieIdleFunction(platform::kit::Timer& timer);
+    void m4pTracksEndSheet(int returnCode);
+    // The preview's play button and position slider.
+    void ALpreviewPlayPause(QObject* sender);
+    void ALpreviewSeek(QObject* sender);
+    // Rows of the CDDB choices table: the choices of the client's last inexact match.
+    int CDDBMatchRowCount();
+    QVariant CDDBMatchValue(const QString& column, int row);
+
+    // The preview of the single selected track: loaded (myMovieObj) and shown (qtMovie).
+    std::unique_ptr<platform::kit::PreviewPlayer> myMovieObj;
+    bool qtMovie = false;
+    // The CDDB choices table's data source: answers with the two members above.
+    std::unique_ptr<platform::kit::TableDataSource> CDDBMatchSource;
+    // The Add panel while it is up.
+    std::unique_ptr<platform::kit::OpenPanel> ALaddPanel;
 
     // ==== CD-Text editor ====
+    void CDTapplyToAllTitle(QObject* sender);
+    void CDTapplyToAllPerformer(QObject* sender);
+    void CDTapplyToAllSongwriter(QObject* sender);
+    void CDTapplyToAllComposer(QObject* sender);
+    void CDTapplyToAllArranger(QObject* sender);
+    void CDTnextTrack(QObject* sender);
+    void CDTpreviousTrack(QObject* sender);
+    void CDTapplyCDText(QObject* sender);
+    void CDTcancelCDText(QObject* sender);
+    // Stores the page "DiscTab" or "TrackTab" into the records.
+    void CDTstoreCDText(const QString& identifier);
+    // The CD-Text sheet's tab changes ("DiscTab", "TrackTab").
+    void CDTtabViewDidSelectTabViewItem(const QString& identifier);
+    // Before a burn with CD-Text: sets useCDText, and fills every empty field with "-" when
+    // any field has text.
+    void checkForCDText();
+    // The project file's "CD Text" dictionary, in and out.
+    void setCdText(const QVariantMap& cdText);
+    QVariantMap getCDTextAsDictionary();
 
     // ==== Audio file conversion ====
 
