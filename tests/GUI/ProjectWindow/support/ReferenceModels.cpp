@@ -197,6 +197,7 @@ void ReferenceAudioListModel::convertAACToAIFFTitleArtistPosition(const QString&
 void ReferenceAudioListModel::startSwapCDTrackToHDThreadFromDriveRef(
     const std::vector<gui::CDTrackCopyJob>& jobs, deviceRef drive) {
     copyJobs.insert(copyJobs.end(), jobs.begin(), jobs.end());
+    ++copyStarts;
     cdRomRef = drive;
 }
 

@@ -60,6 +60,7 @@ class ReferenceAudioListModel final : public gui::AudioListModel {
     QString discTitle;
     QStringList conversions;
     std::vector<gui::CDTrackCopyJob> copyJobs;
+    int copyStarts = 0;  // calls that started copy jobs
     deviceRef cdRomRef = 0;
     int cddbTimerStarts = 0;
     bool copyToHD = false;
