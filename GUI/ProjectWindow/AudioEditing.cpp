@@ -277,7 +277,7 @@ void BaseLayoutWinCtlr::ALupdateAudioTrackInfo(const Notification& notification)
     FS_List* list = ALgetAudioListRef();
     numTracks = 0;
     totalTimeInSeconds = 0;
-    const uint32_t count = SizeOfList(list);
+    const uint32_t count = TrackCount(list);
     for (uint32_t i = 0; i < count; ++i) {
         FS_Node* node = NodeAtIndex(list, static_cast<uint16_t>(i));
         ++numTracks;

@@ -54,7 +54,7 @@ AudioTrackInfo* TrackRecord(FS_Node* node) {
 }
 
 void ResetTrackGains(FS_List* list) {
-    const uint32_t count = SizeOfList(list);
+    const uint32_t count = TrackCount(list);
     for (uint32_t i = 0; i < count; ++i)
         if (AudioTrackInfo* info = TrackRecord(NodeAtIndex(list, static_cast<uint16_t>(i))))
             info->gain = 1.0F;

@@ -41,6 +41,11 @@ inline char* CDTextFieldAt(AudioTrackInfo& info, int index) {
     return fields[index];
 }
 
+// The tracks of a list; 0 for no list.
+inline uint32_t TrackCount(FS_List* list) {
+    return list != nullptr ? SizeOfList(list) : 0;
+}
+
 // The record of a track node; null without one.
 AudioTrackInfo* TrackRecord(FS_Node* node);
 

@@ -18,7 +18,9 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "Base/SenseData.h"
@@ -28,6 +30,7 @@
 #include "Engine/FileTree/FileTreeHandles.h"
 #include "Engine/Sessions/TNC_Sessions.h"
 #include "GUI/DriveList/DeviceListManager.h"
+#include "GUI/Services/ElapsedTime.h"
 #include "GUI/ProjectWindow/LayoutTypes.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "Platform/Kit/Core/Threads/Timer.h"
@@ -49,6 +52,7 @@ class DataTreeModel;
 class Mp3EncoderWindowController;
 class Mp3LayoutModel;
 class VideoListModel;
+struct SpaceFigures;
 
 // The name of the shared layout of sheets and panels every project window loads.
 inline const QString kUniversalNibLayout = QStringLiteral("UniversalNib");
@@ -148,23 +152,86 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     virtual void cancelBurnProgressFunction(platform::kit::Timer& timer);
     // hook: OK of the result sheet.
     virtual void ASalertOk(QObject* sender);
+    // Refreshes the cache multiplier and resets what the progress sheet shows; always true.
+    bool validateBurningOptions();
+    // The 0.2-second poll of the engine's run-time record.
+    void burnProgressFunction(platform::kit::Timer& timer);
+    // Cancel of the progress sheet.
+    void PSburnCancel(QObject* sender);
+    // After a copy through a temporary image: offers to keep it.
+    void promptSaveTempImage(const QString& path);
+    void saveTempImagePanelDidEndReturnCodeContextInfo(int returnCode, const QString& chosen,
+                                                       const QString& imagePath);
+    void startBurnTimer();
+    void stopBurnTimer();
+    void startCancelBurnTimer();
+    void stopCancelBurnTimer();
+    // Also clear threadsFinished (the stop only when a timer ran).
+    void startWaitForThreadTimer();
+    void stopWaitForThreadTimer();
+    // The wait-for-thread timer's tick: starts the image burn once the size pass allows it.
+    void waitForThreadTimerFunction(platform::kit::Timer& timer);
+    // The burn of a data-bearing layout, for the subclasses' start: a handle with the window's
+    // settings, the common start, then BP_Burn. A start button's tag 1 closes the disc.
+    void startBurnOfLayout(QObject* sender);
+    // Every start's answer to a BP_Burn that did not start: the alert with the code and sense,
+    // drives ready, pop-up enabled, layouts editable, the handle deleted, the window idle.
+    void burnStartFailed(int16_t code, const MMC_SenseData& failureSense);
+    // hook: starts the verify pass after a good burn to a recorder; false when none runs
+    // (here: the verify concern fills it).
+    virtual bool beginVerifyPass();
 
     // ==== Verify pass ====
 
     // ==== Source link check and missing files ====
+    // What a subclass's Burn does after the common checks: the recorder marked burning, the
+    // pop-up disabled, the layouts locked against every edit, the wait-for-thread timer for an
+    // image file, then the link check of the window's kind on a worker.
+    void startBurnChecks();
+    // The four checks, each the body of a worker.
+    void fileLinkCheckThreadFunction();
+    void audioDataLinkCheckThreadFunction();
+    void audioFileLinkCheckThreadFunction();
+    void videoFileLinkCheckThreadFunction();
+    // Puts the process sheet into "Processing Data" when shown, then starts the size pass.
+    void callDataProcessFunction();
+    void callVideoProcessFunction();
+    // The missing-files sheet's buttons and the Browse panel's end.
+    void missingFilesCancel(QObject* sender);
+    void missingFilesBrowse(QObject* sender);
+    void missingFilesDelete(QObject* sender);
+    void openMissingFilesPanelDidEndReturnCode(int returnCode, const QString& chosen);
+    // The missing-files table's rows, for the window's table data source.
+    int missingFilesRowCount() const;
+    QVariant missingFilesObjectValue(const QString& column, int row) const;
+    void missingFilesSelectionDidChange();
+    // The one clean-up of a refused or abandoned burn: drives ready, pop-up enabled, layouts
+    // unlocked, the wait-for-thread timer stopped, an MP3 layout's nodes back on their files.
+    void abandonBurn();
+    // While locked the layouts refuse drops and every edit control is disabled.
+    void setLayoutsLockedForBurn(bool locked);
+    bool layoutsLockedForBurn() const { return layoutsLocked_; }
 
     // ==== Size pass and space checks ====
     // hook: the size pass, on its own detached thread.
     virtual void dataProcessThreadFunction();
+    // The audio pass, on the calling worker.
+    void audioProcessFunction();
+    // The video pass, on its own worker.
+    void videoProcessThreadFunction();
+    // The two buttons of the overburn question.
+    void overburnOK(QObject* sender);
+    void overburnCancel(QObject* sender);
+    // Fits the options sheet to the drive and begins it (the size pass's end for a recorder).
+    void presentBurnOptionsSheet();
+    // hook: volume balancing of the audio pass, on its worker; empty here.
+    virtual void balanceAudioVolume();
 
     // ==== Audio volume balancing ====
     // On the audio pass's worker: measures every track and writes the gains that bring each
     // to the tracks' mean level without clipping; a cancel (cancelConvert) between tracks
     // writes none. Progress goes to the process-progress sheet the pass has begun.
-    virtual void ALVolumeBalance();
-    // hook of the audio pass (any thread): balances an audio, mixed-mode or CD Extra layout of
-    // more than one track when balancing is on, and resets every gain to 1.0 when it is off.
-    virtual void ALBalanceTrackVolumes();
+    void ALVolumeBalance();
 
     // ==== Data layout editing ====
     // hook: the file-system pop-up.
@@ -401,7 +468,7 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     QString ISO9660_publisherNameStr;
     QString ISO9660_preparerNameStr;
     QPointer<QWidget> Session_TabViewItem;
-    QStringList missingFilesArray;
+    std::vector<FS_Node*> missingFilesArray;  // the missing items' nodes
     QStringList dataFilterArray;
     QStringList audioFilterArray;
     QStringList videoFilterArray;
@@ -429,6 +496,40 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     QObject* DataOutline();
     QObject* AudioTable();
     QObject* VideoTable();
+
+    // Burn checks and run (LinkCheck.cpp, SizePass.cpp, BurnRun.cpp)
+    struct SizeJob;
+    SizeJob SnapshotSizeJob();
+    static ::BPRef CreateJobHandle(const SizeJob& job, bool audioPass,
+                                   BP_RuntimeSharedData** shared);
+    void missingHandOver(std::vector<FS_Node*> missing, bool data, bool audio);
+    void PresentMissingFilesSheet();
+    void RefreshRelinkedNode(FS_Node* node);
+    void ReloadLayoutViews();
+    void ContinueAfterMissingFiles();
+    // From a worker: abandons the burn on the main thread, after the alert when one is named.
+    void RefuseBurn(const char* titleKey, const char* messageKey);
+    void RunSizePass(SizeJob job, bool audioPass);
+    bool CheckedSpaceRefused(const SpaceFigures& figures);
+    void BalanceVolume();
+    void FinishSizePass();
+    bool AskOverburnQuestion();
+    void BeginProcessSheet(const char* titleKey, int maximum, bool showCancel);
+    void EndProcessSheet();
+    void ShowAlert(const char* titleKey, const char* messageKey);
+    void SetDestinationStatus(uint16_t status);
+    void FillProgressSheet();
+    void ShrinkWindowForProgress();
+    void RestoreWindowSize();
+    void OpenBurnLog();
+    void CloseBurnLog(int result, const QString& errorTitle, const QString& errorMessage);
+    void UpdateCacheBars(const BP_WriterRTInfo& writer);
+    void UpdateElapsedTime();
+    void UpdatePercentage(const BP_WriterRTInfo& writer);
+    void RestoreMp3Layout();
+    bool layoutsLocked_ = false;
+    std::vector<std::pair<QPointer<QWidget>, bool>> lockedControls_;
+    ElapsedTime burnClock_;  // the burn's elapsed time, at the timers' scale
 
     bool universalNibLoaded_ = false;
     bool observersRegistered_ = false;

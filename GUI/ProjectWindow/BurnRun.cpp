@@ -1,15 +1,576 @@
 // The run of a burn: progress sheet, cancel and result.
 
-#include "GUI/ProjectWindow/BaseLayoutWinCtlr.h"
+#include <QCheckBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <algorithm>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "Engine/Burn/BurnHandle.h"
+#include "Engine/Burn/BurnSettings.h"
+#include "Engine/BurnThreads/BurnStart.h"
+#include "Engine/Queries/DiscQueries.h"
+#include "Engine/Utilities/GeneralUtilities.h"
+#include "GUI/Defaults/DefaultsKeys.h"
+#include "GUI/DriveList/DeviceCallbacks.h"
+#include "GUI/Errors/ErrorManager.h"
+#include "GUI/ProjectWindow/LayoutModels.h"
+#include "GUI/ProjectWindow/SizeJob.h"
+#include "GUI/ReusableComponents/BurnCustomProgress.h"
+#include "GUI/Services/SharedState.h"
+#include "GUI/Services/TempFolderMgr.h"
+#include "GUI/Services/VYRUtils.h"
+#include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Core/Defaults/UserDefaults.h"
+#include "Platform/Kit/Core/Resources/Format.h"
+#include "Platform/Kit/Widgets/Controls/ControlHelpers.h"
+#include "Platform/Kit/Widgets/Panels/FilePanels.h"
+#include "Platform/Kit/Widgets/Sheets/Sheet.h"
+#include "Platform/Kit/Widgets/Tables/OutlineView.h"
 
 namespace gui {
 
-void BaseLayoutWinCtlr::BSstartDiscBurn(QObject* /*sender*/) {}
+using platform::kit::NotificationCenter;
+using platform::kit::Sheet;
+using platform::kit::Timer;
+using platform::kit::UserDefaults;
 
-void BaseLayoutWinCtlr::burnCompleted(int /*result*/) {}
+namespace {
 
-void BaseLayoutWinCtlr::cancelBurnProgressFunction(platform::kit::Timer& /*timer*/) {}
+bool IsImageWriter(deviceRef ref) {
+    return ref == kImageFileDeviceRef || ref == kIsoWriterDeviceRef;
+}
 
-void BaseLayoutWinCtlr::ASalertOk(QObject* /*sender*/) {}
+// A cache bar shows 100 from 90 up.
+int CacheBarValue(uint32_t usage) {
+    return usage < 90 ? static_cast<int>(usage) : 100;
+}
+
+}  // namespace
+
+// ---- timers ----
+
+void BaseLayoutWinCtlr::startBurnTimer() {
+    if (burnTimer == nullptr)
+        burnTimer = Timer::scheduled(
+            0.2, true, [this](Timer& timer) { burnProgressFunction(timer); }, window());
+}
+
+void BaseLayoutWinCtlr::stopBurnTimer() {
+    if (burnTimer != nullptr)
+        burnTimer->invalidate();
+    burnTimer = nullptr;
+}
+
+void BaseLayoutWinCtlr::startCancelBurnTimer() {
+    if (cancelTimer == nullptr)
+        cancelTimer = Timer::scheduled(
+            1.0, true, [this](Timer& timer) { cancelBurnProgressFunction(timer); }, window());
+}
+
+void BaseLayoutWinCtlr::stopCancelBurnTimer() {
+    if (cancelTimer != nullptr)
+        cancelTimer->invalidate();
+    cancelTimer = nullptr;
+}
+
+void BaseLayoutWinCtlr::startWaitForThreadTimer() {
+    if (waitForThreadTimer != nullptr)
+        return;
+    threadsFinished = false;
+    waitForThreadTimer = Timer::scheduled(
+        1.0, true, [this](Timer& timer) { waitForThreadTimerFunction(timer); }, window());
+}
+
+void BaseLayoutWinCtlr::stopWaitForThreadTimer() {
+    if (waitForThreadTimer == nullptr)
+        return;
+    waitForThreadTimer->invalidate();
+    waitForThreadTimer = nullptr;
+    threadsFinished = false;
+}
+
+void BaseLayoutWinCtlr::waitForThreadTimerFunction(Timer& /*timer*/) {
+    if (!threadsFinished.load())
+        return;
+    stopWaitForThreadTimer();
+    BSstartDiscBurn(window());
+}
+
+// ---- start ----
+
+bool BaseLayoutWinCtlr::validateBurningOptions() {
+    cacheMultiplier =
+        static_cast<uint32_t>(UserDefaults::standard().integerForKey(PYQCacheSizeKey));
+    appCacheSize = 0;
+    appCacheUsage = 0;
+    recorderCacheUsage = 0;
+    currentBurningSpeed = 0;
+    numWriters = 0;
+    currentBurnTime = 0;
+    currentBurnPhase = -1;
+    return true;
+}
+
+void BaseLayoutWinCtlr::startBurnOfLayout(QObject* sender) {
+    if (!validateBurningOptions())
+        return;
+    // The Burn Disc button (tag 1) closes the disc; an image burn has no choice.
+    closeDiscMethod =
+        sender == window() || sender == nullptr || platform::kit::tag(sender) == 1 ? 1 : 2;
+    const SizeJob job = SnapshotSizeJob();
+    BPRef = CreateJobHandle(job, false, &runTimeSharedData);
+    if (BPRef == 0) {
+        std::fputs("BP_Create error....\n", stderr);
+        abandonBurn();
+        return;
+    }
+    if (!job.imageDestination()) {
+        BP_SetWriteSpeed(BPRef, job.destination, static_cast<uint16_t>(job.speed));
+        BP_SetSimulate(BPRef, job.simulate);
+        BP_SetBurnProof(BPRef, job.burnProof);
+    }
+    BP_SetCloseDisc(BPRef, job.closeDisc);
+    BP_SetExpectCacheSize(BPRef, job.cacheKB);
+    BaseLayoutWinCtlr::BSstartDiscBurn(sender);
+    const int16_t code = BP_Burn(BPRef);
+    if (code != 0)
+        burnStartFailed(code, MMC_SenseData{});
+}
+
+void BaseLayoutWinCtlr::BSstartDiscBurn(QObject* /*sender*/) {
+    platform::kit::Window* projectWindow = window();
+    originalFrameSize = projectWindow->frame();
+    windowIsSmall = true;
+    if (auto* options = outlet<QDialog>(QStringLiteral("burnOptionSheet")))
+        Sheet::end(options, 1);
+    FillProgressSheet();
+    startBurnTimer();
+    auto* cancel = outlet<QPushButton>(QStringLiteral("PSburnProgressCancelButton"));
+    cancel->setEnabled(false);
+    auto* sheet = outlet<QDialog>(QStringLiteral("progressSheet"));
+    Sheet::begin(sheet, projectWindow, [this, sheet](int code) {
+        sheetDidEndReturnCodeContextInfo(sheet, code, nullptr);
+    });
+    cancel->setEnabled(true);
+    ShrinkWindowForProgress();
+    // The progress sheet now keeps the user from editing.
+    setLayoutsLockedForBurn(false);
+    setWorking(Work::Burn, true);
+    if (BPRef == 0)
+        return;
+    burnTotalTime = QDateTime::currentDateTime();
+    burnClock_.restart();
+    OpenBurnLog();
+    if (!IsImageWriter(dstDriveRef) && updatedDeviceList() != nullptr)
+        updatedDeviceList()->updateStatusStatus(dstDriveRef, kDriveBurning);
+    NotificationCenter::defaultCenter().post(PYQ_DeviceStatusChangedNotification);
+}
+
+void BaseLayoutWinCtlr::FillProgressSheet() {
+    auto field = [this](const char* name, const QString& text) {
+        if (auto* label = outlet<QLabel>(QString::fromLatin1(name)))
+            label->setText(text);
+    };
+    if (IsImageWriter(dstDriveRef)) {
+        const QString none =
+            platform::kit::format(QStringLiteral("(%@)"), GuiString(GuiKey("Not Available")));
+        field("PSburnSpeedField", GuiString(GuiKey("Max Speed")));
+        field("PSappCacheSizeField", none);
+        field("PSrecorderCacheSizeField", none);
+        field("PSburnDstDriveField", dstDriveRef == kImageFileDeviceRef
+                                         ? GuiString(GuiKey("CD Image Writer"))
+                                         : GuiString(GuiKey("ISO Image Writer")));
+    } else {
+        DeviceListManager* list = updatedDeviceList();
+        field("PSburnDstDriveField",
+              list != nullptr ? list->titleOfDriveInterface(dstDriveRef, true) : QString());
+        field("PSburnSpeedField", QStringLiteral("%1x").arg(burningSpeed));
+        field("PSappCacheSizeField", QStringLiteral("(0MB)"));
+        field("PSrecorderCacheSizeField",
+              QStringLiteral("(%1)").arg(list != nullptr ? list->driveCacheSize(
+                                                               list->getIndexOfDeviceByRef(dstDriveRef))
+                                                         : QString()));
+    }
+    field("PSburnModeField", GuiString(GuiKey("Phase Preparing")));
+    field("PSburnTimeLapsedField", QStringLiteral("0:00"));
+    if (auto* ring = outlet<BurnCustomProgress>(QStringLiteral("PSburnProgBar"))) {
+        ring->resetPercentage();
+        ring->update();
+    }
+    for (const char* name : {"PSappCacheProgBar", "PSrecorderCacheProgBar"})
+        if (auto* bar = outlet<QProgressBar>(QString::fromLatin1(name)))
+            bar->setValue(0);
+}
+
+void BaseLayoutWinCtlr::ShrinkWindowForProgress() {
+    platform::kit::Window* projectWindow = window();
+    const QSize small(progressFrameSize.width() + 20, progressFrameSize.height() + 30);
+    // The window's top-left corner stays where it is.
+    projectWindow->setFrameSize(small);
+    smallFrameSize = projectWindow->frame();
+    projectWindow->setZoomButtonEnabled(false);
+}
+
+void BaseLayoutWinCtlr::RestoreWindowSize() {
+    window()->setFrameSize(originalFrameSize.size());
+    windowIsSmall = false;
+}
+
+void BaseLayoutWinCtlr::OpenBurnLog() {
+    tempLogFile.clear();
+    if (tmpFolderMgr != nullptr)
+        tempLogFile = tmpFolderMgr->getTempFilePathBySizeDesiredName(4096);
+    if (tempLogFile.isEmpty() || !QFileInfo::exists(tempLogFile))
+        return;
+    logRef = GU_Log_Open(QFile::encodeName(tempLogFile).constData());
+    if (logRef == nullptr)
+        return;
+    runTimeSharedData->logFile = logRef;
+    VYRUtils::writeLogFileHeaderDeviceRef(logRef, dstDriveRef);
+}
+
+void BaseLayoutWinCtlr::CloseBurnLog(int result, const QString& errorTitle,
+                                     const QString& errorMessage) {
+    if (logRef == nullptr)
+        return;
+    VYRUtils::writeLogFileEndResultTimeErrorTitleErrorMsg(logRef, static_cast<uint32_t>(result),
+                                                         burnTime, errorTitle, errorMessage);
+    if (runTimeSharedData != nullptr)
+        runTimeSharedData->logFile = nullptr;
+    GU_Log_Close(logRef);
+    logRef = nullptr;
+}
+
+// ---- poll ----
+
+void BaseLayoutWinCtlr::burnProgressFunction(Timer& /*timer*/) {
+    BP_RuntimeSharedData* shared = runTimeSharedData;
+    if (shared == nullptr || shared->writers == nullptr)
+        return;
+    BP_WriterRTInfo& writer = shared->writers[0];
+    if (writer.bWriteThreadDone.load() && shared->bReadDone.load() && shared->bAbort.load()) {
+        burnCompleted(writer.errorCode.load() != 0 ? kBurnFailed : kBurnCompleted);
+        return;
+    }
+    const int16_t phase = writer.phase.load();
+    QString mode;
+    if (phase != currentBurnPhase) {
+        switch (phase) {
+            case kPhasePreparing:
+                mode = GuiString(GuiKey("Phase Preparing"));
+                break;
+            case kPhaseFillingCache:
+                mode = GuiString(GuiKey("Phase Fill Up Cache"));
+                break;
+            case kPhaseWriting:
+                mode = simulateWrite && !IsImageWriter(dstDriveRef)
+                           ? GuiString(GuiKey("Phase Simulating Data"))
+                           : GuiString(GuiKey("Phase Writing Data"));
+                break;
+            case kPhaseClosingSession:
+                mode = GuiString(GuiKey("Phase Closing Session"));
+                break;
+            default:
+                mode = GuiString(GuiKey("Phase Preparing"));
+                break;
+        }
+        if (phase >= kPhasePreparing && phase <= kPhaseClosingSession)
+            currentBurnPhase = phase;
+    }
+    const uint32_t cacheMB = shared->cacheSizeKB >> 10;
+    if (cacheMB != appCacheSize && !IsImageWriter(dstDriveRef)) {
+        appCacheSize = cacheMB;
+        if (auto* field = outlet<QLabel>(QStringLiteral("PSappCacheSizeField")))
+            field->setText(QStringLiteral("(%1 MB)").arg(cacheMB));
+    }
+    if (!mode.isEmpty())
+        if (auto* field = outlet<QLabel>(QStringLiteral("PSburnModeField")))
+            field->setText(mode);
+    UpdateCacheBars(writer);
+    UpdateElapsedTime();
+    UpdatePercentage(writer);
+    const uint16_t speed = writer.actualBurnSpeed.load();
+    if (!IsImageWriter(dstDriveRef) && speed != currentBurningSpeed) {
+        currentBurningSpeed = speed;
+        if (auto* field = outlet<QLabel>(QStringLiteral("PSburnSpeedField")))
+            field->setText(QStringLiteral("%1x").arg(speed));
+    }
+}
+
+void BaseLayoutWinCtlr::UpdateCacheBars(const BP_WriterRTInfo& writer) {
+    const uint32_t recorder = std::min<uint32_t>(writer.driveCacheUsage.load(), 100);
+    if (recorder != recorderCacheUsage) {
+        recorderCacheUsage = recorder;
+        if (auto* bar = outlet<QProgressBar>(QStringLiteral("PSrecorderCacheProgBar")))
+            bar->setValue(CacheBarValue(recorder));
+    }
+    const uint16_t app =
+        std::min<uint16_t>(runTimeSharedData->appCacheUsage.load(), uint16_t{100});
+    if (app != appCacheUsage) {
+        appCacheUsage = app;
+        if (auto* bar = outlet<QProgressBar>(QStringLiteral("PSappCacheProgBar")))
+            bar->setValue(CacheBarValue(app));
+    }
+}
+
+void BaseLayoutWinCtlr::UpdateElapsedTime() {
+    const double seconds = burnClock_.wholeSeconds();
+    if (seconds == currentBurnTime)
+        return;
+    currentBurnTime = seconds;
+    burnTime = secondsToTimeString(seconds);
+    if (auto* field = outlet<QLabel>(QStringLiteral("PSburnTimeLapsedField")))
+        field->setText(burnTime);
+}
+
+void BaseLayoutWinCtlr::UpdatePercentage(const BP_WriterRTInfo& writer) {
+    const uint32_t total = runTimeSharedData->totalBlocks.load();
+    const uint32_t written = writer.sectorsWritten.load();
+    const int percent =
+        total == 0 ? 0 : static_cast<int>(std::min<uint64_t>(uint64_t{written} * 100 / total, 100));
+    auto* ring = outlet<BurnCustomProgress>(QStringLiteral("PSburnProgBar"));
+    if (ring != nullptr && percent != ring->percentage()) {
+        ring->setPercentage(percent);
+        ring->update();
+    }
+}
+
+// ---- cancel ----
+
+void BaseLayoutWinCtlr::PSburnCancel(QObject* /*sender*/) {
+    if (runTimeSharedData != nullptr) {
+        runTimeSharedData->bAbort = true;
+        if (runTimeSharedData->writers != nullptr)
+            runTimeSharedData->writers[0].bForceQuit = true;
+    }
+    stopBurnTimer();
+    if (auto* field = outlet<QLabel>(QStringLiteral("PSburnModeField")))
+        field->setText(GuiString(GuiKey("Burn Cancelling")));
+    startCancelBurnTimer();
+}
+
+void BaseLayoutWinCtlr::cancelBurnProgressFunction(Timer& /*timer*/) {
+    BP_RuntimeSharedData* shared = runTimeSharedData;
+    if (shared != nullptr && shared->writers != nullptr &&
+        !(shared->bReadDone.load() && shared->writers[0].bWriteThreadDone.load()))
+        return;
+    stopCancelBurnTimer();
+    burnCompleted(kBurnCancelled);
+}
+
+// ---- result ----
+
+void BaseLayoutWinCtlr::burnCompleted(int result) {
+    stopBurnTimer();
+    if (auto* ring = outlet<BurnCustomProgress>(QStringLiteral("PSburnProgBar")))
+        ring->resetPercentage();
+    for (const char* name : {"PSappCacheProgBar", "PSrecorderCacheProgBar"})
+        if (auto* bar = outlet<QProgressBar>(QString::fromLatin1(name)))
+            bar->setValue(0);
+    platform::kit::Window* projectWindow = window();
+    if (projectWindow->isMiniaturized())
+        projectWindow->deminiaturize();
+    Sheet::end(outlet<QDialog>(QStringLiteral("progressSheet")), 1);
+
+    QString message;
+    switch (result) {
+        case kBurnCompleted:
+            message = platform::kit::format(QStringLiteral("%@ %@: %@"),
+                                            GuiString(GuiKey("Burn Complete")),
+                                            GuiString(GuiKey("Time Elapsed")), burnTime);
+            break;
+        case kBurnCancelled:
+            message = GuiString(GuiKey("Burn Cancelled"));
+            break;
+        case kBurnFailed:
+            message = GuiString(GuiKey("Burn Error"));
+            break;
+        default:
+            message = GuiString(GuiKey("Burn Complete"));
+            break;
+    }
+    outlet<QLabel>(QStringLiteral("ASMsgField"))->setText(message);
+    QString errorTitle;
+    QString errorMessage;
+    const BP_WriterRTInfo* writer =
+        runTimeSharedData != nullptr && runTimeSharedData->writers != nullptr
+            ? &runTimeSharedData->writers[0]
+            : nullptr;
+    if (writer != nullptr && writer->errorCode.load() != 0) {
+        ErrorManager::returnErrorStringsSenseTitleStringMessageString(
+            static_cast<int16_t>(writer->errorCode.load()), &writer->curSense, &errorTitle,
+            &errorMessage);
+        outlet<QLabel>(QStringLiteral("ASErrorTitleField"))->setText(errorTitle);
+        outlet<QLabel>(QStringLiteral("ASErrorMsgField"))->setText(errorMessage);
+    } else {
+        outlet<QLabel>(QStringLiteral("ASErrorTitleField"))->setText(GuiString(GuiKey("No Errors")));
+        outlet<QLabel>(QStringLiteral("ASErrorMsgField"))->clear();
+    }
+    const bool recorder = !IsImageWriter(dstDriveRef);
+    auto* labelButton = outlet<QPushButton>(QStringLiteral("ASLabelSoftwareButton"));
+    labelButton->setVisible(result == kBurnCompleted && recorder);
+    auto* ok = outlet<QPushButton>(QStringLiteral("ASOkButton"));
+    auto* verifyBar = outlet<QProgressBar>(QStringLiteral("verifyProgress"));
+    auto* verifyCancel = outlet<QPushButton>(QStringLiteral("verifyCancelButton"));
+    auto* verifySwitch = outlet<QCheckBox>(QStringLiteral("BSverifyDataSwitch"));
+    const bool noVerifyKind = currentLayoutType == kLayoutDeviceCopy ||
+                              currentLayoutType == kLayoutAudio ||
+                              currentLayoutType == kLayoutSVCD || currentLayoutType == kLayoutVCD;
+    const bool verifies = verifySwitch != nullptr && verifySwitch->isChecked() &&
+                          result == kBurnCompleted && recorder && !noVerifyKind &&
+                          beginVerifyPass();
+    if (!verifies) {
+        ok->setEnabled(true);
+        verifyBar->hide();
+        verifyHidden = true;
+        verifyCancel->setEnabled(false);
+        verifyCancel->hide();
+        if (currentLayoutType == kLayoutMP3)
+            RestoreMp3Layout();
+        CloseBurnLog(result, errorTitle, errorMessage);
+    }
+    ok->setEnabled(false);
+    labelButton->setEnabled(false);
+    auto* sheet = outlet<QDialog>(QStringLiteral("alertSheet"));
+    Sheet::begin(sheet, projectWindow, [this, sheet](int code) {
+        sheetDidEndReturnCodeContextInfo(sheet, code, nullptr);
+    });
+    projectWindow->setZoomButtonEnabled(false);
+    ok->setEnabled(!verifies);
+    labelButton->setEnabled(recorder);
+}
+
+bool BaseLayoutWinCtlr::beginVerifyPass() {
+    return false;
+}
+
+void BaseLayoutWinCtlr::RestoreMp3Layout() {
+    Mp3LayoutModel* mp3 = mp3Model();
+    if (mp3 == nullptr || mp3->treeData() == nullptr)
+        return;
+    mp3->swapDictWithTree();
+    if (mp3->isAutorunMP3CD())
+        mp3->deleteAutoRunMP3CDNodes();
+    if (auto* outline = outlet<platform::kit::OutlineView>(QStringLiteral("dataLayoutView")))
+        outline->reloadData();
+}
+
+void BaseLayoutWinCtlr::ASalertOk(QObject* /*sender*/) {
+    Sheet::end(outlet<QDialog>(QStringLiteral("alertSheet")), 1);
+    if (auto* popUp = outlet<QWidget>(QStringLiteral("layoutDstDriveButton")))
+        popUp->setEnabled(true);
+    if (!windowIsSmall)
+        return;
+    RestoreWindowSize();
+    DeviceListManager* list = updatedDeviceList();
+    if (!IsImageWriter(dstDriveRef) && dstDriveRef != 0) {
+        if (list != nullptr)
+            list->updateStatusStatus(dstDriveRef, kDriveReady);
+        MMC_SenseData ejectSense{};
+        GDT_Eject(dstDriveRef, &ejectSense, true);
+    }
+    if (srcDriveRef != 0 && srcDriveRef != kImageFileDeviceRef && list != nullptr)
+        list->updateStatusStatus(srcDriveRef, kDriveReady);
+    if (BPRef != 0) {
+        BP_Delete(BPRef);
+        BPRef = 0;
+        runTimeSharedData = nullptr;
+    }
+    if (!tempLogFile.isEmpty())
+        VYRUtils::appendLogFile(tempLogFile);
+    NotificationCenter::defaultCenter().post(PYQ_DeviceStatusChangedNotification);
+    outlet<QLabel>(QStringLiteral("ASErrorTitleField"))->setText(GuiString(GuiKey("No Errors")));
+    outlet<QLabel>(QStringLiteral("ASErrorMsgField"))->clear();
+    setWorking(Work::Burn, false);
+    // The desktop's automounter mounts new media by itself.
+}
+
+// ---- a burn that did not start ----
+
+void BaseLayoutWinCtlr::burnStartFailed(int16_t code, const MMC_SenseData& failureSense) {
+    stopBurnTimer();
+    Sheet::end(outlet<QDialog>(QStringLiteral("progressSheet")), 1);
+    if (windowIsSmall)
+        RestoreWindowSize();
+    QString title;
+    QString message;
+    ErrorManager::returnErrorStringsSenseTitleStringMessageString(code, &failureSense, &title,
+                                                                 &message);
+    CloseBurnLog(kBurnFailed, title, message);
+    if (!tempLogFile.isEmpty())
+        VYRUtils::appendLogFile(tempLogFile);
+    if (BPRef != 0) {
+        BP_Delete(BPRef);
+        BPRef = 0;
+        runTimeSharedData = nullptr;
+    }
+    if (srcDriveRef != 0 && srcDriveRef != kImageFileDeviceRef && updatedDeviceList() != nullptr)
+        updatedDeviceList()->updateStatusStatus(srcDriveRef, kDriveReady);
+    abandonBurn();
+    ErrorManager::displayErrorWindowSense(code, window(), &failureSense);
+}
+
+// ---- keeping a copy's temporary image ----
+
+namespace {
+
+// Moves a file, across file systems too: rename, else copy, flush to disc and remove.
+bool MoveFile(const QString& from, const QString& to) {
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::rename(source.constData(), target.constData()) == 0)
+        return true;
+    QFile::remove(to);
+    if (!QFile::copy(from, to))
+        return false;
+    const int fd = ::open(target.constData(), O_RDONLY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (!synced) {
+        QFile::remove(to);
+        return false;
+    }
+    return QFile::remove(from);
+}
+
+}  // namespace
+
+void BaseLayoutWinCtlr::promptSaveTempImage(const QString& path) {
+    if (path.isEmpty())
+        return;
+    auto panel = std::make_shared<platform::kit::SavePanel>();
+    panel->setTitle(GuiString(GuiKey("Save Image")));
+    panel->setRequiredFileType(QStringLiteral("qrz"));
+    panel->setDirectory(VYRUtils::getUserDocumentDirectoryPath());
+    panel->setNameFieldStringValue(QStringLiteral("%1.%2").arg(
+        GuiString(GuiKey("PYQ_CDImage")), QStringLiteral("qrz")));
+    panel->beginSheetForDirectory(window(), [this, panel, path](int code) {
+        saveTempImagePanelDidEndReturnCodeContextInfo(code, panel->filename(), path);
+    });
+}
+
+void BaseLayoutWinCtlr::saveTempImagePanelDidEndReturnCodeContextInfo(int returnCode,
+                                                                     const QString& chosen,
+                                                                     const QString& imagePath) {
+    if (returnCode == 1 && !chosen.isEmpty()) {
+        if (!MoveFile(imagePath, chosen))
+            ShowAlert(GuiKey("Save Image"), GuiKey("Temporary Image Not Moved"));
+        return;
+    }
+    if (currentLayoutType == kLayoutDeviceCopy && !imagePath.isEmpty() && tmpFolderMgr != nullptr &&
+        tmpFolderMgr->isInsideTempFolder(imagePath))
+        QFile::remove(imagePath);
+}
 
 }  // namespace gui

@@ -1,4 +1,5 @@
 #include <QDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
 #include <QProgressBar>
@@ -54,13 +55,39 @@ const ProjectOutlets& burnRunSheetsOutlets() {
 
 namespace {
 
+// The missing-files table's rows come from the window's missing list; it goes with the table.
+class MissingFilesTableSource final : public QObject, public platform::kit::TableDataSource {
+  public:
+    MissingFilesTableSource(BaseLayoutWinCtlr& owner, platform::kit::TableView& table)
+        : QObject(&table), owner_(owner) {
+        platform::kit::NotificationCenter::defaultCenter().addObserver(
+            this, platform::kit::kTableViewSelectionDidChangeNotification, &table,
+            [this](const platform::kit::Notification&) {
+                owner_.missingFilesSelectionDidChange();
+            });
+    }
+    ~MissingFilesTableSource() override {
+        platform::kit::NotificationCenter::defaultCenter().removeObserver(this);
+    }
+    int numberOfRowsInTableView(platform::kit::TableView& /*view*/) override {
+        return owner_.missingFilesRowCount();
+    }
+    QVariant tableViewObjectValueForTableColumnRow(platform::kit::TableView& /*view*/,
+                                                   const QString& column, int row) override {
+        return owner_.missingFilesObjectValue(column, row);
+    }
+
+  private:
+    BaseLayoutWinCtlr& owner_;
+};
+
 QProgressBar* NewBar(QWidget* sheet, const QString& outlet, const QString& title) {
     auto* bar = platform::kit::named(new QProgressBar(sheet), outlet, title);
     sheet->layout()->addWidget(bar);
     return bar;
 }
 
-void BuildProgressSheet(BaseLayoutWinCtlr& /*owner*/, QWidget* nib) {
+void BuildProgressSheet(BaseLayoutWinCtlr& owner, QWidget* nib) {
     const QString title = GuiString(GuiKey("Burn Progress Title"));
     QDialog* sheet = newSheet(nib, QStringLiteral("progressSheet"), title);
     auto* ring =
@@ -72,7 +99,8 @@ void BuildProgressSheet(BaseLayoutWinCtlr& /*owner*/, QWidget* nib) {
         newField(sheet, QString::fromLatin1(field), title);
     NewBar(sheet, QStringLiteral("PSappCacheProgBar"), title);
     NewBar(sheet, QStringLiteral("PSrecorderCacheProgBar"), title);
-    newButton(sheet, QStringLiteral("PSburnProgressCancelButton"), GuiString(GuiKey("Cancel")));
+    newButton(sheet, QStringLiteral("PSburnProgressCancelButton"), GuiString(GuiKey("Cancel")),
+              projectAction(owner, &BaseLayoutWinCtlr::PSburnCancel));
 }
 
 void BuildResultSheet(BaseLayoutWinCtlr& owner, QWidget* nib) {
@@ -87,11 +115,16 @@ void BuildResultSheet(BaseLayoutWinCtlr& owner, QWidget* nib) {
               projectAction(owner, &BaseLayoutWinCtlr::ASalertOk));
 }
 
-void BuildOverburnQuestion(BaseLayoutWinCtlr& /*owner*/, QWidget* nib) {
-    QDialog* sheet =
-        newSheet(nib, QStringLiteral("overburnWindow"), GuiString(GuiKey("Overburn Title")));
-    newButton(sheet, QStringLiteral("overburnCancelButton"), GuiString(GuiKey("Cancel")));
-    newButton(sheet, QStringLiteral("overburnOKButton"), GuiString(GuiKey("OK")));
+void BuildOverburnQuestion(BaseLayoutWinCtlr& owner, QWidget* nib) {
+    const QString title = GuiString(GuiKey("Overburn Title"));
+    QDialog* sheet = newSheet(nib, QStringLiteral("overburnWindow"), title);
+    auto* question = newField(sheet, QStringLiteral("overburnQuestionField"), title);
+    question->setText(GuiString(GuiKey("Overburn Question")));
+    question->setWordWrap(true);
+    newButton(sheet, QStringLiteral("overburnCancelButton"), GuiString(GuiKey("Cancel")),
+              projectAction(owner, &BaseLayoutWinCtlr::overburnCancel));
+    newButton(sheet, QStringLiteral("overburnOKButton"), GuiString(GuiKey("OK")),
+              projectAction(owner, &BaseLayoutWinCtlr::overburnOK));
 }
 
 void BuildProcessProgressSheet(BaseLayoutWinCtlr& owner, QWidget* nib) {
@@ -109,13 +142,22 @@ void BuildProcessProgressSheet(BaseLayoutWinCtlr& owner, QWidget* nib) {
 void BuildMissingFilesSheet(BaseLayoutWinCtlr& owner, QWidget* nib) {
     const QString title = GuiString(GuiKey("Missing Files Title"));
     QDialog* sheet = newSheet(nib, QStringLiteral("missingFilesSheet"), title);
+    auto* explanation = newField(sheet, QStringLiteral("missingFilesExplanationField"), title);
+    explanation->setText(GuiString(GuiKey("Missing Files Explanation")));
+    explanation->setWordWrap(true);
     auto* table = platform::kit::named(new platform::kit::TableView(sheet),
                                        QStringLiteral("missingFilesView"), title);
-    table->setDataSource(&owner);
+    table->addTableColumn({QStringLiteral("FileName"), GuiString(GuiKey("Missing File Column"))});
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->setDataSource(new MissingFilesTableSource(owner, *table));
     sheet->layout()->addWidget(table);
-    newButton(sheet, QStringLiteral("missingFilesBrowseButton"), GuiString(GuiKey("Browse")));
-    newButton(sheet, QStringLiteral("missingFilesDeleteButton"), GuiString(GuiKey("Delete")));
-    newButton(sheet, QStringLiteral("missingFilesCancelButton"), GuiString(GuiKey("Cancel")));
+    sheet->resize(560, 320);
+    newButton(sheet, QStringLiteral("missingFilesBrowseButton"), GuiString(GuiKey("Browse")),
+              projectAction(owner, &BaseLayoutWinCtlr::missingFilesBrowse));
+    newButton(sheet, QStringLiteral("missingFilesDeleteButton"), GuiString(GuiKey("Delete")),
+              projectAction(owner, &BaseLayoutWinCtlr::missingFilesDelete));
+    newButton(sheet, QStringLiteral("missingFilesCancelButton"), GuiString(GuiKey("Cancel")),
+              projectAction(owner, &BaseLayoutWinCtlr::missingFilesCancel));
 }
 
 }  // namespace

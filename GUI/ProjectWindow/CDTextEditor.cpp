@@ -141,10 +141,10 @@ void BaseLayoutWinCtlr::doubleAudioAction(QObject* /*sender*/) {
     ShowRecord(*this, "CDTDisc", *disc);
     FS_List* list = model->listData();
     FS_Node* node = NodeAtIndex(list, static_cast<uint16_t>(row));
-    if (node == nullptr || SizeOfList(list) == 0)
+    if (node == nullptr || TrackCount(list) == 0)
         return;
     lastTrack = row;
-    const bool last = row == static_cast<int>(SizeOfList(list)) - 1;
+    const bool last = row == static_cast<int>(TrackCount(list)) - 1;
     SetEnabled(*this, "CDTNextTrackButton", !last);
     if (last)
         SetEnabled(*this, "CDTPreviousTrackButton", true);
@@ -317,7 +317,7 @@ void ApplyToAll(BaseLayoutWinCtlr& window, int f) {
             ShowDiscTitle(window, disc);
     }
     FS_List* list = model->listData();
-    const uint32_t count = SizeOfList(list);
+    const uint32_t count = TrackCount(list);
     for (uint32_t i = 0; i < count; ++i) {
         if (static_cast<int>(i) == shown)
             continue;
@@ -362,7 +362,7 @@ void BaseLayoutWinCtlr::checkForCDText() {
         return;
     AudioCDText& disc = *model->getDiscCDText();
     FS_List* list = model->listData();
-    const uint32_t count = SizeOfList(list);
+    const uint32_t count = TrackCount(list);
     bool any = AnyText(disc);
     for (uint32_t i = 0; i < count && !any; ++i)
         if (AudioTrackInfo* info = TrackRecord(NodeAtIndex(list, static_cast<uint16_t>(i))))
@@ -383,7 +383,7 @@ QVariantMap BaseLayoutWinCtlr::getCDTextAsDictionary() {
         return cdText;
     cdText.insert(QStringLiteral("Disc"), FieldsAsDictionary(*model->getDiscCDText()));
     FS_List* list = model->listData();
-    const uint32_t count = SizeOfList(list);
+    const uint32_t count = TrackCount(list);
     for (uint32_t i = 0; i < count; ++i) {
         AudioTrackInfo* info = TrackRecord(NodeAtIndex(list, static_cast<uint16_t>(i)));
         cdText.insert(TrackKey(static_cast<int>(i) + 1),
@@ -398,7 +398,7 @@ void BaseLayoutWinCtlr::setCdText(const QVariantMap& cdText) {
         return;
     StoreDictionary(*model->getDiscCDText(), cdText.value(QStringLiteral("Disc")).toMap());
     FS_List* list = model->listData();
-    const uint32_t count = SizeOfList(list);
+    const uint32_t count = TrackCount(list);
     for (uint32_t i = 0; i < count; ++i)
         if (AudioTrackInfo* info = TrackRecord(NodeAtIndex(list, static_cast<uint16_t>(i))))
             StoreDictionary(TextOf(*info),

@@ -1,9 +1,476 @@
-// The size pass before a burn and the space checks that follow it.
+// The size pass before a burn and the space checks that follow it. The passes run on workers;
+// everything they show goes through the main thread.
 
-#include "GUI/ProjectWindow/BaseLayoutWinCtlr.h"
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <future>
+
+#include "Engine/Burn/BurnHandle.h"
+#include "Engine/Burn/BurnSettings.h"
+#include "Engine/MPEG/MU_MPEG.h"
+#include "Engine/MPEG/VideoTrackInfo.h"
+#include "Engine/Planning/PrepareBurn.h"
+#include "GUI/Defaults/DefaultsKeys.h"
+#include "GUI/DriveList/DeviceCallbacks.h"
+#include "GUI/Errors/ErrorManager.h"
+#include "GUI/ProjectWindow/AudioTrackRecords.h"
+#include "GUI/ProjectWindow/LayoutModels.h"
+#include "GUI/ProjectWindow/SizeJob.h"
+#include "GUI/Services/VYRUtils.h"
+#include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Core/Defaults/UserDefaults.h"
+#include "Platform/Kit/Core/Threads/MainThread.h"
+#include "Platform/Kit/Widgets/Sheets/Sheet.h"
 
 namespace gui {
 
-void BaseLayoutWinCtlr::dataProcessThreadFunction() {}
+using platform::kit::performOnMainThread;
+using platform::kit::Sheet;
+using platform::kit::UserDefaults;
+
+namespace {
+
+constexpr uint64_t kVideoBlockMarginBytes = 10'485'760;
+constexpr uint64_t kQuietVideoParseBytes = 500'000;
+
+void BiggestForkCB(FS_Node* node, int32_t* /*stop*/, void* context, uint16_t /*depth*/,
+                   int32_t* /*skip*/) {
+    if (IsFolderNode(node) != 0)
+        return;
+    auto& biggest = *static_cast<uint64_t*>(context);
+    biggest = std::max({biggest, dataActualSizeNode(node), rsrcActualSizeNode(node)});
+}
+
+// The largest data or resource fork of the tree, in bytes.
+uint64_t BiggestForkBytes(FS_Tree* tree) {
+    uint64_t biggest = 0;
+    uint16_t depth = 0;
+    if (tree != nullptr)
+        WalkWholeTree(tree, BiggestForkCB, &biggest, &depth);
+    return biggest;
+}
+
+int ClampToInt(uint64_t value) {
+    return static_cast<int>(std::min<uint64_t>(value, INT_MAX));
+}
+
+}  // namespace
+
+// ---- what the passes read of the window ----
+
+BaseLayoutWinCtlr::SizeJob BaseLayoutWinCtlr::SnapshotSizeJob() {
+    const UserDefaults& defaults = UserDefaults::standard();
+    SizeJob job;
+    job.layoutType = currentLayoutType;
+    job.formatType = formatType;
+    job.destination = dstDriveRef;
+    if (dstDriveRef == kImageFileDeviceRef)
+        job.imagePath = cdImageWriterPath.toStdString();
+    else if (dstDriveRef == kIsoWriterDeviceRef)
+        job.imagePath = ISOImageWriterPath.toStdString();
+    job.tree = dataModel() != nullptr ? dataModel()->treeData() : nullptr;
+    job.audio = audioModel() != nullptr ? audioModel()->listData() : nullptr;
+    job.video = videoModel() != nullptr ? videoModel()->listData() : nullptr;
+    job.useCDXA = useCDXAFormat;
+    job.useAppleExt = useAppleExt;
+    job.useSAO = useSAO;
+    job.simulate = simulateWrite;
+    job.burnProof = bufferUnderRunOn;
+    job.volumeBalance = volumeBalance;
+    job.showProgress = needShowDataProcessProgBar;
+    job.verifyType = defaults.integerForKey(PYQVerifyDataTypeKey) != 0 ? 2 : 1;
+    job.speed = burningSpeed;
+    job.closeDisc = closeDiscMethod != 2;
+    job.cacheKB = cacheMultiplier * burningSpeed;
+
+    SpaceFigures& figures = job.figures;
+    figures.formatType = formatType;
+    figures.imageDestination = job.imageDestination();
+    figures.hasDisc = discInfo != nullptr;
+    if (discInfo != nullptr) {
+        figures.freeBlocks = discInfo->freeBlocks;
+        figures.discIsDvd = discInfo->mediaType == 1;
+    }
+    figures.overburnSwitch = defaults.boolForKey(PYQOverburnKey);
+    if (DeviceListManager* list = updatedDeviceList(); list != nullptr && !job.imageDestination())
+        figures.driveOverburns = list->driveSupportOverburn(list->getIndexOfDeviceByRef(dstDriveRef));
+    figures.overburnBlocks = overburnAllowanceBlocks(defaults.integerForKey(PYQOverburnMinKey),
+                                                     defaults.integerForKey(PYQOverburnSecKey),
+                                                     defaults.integerForKey(PYQOverburnFrameKey));
+    return job;
+}
+
+::BPRef BaseLayoutWinCtlr::CreateJobHandle(const SizeJob& job, bool audioPass,
+                                           BP_RuntimeSharedData** shared) {
+    const bool image = audioPass ? job.destination == kImageFileDeviceRef : job.imageDestination();
+    const BurnType type = (image ? 0x100u : 0x200u) | static_cast<uint32_t>(job.layoutType);
+    const ::BPRef ref = BP_Create(type, shared, 1);
+    if (ref == 0)
+        return 0;
+    if (!audioPass)
+        BP_SetVerifyType(ref, job.verifyType);
+    BP_SetDstDevice(ref, image ? kImageFileDeviceRef : job.destination);
+    if (!audioPass)
+        BP_SetDataTree(ref, job.tree);
+    if (job.audio != nullptr)
+        BP_SetAudioList(ref, job.audio);
+    BP_SetThreadCreatorCallback(ref, TC_ThreadCreateCB);
+    if (image) {
+        BP_SetDstImageFilePath(ref, job.imagePath.c_str(), job.imageKind());
+        BP_SetSimulate(ref, false);
+    }
+    if (!audioPass) {
+        BP_SetDataDiscFormat(ref, static_cast<DataDiscFormat>(job.formatType & 0xFFFF));
+        BP_SetISO9660_XA(ref, job.useCDXA);
+        BP_SetISO9660_AppendAppleExt(ref, job.useAppleExt);
+        BP_SetSAO(ref, job.useSAO);
+    }
+    return ref;
+}
+
+// ---- the passes (workers) ----
+
+void BaseLayoutWinCtlr::dataProcessThreadFunction() {
+    SizeJob job;
+    if (performOnMainThread([&] { job = SnapshotSizeJob(); }, true))
+        RunSizePass(std::move(job), false);
+}
+
+void BaseLayoutWinCtlr::audioProcessFunction() {
+    SizeJob job;
+    if (performOnMainThread([&] { job = SnapshotSizeJob(); }, true))
+        RunSizePass(std::move(job), true);
+}
+
+void BaseLayoutWinCtlr::RunSizePass(SizeJob job, bool audioPass) {
+    SpaceFigures& figures = job.figures;
+    figures.pass = audioPass ? SizePassKind::Audio : SizePassKind::Data;
+    if (!audioPass) {
+        // The generator refuses a fork its records cannot hold: say so before the engine's
+        // own error.
+        figures.biggestForkBytes = BiggestForkBytes(job.tree);
+        if (exceedsIso9660ForkLimit(job.formatType, figures.biggestForkBytes)) {
+            RefuseBurn(GuiKey("ISO9660 Size Limitation"), GuiKey("ISO9660 file size is limited"));
+            return;
+        }
+    }
+    BP_RuntimeSharedData* shared = nullptr;
+    const ::BPRef ref = CreateJobHandle(job, audioPass, &shared);
+    if (ref == 0) {
+        std::fputs(audioPass ? "BP_Create error.....\n" : "BP_Create error....\n", stderr);
+        RefuseBurn(nullptr, nullptr);
+        return;
+    }
+    uint32_t bytes[2] = {0, 0};
+    const int16_t code = BP_PrepareBurn(ref, &figures.blocksNeeded, bytes);
+    BP_Delete(ref);
+    figures.imageBytes = (uint64_t{bytes[0]} << 32) | bytes[1];
+    if (!audioPass && job.showProgress)
+        performOnMainThread([this] { EndProcessSheet(); }, false);
+    if (code != 0) {
+        performOnMainThread(
+            [this, code] {
+                resultCode = code;
+                abandonBurn();
+                ErrorManager::displayErrorWindowSense(code, window(), &sense);
+            },
+            false);
+        return;
+    }
+    if (figures.imageDestination)
+        figures.freeBytes = VYRUtils::freeBytesAtPath(QString::fromStdString(job.imagePath));
+    if (CheckedSpaceRefused(figures))
+        return;
+    // Balancing applies to the audio of audio CDs, mixed-mode and CD Extra discs.
+    const bool balances = job.layoutType == kLayoutAudio || job.layoutType == kLayoutMixedMode ||
+                          job.layoutType == kLayoutCDExtra;
+    if (balances && job.volumeBalance && job.audio != nullptr && SizeOfList(job.audio) > 1)
+        BalanceVolume();
+    else if (!job.volumeBalance && job.audio != nullptr)
+        ResetTrackGains(job.audio);  // no gain of an earlier balancing stays
+    performOnMainThread([this] { FinishSizePass(); }, false);
+}
+
+// On a worker: the verdict of the checks; true when the burn was refused.
+bool BaseLayoutWinCtlr::CheckedSpaceRefused(const SpaceFigures& figures) {
+    continueOverburn = false;
+    switch (checkSpace(figures)) {
+        case SpaceVerdict::Fits:
+            return false;
+        case SpaceVerdict::FitsByOverburning:
+            if (AskOverburnQuestion())
+                return false;
+            RefuseBurn(nullptr, nullptr);
+            return true;
+        case SpaceVerdict::HfsLimit:
+            RefuseBurn(GuiKey("HFS Limitation"), GuiKey("HFS size is limited"));
+            return true;
+        case SpaceVerdict::Iso9660Limit:
+            RefuseBurn(GuiKey("ISO9660 Size Limitation"), GuiKey("ISO9660 file size is limited"));
+            return true;
+        case SpaceVerdict::ImageTooBig:
+            RefuseBurn(GuiKey("Image Too Big"), GuiKey("Image Will Not Fit on Disc"));
+            return true;
+        case SpaceVerdict::NotEnoughSpace:
+            break;
+    }
+    RefuseBurn(GuiKey("Not Enough Space"), GuiKey("Not Enough Space In Destination"));
+    return true;
+}
+
+void BaseLayoutWinCtlr::BalanceVolume() {
+    cancelConvert = false;
+    performOnMainThread([this] { BeginProcessSheet(GuiKey("Volume Balancing"), 100, true); },
+                        true);
+    balanceAudioVolume();
+    performOnMainThread(
+        [this] {
+            if (!cancelConvert.load())
+                EndProcessSheet();
+        },
+        false);
+}
+
+// ---- the video pass ----
+
+namespace {
+
+struct VideoTrack {
+    FS_Node* node = nullptr;
+    std::string path;
+    QString title;
+    uint64_t bytes = 0;
+    bool parsed = false;
+    bool bad = false;
+};
+
+struct ParseContext {
+    BaseLayoutWinCtlr* window;
+    bool show;
+    uint64_t before;  // bytes of the tracks parsed before this one
+};
+
+void MUProgressCB(MURef /*ref*/, uint32_t /*size*/, uint32_t position, void* userData,
+                  int* cancel) {
+    auto& context = *static_cast<ParseContext*>(userData);
+    if (!context.show)
+        return;
+    if (context.window->cancelConvert.load()) {
+        *cancel = 1;
+        return;
+    }
+    const int value = ClampToInt(context.before + position);
+    BaseLayoutWinCtlr* window = context.window;
+    performOnMainThread(
+        [window, value] {
+            if (auto* bar = window->outlet<QProgressBar>(QStringLiteral("PSprogressBar")))
+                bar->setValue(value);
+        },
+        false);
+}
+
+}  // namespace
+
+void BaseLayoutWinCtlr::videoProcessThreadFunction() {
+    SizeJob job;
+    std::vector<VideoTrack> tracks;
+    const bool ok = performOnMainThread(
+        [&] {
+            job = SnapshotSizeJob();
+            cancelConvert = false;
+            const uint32_t count = job.video != nullptr ? SizeOfList(job.video) : 0;
+            for (uint32_t i = 0; i < count; ++i) {
+                FS_Node* node = NodeAtIndex(job.video, static_cast<uint16_t>(i));
+                const auto* record = static_cast<const VideoTrackInfo*>(UsrData(node));
+                if (record == nullptr)
+                    continue;
+                const MU_MPEG_Info& info = record->mpegInfo;
+                const char* path = GetFullPathNameNode(node);
+                tracks.push_back({node, path != nullptr ? path : "",
+                                  QString::fromUtf8(GetTitleNode(node)), info.fileSize,
+                                  info.audioPacks != 0 || info.videoPacks != 0 ||
+                                      info.unknownPacks != 0,
+                                  info.badPacks != 0});
+            }
+        },
+        true);
+    if (!ok)
+        return;
+    uint64_t total = 0;
+    uint64_t unparsed = 0;
+    for (const VideoTrack& track : tracks) {
+        total += track.bytes;
+        if (!track.parsed)
+            unparsed += track.bytes;
+    }
+    const bool show = unparsed > kQuietVideoParseBytes;
+    if (show)
+        performOnMainThread(
+            [this, unparsed] {
+                BeginProcessSheet(GuiKey("Verifying Video Files"), ClampToInt(unparsed), true);
+            },
+            true);
+    bool invalid = false;
+    ParseContext context{this, show, 0};
+    for (VideoTrack& track : tracks) {
+        if (cancelConvert.load())
+            break;
+        if (track.parsed || track.bad) {
+            invalid = invalid || track.bad;
+            continue;
+        }
+        if (show)
+            performOnMainThread(
+                [this, title = track.title] {
+                    if (auto* text = outlet<QLabel>(QStringLiteral("PStextField")))
+                        text->setText(title);
+                },
+                false);
+        MURef scan = MU_Init(track.path.c_str());
+        if (scan == nullptr) {
+            context.before += track.bytes;
+            continue;
+        }
+        MU_MPEG_Info parsed{};
+        MU_FullParse(scan, &parsed, MUProgressCB, &context);
+        MU_Term(scan);
+        context.before += track.bytes;
+        if (cancelConvert.load()) {
+            std::free(parsed.iFrameIndex);
+            break;
+        }
+        invalid = invalid || parsed.badPacks != 0;
+        // The record is the table's too: it takes the result on the main thread.
+        performOnMainThread(
+            [node = track.node, parsed]() mutable {
+                if (auto* record = static_cast<VideoTrackInfo*>(UsrData(node))) {
+                    std::free(record->mpegInfo.iFrameIndex);
+                    record->mpegInfo = parsed;
+                    parsed.iFrameIndex = nullptr;
+                }
+                std::free(parsed.iFrameIndex);
+            },
+            true);
+    }
+    if (show)
+        performOnMainThread(
+            [this] {
+                if (auto* bar = outlet<QProgressBar>(QStringLiteral("PSprogressBar")))
+                    bar->setValue(bar->maximum());
+                if (!cancelConvert.load())
+                    EndProcessSheet();
+            },
+            false);
+    if (cancelConvert.load()) {
+        RefuseBurn(nullptr, nullptr);
+        return;
+    }
+    if (invalid) {
+        RefuseBurn(GuiKey("Invalid Video Track(s)"),
+                   GuiKey("Please Remove Invalid Video Track(s)"));
+        return;
+    }
+    SpaceFigures& figures = job.figures;
+    figures.pass = SizePassKind::Video;
+    figures.imageDestination = job.destination == kImageFileDeviceRef;
+    figures.imageBytes = total;
+    figures.blocksNeeded = static_cast<uint32_t>((total + kVideoBlockMarginBytes) / 2048);
+    if (figures.imageDestination)
+        figures.freeBytes = VYRUtils::freeBytesAtPath(QString::fromStdString(job.imagePath));
+    if (CheckedSpaceRefused(figures))
+        return;
+    performOnMainThread([this] { FinishSizePass(); }, false);
+}
+
+// ---- the overburn question ----
+
+bool BaseLayoutWinCtlr::AskOverburnQuestion() {
+    auto answer = std::make_shared<std::promise<bool>>();
+    std::future<bool> future = answer->get_future();
+    const bool queued = performOnMainThread(
+        [this, answer] {
+            auto* sheet = outlet<QDialog>(QStringLiteral("overburnWindow"));
+            auto* ok = outlet<QPushButton>(QStringLiteral("overburnOKButton"));
+            auto* cancel = outlet<QPushButton>(QStringLiteral("overburnCancelButton"));
+            for (QPushButton* button : {ok, cancel})
+                button->setEnabled(false);
+            continueOverburn = false;
+            const bool shown = Sheet::begin(sheet, window(), [this, answer](int) {
+                answer->set_value(continueOverburn.load());
+            });
+            for (QPushButton* button : {ok, cancel})
+                button->setEnabled(true);
+            if (!shown)
+                answer->set_value(false);
+        },
+        false);
+    if (!queued)
+        return false;
+    // Released when quitting begins: the sheet then never answers.
+    while (future.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+        if (platform::kit::terminationBegan())
+            return false;
+    return future.get();
+}
+
+void BaseLayoutWinCtlr::overburnOK(QObject* /*sender*/) {
+    continueOverburn = true;
+    Sheet::end(outlet<QDialog>(QStringLiteral("overburnWindow")), 1);
+}
+
+void BaseLayoutWinCtlr::overburnCancel(QObject* /*sender*/) {
+    continueOverburn = false;
+    Sheet::end(outlet<QDialog>(QStringLiteral("overburnWindow")), 0);
+}
+
+// ---- the end of a pass (main thread) ----
+
+void BaseLayoutWinCtlr::RefuseBurn(const char* titleKey, const char* messageKey) {
+    performOnMainThread(
+        [this, titleKey, messageKey] {
+            abandonBurn();
+            if (titleKey != nullptr)
+                ShowAlert(titleKey, messageKey);
+        },
+        false);
+}
+
+void BaseLayoutWinCtlr::FinishSizePass() {
+    setWorking(Work::SizePass, false);
+    // The layouts stay locked until the progress sheet is up or the burn is abandoned.
+    setWorking(Work::Burn, true);
+    if (dstDriveRef == kImageFileDeviceRef || dstDriveRef == kIsoWriterDeviceRef)
+        threadsFinished = true;
+    else
+        presentBurnOptionsSheet();
+}
+
+void BaseLayoutWinCtlr::presentBurnOptionsSheet() {
+    auto* sheet = outlet<QDialog>(QStringLiteral("burnOptionSheet"));
+    const QList<QPushButton*> buttons = {
+        outlet<QPushButton>(QStringLiteral("BSburnDiscButton")),
+        outlet<QPushButton>(QStringLiteral("BSburnSessionButton")),
+        outlet<QPushButton>(QStringLiteral("BScancelBurnOptionsButton"))};
+    BSToggleSmartSwitch(nullptr);
+    for (QPushButton* button : buttons)
+        if (button != nullptr)
+            button->setEnabled(false);
+    if (sheet != nullptr)
+        Sheet::begin(sheet, window(), [this, sheet](int code) {
+            sheetDidEndReturnCodeContextInfo(sheet, code, nullptr);
+        });
+    for (QPushButton* button : buttons)
+        if (button != nullptr)
+            button->setEnabled(true);
+    BSToggleSmartSwitch(nullptr);
+}
 
 }  // namespace gui

@@ -40,31 +40,12 @@ uint64_t SumOfMagnitudes(const unsigned char* bytes, int count, uint32_t& peak) 
     return sum;
 }
 
-bool BalancedKind(int32_t layoutType) {
-    return layoutType == kLayoutAudio || layoutType == kLayoutMixedMode ||
-           layoutType == kLayoutCDExtra;
-}
-
 }  // namespace
 
-void BaseLayoutWinCtlr::ALBalanceTrackVolumes() {
-    FS_List* list = nullptr;
-    bool balance = false;
-    platform::kit::performOnMainThread(
-        [&] {
-            list = ALgetAudioListRef();
-            balance = volumeBalance;
-        },
-        true);
-    if (list == nullptr)
-        return;
-    // Gains of an earlier balancing must not stay once balancing is off.
-    if (!balance) {
-        ResetTrackGains(list);
-        return;
-    }
-    if (BalancedKind(currentLayoutType) && SizeOfList(list) > 1)
-        ALVolumeBalance();
+// The audio pass's hook: it runs here when balancing is on and the layout has more than one
+// track; with balancing off the pass resets the gains instead.
+void BaseLayoutWinCtlr::balanceAudioVolume() {
+    ALVolumeBalance();
 }
 
 void BaseLayoutWinCtlr::ALVolumeBalance() {
@@ -93,7 +74,7 @@ void BaseLayoutWinCtlr::ALVolumeBalance() {
             false);
     };
 
-    const uint32_t count = SizeOfList(list);
+    const uint32_t count = TrackCount(list);
     std::vector<TrackMeasure> measures;
     measures.reserve(count);
     std::vector<unsigned char> buffer(kReadBytes);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QProgressBar>
 
@@ -13,7 +14,10 @@
 #include <sstream>
 
 #include "Engine/Burn/AudioTrackInfo.h"
+#include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/ProjectWindow/AudioTrackRecords.h"
+#include "Platform/Emulator/Media/MediaFactories.h"
+#include "Platform/Kit/Widgets/Sheets/Sheet.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Core/Threads/Timer.h"
 #include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
@@ -85,11 +89,11 @@ class VolumeBalancingTest : public ProjectWindowFixture {
     static AudioTrackInfo& Record(gui::BaseLayoutWinCtlr& w, int row) {
         return *gui::TrackRecord(NodeAtIndex(w.ALgetAudioListRef(), static_cast<uint16_t>(row)));
     }
-    // Runs the audio pass's balancing on a worker, as the size pass does, until it ends.
+    // Runs the audio pass's balancing hook on a worker, as the size pass does, until it ends.
     void BalanceOnWorker(gui::BaseLayoutWinCtlr& w, const std::function<void()>& whileRunning = {}) {
         auto done = std::make_shared<std::atomic<bool>>(false);
         platform::kit::detachThread([&w, done] {
-            w.ALBalanceTrackVolumes();
+            w.balanceAudioVolume();
             *done = true;
         });
         Until(
@@ -103,7 +107,10 @@ class VolumeBalancingTest : public ProjectWindowFixture {
         // What the worker handed over last.
         testsupport::pumpUntil([] { return false; }, 30);
     }
-    static void Balancing(gui::BaseLayoutWinCtlr& w, bool on) { w.volumeBalance = on; }
+    static void Balancing(gui::BaseLayoutWinCtlr& w, bool on) {
+        w.outlet<QCheckBox>(QStringLiteral("Audio_Option_VolumeBalanceSwitch"))->setChecked(on);
+        w.ALtoggleVolumeBalance(nullptr);
+    }
 
     testsupport::TempDir dir;
 };
@@ -197,24 +204,56 @@ TEST_F(VolumeBalancingTest, ACancelDuringTheThirdTrackReadsItToItsEndAndChangesN
         EXPECT_EQ(Record(*w, row).gain, 0.5F) << row;
 }
 
-TEST_F(VolumeBalancingTest, BalancingOffResetsTheGainsOfAnEarlierBalancing) {
-    const std::vector<fs::path> files = {Tone(dir.Path() / "a.wav", 0.5, 0.2),
-                                         Tone(dir.Path() / "b.wav", 0.5, 0.4)};
+// ---- through the audio pass of a burn ----
+
+class AudioPassBalancingTest : public VolumeBalancingTest {
+  protected:
+    AudioPassBalancingTest() {
+        recorder = Plug(platform::emulator::CdRecorderModel(),
+                        platform::emulator::MakeBlankMedium(platform::emulator::BlankKind::CdR));
+        Launch();
+        WaitForDiscs();
+    }
+    ~AudioPassBalancingTest() override {
+        Until([] { return platform::kit::liveWorkers() == 0; }, "workers ended");
+    }
+    // The audio window's Burn after the common checks, up to the options sheet.
+    void PassUpToTheOptions(gui::BaseLayoutWinCtlr& w) {
+        w.dstDriveRef = recorder;
+        w.discInfo = gui::updatedDeviceList()->DDI_getDiscInfo(recorder);
+        w.startBurnChecks();
+        auto* options = w.outlet<QDialog>(QStringLiteral("burnOptionSheet"));
+        Until([&] { return platform::kit::Sheet::isAttached(options); }, "the options sheet");
+        platform::kit::Sheet::end(options, 1);
+        w.abandonBurn();
+        Until([&] { return !w.isBusy(); }, "the window is idle");
+    }
+
+    uint32_t recorder = 0;
+};
+
+TEST_F(AudioPassBalancingTest, TheAudioPassBalancesThroughItsHookAndResetsWhenOff) {
+    const std::vector<fs::path> files = {Tone(dir.Path() / "a.wav", 1.0, 0.2),
+                                         Tone(dir.Path() / "b.wav", 1.0, 0.4)};
     auto w = Window(files);
     Balancing(*w, true);
-    BalanceOnWorker(*w);
-    ASSERT_NE(Record(*w, 0).gain, 1.0F);
+    PassUpToTheOptions(*w);
+    EXPECT_NEAR(Record(*w, 0).gain, 1.5F, 0.01F);
+    EXPECT_NEAR(Record(*w, 1).gain, 0.75F, 0.01F);
+
+    // Switched off, the next burn starts from gains of 1.0.
     Balancing(*w, false);
-    BalanceOnWorker(*w);
+    PassUpToTheOptions(*w);
     EXPECT_EQ(Record(*w, 0).gain, 1.0F);
     EXPECT_EQ(Record(*w, 1).gain, 1.0F);
+}
 
-    // One track is not balanced; its gain stays.
-    auto single = Window({files[0]});
-    Record(*single, 0).gain = 0.25F;
-    Balancing(*single, true);
-    BalanceOnWorker(*single);
-    EXPECT_EQ(Record(*single, 0).gain, 0.25F);
+TEST_F(AudioPassBalancingTest, ASingleTrackIsNotBalanced) {
+    auto w = Window({Tone(dir.Path() / "a.wav", 0.5, 0.2)});
+    Record(*w, 0).gain = 0.25F;
+    Balancing(*w, true);
+    PassUpToTheOptions(*w);
+    EXPECT_EQ(Record(*w, 0).gain, 0.25F);
 }
 
 }  // namespace volumebalancingtest

@@ -1,0 +1,598 @@
+// The check before every burn that the layout's source files still exist, and the
+// missing-files sheet in which the user relinks, removes or gives up.
+
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "GUI/ProjectWindow/BaseLayoutWinCtlr.h"
+#include "GUI/ProjectWindow/LayoutModels.h"
+#include "GUI/ProjectWindow/LayoutNotifications.h"
+#include "GUI/ProjectWindow/SourceLinks.h"
+#include "GUI/DriveList/DeviceCallbacks.h"
+#include "GUI/Strings/GuiStrings.h"
+#include "Engine/FileTree/FileTreeHandles.h"
+#include "Platform/Kit/Core/Threads/MainThread.h"
+#include "Platform/Kit/Widgets/Panels/FilePanels.h"
+#include "Platform/Kit/Widgets/Sheets/Alert.h"
+#include "Platform/Kit/Widgets/Sheets/Sheet.h"
+#include "Platform/Kit/Widgets/Tables/OutlineView.h"
+#include "Platform/Kit/Widgets/Tables/TableView.h"
+
+namespace gui {
+
+using platform::kit::NotificationCenter;
+using platform::kit::OutlineView;
+using platform::kit::performOnMainThread;
+using platform::kit::Sheet;
+using platform::kit::TableView;
+
+namespace {
+
+// Above this many files (plus tracks) the check and the size pass show the process sheet.
+constexpr uint32_t kQuietCheckFiles = 3000;
+
+bool ExistsFollowingLinks(const char* path) {
+    struct stat info {};
+    return path != nullptr && ::stat(path, &info) == 0;
+}
+
+bool IsDanglingLink(const char* path) {
+    struct stat info {};
+    return path != nullptr && ::lstat(path, &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+struct WalkContext {
+    const LinkCheckProgress* progress;  // null: nothing shown
+    std::vector<FS_Node*>* missing;
+    const std::atomic<bool>* cancel;
+    uint32_t examined = 0;
+};
+
+void IterateTreeCB(FS_Node* node, int32_t* stop, void* context, uint16_t /*depth*/,
+                   int32_t* /*skip*/) {
+    auto& walk = *static_cast<WalkContext*>(context);
+    if (IsFolderNode(node) != 0 || IsISO9660ImportItem(node) != 0)
+        return;
+    if (walk.progress != nullptr) {
+        if (walk.cancel->load()) {
+            *stop = 1;
+            return;
+        }
+        ++walk.examined;
+        if (walk.examined % 50 == 0)
+            (*walk.progress)(walk.examined, GetTitleNode(node));
+    }
+    const char* path = GetFullPathNameNode(node);
+    if (ExistsFollowingLinks(path) || IsDanglingLink(path))
+        return;
+    walk.missing->push_back(node);
+}
+
+}  // namespace
+
+uint32_t countTreeFiles(FS_Tree* tree) {
+    uint32_t folders = 0;
+    uint32_t files = 0;
+    uint64_t dataBytes = 0;
+    uint64_t rsrcBytes = 0;
+    if (tree == nullptr || TreeInfo(tree, &folders, &files, &dataBytes, &rsrcBytes, true) != 0)
+        return 0;
+    return files;
+}
+
+void findMissingInTree(FS_Tree* tree, std::vector<FS_Node*>& missing,
+                       const std::atomic<bool>& cancel, const LinkCheckProgress* progress,
+                       uint32_t examined) {
+    if (tree == nullptr)
+        return;
+    WalkContext context{progress, &missing, &cancel, examined};
+    uint16_t depth = 0;
+    WalkWholeTree(tree, IterateTreeCB, &context, &depth);
+}
+
+void findMissingInList(FS_List* list, std::vector<FS_Node*>& missing) {
+    const uint32_t count = list != nullptr ? SizeOfList(list) : 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        FS_Node* node = NodeAtIndex(list, static_cast<uint16_t>(i));
+        // A track is a file: a link whose target is gone is as missing as the file.
+        if (node != nullptr && !ExistsFollowingLinks(GetFullPathNameNode(node)))
+            missing.push_back(node);
+    }
+}
+
+// ---- starting the checks ----
+
+void BaseLayoutWinCtlr::startBurnChecks() {
+    missingFilesArray.clear();
+    setLayoutsLockedForBurn(true);
+    SetDestinationStatus(kDriveBurning);
+    if (auto* popUp = outlet<QWidget>(QStringLiteral("layoutDstDriveButton")))
+        popUp->setEnabled(false);
+    if (dstDriveRef == kImageFileDeviceRef || dstDriveRef == kIsoWriterDeviceRef)
+        startWaitForThreadTimer();
+    setWorking(Work::LinkCheck, true);
+    void (BaseLayoutWinCtlr::*check)() = &BaseLayoutWinCtlr::fileLinkCheckThreadFunction;
+    switch (currentLayoutType) {
+        case kLayoutMixedMode:
+        case kLayoutCDExtra:
+            check = &BaseLayoutWinCtlr::audioDataLinkCheckThreadFunction;
+            break;
+        case kLayoutAudio:
+        case kLayoutLiveAudio:
+            check = &BaseLayoutWinCtlr::audioFileLinkCheckThreadFunction;
+            break;
+        case kLayoutVCD:
+        case kLayoutSVCD:
+            check = &BaseLayoutWinCtlr::videoFileLinkCheckThreadFunction;
+            break;
+        default:
+            break;
+    }
+    platform::kit::detachThread([this, check] { (this->*check)(); });
+}
+
+// ---- the checks (workers) ----
+
+namespace {
+
+// What a check reads of the window, taken on the main thread.
+struct CheckInputs {
+    FS_Tree* tree = nullptr;
+    FS_List* audio = nullptr;
+    FS_List* video = nullptr;
+};
+
+}  // namespace
+
+void BaseLayoutWinCtlr::fileLinkCheckThreadFunction() {
+    audioDataLinkCheckThreadFunction();
+}
+
+void BaseLayoutWinCtlr::audioDataLinkCheckThreadFunction() {
+    CheckInputs in;
+    if (!performOnMainThread(
+            [&] {
+                in.tree = dataModel() != nullptr ? dataModel()->treeData() : nullptr;
+                if (currentLayoutType == kLayoutMixedMode || currentLayoutType == kLayoutCDExtra)
+                    in.audio = audioModel() != nullptr ? audioModel()->listData() : nullptr;
+            },
+            true))
+        return;
+    const uint32_t tracks = in.audio != nullptr ? SizeOfList(in.audio) : 0;
+    const uint32_t total = countTreeFiles(in.tree) + tracks;
+    const bool show = total > kQuietCheckFiles;
+    performOnMainThread(
+        [this, show, total] {
+            needShowDataProcessProgBar = show;
+            if (show)
+                BeginProcessSheet(GuiKey("Verifying Files"), static_cast<int>(total), true);
+        },
+        true);
+
+    std::vector<FS_Node*> missing;
+    LinkCheckProgress progress = [this](uint32_t examined, const char* title) {
+        performOnMainThread(
+            [this, examined, text = QString::fromUtf8(title != nullptr ? title : "")] {
+                if (auto* bar = outlet<QProgressBar>(QStringLiteral("PSprogressBar")))
+                    bar->setValue(static_cast<int>(examined));
+                if (auto* field = outlet<QLabel>(QStringLiteral("PStextField")))
+                    field->setText(text);
+            },
+            false);
+    };
+    // The tracks first, each advancing the bar by one.
+    for (uint32_t i = 0; i < tracks && !cancelConvert.load(); ++i) {
+        FS_Node* node = NodeAtIndex(in.audio, static_cast<uint16_t>(i));
+        if (node != nullptr && !ExistsFollowingLinks(GetFullPathNameNode(node)))
+            missing.push_back(node);
+        if (show && (i + 1) % 50 == 0)
+            progress(i + 1, GetTitleNode(node));
+    }
+    findMissingInTree(in.tree, missing, cancelConvert, show ? &progress : nullptr, tracks);
+    if (show)
+        performOnMainThread(
+            [this] {
+                if (auto* bar = outlet<QProgressBar>(QStringLiteral("PSprogressBar")))
+                    bar->setValue(bar->maximum());
+            },
+            false);
+    missingHandOver(std::move(missing), true, false);
+}
+
+void BaseLayoutWinCtlr::audioFileLinkCheckThreadFunction() {
+    CheckInputs in;
+    if (!performOnMainThread(
+            [&] { in.audio = audioModel() != nullptr ? audioModel()->listData() : nullptr; },
+            true))
+        return;
+    std::vector<FS_Node*> missing;
+    findMissingInList(in.audio, missing);
+    missingHandOver(std::move(missing), false, true);
+}
+
+void BaseLayoutWinCtlr::videoFileLinkCheckThreadFunction() {
+    CheckInputs in;
+    if (!performOnMainThread(
+            [&] { in.video = videoModel() != nullptr ? videoModel()->listData() : nullptr; },
+            true))
+        return;
+    std::vector<FS_Node*> missing;
+    findMissingInList(in.video, missing);
+    missingHandOver(std::move(missing), false, false);
+}
+
+// On the check's worker: the three ways a check ends.
+void BaseLayoutWinCtlr::missingHandOver(std::vector<FS_Node*> missing, bool data, bool audio) {
+    if (cancelConvert.load()) {
+        performOnMainThread([this] { abandonBurn(); }, false);
+        return;
+    }
+    if (missing.empty()) {
+        if (data) {
+            performOnMainThread([this] { callDataProcessFunction(); }, false);
+        } else if (audio) {
+            performOnMainThread(
+                [this] {
+                    setWorking(Work::LinkCheck, false);
+                    setWorking(Work::SizePass, true);
+                },
+                true);
+            audioProcessFunction();
+        } else {
+            performOnMainThread([this] { callVideoProcessFunction(); }, false);
+        }
+        return;
+    }
+    performOnMainThread(
+        [this, found = std::move(missing)]() mutable {
+            missingFilesArray = std::move(found);
+            if (needShowDataProcessProgBar)
+                EndProcessSheet();
+            if (auto* close = outlet<QPushButton>(QStringLiteral("missingFilesCancelButton")))
+                close->setText(GuiString(GuiKey("Cancel")));
+            PresentMissingFilesSheet();
+        },
+        true);
+}
+
+// ---- the next steps (main thread) ----
+
+void BaseLayoutWinCtlr::callDataProcessFunction() {
+    setWorking(Work::LinkCheck, false);
+    setWorking(Work::SizePass, true);
+    if (needShowDataProcessProgBar) {
+        auto* sheet = outlet<QDialog>(QStringLiteral("PSWindow"));
+        if (auto* bar = outlet<QProgressBar>(QStringLiteral("PSprogressBar")))
+            bar->setRange(0, 0);
+        if (auto* cancel = outlet<QPushButton>(QStringLiteral("PSImageCancelButton")))
+            cancel->hide();
+        if (auto* title = outlet<QLabel>(QStringLiteral("PSTitleField")))
+            title->setText(GuiString(GuiKey("Processing Data")));
+        if (auto* text = outlet<QLabel>(QStringLiteral("PStextField")))
+            text->clear();
+        if (sheet != nullptr && !Sheet::isAttached(sheet))
+            Sheet::begin(sheet, window(), [this, sheet](int code) {
+                sheetDidEndReturnCodeContextInfo(sheet, code, nullptr);
+            });
+    }
+    platform::kit::detachThread([this] { dataProcessThreadFunction(); });
+}
+
+void BaseLayoutWinCtlr::callVideoProcessFunction() {
+    setWorking(Work::LinkCheck, false);
+    setWorking(Work::SizePass, true);
+    platform::kit::detachThread([this] { videoProcessThreadFunction(); });
+}
+
+// ---- the missing-files sheet ----
+
+void BaseLayoutWinCtlr::PresentMissingFilesSheet() {
+    auto* sheet = outlet<QDialog>(QStringLiteral("missingFilesSheet"));
+    const QList<QPushButton*> buttons = {
+        outlet<QPushButton>(QStringLiteral("missingFilesBrowseButton")),
+        outlet<QPushButton>(QStringLiteral("missingFilesDeleteButton")),
+        outlet<QPushButton>(QStringLiteral("missingFilesCancelButton"))};
+    for (QPushButton* button : buttons)
+        if (button != nullptr)
+            button->setEnabled(false);
+    if (auto* table = outlet<TableView>(QStringLiteral("missingFilesView")))
+        table->reloadData();
+    if (sheet != nullptr)
+        Sheet::begin(sheet, window(), [this, sheet](int code) {
+            sheetDidEndReturnCodeContextInfo(sheet, code, nullptr);
+        });
+    buttons[2]->setEnabled(true);
+    // Browse and Delete follow the selection.
+    missingFilesSelectionDidChange();
+}
+
+void BaseLayoutWinCtlr::missingFilesCancel(QObject* /*sender*/) {
+    if (auto* sheet = outlet<QDialog>(QStringLiteral("missingFilesSheet")))
+        Sheet::end(sheet, 1);
+    if (!missingFilesArray.empty()) {
+        missingFilesArray.clear();
+        abandonBurn();
+        return;
+    }
+    ContinueAfterMissingFiles();
+}
+
+void BaseLayoutWinCtlr::ContinueAfterMissingFiles() {
+    FS_Tree* tree = dataModel() != nullptr ? dataModel()->treeData() : nullptr;
+    FS_List* audio = audioModel() != nullptr ? audioModel()->listData() : nullptr;
+    FS_List* video = videoModel() != nullptr ? videoModel()->listData() : nullptr;
+    if (tree != nullptr && NumNodes(tree) > 0) {
+        callDataProcessFunction();
+    } else if (audio != nullptr && SizeOfList(audio) > 0) {
+        // On a worker: the pass may ask the overburn question and balance the volume.
+        setWorking(Work::LinkCheck, false);
+        setWorking(Work::SizePass, true);
+        platform::kit::detachThread([this] { audioProcessFunction(); });
+    } else if (video != nullptr && SizeOfList(video) > 0) {
+        callVideoProcessFunction();
+    } else {
+        abandonBurn();
+    }
+}
+
+void BaseLayoutWinCtlr::missingFilesBrowse(QObject* /*sender*/) {
+    auto panel = std::make_shared<platform::kit::OpenPanel>();
+    panel->setCanChooseFiles(true);
+    panel->setCanChooseDirectories(false);
+    panel->setAllowsMultipleSelection(false);
+    panel->setDirectory(QDir::homePath());
+    if (auto* sheet = outlet<QDialog>(QStringLiteral("missingFilesSheet")))
+        Sheet::end(sheet, 1);
+    panel->beginSheetForDirectory(window(), [this, panel](int code) {
+        openMissingFilesPanelDidEndReturnCode(code, panel->filename());
+    });
+}
+
+void BaseLayoutWinCtlr::openMissingFilesPanelDidEndReturnCode(int returnCode,
+                                                              const QString& chosen) {
+    auto* table = outlet<TableView>(QStringLiteral("missingFilesView"));
+    const int row = table != nullptr ? table->selectedRow() : -1;
+    if (returnCode != 1 || chosen.isEmpty() || row < 0 ||
+        row >= static_cast<int>(missingFilesArray.size())) {
+        PresentMissingFilesSheet();
+        return;
+    }
+    FS_Node* node = missingFilesArray[static_cast<size_t>(row)];
+    const QByteArray path = chosen.toUtf8();
+    // Re-keyed: a sibling with that name keeps the node's old title (no duplicate records).
+    SetTitleNode(node, QFileInfo(chosen).fileName().toUtf8().constData(), true);
+    SetFullPathNameNode(node, path.constData());
+    RefreshRelinkedNode(node);
+    missingFilesArray.erase(missingFilesArray.begin() + row);
+    ReloadLayoutViews();
+    if (missingFilesArray.empty()) {
+        if (auto* close = outlet<QPushButton>(QStringLiteral("missingFilesCancelButton")))
+            close->setText(GuiString(GuiKey("OK")));
+        ContinueAfterMissingFiles();
+        return;
+    }
+    PresentMissingFilesSheet();
+}
+
+void BaseLayoutWinCtlr::RefreshRelinkedNode(FS_Node* node) {
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    FS_List* audio = audioModel() != nullptr ? audioModel()->listData() : nullptr;
+    FS_List* video = videoModel() != nullptr ? videoModel()->listData() : nullptr;
+    if (audio != nullptr && SizeOfList(audio) > 0) {
+        if (IndexOfNodeInList(audio, node) != -1) {
+            audioModel()->setupNodeInfo(node);
+            center.post(PYQ_TracksAddedNotification, AudioTable());
+        }
+    } else if (video != nullptr && SizeOfList(video) > 0) {
+        if (IndexOfNodeInList(video, node) != -1) {
+            videoModel()->setupNodeInfo(node);
+            center.post(PYQ_VCDMovieAddedNotification, VideoTable());
+        }
+    } else if (dataModel() != nullptr && dataModel()->treeData() != nullptr) {
+        dataModel()->setupNodeInfo(node);
+        center.post(PYQ_FilesAddedNotification, DataOutline());
+    }
+}
+
+void BaseLayoutWinCtlr::ReloadLayoutViews() {
+    if (auto* table = outlet<TableView>(QStringLiteral("missingFilesView")))
+        table->reloadData();
+    for (const char* name : {"audioLayoutView", "vcdLayoutView"})
+        if (auto* view = outlet<TableView>(QString::fromLatin1(name))) {
+            view->clearSelection();
+            view->reloadData();
+        }
+    if (auto* outline = outlet<OutlineView>(QStringLiteral("dataLayoutView"))) {
+        outline->clearSelection();
+        outline->reloadData();
+    }
+}
+
+void BaseLayoutWinCtlr::missingFilesDelete(QObject* /*sender*/) {
+    auto* table = outlet<TableView>(QStringLiteral("missingFilesView"));
+    if (table == nullptr)
+        return;
+    QList<int> rows = table->selectedRowIndexes();
+    if (rows.isEmpty())
+        return;
+    std::sort(rows.begin(), rows.end(), std::greater<>());
+    FS_Tree* tree = dataModel() != nullptr ? dataModel()->treeData() : nullptr;
+    FS_List* audio = audioModel() != nullptr ? audioModel()->listData() : nullptr;
+    FS_List* video = videoModel() != nullptr ? videoModel()->listData() : nullptr;
+    if (audio != nullptr && SizeOfList(audio) == 0)
+        audio = nullptr;
+    if (video != nullptr && SizeOfList(video) == 0)
+        video = nullptr;
+    // The change is posted for the layouts that change, after the removal.
+    bool audioChanged = false;
+    bool dataChanged = false;
+    bool videoChanged = false;
+    table->clearSelection();
+    for (int row : rows) {
+        if (row < 0 || row >= static_cast<int>(missingFilesArray.size()))
+            continue;
+        FS_Node* node = missingFilesArray[static_cast<size_t>(row)];
+        missingFilesArray.erase(missingFilesArray.begin() + row);
+        int16_t index = -1;
+        if (audio != nullptr && (index = IndexOfNodeInList(audio, node)) != -1) {
+            DeleteItemAt(audio, static_cast<uint16_t>(index));
+            audioChanged = true;
+        } else if (video != nullptr && (index = IndexOfNodeInList(video, node)) != -1) {
+            DeleteItemAt(video, static_cast<uint16_t>(index));
+            videoChanged = true;
+        } else if (tree != nullptr) {
+            // Deleted, not only detached: nothing else holds the node.
+            RemoveTreeNode(tree, node, true);
+            dataChanged = true;
+        }
+        table->reloadData();
+    }
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    if (audioChanged) {
+        center.post(PYQ_LayoutChangedNotification, AudioTable());
+        center.post(PYQ_TracksAddedNotification, AudioTable());
+    }
+    if (videoChanged) {
+        center.post(PYQ_LayoutChangedNotification, VideoTable());
+        center.post(PYQ_VCDMovieAddedNotification, VideoTable());
+    }
+    if (dataChanged) {
+        center.post(PYQ_LayoutChangedNotification, DataOutline());
+        center.post(PYQ_FilesAddedNotification, DataOutline());
+    }
+    ReloadLayoutViews();
+    if (missingFilesArray.empty())
+        if (auto* close = outlet<QPushButton>(QStringLiteral("missingFilesCancelButton")))
+            close->setText(GuiString(GuiKey("OK")));
+    missingFilesSelectionDidChange();
+}
+
+// ---- the missing-files table ----
+
+int BaseLayoutWinCtlr::missingFilesRowCount() const {
+    return static_cast<int>(missingFilesArray.size());
+}
+
+QVariant BaseLayoutWinCtlr::missingFilesObjectValue(const QString& column, int row) const {
+    if (column != QLatin1String("FileName") || row < 0 ||
+        row >= static_cast<int>(missingFilesArray.size()))
+        return {};
+    FS_Node* node = missingFilesArray[static_cast<size_t>(row)];
+    const char* path = GetFullPathNameNode(node);
+    if (path != nullptr && *path != '\0')
+        return QString::fromUtf8(path);
+    const char* title = GetTitleNode(node);
+    return QString::fromUtf8(title != nullptr ? title : "");
+}
+
+void BaseLayoutWinCtlr::missingFilesSelectionDidChange() {
+    auto* table = outlet<TableView>(QStringLiteral("missingFilesView"));
+    const int selected = table != nullptr ? table->numberOfSelectedRows() : 0;
+    if (auto* browse = outlet<QPushButton>(QStringLiteral("missingFilesBrowseButton")))
+        browse->setEnabled(selected == 1);
+    if (auto* remove = outlet<QPushButton>(QStringLiteral("missingFilesDeleteButton")))
+        remove->setEnabled(selected >= 1);
+}
+
+// ---- the common ends of a refused or abandoned burn ----
+
+void BaseLayoutWinCtlr::abandonBurn() {
+    EndProcessSheet();
+    SetDestinationStatus(kDriveReady);
+    if (auto* popUp = outlet<QWidget>(QStringLiteral("layoutDstDriveButton")))
+        popUp->setEnabled(true);
+    setLayoutsLockedForBurn(false);
+    stopWaitForThreadTimer();
+    // Nodes left on temporary MP3 files would be saved that way.
+    if (currentLayoutType == kLayoutMP3)
+        RestoreMp3Layout();
+    for (Work work : {Work::LinkCheck, Work::SizePass, Work::Burn})
+        setWorking(work, false);
+}
+
+void BaseLayoutWinCtlr::SetDestinationStatus(uint16_t status) {
+    const bool recorder = dstDriveRef != 0 && dstDriveRef != kImageFileDeviceRef &&
+                          dstDriveRef != kIsoWriterDeviceRef;
+    if (recorder && updatedDeviceList() != nullptr)
+        updatedDeviceList()->updateStatusStatus(dstDriveRef, status);
+    NotificationCenter::defaultCenter().post(PYQ_DeviceStatusChangedNotification);
+}
+
+void BaseLayoutWinCtlr::setLayoutsLockedForBurn(bool locked) {
+    if (locked == layoutsLocked_)
+        return;
+    layoutsLocked_ = locked;
+    if (DataTreeModel* data = dataModel())
+        data->setLayoutIsBusy(locked);
+    if (AudioListModel* audio = audioModel())
+        audio->setLayoutIsBusy(locked);
+    if (VideoListModel* video = videoModel())
+        video->setLayoutIsBusy(locked);
+    // Every edit, not only drops: the workers read the tree and the lists. Unlocking gives
+    // each control back the state it had.
+    if (!locked) {
+        for (const auto& [control, enabled] : lockedControls_)
+            if (control != nullptr)
+                control->setEnabled(enabled);
+        lockedControls_.clear();
+        return;
+    }
+    for (const char* name :
+         {"dataLayoutView", "audioLayoutView", "vcdLayoutView", "removeDataTrackButton",
+          "removeAudioTrackButton", "removeVideoTrackButton", "dataOptionsButton",
+          "videoOptionsButton", "formatButton", "dataFilterButton", "audioFilterButton",
+          "layoutBurnOptionsButton"})
+        if (auto* control = outlet<QWidget>(QString::fromLatin1(name))) {
+            lockedControls_.emplace_back(control, control->isEnabled());
+            control->setEnabled(false);
+        }
+}
+
+void BaseLayoutWinCtlr::ShowAlert(const char* titleKey, const char* messageKey) {
+    platform::kit::Window* projectWindow = window();
+    if (projectWindow->attachedSheet() != nullptr)
+        return;
+    platform::kit::beep();
+    platform::kit::Alert::beginSheet(projectWindow, platform::kit::AlertStyle::Warning,
+                                     GuiString(titleKey), GuiString(messageKey), {}, {});
+}
+
+void BaseLayoutWinCtlr::BeginProcessSheet(const char* titleKey, int maximum, bool showCancel) {
+    auto* sheet = outlet<QDialog>(QStringLiteral("PSWindow"));
+    auto* bar = outlet<QProgressBar>(QStringLiteral("PSprogressBar"));
+    auto* cancel = outlet<QPushButton>(QStringLiteral("PSImageCancelButton"));
+    bar->setRange(0, std::max(maximum, 1));
+    bar->setValue(0);
+    cancel->setVisible(showCancel);
+    outlet<QLabel>(QStringLiteral("PSTitleField"))->setText(GuiString(titleKey));
+    outlet<QLabel>(QStringLiteral("PStextField"))->clear();
+    cancel->setEnabled(false);
+    if (!Sheet::isAttached(sheet))
+        Sheet::begin(sheet, window(), [this, sheet](int code) {
+            sheetDidEndReturnCodeContextInfo(sheet, code, nullptr);
+        });
+    cancel->setEnabled(true);
+}
+
+void BaseLayoutWinCtlr::EndProcessSheet() {
+    auto* sheet = outlet<QDialog>(QStringLiteral("PSWindow"));
+    if (sheet == nullptr || !Sheet::isAttached(sheet))
+        return;
+    if (window()->isMiniaturized())
+        window()->deminiaturize();
+    Sheet::end(sheet, 1);
+    if (auto* bar = outlet<QProgressBar>(QStringLiteral("PSprogressBar")))
+        bar->setRange(0, std::max(bar->maximum(), 1));
+    if (auto* cancel = outlet<QPushButton>(QStringLiteral("PSImageCancelButton")))
+        cancel->show();
+}
+
+}  // namespace gui

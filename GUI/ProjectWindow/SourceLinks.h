@@ -1,0 +1,31 @@
+#pragma once
+// The walks of the link check: which layout items no longer have their source file. Plain
+// functions over the engine's trees and lists, run on the check's worker.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "Engine/FileTree/FileTreeHandles.h"
+
+namespace gui {
+
+// Told every fiftieth file: the files examined so far and the file's title.
+using LinkCheckProgress = std::function<void(uint32_t examined, const char* title)>;
+
+// The files of the tree (folder sizes recomputed); 0 without a tree.
+uint32_t countTreeFiles(FS_Tree* tree);
+
+// Appends the tree's files whose source is gone, in pre-order. Folders and items imported
+// from a previous session are skipped; a symbolic link whose target is gone is not listed
+// (the generators leave it out). With `progress` the walk counts from `examined` and stops
+// once `cancel` is set.
+void findMissingInTree(FS_Tree* tree, std::vector<FS_Node*>& missing,
+                       const std::atomic<bool>& cancel, const LinkCheckProgress* progress,
+                       uint32_t examined = 0);
+
+// Appends the list's tracks with no file at their path (a dangling link counts as missing).
+void findMissingInList(FS_List* list, std::vector<FS_Node*>& missing);
+
+}  // namespace gui

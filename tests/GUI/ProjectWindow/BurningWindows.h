@@ -1,0 +1,40 @@
+#pragma once
+// Reference windows that burn: their Burn runs the base's checks, their start makes the burn
+// handle with the window's settings (or answers BP_Burn's failure with a code the test sets),
+// and the sheets they end are counted.
+
+#include <QDialog>
+
+#include "tests/GUI/ProjectWindow/support/ReferenceWindows.h"
+
+namespace projectwindowtest {
+
+template <class Reference>
+class Burning : public Reference {
+  public:
+    void BSstartDiscBurn(QObject* sender) override {
+        ++starts;
+        if (failStartWith == 0) {
+            this->startBurnOfLayout(sender);
+            return;
+        }
+        gui::BaseLayoutWinCtlr::BSstartDiscBurn(sender);
+        this->burnStartFailed(failStartWith, MMC_SenseData{});
+    }
+    void sheetDidEndReturnCodeContextInfo(QDialog* sheet, int code, void* context) override {
+        endedSheets << sheet->objectName();
+        Reference::sheetDidEndReturnCodeContextInfo(sheet, code, context);
+    }
+    void balanceAudioVolume() override { ++balancings; }
+
+    int16_t failStartWith = 0;
+    int starts = 0;
+    int balancings = 0;
+    QStringList endedSheets;
+};
+
+using BurningDataWindow = Burning<ReferenceDataWinCtlr>;
+using BurningAudioWindow = Burning<ReferenceAudioWinCtlr>;
+using BurningMp3Window = Burning<ReferenceMp3WinCtlr>;
+
+}  // namespace projectwindowtest
