@@ -8,10 +8,6 @@
 namespace gui {
 namespace {
 
-bool IsContinuationByte(char byte) {
-    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
-}
-
 CDPathQuery& PathQuery() {
     static CDPathQuery query;
     return query;
@@ -20,19 +16,8 @@ CDPathQuery& PathQuery() {
 }  // namespace
 
 QByteArray CutCDText(const QByteArray& utf8) {
-    const qsizetype zero = utf8.indexOf('\0');
-    const QByteArray text = zero < 0 ? utf8 : utf8.left(zero);
-    constexpr qsizetype kLimit = kCDTextFieldBytes - 1;
-    if (text.size() <= kLimit)
-        return text;
-    // The first byte left out may sit inside a character: back up to that character's lead
-    // byte (at most three steps, so broken UTF-8 cannot drag the cut further).
-    qsizetype cut = kLimit;
-    for (int step = 0; step < 3 && cut > 0 && IsContinuationByte(text[cut]); ++step)
-        --cut;
-    if (IsContinuationByte(text[cut]))
-        cut = kLimit;
-    return text.left(cut);
+    return utf8.left(static_cast<qsizetype>(
+        CDTextCutLength(utf8.constData(), static_cast<size_t>(utf8.size()))));
 }
 
 void StoreCDTextField(char* field, const QByteArray& utf8) {

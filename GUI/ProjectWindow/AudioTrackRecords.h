@@ -14,11 +14,9 @@
 #include "Engine/Burn/AudioTrackInfo.h"
 #include "Engine/Device/DeviceTypes.h"
 #include "Engine/FileTree/FileTreeHandles.h"
+#include "GUI/ProjectWindow/CDTextCut.h"
 
 namespace gui {
-
-// A CD-Text field: 159 bytes of UTF-8 text at most, then a zero.
-inline constexpr size_t kCDTextFieldBytes = 160;
 
 // `utf8` cut to at most 159 bytes, never inside a character (a character that would cross
 // the limit is left out whole); an embedded zero ends the text.
