@@ -23,6 +23,7 @@
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/Sheets/Sheet.h"
 #include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
+#include "tests/GUI/ProjectWindow/AudioWindowTesting.h"
 #include "tests/GUI/ProjectWindow/support/ProjectWindowFixture.h"
 #include "tests/support/TempDir.h"
 
@@ -55,34 +56,18 @@ class BurningAudioWindow final : public ReferenceAudioWinCtlr {
 };
 
 fs::path Tone(const fs::path& out, double seconds, double volume) {
-    const isotest::ToolResult made = isotest::RunTool(
-        {"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", out.string(), "synth",
-         std::to_string(seconds), "sine", "440", "vol", std::to_string(volume)});
-    EXPECT_EQ(made.exitCode, 0) << made.errors;
-    return out;
+    return SoxSine(out, seconds, volume);
 }
 
-class AudioBurnTest : public ProjectWindowFixture {
+class AudioBurnTest : public AudioRecorderFixture {
   protected:
-    AudioBurnTest() {
-        recorder = Plug(platform::emulator::CdRecorderModel(),
-                        platform::emulator::MakeBlankMedium(platform::emulator::BlankKind::CdR));
-        Launch();
-        WaitForDiscs();
-    }
-    ~AudioBurnTest() override {
-        Until([] { return platform::kit::liveWorkers() == 0; }, "workers ended");
-    }
     std::unique_ptr<BurningAudioWindow> Window(const std::vector<fs::path>& files) {
         auto w = OpenWindow<BurningAudioWindow>();
-        for (const fs::path& file : files)
-            w->audioList()->appendTrack(QString::fromStdString(file.string()),
-                                        QString::fromStdString(file.stem().string()));
-        w->ALupdateAudioTrackInfo({});
+        AddTracks(*w, files);
         return w;
     }
     static AudioTrackInfo& Record(gui::BaseLayoutWinCtlr& w, int row) {
-        return *gui::TrackRecord(NodeAtIndex(w.ALgetAudioListRef(), static_cast<uint16_t>(row)));
+        return TrackRecordAt(w, row);
     }
     // Burn: the checks, the options sheet's Burn Disc, the result; then the disc as files.
     fs::path BurnAndExport(gui::BaseLayoutWinCtlr& w) {
@@ -111,7 +96,6 @@ class AudioBurnTest : public ProjectWindowFixture {
         return out;
     }
 
-    uint32_t recorder = 0;
     testsupport::TempDir dir;
 };
 

@@ -29,6 +29,7 @@
 #include "Platform/Kit/Widgets/Sheets/Sheet.h"
 #include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
 #include "tests/GUI/CDDB/FakeCddbServer.h"
+#include "tests/GUI/ProjectWindow/AudioWindowTesting.h"
 #include "tests/GUI/ProjectWindow/support/ProjectWindowFixture.h"
 #include "tests/GUI/Services/FakeVolumes.h"
 #include "tests/support/Kit/KitTesting.h"
@@ -47,14 +48,9 @@ QString Q(const fs::path& path) {
     return QString::fromStdString(path.string());
 }
 
-// A stereo 44.1 kHz 16-bit WAV tone made by sox.
+// A sine track made by sox.
 QString Tone(const fs::path& out, double seconds, double volume = 0.5) {
-    fs::create_directories(out.parent_path());
-    const isotest::ToolResult made = isotest::RunTool(
-        {"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", out.string(), "synth",
-         std::to_string(seconds), "sine", "440", "vol", std::to_string(volume)});
-    EXPECT_EQ(made.exitCode, 0) << made.errors;
-    return Q(out);
+    return Q(SoxSine(out, seconds, volume));
 }
 
 class AudioEditingTest : public ProjectWindowFixture {

@@ -22,6 +22,7 @@
 #include "Platform/Kit/Widgets/Sheets/Sheet.h"
 #include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
 #include "tests/GUI/CDDB/FakeCddbServer.h"
+#include "tests/GUI/ProjectWindow/AudioWindowTesting.h"
 #include "tests/GUI/ProjectWindow/support/ProjectWindowFixture.h"
 #include "tests/support/Kit/KitTesting.h"
 #include "tests/support/TempDir.h"
@@ -47,14 +48,10 @@ class AudioScreenshotsTest : public ProjectWindowFixture {
         auto w = OpenWindow<ReferenceAudioWinCtlr>();
         const char* titles[] = {"Morning Light", "Harbour Song", "Long Road Home", "Quiet Hours"};
         int i = 0;
-        for (const char* title : titles) {
-            const fs::path file = dir.Path() / (std::string(title) + ".wav");
-            isotest::RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", file.string(),
-                              "synth", std::to_string(2 + i++), "sine", "440", "vol", "0.1"});
-            w->audioList()->appendTrack(QString::fromStdString(file.string()),
-                                        QString::fromLatin1(title));
-        }
-        w->ALupdateAudioTrackInfo({});
+        std::vector<fs::path> files;
+        for (const char* title : titles)
+            files.push_back(SoxSine(dir.Path() / (std::string(title) + ".wav"), 2 + i++, 0.1));
+        AddTracks(*w, files);
         w->outlet<platform::kit::TextField>(QStringLiteral("audioTitleField"))
             ->setStringValue(QStringLiteral("The Lanterns - Night Ferry"));
         w->window()->resize(720, 480);

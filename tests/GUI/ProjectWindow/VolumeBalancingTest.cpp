@@ -21,6 +21,7 @@
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Core/Threads/Timer.h"
 #include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
+#include "tests/GUI/ProjectWindow/AudioWindowTesting.h"
 #include "tests/GUI/ProjectWindow/support/ProjectWindowFixture.h"
 #include "tests/support/Kit/KitTesting.h"
 #include "tests/support/TempDir.h"
@@ -56,11 +57,7 @@ for level, peak in zip(levels, peaks):
 )";
 
 fs::path Tone(const fs::path& out, double seconds, double volume) {
-    const isotest::ToolResult made = isotest::RunTool(
-        {"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", out.string(), "synth",
-         std::to_string(seconds), "sine", "440", "vol", std::to_string(volume)});
-    EXPECT_EQ(made.exitCode, 0) << made.errors;
-    return out;
+    return SoxSine(out, seconds, volume);
 }
 
 std::vector<float> PythonGains(const std::vector<fs::path>& files) {
@@ -76,18 +73,17 @@ std::vector<float> PythonGains(const std::vector<fs::path>& files) {
     return gains;
 }
 
-class VolumeBalancingTest : public ProjectWindowFixture {
+// The balancing tests' helpers over either fixture.
+template <class Fixture>
+class Balancing : public Fixture {
   protected:
     std::unique_ptr<ReferenceAudioWinCtlr> Window(const std::vector<fs::path>& files) {
-        auto w = OpenWindow<ReferenceAudioWinCtlr>();
-        for (const fs::path& file : files)
-            w->audioList()->appendTrack(QString::fromStdString(file.string()),
-                                        QString::fromStdString(file.stem().string()));
-        w->ALupdateAudioTrackInfo({});
+        auto w = this->template OpenWindow<ReferenceAudioWinCtlr>();
+        AddTracks(*w, files);
         return w;
     }
     static AudioTrackInfo& Record(gui::BaseLayoutWinCtlr& w, int row) {
-        return *gui::TrackRecord(NodeAtIndex(w.ALgetAudioListRef(), static_cast<uint16_t>(row)));
+        return TrackRecordAt(w, row);
     }
     // Runs the audio pass's balancing hook on a worker, as the size pass does, until it ends.
     void BalanceOnWorker(gui::BaseLayoutWinCtlr& w, const std::function<void()>& whileRunning = {}) {
@@ -96,24 +92,26 @@ class VolumeBalancingTest : public ProjectWindowFixture {
             w.balanceAudioVolume();
             *done = true;
         });
-        Until(
+        Fixture::Until(
             [&] {
                 if (whileRunning)
                     whileRunning();
                 return done->load();
             },
             "the balancing ends");
-        Until([] { return platform::kit::liveWorkers() == 0; }, "the worker ends");
+        Fixture::Until([] { return platform::kit::liveWorkers() == 0; }, "the worker ends");
         // What the worker handed over last.
         testsupport::pumpUntil([] { return false; }, 30);
     }
-    static void Balancing(gui::BaseLayoutWinCtlr& w, bool on) {
+    static void BalancingOn(gui::BaseLayoutWinCtlr& w, bool on) {
         w.outlet<QCheckBox>(QStringLiteral("Audio_Option_VolumeBalanceSwitch"))->setChecked(on);
         w.ALtoggleVolumeBalance(nullptr);
     }
 
     testsupport::TempDir dir;
 };
+
+using VolumeBalancingTest = Balancing<ProjectWindowFixture>;
 
 TEST(BalancedGain, PeakGuardAndSilentTracks) {
     struct Case {
@@ -142,7 +140,7 @@ TEST_F(VolumeBalancingTest, TwoTonesMeetAtTheirMeanLevelAsPythonComputesIt) {
     const std::vector<fs::path> files = {Tone(dir.Path() / "quiet.wav", 2.0, 0.2),
                                          Tone(dir.Path() / "loud.wav", 2.0, 0.4)};
     auto w = Window(files);
-    Balancing(*w, true);
+    BalancingOn(*w, true);
     gui::ClearCDSourcePath(&Record(*w, 0));
     BalanceOnWorker(*w);
     EXPECT_NEAR(Record(*w, 0).gain, 1.5F, 0.01F);
@@ -163,7 +161,7 @@ TEST_F(VolumeBalancingTest, ASilentOrUndecodableTrackKeepsGainOneAndLosesItsCdPa
     FS_Node* fromCD = NodeAtIndex(w->ALgetAudioListRef(), 1);
     gui::AttachCDOriginTrackRecord(fromCD, QStringLiteral("/cd/02.cda"), QIcon());
     Record(*w, 1).bCopyPending = 0;
-    Balancing(*w, true);
+    BalancingOn(*w, true);
     BalanceOnWorker(*w);
     EXPECT_EQ(Record(*w, 0).gain, 1.0F);
     EXPECT_EQ(Record(*w, 2).gain, 1.0F);
@@ -180,7 +178,7 @@ TEST_F(VolumeBalancingTest, ACancelDuringTheThirdTrackReadsItToItsEndAndChangesN
     auto w = Window(files);
     for (int row = 0; row < 5; ++row)
         Record(*w, row).gain = 0.5F;
-    Balancing(*w, true);
+    BalancingOn(*w, true);
     auto* bar = w->outlet<QProgressBar>(QStringLiteral("PSprogressBar"));
     const double expected = static_cast<double>(w->totalTimeInSeconds) * 176400;
     const auto pcm = [&](int track) {
@@ -206,17 +204,8 @@ TEST_F(VolumeBalancingTest, ACancelDuringTheThirdTrackReadsItToItsEndAndChangesN
 
 // ---- through the audio pass of a burn ----
 
-class AudioPassBalancingTest : public VolumeBalancingTest {
+class AudioPassBalancingTest : public Balancing<AudioRecorderFixture> {
   protected:
-    AudioPassBalancingTest() {
-        recorder = Plug(platform::emulator::CdRecorderModel(),
-                        platform::emulator::MakeBlankMedium(platform::emulator::BlankKind::CdR));
-        Launch();
-        WaitForDiscs();
-    }
-    ~AudioPassBalancingTest() override {
-        Until([] { return platform::kit::liveWorkers() == 0; }, "workers ended");
-    }
     // The audio window's Burn after the common checks, up to the options sheet.
     void PassUpToTheOptions(gui::BaseLayoutWinCtlr& w) {
         w.dstDriveRef = recorder;
@@ -228,21 +217,19 @@ class AudioPassBalancingTest : public VolumeBalancingTest {
         w.abandonBurn();
         Until([&] { return !w.isBusy(); }, "the window is idle");
     }
-
-    uint32_t recorder = 0;
 };
 
 TEST_F(AudioPassBalancingTest, TheAudioPassBalancesThroughItsHookAndResetsWhenOff) {
     const std::vector<fs::path> files = {Tone(dir.Path() / "a.wav", 1.0, 0.2),
                                          Tone(dir.Path() / "b.wav", 1.0, 0.4)};
     auto w = Window(files);
-    Balancing(*w, true);
+    BalancingOn(*w, true);
     PassUpToTheOptions(*w);
     EXPECT_NEAR(Record(*w, 0).gain, 1.5F, 0.01F);
     EXPECT_NEAR(Record(*w, 1).gain, 0.75F, 0.01F);
 
     // Switched off, the next burn starts from gains of 1.0.
-    Balancing(*w, false);
+    BalancingOn(*w, false);
     PassUpToTheOptions(*w);
     EXPECT_EQ(Record(*w, 0).gain, 1.0F);
     EXPECT_EQ(Record(*w, 1).gain, 1.0F);
@@ -251,7 +238,7 @@ TEST_F(AudioPassBalancingTest, TheAudioPassBalancesThroughItsHookAndResetsWhenOf
 TEST_F(AudioPassBalancingTest, ASingleTrackIsNotBalanced) {
     auto w = Window({Tone(dir.Path() / "a.wav", 0.5, 0.2)});
     Record(*w, 0).gain = 0.25F;
-    Balancing(*w, true);
+    BalancingOn(*w, true);
     PassUpToTheOptions(*w);
     EXPECT_EQ(Record(*w, 0).gain, 0.25F);
 }

@@ -12,6 +12,7 @@
 #include "GUI/ProjectWindow/AudioTrackRecords.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
+#include "tests/GUI/ProjectWindow/AudioWindowTesting.h"
 #include "tests/GUI/ProjectWindow/support/ProjectWindowFixture.h"
 #include "tests/support/Kit/KitTesting.h"
 #include "tests/support/TempDir.h"
@@ -25,21 +26,14 @@ class VolumeBalancingThreads : public ProjectWindowFixture {
   protected:
     std::unique_ptr<ReferenceAudioWinCtlr> Window(int tracks, double seconds) {
         auto w = OpenWindow<ReferenceAudioWinCtlr>(false);
-        for (int i = 0; i < tracks; ++i) {
-            const fs::path file = dir.Path() / ("t" + std::to_string(i) + ".wav");
-            const auto made = isotest::RunTool(
-                {"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", file.string(), "synth",
-                 std::to_string(seconds), "sine", "440", "vol", std::to_string(0.1 * (i + 1))});
-            EXPECT_EQ(made.exitCode, 0) << made.errors;
-            w->audioList()->appendTrack(QString::fromStdString(file.string()), QStringLiteral("t"));
-        }
-        w->ALupdateAudioTrackInfo({});
+        std::vector<fs::path> files;
+        for (int i = 0; i < tracks; ++i)
+            files.push_back(SoxSine(dir.Path() / ("t" + std::to_string(i) + ".wav"), seconds,
+                                    0.1 * (i + 1)));
+        AddTracks(*w, files);
         return w;
     }
-    static float Gain(gui::BaseLayoutWinCtlr& w, int row) {
-        return gui::TrackRecord(NodeAtIndex(w.ALgetAudioListRef(), static_cast<uint16_t>(row)))
-            ->gain;
-    }
+    static float Gain(gui::BaseLayoutWinCtlr& w, int row) { return TrackRecordAt(w, row).gain; }
     // The hook on a worker while the main thread serves its events; `onTick` runs between.
     void Balance(gui::BaseLayoutWinCtlr& w, const std::function<void()>& onTick = {}) {
         auto done = std::make_shared<std::atomic<bool>>(false);
