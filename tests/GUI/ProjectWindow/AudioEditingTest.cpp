@@ -260,6 +260,25 @@ TEST_F(AudioEditingTest, JobsGatheredBeforeTheTemporarySpaceRanOutAreStillStarte
     EXPECT_EQ(SizeOfList(w->ALgetAudioListRef()), 1u);
 }
 
+TEST_F(AudioEditingTest, JobsGatheredBeforeTheTrackLimitAreStillStarted) {
+    const fs::path cd = dir.Path() / "cdrom";
+    QStringList cdTracks;
+    for (const char* name : {"01 One.wav", "02 Two.wav", "03 Three.wav"})
+        cdTracks << Tone(cd / name, 0.1);
+    FakeCD(cd);
+    TempVolume(uint64_t{1} << 30);
+    auto w = Window();
+    for (int i = 0; i < 97; ++i)
+        w->audioList()->appendTrack(cdTracks[0], QStringLiteral("t%1").arg(i));
+    CopyToDisk(*w, true);
+    w->openAudioPanelDidEndLayout(platform::kit::kOKButton, cdTracks);
+    EXPECT_EQ(SizeOfList(w->ALgetAudioListRef()), 99u);
+    EXPECT_EQ(w->audioList()->copyStarts, 1);
+    EXPECT_EQ(w->audioList()->copyJobs.size(), 2u);
+    Until([&] { return !alerts.shown().empty(); }, "the alert");
+    EXPECT_EQ(AlertTitles(), QStringList{QStringLiteral("Too Many Tracks Title")});
+}
+
 TEST_F(AudioEditingTest, RemovingPostsTheLayoutChangeAlsoForTheOnlyTrack) {
     auto w = Window();
     const QString tone = Tone(dir.Path() / "t.wav", 2.0);
