@@ -81,6 +81,19 @@ int16_t PauseSeconds(FS_Node* node) {
     return std::max<int16_t>(GetPauseLength(node), 0);
 }
 
+// The play button reads Pause while the preview plays.
+void ShowPlayTitle(BaseLayoutWinCtlr& window, bool playing) {
+    auto* play = window.outlet<QPushButton>(QStringLiteral("previewPlayButton"));
+    if (play == nullptr)
+        return;
+    const QString title =
+        playing ? GuiString(GuiKey("Pause Preview")) : GuiString(GuiKey("Play Preview"));
+    if (play->text() != title) {
+        play->setText(title);
+        play->setAccessibleName(title);
+    }
+}
+
 void Post(const QString& name, const void* object) {
     NotificationCenter::defaultCenter().post(name, object);
 }
@@ -386,6 +399,7 @@ void BaseLayoutWinCtlr::ALStopAudioPlaying() {
             widget->setEnabled(false);
     if (auto* slider = outlet<QSlider>(QStringLiteral("previewPositionSlider")))
         slider->setValue(0);
+    ShowPlayTitle(*this, false);
     stopMovieIdleTimer();
 }
 
@@ -396,6 +410,7 @@ void BaseLayoutWinCtlr::ALpreviewPlayPause(QObject* /*sender*/) {
         myMovieObj->pause();
     else
         myMovieObj->play();
+    ShowPlayTitle(*this, myMovieObj->isPlaying());
 }
 
 void BaseLayoutWinCtlr::ALpreviewSeek(QObject* /*sender*/) {
@@ -417,6 +432,8 @@ void BaseLayoutWinCtlr::stopMovieIdleTimer() {
 }
 
 void BaseLayoutWinCtlr::movieIdleFunction(platform::kit::Timer& /*timer*/) {
+    if (qtMovie && myMovieObj != nullptr)
+        ShowPlayTitle(*this, myMovieObj->isPlaying());
     auto* slider = outlet<QSlider>(QStringLiteral("previewPositionSlider"));
     if (!qtMovie || myMovieObj == nullptr || slider == nullptr || slider->isSliderDown())
         return;

@@ -352,8 +352,10 @@ TEST_F(AudioEditingTest, ThePlayButtonAndTheSliderDriveThePreviewOfTheSelectedTr
     if (!w->myMovieObj->error().isEmpty())
         GTEST_SKIP() << "no media backend: " << w->myMovieObj->error().toStdString();
     Until([&] { return slider->maximum() > 2000; }, "the slider learns the duration");
+    EXPECT_EQ(play->text(), QStringLiteral("Pause Preview"));
     play->click();
     EXPECT_FALSE(w->myMovieObj->isPlaying());
+    EXPECT_EQ(play->text(), QStringLiteral("Play Preview"));
     slider->setValue(1500);
     w->ALpreviewSeek(slider);
     Until([&] { return std::abs(w->myMovieObj->position() - 1500) < 200; }, "the preview moves");
