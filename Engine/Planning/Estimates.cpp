@@ -66,7 +66,9 @@ uint32_t deviceBlocksNeeded(const myBP_Pack* pack) {
 uint64_t imageBytesNeeded(const myBP_Pack* pack) {
     if (pack == nullptr || pack->sessions.empty())
         return 0;
-    uint64_t bytes = FirstDestination(*pack) == kImageFileDeviceRef ? kImageHeaderBytes : 0;
+    // Only our own image format opens with a header; a plain ISO image is the track alone.
+    const bool ownImage = FirstDestination(*pack) == kImageFileDeviceRef && pack->dstImageKind != 2;
+    uint64_t bytes = ownImage ? kImageHeaderBytes : 0;
     for (const mySession& session : pack->sessions) {
         for (const myTrack& track : session.tracks)
             bytes += uint64_t{track.length} * track.blockSize;

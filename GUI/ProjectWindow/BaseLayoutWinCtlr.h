@@ -288,6 +288,9 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     void presentBurnOptionsSheet();
     // hook: volume balancing of the audio pass, on its worker; empty here.
     virtual void balanceAudioVolume();
+    // What the last size pass measured: image bytes, or blocks on a recorder.
+    uint64_t sizedImageBytes = 0;
+    uint32_t sizedBlocks = 0;
 
     // ==== Audio volume balancing ====
     // On the audio pass's worker: measures every track and writes the gains that bring each
@@ -574,7 +577,7 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     void RunSizePass(SizeJob job, bool audioPass);
     bool CheckedSpaceRefused(const SpaceFigures& figures);
     void BalanceVolume();
-    void FinishSizePass();
+    void FinishSizePass(uint64_t imageBytes, uint32_t blocks);
     bool AskOverburnQuestion();
     void BeginProcessSheet(const char* titleKey, int maximum, bool showCancel);
     void EndProcessSheet();

@@ -1,4 +1,6 @@
+#include <QBoxLayout>
 #include <QDialog>
+#include <QFormLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
@@ -83,36 +85,94 @@ class MissingFilesTableSource final : public QObject, public platform::kit::Tabl
 
 QProgressBar* NewBar(QWidget* sheet, const QString& outlet, const QString& title) {
     auto* bar = platform::kit::named(new QProgressBar(sheet), outlet, title);
-    sheet->layout()->addWidget(bar);
+    if (sheet->layout() != nullptr)
+        sheet->layout()->addWidget(bar);
     return bar;
+}
+
+// A field of a form row, called by its caption for people.
+QLabel* FormField(QWidget* parent, QFormLayout* form, const QString& outlet,
+                  const QString& caption) {
+    auto* field = platform::kit::named(new QLabel(parent), outlet, caption);
+    field->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    form->addRow(caption, field);
+    return field;
+}
+
+// A row of buttons: those given first on the left, the closing ones on the right.
+QHBoxLayout* ButtonRow(QWidget* sheet) {
+    auto* row = new QHBoxLayout;
+    static_cast<QBoxLayout*>(sheet->layout())->addLayout(row);
+    return row;
 }
 
 void BuildProgressSheet(BaseLayoutWinCtlr& owner, QWidget* nib) {
     const QString title = GuiString(GuiKey("Burn Progress Title"));
     QDialog* sheet = newSheet(nib, QStringLiteral("progressSheet"), title);
+    auto* top = new QHBoxLayout;
+    static_cast<QBoxLayout*>(sheet->layout())->addLayout(top);
     auto* ring =
         platform::kit::named(new BurnCustomProgress(sheet), QStringLiteral("PSburnProgBar"), title);
-    sheet->layout()->addWidget(ring);
-    for (const char* field :
-         {"PSburnDstDriveField", "PSburnModeField", "PSburnSpeedField", "PSburnTimeLapsedField",
-          "PSappCacheSizeField", "PSrecorderCacheSizeField"})
-        newField(sheet, QString::fromLatin1(field), title);
-    NewBar(sheet, QStringLiteral("PSappCacheProgBar"), title);
-    NewBar(sheet, QStringLiteral("PSrecorderCacheProgBar"), title);
-    newButton(sheet, QStringLiteral("PSburnProgressCancelButton"), GuiString(GuiKey("Cancel")),
-              projectAction(owner, &BaseLayoutWinCtlr::PSburnCancel));
+    ring->setFixedSize(120, 120);
+    ring->awakeFromNib();
+    top->addWidget(ring, 0, Qt::AlignTop);
+    auto* form = new QFormLayout;
+    top->addLayout(form, 1);
+    FormField(sheet, form, QStringLiteral("PSburnDstDriveField"),
+              GuiString(GuiKey("Progress Drive Label")));
+    FormField(sheet, form, QStringLiteral("PSburnModeField"),
+              GuiString(GuiKey("Progress Mode Label")));
+    FormField(sheet, form, QStringLiteral("PSburnSpeedField"),
+              GuiString(GuiKey("Progress Speed Label")));
+    FormField(sheet, form, QStringLiteral("PSburnTimeLapsedField"),
+              GuiString(GuiKey("Progress Time Label")));
+    // Each cache: its bar with its size beside it.
+    const struct {
+        const char* bar;
+        const char* size;
+        QString caption;
+    } caches[] = {
+        {"PSappCacheProgBar", "PSappCacheSizeField", GuiString(GuiKey("Progress Cache Label"))},
+        {"PSrecorderCacheProgBar", "PSrecorderCacheSizeField",
+         GuiString(GuiKey("Progress Buffer Label"))},
+    };
+    for (const auto& cache : caches) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(NewBar(sheet, QString::fromLatin1(cache.bar), cache.caption), 1);
+        auto* size = platform::kit::named(new QLabel(sheet), QString::fromLatin1(cache.size),
+                                          cache.caption);
+        size->setMinimumWidth(90);
+        row->addWidget(size);
+        form->addRow(cache.caption, row);
+    }
+    QHBoxLayout* buttons = ButtonRow(sheet);
+    buttons->addStretch(1);
+    buttons->addWidget(newButton(sheet, QStringLiteral("PSburnProgressCancelButton"),
+                                 GuiString(GuiKey("Cancel")),
+                                 projectAction(owner, &BaseLayoutWinCtlr::PSburnCancel)));
+    sheet->setMinimumWidth(460);
 }
 
 void BuildResultSheet(BaseLayoutWinCtlr& owner, QWidget* nib) {
     const QString title = GuiString(GuiKey("Burn Result Title"));
     QDialog* sheet = newSheet(nib, QStringLiteral("alertSheet"), title);
-    for (const char* field : {"ASMsgField", "ASErrorTitleField", "ASErrorMsgField"})
-        newField(sheet, QString::fromLatin1(field), title);
-    NewBar(sheet, QStringLiteral("verifyProgress"), title);
-    newButton(sheet, QStringLiteral("verifyCancelButton"), GuiString(GuiKey("Cancel")));
-    newButton(sheet, QStringLiteral("ASLabelSoftwareButton"), GuiString(GuiKey("Label Software")));
-    newButton(sheet, QStringLiteral("ASOkButton"), GuiString(GuiKey("OK")),
-              projectAction(owner, &BaseLayoutWinCtlr::ASalertOk));
+    QLabel* message = newField(sheet, QStringLiteral("ASMsgField"), title);
+    QFont bold = message->font();
+    bold.setBold(true);
+    message->setFont(bold);
+    newField(sheet, QStringLiteral("ASErrorTitleField"), title);
+    newField(sheet, QStringLiteral("ASErrorMsgField"), title)->setWordWrap(true);
+    QHBoxLayout* verify = ButtonRow(sheet);
+    verify->addWidget(NewBar(sheet, QStringLiteral("verifyProgress"), title), 1);
+    verify->addWidget(newButton(sheet, QStringLiteral("verifyCancelButton"),
+                                GuiString(GuiKey("Cancel"))));
+    QHBoxLayout* buttons = ButtonRow(sheet);
+    buttons->addWidget(newButton(sheet, QStringLiteral("ASLabelSoftwareButton"),
+                                 GuiString(GuiKey("Label Software"))));
+    buttons->addStretch(1);
+    buttons->addWidget(newButton(sheet, QStringLiteral("ASOkButton"), GuiString(GuiKey("OK")),
+                                 projectAction(owner, &BaseLayoutWinCtlr::ASalertOk)));
+    sheet->setMinimumWidth(400);
 }
 
 void BuildOverburnQuestion(BaseLayoutWinCtlr& owner, QWidget* nib) {
@@ -151,13 +211,18 @@ void BuildMissingFilesSheet(BaseLayoutWinCtlr& owner, QWidget* nib) {
     table->horizontalHeader()->setStretchLastSection(true);
     table->setDataSource(new MissingFilesTableSource(owner, *table));
     sheet->layout()->addWidget(table);
-    sheet->resize(560, 320);
-    newButton(sheet, QStringLiteral("missingFilesBrowseButton"), GuiString(GuiKey("Browse")),
-              projectAction(owner, &BaseLayoutWinCtlr::missingFilesBrowse));
-    newButton(sheet, QStringLiteral("missingFilesDeleteButton"), GuiString(GuiKey("Delete")),
-              projectAction(owner, &BaseLayoutWinCtlr::missingFilesDelete));
-    newButton(sheet, QStringLiteral("missingFilesCancelButton"), GuiString(GuiKey("Cancel")),
-              projectAction(owner, &BaseLayoutWinCtlr::missingFilesCancel));
+    QHBoxLayout* buttons = ButtonRow(sheet);
+    buttons->addWidget(newButton(sheet, QStringLiteral("missingFilesBrowseButton"),
+                                 GuiString(GuiKey("Browse")),
+                                 projectAction(owner, &BaseLayoutWinCtlr::missingFilesBrowse)));
+    buttons->addWidget(newButton(sheet, QStringLiteral("missingFilesDeleteButton"),
+                                 GuiString(GuiKey("Delete")),
+                                 projectAction(owner, &BaseLayoutWinCtlr::missingFilesDelete)));
+    buttons->addStretch(1);
+    buttons->addWidget(newButton(sheet, QStringLiteral("missingFilesCancelButton"),
+                                 GuiString(GuiKey("Cancel")),
+                                 projectAction(owner, &BaseLayoutWinCtlr::missingFilesCancel)));
+    sheet->setMinimumSize(520, 300);
 }
 
 }  // namespace

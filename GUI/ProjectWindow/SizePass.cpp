@@ -196,7 +196,9 @@ void BaseLayoutWinCtlr::RunSizePass(SizeJob job, bool audioPass) {
         BalanceVolume();
     else if (!job.volumeBalance && job.audio != nullptr)
         ResetTrackGains(job.audio);  // no gain of an earlier balancing stays
-    performOnMainThread([this] { FinishSizePass(); }, false);
+    performOnMainThread([this, bytes = figures.imageBytes, blocks = figures.blocksNeeded] {
+        FinishSizePass(bytes, blocks);
+    }, false);
 }
 
 // On a worker: the verdict of the checks; true when the burn was refused.
@@ -387,7 +389,9 @@ void BaseLayoutWinCtlr::videoProcessThreadFunction() {
         figures.freeBytes = VYRUtils::freeBytesAtPath(QString::fromStdString(job.imagePath));
     if (CheckedSpaceRefused(figures))
         return;
-    performOnMainThread([this] { FinishSizePass(); }, false);
+    performOnMainThread([this, total, blocks = figures.blocksNeeded] {
+        FinishSizePass(total, blocks);
+    }, false);
 }
 
 // ---- the overburn question ----
@@ -443,7 +447,9 @@ void BaseLayoutWinCtlr::RefuseBurn(const char* titleKey, const char* messageKey)
         false);
 }
 
-void BaseLayoutWinCtlr::FinishSizePass() {
+void BaseLayoutWinCtlr::FinishSizePass(uint64_t imageBytes, uint32_t blocks) {
+    sizedImageBytes = imageBytes;
+    sizedBlocks = blocks;
     setWorking(Work::SizePass, false);
     // The layouts stay locked until the progress sheet is up or the burn is abandoned.
     setWorking(Work::Burn, true);

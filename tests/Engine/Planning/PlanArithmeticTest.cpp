@@ -70,6 +70,9 @@ TEST_F(PlanArithmeticTest, ImageBytesCountHeaderTracksAndCdText) {
     AddSession(burn.Pack(), {{5000, 2336, 1, 0}, {3000, 2352, 0, 150}});
     burn.Pack().cdTextRaw.assign(96 * 3, 0);
     EXPECT_EQ(imageBytesNeeded(&burn.Pack()), 93774u + 5000u * 2336 + 3000u * 2352 + 288);
+    burn.Pack().dstImageKind = 2;  // a plain ISO image has no header
+    EXPECT_EQ(imageBytesNeeded(&burn.Pack()), 5000u * 2336 + 3000u * 2352 + 288);
+    burn.Pack().dstImageKind = 1;
     EXPECT_EQ(deviceBlocksNeeded(&burn.Pack()), 0u) << "an image file takes no device blocks";
 
     BP_SetDstDevice(burn.ref, 7);

@@ -14,7 +14,9 @@
 #include <fstream>
 #include <thread>
 
+#include "Engine/Burn/AudioTrackInfo.h"
 #include "Engine/FileTree/FileTreeHandles.h"
+#include "GUI/ProjectWindow/LayoutNotifications.h"
 #include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/ProjectWindow/SourceLinks.h"
@@ -32,205 +34,7 @@
 namespace projectwindowtest {
 namespace burnchecks {
 
-using gui::SizePassKind;
-using gui::SpaceFigures;
-using gui::SpaceVerdict;
 using namespace platform::emulator;
-
-// ---- the space and limit rule ----
-
-SpaceFigures Recorder(uint32_t needed, uint32_t free) {
-    SpaceFigures job;
-    job.blocksNeeded = needed;
-    job.hasDisc = true;
-    job.freeBlocks = free;
-    job.overburnSwitch = true;
-    job.driveOverburns = true;
-    job.overburnBlocks = 2250;
-    job.formatType = 2;
-    return job;
-}
-
-SpaceFigures Image(uint64_t bytes, uint64_t free, SizePassKind pass = SizePassKind::Data) {
-    SpaceFigures job;
-    job.pass = pass;
-    job.imageDestination = true;
-    job.imageBytes = bytes;
-    job.freeBytes = free;
-    job.formatType = 2;
-    return job;
-}
-
-TEST(SpaceCheck, EveryEdgeOfTheRule) {
-    struct Case {
-        const char* what;
-        SpaceFigures job;
-        SpaceVerdict verdict;
-    };
-    std::vector<Case> cases = {
-        {"image + margin equal to free", Image(1000, 1000 + 10'485'760),
-         SpaceVerdict::NotEnoughSpace},
-        {"image + margin one below free", Image(999, 1000 + 10'485'760), SpaceVerdict::Fits},
-        {"free space unreadable", Image(1, 0), SpaceVerdict::NotEnoughSpace},
-        {"blocks equal to free", Recorder(1000, 1000), SpaceVerdict::Fits},
-        {"free + allowance", Recorder(3250, 1000), SpaceVerdict::FitsByOverburning},
-        {"one past the allowance", Recorder(3251, 1000), SpaceVerdict::NotEnoughSpace},
-        {"no disc", [] {
-             SpaceFigures job = Recorder(1, 1000);
-             job.hasDisc = false;
-             return job;
-         }(),
-         SpaceVerdict::NotEnoughSpace},
-        {"overburn switched off", [] {
-             SpaceFigures job = Recorder(1001, 1000);
-             job.overburnSwitch = false;
-             return job;
-         }(),
-         SpaceVerdict::NotEnoughSpace},
-        {"drive cannot overburn", [] {
-             SpaceFigures job = Recorder(1001, 1000);
-             job.driveOverburns = false;
-             return job;
-         }(),
-         SpaceVerdict::NotEnoughSpace},
-        {"negative allowance counts 0", [] {
-             SpaceFigures job = Recorder(1001, 1000);
-             job.overburnBlocks = -500;
-             return job;
-         }(),
-         SpaceVerdict::NotEnoughSpace},
-        {"DVD in the audio pass: no question", [] {
-             SpaceFigures job = Recorder(1001, 1000);
-             job.pass = SizePassKind::Audio;
-             job.discIsDvd = true;
-             return job;
-         }(),
-         SpaceVerdict::NotEnoughSpace},
-        {"DVD in the video pass: no question", [] {
-             SpaceFigures job = Recorder(1001, 1000);
-             job.pass = SizePassKind::Video;
-             job.discIsDvd = true;
-             return job;
-         }(),
-         SpaceVerdict::NotEnoughSpace},
-        {"DVD in the data pass: the question", [] {
-             SpaceFigures job = Recorder(1001, 1000);
-             job.discIsDvd = true;
-             return job;
-         }(),
-         SpaceVerdict::FitsByOverburning},
-        {"HFS at the limit", [] {
-             SpaceFigures job = Image(706'314'240, UINT64_MAX);
-             job.formatType = 1;
-             return job;
-         }(),
-         SpaceVerdict::Fits},
-        {"HFS one byte more", [] {
-             SpaceFigures job = Image(706'314'241, UINT64_MAX);
-             job.formatType = 1;
-             return job;
-         }(),
-         SpaceVerdict::HfsLimit},
-        {"HFS blocks at the limit", [] {
-             SpaceFigures job = Recorder(344'880, 400'000);
-             job.formatType = 1;
-             return job;
-         }(),
-         SpaceVerdict::Fits},
-        {"HFS blocks one more", [] {
-             SpaceFigures job = Recorder(344'881, 400'000);
-             job.formatType = 1;
-             return job;
-         }(),
-         SpaceVerdict::HfsLimit},
-        {"video image at its limit", Image(734'003'200 - 20'971'520, UINT64_MAX, SizePassKind::Video),
-         SpaceVerdict::Fits},
-        {"video image one byte more", Image(734'003'200 - 20'971'519, UINT64_MAX, SizePassKind::Video),
-         SpaceVerdict::ImageTooBig},
-        {"video image needs more free than it is",
-         Image(100, 100 + 20'971'520, SizePassKind::Video), SpaceVerdict::NotEnoughSpace},
-    };
-    // The fork limit: formats with ISO 9660 or Joliet, never UDF (8) or HFS alone (1).
-    for (const uint32_t format : {0x200u, 0x100u, 0x202u, 8u, 1u, 2u}) {
-        for (const uint64_t fork : {uint64_t{4'294'967'295}, uint64_t{4'294'967'296}}) {
-            SpaceFigures job = Recorder(10, 1'000'000);
-            job.formatType = format;
-            job.biggestForkBytes = fork;
-            const bool iso = (format & 0xF00) != 0;
-            cases.push_back({"fork limit", job,
-                             iso && fork > 4'294'967'295 ? SpaceVerdict::Iso9660Limit
-                                                         : SpaceVerdict::Fits});
-        }
-    }
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        SCOPED_TRACE(c.job.formatType);
-        EXPECT_EQ(gui::checkSpace(c.job), c.verdict);
-    }
-    EXPECT_EQ(gui::overburnAllowanceBlocks(0, 30, 0), 2250u);
-    EXPECT_EQ(gui::overburnAllowanceBlocks(-1, 0, 0), 0u);
-    EXPECT_EQ(gui::overburnAllowanceBlocks(1, 2, 3), 4500u + 150u + 3u);
-}
-
-// ---- the walks, on a worker as in the windows ----
-
-class SourceLinksTest : public ::testing::Test {
-  protected:
-    FS_Node* Add(const std::filesystem::path& path, FS_Node* parent = nullptr) {
-        FS_Node* node = initNode(path.c_str(), path.filename().c_str(), nullptr, false);
-        AddTreeNode(tree, node, parent);
-        return node;
-    }
-    std::filesystem::path File(const char* name) {
-        return dir.WriteFile(name, "x");
-    }
-    testsupport::TempDir dir;
-    FS_Tree* tree = initTree(initNode(nullptr, "Root", nullptr, false));
-    ~SourceLinksTest() override { termTree(tree); }
-};
-
-TEST_F(SourceLinksTest, GoneFilesAreFoundButDanglingLinksOfATreeAreNot) {
-    Add(File("kept.txt"));
-    const std::filesystem::path gone = File("gone.txt");
-    FS_Node* goneNode = Add(gone);
-    const std::filesystem::path link = dir.Path() / "link";
-    std::filesystem::create_symlink(dir.Path() / "nowhere", link);
-    Add(link);
-    std::filesystem::remove(gone);
-
-    std::vector<FS_Node*> missing;
-    std::atomic<bool> cancel{false};
-    std::thread worker([&] { gui::findMissingInTree(tree, missing, cancel, nullptr); });
-    worker.join();
-    EXPECT_EQ(missing, std::vector<FS_Node*>{goneNode});
-
-    // A track whose path is such a link is missing.
-    FS_List* list = initList();
-    FS_Node* track = initNode(link.c_str(), "link", nullptr, false);
-    AppendItem(list, track);
-    std::vector<FS_Node*> tracks;
-    gui::findMissingInList(list, tracks);
-    EXPECT_EQ(tracks, std::vector<FS_Node*>{track});
-    ClearList(list, true);
-    termList(list);
-}
-
-TEST_F(SourceLinksTest, ACancelStopsAWalkThatShowsProgress) {
-    for (int i = 0; i < 200; ++i)
-        Add(File(("f" + std::to_string(i)).c_str()));
-    std::vector<FS_Node*> missing;
-    std::atomic<bool> cancel{false};
-    std::vector<uint32_t> told;
-    gui::LinkCheckProgress progress = [&](uint32_t examined, const char*) {
-        told.push_back(examined);
-        if (examined == 100)
-            cancel = true;
-    };
-    std::thread worker([&] { gui::findMissingInTree(tree, missing, cancel, &progress); });
-    worker.join();
-    EXPECT_EQ(told, (std::vector<uint32_t>{50, 100}));
-    EXPECT_EQ(gui::countTreeFiles(tree), 200u);
-}
 
 // ---- the checks in a window ----
 
@@ -484,6 +288,105 @@ TEST_F(BurnChecksTest, TheOverburnQuestionWaitsForItsAnswer) {
     CancelOptions();
     ExpectIdle();
     defaults.setObjectForKey(false, gui::PYQOverburnKey);
+}
+
+// A second of CD audio as a WAV file: 44.1 kHz, 16 bit, stereo, a quiet ramp.
+std::string Wav(uint32_t frames = 44100) {
+    auto le = [](std::string& out, uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    };
+    const uint32_t data = frames * 4;
+    std::string wav = "RIFF";
+    le(wav, 36 + data, 4);
+    wav += "WAVEfmt ";
+    le(wav, 16, 4);
+    le(wav, 1, 2);
+    le(wav, 2, 2);
+    le(wav, 44100, 4);
+    le(wav, 44100 * 4, 4);
+    le(wav, 4, 2);
+    le(wav, 16, 2);
+    wav += "data";
+    le(wav, data, 4);
+    for (uint32_t i = 0; i < frames * 2; ++i)
+        le(wav, (i % 200) * 10, 2);
+    return wav;
+}
+
+class AudioBurnChecksTest : public BurnChecksTest {
+  protected:
+    AudioBurnChecksTest() {
+        audio = OpenWindow<BurningAudioWindow>();
+        audio->volumeBalance = true;
+        first = audio->audioList()->appendTrack(
+            QString::fromStdString(dir.WriteFile("one.wav", Wav()).string()), QStringLiteral("one"));
+        second = audio->audioList()->appendTrack(
+            QString::fromStdString(dir.WriteFile("two.wav", Wav()).string()), QStringLiteral("two"));
+    }
+    void BurnAudio() {
+        audio->dstDriveRef = recorder;
+        audio->discInfo = gui::updatedDeviceList()->DDI_getDiscInfo(recorder);
+        audio->startBurnChecks();
+    }
+    bool AudioAttached(const char* name) {
+        return platform::kit::Sheet::isAttached(audio->outlet<QDialog>(QString::fromLatin1(name)));
+    }
+    std::unique_ptr<BurningAudioWindow> audio;
+    FS_Node* first = nullptr;
+    FS_Node* second = nullptr;
+};
+
+TEST_F(AudioBurnChecksTest, TheAudioPassBalancesOnceOnAWorkerAndChangesNoGainByDefault) {
+    BurnAudio();
+    Until([&] { return AudioAttached("burnOptionSheet"); }, "options sheet");
+    EXPECT_EQ(audio->balancings, 1);
+    EXPECT_FALSE(audio->balancedOnMain.load());
+    for (FS_Node* node : {first, second})
+        EXPECT_EQ(static_cast<AudioTrackInfo*>(UsrData(node))->gain, 1.0f);
+    platform::kit::Sheet::end(audio->outlet<QDialog>(QStringLiteral("burnOptionSheet")), 1);
+    audio->abandonBurn();
+}
+
+// Continued from the missing-files sheet the audio pass runs on a worker, so the overburn
+// question and the balancing cannot block the window.
+TEST_F(AudioBurnChecksTest, DeletingAMissingTrackPostsForTheAudioTableAndGoesOnOffTheMainThread) {
+    std::filesystem::remove(dir.Path() / "two.wav");
+    std::vector<const void*> changed;
+    platform::kit::NotificationCenter::defaultCenter().addObserver(
+        this, gui::PYQ_LayoutChangedNotification, nullptr,
+        [&](const platform::kit::Notification& n) { changed.push_back(n.object); });
+    BurnAudio();
+    Until([&] { return AudioAttached("missingFilesSheet"); }, "missing-files sheet");
+    auto* table = audio->outlet<platform::kit::TableView>(QStringLiteral("missingFilesView"));
+    table->selectRow(0);
+    audio->outlet<QPushButton>(QStringLiteral("missingFilesDeleteButton"))->click();
+    platform::kit::NotificationCenter::defaultCenter().removeObserver(this);
+    EXPECT_EQ(changed, std::vector<const void*>{audio->audioList()->view()});
+    EXPECT_EQ(SizeOfList(audio->audioList()->listData()), 1u);
+    audio->outlet<QPushButton>(QStringLiteral("missingFilesCancelButton"))->click();
+    Until([&] { return AudioAttached("burnOptionSheet"); }, "options sheet");
+    EXPECT_EQ(audio->balancings, 0) << "one track is not balanced";
+    platform::kit::Sheet::end(audio->outlet<QDialog>(QStringLiteral("burnOptionSheet")), 1);
+    audio->abandonBurn();
+}
+
+TEST_F(BurnChecksTest, ARefusedMp3DiscTakesBackItsSourceFiles) {
+    auto mp3 = OpenWindow<BurningMp3Window>();
+    const std::filesystem::path song = dir.WriteFile("songs/a.mp3", "not really");
+    FS_Node* node = initNode(song.c_str(), "a.mp3", nullptr, false);
+    AddTreeNode(mp3->mp3Tree()->treeData(), node, nullptr);
+    mp3->mp3Tree()->encodeNodeDict()[node] =
+        QString::fromStdString(dir.WriteFile("tmp/a-encoded.mp3", "x").string());
+    mp3->mp3Tree()->autorun = true;
+    const auto previous = VYRUtils::setFreeSpaceProvider([](const QString&) { return 1; });
+    mp3->dstDriveRef = kIsoWriterDeviceRef;
+    mp3->ISOImageWriterPath = QString::fromStdString((dir.Path() / "mp3.iso").string());
+    mp3->startBurnChecks();
+    Until([&] { return !mp3->isBusy(); }, "refused");
+    VYRUtils::setFreeSpaceProvider(previous);
+    EXPECT_EQ(mp3->mp3Tree()->swaps, 1);
+    EXPECT_FALSE(mp3->mp3Tree()->autorun);
 }
 
 }  // namespace burnchecks

@@ -5,6 +5,10 @@
 
 #include <QDialog>
 
+#include <atomic>
+
+#include "Platform/Kit/Core/Threads/MainThread.h"
+
 #include "tests/GUI/ProjectWindow/support/ReferenceWindows.h"
 
 namespace projectwindowtest {
@@ -25,11 +29,15 @@ class Burning : public Reference {
         endedSheets << sheet->objectName();
         Reference::sheetDidEndReturnCodeContextInfo(sheet, code, context);
     }
-    void balanceAudioVolume() override { ++balancings; }
+    void balanceAudioVolume() override {
+        balancedOnMain = platform::kit::isMainThread();
+        ++balancings;
+    }
 
     int16_t failStartWith = 0;
     int starts = 0;
-    int balancings = 0;
+    std::atomic<int> balancings{0};
+    std::atomic<bool> balancedOnMain{false};
     QStringList endedSheets;
 };
 

@@ -1,0 +1,217 @@
+// The rules of the checks before a burn, without windows: the space and limit rule as a
+// table, and the link check's walks on a worker (also under ThreadSanitizer).
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include "Engine/FileTree/FileTreeHandles.h"
+#include "GUI/ProjectWindow/SourceLinks.h"
+#include "GUI/ProjectWindow/SpaceCheck.h"
+#include "tests/support/TempDir.h"
+
+namespace burncheckrules {
+namespace {
+
+using gui::SizePassKind;
+using gui::SpaceFigures;
+using gui::SpaceVerdict;
+// ---- the space and limit rule ----
+
+SpaceFigures Recorder(uint32_t needed, uint32_t free) {
+    SpaceFigures job;
+    job.blocksNeeded = needed;
+    job.hasDisc = true;
+    job.freeBlocks = free;
+    job.overburnSwitch = true;
+    job.driveOverburns = true;
+    job.overburnBlocks = 2250;
+    job.formatType = 2;
+    return job;
+}
+
+SpaceFigures Image(uint64_t bytes, uint64_t free, SizePassKind pass = SizePassKind::Data) {
+    SpaceFigures job;
+    job.pass = pass;
+    job.imageDestination = true;
+    job.imageBytes = bytes;
+    job.freeBytes = free;
+    job.formatType = 2;
+    return job;
+}
+
+TEST(SpaceCheck, EveryEdgeOfTheRule) {
+    struct Case {
+        const char* what;
+        SpaceFigures job;
+        SpaceVerdict verdict;
+    };
+    std::vector<Case> cases = {
+        {"image + margin equal to free", Image(1000, 1000 + 10'485'760),
+         SpaceVerdict::NotEnoughSpace},
+        {"image + margin one below free", Image(999, 1000 + 10'485'760), SpaceVerdict::Fits},
+        {"free space unreadable", Image(1, 0), SpaceVerdict::NotEnoughSpace},
+        {"blocks equal to free", Recorder(1000, 1000), SpaceVerdict::Fits},
+        {"free + allowance", Recorder(3250, 1000), SpaceVerdict::FitsByOverburning},
+        {"one past the allowance", Recorder(3251, 1000), SpaceVerdict::NotEnoughSpace},
+        {"no disc", [] {
+             SpaceFigures job = Recorder(1, 1000);
+             job.hasDisc = false;
+             return job;
+         }(),
+         SpaceVerdict::NotEnoughSpace},
+        {"overburn switched off", [] {
+             SpaceFigures job = Recorder(1001, 1000);
+             job.overburnSwitch = false;
+             return job;
+         }(),
+         SpaceVerdict::NotEnoughSpace},
+        {"drive cannot overburn", [] {
+             SpaceFigures job = Recorder(1001, 1000);
+             job.driveOverburns = false;
+             return job;
+         }(),
+         SpaceVerdict::NotEnoughSpace},
+        {"negative allowance counts 0", [] {
+             SpaceFigures job = Recorder(1001, 1000);
+             job.overburnBlocks = -500;
+             return job;
+         }(),
+         SpaceVerdict::NotEnoughSpace},
+        {"DVD in the audio pass: no question", [] {
+             SpaceFigures job = Recorder(1001, 1000);
+             job.pass = SizePassKind::Audio;
+             job.discIsDvd = true;
+             return job;
+         }(),
+         SpaceVerdict::NotEnoughSpace},
+        {"DVD in the video pass: no question", [] {
+             SpaceFigures job = Recorder(1001, 1000);
+             job.pass = SizePassKind::Video;
+             job.discIsDvd = true;
+             return job;
+         }(),
+         SpaceVerdict::NotEnoughSpace},
+        {"DVD in the data pass: the question", [] {
+             SpaceFigures job = Recorder(1001, 1000);
+             job.discIsDvd = true;
+             return job;
+         }(),
+         SpaceVerdict::FitsByOverburning},
+        {"HFS at the limit", [] {
+             SpaceFigures job = Image(706'314'240, UINT64_MAX);
+             job.formatType = 1;
+             return job;
+         }(),
+         SpaceVerdict::Fits},
+        {"HFS one byte more", [] {
+             SpaceFigures job = Image(706'314'241, UINT64_MAX);
+             job.formatType = 1;
+             return job;
+         }(),
+         SpaceVerdict::HfsLimit},
+        {"HFS blocks at the limit", [] {
+             SpaceFigures job = Recorder(344'880, 400'000);
+             job.formatType = 1;
+             return job;
+         }(),
+         SpaceVerdict::Fits},
+        {"HFS blocks one more", [] {
+             SpaceFigures job = Recorder(344'881, 400'000);
+             job.formatType = 1;
+             return job;
+         }(),
+         SpaceVerdict::HfsLimit},
+        {"video image at its limit", Image(734'003'200 - 20'971'520, UINT64_MAX, SizePassKind::Video),
+         SpaceVerdict::Fits},
+        {"video image one byte more", Image(734'003'200 - 20'971'519, UINT64_MAX, SizePassKind::Video),
+         SpaceVerdict::ImageTooBig},
+        {"video image needs more free than it is",
+         Image(100, 100 + 20'971'520, SizePassKind::Video), SpaceVerdict::NotEnoughSpace},
+    };
+    // The fork limit: formats with ISO 9660 or Joliet, never UDF (8) or HFS alone (1).
+    for (const uint32_t format : {0x200u, 0x100u, 0x202u, 8u, 1u, 2u}) {
+        for (const uint64_t fork : {uint64_t{4'294'967'295}, uint64_t{4'294'967'296}}) {
+            SpaceFigures job = Recorder(10, 1'000'000);
+            job.formatType = format;
+            job.biggestForkBytes = fork;
+            const bool iso = (format & 0xF00) != 0;
+            cases.push_back({"fork limit", job,
+                             iso && fork > 4'294'967'295 ? SpaceVerdict::Iso9660Limit
+                                                         : SpaceVerdict::Fits});
+        }
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(c.job.formatType);
+        EXPECT_EQ(gui::checkSpace(c.job), c.verdict);
+    }
+    EXPECT_EQ(gui::overburnAllowanceBlocks(0, 30, 0), 2250u);
+    EXPECT_EQ(gui::overburnAllowanceBlocks(-1, 0, 0), 0u);
+    EXPECT_EQ(gui::overburnAllowanceBlocks(1, 2, 3), 4500u + 150u + 3u);
+}
+
+// ---- the walks, on a worker as in the windows ----
+
+class SourceLinksTest : public ::testing::Test {
+  protected:
+    FS_Node* Add(const std::filesystem::path& path, FS_Node* parent = nullptr) {
+        FS_Node* node = initNode(path.c_str(), path.filename().c_str(), nullptr, false);
+        AddTreeNode(tree, node, parent);
+        return node;
+    }
+    std::filesystem::path File(const char* name) {
+        return dir.WriteFile(name, "x");
+    }
+    testsupport::TempDir dir;
+    FS_Tree* tree = initTree(initNode(nullptr, "Root", nullptr, false));
+    ~SourceLinksTest() override { termTree(tree); }
+};
+
+TEST_F(SourceLinksTest, GoneFilesAreFoundButDanglingLinksOfATreeAreNot) {
+    Add(File("kept.txt"));
+    const std::filesystem::path gone = File("gone.txt");
+    FS_Node* goneNode = Add(gone);
+    const std::filesystem::path link = dir.Path() / "link";
+    std::filesystem::create_symlink(dir.Path() / "nowhere", link);
+    Add(link);
+    std::filesystem::remove(gone);
+
+    std::vector<FS_Node*> missing;
+    std::atomic<bool> cancel{false};
+    std::thread worker([&] { gui::findMissingInTree(tree, missing, cancel, nullptr); });
+    worker.join();
+    EXPECT_EQ(missing, std::vector<FS_Node*>{goneNode});
+
+    // A track whose path is such a link is missing.
+    FS_List* list = initList();
+    FS_Node* track = initNode(link.c_str(), "link", nullptr, false);
+    AppendItem(list, track);
+    std::vector<FS_Node*> tracks;
+    gui::findMissingInList(list, tracks);
+    EXPECT_EQ(tracks, std::vector<FS_Node*>{track});
+    ClearList(list, true);
+    termList(list);
+}
+
+TEST_F(SourceLinksTest, ACancelStopsAWalkThatShowsProgress) {
+    for (int i = 0; i < 200; ++i)
+        Add(File(("f" + std::to_string(i)).c_str()));
+    std::vector<FS_Node*> missing;
+    std::atomic<bool> cancel{false};
+    std::vector<uint32_t> told;
+    gui::LinkCheckProgress progress = [&](uint32_t examined, const char*) {
+        told.push_back(examined);
+        if (examined == 100)
+            cancel = true;
+    };
+    std::thread worker([&] { gui::findMissingInTree(tree, missing, cancel, &progress); });
+    worker.join();
+    EXPECT_EQ(told, (std::vector<uint32_t>{50, 100}));
+    EXPECT_EQ(gui::countTreeFiles(tree), 200u);
+}
+
+}  // namespace
+}  // namespace burncheckrules
