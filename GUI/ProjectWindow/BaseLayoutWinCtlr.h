@@ -203,6 +203,9 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     void FitSheetToDisc();
     void ApplyBurnDiscDefault();
     void ApplyBurnSessionDefault();
+    // The record of the disc the wait for a blank disc last ejected: until the drive list
+    // replaces it, it tells of that disc, not of one inserted since.
+    SharedDiscInfo ejectedDisc_;
 
   public:
     // ==== Burn run: progress, cancel and result ====
