@@ -1,39 +1,664 @@
-// Editing of the audio track table: adding and copying tracks, CDDB titles, the preview.
+// Editing of the audio track table: adding and copying tracks, totals, the preview, the AAC
+// conversion sheet, CDDB choices and the alerts the audio list asks for.
 
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+
+#include <algorithm>
+
+#include "GUI/CDDB/CddbNames.h"
+#include "GUI/CDDB/FreeDBWindowController.h"
+#include "GUI/Defaults/DefaultsKeys.h"
+#include "GUI/DriveList/DeviceCallbacks.h"
+#include "GUI/ProjectWindow/AudioTrackRecords.h"
 #include "GUI/ProjectWindow/BaseLayoutWinCtlr.h"
+#include "GUI/ProjectWindow/LayoutModels.h"
+#include "GUI/ProjectWindow/LayoutNotifications.h"
+#include "GUI/Services/SharedState.h"
+#include "GUI/Services/TempFolderMgr.h"
+#include "GUI/Services/VYRUtils.h"
+#include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Core/Defaults/UserDefaults.h"
+#include "Platform/Kit/Widgets/Controls/Drawer.h"
+#include "Platform/Kit/Widgets/Controls/TextField.h"
+#include "Platform/Kit/Widgets/Panels/FilePanels.h"
+#include "Platform/Kit/Widgets/Sheets/Alert.h"
+#include "Platform/Kit/Widgets/Sheets/Sheet.h"
+#include "Platform/Media/MP3Reader.h"
 
 namespace gui {
 
 using platform::kit::Notification;
+using platform::kit::NotificationCenter;
+using platform::kit::Sheet;
+using platform::kit::TableView;
+using platform::kit::UserDefaults;
 
-void BaseLayoutWinCtlr::doubleAudioAction(QObject* /*sender*/) {}
+namespace {
 
-void BaseLayoutWinCtlr::singleAudioAction(QObject* /*sender*/) {}
+// Bytes of a data track a second: 75 sectors of 2048 bytes.
+constexpr uint64_t kDataBytesPerSecond = 153600;
+// The layout holds 99 tracks at most.
+constexpr int kMaxTrackRows = 98;
 
-void BaseLayoutWinCtlr::ALtoggleSwapToHDMode(QObject* /*sender*/) {}
+// The choices table's rows, asked of the window.
+class CDDBMatchTableSource final : public platform::kit::TableDataSource {
+  public:
+    CDDBMatchTableSource(BaseLayoutWinCtlr& owner, TableView& table)
+        : owner_(owner), table_(&table) {
+        table.setDataSource(this);
+    }
+    ~CDDBMatchTableSource() override {
+        if (table_ != nullptr && table_->dataSource() == this)
+            table_->setDataSource(nullptr);
+    }
+    int numberOfRowsInTableView(TableView& /*view*/) override { return owner_.CDDBMatchRowCount(); }
+    QVariant tableViewObjectValueForTableColumnRow(TableView& /*view*/, const QString& column,
+                                                   int row) override {
+        return owner_.CDDBMatchValue(column, row);
+    }
+    bool tableViewShouldEditTableColumnRow(TableView&, const QString&, int) override {
+        return false;
+    }
 
-void BaseLayoutWinCtlr::ALConvertAACToAIFF(const Notification& /*notification*/) {}
+  private:
+    BaseLayoutWinCtlr& owner_;
+    QPointer<TableView> table_;
+};
 
-void BaseLayoutWinCtlr::ALFinishedConvertingAACToAIFF(const Notification& /*notification*/) {}
+// Whether the media layer finds a sound stream it can decode in the file.
+bool HasAudioStream(const QString& path) {
+    MP3Reader reader(path.toUtf8().constData());
+    return reader.Valid() && reader.TimeScale() > 0;
+}
 
-void BaseLayoutWinCtlr::ALtooManyAudioTracks(const Notification& /*notification*/) {}
+int16_t PauseSeconds(FS_Node* node) {
+    return std::max<int16_t>(GetPauseLength(node), 0);
+}
 
-void BaseLayoutWinCtlr::ALupdateAudioTrackInfo(const Notification& /*notification*/) {}
+// The play button reads Pause while the preview plays.
+void ShowPlayTitle(BaseLayoutWinCtlr& window, bool playing) {
+    auto* play = window.outlet<QPushButton>(QStringLiteral("previewPlayButton"));
+    if (play == nullptr)
+        return;
+    const QString title =
+        playing ? GuiString(GuiKey("Pause Preview")) : GuiString(GuiKey("Play Preview"));
+    if (play->text() != title) {
+        play->setText(title);
+        play->setAccessibleName(title);
+    }
+}
+
+void Post(const QString& name, const void* object) {
+    NotificationCenter::defaultCenter().post(name, object);
+}
+
+}  // namespace
+
+// ---- adding and removing ----
+
+void BaseLayoutWinCtlr::ALaddAudioTrack(QObject* /*sender*/) {
+    if (audioModel() == nullptr)
+        return;
+    ALaddPanel = std::make_unique<platform::kit::OpenPanel>();
+    ALaddPanel->setCanChooseFiles(true);
+    ALaddPanel->setCanChooseDirectories(true);
+    ALaddPanel->setAllowsMultipleSelection(true);
+    ALaddPanel->setDirectory(QDir::homePath());
+    ALaddPanel->setAllowedFileTypes(VYRUtils::audioFilterTypes(audioFilterType));
+    platform::kit::OpenPanel* panel = ALaddPanel.get();
+    panel->beginSheetForDirectory(window(), [this, panel](int returnCode) {
+        openAudioPanelDidEndLayout(returnCode, panel->filenames());
+    });
+}
+
+void BaseLayoutWinCtlr::openAudioPanelDidEndLayout(int returnCode, const QStringList& paths) {
+    AudioListModel* model = audioModel();
+    auto* table = outlet<TableView>(QStringLiteral("audioLayoutView"));
+    if (model == nullptr || table == nullptr)
+        return;
+    const void* audioTable = table;
+    std::vector<FS_Node*>& cddbNodes = model->getArrayOfCDDBNodes();
+    std::vector<CDTrackCopyJob> jobs;
+    deviceRef drive = 0;
+    // Jobs gathered before an early stop are still started: their tracks would stay
+    // pending for good otherwise.
+    const auto startJobs = [&] {
+        if (swapAudioToHD && !jobs.empty())
+            model->startSwapCDTrackToHDThreadFromDriveRef(jobs, drive);
+    };
+    FS_List* list = model->listData();
+    if (returnCode == platform::kit::kOKButton && list != nullptr) {
+        for (const QString& path : paths) {
+            if (model->numberOfRowsInTableView(*table) > kMaxTrackRows) {
+                Post(PYQ_AudioTooManyTracksNotification, audioTable);
+                ALrefreshAudio();
+                startJobs();
+                return;
+            }
+            theFilePath = path;
+            if (VYRUtils::audioNeedsConvert(path)) {
+                Post(PYQ_ConvertingAACToAIFFNotification, audioTable);
+                model->convertAACToAIFFTitleArtistPosition(path, QString(), QString(), -1);
+                continue;
+            }
+            if (model->isFolder(path)) {
+                model->recursiveAddNodeChildrenRow(path, 0);
+                continue;
+            }
+            if (!HasAudioStream(path)) {
+                Post(PYQ_InvalidAudioFileDroppedNotification, audioTable);
+                continue;
+            }
+            CDTrackCopyJob job;
+            if (swapAudioToHD && IsPathFromCD(path, &drive)) {
+                const QFileInfo source(path);
+                QString destination =
+                    tmpFolderMgr != nullptr
+                        ? tmpFolderMgr->getTempFilePathBySizeDesiredName(
+                              static_cast<uint64_t>(std::max<qint64>(source.size(), 0)))
+                        : QString();
+                if (destination.isEmpty()) {
+                    Post(PYQ_NoFreeSpaceNotification, audioTable);
+                    startJobs();
+                    return;
+                }
+                destination += QStringLiteral(".aiff");
+                if (source.exists()) {
+                    job[QStringLiteral("OriginalTrackTitle")] = source.fileName();
+                    job[QStringLiteral("SourceTrackPath")] = path;
+                    job[QStringLiteral("DestinationTrackPath")] = destination;
+                }
+                theFilePath = destination;
+            }
+            FS_Node* node = initNode(theFilePath.toUtf8().constData(),
+                                     QFileInfo(theFilePath).fileName().toUtf8().constData(),
+                                     nullptr, false);
+            AppendItem(list, node);
+            const QString sourcePath = job.value(QStringLiteral("SourceTrackPath")).toString();
+            const bool copied = swapAudioToHD && !job.isEmpty() && IsPathFromCD(sourcePath, &drive);
+            if (copied) {
+                const char* fullPath = GetFullPathNameNode(node);
+                AttachCDOriginTrackRecord(
+                    node, sourcePath,
+                    model->iconImageOfSizePath(QSize(16, 16), QString::fromUtf8(fullPath)));
+                job[QStringLiteral("TargetNodeRef")] =
+                    QVariant::fromValue(static_cast<qulonglong>(reinterpret_cast<quintptr>(node)));
+                jobs.push_back(job);
+            } else {
+                model->setupNodeInfo(node);
+                if (const AudioTrackInfo* info = TrackRecord(node))
+                    totalTimeInSeconds += info->seconds;
+            }
+            const bool fromCD = swapAudioToHD ? copied : IsPathFromCD(theFilePath, &drive);
+            if (fromCD && drive != 0)
+                cddbNodes.push_back(node);
+            ++numTracks;
+            Post(PYQ_LayoutChangedNotification, audioTable);
+        }
+        startJobs();
+        if (!cddbNodes.empty()) {
+            model->setCDRomRef(drive);
+            model->startUpdateCDDBTimer();
+        }
+    }
+    ALrefreshAudio();
+}
+
+void BaseLayoutWinCtlr::ALremoveAudioTrack(QObject* /*sender*/) {
+    AudioListModel* model = audioModel();
+    auto* table = outlet<TableView>(QStringLiteral("audioLayoutView"));
+    if (model == nullptr || table == nullptr)
+        return;
+    if (auto* convert = outlet<QPushButton>(QStringLiteral("convertButton")))
+        convert->setEnabled(false);
+    ALStopAudioPlaying();
+    if (auto* remove = outlet<QPushButton>(QStringLiteral("removeAudioTrackButton")))
+        remove->setEnabled(false);
+    if (table->selectedRow() >= 0) {
+        QList<int> rows = table->selectedRowIndexes();
+        std::sort(rows.begin(), rows.end(), std::greater<>());
+        table->clearSelection();
+        FS_List* list = model->listData();
+        std::vector<FS_Node*>& cddbNodes = model->getArrayOfCDDBNodes();
+        int removed = 0;
+        for (const int row : rows) {
+            FS_Node* node = NodeAtIndex(list, static_cast<uint16_t>(row));
+            if (node == nullptr)
+                continue;
+            const AudioTrackInfo* info = TrackRecord(node);
+            if (info != nullptr && info->bCopyPending != 0)
+                continue;  // its copy from the CD still runs
+            std::erase(cddbNodes, node);
+            const uint64_t seconds = PauseSeconds(node) + (info != nullptr ? info->seconds : 0);
+            totalTimeInSeconds -= std::min(seconds, totalTimeInSeconds);
+            DeleteItemAt(list, static_cast<uint16_t>(row));
+            if (numTracks > 0)
+                --numTracks;
+            ++removed;
+        }
+        // Every removal is an edit, also that of the only track.
+        if (removed > 0)
+            Post(PYQ_LayoutChangedNotification, table);
+        table->clearSelection();
+    }
+    ALrefreshAudio();
+}
+
+// ---- totals ----
+
+void BaseLayoutWinCtlr::ALloadNewAudioList(FS_List* list) {
+    if (AudioListModel* model = audioModel())
+        model->setListData(list);
+}
+
+FS_List* BaseLayoutWinCtlr::ALgetAudioListRef() {
+    AudioListModel* model = audioModel();
+    return model != nullptr ? model->listData() : nullptr;
+}
+
+void BaseLayoutWinCtlr::ALrefreshAudio() {
+    AudioListModel* model = audioModel();
+    if (model == nullptr)
+        return;
+    if (auto* count = outlet<QLabel>(QStringLiteral("numAudioTracksField")))
+        count->setText(QString::number(numTracks));
+    if (auto* time = outlet<QLabel>(QStringLiteral("totalTimeField")))
+        time->setText(model->frameToTime(totalTimeInSeconds));
+    if (auto* table = outlet<TableView>(QStringLiteral("audioLayoutView")))
+        table->reloadData();
+    auto* total = outlet<QLabel>(QStringLiteral("totalSizeTextField"));
+    if (total == nullptr)
+        return;
+    const QString label = GuiString(GuiKey("Total"));
+    if (currentLayoutType == kLayoutCDExtra)
+        total->setText(QStringLiteral("%1: %2").arg(
+            label, model->frameToTime(totalSize / kDataBytesPerSecond + totalTimeInSeconds)));
+    else if (currentLayoutType == kLayoutMixedMode)
+        total->setText(QStringLiteral("%1: %2").arg(
+            label, VYRUtils::bytesToString(totalSize + totalTimeInSeconds * kDataBytesPerSecond)));
+}
+
+void BaseLayoutWinCtlr::ALupdateAudioTrackInfo(const Notification& notification) {
+    if (notification.object != nullptr && notification.object != AudioTable())
+        return;
+    FS_List* list = ALgetAudioListRef();
+    numTracks = 0;
+    totalTimeInSeconds = 0;
+    const uint32_t count = TrackCount(list);
+    for (uint32_t i = 0; i < count; ++i) {
+        FS_Node* node = NodeAtIndex(list, static_cast<uint16_t>(i));
+        ++numTracks;
+        if (const AudioTrackInfo* info = TrackRecord(node))
+            totalTimeInSeconds += info->seconds + static_cast<uint64_t>(PauseSeconds(node));
+    }
+    ALrefreshAudio();
+}
+
+// ---- options ----
+
+void BaseLayoutWinCtlr::ALtoggleAudioOptions(QObject* /*sender*/) {
+    auto* drawer = outlet<platform::kit::Drawer>(QStringLiteral("audioOptionsDrawer"));
+    if (drawer == nullptr)
+        return;
+    drawer->setEdge(platform::kit::Drawer::Edge::Right);
+    if (drawer->state() == platform::kit::Drawer::State::Open)
+        drawer->close();
+    else
+        drawer->open();
+}
+
+void BaseLayoutWinCtlr::ALtoggleSwapToHDMode(QObject* /*sender*/) {
+    auto* swap = outlet<QCheckBox>(QStringLiteral("Audio_Option_SwapToHardDriveSwitch"));
+    if (swap == nullptr)
+        return;
+    swapAudioToHD = swap->isChecked();
+    if (AudioListModel* model = audioModel())
+        model->setCopyToHDOn(swapAudioToHD);
+    UserDefaults& defaults = UserDefaults::standard();
+    defaults.setBoolForKey(swapAudioToHD, PYQAudioSwapToHDKey);
+    defaults.synchronize();
+}
+
+void BaseLayoutWinCtlr::ALtoggleVolumeBalance(QObject* /*sender*/) {
+    auto* balance = outlet<QCheckBox>(QStringLiteral("Audio_Option_VolumeBalanceSwitch"));
+    if (balance == nullptr)
+        return;
+    volumeBalance = balance->isChecked();
+    UserDefaults& defaults = UserDefaults::standard();
+    defaults.setBoolForKey(volumeBalance, PYQVolumeBalanceKey);
+    defaults.synchronize();
+}
+
+// ---- the preview ----
+
+void BaseLayoutWinCtlr::ALtableViewSelectionDidChange(const Notification& /*notification*/) {
+    auto* table = outlet<TableView>(QStringLiteral("audioLayoutView"));
+    AudioListModel* model = audioModel();
+    if (table == nullptr || model == nullptr)
+        return;
+    auto* remove = outlet<QPushButton>(QStringLiteral("removeAudioTrackButton"));
+    const int selected = table->numberOfSelectedRows();
+    if (selected == 1) {
+        const AudioTrackInfo* info = TrackRecord(
+            NodeAtIndex(model->listData(), static_cast<uint16_t>(table->selectedRow())));
+        const QString path = model->currentPath();
+        if (!path.isEmpty()) {
+            theFilePath = path;
+            ALStopAudioPlaying();
+            myMovieObj = std::make_unique<platform::kit::PreviewPlayer>();
+            myMovieObj->setFile(path);
+        }
+        if (info != nullptr && info->bCopyPending == 1) {
+            myMovieObj.reset();
+            if (remove != nullptr)
+                remove->setEnabled(false);
+            return;
+        }
+    } else if (selected > 1) {
+        ALStopAudioPlaying();
+    }
+    if (remove != nullptr)
+        remove->setEnabled(selected >= 1);
+    if (auto* convert = outlet<QPushButton>(QStringLiteral("convertButton")))
+        convert->setEnabled(selected >= 1 && audioSwappingFinished);
+}
+
+void BaseLayoutWinCtlr::singleAudioAction(QObject* /*sender*/) {
+    auto* table = outlet<TableView>(QStringLiteral("audioLayoutView"));
+    auto* convert = outlet<QPushButton>(QStringLiteral("convertButton"));
+    if (myMovieObj != nullptr && table != nullptr && table->numberOfSelectedRows() == 1 &&
+        audioSwappingFinished) {
+        if (convert != nullptr)
+            convert->setEnabled(true);
+        qtMovie = true;
+        for (const char* control : {"previewPlayButton", "previewPositionSlider"})
+            if (auto* widget = outlet<QWidget>(QString::fromLatin1(control)))
+                widget->setEnabled(true);
+        startMovieIdleTimer();
+        return;
+    }
+    if (convert != nullptr && (table == nullptr || table->numberOfSelectedRows() == 0))
+        convert->setEnabled(false);
+    ALStopAudioPlaying();
+}
+
+void BaseLayoutWinCtlr::ALStopAudioPlaying() {
+    if (myMovieObj == nullptr)
+        return;
+    myMovieObj->stop();
+    myMovieObj.reset();
+    qtMovie = false;
+    for (const char* control : {"previewPlayButton", "previewPositionSlider"})
+        if (auto* widget = outlet<QWidget>(QString::fromLatin1(control)))
+            widget->setEnabled(false);
+    if (auto* slider = outlet<QSlider>(QStringLiteral("previewPositionSlider")))
+        slider->setValue(0);
+    ShowPlayTitle(*this, false);
+    stopMovieIdleTimer();
+}
+
+void BaseLayoutWinCtlr::ALpreviewPlayPause(QObject* /*sender*/) {
+    if (!qtMovie || myMovieObj == nullptr)
+        return;
+    if (myMovieObj->isPlaying())
+        myMovieObj->pause();
+    else
+        myMovieObj->play();
+    ShowPlayTitle(*this, myMovieObj->isPlaying());
+}
+
+void BaseLayoutWinCtlr::ALpreviewSeek(QObject* /*sender*/) {
+    auto* slider = outlet<QSlider>(QStringLiteral("previewPositionSlider"));
+    if (qtMovie && myMovieObj != nullptr && slider != nullptr)
+        myMovieObj->setPosition(slider->value());
+}
+
+void BaseLayoutWinCtlr::startMovieIdleTimer() {
+    if (movieIdleTimer == nullptr)
+        movieIdleTimer = platform::kit::Timer::scheduled(
+            0.1, true, [this](platform::kit::Timer& timer) { movieIdleFunction(timer); }, window());
+}
+
+void BaseLayoutWinCtlr::stopMovieIdleTimer() {
+    if (movieIdleTimer != nullptr)
+        movieIdleTimer->invalidate();
+    movieIdleTimer = nullptr;
+}
+
+void BaseLayoutWinCtlr::movieIdleFunction(platform::kit::Timer& /*timer*/) {
+    if (qtMovie && myMovieObj != nullptr)
+        ShowPlayTitle(*this, myMovieObj->isPlaying());
+    auto* slider = outlet<QSlider>(QStringLiteral("previewPositionSlider"));
+    if (!qtMovie || myMovieObj == nullptr || slider == nullptr || slider->isSliderDown())
+        return;
+    const QSignalBlocker quiet(slider);
+    slider->setRange(0, static_cast<int>(std::min<qint64>(myMovieObj->duration(), INT32_MAX)));
+    slider->setValue(static_cast<int>(std::min<qint64>(myMovieObj->position(), INT32_MAX)));
+}
+
+// ---- AAC conversion sheet ----
+
+void BaseLayoutWinCtlr::ALConvertAACToAIFF(const Notification& /*notification*/) {
+    auto* sheet = outlet<QDialog>(QStringLiteral("PSWindow"));
+    if (sheet == nullptr || Sheet::isAttached(sheet))
+        return;
+    if (auto* bar = outlet<QProgressBar>(QStringLiteral("PSprogressBar")))
+        bar->setRange(0, 0);
+    if (auto* title = outlet<QLabel>(QStringLiteral("PSTitleField")))
+        title->setText(GuiString(GuiKey("Converting AAC Files")));
+    if (auto* text = outlet<QLabel>(QStringLiteral("PStextField")))
+        text->clear();
+    startAACUpdateTimer();
+    // The conversion cannot be cancelled.
+    if (auto* cancel = outlet<QPushButton>(QStringLiteral("PSImageCancelButton"))) {
+        cancel->setEnabled(false);
+        cancel->hide();
+    }
+    Sheet::begin(sheet, window(), [this, sheet](int code) {
+        sheetDidEndReturnCodeContextInfo(sheet, code, nullptr);
+    });
+}
+
+void BaseLayoutWinCtlr::ALFinishedConvertingAACToAIFF(const Notification& notification) {
+    auto* sheet = outlet<QDialog>(QStringLiteral("PSWindow"));
+    if (sheet == nullptr || !Sheet::isAttached(sheet))
+        return;
+    sheet->hide();
+    Sheet::end(sheet, 1);
+    if (notification.object == AudioTable())
+        ALrefreshAudio();
+    else
+        DLrefreshData();
+    if (auto* bar = outlet<QProgressBar>(QStringLiteral("PSprogressBar"))) {
+        bar->setRange(0, 100);
+        bar->setValue(0);
+    }
+    for (const char* field : {"PSTitleField", "PStextField"})
+        if (auto* label = outlet<QLabel>(QString::fromLatin1(field)))
+            label->clear();
+    if (auto* cancel = outlet<QPushButton>(QStringLiteral("PSImageCancelButton"))) {
+        cancel->setEnabled(true);
+        cancel->show();
+    }
+    stopAACUpdateTimer();
+}
+
+void BaseLayoutWinCtlr::startAACUpdateTimer() {
+    if (aacUpdateTimer == nullptr)
+        aacUpdateTimer = platform::kit::Timer::scheduled(
+            1.0, true, [this](platform::kit::Timer& timer) { ALAACUpdateFunction(timer); },
+            window());
+}
+
+void BaseLayoutWinCtlr::stopAACUpdateTimer() {
+    if (aacUpdateTimer != nullptr)
+        aacUpdateTimer->invalidate();
+    aacUpdateTimer = nullptr;
+}
+
+void BaseLayoutWinCtlr::ALAACUpdateFunction(platform::kit::Timer& /*timer*/) {
+    auto* text = outlet<QLabel>(QStringLiteral("PStextField"));
+    if (text == nullptr)
+        return;
+    if (currentLayoutType == kLayoutMP3) {
+        Mp3LayoutModel* model = mp3Model();
+        const QString name = model != nullptr ? model->currentAACConvertFile() : QString();
+        if (!name.isEmpty())
+            text->setText(name);
+        return;
+    }
+    AudioListModel* model = audioModel();
+    text->setText(model != nullptr ? model->currentAACConvertFile() : QString());
+}
 
 void BaseLayoutWinCtlr::ALMP3ConvertFinished(const Notification& /*notification*/) {}
 
-void BaseLayoutWinCtlr::ALDiscTitleChanged(const Notification& /*notification*/) {}
+// ---- copying of CD tracks ----
 
-void BaseLayoutWinCtlr::ALNoCDDBMatchesFound(const Notification& /*notification*/) {}
+void BaseLayoutWinCtlr::audioSwapStarted(const Notification& /*notification*/) {
+    if (auto* options = outlet<QPushButton>(QStringLiteral("layoutBurnOptionsButton")))
+        options->setEnabled(false);
+    audioSwappingFinished = false;
+}
 
-void BaseLayoutWinCtlr::ALMultipleCDDBMatchesFound(const Notification& /*notification*/) {}
+void BaseLayoutWinCtlr::audioSwapFinished(const Notification& /*notification*/) {
+    audioSwappingFinished = true;
+    if (auto* table = outlet<TableView>(QStringLiteral("audioLayoutView"))) {
+        table->clearSelection();
+        table->reloadData();
+    }
+    const DeviceListManager* drives = updatedDeviceList();
+    if (auto* options = outlet<QPushButton>(QStringLiteral("layoutBurnOptionsButton")))
+        if (drives != nullptr && drives->statusOfDevice(dstDriveRef) == 0)
+            options->setEnabled(true);
+}
 
-void BaseLayoutWinCtlr::M4PTracksAdded(const Notification& /*notification*/) {}
+// ---- CDDB ----
 
-void BaseLayoutWinCtlr::audioSwapStarted(const Notification& /*notification*/) {}
+int BaseLayoutWinCtlr::CDDBMatchRowCount() {
+    return cddbCtlr != nullptr ? static_cast<int>(cddbCtlr->getMultipleCddbAlbumArray().size())
+                               : 0;
+}
 
-void BaseLayoutWinCtlr::audioSwapFinished(const Notification& /*notification*/) {}
+QVariant BaseLayoutWinCtlr::CDDBMatchValue(const QString& column, int row) {
+    if (cddbCtlr == nullptr)
+        return {};
+    const QVariantList choices = cddbCtlr->getMultipleCddbAlbumArray();
+    if (row < 0 || row >= choices.size())
+        return {};
+    const QVariantMap choice = choices[row].toMap();
+    if (column == QStringLiteral("Artist"))
+        return choice.value(DiscChoiceArtist);
+    if (column == QStringLiteral("Album"))
+        return choice.value(DiskChoiceTitle);
+    return {};
+}
 
-void BaseLayoutWinCtlr::invalidAudioFile(const Notification& /*notification*/) {}
+void BaseLayoutWinCtlr::ALMultipleCDDBMatchesFound(const Notification& /*notification*/) {
+    auto* panel = outlet<QDialog>(QStringLiteral("CDDBMultipleMatchPanel"));
+    auto* table = outlet<TableView>(QStringLiteral("CDDBMultipleMatchTableView"));
+    if (panel == nullptr || table == nullptr)
+        return;
+    if (CDDBMatchSource == nullptr)
+        CDDBMatchSource = std::make_unique<CDDBMatchTableSource>(*this, *table);
+    auto* ok = outlet<QPushButton>(QStringLiteral("CDDBOKButton"));
+    auto* cancel = outlet<QPushButton>(QStringLiteral("CDDBCancelButton"));
+    for (QPushButton* button : {ok, cancel})
+        if (button != nullptr)
+            button->setEnabled(false);
+    table->reloadData();
+    table->selectRow(0);
+    Sheet::begin(panel, window(), [this, panel](int code) {
+        sheetDidEndReturnCodeContextInfo(panel, code, nullptr);
+    });
+    panel->raise();
+    panel->activateWindow();
+    for (QPushButton* button : {ok, cancel})
+        if (button != nullptr)
+            button->setEnabled(true);
+    table->reloadData();
+}
+
+void BaseLayoutWinCtlr::ALMultipleMatchesOK(QObject* /*sender*/) {
+    auto* panel = outlet<QDialog>(QStringLiteral("CDDBMultipleMatchPanel"));
+    auto* table = outlet<TableView>(QStringLiteral("CDDBMultipleMatchTableView"));
+    if (panel == nullptr)
+        return;
+    panel->hide();
+    Sheet::end(panel, 1);
+    const int row = table != nullptr ? table->selectedRow() : -1;
+    if (row >= 0 && cddbCtlr != nullptr)
+        cddbCtlr->multipleAlbumSelect(row);
+}
+
+void BaseLayoutWinCtlr::ALMultipleMatchesCancel(QObject* /*sender*/) {
+    auto* panel = outlet<QDialog>(QStringLiteral("CDDBMultipleMatchPanel"));
+    if (panel == nullptr)
+        return;
+    panel->hide();
+    Sheet::end(panel, 1);
+    Post(PYQ_CDDBQueryFinishedNotification, AudioTable());
+}
+
+void BaseLayoutWinCtlr::ALDiscTitleChanged(const Notification& /*notification*/) {
+    auto* title = outlet<platform::kit::TextField>(QStringLiteral("audioTitleField"));
+    AudioListModel* model = audioModel();
+    if (title == nullptr || model == nullptr)
+        return;
+    if (title->stringValue() != GuiString(GuiKey("My Audio CD")))
+        title->setStringValue(model->getDiscTitle());
+}
+
+// ---- alerts ----
+
+namespace {
+
+// An alert sheet of two "GUIMsgs" keys, after a beep; nothing while a sheet is attached.
+void ShowLayoutAlert(platform::kit::Window* window, const char* titleKey, const char* messageKey,
+                     const QStringList& buttons = {}, Sheet::EndHandler onEnd = {}) {
+    if (window == nullptr || window->attachedSheet() != nullptr)
+        return;
+    platform::kit::beep();
+    platform::kit::Alert::beginSheet(window, platform::kit::AlertStyle::Warning,
+                                     GuiString(titleKey), GuiString(messageKey), buttons,
+                                     std::move(onEnd));
+}
+
+}  // namespace
+
+void BaseLayoutWinCtlr::ALtooManyAudioTracks(const Notification& /*notification*/) {
+    ShowLayoutAlert(window(), GuiKey("Too Many Tracks Title"), GuiKey("Too Many Tracks"));
+}
+
+void BaseLayoutWinCtlr::invalidAudioFile(const Notification& /*notification*/) {
+    ShowLayoutAlert(window(), GuiKey("Invalid Audio Track(s)"),
+                    GuiKey("Audio Tracks Will NOT Be Added"));
+}
+
+void BaseLayoutWinCtlr::ALNoCDDBMatchesFound(const Notification& /*notification*/) {
+    ShowLayoutAlert(window(), GuiKey("No CDDB Matches"), GuiKey("No CDDB Matches Found"));
+}
+
+void BaseLayoutWinCtlr::M4PTracksAdded(const Notification& /*notification*/) {
+    if (!UserDefaults::standard().boolForKey(PYQM4PTracksKey))
+        return;
+    ShowLayoutAlert(window(), GuiKey("M4P No Longer Supported"), GuiKey("Decoding M4P Not Supported"),
+                    {GuiString(GuiKey("OK")), GuiString(GuiKey("Don't Show Again"))},
+                    [this](int code) { m4pTracksEndSheet(code); });
+}
+
+void BaseLayoutWinCtlr::m4pTracksEndSheet(int returnCode) {
+    if (returnCode != platform::kit::kAlertSecondButtonReturn)
+        return;
+    UserDefaults& defaults = UserDefaults::standard();
+    defaults.setBoolForKey(false, PYQM4PTracksKey);
+    defaults.synchronize();
+}
 
 }  // namespace gui

@@ -1,4 +1,7 @@
 #include <QDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
@@ -52,43 +55,95 @@ ProjectOutlets AudioPanelOutlets() {
     return outlets;
 }
 
-QWidget* CDTextPage(QWidget* parent, const char* prefix, bool apply) {
+// What people hear each field called, in the record's order.
+constexpr const char* kCDTextLabels[] = {GuiKey("CD-Text Title Label"),
+                                         GuiKey("CD-Text Performer Label"),
+                                         GuiKey("CD-Text Songwriter Label"),
+                                         GuiKey("CD-Text Composer Label"),
+                                         GuiKey("CD-Text Arranger Label")};
+
+using ProjectAction = void (BaseLayoutWinCtlr::*)(QObject*);
+constexpr ProjectAction kApplyActions[] = {
+    &BaseLayoutWinCtlr::CDTapplyToAllTitle, &BaseLayoutWinCtlr::CDTapplyToAllPerformer,
+    &BaseLayoutWinCtlr::CDTapplyToAllSongwriter, &BaseLayoutWinCtlr::CDTapplyToAllComposer,
+    &BaseLayoutWinCtlr::CDTapplyToAllArranger};
+
+// One labelled field per CD-Text part; the track page has the apply-to-all buttons.
+QWidget* CDTextPage(BaseLayoutWinCtlr& owner, QWidget* parent, const char* prefix, bool apply) {
     auto* page = new QWidget(parent);
-    new QVBoxLayout(page);
-    for (const char* part : kCDTextParts) {
-        const QString title = GuiString(GuiKey("CD-Text"));
-        page->layout()->addWidget(platform::kit::named(new platform::kit::TextField(page),
-                                                       PartOutlet(prefix, part, "Field"), title));
+    auto* grid = new QGridLayout(page);
+    for (int f = 0; f < 5; ++f) {
+        const QString label = GuiString(kCDTextLabels[f]);
+        grid->addWidget(new QLabel(label, page), f, 0);
+        auto* field = platform::kit::named(new platform::kit::TextField(page),
+                                           PartOutlet(prefix, kCDTextParts[f], "Field"), label);
+        field->setMinimumWidth(280);
+        grid->addWidget(field, f, 1);
         if (apply)
-            newButton(page, PartOutlet("CDTApply", part, "Button"), GuiString(GuiKey("Apply")));
+            grid->addWidget(newButton(page, PartOutlet("CDTApply", kCDTextParts[f], "Button"),
+                                      GuiString(GuiKey("Apply To All")),
+                                      projectAction(owner, kApplyActions[f])),
+                            f, 2);
     }
     return page;
 }
 
-void BuildCDTextEditor(BaseLayoutWinCtlr& /*owner*/, QWidget* nib) {
+void BuildCDTextEditor(BaseLayoutWinCtlr& owner, QWidget* nib) {
     const QString title = GuiString(GuiKey("CD-Text Title"));
     QDialog* sheet = newSheet(nib, QStringLiteral("CDTWindow"), title);
     auto* tabs = platform::kit::named(new platform::kit::TabView(sheet),
                                       QStringLiteral("CDTTabView"), title);
-    tabs->addTabViewItem(CDTextPage(tabs, "CDTDisc", true), QStringLiteral("disc"),
+    tabs->addTabViewItem(CDTextPage(owner, tabs, "CDTDisc", false), QStringLiteral("DiscTab"),
                          GuiString(GuiKey("Disc")));
-    QWidget* track = CDTextPage(tabs, "CDTTrack", false);
-    newField(track, QStringLiteral("CDTTrackLocationField"), title);
-    newButton(track, QStringLiteral("CDTPreviousTrackButton"), GuiString(GuiKey("Previous Track")));
-    newButton(track, QStringLiteral("CDTNextTrackButton"), GuiString(GuiKey("Next Track")));
-    tabs->addTabViewItem(track, QStringLiteral("track"), GuiString(GuiKey("Track Column")));
+    QWidget* track = CDTextPage(owner, tabs, "CDTTrack", true);
+    auto* grid = static_cast<QGridLayout*>(track->layout());
+    grid->addWidget(new QLabel(GuiString(GuiKey("CD-Text Location Label")), track), 5, 0);
+    QLabel* location = newField(track, QStringLiteral("CDTTrackLocationField"),
+                                GuiString(GuiKey("CD-Text Location Label")));
+    location->setWordWrap(true);
+    grid->addWidget(location, 5, 1, 1, 2);
+    tabs->addTabViewItem(track, QStringLiteral("TrackTab"), GuiString(GuiKey("Track Column")));
+    tabs->setDidSelect(
+        [&owner](const QString& identifier) { owner.CDTtabViewDidSelectTabViewItem(identifier); });
     sheet->layout()->addWidget(tabs);
-    newButton(sheet, QStringLiteral("CDTCancelButton"), GuiString(GuiKey("Cancel")));
-    newButton(sheet, QStringLiteral("CDTOKButton"), GuiString(GuiKey("OK")));
+    auto* buttons = new QWidget(sheet);
+    auto* row = new QHBoxLayout(buttons);
+    row->setContentsMargins(0, 0, 0, 0);
+    newButton(buttons, QStringLiteral("CDTPreviousTrackButton"), GuiString(GuiKey("Previous Track")),
+              projectAction(owner, &BaseLayoutWinCtlr::CDTpreviousTrack));
+    newButton(buttons, QStringLiteral("CDTNextTrackButton"), GuiString(GuiKey("Next Track")),
+              projectAction(owner, &BaseLayoutWinCtlr::CDTnextTrack));
+    row->addStretch(1);
+    newButton(buttons, QStringLiteral("CDTCancelButton"), GuiString(GuiKey("Cancel")),
+              projectAction(owner, &BaseLayoutWinCtlr::CDTcancelCDText));
+    newButton(buttons, QStringLiteral("CDTOKButton"), GuiString(GuiKey("OK")),
+              projectAction(owner, &BaseLayoutWinCtlr::CDTapplyCDText))
+        ->setDefault(true);
+    sheet->layout()->addWidget(buttons);
 }
 
-void BuildCDDBMatchesPanel(BaseLayoutWinCtlr& /*owner*/, QWidget* nib) {
+void BuildCDDBMatchesPanel(BaseLayoutWinCtlr& owner, QWidget* nib) {
     const QString title = GuiString(GuiKey("CDDB Lookup Title"));
     QDialog* panel = newSheet(nib, QStringLiteral("CDDBMultipleMatchPanel"), title);
-    panel->layout()->addWidget(platform::kit::named(
-        new platform::kit::TableView(panel), QStringLiteral("CDDBMultipleMatchTableView"), title));
-    newButton(panel, QStringLiteral("CDDBCancelButton"), GuiString(GuiKey("Cancel")));
-    newButton(panel, QStringLiteral("CDDBOKButton"), GuiString(GuiKey("OK")));
+    panel->layout()->addWidget(new QLabel(GuiString(GuiKey("CDDB Choose Match")), panel));
+    auto* table = platform::kit::named(new platform::kit::TableView(panel),
+                                       QStringLiteral("CDDBMultipleMatchTableView"), title);
+    table->addTableColumn({QStringLiteral("Artist"), GuiString(GuiKey("Artist Column"))});
+    table->addTableColumn({QStringLiteral("Album"), GuiString(GuiKey("Album Column"))});
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setMinimumSize(420, 160);
+    panel->layout()->addWidget(table);
+    auto* buttons = new QWidget(panel);
+    auto* row = new QHBoxLayout(buttons);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addStretch(1);
+    newButton(buttons, QStringLiteral("CDDBCancelButton"), GuiString(GuiKey("Cancel")),
+              projectAction(owner, &BaseLayoutWinCtlr::ALMultipleMatchesCancel));
+    newButton(buttons, QStringLiteral("CDDBOKButton"), GuiString(GuiKey("OK")),
+              projectAction(owner, &BaseLayoutWinCtlr::ALMultipleMatchesOK))
+        ->setDefault(true);
+    panel->layout()->addWidget(buttons);
 }
 
 // The file-type pop-ups shown beside the conversion's save and folder panels.

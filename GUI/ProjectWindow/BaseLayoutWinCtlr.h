@@ -13,6 +13,7 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <atomic>
 #include <cstdint>
@@ -33,6 +34,7 @@
 #include "GUI/ProjectWindow/LayoutTypes.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "Platform/Kit/Core/Threads/Timer.h"
+#include "Platform/Kit/Multimedia/PreviewPlayer.h"
 #include "Platform/Kit/Widgets/Tables/TableView.h"
 #include "Platform/Kit/Widgets/Windows/WindowController.h"
 
@@ -197,16 +199,15 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     // The 1-second polls: a blank disc in the destination (its sheet is up), and the end of
     // the work before an image-file burn.
     void waitForDriveProgressFunction(platform::kit::Timer& timer);
-    void waitForThreadTimerFunction(platform::kit::Timer& timer);
-    // hook (CD-Text editor): sets useCDText when the layout has CD-Text; empty here until
-    // that part of the window exists.
-    virtual void checkForCDText();
 
   private:
     void SetUpVerifySwitch();
     void FitSheetToDisc();
     void ApplyBurnDiscDefault();
     void ApplyBurnSessionDefault();
+    // The record of the disc the wait for a blank disc last ejected: until the drive list
+    // replaces it, it tells of that disc, not of one inserted since.
+    SharedDiscInfo ejectedDisc_;
 
   public:
     // ==== Burn run: progress, cancel and result ====
@@ -317,6 +318,10 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     uint32_t sizedBlocks = 0;
 
     // ==== Audio volume balancing ====
+    // On the audio pass's worker: measures every track and writes the gains that bring each
+    // to the tracks' mean level without clipping; a cancel (cancelConvert) between tracks
+    // writes none. Progress goes to the process-progress sheet the pass has begun.
+    void ALVolumeBalance();
 
     // ==== Data layout editing ====
     // hook: the file-system pop-up.
@@ -456,8 +461,62 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     void audioSwapStarted(const platform::kit::Notification& notification);
     void audioSwapFinished(const platform::kit::Notification& notification);
     void invalidAudioFile(const platform::kit::Notification& notification);
+    void ALaddAudioTrack(QObject* sender);
+    // End of the Add panel: adds `paths` in order (returnCode kOKButton).
+    void openAudioPanelDidEndLayout(int returnCode, const QStringList& paths);
+    void ALremoveAudioTrack(QObject* sender);
+    void ALtoggleAudioOptions(QObject* sender);
+    void ALtoggleVolumeBalance(QObject* sender);
+    void ALMultipleMatchesOK(QObject* sender);
+    void ALMultipleMatchesCancel(QObject* sender);
+    // Registered by the audio windows for the audio table's selection changes.
+    void ALtableViewSelectionDidChange(const platform::kit::Notification& notification);
+    void ALloadNewAudioList(FS_List* list);
+    FS_List* ALgetAudioListRef();
+    void ALrefreshAudio();
+    void ALStopAudioPlaying();
+    void startAACUpdateTimer();
+    void stopAACUpdateTimer();
+    void ALAACUpdateFunction(platform::kit::Timer& timer);
+    void startMovieIdleTimer();
+    void stopMovieIdleTimer();
+    void movieIdleFunction(platform::kit::Timer& timer);
+    void m4pTracksEndSheet(int returnCode);
+    // The preview's play button and position slider.
+    void ALpreviewPlayPause(QObject* sender);
+    void ALpreviewSeek(QObject* sender);
+    // Rows of the CDDB choices table: the choices of the client's last inexact match.
+    int CDDBMatchRowCount();
+    QVariant CDDBMatchValue(const QString& column, int row);
+
+    // The preview of the single selected track: loaded (myMovieObj) and shown (qtMovie).
+    std::unique_ptr<platform::kit::PreviewPlayer> myMovieObj;
+    bool qtMovie = false;
+    // The CDDB choices table's data source: answers with the two members above.
+    std::unique_ptr<platform::kit::TableDataSource> CDDBMatchSource;
+    // The Add panel while it is up.
+    std::unique_ptr<platform::kit::OpenPanel> ALaddPanel;
 
     // ==== CD-Text editor ====
+    void CDTapplyToAllTitle(QObject* sender);
+    void CDTapplyToAllPerformer(QObject* sender);
+    void CDTapplyToAllSongwriter(QObject* sender);
+    void CDTapplyToAllComposer(QObject* sender);
+    void CDTapplyToAllArranger(QObject* sender);
+    void CDTnextTrack(QObject* sender);
+    void CDTpreviousTrack(QObject* sender);
+    void CDTapplyCDText(QObject* sender);
+    void CDTcancelCDText(QObject* sender);
+    // Stores the page "DiscTab" or "TrackTab" into the records.
+    void CDTstoreCDText(const QString& identifier);
+    // The CD-Text sheet's tab changes ("DiscTab", "TrackTab").
+    void CDTtabViewDidSelectTabViewItem(const QString& identifier);
+    // hook, before a burn with CD-Text: sets useCDText, and fills every empty field with "-"
+    // when any field has text.
+    virtual void checkForCDText();
+    // The project file's "CD Text" dictionary, in and out.
+    void setCdText(const QVariantMap& cdText);
+    QVariantMap getCDTextAsDictionary();
 
     // ==== Audio file conversion ====
 

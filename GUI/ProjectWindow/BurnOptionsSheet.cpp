@@ -300,8 +300,6 @@ void BaseLayoutWinCtlr::FitSheetToDisc() {
         disc->setEnabled(false);
 }
 
-void BaseLayoutWinCtlr::checkForCDText() {}
-
 // ---- the switches ----
 
 void BaseLayoutWinCtlr::BStoggleSimulate(QObject* /*sender*/) {
@@ -447,12 +445,13 @@ void BaseLayoutWinCtlr::waitForDriveProgressFunction(platform::kit::Timer& timer
         discInfo = drives != nullptr ? drives->DDI_getDiscInfo(dstDriveRef) : nullptr;
     auto* field = outlet<QLabel>(QStringLiteral("PSWaitTextField"));
     auto* ok = outlet<QPushButton>(QStringLiteral("PSWaitOKButton"));
-    if (discInfo == nullptr) {
+    if (discInfo == nullptr || discInfo == ejectedDisc_) {
         if (ok != nullptr && ok->isEnabled() && field != nullptr)
             field->setText(GuiString(GuiKey("Waiting For Blank Disc")));
         return;
     }
     if (discInfo->discStatus != 0) {
+        ejectedDisc_ = discInfo;
         VYRUtils::unmountDiskWithRefEject(dstDriveRef, true);
         if (field != nullptr)
             field->setText(GuiString(GuiKey("Insert Blank Media")));
@@ -462,6 +461,7 @@ void BaseLayoutWinCtlr::waitForDriveProgressFunction(platform::kit::Timer& timer
     }
     timer.invalidate();
     waitForDriveTimer = nullptr;
+    ejectedDisc_.reset();
     if (window()->isMiniaturized())
         window()->deminiaturize();
     if (auto* wait = outlet<QDialog>(QStringLiteral("PSWaitWindow"))) {
@@ -486,16 +486,6 @@ void BaseLayoutWinCtlr::waitForDriveProgressFunction(platform::kit::Timer& timer
     }
     PostStatusChanged();
     presentBurnOptionSheet();
-}
-
-void BaseLayoutWinCtlr::waitForThreadTimerFunction(platform::kit::Timer& timer) {
-    if (!threadsFinished)
-        return;
-    timer.invalidate();
-    waitForThreadTimer = nullptr;
-    threadsFinished = false;
-    // The window stands in as sender: its tag (0) asks for no closed disc.
-    BSstartDiscBurn(window());
 }
 
 }  // namespace gui

@@ -21,6 +21,7 @@
 #include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/Errors/ErrorManager.h"
+#include "GUI/ProjectWindow/AudioTrackRecords.h"
 #include "GUI/ProjectWindow/LayoutModels.h"
 #include "GUI/ProjectWindow/SizeJob.h"
 #include "GUI/Services/VYRUtils.h"
@@ -193,6 +194,8 @@ void BaseLayoutWinCtlr::RunSizePass(SizeJob job, bool audioPass) {
                           job.layoutType == kLayoutCDExtra;
     if (balances && job.volumeBalance && job.audio != nullptr && SizeOfList(job.audio) > 1)
         BalanceVolume();
+    else if (!job.volumeBalance && job.audio != nullptr)
+        ResetTrackGains(job.audio);  // no gain of an earlier balancing stays
     performOnMainThread([this, bytes = figures.imageBytes, blocks = figures.blocksNeeded] {
         FinishSizePass(bytes, blocks);
     }, false);
@@ -237,8 +240,6 @@ void BaseLayoutWinCtlr::BalanceVolume() {
         },
         false);
 }
-
-void BaseLayoutWinCtlr::balanceAudioVolume() {}
 
 // ---- the video pass ----
 

@@ -9,6 +9,9 @@
 #include "Engine/Burn/AudioTrackInfo.h"
 #include "Engine/MPEG/MU_MPEG.h"
 #include "Engine/MPEG/VideoTrackInfo.h"
+#include "GUI/CDDB/CddbNames.h"
+#include "GUI/CDDB/FreeDBWindowController.h"
+#include "GUI/ProjectWindow/AudioTrackRecords.h"
 #include "GUI/ProjectWindow/LayoutNotifications.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 
@@ -88,6 +91,7 @@ void SetBusy(ModelRecord& record, bool busy) {
 ReferenceAudioListModel::ReferenceAudioListModel() : list_(initList()) {}
 
 ReferenceAudioListModel::~ReferenceAudioListModel() {
+    NotificationCenter::defaultCenter().removeObserver(this);
     if (view_ != nullptr && view_->dataSource() == this)
         view_->setDataSource(nullptr);
     termList(list_);
@@ -97,6 +101,36 @@ void ReferenceAudioListModel::install(TableView& view) {
     view_ = &view;
     AddTitleColumn(view);
     view.setDataSource(this);
+    NotificationCenter::defaultCenter().addObserver(
+        this, gui::PYQ_CDDBInfoRetrievedNotification, view_,
+        [this](const platform::kit::Notification&) { CDDBInfoReady(); });
+}
+
+void ReferenceAudioListModel::CDDBInfoReady() {
+    if (gui::cddbCtlr == nullptr)
+        return;
+    const QVariantMap disc = gui::cddbCtlr->getCDDBDiscDict();
+    if (disc.isEmpty())
+        return;
+    gui::StoreCDTextField(discText_.performer, disc.value(gui::CD_ARTIST_TAG).toString());
+    gui::StoreCDTextField(discText_.title, disc.value(gui::CD_TITLE_TAG).toString());
+    discTitle = gui::CDTextFieldString(discText_.performer) + QStringLiteral(" - ") +
+                gui::CDTextFieldString(discText_.title);
+    const QStringList titles = disc.value(gui::CD_TRACK_TITLE_LIST_TAG).toStringList();
+    for (FS_Node* node : cddbNodes_) {
+        auto* info = static_cast<AudioTrackInfo*>(UsrData(node));
+        const int n = QFileInfo(QString::fromUtf8(GetFullPathNameNode(node))).fileName().left(2).toInt();
+        if (info == nullptr || n < 1 || n > titles.size())
+            continue;
+        gui::StoreCDTextField(info->cdTextTitle, titles[n - 1]);
+        SetTitleNode(node, info->cdTextTitle, false);
+        gui::StoreCDTextField(info->cdTextPerformer, disc.value(gui::CD_ARTIST_TAG).toString());
+    }
+    cddbNodes_.clear();
+    NotificationCenter::defaultCenter().post(gui::PYQ_AudioDiscTitleChangedNotification,
+                                             static_cast<QObject*>(view_));
+    if (view_ != nullptr)
+        view_->reloadData();
 }
 
 FS_Node* ReferenceAudioListModel::appendTrack(const QString& path, const QString& title) {
@@ -200,6 +234,7 @@ void ReferenceAudioListModel::convertAACToAIFFTitleArtistPosition(const QString&
 void ReferenceAudioListModel::startSwapCDTrackToHDThreadFromDriveRef(
     const std::vector<gui::CDTrackCopyJob>& jobs, deviceRef drive) {
     copyJobs.insert(copyJobs.end(), jobs.begin(), jobs.end());
+    ++copyStarts;
     cdRomRef = drive;
 }
 

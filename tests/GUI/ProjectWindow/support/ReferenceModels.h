@@ -55,11 +55,16 @@ class ReferenceAudioListModel final : public gui::AudioListModel {
     void setCDRomRef(deviceRef drive) override;
     void startUpdateCDDBTimer() override { ++cddbTimerStarts; }
     void setCopyToHDOn(bool on) override { copyToHD = on; }
+    // Applies the CDDB client's answer as the program's audio list does: the disc's artist
+    // and album into its CD-Text and title, track n's title (n from the first two characters
+    // of the file name) to the waiting tracks.
+    void CDDBInfoReady();
 
     ModelRecord record;
     QString discTitle;
     QStringList conversions;
     std::vector<gui::CDTrackCopyJob> copyJobs;
+    int copyStarts = 0;  // calls that started copy jobs
     deviceRef cdRomRef = 0;
     int cddbTimerStarts = 0;
     bool copyToHD = false;

@@ -1,0 +1,108 @@
+#include "GUI/ProjectWindow/AudioTrackRecords.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "Engine/Queries/DiscQueries.h"
+
+namespace gui {
+namespace {
+
+CDPathQuery& PathQuery() {
+    static CDPathQuery query;
+    return query;
+}
+
+}  // namespace
+
+QByteArray CutCDText(const QByteArray& utf8) {
+    return utf8.left(static_cast<qsizetype>(
+        CDTextCutLength(utf8.constData(), static_cast<size_t>(utf8.size()))));
+}
+
+void StoreCDTextField(char* field, const QByteArray& utf8) {
+    const QByteArray cut = CutCDText(utf8);
+    std::memset(field, 0, kCDTextFieldBytes);
+    std::memcpy(field, cut.constData(), static_cast<size_t>(cut.size()));
+}
+
+void StoreCDTextField(char* field, const QString& text) {
+    StoreCDTextField(field, text.toUtf8());
+}
+
+QString CDTextFieldString(const char* field) {
+    return QString::fromUtf8(field, static_cast<qsizetype>(strnlen(field, kCDTextFieldBytes)));
+}
+
+AudioTrackInfo* TrackRecord(FS_Node* node) {
+    return node != nullptr ? static_cast<AudioTrackInfo*>(UsrData(node)) : nullptr;
+}
+
+void ResetTrackGains(FS_List* list) {
+    const uint32_t count = TrackCount(list);
+    for (uint32_t i = 0; i < count; ++i)
+        if (AudioTrackInfo* info = TrackRecord(NodeAtIndex(list, static_cast<uint16_t>(i))))
+            info->gain = 1.0F;
+}
+
+float BalancedGain(uint32_t trackLevel, int64_t overallLevel, uint32_t peak) {
+    if (trackLevel == 0 || overallLevel <= 0)
+        return 1.0F;
+    float gain = static_cast<float>(overallLevel) / static_cast<float>(trackLevel);
+    // The product in single precision, truncated: 32,767 or more would clip.
+    const float loudest = static_cast<float>(peak) * gain;
+    if (static_cast<int64_t>(loudest) > 32766)
+        gain = static_cast<float>(32767.0 / static_cast<double>(peak));
+    return gain;
+}
+
+void ReleaseAudioTrackRecord(void* record) {
+    auto* info = static_cast<AudioTrackInfo*>(record);
+    if (info == nullptr)
+        return;
+    std::free(info->cdSourcePath);
+    delete static_cast<QIcon*>(info->icon);
+    std::free(info);
+}
+
+QString CDSourcePath(const AudioTrackInfo* info) {
+    return info != nullptr && info->cdSourcePath != nullptr
+               ? QString::fromUtf8(static_cast<const char*>(info->cdSourcePath))
+               : QString();
+}
+
+void ClearCDSourcePath(AudioTrackInfo* info) {
+    if (info == nullptr)
+        return;
+    std::free(info->cdSourcePath);
+    info->cdSourcePath = nullptr;
+}
+
+void AttachCDOriginTrackRecord(FS_Node* node, const QString& cdPath, const QIcon& icon) {
+    auto* info = static_cast<AudioTrackInfo*>(std::calloc(1, sizeof(AudioTrackInfo)));
+    if (info == nullptr)
+        return;
+    info->cdSourcePath = strdup(cdPath.toUtf8().constData());
+    info->seconds = 0;
+    info->timeScale = 0;
+    info->bCopyPending = 1;
+    info->gain = 1.0F;
+    info->icon = new QIcon(icon);
+    SetPauseLength(node, 2);
+    SetUserData(node, info, ReleaseAudioTrackRecord);
+}
+
+bool IsPathFromCD(const QString& path, deviceRef* drive) {
+    const QByteArray utf8 = path.toUtf8();
+    if (PathQuery())
+        return PathQuery()(utf8.constData(), drive) != 0;
+    return GDT_IsPathFromCDROM(utf8.constData(), drive) != 0;
+}
+
+CDPathQuery setCDPathQuery(CDPathQuery query) {
+    CDPathQuery former = std::move(PathQuery());
+    PathQuery() = std::move(query);
+    return former;
+}
+
+}  // namespace gui

@@ -1,0 +1,73 @@
+#pragma once
+// What every audio window does to its tracks' records: the CD-Text cut into a 160-byte field,
+// the gain reset, the record of a track still being copied from a CD, and the query that
+// tells whether a file lies on a CD.
+
+#include <QByteArray>
+#include <QIcon>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+#include "Engine/Burn/AudioTrackInfo.h"
+#include "Engine/Device/DeviceTypes.h"
+#include "Engine/FileTree/FileTreeHandles.h"
+#include "GUI/ProjectWindow/CDTextCut.h"
+
+namespace gui {
+
+// `utf8` cut to at most 159 bytes, never inside a character (a character that would cross
+// the limit is left out whole); an embedded zero ends the text.
+QByteArray CutCDText(const QByteArray& utf8);
+// Writes the cut text into the 160-byte `field` and zeroes the rest of it.
+void StoreCDTextField(char* field, const QString& text);
+void StoreCDTextField(char* field, const QByteArray& utf8);
+// The text of a field, read up to its first zero (never past its 160 bytes).
+QString CDTextFieldString(const char* field);
+
+// The five fields of a record in order: title, performer, songwriter, composer, arranger.
+inline char* CDTextFieldAt(AudioCDText& text, int index) {
+    char* const fields[] = {text.title, text.performer, text.songwriter, text.composer,
+                            text.arranger};
+    return fields[index];
+}
+inline char* CDTextFieldAt(AudioTrackInfo& info, int index) {
+    char* const fields[] = {info.cdTextTitle, info.cdTextPerformer, info.cdTextSongwriter,
+                            info.cdTextComposer, info.cdTextArranger};
+    return fields[index];
+}
+
+// The tracks of a list; 0 for no list.
+inline uint32_t TrackCount(FS_List* list) {
+    return list != nullptr ? SizeOfList(list) : 0;
+}
+
+// The record of a track node; null without one.
+AudioTrackInfo* TrackRecord(FS_Node* node);
+
+// Every track's gain back to 1.0: what a burn with balancing off starts from.
+void ResetTrackGains(FS_List* list);
+
+// The gain that brings a track of `trackLevel` to `overallLevel` without letting its `peak`
+// pass 32,767; 1.0 for a silent track (or a silent layout), whose quotient has no bound.
+float BalancedGain(uint32_t trackLevel, int64_t overallLevel, uint32_t peak);
+
+// A track's source path on a CD is a malloc'ed UTF-8 string owned by its record, and the icon
+// a QIcon owned by it; the node lets both go with ReleaseAudioTrackRecord.
+void ReleaseAudioTrackRecord(void* record);
+QString CDSourcePath(const AudioTrackInfo* info);
+void ClearCDSourcePath(AudioTrackInfo* info);
+// Attaches the record of a track whose file is still being copied from a CD: no text, length
+// and scale 0, copy pending, gain 1.0, the CD path and the icon; the node's pause becomes 2.
+void AttachCDOriginTrackRecord(FS_Node* node, const QString& cdPath, const QIcon& icon);
+
+// Whether the file lies on a CD medium, and in which drive (GDT_IsPathFromCDROM unless a
+// test put a fake in its place).
+using CDPathQuery = std::function<int(const char* path, deviceRef* drive)>;
+bool IsPathFromCD(const QString& path, deviceRef* drive);
+// Installs `query` (the engine's again when empty) and returns the former one.
+CDPathQuery setCDPathQuery(CDPathQuery query);
+
+}  // namespace gui
