@@ -176,9 +176,9 @@ void BaseLayoutWinCtlr::openAudioPanelDidEndLayout(int returnCode, const QString
                 }
                 theFilePath = destination;
             }
-            FS_Node* node = initNode(theFilePath.toUtf8().constData(),
-                                     QFileInfo(theFilePath).fileName().toUtf8().constData(),
-                                     nullptr, false);
+            FS_Node* node =
+                initNode(theFilePath.toUtf8().constData(),
+                         QFileInfo(theFilePath).fileName().toUtf8().constData(), nullptr, false);
             AppendItem(list, node);
             const QString sourcePath = job.value(QStringLiteral("SourceTrackPath")).toString();
             const bool copied = swapAudioToHD && !job.isEmpty() && IsPathFromCD(sourcePath, &drive);
@@ -542,8 +542,7 @@ void BaseLayoutWinCtlr::audioSwapFinished(const Notification& /*notification*/) 
 // ---- CDDB ----
 
 int BaseLayoutWinCtlr::CDDBMatchRowCount() {
-    return cddbCtlr != nullptr ? static_cast<int>(cddbCtlr->getMultipleCddbAlbumArray().size())
-                               : 0;
+    return cddbCtlr != nullptr ? static_cast<int>(cddbCtlr->getMultipleCddbAlbumArray().size()) : 0;
 }
 
 QVariant BaseLayoutWinCtlr::CDDBMatchValue(const QString& column, int row) {
@@ -620,8 +619,8 @@ void BaseLayoutWinCtlr::ALDiscTitleChanged(const Notification& /*notification*/)
 namespace {
 
 // An alert sheet of two "GUIMsgs" keys, after a beep; nothing while a sheet is attached.
-void ShowLayoutAlert(platform::kit::Window* window, const char* titleKey, const char* messageKey,
-                     const QStringList& buttons = {}, Sheet::EndHandler onEnd = {}) {
+void ShowAudioAlert(platform::kit::Window* window, const char* titleKey, const char* messageKey,
+                    const QStringList& buttons = {}, Sheet::EndHandler onEnd = {}) {
     if (window == nullptr || window->attachedSheet() != nullptr)
         return;
     platform::kit::beep();
@@ -633,24 +632,25 @@ void ShowLayoutAlert(platform::kit::Window* window, const char* titleKey, const 
 }  // namespace
 
 void BaseLayoutWinCtlr::ALtooManyAudioTracks(const Notification& /*notification*/) {
-    ShowLayoutAlert(window(), GuiKey("Too Many Tracks Title"), GuiKey("Too Many Tracks"));
+    ShowAudioAlert(window(), GuiKey("Too Many Tracks Title"), GuiKey("Too Many Tracks"));
 }
 
 void BaseLayoutWinCtlr::invalidAudioFile(const Notification& /*notification*/) {
-    ShowLayoutAlert(window(), GuiKey("Invalid Audio Track(s)"),
-                    GuiKey("Audio Tracks Will NOT Be Added"));
+    ShowAudioAlert(window(), GuiKey("Invalid Audio Track(s)"),
+                   GuiKey("Audio Tracks Will NOT Be Added"));
 }
 
 void BaseLayoutWinCtlr::ALNoCDDBMatchesFound(const Notification& /*notification*/) {
-    ShowLayoutAlert(window(), GuiKey("No CDDB Matches"), GuiKey("No CDDB Matches Found"));
+    ShowAudioAlert(window(), GuiKey("No CDDB Matches"), GuiKey("No CDDB Matches Found"));
 }
 
 void BaseLayoutWinCtlr::M4PTracksAdded(const Notification& /*notification*/) {
     if (!UserDefaults::standard().boolForKey(PYQM4PTracksKey))
         return;
-    ShowLayoutAlert(window(), GuiKey("M4P No Longer Supported"), GuiKey("Decoding M4P Not Supported"),
-                    {GuiString(GuiKey("OK")), GuiString(GuiKey("Don't Show Again"))},
-                    [this](int code) { m4pTracksEndSheet(code); });
+    ShowAudioAlert(window(), GuiKey("M4P No Longer Supported"),
+                   GuiKey("Decoding M4P Not Supported"),
+                   {GuiString(GuiKey("OK")), GuiString(GuiKey("Don't Show Again"))},
+                   [this](int code) { m4pTracksEndSheet(code); });
 }
 
 void BaseLayoutWinCtlr::m4pTracksEndSheet(int returnCode) {

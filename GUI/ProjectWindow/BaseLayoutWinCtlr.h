@@ -153,9 +153,6 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     uint32_t speedMaskForDisc(const GDT_DiscInfo& disc, int index) const;
     // A recorder, not an image writer or none.
     static bool isRecorderDestination(deviceRef ref);
-    // hook (previous-session import): refreshes the session table; empty here until that
-    // part of the window exists.
-    virtual void updateISO9660SessionInfo();
 
   private:
     // The speed of slider position `position`: the supported speed standing there, else
@@ -199,6 +196,7 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     // The 1-second polls: a blank disc in the destination (its sheet is up), and the end of
     // the work before an image-file burn.
     void waitForDriveProgressFunction(platform::kit::Timer& timer);
+    void waitForThreadTimerFunction(platform::kit::Timer& timer);
 
   private:
     void SetUpVerifySwitch();
@@ -431,9 +429,6 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     bool sessionWorkRunning() const;
     struct SessionWork;  // main-thread bookkeeping of the session workers
     std::shared_ptr<SessionWork> sessionWork;
-    // hook: keeps the CD-Text sheet's tab `tab` ("DiscTab" or "TrackTab") in the records;
-    // empty here until the CD-Text editor fills it.
-    virtual void CDTstoreCDText(const QString& tab);
     // The five CD-Text texts of the selected track in the CD-Text sheet's track fields.
     void ShowTrackCDText();
 
@@ -508,7 +503,7 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     void CDTapplyCDText(QObject* sender);
     void CDTcancelCDText(QObject* sender);
     // Stores the page "DiscTab" or "TrackTab" into the records.
-    void CDTstoreCDText(const QString& identifier);
+    virtual void CDTstoreCDText(const QString& identifier);
     // The CD-Text sheet's tab changes ("DiscTab", "TrackTab").
     void CDTtabViewDidSelectTabViewItem(const QString& identifier);
     // hook, before a burn with CD-Text: sets useCDText, and fills every empty field with "-"

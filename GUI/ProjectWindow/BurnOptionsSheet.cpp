@@ -488,4 +488,14 @@ void BaseLayoutWinCtlr::waitForDriveProgressFunction(platform::kit::Timer& timer
     presentBurnOptionSheet();
 }
 
+void BaseLayoutWinCtlr::waitForThreadTimerFunction(platform::kit::Timer& timer) {
+    if (!threadsFinished)
+        return;
+    timer.invalidate();
+    waitForThreadTimer = nullptr;
+    threadsFinished = false;
+    // The window stands in as sender: its tag (0) asks for no closed disc.
+    BSstartDiscBurn(window());
+}
+
 }  // namespace gui

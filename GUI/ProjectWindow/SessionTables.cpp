@@ -380,7 +380,6 @@ QString CDTextField(const char (&field)[160]) {
 
 }  // namespace
 
-void BaseLayoutWinCtlr::CDTstoreCDText(const QString& /*tab*/) {}
 
 void BaseLayoutWinCtlr::tabViewDidSelectTabViewItem(const QString& identifier) {
     auto* tracks = outlet<TableView>(QStringLiteral("audioLayoutView"));
