@@ -11,6 +11,7 @@
 #include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/ProjectWindow/LayoutNotifications.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
+#include "Platform/Kit/Widgets/Controls/PopUpButton.h"
 #include "Platform/Kit/Widgets/DragDrop/Pasteboard.h"
 #include "Platform/Kit/Widgets/Tables/OutlineView.h"
 #include "tests/GUI/DataLayout/DataLayoutFixture.h"
@@ -187,7 +188,10 @@ TEST_F(OutlineDropTest, WithFolderReplaceOneFolderOnAnEmptyLayoutBecomesTheVolum
 
 TEST_F(OutlineDropTest, ADVDVideoFolderReplacesAnEmptyOneSilentlyAndAsksBeforeAFullOne) {
     FillLayout();
-    model->setIsDVDVideo(true);
+    // The window keeps the outline's DVD-Video mode in step with its format pop-up.
+    ASSERT_TRUE(window->outlet<platform::kit::PopUpButton>(QStringLiteral("formatButton"))
+                    ->selectItemWithTag(64));
+    window->toggleFormat(nullptr);
     MakeFile("dvd1/VIDEO_TS/VTS_01_1.VOB", "one");
     MakeFile("dvd2/VIDEO_TS/VTS_02_1.VOB", "two");
     // Onto any folder: the root's empty VIDEO_TS is replaced without a question.
