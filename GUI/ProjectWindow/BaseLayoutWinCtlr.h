@@ -199,8 +199,8 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     void FitSheetToDisc();
     void ApplyBurnDiscDefault();
     void ApplyBurnSessionDefault();
-    // The record of the disc the wait for a blank disc last ejected: until the drive list
-    // replaces it, it tells of that disc, not of one inserted since.
+    // The record of the disc the wait for a blank disc ejected last: until the drive list has
+    // re-read the drive it may stand for a disc inserted since.
     SharedDiscInfo ejectedDisc_;
 
   public:

@@ -447,7 +447,13 @@ void BaseLayoutWinCtlr::waitForDriveProgressFunction(platform::kit::Timer& timer
         discInfo = drives != nullptr ? drives->DDI_getDiscInfo(dstDriveRef) : nullptr;
     auto* field = outlet<QLabel>(QStringLiteral("PSWaitTextField"));
     auto* ok = outlet<QPushButton>(QStringLiteral("PSWaitOKButton"));
-    if (discInfo == nullptr || discInfo == ejectedDisc_) {
+    // While the drive list re-reads the drive, the record of the disc just ejected may still
+    // stand for a disc inserted since.
+    const bool stale = discInfo != nullptr && discInfo == ejectedDisc_ && drives != nullptr &&
+                       drives->pendingRefreshes() > 0;
+    if (!stale)
+        ejectedDisc_.reset();
+    if (discInfo == nullptr || stale) {
         if (ok != nullptr && ok->isEnabled() && field != nullptr)
             field->setText(GuiString(GuiKey("Waiting For Blank Disc")));
         return;
@@ -463,7 +469,6 @@ void BaseLayoutWinCtlr::waitForDriveProgressFunction(platform::kit::Timer& timer
     }
     timer.invalidate();
     waitForDriveTimer = nullptr;
-    ejectedDisc_.reset();
     if (window()->isMiniaturized())
         window()->deminiaturize();
     if (auto* wait = outlet<QDialog>(QStringLiteral("PSWaitWindow"))) {

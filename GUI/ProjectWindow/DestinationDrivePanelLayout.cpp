@@ -27,8 +27,8 @@ const ProjectOutlets& destinationDrivePanelOutlets() {
     return outlets;
 }
 
-// One row under the layout: the drive's interface picture, the destination pop-up with the
-// status and disc lines below it, then Eject, Erase (or Change Image for an image writer) and
+// Under the layout: the drive's interface picture, the destination pop-up over the width,
+// then the status and disc lines beside Eject, Erase (or Change Image for an image writer) and
 // the Burn button.
 QWidget* buildDestinationDrivePanel(BaseLayoutWinCtlr& owner, QWidget* parent) {
     auto* panel = new QFrame(parent);
@@ -50,10 +50,11 @@ QWidget* buildDestinationDrivePanel(BaseLayoutWinCtlr& owner, QWidget* parent) {
     auto* drives = platform::kit::named(new platform::kit::PopUpButton(panel),
                                         QStringLiteral("layoutDstDriveButton"), destination);
     drives->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    drives->setMinimumContentsLength(12);
+    drives->setMinimumContentsLength(20);
+    drives->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     caption->setBuddy(drives);
     platform::kit::setAction(drives, projectAction(owner, &BaseLayoutWinCtlr::LayoutUpdateDrive));
-    grid->addWidget(drives, 0, 2);
+    grid->addWidget(drives, 0, 2, 1, 2);
 
     // The two lines read as what they say: their text is their name.
     auto* status = platform::kit::named(new QLabel(panel),
@@ -65,7 +66,7 @@ QWidget* buildDestinationDrivePanel(BaseLayoutWinCtlr& owner, QWidget* parent) {
     grid->addWidget(disc, 2, 1, 1, 2);
 
     auto* buttons = new QHBoxLayout;
-    grid->addLayout(buttons, 0, 3, 1, 1, Qt::AlignRight);
+    grid->addLayout(buttons, 1, 3, 2, 1, Qt::AlignRight | Qt::AlignVCenter);
     auto* eject = new QPushButton(GuiString(GuiKey("Eject")), panel);
     auto* erase = new QPushButton(GuiString(GuiKey("Erase")), panel);
     // Change Image takes Erase's place for an image writer.

@@ -449,7 +449,7 @@ TEST_F(BurnOptionsSheetTest, TheEraseDialogHangsThirtyPointsBelowTheTopCentred) 
     EXPECT_TRUE(gui::g_eraseController->window()->isVisible());
     EXPECT_EQ(erase.y() + erase.height(), project.y() + project.height() - 30);
     EXPECT_LE(std::abs(erase.center().x() - project.center().x()), 2);
-    gui::g_eraseController->window()->orderOut();
+    gui::g_eraseController.reset();
 }
 
 // ---- the two polls ----
@@ -473,9 +473,6 @@ TEST_F(BurnOptionsSheetTest, TheWaitForABlankDiscEjectsWrittenOnesUntilABlankOne
         EXPECT_EQ(Get<QLabel>(*window, "PSWaitTextField")->text(),
                   QStringLiteral("Insert Blank Media"));
         EXPECT_TRUE(ok->isEnabled());
-        Until([&] { return Get<QLabel>(*window, "PSWaitTextField")->text() ==
-                           QStringLiteral("Waiting For Blank Disc"); },
-              "the poll waits for a disc");
         ASSERT_TRUE(registry->Insert(IdOf(recorder), AudioCd(1)));
     }
     // A blank disc put in at once is not taken for the written one just ejected.

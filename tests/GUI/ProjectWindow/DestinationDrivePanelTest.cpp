@@ -418,6 +418,17 @@ TEST_F(SpeedListTest, TheKnobBetweenOneAndEightXSnapsToOneX) {
     EXPECT_EQ(window->burningSpeed, 8u);
 }
 
+TEST_F(SpeedListTest, WithoutAnySpeedTheSliderOffersOneX) {
+    Launch();
+    auto window = OpenWindow<ReferenceDataWinCtlr>();
+    ASSERT_EQ(window->dstDriveRef, kImageFileDeviceRef);  // asks no drive
+    window->deviceSpeed = 0;
+    window->setupSpeedSlider(0);
+    EXPECT_EQ(window->speedArray, std::vector<int>{1});
+    EXPECT_EQ(window->burningSpeed, 1u);
+    EXPECT_FALSE(Slider(*window)->isEnabled());
+}
+
 TEST_F(SpeedListTest, ATieBetweenTwoSpeedsTakesTheLower) {
     // 4x and 8x with the knob at 6x: as near to both.
     auto window = Open({"", {Cd(8), Cd(4)}, {}, BlankKind::CdR, Mask({4, 8}), {}});
