@@ -357,7 +357,8 @@ void BaseLayoutWinCtlr::BSupdateSpeed(QObject* sender) {
     if (slider == nullptr || recommended == nullptr)
         return;
     if (sender != nullptr && sender != recommended &&
-        slider->value() != PositionOfSpeed(currentRecommendedSpeed))
+        (currentRecommendedSpeed < 0 ||
+         slider->value() != PositionOfSpeed(currentRecommendedSpeed)))
         recommended->setChecked(false);
     if (recommended->isChecked() && isRecorderDestination(dstDriveRef)) {
         const QSignalBlocker quiet(slider);

@@ -38,9 +38,9 @@ QWidget* buildDestinationDrivePanel(BaseLayoutWinCtlr& owner, QWidget* parent) {
     grid->setColumnStretch(2, 1);
 
     const QString destination = GuiString(GuiKey("Destination Label"));
-    auto* image = platform::kit::named(new QLabel(panel),
-                                       QStringLiteral("layoutDeviceInterfaceImage"),
-                                       GuiString(GuiKey("Drive Interface Label")));
+    auto* image =
+        platform::kit::named(new QLabel(panel), QStringLiteral("layoutDeviceInterfaceImage"),
+                             GuiString(GuiKey("Drive Interface Label")));
     image->setFixedSize(32, 32);
     image->setAlignment(Qt::AlignCenter);
     grid->addWidget(image, 0, 0, 3, 1, Qt::AlignTop);
@@ -57,8 +57,8 @@ QWidget* buildDestinationDrivePanel(BaseLayoutWinCtlr& owner, QWidget* parent) {
     grid->addWidget(drives, 0, 2, 1, 2);
 
     // The two lines read as what they say: their text is their name.
-    auto* status = platform::kit::named(new QLabel(panel),
-                                        QStringLiteral("layoutDeviceStatusField"));
+    auto* status =
+        platform::kit::named(new QLabel(panel), QStringLiteral("layoutDeviceStatusField"));
     auto* disc = platform::kit::named(new QLabel(panel), QStringLiteral("layoutDiscTypeField"));
     for (QLabel* line : {status, disc})
         line->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -81,8 +81,7 @@ QWidget* buildDestinationDrivePanel(BaseLayoutWinCtlr& owner, QWidget* parent) {
         {erase, "layoutEraseButton", projectAction(owner, &BaseLayoutWinCtlr::BSerase)},
         {change, "layoutChangeImageButton",
          projectAction(owner, &BaseLayoutWinCtlr::LayoutChangeImage)},
-        {burn, "layoutBurnOptionsButton",
-         [&owner](QObject* sender) { owner.BSburnDisc(sender); }},
+        {burn, "layoutBurnOptionsButton", [&owner](QObject* sender) { owner.BSburnDisc(sender); }},
     };
     for (const auto& item : wired) {
         platform::kit::named(item.button, QString::fromLatin1(item.outlet));

@@ -72,14 +72,13 @@ class BurnOptionsSheetTest : public ProjectWindowFixture {
     }
     // A disc record with only the fields the sheet reads.
     static gui::SharedDiscInfo Disc(uint8_t mediaType, uint8_t dvdSpec, uint8_t discStatus) {
-        auto* raw = static_cast<GDT_DiscInfo*>(
-            std::calloc(1, sizeof(GDT_DiscInfo) + sizeof(GDT_OneTrack)));
+        auto* raw =
+            static_cast<GDT_DiscInfo*>(std::calloc(1, sizeof(GDT_DiscInfo) + sizeof(GDT_OneTrack)));
         raw->mediaType = mediaType;
         raw->dvdSpec = dvdSpec;
         raw->discStatus = discStatus;
-        return gui::SharedDiscInfo(raw, [](const GDT_DiscInfo* p) {
-            std::free(const_cast<GDT_DiscInfo*>(p));
-        });
+        return gui::SharedDiscInfo(
+            raw, [](const GDT_DiscInfo* p) { std::free(const_cast<GDT_DiscInfo*>(p)); });
     }
     std::shared_ptr<EmulatedRecorder> RecorderOf(uint32_t ref) const {
         return registry->Recorder(IdOf(ref));
@@ -113,13 +112,13 @@ TEST_F(BurnOptionsSheetTest, EachKindOfDvdGetsItsSwitchesAndDefaultButton) {
         bool burnDiscEnabled;
     };
     const Row rows[] = {
-        {5, true, false, false, false, false},  {5, false, false, false, false, false},
-        {7, true, false, false, false, false},  {7, false, false, false, false, false},
-        {4, true, false, false, true, true},    {4, false, false, false, false, false},
-        {6, true, false, true, true, true},     {6, false, false, true, false, false},
-        {2, true, true, false, true, true},     {2, false, true, false, false, true},
-        {8, true, true, true, true, true},      {8, false, true, true, false, true},
-        {3, true, true, false, true, true},     {3, false, true, false, true, true},
+        {5, true, false, false, false, false}, {5, false, false, false, false, false},
+        {7, true, false, false, false, false}, {7, false, false, false, false, false},
+        {4, true, false, false, true, true},   {4, false, false, false, false, false},
+        {6, true, false, true, true, true},    {6, false, false, true, false, false},
+        {2, true, true, false, true, true},    {2, false, true, false, false, true},
+        {8, true, true, true, true, true},     {8, false, true, true, false, true},
+        {3, true, true, false, true, true},    {3, false, true, false, true, true},
     };
     QCheckBox* simulate = Get(*window, "BSsimulateSwitch");
     QCheckBox* sao = Get(*window, "BSsaoSwitch");
@@ -128,7 +127,8 @@ TEST_F(BurnOptionsSheetTest, EachKindOfDvdGetsItsSwitchesAndDefaultButton) {
     const QKeySequence ctrlS(Qt::CTRL | Qt::Key_S);
     const QKeySequence ctrlD(Qt::CTRL | Qt::Key_D);
     for (const Row& row : rows) {
-        SCOPED_TRACE(testing::Message() << "dvdSpec " << int{row.spec} << (row.blank ? " blank" : " written"));
+        SCOPED_TRACE(testing::Message()
+                     << "dvdSpec " << int{row.spec} << (row.blank ? " blank" : " written"));
         window->discInfo = Disc(1, row.spec, row.blank ? 0 : 2);
         window->simulateWrite = true;
         window->useSAO = !row.saoOn;
@@ -318,7 +318,8 @@ TEST_F(BurnOptionsSheetTest, WithASheetUpTheRefusalShowsNothingAndDoesNotBeep) {
     const uint32_t recorder = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
     gui::DeviceListManager& drives = Launch();
     auto window = OpenWindow<StartingWinCtlr>();
-    ASSERT_TRUE(platform::kit::Sheet::begin(Get<QDialog>(*window, "PSWindow"), window->window(), {}));
+    ASSERT_TRUE(
+        platform::kit::Sheet::begin(Get<QDialog>(*window, "PSWindow"), window->window(), {}));
     drives.updateStatusStatus(recorder, gui::kDriveBurning);
     const size_t shown = alerts.shown().size();
     const int beeps = platform::kit::beepCount();
@@ -377,7 +378,8 @@ TEST_F(BurnOptionsSheetTest, CancelReadiesBothDrivesAndMountsTheirDiscs) {
     auto* sheet = Get<QDialog>(*window, "burnOptionSheet");
     ASSERT_EQ(window->window()->attachedSheet(), sheet);
     EXPECT_EQ(window->smartToggles, 2);
-    for (const char* name : {"BSburnDiscButton", "BSburnSessionButton", "BScancelBurnOptionsButton"})
+    for (const char* name :
+         {"BSburnDiscButton", "BSburnSessionButton", "BScancelBurnOptionsButton"})
         EXPECT_TRUE(Button(*window, name)->isEnabled()) << name;
     testsupport::NotificationRecorder posted({gui::PYQ_DeviceStatusChangedNotification});
     Button(*window, "BScancelBurnOptionsButton")->click();
@@ -408,7 +410,8 @@ TEST_F(BurnOptionsSheetTest, CancelInAnMp3WindowPointsTheQueuedFilesBackAtTheirS
     auto window = OpenWindow<ReferenceMp3WinCtlr>();
     ReferenceMp3LayoutModel* mp3 = window->mp3Tree();
     ASSERT_NE(mp3->treeData(), nullptr);
-    FS_Node* song = initNode("/music/song.wav", "song.wav", GetRootTreeNode(mp3->treeData()), false);
+    FS_Node* song =
+        initNode("/music/song.wav", "song.wav", GetRootTreeNode(mp3->treeData()), false);
     ASSERT_NE(song, nullptr);
     mp3->encodeNodeDict()[song] = QStringLiteral("/tmp/encoded/song.mp3");
     mp3->autorun = true;
@@ -416,7 +419,8 @@ TEST_F(BurnOptionsSheetTest, CancelInAnMp3WindowPointsTheQueuedFilesBackAtTheirS
     window->BSCancelSheet(nullptr);
     EXPECT_EQ(mp3->swaps, 1);
     EXPECT_FALSE(mp3->autorun);
-    EXPECT_EQ(QString::fromUtf8(GetFullPathNameNode(song)), QStringLiteral("/tmp/encoded/song.mp3"));
+    EXPECT_EQ(QString::fromUtf8(GetFullPathNameNode(song)),
+              QStringLiteral("/tmp/encoded/song.mp3"));
     EXPECT_EQ(posted.count(gui::PYQ_FilesAddedNotification), 1);
 }
 
@@ -485,7 +489,8 @@ TEST_F(BurnOptionsSheetTest, TheWaitForABlankDiscEjectsWrittenOnesUntilABlankOne
     EXPECT_FALSE(Get<platform::kit::PopUpButton>(*window, "layoutDstDriveButton")->isEnabled());
     EXPECT_TRUE(Get(*window, "BSsaoSwitch")->isChecked());
     EXPECT_TRUE(Button(*window, "BSburnDiscButton")->isDefault());
-    EXPECT_EQ(Button(*window, "BSburnSessionButton")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+    EXPECT_EQ(Button(*window, "BSburnSessionButton")->shortcut(),
+              QKeySequence(Qt::CTRL | Qt::Key_S));
     EXPECT_FALSE(window->speedArray.empty());
     EXPECT_EQ(window->discInfo->discStatus, 0);
     EXPECT_FALSE(RecorderOf(recorder)->TrayOpen());

@@ -124,7 +124,8 @@ TEST_F(DestinationDrivePanelTest, TheDefaultImageIsTheDocumentsDisplayNameInDocu
     EXPECT_EQ(window->cdImageWriterPath, expected);
     EXPECT_EQ(Text(*window, "layoutDiscTypeField"),
               QStringLiteral("~/Documents/") + document->displayName() + ".qrz");
-    EXPECT_EQ(Text(*window, "layoutDeviceStatusField"), QStringLiteral("Drive Status: Drive Ready"));
+    EXPECT_EQ(Text(*window, "layoutDeviceStatusField"),
+              QStringLiteral("Drive Status: Drive Ready"));
     EXPECT_TRUE(Enabled(*window, "layoutBurnOptionsButton"));
     // Without a path the user is asked to choose one.
     window->cdImageWriterPath.clear();
@@ -293,14 +294,30 @@ class SpeedListTest : public DestinationDrivePanelTest {
 
 TEST_F(SpeedListTest, TheSpeedsAreTheMasksWithinTheMediumsRange) {
     const SpeedCase cases[] = {
-        {"mask 1x 4x 6x 8x, CD-R 4x-8x", {Cd(8), Cd(6), Cd(4)}, {}, BlankKind::CdR,
-         Mask({1, 4, 6, 8}), {4, 6, 8}},
-        {"a mask with 42x, CD-R 40x-48x", {Cd(48), Cd(40)}, {}, BlankKind::CdR,
-         Mask({16, 32, 40, 42, 44, 48}), {40, 42, 44, 48}},
-        {"empty mask, CD-R 1x-16x", {Cd(16), Cd(12), Cd(8), Cd(4), Cd(2), Cd(1)}, {},
-         BlankKind::CdR, 0, {1, 2, 4, 8, 12, 16}},
-        {"empty mask, DVD+R 1x-16x", {}, {Dvd(16), Dvd(8), Dvd(4), Dvd(1)}, BlankKind::DvdPlusR,
-         0, {1, 2, 4, 8, 12, 16}},
+        {"mask 1x 4x 6x 8x, CD-R 4x-8x",
+         {Cd(8), Cd(6), Cd(4)},
+         {},
+         BlankKind::CdR,
+         Mask({1, 4, 6, 8}),
+         {4, 6, 8}},
+        {"a mask with 42x, CD-R 40x-48x",
+         {Cd(48), Cd(40)},
+         {},
+         BlankKind::CdR,
+         Mask({16, 32, 40, 42, 44, 48}),
+         {40, 42, 44, 48}},
+        {"empty mask, CD-R 1x-16x",
+         {Cd(16), Cd(12), Cd(8), Cd(4), Cd(2), Cd(1)},
+         {},
+         BlankKind::CdR,
+         0,
+         {1, 2, 4, 8, 12, 16}},
+        {"empty mask, DVD+R 1x-16x",
+         {},
+         {Dvd(16), Dvd(8), Dvd(4), Dvd(1)},
+         BlankKind::DvdPlusR,
+         0,
+         {1, 2, 4, 8, 12, 16}},
         {"empty mask, lowest 3x", {Cd(16), Cd(3)}, {}, BlankKind::CdR, 0, {3}},
         // Left open by the design: no mask speed in the medium's range offers its lowest.
         {"mask below the medium's range", {Cd(8), Cd(4)}, {}, BlankKind::CdR, Mask({1, 2}), {4}},
