@@ -156,6 +156,9 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     int PositionOfSpeed(int speed) const;
     int SnappedPosition(int position) const;
     void SetDefaultImagePaths();
+    // The panel for the destination; then, in a data window showing its options, the disc
+    // information (when `takeDiscInfo`) and the session table.
+    void RefreshPanel(bool takeDiscInfo);
     void FillImageWriterPanel();
     void FillRecorderPanel(int status);
     QString DiscLine();

@@ -161,28 +161,25 @@ void BaseLayoutWinCtlr::LayoutUpdateDrive(QObject* /*sender*/) {
     if (drives != nullptr && drives->numberOfAllDrives() > 2 && popUp != nullptr)
         dstDriveRef = drives->getWriterRefByIndex(std::max(popUp->indexOfSelectedItem(), 0));
     SetDefaultImagePaths();
-    updateDriveStatusField(drives != nullptr ? drives->statusOfDevice(dstDriveRef) : kDriveReady);
-    if (currentLayoutType != kLayoutData)
-        return;
-    auto* drawer = outlet<platform::kit::Drawer>(QStringLiteral("optionsDrawer"));
-    if (drawer == nullptr || drawer->state() != platform::kit::Drawer::State::Open)
-        return;
-    if (isRecorderDestination(dstDriveRef) && drives != nullptr)
-        discInfo = drives->DDI_getDiscInfo(dstDriveRef);
-    auto* tabs = outlet<platform::kit::TabView>(QStringLiteral("ISO9660_iso9660TabView"));
-    if (tabs != nullptr && tabs->identifierOfSelectedItem() == QStringLiteral("2"))
-        updateISO9660SessionInfo();
+    RefreshPanel(true);
 }
 
 void BaseLayoutWinCtlr::deviceStatusDidChange() {
+    RefreshPanel(false);
+}
+
+void BaseLayoutWinCtlr::RefreshPanel(bool takeDiscInfo) {
     const DeviceListManager* drives = updatedDeviceList();
     updateDriveStatusField(drives != nullptr ? drives->statusOfDevice(dstDriveRef) : kDriveReady);
-    if (currentLayoutType != kLayoutData)
-        return;
+    // A data window with its options open shows the destination's previous sessions.
     auto* drawer = outlet<platform::kit::Drawer>(QStringLiteral("optionsDrawer"));
+    if (currentLayoutType != kLayoutData || drawer == nullptr ||
+        drawer->state() != platform::kit::Drawer::State::Open)
+        return;
+    if (takeDiscInfo && isRecorderDestination(dstDriveRef) && drives != nullptr)
+        discInfo = drives->DDI_getDiscInfo(dstDriveRef);
     auto* tabs = outlet<platform::kit::TabView>(QStringLiteral("ISO9660_iso9660TabView"));
-    if (drawer != nullptr && drawer->state() == platform::kit::Drawer::State::Open &&
-        tabs != nullptr && tabs->identifierOfSelectedItem() == QStringLiteral("2"))
+    if (tabs != nullptr && tabs->identifierOfSelectedItem() == QStringLiteral("2"))
         updateISO9660SessionInfo();
 }
 

@@ -16,7 +16,9 @@
 #include "GUI/Services/VYRUtils.h"
 #include "Platform/Emulator/Media/MediaFactories.h"
 #include "Platform/Emulator/Writing/SequentialWriter.h"
+#include "Platform/Kit/Widgets/Controls/Drawer.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
+#include "Platform/Kit/Widgets/Controls/TabView.h"
 #include "tests/GUI/ProjectWindow/support/ProjectWindowFixture.h"
 
 namespace projectwindowtest {
@@ -231,6 +233,37 @@ TEST_F(DestinationDrivePanelTest, ABusyDriveShowsBusyWithoutItsButtons) {
     window->deviceStatusDidChange();
     EXPECT_FALSE(Enabled(*window, "layoutBurnOptionsButton"));
     EXPECT_TRUE(Enabled(*window, "layoutEjectButton"));
+}
+
+// Counts the refreshes of the session table the panel asks for.
+class SessionCountingDataWinCtlr final : public ReferenceDataWinCtlr {
+  public:
+    void updateISO9660SessionInfo() override { ++sessionRefreshes; }
+    int sessionRefreshes = 0;
+};
+
+TEST_F(DestinationDrivePanelTest, WithTheOptionsOpenADataWindowFollowsTheDestinationsDisc) {
+    const uint32_t cd = Plug(CdRecorderModel(), AudioCd(1));
+    const uint32_t dvd = Plug(DvdRecorderModel(), MakeBlankMedium(BlankKind::DvdPlusR));
+    gui::DeviceListManager& drives = Launch();
+    auto window = OpenWindow<SessionCountingDataWinCtlr>();
+    ASSERT_EQ(window->dstDriveRef, cd);
+    EXPECT_EQ(window->discInfo, nullptr);  // the options are closed
+    window->outlet<platform::kit::Drawer>(QStringLiteral("optionsDrawer"))->open();
+    auto* tabs = window->outlet<platform::kit::TabView>(QStringLiteral("ISO9660_iso9660TabView"));
+    const bool sessionsShown = tabs->selectTabViewItemWithIdentifier(QStringLiteral("2"));
+    const int before = window->sessionRefreshes;
+    Choose(*window, drives.getIndexOfWriterByRef(dvd));
+    ASSERT_NE(window->discInfo, nullptr);
+    EXPECT_EQ(window->discInfo, drives.DDI_getDiscInfo(dvd));
+    EXPECT_EQ(window->sessionRefreshes, before + (sessionsShown ? 1 : 0));
+    // A change of the drive's state refreshes the table but takes no disc information.
+    const gui::SharedDiscInfo taken = window->discInfo;
+    Choose(*window, drives.getIndexOfWriterByRef(cd));
+    window->discInfo = taken;
+    window->deviceStatusDidChange();
+    EXPECT_EQ(window->discInfo, taken);
+    EXPECT_EQ(window->sessionRefreshes, before + (sessionsShown ? 3 : 0));
 }
 
 // ---- write speeds ----
