@@ -204,9 +204,18 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     void FitSheetToDisc();
     void ApplyBurnDiscDefault();
     void ApplyBurnSessionDefault();
+    // Ejects the destination's disc (or closes its tray, `load`) on a worker: the tray's
+    // motion takes seconds on a real drive.
+    void MoveTrayInBackground(bool load);
     // The record of the disc the wait for a blank disc ejected last: until the drive list has
     // re-read the drive it may stand for a disc inserted since.
     SharedDiscInfo ejectedDisc_;
+    bool trayMoving_ = false;  // an eject or load of MoveTrayInBackground runs
+    // Work a tray worker hands back finds the window gone once this is false.
+    struct Alive {
+        std::shared_ptr<bool> flag = std::make_shared<bool>(true);
+        ~Alive() { *flag = false; }
+    } alive_;
 
   public:
     // ==== Burn run: progress, cancel and result ====

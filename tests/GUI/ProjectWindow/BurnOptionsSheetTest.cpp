@@ -19,6 +19,7 @@
 #include "GUI/ProjectWindow/LayoutNotifications.h"
 #include "Platform/Emulator/Media/MediaFactories.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
+#include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/Controls/Drawer.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
 #include "Platform/Kit/Widgets/Sheets/Alert.h"
@@ -431,12 +432,15 @@ TEST_F(BurnOptionsSheetTest, EjectClosesAnOpenTrayAndEjectsFromAClosedOne) {
     Launch();
     auto window = OpenWindow<StartingWinCtlr>();
     RecorderOf(recorder)->OpenTray();
+    // The tray moves on a worker: the window goes on meanwhile.
     Button(*window, "layoutEjectButton")->click();
-    EXPECT_FALSE(RecorderOf(recorder)->TrayOpen());
+    Until([&] { return !RecorderOf(recorder)->TrayOpen(); }, "the tray closed");
+    Until([] { return platform::kit::liveWorkers() == 0; }, "the worker ends");
     EXPECT_FALSE(Called("unmount"));
     WaitForDiscs();
     Button(*window, "layoutEjectButton")->click();
-    EXPECT_TRUE(RecorderOf(recorder)->TrayOpen());
+    Until([&] { return RecorderOf(recorder)->TrayOpen(); }, "the disc ejected");
+    Until([] { return platform::kit::liveWorkers() == 0; }, "the worker ends");
     EXPECT_TRUE(Called("unmount"));
 }
 
@@ -496,6 +500,7 @@ TEST_F(BurnOptionsSheetTest, TheWaitForABlankDiscEjectsWrittenOnesUntilABlankOne
     EXPECT_FALSE(RecorderOf(recorder)->TrayOpen());
     EXPECT_FALSE(platform::kit::Sheet::isAttached(wait));
     window->BSCancelSheet(nullptr);
+    Until([] { return platform::kit::liveWorkers() == 0; }, "the eject workers end");
 }
 
 TEST_F(BurnOptionsSheetTest, TheWaitForTheWorkersStartsTheImageBurnOnce) {
