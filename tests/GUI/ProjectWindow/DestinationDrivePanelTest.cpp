@@ -479,6 +479,18 @@ TEST_F(SpeedListTest, WithoutAnySpeedTheSliderOffersOneX) {
     EXPECT_FALSE(Slider(*window)->isEnabled());
 }
 
+TEST_F(SpeedListTest, WithoutTheMediumsSpeedsTheMaskAloneCounts) {
+    auto medium = MakeBlankMedium(BlankKind::CdR);
+    medium->atip.reset();  // the ATIP cannot be read
+    const uint32_t recorder = Plug(CdRecorderModel(), medium);
+    Launch();
+    auto window = OpenWindow<ReferenceDataWinCtlr>();
+    SetUpFor(*window, recorder, Mask({4, 8, 16}));
+    EXPECT_EQ(window->speedArray, (std::vector<int>{4, 8, 16}));
+    EXPECT_NE(window->resultCode, 0);
+    EXPECT_NE(window->sense.key, 0);
+}
+
 TEST_F(SpeedListTest, ATieBetweenTwoSpeedsTakesTheLower) {
     // 4x and 8x with the knob at 6x: as near to both.
     auto window = Open({"", {Cd(8), Cd(4)}, {}, BlankKind::CdR, Mask({4, 8}), {}});
