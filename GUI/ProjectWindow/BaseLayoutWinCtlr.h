@@ -161,6 +161,9 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     int PositionOfSpeed(int speed) const;
     int SnappedPosition(int position) const;
     void SetDefaultImagePaths();
+    // The panel for the destination; then, in a data window showing its options, the disc
+    // information (when `takeDiscInfo`) and the session table.
+    void RefreshPanel(bool takeDiscInfo);
     void FillImageWriterPanel();
     void FillRecorderPanel(int status);
     QString DiscLine();
@@ -203,9 +206,18 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     void FitSheetToDisc();
     void ApplyBurnDiscDefault();
     void ApplyBurnSessionDefault();
-    // The record of the disc the wait for a blank disc last ejected: until the drive list
-    // replaces it, it tells of that disc, not of one inserted since.
+    // Ejects the destination's disc (or closes its tray, `load`) on a worker: the tray's
+    // motion takes seconds on a real drive.
+    void MoveTrayInBackground(bool load);
+    // The record of the disc the wait for a blank disc ejected last: until the drive list has
+    // re-read the drive it may stand for a disc inserted since.
     SharedDiscInfo ejectedDisc_;
+    bool trayMoving_ = false;  // an eject or load of MoveTrayInBackground runs
+    // Work a tray worker hands back finds the window gone once this is false.
+    struct Alive {
+        std::shared_ptr<bool> flag = std::make_shared<bool>(true);
+        ~Alive() { *flag = false; }
+    } alive_;
 
   public:
     // ==== Burn run: progress, cancel and result ====

@@ -16,6 +16,7 @@
 #include "GUI/Services/VYRUtils.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
+#include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/Controls/Drawer.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
 #include "Platform/Kit/Widgets/Sheets/Alert.h"
@@ -355,7 +356,8 @@ void BaseLayoutWinCtlr::BSupdateSpeed(QObject* sender) {
     if (slider == nullptr || recommended == nullptr)
         return;
     if (sender != nullptr && sender != recommended &&
-        slider->value() != PositionOfSpeed(currentRecommendedSpeed))
+        (currentRecommendedSpeed < 0 ||
+         slider->value() != PositionOfSpeed(currentRecommendedSpeed)))
         recommended->setChecked(false);
     if (recommended->isChecked() && isRecorderDestination(dstDriveRef)) {
         const QSignalBlocker quiet(slider);
@@ -418,10 +420,25 @@ void BaseLayoutWinCtlr::BSeject(QObject* /*sender*/) {
     if (!isRecorderDestination(dstDriveRef))
         return;
     const int16_t tray = GDT_TrayStatus(dstDriveRef);
-    if (tray == 0 || tray == -1)
-        VYRUtils::unmountDiskWithRefEject(dstDriveRef, true);
-    else
-        GDT_Load(dstDriveRef, nullptr);
+    MoveTrayInBackground(tray != 0 && tray != -1);
+}
+
+void BaseLayoutWinCtlr::MoveTrayInBackground(bool load) {
+    trayMoving_ = true;
+    const deviceRef drive = dstDriveRef;
+    platform::kit::detachThread([this, drive, load, alive = alive_.flag] {
+        if (load)
+            GDT_Load(drive, nullptr);
+        else
+            VYRUtils::unmountDiskWithRefEject(drive, true);
+        // Queued after the drive list's refresh that the eject started.
+        platform::kit::performOnMainThread(
+            [this, alive] {
+                if (*alive)
+                    trayMoving_ = false;
+            },
+            false);
+    });
 }
 
 void BaseLayoutWinCtlr::BSerase(QObject* /*sender*/) {
@@ -445,14 +462,20 @@ void BaseLayoutWinCtlr::waitForDriveProgressFunction(platform::kit::Timer& timer
         discInfo = drives != nullptr ? drives->DDI_getDiscInfo(dstDriveRef) : nullptr;
     auto* field = outlet<QLabel>(QStringLiteral("PSWaitTextField"));
     auto* ok = outlet<QPushButton>(QStringLiteral("PSWaitOKButton"));
-    if (discInfo == nullptr || discInfo == ejectedDisc_) {
+    // While the drive list re-reads the drive, the record of the disc just ejected may still
+    // stand for a disc inserted since.
+    const bool stale = discInfo != nullptr && discInfo == ejectedDisc_ &&
+                       (trayMoving_ || (drives != nullptr && drives->pendingRefreshes() > 0));
+    if (!stale)
+        ejectedDisc_.reset();
+    if (discInfo == nullptr || stale) {
         if (ok != nullptr && ok->isEnabled() && field != nullptr)
             field->setText(GuiString(GuiKey("Waiting For Blank Disc")));
         return;
     }
     if (discInfo->discStatus != 0) {
         ejectedDisc_ = discInfo;
-        VYRUtils::unmountDiskWithRefEject(dstDriveRef, true);
+        MoveTrayInBackground(false);
         if (field != nullptr)
             field->setText(GuiString(GuiKey("Insert Blank Media")));
         if (ok != nullptr)
@@ -461,7 +484,6 @@ void BaseLayoutWinCtlr::waitForDriveProgressFunction(platform::kit::Timer& timer
     }
     timer.invalidate();
     waitForDriveTimer = nullptr;
-    ejectedDisc_.reset();
     if (window()->isMiniaturized())
         window()->deminiaturize();
     if (auto* wait = outlet<QDialog>(QStringLiteral("PSWaitWindow"))) {

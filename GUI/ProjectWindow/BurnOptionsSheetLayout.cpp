@@ -57,7 +57,8 @@ void placeLabelOverSliderKnob(QLabel* label, QSlider* slider) {
         handle / 2;
     label->adjustSize();
     const int centre = slider->mapTo(area, QPoint(knob, 0)).x();
-    const int x = std::clamp(centre - label->width() / 2, 0, std::max(area->width() - label->width(), 0));
+    const int x =
+        std::clamp(centre - label->width() / 2, 0, std::max(area->width() - label->width(), 0));
     label->move(x, label->y());
     label->raise();
 }
@@ -115,11 +116,10 @@ void BuildSpeedBox(BaseLayoutWinCtlr& owner, QDialog* sheet) {
     new KnobLabelFollower(current, slider);
     sheet->layout()->addWidget(area);
 
-    QCheckBox* recommended =
-        newSwitch(sheet, QStringLiteral("BSrecommendedSwitch"), GuiString(GuiKey("Recommended Speed")));
+    QCheckBox* recommended = newSwitch(sheet, QStringLiteral("BSrecommendedSwitch"),
+                                       GuiString(GuiKey("Recommended Speed")));
     recommended->setChecked(true);
-    platform::kit::setAction(recommended,
-                             projectAction(owner, &BaseLayoutWinCtlr::BSupdateSpeed));
+    platform::kit::setAction(recommended, projectAction(owner, &BaseLayoutWinCtlr::BSupdateSpeed));
 }
 
 void AddSeparator(QDialog* sheet) {
@@ -149,7 +149,8 @@ void BuildBurnOptionSheet(BaseLayoutWinCtlr& owner, QWidget* nib) {
         {"BSverifyDataSwitch", GuiKey("Verify data after burning"), nullptr},
     };
     for (const auto& item : switches) {
-        QCheckBox* box = newSwitch(sheet, QString::fromLatin1(item.outlet), GuiString(item.titleKey));
+        QCheckBox* box =
+            newSwitch(sheet, QString::fromLatin1(item.outlet), GuiString(item.titleKey));
         if (item.action != nullptr)
             platform::kit::setAction(box, projectAction(owner, item.action));
     }

@@ -35,41 +35,48 @@ constexpr uint32_t kNoWriteOnceAnswer = 0xFFFFFFFF;
 // The speeds a medium that reports its range but no drive mask is offered from its lowest.
 constexpr int kSpeedSeries[] = {1, 2, 4, 8, 12, 16};
 
+struct KindKey {
+    uint32_t kind;
+    const char* key;
+};
+
+// The kind text of each DiscTypeEnum; any other kind is "Unknown Disc".
+constexpr KindKey kDiscKindKeys[] = {
+    {kNoDisc, GuiKey("No Disc")},
+    {kDataCD, GuiKey("Data Disc")},
+    {kAudioCD, GuiKey("Audio Disc")},
+    {kMixedModeCD, GuiKey("Mixed Mode Disc")},
+    {kCDExtra, GuiKey("CD Extra Disc")},
+    {kCDI, GuiKey("CDI Disc")},
+    {kCDROMXA, GuiKey("CDXA Disc")},
+    {kBlankCD, GuiKey("Blank Disc")},
+    {kDVDROM, GuiKey("DVD-ROM Disc")},
+    {kDVDMinusR, GuiKey("DVD-R Disc")},
+    {kDVDMinusRW, GuiKey("DVD-RW Disc")},
+    {kDVDPlusR, GuiKey("DVD+R Disc")},
+    {kDVDPlusRDL, GuiKey("DVD+R DL Disc")},
+    {kDVDRAM, GuiKey("DVD-RAM Disc")},
+    {kDVDPlusRW, GuiKey("DVD+RW Disc")},
+    {kBlankDVD, GuiKey("Blank DVD")},
+    {kDVDMinusRDL, GuiKey("DVD-R DL Disc")},
+};
+
+// The DVD kind of a blank DVD by its dvdSpec (1 to 8); any other is "Unknown DVD Disc".
+constexpr const char* kDvdKindKeys[] = {
+    GuiKey("Unknown DVD Disc"), GuiKey("DVD-ROM Disc"), GuiKey("DVD-R Disc"),
+    GuiKey("DVD-RW Disc"),      GuiKey("DVD+R Disc"),   GuiKey("DVD+RW Disc"),
+    GuiKey("DVD+R DL Disc"),    GuiKey("DVD-RAM Disc"), GuiKey("DVD-R DL Disc"),
+};
+
 const char* DiscKindKey(uint32_t kind) {
-    switch (kind) {
-        case kNoDisc: return GuiKey("No Disc");
-        case kDataCD: return GuiKey("Data Disc");
-        case kAudioCD: return GuiKey("Audio Disc");
-        case kMixedModeCD: return GuiKey("Mixed Mode Disc");
-        case kCDExtra: return GuiKey("CD Extra Disc");
-        case kCDI: return GuiKey("CDI Disc");
-        case kCDROMXA: return GuiKey("CDXA Disc");
-        case kBlankCD: return GuiKey("Blank Disc");
-        case kDVDROM: return GuiKey("DVD-ROM Disc");
-        case kDVDMinusR: return GuiKey("DVD-R Disc");
-        case kDVDMinusRW: return GuiKey("DVD-RW Disc");
-        case kDVDPlusR: return GuiKey("DVD+R Disc");
-        case kDVDPlusRDL: return GuiKey("DVD+R DL Disc");
-        case kDVDRAM: return GuiKey("DVD-RAM Disc");
-        case kDVDPlusRW: return GuiKey("DVD+RW Disc");
-        case kBlankDVD: return GuiKey("Blank DVD");
-        case kDVDMinusRDL: return GuiKey("DVD-R DL Disc");
-        default: return GuiKey("Unknown Disc");
-    }
+    for (const KindKey& entry : kDiscKindKeys)
+        if (entry.kind == kind)
+            return entry.key;
+    return GuiKey("Unknown Disc");
 }
 
 const char* DvdKindKey(uint8_t dvdSpec) {
-    switch (dvdSpec) {
-        case 1: return GuiKey("DVD-ROM Disc");
-        case 2: return GuiKey("DVD-R Disc");
-        case 3: return GuiKey("DVD-RW Disc");
-        case 4: return GuiKey("DVD+R Disc");
-        case 5: return GuiKey("DVD+RW Disc");
-        case 6: return GuiKey("DVD+R DL Disc");
-        case 7: return GuiKey("DVD-RAM Disc");
-        case 8: return GuiKey("DVD-R DL Disc");
-        default: return GuiKey("Unknown DVD Disc");
-    }
+    return dvdSpec < std::size(kDvdKindKeys) ? kDvdKindKeys[dvdSpec] : kDvdKindKeys[0];
 }
 
 QString StatusLine(const char* stateKey) {
@@ -154,28 +161,25 @@ void BaseLayoutWinCtlr::LayoutUpdateDrive(QObject* /*sender*/) {
     if (drives != nullptr && drives->numberOfAllDrives() > 2 && popUp != nullptr)
         dstDriveRef = drives->getWriterRefByIndex(std::max(popUp->indexOfSelectedItem(), 0));
     SetDefaultImagePaths();
-    updateDriveStatusField(drives != nullptr ? drives->statusOfDevice(dstDriveRef) : kDriveReady);
-    if (currentLayoutType != kLayoutData)
-        return;
-    auto* drawer = outlet<platform::kit::Drawer>(QStringLiteral("optionsDrawer"));
-    if (drawer == nullptr || drawer->state() != platform::kit::Drawer::State::Open)
-        return;
-    if (isRecorderDestination(dstDriveRef) && drives != nullptr)
-        discInfo = drives->DDI_getDiscInfo(dstDriveRef);
-    auto* tabs = outlet<platform::kit::TabView>(QStringLiteral("ISO9660_iso9660TabView"));
-    if (tabs != nullptr && tabs->identifierOfSelectedItem() == QStringLiteral("2"))
-        updateISO9660SessionInfo();
+    RefreshPanel(true);
 }
 
 void BaseLayoutWinCtlr::deviceStatusDidChange() {
+    RefreshPanel(false);
+}
+
+void BaseLayoutWinCtlr::RefreshPanel(bool takeDiscInfo) {
     const DeviceListManager* drives = updatedDeviceList();
     updateDriveStatusField(drives != nullptr ? drives->statusOfDevice(dstDriveRef) : kDriveReady);
-    if (currentLayoutType != kLayoutData)
-        return;
+    // A data window with its options open shows the destination's previous sessions.
     auto* drawer = outlet<platform::kit::Drawer>(QStringLiteral("optionsDrawer"));
+    if (currentLayoutType != kLayoutData || drawer == nullptr ||
+        drawer->state() != platform::kit::Drawer::State::Open)
+        return;
+    if (takeDiscInfo && isRecorderDestination(dstDriveRef) && drives != nullptr)
+        discInfo = drives->DDI_getDiscInfo(dstDriveRef);
     auto* tabs = outlet<platform::kit::TabView>(QStringLiteral("ISO9660_iso9660TabView"));
-    if (drawer != nullptr && drawer->state() == platform::kit::Drawer::State::Open &&
-        tabs != nullptr && tabs->identifierOfSelectedItem() == QStringLiteral("2"))
+    if (tabs != nullptr && tabs->identifierOfSelectedItem() == QStringLiteral("2"))
         updateISO9660SessionInfo();
 }
 
@@ -388,10 +392,10 @@ void BaseLayoutWinCtlr::setupSpeedSlider(int /*index*/) {
     uint16_t lowest = 0;
     uint16_t highest = 0;
     sense = MMC_SenseData{};
-    resultCode = isRecorderDestination(dstDriveRef)
-                     ? GDT_GetMediaSpeed(dstDriveRef, &writeOnce, &profile, &lowest, &highest,
-                                         &sense)
-                     : 0;
+    resultCode =
+        isRecorderDestination(dstDriveRef)
+            ? GDT_GetMediaSpeed(dstDriveRef, &writeOnce, &profile, &lowest, &highest, &sense)
+            : 0;
     if (resultCode != 0)
         lowest = highest = 0;
 
@@ -474,7 +478,8 @@ void BaseLayoutWinCtlr::moveCurrentSpeedTextMapping(QLabel* label, QSlider* slid
     if (minField != nullptr && maxField != nullptr) {
         // The label over the knob stands in for the end label it would cover.
         minField->setText(slider->value() == slider->minimum() ? QString() : first);
-        maxField->setText(slider->value() == slider->minimum() || slider->value() != slider->maximum()
+        maxField->setText(slider->value() == slider->minimum() ||
+                                  slider->value() != slider->maximum()
                               ? last
                               : QString());
     }

@@ -27,8 +27,8 @@ const ProjectOutlets& destinationDrivePanelOutlets() {
     return outlets;
 }
 
-// One row under the layout: the drive's interface picture, the destination pop-up with the
-// status and disc lines below it, then Eject, Erase (or Change Image for an image writer) and
+// Under the layout: the drive's interface picture, the destination pop-up over the width,
+// then the status and disc lines beside Eject, Erase (or Change Image for an image writer) and
 // the Burn button.
 QWidget* buildDestinationDrivePanel(BaseLayoutWinCtlr& owner, QWidget* parent) {
     auto* panel = new QFrame(parent);
@@ -38,9 +38,9 @@ QWidget* buildDestinationDrivePanel(BaseLayoutWinCtlr& owner, QWidget* parent) {
     grid->setColumnStretch(2, 1);
 
     const QString destination = GuiString(GuiKey("Destination Label"));
-    auto* image = platform::kit::named(new QLabel(panel),
-                                       QStringLiteral("layoutDeviceInterfaceImage"),
-                                       GuiString(GuiKey("Drive Interface Label")));
+    auto* image =
+        platform::kit::named(new QLabel(panel), QStringLiteral("layoutDeviceInterfaceImage"),
+                             GuiString(GuiKey("Drive Interface Label")));
     image->setFixedSize(32, 32);
     image->setAlignment(Qt::AlignCenter);
     grid->addWidget(image, 0, 0, 3, 1, Qt::AlignTop);
@@ -50,14 +50,15 @@ QWidget* buildDestinationDrivePanel(BaseLayoutWinCtlr& owner, QWidget* parent) {
     auto* drives = platform::kit::named(new platform::kit::PopUpButton(panel),
                                         QStringLiteral("layoutDstDriveButton"), destination);
     drives->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    drives->setMinimumContentsLength(12);
+    drives->setMinimumContentsLength(20);
+    drives->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     caption->setBuddy(drives);
     platform::kit::setAction(drives, projectAction(owner, &BaseLayoutWinCtlr::LayoutUpdateDrive));
-    grid->addWidget(drives, 0, 2);
+    grid->addWidget(drives, 0, 2, 1, 2);
 
     // The two lines read as what they say: their text is their name.
-    auto* status = platform::kit::named(new QLabel(panel),
-                                        QStringLiteral("layoutDeviceStatusField"));
+    auto* status =
+        platform::kit::named(new QLabel(panel), QStringLiteral("layoutDeviceStatusField"));
     auto* disc = platform::kit::named(new QLabel(panel), QStringLiteral("layoutDiscTypeField"));
     for (QLabel* line : {status, disc})
         line->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -65,7 +66,7 @@ QWidget* buildDestinationDrivePanel(BaseLayoutWinCtlr& owner, QWidget* parent) {
     grid->addWidget(disc, 2, 1, 1, 2);
 
     auto* buttons = new QHBoxLayout;
-    grid->addLayout(buttons, 0, 3, 1, 1, Qt::AlignRight);
+    grid->addLayout(buttons, 1, 3, 2, 1, Qt::AlignRight | Qt::AlignVCenter);
     auto* eject = new QPushButton(GuiString(GuiKey("Eject")), panel);
     auto* erase = new QPushButton(GuiString(GuiKey("Erase")), panel);
     // Change Image takes Erase's place for an image writer.
@@ -80,8 +81,7 @@ QWidget* buildDestinationDrivePanel(BaseLayoutWinCtlr& owner, QWidget* parent) {
         {erase, "layoutEraseButton", projectAction(owner, &BaseLayoutWinCtlr::BSerase)},
         {change, "layoutChangeImageButton",
          projectAction(owner, &BaseLayoutWinCtlr::LayoutChangeImage)},
-        {burn, "layoutBurnOptionsButton",
-         [&owner](QObject* sender) { owner.BSburnDisc(sender); }},
+        {burn, "layoutBurnOptionsButton", [&owner](QObject* sender) { owner.BSburnDisc(sender); }},
     };
     for (const auto& item : wired) {
         platform::kit::named(item.button, QString::fromLatin1(item.outlet));

@@ -19,6 +19,7 @@
 #include "GUI/ProjectWindow/LayoutNotifications.h"
 #include "Platform/Emulator/Media/MediaFactories.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
+#include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/Controls/Drawer.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
 #include "Platform/Kit/Widgets/Sheets/Alert.h"
@@ -72,14 +73,13 @@ class BurnOptionsSheetTest : public ProjectWindowFixture {
     }
     // A disc record with only the fields the sheet reads.
     static gui::SharedDiscInfo Disc(uint8_t mediaType, uint8_t dvdSpec, uint8_t discStatus) {
-        auto* raw = static_cast<GDT_DiscInfo*>(
-            std::calloc(1, sizeof(GDT_DiscInfo) + sizeof(GDT_OneTrack)));
+        auto* raw =
+            static_cast<GDT_DiscInfo*>(std::calloc(1, sizeof(GDT_DiscInfo) + sizeof(GDT_OneTrack)));
         raw->mediaType = mediaType;
         raw->dvdSpec = dvdSpec;
         raw->discStatus = discStatus;
-        return gui::SharedDiscInfo(raw, [](const GDT_DiscInfo* p) {
-            std::free(const_cast<GDT_DiscInfo*>(p));
-        });
+        return gui::SharedDiscInfo(
+            raw, [](const GDT_DiscInfo* p) { std::free(const_cast<GDT_DiscInfo*>(p)); });
     }
     std::shared_ptr<EmulatedRecorder> RecorderOf(uint32_t ref) const {
         return registry->Recorder(IdOf(ref));
@@ -113,13 +113,13 @@ TEST_F(BurnOptionsSheetTest, EachKindOfDvdGetsItsSwitchesAndDefaultButton) {
         bool burnDiscEnabled;
     };
     const Row rows[] = {
-        {5, true, false, false, false, false},  {5, false, false, false, false, false},
-        {7, true, false, false, false, false},  {7, false, false, false, false, false},
-        {4, true, false, false, true, true},    {4, false, false, false, false, false},
-        {6, true, false, true, true, true},     {6, false, false, true, false, false},
-        {2, true, true, false, true, true},     {2, false, true, false, false, true},
-        {8, true, true, true, true, true},      {8, false, true, true, false, true},
-        {3, true, true, false, true, true},     {3, false, true, false, true, true},
+        {5, true, false, false, false, false}, {5, false, false, false, false, false},
+        {7, true, false, false, false, false}, {7, false, false, false, false, false},
+        {4, true, false, false, true, true},   {4, false, false, false, false, false},
+        {6, true, false, true, true, true},    {6, false, false, true, false, false},
+        {2, true, true, false, true, true},    {2, false, true, false, false, true},
+        {8, true, true, true, true, true},     {8, false, true, true, false, true},
+        {3, true, true, false, true, true},    {3, false, true, false, true, true},
     };
     QCheckBox* simulate = Get(*window, "BSsimulateSwitch");
     QCheckBox* sao = Get(*window, "BSsaoSwitch");
@@ -128,7 +128,8 @@ TEST_F(BurnOptionsSheetTest, EachKindOfDvdGetsItsSwitchesAndDefaultButton) {
     const QKeySequence ctrlS(Qt::CTRL | Qt::Key_S);
     const QKeySequence ctrlD(Qt::CTRL | Qt::Key_D);
     for (const Row& row : rows) {
-        SCOPED_TRACE(testing::Message() << "dvdSpec " << int{row.spec} << (row.blank ? " blank" : " written"));
+        SCOPED_TRACE(testing::Message()
+                     << "dvdSpec " << int{row.spec} << (row.blank ? " blank" : " written"));
         window->discInfo = Disc(1, row.spec, row.blank ? 0 : 2);
         window->simulateWrite = true;
         window->useSAO = !row.saoOn;
@@ -318,7 +319,8 @@ TEST_F(BurnOptionsSheetTest, WithASheetUpTheRefusalShowsNothingAndDoesNotBeep) {
     const uint32_t recorder = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
     gui::DeviceListManager& drives = Launch();
     auto window = OpenWindow<StartingWinCtlr>();
-    ASSERT_TRUE(platform::kit::Sheet::begin(Get<QDialog>(*window, "PSWindow"), window->window(), {}));
+    ASSERT_TRUE(
+        platform::kit::Sheet::begin(Get<QDialog>(*window, "PSWindow"), window->window(), {}));
     drives.updateStatusStatus(recorder, gui::kDriveBurning);
     const size_t shown = alerts.shown().size();
     const int beeps = platform::kit::beepCount();
@@ -377,7 +379,8 @@ TEST_F(BurnOptionsSheetTest, CancelReadiesBothDrivesAndMountsTheirDiscs) {
     auto* sheet = Get<QDialog>(*window, "burnOptionSheet");
     ASSERT_EQ(window->window()->attachedSheet(), sheet);
     EXPECT_EQ(window->smartToggles, 2);
-    for (const char* name : {"BSburnDiscButton", "BSburnSessionButton", "BScancelBurnOptionsButton"})
+    for (const char* name :
+         {"BSburnDiscButton", "BSburnSessionButton", "BScancelBurnOptionsButton"})
         EXPECT_TRUE(Button(*window, name)->isEnabled()) << name;
     testsupport::NotificationRecorder posted({gui::PYQ_DeviceStatusChangedNotification});
     Button(*window, "BScancelBurnOptionsButton")->click();
@@ -408,7 +411,8 @@ TEST_F(BurnOptionsSheetTest, CancelInAnMp3WindowPointsTheQueuedFilesBackAtTheirS
     auto window = OpenWindow<ReferenceMp3WinCtlr>();
     ReferenceMp3LayoutModel* mp3 = window->mp3Tree();
     ASSERT_NE(mp3->treeData(), nullptr);
-    FS_Node* song = initNode("/music/song.wav", "song.wav", GetRootTreeNode(mp3->treeData()), false);
+    FS_Node* song =
+        initNode("/music/song.wav", "song.wav", GetRootTreeNode(mp3->treeData()), false);
     ASSERT_NE(song, nullptr);
     mp3->encodeNodeDict()[song] = QStringLiteral("/tmp/encoded/song.mp3");
     mp3->autorun = true;
@@ -416,7 +420,8 @@ TEST_F(BurnOptionsSheetTest, CancelInAnMp3WindowPointsTheQueuedFilesBackAtTheirS
     window->BSCancelSheet(nullptr);
     EXPECT_EQ(mp3->swaps, 1);
     EXPECT_FALSE(mp3->autorun);
-    EXPECT_EQ(QString::fromUtf8(GetFullPathNameNode(song)), QStringLiteral("/tmp/encoded/song.mp3"));
+    EXPECT_EQ(QString::fromUtf8(GetFullPathNameNode(song)),
+              QStringLiteral("/tmp/encoded/song.mp3"));
     EXPECT_EQ(posted.count(gui::PYQ_FilesAddedNotification), 1);
 }
 
@@ -427,12 +432,15 @@ TEST_F(BurnOptionsSheetTest, EjectClosesAnOpenTrayAndEjectsFromAClosedOne) {
     Launch();
     auto window = OpenWindow<StartingWinCtlr>();
     RecorderOf(recorder)->OpenTray();
+    // The tray moves on a worker: the window goes on meanwhile.
     Button(*window, "layoutEjectButton")->click();
-    EXPECT_FALSE(RecorderOf(recorder)->TrayOpen());
+    Until([&] { return !RecorderOf(recorder)->TrayOpen(); }, "the tray closed");
+    Until([] { return platform::kit::liveWorkers() == 0; }, "the worker ends");
     EXPECT_FALSE(Called("unmount"));
     WaitForDiscs();
     Button(*window, "layoutEjectButton")->click();
-    EXPECT_TRUE(RecorderOf(recorder)->TrayOpen());
+    Until([&] { return RecorderOf(recorder)->TrayOpen(); }, "the disc ejected");
+    Until([] { return platform::kit::liveWorkers() == 0; }, "the worker ends");
     EXPECT_TRUE(Called("unmount"));
 }
 
@@ -449,7 +457,7 @@ TEST_F(BurnOptionsSheetTest, TheEraseDialogHangsThirtyPointsBelowTheTopCentred) 
     EXPECT_TRUE(gui::g_eraseController->window()->isVisible());
     EXPECT_EQ(erase.y() + erase.height(), project.y() + project.height() - 30);
     EXPECT_LE(std::abs(erase.center().x() - project.center().x()), 2);
-    gui::g_eraseController->window()->orderOut();
+    gui::g_eraseController.reset();
 }
 
 // ---- the two polls ----
@@ -473,9 +481,6 @@ TEST_F(BurnOptionsSheetTest, TheWaitForABlankDiscEjectsWrittenOnesUntilABlankOne
         EXPECT_EQ(Get<QLabel>(*window, "PSWaitTextField")->text(),
                   QStringLiteral("Insert Blank Media"));
         EXPECT_TRUE(ok->isEnabled());
-        Until([&] { return Get<QLabel>(*window, "PSWaitTextField")->text() ==
-                           QStringLiteral("Waiting For Blank Disc"); },
-              "the poll waits for a disc");
         ASSERT_TRUE(registry->Insert(IdOf(recorder), AudioCd(1)));
     }
     // A blank disc put in at once is not taken for the written one just ejected.
@@ -488,12 +493,14 @@ TEST_F(BurnOptionsSheetTest, TheWaitForABlankDiscEjectsWrittenOnesUntilABlankOne
     EXPECT_FALSE(Get<platform::kit::PopUpButton>(*window, "layoutDstDriveButton")->isEnabled());
     EXPECT_TRUE(Get(*window, "BSsaoSwitch")->isChecked());
     EXPECT_TRUE(Button(*window, "BSburnDiscButton")->isDefault());
-    EXPECT_EQ(Button(*window, "BSburnSessionButton")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+    EXPECT_EQ(Button(*window, "BSburnSessionButton")->shortcut(),
+              QKeySequence(Qt::CTRL | Qt::Key_S));
     EXPECT_FALSE(window->speedArray.empty());
     EXPECT_EQ(window->discInfo->discStatus, 0);
     EXPECT_FALSE(RecorderOf(recorder)->TrayOpen());
     EXPECT_FALSE(platform::kit::Sheet::isAttached(wait));
     window->BSCancelSheet(nullptr);
+    Until([] { return platform::kit::liveWorkers() == 0; }, "the eject workers end");
 }
 
 TEST_F(BurnOptionsSheetTest, TheWaitForTheWorkersStartsTheImageBurnOnce) {

@@ -16,7 +16,9 @@
 #include "GUI/Services/VYRUtils.h"
 #include "Platform/Emulator/Media/MediaFactories.h"
 #include "Platform/Emulator/Writing/SequentialWriter.h"
+#include "Platform/Kit/Widgets/Controls/Drawer.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
+#include "Platform/Kit/Widgets/Controls/TabView.h"
 #include "tests/GUI/ProjectWindow/support/ProjectWindowFixture.h"
 
 namespace projectwindowtest {
@@ -124,7 +126,8 @@ TEST_F(DestinationDrivePanelTest, TheDefaultImageIsTheDocumentsDisplayNameInDocu
     EXPECT_EQ(window->cdImageWriterPath, expected);
     EXPECT_EQ(Text(*window, "layoutDiscTypeField"),
               QStringLiteral("~/Documents/") + document->displayName() + ".qrz");
-    EXPECT_EQ(Text(*window, "layoutDeviceStatusField"), QStringLiteral("Drive Status: Drive Ready"));
+    EXPECT_EQ(Text(*window, "layoutDeviceStatusField"),
+              QStringLiteral("Drive Status: Drive Ready"));
     EXPECT_TRUE(Enabled(*window, "layoutBurnOptionsButton"));
     // Without a path the user is asked to choose one.
     window->cdImageWriterPath.clear();
@@ -232,6 +235,37 @@ TEST_F(DestinationDrivePanelTest, ABusyDriveShowsBusyWithoutItsButtons) {
     EXPECT_TRUE(Enabled(*window, "layoutEjectButton"));
 }
 
+// Counts the refreshes of the session table the panel asks for.
+class SessionCountingDataWinCtlr final : public ReferenceDataWinCtlr {
+  public:
+    void updateISO9660SessionInfo() override { ++sessionRefreshes; }
+    int sessionRefreshes = 0;
+};
+
+TEST_F(DestinationDrivePanelTest, WithTheOptionsOpenADataWindowFollowsTheDestinationsDisc) {
+    const uint32_t cd = Plug(CdRecorderModel(), AudioCd(1));
+    const uint32_t dvd = Plug(DvdRecorderModel(), MakeBlankMedium(BlankKind::DvdPlusR));
+    gui::DeviceListManager& drives = Launch();
+    auto window = OpenWindow<SessionCountingDataWinCtlr>();
+    ASSERT_EQ(window->dstDriveRef, cd);
+    EXPECT_EQ(window->discInfo, nullptr);  // the options are closed
+    window->outlet<platform::kit::Drawer>(QStringLiteral("optionsDrawer"))->open();
+    auto* tabs = window->outlet<platform::kit::TabView>(QStringLiteral("ISO9660_iso9660TabView"));
+    const bool sessionsShown = tabs->selectTabViewItemWithIdentifier(QStringLiteral("2"));
+    const int before = window->sessionRefreshes;
+    Choose(*window, drives.getIndexOfWriterByRef(dvd));
+    ASSERT_NE(window->discInfo, nullptr);
+    EXPECT_EQ(window->discInfo, drives.DDI_getDiscInfo(dvd));
+    EXPECT_EQ(window->sessionRefreshes, before + (sessionsShown ? 1 : 0));
+    // A change of the drive's state refreshes the table but takes no disc information.
+    const gui::SharedDiscInfo taken = window->discInfo;
+    Choose(*window, drives.getIndexOfWriterByRef(cd));
+    window->discInfo = taken;
+    window->deviceStatusDidChange();
+    EXPECT_EQ(window->discInfo, taken);
+    EXPECT_EQ(window->sessionRefreshes, before + (sessionsShown ? 3 : 0));
+}
+
 // ---- write speeds ----
 
 WriteSpeed Cd(int x) {
@@ -293,14 +327,30 @@ class SpeedListTest : public DestinationDrivePanelTest {
 
 TEST_F(SpeedListTest, TheSpeedsAreTheMasksWithinTheMediumsRange) {
     const SpeedCase cases[] = {
-        {"mask 1x 4x 6x 8x, CD-R 4x-8x", {Cd(8), Cd(6), Cd(4)}, {}, BlankKind::CdR,
-         Mask({1, 4, 6, 8}), {4, 6, 8}},
-        {"a mask with 42x, CD-R 40x-48x", {Cd(48), Cd(40)}, {}, BlankKind::CdR,
-         Mask({16, 32, 40, 42, 44, 48}), {40, 42, 44, 48}},
-        {"empty mask, CD-R 1x-16x", {Cd(16), Cd(12), Cd(8), Cd(4), Cd(2), Cd(1)}, {},
-         BlankKind::CdR, 0, {1, 2, 4, 8, 12, 16}},
-        {"empty mask, DVD+R 1x-16x", {}, {Dvd(16), Dvd(8), Dvd(4), Dvd(1)}, BlankKind::DvdPlusR,
-         0, {1, 2, 4, 8, 12, 16}},
+        {"mask 1x 4x 6x 8x, CD-R 4x-8x",
+         {Cd(8), Cd(6), Cd(4)},
+         {},
+         BlankKind::CdR,
+         Mask({1, 4, 6, 8}),
+         {4, 6, 8}},
+        {"a mask with 42x, CD-R 40x-48x",
+         {Cd(48), Cd(40)},
+         {},
+         BlankKind::CdR,
+         Mask({16, 32, 40, 42, 44, 48}),
+         {40, 42, 44, 48}},
+        {"empty mask, CD-R 1x-16x",
+         {Cd(16), Cd(12), Cd(8), Cd(4), Cd(2), Cd(1)},
+         {},
+         BlankKind::CdR,
+         0,
+         {1, 2, 4, 8, 12, 16}},
+        {"empty mask, DVD+R 1x-16x",
+         {},
+         {Dvd(16), Dvd(8), Dvd(4), Dvd(1)},
+         BlankKind::DvdPlusR,
+         0,
+         {1, 2, 4, 8, 12, 16}},
         {"empty mask, lowest 3x", {Cd(16), Cd(3)}, {}, BlankKind::CdR, 0, {3}},
         // Left open by the design: no mask speed in the medium's range offers its lowest.
         {"mask below the medium's range", {Cd(8), Cd(4)}, {}, BlankKind::CdR, Mask({1, 2}), {4}},
@@ -416,6 +466,29 @@ TEST_F(SpeedListTest, TheKnobBetweenOneAndEightXSnapsToOneX) {
     window->BSupdateSpeed(slider);
     EXPECT_EQ(slider->value(), 4);
     EXPECT_EQ(window->burningSpeed, 8u);
+}
+
+TEST_F(SpeedListTest, WithoutAnySpeedTheSliderOffersOneX) {
+    Launch();
+    auto window = OpenWindow<ReferenceDataWinCtlr>();
+    ASSERT_EQ(window->dstDriveRef, kImageFileDeviceRef);  // asks no drive
+    window->deviceSpeed = 0;
+    window->setupSpeedSlider(0);
+    EXPECT_EQ(window->speedArray, std::vector<int>{1});
+    EXPECT_EQ(window->burningSpeed, 1u);
+    EXPECT_FALSE(Slider(*window)->isEnabled());
+}
+
+TEST_F(SpeedListTest, WithoutTheMediumsSpeedsTheMaskAloneCounts) {
+    auto medium = MakeBlankMedium(BlankKind::CdR);
+    medium->atip.reset();  // the ATIP cannot be read
+    const uint32_t recorder = Plug(CdRecorderModel(), medium);
+    Launch();
+    auto window = OpenWindow<ReferenceDataWinCtlr>();
+    SetUpFor(*window, recorder, Mask({4, 8, 16}));
+    EXPECT_EQ(window->speedArray, (std::vector<int>{4, 8, 16}));
+    EXPECT_NE(window->resultCode, 0);
+    EXPECT_NE(window->sense.key, 0);
 }
 
 TEST_F(SpeedListTest, ATieBetweenTwoSpeedsTakesTheLower) {
