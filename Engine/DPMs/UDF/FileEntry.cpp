@@ -133,7 +133,7 @@ uint32_t SetDVDVideoExtendedAttribute(uint8_t* out, uint8_t cgms, uint32_t tagLo
     return kDvdVideoEaBytes;
 }
 
-void WritePHStuffsForThisNode(uint8_t* block0, FS_Node* node, uint64_t uniqueID,
+void WritePHStuffsForThisNode(uint8_t* fe, FS_Node* node, uint64_t uniqueID,
                               const FileData& data, const EntryContext& c) {
     const bool dvd = c.profile.dvdVideo;
     const PartitionPlan& plan = *c.plan;
@@ -141,7 +141,6 @@ void WritePHStuffsForThisNode(uint8_t* block0, FS_Node* node, uint64_t uniqueID,
     const bool folder = node->IsFolder();
     const bool inside = folder && plan.FidsInEntry(node, dvd);
     const uint32_t block = c.blockOffset + item.feBlock;
-    uint8_t* fe = block0 + size_t{item.feBlock} * kSectorBytes;
     std::memset(fe, 0, kSectorBytes);
     InitSetTag(fe, kFileEntry, block);
 

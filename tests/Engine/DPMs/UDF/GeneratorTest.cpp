@@ -399,6 +399,30 @@ TEST(Streaming, AnchorListAndWideBlocks) {
     }
 }
 
+// The entries are made while they stream: batches that end inside a folder's identifier
+// sectors give the bytes of one whole pass.
+TEST(Streaming, BlockByBlockMatchesOnePass) {
+    testsupport::TempDir dir;
+    auto tree = MakeTree();
+    FS_Node* big = AddFolder(tree.get(), nullptr, "big");
+    for (int i = 0; i < 120; ++i)
+        AddFolder(tree.get(), big, (std::string(30, 'f') + std::to_string(i)).c_str());
+    AddFile(tree.get(), big, dir.WriteFile("f", std::string(3000, 'q')).string(), "f");
+    for (uint16_t revision : {k102, kDvd}) {
+        const Image whole = Make(tree.get(), revision);
+        DPM_UDF gen(tree.get(), 0, 0, revision);
+        uint16_t block = 0;
+        ASSERT_EQ(gen.PrepareAll(&block, nullptr, nullptr), whole.total);
+        std::vector<uint8_t> sector(2048);
+        for (uint32_t s = 0; s < whole.total; ++s) {
+            uint32_t got = 0;
+            ASSERT_EQ(gen.NextBlocks(sector.data(), 2048, 1, &got), 0);
+            ASSERT_EQ(got, 1u);
+            ASSERT_EQ(std::memcmp(sector.data(), whole.Sector(s), 2048), 0) << s;
+        }
+    }
+}
+
 TEST(Refusals, DvdVideoAwayFromTheStartAndMissingTree) {
     auto tree = MakeTree();
     Image once = Make(tree.get(), k102);
