@@ -5,6 +5,7 @@
 
 #include "Base/Diagnostics.h"
 #include "Base/EngineErrors.h"
+#include "Base/EventCount.h"
 
 MCacheMgr::MCacheMgr(uint32_t cacheBytes, uint32_t blockBytes, const deviceRef* destinations,
                      uint16_t count)
@@ -57,20 +58,25 @@ void MCacheMgr::FinalizeLocked() {
     totalBlocks_ = 0;
 }
 
+void MCacheMgr::Changed() {
+    changes_.fetch_add(1, std::memory_order_release);
+    engine::EngineEvents().Announce();
+}
+
 int MCacheMgr::DeleteDrive(deviceRef destination) {
     std::lock_guard<std::mutex> guard(lock_);
     auto found = nextIndex_.find(destination);
     if (found == nextIndex_.end())
         return 0;
     found->second = kStopped;
-    changes_.fetch_add(1, std::memory_order_release);
+    Changed();
     return 1;
 }
 
 void MCacheMgr::Read_Done() {
     std::lock_guard<std::mutex> guard(lock_);
     readDone_ = true;
-    changes_.fetch_add(1, std::memory_order_release);
+    Changed();
 }
 
 int16_t MCacheMgr::Popup_Empty(CacheBlock* out) {
@@ -96,7 +102,7 @@ int16_t MCacheMgr::Push_Data(const CacheBlock* block) {
     if (block->index >= totalBlocks_)
         return engine_error::kBadArgument;
     CacheBlock* own = blocks_[block->index].get();
-    changes_.fetch_add(1, std::memory_order_release);
+    Changed();
     if (block->dataBytes == 0) {
         // To the front: the back holds the reserve a slow destination may still be reading.
         freeBlocks_.push_front(own);
@@ -122,7 +128,7 @@ int16_t MCacheMgr::Popup_Data(deviceRef destination, CacheBlock* out) {
         return engine_error::kCacheEmpty;
     *out = *found->second;
     ++next;  // the block may be recycled once every destination went past it
-    changes_.fetch_add(1, std::memory_order_release);
+    Changed();
     return engine_error::kNone;
 }
 
