@@ -18,9 +18,19 @@ void EventCount::WaitFor(uint64_t seen, std::chrono::milliseconds timeout) {
     waiters_.fetch_sub(1, std::memory_order_seq_cst);
 }
 
-EventCount& EngineEvents() {
+EventCount& BlocksFilled() {
     static EventCount events;
     return events;
+}
+
+EventCount& BlocksTaken() {
+    static EventCount events;
+    return events;
+}
+
+void AnnounceToAll() {
+    BlocksFilled().Announce();
+    BlocksTaken().Announce();
 }
 
 }  // namespace engine

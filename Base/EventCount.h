@@ -26,19 +26,24 @@ class EventCount {
     std::condition_variable wake_;
 };
 
-// The event count the engine's threads wait on: the burn's block cache and its stop and done
-// flags announce every change there.
-EventCount& EngineEvents();
+// The event counts the burn threads wait on: a destination waits for a block filled (or the
+// end of reading), the producer for a block taken. The burn's stop and done flags announce on
+// both, so every waiting thread sees them.
+EventCount& BlocksFilled();
+EventCount& BlocksTaken();
 
-// An atomic flag that announces each change of its value on EngineEvents(), so a thread
-// waiting for it wakes at once. Stores that keep the value announce nothing: waiters that
+// Announces on both.
+void AnnounceToAll();
+
+// An atomic flag that announces each change of its value to every waiting burn thread, so
+// one waiting for it wakes at once. Stores that keep the value announce nothing: waiters that
 // store what they find would otherwise wake each other in turn.
 class AnnouncedFlag : public std::atomic<bool> {
   public:
     using std::atomic<bool>::atomic;
     void store(bool value, std::memory_order order = std::memory_order_seq_cst) noexcept {
         if (exchange(value, order) != value)
-            EngineEvents().Announce();
+            AnnounceToAll();
     }
     bool operator=(bool value) noexcept {
         store(value);

@@ -37,9 +37,15 @@ TEST(EventCount, WaitPastAnOldEpochReturnsAtOnce) {
     EXPECT_EQ(events.Epoch(), seen + 1);
 }
 
-TEST(AnnouncedFlag, OnlyChangesAreAnnounced) {
+// Destinations and the producer both wait for the burn's flags.
+TEST(AnnouncedFlag, OnlyChangesAreAnnouncedToBothSides) {
     engine::AnnouncedFlag flag{false};
-    engine::EventCount& events = engine::EngineEvents();
+    for (engine::EventCount* events : {&engine::BlocksFilled(), &engine::BlocksTaken()}) {
+        const uint64_t before = events->Epoch();
+        flag.store(!flag.load());
+        EXPECT_EQ(events->Epoch() - before, 1u);
+    }
+    engine::EventCount& events = engine::BlocksTaken();
     const struct {
         bool value;
         uint64_t announced;
