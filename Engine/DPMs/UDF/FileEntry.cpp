@@ -133,8 +133,8 @@ uint32_t SetDVDVideoExtendedAttribute(uint8_t* out, uint8_t cgms, uint32_t tagLo
     return kDvdVideoEaBytes;
 }
 
-void WritePHStuffsForThisNode(uint8_t* fe, FS_Node* node, uint64_t uniqueID,
-                              const FileData& data, const EntryContext& c) {
+void WritePHStuffsForThisNode(uint8_t* fe, FS_Node* node, uint64_t uniqueID, const FileData& data,
+                              const EntryContext& c) {
     const bool dvd = c.profile.dvdVideo;
     const PartitionPlan& plan = *c.plan;
     const ItemPlan& item = plan.Of(node);

@@ -38,7 +38,7 @@ uint32_t SetDVDVideoExtendedAttribute(uint8_t* out, uint8_t cgms, uint32_t tagLo
 
 // Writes `node`'s entry at `fe` (the sector of its feBlock), and a folder's identifier
 // descriptors inside it or in the sectors after it. `data` is used for files only.
-void WritePHStuffsForThisNode(uint8_t* fe, FS_Node* node, uint64_t uniqueID,
-                              const FileData& data, const EntryContext& c);
+void WritePHStuffsForThisNode(uint8_t* fe, FS_Node* node, uint64_t uniqueID, const FileData& data,
+                              const EntryContext& c);
 
 }  // namespace udf
