@@ -49,6 +49,12 @@ class AnnouncedFlag : public std::atomic<bool> {
         store(value);
         return value;
     }
+
+  private:
+    // Writes that would not be announced.
+    using std::atomic<bool>::compare_exchange_strong;
+    using std::atomic<bool>::compare_exchange_weak;
+    using std::atomic<bool>::exchange;
 };
 
 }  // namespace engine
