@@ -208,8 +208,16 @@ void DPM_UDF::MakeHeaderBlocks(const VolumeFacts& facts) {
 
 int DPM_UDF::NextBlocks(void* buffer, uint32_t bufferBytes, uint32_t blockCount,
                         uint32_t* blocksDelivered) {
-    return StreamPrepared(headerBlocks != nullptr, buffer, bufferBytes, blockCount,
-                          blocksDelivered);
+    try {
+        return StreamPrepared(headerBlocks != nullptr, buffer, bufferBytes, blockCount,
+                              blocksDelivered);
+    } catch (const std::bad_alloc&) {
+        // A large folder's identifier sectors are made as they stream.
+        engine::DiagLine("udf: no memory for a folder's entry while streaming");
+        if (blocksDelivered != nullptr)
+            *blocksDelivered = 0;
+        return engine_error::kNoMemory;
+    }
 }
 
 // Descriptors, zeros, the anchor and reserve, the partition header, zeros to the partition's
