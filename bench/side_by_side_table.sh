@@ -168,7 +168,7 @@ pinned "$b/write_slice_bench" "$work" $((1024 / scale)) --benchmark_repetitions=
     --benchmark_format=csv 2>/dev/null |
     awk -F, '/^"WriteSlices\/KB:[0-9]+\/iterations:1\/real_time_median",/ {
         split($1, p, "[:/]");
-        printf "write slices %4d KB        median %.3f s (%d MiB from memory, one fsync)\n", p[3], $3 / 1000, mib }' \
+        printf "write slices %4d KB        median %.3f s, write calls %.3f s (%d MiB from memory, one fsync)\n", p[3], $3 / 1000, $11, mib }' \
         mib=$((1024 / scale))
 for bs in 16K 32K 64K 256K 1M; do
     t=()
@@ -187,10 +187,10 @@ echo "imagetool maps at start: $(ldd "$imagetool" | wc -l) libraries"
 
 # --- burn threads, the wait, audio ------------------------------------------------------------
 
-find "$mid" -type f -exec cat {} + >/dev/null
+find "$large" -type f -exec cat {} + >/dev/null
 pinned "$b/cache_bench" --benchmark_filter=Memcpy --benchmark_format=csv 2>/dev/null |
     awk -F, '/BM_Memcpy/ { printf "memcpy, one thread         %6.2f GB/s (512 KB blocks, cache_bench)\n", $6 / 1e9; exit }'
-pinned "$b/burn_bench" "$mid" --benchmark_format=csv --benchmark_repetitions="$runs" 2>/dev/null |
+pinned "$b/burn_bench" "$large" --benchmark_format=csv --benchmark_repetitions="$runs" 2>/dev/null |
     awk -F, '/^"BurnToRecorders\/[0-9]+\/iterations:1\/real_time",/ {
         split($1, part, "/"); n = part[2]; if ($6 / 1e9 > rate[n]) rate[n] = $6 / 1e9 }
     END { for (n = 1; n <= 3; n++)
