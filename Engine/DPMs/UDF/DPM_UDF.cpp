@@ -78,6 +78,11 @@ int DPM_UDF::CheckImportedItems(uint32_t firstSector) const {
 }
 
 int DPM_UDF::GenerateStuffsForHeaders() {
+    if (headerBlocks) {
+        // The entries stream from this plan: it stays as prepared.
+        engine::DiagLine("udf: the image is prepared; its headers are not planned again");
+        return headerResult;
+    }
     bHeadersGenerated = true;
     if (!tree || !tree->GetRootNode())
         return headerResult = engine_error::kGeneratorNoSource;

@@ -84,10 +84,14 @@ void WriteFIDForFolder(FS_Node* folder, uint8_t* out, uint32_t block, bool insid
     auto location = [&] { return inside ? block : block + offset / kSectorBytes; };
     offset += WriteFID(out, location(), kCharacteristicParent | kCharacteristicFolder, {},
                        c.blockOffset + plan.Of(parent).feBlock);
+    // Entries are written as they stream: an item added to the tree since planning is left
+    // out, so the folder keeps the descriptors it was planned with.
     for (const auto& [title, child] : folder->GetChildren()) {
-        const ItemPlan& item = plan.Of(child);
+        const ItemPlan* item = plan.Find(child);
+        if (item == nullptr)
+            continue;
         offset += WriteFID(out + offset, location(), child->IsFolder() ? kCharacteristicFolder : 0,
-                           item.identifier, c.blockOffset + item.feBlock);
+                           item->identifier, c.blockOffset + item->feBlock);
     }
 }
 

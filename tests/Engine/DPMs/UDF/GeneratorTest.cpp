@@ -423,6 +423,25 @@ TEST(Streaming, BlockByBlockMatchesOnePass) {
     }
 }
 
+// Planning again once prepared would stream entries of another plan than the one laid out.
+TEST(Streaming, PreparedImageKeepsItsPlan) {
+    auto tree = MakeTree();
+    for (int i = 0; i < 40; ++i)
+        AddFolder(tree.get(), nullptr, ("folder" + std::to_string(i)).c_str());
+    const Image before = Make(tree.get(), k102);
+    DPM_UDF gen(tree.get(), 0, 0, k102);
+    uint16_t block = 0;
+    ASSERT_EQ(gen.PrepareAll(&block, nullptr, nullptr), before.total);
+    AddFolder(tree.get(), nullptr, "added");
+    EXPECT_EQ(gen.GenerateStuffsForHeaders(), 0);
+    std::vector<uint8_t> bytes(before.bytes.size());
+    uint32_t got = 0;
+    ASSERT_EQ(gen.NextBlocks(bytes.data(), static_cast<uint32_t>(bytes.size()), before.total, &got),
+              0);
+    EXPECT_EQ(got, before.total);
+    EXPECT_EQ(bytes, before.bytes);
+}
+
 TEST(Refusals, DvdVideoAwayFromTheStartAndMissingTree) {
     auto tree = MakeTree();
     Image once = Make(tree.get(), k102);
