@@ -1,7 +1,10 @@
 #include "Base/Clock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
+
+#include "Base/EventCount.h"
 
 namespace engine {
 namespace {
@@ -16,12 +19,19 @@ class SteadyClock final : public Clock {
     void SleepMs(uint32_t ms) override {
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     }
+    void SleepUntilAnnounced(uint32_t ms, EventCount& events, uint64_t seen) override {
+        events.WaitFor(seen, std::chrono::milliseconds(ms));
+    }
 };
 
 SteadyClock g_steady;
 std::atomic<Clock*> g_clock{&g_steady};
 
 }  // namespace
+
+void Clock::SleepUntilAnnounced(uint32_t ms, EventCount&, uint64_t) {
+    SleepMs(std::min<uint32_t>(ms, 1));
+}
 
 Clock& CurrentClock() {
     return *g_clock.load(std::memory_order_acquire);

@@ -6,12 +6,17 @@
 
 namespace engine {
 
+class EventCount;
+
 class Clock {
   public:
     virtual ~Clock() = default;
     // Monotonic milliseconds since an arbitrary start.
     virtual uint64_t NowMs() = 0;
     virtual void SleepMs(uint32_t ms) = 0;
+    // Sleeps at most `ms`, ending as soon as `events` moves past `seen`. A clock of simulated
+    // time sleeps one millisecond step: it cannot be woken, and its callers look again.
+    virtual void SleepUntilAnnounced(uint32_t ms, EventCount& events, uint64_t seen);
 };
 
 // The clock in force; the real steady clock unless a test installed another.

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -33,7 +34,9 @@ namespace {
 
 namespace emu = platform::emulator;
 
-constexpr double kFullSpeed = 1000.0;  // times the drive's own write speed
+// No simulated write time: the drives take blocks as fast as the burn threads hand them over
+// (a finite factor is bounded by the emulated buffer draining on a millisecond clock).
+constexpr double kFullSpeed = std::numeric_limits<double>::infinity();
 constexpr uint16_t kMaxRecorders = 3;
 
 struct BurnRun {

@@ -79,12 +79,15 @@ void BM_Memcpy(benchmark::State& state) {
     auto to = std::make_unique<uint8_t[]>(ring);
     std::memset(from.get(), 1, ring);
     std::memset(to.get(), 0, ring);
+    uint8_t* target = to.get();
     memcpyBytesPerSecond = TimeMoves(state, [&] {
         for (uint64_t i = 0; i < kBlocks; ++i) {
             const size_t offset = (i * kBlockBytes) % (ring - kBlockBytes + 1);
-            std::memcpy(to.get() + offset, from.get() + offset, kBlockBytes);
+            // The copies must be kept: nothing reads the ring, so they could be dropped.
+            benchmark::DoNotOptimize(target);
+            std::memcpy(target + offset, from.get() + offset, kBlockBytes);
+            benchmark::ClobberMemory();
         }
-        benchmark::ClobberMemory();
     });
 }
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Base/Diagnostics.h"
-#include "Platform/Media/MP3Reader.h"
+#include "Platform/Media/AudioDecoder.h"
 
 namespace {
 

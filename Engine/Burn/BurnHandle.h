@@ -56,7 +56,7 @@ struct myBP_Pack {
     FS_List* trackList = nullptr;
     BP_ThreadCreatorCBProc threadCreator = nullptr;
     std::unique_ptr<MCacheMgr> cache;
-    std::atomic<bool> bCacheFull{false};  // read thread and write threads
+    engine::AnnouncedFlag bCacheFull{false};  // read thread and write threads
     BP_RuntimeSharedData shared;
 };
 

@@ -3,6 +3,7 @@
 // and done flags are atomics; a thread sets its done flag (release) only after every other
 // field it writes is final, and readers load the done flags first (acquire). Every other
 // field has one writer; fields the windows poll while threads run are atomic so no read tears.
+// The flags the burn threads wait for announce their changes, so a stop wakes them at once.
 
 #include <atomic>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "Base/EventCount.h"
 #include "Base/SenseData.h"
 #include "Engine/DPMs/FileSystem/FS_SourceProblem.h"
 #include "Engine/Device/DeviceTypes.h"
@@ -41,7 +43,7 @@ struct BP_WriterRTInfo {
     uint32_t driveCacheSize = 0;
     std::atomic<uint16_t> driveCacheUsage{0};
     std::atomic<uint16_t> actualBurnSpeed{0};  // x factor; 0xFFFF the drive's highest
-    std::atomic<bool> bForceQuit{false};
+    engine::AnnouncedFlag bForceQuit{false};
     uint16_t mediaProfile = 0;  // MMC profile when the destination was set; 0 image or unknown
     std::atomic<int32_t> errorCode{0};
     MMC_SenseData curSense;  // final once bWriteThreadDone is set
@@ -56,12 +58,12 @@ struct BP_RuntimeSharedData {
     std::atomic<uint32_t> totalBlocks{0};
     uint32_t cacheSizeKB = 0;
     std::atomic<uint16_t> appCacheUsage{0};  // several writers: the last value counts
-    std::atomic<bool> bAbort{false};
+    engine::AnnouncedFlag bAbort{false};
     std::FILE* logFile = nullptr;
     uint32_t verifyType = 0;  // 1 read the blocks back, 2 compare the files
     std::unique_ptr<FS_FileLocList, FileLocListDeleter> fileLocList;  // verify kind 2
     std::atomic<uint32_t> blocksRead{0};
-    std::atomic<bool> bReadDone{false};
+    engine::AnnouncedFlag bReadDone{false};
     int32_t readErrorCode = 0;  // final once bReadDone is set
     MMC_SenseData readSense;
     // Source files a generator streamed other than laid out, in the order found (final once

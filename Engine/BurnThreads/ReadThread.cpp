@@ -123,7 +123,7 @@ class Reader {
                 return true;
             if (rc == kCacheEmpty)
                 pack_.bCacheFull.store(true);
-            IdleUntil([&] { return cache_.Changes() != seen || Aborted(); });
+            IdleUntil(engine::BlocksTaken(), [&] { return cache_.Changes() != seen || Aborted(); });
         }
         return false;
     }

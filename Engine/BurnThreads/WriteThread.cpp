@@ -8,6 +8,7 @@
 #include "Base/Clock.h"
 #include "Base/EngineErrors.h"
 #include "Engine/BurnThreads/BurnLog.h"
+#include "Engine/BurnThreads/IdleWait.h"
 #include "Engine/BurnThreads/WriteStream.h"
 #include "Engine/CDText/CDTextDrive.h"
 #include "Engine/Device/MediaProfiles.h"
@@ -23,7 +24,6 @@ namespace mp = media_profile;
 namespace {
 
 constexpr int kReadyTries = 10;
-constexpr uint32_t kRetryMs = 100;
 constexpr uint32_t kReadySeconds = 240;
 constexpr uint32_t kLayerBreakSettleMs = 10'000;
 constexpr uint32_t kLeadInBufferBytes = 65'536;
@@ -62,6 +62,9 @@ class WriteThread {
   private:
     uint16_t Profile() const { return w_.mediaProfile; }
     bool Quit() const { return w_.bForceQuit.load(std::memory_order_acquire); }
+    bool ReadDoneOrQuit() const {
+        return pack_.shared.bReadDone.load(std::memory_order_acquire) || Quit();
+    }
 
     bool BySession() const {
         if (pack_.bWriteImageByTrack)
@@ -182,7 +185,7 @@ class WriteThread {
         while (!pack_.shared.bReadDone.load(std::memory_order_acquire)) {
             if (Quit())
                 return SessionEnd::kClose;
-            engine::CurrentClock().SleepMs(kRetryMs);
+            IdleUntil([&] { return ReadDoneOrQuit(); });
         }
         if (pack_.shared.readErrorCode != 0)
             error_ = kSourceReadFailed;
@@ -340,7 +343,7 @@ class WriteThread {
         while (!pack_.shared.bReadDone.load(std::memory_order_acquire)) {
             if (Quit())
                 return false;
-            engine::CurrentClock().SleepMs(kRetryMs);
+            IdleUntil([&] { return ReadDoneOrQuit(); });
         }
         return !pack_.shared.sourceProblems.empty();
     }

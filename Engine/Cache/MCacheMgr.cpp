@@ -5,6 +5,7 @@
 
 #include "Base/Diagnostics.h"
 #include "Base/EngineErrors.h"
+#include "Base/EventCount.h"
 
 MCacheMgr::MCacheMgr(uint32_t cacheBytes, uint32_t blockBytes, const deviceRef* destinations,
                      uint16_t count)
@@ -57,20 +58,54 @@ void MCacheMgr::FinalizeLocked() {
     totalBlocks_ = 0;
 }
 
+namespace {
+
+// Announces what changed under the cache's lock once the lock is released (it is made before
+// the lock's guard): a woken thread then finds the lock free instead of sleeping on it again.
+class Announcements {
+  public:
+    Announcements() = default;
+    Announcements(const Announcements&) = delete;
+    Announcements& operator=(const Announcements&) = delete;
+    ~Announcements() {
+        if (filled_)
+            engine::BlocksFilled().Announce();
+        if (taken_)
+            engine::BlocksTaken().Announce();
+    }
+    void Filled() { filled_ = true; }
+    void Taken() { taken_ = true; }
+    void All() { filled_ = taken_ = true; }
+
+  private:
+    bool filled_ = false;
+    bool taken_ = false;
+};
+
+}  // namespace
+
+void MCacheMgr::Changed() {
+    changes_.fetch_add(1, std::memory_order_release);
+}
+
 int MCacheMgr::DeleteDrive(deviceRef destination) {
+    Announcements announce;
     std::lock_guard<std::mutex> guard(lock_);
     auto found = nextIndex_.find(destination);
     if (found == nextIndex_.end())
         return 0;
     found->second = kStopped;
-    changes_.fetch_add(1, std::memory_order_release);
+    Changed();
+    announce.All();
     return 1;
 }
 
 void MCacheMgr::Read_Done() {
+    Announcements announce;
     std::lock_guard<std::mutex> guard(lock_);
     readDone_ = true;
-    changes_.fetch_add(1, std::memory_order_release);
+    Changed();
+    announce.All();
 }
 
 int16_t MCacheMgr::Popup_Empty(CacheBlock* out) {
@@ -92,16 +127,19 @@ int16_t MCacheMgr::Popup_Empty(CacheBlock* out) {
 int16_t MCacheMgr::Push_Data(const CacheBlock* block) {
     if (block == nullptr)
         return engine_error::kBadArgument;
+    Announcements announce;
     std::lock_guard<std::mutex> guard(lock_);
     if (block->index >= totalBlocks_)
         return engine_error::kBadArgument;
     CacheBlock* own = blocks_[block->index].get();
-    changes_.fetch_add(1, std::memory_order_release);
+    Changed();
     if (block->dataBytes == 0) {
+        announce.All();
         // To the front: the back holds the reserve a slow destination may still be reading.
         freeBlocks_.push_front(own);
         return engine_error::kNone;
     }
+    announce.Filled();
     own->dataBytes = block->dataBytes;
     own->sectorSize = block->sectorSize;
     dataMap_[pushCount_++] = own;
@@ -111,6 +149,7 @@ int16_t MCacheMgr::Push_Data(const CacheBlock* block) {
 int16_t MCacheMgr::Popup_Data(deviceRef destination, CacheBlock* out) {
     if (out == nullptr)
         return engine_error::kBadArgument;
+    Announcements announce;
     std::lock_guard<std::mutex> guard(lock_);
     if (dataMap_.empty())
         return engine_error::kCacheEmpty;
@@ -122,7 +161,8 @@ int16_t MCacheMgr::Popup_Data(deviceRef destination, CacheBlock* out) {
         return engine_error::kCacheEmpty;
     *out = *found->second;
     ++next;  // the block may be recycled once every destination went past it
-    changes_.fetch_add(1, std::memory_order_release);
+    Changed();
+    announce.Taken();
     return engine_error::kNone;
 }
 

@@ -47,7 +47,8 @@ class MCacheMgr {
     virtual int16_t Push_Empty(deviceRef destination, CacheBlock* block);
 
     // Grows with every change a waiting side may look for: a block filled or taken, a
-    // destination stopped, reading done. Read without the lock.
+    // destination stopped, reading done; each is announced to the side that waits for it
+    // (Base/EventCount.h). Read without the lock.
     uint64_t Changes() const { return changes_.load(std::memory_order_acquire); }
 
     uint32_t FreeBlocks();
@@ -55,6 +56,7 @@ class MCacheMgr {
     uint32_t TotalBlocks();
 
   private:
+    void Changed();
     void CleanDataPoolLocked();
     uint32_t SlowestNextLocked() const;
     void FinalizeLocked();

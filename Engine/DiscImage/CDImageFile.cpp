@@ -22,8 +22,9 @@ using namespace engine_error;
 constexpr int64_t kAtPosition = -1;
 constexpr uint32_t kLargestBlock = 2352 + 96;  // a raw sector with its sub-channel
 // Large runs (a burn hands over 512 KB at a time) are written in slices of this size: one
-// write call per slice reaches the page cache markedly faster than one per run.
-constexpr uint64_t kWriteSliceBytes = 65'536;
+// write call per slice reaches the page cache faster than one per run. 256 KB took the least
+// time in write calls on ext4 (bench/write_slice_bench: 16 KB to 1 MB); 16 KB the most.
+constexpr uint64_t kWriteSliceBytes = 262'144;
 
 bool UsableBlockSize(uint32_t blockSize) {
     return blockSize != 0 && blockSize <= kLargestBlock;

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "Platform/Media/AudioDecoder.h"
+
 class MP3Reader {
   public:
     // Opens at once; a file that cannot be read gives a decoder of length and rate 0.
@@ -36,14 +38,3 @@ class MP3Reader {
     uint32_t timeScale_ = 0;
     bool endOfFile_ = false;
 };
-
-// The plain-function interface the engine uses; the handle is the reader.
-MP3Reader* initAudio(const char* path);
-void termAudio(MP3Reader* handle);
-int CloseMP3(MP3Reader* handle);
-uint32_t GetMP3FrameCount(MP3Reader* handle);
-uint32_t GetMP3TrackRate(MP3Reader* handle);
-int GetBlockSize(MP3Reader* handle);
-// swap ≠ 0 gives little-endian samples, 0 big-endian; *bytes (may be null) the bytes written.
-int GetNextCDDABlock(MP3Reader* handle, int blocks, char* buffer, int* bytes, int swap);
-int isEndOfFile(MP3Reader* handle);

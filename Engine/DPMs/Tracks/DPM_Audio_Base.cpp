@@ -7,7 +7,7 @@
 #include "Base/Diagnostics.h"
 #include "Base/EngineErrors.h"
 #include "Engine/DPMs/Tracks/BlocksThatFit.h"
-#include "Platform/Media/MP3Reader.h"
+#include "Platform/Media/AudioDecoder.h"
 
 namespace {
 

@@ -47,7 +47,8 @@ void DPM_UDF::Term() {
     fileLocTable.Clear();
     fakeNodes.clear();
     headerBuf = {};
-    partitionBuf = {};
+    headerBlocks.reset();
+    partitionHead = {};
     closingAnchor = {};
 }
 
@@ -77,6 +78,11 @@ int DPM_UDF::CheckImportedItems(uint32_t firstSector) const {
 }
 
 int DPM_UDF::GenerateStuffsForHeaders() {
+    if (headerBlocks) {
+        // The entries stream from this plan: it stays as prepared.
+        engine::DiagLine("udf: the image is prepared; its headers are not planned again");
+        return headerResult;
+    }
     bHeadersGenerated = true;
     if (!tree || !tree->GetRootNode())
         return headerResult = engine_error::kGeneratorNoSource;
@@ -123,7 +129,7 @@ VolumeFacts DPM_UDF::Facts() const {
 
 bool DPM_UDF::AllocatePartition() {
     try {
-        partitionBuf.assign(size_t{partitionSectors} * kSectorBytes, 0);
+        partitionHead.assign(size_t{reservedSectors} * kSectorBytes, 0);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -131,7 +137,7 @@ bool DPM_UDF::AllocatePartition() {
 }
 
 uint32_t DPM_UDF::PrepareAll(uint16_t* blockSize, DPM_ProgressProc, void*) {
-    if (!partitionBuf.empty()) {
+    if (!partitionHead.empty()) {
         engine::DiagLine("udf: the image was planned already; a producer is prepared once");
         return 0;
     }
@@ -162,11 +168,13 @@ uint32_t DPM_UDF::PrepareAll(uint16_t* blockSize, DPM_ProgressProc, void*) {
     writeVDSE(headerBuf.data(), kMainSequence, facts);
     writeVDSE(headerBuf.data(), kReserveSequence, facts);
     writeLVIS(headerBuf.data(), facts);
-    writeAVDP(partitionBuf.data(), sessionStartLBA + kAnchorSector, facts);
-    const uint32_t rootBlock = plan.Of(tree->GetRootNode()).feBlock;
-    writePartitionDesc(partitionBuf.data() + size_t{reservedSectors} * kSectorBytes, rootBlock,
-                       facts);
-    WritePartitionHeader(facts);
+    writeAVDP(partitionHead.data(), sessionStartLBA + kAnchorSector, facts);
+    try {
+        MakeHeaderBlocks(facts);
+    } catch (const std::bad_alloc&) {
+        partitionHead = {};
+        return 0;
+    }
 
     uint32_t total = kAnchorSector + 1 + partitionSectors + fileLocTable.totalBlocks;
     padSectors = total < kMinimumSectors ? kMinimumSectors - total : 0;
@@ -189,28 +197,41 @@ FileData DPM_UDF::DataOf(FS_Node* node, const VolumeFacts& facts) const {
     return d;
 }
 
-void DPM_UDF::WritePartitionHeader(const VolumeFacts& facts) {
+void DPM_UDF::MakeHeaderBlocks(const VolumeFacts& facts) {
     EntryContext c;
     c.plan = &plan;
     c.profile = profile;
     c.blockOffset = facts.BlockOffset();
     c.zone = facts.zone;
-    uint8_t* block0 = partitionBuf.data() + size_t{reservedSectors} * kSectorBytes;
-    WritePHStuffsForThisNode(block0, tree->GetRootNode(), 0, {}, c);
-    uint64_t uniqueID = kFirstUniqueID;
-    for (FS_Node* node : plan.order)
-        WritePHStuffsForThisNode(block0, node, uniqueID++, DataOf(node, facts), c);
+    FS_Node* root = tree->GetRootNode();
+    std::vector<uint8_t> fileSet(size_t{2} * kSectorBytes, 0);
+    writePartitionDesc(fileSet.data(), plan.Of(root).feBlock, facts);
+    headerBlocks = std::make_unique<HeaderBlocks>(
+        plan, root, c, std::move(fileSet),
+        [this, facts](FS_Node* node) { return DataOf(node, facts); }, kFirstUniqueID);
 }
 
 int DPM_UDF::NextBlocks(void* buffer, uint32_t bufferBytes, uint32_t blockCount,
                         uint32_t* blocksDelivered) {
-    return StreamPrepared(!partitionBuf.empty(), buffer, bufferBytes, blockCount, blocksDelivered);
+    try {
+        return StreamPrepared(headerBlocks != nullptr, buffer, bufferBytes, blockCount,
+                              blocksDelivered);
+    } catch (const std::bad_alloc&) {
+        // A large folder's identifier sectors are made as they stream.
+        engine::DiagLine("udf: no memory for a folder's entry while streaming");
+        if (blocksDelivered != nullptr)
+            *blocksDelivered = 0;
+        return engine_error::kNoMemory;
+    }
 }
 
-// Descriptors, zeros, the partition header, the file data, padding, the closing anchor.
+// Descriptors, zeros, the anchor and reserve, the partition header, zeros to the partition's
+// end, the file data, padding, the closing anchor.
 uint32_t DPM_UDF::FillImage(uint64_t position, uint8_t* out, uint32_t bytes) {
     const uint64_t partitionAt = uint64_t{kAnchorSector} * kSectorBytes;
-    const uint64_t dataAt = partitionAt + partitionBuf.size();
+    const uint64_t headerAt = partitionAt + partitionHead.size();
+    const uint64_t headerEnd = headerAt + headerBlocks->Bytes();
+    const uint64_t dataAt = partitionAt + uint64_t{partitionSectors} * kSectorBytes;
     const uint64_t dataEnd = dataAt + uint64_t{fileLocTable.totalBlocks} * kSectorBytes;
     const uint64_t anchorAt = uint64_t{TotalBlocks() - 1} * kSectorBytes;
     uint32_t placed = 0;
@@ -227,7 +248,15 @@ uint32_t DPM_UDF::FillImage(uint64_t position, uint8_t* out, uint32_t bytes) {
     };
     copy(0, headerBuf.size(), headerBuf.data());
     copy(headerBuf.size(), partitionAt, nullptr);
-    copy(partitionAt, dataAt, partitionBuf.data());
+    copy(partitionAt, headerAt, partitionHead.data());
+    if (position < headerEnd && placed < bytes) {
+        const auto n =
+            static_cast<uint32_t>(std::min<uint64_t>(headerEnd - position, bytes - placed));
+        headerBlocks->Copy(position - headerAt, out + placed, n);
+        placed += n;
+        position += n;
+    }
+    copy(headerEnd, dataAt, nullptr);
     if (position < dataEnd && placed < bytes) {
         const auto want =
             static_cast<uint32_t>(std::min<uint64_t>(dataEnd - position, bytes - placed));
@@ -251,9 +280,9 @@ int DPM_UDF::GetFileLocList(FS_FileLocList** list) {
 }
 
 int DPM_UDF::GetAVDP(uint8_t* out) const {
-    if (!out || partitionBuf.empty())
+    if (!out || partitionHead.empty())
         return 0;
-    std::memcpy(out, partitionBuf.data(), kSectorBytes);
+    std::memcpy(out, partitionHead.data(), kSectorBytes);
     return 1;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The UDF generator: a read-only UDF 1.02 or 1.50 image in one partition, or the DVD-Video
 // form (UDF 1.02 for players, with an ISO 9660/Joliet bridge volume over the same files and
-// the title sets' data in player order). PrepareAll plans the image and builds every
-// descriptor in memory; NextBlocks streams it, the file data straight from the sources.
+// the title sets' data in player order). PrepareAll plans the image and builds the volume's
+// descriptors; NextBlocks streams it, the items' entries made as they go out and the file
+// data straight from the sources.
 
 #include <cstdint>
 #include <ctime>
@@ -13,6 +14,7 @@
 
 #include "Engine/DPMs/FileSystem/DPM_FileSystem_Base.h"
 #include "Engine/DPMs/UDF/FileEntry.h"
+#include "Engine/DPMs/UDF/HeaderBlocks.h"
 #include "Engine/DPMs/UDF/PartitionPlan.h"
 #include "Engine/DPMs/UDF/UdfNames.h"
 #include "Engine/DPMs/UDF/VolumeStructures.h"
@@ -65,7 +67,7 @@ class DPM_UDF : public DPM_FileSystem_Base {
     udf::VolumeFacts Facts() const;
     int CheckImportedItems(uint32_t firstSector) const;
     int CheckFileSizes() const;
-    void WritePartitionHeader(const udf::VolumeFacts& facts);
+    void MakeHeaderBlocks(const udf::VolumeFacts& facts);
     udf::FileData DataOf(FS_Node* node, const udf::VolumeFacts& facts) const;
     bool AllocatePartition();
     uint32_t FillImage(uint64_t position, uint8_t* out, uint32_t bytes) override;
@@ -88,7 +90,8 @@ class DPM_UDF : public DPM_FileSystem_Base {
     std::unique_ptr<udf::NameMaker> names;
     std::tm recordingTime{};
     std::vector<uint8_t> headerBuf;
-    std::vector<uint8_t> partitionBuf;
+    std::vector<uint8_t> partitionHead;  // the partition's first R sectors: anchor, reserve
+    std::unique_ptr<udf::HeaderBlocks> headerBlocks;
     std::vector<uint8_t> closingAnchor;
     uint32_t partitionSectors = 0;  // Q
     uint32_t reservedSectors = 5;   // R

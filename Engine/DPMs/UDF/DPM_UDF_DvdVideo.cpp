@@ -212,7 +212,7 @@ bool DPM_UDF::BuildBridgeVolume() {
     std::memcpy(headerBuf.data() + size_t{kBridgeFirstDescriptor} * kSectorBytes, headers,
                 size_t{kBridgeDescriptors} * kSectorBytes);
     const size_t tablesAt = size_t{kAnchorSector + 1 - kBridgeFirstDescriptor} * kSectorBytes;
-    std::memcpy(partitionBuf.data() + kSectorBytes, headers + tablesAt,
+    std::memcpy(partitionHead.data() + kSectorBytes, headers + tablesAt,
                 size_t{reservedSectors - 1} * kSectorBytes);
     return true;
 }

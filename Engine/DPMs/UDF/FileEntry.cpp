@@ -84,10 +84,14 @@ void WriteFIDForFolder(FS_Node* folder, uint8_t* out, uint32_t block, bool insid
     auto location = [&] { return inside ? block : block + offset / kSectorBytes; };
     offset += WriteFID(out, location(), kCharacteristicParent | kCharacteristicFolder, {},
                        c.blockOffset + plan.Of(parent).feBlock);
+    // Entries are written as they stream: an item added to the tree since planning is left
+    // out, so the folder keeps the descriptors it was planned with.
     for (const auto& [title, child] : folder->GetChildren()) {
-        const ItemPlan& item = plan.Of(child);
+        const ItemPlan* item = plan.Find(child);
+        if (item == nullptr)
+            continue;
         offset += WriteFID(out + offset, location(), child->IsFolder() ? kCharacteristicFolder : 0,
-                           item.identifier, c.blockOffset + item.feBlock);
+                           item->identifier, c.blockOffset + item->feBlock);
     }
 }
 
@@ -133,15 +137,14 @@ uint32_t SetDVDVideoExtendedAttribute(uint8_t* out, uint8_t cgms, uint32_t tagLo
     return kDvdVideoEaBytes;
 }
 
-void WritePHStuffsForThisNode(uint8_t* block0, FS_Node* node, uint64_t uniqueID,
-                              const FileData& data, const EntryContext& c) {
+void WritePHStuffsForThisNode(uint8_t* fe, FS_Node* node, uint64_t uniqueID, const FileData& data,
+                              const EntryContext& c) {
     const bool dvd = c.profile.dvdVideo;
     const PartitionPlan& plan = *c.plan;
     const ItemPlan& item = plan.Of(node);
     const bool folder = node->IsFolder();
     const bool inside = folder && plan.FidsInEntry(node, dvd);
     const uint32_t block = c.blockOffset + item.feBlock;
-    uint8_t* fe = block0 + size_t{item.feBlock} * kSectorBytes;
     std::memset(fe, 0, kSectorBytes);
     InitSetTag(fe, kFileEntry, block);
 

@@ -36,9 +36,9 @@ bool FitsOneEntry(uint64_t bytes, bool dvdVideo);
 // The extended attributes of the DVD-Video form; returns their 132 bytes.
 uint32_t SetDVDVideoExtendedAttribute(uint8_t* out, uint8_t cgms, uint32_t tagLocation);
 
-// Writes `node`'s entry at `block0` + its feBlock sectors (block0: partition block 0), and a
-// folder's identifier descriptors. `data` is used for files only.
-void WritePHStuffsForThisNode(uint8_t* block0, FS_Node* node, uint64_t uniqueID,
-                              const FileData& data, const EntryContext& c);
+// Writes `node`'s entry at `fe` (the sector of its feBlock), and a folder's identifier
+// descriptors inside it or in the sectors after it. `data` is used for files only.
+void WritePHStuffsForThisNode(uint8_t* fe, FS_Node* node, uint64_t uniqueID, const FileData& data,
+                              const EntryContext& c);
 
 }  // namespace udf

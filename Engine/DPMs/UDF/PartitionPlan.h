@@ -32,6 +32,11 @@ struct PartitionPlan {
     uint32_t blocks = 0;                                 // C
 
     const ItemPlan& Of(const FS_Node* node) const { return items.at(node); }
+    // Null for a node the plan does not know (added to the tree after planning).
+    const ItemPlan* Find(const FS_Node* node) const {
+        const auto found = items.find(node);
+        return found != items.end() ? &found->second : nullptr;
+    }
     // A folder's descriptors go into sectors of their own in the DVD-Video form, else only
     // when they do not fit inside the entry.
     bool FidsInEntry(const FS_Node* folder, bool dvdVideo) const;

@@ -18,16 +18,29 @@ uint64_t Hash(uint64_t h, const uint8_t* bytes, size_t n) {
     return h;
 }
 
-// The same steps over 64-bit words, then the odd bytes: each step is a bijection of the
-// digest, so any changed word still changes it, and a benchmark's recorders cost a fraction
-// of a byte-wise pass.
+uint64_t Word(const uint8_t* bytes) {
+    uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+// The same steps over 64-bit words in four lanes side by side (one multiplication chain would
+// bound a benchmark's recorder), folded into the digest, then the odd words and bytes. Each
+// step is a bijection of its lane and of the fold, so any changed word still changes it.
 uint64_t HashWords(uint64_t h, const uint8_t* bytes, size_t n) {
+    constexpr size_t kLanes = 4;
+    constexpr size_t kStride = kLanes * sizeof(uint64_t);
     size_t i = 0;
-    for (; i + sizeof(uint64_t) <= n; i += sizeof(uint64_t)) {
-        uint64_t word;
-        std::memcpy(&word, bytes + i, sizeof word);
-        h = (h ^ word) * kFnvPrime;
+    if (n >= kStride) {
+        uint64_t lane[kLanes] = {h, h ^ 1, h ^ 2, h ^ 3};
+        for (; i + kStride <= n; i += kStride)
+            for (size_t k = 0; k < kLanes; ++k)
+                lane[k] = (lane[k] ^ Word(bytes + i + k * sizeof(uint64_t))) * kFnvPrime;
+        for (uint64_t value : lane)
+            h = (h ^ value) * kFnvPrime;
     }
+    for (; i + sizeof(uint64_t) <= n; i += sizeof(uint64_t))
+        h = (h ^ Word(bytes + i)) * kFnvPrime;
     return Hash(h, bytes + i, n - i);
 }
 

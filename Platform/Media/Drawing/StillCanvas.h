@@ -7,8 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "Platform/Media/Drawing/CairoHandles.h"
-
 namespace platform::media {
 
 struct Colour {
@@ -36,24 +34,19 @@ class StillCanvas {
     static constexpr int kWidth = 704;
     static constexpr int kHeight = 576;
 
-    // Null when the surface cannot be made. A fresh canvas is opaque black.
+    // Null when the surface cannot be made (or the media module cannot be loaded). A fresh
+    // canvas is opaque black.
     static std::unique_ptr<StillCanvas> Create();
+    virtual ~StillCanvas() = default;
 
     // Scales a JPEG over the whole picture; false (the picture unchanged) when it cannot be read.
-    bool DrawBackground(const std::string& jpegPath);
-    void DrawText(const TextLine& line);
+    virtual bool DrawBackground(const std::string& jpegPath) = 0;
+    virtual void DrawText(const TextLine& line) = 0;
 
     // Rows of kWidth pixels, 32 bits each in host order (0xAARRGGBB), Stride() bytes apart.
-    const uint8_t* Pixels();
-    int Stride() const;
-    uint32_t PixelAt(int x, int y);
-
-  private:
-    StillCanvas(SurfacePtr surface, CairoPtr cairo, LayoutPtr layout);
-
-    SurfacePtr surface_;
-    CairoPtr cairo_;
-    LayoutPtr layout_;
+    virtual const uint8_t* Pixels() = 0;
+    virtual int Stride() const = 0;
+    virtual uint32_t PixelAt(int x, int y) = 0;
 };
 
 }  // namespace platform::media

@@ -173,8 +173,8 @@ Attempt EncodeOnce(const StillPicture& picture, AVFrame* yuv, StillStandard stan
 
 }  // namespace
 
-EncodedStill EncodeStill(const StillPicture& picture, StillStandard standard, int frames,
-                         size_t maxBytes) {
+EncodedStill EncodeStillPicture(const StillPicture& picture, StillStandard standard, int frames,
+                                size_t maxBytes) {
     if (!picture.bgra || picture.width <= 0 || picture.height <= 0 ||
         picture.stride < picture.width * 4 || frames <= 0)
         return {StillStatus::kFailed, {}};

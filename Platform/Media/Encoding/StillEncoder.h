@@ -35,8 +35,13 @@ struct EncodedStill {
 inline constexpr size_t kStillPackBytes = 2324;
 
 // `frames` identical frames at 25 per second, no B pictures, one I picture; the quantiser
-// is raised until the stream is at most maxBytes.
+// is raised until the stream is at most maxBytes. kFailed when the media module cannot be
+// loaded.
 EncodedStill EncodeStill(const StillPicture& picture, StillStandard standard, int frames,
                          size_t maxBytes);
+// The encoder itself, in this process (the media module's, and EncodeStill's where a program
+// links the encoding library).
+EncodedStill EncodeStillPicture(const StillPicture& picture, StillStandard standard, int frames,
+                                size_t maxBytes);
 
 }  // namespace platform::media

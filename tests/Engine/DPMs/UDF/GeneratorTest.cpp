@@ -399,6 +399,49 @@ TEST(Streaming, AnchorListAndWideBlocks) {
     }
 }
 
+// The entries are made while they stream: batches that end inside a folder's identifier
+// sectors give the bytes of one whole pass.
+TEST(Streaming, BlockByBlockMatchesOnePass) {
+    testsupport::TempDir dir;
+    auto tree = MakeTree();
+    FS_Node* big = AddFolder(tree.get(), nullptr, "big");
+    for (int i = 0; i < 120; ++i)
+        AddFolder(tree.get(), big, (std::string(30, 'f') + std::to_string(i)).c_str());
+    AddFile(tree.get(), big, dir.WriteFile("f", std::string(3000, 'q')).string(), "f");
+    for (uint16_t revision : {k102, kDvd}) {
+        const Image whole = Make(tree.get(), revision);
+        DPM_UDF gen(tree.get(), 0, 0, revision);
+        uint16_t block = 0;
+        ASSERT_EQ(gen.PrepareAll(&block, nullptr, nullptr), whole.total);
+        std::vector<uint8_t> sector(2048);
+        for (uint32_t s = 0; s < whole.total; ++s) {
+            uint32_t got = 0;
+            ASSERT_EQ(gen.NextBlocks(sector.data(), 2048, 1, &got), 0);
+            ASSERT_EQ(got, 1u);
+            ASSERT_EQ(std::memcmp(sector.data(), whole.Sector(s), 2048), 0) << s;
+        }
+    }
+}
+
+// Planning again once prepared would stream entries of another plan than the one laid out.
+TEST(Streaming, PreparedImageKeepsItsPlan) {
+    auto tree = MakeTree();
+    for (int i = 0; i < 40; ++i)
+        AddFolder(tree.get(), nullptr, ("folder" + std::to_string(i)).c_str());
+    const Image before = Make(tree.get(), k102);
+    DPM_UDF gen(tree.get(), 0, 0, k102);
+    uint16_t block = 0;
+    ASSERT_EQ(gen.PrepareAll(&block, nullptr, nullptr), before.total);
+    AddFolder(tree.get(), nullptr, "added");
+    EXPECT_EQ(gen.GenerateStuffsForHeaders(), 0);
+    std::vector<uint8_t> bytes(before.bytes.size());
+    uint32_t got = 0;
+    ASSERT_EQ(gen.NextBlocks(bytes.data(), static_cast<uint32_t>(bytes.size()), before.total, &got),
+              0);
+    EXPECT_EQ(got, before.total);
+    EXPECT_EQ(bytes, before.bytes);
+}
+
 TEST(Refusals, DvdVideoAwayFromTheStartAndMissingTree) {
     auto tree = MakeTree();
     Image once = Make(tree.get(), k102);

@@ -1,4 +1,4 @@
-#include "Platform/Media/Drawing/StillCanvas.h"
+#include "Platform/Media/Drawing/CairoStillCanvas.h"
 
 #include <cstring>
 #include <utility>
@@ -25,7 +25,7 @@ void FixFontOptions(PangoContext* context) {
 
 }  // namespace
 
-std::unique_ptr<StillCanvas> StillCanvas::Create() {
+std::unique_ptr<StillCanvas> CairoStillCanvas::Make() {
     SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
         return nullptr;
@@ -40,13 +40,13 @@ std::unique_ptr<StillCanvas> StillCanvas::Create() {
     FixFontOptions(pango_layout_get_context(layout.get()));
     pango_layout_context_changed(layout.get());
     return std::unique_ptr<StillCanvas>(
-        new StillCanvas(std::move(surface), std::move(cairo), std::move(layout)));
+        new CairoStillCanvas(std::move(surface), std::move(cairo), std::move(layout)));
 }
 
-StillCanvas::StillCanvas(SurfacePtr surface, CairoPtr cairo, LayoutPtr layout)
+CairoStillCanvas::CairoStillCanvas(SurfacePtr surface, CairoPtr cairo, LayoutPtr layout)
     : surface_(std::move(surface)), cairo_(std::move(cairo)), layout_(std::move(layout)) {}
 
-bool StillCanvas::DrawBackground(const std::string& jpegPath) {
+bool CairoStillCanvas::DrawBackground(const std::string& jpegPath) {
     const auto picture = DecodeJpeg(jpegPath);
     if (!picture)
         return false;
@@ -71,7 +71,7 @@ bool StillCanvas::DrawBackground(const std::string& jpegPath) {
     return true;
 }
 
-void StillCanvas::DrawText(const TextLine& line) {
+void CairoStillCanvas::DrawText(const TextLine& line) {
     GCharPtr text(g_utf8_make_valid(line.utf8.data(), static_cast<gssize>(line.utf8.size())));
     FontDescriptionPtr font(pango_font_description_from_string(Family(line.face)));
     pango_font_description_set_weight(font.get(), PANGO_WEIGHT_BOLD);
@@ -88,16 +88,16 @@ void StillCanvas::DrawText(const TextLine& line) {
     cairo_surface_flush(surface_.get());
 }
 
-const uint8_t* StillCanvas::Pixels() {
+const uint8_t* CairoStillCanvas::Pixels() {
     cairo_surface_flush(surface_.get());
     return cairo_image_surface_get_data(surface_.get());
 }
 
-int StillCanvas::Stride() const {
+int CairoStillCanvas::Stride() const {
     return cairo_image_surface_get_stride(surface_.get());
 }
 
-uint32_t StillCanvas::PixelAt(int x, int y) {
+uint32_t CairoStillCanvas::PixelAt(int x, int y) {
     uint32_t value = 0;
     if (x < 0 || y < 0 || x >= kWidth || y >= kHeight)
         return value;
