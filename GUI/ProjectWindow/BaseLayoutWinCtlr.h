@@ -427,7 +427,7 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
                                         platform::kit::Pasteboard& pasteboard) override;
     // Lists the importable sessions of the destination disc on a worker when the options
     // drawer shows the session tab; the table fills when the drive answered.
-    void updateISO9660SessionInfo();
+    virtual void updateISO9660SessionInfo();
     // Buttons of the session tab.
     void ISO9660_ImportSession(QObject* sender);
     void ISO9660_RemoveImport(QObject* sender);
