@@ -214,6 +214,12 @@ void BaseLayoutWinCtlr::FillProgressSheet() {
 
 void BaseLayoutWinCtlr::ShrinkWindowForProgress() {
     platform::kit::Window* projectWindow = window();
+    // The sheet's size once its fields are filled; the one taken when the window loaded came
+    // before its layout.
+    if (auto* sheet = outlet<QDialog>(QStringLiteral("progressSheet"))) {
+        const QSize hint = sheet->sizeHint();
+        progressFrameSize.setSize(QSize(hint.width(), hint.height() - 22));
+    }
     const QSize small(progressFrameSize.width() + 20, progressFrameSize.height() + 30);
     // The window's top-left corner stays where it is.
     projectWindow->setFrameSize(small);

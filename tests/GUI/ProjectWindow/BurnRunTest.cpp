@@ -192,6 +192,7 @@ TEST_F(BurnRunTest, ADataDiscBurnsToTheIsoImageWriterAndReadsBack) {
     WaitForResult();
     EXPECT_EQ(Text("PSburnSpeedField"), QStringLiteral("Max Speed"));
     EXPECT_TRUE(Text("ASMsgField").startsWith(QStringLiteral("Burn Complete Time Elapsed: ")));
+    EXPECT_TRUE(window->window()->isVisible()) << "the shrunk window stays behind its sheet";
     EXPECT_EQ(window->sizedImageBytes, fs::file_size(iso));
     Press("ASOkButton");
     EXPECT_FALSE(window->windowIsSmall);
