@@ -341,12 +341,15 @@ void BaseLayoutWinCtlr::videoProcessThreadFunction() {
             continue;
         }
         MU_MPEG_Info parsed{};
-        MU_FullParse(scan, &parsed, MUProgressCB, &context);
+        const bool usable = MU_FullParse(scan, &parsed, MUProgressCB, &context) == 1;
         MU_Term(scan);
         context.before += track.bytes;
-        if (cancelConvert.load()) {
+        // A stream that is not one keeps its record, to be parsed again next time.
+        if (cancelConvert.load() || !usable) {
             std::free(parsed.iFrameIndex);
-            break;
+            if (cancelConvert.load())
+                break;
+            continue;
         }
         invalid = invalid || parsed.badPacks != 0;
         // The record is the table's too: it takes the result on the main thread.
