@@ -29,8 +29,8 @@
 #include "Engine/FileTree/FileTreeHandles.h"
 #include "Engine/Sessions/TNC_Sessions.h"
 #include "GUI/DriveList/DeviceListManager.h"
-#include "GUI/Services/ElapsedTime.h"
 #include "GUI/ProjectWindow/LayoutTypes.h"
+#include "GUI/Services/ElapsedTime.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "Platform/Kit/Core/Threads/Timer.h"
 #include "Platform/Kit/Widgets/Tables/TableView.h"
@@ -445,6 +445,7 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     SizeJob SnapshotSizeJob();
     static ::BPRef CreateJobHandle(const SizeJob& job, bool audioPass,
                                    BP_RuntimeSharedData** shared);
+    void ListLinkCheck(bool audio);
     void missingHandOver(std::vector<FS_Node*> missing, bool data, bool audio);
     void PresentMissingFilesSheet();
     void RefreshRelinkedNode(FS_Node* node);

@@ -146,10 +146,9 @@ void BuildProgressSheet(BaseLayoutWinCtlr& owner, QWidget* nib) {
     for (const auto& cache : caches) {
         auto* row = new QHBoxLayout;
         row->addWidget(NewBar(sheet, QString::fromLatin1(cache.bar), cache.caption), 1);
-        auto* size = ValueField(platform::kit::named(new QLabel(sheet),
-                                                     QString::fromLatin1(cache.size),
-                                                     cache.caption),
-                                cache.caption);
+        auto* size = ValueField(
+            platform::kit::named(new QLabel(sheet), QString::fromLatin1(cache.size), cache.caption),
+            cache.caption);
         size->setMinimumWidth(90);
         row->addWidget(size);
         form->addRow(cache.caption, row);
@@ -173,8 +172,8 @@ void BuildResultSheet(BaseLayoutWinCtlr& owner, QWidget* nib) {
     ValueField(newField(sheet, QStringLiteral("ASErrorMsgField"), title), title)->setWordWrap(true);
     QHBoxLayout* verify = ButtonRow(sheet);
     verify->addWidget(NewBar(sheet, QStringLiteral("verifyProgress"), title), 1);
-    verify->addWidget(newButton(sheet, QStringLiteral("verifyCancelButton"),
-                                GuiString(GuiKey("Cancel"))));
+    verify->addWidget(
+        newButton(sheet, QStringLiteral("verifyCancelButton"), GuiString(GuiKey("Cancel"))));
     QHBoxLayout* buttons = ButtonRow(sheet);
     buttons->addWidget(newButton(sheet, QStringLiteral("ASLabelSoftwareButton"),
                                  GuiString(GuiKey("Label Software"))));

@@ -17,9 +17,9 @@
 #include "Engine/Burn/AudioTrackInfo.h"
 #include "Engine/FileTree/FileTreeHandles.h"
 #include "Engine/MPEG/VideoTrackInfo.h"
-#include "GUI/ProjectWindow/LayoutNotifications.h"
 #include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
+#include "GUI/ProjectWindow/LayoutNotifications.h"
 #include "GUI/ProjectWindow/SourceLinks.h"
 #include "GUI/ProjectWindow/SpaceCheck.h"
 #include "GUI/Services/VYRUtils.h"
@@ -29,8 +29,8 @@
 #include "Platform/Kit/Widgets/Sheets/Responders.h"
 #include "Platform/Kit/Widgets/Sheets/Sheet.h"
 #include "Platform/Kit/Widgets/Tables/TableView.h"
-#include "tests/GUI/ProjectWindow/support/ProjectWindowFixture.h"
 #include "tests/GUI/ProjectWindow/BurningWindows.h"
+#include "tests/GUI/ProjectWindow/support/ProjectWindowFixture.h"
 
 namespace projectwindowtest {
 namespace burnchecks {
@@ -254,9 +254,7 @@ TEST_F(BurnChecksTest, TooLittleFreeSpaceForTheImageIsRefusedWithItsReason) {
 }
 
 TEST_F(BurnChecksTest, AForkTooBigForIso9660IsRefusedBeforeTheEngineSpeaks) {
-    {
-        std::ofstream big(source / "big.bin", std::ios::binary);
-    }
+    { std::ofstream big(source / "big.bin", std::ios::binary); }
     std::filesystem::resize_file(source / "big.bin", 4'294'967'296);  // sparse
     window->dataTree()->CCIterateFolderParentNode(FSRef{source.string()}, nullptr);
     Burn();
@@ -271,7 +269,8 @@ TEST_F(BurnChecksTest, TheOverburnQuestionWaitsForItsAnswer) {
     defaults.setObjectForKey(true, gui::PYQOverburnKey);
     // A disc whose free blocks the job exceeds by less than the allowance.
     window->dstDriveRef = recorder;
-    auto disc = std::make_shared<GDT_DiscInfo>(*gui::updatedDeviceList()->DDI_getDiscInfo(recorder));
+    auto disc =
+        std::make_shared<GDT_DiscInfo>(*gui::updatedDeviceList()->DDI_getDiscInfo(recorder));
     disc->freeBlocks = 10;
     window->discInfo = disc;
     ASSERT_TRUE(gui::updatedDeviceList()->driveSupportOverburn(
@@ -323,9 +322,11 @@ class AudioBurnChecksTest : public BurnChecksTest {
         audio = OpenWindow<BurningAudioWindow>();
         audio->volumeBalance = true;
         first = audio->audioList()->appendTrack(
-            QString::fromStdString(dir.WriteFile("one.wav", Wav()).string()), QStringLiteral("one"));
+            QString::fromStdString(dir.WriteFile("one.wav", Wav()).string()),
+            QStringLiteral("one"));
         second = audio->audioList()->appendTrack(
-            QString::fromStdString(dir.WriteFile("two.wav", Wav()).string()), QStringLiteral("two"));
+            QString::fromStdString(dir.WriteFile("two.wav", Wav()).string()),
+            QStringLiteral("two"));
     }
     void BurnAudio() {
         audio->dstDriveRef = recorder;

@@ -11,9 +11,9 @@
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/Shell/AppController.h"
 #include "GUI/Strings/GuiStrings.h"
-#include "Platform/Kit/Widgets/Sheets/Alert.h"
 #include "Platform/Kit/Widgets/Application/Application.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
+#include "Platform/Kit/Widgets/Sheets/Alert.h"
 #include "tests/GUI/ProjectWindow/support/ReferenceWindows.h"
 
 namespace {
@@ -57,8 +57,7 @@ class BurnableDataWindow final : public projectwindowtest::ReferenceDataWinCtlr 
             platform::kit::beep();
             platform::kit::Alert::beginSheet(window(), platform::kit::AlertStyle::Warning,
                                              gui::GuiString(gui::GuiKey("Not Available")),
-                                             gui::GuiString(gui::GuiKey("Not Available")), {},
-                                             {});
+                                             gui::GuiString(gui::GuiKey("Not Available")), {}, {});
             return false;
         }
         startBurnChecks();
