@@ -39,7 +39,10 @@ def fixture_tree(folder):
     tree = os.path.join(folder, "tree")
     for relative, text in (("top.txt", "top of the disc\n"),
                            ("docs/readme.txt", "read me\n"),
-                           ("docs/deep/numbers.txt", "".join("%d\n" % i for i in range(5000)))):
+                           ("docs/deep/numbers.txt", "".join("%d\n" % i for i in range(5000))),
+                           # Big enough for the progress sheet to be seen while it writes.
+                           ("docs/deep/filler.txt", "".join("line %08d\n" % i
+                                                            for i in range(800000)))):
         path = os.path.join(tree, relative)
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "w", encoding="utf-8") as out:
@@ -109,6 +112,10 @@ def burn_data(options):
             run.press(burn_disc)
             time.sleep(1)
         run.press(burn_disc)
+        writing = lambda: next((label for label in run.find_all("label")
+                                if text_of(label) == run.text("Phase Writing Data")), None)
+        run.wait_for(writing, "the progress sheet writing", timeout=30)
+        print("screenshot: %s" % run.screenshot("burn-progress"))
         message = lambda: next((label for label in run.find_all("label")
                                 if text_of(label).startswith(run.text("Burn Complete"))), None)
         try:
