@@ -101,6 +101,8 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
 
     // The work that keeps the window from closing: while any runs, the document refuses to
     // close (with a beep) and quitting is held back, since the workers report to the window.
+    // Main thread only; mark the end once the worker reaches the window no more (its last
+    // hand-over has run).
     enum class Work { LinkCheck, SizePass, Burn, Verify, Conversion, Encoding };
     void setWorking(Work work, bool running);
     bool isWorking(Work work) const;
