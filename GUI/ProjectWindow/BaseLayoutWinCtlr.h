@@ -37,6 +37,8 @@
 #include "Platform/Kit/Widgets/Windows/WindowController.h"
 
 class LayoutFileIO;
+class QLabel;
+class QSlider;
 
 namespace platform::kit {
 class OpenPanel;
@@ -128,13 +130,55 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     virtual void deviceStatusDidChange();
     // hook: takes dstDriveRef from the pop-up and refreshes the panel; sender may be null.
     virtual void LayoutUpdateDrive(QObject* sender);
+    // Fills the panel for the destination, whose DriveStatus is `status`.
+    void updateDriveStatusField(int status);
+    // Change Image: the save panel of the image writer's file.
+    void LayoutChangeImage(QObject* sender);
+    void getDstImageFile();
+    // The end of that panel for `writer` (the image writer it was opened for). The file is
+    // not touched here: a burn replaces it, a cancelled one leaves it whole.
+    void saveCDImagePanelDidEndReturnCodeContextInfo(int returnCode, deviceRef writer);
+    bool isSupportedSpeed(int speed) const;
+    // Builds speedArray from deviceSpeed and the medium's speeds and lays out the slider;
+    // asks the drive (GDT_GetMediaSpeed). `index` is not used.
+    void setupSpeedSlider(int index);
+    // Snaps the slider to the nearest supported speed (the lower one on a tie) and puts the
+    // current-speed label over its knob.
+    void moveCurrentSpeedTextMapping(QLabel* label, QSlider* slider);
+    // The drive's write-speed mask for `disc` (entry `index` of the drive list).
+    uint32_t speedMaskForDisc(const GDT_DiscInfo& disc, int index) const;
+    // A recorder, not an image writer or none.
+    static bool isRecorderDestination(deviceRef ref);
+    // hook (previous-session import): refreshes the session table; empty here until that
+    // part of the window exists.
+    virtual void updateISO9660SessionInfo();
 
+  private:
+    // The speed of slider position `position`: the supported speed standing there, else
+    // 1x at 0, the position on DVD-RAM, twice it otherwise.
+    int SpeedAtPosition(int position) const;
+    int PositionOfSpeed(int speed) const;
+    int SnappedPosition(int position) const;
+    void SetDefaultImagePaths();
+    void FillImageWriterPanel();
+    void FillRecorderPanel(int status);
+    QString DiscLine();
+    std::unique_ptr<platform::kit::SavePanel> imageSavePanel_;
+
+  public:
     // ==== Burn options sheet ====
     // hook: the first check of every Burn button; false when it refused (an alert sheet is
     // then attached and discInfo is none).
     virtual bool BSburnDisc(QObject* sender);
     // hook: fits the switches of the options sheet to the drive and the disc.
     virtual void BSToggleSmartSwitch(QObject* sender);
+    // The four option switches.
+    void BStoggleSimulate(QObject* sender);
+    void BStoggleBufferUnderrun(QObject* sender);
+    void BStoggleUseSAO(QObject* sender);
+    void BSToggleCDTextSwitch(QObject* sender);
+    // The speed slider and the recommended switch; null from setupSpeedSlider.
+    void BSupdateSpeed(QObject* sender);
     // hook: buttons of the options and wait-for-disc sheets.
     virtual void BSCancelSheet(QObject* sender);
     virtual void PSWaitOK(QObject* sender);
@@ -142,7 +186,30 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     // hook: the end of every sheet the base begins.
     virtual void sheetDidEndReturnCodeContextInfo(QDialog* sheet, int returnCode,
                                                   void* contextInfo);
+    // Eject and Erase of the drive panel.
+    void BSeject(QObject* sender);
+    void BSerase(QObject* sender);
+    // Begins the options sheet on the window, fitted to the drive and disc (the size pass
+    // and the wait for a blank disc end here).
+    void presentBurnOptionSheet();
+    // The 1-second polls: a blank disc in the destination (its sheet is up), and the end of
+    // the work before an image-file burn.
+    void waitForDriveProgressFunction(platform::kit::Timer& timer);
+    void waitForThreadTimerFunction(platform::kit::Timer& timer);
+    // hook (CD-Text editor): sets useCDText when the layout has CD-Text; empty here until
+    // that part of the window exists.
+    virtual void checkForCDText();
 
+  private:
+    void SetUpVerifySwitch();
+    void FitSheetToDisc();
+    void ApplyBurnDiscDefault();
+    void ApplyBurnSessionDefault();
+    // The record of the disc the wait for a blank disc ejected last: until the drive list has
+    // re-read the drive it may stand for a disc inserted since.
+    SharedDiscInfo ejectedDisc_;
+
+  public:
     // ==== Burn run: progress, cancel and result ====
     // hook: start buttons of the options sheet and the wait-for-thread timer.
     virtual void BSstartDiscBurn(QObject* sender);
@@ -169,8 +236,6 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     // Also clear threadsFinished (the stop only when a timer ran).
     void startWaitForThreadTimer();
     void stopWaitForThreadTimer();
-    // The wait-for-thread timer's tick: starts the image burn once the size pass allows it.
-    void waitForThreadTimerFunction(platform::kit::Timer& timer);
     // The burn of a data-bearing layout, for the subclasses' start: a handle with the window's
     // settings, the common start, then BP_Burn. A start button's tag 1 closes the disc.
     void startBurnOfLayout(QObject* sender);
@@ -208,6 +273,9 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     // The one clean-up of a refused or abandoned burn: drives ready, pop-up enabled, layouts
     // unlocked, the wait-for-thread timer stopped, an MP3 layout's nodes back on their files.
     void abandonBurn();
+    // The part of it the options sheet's Cancel adds to its own steps: layouts unlocked, the
+    // busy marks cleared, the wait-for-thread timer stopped.
+    void releaseBurnLocks();
     // While locked the layouts refuse drops and every edit control is disabled.
     void setLayoutsLockedForBurn(bool locked);
     bool layoutsLockedForBurn() const { return layoutsLocked_; }
@@ -222,8 +290,6 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     // The two buttons of the overburn question.
     void overburnOK(QObject* sender);
     void overburnCancel(QObject* sender);
-    // Fits the options sheet to the drive and begins it (the size pass's end for a recorder).
-    void presentBurnOptionsSheet();
     // hook: volume balancing of the audio pass, on its worker; empty here.
     virtual void balanceAudioVolume();
     // What the last size pass measured: image bytes, or blocks on a recorder.

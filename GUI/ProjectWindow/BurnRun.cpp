@@ -99,13 +99,6 @@ void BaseLayoutWinCtlr::stopWaitForThreadTimer() {
     threadsFinished = false;
 }
 
-void BaseLayoutWinCtlr::waitForThreadTimerFunction(Timer& /*timer*/) {
-    if (!threadsFinished.load())
-        return;
-    stopWaitForThreadTimer();
-    BSstartDiscBurn(window());
-}
-
 // ---- start ----
 
 bool BaseLayoutWinCtlr::validateBurningOptions() {
@@ -124,9 +117,8 @@ bool BaseLayoutWinCtlr::validateBurningOptions() {
 void BaseLayoutWinCtlr::startBurnOfLayout(QObject* sender) {
     if (!validateBurningOptions())
         return;
-    // The Burn Disc button (tag 1) closes the disc; an image burn has no choice.
-    closeDiscMethod =
-        sender == window() || sender == nullptr || platform::kit::tag(sender) == 1 ? 1 : 2;
+    // The Burn Disc button (tag 1) closes the disc; any other sender leaves it open.
+    closeDiscMethod = sender != nullptr && platform::kit::tag(sender) == 1 ? 1 : 2;
     const SizeJob job = SnapshotSizeJob();
     BPRef = CreateJobHandle(job, false, &runTimeSharedData);
     if (BPRef == 0) {

@@ -511,11 +511,15 @@ void BaseLayoutWinCtlr::abandonBurn() {
     SetDestinationStatus(kDriveReady);
     if (auto* popUp = outlet<QWidget>(QStringLiteral("layoutDstDriveButton")))
         popUp->setEnabled(true);
-    setLayoutsLockedForBurn(false);
-    stopWaitForThreadTimer();
     // Nodes left on temporary MP3 files would be saved that way.
     if (currentLayoutType == kLayoutMP3)
         RestoreMp3Layout();
+    releaseBurnLocks();
+}
+
+void BaseLayoutWinCtlr::releaseBurnLocks() {
+    setLayoutsLockedForBurn(false);
+    stopWaitForThreadTimer();
     for (Work work : {Work::LinkCheck, Work::SizePass, Work::Burn})
         setWorking(work, false);
 }

@@ -457,27 +457,7 @@ void BaseLayoutWinCtlr::FinishSizePass(uint64_t imageBytes, uint32_t blocks) {
     if (dstDriveRef == kImageFileDeviceRef || dstDriveRef == kIsoWriterDeviceRef)
         threadsFinished = true;
     else
-        presentBurnOptionsSheet();
-}
-
-void BaseLayoutWinCtlr::presentBurnOptionsSheet() {
-    auto* sheet = outlet<QDialog>(QStringLiteral("burnOptionSheet"));
-    const QList<QPushButton*> buttons = {
-        outlet<QPushButton>(QStringLiteral("BSburnDiscButton")),
-        outlet<QPushButton>(QStringLiteral("BSburnSessionButton")),
-        outlet<QPushButton>(QStringLiteral("BScancelBurnOptionsButton"))};
-    BSToggleSmartSwitch(nullptr);
-    for (QPushButton* button : buttons)
-        if (button != nullptr)
-            button->setEnabled(false);
-    if (sheet != nullptr)
-        Sheet::begin(sheet, window(), [this, sheet](int code) {
-            sheetDidEndReturnCodeContextInfo(sheet, code, nullptr);
-        });
-    for (QPushButton* button : buttons)
-        if (button != nullptr)
-            button->setEnabled(true);
-    BSToggleSmartSwitch(nullptr);
+        presentBurnOptionSheet();
 }
 
 }  // namespace gui

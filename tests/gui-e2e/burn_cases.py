@@ -6,10 +6,10 @@ import filecmp
 import os
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+import quillmar_e2e  # noqa: E402
 from quillmar_e2e import Session, StepFailed, main  # noqa: E402
 
 
@@ -100,17 +100,15 @@ def burn_data(options):
                          None),
             "the destination pop-up")
         choose(run, combo, recorder)
-        burn_disc = None
-        for _ in range(20):
-            # Until the recorder's disc is read, Burn says so: dismiss and try again.
-            run.press(run.wait_for_control("push button", run.text("Burn"), window))
-            burn_disc = run.wait_for(
-                lambda: run.find("push button", run.text("Burn Disc"))
-                or run.find("push button", run.text("OK")), "the options sheet or an alert")
-            if burn_disc.name == run.text("Burn Disc"):
-                break
-            run.press(burn_disc)
-            time.sleep(1)
+        burn = run.wait_for_control("push button", run.text("Burn"), window)
+        # A person waits until the panel shows the blank disc and offers Burn.
+        blank = lambda: next((label for label in run.find_all("label", root=window)
+                              if text_of(label).startswith(run.text("Blank Disc"))), None)
+        run.wait_for(blank, "the blank disc in the drive panel", timeout=30)
+        run.wait_for(lambda: burn.getState().contains(quillmar_e2e.pyatspi.STATE_SENSITIVE),
+                     "Burn enabled", timeout=30)
+        run.press(burn)
+        burn_disc = run.wait_for_control("push button", run.text("Burn Disc"), timeout=30)
         run.press(burn_disc)
         writing = lambda: next((label for label in run.find_all("label")
                                 if text_of(label) == run.text("Phase Writing Data")), None)
@@ -118,11 +116,7 @@ def burn_data(options):
         print("screenshot: %s" % run.screenshot("burn-progress"))
         message = lambda: next((label for label in run.find_all("label")
                                 if text_of(label).startswith(run.text("Burn Complete"))), None)
-        try:
-            done = run.wait_for(message, "the burn's result", timeout=60)
-        except StepFailed:
-            print([(n.getRoleName(), n.name, text_of(n)) for n in run.find_all("label")])
-            raise
+        done = run.wait_for(message, "the burn's result", timeout=60)
         if run.text("Time Elapsed") not in text_of(done):
             raise StepFailed("the result lacks the time: %r" % text_of(done))
         print("screenshot: %s" % run.screenshot("burn-complete"))

@@ -85,11 +85,8 @@ class BurnChecksTest : public ProjectWindowFixture {
         return window->outlet<QPushButton>(QString::fromLatin1(name));
     }
     uint16_t Status() { return gui::updatedDeviceList()->statusOfDevice(recorder); }
-    // Cancel of the options sheet, as its button does.
-    void CancelOptions() {
-        platform::kit::Sheet::end(Sheet("burnOptionSheet"), 1);
-        window->abandonBurn();
-    }
+    // Cancel of the options sheet.
+    void CancelOptions() { Button("BScancelBurnOptionsButton")->click(); }
     // The end of every refusal: drive ready, pop-up enabled, layout editable, nothing busy.
     void ExpectIdle() {
         Until([&] { return !window->isBusy(); }, "window idle");

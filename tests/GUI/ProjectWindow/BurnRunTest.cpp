@@ -94,7 +94,9 @@ class BurnRunTest : public ProjectWindowFixture {
         if (destination == kIsoWriterDeviceRef || destination == kImageFileDeviceRef)
             return;
         Until([&] { return Attached("burnOptionSheet"); }, "options sheet");
-        Press("BSburnDiscButton");
+        // A DVD+RW offers only Burn Session.
+        auto* disc = window->outlet<QPushButton>(QStringLiteral("BSburnDiscButton"));
+        Press(disc->isEnabled() ? "BSburnDiscButton" : "BSburnSessionButton");
     }
     // Waits for the result sheet, sampling the progress ring on the way.
     void WaitForResult() {
