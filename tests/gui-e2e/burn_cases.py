@@ -10,22 +10,17 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import quillmar_e2e  # noqa: E402
+from disc_cases import DiscSession  # noqa: E402
 from quillmar_e2e import Session, StepFailed, main  # noqa: E402
 
 
-class BurnSession(Session):
-    """A run of the data-window program whose single recorder holds the disc of a state file."""
+class BurnSession(DiscSession):
+    """A run of the data-window program over `folder`, its recorder's disc in a state file."""
 
     def __init__(self, options, name, state, folder):
-        super().__init__(options["--app"], options["--artifacts"], name, arguments=[folder],
-                         defaults={"Verify Data Switch": "NO"})
+        Session.__init__(self, options["--app"], options["--artifacts"], name,
+                         arguments=[folder], defaults={"Verify Data Switch": "NO"})
         self.state = state
-
-    def _write_drives(self):
-        path = os.path.join(self.home, "drives.txt")
-        with open(path, "w", encoding="utf-8") as drives:
-            drives.write("drive cd-recorder\nstate %s\n" % self.state)
-        return path
 
 
 def run_tool(argv, **kwargs):
