@@ -284,6 +284,10 @@ TEST_F(BurnChecksTest, TheOverburnQuestionWaitsForItsAnswer) {
     Button("overburnOKButton")->click();
     Until([&] { return Attached("burnOptionSheet"); }, "options sheet");
     EXPECT_TRUE(window->continueOverburn.load());
+    // Overburning is written session-at-once and closes the disc.
+    EXPECT_TRUE(window->useSAO);
+    EXPECT_FALSE(Button("BSburnSessionButton")->isEnabled());
+    EXPECT_TRUE(Button("BSburnDiscButton")->isEnabled());
     CancelOptions();
     ExpectIdle();
     defaults.setObjectForKey(false, gui::PYQOverburnKey);
