@@ -230,7 +230,7 @@ void BuildMissingFilesSheet(BaseLayoutWinCtlr& owner, QWidget* nib) {
     buttons->addWidget(newButton(sheet, QStringLiteral("missingFilesCancelButton"),
                                  GuiString(GuiKey("Cancel")),
                                  projectAction(owner, &BaseLayoutWinCtlr::missingFilesCancel)));
-    sheet->setMinimumSize(520, 300);
+    sheet->setMinimumSize(420, 260);
 }
 
 }  // namespace

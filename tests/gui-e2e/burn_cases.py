@@ -102,6 +102,22 @@ def burn_data(options):
         run.wait_for(blank, "the blank disc in the drive panel", timeout=30)
         run.wait_for(lambda: burn.getState().contains(quillmar_e2e.pyatspi.STATE_SENSITIVE),
                      "Burn enabled", timeout=30)
+        # A file gone from its place: the missing-files sheet, then Cancel gives up the burn.
+        top = os.path.join(tree, "top.txt")
+        os.rename(top, top + ".away")
+        run.press(burn)
+        cancel = run.wait_for_control("push button", run.text("Cancel"), timeout=30)
+        run.wait_for_control("push button", run.text("Browse"))
+        run.wait_for(lambda: any(text_of(cell).endswith("top.txt")
+                                 for cell in run._walk(run.find("table", run.text(
+                                     "Missing Files Title")) or window)),
+                     "the missing file listed")
+        print("screenshot: %s" % run.screenshot("missing-files"))
+        run.press(cancel)
+        run.wait_until_gone("push button", run.text("Browse"))
+        os.rename(top + ".away", top)
+        run.wait_for(lambda: burn.getState().contains(quillmar_e2e.pyatspi.STATE_SENSITIVE),
+                     "Burn enabled again", timeout=30)
         run.press(burn)
         burn_disc = run.wait_for_control("push button", run.text("Burn Disc"), timeout=30)
         run.press(burn_disc)
