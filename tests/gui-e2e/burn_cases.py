@@ -37,7 +37,7 @@ def fixture_tree(folder):
                            ("docs/deep/numbers.txt", "".join("%d\n" % i for i in range(5000))),
                            # Big enough for the progress sheet to be seen while it writes.
                            ("docs/deep/filler.txt", "".join("line %08d\n" % i
-                                                            for i in range(800000)))):
+                                                            for i in range(300000)))):
         path = os.path.join(tree, relative)
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "w", encoding="utf-8") as out:
