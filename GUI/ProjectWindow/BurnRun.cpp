@@ -221,6 +221,8 @@ void BaseLayoutWinCtlr::ShrinkWindowForProgress() {
 
 void BaseLayoutWinCtlr::RestoreWindowSize() {
     window()->setFrameSize(originalFrameSize.size());
+    // The window is whole again, zoom included.
+    window()->setZoomButtonEnabled(true);
     windowIsSmall = false;
 }
 

@@ -197,8 +197,11 @@ TEST_F(BurnRunTest, ADataDiscBurnsToTheIsoImageWriterAndReadsBack) {
     EXPECT_TRUE(Text("ASMsgField").startsWith(QStringLiteral("Burn Complete Time Elapsed: ")));
     EXPECT_TRUE(window->window()->isVisible()) << "the shrunk window stays behind its sheet";
     EXPECT_EQ(window->sizedImageBytes, fs::file_size(iso));
+    EXPECT_FALSE(window->window()->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     Press("ASOkButton");
     EXPECT_FALSE(window->windowIsSmall);
+    EXPECT_TRUE(window->window()->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(window->window()->isVisible());
     EXPECT_EQ(window->BPRef, 0u);
     ExpectRising();
     Until([] { return platform::kit::liveWorkers() == 0; }, "no worker after OK");
