@@ -30,8 +30,8 @@
 #include "Engine/FileTree/FileTreeHandles.h"
 #include "Engine/Sessions/TNC_Sessions.h"
 #include "GUI/DriveList/DeviceListManager.h"
-#include "GUI/Services/ElapsedTime.h"
 #include "GUI/ProjectWindow/LayoutTypes.h"
+#include "GUI/Services/ElapsedTime.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "Platform/Kit/Core/Threads/Timer.h"
 #include "Platform/Kit/Multimedia/PreviewPlayer.h"
@@ -305,6 +305,9 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     // The one clean-up of a refused or abandoned burn: drives ready, pop-up enabled, layouts
     // unlocked, the wait-for-thread timer stopped, an MP3 layout's nodes back on their files.
     void abandonBurn();
+    // The part of it the options sheet's Cancel adds to its own steps: layouts unlocked, the
+    // busy marks cleared, the wait-for-thread timer stopped.
+    void releaseBurnLocks();
     // While locked the layouts refuse drops and every edit control is disabled.
     void setLayoutsLockedForBurn(bool locked);
     bool layoutsLockedForBurn() const { return layoutsLocked_; }
@@ -319,8 +322,6 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     // The two buttons of the overburn question.
     void overburnOK(QObject* sender);
     void overburnCancel(QObject* sender);
-    // Fits the options sheet to the drive and begins it (the size pass's end for a recorder).
-    void presentBurnOptionsSheet();
     // hook: volume balancing of the audio pass, on its worker; empty here.
     virtual void balanceAudioVolume();
     // What the last size pass measured: image bytes, or blocks on a recorder.
@@ -692,6 +693,7 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     SizeJob SnapshotSizeJob();
     static ::BPRef CreateJobHandle(const SizeJob& job, bool audioPass,
                                    BP_RuntimeSharedData** shared);
+    void ListLinkCheck(bool audio);
     void missingHandOver(std::vector<FS_Node*> missing, bool data, bool audio);
     void PresentMissingFilesSheet();
     void RefreshRelinkedNode(FS_Node* node);

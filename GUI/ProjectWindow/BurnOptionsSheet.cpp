@@ -408,6 +408,7 @@ void BaseLayoutWinCtlr::BSCancelSheet(QObject* /*sender*/) {
         sheet->hide();
         platform::kit::Sheet::end(sheet, 1);
     }
+    releaseBurnLocks();
 }
 
 void BaseLayoutWinCtlr::PSWaitOK(QObject* /*sender*/) {}

@@ -101,7 +101,8 @@ BaseLayoutWinCtlr::SizeJob BaseLayoutWinCtlr::SnapshotSizeJob() {
     }
     figures.overburnSwitch = defaults.boolForKey(PYQOverburnKey);
     if (DeviceListManager* list = updatedDeviceList(); list != nullptr && !job.imageDestination())
-        figures.driveOverburns = list->driveSupportOverburn(list->getIndexOfDeviceByRef(dstDriveRef));
+        figures.driveOverburns =
+            list->driveSupportOverburn(list->getIndexOfDeviceByRef(dstDriveRef));
     figures.overburnBlocks = overburnAllowanceBlocks(defaults.integerForKey(PYQOverburnMinKey),
                                                      defaults.integerForKey(PYQOverburnSecKey),
                                                      defaults.integerForKey(PYQOverburnFrameKey));
@@ -230,8 +231,7 @@ bool BaseLayoutWinCtlr::CheckedSpaceRefused(const SpaceFigures& figures) {
 
 void BaseLayoutWinCtlr::BalanceVolume() {
     cancelConvert = false;
-    performOnMainThread([this] { BeginProcessSheet(GuiKey("Volume Balancing"), 100, true); },
-                        true);
+    performOnMainThread([this] { BeginProcessSheet(GuiKey("Volume Balancing"), 100, true); }, true);
     balanceAudioVolume();
     performOnMainThread(
         [this] {
@@ -296,11 +296,11 @@ void BaseLayoutWinCtlr::videoProcessThreadFunction() {
                     continue;
                 const MU_MPEG_Info& info = record->mpegInfo;
                 const char* path = GetFullPathNameNode(node);
-                tracks.push_back({node, path != nullptr ? path : "",
-                                  QString::fromUtf8(GetTitleNode(node)), info.fileSize,
-                                  info.audioPacks != 0 || info.videoPacks != 0 ||
-                                      info.unknownPacks != 0,
-                                  info.badPacks != 0});
+                tracks.push_back(
+                    {node, path != nullptr ? path : "", QString::fromUtf8(GetTitleNode(node)),
+                     info.fileSize,
+                     info.audioPacks != 0 || info.videoPacks != 0 || info.unknownPacks != 0,
+                     info.badPacks != 0});
             }
         },
         true);
@@ -342,12 +342,15 @@ void BaseLayoutWinCtlr::videoProcessThreadFunction() {
             continue;
         }
         MU_MPEG_Info parsed{};
-        MU_FullParse(scan, &parsed, MUProgressCB, &context);
+        const bool usable = MU_FullParse(scan, &parsed, MUProgressCB, &context) == 1;
         MU_Term(scan);
         context.before += track.bytes;
-        if (cancelConvert.load()) {
+        // A stream that is not one keeps its record, to be parsed again next time.
+        if (cancelConvert.load() || !usable) {
             std::free(parsed.iFrameIndex);
-            break;
+            if (cancelConvert.load())
+                break;
+            continue;
         }
         invalid = invalid || parsed.badPacks != 0;
         // The record is the table's too: it takes the result on the main thread.
@@ -389,9 +392,8 @@ void BaseLayoutWinCtlr::videoProcessThreadFunction() {
         figures.freeBytes = VYRUtils::freeBytesAtPath(QString::fromStdString(job.imagePath));
     if (CheckedSpaceRefused(figures))
         return;
-    performOnMainThread([this, total, blocks = figures.blocksNeeded] {
-        FinishSizePass(total, blocks);
-    }, false);
+    performOnMainThread(
+        [this, total, blocks = figures.blocksNeeded] { FinishSizePass(total, blocks); }, false);
 }
 
 // ---- the overburn question ----
@@ -456,27 +458,7 @@ void BaseLayoutWinCtlr::FinishSizePass(uint64_t imageBytes, uint32_t blocks) {
     if (dstDriveRef == kImageFileDeviceRef || dstDriveRef == kIsoWriterDeviceRef)
         threadsFinished = true;
     else
-        presentBurnOptionsSheet();
-}
-
-void BaseLayoutWinCtlr::presentBurnOptionsSheet() {
-    auto* sheet = outlet<QDialog>(QStringLiteral("burnOptionSheet"));
-    const QList<QPushButton*> buttons = {
-        outlet<QPushButton>(QStringLiteral("BSburnDiscButton")),
-        outlet<QPushButton>(QStringLiteral("BSburnSessionButton")),
-        outlet<QPushButton>(QStringLiteral("BScancelBurnOptionsButton"))};
-    BSToggleSmartSwitch(nullptr);
-    for (QPushButton* button : buttons)
-        if (button != nullptr)
-            button->setEnabled(false);
-    if (sheet != nullptr)
-        Sheet::begin(sheet, window(), [this, sheet](int code) {
-            sheetDidEndReturnCodeContextInfo(sheet, code, nullptr);
-        });
-    for (QPushButton* button : buttons)
-        if (button != nullptr)
-            button->setEnabled(true);
-    BSToggleSmartSwitch(nullptr);
+        presentBurnOptionSheet();
 }
 
 }  // namespace gui
