@@ -51,8 +51,6 @@ BaseLayoutWinCtlr::BaseLayoutWinCtlr() : WindowController(QString()) {
     volumeBalance = defaults.boolForKey(PYQVolumeBalanceKey);
     burnTime = QStringLiteral("0:00");
     burnTotalTime = QDateTime::currentDateTime();
-    convertAudioSavePanel = std::make_unique<platform::kit::SavePanel>();
-    convertAudioOpenPanel = std::make_unique<platform::kit::OpenPanel>();
     mp3EncoderCtrl = std::make_unique<Mp3EncoderWindowController>(*this);
 }
 

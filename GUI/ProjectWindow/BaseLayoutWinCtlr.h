@@ -655,7 +655,7 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     QString theFilePath;
     uint16_t currentMovieVolume = 255;
 
-    // Audio conversion panels
+    // Audio conversion panels, made on first use: each panel starts a file-system watcher.
     std::unique_ptr<platform::kit::SavePanel> convertAudioSavePanel;
     std::unique_ptr<platform::kit::OpenPanel> convertAudioOpenPanel;
 
