@@ -26,6 +26,8 @@ enum SessionFormat : uint16_t {
 };
 
 inline constexpr uint32_t kSessionEndUnknown = 0xFFFFFFFF;
+// No CD track may be shorter than four seconds.
+inline constexpr uint32_t kShortestCdTrack = 300;
 
 // Bytes per block of `mode`; 0 for a mode without a layout.
 uint16_t trackMode2BlockSize(uint16_t mode, bool sessionAtOnce);
@@ -44,6 +46,9 @@ struct myTrack {
     // source holds data up to there (discs written at once, pressed discs, bin/cue).
     uint8_t runOut = 2;
     std::unique_ptr<DPM_Base> producer;
+    // Zero blocks after the producer's that raise a short CD track to kShortestCdTrack; counted
+    // in `length`.
+    std::unique_ptr<DPM_Base> padding;
 };
 
 // The write stream of a session-at-once session: gap producers (owned) between the tracks'

@@ -59,8 +59,11 @@ bool SessionProducers(const mySession& session, bool byTrack, std::vector<DPM_Ba
     if (byTrack) {
         if (session.tracks.empty())
             return false;
-        for (const myTrack& track : session.tracks)
+        for (const myTrack& track : session.tracks) {
             out->push_back(track.producer.get());
+            if (track.padding)
+                out->push_back(track.padding.get());
+        }
         return true;
     }
     if (!session.producers)

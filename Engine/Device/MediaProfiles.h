@@ -22,4 +22,9 @@ constexpr bool IsDvdProfile(uint16_t profile) {
            profile == kDvdPlusR || profile == kDvdPlusRDl;
 }
 
+// 0 is no profile (no medium, an image file).
+constexpr bool IsCdProfile(uint16_t profile) {
+    return profile != 0 && profile <= kCdLast;
+}
+
 }  // namespace media_profile

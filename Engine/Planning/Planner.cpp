@@ -16,6 +16,7 @@
 #include "Engine/Planning/Estimates.h"
 #include "Engine/Planning/PlanLog.h"
 #include "Engine/Planning/ProducerFactory.h"
+#include "Engine/Planning/ShortTracks.h"
 #include "Engine/Planning/VideoCDPlan.h"
 
 using namespace engine_error;
@@ -346,9 +347,7 @@ namespace {
 // The lead-out of a CD starts at 99:59:74 at the latest: no track may reach past it.
 constexpr uint64_t kCdLastAddress = 99 * 4500 + 59 * 75 + 74 - kFirstAudioPreGap;
 
-bool IsCdProfile(uint16_t profile) {
-    return profile != 0 && profile <= media_profile::kCdLast;
-}
+using media_profile::IsCdProfile;
 
 // A plan that only a CD can take: a CD in the recorder, a copy of a bin/cue or of a CD, a
 // Video CD, or audio.
@@ -444,6 +443,8 @@ int16_t generateDPMLists(BPRef ref) {
         return rc;
     if (PlacedForImage(layout) && FirstDestination(*pack) == kImageFileDeviceRef)
         adjustTAODequeForWriteToCDImage(pack);
+    if (int16_t rc = padShortCDTracks(pack))
+        return rc;
     return RefuseBeyondCd(*pack);
 }
 

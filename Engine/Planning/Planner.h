@@ -13,9 +13,9 @@ inline constexpr uint32_t kRunOutBlocks = 2;                // after every track
 inline constexpr uint32_t kNextWritableWaitSeconds = 180;
 
 // Plans the handle's layout into a new session list (the old plan and its producers go
-// first). 0; -1001 (no handle, a layout without planning), -1002, -1123 (a producer cannot be
-// made or prepared, no usable start), -1131 (a Video CD without videos), -1134 (a CD plan
-// that passes 99:59:74).
+// first); tracks for a CD in a recorder are at least four seconds long. 0; -1001 (no handle,
+// a layout without planning), -1002, -1123 (a producer cannot be made or prepared, no usable
+// start), -1131 (a Video CD without videos), -1134 (a CD plan that passes 99:59:74).
 int16_t generateDPMLists(BPRef ref);
 
 // generateDPMLists, then the cache wish. A failed plan leaves no sessions behind: 0, -1121,

@@ -19,7 +19,6 @@ constexpr uint8_t kFormXAByDrive = 0x24;
 constexpr uint8_t kFormCdTextLeadIn = 0x41;
 constexpr uint32_t kFirstPreGap = 150;
 constexpr uint32_t kRunOut = 2;
-constexpr uint32_t kShortestDataTrack = 300;
 constexpr uint32_t kMode1BlockBytes = 2048;
 
 // The session being rebuilt: its cue sheet, producers and position.
@@ -53,6 +52,8 @@ class SheetWriter {
     }
     void Track(const myTrack& track) {
         session_.producers->inOrder.push_back(track.producer.get());
+        if (track.padding)
+            session_.producers->inOrder.push_back(track.padding.get());
         Advance(track.length);
     }
     void Advance(uint32_t blocks) {
@@ -114,7 +115,7 @@ void BuildAudio(mySession& s, bool cdText) {
 
 void BuildData(mySession& s, bool cdText) {
     const myTrack& first = s.tracks.front();
-    const uint32_t pad = first.length < kShortestDataTrack ? kShortestDataTrack - first.length : 0;
+    const uint32_t pad = first.length < kShortestCdTrack ? kShortestCdTrack - first.length : 0;
     const bool more = s.tracks.size() > 1;
     const uint32_t gap = more ? kFirstPreGap : 0;
     const uint8_t byDrive = first.isData ? DataByDrive(s.format) : kFormAudioByDrive;

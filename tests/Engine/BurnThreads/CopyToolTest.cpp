@@ -358,10 +358,16 @@ TEST_F(CopyToolTest, PlainReaderDiscsAreCopiedThroughTheirNode) {
     const auto sessions = TracksOf(Out("two") / "disc.cue");
     const auto copy = TracksOf(Out("reader-two") / "d1" / "disc.cue");
     ASSERT_EQ(sessions.size(), 3u);
-    EXPECT_EQ(Listing(copy, true), Listing(sessions, true));
     const std::vector<unsigned> cut = {sessions[1].start - 2,
                                        sessions[2].start - sessions[1].start - 2};
-    EXPECT_EQ(PlannedLengths(r.output), cut) << r.output;
+    // The last track, shorter than four seconds once its run-out is cut, is raised to 300
+    // blocks, which moves the lead-out back by as much.
+    std::vector<unsigned> planned = cut;
+    planned.back() = std::max(planned.back(), 300u);
+    auto moved = sessions;
+    moved.back().start += planned.back() - cut.back();
+    EXPECT_EQ(Listing(copy, true), Listing(moved, true));
+    EXPECT_EQ(PlannedLengths(r.output), planned) << r.output;
     ExpectEqualData(Out("two"), Out("reader-two") / "d1", sessions, copy, cut, "two sessions");
     ASSERT_EQ(Tool({"medium", "import", "--dvd", Out("src.iso").string(),
                     Out("reader-dvd.state").string()})
