@@ -152,4 +152,58 @@ TEST_F(PlanAgainstImage, TrackIsTheImageImagetoolWrites) {
     }
 }
 
+// The names set on the handle, as independent readers see them in the data track's volume
+// descriptors: plain ISO 9660, Joliet and an HFS+ hybrid, each through the plan's producer.
+TEST_F(PlanAgainstImage, VolumeNamesReachTheDescriptorsReadersSee) {
+    ASSERT_NO_FATAL_FAILURE(UseFixtureTree());
+    for (DataDiscFormat format : {256, 512, 514}) {
+        const std::string what = std::to_string(format);
+        Burn burn(kRouteToImageFile, kLayoutData);
+        SetImage(burn);
+        SetData(burn, kImageFileDeviceRef, format);
+        ASSERT_EQ(BP_SetISO9660_VolumeNames(burn.ref, "Holiday Set", "Linux workstation",
+                                            "Quill Press", "Caf\xC3\xA9 \x01prep"),
+                  0);
+        ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), 0) << what;
+        const myTrack& track = burn.Track();
+        std::string padding;
+        const std::string streamed = StreamSectors(*track.producer, track.length, &padding);
+        ASSERT_EQ(streamed.size(), size_t(track.length) * kSector) << what;
+        const fs::path image = dir_->WriteFile("names " + what + ".iso", streamed);
+
+        const auto info = isotest::RunTool({"isoinfo", "-d", "-i", image.string()});
+        ASSERT_EQ(info.exitCode, 0) << what << ": " << info.errors;
+        for (const char* line :
+             {"System id: LINUX WORKSTATION\n", "Volume set id: HOLIDAY_SET\n",
+              "Publisher id: QUILL PRESS\n", "Data preparer id: CAF__ _PREP\n"})
+            EXPECT_NE(info.output.find(line), std::string::npos) << what << ": " << line << "\n"
+                                                                 << info.output;
+        const auto pvd = isotest::RunTool(
+            {"xorriso", "-indev", image.string(), "-pvd_info"});
+        ASSERT_EQ(pvd.exitCode, 0) << what << ": " << pvd.errors;
+        for (const char* line : {"System Id    : LINUX WORKSTATION\n",
+                                 "Volume Set Id: HOLIDAY_SET\n", "Publisher Id : QUILL PRESS\n",
+                                 "Preparer Id  : CAF__ _PREP\n"})
+            EXPECT_NE(pvd.output.find(line), std::string::npos) << what << ": " << line << "\n"
+                                                                << pvd.output;
+        if (format == 256)
+            continue;
+        // blkid reads the Joliet descriptor: the names keep their own letters there.
+        const struct {
+            const char* tag;
+            const char* value;
+        } joliet[] = {
+            {"SYSTEM_ID", "Linux workstatio"},  // 16 units; blkid adds what only the PVD has
+            {"VOLUME_SET_ID", "Holiday Set\n"},
+            {"PUBLISHER_ID", "Quill Press\n"},
+            {"DATA_PREPARER_ID", "Caf\xC3\xA9 _prep\n"},
+        };
+        for (const auto& j : joliet) {
+            const auto id = isotest::RunTool(
+                {"blkid", "-p", "-o", "value", "-s", j.tag, image.string()});
+            EXPECT_EQ(id.output.rfind(j.value, 0), 0u) << what << ": " << j.tag << " " << id.output;
+        }
+    }
+}
+
 }  // namespace
