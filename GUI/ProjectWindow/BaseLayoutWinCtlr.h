@@ -29,8 +29,8 @@
 #include "Engine/FileTree/FileTreeHandles.h"
 #include "Engine/Sessions/TNC_Sessions.h"
 #include "GUI/DriveList/DeviceListManager.h"
-#include "GUI/Services/ElapsedTime.h"
 #include "GUI/ProjectWindow/LayoutTypes.h"
+#include "GUI/Services/ElapsedTime.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "Platform/Kit/Core/Threads/Timer.h"
 #include "Platform/Kit/Widgets/Tables/TableView.h"
@@ -101,6 +101,8 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
 
     // The work that keeps the window from closing: while any runs, the document refuses to
     // close (with a beep) and quitting is held back, since the workers report to the window.
+    // Main thread only; mark the end once the worker reaches the window no more (its last
+    // hand-over has run).
     enum class Work { LinkCheck, SizePass, Burn, Verify, Conversion, Encoding };
     void setWorking(Work work, bool running);
     bool isWorking(Work work) const;
@@ -496,6 +498,7 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     SizeJob SnapshotSizeJob();
     static ::BPRef CreateJobHandle(const SizeJob& job, bool audioPass,
                                    BP_RuntimeSharedData** shared);
+    void ListLinkCheck(bool audio);
     void missingHandOver(std::vector<FS_Node*> missing, bool data, bool audio);
     void PresentMissingFilesSheet();
     void RefreshRelinkedNode(FS_Node* node);

@@ -197,9 +197,9 @@ void BaseLayoutWinCtlr::FillProgressSheet() {
         field("PSburnSpeedField", QStringLiteral("%1x").arg(burningSpeed));
         field("PSappCacheSizeField", QStringLiteral("(0MB)"));
         field("PSrecorderCacheSizeField",
-              QStringLiteral("(%1)").arg(list != nullptr ? list->driveCacheSize(
-                                                               list->getIndexOfDeviceByRef(dstDriveRef))
-                                                         : QString()));
+              QStringLiteral("(%1)").arg(
+                  list != nullptr ? list->driveCacheSize(list->getIndexOfDeviceByRef(dstDriveRef))
+                                  : QString()));
     }
     field("PSburnModeField", GuiString(GuiKey("Phase Preparing")));
     field("PSburnTimeLapsedField", QStringLiteral("0:00"));
@@ -214,6 +214,12 @@ void BaseLayoutWinCtlr::FillProgressSheet() {
 
 void BaseLayoutWinCtlr::ShrinkWindowForProgress() {
     platform::kit::Window* projectWindow = window();
+    // The sheet's size once its fields are filled; the one taken when the window loaded came
+    // before its layout.
+    if (auto* sheet = outlet<QDialog>(QStringLiteral("progressSheet"))) {
+        const QSize hint = sheet->sizeHint();
+        progressFrameSize.setSize(QSize(hint.width(), hint.height() - 22));
+    }
     const QSize small(progressFrameSize.width() + 20, progressFrameSize.height() + 30);
     // The window's top-left corner stays where it is.
     projectWindow->setFrameSize(small);
@@ -244,7 +250,7 @@ void BaseLayoutWinCtlr::CloseBurnLog(int result, const QString& errorTitle,
     if (logRef == nullptr)
         return;
     VYRUtils::writeLogFileEndResultTimeErrorTitleErrorMsg(logRef, static_cast<uint32_t>(result),
-                                                         burnTime, errorTitle, errorMessage);
+                                                          burnTime, errorTitle, errorMessage);
     if (runTimeSharedData != nullptr)
         runTimeSharedData->logFile = nullptr;
     GU_Log_Close(logRef);
@@ -314,8 +320,7 @@ void BaseLayoutWinCtlr::UpdateCacheBars(const BP_WriterRTInfo& writer) {
         if (auto* bar = outlet<QProgressBar>(QStringLiteral("PSrecorderCacheProgBar")))
             bar->setValue(CacheBarValue(recorder));
     }
-    const uint16_t app =
-        std::min<uint16_t>(runTimeSharedData->appCacheUsage.load(), uint16_t{100});
+    const uint16_t app = std::min<uint16_t>(runTimeSharedData->appCacheUsage.load(), uint16_t{100});
     if (app != appCacheUsage) {
         appCacheUsage = app;
         if (auto* bar = outlet<QProgressBar>(QStringLiteral("PSappCacheProgBar")))
@@ -413,7 +418,8 @@ void BaseLayoutWinCtlr::burnCompleted(int result) {
         outlet<QLabel>(QStringLiteral("ASErrorTitleField"))->setText(errorTitle);
         outlet<QLabel>(QStringLiteral("ASErrorMsgField"))->setText(errorMessage);
     } else {
-        outlet<QLabel>(QStringLiteral("ASErrorTitleField"))->setText(GuiString(GuiKey("No Errors")));
+        outlet<QLabel>(QStringLiteral("ASErrorTitleField"))
+            ->setText(GuiString(GuiKey("No Errors")));
         outlet<QLabel>(QStringLiteral("ASErrorMsgField"))->clear();
     }
     const bool recorder = !IsImageWriter(dstDriveRef);
@@ -501,7 +507,7 @@ void BaseLayoutWinCtlr::burnStartFailed(int16_t code, const MMC_SenseData& failu
     QString title;
     QString message;
     ErrorManager::returnErrorStringsSenseTitleStringMessageString(code, &failureSense, &title,
-                                                                 &message);
+                                                                  &message);
     CloseBurnLog(kBurnFailed, title, message);
     if (!tempLogFile.isEmpty())
         VYRUtils::appendLogFile(tempLogFile);
@@ -549,16 +555,16 @@ void BaseLayoutWinCtlr::promptSaveTempImage(const QString& path) {
     panel->setTitle(GuiString(GuiKey("Save Image")));
     panel->setRequiredFileType(QStringLiteral("qrz"));
     panel->setDirectory(VYRUtils::getUserDocumentDirectoryPath());
-    panel->setNameFieldStringValue(QStringLiteral("%1.%2").arg(
-        GuiString(GuiKey("PYQ_CDImage")), QStringLiteral("qrz")));
+    panel->setNameFieldStringValue(
+        QStringLiteral("%1.%2").arg(GuiString(GuiKey("PYQ_CDImage")), QStringLiteral("qrz")));
     panel->beginSheetForDirectory(window(), [this, panel, path](int code) {
         saveTempImagePanelDidEndReturnCodeContextInfo(code, panel->filename(), path);
     });
 }
 
 void BaseLayoutWinCtlr::saveTempImagePanelDidEndReturnCodeContextInfo(int returnCode,
-                                                                     const QString& chosen,
-                                                                     const QString& imagePath) {
+                                                                      const QString& chosen,
+                                                                      const QString& imagePath) {
     if (returnCode == 1 && !chosen.isEmpty()) {
         if (!MoveFile(imagePath, chosen))
             ShowAlert(GuiKey("Save Image"), GuiKey("Temporary Image Not Moved"));

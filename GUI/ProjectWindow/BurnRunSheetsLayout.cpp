@@ -90,12 +90,19 @@ QProgressBar* NewBar(QWidget* sheet, const QString& outlet, const QString& title
     return bar;
 }
 
-// A field of a form row, called by its caption for people.
+// A text people read as it stands (its value is its name); `caption` describes it.
+QLabel* ValueField(QLabel* field, const QString& caption) {
+    field->setAccessibleName(QString());
+    field->setAccessibleDescription(caption);
+    return field;
+}
+
+// A field of a form row beside its caption.
 QLabel* FormField(QWidget* parent, QFormLayout* form, const QString& outlet,
                   const QString& caption) {
     auto* field = platform::kit::named(new QLabel(parent), outlet, caption);
     field->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    form->addRow(caption, field);
+    form->addRow(caption, ValueField(field, caption));
     return field;
 }
 
@@ -139,8 +146,9 @@ void BuildProgressSheet(BaseLayoutWinCtlr& owner, QWidget* nib) {
     for (const auto& cache : caches) {
         auto* row = new QHBoxLayout;
         row->addWidget(NewBar(sheet, QString::fromLatin1(cache.bar), cache.caption), 1);
-        auto* size = platform::kit::named(new QLabel(sheet), QString::fromLatin1(cache.size),
-                                          cache.caption);
+        auto* size = ValueField(
+            platform::kit::named(new QLabel(sheet), QString::fromLatin1(cache.size), cache.caption),
+            cache.caption);
         size->setMinimumWidth(90);
         row->addWidget(size);
         form->addRow(cache.caption, row);
@@ -156,12 +164,12 @@ void BuildProgressSheet(BaseLayoutWinCtlr& owner, QWidget* nib) {
 void BuildResultSheet(BaseLayoutWinCtlr& owner, QWidget* nib) {
     const QString title = GuiString(GuiKey("Burn Result Title"));
     QDialog* sheet = newSheet(nib, QStringLiteral("alertSheet"), title);
-    QLabel* message = newField(sheet, QStringLiteral("ASMsgField"), title);
+    QLabel* message = ValueField(newField(sheet, QStringLiteral("ASMsgField"), title), title);
     QFont bold = message->font();
     bold.setBold(true);
     message->setFont(bold);
-    newField(sheet, QStringLiteral("ASErrorTitleField"), title);
-    newField(sheet, QStringLiteral("ASErrorMsgField"), title)->setWordWrap(true);
+    ValueField(newField(sheet, QStringLiteral("ASErrorTitleField"), title), title);
+    ValueField(newField(sheet, QStringLiteral("ASErrorMsgField"), title), title)->setWordWrap(true);
     QHBoxLayout* verify = ButtonRow(sheet);
     verify->addWidget(NewBar(sheet, QStringLiteral("verifyProgress"), title), 1);
     verify->addWidget(newButton(sheet, QStringLiteral("verifyCancelButton"),

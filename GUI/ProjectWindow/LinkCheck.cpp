@@ -12,13 +12,13 @@
 
 #include <algorithm>
 
+#include "Engine/FileTree/FileTreeHandles.h"
+#include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/ProjectWindow/BaseLayoutWinCtlr.h"
 #include "GUI/ProjectWindow/LayoutModels.h"
 #include "GUI/ProjectWindow/LayoutNotifications.h"
 #include "GUI/ProjectWindow/SourceLinks.h"
-#include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/Strings/GuiStrings.h"
-#include "Engine/FileTree/FileTreeHandles.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/Panels/FilePanels.h"
 #include "Platform/Kit/Widgets/Sheets/Alert.h"
@@ -143,11 +143,10 @@ void BaseLayoutWinCtlr::startBurnChecks() {
 
 namespace {
 
-// What a check reads of the window, taken on the main thread.
+// What the data checks read of the window, taken on the main thread.
 struct CheckInputs {
     FS_Tree* tree = nullptr;
     FS_List* audio = nullptr;
-    FS_List* video = nullptr;
 };
 
 }  // namespace
@@ -208,25 +207,28 @@ void BaseLayoutWinCtlr::audioDataLinkCheckThreadFunction() {
 }
 
 void BaseLayoutWinCtlr::audioFileLinkCheckThreadFunction() {
-    CheckInputs in;
-    if (!performOnMainThread(
-            [&] { in.audio = audioModel() != nullptr ? audioModel()->listData() : nullptr; },
-            true))
-        return;
-    std::vector<FS_Node*> missing;
-    findMissingInList(in.audio, missing);
-    missingHandOver(std::move(missing), false, true);
+    ListLinkCheck(true);
 }
 
 void BaseLayoutWinCtlr::videoFileLinkCheckThreadFunction() {
-    CheckInputs in;
+    ListLinkCheck(false);
+}
+
+// The audio and video checks: every track of the one list, no progress shown.
+void BaseLayoutWinCtlr::ListLinkCheck(bool audio) {
+    FS_List* list = nullptr;
     if (!performOnMainThread(
-            [&] { in.video = videoModel() != nullptr ? videoModel()->listData() : nullptr; },
+            [&] {
+                if (audio)
+                    list = audioModel() != nullptr ? audioModel()->listData() : nullptr;
+                else
+                    list = videoModel() != nullptr ? videoModel()->listData() : nullptr;
+            },
             true))
         return;
     std::vector<FS_Node*> missing;
-    findMissingInList(in.video, missing);
-    missingHandOver(std::move(missing), false, false);
+    findMissingInList(list, missing);
+    missingHandOver(std::move(missing), false, audio);
 }
 
 // On the check's worker: the three ways a check ends.

@@ -100,7 +100,8 @@ BaseLayoutWinCtlr::SizeJob BaseLayoutWinCtlr::SnapshotSizeJob() {
     }
     figures.overburnSwitch = defaults.boolForKey(PYQOverburnKey);
     if (DeviceListManager* list = updatedDeviceList(); list != nullptr && !job.imageDestination())
-        figures.driveOverburns = list->driveSupportOverburn(list->getIndexOfDeviceByRef(dstDriveRef));
+        figures.driveOverburns =
+            list->driveSupportOverburn(list->getIndexOfDeviceByRef(dstDriveRef));
     figures.overburnBlocks = overburnAllowanceBlocks(defaults.integerForKey(PYQOverburnMinKey),
                                                      defaults.integerForKey(PYQOverburnSecKey),
                                                      defaults.integerForKey(PYQOverburnFrameKey));
@@ -193,9 +194,9 @@ void BaseLayoutWinCtlr::RunSizePass(SizeJob job, bool audioPass) {
                           job.layoutType == kLayoutCDExtra;
     if (balances && job.volumeBalance && job.audio != nullptr && SizeOfList(job.audio) > 1)
         BalanceVolume();
-    performOnMainThread([this, bytes = figures.imageBytes, blocks = figures.blocksNeeded] {
-        FinishSizePass(bytes, blocks);
-    }, false);
+    performOnMainThread([this, bytes = figures.imageBytes,
+                         blocks = figures.blocksNeeded] { FinishSizePass(bytes, blocks); },
+                        false);
 }
 
 // On a worker: the verdict of the checks; true when the burn was refused.
@@ -227,8 +228,7 @@ bool BaseLayoutWinCtlr::CheckedSpaceRefused(const SpaceFigures& figures) {
 
 void BaseLayoutWinCtlr::BalanceVolume() {
     cancelConvert = false;
-    performOnMainThread([this] { BeginProcessSheet(GuiKey("Volume Balancing"), 100, true); },
-                        true);
+    performOnMainThread([this] { BeginProcessSheet(GuiKey("Volume Balancing"), 100, true); }, true);
     balanceAudioVolume();
     performOnMainThread(
         [this] {
@@ -295,11 +295,11 @@ void BaseLayoutWinCtlr::videoProcessThreadFunction() {
                     continue;
                 const MU_MPEG_Info& info = record->mpegInfo;
                 const char* path = GetFullPathNameNode(node);
-                tracks.push_back({node, path != nullptr ? path : "",
-                                  QString::fromUtf8(GetTitleNode(node)), info.fileSize,
-                                  info.audioPacks != 0 || info.videoPacks != 0 ||
-                                      info.unknownPacks != 0,
-                                  info.badPacks != 0});
+                tracks.push_back(
+                    {node, path != nullptr ? path : "", QString::fromUtf8(GetTitleNode(node)),
+                     info.fileSize,
+                     info.audioPacks != 0 || info.videoPacks != 0 || info.unknownPacks != 0,
+                     info.badPacks != 0});
             }
         },
         true);
@@ -341,12 +341,15 @@ void BaseLayoutWinCtlr::videoProcessThreadFunction() {
             continue;
         }
         MU_MPEG_Info parsed{};
-        MU_FullParse(scan, &parsed, MUProgressCB, &context);
+        const bool usable = MU_FullParse(scan, &parsed, MUProgressCB, &context) == 1;
         MU_Term(scan);
         context.before += track.bytes;
-        if (cancelConvert.load()) {
+        // A stream that is not one keeps its record, to be parsed again next time.
+        if (cancelConvert.load() || !usable) {
             std::free(parsed.iFrameIndex);
-            break;
+            if (cancelConvert.load())
+                break;
+            continue;
         }
         invalid = invalid || parsed.badPacks != 0;
         // The record is the table's too: it takes the result on the main thread.
@@ -388,9 +391,8 @@ void BaseLayoutWinCtlr::videoProcessThreadFunction() {
         figures.freeBytes = VYRUtils::freeBytesAtPath(QString::fromStdString(job.imagePath));
     if (CheckedSpaceRefused(figures))
         return;
-    performOnMainThread([this, total, blocks = figures.blocksNeeded] {
-        FinishSizePass(total, blocks);
-    }, false);
+    performOnMainThread(
+        [this, total, blocks = figures.blocksNeeded] { FinishSizePass(total, blocks); }, false);
 }
 
 // ---- the overburn question ----

@@ -23,8 +23,7 @@ SpaceVerdict RecorderVerdict(const SpaceFigures& job) {
     const uint64_t allowance = static_cast<uint64_t>(std::max<int64_t>(job.overburnBlocks, 0));
     if (job.blocksNeeded > uint64_t{job.freeBlocks} + allowance)
         return SpaceVerdict::NotEnoughSpace;
-    return job.freeBlocks < job.blocksNeeded ? SpaceVerdict::FitsByOverburning
-                                             : SpaceVerdict::Fits;
+    return job.freeBlocks < job.blocksNeeded ? SpaceVerdict::FitsByOverburning : SpaceVerdict::Fits;
 }
 
 SpaceVerdict ImageVerdict(const SpaceFigures& job) {

@@ -56,77 +56,89 @@ TEST(SpaceCheck, EveryEdgeOfTheRule) {
         {"blocks equal to free", Recorder(1000, 1000), SpaceVerdict::Fits},
         {"free + allowance", Recorder(3250, 1000), SpaceVerdict::FitsByOverburning},
         {"one past the allowance", Recorder(3251, 1000), SpaceVerdict::NotEnoughSpace},
-        {"no disc", [] {
+        {"no disc",
+         [] {
              SpaceFigures job = Recorder(1, 1000);
              job.hasDisc = false;
              return job;
          }(),
          SpaceVerdict::NotEnoughSpace},
-        {"overburn switched off", [] {
+        {"overburn switched off",
+         [] {
              SpaceFigures job = Recorder(1001, 1000);
              job.overburnSwitch = false;
              return job;
          }(),
          SpaceVerdict::NotEnoughSpace},
-        {"drive cannot overburn", [] {
+        {"drive cannot overburn",
+         [] {
              SpaceFigures job = Recorder(1001, 1000);
              job.driveOverburns = false;
              return job;
          }(),
          SpaceVerdict::NotEnoughSpace},
-        {"negative allowance counts 0", [] {
+        {"negative allowance counts 0",
+         [] {
              SpaceFigures job = Recorder(1001, 1000);
              job.overburnBlocks = -500;
              return job;
          }(),
          SpaceVerdict::NotEnoughSpace},
-        {"DVD in the audio pass: no question", [] {
+        {"DVD in the audio pass: no question",
+         [] {
              SpaceFigures job = Recorder(1001, 1000);
              job.pass = SizePassKind::Audio;
              job.discIsDvd = true;
              return job;
          }(),
          SpaceVerdict::NotEnoughSpace},
-        {"DVD in the video pass: no question", [] {
+        {"DVD in the video pass: no question",
+         [] {
              SpaceFigures job = Recorder(1001, 1000);
              job.pass = SizePassKind::Video;
              job.discIsDvd = true;
              return job;
          }(),
          SpaceVerdict::NotEnoughSpace},
-        {"DVD in the data pass: the question", [] {
+        {"DVD in the data pass: the question",
+         [] {
              SpaceFigures job = Recorder(1001, 1000);
              job.discIsDvd = true;
              return job;
          }(),
          SpaceVerdict::FitsByOverburning},
-        {"HFS at the limit", [] {
+        {"HFS at the limit",
+         [] {
              SpaceFigures job = Image(706'314'240, UINT64_MAX);
              job.formatType = 1;
              return job;
          }(),
          SpaceVerdict::Fits},
-        {"HFS one byte more", [] {
+        {"HFS one byte more",
+         [] {
              SpaceFigures job = Image(706'314'241, UINT64_MAX);
              job.formatType = 1;
              return job;
          }(),
          SpaceVerdict::HfsLimit},
-        {"HFS blocks at the limit", [] {
+        {"HFS blocks at the limit",
+         [] {
              SpaceFigures job = Recorder(344'880, 400'000);
              job.formatType = 1;
              return job;
          }(),
          SpaceVerdict::Fits},
-        {"HFS blocks one more", [] {
+        {"HFS blocks one more",
+         [] {
              SpaceFigures job = Recorder(344'881, 400'000);
              job.formatType = 1;
              return job;
          }(),
          SpaceVerdict::HfsLimit},
-        {"video image at its limit", Image(734'003'200 - 20'971'520, UINT64_MAX, SizePassKind::Video),
-         SpaceVerdict::Fits},
-        {"video image one byte more", Image(734'003'200 - 20'971'519, UINT64_MAX, SizePassKind::Video),
+        {"video image at its limit",
+         Image(734'003'200 - 20'971'520, UINT64_MAX, SizePassKind::Video), SpaceVerdict::Fits},
+        {"video image one byte more",
+         Image(734'003'200 - 20'971'519, UINT64_MAX, SizePassKind::Video),
          SpaceVerdict::ImageTooBig},
         {"video image needs more free than it is",
          Image(100, 100 + 20'971'520, SizePassKind::Video), SpaceVerdict::NotEnoughSpace},
@@ -138,9 +150,9 @@ TEST(SpaceCheck, EveryEdgeOfTheRule) {
             job.formatType = format;
             job.biggestForkBytes = fork;
             const bool iso = (format & 0xF00) != 0;
-            cases.push_back({"fork limit", job,
-                             iso && fork > 4'294'967'295 ? SpaceVerdict::Iso9660Limit
-                                                         : SpaceVerdict::Fits});
+            cases.push_back(
+                {"fork limit", job,
+                 iso && fork > 4'294'967'295 ? SpaceVerdict::Iso9660Limit : SpaceVerdict::Fits});
         }
     }
     for (const Case& c : cases) {
@@ -162,9 +174,7 @@ class SourceLinksTest : public ::testing::Test {
         AddTreeNode(tree, node, parent);
         return node;
     }
-    std::filesystem::path File(const char* name) {
-        return dir.WriteFile(name, "x");
-    }
+    std::filesystem::path File(const char* name) { return dir.WriteFile(name, "x"); }
     testsupport::TempDir dir;
     FS_Tree* tree = initTree(initNode(nullptr, "Root", nullptr, false));
     ~SourceLinksTest() override { termTree(tree); }

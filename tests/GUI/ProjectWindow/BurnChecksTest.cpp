@@ -16,9 +16,10 @@
 
 #include "Engine/Burn/AudioTrackInfo.h"
 #include "Engine/FileTree/FileTreeHandles.h"
-#include "GUI/ProjectWindow/LayoutNotifications.h"
+#include "Engine/MPEG/VideoTrackInfo.h"
 #include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
+#include "GUI/ProjectWindow/LayoutNotifications.h"
 #include "GUI/ProjectWindow/SourceLinks.h"
 #include "GUI/ProjectWindow/SpaceCheck.h"
 #include "GUI/Services/VYRUtils.h"
@@ -28,8 +29,8 @@
 #include "Platform/Kit/Widgets/Sheets/Responders.h"
 #include "Platform/Kit/Widgets/Sheets/Sheet.h"
 #include "Platform/Kit/Widgets/Tables/TableView.h"
-#include "tests/GUI/ProjectWindow/support/ProjectWindowFixture.h"
 #include "tests/GUI/ProjectWindow/BurningWindows.h"
+#include "tests/GUI/ProjectWindow/support/ProjectWindowFixture.h"
 
 namespace projectwindowtest {
 namespace burnchecks {
@@ -112,6 +113,8 @@ TEST_F(BurnChecksTest, AtMost3000FilesShowNoSheetAndOneMoreShowsBothSteps) {
     Until([&] { return Attached("burnOptionSheet"); }, "options sheet");
     EXPECT_EQ(shown.titles, QStringList{});
     EXPECT_TRUE(window->dataTree()->record.busy) << "locked until the progress sheet is up";
+    EXPECT_FALSE(window->outlet<QWidget>(QStringLiteral("dataLayoutView"))->isEnabled());
+    EXPECT_FALSE(window->outlet<QWidget>(QStringLiteral("removeDataTrackButton"))->isEnabled());
     CancelOptions();
     ExpectIdle();
 
@@ -251,9 +254,7 @@ TEST_F(BurnChecksTest, TooLittleFreeSpaceForTheImageIsRefusedWithItsReason) {
 }
 
 TEST_F(BurnChecksTest, AForkTooBigForIso9660IsRefusedBeforeTheEngineSpeaks) {
-    {
-        std::ofstream big(source / "big.bin", std::ios::binary);
-    }
+    { std::ofstream big(source / "big.bin", std::ios::binary); }
     std::filesystem::resize_file(source / "big.bin", 4'294'967'296);  // sparse
     window->dataTree()->CCIterateFolderParentNode(FSRef{source.string()}, nullptr);
     Burn();
@@ -268,7 +269,8 @@ TEST_F(BurnChecksTest, TheOverburnQuestionWaitsForItsAnswer) {
     defaults.setObjectForKey(true, gui::PYQOverburnKey);
     // A disc whose free blocks the job exceeds by less than the allowance.
     window->dstDriveRef = recorder;
-    auto disc = std::make_shared<GDT_DiscInfo>(*gui::updatedDeviceList()->DDI_getDiscInfo(recorder));
+    auto disc =
+        std::make_shared<GDT_DiscInfo>(*gui::updatedDeviceList()->DDI_getDiscInfo(recorder));
     disc->freeBlocks = 10;
     window->discInfo = disc;
     ASSERT_TRUE(gui::updatedDeviceList()->driveSupportOverburn(
@@ -320,9 +322,11 @@ class AudioBurnChecksTest : public BurnChecksTest {
         audio = OpenWindow<BurningAudioWindow>();
         audio->volumeBalance = true;
         first = audio->audioList()->appendTrack(
-            QString::fromStdString(dir.WriteFile("one.wav", Wav()).string()), QStringLiteral("one"));
+            QString::fromStdString(dir.WriteFile("one.wav", Wav()).string()),
+            QStringLiteral("one"));
         second = audio->audioList()->appendTrack(
-            QString::fromStdString(dir.WriteFile("two.wav", Wav()).string()), QStringLiteral("two"));
+            QString::fromStdString(dir.WriteFile("two.wav", Wav()).string()),
+            QStringLiteral("two"));
     }
     void BurnAudio() {
         audio->dstDriveRef = recorder;
@@ -387,6 +391,87 @@ TEST_F(BurnChecksTest, ARefusedMp3DiscTakesBackItsSourceFiles) {
     VYRUtils::setFreeSpaceProvider(previous);
     EXPECT_EQ(mp3->mp3Tree()->swaps, 1);
     EXPECT_FALSE(mp3->mp3Tree()->autorun);
+}
+
+// Video tracks whose records show `bytes` of stream not parsed yet (the files hold no
+// program stream, so the parse finds no packs and sets no flag).
+class VideoBurnChecksTest : public BurnChecksTest {
+  protected:
+    VideoBurnChecksTest() { video = OpenWindow<BurningVideoWindow>(); }
+    FS_Node* Track(const char* name, uint32_t bytes, bool badPacks = false) {
+        const std::filesystem::path path = dir.WriteFile(name, "");
+        std::filesystem::resize_file(path, bytes);
+        FS_Node* node = initNode(path.c_str(), name, nullptr, false);
+        AppendItem(video->videoList()->listData(), node);
+        video->videoList()->setupNodeInfo(node);
+        auto* record = static_cast<VideoTrackInfo*>(UsrData(node));
+        record->mpegInfo.fileSize = bytes;
+        record->mpegInfo.badPacks = badPacks ? 1 : 0;
+        return node;
+    }
+    // The end of the pass: the options sheet, or a refusal.
+    void BurnVideo() {
+        video->dstDriveRef = recorder;
+        video->discInfo = gui::updatedDeviceList()->DDI_getDiscInfo(recorder);
+        video->startBurnChecks();
+        QDialog* options = video->outlet<QDialog>(QStringLiteral("burnOptionSheet"));
+        Until([&] { return platform::kit::Sheet::isAttached(options) || !video->isBusy(); },
+              "pass end");
+        platform::kit::Sheet::end(options, 1);
+    }
+    std::unique_ptr<BurningVideoWindow> video;
+};
+
+TEST_F(VideoBurnChecksTest, UnparsedStreamsAbove500000BytesAreParsedUnderTheSheet) {
+    ShowRecorder shown(video->outlet<QDialog>(QStringLiteral("PSWindow")),
+                       video->outlet<QLabel>(QStringLiteral("PSTitleField")));
+    Track("a.mpg", 300'000);
+    Track("b.mpg", 200'000);
+    BurnVideo();
+    EXPECT_TRUE(shown.titles.isEmpty());
+    video->abandonBurn();
+
+    Track("c.mpg", 1);
+    BurnVideo();
+    EXPECT_EQ(shown.titles, QStringList{QStringLiteral("Verifying Video Files")});
+    EXPECT_TRUE(alerts.shown().empty());
+    video->abandonBurn();
+    Until([&] { return !video->isBusy(); }, "idle");
+}
+
+TEST_F(VideoBurnChecksTest, ATrackWithBadPacksIsRefusedByName) {
+    Track("good.mpg", 1000);
+    Track("bad.mpg", 1000, true);
+    BurnVideo();
+    ASSERT_EQ(alerts.shown().size(), 1u);
+    EXPECT_EQ(alerts.shown().front().title, QStringLiteral("Invalid Video Track(s)"));
+    EXPECT_FALSE(video->videoList()->record.busy);
+    EXPECT_EQ(Status(), gui::kDriveReady);
+}
+
+// Keeping a copy's temporary image: moved where the user says, kept (and said) when it cannot
+// be, removed on Cancel only from the temporary folder.
+TEST_F(BurnChecksTest, ATemporaryImageIsMovedOrKeptAndRemovedOnlyFromTheTemporaryFolder) {
+    auto copy = OpenWindow<BurningCopyWindow>();
+    const std::filesystem::path image = dir.WriteFile("scratch/copy.qrz", "image bytes");
+    const std::filesystem::path kept = dir.Path() / "kept.qrz";
+    copy->saveTempImagePanelDidEndReturnCodeContextInfo(1, QString::fromStdString(kept.string()),
+                                                        QString::fromStdString(image.string()));
+    EXPECT_EQ(testsupport::ReadFile(kept), "image bytes");
+    EXPECT_FALSE(std::filesystem::exists(image));
+
+    const std::filesystem::path again = dir.WriteFile("scratch/again.qrz", "more");
+    copy->saveTempImagePanelDidEndReturnCodeContextInfo(
+        1, QString::fromStdString((dir.Path() / "no/such/folder/x.qrz").string()),
+        QString::fromStdString(again.string()));
+    EXPECT_TRUE(std::filesystem::exists(again)) << "kept where it was";
+    ASSERT_EQ(alerts.shown().size(), 1u);
+    EXPECT_EQ(alerts.shown().front().message, QStringLiteral("Temporary Image Not Moved"));
+
+    // Cancel: an image outside the temporary folder stays.
+    copy->saveTempImagePanelDidEndReturnCodeContextInfo(0, QString(),
+                                                        QString::fromStdString(again.string()));
+    EXPECT_TRUE(std::filesystem::exists(again));
 }
 
 }  // namespace burnchecks

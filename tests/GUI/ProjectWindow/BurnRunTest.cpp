@@ -39,8 +39,8 @@ QString RunTool(const QString& program, const QStringList& arguments) {
     QProcess process;
     process.start(program, arguments);
     EXPECT_TRUE(process.waitForFinished(30000)) << program.toStdString();
-    EXPECT_EQ(process.exitCode(), 0) << program.toStdString() << ": "
-                                     << process.readAllStandardError().toStdString();
+    EXPECT_EQ(process.exitCode(), 0)
+        << program.toStdString() << ": " << process.readAllStandardError().toStdString();
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
@@ -48,8 +48,8 @@ class BurnRunTest : public ProjectWindowFixture {
   protected:
     BurnRunTest() {
         if (gui::tmpFolderMgr == nullptr) {
-            gui::tmpFolderMgr =
-                std::make_unique<TempFolderMgr>(QString::fromLatin1(TempFolderMgr::kApplicationFolderName));
+            gui::tmpFolderMgr = std::make_unique<TempFolderMgr>(
+                QString::fromLatin1(TempFolderMgr::kApplicationFolderName));
             ownsTempFolders_ = true;
         }
         source = dir.Path() / "source";
@@ -109,21 +109,22 @@ class BurnRunTest : public ProjectWindowFixture {
     }
     void ExpectTreeIn(const fs::path& image) {
         const QString iso = QString::fromStdString(image.string());
-        const QString found = RunTool(QStringLiteral("xorriso"),
-                                  {QStringLiteral("-indev"), QStringLiteral("stdio:") + iso,
-                                   QStringLiteral("-find")});
+        const QString found = RunTool(
+            QStringLiteral("xorriso"),
+            {QStringLiteral("-indev"), QStringLiteral("stdio:") + iso, QStringLiteral("-find")});
         for (const char* path : {"/top.txt", "/docs/readme.txt", "/docs/deep/pattern.bin"})
             EXPECT_TRUE(found.contains(QString::fromLatin1(path))) << found.toStdString();
-        const QString joliet = RunTool(QStringLiteral("isoinfo"),
-                                   {QStringLiteral("-J"), QStringLiteral("-l"),
-                                    QStringLiteral("-i"), iso});
+        const QString joliet =
+            RunTool(QStringLiteral("isoinfo"),
+                    {QStringLiteral("-J"), QStringLiteral("-l"), QStringLiteral("-i"), iso});
         EXPECT_TRUE(joliet.contains(QStringLiteral("pattern.bin"))) << joliet.toStdString();
         const fs::path out = dir.Path() / ("extracted-" + image.stem().string());
-        RunTool(QStringLiteral("7z"), {QStringLiteral("x"), QStringLiteral("-y"),
-                                   QStringLiteral("-o") + QString::fromStdString(out.string()),
-                                   iso});
-        RunTool(QStringLiteral("diff"), {QStringLiteral("-r"), QString::fromStdString(source.string()),
-                                     QString::fromStdString(out.string())});
+        RunTool(QStringLiteral("7z"),
+                {QStringLiteral("x"), QStringLiteral("-y"),
+                 QStringLiteral("-o") + QString::fromStdString(out.string()), iso});
+        RunTool(QStringLiteral("diff"),
+                {QStringLiteral("-r"), QString::fromStdString(source.string()),
+                 QString::fromStdString(out.string())});
     }
     void ExpectRising() {
         EXPECT_FALSE(percentages.empty());
@@ -192,6 +193,7 @@ TEST_F(BurnRunTest, ADataDiscBurnsToTheIsoImageWriterAndReadsBack) {
     WaitForResult();
     EXPECT_EQ(Text("PSburnSpeedField"), QStringLiteral("Max Speed"));
     EXPECT_TRUE(Text("ASMsgField").startsWith(QStringLiteral("Burn Complete Time Elapsed: ")));
+    EXPECT_TRUE(window->window()->isVisible()) << "the shrunk window stays behind its sheet";
     EXPECT_EQ(window->sizedImageBytes, fs::file_size(iso));
     Press("ASOkButton");
     EXPECT_FALSE(window->windowIsSmall);
@@ -202,7 +204,8 @@ TEST_F(BurnRunTest, ADataDiscBurnsToTheIsoImageWriterAndReadsBack) {
 
     const QString log = BurnLog();
     EXPECT_TRUE(log.contains(QStringLiteral("BEGIN OF LOG")));
-    EXPECT_TRUE(log.contains(QStringLiteral("\rSuccessful")) || log.contains(QStringLiteral("Successful")));
+    EXPECT_TRUE(log.contains(QStringLiteral("\rSuccessful")) ||
+                log.contains(QStringLiteral("Successful")));
     EXPECT_TRUE(log.contains(QLatin1Char('\r')));
     EXPECT_FALSE(QFile::exists(perBurnLog)) << "the per-burn log is appended and removed";
 }
@@ -220,7 +223,8 @@ TEST_F(BurnRunTest, AWriteErrorEndsWithItsTitleSenseAndLog) {
     Launch();
     WaitForDiscs();
     OpenDataWindow();
-    registry->Recorder(IdOf(recorder))->InjectWriteError(40, Sense{0x03, 0x0C, 0x00, std::nullopt, std::nullopt});
+    registry->Recorder(IdOf(recorder))
+        ->InjectWriteError(40, Sense{0x03, 0x0C, 0x00, std::nullopt, std::nullopt});
     BurnTo(recorder);
     WaitForResult();
     EXPECT_EQ(Text("ASMsgField"), QStringLiteral("Burn Error"));

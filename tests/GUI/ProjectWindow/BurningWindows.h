@@ -44,5 +44,7 @@ class Burning : public Reference {
 using BurningDataWindow = Burning<ReferenceDataWinCtlr>;
 using BurningAudioWindow = Burning<ReferenceAudioWinCtlr>;
 using BurningMp3Window = Burning<ReferenceMp3WinCtlr>;
+using BurningVideoWindow = Burning<ReferenceVCDWinCtlr>;
+using BurningCopyWindow = Burning<ReferenceCDCopyWinCtlr>;
 
 }  // namespace projectwindowtest

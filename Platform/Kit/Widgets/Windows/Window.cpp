@@ -79,7 +79,13 @@ void Window::deminiaturize() {
 }
 
 void Window::setZoomButtonEnabled(bool enabled) {
+    if (windowFlags().testFlag(Qt::WindowMaximizeButtonHint) == enabled)
+        return;
+    // New flags hide a shown window; it stays where it is.
+    const bool shown = isVisible();
     setWindowFlag(Qt::WindowMaximizeButtonHint, enabled);
+    if (shown)
+        show();
 }
 
 void Window::setTitle(const QString& title) {

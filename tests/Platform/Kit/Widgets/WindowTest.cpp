@@ -121,6 +121,24 @@ TEST_F(WindowTest, FrameTopLeftPointIsInBottomLeftScreenCoordinates) {
     window->hide();
 }
 
+TEST_F(WindowTest, AShownWindowStaysShownWhenItsZoomButtonChanges) {
+    TestController controller;
+    Window* window = controller.window();
+    window->resize(400, 300);
+    window->show();
+    window->setFrameTopLeftPoint({120, 600});
+    const QRect frame = window->frame();
+    for (const bool enabled : {false, true, true}) {
+        window->setZoomButtonEnabled(enabled);
+        EXPECT_TRUE(window->isVisible()) << enabled;
+        EXPECT_EQ(window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint), enabled);
+        EXPECT_EQ(window->frame().topLeft(), frame.topLeft());
+    }
+    window->hide();
+    window->setZoomButtonEnabled(false);
+    EXPECT_FALSE(window->isVisible()) << "a hidden window stays hidden";
+}
+
 TEST_F(WindowTest, DelegateDecidesAboutClosingAndResizing) {
     TestController controller;
     Window* window = controller.window();

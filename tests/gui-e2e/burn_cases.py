@@ -1,0 +1,151 @@
+"""End-to-end case of a burn: a data window over a fixture folder burns to an emulated CD-R
+whose disc lives in a state file, as a person does it through the accessibility tree; real
+tools then read the disc back through the emulated drive's device node."""
+
+import filecmp
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from quillmar_e2e import Session, StepFailed, main  # noqa: E402
+
+
+class BurnSession(Session):
+    """A run of the data-window program whose single recorder holds the disc of a state file."""
+
+    def __init__(self, options, name, state, folder):
+        super().__init__(options["--app"], options["--artifacts"], name, arguments=[folder],
+                         defaults={"Verify Data Switch": "NO"})
+        self.state = state
+
+    def _write_drives(self):
+        path = os.path.join(self.home, "drives.txt")
+        with open(path, "w", encoding="utf-8") as drives:
+            drives.write("drive cd-recorder\nstate %s\n" % self.state)
+        return path
+
+
+def run_tool(argv, **kwargs):
+    run = subprocess.run(argv, capture_output=True, text=True, timeout=60, **kwargs)
+    if run.returncode != 0:
+        raise StepFailed("%s: %s" % (" ".join(argv), run.stderr))
+    return run.stdout
+
+
+def fixture_tree(folder):
+    tree = os.path.join(folder, "tree")
+    for relative, text in (("top.txt", "top of the disc\n"),
+                           ("docs/readme.txt", "read me\n"),
+                           ("docs/deep/numbers.txt", "".join("%d\n" % i for i in range(5000))),
+                           # Big enough for the progress sheet to be seen while it writes.
+                           ("docs/deep/filler.txt", "".join("line %08d\n" % i
+                                                            for i in range(800000)))):
+        path = os.path.join(tree, relative)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w", encoding="utf-8") as out:
+            out.write(text)
+    return tree
+
+
+def text_of(label):
+    try:
+        return label.queryText().getText(0, -1)
+    except (NotImplementedError, AttributeError):
+        return label.name
+
+
+def choose(run, combo, probe):
+    """Picks the item of a pop-up whose visible name `probe` accepts."""
+    def item():
+        return next((node for node in run._walk(combo)
+                     if node.getRoleName() in ("list item", "menu item") and probe(node.name)),
+                    None)
+    if probe(combo.name):
+        return
+    run.press(combo)
+    found = run.wait_for(item, "the recorder in the destination pop-up")
+    try:
+        found.parent.querySelection().selectChild(found.getIndexInParent())
+    except NotImplementedError:
+        run.press(found)
+    run.wait_for(lambda: probe(combo.name), "the recorder chosen")
+
+
+def same_trees(left, right):
+    compare = filecmp.dircmp(left, right)
+    if compare.left_only or compare.right_only or compare.diff_files or compare.funny_files:
+        return False
+    _, mismatch, errors = filecmp.cmpfiles(left, right, compare.common_files, shallow=False)
+    return not mismatch and not errors and all(
+        same_trees(os.path.join(left, d), os.path.join(right, d)) for d in compare.common_dirs)
+
+
+def burn_data(options):
+    folder = os.path.join(options["--artifacts"], "burn-data-discs")
+    subprocess.run(["rm", "-rf", folder], check=False)
+    os.makedirs(folder)
+    tree = fixture_tree(folder)
+    state = os.path.join(folder, "cd-r.state")
+    run_tool([options["--imagetool"], "medium", "new", "cd-r", state])
+    with BurnSession(options, "burn-data", state, tree) as run:
+        window = run.wait_for_window("DataDoc")
+        recorder = lambda name: "RECORDER" in name.upper()
+        # The destination pop-up: the one that offers the recorder.
+        combo = run.wait_for(
+            lambda: next((c for c in run.find_all("combo box", root=window)
+                          if recorder(c.name) or any(recorder(n.name) for n in run._walk(c))),
+                         None),
+            "the destination pop-up")
+        choose(run, combo, recorder)
+        burn_disc = None
+        for _ in range(20):
+            # Until the recorder's disc is read, Burn says so: dismiss and try again.
+            run.press(run.wait_for_control("push button", run.text("Burn"), window))
+            burn_disc = run.wait_for(
+                lambda: run.find("push button", run.text("Burn Disc"))
+                or run.find("push button", run.text("OK")), "the options sheet or an alert")
+            if burn_disc.name == run.text("Burn Disc"):
+                break
+            run.press(burn_disc)
+            time.sleep(1)
+        run.press(burn_disc)
+        writing = lambda: next((label for label in run.find_all("label")
+                                if text_of(label) == run.text("Phase Writing Data")), None)
+        run.wait_for(writing, "the progress sheet writing", timeout=30)
+        print("screenshot: %s" % run.screenshot("burn-progress"))
+        message = lambda: next((label for label in run.find_all("label")
+                                if text_of(label).startswith(run.text("Burn Complete"))), None)
+        try:
+            done = run.wait_for(message, "the burn's result", timeout=60)
+        except StepFailed:
+            print([(n.getRoleName(), n.name, text_of(n)) for n in run.find_all("label")])
+            raise
+        if run.text("Time Elapsed") not in text_of(done):
+            raise StepFailed("the result lacks the time: %r" % text_of(done))
+        print("screenshot: %s" % run.screenshot("burn-complete"))
+        run.press(run.wait_for_control("push button", run.text("OK")))
+        run.wait_for(lambda: message() is None, "the result sheet closed")
+        run.end_by_quit()
+    description = os.path.join(folder, "drives.txt")
+    with open(description, "w", encoding="utf-8") as drives:
+        drives.write("drive cd-recorder\nstate %s\n" % state)
+    emulated = [options["--with-drives"], description, "--"]
+    env = dict(os.environ, QM_BINARY_DIR=options["--build"])
+    listing = run_tool(emulated + ["xorriso", "-indev", "mmc:/dev/sr-emu0", "-find"], env=env)
+    for path in ("/top.txt", "/docs/readme.txt", "/docs/deep/numbers.txt"):
+        if "'%s'" % path not in listing and path not in listing:
+            raise StepFailed("%s is not on the disc:\n%s" % (path, listing))
+    extracted = os.path.join(folder, "extracted")
+    run_tool(emulated + ["xorriso", "-osirrox", "on", "-indev", "mmc:/dev/sr-emu0",
+                         "-extract", "/", extracted], env=env)
+    run_tool(["chmod", "-R", "u+w", extracted])
+    run_tool(["diff", "-r", tree, extracted])
+    if not same_trees(tree, extracted):
+        raise StepFailed("the disc's files differ from the fixture")
+
+
+if __name__ == "__main__":
+    sys.exit(main({"burn-data": burn_data}))
