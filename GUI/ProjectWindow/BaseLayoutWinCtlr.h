@@ -37,15 +37,19 @@
 #include "Platform/Kit/Widgets/Windows/WindowController.h"
 
 class LayoutFileIO;
+class QLabel;
+class QSlider;
 
 namespace platform::kit {
 class OpenPanel;
+class PreviewPlayer;
 class SavePanel;
 }  // namespace platform::kit
 
 namespace gui {
 
 class AudioListModel;
+class DataFolderReader;
 class DataTreeModel;
 class Mp3EncoderWindowController;
 class Mp3LayoutModel;
@@ -128,13 +132,55 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     virtual void deviceStatusDidChange();
     // hook: takes dstDriveRef from the pop-up and refreshes the panel; sender may be null.
     virtual void LayoutUpdateDrive(QObject* sender);
+    // Fills the panel for the destination, whose DriveStatus is `status`.
+    void updateDriveStatusField(int status);
+    // Change Image: the save panel of the image writer's file.
+    void LayoutChangeImage(QObject* sender);
+    void getDstImageFile();
+    // The end of that panel for `writer` (the image writer it was opened for). The file is
+    // not touched here: a burn replaces it, a cancelled one leaves it whole.
+    void saveCDImagePanelDidEndReturnCodeContextInfo(int returnCode, deviceRef writer);
+    bool isSupportedSpeed(int speed) const;
+    // Builds speedArray from deviceSpeed and the medium's speeds and lays out the slider;
+    // asks the drive (GDT_GetMediaSpeed). `index` is not used.
+    void setupSpeedSlider(int index);
+    // Snaps the slider to the nearest supported speed (the lower one on a tie) and puts the
+    // current-speed label over its knob.
+    void moveCurrentSpeedTextMapping(QLabel* label, QSlider* slider);
+    // The drive's write-speed mask for `disc` (entry `index` of the drive list).
+    uint32_t speedMaskForDisc(const GDT_DiscInfo& disc, int index) const;
+    // A recorder, not an image writer or none.
+    static bool isRecorderDestination(deviceRef ref);
+    // hook (previous-session import): refreshes the session table; empty here until that
+    // part of the window exists.
+    virtual void updateISO9660SessionInfo();
 
+  private:
+    // The speed of slider position `position`: the supported speed standing there, else
+    // 1x at 0, the position on DVD-RAM, twice it otherwise.
+    int SpeedAtPosition(int position) const;
+    int PositionOfSpeed(int speed) const;
+    int SnappedPosition(int position) const;
+    void SetDefaultImagePaths();
+    void FillImageWriterPanel();
+    void FillRecorderPanel(int status);
+    QString DiscLine();
+    std::unique_ptr<platform::kit::SavePanel> imageSavePanel_;
+
+  public:
     // ==== Burn options sheet ====
     // hook: the first check of every Burn button; false when it refused (an alert sheet is
     // then attached and discInfo is none).
     virtual bool BSburnDisc(QObject* sender);
     // hook: fits the switches of the options sheet to the drive and the disc.
     virtual void BSToggleSmartSwitch(QObject* sender);
+    // The four option switches.
+    void BStoggleSimulate(QObject* sender);
+    void BStoggleBufferUnderrun(QObject* sender);
+    void BStoggleUseSAO(QObject* sender);
+    void BSToggleCDTextSwitch(QObject* sender);
+    // The speed slider and the recommended switch; null from setupSpeedSlider.
+    void BSupdateSpeed(QObject* sender);
     // hook: buttons of the options and wait-for-disc sheets.
     virtual void BSCancelSheet(QObject* sender);
     virtual void PSWaitOK(QObject* sender);
@@ -142,7 +188,27 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     // hook: the end of every sheet the base begins.
     virtual void sheetDidEndReturnCodeContextInfo(QDialog* sheet, int returnCode,
                                                   void* contextInfo);
+    // Eject and Erase of the drive panel.
+    void BSeject(QObject* sender);
+    void BSerase(QObject* sender);
+    // Begins the options sheet on the window, fitted to the drive and disc (the size pass
+    // and the wait for a blank disc end here).
+    void presentBurnOptionSheet();
+    // The 1-second polls: a blank disc in the destination (its sheet is up), and the end of
+    // the work before an image-file burn.
+    void waitForDriveProgressFunction(platform::kit::Timer& timer);
+    void waitForThreadTimerFunction(platform::kit::Timer& timer);
+    // hook (CD-Text editor): sets useCDText when the layout has CD-Text; empty here until
+    // that part of the window exists.
+    virtual void checkForCDText();
 
+  private:
+    void SetUpVerifySwitch();
+    void FitSheetToDisc();
+    void ApplyBurnDiscDefault();
+    void ApplyBurnSessionDefault();
+
+  public:
     // ==== Burn run: progress, cancel and result ====
     // hook: start buttons of the options sheet and the wait-for-thread timer.
     virtual void BSstartDiscBurn(QObject* sender);
@@ -169,8 +235,6 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     // Also clear threadsFinished (the stop only when a timer ran).
     void startWaitForThreadTimer();
     void stopWaitForThreadTimer();
-    // The wait-for-thread timer's tick: starts the image burn once the size pass allows it.
-    void waitForThreadTimerFunction(platform::kit::Timer& timer);
     // The burn of a data-bearing layout, for the subclasses' start: a handle with the window's
     // settings, the common start, then BP_Burn. A start button's tag 1 closes the disc.
     void startBurnOfLayout(QObject* sender);
@@ -269,14 +333,61 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     void doubleDataAction(QObject* sender);
     // hook: OK of the file-properties panel.
     virtual void FPOkAction(QObject* sender);
+    void FPCancelAction(QObject* sender);
     // hook: empty here.
     virtual void discSpanSaveLog(QObject* sender);
     void NotEnoughSpace(const platform::kit::Notification& notification);
     void outlineViewSelectionDidChange(const platform::kit::Notification& notification);
     void updateItemsInfo(const platform::kit::Notification& notification);
     void DLtextDidEndEditing(const platform::kit::Notification& notification);
+    // hook: the answer to the previous-session question asked on a drop (1 import the first
+    // session, 0 not); empty here, the session import answers it.
+    virtual void didDropFileEndSheetReturnCode(int returnCode);
+    FS_Tree* DLgetDataTreeRef();
+    FS_List* DLgetDataListRef();
+    // Kept in firstTreeRef until the outline's data source exists.
+    void DLloadNewDataTree(FS_Tree* tree);
+    void DLloadNewDataList(FS_List* list);
+    void DLnewDataItem(QObject* sender);
+    // Add buttons: open panels as sheets; the chosen paths are added when they end.
+    void DLaddDataItem(QObject* sender);
+    void DLaddPictureItem(QObject* sender);
+    void DLaddMp3Item(QObject* sender);
+    void DLopenDataPanelDidEnd(const QStringList& paths, int returnCode);
+    void DLopenMp3PanelDidEnd(const QStringList& paths, int returnCode);
+    void DLremoveDataItem(QObject* sender);
+    void DLremoveMp3Item(QObject* sender);
+    void DLtoggleCDXAMode(QObject* sender);
+    void DLtoggleAppleExt(QObject* sender);
+    // The data and audio filter pop-ups; the filter list's sheet.
+    void dataFilterChange(QObject* sender);
+    void dataFilterAdd(QObject* sender);
+    void dataFilterRemove(QObject* sender);
+    void dataFilterClose(QObject* sender);
+    // The rows of the filter list's table (row r is list entry r + 1).
+    int dataFilterRowCount() const;
+    QString dataFilterValueAtRow(int row) const;
+    void dataFilterRenameRow(const QString& text, int row);
+    void dataFilterSelectionDidChange();
+    // While the burn's checks or the burn itself hold the layouts, editing does nothing.
+    bool layoutIsBusy() const;
+    // Whether the folder reader works for the data outline (a folder being read is shown
+    // when done).
+    bool isReadingFolders() const;
 
     // ==== Video layout editing ====
+    void VLaddVideoTrack(QObject* sender);
+    void openVideoPanelDidEndLayout(const QStringList& paths, int returnCode);
+    void VLremoveVideoTrack(QObject* sender);
+    void VLrefreshVideo();
+    void VLloadNewVideoList(FS_List* list);
+    FS_List* VLgetVideoListRef();
+    // NSTableViewSelectionDidChangeNotification of the video table (registered by the Video
+    // CD windows); null argument: as if from the table.
+    void VLtableViewSelectionDidChange(const platform::kit::Notification* notification);
+    void VLtoggleVideoOptions(QObject* sender);
+    // The preview drawer's volume control: 0 silent .. 255.
+    void setPreviewVolume(int volume);
     void doubleVideoAction(QObject* sender);
     void VLDrawerClosing(const platform::kit::Notification& notification);
     void VLDrawerOpened(const platform::kit::Notification& notification);
@@ -493,6 +604,23 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     QObject* AudioTable();
     QObject* VideoTable();
 
+    // Data and video editing: the Add buttons' open panel, the preview's player and the
+    // reader of chosen folders.
+    // Begins the Add buttons' open panel; `onEnd` gets the chosen paths and the answer.
+    void BeginLayoutOpenPanel(const QStringList& types,
+                              void (BaseLayoutWinCtlr::*onEnd)(const QStringList&, int));
+    // Reads the folders on a worker (with the process-progress sheet when it takes long),
+    // then runs `then` unless cancelled.
+    void ReadFoldersThen(const QStringList& folders, std::function<void()> then);
+    void AddDataPaths(const QStringList& paths);
+    void RemoveSelectedDataItems(bool mp3);
+    // Beep and a one-button alert sheet of two GUIMsgs keys, unless a sheet is attached or
+    // an alert of the layout is still waiting for its answer.
+    void ShowLayoutAlert(const char* titleKey, const char* messageKey);
+    bool layoutAlertUp_ = false;
+    std::shared_ptr<platform::kit::OpenPanel> layoutOpenPanel_;
+    std::shared_ptr<platform::kit::PreviewPlayer> moviePlayer_;
+    std::shared_ptr<DataFolderReader> folderReader_;
     // Burn checks and run (LinkCheck.cpp, SizePass.cpp, BurnRun.cpp)
     struct SizeJob;
     SizeJob SnapshotSizeJob();

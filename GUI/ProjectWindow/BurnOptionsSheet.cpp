@@ -1,23 +1,501 @@
 // The first check of every Burn button, the burn options sheet and the hand-overs that start
 // a burn without it.
 
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+
+#include "GUI/Defaults/DefaultsKeys.h"
+#include "GUI/DriveList/DeviceCallbacks.h"
+#include "GUI/Erase/EraseController.h"
 #include "GUI/ProjectWindow/BaseLayoutWinCtlr.h"
+#include "GUI/ProjectWindow/LayoutModels.h"
+#include "GUI/ProjectWindow/LayoutNotifications.h"
+#include "GUI/Services/VYRUtils.h"
+#include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Core/Defaults/UserDefaults.h"
+#include "Platform/Kit/Widgets/Controls/Drawer.h"
+#include "Platform/Kit/Widgets/Controls/PopUpButton.h"
+#include "Platform/Kit/Widgets/Sheets/Alert.h"
+#include "Platform/Kit/Widgets/Sheets/Sheet.h"
+#include "Platform/Kit/Widgets/Tables/OutlineView.h"
+#include "Platform/Kit/Widgets/Tables/TableView.h"
 
 namespace gui {
+namespace {
 
-bool BaseLayoutWinCtlr::BSburnDisc(QObject* /*sender*/) {
-    return false;
+using platform::kit::NotificationCenter;
+
+// dvdSpec of GDT_DiscInfo.
+constexpr uint8_t kSpecDvdMinusR = 2;
+constexpr uint8_t kSpecDvdMinusRw = 3;
+constexpr uint8_t kSpecDvdPlusR = 4;
+constexpr uint8_t kSpecDvdPlusRw = 5;
+constexpr uint8_t kSpecDvdPlusRDl = 6;
+constexpr uint8_t kSpecDvdRam = 7;
+constexpr uint8_t kSpecDvdMinusRDl = 8;
+
+constexpr uint32_t kDvdVideoFormat = 64;
+// The erase dialog hangs this far below the project window's top edge.
+constexpr int kEraseDialogDrop = 30;
+
+// An alert sheet on the project window, after a beep; nothing at all while another sheet is
+// up (the step that wanted it stops all the same).
+void AlertOnWindow(platform::kit::Window* window, const char* titleKey, const char* messageKey) {
+    if (window == nullptr || window->attachedSheet() != nullptr)
+        return;
+    platform::kit::beep();
+    platform::kit::Alert::beginSheet(window, platform::kit::AlertStyle::Warning,
+                                     GuiString(titleKey), GuiString(messageKey),
+                                     {GuiString(GuiKey("OK"))}, {});
 }
 
-void BaseLayoutWinCtlr::BSToggleSmartSwitch(QObject* /*sender*/) {}
+void PostStatusChanged() {
+    NotificationCenter::defaultCenter().post(PYQ_DeviceStatusChangedNotification);
+}
 
-void BaseLayoutWinCtlr::BSCancelSheet(QObject* /*sender*/) {}
+// Makes `chosen` answer Return and gives `other` the Ctrl key equivalent `key`.
+void AnswerReturn(QPushButton* chosen, QPushButton* other, const QString& key) {
+    if (chosen == nullptr || other == nullptr)
+        return;
+    other->setDefault(false);
+    platform::kit::setKeyEquivalent(other, key);
+    chosen->setShortcut(QKeySequence());
+    platform::kit::setKeyEquivalent(chosen, QStringLiteral("\r"));
+}
+
+// No layout type shows the verify switch whose burn cannot be verified.
+bool VerifiableLayout(int32_t layoutType, uint32_t formatType) {
+    switch (layoutType) {
+        case kLayoutDeviceCopy:
+        case kLayoutAudio:
+        case kLayoutLiveAudio:
+        case kLayoutVCD:
+        case kLayoutSVCD:
+            return false;
+        case kLayoutData:
+            return formatType != kDvdVideoFormat;
+        default:
+            return true;
+    }
+}
+
+}  // namespace
+
+// ---- the Burn button's first check ----
+
+bool BaseLayoutWinCtlr::BSburnDisc(QObject* /*sender*/) {
+    cancelConvert = false;
+    needShowDataProcessProgBar = true;
+    for (const char* name : {"optionsDrawer", "audioOptionsDrawer"})
+        if (auto* drawer = outlet<platform::kit::Drawer>(QString::fromLatin1(name)))
+            drawer->close();
+    const DeviceListManager* drives = updatedDeviceList();
+    auto statusOf = [drives](deviceRef ref) {
+        return drives != nullptr ? drives->statusOfDevice(ref) : kDriveReady;
+    };
+    auto refuse = [this](const char* titleKey, const char* messageKey) {
+        discInfo.reset();
+        AlertOnWindow(window(), titleKey, messageKey);
+        return false;
+    };
+    if (statusOf(dstDriveRef) != kDriveReady)
+        return refuse(GuiKey("Drive Busy"), GuiKey("Device In Use"));
+    if (currentLayoutType == kLayoutDeviceCopy) {
+        if (srcDriveRef != kImageFileDeviceRef && statusOf(srcDriveRef) != kDriveReady)
+            return refuse(GuiKey("Drive Busy"), GuiKey("Source Device In Use"));
+        if (srcDriveRef == kImageFileDeviceRef && cdImageReaderPath.isEmpty())
+            return refuse(GuiKey("Choose Source Image"), GuiKey("Select Image"));
+    }
+    if (isRecorderDestination(dstDriveRef)) {
+        discInfo = drives != nullptr ? drives->DDI_getDiscInfo(dstDriveRef) : nullptr;
+        if (discInfo == nullptr)
+            return refuse(GuiKey("Media Not Found"), GuiKey("Insert Media"));
+    }
+    SetUpVerifySwitch();
+    auto* simulate = outlet<QCheckBox>(QStringLiteral("BSsimulateSwitch"));
+    auto* verify = outlet<QCheckBox>(QStringLiteral("BSverifyDataSwitch"));
+    if (simulate != nullptr && verify != nullptr && simulate->isChecked()) {
+        verify->setChecked(false);
+        verify->setEnabled(false);
+    }
+    if (isRecorderDestination(dstDriveRef))
+        VYRUtils::unmountDiskWithRefEject(dstDriveRef, false);
+    return true;
+}
+
+void BaseLayoutWinCtlr::SetUpVerifySwitch() {
+    auto* verify = outlet<QCheckBox>(QStringLiteral("BSverifyDataSwitch"));
+    if (verify == nullptr)
+        return;
+    if (!VerifiableLayout(currentLayoutType, formatType)) {
+        verify->setChecked(false);
+        verify->setEnabled(false);
+        verify->hide();
+        return;
+    }
+    verify->setEnabled(true);
+    verify->show();
+    verify->setChecked(platform::kit::UserDefaults::standard().boolForKey(PYQVerifyDataKey));
+}
+
+// ---- presenting the sheet ----
+
+void BaseLayoutWinCtlr::presentBurnOptionSheet() {
+    auto* sheet = outlet<QDialog>(QStringLiteral("burnOptionSheet"));
+    if (sheet == nullptr)
+        return;
+    BSToggleSmartSwitch(nullptr);
+    const char* buttons[] = {"BSburnDiscButton", "BSburnSessionButton",
+                             "BScancelBurnOptionsButton"};
+    for (const char* name : buttons)
+        if (auto* button = outlet<QPushButton>(QString::fromLatin1(name)))
+            button->setEnabled(false);
+    platform::kit::Sheet::begin(sheet, window(), [this, sheet](int code) {
+        sheetDidEndReturnCodeContextInfo(sheet, code, nullptr);
+    });
+    sheet->raise();
+    sheet->activateWindow();
+    for (const char* name : buttons)
+        if (auto* button = outlet<QPushButton>(QString::fromLatin1(name)))
+            button->setEnabled(true);
+    BSToggleSmartSwitch(nullptr);
+}
+
+void BaseLayoutWinCtlr::sheetDidEndReturnCodeContextInfo(QDialog* /*sheet*/, int /*returnCode*/,
+                                                         void* /*contextInfo*/) {}
+
+// ---- fitting the switches ----
+
+void BaseLayoutWinCtlr::ApplyBurnDiscDefault() {
+    auto* disc = outlet<QPushButton>(QStringLiteral("BSburnDiscButton"));
+    auto* session = outlet<QPushButton>(QStringLiteral("BSburnSessionButton"));
+    AnswerReturn(disc, session, QStringLiteral("s"));
+    if (session != nullptr)
+        session->setEnabled(false);
+    if (disc != nullptr)
+        disc->setEnabled(true);
+}
+
+void BaseLayoutWinCtlr::ApplyBurnSessionDefault() {
+    auto* disc = outlet<QPushButton>(QStringLiteral("BSburnDiscButton"));
+    auto* session = outlet<QPushButton>(QStringLiteral("BSburnSessionButton"));
+    AnswerReturn(session, disc, QStringLiteral("d"));
+    if (session != nullptr)
+        session->setEnabled(true);
+}
+
+void BaseLayoutWinCtlr::BSToggleSmartSwitch(QObject* /*sender*/) {
+    auto* smart = outlet<QCheckBox>(QStringLiteral("BSsmartSwitch"));
+    auto* underrun = outlet<QCheckBox>(QStringLiteral("BSbufferUnderrunSwitch"));
+    auto* sao = outlet<QCheckBox>(QStringLiteral("BSsaoSwitch"));
+    auto* cdText = outlet<QCheckBox>(QStringLiteral("BScdTextSwitch"));
+    auto* simulate = outlet<QCheckBox>(QStringLiteral("BSsimulateSwitch"));
+    if (smart == nullptr || underrun == nullptr || sao == nullptr || cdText == nullptr ||
+        simulate == nullptr)
+        return;
+    const DeviceListManager* drives = updatedDeviceList();
+    const int index = drives != nullptr ? drives->getIndexOfDeviceByRef(dstDriveRef) : -1;
+    const bool recorder = isRecorderDestination(dstDriveRef);
+    const bool burnProof = drives != nullptr && drives->driveSupportBurnProof(index);
+
+    const bool smartOn = smart->isChecked();
+    for (QCheckBox* box : {underrun, sao, cdText})
+        box->setEnabled(!smartOn);
+    if (!smartOn)
+        simulate->setEnabled(true);
+    if (smartOn && burnProof) {
+        underrun->setChecked(true);
+        bufferUnderRunOn = true;
+    }
+    if (!burnProof) {
+        underrun->setEnabled(false);
+        underrun->setChecked(false);
+        bufferUnderRunOn = false;
+    }
+
+    const bool writesCdText = !recorder || (drives != nullptr && drives->driveSupportCDText(index));
+    if (writesCdText) {
+        if (AudioListModel* audio = audioModel(); audio != nullptr && audio->listData() != nullptr)
+            checkForCDText();
+    }
+    if (writesCdText && useCDText) {
+        cdText->show();
+        if (smartOn) {
+            cdText->setChecked(true);
+            cdText->setEnabled(false);
+        }
+    } else {
+        cdText->setEnabled(false);
+        cdText->setChecked(false);
+        cdText->hide();
+    }
+
+    FitSheetToDisc();
+    if (recorder && drives != nullptr && drives->isSONYWriteContinueDrive(dstDriveRef)) {
+        sao->setEnabled(false);
+        sao->setChecked(false);
+        useSAO = false;
+    }
+    if (recorder && continueOverburn) {
+        sao->setEnabled(false);
+        sao->setChecked(true);
+        useSAO = true;
+        ApplyBurnDiscDefault();
+    }
+    const uint8_t spec = discInfo != nullptr ? discInfo->dvdSpec : 0;
+    if (formatType == kDvdVideoFormat && spec != kSpecDvdPlusRw && spec != kSpecDvdRam)
+        ApplyBurnDiscDefault();
+}
+
+// The simulate switch, SAO and the start buttons by the kind of DVD; a CD leaves the buttons
+// as they were given.
+void BaseLayoutWinCtlr::FitSheetToDisc() {
+    auto* sao = outlet<QCheckBox>(QStringLiteral("BSsaoSwitch"));
+    auto* simulate = outlet<QCheckBox>(QStringLiteral("BSsimulateSwitch"));
+    auto* disc = outlet<QPushButton>(QStringLiteral("BSburnDiscButton"));
+    if (discInfo == nullptr || discInfo->mediaType != kGdtMediaDvd) {
+        simulate->show();
+        simulate->setEnabled(true);
+        return;
+    }
+    sao->setEnabled(false);
+    sao->setChecked(false);
+    useSAO = false;
+    const uint8_t spec = discInfo->dvdSpec;
+    const bool blank = discInfo->discStatus == 0;
+    switch (spec) {
+        case kSpecDvdPlusRw:
+        case kSpecDvdRam:
+        case kSpecDvdPlusR:
+        case kSpecDvdPlusRDl:
+            simulate->hide();
+            simulate->setEnabled(false);
+            simulate->setChecked(false);
+            simulateWrite = false;
+            break;
+        case kSpecDvdMinusR:
+        case kSpecDvdMinusRDl:
+        case kSpecDvdMinusRw:
+            simulate->show();
+            simulate->setEnabled(true);
+            break;
+        default:
+            return;
+    }
+    if (spec == kSpecDvdPlusRDl || spec == kSpecDvdMinusRDl) {
+        sao->setChecked(true);
+        useSAO = true;
+    }
+    const bool rewritableInPlace = spec == kSpecDvdPlusRw || spec == kSpecDvdRam;
+    if (spec == kSpecDvdMinusRw || (blank && !rewritableInPlace)) {
+        ApplyBurnDiscDefault();
+        return;
+    }
+    ApplyBurnSessionDefault();
+    // Only a DVD-R keeps Burn Disc for a disc that is not blank.
+    if (spec != kSpecDvdMinusR && spec != kSpecDvdMinusRDl && disc != nullptr)
+        disc->setEnabled(false);
+}
+
+void BaseLayoutWinCtlr::checkForCDText() {}
+
+// ---- the switches ----
+
+void BaseLayoutWinCtlr::BStoggleSimulate(QObject* /*sender*/) {
+    auto* simulate = outlet<QCheckBox>(QStringLiteral("BSsimulateSwitch"));
+    auto* verify = outlet<QCheckBox>(QStringLiteral("BSverifyDataSwitch"));
+    if (simulate == nullptr || verify == nullptr)
+        return;
+    simulateWrite = simulate->isChecked();
+    if (simulateWrite)
+        verify->setChecked(false);
+    verify->setEnabled(!simulateWrite);
+}
+
+void BaseLayoutWinCtlr::BStoggleBufferUnderrun(QObject* /*sender*/) {
+    if (auto* underrun = outlet<QCheckBox>(QStringLiteral("BSbufferUnderrunSwitch")))
+        bufferUnderRunOn = underrun->isChecked();
+}
+
+void BaseLayoutWinCtlr::BStoggleUseSAO(QObject* /*sender*/) {
+    auto* sao = outlet<QCheckBox>(QStringLiteral("BSsaoSwitch"));
+    if (sao == nullptr)
+        return;
+    const bool dvdRw = discInfo != nullptr && discInfo->dvdSpec == kSpecDvdMinusRw;
+    useSAO = sao->isChecked();
+    if (useSAO) {
+        if (dvdRw && discInfo->discStatus == 0)
+            ApplyBurnDiscDefault();
+        return;
+    }
+    // CD-Text is written session-at-once only.
+    if (auto* cdText = outlet<QCheckBox>(QStringLiteral("BScdTextSwitch")))
+        cdText->setChecked(false);
+    useCDText = false;
+    if (dvdRw)
+        ApplyBurnDiscDefault();
+}
+
+void BaseLayoutWinCtlr::BSToggleCDTextSwitch(QObject* /*sender*/) {
+    auto* cdText = outlet<QCheckBox>(QStringLiteral("BScdTextSwitch"));
+    if (cdText == nullptr)
+        return;
+    useCDText = cdText->isChecked();
+    if (!useCDText)
+        return;
+    if (auto* sao = outlet<QCheckBox>(QStringLiteral("BSsaoSwitch")))
+        sao->setChecked(true);
+    useSAO = true;
+}
+
+void BaseLayoutWinCtlr::BSupdateSpeed(QObject* sender) {
+    auto* slider = outlet<QSlider>(QStringLiteral("BSspeedSlider"));
+    auto* recommended = outlet<QCheckBox>(QStringLiteral("BSrecommendedSwitch"));
+    if (slider == nullptr || recommended == nullptr)
+        return;
+    if (sender != nullptr && sender != recommended &&
+        slider->value() != PositionOfSpeed(currentRecommendedSpeed))
+        recommended->setChecked(false);
+    if (recommended->isChecked() && isRecorderDestination(dstDriveRef)) {
+        const QSignalBlocker quiet(slider);
+        if (currentRecommendedSpeed == -1) {
+            slider->setValue(slider->maximum());
+            currentRecommendedSpeed = SpeedAtPosition(slider->maximum());
+        } else {
+            slider->setValue(PositionOfSpeed(currentRecommendedSpeed));
+        }
+    }
+    moveCurrentSpeedTextMapping(outlet<QLabel>(QStringLiteral("BScurSpeedField")), slider);
+    burningSpeed = static_cast<uint32_t>(SpeedAtPosition(slider->value()));
+}
+
+// ---- leaving the sheet ----
+
+void BaseLayoutWinCtlr::BSCancelSheet(QObject* /*sender*/) {
+    if (auto* popUp = outlet<platform::kit::PopUpButton>(QStringLiteral("layoutDstDriveButton")))
+        popUp->setEnabled(true);
+    DeviceListManager* drives = updatedDeviceList();
+    if (drives != nullptr) {
+        drives->updateStatusStatus(dstDriveRef, kDriveReady);
+        drives->updateStatusStatus(srcDriveRef, kDriveReady);
+    }
+    PostStatusChanged();
+    auto* outline = outlet<platform::kit::OutlineView>(QStringLiteral("dataLayoutView"));
+    if (Mp3LayoutModel* mp3 = mp3Model();
+        currentLayoutType == kLayoutMP3 && mp3 != nullptr && mp3->treeData() != nullptr) {
+        // The queued files take back their source paths.
+        mp3->swapDictWithTree();
+        if (mp3->isAutorunMP3CD())
+            mp3->deleteAutoRunMP3CDNodes();
+        outline->reloadData();
+        NotificationCenter::defaultCenter().post(PYQ_FilesAddedNotification,
+                                                 static_cast<QObject*>(outline));
+    }
+    if (srcDriveRef != kImageFileDeviceRef && srcDriveRef != kNoDeviceRef)
+        VYRUtils::mountDiskWithRef(srcDriveRef);
+    if (isRecorderDestination(dstDriveRef) && drives != nullptr &&
+        drives->DDI_getDiscStatus(dstDriveRef) != 0)
+        VYRUtils::mountDiskWithRef(dstDriveRef);
+    for (const char* name : {"audioLayoutView", "vcdLayoutView"})
+        if (auto* table = outlet<platform::kit::TableView>(QString::fromLatin1(name)))
+            table->clearSelection();
+    if (outline != nullptr)
+        outline->clearSelection();
+    if (auto* sheet = outlet<QDialog>(QStringLiteral("burnOptionSheet"))) {
+        sheet->hide();
+        platform::kit::Sheet::end(sheet, 1);
+    }
+}
 
 void BaseLayoutWinCtlr::PSWaitOK(QObject* /*sender*/) {}
 
 void BaseLayoutWinCtlr::PSWaitCancel(QObject* /*sender*/) {}
 
-void BaseLayoutWinCtlr::sheetDidEndReturnCodeContextInfo(QDialog* /*sheet*/, int /*returnCode*/,
-                                                         void* /*contextInfo*/) {}
+// ---- the drive panel's Eject and Erase ----
+
+void BaseLayoutWinCtlr::BSeject(QObject* /*sender*/) {
+    if (!isRecorderDestination(dstDriveRef))
+        return;
+    const int16_t tray = GDT_TrayStatus(dstDriveRef);
+    if (tray == 0 || tray == -1)
+        VYRUtils::unmountDiskWithRefEject(dstDriveRef, true);
+    else
+        GDT_Load(dstDriveRef, nullptr);
+}
+
+void BaseLayoutWinCtlr::BSerase(QObject* /*sender*/) {
+    EraseController& erase = sharedEraseController();
+    erase.setDeviceRef(dstDriveRef);
+    platform::kit::Window* dialog = erase.window();
+    dialog->adjustSize();
+    const QRect here = window()->frame();
+    const QRect there = dialog->frame();
+    dialog->setFrameTopLeftPoint(QPoint(here.x() + (here.width() - there.width()) / 2,
+                                        here.y() + here.height() - kEraseDialogDrop));
+    erase.showWindow();
+    dialog->makeKeyAndOrderFront();
+}
+
+// ---- the two polls ----
+
+void BaseLayoutWinCtlr::waitForDriveProgressFunction(platform::kit::Timer& timer) {
+    DeviceListManager* drives = updatedDeviceList();
+    if (dstDriveRef != kImageFileDeviceRef)
+        discInfo = drives != nullptr ? drives->DDI_getDiscInfo(dstDriveRef) : nullptr;
+    auto* field = outlet<QLabel>(QStringLiteral("PSWaitTextField"));
+    auto* ok = outlet<QPushButton>(QStringLiteral("PSWaitOKButton"));
+    if (discInfo == nullptr) {
+        if (ok != nullptr && ok->isEnabled() && field != nullptr)
+            field->setText(GuiString(GuiKey("Waiting For Blank Disc")));
+        return;
+    }
+    if (discInfo->discStatus != 0) {
+        VYRUtils::unmountDiskWithRefEject(dstDriveRef, true);
+        if (field != nullptr)
+            field->setText(GuiString(GuiKey("Insert Blank Media")));
+        if (ok != nullptr)
+            ok->setEnabled(true);
+        return;
+    }
+    timer.invalidate();
+    waitForDriveTimer = nullptr;
+    if (window()->isMiniaturized())
+        window()->deminiaturize();
+    if (auto* wait = outlet<QDialog>(QStringLiteral("PSWaitWindow"))) {
+        wait->hide();
+        platform::kit::Sheet::end(wait, 1);
+    }
+    if (ok != nullptr)
+        ok->setEnabled(true);
+    const int index = drives != nullptr ? drives->getIndexOfDeviceByRef(dstDriveRef) : -1;
+    deviceSpeed = speedMaskForDisc(*discInfo, index);
+    setupSpeedSlider(index);
+    if (auto* sao = outlet<QCheckBox>(QStringLiteral("BSsaoSwitch")))
+        sao->setChecked(true);
+    AnswerReturn(outlet<QPushButton>(QStringLiteral("BSburnDiscButton")),
+                 outlet<QPushButton>(QStringLiteral("BSburnSessionButton")), QStringLiteral("s"));
+    if (dstDriveRef != kImageFileDeviceRef) {
+        if (drives != nullptr)
+            drives->updateStatusStatus(dstDriveRef, kDriveBurning);
+        if (auto* popUp =
+                outlet<platform::kit::PopUpButton>(QStringLiteral("layoutDstDriveButton")))
+            popUp->setEnabled(false);
+    }
+    PostStatusChanged();
+    presentBurnOptionSheet();
+}
+
+void BaseLayoutWinCtlr::waitForThreadTimerFunction(platform::kit::Timer& timer) {
+    if (!threadsFinished)
+        return;
+    timer.invalidate();
+    waitForThreadTimer = nullptr;
+    threadsFinished = false;
+    // The window stands in as sender: its tag (0) asks for no closed disc.
+    BSstartDiscBurn(window());
+}
 
 }  // namespace gui

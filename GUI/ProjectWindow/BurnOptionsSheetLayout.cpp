@@ -1,9 +1,17 @@
 #include <QCheckBox>
 #include <QDialog>
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "GUI/ProjectWindow/BaseLayoutWinCtlr.h"
 #include "GUI/ProjectWindow/ProjectWindowParts.h"
@@ -38,52 +46,154 @@ const ProjectOutlets& burnOptionsSheetsOutlets() {
     return outlets;
 }
 
+void placeLabelOverSliderKnob(QLabel* label, QSlider* slider) {
+    QWidget* area = label->parentWidget();
+    if (area == nullptr || slider->maximum() < slider->minimum())
+        return;
+    const int handle = slider->style()->pixelMetric(QStyle::PM_SliderLength, nullptr, slider);
+    const int knob =
+        QStyle::sliderPositionFromValue(slider->minimum(), slider->maximum(), slider->value(),
+                                        std::max(slider->width() - handle, 0)) +
+        handle / 2;
+    label->adjustSize();
+    const int centre = slider->mapTo(area, QPoint(knob, 0)).x();
+    const int x = std::clamp(centre - label->width() / 2, 0, std::max(area->width() - label->width(), 0));
+    label->move(x, label->y());
+    label->raise();
+}
+
 namespace {
+
+// Keeps the current-speed label over the knob while the slider changes size.
+class KnobLabelFollower final : public QObject {
+  public:
+    KnobLabelFollower(QLabel* label, QSlider* slider) : QObject(slider), label_(label) {
+        slider->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
+            placeLabelOverSliderKnob(label_, static_cast<QSlider*>(watched));
+        return false;
+    }
+
+  private:
+    QLabel* label_;
+};
+
+// The speed: a row of labels (the slowest speed at the left end, the fastest at the right,
+// the chosen one over the knob), the slider, and the recommended-speed switch.
+void BuildSpeedBox(BaseLayoutWinCtlr& owner, QDialog* sheet) {
+    auto* caption = new QLabel(GuiString(GuiKey("Write Speed Label")), sheet);
+    QFont bold = caption->font();
+    bold.setBold(true);
+    caption->setFont(bold);
+    sheet->layout()->addWidget(caption);
+
+    auto* area = new QWidget(sheet);
+    auto* grid = new QGridLayout(area);
+    grid->setContentsMargins(12, 0, 12, 0);
+    // The speed labels read as the speeds they show: their text is their name.
+    auto* minField = platform::kit::named(new QLabel(area), QStringLiteral("BSminSpeedField"));
+    auto* maxField = platform::kit::named(new QLabel(area), QStringLiteral("BSmaxSpeedField"));
+    maxField->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    grid->addWidget(minField, 0, 0, Qt::AlignLeft);
+    grid->addWidget(maxField, 0, 1, Qt::AlignRight);
+    grid->setRowMinimumHeight(0, minField->sizeHint().height() + 4);
+    auto* slider =
+        platform::kit::named(new QSlider(Qt::Horizontal, area), QStringLiteral("BSspeedSlider"),
+                             GuiString(GuiKey("Write Speed Label")));
+    slider->setMinimumWidth(320);
+    slider->setTickPosition(QSlider::TicksBelow);
+    slider->setTickInterval(1);
+    slider->setPageStep(1);
+    platform::kit::setAction(slider, projectAction(owner, &BaseLayoutWinCtlr::BSupdateSpeed));
+    grid->addWidget(slider, 1, 0, 1, 2);
+    // Not in the grid: it moves with the knob.
+    auto* current = platform::kit::named(new QLabel(area), QStringLiteral("BScurSpeedField"));
+    current->setFont(bold);
+    current->move(0, 0);
+    new KnobLabelFollower(current, slider);
+    sheet->layout()->addWidget(area);
+
+    QCheckBox* recommended =
+        newSwitch(sheet, QStringLiteral("BSrecommendedSwitch"), GuiString(GuiKey("Recommended Speed")));
+    recommended->setChecked(true);
+    platform::kit::setAction(recommended,
+                             projectAction(owner, &BaseLayoutWinCtlr::BSupdateSpeed));
+}
+
+void AddSeparator(QDialog* sheet) {
+    auto* line = new QFrame(sheet);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    sheet->layout()->addWidget(line);
+}
 
 void BuildBurnOptionSheet(BaseLayoutWinCtlr& owner, QWidget* nib) {
     QDialog* sheet =
         newSheet(nib, QStringLiteral("burnOptionSheet"), GuiString(GuiKey("Burn Options Title")));
-    auto* slider =
-        platform::kit::named(new QSlider(Qt::Horizontal, sheet), QStringLiteral("BSspeedSlider"),
-                             GuiString(GuiKey("Write Speed Label")));
-    sheet->layout()->addWidget(slider);
-    newField(sheet, QStringLiteral("BSminSpeedField"), GuiString(GuiKey("Write Speed Label")));
-    newField(sheet, QStringLiteral("BSmaxSpeedField"), GuiString(GuiKey("Write Speed Label")));
-    newField(sheet, QStringLiteral("BScurSpeedField"), GuiString(GuiKey("Write Speed Label")));
-    newSwitch(sheet, QStringLiteral("BSrecommendedSwitch"), GuiString(GuiKey("Recommended Speed")));
-    QCheckBox* smart =
-        newSwitch(sheet, QStringLiteral("BSsmartSwitch"), GuiString(GuiKey("Smart Burn")));
-    platform::kit::setAction(smart, projectAction(owner, &BaseLayoutWinCtlr::BSToggleSmartSwitch));
-    newSwitch(sheet, QStringLiteral("BSbufferUnderrunSwitch"),
-              GuiString(GuiKey("Buffer Underrun Protection")));
-    newSwitch(sheet, QStringLiteral("BSsaoSwitch"), GuiString(GuiKey("Session At Once")));
-    newSwitch(sheet, QStringLiteral("BScdTextSwitch"), GuiString(GuiKey("CD-Text")));
-    newSwitch(sheet, QStringLiteral("BSsimulateSwitch"), GuiString(GuiKey("Simulate Burn")));
-    newSwitch(sheet, QStringLiteral("BSverifyDataSwitch"),
-              GuiString(GuiKey("Verify data after burning")));
+    BuildSpeedBox(owner, sheet);
+    AddSeparator(sheet);
+
+    const struct {
+        const char* outlet;
+        const char* titleKey;
+        void (BaseLayoutWinCtlr::*action)(QObject*);
+    } switches[] = {
+        {"BSsmartSwitch", GuiKey("Smart Burn"), &BaseLayoutWinCtlr::BSToggleSmartSwitch},
+        {"BSbufferUnderrunSwitch", GuiKey("Buffer Underrun Protection"),
+         &BaseLayoutWinCtlr::BStoggleBufferUnderrun},
+        {"BSsaoSwitch", GuiKey("Session At Once"), &BaseLayoutWinCtlr::BStoggleUseSAO},
+        {"BScdTextSwitch", GuiKey("CD-Text Switch"), &BaseLayoutWinCtlr::BSToggleCDTextSwitch},
+        {"BSsimulateSwitch", GuiKey("Simulate Burn"), &BaseLayoutWinCtlr::BStoggleSimulate},
+        {"BSverifyDataSwitch", GuiKey("Verify data after burning"), nullptr},
+    };
+    for (const auto& item : switches) {
+        QCheckBox* box = newSwitch(sheet, QString::fromLatin1(item.outlet), GuiString(item.titleKey));
+        if (item.action != nullptr)
+            platform::kit::setAction(box, projectAction(owner, item.action));
+    }
+    AddSeparator(sheet);
+
+    auto* row = new QWidget(sheet);
+    auto* buttons = new QHBoxLayout(row);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->addStretch(1);
     QPushButton* cancel =
-        newButton(sheet, QStringLiteral("BScancelBurnOptionsButton"), GuiString(GuiKey("Cancel")),
+        newButton(row, QStringLiteral("BScancelBurnOptionsButton"), GuiString(GuiKey("Cancel")),
                   projectAction(owner, &BaseLayoutWinCtlr::BSCancelSheet));
     platform::kit::setKeyEquivalent(cancel, QStringLiteral("\x1b"));
     QPushButton* session =
-        newButton(sheet, QStringLiteral("BSburnSessionButton"), GuiString(GuiKey("Burn Session")),
+        newButton(row, QStringLiteral("BSburnSessionButton"), GuiString(GuiKey("Burn Session")),
                   projectAction(owner, &BaseLayoutWinCtlr::BSstartDiscBurn));
     platform::kit::setTag(session, 2);
+    platform::kit::setKeyEquivalent(session, QStringLiteral("s"));
     QPushButton* disc =
-        newButton(sheet, QStringLiteral("BSburnDiscButton"), GuiString(GuiKey("Burn Disc")),
+        newButton(row, QStringLiteral("BSburnDiscButton"), GuiString(GuiKey("Burn Disc")),
                   projectAction(owner, &BaseLayoutWinCtlr::BSstartDiscBurn));
     platform::kit::setTag(disc, 1);
+    platform::kit::setKeyEquivalent(disc, QStringLiteral("\r"));
+    sheet->layout()->addWidget(row);
 }
 
 void BuildWaitForBlankDiscSheet(BaseLayoutWinCtlr& owner, QWidget* nib) {
     QDialog* sheet = newSheet(nib, QStringLiteral("PSWaitWindow"),
                               GuiString(GuiKey("Wait For Blank Disc Title")));
-    newField(sheet, QStringLiteral("PSWaitTextField"),
-             GuiString(GuiKey("Wait For Blank Disc Title")));
-    newButton(sheet, QStringLiteral("PSWaitCancelButton"), GuiString(GuiKey("Cancel")),
-              projectAction(owner, &BaseLayoutWinCtlr::PSWaitCancel));
-    newButton(sheet, QStringLiteral("PSWaitOKButton"), GuiString(GuiKey("OK")),
+    QLabel* field = newField(sheet, QStringLiteral("PSWaitTextField"),
+                             GuiString(GuiKey("Wait For Blank Disc Title")));
+    field->setText(GuiString(GuiKey("Waiting For Blank Disc")));
+    field->setWordWrap(true);
+    auto* row = new QWidget(sheet);
+    auto* buttons = new QHBoxLayout(row);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->addStretch(1);
+    QPushButton* cancel =
+        newButton(row, QStringLiteral("PSWaitCancelButton"), GuiString(GuiKey("Cancel")),
+                  projectAction(owner, &BaseLayoutWinCtlr::PSWaitCancel));
+    platform::kit::setKeyEquivalent(cancel, QStringLiteral("\x1b"));
+    newButton(row, QStringLiteral("PSWaitOKButton"), GuiString(GuiKey("OK")),
               projectAction(owner, &BaseLayoutWinCtlr::PSWaitOK));
+    sheet->layout()->addWidget(row);
 }
 
 }  // namespace

@@ -99,13 +99,6 @@ void BaseLayoutWinCtlr::stopWaitForThreadTimer() {
     threadsFinished = false;
 }
 
-void BaseLayoutWinCtlr::waitForThreadTimerFunction(Timer& /*timer*/) {
-    if (!threadsFinished.load())
-        return;
-    stopWaitForThreadTimer();
-    BSstartDiscBurn(window());
-}
-
 // ---- start ----
 
 bool BaseLayoutWinCtlr::validateBurningOptions() {

@@ -1,11 +1,15 @@
 #include <QCheckBox>
+#include <QEvent>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "GUI/ProjectWindow/BaseLayoutWinCtlr.h"
+#include "GUI/ProjectWindow/DataOutlineHelpers.h"
 #include "GUI/ProjectWindow/ProjectWindowParts.h"
 #include "GUI/ProjectWindow/SessionImport.h"
 #include "GUI/Strings/GuiStrings.h"
@@ -44,24 +48,100 @@ ProjectOutlets DataAreaOutlets() {
         Outlet::of<QPushButton>(QStringLiteral("ISO9660_removeImportButton")),
         Outlet::of<QCheckBox>(QStringLiteral("ISO9660_importToSwitch")),
         Outlet::of<platform::kit::Drawer>(QStringLiteral("mp3OptionsDrawer")),
+        Outlet::of<QPushButton>(QStringLiteral("addDataItemButton")),
+        Outlet::of<QPushButton>(QStringLiteral("newDataFolderButton")),
     };
     for (const char* field : kISO9660NameFields)
         outlets.push_back(Outlet::of<platform::kit::TextField>(QString::fromLatin1(field)));
     return outlets;
 }
 
-QWidget* ISO9660Page(QWidget* parent) {
+constexpr const char* kISO9660NameLabels[] = {GuiKey("Volume Set Name"), GuiKey("System Name"),
+                                              GuiKey("Publisher Name"), GuiKey("Preparer Name")};
+
+QWidget* ISO9660Page(BaseLayoutWinCtlr& owner, QWidget* parent) {
     auto* page = new QWidget(parent);
-    new QVBoxLayout(page);
-    const QString title = GuiString(GuiKey("ISO 9660 Tab"));
-    for (const char* field : kISO9660NameFields)
-        page->layout()->addWidget(platform::kit::named(new platform::kit::TextField(page),
-                                                       QString::fromLatin1(field), title));
-    newSwitch(page, QStringLiteral("ISO9660_cdromXASwitch"), GuiString(GuiKey("CD-ROM XA")));
-    newSwitch(page, QStringLiteral("ISO9660_addAppleExtSwitch"),
-              GuiString(GuiKey("Apple Extensions")));
+    auto* column = new QVBoxLayout(page);
+    auto* names = new QFormLayout();
+    for (size_t i = 0; i < std::size(kISO9660NameFields); ++i) {
+        const QString label = GuiString(kISO9660NameLabels[i]);
+        names->addRow(label,
+                      platform::kit::named(new platform::kit::TextField(page),
+                                           QString::fromLatin1(kISO9660NameFields[i]), label));
+    }
+    column->addLayout(names);
+    platform::kit::setAction(
+        newSwitch(page, QStringLiteral("ISO9660_cdromXASwitch"), GuiString(GuiKey("CD-ROM XA"))),
+        projectAction(owner, &BaseLayoutWinCtlr::DLtoggleCDXAMode));
+    auto* apple = newSwitch(page, QStringLiteral("ISO9660_addAppleExtSwitch"),
+                            GuiString(GuiKey("Apple Extensions")));
+    apple->setChecked(owner.useAppleExt);
+    platform::kit::setAction(apple, projectAction(owner, &BaseLayoutWinCtlr::DLtoggleAppleExt));
+    column->addStretch(1);
     return page;
 }
+
+// The disc formats a data layout offers, with their DataDiscFormat codes as tags.
+struct Format {
+    const char* key;
+    int tag;
+};
+constexpr Format kFormats[] = {
+    {GuiKey("Format ISO 9660"), 256},
+    {GuiKey("Format Joliet"), 512},
+    {GuiKey("Format ISO 9660 + HFS"), 257},
+    {GuiKey("Format ISO 9660 + HFS+"), 258},
+    {GuiKey("Format Joliet + HFS"), 513},
+    {GuiKey("Format Joliet + HFS+"), 514},
+    {GuiKey("Format HFS"), 1},
+    {GuiKey("Format HFS+"), 2},
+    {GuiKey("Format Joliet + ISO + HFS"), 769},
+    {GuiKey("Format Joliet + ISO + HFS+"), 770},
+    {GuiKey("Format UDF 1.02"), 16},
+    {GuiKey("Format UDF 1.50"), 32},
+    {GuiKey("Format UDF 1.02 + 1.50"), 48},
+    {GuiKey("Format DVD-Video"), 64},
+};
+
+void FillFormats(BaseLayoutWinCtlr& owner, platform::kit::PopUpButton& popUp) {
+    if (owner.currentLayoutType == kLayoutMP3)
+        return;  // an MP3 CD is always Joliet
+    for (const Format& format : kFormats)
+        popUp.addItemWithTitle(GuiString(format.key), format.tag);
+    if (!popUp.selectItemWithTag(static_cast<int>(owner.formatType)))
+        popUp.selectItemAtIndex(-1);
+}
+
+// Qt starts an edit on a click on an already selected row; the window renames only on a
+// second click on the one selected row its last click chose.
+class RenameGate final : public QObject {
+  public:
+    RenameGate(BaseLayoutWinCtlr& owner, platform::kit::OutlineView& outline)
+        : QObject(&outline), owner_(owner), outline_(outline) {
+        outline.viewport()->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() != QEvent::MouseButtonPress)
+            return false;
+        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+        const QModelIndex pressed = outline_.indexAt(at);
+        const std::vector<platform::kit::OutlineItem> selected = outline_.selectedItems();
+        const bool second = pressed.isValid() && selected.size() == 1 &&
+                            outline_.rowForItem(selected.front()) == owner_.lastRowSelected &&
+                            platform::kit::OutlineModel::itemOf(pressed) == selected.front() &&
+                            !owner_.layoutIsBusy();
+        outline_.setEditTriggers(second ? QAbstractItemView::SelectedClicked |
+                                              QAbstractItemView::EditKeyPressed
+                                        : QAbstractItemView::EditKeyPressed);
+        return false;
+    }
+
+  private:
+    BaseLayoutWinCtlr& owner_;
+    platform::kit::OutlineView& outline_;
+};
 
 platform::kit::Drawer* OptionsDrawer(BaseLayoutWinCtlr& owner, QWidget* parent) {
     auto* drawer = platform::kit::named(
@@ -70,7 +150,8 @@ platform::kit::Drawer* OptionsDrawer(BaseLayoutWinCtlr& owner, QWidget* parent) 
     auto* tabs = platform::kit::named(new platform::kit::TabView(drawer),
                                       QStringLiteral("ISO9660_iso9660TabView"),
                                       GuiString(GuiKey("ISO 9660 Tab")));
-    tabs->addTabViewItem(ISO9660Page(tabs), QStringLiteral("iso9660"),
+    // The previous-session tab is "2".
+    tabs->addTabViewItem(ISO9660Page(owner, tabs), QStringLiteral("1"),
                          GuiString(GuiKey("ISO 9660 Tab")));
     tabs->addTabViewItem(buildSessionTab(owner, tabs), kSessionTabIdentifier,
                          GuiString(GuiKey("Sessions Label")));
@@ -81,6 +162,10 @@ platform::kit::Drawer* OptionsDrawer(BaseLayoutWinCtlr& owner, QWidget* parent) 
 }
 
 }  // namespace
+
+void dataoutline::InstallRenameGate(BaseLayoutWinCtlr& owner, platform::kit::OutlineView& outline) {
+    new RenameGate(owner, outline);
+}
 
 const ProjectOutlets& dataLayoutAreaOutlets() {
     static const ProjectOutlets outlets = DataAreaOutlets();
@@ -96,22 +181,35 @@ QWidget* buildDataLayoutArea(BaseLayoutWinCtlr& owner, QWidget* parent) {
     auto* format =
         platform::kit::named(new platform::kit::PopUpButton(area), QStringLiteral("formatButton"),
                              GuiString(GuiKey("Data CD format")));
+    FillFormats(owner, *format);
     platform::kit::setAction(format, projectAction(owner, &BaseLayoutWinCtlr::toggleFormat));
     controls->addWidget(format);
     auto* filter = platform::kit::named(new platform::kit::PopUpButton(area),
                                         QStringLiteral("dataFilterButton"),
                                         GuiString(GuiKey("File Filter Label")));
     filter->addItemWithTitle(QStringLiteral("-"));  // replaced by the filter list on load
+    platform::kit::setAction(filter, projectAction(owner, &BaseLayoutWinCtlr::dataFilterChange));
     controls->addWidget(filter);
+    controls->addStretch(1);
     column->addLayout(controls);
-    column->addWidget(platform::kit::named(new platform::kit::OutlineView(area),
-                                           QStringLiteral("dataLayoutView"), title),
-                      1);
+    auto* outline = platform::kit::named(new platform::kit::OutlineView(area),
+                                         QStringLiteral("dataLayoutView"), title);
+    dataoutline::InstallRenameGate(owner, *outline);
+    column->addWidget(outline, 1);
     auto* totals = new QWidget(area);
     new QHBoxLayout(totals);
     for (const char* field : {"totalSizeField", "totalFilesField", "totalSizeTextField"})
         newField(totals, QString::fromLatin1(field), title);
-    newButton(totals, QStringLiteral("removeDataTrackButton"), GuiString(GuiKey("Delete")));
+    const bool mp3 = owner.currentLayoutType == kLayoutMP3;
+    totals->layout()->addItem(new QSpacerItem(0, 0, QSizePolicy::Expanding));
+    newButton(totals, QStringLiteral("addDataItemButton"), GuiString(GuiKey("Add")),
+              projectAction(owner, mp3 ? &BaseLayoutWinCtlr::DLaddMp3Item
+                                       : &BaseLayoutWinCtlr::DLaddDataItem));
+    newButton(totals, QStringLiteral("newDataFolderButton"), GuiString(GuiKey("New Folder")),
+              projectAction(owner, &BaseLayoutWinCtlr::DLnewDataItem));
+    newButton(totals, QStringLiteral("removeDataTrackButton"), GuiString(GuiKey("Delete")),
+              projectAction(owner, mp3 ? &BaseLayoutWinCtlr::DLremoveMp3Item
+                                       : &BaseLayoutWinCtlr::DLremoveDataItem));
     newButton(totals, QStringLiteral("dataOptionsButton"), GuiString(GuiKey("Options")),
               projectAction(owner, &BaseLayoutWinCtlr::DLtoggleDataOptions));
     column->addWidget(totals);

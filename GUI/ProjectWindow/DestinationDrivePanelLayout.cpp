@@ -1,7 +1,7 @@
+#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLayout>
 #include <QPushButton>
 
 #include "GUI/ProjectWindow/BaseLayoutWinCtlr.h"
@@ -27,28 +27,69 @@ const ProjectOutlets& destinationDrivePanelOutlets() {
     return outlets;
 }
 
+// One row under the layout: the drive's interface picture, the destination pop-up with the
+// status and disc lines below it, then Eject, Erase (or Change Image for an image writer) and
+// the Burn button.
 QWidget* buildDestinationDrivePanel(BaseLayoutWinCtlr& owner, QWidget* parent) {
-    auto* panel = new QWidget(parent);
+    auto* panel = new QFrame(parent);
     panel->setObjectName(QStringLiteral("destinationDrivePanel"));
-    auto* row = new QHBoxLayout(panel);
+    panel->setFrameShape(QFrame::StyledPanel);
+    auto* grid = new QGridLayout(panel);
+    grid->setColumnStretch(2, 1);
+
     const QString destination = GuiString(GuiKey("Destination Label"));
-    auto* image = newField(panel, QStringLiteral("layoutDeviceInterfaceImage"), destination);
+    auto* image = platform::kit::named(new QLabel(panel),
+                                       QStringLiteral("layoutDeviceInterfaceImage"),
+                                       GuiString(GuiKey("Drive Interface Label")));
     image->setFixedSize(32, 32);
+    image->setAlignment(Qt::AlignCenter);
+    grid->addWidget(image, 0, 0, 3, 1, Qt::AlignTop);
+
+    auto* caption = new QLabel(destination + u':', panel);
+    grid->addWidget(caption, 0, 1);
     auto* drives = platform::kit::named(new platform::kit::PopUpButton(panel),
                                         QStringLiteral("layoutDstDriveButton"), destination);
+    drives->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    drives->setMinimumContentsLength(12);
+    caption->setBuddy(drives);
     platform::kit::setAction(drives, projectAction(owner, &BaseLayoutWinCtlr::LayoutUpdateDrive));
-    row->addWidget(drives, 1);
-    auto* lines = new QWidget(panel);
-    new QVBoxLayout(lines);
-    newField(lines, QStringLiteral("layoutDeviceStatusField"),
-             GuiString(GuiKey("Drive Status Label")));
-    newField(lines, QStringLiteral("layoutDiscTypeField"), GuiString(GuiKey("Disc Type Label")));
-    row->addWidget(lines, 1);
-    newButton(panel, QStringLiteral("layoutEjectButton"), GuiString(GuiKey("Eject")));
-    newButton(panel, QStringLiteral("layoutEraseButton"), GuiString(GuiKey("Erase")));
-    newButton(panel, QStringLiteral("layoutChangeImageButton"), GuiString(GuiKey("Change Image")));
-    newButton(panel, QStringLiteral("layoutBurnOptionsButton"), GuiString(GuiKey("Burn")),
-              [&owner](QObject* sender) { owner.BSburnDisc(sender); });
+    grid->addWidget(drives, 0, 2);
+
+    // The two lines read as what they say: their text is their name.
+    auto* status = platform::kit::named(new QLabel(panel),
+                                        QStringLiteral("layoutDeviceStatusField"));
+    auto* disc = platform::kit::named(new QLabel(panel), QStringLiteral("layoutDiscTypeField"));
+    for (QLabel* line : {status, disc})
+        line->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    grid->addWidget(status, 1, 1, 1, 2);
+    grid->addWidget(disc, 2, 1, 1, 2);
+
+    auto* buttons = new QHBoxLayout;
+    grid->addLayout(buttons, 0, 3, 1, 1, Qt::AlignRight);
+    auto* eject = new QPushButton(GuiString(GuiKey("Eject")), panel);
+    auto* erase = new QPushButton(GuiString(GuiKey("Erase")), panel);
+    // Change Image takes Erase's place for an image writer.
+    auto* change = new QPushButton(GuiString(GuiKey("Change Image")), panel);
+    auto* burn = new QPushButton(GuiString(GuiKey("Burn")), panel);
+    const struct {
+        QPushButton* button;
+        const char* outlet;
+        platform::kit::Action action;
+    } wired[] = {
+        {eject, "layoutEjectButton", projectAction(owner, &BaseLayoutWinCtlr::BSeject)},
+        {erase, "layoutEraseButton", projectAction(owner, &BaseLayoutWinCtlr::BSerase)},
+        {change, "layoutChangeImageButton",
+         projectAction(owner, &BaseLayoutWinCtlr::LayoutChangeImage)},
+        {burn, "layoutBurnOptionsButton",
+         [&owner](QObject* sender) { owner.BSburnDisc(sender); }},
+    };
+    for (const auto& item : wired) {
+        platform::kit::named(item.button, QString::fromLatin1(item.outlet));
+        item.button->setAutoDefault(false);
+        platform::kit::setAction(item.button, item.action);
+        buttons->addWidget(item.button);
+    }
+    change->hide();
     return panel;
 }
 

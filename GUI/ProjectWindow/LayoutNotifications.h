@@ -28,6 +28,7 @@ QM_LAYOUT_NOTIFICATION(PYQ_FilesAddedNotification);
 QM_LAYOUT_NOTIFICATION(PYQ_AudioSwappingStartingNotification);
 QM_LAYOUT_NOTIFICATION(PYQ_AudioSwappingFinishedNotification);
 QM_LAYOUT_NOTIFICATION(PYQ_InvalidAudioFileDroppedNotification);
+QM_LAYOUT_NOTIFICATION(PYQ_FilesRemovedNotification);
 
 #undef QM_LAYOUT_NOTIFICATION
 

@@ -19,6 +19,7 @@ class QCheckBox;
 class QDialog;
 class QLabel;
 class QPushButton;
+class QSlider;
 
 namespace platform::kit {
 class WindowController;
@@ -90,6 +91,8 @@ void registerUniversalNib();
 // Burn options sheet and the wait-for-blank-disc sheet (BurnOptionsSheetLayout.cpp).
 void buildBurnOptionsSheets(BaseLayoutWinCtlr& owner, QWidget* nib);
 const ProjectOutlets& burnOptionsSheetsOutlets();
+// Centres `label` (a child of the slider's area, outside its layout) over the slider's knob.
+void placeLabelOverSliderKnob(QLabel* label, QSlider* slider);
 // Burn progress, burn result (with verify), overburn question, process progress and missing
 // files (BurnRunSheetsLayout.cpp).
 void buildBurnRunSheets(BaseLayoutWinCtlr& owner, QWidget* nib);

@@ -1,23 +1,328 @@
-// Editing of the video track table and its preview.
+// Editing of the video track table and its preview: adding MPEG files of the window's MPEG
+// version, removal, the count and playing time, and the preview drawer.
 
+#include <QBoxLayout>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QSlider>
+#include <QVideoWidget>
+
+#include <algorithm>
+#include <cmath>
+
+#include "Engine/MPEG/MU_MPEG.h"
+#include "Engine/MPEG/VideoTrackInfo.h"
 #include "GUI/ProjectWindow/BaseLayoutWinCtlr.h"
+#include "GUI/ProjectWindow/DataOutlineHelpers.h"
+#include "GUI/ProjectWindow/LayoutModels.h"
+#include "GUI/ProjectWindow/LayoutNotifications.h"
+#include "GUI/Services/VYRUtils.h"
+#include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Core/Notifications/NotificationCenter.h"
+#include "Platform/Kit/Multimedia/PreviewPlayer.h"
+#include "Platform/Kit/Widgets/Controls/Drawer.h"
+#include "Platform/Kit/Widgets/Panels/FilePanels.h"
 
 namespace gui {
 
+using platform::kit::Drawer;
 using platform::kit::Notification;
+using platform::kit::TableView;
 
-void BaseLayoutWinCtlr::doubleVideoAction(QObject* /*sender*/) {}
+namespace {
 
-void BaseLayoutWinCtlr::VLDrawerClosing(const Notification& /*notification*/) {}
+constexpr const char* kPreviewFields[] = {"previewTitleField",     "previewFileInfoField",
+                                          "previewFrameSizeField", "previewFrameRateField",
+                                          "previewDurationField",  "previewAspectField"};
+// The most tracks a video disc takes.
+constexpr uint32_t kMostVideoTracks = 98;
 
-void BaseLayoutWinCtlr::VLDrawerOpened(const Notification& /*notification*/) {}
+TableView* VideoTableOf(BaseLayoutWinCtlr& window) {
+    return window.outlet<TableView>(QStringLiteral("vcdLayoutView"));
+}
 
-void BaseLayoutWinCtlr::VLDrawerOpening(const Notification& /*notification*/) {}
+void PostVideo(BaseLayoutWinCtlr& window, const QString& name) {
+    platform::kit::NotificationCenter::defaultCenter().post(
+        name, static_cast<QObject*>(VideoTableOf(window)));
+}
 
-void BaseLayoutWinCtlr::VLupdateVideoTrackInfo(const Notification& /*notification*/) {}
+using dataoutline::SetEnabled;
+using dataoutline::SetField;
 
-void BaseLayoutWinCtlr::invalidVideoFile(const Notification& /*notification*/) {}
+// The scanner's version of the file: 1 or 2, 0 when it is no usable program stream.
+int MpegVersionOf(const QString& path) {
+    MURef scan = MU_Init(QFile::encodeName(path).constData());
+    if (scan == nullptr)
+        return -1;
+    MU_MPEG_Info info{};
+    const int usable = MU_QuickParse(scan, &info);
+    MU_Term(scan);
+    return usable == 1 ? info.mpegVersion : 0;
+}
 
-void BaseLayoutWinCtlr::VLtooManyVideoTracks(const Notification& /*notification*/) {}
+const MU_MPEG_Info* InfoOf(FS_Node* node) {
+    const auto* record = static_cast<const VideoTrackInfo*>(UsrData(node));
+    return record != nullptr ? &record->mpegInfo : nullptr;
+}
+
+// The television standard of a Video CD or Super Video CD frame size; empty for others.
+QString StandardOf(const MU_MPEG_Info& info) {
+    const bool one = info.mpegVersion == 1;
+    if (info.width == (one ? 352 : 480) && info.height == (one ? 240 : 480))
+        return QStringLiteral("NTSC");
+    if (info.width == (one ? 352 : 480) && info.height == (one ? 288 : 576))
+        return QStringLiteral("PAL");
+    return {};
+}
+
+QString AspectOf(uint8_t code) {
+    switch (code) {
+        case 1:
+            return QStringLiteral("1:1 VGA");
+        case 2:
+            return QStringLiteral("4:3 TV");
+        case 3:
+            return QStringLiteral("16:9 TV");
+        case 4:
+            return QStringLiteral("2.21:1 Cinema");
+        default:
+            return QStringLiteral("Unknown");
+    }
+}
+
+// The picture of the preview, made when the first preview needs it (the media system starts
+// with it).
+QVideoWidget* MovieView(BaseLayoutWinCtlr& window) {
+    auto* movie = window.outlet<QWidget>(QStringLiteral("moviePreview"));
+    if (movie == nullptr)
+        return nullptr;
+    if (auto* view = movie->findChild<QVideoWidget*>())
+        return view;
+    auto* view = new QVideoWidget(movie);
+    view->setObjectName(QStringLiteral("movieVideoWidget"));
+    if (auto* column = qobject_cast<QBoxLayout*>(movie->layout()))
+        column->insertWidget(0, view, 1);
+    return view;
+}
+
+// Whole seconds after adding `delta`, never below 0.
+uint64_t WholeSeconds(uint64_t total, double delta) {
+    return static_cast<uint64_t>(std::max(0.0, std::trunc(static_cast<double>(total) + delta)));
+}
+
+}  // namespace
+
+// ---- adding ----
+
+void BaseLayoutWinCtlr::VLaddVideoTrack(QObject* /*sender*/) {
+    BeginLayoutOpenPanel(VYRUtils::videoFilterTypes(videoFilterType),
+                         &BaseLayoutWinCtlr::openVideoPanelDidEndLayout);
+}
+
+void BaseLayoutWinCtlr::openVideoPanelDidEndLayout(const QStringList& paths, int returnCode) {
+    VideoListModel* model = videoModel();
+    FS_List* list = VLgetVideoListRef();
+    if (returnCode != platform::kit::kOKButton || model == nullptr || list == nullptr ||
+        layoutIsBusy())
+        return;
+    const int wanted = currentLayoutType == kLayoutSVCD ? 2 : 1;
+    for (const QString& path : paths) {
+        if (SizeOfList(list) >= kMostVideoTracks) {
+            PostVideo(*this, PYQ_AudioTooManyTracksNotification);
+            return;
+        }
+        theFilePath = path;
+        if (model->isFolder(path)) {
+            model->recursiveAddNodeChildrenRow(path, 0);
+            continue;
+        }
+        if (MpegVersionOf(path) != wanted) {
+            PostVideo(*this, PYQ_VCDInvalidVideoFileDroppedNotification);
+            continue;
+        }
+        FS_Node* node = initNode(QFile::encodeName(path).constData(),
+                                 QFileInfo(path).fileName().toUtf8().constData(), nullptr, false);
+        AppendItem(list, node);
+        model->setupNodeInfo(node);
+        ++numTracks;
+        PostVideo(*this, PYQ_LayoutChangedNotification);
+        PostVideo(*this, PYQ_VCDMovieAddedNotification);
+    }
+    VLrefreshVideo();
+}
+
+// ---- removing and counting ----
+
+void BaseLayoutWinCtlr::VLremoveVideoTrack(QObject* /*sender*/) {
+    TableView* table = VideoTableOf(*this);
+    FS_List* list = VLgetVideoListRef();
+    if (table == nullptr || list == nullptr || layoutIsBusy())
+        return;
+    SetEnabled(*this, "removeVideoTrackButton", false);
+    QList<int> rows = table->selectedRowIndexes();
+    if (!rows.isEmpty()) {
+        std::sort(rows.rbegin(), rows.rend());
+        table->deselectAll();
+        // Also for the only track: the document must know it changed.
+        PostVideo(*this, PYQ_LayoutChangedNotification);
+        for (int row : rows) {
+            FS_Node* node = NodeAtIndex(list, static_cast<uint16_t>(row));
+            if (node == nullptr)
+                continue;
+            const MU_MPEG_Info* info = InfoOf(node);
+            const double duration = info != nullptr ? info->duration : 0;
+            DeleteItemAt(list, static_cast<uint16_t>(row));
+            if (numTracks > 0)
+                --numTracks;
+            if (info != nullptr)
+                totalTimeInSeconds = WholeSeconds(totalTimeInSeconds, -duration);
+        }
+        table->reloadData();
+    }
+    VLrefreshVideo();
+}
+
+void BaseLayoutWinCtlr::VLupdateVideoTrackInfo(const Notification& /*notification*/) {
+    FS_List* list = VLgetVideoListRef();
+    numTracks = 0;
+    totalTimeInSeconds = 0;
+    for (uint32_t i = 0; list != nullptr && i < SizeOfList(list); ++i) {
+        ++numTracks;
+        if (const MU_MPEG_Info* info = InfoOf(NodeAtIndex(list, static_cast<uint16_t>(i))))
+            totalTimeInSeconds = WholeSeconds(totalTimeInSeconds, info->duration);
+    }
+    if (TableView* table = VideoTableOf(*this))
+        table->reloadData();
+    VLrefreshVideo();
+}
+
+void BaseLayoutWinCtlr::VLrefreshVideo() {
+    SetField(*this, "numVideoItemsField",
+             numTracks > 0 ? QString::number(numTracks) : QStringLiteral("0"));
+    if (VideoListModel* model = videoModel())
+        SetField(*this, "totalTimeField",
+                 model->secondsToTimeString(static_cast<double>(totalTimeInSeconds)));
+    if (TableView* table = VideoTableOf(*this))
+        table->reloadData();
+}
+
+void BaseLayoutWinCtlr::VLloadNewVideoList(FS_List* list) {
+    if (VideoListModel* model = videoModel())
+        model->setListData(list);
+}
+
+FS_List* BaseLayoutWinCtlr::VLgetVideoListRef() {
+    VideoListModel* model = videoModel();
+    return model != nullptr ? model->listData() : nullptr;
+}
+
+// ---- preview ----
+
+void BaseLayoutWinCtlr::VLtableViewSelectionDidChange(const Notification* /*notification*/) {
+    TableView* table = VideoTableOf(*this);
+    VideoListModel* model = videoModel();
+    if (table == nullptr || model == nullptr)
+        return;
+    const int selected = table->numberOfSelectedRows();
+    for (const char* button : {"removeVideoTrackButton", "videoOptionsButton", "convertButton"})
+        SetEnabled(*this, button, selected > 0);
+    const QString path = model->currentPath();
+    if (selected != 1 || path.isEmpty()) {
+        if (auto* drawer = outlet<Drawer>(QStringLiteral("videoPreviewDrawer")))
+            drawer->close();
+        if (moviePlayer_ != nullptr)
+            moviePlayer_->setFile(QString());
+        SetEnabled(*this, "videoOptionsButton", false);
+        for (const char* field : kPreviewFields)
+            SetField(*this, field, QString());
+        return;
+    }
+    theFilePath = path;
+    if (moviePlayer_ == nullptr) {
+        moviePlayer_ = std::make_shared<platform::kit::PreviewPlayer>();
+        moviePlayer_->setVideoOutput(MovieView(*this));
+    }
+    moviePlayer_->setFile(path);
+    SetField(*this, "previewTitleField", QFileInfo(path).fileName());
+    FS_Node* node = NodeAtIndex(VLgetVideoListRef(), static_cast<uint16_t>(table->selectedRow()));
+    if (node == nullptr) {
+        SetField(*this, "previewFileInfoField", QString());
+        return;
+    }
+    const MU_MPEG_Info* info = InfoOf(node);
+    if (info == nullptr)
+        return;
+    SetField(*this, "previewFileInfoField",
+             QStringLiteral("%1 (%2)").arg(
+                 info->mpegVersion == 1 ? QStringLiteral("MPEG-1") : QStringLiteral("MPEG-2"),
+                 VYRUtils::bytesToString(info->fileSize)));
+    SetField(*this, "previewFrameSizeField",
+             QStringLiteral("%1x%2 %3").arg(info->width).arg(info->height).arg(StandardOf(*info)));
+    SetField(*this, "previewFrameRateField", QString::asprintf("%4.2ffps", info->frameRate));
+    SetField(*this, "previewDurationField", model->secondsToTimeString(info->duration));
+    SetField(*this, "previewAspectField", AspectOf(info->aspectRatio));
+}
+
+void BaseLayoutWinCtlr::doubleVideoAction(QObject* /*sender*/) {
+    TableView* table = VideoTableOf(*this);
+    auto* drawer = outlet<Drawer>(QStringLiteral("videoPreviewDrawer"));
+    if (table == nullptr || drawer == nullptr || table->numberOfSelectedRows() != 1)
+        return;
+    drawer->setEdge(Drawer::Edge::Left);
+    drawer->open();
+    SetEnabled(*this, "videoOptionsButton", true);
+    if (moviePlayer_ != nullptr)
+        moviePlayer_->play();
+}
+
+void BaseLayoutWinCtlr::VLtoggleVideoOptions(QObject* /*sender*/) {
+    auto* drawer = outlet<Drawer>(QStringLiteral("videoPreviewDrawer"));
+    if (drawer == nullptr)
+        return;
+    if (drawer->state() == Drawer::State::Open) {
+        drawer->close();
+    } else {
+        drawer->setEdge(Drawer::Edge::Left);
+        drawer->open();
+    }
+}
+
+// The preview's volume (0 to 255) outlives the drawer's closing.
+void BaseLayoutWinCtlr::VLDrawerClosing(const Notification& /*notification*/) {
+    if (moviePlayer_ == nullptr || moviePlayer_->file().isEmpty())
+        return;
+    currentMovieVolume = static_cast<uint16_t>(std::lround(moviePlayer_->volume() * 255));
+    moviePlayer_->stop();
+}
+
+void BaseLayoutWinCtlr::VLDrawerOpening(const Notification& /*notification*/) {
+    if (moviePlayer_ != nullptr)
+        moviePlayer_->setVolume(currentMovieVolume / 255.0);
+    if (auto* slider = outlet<QSlider>(QStringLiteral("previewVolumeSlider"))) {
+        const QSignalBlocker quiet(slider);
+        slider->setValue(currentMovieVolume);
+    }
+}
+
+void BaseLayoutWinCtlr::VLDrawerOpened(const Notification& notification) {
+    VLDrawerOpening(notification);
+}
+
+void BaseLayoutWinCtlr::setPreviewVolume(int volume) {
+    currentMovieVolume = static_cast<uint16_t>(std::clamp(volume, 0, 255));
+    if (moviePlayer_ != nullptr)
+        moviePlayer_->setVolume(currentMovieVolume / 255.0);
+}
+
+// ---- alerts ----
+
+void BaseLayoutWinCtlr::VLtooManyVideoTracks(const Notification& /*notification*/) {
+    ShowLayoutAlert(GuiKey("Too Many Tracks Title"), GuiKey("Too Many Video Tracks"));
+}
+
+void BaseLayoutWinCtlr::invalidVideoFile(const Notification& /*notification*/) {
+    ShowLayoutAlert(GuiKey("Invalid Video Track(s)"), GuiKey("Video Tracks Will NOT Be Added"));
+}
 
 }  // namespace gui

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "Engine/Burn/AudioTrackInfo.h"
+#include "Engine/MPEG/MU_MPEG.h"
 #include "Engine/MPEG/VideoTrackInfo.h"
 #include "GUI/ProjectWindow/LayoutNotifications.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
@@ -26,9 +27,11 @@ void AddTitleColumn(TableView& view) {
         view.addTableColumn({kTitleColumn, QStringLiteral("Title")});
 }
 
+// Titles are renamed in place.
 void AddTitleColumn(OutlineView& view) {
     if (view.tableColumns().empty())
-        view.addTableColumn({kTitleColumn, QStringLiteral("Title")});
+        view.addTableColumn(
+            {kTitleColumn, QStringLiteral("Title"), platform::kit::ColumnKind::Text, true});
 }
 
 // The files below `folder`, in name order, that `accept` takes.
@@ -240,10 +243,15 @@ void ReferenceVideoListModel::setListData(FS_List* list) {
 }
 
 void ReferenceVideoListModel::setupNodeInfo(FS_Node* node) {
-    // A zeroed record: the reference does not parse the stream.
-    void* info = std::calloc(1, sizeof(VideoTrackInfo));
-    if (info != nullptr)
-        SetUserData(node, info, VideoTrackInfo_Release);
+    // No icon; the quick parse of the stream, zeroed when it cannot be opened.
+    auto* info = static_cast<VideoTrackInfo*>(std::calloc(1, sizeof(VideoTrackInfo)));
+    if (info == nullptr)
+        return;
+    if (MURef scan = MU_Init(GetFullPathNameNode(node))) {
+        MU_QuickParse(scan, &info->mpegInfo);
+        MU_Term(scan);
+    }
+    SetUserData(node, info, VideoTrackInfo_Release);
 }
 
 void ReferenceVideoListModel::setNewFilter(const QString& filter) {
@@ -300,20 +308,34 @@ void ReferenceDataTreeModel::install(OutlineView& view) {
     view.setDataSource(this);
 }
 
+// The tree's root, titled by the volume name, is the outline's one top-level row.
 FS_Node* ReferenceDataTreeModel::NodeOf(OutlineItem item) const {
-    return item == platform::kit::kRootItem ? GetRootTreeNode(tree_)
-                                            : reinterpret_cast<FS_Node*>(item);
+    return reinterpret_cast<FS_Node*>(item);
 }
 
 int ReferenceDataTreeModel::outlineViewNumberOfChildrenOfItem(OutlineView& /*view*/,
                                                               OutlineItem item) {
+    if (item == platform::kit::kRootItem)
+        return 1;
     return static_cast<int>(NumNodeChildren(tree_, NodeOf(item)));
 }
 
 OutlineItem ReferenceDataTreeModel::outlineViewChildOfItem(OutlineView& /*view*/, int index,
                                                            OutlineItem item) {
+    if (item == platform::kit::kRootItem)
+        return reinterpret_cast<OutlineItem>(GetRootTreeNode(tree_));
     return reinterpret_cast<OutlineItem>(
         TreeNodeAtIndex(tree_, NodeOf(item), static_cast<uint32_t>(index)));
+}
+
+void ReferenceDataTreeModel::outlineViewSetObjectValueForTableColumnByItem(OutlineView& view,
+                                                                           const QVariant& value,
+                                                                           const QString& /*column*/,
+                                                                           OutlineItem item) {
+    // The tree refuses a title another item of the folder has.
+    if (SetTitleNode(NodeOf(item), value.toString().toUtf8().constData(), true) == 0)
+        NotificationCenter::defaultCenter().post(gui::PYQ_LayoutChangedNotification,
+                                                 static_cast<QObject*>(&view));
 }
 
 bool ReferenceDataTreeModel::outlineViewIsItemExpandable(OutlineView& /*view*/, OutlineItem item) {

@@ -118,6 +118,10 @@ class ReferenceDataTreeModel : public gui::DataTreeModel {
     QVariant outlineViewObjectValueForTableColumnByItem(platform::kit::OutlineView& view,
                                                         const QString& column,
                                                         platform::kit::OutlineItem item) override;
+    void outlineViewSetObjectValueForTableColumnByItem(platform::kit::OutlineView& view,
+                                                       const QVariant& value,
+                                                       const QString& column,
+                                                       platform::kit::OutlineItem item) override;
 
     FS_Tree* treeData() override { return tree_; }
     void setTreeData(FS_Tree* tree) override;

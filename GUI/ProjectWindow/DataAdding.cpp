@@ -1,0 +1,366 @@
+// Adding to and removing from the data outline: new folders, the Add buttons' open panels
+// (with the MP3 encode queue of an MP3 CD) and the Remove buttons.
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+
+#include "GUI/Defaults/DefaultsKeys.h"
+#include "GUI/ProjectWindow/BaseLayoutWinCtlr.h"
+#include "GUI/ProjectWindow/DataFolderReader.h"
+#include "GUI/ProjectWindow/DataOutlineHelpers.h"
+#include "GUI/ProjectWindow/LayoutModels.h"
+#include "GUI/ProjectWindow/LayoutNotifications.h"
+#include "GUI/Services/SharedState.h"
+#include "GUI/Services/TempFolderMgr.h"
+#include "GUI/Services/VYRUtils.h"
+#include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Core/Defaults/UserDefaults.h"
+#include "Platform/Kit/Widgets/Panels/FilePanels.h"
+#include "Platform/Kit/Widgets/Sheets/Alert.h"
+#include "Platform/Kit/Widgets/Sheets/Sheet.h"
+#include "Platform/Kit/Widgets/Workspace/Workspace.h"
+
+namespace gui {
+
+using namespace dataoutline;
+using platform::kit::OutlineView;
+
+namespace {
+
+QByteArray Utf8(const QString& text) {
+    return text.toUtf8();
+}
+
+QString LastComponent(const QString& path) {
+    return QFileInfo(path).fileName();
+}
+
+// The four types of a named filter after "" (folders), or none for "All".
+QStringList DataPanelTypes(const QString& filter) {
+    if (filter == GuiString(GuiKey("All")))
+        return {};
+    return {QString(), filter, filter.left(3), filter.toLower(), filter.left(3).toLower()};
+}
+
+// Takes `node` out of the encode queue, deleting its output when it lies inside the
+// temporary folders, and out of the play list.
+void ForgetEncodedNode(Mp3LayoutModel& model, FS_Node* node) {
+    if (IsFolderNode(node) != 0)
+        return;
+    auto& outputs = model.encodeNodeDict();
+    if (auto it = outputs.find(node); it != outputs.end()) {
+        // Only our own temporary files: a crafted path elsewhere is left alone.
+        if (!it->second.isEmpty() && tmpFolderMgr != nullptr &&
+            tmpFolderMgr->isInsideTempFolder(it->second))
+            QFile::remove(it->second);
+        std::erase(model.nodesToEncodeArray(), node);
+        outputs.erase(it);
+    }
+    if (model.listRef() != nullptr)
+        FSL_DeleteNode(model.listRef(), node);
+}
+
+void IterateNodeCB(FS_Node* node, int32_t* /*stop*/, void* context, uint16_t /*depth*/,
+                   int32_t* /*skipChildren*/) {
+    ForgetEncodedNode(*static_cast<Mp3LayoutModel*>(context), node);
+}
+
+// The node and everything below it leave the encode queue and the play list.
+void ForgetEncodedTree(Mp3LayoutModel& model, FS_Node* node) {
+    if (IsFolderNode(node) != 0) {
+        uint16_t depth = 0;
+        WalkAllNodeChildren(node, IterateNodeCB, &model, &depth);
+    } else {
+        ForgetEncodedNode(model, node);
+    }
+}
+
+// The nodes of the selected rows, highest row first; the selection is cleared.
+std::vector<FS_Node*> TakeSelectedNodes(OutlineView& outline) {
+    std::vector<FS_Node*> nodes;
+    for (int row : SelectedRowsDescending(outline))
+        if (FS_Node* node = NodeOf(outline.itemAtRow(row)))
+            nodes.push_back(node);
+    outline.deselectAll();
+    return nodes;
+}
+
+// A new node for the chosen item; null when its source is gone.
+FS_Node* NodeOfSource(const FSRef& ref, const QString& path) {
+    FS_Node* node = initNodeByFSRef(&ref, Utf8(LastComponent(path)).constData(), nullptr, nullptr);
+    if (IsValid(node) != 0)
+        return node;
+    termNode(node);
+    return nullptr;
+}
+
+// A chosen folder becomes the disc's root when it is the only item of an empty layout.
+bool FolderReplacesRoot(DataTreeModel& model, FS_Tree* tree, const QStringList& paths) {
+    return platform::kit::UserDefaults::standard().boolForKey(PYQFolderReplaceCDKey) &&
+           paths.size() == 1 && model.isFolder(paths.front()) &&
+           !platform::kit::Workspace::isFilePackageAtPath(paths.front()) &&
+           NumNodeChildren(tree, GetRootTreeNode(tree)) == 0;
+}
+
+}  // namespace
+
+// ---- new folder ----
+
+void BaseLayoutWinCtlr::DLnewDataItem(QObject* /*sender*/) {
+    OutlineView* outline = Outline(*this);
+    DataTreeModel* model = dataModel();
+    FS_Tree* tree = DLgetDataTreeRef();
+    if (outline == nullptr || model == nullptr || tree == nullptr || layoutIsBusy() ||
+        isReadingFolders())
+        return;
+    const QString name = GuiString(GuiKey("New Folder String"));
+    FS_Node* parent = TargetFolder(*this, tree);
+    FS_Node* node = initNode(nullptr, Utf8(name).constData(), nullptr, false);
+    for (int counter = 1; AddTreeNode(tree, node, parent) == -1271; ++counter) {
+        termNode(node);
+        node = initNode(nullptr, Utf8(name + QString::number(counter)).constData(), nullptr, false);
+    }
+    model->setupNodeInfo(node);
+    SetIsExpandedNode(node, true);
+    Post(*this, PYQ_LayoutChangedNotification);
+    const int row = outline->selectedRow();
+    outline->reloadData();
+    if (outline->numberOfRows() > 0)
+        outline->expandItem(outline->itemAtRow(row >= 0 ? row : 0));
+    DLrefreshData();
+}
+
+// ---- open panels ----
+
+bool BaseLayoutWinCtlr::isReadingFolders() const {
+    return folderReader_ != nullptr && folderReader_->isRunning();
+}
+
+void BaseLayoutWinCtlr::BeginLayoutOpenPanel(const QStringList& types,
+                                             void (BaseLayoutWinCtlr::*onEnd)(const QStringList&,
+                                                                              int)) {
+    if (layoutIsBusy() || isReadingFolders())
+        return;
+    layoutOpenPanel_ = std::make_shared<platform::kit::OpenPanel>();
+    platform::kit::OpenPanel& panel = *layoutOpenPanel_;
+    panel.setAllowsMultipleSelection(true);
+    panel.setCanChooseDirectories(true);
+    panel.setCanChooseFiles(true);
+    panel.setDirectory(QDir::homePath());
+    panel.setNameFieldStringValue(QString());
+    panel.setAllowedFileTypes(types);
+    std::weak_ptr<platform::kit::OpenPanel> weak = layoutOpenPanel_;
+    panel.beginSheetForDirectory(window(), [this, weak, onEnd](int code) {
+        if (auto shown = weak.lock())
+            (this->*onEnd)(shown->filenames(), code);
+    });
+}
+
+void BaseLayoutWinCtlr::DLaddDataItem(QObject* /*sender*/) {
+    BeginLayoutOpenPanel(DataPanelTypes(dataFilterType), &BaseLayoutWinCtlr::DLopenDataPanelDidEnd);
+}
+
+void BaseLayoutWinCtlr::DLaddPictureItem(QObject* /*sender*/) {
+    BeginLayoutOpenPanel({QString(), QStringLiteral("jpg")},
+                         &BaseLayoutWinCtlr::DLopenDataPanelDidEnd);
+}
+
+void BaseLayoutWinCtlr::DLaddMp3Item(QObject* /*sender*/) {
+    BeginLayoutOpenPanel(VYRUtils::audioFilterTypes(audioFilterType),
+                         &BaseLayoutWinCtlr::DLopenMp3PanelDidEnd);
+}
+
+// ---- adding to a data or picture layout ----
+
+void BaseLayoutWinCtlr::DLopenDataPanelDidEnd(const QStringList& paths, int returnCode) {
+    DataTreeModel* model = dataModel();
+    if (returnCode != platform::kit::kOKButton || model == nullptr || layoutIsBusy() ||
+        isReadingFolders())
+        return;
+    QStringList folders;
+    for (const QString& path : paths)
+        if (model->isFolder(path))
+            folders << path;
+    if (folders.isEmpty()) {
+        AddDataPaths(paths);
+        return;
+    }
+    ReadFoldersThen(folders, [this, paths] { AddDataPaths(paths); });
+}
+
+void BaseLayoutWinCtlr::ReadFoldersThen(const QStringList& folders, std::function<void()> then) {
+    cancelConvert = false;
+    auto* sheet = outlet<QDialog>(QStringLiteral("PSWindow"));
+    auto shown = std::make_shared<int>(0);  // polls before the sheet shows
+    folderReader_ = std::make_shared<DataFolderReader>(
+        folders, [this] { return cancelConvert.load(); },
+        [this, sheet, shown](uint64_t items) {
+            // A quick read shows nothing; a long one shows the count and Cancel.
+            if (sheet == nullptr)
+                return;
+            if (++*shown == 3) {
+                if (auto* title = outlet<QLabel>(QStringLiteral("PSTitleField")))
+                    title->setText(GuiString(GuiKey("Reading Folders")));
+                if (auto* bar = outlet<QProgressBar>(QStringLiteral("PSprogressBar")))
+                    bar->setRange(0, 0);
+                platform::kit::Sheet::begin(sheet, window(), {});
+            }
+            if (auto* text = outlet<QLabel>(QStringLiteral("PStextField"));
+                text != nullptr && platform::kit::Sheet::isAttached(sheet))
+                text->setText(QString::number(items) + GuiString(GuiKey("Items String")));
+        },
+        [sheet, then = std::move(then)](bool completed) {
+            if (sheet != nullptr && platform::kit::Sheet::isAttached(sheet)) {
+                sheet->hide();
+                platform::kit::Sheet::end(sheet, 1);
+            }
+            if (completed)
+                then();
+        });
+}
+
+void BaseLayoutWinCtlr::AddDataPaths(const QStringList& paths) {
+    OutlineView* outline = Outline(*this);
+    DataTreeModel* model = dataModel();
+    FS_Tree* tree = DLgetDataTreeRef();
+    if (outline == nullptr || model == nullptr || tree == nullptr || layoutIsBusy())
+        return;
+    const bool replaceRoot = FolderReplacesRoot(*model, tree, paths);
+    for (const QString& path : paths) {
+        theFilePath = path;
+        // A refused file is skipped; the later ones are still added.
+        if (!model->isFolder(path) && !model->filterTest(path))
+            continue;
+        FSRef ref;
+        if (!model->myPathMakeFSRefRetFSRef(path, &ref))
+            continue;
+        if (replaceRoot) {
+            FS_Node* root = GetRootTreeNode(tree);
+            SetFullPathNameNode(root, Utf8(path).constData());
+            SetTitleNode(root, Utf8(LastComponent(path)).constData(), true);
+            SetIsExpandedNode(root, true);
+            model->setupNodeInfo(root);
+            model->CCIterateFolderParentNode(ref, root);
+            outline->reloadData();
+            Post(*this, PYQ_FilesDroppedNotification);
+            Post(*this, PYQ_LayoutChangedNotification);
+            continue;
+        }
+        FS_Node* node = NodeOfSource(ref, path);
+        if (node == nullptr)
+            continue;
+        if (IsFolderNode(node) != 0) {
+            if (platform::kit::Workspace::isFilePackageAtPath(path))
+                SetPackageNode(node, true);
+            SetIsExpandedNode(node, true);
+            model->CCIterateFolderParentNode(ref, node);
+        } else if (model->isSymLink(path)) {
+            setSymbolic(node, true);
+        }
+        if (AddTreeNode(tree, node, TargetFolder(*this, tree)) != 0) {
+            termNode(node);
+            continue;
+        }
+        model->setupNodeInfo(node);
+        outline->reloadData();
+        Post(*this, PYQ_FilesDroppedNotification);
+        Post(*this, PYQ_LayoutChangedNotification);
+    }
+    ExpandRootAndReload(*outline);
+    DLrefreshData();
+}
+
+// ---- adding to an MP3 CD ----
+
+void BaseLayoutWinCtlr::DLopenMp3PanelDidEnd(const QStringList& paths, int returnCode) {
+    OutlineView* outline = Outline(*this);
+    Mp3LayoutModel* model = mp3Model();
+    FS_Tree* tree = DLgetDataTreeRef();
+    if (returnCode != platform::kit::kOKButton || outline == nullptr || model == nullptr ||
+        tree == nullptr || layoutIsBusy() || isReadingFolders())
+        return;
+    for (const QString& path : paths) {
+        theFilePath = path;
+        if (VYRUtils::audioNeedsConvert(path)) {
+            Post(*this, PYQ_ConvertingAACToAIFFNotification);
+            const int row = outline->selectedRow();
+            model->convertAACToAIFFParentNode(path,
+                                              row >= 0 ? NodeOf(outline->itemAtRow(row)) : nullptr);
+            continue;
+        }
+        const FSRef ref{path.toStdString(), false};
+        FS_Node* node = NodeOfSource(ref, path);
+        if (node == nullptr)
+            continue;
+        if (IsFolderNode(node) != 0) {
+            SetIsExpandedNode(node, true);
+            model->CCIterateFolderParentNode(ref, node);
+        } else if (QFileInfo(path).suffix().toLower() != QStringLiteral("mp3")) {
+            const uint64_t hint = dataActualSizeNode(node) / 10;
+            const QString output = tmpFolderMgr != nullptr
+                                       ? tmpFolderMgr->getTempFilePathBySizeDesiredName(hint)
+                                       : QString();
+            if (output.isEmpty()) {
+                termNode(node);
+                Post(*this, PYQ_NoFreeSpaceNotification);
+                return;
+            }
+            model->encodeNodeDict()[node] = output;
+            model->nodesToEncodeArray().push_back(node);
+            setDataSize(node, hint);
+            SetTitleNode(
+                node, Utf8(QFileInfo(path).completeBaseName() + QStringLiteral(".mp3")).constData(),
+                true);
+        }
+        if (AddTreeNode(tree, node, TargetFolder(*this, tree)) != 0) {
+            ForgetEncodedTree(*model, node);
+            termNode(node);
+            continue;
+        }
+        if (IsFolderNode(node) == 0 && model->listRef() != nullptr)
+            AppendItem(model->listRef(), node);
+        model->setupNodeInfo(node);
+        Post(*this, PYQ_LayoutChangedNotification);
+        ExpandRootAndReload(*outline);
+    }
+    DLrefreshData();
+}
+
+// ---- removing ----
+
+void BaseLayoutWinCtlr::DLremoveDataItem(QObject* /*sender*/) {
+    RemoveSelectedDataItems(false);
+}
+
+void BaseLayoutWinCtlr::DLremoveMp3Item(QObject* /*sender*/) {
+    RemoveSelectedDataItems(true);
+}
+
+void BaseLayoutWinCtlr::RemoveSelectedDataItems(bool mp3) {
+    OutlineView* outline = Outline(*this);
+    FS_Tree* tree = DLgetDataTreeRef();
+    Mp3LayoutModel* model = mp3 ? mp3Model() : nullptr;
+    if (outline == nullptr || tree == nullptr || (mp3 && model == nullptr) || layoutIsBusy() ||
+        outline->selectedItems().empty())
+        return;
+    const std::vector<FS_Node*> nodes = TakeSelectedNodes(*outline);
+    // Also when only the root goes, which empties the layout: the document must know.
+    Post(*this, PYQ_LayoutChangedNotification);
+    for (FS_Node* node : nodes) {
+        if (model != nullptr)
+            ForgetEncodedTree(*model, node);
+        RemoveTreeNode(tree, node, true);
+        if (!mp3)
+            Post(*this, PYQ_FilesRemovedNotification);
+    }
+    if (auto* remove = outlet<QWidget>(QStringLiteral("removeDataTrackButton")))
+        remove->setEnabled(false);
+    outline->reloadData();
+    outline->deselectAll();
+    DLrefreshData();
+}
+
+}  // namespace gui

@@ -1,0 +1,43 @@
+#pragma once
+// What the data editing files share about the data outline: its items are node handles (the
+// root is the single top-level row), its notifications go out with the outline as object,
+// and its alerts are sheets that never stack.
+
+#include <QString>
+
+#include <vector>
+
+#include "Engine/FileTree/FileTreeHandles.h"
+#include "Platform/Kit/Widgets/Tables/OutlineView.h"
+#include "Platform/Kit/Widgets/Tables/TableView.h"
+
+namespace gui {
+
+class BaseLayoutWinCtlr;
+
+namespace dataoutline {
+
+platform::kit::OutlineView* Outline(BaseLayoutWinCtlr& window);
+FS_Node* NodeOf(platform::kit::OutlineItem item);
+platform::kit::OutlineItem ItemOf(FS_Node* node);
+// Posts `name` with the data outline as object.
+void Post(BaseLayoutWinCtlr& window, const QString& name);
+// The folder new items go into: the root without a selection, else the selected item or,
+// for a file, its parent.
+FS_Node* TargetFolder(BaseLayoutWinCtlr& window, FS_Tree* tree);
+// The selected rows, highest first.
+std::vector<int> SelectedRowsDescending(platform::kit::OutlineView& outline);
+// Expands row 0 and asks the data source again.
+void ExpandRootAndReload(platform::kit::OutlineView& outline);
+// The label `outlet` shows `text`; the control `outlet` is enabled or not (either may be
+// missing).
+void SetField(BaseLayoutWinCtlr& window, const char* outlet, const QString& text);
+void SetEnabled(BaseLayoutWinCtlr& window, const char* outlet, bool enabled);
+// Makes the window answer for the filter list's table (DataFilterList.cpp).
+void InstallDataFilterTable(BaseLayoutWinCtlr& owner, platform::kit::TableView& table);
+// Lets the outline's second-click edit trigger through only for the one selected row the
+// window's last click chose (DataAreaLayout.cpp).
+void InstallRenameGate(BaseLayoutWinCtlr& owner, platform::kit::OutlineView& outline);
+
+}  // namespace dataoutline
+}  // namespace gui

@@ -1,0 +1,724 @@
+// Editing of the data outline: renaming, new folders, adding and removing (with the MP3
+// encode queue), the properties sheet, totals, formats, the ISO 9660 names, the filter list,
+// the previous-session question, the busy mark and folders of thousands of files.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "Engine/FileTree/FS_Node.h"
+#include "Engine/Queries/QueryHelpers.h"
+#include "GUI/Defaults/DefaultsKeys.h"
+#include "GUI/ProjectWindow/LayoutNotifications.h"
+#include "GUI/Services/SharedState.h"
+#include "GUI/Services/TempFolderMgr.h"
+#include "Platform/Kit/Core/Defaults/UserDefaults.h"
+#include "Platform/Kit/Core/Notifications/NotificationCenter.h"
+#include "Platform/Kit/Widgets/Controls/Drawer.h"
+#include "Platform/Kit/Widgets/Controls/PopUpButton.h"
+#include "Platform/Kit/Widgets/Controls/TabView.h"
+#include "Platform/Kit/Widgets/Controls/TextField.h"
+#include "Platform/Kit/Widgets/Sheets/Alert.h"
+#include "Platform/Kit/Widgets/Sheets/Sheet.h"
+#include "Platform/Kit/Widgets/Tables/OutlineView.h"
+#include "tests/GUI/ProjectWindow/support/ProjectWindowFixture.h"
+#include "tests/GUI/Services/FakeVolumes.h"
+#include "tests/support/TempDir.h"
+
+namespace projectwindowtest {
+namespace dataeditingtest {
+
+using platform::kit::NotificationCenter;
+using platform::kit::OutlineView;
+using platform::kit::PopUpButton;
+using Work = gui::BaseLayoutWinCtlr::Work;
+
+class DataEditingTest : public ProjectWindowFixture {
+  protected:
+    // A file of `bytes` zero bytes below the scratch folder (sparse).
+    QString File(const QString& relative, qint64 bytes = 0) {
+        const QString path = Path(relative);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.resize(bytes);
+        return path;
+    }
+    QString Folder(const QString& relative) {
+        const QString path = Path(relative);
+        QDir().mkpath(path);
+        return path;
+    }
+    QString Path(const QString& relative) const {
+        return QString::fromStdString(scratch.Path().string()) + u'/' + relative;
+    }
+    static OutlineView* OutlineOf(ReferenceWinCtlr& w) {
+        return w.outlet<OutlineView>(QStringLiteral("dataLayoutView"));
+    }
+    static FS_Node* Root(ReferenceWinCtlr& w) { return GetRootTreeNode(w.DLgetDataTreeRef()); }
+    static QStringList Titles(FS_Node* folder) {
+        QStringList titles;
+        for (uint32_t i = 0; i < GetNumberOfChildren(folder); ++i)
+            titles << QString::fromUtf8(GetTitleNode(GetChildNodeAtIndex(folder, i)));
+        return titles;
+    }
+    static FS_Node* Child(FS_Node* folder, const char* title) {
+        for (uint32_t i = 0; i < GetNumberOfChildren(folder); ++i)
+            if (QString::fromUtf8(GetTitleNode(GetChildNodeAtIndex(folder, i))) ==
+                QLatin1String(title))
+                return GetChildNodeAtIndex(folder, i);
+        return nullptr;
+    }
+    // Adds through the Add panel's end and waits for the folders to be read.
+    void Add(ReferenceWinCtlr& w, const QStringList& paths) {
+        w.DLopenDataPanelDidEnd(paths, platform::kit::kOKButton);
+        Until([&] { return !w.isReadingFolders(); }, "the chosen folders read");
+    }
+    static void Select(ReferenceWinCtlr& w, FS_Node* node, bool extend = false) {
+        OutlineOf(w)->selectItem(reinterpret_cast<platform::kit::OutlineItem>(node), extend);
+    }
+    std::vector<QString> AlertTitles() const {
+        std::vector<QString> titles;
+        for (const platform::kit::ShownAlert& alert : alerts.shown())
+            titles.push_back(alert.title);
+        return titles;
+    }
+    // Counts PYQ_LayoutChangedNotification from `w`'s outline.
+    struct ChangeCounter {
+        explicit ChangeCounter(ReferenceWinCtlr& w) {
+            NotificationCenter::defaultCenter().addObserver(
+                this, gui::PYQ_LayoutChangedNotification, static_cast<QObject*>(OutlineOf(w)),
+                [this](const auto&) { ++count; });
+        }
+        ~ChangeCounter() { NotificationCenter::defaultCenter().removeObserver(this); }
+        int count = 0;
+    };
+
+    testsupport::TempDir scratch;
+};
+
+// ---- renaming and the properties sheet ----
+
+QPoint CenterOfRow(OutlineView& outline, int row) {
+    return outline.visualRect(outline.indexForItem(outline.itemAtRow(row))).center();
+}
+
+void Click(OutlineView& outline, int row) {
+    QTest::mouseClick(outline.viewport(), Qt::LeftButton, {}, CenterOfRow(outline, row));
+}
+
+// Waits past the double-click interval, in which a click's edit is held back.
+void PastDoubleClick() {
+    QTest::qWait(QApplication::doubleClickInterval() + 150);
+}
+
+TEST_F(DataEditingTest, ASecondClickOnTheSingleSelectedRowRenamesItAndNothingElseDoes) {
+    auto w = OpenWindow<ReferenceDataWinCtlr>();
+    Add(*w, {File("a.txt"), File("b.txt")});
+    OutlineView& outline = *OutlineOf(*w);
+    ASSERT_EQ(outline.numberOfRows(), 3);  // the root, then its two files
+
+    Click(outline, 1);
+    PastDoubleClick();
+    EXPECT_FALSE(outline.isEditing()) << "a first click selects";
+    Click(outline, 1);
+    Until([&] { return outline.isEditing(); }, "renaming after a second click");
+    {
+        ChangeCounter changes(*w);
+        auto* editor = outline.viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        editor->setText(QStringLiteral("c.txt"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        Until([&] { return Titles(Root(*w)) == QStringList{"b.txt", "c.txt"}; }, "renamed");
+        EXPECT_FALSE(outline.isEditing());
+        EXPECT_EQ(changes.count, 1);
+    }
+
+    Click(outline, 2);  // another row
+    PastDoubleClick();
+    EXPECT_FALSE(outline.isEditing()) << "a click on another row";
+
+    outline.selectItem(outline.itemAtRow(1));
+    outline.selectItem(outline.itemAtRow(2), true);
+    Click(outline, 2);
+    PastDoubleClick();
+    EXPECT_FALSE(outline.isEditing()) << "a click with several rows selected";
+}
+
+TEST_F(DataEditingTest, ADoubleClickOpensThePropertiesSheetAndStartsNoRename) {
+    auto w = OpenWindow<ReferenceDataWinCtlr>();
+    Add(*w, {File("a.txt")});
+    OutlineView& outline = *OutlineOf(*w);
+    Click(outline, 1);
+    PastDoubleClick();
+    QTest::mouseDClick(outline.viewport(), Qt::LeftButton, {}, CenterOfRow(outline, 1));
+    auto* sheet = w->outlet<QDialog>(QStringLiteral("FPPanel"));
+    EXPECT_TRUE(platform::kit::Sheet::isAttached(sheet));
+    PastDoubleClick();
+    EXPECT_FALSE(outline.isEditing());
+    w->FPCancelAction(nullptr);
+    EXPECT_FALSE(platform::kit::Sheet::isAttached(sheet));
+}
+
+TEST_F(DataEditingTest, ThePropertiesSheetShowsKindSizesDatesAndTheOrigin) {
+    auto w = OpenWindow<ReferenceDataWinCtlr>();
+    Folder("docs/inner");
+    File("docs/one.txt", 10);
+    File("docs/inner/two.txt", 10);
+    Add(*w, {File("a.txt", 3000), Path("docs")});
+    FS_Node* imported = new FS_Node("old.txt", nullptr, true);
+    ASSERT_EQ(AddTreeNode(w->DLgetDataTreeRef(), imported, Root(*w)), 0);
+    w->DLrefreshData();
+    auto text = [&](const char* outlet) {
+        return w->outlet<QLabel>(QString::fromLatin1(outlet))->text();
+    };
+    struct Case {
+        const char* title;
+        const char* kind;
+        const char* size;  // a pattern
+    };
+    const Case cases[] = {
+        {"a.txt", "File Node", R"(^4 KB \( 2 KB Actual Size \)$)"},
+        {"docs", "Folder Node", R"(^\S+ K?B, 1 Folders Node / 2 Files Node$)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        FS_Node* node = Child(Root(*w), c.title);
+        Select(*w, node);
+        w->doubleDataAction(nullptr);
+        EXPECT_EQ(w->outlet<platform::kit::TextField>(QStringLiteral("FPTitleField"))->text(),
+                  QLatin1String(c.title));
+        EXPECT_EQ(text("FPKindField"), QLatin1String(c.kind));
+        EXPECT_TRUE(QRegularExpression(QLatin1String(c.size)).match(text("FPSizeField")).hasMatch())
+            << text("FPSizeField").toStdString();
+        EXPECT_EQ(text("FPCreatedField") + u'\n',
+                  QString::fromLatin1(std::asctime(creationDate(node))));
+        EXPECT_EQ(text("FPModifiedField") + u'\n',
+                  QString::fromLatin1(std::asctime(modifiedDate(node))));
+        EXPECT_EQ(text("FPOriginalField"), QString::fromUtf8(GetFullPathNameNode(node)));
+        w->FPCancelAction(nullptr);
+    }
+    Select(*w, imported);
+    w->doubleDataAction(nullptr);
+    EXPECT_EQ(text("FPOriginalField"), QStringLiteral("Imported String"));
+    EXPECT_TRUE(w->outlet<QLabel>(QStringLiteral("FPOriginalField"))->styleSheet().contains("red"));
+    w->FPCancelAction(nullptr);
+}
+
+TEST_F(DataEditingTest, ARenameOntoAClashingTitleKeepsTheOldOneAndRemovingTheRootLeavesUntitled) {
+    auto w = OpenWindow<ReferenceDataWinCtlr>();
+    Add(*w, {File("a.txt"), File("b.txt")});
+    ChangeCounter changes(*w);
+    Select(*w, Child(Root(*w), "b.txt"));
+    w->doubleDataAction(nullptr);
+    w->outlet<platform::kit::TextField>(QStringLiteral("FPTitleField"))->setText("A.TXT");
+    w->FPOkAction(nullptr);
+    EXPECT_EQ(Titles(Root(*w)), (QStringList{"a.txt", "b.txt"}));
+    EXPECT_FALSE(platform::kit::Sheet::isAttached(w->outlet<QDialog>(QStringLiteral("FPPanel"))));
+    Select(*w, Child(Root(*w), "b.txt"));
+    w->doubleDataAction(nullptr);
+    w->outlet<platform::kit::TextField>(QStringLiteral("FPTitleField"))->setText("c.txt");
+    w->FPOkAction(nullptr);
+    EXPECT_EQ(Titles(Root(*w)), (QStringList{"a.txt", "c.txt"}));
+    EXPECT_EQ(changes.count, 1);
+
+    Select(*w, Root(*w));
+    w->DLremoveDataItem(nullptr);
+    EXPECT_STREQ(GetTitleNode(Root(*w)), "Untitled");
+    EXPECT_EQ(GetNumberOfChildren(Root(*w)), 0U);
+    EXPECT_EQ(changes.count, 2) << "emptying the layout marks the document edited";
+    EXPECT_FALSE(w->outlet<QPushButton>(QStringLiteral("removeDataTrackButton"))->isEnabled());
+}
+
+// ---- new folders and adding ----
+
+TEST_F(DataEditingTest, NewFoldersAreNumberedWithoutABlank) {
+    auto w = OpenWindow<ReferenceDataWinCtlr>();
+    for (int i = 0; i < 3; ++i)
+        w->DLnewDataItem(nullptr);
+    EXPECT_EQ(Titles(Root(*w)),
+              (QStringList{"New Folder String", "New Folder String1", "New Folder String2"}));
+    // Into the selected folder.
+    Select(*w, Child(Root(*w), "New Folder String1"));
+    w->DLnewDataItem(nullptr);
+    EXPECT_EQ(Titles(Child(Root(*w), "New Folder String1")), QStringList{"New Folder String"});
+}
+
+TEST_F(DataEditingTest, OneFolderForAnEmptyLayoutBecomesTheRootWhenTheSwitchIsOn) {
+    File("Photos/p1.jpg");
+    File("Photos/p2.jpg");
+    File("Tool.app/Contents/Info.plist");
+    struct Case {
+        const char* name;
+        bool switchOn;
+        QStringList chosen;
+        const char* rootTitle;
+        QStringList rootItems;
+    };
+    const Case cases[] = {
+        {"one folder", true, {"Photos"}, "Photos", {"p1.jpg", "p2.jpg"}},
+        {"switch off", false, {"Photos"}, "Untitled", {"Photos"}},
+        {"with a second item", true, {"Photos", "Tool.app"}, "Untitled", {"Photos", "Tool.app"}},
+        {"a package", true, {"Tool.app"}, "Untitled", {"Tool.app"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::kit::UserDefaults::standard().setBoolForKey(c.switchOn,
+                                                              gui::PYQFolderReplaceCDKey);
+        auto w = OpenWindow<ReferenceDataWinCtlr>();
+        QStringList paths;
+        for (const QString& name : c.chosen)
+            paths << Path(name);
+        Add(*w, paths);
+        EXPECT_STREQ(GetTitleNode(Root(*w)), c.rootTitle);
+        EXPECT_EQ(Titles(Root(*w)), c.rootItems);
+    }
+    platform::kit::UserDefaults::standard().removeObjectForKey(gui::PYQFolderReplaceCDKey);
+}
+
+TEST_F(DataEditingTest, AFileTheFilterRefusesIsSkippedAndTheLaterOnesAreAdded) {
+    auto w = OpenWindow<ReferenceDataWinCtlr>();
+    w->dataTree()->setNewFilter(QStringLiteral("txt"));
+    Add(*w, {File("a.txt"), File("README"), File("b.txt")});
+    EXPECT_EQ(Titles(Root(*w)), (QStringList{"a.txt", "b.txt"}));
+}
+
+TEST_F(DataEditingTest, TheOpenPanelsOfferTheFilterTypes) {
+    auto w = OpenWindow<ReferenceDataWinCtlr>();
+    w->dataFilterType = QStringLiteral("TIFF");
+    w->DLaddDataItem(nullptr);
+    w->DLaddPictureItem(nullptr);
+    Until([&] { return panels.shown().size() == 2; }, "two panels");
+    EXPECT_EQ(panels.shown()[0].allowedTypes, (QStringList{"", "TIFF", "TIF", "tiff", "tif"}));
+    EXPECT_EQ(panels.shown()[1].allowedTypes, (QStringList{"", "jpg"}));
+}
+
+// ---- totals and formats ----
+
+TEST_F(DataEditingTest, TheTotalLineOfCDExtraAndMixedModeWindows) {
+    const QString data = File("data.bin", 1536000);
+    auto extra = OpenWindow<ReferenceCDExtraWinCtlr>();
+    auto mixed = OpenWindow<ReferenceMixedModeWinCtlr>();
+    for (ReferenceWinCtlr* w : {static_cast<ReferenceWinCtlr*>(extra.get()),
+                                static_cast<ReferenceWinCtlr*>(mixed.get())}) {
+        Add(*w, {data});
+        w->totalTimeInSeconds = 100;
+        w->DLrefreshData();
+    }
+    EXPECT_EQ(extra->outlet<QLabel>(QStringLiteral("totalSizeTextField"))->text(), "Total: 1:50");
+    EXPECT_EQ(mixed->outlet<QLabel>(QStringLiteral("totalSizeTextField"))->text(),
+              "Total: 16.1 MB");
+    EXPECT_EQ(mixed->outlet<QLabel>(QStringLiteral("totalFilesField"))->text(), "1Items String");
+}
+
+TEST_F(DataEditingTest, EachFormatSetsTheOptionControls) {
+    struct Case {
+        int format;
+        bool drawerUsable;  // Options enabled
+        bool isoNames;      // Apple extensions and the four names
+        bool xa;            // CD-ROM XA enabled
+        bool dvdVideo;
+    };
+    const Case cases[] = {
+        {64, false, false, false, true}, {1, false, false, false, false},
+        {2, false, false, false, false}, {16, true, false, false, false},
+        {32, true, false, false, false}, {48, true, false, false, false},
+        {257, true, true, false, false}, {258, true, true, false, false},
+        {513, true, true, false, false}, {514, true, true, false, false},
+        {769, true, true, false, false}, {770, true, true, false, false},
+        {256, true, true, true, false},  {512, true, true, true, false},
+    };
+    auto w = OpenWindow<ReferenceDataWinCtlr>();
+    auto* popUp = w->outlet<PopUpButton>(QStringLiteral("formatButton"));
+    auto* xa = w->outlet<QCheckBox>(QStringLiteral("ISO9660_cdromXASwitch"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        ASSERT_TRUE(popUp->selectItemWithTag(c.format));
+        w->toggleFormat(popUp);
+        EXPECT_EQ(w->formatType, static_cast<uint32_t>(c.format));
+        EXPECT_EQ(w->outlet<QPushButton>(QStringLiteral("dataOptionsButton"))->isEnabled(),
+                  c.drawerUsable);
+        if (c.drawerUsable) {
+            EXPECT_EQ(xa->isEnabled(), c.xa);
+            EXPECT_EQ(w->outlet<QWidget>(QStringLiteral("ISO9660_addAppleExtSwitch"))->isEnabled(),
+                      c.isoNames);
+            EXPECT_EQ(w->outlet<QWidget>(QStringLiteral("ISO9660_systemNameField"))->isEnabled(),
+                      c.isoNames);
+        }
+        EXPECT_EQ(w->dataTree()->dvdVideo, c.dvdVideo);
+    }
+
+    // After a hybrid CD-ROM XA stays off when switching back.
+    popUp->selectItemWithTag(512);
+    w->toggleFormat(popUp);
+    xa->setChecked(true);
+    w->DLtoggleCDXAMode(xa);
+    EXPECT_TRUE(w->useCDXAFormat);
+    popUp->selectItemWithTag(514);
+    w->toggleFormat(popUp);
+    EXPECT_FALSE(xa->isChecked());
+    EXPECT_FALSE(w->useCDXAFormat);
+    popUp->selectItemWithTag(512);
+    w->toggleFormat(popUp);
+    EXPECT_FALSE(xa->isChecked());
+    EXPECT_TRUE(xa->isEnabled());
+
+    // A UDF format shows the previous-session tab.
+    popUp->selectItemWithTag(16);
+    w->toggleFormat(popUp);
+    EXPECT_EQ(w->outlet<platform::kit::TabView>(QStringLiteral("ISO9660_iso9660TabView"))
+                  ->identifierOfSelectedItem(),
+              "2");
+
+    // The CD Extra window keeps CD-ROM XA disabled.
+    auto extra = OpenWindow<ReferenceCDExtraWinCtlr>();
+    auto* extraPopUp = extra->outlet<PopUpButton>(QStringLiteral("formatButton"));
+    extraPopUp->selectItemWithTag(512);
+    extra->toggleFormat(extraPopUp);
+    EXPECT_FALSE(extra->outlet<QCheckBox>(QStringLiteral("ISO9660_cdromXASwitch"))->isEnabled());
+}
+
+// ---- ISO 9660 names ----
+
+TEST_F(DataEditingTest, TheISONamesKeepTheirLimits) {
+    auto w = OpenWindow<ReferenceDataWinCtlr>();
+    auto end = [&](const char* field, const QString& text) {
+        auto* edit = w->outlet<platform::kit::TextField>(QString::fromLatin1(field));
+        edit->setText(text);
+        NotificationCenter::defaultCenter().post(
+            platform::kit::kControlTextDidEndEditingNotification, static_cast<QObject*>(edit));
+        return edit->text();
+    };
+    struct Case {
+        const char* field;
+        QString* stored;
+        int limit;
+    };
+    const Case cases[] = {{"ISO9660_volumeSetNameField", &w->ISO9660_volumeSetNameStr, 128},
+                          {"ISO9660_systemNameField", &w->ISO9660_systemNameStr, 32},
+                          {"ISO9660_publisherNameField", &w->ISO9660_publisherNameStr, 128},
+                          {"ISO9660_preparerNameField", &w->ISO9660_preparerNameStr, 128}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        const QString fits(c.limit, u'N');
+        EXPECT_EQ(end(c.field, fits), fits);
+        EXPECT_EQ(*c.stored, fits);
+        const size_t before = alerts.shown().size();
+        EXPECT_EQ(end(c.field, fits + u'X'), QString());
+        EXPECT_EQ(*c.stored, fits) << "the previous name stays";
+        ASSERT_EQ(alerts.shown().size(), before + 1);
+        EXPECT_EQ(alerts.shown().back().title, "String Too Long Title");
+        EXPECT_EQ(alerts.shown().back().message, "String Too Long");
+        QCoreApplication::processEvents();  // the alert answered
+    }
+    // Not while a sheet is attached.
+    auto* sheet = w->outlet<QDialog>(QStringLiteral("FPPanel"));
+    platform::kit::Sheet::begin(sheet, w->window(), {});
+    const size_t before = alerts.shown().size();
+    EXPECT_EQ(end("ISO9660_systemNameField", QString(33, u'S')), QString());
+    EXPECT_EQ(alerts.shown().size(), before);
+    platform::kit::Sheet::end(sheet, 0);
+}
+
+// ---- the filter list ----
+
+TEST_F(DataEditingTest, TheFilterListIsEditedNumberedAndStored) {
+    auto w = OpenWindow<ReferenceDataWinCtlr>();
+    auto* table = w->outlet<platform::kit::TableView>(QStringLiteral("dataFilterView"));
+    const QStringList start = w->dataFilterArray;
+    ASSERT_EQ(start, (QStringList{"All", "doc", "txt", "Edit..."}));
+
+    w->dataFilterAdd(nullptr);
+    EXPECT_EQ(w->dataFilterArray, (QStringList{"All", "doc", "txt", "???", "Edit..."}));
+    EXPECT_EQ(table->selectedRow(), 2);
+    EXPECT_TRUE(table->isEditing());
+    // Typed into the cell the Add button opened.
+    auto* editor = table->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("doc"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    Until([&] { return w->dataFilterArray.contains("doc1"); }, "the new entry named");
+    EXPECT_FALSE(table->isEditing());
+    w->dataFilterAdd(nullptr);
+    table->dataSource()->tableViewSetObjectValueForTableColumnRow(*table, "doc", "FileTypes", 3);
+    EXPECT_EQ(w->dataFilterArray, (QStringList{"All", "doc", "txt", "doc1", "doc2", "Edit..."}));
+    // Its own text keeps it.
+    table->dataSource()->tableViewSetObjectValueForTableColumnRow(*table, "doc1", "FileTypes", 2);
+    EXPECT_EQ(w->dataFilterArray.at(3), "doc1");
+    auto* popUp = w->outlet<PopUpButton>(QStringLiteral("dataFilterButton"));
+    EXPECT_EQ(popUp->itemText(popUp->count() - 1), "Edit...");
+
+    // Close with an unnamed entry left.
+    w->dataFilterAdd(nullptr);
+    w->dataFilterClose(nullptr);
+    EXPECT_FALSE(w->dataFilterArray.contains("???"));
+    EXPECT_EQ(popUp->titleOfSelectedItem(), "All");
+    EXPECT_EQ(w->dataFilterType, "All");
+    EXPECT_EQ(w->dataTree()->record.filter, "All");
+
+    // Stored at once; an independent reader agrees.
+    const QString store = platform::kit::UserDefaults::standard().storePath();
+    QProcess python;
+    python.start("python3", {"-c",
+                             "import plistlib,sys\n"
+                             "print('|'.join(plistlib.load(open(sys.argv[1],'rb'))"
+                             "['Data Filter List']))",
+                             store});
+    ASSERT_TRUE(python.waitForFinished(20000));
+    EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).trimmed(),
+              "All|doc|txt|doc1|doc2|Edit...")
+        << python.readAllStandardError().toStdString();
+
+    // Remove takes the selected entry.
+    table->selectRow(2);
+    EXPECT_TRUE(w->outlet<QPushButton>(QStringLiteral("dataFilterRemoveButton"))->isEnabled());
+    w->dataFilterRemove(nullptr);
+    EXPECT_EQ(w->dataFilterArray, (QStringList{"All", "doc", "txt", "doc2", "Edit..."}));
+}
+
+TEST_F(DataEditingTest, TheFilterPopUpChoosesTheFilterOrOpensTheSheet) {
+    auto w = OpenWindow<ReferenceDataWinCtlr>();
+    auto* popUp = w->outlet<PopUpButton>(QStringLiteral("dataFilterButton"));
+    popUp->setCurrentText("txt");
+    w->dataFilterChange(popUp);
+    EXPECT_EQ(w->dataTree()->record.filter, "txt");
+    popUp->setCurrentText("Edit...");
+    w->dataFilterChange(popUp);
+    EXPECT_TRUE(platform::kit::Sheet::isAttached(w->outlet<QDialog>("dataFilterPanel")));
+    EXPECT_EQ(w->dataFilterType, "txt");
+    w->dataFilterClose(nullptr);
+    EXPECT_EQ(w->dataFilterType, "All");
+}
+
+// ---- MP3 CD ----
+
+class Mp3EditingTest : public DataEditingTest {
+  protected:
+    void UseTemporaryFolders(uint64_t freeBytes) {
+        auto volumes = std::make_shared<testsupport::FakeVolumes>();
+        volumes->Add(7, "Scratch", Folder("volume"), freeBytes);
+        gui::tmpFolderMgr =
+            std::make_unique<TempFolderMgr>(TempFolderMgr::kApplicationFolderName, volumes,
+                                            platform::kit::UserDefaults::standard());
+    }
+    ~Mp3EditingTest() override { gui::tmpFolderMgr.reset(); }
+};
+
+TEST_F(Mp3EditingTest, AWaveFileIsListedAsMp3SizedATenthAndQueued) {
+    UseTemporaryFolders(uint64_t{1} << 40);
+    auto w = OpenWindow<ReferenceMp3WinCtlr>();
+    int conversions = 0;
+    NotificationCenter::defaultCenter().addObserver(this, gui::PYQ_ConvertingAACToAIFFNotification,
+                                                    static_cast<QObject*>(OutlineOf(*w)),
+                                                    [&](const auto&) { ++conversions; });
+    w->DLopenMp3PanelDidEnd({File("x.wav", 50000000), File("loud.MP3", 1000), File("song.m4a")},
+                            platform::kit::kOKButton);
+    NotificationCenter::defaultCenter().removeObserver(this);
+    ReferenceMp3LayoutModel& model = *w->mp3Tree();
+    EXPECT_EQ(Titles(Root(*w)), (QStringList{"loud.MP3", "x.mp3"}));
+    FS_Node* wave = Child(Root(*w), "x.mp3");
+    EXPECT_EQ(dataActualSizeNode(wave), 5000000U);
+    ASSERT_EQ(model.nodesToEncodeArray(), std::vector<FS_Node*>{wave});
+    EXPECT_TRUE(gui::tmpFolderMgr->isInsideTempFolder(model.encodeNodeDict()[wave]));
+    EXPECT_EQ(SizeOfList(model.listRef()), 2U);
+    EXPECT_EQ(model.conversions, QStringList{Path("song.m4a")});
+    EXPECT_EQ(conversions, 1);
+}
+
+TEST_F(Mp3EditingTest, NoTemporarySpaceShowsTheAlertAndDropsTheLaterPaths) {
+    UseTemporaryFolders(0);
+    auto w = OpenWindow<ReferenceMp3WinCtlr>();
+    w->DLopenMp3PanelDidEnd({File("a.mp3", 10), File("b.wav", 1000), File("c.mp3", 10)},
+                            platform::kit::kOKButton);
+    EXPECT_EQ(Titles(Root(*w)), QStringList{"a.mp3"});
+    ASSERT_FALSE(alerts.shown().empty());
+    EXPECT_EQ(alerts.shown().back().title, "Not Enough Space");
+    EXPECT_EQ(alerts.shown().back().message, "Not Enough Cache Space");
+}
+
+TEST_F(Mp3EditingTest, RemovingAFolderDeletesOnlyItsOutputsInsideTheTemporaryFolder) {
+    UseTemporaryFolders(uint64_t{1} << 40);
+    auto w = OpenWindow<ReferenceMp3WinCtlr>();
+    File("album/one.mp3", 10);
+    File("album/two.mp3", 10);
+    w->DLopenMp3PanelDidEnd({Path("album"), File("keep.mp3", 10)}, platform::kit::kOKButton);
+    FS_Node* album = Child(Root(*w), "album");
+    ASSERT_NE(album, nullptr);
+    FS_Node* one = Child(album, "one.mp3");
+    FS_Node* two = Child(album, "two.mp3");
+    ReferenceMp3LayoutModel& model = *w->mp3Tree();
+    const QString inside = gui::tmpFolderMgr->getTempFilePathBySizeDesiredName(10);
+    ASSERT_TRUE(QFile::exists(inside));
+    // Named like the temporary folder, but elsewhere.
+    const QString crafted = File("VYRPYQ_TEMPDIR_1456AHG/evil.mp3", 5);
+    model.encodeNodeDict()[one] = inside;
+    model.encodeNodeDict()[two] = crafted;
+    model.nodesToEncodeArray() = {one, two};
+    AppendItem(model.listRef(), one);
+    AppendItem(model.listRef(), two);
+
+    Select(*w, album);
+    w->DLremoveMp3Item(nullptr);
+    EXPECT_FALSE(QFile::exists(inside));
+    EXPECT_TRUE(QFile::exists(crafted));
+    EXPECT_TRUE(model.encodeNodeDict().empty());
+    EXPECT_TRUE(model.nodesToEncodeArray().empty());
+    EXPECT_EQ(SizeOfList(model.listRef()), 1U);  // keep.mp3
+    EXPECT_EQ(Titles(Root(*w)), QStringList{"keep.mp3"});
+}
+
+// ---- the previous-session question ----
+
+TEST_F(DataEditingTest, ThePreviousSessionQuestionIsAskedOnlyForARewritableDVDWithData) {
+    struct Case {
+        const char* name;
+        uint8_t mediaType = 1, dvdSpec = 3;
+        uint32_t flags = 1;
+        uint8_t status = 2;
+        uint32_t format = 512;
+        uint16_t tracks = 1;
+        bool listLoaded = false, sheet = false;
+        bool asked = true;
+    };
+    const Case cases[] = {
+        {.name = "DVD-RW with ISO 9660"},
+        {.name = "DVD+RW with UDF", .dvdSpec = 5, .flags = 0x10},
+        {.name = "DVD-RAM", .dvdSpec = 7},
+        {.name = "a CD", .mediaType = 0, .asked = false},
+        {.name = "DVD-R", .dvdSpec = 2, .asked = false},
+        {.name = "HFS on the disc", .flags = 0x100, .asked = false},
+        {.name = "closed disc", .status = 1, .asked = false},
+        {.name = "HFS layout", .format = 1, .asked = false},
+        {.name = "HFS+ layout", .format = 2, .asked = false},
+        {.name = "DVD-Video layout", .format = 64, .asked = false},
+        {.name = "no tracks", .tracks = 0, .asked = false},
+        {.name = "sessions listed", .listLoaded = true, .asked = false},
+        {.name = "a sheet up", .sheet = true, .asked = false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto w = OpenWindow<ReferenceDataWinCtlr>();
+        GDT_DiscInfo* disc = engine::queries::NewDiscInfo(c.tracks);
+        disc->mediaType = c.mediaType;
+        disc->dvdSpec = c.dvdSpec;
+        disc->dvdUsedSpaceFlags = c.flags;
+        disc->discStatus = c.status;
+        w->dstDriveRef = kImageFileDeviceRef;
+        w->discInfo = gui::SharedDiscInfo(
+            disc, [](const GDT_DiscInfo* d) { std::free(const_cast<GDT_DiscInfo*>(d)); });
+        w->formatType = c.format;
+        if (c.listLoaded)
+            w->ISO9660SessionInfo = static_cast<TNC_ISO9660Session*>(std::calloc(1, 512));
+        auto* sheet = w->outlet<QDialog>(QStringLiteral("FPPanel"));
+        if (c.sheet)
+            platform::kit::Sheet::begin(sheet, w->window(), {});
+        const size_t before = alerts.shown().size();
+        NotificationCenter::defaultCenter().post(gui::PYQ_FilesDroppedNotification,
+                                                 static_cast<QObject*>(OutlineOf(*w)));
+        EXPECT_EQ(alerts.shown().size(), before + (c.asked ? 1 : 0));
+        if (c.asked) {
+            EXPECT_EQ(alerts.shown().back().title, "Import Previous Session Title");
+            EXPECT_EQ(alerts.shown().back().buttons, (QStringList{"OK", "Cancel"}));
+        }
+        if (c.sheet)
+            platform::kit::Sheet::end(sheet, 0);
+    }
+}
+
+// ---- the busy mark ----
+
+TEST_F(DataEditingTest, EveryEditWaitsWhileTheBurnChecksHoldTheLayout) {
+    auto w = OpenWindow<ReferenceDataWinCtlr>();
+    Add(*w, {File("a.txt")});
+    const uint32_t format = w->formatType;
+    ChangeCounter changes(*w);
+    w->setWorking(Work::SizePass, true);
+
+    Add(*w, {File("b.txt")});
+    w->DLnewDataItem(nullptr);
+    Select(*w, Child(Root(*w), "a.txt"));
+    w->doubleDataAction(nullptr);
+    w->outlet<platform::kit::TextField>(QStringLiteral("FPTitleField"))->setText("renamed.txt");
+    w->FPOkAction(nullptr);
+    Select(*w, Child(Root(*w), "a.txt"));
+    w->DLremoveDataItem(nullptr);
+    auto* formats = w->outlet<PopUpButton>(QStringLiteral("formatButton"));
+    formats->selectItemWithTag(256);
+    w->toggleFormat(formats);
+    auto* filter = w->outlet<PopUpButton>(QStringLiteral("dataFilterButton"));
+    filter->setCurrentText("txt");
+    w->dataFilterChange(filter);
+    auto* name = w->outlet<platform::kit::TextField>(QStringLiteral("ISO9660_systemNameField"));
+    name->setText("SYS");
+    NotificationCenter::defaultCenter().post(platform::kit::kControlTextDidEndEditingNotification,
+                                             static_cast<QObject*>(name));
+
+    EXPECT_EQ(Titles(Root(*w)), QStringList{"a.txt"});
+    EXPECT_EQ(w->formatType, format);
+    EXPECT_EQ(formats->tagOfSelectedItem(), static_cast<int>(format));
+    EXPECT_EQ(w->dataTree()->record.filter, "All");
+    EXPECT_EQ(w->ISO9660_systemNameStr, QString());
+    EXPECT_EQ(name->text(), QString());
+    EXPECT_EQ(changes.count, 0);
+
+    w->setWorking(Work::SizePass, false);
+    w->DLnewDataItem(nullptr);
+    EXPECT_EQ(changes.count, 1);
+}
+
+// ---- a folder of thousands of files ----
+
+TEST_F(DataEditingTest, AFolderOfThousandsOfFilesIsReadOffTheMainThread) {
+    constexpr int kFiles = 4000;
+    const QString big = Folder("big");
+    for (int i = 0; i < kFiles; ++i)
+        std::ofstream((big + QStringLiteral("/f%1.txt").arg(i)).toStdString());
+    auto w = OpenWindow<ReferenceDataWinCtlr>();
+
+    // Cancelled from the progress sheet: nothing is added.
+    w->DLopenDataPanelDidEnd({big}, platform::kit::kOKButton);
+    EXPECT_TRUE(w->isReadingFolders());
+    w->PSImageCancel(nullptr);
+    Until([&] { return !w->isReadingFolders(); }, "the reader stopped");
+    EXPECT_EQ(GetNumberOfChildren(Root(*w)), 0U);
+
+    // The window keeps serving events while the folder is read; the outline shows it after.
+    w->DLopenDataPanelDidEnd({big}, platform::kit::kOKButton);
+    int ticks = 0;
+    qint64 longestGap = 0;
+    QElapsedTimer sinceTick;
+    sinceTick.start();
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        ++ticks;
+        longestGap = std::max(longestGap, sinceTick.restart());
+    });
+    ticker.start(0);
+    Until([&] { return !w->isReadingFolders(); }, "the folder read");
+    QTest::qWait(20);  // a tick after the outline was built
+    EXPECT_GT(ticks, 0);
+    // The outline is built on the main thread from what the walk brought in: a figure, not a
+    // limit (timing is the benchmarks' business).
+    RecordProperty("longest_main_thread_gap_ms", static_cast<int>(longestGap));
+    FS_Node* folder = Child(Root(*w), "big");
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(GetNumberOfChildren(folder), static_cast<uint32_t>(kFiles));
+    EXPECT_EQ(w->outlet<QLabel>(QStringLiteral("totalFilesField"))->text(),
+              QStringLiteral("%1Items String").arg(kFiles + 1));
+}
+
+}  // namespace dataeditingtest
+}  // namespace projectwindowtest
