@@ -151,9 +151,6 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     uint32_t speedMaskForDisc(const GDT_DiscInfo& disc, int index) const;
     // A recorder, not an image writer or none.
     static bool isRecorderDestination(deviceRef ref);
-    // hook (previous-session import): refreshes the session table; empty here until that
-    // part of the window exists.
-    virtual void updateISO9660SessionInfo();
 
   private:
     // The speed of slider position `position`: the supported speed standing there, else

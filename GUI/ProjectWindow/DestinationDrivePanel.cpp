@@ -179,8 +179,6 @@ void BaseLayoutWinCtlr::deviceStatusDidChange() {
         updateISO9660SessionInfo();
 }
 
-void BaseLayoutWinCtlr::updateISO9660SessionInfo() {}
-
 void BaseLayoutWinCtlr::SetDefaultImagePaths() {
     QString name;
     if (document() != nullptr)
