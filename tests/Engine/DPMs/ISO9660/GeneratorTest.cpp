@@ -270,6 +270,17 @@ std::string Ucs2Field(std::u16string_view units, size_t bytes) {
     return out;
 }
 
+// A prepared root-only image of `format` with `names` in its descriptors.
+struct NamedImage {
+    NamedImage(Format format, const iso9660::VolumeNames& names)
+        : tree(MakeTree("Disc")), img(tree.get(), format) {
+        img.gen->SetVolumeNames(names);
+        img.Prepare();
+    }
+    TreePtr tree;
+    Image img;
+};
+
 std::string Padded(std::string text, size_t bytes) {
     text.resize(bytes, ' ');
     return text;
@@ -303,10 +314,9 @@ TEST(Generator, VolumeNamesFillTheirPrimaryDescriptorFields) {
          "APPLE COMPUTER, INC., TYPE:0001", "PUBLISHER", ""},
     };
     for (const auto& c : cases) {
-        auto tree = MakeTree("Disc");
-        Image img(tree.get(), Format::kIsoOnly);
-        img.gen->SetVolumeNames(c.names);
-        ASSERT_GT(img.Prepare(), 0u) << c.what;
+        const NamedImage named(Format::kIsoOnly, c.names);
+        const Image& img = named.img;
+        ASSERT_GT(img.total, 0u) << c.what;
         EXPECT_EQ(img.Text(16, 8, 32), Padded(c.system, 32)) << c.what;
         EXPECT_EQ(img.Text(16, 40, 32), Padded("DISC", 32)) << c.what;
         EXPECT_EQ(img.Text(16, 190, 128), Padded(c.volumeSet, 128)) << c.what;
@@ -348,10 +358,9 @@ TEST(Generator, VolumeNamesFillTheirJolietDescriptorFields) {
          u"tab_here"},
     };
     for (const auto& c : cases) {
-        auto tree = MakeTree("Disc");
-        Image img(tree.get(), Format::kJoliet);
-        img.gen->SetVolumeNames(c.names);
-        ASSERT_GT(img.Prepare(), 0u) << c.what;
+        const NamedImage named(Format::kJoliet, c.names);
+        const Image& img = named.img;
+        ASSERT_GT(img.total, 0u) << c.what;
         EXPECT_EQ(img.Text(17, 8, 32), Ucs2Field(c.system, 32)) << c.what;
         EXPECT_EQ(img.Text(17, 40, 32), Ucs2Field(u"Disc", 32)) << c.what;
         EXPECT_EQ(img.Text(17, 190, 128), Ucs2Field(c.volumeSet, 128)) << c.what;
