@@ -61,8 +61,11 @@ std::unique_ptr<DPM_FileSystem_Base> generateDataDPM(DataDiscFormat format, FS_T
             return Make<DPM_UDF>(tree, start, 0u, DPM_UDF::kRevision102);
         case kUdf150:
             return Make<DPM_UDF>(tree, start, 0u, DPM_UDF::kRevision150);
-        case kDvdVideo:
-            return Make<DPM_UDF>(tree, start, 0u, DPM_UDF::kDVDVideo);
+        case kDvdVideo: {
+            auto dvd = std::make_unique<DPM_UDF>(tree, start, 0u, DPM_UDF::kDVDVideo);
+            dvd->SetBridgeVolumeNames(names);
+            return Started(std::move(dvd));
+        }
         case kIso9660:
             return MakeIso(tree, iso9660::ISOFormat::kIsoOnly, start, appleExt, xa, names);
         case kJoliet:

@@ -153,14 +153,25 @@ TEST_F(PlanAgainstImage, TrackIsTheImageImagetoolWrites) {
 }
 
 // The names set on the handle, as independent readers see them in the data track's volume
-// descriptors: plain ISO 9660, Joliet and an HFS+ hybrid, each through the plan's producer.
+// descriptors: plain ISO 9660, Joliet, an HFS+ hybrid and the DVD-Video bridge (whose system
+// identifier stays blank).
 TEST_F(PlanAgainstImage, VolumeNamesReachTheDescriptorsReadersSee) {
     ASSERT_NO_FATAL_FAILURE(UseFixtureTree());
-    for (DataDiscFormat format : {256, 512, 514}) {
-        const std::string what = std::to_string(format);
+    const struct {
+        DataDiscFormat format;
+        std::string system;
+        bool joliet;  // read by blkid (which takes the bridge for UDF)
+    } images[] = {
+        {256, "LINUX WORKSTATION", false},
+        {512, "LINUX WORKSTATION", true},
+        {514, "LINUX WORKSTATION", true},
+        {64, "", false},
+    };
+    for (const auto& c : images) {
+        const std::string what = std::to_string(c.format);
         Burn burn(kRouteToImageFile, kLayoutData);
         SetImage(burn);
-        SetData(burn, kImageFileDeviceRef, format);
+        SetData(burn, kImageFileDeviceRef, c.format);
         ASSERT_EQ(BP_SetISO9660_VolumeNames(burn.ref, "Holiday Set", "Linux workstation",
                                             "Quill Press", "Caf\xC3\xA9 \x01prep"),
                   0);
@@ -173,20 +184,21 @@ TEST_F(PlanAgainstImage, VolumeNamesReachTheDescriptorsReadersSee) {
 
         const auto info = isotest::RunTool({"isoinfo", "-d", "-i", image.string()});
         ASSERT_EQ(info.exitCode, 0) << what << ": " << info.errors;
-        for (const char* line :
-             {"System id: LINUX WORKSTATION\n", "Volume set id: HOLIDAY_SET\n",
-              "Publisher id: QUILL PRESS\n", "Data preparer id: CAF__ _PREP\n"})
+        for (const std::string& line :
+             {"System id: " + c.system + "\n", std::string("Volume set id: HOLIDAY_SET\n"),
+              std::string("Publisher id: QUILL PRESS\n"),
+              std::string("Data preparer id: CAF__ _PREP\n")})
             EXPECT_NE(info.output.find(line), std::string::npos) << what << ": " << line << "\n"
                                                                  << info.output;
-        const auto pvd = isotest::RunTool(
-            {"xorriso", "-indev", image.string(), "-pvd_info"});
+        const auto pvd = isotest::RunTool({"xorriso", "-indev", image.string(), "-pvd_info"});
         ASSERT_EQ(pvd.exitCode, 0) << what << ": " << pvd.errors;
-        for (const char* line : {"System Id    : LINUX WORKSTATION\n",
-                                 "Volume Set Id: HOLIDAY_SET\n", "Publisher Id : QUILL PRESS\n",
-                                 "Preparer Id  : CAF__ _PREP\n"})
+        for (const std::string& line :
+             {"System Id    : " + c.system + "\n", std::string("Volume Set Id: HOLIDAY_SET\n"),
+              std::string("Publisher Id : QUILL PRESS\n"),
+              std::string("Preparer Id  : CAF__ _PREP\n")})
             EXPECT_NE(pvd.output.find(line), std::string::npos) << what << ": " << line << "\n"
                                                                 << pvd.output;
-        if (format == 256)
+        if (!c.joliet)
             continue;
         // blkid reads the Joliet descriptor: the names keep their own letters there.
         const struct {
@@ -199,8 +211,8 @@ TEST_F(PlanAgainstImage, VolumeNamesReachTheDescriptorsReadersSee) {
             {"DATA_PREPARER_ID", "Caf\xC3\xA9 _prep\n"},
         };
         for (const auto& j : joliet) {
-            const auto id = isotest::RunTool(
-                {"blkid", "-p", "-o", "value", "-s", j.tag, image.string()});
+            const auto id =
+                isotest::RunTool({"blkid", "-p", "-o", "value", "-s", j.tag, image.string()});
             EXPECT_EQ(id.output.rfind(j.value, 0), 0u) << what << ": " << j.tag << " " << id.output;
         }
     }
