@@ -182,22 +182,24 @@ TEST_F(PlanAgainstImage, VolumeNamesReachTheDescriptorsReadersSee) {
         ASSERT_EQ(streamed.size(), size_t(track.length) * kSector) << what;
         const fs::path image = dir_->WriteFile("names " + what + ".iso", streamed);
 
-        const auto info = isotest::RunTool({"isoinfo", "-d", "-i", image.string()});
-        ASSERT_EQ(info.exitCode, 0) << what << ": " << info.errors;
-        for (const std::string& line :
-             {"System id: " + c.system + "\n", std::string("Volume set id: HOLIDAY_SET\n"),
-              std::string("Publisher id: QUILL PRESS\n"),
-              std::string("Data preparer id: CAF__ _PREP\n")})
-            EXPECT_NE(info.output.find(line), std::string::npos) << what << ": " << line << "\n"
-                                                                 << info.output;
-        const auto pvd = isotest::RunTool({"xorriso", "-indev", image.string(), "-pvd_info"});
-        ASSERT_EQ(pvd.exitCode, 0) << what << ": " << pvd.errors;
-        for (const std::string& line :
-             {"System Id    : " + c.system + "\n", std::string("Volume Set Id: HOLIDAY_SET\n"),
-              std::string("Publisher Id : QUILL PRESS\n"),
-              std::string("Preparer Id  : CAF__ _PREP\n")})
-            EXPECT_NE(pvd.output.find(line), std::string::npos) << what << ": " << line << "\n"
-                                                                << pvd.output;
+        const struct {
+            std::vector<std::string> argv;
+            std::vector<std::string> lines;
+        } readers[] = {
+            {{"isoinfo", "-d", "-i", image.string()},
+             {"System id: " + c.system + "\n", "Volume set id: HOLIDAY_SET\n",
+              "Publisher id: QUILL PRESS\n", "Data preparer id: CAF__ _PREP\n"}},
+            {{"xorriso", "-indev", image.string(), "-pvd_info"},
+             {"System Id    : " + c.system + "\n", "Volume Set Id: HOLIDAY_SET\n",
+              "Publisher Id : QUILL PRESS\n", "Preparer Id  : CAF__ _PREP\n"}},
+        };
+        for (const auto& reader : readers) {
+            const auto read = isotest::RunTool(reader.argv);
+            ASSERT_EQ(read.exitCode, 0) << what << ": " << read.errors;
+            for (const std::string& line : reader.lines)
+                EXPECT_NE(read.output.find(line), std::string::npos)
+                    << what << ": " << line << "\n" << read.output;
+        }
         if (!c.joliet)
             continue;
         // blkid reads the Joliet descriptor: the names keep their own letters there.
