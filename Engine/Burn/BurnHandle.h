@@ -14,6 +14,7 @@
 #include "Engine/Burn/RuntimeSharedData.h"
 #include "Engine/Burn/ThreadCreation.h"
 #include "Engine/Cache/MCacheMgr.h"
+#include "Engine/DPMs/ISO9660/VolumeNames.h"
 #include "Engine/DiscImage/CDImageFile.h"
 #include "Engine/FileTree/FS_Tree.h"
 
@@ -44,6 +45,7 @@ struct myBP_Pack {
     bool bSimulate = false;
     bool bISO9660XA = true;
     bool bAppendAppleExt = true;
+    iso9660::VolumeNames isoVolumeNames;  // empty names: the descriptors' defaults
     DataDiscFormat dataDiscFormat = 2;
     bool bEjectSrcAfterRead = false;
     SessionList sessions;  // the plan

@@ -53,6 +53,10 @@ int16_t CopyPath(const char* path, std::string& into) {
     }
 }
 
+std::string TextOrEmpty(const char* text) {
+    return text != nullptr ? std::string(text) : std::string();
+}
+
 void SetWriters(myBP_Pack& pack) {
     pack.shared.numWriters = pack.dstCount;
     for (uint16_t i = 0; i < pack.dstCount; ++i) {
@@ -197,6 +201,19 @@ int16_t BP_SetISO9660_XA(BPRef ref, bool on) {
 
 int16_t BP_SetISO9660_AppendAppleExt(BPRef ref, bool on) {
     return LaterGroup(ref, [&](myBP_Pack& pack) { pack.bAppendAppleExt = on; });
+}
+
+int16_t BP_SetISO9660_VolumeNames(BPRef ref, const char* volumeSet, const char* system,
+                                  const char* publisher, const char* preparer) {
+    return LaterGroup(ref, [&](myBP_Pack& pack) -> int16_t {
+        try {
+            pack.isoVolumeNames = {TextOrEmpty(volumeSet), TextOrEmpty(system),
+                                   TextOrEmpty(publisher), TextOrEmpty(preparer)};
+            return kNone;
+        } catch (const std::bad_alloc&) {
+            return kNoMemory;
+        }
+    });
 }
 
 int16_t BP_SetDiscAudio_CDText(BPRef ref, const AudioCDText* text) {

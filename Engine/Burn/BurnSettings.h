@@ -31,6 +31,11 @@ int16_t BP_SetThreadCreatorCallback(BPRef ref, BP_ThreadCreatorCBProc creator);
 int16_t BP_SetExpectCacheSize(BPRef ref, uint32_t kilobytes);
 int16_t BP_SetISO9660_XA(BPRef ref, bool on);
 int16_t BP_SetISO9660_AppendAppleExt(BPRef ref, bool on);
+// The volume set, system, publisher and data preparer names (UTF-8) of the ISO 9660 and
+// Joliet volume descriptors of the data track. A null or empty name keeps that field's
+// default; the texts are mapped and cut to their fields when the track is made.
+int16_t BP_SetISO9660_VolumeNames(BPRef ref, const char* volumeSet, const char* system,
+                                  const char* publisher, const char* preparer);
 int16_t BP_SetDiscAudio_CDText(BPRef ref, const AudioCDText* text);
 int16_t BP_SetEncodeCDText(BPRef ref, bool on);
 int16_t BP_SetEjectSrcAfterFinishRead(BPRef ref, bool on);

@@ -247,8 +247,9 @@ int16_t appendDataDPM(myBP_Pack* pack, uint32_t start, uint16_t* nextNumber) {
         return kBadArgument;
     PlanLog(*pack, "\r\r ------ Append Data Track ------");
     const bool xa = pack->bISO9660XA && (pack->dataDiscFormat & kIsoParts) != 0;
-    std::unique_ptr<DPM_FileSystem_Base> generator = generateDataDPM(
-        pack->dataDiscFormat, pack->dataTree, start, pack->bAppendAppleExt, pack->bISO9660XA);
+    std::unique_ptr<DPM_FileSystem_Base> generator =
+        generateDataDPM(pack->dataDiscFormat, pack->dataTree, start, pack->bAppendAppleExt,
+                        pack->bISO9660XA, pack->isoVolumeNames);
     if (!generator)
         return kNothingToBurn;
     myTrack track;

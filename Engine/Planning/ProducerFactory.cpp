@@ -23,10 +23,8 @@ constexpr DataDiscFormat kDvdVideo = 64;
 constexpr DataDiscFormat kIso9660 = 256;
 constexpr DataDiscFormat kJoliet = 512;
 
-// A generator ready for PrepareAll; null when it cannot start.
-template <typename Generator, typename... Args>
-std::unique_ptr<DPM_FileSystem_Base> Make(Args&&... args) {
-    auto generator = std::make_unique<Generator>(std::forward<Args>(args)...);
+// `generator` when it is ready for PrepareAll; null when it cannot start.
+std::unique_ptr<DPM_FileSystem_Base> Started(std::unique_ptr<DPM_FileSystem_Base> generator) {
     if (generator->Init() != 0) {
         engine::DiagLine("planning: the data track's generator cannot start");
         return nullptr;
@@ -34,10 +32,24 @@ std::unique_ptr<DPM_FileSystem_Base> Make(Args&&... args) {
     return generator;
 }
 
+template <typename Generator, typename... Args>
+std::unique_ptr<DPM_FileSystem_Base> Make(Args&&... args) {
+    return Started(std::make_unique<Generator>(std::forward<Args>(args)...));
+}
+
+std::unique_ptr<DPM_FileSystem_Base> MakeIso(FS_Tree* tree, iso9660::ISOFormat format,
+                                             uint32_t start, bool appleExt, bool xa,
+                                             const iso9660::VolumeNames& names) {
+    auto generator = std::make_unique<DPM_FS_ISO9660>(tree, format, start, appleExt, true, xa);
+    generator->SetVolumeNames(names);
+    return Started(std::move(generator));
+}
+
 }  // namespace
 
 std::unique_ptr<DPM_FileSystem_Base> generateDataDPM(DataDiscFormat format, FS_Tree* tree,
-                                                     uint32_t start, bool appleExt, bool xa) {
+                                                     uint32_t start, bool appleExt, bool xa,
+                                                     const iso9660::VolumeNames& names) {
     if (tree == nullptr)
         return nullptr;
     switch (format) {
@@ -49,18 +61,21 @@ std::unique_ptr<DPM_FileSystem_Base> generateDataDPM(DataDiscFormat format, FS_T
             return Make<DPM_UDF>(tree, start, 0u, DPM_UDF::kRevision102);
         case kUdf150:
             return Make<DPM_UDF>(tree, start, 0u, DPM_UDF::kRevision150);
-        case kDvdVideo:
-            return Make<DPM_UDF>(tree, start, 0u, DPM_UDF::kDVDVideo);
+        case kDvdVideo: {
+            auto dvd = std::make_unique<DPM_UDF>(tree, start, 0u, DPM_UDF::kDVDVideo);
+            dvd->SetBridgeVolumeNames(names);
+            return Started(std::move(dvd));
+        }
         case kIso9660:
-            return Make<DPM_FS_ISO9660>(tree, iso9660::ISOFormat::kIsoOnly, start, appleExt, true,
-                                        xa);
+            return MakeIso(tree, iso9660::ISOFormat::kIsoOnly, start, appleExt, xa, names);
         case kJoliet:
-            return Make<DPM_FS_ISO9660>(tree, iso9660::ISOFormat::kJoliet, start, appleExt, true,
-                                        xa);
+            return MakeIso(tree, iso9660::ISOFormat::kJoliet, start, appleExt, xa, names);
         default:
             // Hybrids take neither setting: their ISO side always has Apple extensions.
-            if (auto hybrid = MakeDataDiscHybrid(tree, format, start))
+            if (auto hybrid = MakeDataDiscHybrid(tree, format, start)) {
+                hybrid->SetVolumeNames(names);
                 return hybrid;
+            }
             engine::DiagLine("planning: unknown data disc format %u", format);
             return nullptr;
     }

@@ -8,6 +8,7 @@
 
 #include "Engine/Burn/BurnHandle.h"
 #include "Engine/DPMs/FileSystem/DPM_FileSystem_Base.h"
+#include "Engine/DPMs/ISO9660/VolumeNames.h"
 #include "Engine/DPMs/VideoCD/DPM_VCD_AVTrack.h"
 #include "Engine/DPMs/VideoCD/DPM_VCD_DataTrack.h"
 #include "Engine/FileTree/FS_Tree.h"
@@ -20,9 +21,11 @@ struct FactoryResult {
 
 // The file-system generator of `format` over `tree` for a session starting at `start`, ready
 // for PrepareAll; null for an unknown format, a format without a generator yet, no tree or a
-// generator that cannot start. Throws std::bad_alloc when memory runs out.
+// generator that cannot start. `names` go into the ISO 9660 and Joliet volume descriptors of
+// the formats that have them. Throws std::bad_alloc when memory runs out.
 std::unique_ptr<DPM_FileSystem_Base> generateDataDPM(DataDiscFormat format, FS_Tree* tree,
-                                                     uint32_t start, bool appleExt, bool xa);
+                                                     uint32_t start, bool appleExt, bool xa,
+                                                     const iso9660::VolumeNames& names = {});
 
 // The audio producer of the file at `path`, played at `gain`; none without a path. Throws
 // std::bad_alloc when memory runs out.

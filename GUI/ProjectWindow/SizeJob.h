@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "Engine/DPMs/ISO9660/VolumeNames.h"
 #include "GUI/ProjectWindow/BaseLayoutWinCtlr.h"
 #include "GUI/ProjectWindow/SpaceCheck.h"
 
@@ -19,6 +20,7 @@ struct BaseLayoutWinCtlr::SizeJob {
     FS_List* video = nullptr;
     bool useCDXA = false;
     bool useAppleExt = true;
+    iso9660::VolumeNames isoNames;  // UTF-8; empty names keep the descriptors' defaults
     bool useSAO = false;
     bool simulate = false;
     bool burnProof = false;

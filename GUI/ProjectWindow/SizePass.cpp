@@ -81,6 +81,8 @@ BaseLayoutWinCtlr::SizeJob BaseLayoutWinCtlr::SnapshotSizeJob() {
     job.video = videoModel() != nullptr ? videoModel()->listData() : nullptr;
     job.useCDXA = useCDXAFormat;
     job.useAppleExt = useAppleExt;
+    job.isoNames = {ISO9660_volumeSetNameStr.toStdString(), ISO9660_systemNameStr.toStdString(),
+                    ISO9660_publisherNameStr.toStdString(), ISO9660_preparerNameStr.toStdString()};
     job.useSAO = useSAO;
     job.simulate = simulateWrite;
     job.burnProof = bufferUnderRunOn;
@@ -132,6 +134,9 @@ BaseLayoutWinCtlr::SizeJob BaseLayoutWinCtlr::SnapshotSizeJob() {
         BP_SetDataDiscFormat(ref, static_cast<DataDiscFormat>(job.formatType & 0xFFFF));
         BP_SetISO9660_XA(ref, job.useCDXA);
         BP_SetISO9660_AppendAppleExt(ref, job.useAppleExt);
+        const iso9660::VolumeNames& names = job.isoNames;
+        BP_SetISO9660_VolumeNames(ref, names.volumeSet.c_str(), names.system.c_str(),
+                                  names.publisher.c_str(), names.preparer.c_str());
         BP_SetSAO(ref, job.useSAO);
     }
     return ref;

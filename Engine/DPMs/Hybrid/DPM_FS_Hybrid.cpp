@@ -82,7 +82,12 @@ int DPM_FS_Hybrid::GenerateStuffsForHeaders() {
                                                bVersionSuffix, bXA);
     hfsPart->Hybrid(true);
     isoPart->Hybrid(true);
+    isoPart->SetVolumeNames(volumeNames);
     return 0;
+}
+
+void DPM_FS_Hybrid::SetVolumeNames(const iso9660::VolumeNames& names) {
+    volumeNames = names;
 }
 
 uint32_t DPM_FS_Hybrid::PrepareAll(uint16_t* blockSize, DPM_ProgressProc progress, void* context) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Engine/DPMs/FileSystem/DPM_FileSystem_Base.h"
+#include "Engine/DPMs/ISO9660/VolumeNames.h"
 
 class DPM_FS_ISO9660;
 
@@ -37,6 +38,9 @@ class DPM_FS_Hybrid : public DPM_FileSystem_Base {
     const std::vector<FS_SourceProblem>& SourceProblems() const override;
     int SourceResult() const override;
 
+    // The ISO part's descriptor names (before PrepareAll).
+    void SetVolumeNames(const iso9660::VolumeNames& names);
+
     // The ISO part's prepared header, sector 16 first; null before a successful PrepareAll.
     const uint8_t* GetISO9660AllHeaders() const;
     // Bytes of that header; 0 before a successful PrepareAll.
@@ -53,6 +57,7 @@ class DPM_FS_Hybrid : public DPM_FileSystem_Base {
     bool bVersionSuffix;
     bool bXA;
     uint32_t sessionStart;
+    iso9660::VolumeNames volumeNames;
 };
 
 // The generator a data disc gets for 257, 258, 513 and 514: Apple extensions and ";1" on and

@@ -67,6 +67,10 @@ void DPM_FS_ISO9660::SetVCD(bool on) {
     bVCD = on;
 }
 
+void DPM_FS_ISO9660::SetVolumeNames(const iso9660::VolumeNames& names) {
+    volumeNames = names;
+}
+
 void DPM_FS_ISO9660::SetFileLocTable(FS_FileLocTable* table) {
     externalLocTable = table;
 }
@@ -169,6 +173,7 @@ int DPM_FS_ISO9660::GenerateStuffsForHeaders() {
         bVersionSuffix = true;
         isoFormat = ISOFormat::kIsoOnly;
         systemID = kVideoCDSystemId;
+        volumeNames = {};
     }
     headerResult = BuildDirQueue();
     if (headerResult == 0 && isoFormat == ISOFormat::kJoliet)

@@ -15,6 +15,7 @@
 #include "Engine/DPMs/ISO9660/DirectoryRecord.h"
 #include "Engine/DPMs/ISO9660/SectorPlan.h"
 #include "Engine/DPMs/ISO9660/VolumeDescriptor.h"
+#include "Engine/DPMs/ISO9660/VolumeNames.h"
 
 class DPM_FS_ISO9660 : public DPM_FileSystem_Base {
   public:
@@ -52,6 +53,9 @@ class DPM_FS_ISO9660 : public DPM_FileSystem_Base {
     // The header area, sector 16 first; null before PrepareAll.
     const uint8_t* GetISO9660AllHeaders() const;
     void SetVCD(bool on);
+    // The project's descriptor names (before PrepareAll); the Video CD form keeps its own and
+    // the bridge form leaves the system identifier blank.
+    void SetVolumeNames(const iso9660::VolumeNames& names);
 
     // Writes one record of `node` at `record`; 0, -1001 or -1002 (no matching table entry).
     int WriteDirectory(uint8_t* record, FS_Node* node, std::string_view identifier, int8_t kind,
@@ -69,6 +73,7 @@ class DPM_FS_ISO9660 : public DPM_FileSystem_Base {
 
     iso9660::VolumeDescriptorFields DescriptorFields(const iso9660::TreeLayout& layout,
                                                      ISOFormat format, uint8_t* root);
+    const std::string& SystemText() const;
     void CreatePVD();
     void CreateSVD();
     void CreateVDT();
@@ -83,6 +88,7 @@ class DPM_FS_ISO9660 : public DPM_FileSystem_Base {
 
     std::string volumeID;
     std::string systemID;
+    iso9660::VolumeNames volumeNames;  // empty names: the descriptors' defaults
     std::tm creationTime{};
     std::tm modificationTime{};
     std::tm folderTime{};  // folders' record date: when the directories are written

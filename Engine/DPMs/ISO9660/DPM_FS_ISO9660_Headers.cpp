@@ -36,12 +36,35 @@ uint16_t XAAttributes(int8_t kind, bool form2) {
     }
 }
 
-// The Joliet form of a descriptor text, cut to the field.
-std::string JolietText(const std::string& text) {
-    JolietConverter converter;
+// A descriptor's texts in its own form; the fields point into them.
+struct DescriptorTexts {
+    std::string system, volume, volumeSet, publisher, preparer;
+
+    void PointTo(VolumeDescriptorFields& f) const {
+        f.systemId = Bytes(system);
+        f.volumeId = Bytes(volume);
+        f.volumeSetId = Bytes(volumeSet);
+        f.publisherId = Bytes(publisher);
+        f.preparerId = Bytes(preparer);
+    }
+};
+
+// A descriptor text in d- or a-characters, at most `maxChars` of them.
+std::string IsoText(const std::string& text, uint32_t maxChars, bool dChars) {
+    std::string out(maxChars + 1, '\0');
+    const auto size = static_cast<uint16_t>(out.size());
+    const uint16_t chars = dChars ? CS_To_D_Chars_Set(text.c_str(), out.data(), size)
+                                  : CS_To_A_Chars_Set(text.c_str(), out.data(), size);
+    out.resize(chars);
+    return out;
+}
+
+// The Joliet form of a descriptor text, at most `maxUnits` units.
+std::string JolietText(const JolietConverter& converter, const std::string& text,
+                       size_t maxUnits) {
     if (!converter.Valid())
         return {};
-    return BigEndianUnits(converter.Name(text.c_str(), 0, false, kMaxJolietIdentifierUnits));
+    return BigEndianUnits(converter.Name(text.c_str(), 0, false, maxUnits));
 }
 
 }  // namespace
@@ -168,27 +191,43 @@ VolumeDescriptorFields DPM_FS_ISO9660::DescriptorFields(const TreeLayout& layout
     return f;
 }
 
+const std::string& DPM_FS_ISO9660::SystemText() const {
+    return volumeNames.system.empty() ? systemID : volumeNames.system;
+}
+
 void DPM_FS_ISO9660::CreatePVD() {
     uint8_t root[kRootRecordBytes] = {};
     VolumeDescriptorFields f = DescriptorFields(plan.iso, ISOFormat::kIsoOnly, root);
-    char system[kMaxIsoIdentifierChars + 1] = {};
-    char volume[kMaxIsoIdentifierChars + 1] = {};
-    // The bridge form leaves the system identifier blank.
-    const uint16_t systemChars =
-        bUDFBridge ? 0 : CS_To_A_Chars_Set(systemID.c_str(), system, sizeof system);
-    const uint16_t volumeChars = CS_To_D_Chars_Set(volumeID.c_str(), volume, sizeof volume);
-    f.systemId = Bytes({system, systemChars});
-    f.volumeId = Bytes({volume, volumeChars});
+    // The engine's own system identifier keeps a space at the end; a project's may fill the
+    // field. The bridge form leaves it blank.
+    const uint32_t systemChars =
+        volumeNames.system.empty() ? kMaxIsoIdentifierChars : kIdentifierBytes;
+    const DescriptorTexts texts{
+        bUDFBridge ? std::string() : IsoText(SystemText(), systemChars, false),
+        IsoText(volumeID, kMaxIsoIdentifierChars, true),
+        IsoText(volumeNames.volumeSet, kLongIdentifierBytes, true),
+        IsoText(volumeNames.publisher, kLongIdentifierBytes, false),
+        IsoText(volumeNames.preparer, kLongIdentifierBytes, false),
+    };
+    texts.PointTo(f);
     WritePrimaryDescriptor(f, SectorInHeader(kFirstDescriptorSector));
 }
 
 void DPM_FS_ISO9660::CreateSVD() {
     uint8_t root[kRootRecordBytes] = {};
     VolumeDescriptorFields f = DescriptorFields(plan.joliet, ISOFormat::kJoliet, root);
-    const std::string system = bUDFBridge ? std::string() : JolietText(systemID);
-    const std::string volume = JolietText(volumeID);
-    f.systemId = Bytes(system);
-    f.volumeId = Bytes(volume);
+    const JolietConverter converter;
+    auto joliet = [&](const std::string& text, size_t bytes) {
+        return JolietText(converter, text, bytes / 2);
+    };
+    const DescriptorTexts texts{
+        bUDFBridge ? std::string() : joliet(SystemText(), kIdentifierBytes),
+        joliet(volumeID, 2 * kMaxJolietIdentifierUnits),
+        joliet(volumeNames.volumeSet, kLongIdentifierBytes),
+        joliet(volumeNames.publisher, kLongIdentifierBytes),
+        joliet(volumeNames.preparer, kLongIdentifierBytes),
+    };
+    texts.PointTo(f);
     WriteJolietDescriptor(f, SectorInHeader(kFirstDescriptorSector + 1));
 }
 

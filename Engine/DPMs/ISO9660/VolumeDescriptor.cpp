@@ -22,6 +22,9 @@ struct TextField {
 constexpr TextField kSystemId{8, 32};
 constexpr TextField kVolumeId{40, 32};
 constexpr TextField kLongIds{190, 4 * 128};  // volume set, publisher, preparer, application
+constexpr TextField kVolumeSetId{190, kLongIdentifierBytes};
+constexpr TextField kPublisherId{318, kLongIdentifierBytes};
+constexpr TextField kPreparerId{446, kLongIdentifierBytes};
 constexpr TextField kFileIds{702, 3 * 37};   // copyright, abstract, bibliographic
 
 void FillSpaces(uint8_t* sector, TextField f, bool ucs2) {
@@ -32,6 +35,13 @@ void FillSpaces(uint8_t* sector, TextField f, bool ucs2) {
 void PutText(uint8_t* sector, TextField f, std::span<const uint8_t> text, uint32_t maxBytes) {
     if (!text.empty())
         std::memcpy(sector + f.offset, text.data(), std::min<size_t>(text.size(), maxBytes));
+}
+
+// The names both descriptors may carry; each is in the descriptor's own form already.
+void PutLongIds(const VolumeDescriptorFields& fields, uint8_t* sector) {
+    PutText(sector, kVolumeSetId, fields.volumeSetId, kLongIdentifierBytes);
+    PutText(sector, kPublisherId, fields.publisherId, kLongIdentifierBytes);
+    PutText(sector, kPreparerId, fields.preparerId, kLongIdentifierBytes);
 }
 
 void WriteCommon(const VolumeDescriptorFields& fields, uint8_t type, uint8_t* sector) {
@@ -64,8 +74,9 @@ void WritePrimaryDescriptor(const VolumeDescriptorFields& fields, uint8_t* secto
     WriteCommon(fields, 1, sector);
     for (TextField f : {kSystemId, kVolumeId, kLongIds, kFileIds})
         FillSpaces(sector, f, false);
-    PutText(sector, kSystemId, fields.systemId, kMaxIsoIdentifierChars);
+    PutText(sector, kSystemId, fields.systemId, kIdentifierBytes);
     PutText(sector, kVolumeId, fields.volumeId, kMaxIsoIdentifierChars);
+    PutLongIds(fields, sector);
 }
 
 void WriteJolietDescriptor(const VolumeDescriptorFields& fields, uint8_t* sector) {
@@ -76,6 +87,7 @@ void WriteJolietDescriptor(const VolumeDescriptorFields& fields, uint8_t* sector
         FillSpaces(sector, {kFileIds.offset + 37 * i, 36}, true);
     PutText(sector, kSystemId, fields.systemId, 2 * kMaxJolietIdentifierUnits);
     PutText(sector, kVolumeId, fields.volumeId, 2 * kMaxJolietIdentifierUnits);
+    PutLongIds(fields, sector);
     std::memcpy(sector + 88, kUcs2Level1, sizeof kUcs2Level1);
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Engine/DPMs/FileSystem/DPM_FileSystem_Base.h"
+#include "Engine/DPMs/ISO9660/VolumeNames.h"
 #include "Engine/DPMs/UDF/FileEntry.h"
 #include "Engine/DPMs/UDF/HeaderBlocks.h"
 #include "Engine/DPMs/UDF/PartitionPlan.h"
@@ -44,6 +45,10 @@ class DPM_UDF : public DPM_FileSystem_Base {
 
     // Copies the anchor of sector 256 into `out` (2048 bytes); 1, or 0 before PrepareAll.
     int GetAVDP(uint8_t* out) const;
+
+    // The DVD-Video form's bridge descriptor names (before PrepareAll); its system identifier
+    // stays blank.
+    void SetBridgeVolumeNames(const iso9660::VolumeNames& names) { bridgeNames = names; }
 
     bool IsDVDVideo() const { return bDVDVideo; }
     uint32_t ReservedSectors() const { return reservedSectors; }
@@ -88,6 +93,7 @@ class DPM_UDF : public DPM_FileSystem_Base {
     udf::Profile profile;
     bool bDVDVideo = false;
     std::unique_ptr<udf::NameMaker> names;
+    iso9660::VolumeNames bridgeNames;
     std::tm recordingTime{};
     std::vector<uint8_t> headerBuf;
     std::vector<uint8_t> partitionHead;  // the partition's first R sectors: anchor, reserve

@@ -193,6 +193,7 @@ uint32_t DPM_UDF::PatchTitleSet(const DvdSetFiles& set, const char* title) {
 bool DPM_UDF::BuildBridgeVolume() {
     DPM_FS_ISO9660 iso(tree, DPM_FS_ISO9660::ISOFormat::kJolietBridge, 0, false, false, false);
     iso.Hybrid(true);
+    iso.SetVolumeNames(bridgeNames);
     if (iso.GenerateStuffsForHeaders() != 0) {
         engine::DiagLine("dvd-video: the bridge volume cannot be laid out");
         return false;

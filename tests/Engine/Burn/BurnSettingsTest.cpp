@@ -71,6 +71,9 @@ std::vector<Setter> AllSetters() {
         {"ISO9660_XA", [](BPRef r) { return BP_SetISO9660_XA(r, false); }, kBadBurnHandle},
         {"ISO9660_AppendAppleExt", [](BPRef r) { return BP_SetISO9660_AppendAppleExt(r, false); },
          kBadBurnHandle},
+        {"ISO9660_VolumeNames",
+         [](BPRef r) { return BP_SetISO9660_VolumeNames(r, "set", "sys", "pub", "prep"); },
+         kBadBurnHandle},
         {"DiscAudio_CDText", [](BPRef r) { return BP_SetDiscAudio_CDText(r, &text); },
          kBadBurnHandle},
         {"EncodeCDText", [](BPRef r) { return BP_SetEncodeCDText(r, true); }, kBadBurnHandle},
@@ -242,6 +245,27 @@ TEST_F(BurnSettingsTest, StoredValues) {
     EXPECT_EQ(Pack().srcImageBlocks, 1234u);
     ASSERT_EQ(BP_SetSrcDevice(ref, kImage), 0);
     EXPECT_EQ(Pack().srcDeviceRef, kImage);
+}
+
+TEST_F(BurnSettingsTest, VolumeNamesAreCopiedAndNullLeavesANameUnset) {
+    auto names = [&] {
+        const iso9660::VolumeNames& n = Pack().isoVolumeNames;
+        return std::vector<std::string>{n.volumeSet, n.system, n.publisher, n.preparer};
+    };
+    EXPECT_EQ(names(), std::vector<std::string>(4));
+    std::string publisher = "Publisher";
+    ASSERT_EQ(BP_SetISO9660_VolumeNames(ref, "Set", "System", publisher.c_str(), "Preparer"), 0);
+    publisher.assign("changed");
+    EXPECT_EQ(names(), (std::vector<std::string>{"Set", "System", "Publisher", "Preparer"}));
+    ASSERT_EQ(BP_SetISO9660_VolumeNames(ref, nullptr, "", nullptr, "Other"), 0);
+    EXPECT_EQ(names(), (std::vector<std::string>{"", "", "", "Other"}));
+
+    const std::string longName(4000, 'n');
+    {
+        testsupport::ScopedAllocationFailure failure(longName.size());
+        EXPECT_EQ(BP_SetISO9660_VolumeNames(ref, "a", "b", longName.c_str(), "d"), kNoMemory);
+    }
+    EXPECT_EQ(names(), (std::vector<std::string>{"", "", "", "Other"}));
 }
 
 TEST_F(BurnSettingsTest, FailedPathCopyLeavesTheHandleAsItWas) {

@@ -152,4 +152,72 @@ TEST_F(PlanAgainstImage, TrackIsTheImageImagetoolWrites) {
     }
 }
 
+// The names set on the handle, as independent readers see them in the data track's volume
+// descriptors: plain ISO 9660, Joliet, an HFS+ hybrid and the DVD-Video bridge (whose system
+// identifier stays blank).
+TEST_F(PlanAgainstImage, VolumeNamesReachTheDescriptorsReadersSee) {
+    ASSERT_NO_FATAL_FAILURE(UseFixtureTree());
+    const struct {
+        DataDiscFormat format;
+        std::string system;
+        bool joliet;  // read by blkid (which takes the bridge for UDF)
+    } images[] = {
+        {256, "LINUX WORKSTATION", false},
+        {512, "LINUX WORKSTATION", true},
+        {514, "LINUX WORKSTATION", true},
+        {64, "", false},
+    };
+    for (const auto& c : images) {
+        const std::string what = std::to_string(c.format);
+        Burn burn(kRouteToImageFile, kLayoutData);
+        SetImage(burn);
+        SetData(burn, kImageFileDeviceRef, c.format);
+        ASSERT_EQ(BP_SetISO9660_VolumeNames(burn.ref, "Holiday Set", "Linux workstation",
+                                            "Quill Press", "Caf\xC3\xA9 \x01prep"),
+                  0);
+        ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), 0) << what;
+        const myTrack& track = burn.Track();
+        std::string padding;
+        const std::string streamed = StreamSectors(*track.producer, track.length, &padding);
+        ASSERT_EQ(streamed.size(), size_t(track.length) * kSector) << what;
+        const fs::path image = dir_->WriteFile("names " + what + ".iso", streamed);
+
+        const struct {
+            std::vector<std::string> argv;
+            std::vector<std::string> lines;
+        } readers[] = {
+            {{"isoinfo", "-d", "-i", image.string()},
+             {"System id: " + c.system + "\n", "Volume set id: HOLIDAY_SET\n",
+              "Publisher id: QUILL PRESS\n", "Data preparer id: CAF__ _PREP\n"}},
+            {{"xorriso", "-indev", image.string(), "-pvd_info"},
+             {"System Id    : " + c.system + "\n", "Volume Set Id: HOLIDAY_SET\n",
+              "Publisher Id : QUILL PRESS\n", "Preparer Id  : CAF__ _PREP\n"}},
+        };
+        for (const auto& reader : readers) {
+            const auto read = isotest::RunTool(reader.argv);
+            ASSERT_EQ(read.exitCode, 0) << what << ": " << read.errors;
+            for (const std::string& line : reader.lines)
+                EXPECT_NE(read.output.find(line), std::string::npos)
+                    << what << ": " << line << "\n" << read.output;
+        }
+        if (!c.joliet)
+            continue;
+        // blkid reads the Joliet descriptor: the names keep their own letters there.
+        const struct {
+            const char* tag;
+            const char* value;
+        } joliet[] = {
+            {"SYSTEM_ID", "Linux workstatio"},  // 16 units; blkid adds what only the PVD has
+            {"VOLUME_SET_ID", "Holiday Set\n"},
+            {"PUBLISHER_ID", "Quill Press\n"},
+            {"DATA_PREPARER_ID", "Caf\xC3\xA9 _prep\n"},
+        };
+        for (const auto& j : joliet) {
+            const auto id =
+                isotest::RunTool({"blkid", "-p", "-o", "value", "-s", j.tag, image.string()});
+            EXPECT_EQ(id.output.rfind(j.value, 0), 0u) << what << ": " << j.tag << " " << id.output;
+        }
+    }
+}
+
 }  // namespace

@@ -139,13 +139,13 @@ TEST_F(DataBurnEndToEndTest, ALayoutMadeByTheWindowsActionsBurnsToACdR) {
     EXPECT_FALSE(found.contains("/Holiday/notes.txt"));
 }
 
-// The window keeps the four names and their limits, but the burn engine has no setting that
-// takes them to the disc yet: its generators write the descriptors' identifiers as blanks.
-TEST_F(DataBurnEndToEndTest, DISABLED_TheFourISONamesReachTheVolumeDescriptor) {
+// The four names typed into the window reach the disc's primary volume descriptor; the volume
+// set name in d-characters (no spaces), the others in a-characters.
+TEST_F(DataBurnEndToEndTest, TheFourISONamesReachTheVolumeDescriptor) {
     const fs::path iso = BurnThroughTheActions();
     ASSERT_TRUE(fs::exists(iso));
     const QString descriptor = Tool("isoinfo", {"-d", "-i", QString::fromStdString(iso.string())});
-    EXPECT_TRUE(descriptor.contains("Volume set id: FAMILY SET")) << descriptor.toStdString();
+    EXPECT_TRUE(descriptor.contains("Volume set id: FAMILY_SET")) << descriptor.toStdString();
     EXPECT_TRUE(descriptor.contains("System id: QUILLMAR SYSTEM"));
     EXPECT_TRUE(descriptor.contains("Publisher id: THE PUBLISHER"));
     EXPECT_TRUE(descriptor.contains("Data preparer id: THE PREPARER"));

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -254,6 +255,163 @@ TEST(Generator, PrimaryDescriptorTextsAndDateOffsets) {
         EXPECT_EQ(img.Sector(16)[156], 34);
         EXPECT_EQ(img.Directory(20)[0].bytes[0], 48);
         EXPECT_EQ(img.Directory(20)[0].bytes[24], z.offset);  // folder date: now, here
+    }
+}
+
+// Big-endian UCS-2 of `units`, padded with UCS-2 spaces to `bytes`.
+std::string Ucs2Field(std::u16string_view units, size_t bytes) {
+    std::string out;
+    for (char16_t u : units) {
+        out.push_back(static_cast<char>(u >> 8));
+        out.push_back(static_cast<char>(u & 0xFF));
+    }
+    while (out.size() < bytes)
+        out.append(std::string("\0 ", 2));
+    return out;
+}
+
+// A prepared root-only image of `format` with `names` in its descriptors.
+struct NamedImage {
+    NamedImage(Format format, const iso9660::VolumeNames& names)
+        : tree(MakeTree("Disc")), img(tree.get(), format) {
+        img.gen->SetVolumeNames(names);
+        img.Prepare();
+    }
+    TreePtr tree;
+    Image img;
+};
+
+std::string Padded(std::string text, size_t bytes) {
+    text.resize(bytes, ' ');
+    return text;
+}
+
+// The descriptor names: d-characters for the volume set, a-characters for the others, letters
+// upper-cased, cut at the field (32 bytes for the system, 128 for the others), spaces after.
+TEST(Generator, VolumeNamesFillTheirPrimaryDescriptorFields) {
+    const std::string longSystem = "abcdefghijklmnopqrstuvwxyz0123456789";  // 36
+    const std::string longName(300, 'n');
+    const struct {
+        const char* what;
+        iso9660::VolumeNames names;
+        std::string volumeSet, system, publisher, preparer;  // as written, before the spaces
+    } cases[] = {
+        {"plain",
+         {"My Set 1", "linux box", "Quill & Co. (2026)", "me@host"},
+         "MY_SET_1",
+         "LINUX BOX",
+         "QUILL & CO. (2026)",
+         "ME_HOST"},
+        {"over-long", {longName, longSystem, longName, longName}, std::string(128, 'N'),
+         "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", std::string(128, 'N'), std::string(128, 'N')},
+        {"non-ASCII and controls",
+         {"Caf\xC3\xA9\t1", "sys\x01\x7F", "\xE6\x96\x87 pub", "line\nbreak"},
+         "CAF___1",
+         "SYS__",
+         "___ PUB",
+         "LINE_BREAK"},
+        {"only the publisher", {"", "", "Publisher", ""}, "",
+         "APPLE COMPUTER, INC., TYPE:0001", "PUBLISHER", ""},
+    };
+    for (const auto& c : cases) {
+        const NamedImage named(Format::kIsoOnly, c.names);
+        const Image& img = named.img;
+        ASSERT_GT(img.total, 0u) << c.what;
+        EXPECT_EQ(img.Text(16, 8, 32), Padded(c.system, 32)) << c.what;
+        EXPECT_EQ(img.Text(16, 40, 32), Padded("DISC", 32)) << c.what;
+        EXPECT_EQ(img.Text(16, 190, 128), Padded(c.volumeSet, 128)) << c.what;
+        EXPECT_EQ(img.Text(16, 318, 128), Padded(c.publisher, 128)) << c.what;
+        EXPECT_EQ(img.Text(16, 446, 128), Padded(c.preparer, 128)) << c.what;
+        // Nothing spills into the application and file identifiers or the dates.
+        EXPECT_EQ(img.Text(16, 574, 239), std::string(239, ' ')) << c.what;
+        EXPECT_EQ(img.Sector(16)[72], 0) << c.what;
+    }
+}
+
+template <typename Text>
+Text Repeated(const Text& text, int times) {
+    Text out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
+// The Joliet fields hold 16 and 64 units; a cut never leaves half of a surrogate pair.
+TEST(Generator, VolumeNamesFillTheirJolietDescriptorFields) {
+    const std::string pairs = "x" + Repeated<std::string>("\xF0\x9F\x98\x80", 40);  // U+1F600
+    const struct {
+        const char* what;
+        iso9660::VolumeNames names;
+        std::u16string volumeSet, system, publisher, preparer;
+    } cases[] = {
+        {"plain",
+         {"Caf\xC3\xA9 Set", "linux box", "Quill & Co.", "me@host"},
+         u"Caf\u00e9 Set",
+         u"linux box",
+         u"Quill & Co.",
+         u"me@host"},
+        {"over-long and controls",
+         {std::string(100, 'v'), "a system name of more than sixteen", pairs, "tab\there"},
+         std::u16string(64, u'v'),
+         u"a system name of",
+         u"x" + Repeated<std::u16string>(u"\U0001F600", 31),
+         u"tab_here"},
+    };
+    for (const auto& c : cases) {
+        const NamedImage named(Format::kJoliet, c.names);
+        const Image& img = named.img;
+        ASSERT_GT(img.total, 0u) << c.what;
+        EXPECT_EQ(img.Text(17, 8, 32), Ucs2Field(c.system, 32)) << c.what;
+        EXPECT_EQ(img.Text(17, 40, 32), Ucs2Field(u"Disc", 32)) << c.what;
+        EXPECT_EQ(img.Text(17, 190, 128), Ucs2Field(c.volumeSet, 128)) << c.what;
+        EXPECT_EQ(img.Text(17, 318, 128), Ucs2Field(c.publisher, 128)) << c.what;
+        EXPECT_EQ(img.Text(17, 446, 128), Ucs2Field(c.preparer, 128)) << c.what;
+        EXPECT_EQ(img.Text(17, 574, 128), Ucs2Field(u"", 128)) << c.what;
+        EXPECT_EQ(img.Sector(17)[88], 0x25) << c.what;
+    }
+}
+
+TEST(Generator, VolumeNamesLeaveFixedSystemIdentifiersAlone) {
+    const iso9660::VolumeNames names{"Set", "System", "Publisher", "Preparer"};
+    auto tree = MakeTree("VIDEOCD");
+    Image vcd(tree.get(), Format::kIsoOnly);
+    vcd.gen->SetVolumeNames(names);
+    vcd.gen->SetVCD(true);
+    ASSERT_GT(vcd.Prepare(), 0u);
+    EXPECT_EQ(vcd.Text(16, 8, 32), Padded("CD-RTOS CD-BRIDGE", 32));
+    EXPECT_EQ(vcd.Text(16, 190, 384), std::string(384, ' '));
+
+    DPM_FS_ISO9660 bridge(tree.get(), Format::kJolietBridge, 0, false, true, false);
+    bridge.SetVolumeNames(names);
+    FS_FileLocTable udfTable;
+    ASSERT_EQ(tree->GenerateFileLocTable(2048, &udfTable, false), 0);
+    bridge.Hybrid(true);
+    ASSERT_EQ(bridge.GenerateStuffsForHeaders(), 0);
+    bridge.SetFileLocTable(&udfTable);
+    bridge.SetDataAreaOffset(300 * 2048);
+    uint16_t block = 0;
+    ASSERT_GT(bridge.PrepareAll(&block, nullptr, nullptr), 0u);
+    const auto* h = reinterpret_cast<const char*>(bridge.GetISO9660AllHeaders());
+    EXPECT_EQ(std::string(h + 8, 32), std::string(32, ' '));
+    EXPECT_EQ(std::string(h + 318, 128), Padded("PUBLISHER", 128));
+    EXPECT_EQ(std::string(h + 2048 + 8, 32), Ucs2Field(u"", 32));
+}
+
+// Names left empty write what a generator without names writes, dates aside.
+TEST(Generator, EmptyVolumeNamesChangeNoByte) {
+    auto tree = MakeTree("Disc");
+    Image without(tree.get(), Format::kJoliet, 0, true, true);
+    Image with(tree.get(), Format::kJoliet, 0, true, true);
+    with.gen->SetVolumeNames({});
+    ASSERT_GT(without.Prepare(), 0u);
+    ASSERT_EQ(with.Prepare(), without.total);
+    for (uint32_t s : {16u, 17u}) {
+        std::string a = without.Text(s, 0, 2048), b = with.Text(s, 0, 2048);
+        for (std::string* d : {&a, &b}) {
+            d->replace(156 + 18, 7, 7, '\0');  // the root record's date
+            d->replace(813, 68, 68, '\0');     // the volume dates
+        }
+        EXPECT_EQ(a, b) << s;
     }
 }
 
