@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "Base/Clock.h"
 #include "Engine/Device/DeviceCommands.h"
 #include "Platform/Emulator/Writing/SequentialWriter.h"
 #include "tests/Engine/BurnThreads/BurnRunFixture.h"
@@ -400,6 +401,42 @@ TEST_F(BurnThreadsTest, CancelWhileAChunkIsRetriedEndsWithoutError) {
         const auto log = Log();
         EXPECT_EQ(WithOpcode(log, kSynchronizeCache).empty(), c.written == 0) << c.what;
         EXPECT_EQ(WithOpcode(log, kCloseTrackSession).empty(), c.written == 0) << c.what;
+    }
+}
+
+// The writer stalls mid-track for longer than the drive's buffer lasts. Under buffer-underrun
+// protection the drive waits and the track goes on at its next writable address: the disc is
+// whole. Without it the stream is lost and the burn fails with the drive's sense.
+TEST_F(BurnThreadsTest, AWriterThatStallsMidTrackGoesOnOnlyUnderUnderrunProtection) {
+    constexpr uint32_t kBlocks = 1000;
+    constexpr uint32_t kStalledAt = 40;  // in the second WRITE: the drive is recording
+    for (const bool protection : {true, false}) {
+        Burn burn(kRouteToRecorders, kLayoutData);
+        SetRecorders(burn, {CdDrive(MakeBlankMedium(BlankKind::CdR))});
+        const std::string cdId = id;
+        BP_SetBurnProof(burn.ref, protection);
+        ReplaceTrack(burn, std::make_unique<NumberedProducer>(kBlocks), kBlocks);
+        Recorder()->PauseWritesAt(kStalledAt);
+        StartBurn(burn);
+        ASSERT_TRUE(Recorder()->WaitUntilPaused(30s));
+        engine::CurrentClock().SleepMs(10'000);  // the drive's time
+        Recorder()->ResumeWrites();
+        WaitForEnd(burn, [] {});
+        const BP_WriterRTInfo& w = burn.shared->writers[0];
+        if (!protection) {
+            EXPECT_EQ(w.errorCode, kRecorderWriteFailed);
+            EXPECT_EQ(w.phase, kPhaseEndedWithError);
+            EXPECT_NE(w.curSense.key, 0);
+            continue;
+        }
+        EXPECT_EQ(w.errorCode, 0);
+        EXPECT_EQ(w.phase, kPhaseEnded);
+        EXPECT_EQ(w.sectorsWritten, kBlocks);
+        const auto writes = WithOpcode(Log(), kWrite10);
+        for (size_t i = 1; i < writes.size(); ++i)
+            EXPECT_NE(writes[i].cdb, writes[i - 1].cdb) << "no WRITE was sent twice";
+        EXPECT_EQ(ReadAll(Export(cdId, "stalled") / "disc.iso"),
+                  plantest::ExpectedData(kBlocks, 0));
     }
 }
 

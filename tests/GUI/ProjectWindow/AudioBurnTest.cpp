@@ -76,6 +76,7 @@ class AudioBurnTest : public AudioRecorderFixture {
         w.startBurnChecks();
         auto* options = w.outlet<QDialog>(QStringLiteral("burnOptionSheet"));
         Until([&] { return Sheet::isAttached(options); }, "the options sheet");
+        TakeUnderrunProtection(w);
         w.BSstartDiscBurn(nullptr);
         auto* result = w.outlet<QDialog>(QStringLiteral("alertSheet"));
         Until([&] { return Sheet::isAttached(result); }, "the result sheet");

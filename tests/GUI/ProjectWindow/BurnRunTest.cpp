@@ -12,7 +12,9 @@
 #include <QPushButton>
 
 #include <filesystem>
+#include <optional>
 
+#include "Base/Clock.h"
 #include "Engine/Burn/RuntimeSharedData.h"
 #include "GUI/BurnLog/BurnLogPath.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
@@ -94,6 +96,7 @@ class BurnRunTest : public ProjectWindowFixture {
         if (destination == kIsoWriterDeviceRef || destination == kImageFileDeviceRef)
             return;
         Until([&] { return Attached("burnOptionSheet"); }, "options sheet");
+        TakeUnderrunProtection(*window);
         // A DVD+RW offers only Burn Session.
         auto* disc = window->outlet<QPushButton>(QStringLiteral("BSburnDiscButton"));
         Press(disc->isEnabled() ? "BSburnDiscButton" : "BSburnSessionButton");
@@ -136,8 +139,10 @@ class BurnRunTest : public ProjectWindowFixture {
         QFile log(gui::burnLogPath());
         return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
     }
-    // Burns to a recorder with `medium` and reads the exported disc back.
-    void BurnAndReadBack(RecorderModel model, std::shared_ptr<Medium> blank) {
+    // Burns to a recorder with `medium` and reads the exported disc back; with `heldAt`, the
+    // writer waits in the WRITE of that block for longer than the drive's buffer lasts.
+    void BurnAndReadBack(RecorderModel model, std::shared_ptr<Medium> blank,
+                         std::optional<uint32_t> heldAt = std::nullopt) {
         const uint32_t recorder = Plug(std::move(model), std::move(blank));
         Launch();
         WaitForDiscs();
@@ -148,7 +153,11 @@ class BurnRunTest : public ProjectWindowFixture {
             [&](const platform::kit::Notification&) {
                 statuses.push_back(gui::updatedDeviceList()->statusOfDevice(recorder));
             });
+        if (heldAt)
+            registry->Recorder(IdOf(recorder))->PauseWritesAt(*heldAt);
         BurnTo(recorder);
+        if (heldAt)
+            HoldTheWriter(*registry->Recorder(IdOf(recorder)));
         WaitForResult();
         EXPECT_TRUE(Text("ASMsgField").startsWith(QStringLiteral("Burn Complete Time Elapsed: ")));
         EXPECT_EQ(Text("ASErrorTitleField"), QStringLiteral("No Errors"));
@@ -167,6 +176,14 @@ class BurnRunTest : public ProjectWindowFixture {
         fs::create_directories(exported);
         ASSERT_TRUE(ExportMedium(*written, exported.string(), &error)) << error;
         ExpectTreeIn(exported / "disc.iso");
+    }
+
+    // Keeps the writer in its paused WRITE for longer than the drive's buffer lasts at any
+    // speed, then lets it go on.
+    static void HoldTheWriter(EmulatedRecorder& drive) {
+        ASSERT_TRUE(drive.WaitUntilPaused(std::chrono::seconds(20)));
+        engine::CurrentClock().SleepMs(30'000);  // the drive's time
+        drive.ResumeWrites();
     }
 
     fs::path source;
@@ -217,6 +234,12 @@ TEST_F(BurnRunTest, ADataDiscBurnsToTheIsoImageWriterAndReadsBack) {
 
 TEST_F(BurnRunTest, ADataDiscBurnsToAnEmulatedCdR) {
     BurnAndReadBack(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+}
+
+// The host stalls mid-track, the drive's buffer runs dry: the protected stream goes on where
+// it stopped.
+TEST_F(BurnRunTest, ACdRBurnOutlastsAHostThatStallsMidTrack) {
+    BurnAndReadBack(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR), 40);  // second WRITE
 }
 
 TEST_F(BurnRunTest, ADataDiscBurnsToAnEmulatedDvdPlusRw) {

@@ -111,6 +111,7 @@ class DataBurnEndToEndTest : public ProjectWindowFixture {
         window->discInfo = gui::updatedDeviceList()->DDI_getDiscInfo(recorder);
         window->startBurnChecks();
         Until([&] { return Attached("burnOptionSheet"); }, "options sheet");
+        TakeUnderrunProtection(*window);
         window->outlet<QPushButton>(QStringLiteral("BSburnDiscButton"))->click();
         Until([&] { return Attached("alertSheet"); }, "result sheet");
         EXPECT_EQ(window->outlet<QLabel>(QStringLiteral("ASErrorTitleField"))->text(), "No Errors");

@@ -96,6 +96,7 @@ class VerifyAfterBurnTest : public ProjectWindowFixture {
         window->discInfo = gui::updatedDeviceList()->DDI_getDiscInfo(recorder);
         window->startBurnChecks();
         Until([&] { return Attached("burnOptionSheet"); }, "options sheet");
+        TakeUnderrunProtection(*window);
         window->outlet<QCheckBox>(QStringLiteral("BSverifyDataSwitch"))->setChecked(true);
         Button("BSburnDiscButton")->click();
     }

@@ -1,5 +1,7 @@
 #include "tests/GUI/ProjectWindow/support/ProjectWindowFixture.h"
 
+#include <QCheckBox>
+
 #include "GUI/Defaults/ApplicationDefaults.h"
 #include "GUI/ProjectWindow/ProjectDocument.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
@@ -39,6 +41,13 @@ ReferenceWinCtlr* ProjectWindowFixture::WindowOf(gui::ProjectDocument* document)
 
 void ProjectWindowFixture::Until(const std::function<bool()>& done, const char* what) {
     EXPECT_TRUE(testsupport::pumpUntil(done, 30000)) << what;
+}
+
+void ProjectWindowFixture::TakeUnderrunProtection(gui::BaseLayoutWinCtlr& window) {
+    auto* underrun = window.outlet<QCheckBox>(QStringLiteral("BSbufferUnderrunSwitch"));
+    ASSERT_NE(underrun, nullptr);
+    if (underrun->isEnabled() && !underrun->isChecked())
+        underrun->click();
 }
 
 }  // namespace projectwindowtest

@@ -42,6 +42,11 @@ class ProjectWindowFixture : public driveinfotest::DriveInfoFixture {
     static ReferenceWinCtlr* WindowOf(gui::ProjectDocument* document);
     // Serves the event loop until `done` holds (fails the test when it never does).
     static void Until(const std::function<bool()>& done, const char* what);
+    // Switches buffer-underrun protection on in `window`'s shown options sheet, as a person
+    // does where the drive has it. The drives' time runs a hundred times faster: a host not
+    // scheduled for ten milliseconds leaves a drive a second without data, in which an
+    // unprotected stream runs dry and the burn fails as a real one would.
+    static void TakeUnderrunProtection(gui::BaseLayoutWinCtlr& window);
 
     testsupport::ScopedStringTables texts;
     platform::kit::AlertResponder alerts;
