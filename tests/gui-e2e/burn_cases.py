@@ -11,6 +11,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import quillmar_e2e  # noqa: E402
 from disc_cases import DiscSession  # noqa: E402
+from preferences_cases import click  # noqa: E402
 from quillmar_e2e import Session, StepFailed, main  # noqa: E402
 
 
@@ -120,6 +121,13 @@ def burn_data(options):
                      "Burn enabled again", timeout=30)
         run.press(burn)
         burn_disc = run.wait_for_control("push button", run.text("Burn Disc"), timeout=30)
+        # The recorder guards against buffer underrun: a person ticks it, so that a stall of
+        # this busy test machine cannot starve the drive.
+        underrun = run.wait_for_control("check box", run.text("Buffer Underrun Protection"))
+        checked = lambda: underrun.getState().contains(quillmar_e2e.pyatspi.STATE_CHECKED)
+        if not checked():
+            click(run, underrun)
+        run.wait_for(checked, "buffer underrun protection on")
         run.press(burn_disc)
         writing = lambda: next((label for label in run.find_all("label")
                                 if text_of(label) == run.text("Phase Writing Data")), None)
