@@ -31,20 +31,38 @@ bool DataWinCtlr::DiscOverwritesInPlace() const {
 }
 
 void DataWinCtlr::BSstartDiscBurn(QObject* sender) {
+    if (!applyBurnSettings(sender))
+        return;
+    BaseLayoutWinCtlr::BSstartDiscBurn(window());
+    if (DiscOverwritesInPlace())
+        BP_SetDVDPlusRWUsedBlocks(BPRef, discInfo->usedBlocks);
+    const int16_t code = BP_Burn(BPRef);
+    if (code != 0)
+        burnStartFailed(code, MMC_SenseData{});
+}
+
+bool DataWinCtlr::applyBurnSettings(QObject* sender) {
     const bool recorder = isRecorderDestination(dstDriveRef);
     // The image writers' start comes from the timer with the window as sender: it keeps the
     // method chosen before.
     if (sender != nullptr && recorder)
         closeDiscMethod = platform::kit::tag(sender) == 1 ? 1 : 2;
     if (!validateBurningOptions())
-        return;
+        return false;
+    // The size pass's handle holds a plan whose write addresses were fixed before the options
+    // sheet; planned again on the same handle a DVD-R is written at a stale address. The start
+    // plans once, on a fresh handle, with the settings it burns with.
+    if (BPRef != 0 && burnTimer == nullptr && !verifyRunning()) {
+        BP_Delete(BPRef);
+        BPRef = 0;
+    }
     if (BPRef == 0) {
         const BurnType type = (recorder ? 0x200u : 0x100u) | static_cast<uint32_t>(kLayoutData);
         BPRef = BP_Create(type, &runTimeSharedData, 1);
         if (BPRef == 0) {
             std::fputs("BP_Create error....\n", stderr);
             abandonBurn();
-            return;
+            return false;
         }
     }
     const platform::kit::UserDefaults& defaults = platform::kit::UserDefaults::standard();
@@ -74,12 +92,7 @@ void DataWinCtlr::BSstartDiscBurn(QObject* sender) {
     if (const DeviceListManager* drives = updatedDeviceList();
         recorder && drives != nullptr && !drives->driveSupportBurnProof(DestinationIndex()))
         BP_SetBurnProofType(BPRef, 0);
-    BaseLayoutWinCtlr::BSstartDiscBurn(window());
-    if (DiscOverwritesInPlace())
-        BP_SetDVDPlusRWUsedBlocks(BPRef, discInfo->usedBlocks);
-    const int16_t code = BP_Burn(BPRef);
-    if (code != 0)
-        burnStartFailed(code, MMC_SenseData{});
+    return true;
 }
 
 }  // namespace gui

@@ -40,6 +40,9 @@ class DataWinCtlr : public BaseLayoutWinCtlr {
     // End of the two multisession questions: 1 (Continue Anyway) goes on, any other ends.
     void dvdRMediaAppendEndSheet(int returnCode);
     void BSstartDiscBurn(QObject* sender) override;
+    // The settings of the start on the handle the size pass kept (a new one when none was
+    // kept); false when no handle could be made (the burn was then abandoned).
+    bool applyBurnSettings(QObject* sender);
     void BSCancelSheet(QObject* sender) override;
 
     // Turns the project into a DVD-Video project for the window's life.
