@@ -87,6 +87,10 @@ bool DataWinCtlr::applyBurnSettings(QObject* sender) {
     BP_SetThreadCreatorCallback(BPRef, TC_ThreadCreateCB);
     BP_SetISO9660_XA(BPRef, DiscIsDvd() ? false : useCDXAFormat);
     BP_SetISO9660_AppendAppleExt(BPRef, useAppleExt);
+    BP_SetISO9660_VolumeNames(BPRef, ISO9660_volumeSetNameStr.toUtf8().constData(),
+                              ISO9660_systemNameStr.toUtf8().constData(),
+                              ISO9660_publisherNameStr.toUtf8().constData(),
+                              ISO9660_preparerNameStr.toUtf8().constData());
     BP_SetSAO(BPRef, useSAO);
     BP_SetBurnProof(BPRef, bufferUnderRunOn);
     if (const DeviceListManager* drives = updatedDeviceList();

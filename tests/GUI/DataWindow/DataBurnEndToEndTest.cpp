@@ -48,6 +48,8 @@ TEST_F(DataBurnEndToEndTest, TheFixtureTreeBurntToTheIsoWriterReadsBackWhole) {
     ChooseDestination(kIsoWriterDeviceRef);
     const fs::path iso = dir.Path() / "fixture.iso";
     window->ISOImageWriterPath = QString::fromStdString(iso.string());
+    window->ISO9660_volumeSetNameStr = QStringLiteral("FAMILY");
+    window->ISO9660_publisherNameStr = QStringLiteral("THE PUBLISHER");
     window->BSburnDisc(nullptr);
     Until([&] { return Attached("alertSheet"); }, "result sheet");
     EXPECT_EQ(window->outlet<QLabel>(QStringLiteral("ASErrorTitleField"))->text(), "No Errors");
@@ -55,6 +57,10 @@ TEST_F(DataBurnEndToEndTest, TheFixtureTreeBurntToTheIsoWriterReadsBackWhole) {
     Until([&] { return !window->isBusy(); }, "idle");
     ASSERT_TRUE(fs::exists(iso));
     const QString path = QString::fromStdString(iso.string());
+
+    const QString descriptor = Tool("isoinfo", {"-d", "-i", path});
+    EXPECT_TRUE(descriptor.contains("Volume set id: FAMILY")) << descriptor.toStdString();
+    EXPECT_TRUE(descriptor.contains("Publisher id: THE PUBLISHER"));
 
     // isoinfo shows Joliet names in Latin-1: the Japanese ones are left to xorriso.
     const QString joliet = Tool("isoinfo", {"-J", "-l", "-i", path}, true);
