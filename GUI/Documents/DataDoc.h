@@ -18,4 +18,8 @@ class DataDocOf : public LayoutDocument<DataWindow>, public VideoTSDocument {
     }
 };
 
+class DataWinCtlr;
+// The data disc document of the program.
+using DataDoc = DataDocOf<DataWinCtlr>;
+
 }  // namespace gui

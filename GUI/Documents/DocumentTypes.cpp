@@ -1,5 +1,8 @@
 #include "GUI/Documents/DocumentTypes.h"
 
+#include "GUI/DataWindow/DataWinCtlr.h"
+#include "GUI/Documents/DataDoc.h"
+
 namespace gui {
 namespace {
 
@@ -38,8 +41,8 @@ QStringList documentTypeExtensions(const QString& typeName) {
 }
 
 void registerProjectDocumentTypes() {
-    // Each project window adds its kind here, e.g.
-    // registerDocumentType<DataDocOf<DataWinCtlr>>(QStringLiteral("Data CD"));
+    // Each project window adds its kind here.
+    registerDocumentType<DataDoc>(QStringLiteral("Data CD"));
 }
 
 }  // namespace gui

@@ -364,12 +364,20 @@ int DeviceListManager::indexOfDriveByMatchModelVersionIsReader(const QString& ve
                                                                bool isReader) const {
     if (vendor.isNull() || model.isNull() || version.isNull())
         return isReader ? indexOfCDImageReader() : indexOfCDImageWriter() - 1;
+    return findDriveByMatchModelVersion(vendor, model, version).value_or(0);
+}
+
+std::optional<int> DeviceListManager::findDriveByMatchModelVersion(const QString& vendor,
+                                                                   const QString& model,
+                                                                   const QString& version) const {
+    if (vendor.isNull() || model.isNull() || version.isNull())
+        return std::nullopt;
     const QByteArray v = vendor.toUtf8(), m = model.toUtf8(), r = version.toUtf8();
     const int index = FirstIndex(numberOfAllDrives(), [&](int i) {
         const DeviceItem& e = deviceList_[static_cast<size_t>(i)];
         return v == e.vendor && m == e.model && r == e.rev;
     });
-    return std::max(index, 0);
+    return index >= 0 ? std::optional(index) : std::nullopt;
 }
 
 void DeviceListManager::updateStatusStatus(uint32_t ref, uint16_t status) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "Engine/Device/DeviceTypes.h"
@@ -91,6 +92,9 @@ class DeviceListManager {
     int indexOfISOImageWriter() const;
     int indexOfDriveByMatchModelVersionIsReader(const QString& vendor, const QString& model,
                                                 const QString& version, bool isReader) const;
+    // The same match, telling no match (and no stored drive) apart from the first drive.
+    std::optional<int> findDriveByMatchModelVersion(const QString& vendor, const QString& model,
+                                                    const QString& version) const;
 
     void updateStatusStatus(uint32_t ref, uint16_t status);
     uint16_t statusOfDevice(uint32_t ref) const;

@@ -198,6 +198,10 @@ void LayoutFileIO::SetDstDeviceModelVersionImagePath(const std::optional<QString
               true);
 }
 
+void LayoutFileIO::SetDstISOImagePath(const std::optional<QString>& path) {
+    SetIfGiven(kDstISOPath, path, true);
+}
+
 void LayoutFileIO::SetSrcDeviceModelVersionImagePath(const std::optional<QString>& vendor,
                                                      const std::optional<QString>& model,
                                                      const std::optional<QString>& version,

@@ -48,6 +48,8 @@ class LayoutFileIO {
                                            const std::optional<QString>& model,
                                            const std::optional<QString>& version,
                                            const std::optional<QString>& imagePath);
+    // The ISO image writer's file; stored whenever given.
+    void SetDstISOImagePath(const std::optional<QString>& path);
     // Each of the four is stored when given and not empty.
     void SetSrcDeviceModelVersionImagePath(const std::optional<QString>& vendor,
                                            const std::optional<QString>& model,

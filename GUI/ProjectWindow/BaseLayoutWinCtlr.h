@@ -324,6 +324,10 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     void overburnCancel(QObject* sender);
     // hook: volume balancing of the audio pass, on its worker; empty here.
     virtual void balanceAudioVolume();
+    // Set by a window whose start burns on the handle its data size pass made: the pass then
+    // hands it to BPRef when it ends well or the engine refused the job, and sets the used
+    // blocks of a DVD+RW or DVD-RAM on it; a refused space check deletes it.
+    bool keepsSizedHandle = false;
     // What the last size pass measured: image bytes, or blocks on a recorder.
     uint64_t sizedImageBytes = 0;
     uint32_t sizedBlocks = 0;
@@ -705,6 +709,7 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     bool CheckedSpaceRefused(const SpaceFigures& figures);
     void BalanceVolume();
     void FinishSizePass(uint64_t imageBytes, uint32_t blocks);
+    void KeepSizedHandle(::BPRef ref, BP_RuntimeSharedData* shared);
     bool AskOverburnQuestion();
     void BeginProcessSheet(const char* titleKey, int maximum, bool showCancel);
     void EndProcessSheet();

@@ -31,6 +31,9 @@ struct BaseLayoutWinCtlr::SizeJob {
     bool closeDisc = true;
     uint32_t cacheKB = 0;
     SpaceFigures figures;  // the disc and the overburn settings
+    bool keepHandle = false;
+    bool setsUsedBlocks = false;  // a DVD+RW or DVD-RAM that is overwritten in place
+    uint32_t usedBlocks = 0;
 
     bool imageDestination() const {
         return destination == kImageFileDeviceRef || destination == kIsoWriterDeviceRef;

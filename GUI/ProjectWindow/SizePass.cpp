@@ -101,6 +101,11 @@ BaseLayoutWinCtlr::SizeJob BaseLayoutWinCtlr::SnapshotSizeJob() {
         figures.freeBlocks = discInfo->freeBlocks;
         figures.discIsDvd = discInfo->mediaType == 1;
     }
+    job.keepHandle = keepsSizedHandle;
+    job.setsUsedBlocks = keepsSizedHandle && !job.imageDestination() && discInfo != nullptr &&
+                         discInfo->mediaType == 1 &&
+                         (discInfo->dvdSpec == 5 || discInfo->dvdSpec == 7);
+    job.usedBlocks = job.setsUsedBlocks ? discInfo->usedBlocks : 0;
     figures.overburnSwitch = defaults.boolForKey(PYQOverburnKey);
     if (DeviceListManager* list = updatedDeviceList(); list != nullptr && !job.imageDestination())
         figures.driveOverburns =
@@ -138,6 +143,8 @@ BaseLayoutWinCtlr::SizeJob BaseLayoutWinCtlr::SnapshotSizeJob() {
         BP_SetISO9660_VolumeNames(ref, names.volumeSet.c_str(), names.system.c_str(),
                                   names.publisher.c_str(), names.preparer.c_str());
         BP_SetSAO(ref, job.useSAO);
+        if (job.setsUsedBlocks)
+            BP_SetDVDPlusRWUsedBlocks(ref, job.usedBlocks);
     }
     return ref;
 }
@@ -177,13 +184,17 @@ void BaseLayoutWinCtlr::RunSizePass(SizeJob job, bool audioPass) {
     }
     uint32_t bytes[2] = {0, 0};
     const int16_t code = BP_PrepareBurn(ref, &figures.blocksNeeded, bytes);
-    BP_Delete(ref);
+    const bool keep = job.keepHandle && !audioPass;
+    if (!keep)
+        BP_Delete(ref);
     figures.imageBytes = (uint64_t{bytes[0]} << 32) | bytes[1];
     if (!audioPass && job.showProgress)
         performOnMainThread([this] { EndProcessSheet(); }, false);
     if (code != 0) {
         performOnMainThread(
-            [this, code] {
+            [this, code, keep, ref, shared] {
+                if (keep)
+                    KeepSizedHandle(ref, shared);
                 resultCode = code;
                 abandonBurn();
                 ErrorManager::displayErrorWindowSense(code, window(), &sense);
@@ -193,8 +204,11 @@ void BaseLayoutWinCtlr::RunSizePass(SizeJob job, bool audioPass) {
     }
     if (figures.imageDestination)
         figures.freeBytes = VYRUtils::freeBytesAtPath(QString::fromStdString(job.imagePath));
-    if (CheckedSpaceRefused(figures))
+    if (CheckedSpaceRefused(figures)) {
+        if (keep)
+            BP_Delete(ref);
         return;
+    }
     // Balancing applies to the audio of audio CDs, mixed-mode and CD Extra discs.
     const bool balances = job.layoutType == kLayoutAudio || job.layoutType == kLayoutMixedMode ||
                           job.layoutType == kLayoutCDExtra;
@@ -202,9 +216,20 @@ void BaseLayoutWinCtlr::RunSizePass(SizeJob job, bool audioPass) {
         BalanceVolume();
     else if (!job.volumeBalance && job.audio != nullptr)
         ResetTrackGains(job.audio);  // no gain of an earlier balancing stays
-    performOnMainThread([this, bytes = figures.imageBytes, blocks = figures.blocksNeeded] {
-        FinishSizePass(bytes, blocks);
-    }, false);
+    performOnMainThread(
+        [this, bytes = figures.imageBytes, blocks = figures.blocksNeeded, keep, ref, shared] {
+            if (keep)
+                KeepSizedHandle(ref, shared);
+            FinishSizePass(bytes, blocks);
+        },
+        false);
+}
+
+void BaseLayoutWinCtlr::KeepSizedHandle(::BPRef ref, BP_RuntimeSharedData* shared) {
+    if (BPRef != 0 && BPRef != ref)
+        BP_Delete(BPRef);
+    BPRef = ref;
+    runTimeSharedData = shared;
 }
 
 // On a worker: the verdict of the checks; true when the burn was refused.

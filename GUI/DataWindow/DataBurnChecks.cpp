@@ -1,0 +1,151 @@
+// The data window's checks of the Burn button, after the base's drive and disc checks.
+
+#include <QCheckBox>
+#include <QPushButton>
+
+#include "GUI/DataLayout/DataLayoutCtlr.h"
+#include "GUI/DataWindow/DataWinCtlr.h"
+#include "GUI/DriveList/DeviceCallbacks.h"
+#include "GUI/ProjectWindow/LayoutNotifications.h"
+#include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Widgets/Controls/ControlHelpers.h"
+#include "Platform/Kit/Widgets/Sheets/Alert.h"
+#include "Platform/Kit/Widgets/Sheets/Responders.h"
+
+namespace gui {
+namespace {
+
+bool RootHasChildTitled(FS_Node* root, const char* title) {
+    for (uint32_t i = 0; i < GetNumberOfChildren(root); ++i)
+        if (QByteArray(GetTitleNode(GetChildNodeAtIndex(root, i))) == title)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+DataBurnFacts DataWinCtlr::BurnFacts() {
+    DataBurnFacts facts;
+    FS_Tree* tree = outline_ != nullptr ? outline_->treeData() : nullptr;
+    FS_Node* root = GetRootTreeNode(tree);
+    facts.hasTree = tree != nullptr;
+    facts.treeHasItems = root != nullptr && GetNumberOfChildren(root) > 0;
+    facts.formatType = formatType;
+    facts.rootHasVideoTS = RootHasChildTitled(root, "VIDEO_TS");
+    facts.imageDestination = !isRecorderDestination(dstDriveRef);
+    facts.hasDisc = discInfo != nullptr;
+    if (discInfo != nullptr) {
+        facts.mediaType = discInfo->mediaType;
+        facts.dvdSpec = discInfo->dvdSpec;
+        facts.discStatus = discInfo->discStatus;
+    }
+    auto* span = outlet<QCheckBox>(QStringLiteral("discSpanSwitch"));
+    facts.spanning = span != nullptr && span->isChecked();
+    facts.importedData = layoutHoldsImportedData();
+    hasImportedData = facts.importedData;
+    return facts;
+}
+
+bool DataWinCtlr::BSburnDisc(QObject* sender) {
+    if (!BaseLayoutWinCtlr::BSburnDisc(sender))
+        return false;
+    // A handle an earlier pass kept for a burn that never started goes now.
+    DeleteKeptHandle();
+    DataBurnFacts facts = BurnFacts();
+    DataBurnVerdict verdict = dataBurnVerdict(facts);
+    if (verdict != DataBurnVerdict::NoDataSelected && verdict != DataBurnVerdict::VideoTSNotFound &&
+        facts.formatType == 64 && facts.hasTree && AddMissingVideoFolders()) {
+        DLrefreshData();
+        facts = BurnFacts();
+        verdict = dataBurnVerdict(facts);
+    }
+    switch (verdict) {
+        case DataBurnVerdict::NoDataSelected:
+            ShowBurnAlert(GuiKey("No Data Selected"), GuiKey("Select Data"));
+            return false;
+        case DataBurnVerdict::VideoTSNotFound:
+            ShowBurnAlert(GuiKey("Video_TS Not Found"), GuiKey("Must have Video_TS"));
+            return false;
+        case DataBurnVerdict::DvdMediaNotFound:
+            ShowBurnAlert(GuiKey("DVD Media Not Found"), GuiKey("DVD Media Required"));
+            return false;
+        case DataBurnVerdict::StopSilently:
+            return false;
+        case DataBurnVerdict::MediaClosed:
+            ShowBurnAlert(GuiKey("Media Is Closed"), GuiKey("Insert Writable Media"));
+            BSeject(nullptr);
+            return false;
+        case DataBurnVerdict::MediaNotBlank:
+            ShowBurnAlert(GuiKey("Media Not Blank"), GuiKey("Insert Blank Media"));
+            BSeject(nullptr);
+            return false;
+        case DataBurnVerdict::AskMultisession:
+            PrepareSpeedAndButtons();
+            AskToContinue(GuiKey("Multisession Not Supported"),
+                          GuiKey("DVD-/+R Append Not Yet Supported"));
+            return true;
+        case DataBurnVerdict::AskMultisessionUdf:
+            PrepareSpeedAndButtons();
+            AskToContinue(GuiKey("Multisession UDF Not Supported"),
+                          GuiKey("UDF Append Not Supported"));
+            return true;
+        case DataBurnVerdict::Start:
+            break;
+    }
+    if (!facts.imageDestination)
+        PrepareSpeedAndButtons();
+    startBurnChecks();
+    return true;
+}
+
+void DataWinCtlr::ShowBurnAlert(const char* titleKey, const char* messageKey) {
+    platform::kit::Window* w = window();
+    if (w == nullptr || w->attachedSheet() != nullptr)
+        return;
+    platform::kit::beep();
+    platform::kit::Alert::beginSheet(w, platform::kit::AlertStyle::Warning, GuiString(titleKey),
+                                     GuiString(messageKey), {GuiString(GuiKey("OK"))}, {});
+}
+
+void DataWinCtlr::AskToContinue(const char* titleKey, const char* messageKey) {
+    platform::kit::Window* w = window();
+    if (w == nullptr || w->attachedSheet() != nullptr)
+        return;
+    platform::kit::beep();
+    platform::kit::Alert::beginSheet(
+        w, platform::kit::AlertStyle::Warning, GuiString(titleKey), GuiString(messageKey),
+        {GuiString(GuiKey("Continue Anyway")), GuiString(GuiKey("Cancel"))}, [this](int answer) {
+            dvdRMediaAppendEndSheet(answer == platform::kit::kAlertFirstButtonReturn ? 1 : 0);
+        });
+}
+
+void DataWinCtlr::dvdRMediaAppendEndSheet(int returnCode) {
+    if (returnCode == 1)
+        startBurnChecks();
+}
+
+int DataWinCtlr::DestinationIndex() const {
+    const DeviceListManager* drives = updatedDeviceList();
+    return drives != nullptr ? drives->getIndexOfDeviceByRef(dstDriveRef) : 0;
+}
+
+void DataWinCtlr::PrepareSpeedAndButtons() {
+    if (discInfo == nullptr)
+        return;
+    const int index = DestinationIndex();
+    deviceSpeed = speedMaskForDisc(*discInfo, index);
+    setupSpeedSlider(index);
+    if (auto* recommended = outlet<QCheckBox>(QStringLiteral("BSrecommendedSwitch")))
+        recommended->setChecked(true);
+    auto* session = outlet<QPushButton>(QStringLiteral("BSburnSessionButton"));
+    auto* disc = outlet<QPushButton>(QStringLiteral("BSburnDiscButton"));
+    if (session == nullptr || disc == nullptr)
+        return;
+    session->setEnabled(true);
+    disc->setDefault(false);
+    disc->setShortcut(QKeySequence());
+    platform::kit::setKeyEquivalent(session, QStringLiteral("\r"));
+    platform::kit::setKeyEquivalent(disc, QStringLiteral("d"));
+}
+
+}  // namespace gui

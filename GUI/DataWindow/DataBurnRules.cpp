@@ -1,0 +1,58 @@
+#include "GUI/DataWindow/DataBurnRules.h"
+
+namespace gui {
+namespace {
+
+constexpr uint8_t kDvdPlusRW = 5;
+constexpr uint8_t kDvdRam = 7;
+constexpr uint8_t kDiscClosed = 1;
+constexpr uint8_t kDiscAppendable = 2;
+
+bool WriteOnceDvd(uint8_t dvdSpec) {
+    return dvdSpec == 2 || dvdSpec == 4 || dvdSpec == 6 || dvdSpec == 8;
+}
+
+bool UdfFormat(uint32_t formatType) {
+    return formatType == 16 || formatType == 32 || formatType == 48;
+}
+
+}  // namespace
+
+bool overwritesInPlace(uint8_t dvdSpec) {
+    return dvdSpec == kDvdPlusRW || dvdSpec == kDvdRam;
+}
+
+DataBurnVerdict dataBurnVerdict(const DataBurnFacts& facts) {
+    if (facts.hasTree && !facts.treeHasItems)
+        return DataBurnVerdict::NoDataSelected;
+    const bool dvdVideo = facts.formatType == 64;
+    if (dvdVideo && facts.hasTree && !facts.rootHasVideoTS)
+        return DataBurnVerdict::VideoTSNotFound;
+    if (dvdVideo && facts.hasDisc && !facts.imageDestination && facts.mediaType != 1)
+        return DataBurnVerdict::DvdMediaNotFound;
+    if (!facts.hasTree)
+        return DataBurnVerdict::StopSilently;
+    if (facts.imageDestination)
+        return DataBurnVerdict::Start;
+    if (!facts.hasDisc)
+        return DataBurnVerdict::StopSilently;
+    if (!overwritesInPlace(facts.dvdSpec)) {
+        if (facts.discStatus == kDiscClosed)
+            return DataBurnVerdict::MediaClosed;
+        if (facts.discStatus == kDiscAppendable && (dvdVideo || facts.spanning))
+            return DataBurnVerdict::MediaNotBlank;
+    }
+    if (facts.discStatus == kDiscAppendable && WriteOnceDvd(facts.dvdSpec))
+        return DataBurnVerdict::AskMultisession;
+    if (UdfFormat(facts.formatType) && facts.importedData &&
+        facts.discStatus == kDiscAppendable && (WriteOnceDvd(facts.dvdSpec) || facts.mediaType == 0))
+        return DataBurnVerdict::AskMultisessionUdf;
+    return DataBurnVerdict::Start;
+}
+
+bool asksToContinue(DataBurnVerdict verdict) {
+    return verdict == DataBurnVerdict::AskMultisession ||
+           verdict == DataBurnVerdict::AskMultisessionUdf;
+}
+
+}  // namespace gui

@@ -1,0 +1,43 @@
+#pragma once
+// The data disc window's checks of the Burn button, over plain figures: which refusal or
+// question a layout and a disc get before the link check starts.
+
+#include <cstdint>
+
+namespace gui {
+
+struct DataBurnFacts {
+    bool hasTree = false;
+    bool treeHasItems = false;
+    uint32_t formatType = 0;
+    bool rootHasVideoTS = false;  // a root child titled exactly "VIDEO_TS"
+    bool imageDestination = false;
+    bool hasDisc = false;
+    uint8_t mediaType = 0;  // 0 CD, 1 DVD
+    uint8_t dvdSpec = 0;
+    uint8_t discStatus = 0;  // 0 blank, 1 closed, 2 appendable
+    bool spanning = false;
+    bool importedData = false;
+};
+
+enum class DataBurnVerdict {
+    Start,                  // on to the link check
+    StopSilently,           // no disc or no tree: nothing to say
+    NoDataSelected,         // "No Data Selected"
+    VideoTSNotFound,        // "Video_TS Not Found"
+    DvdMediaNotFound,       // "DVD Media Not Found"
+    MediaClosed,            // "Media Is Closed", then eject
+    MediaNotBlank,          // "Media Not Blank", then eject
+    AskMultisession,        // "Multisession Not Supported": continue or cancel
+    AskMultisessionUdf,     // "Multisession UDF Not Supported": continue or cancel
+};
+
+// Rewritable DVDs that are overwritten in place: they never count as closed or appendable.
+bool overwritesInPlace(uint8_t dvdSpec);
+// The rules in the window's order. The caller adds a missing "AUDIO_TS" before the disc rules
+// (after VideoTSNotFound was ruled out) and sets the speed before asking either question.
+DataBurnVerdict dataBurnVerdict(const DataBurnFacts& facts);
+// Whether the verdict is one of the two questions.
+bool asksToContinue(DataBurnVerdict verdict);
+
+}  // namespace gui

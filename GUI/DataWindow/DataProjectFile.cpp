@@ -1,0 +1,158 @@
+// The data window's fields of a project file, and the destination it names.
+
+#include <QCheckBox>
+
+#include <cstdlib>
+
+#include "Engine/FileTree/LayoutRecords.h"
+#include "GUI/DataLayout/DataLayoutCtlr.h"
+#include "GUI/DataWindow/DataWinCtlr.h"
+#include "GUI/DriveList/DeviceCallbacks.h"
+#include "GUI/Project/LayoutFileIO.h"
+#include "Platform/Kit/Widgets/Controls/PopUpButton.h"
+#include "Platform/Kit/Widgets/Controls/TextField.h"
+
+namespace gui {
+namespace {
+
+using platform::kit::PopUpButton;
+
+// Absent and empty names are both none.
+std::optional<QString> NameOrNone(const QString& name) {
+    return name.isEmpty() ? std::nullopt : std::optional(name);
+}
+
+QByteArray TreeMapOf(FS_Tree* tree) {
+    void* block = nullptr;
+    uint32_t length = 0;
+    if (tree == nullptr || TNC_FSTreeToTreeMap(tree, &block, &length) != 0)
+        return {};
+    QByteArray map(static_cast<const char*>(block), static_cast<qsizetype>(length));
+    std::free(block);
+    return map;
+}
+
+FS_Tree* TreeOfMap(const QByteArray& map) {
+    FS_Tree* tree = nullptr;
+    if (map.isEmpty() ||
+        TNC_TreeMapToFSTree(map.constData(), static_cast<uint32_t>(map.size()), &tree) != 0)
+        return nullptr;
+    return tree;
+}
+
+struct NameField {
+    QString BaseLayoutWinCtlr::*value;
+    const char* field;
+    std::optional<QString> (LayoutFileIO::*read)() const;
+    void (LayoutFileIO::*write)(const std::optional<QString>&);
+};
+
+const NameField kNameFields[] = {
+    {&BaseLayoutWinCtlr::ISO9660_volumeSetNameStr, "ISO9660_volumeSetNameField",
+     &LayoutFileIO::VolumeSetName, &LayoutFileIO::SetVolumeSetName},
+    {&BaseLayoutWinCtlr::ISO9660_systemNameStr, "ISO9660_systemNameField",
+     &LayoutFileIO::SystemName, &LayoutFileIO::SetSystemName},
+    {&BaseLayoutWinCtlr::ISO9660_publisherNameStr, "ISO9660_publisherNameField",
+     &LayoutFileIO::PublisherName, &LayoutFileIO::SetPublisherName},
+    {&BaseLayoutWinCtlr::ISO9660_preparerNameStr, "ISO9660_preparerNameField",
+     &LayoutFileIO::PreparerName, &LayoutFileIO::SetPreparerName},
+};
+
+}  // namespace
+
+void DataWinCtlr::saveLayout(LayoutFileIO& layoutFile) {
+    layoutFile.SetFSTreeMap(TreeMapOf(DLgetDataTreeRef()));
+    layoutFile.SetFileFormat(static_cast<int>(formatType));
+    auto* span = outlet<QCheckBox>(QStringLiteral("discSpanSwitch"));
+    layoutFile.SetDiscSpan(span != nullptr && span->isChecked());
+    layoutFile.SetWriteXA(useCDXAFormat);
+    auto* filter = outlet<PopUpButton>(QStringLiteral("dataFilterButton"));
+    layoutFile.setDataFilterIndex(filter != nullptr ? std::max(filter->indexOfSelectedItem(), 0)
+                                                    : 0);
+    layoutFile.SetAppendAppleExtension(useAppleExt);
+    for (const NameField& name : kNameFields)
+        (layoutFile.*name.write)(NameOrNone(this->*name.value));
+    const DeviceListManager* drives = updatedDeviceList();
+    if (dstDriveRef == kImageFileDeviceRef) {
+        layoutFile.SetDstDeviceModelVersionImagePath({}, {}, {}, cdImageWriterPath);
+    } else if (dstDriveRef == kIsoWriterDeviceRef) {
+        // Under both keys: older readers take the path, the ISO key tells the writer apart.
+        layoutFile.SetDstDeviceModelVersionImagePath({}, {}, {}, ISOImageWriterPath);
+        layoutFile.SetDstISOImagePath(ISOImageWriterPath);
+    } else if (const int index = drives != nullptr ? drives->getIndexOfDeviceByRef(dstDriveRef)
+                                                   : 0;
+               drives != nullptr && drives->getDeviceRefByIndex(index) == dstDriveRef) {
+        // The index is 0 also for a recorder no longer listed: that one stores no drive
+        // rather than the first entry's names.
+        layoutFile.SetDstDeviceModelVersionImagePath(drives->vendorOfDriveByIndex(index),
+                                                     drives->modelOfDriveByIndex(index),
+                                                     drives->versionOfDriveByIndex(index),
+                                                     QString());
+    }
+}
+
+void DataWinCtlr::loadLayout(LayoutFileIO& layoutFile) {
+    if (const std::optional<QByteArray> map = layoutFile.FSTreeMap())
+        if (FS_Tree* tree = TreeOfMap(*map))
+            DLloadNewDataTree(tree);
+    formatType = static_cast<uint32_t>(layoutFile.FileFormat());
+    if (auto* popUp = outlet<PopUpButton>(QStringLiteral("formatButton")))
+        popUp->selectItemWithTag(static_cast<int>(formatType));
+    if (auto* span = outlet<QCheckBox>(QStringLiteral("discSpanSwitch")))
+        span->setChecked(layoutFile.discSpan());
+    useCDXAFormat = layoutFile.writeXA();
+    if (auto* xa = outlet<QCheckBox>(QStringLiteral("ISO9660_cdromXASwitch")))
+        xa->setChecked(useCDXAFormat);
+    if (auto* filter = outlet<PopUpButton>(QStringLiteral("dataFilterButton"));
+        filter != nullptr && layoutFile.dataFilterIndex() < filter->count())
+        filter->selectItemAtIndex(layoutFile.dataFilterIndex());
+    useAppleExt = layoutFile.appendAppleExtension();
+    if (auto* apple = outlet<QCheckBox>(QStringLiteral("ISO9660_addAppleExtSwitch")))
+        apple->setChecked(useAppleExt);
+    for (const NameField& name : kNameFields) {
+        const std::optional<QString> value = (layoutFile.*name.read)();
+        this->*name.value = value.value_or(QString());
+        if (auto* field = outlet<platform::kit::TextField>(QString::fromLatin1(name.field)); value)
+            field->setStringValue(*value);
+    }
+    SelectStoredDestination(layoutFile);
+    cdImageWriterPath = layoutFile.DstCDImagePath().value_or(QString());
+    ISOImageWriterPath = layoutFile.DstISOImagePath().value_or(QString());
+    LayoutUpdateDrive(nullptr);
+    DLrefreshData();
+}
+
+void DataWinCtlr::SelectStoredDestination(LayoutFileIO& layoutFile) {
+    const DeviceListManager* drives = updatedDeviceList();
+    auto* popUp = outlet<PopUpButton>(QStringLiteral("layoutDstDriveButton"));
+    if (drives == nullptr || popUp == nullptr)
+        return;
+    const std::optional<QString> vendor = layoutFile.DstVendor();
+    const std::optional<QString> model = layoutFile.DstModel();
+    const std::optional<QString> version = layoutFile.DstVersion();
+    std::optional<int> index;
+    if (!vendor && !model && !version) {
+        // No drive: the ISO writer when its key is there, else the image writer.
+        index = layoutFile.DstISOImagePath() ? drives->indexOfISOImageWriter()
+                                             : drives->indexOfCDImageWriter();
+    } else {
+        index = drives->findDriveByMatchModelVersion(vendor.value_or(QString()),
+                                                     model.value_or(QString()),
+                                                     version.value_or(QString()));
+    }
+    // A drive that is not listed, or lists no writer, keeps the pop-up's choice.
+    if (!index || *index < 0 || !drives->isSupportedDrive(*index))
+        return;
+    const int item = popUpItemOfDrive(*drives, *index);
+    if (item < popUp->count())
+        popUp->selectItemAtIndex(item);
+}
+
+int popUpItemOfDrive(const DeviceListManager& drives, int index) {
+    int item = 0;
+    for (int i = 0; i < index; ++i)
+        item += drives.isSupportedDrive(i) ? 1 : 0;
+    return item;
+}
+
+}  // namespace gui

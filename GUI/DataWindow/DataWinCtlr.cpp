@@ -1,0 +1,226 @@
+#include "GUI/DataWindow/DataWinCtlr.h"
+
+#include <QCheckBox>
+#include <QDialog>
+
+#include "Engine/Burn/BurnHandle.h"
+#include "GUI/DataLayout/DataLayoutCtlr.h"
+#include "GUI/Defaults/DefaultsKeys.h"
+#include "GUI/ProjectWindow/DataOutlineHelpers.h"
+#include "GUI/ProjectWindow/LayoutNotifications.h"
+#include "GUI/ProjectWindow/ProjectWindowParts.h"
+#include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Core/Defaults/UserDefaults.h"
+#include "Platform/Kit/Widgets/Controls/PopUpButton.h"
+#include "Platform/Kit/Widgets/Controls/TextField.h"
+#include "Platform/Kit/Widgets/Sheets/Sheet.h"
+#include "Platform/Kit/Widgets/Tables/OutlineView.h"
+#include "Platform/Kit/Widgets/Windows/LayoutRegistry.h"
+
+namespace gui {
+namespace {
+
+using platform::kit::OutlineView;
+
+constexpr int kDataCDFormatWhenUnset = 514;
+const char* const kVideoTS = "VIDEO_TS";
+const char* const kAudioTS = "AUDIO_TS";
+
+void RegisterDataWindowLayout() {
+    platform::kit::LayoutRegistry& registry = platform::kit::LayoutRegistry::shared();
+    if (registry.contains(kDataWindowLayout))
+        return;
+    registry.add(kDataWindowLayout, {}, [](platform::kit::WindowController& owner) {
+        auto window = buildProjectWindow(owner, GuiString(GuiKey("Data CD Title")), {.data = true});
+        dynamic_cast<DataWinCtlr&>(owner).installOutline(*window);
+        return window;
+    });
+}
+
+FS_Node* RootChild(FS_Node* root, const char* title) {
+    for (uint32_t i = 0; i < GetNumberOfChildren(root); ++i) {
+        FS_Node* child = GetChildNodeAtIndex(root, i);
+        if (QByteArray(GetTitleNode(child)) == title)
+            return child;
+    }
+    return nullptr;
+}
+
+// The two DVD-Video folders at the root keep their names.
+bool IsVideoRootFolder(FS_Node* node, FS_Node* root) {
+    if (node == nullptr || GetParentNode(node) != root)
+        return false;
+    const QByteArray title(GetTitleNode(node));
+    return title == kVideoTS || title == kAudioTS;
+}
+
+FS_Node* RootOf(DataLayoutCtlr* outline) {
+    return outline != nullptr ? GetRootTreeNode(outline->treeData()) : nullptr;
+}
+
+}  // namespace
+
+DataWinCtlr::DataWinCtlr() {
+    RegisterDataWindowLayout();
+    initWithWindowNibName(kDataWindowLayout);
+    m_awoke = false;
+    firstTreeRef = nullptr;
+    formatType = 2;
+    currentLayoutType = kLayoutData;
+    keepsSizedHandle = true;
+}
+
+// The model goes before the window that shows it.
+DataWinCtlr::~DataWinCtlr() {
+    DeleteKeptHandle();
+    outline_.reset();
+}
+
+void DataWinCtlr::installOutline(platform::kit::Window& window) {
+    auto* view = window.findChild<OutlineView*>(QStringLiteral("dataLayoutView"));
+    if (view == nullptr)
+        return;
+    outline_ = std::make_unique<DataLayoutCtlr>();
+    outline_->install(*view);
+}
+
+void DataWinCtlr::awakeFromNib() {
+    if (m_awoke)
+        return;
+    m_awoke = true;
+    BaseLayoutWinCtlr::awakeFromNib();
+    const platform::kit::UserDefaults& defaults = platform::kit::UserDefaults::standard();
+    formatType = defaults.objectForKey(PYQDataCDFormatKey).isValid()
+                     ? static_cast<uint32_t>(defaults.integerForKey(PYQDataCDFormatKey))
+                     : kDataCDFormatWhenUnset;
+    if (auto* popUp = outlet<platform::kit::PopUpButton>(QStringLiteral("formatButton")))
+        popUp->selectItemWithTag(static_cast<int>(formatType));
+    toggleFormat(nullptr);
+    if (firstLayoutFile != nullptr)
+        loadLayout(*firstLayoutFile);
+    DLrefreshData();
+}
+
+QString DataWinCtlr::windowTitleForDocumentDisplayName(const QString& displayName) const {
+    return QStringLiteral("%1 - %2").arg(GuiString(GuiKey("Data CD Title")), displayName);
+}
+
+void DataWinCtlr::BSToggleSmartSwitch(QObject* sender) {
+    auto* smart = outlet<QCheckBox>(QStringLiteral("BSsmartSwitch"));
+    if (smart != nullptr && smart->isChecked()) {
+        if (auto* sao = outlet<QCheckBox>(QStringLiteral("BSsaoSwitch")))
+            sao->setChecked(false);
+        useSAO = false;
+    }
+    BaseLayoutWinCtlr::BSToggleSmartSwitch(sender);
+}
+
+void DataWinCtlr::toggleFormat(QObject* sender) {
+    BaseLayoutWinCtlr::toggleFormat(sender);
+    // A DVD-Video project stays at its format.
+    if (videoTSDoc_ && formatType != 64) {
+        formatType = 64;
+        if (auto* popUp = outlet<platform::kit::PopUpButton>(QStringLiteral("formatButton")))
+            popUp->selectItemWithTag(64);
+    }
+}
+
+// ---- DVD-Video ----
+
+void DataWinCtlr::setAsVideoTSDoc() {
+    window();
+    videoTSDoc_ = true;
+    formatType = 64;
+    if (auto* popUp = outlet<platform::kit::PopUpButton>(QStringLiteral("formatButton"))) {
+        popUp->selectItemWithTag(64);
+        popUp->setEnabled(false);
+    }
+    if (DataTreeModel* model = dataModel())
+        model->setIsDVDVideo(true);
+    checkDVDMovieFormat();
+    if (auto* filter = outlet<QWidget>(QStringLiteral("dataFilterButton")))
+        filter->setEnabled(false);
+}
+
+bool DataWinCtlr::AddMissingVideoFolders() {
+    FS_Node* root = RootOf(outline_.get());
+    if (root == nullptr)
+        return false;
+    bool made = false;
+    for (const char* title : {kVideoTS, kAudioTS}) {
+        if (RootChild(root, title) != nullptr)
+            continue;
+        FS_Node* folder = initNode(nullptr, title, root, false);
+        if (folder == nullptr)
+            continue;
+        SetIsExpandedNode(folder, true);
+        outline_->setupNodeInfo(folder);
+        made = true;
+    }
+    return made;
+}
+
+void DataWinCtlr::checkDVDMovieFormat() {
+    if (formatType != 64 || !AddMissingVideoFolders())
+        return;
+    auto* view = outlet<OutlineView>(QStringLiteral("dataLayoutView"));
+    platform::kit::NotificationCenter& center = platform::kit::NotificationCenter::defaultCenter();
+    center.post(PYQ_FilesAddedNotification, view);
+    center.post(PYQ_LayoutChangedNotification, view);
+    if (view != nullptr) {
+        view->reloadData();
+        if (view->numberOfRows() > 0)
+            view->expandItem(view->itemAtRow(0));
+    }
+    DLrefreshData();
+}
+
+void DataWinCtlr::singleDataAction(QObject* sender) {
+    if (formatType != 64) {
+        BaseLayoutWinCtlr::singleDataAction(sender);
+        return;
+    }
+    auto* view = outlet<OutlineView>(QStringLiteral("dataLayoutView"));
+    if (view == nullptr)
+        return;
+    const std::vector<platform::kit::OutlineItem> selected = view->selectedItems();
+    if (auto* remove = outlet<QWidget>(QStringLiteral("removeDataTrackButton")))
+        remove->setEnabled(!selected.empty());
+    if (selected.size() == 1) {
+        const int row = view->rowForItem(selected.front());
+        // The root's VIDEO_TS and AUDIO_TS keep their names: no second click renames them.
+        FS_Node* node = dataoutline::NodeOf(selected.front());
+        lastRowSelected = IsVideoRootFolder(node, RootOf(outline_.get())) ? -2 : row;
+    } else if (selected.empty()) {
+        lastRowSelected = -2;
+    }
+}
+
+void DataWinCtlr::FPOkAction(QObject* sender) {
+    auto* view = outlet<OutlineView>(QStringLiteral("dataLayoutView"));
+    const int row = view != nullptr ? view->selectedRow() : -1;
+    FS_Node* node = row >= 0 ? dataoutline::NodeOf(view->itemAtRow(row)) : nullptr;
+    if (formatType == 64 && IsVideoRootFolder(node, RootOf(outline_.get()))) {
+        // Leaves the name as it is, then closes the panel as the base does.
+        if (auto* title = outlet<platform::kit::TextField>(QStringLiteral("FPTitleField")))
+            title->setStringValue(QString::fromUtf8(GetTitleNode(node)));
+    }
+    BaseLayoutWinCtlr::FPOkAction(sender);
+}
+
+// ---- the handle a size pass kept ----
+
+void DataWinCtlr::DeleteKeptHandle() {
+    if (BPRef == 0 || isWorking(Work::Burn) || verifyRunning())
+        return;
+    BP_Delete(BPRef);
+    BPRef = 0;
+    runTimeSharedData = nullptr;
+}
+
+void DataWinCtlr::BSCancelSheet(QObject* sender) {
+    BaseLayoutWinCtlr::BSCancelSheet(sender);
+    DeleteKeptHandle();
+}
+
+}  // namespace gui

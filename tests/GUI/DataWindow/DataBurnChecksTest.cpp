@@ -1,0 +1,194 @@
+// The data window's Burn on emulated recorders: every refusal and question of its checks,
+// each refusal leaving the drive ready, the pop-up enabled and the outline editable.
+
+#include <gtest/gtest.h>
+
+#include <QDialog>
+
+#include <map>
+
+#include "Engine/Burn/BurnHandle.h"
+#include "GUI/DataLayout/DataLayoutCtlr.h"
+#include "GUI/DriveList/DeviceCallbacks.h"
+#include "Platform/Emulator/EmulatedRecorder.h"
+#include "Platform/Kit/Widgets/Sheets/Responders.h"
+#include "Platform/Kit/Widgets/Sheets/Sheet.h"
+#include "tests/GUI/DataWindow/DataWindowFixture.h"
+#include "tests/GUI/ProjectWindow/support/DataBurn.h"
+
+namespace datawindowtest {
+namespace databurnchecks {
+
+using namespace platform::emulator;
+
+struct Disc {
+    const char* name;
+    RecorderModel (*model)();
+    BlankKind kind;
+    enum { Blank, Appendable, Closed } state;
+};
+
+class DataBurnChecksTest : public DataWindowFixture {
+  protected:
+    // Plugs one recorder per disc, launches, and writes a session on the used ones.
+    void PlugDiscs(std::initializer_list<Disc> discs) {
+        for (const Disc& disc : discs)
+            refs[disc.name] = Plug(disc.model(), MakeBlankMedium(disc.kind));
+        Launch();
+        WaitForDiscs();
+        dir.WriteFile("session/old.txt", "an earlier session\n");
+        for (const Disc& disc : discs) {
+            if (disc.state == Disc::Blank)
+                continue;
+            FS_Tree* tree = projectwindowtest::TreeOfFolder(dir.Path() / "session", "OLD");
+            projectwindowtest::DataBurnSettings settings;
+            settings.closeDisc = disc.state == Disc::Closed;
+            const projectwindowtest::DataBurn burn =
+                projectwindowtest::BurnTree(tree, refs[disc.name], settings);
+            EXPECT_EQ(burn.error, 0) << disc.name;
+            BP_Delete(burn.ref);
+            termTree(tree);
+            // A sequential DVD-RW comes out of the engine closed; the disc under test is open.
+            if (disc.state == Disc::Appendable)
+                registry->Recorder(IdOf(refs[disc.name]))->CurrentMedium()->status =
+                    DiscStatus::Appendable;
+            gui::updatedDeviceList()->checkDiskStatusProgressRefresh(refs[disc.name], true);
+        }
+        Until([] { return gui::updatedDeviceList()->pendingRefreshes() == 0; }, "discs read");
+        NewWindow();
+        dir.WriteFile("layout/file.txt", "data\n");
+        LoadFolder("layout");
+    }
+    // Presses Burn with `drive` as destination; the title of the alert it showed, if any.
+    QString Burn(const char* drive) {
+        ChooseDestination(refs.at(drive));
+        const size_t before = alerts.shown().size();
+        window->BSburnDisc(nullptr);
+        Settle(50);
+        return alerts.shown().size() > before ? alerts.shown().back().title : QString();
+    }
+    bool TrayOpen(const char* drive) {
+        return registry->Recorder(IdOf(refs.at(drive)))->TrayOpen();
+    }
+    void CancelOptions() { Button("BScancelBurnOptionsButton")->click(); }
+
+    std::map<std::string, uint32_t> refs;
+};
+
+TEST_F(DataBurnChecksTest, TheLayoutRulesRefuseBeforeAnyDiscRule) {
+    PlugDiscs({{"cd", CdRecorderModel, BlankKind::CdR, Disc::Blank}});
+    window->DLloadNewDataTree(initTree(initNode(nullptr, "EMPTY", nullptr, false)));
+    EXPECT_EQ(Burn("cd"), "No Data Selected");
+    ExpectIdle(refs["cd"]);
+
+    struct VideoCase {
+        const char* what;
+        const char* folder;
+        const char* file;
+        const char* title;
+    };
+    const VideoCase cases[] = {
+        {"no VIDEO_TS", "v1", "v1/x/a.txt", "Video_TS Not Found"},
+        {"video_ts in lower case", "v2", "v2/video_ts/VTS_01_0.IFO", "Video_TS Not Found"},
+        {"VIDEO_TS in a subfolder", "v3", "v3/sub/VIDEO_TS/VTS_01_0.IFO", "Video_TS Not Found"},
+        {"onto a CD", "v4", "v4/VIDEO_TS/VIDEO_TS.IFO", "DVD Media Not Found"},
+    };
+    // Every refresh of a DVD-Video layout makes the two root folders: the layouts go straight
+    // to the outline, as a rename in it would leave them.
+    ChooseFormat(64);
+    for (const VideoCase& c : cases) {
+        dir.WriteFile(c.file, "ifo");
+        window->outline()->setTreeData(
+            projectwindowtest::TreeOfFolder(dir.Path() / c.folder, "FIXTURE"));
+        EXPECT_EQ(Burn("cd"), c.title) << c.what;
+        ExpectIdle(refs["cd"]);
+    }
+    // A missing AUDIO_TS is made silently, also when the disc is refused afterwards.
+    EXPECT_NE(Child(Root(), "AUDIO_TS"), nullptr);
+}
+
+TEST_F(DataBurnChecksTest, AMissingAudioTsIsAddedAndADvdVideoBurnGoesOn) {
+    PlugDiscs({{"dvd", DvdRecorderModel, BlankKind::DvdMinusR, Disc::Blank}});
+    ChooseFormat(64);
+    dir.WriteFile("video/VIDEO_TS/VIDEO_TS.IFO", "ifo");
+    window->outline()->setTreeData(projectwindowtest::TreeOfFolder(dir.Path() / "video", "V"));
+    ASSERT_EQ(Child(Root(), "AUDIO_TS"), nullptr);
+    EXPECT_EQ(Burn("dvd"), QString());
+    EXPECT_NE(Child(Root(), "AUDIO_TS"), nullptr);
+    Until([&] { return Attached("burnOptionSheet"); }, "options sheet");
+    ASSERT_NE(window->BPRef, 0u) << "the size pass kept its handle";
+    CancelOptions();
+    ExpectIdle(refs["dvd"]);
+    EXPECT_EQ(window->BPRef, 0u) << "the kept handle goes with the cancelled sheet";
+}
+
+TEST_F(DataBurnChecksTest, ClosedAndNonBlankDiscsAreRefusedAndEjected) {
+    PlugDiscs({{"closed", CdRecorderModel, BlankKind::CdR, Disc::Closed},
+               {"dvd-rw", DvdRecorderModel, BlankKind::DvdMinusRw, Disc::Appendable}});
+    EXPECT_EQ(Burn("closed"), "Media Is Closed");
+    ExpectIdle(refs["closed"]);
+    Until([&] { return TrayOpen("closed"); }, "closed disc ejected");
+
+    dir.WriteFile("dvdvideo/VIDEO_TS/VIDEO_TS.IFO", "ifo");
+    LoadFolder("dvdvideo");
+    ChooseFormat(64);
+    EXPECT_EQ(Burn("dvd-rw"), "Media Not Blank");
+    ExpectIdle(refs["dvd-rw"]);
+    Until([&] { return TrayOpen("dvd-rw"); }, "appendable disc ejected");
+}
+
+TEST_F(DataBurnChecksTest, WriteOnceDvdsAskBeforeAddingASessionAndRewritablesDoNot) {
+    PlugDiscs({{"dvd-r", DvdRecorderModel, BlankKind::DvdMinusR, Disc::Appendable},
+               {"dvd+r", DvdRecorderModel, BlankKind::DvdPlusR, Disc::Appendable},
+               {"dvd+r-dl", DvdRecorderModel, BlankKind::DvdPlusRDl, Disc::Appendable},
+               {"dvd-rw", DvdRecorderModel, BlankKind::DvdMinusRw, Disc::Appendable}});
+    for (const char* drive : {"dvd-r", "dvd+r", "dvd+r-dl"}) {
+        {
+            platform::kit::AlertResponder cancel({platform::kit::kAlertSecondButtonReturn});
+            Burn(drive);
+            ASSERT_EQ(cancel.shown().size(), 1u) << drive;
+            EXPECT_EQ(cancel.shown().front().title, "Multisession Not Supported");
+            EXPECT_EQ(cancel.shown().front().buttons,
+                      (QStringList{"Continue Anyway", "Cancel"}));
+            ExpectIdle(refs[drive]);
+            EXPECT_FALSE(Attached("burnOptionSheet")) << "Cancel ends the Burn";
+        }
+        EXPECT_EQ(Burn(drive), "Multisession Not Supported");
+        Until([&] { return Attached("burnOptionSheet"); }, "Continue Anyway goes on");
+        CancelOptions();
+        ExpectIdle(refs[drive]);
+    }
+    // An appendable DVD-RW is not asked about: the Burn goes on to the size pass.
+    EXPECT_NE(Burn("dvd-rw"), "Multisession Not Supported");
+    Until([&] { return Attached("burnOptionSheet") || !window->isBusy(); }, "size pass over");
+    if (Attached("burnOptionSheet"))
+        CancelOptions();
+    ExpectIdle(refs["dvd-rw"]);
+}
+
+TEST_F(DataBurnChecksTest, WithASheetAttachedNoSecondAlertButTheEjectStillHappens) {
+    PlugDiscs({{"closed", CdRecorderModel, BlankKind::CdR, Disc::Closed}});
+    auto* panel = window->outlet<QDialog>(QStringLiteral("FPPanel"));
+    ASSERT_TRUE(platform::kit::Sheet::begin(panel, window->window(), [](int) {}));
+    EXPECT_EQ(Burn("closed"), QString());
+    Until([&] { return TrayOpen("closed"); }, "ejected all the same");
+    platform::kit::Sheet::end(panel, 0);
+    ExpectIdle(refs["closed"]);
+}
+
+TEST_F(DataBurnChecksTest, ADvdPlusRwHoldingDataPassesAndItsUsedBlocksReachTheEngine) {
+    PlugDiscs({{"dvd+rw", DvdRecorderModel, BlankKind::DvdPlusRw, Disc::Appendable}});
+    const gui::SharedDiscInfo disc = gui::updatedDeviceList()->DDI_getDiscInfo(refs["dvd+rw"]);
+    ASSERT_NE(disc, nullptr);
+    EXPECT_GT(disc->usedBlocks, 0u);
+    ChooseFormat(512);
+    EXPECT_EQ(Burn("dvd+rw"), QString());
+    Until([&] { return Attached("burnOptionSheet"); }, "options sheet");
+    ASSERT_NE(window->BPRef, 0u) << "the size pass kept its handle";
+    EXPECT_EQ(getValidBP_Pack(window->BPRef)->dvdPlusRWUsedBlocks, disc->usedBlocks);
+    CancelOptions();
+    ExpectIdle(refs["dvd+rw"]);
+}
+
+}  // namespace databurnchecks
+}  // namespace datawindowtest

@@ -1,0 +1,197 @@
+// A data project's fields in its file: every key round trips, and the destination reopens as
+// the writer it was saved with.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+
+#include "GUI/DataLayout/DataLayoutCtlr.h"
+#include "GUI/DriveList/DeviceCallbacks.h"
+#include "GUI/Project/LayoutFileIO.h"
+#include "GUI/ProjectWindow/ProjectDocument.h"
+#include "Platform/Kit/Widgets/Controls/PopUpButton.h"
+#include "Platform/Kit/Widgets/Controls/TextField.h"
+#include "tests/GUI/DataWindow/DataWindowFixture.h"
+#include "tests/GUI/ProjectWindow/support/DataBurn.h"
+
+namespace datawindowtest {
+namespace dataprojectfile {
+
+using namespace platform::emulator;
+
+class DataProjectFileTest : public DataWindowFixture {
+  protected:
+    // The record as written to disk and read back.
+    LayoutFileIO Saved() {
+        LayoutFileIO file;
+        window->saveLayout(file);
+        const std::optional<QByteArray> data = file.XMLData();
+        EXPECT_TRUE(data.has_value());
+        return LayoutFileIO(data.value_or(QByteArray()));
+    }
+    // A second window that loads `file` as a project opened from disk.
+    std::unique_ptr<gui::DataWinCtlr> Reopened(const LayoutFileIO& file) {
+        auto reopened = std::make_unique<gui::DataWinCtlr>();
+        reopened->setLayoutFile(std::make_shared<LayoutFileIO>(file));
+        reopened->window();
+        return reopened;
+    }
+    int PopUpIndex(gui::DataWinCtlr& w) {
+        return w.outlet<platform::kit::PopUpButton>(QStringLiteral("layoutDstDriveButton"))
+            ->indexOfSelectedItem();
+    }
+    static RecorderModel Named(RecorderModel model, const char* product) {
+        model.product = product;
+        return model;
+    }
+};
+
+TEST_F(DataProjectFileTest, EveryKeyOfADataProjectRoundTrips) {
+    const uint32_t recorder = PlugAndLaunch(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+    WriteFixtureTree();
+    NewWindow();
+    LoadFolder("fixture");
+    window->formatType = 512;
+    window->outlet<platform::kit::PopUpButton>(QStringLiteral("formatButton"))->selectItemWithTag(512);
+    window->useCDXAFormat = true;
+    window->useAppleExt = false;
+    window->ISO9660_volumeSetNameStr = QStringLiteral("FAMILY SET");
+    window->ISO9660_systemNameStr = QStringLiteral("SYSTEM");
+    window->ISO9660_publisherNameStr = QStringLiteral("PUBLISHER");
+    window->ISO9660_preparerNameStr.clear();
+    ChooseDestination(recorder);
+
+    const LayoutFileIO file = Saved();
+    EXPECT_EQ(file.FileFormat(), 512);
+    EXPECT_TRUE(file.writeXA());
+    EXPECT_FALSE(file.appendAppleExtension());
+    EXPECT_FALSE(file.discSpan());
+    EXPECT_EQ(file.dataFilterIndex(), 0);
+    EXPECT_EQ(file.VolumeSetName(), QStringLiteral("FAMILY SET"));
+    EXPECT_EQ(file.PreparerName(), std::nullopt) << "an empty name is not stored";
+    const gui::DeviceListManager* drives = gui::updatedDeviceList();
+    const int index = drives->getIndexOfDeviceByRef(recorder);
+    EXPECT_EQ(file.DstVendor(), drives->vendorOfDriveByIndex(index));
+    EXPECT_EQ(file.DstModel(), drives->modelOfDriveByIndex(index));
+    EXPECT_EQ(file.DstVersion(), drives->versionOfDriveByIndex(index));
+    EXPECT_EQ(file.DstCDImagePath(), QString());
+    EXPECT_EQ(file.DstISOImagePath(), std::nullopt);
+
+    auto reopened = Reopened(file);
+    EXPECT_EQ(reopened->formatType, 512u);
+    EXPECT_EQ(reopened->outlet<platform::kit::PopUpButton>(QStringLiteral("formatButton"))
+                  ->tagOfSelectedItem(),
+              512);
+    EXPECT_TRUE(reopened->useCDXAFormat);
+    EXPECT_TRUE(reopened->outlet<QCheckBox>(QStringLiteral("ISO9660_cdromXASwitch"))->isChecked());
+    EXPECT_FALSE(reopened->useAppleExt);
+    EXPECT_EQ(reopened->ISO9660_volumeSetNameStr, QStringLiteral("FAMILY SET"));
+    EXPECT_EQ(reopened->outlet<platform::kit::TextField>(QStringLiteral("ISO9660_systemNameField"))
+                  ->stringValue(),
+              QStringLiteral("SYSTEM"));
+    EXPECT_EQ(reopened->ISO9660_publisherNameStr, QStringLiteral("PUBLISHER"));
+    EXPECT_TRUE(reopened->ISO9660_preparerNameStr.isEmpty());
+    EXPECT_EQ(reopened->dstDriveRef, recorder);
+    // The same layout, item for item.
+    FS_Node* root = GetRootTreeNode(reopened->DLgetDataTreeRef());
+    FS_Node* sommer = Child(Child(root, "Fotos"), "Sommer");
+    ASSERT_NE(sommer, nullptr);
+    EXPECT_NE(Child(sommer, "Strand \xc3\xa4\xc3\xb6\xc3\xbc.txt"), nullptr);
+    EXPECT_NE(Child(Child(Child(sommer, "tief"), "unten"), "letzte.txt"), nullptr);
+    EXPECT_EQ(dataActualSizeNode(Child(Child(root, "Daten"), "gross.bin")), 3u * 1024 * 1024);
+    EXPECT_EQ(GetNumberOfChildren(root), 4u);
+}
+
+TEST_F(DataProjectFileTest, TheIsoWriterReopensAsTheIsoWriterWithItsPath) {
+    PlugAndLaunch(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+    NewWindow();
+    ChooseDestination(kIsoWriterDeviceRef);
+    ASSERT_EQ(window->dstDriveRef, kIsoWriterDeviceRef);
+    const QString path = QString::fromStdString((dir.Path() / "backup.iso").string());
+    window->ISOImageWriterPath = path;
+
+    const LayoutFileIO file = Saved();
+    EXPECT_EQ(file.DstVendor(), std::nullopt);
+    EXPECT_EQ(file.DstCDImagePath(), path) << "older readers take the path";
+    EXPECT_EQ(file.DstISOImagePath(), path);
+
+    auto reopened = Reopened(file);
+    EXPECT_EQ(reopened->dstDriveRef, kIsoWriterDeviceRef);
+    EXPECT_EQ(reopened->ISOImageWriterPath, path);
+}
+
+TEST_F(DataProjectFileTest, TheImageWriterReopensAsTheImageWriter) {
+    PlugAndLaunch(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+    NewWindow();
+    ChooseDestination(kImageFileDeviceRef);
+    const QString path = QString::fromStdString((dir.Path() / "disc.qrz").string());
+    window->cdImageWriterPath = path;
+    const LayoutFileIO file = Saved();
+    EXPECT_EQ(file.DstISOImagePath(), std::nullopt);
+    auto reopened = Reopened(file);
+    EXPECT_EQ(reopened->dstDriveRef, kImageFileDeviceRef);
+    EXPECT_EQ(reopened->cdImageWriterPath, path);
+}
+
+TEST_F(DataProjectFileTest, BehindAPureReaderListedFirstTheSavedRecorderIsChosen) {
+    Plug(Named(DvdReaderModel(), "PURE READER"), MakeBlankMedium(BlankKind::CdR));
+    const uint32_t first = Plug(Named(CdRecorderModel(), "FIRST WRITER"),
+                                MakeBlankMedium(BlankKind::CdR));
+    const uint32_t second = PlugAndLaunch(Named(DvdRecorderModel(), "SECOND WRITER"),
+                                          MakeBlankMedium(BlankKind::DvdPlusR));
+    NewWindow();
+    ChooseDestination(second);
+    const LayoutFileIO file = Saved();
+    auto reopened = Reopened(file);
+    EXPECT_EQ(reopened->dstDriveRef, second);
+    EXPECT_EQ(PopUpIndex(*reopened),
+              gui::popUpItemOfDrive(*gui::updatedDeviceList(),
+                                    gui::updatedDeviceList()->getIndexOfDeviceByRef(second)));
+    EXPECT_NE(reopened->dstDriveRef, first);
+}
+
+TEST_F(DataProjectFileTest, ASavedDriveThatIsNotListedKeepsThePopUpsChoice) {
+    PlugAndLaunch(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+    NewWindow();
+    LayoutFileIO file;
+    file.SetDstDeviceModelVersionImagePath(QStringLiteral("GONE"), QStringLiteral("DRIVE"),
+                                           QStringLiteral("9.99"), QString());
+    auto fresh = std::make_unique<gui::DataWinCtlr>();
+    fresh->window();
+    const int before = PopUpIndex(*fresh);
+    const deviceRef chosen = fresh->dstDriveRef;
+    fresh->loadLayout(file);
+    EXPECT_EQ(PopUpIndex(*fresh), before);
+    EXPECT_EQ(fresh->dstDriveRef, chosen);
+}
+
+TEST_F(DataProjectFileTest, ADestinationGoneFromTheListSavesNoDrive) {
+    PlugAndLaunch(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+    NewWindow();
+    window->dstDriveRef = 0x7777;  // a recorder unplugged since it was chosen
+    const LayoutFileIO file = Saved();
+    EXPECT_EQ(file.DstVendor(), std::nullopt);
+    EXPECT_EQ(file.DstModel(), std::nullopt);
+    EXPECT_EQ(file.DstVersion(), std::nullopt);
+}
+
+TEST_F(DataProjectFileTest, DataCdDocumentsMakeTheDataWindowAndSaveItsLayout) {
+    PlugAndLaunch(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+    WriteFixtureTree();
+    gui::ProjectDocument* document = NewDocument(QStringLiteral("Data CD"));
+    ASSERT_NE(document, nullptr);
+    auto* data = dynamic_cast<gui::DataWinCtlr*>(document->projectWindow());
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->formatType, 514u) << "the registered default format";
+    data->DLloadNewDataTree(projectwindowtest::TreeOfFolder(dir.Path() / "fixture", "FIXTURE"));
+    const QString path = QString::fromStdString((dir.Path() / "project.qmdata").string());
+    ASSERT_TRUE(document->writeToFile(path, QStringLiteral("Data CD")));
+    gui::ProjectDocument* reopened = OpenDocument(path);
+    ASSERT_NE(reopened, nullptr);
+    auto* again = dynamic_cast<gui::DataWinCtlr*>(reopened->projectWindow());
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(Child(GetRootTreeNode(again->DLgetDataTreeRef()), "Fotos"), nullptr);
+}
+
+}  // namespace dataprojectfile
+}  // namespace datawindowtest
