@@ -361,7 +361,7 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     void updateItemsInfo(const platform::kit::Notification& notification);
     void DLtextDidEndEditing(const platform::kit::Notification& notification);
     // hook: the answer to the previous-session question asked on a drop (1 import the first
-    // session, 0 not); empty here, the session import answers it.
+    // session, 0 not), handed to the session import.
     virtual void didDropFileEndSheetReturnCode(int returnCode);
     FS_Tree* DLgetDataTreeRef();
     FS_List* DLgetDataListRef();

@@ -490,6 +490,9 @@ void BaseLayoutWinCtlr::filesDroppedInLayout(const Notification& /*notification*
         });
 }
 
-void BaseLayoutWinCtlr::didDropFileEndSheetReturnCode(int /*returnCode*/) {}
+void BaseLayoutWinCtlr::didDropFileEndSheetReturnCode(int returnCode) {
+    // The alert has ended its own sheet; the session import does the rest.
+    didDropFileEndSheetReturnCodeContextInfo(nullptr, returnCode, nullptr);
+}
 
 }  // namespace gui

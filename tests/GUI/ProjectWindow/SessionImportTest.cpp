@@ -17,6 +17,7 @@
 #include "Engine/Burn/AudioTrackInfo.h"
 #include "Engine/Burn/BurnHandle.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
+#include "GUI/ProjectWindow/LayoutNotifications.h"
 #include "GUI/ProjectWindow/SessionImport.h"
 #include "Platform/Emulator/EmulatedRecorder.h"
 #include "Platform/Emulator/Media/MediaFactories.h"
@@ -26,6 +27,7 @@
 #include "Platform/Kit/Widgets/Controls/TabView.h"
 #include "Platform/Kit/Widgets/Controls/TextField.h"
 #include "Platform/Kit/Widgets/DragDrop/Pasteboard.h"
+#include "Platform/Kit/Widgets/Sheets/Responders.h"
 #include "Platform/Kit/Widgets/Tables/OutlineView.h"
 #include "tests/GUI/ProjectWindow/support/DataBurn.h"
 #include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
@@ -191,6 +193,20 @@ TEST_F(SessionImportTest, TheDropQuestionImportsTheSessionOfADvdPlusRw) {
     ASSERT_EQ(Titles(Root()), QStringList{QStringLiteral("VOL (Imported String)")});
     EXPECT_EQ(Titles(Child(Root(), "VOL (Imported String)")),
               (QStringList{QStringLiteral("a.txt"), QStringLiteral("Docs")}));
+}
+
+// Files dropped on a layout for a DVD+RW holding a session: OK to the question imports it.
+TEST_F(SessionImportTest, OkToTheQuestionAfterADropImportsTheSession) {
+    PlugDiscWithOneSession(BlankKind::DvdPlusRw);
+    window->formatType = 512;
+    platform::kit::AlertResponder ok({platform::kit::kAlertFirstButtonReturn});
+    window->filesDroppedInLayout(
+        platform::kit::Notification{gui::PYQ_FilesDroppedNotification, nullptr, {}});
+    Until([&ok] { return !ok.shown().empty(); }, "the question was asked");
+    EXPECT_EQ(ok.shown().front().title, QStringLiteral("Import Previous Session Title"));
+    Until([this] { return Titles(Root()) == QStringList{QStringLiteral("VOL (Imported String)")}; },
+          "the session was imported");
+    EXPECT_TRUE(window->hasImportedData);
 }
 
 TEST_F(SessionImportTest, AClosedDiscOffersNoImport) {
