@@ -322,7 +322,7 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     // The two buttons of the overburn question.
     void overburnOK(QObject* sender);
     void overburnCancel(QObject* sender);
-    // hook: volume balancing of the audio pass, on its worker; empty here.
+    // hook: volume balancing of the audio pass, on its worker (ALVolumeBalance).
     virtual void balanceAudioVolume();
     // Set by a window whose start burns on the handle its data size pass made: the pass then
     // hands it to BPRef when it ends well or the engine refused the job, and sets the used
