@@ -70,6 +70,45 @@ def choose(run, combo, probe):
     run.wait_for(lambda: probe(combo.name), "the recorder chosen")
 
 
+def choose_recorder(run, window):
+    """Picks the emulated recorder in the window's destination pop-up, by its label."""
+    recorder = lambda name: "RECORDER" in name.upper()
+    # The destination pop-up: the one that offers the recorder.
+    combo = run.wait_for(
+        lambda: next((c for c in run.find_all("combo box", root=window)
+                      if recorder(c.name) or any(recorder(n.name) for n in run._walk(c))),
+                     None),
+        "the destination pop-up")
+    choose(run, combo, recorder)
+
+
+def burn_disc(run):
+    """In the burn options sheet: ticks underrun protection, presses Burn Disc, watches the
+    progress and closes the result, whose text it answers."""
+    burn_button = run.wait_for_control("push button", run.text("Burn Disc"), timeout=30)
+    # The recorder guards against buffer underrun: a person ticks it, so that a stall of
+    # this busy test machine cannot starve the drive.
+    underrun = run.wait_for_control("check box", run.text("Buffer Underrun Protection"))
+    checked = lambda: underrun.getState().contains(quillmar_e2e.pyatspi.STATE_CHECKED)
+    if not checked():
+        click(run, underrun)
+    run.wait_for(checked, "buffer underrun protection on")
+    print("screenshot: %s" % run.screenshot("burn-options"))
+    run.press(burn_button)
+    writing = lambda: next((label for label in run.find_all("label")
+                            if text_of(label) == run.text("Phase Writing Data")), None)
+    run.wait_for(writing, "the progress sheet writing", timeout=30)
+    print("screenshot: %s" % run.screenshot("burn-progress"))
+    message = lambda: next((label for label in run.find_all("label")
+                            if text_of(label).startswith(run.text("Burn Complete"))), None)
+    done = run.wait_for(message, "the burn's result", timeout=60)
+    result = text_of(done)
+    print("screenshot: %s" % run.screenshot("burn-complete"))
+    run.press(run.wait_for_control("push button", run.text("OK")))
+    run.wait_for(lambda: message() is None, "the result sheet closed")
+    return result
+
+
 def same_trees(left, right):
     compare = filecmp.dircmp(left, right)
     if compare.left_only or compare.right_only or compare.diff_files or compare.funny_files:
@@ -79,23 +118,22 @@ def same_trees(left, right):
         same_trees(os.path.join(left, d), os.path.join(right, d)) for d in compare.common_dirs)
 
 
-def burn_data(options):
-    folder = os.path.join(options["--artifacts"], "burn-data-discs")
+def blank_cd_r_and_tree(options, name):
+    """A fresh folder `name` holding the fixture tree and a blank CD-R's state file."""
+    folder = os.path.join(options["--artifacts"], name)
     subprocess.run(["rm", "-rf", folder], check=False)
     os.makedirs(folder)
     tree = fixture_tree(folder)
     state = os.path.join(folder, "cd-r.state")
     run_tool([options["--imagetool"], "medium", "new", "cd-r", state])
+    return folder, tree, state
+
+
+def burn_data(options):
+    folder, tree, state = blank_cd_r_and_tree(options, "burn-data-discs")
     with BurnSession(options, "burn-data", state, tree) as run:
         window = run.wait_for_window("DataDoc")
-        recorder = lambda name: "RECORDER" in name.upper()
-        # The destination pop-up: the one that offers the recorder.
-        combo = run.wait_for(
-            lambda: next((c for c in run.find_all("combo box", root=window)
-                          if recorder(c.name) or any(recorder(n.name) for n in run._walk(c))),
-                         None),
-            "the destination pop-up")
-        choose(run, combo, recorder)
+        choose_recorder(run, window)
         burn = run.wait_for_control("push button", run.text("Burn"), window)
         # A person waits until the panel shows the blank disc and offers Burn.
         blank = lambda: next((label for label in run.find_all("label", root=window)
@@ -120,45 +158,37 @@ def burn_data(options):
         run.wait_for(lambda: burn.getState().contains(quillmar_e2e.pyatspi.STATE_SENSITIVE),
                      "Burn enabled again", timeout=30)
         run.press(burn)
-        burn_disc = run.wait_for_control("push button", run.text("Burn Disc"), timeout=30)
-        # The recorder guards against buffer underrun: a person ticks it, so that a stall of
-        # this busy test machine cannot starve the drive.
-        underrun = run.wait_for_control("check box", run.text("Buffer Underrun Protection"))
-        checked = lambda: underrun.getState().contains(quillmar_e2e.pyatspi.STATE_CHECKED)
-        if not checked():
-            click(run, underrun)
-        run.wait_for(checked, "buffer underrun protection on")
-        run.press(burn_disc)
-        writing = lambda: next((label for label in run.find_all("label")
-                                if text_of(label) == run.text("Phase Writing Data")), None)
-        run.wait_for(writing, "the progress sheet writing", timeout=30)
-        print("screenshot: %s" % run.screenshot("burn-progress"))
-        message = lambda: next((label for label in run.find_all("label")
-                                if text_of(label).startswith(run.text("Burn Complete"))), None)
-        done = run.wait_for(message, "the burn's result", timeout=60)
-        if run.text("Time Elapsed") not in text_of(done):
-            raise StepFailed("the result lacks the time: %r" % text_of(done))
-        print("screenshot: %s" % run.screenshot("burn-complete"))
-        run.press(run.wait_for_control("push button", run.text("OK")))
-        run.wait_for(lambda: message() is None, "the result sheet closed")
+        done = burn_disc(run)
+        if run.text("Time Elapsed") not in done:
+            raise StepFailed("the result lacks the time: %r" % done)
         run.end_by_quit()
+    emulated, env = emulated_drive(options, folder, state)
+    read_back(emulated, env, folder, "/", ("/top.txt", "/docs/readme.txt",
+                                           "/docs/deep/numbers.txt"), tree)
+
+
+def emulated_drive(options, folder, state):
+    """The command prefix and environment that show the disc of `state` at /dev/sr-emu0."""
     description = os.path.join(folder, "drives.txt")
     with open(description, "w", encoding="utf-8") as drives:
         drives.write("drive cd-recorder\nstate %s\n" % state)
-    emulated = [options["--with-drives"], description, "--"]
-    env = dict(os.environ, QM_BINARY_DIR=options["--build"])
+    return ([options["--with-drives"], description, "--"],
+            dict(os.environ, QM_BINARY_DIR=options["--build"]))
+
+
+def read_back(emulated, env, folder, root, paths, tree):
+    """xorriso lists `paths` on the disc and extracts `root` equal to the fixture `tree`."""
     listing = run_tool(emulated + ["xorriso", "-indev", "mmc:/dev/sr-emu0", "-find"], env=env)
-    for path in ("/top.txt", "/docs/readme.txt", "/docs/deep/numbers.txt"):
+    for path in paths:
         if "'%s'" % path not in listing and path not in listing:
             raise StepFailed("%s is not on the disc:\n%s" % (path, listing))
     extracted = os.path.join(folder, "extracted")
     run_tool(emulated + ["xorriso", "-osirrox", "on", "-indev", "mmc:/dev/sr-emu0",
-                         "-extract", "/", extracted], env=env)
+                         "-extract", root, extracted], env=env)
     run_tool(["chmod", "-R", "u+w", extracted])
     run_tool(["diff", "-r", tree, extracted])
     if not same_trees(tree, extracted):
         raise StepFailed("the disc's files differ from the fixture")
-
 
 if __name__ == "__main__":
     sys.exit(main({"burn-data": burn_data}))

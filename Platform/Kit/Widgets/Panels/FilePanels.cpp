@@ -1,5 +1,7 @@
 #include "Platform/Kit/Widgets/Panels/FilePanels.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -12,9 +14,32 @@
 
 namespace platform::kit {
 
+namespace {
+
+// QFileDialog's open modes go into a folder the user chose instead of answering it: a panel
+// that may choose folders answers them as it does files.
+class PanelDialog final : public QFileDialog {
+  public:
+    bool choosesFolders = false;
+
+    void accept() override {
+        const QStringList chosen = selectedFiles();
+        const bool answer = choosesFolders && acceptMode() == AcceptOpen && !chosen.isEmpty() &&
+                            std::all_of(chosen.begin(), chosen.end(), [](const QString& path) {
+                                return QFileInfo::exists(path);
+                            });
+        if (answer)
+            QDialog::accept();
+        else
+            QFileDialog::accept();
+    }
+};
+
+}  // namespace
+
 SavePanel::SavePanel() : SavePanel(QFileDialog::AcceptSave) {}
 
-SavePanel::SavePanel(QFileDialog::AcceptMode mode) : dialog_(new QFileDialog) {
+SavePanel::SavePanel(QFileDialog::AcceptMode mode) : dialog_(new PanelDialog) {
     dialog_->setOption(QFileDialog::DontUseNativeDialog, true);
     dialog_->setAcceptMode(mode);
     named(dialog_.data(), mode == QFileDialog::AcceptSave ? QStringLiteral("savePanel")
@@ -150,6 +175,7 @@ void OpenPanel::setAllowsMultipleSelection(bool multiple) {
 
 void OpenPanel::ApplyMode() {
     QFileDialog* d = dialog();
+    static_cast<PanelDialog*>(d)->choosesFolders = folders_;
     if (folders_ && !files_) {
         d->setFileMode(QFileDialog::Directory);
         d->setOption(QFileDialog::ShowDirsOnly, true);

@@ -54,6 +54,19 @@ TEST_F(PanelTest, RequiredTypeIsAddedToANameWithoutIt) {
     EXPECT_EQ(panel.filename(), QStringLiteral("/tmp/image.ISO"));
 }
 
+TEST_F(PanelTest, AFolderChosenInAnOpenPanelThatTakesFoldersIsItsAnswer) {
+    OpenPanel panel;
+    panel.setAllowsMultipleSelection(true);
+    panel.setCanChooseDirectories(true);
+    ASSERT_TRUE(panel.beginSheetForDirectory(&window, record));
+    const QString folder = QString::fromStdString(dir.Path().string());
+    panel.dialog()->selectFile(folder);
+    static_cast<QDialog*>(panel.dialog())->accept();  // as the Open button does
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return !codes.empty(); }));
+    EXPECT_EQ(codes, std::vector<int>{kOKButton});
+    EXPECT_EQ(panel.filenames(), QStringList{folder});
+}
+
 TEST_F(PanelTest, CancelCompletesWithZeroAndNoPath) {
     OpenPanel panel;
     ASSERT_TRUE(panel.beginSheetForDirectory(&window, record));
