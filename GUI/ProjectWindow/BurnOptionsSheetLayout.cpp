@@ -129,6 +129,16 @@ void AddSeparator(QDialog* sheet) {
     sheet->layout()->addWidget(line);
 }
 
+// The row at the sheet's foot whose buttons (made in it next) stand at the right.
+QWidget* ClosingButtonRow(QWidget* sheet) {
+    auto* row = new QWidget(sheet);
+    auto* buttons = new QHBoxLayout(row);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->addStretch(1);
+    sheet->layout()->addWidget(row);
+    return row;
+}
+
 void BuildBurnOptionSheet(BaseLayoutWinCtlr& owner, QWidget* nib) {
     QDialog* sheet =
         newSheet(nib, QStringLiteral("burnOptionSheet"), GuiString(GuiKey("Burn Options Title")));
@@ -156,10 +166,7 @@ void BuildBurnOptionSheet(BaseLayoutWinCtlr& owner, QWidget* nib) {
     }
     AddSeparator(sheet);
 
-    auto* row = new QWidget(sheet);
-    auto* buttons = new QHBoxLayout(row);
-    buttons->setContentsMargins(0, 0, 0, 0);
-    buttons->addStretch(1);
+    QWidget* row = ClosingButtonRow(sheet);
     QPushButton* cancel =
         newButton(row, QStringLiteral("BScancelBurnOptionsButton"), GuiString(GuiKey("Cancel")),
                   projectAction(owner, &BaseLayoutWinCtlr::BSCancelSheet));
@@ -174,7 +181,6 @@ void BuildBurnOptionSheet(BaseLayoutWinCtlr& owner, QWidget* nib) {
                   projectAction(owner, &BaseLayoutWinCtlr::BSstartDiscBurn));
     platform::kit::setTag(disc, 1);
     platform::kit::setKeyEquivalent(disc, QStringLiteral("\r"));
-    sheet->layout()->addWidget(row);
 }
 
 void BuildWaitForBlankDiscSheet(BaseLayoutWinCtlr& owner, QWidget* nib) {
@@ -184,17 +190,13 @@ void BuildWaitForBlankDiscSheet(BaseLayoutWinCtlr& owner, QWidget* nib) {
                              GuiString(GuiKey("Wait For Blank Disc Title")));
     field->setText(GuiString(GuiKey("Waiting For Blank Disc")));
     field->setWordWrap(true);
-    auto* row = new QWidget(sheet);
-    auto* buttons = new QHBoxLayout(row);
-    buttons->setContentsMargins(0, 0, 0, 0);
-    buttons->addStretch(1);
+    QWidget* row = ClosingButtonRow(sheet);
     QPushButton* cancel =
         newButton(row, QStringLiteral("PSWaitCancelButton"), GuiString(GuiKey("Cancel")),
                   projectAction(owner, &BaseLayoutWinCtlr::PSWaitCancel));
     platform::kit::setKeyEquivalent(cancel, QStringLiteral("\x1b"));
     newButton(row, QStringLiteral("PSWaitOKButton"), GuiString(GuiKey("OK")),
               projectAction(owner, &BaseLayoutWinCtlr::PSWaitOK));
-    sheet->layout()->addWidget(row);
 }
 
 }  // namespace
