@@ -192,5 +192,28 @@ TEST_F(RecorderSpaceTest, FreeBlocksAndTheOverburnAllowanceAreTheEdges) {
     defaults.removeObjectForKey(gui::PYQOverburnKey);
 }
 
+// The exact edge (716,800,000 bytes with the margin) is the rule table's; here the window's
+// flow on either side of it, on a DVD where both sizes fit.
+TEST_F(DataSpaceTest, AnHfsLayoutPastTheVolumeLimitIsRefused) {
+    const uint32_t dvd = PlugAndLaunch(DvdRecorderModel(), MakeBlankMedium(BlankKind::DvdPlusR));
+    NewWindow();
+    std::filesystem::create_directories(dir.Path() / "mac");
+    const std::filesystem::path movie = dir.Path() / "mac" / "movie.mov";
+    std::ofstream(movie, std::ios::binary).flush();
+    ChooseFormat(1);
+    for (const auto& [bytes, outcome] : {std::pair<uint64_t, const char*>{690'000'000, ""},
+                                         {710'000'000, "HFS Limitation"}}) {
+        SCOPED_TRACE(bytes);
+        std::filesystem::resize_file(movie, bytes);  // sparse: only its size is read
+        LoadFolder("mac");
+        const size_t before = alerts.shown().size();
+        SizeFor(dvd);
+        EXPECT_EQ(Outcome(before), QString::fromLatin1(outcome));
+        if (Attached("burnOptionSheet"))
+            Button("BScancelBurnOptionsButton")->click();
+        ExpectIdle(dvd);
+    }
+}
+
 }  // namespace dataspace
 }  // namespace datawindowtest
