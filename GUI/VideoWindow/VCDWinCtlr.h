@@ -22,8 +22,8 @@ struct MovieDiscKind {
     const char* titleKey;  // "GUIMsgs" key of the window title
 };
 
-inline constexpr MovieDiscKind kVideoCDKind{kLayoutVCD, "VCDMovieDoc", "VCD Movie CD Title"};
-inline constexpr MovieDiscKind kSuperVideoCDKind{kLayoutSVCD, "SVCDMovieDoc",
+inline constexpr MovieDiscKind kVideoCDKind{kLayoutVCD, "VCDMovieDiscDoc", "VCD Movie CD Title"};
+inline constexpr MovieDiscKind kSuperVideoCDKind{kLayoutSVCD, "SVCDMovieDiscDoc",
                                                  "SVCD Movie CD Title"};
 
 // The engine's burn type of a movie disc: 0x106 / 0x108 to an image file, 0x206 / 0x208 to
