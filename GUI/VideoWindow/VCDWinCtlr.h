@@ -45,6 +45,9 @@ class MovieDiscWinCtlr : public BaseLayoutWinCtlr {
     void BSToggleSmartSwitch(QObject* sender) override;
     bool BSburnDisc(QObject* sender) override;
     void BSstartDiscBurn(QObject* sender) override;
+    // The closing method of `sender`, then a new handle with every setting of the start;
+    // false when none could be made (the burn was then abandoned).
+    bool applyBurnSettings(QObject* sender);
 
     // Made by the layout's builder, as a nib connects the table's data source.
     void installVideoTable(platform::kit::Window& window);
@@ -62,8 +65,6 @@ class MovieDiscWinCtlr : public BaseLayoutWinCtlr {
     // Blank CD: its speed mask, the slider, the start buttons' keys, the drive busy.
     void PrepareRecorder();
     int DestinationIndex() const;
-    // The settings of the start on a new handle; false when none could be made.
-    bool ApplyBurnSettings();
     void SelectStoredDestination(LayoutFileIO& layoutFile);
 
     MovieDiscKind kind_;

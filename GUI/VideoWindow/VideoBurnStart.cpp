@@ -18,13 +18,7 @@
 namespace gui {
 
 void MovieDiscWinCtlr::BSstartDiscBurn(QObject* sender) {
-    // The image writer's start comes from the timer with the window as sender: it keeps the
-    // method chosen before.
-    if (sender != nullptr && dstDriveRef != kImageFileDeviceRef)
-        closeDiscMethod = platform::kit::tag(sender) == 1 ? 1 : 2;
-    if (!validateBurningOptions())
-        return;
-    if (!ApplyBurnSettings())
+    if (!applyBurnSettings(sender))
         return;
     BaseLayoutWinCtlr::BSstartDiscBurn(window());
     const int16_t code = BP_Burn(BPRef);
@@ -32,7 +26,13 @@ void MovieDiscWinCtlr::BSstartDiscBurn(QObject* sender) {
         burnStartFailed(code, MMC_SenseData{});
 }
 
-bool MovieDiscWinCtlr::ApplyBurnSettings() {
+bool MovieDiscWinCtlr::applyBurnSettings(QObject* sender) {
+    // The image writer's start comes from the timer with the window as sender: it keeps the
+    // method chosen before.
+    if (sender != nullptr && dstDriveRef != kImageFileDeviceRef)
+        closeDiscMethod = platform::kit::tag(sender) == 1 ? 1 : 2;
+    if (!validateBurningOptions())
+        return false;
     const DeviceListManager* drives = updatedDeviceList();
     auto* popUp = outlet<platform::kit::PopUpButton>(QStringLiteral("layoutDstDriveButton"));
     const deviceRef destination =
