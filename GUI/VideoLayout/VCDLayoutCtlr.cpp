@@ -189,23 +189,18 @@ void VCDLayoutCtlr::recursiveAddNodeChildrenRow(const QString& folder, int row) 
             recursiveAddNodeChildrenRow(path, row);
             continue;
         }
-        switch (JudgeFile(path)) {
-            case FileVerdict::Skip:
-                break;
-            case FileVerdict::Invalid:
-                Post(PYQ_VCDInvalidVideoFileDroppedNotification);
-                break;
-            case FileVerdict::Take:
-                AddMovie(path, QFileInfo(entry).completeBaseName(), -1);
-                break;
-        }
+        TakeFile(path, -1);
     }
 }
 
-VCDLayoutCtlr::FileVerdict VCDLayoutCtlr::JudgeFile(const QString& path) const {
+void VCDLayoutCtlr::TakeFile(const QString& path, int row) {
     if (QFileInfo(path).isDir() || !VYRUtils::filterVideoTestFilter(path, filterExtension_))
-        return FileVerdict::Skip;
-    return passesVersionTest(path) ? FileVerdict::Take : FileVerdict::Invalid;
+        return;
+    if (!passesVersionTest(path)) {
+        Post(PYQ_VCDInvalidVideoFileDroppedNotification);
+        return;
+    }
+    AddMovie(path, QFileInfo(path).completeBaseName(), row);
 }
 
 void VCDLayoutCtlr::AddMovie(const QString& path, const QString& title, int row) {

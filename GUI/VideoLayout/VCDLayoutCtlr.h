@@ -84,8 +84,9 @@ class VCDLayoutCtlr : public VideoListModel, public platform::kit::TableDelegate
                                                    const QString& column, int row) override;
 
   private:
-    enum class FileVerdict { Skip, Invalid, Take };
-    FileVerdict JudgeFile(const QString& path) const;
+    // A file outside the filter (or a folder) is skipped without a word; one of another MPEG
+    // version is reported; any other is added at `row`.
+    void TakeFile(const QString& path, int row);
     // A node for `path` titled `title`, inserted at `row` (appended at -1 or the end), with
     // its record, announced.
     void AddMovie(const QString& path, const QString& title, int row);

@@ -91,16 +91,7 @@ void VCDLayoutCtlr::DropFiles(const QStringList& paths, int row, bool& limitMet)
             limitMet = true;
             return;
         }
-        switch (JudgeFile(path)) {
-            case FileVerdict::Skip:
-                break;
-            case FileVerdict::Invalid:
-                Post(PYQ_VCDInvalidVideoFileDroppedNotification);
-                break;
-            case FileVerdict::Take:
-                AddMovie(path, QFileInfo(path).completeBaseName(), row);
-                break;
-        }
+        TakeFile(path, row);
     }
 }
 

@@ -65,6 +65,8 @@ class MovieDiscWinCtlr : public BaseLayoutWinCtlr {
     // Blank CD: its speed mask, the slider, the start buttons' keys, the drive busy.
     void PrepareRecorder();
     int DestinationIndex() const;
+    // The writer chosen in the destination pop-up (dstDriveRef without a pop-up).
+    deviceRef SelectedDestination();
     void SelectStoredDestination(LayoutFileIO& layoutFile);
 
     MovieDiscKind kind_;

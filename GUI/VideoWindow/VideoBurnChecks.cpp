@@ -19,13 +19,7 @@ VideoBurnFacts MovieDiscWinCtlr::BurnFacts() {
     FS_List* list = VLgetVideoListRef();
     facts.hasList = list != nullptr;
     facts.tracks = list != nullptr ? SizeOfList(list) : 0;
-    const DeviceListManager* drives = updatedDeviceList();
-    auto* popUp = outlet<platform::kit::PopUpButton>(QStringLiteral("layoutDstDriveButton"));
-    const deviceRef selected =
-        drives != nullptr && popUp != nullptr
-            ? drives->getWriterRefByIndex(std::max(popUp->indexOfSelectedItem(), 0))
-            : dstDriveRef;
-    facts.imageDestination = selected == kImageFileDeviceRef;
+    facts.imageDestination = SelectedDestination() == kImageFileDeviceRef;
     facts.hasDisc = discInfo != nullptr;
     if (discInfo != nullptr) {
         facts.mediaType = discInfo->mediaType;
@@ -75,6 +69,14 @@ void MovieDiscWinCtlr::ShowBurnAlert(const char* titleKey, const char* messageKe
     platform::kit::beep();
     platform::kit::Alert::beginSheet(w, platform::kit::AlertStyle::Warning, GuiString(titleKey),
                                      GuiString(messageKey), {GuiString(GuiKey("OK"))}, {});
+}
+
+deviceRef MovieDiscWinCtlr::SelectedDestination() {
+    const DeviceListManager* drives = updatedDeviceList();
+    auto* popUp = outlet<platform::kit::PopUpButton>(QStringLiteral("layoutDstDriveButton"));
+    if (drives == nullptr || popUp == nullptr)
+        return dstDriveRef;
+    return drives->getWriterRefByIndex(std::max(popUp->indexOfSelectedItem(), 0));
 }
 
 int MovieDiscWinCtlr::DestinationIndex() const {

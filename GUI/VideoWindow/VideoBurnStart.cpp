@@ -12,7 +12,6 @@
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/VideoWindow/VCDWinCtlr.h"
 #include "Platform/Kit/Widgets/Controls/ControlHelpers.h"
-#include "Platform/Kit/Widgets/Controls/PopUpButton.h"
 #include "Platform/Kit/Widgets/Controls/TextField.h"
 
 namespace gui {
@@ -33,12 +32,7 @@ bool MovieDiscWinCtlr::applyBurnSettings(QObject* sender) {
         closeDiscMethod = platform::kit::tag(sender) == 1 ? 1 : 2;
     if (!validateBurningOptions())
         return false;
-    const DeviceListManager* drives = updatedDeviceList();
-    auto* popUp = outlet<platform::kit::PopUpButton>(QStringLiteral("layoutDstDriveButton"));
-    const deviceRef destination =
-        drives != nullptr && popUp != nullptr
-            ? drives->getWriterRefByIndex(std::max(popUp->indexOfSelectedItem(), 0))
-            : dstDriveRef;
+    const deviceRef destination = SelectedDestination();
     const bool image = destination == kImageFileDeviceRef;
     BPRef = BP_Create(movieDiscBurnType(kind_.layoutType, !image), &runTimeSharedData, 1);
     if (BPRef == 0) {
@@ -65,7 +59,8 @@ bool MovieDiscWinCtlr::applyBurnSettings(QObject* sender) {
     BP_SetBurnProof(BPRef, bufferUnderRunOn);
     const auto* menus = outlet<QCheckBox>(QStringLiteral("vcdMenuEnableSwitch"));
     BP_SetCreateMenu4VCD(BPRef, menus != nullptr && menus->checkState() != Qt::Unchecked);
-    if (drives != nullptr && !drives->driveSupportBurnProof(DestinationIndex()))
+    if (const DeviceListManager* drives = updatedDeviceList();
+        drives != nullptr && !drives->driveSupportBurnProof(DestinationIndex()))
         BP_SetBurnProofType(BPRef, 0);
     return true;
 }

@@ -10,8 +10,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from burn_cases import choose_recorder, run_tool, text_of  # noqa: E402
-from preferences_cases import click  # noqa: E402
+from burn_cases import burn_disc, choose_recorder, run_tool, text_of  # noqa: E402
 from data_project_cases import ProjectSession, sensitive, type_path_into_panel  # noqa: E402
 import quillmar_e2e  # noqa: E402
 from quillmar_e2e import StepFailed, main  # noqa: E402
@@ -90,25 +89,6 @@ def preview_first(run, window):
     run.wait_for_control("label", run.text("Preview Format"))
 
 
-def burn_with_menus(run):
-    """In the burn options sheet: ticks underrun protection, presses Burn Disc and closes the
-    result (a short movie disc is written before its progress can be watched)."""
-    burn_button = run.wait_for_control("push button", run.text("Burn Disc"), timeout=30)
-    underrun = run.wait_for_control("check box", run.text("Buffer Underrun Protection"))
-    checked = lambda: underrun.getState().contains(quillmar_e2e.pyatspi.STATE_CHECKED)
-    if not checked():
-        click(run, underrun)
-    run.wait_for(checked, "buffer underrun protection on")
-    print("screenshot: %s" % run.screenshot("burn-options"))
-    run.press(burn_button)
-    message = lambda: next((label for label in run.find_all("label")
-                            if text_of(label).startswith(run.text("Burn Complete"))), None)
-    run.wait_for(message, "the burn's result", timeout=60)
-    print("screenshot: %s" % run.screenshot("burn-complete"))
-    run.press(run.wait_for_control("push button", run.text("OK")))
-    run.wait_for(lambda: message() is None, "the result sheet closed")
-
-
 def reopen(options, state, project):
     argv = [sys.executable, os.path.abspath(__file__)]
     for key, value in dict(options, **{"--case": "video-project-reopened", "--state": state,
@@ -166,7 +146,8 @@ def video_project(options):
         burn = run.wait_for_control("push button", run.text("Burn"), window)
         run.wait_for(lambda: sensitive(burn), "Burn enabled", timeout=30)
         run.press(burn)
-        burn_with_menus(run)
+        # A short movie disc is written before its progress can be watched.
+        burn_disc(run, watch_writing=False)
         run.choose_menu_item(run.text("File Menu"), run.text("Save As Menu Item"))
         type_path_into_panel(run, "Save", project)
         run.wait_for(lambda: os.path.exists(project), "the saved project")
