@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "GUI/ProjectWindow/BaseLayoutWinCtlr.h"
+#include "GUI/Strings/GuiStrings.h"
 #include "GUI/VideoWindow/VideoBurnRules.h"
 
 class LayoutFileIO;
@@ -22,9 +23,10 @@ struct MovieDiscKind {
     const char* titleKey;  // "GUIMsgs" key of the window title
 };
 
-inline constexpr MovieDiscKind kVideoCDKind{kLayoutVCD, "VCDMovieDiscDoc", "VCD Movie CD Title"};
+inline constexpr MovieDiscKind kVideoCDKind{kLayoutVCD, "VCDMovieDiscDoc",
+                                           GuiKey("VCD Movie CD Title")};
 inline constexpr MovieDiscKind kSuperVideoCDKind{kLayoutSVCD, "SVCDMovieDiscDoc",
-                                                 "SVCD Movie CD Title"};
+                                                 GuiKey("SVCD Movie CD Title")};
 
 // The engine's burn type of a movie disc: 0x106 / 0x108 to an image file, 0x206 / 0x208 to
 // a recorder.
