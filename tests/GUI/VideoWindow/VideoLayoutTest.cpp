@@ -9,6 +9,7 @@
 #include "Engine/MPEG/VideoTrackInfo.h"
 #include "GUI/ProjectWindow/LayoutNotifications.h"
 #include "GUI/VideoLayout/VideoTrackRecords.h"
+#include "Platform/Kit/Widgets/Controls/Drawer.h"
 #include "tests/GUI/VideoWindow/VideoWindowFixture.h"
 
 namespace videowindowtest {
@@ -215,6 +216,26 @@ TEST_F(VideoLayoutTest, TheFolderWalkAppendsAcceptedFilesAndReportsTheOthers) {
     titles.sort();
     EXPECT_EQ(titles, (QStringList{"one", "three"}));
     EXPECT_EQ(Posted(gui::PYQ_VCDInvalidVideoFileDroppedNotification), 1);
+}
+
+TEST_F(VideoLayoutTest, TheBurnButtonAndClosingShutThePreview) {
+    NewWindow();
+    AddMovies({VideoCDMovie(), VideoCDMovie()});
+    auto* drawer = window->outlet<platform::kit::Drawer>(QStringLiteral("videoPreviewDrawer"));
+    const auto preview = [&] {
+        View().selectRow(0);
+        window->doubleVideoAction(&View());
+        return drawer->state() == platform::kit::Drawer::State::Open;
+    };
+    ASSERT_TRUE(preview());
+    EXPECT_FALSE(window->theFilePath.isEmpty());
+    // Without a drive list the Burn button stops at once, after it shut the preview.
+    EXPECT_FALSE(window->BSburnDisc(nullptr));
+    EXPECT_EQ(drawer->state(), platform::kit::Drawer::State::Closed);
+    EXPECT_EQ(View().numberOfSelectedRows(), 0);
+    ASSERT_TRUE(preview());
+    window->windowWillClose(*window->window());
+    EXPECT_EQ(drawer->state(), platform::kit::Drawer::State::Closed);
 }
 
 }  // namespace videolayouttest
