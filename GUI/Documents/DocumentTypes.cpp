@@ -2,6 +2,7 @@
 
 #include "GUI/DataWindow/DataWinCtlr.h"
 #include "GUI/Documents/DataDoc.h"
+#include "GUI/Documents/VideoDocs.h"
 
 namespace gui {
 namespace {
@@ -43,6 +44,8 @@ QStringList documentTypeExtensions(const QString& typeName) {
 void registerProjectDocumentTypes() {
     // Each project window adds its kind here.
     registerDocumentType<DataDoc>(QStringLiteral("Data CD"));
+    registerDocumentType<VCDMovieDoc>(QStringLiteral("VCD Movie"));
+    registerDocumentType<SVCDMovieDoc>(QStringLiteral("SVCD Movie"));
 }
 
 }  // namespace gui
