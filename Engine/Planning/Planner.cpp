@@ -236,9 +236,11 @@ uint16_t AudioPreGap(bool firstOfList, bool firstSession, int16_t pauseSeconds) 
 }
 
 uint32_t CDExtraDataStart(const mySession& audio) {
+    // A track written at once behind another starts after that one's two run-out blocks.
+    const uint32_t runOut = audio.producers.has_value() ? 0 : kRunOutBlocks;
     uint64_t start = kSessionToSessionBlocks;
     for (size_t i = 0; i < audio.tracks.size(); ++i)
-        start += audio.tracks[i].length + (i == 0 ? 0 : audio.tracks[i].preGap);
+        start += audio.tracks[i].length + (i == 0 ? 0 : audio.tracks[i].preGap + runOut);
     return static_cast<uint32_t>(std::min<uint64_t>(start, UINT32_MAX));
 }
 

@@ -137,7 +137,8 @@ TEST_F(AudioPlanTest, CdExtraPlacesItsDataSessionAfterTheAudio) {
     uint32_t blocks = 0;
     ASSERT_EQ(BP_PrepareBurn(burn.ref, &blocks, nullptr), kNone);
     ASSERT_EQ(burn.Pack().sessions.size(), 2u);
-    const uint32_t start = 2 * kBlocksPerWav + 150 + 11400;
+    // Written at once: the second track starts behind the first's two run-out blocks.
+    const uint32_t start = 2 * kBlocksPerWav + 2 + 150 + 11400;
     EXPECT_EQ(burn.Session(0).format, 0x20);
     EXPECT_EQ(burn.Session(1).format, 0x20);
     EXPECT_EQ(burn.Session(1).number, 2);

@@ -129,10 +129,15 @@ TEST_F(PlanArithmeticTest, AudioPreGaps) {
     EXPECT_EQ(AudioPreGap(false, true, 32767), 65535) << "no pause wraps around";
 }
 
+// Written at once, the second track starts behind the first one's two run-out blocks, as a
+// drive places it.
 TEST_F(PlanArithmeticTest, CdExtraDataSessionStart) {
-    Burn burn(kRouteToRecorders, kLayoutCDExtra);
-    AddSession(burn.Pack(), {{1000, 2352, 0, 150}, {2000, 2352, 0, 150}});
-    EXPECT_EQ(CDExtraDataStart(burn.Session()), 14550u);
+    for (const auto& [sessionAtOnce, start] : {std::pair{true, 14550u}, {false, 14552u}}) {
+        Burn burn(kRouteToRecorders, kLayoutCDExtra);
+        burn.Pack().bSAO = sessionAtOnce;
+        AddSession(burn.Pack(), {{1000, 2352, 0, 150}, {2000, 2352, 0, 150}});
+        EXPECT_EQ(CDExtraDataStart(burn.Session()), start) << sessionAtOnce;
+    }
 }
 
 TEST_F(PlanArithmeticTest, ImagePlacementNumbersFromZero) {
