@@ -1,0 +1,7 @@
+#include "GUI/AudioLayout/AudioLayoutCtlr.h"
+
+namespace gui {
+
+void AudioLayoutCtlr::setPlayList(const PlayList& /*playList*/) {}
+
+}  // namespace gui
