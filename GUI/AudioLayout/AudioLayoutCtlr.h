@@ -6,6 +6,7 @@
 // It shows no alerts: every change and refusal goes out as a notification with its table as
 // object. The workers (copy of CD tracks, AAC conversion, CDDB titles) are AudioTrackWorkers.
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -115,8 +116,11 @@ class AudioLayoutCtlr : public AudioListModel, public platform::kit::TableDelega
   private:
     // The kinds of drop (AudioLayoutDrops.cpp).
     bool MoveRows(int row);
-    bool CopyRowsOfOtherTable(const QVariantList& handles, int row);
+    bool CopyRowsOfOtherTable(const QVariantList& handles, AudioLayoutCtlr* source, int row);
     bool DropFiles(const QStringList& paths, int row);
+    // The folder walk: one level, then its folders; `walked` holds the folders entered.
+    enum class WalkEnd { Done, Limit, NoSpace };
+    WalkEnd Walk(const QString& folder, int row, QSet<QString>& walked);
     // Adding one file; false when the drop must end (no temporary space).
     bool AddOneFile(const QString& path, int row, std::vector<CDTrackCopyJob>& jobs);
     // The steps a file of a drop and of a folder walk share, from the conversion on.
