@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 #include "Engine/Device/DeviceTypes.h"
@@ -18,6 +19,9 @@ class TableView;
 namespace gui {
 
 class AudioLayoutCtlr;
+class CDTrackCopyWorkers;
+class AacConversionQueue;
+class CddbTitleUpdate;
 
 class AudioTrackWorkers {
   public:
@@ -43,8 +47,20 @@ class AudioTrackWorkers {
     // The window is closing: running workers end.
     virtual void setWindowIsClosing(bool closing);
 
+    // The copy of CD tracks, the conversion queue and the CDDB update (for tests).
+    CDTrackCopyWorkers& copyWorkers();
+    AacConversionQueue& conversionQueue();
+    CddbTitleUpdate& titleUpdate();
+
   protected:
     AudioLayoutCtlr& list_;
+
+  private:
+    class Host;
+    std::unique_ptr<Host> host_;
+    std::unique_ptr<CDTrackCopyWorkers> copy_;
+    std::unique_ptr<AacConversionQueue> conversion_;
+    std::unique_ptr<CddbTitleUpdate> titles_;
 };
 
 }  // namespace gui
