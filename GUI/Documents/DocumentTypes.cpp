@@ -3,6 +3,7 @@
 #include "GUI/DataWindow/DataWinCtlr.h"
 #include "GUI/Documents/DataDoc.h"
 #include "GUI/Documents/AudioDoc.h"
+#include "GUI/Documents/DataAudioDocs.h"
 
 namespace gui {
 namespace {
@@ -45,6 +46,8 @@ void registerProjectDocumentTypes() {
     // Each project window adds its kind here.
     registerDocumentType<DataDoc>(QStringLiteral("Data CD"));
     registerDocumentType<AudioDoc>(QStringLiteral("Audio CD"));
+    registerDocumentType<MixedModeDoc>(QStringLiteral("Mixed CD"));
+    registerDocumentType<CDExtraDoc>(QStringLiteral("CD Extra"));
 }
 
 }  // namespace gui

@@ -1,0 +1,191 @@
+// The Burn press of a mixed-mode or CD-Extra window, after the base's drive and disc checks,
+// and the start of its burn on a new handle.
+
+#include <QCheckBox>
+#include <QPushButton>
+
+#include <cstdio>
+
+#include "Engine/Burn/BurnHandle.h"
+#include "Engine/Burn/BurnSettings.h"
+#include "Engine/Burn/ThreadCreation.h"
+#include "Engine/BurnThreads/BurnStart.h"
+#include "GUI/AudioLayout/AudioLayoutCtlr.h"
+#include "GUI/AudioWindow/AudioBurnRules.h"
+#include "GUI/Defaults/DefaultsKeys.h"
+#include "GUI/DriveList/DeviceCallbacks.h"
+#include "GUI/MixedWindow/DataAudioBurnRules.h"
+#include "GUI/MixedWindow/DataAudioWinCtlr.h"
+#include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Core/Defaults/UserDefaults.h"
+#include "Platform/Kit/Widgets/Controls/ControlHelpers.h"
+#include "Platform/Kit/Widgets/Controls/PopUpButton.h"
+#include "Platform/Kit/Widgets/Sheets/Alert.h"
+
+namespace gui {
+
+deviceRef DataAudioWinCtlr::DestinationWriter() {
+    const DeviceListManager* drives = updatedDeviceList();
+    auto* popUp = outlet<platform::kit::PopUpButton>(QStringLiteral("layoutDstDriveButton"));
+    if (drives == nullptr || popUp == nullptr || popUp->indexOfSelectedItem() < 0)
+        return dstDriveRef;
+    return drives->getWriterRefByIndex(popUp->indexOfSelectedItem());
+}
+
+int DataAudioWinCtlr::DestinationIndex() const {
+    const DeviceListManager* drives = updatedDeviceList();
+    return drives != nullptr ? drives->getIndexOfDeviceByRef(dstDriveRef) : 0;
+}
+
+bool DataAudioWinCtlr::BSburnDisc(QObject* sender) {
+    ALStopAudioPlaying();
+    if (!BaseLayoutWinCtlr::BSburnDisc(sender))
+        return false;
+    FS_List* list = ALgetAudioListRef();
+    FS_Tree* tree = DLgetDataTreeRef();
+    DataAudioBurnFacts facts;
+    facts.hasList = list != nullptr;
+    facts.tracks = list != nullptr ? SizeOfList(list) : 0;
+    facts.hasTree = tree != nullptr;
+    facts.items = tree != nullptr ? NumNodes(tree) : 0;
+    facts.copyPending = swapAudioToHD && anyTrackCopyPending(list);
+    facts.imageDestination = DestinationWriter() == kImageFileDeviceRef;
+    facts.hasDisc = discInfo != nullptr;
+    if (discInfo != nullptr) {
+        facts.mediaType = discInfo->mediaType;
+        facts.discStatus = discInfo->discStatus;
+    }
+    using V = DataAudioBurnVerdict;
+    switch (dataAudioBurnVerdict(facts)) {
+        case V::NoTracks:
+            ShowBurnAlert(GuiKey("No Audio Tracks Selected"), GuiKey("Select Audio Data"));
+            return false;
+        case V::NoData:
+            ShowBurnAlert(GuiKey("No Data Selected"), GuiKey("Select Data"));
+            return false;
+        case V::CopyPending:
+            ShowBurnAlert(GuiKey("Audio Layout Busy"), GuiKey("Please Wait for Audio"));
+            return false;
+        case V::ImageFile:
+            BSToggleSmartSwitch(sender);
+            startBurnChecks();
+            return true;
+        case V::StopSilently:
+            return false;
+        case V::DvdMedia:
+            ShowBurnAlert(GuiKey("DVD Media Not Supported"), GuiKey("Insert Writable CD"));
+            BSeject(nullptr);
+            return false;
+        case V::MediaClosed:
+            ShowBurnAlert(GuiKey("Media Is Closed"), GuiKey("Insert Writable Media"));
+            BSeject(nullptr);
+            return false;
+        case V::NotBlank:
+            ShowBurnAlert(GuiKey("Media Not Blank"), GuiKey("Insert Blank Media"));
+            BSeject(nullptr);
+            return false;
+        case V::Start:
+            break;
+    }
+    PrepareSpeedAndButtons();
+    startBurnChecks();
+    return true;
+}
+
+void DataAudioWinCtlr::PrepareSpeedAndButtons() {
+    const DeviceListManager* drives = updatedDeviceList();
+    const int index = DestinationIndex();
+    if (drives != nullptr && discInfo != nullptr)
+        deviceSpeed = discInfo->bRewritable != 0 ? drives->driveCDRWSpeed(index)
+                                                 : drives->driveCDRSpeed(index);
+    setupSpeedSlider(index);
+    if (auto* recommended = outlet<QCheckBox>(QStringLiteral("BSrecommendedSwitch")))
+        recommended->setChecked(true);
+    auto* disc = outlet<QPushButton>(QStringLiteral("BSburnDiscButton"));
+    auto* session = outlet<QPushButton>(QStringLiteral("BSburnSessionButton"));
+    if (disc == nullptr || session == nullptr)
+        return;
+    session->setDefault(false);
+    session->setShortcut(QKeySequence());
+    platform::kit::setKeyEquivalent(disc, QStringLiteral("\r"));
+    platform::kit::setKeyEquivalent(session, QStringLiteral("s"));
+}
+
+void DataAudioWinCtlr::ShowBurnAlert(const char* titleKey, const char* messageKey) {
+    platform::kit::Window* w = window();
+    if (w == nullptr || w->attachedSheet() != nullptr)
+        return;
+    platform::kit::beep();
+    platform::kit::Alert::beginSheet(w, platform::kit::AlertStyle::Warning, GuiString(titleKey),
+                                     GuiString(messageKey), {GuiString(GuiKey("OK"))}, {});
+}
+
+void DataAudioWinCtlr::BSstartDiscBurn(QObject* sender) {
+    if (!ApplyBurnSettings(sender))
+        return;
+    BaseLayoutWinCtlr::BSstartDiscBurn(window());
+    const int16_t code = BP_Burn(BPRef);
+    if (code != 0)
+        burnStartFailed(code, MMC_SenseData{});
+}
+
+bool DataAudioWinCtlr::ApplyBurnSettings(QObject* sender) {
+    // The image writer's start comes from the timer with the window as sender: it keeps the
+    // method chosen before.
+    if (sender != nullptr && sender != window() && isRecorderDestination(dstDriveRef))
+        closeDiscMethod = platform::kit::tag(sender) == 1 ? 1 : 2;
+    if (!validateBurningOptions())
+        return false;
+    const deviceRef writer = DestinationWriter();
+    const bool imageFile = writer == kImageFileDeviceRef;
+    // A handle an earlier pass left behind goes before the new one.
+    if (BPRef != 0 && burnTimer == nullptr) {
+        BP_Delete(BPRef);
+        BPRef = 0;
+    }
+    const BurnType type =
+        (imageFile ? 0x100u : 0x200u) | static_cast<uint32_t>(kind().layoutType);
+    BPRef = BP_Create(type, &runTimeSharedData, 1);
+    if (BPRef == 0) {
+        std::fputs("BP_Create error....\n", stderr);
+        abandonBurn();
+        return false;
+    }
+    const platform::kit::UserDefaults& defaults = platform::kit::UserDefaults::standard();
+    BP_SetVerifyType(BPRef, defaults.integerForKey(PYQVerifyDataTypeKey) != 0 ? 2 : 1);
+    BP_SetDataTree(BPRef, DLgetDataTreeRef());
+    BP_SetAudioList(BPRef, ALgetAudioListRef());
+    BP_SetDstDevice(BPRef, writer);
+    BP_SetSimulate(BPRef, simulateWrite);
+    if (imageFile) {
+        BP_SetDstImageFilePath(BPRef, cdImageWriterPath.toUtf8().constData(), 1);
+        BP_SetSimulate(BPRef, false);
+    } else if (closeDiscMethod == 1) {
+        BP_SetCloseDisc(BPRef, true);
+    }
+    BP_SetWriteSpeed(BPRef, writer, static_cast<uint16_t>(burningSpeed & 0xFFFF));
+    BP_SetDataDiscFormat(BPRef, static_cast<DataDiscFormat>(formatType & 0xFFFF));
+    const auto cache = [&] { BP_SetExpectCacheSize(BPRef, cacheMultiplier * burningSpeed); };
+    if (!kind().cdxaBeforeCache)
+        cache();
+    BP_SetISO9660_XA(BPRef, useCDXAFormat);
+    if (kind().cdxaBeforeCache)
+        cache();
+    // As the size pass did: the Apple extensions follow the window's switch.
+    BP_SetISO9660_AppendAppleExt(BPRef, useAppleExt);
+    BP_SetThreadCreatorCallback(BPRef, TC_ThreadCreateCB);
+    BP_SetSAO(BPRef, useSAO);
+    const DeviceListManager* drives = updatedDeviceList();
+    AudioWriterFacts facts;
+    facts.writer = writer;
+    if (drives != nullptr) {
+        facts.writesCDText = drives->driveSupportCDText(drives->getIndexOfWriterByRef(writer));
+        facts.hasBurnProof = drives->driveSupportBurnProof(DestinationIndex());
+    }
+    applyAudioCDText(BPRef, useCDText, facts,
+                     audioList_ != nullptr ? audioList_->getDiscCDText() : nullptr);
+    applyBurnProof(BPRef, bufferUnderRunOn, facts);
+    return true;
+}
+
+}  // namespace gui
