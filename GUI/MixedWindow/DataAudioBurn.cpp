@@ -121,7 +121,7 @@ void DataAudioWinCtlr::ShowBurnAlert(const char* titleKey, const char* messageKe
 }
 
 void DataAudioWinCtlr::BSstartDiscBurn(QObject* sender) {
-    if (!ApplyBurnSettings(sender))
+    if (!applyBurnSettings(sender))
         return;
     BaseLayoutWinCtlr::BSstartDiscBurn(window());
     const int16_t code = BP_Burn(BPRef);
@@ -129,7 +129,7 @@ void DataAudioWinCtlr::BSstartDiscBurn(QObject* sender) {
         burnStartFailed(code, MMC_SenseData{});
 }
 
-bool DataAudioWinCtlr::ApplyBurnSettings(QObject* sender) {
+bool DataAudioWinCtlr::applyBurnSettings(QObject* sender) {
     // The image writer's start comes from the timer with the window as sender: it keeps the
     // method chosen before.
     if (sender != nullptr && sender != window() && isRecorderDestination(dstDriveRef))

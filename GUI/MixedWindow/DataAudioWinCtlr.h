@@ -56,6 +56,9 @@ class DataAudioWinCtlr : public BaseLayoutWinCtlr {
     void BSToggleSmartSwitch(QObject* sender) override;
     bool BSburnDisc(QObject* sender) override;
     void BSstartDiscBurn(QObject* sender) override;
+    // The engine settings of the start on a new handle; false when none could be made (the
+    // burn was then abandoned).
+    bool applyBurnSettings(QObject* sender);
 
     // Made by the layout's builder, as a nib connects the views' data sources.
     void installLayouts(platform::kit::Window& window);
@@ -74,7 +77,6 @@ class DataAudioWinCtlr : public BaseLayoutWinCtlr {
     void PrepareSpeedAndButtons();
     deviceRef DestinationWriter();
     int DestinationIndex() const;
-    bool ApplyBurnSettings(QObject* sender);
 
     const DataAudioKind kind_;
     std::unique_ptr<DataLayoutCtlr> outline_;
