@@ -17,7 +17,7 @@ namespace gui {
 class AudioLayoutCtlr;
 
 // The window layout's name.
-inline const QString kAudioWindowLayout = QStringLiteral("AudioDoc");
+inline const QString kAudioWindowLayout = QStringLiteral("AudioCDDoc");
 
 class AudioWinCtlr : public BaseLayoutWinCtlr {
   public:
