@@ -5,7 +5,7 @@
 
 namespace gui {
 
-inline const QString kCDExtraWindowLayout = QStringLiteral("CDExtraDoc");
+inline const QString kCDExtraWindowLayout = QStringLiteral("CDExtraCDDoc");
 
 class CDExtraWinCtlr final : public DataAudioWinCtlr {
   public:

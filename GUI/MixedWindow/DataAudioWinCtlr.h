@@ -24,7 +24,7 @@ class DataLayoutCtlr;
 
 // What tells the twins apart.
 struct DataAudioKind {
-    QString layoutName;     // "MixedModeDoc", "CDExtraDoc"
+    QString layoutName;     // "MixedModeCDDoc", "CDExtraCDDoc"
     int32_t layoutType;     // kLayoutMixedMode, kLayoutCDExtra
     QString tabViewOutlet;  // "mixedModeTabView", "cdExtraTabView"
     QString dataTab;        // identifiers of the two tabs

@@ -5,7 +5,7 @@
 
 namespace gui {
 
-inline const QString kMixedModeWindowLayout = QStringLiteral("MixedModeDoc");
+inline const QString kMixedModeWindowLayout = QStringLiteral("MixedModeCDDoc");
 
 class MixedModeWinCtlr final : public DataAudioWinCtlr {
   public:

@@ -51,12 +51,16 @@ std::vector<CueTrack> CueTracks(const std::string& cue) {
 class DataAudioBurnEndToEndTest : public MixedWindowFixture {
   protected:
     // Burn Disc on the options sheet; then the written disc as files in "disc".
-    fs::path BurnAndExport(deviceRef drive) {
+    fs::path BurnAndExport(deviceRef drive, bool sao = false) {
         ChooseDestination(drive);
         window->BSburnDisc(nullptr);
         Until([&] { return Attached("burnOptionSheet"); }, "the options sheet");
         window->outlet<QCheckBox>(QStringLiteral("BSverifyDataSwitch"))->setChecked(false);
         TakeUnderrunProtection(*window);
+        if (sao) {
+            window->outlet<QCheckBox>(QStringLiteral("BSsaoSwitch"))->setChecked(true);
+            window->BStoggleUseSAO(nullptr);
+        }
         Button("BSburnDiscButton")->click();
         Until([&] { return Attached("alertSheet"); }, "the result sheet");
         EXPECT_EQ(window->outlet<QLabel>(QStringLiteral("ASErrorTitleField"))->text(),
@@ -68,6 +72,9 @@ class DataAudioBurnEndToEndTest : public MixedWindowFixture {
         EXPECT_TRUE(medium != nullptr && ExportMedium(*medium, out.string(), &error)) << error;
         Button("ASOkButton")->click();
         Until([&] { return !window->isBusy(); }, "idle");
+        if (qEnvironmentVariableIsSet("QM_KEEP_DISC"))
+            fs::copy(out, qEnvironmentVariable("QM_KEEP_DISC").toStdString(),
+                     fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         return out;
     }
     // Each audio track's samples as the bin file holds them equal the source's.
@@ -114,12 +121,15 @@ TEST_F(DataAudioBurnEndToEndTest, AMixedModeDiscHoldsTheDataTrackFirstThenTheAud
     ExpectAudio(testsupport::ReadFile(out / "disc.bin"), {tracks[1], tracks[2]});
 }
 
+// Session at once, as the smart switch burns: written track at once, the drive's run-out
+// after the first audio track moves the data session two blocks past where the engine
+// planned its file system.
 TEST_F(DataAudioBurnEndToEndTest, ACDExtraDiscHoldsTheAudioSessionFirstThenTheDataSession) {
     const deviceRef drive = PlugAndLaunch(MakeBlankMedium(BlankKind::CdR));
     NewWindow<gui::CDExtraWinCtlr>();
     LoadData();
     AddTracks(2);
-    const fs::path out = BurnAndExport(drive);
+    const fs::path out = BurnAndExport(drive, true);
 
     const std::string cue = testsupport::ReadFile(out / "disc.cue");
     const std::vector<CueTrack> tracks = CueTracks(cue);
@@ -132,8 +142,11 @@ TEST_F(DataAudioBurnEndToEndTest, ACDExtraDiscHoldsTheAudioSessionFirstThenTheDa
     ASSERT_EQ(info.exitCode, 0) << info.errors;
     EXPECT_NE(info.output.find("CD-Plus/Extra"), std::string::npos) << info.output;
     ExpectAudio(testsupport::ReadFile(out / "disc.bin"), {tracks[0], tracks[1]});
-    // The second session's file system: its blocks from the session's start on.
-    ExpectDataFiles(out / "disc.iso");
+    // The second session's file system, read from the session's start on.
+    const auto medium = registry->Recorder(IdOf(drive))->CurrentMedium();
+    ASSERT_EQ(medium->tracks.size(), 3u);
+    EXPECT_EQ(medium->tracks[2].session, 2);
+    ExpectDataFiles(out / "disc.iso", {"-T", std::to_string(medium->tracks[2].start)});
 }
 
 }  // namespace dataaudioburnendtoend
