@@ -1,9 +1,6 @@
 // The Burn press of a mixed-mode or CD-Extra window, after the base's drive and disc checks,
 // and the start of its burn on a new handle.
 
-#include <QCheckBox>
-#include <QPushButton>
-
 #include <cstdio>
 
 #include "Engine/Burn/BurnHandle.h"
@@ -16,26 +13,12 @@
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/MixedWindow/DataAudioBurnRules.h"
 #include "GUI/MixedWindow/DataAudioWinCtlr.h"
+#include "GUI/ProjectWindow/CDBurnPress.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
 #include "Platform/Kit/Widgets/Controls/ControlHelpers.h"
-#include "Platform/Kit/Widgets/Controls/PopUpButton.h"
-#include "Platform/Kit/Widgets/Sheets/Alert.h"
 
 namespace gui {
-
-deviceRef DataAudioWinCtlr::DestinationWriter() {
-    const DeviceListManager* drives = updatedDeviceList();
-    auto* popUp = outlet<platform::kit::PopUpButton>(QStringLiteral("layoutDstDriveButton"));
-    if (drives == nullptr || popUp == nullptr || popUp->indexOfSelectedItem() < 0)
-        return dstDriveRef;
-    return drives->getWriterRefByIndex(popUp->indexOfSelectedItem());
-}
-
-int DataAudioWinCtlr::DestinationIndex() const {
-    const DeviceListManager* drives = updatedDeviceList();
-    return drives != nullptr ? drives->getIndexOfDeviceByRef(dstDriveRef) : 0;
-}
 
 bool DataAudioWinCtlr::BSburnDisc(QObject* sender) {
     ALStopAudioPlaying();
@@ -49,7 +32,7 @@ bool DataAudioWinCtlr::BSburnDisc(QObject* sender) {
     facts.hasTree = tree != nullptr;
     facts.items = tree != nullptr ? NumNodes(tree) : 0;
     facts.copyPending = swapAudioToHD && anyTrackCopyPending(list);
-    facts.imageDestination = DestinationWriter() == kImageFileDeviceRef;
+    facts.imageDestination = destinationWriter(*this) == kImageFileDeviceRef;
     facts.hasDisc = discInfo != nullptr;
     if (discInfo != nullptr) {
         facts.mediaType = discInfo->mediaType;
@@ -58,13 +41,13 @@ bool DataAudioWinCtlr::BSburnDisc(QObject* sender) {
     using V = DataAudioBurnVerdict;
     switch (dataAudioBurnVerdict(facts)) {
         case V::NoTracks:
-            ShowBurnAlert(GuiKey("No Audio Tracks Selected"), GuiKey("Select Audio Data"));
+            showBurnAlert(*this, GuiKey("No Audio Tracks Selected"), GuiKey("Select Audio Data"));
             return false;
         case V::NoData:
-            ShowBurnAlert(GuiKey("No Data Selected"), GuiKey("Select Data"));
+            showBurnAlert(*this, GuiKey("No Data Selected"), GuiKey("Select Data"));
             return false;
         case V::CopyPending:
-            ShowBurnAlert(GuiKey("Audio Layout Busy"), GuiKey("Please Wait for Audio"));
+            showBurnAlert(*this, GuiKey("Audio Layout Busy"), GuiKey("Please Wait for Audio"));
             return false;
         case V::ImageFile:
             BSToggleSmartSwitch(sender);
@@ -73,51 +56,23 @@ bool DataAudioWinCtlr::BSburnDisc(QObject* sender) {
         case V::StopSilently:
             return false;
         case V::DvdMedia:
-            ShowBurnAlert(GuiKey("DVD Media Not Supported"), GuiKey("Insert Writable CD"));
+            showBurnAlert(*this, GuiKey("DVD Media Not Supported"), GuiKey("Insert Writable CD"));
             BSeject(nullptr);
             return false;
         case V::MediaClosed:
-            ShowBurnAlert(GuiKey("Media Is Closed"), GuiKey("Insert Writable Media"));
+            showBurnAlert(*this, GuiKey("Media Is Closed"), GuiKey("Insert Writable Media"));
             BSeject(nullptr);
             return false;
         case V::NotBlank:
-            ShowBurnAlert(GuiKey("Media Not Blank"), GuiKey("Insert Blank Media"));
+            showBurnAlert(*this, GuiKey("Media Not Blank"), GuiKey("Insert Blank Media"));
             BSeject(nullptr);
             return false;
         case V::Start:
             break;
     }
-    PrepareSpeedAndButtons();
+    prepareCDSpeedAndButtons(*this);
     startBurnChecks();
     return true;
-}
-
-void DataAudioWinCtlr::PrepareSpeedAndButtons() {
-    const DeviceListManager* drives = updatedDeviceList();
-    const int index = DestinationIndex();
-    if (drives != nullptr && discInfo != nullptr)
-        deviceSpeed = discInfo->bRewritable != 0 ? drives->driveCDRWSpeed(index)
-                                                 : drives->driveCDRSpeed(index);
-    setupSpeedSlider(index);
-    if (auto* recommended = outlet<QCheckBox>(QStringLiteral("BSrecommendedSwitch")))
-        recommended->setChecked(true);
-    auto* disc = outlet<QPushButton>(QStringLiteral("BSburnDiscButton"));
-    auto* session = outlet<QPushButton>(QStringLiteral("BSburnSessionButton"));
-    if (disc == nullptr || session == nullptr)
-        return;
-    session->setDefault(false);
-    session->setShortcut(QKeySequence());
-    platform::kit::setKeyEquivalent(disc, QStringLiteral("\r"));
-    platform::kit::setKeyEquivalent(session, QStringLiteral("s"));
-}
-
-void DataAudioWinCtlr::ShowBurnAlert(const char* titleKey, const char* messageKey) {
-    platform::kit::Window* w = window();
-    if (w == nullptr || w->attachedSheet() != nullptr)
-        return;
-    platform::kit::beep();
-    platform::kit::Alert::beginSheet(w, platform::kit::AlertStyle::Warning, GuiString(titleKey),
-                                     GuiString(messageKey), {GuiString(GuiKey("OK"))}, {});
 }
 
 void DataAudioWinCtlr::BSstartDiscBurn(QObject* sender) {
@@ -136,7 +91,7 @@ bool DataAudioWinCtlr::applyBurnSettings(QObject* sender) {
         closeDiscMethod = platform::kit::tag(sender) == 1 ? 1 : 2;
     if (!validateBurningOptions())
         return false;
-    const deviceRef writer = DestinationWriter();
+    const deviceRef writer = destinationWriter(*this);
     const bool imageFile = writer == kImageFileDeviceRef;
     // A handle an earlier pass left behind goes before the new one.
     if (BPRef != 0 && burnTimer == nullptr) {
@@ -180,7 +135,7 @@ bool DataAudioWinCtlr::applyBurnSettings(QObject* sender) {
     facts.writer = writer;
     if (drives != nullptr) {
         facts.writesCDText = drives->driveSupportCDText(drives->getIndexOfWriterByRef(writer));
-        facts.hasBurnProof = drives->driveSupportBurnProof(DestinationIndex());
+        facts.hasBurnProof = drives->driveSupportBurnProof(destinationIndex(*this));
     }
     applyAudioCDText(BPRef, useCDText, facts,
                      audioList_ != nullptr ? audioList_->getDiscCDText() : nullptr);

@@ -3,13 +3,12 @@
 
 #include <QCheckBox>
 
-#include <cstdlib>
 #include <optional>
 
-#include "Engine/FileTree/LayoutRecords.h"
 #include "GUI/MixedWindow/DataAudioWinCtlr.h"
 #include "GUI/Project/LayoutFileIO.h"
 #include "GUI/ProjectWindow/LayoutNotifications.h"
+#include "GUI/ProjectWindow/ProjectFileFields.h"
 #include "GUI/ProjectWindow/StoredDestination.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
@@ -17,51 +16,9 @@
 #include "Platform/Kit/Widgets/Tables/TableView.h"
 
 namespace gui {
-namespace {
 
 using platform::kit::PopUpButton;
 using platform::kit::TextField;
-
-// A tree or list record block as the project file keeps it; empty when there is none.
-template <class Layout, class Serialise>
-QByteArray MapOf(Layout* layout, Serialise serialise) {
-    void* block = nullptr;
-    uint32_t length = 0;
-    if (layout == nullptr || serialise(layout, &block, &length) != 0)
-        return {};
-    QByteArray map(static_cast<const char*>(block), static_cast<qsizetype>(length));
-    std::free(block);
-    return map;
-}
-
-template <class Layout, class Rebuild>
-Layout* LayoutOfMap(const std::optional<QByteArray>& map, Rebuild rebuild) {
-    Layout* layout = nullptr;
-    if (!map || map->isEmpty() ||
-        rebuild(map->constData(), static_cast<uint32_t>(map->size()), &layout) != 0)
-        return nullptr;
-    return layout;
-}
-
-struct NameField {
-    QString BaseLayoutWinCtlr::*value;
-    const char* field;
-    std::optional<QString> (LayoutFileIO::*read)() const;
-    void (LayoutFileIO::*write)(const std::optional<QString>&);
-};
-
-const NameField kNameFields[] = {
-    {&BaseLayoutWinCtlr::ISO9660_volumeSetNameStr, "ISO9660_volumeSetNameField",
-     &LayoutFileIO::VolumeSetName, &LayoutFileIO::SetVolumeSetName},
-    {&BaseLayoutWinCtlr::ISO9660_systemNameStr, "ISO9660_systemNameField",
-     &LayoutFileIO::SystemName, &LayoutFileIO::SetSystemName},
-    {&BaseLayoutWinCtlr::ISO9660_publisherNameStr, "ISO9660_publisherNameField",
-     &LayoutFileIO::PublisherName, &LayoutFileIO::SetPublisherName},
-    {&BaseLayoutWinCtlr::ISO9660_preparerNameStr, "ISO9660_preparerNameField",
-     &LayoutFileIO::PreparerName, &LayoutFileIO::SetPreparerName},
-};
-
-}  // namespace
 
 void DataAudioWinCtlr::SelectFilterIndex(const char* outletName, int index) {
     if (auto* filter = outlet<PopUpButton>(QString::fromLatin1(outletName));
@@ -70,7 +27,7 @@ void DataAudioWinCtlr::SelectFilterIndex(const char* outletName, int index) {
 }
 
 void DataAudioWinCtlr::loadLayout(LayoutFileIO& layoutFile) {
-    if (FS_Tree* tree = LayoutOfMap<FS_Tree>(layoutFile.FSTreeMap(), TNC_TreeMapToFSTree))
+    if (FS_Tree* tree = treeOfMap(layoutFile.FSTreeMap()))
         DLloadNewDataTree(tree);
     formatType = static_cast<uint32_t>(layoutFile.FileFormat());
     if (auto* popUp = outlet<PopUpButton>(QStringLiteral("formatButton")))
@@ -83,13 +40,8 @@ void DataAudioWinCtlr::loadLayout(LayoutFileIO& layoutFile) {
     useAppleExt = layoutFile.appendAppleExtension();
     if (auto* apple = outlet<QCheckBox>(QStringLiteral("ISO9660_addAppleExtSwitch")))
         apple->setChecked(useAppleExt);
-    for (const NameField& name : kNameFields) {
-        const std::optional<QString> value = (layoutFile.*name.read)();
-        this->*name.value = value.value_or(QString());
-        if (auto* field = outlet<TextField>(QString::fromLatin1(name.field)); field && value)
-            field->setStringValue(*value);
-    }
-    if (FS_List* list = LayoutOfMap<FS_List>(layoutFile.FSListMap(), TNC_ListMapToFSList))
+    loadISO9660Names(*this, layoutFile);
+    if (FS_List* list = listOfMap(layoutFile.FSListMap()))
         ALloadNewAudioList(list);
     if (const std::optional<QVariantMap> cdText = layoutFile.CdTextEntries())
         setCdText(*cdText);
@@ -112,15 +64,12 @@ void DataAudioWinCtlr::loadLayout(LayoutFileIO& layoutFile) {
 }
 
 void DataAudioWinCtlr::saveLayout(LayoutFileIO& layoutFile) {
-    layoutFile.SetFSTreeMap(MapOf(DLgetDataTreeRef(), TNC_FSTreeToTreeMap));
+    layoutFile.SetFSTreeMap(treeMapOf(DLgetDataTreeRef()));
     layoutFile.SetFileFormat(static_cast<int>(formatType));
     layoutFile.SetWriteXA(useCDXAFormat);
     layoutFile.SetAppendAppleExtension(useAppleExt);
-    for (const NameField& name : kNameFields) {
-        const QString& value = this->*name.value;
-        (layoutFile.*name.write)(value.isEmpty() ? std::nullopt : std::optional(value));
-    }
-    layoutFile.SetFSListMap(MapOf(ALgetAudioListRef(), TNC_FSListToListMap));
+    storeISO9660Names(*this, layoutFile);
+    layoutFile.SetFSListMap(listMapOf(ALgetAudioListRef()));
     layoutFile.SetCDTextEntries(getCDTextAsDictionary());
     auto* title = outlet<TextField>(QStringLiteral("audioTitleField"));
     layoutFile.SetTitle(title != nullptr ? title->stringValue() : QString());

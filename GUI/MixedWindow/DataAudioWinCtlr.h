@@ -73,10 +73,6 @@ class DataAudioWinCtlr : public BaseLayoutWinCtlr {
   private:
     void SetCDXASwitch(bool on, bool enabled);
     void SelectFilterIndex(const char* outletName, int index);
-    void ShowBurnAlert(const char* titleKey, const char* messageKey);
-    void PrepareSpeedAndButtons();
-    deviceRef DestinationWriter();
-    int DestinationIndex() const;
 
     const DataAudioKind kind_;
     std::unique_ptr<DataLayoutCtlr> outline_;
