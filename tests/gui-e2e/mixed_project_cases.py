@@ -14,7 +14,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import quillmar_e2e  # noqa: E402
 from burn_cases import blank_cd_r_and_tree, run_tool, text_of  # noqa: E402
-from burn_cases import choose_recorder  # noqa: E402
+from burn_cases import burn_disc, choose_recorder  # noqa: E402
 from data_project_cases import ProjectSession, sensitive, type_path_into_panel  # noqa: E402
 from preferences_cases import click  # noqa: E402
 from quillmar_e2e import StepFailed, main  # noqa: E402
@@ -74,26 +74,13 @@ def add_folder(run, window, path, shown):
 
 
 def burn(run, window):
-    """Burn, then Burn Disc on the options sheet with underrun protection ticked; waits for
-    the result (a small disc may be written before its progress can be seen)."""
+    """Burn, then Burn Disc on the options sheet; a disc this small may be written before its
+    progress can be seen."""
     choose_recorder(run, window)
     press = run.wait_for_control("push button", run.text("Burn"), window)
     run.wait_for(lambda: sensitive(press), "Burn enabled", timeout=30)
     run.press(press)
-    burn_disc = run.wait_for_control("push button", run.text("Burn Disc"), timeout=30)
-    underrun = run.wait_for_control("check box", run.text("Buffer Underrun Protection"))
-    checked = lambda: underrun.getState().contains(quillmar_e2e.pyatspi.STATE_CHECKED)
-    if not checked():
-        click(run, underrun)
-    run.wait_for(checked, "buffer underrun protection on")
-    print("screenshot: %s" % run.screenshot("burn-options"))
-    run.press(burn_disc)
-    message = lambda: next((label for label in run.find_all("label")
-                            if text_of(label).startswith(run.text("Burn Complete"))), None)
-    run.wait_for(message, "the burn's result", timeout=60)
-    print("screenshot: %s" % run.screenshot("burn-complete"))
-    run.press(run.wait_for_control("push button", run.text("OK")))
-    run.wait_for(lambda: message() is None, "the result sheet closed")
+    burn_disc(run, watch_writing=False)
 
 
 def cue_tracks(cue):
