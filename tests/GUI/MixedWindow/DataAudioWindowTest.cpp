@@ -23,6 +23,7 @@
 #include "Platform/Kit/Widgets/Controls/TabView.h"
 #include "Platform/Kit/Widgets/Documents/DocumentController.h"
 #include "Platform/Kit/Widgets/Sheets/Sheet.h"
+#include "Platform/Kit/Widgets/Tables/TableView.h"
 #include "tests/GUI/MixedWindow/MixedWindowFixture.h"
 #include "tests/GUI/ProjectWindow/support/DataBurn.h"
 #include "tests/GUI/ProjectWindow/support/RecordedBurnSettings.h"
@@ -197,18 +198,23 @@ TEST_F(DataAudioWindowTest, TheDataFilterShowsTheIndexTheAudioFilterSaved) {
 
 // ---- tabs ----
 
-TEST_F(DataAudioWindowTest, ASessionTabIsRefusedAndTheDataTabClosesTheAudioOptions) {
+TEST_F(DataAudioWindowTest, ASessionTabIsRefusedAndTheDataTabStopsThePreviewAndTheOptions) {
     auto& w = NewWindow<gui::MixedModeWinCtlr>();
+    AddTracks(1);
     platform::kit::TabView* tabs = static_cast<gui::MixedModeWinCtlr&>(w).mixedModeTabView();
     tabs->addTabViewItem(new QWidget, QStringLiteral("Session"), QStringLiteral("Session"));
     EXPECT_FALSE(tabs->selectTabViewItemWithIdentifier(QStringLiteral("Session")));
     EXPECT_EQ(tabs->identifierOfSelectedItem(), "1");
     ASSERT_TRUE(tabs->selectTabViewItemWithIdentifier(QStringLiteral("2")));
+    w.outlet<platform::kit::TableView>(QStringLiteral("audioLayoutView"))->selectRow(0);
+    w.ALtableViewSelectionDidChange({});
+    ASSERT_NE(w.myMovieObj, nullptr) << "the selected track is loaded for its preview";
     auto* drawer = w.outlet<platform::kit::Drawer>(QStringLiteral("audioOptionsDrawer"));
     drawer->open();
     ASSERT_EQ(drawer->state(), platform::kit::Drawer::State::Open);
     ASSERT_TRUE(tabs->selectTabViewItemWithIdentifier(QStringLiteral("1")));
     EXPECT_EQ(drawer->state(), platform::kit::Drawer::State::Closed);
+    EXPECT_EQ(w.myMovieObj, nullptr);
 }
 
 // ---- the Burn press ----
