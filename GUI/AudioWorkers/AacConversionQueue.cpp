@@ -128,7 +128,7 @@ void AacConversionQueue::Shared::InsertOne(const Entry& entry) {
         termNode(node);
         return;
     }
-    const uint32_t count = SizeOfList(list);
+    const uint32_t count = TrackCount(list);
     if (entry.row < 0 || static_cast<uint32_t>(entry.row) >= count)
         AppendItem(list, node);
     else
@@ -152,7 +152,7 @@ void AacConversionQueue::Shared::Insert(std::vector<Entry> batch) {
             invalid = invalid || !entry.converted;
             continue;
         }
-        if (full || SizeOfList(host->trackList()) > kMostRowsBeforeAnother) {
+        if (full || TrackCount(host->trackList()) > kMostRowsBeforeAnother) {
             full = true;
             continue;
         }

@@ -127,6 +127,8 @@ void CDTrackCopyWorkers::Shared::CopyOne(const CopyJob& job) {
             list.removeTrack(job.node);
             list.reloadTracks();
             Post(list, PYQ_InvalidAudioFileDroppedNotification);
+            // The totals are counted again without it.
+            Post(list, PYQ_TracksAddedNotification);
             return;
         }
         SetTitleNode(job.node, job.originalTitle.toUtf8().constData(), false);

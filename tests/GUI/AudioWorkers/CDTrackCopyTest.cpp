@@ -204,7 +204,7 @@ TEST_F(CDTrackCopyTest, ATrackThatCannotBeReadLeavesTheListAndNoFile) {
     EXPECT_EQ(list.Titles(), (std::vector<std::string>{"Track 1.wav", "Track 3.wav"}));
     EXPECT_TRUE(list.waiting.empty());
     EXPECT_EQ(posts.count(gui::PYQ_InvalidAudioFileDroppedNotification), 1);
-    EXPECT_EQ(posts.count(gui::PYQ_TracksAddedNotification), 2);
+    EXPECT_EQ(posts.count(gui::PYQ_TracksAddedNotification), 3);
     EXPECT_TRUE(FilesBeside(second).empty()) << FilesBeside(second).front();
     EXPECT_TRUE(ReadFile(GetFullPathNameNode(list.At(1))) == ExpectedAiff(3));
     EXPECT_EQ(Status(drive), 0);
