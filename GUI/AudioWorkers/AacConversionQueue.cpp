@@ -121,9 +121,9 @@ void AacConversionQueue::Shared::Run(const std::shared_ptr<Shared>& self) {
 
 void AacConversionQueue::Shared::InsertOne(const Entry& entry) {
     FS_List* list = host->trackList();
-    FS_Node* node = initNode(entry.destination.toUtf8().constData(),
-                             QFileInfo(entry.destination).fileName().toUtf8().constData(), nullptr,
-                             false);
+    FS_Node* node =
+        initNode(entry.destination.toUtf8().constData(),
+                 QFileInfo(entry.destination).fileName().toUtf8().constData(), nullptr, false);
     if (list == nullptr || node == nullptr) {
         termNode(node);
         return;
@@ -190,8 +190,9 @@ void AacConversionQueue::convertAACToAIFFTitleArtistPosition(const QString& sour
         return;
     const QString name = QFileInfo(source).completeBaseName() + QStringLiteral(".aif");
     const QString destination =
-        tmpFolderMgr != nullptr ? tmpFolderMgr->getTempFilePathBySizeDesiredName(kReservedBytes, name)
-                                : QString();
+        tmpFolderMgr != nullptr
+            ? tmpFolderMgr->getTempFilePathBySizeDesiredName(kReservedBytes, name)
+            : QString();
     if (destination.isEmpty()) {
         shared_->Post(PYQ_FinishedConvertingAACToAIFFNotification);
         shared_->Post(PYQ_NoFreeSpaceNotification);
@@ -200,7 +201,8 @@ void AacConversionQueue::convertAACToAIFFTitleArtistPosition(const QString& sour
     bool start = false;
     {
         const std::lock_guard lock(shared_->mutex);
-        shared_->queue.push_back({destination, source, title, artist, position < 0 ? -1 : position});
+        shared_->queue.push_back(
+            {destination, source, title, artist, position < 0 ? -1 : position});
         start = !shared_->running;
         shared_->running = true;
     }

@@ -24,8 +24,9 @@ namespace gui {
 class AacConversionQueue {
   public:
     // Converts one file; AudioBMP_Mgr unless a test gives its own.
-    using Converter = std::function<AudioBMP_Mgr::Result(
-        const std::string& source, const std::string& destination, const std::atomic<bool>* cancel)>;
+    using Converter = std::function<AudioBMP_Mgr::Result(const std::string& source,
+                                                         const std::string& destination,
+                                                         const std::atomic<bool>* cancel)>;
 
     explicit AacConversionQueue(AudioWorkerHost& host, Converter convert = {});
     ~AacConversionQueue();

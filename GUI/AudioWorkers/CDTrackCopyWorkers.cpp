@@ -35,12 +35,12 @@ struct CopyJob {
 };
 
 CopyJob JobOf(const CDTrackCopyJob& job) {
-    return {job.value(QStringLiteral("OriginalTrackTitle")).toString(),
-            QFile::encodeName(job.value(QStringLiteral("SourceTrackPath")).toString()).toStdString(),
-            QFile::encodeName(job.value(QStringLiteral("DestinationTrackPath")).toString())
-                .toStdString(),
-            reinterpret_cast<FS_Node*>(
-                job.value(QStringLiteral("TargetNodeRef")).value<qulonglong>())};
+    return {
+        job.value(QStringLiteral("OriginalTrackTitle")).toString(),
+        QFile::encodeName(job.value(QStringLiteral("SourceTrackPath")).toString()).toStdString(),
+        QFile::encodeName(job.value(QStringLiteral("DestinationTrackPath")).toString())
+            .toStdString(),
+        reinterpret_cast<FS_Node*>(job.value(QStringLiteral("TargetNodeRef")).value<qulonglong>())};
 }
 
 void SetDriveStatus(deviceRef drive, uint16_t status) {

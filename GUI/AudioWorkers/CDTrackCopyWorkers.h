@@ -30,7 +30,8 @@ namespace gui {
 class CDTrackCopyWorkers {
   public:
     // Fills the destination from the source track file; false on failure.
-    using CopyFunction = std::function<bool(const std::string& source, const std::string& destination)>;
+    using CopyFunction =
+        std::function<bool(const std::string& source, const std::string& destination)>;
 
     explicit CDTrackCopyWorkers(AudioWorkerHost& host, CopyFunction copy = {});
     // Stops the poll timer; running workers finish their copy and drop what they hand back.

@@ -57,8 +57,9 @@ int64_t WriteTrackSamples(GDT_Extraction* handle, uint32_t blocks, int fd) {
     uint64_t written = 0;
     for (;;) {
         uint32_t delivered = 0;
-        const int16_t code = GDT_ExtractTrack_Continue(
-            handle, kBlocksPerRead, buffer.data(), static_cast<uint32_t>(buffer.size()), &delivered);
+        const int16_t code =
+            GDT_ExtractTrack_Continue(handle, kBlocksPerRead, buffer.data(),
+                                      static_cast<uint32_t>(buffer.size()), &delivered);
         if (code != 0) {
             engine::DiagLine("CD track copy: reading the track failed (%d)", code);
             return -1;

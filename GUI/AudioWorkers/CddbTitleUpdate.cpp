@@ -4,9 +4,9 @@
 #include <QFileInfo>
 
 #include "Engine/Queries/DiscQueries.h"
+#include "GUI/AudioWorkers/CDTrackCopyWorkers.h"
 #include "GUI/CDDB/CddbNames.h"
 #include "GUI/CDDB/FreeDBWindowController.h"
-#include "GUI/AudioWorkers/CDTrackCopyWorkers.h"
 #include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/ProjectWindow/AudioTrackRecords.h"
 #include "GUI/ProjectWindow/LayoutNotifications.h"
@@ -148,7 +148,8 @@ void CddbTitleUpdate::CDDBUpdateNodeCddbArray(const QVariantMap& disc,
     StoreCDTextField(discText->performer, disc.value(CD_ARTIST_TAG).toString());
     StoreCDTextField(discText->title, disc.value(CD_TITLE_TAG).toString());
     const QString performer = CDTextFieldString(discText->performer);
-    host_.setDiscTitle(QStringLiteral("%1 - %2").arg(performer, CDTextFieldString(discText->title)));
+    host_.setDiscTitle(
+        QStringLiteral("%1 - %2").arg(performer, CDTextFieldString(discText->title)));
     NotificationCenter::defaultCenter().post(PYQ_AudioDiscTitleChangedNotification,
                                              host_.tracksTable());
 

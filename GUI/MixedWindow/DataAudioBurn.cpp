@@ -98,8 +98,7 @@ bool DataAudioWinCtlr::applyBurnSettings(QObject* sender) {
         BP_Delete(BPRef);
         BPRef = 0;
     }
-    const BurnType type =
-        (imageFile ? 0x100u : 0x200u) | static_cast<uint32_t>(kind().layoutType);
+    const BurnType type = (imageFile ? 0x100u : 0x200u) | static_cast<uint32_t>(kind().layoutType);
     BPRef = BP_Create(type, &runTimeSharedData, 1);
     if (BPRef == 0) {
         std::fputs("BP_Create error....\n", stderr);

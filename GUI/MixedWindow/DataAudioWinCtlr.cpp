@@ -19,8 +19,8 @@ namespace {
 
 using platform::kit::Drawer;
 using platform::kit::OutlineView;
-using platform::kit::TabView;
 using platform::kit::TableView;
+using platform::kit::TabView;
 
 const QString kRefusedTab = QStringLiteral("Session");
 constexpr uint32_t kJoliet = 512;
@@ -50,8 +50,9 @@ std::unique_ptr<platform::kit::Window> BuildDataAudioWindow(platform::kit::Windo
     column->addWidget(buildDestinationDrivePanel(project, window.get()));
     auto& twin = dynamic_cast<DataAudioWinCtlr&>(owner);
     twin.installLayouts(*window);
-    tabs->setShouldSelect(
-        [&twin](const QString& identifier) { return twin.tabViewShouldSelectTabViewItem(identifier); });
+    tabs->setShouldSelect([&twin](const QString& identifier) {
+        return twin.tabViewShouldSelectTabViewItem(identifier);
+    });
     tabs->setDidSelect([&twin](const QString& identifier) { twin.windowTabDidSelect(identifier); });
     return window;
 }
@@ -66,10 +67,9 @@ void CloseDrawer(BaseLayoutWinCtlr& window, const char* name) {
 DataAudioWinCtlr::DataAudioWinCtlr(DataAudioKind kind) : kind_(std::move(kind)) {
     platform::kit::LayoutRegistry& registry = platform::kit::LayoutRegistry::shared();
     if (!registry.contains(kind_.layoutName)) {
-        registry.add(kind_.layoutName, {},
-                     [kind = kind_](platform::kit::WindowController& owner) {
-                         return BuildDataAudioWindow(owner, kind);
-                     });
+        registry.add(kind_.layoutName, {}, [kind = kind_](platform::kit::WindowController& owner) {
+            return BuildDataAudioWindow(owner, kind);
+        });
     }
     initWithWindowNibName(kind_.layoutName);
     m_awoke = false;
@@ -130,8 +130,8 @@ void DataAudioWinCtlr::awakeFromNib() {
     if (auto* convert = outlet<QWidget>(QStringLiteral("convertButton")))
         convert->setEnabled(false);
     // No previous sessions to import on a disc that must be blank.
-    if (auto* isoTabs = outlet<TabView>(QStringLiteral("ISO9660_iso9660TabView")); isoTabs != nullptr &&
-                                                                                  isoTabs->count() > 1)
+    if (auto* isoTabs = outlet<TabView>(QStringLiteral("ISO9660_iso9660TabView"));
+        isoTabs != nullptr && isoTabs->count() > 1)
         isoTabs->removeTab(1);
     if (firstLayoutFile != nullptr)
         loadLayout(*firstLayoutFile);

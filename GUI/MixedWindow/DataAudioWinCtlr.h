@@ -30,9 +30,9 @@ struct DataAudioKind {
     QString dataTab;        // identifiers of the two tabs
     QString audioTab;
     bool dataTabFirst;
-    const char* titleKey;   // the window title's text
-    bool cdxaAlwaysOn;      // CD-Extra: CD-XA on whatever a project stored
-    bool cdxaBeforeCache;   // the order of the two engine settings
+    const char* titleKey;  // the window title's text
+    bool cdxaAlwaysOn;     // CD-Extra: CD-XA on whatever a project stored
+    bool cdxaBeforeCache;  // the order of the two engine settings
 };
 
 class DataAudioWinCtlr : public BaseLayoutWinCtlr {

@@ -152,8 +152,9 @@ TEST_F(DiscActionsTest, ExtractionRefusals) {
 // An unreadable audio block comes as zeros; the extraction counts it (not in the run-out).
 TEST_F(DiscActionsTest, UnreadableAudioBlocksAreCounted) {
     dir.WriteFile("audio.bin", std::string(300 * 2352, '\x05'));
-    const auto cue = dir.WriteFile("audio.cue", "FILE \"audio.bin\" BINARY\n  TRACK 01 AUDIO\n"
-                                                "    INDEX 01 00:00:00\n");
+    const auto cue = dir.WriteFile("audio.cue",
+                                   "FILE \"audio.bin\" BINARY\n  TRACK 01 AUDIO\n"
+                                   "    INDEX 01 00:00:00\n");
     std::string error;
     auto medium = MakeCueSheetMedium(cue, &error);
     ASSERT_TRUE(medium) << error;
@@ -167,7 +168,8 @@ TEST_F(DiscActionsTest, UnreadableAudioBlocksAreCounted) {
     uint32_t delivered = 0;
     uint32_t total = 0;
     do {
-        ASSERT_EQ(GDT_ExtractTrack_Continue(x, blocks, buffer.data(), buffer.size(), &delivered), 0);
+        ASSERT_EQ(GDT_ExtractTrack_Continue(x, blocks, buffer.data(), buffer.size(), &delivered),
+                  0);
         total += delivered;
     } while (delivered > 0);
     EXPECT_EQ(total, blocks);

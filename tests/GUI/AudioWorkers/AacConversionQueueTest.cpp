@@ -78,9 +78,9 @@ class AacConversionQueueTest : public AudioWorkersFixture {
 // An AAC file made as a person's music library holds them becomes a CD-quality AIFF.
 TEST_F(AacConversionQueueTest, AnAacFileBecomesACdAiffAtItsRowWithItsTexts) {
     const auto m4a = dir.Path() / "sine.m4a";
-    const auto made = isotest::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
-                                        "sine=frequency=440:duration=3", "-c:a", "aac",
-                                        m4a.string()});
+    const auto made =
+        isotest::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                          "sine=frequency=440:duration=3", "-c:a", "aac", m4a.string()});
     ASSERT_EQ(made.exitCode, 0) << made.errors;
     Tracks(7);
     AacConversionQueue queue(list);
@@ -162,8 +162,8 @@ TEST_F(AacConversionQueueTest, AFileThatCannotBeConvertedIsNotInserted) {
     EXPECT_EQ(posts.count(gui::PYQ_FinishedConvertingAACToAIFFNotification), 2);
     const QString folder = gui::tmpFolderMgr->getTempFolderPathByVID(7);
     std::vector<std::string> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(
-             QFile::encodeName(folder).toStdString()))
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(QFile::encodeName(folder).toStdString()))
         if (entry.is_regular_file() && entry.path().filename() != ".quillmar-lock")
             files.push_back(entry.path().filename().string());
     EXPECT_EQ(files, std::vector<std::string>{"good.aif"}) << "only the good file's AIFF stays";
@@ -172,9 +172,9 @@ TEST_F(AacConversionQueueTest, AFileThatCannotBeConvertedIsNotInserted) {
 TEST_F(AacConversionQueueTest, NoTemporarySpaceDropsTheFile) {
     auto volumes = std::make_shared<testsupport::FakeVolumes>();
     volumes->Add(8, QStringLiteral("Full"), testsupport::Q(dir.Path()), 0);
-    gui::tmpFolderMgr = std::make_unique<TempFolderMgr>(
-        QString::fromLatin1(TempFolderMgr::kApplicationFolderName), volumes,
-        platform::kit::UserDefaults::standard());
+    gui::tmpFolderMgr =
+        std::make_unique<TempFolderMgr>(QString::fromLatin1(TempFolderMgr::kApplicationFolderName),
+                                        volumes, platform::kit::UserDefaults::standard());
     AacConversionQueue queue(list, converter.Function());
     queue.convertAACToAIFFTitleArtistPosition(Source("a.m4a"), {}, {}, -1);
     EXPECT_FALSE(queue.isConverting());

@@ -42,9 +42,9 @@ AudioWorkersFixture::AudioWorkersFixture() {
     std::filesystem::create_directories(dir.Path() / "volume");
     volumes->Add(7, QStringLiteral("Scratch"), testsupport::Q(dir.Path() / "volume"),
                  uint64_t{1} << 40);
-    gui::tmpFolderMgr = std::make_unique<TempFolderMgr>(
-        QString::fromLatin1(TempFolderMgr::kApplicationFolderName), volumes,
-        platform::kit::UserDefaults::standard());
+    gui::tmpFolderMgr =
+        std::make_unique<TempFolderMgr>(QString::fromLatin1(TempFolderMgr::kApplicationFolderName),
+                                        volumes, platform::kit::UserDefaults::standard());
 }
 
 AudioWorkersFixture::~AudioWorkersFixture() {
@@ -105,8 +105,8 @@ std::string AudioWorkersFixture::ExpectedAiff(int track) const {
 
 std::vector<std::string> AudioWorkersFixture::FilesBeside(const std::string& path) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(
-             std::filesystem::path(path).parent_path()))
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
         names.push_back(entry.path().filename().string());
     return names;
 }

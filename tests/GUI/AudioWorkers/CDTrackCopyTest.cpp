@@ -77,7 +77,8 @@ class FakeCddb final : public gui::CddbClient {
 class CDTrackCopyTest : public AudioWorkersFixture {
   protected:
     uint16_t Status(deviceRef drive) { return gui::updatedDeviceList()->statusOfDevice(drive); }
-    std::vector<std::vector<std::string>> Titles(std::initializer_list<std::vector<std::string>> t) {
+    std::vector<std::vector<std::string>> Titles(
+        std::initializer_list<std::vector<std::string>> t) {
         return t;
     }
     testsupport::NotificationRecorder posts{
@@ -113,7 +114,8 @@ TEST_F(CDTrackCopyTest, TracksShowWaitingThenCopyingThenTheirNamesAndTheLookupFo
     EXPECT_EQ(copy.Shown(), Titles({{c + "1.wav", w + "2.wav", w + "3.wav"},
                                     {"Track 1.wav", c + "2.wav", w + "3.wav"},
                                     {"Track 1.wav", "Track 2.wav", c + "3.wav"}}));
-    EXPECT_EQ(list.Titles(), (std::vector<std::string>{"Track 1.wav", "Track 2.wav", "Track 3.wav"}));
+    EXPECT_EQ(list.Titles(),
+              (std::vector<std::string>{"Track 1.wav", "Track 2.wav", "Track 3.wav"}));
     for (int n = 1; n <= 3; ++n) {
         FS_Node* node = list.At(static_cast<uint32_t>(n - 1));
         const AudioTrackInfo* info = gui::TrackRecord(node);
@@ -176,8 +178,8 @@ TEST_F(CDTrackCopyTest, AListThatGoesDuringACopyGetsNothingBackAndTheDriveIsRead
     const deviceRef drive = PlugAudioCd(2);
     auto workers = std::make_unique<CDTrackCopyWorkers>(list, copy.Function());
     copy.Hold();
-    workers->startSwapCDTrackToHDThreadFromDriveRef({PendingTrack(drive, 1), PendingTrack(drive, 2)},
-                                                    drive);
+    workers->startSwapCDTrackToHDThreadFromDriveRef(
+        {PendingTrack(drive, 1), PendingTrack(drive, 2)}, drive);
     Until([&] { return copy.Started() == 1; }, "first copy running");
     workers.reset();
     const int reloads = list.reloads;

@@ -42,8 +42,8 @@ class CddbTitleUpdateTest : public ::testing::Test {
   protected:
     CddbTitleUpdateTest() {
         former = gui::setCDPathQuery([](const char* path, deviceRef* drive) {
-            if (std::string(path).rfind("/cd/", 0) != 0 && std::string(path).find("/gvfs/") ==
-                                                               std::string::npos)
+            if (std::string(path).rfind("/cd/", 0) != 0 &&
+                std::string(path).find("/gvfs/") == std::string::npos)
                 return 0;
             *drive = kDrive;
             return 1;
@@ -70,8 +70,8 @@ class CddbTitleUpdateTest : public ::testing::Test {
     FakeCddb cddb;
     gui::CddbTitleUpdate update{list};
     gui::CDPathQuery former;
-    testsupport::NotificationRecorder posts{{gui::PYQ_AudioDiscTitleChangedNotification,
-                                             gui::PYQ_FinishedDraggingCDDBNotification}};
+    testsupport::NotificationRecorder posts{
+        {gui::PYQ_AudioDiscTitleChangedNotification, gui::PYQ_FinishedDraggingCDDBNotification}};
 };
 
 TEST_F(CddbTitleUpdateTest, AnAnswerNamesTracksByTheNumberTheirCdFileBegins) {
@@ -79,10 +79,14 @@ TEST_F(CddbTitleUpdateTest, AnAnswerNamesTracksByTheNumberTheirCdFileBegins) {
         std::string path;
         std::string title;  // "old": untouched
     } cases[] = {
-        {"/cd/7 Seven.aiff", "Title 7"},   {"/cd/11 Eleven.aiff", "old"},
-        {"/cd/Alpha.aiff", "old"},         {"/cd/03x.aiff", "Title 3"},
-        {"/cd/00 Zero.aiff", "old"},       {"/cd/-1 Minus.aiff", "old"},
-        {"/cd/10.aiff", "Title 10"},       {"/home/1 Not on a CD.aiff", "old"},
+        {"/cd/7 Seven.aiff", "Title 7"},
+        {"/cd/11 Eleven.aiff", "old"},
+        {"/cd/Alpha.aiff", "old"},
+        {"/cd/03x.aiff", "Title 3"},
+        {"/cd/00 Zero.aiff", "old"},
+        {"/cd/-1 Minus.aiff", "old"},
+        {"/cd/10.aiff", "Title 10"},
+        {"/home/1 Not on a CD.aiff", "old"},
         {"/run/gvfs/cdda:host=sr0/Track 4.wav", "Title 4"},
     };
     std::vector<FS_Node*> nodes;

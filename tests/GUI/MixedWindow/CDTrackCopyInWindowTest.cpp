@@ -44,7 +44,8 @@ class CDTrackCopyInWindowTest : public MixedWindowFixture {
             for (size_t i = 0; i < samples.size(); ++i)
                 samples[i] = static_cast<char>(i * 3 + i / 333 + static_cast<size_t>(n) * 17);
             pcm.push_back(samples);
-            paths.push_back(dir.WriteFile("cd" + std::to_string(n) + ".wav", Wave(samples)).string());
+            paths.push_back(
+                dir.WriteFile("cd" + std::to_string(n) + ".wav", Wave(samples)).string());
         }
         std::string error;
         const deviceRef drive = PlugAndLaunch(MakeAudioMedium(paths, &error));
@@ -52,13 +53,14 @@ class CDTrackCopyInWindowTest : public MixedWindowFixture {
         EXPECT_EQ(GDT_GetBSDPath(drive, node, sizeof node, false), 0);
         *folder = dir.Path() / "gvfs" / (std::string("cdda:host=") + node);
         for (int n = 1; n <= 3; ++n)
-            dir.WriteFile(fs::relative(*folder / ("Track " + std::to_string(n) + ".wav"), dir.Path())
-                              .string(),
-                          Wave(pcm[static_cast<size_t>(n - 1)]));
+            dir.WriteFile(
+                fs::relative(*folder / ("Track " + std::to_string(n) + ".wav"), dir.Path())
+                    .string(),
+                Wave(pcm[static_cast<size_t>(n - 1)]));
         return drive;
     }
-    testsupport::NotificationRecorder posts{{gui::PYQ_AudioSwappingFinishedNotification,
-                                             gui::PYQ_FinishedDraggingCDDBNotification}};
+    testsupport::NotificationRecorder posts{
+        {gui::PYQ_AudioSwappingFinishedNotification, gui::PYQ_FinishedDraggingCDDBNotification}};
 };
 
 TEST_F(CDTrackCopyInWindowTest, CdTracksAddedToTheListAreCopiedAsAiffAndLookedUp) {

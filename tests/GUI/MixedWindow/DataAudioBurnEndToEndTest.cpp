@@ -63,8 +63,7 @@ class DataAudioBurnEndToEndTest : public MixedWindowFixture {
         }
         Button("BSburnDiscButton")->click();
         Until([&] { return Attached("alertSheet"); }, "the result sheet");
-        EXPECT_EQ(window->outlet<QLabel>(QStringLiteral("ASErrorTitleField"))->text(),
-                  "No Errors");
+        EXPECT_EQ(window->outlet<QLabel>(QStringLiteral("ASErrorTitleField"))->text(), "No Errors");
         const fs::path out = dir.Path() / "disc";
         fs::create_directories(out);
         std::string error;
@@ -95,7 +94,8 @@ class DataAudioBurnEndToEndTest : public MixedWindowFixture {
             read.insert(read.end(), {"-x", file});
             const auto got = isotest::RunTool(read);
             EXPECT_EQ(got.exitCode, 0) << got.errors;
-            EXPECT_TRUE(got.output == testsupport::ReadFile(dir.Path() / ("data" + std::string(file))))
+            EXPECT_TRUE(got.output ==
+                        testsupport::ReadFile(dir.Path() / ("data" + std::string(file))))
                 << file;
         }
     }
@@ -108,8 +108,8 @@ TEST_F(DataAudioBurnEndToEndTest, AMixedModeDiscHoldsTheDataTrackFirstThenTheAud
     AddTracks(2);
     const fs::path out = BurnAndExport(drive);
 
-    const auto info = isotest::RunTool({"cd-info", "--no-device-info", "--no-cddb", "--cue-file",
-                                        (out / "disc.cue").string()});
+    const auto info = isotest::RunTool(
+        {"cd-info", "--no-device-info", "--no-cddb", "--cue-file", (out / "disc.cue").string()});
     ASSERT_EQ(info.exitCode, 0) << info.errors;
     const std::vector<CueTrack> tracks = CueTracks(testsupport::ReadFile(out / "disc.cue"));
     ASSERT_EQ(tracks.size(), 3u) << info.output;
@@ -137,8 +137,8 @@ TEST_F(DataAudioBurnEndToEndTest, ACDExtraDiscHoldsTheAudioSessionFirstThenTheDa
     EXPECT_EQ(tracks[0].mode, "AUDIO");
     EXPECT_EQ(tracks[1].mode, "AUDIO");
     EXPECT_NE(tracks[2].mode.find("MODE2"), std::string::npos) << cue;
-    const auto info = isotest::RunTool({"cd-info", "--no-device-info", "--no-cddb", "--cue-file",
-                                        (out / "disc.cue").string()});
+    const auto info = isotest::RunTool(
+        {"cd-info", "--no-device-info", "--no-cddb", "--cue-file", (out / "disc.cue").string()});
     ASSERT_EQ(info.exitCode, 0) << info.errors;
     EXPECT_NE(info.output.find("CD-Plus/Extra"), std::string::npos) << info.output;
     ExpectAudio(testsupport::ReadFile(out / "disc.bin"), {tracks[0], tracks[1]});

@@ -77,9 +77,11 @@ TEST(DataAudioBurnRules, TheListComesBeforeTheDataAndTheDiscMustBeABlankCd) {
         {"both empty, image",
          with([](auto& f) { f.tracks = 0, f.items = 0, f.imageDestination = true; }), V::NoTracks},
         {"no data", with([](auto& f) { f.items = 0; }), V::NoData},
-        {"no data, image", with([](auto& f) { f.items = 0, f.imageDestination = true; }), V::NoData},
+        {"no data, image", with([](auto& f) { f.items = 0, f.imageDestination = true; }),
+         V::NoData},
         {"copy pending", with([](auto& f) { f.copyPending = true; }), V::CopyPending},
-        {"image", with([](auto& f) { f.imageDestination = true, f.hasDisc = false; }), V::ImageFile},
+        {"image", with([](auto& f) { f.imageDestination = true, f.hasDisc = false; }),
+         V::ImageFile},
         {"no disc", with([](auto& f) { f.hasDisc = false; }), V::StopSilently},
         {"no list", with([](auto& f) { f.hasList = false; }), V::StopSilently},
         {"no tree", with([](auto& f) { f.hasTree = false; }), V::StopSilently},
@@ -115,8 +117,8 @@ TEST_F(DataAudioWindowTest, TheChooserOpensBothKindsWithTheirTabs) {
         EXPECT_NE(w->outlet<QWidget>(QStringLiteral("dataLayoutView")), nullptr);
         EXPECT_NE(w->audioList(), nullptr);
         EXPECT_NE(w->outline(), nullptr);
-        EXPECT_EQ(w->outlet<platform::kit::TabView>(QStringLiteral("ISO9660_iso9660TabView"))->count(),
-                  1)
+        EXPECT_EQ(
+            w->outlet<platform::kit::TabView>(QStringLiteral("ISO9660_iso9660TabView"))->count(), 1)
             << "no previous sessions on a disc that must be blank";
         doc->close();
     }
@@ -153,8 +155,8 @@ TEST_F(DataAudioWindowTest, CDXAOnLoadingFollowsTheKindAndTheFormat) {
         bool stored;
         bool loaded;
     } cases[] = {
-        {false, 512, false, false}, {false, 512, true, true},   {true, 512, false, true},
-        {true, 512, true, true},    {false, 256, true, true},   {true, 256, false, true},
+        {false, 512, false, false}, {false, 512, true, true}, {true, 512, false, true},
+        {true, 512, true, true},    {false, 256, true, true}, {true, 256, false, true},
     };
     const int hybrids[] = {257, 258, 513, 514, 769, 770};
     std::vector<Case> all(std::begin(cases), std::end(cases));

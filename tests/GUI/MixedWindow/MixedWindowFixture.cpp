@@ -29,8 +29,8 @@ std::string Wave(const std::string& samples) {
 
 MixedWindowFixture::MixedWindowFixture() {
     gui::registerProjectDocumentTypes();
-    gui::tmpFolderMgr = std::make_unique<TempFolderMgr>(
-        QString::fromLatin1(TempFolderMgr::kApplicationFolderName));
+    gui::tmpFolderMgr =
+        std::make_unique<TempFolderMgr>(QString::fromLatin1(TempFolderMgr::kApplicationFolderName));
 }
 
 MixedWindowFixture::~MixedWindowFixture() {
@@ -67,7 +67,8 @@ void MixedWindowFixture::AddTracks(int count, int seconds) {
 }
 
 void MixedWindowFixture::ChooseDestination(deviceRef writer) {
-    auto* popUp = window->outlet<platform::kit::PopUpButton>(QStringLiteral("layoutDstDriveButton"));
+    auto* popUp =
+        window->outlet<platform::kit::PopUpButton>(QStringLiteral("layoutDstDriveButton"));
     const gui::DeviceListManager& drives = *gui::updatedDeviceList();
     const int index = writer == kImageFileDeviceRef ? drives.indexOfCDImageWriter()
                                                     : drives.getIndexOfDeviceByRef(writer);
