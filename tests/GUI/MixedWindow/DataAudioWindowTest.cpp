@@ -120,6 +120,9 @@ TEST_F(DataAudioWindowTest, TheChooserOpensBothKindsWithTheirTabs) {
         EXPECT_EQ(
             w->outlet<platform::kit::TabView>(QStringLiteral("ISO9660_iso9660TabView"))->count(), 1)
             << "no previous sessions on a disc that must be blank";
+        // Both layouts on their tabs carry the names a person sees (the menus are the shell's).
+        const QStringList problems = testsupport::accessibilityProblems(tabs);
+        EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
         doc->close();
     }
 }
