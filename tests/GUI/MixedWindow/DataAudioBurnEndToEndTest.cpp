@@ -149,5 +149,24 @@ TEST_F(DataAudioBurnEndToEndTest, ACDExtraDiscHoldsTheAudioSessionFirstThenTheDa
     ExpectDataFiles(out / "disc.iso", {"-T", std::to_string(medium->tracks[2].start)});
 }
 
+// An image destination needs no disc: the press goes straight to the checks, and the wait for
+// them starts the burn into the image file.
+TEST_F(DataAudioBurnEndToEndTest, ABothPartsLayoutBurnsIntoAnImageFile) {
+    PlugAndLaunch(MakeBlankMedium(BlankKind::CdR));
+    NewWindow<gui::CDExtraWinCtlr>();
+    LoadData();
+    AddTracks(2);
+    ChooseDestination(kImageFileDeviceRef);
+    const fs::path image = dir.Path() / "both.qrz";
+    window->cdImageWriterPath = QString::fromStdString(image.string());
+    window->BSburnDisc(nullptr);
+    Until([&] { return Attached("alertSheet"); }, "the result sheet");
+    EXPECT_EQ(window->outlet<QLabel>(QStringLiteral("ASErrorTitleField"))->text(), "No Errors");
+    Button("ASOkButton")->click();
+    Until([&] { return !window->isBusy(); }, "idle");
+    ASSERT_TRUE(fs::exists(image));
+    EXPECT_GT(fs::file_size(image), 2 * 176400u);
+}
+
 }  // namespace dataaudioburnendtoend
 }  // namespace mixedwindowtest
