@@ -243,6 +243,20 @@ TEST_F(DataAudioWindowTest, AnEmptyListIsToldBeforeAnEmptyTreeAlsoForAnImage) {
     EXPECT_TRUE(w.outlet<QWidget>(QStringLiteral("layoutDstDriveButton"))->isEnabled());
 }
 
+TEST_F(DataAudioWindowTest, ATrackStillCopiedFromACdHoldsTheBurnBack) {
+    const deviceRef drive = PlugAndLaunch(MakeBlankMedium(BlankKind::CdR));
+    auto& w = NewWindow<gui::MixedModeWinCtlr>();
+    LoadData();
+    AddTracks(2);
+    gui::AttachCDOriginTrackRecord(NodeAtIndex(w.ALgetAudioListRef(), 1),
+                                   QStringLiteral("/run/gvfs/cdda:host=sr0/Track 2.wav"), QIcon());
+    ChooseDestination(drive);
+    w.swapAudioToHD = true;
+    EXPECT_EQ(PressBurn(), "Audio Layout Busy");
+    EXPECT_EQ(alerts.shown().back().message, "Please Wait for Audio");
+    EXPECT_EQ(DriveStatus(drive), gui::kDriveReady);
+}
+
 TEST_F(DataAudioWindowTest, AnAppendableDiscIsRefusedAndEjected) {
     const deviceRef drive = PlugAndLaunch(MakeBlankMedium(BlankKind::CdR));
     dir.WriteFile("session/old.txt", "an earlier session\n");
