@@ -1,12 +1,14 @@
 """End-to-end case of a mixed-mode CD: a person picks Mixed Mode CD in the chooser's pull-down,
 adds a folder on the data tab and a folder of audio files on the audio tab, burns to an
 emulated CD-R whose disc lives in a state file and saves the project; the disc is then exported
-and read back by cd-info and isoinfo, and its audio compared with the sources."""
+and read back by cd-info and isoinfo, its audio compared with the sources, and the saved
+project reopened."""
 
 import os
 import plistlib
 import re
 import struct
+import subprocess
 import sys
 import wave
 
@@ -118,6 +120,36 @@ def check_disc(options, folder, state, tree, pcm):
     print(info)
 
 
+def shows(run, window, text):
+    return any(text_of(cell) == text for cell in run._walk(window))
+
+
+def reopen(options, state, project):
+    """Runs the reopening in a process of its own: the accessibility library keeps its first
+    bus for the life of a process."""
+    argv = [sys.executable, os.path.abspath(__file__)]
+    for key, value in dict(options, **{"--case": "mixed-project-reopened", "--state": state,
+                                       "--project": project}).items():
+        argv += [key, value]
+    run = subprocess.run(argv, capture_output=True, text=True, timeout=60)
+    print(run.stdout, end="")
+    if run.returncode != 0:
+        raise StepFailed("the reopened project: %s" % run.stderr.strip())
+
+
+def reopened(options):
+    """A second run opening the saved project shows the folder and both tracks again."""
+    with ProjectSession(options, "mixed-project-reopened", options["--state"],
+                        [options["--project"]]) as run:
+        window = mixed_window(run)
+        select_tab(run, window, "Data Layout Tab", ("tree table", "tree"))
+        run.wait_for(lambda: shows(run, window, "tree"), "the folder in the reopened layout")
+        select_tab(run, window, "Audio Layout Tab", ("table",))
+        run.wait_for(lambda: shows(run, window, "song1") and shows(run, window, "song2"),
+                     "both tracks in the reopened list")
+        run.end_by_quit()
+
+
 def mixed_project(options):
     folder, tree, state = blank_cd_r_and_tree(options, "mixed-project-discs")
     tracks, pcm = audio_folder(folder)
@@ -143,7 +175,8 @@ def mixed_project(options):
     if not stored.get("FSTree Map") or not stored.get("FSList Map"):
         raise StepFailed("the saved project lacks a layout: %r" % sorted(stored))
     check_disc(options, folder, state, tree, pcm)
+    reopen(options, state, project)
 
 
 if __name__ == "__main__":
-    sys.exit(main({"mixed-project": mixed_project}))
+    sys.exit(main({"mixed-project": mixed_project, "mixed-project-reopened": reopened}))
