@@ -202,3 +202,22 @@ TEST_F(AudioTrackListTest, CurrentPathOnlyForExactlyOneSelectedRow) {
 
 }  // namespace audiotracklist
 }  // namespace audiowindowtest
+
+namespace audiowindowtest {
+namespace audiotracklist {
+
+TEST_F(AudioTrackListTest, TheCDTextEditorWalksTheTracks) {
+    NewWindow();
+    FiveTracks();
+    List().tableView()->selectRow(0);
+    window->doubleAudioAction(nullptr);
+    EXPECT_TRUE(Attached("CDTWindow"));
+    window->CDTnextTrack(nullptr);
+    EXPECT_EQ(window->lastTrack, 1);
+    EXPECT_EQ(List().tableView()->selectedRow(), 1);
+    window->CDTnextTrack(nullptr);
+    EXPECT_EQ(window->lastTrack, 2);
+}
+
+}  // namespace audiotracklist
+}  // namespace audiowindowtest
