@@ -21,6 +21,9 @@ GDT_Extraction* GDT_ExtractTrack_Start(deviceRef ref, uint16_t track, uint16_t* 
 // Fills *delivered blocks of blockSize bytes; delivered is 0 after the last block.
 int16_t GDT_ExtractTrack_Continue(GDT_Extraction* handle, uint32_t blockCount, void* buffer,
                                   uint32_t bufferBytes, uint32_t* delivered);
+// The audio blocks read so far that the drive could not read and that came as zeros
+// (outside a track's last 152 blocks, where drives often fail and zeros are expected).
+uint32_t GDT_ExtractTrack_UnreadableBlocks(GDT_Extraction* handle);
 // Gives the drive back when `release` and the start took it; frees the handle.
 int16_t GDT_ExtractTrack_End(GDT_Extraction* handle, bool release);
 

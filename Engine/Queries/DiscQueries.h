@@ -64,5 +64,8 @@ bool GDT_IsPureReader(deviceRef ref);
 int16_t GDT_GetTOC(deviceRef ref, uint8_t** toc, int* tocLength);
 // The medium's device path, without "/dev/" unless keepDevPrefix. -1 for bad arguments.
 int16_t GDT_GetBSDPath(deviceRef ref, char* buffer, uint16_t size, bool keepDevPrefix);
-// 1 when the file lies on a CD in a known drive (*ref then names it), else 0.
+// 1 when the file lies on a CD in a known drive (*ref then names it), else 0. A track of a
+// GVFS cdda mount (".../gvfs/cdda:host=sr0/Track 3.wav") lies on the CD in that drive.
 int GDT_IsPathFromCDROM(const char* path, deviceRef* ref);
+// The track number (1 to 99) of a GVFS cdda track path; 0 for any other path.
+uint16_t GDT_CddaTrackOfPath(const char* path);

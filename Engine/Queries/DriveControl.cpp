@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "Base/EngineErrors.h"
 #include "Engine/Burn/CurrentProfile.h"
@@ -40,6 +42,64 @@ std::string DeviceNodeOf(const char* path) {
     if (error || target.filename().empty())
         return {};
     return kDevPrefix + target.filename().string();
+}
+
+// A track of an audio CD as a GVFS cdda mount shows it: ".../gvfs/cdda:host=sr0/Track 3.wav".
+// Linux has no audio-CD file system, so the drive and track come from the path's own form.
+struct CddaTrack {
+    std::string deviceNode;
+    uint16_t track = 0;
+};
+
+constexpr std::string_view kCddaHost = "cdda:host=";
+constexpr std::string_view kCddaTrackPrefix = "Track ";
+constexpr std::string_view kCddaTrackSuffix = ".wav";
+constexpr uint16_t kLastCdTrack = 99;
+
+// A device name from a path must name a node directly below /dev and nothing else.
+bool IsPlainDeviceName(std::string_view name) {
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    for (const char c : name) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
+        if (!plain)
+            return false;
+    }
+    return true;
+}
+
+// "Track N.wav" with N from 1 to 99; 0 for any other name.
+uint16_t CddaTrackNumber(std::string_view name) {
+    if (name.size() <= kCddaTrackPrefix.size() + kCddaTrackSuffix.size() ||
+        name.substr(0, kCddaTrackPrefix.size()) != kCddaTrackPrefix ||
+        name.substr(name.size() - kCddaTrackSuffix.size()) != kCddaTrackSuffix)
+        return 0;
+    const std::string_view digits = name.substr(
+        kCddaTrackPrefix.size(), name.size() - kCddaTrackPrefix.size() - kCddaTrackSuffix.size());
+    if (digits.size() > 2 || digits.front() == '0')
+        return 0;
+    uint16_t n = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9')
+            return 0;
+        n = static_cast<uint16_t>(n * 10 + (c - '0'));
+    }
+    return n <= kLastCdTrack ? n : 0;
+}
+
+std::optional<CddaTrack> ParseCddaPath(const char* path) {
+    const std::filesystem::path p(path);
+    const std::filesystem::path folder = p.parent_path();
+    const std::string host = folder.filename().string();
+    if (folder.parent_path().filename() != "gvfs" ||
+        std::string_view(host).substr(0, kCddaHost.size()) != kCddaHost)
+        return std::nullopt;
+    const std::string_view name = std::string_view(host).substr(kCddaHost.size());
+    const uint16_t track = CddaTrackNumber(p.filename().string());
+    if (!IsPlainDeviceName(name) || track == 0)
+        return std::nullopt;
+    return CddaTrack{kDevPrefix + std::string(name), track};
 }
 
 }  // namespace
@@ -124,6 +184,15 @@ int CdDriveOfDeviceNode(const std::string& node, deviceRef* ref) {
 int GDT_IsPathFromCDROM(const char* path, deviceRef* ref) {
     if (path == nullptr)
         return 0;
+    if (const auto cdda = ParseCddaPath(path))
+        return CdDriveOfDeviceNode(cdda->deviceNode, ref);
     const std::string node = DeviceNodeOf(path);
     return node.empty() ? 0 : CdDriveOfDeviceNode(node, ref);
+}
+
+uint16_t GDT_CddaTrackOfPath(const char* path) {
+    if (path == nullptr)
+        return 0;
+    const auto cdda = ParseCddaPath(path);
+    return cdda ? cdda->track : 0;
 }

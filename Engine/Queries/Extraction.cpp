@@ -82,6 +82,12 @@ int16_t GDT_ExtractTrack_Continue(GDT_Extraction* handle, uint32_t blockCount, v
     return static_cast<int16_t>(code);
 }
 
+uint32_t GDT_ExtractTrack_UnreadableBlocks(GDT_Extraction* handle) {
+    const auto* track =
+        handle != nullptr ? dynamic_cast<const DPM_DeviceTrack*>(handle->producer.get()) : nullptr;
+    return track != nullptr ? track->UnreadableBlocks() : 0;
+}
+
 int16_t GDT_ExtractTrack_End(GDT_Extraction* handle, bool release) {
     if (handle == nullptr)
         return engine_error::kNone;

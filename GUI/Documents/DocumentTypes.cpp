@@ -3,6 +3,8 @@
 #include "GUI/DataWindow/DataWinCtlr.h"
 #include "GUI/Documents/DataDoc.h"
 #include "GUI/Documents/VideoDocs.h"
+#include "GUI/Documents/AudioDoc.h"
+#include "GUI/Documents/DataAudioDocs.h"
 
 namespace gui {
 namespace {
@@ -46,6 +48,9 @@ void registerProjectDocumentTypes() {
     registerDocumentType<DataDoc>(QStringLiteral("Data CD"));
     registerDocumentType<VCDMovieDoc>(QStringLiteral("VCD Movie"));
     registerDocumentType<SVCDMovieDoc>(QStringLiteral("SVCD Movie"));
+    registerDocumentType<AudioDoc>(QStringLiteral("Audio CD"));
+    registerDocumentType<MixedModeDoc>(QStringLiteral("Mixed CD"));
+    registerDocumentType<CDExtraDoc>(QStringLiteral("CD Extra"));
 }
 
 }  // namespace gui

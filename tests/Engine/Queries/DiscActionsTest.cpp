@@ -149,6 +149,35 @@ TEST_F(DiscActionsTest, ExtractionRefusals) {
     EXPECT_EQ(GDT_ExtractTrack_End(nullptr, true), 0);
 }
 
+// An unreadable audio block comes as zeros; the extraction counts it (not in the run-out).
+TEST_F(DiscActionsTest, UnreadableAudioBlocksAreCounted) {
+    dir.WriteFile("audio.bin", std::string(300 * 2352, '\x05'));
+    const auto cue = dir.WriteFile("audio.cue",
+                                   "FILE \"audio.bin\" BINARY\n  TRACK 01 AUDIO\n"
+                                   "    INDEX 01 00:00:00\n");
+    std::string error;
+    auto medium = MakeCueSheetMedium(cue, &error);
+    ASSERT_TRUE(medium) << error;
+    const deviceRef ref = CdDrive(medium);
+    Recorder()->AddUnreadableBlocks(medium->tracks[0].start + 20, 2);
+    uint16_t blockSize = 0;
+    uint32_t blocks = 0;
+    GDT_Extraction* x = GDT_ExtractTrack_Start(ref, 1, &blockSize, &blocks);
+    ASSERT_NE(x, nullptr);
+    std::vector<uint8_t> buffer(size_t{blocks} * blockSize);
+    uint32_t delivered = 0;
+    uint32_t total = 0;
+    do {
+        ASSERT_EQ(GDT_ExtractTrack_Continue(x, blocks, buffer.data(), buffer.size(), &delivered),
+                  0);
+        total += delivered;
+    } while (delivered > 0);
+    EXPECT_EQ(total, blocks);
+    EXPECT_EQ(GDT_ExtractTrack_UnreadableBlocks(x), 2u);
+    EXPECT_EQ(GDT_ExtractTrack_End(x, true), 0);
+    EXPECT_EQ(GDT_ExtractTrack_UnreadableBlocks(nullptr), 0u);
+}
+
 // A burn's hold is not ended by an extraction that found the drive held already.
 TEST_F(DiscActionsTest, ExtractionInsideAnotherHoldLeavesIt) {
     const deviceRef ref = CdDrive(testsupport::RecordedCd(1, 300, true));

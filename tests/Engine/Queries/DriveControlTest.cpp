@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <thread>
 
 #include "Base/EngineErrors.h"
@@ -115,6 +117,49 @@ TEST_F(DriveControlTest, FilesOffOpticalMediaAreNotOnACd) {
     EXPECT_EQ(found, 77u);
     EXPECT_EQ(GDT_IsPathFromCDROM(nullptr, &found), 0);
     EXPECT_EQ(GDT_IsPathFromCDROM((dir.Path() / "missing").c_str(), nullptr), 0);
+}
+
+// GVFS shows an audio CD's tracks as ".../gvfs/cdda:host=<device>/Track N.wav"; only that
+// exact form names a drive and a track, and the device name cannot reach outside /dev.
+TEST_F(DriveControlTest, CddaTrackPathsNameTheirDriveAndTrack) {
+    const deviceRef ref = CdDrive(testsupport::RecordedCd(3, 300, true));
+    char node[64] = {};
+    ASSERT_EQ(GDT_GetBSDPath(ref, node, sizeof node, false), 0);
+    const std::string host = std::string("cdda:host=") + node;
+    const auto gvfs = dir.Path() / "gvfs";
+    struct Case {
+        std::filesystem::path path;
+        int onCd;
+        uint16_t track;
+    } cases[] = {
+        {gvfs / host / "Track 3.wav", 1, 3},
+        {gvfs / host / "Track 99.wav", 1, 99},
+        {gvfs / host / "Track 0.wav", 0, 0},
+        {gvfs / host / "Track 100.wav", 0, 0},
+        {gvfs / host / "Track 03.wav", 0, 0},
+        {gvfs / host / "Track 3.aiff", 0, 0},
+        {gvfs / host / "Track x.wav", 0, 0},
+        {gvfs / host / "Song.wav", 0, 0},
+        {dir.Path() / "mnt" / host / "Track 3.wav", 0, 0},
+        {gvfs / "cdda:host=" / "Track 3.wav", 0, 0},
+        {gvfs / "cdda:host=.." / "Track 3.wav", 0, 0},
+        {gvfs / "cdda:host=sr-none" / "Track 3.wav", 0, 3},
+    };
+    for (const Case& c : cases) {
+        deviceRef found = 0;
+        EXPECT_EQ(GDT_IsPathFromCDROM(c.path.c_str(), &found), c.onCd) << c.path;
+        EXPECT_EQ(found, c.onCd ? ref : 0u) << c.path;
+        EXPECT_EQ(GDT_CddaTrackOfPath(c.path.c_str()), c.track) << c.path;
+    }
+    EXPECT_EQ(GDT_CddaTrackOfPath(nullptr), 0);
+}
+
+TEST_F(DriveControlTest, ACddaPathOfADriveWithoutACdIsNotOnACd) {
+    const deviceRef ref = DvdDrive(MakeBlankMedium(BlankKind::DvdPlusRw));
+    char node[64] = {};
+    ASSERT_EQ(GDT_GetBSDPath(ref, node, sizeof node, false), 0);
+    const auto path = dir.Path() / "gvfs" / (std::string("cdda:host=") + node) / "Track 1.wav";
+    EXPECT_EQ(GDT_IsPathFromCDROM(path.c_str(), nullptr), 0);
 }
 
 // Drives that take no commands: nothing is sent and the answers are fixed.

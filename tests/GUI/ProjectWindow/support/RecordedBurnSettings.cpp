@@ -25,6 +25,11 @@ std::optional<RecordedBurnSettings> recordBurnSettings(BPRef handle) {
     settings.burnProof = pack->bBurnProof;
     settings.encodeCDText = pack->bEncodeCDText;
     settings.dataDiscFormat = pack->dataDiscFormat;
+    settings.verifyType = pack->shared.verifyType;
+    settings.iso9660XA = pack->bISO9660XA;
+    settings.appendAppleExt = pack->bAppendAppleExt;
+    settings.hasDataTree = pack->dataTree != nullptr;
+    settings.hasTrackList = pack->trackList != nullptr;
     return settings;
 }
 

@@ -25,6 +25,11 @@ struct RecordedBurnSettings {
     bool burnProof = false;
     bool encodeCDText = false;
     uint16_t dataDiscFormat = 0;
+    uint32_t verifyType = 0;
+    bool iso9660XA = false;
+    bool appendAppleExt = false;
+    bool hasDataTree = false;
+    bool hasTrackList = false;
 };
 
 // The settings of `handle`; nothing for a handle the engine does not know.

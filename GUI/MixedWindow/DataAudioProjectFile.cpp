@@ -1,0 +1,83 @@
+// The fields of a mixed-mode or CD-Extra project file: the data layout's, the audio layout's,
+// one filter index for both filter pop-ups, and the destination.
+
+#include <QCheckBox>
+
+#include <optional>
+
+#include "GUI/MixedWindow/DataAudioWinCtlr.h"
+#include "GUI/Project/LayoutFileIO.h"
+#include "GUI/ProjectWindow/LayoutNotifications.h"
+#include "GUI/ProjectWindow/ProjectFileFields.h"
+#include "GUI/ProjectWindow/StoredDestination.h"
+#include "Platform/Kit/Core/Notifications/NotificationCenter.h"
+#include "Platform/Kit/Widgets/Controls/PopUpButton.h"
+#include "Platform/Kit/Widgets/Controls/TextField.h"
+#include "Platform/Kit/Widgets/Tables/TableView.h"
+
+namespace gui {
+
+using platform::kit::PopUpButton;
+using platform::kit::TextField;
+
+void DataAudioWinCtlr::SelectFilterIndex(const char* outletName, int index) {
+    if (auto* filter = outlet<PopUpButton>(QString::fromLatin1(outletName));
+        filter != nullptr && index >= 0 && index < filter->count())
+        filter->selectItemAtIndex(index);
+}
+
+void DataAudioWinCtlr::loadLayout(LayoutFileIO& layoutFile) {
+    if (FS_Tree* tree = treeOfMap(layoutFile.FSTreeMap()))
+        DLloadNewDataTree(tree);
+    formatType = static_cast<uint32_t>(layoutFile.FileFormat());
+    if (auto* popUp = outlet<PopUpButton>(QStringLiteral("formatButton")))
+        popUp->selectItemWithTag(static_cast<int>(formatType));
+    const bool xa = kind().cdxaAlwaysOn || layoutFile.writeXA();
+    useCDXAFormat = xa;
+    if (auto* xaSwitch = outlet<QCheckBox>(QStringLiteral("ISO9660_cdromXASwitch")))
+        xaSwitch->setChecked(xa);
+    SelectFilterIndex("dataFilterButton", layoutFile.dataFilterIndex());
+    useAppleExt = layoutFile.appendAppleExtension();
+    if (auto* apple = outlet<QCheckBox>(QStringLiteral("ISO9660_addAppleExtSwitch")))
+        apple->setChecked(useAppleExt);
+    loadISO9660Names(*this, layoutFile);
+    if (FS_List* list = listOfMap(layoutFile.FSListMap()))
+        ALloadNewAudioList(list);
+    if (const std::optional<QVariantMap> cdText = layoutFile.CdTextEntries())
+        setCdText(*cdText);
+    SelectFilterIndex("audioFilterButton", layoutFile.dataFilterIndex());
+    if (auto* title = outlet<TextField>(QStringLiteral("audioTitleField")))
+        title->setStringValue(layoutFile.Title().value_or(QString()));
+    selectStoredDestination(*this, layoutFile);
+    cdImageWriterPath = layoutFile.DstCDImagePath().value_or(QString());
+    ISOImageWriterPath = layoutFile.DstISOImagePath().value_or(QString());
+    LayoutUpdateDrive(nullptr);
+    ALupdateAudioTrackInfo({});
+    updateItemsInfo({});
+    DLrefreshData();
+    // The format's rule on CD-XA: off for the hybrids.
+    toggleFormat(nullptr);
+    ALrefreshAudio();
+    platform::kit::NotificationCenter::defaultCenter().post(
+        PYQ_TracksAddedNotification,
+        static_cast<QObject*>(outlet<platform::kit::TableView>(QStringLiteral("audioLayoutView"))));
+}
+
+void DataAudioWinCtlr::saveLayout(LayoutFileIO& layoutFile) {
+    layoutFile.SetFSTreeMap(treeMapOf(DLgetDataTreeRef()));
+    layoutFile.SetFileFormat(static_cast<int>(formatType));
+    layoutFile.SetWriteXA(useCDXAFormat);
+    layoutFile.SetAppendAppleExtension(useAppleExt);
+    storeISO9660Names(*this, layoutFile);
+    layoutFile.SetFSListMap(listMapOf(ALgetAudioListRef()));
+    layoutFile.SetCDTextEntries(getCDTextAsDictionary());
+    auto* title = outlet<TextField>(QStringLiteral("audioTitleField"));
+    layoutFile.SetTitle(title != nullptr ? title->stringValue() : QString());
+    // The two filter pop-ups share this one value: the audio filter's.
+    auto* filter = outlet<PopUpButton>(QStringLiteral("audioFilterButton"));
+    layoutFile.setDataFilterIndex(filter != nullptr ? std::max(filter->indexOfSelectedItem(), 0)
+                                                    : 0);
+    storeDestination(*this, layoutFile);
+}
+
+}  // namespace gui

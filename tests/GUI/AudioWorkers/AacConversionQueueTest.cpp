@@ -1,0 +1,222 @@
+// The AAC-to-AIFF conversion queue: real conversions read back by ffprobe, the rows results
+// go in at, batches of one run, files that cannot be converted, and a list that goes.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <atomic>
+#include <fstream>
+
+#include "GUI/AudioWorkers/AacConversionQueue.h"
+#include "GUI/ProjectWindow/AudioTrackRecords.h"
+#include "GUI/ProjectWindow/LayoutNotifications.h"
+#include "GUI/Services/SharedState.h"
+#include "GUI/Services/TempFolderMgr.h"
+#include "Platform/Kit/Core/Defaults/UserDefaults.h"
+#include "Platform/Kit/Core/Threads/MainThread.h"
+#include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
+#include "tests/GUI/AudioWorkers/AudioWorkersFixture.h"
+#include "tests/GUI/Services/FakeVolumes.h"
+
+namespace aacconversionqueuetest {
+
+using audioworkerstest::AudioWorkersFixture;
+using gui::AacConversionQueue;
+
+// A conversion that waits for the test, then writes a second of silence (or fails).
+class HeldConverter {
+  public:
+    AacConversionQueue::Converter Function() {
+        return [this](const std::string& source, const std::string& destination,
+                      const std::atomic<bool>* cancel) {
+            started_.fetch_add(1);
+            while (held_.load() && !released_.load() && !cancel->load())
+                std::this_thread::yield();
+            if (cancel->load())
+                return AudioBMP_Mgr::Result::kCancelled;
+            if (source.find("bad") != std::string::npos)
+                return AudioBMP_Mgr::Result::kFailed;
+            std::ofstream(destination, std::ios::binary) << std::string(176400, '\0');
+            return AudioBMP_Mgr::Result::kDone;
+        };
+    }
+    void Hold() { held_.store(true); }
+    void Release() { released_.store(true); }
+    int Started() const { return started_.load(); }
+
+  private:
+    std::atomic<int> started_{0};
+    std::atomic<bool> held_{false};
+    std::atomic<bool> released_{false};
+};
+
+class AacConversionQueueTest : public AudioWorkersFixture {
+  protected:
+    // A list of `count` tracks named "0" ...
+    void Tracks(int count) {
+        for (int i = 0; i < count; ++i) {
+            const auto path = dir.WriteFile("t" + std::to_string(i) + ".aiff", "");
+            list.Add(path.string(), std::to_string(i));
+        }
+    }
+    QString Source(const std::string& name) {
+        return testsupport::Q(dir.WriteFile(name, "not read by the held converter"));
+    }
+    // The run ended and its batch went in (the worker waits for that).
+    void UntilIdle(const AacConversionQueue& queue) {
+        Until([&] { return !queue.isConverting() && platform::kit::liveWorkers() == 0; },
+              "run ended");
+    }
+    testsupport::NotificationRecorder posts{
+        {gui::PYQ_TracksAddedNotification, gui::PYQ_LayoutChangedNotification,
+         gui::PYQ_FinishedConvertingAACToAIFFNotification, gui::PYQ_NoFreeSpaceNotification,
+         gui::PYQ_AudioTooManyTracksNotification, gui::PYQ_InvalidAudioFileDroppedNotification}};
+    HeldConverter converter;
+};
+
+// An AAC file made as a person's music library holds them becomes a CD-quality AIFF.
+TEST_F(AacConversionQueueTest, AnAacFileBecomesACdAiffAtItsRowWithItsTexts) {
+    const auto m4a = dir.Path() / "sine.m4a";
+    const auto made =
+        isotest::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                          "sine=frequency=440:duration=3", "-c:a", "aac", m4a.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.errors;
+    Tracks(7);
+    AacConversionQueue queue(list);
+    queue.convertAACToAIFFTitleArtistPosition(testsupport::Q(m4a), QStringLiteral("Sine"),
+                                              QStringLiteral("Generator"), 5);
+    EXPECT_TRUE(queue.isConverting());
+    UntilIdle(queue);
+    ASSERT_EQ(list.Count(), 8u);
+    FS_Node* node = list.At(5);
+    EXPECT_STREQ(GetTitleNode(node), "sine.aif");
+    const std::string path = GetFullPathNameNode(node);
+    EXPECT_TRUE(gui::tmpFolderMgr->isInsideTempFolder(QString::fromStdString(path)));
+    const auto probe = isotest::RunTool({"ffprobe", "-v", "error", "-show_entries",
+                                         "stream=codec_name,sample_rate,channels", "-of",
+                                         "default=noprint_wrappers=1", path});
+    EXPECT_EQ(probe.output, "codec_name=pcm_s16be\nsample_rate=44100\nchannels=2\n");
+    const AudioTrackInfo* info = gui::TrackRecord(node);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(gui::CDTextFieldString(info->cdTextTitle), "Sine");
+    EXPECT_EQ(gui::CDTextFieldString(info->cdTextPerformer), "Generator");
+    EXPECT_EQ(posts.count(gui::PYQ_TracksAddedNotification), 1);
+    EXPECT_EQ(posts.count(gui::PYQ_LayoutChangedNotification), 1);
+    EXPECT_EQ(posts.count(gui::PYQ_FinishedConvertingAACToAIFFNotification), 1);
+    EXPECT_TRUE(queue.currentAACConvertFile().isEmpty());
+}
+
+TEST_F(AacConversionQueueTest, AResultForRowFiveIsAppendedToAShorterList) {
+    struct Case {
+        int tracks;
+        uint32_t at;
+    } cases[] = {{7, 5}, {6, 5}, {5, 5}, {3, 3}, {0, 0}};
+    for (const Case& c : cases) {
+        audioworkerstest::FakeTrackList rows;
+        for (int i = 0; i < c.tracks; ++i)
+            rows.Add(dir.WriteFile("r" + std::to_string(i), "").string(), std::to_string(i));
+        AacConversionQueue queue(rows, converter.Function());
+        queue.convertAACToAIFFTitleArtistPosition(Source("song.m4a"), {}, {}, 5);
+        UntilIdle(queue);
+        ASSERT_EQ(rows.Count(), static_cast<uint32_t>(c.tracks + 1)) << c.tracks;
+        EXPECT_STREQ(GetTitleNode(rows.At(c.at)), "song.aif") << c.tracks;
+    }
+}
+
+TEST_F(AacConversionQueueTest, FilesQueuedDuringARunEnterTogetherAtItsEnd) {
+    Tracks(2);
+    AacConversionQueue queue(list, converter.Function());
+    converter.Hold();
+    queue.convertAACToAIFFTitleArtistPosition(Source("a.m4a"), {}, {}, -1);
+    Until([&] { return converter.Started() == 1; }, "first conversion running");
+    EXPECT_EQ(queue.currentAACConvertFile(), "a.m4a");
+    queue.convertAACToAIFFTitleArtistPosition(Source("b.m4a"), {}, {}, -1);
+    queue.convertAACToAIFFTitleArtistPosition(Source("c.m4a"), {}, {}, -1);
+    EXPECT_EQ(list.Count(), 2u);
+    converter.Release();
+    UntilIdle(queue);
+    EXPECT_EQ(list.Titles(), (std::vector<std::string>{"0", "1", "a.aif", "b.aif", "c.aif"}));
+    EXPECT_EQ(posts.count(gui::PYQ_TracksAddedNotification), 1);
+    EXPECT_EQ(posts.count(gui::PYQ_FinishedConvertingAACToAIFFNotification), 1);
+    // A file queued after the run ended starts a run of its own.
+    queue.convertAACToAIFFTitleArtistPosition(Source("d.m4a"), {}, {}, 0);
+    UntilIdle(queue);
+    EXPECT_STREQ(GetTitleNode(list.At(0)), "d.aif");
+    EXPECT_EQ(posts.count(gui::PYQ_FinishedConvertingAACToAIFFNotification), 2);
+}
+
+// A file that cannot be converted is not inserted: its temporary file goes and the list
+// hears of an invalid file; the batch still ends as one.
+TEST_F(AacConversionQueueTest, AFileThatCannotBeConvertedIsNotInserted) {
+    const auto corrupt = dir.WriteFile("bad.m4a", std::string(4000, '\x7f'));
+    AacConversionQueue queue(list);
+    queue.convertAACToAIFFTitleArtistPosition(testsupport::Q(corrupt), {}, {}, -1);
+    UntilIdle(queue);
+    AacConversionQueue held(list, converter.Function());
+    held.convertAACToAIFFTitleArtistPosition(Source("good.m4a"), {}, {}, -1);
+    held.convertAACToAIFFTitleArtistPosition(Source("bad2.m4a"), {}, {}, -1);
+    UntilIdle(held);
+    EXPECT_EQ(list.Titles(), std::vector<std::string>{"good.aif"});
+    EXPECT_EQ(posts.count(gui::PYQ_InvalidAudioFileDroppedNotification), 2);
+    EXPECT_EQ(posts.count(gui::PYQ_FinishedConvertingAACToAIFFNotification), 2);
+    const QString folder = gui::tmpFolderMgr->getTempFolderPathByVID(7);
+    std::vector<std::string> files;
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(QFile::encodeName(folder).toStdString()))
+        if (entry.is_regular_file() && entry.path().filename() != ".quillmar-lock")
+            files.push_back(entry.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{"good.aif"}) << "only the good file's AIFF stays";
+}
+
+TEST_F(AacConversionQueueTest, NoTemporarySpaceDropsTheFile) {
+    auto volumes = std::make_shared<testsupport::FakeVolumes>();
+    volumes->Add(8, QStringLiteral("Full"), testsupport::Q(dir.Path()), 0);
+    gui::tmpFolderMgr =
+        std::make_unique<TempFolderMgr>(QString::fromLatin1(TempFolderMgr::kApplicationFolderName),
+                                        volumes, platform::kit::UserDefaults::standard());
+    AacConversionQueue queue(list, converter.Function());
+    queue.convertAACToAIFFTitleArtistPosition(Source("a.m4a"), {}, {}, -1);
+    EXPECT_FALSE(queue.isConverting());
+    EXPECT_EQ(posts.count(gui::PYQ_FinishedConvertingAACToAIFFNotification), 1);
+    EXPECT_EQ(posts.count(gui::PYQ_NoFreeSpaceNotification), 1);
+    EXPECT_EQ(converter.Started(), 0);
+}
+
+TEST_F(AacConversionQueueTest, AFullListTakesNothingFromTheBatch) {
+    Tracks(99);
+    AacConversionQueue queue(list, converter.Function());
+    queue.convertAACToAIFFTitleArtistPosition(Source("a.m4a"), {}, {}, -1);
+    UntilIdle(queue);
+    EXPECT_EQ(list.Count(), 99u);
+    EXPECT_EQ(posts.count(gui::PYQ_AudioTooManyTracksNotification), 1);
+    EXPECT_EQ(posts.count(gui::PYQ_FinishedConvertingAACToAIFFNotification), 1);
+}
+
+TEST_F(AacConversionQueueTest, AClosingWindowStartsNoFurtherFile) {
+    AacConversionQueue queue(list, converter.Function());
+    converter.Hold();
+    queue.convertAACToAIFFTitleArtistPosition(Source("a.m4a"), {}, {}, -1);
+    queue.convertAACToAIFFTitleArtistPosition(Source("b.m4a"), {}, {}, -1);
+    Until([&] { return converter.Started() == 1; }, "first conversion running");
+    queue.setWindowIsClosing(true);
+    converter.Release();
+    UntilIdle(queue);
+    EXPECT_EQ(converter.Started(), 1);
+    EXPECT_EQ(list.Count(), 0u);
+    EXPECT_EQ(posts.count(gui::PYQ_TracksAddedNotification), 0);
+}
+
+TEST_F(AacConversionQueueTest, AListThatGoesCancelsTheRunningConversion) {
+    auto queue = std::make_unique<AacConversionQueue>(list, converter.Function());
+    converter.Hold();
+    queue->convertAACToAIFFTitleArtistPosition(Source("a.m4a"), {}, {}, -1);
+    Until([&] { return converter.Started() == 1; }, "conversion running");
+    queue.reset();
+    Until([] { return platform::kit::liveWorkers() == 0; }, "worker ended");
+    EXPECT_EQ(list.Count(), 0u);
+    EXPECT_EQ(list.reloads, 0);
+    EXPECT_EQ(posts.count(gui::PYQ_FinishedConvertingAACToAIFFNotification), 0);
+}
+
+}  // namespace aacconversionqueuetest

@@ -1,0 +1,172 @@
+// Mixed-mode and CD-Extra layouts burnt from their windows to an emulated CD-R, exported and
+// read back by cd-info and isoinfo: the track order, the sessions, the data files and the
+// audio samples.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+
+#include <filesystem>
+#include <regex>
+
+#include "Platform/Emulator/EmulatedRecorder.h"
+#include "Platform/Emulator/Export/DiscExport.h"
+#include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
+#include "tests/GUI/MixedWindow/MixedWindowFixture.h"
+#include "tests/support/TempDir.h"
+
+namespace mixedwindowtest {
+namespace dataaudioburnendtoend {
+
+namespace fs = std::filesystem;
+using namespace platform::emulator;
+
+constexpr size_t kRawSector = 2352;
+
+struct CueTrack {
+    int number;
+    std::string mode;
+    uint32_t start;  // INDEX 01, in sectors of the bin file
+};
+
+// The tracks of an exported cue sheet (one bin file).
+std::vector<CueTrack> CueTracks(const std::string& cue) {
+    std::vector<CueTrack> tracks;
+    const std::regex track(R"(TRACK (\d+) (\S+))"), index(R"(INDEX 01 (\d+):(\d+):(\d+))");
+    std::smatch m;
+    std::string::const_iterator at = cue.begin();
+    while (std::regex_search(at, cue.end(), m, track)) {
+        CueTrack t{std::stoi(m[1]), m[2], 0};
+        at = m.suffix().first;
+        std::smatch i;
+        if (std::regex_search(at, cue.end(), i, index))
+            t.start = static_cast<uint32_t>((std::stoi(i[1]) * 60 + std::stoi(i[2])) * 75 +
+                                            std::stoi(i[3]));
+        tracks.push_back(t);
+    }
+    return tracks;
+}
+
+class DataAudioBurnEndToEndTest : public MixedWindowFixture {
+  protected:
+    // Burn Disc on the options sheet; then the written disc as files in "disc".
+    fs::path BurnAndExport(deviceRef drive, bool sao = false) {
+        ChooseDestination(drive);
+        window->BSburnDisc(nullptr);
+        Until([&] { return Attached("burnOptionSheet"); }, "the options sheet");
+        window->outlet<QCheckBox>(QStringLiteral("BSverifyDataSwitch"))->setChecked(false);
+        TakeUnderrunProtection(*window);
+        if (sao) {
+            window->outlet<QCheckBox>(QStringLiteral("BSsaoSwitch"))->setChecked(true);
+            window->BStoggleUseSAO(nullptr);
+        }
+        Button("BSburnDiscButton")->click();
+        Until([&] { return Attached("alertSheet"); }, "the result sheet");
+        EXPECT_EQ(window->outlet<QLabel>(QStringLiteral("ASErrorTitleField"))->text(), "No Errors");
+        const fs::path out = dir.Path() / "disc";
+        fs::create_directories(out);
+        std::string error;
+        const auto medium = registry->Recorder(IdOf(drive))->CurrentMedium();
+        EXPECT_TRUE(medium != nullptr && ExportMedium(*medium, out.string(), &error)) << error;
+        Button("ASOkButton")->click();
+        Until([&] { return !window->isBusy(); }, "idle");
+        if (qEnvironmentVariableIsSet("QM_KEEP_DISC"))
+            fs::copy(out, qEnvironmentVariable("QM_KEEP_DISC").toStdString(),
+                     fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        return out;
+    }
+    // Each audio track's samples as the bin file holds them equal the source's.
+    void ExpectAudio(const std::string& bin, const std::vector<CueTrack>& audio) {
+        ASSERT_EQ(audio.size(), pcm.size());
+        for (size_t i = 0; i < audio.size(); ++i) {
+            const size_t at = size_t{audio[i].start} * kRawSector;
+            ASSERT_LE(at + pcm[i].size(), bin.size());
+            EXPECT_TRUE(bin.compare(at, pcm[i].size(), pcm[i]) == 0) << "track " << audio[i].number;
+        }
+    }
+    // The data files read back from an ISO image by isoinfo's Joliet names.
+    void ExpectDataFiles(const fs::path& iso, const std::vector<std::string>& extra = {}) {
+        std::vector<std::string> args{"isoinfo", "-J", "-i", iso.string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        for (const char* file : {"/readme.txt", "/Folder/numbers.bin"}) {
+            std::vector<std::string> read = args;
+            read.insert(read.end(), {"-x", file});
+            const auto got = isotest::RunTool(read);
+            EXPECT_EQ(got.exitCode, 0) << got.errors;
+            EXPECT_TRUE(got.output ==
+                        testsupport::ReadFile(dir.Path() / ("data" + std::string(file))))
+                << file;
+        }
+    }
+};
+
+TEST_F(DataAudioBurnEndToEndTest, AMixedModeDiscHoldsTheDataTrackFirstThenTheAudioTracks) {
+    const deviceRef drive = PlugAndLaunch(MakeBlankMedium(BlankKind::CdR));
+    NewWindow<gui::MixedModeWinCtlr>();
+    LoadData();
+    AddTracks(2);
+    const fs::path out = BurnAndExport(drive);
+
+    const auto info = isotest::RunTool(
+        {"cd-info", "--no-device-info", "--no-cddb", "--cue-file", (out / "disc.cue").string()});
+    ASSERT_EQ(info.exitCode, 0) << info.errors;
+    const std::vector<CueTrack> tracks = CueTracks(testsupport::ReadFile(out / "disc.cue"));
+    ASSERT_EQ(tracks.size(), 3u) << info.output;
+    EXPECT_NE(tracks[0].mode.find("MODE"), std::string::npos);
+    EXPECT_EQ(tracks[1].mode, "AUDIO");
+    EXPECT_EQ(tracks[2].mode, "AUDIO");
+    EXPECT_NE(info.output.find("data"), std::string::npos) << info.output;
+    ExpectDataFiles(out / "disc.iso");
+    ExpectAudio(testsupport::ReadFile(out / "disc.bin"), {tracks[1], tracks[2]});
+}
+
+// Session at once, as the smart switch burns: written track at once, the drive's run-out
+// after the first audio track moves the data session two blocks past where the engine
+// planned its file system.
+TEST_F(DataAudioBurnEndToEndTest, ACDExtraDiscHoldsTheAudioSessionFirstThenTheDataSession) {
+    const deviceRef drive = PlugAndLaunch(MakeBlankMedium(BlankKind::CdR));
+    NewWindow<gui::CDExtraWinCtlr>();
+    LoadData();
+    AddTracks(2);
+    const fs::path out = BurnAndExport(drive, true);
+
+    const std::string cue = testsupport::ReadFile(out / "disc.cue");
+    const std::vector<CueTrack> tracks = CueTracks(cue);
+    ASSERT_EQ(tracks.size(), 3u) << cue;
+    EXPECT_EQ(tracks[0].mode, "AUDIO");
+    EXPECT_EQ(tracks[1].mode, "AUDIO");
+    EXPECT_NE(tracks[2].mode.find("MODE2"), std::string::npos) << cue;
+    const auto info = isotest::RunTool(
+        {"cd-info", "--no-device-info", "--no-cddb", "--cue-file", (out / "disc.cue").string()});
+    ASSERT_EQ(info.exitCode, 0) << info.errors;
+    EXPECT_NE(info.output.find("CD-Plus/Extra"), std::string::npos) << info.output;
+    ExpectAudio(testsupport::ReadFile(out / "disc.bin"), {tracks[0], tracks[1]});
+    // The second session's file system, read from the session's start on.
+    const auto medium = registry->Recorder(IdOf(drive))->CurrentMedium();
+    ASSERT_EQ(medium->tracks.size(), 3u);
+    EXPECT_EQ(medium->tracks[2].session, 2);
+    ExpectDataFiles(out / "disc.iso", {"-T", std::to_string(medium->tracks[2].start)});
+}
+
+// An image destination needs no disc: the press goes straight to the checks, and the wait for
+// them starts the burn into the image file.
+TEST_F(DataAudioBurnEndToEndTest, ABothPartsLayoutBurnsIntoAnImageFile) {
+    PlugAndLaunch(MakeBlankMedium(BlankKind::CdR));
+    NewWindow<gui::CDExtraWinCtlr>();
+    LoadData();
+    AddTracks(2);
+    ChooseDestination(kImageFileDeviceRef);
+    const fs::path image = dir.Path() / "both.qrz";
+    window->cdImageWriterPath = QString::fromStdString(image.string());
+    window->BSburnDisc(nullptr);
+    Until([&] { return Attached("alertSheet"); }, "the result sheet");
+    EXPECT_EQ(window->outlet<QLabel>(QStringLiteral("ASErrorTitleField"))->text(), "No Errors");
+    Button("ASOkButton")->click();
+    Until([&] { return !window->isBusy(); }, "idle");
+    ASSERT_TRUE(fs::exists(image));
+    EXPECT_GT(fs::file_size(image), 2 * 176400u);
+}
+
+}  // namespace dataaudioburnendtoend
+}  // namespace mixedwindowtest
