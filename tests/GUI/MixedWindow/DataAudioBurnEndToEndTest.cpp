@@ -121,15 +121,16 @@ TEST_F(DataAudioBurnEndToEndTest, AMixedModeDiscHoldsTheDataTrackFirstThenTheAud
     ExpectAudio(testsupport::ReadFile(out / "disc.bin"), {tracks[1], tracks[2]});
 }
 
-// Session at once, as the smart switch burns: written track at once, the drive's run-out
-// after the first audio track moves the data session two blocks past where the engine
-// planned its file system.
-TEST_F(DataAudioBurnEndToEndTest, ACDExtraDiscHoldsTheAudioSessionFirstThenTheDataSession) {
+// Track at once (the window's default) and session at once: the data session lies where the
+// engine planned its file system, behind the audio tracks and their run-out.
+class CDExtraBurnTest : public DataAudioBurnEndToEndTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(CDExtraBurnTest, ACDExtraDiscHoldsTheAudioSessionFirstThenTheDataSession) {
     const deviceRef drive = PlugAndLaunch(MakeBlankMedium(BlankKind::CdR));
     NewWindow<gui::CDExtraWinCtlr>();
     LoadData();
     AddTracks(2);
-    const fs::path out = BurnAndExport(drive, true);
+    const fs::path out = BurnAndExport(drive, GetParam());
 
     const std::string cue = testsupport::ReadFile(out / "disc.cue");
     const std::vector<CueTrack> tracks = CueTracks(cue);
@@ -148,6 +149,11 @@ TEST_F(DataAudioBurnEndToEndTest, ACDExtraDiscHoldsTheAudioSessionFirstThenTheDa
     EXPECT_EQ(medium->tracks[2].session, 2);
     ExpectDataFiles(out / "disc.iso", {"-T", std::to_string(medium->tracks[2].start)});
 }
+
+INSTANTIATE_TEST_SUITE_P(WriteModes, CDExtraBurnTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "SessionAtOnce" : "TrackAtOnce";
+                         });
 
 // An image destination needs no disc: the press goes straight to the checks, and the wait for
 // them starts the burn into the image file.
