@@ -80,8 +80,12 @@ void DataWinCtlr::installOutline(platform::kit::Window& window) {
     auto* view = window.findChild<OutlineView*>(QStringLiteral("dataLayoutView"));
     if (view == nullptr)
         return;
-    outline_ = std::make_unique<DataLayoutCtlr>();
+    outline_ = makeOutline();
     outline_->install(*view);
+}
+
+std::unique_ptr<DataLayoutCtlr> DataWinCtlr::makeOutline() {
+    return std::make_unique<DataLayoutCtlr>();
 }
 
 void DataWinCtlr::awakeFromNib() {

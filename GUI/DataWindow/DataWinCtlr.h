@@ -57,7 +57,9 @@ class DataWinCtlr : public BaseLayoutWinCtlr {
     // True once setAsVideoTSDoc ran.
     bool isVideoTSDoc() const { return videoTSDoc_; }
 
-  private:
+  protected:
+    // The outline's model the layout's builder installs.
+    virtual std::unique_ptr<DataLayoutCtlr> makeOutline();
     // The figures the Burn checks read, taken now.
     DataBurnFacts BurnFacts();
     // Adds the missing one of "VIDEO_TS" and "AUDIO_TS" at the root; true when one was made.
@@ -65,7 +67,7 @@ class DataWinCtlr : public BaseLayoutWinCtlr {
     void ShowBurnAlert(const char* titleKey, const char* messageKey);
     void AskToContinue(const char* titleKey, const char* messageKey);
     // The speed and the start buttons fitted to the disc, before any question is asked.
-    void PrepareSpeedAndButtons();
+    virtual void PrepareSpeedAndButtons();
     // The destination's index in the drive list (0 when it is not listed).
     int DestinationIndex() const;
     bool DiscIsDvd() const;
@@ -75,6 +77,7 @@ class DataWinCtlr : public BaseLayoutWinCtlr {
     // Selects the stored recorder or image writer in the destination pop-up.
     void SelectStoredDestination(LayoutFileIO& layoutFile);
 
+  private:
     std::unique_ptr<DataLayoutCtlr> outline_;
     bool videoTSDoc_ = false;
 };

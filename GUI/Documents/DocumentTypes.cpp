@@ -2,6 +2,8 @@
 
 #include "GUI/DataWindow/DataWinCtlr.h"
 #include "GUI/Documents/DataDoc.h"
+#include "GUI/Documents/LayoutDocument.h"
+#include "GUI/PictureWindow/PictureWinCtlr.h"
 
 namespace gui {
 namespace {
@@ -43,6 +45,7 @@ QStringList documentTypeExtensions(const QString& typeName) {
 void registerProjectDocumentTypes() {
     // Each project window adds its kind here.
     registerDocumentType<DataDoc>(QStringLiteral("Data CD"));
+    registerDocumentType<LayoutDocument<PictureWinCtlr>>(QStringLiteral("Picture CD"));
 }
 
 }  // namespace gui
