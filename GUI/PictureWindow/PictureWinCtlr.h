@@ -9,7 +9,7 @@
 namespace gui {
 
 // The window layout's name.
-inline const QString kPictureWindowLayout = QStringLiteral("PictureCDDoc");
+inline const QString kPictureWindowLayout = QStringLiteral("PictureDiscDoc");
 
 class PictureWinCtlr : public DataWinCtlr {
   public:
