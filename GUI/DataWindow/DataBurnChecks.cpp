@@ -94,6 +94,8 @@ bool DataWinCtlr::BSburnDisc(QObject* sender) {
     }
     if (!facts.imageDestination)
         PrepareSpeedAndButtons();
+    if (facts.spanning && !facts.imageDestination && !StartSpannedSet())
+        return false;
     startBurnChecks();
     return true;
 }

@@ -120,6 +120,7 @@ void DataWinCtlr::loadLayout(LayoutFileIO& layoutFile) {
     cdImageWriterPath = layoutFile.DstCDImagePath().value_or(QString());
     ISOImageWriterPath = layoutFile.DstISOImagePath().value_or(QString());
     LayoutUpdateDrive(nullptr);
+    enableDiscSpan(nullptr);
     DLrefreshData();
 }
 
