@@ -516,9 +516,9 @@ void DataWinCtlr::PrepareNextDisc() {
         if (isRecorderDestination(dstDriveRef)) {
             if (DeviceListManager* drives = updatedDeviceList())
                 drives->updateStatusStatus(dstDriveRef, kDriveBusy);
-            spanEjectedDisc_ = discInfo;
             MMC_SenseData ejectSense{};
             GDT_Eject(dstDriveRef, &ejectSense, true);
+            NoteEjected();
         }
         BP_Delete(BPRef);
         BPRef = 0;
@@ -540,6 +540,16 @@ void DataWinCtlr::PrepareNextDisc() {
     startWaitForDiscSpanTimer();
 }
 
+// The drive list keeps a disc's record while nothing about it changed: the drive is read
+// again now, and the record of the ejected disc counts for nothing until that read is done.
+void DataWinCtlr::NoteEjected() {
+    DeviceListManager* drives = updatedDeviceList();
+    if (drives == nullptr)
+        return;
+    spanEjectedDisc_ = drives->DDI_getDiscInfo(dstDriveRef);
+    drives->checkDiskStatusProgressRefresh(dstDriveRef, true);
+}
+
 void DataWinCtlr::startWaitForDiscSpanTimer() {
     if (waitForDiscSpanTimer == nullptr)
         waitForDiscSpanTimer = platform::kit::Timer::scheduled(
@@ -558,14 +568,18 @@ void DataWinCtlr::waitForDiscSpanProgressFunction(platform::kit::Timer& /*timer*
     DeviceListManager* drives = updatedDeviceList();
     discInfo = drives != nullptr ? drives->DDI_getDiscInfo(dstDriveRef) : nullptr;
     // Until the drive list has read the drive again it may answer with the disc just ejected.
-    if (discInfo != nullptr && discInfo == spanEjectedDisc_)
+    if (discInfo != nullptr && discInfo == spanEjectedDisc_ && drives->pendingRefreshes() > 0)
         discInfo = nullptr;
     else
         spanEjectedDisc_.reset();
     auto* status = outlet<QLabel>(QStringLiteral("insertDiscSizeStatusTextField"));
-    const NextDiscVerdict verdict =
+    NextDiscVerdict verdict =
         nextDiscVerdict(discInfo != nullptr, discInfo != nullptr ? discInfo->discStatus : 0,
                         discInfo != nullptr ? discInfo->freeBlocks : 0, biggestFileSize);
+    // The largest item also needs its file system around it: a disc that holds the item's
+    // blocks but no room for the rest takes nothing, and is as small as one that does not.
+    if (verdict == NextDiscVerdict::Burn && !PlanNextDisc(discInfo->freeBlocks))
+        verdict = NextDiscVerdict::TooSmall;
     switch (verdict) {
         case NextDiscVerdict::Burn: {
             stopWaitForDiscSpanTimer();
@@ -576,24 +590,20 @@ void DataWinCtlr::waitForDiscSpanProgressFunction(platform::kit::Timer& /*timer*
             Sheet::end(sheet, 1);
             if (drives != nullptr)
                 drives->updateStatusStatus(dstDriveRef, kDriveBurning);
-            if (!PlanNextDisc(discInfo->freeBlocks)) {
-                cancelSpanDisc(nullptr);
-                return;
-            }
             BSstartDiscBurn(nullptr);
             return;
         }
         case NextDiscVerdict::TooSmall:
-            spanEjectedDisc_ = discInfo;
             VYRUtils::unmountDiskWithRefEject(dstDriveRef, true);
+            NoteEjected();
             if (status != nullptr)
                 status->setText(platform::kit::format(GuiString(GuiKey("Please Insert Size Disc")),
                                                       blocksToMB(biggestFileSize)));
             insertDiscStatus = 2;
             return;
         case NextDiscVerdict::NotBlank:
-            spanEjectedDisc_ = discInfo;
             VYRUtils::unmountDiskWithRefEject(dstDriveRef, true);
+            NoteEjected();
             if (status != nullptr)
                 status->setText(GuiString(GuiKey("Inserted Media Not Blank")));
             insertDiscStatus = 1;
@@ -641,6 +651,7 @@ void DataWinCtlr::deviceListDidChange() {
 
 void DataWinCtlr::discSpanSaveLog(QObject* /*sender*/) {
     spanLogPanel_ = std::make_unique<platform::kit::SavePanel>();
+    spanLogPanel_->setAllowedFileTypes({QStringLiteral("txt")});
     spanLogPanel_->setRequiredFileType(QStringLiteral("txt"));
     spanLogPanel_->setDirectory(QDir::homePath());
     spanLogPanel_->setNameFieldStringValue(

@@ -143,6 +143,7 @@ class DataWinCtlr : public BaseLayoutWinCtlr {
     // Plans the next disc of `capacity` blocks into the disc tree; false when none came.
     bool PlanNextDisc(uint32_t capacity);
     void PrepareNextDisc();
+    void NoteEjected();
     // The switch is offered only for recorders and the formats that span.
     void UpdateSpanSwitchAvailability();
     bool PopUpListsRecorder();
