@@ -108,6 +108,8 @@ TEST_F(DataSpanningBurnTest, ThreeFilesSpanTwoDiscsThatReadBackAsTheLayout) {
     EXPECT_EQ(Text("insertDiscItemsTextField"), "1");
     EXPECT_EQ(Text("insertDiscSizeTextField"), "80");
     EXPECT_EQ(Text("insertDiscMinDiscSizeTextField"), "80");
+    Settle(30);  // the wait's first look fills the status line
+    EXPECT_TRUE(SaveLook("insertDiscPanel", "spanning-next-disc-sheet"));
     EXPECT_EQ(window->BPRef, 0u) << "each disc's handle goes before the next";
     std::shared_ptr<Medium> first = Drive()->CurrentMedium();
     ASSERT_NE(first, nullptr);

@@ -106,6 +106,7 @@ TEST_F(DataSpanningControlsTest, ADropWithATooLargeFileIsUndoneOrTrimmed) {
     EXPECT_EQ(window->tableViewObjectValueForTableColumnRow(*table, "FileName", 0).toString(),
               "huge");
     EXPECT_FALSE(window->tableViewObjectValueForTableColumnRow(*table, "Size", 0).toString().isEmpty());
+    EXPECT_TRUE(SaveLook("warningPanel", "spanning-warning-sheet"));
     Button("warningCancelButton")->click();
     EXPECT_FALSE(WarningUp());
     for (const char* name : {"huge.bin", "keep.txt", "Folder"})

@@ -1,6 +1,8 @@
 #include "tests/GUI/DataSpanning/DataSpanningFixture.h"
 
 #include <QFile>
+#include <QImage>
+#include <QWidget>
 
 #include "GUI/DataLayout/DataLayoutCtlr.h"
 #include "Platform/Kit/Widgets/DragDrop/Pasteboard.h"
@@ -56,6 +58,16 @@ bool DataSpanningFixture::DropFiles(const QStringList& relatives) {
         platform::kit::kDragOperationNone)
         return false;
     return model.outlineViewAcceptDropItemChildIndex(*model.outlineView(), info, root, -1);
+}
+
+bool DataSpanningFixture::SaveLook(const char* outlet, const char* name) {
+    auto* sheet = window->outlet<QWidget>(QString::fromLatin1(outlet));
+    if (sheet == nullptr)
+        return false;
+    const QImage look = sheet->grab().toImage();
+    return !look.isNull() &&
+           look.save(QStringLiteral(QM_SPANNING_PNG_DIR "/") + QString::fromLatin1(name) +
+                     QStringLiteral(".png"));
 }
 
 QString DataSpanningFixture::WarningMessage() {

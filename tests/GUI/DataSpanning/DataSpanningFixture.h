@@ -38,6 +38,9 @@ class DataSpanningFixture : public datawindowtest::DataWindowFixture {
     // The alert titles and the warning sheet's message since the last call.
     QString WarningMessage();
     bool WarningUp() { return Attached("warningPanel"); }
+    // Saves how the sheet `outlet` looks to <name>.png in the build folder; false when it
+    // could not.
+    bool SaveLook(const char* outlet, const char* name);
 };
 
 }  // namespace dataspanningtest
