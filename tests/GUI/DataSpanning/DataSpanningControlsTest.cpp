@@ -205,6 +205,24 @@ TEST_F(DataSpanningControlsTest, WithoutARecorderSpanningCannotBeTurnedOnOrReope
     Until([&] { return !window->isBusy(); }, "idle");
 }
 
+// The size pass of a spanned set without a disc's figures refuses as the base does when no
+// disc is in the drive, instead of reading a record that is not there.
+TEST_F(DataSpanningControlsTest, ASpannedSizePassWithoutADiscIsRefused) {
+    Prepare();
+    FS_Tree* layout = window->DLgetDataTreeRef();
+    EXPECT_EQ(window->sizePassTree(layout), layout) << "spanning off: the layout itself";
+    TurnSpanning(true);
+    ASSERT_TRUE(Switch()->isChecked());
+    window->discInfo = nullptr;
+    const size_t before = alerts.shown().size();
+    EXPECT_EQ(window->sizePassTree(layout), nullptr);
+    Settle(20);
+    ASSERT_GT(alerts.shown().size(), before);
+    EXPECT_EQ(alerts.shown().back().title, "Media Not Found");
+    EXPECT_EQ(alerts.shown().back().message, "Insert Media");
+    ExpectIdle(recorder);
+}
+
 TEST_F(DataSpanningControlsTest, AProjectReopenedWithSpanningOnMovesOffTheImageWriter) {
     Prepare();
     ChooseDestination(kImageFileDeviceRef);
