@@ -190,6 +190,25 @@ TEST_F(DataSpanningBurnTest, TheWaitRefusesUsedAndSmallDiscsAndCancelEndsTheSet)
               2u) << "the first disc's numbers stay for the log";
 }
 
+// The next-disc sheet as a person sees it, in the program's own words, after a disc that
+// is too small was ejected.
+TEST_F(DataSpanningBurnTest, TheNextDiscSheetInTheProgramsWords) {
+    texts.set(QStringLiteral("GUIMsgs"),
+              QByteArray::fromStdString(testsupport::ReadFile(
+                  testsupport::SourceDir() / "Resources/Strings/en/GUIMsgs.strings")));
+    PrepareThreeFiles();
+    BurnFirstDisc();
+    auto small = MakeBlankMedium(BlankKind::CdR);
+    ASSERT_TRUE(LimitBlankCapacity(*small, 1000));
+    InsertAndWait(small);
+    Until([&] { return window->insertDiscStatus == 2; }, "too small");
+    EXPECT_TRUE(Text("insertDiscSizeStatusTextField").contains(QStringLiteral("80 MB")))
+        << Text("insertDiscSizeStatusTextField").toStdString();
+    EXPECT_TRUE(SaveLook("insertDiscPanel", "spanning-next-disc-sheet-words"));
+    Button("insertDiscCancelButton")->click();
+    ExpectIdle(recorder);
+}
+
 TEST_F(DataSpanningBurnTest, ALayoutThatFitsOneDiscBurnsWholeUnderItsOwnTitle) {
     recorder = PlugAndLaunch(CdRecorderModel(), ShortCdR(kSmallDisc));
     SparseFile("small/one.bin", 10 * kMiB);
