@@ -119,7 +119,9 @@ class DataWinCtlr : public BaseLayoutWinCtlr {
     void ShowBurnAlert(const char* titleKey, const char* messageKey);
     void AskToContinue(const char* titleKey, const char* messageKey);
     // The speed and the start buttons fitted to the disc, before any question is asked.
-    virtual void PrepareSpeedAndButtons();
+    void PrepareSpeedAndButtons();
+    // Which start button Return presses: Burn Session here (Ctrl+D is Burn Disc).
+    virtual bool returnBurnsDisc() const { return false; }
     // The destination's index in the drive list (0 when it is not listed).
     int DestinationIndex() const;
     bool DiscIsDvd() const;

@@ -99,17 +99,4 @@ bool PictureWinCtlr::BSburnDisc(QObject* sender) {
     return true;
 }
 
-void PictureWinCtlr::PrepareSpeedAndButtons() {
-    DataWinCtlr::PrepareSpeedAndButtons();
-    auto* session = outlet<QPushButton>(QStringLiteral("BSburnSessionButton"));
-    auto* disc = outlet<QPushButton>(QStringLiteral("BSburnDiscButton"));
-    if (session == nullptr || disc == nullptr)
-        return;
-    disc->setEnabled(true);
-    session->setDefault(false);
-    session->setShortcut(QKeySequence());
-    platform::kit::setKeyEquivalent(disc, QStringLiteral("\r"));
-    platform::kit::setKeyEquivalent(session, QStringLiteral("s"));
-}
-
 }  // namespace gui

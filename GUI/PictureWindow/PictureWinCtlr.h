@@ -25,7 +25,7 @@ class PictureWinCtlr : public DataWinCtlr {
   protected:
     std::unique_ptr<DataLayoutCtlr> makeOutline() override;
     // Return is Burn Disc here, Ctrl+S Burn Session.
-    void PrepareSpeedAndButtons() override;
+    bool returnBurnsDisc() const override { return true; }
 };
 
 }  // namespace gui

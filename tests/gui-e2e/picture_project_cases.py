@@ -35,6 +35,16 @@ def make_pictures(folder):
     return pictures
 
 
+def save_and_quit(run, project):
+    """Saves the project as `project` through File > Save As, quits, and answers the record."""
+    run.choose_menu_item(run.text("File Menu"), run.text("Save As Menu Item"))
+    type_path_into_panel(run, "Save", project)
+    run.wait_for(lambda: os.path.exists(project), "the saved project")
+    run.end_by_quit()
+    with open(project, "rb") as saved:
+        return plistlib.load(saved)
+
+
 def picture_project(options):
     folder, _, state = blank_cd_r_and_tree(options, "picture-project-discs")
     pictures = make_pictures(folder)
@@ -60,12 +70,7 @@ def picture_project(options):
         done = burn_disc(run, watch_progress=False)
         if not done.startswith(run.text("Burn Complete")):
             raise StepFailed("the burn's result: %r" % done)
-        run.choose_menu_item(run.text("File Menu"), run.text("Save As Menu Item"))
-        type_path_into_panel(run, "Save", project)
-        run.wait_for(lambda: os.path.exists(project), "the saved project")
-        run.end_by_quit()
-    with open(project, "rb") as saved:
-        stored = plistlib.load(saved)
+        stored = save_and_quit(run, project)
     if stored.get("Data File Format") != 512 or "Enable Disc Span Key" in stored:
         raise StepFailed("the saved picture project: %r" % stored)
     emulated, env = emulated_drive(options, folder, state)

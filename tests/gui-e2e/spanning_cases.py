@@ -4,7 +4,6 @@ larger than the chosen disc size; the warning sheet lists it, Continue takes it 
 layout, and the saved project keeps spanning on."""
 
 import os
-import plistlib
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -13,6 +12,7 @@ import quillmar_e2e  # noqa: E402
 from burn_cases import blank_cd_r_and_tree, text_of  # noqa: E402
 from data_project_cases import (ProjectSession, data_window, layout_shown,  # noqa: E402
                                 type_path_into_panel)
+from picture_project_cases import save_and_quit  # noqa: E402
 from preferences_cases import click  # noqa: E402
 from quillmar_e2e import StepFailed, main  # noqa: E402
 
@@ -61,12 +61,7 @@ def spanning(options):
         if any(text_of(cell) == "huge.bin" for cell in run._walk(window)):
             raise StepFailed("the large file stayed in the layout")
         print("screenshot: %s" % run.screenshot("spanning-window"))
-        run.choose_menu_item(run.text("File Menu"), run.text("Save As Menu Item"))
-        type_path_into_panel(run, "Save", project)
-        run.wait_for(lambda: os.path.exists(project), "the saved project")
-        run.end_by_quit()
-    with open(project, "rb") as saved:
-        stored = plistlib.load(saved)
+        stored = save_and_quit(run, project)
     if stored.get("Enable Disc Span Key") is not True:
         raise StepFailed("the saved project lost spanning: %r" % stored)
 

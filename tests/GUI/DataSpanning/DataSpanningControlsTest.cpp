@@ -41,6 +41,16 @@ class DataSpanningControlsTest : public DataSpanningFixture {
             platform::kit::kPopUpButtonWillPopUpNotification, popUp);
         return popUp->model()->flags(popUp->model()->index(index, 0)) & Qt::ItemIsEnabled;
     }
+    // The window's project saved with spanning on, opened in a new window.
+    void ReopenWithSpanning() {
+        LayoutFileIO record;
+        window->saveLayout(record);
+        record.SetDiscSpan(true);
+        auto reopened = std::make_unique<gui::DataWinCtlr>();
+        reopened->setLayoutFile(std::make_shared<LayoutFileIO>(record));
+        window = std::move(reopened);
+        window->window();
+    }
     int WarningRows() {
         auto* table = window->outlet<platform::kit::TableView>(QStringLiteral("warningFileList"));
         return window->numberOfRowsInTableView(*table);
@@ -187,13 +197,7 @@ TEST_F(DataSpanningControlsTest, WithoutARecorderSpanningCannotBeTurnedOnOrReope
     EXPECT_FALSE(Switch()->isChecked());
 
     // A project saved with spanning on and the image writer reopens with it off and burns.
-    LayoutFileIO record;
-    window->saveLayout(record);
-    record.SetDiscSpan(true);
-    auto reopened = std::make_unique<gui::DataWinCtlr>();
-    reopened->setLayoutFile(std::make_shared<LayoutFileIO>(record));
-    window = std::move(reopened);
-    window->window();
+    ReopenWithSpanning();
     EXPECT_FALSE(Switch()->isChecked());
     EXPECT_FALSE(Switch()->isEnabled());
     ChooseDestination(kIsoWriterDeviceRef);
@@ -226,13 +230,7 @@ TEST_F(DataSpanningControlsTest, ASpannedSizePassWithoutADiscIsRefused) {
 TEST_F(DataSpanningControlsTest, AProjectReopenedWithSpanningOnMovesOffTheImageWriter) {
     Prepare();
     ChooseDestination(kImageFileDeviceRef);
-    LayoutFileIO record;
-    window->saveLayout(record);
-    record.SetDiscSpan(true);
-    auto reopened = std::make_unique<gui::DataWinCtlr>();
-    reopened->setLayoutFile(std::make_shared<LayoutFileIO>(record));
-    window = std::move(reopened);
-    window->window();
+    ReopenWithSpanning();
     EXPECT_TRUE(Switch()->isChecked());
     EXPECT_EQ(window->dstDriveRef, recorder) << "the pop-up's first item, the recorder";
     EXPECT_EQ(Text("discSpanNumber"), "1");
