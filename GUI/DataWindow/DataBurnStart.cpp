@@ -39,8 +39,11 @@ void DataWinCtlr::BSstartDiscBurn(QObject* sender) {
     if (DiscOverwritesInPlace())
         BP_SetDVDPlusRWUsedBlocks(BPRef, discInfo->usedBlocks);
     const int16_t code = BP_Burn(BPRef);
-    if (code != 0)
-        burnStartFailed(code, MMC_SenseData{});
+    if (code == 0)
+        return;
+    burnStartFailed(code, MMC_SenseData{});
+    if (auto* sizes = outlet<QWidget>(QStringLiteral("discSpanList")))
+        sizes->show();
 }
 
 bool DataWinCtlr::applyBurnSettings(QObject* sender) {

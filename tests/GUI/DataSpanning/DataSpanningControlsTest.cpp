@@ -12,6 +12,7 @@
 #include "GUI/DataLayout/DataLayoutCtlr.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/Project/LayoutFileIO.h"
+#include "Platform/Kit/Widgets/Tables/OutlineView.h"
 #include "Platform/Kit/Widgets/Tables/TableView.h"
 #include "tests/GUI/DataSpanning/DataSpanningFixture.h"
 #include "tests/GUI/ProjectWindow/support/DataBurn.h"
@@ -138,6 +139,22 @@ TEST_F(DataSpanningControlsTest, ADropWithATooLargeFileIsUndoneOrTrimmed) {
     EXPECT_FALSE(WarningUp());
     ASSERT_NE(Child(Root(), "a.txt"), nullptr);
     EXPECT_FALSE(Child(Root(), "a.txt")->IsTemp());
+    EXPECT_EQ(Text("discSpanNumber"), "1");
+}
+
+TEST_F(DataSpanningControlsTest, RemovingItemsCountsTheDiscsAgain) {
+    Prepare();
+    SparseFile("two/a.bin", 60'000 * kBlock);
+    SparseFile("two/b.bin", 60'000 * kBlock);
+    window->DLloadNewDataTree(projectwindowtest::TreeOfFolder(dir.Path() / "two", "Two"));
+    TurnSpanning(true);
+    ASSERT_EQ(Sizes()->tagOfSelectedItem(), 94'720);
+    EXPECT_EQ(Text("discSpanNumber"), "2");
+    auto* outline = window->outlet<platform::kit::OutlineView>(QStringLiteral("dataLayoutView"));
+    outline->expandItem(reinterpret_cast<platform::kit::OutlineItem>(Root()));
+    outline->selectItem(reinterpret_cast<platform::kit::OutlineItem>(Child(Root(), "b.bin")));
+    window->DLremoveDataItem(nullptr);
+    Until([&] { return Child(Root(), "b.bin") == nullptr; }, "the item removed");
     EXPECT_EQ(Text("discSpanNumber"), "1");
 }
 
