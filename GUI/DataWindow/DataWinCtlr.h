@@ -64,7 +64,7 @@ class DataWinCtlr : public BaseLayoutWinCtlr {
     // True once setAsVideoTSDoc ran.
     bool isVideoTSDoc() const { return videoTSDoc_; }
 
-    // ==== Disc spanning (DataSpanning.cpp, DataSpanningLayout.cpp) ====
+    // ==== Disc spanning (DataSpanning.cpp, DataSpanSet.cpp, DataSpanningLayout.cpp) ====
     // The switch, the disc sizes and the count of discs needed.
     void enableDiscSpan(QObject* sender);
     void changeDiscSpanList(QObject* sender);
