@@ -109,8 +109,7 @@ class DataLayoutCtlr : public DataTreeModel, public platform::kit::OutlineDelega
                              std::vector<std::string>& leftOut);
     // F7: an empty layout takes a dropped plain folder as the disc itself (when the user
     // wants it); false when it did not.
-    bool TakeFolderAsDisc(const FSRef& ref, const QString& name,
-                          std::vector<std::string>& leftOut);
+    bool TakeFolderAsDisc(const FSRef& ref, const QString& name, std::vector<std::string>& leftOut);
 
     FS_Node* NodeOf(platform::kit::OutlineItem item) const;
     void Post(const QString& name);

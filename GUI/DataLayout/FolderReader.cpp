@@ -113,8 +113,8 @@ class Reader {
             engine::DiagLine("%s", kFolderReadErrorLine);
             return;
         }
-        const bool package =
-            isFolder && platform::kit::Workspace::isFilePackageAtPath(QString::fromStdString(*path));
+        const bool package = isFolder && platform::kit::Workspace::isFilePackageAtPath(
+                                             QString::fromStdString(*path));
         if (rules_.leavesOutPackages && package && !passes)
             return;
         FSCatalogInfo info;

@@ -151,7 +151,8 @@ void DataWinCtlr::PrepareSpeedAndButtons() {
     other->setDefault(false);
     other->setShortcut(QKeySequence());
     platform::kit::setKeyEquivalent(byReturn, QStringLiteral("\r"));
-    platform::kit::setKeyEquivalent(other, discByReturn ? QStringLiteral("s") : QStringLiteral("d"));
+    platform::kit::setKeyEquivalent(other,
+                                    discByReturn ? QStringLiteral("s") : QStringLiteral("d"));
 }
 
 }  // namespace gui

@@ -18,10 +18,15 @@ struct DiscSize {
     int blocks;
 };
 inline constexpr DiscSize kDiscSizes[] = {
-    {"Disc Size 185 MB", 94'720},       {"Disc Size 74 Minutes", 333'000},
-    {"Disc Size 80 Minutes", 359'849},  {"Disc Size DVD", 2'295'104},
+    {"Disc Size 185 MB", 94'720},      {"Disc Size 74 Minutes", 333'000},
+    {"Disc Size 80 Minutes", 359'849}, {"Disc Size DVD", 2'295'104},
     {"Disc Size DVD DL", 4'171'712},
 };
+
+// The engine's format code of the window's 32-bit format.
+inline uint16_t engineFormat(uint32_t formatType) {
+    return static_cast<uint16_t>(formatType & 0xFFFF);
+}
 
 // DVD-Video and the HFS formats and hybrids are written whole or not at all.
 bool formatRefusesSpanning(uint32_t formatType);

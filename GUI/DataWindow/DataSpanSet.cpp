@@ -32,10 +32,6 @@ namespace {
 using platform::kit::PopUpButton;
 using platform::kit::Sheet;
 
-DataDiscFormat FormatOfSet(uint32_t formatType) {
-    return static_cast<DataDiscFormat>(formatType & 0xFFFF);
-}
-
 struct SpanLogContext {
     QByteArray bytes;
     QString volume;
@@ -62,8 +58,8 @@ bool DataWinCtlr::StartSpannedSet() {
     DropLargeFilesList();
     TreeInfo(tree, nullptr, nullptr, nullptr, nullptr, true);
     numDiscsRequired = static_cast<int32_t>(
-        dspn_Estimate(tree, discInfo->freeBlocks, FormatOfSet(formatType), &largeFilesArrayRef));
-    biggestFileSizeIn2kBlks = BiggestFileBlks(tree, 2048, FormatOfSet(formatType), true);
+        dspn_Estimate(tree, discInfo->freeBlocks, engineFormat(formatType), &largeFilesArrayRef));
+    biggestFileSizeIn2kBlks = BiggestFileBlks(tree, 2048, engineFormat(formatType), true);
     if (largeFilesArrayRef != nullptr && SizeOfList(largeFilesArrayRef) > 0) {
         if (auto* sizes = outlet<PopUpButton>(QStringLiteral("discSpanList")))
             curSelectedDiscSizeIn2kBlks = sizes->tagOfSelectedItem();
@@ -92,7 +88,7 @@ FS_Tree* DataWinCtlr::sizePassTree(FS_Tree* tree) {
     bool hasDisc = false;
     uint32_t freeBlocks = 0;
     uint32_t disc = 1;
-    DataDiscFormat format = 0;
+    uint16_t format = 0;
     QByteArray volume;
     platform::kit::performOnMainThread(
         [&] {
@@ -100,7 +96,7 @@ FS_Tree* DataWinCtlr::sizePassTree(FS_Tree* tree) {
             hasDisc = discInfo != nullptr && isRecorderDestination(dstDriveRef);
             freeBlocks = hasDisc ? discInfo->freeBlocks : 0;
             disc = discID;
-            format = FormatOfSet(formatType);
+            format = engineFormat(formatType);
             volume = QByteArray(GetTreeTitle(tree));
         },
         true);
@@ -123,7 +119,8 @@ FS_Tree* DataWinCtlr::sizePassTree(FS_Tree* tree) {
     uint32_t left = 0;
     uint32_t blocksLeft = 0;
     uint32_t largestLeft = 0;
-    FS_Tree* first = dspn_NextTree(tree, disc, freeBlocks, format, &left, &blocksLeft, &largestLeft);
+    FS_Tree* first =
+        dspn_NextTree(tree, disc, freeBlocks, format, &left, &blocksLeft, &largestLeft);
     if (first != nullptr)
         SetTitleNode(GetRootTreeNode(first),
                      platform::kit::format(QStringLiteral("%@-%d"), QString::fromUtf8(volume), disc)
@@ -138,7 +135,8 @@ FS_Tree* DataWinCtlr::sizePassTree(FS_Tree* tree) {
             ReplaceDiscTree(first);
             if (first == nullptr) {
                 abandonBurn();
-                ShowBurnAlert(GuiKey("Not Enough Space"), GuiKey("Not Enough Space In Destination"));
+                ShowBurnAlert(GuiKey("Not Enough Space"),
+                              GuiKey("Not Enough Space In Destination"));
             }
         },
         true);
@@ -149,7 +147,7 @@ bool DataWinCtlr::PlanNextDisc(uint32_t capacity) {
     FS_Tree* tree = DLgetDataTreeRef();
     if (tree == nullptr)
         return false;
-    FS_Tree* next = dspn_NextTree(tree, discID, capacity, FormatOfSet(formatType), &remainedFiles,
+    FS_Tree* next = dspn_NextTree(tree, discID, capacity, engineFormat(formatType), &remainedFiles,
                                   &remainedFileSize, &biggestFileSize);
     if (next == nullptr)
         return false;

@@ -27,10 +27,6 @@ namespace {
 using platform::kit::PopUpButton;
 using platform::kit::Sheet;
 
-DataDiscFormat FormatOf(uint32_t formatType) {
-    return static_cast<DataDiscFormat>(formatType & 0xFFFF);
-}
-
 uint64_t RoundedToBlocks(uint64_t bytes) {
     return (bytes + 2047) / 2048 * 2048;
 }
@@ -53,10 +49,9 @@ void DataWinCtlr::ObserveSpanning() {
     for (const char* name : {"discSpanList", "formatButton", "layoutDstDriveButton"}) {
         auto* popUp = outlet<PopUpButton>(QString::fromLatin1(name));
         if (popUp != nullptr)
-            center.addObserver(this, platform::kit::kPopUpButtonWillPopUpNotification, popUp,
-                               [this, popUp](const platform::kit::Notification&) {
-                                   ValidatePopUp(*popUp);
-                               });
+            center.addObserver(
+                this, platform::kit::kPopUpButtonWillPopUpNotification, popUp,
+                [this, popUp](const platform::kit::Notification&) { ValidatePopUp(*popUp); });
     }
 }
 
@@ -98,9 +93,9 @@ void DataWinCtlr::getSpanDiscInfo() {
     // The estimate reads the block-rounded sizes as they stand.
     TreeInfo(tree, nullptr, nullptr, nullptr, nullptr, true);
     const auto capacity = static_cast<uint32_t>(std::max(sizes->tagOfSelectedItem(), 0));
-    numDiscsRequired =
-        static_cast<int32_t>(dspn_Estimate(tree, capacity, FormatOf(formatType), &largeFilesArrayRef));
-    biggestFileSizeIn2kBlks = BiggestFileBlks(tree, 2048, FormatOf(formatType), true);
+    numDiscsRequired = static_cast<int32_t>(
+        dspn_Estimate(tree, capacity, engineFormat(formatType), &largeFilesArrayRef));
+    biggestFileSizeIn2kBlks = BiggestFileBlks(tree, 2048, engineFormat(formatType), true);
 }
 
 void DataWinCtlr::ShowSpanCount(bool shown) {
@@ -175,8 +170,8 @@ void DataWinCtlr::UpdateSpanSwitchAvailability() {
     auto* span = outlet<QCheckBox>(QStringLiteral("discSpanSwitch"));
     if (span == nullptr)
         return;
-    const bool offered = !formatRefusesSpanning(formatType) && !isVideoTSDoc() &&
-                         PopUpListsRecorder();
+    const bool offered =
+        !formatRefusesSpanning(formatType) && !isVideoTSDoc() && PopUpListsRecorder();
     if (!offered && span->isChecked()) {
         span->setChecked(false);
         if (auto* sizes = outlet<QWidget>(QStringLiteral("discSpanList")))
@@ -238,7 +233,7 @@ bool DataWinCtlr::validateMenuItem(int tag, const QString& title) {
     if (tree == nullptr)
         return true;
     DropLargeFilesList();
-    dspn_Estimate(tree, static_cast<uint32_t>(tag), FormatOf(formatType), &largeFilesArrayRef);
+    dspn_Estimate(tree, static_cast<uint32_t>(tag), engineFormat(formatType), &largeFilesArrayRef);
     return largeFilesArrayRef == nullptr || SizeOfList(largeFilesArrayRef) == 0;
 }
 

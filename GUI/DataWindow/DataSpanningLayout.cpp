@@ -33,12 +33,12 @@ QWidget* SpanningRow(DataWinCtlr& owner, QWidget* parent) {
     row->setObjectName(QStringLiteral("discSpanArea"));
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
-    auto* span = newSwitch(row, QStringLiteral("discSpanSwitch"),
-                           GuiString(GuiKey("Disc Spanning")));
+    auto* span =
+        newSwitch(row, QStringLiteral("discSpanSwitch"), GuiString(GuiKey("Disc Spanning")));
     platform::kit::setAction(span, SpanAction(owner, &DataWinCtlr::enableDiscSpan));
-    auto* sizes = platform::kit::named(new platform::kit::PopUpButton(row),
-                                       QStringLiteral("discSpanList"),
-                                       GuiString(GuiKey("Disc Size")));
+    auto* sizes =
+        platform::kit::named(new platform::kit::PopUpButton(row), QStringLiteral("discSpanList"),
+                             GuiString(GuiKey("Disc Size")));
     for (const DiscSize& size : kDiscSizes)
         sizes->addItemWithTitle(GuiString(size.key), size.blocks);
     sizes->selectItemAtIndex(0);
@@ -104,16 +104,16 @@ void InsertDiscSheet(DataWinCtlr& owner, platform::kit::Window& window) {
     };
     for (const Field& field : fields) {
         const QString label = GuiString(field.label);
-        auto* text = platform::kit::named(new QLabel(sheet), QString::fromLatin1(field.outlet),
-                                          label);
+        auto* text =
+            platform::kit::named(new QLabel(sheet), QString::fromLatin1(field.outlet), label);
         form->addRow(label, text);
     }
     static_cast<QVBoxLayout*>(sheet->layout())->addLayout(form);
     auto* status = newField(sheet, QStringLiteral("insertDiscSizeStatusTextField"), title);
     status->setWordWrap(true);
-    auto* cancel = newButton(sheet, QStringLiteral("insertDiscCancelButton"),
-                             GuiString(GuiKey("Cancel")),
-                             SpanAction(owner, &DataWinCtlr::cancelSpanDisc));
+    auto* cancel =
+        newButton(sheet, QStringLiteral("insertDiscCancelButton"), GuiString(GuiKey("Cancel")),
+                  SpanAction(owner, &DataWinCtlr::cancelSpanDisc));
     sheet->layout()->setAlignment(cancel, Qt::AlignRight);
     sheet->setMinimumWidth(380);
 }

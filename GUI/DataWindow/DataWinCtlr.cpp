@@ -6,7 +6,6 @@
 #include "Engine/Burn/BurnHandle.h"
 #include "GUI/DataLayout/DataLayoutCtlr.h"
 #include "GUI/DataWindow/DataSpanningLayout.h"
-#include "Platform/Kit/Widgets/Panels/FilePanels.h"
 #include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/ProjectWindow/DataOutlineHelpers.h"
 #include "GUI/ProjectWindow/LayoutNotifications.h"
@@ -15,6 +14,7 @@
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
 #include "Platform/Kit/Widgets/Controls/TextField.h"
+#include "Platform/Kit/Widgets/Panels/FilePanels.h"
 #include "Platform/Kit/Widgets/Sheets/Sheet.h"
 #include "Platform/Kit/Widgets/Tables/OutlineView.h"
 #include "Platform/Kit/Widgets/Windows/LayoutRegistry.h"
@@ -129,7 +129,8 @@ void DataWinCtlr::BSToggleSmartSwitch(QObject* sender) {
     }
     BaseLayoutWinCtlr::BSToggleSmartSwitch(sender);
     // A spanned set is not read back.
-    if (auto* verify = outlet<QCheckBox>(QStringLiteral("BSverifyDataSwitch")); verify && spanningOn()) {
+    if (auto* verify = outlet<QCheckBox>(QStringLiteral("BSverifyDataSwitch"));
+        verify && spanningOn()) {
         verify->setChecked(false);
         verify->setEnabled(false);
         verify->hide();

@@ -153,8 +153,8 @@ class DataWinCtlr : public BaseLayoutWinCtlr {
 
   private:
     std::unique_ptr<DataLayoutCtlr> outline_;
-    FS_Tree* discTree_ = nullptr;         // the disc of the set being burnt, owned
-    SharedDiscInfo spanEjectedDisc_;      // the record of the disc ejected between discs
+    FS_Tree* discTree_ = nullptr;     // the disc of the set being burnt, owned
+    SharedDiscInfo spanEjectedDisc_;  // the record of the disc ejected between discs
     std::unique_ptr<platform::kit::SavePanel> spanLogPanel_;
     bool videoTSDoc_ = false;
 };

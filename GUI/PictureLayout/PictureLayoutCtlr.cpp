@@ -38,7 +38,7 @@ bool PictureLayoutCtlr::TargetTakesDrop(OutlineItem item, bool onItem) const {
         return false;  // V2
     FS_Node* target = item == kRootItem ? nullptr : NodeOf(item);
     if (onItem && (target == nullptr || IsFolderNode(target) == 0))
-        return false;  // V3
+        return false;                                         // V3
     return target == nullptr || IsShortcutNode(target) == 0;  // V4
 }
 
@@ -51,13 +51,13 @@ unsigned PictureLayoutCtlr::outlineViewValidateDropProposedItemProposedChildInde
     FS_Node* target = item == kRootItem ? nullptr : NodeOf(item);
     const QString& dragType = layoutDragType();
     bool accepted = false;
-    if (info.draggingSource({dragType}) == view_) {  // P2
+    if (info.draggingSource({dragType}) == view_) {                 // P2
         accepted = target != nullptr && IsFolderNode(target) != 0;  // V3
         const auto dragged = datalayout::draggedNodeHandles(info, dragType);
         for (FS_Node* above = target; accepted && dragged && above != nullptr;
              above = GetParentNode(above))
             accepted = std::find(dragged->begin(), dragged->end(), above) == dragged->end();  // V5
-    } else if (info.draggingPasteboard().availableType({dragType}) == dragType) {  // P3
+    } else if (info.draggingPasteboard().availableType({dragType}) == dragType) {             // P3
         accepted = !onItem || (target != nullptr && IsFolderNode(target) != 0);
     } else if (const std::optional<QStringList> paths = info.draggingPasteboard().filenames()) {
         // P4: a session drag carries no file list and is refused here.
@@ -85,9 +85,9 @@ void PictureLayoutCtlr::DropOnePath(const QString& path, bool single, FS_Node* t
     if (!myPathMakeFSRefRetFSRef(path, &ref))
         return;  // F4
     if (single && folder && !ref.designatesLink && TakeFolderAsDisc(ref, name, leftOut))
-        return;  // Q4
+        return;                                                                          // Q4
     FS_Node* node = initNodeByFSRef(&ref, name.toUtf8().constData(), nullptr, nullptr);  // F8
-    if (IsValid(node) == 0) {  // F9
+    if (IsValid(node) == 0) {                                                            // F9
         termNode(node);
         return;
     }

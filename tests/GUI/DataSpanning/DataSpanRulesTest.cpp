@@ -48,7 +48,8 @@ TEST(DataSpanRulesTest, DvdVideoAndTheHfsFormatsDoNotSpan) {
 }
 
 TEST(DataSpanRulesTest, ALogLineIsUtf16BigEndianWithItsOwnByteOrderMark) {
-    const QByteArray line = gui::spanLogLine(QStringLiteral("Docs\\a.txt"), QStringLiteral("Backup"), 2);
+    const QByteArray line =
+        gui::spanLogLine(QStringLiteral("Docs\\a.txt"), QStringLiteral("Backup"), 2);
     QByteArray expected("\xFE\xFF", 2);
     for (char c : std::string("Docs\\a.txt (Backup-2)\r")) {
         expected.append('\0');

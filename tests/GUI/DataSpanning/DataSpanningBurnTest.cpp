@@ -187,7 +187,8 @@ TEST_F(DataSpanningBurnTest, TheWaitRefusesUsedAndSmallDiscsAndCancelEndsTheSet)
     EXPECT_EQ(window->waitForDiscSpanTimer, nullptr);
     EXPECT_EQ(NodeDiscID(Child(Root(), "one.bin")) + NodeDiscID(Child(Root(), "two.bin")) +
                   NodeDiscID(Child(Root(), "three.bin")),
-              2u) << "the first disc's numbers stay for the log";
+              2u)
+        << "the first disc's numbers stay for the log";
 }
 
 // The next-disc sheet as a person sees it, in the program's own words, after a disc that

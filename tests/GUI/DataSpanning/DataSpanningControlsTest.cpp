@@ -116,7 +116,8 @@ TEST_F(DataSpanningControlsTest, ADropWithATooLargeFileIsUndoneOrTrimmed) {
     auto* table = window->outlet<platform::kit::TableView>(QStringLiteral("warningFileList"));
     EXPECT_EQ(window->tableViewObjectValueForTableColumnRow(*table, "FileName", 0).toString(),
               "huge");
-    EXPECT_FALSE(window->tableViewObjectValueForTableColumnRow(*table, "Size", 0).toString().isEmpty());
+    EXPECT_FALSE(
+        window->tableViewObjectValueForTableColumnRow(*table, "Size", 0).toString().isEmpty());
     EXPECT_TRUE(SaveLook("warningPanel", "spanning-warning-sheet"));
     Button("warningCancelButton")->click();
     EXPECT_FALSE(WarningUp());
@@ -282,7 +283,8 @@ TEST_F(DataSpanningControlsTest, TheLogListsEveryFileWithItsDiscInUtf16) {
     // Files only, in the walk's order: titles ignoring case.
     line("b.txt (Backup-1)\r");
     line("Docs\\a.txt (Backup-2)\r");
-    EXPECT_EQ(QByteArray::fromStdString(testsupport::ReadFile(path)).toHex(' '), expected.toHex(' '));
+    EXPECT_EQ(QByteArray::fromStdString(testsupport::ReadFile(path)).toHex(' '),
+              expected.toHex(' '));
 }
 
 }  // namespace spanningcontrols

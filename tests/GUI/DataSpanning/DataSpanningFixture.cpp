@@ -53,9 +53,8 @@ bool DataSpanningFixture::DropFiles(const QStringList& relatives) {
     gui::DataLayoutCtlr& model = *window->outline();
     auto root = reinterpret_cast<platform::kit::OutlineItem>(Root());
     const platform::kit::DraggingInfo info(*data);
-    if (model.outlineViewValidateDropProposedItemProposedChildIndex(*model.outlineView(), info,
-                                                                    root, -1) ==
-        platform::kit::kDragOperationNone)
+    if (model.outlineViewValidateDropProposedItemProposedChildIndex(
+            *model.outlineView(), info, root, -1) == platform::kit::kDragOperationNone)
         return false;
     return model.outlineViewAcceptDropItemChildIndex(*model.outlineView(), info, root, -1);
 }
@@ -65,9 +64,8 @@ bool DataSpanningFixture::SaveLook(const char* outlet, const char* name) {
     if (sheet == nullptr)
         return false;
     const QImage look = sheet->grab().toImage();
-    return !look.isNull() &&
-           look.save(QStringLiteral(QM_SPANNING_PNG_DIR "/") + QString::fromLatin1(name) +
-                     QStringLiteral(".png"));
+    return !look.isNull() && look.save(QStringLiteral(QM_SPANNING_PNG_DIR "/") +
+                                       QString::fromLatin1(name) + QStringLiteral(".png"));
 }
 
 QString DataSpanningFixture::WarningMessage() {

@@ -61,17 +61,18 @@ TEST_F(PictureOutlineTest, DropsWithNothingToTakeShowNoDropPosition) {
         {"an application package", {PathOf("pics/Viewer.app")}, kDragOperationNone},
         {"a package by its Info.plist", {PathOf("pics/Album")}, kDragOperationNone},
         {"other extensions", {PathOf("pics/d.png"), PathOf("pics/notes.txt")}, kDragOperationNone},
-        {"a mix", {PathOf("pics/Viewer.app"), PathOf("pics/d.png"), PathOf("pics/a.jpg")},
+        {"a mix",
+         {PathOf("pics/Viewer.app"), PathOf("pics/d.png"), PathOf("pics/a.jpg")},
          kDragOperationMove},
         {"a plain folder", {PathOf("pics/Sub")}, kDragOperationMove},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Validate(Model(), *FilesDrag(c.paths), Root()), c.expected) << c.what;
 
-    ASSERT_TRUE(Drop(Model(),
-                     *FilesDrag({PathOf("pics/Viewer.app"), PathOf("pics/d.png"),
-                                 PathOf("pics/a.jpg")}),
-                     Root()));
+    ASSERT_TRUE(
+        Drop(Model(),
+             *FilesDrag({PathOf("pics/Viewer.app"), PathOf("pics/d.png"), PathOf("pics/a.jpg")}),
+             Root()));
     EXPECT_EQ(Titles(Root()), QStringList{"a.jpg"}) << "a mix adds only what the filter takes";
     // A drop on a file row is refused.
     EXPECT_EQ(Validate(Model(), *FilesDrag({PathOf("pics/B.JPG")}), Child(Root(), "a.jpg")),
@@ -90,8 +91,9 @@ TEST_F(PictureOutlineTest, SessionAndDataOutlineDragsAreRefused) {
     ASSERT_TRUE(Drop(data, *FilesDrag({PathOf("pics/a.jpg")}), GetRootTreeNode(data.treeData())));
     platform::kit::Pasteboard fromData;
     data.outlineViewWriteItemsToPasteboard(
-        view, {reinterpret_cast<platform::kit::OutlineItem>(
-                  GetChildNodeAtIndex(GetRootTreeNode(data.treeData()), 0))},
+        view,
+        {reinterpret_cast<platform::kit::OutlineItem>(
+            GetChildNodeAtIndex(GetRootTreeNode(data.treeData()), 0))},
         fromData);
     EXPECT_EQ(Validate(Model(), *fromData.mimeData(), Root()), kDragOperationNone);
 }
@@ -126,8 +128,7 @@ TEST_F(PictureOutlineTest, ItemsCopyBetweenPictureOutlinesWithoutTemporaryMarks)
 
 TEST_F(PictureOutlineTest, ALinkToAFolderEntersAsOnePlainItem) {
     fs::create_symlink(dir.Path() / "pics/Sub", dir.Path() / "pics/Linked");
-    ASSERT_TRUE(Drop(Model(), *FilesDrag({PathOf("pics/Linked"), PathOf("pics/a.jpg")}),
-                     Root()));
+    ASSERT_TRUE(Drop(Model(), *FilesDrag({PathOf("pics/Linked"), PathOf("pics/a.jpg")}), Root()));
     FS_Node* link = Child(Root(), "Linked");
     ASSERT_NE(link, nullptr);
     EXPECT_EQ(GetNumberOfChildren(link), 0u);

@@ -40,8 +40,8 @@ class PictureWindowTest : public PictureWindowFixture {
     enum class State { Blank, Appendable, Closed };
 
     // One recorder per disc, launched; the used ones get a session of an earlier burn.
-    void PlugDiscs(std::initializer_list<std::tuple<const char*, RecorderModel, BlankKind, State>>
-                       discs) {
+    void PlugDiscs(
+        std::initializer_list<std::tuple<const char*, RecorderModel, BlankKind, State>> discs) {
         for (const auto& [name, model, kind, state] : discs)
             refs[name] = Plug(model, MakeBlankMedium(kind));
         Launch();
@@ -73,7 +73,9 @@ class PictureWindowTest : public PictureWindowFixture {
         Settle(50);
         return alerts.shown().size() > before ? alerts.shown().back().title : QString();
     }
-    bool TrayOpen(const char* drive) { return registry->Recorder(IdOf(refs.at(drive)))->TrayOpen(); }
+    bool TrayOpen(const char* drive) {
+        return registry->Recorder(IdOf(refs.at(drive)))->TrayOpen();
+    }
     BurnType StartedBurnType() {
         const myBP_Pack* pack = getValidBP_Pack(window->BPRef);
         return pack != nullptr ? pack->burnType : 0;
@@ -99,7 +101,8 @@ TEST_F(PictureWindowTest, TheChooserOpensAJolietPictureProjectThatSavesAndReopen
     picture->DLloadNewDataTree(projectwindowtest::TreeOfFolder(dir.Path() / "pictures", "TRIP"));
     const QString path = QString::fromStdString((dir.Path() / "trip.qmpicture").string());
     ASSERT_TRUE(document->writeToFile(path, QStringLiteral("Picture CD")));
-    LayoutFileIO saved(QByteArray::fromStdString(testsupport::ReadFile(dir.Path() / "trip.qmpicture")));
+    LayoutFileIO saved(
+        QByteArray::fromStdString(testsupport::ReadFile(dir.Path() / "trip.qmpicture")));
     EXPECT_FALSE(saved.discSpan());
     gui::ProjectDocument* reopened = OpenDocument(path);
     ASSERT_NE(reopened, nullptr);
