@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QFile>
 #include <QProcess>
 #include <QPushButton>
 
 #include <filesystem>
 
 #include "Engine/Burn/BurnHandle.h"
+#include "GUI/BurnLog/BurnLogPath.h"
 #include "GUI/DataLayout/DataLayoutCtlr.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "Platform/Emulator/EmulatedRecorder.h"
@@ -96,10 +98,16 @@ class DataSpanningBurnTest : public DataSpanningFixture {
         Settle(60);
     }
 
+    static QString BurnLog() {
+        QFile log(gui::burnLogPath());
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+    }
+
     uint32_t recorder = 0;
 };
 
 TEST_F(DataSpanningBurnTest, ThreeFilesSpanTwoDiscsThatReadBackAsTheLayout) {
+    const qsizetype logsBefore = BurnLog().count(QStringLiteral("BEGIN OF LOG"));
     PrepareThreeFiles();
     BurnFirstDisc();
     EXPECT_EQ(DriveStatus(recorder), gui::kDriveBusy);
@@ -120,6 +128,8 @@ TEST_F(DataSpanningBurnTest, ThreeFilesSpanTwoDiscsThatReadBackAsTheLayout) {
     std::shared_ptr<Medium> second = Drive()->CurrentMedium();
     Button("ASOkButton")->click();
     Until([&] { return !window->isBusy(); }, "idle");
+    // Each disc's run log is in the burn log, the first one's too.
+    EXPECT_EQ(BurnLog().count(QStringLiteral("BEGIN OF LOG")), logsBefore + 2);
     auto* log = Button("discSpanSaveLogButton");
     EXPECT_TRUE(log->isEnabled());
     EXPECT_FALSE(log->isHidden());
