@@ -167,7 +167,8 @@ TEST_F(DataSpanningBurnTest, TheWaitRefusesUsedAndSmallDiscsAndCancelEndsTheSet)
     const uint32_t largest = window->biggestFileSize;
     ASSERT_EQ(largest, 40'960u);
 
-    // A written disc: ejected; an empty drive then keeps the message.
+    // A written disc (the rules' table has the closed one): ejected; an empty drive then
+    // keeps the message.
     auto used = ShortCdR(kSmallDisc);
     used->status = DiscStatus::Appendable;
     InsertAndWait(used);

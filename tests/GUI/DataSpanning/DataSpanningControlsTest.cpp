@@ -205,6 +205,19 @@ TEST_F(DataSpanningControlsTest, WhileSpanningTheImageWritersTooSmallSizesAndFor
     EXPECT_TRUE(Switch()->isEnabled());
 }
 
+TEST_F(DataSpanningControlsTest, ADvdVideoProjectHasNoSpanning) {
+    Prepare();
+    TurnSpanning(true);
+    ASSERT_TRUE(Switch()->isChecked());
+    window->setAsVideoTSDoc();
+    EXPECT_FALSE(Switch()->isChecked());
+    EXPECT_FALSE(Switch()->isEnabled());
+    EXPECT_TRUE(Switch()->isHidden());
+    EXPECT_TRUE(Sizes()->isHidden());
+    EXPECT_EQ(Text("discSpanNumber"), "");
+    EXPECT_TRUE(window->outline()->isDVDVideo());
+}
+
 TEST_F(DataSpanningControlsTest, WithoutARecorderSpanningCannotBeTurnedOnOrReopened) {
     Launch();
     dir.WriteFile("layout/small.txt", "small\n");
