@@ -57,8 +57,7 @@ void DataLayoutCtlr::install(OutlineView& view) {
             240);
         view.addTableColumn({kSizeColumn, GuiString(GuiKey("Size Column"))});
     }
-    view.registerForDraggedTypes({platform::kit::kFilenamesPboardType,
-                                  datalayout::kDataLayoutOutlineViewPboardType,
+    view.registerForDraggedTypes({platform::kit::kFilenamesPboardType, layoutDragType(),
                                   datalayout::kSessionImportTableViewPboardType});
     view.setDelegate(this);
     view.setDataSource(this);
@@ -88,6 +87,10 @@ void DataLayoutCtlr::ReloadClearingSelection() {
         return;
     view_->deselectAll();
     view_->reloadData();
+}
+
+const QString& DataLayoutCtlr::layoutDragType() const {
+    return datalayout::kDataLayoutOutlineViewPboardType;
 }
 
 void DataLayoutCtlr::MarkTemporary(FS_Node* node) const {
@@ -278,8 +281,7 @@ bool DataLayoutCtlr::outlineViewWriteItemsToPasteboard(OutlineView&,
     draggedNodes_.clear();
     for (OutlineItem item : items)
         draggedNodes_.push_back(NodeOf(item));
-    pasteboard.setItems(datalayout::kDataLayoutOutlineViewPboardType,
-                        datalayout::layoutDragItems(draggedNodes_), view_);
+    pasteboard.setItems(layoutDragType(), datalayout::layoutDragItems(draggedNodes_), view_);
     return true;
 }
 

@@ -98,11 +98,22 @@ class DataLayoutCtlr : public DataTreeModel, public platform::kit::OutlineDelega
     // The items of the last drag that started here.
     const std::vector<FS_Node*>& draggedNodes() const { return draggedNodes_; }
 
-  private:
+  protected:
+    // The picture outline is this outline with its own drag type, drop rules and folder
+    // reading; these are the points where it differs.
+    virtual const QString& layoutDragType() const;
+    virtual bool takesSessions() const { return true; }
+    virtual bool postsFilesDropped() const { return true; }
+    virtual datalayout::FolderReadRules ReadRules(std::vector<std::string>* leftOut) const;
+    virtual void DropOnePath(const QString& path, bool single, FS_Node* target,
+                             std::vector<std::string>& leftOut);
+    // F7: an empty layout takes a dropped plain folder as the disc itself (when the user
+    // wants it); false when it did not.
+    bool TakeFolderAsDisc(const FSRef& ref, const QString& name, std::vector<std::string>& leftOut);
+
     FS_Node* NodeOf(platform::kit::OutlineItem item) const;
     void Post(const QString& name);
     void ReloadClearingSelection();
-    datalayout::FolderReadRules ReadRules(std::vector<std::string>* leftOut) const;
     void MarkTemporary(FS_Node* node) const;
 
     // The kinds of drop (DataLayoutDrops.cpp).
@@ -110,8 +121,6 @@ class DataLayoutCtlr : public DataTreeModel, public platform::kit::OutlineDelega
     void CopyNodes(const std::vector<FS_Node*>& nodes, FS_Node* target);
     void ImportSessions(deviceRef drive, const QList<int>& rows);
     void DropFiles(const QStringList& paths, FS_Node* target);
-    void DropOnePath(const QString& path, bool single, FS_Node* target,
-                     std::vector<std::string>& leftOut);
     FS_Node* RootChildTitled(const QString& title) const;
     void ReplaceDVDVideoFolder(const QString& path, const QString& name,
                                std::vector<std::string>& leftOut);

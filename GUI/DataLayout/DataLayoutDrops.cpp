@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStorageInfo>
 
 #include <algorithm>
 #include <cstdlib>
@@ -46,15 +45,6 @@ std::string Native(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
 
-// F1: the name of a dropped item.
-QString DroppedName(const QString& path) {
-    if (path == QStringLiteral("/")) {
-        const QString volume = QStorageInfo::root().displayName();
-        return volume.isEmpty() ? path : volume;
-    }
-    return QFileInfo(path).fileName();
-}
-
 QString ImportedTitle(const QString& volume, int counter) {
     const QString imported = GuiString(GuiKey("Imported String"));
     if (counter == 0)
@@ -88,21 +78,21 @@ bool DataLayoutCtlr::outlineViewAcceptDropItemChildIndex(OutlineView& /*view*/,
     const platform::kit::Pasteboard& pasteboard = info.draggingPasteboard();
     // The session table's drag names this outline as its owner, so only a layout drag's owner
     // is a dragging source here.
-    const QObject* source = info.draggingSource({datalayout::kDataLayoutOutlineViewPboardType});
-    const auto handles = datalayout::draggedNodeHandles(info);
+    const QString& dragType = layoutDragType();
+    const QObject* source = info.draggingSource({dragType});
+    const auto handles = datalayout::draggedNodeHandles(info, dragType);
     if (source != nullptr && source == view_) {
         if (handles)  // K1, M1
             MoveNodes(LiveNodes(*handles, treeData_), target);
     } else if (handles) {  // K2: the nodes count only while their outline's tree holds them
-        if (DataLayoutCtlr* other =
-                forView(pasteboard.owner(datalayout::kDataLayoutOutlineViewPboardType)))
+        if (DataLayoutCtlr* other = forView(pasteboard.owner(dragType)))
             CopyNodes(LiveNodes(*handles, other->treeData()), target);
-    } else if (pasteboard.availableType({datalayout::kSessionImportTableViewPboardType})) {
+    } else if (takesSessions() &&
+               pasteboard.availableType({datalayout::kSessionImportTableViewPboardType})) {
         // K3, S1: only this outline's own session table.
         if (const auto sessions = datalayout::sessionDragOwnedBy(info, view_))
             ImportSessions(sessions->drive, sessions->rows);
-    } else if (pasteboard.availableType({platform::kit::kFilenamesPboardType,
-                                         datalayout::kDataLayoutOutlineViewPboardType,
+    } else if (pasteboard.availableType({platform::kit::kFilenamesPboardType, dragType,
                                          datalayout::kSessionImportTableViewPboardType}) ==
                platform::kit::kFilenamesPboardType) {
         DropFiles(*pasteboard.filenames(), target);  // K4
@@ -224,7 +214,8 @@ void DataLayoutCtlr::DropFiles(const QStringList& paths, FS_Node* target) {
         DropOnePath(QDir::cleanPath(path), paths.size() == 1, target, leftOut);
     droppedNodes_.clear();
     // F12, also when nothing was added.
-    Post(PYQ_FilesDroppedNotification);
+    if (postsFilesDropped())
+        Post(PYQ_FilesDroppedNotification);
     Post(PYQ_FilesAddedNotification);
     Post(PYQ_LayoutChangedNotification);
     ReportLeftOut(leftOut);
@@ -232,8 +223,8 @@ void DataLayoutCtlr::DropFiles(const QStringList& paths, FS_Node* target) {
 
 void DataLayoutCtlr::DropOnePath(const QString& path, bool single, FS_Node* target,
                                  std::vector<std::string>& leftOut) {
-    const QString name = DroppedName(path);  // F1
-    const bool folder = isFolder(path);      // F3
+    const QString name = datalayout::droppedItemName(path);  // F1
+    const bool folder = isFolder(path);                      // F3
     if (!folder && !filterTest(name))
         return;  // F2
     const bool package = folder && platform::kit::Workspace::isFilePackageAtPath(path);
@@ -246,24 +237,30 @@ void DataLayoutCtlr::DropOnePath(const QString& path, bool single, FS_Node* targ
         ReplaceDVDVideoFolder(path, name, leftOut);  // F5, F6
         return;
     }
-    if (plainFolder && NumNodes(treeData_) == 0 &&
-        platform::kit::UserDefaults::standard().boolForKey(PYQFolderReplaceCDKey)) {
-        // F7: the volume takes the folder's name, icon and contents.
-        FS_Node* root = GetRootTreeNode(treeData_);
-        // Its icon is the folder's now; and re-reading a node's source forgets its record
-        // without freeing it.
-        SetUserData(root, nullptr);
-        SetFullPathNameNode(root, ref.path.c_str());
-        SetTitleNode(root, name.toUtf8().constData(), false);
-        SetIsExpandedNode(root, true);
-        MarkTemporary(root);
-        datalayout::CCIterateFolder(ref, root, ReadRules(&leftOut));
-        if (view_ != nullptr)
-            view_->reloadData();
+    if (plainFolder && TakeFolderAsDisc(ref, name, leftOut))
         return;
-    }
     FS_Node* node = initNodeByFSRef(&ref, name.toUtf8().constData(), nullptr, nullptr);  // F8
     AddDroppedNode(node, path, folder, package, target, leftOut);
+}
+
+bool DataLayoutCtlr::TakeFolderAsDisc(const FSRef& ref, const QString& name,
+                                      std::vector<std::string>& leftOut) {
+    if (NumNodes(treeData_) != 0 ||
+        !platform::kit::UserDefaults::standard().boolForKey(PYQFolderReplaceCDKey))
+        return false;
+    // F7: the volume takes the folder's name, icon and contents.
+    FS_Node* root = GetRootTreeNode(treeData_);
+    // Its icon is the folder's now; and re-reading a node's source forgets its record
+    // without freeing it.
+    SetUserData(root, nullptr);
+    SetFullPathNameNode(root, ref.path.c_str());
+    SetTitleNode(root, name.toUtf8().constData(), false);
+    SetIsExpandedNode(root, true);
+    MarkTemporary(root);
+    datalayout::CCIterateFolder(ref, root, ReadRules(&leftOut));
+    if (view_ != nullptr)
+        view_->reloadData();
+    return true;
 }
 
 void DataLayoutCtlr::AddDroppedNode(FS_Node* node, const QString& path, bool folder, bool package,

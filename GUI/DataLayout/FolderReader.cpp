@@ -105,13 +105,18 @@ class Reader {
                    int& result) {
         const bool isFolder = S_ISDIR(entry.st.stx_mode);
         const bool isLink = S_ISLNK(entry.st.stx_mode);
-        if (!isFolder && rules_.passesFilter && !rules_.passesFilter(entry.name))
+        const bool passes = !rules_.passesFilter || rules_.passesFilter(entry.name);
+        if (!isFolder && !passes)
             return;
         const std::optional<std::string> path = ChildPath(folder, entry.name);
         if (!path) {
             engine::DiagLine("%s", kFolderReadErrorLine);
             return;
         }
+        const bool package = isFolder && platform::kit::Workspace::isFilePackageAtPath(
+                                             QString::fromStdString(*path));
+        if (rules_.leavesOutPackages && package && !passes)
+            return;
         FSCatalogInfo info;
         platform::files::CatalogFromStatx(entry.st, info);
         if (!isFolder) {
@@ -131,11 +136,10 @@ class Reader {
         if (rules_.markTemporary)
             SetTempNode(node, true);
         if (isFolder) {
-            SetPackageNode(
-                node, platform::kit::Workspace::isFilePackageAtPath(QString::fromStdString(*path)));
+            SetPackageNode(node, package && !rules_.leavesOutPackages);
             SetIsExpandedNode(node, true);
             result = Read(*path, node, depth + 1);
-        } else if (isLink) {
+        } else if (isLink && !rules_.leavesOutPackages) {
             setSymbolic(node, true);
         }
     }

@@ -19,6 +19,9 @@ struct FolderReadRules {
     std::function<bool(const std::string& name)> passesFilter;
     // Disc spanning is on: every node made is marked temporary.
     bool markTemporary = false;
+    // A picture disc: a package whose name the filter refuses is left out with its contents,
+    // and no node is marked as a package or a link.
+    bool leavesOutPackages = false;
     // Receives the path of each item left out because a sibling already holds its title in
     // other letter case (a folder twin is merged instead). May be null.
     std::vector<std::string>* leftOut = nullptr;

@@ -1,5 +1,8 @@
 #include "GUI/DataLayout/LayoutDrags.h"
 
+#include <QFileInfo>
+#include <QStorageInfo>
+
 #include <algorithm>
 #include <cstdint>
 
@@ -7,9 +10,9 @@
 
 namespace gui::datalayout {
 
-std::optional<std::vector<FS_Node*>> draggedNodeHandles(const platform::kit::DraggingInfo& info) {
-    const std::optional<QVariantList> items =
-        info.draggingPasteboard().items(kDataLayoutOutlineViewPboardType);
+std::optional<std::vector<FS_Node*>> draggedNodeHandles(const platform::kit::DraggingInfo& info,
+                                                        const QString& type) {
+    const std::optional<QVariantList> items = info.draggingPasteboard().items(type);
     if (!items)
         return std::nullopt;
     std::vector<FS_Node*> nodes;
@@ -46,6 +49,14 @@ std::optional<SessionDragRows> sessionDragOwnedBy(const platform::kit::DraggingI
         drag.rows << (ok ? row : -1);
     }
     return drag;
+}
+
+QString droppedItemName(const QString& path) {
+    if (path == QStringLiteral("/")) {
+        const QString volume = QStorageInfo::root().displayName();
+        return volume.isEmpty() ? path : volume;
+    }
+    return QFileInfo(path).fileName();
 }
 
 namespace {

@@ -26,10 +26,15 @@ inline const QString kDataLayoutOutlineViewPboardType =
 // The session table's type (written by the window's session table).
 inline const QString kSessionImportTableViewPboardType =
     QStringLiteral("PYQ_SessionImportTableViewPboardType");
+// The picture outline's own type: its items move inside it and copy between picture outlines.
+inline const QString kPictureLayoutOutlineViewPboardType =
+    QStringLiteral("PYQ_PictureLayoutOutlineViewPboardType");
 
 // The node handles of a layout drag, as the drag token lists them; nothing for a drag that is
 // not ours or names no node.
-std::optional<std::vector<FS_Node*>> draggedNodeHandles(const platform::kit::DraggingInfo& info);
+std::optional<std::vector<FS_Node*>> draggedNodeHandles(
+    const platform::kit::DraggingInfo& info,
+    const QString& type = kDataLayoutOutlineViewPboardType);
 // The items of a drag of `nodes`.
 QVariantList layoutDragItems(const std::vector<FS_Node*>& nodes);
 
@@ -41,6 +46,9 @@ struct SessionDragRows {
 // Only a live session drag owned by `outline` (the table of that outline's window wrote it).
 std::optional<SessionDragRows> sessionDragOwnedBy(const platform::kit::DraggingInfo& info,
                                                   const QObject* outline);
+
+// The name a dropped item takes: its last path component; the root's is its volume's name.
+QString droppedItemName(const QString& path);
 
 // Every node of `tree`, root included, for telling live handles from stale ones without
 // touching them.

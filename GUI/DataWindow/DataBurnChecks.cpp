@@ -94,6 +94,8 @@ bool DataWinCtlr::BSburnDisc(QObject* sender) {
     }
     if (!facts.imageDestination)
         PrepareSpeedAndButtons();
+    if (facts.spanning && !facts.imageDestination && !StartSpannedSet())
+        return false;
     startBurnChecks();
     return true;
 }
@@ -141,11 +143,16 @@ void DataWinCtlr::PrepareSpeedAndButtons() {
     auto* disc = outlet<QPushButton>(QStringLiteral("BSburnDiscButton"));
     if (session == nullptr || disc == nullptr)
         return;
-    session->setEnabled(true);
-    disc->setDefault(false);
-    disc->setShortcut(QKeySequence());
-    platform::kit::setKeyEquivalent(session, QStringLiteral("\r"));
-    platform::kit::setKeyEquivalent(disc, QStringLiteral("d"));
+    // Return presses one start button, Ctrl and a letter the other.
+    const bool discByReturn = returnBurnsDisc();
+    QPushButton* byReturn = discByReturn ? disc : session;
+    QPushButton* other = discByReturn ? session : disc;
+    byReturn->setEnabled(true);
+    other->setDefault(false);
+    other->setShortcut(QKeySequence());
+    platform::kit::setKeyEquivalent(byReturn, QStringLiteral("\r"));
+    platform::kit::setKeyEquivalent(other,
+                                    discByReturn ? QStringLiteral("s") : QStringLiteral("d"));
 }
 
 }  // namespace gui

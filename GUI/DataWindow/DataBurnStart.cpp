@@ -33,12 +33,17 @@ bool DataWinCtlr::DiscOverwritesInPlace() const {
 void DataWinCtlr::BSstartDiscBurn(QObject* sender) {
     if (!applyBurnSettings(sender))
         return;
+    if (auto* sizes = outlet<QWidget>(QStringLiteral("discSpanList")))
+        sizes->hide();
     BaseLayoutWinCtlr::BSstartDiscBurn(window());
     if (DiscOverwritesInPlace())
         BP_SetDVDPlusRWUsedBlocks(BPRef, discInfo->usedBlocks);
     const int16_t code = BP_Burn(BPRef);
-    if (code != 0)
-        burnStartFailed(code, MMC_SenseData{});
+    if (code == 0)
+        return;
+    burnStartFailed(code, MMC_SenseData{});
+    if (auto* sizes = outlet<QWidget>(QStringLiteral("discSpanList")))
+        sizes->show();
 }
 
 bool DataWinCtlr::applyBurnSettings(QObject* sender) {
@@ -68,7 +73,7 @@ bool DataWinCtlr::applyBurnSettings(QObject* sender) {
     const platform::kit::UserDefaults& defaults = platform::kit::UserDefaults::standard();
     BP_SetVerifyType(BPRef, defaults.integerForKey(PYQVerifyDataTypeKey) != 0 ? 2 : 1);
     BP_SetDstDevice(BPRef, recorder ? dstDriveRef : kImageFileDeviceRef);
-    BP_SetDataTree(BPRef, DLgetDataTreeRef());
+    BP_SetDataTree(BPRef, burnTree());
     BP_SetSimulate(BPRef, simulateWrite);
     if (dstDriveRef == kImageFileDeviceRef) {
         BP_SetDstImageFilePath(BPRef, cdImageWriterPath.toUtf8().constData(), 1);

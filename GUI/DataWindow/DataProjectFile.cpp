@@ -64,8 +64,9 @@ const NameField kNameFields[] = {
 void DataWinCtlr::saveLayout(LayoutFileIO& layoutFile) {
     layoutFile.SetFSTreeMap(TreeMapOf(DLgetDataTreeRef()));
     layoutFile.SetFileFormat(static_cast<int>(formatType));
-    auto* span = outlet<QCheckBox>(QStringLiteral("discSpanSwitch"));
-    layoutFile.SetDiscSpan(span != nullptr && span->isChecked());
+    // A window without spanning (the picture disc) stores no switch.
+    if (auto* span = outlet<QCheckBox>(QStringLiteral("discSpanSwitch")))
+        layoutFile.SetDiscSpan(span->isChecked());
     layoutFile.SetWriteXA(useCDXAFormat);
     auto* filter = outlet<PopUpButton>(QStringLiteral("dataFilterButton"));
     layoutFile.setDataFilterIndex(filter != nullptr ? std::max(filter->indexOfSelectedItem(), 0)
@@ -104,6 +105,7 @@ void DataWinCtlr::loadLayout(LayoutFileIO& layoutFile) {
     cdImageWriterPath = layoutFile.DstCDImagePath().value_or(QString());
     ISOImageWriterPath = layoutFile.DstISOImagePath().value_or(QString());
     LayoutUpdateDrive(nullptr);
+    enableDiscSpan(nullptr);
     DLrefreshData();
 }
 

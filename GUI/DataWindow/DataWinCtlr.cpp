@@ -5,6 +5,7 @@
 
 #include "Engine/Burn/BurnHandle.h"
 #include "GUI/DataLayout/DataLayoutCtlr.h"
+#include "GUI/DataWindow/DataSpanningLayout.h"
 #include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/ProjectWindow/DataOutlineHelpers.h"
 #include "GUI/ProjectWindow/LayoutNotifications.h"
@@ -13,6 +14,7 @@
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
 #include "Platform/Kit/Widgets/Controls/TextField.h"
+#include "Platform/Kit/Widgets/Panels/FilePanels.h"
 #include "Platform/Kit/Widgets/Sheets/Sheet.h"
 #include "Platform/Kit/Widgets/Tables/OutlineView.h"
 #include "Platform/Kit/Widgets/Windows/LayoutRegistry.h"
@@ -32,7 +34,9 @@ void RegisterDataWindowLayout() {
         return;
     registry.add(kDataWindowLayout, {}, [](platform::kit::WindowController& owner) {
         auto window = buildProjectWindow(owner, GuiString(GuiKey("Data CD Title")), {.data = true});
-        dynamic_cast<DataWinCtlr&>(owner).installOutline(*window);
+        auto& data = dynamic_cast<DataWinCtlr&>(owner);
+        data.installOutline(*window);
+        buildDiscSpanningParts(data, *window);
         return window;
     });
 }
@@ -73,6 +77,11 @@ DataWinCtlr::DataWinCtlr() {
 // The model goes before the window that shows it.
 DataWinCtlr::~DataWinCtlr() {
     DeleteKeptHandle();
+    stopWaitForDiscSpanTimer();
+    DropLargeFilesList();
+    if (BPRef == 0)
+        ReplaceDiscTree(nullptr);
+    platform::kit::NotificationCenter::defaultCenter().removeObserver(this);
     outline_.reset();
 }
 
@@ -80,8 +89,12 @@ void DataWinCtlr::installOutline(platform::kit::Window& window) {
     auto* view = window.findChild<OutlineView*>(QStringLiteral("dataLayoutView"));
     if (view == nullptr)
         return;
-    outline_ = std::make_unique<DataLayoutCtlr>();
+    outline_ = makeOutline();
     outline_->install(*view);
+}
+
+std::unique_ptr<DataLayoutCtlr> DataWinCtlr::makeOutline() {
+    return std::make_unique<DataLayoutCtlr>();
 }
 
 void DataWinCtlr::awakeFromNib() {
@@ -96,9 +109,11 @@ void DataWinCtlr::awakeFromNib() {
     if (auto* popUp = outlet<platform::kit::PopUpButton>(QStringLiteral("formatButton")))
         popUp->selectItemWithTag(static_cast<int>(formatType));
     toggleFormat(nullptr);
+    ObserveSpanning();
     if (firstLayoutFile != nullptr)
         loadLayout(*firstLayoutFile);
     DLrefreshData();
+    InitSpanControls();
 }
 
 QString DataWinCtlr::windowTitleForDocumentDisplayName(const QString& displayName) const {
@@ -113,6 +128,13 @@ void DataWinCtlr::BSToggleSmartSwitch(QObject* sender) {
         useSAO = false;
     }
     BaseLayoutWinCtlr::BSToggleSmartSwitch(sender);
+    // A spanned set is not read back.
+    if (auto* verify = outlet<QCheckBox>(QStringLiteral("BSverifyDataSwitch"));
+        verify && spanningOn()) {
+        verify->setChecked(false);
+        verify->setEnabled(false);
+        verify->hide();
+    }
 }
 
 void DataWinCtlr::toggleFormat(QObject* sender) {
@@ -122,6 +144,11 @@ void DataWinCtlr::toggleFormat(QObject* sender) {
         formatType = 64;
         if (auto* popUp = outlet<platform::kit::PopUpButton>(QStringLiteral("formatButton")))
             popUp->selectItemWithTag(64);
+    }
+    UpdateSpanSwitchAvailability();
+    if (spanningOn()) {
+        getSpanDiscInfo();
+        ShowSpanCount(true);
     }
 }
 
@@ -140,6 +167,10 @@ void DataWinCtlr::setAsVideoTSDoc() {
     checkDVDMovieFormat();
     if (auto* filter = outlet<QWidget>(QStringLiteral("dataFilterButton")))
         filter->setEnabled(false);
+    UpdateSpanSwitchAvailability();
+    for (const char* name : {"discSpanSwitch", "discSpanList"})
+        if (auto* control = outlet<QWidget>(QString::fromLatin1(name)))
+            control->hide();
 }
 
 bool DataWinCtlr::AddMissingVideoFolders() {

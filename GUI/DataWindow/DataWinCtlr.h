@@ -4,6 +4,8 @@
 // of a data layout, the checks of the Burn button, a size pass whose burn handle the start
 // goes on with, and the engine settings of a data burn.
 
+#include <QPointer>
+
 #include <memory>
 
 #include "GUI/DataWindow/DataBurnRules.h"
@@ -11,6 +13,11 @@
 #include "GUI/ProjectWindow/StoredDestination.h"
 
 class LayoutFileIO;
+
+namespace platform::kit {
+class PopUpButton;
+class SavePanel;
+}  // namespace platform::kit
 
 namespace gui {
 
@@ -54,7 +61,54 @@ class DataWinCtlr : public BaseLayoutWinCtlr {
     // True once setAsVideoTSDoc ran.
     bool isVideoTSDoc() const { return videoTSDoc_; }
 
-  private:
+    // ==== Disc spanning (DataSpanning.cpp, DataSpanSet.cpp, DataSpanningLayout.cpp) ====
+    // The switch, the disc sizes and the count of discs needed.
+    void enableDiscSpan(QObject* sender);
+    void changeDiscSpanList(QObject* sender);
+    void getSpanDiscInfo();
+    void itemsRemoved(const platform::kit::Notification& notification);
+    void filesDroppedInLayout(const platform::kit::Notification& notification) override;
+    // Whether the item `tag`, titled `title`, of one of the window's pop-ups may be chosen.
+    bool validateMenuItem(int tag, const QString& title);
+    // The too-large files' table; every other table is the base's.
+    int numberOfRowsInTableView(platform::kit::TableView& view) override;
+    QVariant tableViewObjectValueForTableColumnRow(platform::kit::TableView& view,
+                                                   const QString& column, int row) override;
+    // The warning sheet's buttons.
+    void dismissWarningPanel(QObject* sender);
+    void removeFilesAndContinue(QObject* sender);
+    void deleteNodesFromTree();
+    // Between the discs of a spanned set.
+    void waitForDiscSpanProgressFunction(platform::kit::Timer& timer);
+    void startWaitForDiscSpanTimer();
+    void stopWaitForDiscSpanTimer();
+    void cancelSpanDisc(QObject* sender);
+    void discSpanSaveLog(QObject* sender) override;
+    void burnCompleted(int result) override;
+    void ASalertOk(QObject* sender) override;
+    void LayoutUpdateDrive(QObject* sender) override;
+    void deviceListDidChange() override;
+    FS_Tree* sizePassTree(FS_Tree* tree) override;
+    // Whether the switch is on.
+    bool spanningOn();
+    // The tree the next start burns: this disc's of a spanned set, else the layout's.
+    FS_Tree* burnTree();
+
+    int32_t numDiscsRequired = 0;
+    int32_t curSelectedDiscSizeIn2kBlks = 0;
+    int32_t lastSelectedDiscSizeIn2kBlks = 0;
+    FS_List* largeFilesArrayRef = nullptr;  // its nodes are the tree's
+    uint32_t biggestFileSizeIn2kBlks = 0;
+    uint32_t discID = 1;
+    uint32_t remainedFiles = 0;
+    uint32_t remainedFileSize = 0;
+    uint32_t biggestFileSize = 0;
+    int32_t insertDiscStatus = 0;  // 0 waiting, 1 not blank, 2 too small
+    QPointer<platform::kit::Timer> waitForDiscSpanTimer;
+
+  protected:
+    // The outline's model the layout's builder installs.
+    virtual std::unique_ptr<DataLayoutCtlr> makeOutline();
     // The figures the Burn checks read, taken now.
     DataBurnFacts BurnFacts();
     // Adds the missing one of "VIDEO_TS" and "AUDIO_TS" at the root; true when one was made.
@@ -63,6 +117,8 @@ class DataWinCtlr : public BaseLayoutWinCtlr {
     void AskToContinue(const char* titleKey, const char* messageKey);
     // The speed and the start buttons fitted to the disc, before any question is asked.
     void PrepareSpeedAndButtons();
+    // Which start button Return presses: Burn Session here (Ctrl+D is Burn Disc).
+    virtual bool returnBurnsDisc() const { return false; }
     // The destination's index in the drive list (0 when it is not listed).
     int DestinationIndex() const;
     bool DiscIsDvd() const;
@@ -70,7 +126,31 @@ class DataWinCtlr : public BaseLayoutWinCtlr {
     bool DiscOverwritesInPlace() const;
     void DeleteKeptHandle();
 
+    // Disc spanning's own steps.
+    void ObserveSpanning();
+    void InitSpanControls();
+    void ValidatePopUp(platform::kit::PopUpButton& popUp);
+    void DropLargeFilesList();
+    void ShowSpanCount(bool shown);
+    void ShowWarningSheet(const char* messageKey, bool refusing);
+    // The Burn's estimate against the inserted disc; false when files are too large for it.
+    bool StartSpannedSet();
+    // This disc's tree of the set (made on the size pass's worker), deleted with its handle.
+    void ReplaceDiscTree(FS_Tree* tree);
+    // Plans the next disc of `capacity` blocks into the disc tree; false when none came.
+    bool PlanNextDisc(uint32_t capacity);
+    void PrepareNextDisc();
+    void NoteEjected();
+    // The switch is offered only for recorders and the formats that span.
+    void UpdateSpanSwitchAvailability();
+    bool PopUpListsRecorder();
+    void ChooseFirstDestinationWhenImageWriter();
+
+  private:
     std::unique_ptr<DataLayoutCtlr> outline_;
+    FS_Tree* discTree_ = nullptr;     // the disc of the set being burnt, owned
+    SharedDiscInfo spanEjectedDisc_;  // the record of the disc ejected between discs
+    std::unique_ptr<platform::kit::SavePanel> spanLogPanel_;
     bool videoTSDoc_ = false;
 };
 

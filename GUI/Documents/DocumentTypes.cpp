@@ -5,6 +5,8 @@
 #include "GUI/Documents/VideoDocs.h"
 #include "GUI/Documents/AudioDoc.h"
 #include "GUI/Documents/DataAudioDocs.h"
+#include "GUI/Documents/LayoutDocument.h"
+#include "GUI/PictureWindow/PictureWinCtlr.h"
 
 namespace gui {
 namespace {
@@ -51,6 +53,7 @@ void registerProjectDocumentTypes() {
     registerDocumentType<AudioDoc>(QStringLiteral("Audio CD"));
     registerDocumentType<MixedModeDoc>(QStringLiteral("Mixed CD"));
     registerDocumentType<CDExtraDoc>(QStringLiteral("CD Extra"));
+    registerDocumentType<LayoutDocument<PictureWinCtlr>>(QStringLiteral("Picture CD"));
 }
 
 }  // namespace gui

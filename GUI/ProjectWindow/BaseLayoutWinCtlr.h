@@ -334,6 +334,13 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     // What the last size pass measured: image bytes, or blocks on a recorder.
     uint64_t sizedImageBytes = 0;
     uint32_t sizedBlocks = 0;
+    // hook, on the size pass's worker: the tree the data pass sizes and burns instead of the
+    // layout's `tree` (a spanned set's disc); null refuses the burn, the hook having handed
+    // its refusal to the main thread. Here: `tree`.
+    virtual FS_Tree* sizePassTree(FS_Tree* tree);
+    // A spanned set's disc that another follows: its run log ends with `result` and joins
+    // the burn log now.
+    void finishRunLogOfDisc(int result);
 
     // ==== Audio volume balancing ====
     // On the audio pass's worker: measures every track and writes the gains that bring each

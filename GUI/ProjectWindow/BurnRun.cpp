@@ -492,6 +492,13 @@ void BaseLayoutWinCtlr::ASalertOk(QObject* /*sender*/) {
     // The desktop's automounter mounts new media by itself.
 }
 
+void BaseLayoutWinCtlr::finishRunLogOfDisc(int result) {
+    CloseBurnLog(result, QString(), QString());
+    if (!tempLogFile.isEmpty())
+        VYRUtils::appendLogFile(tempLogFile);
+    tempLogFile.clear();
+}
+
 // ---- a burn that did not start ----
 
 void BaseLayoutWinCtlr::burnStartFailed(int16_t code, const MMC_SenseData& failureSense) {

@@ -153,8 +153,15 @@ BaseLayoutWinCtlr::SizeJob BaseLayoutWinCtlr::SnapshotSizeJob() {
 
 void BaseLayoutWinCtlr::dataProcessThreadFunction() {
     SizeJob job;
-    if (performOnMainThread([&] { job = SnapshotSizeJob(); }, true))
-        RunSizePass(std::move(job), false);
+    if (!performOnMainThread([&] { job = SnapshotSizeJob(); }, true))
+        return;
+    if (job.tree != nullptr && (job.tree = sizePassTree(job.tree)) == nullptr)
+        return;
+    RunSizePass(std::move(job), false);
+}
+
+FS_Tree* BaseLayoutWinCtlr::sizePassTree(FS_Tree* tree) {
+    return tree;
 }
 
 void BaseLayoutWinCtlr::audioProcessFunction() {

@@ -96,13 +96,15 @@ def burn_disc(run, watch_writing=True):
     run.wait_for(checked, "buffer underrun protection on")
     print("screenshot: %s" % run.screenshot("burn-options"))
     run.press(burn_button)
+    message = lambda: next((label for label in run.find_all("label")
+                            if text_of(label).startswith(run.text("Burn Complete"))), None)
     if watch_writing:
         writing = lambda: next((label for label in run.find_all("label")
                                 if text_of(label) == run.text("Phase Writing Data")), None)
-        run.wait_for(writing, "the progress sheet writing", timeout=30)
-        print("screenshot: %s" % run.screenshot("burn-progress"))
-    message = lambda: next((label for label in run.find_all("label")
-                            if text_of(label).startswith(run.text("Burn Complete"))), None)
+        # A quick machine may finish a small disc before the sheet is seen writing.
+        run.wait_for(lambda: writing() or message(), "the progress sheet writing", timeout=30)
+        if message() is None:
+            print("screenshot: %s" % run.screenshot("burn-progress"))
     done = run.wait_for(message, "the burn's result", timeout=60)
     result = text_of(done)
     print("screenshot: %s" % run.screenshot("burn-complete"))

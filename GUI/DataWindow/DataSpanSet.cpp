@@ -1,0 +1,363 @@
+// A spanned set burnt disc by disc from the data window: the Burn's estimate against the
+// inserted disc, each disc's tree planned on the size pass's worker or between discs, the
+// sheet that waits for the next blank disc, and the log of which file went on which disc.
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QDir>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "Engine/Burn/BurnHandle.h"
+#include "Engine/Queries/DiscQueries.h"
+#include "GUI/DataLayout/DataLayoutCtlr.h"
+#include "GUI/DataWindow/DataSpanRules.h"
+#include "GUI/DataWindow/DataWinCtlr.h"
+#include "GUI/DriveList/DeviceCallbacks.h"
+#include "GUI/ReusableComponents/BurnCustomProgress.h"
+#include "GUI/Services/VYRUtils.h"
+#include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Core/Files/SaveFile.h"
+#include "Platform/Kit/Core/Resources/Format.h"
+#include "Platform/Kit/Core/Threads/MainThread.h"
+#include "Platform/Kit/Widgets/Controls/PopUpButton.h"
+#include "Platform/Kit/Widgets/Panels/FilePanels.h"
+#include "Platform/Kit/Widgets/Sheets/Responders.h"
+#include "Platform/Kit/Widgets/Sheets/Sheet.h"
+
+namespace gui {
+namespace {
+
+using platform::kit::PopUpButton;
+using platform::kit::Sheet;
+
+struct SpanLogContext {
+    QByteArray bytes;
+    QString volume;
+};
+
+// The walk procedure of the log: one line for each file.
+void printNodePathCB(FS_Node* node, int32_t* /*stop*/, void* context, uint16_t /*depth*/,
+                     int32_t* /*skip*/) {
+    auto* log = static_cast<SpanLogContext*>(context);
+    const char* path = RelativePathToMe(node);
+    if (log == nullptr || path == nullptr || IsFolderNode(node) != 0)
+        return;
+    log->bytes += spanLogLine(QString::fromUtf8(path), log->volume, NodeDiscID(node));
+}
+
+}  // namespace
+
+// ---- a spanned set, disc by disc ----
+
+bool DataWinCtlr::StartSpannedSet() {
+    FS_Tree* tree = DLgetDataTreeRef();
+    if (tree == nullptr || discInfo == nullptr)
+        return false;
+    DropLargeFilesList();
+    TreeInfo(tree, nullptr, nullptr, nullptr, nullptr, true);
+    numDiscsRequired = static_cast<int32_t>(
+        dspn_Estimate(tree, discInfo->freeBlocks, engineFormat(formatType), &largeFilesArrayRef));
+    biggestFileSizeIn2kBlks = BiggestFileBlks(tree, 2048, engineFormat(formatType), true);
+    if (largeFilesArrayRef != nullptr && SizeOfList(largeFilesArrayRef) > 0) {
+        if (auto* sizes = outlet<PopUpButton>(QStringLiteral("discSpanList")))
+            curSelectedDiscSizeIn2kBlks = sizes->tagOfSelectedItem();
+        ShowWarningSheet(GuiKey("Remove Large Files Before Burning"), true);
+        return false;
+    }
+    discID = 1;
+    remainedFiles = remainedFileSize = biggestFileSize = 0;
+    ReplaceDiscTree(nullptr);
+    dspn_Start(tree);
+    return true;
+}
+
+void DataWinCtlr::ReplaceDiscTree(FS_Tree* tree) {
+    if (discTree_ != nullptr)
+        termTree(discTree_);
+    discTree_ = tree;
+}
+
+FS_Tree* DataWinCtlr::burnTree() {
+    return spanningOn() && discTree_ != nullptr ? discTree_ : DLgetDataTreeRef();
+}
+
+FS_Tree* DataWinCtlr::sizePassTree(FS_Tree* tree) {
+    bool spanning = false;
+    bool hasDisc = false;
+    uint32_t freeBlocks = 0;
+    uint32_t disc = 1;
+    uint16_t format = 0;
+    QByteArray volume;
+    platform::kit::performOnMainThread(
+        [&] {
+            spanning = spanningOn();
+            hasDisc = discInfo != nullptr && isRecorderDestination(dstDriveRef);
+            freeBlocks = hasDisc ? discInfo->freeBlocks : 0;
+            disc = discID;
+            format = engineFormat(formatType);
+            volume = QByteArray(GetTreeTitle(tree));
+        },
+        true);
+    if (!spanning)
+        return tree;
+    if (!hasDisc) {
+        // An image writer or no disc: a spanned set needs a recorder's disc.
+        platform::kit::performOnMainThread(
+            [this] {
+                abandonBurn();
+                ShowBurnAlert(GuiKey("Media Not Found"), GuiKey("Insert Media"));
+            },
+            false);
+        return nullptr;
+    }
+    if (dspn_Estimate(tree, freeBlocks, format, nullptr) == 1) {
+        platform::kit::performOnMainThread([this] { remainedFiles = 0; }, true);
+        return tree;
+    }
+    uint32_t left = 0;
+    uint32_t blocksLeft = 0;
+    uint32_t largestLeft = 0;
+    FS_Tree* first =
+        dspn_NextTree(tree, disc, freeBlocks, format, &left, &blocksLeft, &largestLeft);
+    if (first != nullptr)
+        SetTitleNode(GetRootTreeNode(first),
+                     platform::kit::format(QStringLiteral("%@-%d"), QString::fromUtf8(volume), disc)
+                         .toUtf8()
+                         .constData(),
+                     false);
+    platform::kit::performOnMainThread(
+        [&] {
+            remainedFiles = left;
+            remainedFileSize = blocksLeft;
+            biggestFileSize = largestLeft;
+            ReplaceDiscTree(first);
+            if (first == nullptr) {
+                abandonBurn();
+                ShowBurnAlert(GuiKey("Not Enough Space"),
+                              GuiKey("Not Enough Space In Destination"));
+            }
+        },
+        true);
+    return first;
+}
+
+bool DataWinCtlr::PlanNextDisc(uint32_t capacity) {
+    FS_Tree* tree = DLgetDataTreeRef();
+    if (tree == nullptr)
+        return false;
+    FS_Tree* next = dspn_NextTree(tree, discID, capacity, engineFormat(formatType), &remainedFiles,
+                                  &remainedFileSize, &biggestFileSize);
+    if (next == nullptr)
+        return false;
+    SetTitleNode(GetRootTreeNode(next),
+                 platform::kit::format(QStringLiteral("%@-%d"),
+                                       QString::fromUtf8(GetTreeTitle(tree)), discID)
+                     .toUtf8()
+                     .constData(),
+                 false);
+    ReplaceDiscTree(next);
+    return true;
+}
+
+void DataWinCtlr::burnCompleted(int result) {
+    const bool spanning = spanningOn();
+    if (spanning && result == kBurnCompleted && remainedFiles != 0) {
+        PrepareNextDisc();
+        return;
+    }
+    auto* log = outlet<QPushButton>(QStringLiteral("discSpanSaveLogButton"));
+    if (spanning && discID > 1) {
+        if (result == kBurnCompleted && log != nullptr) {
+            log->setEnabled(true);
+            log->show();
+        }
+        if (FS_Tree* tree = DLgetDataTreeRef())
+            dspn_Stop(tree);
+    } else if (log != nullptr) {
+        log->setEnabled(false);
+        log->hide();
+    }
+    BaseLayoutWinCtlr::burnCompleted(result);
+}
+
+void DataWinCtlr::PrepareNextDisc() {
+    const uint32_t mbLeft = blocksToMB(remainedFileSize);
+    const uint32_t smallestMB = blocksToMB(biggestFileSize);
+    ++discID;
+    stopBurnTimer();
+    if (auto* ring = outlet<BurnCustomProgress>(QStringLiteral("PSburnProgBar")))
+        ring->resetPercentage();
+    for (const char* name : {"PSrecorderCacheProgBar", "PSappCacheProgBar"})
+        if (auto* bar = outlet<QProgressBar>(QString::fromLatin1(name)))
+            bar->setValue(0);
+    if (window()->isMiniaturized())
+        window()->deminiaturize();
+    Sheet::end(outlet<QDialog>(QStringLiteral("progressSheet")), 1);
+    // This disc's run log joins the burn log now; the next disc opens its own.
+    finishRunLogOfDisc(kBurnCompleted);
+    if (windowIsSmall) {
+        if (auto* sizes = outlet<QWidget>(QStringLiteral("discSpanList")))
+            sizes->show();
+        window()->setFrameSize(originalFrameSize.size());
+        window()->setZoomButtonEnabled(true);
+        windowIsSmall = false;
+        if (isRecorderDestination(dstDriveRef)) {
+            if (DeviceListManager* drives = updatedDeviceList())
+                drives->updateStatusStatus(dstDriveRef, kDriveBusy);
+            MMC_SenseData ejectSense{};
+            GDT_Eject(dstDriveRef, &ejectSense, true);
+            NoteEjected();
+        }
+        BP_Delete(BPRef);
+        BPRef = 0;
+        runTimeSharedData = nullptr;
+        ReplaceDiscTree(nullptr);
+    }
+    auto field = [this](const char* name, uint32_t value) {
+        if (auto* label = outlet<QLabel>(QString::fromLatin1(name)))
+            label->setText(QString::number(value));
+    };
+    field("insertDiscCurrentDiscTextField", discID);
+    field("insertDiscItemsTextField", remainedFiles);
+    field("insertDiscSizeTextField", mbLeft);
+    field("insertDiscMinDiscSizeTextField", smallestMB);
+    auto* sheet = outlet<QDialog>(QStringLiteral("insertDiscPanel"));
+    Sheet::begin(sheet, window(), [this, sheet](int code) {
+        sheetDidEndReturnCodeContextInfo(sheet, code, nullptr);
+    });
+    startWaitForDiscSpanTimer();
+}
+
+// The drive list keeps a disc's record while nothing about it changed: the drive is read
+// again now, and the record of the ejected disc counts for nothing until that read is done.
+void DataWinCtlr::NoteEjected() {
+    DeviceListManager* drives = updatedDeviceList();
+    if (drives == nullptr)
+        return;
+    spanEjectedDisc_ = drives->DDI_getDiscInfo(dstDriveRef);
+    drives->checkDiskStatusProgressRefresh(dstDriveRef, true);
+}
+
+void DataWinCtlr::startWaitForDiscSpanTimer() {
+    if (waitForDiscSpanTimer == nullptr)
+        waitForDiscSpanTimer = platform::kit::Timer::scheduled(
+            1.0, true,
+            [this](platform::kit::Timer& timer) { waitForDiscSpanProgressFunction(timer); },
+            window());
+}
+
+void DataWinCtlr::stopWaitForDiscSpanTimer() {
+    if (waitForDiscSpanTimer != nullptr)
+        waitForDiscSpanTimer->invalidate();
+    waitForDiscSpanTimer = nullptr;
+}
+
+void DataWinCtlr::waitForDiscSpanProgressFunction(platform::kit::Timer& /*timer*/) {
+    DeviceListManager* drives = updatedDeviceList();
+    discInfo = drives != nullptr ? drives->DDI_getDiscInfo(dstDriveRef) : nullptr;
+    // Until the drive list has read the drive again it may answer with the disc just ejected.
+    if (discInfo != nullptr && discInfo == spanEjectedDisc_ && drives->pendingRefreshes() > 0)
+        discInfo = nullptr;
+    else
+        spanEjectedDisc_.reset();
+    auto* status = outlet<QLabel>(QStringLiteral("insertDiscSizeStatusTextField"));
+    NextDiscVerdict verdict =
+        nextDiscVerdict(discInfo != nullptr, discInfo != nullptr ? discInfo->discStatus : 0,
+                        discInfo != nullptr ? discInfo->freeBlocks : 0, biggestFileSize);
+    // The largest item also needs its file system around it: a disc that holds the item's
+    // blocks but no room for the rest takes nothing, and is as small as one that does not.
+    if (verdict == NextDiscVerdict::Burn && !PlanNextDisc(discInfo->freeBlocks))
+        verdict = NextDiscVerdict::TooSmall;
+    switch (verdict) {
+        case NextDiscVerdict::Burn: {
+            stopWaitForDiscSpanTimer();
+            if (window()->isMiniaturized())
+                window()->deminiaturize();
+            auto* sheet = outlet<QDialog>(QStringLiteral("insertDiscPanel"));
+            sheet->hide();
+            Sheet::end(sheet, 1);
+            if (drives != nullptr)
+                drives->updateStatusStatus(dstDriveRef, kDriveBurning);
+            BSstartDiscBurn(nullptr);
+            return;
+        }
+        case NextDiscVerdict::TooSmall:
+            VYRUtils::unmountDiskWithRefEject(dstDriveRef, true);
+            NoteEjected();
+            if (status != nullptr)
+                status->setText(platform::kit::format(GuiString(GuiKey("Please Insert Size Disc")),
+                                                      blocksToMB(biggestFileSize)));
+            insertDiscStatus = 2;
+            return;
+        case NextDiscVerdict::NotBlank:
+            VYRUtils::unmountDiskWithRefEject(dstDriveRef, true);
+            NoteEjected();
+            if (status != nullptr)
+                status->setText(GuiString(GuiKey("Inserted Media Not Blank")));
+            insertDiscStatus = 1;
+            return;
+        case NextDiscVerdict::Wait:
+            if (insertDiscStatus == 1 || insertDiscStatus == 2)
+                return;
+            if (status != nullptr)
+                status->setText(GuiString(GuiKey("Insert Blank Media")));
+            insertDiscStatus = 0;
+            return;
+    }
+}
+
+void DataWinCtlr::cancelSpanDisc(QObject* /*sender*/) {
+    stopWaitForDiscSpanTimer();
+    auto* sheet = outlet<QDialog>(QStringLiteral("insertDiscPanel"));
+    sheet->hide();
+    Sheet::end(sheet, 1);
+    abandonBurn();
+    VYRUtils::unmountDiskWithRefEject(dstDriveRef, true);
+    if (FS_Tree* tree = DLgetDataTreeRef())
+        dspn_Stop(tree);
+}
+
+void DataWinCtlr::ASalertOk(QObject* sender) {
+    if (auto* sizes = outlet<QWidget>(QStringLiteral("discSpanList")))
+        sizes->show();
+    BaseLayoutWinCtlr::ASalertOk(sender);
+    if (BPRef == 0)
+        ReplaceDiscTree(nullptr);
+}
+
+void DataWinCtlr::LayoutUpdateDrive(QObject* sender) {
+    BaseLayoutWinCtlr::LayoutUpdateDrive(sender);
+    UpdateSpanSwitchAvailability();
+}
+
+void DataWinCtlr::deviceListDidChange() {
+    BaseLayoutWinCtlr::deviceListDidChange();
+    UpdateSpanSwitchAvailability();
+}
+
+// ---- the log ----
+
+void DataWinCtlr::discSpanSaveLog(QObject* /*sender*/) {
+    spanLogPanel_ = std::make_unique<platform::kit::SavePanel>();
+    spanLogPanel_->setAllowedFileTypes({QStringLiteral("txt")});
+    spanLogPanel_->setRequiredFileType(QStringLiteral("txt"));
+    spanLogPanel_->setDirectory(QDir::homePath());
+    spanLogPanel_->setNameFieldStringValue(
+        platform::kit::format(QStringLiteral("%@.txt"), GuiString(GuiKey("Log File"))));
+    spanLogPanel_->beginSheetForDirectory(window(), [this](int code) {
+        if (code != platform::kit::kOKButton || spanLogPanel_ == nullptr)
+            return;
+        FS_Tree* tree = DLgetDataTreeRef();
+        if (tree == nullptr)
+            return;
+        SpanLogContext log{{}, QString::fromUtf8(GetTreeTitle(tree))};
+        uint16_t depth = 0;
+        WalkWholeTree(tree, printNodePathCB, &log, &depth);
+        // A file that cannot be written is left as it was.
+        platform::kit::writeFileAtomically(spanLogPanel_->filename(), log.bytes);
+    });
+}
+
+}  // namespace gui

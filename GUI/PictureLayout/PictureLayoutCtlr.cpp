@@ -1,0 +1,107 @@
+#include "GUI/PictureLayout/PictureLayoutCtlr.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+
+#include "GUI/DataLayout/LayoutDrags.h"
+#include "Platform/Kit/Widgets/DragDrop/Pasteboard.h"
+#include "Platform/Kit/Widgets/Tables/DropTarget.h"
+#include "Platform/Kit/Widgets/Workspace/Workspace.h"
+
+namespace gui {
+
+using platform::kit::kRootItem;
+using platform::kit::OutlineItem;
+using platform::kit::OutlineView;
+
+const QString& PictureLayoutCtlr::layoutDragType() const {
+    return datalayout::kPictureLayoutOutlineViewPboardType;
+}
+
+datalayout::FolderReadRules PictureLayoutCtlr::ReadRules(std::vector<std::string>* leftOut) const {
+    datalayout::FolderReadRules rules = DataLayoutCtlr::ReadRules(leftOut);
+    rules.markTemporary = false;
+    rules.leavesOutPackages = true;
+    return rules;
+}
+
+bool PictureLayoutCtlr::PathWouldEnter(const QString& path) {
+    if (platform::kit::Workspace::isFilePackageAtPath(path))
+        return false;
+    return isFolder(path) || filterTest(datalayout::droppedItemName(path));
+}
+
+bool PictureLayoutCtlr::TargetTakesDrop(OutlineItem item, bool onItem) const {
+    if (onItem && item == kRootItem && NumNodes(treeData_) != 0)
+        return false;  // V2
+    FS_Node* target = item == kRootItem ? nullptr : NodeOf(item);
+    if (onItem && (target == nullptr || IsFolderNode(target) == 0))
+        return false;                                         // V3
+    return target == nullptr || IsShortcutNode(target) == 0;  // V4
+}
+
+unsigned PictureLayoutCtlr::outlineViewValidateDropProposedItemProposedChildIndex(
+    OutlineView& view, const platform::kit::DraggingInfo& info, OutlineItem item, int index) {
+    const unsigned refuse = platform::kit::kDragOperationNone;
+    if (layoutIsBusy_)
+        return refuse;  // P1
+    const bool onItem = index == -1;
+    FS_Node* target = item == kRootItem ? nullptr : NodeOf(item);
+    const QString& dragType = layoutDragType();
+    bool accepted = false;
+    if (info.draggingSource({dragType}) == view_) {                 // P2
+        accepted = target != nullptr && IsFolderNode(target) != 0;  // V3
+        const auto dragged = datalayout::draggedNodeHandles(info, dragType);
+        for (FS_Node* above = target; accepted && dragged && above != nullptr;
+             above = GetParentNode(above))
+            accepted = std::find(dragged->begin(), dragged->end(), above) == dragged->end();  // V5
+    } else if (info.draggingPasteboard().availableType({dragType}) == dragType) {             // P3
+        accepted = !onItem || (target != nullptr && IsFolderNode(target) != 0);
+    } else if (const std::optional<QStringList> paths = info.draggingPasteboard().filenames()) {
+        // P4: a session drag carries no file list and is refused here.
+        accepted = std::any_of(paths->begin(), paths->end(),
+                               [this](const QString& path) {
+                                   return PathWouldEnter(QDir::cleanPath(path));
+                               }) &&
+                   TargetTakesDrop(item, onItem);
+    }
+    if (!accepted)
+        return refuse;
+    view.setDropItemDropChildIndex(item, -1);  // P5
+    return platform::kit::kDragOperationMove;
+}
+
+void PictureLayoutCtlr::DropOnePath(const QString& path, bool single, FS_Node* target,
+                                    std::vector<std::string>& leftOut) {
+    const QString name = datalayout::droppedItemName(path);  // F1
+    const bool folder = isFolder(path);
+    if (!folder && !filterTest(name))
+        return;  // F2
+    if (platform::kit::Workspace::isFilePackageAtPath(path))
+        return;  // Q3: a package never enters
+    FSRef ref;
+    if (!myPathMakeFSRefRetFSRef(path, &ref))
+        return;  // F4
+    if (single && folder && !ref.designatesLink && TakeFolderAsDisc(ref, name, leftOut))
+        return;                                                                          // Q4
+    FS_Node* node = initNodeByFSRef(&ref, name.toUtf8().constData(), nullptr, nullptr);  // F8
+    if (IsValid(node) == 0) {                                                            // F9
+        termNode(node);
+        return;
+    }
+    // Q5: by the node's own kind, so a link to a folder stays one item without contents.
+    if (IsFolderNode(node) != 0 && IsShortcutNode(node) == 0 && !ref.designatesLink) {
+        SetIsExpandedNode(node, true);
+        CCIterateFolder(ref, node);
+    }
+    if (AddTreeNode(treeData_, node, target) != 0) {
+        termNode(node);
+        return;
+    }
+    if (view_ != nullptr)
+        view_->reloadData();
+}
+
+}  // namespace gui

@@ -1,0 +1,249 @@
+// A layout larger than one disc burnt over two emulated CD-Rs from the data window: the
+// volumes, the files and their disc numbers read back, the wait between the discs with its
+// refusals, a cancelled set, and a layout that fits one disc.
+
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+
+#include <filesystem>
+
+#include "Engine/Burn/BurnHandle.h"
+#include "GUI/BurnLog/BurnLogPath.h"
+#include "GUI/DataLayout/DataLayoutCtlr.h"
+#include "GUI/DriveList/DeviceCallbacks.h"
+#include "Platform/Emulator/EmulatedRecorder.h"
+#include "Platform/Emulator/Export/DiscExport.h"
+#include "tests/GUI/DataSpanning/DataSpanningFixture.h"
+#include "tests/GUI/ProjectWindow/support/DataBurn.h"
+#include "tests/support/TempDir.h"
+
+namespace dataspanningtest {
+namespace spanningburn {
+
+using namespace platform::emulator;
+namespace fs = std::filesystem;
+
+constexpr uint64_t kMiB = 1024 * 1024;
+
+QString Tool(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral("isoinfo"), arguments);
+    EXPECT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    return QString::fromLatin1(process.readAllStandardOutput());
+}
+
+// The volume name of the image's Joliet descriptor (UCS-2, big-endian), as typed.
+QString JolietVolumeName(const fs::path& iso) {
+    const std::string bytes = testsupport::ReadFile(iso);
+    for (size_t sector = 16; (sector + 1) * 2048 <= bytes.size(); ++sector) {
+        const char* d = bytes.data() + sector * 2048;
+        if (static_cast<uint8_t>(d[0]) == 255)
+            break;
+        if (d[0] != 2 || d[88] != '%' || d[89] != '/')
+            continue;
+        QString name;
+        for (int i = 0; i < 32; i += 2)
+            name += QChar(static_cast<char16_t>((static_cast<uint8_t>(d[40 + i]) << 8) |
+                                                static_cast<uint8_t>(d[41 + i])));
+        return name.trimmed();
+    }
+    return {};
+}
+
+class DataSpanningBurnTest : public DataSpanningFixture {
+  protected:
+    // Three files of 80 MiB in "Vol" on a recorder holding a CD-R of 94,720 blocks; spanning
+    // on with the smallest size.
+    void PrepareThreeFiles() {
+        recorder = PlugAndLaunch(CdRecorderModel(), ShortCdR(kSmallDisc));
+        for (const char* name : {"big/one.bin", "big/two.bin", "big/three.bin"})
+            SparseFile(name, 80 * kMiB);
+        NewWindow();
+        window->DLloadNewDataTree(projectwindowtest::TreeOfFolder(dir.Path() / "big", "Vol"));
+        ChooseFormat(512);
+        ChooseDestination(recorder);
+        TurnSpanning(true);
+        ASSERT_TRUE(Switch()->isChecked());
+        ASSERT_EQ(Text("discSpanNumber"), "2");
+    }
+    std::shared_ptr<EmulatedRecorder> Drive() { return registry->Recorder(IdOf(recorder)); }
+    // Burn, Burn Disc on the options sheet, until the first disc ends and the next-disc
+    // sheet is up.
+    void BurnFirstDisc() {
+        window->BSburnDisc(nullptr);
+        Until([&] { return Attached("burnOptionSheet"); }, "options sheet");
+        EXPECT_FALSE(window->outlet<QWidget>(QStringLiteral("BSverifyDataSwitch"))->isVisible());
+        TakeUnderrunProtection(*window);
+        Button("BSburnDiscButton")->click();
+        Until([&] { return Attached("insertDiscPanel") || Attached("alertSheet"); },
+              "the first disc written");
+        ASSERT_TRUE(Attached("insertDiscPanel"));
+    }
+    fs::path Export(const std::shared_ptr<Medium>& medium, const char* name) {
+        const fs::path out = dir.Path() / name;
+        fs::create_directories(out);
+        std::string error;
+        EXPECT_TRUE(ExportMedium(*medium, out.string(), &error)) << error;
+        return out / "disc.iso";
+    }
+    // Inserts `medium` and lets the one-second wait look at it.
+    void InsertAndWait(std::shared_ptr<Medium> medium) {
+        ASSERT_TRUE(registry->Insert(IdOf(recorder), std::move(medium)));
+        Until([] { return gui::updatedDeviceList()->pendingRefreshes() == 0; }, "disc read");
+        Settle(60);
+    }
+
+    static QString BurnLog() {
+        QFile log(gui::burnLogPath());
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+    }
+
+    uint32_t recorder = 0;
+};
+
+TEST_F(DataSpanningBurnTest, ThreeFilesSpanTwoDiscsThatReadBackAsTheLayout) {
+    const qsizetype logsBefore = BurnLog().count(QStringLiteral("BEGIN OF LOG"));
+    PrepareThreeFiles();
+    BurnFirstDisc();
+    EXPECT_EQ(DriveStatus(recorder), gui::kDriveBusy);
+    EXPECT_TRUE(Drive()->TrayOpen());
+    EXPECT_EQ(Text("insertDiscCurrentDiscTextField"), "2");
+    EXPECT_EQ(Text("insertDiscItemsTextField"), "1");
+    EXPECT_EQ(Text("insertDiscSizeTextField"), "80");
+    EXPECT_EQ(Text("insertDiscMinDiscSizeTextField"), "80");
+    Settle(30);  // the wait's first look fills the status line
+    EXPECT_TRUE(SaveLook("insertDiscPanel", "spanning-next-disc-sheet"));
+    EXPECT_EQ(window->BPRef, 0u) << "each disc's handle goes before the next";
+    std::shared_ptr<Medium> first = Drive()->CurrentMedium();
+    ASSERT_NE(first, nullptr);
+
+    InsertAndWait(ShortCdR(kSmallDisc));
+    Until([&] { return Attached("alertSheet"); }, "the second disc written");
+    EXPECT_EQ(window->outlet<QLabel>(QStringLiteral("ASErrorTitleField"))->text(), "No Errors");
+    std::shared_ptr<Medium> second = Drive()->CurrentMedium();
+    Button("ASOkButton")->click();
+    Until([&] { return !window->isBusy(); }, "idle");
+    // Each disc's run log is in the burn log, the first one's too.
+    EXPECT_EQ(BurnLog().count(QStringLiteral("BEGIN OF LOG")), logsBefore + 2);
+    auto* log = Button("discSpanSaveLogButton");
+    EXPECT_TRUE(log->isEnabled());
+    EXPECT_FALSE(log->isHidden());
+
+    const fs::path isos[] = {Export(first, "disc1"), Export(second, "disc2")};
+    const char* volumes[] = {"Vol-1", "Vol-2"};
+    const char* primaries[] = {"Volume id: VOL_1", "Volume id: VOL_2"};
+    std::map<std::string, uint32_t> discOf;
+    for (int disc = 0; disc < 2; ++disc) {
+        const QString iso = QString::fromStdString(isos[disc].string());
+        const QString descriptor = Tool({"-d", "-i", iso});
+        EXPECT_TRUE(descriptor.contains(primaries[disc])) << descriptor.toStdString();
+        EXPECT_EQ(JolietVolumeName(isos[disc]), volumes[disc]);
+        for (const char* name : {"one.bin", "two.bin", "three.bin"}) {
+            if (!Tool({"-J", "-l", "-i", iso}).contains(name))
+                continue;
+            EXPECT_EQ(discOf.count(name), 0u) << name << " on two discs";
+            discOf[name] = static_cast<uint32_t>(disc + 1);
+            QProcess read;
+            read.start("isoinfo", {"-J", "-i", iso, "-x", QStringLiteral("/") + name});
+            read.waitForFinished(30000);
+            const QByteArray bytes = read.readAllStandardOutput();
+            EXPECT_EQ(static_cast<uint64_t>(bytes.size()), 80 * kMiB) << name;
+            EXPECT_EQ(bytes.count('\0'), bytes.size()) << name;
+        }
+    }
+    ASSERT_EQ(discOf.size(), 3u) << "the union of the discs is the layout";
+    for (const auto& [name, disc] : discOf)
+        EXPECT_EQ(NodeDiscID(Child(Root(), name.c_str())), disc) << name;
+}
+
+TEST_F(DataSpanningBurnTest, TheWaitRefusesUsedAndSmallDiscsAndCancelEndsTheSet) {
+    PrepareThreeFiles();
+    BurnFirstDisc();
+    const uint32_t largest = window->biggestFileSize;
+    ASSERT_EQ(largest, 40'960u);
+
+    // A written disc (the rules' table has the closed one): ejected; an empty drive then
+    // keeps the message.
+    auto used = ShortCdR(kSmallDisc);
+    used->status = DiscStatus::Appendable;
+    InsertAndWait(used);
+    Until([&] { return Drive()->TrayOpen(); }, "the appendable disc ejected");
+    EXPECT_EQ(Text("insertDiscSizeStatusTextField"), "Inserted Media Not Blank");
+    EXPECT_EQ(window->insertDiscStatus, 1);
+    Settle(60);
+    EXPECT_EQ(Text("insertDiscSizeStatusTextField"), "Inserted Media Not Blank");
+
+    // Blank with exactly the largest item's blocks free, or one more (no room for its file
+    // system): too small, ejected.
+    for (uint32_t blocks : {largest, largest + 1}) {
+        auto small = MakeBlankMedium(BlankKind::CdR);
+        ASSERT_TRUE(LimitBlankCapacity(*small, blocks));
+        window->insertDiscStatus = 0;
+        InsertAndWait(small);
+        Until([&] { return window->insertDiscStatus == 2; }, "too small");
+        Until([&] { return Drive()->TrayOpen(); }, "the small disc ejected");
+        EXPECT_TRUE(Text("insertDiscSizeStatusTextField").contains("Please Insert Size Disc"))
+            << blocks;
+        EXPECT_TRUE(Attached("insertDiscPanel"));
+    }
+
+    Button("insertDiscCancelButton")->click();
+    EXPECT_FALSE(Attached("insertDiscPanel"));
+    ExpectIdle(recorder);
+    EXPECT_EQ(window->waitForDiscSpanTimer, nullptr);
+    EXPECT_EQ(NodeDiscID(Child(Root(), "one.bin")) + NodeDiscID(Child(Root(), "two.bin")) +
+                  NodeDiscID(Child(Root(), "three.bin")),
+              2u)
+        << "the first disc's numbers stay for the log";
+}
+
+// The next-disc sheet as a person sees it, in the program's own words, after a disc that
+// is too small was ejected.
+TEST_F(DataSpanningBurnTest, TheNextDiscSheetInTheProgramsWords) {
+    texts.set(QStringLiteral("GUIMsgs"),
+              QByteArray::fromStdString(testsupport::ReadFile(
+                  testsupport::SourceDir() / "Resources/Strings/en/GUIMsgs.strings")));
+    PrepareThreeFiles();
+    BurnFirstDisc();
+    auto small = MakeBlankMedium(BlankKind::CdR);
+    ASSERT_TRUE(LimitBlankCapacity(*small, 1000));
+    InsertAndWait(small);
+    Until([&] { return window->insertDiscStatus == 2; }, "too small");
+    EXPECT_TRUE(Text("insertDiscSizeStatusTextField").contains(QStringLiteral("80 MB")))
+        << Text("insertDiscSizeStatusTextField").toStdString();
+    EXPECT_TRUE(SaveLook("insertDiscPanel", "spanning-next-disc-sheet-words"));
+    Button("insertDiscCancelButton")->click();
+    ExpectIdle(recorder);
+}
+
+TEST_F(DataSpanningBurnTest, ALayoutThatFitsOneDiscBurnsWholeUnderItsOwnTitle) {
+    recorder = PlugAndLaunch(CdRecorderModel(), ShortCdR(kSmallDisc));
+    SparseFile("small/one.bin", 10 * kMiB);
+    NewWindow();
+    window->DLloadNewDataTree(projectwindowtest::TreeOfFolder(dir.Path() / "small", "Whole"));
+    ChooseFormat(512);
+    ChooseDestination(recorder);
+    TurnSpanning(true);
+    window->BSburnDisc(nullptr);
+    Until([&] { return Attached("burnOptionSheet"); }, "options sheet");
+    TakeUnderrunProtection(*window);
+    Button("BSburnDiscButton")->click();
+    Until([&] { return Attached("alertSheet"); }, "result sheet");
+    std::shared_ptr<Medium> written = Drive()->CurrentMedium();
+    Button("ASOkButton")->click();
+    Until([&] { return !window->isBusy(); }, "idle");
+    EXPECT_TRUE(Button("discSpanSaveLogButton")->isHidden());
+    EXPECT_EQ(NodeDiscID(Child(Root(), "one.bin")), 0u);
+    const QString iso = QString::fromStdString(Export(written, "whole").string());
+    // The Joliet descriptor keeps the name as typed; the primary one has it in d-characters.
+    EXPECT_TRUE(Tool({"-d", "-i", iso}).contains("Volume id: WHOLE"));
+    EXPECT_EQ(JolietVolumeName(iso.toStdString()), "Whole");
+}
+
+}  // namespace spanningburn
+}  // namespace dataspanningtest

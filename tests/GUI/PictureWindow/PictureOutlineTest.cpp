@@ -1,0 +1,150 @@
+// The picture outline's drops: the extension filter in any letter case, packages left out,
+// links to folders as plain items, picture drags only, no sessions and no session question.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "Engine/FileTree/FS_Node.h"
+#include "GUI/DataLayout/LayoutDrags.h"
+#include "GUI/ProjectWindow/LayoutNotifications.h"
+#include "tests/GUI/PictureWindow/PictureWindowFixture.h"
+#include "tests/support/Kit/KitTesting.h"
+
+namespace picturewindowtest {
+namespace pictureoutlinetest {
+
+namespace fs = std::filesystem;
+using platform::kit::kDragOperationMove;
+using platform::kit::kDragOperationNone;
+
+QStringList Titles(FS_Node* folder) {
+    QStringList titles;
+    for (uint32_t i = 0; i < GetNumberOfChildren(folder); ++i)
+        titles << QString::fromUtf8(GetTitleNode(GetChildNodeAtIndex(folder, i)));
+    titles.sort(Qt::CaseInsensitive);
+    return titles;
+}
+
+class PictureOutlineTest : public PictureWindowFixture {
+  protected:
+    void SetUp() override {
+        dir.WriteFile("pics/a.jpg", "a");
+        dir.WriteFile("pics/B.JPG", "b");
+        dir.WriteFile("pics/c.Jpg", "c");
+        dir.WriteFile("pics/d.png", "d");
+        dir.WriteFile("pics/notes.txt", "n");
+        dir.WriteFile("pics/Sub/e.jpg", "e");
+        dir.WriteFile("pics/Viewer.app/Contents/Info.plist", "<plist/>");
+        dir.WriteFile("pics/Viewer.app/Contents/inside.jpg", "i");
+        dir.WriteFile("pics/Album/Contents/Info.plist", "<plist/>");
+        dir.WriteFile("pics/Album/cover.jpg", "c");
+        NewPictureWindow();
+    }
+};
+
+TEST_F(PictureOutlineTest, AFolderBringsItsJpegsInAnyCaseAndNoPackage) {
+    ASSERT_TRUE(Drop(Model(), *FilesDrag({PathOf("pics"), PathOf("pics/d.png")}), Root()));
+    EXPECT_EQ(Titles(Root()), QStringList{"pics"}) << "the PNG beside it stays out";
+    FS_Node* pics = Child(Root(), "pics");
+    EXPECT_EQ(Titles(pics), (QStringList{"a.jpg", "B.JPG", "c.Jpg", "Sub"}));
+    EXPECT_EQ(Titles(Child(pics, "Sub")), QStringList{"e.jpg"});
+}
+
+TEST_F(PictureOutlineTest, DropsWithNothingToTakeShowNoDropPosition) {
+    struct Case {
+        const char* what;
+        QStringList paths;
+        unsigned expected;
+    };
+    const Case cases[] = {
+        {"an application package", {PathOf("pics/Viewer.app")}, kDragOperationNone},
+        {"a package by its Info.plist", {PathOf("pics/Album")}, kDragOperationNone},
+        {"other extensions", {PathOf("pics/d.png"), PathOf("pics/notes.txt")}, kDragOperationNone},
+        {"a mix",
+         {PathOf("pics/Viewer.app"), PathOf("pics/d.png"), PathOf("pics/a.jpg")},
+         kDragOperationMove},
+        {"a plain folder", {PathOf("pics/Sub")}, kDragOperationMove},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Validate(Model(), *FilesDrag(c.paths), Root()), c.expected) << c.what;
+
+    ASSERT_TRUE(
+        Drop(Model(),
+             *FilesDrag({PathOf("pics/Viewer.app"), PathOf("pics/d.png"), PathOf("pics/a.jpg")}),
+             Root()));
+    EXPECT_EQ(Titles(Root()), QStringList{"a.jpg"}) << "a mix adds only what the filter takes";
+    // A drop on a file row is refused.
+    EXPECT_EQ(Validate(Model(), *FilesDrag({PathOf("pics/B.JPG")}), Child(Root(), "a.jpg")),
+              kDragOperationNone);
+}
+
+TEST_F(PictureOutlineTest, SessionAndDataOutlineDragsAreRefused) {
+    platform::kit::Pasteboard session;
+    session.setItems(gui::datalayout::kSessionImportTableViewPboardType, {QVariant(1), QVariant(0)},
+                     Model().outlineView());
+    EXPECT_EQ(Validate(Model(), *session.mimeData(), Root()), kDragOperationNone);
+
+    platform::kit::OutlineView view;  // outlives its model
+    gui::DataLayoutCtlr data;
+    data.install(view);
+    ASSERT_TRUE(Drop(data, *FilesDrag({PathOf("pics/a.jpg")}), GetRootTreeNode(data.treeData())));
+    platform::kit::Pasteboard fromData;
+    data.outlineViewWriteItemsToPasteboard(
+        view,
+        {reinterpret_cast<platform::kit::OutlineItem>(
+            GetChildNodeAtIndex(GetRootTreeNode(data.treeData()), 0))},
+        fromData);
+    EXPECT_EQ(Validate(Model(), *fromData.mimeData(), Root()), kDragOperationNone);
+}
+
+TEST_F(PictureOutlineTest, ItemsCopyBetweenPictureOutlinesWithoutTemporaryMarks) {
+    ASSERT_TRUE(Drop(Model(), *FilesDrag({PathOf("pics/Sub"), PathOf("pics/a.jpg")}), Root()));
+    platform::kit::OutlineView view;  // outlives its model
+    gui::PictureLayoutCtlr other;
+    other.install(view);
+    platform::kit::Pasteboard drag;
+    ASSERT_TRUE(Model().outlineViewWriteItemsToPasteboard(
+        *Model().outlineView(),
+        {reinterpret_cast<platform::kit::OutlineItem>(Child(Root(), "Sub"))}, drag));
+    FS_Node* otherRoot = GetRootTreeNode(other.treeData());
+    ASSERT_EQ(Validate(other, *drag.mimeData(), otherRoot), kDragOperationMove);
+    ASSERT_TRUE(other.outlineViewAcceptDropItemChildIndex(
+        view, platform::kit::DraggingInfo(*drag.mimeData()),
+        reinterpret_cast<platform::kit::OutlineItem>(otherRoot), -1));
+    FS_Node* copied = Child(otherRoot, "Sub");
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(Titles(copied), QStringList{"e.jpg"});
+    EXPECT_FALSE(copied->IsTemp());
+
+    // A move inside the outline: a folder cannot go into itself.
+    platform::kit::Pasteboard move;
+    ASSERT_TRUE(Model().outlineViewWriteItemsToPasteboard(
+        *Model().outlineView(),
+        {reinterpret_cast<platform::kit::OutlineItem>(Child(Root(), "a.jpg"))}, move));
+    EXPECT_TRUE(Drop(Model(), *move.mimeData(), Child(Root(), "Sub")));
+    EXPECT_EQ(Titles(Child(Root(), "Sub")), (QStringList{"a.jpg", "e.jpg"}));
+}
+
+TEST_F(PictureOutlineTest, ALinkToAFolderEntersAsOnePlainItem) {
+    fs::create_symlink(dir.Path() / "pics/Sub", dir.Path() / "pics/Linked");
+    ASSERT_TRUE(Drop(Model(), *FilesDrag({PathOf("pics/Linked"), PathOf("pics/a.jpg")}), Root()));
+    FS_Node* link = Child(Root(), "Linked");
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(GetNumberOfChildren(link), 0u);
+    EXPECT_FALSE(link->IsSymbolic());
+}
+
+TEST_F(PictureOutlineTest, ADropPostsNoFilesDroppedSoNoSessionQuestion) {
+    testsupport::NotificationRecorder posted(
+        {gui::PYQ_FilesDroppedNotification, gui::PYQ_FilesAddedNotification});
+    const size_t alertsBefore = alerts.shown().size();
+    ASSERT_TRUE(Drop(Model(), *FilesDrag({PathOf("pics/a.jpg")}), Root()));
+    Settle(20);
+    EXPECT_EQ(posted.count(gui::PYQ_FilesDroppedNotification), 0);
+    EXPECT_EQ(posted.count(gui::PYQ_FilesAddedNotification), 1);
+    EXPECT_EQ(alerts.shown().size(), alertsBefore);
+}
+
+}  // namespace pictureoutlinetest
+}  // namespace picturewindowtest

@@ -1,0 +1,96 @@
+"""End-to-end case of the picture CD: a person makes a picture project from the chooser, adds
+a folder of JPEG files (made now) and a text file the picture filter leaves out, burns it to
+an emulated CD-R whose disc lives in a state file and saves the project; real tools then read
+the disc back through the emulated drive's device node as a Joliet disc without Rock Ridge,
+and the saved project holds the picture disc's format."""
+
+import os
+import plistlib
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from burn_cases import (blank_cd_r_and_tree, burn_disc, choose_recorder,  # noqa: E402
+                        emulated_drive, run_tool, text_of)
+from data_project_cases import (ProjectSession, data_window, sensitive,  # noqa: E402
+                                type_path_into_panel)
+from quillmar_e2e import StepFailed, main  # noqa: E402
+
+PICTURES = (("red.jpg", "96x64", "xc:red"), ("Trip/sky.JPG", "96x64", "gradient:skyblue-navy"),
+            ("Trip/grass.Jpg", "96x64", "plasma:green-yellow"),
+            ("Trip/noise.jpg", "640x480", "xc:gray"))
+
+
+def make_pictures(folder):
+    """A folder of small JPEG files, and a text file beside them."""
+    pictures = os.path.join(folder, "pictures")
+    for relative, size, canvas in PICTURES:
+        path = os.path.join(pictures, relative)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        run_tool(["convert", "-size", size, "-seed", "7", canvas, "+noise", "Random",
+                  "-quality", "100", path])
+    with open(os.path.join(pictures, "notes.txt"), "w", encoding="utf-8") as notes:
+        notes.write("not a picture\n")
+    return pictures
+
+
+def save_and_quit(run, project):
+    """Saves the project as `project` through File > Save As, quits, and answers the record."""
+    run.choose_menu_item(run.text("File Menu"), run.text("Save As Menu Item"))
+    type_path_into_panel(run, "Save", project)
+    run.wait_for(lambda: os.path.exists(project), "the saved project")
+    run.end_by_quit()
+    with open(project, "rb") as saved:
+        return plistlib.load(saved)
+
+
+def picture_project(options):
+    folder, _, state = blank_cd_r_and_tree(options, "picture-project-discs")
+    pictures = make_pictures(folder)
+    project = os.path.join(folder, "Holiday.qmpicture")
+    with ProjectSession(options, "picture-project", state) as run:
+        chooser = run.wait_for_window(run.text("New Project Title"))
+        run.press(run.wait_for_control("push button", run.text("Picture CD Copy String"),
+                                       chooser))
+        window = data_window(run)
+        run.press(run.wait_for_control("push button", run.text("Add"), window))
+        type_path_into_panel(run, "Open", pictures)
+        run.wait_for(lambda: any(text_of(cell) == "grass.Jpg" for cell in run._walk(window))
+                     or any(text_of(cell) == "pictures" for cell in run._walk(window)),
+                     "the pictures in the layout", timeout=30)
+        if any(text_of(cell) == "notes.txt" for cell in run._walk(window)):
+            raise StepFailed("the picture filter took notes.txt")
+        print("screenshot: %s" % run.screenshot("picture-window"))
+        choose_recorder(run, window)
+        burn = run.wait_for_control("push button", run.text("Burn"), window)
+        run.wait_for(lambda: sensitive(burn), "Burn enabled", timeout=30)
+        run.press(burn)
+        # A few pictures are written faster than the progress sheet can be watched.
+        done = burn_disc(run, watch_writing=False)
+        if not done.startswith(run.text("Burn Complete")):
+            raise StepFailed("the burn's result: %r" % done)
+        stored = save_and_quit(run, project)
+    if stored.get("Data File Format") != 512 or "Enable Disc Span Key" in stored:
+        raise StepFailed("the saved picture project: %r" % stored)
+    emulated, env = emulated_drive(options, folder, state)
+    device = ["-i", "/dev/sr-emu0"]
+    volume = run_tool(emulated + ["isoinfo", "-d"] + device, env=env)
+    if "Joliet" not in volume or "NO Rock Ridge present" not in volume:
+        raise StepFailed("not a Joliet disc without Rock Ridge:\n%s" % volume)
+    listing = run_tool(emulated + ["isoinfo", "-J", "-l"] + device, env=env)
+    for name in ("red.jpg", "sky.JPG", "grass.Jpg"):
+        if name not in listing:
+            raise StepFailed("%s is not on the disc:\n%s" % (name, listing))
+    if "notes.txt" in listing:
+        raise StepFailed("notes.txt is on the disc:\n%s" % listing)
+    for relative, _, _ in PICTURES:
+        on_disc = subprocess.run(emulated + ["isoinfo", "-J", "-x", "/pictures/" + relative]
+                                 + device, env=env, capture_output=True, timeout=60).stdout
+        with open(os.path.join(pictures, relative), "rb") as made:
+            if on_disc != made.read():
+                raise StepFailed("%s reads back different" % relative)
+
+
+if __name__ == "__main__":
+    sys.exit(main({"picture-project": picture_project}))
