@@ -50,6 +50,7 @@ TEST(PlayListText, RowsStandAloneAndNeedANameAndALocation) {
         "One\tDisk:one.wav\r"
         "Two\r"            // ends before its location: no entry, no reuse of "Disk:one.wav"
         "\tDisk:three.wav\r"  // no name
+        "Volume\tDisk\r"     // the volume alone names no file
         "Four\tDisk:four.wav\r"
         "Five\tDisk:five.wav";  // no CR at the end
     const std::optional<gui::PlayList> list =
@@ -104,7 +105,8 @@ QByteArray PlistlibExport(const testsupport::TempDir& dir, const std::string& pl
         "          '12': {'Track ID': 12, 'Name': 'Harbour Song',\n"
         "                 'Location': 'file://localhost/music/b.wav'},\n"
         "          '13': {'Track ID': 13, 'Name': 'Far Away',\n"
-        "                 'Location': 'http://example.invalid/c.mp3'}}\n"
+        "                 'Location': 'http://example.invalid/c.mp3'},\n"
+        "          '14': {'Track ID': 14, 'Name': 'Nowhere', 'Location': 'file:d.mp3'}}\n"
         "plistlib.dump({'Major Version': 1, 'Tracks': tracks, 'Playlists': " +
         playlists + "}, open(sys.argv[1], 'wb'))\n";
     const std::filesystem::path out = dir.Path() / "export.xml";
@@ -118,11 +120,11 @@ TEST(PlayListXml, TheFirstPlayListOfAPlistlibExport) {
     const QByteArray xml = PlistlibExport(
         dir,
         "[{'Name': 'Mix', 'Playlist Items': [{'Track ID': 12}, {'Track ID': 11}, "
-        "{'Track ID': 13}, {'Track ID': 99}]}, "
+        "{'Track ID': 13}, {'Track ID': 14}, {'Track ID': 99}]}, "
         "{'Name': 'Other', 'Playlist Items': [{'Track ID': 11}]}]");
     const std::optional<gui::PlayList> list = gui::parseXMLPlaylistDocument(xml);
     ASSERT_TRUE(list.has_value());
-    ASSERT_EQ(list->size(), 2u);  // the web track and the missing one make no entry
+    ASSERT_EQ(list->size(), 2u);  // the web, relative and missing tracks make no entry
     EXPECT_EQ((*list)[0].name, "Harbour Song");
     EXPECT_EQ((*list)[0].artist, "");
     EXPECT_EQ((*list)[0].location, "/music/b.wav");
