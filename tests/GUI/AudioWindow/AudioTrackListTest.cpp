@@ -206,6 +206,15 @@ TEST_F(AudioTrackListTest, CurrentPathOnlyForExactlyOneSelectedRow) {
 namespace audiowindowtest {
 namespace audiotracklist {
 
+TEST_F(AudioTrackListTest, ClosingTheWindowEndsTheWorkersAndTitlesIt) {
+    NewWindow();
+    EXPECT_EQ(window->windowTitleForDocumentDisplayName(QStringLiteral("Songs")),
+              "Audio CD Title - Songs");
+    EXPECT_FALSE(window->outlet<QWidget>(QStringLiteral("convertButton"))->isEnabled());
+    window->window()->performClose();
+    EXPECT_TRUE(Workers().windowClosing);
+}
+
 TEST_F(AudioTrackListTest, TheCDTextEditorWalksTheTracks) {
     NewWindow();
     FiveTracks();
