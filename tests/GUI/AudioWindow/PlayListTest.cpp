@@ -233,7 +233,11 @@ TEST_F(PlayListTest, EachImportOpensANewAudioProject) {
 TEST_F(PlayListTest, AnInvalidPlayListIsSaidAndOpensNothing) {
     dir.WriteFile("lf.txt", "Name\tLocation\nA\t/a.wav\n");
     dir.WriteFile("broken.xml", "<plist><dict>");
-    for (const char* name : {"lf.txt", "broken.xml", "missing.txt"}) {
+    std::string deep = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>Tracks</key>";
+    for (int i = 0; i < 3000; ++i)
+        deep += "<array>";
+    dir.WriteFile("deep.xml", deep);
+    for (const char* name : {"lf.txt", "broken.xml", "deep.xml", "missing.txt"}) {
         SCOPED_TRACE(name);
         const size_t before = alerts.shown().size();
         gui::importPlayListFile(PathOf(name));
@@ -243,6 +247,15 @@ TEST_F(PlayListTest, AnInvalidPlayListIsSaidAndOpensNothing) {
         EXPECT_EQ(alerts.shown().back().style, platform::kit::AlertStyle::Informational);
     }
     EXPECT_EQ(AudioDocuments(), 0u);
+}
+
+TEST_F(PlayListTest, AnExportWithAnEmptyPlayListOpensAnEmptyProject) {
+    const QByteArray xml = PlistlibExport(dir, "[{'Name': 'Empty', 'Playlist Items': []}]");
+    gui::importPlayListFile(QString::fromStdString((dir.Path() / "export.xml").string()));
+    ASSERT_EQ(AudioDocuments(), 1u);
+    EXPECT_EQ(SizeOfList(LastAudioDocument()->layoutWindow()->ALgetAudioListRef()), 0u);
+    EXPECT_TRUE(alerts.shown().empty());
+    EXPECT_FALSE(xml.isEmpty());
 }
 
 TEST_F(PlayListTest, TheMenuItemAsksForOneTextOrXmlFile) {
