@@ -91,7 +91,14 @@ bool Alert::beginSheet(Window* window, AlertStyle style, const QString& title,
         Sheet::end(box, tag(button));
         box->deleteLater();
     });
-    return Sheet::begin(box, window, std::move(onEnd));
+    // The handler runs once the box is done with the click, as a scripted answer's does: it
+    // may close the window, and the box with it.
+    return Sheet::begin(box, window, [window, onEnd = std::move(onEnd)](int code) {
+        QTimer::singleShot(0, window, [onEnd, code] {
+            if (onEnd)
+                onEnd(code);
+        });
+    });
 }
 
 void Alert::showFreeStanding(AlertStyle style, const QString& title, const QString& message,

@@ -102,9 +102,28 @@ TEST_F(SheetTest, AVisibleAlertSheetAnswersWithTheButtonClicked) {
     ASSERT_NE(ok, nullptr);
     EXPECT_EQ(ok->text(), QStringLiteral("OK"));
     ok->click();
-    EXPECT_EQ(codes, std::vector<int>{kAlertFirstButtonReturn});
     EXPECT_EQ(window()->attachedSheet(), nullptr);
+    // The answer comes once the box is done with the click.
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return !codes.empty(); }));
+    EXPECT_EQ(codes, std::vector<int>{kAlertFirstButtonReturn});
     EXPECT_EQ(beepCount(), beeps);  // an alert does not beep by itself
+}
+
+// As a "Don't Save" does: the answer closes the window, alert and all.
+TEST_F(SheetTest, AnAnswerMayDeleteTheWindowItsAlertHangsFrom) {
+    auto* doomed = new Window;
+    doomed->show();
+    bool answered = false;
+    ASSERT_TRUE(Alert::beginSheet(doomed, AlertStyle::Warning, QStringLiteral("Save?"),
+                                  QString(), {QStringLiteral("Save"), QStringLiteral("Don't Save")},
+                                  [&](int) {
+                                      answered = true;
+                                      delete doomed;
+                                  }));
+    auto* box = qobject_cast<QMessageBox*>(doomed->attachedSheet());
+    ASSERT_NE(box, nullptr);
+    box->findChild<QPushButton*>(QStringLiteral("alertButton1"))->click();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return answered; }));
 }
 
 TEST_F(SheetTest, ResponderAnswersAlertsThroughTheEventLoop) {
