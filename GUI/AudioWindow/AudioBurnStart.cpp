@@ -62,7 +62,7 @@ bool AudioWinCtlr::applyBurnSettings(QObject* sender) {
     AudioWriterFacts facts;
     facts.writer = writer;
     if (drives != nullptr) {
-        facts.writesCDText = drives->driveSupportCDText(drives->getIndexOfWriterByRef(writer));
+        facts.writesCDText = drives->driveSupportCDText(drives->getIndexOfDeviceByRef(writer));
         facts.hasBurnProof = drives->driveSupportBurnProof(DestinationIndex());
     }
     applyAudioCDText(BPRef, useCDText, facts,

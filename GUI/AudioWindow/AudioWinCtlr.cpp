@@ -63,6 +63,9 @@ void AudioWinCtlr::awakeFromNib() {
             this, platform::kit::kTableViewSelectionDidChangeNotification, view,
             [this](const platform::kit::Notification& n) { ALtableViewSelectionDidChange(n); });
     }
+    // The list copies CD tracks to disk exactly when the window waits for those copies.
+    if (audioList_ != nullptr)
+        audioList_->setCopyToHDOn(swapAudioToHD);
     if (firstLayoutFile != nullptr)
         loadLayout(*firstLayoutFile);
     if (auto* cdText = outlet<QCheckBox>(QStringLiteral("BScdTextSwitch"))) {

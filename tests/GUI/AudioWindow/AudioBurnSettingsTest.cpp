@@ -106,8 +106,10 @@ TEST_F(AudioBurnSettingsTest, TheSmartSwitchAlwaysTurnsSessionAtOnceOn) {
 TEST_F(AudioBurnSettingsTest, TheImageWriterGetsItsFileTheTextAndKeepsTheMethod) {
     window->useCDText = true;
     window->closeDiscMethod = 2;
-    window->cdImageWriterPath = PathOf("disc.qrz");
     ChooseDestination(kImageFileDeviceRef);
+    window->cdImageWriterPath = PathOf("disc.qrz");
+    // A gain an earlier balancing left: a burn without balancing starts from 1.0.
+    gui::TrackRecord(NodeAtIndex(List().listData(), 0))->gain = 0.5F;
     window->BSburnDisc(nullptr);
     Until([&] { return Attached("alertSheet"); }, "result sheet");
     const Started started = Read(*window);
@@ -115,6 +117,7 @@ TEST_F(AudioBurnSettingsTest, TheImageWriterGetsItsFileTheTextAndKeepsTheMethod)
     EXPECT_EQ(started.imageKind, 1u);
     EXPECT_TRUE(started.encodeCDText);
     EXPECT_EQ(started.closeDiscMethod, 2) << "the timer's start keeps the method";
+    EXPECT_EQ(gui::TrackRecord(NodeAtIndex(List().listData(), 0))->gain, 1.0F);
     EXPECT_EQ(window->outlet<QLabel>(QStringLiteral("ASErrorTitleField"))->text(), "No Errors");
     Button("ASOkButton")->click();
     Until([&] { return !window->isBusy(); }, "idle");
