@@ -134,7 +134,7 @@ def open_fails(options):
     # A project kind whose window does not exist yet cannot make a document.
     with session(options, "open-fails") as run:
         window = wait_for_chooser(run)
-        run.press(run.wait_for_control("push button", run.text("Audio CD String"), window))
+        run.press(run.wait_for_control("push button", run.text("Multiple CD Copy String"), window))
         dismiss_alert(run, "an alert about the kind")
         wait_for_chooser(run, timeout=2)
         run.end_by_quit()
