@@ -154,8 +154,11 @@ TEST_F(AacConversionQueueTest, AFileThatCannotBeConvertedIsNotInserted) {
     queue.convertAACToAIFFTitleArtistPosition(testsupport::Q(corrupt), {}, {}, -1);
     UntilIdle(queue);
     AacConversionQueue held(list, converter.Function());
+    // Both queued while the first converts: one batch.
+    converter.Hold();
     held.convertAACToAIFFTitleArtistPosition(Source("good.m4a"), {}, {}, -1);
     held.convertAACToAIFFTitleArtistPosition(Source("bad2.m4a"), {}, {}, -1);
+    converter.Release();
     UntilIdle(held);
     EXPECT_EQ(list.Titles(), std::vector<std::string>{"good.aif"});
     EXPECT_EQ(posts.count(gui::PYQ_InvalidAudioFileDroppedNotification), 2);
