@@ -1,6 +1,8 @@
 #include "GUI/Documents/DocumentTypes.h"
 
 #include "GUI/DataWindow/DataWinCtlr.h"
+#include "GUI/CopyWindow/CDCopyWinCtlr.h"
+#include "GUI/Documents/CDCopyDoc.h"
 #include "GUI/Documents/DataDoc.h"
 
 namespace gui {
@@ -43,6 +45,8 @@ QStringList documentTypeExtensions(const QString& typeName) {
 void registerProjectDocumentTypes() {
     // Each project window adds its kind here.
     registerDocumentType<DataDoc>(QStringLiteral("Data CD"));
+    registerDocumentType<CDCopyDoc>(QStringLiteral("CD Copy"));
+    registerDocumentType<CDCopyDoc>(QStringLiteral("CD Image"));
 }
 
 }  // namespace gui
