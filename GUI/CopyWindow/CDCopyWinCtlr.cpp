@@ -18,6 +18,14 @@ namespace {
 
 using platform::kit::PopUpButton;
 
+// The destination pop-up lists the writers of the drive list in its order.
+int WriterItemOfEntry(const DeviceListManager& drives, int index) {
+    int item = 0;
+    for (int i = 0; i < index; ++i)
+        item += drives.isSupportedDrive(i) ? 1 : 0;
+    return item;
+}
+
 std::optional<QString> NameOrNone(const QString& name) {
     return name.isEmpty() ? std::nullopt : std::optional(name);
 }
@@ -152,7 +160,7 @@ void CDCopyWinCtlr::SelectStoredDestination(LayoutFileIO& layoutFile) {
     // A drive that is not listed, or lists no writer, keeps the pop-up's choice.
     if (!index || *index < 0 || !drives->isSupportedDrive(*index))
         return;
-    const int item = drives->getIndexOfWriterByRef(drives->getDeviceRefByIndex(*index));
+    const int item = WriterItemOfEntry(*drives, *index);
     if (item < popUp->count())
         popUp->selectItemAtIndex(item);
 }

@@ -26,7 +26,7 @@ namespace gui {
 inline constexpr uint32_t kSourceCheckedDiskImage = 3;
 
 // The window layout's name.
-inline const QString kCopyWindowLayout = QStringLiteral("CDCopyDoc");
+inline const QString kCopyWindowLayout = QStringLiteral("DiscCopyDoc");
 
 class CDCopyWinCtlr : public BaseLayoutWinCtlr {
   public:
@@ -162,6 +162,7 @@ class CDCopyWinCtlr : public BaseLayoutWinCtlr {
     // Work a worker hands back finds the window gone once this is false.
     std::shared_ptr<bool> aliveToken_ = std::make_shared<bool>(true);
     bool readPassRunning_ = false;
+    bool sourceReady_ = true;  // the source side allows a burn
     bool dmgCheckRunning_ = false;
     uint64_t dmgCheckGeneration_ = 0;
 };

@@ -49,8 +49,9 @@ void CDCopyWinCtlr::getSrcImageFile() {
                                                     : QFileInfo(cdImageReaderPath).absolutePath());
     panel->setNameFieldStringValue(QString());
     // A sheet already up (a drop's check, another panel) keeps its place: no second one.
-    panel->beginSheetForDirectory(window(), [this, panel](int code) {
-        openImagePanelDidEndReturnCode(code, panel->filename());
+    panel->beginSheetForDirectory(window(), [this, panel, alive = aliveToken_](int code) {
+        if (*alive)
+            openImagePanelDidEndReturnCode(code, panel->filename());
     });
 }
 

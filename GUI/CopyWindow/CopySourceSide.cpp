@@ -152,12 +152,14 @@ void CDCopyWinCtlr::toggleSource(QObject* /*sender*/) {
 // ---- the status ----
 
 void CDCopyWinCtlr::deviceStatusDidChange() {
-    if (srcDriveRef == kImageFileDeviceRef) {
+    if (srcDriveRef == kImageFileDeviceRef)
         ShowImageSource();
-    } else if (srcDriveRef != 0) {
+    else if (srcDriveRef != 0)
         ShowDriveSource();
-    }
     BaseLayoutWinCtlr::deviceStatusDidChange();
+    // The destination's refresh must not offer a burn the source side refused.
+    if (!sourceReady_)
+        Enable(outlet<QPushButton>(QStringLiteral("layoutBurnOptionsButton")), false);
 }
 
 void CDCopyWinCtlr::ShowImageSource() {
@@ -176,7 +178,9 @@ void CDCopyWinCtlr::ShowImageSource() {
         SetText(outlet<QLabel>(QStringLiteral("srcDiscSizeField")),
                 GuiString(GuiKey("Choose Image")));
         Enable(options, false);
+        sourceReady_ = false;
     } else {
+        sourceReady_ = true;
         SetText(outlet<QLabel>(QStringLiteral("srcDiscTypeField")),
                 StatusLine(GuiKey("Drive Ready")));
         SetText(outlet<QLabel>(QStringLiteral("srcDiscSizeField")),
@@ -242,6 +246,7 @@ void CDCopyWinCtlr::ShowDriveSource() {
             ready ? StatusLine(GuiKey("Drive Ready")) : GuiString(GuiKey("Drive Busy")));
     Enable(outlet<QPushButton>(QStringLiteral("srcEjectButton")), ready);
     Enable(outlet<QPushButton>(QStringLiteral("layoutBurnOptionsButton")), ready);
+    sourceReady_ = ready;
 
     const uint32_t kind = drives->DDI_getDiscTypeEnum(srcDriveRef);
     QString size;

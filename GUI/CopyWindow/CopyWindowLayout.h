@@ -12,7 +12,7 @@ namespace gui {
 
 class CDCopyWinCtlr;
 
-// Registers the layout "CDCopyDoc" (once).
+// Registers the layout kCopyWindowLayout (once).
 void registerCopyWindowLayout();
 // The outlets of the source area.
 const std::vector<platform::kit::Outlet>& copySourceAreaOutlets();
