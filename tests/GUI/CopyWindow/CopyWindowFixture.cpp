@@ -31,9 +31,10 @@ void PutLE(std::string& out, uint32_t value, int bytes) {
         out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
-// One second of 16-bit stereo PCM at 44.1 kHz whose samples follow `seed`.
+// Five seconds (above a CD track's least length) of 16-bit stereo PCM at 44.1 kHz whose
+// samples follow `seed`.
 std::string PatternWav(int seed) {
-    const uint32_t pcm = 176400;
+    const uint32_t pcm = 5 * 176400;
     std::string wav = "RIFF";
     PutLE(wav, 36 + pcm, 4);
     wav += "WAVEfmt ";
@@ -129,7 +130,8 @@ void CopyWindowFixture::FinishBurn() {
 
 fs::path CopyWindowFixture::MakeIso(const std::string& name) {
     dir.WriteFile(name + "-files/readme.txt", "a data disc to copy\n");
-    std::string big(200000, '\0');
+    // More than the least length of a CD track (300 blocks).
+    std::string big(700000, '\0');
     for (size_t i = 0; i < big.size(); ++i)
         big[i] = static_cast<char>((i * 31 + i / 2048) & 0xFF);
     dir.WriteFile(name + "-files/folder/data.bin", big);

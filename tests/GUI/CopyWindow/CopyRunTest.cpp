@@ -1,0 +1,243 @@
+// Copies run from the window over emulated drives, each result read back: drive to recorder,
+// drive to an own image and that image to a CD-R, a single-drive copy, a copy to the hard disk
+// first, a cancelled read pass and a disk image copied to a CD-R.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QFile>
+#include <QRegularExpression>
+
+#include "Engine/Queries/DiscQueries.h"
+#include "GUI/DiskImage/PYQ_DMGFileHandler.h"
+#include "GUI/DriveList/DeviceCallbacks.h"
+#include "GUI/ProjectWindow/ProjectDocument.h"
+#include "Platform/Emulator/Export/DiscExport.h"
+#include "tests/GUI/CopyWindow/CopyWindowFixture.h"
+
+namespace copywindowtest {
+namespace copyrun {
+
+namespace fs = std::filesystem;
+using namespace platform::emulator;
+
+QString Q(const fs::path& p) {
+    return QString::fromStdString(p.string());
+}
+
+// cd-info's track list of a cue sheet: number, start and kind of each track.
+QStringList TrackLines(const fs::path& cue) {
+    const QString out = Tool("cd-info", {"--no-header", "--no-device-info", "--no-cddb",
+                                         "--no-analyze", "--cue-file", Q(cue)});
+    QStringList lines;
+    bool inList = false;
+    for (const QString& line : out.split('\n')) {
+        if (line.startsWith("CD-ROM Track List"))
+            inList = true;
+        else if (inList && line.trimmed().isEmpty())
+            break;
+        else if (inList && line.contains(QRegularExpression("^\\s*[0-9]+:")))
+            lines << line.simplified();
+    }
+    return lines;
+}
+
+class CopyRunTest : public CopyWindowFixture {
+  protected:
+    // The exported disc.iso of `drive` begins with the ISO's bytes.
+    void ExpectIsoCopied(deviceRef drive, const fs::path& iso, const std::string& folder) {
+        const fs::path out = Export(drive, folder);
+        const std::string want = Bytes(iso);
+        EXPECT_TRUE(Bytes(out / "disc.iso", want.size()) == want);
+        // The copy's file system reads back whole.
+        const QString listing = Tool("isoinfo", {"-R", "-l", "-i", Q(out / "disc.iso")});
+        EXPECT_TRUE(listing.contains("data.bin")) << listing.toStdString();
+    }
+    QCheckBox* ToHD() { return window->outlet<QCheckBox>(QStringLiteral("srcToHDFirstButton")); }
+};
+
+TEST_F(CopyRunTest, ADataCdCopiedDriveToRecorderEqualsItsIso) {
+    const fs::path iso = MakeIso("data");
+    const uint32_t source = Plug(CdRecorderModel(), DataCd(iso));
+    const uint32_t target = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+    Launch();
+    WaitForDiscs();
+    NewWindow();
+    ChooseSource(source);
+    ChooseDestination(target);
+    if (ToHD()->isChecked())
+        ToHD()->click();
+    ASSERT_TRUE(window->BSburnDisc(nullptr));
+    EXPECT_EQ(DriveStatus(source), gui::kDriveBurning);
+    BurnFromOptions();
+    FinishBurn();
+    // A direct copy offers to keep no image.
+    EXPECT_TRUE(panels.shown().empty());
+    EXPECT_EQ(DriveStatus(source), gui::kDriveReady);
+    EXPECT_EQ(DriveStatus(target), gui::kDriveReady);
+    ExpectIsoCopied(target, iso, "copied");
+}
+
+TEST_F(CopyRunTest, AMixedModeCdGoesThroughAnOwnImageToACdR) {
+    const fs::path cue = MixedModeCue(MakeIso("mixed"));
+    std::string error;
+    std::shared_ptr<Medium> mixed = MakeCueSheetMedium(cue.string(), &error);
+    ASSERT_TRUE(mixed) << error;
+    const uint32_t source = Plug(CdRecorderModel(), mixed);
+    const uint32_t target = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+    Launch();
+    WaitForDiscs();
+    NewWindow();
+    ChooseSource(source);
+    ASSERT_NE(window->src_discInfo, nullptr);
+    EXPECT_EQ(window->src_discInfo->trackCount, 3);
+    ChooseDestination(kImageFileDeviceRef);
+    const fs::path qrz = dir.Path() / "mixed copy.qrz";
+    window->cdImageWriterPath = Q(qrz);
+    ASSERT_TRUE(window->BSburnDisc(nullptr));
+    FinishBurn();
+    ASSERT_TRUE(fs::exists(qrz));
+
+    // The image opened as a document is the source of a new copy window.
+    gui::ProjectDocument* document = OpenDocument(Q(qrz));
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->fileType(), "CD Copy");
+    EXPECT_TRUE(document->fileName().isEmpty());
+    UseWindowOf(document);
+    EXPECT_EQ(window->srcDriveRef, kImageFileDeviceRef);
+    EXPECT_EQ(window->fileImageType, 1u);
+    ASSERT_NE(window->src_discInfo, nullptr);
+    EXPECT_EQ(window->src_discInfo->trackCount, 3);
+    ChooseDestination(target);
+    ASSERT_TRUE(window->BSburnDisc(nullptr));
+    BurnFromOptions();
+    FinishBurn();
+
+    const fs::path copied = Export(target, "copied");
+    const fs::path original = dir.Path() / "original";
+    fs::create_directories(original);
+    ASSERT_TRUE(ExportMedium(*mixed, original.string(), &error)) << error;
+    // Tracks, modes and starts as the source's; the lead-out may follow the engine's run-out.
+    QStringList want = TrackLines(original / "disc.cue");
+    QStringList got = TrackLines(copied / "disc.cue");
+    ASSERT_EQ(want.size(), 4) << want.join('\n').toStdString();
+    ASSERT_EQ(got.size(), 4) << got.join('\n').toStdString();
+    want.removeLast();
+    got.removeLast();
+    EXPECT_TRUE(got == want) << got.join('\n').toStdString() << "\nwanted\n"
+                             << want.join('\n').toStdString();
+    // Each track's data is the source's: the data track through its file system, the audio
+    // tracks sector for sector between their starts.
+    EXPECT_TRUE(Bytes(copied / "disc.iso", fs::file_size(dir.Path() / "mixed" / "data.iso")) ==
+                Bytes(dir.Path() / "mixed" / "data.iso"));
+    const std::string copiedBin = Bytes(copied / "disc.bin");
+    const std::string originalBin = Bytes(original / "disc.bin");
+    const auto& src = *window->src_discInfo;
+    for (int t = 1; t < 3; ++t) {
+        const size_t start = size_t{src.tracks[t].startLBA} * 2352;
+        const size_t bytes = size_t{src.tracks[t].length} * 2352;
+        ASSERT_LE(start + bytes, copiedBin.size());
+        EXPECT_TRUE(copiedBin.compare(start, bytes, originalBin, start, bytes) == 0)
+            << "track " << t + 1;
+    }
+}
+
+TEST_F(CopyRunTest, ASingleDriveCopyReadsWaitsForABlankDiscAndBurns) {
+    const fs::path iso = MakeIso("single");
+    const uint32_t drive = Plug(CdRecorderModel(), DataCd(iso));
+    Launch();
+    WaitForDiscs();
+    NewWindow();
+    ChooseSource(drive);
+    ChooseDestination(drive);
+    EXPECT_TRUE(ToHD()->isChecked());
+    ASSERT_TRUE(window->BSburnDisc(nullptr));
+    EXPECT_TRUE(Attached("PSWindow"));
+    Until([&] { return Attached("PSWaitWindow"); }, "wait for a blank disc");
+    EXPECT_EQ(window->srcDriveRef, kImageFileDeviceRef);
+    EXPECT_EQ(window->fileImageType, 1u);
+    ASSERT_EQ(TemporaryImages().size(), 1u);
+    // The window ejects the source disc; a person puts a blank one in its place and presses
+    // OK, which closes the tray.
+    Until([&] { return GDT_TrayStatus(drive) == 1; }, "source disc ejected");
+    EXPECT_EQ(Text("PSWaitTextField"), "Insert Blank Media");
+    registry->Eject(IdOf(drive));
+    registry->Insert(IdOf(drive), MakeBlankMedium(BlankKind::CdR));
+    Button("PSWaitOKButton")->click();
+    BurnFromOptions();
+    FinishBurn();
+    // OK offered to keep the image; cancelling that panel deletes it.
+    Until([&] { return TemporaryImages().empty(); }, "temporary image deleted");
+    ASSERT_EQ(panels.shown().size(), 1u);
+    EXPECT_TRUE(panels.shown().front().save);
+    EXPECT_EQ(window->srcDriveRef, drive);
+    EXPECT_EQ(DriveStatus(drive), gui::kDriveReady);
+    ExpectIsoCopied(drive, iso, "copied");
+}
+
+TEST_F(CopyRunTest, ACancelledReadPassLeavesNoImageAndTheDriveReady) {
+    const uint32_t drive = Plug(CdRecorderModel(), DataCd(MakeIso("cancel")));
+    Launch();
+    WaitForDiscs();
+    NewWindow();
+    ChooseSource(drive);
+    ChooseDestination(drive);
+    ASSERT_TRUE(window->BSburnDisc(nullptr));
+    ASSERT_TRUE(window->readPassRunning());
+    window->PSImageCancel(nullptr);
+    Until([&] { return !window->readPassRunning(); }, "read pass ended");
+    EXPECT_FALSE(Attached("PSWindow"));
+    EXPECT_FALSE(Attached("PSWaitWindow"));
+    EXPECT_TRUE(TemporaryImages().empty());
+    EXPECT_EQ(window->srcDriveRef, drive);
+    EXPECT_EQ(DriveStatus(drive), gui::kDriveReady);
+    EXPECT_TRUE(window->outlet<QWidget>(QStringLiteral("layoutDstDriveButton"))->isEnabled());
+}
+
+TEST_F(CopyRunTest, ACopyToTheHardDiskFirstBetweenTwoDrives) {
+    const fs::path iso = MakeIso("first");
+    const uint32_t source = Plug(CdRecorderModel(), DataCd(iso));
+    const uint32_t target = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+    Launch();
+    WaitForDiscs();
+    NewWindow();
+    ChooseSource(source);
+    ChooseDestination(target);
+    if (!ToHD()->isChecked())
+        ToHD()->click();
+    ASSERT_TRUE(window->BSburnDisc(nullptr));
+    EXPECT_TRUE(window->readPassRunning());
+    BurnFromOptions();
+    EXPECT_EQ(window->srcDriveRef, kImageFileDeviceRef);
+    FinishBurn();
+    EXPECT_EQ(window->srcDriveRef, source);
+    Until([&] { return TemporaryImages().empty(); }, "temporary image deleted");
+    EXPECT_EQ(panels.shown().size(), 1u);
+    ExpectIsoCopied(target, iso, "copied");
+}
+
+TEST_F(CopyRunTest, AUdifImageCopiedToACdRGivesItsDecodedDisk) {
+    const fs::path iso = MakeIso("udif");
+    const fs::path dmg = dir.Path() / "disk.dmg";
+    Tool("/usr/bin/python3", {Q(testsupport::SourceDir() / "tests/tools/udif-writer.py"), Q(iso),
+                              Q(dmg), "--chunks", "zlib", "--crc32"});
+    const uint32_t target = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+    Launch();
+    WaitForDiscs();
+    NewWindow();
+    ChooseDestination(target);
+    ChooseSource(kImageFileDeviceRef);
+    window->openImagePanelDidEndReturnCode(1, Q(dmg));
+    Until([&] { return !window->diskImageCheckRunning(); }, "check ended");
+    ASSERT_EQ(window->fileImageType, gui::kSourceCheckedDiskImage);
+    EXPECT_EQ(window->cdImageReaderPath, Q(dmg));
+    ASSERT_TRUE(window->BSburnDisc(nullptr));
+    BurnFromOptions();
+    FinishBurn();
+    // The decoded disk is gone after OK.
+    EXPECT_TRUE(TemporaryImages().empty());
+    ExpectIsoCopied(target, iso, "copied");
+}
+
+}  // namespace copyrun
+}  // namespace copywindowtest
