@@ -69,13 +69,29 @@ void CDCopyWinCtlr::awakeFromNib() {
     toggleSource(window());
     if (firstLayoutFile != nullptr)
         loadLayout(*firstLayoutFile);
+    else if (srcDriveRef == kImageFileDeviceRef &&
+             imageFileKind(cdImageReaderPath) == ImageFileKind::DiskImage)
+        StartDiskImage(cdImageReaderPath);
 }
 
+// The kind follows the file: an own image, a bin/cue pair (by its cue sheet), or a disk image
+// that the window checks once it has loaded.
 void CDCopyWinCtlr::setImageReaderPath(const QString& path) {
     if (path.isEmpty())
         return;
     cdImageReaderPath = path;
-    fileImageType = kSourceOwnImage;
+    switch (imageFileKind(path)) {
+        case ImageFileKind::BinCue:
+            cdImageReaderPath = cueSheetOfPair(path);
+            fileImageType = cdImageReaderPath.isEmpty() ? 0 : kSourceBinCue;
+            break;
+        case ImageFileKind::DiskImage:
+            fileImageType = 0;
+            break;
+        default:
+            fileImageType = kSourceOwnImage;
+            break;
+    }
 }
 
 QString CDCopyWinCtlr::windowTitleForDocumentDisplayName(const QString& displayName) const {

@@ -35,8 +35,8 @@ class CDCopyWinCtlr : public BaseLayoutWinCtlr {
 
     // ==== Core ====
     void awakeFromNib() override;
-    // From the document, before the window loads: the window starts with this image file
-    // (an own image) as its source. An empty path is ignored.
+    // From the document, before the window loads: the window starts with this image file as
+    // its source. An empty path is ignored.
     void setImageReaderPath(const QString& path);
     // "<CD Copy Title> - <display name>".
     QString windowTitleForDocumentDisplayName(const QString& displayName) const;
