@@ -207,7 +207,11 @@ SharedDiscInfo CDCopyWinCtlr::DescribeImage(const QString& path) const {
         return made(info);
     };
     const QString extension = lowerExtension(path);
-    switch (imageFileKind(path)) {
+    ImageFileKind kind = imageFileKind(path);
+    // A temporary image has a name without an extension.
+    if (kind == ImageFileKind::Other && fileImageType == kSourceOwnImage)
+        kind = ImageFileKind::Own;
+    switch (kind) {
         case ImageFileKind::Own:
             return query(kGdtImageQrz);
         case ImageFileKind::BinCue:

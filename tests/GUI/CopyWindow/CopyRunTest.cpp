@@ -207,8 +207,12 @@ TEST_F(CopyRunTest, ACopyToTheHardDiskFirstBetweenTwoDrives) {
         ToHD()->click();
     ASSERT_TRUE(window->BSburnDisc(nullptr));
     EXPECT_TRUE(window->readPassRunning());
-    BurnFromOptions();
+    Until([&] { return Attached("burnOptionSheet"); }, "options sheet");
+    // The temporary image is the source now, described as an own image.
     EXPECT_EQ(window->srcDriveRef, kImageFileDeviceRef);
+    ASSERT_NE(window->src_discInfo, nullptr);
+    EXPECT_EQ(window->src_discInfo->trackCount, 1);
+    BurnFromOptions();
     FinishBurn();
     EXPECT_EQ(window->srcDriveRef, source);
     Until([&] { return TemporaryImages().empty(); }, "temporary image deleted");
