@@ -168,11 +168,10 @@ void CDCopyWinCtlr::SelectStoredDestination(LayoutFileIO& layoutFile) {
     const std::optional<QString> model = layoutFile.DstModel();
     const std::optional<QString> version = layoutFile.DstVersion();
     const std::optional<int> index =
-        !vendor && !model && !version
-            ? std::optional(drives->indexOfCDImageWriter())
-            : drives->findDriveByMatchModelVersion(vendor.value_or(QString()),
-                                                   model.value_or(QString()),
-                                                   version.value_or(QString()));
+        !vendor && !model && !version ? std::optional(drives->indexOfCDImageWriter())
+                                      : drives->findDriveByMatchModelVersion(
+                                            vendor.value_or(QString()), model.value_or(QString()),
+                                            version.value_or(QString()));
     // A drive that is not listed, or lists no writer, keeps the pop-up's choice.
     if (!index || *index < 0 || !drives->isSupportedDrive(*index))
         return;

@@ -142,6 +142,11 @@ class CDCopyWinCtlr : public BaseLayoutWinCtlr {
     void ContinueAfterSpace();
     void AskOverburnThenContinue();
     void PresentCopyOptions();
+    // The speed slider for the destination's medium.
+    void FitSpeedToDestination();
+    // Burn Disc answers Return, Burn Session Command with `sessionKey`.
+    void GiveBurnDiscReturn(const QString& sessionKey);
+    void EnableReadPassCancel();
     void StartSingleDriveReadPass();
     // A read pass from the source drive into a new temporary image; false (after its alert)
     // when it did not start.

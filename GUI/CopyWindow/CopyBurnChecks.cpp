@@ -96,8 +96,8 @@ CopyBurnFacts CDCopyWinCtlr::BurnFacts() const {
         static_cast<int32_t>(defaults.integerForKey(PYQOverburnMinKey)),
         static_cast<int32_t>(defaults.integerForKey(PYQOverburnSecKey)),
         static_cast<int32_t>(defaults.integerForKey(PYQOverburnFrameKey)));
-    auto* toHD = const_cast<CDCopyWinCtlr*>(this)->outlet<QCheckBox>(
-        QStringLiteral("srcToHDFirstButton"));
+    auto* toHD =
+        const_cast<CDCopyWinCtlr*>(this)->outlet<QCheckBox>(QStringLiteral("srcToHDFirstButton"));
     facts.copyToHDFirst = toHD != nullptr && toHD->isChecked() && facts.sourceIsDrive;
     return facts;
 }
@@ -184,13 +184,30 @@ void CDCopyWinCtlr::ContinueAfterSpace() {
         RefuseWith(verdict);
 }
 
-void CDCopyWinCtlr::PresentCopyOptions() {
+void CDCopyWinCtlr::FitSpeedToDestination() {
     const DeviceListManager* drives = updatedDeviceList();
     if (discInfo == nullptr || drives == nullptr)
         return;
     const int index = drives->getIndexOfDeviceByRef(dstDriveRef);
     deviceSpeed = speedMaskForDisc(*discInfo, index);
     setupSpeedSlider(index);
+}
+
+void CDCopyWinCtlr::GiveBurnDiscReturn(const QString& sessionKey) {
+    auto* disc = outlet<QPushButton>(QStringLiteral("BSburnDiscButton"));
+    auto* session = outlet<QPushButton>(QStringLiteral("BSburnSessionButton"));
+    if (disc == nullptr || session == nullptr)
+        return;
+    session->setDefault(false);
+    platform::kit::setKeyEquivalent(session, sessionKey);
+    disc->setShortcut(QKeySequence());
+    platform::kit::setKeyEquivalent(disc, QStringLiteral("\r"));
+}
+
+void CDCopyWinCtlr::PresentCopyOptions() {
+    if (discInfo == nullptr)
+        return;
+    FitSpeedToDestination();
     if (auto* recommended = outlet<QCheckBox>(QStringLiteral("BSrecommendedSwitch")))
         recommended->setChecked(true);
     SetDriveStatus(dstDriveRef, kDriveBurning);
@@ -198,14 +215,7 @@ void CDCopyWinCtlr::PresentCopyOptions() {
     if (auto* popUp = outlet<QWidget>(QStringLiteral("layoutDstDriveButton")))
         popUp->setEnabled(false);
     NotificationCenter::defaultCenter().post(PYQ_DeviceStatusChangedNotification);
-    auto* disc = outlet<QPushButton>(QStringLiteral("BSburnDiscButton"));
-    auto* session = outlet<QPushButton>(QStringLiteral("BSburnSessionButton"));
-    if (disc != nullptr && session != nullptr) {
-        session->setDefault(false);
-        platform::kit::setKeyEquivalent(session, QStringLiteral("s"));
-        disc->setShortcut(QKeySequence());
-        platform::kit::setKeyEquivalent(disc, QStringLiteral("\r"));
-    }
+    GiveBurnDiscReturn(QStringLiteral("s"));
     presentBurnOptionSheet();
 }
 

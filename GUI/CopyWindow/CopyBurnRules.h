@@ -17,7 +17,7 @@ struct CopyBurnFacts {
     uint32_t srcUsedBlocks = 0;
     uint32_t fileImageType = 0;  // image source: its SourceImageKind, 0 none yet
 
-    bool imageDestination = false;    // the CD image writer
+    bool imageDestination = false;  // the CD image writer
     bool recorderDestination = false;
     bool hasDestination = false;  // a description of the destination recorder's disc
     uint8_t dstMediaType = 0;
@@ -32,20 +32,20 @@ struct CopyBurnFacts {
 };
 
 enum class CopyBurnVerdict {
-    SourceNotSelected,          // "Valid Source Not Selected" / "Select Source Data"
-    DvdCopyRestriction,         // "DVDRW Copy Restriction Title" / "... Only 1 Session Mode 1"
-    SingleDriveCopy,            // the read pass of a single-drive copy
-    SourceDestinationDifferent, // "Source/Destination Different" / "Check Source Destination"
-    FileNameConflict,           // "File Name Conflict" / "Source and Destination Image Same"
-    NotEnoughSpaceHardDrive,    // "Not Enough Space" / "Not Enough Space In Hard Drive"
-    StartImageCopy,             // the burn job at once, no options sheet
-    StopSilently,               // no destination disc: the base said so
-    MediaClosed,                // "Media Is Closed" / "Insert Writable Media", then eject
-    MediaNotBlank,              // "Media Not Blank" / "Insert Blank Media", then eject
-    NotEnoughSpaceDestination,  // "Not Enough Space" / "Not Enough Space In Destination"
-    AskOverburn,                // the overburn question, then the rules after the space
-    CopyToHardDiskFirst,        // the read pass of a copy to the hard disk first
-    ShowOptions,                // the options sheet
+    SourceNotSelected,           // "Valid Source Not Selected" / "Select Source Data"
+    DvdCopyRestriction,          // "DVDRW Copy Restriction Title" / "... Only 1 Session Mode 1"
+    SingleDriveCopy,             // the read pass of a single-drive copy
+    SourceDestinationDifferent,  // "Source/Destination Different" / "Check Source Destination"
+    FileNameConflict,            // "File Name Conflict" / "Source and Destination Image Same"
+    NotEnoughSpaceHardDrive,     // "Not Enough Space" / "Not Enough Space In Hard Drive"
+    StartImageCopy,              // the burn job at once, no options sheet
+    StopSilently,                // no destination disc: the base said so
+    MediaClosed,                 // "Media Is Closed" / "Insert Writable Media", then eject
+    MediaNotBlank,               // "Media Not Blank" / "Insert Blank Media", then eject
+    NotEnoughSpaceDestination,   // "Not Enough Space" / "Not Enough Space In Destination"
+    AskOverburn,                 // the overburn question, then the rules after the space
+    CopyToHardDiskFirst,         // the read pass of a copy to the hard disk first
+    ShowOptions,                 // the options sheet
 };
 
 // An own image destination's need: 2352 bytes a used block and 10 MiB to spare.

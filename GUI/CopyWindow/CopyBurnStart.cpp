@@ -74,9 +74,9 @@ void CDCopyWinCtlr::BSstartDiscBurn(QObject* sender) {
     const deviceRef source = srcDriveRef == kImageFileDeviceRef || drives == nullptr
                                  ? srcDriveRef
                                  : drives->getDeviceRefByIndex(SourceEntryIndex());
-    const uint32_t route = !recorder                           ? kRouteDriveToImageFile
+    const uint32_t route = !recorder                       ? kRouteDriveToImageFile
                            : source == kImageFileDeviceRef ? kRouteImageFileToRecorders
-                                                               : kRouteDriveToRecorders;
+                                                           : kRouteDriveToRecorders;
     BPRef = BP_Create(route << 8 | kLayoutDeviceCopy, &runTimeSharedData, 1);
     if (BPRef == 0) {
         std::fputs("BP_Create error....\n", stderr);

@@ -27,10 +27,9 @@ namespace {
 
 using platform::kit::Sheet;
 
-const QStringList kImageTypes = {QStringLiteral("qrz"),   QStringLiteral("iso"),
-                                 QStringLiteral("dmg"),   QStringLiteral("toast"),
-                                 QStringLiteral("cdr"),   QStringLiteral("bin"),
-                                 QStringLiteral("cue"),   QStringLiteral("img")};
+const QStringList kImageTypes = {
+    QStringLiteral("qrz"), QStringLiteral("iso"), QStringLiteral("dmg"), QStringLiteral("toast"),
+    QStringLiteral("cdr"), QStringLiteral("bin"), QStringLiteral("cue"), QStringLiteral("img")};
 
 }  // namespace
 
@@ -204,8 +203,7 @@ void CDCopyWinCtlr::BeginDiskImageCheck() {
     dmgCheckRunning_ = true;
     const uint64_t generation = dmgCheckGeneration_;
     // The worker holds its own reference: a new choice meanwhile releases only the window's.
-    platform::kit::detachThread([this, handler = dmgFileHandler, generation,
-                                 alive = aliveToken_] {
+    platform::kit::detachThread([this, handler = dmgFileHandler, generation, alive = aliveToken_] {
         const bool passed = handler->prepareAndVerify();
         platform::kit::performOnMainThread(
             [this, alive, generation, passed] {
@@ -257,10 +255,9 @@ void CDCopyWinCtlr::dmgOK(QObject* /*sender*/) {
     }
     // The pass-phrase sheet stays up for another try; the alert stands beside it.
     platform::kit::beep();
-    platform::kit::Alert::showFreeStanding(platform::kit::AlertStyle::Warning,
-                                           GuiString(GuiKey("Invalid Password")),
-                                           GuiString(GuiKey("Try Again")),
-                                           {GuiString(GuiKey("OK"))});
+    platform::kit::Alert::showFreeStanding(
+        platform::kit::AlertStyle::Warning, GuiString(GuiKey("Invalid Password")),
+        GuiString(GuiKey("Try Again")), {GuiString(GuiKey("OK"))});
 }
 
 void CDCopyWinCtlr::dmgCancel(QObject* /*sender*/) {

@@ -11,6 +11,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <functional>
 
 #include "Engine/Burn/BurnHandle.h"
 #include "Engine/Burn/BurnSettings.h"
@@ -50,48 +51,58 @@ struct ReadPassResult {
 
 // ---- timers ----
 
-void CDCopyWinCtlr::startSingleDriveReadTimer() {
-    if (singleDriveReadTimer == nullptr)
-        singleDriveReadTimer = Timer::scheduled(
-            0.2, true, [this](Timer& timer) { singleDriveProgressFunction(timer); }, window());
-    cancelSingleDriveRead = false;
+namespace {
+
+// A repeating timer kept in `field`, made only when the field is empty.
+void StartTimer(QPointer<Timer>& field, double seconds, platform::kit::Window* window,
+                std::function<void(Timer&)> handler) {
+    if (field == nullptr)
+        field = Timer::scheduled(seconds, true, std::move(handler), window);
+}
+
+void StopTimer(QPointer<Timer>& field) {
+    if (field != nullptr)
+        field->invalidate();
+    field = nullptr;
+}
+
+}  // namespace
+
+void CDCopyWinCtlr::EnableReadPassCancel() {
     if (auto* cancel = outlet<QPushButton>(QStringLiteral("PSImageCancelButton")))
         cancel->setEnabled(true);
+}
+
+void CDCopyWinCtlr::startSingleDriveReadTimer() {
+    StartTimer(singleDriveReadTimer, 0.2, window(),
+               [this](Timer& timer) { singleDriveProgressFunction(timer); });
+    cancelSingleDriveRead = false;
+    EnableReadPassCancel();
 }
 
 void CDCopyWinCtlr::stopSingleDriveReadTimer() {
-    if (singleDriveReadTimer != nullptr)
-        singleDriveReadTimer->invalidate();
-    singleDriveReadTimer = nullptr;
+    StopTimer(singleDriveReadTimer);
 }
 
 void CDCopyWinCtlr::startCopyToHDReadTimer() {
-    if (copyToHDReadTimer == nullptr)
-        copyToHDReadTimer = Timer::scheduled(
-            0.2, true, [this](Timer& timer) { copyToHDFirstProgressFunction(timer); }, window());
+    StartTimer(copyToHDReadTimer, 0.2, window(),
+               [this](Timer& timer) { copyToHDFirstProgressFunction(timer); });
     cancelCopyToHDRead = false;
-    if (auto* cancel = outlet<QPushButton>(QStringLiteral("PSImageCancelButton")))
-        cancel->setEnabled(true);
+    EnableReadPassCancel();
 }
 
 void CDCopyWinCtlr::stopCopyToHDReadTimer() {
-    if (copyToHDReadTimer != nullptr)
-        copyToHDReadTimer->invalidate();
-    copyToHDReadTimer = nullptr;
+    StopTimer(copyToHDReadTimer);
 }
 
 void CDCopyWinCtlr::startWaitForCancelTimer() {
-    if (cancelCopyToHDTimer == nullptr)
-        cancelCopyToHDTimer = Timer::scheduled(
-            0.5, true, [this](Timer& timer) { cancelCopyToHDFunction(timer); }, window());
-    if (auto* cancel = outlet<QPushButton>(QStringLiteral("PSImageCancelButton")))
-        cancel->setEnabled(true);
+    StartTimer(cancelCopyToHDTimer, 0.5, window(),
+               [this](Timer& timer) { cancelCopyToHDFunction(timer); });
+    EnableReadPassCancel();
 }
 
 void CDCopyWinCtlr::stopWaitForCancelTimer() {
-    if (cancelCopyToHDTimer != nullptr)
-        cancelCopyToHDTimer->invalidate();
-    cancelCopyToHDTimer = nullptr;
+    StopTimer(cancelCopyToHDTimer);
 }
 
 // ---- starting a read pass ----
@@ -122,9 +133,10 @@ bool CDCopyWinCtlr::BeginReadPass(bool singleDrive) {
     if (BPRef == 0)
         return false;
     // Room for the whole read: a CD's raw sectors and the image's header.
-    singleDriveTempPath = tmpFolderMgr != nullptr ? tmpFolderMgr->getTempFilePathBySizeDesiredName(
-                                                        temporaryImageBytes(*src_discInfo))
-                                                  : QString();
+    singleDriveTempPath =
+        tmpFolderMgr != nullptr
+            ? tmpFolderMgr->getTempFilePathBySizeDesiredName(temporaryImageBytes(*src_discInfo))
+            : QString();
     if (singleDriveTempPath.isEmpty()) {
         ShowCopyAlert(GuiKey("Not Enough Space"), GuiKey("Not Enough Space In Hard Drive"));
         BP_Delete(BPRef);
@@ -212,8 +224,8 @@ void CDCopyWinCtlr::PollReadPass(bool singleDrive) {
         const uint32_t total = shared->totalBlocks.load();
         const uint64_t written = writer.sectorsWritten.load();
         // Nothing to show before the engine knows its total.
-        const int percent = total == 0 ? 0 : static_cast<int>(std::min<uint64_t>(
-                                                 written * 100 / total, 100));
+        const int percent =
+            total == 0 ? 0 : static_cast<int>(std::min<uint64_t>(written * 100 / total, 100));
         outlet<QProgressBar>(QStringLiteral("PSprogressBar"))->setValue(percent);
         return;
     }
@@ -269,12 +281,10 @@ void CDCopyWinCtlr::EndSingleDriveReadPass() {
         ->setText(GuiString(GuiKey("Insert Blank Disc")));
     outlet<QPushButton>(QStringLiteral("PSImageCancelButton"))->setEnabled(false);
     auto* wait = outlet<QDialog>(QStringLiteral("PSWaitWindow"));
-    Sheet::begin(wait, window(), [this, wait](int code) {
-        sheetDidEndReturnCodeContextInfo(wait, code, nullptr);
-    });
-    if (waitForDriveTimer == nullptr)
-        waitForDriveTimer = Timer::scheduled(
-            1.0, true, [this](Timer& timer) { waitForDriveProgressFunction(timer); }, window());
+    Sheet::begin(wait, window(),
+                 [this, wait](int code) { sheetDidEndReturnCodeContextInfo(wait, code, nullptr); });
+    StartTimer(waitForDriveTimer, 1.0, window(),
+               [this](Timer& timer) { waitForDriveProgressFunction(timer); });
 }
 
 void CDCopyWinCtlr::EndCopyToHDReadPass() {
@@ -301,22 +311,10 @@ void CDCopyWinCtlr::EndCopyToHDReadPass() {
     SelectImageReader();
     deviceStatusDidChange();
     // The options for the destination's medium; it stays marked for the copy.
-    const DeviceListManager* drives = updatedDeviceList();
-    if (discInfo != nullptr && drives != nullptr) {
-        const int index = drives->getIndexOfDeviceByRef(dstDriveRef);
-        deviceSpeed = speedMaskForDisc(*discInfo, index);
-        setupSpeedSlider(index);
-    }
+    FitSpeedToDestination();
     if (auto* sao = outlet<QCheckBox>(QStringLiteral("BSsaoSwitch")))
         sao->setChecked(true);
-    auto* disc = outlet<QPushButton>(QStringLiteral("BSburnDiscButton"));
-    auto* session = outlet<QPushButton>(QStringLiteral("BSburnSessionButton"));
-    if (disc != nullptr && session != nullptr) {
-        session->setDefault(false);
-        platform::kit::setKeyEquivalent(session, QStringLiteral("d"));
-        disc->setShortcut(QKeySequence());
-        platform::kit::setKeyEquivalent(disc, QStringLiteral("\r"));
-    }
+    GiveBurnDiscReturn(QStringLiteral("d"));
     presentBurnOptionSheet();
 }
 
@@ -334,9 +332,7 @@ void CDCopyWinCtlr::PSWaitOK(QObject* /*sender*/) {
 }
 
 void CDCopyWinCtlr::PSWaitCancel(QObject* /*sender*/) {
-    if (waitForDriveTimer != nullptr)
-        waitForDriveTimer->invalidate();
-    waitForDriveTimer = nullptr;
+    StopTimer(waitForDriveTimer);
     auto* wait = outlet<QDialog>(QStringLiteral("PSWaitWindow"));
     wait->hide();
     Sheet::end(wait, 1);

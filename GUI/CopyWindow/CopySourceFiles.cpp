@@ -61,8 +61,8 @@ QString binCuePartnerPath(const QString& path) {
     if (imageFileKind(path) != ImageFileKind::BinCue)
         return {};
     const QFileInfo info(path);
-    const QString partner =
-        lowerExtension(path) == QLatin1String("bin") ? QStringLiteral("cue") : QStringLiteral("bin");
+    const QString partner = lowerExtension(path) == QLatin1String("bin") ? QStringLiteral("cue")
+                                                                         : QStringLiteral("bin");
     return QStringLiteral("%1/%2.%3").arg(info.path(), info.completeBaseName(), partner);
 }
 

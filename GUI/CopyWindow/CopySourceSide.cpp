@@ -102,8 +102,8 @@ void CDCopyWinCtlr::SelectImageReader() {
 }
 
 int CDCopyWinCtlr::SourceEntryIndex() const {
-    auto* popUp = const_cast<CDCopyWinCtlr*>(this)->outlet<PopUpButton>(
-        QStringLiteral("sourceDriveButton"));
+    auto* popUp =
+        const_cast<CDCopyWinCtlr*>(this)->outlet<PopUpButton>(QStringLiteral("sourceDriveButton"));
     return popUp != nullptr ? std::max(popUp->indexOfSelectedItem(), 0) : 0;
 }
 
@@ -193,9 +193,10 @@ void CDCopyWinCtlr::ShowImageSource() {
 
 SharedDiscInfo CDCopyWinCtlr::DescribeImage(const QString& path) const {
     auto made = [](GDT_DiscInfo* info) {
-        return info != nullptr ? SharedDiscInfo(info, [](const GDT_DiscInfo* d) {
-            std::free(const_cast<GDT_DiscInfo*>(d));
-        })
+        return info != nullptr ? SharedDiscInfo(info,
+                                                [](const GDT_DiscInfo* d) {
+                                                    std::free(const_cast<GDT_DiscInfo*>(d));
+                                                })
                                : SharedDiscInfo();
     };
     auto query = [&](int kind) {
@@ -279,9 +280,9 @@ void CDCopyWinCtlr::ShowDriveSource() {
 void CDCopyWinCtlr::ShowSessionsAndTracks(bool driveReady) {
     QString line;
     if (src_discInfo != nullptr && driveReady)
-        line = platform::kit::format(GuiString(GuiKey("Session/Track Format")),
-                                     int{src_discInfo->sessionCount},
-                                     int{src_discInfo->trackCount});
+        line =
+            platform::kit::format(GuiString(GuiKey("Session/Track Format")),
+                                  int{src_discInfo->sessionCount}, int{src_discInfo->trackCount});
     else
         line = GuiString(GuiKey("No Sessions/Tracks"));
     SetText(outlet<QLabel>(QStringLiteral("sessionTrackField")), line);

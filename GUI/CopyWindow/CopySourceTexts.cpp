@@ -12,12 +12,24 @@ constexpr uint16_t kModeUnknown = 255;
 
 // The source's disc kind by DiscTypeEnum; 19 and above are "Unknown Disc".
 constexpr std::array<const char*, 19> kSourceDiscKindKeys = {
-    GuiKey("No Disc"),      GuiKey("Data Disc"),      GuiKey("Audio Disc"),
-    GuiKey("Mixed Mode Disc"), GuiKey("CD Extra Disc"), GuiKey("CDI Disc"),
-    GuiKey("CDXA Disc"),    GuiKey("Blank Disc"),     GuiKey("Unknown Disc"),
-    GuiKey("DVD-ROM Disc"), GuiKey("DVD-R Disc"),     GuiKey("DVD-RW Disc"),
-    GuiKey("DVD+R Disc"),   GuiKey("DVD+R DL Disc"),  GuiKey("DVD-RAM Disc"),
-    GuiKey("DVD+RW Disc"),  GuiKey("Unknown Disc"),   GuiKey("Blank DVD"),
+    GuiKey("No Disc"),
+    GuiKey("Data Disc"),
+    GuiKey("Audio Disc"),
+    GuiKey("Mixed Mode Disc"),
+    GuiKey("CD Extra Disc"),
+    GuiKey("CDI Disc"),
+    GuiKey("CDXA Disc"),
+    GuiKey("Blank Disc"),
+    GuiKey("Unknown Disc"),
+    GuiKey("DVD-ROM Disc"),
+    GuiKey("DVD-R Disc"),
+    GuiKey("DVD-RW Disc"),
+    GuiKey("DVD+R Disc"),
+    GuiKey("DVD+R DL Disc"),
+    GuiKey("DVD-RAM Disc"),
+    GuiKey("DVD+RW Disc"),
+    GuiKey("Unknown Disc"),
+    GuiKey("Blank DVD"),
     nullptr,  // 18: no name
 };
 

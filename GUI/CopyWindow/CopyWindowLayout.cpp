@@ -57,8 +57,8 @@ QWidget* BuildSourceArea(CDCopyWinCtlr& owner, QWidget* parent) {
     const QString sourceTitle = GuiString(GuiKey("Source"));
 
     auto* top = new QHBoxLayout();
-    auto* icon = platform::kit::named(new QLabel(area), QStringLiteral("interfaceIconView"),
-                                      sourceTitle);
+    auto* icon =
+        platform::kit::named(new QLabel(area), QStringLiteral("interfaceIconView"), sourceTitle);
     icon->setFixedSize(36, 36);
     icon->setAlignment(Qt::AlignCenter);
     top->addWidget(icon);
@@ -121,15 +121,14 @@ void registerCopyWindowLayout() {
     platform::kit::LayoutRegistry& registry = platform::kit::LayoutRegistry::shared();
     if (registry.contains(kCopyWindowLayout))
         return;
-    registry.add(kCopyWindowLayout, copySourceAreaOutlets(),
-                 [](platform::kit::WindowController& owner) {
-                     auto& copy = dynamic_cast<CDCopyWinCtlr&>(owner);
-                     auto window =
-                         buildProjectWindow(owner, GuiString(GuiKey("CD Copy Title")), {});
-                     auto* column = static_cast<QVBoxLayout*>(window->layout());
-                     column->insertWidget(0, BuildSourceArea(copy, window.get()), 1);
-                     return window;
-                 });
+    registry.add(
+        kCopyWindowLayout, copySourceAreaOutlets(), [](platform::kit::WindowController& owner) {
+            auto& copy = dynamic_cast<CDCopyWinCtlr&>(owner);
+            auto window = buildProjectWindow(owner, GuiString(GuiKey("CD Copy Title")), {});
+            auto* column = static_cast<QVBoxLayout*>(window->layout());
+            column->insertWidget(0, BuildSourceArea(copy, window.get()), 1);
+            return window;
+        });
 }
 
 }  // namespace gui

@@ -32,9 +32,8 @@ bool CDCopyDoc::readFromFile(const QString& path, const QString& type) {
 
 bool CDCopyDoc::writeToFile(const QString& path, const QString& /*type*/) {
     const QFileInfo asked(path);
-    const QString base = asked.suffix().isEmpty()
-                             ? path
-                             : path.left(path.size() - asked.suffix().size() - 1);
+    const QString base =
+        asked.suffix().isEmpty() ? path : path.left(path.size() - asked.suffix().size() - 1);
     const QString written = base + QStringLiteral(".cdcp");
     setFileType(kCopyType);
     noteWrittenPath(written);

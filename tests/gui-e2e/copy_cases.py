@@ -9,7 +9,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from burn_cases import emulated_drive, run_tool, text_of  # noqa: E402
+from burn_cases import burn_disc, emulated_drive, run_tool, text_of  # noqa: E402
 from preferences_cases import click  # noqa: E402
 from quillmar_e2e import Session, StepFailed, main  # noqa: E402
 
@@ -99,25 +99,21 @@ def destination_pop_up(run, window):
 
 
 def burn_copy(run):
-    """In the options sheet: underrun protection on, Burn Disc; then the result's OK, and
-    Cancel in the panel that offers to keep the temporary image (it goes)."""
-    burn_button = run.wait_for_control("push button", run.text("Burn Disc"), timeout=30)
-    underrun = run.wait_for_control("check box", run.text("Buffer Underrun Protection"))
-    checked = lambda: underrun.getState().contains(quillmar_e2e.pyatspi.STATE_CHECKED)
-    if not checked():
-        click(run, underrun)
-    run.wait_for(checked, "buffer underrun protection on")
-    print("screenshot: %s" % run.screenshot("burn-options"))
-    run.press(burn_button)
-    message = lambda: next((label for label in run.find_all("label")
-                            if text_of(label).startswith(run.text("Burn Complete"))), None)
-    run.wait_for(message, "Burn Complete", timeout=60)
-    print("screenshot: %s" % run.screenshot("burn-complete"))
-    run.press(run.wait_for_control("push button", run.text("OK")))
-    run.wait_for(lambda: message() is None, "the result sheet closed")
+    """Burns from the options sheet, then answers Cancel in the panel that offers to keep the
+    temporary image (it goes)."""
+    done = burn_disc(run, watch_writing=False)
+    if not done.startswith(run.text("Burn Complete")):
+        raise StepFailed("the copy did not complete: %r" % done)
     keep = run.wait_for_window(run.text("Save Image"))
     run.press(run.wait_for_control("push button", "Cancel", keep))
     run.wait_for(lambda: not run.find_all("dialog", run.text("Save Image")), "the panel closed")
+
+
+def open_copy_window(run):
+    """The copy kind picked in the chooser; its window."""
+    chooser = run.wait_for_window(run.text("New Project Title"))
+    run.press(run.wait_for_control("push button", run.text("CD Copy CD String"), chooser))
+    return copy_window(run)
 
 
 def copy_disc(options):
@@ -128,9 +124,7 @@ def copy_disc(options):
     run_tool([options["--imagetool"], "medium", "import", iso, source_state])
     run_tool([options["--imagetool"], "medium", "new", "cd-r", target_state])
     with CopySession(options, "copy-disc", source_state, target_state) as run:
-        chooser = run.wait_for_window(run.text("New Project Title"))
-        run.press(run.wait_for_control("push button", run.text("CD Copy CD String"), chooser))
-        window = copy_window(run)
+        window = open_copy_window(run)
         choose(run, source_pop_up(run, window), lambda name: "SOURCE" in name.upper())
         # A person waits until the source's disc is read.
         run.wait_for(lambda: next((label for label in run.find_all("label", root=window)
@@ -171,9 +165,7 @@ def copy_window_look(options):
     run_tool([options["--imagetool"], "medium", "import", cue, source_state])
     run_tool([options["--imagetool"], "medium", "new", "cd-r", target_state])
     with CopySession(options, "copy-window", source_state, target_state) as run:
-        chooser = run.wait_for_window(run.text("New Project Title"))
-        run.press(run.wait_for_control("push button", run.text("CD Copy CD String"), chooser))
-        window = copy_window(run)
+        window = open_copy_window(run)
         run.wait_for(lambda: next((label for label in run.find_all("label", root=window)
                                    if text_of(label).startswith(run.text("Mixed Mode Disc"))),
                                   None), "the mixed-mode disc shown", timeout=30)

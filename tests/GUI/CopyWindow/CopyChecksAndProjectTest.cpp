@@ -21,10 +21,6 @@ namespace checksandproject {
 namespace fs = std::filesystem;
 using namespace platform::emulator;
 
-QString Q(const fs::path& p) {
-    return QString::fromStdString(p.string());
-}
-
 class CopyChecksTest : public CopyWindowFixture {
   protected:
     QString LastAlert() const {
@@ -33,58 +29,42 @@ class CopyChecksTest : public CopyWindowFixture {
     // An image source described as a CD image of `usedBlocks` blocks.
     void FakeImageSource(const fs::path& image, uint32_t usedBlocks) {
         ChooseSource(kImageFileDeviceRef);
-        window->cdImageReaderPath = Q(image);
+        window->cdImageReaderPath = QPath(image);
         window->fileImageType = 1;
-        auto* disc = static_cast<GDT_DiscInfo*>(std::calloc(1, sizeof(GDT_DiscInfo) +
-                                                                   sizeof(GDT_OneTrack)));
+        auto* disc =
+            static_cast<GDT_DiscInfo*>(std::calloc(1, sizeof(GDT_DiscInfo) + sizeof(GDT_OneTrack)));
         disc->usedBlocks = usedBlocks;
         disc->discStatus = 1;
         disc->mediaType = kGdtMediaQrzImage;
         disc->sessionCount = 1;
         disc->trackCount = 1;
         disc->tracks[0] = {1, 1, 8, 0, 0, usedBlocks};
-        window->src_discInfo = gui::SharedDiscInfo(disc, [](const GDT_DiscInfo* d) {
-            std::free(const_cast<GDT_DiscInfo*>(d));
-        });
+        window->src_discInfo = gui::SharedDiscInfo(
+            disc, [](const GDT_DiscInfo* d) { std::free(const_cast<GDT_DiscInfo*>(d)); });
     }
 };
 
 TEST_F(CopyChecksTest, ABlankSourceIsNoSource) {
-    const uint32_t source = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
-    const uint32_t target = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
-    Launch();
-    WaitForDiscs();
-    NewWindow();
-    ChooseSource(source);
-    ChooseDestination(target);
+    const Drives drives =
+        NewWindowOverTwoDrives(MakeBlankMedium(BlankKind::CdR), MakeBlankMedium(BlankKind::CdR));
     EXPECT_FALSE(window->BSburnDisc(nullptr));
     EXPECT_EQ(LastAlert(), "Valid Source Not Selected");
-    EXPECT_EQ(DriveStatus(source), gui::kDriveReady);
+    EXPECT_EQ(DriveStatus(drives.source), gui::kDriveReady);
 }
 
 TEST_F(CopyChecksTest, ACdIsNotCopiedToADvd) {
-    const uint32_t source = Plug(CdRecorderModel(), DataCd(MakeIso("cd")));
-    const uint32_t target = Plug(DvdRecorderModel(), MakeBlankMedium(BlankKind::DvdMinusR));
-    Launch();
-    WaitForDiscs();
-    NewWindow();
-    ChooseSource(source);
-    ChooseDestination(target);
+    NewWindowOverTwoDrives(DataCd(MakeIso("cd")), MakeBlankMedium(BlankKind::DvdMinusR),
+                           DvdRecorderModel());
     EXPECT_FALSE(window->BSburnDisc(nullptr));
     EXPECT_EQ(LastAlert(), "Source/Destination Different");
 }
 
 TEST_F(CopyChecksTest, AClosedDestinationIsRefusedAndEjected) {
-    const uint32_t source = Plug(CdRecorderModel(), DataCd(MakeIso("closed")));
-    const uint32_t target = Plug(CdRecorderModel(), DataCd(MakeIso("other")));
-    Launch();
-    WaitForDiscs();
-    NewWindow();
-    ChooseSource(source);
-    ChooseDestination(target);
+    const Drives drives =
+        NewWindowOverTwoDrives(DataCd(MakeIso("closed")), DataCd(MakeIso("other")));
     EXPECT_FALSE(window->BSburnDisc(nullptr));
     EXPECT_EQ(LastAlert(), "Media Is Closed");
-    Until([&] { return GDT_TrayStatus(target) == 1; }, "destination ejected");
+    Until([&] { return GDT_TrayStatus(drives.target) == 1; }, "destination ejected");
 }
 
 TEST_F(CopyChecksTest, TheSameImageUnderALinkIsAConflict) {
@@ -94,7 +74,7 @@ TEST_F(CopyChecksTest, TheSameImageUnderALinkIsAConflict) {
     fs::create_symlink(image, dir.Path() / "link.qrz");
     FakeImageSource(image, 1000);
     ChooseDestination(kImageFileDeviceRef);
-    window->cdImageWriterPath = Q(dir.Path() / "link.qrz");
+    window->cdImageWriterPath = QPath(dir.Path() / "link.qrz");
     EXPECT_FALSE(window->BSburnDisc(nullptr));
     EXPECT_EQ(LastAlert(), "File Name Conflict");
     EXPECT_TRUE(fs::exists(image));
@@ -106,7 +86,7 @@ TEST_F(CopyChecksTest, AnImageDestinationNeedsRoomForRawSectors) {
     NewWindow();
     FakeImageSource(dir.WriteFile("big.qrz", "x"), 300000);
     ChooseDestination(kImageFileDeviceRef);
-    window->cdImageWriterPath = Q(dir.Path() / "out.qrz");
+    window->cdImageWriterPath = QPath(dir.Path() / "out.qrz");
     const auto previous =
         VYRUtils::setFreeSpaceProvider([](const QString&) { return uint64_t{716085759}; });
     EXPECT_FALSE(window->BSburnDisc(nullptr));
@@ -121,25 +101,25 @@ TEST_F(CopyProjectTest, AnImageDocumentSavedAsAnIsoWritesACopyProject) {
     Launch();
     const fs::path iso = MakeIso("kept");
     const std::string before = Bytes(iso);
-    gui::ProjectDocument* document = OpenDocument(Q(iso));
+    gui::ProjectDocument* document = OpenDocument(QPath(iso));
     ASSERT_NE(document, nullptr);
     EXPECT_EQ(document->fileType(), "CD Copy");
     UseWindowOf(document);
     Until([&] { return !window->diskImageCheckRunning(); }, "image checked");
     EXPECT_EQ(window->fileImageType, gui::kSourceCheckedDiskImage);
-    const platform::kit::PanelResponder saveAs({{platform::kit::kOKButton, {Q(iso)}}});
+    const platform::kit::PanelResponder saveAs({{platform::kit::kOKButton, {QPath(iso)}}});
     bool saved = false;
     document->saveDocumentAs([&](bool ok) { saved = ok; });
     Until([&] { return saved; }, "saved");
     const fs::path project = dir.Path() / "kept.cdcp";
     ASSERT_TRUE(fs::exists(project));
-    EXPECT_EQ(document->fileName(), Q(project));
+    EXPECT_EQ(document->fileName(), QPath(project));
     EXPECT_EQ(document->fileType(), "CD Copy");
     EXPECT_TRUE(Bytes(iso) == before);
-    QFile file(Q(project));
+    QFile file(QPath(project));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const LayoutFileIO record(file.readAll());
-    EXPECT_EQ(record.SrcCDImagePath().value_or(QString()), Q(iso));
+    EXPECT_EQ(record.SrcCDImagePath().value_or(QString()), QPath(iso));
     EXPECT_FALSE(record.SrcVendor().has_value());
     EXPECT_FALSE(record.SrcModel().has_value());
     EXPECT_FALSE(record.SrcVersion().has_value());
@@ -155,20 +135,20 @@ TEST_F(CopyProjectTest, AnImageSourceReopensOnTheImageReader) {
     UseWindowOf(document);
     EXPECT_EQ(window->srcDriveRef, drive);
     ChooseSource(kImageFileDeviceRef);
-    window->openImagePanelDidEndReturnCode(1, Q(qrz));
+    window->openImagePanelDidEndReturnCode(1, QPath(qrz));
     const fs::path project = dir.Path() / "copy.cdcp";
-    const platform::kit::PanelResponder saveAs({{platform::kit::kOKButton, {Q(project)}}});
+    const platform::kit::PanelResponder saveAs({{platform::kit::kOKButton, {QPath(project)}}});
     bool saved = false;
     document->saveDocumentAs([&](bool ok) { saved = ok; });
     Until([&] { return saved; }, "saved");
     document->close();
     Settle();
 
-    gui::ProjectDocument* reopened = OpenDocument(Q(project));
+    gui::ProjectDocument* reopened = OpenDocument(QPath(project));
     ASSERT_NE(reopened, nullptr);
     UseWindowOf(reopened);
     EXPECT_EQ(window->srcDriveRef, kImageFileDeviceRef);
-    EXPECT_EQ(window->cdImageReaderPath, Q(qrz));
+    EXPECT_EQ(window->cdImageReaderPath, QPath(qrz));
     EXPECT_EQ(window->fileImageType, 1u);
 }
 

@@ -21,14 +21,10 @@ namespace copyrun {
 namespace fs = std::filesystem;
 using namespace platform::emulator;
 
-QString Q(const fs::path& p) {
-    return QString::fromStdString(p.string());
-}
-
 // cd-info's track list of a cue sheet: number, start and kind of each track.
 QStringList TrackLines(const fs::path& cue) {
     const QString out = Tool("cd-info", {"--no-header", "--no-device-info", "--no-cddb",
-                                         "--no-analyze", "--cue-file", Q(cue)});
+                                         "--no-analyze", "--cue-file", QPath(cue)});
     QStringList lines;
     bool inList = false;
     for (const QString& line : out.split('\n')) {
@@ -50,7 +46,7 @@ class CopyRunTest : public CopyWindowFixture {
         const std::string want = Bytes(iso);
         EXPECT_TRUE(Bytes(out / "disc.iso", want.size()) == want);
         // The copy's file system reads back whole.
-        const QString listing = Tool("isoinfo", {"-R", "-l", "-i", Q(out / "disc.iso")});
+        const QString listing = Tool("isoinfo", {"-R", "-l", "-i", QPath(out / "disc.iso")});
         EXPECT_TRUE(listing.contains("data.bin")) << listing.toStdString();
     }
     QCheckBox* ToHD() { return window->outlet<QCheckBox>(QStringLiteral("srcToHDFirstButton")); }
@@ -58,13 +54,8 @@ class CopyRunTest : public CopyWindowFixture {
 
 TEST_F(CopyRunTest, ADataCdCopiedDriveToRecorderEqualsItsIso) {
     const fs::path iso = MakeIso("data");
-    const uint32_t source = Plug(CdRecorderModel(), DataCd(iso));
-    const uint32_t target = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
-    Launch();
-    WaitForDiscs();
-    NewWindow();
-    ChooseSource(source);
-    ChooseDestination(target);
+    const auto [source, target] =
+        NewWindowOverTwoDrives(DataCd(iso), MakeBlankMedium(BlankKind::CdR));
     if (ToHD()->isChecked())
         ToHD()->click();
     ASSERT_TRUE(window->BSburnDisc(nullptr));
@@ -93,13 +84,13 @@ TEST_F(CopyRunTest, AMixedModeCdGoesThroughAnOwnImageToACdR) {
     EXPECT_EQ(window->src_discInfo->trackCount, 3);
     ChooseDestination(kImageFileDeviceRef);
     const fs::path qrz = dir.Path() / "mixed copy.qrz";
-    window->cdImageWriterPath = Q(qrz);
+    window->cdImageWriterPath = QPath(qrz);
     ASSERT_TRUE(window->BSburnDisc(nullptr));
     FinishBurn();
     ASSERT_TRUE(fs::exists(qrz));
 
     // The image opened as a document is the source of a new copy window.
-    gui::ProjectDocument* document = OpenDocument(Q(qrz));
+    gui::ProjectDocument* document = OpenDocument(QPath(qrz));
     ASSERT_NE(document, nullptr);
     EXPECT_EQ(document->fileType(), "CD Copy");
     EXPECT_TRUE(document->fileName().isEmpty());
@@ -196,13 +187,8 @@ TEST_F(CopyRunTest, ACancelledReadPassLeavesNoImageAndTheDriveReady) {
 
 TEST_F(CopyRunTest, ACopyToTheHardDiskFirstBetweenTwoDrives) {
     const fs::path iso = MakeIso("first");
-    const uint32_t source = Plug(CdRecorderModel(), DataCd(iso));
-    const uint32_t target = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
-    Launch();
-    WaitForDiscs();
-    NewWindow();
-    ChooseSource(source);
-    ChooseDestination(target);
+    const auto [source, target] =
+        NewWindowOverTwoDrives(DataCd(iso), MakeBlankMedium(BlankKind::CdR));
     if (!ToHD()->isChecked())
         ToHD()->click();
     ASSERT_TRUE(window->BSburnDisc(nullptr));
@@ -223,18 +209,18 @@ TEST_F(CopyRunTest, ACopyToTheHardDiskFirstBetweenTwoDrives) {
 TEST_F(CopyRunTest, AUdifImageCopiedToACdRGivesItsDecodedDisk) {
     const fs::path iso = MakeIso("udif");
     const fs::path dmg = dir.Path() / "disk.dmg";
-    Tool("/usr/bin/python3", {Q(testsupport::SourceDir() / "tests/tools/udif-writer.py"), Q(iso),
-                              Q(dmg), "--chunks", "zlib", "--crc32"});
+    Tool("/usr/bin/python3", {QPath(testsupport::SourceDir() / "tests/tools/udif-writer.py"),
+                              QPath(iso), QPath(dmg), "--chunks", "zlib", "--crc32"});
     const uint32_t target = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
     Launch();
     WaitForDiscs();
     NewWindow();
     ChooseDestination(target);
     ChooseSource(kImageFileDeviceRef);
-    window->openImagePanelDidEndReturnCode(1, Q(dmg));
+    window->openImagePanelDidEndReturnCode(1, QPath(dmg));
     Until([&] { return !window->diskImageCheckRunning(); }, "check ended");
     ASSERT_EQ(window->fileImageType, gui::kSourceCheckedDiskImage);
-    EXPECT_EQ(window->cdImageReaderPath, Q(dmg));
+    EXPECT_EQ(window->cdImageReaderPath, QPath(dmg));
     ASSERT_TRUE(window->BSburnDisc(nullptr));
     BurnFromOptions();
     FinishBurn();

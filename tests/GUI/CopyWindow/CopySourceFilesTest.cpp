@@ -54,8 +54,8 @@ TEST(CopySourceFilesTest, OneFileUnderTwoNamesIsTheSameImage) {
     EXPECT_TRUE(gui::sameImageFile(image, Q(dir.Path() / "sub" / ".." / "image.qrz")));
     EXPECT_FALSE(gui::sameImageFile(image, Q(dir.Path() / "other.qrz")));
     // A destination not written yet is compared by its canonical path.
-    EXPECT_TRUE(gui::sameImageFile(Q(dir.Path() / "new.qrz"),
-                                   Q(dir.Path() / "sub" / ".." / "new.qrz")));
+    EXPECT_TRUE(
+        gui::sameImageFile(Q(dir.Path() / "new.qrz"), Q(dir.Path() / "sub" / ".." / "new.qrz")));
     const QString here = QDir::currentPath();
     QDir::setCurrent(Q(dir.Path()));
     EXPECT_TRUE(gui::sameImageFile(image, QStringLiteral("image.qrz")));

@@ -19,10 +19,6 @@ namespace copysourceside {
 namespace fs = std::filesystem;
 using namespace platform::emulator;
 
-QString Q(const fs::path& p) {
-    return QString::fromStdString(p.string());
-}
-
 class CopySourceSideTest : public CopyWindowFixture {
   protected:
     platform::kit::PopUpButton* SourcePopUp() {
@@ -92,19 +88,20 @@ TEST_F(CopySourceSideTest, BinAndCueChosenByPanelFindTheirPartner) {
     Launch();
     NewWindow();
     dir.WriteFile("Disc.bin", std::string(2352 * 300, '\0'));
-    dir.WriteFile("Disc.cue", "FILE \"Disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n");
+    dir.WriteFile("Disc.cue",
+                  "FILE \"Disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n");
     dir.WriteFile("Lone.bin", std::string(2352, '\0'));
     ChooseSource(kImageFileDeviceRef);
-    window->openImagePanelDidEndReturnCode(1, Q(dir.Path() / "Disc.bin"));
-    EXPECT_EQ(window->cdImageReaderPath, Q(dir.Path() / "Disc.cue"));
+    window->openImagePanelDidEndReturnCode(1, QPath(dir.Path() / "Disc.bin"));
+    EXPECT_EQ(window->cdImageReaderPath, QPath(dir.Path() / "Disc.cue"));
     EXPECT_EQ(window->fileImageType, 7u);
     ASSERT_NE(window->src_discInfo, nullptr);
     EXPECT_EQ(Table()->numberOfRows(), 1);
     // A missing partner from the panel changes nothing.
-    window->openImagePanelDidEndReturnCode(1, Q(dir.Path() / "Lone.bin"));
-    EXPECT_EQ(window->cdImageReaderPath, Q(dir.Path() / "Disc.cue"));
+    window->openImagePanelDidEndReturnCode(1, QPath(dir.Path() / "Lone.bin"));
+    EXPECT_EQ(window->cdImageReaderPath, QPath(dir.Path() / "Disc.cue"));
     // From a drop it empties the source.
-    EXPECT_TRUE(Drop({Q(dir.Path() / "Lone.bin")}));
+    EXPECT_TRUE(Drop({QPath(dir.Path() / "Lone.bin")}));
     EXPECT_TRUE(window->cdImageReaderPath.isEmpty());
     EXPECT_EQ(Text("srcDiscSizeField"), "Choose Image");
 }
@@ -114,11 +111,11 @@ TEST_F(CopySourceSideTest, ADropUsesTheFirstImageAndRefusesText) {
     NewWindow();
     const fs::path iso = MakeIso("dropped");
     const fs::path text = dir.WriteFile("notes.txt", "text");
-    EXPECT_FALSE(Drop({Q(text)}));
-    ASSERT_TRUE(Drop({Q(iso), Q(text)}));
+    EXPECT_FALSE(Drop({QPath(text)}));
+    ASSERT_TRUE(Drop({QPath(iso), QPath(text)}));
     // A plain image is checked on a worker; the source changes when the check ends.
     Until([&] { return !window->diskImageCheckRunning(); }, "check ended");
-    EXPECT_EQ(window->cdImageReaderPath, Q(iso));
+    EXPECT_EQ(window->cdImageReaderPath, QPath(iso));
     EXPECT_EQ(window->fileImageType, gui::kSourceCheckedDiskImage);
     EXPECT_GT(window->dmgTotalBlocks, 0u);
     EXPECT_EQ(window->srcDriveRef, kImageFileDeviceRef);
@@ -130,10 +127,10 @@ TEST_F(CopySourceSideTest, OnlyAnImageOverTenMebibytesGetsTheVerifySheet) {
     NewWindow();
     const fs::path small = dir.WriteFile("small.img", std::string(10485760, '\0'));
     const fs::path large = dir.WriteFile("large.img", std::string(10485761, '\0'));
-    ASSERT_TRUE(Drop({Q(small)}));
+    ASSERT_TRUE(Drop({QPath(small)}));
     EXPECT_FALSE(Attached("PSWindow"));
     Until([&] { return !window->diskImageCheckRunning(); }, "small checked");
-    ASSERT_TRUE(Drop({Q(large)}));
+    ASSERT_TRUE(Drop({QPath(large)}));
     EXPECT_TRUE(Attached("PSWindow"));
     Until([&] { return !window->diskImageCheckRunning(); }, "large checked");
     EXPECT_FALSE(Attached("PSWindow"));
@@ -145,13 +142,13 @@ TEST_F(CopySourceSideTest, AStaleCheckChangesNothing) {
     NewWindow();
     const fs::path first = dir.WriteFile("first.img", std::string(4096, '\0'));
     const fs::path second = dir.WriteFile("second.img", std::string(8192, '\0'));
-    ASSERT_TRUE(Drop({Q(first)}));
+    ASSERT_TRUE(Drop({QPath(first)}));
     // The second image replaces the first while its check may still run.
-    window->openImagePanelDidEndReturnCode(1, Q(second));
+    window->openImagePanelDidEndReturnCode(1, QPath(second));
     EXPECT_EQ(window->fileImageType, 0u);
     Until([&] { return !window->diskImageCheckRunning() && platform::kit::liveWorkers() == 0; },
           "checks ended");
-    EXPECT_EQ(window->cdImageReaderPath, Q(second));
+    EXPECT_EQ(window->cdImageReaderPath, QPath(second));
     EXPECT_EQ(window->dmgTotalBlocks, 4u);
 }
 
@@ -164,7 +161,8 @@ TEST_F(CopySourceSideTest, StatusLinesFollowTheSourceDisc) {
     NewWindow();
     ChooseSource(data);
     EXPECT_EQ(Text("srcDiscTypeField"), "Drive Status: Drive Ready");
-    EXPECT_TRUE(Text("srcDiscSizeField").startsWith("Data Disc, ")) << Text("srcDiscSizeField").toStdString();
+    EXPECT_TRUE(Text("srcDiscSizeField").startsWith("Data Disc, "))
+        << Text("srcDiscSizeField").toStdString();
     EXPECT_TRUE(Text("srcDiscSizeField").endsWith(" Used"));
     EXPECT_EQ(Text("sessionTrackField"), "Session/Track Format");
     EXPECT_EQ(Table()->numberOfRows(), 1);

@@ -10,8 +10,8 @@
 
 #include "GUI/DataWindow/DataWinCtlr.h"
 #include "GUI/Documents/DocumentTypes.h"
-#include "GUI/ProjectWindow/ProjectDocument.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
+#include "GUI/ProjectWindow/ProjectDocument.h"
 #include "GUI/Services/SharedState.h"
 #include "GUI/Services/TempFolderMgr.h"
 #include "Platform/Emulator/Export/DiscExport.h"
@@ -48,7 +48,8 @@ std::string PatternWav(int seed) {
     wav += "data";
     PutLE(wav, pcm, 4);
     for (uint32_t i = 0; i < pcm; ++i)
-        wav.push_back(static_cast<char>((i * 13 + static_cast<uint32_t>(seed) * 7 + i / 512) & 0xFF));
+        wav.push_back(
+            static_cast<char>((i * 13 + static_cast<uint32_t>(seed) * 7 + i / 512) & 0xFF));
     return wav;
 }
 
@@ -56,8 +57,8 @@ std::string PatternWav(int seed) {
 
 CopyWindowFixture::CopyWindowFixture() {
     gui::registerProjectDocumentTypes();
-    gui::tmpFolderMgr = std::make_unique<TempFolderMgr>(
-        QString::fromLatin1(TempFolderMgr::kApplicationFolderName));
+    gui::tmpFolderMgr =
+        std::make_unique<TempFolderMgr>(QString::fromLatin1(TempFolderMgr::kApplicationFolderName));
 }
 
 CopyWindowFixture::~CopyWindowFixture() {
@@ -73,6 +74,19 @@ gui::CDCopyWinCtlr& CopyWindowFixture::NewWindow() {
     ownedWindow = OpenWindow<gui::CDCopyWinCtlr>();
     window = ownedWindow.get();
     return *window;
+}
+
+CopyWindowFixture::Drives CopyWindowFixture::NewWindowOverTwoDrives(std::shared_ptr<Medium> source,
+                                                                    std::shared_ptr<Medium> target,
+                                                                    RecorderModel targetModel) {
+    const Drives drives{Plug(CdRecorderModel(), std::move(source)),
+                        Plug(std::move(targetModel), std::move(target))};
+    Launch();
+    WaitForDiscs();
+    NewWindow();
+    ChooseSource(drives.source);
+    ChooseDestination(drives.target);
+    return drives;
 }
 
 gui::CDCopyWinCtlr& CopyWindowFixture::UseWindowOf(gui::ProjectDocument* document) {
@@ -136,9 +150,9 @@ fs::path CopyWindowFixture::MakeIso(const std::string& name) {
         big[i] = static_cast<char>((i * 31 + i / 2048) & 0xFF);
     dir.WriteFile(name + "-files/folder/data.bin", big);
     const fs::path iso = dir.Path() / (name + ".iso");
-    Tool("genisoimage", {"-quiet", "-R", "-J", "-V", "COPYTEST", "-o",
-                         QString::fromStdString(iso.string()),
-                         QString::fromStdString((dir.Path() / (name + "-files")).string())});
+    Tool("genisoimage",
+         {"-quiet", "-R", "-J", "-V", "COPYTEST", "-o", QString::fromStdString(iso.string()),
+          QString::fromStdString((dir.Path() / (name + "-files")).string())});
     return iso;
 }
 
@@ -188,6 +202,10 @@ std::vector<fs::path> CopyWindowFixture::TemporaryImages() const {
                 found.push_back(entry.path());
     }
     return found;
+}
+
+QString QPath(const fs::path& path) {
+    return QString::fromStdString(path.string());
 }
 
 std::string Bytes(const fs::path& path, size_t bytes) {

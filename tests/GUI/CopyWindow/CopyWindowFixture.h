@@ -22,6 +22,16 @@ class CopyWindowFixture : public projectwindowtest::ProjectWindowFixture {
     ~CopyWindowFixture() override;
 
     gui::CDCopyWinCtlr& NewWindow();
+    struct Drives {
+        uint32_t source;
+        uint32_t target;
+    };
+    // Two recorders holding `source` and `target`, launched and read, and a new window copying
+    // from the first to the second.
+    Drives NewWindowOverTwoDrives(
+        std::shared_ptr<platform::emulator::Medium> source,
+        std::shared_ptr<platform::emulator::Medium> target,
+        platform::emulator::RecorderModel targetModel = platform::emulator::CdRecorderModel());
     // Works on the window of `document` (owned by the document) from now on.
     gui::CDCopyWinCtlr& UseWindowOf(gui::ProjectDocument* document);
     // Selects `drive` (or the image reader for kImageFileDeviceRef) in the source pop-up.
@@ -50,6 +60,7 @@ class CopyWindowFixture : public projectwindowtest::ProjectWindowFixture {
     std::unique_ptr<gui::CDCopyWinCtlr> ownedWindow;
 };
 
+QString QPath(const std::filesystem::path& path);
 // The bytes of `path` (all of them, or its first `bytes`).
 std::string Bytes(const std::filesystem::path& path, size_t bytes = std::string::npos);
 // Runs a tool and answers its standard output.
