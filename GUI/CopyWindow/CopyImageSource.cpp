@@ -159,7 +159,9 @@ CDCopyWinCtlr::ImageStart CDCopyWinCtlr::StartDiskImage(const QString& path) {
     // A new image has no kind and no blocks until its check accepts it.
     fileImageType = 0;
     dmgTotalBlocks = 0;
+    // A check still running belongs to the released handler: its result will not count.
     ++dmgCheckGeneration_;
+    dmgCheckRunning_ = false;
     if (dmgFileHandler->isToastFile() && !dmgFileHandler->isToast2048File()) {
         dmgFileHandler.reset();
         ShowCopyAlert(GuiKey("Format Not Supported"), GuiKey("Image Format Not Supported"));

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDialog>
 #include <QMimeData>
 #include <QUrl>
 
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
 #include "Platform/Kit/Widgets/DragDrop/Pasteboard.h"
+#include "Platform/Kit/Widgets/Sheets/Sheet.h"
 #include "Platform/Kit/Widgets/Tables/TableView.h"
 #include "tests/GUI/CopyWindow/CopyWindowFixture.h"
 
@@ -150,6 +152,19 @@ TEST_F(CopySourceSideTest, AStaleCheckChangesNothing) {
           "checks ended");
     EXPECT_EQ(window->cdImageReaderPath, QPath(second));
     EXPECT_EQ(window->dmgTotalBlocks, 4u);
+}
+
+TEST_F(CopySourceSideTest, NoDropWhileASheetIsUp) {
+    Launch();
+    NewWindow();
+    const fs::path image = dir.WriteFile("held.img", std::string(4096, '\0'));
+    auto* sheet = window->outlet<QDialog>(QStringLiteral("dmgPasswordWindow"));
+    platform::kit::Sheet::begin(sheet, window->window(), {});
+    ASSERT_NE(window->window()->attachedSheet(), nullptr);
+    EXPECT_FALSE(Drop({QPath(image)}));
+    EXPECT_TRUE(window->cdImageReaderPath.isEmpty());
+    EXPECT_FALSE(window->diskImageCheckRunning());
+    platform::kit::Sheet::end(sheet, 0);
 }
 
 TEST_F(CopySourceSideTest, StatusLinesFollowTheSourceDisc) {
