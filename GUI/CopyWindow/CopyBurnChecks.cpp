@@ -68,7 +68,9 @@ CopyBurnFacts CDCopyWinCtlr::BurnFacts() const {
     const DeviceListManager* drives = updatedDeviceList();
     facts.sourceIsDrive = srcDriveRef != kImageFileDeviceRef && srcDriveRef != 0;
     facts.sameDrive = facts.sourceIsDrive && srcDriveRef == dstDriveRef;
-    facts.fileImageType = fileImageType;
+    // An accepted disk image is read through its handler; without one it is no source.
+    facts.fileImageType =
+        fileImageType == kSourceCheckedDiskImage && dmgFileHandler == nullptr ? 0 : fileImageType;
     if (src_discInfo != nullptr) {
         facts.hasSource = true;
         facts.srcMediaType = src_discInfo->mediaType;

@@ -156,9 +156,6 @@ CDCopyWinCtlr::ImageStart CDCopyWinCtlr::StartDiskImage(const QString& path) {
     dmgFileHandler.reset();
     dmgFileHandler = std::make_shared<PYQ_DMGFileHandler>(path);
     dmgFilePath = path;
-    // A new image has no kind and no blocks until its check accepts it.
-    fileImageType = 0;
-    dmgTotalBlocks = 0;
     // A check still running belongs to the released handler: its result will not count.
     ++dmgCheckGeneration_;
     dmgCheckRunning_ = false;
@@ -170,6 +167,9 @@ CDCopyWinCtlr::ImageStart CDCopyWinCtlr::StartDiskImage(const QString& path) {
         deviceStatusDidChange();
         return ImageStart::Stopped;
     }
+    // A new image has no kind and no blocks until its check accepts it.
+    fileImageType = 0;
+    dmgTotalBlocks = 0;
     if (dmgFileHandler->isEncrypted()) {
         auto* sheet = outlet<QDialog>(QStringLiteral("dmgPasswordWindow"));
         if (auto* field = outlet<platform::kit::TextField>(QStringLiteral("dmgPasswordField")))

@@ -81,6 +81,19 @@ TEST_F(CopyChecksTest, TheSameImageUnderALinkIsAConflict) {
     EXPECT_EQ(fs::file_size(image), 1u);
 }
 
+// A disk image's kind without its handler (a refused image replaced it) reads nothing.
+TEST_F(CopyChecksTest, ACheckedKindWithoutItsHandlerIsNoSource) {
+    Launch();
+    NewWindow();
+    FakeImageSource(dir.WriteFile("old.dmg", "x"), 1000);
+    window->fileImageType = gui::kSourceCheckedDiskImage;
+    window->dmgFileHandler.reset();
+    ChooseDestination(kImageFileDeviceRef);
+    window->cdImageWriterPath = QPath(dir.Path() / "out.qrz");
+    EXPECT_FALSE(window->BSburnDisc(nullptr));
+    EXPECT_EQ(LastAlert(), "Valid Source Not Selected");
+}
+
 TEST_F(CopyChecksTest, AnImageDestinationNeedsRoomForRawSectors) {
     Launch();
     NewWindow();
