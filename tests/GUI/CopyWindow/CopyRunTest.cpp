@@ -185,6 +185,57 @@ TEST_F(CopyRunTest, ACancelledReadPassLeavesNoImageAndTheDriveReady) {
     EXPECT_TRUE(window->outlet<QWidget>(QStringLiteral("layoutDstDriveButton"))->isEnabled());
 }
 
+TEST_F(CopyRunTest, AReadErrorEndsTheReadPassWithItsAlert) {
+    const uint32_t drive = Plug(CdRecorderModel(), DataCd(MakeIso("unreadable")));
+    registry->Recorder(IdOf(drive))->AddUnreadableBlocks(100, 4);
+    Launch();
+    WaitForDiscs();
+    NewWindow();
+    ChooseSource(drive);
+    ChooseDestination(drive);
+    ASSERT_TRUE(window->BSburnDisc(nullptr));
+    Until([&] { return !window->readPassRunning(); }, "read pass ended");
+    ASSERT_FALSE(alerts.shown().empty());
+    EXPECT_FALSE(Attached("PSWaitWindow"));
+    EXPECT_TRUE(TemporaryImages().empty());
+    EXPECT_EQ(window->srcDriveRef, drive);
+    EXPECT_EQ(DriveStatus(drive), gui::kDriveReady);
+    EXPECT_TRUE(window->outlet<QWidget>(QStringLiteral("layoutDstDriveButton"))->isEnabled());
+}
+
+TEST_F(CopyRunTest, CancellingTheWaitForABlankDiscEndsTheCopy) {
+    const uint32_t drive = Plug(CdRecorderModel(), DataCd(MakeIso("wait")));
+    Launch();
+    WaitForDiscs();
+    NewWindow();
+    ChooseSource(drive);
+    ChooseDestination(drive);
+    ASSERT_TRUE(window->BSburnDisc(nullptr));
+    Until([&] { return Attached("PSWaitWindow"); }, "wait for a blank disc");
+    Button("PSWaitCancelButton")->click();
+    EXPECT_FALSE(Attached("PSWaitWindow"));
+    EXPECT_TRUE(TemporaryImages().empty());
+    EXPECT_EQ(window->srcDriveRef, drive);
+    EXPECT_TRUE(window->cdImageReaderPath.isEmpty());
+    EXPECT_EQ(DriveStatus(drive), gui::kDriveReady);
+}
+
+TEST_F(CopyRunTest, CancellingTheOptionsAfterAReadPassSetsTheSourceBack) {
+    const auto [source, target] =
+        NewWindowOverTwoDrives(DataCd(MakeIso("back")), MakeBlankMedium(BlankKind::CdR));
+    if (!ToHD()->isChecked())
+        ToHD()->click();
+    ASSERT_TRUE(window->BSburnDisc(nullptr));
+    Until([&] { return Attached("burnOptionSheet"); }, "options sheet");
+    ASSERT_EQ(TemporaryImages().size(), 1u);
+    Button("BScancelBurnOptionsButton")->click();
+    EXPECT_EQ(window->srcDriveRef, source);
+    EXPECT_TRUE(TemporaryImages().empty());
+    EXPECT_EQ(DriveStatus(source), gui::kDriveReady);
+    EXPECT_EQ(DriveStatus(target), gui::kDriveReady);
+    EXPECT_FALSE(window->startedCopyToHDFirst);
+}
+
 TEST_F(CopyRunTest, ACopyToTheHardDiskFirstBetweenTwoDrives) {
     const fs::path iso = MakeIso("first");
     const auto [source, target] =
