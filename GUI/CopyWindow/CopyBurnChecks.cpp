@@ -13,7 +13,6 @@
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
 #include "Platform/Kit/Widgets/Controls/ControlHelpers.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
-#include "Platform/Kit/Widgets/Sheets/Alert.h"
 #include "Platform/Kit/Widgets/Sheets/Sheet.h"
 
 namespace gui {
@@ -46,15 +45,6 @@ constexpr Refusal kRefusals[] = {
 };
 
 }  // namespace
-
-void CDCopyWinCtlr::ShowCopyAlert(const char* titleKey, const char* messageKey) {
-    platform::kit::Window* w = window();
-    if (w == nullptr || w->attachedSheet() != nullptr)
-        return;
-    platform::kit::beep();
-    platform::kit::Alert::beginSheet(w, platform::kit::AlertStyle::Warning, GuiString(titleKey),
-                                     GuiString(messageKey), {GuiString(GuiKey("OK"))}, {});
-}
 
 void CDCopyWinCtlr::SetDriveStatus(deviceRef ref, uint16_t status) {
     if (!isRecorderDestination(ref))
@@ -140,7 +130,7 @@ void CDCopyWinCtlr::RefuseWith(CopyBurnVerdict verdict) {
     for (const Refusal& refusal : kRefusals) {
         if (refusal.verdict != verdict)
             continue;
-        ShowCopyAlert(refusal.titleKey, refusal.messageKey);
+        showAlertSheet(refusal.titleKey, refusal.messageKey);
         break;
     }
     if (verdict == CopyBurnVerdict::MediaClosed || verdict == CopyBurnVerdict::MediaNotBlank)
