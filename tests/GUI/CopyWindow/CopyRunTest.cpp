@@ -135,12 +135,7 @@ TEST_F(CopyRunTest, AMixedModeCdGoesThroughAnOwnImageToACdR) {
 
 TEST_F(CopyRunTest, ASingleDriveCopyReadsWaitsForABlankDiscAndBurns) {
     const fs::path iso = MakeIso("single");
-    const uint32_t drive = Plug(CdRecorderModel(), DataCd(iso));
-    Launch();
-    WaitForDiscs();
-    NewWindow();
-    ChooseSource(drive);
-    ChooseDestination(drive);
+    const uint32_t drive = NewSingleDriveWindow(DataCd(iso));
     EXPECT_TRUE(ToHD()->isChecked());
     ASSERT_TRUE(window->BSburnDisc(nullptr));
     EXPECT_TRUE(Attached("PSWindow"));
@@ -167,12 +162,7 @@ TEST_F(CopyRunTest, ASingleDriveCopyReadsWaitsForABlankDiscAndBurns) {
 }
 
 TEST_F(CopyRunTest, ACancelledReadPassLeavesNoImageAndTheDriveReady) {
-    const uint32_t drive = Plug(CdRecorderModel(), DataCd(MakeIso("cancel")));
-    Launch();
-    WaitForDiscs();
-    NewWindow();
-    ChooseSource(drive);
-    ChooseDestination(drive);
+    const uint32_t drive = NewSingleDriveWindow(DataCd(MakeIso("cancel")));
     ASSERT_TRUE(window->BSburnDisc(nullptr));
     ASSERT_TRUE(window->readPassRunning());
     window->PSImageCancel(nullptr);
@@ -186,13 +176,8 @@ TEST_F(CopyRunTest, ACancelledReadPassLeavesNoImageAndTheDriveReady) {
 }
 
 TEST_F(CopyRunTest, AReadErrorEndsTheReadPassWithItsAlert) {
-    const uint32_t drive = Plug(CdRecorderModel(), DataCd(MakeIso("unreadable")));
+    const uint32_t drive = NewSingleDriveWindow(DataCd(MakeIso("unreadable")));
     registry->Recorder(IdOf(drive))->AddUnreadableBlocks(100, 4);
-    Launch();
-    WaitForDiscs();
-    NewWindow();
-    ChooseSource(drive);
-    ChooseDestination(drive);
     ASSERT_TRUE(window->BSburnDisc(nullptr));
     Until([&] { return !window->readPassRunning(); }, "read pass ended");
     ASSERT_FALSE(alerts.shown().empty());
@@ -204,12 +189,7 @@ TEST_F(CopyRunTest, AReadErrorEndsTheReadPassWithItsAlert) {
 }
 
 TEST_F(CopyRunTest, CancellingTheWaitForABlankDiscEndsTheCopy) {
-    const uint32_t drive = Plug(CdRecorderModel(), DataCd(MakeIso("wait")));
-    Launch();
-    WaitForDiscs();
-    NewWindow();
-    ChooseSource(drive);
-    ChooseDestination(drive);
+    const uint32_t drive = NewSingleDriveWindow(DataCd(MakeIso("wait")));
     ASSERT_TRUE(window->BSburnDisc(nullptr));
     Until([&] { return Attached("PSWaitWindow"); }, "wait for a blank disc");
     Button("PSWaitCancelButton")->click();
