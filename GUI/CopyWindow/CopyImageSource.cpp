@@ -154,7 +154,8 @@ bool CDCopyWinCtlr::tableViewAcceptDropRowDropOperation(platform::kit::TableView
 
 CDCopyWinCtlr::ImageStart CDCopyWinCtlr::StartDiskImage(const QString& path) {
     dmgFileHandler.reset();
-    dmgFileHandler = std::make_shared<PYQ_DMGFileHandler>(path);
+    // A copy of its own: the check's worker never shares the window's strings.
+    dmgFileHandler = std::make_shared<PYQ_DMGFileHandler>(QString(path.constData(), path.size()));
     dmgFilePath = path;
     // A check still running belongs to the released handler: its result will not count.
     ++dmgCheckGeneration_;
@@ -205,15 +206,17 @@ void CDCopyWinCtlr::BeginDiskImageCheck() {
     dmgCheckRunning_ = true;
     const uint64_t generation = dmgCheckGeneration_;
     // The worker holds its own reference: a new choice meanwhile releases only the window's.
-    platform::kit::detachThread([this, handler = dmgFileHandler, generation, alive = aliveToken_] {
-        const bool passed = handler->prepareAndVerify();
-        platform::kit::performOnMainThread(
-            [this, alive, generation, passed] {
-                if (*alive)
-                    ApplyDiskImageCheck(generation, passed);
-            },
-            false);
-    });
+    // It hands the reference back, so the handler always goes on the main thread.
+    platform::kit::detachThread(
+        [this, handler = dmgFileHandler, generation, alive = aliveToken_]() mutable {
+            const bool passed = handler->prepareAndVerify();
+            platform::kit::performOnMainThread(
+                [this, alive, generation, passed, done = std::move(handler)] {
+                    if (*alive)
+                        ApplyDiskImageCheck(generation, passed);
+                },
+                false);
+        });
 }
 
 void CDCopyWinCtlr::ApplyDiskImageCheck(uint64_t generation, bool passed) {
