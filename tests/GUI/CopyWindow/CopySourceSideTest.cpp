@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include "Engine/Queries/DiscQueries.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
 #include "Platform/Kit/Widgets/DragDrop/Pasteboard.h"
@@ -201,6 +202,19 @@ TEST_F(CopySourceSideTest, StatusLinesFollowTheSourceDisc) {
     Settle(100);
     window->deviceStatusDidChange();
     EXPECT_EQ(Text("srcDiscSizeField"), "Tray Opened");
+}
+
+TEST_F(CopySourceSideTest, EjectOpensAClosedTrayAndClosesAnOpenOne) {
+    const uint32_t drive = Plug(CdRecorderModel(), DataCd(MakeIso("eject")));
+    Launch();
+    WaitForDiscs();
+    NewWindow();
+    ChooseSource(drive);
+    Button("srcEjectButton")->click();
+    Until([&] { return GDT_TrayStatus(drive) == 1; }, "tray open");
+    Until([&] { return Text("srcDiscSizeField") == "Tray Opened"; }, "status refreshed");
+    Button("srcEjectButton")->click();
+    Until([&] { return GDT_TrayStatus(drive) == 0; }, "tray closed");
 }
 
 TEST_F(CopySourceSideTest, TheHardDiskSwitchFollowsSourceAndDestination) {
