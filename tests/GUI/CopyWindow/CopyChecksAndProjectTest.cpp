@@ -176,6 +176,13 @@ TEST_F(CopyProjectTest, AnImageDocumentSavedAsAnIsoWritesACopyProject) {
     EXPECT_FALSE(record.SrcVersion().has_value());
 }
 
+TEST_F(CopyProjectTest, AMissingImageIsReportedNotOpened) {
+    Launch();
+    EXPECT_EQ(OpenDocument(QPath(dir.Path() / "gone" / "Holiday.qrz")), nullptr);
+    ASSERT_FALSE(alerts.shown().empty());
+    EXPECT_TRUE(alerts.shown().back().message.contains("Holiday.qrz"));
+}
+
 TEST_F(CopyProjectTest, AnImageSourceReopensOnTheImageReader) {
     const uint32_t drive = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
     Launch();
