@@ -133,6 +133,39 @@ TEST_F(CopyRunTest, AMixedModeCdGoesThroughAnOwnImageToACdR) {
     }
 }
 
+TEST_F(CopyRunTest, ABinCuePairIsCopiedToACdR) {
+    const fs::path cue = MixedModeCue(MakeIso("pair"));
+    std::string error;
+    std::shared_ptr<Medium> mixed = MakeCueSheetMedium(cue.string(), &error);
+    ASSERT_TRUE(mixed) << error;
+    const fs::path pair = dir.Path() / "pair";
+    fs::create_directories(pair);
+    ASSERT_TRUE(ExportMedium(*mixed, pair.string(), &error)) << error;
+    const uint32_t target = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+    Launch();
+    WaitForDiscs();
+    NewWindow();
+    ChooseDestination(target);
+    ChooseSource(kImageFileDeviceRef);
+    window->openImagePanelDidEndReturnCode(1, QPath(pair / "disc.bin"));
+    EXPECT_EQ(window->cdImageReaderPath, QPath(pair / "disc.cue"));
+    ASSERT_EQ(window->fileImageType, 7u);
+    ASSERT_NE(window->src_discInfo, nullptr);
+    EXPECT_EQ(window->src_discInfo->trackCount, 3);
+    ASSERT_TRUE(window->BSburnDisc(nullptr));
+    BurnFromOptions();
+    FinishBurn();
+    const fs::path copied = Export(target, "copied");
+    QStringList want = TrackLines(pair / "disc.cue");
+    QStringList got = TrackLines(copied / "disc.cue");
+    ASSERT_EQ(got.size(), want.size());
+    want.removeLast();
+    got.removeLast();
+    EXPECT_TRUE(got == want) << got.join('\n').toStdString();
+    EXPECT_TRUE(Bytes(copied / "disc.iso", fs::file_size(dir.Path() / "mixed" / "data.iso")) ==
+                Bytes(dir.Path() / "mixed" / "data.iso"));
+}
+
 TEST_F(CopyRunTest, ASingleDriveCopyReadsWaitsForABlankDiscAndBurns) {
     const fs::path iso = MakeIso("single");
     const uint32_t drive = NewSingleDriveWindow(DataCd(iso));
