@@ -49,6 +49,13 @@ class CopyRunTest : public CopyWindowFixture {
         const QString listing = Tool("isoinfo", {"-R", "-l", "-i", QPath(out / "disc.iso")});
         EXPECT_TRUE(listing.contains("data.bin")) << listing.toStdString();
     }
+    // A copy through a temporary image that ended early: no image, the drive the ready source.
+    void ExpectCopyEndedOn(uint32_t drive) {
+        EXPECT_TRUE(TemporaryImages().empty());
+        EXPECT_EQ(window->srcDriveRef, drive);
+        EXPECT_EQ(DriveStatus(drive), gui::kDriveReady);
+        EXPECT_TRUE(window->outlet<QWidget>(QStringLiteral("layoutDstDriveButton"))->isEnabled());
+    }
     QCheckBox* ToHD() { return window->outlet<QCheckBox>(QStringLiteral("srcToHDFirstButton")); }
 };
 
@@ -202,10 +209,7 @@ TEST_F(CopyRunTest, ACancelledReadPassLeavesNoImageAndTheDriveReady) {
     Until([&] { return !window->readPassRunning(); }, "read pass ended");
     EXPECT_FALSE(Attached("PSWindow"));
     EXPECT_FALSE(Attached("PSWaitWindow"));
-    EXPECT_TRUE(TemporaryImages().empty());
-    EXPECT_EQ(window->srcDriveRef, drive);
-    EXPECT_EQ(DriveStatus(drive), gui::kDriveReady);
-    EXPECT_TRUE(window->outlet<QWidget>(QStringLiteral("layoutDstDriveButton"))->isEnabled());
+    ExpectCopyEndedOn(drive);
 }
 
 TEST_F(CopyRunTest, AReadErrorEndsTheReadPassWithItsAlert) {
@@ -215,10 +219,7 @@ TEST_F(CopyRunTest, AReadErrorEndsTheReadPassWithItsAlert) {
     Until([&] { return !window->readPassRunning(); }, "read pass ended");
     ASSERT_FALSE(alerts.shown().empty());
     EXPECT_FALSE(Attached("PSWaitWindow"));
-    EXPECT_TRUE(TemporaryImages().empty());
-    EXPECT_EQ(window->srcDriveRef, drive);
-    EXPECT_EQ(DriveStatus(drive), gui::kDriveReady);
-    EXPECT_TRUE(window->outlet<QWidget>(QStringLiteral("layoutDstDriveButton"))->isEnabled());
+    ExpectCopyEndedOn(drive);
 }
 
 TEST_F(CopyRunTest, CancellingTheWaitForABlankDiscEndsTheCopy) {
@@ -227,10 +228,8 @@ TEST_F(CopyRunTest, CancellingTheWaitForABlankDiscEndsTheCopy) {
     Until([&] { return Attached("PSWaitWindow"); }, "wait for a blank disc");
     Button("PSWaitCancelButton")->click();
     EXPECT_FALSE(Attached("PSWaitWindow"));
-    EXPECT_TRUE(TemporaryImages().empty());
-    EXPECT_EQ(window->srcDriveRef, drive);
     EXPECT_TRUE(window->cdImageReaderPath.isEmpty());
-    EXPECT_EQ(DriveStatus(drive), gui::kDriveReady);
+    ExpectCopyEndedOn(drive);
 }
 
 TEST_F(CopyRunTest, CancellingTheOptionsAfterAReadPassSetsTheSourceBack) {
