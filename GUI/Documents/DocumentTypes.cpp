@@ -1,11 +1,13 @@
 #include "GUI/Documents/DocumentTypes.h"
 
+#include "GUI/CopyWindow/CDCopyWinCtlr.h"
 #include "GUI/DataWindow/DataWinCtlr.h"
-#include "GUI/Documents/DataDoc.h"
-#include "GUI/Documents/VideoDocs.h"
 #include "GUI/Documents/AudioDoc.h"
+#include "GUI/Documents/CDCopyDoc.h"
 #include "GUI/Documents/DataAudioDocs.h"
+#include "GUI/Documents/DataDoc.h"
 #include "GUI/Documents/LayoutDocument.h"
+#include "GUI/Documents/VideoDocs.h"
 #include "GUI/PictureWindow/PictureWinCtlr.h"
 
 namespace gui {
@@ -54,6 +56,8 @@ void registerProjectDocumentTypes() {
     registerDocumentType<MixedModeDoc>(QStringLiteral("Mixed CD"));
     registerDocumentType<CDExtraDoc>(QStringLiteral("CD Extra"));
     registerDocumentType<LayoutDocument<PictureWinCtlr>>(QStringLiteral("Picture CD"));
+    registerDocumentType<CDCopyDoc>(QStringLiteral("CD Copy"));
+    registerDocumentType<CDCopyDoc>(QStringLiteral("CD Image"));
 }
 
 }  // namespace gui

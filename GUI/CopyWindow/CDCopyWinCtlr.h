@@ -1,0 +1,174 @@
+#pragma once
+// The window of a disc copy: a source (a drive holding a disc, or an image file through the
+// "CD Image Reader" entry) copied to the destination of the drive panel (a recorder, which
+// may be the source drive itself, or the CD image writer). The source side lives in
+// CopySourceSide.cpp (pop-up, status lines, session/track table, eject) and
+// CopyImageSource.cpp (image files by panel and drop, the disk-image check); the copy run in
+// CopyBurnChecks.cpp (the Burn button), CopyBurnStart.cpp (the burn job) and CopyReadPass.cpp
+// (copies through a temporary image, their cancel and the end of a copy).
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "Engine/Planning/CopyPlan.h"
+#include "GUI/CopyWindow/CopyBurnRules.h"
+#include "GUI/ProjectWindow/BaseLayoutWinCtlr.h"
+
+class LayoutFileIO;
+class PYQ_DMGFileHandler;
+
+namespace gui {
+
+// The kind of a disk image the check accepted (read as plain 2048-byte blocks).
+inline constexpr uint32_t kSourceCheckedDiskImage = 3;
+
+// The window layout's name.
+inline const QString kCopyWindowLayout = QStringLiteral("DiscCopyDoc");
+
+class CDCopyWinCtlr : public BaseLayoutWinCtlr {
+  public:
+    CDCopyWinCtlr();
+    ~CDCopyWinCtlr() override;
+
+    // ==== Core ====
+    void awakeFromNib() override;
+    // From the document, before the window loads: the window starts with this image file as
+    // its source. An empty path is ignored.
+    void setImageReaderPath(const QString& path);
+    // "<CD Copy Title> - <display name>".
+    QString windowTitleForDocumentDisplayName(const QString& displayName) const;
+    void loadLayout(LayoutFileIO& layoutFile) override;
+    void saveLayout(LayoutFileIO& layoutFile) override;
+
+    // ==== Source side ====
+    void deviceListDidChange() override;
+    void LayoutUpdateDrive(QObject* sender) override;
+    // The source pop-up's action; sender may be null.
+    void toggleSource(QObject* sender);
+    void getSrcImageFile();
+    void changeImage(QObject* sender);
+    void openImagePanelDidEndReturnCode(int returnCode, const QString& chosen);
+    void dmgOK(QObject* sender) override;
+    void dmgCancel(QObject* sender) override;
+    void deviceStatusDidChange() override;
+    void srcEject(QObject* sender);
+    // The session/track table; other tables go to the base.
+    int numberOfRowsInTableView(platform::kit::TableView& view) override;
+    QVariant tableViewObjectValueForTableColumnRow(platform::kit::TableView& view,
+                                                   const QString& column, int row) override;
+    unsigned tableViewValidateDropProposedRowProposedDropOperation(
+        platform::kit::TableView& view, const platform::kit::DraggingInfo& info, int row,
+        platform::kit::DropOperation operation) override;
+    bool tableViewAcceptDropRowDropOperation(platform::kit::TableView& view,
+                                             const platform::kit::DraggingInfo& info, int row,
+                                             platform::kit::DropOperation operation) override;
+    // The copy-to-hard-disk-first switch fitted to the source and the destination.
+    void applyCopyToHDSwitchRule();
+    // Whether a disk-image check runs on its worker.
+    bool diskImageCheckRunning() const { return dmgCheckRunning_; }
+
+    // ==== Copy run ====
+    bool BSburnDisc(QObject* sender) override;
+    void BSstartDiscBurn(QObject* sender) override;
+    void BSToggleSmartSwitch(QObject* sender) override;
+    void BSCancelSheet(QObject* sender) override;
+    void burnCompleted(int result) override;
+    void ASalertOk(QObject* sender) override;
+    void PSWaitOK(QObject* sender) override;
+    void PSWaitCancel(QObject* sender) override;
+    void PSImageCancel(QObject* sender) override;
+    // The copy-to-hard-disk-first switch's action: kept per source drive.
+    void copyToHDFirst(QObject* sender);
+    // The read pass of a copy to the hard disk first.
+    void copyToHDFirstFunction();
+    void singleDriveProgressFunction(platform::kit::Timer& timer);
+    void copyToHDFirstProgressFunction(platform::kit::Timer& timer);
+    void cancelCopyToHDFunction(platform::kit::Timer& timer);
+    void startSingleDriveReadTimer();
+    void stopSingleDriveReadTimer();
+    void startCopyToHDReadTimer();
+    void stopCopyToHDReadTimer();
+    void startWaitForCancelTimer();
+    void stopWaitForCancelTimer();
+    // The seam of the source speed test: starts it and answers true, or answers false when
+    // there is none to run (the copy then goes on at the chosen speed).
+    virtual bool beginSourceSpeedTest();
+    // True from the start of a read pass until its handle is deleted.
+    bool readPassRunning() const { return readPassRunning_; }
+
+    // ==== State ====
+    SharedDiscInfo src_discInfo;  // a drive's record, or one made for an image file
+    bool readyToBurn = true;
+    bool doneCheckingSpeed = false;
+    int32_t lastSession = -1;
+    bool cancelSingleDriveRead = false;
+    bool cancelCopyToHDRead = false;
+    QPointer<platform::kit::Timer> copyToHDReadTimer;
+    QPointer<platform::kit::Timer> cancelCopyToHDTimer;
+    bool startedCopyToHDFirst = false;
+    bool startedSDCopyFirst = false;
+    deviceRef srcDriveRefBeforeHDCopy = 0;
+    uint32_t fileImageType = 0;  // SourceImageKind: 0 none yet, 1, 3 or 7
+    std::shared_ptr<PYQ_DMGFileHandler> dmgFileHandler;
+    QString dmgFilePath;
+    uint32_t dmgTotalBlocks = 0;
+
+  private:
+    // Source side
+    void RebuildSourcePopUp();
+    void SelectSourceEntry(int index);
+    void SelectImageReader();
+    void ShowImageSource();
+    void ShowDriveSource();
+    void ShowSessionsAndTracks(bool driveReady);
+    // Image files
+    enum class ImageStart { Stopped, Checking, AwaitingPassPhrase };
+    ImageStart StartDiskImage(const QString& path);
+    void BeginDiskImageCheck();
+    void ApplyDiskImageCheck(uint64_t generation, bool passed);
+    SharedDiscInfo DescribeImage(const QString& path) const;
+    // Copy run
+    CopyBurnFacts BurnFacts() const;
+    void RefuseWith(CopyBurnVerdict verdict);
+    void StartImageCopy();
+    // The speed test's decision before a drive-to-recorder copy; true when a test now runs.
+    bool SpeedTestStarted(QObject* sender);
+    // The file the job reads: an accepted disk image's plain disk; empty when it has none.
+    QString SourceImagePathForJob();
+    void ContinueAfterSpace();
+    void AskOverburnThenContinue();
+    void PresentCopyOptions();
+    // The speed slider for the destination's medium.
+    void FitSpeedToDestination();
+    // Burn Disc answers Return, Burn Session Command with `sessionKey`.
+    void GiveBurnDiscReturn(const QString& sessionKey);
+    void EnableReadPassCancel();
+    void StartSingleDriveReadPass();
+    // A read pass from the source drive into a new temporary image; false (after its alert)
+    // when it did not start.
+    bool BeginReadPass(bool singleDrive);
+    // The 0.2-second poll of either read pass.
+    void PollReadPass(bool singleDrive);
+    void EndSingleDriveReadPass();
+    void EndCopyToHDReadPass();
+    void BeginReadProgressSheet();
+    void FinishReadPassHandle();
+    void DeleteTemporaryImage();
+    void RestoreSourceDrive();
+    void SetDriveStatus(deviceRef ref, uint16_t status);
+    // Selects the stored recorder or the image writer in the destination pop-up.
+    void SelectStoredDestination(LayoutFileIO& layoutFile);
+    int SourceEntryIndex() const;
+
+    // Work a worker hands back finds the window gone once this is false.
+    std::shared_ptr<bool> aliveToken_ = std::make_shared<bool>(true);
+    bool readPassRunning_ = false;
+    bool sourceReady_ = true;  // the source side allows a burn
+    bool dmgCheckRunning_ = false;
+    uint64_t dmgCheckGeneration_ = 0;
+};
+
+}  // namespace gui

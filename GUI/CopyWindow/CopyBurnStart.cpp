@@ -1,0 +1,121 @@
+// The burn job of a copy: its route, its source and destination and the engine's settings.
+
+#include <QFile>
+
+#include <cstdio>
+
+#include "Engine/Burn/BurnHandle.h"
+#include "Engine/Burn/BurnSettings.h"
+#include "Engine/Burn/ThreadCreation.h"
+#include "Engine/BurnThreads/BurnStart.h"
+#include "GUI/CopyWindow/CDCopyWinCtlr.h"
+#include "GUI/Defaults/DefaultsKeys.h"
+#include "GUI/DiskImage/PYQ_DMGFileHandler.h"
+#include "GUI/DriveList/DeviceCallbacks.h"
+#include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Core/Defaults/UserDefaults.h"
+#include "Platform/Kit/Widgets/Controls/ControlHelpers.h"
+
+namespace gui {
+namespace {
+
+constexpr uint32_t kDvdCacheFactor = 8;
+constexpr uint8_t kSpecDvdPlusRw = 5;
+constexpr uint8_t kSpecDvdRam = 7;
+
+}  // namespace
+
+bool CDCopyWinCtlr::beginSourceSpeedTest() {
+    return false;
+}
+
+bool CDCopyWinCtlr::SpeedTestStarted(QObject* sender) {
+    const bool driveToRecorder = srcDriveRef != kImageFileDeviceRef &&
+                                 isRecorderDestination(dstDriveRef) && srcDriveRef != 0;
+    if (sender == nullptr || !driveToRecorder ||
+        !platform::kit::UserDefaults::standard().boolForKey(PYQTestSrcSpeedKey))
+        return false;
+    if (speedArray.empty() || static_cast<int>(burningSpeed) == speedArray.front()) {
+        readyToBurn = true;
+        return false;
+    }
+    readyToBurn = false;
+    if (src_discInfo == nullptr)
+        return true;
+    const uint32_t unit = useSAO ? src_discInfo->maxSessionBlocks : src_discInfo->maxTrackBlocks;
+    validateBurningOptions();
+    if (sourceFitsInCache(cacheMultiplier, burningSpeed, unit)) {
+        readyToBurn = true;
+        return false;
+    }
+    // Without a test to run, the copy goes on at the chosen speed.
+    if (!beginSourceSpeedTest()) {
+        readyToBurn = true;
+        return false;
+    }
+    return true;
+}
+
+QString CDCopyWinCtlr::SourceImagePathForJob() {
+    if (fileImageType != kSourceCheckedDiskImage || dmgFileHandler == nullptr)
+        return cdImageReaderPath;
+    if (!dmgFileHandler->isDVDCD_ISOFile() && !dmgFileHandler->mountDMG(false))
+        return {};
+    return dmgFileHandler->rawDiskPath();
+}
+
+void CDCopyWinCtlr::BSstartDiscBurn(QObject* sender) {
+    const bool recorder = isRecorderDestination(dstDriveRef);
+    if (sender != nullptr && recorder)
+        closeDiscMethod = platform::kit::tag(sender) == 1 ? 1 : 2;
+    if (SpeedTestStarted(sender) || !readyToBurn || !validateBurningOptions())
+        return;
+    const DeviceListManager* drives = updatedDeviceList();
+    const deviceRef source = srcDriveRef == kImageFileDeviceRef || drives == nullptr
+                                 ? srcDriveRef
+                                 : drives->getDeviceRefByIndex(SourceEntryIndex());
+    const uint32_t route = !recorder                       ? kRouteDriveToImageFile
+                           : source == kImageFileDeviceRef ? kRouteImageFileToRecorders
+                                                           : kRouteDriveToRecorders;
+    BPRef = BP_Create(route << 8 | kLayoutDeviceCopy, &runTimeSharedData, 1);
+    if (BPRef == 0) {
+        std::fputs("BP_Create error....\n", stderr);
+        BSCancelSheet(nullptr);
+        return;
+    }
+    BP_SetDstDevice(BPRef, recorder ? dstDriveRef : kImageFileDeviceRef);
+    if (source != kImageFileDeviceRef) {
+        BP_SetSrcDevice(BPRef, source);
+    } else {
+        const QString path = SourceImagePathForJob();
+        BP_SetSrcDevice(BPRef, kImageFileDeviceRef);
+        BP_SetSrcImageFilePath(BPRef, QFile::encodeName(path).constData(), fileImageType,
+                               dmgTotalBlocks);
+    }
+    BP_SetThreadCreatorCallback(BPRef, TC_ThreadCreateCB);
+    BP_SetSimulate(BPRef, simulateWrite);
+    if (!recorder) {
+        BP_SetDstImageFilePath(BPRef, QFile::encodeName(cdImageWriterPath).constData(),
+                               kDestinationOwnImage);
+        BP_SetSimulate(BPRef, false);
+    } else if (closeDiscMethod == 1) {
+        BP_SetCloseDisc(BPRef, true);
+    }
+    BP_SetSAO(BPRef, useSAO);
+    BP_SetWriteSpeed(BPRef, recorder ? dstDriveRef : kImageFileDeviceRef,
+                     static_cast<uint16_t>(burningSpeed & 0xFFFF));
+    const bool dvd = recorder && discInfo != nullptr && discInfo->mediaType == kGdtMediaDvd;
+    BP_SetExpectCacheSize(BPRef, cacheMultiplier * burningSpeed * (dvd ? kDvdCacheFactor : 1));
+    BP_SetBurnProof(BPRef, bufferUnderRunOn);
+    if (recorder && drives != nullptr &&
+        !drives->driveSupportBurnProof(drives->getIndexOfDeviceByRef(dstDriveRef)))
+        BP_SetBurnProofType(BPRef, 0);
+    BaseLayoutWinCtlr::BSstartDiscBurn(sender);
+    if (dvd && (discInfo->dvdSpec == kSpecDvdPlusRw || discInfo->dvdSpec == kSpecDvdRam))
+        BP_SetDVDPlusRWUsedBlocks(BPRef, discInfo->usedBlocks);
+    const int16_t code = BP_Burn(BPRef);
+    if (code != 0)
+        burnStartFailed(code, MMC_SenseData{});
+}
+
+}  // namespace gui

@@ -1,0 +1,20 @@
+#pragma once
+// The copy window's layout: the source area (pop-up, icon, status lines, the session/track
+// table and the source's buttons) above the destination drive panel.
+
+#include <memory>
+
+#include <vector>
+
+#include "Platform/Kit/Widgets/Windows/LayoutRegistry.h"
+
+namespace gui {
+
+class CDCopyWinCtlr;
+
+// Registers the layout kCopyWindowLayout (once).
+void registerCopyWindowLayout();
+// The outlets of the source area.
+const std::vector<platform::kit::Outlet>& copySourceAreaOutlets();
+
+}  // namespace gui

@@ -1,0 +1,214 @@
+// The copy window's Burn checks with their alerts over emulated drives, and its project file:
+// what a save writes, where it goes, and what a reopened project restores.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <cstdlib>
+
+#include "Engine/Queries/DiscQueries.h"
+#include "GUI/Defaults/DefaultsKeys.h"
+#include "GUI/DriveList/DeviceCallbacks.h"
+#include "GUI/Project/LayoutFileIO.h"
+#include "GUI/ProjectWindow/ProjectDocument.h"
+#include "GUI/Services/VYRUtils.h"
+#include "Platform/Kit/Core/Defaults/UserDefaults.h"
+#include "Platform/Kit/Widgets/Documents/DocumentController.h"
+#include "tests/GUI/CopyWindow/CopyWindowFixture.h"
+
+namespace copywindowtest {
+namespace checksandproject {
+
+namespace fs = std::filesystem;
+using namespace platform::emulator;
+
+class CopyChecksTest : public CopyWindowFixture {
+  protected:
+    QString LastAlert() const {
+        return alerts.shown().empty() ? QString() : alerts.shown().back().title;
+    }
+    // An image source described as a CD image of `usedBlocks` blocks.
+    void FakeImageSource(const fs::path& image, uint32_t usedBlocks) {
+        ChooseSource(kImageFileDeviceRef);
+        window->cdImageReaderPath = QPath(image);
+        window->fileImageType = 1;
+        auto* disc =
+            static_cast<GDT_DiscInfo*>(std::calloc(1, sizeof(GDT_DiscInfo) + sizeof(GDT_OneTrack)));
+        disc->usedBlocks = usedBlocks;
+        disc->discStatus = 1;
+        disc->mediaType = kGdtMediaQrzImage;
+        disc->sessionCount = 1;
+        disc->trackCount = 1;
+        disc->tracks[0] = {1, 1, 8, 0, 0, usedBlocks};
+        window->src_discInfo = gui::SharedDiscInfo(
+            disc, [](const GDT_DiscInfo* d) { std::free(const_cast<GDT_DiscInfo*>(d)); });
+    }
+};
+
+TEST_F(CopyChecksTest, ABlankSourceIsNoSource) {
+    const Drives drives =
+        NewWindowOverTwoDrives(MakeBlankMedium(BlankKind::CdR), MakeBlankMedium(BlankKind::CdR));
+    EXPECT_FALSE(window->BSburnDisc(nullptr));
+    EXPECT_EQ(LastAlert(), "Valid Source Not Selected");
+    EXPECT_EQ(DriveStatus(drives.source), gui::kDriveReady);
+}
+
+TEST_F(CopyChecksTest, ACdIsNotCopiedToADvd) {
+    NewWindowOverTwoDrives(DataCd(MakeIso("cd")), MakeBlankMedium(BlankKind::DvdMinusR),
+                           DvdRecorderModel());
+    EXPECT_FALSE(window->BSburnDisc(nullptr));
+    EXPECT_EQ(LastAlert(), "Source/Destination Different");
+}
+
+TEST_F(CopyChecksTest, AClosedDestinationIsRefusedAndEjected) {
+    const Drives drives =
+        NewWindowOverTwoDrives(DataCd(MakeIso("closed")), DataCd(MakeIso("other")));
+    EXPECT_FALSE(window->BSburnDisc(nullptr));
+    EXPECT_EQ(LastAlert(), "Media Is Closed");
+    Until([&] { return GDT_TrayStatus(drives.target) == 1; }, "destination ejected");
+}
+
+TEST_F(CopyChecksTest, TheSameImageUnderALinkIsAConflict) {
+    Launch();
+    NewWindow();
+    const fs::path image = dir.WriteFile("source.qrz", "x");
+    fs::create_symlink(image, dir.Path() / "link.qrz");
+    FakeImageSource(image, 1000);
+    ChooseDestination(kImageFileDeviceRef);
+    window->cdImageWriterPath = QPath(dir.Path() / "link.qrz");
+    EXPECT_FALSE(window->BSburnDisc(nullptr));
+    EXPECT_EQ(LastAlert(), "File Name Conflict");
+    EXPECT_TRUE(fs::exists(image));
+    EXPECT_EQ(fs::file_size(image), 1u);
+}
+
+TEST_F(CopyChecksTest, TheOverburnQuestionGuardsASourceJustTooBig) {
+    platform::kit::UserDefaults::standard().setObjectForKey(true, gui::PYQOverburnKey);
+    const uint32_t source = Plug(CdRecorderModel(), DataCd(MakeIso("tight")));
+    Launch();
+    WaitForDiscs();
+    const uint32_t used = gui::updatedDeviceList()->DDI_getDiscInfo(source)->usedBlocks;
+    std::shared_ptr<Medium> tight = MakeBlankMedium(BlankKind::CdR);
+    ASSERT_TRUE(LimitBlankCapacity(*tight, used - 100));
+    const uint32_t target = Plug(CdRecorderModel(), tight);
+    Until([&] { return gui::updatedDeviceList()->DDI_getDiscInfo(target) != nullptr; },
+          "the tight disc read");
+    const uint32_t free = gui::updatedDeviceList()->DDI_getDiscInfo(target)->freeBlocks;
+    ASSERT_LT(free, used);
+    ASSERT_LE(used, free + 2250);
+    NewWindow();
+    ChooseSource(source);
+    ChooseDestination(target);
+    ASSERT_TRUE(window->BSburnDisc(nullptr));
+    Until([&] { return Attached("overburnWindow"); }, "question");
+    Button("overburnCancelButton")->click();
+    Until([&] { return !Attached("overburnWindow"); }, "question answered");
+    EXPECT_EQ(DriveStatus(target), gui::kDriveReady);
+    EXPECT_TRUE(window->outlet<QWidget>(QStringLiteral("layoutDstDriveButton"))->isEnabled());
+    EXPECT_TRUE(alerts.shown().empty());
+
+    ASSERT_TRUE(window->BSburnDisc(nullptr));
+    Until([&] { return Attached("overburnWindow"); }, "question again");
+    Button("overburnOKButton")->click();
+    Until([&] { return Attached("burnOptionSheet"); }, "options sheet");
+    EXPECT_TRUE(window->useSAO);
+    Button("BScancelBurnOptionsButton")->click();
+    EXPECT_EQ(DriveStatus(target), gui::kDriveReady);
+    EXPECT_EQ(DriveStatus(source), gui::kDriveReady);
+    platform::kit::UserDefaults::standard().setObjectForKey(false, gui::PYQOverburnKey);
+}
+
+// A disk image's kind without its handler (a refused image replaced it) reads nothing.
+TEST_F(CopyChecksTest, ACheckedKindWithoutItsHandlerIsNoSource) {
+    Launch();
+    NewWindow();
+    FakeImageSource(dir.WriteFile("old.dmg", "x"), 1000);
+    window->fileImageType = gui::kSourceCheckedDiskImage;
+    window->dmgFileHandler.reset();
+    ChooseDestination(kImageFileDeviceRef);
+    window->cdImageWriterPath = QPath(dir.Path() / "out.qrz");
+    EXPECT_FALSE(window->BSburnDisc(nullptr));
+    EXPECT_EQ(LastAlert(), "Valid Source Not Selected");
+}
+
+TEST_F(CopyChecksTest, AnImageDestinationNeedsRoomForRawSectors) {
+    Launch();
+    NewWindow();
+    FakeImageSource(dir.WriteFile("big.qrz", "x"), 300000);
+    ChooseDestination(kImageFileDeviceRef);
+    window->cdImageWriterPath = QPath(dir.Path() / "out.qrz");
+    const auto previous =
+        VYRUtils::setFreeSpaceProvider([](const QString&) { return uint64_t{716085759}; });
+    EXPECT_FALSE(window->BSburnDisc(nullptr));
+    VYRUtils::setFreeSpaceProvider(previous);
+    EXPECT_EQ(LastAlert(), "Not Enough Space");
+    EXPECT_EQ(alerts.shown().back().message, "Not Enough Space In Hard Drive");
+}
+
+class CopyProjectTest : public CopyWindowFixture {};
+
+TEST_F(CopyProjectTest, AnImageDocumentSavedAsAnIsoWritesACopyProject) {
+    Launch();
+    const fs::path iso = MakeIso("kept");
+    const std::string before = Bytes(iso);
+    gui::ProjectDocument* document = OpenDocument(QPath(iso));
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->fileType(), "CD Copy");
+    UseWindowOf(document);
+    Until([&] { return !window->diskImageCheckRunning(); }, "image checked");
+    EXPECT_EQ(window->fileImageType, gui::kSourceCheckedDiskImage);
+    const platform::kit::PanelResponder saveAs({{platform::kit::kOKButton, {QPath(iso)}}});
+    bool saved = false;
+    document->saveDocumentAs([&](bool ok) { saved = ok; });
+    Until([&] { return saved; }, "saved");
+    const fs::path project = dir.Path() / "kept.cdcp";
+    ASSERT_TRUE(fs::exists(project));
+    EXPECT_EQ(document->fileName(), QPath(project));
+    EXPECT_EQ(document->fileType(), "CD Copy");
+    EXPECT_TRUE(Bytes(iso) == before);
+    QFile file(QPath(project));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const LayoutFileIO record(file.readAll());
+    EXPECT_EQ(record.SrcCDImagePath().value_or(QString()), QPath(iso));
+    EXPECT_FALSE(record.SrcVendor().has_value());
+    EXPECT_FALSE(record.SrcModel().has_value());
+    EXPECT_FALSE(record.SrcVersion().has_value());
+}
+
+TEST_F(CopyProjectTest, AMissingImageIsReportedNotOpened) {
+    Launch();
+    EXPECT_EQ(OpenDocument(QPath(dir.Path() / "gone" / "Holiday.qrz")), nullptr);
+    ASSERT_FALSE(alerts.shown().empty());
+    EXPECT_TRUE(alerts.shown().back().message.contains("Holiday.qrz"));
+}
+
+TEST_F(CopyProjectTest, AnImageSourceReopensOnTheImageReader) {
+    const uint32_t drive = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+    Launch();
+    WaitForDiscs();
+    const fs::path qrz = dir.WriteFile("disc.qrz", "not described");
+    gui::ProjectDocument* document = NewDocument("CD Copy");
+    ASSERT_NE(document, nullptr);
+    UseWindowOf(document);
+    EXPECT_EQ(window->srcDriveRef, drive);
+    ChooseSource(kImageFileDeviceRef);
+    window->openImagePanelDidEndReturnCode(1, QPath(qrz));
+    const fs::path project = dir.Path() / "copy.cdcp";
+    const platform::kit::PanelResponder saveAs({{platform::kit::kOKButton, {QPath(project)}}});
+    bool saved = false;
+    document->saveDocumentAs([&](bool ok) { saved = ok; });
+    Until([&] { return saved; }, "saved");
+    document->close();
+    Settle();
+
+    gui::ProjectDocument* reopened = OpenDocument(QPath(project));
+    ASSERT_NE(reopened, nullptr);
+    UseWindowOf(reopened);
+    EXPECT_EQ(window->srcDriveRef, kImageFileDeviceRef);
+    EXPECT_EQ(window->cdImageReaderPath, QPath(qrz));
+    EXPECT_EQ(window->fileImageType, 1u);
+}
+
+}  // namespace checksandproject
+}  // namespace copywindowtest

@@ -1,0 +1,296 @@
+// Copies run from the window over emulated drives, each result read back: drive to recorder,
+// drive to an own image and that image to a CD-R, a single-drive copy, a copy to the hard disk
+// first, a cancelled read pass and a disk image copied to a CD-R.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QFile>
+#include <QRegularExpression>
+
+#include "Engine/Queries/DiscQueries.h"
+#include "GUI/DiskImage/PYQ_DMGFileHandler.h"
+#include "GUI/DriveList/DeviceCallbacks.h"
+#include "GUI/ProjectWindow/ProjectDocument.h"
+#include "Platform/Emulator/Export/DiscExport.h"
+#include "tests/GUI/CopyWindow/CopyWindowFixture.h"
+
+namespace copywindowtest {
+namespace copyrun {
+
+namespace fs = std::filesystem;
+using namespace platform::emulator;
+
+// cd-info's track list of a cue sheet: number, start and kind of each track.
+QStringList TrackLines(const fs::path& cue) {
+    const QString out = Tool("cd-info", {"--no-header", "--no-device-info", "--no-cddb",
+                                         "--no-analyze", "--cue-file", QPath(cue)});
+    QStringList lines;
+    bool inList = false;
+    for (const QString& line : out.split('\n')) {
+        if (line.startsWith("CD-ROM Track List"))
+            inList = true;
+        else if (inList && line.trimmed().isEmpty())
+            break;
+        else if (inList && line.contains(QRegularExpression("^\\s*[0-9]+:")))
+            lines << line.simplified();
+    }
+    return lines;
+}
+
+class CopyRunTest : public CopyWindowFixture {
+  protected:
+    // The exported disc.iso of `drive` begins with the ISO's bytes.
+    void ExpectIsoCopied(deviceRef drive, const fs::path& iso, const std::string& folder) {
+        const fs::path out = Export(drive, folder);
+        const std::string want = Bytes(iso);
+        EXPECT_TRUE(Bytes(out / "disc.iso", want.size()) == want);
+        // The copy's file system reads back whole.
+        const QString listing = Tool("isoinfo", {"-R", "-l", "-i", QPath(out / "disc.iso")});
+        EXPECT_TRUE(listing.contains("data.bin")) << listing.toStdString();
+    }
+    // A copy through a temporary image that ended early: no image, the drive the ready source.
+    void ExpectCopyEndedOn(uint32_t drive) {
+        EXPECT_TRUE(TemporaryImages().empty());
+        EXPECT_EQ(window->srcDriveRef, drive);
+        EXPECT_EQ(DriveStatus(drive), gui::kDriveReady);
+        EXPECT_TRUE(window->outlet<QWidget>(QStringLiteral("layoutDstDriveButton"))->isEnabled());
+    }
+    QCheckBox* ToHD() { return window->outlet<QCheckBox>(QStringLiteral("srcToHDFirstButton")); }
+};
+
+TEST_F(CopyRunTest, ADataCdCopiedDriveToRecorderEqualsItsIso) {
+    const fs::path iso = MakeIso("data");
+    const auto [source, target] =
+        NewWindowOverTwoDrives(DataCd(iso), MakeBlankMedium(BlankKind::CdR));
+    if (ToHD()->isChecked())
+        ToHD()->click();
+    ASSERT_TRUE(window->BSburnDisc(nullptr));
+    EXPECT_EQ(DriveStatus(source), gui::kDriveBurning);
+    BurnFromOptions();
+    FinishBurn();
+    // A direct copy offers to keep no image.
+    EXPECT_TRUE(panels.shown().empty());
+    EXPECT_EQ(DriveStatus(source), gui::kDriveReady);
+    EXPECT_EQ(DriveStatus(target), gui::kDriveReady);
+    ExpectIsoCopied(target, iso, "copied");
+}
+
+TEST_F(CopyRunTest, AMixedModeCdGoesThroughAnOwnImageToACdR) {
+    const fs::path cue = MixedModeCue(MakeIso("mixed"));
+    std::string error;
+    std::shared_ptr<Medium> mixed = MakeCueSheetMedium(cue.string(), &error);
+    ASSERT_TRUE(mixed) << error;
+    const uint32_t source = Plug(CdRecorderModel(), mixed);
+    const uint32_t target = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+    Launch();
+    WaitForDiscs();
+    NewWindow();
+    ChooseSource(source);
+    ASSERT_NE(window->src_discInfo, nullptr);
+    EXPECT_EQ(window->src_discInfo->trackCount, 3);
+    ChooseDestination(kImageFileDeviceRef);
+    const fs::path qrz = dir.Path() / "mixed copy.qrz";
+    window->cdImageWriterPath = QPath(qrz);
+    ASSERT_TRUE(window->BSburnDisc(nullptr));
+    FinishBurn();
+    ASSERT_TRUE(fs::exists(qrz));
+
+    // The image opened as a document is the source of a new copy window.
+    gui::ProjectDocument* document = OpenDocument(QPath(qrz));
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->fileType(), "CD Copy");
+    EXPECT_TRUE(document->fileName().isEmpty());
+    UseWindowOf(document);
+    EXPECT_EQ(window->srcDriveRef, kImageFileDeviceRef);
+    EXPECT_EQ(window->fileImageType, 1u);
+    ASSERT_NE(window->src_discInfo, nullptr);
+    EXPECT_EQ(window->src_discInfo->trackCount, 3);
+    ChooseDestination(target);
+    ASSERT_TRUE(window->BSburnDisc(nullptr));
+    BurnFromOptions();
+    FinishBurn();
+
+    const fs::path copied = Export(target, "copied");
+    const fs::path original = dir.Path() / "original";
+    fs::create_directories(original);
+    ASSERT_TRUE(ExportMedium(*mixed, original.string(), &error)) << error;
+    // Tracks, modes and starts as the source's; the lead-out may follow the engine's run-out.
+    QStringList want = TrackLines(original / "disc.cue");
+    QStringList got = TrackLines(copied / "disc.cue");
+    ASSERT_EQ(want.size(), 4) << want.join('\n').toStdString();
+    ASSERT_EQ(got.size(), 4) << got.join('\n').toStdString();
+    want.removeLast();
+    got.removeLast();
+    EXPECT_TRUE(got == want) << got.join('\n').toStdString() << "\nwanted\n"
+                             << want.join('\n').toStdString();
+    // Each track's data is the source's: the data track through its file system, the audio
+    // tracks sector for sector between their starts.
+    EXPECT_TRUE(Bytes(copied / "disc.iso", fs::file_size(dir.Path() / "mixed" / "data.iso")) ==
+                Bytes(dir.Path() / "mixed" / "data.iso"));
+    const std::string copiedBin = Bytes(copied / "disc.bin");
+    const std::string originalBin = Bytes(original / "disc.bin");
+    const auto& src = *window->src_discInfo;
+    for (int t = 1; t < 3; ++t) {
+        const size_t start = size_t{src.tracks[t].startLBA} * 2352;
+        const size_t bytes = size_t{src.tracks[t].length} * 2352;
+        ASSERT_LE(start + bytes, copiedBin.size());
+        EXPECT_TRUE(copiedBin.compare(start, bytes, originalBin, start, bytes) == 0)
+            << "track " << t + 1;
+    }
+}
+
+TEST_F(CopyRunTest, ABinCuePairIsCopiedToACdR) {
+    const fs::path cue = MixedModeCue(MakeIso("pair"));
+    std::string error;
+    std::shared_ptr<Medium> mixed = MakeCueSheetMedium(cue.string(), &error);
+    ASSERT_TRUE(mixed) << error;
+    const fs::path pair = dir.Path() / "pair";
+    fs::create_directories(pair);
+    ASSERT_TRUE(ExportMedium(*mixed, pair.string(), &error)) << error;
+    const uint32_t target = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+    Launch();
+    WaitForDiscs();
+    NewWindow();
+    ChooseDestination(target);
+    ChooseSource(kImageFileDeviceRef);
+    window->openImagePanelDidEndReturnCode(1, QPath(pair / "disc.bin"));
+    EXPECT_EQ(window->cdImageReaderPath, QPath(pair / "disc.cue"));
+    ASSERT_EQ(window->fileImageType, 7u);
+    ASSERT_NE(window->src_discInfo, nullptr);
+    EXPECT_EQ(window->src_discInfo->trackCount, 3);
+    ASSERT_TRUE(window->BSburnDisc(nullptr));
+    BurnFromOptions();
+    FinishBurn();
+    const fs::path copied = Export(target, "copied");
+    QStringList want = TrackLines(pair / "disc.cue");
+    QStringList got = TrackLines(copied / "disc.cue");
+    ASSERT_EQ(got.size(), want.size());
+    want.removeLast();
+    got.removeLast();
+    EXPECT_TRUE(got == want) << got.join('\n').toStdString();
+    EXPECT_TRUE(Bytes(copied / "disc.iso", fs::file_size(dir.Path() / "mixed" / "data.iso")) ==
+                Bytes(dir.Path() / "mixed" / "data.iso"));
+}
+
+TEST_F(CopyRunTest, ASingleDriveCopyReadsWaitsForABlankDiscAndBurns) {
+    const fs::path iso = MakeIso("single");
+    const uint32_t drive = NewSingleDriveWindow(DataCd(iso));
+    EXPECT_TRUE(ToHD()->isChecked());
+    ASSERT_TRUE(window->BSburnDisc(nullptr));
+    EXPECT_TRUE(Attached("PSWindow"));
+    Until([&] { return Attached("PSWaitWindow"); }, "wait for a blank disc");
+    EXPECT_EQ(window->srcDriveRef, kImageFileDeviceRef);
+    EXPECT_EQ(window->fileImageType, 1u);
+    ASSERT_EQ(TemporaryImages().size(), 1u);
+    // The window ejects the source disc; a person puts a blank one in its place and presses
+    // OK, which closes the tray.
+    Until([&] { return GDT_TrayStatus(drive) == 1; }, "source disc ejected");
+    EXPECT_EQ(Text("PSWaitTextField"), "Insert Blank Media");
+    registry->Eject(IdOf(drive));
+    registry->Insert(IdOf(drive), MakeBlankMedium(BlankKind::CdR));
+    Button("PSWaitOKButton")->click();
+    BurnFromOptions();
+    FinishBurn();
+    // OK offered to keep the image; cancelling that panel deletes it.
+    Until([&] { return TemporaryImages().empty(); }, "temporary image deleted");
+    ASSERT_EQ(panels.shown().size(), 1u);
+    EXPECT_TRUE(panels.shown().front().save);
+    EXPECT_EQ(window->srcDriveRef, drive);
+    EXPECT_EQ(DriveStatus(drive), gui::kDriveReady);
+    ExpectIsoCopied(drive, iso, "copied");
+}
+
+TEST_F(CopyRunTest, ACancelledReadPassLeavesNoImageAndTheDriveReady) {
+    const uint32_t drive = NewSingleDriveWindow(DataCd(MakeIso("cancel")));
+    ASSERT_TRUE(window->BSburnDisc(nullptr));
+    ASSERT_TRUE(window->readPassRunning());
+    window->PSImageCancel(nullptr);
+    Until([&] { return !window->readPassRunning(); }, "read pass ended");
+    EXPECT_FALSE(Attached("PSWindow"));
+    EXPECT_FALSE(Attached("PSWaitWindow"));
+    ExpectCopyEndedOn(drive);
+}
+
+TEST_F(CopyRunTest, AReadErrorEndsTheReadPassWithItsAlert) {
+    const uint32_t drive = NewSingleDriveWindow(DataCd(MakeIso("unreadable")));
+    registry->Recorder(IdOf(drive))->AddUnreadableBlocks(100, 4);
+    ASSERT_TRUE(window->BSburnDisc(nullptr));
+    Until([&] { return !window->readPassRunning(); }, "read pass ended");
+    ASSERT_FALSE(alerts.shown().empty());
+    EXPECT_FALSE(Attached("PSWaitWindow"));
+    ExpectCopyEndedOn(drive);
+}
+
+TEST_F(CopyRunTest, CancellingTheWaitForABlankDiscEndsTheCopy) {
+    const uint32_t drive = NewSingleDriveWindow(DataCd(MakeIso("wait")));
+    ASSERT_TRUE(window->BSburnDisc(nullptr));
+    Until([&] { return Attached("PSWaitWindow"); }, "wait for a blank disc");
+    Button("PSWaitCancelButton")->click();
+    EXPECT_FALSE(Attached("PSWaitWindow"));
+    EXPECT_TRUE(window->cdImageReaderPath.isEmpty());
+    ExpectCopyEndedOn(drive);
+}
+
+TEST_F(CopyRunTest, CancellingTheOptionsAfterAReadPassSetsTheSourceBack) {
+    const auto [source, target] =
+        NewWindowOverTwoDrives(DataCd(MakeIso("back")), MakeBlankMedium(BlankKind::CdR));
+    if (!ToHD()->isChecked())
+        ToHD()->click();
+    ASSERT_TRUE(window->BSburnDisc(nullptr));
+    Until([&] { return Attached("burnOptionSheet"); }, "options sheet");
+    ASSERT_EQ(TemporaryImages().size(), 1u);
+    Button("BScancelBurnOptionsButton")->click();
+    EXPECT_EQ(window->srcDriveRef, source);
+    EXPECT_TRUE(TemporaryImages().empty());
+    EXPECT_EQ(DriveStatus(source), gui::kDriveReady);
+    EXPECT_EQ(DriveStatus(target), gui::kDriveReady);
+    EXPECT_FALSE(window->startedCopyToHDFirst);
+}
+
+TEST_F(CopyRunTest, ACopyToTheHardDiskFirstBetweenTwoDrives) {
+    const fs::path iso = MakeIso("first");
+    const auto [source, target] =
+        NewWindowOverTwoDrives(DataCd(iso), MakeBlankMedium(BlankKind::CdR));
+    if (!ToHD()->isChecked())
+        ToHD()->click();
+    ASSERT_TRUE(window->BSburnDisc(nullptr));
+    EXPECT_TRUE(window->readPassRunning());
+    Until([&] { return Attached("burnOptionSheet"); }, "options sheet");
+    // The temporary image is the source now, described as an own image.
+    EXPECT_EQ(window->srcDriveRef, kImageFileDeviceRef);
+    ASSERT_NE(window->src_discInfo, nullptr);
+    EXPECT_EQ(window->src_discInfo->trackCount, 1);
+    BurnFromOptions();
+    FinishBurn();
+    EXPECT_EQ(window->srcDriveRef, source);
+    Until([&] { return TemporaryImages().empty(); }, "temporary image deleted");
+    EXPECT_EQ(panels.shown().size(), 1u);
+    ExpectIsoCopied(target, iso, "copied");
+}
+
+TEST_F(CopyRunTest, AUdifImageCopiedToACdRGivesItsDecodedDisk) {
+    const fs::path iso = MakeIso("udif");
+    const fs::path dmg = dir.Path() / "disk.dmg";
+    Tool("/usr/bin/python3", {QPath(testsupport::SourceDir() / "tests/tools/udif-writer.py"),
+                              QPath(iso), QPath(dmg), "--chunks", "zlib", "--crc32"});
+    const uint32_t target = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+    Launch();
+    WaitForDiscs();
+    NewWindow();
+    ChooseDestination(target);
+    ChooseSource(kImageFileDeviceRef);
+    window->openImagePanelDidEndReturnCode(1, QPath(dmg));
+    Until([&] { return !window->diskImageCheckRunning(); }, "check ended");
+    ASSERT_EQ(window->fileImageType, gui::kSourceCheckedDiskImage);
+    EXPECT_EQ(window->cdImageReaderPath, QPath(dmg));
+    ASSERT_TRUE(window->BSburnDisc(nullptr));
+    BurnFromOptions();
+    FinishBurn();
+    // The decoded disk is gone after OK.
+    EXPECT_TRUE(TemporaryImages().empty());
+    ExpectIsoCopied(target, iso, "copied");
+}
+
+}  // namespace copyrun
+}  // namespace copywindowtest

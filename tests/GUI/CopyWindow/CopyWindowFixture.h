@@ -1,0 +1,72 @@
+#pragma once
+// The disc copy window offscreen over emulated drives: the project window fixture with the
+// program's "CD Copy" document, fixture discs (a data CD from a genisoimage ISO, a mixed-mode
+// CD from a cue sheet) and helpers to choose the source and the destination as a person does.
+
+#include <QPushButton>
+#include <QString>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "GUI/CopyWindow/CDCopyWinCtlr.h"
+#include "Platform/Emulator/Media/MediaFactories.h"
+#include "tests/GUI/ProjectWindow/support/ProjectWindowFixture.h"
+
+namespace copywindowtest {
+
+class CopyWindowFixture : public projectwindowtest::ProjectWindowFixture {
+  protected:
+    CopyWindowFixture();
+    ~CopyWindowFixture() override;
+
+    gui::CDCopyWinCtlr& NewWindow();
+    struct Drives {
+        uint32_t source;
+        uint32_t target;
+    };
+    // Two recorders holding `source` and `target`, launched and read, and a new window copying
+    // from the first to the second.
+    Drives NewWindowOverTwoDrives(
+        std::shared_ptr<platform::emulator::Medium> source,
+        std::shared_ptr<platform::emulator::Medium> target,
+        platform::emulator::RecorderModel targetModel = platform::emulator::CdRecorderModel());
+    // One recorder holding `medium`, launched and read, and a new window copying from it to
+    // itself (a single-drive copy); the recorder's ref.
+    uint32_t NewSingleDriveWindow(std::shared_ptr<platform::emulator::Medium> medium);
+    // Works on the window of `document` (owned by the document) from now on.
+    gui::CDCopyWinCtlr& UseWindowOf(gui::ProjectDocument* document);
+    // Selects `drive` (or the image reader for kImageFileDeviceRef) in the source pop-up.
+    void ChooseSource(deviceRef drive);
+    void ChooseDestination(deviceRef writer);
+    bool Attached(const char* sheet);
+    QPushButton* Button(const char* name);
+    QString Text(const char* field);
+    uint16_t DriveStatus(deviceRef drive);
+    // Waits for the result sheet, expects no error and presses OK.
+    void FinishBurn();
+    // Presses Burn Disc in the options sheet, underrun protection on.
+    void BurnFromOptions();
+
+    // An ISO of a few files made by genisoimage.
+    std::filesystem::path MakeIso(const std::string& name);
+    std::shared_ptr<platform::emulator::Medium> DataCd(const std::filesystem::path& iso);
+    // A cue sheet of one data track (the ISO) and two audio tracks, beside its files.
+    std::filesystem::path MixedModeCue(const std::filesystem::path& iso);
+    // The written medium of `drive` exported into a new folder; its path.
+    std::filesystem::path Export(deviceRef drive, const std::string& folder);
+    // The temporary images the window left behind.
+    std::vector<std::filesystem::path> TemporaryImages() const;
+
+    gui::CDCopyWinCtlr* window = nullptr;
+    std::unique_ptr<gui::CDCopyWinCtlr> ownedWindow;
+};
+
+QString QPath(const std::filesystem::path& path);
+// The bytes of `path` (all of them, or its first `bytes`).
+std::string Bytes(const std::filesystem::path& path, size_t bytes = std::string::npos);
+// Runs a tool and answers its standard output.
+QString Tool(const QString& program, const QStringList& arguments);
+
+}  // namespace copywindowtest

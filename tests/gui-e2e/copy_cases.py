@@ -1,0 +1,181 @@
+"""End-to-end cases of the disc copy window in the program itself: a person picks the copy
+kind in the chooser, the source drive and the CD-R by their labels, burns, and the CD-R then
+holds the source disc's ISO, read back through the emulated drive. A second case shows the
+window over a mixed-mode CD, with its table of sessions and tracks, for a look."""
+
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from burn_cases import burn_disc, emulated_drive, run_tool, text_of  # noqa: E402
+from preferences_cases import click  # noqa: E402
+from quillmar_e2e import Session, StepFailed, main  # noqa: E402
+
+import quillmar_e2e  # noqa: E402
+
+
+class CopySession(Session):
+    """A run of the program over two recorders: the source disc and a blank CD-R, each kept
+    in its state file."""
+
+    def __init__(self, options, name, source_state, target_state):
+        Session.__init__(self, options["--app"], options["--artifacts"], name,
+                         defaults={"Verify Data Switch": "NO"})
+        self.source_state = source_state
+        self.target_state = target_state
+
+    def _write_drives(self):
+        path = os.path.join(self.home, "drives.txt")
+        with open(path, "w", encoding="utf-8") as drives:
+            drives.write(drives_text(self.source_state, self.target_state))
+        return path
+
+
+def drives_text(source_state, target_state):
+    return ("drive cd-recorder\nproduct SOURCE RECORDER\nstate %s\n"
+            "drive cd-recorder\nproduct BLANK RECORDER\nstate %s\n" % (source_state,
+                                                                          target_state))
+
+
+def fresh_folder(options, name):
+    folder = os.path.join(options["--artifacts"], name)
+    subprocess.run(["rm", "-rf", folder], check=False)
+    os.makedirs(folder)
+    return folder
+
+
+def data_iso(folder):
+    """A genisoimage ISO of a small tree, big enough for the progress to be seen."""
+    tree = os.path.join(folder, "tree")
+    os.makedirs(os.path.join(tree, "docs"))
+    with open(os.path.join(tree, "docs", "readme.txt"), "w", encoding="utf-8") as readme:
+        readme.write("a disc to copy\n")
+    with open(os.path.join(tree, "numbers.txt"), "w", encoding="utf-8") as numbers:
+        numbers.write("".join("line %08d\n" % i for i in range(200000)))
+    iso = os.path.join(folder, "source.iso")
+    run_tool(["genisoimage", "-quiet", "-R", "-J", "-V", "COPY_ME", "-o", iso, tree])
+    return iso
+
+
+def choose(run, combo, probe):
+    """Opens the pop-up with a click and clicks its item that `probe` accepts."""
+    if probe(combo.name):
+        return
+    click(run, combo)
+    item = run.wait_for(lambda: next((node for node in run._walk(combo)
+                                      if node.getRoleName() == "list item" and probe(node.name)
+                                      and node.getState().contains(
+                                          quillmar_e2e.pyatspi.STATE_SHOWING)), None),
+                        "the item shown")
+    click(run, item)
+    # The pop-up is named by the item it shows.
+    run.wait_for(lambda: probe(combo.name), "the item chosen")
+
+
+def pop_up_offering(run, root, item_name):
+    """The pop-up (shown) under `root` one of whose items is named `item_name`."""
+    return next((combo for combo in run.find_all("combo box", root=root)
+                 if any(item.name == item_name for item in run._walk(combo))), None)
+
+
+def copy_window(run):
+    """The copy window: the frame whose pop-up offers the image reader."""
+    reader = run.text("CD Image Reader")
+    return run.wait_for(lambda: next((frame for frame in run.find_all("frame")
+                                      if pop_up_offering(run, frame, reader)), None),
+                        "the copy window")
+
+
+def source_pop_up(run, window):
+    return run.wait_for(lambda: pop_up_offering(run, window, run.text("CD Image Reader")),
+                        "the source pop-up")
+
+
+def destination_pop_up(run, window):
+    return run.wait_for(lambda: pop_up_offering(run, window, run.text("CD Image Writer")),
+                        "the destination pop-up")
+
+
+def burn_copy(run):
+    """Burns from the options sheet, then answers Cancel in the panel that offers to keep the
+    temporary image (it goes)."""
+    done = burn_disc(run, watch_writing=False)
+    if not done.startswith(run.text("Burn Complete")):
+        raise StepFailed("the copy did not complete: %r" % done)
+    keep = run.wait_for_window(run.text("Save Image"))
+    run.press(run.wait_for_control("push button", "Cancel", keep))
+    run.wait_for(lambda: not run.find_all("dialog", run.text("Save Image")), "the panel closed")
+
+
+def open_copy_window(run):
+    """The copy kind picked in the chooser; its window."""
+    chooser = run.wait_for_window(run.text("New Project Title"))
+    run.press(run.wait_for_control("push button", run.text("CD Copy CD String"), chooser))
+    return copy_window(run)
+
+
+def copy_disc(options):
+    folder = fresh_folder(options, "copy-discs")
+    iso = data_iso(folder)
+    source_state = os.path.join(folder, "source.state")
+    target_state = os.path.join(folder, "target.state")
+    run_tool([options["--imagetool"], "medium", "import", iso, source_state])
+    run_tool([options["--imagetool"], "medium", "new", "cd-r", target_state])
+    with CopySession(options, "copy-disc", source_state, target_state) as run:
+        window = open_copy_window(run)
+        choose(run, source_pop_up(run, window), lambda name: "SOURCE" in name.upper())
+        # A person waits until the source's disc is read.
+        run.wait_for(lambda: next((label for label in run.find_all("label", root=window)
+                                   if text_of(label).startswith(run.text("Data Disc"))), None),
+                     "the source disc shown", timeout=30)
+        choose(run, destination_pop_up(run, window), lambda name: "BLANK" in name.upper())
+        burn = run.wait_for_control("push button", run.text("Burn"), window)
+        run.wait_for(lambda: burn.getState().contains(quillmar_e2e.pyatspi.STATE_SENSITIVE),
+                     "Burn enabled", timeout=30)
+        print("screenshot: %s" % run.screenshot("copy-window"))
+        run.press(burn)
+        burn_copy(run)
+        run.end_by_quit()
+    _, env = emulated_drive(options, folder, target_state)
+    description = os.path.join(folder, "two-drives.txt")
+    with open(description, "w", encoding="utf-8") as drives:
+        drives.write(drives_text(source_state, target_state))
+    size = os.path.getsize(iso)
+    run_tool([options["--with-drives"], description, "--", "cmp", "-n", str(size), iso,
+              "/dev/sr-emu1"], env=env)
+
+
+def copy_window_look(options):
+    """The window over a mixed-mode CD: one data track and two audio tracks."""
+    folder = fresh_folder(options, "copy-look-discs")
+    iso = data_iso(folder)
+    for name, seconds in (("one.wav", 5), ("two.wav", 6)):
+        run_tool(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16",
+                  os.path.join(folder, name), "synth", str(seconds), "sine", "440"])
+    cue = os.path.join(folder, "mixed.cue")
+    with open(cue, "w", encoding="utf-8") as sheet:
+        sheet.write('FILE "source.iso" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n'
+                    'FILE "one.wav" WAVE\n  TRACK 02 AUDIO\n    PREGAP 00:02:00\n'
+                    '    INDEX 01 00:00:00\n'
+                    'FILE "two.wav" WAVE\n  TRACK 03 AUDIO\n    INDEX 01 00:00:00\n')
+    source_state = os.path.join(folder, "mixed.state")
+    target_state = os.path.join(folder, "target.state")
+    run_tool([options["--imagetool"], "medium", "import", cue, source_state])
+    run_tool([options["--imagetool"], "medium", "new", "cd-r", target_state])
+    with CopySession(options, "copy-window", source_state, target_state) as run:
+        window = open_copy_window(run)
+        run.wait_for(lambda: next((label for label in run.find_all("label", root=window)
+                                   if text_of(label).startswith(run.text("Mixed Mode Disc"))),
+                                  None), "the mixed-mode disc shown", timeout=30)
+        table = run.wait_for_control("table", run.text("Source Sessions And Tracks"), window)
+        run.wait_for(lambda: sum(1 for cell in run._walk(table)
+                                 if text_of(cell) == run.text("Track Mode CDDA")) == 2,
+                     "two audio tracks in the table")
+        print("screenshot: %s" % run.screenshot("mixed-mode-source"))
+        run.end_by_quit()
+
+
+if __name__ == "__main__":
+    sys.exit(main({"copy-disc": copy_disc, "copy-window-look": copy_window_look}))
