@@ -330,6 +330,8 @@ TEST_F(BurnMediaTest, SingleRecorderWritesInBursts) {
             ASSERT_TRUE(source.WaitUntilStopped(30s));
             EXPECT_TRUE(Eventually([&] { return written(kSecondStop); }))
                 << "once full, the cache is written until it is empty";
+            // Time for the writer to find the cache empty before more arrives.
+            std::this_thread::sleep_for(100ms);
             source.StopAt(kThirdStop);
             ASSERT_TRUE(source.WaitUntilStopped(30s));
             std::this_thread::sleep_for(100ms);
