@@ -56,10 +56,12 @@ class LiveRecorderTest : public ::testing::Test {
         d.sample = Pattern;
         return d;
     }
-    void Record(uint32_t maxSeconds) {
+    // Without `start` the test drives the callbacks itself.
+    void Record(uint32_t maxSeconds, bool start = true) {
         ASSERT_TRUE(file_.open(Q(path_)));
         recorder_.begin(&file_, maxSeconds);
-        ASSERT_TRUE(stream_->startIO());
+        if (start)
+            ASSERT_TRUE(stream_->startIO());
     }
     uint64_t Stop() {
         stream_->stopIO();
@@ -150,7 +152,7 @@ TEST_F(LiveRecorderTest, TheLengthLimitEndsTheRecordingAtExactlyItsLength) {
 
 TEST_F(LiveRecorderTest, BlocksWithoutChannelsOrBuffersAreSkipped) {
     Install(Mic(0));
-    Record(10);
+    Record(10, false);
     AudioBufferList none;
     EXPECT_EQ(recorder_.recordIO(none, none), 0);
     AudioBufferList zero;
@@ -160,7 +162,6 @@ TEST_F(LiveRecorderTest, BlocksWithoutChannelsOrBuffersAreSkipped) {
     EXPECT_EQ(recorder_.recordIO(zero, none), 0);
     EXPECT_EQ(recorder_.recordedFrames(), 0u);
     EXPECT_EQ(recorder_.blocksRecorded(), 0);
-    stream_->stopIO();
     recorder_.end();
     file_.finish();
 }
@@ -180,7 +181,7 @@ TEST_F(LiveRecorderTest, StoppingMidStreamFinishesTheFileWithWhatWasRecorded) {
 
 TEST_F(LiveRecorderTest, TheMonitorPlaysEachNewBlockOnceAndLeavesTheOutputAloneOtherwise) {
     Install(Mic(0));
-    Record(10);
+    Record(10, false);
     float in[4] = {0.5f, -0.25f, 0.125f, 0.0f};
     AudioBufferList input;
     input.numberBuffers = 1;
@@ -192,7 +193,6 @@ TEST_F(LiveRecorderTest, TheMonitorPlaysEachNewBlockOnceAndLeavesTheOutputAloneO
     output.numberBuffers = 1;
     output.buffers[0] = {1, sizeof out, out};  // a mono output of eight frames
 
-    stream_->stopIO();  // the callbacks are driven by hand here
     recorder_.playbackIO(none, output);
     EXPECT_EQ(out[0], 7.0f);  // nothing recorded yet
     recorder_.recordIO(input, none);
