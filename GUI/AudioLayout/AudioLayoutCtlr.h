@@ -1,0 +1,146 @@
+#pragma once
+// The audio track table's model, shared by the audio CD, mixed-mode, CD-Extra and live
+// recording windows: it owns the tracks a burn writes (an FS_List, one node per track, each
+// with its AudioTrackInfo), the disc's CD-Text, the table's columns and cells, and takes new
+// tracks from drops (files, folders, rows of this or another audio table) and play lists.
+// It shows no alerts: every change and refusal goes out as a notification with its table as
+// object. The workers (copy of CD tracks, AAC conversion, CDDB titles) are AudioTrackWorkers.
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+#include "GUI/AudioLayout/AudioTrackInfo.h"
+#include "GUI/PlayListImport/PlayListEntry.h"
+#include "GUI/ProjectWindow/LayoutModels.h"
+#include "Platform/Kit/Widgets/Tables/TableView.h"
+
+namespace gui {
+
+class AudioTrackWorkers;
+
+// The private drag type of audio table rows: their node handles, valid in this process only.
+inline const QString PYQ_AudioLayoutTableViewPboardType =
+    QStringLiteral("PYQ_AudioLayoutTableViewPboardType");
+// Files promised by another program's drag; always refused.
+inline const QString kFilesPromisePboardType =
+    QStringLiteral("Apple files promise pasteboard type");
+
+// The table holds at most 99 tracks: a drop stops once it holds more than this many rows.
+inline constexpr int kAudioTrackRowLimit = 98;
+
+class AudioLayoutCtlr : public AudioListModel, public platform::kit::TableDelegate {
+  public:
+    // An empty list, copying CD tracks to disk on, no filter, not busy.
+    AudioLayoutCtlr();
+    // Deletes the list with its nodes and records.
+    ~AudioLayoutCtlr() override;
+    AudioLayoutCtlr(const AudioLayoutCtlr&) = delete;
+    AudioLayoutCtlr& operator=(const AudioLayoutCtlr&) = delete;
+
+    // Serves `view` (awakeFromNib): the "Track", "Title", "Pause" and "Length" columns, the
+    // three drag types, data source and delegate.
+    void install(platform::kit::TableView& view);
+    platform::kit::TableView* tableView() const { return view_; }
+    // The model serving `view` when it is a live audio table; null otherwise.
+    static AudioLayoutCtlr* forView(const QObject* view);
+
+    // Replaces the workers (tests put recording ones in place).
+    void setWorkers(std::unique_ptr<AudioTrackWorkers> workers);
+    AudioTrackWorkers& workers() { return *workers_; }
+
+    // ---- AudioListModel ----
+    FS_List* listData() override { return listData_; }
+    void setListData(FS_List* list) override;
+    void setupNodeInfo(FS_Node* node) override;
+    void setNewFilter(const QString& filter) override;
+    void setLayoutIsBusy(bool busy) override { layoutIsBusy_ = busy; }
+    AudioCDText* getDiscCDText() override { return &CDTDiscCDText; }
+    std::vector<FS_Node*>& getArrayOfCDDBNodes() override { return arrayOfCDDBNodes_; }
+    QString getDiscTitle() override { return discTitle_; }
+    QString currentPath() override;
+    QString currentAACConvertFile() override;
+    QIcon iconImageOfSizePath(QSize size, const QString& path) override;
+    bool isFolder(const QString& path) override;
+    QString frameToTime(uint64_t seconds) override { return FrameToTime(seconds); }
+    void recursiveAddNodeChildrenRow(const QString& folder, int row) override;
+    void convertAACToAIFFTitleArtistPosition(const QString& path, const QString& title,
+                                             const QString& artist, int position) override;
+    void startSwapCDTrackToHDThreadFromDriveRef(const std::vector<CDTrackCopyJob>& jobs,
+                                                deviceRef drive) override;
+    void setCDRomRef(deviceRef drive) override;
+    void startUpdateCDDBTimer() override;
+    void setCopyToHDOn(bool on) override { copyToHD_ = on; }
+
+    // ---- the rest of the list's operations ----
+    // Adds the entries' files in order, with their titles and artists as CD-Text.
+    void setPlayList(const PlayList& playList);
+    bool copyToHDOn() const { return copyToHD_; }
+    deviceRef cdRomRef() const { return cdRomRef_; }
+    void setWindowIsClosing(bool closing);
+    bool layoutIsBusy() const { return layoutIsBusy_; }
+    const QString& filterExtension() const { return filterExtension_; }
+    // Sets the last CDDB result's disc title (the workers post the change).
+    void setDiscTitle(const QString& title) { discTitle_ = title; }
+    // Puts `node` at `row`, or at the end when `row` is -1 or the track count.
+    void insertTrack(FS_Node* node, int row);
+    // Posts `name` with the table as object.
+    void post(const QString& name);
+    void reloadTable();
+
+    // ---- table data source and delegate ----
+    int numberOfRowsInTableView(platform::kit::TableView& view) override;
+    QVariant tableViewObjectValueForTableColumnRow(platform::kit::TableView& view,
+                                                   const QString& column, int row) override;
+    void tableViewSetObjectValueForTableColumnRow(platform::kit::TableView& view,
+                                                  const QVariant& value, const QString& column,
+                                                  int row) override;
+    bool tableViewWriteRowsToPasteboard(platform::kit::TableView& view, const QList<int>& rows,
+                                        platform::kit::Pasteboard& pasteboard) override;
+    unsigned tableViewValidateDropProposedRowProposedDropOperation(
+        platform::kit::TableView& view, const platform::kit::DraggingInfo& info, int row,
+        platform::kit::DropOperation operation) override;
+    bool tableViewAcceptDropRowDropOperation(platform::kit::TableView& view,
+                                             const platform::kit::DraggingInfo& info, int row,
+                                             platform::kit::DropOperation operation) override;
+    void tableViewWillDisplayCellForTableColumnRow(platform::kit::TableView& view,
+                                                   platform::kit::Cell& cell,
+                                                   const QString& column, int row) override;
+
+    // The disc-level CD-Text: album title, performer, songwriter, composer, arranger.
+    AudioCDText CDTDiscCDText{};
+
+  private:
+    // The kinds of drop (AudioLayoutDrops.cpp).
+    bool MoveRows(int row);
+    bool CopyRowsOfOtherTable(const QVariantList& handles, AudioLayoutCtlr* source, int row);
+    bool DropFiles(const QStringList& paths, int row);
+    // The folder walk: one level, then its folders; `walked` holds the folders entered.
+    enum class WalkEnd { Done, Limit, NoSpace };
+    WalkEnd Walk(const QString& folder, int row, QSet<QString>& walked);
+    // Adding one file; false when the drop must end (no temporary space).
+    bool AddOneFile(const QString& path, int row, std::vector<CDTrackCopyJob>& jobs);
+    // The steps a file of a drop and of a folder walk share, from the conversion on.
+    bool AddCandidateFile(const QString& path, int row, bool append,
+                          std::vector<CDTrackCopyJob>& jobs);
+    bool IsRefusedM4P(const QString& path);
+    bool FilterTakes(const QString& path) const;
+    void HandOverJobs(std::vector<CDTrackCopyJob>& jobs);
+    bool AtTrackLimit() const;
+    void PostTooManyTracks();
+
+    platform::kit::TableView* view_ = nullptr;
+    FS_List* listData_ = nullptr;
+    std::unique_ptr<AudioTrackWorkers> workers_;
+    std::vector<FS_Node*> arrayOfCDDBNodes_;
+    QString discTitle_;
+    QString filterExtension_;
+    deviceRef cdRomRef_ = 0;
+    bool copyToHD_ = true;
+    bool layoutIsBusy_ = false;
+};
+
+}  // namespace gui

@@ -1,0 +1,373 @@
+// Drags out of and drops into the audio track table: rows moved inside it, rows copied from
+// another audio table, and files and folders from outside; the folder walk.
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+
+#include "GUI/AudioLayout/AudioLayoutCtlr.h"
+#include "GUI/ProjectWindow/AudioTrackRecords.h"
+#include "GUI/ProjectWindow/LayoutNotifications.h"
+#include "GUI/Services/SharedState.h"
+#include "GUI/Services/TempFolderMgr.h"
+#include "GUI/Services/VYRUtils.h"
+#include "Platform/Media/MP3Reader.h"
+
+namespace gui {
+namespace {
+
+using platform::kit::DraggingInfo;
+using platform::kit::DropOperation;
+using platform::kit::TableView;
+
+const QString kOriginalTrackTitle = QStringLiteral("OriginalTrackTitle");
+const QString kSourceTrackPath = QStringLiteral("SourceTrackPath");
+const QString kDestinationTrackPath = QStringLiteral("DestinationTrackPath");
+const QString kTargetNodeRef = QStringLiteral("TargetNodeRef");
+
+const QStringList& DragTypes() {
+    static const QStringList types{platform::kit::kFilenamesPboardType,
+                                   PYQ_AudioLayoutTableViewPboardType, kFilesPromisePboardType};
+    return types;
+}
+
+// The first of the drag types the drag offers.
+QString PreferredType(const DraggingInfo& info) {
+    return info.draggingPasteboard().availableType(DragTypes()).value_or(QString());
+}
+
+QVariant HandleOf(FS_Node* node) {
+    return QVariant::fromValue(static_cast<qulonglong>(reinterpret_cast<uintptr_t>(node)));
+}
+
+FS_Node* NodeOfHandle(const QVariant& item) {
+    bool ok = false;
+    const qulonglong handle = item.toULongLong(&ok);
+    return ok ? reinterpret_cast<FS_Node*>(static_cast<uintptr_t>(handle)) : nullptr;
+}
+
+// Whether the media layer opens the file and finds a sound stream in it.
+bool OpensAsMovie(const QString& path) {
+    MP3Reader reader(path.toUtf8().constData());
+    return reader.Valid() && reader.TimeScale() > 0;
+}
+
+FS_Node* NewTrackNode(const QString& path, const QString& title) {
+    return initNode(path.toUtf8().constData(), title.toUtf8().constData(), nullptr, false);
+}
+
+QStringList FolderEntries(const QString& folder) {
+    QDir dir(folder);
+    const QStringList names =
+        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                      QDir::Name);
+    QStringList paths;
+    for (const QString& name : names)
+        paths << (folder == QStringLiteral("/") ? QStringLiteral("/") + name
+                                                 : folder + QLatin1Char('/') + name);
+    return paths;
+}
+
+}  // namespace
+
+// ---- drag out ----
+
+bool AudioLayoutCtlr::tableViewWriteRowsToPasteboard(TableView& view, const QList<int>& rows,
+                                                     platform::kit::Pasteboard& pasteboard) {
+    QVariantList items;
+    for (const int row : rows) {
+        FS_Node* node = row >= 0 ? NodeAtIndex(listData_, static_cast<uint16_t>(row)) : nullptr;
+        if (node != nullptr)
+            items << HandleOf(node);
+    }
+    if (items.isEmpty())
+        return false;
+    pasteboard.setItems(PYQ_AudioLayoutTableViewPboardType, items, &view);
+    view.deselectAll();
+    for (const int row : rows)
+        view.selectRow(row, true);
+    return true;
+}
+
+// ---- validation ----
+
+unsigned AudioLayoutCtlr::tableViewValidateDropProposedRowProposedDropOperation(
+    TableView& view, const DraggingInfo& info, int row, DropOperation /*operation*/) {
+    const unsigned refuse = platform::kit::kDragOperationNone;
+    if (layoutIsBusy_)
+        return refuse;
+    const QString type = PreferredType(info);
+    if (type == platform::kit::kFilenamesPboardType) {
+        const QStringList paths = info.draggingPasteboard().filenames().value_or(QStringList());
+        const bool fromHere = info.draggingSource(DragTypes()) == &view;
+        for (const QString& path : paths) {
+            if (isFolder(path)) {
+                view.setDropRowDropOperation(-1, DropOperation::On);
+                return platform::kit::kDragOperationCopy;
+            }
+            if (FilterTakes(path)) {
+                view.setDropRowDropOperation(row, DropOperation::Above);
+                return fromHere ? platform::kit::kDragOperationMove
+                                : platform::kit::kDragOperationCopy;
+            }
+        }
+        return refuse;
+    }
+    if (type == PYQ_AudioLayoutTableViewPboardType) {
+        const bool fromHere = info.draggingSource({PYQ_AudioLayoutTableViewPboardType}) == &view;
+        if (!fromHere && forView(info.draggingSource({PYQ_AudioLayoutTableViewPboardType})) == nullptr)
+            return refuse;
+        const int count = numberOfRowsInTableView(view);
+        view.setDropRowDropOperation(row < 0 ? count : row, DropOperation::Above);
+        return fromHere ? platform::kit::kDragOperationMove : platform::kit::kDragOperationCopy;
+    }
+    // Promised files, and anything else.
+    return refuse;
+}
+
+// ---- the drop ----
+
+bool AudioLayoutCtlr::tableViewAcceptDropRowDropOperation(TableView& view,
+                                                          const DraggingInfo& info, int row,
+                                                          DropOperation /*operation*/) {
+    if (layoutIsBusy_)
+        return false;
+    const QString type = PreferredType(info);
+    const QObject* source = info.draggingSource({PYQ_AudioLayoutTableViewPboardType});
+    const platform::kit::Pasteboard& pasteboard = info.draggingPasteboard();
+    if (source == &view && pasteboard.items(PYQ_AudioLayoutTableViewPboardType))
+        return MoveRows(row);
+    if (AtTrackLimit()) {
+        post(PYQ_AudioTooManyTracksNotification);
+        return false;
+    }
+    bool completed = false;
+    if (type == platform::kit::kFilenamesPboardType)
+        completed = DropFiles(pasteboard.filenames().value_or(QStringList()), row);
+    else if (type == PYQ_AudioLayoutTableViewPboardType)
+        completed = CopyRowsOfOtherTable(
+            pasteboard.items(PYQ_AudioLayoutTableViewPboardType).value_or(QVariantList()),
+            forView(source), row);
+    if (!completed)
+        return false;
+    reloadTable();
+    if (!arrayOfCDDBNodes_.empty())
+        startUpdateCDDBTimer();
+    return true;
+}
+
+bool AudioLayoutCtlr::MoveRows(int row) {
+    if (view_ == nullptr)
+        return false;
+    QList<int> rows = view_->selectedRowIndexes();
+    std::sort(rows.begin(), rows.end());
+    struct Moved {
+        FS_Node* node;
+        bool fromAbove;
+    };
+    std::vector<Moved> moved;
+    for (const int selected : rows) {
+        if (FS_Node* node = NodeAtIndex(listData_, static_cast<uint16_t>(selected)))
+            moved.push_back({node, selected < row});
+    }
+    view_->deselectAll();
+    const int count = static_cast<int>(TrackCount(listData_));
+    int target = std::clamp(row < 0 ? count : row, 0, count);
+    for (const Moved& m : moved) {
+        MoveItemTo(listData_, m.node, static_cast<uint16_t>(target));
+        if (!m.fromAbove)
+            ++target;
+    }
+    view_->reloadData();
+    for (const Moved& m : moved)
+        view_->selectRow(IndexOfNodeInList(listData_, m.node), true);
+    post(PYQ_TracksAddedNotification);
+    post(PYQ_LayoutChangedNotification);
+    reloadTable();
+    return true;
+}
+
+bool AudioLayoutCtlr::CopyRowsOfOtherTable(const QVariantList& handles, AudioLayoutCtlr* source,
+                                           int row) {
+    // The handles are taken only while they still name tracks of a live audio list.
+    if (source == nullptr || source == this)
+        return false;
+    if (view_ != nullptr)
+        view_->deselectAll();
+    for (auto it = handles.crbegin(); it != handles.crend(); ++it) {
+        FS_Node* original = NodeOfHandle(*it);
+        if (original == nullptr || IndexOfNodeInList(source->listData(), original) < 0)
+            continue;
+        FS_Node* node = NewTrackNode(QString::fromUtf8(GetFullPathNameNode(original)),
+                                     QString::fromUtf8(GetTitleNode(original)));
+        if (node == nullptr)
+            continue;
+        insertTrack(node, row);
+        setupNodeInfo(node);
+        if (view_ != nullptr) {
+            view_->reloadData();
+            view_->selectRow(IndexOfNodeInList(listData_, node), true);
+        }
+    }
+    post(PYQ_TracksAddedNotification);
+    post(PYQ_LayoutChangedNotification);
+    reloadTable();
+    return true;
+}
+
+bool AudioLayoutCtlr::DropFiles(const QStringList& paths, int row) {
+    std::vector<CDTrackCopyJob> jobs;
+    for (const QString& path : paths) {
+        if (AtTrackLimit()) {
+            PostTooManyTracks();
+            HandOverJobs(jobs);
+            return false;
+        }
+        if (isFolder(path)) {
+            QSet<QString> walked;
+            if (Walk(path, row, walked) != WalkEnd::Done) {
+                HandOverJobs(jobs);
+                return false;
+            }
+            continue;
+        }
+        if (!AddOneFile(path, row, jobs))
+            return false;
+    }
+    HandOverJobs(jobs);
+    return true;
+}
+
+// ---- one file ----
+
+bool AudioLayoutCtlr::IsRefusedM4P(const QString& path) {
+    if (QFileInfo(path).suffix().toLower() != QStringLiteral("m4p") ||
+        VYRUtils::quickTimeVersionLong() <= 0x06517FFF)
+        return false;
+    post(PYQ_M4PTracksAddedNotification);
+    return true;
+}
+
+bool AudioLayoutCtlr::FilterTakes(const QString& path) const {
+    return VYRUtils::filterTestFilter(path, filterExtension_);
+}
+
+bool AudioLayoutCtlr::AtTrackLimit() const {
+    return static_cast<int>(TrackCount(listData_)) > kAudioTrackRowLimit;
+}
+
+void AudioLayoutCtlr::PostTooManyTracks() {
+    post(PYQ_TracksAddedNotification);
+    post(PYQ_LayoutChangedNotification);
+    post(PYQ_AudioTooManyTracksNotification);
+}
+
+void AudioLayoutCtlr::HandOverJobs(std::vector<CDTrackCopyJob>& jobs) {
+    if (copyToHD_ && !jobs.empty())
+        startSwapCDTrackToHDThreadFromDriveRef(jobs, cdRomRef_);
+    jobs.clear();
+}
+
+bool AudioLayoutCtlr::AddOneFile(const QString& path, int row, std::vector<CDTrackCopyJob>& jobs) {
+    if (IsRefusedM4P(path) || !FilterTakes(path))
+        return true;
+    return AddCandidateFile(path, row, false, jobs);
+}
+
+bool AudioLayoutCtlr::AddCandidateFile(const QString& path, int row, bool append,
+                                       std::vector<CDTrackCopyJob>& jobs) {
+    if (VYRUtils::audioNeedsConvert(path)) {
+        post(PYQ_ConvertingAACToAIFFNotification);
+        convertAACToAIFFTitleArtistPosition(path, QString(), QString(), row);
+        return true;
+    }
+    // Tested before any temporary copy is reserved: a file that fails leaves nothing behind.
+    if (!OpensAsMovie(path)) {
+        post(PYQ_InvalidAudioFileDroppedNotification);
+        return true;
+    }
+    const QFileInfo source(path);
+    QString trackPath = path;
+    CDTrackCopyJob job;
+    deviceRef drive = 0;
+    if (copyToHD_ && IsPathFromCD(path, &drive)) {
+        setCDRomRef(drive);
+        const QString reserved =
+            tmpFolderMgr != nullptr
+                ? tmpFolderMgr->getTempFilePathBySizeDesiredName(
+                      static_cast<uint64_t>(std::max<qint64>(source.size(), 0)), source.fileName())
+                : QString();
+        if (reserved.isEmpty()) {
+            post(PYQ_NoFreeSpaceNotification);
+            HandOverJobs(jobs);
+            return false;
+        }
+        if (source.exists()) {
+            job[kOriginalTrackTitle] = source.fileName();
+            job[kSourceTrackPath] = path;
+            job[kDestinationTrackPath] = reserved;
+            trackPath = reserved;
+        }
+    }
+    FS_Node* node = NewTrackNode(trackPath, source.fileName());
+    if (node == nullptr)
+        return true;
+    insertTrack(node, append ? -1 : row);
+    drive = 0;
+    if (!job.isEmpty() && IsPathFromCD(job.value(kSourceTrackPath).toString(), &drive)) {
+        AttachCDOriginTrackRecord(node, path, iconImageOfSizePath(QSize(16, 16), trackPath));
+        job[kTargetNodeRef] = HandleOf(node);
+        jobs.push_back(job);
+    } else {
+        setupNodeInfo(node);
+    }
+    drive = 0;
+    if (IsPathFromCD(path, &drive) && drive != 0) {
+        setCDRomRef(drive);
+        arrayOfCDDBNodes_.push_back(node);
+    }
+    post(PYQ_TracksAddedNotification);
+    post(PYQ_LayoutChangedNotification);
+    return true;
+}
+
+// ---- folder walk ----
+
+void AudioLayoutCtlr::recursiveAddNodeChildrenRow(const QString& folder, int row) {
+    QSet<QString> walked;
+    Walk(folder, row, walked);
+}
+
+AudioLayoutCtlr::WalkEnd AudioLayoutCtlr::Walk(const QString& folder, int row,
+                                              QSet<QString>& walked) {
+    // A link back to a folder being walked would never end.
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    if (canonical.isEmpty() || walked.contains(canonical))
+        return WalkEnd::Done;
+    walked.insert(canonical);
+    std::vector<CDTrackCopyJob> jobs;
+    for (const QString& entry : FolderEntries(folder)) {
+        if (AtTrackLimit()) {
+            PostTooManyTracks();
+            HandOverJobs(jobs);
+            return WalkEnd::Limit;
+        }
+        const bool candidate = !IsRefusedM4P(entry) && FilterTakes(entry);
+        if (isFolder(entry)) {
+            const WalkEnd end = Walk(entry, row, walked);
+            if (end != WalkEnd::Done) {
+                HandOverJobs(jobs);
+                return end;
+            }
+            continue;
+        }
+        if (candidate && !AddCandidateFile(entry, row, true, jobs))
+            return WalkEnd::NoSpace;
+    }
+    HandOverJobs(jobs);
+    return WalkEnd::Done;
+}
+
+}  // namespace gui

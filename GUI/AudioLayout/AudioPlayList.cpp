@@ -1,0 +1,42 @@
+// Tracks from an imported play list: no filter, limit, "m4p" test or CD copy applies.
+
+#include <QFileInfo>
+
+#include "GUI/AudioLayout/AudioLayoutCtlr.h"
+#include "GUI/ProjectWindow/AudioTrackRecords.h"
+#include "GUI/ProjectWindow/LayoutNotifications.h"
+#include "GUI/Services/VYRUtils.h"
+
+namespace gui {
+
+void AudioLayoutCtlr::setPlayList(const PlayList& playList) {
+    for (size_t i = 0; i < playList.size(); ++i) {
+        const PlayListEntry& entry = playList[i];
+        // An entry without a name or a file makes no track.
+        if (entry.name.isEmpty() || entry.location.isEmpty())
+            continue;
+        if (VYRUtils::audioNeedsConvert(entry.location)) {
+            post(PYQ_ConvertingAACToAIFFNotification);
+            convertAACToAIFFTitleArtistPosition(entry.location, entry.name, entry.artist,
+                                                static_cast<int>(i));
+            continue;
+        }
+        if (!QFileInfo::exists(entry.location))
+            continue;
+        FS_Node* node = initNode(entry.location.toUtf8().constData(),
+                                 entry.name.toUtf8().constData(), nullptr, false);
+        if (node == nullptr)
+            continue;
+        AppendItem(listData_, node);
+        setupNodeInfo(node);
+        if (AudioTrackInfo* info = TrackRecord(node)) {
+            StoreCDTextField(info->cdTextTitle, entry.name);
+            StoreCDTextField(info->cdTextPerformer, entry.artist);
+        }
+        reloadTable();
+    }
+    post(PYQ_TracksAddedNotification);
+    post(PYQ_LayoutChangedNotification);
+}
+
+}  // namespace gui

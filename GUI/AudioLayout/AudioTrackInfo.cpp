@@ -1,0 +1,51 @@
+#include "GUI/AudioLayout/AudioTrackInfo.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "GUI/ProjectWindow/AudioTrackRecords.h"
+#include "Platform/Media/AudioDecoder.h"
+
+namespace gui {
+
+AudioFileLength MeasureAudioFile(const QString& path) {
+    AudioFileLength length;
+    MP3Reader* reader = initAudio(path.toUtf8().constData());
+    if (reader == nullptr)
+        return length;
+    length.timeScale = GetMP3TrackRate(reader);
+    // A file the decoder cannot measure has no rate: its length stays 0.
+    if (length.timeScale != 0)
+        length.seconds = GetMP3FrameCount(reader) / length.timeScale;
+    termAudio(reader);
+    return length;
+}
+
+AudioTrackInfo* AttachNewTrackRecord(FS_Node* node, const QIcon& icon) {
+    if (node == nullptr)
+        return nullptr;
+    auto* info = static_cast<AudioTrackInfo*>(std::calloc(1, sizeof(AudioTrackInfo)));
+    if (info == nullptr)
+        return nullptr;
+    const QString cdPath = CDSourcePath(TrackRecord(node));
+    if (!cdPath.isEmpty())
+        info->cdSourcePath = strdup(cdPath.toUtf8().constData());
+    if (GetPauseLength(node) == -1)
+        SetPauseLength(node, 2);
+    const AudioFileLength length = MeasureAudioFile(QString::fromUtf8(GetFullPathNameNode(node)));
+    info->seconds = length.seconds;
+    info->timeScale = length.timeScale;
+    info->icon = new QIcon(icon);
+    info->bCopyPending = 0;
+    info->gain = 1.0F;
+    SetUserData(node, info, ReleaseAudioTrackRecord);
+    return info;
+}
+
+QString FrameToTime(uint64_t seconds) {
+    const uint64_t minutes = seconds / 60;
+    const uint64_t rest = seconds % 60;
+    return QStringLiteral("%1:%2").arg(minutes).arg(rest, 2, 10, QLatin1Char('0'));
+}
+
+}  // namespace gui

@@ -1,0 +1,32 @@
+#pragma once
+// The record of an audio track node (the engine's AudioTrackInfo) as the audio track list
+// builds it from the track's file, and the time text of its Length column.
+
+#include <QIcon>
+#include <QString>
+
+#include <cstdint>
+
+#include "Engine/Burn/AudioTrackInfo.h"
+#include "Engine/FileTree/FileTreeHandles.h"
+
+namespace gui {
+
+// Seconds and time scale of an audio file as the decoder measures it; both 0 when the
+// decoder cannot open it.
+struct AudioFileLength {
+    uint32_t seconds = 0;
+    uint32_t timeScale = 0;
+};
+AudioFileLength MeasureAudioFile(const QString& path);
+
+// A fresh record (malloc'ed, freed by the node with ReleaseAudioTrackRecord): the length of
+// the node's file, `icon`, gain 1.0, no CD-Text, no copy pending; the CD source path of the
+// node's former record is carried over. The node's unset pause (-1) becomes 2. The record is
+// attached to the node, replacing (and freeing) the former one.
+AudioTrackInfo* AttachNewTrackRecord(FS_Node* node, const QIcon& icon);
+
+// "m:ss": minutes as a plain number, seconds with two digits.
+QString FrameToTime(uint64_t seconds);
+
+}  // namespace gui

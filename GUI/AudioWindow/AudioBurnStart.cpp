@@ -1,0 +1,7 @@
+#include "GUI/AudioWindow/AudioWinCtlr.h"
+
+namespace gui {
+
+void AudioWinCtlr::BSstartDiscBurn(QObject* /*sender*/) {}
+
+}  // namespace gui

@@ -1,0 +1,106 @@
+#include "GUI/AudioWindow/AudioWinCtlr.h"
+
+#include <QCheckBox>
+
+#include "GUI/AudioLayout/AudioLayoutCtlr.h"
+#include "GUI/ProjectWindow/ProjectWindowParts.h"
+#include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Widgets/Controls/Drawer.h"
+#include "Platform/Kit/Widgets/Windows/LayoutRegistry.h"
+
+namespace gui {
+namespace {
+
+using platform::kit::TableView;
+
+void RegisterAudioWindowLayout() {
+    platform::kit::LayoutRegistry& registry = platform::kit::LayoutRegistry::shared();
+    if (registry.contains(kAudioWindowLayout))
+        return;
+    registry.add(kAudioWindowLayout, {}, [](platform::kit::WindowController& owner) {
+        auto window =
+            buildProjectWindow(owner, GuiString(GuiKey("Audio CD Title")), {.audio = true});
+        dynamic_cast<AudioWinCtlr&>(owner).installAudioList(*window);
+        return window;
+    });
+}
+
+}  // namespace
+
+AudioWinCtlr::AudioWinCtlr() : AudioWinCtlr(kAudioWindowLayout, kLayoutAudio) {
+    RegisterAudioWindowLayout();
+}
+
+AudioWinCtlr::AudioWinCtlr(const QString& layoutName, int32_t layoutType) {
+    initWithWindowNibName(layoutName);
+    m_awoke = false;
+    useSAO = true;
+    currentLayoutType = layoutType;
+}
+
+// The list goes before the window that shows it.
+AudioWinCtlr::~AudioWinCtlr() {
+    ALStopAudioPlaying();
+    platform::kit::NotificationCenter::defaultCenter().removeObserver(this);
+    audioList_.reset();
+}
+
+void AudioWinCtlr::installAudioList(platform::kit::Window& window) {
+    auto* view = window.findChild<TableView*>(QStringLiteral("audioLayoutView"));
+    if (view == nullptr)
+        return;
+    audioList_ = std::make_unique<AudioLayoutCtlr>();
+    audioList_->install(*view);
+}
+
+void AudioWinCtlr::awakeFromNib() {
+    if (m_awoke)
+        return;
+    m_awoke = true;
+    BaseLayoutWinCtlr::awakeFromNib();
+    if (auto* view = outlet<TableView>(QStringLiteral("audioLayoutView"))) {
+        platform::kit::NotificationCenter::defaultCenter().addObserver(
+            this, platform::kit::kTableViewSelectionDidChangeNotification, view,
+            [this](const platform::kit::Notification& n) { ALtableViewSelectionDidChange(n); });
+    }
+    if (firstLayoutFile != nullptr)
+        loadLayout(*firstLayoutFile);
+    if (auto* cdText = outlet<QCheckBox>(QStringLiteral("BScdTextSwitch"))) {
+        cdText->setEnabled(true);
+        cdText->setVisible(true);
+    }
+    if (auto* convert = outlet<QWidget>(QStringLiteral("convertButton")))
+        convert->setEnabled(false);
+    ALrefreshAudio();
+}
+
+void AudioWinCtlr::loadPlayList(const PlayList& playList) {
+    window();
+    if (audioList_ != nullptr)
+        audioList_->setPlayList(playList);
+}
+
+void AudioWinCtlr::windowWillClose(platform::kit::Window& window) {
+    if (auto* drawer = outlet<platform::kit::Drawer>(QStringLiteral("audioOptionsDrawer")))
+        drawer->close();
+    if (audioList_ != nullptr)
+        audioList_->setWindowIsClosing(true);
+    ALStopAudioPlaying();
+    BaseLayoutWinCtlr::windowWillClose(window);
+}
+
+QString AudioWinCtlr::windowTitleForDocumentDisplayName(const QString& displayName) const {
+    return QStringLiteral("%1 - %2").arg(GuiString(GuiKey("Audio CD Title")), displayName);
+}
+
+void AudioWinCtlr::BSToggleSmartSwitch(QObject* sender) {
+    auto* smart = outlet<QCheckBox>(QStringLiteral("BSsmartSwitch"));
+    if (smart != nullptr && smart->isChecked()) {
+        if (auto* sao = outlet<QCheckBox>(QStringLiteral("BSsaoSwitch")))
+            sao->setChecked(true);
+        useSAO = true;
+    }
+    BaseLayoutWinCtlr::BSToggleSmartSwitch(sender);
+}
+
+}  // namespace gui

@@ -1,0 +1,26 @@
+#pragma once
+// Play lists exported by a music library, read into entries: the tab-separated text export
+// and the XML property-list export. Neither reads the files the entries name.
+
+#include <QString>
+
+#include <optional>
+
+#include "GUI/PlayListImport/PlayListEntry.h"
+
+namespace gui {
+
+// The text export (UTF-16 with a byte-order mark, else UTF-8 with Latin-1 for invalid bytes;
+// fields end at TAB, lines at CR). Null when it is no valid play list.
+std::optional<PlayList> parseTXTPlaylist(const QString& path);
+// The first play list of the XML export, with the tracks' file URLs turned into paths. Null
+// when it is no valid play list.
+std::optional<PlayList> parseXMLPlaylist(const QString& path);
+// A colon-separated volume path as a POSIX path: the start-up volume's name is dropped and
+// every other part is preceded by "/".
+QString convertiTunesPath(const QString& path);
+// What the import reads a chosen file as: its extension exactly "txt" or "xml", else none.
+enum class PlayListFormat { None, Text, Xml };
+PlayListFormat playListFormatOf(const QString& path);
+
+}  // namespace gui
