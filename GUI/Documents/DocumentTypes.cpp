@@ -3,6 +3,7 @@
 #include "GUI/DataWindow/DataWinCtlr.h"
 #include "GUI/Documents/DataDoc.h"
 #include "GUI/Documents/AudioDoc.h"
+#include "GUI/Documents/LiveAudioDoc.h"
 
 namespace gui {
 namespace {
@@ -45,6 +46,7 @@ void registerProjectDocumentTypes() {
     // Each project window adds its kind here.
     registerDocumentType<DataDoc>(QStringLiteral("Data CD"));
     registerDocumentType<AudioDoc>(QStringLiteral("Audio CD"));
+    registerDocumentType<LiveAudioDoc>(QStringLiteral("LiveAudio CD"));
 }
 
 }  // namespace gui
