@@ -17,7 +17,7 @@ namespace gui {
 class AudioLayoutCtlr;
 
 // The window layout's name.
-inline const QString kAudioWindowLayout = QStringLiteral("AudioDoc");
+inline const QString kAudioWindowLayout = QStringLiteral("AudioCDDoc");
 
 class AudioWinCtlr : public BaseLayoutWinCtlr {
   public:
@@ -51,6 +51,12 @@ class AudioWinCtlr : public BaseLayoutWinCtlr {
 
   private:
     void ShowBurnAlert(const char* titleKey, const char* messageKey);
+    // The speed for the disc and the options sheet's start buttons (Burn Disc the default).
+    void PrepareSpeedAndButtons();
+    // The writer the destination pop-up's choice stands for.
+    deviceRef DestinationWriter();
+    // The destination's index in the drive list (0 when it is not listed).
+    int DestinationIndex() const;
     // The engine settings of the start, on a new handle; false when none could be made.
     bool ApplyBurnSettings(QObject* sender);
 

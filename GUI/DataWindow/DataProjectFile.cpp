@@ -9,6 +9,7 @@
 #include "GUI/DataWindow/DataWinCtlr.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/Project/LayoutFileIO.h"
+#include "GUI/ProjectWindow/StoredDestination.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
 #include "Platform/Kit/Widgets/Controls/TextField.h"
 
@@ -72,23 +73,7 @@ void DataWinCtlr::saveLayout(LayoutFileIO& layoutFile) {
     layoutFile.SetAppendAppleExtension(useAppleExt);
     for (const NameField& name : kNameFields)
         (layoutFile.*name.write)(NameOrNone(this->*name.value));
-    const DeviceListManager* drives = updatedDeviceList();
-    if (dstDriveRef == kImageFileDeviceRef) {
-        layoutFile.SetDstDeviceModelVersionImagePath({}, {}, {}, cdImageWriterPath);
-    } else if (dstDriveRef == kIsoWriterDeviceRef) {
-        // Under both keys: older readers take the path, the ISO key tells the writer apart.
-        layoutFile.SetDstDeviceModelVersionImagePath({}, {}, {}, ISOImageWriterPath);
-        layoutFile.SetDstISOImagePath(ISOImageWriterPath);
-    } else if (const int index = drives != nullptr ? drives->getIndexOfDeviceByRef(dstDriveRef)
-                                                   : 0;
-               drives != nullptr && drives->getDeviceRefByIndex(index) == dstDriveRef) {
-        // The index is 0 also for a recorder no longer listed: that one stores no drive
-        // rather than the first entry's names.
-        layoutFile.SetDstDeviceModelVersionImagePath(drives->vendorOfDriveByIndex(index),
-                                                     drives->modelOfDriveByIndex(index),
-                                                     drives->versionOfDriveByIndex(index),
-                                                     QString());
-    }
+    storeDestination(*this, layoutFile);
 }
 
 void DataWinCtlr::loadLayout(LayoutFileIO& layoutFile) {
@@ -115,44 +100,11 @@ void DataWinCtlr::loadLayout(LayoutFileIO& layoutFile) {
         if (auto* field = outlet<platform::kit::TextField>(QString::fromLatin1(name.field)); value)
             field->setStringValue(*value);
     }
-    SelectStoredDestination(layoutFile);
+    selectStoredDestination(*this, layoutFile);
     cdImageWriterPath = layoutFile.DstCDImagePath().value_or(QString());
     ISOImageWriterPath = layoutFile.DstISOImagePath().value_or(QString());
     LayoutUpdateDrive(nullptr);
     DLrefreshData();
-}
-
-void DataWinCtlr::SelectStoredDestination(LayoutFileIO& layoutFile) {
-    const DeviceListManager* drives = updatedDeviceList();
-    auto* popUp = outlet<PopUpButton>(QStringLiteral("layoutDstDriveButton"));
-    if (drives == nullptr || popUp == nullptr)
-        return;
-    const std::optional<QString> vendor = layoutFile.DstVendor();
-    const std::optional<QString> model = layoutFile.DstModel();
-    const std::optional<QString> version = layoutFile.DstVersion();
-    std::optional<int> index;
-    if (!vendor && !model && !version) {
-        // No drive: the ISO writer when its key is there, else the image writer.
-        index = layoutFile.DstISOImagePath() ? drives->indexOfISOImageWriter()
-                                             : drives->indexOfCDImageWriter();
-    } else {
-        index = drives->findDriveByMatchModelVersion(vendor.value_or(QString()),
-                                                     model.value_or(QString()),
-                                                     version.value_or(QString()));
-    }
-    // A drive that is not listed, or lists no writer, keeps the pop-up's choice.
-    if (!index || *index < 0 || !drives->isSupportedDrive(*index))
-        return;
-    const int item = popUpItemOfDrive(*drives, *index);
-    if (item < popUp->count())
-        popUp->selectItemAtIndex(item);
-}
-
-int popUpItemOfDrive(const DeviceListManager& drives, int index) {
-    int item = 0;
-    for (int i = 0; i < index; ++i)
-        item += drives.isSupportedDrive(i) ? 1 : 0;
-    return item;
 }
 
 }  // namespace gui

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include "GUI/PlayListImport/PlayListImportAction.h"
 #include "GUI/Shell/DocumentMenu.h"
 #include "GUI/Strings/GuiStrings.h"
 
@@ -69,6 +70,7 @@ QMenuBar* attachMainMenu(QWidget* window, const MenuActions& actions) {
     AddItem(file, GuiKey("New Menu Item"), actions.newDocument, QKeySequence::New);
     // The document items act on the front document, whichever window shows the menu.
     AddItem(file, GuiKey("Open Menu Item"), openDocumentFromPanel, QKeySequence::Open);
+    AddItem(file, GuiKey("Import Playlist Menu Item"), importPlaylist);
     file->addSeparator();
     AddItem(file, GuiKey("Close Menu Item"), closeFrontDocument, QKeySequence::Close);
     AddItem(file, GuiKey("Save Menu Item"), saveFrontDocument, QKeySequence::Save);

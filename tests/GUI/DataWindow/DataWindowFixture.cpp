@@ -56,12 +56,7 @@ void DataWindowFixture::ChooseFormat(int tag) {
 }
 
 void DataWindowFixture::ChooseDestination(deviceRef writer) {
-    auto* popUp = window->outlet<platform::kit::PopUpButton>(QStringLiteral("layoutDstDriveButton"));
-    const gui::DeviceListManager& drives = *gui::updatedDeviceList();
-    const int index = writer == kImageFileDeviceRef ? drives.indexOfCDImageWriter()
-                                                    : drives.getIndexOfDeviceByRef(writer);
-    popUp->selectItemAtIndex(gui::popUpItemOfDrive(drives, index));
-    window->LayoutUpdateDrive(popUp);
+    ProjectWindowFixture::ChooseDestination(*window, writer);
 }
 
 uint32_t DataWindowFixture::PlugAndLaunch(platform::emulator::RecorderModel model,

@@ -3,7 +3,10 @@
 #include <QCheckBox>
 
 #include "GUI/Defaults/ApplicationDefaults.h"
+#include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/ProjectWindow/ProjectDocument.h"
+#include "GUI/ProjectWindow/StoredDestination.h"
+#include "Platform/Kit/Widgets/Controls/PopUpButton.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
 #include "Platform/Kit/Widgets/Documents/DocumentController.h"
 
@@ -48,6 +51,16 @@ void ProjectWindowFixture::TakeUnderrunProtection(gui::BaseLayoutWinCtlr& window
     ASSERT_NE(underrun, nullptr);
     if (underrun->isEnabled() && !underrun->isChecked())
         underrun->click();
+}
+
+void ProjectWindowFixture::ChooseDestination(gui::BaseLayoutWinCtlr& window, deviceRef writer) {
+    auto* popUp = window.outlet<platform::kit::PopUpButton>(QStringLiteral("layoutDstDriveButton"));
+    ASSERT_NE(popUp, nullptr);
+    const gui::DeviceListManager& drives = *gui::updatedDeviceList();
+    const int index = writer == kImageFileDeviceRef ? drives.indexOfCDImageWriter()
+                                                    : drives.getIndexOfDeviceByRef(writer);
+    popUp->selectItemAtIndex(gui::popUpItemOfDrive(drives, index));
+    window.LayoutUpdateDrive(popUp);
 }
 
 }  // namespace projectwindowtest

@@ -47,6 +47,9 @@ class ProjectWindowFixture : public driveinfotest::DriveInfoFixture {
     // scheduled for ten milliseconds leaves a drive a second without data, in which an
     // unprotected stream runs dry and the burn fails as a real one would.
     static void TakeUnderrunProtection(gui::BaseLayoutWinCtlr& window);
+    // Chooses `writer` (a recorder or kImageFileDeviceRef) in `window`'s destination pop-up,
+    // as the user does.
+    static void ChooseDestination(gui::BaseLayoutWinCtlr& window, deviceRef writer);
 
     testsupport::ScopedStringTables texts;
     platform::kit::AlertResponder alerts;

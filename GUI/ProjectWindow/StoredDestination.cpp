@@ -1,0 +1,64 @@
+#include "GUI/ProjectWindow/StoredDestination.h"
+
+#include "GUI/DriveList/DeviceCallbacks.h"
+#include "GUI/Project/LayoutFileIO.h"
+#include "GUI/ProjectWindow/BaseLayoutWinCtlr.h"
+#include "Platform/Kit/Widgets/Controls/PopUpButton.h"
+
+namespace gui {
+
+int popUpItemOfDrive(const DeviceListManager& drives, int index) {
+    int item = 0;
+    for (int i = 0; i < index; ++i)
+        item += drives.isSupportedDrive(i) ? 1 : 0;
+    return item;
+}
+
+void storeDestination(const BaseLayoutWinCtlr& window, LayoutFileIO& layoutFile) {
+    const DeviceListManager* drives = updatedDeviceList();
+    const deviceRef destination = window.dstDriveRef;
+    if (destination == kImageFileDeviceRef) {
+        layoutFile.SetDstDeviceModelVersionImagePath({}, {}, {}, window.cdImageWriterPath);
+    } else if (destination == kIsoWriterDeviceRef) {
+        // Under both keys: older readers take the path, the ISO key tells the writer apart.
+        layoutFile.SetDstDeviceModelVersionImagePath({}, {}, {}, window.ISOImageWriterPath);
+        layoutFile.SetDstISOImagePath(window.ISOImageWriterPath);
+    } else if (const int index = drives != nullptr ? drives->getIndexOfDeviceByRef(destination)
+                                                   : 0;
+               drives != nullptr && drives->getDeviceRefByIndex(index) == destination) {
+        // The index is 0 also for a recorder no longer listed: that one stores no drive
+        // rather than the first entry's names.
+        layoutFile.SetDstDeviceModelVersionImagePath(drives->vendorOfDriveByIndex(index),
+                                                     drives->modelOfDriveByIndex(index),
+                                                     drives->versionOfDriveByIndex(index),
+                                                     QString());
+    }
+}
+
+void selectStoredDestination(BaseLayoutWinCtlr& window, LayoutFileIO& layoutFile) {
+    const DeviceListManager* drives = updatedDeviceList();
+    auto* popUp = window.outlet<platform::kit::PopUpButton>(QStringLiteral("layoutDstDriveButton"));
+    if (drives == nullptr || popUp == nullptr)
+        return;
+    const std::optional<QString> vendor = layoutFile.DstVendor();
+    const std::optional<QString> model = layoutFile.DstModel();
+    const std::optional<QString> version = layoutFile.DstVersion();
+    std::optional<int> index;
+    if (!vendor && !model && !version) {
+        // No drive: the ISO writer when its key is there, else the image writer.
+        index = layoutFile.DstISOImagePath() ? drives->indexOfISOImageWriter()
+                                             : drives->indexOfCDImageWriter();
+    } else {
+        index = drives->findDriveByMatchModelVersion(vendor.value_or(QString()),
+                                                     model.value_or(QString()),
+                                                     version.value_or(QString()));
+    }
+    // A drive that is not listed, or lists no writer, keeps the pop-up's choice.
+    if (!index || *index < 0 || !drives->isSupportedDrive(*index))
+        return;
+    const int item = popUpItemOfDrive(*drives, *index);
+    if (item < popUp->count())
+        popUp->selectItemAtIndex(item);
+}
+
+}  // namespace gui

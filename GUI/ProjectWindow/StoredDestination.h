@@ -1,0 +1,23 @@
+#pragma once
+// The destination a project file names: stored as the recorder's vendor, model and version
+// or as an image writer's path, and selected again in the destination pop-up on loading.
+
+#include "GUI/DriveList/DeviceListManager.h"
+
+class LayoutFileIO;
+
+namespace gui {
+
+class BaseLayoutWinCtlr;
+
+// The destination pop-up lists the writers of the drive list in its order: the item of the
+// drive at `index`.
+int popUpItemOfDrive(const DeviceListManager& drives, int index);
+
+// Writes the window's destination (dstDriveRef and the image writers' paths).
+void storeDestination(const BaseLayoutWinCtlr& window, LayoutFileIO& layoutFile);
+// Selects the stored recorder or image writer in the window's destination pop-up; a drive
+// that is not listed keeps the pop-up's choice. The paths are the caller's to take.
+void selectStoredDestination(BaseLayoutWinCtlr& window, LayoutFileIO& layoutFile);
+
+}  // namespace gui

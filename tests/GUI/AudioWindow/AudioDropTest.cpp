@@ -1,0 +1,303 @@
+// Drops on the audio track table: files and folders from outside, rows of another audio
+// table, the track limit, refused files, the conversion and CD-copy hand-overs.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <filesystem>
+#include <fstream>
+
+#include "GUI/ProjectWindow/AudioTrackRecords.h"
+#include "GUI/Services/VYRUtils.h"
+#include "Platform/Kit/Widgets/DragDrop/Pasteboard.h"
+#include "tests/GUI/AudioWindow/AudioWindowFixture.h"
+
+namespace audiowindowtest {
+namespace audiodrop {
+
+namespace fs = std::filesystem;
+
+class AudioDropTest : public AudioWindowFixture {
+  protected:
+    void SetUp() override {
+        NewWindow();
+        tone = Tone("tone.wav", 0.2);
+    }
+    // Copies of the tone under `names` (relative paths); their absolute paths.
+    QStringList Copies(const QStringList& names) {
+        QStringList paths;
+        for (const QString& name : names) {
+            const QString path = PathOf(name.toStdString());
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            QFile::copy(tone, path);
+            paths << path;
+        }
+        return paths;
+    }
+    // `count` tracks of the tone.
+    void Tracks(int count) {
+        Copies({"fill.wav"});
+        FillTracks(std::vector<std::string>(static_cast<size_t>(count), "fill.wav"));
+        Posted();
+    }
+    // Files of `paths` (a CD when below "cd/") as the CD query tells it, in drive 7.
+    void FakeCD() {
+        const std::string cd = (dir.Path() / "cd").string();
+        former = gui::setCDPathQuery([cd](const char* path, deviceRef* drive) {
+            const bool onCD = std::string(path).rfind(cd, 0) == 0;
+            if (drive != nullptr)
+                *drive = onCD ? 7 : 0;
+            return onCD ? 1 : 0;
+        });
+    }
+    void TearDown() override {
+        gui::setCDPathQuery(former);
+        VYRUtils::setFreeSpaceProvider({});
+    }
+
+    QString tone;
+    gui::CDPathQuery former;
+};
+
+TEST_F(AudioDropTest, FilesDroppedInsideTheListStandInReverseOrderAtTheRow) {
+    Tracks(5);
+    const std::unique_ptr<QMimeData> drag = FilesDrag(Copies({"x.wav", "y.wav", "z.wav"}));
+    EXPECT_EQ(Validate(List(), *drag, 2), platform::kit::kDragOperationCopy);
+    EXPECT_TRUE(Drop(List(), *drag, 2));
+    EXPECT_EQ(Titles().mid(2, 3), (QStringList{"z.wav", "y.wav", "x.wav"}));
+    EXPECT_EQ(Titles().size(), 8);
+    EXPECT_EQ(Posted().count("TracksAdded"), 3);
+}
+
+TEST_F(AudioDropTest, FilesBehindAFolderAreAppendedInOrderAfterItsTracks) {
+    Tracks(2);
+    const QStringList inFolder = Copies({"album/01.wav", "album/02.wav", "album/.hidden.wav"});
+    const QStringList files = Copies({"x.wav", "y.wav", "z.wav"});
+    const std::unique_ptr<QMimeData> drag = FilesDrag(QStringList{PathOf("album")} + files);
+    EXPECT_EQ(Validate(List(), *drag, 1), platform::kit::kDragOperationCopy);
+    EXPECT_TRUE(Drop(List(), *drag, 1));
+    EXPECT_EQ(Titles().mid(2), (QStringList{".hidden.wav", "01.wav", "02.wav", "x.wav", "y.wav",
+                                            "z.wav"}));
+}
+
+TEST_F(AudioDropTest, ADropStopsAtNinetyNineTracks) {
+    Tracks(97);
+    const std::unique_ptr<QMimeData> drag =
+        FilesDrag(Copies({"1.wav", "2.wav", "3.wav", "4.wav", "5.wav"}));
+    EXPECT_FALSE(Drop(List(), *drag, -1));
+    EXPECT_EQ(SizeOfList(List().listData()), 99u);
+    const QStringList posted = Posted();
+    EXPECT_EQ(posted.mid(posted.size() - 3),
+              (QStringList{"TracksAdded", "LayoutChanged", "AudioTooManyTracks"}));
+    EXPECT_EQ(posted.count("AudioTooManyTracks"), 1);
+
+    // Full: nothing more is added.
+    EXPECT_FALSE(Drop(List(), *drag, -1));
+    EXPECT_EQ(SizeOfList(List().listData()), 99u);
+    EXPECT_EQ(Posted(), QStringList{"AudioTooManyTracks"});
+}
+
+TEST_F(AudioDropTest, RefusedFilesAreAnnouncedAndTheDropGoesOn) {
+    dir.WriteFile("noise.wav", "not a sound file at all");
+    const QStringList good = Copies({"good.wav"});
+    dir.WriteFile("Song.M4P", "protected");
+    dir.WriteFile("notes.txt", "words");
+    const std::unique_ptr<QMimeData> drag = FilesDrag(
+        {PathOf("Song.M4P"), PathOf("notes.txt"), PathOf("noise.wav"), good.front()});
+    EXPECT_TRUE(Drop(List(), *drag, -1));
+    EXPECT_EQ(Titles(), QStringList{"good.wav"});
+    EXPECT_EQ(Posted(), (QStringList{"M4PTracksAdded", "InvalidAudioFileDropped", "TracksAdded",
+                                     "LayoutChanged"}));
+}
+
+TEST_F(AudioDropTest, AacFilesGoToTheConversionQueueWithTheDropRow) {
+    Tracks(3);
+    const QStringList aac = Copies({"song.m4a"});
+    const std::unique_ptr<QMimeData> drag = FilesDrag(aac);
+    EXPECT_TRUE(Drop(List(), *drag, 1));
+    ASSERT_EQ(Workers().conversions.size(), 1u);
+    EXPECT_EQ(Workers().conversions[0].path, aac.front());
+    EXPECT_EQ(Workers().conversions[0].position, 1);
+    EXPECT_TRUE(Workers().conversions[0].title.isEmpty());
+    EXPECT_EQ(Posted(), QStringList{"ConvertingAACToAIFF"});
+    EXPECT_EQ(SizeOfList(List().listData()), 3u);
+}
+
+TEST_F(AudioDropTest, ValidationRefusesBusyListsPromisesAndFilesTheFilterLeavesOut) {
+    const std::unique_ptr<QMimeData> files = FilesDrag(Copies({"a.wav"}));
+    List().setLayoutIsBusy(true);
+    EXPECT_EQ(Validate(List(), *files, 0), platform::kit::kDragOperationNone);
+    EXPECT_FALSE(Drop(List(), *files, 0));
+    List().setLayoutIsBusy(false);
+    EXPECT_EQ(Validate(List(), *files, 0), platform::kit::kDragOperationCopy);
+    dir.WriteFile("notes.txt", "words");
+    EXPECT_EQ(Validate(List(), *FilesDrag({PathOf("notes.txt")}), 0),
+              platform::kit::kDragOperationNone);
+    // A named filter takes its own type only.
+    List().setNewFilter(QStringLiteral("MP3"));
+    EXPECT_EQ(Validate(List(), *files, 0), platform::kit::kDragOperationNone);
+    QMimeData promised;
+    promised.setData(QStringLiteral("application/x-quillmar-Apple files promise pasteboard type"),
+                     "x");
+    EXPECT_EQ(Validate(List(), promised, 0), platform::kit::kDragOperationNone);
+}
+
+TEST_F(AudioDropTest, RowsOfAnotherAudioTableAreCopiedInOrderWithoutTheirText) {
+    Tracks(2);
+    auto other = OpenWindow<gui::AudioWinCtlr>();
+    gui::AudioLayoutCtlr& source = *other->audioList();
+    for (const QString& path : Copies({"p.wav", "q.wav", "r.wav"})) {
+        FS_Node* node = initNode(path.toUtf8().constData(),
+                                 QFileInfo(path).fileName().toUtf8().constData(), nullptr, false);
+        AppendItem(source.listData(), node);
+        source.setupNodeInfo(node);
+        gui::StoreCDTextField(gui::TrackRecord(node)->cdTextTitle, QStringLiteral("text"));
+        SetPauseLength(node, 9);
+    }
+    const std::unique_ptr<QMimeData> drag = RowsDrag(source, {0, 2});
+    EXPECT_EQ(Validate(List(), *drag, -1), platform::kit::kDragOperationCopy);
+    EXPECT_TRUE(Drop(List(), *drag, 1));
+    EXPECT_EQ(Titles().mid(1, 2), (QStringList{"p.wav", "r.wav"}));
+    FS_Node* copied = NodeAtIndex(List().listData(), 2);
+    EXPECT_STREQ(gui::TrackRecord(copied)->cdTextTitle, "");
+    EXPECT_EQ(GetPauseLength(copied), 2);
+    EXPECT_EQ(Posted(), (QStringList{"TracksAdded", "LayoutChanged"}));
+    EXPECT_EQ(SizeOfList(source.listData()), 3u);
+
+    // A track deleted in the other table since the drag started is not followed.
+    DeleteItemAt(source.listData(), 0);
+    EXPECT_TRUE(Drop(List(), *drag, -1));
+    EXPECT_EQ(Titles().last(), "r.wav");
+    EXPECT_EQ(Titles().size(), 5);
+    other.reset();
+    // Nor once the other window is gone.
+    EXPECT_FALSE(Drop(List(), *drag, -1));
+}
+
+TEST_F(AudioDropTest, AFolderLinkedIntoItselfIsWalkedOnce) {
+    Copies({"loop/a.wav"});
+    fs::create_directory_symlink(dir.Path() / "loop", dir.Path() / "loop" / "again");
+    List().recursiveAddNodeChildrenRow(PathOf("loop"), -1);
+    EXPECT_EQ(Titles(), QStringList{"a.wav"});
+}
+
+TEST_F(AudioDropTest, ACdTrackIsReservedCopiedAndLookedUp) {
+    FakeCD();
+    const QStringList onCD = Copies({"cd/Track 01.wav", "cd/Track 02.wav"});
+    const std::unique_ptr<QMimeData> drag = FilesDrag(onCD);
+    EXPECT_TRUE(Drop(List(), *drag, -1));
+    ASSERT_EQ(SizeOfList(List().listData()), 2u);
+    ASSERT_EQ(Workers().copies.size(), 1u);
+    EXPECT_EQ(Workers().copies[0].second, 7u);
+    const std::vector<gui::CDTrackCopyJob>& jobs = Workers().copies[0].first;
+    ASSERT_EQ(jobs.size(), 2u);
+    FS_Node* first = NodeAtIndex(List().listData(), 0);
+    EXPECT_EQ(jobs[0].value("SourceTrackPath").toString(), onCD[0]);
+    EXPECT_EQ(jobs[0].value("OriginalTrackTitle").toString(), "Track 01.wav");
+    const QString reserved = jobs[0].value("DestinationTrackPath").toString();
+    EXPECT_EQ(QString::fromUtf8(GetFullPathNameNode(first)), reserved);
+    EXPECT_EQ(QFileInfo(reserved).fileName(), "Track 01.wav");
+    EXPECT_TRUE(gui::tmpFolderMgr->isInsideTempFolder(reserved));
+    EXPECT_EQ(jobs[0].value("TargetNodeRef").toULongLong(),
+              static_cast<qulonglong>(reinterpret_cast<uintptr_t>(first)));
+    const AudioTrackInfo* info = gui::TrackRecord(first);
+    EXPECT_EQ(info->bCopyPending, 1u);
+    EXPECT_EQ(gui::CDSourcePath(info), onCD[0]);
+    EXPECT_EQ(List().getArrayOfCDDBNodes().size(), 2u);
+    EXPECT_EQ(List().cdRomRef(), 7u);
+    EXPECT_EQ(Workers().cddbStarts, 1);
+}
+
+TEST_F(AudioDropTest, WithCopyingOffACdTrackIsUsedWhereItLies) {
+    FakeCD();
+    List().setCopyToHDOn(false);
+    const QStringList onCD = Copies({"cd/Track 01.wav"});
+    EXPECT_TRUE(Drop(List(), *FilesDrag(onCD), -1));
+    EXPECT_TRUE(Workers().copies.empty());
+    EXPECT_EQ(QString::fromUtf8(GetFullPathNameNode(NodeAtIndex(List().listData(), 0))), onCD[0]);
+    EXPECT_EQ(gui::TrackRecord(NodeAtIndex(List().listData(), 0))->bCopyPending, 0u);
+    EXPECT_EQ(List().getArrayOfCDDBNodes().size(), 1u);
+}
+
+// A WAV whose header announces `bytes` of sound, the rest a hole of the file system.
+void SparseWav(const fs::path& path, uint64_t bytes) {
+    std::ofstream out(path, std::ios::binary);
+    const auto le32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out.put(static_cast<char>((v >> (8 * i)) & 0xFF));
+    };
+    const auto le16 = [&](uint16_t v) {
+        out.put(static_cast<char>(v & 0xFF));
+        out.put(static_cast<char>(v >> 8));
+    };
+    out.write("RIFF", 4);
+    le32(static_cast<uint32_t>(bytes + 36));
+    out.write("WAVEfmt ", 8);
+    le32(16);
+    le16(1);
+    le16(2);
+    le32(44100);
+    le32(44100 * 4);
+    le16(4);
+    le16(16);
+    out.write("data", 4);
+    le32(static_cast<uint32_t>(bytes));
+    out.close();
+    fs::resize_file(path, bytes + 44);
+}
+
+TEST_F(AudioDropTest, ACdTrackOfThreeGibibytesReservesItsWholeSize) {
+    FakeCD();
+    fs::create_directories(dir.Path() / "cd");
+    SparseWav(dir.Path() / "cd" / "long.wav", 3ull << 30);
+    const QString path = PathOf("cd/long.wav");
+    VYRUtils::setFreeSpaceProvider([](const QString&) { return uint64_t{4} << 30; });
+    EXPECT_TRUE(Drop(List(), *FilesDrag({path}), -1));
+    EXPECT_EQ(SizeOfList(List().listData()), 1u);
+    ASSERT_EQ(Workers().copies.size(), 1u);
+    // With less room than the file needs the reservation fails.
+    VYRUtils::setFreeSpaceProvider([](const QString&) { return uint64_t{5} << 29; });
+    Posted();
+    EXPECT_FALSE(Drop(List(), *FilesDrag({path}), -1));
+    EXPECT_EQ(Posted(), QStringList{"NoFreeSpace"});
+    EXPECT_EQ(SizeOfList(List().listData()), 1u);
+}
+
+TEST_F(AudioDropTest, AFolderWalkTestsAFileBeforeReservingItsCopy) {
+    FakeCD();
+    dir.WriteFile("cd/album/bad.wav", "no sound here");
+    Copies({"cd/album/good.wav"});
+    const QString folder = gui::tmpFolderMgr->getTempFilePathBySizeDesiredName(0);
+    const QDir temporary = QFileInfo(folder).absoluteDir();
+    const qsizetype before = temporary.entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size();
+    EXPECT_TRUE(Drop(List(), *FilesDrag({PathOf("cd/album")}), -1));
+    EXPECT_EQ(Titles(), QStringList{"good.wav"});
+    EXPECT_TRUE(Posted().contains("InvalidAudioFileDropped"));
+    // One reservation for the good file only.
+    EXPECT_EQ(temporary.entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), before + 1);
+    ASSERT_EQ(Workers().copies.size(), 1u);
+    EXPECT_EQ(Workers().copies[0].first.size(), 1u);
+}
+
+TEST_F(AudioDropTest, TheDragOutNamesTheRowsAndSelectsThem) {
+    Tracks(4);
+    const std::unique_ptr<QMimeData> drag = RowsDrag(List(), {3, 1});
+    EXPECT_EQ(List().tableView()->selectedRowIndexes().size(), 2);
+    EXPECT_TRUE(List().tableView()->isRowSelected(1));
+    EXPECT_TRUE(List().tableView()->isRowSelected(3));
+    const platform::kit::Pasteboard pasteboard(*drag);
+    const std::optional<QVariantList> items =
+        pasteboard.items(gui::PYQ_AudioLayoutTableViewPboardType);
+    ASSERT_TRUE(items.has_value());
+    ASSERT_EQ(items->size(), 2);
+    EXPECT_EQ(items->at(0).toULongLong(),
+              static_cast<qulonglong>(
+                  reinterpret_cast<uintptr_t>(NodeAtIndex(List().listData(), 3))));
+    EXPECT_EQ(Validate(List(), *drag, 0), platform::kit::kDragOperationMove);
+}
+
+}  // namespace audiodrop
+}  // namespace audiowindowtest

@@ -1,0 +1,92 @@
+#pragma once
+// The audio CD window offscreen with the program's "Audio CD" document and its real track
+// list: tracks made by sox, drops handed to the list as a drop would, recording workers, and
+// emulated recorders for the burns.
+
+#include <QMimeData>
+#include <QPushButton>
+#include <QString>
+#include <QStringList>
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "GUI/AudioLayout/AudioLayoutCtlr.h"
+#include "GUI/AudioLayout/AudioTrackWorkers.h"
+#include "GUI/AudioWindow/AudioWinCtlr.h"
+#include "Platform/Emulator/Media/MediaFactories.h"
+#include "tests/GUI/ProjectWindow/support/ProjectWindowFixture.h"
+
+namespace audiowindowtest {
+
+// Workers that only remember what the list handed them.
+class RecordingWorkers final : public gui::AudioTrackWorkers {
+  public:
+    struct Conversion {
+        QString path, title, artist;
+        int position;
+    };
+    explicit RecordingWorkers(gui::AudioLayoutCtlr& list) : AudioTrackWorkers(list) {}
+    void convertAACToAIFFTitleArtistPosition(const QString& path, const QString& title,
+                                             const QString& artist, int position) override {
+        conversions.push_back({path, title, artist, position});
+    }
+    void startSwapCDTrackToHDThreadFromDriveRef(const std::vector<gui::CDTrackCopyJob>& jobs,
+                                                deviceRef drive) override {
+        copies.push_back({jobs, drive});
+    }
+    void startUpdateCDDBTimer() override { ++cddbStarts; }
+
+    std::vector<Conversion> conversions;
+    std::vector<std::pair<std::vector<gui::CDTrackCopyJob>, deviceRef>> copies;
+    int cddbStarts = 0;
+};
+
+class AudioWindowFixture : public projectwindowtest::ProjectWindowFixture {
+  protected:
+    AudioWindowFixture();
+    ~AudioWindowFixture() override;
+
+    // A shown audio window with recording workers (owned by the test).
+    gui::AudioWinCtlr& NewWindow();
+    gui::AudioLayoutCtlr& List() { return *window->audioList(); }
+    RecordingWorkers& Workers() { return *workers; }
+
+    // A stereo 44.1 kHz WAV of `seconds` made by sox below the test's folder.
+    QString Tone(const std::string& name, double seconds = 1.0);
+    QString PathOf(const std::string& relative) const;
+    // `count` tracks appended straight to the list, titled by their names.
+    void FillTracks(const std::vector<std::string>& names);
+
+    // A file drag of `paths`, and the drag of `rows` that `from`'s table writes.
+    static std::unique_ptr<QMimeData> FilesDrag(const QStringList& paths);
+    static std::unique_ptr<QMimeData> RowsDrag(gui::AudioLayoutCtlr& from, const QList<int>& rows);
+    // The operation validation answers for a drop at `row`.
+    static unsigned Validate(gui::AudioLayoutCtlr& list, const QMimeData& data, int row);
+    // Validates, then drops at the row validation chose; false when refused or failed.
+    static bool Drop(gui::AudioLayoutCtlr& list, const QMimeData& data, int row);
+    // The tracks' titles in list order.
+    QStringList Titles();
+    // Notifications posted with the table as object since the last call, in order.
+    QStringList Posted();
+
+    uint32_t PlugAndLaunch(platform::emulator::RecorderModel model,
+                           std::shared_ptr<platform::emulator::Medium> medium);
+    void ChooseDestination(deviceRef writer) {
+        ProjectWindowFixture::ChooseDestination(*window, writer);
+    }
+    bool Attached(const char* sheet);
+    QPushButton* Button(const char* name);
+    // The end of every refusal: drive ready, pop-up enabled, layout editable, nothing busy.
+    void ExpectIdle(deviceRef drive);
+    uint16_t DriveStatus(deviceRef drive);
+
+    std::unique_ptr<gui::AudioWinCtlr> window;
+    RecordingWorkers* workers = nullptr;
+
+  private:
+    QStringList posted_;
+};
+
+}  // namespace audiowindowtest

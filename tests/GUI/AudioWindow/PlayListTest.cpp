@@ -1,0 +1,257 @@
+// Play lists: the text and XML exports read into entries, the import that opens them as new
+// audio projects, and the entries added to the track list with their CD-Text.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "GUI/Documents/AudioDoc.h"
+#include "GUI/PlayListImport/PlayListImport.h"
+#include "GUI/PlayListImport/PlayListImportAction.h"
+#include "GUI/ProjectWindow/AudioTrackRecords.h"
+#include "Platform/Kit/Widgets/Documents/DocumentController.h"
+#include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
+#include "tests/GUI/AudioWindow/AudioWindowFixture.h"
+#include "tests/support/TempDir.h"
+
+namespace audiowindowtest {
+namespace playlist {
+
+using platform::kit::DocumentController;
+
+QByteArray Utf16LE(const QString& text) {
+    QByteArray bytes("\xFF\xFE", 2);
+    for (const QChar c : text) {
+        bytes.append(static_cast<char>(c.unicode() & 0xFF));
+        bytes.append(static_cast<char>(c.unicode() >> 8));
+    }
+    return bytes;
+}
+
+TEST(PlayListText, AUtf16ExportWithCarriageReturnsGivesTheEntriesInOrder) {
+    const QString text = QStringLiteral(
+        "Name\tArtist\tAlbum\tLocation\r"
+        "Morning Light\tAda Marsh\tFerry\tMacintosh HD:Users:me:Music:a.mp3\r"
+        "Caf\u00e9 Song\tThe Lanterns\tFerry\tMacintosh HD:Users:me:Music:b \u00e9.mp3\r");
+    const std::optional<gui::PlayList> list =
+        gui::parseTXTPlaylistText(Utf16LE(text), QStringLiteral("Macintosh HD"));
+    ASSERT_TRUE(list.has_value());
+    ASSERT_EQ(list->size(), 2u);
+    EXPECT_EQ((*list)[0].name, "Morning Light");
+    EXPECT_EQ((*list)[0].artist, "Ada Marsh");
+    EXPECT_EQ((*list)[0].location, "/Users/me/Music/a.mp3");
+    EXPECT_EQ((*list)[1].name, QStringLiteral("Caf\u00e9 Song"));
+    EXPECT_EQ((*list)[1].location, QStringLiteral("/Users/me/Music/b \u00e9.mp3"));
+}
+
+TEST(PlayListText, RowsStandAloneAndNeedANameAndALocation) {
+    const QByteArray text =
+        "Name\tLocation\r"
+        "One\tDisk:one.wav\r"
+        "Two\r"            // ends before its location: no entry, no reuse of "Disk:one.wav"
+        "\tDisk:three.wav\r"  // no name
+        "Four\tDisk:four.wav\r"
+        "Five\tDisk:five.wav";  // no CR at the end
+    const std::optional<gui::PlayList> list =
+        gui::parseTXTPlaylistText(text, QStringLiteral("Disk"));
+    ASSERT_TRUE(list.has_value());
+    ASSERT_EQ(list->size(), 2u);
+    EXPECT_EQ((*list)[0].location, "/one.wav");
+    EXPECT_EQ((*list)[1].name, "Four");
+    // Without an "Artist" column the artist is empty.
+    EXPECT_EQ((*list)[1].artist, "");
+}
+
+TEST(PlayListText, WithoutCarriageReturnsOrALocationColumnItIsNoPlayList) {
+    EXPECT_FALSE(gui::parseTXTPlaylistText("Name\tLocation\nOne\tDisk:one.wav\n", "Disk"));
+    EXPECT_FALSE(gui::parseTXTPlaylistText("Name\tArtist\rOne\tX\r", "Disk"));
+    EXPECT_FALSE(gui::parseTXTPlaylistText("Artist\tLocation\rX\tDisk:a\r", "Disk"));
+    EXPECT_FALSE(gui::parseTXTPlaylistText("", "Disk"));
+}
+
+TEST(PlayListText, Utf8WithStrayLatin1BytesAndCrLfLineEnds) {
+    const QByteArray text = "Name\tLocation\r\nCaf\xc3\xa9\tDisk:caf\xe9.wav\r\n";
+    const std::optional<gui::PlayList> list = gui::parseTXTPlaylistText(text, "Disk");
+    ASSERT_TRUE(list.has_value());
+    ASSERT_EQ(list->size(), 1u);
+    EXPECT_EQ((*list)[0].name, QStringLiteral("Caf\u00e9"));
+    EXPECT_EQ((*list)[0].location, QStringLiteral("/caf\u00e9.wav"));
+}
+
+TEST(PlayListText, ColonPathsBecomeAbsolutePaths) {
+    EXPECT_EQ(gui::convertiTunesPathFrom("Macintosh HD:Users:me:Music:a.mp3", "Macintosh HD"),
+              "/Users/me/Music/a.mp3");
+    // Another volume's path never names a file relative to the working folder.
+    EXPECT_EQ(gui::convertiTunesPathFrom("Music Drive:Songs:b.mp3", "Macintosh HD"),
+              "/Music Drive/Songs/b.mp3");
+    EXPECT_EQ(gui::convertiTunesPathFrom("a/b.mp3", "Macintosh HD"), "/a/b.mp3");
+}
+
+TEST(PlayListText, OnlyLowerCaseExtensionsAreRead) {
+    EXPECT_EQ(gui::playListFormatOf("/x/list.txt"), gui::PlayListFormat::Text);
+    EXPECT_EQ(gui::playListFormatOf("/x/list.xml"), gui::PlayListFormat::Xml);
+    EXPECT_EQ(gui::playListFormatOf("/x/list.TXT"), gui::PlayListFormat::None);
+    EXPECT_EQ(gui::playListFormatOf("/x/list.m3u"), gui::PlayListFormat::None);
+}
+
+// A library export written by python's plistlib: `playlists` is the Python literal of the
+// "Playlists" array.
+QByteArray PlistlibExport(const testsupport::TempDir& dir, const std::string& playlists) {
+    const std::string script =
+        "import plistlib, sys\n"
+        "tracks = {'11': {'Track ID': 11, 'Name': 'Morning Light', 'Artist': 'Ada Marsh',\n"
+        "                 'Location': 'file:///music/My%20Songs/caf%C3%A9.mp3'},\n"
+        "          '12': {'Track ID': 12, 'Name': 'Harbour Song',\n"
+        "                 'Location': 'file://localhost/music/b.wav'},\n"
+        "          '13': {'Track ID': 13, 'Name': 'Far Away',\n"
+        "                 'Location': 'http://example.invalid/c.mp3'}}\n"
+        "plistlib.dump({'Major Version': 1, 'Tracks': tracks, 'Playlists': " +
+        playlists + "}, open(sys.argv[1], 'wb'))\n";
+    const std::filesystem::path out = dir.Path() / "export.xml";
+    const isotest::ToolResult made = isotest::RunTool({"python3", "-c", script, out.string()});
+    EXPECT_EQ(made.exitCode, 0) << made.errors;
+    return QByteArray::fromStdString(testsupport::ReadFile(out));
+}
+
+TEST(PlayListXml, TheFirstPlayListOfAPlistlibExport) {
+    testsupport::TempDir dir;
+    const QByteArray xml = PlistlibExport(
+        dir,
+        "[{'Name': 'Mix', 'Playlist Items': [{'Track ID': 12}, {'Track ID': 11}, "
+        "{'Track ID': 13}, {'Track ID': 99}]}, "
+        "{'Name': 'Other', 'Playlist Items': [{'Track ID': 11}]}]");
+    const std::optional<gui::PlayList> list = gui::parseXMLPlaylistDocument(xml);
+    ASSERT_TRUE(list.has_value());
+    ASSERT_EQ(list->size(), 2u);  // the web track and the missing one make no entry
+    EXPECT_EQ((*list)[0].name, "Harbour Song");
+    EXPECT_EQ((*list)[0].artist, "");
+    EXPECT_EQ((*list)[0].location, "/music/b.wav");
+    EXPECT_EQ((*list)[1].artist, "Ada Marsh");
+    EXPECT_EQ((*list)[1].location, QStringLiteral("/music/My Songs/caf\u00e9.mp3"));
+
+    const std::optional<gui::PlayList> empty = gui::parseXMLPlaylistDocument(
+        PlistlibExport(dir, "[{'Name': 'Empty', 'Playlist Items': []}]"));
+    ASSERT_TRUE(empty.has_value());
+    EXPECT_TRUE(empty->empty());
+    EXPECT_FALSE(gui::parseXMLPlaylistDocument(PlistlibExport(dir, "[]")));
+}
+
+TEST(PlayListXml, HostileDocumentsAreNoPlayList) {
+    QByteArray deep = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
+    for (int i = 0; i < 5000; ++i)
+        deep += "<array>";
+    EXPECT_FALSE(gui::parseXMLPlaylistDocument(deep));
+    const QByteArray entity =
+        "<?xml version=\"1.0\"?>\n"
+        "<!DOCTYPE plist [<!ENTITY secret SYSTEM \"file:///etc/passwd\">]>\n"
+        "<plist version=\"1.0\"><dict><key>Tracks</key><dict><key>1</key><dict>"
+        "<key>Name</key><string>&secret;</string>"
+        "<key>Location</key><string>file:///a.wav</string></dict></dict>"
+        "<key>Playlists</key><array><dict><key>Playlist Items</key><array><dict>"
+        "<key>Track ID</key><integer>1</integer></dict></array></dict></array></dict></plist>";
+    const std::optional<gui::PlayList> list = gui::parseXMLPlaylistDocument(entity);
+    if (list.has_value()) {
+        for (const gui::PlayListEntry& entry : *list)
+            EXPECT_FALSE(entry.name.contains("root")) << entry.name.toStdString();
+    }
+    EXPECT_FALSE(gui::parseXMLPlaylistDocument("not xml"));
+    EXPECT_FALSE(gui::parseXMLPlaylistDocument(
+        "<?xml version=\"1.0\"?><plist version=\"1.0\"><array/></plist>"));
+}
+
+class PlayListTest : public AudioWindowFixture {
+  protected:
+    gui::AudioDoc* LastAudioDocument() {
+        gui::AudioDoc* last = nullptr;
+        for (platform::kit::Document* document : DocumentController::shared().documents())
+            if (auto* audio = dynamic_cast<gui::AudioDoc*>(document))
+                last = audio;
+        return last;
+    }
+    size_t AudioDocuments() {
+        size_t count = 0;
+        for (platform::kit::Document* document : DocumentController::shared().documents())
+            count += dynamic_cast<gui::AudioDoc*>(document) != nullptr ? 1 : 0;
+        return count;
+    }
+};
+
+TEST_F(PlayListTest, EntriesBecomeTracksWithTheirTitleAndArtist) {
+    NewWindow();
+    const QString a = Tone("a.wav");
+    const QString c = Tone("c.wav");
+    Posted();
+    const QByteArray longTitle = QString(QStringLiteral("\u00e9")).repeated(100).toUtf8();
+    List().setPlayList({{QStringLiteral("First"), QStringLiteral("Ada"), a},
+                        {QStringLiteral("Gone"), QStringLiteral("Nobody"), PathOf("gone.wav")},
+                        {QString::fromUtf8(longTitle), QString(), c}});
+    EXPECT_EQ(Titles(), (QStringList{"First", QString::fromUtf8(longTitle)}));
+    const AudioTrackInfo* first = gui::TrackRecord(NodeAtIndex(List().listData(), 0));
+    EXPECT_STREQ(first->cdTextTitle, "First");
+    EXPECT_STREQ(first->cdTextPerformer, "Ada");
+    EXPECT_EQ(first->seconds, 1u);
+    // 200 bytes of two-byte characters cut to 158, never inside a character.
+    const AudioTrackInfo* second = gui::TrackRecord(NodeAtIndex(List().listData(), 1));
+    EXPECT_EQ(std::strlen(second->cdTextTitle), 158u);
+    EXPECT_EQ(QByteArray(second->cdTextTitle), longTitle.left(158));
+    EXPECT_STREQ(second->cdTextPerformer, "");
+    EXPECT_EQ(Posted(), (QStringList{"TracksAdded", "LayoutChanged"}));
+}
+
+TEST_F(PlayListTest, AacEntriesAreQueuedWithTheirTextAndIndex) {
+    NewWindow();
+    dir.WriteFile("song.m4a", "aac");
+    List().setPlayList({{QStringLiteral("A"), QString(), Tone("a.wav")},
+                        {QStringLiteral("Song"), QStringLiteral("Ben"), PathOf("song.m4a")}});
+    ASSERT_EQ(Workers().conversions.size(), 1u);
+    EXPECT_EQ(Workers().conversions[0].title, "Song");
+    EXPECT_EQ(Workers().conversions[0].artist, "Ben");
+    EXPECT_EQ(Workers().conversions[0].position, 1);
+}
+
+TEST_F(PlayListTest, EachImportOpensANewAudioProject) {
+    const QString a = Tone("a.wav");
+    dir.WriteFile("list.txt", ("Name\tLocation\rA song\t" + a.toStdString() + "\r"));
+    dir.WriteFile("list.TXT", "Name\tLocation\r");
+    gui::importPlayListFile(PathOf("list.txt"));
+    gui::importPlayListFile(PathOf("list.txt"));
+    EXPECT_EQ(AudioDocuments(), 2u);
+    gui::AudioDoc* document = LastAudioDocument();
+    ASSERT_NE(document, nullptr);
+    gui::AudioWinCtlr* w = document->layoutWindow();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(SizeOfList(w->ALgetAudioListRef()), 1u);
+    EXPECT_STREQ(GetTitleNode(NodeAtIndex(w->ALgetAudioListRef(), 0)), "A song");
+    // Capitals are not read; nothing opens and nothing is said.
+    gui::importPlayListFile(PathOf("list.TXT"));
+    EXPECT_EQ(AudioDocuments(), 2u);
+    EXPECT_TRUE(alerts.shown().empty());
+}
+
+TEST_F(PlayListTest, AnInvalidPlayListIsSaidAndOpensNothing) {
+    dir.WriteFile("lf.txt", "Name\tLocation\nA\t/a.wav\n");
+    dir.WriteFile("broken.xml", "<plist><dict>");
+    for (const char* name : {"lf.txt", "broken.xml", "missing.txt"}) {
+        SCOPED_TRACE(name);
+        const size_t before = alerts.shown().size();
+        gui::importPlayListFile(PathOf(name));
+        ASSERT_EQ(alerts.shown().size(), before + 1);
+        EXPECT_EQ(alerts.shown().back().title, "Invalid Playlist");
+        EXPECT_EQ(alerts.shown().back().message, "Not A Valid Playlist!");
+        EXPECT_EQ(alerts.shown().back().style, platform::kit::AlertStyle::Informational);
+    }
+    EXPECT_EQ(AudioDocuments(), 0u);
+}
+
+TEST_F(PlayListTest, TheMenuItemAsksForOneTextOrXmlFile) {
+    const QString a = Tone("a.wav");
+    dir.WriteFile("list.txt", ("Name\tLocation\rA song\t" + a.toStdString() + "\r"));
+    platform::kit::PanelResponder chosen({{platform::kit::kOKButton, {PathOf("list.txt")}}});
+    gui::importPlaylist();
+    ASSERT_EQ(chosen.shown().size(), 1u);
+    EXPECT_EQ(chosen.shown()[0].allowedTypes, (QStringList{"txt", "xml"}));
+    EXPECT_EQ(AudioDocuments(), 1u);
+}
+
+}  // namespace playlist
+}  // namespace audiowindowtest
