@@ -7,7 +7,7 @@
 
 namespace gui {
 
-// Registers the layout "LiveAudioDoc" (once).
+// Registers the live-recording window's layout (once).
 void registerLiveAudioWindowLayout();
 const std::vector<platform::kit::Outlet>& liveAudioPanelOutlets();
 

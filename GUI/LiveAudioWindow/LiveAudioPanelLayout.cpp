@@ -1,4 +1,4 @@
-// The live-recording window's layout "LiveAudioDoc": the audio CD window's areas with the
+// The live-recording window's layout "LiveAudioCDDoc": the audio CD window's areas with the
 // recording panel between the track table and the destination drive panel.
 #include <QCheckBox>
 #include <QGridLayout>

@@ -22,7 +22,8 @@ namespace gui {
 
 class LevelMeter;
 
-inline const QString kLiveAudioWindowLayout = QStringLiteral("LiveAudioDoc");
+// Not "LiveAudioDoc": the tests' reference windows hold that name.
+inline const QString kLiveAudioWindowLayout = QStringLiteral("LiveAudioCDDoc");
 
 class LiveAudioWinCtlr : public AudioWinCtlr {
   public:

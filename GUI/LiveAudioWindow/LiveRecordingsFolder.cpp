@@ -9,6 +9,7 @@
 #include "Engine/FileTree/FileTreeHandles.h"
 #include "GUI/AudioLayout/AudioLayoutCtlr.h"
 #include "GUI/LiveAudioWindow/LiveAudioWinCtlr.h"
+#include "GUI/ProjectWindow/AudioTrackRecords.h"
 #include "GUI/Services/SharedState.h"
 #include "GUI/Services/TempFolderMgr.h"
 #include "GUI/Strings/GuiStrings.h"
@@ -49,6 +50,17 @@ bool MoveFile(const fs::path& from, const fs::path& to) {
     return true;
 }
 
+// Points the track at its file's new place. Setting a node's path starts the node afresh, so
+// its record and pause are taken out first and put back.
+void Repoint(FS_Node* node, const fs::path& to) {
+    void* record = UsrData(node);
+    const int16_t pause = GetPauseLength(node);
+    SetUserData(node, record, [](void*) {});  // the same block: kept, no longer released
+    SetFullPathNameNode(node, to.c_str());
+    SetUserData(node, record, ReleaseAudioTrackRecord);
+    SetPauseLength(node, pause);
+}
+
 }  // namespace
 
 QString LiveAudioWinCtlr::recordingsFolderFor(const QString& projectPath) {
@@ -75,7 +87,7 @@ bool LiveAudioWinCtlr::keepRecordingsBeside(const QString& projectPath) {
             allKept = false;
             continue;
         }
-        SetFullPathNameNode(node, to.c_str());
+        Repoint(node, to);
         moved = true;
     }
     if (moved)
