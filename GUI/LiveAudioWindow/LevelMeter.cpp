@@ -44,7 +44,8 @@ void LevelMeter::paintEvent(QPaintEvent* /*event*/) {
         const QRect cell(i * (kCellWidth + kGap), 0, kCellWidth, kCellHeight);
         const QIcon& picture = lit_[i] ? on_ : off_;
         if (!picture.isNull())
-            picture.paint(&painter, cell, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+            picture.paint(&painter, cell, Qt::AlignCenter,
+                          isEnabled() ? QIcon::Normal : QIcon::Disabled);
         else
             painter.fillRect(cell, lit_[i] ? QColor(0x3c, 0xc8, 0x50) : QColor(0x44, 0x44, 0x44));
     }

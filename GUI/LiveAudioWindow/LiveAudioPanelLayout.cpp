@@ -47,8 +47,8 @@ QWidget* BuildRecordingPanel(LiveAudioWinCtlr& owner, QWidget* parent) {
     auto* input = named(new platform::kit::PopUpButton(panel), QStringLiteral("m_inputDeviceMenu"),
                         GuiString(GuiKey("Live Input")));
     input->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    auto* speaker = named(new QCheckBox(GuiString(GuiKey("Live Monitor")), panel),
-                          QStringLiteral("m_speaker"));
+    auto* speaker =
+        named(new QCheckBox(GuiString(GuiKey("Live Monitor")), panel), QStringLiteral("m_speaker"));
     platform::kit::setAction(speaker, [&owner](QObject* s) { owner.LA_doToggleSpeaker(s); });
     grid->addWidget(LabelFor(input, GuiKey("Live Input"), panel), 0, 0);
     grid->addWidget(input, 0, 1, 1, 2);
@@ -60,8 +60,8 @@ QWidget* BuildRecordingPanel(LiveAudioWinCtlr& owner, QWidget* parent) {
     record->setIconSize(QSize(32, 32));
     record->setToolTip(GuiString(GuiKey("Live Record")));
     platform::kit::setAction(record, [&owner](QObject* s) { owner.LA_doStartRecord(s); });
-    auto* duration = newField(panel, QStringLiteral("m_curDuration"),
-                              GuiString(GuiKey("Live Duration")));
+    auto* duration =
+        newField(panel, QStringLiteral("m_curDuration"), GuiString(GuiKey("Live Duration")));
     duration->setText(QStringLiteral("0:00"));
     duration->setMinimumWidth(duration->fontMetrics().horizontalAdvance(QStringLiteral("000:00")));
     grid->addWidget(record, 1, 0, 2, 1);
@@ -110,17 +110,18 @@ void registerLiveAudioWindowLayout() {
     platform::kit::LayoutRegistry& registry = platform::kit::LayoutRegistry::shared();
     if (registry.contains(kLiveAudioWindowLayout))
         return;
-    registry.add(kLiveAudioWindowLayout, liveAudioPanelOutlets(),
-                 [](platform::kit::WindowController& owner) {
-                     auto& live = dynamic_cast<LiveAudioWinCtlr&>(owner);
-                     auto window = buildProjectWindow(owner, GuiString(GuiKey("Live Audio Title")),
-                                                      {.audio = true});
-                     auto* column = static_cast<QVBoxLayout*>(window->layout());
-                     // Below the track table, above the destination drive panel.
-                     column->insertWidget(column->count() - 1, BuildRecordingPanel(live, window.get()));
-                     live.installAudioList(*window);
-                     return window;
-                 });
+    registry.add(
+        kLiveAudioWindowLayout, liveAudioPanelOutlets(),
+        [](platform::kit::WindowController& owner) {
+            auto& live = dynamic_cast<LiveAudioWinCtlr&>(owner);
+            auto window =
+                buildProjectWindow(owner, GuiString(GuiKey("Live Audio Title")), {.audio = true});
+            auto* column = static_cast<QVBoxLayout*>(window->layout());
+            // Below the track table, above the destination drive panel.
+            column->insertWidget(column->count() - 1, BuildRecordingPanel(live, window.get()));
+            live.installAudioList(*window);
+            return window;
+        });
 }
 
 }  // namespace gui

@@ -104,8 +104,7 @@ void LiveAudioWinCtlr::ShowRecordImages(bool recording) {
     icon.addPixmap(on.pixmap(button->iconSize()), QIcon::Active, QIcon::Off);
     QObject::disconnect(button, &QPushButton::pressed, nullptr, nullptr);
     QObject::disconnect(button, &QPushButton::released, nullptr, nullptr);
-    QObject::connect(button, &QPushButton::pressed, button,
-                     [button, on] { button->setIcon(on); });
+    QObject::connect(button, &QPushButton::pressed, button, [button, on] { button->setIcon(on); });
     QObject::connect(button, &QPushButton::released, button,
                      [button, off] { button->setIcon(off); });
     button->setIcon(off);

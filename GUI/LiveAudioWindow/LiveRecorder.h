@@ -26,7 +26,7 @@ class LiveRecorder {
   public:
     // Called on the record callback's thread; the window hands them to the main thread.
     struct Updates {
-        std::function<void(uint32_t framesRecorded)> duration;  // each new whole second
+        std::function<void(uint32_t framesRecorded)> duration;    // each new whole second
         std::function<void(int32_t left, int32_t right)> meters;  // every third block
     };
 

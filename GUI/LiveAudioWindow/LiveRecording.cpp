@@ -66,8 +66,9 @@ void LiveAudioWinCtlr::LA_doStartRecord(QObject* /*sender*/) {
 }
 
 void LiveAudioWinCtlr::StartRecordingInto(uint32_t leftSectors, uint32_t maxSeconds) {
-    const QString name = QStringLiteral("Track(%1).aiff")
-                             .arg(QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss")));
+    const QString name =
+        QStringLiteral("Track(%1).aiff")
+            .arg(QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss")));
     m_curTempFilePath = tmpFolderMgr != nullptr
                             ? tmpFolderMgr->getTempFilePathBySizeDesiredName(
                                   static_cast<uint64_t>(leftSectors) * 2352, name)

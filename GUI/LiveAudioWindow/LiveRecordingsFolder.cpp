@@ -25,8 +25,9 @@ fs::path FreeNameIn(const fs::path& folder, const QString& name) {
     const QFileInfo info(name);
     for (int n = 1;; ++n) {
         const QString candidate =
-            n == 1 ? name
-                   : QStringLiteral("%1 %2.%3").arg(info.completeBaseName()).arg(n).arg(info.suffix());
+            n == 1
+                ? name
+                : QStringLiteral("%1 %2.%3").arg(info.completeBaseName()).arg(n).arg(info.suffix());
         const fs::path path = folder / candidate.toStdString();
         std::error_code error;
         if (!fs::exists(fs::symlink_status(path, error)))
@@ -65,7 +66,8 @@ void Repoint(FS_Node* node, const fs::path& to) {
 
 QString LiveAudioWinCtlr::recordingsFolderFor(const QString& projectPath) {
     const QFileInfo project(projectPath);
-    return project.absolutePath() + u'/' + project.completeBaseName() + QStringLiteral(" Recordings");
+    return project.absolutePath() + u'/' + project.completeBaseName() +
+           QStringLiteral(" Recordings");
 }
 
 bool LiveAudioWinCtlr::keepRecordingsBeside(const QString& projectPath) {

@@ -20,7 +20,8 @@ RecordingFile::~RecordingFile() {
 bool RecordingFile::open(const QString& path) {
     error_.clear();
     const QByteArray local = path.toLocal8Bit();
-    fd_ = platform::UniqueFd(::open(local.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    fd_ = platform::UniqueFd(
+        ::open(local.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (!fd_.IsOpen()) {
         error_ = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
         return false;

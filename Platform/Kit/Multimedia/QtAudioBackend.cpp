@@ -182,7 +182,8 @@ class QtAudioBackend final : public AudioBackend {
             if (same != list.end())
                 same->outputChannels = device.maximumChannelCount();
             else
-                list.push_back({device.id(), device.description(), 0, device.maximumChannelCount()});
+                list.push_back(
+                    {device.id(), device.description(), 0, device.maximumChannelCount()});
         }
         return list;
     }
@@ -217,8 +218,10 @@ class QtAudioBackend final : public AudioBackend {
         watcher_ = std::make_unique<QMediaDevices>();
         if (!changed)
             return;
-        QObject::connect(watcher_.get(), &QMediaDevices::audioInputsChanged, watcher_.get(), changed);
-        QObject::connect(watcher_.get(), &QMediaDevices::audioOutputsChanged, watcher_.get(), changed);
+        QObject::connect(watcher_.get(), &QMediaDevices::audioInputsChanged, watcher_.get(),
+                         changed);
+        QObject::connect(watcher_.get(), &QMediaDevices::audioOutputsChanged, watcher_.get(),
+                         changed);
     }
 
   private:

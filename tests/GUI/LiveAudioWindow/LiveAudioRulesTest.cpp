@@ -17,13 +17,13 @@ TEST(LiveAudioRules, RoomLeftOnTheDiscCountsTheListAndItsPauses) {
         uint32_t sectors;
     };
     const Case cases[] = {
-        {0, 0, 351000},                   // an empty list: 4,680 seconds
-        {77 * 60 + 51, 1, 675},           // 9 seconds: too little
-        {77 * 60 + 50, 1, 750},           // 10 seconds: enough
-        {100, 3, 351000 - 7500 - 300},    // two pauses between three tracks
+        {0, 0, 351000},                 // an empty list: 4,680 seconds
+        {77 * 60 + 51, 1, 675},         // 9 seconds: too little
+        {77 * 60 + 50, 1, 750},         // 10 seconds: enough
+        {100, 3, 351000 - 7500 - 300},  // two pauses between three tracks
         {4680, 1, 0},
         {5000, 2, 0},
-        {4679, 3, 0},                     // the pauses fill the rest
+        {4679, 3, 0},  // the pauses fill the rest
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.totalSeconds << " s, " << c.numTracks << " tracks");
@@ -66,8 +66,8 @@ TEST(LiveAudioRules, MeterCellsLightByRoundedSteps) {
     };
     // Ten columns: step 3,276, half a step 1,638.
     const Case cases[] = {
-        {0, 10, 0},      {1637, 10, 0},  {1638, 10, 1},  {-1638, 10, 1}, {4913, 10, 1},
-        {4914, 10, 2},   {32767, 10, 10}, {-32768, 10, 10}, {16384, 20, 10}, {100, 0, 0},
+        {0, 10, 0},    {1637, 10, 0},   {1638, 10, 1},    {-1638, 10, 1},  {4913, 10, 1},
+        {4914, 10, 2}, {32767, 10, 10}, {-32768, 10, 10}, {16384, 20, 10}, {100, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.peak << " over " << c.columns);
@@ -77,8 +77,7 @@ TEST(LiveAudioRules, MeterCellsLightByRoundedSteps) {
 
 TEST(LiveAudioRules, EqualNamesInARowAreNumbered) {
     const std::vector<QString> names = {"Mic", "Mic", "Mic", "Line In", "Mic", "Line In"};
-    const std::vector<QString> titles = {"Mic",     "Mic #2", "Mic #3",
-                                         "Line In", "Mic",    "Line In"};
+    const std::vector<QString> titles = {"Mic", "Mic #2", "Mic #3", "Line In", "Mic", "Line In"};
     EXPECT_EQ(inputMenuTitles(names), titles);
     EXPECT_TRUE(inputMenuTitles({}).empty());
 }
@@ -91,7 +90,7 @@ TEST(LiveAudioRules, AudioCopyBetweenChannelLayouts) {
         std::vector<float> destination;
     };
     const Case cases[] = {
-        {{0.1f, 0.2f}, 1, 2, {0.1f, 0.1f, 0.2f, 0.2f}},               // mono to stereo
+        {{0.1f, 0.2f}, 1, 2, {0.1f, 0.1f, 0.2f, 0.2f}},                          // mono to stereo
         {{0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f}, 3, 2, {0.1f, 0.2f, 0.4f, 0.5f}},  // dropped
         {{0.1f, 0.2f, 0.3f, 0.4f}, 2, 3, {0.1f, 0.2f, 0.2f, 0.3f, 0.4f, 0.4f}},  // repeated
         {{0.1f, 0.2f, 0.3f, 0.4f}, 2, 2, {0.1f, 0.2f, 0.3f, 0.4f}},
@@ -112,8 +111,12 @@ TEST(LiveAudioRules, SamplesAreInputTimesGainClippedAndBigEndian) {
     float buf[] = {0.5f, -0.5f, 0.75f, -0.9f, 0.01f, 0.0f};
     uint8_t out[12] = {};
     const BlockPeaks peaks = applyGainAndConvert(buf, 3, 2.0, 1.0, out);
-    const int16_t expected[] = {32767, -16383, 32767, static_cast<int16_t>(-0.9f * 32767.0),
-                                static_cast<int16_t>(0.02f * 32767.0), 0};
+    const int16_t expected[] = {32767,
+                                -16383,
+                                32767,
+                                static_cast<int16_t>(-0.9f * 32767.0),
+                                static_cast<int16_t>(0.02f * 32767.0),
+                                0};
     for (int i = 0; i < 6; ++i) {
         const auto sample = static_cast<int16_t>(out[2 * i] << 8 | out[2 * i + 1]);
         EXPECT_EQ(sample, expected[i]) << i;

@@ -20,8 +20,8 @@ int16_t MicSample(uint64_t frame, int channel) {
 
 LiveAudioWindowFixture::LiveAudioWindowFixture() {
     gui::registerProjectDocumentTypes();
-    gui::tmpFolderMgr = std::make_unique<TempFolderMgr>(
-        QString::fromLatin1(TempFolderMgr::kApplicationFolderName));
+    gui::tmpFolderMgr =
+        std::make_unique<TempFolderMgr>(QString::fromLatin1(TempFolderMgr::kApplicationFolderName));
 }
 
 LiveAudioWindowFixture::~LiveAudioWindowFixture() {
@@ -110,9 +110,10 @@ QStringList LiveAudioWindowFixture::AlertTitles() {
 }
 
 void LiveAudioWindowFixture::SetFreeBytesForRecordings(uint64_t bytes) {
-    VYRUtils::FreeSpaceProvider previous = VYRUtils::setFreeSpaceProvider([bytes](const QString& path) {
-        return path.endsWith(QStringLiteral(".aiff")) ? bytes : uint64_t{1} << 40;
-    });
+    VYRUtils::FreeSpaceProvider previous =
+        VYRUtils::setFreeSpaceProvider([bytes](const QString& path) {
+            return path.endsWith(QStringLiteral(".aiff")) ? bytes : uint64_t{1} << 40;
+        });
     if (!previousFreeSpace_)
         previousFreeSpace_ = std::move(previous);
 }

@@ -50,16 +50,16 @@ TEST_F(LiveAudioWindowTest, TheChooserOpensTheWindowWithItsRecordingPanel) {
     EXPECT_FALSE(window->outlet<QCheckBox>(QStringLiteral("m_speaker"))->isChecked());
     EXPECT_EQ(window->outlet<QLabel>(QStringLiteral("m_curDuration"))->text(), "0:00");
     EXPECT_EQ(window->windowTitleForDocumentDisplayName("Untitled"), "Live Audio Title - Untitled");
-    const QStringList problems = testsupport::accessibilityProblems(
-        window->outlet<QWidget>(QStringLiteral("m_scrollView")));
+    const QStringList problems =
+        testsupport::accessibilityProblems(window->outlet<QWidget>(QStringLiteral("m_scrollView")));
     EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
 }
 
 TEST_F(LiveAudioWindowTest, TheDefaultInputIsSelectedFirstAndAChoiceSurvivesAListChange) {
     ScriptedDevice a = Mic("a", "First");
     ScriptedDevice b = Mic("b", "Second");
-    sound = std::make_shared<testsupport::ScriptedAudioBackend>(
-        std::vector<ScriptedDevice>{a, b}, "b", "");
+    sound = std::make_shared<testsupport::ScriptedAudioBackend>(std::vector<ScriptedDevice>{a, b},
+                                                                "b", "");
     installedSound.emplace(sound);
     NewWindow();
     auto* menu = window->outlet<platform::kit::PopUpButton>(QStringLiteral("m_inputDeviceMenu"));
@@ -96,9 +96,8 @@ TEST_F(LiveAudioWindowTest, OneSecondBecomesATrackOfExactlyOneSecond) {
     EXPECT_EQ(RecordButton()->accessibleName(), "Live Stop");
     EXPECT_EQ(window->recorder().maxSeconds(), 4680u);  // an empty list: 78 minutes
     Until([&] { return window->recorder().recordedFrames() == kSecond; }, "a second recorded");
-    Until([&] {
-        return window->outlet<QLabel>(QStringLiteral("m_curDuration"))->text() == "0:01";
-    }, "the duration shown");
+    Until([&] { return window->outlet<QLabel>(QStringLiteral("m_curDuration"))->text() == "0:01"; },
+          "the duration shown");
     const QString recording = window->m_curTempFilePath;
     EXPECT_TRUE(gui::tmpFolderMgr->isInsideTempFolder(recording));
     EXPECT_TRUE(QFileInfo(recording).fileName().startsWith("Track("));
@@ -210,13 +209,15 @@ TEST_F(LiveAudioWindowTest, WithoutATemporaryFileNoRecordingRunsAndTheSheetFollo
     Until([&] { return !window->isRecording(); }, "the stop check");
     EXPECT_EQ(AlertTitles(), QStringList{"Capacity Exceeded"});
     EXPECT_EQ(TrackCount(), 0u);
-    gui::tmpFolderMgr = std::make_unique<TempFolderMgr>(
-        QString::fromLatin1(TempFolderMgr::kApplicationFolderName));
+    gui::tmpFolderMgr =
+        std::make_unique<TempFolderMgr>(QString::fromLatin1(TempFolderMgr::kApplicationFolderName));
 }
 
 TEST_F(LiveAudioWindowTest, TheMetersLightFromTheBlocksPeaks) {
     ScriptedDevice loud = Mic("mic", "Microphone");
-    loud.sample = [](uint64_t, int channel) { return static_cast<int16_t>(channel == 0 ? 32767 : -8192); };
+    loud.sample = [](uint64_t, int channel) {
+        return static_cast<int16_t>(channel == 0 ? 32767 : -8192);
+    };
     InstallSound({loud});
     NewWindow();
     PressRecord();
@@ -272,12 +273,11 @@ TEST_F(LiveAudioWindowTest, SavingKeepsTheRecordingsBesideTheProjectAndReopensTh
 
     // Quit and relaunch: the temporary folders go, the recordings stay with the project.
     platform::kit::DocumentController::shared().closeAllDocuments();
-    Until([] { return platform::kit::DocumentController::shared().documents().empty(); },
-          "closed");
+    Until([] { return platform::kit::DocumentController::shared().documents().empty(); }, "closed");
     window = nullptr;
     gui::tmpFolderMgr.reset();
-    gui::tmpFolderMgr = std::make_unique<TempFolderMgr>(
-        QString::fromLatin1(TempFolderMgr::kApplicationFolderName));
+    gui::tmpFolderMgr =
+        std::make_unique<TempFolderMgr>(QString::fromLatin1(TempFolderMgr::kApplicationFolderName));
     document = OpenDocument(project);
     ASSERT_NE(document, nullptr);
     window = dynamic_cast<gui::LiveAudioWinCtlr*>(document->projectWindow());

@@ -28,8 +28,8 @@ class Pacer final : public AudioBackendStream {
     Pacer(double perSecond, std::function<bool()> step, std::atomic<int>& running)
         : running_(running) {
         ++running_;
-        const auto period = std::chrono::duration<double>(
-            platform::kit::timeScale() / std::max(perSecond, 1e-3));
+        const auto period =
+            std::chrono::duration<double>(platform::kit::timeScale() / std::max(perSecond, 1e-3));
         thread_ = std::thread([this, period, step = std::move(step)] {
             auto next = std::chrono::steady_clock::now();
             std::unique_lock lock(mutex_);
@@ -216,7 +216,8 @@ std::unique_ptr<AudioBackendStream> ScriptedAudioBackend::startOutput(const QByt
         std::lock_guard guard(plugged->renderedMutex);
         const size_t room = 44100 * static_cast<size_t>(channels) - plugged->rendered.size();
         const size_t take = std::min(room, samples->size());
-        plugged->rendered.insert(plugged->rendered.end(), samples->begin(), samples->begin() + take);
+        plugged->rendered.insert(plugged->rendered.end(), samples->begin(),
+                                 samples->begin() + take);
         return true;
     };
     return std::make_unique<Pacer>(plugged->script.deliveriesPerSecond, std::move(step), running_);

@@ -37,8 +37,8 @@ struct ScriptedDevice {
 
 class ScriptedAudioBackend final : public platform::kit::AudioBackend {
   public:
-    explicit ScriptedAudioBackend(std::vector<ScriptedDevice> devices,
-                                  QByteArray defaultInput = {}, QByteArray defaultOutput = {});
+    explicit ScriptedAudioBackend(std::vector<ScriptedDevice> devices, QByteArray defaultInput = {},
+                                  QByteArray defaultOutput = {});
     ~ScriptedAudioBackend() override;
 
     // Main thread; each tells the device layer that the list changed.

@@ -126,7 +126,8 @@ TEST(AudioDeviceLayer, TheListChangeNamesTheDevicesThatLeftAndTellsTheirStreams)
     testsupport::NotificationRecorder recorder({AudioDevices::kListChangedNotification});
     backend->plug(Input("usb", "USB Mic"));
     ASSERT_EQ(recorder.count(AudioDevices::kListChangedNotification), 1);
-    EXPECT_TRUE(recorder.received()[0].userInfo.value(AudioDevices::kGoneIdsKey).toList().isEmpty());
+    EXPECT_TRUE(
+        recorder.received()[0].userInfo.value(AudioDevices::kGoneIdsKey).toList().isEmpty());
     EXPECT_EQ(micGone, 0);
 
     backend->unplug("mic");
@@ -208,8 +209,7 @@ TEST(AudioDeviceLayer, EachWindowsStreamGetsEveryFrameOnTheIOThreadUntilItStops)
     mic.sample = [](uint64_t frame, int channel) {
         return static_cast<int16_t>(channel == 0 ? frame % 1000 : -(int)(frame % 1000));
     };
-    auto backend =
-        std::make_shared<ScriptedAudioBackend>(std::vector<ScriptedDevice>{mic}, "mic");
+    auto backend = std::make_shared<ScriptedAudioBackend>(std::vector<ScriptedDevice>{mic}, "mic");
     testsupport::ScopedAudioBackend installed(backend);
     const AudioDevice device = *AudioDevices::defaultInputDevice();
 
@@ -222,8 +222,8 @@ TEST(AudioDeviceLayer, EachWindowsStreamGetsEveryFrameOnTheIOThreadUntilItStops)
     ASSERT_TRUE(a.startIO());
     ASSERT_TRUE(b.startIO());
     EXPECT_TRUE(a.isRunning());
-    ASSERT_TRUE(testsupport::pumpUntil(
-        [&] { return first.frames() == 8192 && second.frames() == 8192; }));
+    ASSERT_TRUE(
+        testsupport::pumpUntil([&] { return first.frames() == 8192 && second.frames() == 8192; }));
     a.stopIO();
     b.stopIO();
     EXPECT_EQ(backend->streamsRunning(), 0);
