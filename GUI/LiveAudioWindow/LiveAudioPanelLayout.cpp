@@ -40,7 +40,9 @@ QWidget* BuildRecordingPanel(LiveAudioWinCtlr& owner, QWidget* parent) {
                          GuiString(GuiKey("Live Recording Panel")));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::StyledPanel);
+    // The panel is small: shown whole, never scrolled.
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* panel = new QWidget(scroll);
     auto* grid = new QGridLayout(panel);
 
@@ -86,7 +88,8 @@ QWidget* BuildRecordingPanel(LiveAudioWinCtlr& owner, QWidget* parent) {
     grid->setColumnStretch(4, 1);
 
     scroll->setWidget(panel);
-    scroll->setMinimumHeight(panel->sizeHint().height() + 2 * scroll->frameWidth());
+    const int frame = 2 * scroll->frameWidth();
+    scroll->setMinimumSize(panel->sizeHint().width() + frame, panel->sizeHint().height() + frame);
     return scroll;
 }
 

@@ -87,8 +87,13 @@ bool Alert::beginSheet(Window* window, AlertStyle style, const QString& title,
     }
     QMessageBox* box = MakeBox(window, alert);
     // A button ends the sheet with its own code before the box finishes with its own.
+    // The end handler may close the window; the box, still inside its own click, must not
+    // go with it: it leaves the window first and goes once the click is over.
     QObject::connect(box, &QMessageBox::buttonClicked, box, [box](QAbstractButton* button) {
-        Sheet::end(box, tag(button));
+        const int code = tag(button);
+        box->hide();
+        box->setParent(nullptr);
+        Sheet::end(box, code);
         box->deleteLater();
     });
     return Sheet::begin(box, window, std::move(onEnd));

@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <memory>
+
 #include "Platform/Kit/Widgets/Sheets/Alert.h"
 #include "Platform/Kit/Widgets/Sheets/Sheet.h"
 #include "Platform/Kit/Widgets/Windows/WindowController.h"
@@ -105,6 +107,24 @@ TEST_F(SheetTest, AVisibleAlertSheetAnswersWithTheButtonClicked) {
     EXPECT_EQ(codes, std::vector<int>{kAlertFirstButtonReturn});
     EXPECT_EQ(window()->attachedSheet(), nullptr);
     EXPECT_EQ(beepCount(), beeps);  // an alert does not beep by itself
+}
+
+// A person's answer that closes the window (Don't Save at a close) takes the alert with it.
+TEST_F(SheetTest, AnAlertWhoseAnswerClosesItsWindowGoesWithIt) {
+    auto owner = std::make_unique<Window>();
+    owner->show();
+    ASSERT_TRUE(Alert::beginSheet(owner.get(), AlertStyle::Warning, QStringLiteral("Save?"),
+                                  QStringLiteral("Closing"), {QStringLiteral("Don't Save")},
+                                  [&](int code) {
+                                      codes.push_back(code);
+                                      owner.reset();
+                                  }));
+    auto* box = qobject_cast<QMessageBox*>(owner->attachedSheet());
+    ASSERT_NE(box, nullptr);
+    box->findChild<QPushButton*>(QStringLiteral("alertButton0"))->click();
+    EXPECT_EQ(codes, std::vector<int>{kAlertFirstButtonReturn});
+    EXPECT_EQ(owner, nullptr);
+    testsupport::pumpUntil([] { return false; }, 20);
 }
 
 TEST_F(SheetTest, ResponderAnswersAlertsThroughTheEventLoop) {
