@@ -8,6 +8,7 @@
 #include <QIODevice>
 #include <QMediaDevices>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstring>
@@ -27,13 +28,21 @@ std::optional<QAudioDevice> Find(const QList<QAudioDevice>& devices, const QByte
     return std::nullopt;
 }
 
+// The channels the device itself has: its preferred format's (the sound server's own sample
+// spec), since the largest count it accepts is what the server can convert to.
+int ChannelsOf(const QAudioDevice& device) {
+    const int preferred = device.preferredFormat().channelCount();
+    return preferred > 0 ? std::min(preferred, device.maximumChannelCount())
+                         : device.maximumChannelCount();
+}
+
 // The device's own channel count when it is mono or stereo, else stereo; always 44,100 Hz
 // 16-bit, converted by the sound server where the device differs.
 QAudioFormat FormatFor(const QAudioDevice& device) {
     QAudioFormat format;
     format.setSampleRate(kRate);
     format.setSampleFormat(QAudioFormat::Int16);
-    format.setChannelCount(std::clamp(device.maximumChannelCount(), 1, 2));
+    format.setChannelCount(std::clamp(ChannelsOf(device), 1, 2));
     if (!device.isFormatSupported(format))
         format.setChannelCount(2);
     return format;
@@ -174,7 +183,7 @@ class QtAudioBackend final : public AudioBackend {
     std::vector<AudioEndpoint> endpoints() override {
         std::vector<AudioEndpoint> list;
         for (const QAudioDevice& device : QMediaDevices::audioInputs())
-            list.push_back({device.id(), device.description(), device.maximumChannelCount(), 0});
+            list.push_back({device.id(), device.description(), ChannelsOf(device), 0});
         for (const QAudioDevice& device : QMediaDevices::audioOutputs()) {
             auto same = std::find_if(list.begin(), list.end(), [&](const AudioEndpoint& e) {
                 return e.uniqueId == device.id();
@@ -214,14 +223,28 @@ class QtAudioBackend final : public AudioBackend {
         return stream;
     }
 
+    // Qt's notices of changed lists do not come for every change of the sound server (a
+    // source that leaves is one), so the lists are also compared once a second.
     void setListChangedHandler(std::function<void()> changed) override {
-        watcher_ = std::make_unique<QMediaDevices>();
-        if (!changed)
+        poll_.reset();
+        watcher_.reset();
+        changed_ = std::move(changed);
+        if (!changed_)
             return;
-        QObject::connect(watcher_.get(), &QMediaDevices::audioInputsChanged, watcher_.get(),
-                         changed);
-        QObject::connect(watcher_.get(), &QMediaDevices::audioOutputsChanged, watcher_.get(),
-                         changed);
+        watcher_ = std::make_unique<QMediaDevices>();
+        seen_ = Signature(endpoints());
+        const auto look = [this] {
+            const QStringList now = Signature(endpoints());
+            if (now == seen_)
+                return;
+            seen_ = now;
+            changed_();
+        };
+        QObject::connect(watcher_.get(), &QMediaDevices::audioInputsChanged, watcher_.get(), look);
+        QObject::connect(watcher_.get(), &QMediaDevices::audioOutputsChanged, watcher_.get(), look);
+        poll_ = std::make_unique<QTimer>();
+        QObject::connect(poll_.get(), &QTimer::timeout, poll_.get(), look);
+        poll_->start(1000);
     }
 
   private:
@@ -231,7 +254,20 @@ class QtAudioBackend final : public AudioBackend {
         return nullptr;
     }
 
+    static QStringList Signature(const std::vector<AudioEndpoint>& list) {
+        QStringList signature;
+        for (const AudioEndpoint& e : list) {
+            signature << QString::fromUtf8(e.uniqueId) + u'\n' + e.name + u'\n' +
+                             QString::number(e.inputChannels) + u'/' +
+                             QString::number(e.outputChannels);
+        }
+        return signature;
+    }
+
+    std::function<void()> changed_;
+    QStringList seen_;
     std::unique_ptr<QMediaDevices> watcher_;
+    std::unique_ptr<QTimer> poll_;
 };
 
 }  // namespace
