@@ -1,6 +1,7 @@
-"""End-to-end case of a live recording: in a new live audio CD project a person picks the
-scripted microphone, records two seconds while the meters light, stops, finds the take in
-the track list, and burns it to the emulated CD-R, as through the accessibility tree."""
+"""End-to-end case of a live recording: from the chooser a person opens a live audio CD
+project, finds the scripted microphone, records two seconds while the meters light, stops,
+finds the take in the track list, burns it to the emulated CD-R and quits without saving,
+as through the accessibility tree."""
 
 import os
 import re
@@ -65,6 +66,8 @@ def burn_take(run):
 def live_audio(options):
     with Session(options["--app"], options["--artifacts"], "live-audio",
                  defaults={"Verify Data Switch": "NO"}) as run:
+        chooser = run.wait_for_window(run.text("New Project Title"))
+        run.press(run.wait_for_control("push button", run.text("Live Audio CD String"), chooser))
         window = live_window(run)
         microphone = lambda combo: "Studio Microphone" in combo.name or any(
             node.name == "Studio Microphone" for node in run._walk(combo))

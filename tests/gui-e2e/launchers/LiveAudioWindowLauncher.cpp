@@ -1,6 +1,5 @@
 // The program of the live-recording end-to-end case: the application as it launches, with a
-// scripted sound server in place of the machine's (a microphone playing two tones), and a
-// new live audio CD project open.
+// scripted sound server in place of the machine's (a microphone playing two tones).
 
 #include <cmath>
 #include <cstdio>
@@ -10,7 +9,6 @@
 #include "GUI/Shell/AppController.h"
 #include "Platform/Kit/Multimedia/AudioDevices.h"
 #include "Platform/Kit/Widgets/Application/Application.h"
-#include "Platform/Kit/Widgets/Documents/DocumentController.h"
 #include "tests/support/Kit/ScriptedAudio.h"
 
 namespace {
@@ -48,10 +46,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "emulated drives: %s\n", drives.error().c_str());
     platform::kit::AudioDevices::setBackend(Microphone());
     gui::AppController controller;
-    controller.whenLaunched([] {
-        platform::kit::DocumentController::shared().openUntitledDocumentOfType(
-            QStringLiteral("LiveAudio CD"), true);
-    });
     platform::kit::Application::launch(controller, {});
     const int result = platform::kit::Application::exec();
     platform::kit::AudioDevices::setBackend(nullptr);
