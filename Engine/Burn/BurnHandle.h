@@ -41,6 +41,8 @@ struct myBP_Pack {
     bool bSAO = false;
     bool bCloseDisc = false;
     bool bBurnProof = true;
+    // Blocks the user agreed to write past a disc's free room (the overburn allowance).
+    uint32_t overburnBlocks = 0;
     uint32_t burnProofType = 1;
     bool bSimulate = false;
     bool bISO9660XA = true;

@@ -174,6 +174,10 @@ int16_t BP_SetCloseDisc(BPRef ref, bool on) {
     return FirstGroup(ref, [&](myBP_Pack& pack) { pack.bCloseDisc = on; });
 }
 
+int16_t BP_SetOverburnBlocks(BPRef ref, uint32_t blocks) {
+    return FirstGroup(ref, [&](myBP_Pack& pack) { pack.overburnBlocks = blocks; });
+}
+
 int16_t BP_SetDataDiscFormat(BPRef ref, DataDiscFormat format) {
     return FirstGroup(ref, [&](myBP_Pack& pack) -> int16_t {
         if (format == 0)

@@ -24,6 +24,9 @@ int16_t BP_SetWriteSpeed(BPRef ref, deviceRef destination, uint16_t speed);
 int16_t BP_SetBurnProof(BPRef ref, bool on);
 int16_t BP_SetSimulate(BPRef ref, bool on);
 int16_t BP_SetCloseDisc(BPRef ref, bool on);
+// Blocks a plan may need beyond the free room of a disc it adds to (0: none), for a drive
+// that overburns and a user who agreed to it.
+int16_t BP_SetOverburnBlocks(BPRef ref, uint32_t blocks);
 int16_t BP_SetDataDiscFormat(BPRef ref, DataDiscFormat format);
 int16_t BP_SetSAO(BPRef ref, bool on);
 

@@ -75,8 +75,9 @@ bool FreeBlocksToAppendTo(deviceRef drive, uint32_t* free) {
     return appends;
 }
 
-// A plan larger than a destination's free room would write for minutes and then fail with the
-// disc closed over a cut file system: refused before anything is written.
+// A plan larger than a destination's free room and the overburn allowance would write for
+// minutes and then fail with the disc closed over a cut file system: refused before anything
+// is written.
 int16_t RefuseWhatCannotFit(const myBP_Pack& pack) {
     const uint32_t needed = deviceBlocksNeeded(&pack);
     if (needed == 0)
@@ -84,7 +85,8 @@ int16_t RefuseWhatCannotFit(const myBP_Pack& pack) {
     for (uint16_t i = 0; i < pack.dstCount; ++i) {
         const deviceRef drive = pack.dstDriveList[i];
         uint32_t free = 0;
-        if (drive == kImageFileDeviceRef || !FreeBlocksToAppendTo(drive, &free) || needed <= free)
+        if (drive == kImageFileDeviceRef || !FreeBlocksToAppendTo(drive, &free) ||
+            uint64_t{needed} <= uint64_t{free} + pack.overburnBlocks)
             continue;
         engine::DiagLine("prepare burn: the plan needs %u blocks, drive %u has %u free", needed,
                          static_cast<unsigned>(drive), free);

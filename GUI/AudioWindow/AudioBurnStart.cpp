@@ -16,7 +16,7 @@
 namespace gui {
 
 void AudioWinCtlr::BSstartDiscBurn(QObject* sender) {
-    if (!ApplyBurnSettings(sender))
+    if (!applyBurnSettings(sender))
         return;
     BaseLayoutWinCtlr::BSstartDiscBurn(window());
     const int16_t code = BP_Burn(BPRef);
@@ -24,7 +24,7 @@ void AudioWinCtlr::BSstartDiscBurn(QObject* sender) {
         burnStartFailed(code, MMC_SenseData{});
 }
 
-bool AudioWinCtlr::ApplyBurnSettings(QObject* sender) {
+bool AudioWinCtlr::applyBurnSettings(QObject* sender) {
     // The image writer's start comes from the timer with the window as sender: it keeps the
     // method chosen before.
     if (sender != nullptr && sender != window() && isRecorderDestination(dstDriveRef))
@@ -62,7 +62,7 @@ bool AudioWinCtlr::ApplyBurnSettings(QObject* sender) {
     AudioWriterFacts facts;
     facts.writer = writer;
     if (drives != nullptr) {
-        facts.writesCDText = drives->driveSupportCDText(drives->getIndexOfWriterByRef(writer));
+        facts.writesCDText = drives->driveSupportCDText(drives->getIndexOfDeviceByRef(writer));
         facts.hasBurnProof = drives->driveSupportBurnProof(DestinationIndex());
     }
     applyAudioCDText(BPRef, useCDText, facts,

@@ -63,6 +63,9 @@ void AudioWinCtlr::awakeFromNib() {
             this, platform::kit::kTableViewSelectionDidChangeNotification, view,
             [this](const platform::kit::Notification& n) { ALtableViewSelectionDidChange(n); });
     }
+    // The list copies CD tracks to disk exactly when the window waits for those copies.
+    if (audioList_ != nullptr)
+        audioList_->setCopyToHDOn(swapAudioToHD);
     if (firstLayoutFile != nullptr)
         loadLayout(*firstLayoutFile);
     if (auto* cdText = outlet<QCheckBox>(QStringLiteral("BScdTextSwitch"))) {
@@ -101,6 +104,13 @@ void AudioWinCtlr::BSToggleSmartSwitch(QObject* sender) {
         useSAO = true;
     }
     BaseLayoutWinCtlr::BSToggleSmartSwitch(sender);
+    // The switches show what the burn will do: an audio disc burns session at once, with the
+    // CD-Text the layout holds.
+    if (auto* sao = outlet<QCheckBox>(QStringLiteral("BSsaoSwitch")))
+        sao->setChecked(useSAO);
+    if (auto* cdText = outlet<QCheckBox>(QStringLiteral("BScdTextSwitch"));
+        cdText != nullptr && cdText->isVisibleTo(cdText->parentWidget()))
+        cdText->setChecked(useCDText);
 }
 
 }  // namespace gui

@@ -38,6 +38,9 @@ class AudioWinCtlr : public BaseLayoutWinCtlr {
     void BSToggleSmartSwitch(QObject* sender) override;
     bool BSburnDisc(QObject* sender) override;
     void BSstartDiscBurn(QObject* sender) override;
+    // The engine settings of the start, on a new handle; false when none could be made (the
+    // burn was then abandoned).
+    bool applyBurnSettings(QObject* sender);
 
     // Made by the layout's builder, as a nib connects the table's data source; a subclass's
     // builder calls it on its own window.
@@ -57,8 +60,6 @@ class AudioWinCtlr : public BaseLayoutWinCtlr {
     deviceRef DestinationWriter();
     // The destination's index in the drive list (0 when it is not listed).
     int DestinationIndex() const;
-    // The engine settings of the start, on a new handle; false when none could be made.
-    bool ApplyBurnSettings(QObject* sender);
 
     std::unique_ptr<AudioLayoutCtlr> audioList_;
 };

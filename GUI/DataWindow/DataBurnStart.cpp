@@ -92,6 +92,7 @@ bool DataWinCtlr::applyBurnSettings(QObject* sender) {
                               ISO9660_publisherNameStr.toUtf8().constData(),
                               ISO9660_preparerNameStr.toUtf8().constData());
     BP_SetSAO(BPRef, useSAO);
+    BP_SetOverburnBlocks(BPRef, agreedOverburnBlocks());
     BP_SetBurnProof(BPRef, bufferUnderRunOn);
     if (const DeviceListManager* drives = updatedDeviceList();
         recorder && drives != nullptr && !drives->driveSupportBurnProof(DestinationIndex()))

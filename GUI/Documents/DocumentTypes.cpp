@@ -3,6 +3,7 @@
 #include "GUI/DataWindow/DataWinCtlr.h"
 #include "GUI/Documents/DataDoc.h"
 #include "GUI/Documents/AudioDoc.h"
+#include "GUI/Documents/VideoDocs.h"
 #include "GUI/Documents/LiveAudioDoc.h"
 
 namespace gui {
@@ -46,6 +47,8 @@ void registerProjectDocumentTypes() {
     // Each project window adds its kind here.
     registerDocumentType<DataDoc>(QStringLiteral("Data CD"));
     registerDocumentType<AudioDoc>(QStringLiteral("Audio CD"));
+    registerDocumentType<VCDMovieDoc>(QStringLiteral("VCD Movie"));
+    registerDocumentType<SVCDMovieDoc>(QStringLiteral("SVCD Movie"));
     registerDocumentType<LiveAudioDoc>(QStringLiteral("LiveAudio CD"));
 }
 

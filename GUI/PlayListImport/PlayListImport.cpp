@@ -136,7 +136,9 @@ QString PathOfFileUrl(const QString& location) {
     const QString host = url.host();
     if (!host.isEmpty() && host != QStringLiteral("localhost"))
         return {};
-    return url.path(QUrl::FullyDecoded);
+    // A relative path names no file of the library.
+    const QString path = url.path(QUrl::FullyDecoded);
+    return path.startsWith(QLatin1Char('/')) ? path : QString();
 }
 
 }  // namespace
@@ -166,12 +168,14 @@ std::optional<PlayList> parseTXTPlaylistText(const QByteArray& bytes,
         // A last line without its CR makes no entry.
         if (!lines[i].ended)
             continue;
+        const QString where = FieldAt(lines[i].fields, location);
         PlayListEntry entry{FieldAt(lines[i].fields, name), FieldAt(lines[i].fields, artist),
-                            FieldAt(lines[i].fields, location)};
-        // Each row stands alone: one that lacks a name or a location makes no entry.
+                            where.isEmpty() ? QString()
+                                            : convertiTunesPathFrom(where, startupVolume)};
+        // Each row stands alone: one that lacks a name or a location (a volume alone names no
+        // file) makes no entry.
         if (entry.name.isEmpty() || entry.location.isEmpty())
             continue;
-        entry.location = convertiTunesPathFrom(entry.location, startupVolume);
         entries.push_back(entry);
     }
     return entries;

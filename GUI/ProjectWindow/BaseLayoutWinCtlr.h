@@ -322,6 +322,9 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     // The two buttons of the overburn question.
     void overburnOK(QObject* sender);
     void overburnCancel(QObject* sender);
+    // The blocks a burn started now may write past the disc's free room: the overburn
+    // allowance once the user agreed to overburn, else 0.
+    uint32_t agreedOverburnBlocks();
     // hook: volume balancing of the audio pass, on its worker (ALVolumeBalance).
     virtual void balanceAudioVolume();
     // Set by a window whose start burns on the handle its data size pass made: the pass then

@@ -130,6 +130,7 @@ void BaseLayoutWinCtlr::startBurnOfLayout(QObject* sender) {
         BP_SetWriteSpeed(BPRef, job.destination, static_cast<uint16_t>(job.speed));
         BP_SetSimulate(BPRef, job.simulate);
         BP_SetBurnProof(BPRef, job.burnProof);
+        BP_SetOverburnBlocks(BPRef, agreedOverburnBlocks());
     }
     BP_SetCloseDisc(BPRef, job.closeDisc);
     BP_SetExpectCacheSize(BPRef, job.cacheKB);

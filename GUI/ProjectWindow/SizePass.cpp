@@ -182,6 +182,8 @@ void BaseLayoutWinCtlr::RunSizePass(SizeJob job, bool audioPass) {
         RefuseBurn(nullptr, nullptr);
         return;
     }
+    // Sizing only: the checks below judge the disc's room, with the user's own messages.
+    BP_SetOverburnBlocks(ref, UINT32_MAX);
     uint32_t bytes[2] = {0, 0};
     const int16_t code = BP_PrepareBurn(ref, &figures.blocksNeeded, bytes);
     const bool keep = job.keepHandle && !audioPass;
@@ -455,6 +457,12 @@ bool BaseLayoutWinCtlr::AskOverburnQuestion() {
         if (platform::kit::terminationBegan())
             return false;
     return future.get();
+}
+
+uint32_t BaseLayoutWinCtlr::agreedOverburnBlocks() {
+    if (!continueOverburn.load() || !isRecorderDestination(dstDriveRef))
+        return 0;
+    return overburnAllowance(SnapshotSizeJob().figures);
 }
 
 void BaseLayoutWinCtlr::overburnOK(QObject* /*sender*/) {

@@ -20,8 +20,7 @@ SpaceVerdict RecorderVerdict(const SpaceFigures& job) {
     if (!OverburnApplies(job))
         return job.hasDisc && job.blocksNeeded <= job.freeBlocks ? SpaceVerdict::Fits
                                                                  : SpaceVerdict::NotEnoughSpace;
-    const uint64_t allowance = static_cast<uint64_t>(std::max<int64_t>(job.overburnBlocks, 0));
-    if (job.blocksNeeded > uint64_t{job.freeBlocks} + allowance)
+    if (job.blocksNeeded > uint64_t{job.freeBlocks} + overburnAllowance(job))
         return SpaceVerdict::NotEnoughSpace;
     return job.freeBlocks < job.blocksNeeded ? SpaceVerdict::FitsByOverburning : SpaceVerdict::Fits;
 }
@@ -57,6 +56,12 @@ SpaceVerdict checkSpace(const SpaceFigures& job) {
     if (data && job.formatType == kFormatHfs && ExceedsHfsLimit(job))
         return SpaceVerdict::HfsLimit;
     return space;
+}
+
+uint32_t overburnAllowance(const SpaceFigures& job) {
+    if (!OverburnApplies(job))
+        return 0;
+    return static_cast<uint32_t>(std::clamp<int64_t>(job.overburnBlocks, 0, UINT32_MAX));
 }
 
 uint32_t overburnAllowanceBlocks(int64_t minutes, int64_t seconds, int64_t frames) {

@@ -52,6 +52,10 @@ bool exceedsIso9660ForkLimit(uint32_t formatType, uint64_t biggestForkBytes);
 // then the space, then the HFS limit.
 SpaceVerdict checkSpace(const SpaceFigures& job);
 
+// The blocks the job may write past the disc's free room: the allowance where overburning
+// applies (switch on, a drive that overburns, a disc of the pass's kind), else 0.
+uint32_t overburnAllowance(const SpaceFigures& job);
+
 // The allowance of minutes, seconds and frames in blocks; below 0 counts as 0.
 uint32_t overburnAllowanceBlocks(int64_t minutes, int64_t seconds, int64_t frames);
 

@@ -8,12 +8,15 @@ import os
 import plistlib
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import quillmar_e2e  # noqa: E402
+from Xlib import X  # noqa: E402
+from Xlib.ext import xtest  # noqa: E402
 from burn_cases import (blank_cd_r_and_tree, burn_disc, choose_recorder,  # noqa: E402
-                        emulated_drive, read_back, run_tool, text_of)
+                        emulated_drive, fixture_tree, read_back, run_tool, text_of)
 from disc_cases import DiscSession  # noqa: E402
 from preferences_cases import click  # noqa: E402
 from quillmar_e2e import Session, StepFailed, main  # noqa: E402
@@ -143,5 +146,105 @@ def data_project(options):
     reopen(options, state, project, added)
 
 
+def appendable_disc(options, folder):
+    """A CD-R state file holding one closed session of earlier letters, open for more."""
+    earlier = os.path.join(folder, "earlier")
+    path = os.path.join(earlier, "Letters", "to grandma.txt")
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", encoding="utf-8") as out:
+        out.write("Dear grandma\n")
+    image = os.path.join(folder, "earlier.iso")
+    run_tool(["xorriso", "-outdev", "stdio:" + image, "-volid", "EARLIER", "-joliet", "on",
+              "-map", earlier, "/"])
+    state = os.path.join(folder, "appendable.state")
+    run_tool([options["--imagetool"], "medium", "import", "--appendable", image, state])
+    return state
+
+
+def expand(run, window, title):
+    """Opens the outline row titled `title` by a click on its disclosure triangle."""
+    cell = run.wait_for(lambda: next((c for c in run._walk(window) if text_of(c) == title),
+                                     None), "the row %s" % title)
+    extents = cell.queryComponent().getExtents(quillmar_e2e.pyatspi.DESKTOP_COORDS)
+    at = (extents.x - 10, extents.y + extents.height // 2)
+    xtest.fake_input(run.x, X.MotionNotify, x=at[0], y=at[1])
+    xtest.fake_input(run.x, X.ButtonPress, 1)
+    xtest.fake_input(run.x, X.ButtonRelease, 1)
+    run.x.sync()
+
+
+def quit_without_saving(run):
+    """Quits through the File menu, answering Don't Save for each changed project."""
+    run.choose_menu_item(run.text("File Menu"), run.text("Quit Menu Item"))
+    deadline = time.monotonic() + run.timeout
+    while run.process.poll() is None and time.monotonic() < deadline:
+        button = run.find("push button", "Don't Save")
+        if button is not None:
+            run.press(button)
+        time.sleep(0.2)
+    if run.process.poll() != 0:
+        raise StepFailed("the program did not quit with 0 (%s)" % run.process.poll())
+
+
+def data_project_looks(options):
+    """A layout three levels deep beside an imported earlier session (in red), then a
+    DVD-Video project, as a person sees them."""
+    folder = os.path.join(options["--artifacts"], "data-project-looks-discs")
+    subprocess.run(["rm", "-rf", folder], check=False)
+    os.makedirs(folder)
+    tree = fixture_tree(folder)
+    state = appendable_disc(options, folder)
+    with ProjectSession(options, "data-project-looks", state) as run:
+        chooser = run.wait_for_window(run.text("New Project Title"))
+        run.press(run.wait_for_control("push button", run.text("Data CD String"), chooser))
+        window = data_window(run)
+        run.press(run.wait_for_control("push button", run.text("Add"), window))
+        type_path_into_panel(run, "Open", tree)
+        layout_shown(run, window)
+        choose_recorder(run, window)
+        run.press(run.wait_for_control("push button", run.text("Options"), window))
+        click(run, run.wait_for_control("page tab", run.text("Sessions Label")))
+        session = run.wait_for(
+            lambda: next((c for c in run.find_all("table cell") if text_of(c) == "EARLIER"),
+                         None), "the disc's session in the session table", timeout=30)
+        click(run, session)
+        import_button = run.wait_for_control("push button", run.text("Import"))
+        run.wait_for(lambda: sensitive(import_button), "Import enabled")
+        run.press(import_button)
+        imported = "EARLIER (%s)" % run.text("Imported String")
+        run.wait_for(lambda: any(text_of(c) == imported for c in run._walk(window)),
+                     "the imported session in the layout", timeout=30)
+        for title in ("tree", "docs", "deep", imported):
+            expand(run, window, title)
+        run.wait_for(lambda: any(text_of(c) == "numbers.txt" for c in run._walk(window)),
+                     "the third level shown")
+        print("screenshot: %s" % run.screenshot("three-levels"))
+        run.press(run.wait_for_control("push button", run.text("Options"), window))
+
+        run.choose_menu_item(run.text("File Menu"), run.text("New Menu Item"))
+        chooser = run.wait_for_window(run.text("New Project Title"))
+        combo = run.wait_for_control("combo box", run.text("VCD/SVCD Movie CD String"), chooser)
+        run.press(combo)
+        run.wait_for(lambda: next((node for node in run._walk(combo)
+                                   if node.getRoleName() in ("list item", "menu item")
+                                   and node.name == "VIDEO_TS"
+                                   and node.getState().contains(
+                                       quillmar_e2e.pyatspi.STATE_SHOWING)), None),
+                     "the VIDEO_TS item shown")
+        # The list opens on its title; VIDEO_TS is the third item below it.
+        for _ in range(3):
+            run.key("Down")
+        run.key("Return")
+        formats = run.wait_for(
+            lambda: next((c for c in run.find_all("combo box")
+                          if c.name == run.text("Format DVD-Video")), None),
+            "a window whose format pop-up shows DVD-Video")
+        if sensitive(formats):
+            raise StepFailed("the DVD-Video project's format pop-up can be changed")
+        print("screenshot: %s" % run.screenshot("dvd-video"))
+        quit_without_saving(run)
+
+
 if __name__ == "__main__":
-    sys.exit(main({"data-project": data_project, "data-project-reopened": reopened}))
+    sys.exit(main({"data-project": data_project, "data-project-reopened": reopened,
+                   "data-project-looks": data_project_looks}))

@@ -350,9 +350,12 @@ TEST_F(DataPlanTest, PlanLargerThanTheFreeRoomIsRefused) {
         const char* what;
         uint32_t free;
         int16_t rc;
+        uint32_t overburn = 0;  // the allowance the user agreed to
     } cases[] = {
         {"one block short", needed - 1, kSessionCannotOpen},
         {"exactly enough", needed, kNone},
+        {"short by the whole allowance", needed - 50, kNone, 50},
+        {"one block past the allowance", needed - 51, kSessionCannotOpen, 50},
     };
     for (const auto& c : cases) {
         auto medium = MakeBlankMedium(BlankKind::CdR);
@@ -369,6 +372,7 @@ TEST_F(DataPlanTest, PlanLargerThanTheFreeRoomIsRefused) {
         ASSERT_EQ(free, c.free) << c.what;
         Burn burn(kRouteToRecorders, kLayoutData);
         SetData(burn, drive);
+        ASSERT_EQ(BP_SetOverburnBlocks(burn.ref, c.overburn), kNone);
         burn.shared->logFile = std::tmpfile();
         std::FILE* diagnostics = std::tmpfile();
         int16_t rc;

@@ -45,6 +45,7 @@ class AudioDropTest : public AudioWindowFixture {
     }
     // Files of `paths` (a CD when below "cd/") as the CD query tells it, in drive 7.
     void FakeCD() {
+        List().setCopyToHDOn(true);
         const std::string cd = (dir.Path() / "cd").string();
         former = gui::setCDPathQuery([cd](const char* path, deviceRef* drive) {
             const bool onCD = std::string(path).rfind(cd, 0) == 0;

@@ -5,7 +5,9 @@
 
 #include <QFileInfo>
 
+#include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/ProjectWindow/AudioTrackRecords.h"
+#include "Platform/Kit/Core/Defaults/UserDefaults.h"
 #include "Platform/Kit/Widgets/Tables/DropTarget.h"
 #include "tests/GUI/AudioWindow/AudioWindowFixture.h"
 
@@ -198,6 +200,44 @@ TEST_F(AudioTrackListTest, CurrentPathOnlyForExactlyOneSelectedRow) {
     EXPECT_EQ(List().currentPath(), PathOf("B.wav"));
     view.selectRow(2, true);
     EXPECT_TRUE(List().currentPath().isEmpty());
+}
+
+}  // namespace audiotracklist
+}  // namespace audiowindowtest
+
+namespace audiowindowtest {
+namespace audiotracklist {
+
+TEST_F(AudioTrackListTest, ClosingTheWindowEndsTheWorkersAndTitlesIt) {
+    NewWindow();
+    EXPECT_EQ(window->windowTitleForDocumentDisplayName(QStringLiteral("Songs")),
+              "Audio CD Title - Songs");
+    EXPECT_FALSE(window->outlet<QWidget>(QStringLiteral("convertButton"))->isEnabled());
+    window->window()->performClose();
+    EXPECT_TRUE(Workers().windowClosing);
+}
+
+TEST_F(AudioTrackListTest, TheListCopiesCDTracksAsTheWindowsSwitchSays) {
+    for (const bool on : {false, true}) {
+        platform::kit::UserDefaults::standard().setBoolForKey(on, gui::PYQAudioSwapToHDKey);
+        NewWindow();
+        EXPECT_EQ(window->swapAudioToHD, on);
+        EXPECT_EQ(List().copyToHDOn(), on);
+    }
+    platform::kit::UserDefaults::standard().removeObjectForKey(gui::PYQAudioSwapToHDKey);
+}
+
+TEST_F(AudioTrackListTest, TheCDTextEditorWalksTheTracks) {
+    NewWindow();
+    FiveTracks();
+    List().tableView()->selectRow(0);
+    window->doubleAudioAction(nullptr);
+    EXPECT_TRUE(Attached("CDTWindow"));
+    window->CDTnextTrack(nullptr);
+    EXPECT_EQ(window->lastTrack, 1);
+    EXPECT_EQ(List().tableView()->selectedRow(), 1);
+    window->CDTnextTrack(nullptr);
+    EXPECT_EQ(window->lastTrack, 2);
 }
 
 }  // namespace audiotracklist

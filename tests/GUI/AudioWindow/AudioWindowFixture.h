@@ -37,10 +37,12 @@ class RecordingWorkers final : public gui::AudioTrackWorkers {
         copies.push_back({jobs, drive});
     }
     void startUpdateCDDBTimer() override { ++cddbStarts; }
+    void setWindowIsClosing(bool closing) override { windowClosing = closing; }
 
     std::vector<Conversion> conversions;
     std::vector<std::pair<std::vector<gui::CDTrackCopyJob>, deviceRef>> copies;
     int cddbStarts = 0;
+    bool windowClosing = false;
 };
 
 class AudioWindowFixture : public projectwindowtest::ProjectWindowFixture {

@@ -50,6 +50,7 @@ TEST(PlayListText, RowsStandAloneAndNeedANameAndALocation) {
         "One\tDisk:one.wav\r"
         "Two\r"            // ends before its location: no entry, no reuse of "Disk:one.wav"
         "\tDisk:three.wav\r"  // no name
+        "Volume\tDisk\r"     // the volume alone names no file
         "Four\tDisk:four.wav\r"
         "Five\tDisk:five.wav";  // no CR at the end
     const std::optional<gui::PlayList> list =
@@ -104,7 +105,8 @@ QByteArray PlistlibExport(const testsupport::TempDir& dir, const std::string& pl
         "          '12': {'Track ID': 12, 'Name': 'Harbour Song',\n"
         "                 'Location': 'file://localhost/music/b.wav'},\n"
         "          '13': {'Track ID': 13, 'Name': 'Far Away',\n"
-        "                 'Location': 'http://example.invalid/c.mp3'}}\n"
+        "                 'Location': 'http://example.invalid/c.mp3'},\n"
+        "          '14': {'Track ID': 14, 'Name': 'Nowhere', 'Location': 'file:d.mp3'}}\n"
         "plistlib.dump({'Major Version': 1, 'Tracks': tracks, 'Playlists': " +
         playlists + "}, open(sys.argv[1], 'wb'))\n";
     const std::filesystem::path out = dir.Path() / "export.xml";
@@ -118,11 +120,11 @@ TEST(PlayListXml, TheFirstPlayListOfAPlistlibExport) {
     const QByteArray xml = PlistlibExport(
         dir,
         "[{'Name': 'Mix', 'Playlist Items': [{'Track ID': 12}, {'Track ID': 11}, "
-        "{'Track ID': 13}, {'Track ID': 99}]}, "
+        "{'Track ID': 13}, {'Track ID': 14}, {'Track ID': 99}]}, "
         "{'Name': 'Other', 'Playlist Items': [{'Track ID': 11}]}]");
     const std::optional<gui::PlayList> list = gui::parseXMLPlaylistDocument(xml);
     ASSERT_TRUE(list.has_value());
-    ASSERT_EQ(list->size(), 2u);  // the web track and the missing one make no entry
+    ASSERT_EQ(list->size(), 2u);  // the web, relative and missing tracks make no entry
     EXPECT_EQ((*list)[0].name, "Harbour Song");
     EXPECT_EQ((*list)[0].artist, "");
     EXPECT_EQ((*list)[0].location, "/music/b.wav");
@@ -231,7 +233,11 @@ TEST_F(PlayListTest, EachImportOpensANewAudioProject) {
 TEST_F(PlayListTest, AnInvalidPlayListIsSaidAndOpensNothing) {
     dir.WriteFile("lf.txt", "Name\tLocation\nA\t/a.wav\n");
     dir.WriteFile("broken.xml", "<plist><dict>");
-    for (const char* name : {"lf.txt", "broken.xml", "missing.txt"}) {
+    std::string deep = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>Tracks</key>";
+    for (int i = 0; i < 3000; ++i)
+        deep += "<array>";
+    dir.WriteFile("deep.xml", deep);
+    for (const char* name : {"lf.txt", "broken.xml", "deep.xml", "missing.txt"}) {
         SCOPED_TRACE(name);
         const size_t before = alerts.shown().size();
         gui::importPlayListFile(PathOf(name));
@@ -241,6 +247,15 @@ TEST_F(PlayListTest, AnInvalidPlayListIsSaidAndOpensNothing) {
         EXPECT_EQ(alerts.shown().back().style, platform::kit::AlertStyle::Informational);
     }
     EXPECT_EQ(AudioDocuments(), 0u);
+}
+
+TEST_F(PlayListTest, AnExportWithAnEmptyPlayListOpensAnEmptyProject) {
+    const QByteArray xml = PlistlibExport(dir, "[{'Name': 'Empty', 'Playlist Items': []}]");
+    gui::importPlayListFile(QString::fromStdString((dir.Path() / "export.xml").string()));
+    ASSERT_EQ(AudioDocuments(), 1u);
+    EXPECT_EQ(SizeOfList(LastAudioDocument()->layoutWindow()->ALgetAudioListRef()), 0u);
+    EXPECT_TRUE(alerts.shown().empty());
+    EXPECT_FALSE(xml.isEmpty());
 }
 
 TEST_F(PlayListTest, TheMenuItemAsksForOneTextOrXmlFile) {

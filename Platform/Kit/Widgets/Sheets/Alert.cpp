@@ -87,16 +87,18 @@ bool Alert::beginSheet(Window* window, AlertStyle style, const QString& title,
     }
     QMessageBox* box = MakeBox(window, alert);
     // A button ends the sheet with its own code before the box finishes with its own.
-    // The end handler may close the window; the box, still inside its own click, must not
-    // go with it: it leaves the window first and goes once the click is over.
     QObject::connect(box, &QMessageBox::buttonClicked, box, [box](QAbstractButton* button) {
-        const int code = tag(button);
-        box->hide();
-        box->setParent(nullptr);
-        Sheet::end(box, code);
+        Sheet::end(box, tag(button));
         box->deleteLater();
     });
-    return Sheet::begin(box, window, std::move(onEnd));
+    // The handler runs once the box is done with the click, as a scripted answer's does: it
+    // may close the window, and the box with it.
+    return Sheet::begin(box, window, [window, onEnd = std::move(onEnd)](int code) {
+        QTimer::singleShot(0, window, [onEnd, code] {
+            if (onEnd)
+                onEnd(code);
+        });
+    });
 }
 
 void Alert::showFreeStanding(AlertStyle style, const QString& title, const QString& message,

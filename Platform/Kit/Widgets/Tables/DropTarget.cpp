@@ -41,11 +41,13 @@ void SelectionGuard::select(const QItemSelection& selection, SelectionFlags comm
         QItemSelectionModel::select(selection, command | Rows);
         return;
     }
+    // A row counts once, whichever of its cells was chosen (a click on any column).
     QItemSelection allowed;
     for (const QItemSelectionRange& range : selection) {
         for (const QModelIndex& index : range.indexes()) {
-            if (index.column() == 0 && allow_(index))
-                allowed.select(index, index);
+            const QModelIndex row = index.siblingAtColumn(0);
+            if (!allowed.contains(row) && allow_(row))
+                allowed.select(row, row);
         }
     }
     QItemSelectionModel::select(allowed, command | Rows);

@@ -6,8 +6,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include <memory>
-
 #include "Platform/Kit/Widgets/Sheets/Alert.h"
 #include "Platform/Kit/Widgets/Sheets/Sheet.h"
 #include "Platform/Kit/Widgets/Windows/WindowController.h"
@@ -104,27 +102,28 @@ TEST_F(SheetTest, AVisibleAlertSheetAnswersWithTheButtonClicked) {
     ASSERT_NE(ok, nullptr);
     EXPECT_EQ(ok->text(), QStringLiteral("OK"));
     ok->click();
-    EXPECT_EQ(codes, std::vector<int>{kAlertFirstButtonReturn});
     EXPECT_EQ(window()->attachedSheet(), nullptr);
+    // The answer comes once the box is done with the click.
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return !codes.empty(); }));
+    EXPECT_EQ(codes, std::vector<int>{kAlertFirstButtonReturn});
     EXPECT_EQ(beepCount(), beeps);  // an alert does not beep by itself
 }
 
-// A person's answer that closes the window (Don't Save at a close) takes the alert with it.
-TEST_F(SheetTest, AnAlertWhoseAnswerClosesItsWindowGoesWithIt) {
-    auto owner = std::make_unique<Window>();
-    owner->show();
-    ASSERT_TRUE(Alert::beginSheet(owner.get(), AlertStyle::Warning, QStringLiteral("Save?"),
-                                  QStringLiteral("Closing"), {QStringLiteral("Don't Save")},
-                                  [&](int code) {
-                                      codes.push_back(code);
-                                      owner.reset();
+// As a "Don't Save" does: the answer closes the window, alert and all.
+TEST_F(SheetTest, AnAnswerMayDeleteTheWindowItsAlertHangsFrom) {
+    auto* doomed = new Window;
+    doomed->show();
+    bool answered = false;
+    ASSERT_TRUE(Alert::beginSheet(doomed, AlertStyle::Warning, QStringLiteral("Save?"),
+                                  QString(), {QStringLiteral("Save"), QStringLiteral("Don't Save")},
+                                  [&](int) {
+                                      answered = true;
+                                      delete doomed;
                                   }));
-    auto* box = qobject_cast<QMessageBox*>(owner->attachedSheet());
+    auto* box = qobject_cast<QMessageBox*>(doomed->attachedSheet());
     ASSERT_NE(box, nullptr);
-    box->findChild<QPushButton*>(QStringLiteral("alertButton0"))->click();
-    EXPECT_EQ(codes, std::vector<int>{kAlertFirstButtonReturn});
-    EXPECT_EQ(owner, nullptr);
-    testsupport::pumpUntil([] { return false; }, 20);
+    box->findChild<QPushButton*>(QStringLiteral("alertButton1"))->click();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return answered; }));
 }
 
 TEST_F(SheetTest, ResponderAnswersAlertsThroughTheEventLoop) {

@@ -95,6 +95,22 @@ TEST_F(TableTest, RefusedRowsStayUnselectable) {
     EXPECT_EQ(table.selectedRowIndexes(), (QList<int>{0, 2}));
 }
 
+// As a click does: the selection model is handed the one cell the pointer was on.
+TEST_F(TableTest, ACellOfAnyColumnSelectsItsRow) {
+    source.unselectable = {1};
+    NotificationRecorder recorder({kTableViewSelectionDidChangeNotification});
+    for (const QString& column : {QStringLiteral("Track"), QStringLiteral("Title"),
+                                  QStringLiteral("Use")}) {
+        SCOPED_TRACE(column.toStdString());
+        table.deselectAll();
+        table.selectionModel()->select(At(2, column), QItemSelectionModel::ClearAndSelect);
+        EXPECT_EQ(table.selectedRowIndexes(), (QList<int>{2}));
+        table.selectionModel()->select(At(1, column), QItemSelectionModel::ClearAndSelect);
+        EXPECT_EQ(table.selectedRowIndexes(), (QList<int>{}));
+    }
+    EXPECT_GE(recorder.count(kTableViewSelectionDidChangeNotification), 3);
+}
+
 TEST_F(TableTest, OneSelectionNotificationPerChange) {
     NotificationRecorder recorder({kTableViewSelectionDidChangeNotification});
     table.selectRow(0);

@@ -1,0 +1,220 @@
+#include "GUI/VideoLayout/VCDLayoutCtlr.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPixmap>
+
+#include "GUI/ProjectWindow/LayoutNotifications.h"
+#include "GUI/Services/VYRUtils.h"
+#include "GUI/Strings/GuiStrings.h"
+#include "GUI/VideoLayout/VideoTrackRecords.h"
+#include "Platform/Kit/Core/Notifications/NotificationCenter.h"
+#include "Platform/Kit/Core/Resources/Bundle.h"
+#include "Platform/Kit/Widgets/Workspace/Workspace.h"
+
+namespace gui {
+namespace {
+
+using platform::kit::TableView;
+using platform::kit::Workspace;
+
+const QString kTrackColumn = QStringLiteral("Track");
+const QString kTitleColumn = QStringLiteral("Title");
+const QString kLengthColumn = QStringLiteral("Length");
+
+// A title without its last extension, as the Title column shows it.
+QString WithoutExtension(const QString& title) {
+    const qsizetype dot = title.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? title.left(dot) : title;
+}
+
+}  // namespace
+
+VCDLayoutCtlr::VCDLayoutCtlr() : listData_(initList()) {}
+
+VCDLayoutCtlr::~VCDLayoutCtlr() {
+    if (view_ != nullptr && view_->dataSource() == this) {
+        view_->setDataSource(nullptr);
+        view_->setDelegate(nullptr);
+    }
+    termList(listData_);
+}
+
+void VCDLayoutCtlr::install(TableView& view) {
+    view_ = &view;
+    if (view.tableColumns().empty()) {
+        view.addTableColumn({kTrackColumn, GuiString(GuiKey("Track Column"))}, 50);
+        view.addTableColumn({kTitleColumn, GuiString(GuiKey("Title Column")),
+                             platform::kit::ColumnKind::Text, true},
+                            260);
+        view.addTableColumn({kLengthColumn, GuiString(GuiKey("Length Column"))}, 70);
+    }
+    view.registerForDraggedTypes(
+        {platform::kit::kFilenamesPboardType, kVCDMovieLayoutTableViewPboardType});
+    view.setDelegate(this);
+    view.setDataSource(this);
+}
+
+void VCDLayoutCtlr::Post(const QString& name) {
+    platform::kit::NotificationCenter::defaultCenter().post(name, static_cast<QObject*>(view_));
+}
+
+void VCDLayoutCtlr::PostAdded() {
+    Post(PYQ_VCDMovieAddedNotification);
+    Post(PYQ_LayoutChangedNotification);
+}
+
+void VCDLayoutCtlr::PostLimit() {
+    PostAdded();
+    Post(PYQ_AudioTooManyTracksNotification);
+}
+
+// ---- the list ----
+
+void VCDLayoutCtlr::setListData(FS_List* list) {
+    if (list == nullptr || list == listData_)
+        return;
+    if (view_ != nullptr)
+        view_->deselectAll();
+    termList(listData_);
+    listData_ = list;
+    for (uint32_t i = 0; i < SizeOfList(listData_); ++i)
+        setupNodeInfo(NodeAtIndex(listData_, static_cast<uint16_t>(i)));
+    if (view_ != nullptr)
+        view_->reloadData();
+}
+
+void VCDLayoutCtlr::setupNodeInfo(FS_Node* node) {
+    const char* path = GetFullPathNameNode(node);
+    attachVideoTrackRecord(
+        node, iconImageOfSizePath(QSize(16, 16), path != nullptr ? QFile::decodeName(path)
+                                                                 : QString()));
+}
+
+void VCDLayoutCtlr::setNewFilter(const QString& filter) {
+    if (!filter.isEmpty())
+        filterExtension_ = filter;
+}
+
+bool VCDLayoutCtlr::isFolder(const QString& path) {
+    return QFileInfo(path).isDir();
+}
+
+QString VCDLayoutCtlr::currentPath() {
+    if (view_ == nullptr || view_->numberOfSelectedRows() != 1)
+        return {};
+    const char* path =
+        GetFullPathNameNode(NodeAtIndex(listData_, static_cast<uint16_t>(view_->selectedRow())));
+    return path != nullptr ? QFile::decodeName(path) : QString();
+}
+
+QString VCDLayoutCtlr::secondsToTimeString(double seconds) {
+    return videoTimeString(seconds);
+}
+
+QIcon VCDLayoutCtlr::iconImageOfSizePath(QSize size, const QString& path) {
+    QIcon icon = path.isEmpty() ? QIcon() : Workspace::iconForFile(path);
+    if (icon.isNull())
+        icon = Workspace::iconForFileType(QFileInfo(path).suffix());
+    if (icon.isNull())
+        icon = platform::kit::Bundle::main().image(QStringLiteral("FSIconImage-Default"));
+    if (icon.isNull())
+        return {};
+    QPixmap canvas(size);
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawPixmap(0, 0, icon.pixmap(size));
+    painter.end();
+    return QIcon(canvas);
+}
+
+bool VCDLayoutCtlr::passesVersionTest(const QString& path) const {
+    const int wanted = mpegVersionForLayout(currentLayoutType_);
+    return wanted != 0 && mpegVersionOfFile(path) == wanted;
+}
+
+// ---- the table ----
+
+int VCDLayoutCtlr::numberOfRowsInTableView(TableView& /*view*/) {
+    return static_cast<int>(SizeOfList(listData_));
+}
+
+QVariant VCDLayoutCtlr::tableViewObjectValueForTableColumnRow(TableView& /*view*/,
+                                                              const QString& column, int row) {
+    FS_Node* node = row >= 0 ? NodeAtIndex(listData_, static_cast<uint16_t>(row)) : nullptr;
+    if (node == nullptr)
+        return {};
+    if (column == kTrackColumn)
+        return QString::number(row + 1);
+    if (column == kTitleColumn)
+        return WithoutExtension(QString::fromUtf8(GetTitleNode(node)));
+    if (column == kLengthColumn) {
+        const VideoTrackInfo* record = videoTrackRecord(node);
+        return record != nullptr ? secondsToTimeString(record->mpegInfo.duration) : QVariant();
+    }
+    return {};
+}
+
+void VCDLayoutCtlr::tableViewWillDisplayCellForTableColumnRow(TableView& /*view*/,
+                                                              platform::kit::Cell& cell,
+                                                              const QString& column, int row) {
+    if (column != kTitleColumn || row < 0)
+        return;
+    const VideoTrackInfo* record = videoTrackRecord(NodeAtIndex(listData_, static_cast<uint16_t>(row)));
+    if (record == nullptr)
+        return;
+    if (record->icon != nullptr)
+        cell.image = *static_cast<const QIcon*>(record->icon);
+    cell.textColor = record->mpegInfo.badPacks != 0 ? QColor(Qt::red) : QColor(Qt::black);
+}
+
+// ---- the folder walk of the Add panel ----
+
+void VCDLayoutCtlr::recursiveAddNodeChildrenRow(const QString& folder, int row) {
+    const QStringList entries =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                               QDir::NoSort);
+    for (const QString& entry : entries) {
+        if (SizeOfList(listData_) > kMostVideoTracks - 1) {
+            PostLimit();
+            return;
+        }
+        const QString path = folder == QStringLiteral("/") ? QStringLiteral("/%1").arg(entry)
+                                                           : QStringLiteral("%1/%2").arg(folder, entry);
+        const QFileInfo info(path);
+        if (info.isDir() && !info.isSymLink()) {
+            recursiveAddNodeChildrenRow(path, row);
+            continue;
+        }
+        TakeFile(path, -1);
+    }
+}
+
+void VCDLayoutCtlr::TakeFile(const QString& path, int row) {
+    if (QFileInfo(path).isDir() || !VYRUtils::filterVideoTestFilter(path, filterExtension_))
+        return;
+    if (!passesVersionTest(path)) {
+        Post(PYQ_VCDInvalidVideoFileDroppedNotification);
+        return;
+    }
+    AddMovie(path, QFileInfo(path).completeBaseName(), row);
+}
+
+void VCDLayoutCtlr::AddMovie(const QString& path, const QString& title, int row) {
+    FS_Node* node = initNode(QFile::encodeName(path).constData(), title.toUtf8().constData(),
+                             nullptr, false);
+    if (node == nullptr)
+        return;
+    const uint32_t count = SizeOfList(listData_);
+    if (row < 0 || static_cast<uint32_t>(row) >= count)
+        AppendItem(listData_, node);
+    else
+        InsertItemAt(listData_, static_cast<uint16_t>(row), node);
+    setupNodeInfo(node);
+    PostAdded();
+}
+
+}  // namespace gui

@@ -1,0 +1,247 @@
+// An audio project burnt from the window, read back by other tools: the exported disc through
+// cd-info and its cue sheet, the drive through cdrdao over the interposer, each track's sound
+// cut from the bin against an independent decode, and the same project as an own image.
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+
+#include <filesystem>
+#include <fstream>
+
+#include "Engine/DiscImage/CDImageFile.h"
+#include "Platform/Media/AudioDecoder.h"
+#include "GUI/ProjectWindow/AudioTrackRecords.h"
+#include "Platform/Emulator/EmulatedRecorder.h"
+#include "Platform/Emulator/Export/DiscExport.h"
+#include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
+#include "tests/GUI/AudioWindow/AudioWindowFixture.h"
+#include "tests/Platform/Media/AudioFixtures.h"
+#include "tests/support/TempDir.h"
+
+namespace audiowindowtest {
+namespace audioburnendtoend {
+
+using namespace platform::emulator;
+namespace fs = std::filesystem;
+
+constexpr size_t kBlock = 2352;
+
+struct Track {
+    const char* title;
+    const char* performer;
+    int16_t pause;
+};
+const Track kTracks[] = {{"Morning Light", "Ada Marsh", 2},
+                         {"Harbour Song", "The Lanterns", 0},
+                         {"Quiet Hours", "Ben Ruiz", 5},
+                         {"Last Ferry", "Ada Marsh", 2}};
+
+// The INDEX 00 and INDEX 01 block of each track of a cue sheet (-1 where there is no 00).
+struct CueIndexes {
+    std::vector<long> index0, index1;
+};
+CueIndexes IndexesOf(const std::string& cue) {
+    CueIndexes found;
+    std::istringstream lines(cue);
+    std::string line;
+    while (std::getline(lines, line)) {
+        int m = 0, s = 0, f = 0, n = -1;
+        if (line.find("TRACK") != std::string::npos) {
+            found.index0.push_back(-1);
+            found.index1.push_back(-1);
+        } else if (std::sscanf(line.c_str(), " INDEX %d %d:%d:%d", &n, &m, &s, &f) == 4 &&
+                   !found.index1.empty()) {
+            (n == 0 ? found.index0 : found.index1).back() = (m * 60 + s) * 75 + f;
+        }
+    }
+    return found;
+}
+
+// The file as the program's decoder gives it for a burn: 44.1 kHz stereo, little-endian.
+std::string ProgramDecode(const fs::path& file) {
+    std::string pcm;
+    MP3Reader* reader = initAudio(file.string().c_str());
+    EXPECT_NE(reader, nullptr);
+    if (reader == nullptr)
+        return pcm;
+    std::vector<char> buffer(16 * kBlock);
+    for (;;) {
+        int bytes = 0;
+        const int result = GetNextCDDABlock(reader, 16, buffer.data(), &bytes, 1);
+        pcm.append(buffer.data(), static_cast<size_t>(std::max(bytes, 0)));
+        if (result != 0 || bytes <= 0)
+            break;
+    }
+    termAudio(reader);
+    return pcm;
+}
+
+// `pcm` followed by zeros up to whole blocks.
+std::string Padded(std::string pcm) {
+    pcm.resize((pcm.size() + kBlock - 1) / kBlock * kBlock, '\0');
+    return pcm;
+}
+
+class AudioBurnEndToEndTest : public AudioWindowFixture {
+  protected:
+    void MakeProject() {
+        sources = {
+            audiotest::SoxTone(dir.Path() / "a.wav", 44100 * 4 + 300, 44100, 2),
+            audiotest::SoxTone(dir.Path() / "b.wav", 22050 * 4 + 1000, 22050, 1),
+            audiotest::SoxTone(dir.Path() / "c.wav", 44100 * 5, 44100, 2),
+            audiotest::Sine(dir.Path() / "d.mp3", 4.2, 44100, 2, {"-c:a", "libmp3lame"}),
+        };
+        NewWindow();
+        QStringList paths;
+        for (const fs::path& source : sources)
+            paths << QString::fromStdString(source.string());
+        ASSERT_TRUE(Drop(List(), *FilesDrag(paths), -1));
+        ASSERT_EQ(SizeOfList(List().listData()), 4u);
+        AudioCDText& disc = *List().getDiscCDText();
+        gui::StoreCDTextField(disc.title, QStringLiteral("Night Ferry"));
+        gui::StoreCDTextField(disc.performer, QStringLiteral("The Lanterns"));
+        for (uint16_t i = 0; i < 4; ++i) {
+            FS_Node* node = NodeAtIndex(List().listData(), i);
+            SetPauseLength(node, kTracks[i].pause);
+            AudioTrackInfo* info = gui::TrackRecord(node);
+            gui::StoreCDTextField(info->cdTextTitle, QString::fromLatin1(kTracks[i].title));
+            gui::StoreCDTextField(info->cdTextPerformer,
+                                  QString::fromLatin1(kTracks[i].performer));
+        }
+    }
+    // Burn, Burn Disc on the options sheet, the result, OK.
+    void BurnToRecorder() {
+        ChooseDestination(recorder);
+        ASSERT_TRUE(window->BSburnDisc(nullptr));
+        Until([&] { return Attached("burnOptionSheet"); }, "options sheet");
+        TakeUnderrunProtection(*window);
+        Button("BSburnDiscButton")->click();
+        Until([&] { return Attached("alertSheet"); }, "result sheet");
+        EXPECT_TRUE(window->outlet<QLabel>(QStringLiteral("ASMsgField"))
+                        ->text()
+                        .startsWith(QStringLiteral("Burn Complete")));
+        Button("ASOkButton")->click();
+        Until([&] { return !window->isBusy(); }, "idle");
+    }
+
+    uint32_t recorder = 0;
+    std::vector<fs::path> sources;
+};
+
+TEST_F(AudioBurnEndToEndTest, FourTracksWithTextAndPausesReadBackWhole) {
+    recorder = PlugAndLaunch(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+    MakeProject();
+    BurnToRecorder();
+    auto drive = registry->Recorder(IdOf(recorder));
+    const fs::path out = dir.Path() / "disc";
+    fs::create_directories(out);
+    std::string error;
+    ASSERT_TRUE(ExportMedium(*drive->CurrentMedium(), out.string(), &error)) << error;
+
+    const isotest::ToolResult info = isotest::RunTool(
+        {"cd-info", "--no-device-info", "--no-cddb", "--cue-file", (out / "disc.cue").string()});
+    ASSERT_EQ(info.exitCode, 0) << info.errors;
+    for (int n = 1; n <= 4; ++n)
+        EXPECT_NE(info.output.find("  " + std::to_string(n) + ": "), std::string::npos);
+    for (const Track& track : kTracks) {
+        EXPECT_NE(info.output.find(std::string("TITLE: ") + track.title), std::string::npos)
+            << info.output;
+        EXPECT_NE(info.output.find(std::string("PERFORMER: ") + track.performer),
+                  std::string::npos);
+    }
+    EXPECT_NE(info.output.find("TITLE: Night Ferry"), std::string::npos);
+    EXPECT_EQ(info.output.find(" data "), std::string::npos) << "audio tracks only";
+
+    // The pauses stand as pre-gaps before each track's INDEX 01.
+    const CueIndexes cue = IndexesOf(testsupport::ReadFile(out / "disc.cue"));
+    ASSERT_EQ(cue.index1.size(), 4u);
+    EXPECT_EQ(cue.index0[1], -1) << "no pause before track 2";
+    EXPECT_EQ(cue.index1[2] - cue.index0[2], 5 * 75);
+    EXPECT_EQ(cue.index1[3] - cue.index0[3], 2 * 75);
+
+    // Each track's sound is the source's decode, padded to its blocks: ffmpeg's for the
+    // tracks at 44.1 kHz; the 22.05 kHz one is resampled by the program's decoder, whose own
+    // decode the media tests compare with ffmpeg.
+    const std::string bin = testsupport::ReadFile(out / "disc.bin");
+    for (size_t n = 0; n < 4; ++n) {
+        SCOPED_TRACE(kTracks[n].title);
+        const long start = cue.index1[n];
+        const long end = n + 1 < 4 ? (cue.index0[n + 1] >= 0 ? cue.index0[n + 1] : cue.index1[n + 1])
+                                   : static_cast<long>(bin.size() / kBlock);
+        const std::string expected =
+            Padded(n == 1 ? ProgramDecode(sources[n]) : audiotest::FfmpegPcm(sources[n]));
+        const std::string written = bin.substr(static_cast<size_t>(start) * kBlock,
+                                               static_cast<size_t>(end - start) * kBlock);
+        EXPECT_EQ(written.size(), expected.size());
+        EXPECT_EQ(written.size(), expected.size());
+        EXPECT_TRUE(written == expected) << "the sound differs";
+    }
+
+    // cdrdao reads the same CD-Text from the drive.
+    const fs::path state = dir.Path() / "disc.state";
+    drive->SetStateFile(state.string());
+    ASSERT_TRUE(drive->SaveState(&error)) << error;
+    const fs::path description = dir.Path() / "drives.txt";
+    std::ofstream(description) << "drive cd-recorder\nstate " << state.string() << "\n";
+    const fs::path toc = dir.Path() / "read.toc";
+    const isotest::ToolResult read = isotest::RunTool(
+        {(testsupport::SourceDir() / "scripts/with-emulated-drives").string(),
+         description.string(), "--", "cdrdao", "read-toc", "--device", "/dev/sr-emu0",
+         toc.string()});
+    ASSERT_EQ(read.exitCode, 0) << read.output << read.errors;
+    const std::string tocText = testsupport::ReadFile(toc);
+    for (const Track& track : kTracks) {
+        EXPECT_NE(tocText.find(std::string("TITLE \"") + track.title + "\""), std::string::npos)
+            << tocText;
+        EXPECT_NE(tocText.find(std::string("PERFORMER \"") + track.performer + "\""),
+                  std::string::npos);
+    }
+    EXPECT_NE(tocText.find("TITLE \"Night Ferry\""), std::string::npos);
+}
+
+TEST_F(AudioBurnEndToEndTest, TheSameProjectAsAnOwnImageReadsBack) {
+    recorder = PlugAndLaunch(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+    MakeProject();
+    const std::string image = (dir.Path() / "songs.qrz").string();
+    ChooseDestination(kImageFileDeviceRef);
+    window->cdImageWriterPath = QString::fromStdString(image);
+    ASSERT_TRUE(window->BSburnDisc(nullptr));
+    Until([&] { return Attached("alertSheet"); }, "result sheet");
+    EXPECT_EQ(window->outlet<QLabel>(QStringLiteral("ASErrorTitleField"))->text(), "No Errors");
+    Button("ASOkButton")->click();
+    Until([&] { return !window->isBusy(); }, "idle");
+
+    CDImageFile file(false);
+    ASSERT_EQ(file.Open(image.c_str(), false), 0);
+    uint16_t sessions = 0;
+    uint16_t tracks = 0;
+    file.CDImageInfo(&sessions, &tracks);
+    ASSERT_EQ(tracks, 4u);
+    void* text = nullptr;
+    unsigned long textSize = 0;
+    file.GetCDTextRawData(&text, &textSize);
+    EXPECT_NE(text, nullptr) << "the CD-Text went into the image";
+    std::free(text);
+    for (uint16_t n = 0; n < tracks; ++n) {
+        SCOPED_TRACE(kTracks[n].title);
+        QRZTRACK track;
+        ASSERT_EQ(file.GetTrackInfo(n + 1, &track), 0);
+        EXPECT_EQ(track.modeCode, 0);
+        unsigned long blockSize = 0;
+        const uint32_t blocks = file.OpenTrack(n + 1, &blockSize);
+        ASSERT_EQ(blockSize, kBlock);
+        std::string data(blocks * kBlock, '\0');
+        ASSERT_EQ(file.ReadData(data.data(), blocks), blocks);
+        const std::string pcm =
+            n == 1 ? ProgramDecode(sources[n]) : audiotest::FfmpegPcm(sources[n]);
+        // The track's sound, in the image's byte order, then silence.
+        const std::string swapped = audiotest::Swapped(pcm);
+        const std::string head = data.substr(data.size() - Padded(pcm).size(), pcm.size());
+        EXPECT_TRUE(head == pcm || head == swapped) << "the sound differs";
+    }
+    file.Close();
+}
+
+}  // namespace audioburnendtoend
+}  // namespace audiowindowtest

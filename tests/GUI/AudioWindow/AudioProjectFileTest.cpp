@@ -1,0 +1,117 @@
+// An audio project's fields in its file: tracks, pauses, disc and track CD-Text, the filter,
+// the title and the destination equal on reopening, through the program's document.
+
+#include <gtest/gtest.h>
+
+#include "GUI/Documents/AudioDoc.h"
+#include "GUI/DriveList/DeviceCallbacks.h"
+#include "GUI/Project/LayoutFileIO.h"
+#include "GUI/ProjectWindow/AudioTrackRecords.h"
+#include "GUI/ProjectWindow/ProjectDocument.h"
+#include "Platform/Kit/Widgets/Controls/PopUpButton.h"
+#include "Platform/Kit/Widgets/Controls/TextField.h"
+#include "Platform/Kit/Widgets/Documents/DocumentController.h"
+#include "tests/GUI/AudioWindow/AudioWindowFixture.h"
+
+namespace audiowindowtest {
+namespace audioprojectfile {
+
+using namespace platform::emulator;
+using platform::kit::PopUpButton;
+using platform::kit::TextField;
+
+class AudioProjectFileTest : public AudioWindowFixture {
+  protected:
+    static gui::AudioWinCtlr* WindowOfDocument(gui::ProjectDocument* document) {
+        auto* audio = dynamic_cast<gui::AudioDoc*>(document);
+        return audio != nullptr ? audio->layoutWindow() : nullptr;
+    }
+    static int Selected(gui::AudioWinCtlr& w, const char* popUp) {
+        return w.outlet<PopUpButton>(QString::fromLatin1(popUp))->indexOfSelectedItem();
+    }
+};
+
+TEST_F(AudioProjectFileTest, AProjectReopensAsItWasSaved) {
+    const uint32_t recorder = PlugAndLaunch(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+    Tone("one.wav", 1.0);
+    Tone("two.wav", 2.0);
+    Tone("three.wav", 1.0);
+    gui::ProjectDocument* document = NewDocument(QStringLiteral("Audio CD"));
+    gui::AudioWinCtlr* w = WindowOfDocument(document);
+    ASSERT_NE(w, nullptr);
+    gui::AudioLayoutCtlr& list = *w->audioList();
+    for (const char* name : {"one.wav", "two.wav", "three.wav"}) {
+        FS_Node* node = initNode(PathOf(name).toUtf8().constData(), name, nullptr, false);
+        AppendItem(list.listData(), node);
+        list.setupNodeInfo(node);
+    }
+    SetPauseLength(NodeAtIndex(list.listData(), 1), 0);
+    SetPauseLength(NodeAtIndex(list.listData(), 2), 5);
+    gui::StoreCDTextField(list.getDiscCDText()->title, QStringLiteral("Night Ferry"));
+    gui::StoreCDTextField(list.getDiscCDText()->performer, QStringLiteral("The Lanterns"));
+    gui::StoreCDTextField(gui::TrackRecord(NodeAtIndex(list.listData(), 1))->cdTextTitle,
+                          QStringLiteral("Harbour Song"));
+    gui::StoreCDTextField(gui::TrackRecord(NodeAtIndex(list.listData(), 2))->cdTextComposer,
+                          QStringLiteral("Ben Ruiz"));
+    w->outlet<PopUpButton>(QStringLiteral("audioFilterButton"))->selectItemAtIndex(2);
+    w->outlet<TextField>(QStringLiteral("audioTitleField"))->setStringValue("Ferry Songs");
+    ProjectWindowFixture::ChooseDestination(*w, recorder);
+    const QString path = PathOf("songs.qmaudio");
+    ASSERT_TRUE(document->writeToFile(path, QStringLiteral("Audio CD")));
+    platform::kit::DocumentController::shared().closeAllDocuments();
+
+    gui::AudioWinCtlr* reopened = WindowOfDocument(OpenDocument(path));
+    ASSERT_NE(reopened, nullptr);
+    FS_List* tracks = reopened->ALgetAudioListRef();
+    ASSERT_EQ(SizeOfList(tracks), 3u);
+    const char* titles[] = {"one.wav", "two.wav", "three.wav"};
+    const int16_t pauses[] = {2, 0, 5};
+    for (uint16_t i = 0; i < 3; ++i) {
+        FS_Node* node = NodeAtIndex(tracks, i);
+        EXPECT_STREQ(GetTitleNode(node), titles[i]);
+        EXPECT_EQ(QString::fromUtf8(GetFullPathNameNode(node)), PathOf(titles[i]));
+        EXPECT_EQ(GetPauseLength(node), pauses[i]);
+    }
+    EXPECT_EQ(gui::TrackRecord(NodeAtIndex(tracks, 1))->seconds, 2u);
+    EXPECT_STREQ(gui::TrackRecord(NodeAtIndex(tracks, 1))->cdTextTitle, "Harbour Song");
+    EXPECT_STREQ(gui::TrackRecord(NodeAtIndex(tracks, 2))->cdTextComposer, "Ben Ruiz");
+    const AudioCDText& disc = *reopened->audioList()->getDiscCDText();
+    EXPECT_STREQ(disc.title, "Night Ferry");
+    EXPECT_STREQ(disc.performer, "The Lanterns");
+    EXPECT_EQ(Selected(*reopened, "audioFilterButton"), 2);
+    EXPECT_EQ(reopened->outlet<TextField>(QStringLiteral("audioTitleField"))->stringValue(),
+              "Ferry Songs");
+    EXPECT_EQ(reopened->dstDriveRef, recorder);
+    EXPECT_EQ(reopened->numTracks, 3);
+    EXPECT_EQ(reopened->totalTimeInSeconds, 4u + 2 + 0 + 5);
+}
+
+TEST_F(AudioProjectFileTest, TheImageWriterReopensWithItsPathAndARecorderStoresNone) {
+    const uint32_t recorder = PlugAndLaunch(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+    NewWindow();
+    window->cdImageWriterPath = PathOf("disc.qrz");
+    ChooseDestination(kImageFileDeviceRef);
+    LayoutFileIO file;
+    window->saveLayout(file);
+    EXPECT_EQ(file.DstCDImagePath(), PathOf("disc.qrz"));
+    EXPECT_EQ(file.DstVendor(), std::nullopt);
+    auto reopened = std::make_unique<gui::AudioWinCtlr>();
+    reopened->setLayoutFile(std::make_shared<LayoutFileIO>(file));
+    reopened->window();
+    EXPECT_EQ(reopened->dstDriveRef, kImageFileDeviceRef);
+    EXPECT_EQ(reopened->cdImageWriterPath, PathOf("disc.qrz"));
+
+    ChooseDestination(recorder);
+    LayoutFileIO toRecorder;
+    window->saveLayout(toRecorder);
+    EXPECT_EQ(toRecorder.DstCDImagePath(), QString());
+    // A file without a destination path keeps no stale path: the window's default stands.
+    LayoutFileIO bare;
+    auto fresh = std::make_unique<gui::AudioWinCtlr>();
+    fresh->setLayoutFile(std::make_shared<LayoutFileIO>(bare));
+    fresh->window();
+    EXPECT_NE(fresh->cdImageWriterPath, PathOf("disc.qrz"));
+}
+
+}  // namespace audioprojectfile
+}  // namespace audiowindowtest

@@ -1,0 +1,242 @@
+// The video table of the two windows: the MPEG version each kind takes, the track limit,
+// the time text, which drags it takes, the moves of its rows and the red title of a movie
+// with a faulty pack.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include "Engine/MPEG/VideoTrackInfo.h"
+#include "GUI/ProjectWindow/LayoutNotifications.h"
+#include "GUI/VideoLayout/VideoTrackRecords.h"
+#include "Platform/Kit/Widgets/Controls/Drawer.h"
+#include "tests/GUI/VideoWindow/VideoWindowFixture.h"
+
+namespace videowindowtest {
+namespace videolayouttest {
+
+using platform::kit::kDragOperationCopy;
+using platform::kit::kDragOperationMove;
+using platform::kit::kDragOperationNone;
+
+class VideoLayoutTest : public VideoWindowFixture {
+  protected:
+    // `count` copies of one Video CD movie in the table, titled m0, m1, ...
+    void Fill(int count) {
+        QStringList paths;
+        for (int i = 0; i < count; ++i)
+            paths << CopyOf(VideoCDMovie(), QStringLiteral("m%1.mpg").arg(i).toLatin1().constData());
+        AddMovies(paths);
+        ClearPosted();
+    }
+    // The one movie `count` times.
+    void FillSame(int count) {
+        const QStringList paths(count, VideoCDMovie());
+        AddMovies(paths);
+        ClearPosted();
+    }
+};
+
+TEST_F(VideoLayoutTest, EachKindTakesItsOwnMpegVersionOnly) {
+    const QString mp3 = Mp3File("song.mp3");
+    const QString mp3Named = CopyOf(mp3, "song.mpg");
+    struct Case {
+        const char* what;
+        bool superVideoCD;
+        QString file;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"pal-vcd on a Video CD", false, VideoCDMovie(), true},
+        {"pal-svcd on a Video CD", false, SuperVideoCDMovie(), false},
+        {"pal-svcd on a Super Video CD", true, SuperVideoCDMovie(), true},
+        {"pal-vcd on a Super Video CD", true, VideoCDMovie(), false},
+        {"an MP3 stream on a Video CD", false, mp3Named, false},
+        {"an MP3 stream on a Super Video CD", true, mp3Named, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NewWindow(c.superVideoCD);
+        EXPECT_EQ(Table().currentLayoutType(), c.superVideoCD ? 8 : 6);
+        EXPECT_EQ(Table().passesVersionTest(c.file), c.accepted);
+        EXPECT_TRUE(Drop(Table(), *FilesDrag({c.file}), -1));
+        EXPECT_EQ(Titles().size(), c.accepted ? 1 : 0);
+        EXPECT_EQ(Posted(gui::PYQ_VCDInvalidVideoFileDroppedNotification), c.accepted ? 0 : 1);
+        EXPECT_EQ(Posted(gui::PYQ_VCDMovieAddedNotification), c.accepted ? 1 : 0);
+        // The alert of a refused file is the base's.
+        if (!c.accepted)
+            EXPECT_EQ(alerts.shown().back().title, "Invalid Video Track(s)");
+        window.reset();
+    }
+    // An MP3 file under its own name is no video file: refused without a word.
+    NewWindow();
+    EXPECT_EQ(Validate(Table(), *FilesDrag({mp3}), 0), kDragOperationNone);
+    EXPECT_FALSE(Drop(Table(), *FilesDrag({mp3}), -1));
+    EXPECT_TRUE(Titles().isEmpty());
+    EXPECT_TRUE(PostedInOrder().isEmpty());
+}
+
+TEST_F(VideoLayoutTest, BeforeTheWindowSetsTheKindEveryFileIsRefused) {
+    gui::VCDLayoutCtlr table;
+    table.setNewFilter(QStringLiteral("All"));
+    EXPECT_EQ(table.currentLayoutType(), gui::kNoVideoLayoutType);
+    EXPECT_FALSE(table.passesVersionTest(VideoCDMovie()));
+    EXPECT_FALSE(table.passesVersionTest(SuperVideoCDMovie()));
+    table.setCurrentLayoutType(6);
+    EXPECT_TRUE(table.passesVersionTest(VideoCDMovie()));
+}
+
+TEST_F(VideoLayoutTest, TheTrackLimitStopsADropAtNinetyEight) {
+    NewWindow();
+    FillSame(96);
+    const QString movie = VideoCDMovie();
+    EXPECT_FALSE(Drop(Table(), *FilesDrag({movie, movie, movie}), -1));
+    EXPECT_EQ(Titles().size(), 98);
+    EXPECT_EQ(PostedInOrder(),
+              (QStringList{gui::PYQ_VCDMovieAddedNotification, gui::PYQ_LayoutChangedNotification,
+                           gui::PYQ_VCDMovieAddedNotification, gui::PYQ_LayoutChangedNotification,
+                           gui::PYQ_VCDMovieAddedNotification, gui::PYQ_LayoutChangedNotification,
+                           gui::PYQ_AudioTooManyTracksNotification}));
+    ClearPosted();
+    EXPECT_FALSE(Drop(Table(), *FilesDrag({movie}), -1));
+    EXPECT_EQ(Titles().size(), 98);
+    EXPECT_EQ(PostedInOrder(), QStringList{gui::PYQ_AudioTooManyTracksNotification});
+    EXPECT_EQ(alerts.shown().back().title, "Too Many Tracks Title");
+}
+
+TEST_F(VideoLayoutTest, TimeTextsAreMinutesAndTwoDigitSeconds) {
+    const struct {
+        double seconds;
+        const char* text;
+    } cases[] = {{9.0, "0:09"}, {60.0, "1:00"}, {3661.0, "61:01"}, {0.0, "0:00"},
+                 {59.9, "0:59"}, {-5.0, "0:00"}, {std::nan(""), "0:00"}};
+    gui::VCDLayoutCtlr table;
+    for (const auto& c : cases)
+        EXPECT_EQ(table.secondsToTimeString(c.seconds), QString::fromLatin1(c.text)) << c.seconds;
+}
+
+TEST_F(VideoLayoutTest, FoldersAreNeverTakenFromADrag) {
+    NewWindow();
+    const QString movie = CopyOf(VideoCDMovie(), "inside/clip.mpg");
+    const QString folder = QString::fromStdString((dir.Path() / "inside").string());
+    EXPECT_EQ(Validate(Table(), *FilesDrag({folder}), 0), kDragOperationNone);
+    const auto both = FilesDrag({folder, movie});
+    EXPECT_EQ(Validate(Table(), *both, 0), kDragOperationCopy);
+    EXPECT_TRUE(Drop(Table(), *both, 0));
+    EXPECT_EQ(Titles(), QStringList{"clip"});
+    // A busy table takes nothing.
+    Table().setLayoutIsBusy(true);
+    EXPECT_EQ(Validate(Table(), *both, 0), kDragOperationNone);
+    Table().setLayoutIsBusy(false);
+}
+
+TEST_F(VideoLayoutTest, RowsOfAnotherVideoWindowAreRefused) {
+    NewWindow();
+    Fill(2);
+    auto other = OpenWindow<gui::VCDWinCtlr>();
+    const auto drag = RowsDrag(Table(), {0});
+    ASSERT_NE(drag, nullptr);
+    EXPECT_EQ(Validate(*other->videoTable(), *drag, 0), kDragOperationNone);
+    EXPECT_FALSE(Drop(*other->videoTable(), *drag, 0));
+    EXPECT_EQ(SizeOfList(other->videoTable()->listData()), 0u);
+    EXPECT_EQ(Validate(Table(), *drag, 0), kDragOperationMove);
+}
+
+TEST_F(VideoLayoutTest, MovesFollowTheAudioListsMoveTable) {
+    NewWindow();
+    Fill(5);
+    const struct {
+        QList<int> rows;
+        int to;
+        QStringList order;
+    } cases[] = {
+        {{0, 3}, 2, {"m1", "m0", "m3", "m2", "m4"}},
+        {{0, 1}, 5, {"m2", "m3", "m4", "m0", "m1"}},
+        {{2, 4}, 0, {"m2", "m4", "m0", "m1", "m3"}},
+        {{1, 2}, 2, {"m0", "m1", "m2", "m3", "m4"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.order.join(' ').toStdString());
+        // Back to m0 .. m4.
+        Table().setListData(initList());
+        Fill(5);
+        const auto drag = RowsDrag(Table(), c.rows);
+        ASSERT_NE(drag, nullptr);
+        EXPECT_EQ(Validate(Table(), *drag, c.to), kDragOperationMove);
+        EXPECT_TRUE(Drop(Table(), *drag, c.to));
+        EXPECT_EQ(Titles(), c.order);
+        EXPECT_EQ(View().numberOfSelectedRows(), c.rows.size());
+        EXPECT_EQ(PostedInOrder(), (QStringList{gui::PYQ_VCDMovieAddedNotification,
+                                                gui::PYQ_LayoutChangedNotification}));
+    }
+}
+
+TEST_F(VideoLayoutTest, FilesDroppedInsideTheListLandInReverseOrder) {
+    NewWindow();
+    Fill(2);
+    const QStringList paths = {CopyOf(VideoCDMovie(), "a.mpg"), CopyOf(VideoCDMovie(), "b.mpg"),
+                               CopyOf(VideoCDMovie(), "c.mpg")};
+    EXPECT_TRUE(Drop(Table(), *FilesDrag(paths), 1));
+    EXPECT_EQ(Titles(), (QStringList{"m0", "c", "b", "a", "m1"}));
+}
+
+TEST_F(VideoLayoutTest, AMovieWithAFaultyPackShowsItsTitleInRed) {
+    NewWindow();
+    AddMovies({VideoCDMovie(), CopyOf(VideoCDMovie(), "two.part.mpg")});
+    platform::kit::Cell good;
+    Table().tableViewWillDisplayCellForTableColumnRow(View(), good, QStringLiteral("Title"), 0);
+    EXPECT_EQ(good.textColor, QColor(Qt::black));
+    gui::videoTrackRecord(NodeAtIndex(Table().listData(), 1))->mpegInfo.badPacks = 1;
+    platform::kit::Cell bad;
+    Table().tableViewWillDisplayCellForTableColumnRow(View(), bad, QStringLiteral("Title"), 1);
+    EXPECT_EQ(bad.textColor, QColor(Qt::red));
+    // The Title column drops one more extension than the node's title.
+    EXPECT_EQ(Titles().back(), "two.part");
+    EXPECT_EQ(Table().tableViewObjectValueForTableColumnRow(View(), QStringLiteral("Title"), 1),
+              "two");
+    EXPECT_EQ(Table().tableViewObjectValueForTableColumnRow(View(), QStringLiteral("Track"), 1),
+              "2");
+    EXPECT_EQ(Table().tableViewObjectValueForTableColumnRow(View(), QStringLiteral("Length"), 0),
+              "0:05");
+}
+
+TEST_F(VideoLayoutTest, TheFolderWalkAppendsAcceptedFilesAndReportsTheOthers) {
+    NewWindow();
+    Fill(1);
+    CopyOf(VideoCDMovie(), "walk/one.mpg");
+    CopyOf(SuperVideoCDMovie(), "walk/deeper/two.mpg");
+    CopyOf(VideoCDMovie(), "walk/deeper/three.mpeg");
+    dir.WriteFile("walk/notes.txt", "not a movie");
+    // A folder that holds a link to itself is walked once.
+    QFile::link(QString::fromStdString((dir.Path() / "walk").string()),
+                QString::fromStdString((dir.Path() / "walk/deeper/loop").string()));
+    Table().recursiveAddNodeChildrenRow(QString::fromStdString((dir.Path() / "walk").string()), 0);
+    QStringList titles = Titles();
+    EXPECT_EQ(titles.takeFirst(), "m0");
+    titles.sort();
+    EXPECT_EQ(titles, (QStringList{"one", "three"}));
+    EXPECT_EQ(Posted(gui::PYQ_VCDInvalidVideoFileDroppedNotification), 1);
+}
+
+TEST_F(VideoLayoutTest, TheBurnButtonAndClosingShutThePreview) {
+    NewWindow();
+    AddMovies({VideoCDMovie(), VideoCDMovie()});
+    auto* drawer = window->outlet<platform::kit::Drawer>(QStringLiteral("videoPreviewDrawer"));
+    const auto preview = [&] {
+        View().selectRow(0);
+        window->doubleVideoAction(&View());
+        return drawer->state() == platform::kit::Drawer::State::Open;
+    };
+    ASSERT_TRUE(preview());
+    EXPECT_FALSE(window->theFilePath.isEmpty());
+    // Without a drive list the Burn button stops at once, after it shut the preview.
+    EXPECT_FALSE(window->BSburnDisc(nullptr));
+    EXPECT_EQ(drawer->state(), platform::kit::Drawer::State::Closed);
+    EXPECT_EQ(View().numberOfSelectedRows(), 0);
+    ASSERT_TRUE(preview());
+    window->windowWillClose(*window->window());
+    EXPECT_EQ(drawer->state(), platform::kit::Drawer::State::Closed);
+}
+
+}  // namespace videolayouttest
+}  // namespace videowindowtest

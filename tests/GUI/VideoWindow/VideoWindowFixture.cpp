@@ -1,0 +1,170 @@
+#include "tests/GUI/VideoWindow/VideoWindowFixture.h"
+
+#include <QDialog>
+#include <QFile>
+
+#include <filesystem>
+
+#include "GUI/Documents/DocumentTypes.h"
+#include "GUI/DriveList/DeviceCallbacks.h"
+#include "GUI/ProjectWindow/LayoutNotifications.h"
+#include "GUI/Services/SharedState.h"
+#include "GUI/Services/TempFolderMgr.h"
+#include "Platform/Kit/Core/Notifications/NotificationCenter.h"
+#include "Platform/Kit/Core/Threads/MainThread.h"
+#include "Platform/Kit/Widgets/Controls/PopUpButton.h"
+#include "Platform/Kit/Widgets/DragDrop/Pasteboard.h"
+#include "Platform/Kit/Widgets/Sheets/Sheet.h"
+#include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
+#include "tests/Engine/MPEG/ScannerHelpers.h"
+
+namespace videowindowtest {
+
+using platform::kit::NotificationCenter;
+
+VideoWindowFixture::VideoWindowFixture() {
+    gui::registerProjectDocumentTypes();
+    gui::tmpFolderMgr = std::make_unique<TempFolderMgr>(
+        QString::fromLatin1(TempFolderMgr::kApplicationFolderName));
+}
+
+VideoWindowFixture::~VideoWindowFixture() {
+    NotificationCenter::defaultCenter().removeObserver(this);
+    if (window != nullptr)
+        Until([&] { return !window->isBusy() && platform::kit::liveWorkers() == 0; },
+              "window idle");
+    window.reset();
+    platform::kit::Pasteboard::clearDrags();
+    gui::tmpFolderMgr.reset();
+}
+
+gui::MovieDiscWinCtlr& VideoWindowFixture::NewWindow(bool superVideoCD) {
+    if (superVideoCD)
+        window = OpenWindow<gui::SVCDWinCtlr>();
+    else
+        window = OpenWindow<gui::VCDWinCtlr>();
+    Observe();
+    return *window;
+}
+
+void VideoWindowFixture::Observe() {
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    center.removeObserver(this);
+    posted_.clear();
+    for (const QString& name :
+         {gui::PYQ_VCDMovieAddedNotification, gui::PYQ_LayoutChangedNotification,
+          gui::PYQ_AudioTooManyTracksNotification, gui::PYQ_VCDInvalidVideoFileDroppedNotification})
+        center.addObserver(this, name, &View(),
+                           [this](const platform::kit::Notification& n) { posted_ << n.name; });
+}
+
+QString VideoWindowFixture::VideoCDMovie(double seconds) {
+    return QString::fromStdString(mpegtest::FfmpegStream("pal-vcd", seconds).string());
+}
+
+QString VideoWindowFixture::SuperVideoCDMovie(double seconds) {
+    return QString::fromStdString(mpegtest::FfmpegStream("pal-svcd", seconds).string());
+}
+
+QString VideoWindowFixture::Mp3File(const char* name) {
+    const std::string path = (dir.Path() / name).string();
+    const auto made = isotest::RunTool({"ffmpeg", "-nostdin", "-v", "fatal", "-y", "-f", "lavfi",
+                                        "-i", "sine=duration=1", "-f", "mp3", path});
+    EXPECT_EQ(made.exitCode, 0) << made.errors;
+    return QString::fromStdString(path);
+}
+
+QString VideoWindowFixture::CopyOf(const QString& movie, const char* name) {
+    const std::filesystem::path target = dir.Path() / name;
+    std::filesystem::create_directories(target.parent_path());
+    const QString path = QString::fromStdString(target.string());
+    QFile::remove(path);
+    EXPECT_TRUE(QFile::copy(movie, path)) << name;
+    return path;
+}
+
+std::unique_ptr<QMimeData> VideoWindowFixture::FilesDrag(const QStringList& paths) {
+    platform::kit::Pasteboard pasteboard;
+    pasteboard.setFilenames(paths);
+    return pasteboard.mimeData();
+}
+
+std::unique_ptr<QMimeData> VideoWindowFixture::RowsDrag(gui::VCDLayoutCtlr& from,
+                                                        const QList<int>& rows) {
+    platform::kit::Pasteboard pasteboard;
+    EXPECT_TRUE(from.tableViewWriteRowsToPasteboard(*from.tableView(), rows, pasteboard));
+    return pasteboard.mimeData();
+}
+
+unsigned VideoWindowFixture::Validate(gui::VCDLayoutCtlr& to, const QMimeData& data, int row) {
+    const platform::kit::DraggingInfo info(data);
+    return to.tableViewValidateDropProposedRowProposedDropOperation(
+        *to.tableView(), info, row, platform::kit::DropOperation::Above);
+}
+
+bool VideoWindowFixture::Drop(gui::VCDLayoutCtlr& to, const QMimeData& data, int row) {
+    return to.tableView()->adapter()->dropMimeData(&data, Qt::CopyAction, row, 0, {});
+}
+
+void VideoWindowFixture::AddMovies(const QStringList& paths) {
+    // On the whole table, as the Add panel's folder walk adds: in order, at the end.
+    const auto drag = FilesDrag(paths);
+    EXPECT_TRUE(Table().tableViewAcceptDropRowDropOperation(
+        View(), platform::kit::DraggingInfo(*drag), -1, platform::kit::DropOperation::On));
+}
+
+QStringList VideoWindowFixture::Titles() {
+    QStringList titles;
+    FS_List* list = Table().listData();
+    for (uint32_t i = 0; list != nullptr && i < SizeOfList(list); ++i)
+        titles << QString::fromUtf8(GetTitleNode(NodeAtIndex(list, static_cast<uint16_t>(i))));
+    return titles;
+}
+
+int VideoWindowFixture::Posted(const QString& name) const {
+    return static_cast<int>(posted_.count(name));
+}
+
+uint32_t VideoWindowFixture::PlugAndLaunch(platform::emulator::RecorderModel model,
+                                           std::shared_ptr<platform::emulator::Medium> medium) {
+    const uint32_t ref = Plug(std::move(model), std::move(medium));
+    Launch();
+    WaitForDiscs();
+    return ref;
+}
+
+void VideoWindowFixture::ChooseDestination(deviceRef writer) {
+    auto* popUp =
+        window->outlet<platform::kit::PopUpButton>(QStringLiteral("layoutDstDriveButton"));
+    const gui::DeviceListManager& drives = *gui::updatedDeviceList();
+    const int index = writer == kImageFileDeviceRef ? drives.indexOfCDImageWriter()
+                                                    : drives.getIndexOfDeviceByRef(writer);
+    int item = 0;
+    for (int i = 0; i < index; ++i)
+        item += drives.isSupportedDrive(i) && !drives.isISOImageWriter(i) ? 1 : 0;
+    popUp->selectItemAtIndex(item);
+    window->LayoutUpdateDrive(popUp);
+}
+
+bool VideoWindowFixture::Attached(const char* sheet) {
+    return platform::kit::Sheet::isAttached(window->outlet<QDialog>(QString::fromLatin1(sheet)));
+}
+
+QPushButton* VideoWindowFixture::Button(const char* name) {
+    return window->outlet<QPushButton>(QString::fromLatin1(name));
+}
+
+uint16_t VideoWindowFixture::DriveStatus(deviceRef drive) {
+    return gui::updatedDeviceList()->statusOfDevice(drive);
+}
+
+void VideoWindowFixture::ExpectIdle(deviceRef drive) {
+    Until([&] { return !window->isBusy(); }, "window idle");
+    EXPECT_EQ(DriveStatus(drive), gui::kDriveReady);
+    EXPECT_FALSE(Table().layoutIsBusy());
+    EXPECT_FALSE(window->layoutsLockedForBurn());
+    EXPECT_TRUE(window->outlet<QWidget>(QStringLiteral("layoutDstDriveButton"))->isEnabled());
+    EXPECT_EQ(window->waitForThreadTimer, nullptr);
+}
+
+}  // namespace videowindowtest

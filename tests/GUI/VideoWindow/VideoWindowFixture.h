@@ -1,0 +1,71 @@
+#pragma once
+// The Video CD and Super Video CD windows offscreen over emulated recorders: the project
+// window fixture with the program's documents, movies made by ffmpeg, drags as the table
+// receives them, and the notifications the table posted.
+
+#include <QMimeData>
+#include <QPushButton>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+
+#include "GUI/VideoLayout/VCDLayoutCtlr.h"
+#include "GUI/VideoWindow/VCDWinCtlr.h"
+#include "Platform/Emulator/Media/MediaFactories.h"
+#include "tests/GUI/ProjectWindow/support/ProjectWindowFixture.h"
+
+namespace videowindowtest {
+
+class VideoWindowFixture : public projectwindowtest::ProjectWindowFixture {
+  protected:
+    VideoWindowFixture();
+    ~VideoWindowFixture() override;
+
+    // A shown window of the kind (owned by the test, idle-waited at the end).
+    gui::MovieDiscWinCtlr& NewWindow(bool superVideoCD = false);
+    gui::VCDLayoutCtlr& Table() { return *window->videoTable(); }
+    platform::kit::TableView& View() { return *Table().tableView(); }
+
+    // Movies of `seconds` made by ffmpeg for its pal-vcd and pal-svcd targets (shared by the
+    // build tree), and an MP3 file under the name `name`.
+    static QString VideoCDMovie(double seconds = 5);
+    static QString SuperVideoCDMovie(double seconds = 5);
+    QString Mp3File(const char* name);
+    // A copy of `movie` in the test's folder named `name`.
+    QString CopyOf(const QString& movie, const char* name);
+
+    // A drag of files from outside, and one of rows of the window's table.
+    static std::unique_ptr<QMimeData> FilesDrag(const QStringList& paths);
+    std::unique_ptr<QMimeData> RowsDrag(gui::VCDLayoutCtlr& from, const QList<int>& rows);
+    // What the table answers a drag at `row`, and the result of dropping it there.
+    unsigned Validate(gui::VCDLayoutCtlr& to, const QMimeData& data, int row);
+    bool Drop(gui::VCDLayoutCtlr& to, const QMimeData& data, int row);
+    // Drops `paths` at the table's end.
+    void AddMovies(const QStringList& paths);
+    QStringList Titles();
+
+    // The notifications posted by the window's table since the last Clear.
+    int Posted(const QString& name) const;
+    QStringList PostedInOrder() const { return posted_; }
+    void ClearPosted() { posted_.clear(); }
+
+    // A recorder holding `medium`, the drive list launched and the discs read.
+    uint32_t PlugAndLaunch(platform::emulator::RecorderModel model,
+                           std::shared_ptr<platform::emulator::Medium> medium);
+    void ChooseDestination(deviceRef writer);
+    bool Attached(const char* sheet);
+    QPushButton* Button(const char* name);
+    uint16_t DriveStatus(deviceRef drive);
+    // The end of every refusal: drive ready, pop-up enabled, table editable, nothing busy.
+    void ExpectIdle(deviceRef drive);
+
+    std::unique_ptr<gui::MovieDiscWinCtlr> window;
+
+  private:
+    void Observe();
+    QStringList posted_;
+};
+
+}  // namespace videowindowtest

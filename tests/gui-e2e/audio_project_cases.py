@@ -1,0 +1,177 @@
+"""End-to-end case of an audio CD project: a person picks the Audio CD kind in the chooser,
+adds three tracks with Add (typing their paths), types the disc's and the tracks' CD-Text in
+the CD-Text editor, burns to an emulated CD-R whose disc lives in a state file, saves the
+project and quits;
+cdrdao then reads the CD-Text back through the emulated drive and cd-paranoia the tracks."""
+
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from Xlib import X  # noqa: E402
+from Xlib.ext import xtest  # noqa: E402
+
+import quillmar_e2e  # noqa: E402
+from burn_cases import (burn_disc, choose_recorder, emulated_drive, run_tool,  # noqa: E402
+                        text_of)
+from data_project_cases import ProjectSession, sensitive, type_path_into_panel  # noqa: E402
+from quillmar_e2e import StepFailed, main  # noqa: E402
+
+DISC = ("Night Ferry", "The Lanterns")
+TRACKS = (("Morning Light", "Ada Marsh"), ("Harbour Song", "The Lanterns"),
+          ("Quiet Hours", "Ben Ruiz"))
+BLOCK = 2352
+
+
+def tones(folder):
+    """Three 16-bit stereo 44.1 kHz tones made by sox, a little over four seconds each."""
+    paths = []
+    for n, frequency in enumerate((330, 440, 550)):
+        path = os.path.join(folder, "tone %d.wav" % (n + 1))
+        run_tool(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16", path, "synth",
+                  "4.%d" % (n + 1), "sine", str(frequency), "vol", "0.4"])
+        paths.append(path)
+    return paths
+
+
+def pcm_of(path):
+    return subprocess.run(["sox", path, "-t", "raw", "-e", "signed", "-b", "16", "-L", "-"],
+                          capture_output=True, check=True, timeout=60).stdout
+
+
+def audio_window(run):
+    """The audio project's window: the frame that offers Add."""
+    add = run.text("Add Tracks")
+    return run.wait_for(lambda: next((frame for frame in run.find_all("frame")
+                                      if run.find("push button", add, frame)), None),
+                        "the audio project window")
+
+
+def track_titles(run, window):
+    """The titles the track table shows, in its order."""
+    table = run.wait_for_control("table", run.text("Audio Layout Tab"), window)
+    return [cell.name for cell in run._walk(table) if cell.name.startswith("tone ")]
+
+
+def double_click(run, node):
+    """Two clicks on the middle of `node`, as a person opens a track."""
+    extents = node.queryComponent().getExtents(0)
+    x = extents.x + extents.width // 2
+    y = extents.y + extents.height // 2
+    xtest.fake_input(run.x, X.MotionNotify, x=x, y=y)
+    for _ in range(2):
+        xtest.fake_input(run.x, X.ButtonPress, 1)
+        xtest.fake_input(run.x, X.ButtonRelease, 1)
+    run.x.sync()
+
+
+def first_track_cell(run, window):
+    """The first row's number: its title cell edits in place (and keeps no edit)."""
+    table = run.wait_for_control("table", run.text("Audio Layout Tab"), window)
+    return run.wait_for(lambda: table.queryTable().getAccessibleAt(0, 0),
+                        "the first track's number cell")
+
+
+def fill_page(run, sheet, title, performer):
+    """Types into the Title and Performer fields of the CD-Text page on show."""
+    for label, text in ((run.text("CD-Text Title Label"), title),
+                        (run.text("CD-Text Performer Label"), performer)):
+        field = run.wait_for_control("text", label, sheet)
+        run.type_into(field, text)
+
+
+def showing(run, sheet, track):
+    """Waits until the sheet shows the page of `track` (counted from 1): its tab carries the
+    track's number and the track page's fields are on show, the disc page's not."""
+    tab = "%s %d" % (run.text("Track Column"), track)
+    run.wait_for(lambda: run.find("page tab", tab, sheet), "the tab of track %d" % track)
+    shown = quillmar_e2e.pyatspi.STATE_SHOWING
+    title = run.text("CD-Text Title Label")
+
+    def track_page_on_show():
+        disc_field, track_field = [node for node in run._walk(sheet)
+                                   if node.getRoleName() == "text" and node.name == title][:2]
+        return (track_field.getState().contains(shown) and
+                not disc_field.getState().contains(shown))
+    run.wait_for(track_page_on_show, "the page of track %d on show" % track)
+
+
+def enter_cd_text(run, window):
+    double_click(run, first_track_cell(run, window))
+    sheet = run.wait_for_window(run.text("CD-Text Title"))
+    run.press(run.wait_for_control("page tab", run.text("Disc"), sheet))
+    fill_page(run, sheet, *DISC)
+    # The track page's tab names the track shown: "Track 1".
+    track_tab = run.wait_for(lambda: next((tab for tab in run.find_all("page tab", root=sheet)
+                                           if tab.name.startswith(run.text("Track Column"))),
+                                          None), "the track page's tab")
+    run.press(track_tab)
+    showing(run, sheet, 1)
+    following = run.wait_for_control("push button", run.text("Next Track"), sheet)
+    for n, (title, performer) in enumerate(TRACKS):
+        fill_page(run, sheet, title, performer)
+        if n + 1 < len(TRACKS):
+            run.press(following)
+            showing(run, sheet, n + 2)
+    print("screenshot: %s" % run.screenshot("audio-cd-text"))
+    ok = run.wait_for_control("push button", run.text("OK"), sheet)
+    run.wait_for(lambda: sensitive(ok), "OK enabled")
+    run.press(ok)
+    run.wait_until_gone("push button", run.text("Next Track"))
+
+
+def audio_project(options):
+    folder = os.path.join(options["--artifacts"], "audio-project-discs")
+    subprocess.run(["rm", "-rf", folder], check=False)
+    os.makedirs(folder)
+    sources = tones(folder)
+    state = os.path.join(folder, "cd-r.state")
+    run_tool([options["--imagetool"], "medium", "new", "cd-r", state])
+    with ProjectSession(options, "audio-project", state) as run:
+        chooser = run.wait_for_window(run.text("New Project Title"))
+        run.press(run.wait_for_control("push button", run.text("Audio CD String"), chooser))
+        window = audio_window(run)
+        for n, source in enumerate(sources):
+            run.press(run.wait_for_control("push button", run.text("Add Tracks"), window))
+            type_path_into_panel(run, "Open", source)
+            run.wait_for(lambda: len(track_titles(run, window)) == n + 1,
+                         "%d tracks in the layout" % (n + 1), timeout=30)
+        print("screenshot: %s" % run.screenshot("audio-window"))
+        enter_cd_text(run, window)
+        choose_recorder(run, window)
+        burn = run.wait_for_control("push button", run.text("Burn"), window)
+        run.wait_for(lambda: sensitive(burn), "Burn enabled", timeout=30)
+        run.press(burn)
+        burn_disc(run)
+        project = os.path.join(folder, "Ferry Songs.qmaudio")
+        run.choose_menu_item(run.text("File Menu"), run.text("Save As Menu Item"))
+        type_path_into_panel(run, "Save", project)
+        run.wait_for(lambda: os.path.exists(project), "the saved project")
+        run.end_by_quit()
+    emulated, env = emulated_drive(options, folder, state)
+    toc = os.path.join(folder, "read.toc")
+    run_tool(emulated + ["cdrdao", "read-toc", "--device", "/dev/sr-emu0", toc], env=env)
+    with open(toc, encoding="utf-8", errors="replace") as read:
+        described = read.read()
+    for title, performer in (DISC,) + TRACKS:
+        for text in ('TITLE "%s"' % title, 'PERFORMER "%s"' % performer):
+            if text not in described:
+                raise StepFailed("cdrdao finds no %s:\n%s" % (text, described))
+    ripped = os.path.join(folder, "ripped")
+    os.makedirs(ripped)
+    run_tool(emulated + ["cd-paranoia", "-d", "/dev/sr-emu0", "-B", "-w"], env=env, cwd=ripped)
+    for n, source in enumerate(sources):
+        with open(os.path.join(ripped, "track%02d.cdda.wav" % (n + 1)), "rb") as wav:
+            data = wav.read()[44:]
+        pcm = pcm_of(source)
+        padded = (len(pcm) + BLOCK - 1) // BLOCK * BLOCK
+        # Up to the next track's start: the sound, its last block filled with silence, then
+        # the next track's pause.
+        if data[:len(pcm)] != pcm or data[len(pcm):].strip(b"\0") or len(data) < padded:
+            raise StepFailed("track %d read back differs from its source" % (n + 1))
+
+
+if __name__ == "__main__":
+    sys.exit(main({"audio-project": audio_project}))
