@@ -251,6 +251,19 @@ TEST_F(LiveAudioWindowTest, ClosingTheWindowEndsTheRecordingAsTheButtonWould) {
               std::string::npos);
 }
 
+TEST_F(LiveAudioWindowTest, QuittingEndsTheRecordingBeforeTheSaveQuestion) {
+    InstallSound({Mic("mic", "Microphone")});
+    NewWindow();
+    PressRecord();
+    Until([&] { return window->recorder().recordedFrames() > kSecond; }, "a second");
+    EXPECT_FALSE(document->isDocumentEdited());
+    // The quit review asks each document first whether it may close.
+    EXPECT_TRUE(document->canClose());
+    EXPECT_FALSE(window->isRecording());
+    EXPECT_EQ(TrackCount(), 1u);
+    EXPECT_TRUE(document->isDocumentEdited());  // so the save question covers the take
+}
+
 TEST_F(LiveAudioWindowTest, SavingKeepsTheRecordingsBesideTheProjectAndReopensThem) {
     InstallSound({Mic("mic", "Microphone", 3 * kSecond)});
     NewWindow();
