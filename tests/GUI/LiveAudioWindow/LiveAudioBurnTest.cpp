@@ -114,5 +114,24 @@ TEST_F(LiveAudioBurnTest, TwoRecordingsAreBurntAsTwoAudioTracksOfTheirSamples) {
     }
 }
 
+TEST_F(LiveAudioBurnTest, ARecordingBurnsIntoAnImageFileAsAnAudioJob) {
+    InstallSound({Mic("mic", "Microphone", kSecond)});
+    NewWindow();
+    RecordFrames(kSecond);
+    ASSERT_EQ(TrackCount(), 1u);
+    ChooseDestination(*window, kImageFileDeviceRef);
+    window->cdImageWriterPath = testsupport::Q(dir.Path() / "live.qrz");
+    ASSERT_TRUE(window->BSburnDisc(nullptr));
+    auto* result = window->outlet<QDialog>(QStringLiteral("alertSheet"));
+    Until([&] { return Sheet::isAttached(result); }, "the result sheet");
+    const auto settings = projectwindowtest::recordBurnSettings(window->BPRef);
+    ASSERT_TRUE(settings.has_value());
+    EXPECT_EQ(settings->burnType, 0x102u);
+    window->ASalertOk(nullptr);
+    Until([&] { return !window->isBusy(); }, "the window is idle");
+    EXPECT_TRUE(fs::exists(dir.Path() / "live.qrz"));
+    EXPECT_FALSE(window->outlet<QScrollArea>(QStringLiteral("m_scrollView"))->isHidden());
+}
+
 }  // namespace
 }  // namespace liveaudioburntest
