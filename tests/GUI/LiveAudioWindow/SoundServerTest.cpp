@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <thread>
@@ -213,6 +214,25 @@ TEST_F(SoundServerTest, A48kHzSourceIsRecordedAt44100HzOfTheSameLength) {
     }
     ASSERT_GT(last, first);
     EXPECT_NEAR(static_cast<double>(last - first + 1), 88200.0, 882.0);
+}
+
+TEST_F(SoundServerTest, MonitoringPlaysThroughTheDefaultOutput) {
+    const std::optional<AudioDevice> output = AudioDevices::defaultOutputDevice();
+    ASSERT_TRUE(output.has_value());  // the server's null sink
+    EXPECT_GT(output->outputChannels, 0);
+    std::atomic<int> blocks{0};
+    AudioStream speaker(*output, AudioDirection::Output);
+    speaker.setIOTarget([&](const AudioBufferList&, AudioBufferList& out) {
+        EXPECT_LE(out.buffers[0].dataByteSize / out.buffers[0].channels / 4, 512u);
+        ++blocks;
+        return 0;
+    });
+    ASSERT_TRUE(speaker.startIO()) << speaker.error().toStdString();
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return blocks > 4; }));
+    speaker.stopIO();
+    const int stopped = blocks;
+    testsupport::pumpUntil([] { return false; }, 100);
+    EXPECT_EQ(blocks.load(), stopped);
 }
 
 TEST_F(SoundServerTest, UnloadingASourceFiresTheListChange) {
