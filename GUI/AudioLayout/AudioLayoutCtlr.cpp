@@ -215,8 +215,12 @@ QVariant AudioLayoutCtlr::tableViewObjectValueForTableColumnRow(TableView& /*vie
     FS_Node* node = NodeAtIndex(listData_, static_cast<uint16_t>(row));
     if (column == kTrackColumn)
         return QString::number(row + 1);
-    if (column == kTitleColumn)
-        return QFileInfo(QString::fromUtf8(GetTitleNode(node))).completeBaseName();
+    if (column == kTitleColumn) {
+        // Titles keep a name's colons as slashes: shown as the name, without its extension.
+        const QString title = QString::fromUtf8(GetTitleNode(node)).replace(u'/', u':');
+        const qsizetype dot = title.lastIndexOf(u'.');
+        return dot > 0 ? title.left(dot) : title;
+    }
     if (column == kPauseColumn) {
         // The first track always starts after 2 seconds.
         if (row == 0)

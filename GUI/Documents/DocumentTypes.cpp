@@ -7,6 +7,7 @@
 #include "GUI/Documents/DataAudioDocs.h"
 #include "GUI/Documents/DataDoc.h"
 #include "GUI/Documents/LayoutDocument.h"
+#include "GUI/Documents/LiveAudioDoc.h"
 #include "GUI/Documents/VideoDocs.h"
 #include "GUI/PictureWindow/PictureWinCtlr.h"
 
@@ -58,6 +59,7 @@ void registerProjectDocumentTypes() {
     registerDocumentType<LayoutDocument<PictureWinCtlr>>(QStringLiteral("Picture CD"));
     registerDocumentType<CDCopyDoc>(QStringLiteral("CD Copy"));
     registerDocumentType<CDCopyDoc>(QStringLiteral("CD Image"));
+    registerDocumentType<LiveAudioDoc>(QStringLiteral("LiveAudio CD"));
 }
 
 }  // namespace gui

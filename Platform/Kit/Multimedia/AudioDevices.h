@@ -6,15 +6,36 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "Platform/Kit/Multimedia/AudioDeviceIds.h"
+
 class QAudioSource;
 class QIODevice;
 
 namespace platform::kit {
+
+class AudioBackend;
+
+enum class AudioDirection { Output = 0, Input = 1 };
+
+// One sound device as the device layer lists it: its number (never 0), unique id and name,
+// and how many channels it has each way.
+struct AudioDevice {
+    AudioDeviceId id = 0;
+    QByteArray uniqueId;
+    QString name;
+    int inputChannels = 0;
+    int outputChannels = 0;
+
+    int channelsFor(AudioDirection direction) const {
+        return direction == AudioDirection::Input ? inputChannels : outputChannels;
+    }
+};
 
 struct AudioInput {
     QByteArray id;
@@ -26,6 +47,23 @@ class AudioDevices {
   public:
     static std::vector<AudioInput> inputs();
     static std::optional<AudioInput> defaultInput();
+
+    // The device layer (main thread): every device of the sound server, in its order, each
+    // with its number; a device without a unique id is listed with the number 0.
+    static std::vector<AudioDevice> devices();
+    static std::optional<AudioDevice> defaultInputDevice();
+    static std::optional<AudioDevice> defaultOutputDevice();
+    static std::optional<AudioDevice> deviceWithId(AudioDeviceId id);
+
+    // Posted on the main thread, no object, whenever the list changed; the user info key
+    // kGoneIdsKey holds the numbers (uint) of the devices that left it.
+    static const QString kListChangedNotification;
+    static const QString kGoneIdsKey;
+
+    // The backend the layer reads; with null the sound server's is made at the next use.
+    // Main thread.
+    static void setBackend(std::shared_ptr<AudioBackend> backend);
+    static std::shared_ptr<AudioBackend> backend();
 };
 
 class AudioRecorder {
