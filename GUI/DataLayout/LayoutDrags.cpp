@@ -7,9 +7,9 @@
 
 namespace gui::datalayout {
 
-std::optional<std::vector<FS_Node*>> draggedNodeHandles(const platform::kit::DraggingInfo& info) {
-    const std::optional<QVariantList> items =
-        info.draggingPasteboard().items(kDataLayoutOutlineViewPboardType);
+std::optional<std::vector<FS_Node*>> draggedNodeHandles(const platform::kit::DraggingInfo& info,
+                                                        const QString& type) {
+    const std::optional<QVariantList> items = info.draggingPasteboard().items(type);
     if (!items)
         return std::nullopt;
     std::vector<FS_Node*> nodes;

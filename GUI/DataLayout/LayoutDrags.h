@@ -27,9 +27,10 @@ inline const QString kDataLayoutOutlineViewPboardType =
 inline const QString kSessionImportTableViewPboardType =
     QStringLiteral("PYQ_SessionImportTableViewPboardType");
 
-// The node handles of a layout drag, as the drag token lists them; nothing for a drag that is
-// not ours or names no node.
-std::optional<std::vector<FS_Node*>> draggedNodeHandles(const platform::kit::DraggingInfo& info);
+// The node handles of a layout drag of `type`, as the drag token lists them; nothing for a
+// drag that is not ours or names no node.
+std::optional<std::vector<FS_Node*>> draggedNodeHandles(
+    const platform::kit::DraggingInfo& info, const QString& type = kDataLayoutOutlineViewPboardType);
 // The items of a drag of `nodes`.
 QVariantList layoutDragItems(const std::vector<FS_Node*>& nodes);
 
