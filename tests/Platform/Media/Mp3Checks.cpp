@@ -10,6 +10,20 @@
 
 namespace audiotest {
 
+std::filesystem::path SoxSine(const std::filesystem::path& out, double seconds, int rate,
+                              int channels, const std::vector<std::string>& format) {
+    std::vector<std::string> argv{"sox", "-n", "-r", std::to_string(rate), "-c",
+                                  std::to_string(channels)};
+    argv.insert(argv.end(), format.begin(), format.end());
+    for (const std::string& arg : {out.string(), std::string("synth"), std::to_string(seconds),
+                                   std::string("sine"), std::string("1000"), std::string("vol"),
+                                   std::string("0.5")})
+        argv.push_back(arg);
+    const isotest::ToolResult r = isotest::RunTool(argv);
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    return out;
+}
+
 Mp3Stream Probe(const std::filesystem::path& file) {
     const isotest::ToolResult r = isotest::RunTool(
         {"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",

@@ -15,6 +15,11 @@ struct Mp3Stream {
     int64_t bitRate = 0;
 };
 
+// A 1 kHz sine at half scale, made by sox; `format`: sox's output options (sample size,
+// encoding, type).
+std::filesystem::path SoxSine(const std::filesystem::path& out, double seconds, int rate,
+                              int channels, const std::vector<std::string>& format = {"-b", "16"});
+
 // The first audio stream as ffprobe sees it.
 Mp3Stream Probe(const std::filesystem::path& file);
 
