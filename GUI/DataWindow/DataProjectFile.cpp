@@ -2,12 +2,9 @@
 
 #include <QCheckBox>
 
-#include <cstdlib>
-
-#include "Engine/FileTree/LayoutRecords.h"
 #include "GUI/DataLayout/DataLayoutCtlr.h"
 #include "GUI/DataWindow/DataWinCtlr.h"
-#include "GUI/DriveList/DeviceCallbacks.h"
+#include "GUI/DataWindow/ProjectFileParts.h"
 #include "GUI/Project/LayoutFileIO.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
 #include "Platform/Kit/Widgets/Controls/TextField.h"
@@ -20,24 +17,6 @@ using platform::kit::PopUpButton;
 // Absent and empty names are both none.
 std::optional<QString> NameOrNone(const QString& name) {
     return name.isEmpty() ? std::nullopt : std::optional(name);
-}
-
-QByteArray TreeMapOf(FS_Tree* tree) {
-    void* block = nullptr;
-    uint32_t length = 0;
-    if (tree == nullptr || TNC_FSTreeToTreeMap(tree, &block, &length) != 0)
-        return {};
-    QByteArray map(static_cast<const char*>(block), static_cast<qsizetype>(length));
-    std::free(block);
-    return map;
-}
-
-FS_Tree* TreeOfMap(const QByteArray& map) {
-    FS_Tree* tree = nullptr;
-    if (map.isEmpty() ||
-        TNC_TreeMapToFSTree(map.constData(), static_cast<uint32_t>(map.size()), &tree) != 0)
-        return nullptr;
-    return tree;
 }
 
 struct NameField {
@@ -61,7 +40,7 @@ const NameField kNameFields[] = {
 }  // namespace
 
 void DataWinCtlr::saveLayout(LayoutFileIO& layoutFile) {
-    layoutFile.SetFSTreeMap(TreeMapOf(DLgetDataTreeRef()));
+    layoutFile.SetFSTreeMap(treeMapOf(DLgetDataTreeRef()));
     layoutFile.SetFileFormat(static_cast<int>(formatType));
     auto* span = outlet<QCheckBox>(QStringLiteral("discSpanSwitch"));
     layoutFile.SetDiscSpan(span != nullptr && span->isChecked());
@@ -72,28 +51,12 @@ void DataWinCtlr::saveLayout(LayoutFileIO& layoutFile) {
     layoutFile.SetAppendAppleExtension(useAppleExt);
     for (const NameField& name : kNameFields)
         (layoutFile.*name.write)(NameOrNone(this->*name.value));
-    const DeviceListManager* drives = updatedDeviceList();
-    if (dstDriveRef == kImageFileDeviceRef) {
-        layoutFile.SetDstDeviceModelVersionImagePath({}, {}, {}, cdImageWriterPath);
-    } else if (dstDriveRef == kIsoWriterDeviceRef) {
-        // Under both keys: older readers take the path, the ISO key tells the writer apart.
-        layoutFile.SetDstDeviceModelVersionImagePath({}, {}, {}, ISOImageWriterPath);
-        layoutFile.SetDstISOImagePath(ISOImageWriterPath);
-    } else if (const int index = drives != nullptr ? drives->getIndexOfDeviceByRef(dstDriveRef)
-                                                   : 0;
-               drives != nullptr && drives->getDeviceRefByIndex(index) == dstDriveRef) {
-        // The index is 0 also for a recorder no longer listed: that one stores no drive
-        // rather than the first entry's names.
-        layoutFile.SetDstDeviceModelVersionImagePath(drives->vendorOfDriveByIndex(index),
-                                                     drives->modelOfDriveByIndex(index),
-                                                     drives->versionOfDriveByIndex(index),
-                                                     QString());
-    }
+    saveDestination(*this, layoutFile);
 }
 
 void DataWinCtlr::loadLayout(LayoutFileIO& layoutFile) {
     if (const std::optional<QByteArray> map = layoutFile.FSTreeMap())
-        if (FS_Tree* tree = TreeOfMap(*map))
+        if (FS_Tree* tree = treeOfMap(*map))
             DLloadNewDataTree(tree);
     formatType = static_cast<uint32_t>(layoutFile.FileFormat());
     if (auto* popUp = outlet<PopUpButton>(QStringLiteral("formatButton")))
@@ -115,44 +78,9 @@ void DataWinCtlr::loadLayout(LayoutFileIO& layoutFile) {
         if (auto* field = outlet<platform::kit::TextField>(QString::fromLatin1(name.field)); value)
             field->setStringValue(*value);
     }
-    SelectStoredDestination(layoutFile);
-    cdImageWriterPath = layoutFile.DstCDImagePath().value_or(QString());
-    ISOImageWriterPath = layoutFile.DstISOImagePath().value_or(QString());
+    loadDestination(*this, layoutFile);
     LayoutUpdateDrive(nullptr);
     DLrefreshData();
-}
-
-void DataWinCtlr::SelectStoredDestination(LayoutFileIO& layoutFile) {
-    const DeviceListManager* drives = updatedDeviceList();
-    auto* popUp = outlet<PopUpButton>(QStringLiteral("layoutDstDriveButton"));
-    if (drives == nullptr || popUp == nullptr)
-        return;
-    const std::optional<QString> vendor = layoutFile.DstVendor();
-    const std::optional<QString> model = layoutFile.DstModel();
-    const std::optional<QString> version = layoutFile.DstVersion();
-    std::optional<int> index;
-    if (!vendor && !model && !version) {
-        // No drive: the ISO writer when its key is there, else the image writer.
-        index = layoutFile.DstISOImagePath() ? drives->indexOfISOImageWriter()
-                                             : drives->indexOfCDImageWriter();
-    } else {
-        index = drives->findDriveByMatchModelVersion(vendor.value_or(QString()),
-                                                     model.value_or(QString()),
-                                                     version.value_or(QString()));
-    }
-    // A drive that is not listed, or lists no writer, keeps the pop-up's choice.
-    if (!index || *index < 0 || !drives->isSupportedDrive(*index))
-        return;
-    const int item = popUpItemOfDrive(*drives, *index);
-    if (item < popUp->count())
-        popUp->selectItemAtIndex(item);
-}
-
-int popUpItemOfDrive(const DeviceListManager& drives, int index) {
-    int item = 0;
-    for (int i = 0; i < index; ++i)
-        item += drives.isSupportedDrive(i) ? 1 : 0;
-    return item;
 }
 
 }  // namespace gui

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "GUI/DataWindow/DataBurnRules.h"
+#include "GUI/DataWindow/ProjectFileParts.h"
 #include "GUI/ProjectWindow/BaseLayoutWinCtlr.h"
 
 class LayoutFileIO;
@@ -14,10 +15,6 @@ class LayoutFileIO;
 namespace gui {
 
 class DataLayoutCtlr;
-
-// The destination pop-up lists the writers of the drive list in its order: the item of the
-// drive at `index`.
-int popUpItemOfDrive(const DeviceListManager& drives, int index);
 
 // The window layout's name.
 inline const QString kDataWindowLayout = QStringLiteral("DataDiscDoc");
@@ -72,8 +69,6 @@ class DataWinCtlr : public BaseLayoutWinCtlr {
     // A DVD+RW or DVD-RAM: its used blocks go to the engine.
     bool DiscOverwritesInPlace() const;
     void DeleteKeptHandle();
-    // Selects the stored recorder or image writer in the destination pop-up.
-    void SelectStoredDestination(LayoutFileIO& layoutFile);
 
     std::unique_ptr<DataLayoutCtlr> outline_;
     bool videoTSDoc_ = false;

@@ -2,6 +2,7 @@
 
 #include "GUI/DataWindow/DataWinCtlr.h"
 #include "GUI/Documents/DataDoc.h"
+#include "GUI/Mp3Window/Mp3WinCtlr.h"
 
 namespace gui {
 namespace {
@@ -43,6 +44,7 @@ QStringList documentTypeExtensions(const QString& typeName) {
 void registerProjectDocumentTypes() {
     // Each project window adds its kind here.
     registerDocumentType<DataDoc>(QStringLiteral("Data CD"));
+    registerDocumentType<LayoutDocument<Mp3WinCtlr>>(QStringLiteral("MP3 CD"));
 }
 
 }  // namespace gui

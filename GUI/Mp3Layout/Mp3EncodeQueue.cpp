@@ -118,6 +118,7 @@ void Mp3LayoutCtlr::updateMp3Tree() {
 void Mp3LayoutCtlr::swapDictWithTree() {
     if (encodeNodeDict_.empty())
         return;
+    swapped_ = !swapped_;
     for (auto& [node, value] : encodeNodeDict_) {
         const QString current = QString::fromUtf8(GetFullPathNameNode(node));
         const QString other = value;
@@ -178,6 +179,7 @@ void Mp3LayoutCtlr::cleanEncodedFiles() {
             QFile::remove(path);
     }
     clearNodesToEncode();
+    swapped_ = false;
 }
 
 }  // namespace gui

@@ -114,6 +114,7 @@ void Mp3LayoutCtlr::setTreeData(FS_Tree* tree) {
     ClearList(listRef_, false);
     encodeNodeDict_.clear();
     nodesToEncodeArray_.clear();
+    swapped_ = false;
     termTree(treeData_);
     treeData_ = tree;
     draggedNodes_.clear();

@@ -79,6 +79,8 @@ class Mp3LayoutCtlr : public Mp3LayoutModel,
     void convertAACToAIFFParentNode(const QString& path, FS_Node* parent) override;
     QString currentAACConvertFile() override;
     void swapDictWithTree() override;
+    // The queued nodes stand on their temporary outputs (between two swaps).
+    bool isSwapped() const { return swapped_; }
     bool isAutorunMP3CD() override { return isAutorunCD_; }
     void deleteAutoRunMP3CDNodes() override;
 
@@ -215,7 +217,7 @@ class Mp3LayoutCtlr : public Mp3LayoutModel,
     FS_Node* mp3PlayNode_ = nullptr;
     bool isAutorunCD_ = false;
     bool layoutIsBusy_ = false;
-    bool noSpaceInRead_ = false;  // a folder read stopped for want of a temporary path
+    bool swapped_ = false;
     std::unique_ptr<Mp3AacConversion> aac_;
 };
 
