@@ -5,6 +5,8 @@
 #include <QCheckBox>
 #include <QPushButton>
 
+#include <string>
+
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/Mp3Layout/Mp3LayoutCtlr.h"
 #include "GUI/Mp3Window/Mp3QueueEncoding.h"
@@ -151,8 +153,10 @@ void Mp3WinCtlr::mp3EncodingFinished(const platform::kit::Notification& notifica
     model_->clearNodesArray();
     // Each node reads its encoded file again: the real MP3 sizes.
     for (FS_Node* node : mapped) {
+        // Re-reading clears the node's own copy of the path first.
+        const std::string path = GetFullPathNameNode(node);
         SetUserData(node, nullptr);
-        SetFullPathNameNode(node, GetFullPathNameNode(node));
+        SetFullPathNameNode(node, path.c_str());
     }
     SetDestinationDriveStatus(kDriveReady);
     if (auto* popUp = outlet<QWidget>(QStringLiteral("layoutDstDriveButton")))

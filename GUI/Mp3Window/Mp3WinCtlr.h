@@ -17,8 +17,8 @@ namespace gui {
 class Mp3LayoutCtlr;
 class Mp3QueueEncoding;
 
-// The window layout's name.
-inline const QString kMp3WindowLayout = QStringLiteral("MP3CDDoc");
+// The window layout's name (the reference windows of the tests hold the nib name).
+inline const QString kMp3WindowLayout = QStringLiteral("MP3CDWindow");
 
 class Mp3WinCtlr : public BaseLayoutWinCtlr {
   public:
