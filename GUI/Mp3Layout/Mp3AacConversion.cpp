@@ -135,11 +135,12 @@ void Mp3AacConversion::TakeResults(const std::vector<Entry>& entries) {
     model_.Reload();
     if (model_.table_ != nullptr)
         model_.table_->reloadData();
-    if (invalid)
-        model_.Post(PYQ_InvalidAudioFileDroppedNotification);
     model_.Post(PYQ_FilesAddedNotification);
     model_.Post(PYQ_LayoutChangedNotification);
     model_.Post(PYQ_FinishedConvertingAACToAIFFNotification);
+    // After the progress sheet closed, so that the window can say so.
+    if (invalid)
+        model_.Post(PYQ_InvalidAudioFileDroppedNotification);
 }
 
 void Mp3AacConversion::AddConverted(const Entry& entry) {

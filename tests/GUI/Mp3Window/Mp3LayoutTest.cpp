@@ -130,6 +130,8 @@ TEST_F(Mp3LayoutTest, AFailedAacConversionLeavesNothingBehind) {
     Until([&] { return notes.count(gui::PYQ_FinishedConvertingAACToAIFFNotification) == 1; },
           "conversion finished");
     EXPECT_EQ(notes.count(gui::PYQ_InvalidAudioFileDroppedNotification), 1);
+    ASSERT_FALSE(alerts.shown().empty());
+    EXPECT_EQ(alerts.shown().back().title, "Invalid Audio Track(s)");
     EXPECT_EQ(GetNumberOfChildren(Root()), 0u);
     EXPECT_TRUE(Model().encodeNodeDict().empty());
     EXPECT_TRUE(PlayList().isEmpty());
