@@ -32,8 +32,8 @@ void Mp3LayoutCtlr::installPlayList(TableView& table) {
     table_ = &table;
     if (table.tableColumns().empty()) {
         table.addTableColumn({kTrackColumn, GuiString(GuiKey("Track Column"))}, 50);
-        table.addTableColumn({kTitleColumn, GuiString(GuiKey("Title Column"))}, 200);
-        table.addTableColumn({kPathColumn, GuiString(GuiKey("Path Column"))}, 300);
+        table.addTableColumn({kTitleColumn, GuiString(GuiKey("Title Column"))}, 130);
+        table.addTableColumn({kPathColumn, GuiString(GuiKey("Path Column"))}, 240);
     }
     table.registerForDraggedTypes({kPlayListPboardType});
     table.setDataSource(this);

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -39,10 +40,14 @@ platform::kit::Action Mp3Action(Mp3WinCtlr& owner, void (Mp3WinCtlr::*member)(QO
 void BuildPlayListSheet(Mp3WinCtlr& owner, QWidget* parent) {
     const QString title = GuiString(GuiKey("Organize Play List"));
     QDialog* sheet = newSheet(parent, QStringLiteral("playListPanel"), title);
-    sheet->resize(560, 360);
     auto* table = platform::kit::named(new platform::kit::TableView(sheet),
                                        QStringLiteral("playListView"), title);
     table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Fits a small project window: the path column takes the rest and shows its end.
+    table->setMinimumSize(440, 200);
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->setWordWrap(false);
+    table->setTextElideMode(Qt::ElideLeft);
     sheet->layout()->addWidget(table);
     auto* buttons = new QWidget(sheet);
     auto* row = new QHBoxLayout(buttons);
@@ -93,6 +98,7 @@ Mp3WinCtlr::Mp3WinCtlr() : encoding_(std::make_unique<Mp3QueueEncoding>(*this)) 
     initWithWindowNibName(kMp3WindowLayout);
     m_awoke = false;
     currentLayoutType = kLayoutMP3;
+    formatType = 512;
 }
 
 Mp3WinCtlr::~Mp3WinCtlr() {
@@ -224,6 +230,12 @@ void Mp3WinCtlr::BSToggleSmartSwitch(QObject* sender) {
         useSAO = false;
     }
     BaseLayoutWinCtlr::BSToggleSmartSwitch(sender);
+}
+
+void Mp3WinCtlr::toggleFormat(QObject* /*sender*/) {
+    formatType = 512;
+    if (auto* options = outlet<QWidget>(QStringLiteral("dataOptionsButton")))
+        options->setEnabled(true);
 }
 
 void Mp3WinCtlr::PSImageCancel(QObject* sender) {

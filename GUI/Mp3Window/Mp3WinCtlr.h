@@ -41,6 +41,8 @@ class Mp3WinCtlr : public BaseLayoutWinCtlr {
     void DLrefreshData() override;
     void DLtoggleDataOptions(QObject* sender) override;
     void BSToggleSmartSwitch(QObject* sender) override;
+    // An MP3 CD is always Joliet (512): there is no format to choose.
+    void toggleFormat(QObject* sender) override;
     // The Burn button; null resumes after the encoding.
     bool BSburnDisc(QObject* sender) override;
     void mp3EncodingFinished(const platform::kit::Notification& notification);

@@ -82,9 +82,10 @@ def choose_recorder(run, window):
     choose(run, combo, recorder)
 
 
-def burn_disc(run):
+def burn_disc(run, watch_writing=True):
     """In the burn options sheet: ticks underrun protection, presses Burn Disc, watches the
-    progress and closes the result, whose text it answers."""
+    progress and closes the result, whose text it answers. A disc too small to be seen while
+    it is written is burnt without `watch_writing`."""
     burn_button = run.wait_for_control("push button", run.text("Burn Disc"), timeout=30)
     # The recorder guards against buffer underrun: a person ticks it, so that a stall of
     # this busy test machine cannot starve the drive.
@@ -97,8 +98,9 @@ def burn_disc(run):
     run.press(burn_button)
     writing = lambda: next((label for label in run.find_all("label")
                             if text_of(label) == run.text("Phase Writing Data")), None)
-    run.wait_for(writing, "the progress sheet writing", timeout=30)
-    print("screenshot: %s" % run.screenshot("burn-progress"))
+    if watch_writing:
+        run.wait_for(writing, "the progress sheet writing", timeout=30)
+        print("screenshot: %s" % run.screenshot("burn-progress"))
     message = lambda: next((label for label in run.find_all("label")
                             if text_of(label).startswith(run.text("Burn Complete"))), None)
     done = run.wait_for(message, "the burn's result", timeout=60)

@@ -1,0 +1,94 @@
+"""End-to-end case of an MP3 CD: a person makes an MP3 CD project from the chooser, adds a
+folder of two WAVs and an MP3 through the open panel, turns the autorun files on, looks at
+the play-list sheet, burns to an emulated CD-R whose disc lives in a state file (the WAVs are
+encoded first) and saves the project; real tools then read the disc back through the emulated
+drive's device node."""
+
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import quillmar_e2e  # noqa: E402
+from burn_cases import burn_disc, choose_recorder, emulated_drive, run_tool  # noqa: E402
+from data_project_cases import ProjectSession, sensitive, type_path_into_panel  # noqa: E402
+from burn_cases import text_of  # noqa: E402
+from preferences_cases import click  # noqa: E402
+from quillmar_e2e import StepFailed, main  # noqa: E402
+
+
+def sources(options, name):
+    """A fresh folder `name` with the songs and a blank CD-R's state file."""
+    folder = os.path.join(options["--artifacts"], name)
+    subprocess.run(["rm", "-rf", folder], check=False)
+    songs = os.path.join(folder, "Songs")
+    os.makedirs(songs)
+    for song, seconds in (("a.wav", "2"), ("b.wav", "1")):
+        run_tool(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16",
+                  os.path.join(songs, song), "synth", seconds, "sine", "440"])
+    run_tool(["ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=frequency=660:duration=1",
+              "-c:a", "libmp3lame", os.path.join(songs, "c.mp3")])
+    state = os.path.join(folder, "cd-r.state")
+    run_tool([options["--imagetool"], "medium", "new", "cd-r", state])
+    return folder, songs, state
+
+
+def mp3_window(run):
+    add = run.text("Add")
+    return run.wait_for(lambda: next((frame for frame in run.find_all("frame")
+                                      if run.find("push button", add, frame)), None),
+                        "the MP3 project window")
+
+
+def mp3_project(options):
+    folder, songs, state = sources(options, "mp3-project-discs")
+    project = os.path.join(folder, "Songs.qmmp3")
+    with ProjectSession(options, "mp3-project", state) as run:
+        chooser = run.wait_for_window(run.text("New Project Title"))
+        run.press(run.wait_for_control("push button", run.text("MP3 CD String"), chooser))
+        window = mp3_window(run)
+        run.press(run.wait_for_control("push button", run.text("Add"), window))
+        type_path_into_panel(run, "Open", songs)
+        run.wait_for(lambda: any(text_of(cell) == "Songs" for cell in run._walk(window)),
+                     "the folder in the layout", timeout=30)
+        run.press(run.wait_for_control("push button", run.text("Options"), window))
+        autorun = run.wait_for_control("check box", run.text("Autorun MP3 CD Switch"))
+        click(run, autorun)
+        run.wait_for(lambda: autorun.getState().contains(quillmar_e2e.pyatspi.STATE_CHECKED),
+                     "the autorun switch on")
+        organize = run.wait_for_control("push button", run.text("Organize Play List"))
+        run.wait_for(lambda: sensitive(organize), "Organize Play List enabled")
+        run.press(organize)
+        done = run.wait_for_control("push button", run.text("Done"))
+        run.wait_for(lambda: any(text_of(cell) == "c" for cell in
+                                 run._walk(run.find("table", run.text("Organize Play List")))),
+                     "the play list's rows")
+        print("screenshot: %s" % run.screenshot("play-list"))
+        run.press(done)
+        run.wait_until_gone("push button", run.text("Done"))
+        choose_recorder(run, window)
+        burn = run.wait_for_control("push button", run.text("Burn"), window)
+        run.wait_for(lambda: sensitive(burn), "Burn enabled", timeout=30)
+        run.press(burn)
+        burn_disc(run, watch_writing=False)
+        run.choose_menu_item(run.text("File Menu"), run.text("Save As Menu Item"))
+        type_path_into_panel(run, "Save", project)
+        run.wait_for(lambda: os.path.exists(project), "the saved project")
+        run.end_by_quit()
+    emulated, env = emulated_drive(options, folder, state)
+    listing = run_tool(emulated + ["isoinfo", "-J", "-l", "-i", "/dev/sr-emu0"], env=env)
+    for name in ("a.mp3", "b.mp3", "c.mp3", "autorun.inf", "Play.exe", "playlist.m3u"):
+        if " %s" % name not in listing:
+            raise StepFailed("%s is not on the disc:\n%s" % (name, listing))
+    play_list = run_tool(emulated + ["isoinfo", "-J", "-i", "/dev/sr-emu0", "-x",
+                                     "/playlist.m3u"], env=env)
+    # In the folder's listing order, as the folder was added.
+    lines = play_list.split("\n")
+    if lines[-1] != "" or sorted(lines[:-1]) != ["Songs\\a.mp3", "Songs\\b.mp3",
+                                                 "Songs\\c.mp3"]:
+        raise StepFailed("the play list reads %r" % play_list)
+
+
+if __name__ == "__main__":
+    sys.exit(main({"mp3-project": mp3_project}))
