@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStorageInfo>
 
 #include <algorithm>
 #include <cstdlib>
@@ -30,29 +29,8 @@ using platform::kit::DraggingInfo;
 using platform::kit::OutlineItem;
 using platform::kit::OutlineView;
 
-// The nodes of `handles` that still belong to `tree`, in their order; stale ones are skipped
-// without being touched.
-std::vector<FS_Node*> LiveNodes(const std::vector<FS_Node*>& handles, FS_Tree* tree) {
-    const std::vector<FS_Node*> live = datalayout::nodesOfTree(tree);
-    std::vector<FS_Node*> nodes;
-    for (FS_Node* node : handles) {
-        if (std::binary_search(live.begin(), live.end(), node))
-            nodes.push_back(node);
-    }
-    return nodes;
-}
-
 std::string Native(const QString& path) {
     return QFile::encodeName(path).toStdString();
-}
-
-// F1: the name of a dropped item.
-QString DroppedName(const QString& path) {
-    if (path == QStringLiteral("/")) {
-        const QString volume = QStorageInfo::root().displayName();
-        return volume.isEmpty() ? path : volume;
-    }
-    return QFileInfo(path).fileName();
 }
 
 QString ImportedTitle(const QString& volume, int counter) {
@@ -92,11 +70,11 @@ bool DataLayoutCtlr::outlineViewAcceptDropItemChildIndex(OutlineView& /*view*/,
     const auto handles = datalayout::draggedNodeHandles(info);
     if (source != nullptr && source == view_) {
         if (handles)  // K1, M1
-            MoveNodes(LiveNodes(*handles, treeData_), target);
+            MoveNodes(datalayout::liveNodesOf(*handles, treeData_), target);
     } else if (handles) {  // K2: the nodes count only while their outline's tree holds them
         if (DataLayoutCtlr* other =
                 forView(pasteboard.owner(datalayout::kDataLayoutOutlineViewPboardType)))
-            CopyNodes(LiveNodes(*handles, other->treeData()), target);
+            CopyNodes(datalayout::liveNodesOf(*handles, other->treeData()), target);
     } else if (pasteboard.availableType({datalayout::kSessionImportTableViewPboardType})) {
         // K3, S1: only this outline's own session table.
         if (const auto sessions = datalayout::sessionDragOwnedBy(info, view_))
@@ -232,7 +210,7 @@ void DataLayoutCtlr::DropFiles(const QStringList& paths, FS_Node* target) {
 
 void DataLayoutCtlr::DropOnePath(const QString& path, bool single, FS_Node* target,
                                  std::vector<std::string>& leftOut) {
-    const QString name = DroppedName(path);  // F1
+    const QString name = datalayout::droppedItemName(path);  // F1
     const bool folder = isFolder(path);      // F3
     if (!folder && !filterTest(name))
         return;  // F2

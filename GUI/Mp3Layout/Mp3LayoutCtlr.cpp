@@ -8,6 +8,7 @@
 
 #include "GUI/DataLayout/DataItemInfo.h"
 #include "GUI/DataLayout/LayoutDrags.h"
+#include "GUI/DataLayout/OutlineRows.h"
 #include "GUI/Mp3Layout/Mp3AacConversion.h"
 #include "GUI/ProjectWindow/LayoutNotifications.h"
 #include "GUI/Services/VYRUtils.h"
@@ -22,8 +23,8 @@ using platform::kit::kRootItem;
 using platform::kit::OutlineItem;
 using platform::kit::OutlineView;
 
-const QString kNameColumn = QStringLiteral("Name");
-const QString kSizeColumn = QStringLiteral("Size");
+using datalayout::kNameColumn;
+using datalayout::kSizeColumn;
 
 OutlineItem ItemOf(FS_Node* node) {
     return reinterpret_cast<OutlineItem>(node);
@@ -181,19 +182,15 @@ void Mp3LayoutCtlr::convertAACToAIFFParentNode(const QString& path, FS_Node* par
 // ---- the outline ----
 
 int Mp3LayoutCtlr::outlineViewNumberOfChildrenOfItem(OutlineView&, OutlineItem item) {
-    if (item == kRootItem)
-        return 1;
-    return static_cast<int>(NumNodeChildren(treeData_, NodeOf(item)));
+    return datalayout::outlineChildCount(treeData_, item);
 }
 
 OutlineItem Mp3LayoutCtlr::outlineViewChildOfItem(OutlineView&, int index, OutlineItem item) {
-    if (item == kRootItem)
-        return index == 0 ? ItemOf(GetRootTreeNode(treeData_)) : kRootItem;
-    return ItemOf(TreeNodeAtIndex(treeData_, NodeOf(item), static_cast<uint32_t>(index)));
+    return datalayout::outlineChild(treeData_, index, item);
 }
 
 bool Mp3LayoutCtlr::outlineViewIsItemExpandable(OutlineView&, OutlineItem item) {
-    return item == kRootItem || IsFolderNode(NodeOf(item)) != 0;
+    return datalayout::outlineExpandable(treeData_, item);
 }
 
 bool Mp3LayoutCtlr::outlineViewShouldExpandItem(OutlineView&, OutlineItem item) {
@@ -203,12 +200,7 @@ bool Mp3LayoutCtlr::outlineViewShouldExpandItem(OutlineView&, OutlineItem item) 
 QVariant Mp3LayoutCtlr::outlineViewObjectValueForTableColumnByItem(OutlineView&,
                                                                    const QString& column,
                                                                    OutlineItem item) {
-    FS_Node* node = NodeOf(item);
-    if (column == kNameColumn)
-        return QString::fromUtf8(GetTitleNode(node));
-    if (column == kSizeColumn)
-        return VYRUtils::bytesToString(dataSizeNode(node) + rsrcSizeNode(node));
-    return {};
+    return datalayout::outlineValue(treeData_, column, item);
 }
 
 bool Mp3LayoutCtlr::outlineViewShouldEditTableColumnItem(OutlineView&, const QString& column,

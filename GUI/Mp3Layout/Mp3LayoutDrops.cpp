@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStorageInfo>
 
 #include <algorithm>
 #include <filesystem>
@@ -48,14 +47,6 @@ bool RefusedM4P(const QString& path) {
            VYRUtils::quickTimeVersionLong() > kLastQuickTimeDecodingM4P;
 }
 
-QString DroppedName(const QString& path) {
-    if (path == QStringLiteral("/")) {
-        const QString volume = QStorageInfo::root().displayName();
-        return volume.isEmpty() ? path : volume;
-    }
-    return QFileInfo(path).fileName();
-}
-
 // What a dropped link holds, read against the link's own folder; nothing for a link whose
 // target is gone.
 std::optional<QString> LinkTarget(const QString& link) {
@@ -70,18 +61,6 @@ std::optional<QString> LinkTarget(const QString& link) {
     if (!fs::exists(target, error))
         return std::nullopt;
     return QFile::decodeName(target.c_str());
-}
-
-// The nodes of `handles` that still belong to `tree`, in their order; stale ones are skipped
-// without being touched.
-std::vector<FS_Node*> LiveNodes(const std::vector<FS_Node*>& handles, FS_Tree* tree) {
-    const std::vector<FS_Node*> live = datalayout::nodesOfTree(tree);
-    std::vector<FS_Node*> nodes;
-    for (FS_Node* node : handles) {
-        if (std::binary_search(live.begin(), live.end(), node))
-            nodes.push_back(node);
-    }
-    return nodes;
 }
 
 }  // namespace
@@ -141,11 +120,11 @@ bool Mp3LayoutCtlr::outlineViewAcceptDropItemChildIndex(OutlineView&, const Drag
     const auto handles = datalayout::draggedNodeHandles(info, kOutlinePboardType);
     bool completed = true;
     if (handles && info.draggingSource({kOutlinePboardType}) == view_) {
-        completed = MoveNodes(LiveNodes(*handles, treeData_), target);
+        completed = MoveNodes(datalayout::liveNodesOf(*handles, treeData_), target);
     } else if (handles) {
         // The nodes count only while their outline's tree holds them.
         if (Mp3LayoutCtlr* other = forView(pasteboard.owner(kOutlinePboardType)))
-            completed = CopyNodes(LiveNodes(*handles, other->treeData()), target);
+            completed = CopyNodes(datalayout::liveNodesOf(*handles, other->treeData()), target);
     } else if (pasteboard.availableType({platform::kit::kFilenamesPboardType,
                                          kOutlinePboardType}) ==
                platform::kit::kFilenamesPboardType) {
@@ -281,7 +260,7 @@ Mp3LayoutCtlr::PathResult Mp3LayoutCtlr::DropOnePath(const QString& dropped, boo
             return PathResult::kSkipped;
         path = *held;
     }
-    const QString title = DroppedName(path);
+    const QString title = datalayout::droppedItemName(path);
     const bool folder = isFolder(path);
     const bool package = folder && IsPackage(path);
     if (package || (!folder && !TakesFile(path, target)))

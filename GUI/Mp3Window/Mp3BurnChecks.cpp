@@ -16,7 +16,6 @@
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "Platform/Kit/Widgets/Controls/ControlHelpers.h"
 #include "Platform/Kit/Widgets/Controls/Drawer.h"
-#include "Platform/Kit/Widgets/Sheets/Alert.h"
 #include "Platform/Kit/Widgets/Tables/OutlineView.h"
 
 namespace gui {
@@ -33,15 +32,6 @@ void Mp3WinCtlr::SetDestinationDriveStatus(uint16_t status) {
     if (DeviceListManager* drives = updatedDeviceList())
         drives->updateStatusStatus(dstDriveRef, status);
     platform::kit::NotificationCenter::defaultCenter().post(PYQ_DeviceStatusChangedNotification);
-}
-
-void Mp3WinCtlr::ShowBurnAlert(const char* titleKey, const char* messageKey) {
-    platform::kit::Window* w = window();
-    if (w == nullptr || w->attachedSheet() != nullptr)
-        return;
-    platform::kit::beep();
-    platform::kit::Alert::beginSheet(w, platform::kit::AlertStyle::Warning, GuiString(titleKey),
-                                     GuiString(messageKey), {GuiString(GuiKey("OK"))}, {});
 }
 
 void Mp3WinCtlr::RestoreAfterRefusal() {
@@ -95,7 +85,7 @@ void Mp3WinCtlr::StartEncoding() {
 bool Mp3WinCtlr::BurnLayout() {
     FS_Node* root = GetRootTreeNode(DLgetDataTreeRef());
     if (GetNumberOfChildren(root) == 0) {
-        ShowBurnAlert(GuiKey("No Data Selected"), GuiKey("Select Data"));
+        showBurnAlert(GuiKey("No Data Selected"), GuiKey("Select Data"));
         RestoreAfterRefusal();
         return false;
     }
@@ -108,7 +98,7 @@ bool Mp3WinCtlr::BurnLayout() {
     }
     if (discInfo->mediaType == kDvdMedium || discInfo->discStatus == kClosedDisc) {
         const bool dvd = discInfo->mediaType == kDvdMedium;
-        ShowBurnAlert(dvd ? GuiKey("DVD Media Not Supported") : GuiKey("Media Is Closed"),
+        showBurnAlert(dvd ? GuiKey("DVD Media Not Supported") : GuiKey("Media Is Closed"),
                       dvd ? GuiKey("Insert Writable CD") : GuiKey("Insert Writable Media"));
         BSeject(nullptr);
         RestoreAfterRefusal();
@@ -143,7 +133,7 @@ void Mp3WinCtlr::mp3EncodingFinished(const platform::kit::Notification& notifica
     model_->setLayoutIsBusy(false);
     if (cancelled || failed || encoded < 1) {
         if (failed)
-            ShowBurnAlert(GuiKey("MP3 Encoding Failed"), GuiKey("Failed MP3 Encoding"));
+            showBurnAlert(GuiKey("MP3 Encoding Failed"), GuiKey("Failed MP3 Encoding"));
         RestoreAfterRefusal();
         if (auto* popUp = outlet<QWidget>(QStringLiteral("layoutDstDriveButton")))
             popUp->setEnabled(true);

@@ -223,12 +223,7 @@ void Mp3WinCtlr::DLtoggleDataOptions(QObject* sender) {
 }
 
 void Mp3WinCtlr::BSToggleSmartSwitch(QObject* sender) {
-    auto* smart = outlet<QCheckBox>(QStringLiteral("BSsmartSwitch"));
-    if (smart != nullptr && smart->isChecked()) {
-        if (auto* sao = outlet<QCheckBox>(QStringLiteral("BSsaoSwitch")))
-            sao->setChecked(false);
-        useSAO = false;
-    }
+    turnSAOOffWhenSmart();
     BaseLayoutWinCtlr::BSToggleSmartSwitch(sender);
 }
 

@@ -58,7 +58,6 @@ class Mp3WinCtlr : public BaseLayoutWinCtlr {
     bool AutorunOn();
     bool TotalIsZero();
     void SetDestinationDriveStatus(uint16_t status);
-    void ShowBurnAlert(const char* titleKey, const char* messageKey);
     // The layout back on its sources, the outline reloaded, the drive ready.
     void RestoreAfterRefusal();
     void StartEncoding();

@@ -176,6 +176,10 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     virtual bool BSburnDisc(QObject* sender);
     // hook: fits the switches of the options sheet to the drive and the disc.
     virtual void BSToggleSmartSwitch(QObject* sender);
+    // The data-disc windows' part of it: the smart switch on turns SAO off.
+    void turnSAOOffWhenSmart();
+    // A Burn check's refusal: an alert sheet after a beep, none while a sheet is up.
+    void showBurnAlert(const char* titleKey, const char* messageKey);
     // The four option switches.
     void BStoggleSimulate(QObject* sender);
     void BStoggleBufferUnderrun(QObject* sender);
