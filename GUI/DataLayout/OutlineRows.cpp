@@ -41,4 +41,12 @@ QVariant outlineValue(FS_Tree* tree, const QString& column, OutlineItem item) {
     return {};
 }
 
+Renamed renameItem(FS_Tree* tree, FS_Node* node, const QVariant& value) {
+    const QByteArray title = value.toString().toUtf8();
+    if (title == QByteArray(GetTitleNode(node)))
+        return Renamed::kNothing;
+    SetTitleNode(node, title.constData(), true);
+    return isRootNode(tree, node) != 0 ? Renamed::kVolume : Renamed::kItem;
+}
+
 }  // namespace gui::datalayout

@@ -214,15 +214,11 @@ void Mp3LayoutCtlr::outlineViewSetObjectValueForTableColumnByItem(OutlineView&,
                                                                   OutlineItem item) {
     if (column != kNameColumn)
         return;
-    FS_Node* node = NodeOf(item);
-    const QByteArray title = value.toString().toUtf8();
-    if (title != QByteArray(GetTitleNode(node))) {
-        // A title a sibling has in any letter case is refused and the old one stays.
-        SetTitleNode(node, title.constData(), true);
+    const datalayout::Renamed renamed = datalayout::renameItem(treeData_, NodeOf(item), value);
+    if (renamed != datalayout::Renamed::kNothing)
         Post(PYQ_LayoutChangedNotification);
-        if (isRootNode(treeData_, node) != 0)
-            Post(PYQ_DataRootNodeChangedNotification);
-    }
+    if (renamed == datalayout::Renamed::kVolume)
+        Post(PYQ_DataRootNodeChangedNotification);
     ReloadClearingSelection();
     if (table_ != nullptr)
         table_->reloadData();
