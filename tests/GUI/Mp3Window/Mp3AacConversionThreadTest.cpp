@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
+#include <filesystem>
 
 #include "GUI/Mp3Layout/Mp3LayoutCtlr.h"
 #include "GUI/Services/SharedState.h"
@@ -26,14 +26,11 @@ class Mp3AacConversionThreadTest : public ::testing::Test {
         testsupport::pumpUntil([] { return platform::kit::liveWorkers() == 0; }, 30000);
         gui::tmpFolderMgr.reset();
     }
+    // A copy of the AAC tone made at build time.
     QString Aac(const std::string& name) {
-        const QString path = QString::fromStdString((scratch.Path() / name).string());
-        QProcess ffmpeg;
-        ffmpeg.start(QStringLiteral("ffmpeg"),
-                     {"-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:a",
-                      "aac", path});
-        EXPECT_TRUE(ffmpeg.waitForFinished(30000));
-        return path;
+        const auto path = scratch.Path() / name;
+        std::filesystem::copy_file(QM_AAC_TONE, path);
+        return QString::fromStdString(path.string());
     }
     testsupport::TempDir scratch;
 };
