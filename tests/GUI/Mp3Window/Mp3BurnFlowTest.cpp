@@ -13,6 +13,8 @@
 #include "Engine/Burn/BurnHandle.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/Mp3Window/Mp3QueueEncoding.h"
+#include "GUI/ProjectWindow/LayoutNotifications.h"
+#include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "tests/GUI/Mp3Window/Mp3WindowFixture.h"
 #include "tests/GUI/ProjectWindow/support/DataBurn.h"
 
@@ -81,6 +83,11 @@ class Mp3BurnFlowTest : public Mp3WindowFixture {
 
 TEST_F(Mp3BurnFlowTest, TheDriveIsBusyWhileEncodingThenBurningUntilTheOptionsSheet) {
     Prepare(CdRecorderModel, BlankKind::CdR);
+    // The drive's status at each announced change.
+    std::vector<uint16_t> statuses;
+    platform::kit::NotificationCenter::defaultCenter().addObserver(
+        this, gui::PYQ_DeviceStatusChangedNotification, nullptr,
+        [&](const platform::kit::Notification&) { statuses.push_back(DriveStatus(drive)); });
     window->BSburnDisc(Button("layoutBurnOptionsButton"));
     Until([&] { return script.runs.load() == 1; }, "encoding started");
     EXPECT_EQ(DriveStatus(drive), gui::kDriveBusy);
@@ -91,6 +98,9 @@ TEST_F(Mp3BurnFlowTest, TheDriveIsBusyWhileEncodingThenBurningUntilTheOptionsShe
     Until([&] { return Attached("burnOptionSheet"); }, "options sheet");
     EXPECT_FALSE(Attached("PSWindow"));
     EXPECT_EQ(DriveStatus(drive), gui::kDriveBurning);
+    platform::kit::NotificationCenter::defaultCenter().removeObserver(this);
+    EXPECT_EQ(statuses, (std::vector<uint16_t>{gui::kDriveBusy, gui::kDriveReady,
+                                               gui::kDriveBurning}));
     EXPECT_TRUE(Model().nodesToEncodeArray().empty());
     EXPECT_EQ(Model().encodeNodeDict().size(), 2u);
     // The nodes read their encoded files.

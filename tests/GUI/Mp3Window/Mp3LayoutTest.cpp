@@ -122,6 +122,22 @@ TEST_F(Mp3LayoutTest, ProtectedAacIsRefusedAndAacIsConvertedFirst) {
     EXPECT_EQ(notes.count(gui::PYQ_InvalidAudioFileDroppedNotification), 0);
 }
 
+TEST_F(Mp3LayoutTest, AConvertedFileWhoseFolderLeftTheLayoutGoesToTheRoot) {
+    dir.WriteFile("in/Album/old.mp3", "mp3");
+    ASSERT_TRUE(DropFiles({"in/Album"}));
+    FS_Node* album = Child(Root(), "Album");
+    ASSERT_NE(album, nullptr);
+    Aac("in/tune.m4a");
+    NotificationRecorder notes({gui::PYQ_FinishedConvertingAACToAIFFNotification});
+    ASSERT_TRUE(DropFiles({"in/tune.m4a"}, album));
+    // The folder goes while its file is converted.
+    FSL_DeleteNode(Model().listRef(), Child(album, "old.mp3"));
+    RemoveTreeNode(Model().treeData(), album, true);
+    Until([&] { return notes.count(gui::PYQ_FinishedConvertingAACToAIFFNotification) == 1; },
+          "conversion finished");
+    EXPECT_EQ(Titles(Root()), QStringList{"tune.mp3"});
+}
+
 TEST_F(Mp3LayoutTest, AFailedAacConversionLeavesNothingBehind) {
     dir.WriteFile("in/broken.m4a", "not an AAC file at all");
     NotificationRecorder notes({gui::PYQ_FinishedConvertingAACToAIFFNotification,
