@@ -5,6 +5,7 @@ encoded first) and saves the project; real tools then read the disc back through
 drive's device node."""
 
 import os
+import plistlib
 import subprocess
 import sys
 
@@ -88,6 +89,10 @@ def mp3_project(options):
     if lines[-1] != "" or sorted(lines[:-1]) != ["Songs\\a.mp3", "Songs\\b.mp3",
                                                  "Songs\\c.mp3"]:
         raise StepFailed("the play list reads %r" % play_list)
+    with open(project, "rb") as saved:
+        stored = plistlib.load(saved)
+    if not stored.get("FSTree Map") or not stored.get("FSList Map"):
+        raise StepFailed("the saved project lacks its tree or play list: %r" % sorted(stored))
 
 
 if __name__ == "__main__":

@@ -12,6 +12,7 @@
 
 #include "GUI/ProjectWindow/ProjectDocument.h"
 #include "Platform/Emulator/Export/DiscExport.h"
+#include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
 #include "tests/GUI/Mp3Window/Mp3WindowFixture.h"
 #include "tests/support/TempDir.h"
 
@@ -21,12 +22,13 @@ namespace mp3burnendtoend {
 using namespace platform::emulator;
 namespace fs = std::filesystem;
 
-QString Tool(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    EXPECT_TRUE(process.waitForFinished(30000)) << program.toStdString();
-    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    return QString::fromUtf8(process.readAllStandardOutput());
+// The tool's output; the test fails when it does not end well.
+QString Tool(const std::string& program, const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const isotest::ToolResult result = isotest::RunTool(argv);
+    EXPECT_EQ(result.exitCode, 0) << program << ": " << result.errors;
+    return QString::fromStdString(result.output);
 }
 
 class Mp3BurnEndToEndTest : public Mp3WindowFixture {};
@@ -40,7 +42,7 @@ TEST_F(Mp3BurnEndToEndTest, TwoWavsAndAnMp3BurnWithTheAutorunFilesToACdR) {
     Tone("in/a.wav", 2.0);
     Tone("in/b.wav", 1.0);
     Tool("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=frequency=660:duration=1", "-c:a",
-                    "libmp3lame", "-b:a", "128k", PathOf("in/c.mp3")});
+                    "libmp3lame", "-b:a", "128k", PathOf("in/c.mp3").toStdString()});
     ASSERT_TRUE(DropFiles({"in/a.wav", "in/b.wav", "in/c.mp3"}));
     auto* autorun = Win().outlet<QCheckBox>(QStringLiteral("createAutorunMP3CD"));
     if (!autorun->isChecked())
@@ -76,7 +78,7 @@ TEST_F(Mp3BurnEndToEndTest, TwoWavsAndAnMp3BurnWithTheAutorunFilesToACdR) {
     fs::create_directories(exported);
     std::string error;
     ASSERT_TRUE(ExportMedium(*written, exported.string(), &error)) << error;
-    const QString iso = QString::fromStdString((exported / "disc.iso").string());
+    const std::string iso = (exported / "disc.iso").string();
     const QString listing = Tool("isoinfo", {"-J", "-l", "-i", iso});
     for (const char* name :
          {"a.mp3", "b.mp3", "c.mp3", "autorun.inf", "Play.exe", "playlist.m3u"})
@@ -89,7 +91,8 @@ TEST_F(Mp3BurnEndToEndTest, TwoWavsAndAnMp3BurnWithTheAutorunFilesToACdR) {
         const fs::path file = out / name;
         QProcess isoinfo;
         isoinfo.setStandardOutputFile(QString::fromStdString(file.string()));
-        isoinfo.start("isoinfo", {"-J", "-i", iso, "-x", QString("/") + name});
+        isoinfo.start("isoinfo",
+                      {"-J", "-i", QString::fromStdString(iso), "-x", QString("/") + name});
         EXPECT_TRUE(isoinfo.waitForFinished(30000));
         return file;
     };
@@ -97,7 +100,7 @@ TEST_F(Mp3BurnEndToEndTest, TwoWavsAndAnMp3BurnWithTheAutorunFilesToACdR) {
     const QString probed = Tool("ffprobe", {"-v", "error", "-show_entries",
                                             "format=format_name,duration", "-of",
                                             "default=noprint_wrappers=1",
-                                            QString::fromStdString(a.string())});
+                                            a.string()});
     EXPECT_TRUE(probed.contains("format_name=mp3")) << probed.toStdString();
     const double seconds = probed.section("duration=", 1).trimmed().toDouble();
     // The encoder's delay (576 samples) comes first; the rest is the source within a frame.
@@ -106,10 +109,8 @@ TEST_F(Mp3BurnEndToEndTest, TwoWavsAndAnMp3BurnWithTheAutorunFilesToACdR) {
     EXPECT_EQ(testsupport::ReadFile(extract("autorun.inf")),
               "[autorun]\r\nopen=Play.exe\r\nicon=Play.exe,0\r\n");
     const fs::path play = extract("Play.exe");
-    EXPECT_TRUE(Tool("file", {QString::fromStdString(play.string())})
-                    .contains("PE32 executable (GUI) Intel 80386"));
-    EXPECT_TRUE(Tool("i686-w64-mingw32-objdump", {"-p", QString::fromStdString(play.string())})
-                    .contains("ShellExecuteW"));
+    EXPECT_TRUE(Tool("file", {play.string()}).contains("PE32 executable (GUI) Intel 80386"));
+    EXPECT_TRUE(Tool("i686-w64-mingw32-objdump", {"-p", play.string()}).contains("ShellExecuteW"));
 }
 
 }  // namespace mp3burnendtoend
