@@ -41,8 +41,8 @@ std::unique_ptr<DPM_FileSystem_Base> Make(Args&&... args) {
 std::unique_ptr<DPM_FileSystem_Base> MakeIso(FS_Tree* tree, iso9660::ISOFormat format,
                                              uint32_t start, bool appleExt, bool xa,
                                              const iso9660::VolumeNames& names) {
-    auto generator = std::make_unique<DPM_FS_ISO9660>(tree, format, start, appleExt,
-                                                      kDataDiscVersionSuffix, xa);
+    auto generator =
+        std::make_unique<DPM_FS_ISO9660>(tree, format, start, appleExt, kDataDiscVersionSuffix, xa);
     generator->SetVolumeNames(names);
     return Started(std::move(generator));
 }

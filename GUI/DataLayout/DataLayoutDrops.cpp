@@ -211,7 +211,7 @@ void DataLayoutCtlr::DropFiles(const QStringList& paths, FS_Node* target) {
 void DataLayoutCtlr::DropOnePath(const QString& path, bool single, FS_Node* target,
                                  std::vector<std::string>& leftOut) {
     const QString name = datalayout::droppedItemName(path);  // F1
-    const bool folder = isFolder(path);      // F3
+    const bool folder = isFolder(path);                      // F3
     if (!folder && !filterTest(name))
         return;  // F2
     const bool package = folder && platform::kit::Workspace::isFilePackageAtPath(path);

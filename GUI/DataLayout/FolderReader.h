@@ -26,7 +26,7 @@ struct FolderReadRules {
     // Decides each file entry that passed the filter before its node is made: the title the
     // node takes, or nothing to leave the entry out. Null: the entry's own name.
     std::function<std::optional<std::string>(const std::string& path, const std::string& name,
-                                              FS_Node* parent)>
+                                             FS_Node* parent)>
         fileTitle;
     // Told each file node made below its parent; it may take the node out and delete it.
     // False ends the whole read at once with ENOSPC.

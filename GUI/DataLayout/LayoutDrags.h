@@ -30,7 +30,8 @@ inline const QString kSessionImportTableViewPboardType =
 // The node handles of a layout drag of `type`, as the drag token lists them; nothing for a
 // drag that is not ours or names no node.
 std::optional<std::vector<FS_Node*>> draggedNodeHandles(
-    const platform::kit::DraggingInfo& info, const QString& type = kDataLayoutOutlineViewPboardType);
+    const platform::kit::DraggingInfo& info,
+    const QString& type = kDataLayoutOutlineViewPboardType);
 // The items of a drag of `nodes`.
 QVariantList layoutDragItems(const std::vector<FS_Node*>& nodes);
 

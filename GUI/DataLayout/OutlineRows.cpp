@@ -24,8 +24,7 @@ int outlineChildCount(FS_Tree* tree, OutlineItem item) {
 OutlineItem outlineChild(FS_Tree* tree, int index, OutlineItem item) {
     if (item == kRootItem)
         return index == 0 ? itemOfNode(GetRootTreeNode(tree)) : kRootItem;
-    return itemOfNode(
-        TreeNodeAtIndex(tree, nodeOfItem(tree, item), static_cast<uint32_t>(index)));
+    return itemOfNode(TreeNodeAtIndex(tree, nodeOfItem(tree, item), static_cast<uint32_t>(index)));
 }
 
 bool outlineExpandable(FS_Tree* tree, OutlineItem item) {

@@ -61,15 +61,13 @@ void saveDestination(BaseLayoutWinCtlr& window, LayoutFileIO& layoutFile) {
         // Under both keys: older readers take the path, the ISO key tells the writer apart.
         layoutFile.SetDstDeviceModelVersionImagePath({}, {}, {}, window.ISOImageWriterPath);
         layoutFile.SetDstISOImagePath(window.ISOImageWriterPath);
-    } else if (const int index =
-                   drives != nullptr ? drives->getIndexOfDeviceByRef(destination) : 0;
+    } else if (const int index = drives != nullptr ? drives->getIndexOfDeviceByRef(destination) : 0;
                drives != nullptr && drives->getDeviceRefByIndex(index) == destination) {
         // The index is 0 also for a recorder no longer listed: that one stores no drive
         // rather than the first entry's names.
-        layoutFile.SetDstDeviceModelVersionImagePath(drives->vendorOfDriveByIndex(index),
-                                                     drives->modelOfDriveByIndex(index),
-                                                     drives->versionOfDriveByIndex(index),
-                                                     QString());
+        layoutFile.SetDstDeviceModelVersionImagePath(
+            drives->vendorOfDriveByIndex(index), drives->modelOfDriveByIndex(index),
+            drives->versionOfDriveByIndex(index), QString());
     }
 }
 
@@ -89,9 +87,8 @@ void SelectStoredDestination(BaseLayoutWinCtlr& window, LayoutFileIO& layoutFile
         index = layoutFile.DstISOImagePath() ? drives->indexOfISOImageWriter()
                                              : drives->indexOfCDImageWriter();
     } else {
-        index = drives->findDriveByMatchModelVersion(vendor.value_or(QString()),
-                                                     model.value_or(QString()),
-                                                     version.value_or(QString()));
+        index = drives->findDriveByMatchModelVersion(
+            vendor.value_or(QString()), model.value_or(QString()), version.value_or(QString()));
     }
     // A drive that is not listed, or lists no writer, keeps the pop-up's choice.
     if (!index || *index < 0 || !drives->isSupportedDrive(*index))

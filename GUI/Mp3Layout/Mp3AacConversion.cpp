@@ -94,9 +94,9 @@ void Mp3AacConversion::enqueue(const QString& source, FS_Node* parent) {
     if (source.isEmpty())
         return;
     const QString name = QFileInfo(source).completeBaseName() + QStringLiteral(".aif");
-    const QString output =
-        tmpFolderMgr != nullptr ? tmpFolderMgr->getTempFilePathBySizeDesiredName(4096, name)
-                                : QString();
+    const QString output = tmpFolderMgr != nullptr
+                               ? tmpFolderMgr->getTempFilePathBySizeDesiredName(4096, name)
+                               : QString();
     if (output.isEmpty()) {
         model_.Post(PYQ_FinishedConvertingAACToAIFFNotification);
         model_.Post(PYQ_NoFreeSpaceNotification);
@@ -146,8 +146,8 @@ void Mp3AacConversion::TakeResults(const std::vector<Entry>& entries) {
 void Mp3AacConversion::AddConverted(const Entry& entry) {
     FS_Tree* tree = model_.treeData_;
     const QByteArray path = entry.output.toUtf8();
-    FS_Node* node = initNode(path.constData(), QFileInfo(entry.output).fileName().toUtf8().constData(),
-                             nullptr, false);
+    FS_Node* node = initNode(
+        path.constData(), QFileInfo(entry.output).fileName().toUtf8().constData(), nullptr, false);
     if (IsValid(node) == 0 || !model_.QueueForEncoding(node)) {
         termNode(node);
         return;

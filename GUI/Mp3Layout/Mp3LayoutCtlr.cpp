@@ -50,7 +50,9 @@ Mp3LayoutCtlr* Mp3LayoutCtlr::forView(const QObject* view) {
 }
 
 Mp3LayoutCtlr::Mp3LayoutCtlr()
-    : treeData_(initTree(nullptr)), listRef_(initList()), aac_(std::make_unique<Mp3AacConversion>(*this)) {
+    : treeData_(initTree(nullptr)),
+      listRef_(initList()),
+      aac_(std::make_unique<Mp3AacConversion>(*this)) {
     SetIsExpandedNode(GetRootTreeNode(treeData_), true);
     LiveModels().push_back(this);
 }
@@ -90,8 +92,8 @@ FS_Node* Mp3LayoutCtlr::NodeOf(OutlineItem item) const {
 }
 
 void Mp3LayoutCtlr::Post(const QString& name) {
-    platform::kit::NotificationCenter::defaultCenter().post(
-        name, static_cast<QObject*>(view_.data()));
+    platform::kit::NotificationCenter::defaultCenter().post(name,
+                                                            static_cast<QObject*>(view_.data()));
 }
 
 void Mp3LayoutCtlr::Reload() {

@@ -90,8 +90,8 @@ unsigned Mp3LayoutCtlr::outlineViewValidateDropProposedItemProposedChildIndex(
         return refuse;
     const platform::kit::Pasteboard& pasteboard = info.draggingPasteboard();
     if (info.draggingSource({kOutlinePboardType}) == view_) {
-        std::vector<FS_Node*> dragged =
-            datalayout::draggedNodeHandles(info, kOutlinePboardType).value_or(std::vector<FS_Node*>{});
+        std::vector<FS_Node*> dragged = datalayout::draggedNodeHandles(info, kOutlinePboardType)
+                                            .value_or(std::vector<FS_Node*>{});
         std::sort(dragged.begin(), dragged.end());
         if (target == nullptr)
             return refuse;
@@ -100,8 +100,8 @@ unsigned Mp3LayoutCtlr::outlineViewValidateDropProposedItemProposedChildIndex(
             if (std::binary_search(dragged.begin(), dragged.end(), above))
                 return refuse;
         }
-    } else if (pasteboard.availableType({platform::kit::kFilenamesPboardType,
-                                         kOutlinePboardType}) ==
+    } else if (pasteboard.availableType(
+                   {platform::kit::kFilenamesPboardType, kOutlinePboardType}) ==
                platform::kit::kFilenamesPboardType) {
         const QStringList paths = pasteboard.filenames().value_or(QStringList{});
         if (std::none_of(paths.begin(), paths.end(),
@@ -125,8 +125,8 @@ bool Mp3LayoutCtlr::outlineViewAcceptDropItemChildIndex(OutlineView&, const Drag
         // The nodes count only while their outline's tree holds them.
         if (Mp3LayoutCtlr* other = forView(pasteboard.owner(kOutlinePboardType)))
             completed = CopyNodes(datalayout::liveNodesOf(*handles, other->treeData()), target);
-    } else if (pasteboard.availableType({platform::kit::kFilenamesPboardType,
-                                         kOutlinePboardType}) ==
+    } else if (pasteboard.availableType(
+                   {platform::kit::kFilenamesPboardType, kOutlinePboardType}) ==
                platform::kit::kFilenamesPboardType) {
         completed = DropFiles(*pasteboard.filenames(), target, item != kRootItem);
     }

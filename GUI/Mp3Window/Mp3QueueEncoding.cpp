@@ -92,12 +92,11 @@ void Mp3QueueEncoding::start(std::vector<Mp3QueueJob> jobs) {
     progress_ = std::make_shared<Progress>();
     window_.setWorking(BaseLayoutWinCtlr::Work::Encoding, true);
     ShowSheet();
-    timer_ = platform::kit::Timer::scheduled(0.2, true, [this](platform::kit::Timer&) { Tick(); },
-                                             window_.window());
+    timer_ = platform::kit::Timer::scheduled(
+        0.2, true, [this](platform::kit::Timer&) { Tick(); }, window_.window());
     Mp3QueueRunner runner = Runner() ? Runner() : defaultRunner();
     std::weak_ptr<int> life = life_;
-    platform::kit::detachThread([this, life, runner, jobs = std::move(jobs),
-                                 progress = progress_] {
+    platform::kit::detachThread([this, life, runner, jobs = std::move(jobs), progress = progress_] {
         const Mp3QueueOutcome outcome = runner(
             jobs, progress->cancel,
             [progress](const QString& name) {
@@ -127,11 +126,11 @@ void Mp3QueueEncoding::Finish(const Mp3QueueOutcome& outcome) {
     running_ = false;
     window_.setWorking(BaseLayoutWinCtlr::Work::Encoding, false);
     // The failure alert comes after the sheet is gone.
-    platform::kit::NotificationCenter::defaultCenter().post(
-        PYQ_Mp3FinishedEncodingNotification, window_.window(),
-        {{kNumEncodedKey, outcome.numEncoded},
-         {kCancelKey, outcome.cancelled},
-         {kEncodeFailKey, outcome.failed}});
+    platform::kit::NotificationCenter::defaultCenter().post(PYQ_Mp3FinishedEncodingNotification,
+                                                            window_.window(),
+                                                            {{kNumEncodedKey, outcome.numEncoded},
+                                                             {kCancelKey, outcome.cancelled},
+                                                             {kEncodeFailKey, outcome.failed}});
 }
 
 void Mp3QueueEncoding::ShowSheet() {

@@ -54,8 +54,8 @@ void BuildPlayListSheet(Mp3WinCtlr& owner, QWidget* parent) {
     row->addStretch(1);
     newButton(buttons, QStringLiteral("playListCancelButton"), GuiString(GuiKey("Cancel")),
               Mp3Action(owner, &Mp3WinCtlr::playlistCancel));
-    auto* done = newButton(buttons, QStringLiteral("playListDoneButton"),
-                           GuiString(GuiKey("Done")), Mp3Action(owner, &Mp3WinCtlr::playlistOK));
+    auto* done = newButton(buttons, QStringLiteral("playListDoneButton"), GuiString(GuiKey("Done")),
+                           Mp3Action(owner, &Mp3WinCtlr::playlistOK));
     done->setDefault(true);
     sheet->layout()->addWidget(buttons);
 }
@@ -142,8 +142,7 @@ void Mp3WinCtlr::awakeFromNib() {
         this, PYQ_Mp3FinishedEncodingNotification, nullptr,
         [this](const platform::kit::Notification& n) { mp3EncodingFinished(n); });
     if (auto* autorun = outlet<QCheckBox>(QStringLiteral("createAutorunMP3CD")))
-        autorun->setChecked(
-            platform::kit::UserDefaults::standard().boolForKey(PYQAutoRunMP3Key));
+        autorun->setChecked(platform::kit::UserDefaults::standard().boolForKey(PYQAutoRunMP3Key));
     if (firstLayoutFile != nullptr)
         loadLayout(*firstLayoutFile);
     DLrefreshData();

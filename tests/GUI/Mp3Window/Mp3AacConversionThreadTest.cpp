@@ -47,9 +47,8 @@ TEST_F(Mp3AacConversionThreadTest, FilesQueuedDuringARunEnterTheLayoutTogetherAt
     model.convertAACToAIFFParentNode(QString::fromStdString((scratch.Path() / "bad.m4a").string()),
                                      nullptr);
     EXPECT_TRUE(model.isConvertingAAC());
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return !model.isConvertingAAC() &&
-                                                    GetNumberOfChildren(root) == 2; },
-                                       30000));
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [&] { return !model.isConvertingAAC() && GetNumberOfChildren(root) == 2; }, 30000));
     EXPECT_EQ(model.nodesToEncodeArray().size(), 2u);
     EXPECT_EQ(SizeOfList(model.listRef()), 2u);
 }

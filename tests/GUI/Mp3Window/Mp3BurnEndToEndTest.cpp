@@ -80,10 +80,8 @@ TEST_F(Mp3BurnEndToEndTest, TwoWavsAndAnMp3BurnWithTheAutorunFilesToACdR) {
     ASSERT_TRUE(ExportMedium(*written, exported.string(), &error)) << error;
     const std::string iso = (exported / "disc.iso").string();
     const QString listing = Tool("isoinfo", {"-J", "-l", "-i", iso});
-    for (const char* name :
-         {"a.mp3", "b.mp3", "c.mp3", "autorun.inf", "Play.exe", "playlist.m3u"})
-        EXPECT_TRUE(listing.contains(QString(" ") + name)) << name << "\n"
-                                                           << listing.toStdString();
+    for (const char* name : {"a.mp3", "b.mp3", "c.mp3", "autorun.inf", "Play.exe", "playlist.m3u"})
+        EXPECT_TRUE(listing.contains(QString(" ") + name)) << name << "\n" << listing.toStdString();
 
     const fs::path out = dir.Path() / "out";
     fs::create_directories(out);
@@ -97,10 +95,9 @@ TEST_F(Mp3BurnEndToEndTest, TwoWavsAndAnMp3BurnWithTheAutorunFilesToACdR) {
         return file;
     };
     const fs::path a = extract("a.mp3");
-    const QString probed = Tool("ffprobe", {"-v", "error", "-show_entries",
-                                            "format=format_name,duration", "-of",
-                                            "default=noprint_wrappers=1",
-                                            a.string()});
+    const QString probed =
+        Tool("ffprobe", {"-v", "error", "-show_entries", "format=format_name,duration", "-of",
+                         "default=noprint_wrappers=1", a.string()});
     EXPECT_TRUE(probed.contains("format_name=mp3")) << probed.toStdString();
     const double seconds = probed.section("duration=", 1).trimmed().toDouble();
     // The encoder's delay (576 samples) comes first; the rest is the source within a frame.

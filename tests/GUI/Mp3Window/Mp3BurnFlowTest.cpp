@@ -32,22 +32,22 @@ struct ScriptedEncoding {
     gui::Mp3QueueOutcome outcome{-1, false, false};
 
     gui::Mp3QueueRunner Runner() {
-        return [this](const std::vector<gui::Mp3QueueJob>& jobs, const std::atomic<bool>&,
-                      const std::function<void(const QString&)>&,
-                      const std::function<void(double)>&) {
-            ++runs;
-            while (!release.load())
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            for (const gui::Mp3QueueJob& job : jobs) {
-                QFile out(job.output);
-                if (out.open(QIODevice::WriteOnly))
-                    out.write(QByteArray(1000, 'm'));
-            }
-            gui::Mp3QueueOutcome answer = outcome;
-            if (answer.numEncoded < 0)
-                answer.numEncoded = static_cast<int>(jobs.size());
-            return answer;
-        };
+        return
+            [this](const std::vector<gui::Mp3QueueJob>& jobs, const std::atomic<bool>&,
+                   const std::function<void(const QString&)>&, const std::function<void(double)>&) {
+                ++runs;
+                while (!release.load())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                for (const gui::Mp3QueueJob& job : jobs) {
+                    QFile out(job.output);
+                    if (out.open(QIODevice::WriteOnly))
+                        out.write(QByteArray(1000, 'm'));
+                }
+                gui::Mp3QueueOutcome answer = outcome;
+                if (answer.numEncoded < 0)
+                    answer.numEncoded = static_cast<int>(jobs.size());
+                return answer;
+            };
     }
 };
 
@@ -65,8 +65,7 @@ class Mp3BurnFlowTest : public Mp3WindowFixture {
     }
     bool LayoutNormal() {
         return !Model().isSwapped() &&
-               QString::fromUtf8(GetFullPathNameNode(Child(Root(), "a.mp3"))) ==
-                   PathOf("in/a.wav");
+               QString::fromUtf8(GetFullPathNameNode(Child(Root(), "a.mp3"))) == PathOf("in/a.wav");
     }
     void ExpectIdle() {
         Until([&] { return !window->isBusy(); }, "window idle");
@@ -99,8 +98,8 @@ TEST_F(Mp3BurnFlowTest, TheDriveIsBusyWhileEncodingThenBurningUntilTheOptionsShe
     EXPECT_FALSE(Attached("PSWindow"));
     EXPECT_EQ(DriveStatus(drive), gui::kDriveBurning);
     platform::kit::NotificationCenter::defaultCenter().removeObserver(this);
-    EXPECT_EQ(statuses, (std::vector<uint16_t>{gui::kDriveBusy, gui::kDriveReady,
-                                               gui::kDriveBurning}));
+    EXPECT_EQ(statuses,
+              (std::vector<uint16_t>{gui::kDriveBusy, gui::kDriveReady, gui::kDriveBurning}));
     EXPECT_TRUE(Model().nodesToEncodeArray().empty());
     EXPECT_EQ(Model().encodeNodeDict().size(), 2u);
     // The nodes read their encoded files.

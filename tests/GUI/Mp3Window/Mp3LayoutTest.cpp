@@ -199,7 +199,7 @@ TEST_F(Mp3LayoutTest, RowsOneAndThreeDroppedAboveRowTwoGiveTheOrderOfTheTable) {
                   table, info, 2, platform::kit::DropOperation::On),
               platform::kit::kDragOperationNone);
     ASSERT_TRUE(Model().tableViewAcceptDropRowDropOperation(table, info, 2,
-                                                           platform::kit::DropOperation::Above));
+                                                            platform::kit::DropOperation::Above));
     EXPECT_EQ(PlayList(), (QStringList{"t0.mp3", "t1.mp3", "t3.mp3", "t2.mp3", "t4.mp3"}));
     QList<int> selected = table.selectedRowIndexes();
     std::sort(selected.begin(), selected.end());

@@ -32,9 +32,16 @@ class Mp3PlayListFileTest : public Mp3WindowFixture {
 TEST_F(Mp3PlayListFileTest, LinesArePathsBelowTheRootWithBackslashesAndCrLf) {
     dir.WriteFile("in/Album/01 Intro.mp3", "intro");
     dir.WriteFile("in/Outro.mp3", "outro");
-    dir.WriteFile("in/\xc3\x9c" "ber.mp3", "umlaut");
-    ASSERT_TRUE(DropFiles({"in/Album", "in/Outro.mp3", "in/\xc3\x9c" "ber.mp3"}));
-    const QByteArray expected("Album\\01 Intro.mp3\r\nOutro.mp3\r\n\xc3\x9c" "ber.mp3\r\n");
+    dir.WriteFile(
+        "in/\xc3\x9c"
+        "ber.mp3",
+        "umlaut");
+    ASSERT_TRUE(DropFiles({"in/Album", "in/Outro.mp3",
+                           "in/\xc3\x9c"
+                           "ber.mp3"}));
+    const QByteArray expected(
+        "Album\\01 Intro.mp3\r\nOutro.mp3\r\n\xc3\x9c"
+        "ber.mp3\r\n");
     EXPECT_EQ(Written(), expected);
     // The three files at the root, the play list's node holding what was written.
     for (const char* title : {"autorun.inf", "Play.exe", "playlist.m3u"})
@@ -42,8 +49,8 @@ TEST_F(Mp3PlayListFileTest, LinesArePathsBelowTheRootWithBackslashesAndCrLf) {
     EXPECT_EQ(dataActualSizeNode(Child(Root(), "playlist.m3u")),
               static_cast<uint64_t>(expected.size()));
     EXPECT_EQ(QFileInfo(Model().playListPath()).fileName(), "playlist.m3u");
-    EXPECT_TRUE(QFileInfo(QString::fromUtf8(GetFullPathNameNode(Child(Root(), "Play.exe"))))
-                    .isFile());
+    EXPECT_TRUE(
+        QFileInfo(QString::fromUtf8(GetFullPathNameNode(Child(Root(), "Play.exe")))).isFile());
     EXPECT_EQ(testsupport::ReadFile(GetFullPathNameNode(Child(Root(), "autorun.inf"))),
               "[autorun]\r\nopen=Play.exe\r\nicon=Play.exe,0\r\n");
 }
@@ -59,9 +66,9 @@ TEST_F(Mp3PlayListFileTest, LongAndClashingTitlesAreWrittenAsTheDiscNamesThem) {
     const std::string clashB = std::string(96, 'C') + "B.mp3";
     for (const std::string& name : {longName, clashA, clashB})
         dir.WriteFile("in/" + name, "x");
-    ASSERT_TRUE(DropFiles({QString::fromStdString("in/" + longName),
-                           QString::fromStdString("in/" + clashA),
-                           QString::fromStdString("in/" + clashB)}));
+    ASSERT_TRUE(
+        DropFiles({QString::fromStdString("in/" + longName), QString::fromStdString("in/" + clashA),
+                   QString::fromStdString("in/" + clashB)}));
     const QByteArray written = Written();
     JolietNameMap names;
     ASSERT_EQ(ISO9660_JolietNames(Model().treeData(), &names), 0);

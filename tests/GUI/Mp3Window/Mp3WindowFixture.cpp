@@ -29,8 +29,8 @@ const bool g_resourcesSet = [] {
 
 Mp3WindowFixture::Mp3WindowFixture() {
     gui::registerProjectDocumentTypes();
-    gui::tmpFolderMgr = std::make_unique<TempFolderMgr>(
-        QString::fromLatin1(TempFolderMgr::kApplicationFolderName));
+    gui::tmpFolderMgr =
+        std::make_unique<TempFolderMgr>(QString::fromLatin1(TempFolderMgr::kApplicationFolderName));
 }
 
 Mp3WindowFixture::~Mp3WindowFixture() {
@@ -55,9 +55,8 @@ std::filesystem::path Mp3WindowFixture::Tone(const std::string& relative, double
     sox.start(QStringLiteral("sox"),
               {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
                QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"),
-               QStringLiteral("16"), QString::fromStdString(path.string()),
-               QStringLiteral("synth"), QString::number(seconds), QStringLiteral("sine"),
-               QStringLiteral("440")});
+               QStringLiteral("16"), QString::fromStdString(path.string()), QStringLiteral("synth"),
+               QString::number(seconds), QStringLiteral("sine"), QStringLiteral("440")});
     EXPECT_TRUE(sox.waitForFinished(30000));
     EXPECT_EQ(sox.exitCode(), 0) << sox.readAllStandardError().toStdString();
     return path;

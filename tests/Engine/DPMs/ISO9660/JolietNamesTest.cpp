@@ -27,7 +27,9 @@ const std::string kSeventy = std::string(62, 'L') + " tail.mp3";
 const std::string kClashA = std::string(96, 'C') + "A.mp3";
 const std::string kClashB = std::string(96, 'C') + "B.mp3";
 // isoinfo shows Joliet names in an 8-bit character set at most: Latin-1 letters.
-const std::string kNonAscii = "\xC3\x9C" "ber Caf\xC3\xA9.mp3";
+const std::string kNonAscii =
+    "\xC3\x9C"
+    "ber Caf\xC3\xA9.mp3";
 
 // UTF-8 as Latin-1, the form isoinfo lists (the test's names stay inside Latin-1).
 std::string Latin1(const std::string& utf8) {
@@ -96,9 +98,11 @@ TEST(JolietNames, EveryAnswerIsTheNameIsoinfoListsOnTheGeneratedImage) {
     uint32_t got = 0;
     ASSERT_EQ(gen.NextBlocks(image.data(), static_cast<uint32_t>(image.size()), total, &got), 0);
     const auto iso = dir.Path() / "names.iso";
-    std::ofstream(iso, std::ios::binary).write(image.data(), static_cast<std::streamsize>(image.size()));
+    std::ofstream(iso, std::ios::binary)
+        .write(image.data(), static_cast<std::streamsize>(image.size()));
 
-    const auto listing = isotest::RunTool({"isoinfo", "-J", "-j", "iso8859-1", "-l", "-i", iso.string()});
+    const auto listing =
+        isotest::RunTool({"isoinfo", "-J", "-j", "iso8859-1", "-l", "-i", iso.string()});
     ASSERT_EQ(listing.exitCode, 0) << listing.errors;
     const std::set<std::string> listed = ListedNames(listing.output);
 
