@@ -160,6 +160,7 @@ void BuildAccessoryViews(BaseLayoutWinCtlr& owner, QWidget* nib) {
     for (const auto& a : accessories) {
         auto* accessory = platform::kit::named(new QWidget(nib), QString::fromLatin1(a.view));
         auto* row = new QHBoxLayout(accessory);
+        row->setContentsMargins(0, 0, 0, 0);  // in line with the panel's own rows
         row->addWidget(new QLabel(title, accessory));
         auto* popUp = platform::kit::named(new platform::kit::PopUpButton(accessory),
                                            QString::fromLatin1(a.popUp), title);

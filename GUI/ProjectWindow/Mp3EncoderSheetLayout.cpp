@@ -35,8 +35,9 @@ QDialog* buildMp3EncoderSheet(Mp3EncoderWindowController& owner, QWidget* parent
     bold.setBold(true);
     heading->setFont(bold);
     sheet->layout()->addWidget(heading);
-    newField(sheet, QStringLiteral("currentFileTextField"),
-             GuiString(GuiKey("MP3 Encoder Current File")));
+    // Heard as the name it shows.
+    sheet->layout()->addWidget(
+        platform::kit::named(new QLabel(sheet), QStringLiteral("currentFileTextField")));
     NewEncoderBar(sheet, QStringLiteral("currentProgBar"),
                   GuiString(GuiKey("MP3 Encoder Current File")));
     NewEncoderBar(sheet, QStringLiteral("overallProgBar"),
