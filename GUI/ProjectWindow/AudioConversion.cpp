@@ -43,6 +43,12 @@ const QStringList& ConversionTypes() {
     return types;
 }
 
+// The extensions a typed name may keep for a type; any other gets the type added.
+QStringList NamesOfType(const QString& type) {
+    return type == QLatin1String("aif") ? QStringList{type, QStringLiteral("aiff")}
+                                        : QStringList{type};
+}
+
 QString SourcePath(FS_List* list, int row) {
     FS_Node* node = list != nullptr ? NodeAtIndex(list, static_cast<uint16_t>(row)) : nullptr;
     const char* path = node != nullptr ? GetFullPathNameNode(node) : nullptr;
@@ -71,8 +77,8 @@ void BaseLayoutWinCtlr::DeselectAudioRows() {
 void BaseLayoutWinCtlr::convertOneFileSaveMenu() {
     auto* table = outlet<TableView>(QStringLiteral("audioLayoutView"));
     AudioListModel* model = audioModel();
-    const QString source = SourcePath(model != nullptr ? model->listData() : nullptr,
-                                      table->selectedRow());
+    const QString source =
+        SourcePath(model != nullptr ? model->listData() : nullptr, table->selectedRow());
     DeselectAudioRows();
     if (source.isEmpty())
         return;
@@ -84,7 +90,7 @@ void BaseLayoutWinCtlr::convertOneFileSaveMenu() {
     platform::kit::SavePanel& panel = *convertAudioSavePanel;
     const QString type = defaultConversionType(source);
     panel.setRequiredFileType(type);
-    panel.setAllowedFileTypes({type});
+    panel.setAllowedFileTypes(NamesOfType(type));
     if (auto* popUp = outlet<PopUpButton>(QStringLiteral("accessoryButton")))
         popUp->selectItemAtIndex(static_cast<int>(ConversionTypes().indexOf(type)));
     panel.setTitle(GuiString(GuiKey("Convert Single Track Menu")));
@@ -105,7 +111,7 @@ void BaseLayoutWinCtlr::saveAsFileType(QObject* sender) {
     platform::kit::SavePanel& panel = *convertAudioSavePanel;
     const QString type = ConversionTypes()[index];
     panel.setRequiredFileType(type);
-    panel.setAllowedFileTypes({type});
+    panel.setAllowedFileTypes(NamesOfType(type));
     const QStringList typed = panel.dialog()->selectedFiles();
     if (!typed.isEmpty() && !typed.first().isEmpty())
         panel.setNameFieldStringValue(
@@ -210,10 +216,12 @@ void BaseLayoutWinCtlr::convertThread(const std::map<std::string, std::string>& 
             },
             wait);
     };
-    onMain([this] {
-        outlet<QLabel>(QStringLiteral("PSTitleField"))
-            ->setText(GuiString(GuiKey("Converting Audio Track")));
-    }, true);
+    onMain(
+        [this] {
+            outlet<QLabel>(QStringLiteral("PSTitleField"))
+                ->setText(GuiString(GuiKey("Converting Audio Track")));
+        },
+        true);
     // The bar moves by whole percents: a hand-over for each would only flood the loop.
     int shownPercent = -1;
     std::string shownFile;
@@ -225,11 +233,13 @@ void BaseLayoutWinCtlr::convertThread(const std::map<std::string, std::string>& 
                 return;
             shownPercent = percent;
             shownFile = file;
-            onMain([this, percent, name = QString::fromStdString(file)] {
-                outlet<QProgressBar>(QStringLiteral("PSprogressBar"))->setValue(percent);
-                if (!name.isEmpty())
-                    outlet<QLabel>(QStringLiteral("PStextField"))->setText(name);
-            }, false);
+            onMain(
+                [this, percent, name = QString::fromStdString(file)] {
+                    outlet<QProgressBar>(QStringLiteral("PSprogressBar"))->setValue(percent);
+                    if (!name.isEmpty())
+                        outlet<QLabel>(QStringLiteral("PStextField"))->setText(name);
+                },
+                false);
         },
         &cancelConvert);
     const AudioBMP_Mgr::Result result = converter.convertFile();
@@ -268,7 +278,8 @@ void BaseLayoutWinCtlr::ALMP3ConvertFinished(const Notification& notification) {
 // The burn's result sheet, reduced to the message: its OK only closes it.
 void BaseLayoutWinCtlr::ShowConversionResult() {
     windowIsSmall = false;
-    outlet<QLabel>(QStringLiteral("ASMsgField"))->setText(GuiString(GuiKey("Audio Convert Success")));
+    outlet<QLabel>(QStringLiteral("ASMsgField"))
+        ->setText(GuiString(GuiKey("Audio Convert Success")));
     outlet<QLabel>(QStringLiteral("ASErrorTitleField"))->clear();
     outlet<QLabel>(QStringLiteral("ASErrorMsgField"))->clear();
     auto* ok = outlet<QPushButton>(QStringLiteral("ASOkButton"));

@@ -154,9 +154,9 @@ void BuildAccessoryViews(BaseLayoutWinCtlr& owner, QWidget* nib) {
         const char* view;
         const char* popUp;
         void (BaseLayoutWinCtlr::*action)(QObject*);
-    } accessories[] = {{"accessoryView", "accessoryButton", &BaseLayoutWinCtlr::saveAsFileType},
-                       {"accessoryFolderView", "accessoryOpenButton",
-                        &BaseLayoutWinCtlr::saveFilesAsType}};
+    } accessories[] = {
+        {"accessoryView", "accessoryButton", &BaseLayoutWinCtlr::saveAsFileType},
+        {"accessoryFolderView", "accessoryOpenButton", &BaseLayoutWinCtlr::saveFilesAsType}};
     for (const auto& a : accessories) {
         auto* accessory = platform::kit::named(new QWidget(nib), QString::fromLatin1(a.view));
         auto* row = new QHBoxLayout(accessory);

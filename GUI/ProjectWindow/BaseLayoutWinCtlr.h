@@ -20,8 +20,8 @@
 #include <cstdio>
 #include <functional>
 #include <map>
-#include <string>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 

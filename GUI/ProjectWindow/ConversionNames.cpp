@@ -14,8 +14,8 @@ QString defaultConversionType(const QString& source) {
 }
 
 std::vector<std::pair<QString, QString>> conversionDestinations(const QStringList& sources,
-                                                                 const QString& folder,
-                                                                 const QString& type) {
+                                                                const QString& folder,
+                                                                const QString& type) {
     std::vector<std::pair<QString, QString>> destinations;
     std::set<QString> given;
     for (const QString& source : sources) {

@@ -17,7 +17,7 @@ QString defaultConversionType(const QString& source);
 // the name with 1, 2, 3 ... appended; a name that exists on disk or was given to an earlier
 // source of the same run is taken. In the order of `sources`.
 std::vector<std::pair<QString, QString>> conversionDestinations(const QStringList& sources,
-                                                                 const QString& folder,
-                                                                 const QString& type);
+                                                                const QString& folder,
+                                                                const QString& type);
 
 }  // namespace gui

@@ -34,8 +34,8 @@ Mp3EncoderSettings ReadSettings() {
     Mp3EncoderSettings settings;
     const qlonglong quality = defaults.integerForKey(PYQMP3QualityKey);
     settings.quality = quality == 1 || quality == 2 ? static_cast<int>(quality) : 0;
-    settings.bitRate = static_cast<int>(std::clamp<qlonglong>(
-        defaults.integerForKey(PYQMP3BitRateKey), 0, 1000));
+    settings.bitRate =
+        static_cast<int>(std::clamp<qlonglong>(defaults.integerForKey(PYQMP3BitRateKey), 0, 1000));
     settings.channels = defaults.integerForKey(PYQMP3ChannelKey) == 1 ? 1 : 2;
     return settings;
 }
@@ -70,8 +70,7 @@ struct Mp3EncoderWindowController::Run {
     QString fileNameString;  // the file being encoded, replaced between files
 };
 
-Mp3EncoderWindowController::Mp3EncoderWindowController(BaseLayoutWinCtlr& owner)
-    : owner_(owner) {}
+Mp3EncoderWindowController::Mp3EncoderWindowController(BaseLayoutWinCtlr& owner) : owner_(owner) {}
 
 Mp3EncoderWindowController::~Mp3EncoderWindowController() {
     *alive_ = false;
@@ -100,8 +99,8 @@ void Mp3EncoderWindowController::startEncodingFileArrayWindow(
         if (source == filesToEncode.end() || output == nullptr)
             continue;
         const char* title = GetTitleNode(node);
-        jobs.push_back({source->second.toStdString(), output, title != nullptr ? title : "",
-                        false});
+        jobs.push_back(
+            {source->second.toStdString(), output, title != nullptr ? title : "", false});
     }
     Start(std::move(jobs), PYQ_Mp3FinishedEncodingNotification, window);
 }
@@ -138,8 +137,8 @@ void Mp3EncoderWindowController::Start(std::vector<Mp3EncodeJob> jobs, const QSt
     platform::kit::detachThread([this, run, alive] {
         Mp3EncodeRunHooks hooks{ReadSettings,
                                 [&run](const std::string& name) { run->setFileName(name); }};
-        run->result = RunMp3Encoding(run->jobs, run->counters, run->cancelEncoding, hooks,
-                                     run->calls);
+        run->result =
+            RunMp3Encoding(run->jobs, run->counters, run->cancelEncoding, hooks, run->calls);
         platform::kit::performOnMainThread(
             [this, run, alive] {
                 if (*alive)

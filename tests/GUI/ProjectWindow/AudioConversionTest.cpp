@@ -53,9 +53,7 @@ void ExpectCdAudio(const fs::path& file) {
 
 class AudioConversionTest : public ProjectWindowFixture {
   protected:
-    AudioConversionTest() : w(OpenWindow<ReferenceAudioWinCtlr>()) {
-        fs::create_directories(out);
-    }
+    AudioConversionTest() : w(OpenWindow<ReferenceAudioWinCtlr>()) { fs::create_directories(out); }
     ~AudioConversionTest() override {
         Until([] { return platform::kit::liveWorkers() == 0; }, "workers ended");
     }
@@ -89,8 +87,10 @@ TEST_F(AudioConversionTest, OneTrackProposesTheOtherFormat) {
         const char* file;
         const char* proposed;
         const char* popUp;
-    } const cases[] = {{"song.aiff", "song.wav", ".wav"}, {"song.mp3", "song.aif", ".aif"},
-                       {"track.wav", "track.aif", ".aif"}, {"x.flac", "x.aif", ".aif"}};
+    } const cases[] = {{"song.aiff", "song.wav", ".wav"},
+                       {"song.mp3", "song.aif", ".aif"},
+                       {"track.wav", "track.aif", ".aif"},
+                       {"x.flac", "x.aif", ".aif"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const fs::path file = dir.Path() / c.file;
@@ -115,10 +115,19 @@ TEST_F(AudioConversionTest, NamesInAFolderAvoidFilesOnDiskAndEachOther) {
     const auto named = gui::conversionDestinations(
         {"/x/a.aif", "/x/b.aif", "/x/c.wav", "/y/a.aif", "/z/b.AIFF"}, Q(out), "wav");
     const QString o = Q(out);
-    const std::vector<std::pair<QString, QString>> want{
-        {"/x/a.aif", o + "/a2.wav"}, {"/x/b.aif", o + "/b.wav"}, {"/x/c.wav", o + "/c.wav"},
-        {"/y/a.aif", o + "/a3.wav"}, {"/z/b.AIFF", o + "/b1.wav"}};
+    const std::vector<std::pair<QString, QString>> want{{"/x/a.aif", o + "/a2.wav"},
+                                                        {"/x/b.aif", o + "/b.wav"},
+                                                        {"/x/c.wav", o + "/c.wav"},
+                                                        {"/y/a.aif", o + "/a3.wav"},
+                                                        {"/z/b.AIFF", o + "/b1.wav"}};
     EXPECT_EQ(named, want);
+
+    // Two sources of one name from different folders into an empty folder.
+    const QString empty = Q(dir.Path() / "empty");
+    fs::create_directories(dir.Path() / "empty");
+    const std::vector<std::pair<QString, QString>> twins{{"/x/a.aif", empty + "/a.wav"},
+                                                         {"/y/a.aif", empty + "/a1.wav"}};
+    EXPECT_EQ(gui::conversionDestinations({"/x/a.aif", "/y/a.aif"}, empty, "wav"), twins);
 }
 
 // Three tracks into a folder as WAV: new names beside the old files, CD audio that soxi

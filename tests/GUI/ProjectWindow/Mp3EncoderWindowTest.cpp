@@ -100,9 +100,8 @@ class Mp3EncoderWindowTest : public ProjectWindowFixture {
 TEST_F(Mp3EncoderWindowTest, AConversionEndsOnTheMainThreadAfterTheSheetClosed) {
     ReferenceAudioWinCtlr& w = Window();
     fs::create_directories(dir.Path() / "out");
-    const std::map<QString, QString> files{
-        {Q(Tone("a.wav")), Q(dir.Path() / "out" / "a.mp3")},
-        {Q(Tone("b.wav")), Q(dir.Path() / "out" / "b.mp3")}};
+    const std::map<QString, QString> files{{Q(Tone("a.wav")), Q(dir.Path() / "out" / "a.mp3")},
+                                           {Q(Tone("b.wav")), Q(dir.Path() / "out" / "b.mp3")}};
     Encoder(w).startEncodingFileForAudioConversionWindow(files, w.window());
     EXPECT_TRUE(Encoder(w).isEncoding());
     EXPECT_TRUE(w.isBusy());
@@ -149,10 +148,9 @@ TEST_F(Mp3EncoderWindowTest, Mp3SourcesAreCopiedAndNotCounted) {
 TEST_F(Mp3EncoderWindowTest, CancelDuringTheSecondOfThreeFiles) {
     ReferenceAudioWinCtlr& w = Window();
     fs::create_directories(dir.Path() / "out");
-    const std::map<QString, QString> files{
-        {Q(Tone("1.wav")), Q(dir.Path() / "out" / "1.mp3")},
-        {Q(Tone("2.wav", 30)), Q(dir.Path() / "out" / "2.mp3")},
-        {Q(Tone("3.wav")), Q(dir.Path() / "out" / "3.mp3")}};
+    const std::map<QString, QString> files{{Q(Tone("1.wav")), Q(dir.Path() / "out" / "1.mp3")},
+                                           {Q(Tone("2.wav", 30)), Q(dir.Path() / "out" / "2.mp3")},
+                                           {Q(Tone("3.wav")), Q(dir.Path() / "out" / "3.mp3")}};
     Encoder(w).startEncodingFileForAudioConversionWindow(files, w.window());
     QDialog* sheet = Encoder(w).encoderProgressWindow();
     auto* name = sheet->findChild<QLabel*>("currentFileTextField");
@@ -171,9 +169,8 @@ TEST_F(Mp3EncoderWindowTest, CancelDuringTheSecondOfThreeFiles) {
 
 TEST_F(Mp3EncoderWindowTest, AMissingFolderFailsTheRunAndIsReported) {
     ReferenceAudioWinCtlr& w = Window();
-    const std::map<QString, QString> files{
-        {Q(Tone("a.wav")), Q(dir.Path() / "gone" / "a.mp3")},
-        {Q(Tone("b.wav")), Q(dir.Path() / "b.mp3")}};
+    const std::map<QString, QString> files{{Q(Tone("a.wav")), Q(dir.Path() / "gone" / "a.mp3")},
+                                           {Q(Tone("b.wav")), Q(dir.Path() / "b.mp3")}};
     Encoder(w).startEncodingFileForAudioConversionWindow(files, w.window());
     const Finished& f = WaitFor(w);
     EXPECT_EQ(Key(f, "EncodeFailKey"), 1);
