@@ -22,7 +22,8 @@ std::vector<std::pair<QString, QString>> conversionDestinations(const QStringLis
         const QString name = QFileInfo(source).completeBaseName();
         QString destination = QStringLiteral("%1/%2.%3").arg(folder, name, type);
         for (int n = 1; given.count(destination) != 0 || QFileInfo::exists(destination); ++n)
-            destination = QStringLiteral("%1/%2%3.%4").arg(folder, name).arg(n).arg(type);
+            // One arg() for all: a name holding "%1" stays as it is.
+            destination = QStringLiteral("%1/%2%3.%4").arg(folder, name, QString::number(n), type);
         given.insert(destination);
         destinations.emplace_back(source, destination);
     }

@@ -128,6 +128,11 @@ TEST_F(AudioConversionTest, NamesInAFolderAvoidFilesOnDiskAndEachOther) {
     const std::vector<std::pair<QString, QString>> twins{{"/x/a.aif", empty + "/a.wav"},
                                                          {"/y/a.aif", empty + "/a1.wav"}};
     EXPECT_EQ(gui::conversionDestinations({"/x/a.aif", "/y/a.aif"}, empty, "wav"), twins);
+
+    // Names are taken as they are, also with "%" in them.
+    const std::vector<std::pair<QString, QString>> percent{{"/x/100%1.aif", empty + "/100%1.wav"},
+                                                           {"/y/100%1.aif", empty + "/100%11.wav"}};
+    EXPECT_EQ(gui::conversionDestinations({"/x/100%1.aif", "/y/100%1.aif"}, empty, "wav"), percent);
 }
 
 // Three tracks into a folder as WAV: new names beside the old files, CD audio that soxi
