@@ -13,7 +13,7 @@
 struct Mp3EncodeJob {
     std::string source;
     std::string output;
-    std::string name;  // shown while the file is encoded
+    std::string name;      // shown while the file is encoded
     bool copyMp3 = false;  // an MP3 source is copied unchanged
 };
 

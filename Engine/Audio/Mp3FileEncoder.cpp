@@ -71,9 +71,12 @@ Mp3AncillaryData::Mp3AncillaryData() : bytes{} {
 }
 
 const Mp3EncoderCalls& DefaultMp3EncoderCalls() {
-    static const Mp3EncoderCalls calls{mp3EncOpen,      mp3EncGetSupportedFormatList,
-                                       mp3EncSetOutputFormat, mp3EncGetFormat,
-                                       mp3EncEncode,    mp3EncClose};
+    static const Mp3EncoderCalls calls{mp3EncOpen,
+                                       mp3EncGetSupportedFormatList,
+                                       mp3EncSetOutputFormat,
+                                       mp3EncGetFormat,
+                                       mp3EncEncode,
+                                       mp3EncClose};
     return calls;
 }
 

@@ -33,9 +33,9 @@ struct MediaCalls {
     const Mp3EncFormatList* (*mp3FormatList)(Mp3Encoder* handle);
     int (*mp3SetFormat)(Mp3Encoder* handle, const Mp3EncFormat* format);
     const Mp3EncFormat* (*mp3Format)(Mp3Encoder* handle);
-    int (*mp3Encode)(Mp3Encoder* handle, const void* input, uint32_t inputBytes,
-                     uint32_t* consumed, uint8_t* output, uint32_t outputBytes,
-                     const uint8_t* ancillary, uint32_t* ancillaryLeft);
+    int (*mp3Encode)(Mp3Encoder* handle, const void* input, uint32_t inputBytes, uint32_t* consumed,
+                     uint8_t* output, uint32_t outputBytes, const uint8_t* ancillary,
+                     uint32_t* ancillaryLeft);
     void (*mp3Close)(Mp3Encoder* handle);
 };
 

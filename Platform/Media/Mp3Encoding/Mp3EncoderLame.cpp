@@ -49,9 +49,12 @@ Mp3EncFormatList FormatsAt(uint32_t rate) {
 
 int LameQuality(int quality) {
     switch (quality) {
-        case 1: return 2;
-        case 2: return 0;
-        default: return 5;
+        case 1:
+            return 2;
+        case 2:
+            return 0;
+        default:
+            return 5;
     }
 }
 
@@ -190,9 +193,8 @@ int mp3EncEncode(Mp3Encoder* handle, const void* input, uint32_t inputBytes, uin
                  uint8_t* output, uint32_t outputBytes, const uint8_t* /*ancillary*/,
                  uint32_t* /*ancillaryLeft*/) {
     uint32_t taken = 0;
-    const int result = handle != nullptr
-                           ? handle->Encode(input, inputBytes, &taken, output, outputBytes)
-                           : -1;
+    const int result =
+        handle != nullptr ? handle->Encode(input, inputBytes, &taken, output, outputBytes) : -1;
     if (consumed != nullptr)
         *consumed = taken;
     return result;

@@ -262,9 +262,7 @@ TEST_F(Conversion, ADestinationIsReplacedOnlyByAWholeFile) {
     EXPECT_TRUE(audiotest::FfmpegPcm(wav) == before);
 
     const fs::path old = dir.Path() / "old.aif";
-    {
-        std::ofstream(old) << "an older file";
-    }
+    { std::ofstream(old) << "an older file"; }
     ConversionRun cancelled;
     Convert(cancelled, {{wav.string(), old.string()}},
             [&](double value, const std::string&) { cancelled.cancel = value > 0; });

@@ -38,18 +38,20 @@ Bytes Chunk(const char* id, const Bytes& body) {
     return b;
 }
 
-Bytes Form(const char* kind, const std::vector<Bytes>& chunks) {
+// A RIFF or FORM file of `chunks`, each chunk's size filled in and padded to even.
+Bytes Container(const char* magic, const char* kind, const std::vector<Bytes>& chunks,
+                bool bigEndian) {
     Bytes b;
-    Put(b, "FORM");
+    Put(b, magic);
     uint32_t size = 4;
     for (const Bytes& c : chunks)
         size += static_cast<uint32_t>(c.size() + (c.size() & 1));
-    PutBE(b, size, 4);
+    bigEndian ? PutBE(b, size, 4) : PutLE(b, size, 4);
     Put(b, kind);
     for (Bytes c : chunks) {
         const uint32_t body = static_cast<uint32_t>(c.size() - 8);
         for (int i = 0; i < 4; ++i)
-            c[4 + i] = static_cast<uint8_t>(body >> (8 * (3 - i)));
+            c[4 + i] = static_cast<uint8_t>(body >> (8 * (bigEndian ? 3 - i : i)));
         if (c.size() & 1)
             c.push_back(0);
         b.insert(b.end(), c.begin(), c.end());
@@ -57,23 +59,12 @@ Bytes Form(const char* kind, const std::vector<Bytes>& chunks) {
     return b;
 }
 
+Bytes Form(const char* kind, const std::vector<Bytes>& chunks) {
+    return Container("FORM", kind, chunks, true);
+}
+
 Bytes Riff(const std::vector<Bytes>& chunks) {
-    Bytes b;
-    Put(b, "RIFF");
-    uint32_t size = 4;
-    for (const Bytes& c : chunks)
-        size += static_cast<uint32_t>(c.size() + (c.size() & 1));
-    PutLE(b, size, 4);
-    Put(b, "WAVE");
-    for (Bytes c : chunks) {
-        const uint32_t body = static_cast<uint32_t>(c.size() - 8);
-        for (int i = 0; i < 4; ++i)
-            c[4 + i] = static_cast<uint8_t>(body >> (8 * i));
-        if (c.size() & 1)
-            c.push_back(0);
-        b.insert(b.end(), c.begin(), c.end());
-    }
-    return b;
+    return Container("RIFF", "WAVE", chunks, false);
 }
 
 Bytes Comm(int channels, int bits, const char* compression = nullptr) {
@@ -138,25 +129,31 @@ TEST(AudioSourceFormat, ReadsEachContainersChunks) {
     } const cases[] = {
         {"AIFF 16-bit stereo", Form("AIFF", {Chunk("COMM", Comm(2, 16)), Chunk("SSND", Ssnd(400))}),
          true, 44100, 2, true, 12 + 26 + 16, 400},
-        {"AIFF-C sowt mono", Form("AIFC", {Chunk("COMM", Comm(1, 16, "sowt")), Chunk("SSND", Ssnd(200))}),
-         true, 44100, 1, false, 12 + 32 + 16, 200},
+        {"AIFF-C sowt mono",
+         Form("AIFC", {Chunk("COMM", Comm(1, 16, "sowt")), Chunk("SSND", Ssnd(200))}), true, 44100,
+         1, false, 12 + 32 + 16, 200},
         {"AIFF-C twos", Form("AIFC", {Chunk("COMM", Comm(2, 16, "twos")), Chunk("SSND", Ssnd(40))}),
          true, 44100, 2, true, 12 + 32 + 16, 40},
-        {"AIFF-C float", Form("AIFC", {Chunk("COMM", Comm(2, 32, "fl32")), Chunk("SSND", Ssnd(40))}),
-         false, 44100, 2, true, 0, 0},
+        {"AIFF-C float",
+         Form("AIFC", {Chunk("COMM", Comm(2, 32, "fl32")), Chunk("SSND", Ssnd(40))}), false, 44100,
+         2, true, 0, 0},
         {"AIFF 24-bit", Form("AIFF", {Chunk("COMM", Comm(2, 24)), Chunk("SSND", Ssnd(60))}), false,
          44100, 2, true, 0, 0},
         {"AIFF samples first", Form("AIFF", {Chunk("SSND", Ssnd(8)), Chunk("COMM", Comm(2, 16))}),
          true, 44100, 2, true, 12 + 16, 8},
         {"AIFF half a frame", Form("AIFF", {Chunk("COMM", Comm(2, 16)), Chunk("SSND", Ssnd(7))}),
          true, 44100, 2, true, 12 + 26 + 16, 4},
-        {"AIFF without SSND", Form("AIFF", {Chunk("COMM", Comm(2, 16))}), false, 44100, 2, true, 0, 0},
-        {"WAV with LIST first", Riff({Chunk("fmt ", Fmt(1, 2, 16)), list, Chunk("data", Bytes(16))}),
-         true, 48000, 2, false, 12 + 24 + 36 + 8, 16},
-        {"WAV extensible PCM", Riff({Chunk("fmt ", Fmt(0xFFFE, 2, 16, 1)), Chunk("data", Bytes(8))}),
-         true, 48000, 2, false, 12 + 48 + 8, 8},
-        {"WAV extensible float", Riff({Chunk("fmt ", Fmt(0xFFFE, 2, 32, 3)), Chunk("data", Bytes(8))}),
-         false, 48000, 2, false, 0, 0},
+        {"AIFF without SSND", Form("AIFF", {Chunk("COMM", Comm(2, 16))}), false, 44100, 2, true, 0,
+         0},
+        {"WAV with LIST first",
+         Riff({Chunk("fmt ", Fmt(1, 2, 16)), list, Chunk("data", Bytes(16))}), true, 48000, 2,
+         false, 12 + 24 + 36 + 8, 16},
+        {"WAV extensible PCM",
+         Riff({Chunk("fmt ", Fmt(0xFFFE, 2, 16, 1)), Chunk("data", Bytes(8))}), true, 48000, 2,
+         false, 12 + 48 + 8, 8},
+        {"WAV extensible float",
+         Riff({Chunk("fmt ", Fmt(0xFFFE, 2, 32, 3)), Chunk("data", Bytes(8))}), false, 48000, 2,
+         false, 0, 0},
         {"WAV six channels", Riff({Chunk("fmt ", Fmt(1, 6, 16)), Chunk("data", Bytes(24))}), false,
          48000, 6, false, 0, 0},
         {"WAV 24-bit", Riff({Chunk("fmt ", Fmt(1, 2, 24)), Chunk("data", Bytes(12))}), false, 48000,
@@ -199,8 +196,9 @@ TEST(AudioSourceFormat, DamagedOrForeignFilesAreDecoded) {
     std::fill(zeroRate.begin() + 28, zeroRate.begin() + 38, 0);
     EXPECT_FALSE(Parse(zeroRate).direct);
 
-    for (const Bytes& other : {Bytes{}, Bytes(11, 'R'), Bytes{'f', 'L', 'a', 'C', 0, 0, 0, 0, 0, 0, 0, 0},
-                               Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'A', 'V', 'I', ' '}}) {
+    for (const Bytes& other :
+         {Bytes{}, Bytes(11, 'R'), Bytes{'f', 'L', 'a', 'C', 0, 0, 0, 0, 0, 0, 0, 0},
+          Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'A', 'V', 'I', ' '}}) {
         const AudioSourceFormat f = Parse(other);
         EXPECT_FALSE(f.direct);
         EXPECT_EQ(f.container, AudioSourceFormat::Container::kOther);

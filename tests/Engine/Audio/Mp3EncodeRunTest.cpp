@@ -72,9 +72,7 @@ TEST(Mp3EncodeRun, CopiesMp3SourcesWithoutCountingThem) {
     std::vector<Mp3EncodeJob> jobs;
     for (const char* name : {"a.mp3", "b.MP3"}) {
         const fs::path source = t.in / name;
-        {
-            std::ofstream(source, std::ios::binary) << std::string(12345, name[0]);
-        }
+        { std::ofstream(source, std::ios::binary) << std::string(12345, name[0]); }
         jobs.push_back({source.string(), (t.out / name).string(), name, true});
     }
     RunFixture run;
@@ -93,9 +91,7 @@ TEST(Mp3EncodeRun, CopiesMp3SourcesWithoutCountingThem) {
 TEST(Mp3EncodeRun, AFileCopiedOntoItselfStaysWhole) {
     Tones t;
     const fs::path source = t.in / "same.mp3";
-    {
-        std::ofstream(source, std::ios::binary) << std::string(50000, 'm');
-    }
+    { std::ofstream(source, std::ios::binary) << std::string(50000, 'm'); }
     RunFixture run;
     EXPECT_FALSE(run.Go({{source.string(), source.string(), "same.mp3", true}}).failed);
     EXPECT_EQ(Contents(source), std::string(50000, 'm'));
@@ -183,7 +179,8 @@ TEST(Mp3EncodeRun, TwoRunsAtOnce) {
     std::thread reader([&] {
         double seen = 0;
         while (!done.load())
-            seen += first.counters.overallBytesRead.load() + second.counters.currentBytesRead.load();
+            seen +=
+                first.counters.overallBytesRead.load() + second.counters.currentBytesRead.load();
         EXPECT_GE(seen, 0);
     });
     one.join();

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -129,7 +129,8 @@ TEST(Mp3FileEncoder, EveryContainerGivesTheSameSound) {
     }
     // Read directly, the same samples make the same bytes.
     const auto same = [&dir](const char* name) {
-        return audiotest::FfmpegPcm(dir.Path() / name) == audiotest::FfmpegPcm(dir.Path() / "wav.mp3");
+        return audiotest::FfmpegPcm(dir.Path() / name) ==
+               audiotest::FfmpegPcm(dir.Path() / "wav.mp3");
     };
     EXPECT_TRUE(same("tone.aif.mp3"));
     EXPECT_TRUE(same("sowt.aifc.mp3"));
@@ -142,9 +143,7 @@ TEST(Mp3FileEncoder, AnUnreadableOrUndecodableSourceStopsTheRun) {
     EXPECT_EQ(run.Encode(dir.Path() / "missing.wav", dir.Path() / "a.mp3").outcome,
               Mp3FileOutcome::kStopRun);
     const fs::path junk = dir.Path() / "junk.ogg";
-    {
-        std::ofstream(junk) << std::string(5000, 'x');
-    }
+    { std::ofstream(junk) << std::string(5000, 'x'); }
     EXPECT_EQ(run.Encode(junk, dir.Path() / "b.mp3").outcome, Mp3FileOutcome::kStopRun);
     const fs::path wav = SoxSine(dir.Path() / "tone.wav", 0.2, 44100, 2);
     EXPECT_EQ(run.Encode(wav, dir.Path() / "no" / "such" / "c.mp3").outcome,

@@ -83,8 +83,8 @@ TEST(MediaModule, EncodesMp3) {
     uint32_t left = static_cast<uint32_t>(pcm.size() * 2);
     for (int n = -1; !(left == 0 && n == 0);) {
         uint32_t consumed = 0;
-        n = mp3EncEncode(encoder, in, left, &consumed, out.data(), kMp3EncMinOutputBytes,
-                         nullptr, nullptr);
+        n = mp3EncEncode(encoder, in, left, &consumed, out.data(), kMp3EncMinOutputBytes, nullptr,
+                         nullptr);
         ASSERT_GE(n, 0);
         in += consumed;
         left -= consumed;

@@ -12,12 +12,12 @@ namespace audiotest {
 
 std::filesystem::path SoxSine(const std::filesystem::path& out, double seconds, int rate,
                               int channels, const std::vector<std::string>& format) {
-    std::vector<std::string> argv{"sox", "-n", "-r", std::to_string(rate), "-c",
-                                  std::to_string(channels)};
+    std::vector<std::string> argv{
+        "sox", "-n", "-r", std::to_string(rate), "-c", std::to_string(channels)};
     argv.insert(argv.end(), format.begin(), format.end());
-    for (const std::string& arg : {out.string(), std::string("synth"), std::to_string(seconds),
-                                   std::string("sine"), std::string("1000"), std::string("vol"),
-                                   std::string("0.5")})
+    for (const std::string& arg :
+         {out.string(), std::string("synth"), std::to_string(seconds), std::string("sine"),
+          std::string("1000"), std::string("vol"), std::string("0.5")})
         argv.push_back(arg);
     const isotest::ToolResult r = isotest::RunTool(argv);
     EXPECT_EQ(r.exitCode, 0) << r.errors;
@@ -58,9 +58,8 @@ std::vector<int16_t> Samples(const std::string& s16le) {
 }
 
 std::vector<int16_t> DecodedSamples(const std::filesystem::path& file) {
-    const isotest::ToolResult r = isotest::RunTool({"ffmpeg", "-nostdin", "-v", "error",
-                                                    "-threads", "1", "-i", file.string(), "-f",
-                                                    "s16le", "-"});
+    const isotest::ToolResult r = isotest::RunTool({"ffmpeg", "-nostdin", "-v", "error", "-threads",
+                                                    "1", "-i", file.string(), "-f", "s16le", "-"});
     EXPECT_EQ(r.exitCode, 0) << r.errors;
     return Samples(r.output);
 }

@@ -158,9 +158,8 @@ TEST(Mp3Encoder, EachRateEncodesAtItsHighestBitRate) {
         ASSERT_NE(encoder, nullptr);
         const Mp3EncFormatList* list = mp3EncGetSupportedFormatList(encoder.get());
         ASSERT_EQ(mp3EncSetOutputFormat(encoder.get(), &list->formats[list->count - 1]), 0);
-        const auto file =
-            Write(dir.Path() / (std::to_string(rate) + ".mp3"),
-                  EncodeAll(encoder.get(), Tone(1, rate, 2)));
+        const auto file = Write(dir.Path() / (std::to_string(rate) + ".mp3"),
+                                EncodeAll(encoder.get(), Tone(1, rate, 2)));
         const audiotest::Mp3Stream stream = audiotest::Probe(file);
         EXPECT_EQ(stream.sampleRate, rate);
         EXPECT_EQ(stream.channels, 2);
@@ -204,25 +203,23 @@ TEST(Mp3Encoder, TakesOnlyWhatFitsAndFlushesOnce) {
     EXPECT_EQ(ancillaryLeft, 14u);
 
     // Too small an output buffer is refused before anything is taken.
-    EXPECT_LT(mp3EncEncode(encoder.get(), pcm.data(), bytes, &consumed, out.data(), 4096,
-                           nullptr, nullptr),
+    EXPECT_LT(mp3EncEncode(encoder.get(), pcm.data(), bytes, &consumed, out.data(), 4096, nullptr,
+                           nullptr),
               0);
     EXPECT_EQ(consumed, 0u);
     // A partial sample frame is taken and dropped.
-    EXPECT_EQ(mp3EncEncode(encoder.get(), pcm.data(), 3, &consumed, out.data(), 8192, nullptr,
-                           nullptr),
-              0);
+    EXPECT_EQ(
+        mp3EncEncode(encoder.get(), pcm.data(), 3, &consumed, out.data(), 8192, nullptr, nullptr),
+        0);
     EXPECT_EQ(consumed, 3u);
 
-    EXPECT_GT(mp3EncEncode(encoder.get(), nullptr, 0, &consumed, out.data(), 8192, nullptr,
-                           nullptr),
-              0);
-    EXPECT_EQ(mp3EncEncode(encoder.get(), nullptr, 0, &consumed, out.data(), 8192, nullptr,
-                           nullptr),
-              0);
+    EXPECT_GT(
+        mp3EncEncode(encoder.get(), nullptr, 0, &consumed, out.data(), 8192, nullptr, nullptr), 0);
+    EXPECT_EQ(
+        mp3EncEncode(encoder.get(), nullptr, 0, &consumed, out.data(), 8192, nullptr, nullptr), 0);
     // Nothing is taken after the flush.
-    EXPECT_LT(mp3EncEncode(encoder.get(), pcm.data(), bytes, &consumed, out.data(), 8192,
-                           nullptr, nullptr),
+    EXPECT_LT(mp3EncEncode(encoder.get(), pcm.data(), bytes, &consumed, out.data(), 8192, nullptr,
+                           nullptr),
               0);
     EXPECT_EQ(consumed, 0u);
 }
