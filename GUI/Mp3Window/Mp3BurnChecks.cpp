@@ -9,9 +9,9 @@
 
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/Mp3Layout/Mp3LayoutCtlr.h"
-#include "GUI/Mp3Window/Mp3QueueEncoding.h"
 #include "GUI/Mp3Window/Mp3WinCtlr.h"
 #include "GUI/ProjectWindow/LayoutNotifications.h"
+#include "GUI/ProjectWindow/Mp3EncoderWindowController.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "Platform/Kit/Widgets/Controls/ControlHelpers.h"
@@ -73,13 +73,8 @@ void Mp3WinCtlr::StartEncoding() {
         popUp->setEnabled(false);
     model_->setLayoutIsBusy(true);
     // Swapped: each queued node stands on its output, the map holds its source.
-    std::vector<Mp3QueueJob> jobs;
-    for (FS_Node* node : model_->nodesToEncodeArray()) {
-        const auto source = model_->encodeNodeDict().find(node);
-        if (source != model_->encodeNodeDict().end())
-            jobs.push_back({source->second, QString::fromUtf8(GetFullPathNameNode(node))});
-    }
-    encoding_->start(std::move(jobs));
+    mp3EncoderCtrl->startEncodingFileArrayWindow(model_->encodeNodeDict(),
+                                                 model_->nodesToEncodeArray(), window());
 }
 
 bool Mp3WinCtlr::BurnLayout() {

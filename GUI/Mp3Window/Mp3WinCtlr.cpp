@@ -9,7 +9,6 @@
 
 #include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/Mp3Layout/Mp3LayoutCtlr.h"
-#include "GUI/Mp3Window/Mp3QueueEncoding.h"
 #include "GUI/ProjectWindow/LayoutNotifications.h"
 #include "GUI/ProjectWindow/ProjectWindowParts.h"
 #include "GUI/Strings/GuiStrings.h"
@@ -93,7 +92,7 @@ void RegisterMp3WindowLayout() {
 
 }  // namespace
 
-Mp3WinCtlr::Mp3WinCtlr() : encoding_(std::make_unique<Mp3QueueEncoding>(*this)) {
+Mp3WinCtlr::Mp3WinCtlr() {
     RegisterMp3WindowLayout();
     initWithWindowNibName(kMp3WindowLayout);
     m_awoke = false;
@@ -103,7 +102,6 @@ Mp3WinCtlr::Mp3WinCtlr() : encoding_(std::make_unique<Mp3QueueEncoding>(*this)) 
 
 Mp3WinCtlr::~Mp3WinCtlr() {
     platform::kit::NotificationCenter::defaultCenter().removeObserver(this);
-    encoding_.reset();
     if (model_ != nullptr)
         model_->cleanEncodedFiles();
     // The model goes before the window that shows it.
@@ -230,14 +228,6 @@ void Mp3WinCtlr::toggleFormat(QObject* /*sender*/) {
     formatType = 512;
     if (auto* options = outlet<QWidget>(QStringLiteral("dataOptionsButton")))
         options->setEnabled(true);
-}
-
-void Mp3WinCtlr::PSImageCancel(QObject* sender) {
-    if (encoding_->isRunning()) {
-        encoding_->cancel();
-        return;
-    }
-    BaseLayoutWinCtlr::PSImageCancel(sender);
 }
 
 }  // namespace gui

@@ -15,7 +15,6 @@ class LayoutFileIO;
 namespace gui {
 
 class Mp3LayoutCtlr;
-class Mp3QueueEncoding;
 
 // The window layout's name (the reference windows of the tests hold the nib name).
 inline const QString kMp3WindowLayout = QStringLiteral("MP3CDWindow");
@@ -47,12 +46,10 @@ class Mp3WinCtlr : public BaseLayoutWinCtlr {
     bool BSburnDisc(QObject* sender) override;
     void mp3EncodingFinished(const platform::kit::Notification& notification);
     void BSstartDiscBurn(QObject* sender) override;
-    void PSImageCancel(QObject* sender) override;
 
     // Made by the layout's builder, as a nib connects the outline's data source.
     void installModel(platform::kit::Window& window);
     Mp3LayoutCtlr* layoutModel() const { return model_.get(); }
-    Mp3QueueEncoding& encoding() const { return *encoding_; }
 
   private:
     bool AutorunOn();
@@ -65,7 +62,6 @@ class Mp3WinCtlr : public BaseLayoutWinCtlr {
     int DestinationIndex() const;
 
     std::unique_ptr<Mp3LayoutCtlr> model_;
-    std::unique_ptr<Mp3QueueEncoding> encoding_;
 };
 
 }  // namespace gui

@@ -1,5 +1,6 @@
-// The MP3 CD window's Burn: the drive's status through the encoding and the checks, the end of
-// the encoding in each way, the refused discs, and the settings of an image-file burn.
+// The MP3 CD window's Burn with the window's MP3 encoder: the drive's status through the
+// encoding and the checks, the end of the encoding in each way, the refused discs, and the
+// settings of an image-file burn.
 
 #include <gtest/gtest.h>
 
@@ -7,13 +8,12 @@
 #include <QFile>
 #include <QLabel>
 
-#include <atomic>
 #include <filesystem>
 
 #include "Engine/Burn/BurnHandle.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
-#include "GUI/Mp3Window/Mp3QueueEncoding.h"
 #include "GUI/ProjectWindow/LayoutNotifications.h"
+#include "GUI/ProjectWindow/Mp3EncoderWindowController.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "tests/GUI/Mp3Window/Mp3WindowFixture.h"
 #include "tests/GUI/ProjectWindow/support/DataBurn.h"
@@ -24,44 +24,21 @@ namespace mp3burnflowtest {
 using namespace platform::emulator;
 namespace fs = std::filesystem;
 
-// An encoding the test steers: it waits for `release`, writes each output and answers
-// `outcome` (the count of outputs written when not set).
-struct ScriptedEncoding {
-    std::atomic<bool> release{false};
-    std::atomic<int> runs{0};
-    gui::Mp3QueueOutcome outcome{-1, false, false};
-
-    gui::Mp3QueueRunner Runner() {
-        return
-            [this](const std::vector<gui::Mp3QueueJob>& jobs, const std::atomic<bool>&,
-                   const std::function<void(const QString&)>&, const std::function<void(double)>&) {
-                ++runs;
-                while (!release.load())
-                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                for (const gui::Mp3QueueJob& job : jobs) {
-                    QFile out(job.output);
-                    if (out.open(QIODevice::WriteOnly))
-                        out.write(QByteArray(1000, 'm'));
-                }
-                gui::Mp3QueueOutcome answer = outcome;
-                if (answer.numEncoded < 0)
-                    answer.numEncoded = static_cast<int>(jobs.size());
-                return answer;
-            };
-    }
-};
-
 class Mp3BurnFlowTest : public Mp3WindowFixture {
   protected:
-    ~Mp3BurnFlowTest() override { gui::Mp3QueueEncoding::setRunner({}); }
-    void Prepare(RecorderModel (*model)(), BlankKind kind) {
+    ~Mp3BurnFlowTest() override {
+        platform::kit::NotificationCenter::defaultCenter().removeObserver(this);
+    }
+    void Prepare(RecorderModel (*model)(), BlankKind kind, double seconds = 1.0) {
         drive = PlugAndLaunch(model(), MakeBlankMedium(kind));
         NewWindow();
-        Tone("in/a.wav");
-        Tone("in/b.wav");
+        Tone("in/a.wav", seconds);
+        Tone("in/b.wav", seconds);
         ASSERT_TRUE(DropFiles({"in/a.wav", "in/b.wav"}));
         ChooseDestination(drive);
-        gui::Mp3QueueEncoding::setRunner(script.Runner());
+        platform::kit::NotificationCenter::defaultCenter().addObserver(
+            this, gui::PYQ_Mp3FinishedEncodingNotification, nullptr,
+            [this](const platform::kit::Notification&) { ++encodings; });
     }
     bool LayoutNormal() {
         return !Model().isSwapped() &&
@@ -77,50 +54,54 @@ class Mp3BurnFlowTest : public Mp3WindowFixture {
     QString LastAlert() { return alerts.shown().empty() ? QString() : alerts.shown().back().title; }
 
     uint32_t drive = 0;
-    ScriptedEncoding script;
+    int encodings = 0;  // runs of the window's MP3 encoder that ended
 };
 
 TEST_F(Mp3BurnFlowTest, TheDriveIsBusyWhileEncodingThenBurningUntilTheOptionsSheet) {
     Prepare(CdRecorderModel, BlankKind::CdR);
-    // The drive's status at each announced change.
+    const uint64_t estimate = dataActualSizeNode(Child(Root(), "a.mp3"));
+    // The drive's status at each announced change, and the layout's state then.
     std::vector<uint16_t> statuses;
+    bool swappedWhileBusy = false;
     platform::kit::NotificationCenter::defaultCenter().addObserver(
         this, gui::PYQ_DeviceStatusChangedNotification, nullptr,
-        [&](const platform::kit::Notification&) { statuses.push_back(DriveStatus(drive)); });
+        [&](const platform::kit::Notification&) {
+            statuses.push_back(DriveStatus(drive));
+            if (statuses.back() == gui::kDriveBusy)
+                swappedWhileBusy = Model().isSwapped();
+        });
     window->BSburnDisc(Button("layoutBurnOptionsButton"));
-    Until([&] { return script.runs.load() == 1; }, "encoding started");
-    EXPECT_EQ(DriveStatus(drive), gui::kDriveBusy);
-    EXPECT_TRUE(Model().isSwapped());
-    EXPECT_TRUE(Attached("PSWindow"));
+    EXPECT_TRUE(window->mp3EncoderCtrl->isEncoding());
     EXPECT_TRUE(window->isBusy());
-    script.release = true;
     Until([&] { return Attached("burnOptionSheet"); }, "options sheet");
-    EXPECT_FALSE(Attached("PSWindow"));
+    EXPECT_EQ(encodings, 1);
+    EXPECT_TRUE(swappedWhileBusy);
     EXPECT_EQ(DriveStatus(drive), gui::kDriveBurning);
-    platform::kit::NotificationCenter::defaultCenter().removeObserver(this);
     EXPECT_EQ(statuses,
               (std::vector<uint16_t>{gui::kDriveBusy, gui::kDriveReady, gui::kDriveBurning}));
     EXPECT_TRUE(Model().nodesToEncodeArray().empty());
     EXPECT_EQ(Model().encodeNodeDict().size(), 2u);
     // The nodes read their encoded files.
-    EXPECT_EQ(dataActualSizeNode(Child(Root(), "a.mp3")), 1000u);
+    FS_Node* a = Child(Root(), "a.mp3");
+    EXPECT_EQ(dataActualSizeNode(a), fs::file_size(GetFullPathNameNode(a)));
+    EXPECT_NE(dataActualSizeNode(a), estimate);
     Button("BScancelBurnOptionsButton")->click();
     ExpectIdle();
     EXPECT_TRUE(Model().nodesToEncodeArray().empty());
     // A second Burn encodes nothing.
     window->BSburnDisc(Button("layoutBurnOptionsButton"));
     Until([&] { return Attached("burnOptionSheet"); }, "options sheet again");
-    EXPECT_EQ(script.runs.load(), 1);
+    EXPECT_EQ(encodings, 1);
     Button("BScancelBurnOptionsButton")->click();
     ExpectIdle();
 }
 
 TEST_F(Mp3BurnFlowTest, ACancelledEncodingLeavesTheLayoutTheQueueAndTheDriveAsTheyWere) {
-    Prepare(CdRecorderModel, BlankKind::CdR);
-    script.outcome = {1, true, false};
-    script.release = true;
+    Prepare(CdRecorderModel, BlankKind::CdR, 30.0);
     window->BSburnDisc(Button("layoutBurnOptionsButton"));
-    Until([&] { return script.runs.load() == 1 && !window->isBusy(); }, "encoding ended");
+    ASSERT_TRUE(window->mp3EncoderCtrl->isEncoding());
+    window->mp3EncoderCtrl->cancelEncode(nullptr);
+    Until([&] { return encodings == 1; }, "encoding ended");
     ExpectIdle();
     EXPECT_EQ(Model().nodesToEncodeArray().size(), 2u);
     EXPECT_FALSE(Attached("burnOptionSheet"));
@@ -129,8 +110,6 @@ TEST_F(Mp3BurnFlowTest, ACancelledEncodingLeavesTheLayoutTheQueueAndTheDriveAsTh
 
 TEST_F(Mp3BurnFlowTest, AFailingSourceEndsInTheEncodingFailedAlert) {
     Prepare(CdRecorderModel, BlankKind::CdR);
-    // The real encoder, with a source that has gone.
-    gui::Mp3QueueEncoding::setRunner({});
     fs::remove(dir.Path() / "in/a.wav");
     window->BSburnDisc(Button("layoutBurnOptionsButton"));
     Until([&] { return !LastAlert().isEmpty(); }, "alert");
@@ -142,7 +121,6 @@ TEST_F(Mp3BurnFlowTest, AFailingSourceEndsInTheEncodingFailedAlert) {
 
 TEST_F(Mp3BurnFlowTest, ADvdIsRefusedEjectedAndTheLayoutSwappedBack) {
     Prepare(DvdRecorderModel, BlankKind::DvdMinusR);
-    script.release = true;
     window->BSburnDisc(Button("layoutBurnOptionsButton"));
     Until([&] { return !LastAlert().isEmpty(); }, "alert");
     EXPECT_EQ(LastAlert(), "DVD Media Not Supported");
@@ -186,7 +164,6 @@ TEST_F(Mp3BurnFlowTest, AnEmptyLayoutIsRefused) {
 
 TEST_F(Mp3BurnFlowTest, TheImageWriterBurnsWithoutTheOptionsSheetAsAJolietImage) {
     Prepare(CdRecorderModel, BlankKind::CdR);
-    script.release = true;
     ChooseDestination(kImageFileDeviceRef);
     window->cdImageWriterPath = PathOf("out/disc.qrz");
     fs::create_directories(dir.Path() / "out");
@@ -201,7 +178,7 @@ TEST_F(Mp3BurnFlowTest, TheImageWriterBurnsWithoutTheOptionsSheetAsAJolietImage)
     EXPECT_EQ(pack->dataDiscFormat, 512);
     EXPECT_FALSE(pack->bISO9660XA);
     EXPECT_EQ(window->outlet<QLabel>(QStringLiteral("ASErrorTitleField"))->text(), "No Errors");
-    EXPECT_EQ(script.runs.load(), 1);
+    EXPECT_EQ(encodings, 1);
     Button("ASOkButton")->click();
     Until([&] { return !window->isBusy(); }, "window idle");
     EXPECT_TRUE(LayoutNormal());
