@@ -49,6 +49,19 @@ void ForEachBelow(FS_Node* folder, Visit visit) {
 
 }  // namespace
 
+std::vector<FS_Node*> filesInWalkOrder(FS_Tree* tree) {
+    std::vector<FS_Node*> files;
+    uint16_t depth = 0;
+    WalkWholeTree(
+        tree,
+        [](FS_Node* node, int32_t*, void* context, uint16_t, int32_t*) {
+            if (IsFolderNode(node) == 0)
+                static_cast<std::vector<FS_Node*>*>(context)->push_back(node);
+        },
+        &files, &depth);
+    return files;
+}
+
 bool Mp3LayoutCtlr::QueueForEncoding(FS_Node* node) {
     const QString source = QString::fromUtf8(GetFullPathNameNode(node));
     const QString title = QFileInfo(source).completeBaseName() + QStringLiteral(".mp3");
@@ -93,18 +106,8 @@ void Mp3LayoutCtlr::Discard(FS_Node* node) {
 // ---- a tree read from a project ----
 
 void Mp3LayoutCtlr::updateMp3Tree() {
-    // The walk sees the folders before their content, siblings in title order; a retitled
-    // node is re-keyed among its siblings, so the files are collected first.
-    std::vector<FS_Node*> files;
-    uint16_t depth = 0;
-    WalkWholeTree(
-        treeData_,
-        [](FS_Node* node, int32_t*, void* context, uint16_t, int32_t*) {
-            if (IsFolderNode(node) == 0)
-                static_cast<std::vector<FS_Node*>*>(context)->push_back(node);
-        },
-        &files, &depth);
-    for (FS_Node* file : files) {
+    // A retitled node is re-keyed among its siblings: the files are collected first.
+    for (FS_Node* file : filesInWalkOrder(treeData_)) {
         // Without a temporary path the file stays as it is.
         if (!IsMp3Path(GetFullPathNameNode(file)))
             QueueForEncoding(file);

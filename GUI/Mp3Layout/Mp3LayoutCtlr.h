@@ -30,6 +30,10 @@ namespace gui {
 
 class Mp3AacConversion;
 
+// The file nodes of `tree` in its walk order: every folder before its content, siblings in
+// title order.
+std::vector<FS_Node*> filesInWalkOrder(FS_Tree* tree);
+
 class Mp3LayoutCtlr : public Mp3LayoutModel,
                       public platform::kit::OutlineDelegate,
                       public platform::kit::TableDataSource {

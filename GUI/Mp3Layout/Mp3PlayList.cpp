@@ -49,15 +49,7 @@ void Mp3LayoutCtlr::setListData(FS_List* list) {
         return;
     // The entries read from a project are records of their own: each stands for the first
     // file of the tree with its source and title that no earlier entry took.
-    std::vector<FS_Node*> files;
-    uint16_t depth = 0;
-    WalkWholeTree(
-        treeData_,
-        [](FS_Node* node, int32_t*, void* context, uint16_t, int32_t*) {
-            if (IsFolderNode(node) == 0)
-                static_cast<std::vector<FS_Node*>*>(context)->push_back(node);
-        },
-        &files, &depth);
+    std::vector<FS_Node*> files = filesInWalkOrder(treeData_);
     ClearList(listRef_, false);
     const uint32_t count = SizeOfList(list);
     for (uint32_t i = 0; i < count; ++i) {

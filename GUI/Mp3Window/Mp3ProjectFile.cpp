@@ -11,18 +11,6 @@
 namespace gui {
 namespace {
 
-std::vector<FS_Node*> FilesInWalkOrder(FS_Tree* tree) {
-    std::vector<FS_Node*> nodes;
-    uint16_t depth = 0;
-    WalkWholeTree(
-        tree,
-        [](FS_Node* node, int32_t*, void* context, uint16_t, int32_t*) {
-            static_cast<std::vector<FS_Node*>*>(context)->push_back(node);
-        },
-        &nodes, &depth);
-    return nodes;
-}
-
 // The tree and play list as the user made them while the layout stands on its temporary
 // outputs: a copy is put back on the sources, the layout itself (which a burn may be reading)
 // is left untouched.
@@ -30,8 +18,8 @@ void StoreSources(Mp3LayoutCtlr& model, LayoutFileIO& layoutFile) {
     FS_Tree* copy = treeOfMap(treeMapOf(model.treeData()));
     if (copy == nullptr)
         return;
-    const std::vector<FS_Node*> nodes = FilesInWalkOrder(model.treeData());
-    const std::vector<FS_Node*> copies = FilesInWalkOrder(copy);
+    const std::vector<FS_Node*> nodes = filesInWalkOrder(model.treeData());
+    const std::vector<FS_Node*> copies = filesInWalkOrder(copy);
     FS_List* list = initList();
     for (size_t i = 0; i < nodes.size() && i < copies.size(); ++i) {
         if (auto source = model.encodeNodeDict().find(nodes[i]);
