@@ -8,10 +8,12 @@
 
 #include <filesystem>
 
+#include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/Project/LayoutFileIO.h"
 #include "GUI/ProjectWindow/LayoutNotifications.h"
 #include "GUI/Services/SharedState.h"
 #include "GUI/Services/TempFolderMgr.h"
+#include "Platform/Kit/Core/Defaults/UserDefaults.h"
 #include "Platform/Kit/Widgets/DragDrop/Pasteboard.h"
 #include "Platform/Kit/Widgets/Tables/DropTarget.h"
 #include "tests/GUI/Mp3Window/Mp3WindowFixture.h"
@@ -163,6 +165,75 @@ TEST_F(Mp3LayoutTest, ADroppedLinkIsReadAgainstItsOwnFolderAndADanglingOneIsSkip
     EXPECT_EQ(Model().encodeNodeDict().size(), 1u);
     EXPECT_EQ(QString::fromUtf8(GetFullPathNameNode(Child(Root(), "real.mp3"))),
               PathOf("music/real.wav"));
+}
+
+// The drag the outline of `from` writes for `nodes`.
+std::unique_ptr<QMimeData> LayoutDrag(gui::Mp3LayoutCtlr& from,
+                                      const std::vector<FS_Node*>& nodes) {
+    platform::kit::Pasteboard pasteboard;
+    std::vector<platform::kit::OutlineItem> items;
+    for (FS_Node* node : nodes)
+        items.push_back(reinterpret_cast<platform::kit::OutlineItem>(node));
+    EXPECT_TRUE(from.outlineViewWriteItemsToPasteboard(*from.outlineView(), items, pasteboard));
+    return pasteboard.mimeData();
+}
+
+bool DropOn(gui::Mp3LayoutCtlr& model, const QMimeData& data, FS_Node* target) {
+    const auto item = reinterpret_cast<platform::kit::OutlineItem>(target);
+    if (model.outlineViewValidateDropProposedItemProposedChildIndex(
+            *model.outlineView(), platform::kit::DraggingInfo(data), item, -1) ==
+        platform::kit::kDragOperationNone)
+        return false;
+    return model.outlineViewAcceptDropItemChildIndex(*model.outlineView(),
+                                                     platform::kit::DraggingInfo(data), item, -1);
+}
+
+TEST_F(Mp3LayoutTest, MovesInsideTheOutlineKeepThePlayListAndTheQueue) {
+    Tone("in/song.wav");
+    dir.WriteFile("in/Album/x.mp3", "mp3");
+    ASSERT_TRUE(DropFiles({"in/song.wav", "in/Album"}));
+    const QStringList before = PlayList();
+    FS_Node* album = Child(Root(), "Album");
+    FS_Node* song = Child(Root(), "song.mp3");
+    ASSERT_TRUE(DropOn(Model(), *LayoutDrag(Model(), {song}), album));
+    EXPECT_EQ(GetParentNode(song), album);
+    EXPECT_EQ(PlayList(), before);
+    EXPECT_EQ(Model().nodesToEncodeArray(), std::vector<FS_Node*>{song});
+    // Into itself: refused.
+    EXPECT_FALSE(DropOn(Model(), *LayoutDrag(Model(), {album}), album));
+}
+
+TEST_F(Mp3LayoutTest, ItemsDraggedFromAnotherMp3WindowAreCopiedAndQueued) {
+    Tone("in/Album/a.wav");
+    dir.WriteFile("in/Album/b.mp3", "mp3");
+    Tone("in/single.wav");
+    ASSERT_TRUE(DropFiles({"in/Album", "in/single.wav"}));
+    auto other = OpenWindow<gui::Mp3WinCtlr>();
+    gui::Mp3LayoutCtlr& copy = *other->layoutModel();
+    FS_Node* target = GetRootTreeNode(copy.treeData());
+    const auto drag = LayoutDrag(Model(), {Child(Root(), "Album"), Child(Root(), "single.mp3")});
+    ASSERT_TRUE(DropOn(copy, *drag, target));
+    FS_Node* album = Child(target, "Album");
+    ASSERT_NE(album, nullptr);
+    EXPECT_EQ(Titles(album), (QStringList{"a.mp3", "b.mp3"}));
+    EXPECT_NE(Child(target, "single.mp3"), nullptr);
+    // Its own entries: the two WAVs queued with outputs of their own.
+    EXPECT_EQ(copy.nodesToEncodeArray().size(), 2u);
+    EXPECT_EQ(SizeOfList(copy.listRef()), 3u);
+    for (const auto& [node, output] : copy.encodeNodeDict())
+        for (const auto& [mine, ownOutput] : Model().encodeNodeDict())
+            EXPECT_NE(output, ownOutput);
+    other.reset();
+}
+
+TEST_F(Mp3LayoutTest, AFolderDroppedAloneOnAnEmptyLayoutBecomesTheDisc) {
+    platform::kit::UserDefaults::standard().setBoolForKey(true, gui::PYQFolderReplaceCDKey);
+    Tone("in/Best Of/one.wav");
+    ASSERT_TRUE(DropFiles({"in/Best Of"}));
+    platform::kit::UserDefaults::standard().removeObjectForKey(gui::PYQFolderReplaceCDKey);
+    EXPECT_EQ(QString::fromUtf8(GetTitleNode(Root())), "Best Of");
+    EXPECT_EQ(Titles(Root()), QStringList{"one.mp3"});
+    EXPECT_EQ(Model().nodesToEncodeArray().size(), 1u);
 }
 
 TEST_F(Mp3LayoutTest, SwappingTwiceRestoresPathsAndEstimates) {
