@@ -4,6 +4,7 @@ the play-list sheet, burns to an emulated CD-R whose disc lives in a state file 
 encoded first) and saves the project; real tools then read the disc back through the emulated
 drive's device node."""
 
+import json
 import os
 import plistlib
 import subprocess
@@ -42,6 +43,57 @@ def mp3_window(run):
                         "the MP3 project window")
 
 
+def play_list_rows(run):
+    """The titles the play-list sheet's table shows, in order."""
+    table = run.find("table", run.text("Organize Play List"))
+    if table is None:
+        return []
+    cells = [text_of(cell) for cell in run._walk(table) if cell.getRoleName() == "table cell"]
+    return cells[1::3]  # Track, Title, Path
+
+
+def show_play_list(run, window):
+    """Opens the options drawer, turns autorun on when it is off and opens the play list."""
+    run.press(run.wait_for_control("push button", run.text("Options"), window))
+    autorun = run.wait_for_control("check box", run.text("Autorun MP3 CD Switch"))
+    if not autorun.getState().contains(quillmar_e2e.pyatspi.STATE_CHECKED):
+        click(run, autorun)
+    run.wait_for(lambda: autorun.getState().contains(quillmar_e2e.pyatspi.STATE_CHECKED),
+                 "the autorun switch on")
+    organize = run.wait_for_control("push button", run.text("Organize Play List"))
+    run.wait_for(lambda: sensitive(organize), "Organize Play List enabled")
+    run.press(organize)
+    run.wait_for(lambda: len(play_list_rows(run)) == 3, "the play list's three rows")
+    return play_list_rows(run)
+
+
+def reopened(options):
+    """A second run opening the saved project shows the folder and the same play list."""
+    with ProjectSession(options, "mp3-project-reopened", options["--state"],
+                        [options["--project"]]) as run:
+        window = mp3_window(run)
+        run.wait_for(lambda: any(text_of(cell) == "Songs" for cell in run._walk(window)),
+                     "the saved folder", timeout=30)
+        rows = show_play_list(run, window)
+        if rows != json.loads(options["--expected"]):
+            raise StepFailed("the reopened play list is %r" % rows)
+        run.press(run.wait_for_control("push button", run.text("Done")))
+        run.end_by_quit()
+
+
+def reopen(options, state, project, expected):
+    """In a process of its own: the accessibility library keeps its first bus."""
+    argv = [sys.executable, os.path.abspath(__file__)]
+    for key, value in dict(options, **{"--case": "mp3-project-reopened", "--state": state,
+                                       "--project": project,
+                                       "--expected": json.dumps(expected)}).items():
+        argv += [key, value]
+    run = subprocess.run(argv, capture_output=True, text=True, timeout=60)
+    print(run.stdout, end="")
+    if run.returncode != 0:
+        raise StepFailed("the reopened project: %s" % run.stderr.strip())
+
+
 def mp3_project(options):
     folder, songs, state = sources(options, "mp3-project-discs")
     project = os.path.join(folder, "Songs.qmmp3")
@@ -53,20 +105,9 @@ def mp3_project(options):
         type_path_into_panel(run, "Open", songs)
         run.wait_for(lambda: any(text_of(cell) == "Songs" for cell in run._walk(window)),
                      "the folder in the layout", timeout=30)
-        run.press(run.wait_for_control("push button", run.text("Options"), window))
-        autorun = run.wait_for_control("check box", run.text("Autorun MP3 CD Switch"))
-        click(run, autorun)
-        run.wait_for(lambda: autorun.getState().contains(quillmar_e2e.pyatspi.STATE_CHECKED),
-                     "the autorun switch on")
-        organize = run.wait_for_control("push button", run.text("Organize Play List"))
-        run.wait_for(lambda: sensitive(organize), "Organize Play List enabled")
-        run.press(organize)
-        done = run.wait_for_control("push button", run.text("Done"))
-        run.wait_for(lambda: any(text_of(cell) == "c" for cell in
-                                 run._walk(run.find("table", run.text("Organize Play List")))),
-                     "the play list's rows")
+        rows = show_play_list(run, window)
         print("screenshot: %s" % run.screenshot("play-list"))
-        run.press(done)
+        run.press(run.wait_for_control("push button", run.text("Done")))
         run.wait_until_gone("push button", run.text("Done"))
         choose_recorder(run, window)
         burn = run.wait_for_control("push button", run.text("Burn"), window)
@@ -84,16 +125,16 @@ def mp3_project(options):
             raise StepFailed("%s is not on the disc:\n%s" % (name, listing))
     play_list = run_tool(emulated + ["isoinfo", "-J", "-i", "/dev/sr-emu0", "-x",
                                      "/playlist.m3u"], env=env)
-    # In the folder's listing order, as the folder was added.
-    lines = play_list.split("\n")
-    if lines[-1] != "" or sorted(lines[:-1]) != ["Songs\\a.mp3", "Songs\\b.mp3",
-                                                 "Songs\\c.mp3"]:
-        raise StepFailed("the play list reads %r" % play_list)
+    # In the order the play-list sheet showed (the folder's listing order).
+    expected = "".join("Songs\\%s.mp3\n" % title for title in rows)
+    if sorted(rows) != ["a", "b", "c"] or play_list != expected:
+        raise StepFailed("the play list reads %r, the sheet showed %r" % (play_list, rows))
     with open(project, "rb") as saved:
         stored = plistlib.load(saved)
     if not stored.get("FSTree Map") or not stored.get("FSList Map"):
         raise StepFailed("the saved project lacks its tree or play list: %r" % sorted(stored))
+    reopen(options, state, project, rows)
 
 
 if __name__ == "__main__":
-    sys.exit(main({"mp3-project": mp3_project}))
+    sys.exit(main({"mp3-project": mp3_project, "mp3-project-reopened": reopened}))
