@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
 
 namespace platform {
 namespace {
@@ -15,7 +16,10 @@ std::string TemporaryPattern(const std::string& path) {
     return path.substr(0, name) + "." + path.substr(name) + ".XXXXXX";
 }
 
+// umask can only be read by setting it: two threads reading at once could leave it at 0.
 mode_t CreationMode() {
+    static std::mutex reading;
+    const std::lock_guard<std::mutex> lock(reading);
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;

@@ -1,5 +1,7 @@
 #include "Engine/Audio/AudioBMP_Mgr.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "Base/Diagnostics.h"
+#include "Base/ReplacingFile.h"
 #include "Platform/Media/AudioDecoder.h"
 
 namespace {
@@ -51,7 +54,9 @@ std::string FileName(const std::string& path) {
 
 }  // namespace
 
-// One source to one destination; the destination is removed unless it was finished.
+// One source to one destination, written under a temporary name beside it: the destination
+// takes the finished file only, so a stopped or failed run leaves what stood there (even
+// when it is the source itself).
 class AudioBMP_Mgr::Conversion {
   public:
     Conversion(const AudioBMP_Mgr& owner, const std::string& source, std::string destination)
@@ -60,11 +65,7 @@ class AudioBMP_Mgr::Conversion {
           name_(FileName(source)),
           destination_(std::move(destination)),
           wave_(IsWave(destination_)) {}
-    ~Conversion() {
-        file_.reset();
-        if (created_ && !finished_)
-            std::remove(destination_.c_str());
-    }
+    ~Conversion() { file_.reset(); }
     Conversion(const Conversion&) = delete;
     Conversion& operator=(const Conversion&) = delete;
 
@@ -84,9 +85,8 @@ class AudioBMP_Mgr::Conversion {
     const std::string destination_;
     const bool wave_;
     Decoder decoder_;
+    platform::ReplacingFile output_{destination_};
     File file_;
-    bool created_ = false;
-    bool finished_ = false;
     uint64_t written_ = 0;
 };
 
@@ -109,10 +109,16 @@ AudioBMP_Mgr::Result AudioBMP_Mgr::Conversion::Run(uint64_t total, double* value
 }
 
 bool AudioBMP_Mgr::Conversion::Create() {
-    file_.reset(std::fopen(destination_.c_str(), "wb"));
-    created_ = file_ != nullptr;
+    if (!output_.Create())
+        return false;
+    const int fd = output_.ReleaseFd();
+    file_.reset(::fdopen(fd, "wb"));
+    if (file_ == nullptr) {
+        ::close(fd);
+        return false;
+    }
     const uint8_t zeros[AiffHeader::kBytes] = {};
-    return created_ && Append(zeros, HeaderBytes());
+    return Append(zeros, HeaderBytes());
 }
 
 bool AudioBMP_Mgr::Conversion::Append(const void* bytes, size_t count) {
@@ -157,8 +163,7 @@ bool AudioBMP_Mgr::Conversion::Finish() {
     const bool written = std::fseek(file_.get(), 0, SEEK_SET) == 0 &&
                          std::fwrite(header, 1, HeaderBytes(), file_.get()) == HeaderBytes();
     const bool closed = std::fclose(file_.release()) == 0;
-    finished_ = written && closed;
-    return finished_;
+    return written && closed && output_.Commit();
 }
 
 AudioBMP_Mgr::AudioBMP_Mgr(std::map<std::string, std::string> filesToConvert, ProgressSink progress,

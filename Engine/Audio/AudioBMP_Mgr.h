@@ -22,9 +22,11 @@ class AudioBMP_Mgr {
     AudioBMP_Mgr(std::map<std::string, std::string> filesToConvert, ProgressSink progress,
                  const std::atomic<bool>* cancel);
 
-    // Converts every entry in order. Cancelling or a failure (a source that cannot be
-    // decoded or read, a destination that cannot be written) stops the run and removes the
-    // file being written; files finished before stay.
+    // Converts every entry in order, each under a temporary name beside its destination
+    // that takes the destination's name once the file is whole. Cancelling or a failure (a
+    // source that cannot be decoded or read, a destination that cannot be written) stops the
+    // run and removes the file being written, leaving what stood at its destination; files
+    // finished before stay.
     Result convertFile();
 
     // The header of a WAV file of fileLength bytes (track extraction writes it last).

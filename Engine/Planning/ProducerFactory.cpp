@@ -10,6 +10,7 @@
 #include "Engine/DPMs/HFSPlus/DPM_FS_HFSPlus.h"
 #include "Engine/DPMs/Hybrid/DPM_FS_Hybrid.h"
 #include "Engine/DPMs/ISO9660/DPM_FS_ISO9660.h"
+#include "Engine/DPMs/ISO9660/JolietNames.h"
 #include "Engine/DPMs/Tracks/DPM_Audio_Base.h"
 #include "Engine/DPMs/UDF/DPM_UDF.h"
 
@@ -40,7 +41,8 @@ std::unique_ptr<DPM_FileSystem_Base> Make(Args&&... args) {
 std::unique_ptr<DPM_FileSystem_Base> MakeIso(FS_Tree* tree, iso9660::ISOFormat format,
                                              uint32_t start, bool appleExt, bool xa,
                                              const iso9660::VolumeNames& names) {
-    auto generator = std::make_unique<DPM_FS_ISO9660>(tree, format, start, appleExt, true, xa);
+    auto generator =
+        std::make_unique<DPM_FS_ISO9660>(tree, format, start, appleExt, kDataDiscVersionSuffix, xa);
     generator->SetVolumeNames(names);
     return Started(std::move(generator));
 }

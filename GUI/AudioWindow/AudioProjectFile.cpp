@@ -52,8 +52,6 @@ void AudioWinCtlr::loadLayout(LayoutFileIO& layoutFile) {
     if (auto* title = outlet<TextField>(QStringLiteral("audioTitleField")))
         title->setStringValue(layoutFile.Title().value_or(QString()));
     selectStoredDestination(*this, layoutFile);
-    cdImageWriterPath = layoutFile.DstCDImagePath().value_or(QString());
-    ISOImageWriterPath = layoutFile.DstISOImagePath().value_or(QString());
     LayoutUpdateDrive(nullptr);
     ALrefreshAudio();
     platform::kit::NotificationCenter::defaultCenter().post(

@@ -7,6 +7,7 @@
 
 #include "GUI/DataLayout/DataItemInfo.h"
 #include "GUI/DataLayout/LayoutDrags.h"
+#include "GUI/DataLayout/OutlineRows.h"
 #include "GUI/ProjectWindow/LayoutNotifications.h"
 #include "GUI/Services/VYRUtils.h"
 #include "GUI/Strings/GuiStrings.h"
@@ -19,8 +20,8 @@ using platform::kit::kRootItem;
 using platform::kit::OutlineItem;
 using platform::kit::OutlineView;
 
-const QString kNameColumn = QStringLiteral("Name");
-const QString kSizeColumn = QStringLiteral("Size");
+using datalayout::kNameColumn;
+using datalayout::kSizeColumn;
 
 // The live models, so that a drop can find another outline's model without touching a
 // window that is gone.
@@ -202,19 +203,15 @@ void DataLayoutCtlr::recursiveAddNodeChildrenWithoutImportUseParent(FS_Node* sou
 // ---- data source ----
 
 int DataLayoutCtlr::outlineViewNumberOfChildrenOfItem(OutlineView&, OutlineItem item) {
-    if (item == kRootItem)
-        return 1;
-    return static_cast<int>(NumNodeChildren(treeData_, NodeOf(item)));
+    return datalayout::outlineChildCount(treeData_, item);
 }
 
 OutlineItem DataLayoutCtlr::outlineViewChildOfItem(OutlineView&, int index, OutlineItem item) {
-    if (item == kRootItem)
-        return index == 0 ? ItemOf(GetRootTreeNode(treeData_)) : kRootItem;
-    return ItemOf(TreeNodeAtIndex(treeData_, NodeOf(item), static_cast<uint32_t>(index)));
+    return datalayout::outlineChild(treeData_, index, item);
 }
 
 bool DataLayoutCtlr::outlineViewIsItemExpandable(OutlineView&, OutlineItem item) {
-    return item == kRootItem || IsFolderNode(NodeOf(item)) != 0;
+    return datalayout::outlineExpandable(treeData_, item);
 }
 
 bool DataLayoutCtlr::outlineViewShouldExpandItem(OutlineView&, OutlineItem item) {
@@ -224,12 +221,7 @@ bool DataLayoutCtlr::outlineViewShouldExpandItem(OutlineView&, OutlineItem item)
 QVariant DataLayoutCtlr::outlineViewObjectValueForTableColumnByItem(OutlineView&,
                                                                     const QString& column,
                                                                     OutlineItem item) {
-    FS_Node* node = NodeOf(item);
-    if (column == kNameColumn)
-        return QString::fromUtf8(GetTitleNode(node));
-    if (column == kSizeColumn)
-        return VYRUtils::bytesToString(dataSizeNode(node) + rsrcSizeNode(node));
-    return {};
+    return datalayout::outlineValue(treeData_, column, item);
 }
 
 bool DataLayoutCtlr::outlineViewShouldEditTableColumnItem(OutlineView&, const QString& column,
@@ -243,15 +235,11 @@ void DataLayoutCtlr::outlineViewSetObjectValueForTableColumnByItem(OutlineView&,
                                                                    OutlineItem item) {
     if (column != kNameColumn)
         return;
-    FS_Node* node = NodeOf(item);
-    const QByteArray title = value.toString().toUtf8();
-    if (title != QByteArray(GetTitleNode(node))) {
-        // A title a sibling has in any letter case is refused and the old one stays.
-        SetTitleNode(node, title.constData(), true);
+    const datalayout::Renamed renamed = datalayout::renameItem(treeData_, NodeOf(item), value);
+    if (renamed != datalayout::Renamed::kNothing)
         Post(PYQ_LayoutChangedNotification);
-        if (isRootNode(treeData_, node) != 0)
-            Post(PYQ_DataRootNodeChangedNotification);
-    }
+    if (renamed == datalayout::Renamed::kVolume)
+        Post(PYQ_DataRootNodeChangedNotification);
     ReloadClearingSelection();
 }
 

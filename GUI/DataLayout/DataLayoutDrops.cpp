@@ -29,18 +29,6 @@ using platform::kit::DraggingInfo;
 using platform::kit::OutlineItem;
 using platform::kit::OutlineView;
 
-// The nodes of `handles` that still belong to `tree`, in their order; stale ones are skipped
-// without being touched.
-std::vector<FS_Node*> LiveNodes(const std::vector<FS_Node*>& handles, FS_Tree* tree) {
-    const std::vector<FS_Node*> live = datalayout::nodesOfTree(tree);
-    std::vector<FS_Node*> nodes;
-    for (FS_Node* node : handles) {
-        if (std::binary_search(live.begin(), live.end(), node))
-            nodes.push_back(node);
-    }
-    return nodes;
-}
-
 std::string Native(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
@@ -83,10 +71,10 @@ bool DataLayoutCtlr::outlineViewAcceptDropItemChildIndex(OutlineView& /*view*/,
     const auto handles = datalayout::draggedNodeHandles(info, dragType);
     if (source != nullptr && source == view_) {
         if (handles)  // K1, M1
-            MoveNodes(LiveNodes(*handles, treeData_), target);
+            MoveNodes(datalayout::liveNodesOf(*handles, treeData_), target);
     } else if (handles) {  // K2: the nodes count only while their outline's tree holds them
         if (DataLayoutCtlr* other = forView(pasteboard.owner(dragType)))
-            CopyNodes(LiveNodes(*handles, other->treeData()), target);
+            CopyNodes(datalayout::liveNodesOf(*handles, other->treeData()), target);
     } else if (takesSessions() &&
                pasteboard.availableType({datalayout::kSessionImportTableViewPboardType})) {
         // K3, S1: only this outline's own session table.

@@ -91,12 +91,12 @@ class Reader {
             const size_t end = std::min(entries.size(), start + kBatchEntries);
             if (rules_.onBatch)
                 rules_.onBatch(end - start);
-            for (size_t i = start; i < end; ++i) {
+            for (size_t i = start; i < end && !stopped_; ++i) {
                 if (!IsCompanionOfSibling(entries[i].name, entries))
                     TakeEntry(path, entries[i], parent, depth, result);
             }
         }
-        return result;
+        return stopped_ ? ENOSPC : result;
     }
 
   private:
@@ -117,6 +117,13 @@ class Reader {
                                              QString::fromStdString(*path));
         if (rules_.leavesOutPackages && package && !passes)
             return;
+        std::string title = entry.name;
+        if (!isFolder && rules_.fileTitle) {
+            std::optional<std::string> taken = rules_.fileTitle(*path, entry.name, parent);
+            if (!taken)
+                return;
+            title = std::move(*taken);
+        }
         FSCatalogInfo info;
         platform::files::CatalogFromStatx(entry.st, info);
         if (!isFolder) {
@@ -124,7 +131,7 @@ class Reader {
                 platform::files::TakeAppleDouble(*companion, info);
         }
         const FSRef ref{*path, isLink};
-        FS_Node* node = initNodeByFSRef(&ref, entry.name.c_str(), parent, &info);
+        FS_Node* node = initNodeByFSRef(&ref, title.c_str(), parent, &info);
         if (!IsValid(node)) {
             termNode(node);
             return;
@@ -139,9 +146,12 @@ class Reader {
             SetPackageNode(node, package && !rules_.leavesOutPackages);
             SetIsExpandedNode(node, true);
             result = Read(*path, node, depth + 1);
-        } else if (isLink && !rules_.leavesOutPackages) {
-            setSymbolic(node, true);
+            return;
         }
+        if (isLink && !rules_.leavesOutPackages)
+            setSymbolic(node, true);
+        if (rules_.fileAdded && !rules_.fileAdded(node))
+            stopped_ = true;
     }
 
     // A sibling holds the title in other letter case: two folders merge, anything else keeps
@@ -158,6 +168,7 @@ class Reader {
     }
 
     const FolderReadRules& rules_;
+    bool stopped_ = false;
 };
 
 }  // namespace

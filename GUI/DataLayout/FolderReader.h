@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,14 @@ struct FolderReadRules {
     // Receives the path of each item left out because a sibling already holds its title in
     // other letter case (a folder twin is merged instead). May be null.
     std::vector<std::string>* leftOut = nullptr;
+    // Decides each file entry that passed the filter before its node is made: the title the
+    // node takes, or nothing to leave the entry out. Null: the entry's own name.
+    std::function<std::optional<std::string>(const std::string& path, const std::string& name,
+                                             FS_Node* parent)>
+        fileTitle;
+    // Told each file node made below its parent; it may take the node out and delete it.
+    // False ends the whole read at once with ENOSPC.
+    std::function<bool(FS_Node* node)> fileAdded;
     // Told the size of each batch before it is taken (tests).
     std::function<void(size_t entries)> onBatch;
 };

@@ -78,4 +78,22 @@ std::vector<FS_Node*> nodesOfTree(FS_Tree* tree) {
     return nodes;
 }
 
+std::vector<FS_Node*> liveNodesOf(const std::vector<FS_Node*>& handles, FS_Tree* tree) {
+    const std::vector<FS_Node*> live = nodesOfTree(tree);
+    std::vector<FS_Node*> nodes;
+    for (FS_Node* node : handles) {
+        if (std::binary_search(live.begin(), live.end(), node))
+            nodes.push_back(node);
+    }
+    return nodes;
+}
+
+QString droppedItemName(const QString& path) {
+    if (path == QStringLiteral("/")) {
+        const QString volume = QStorageInfo::root().displayName();
+        return volume.isEmpty() ? path : volume;
+    }
+    return QFileInfo(path).fileName();
+}
+
 }  // namespace gui::datalayout

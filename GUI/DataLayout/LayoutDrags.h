@@ -30,8 +30,8 @@ inline const QString kSessionImportTableViewPboardType =
 inline const QString kPictureLayoutOutlineViewPboardType =
     QStringLiteral("PYQ_PictureLayoutOutlineViewPboardType");
 
-// The node handles of a layout drag, as the drag token lists them; nothing for a drag that is
-// not ours or names no node.
+// The node handles of a layout drag of `type`, as the drag token lists them; nothing for a
+// drag that is not ours or names no node.
 std::optional<std::vector<FS_Node*>> draggedNodeHandles(
     const platform::kit::DraggingInfo& info,
     const QString& type = kDataLayoutOutlineViewPboardType);
@@ -53,5 +53,10 @@ QString droppedItemName(const QString& path);
 // Every node of `tree`, root included, for telling live handles from stale ones without
 // touching them.
 std::vector<FS_Node*> nodesOfTree(FS_Tree* tree);
+// The nodes of `handles` that still belong to `tree`, in their order; stale ones are skipped
+// without being touched.
+std::vector<FS_Node*> liveNodesOf(const std::vector<FS_Node*>& handles, FS_Tree* tree);
+// The title of a dropped item: the volume's display name for "/", else the last component.
+QString droppedItemName(const QString& path);
 
 }  // namespace gui::datalayout

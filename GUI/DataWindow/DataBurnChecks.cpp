@@ -61,22 +61,22 @@ bool DataWinCtlr::BSburnDisc(QObject* sender) {
     }
     switch (verdict) {
         case DataBurnVerdict::NoDataSelected:
-            ShowBurnAlert(GuiKey("No Data Selected"), GuiKey("Select Data"));
+            showBurnAlert(GuiKey("No Data Selected"), GuiKey("Select Data"));
             return false;
         case DataBurnVerdict::VideoTSNotFound:
-            ShowBurnAlert(GuiKey("Video_TS Not Found"), GuiKey("Must have Video_TS"));
+            showBurnAlert(GuiKey("Video_TS Not Found"), GuiKey("Must have Video_TS"));
             return false;
         case DataBurnVerdict::DvdMediaNotFound:
-            ShowBurnAlert(GuiKey("DVD Media Not Found"), GuiKey("DVD Media Required"));
+            showBurnAlert(GuiKey("DVD Media Not Found"), GuiKey("DVD Media Required"));
             return false;
         case DataBurnVerdict::StopSilently:
             return false;
         case DataBurnVerdict::MediaClosed:
-            ShowBurnAlert(GuiKey("Media Is Closed"), GuiKey("Insert Writable Media"));
+            showBurnAlert(GuiKey("Media Is Closed"), GuiKey("Insert Writable Media"));
             BSeject(nullptr);
             return false;
         case DataBurnVerdict::MediaNotBlank:
-            ShowBurnAlert(GuiKey("Media Not Blank"), GuiKey("Insert Blank Media"));
+            showBurnAlert(GuiKey("Media Not Blank"), GuiKey("Insert Blank Media"));
             BSeject(nullptr);
             return false;
         case DataBurnVerdict::AskMultisession:
@@ -98,15 +98,6 @@ bool DataWinCtlr::BSburnDisc(QObject* sender) {
         return false;
     startBurnChecks();
     return true;
-}
-
-void DataWinCtlr::ShowBurnAlert(const char* titleKey, const char* messageKey) {
-    platform::kit::Window* w = window();
-    if (w == nullptr || w->attachedSheet() != nullptr)
-        return;
-    platform::kit::beep();
-    platform::kit::Alert::beginSheet(w, platform::kit::AlertStyle::Warning, GuiString(titleKey),
-                                     GuiString(messageKey), {GuiString(GuiKey("OK"))}, {});
 }
 
 void DataWinCtlr::AskToContinue(const char* titleKey, const char* messageKey) {

@@ -2,13 +2,10 @@
 
 #include <QCheckBox>
 
-#include <cstdlib>
-
-#include "Engine/FileTree/LayoutRecords.h"
 #include "GUI/DataLayout/DataLayoutCtlr.h"
 #include "GUI/DataWindow/DataWinCtlr.h"
-#include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/Project/LayoutFileIO.h"
+#include "GUI/ProjectWindow/ProjectFileFields.h"
 #include "GUI/ProjectWindow/StoredDestination.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
 #include "Platform/Kit/Widgets/Controls/TextField.h"
@@ -21,24 +18,6 @@ using platform::kit::PopUpButton;
 // Absent and empty names are both none.
 std::optional<QString> NameOrNone(const QString& name) {
     return name.isEmpty() ? std::nullopt : std::optional(name);
-}
-
-QByteArray TreeMapOf(FS_Tree* tree) {
-    void* block = nullptr;
-    uint32_t length = 0;
-    if (tree == nullptr || TNC_FSTreeToTreeMap(tree, &block, &length) != 0)
-        return {};
-    QByteArray map(static_cast<const char*>(block), static_cast<qsizetype>(length));
-    std::free(block);
-    return map;
-}
-
-FS_Tree* TreeOfMap(const QByteArray& map) {
-    FS_Tree* tree = nullptr;
-    if (map.isEmpty() ||
-        TNC_TreeMapToFSTree(map.constData(), static_cast<uint32_t>(map.size()), &tree) != 0)
-        return nullptr;
-    return tree;
 }
 
 struct NameField {
@@ -62,7 +41,7 @@ const NameField kNameFields[] = {
 }  // namespace
 
 void DataWinCtlr::saveLayout(LayoutFileIO& layoutFile) {
-    layoutFile.SetFSTreeMap(TreeMapOf(DLgetDataTreeRef()));
+    layoutFile.SetFSTreeMap(treeMapOf(DLgetDataTreeRef()));
     layoutFile.SetFileFormat(static_cast<int>(formatType));
     // A window without spanning (the picture disc) stores no switch.
     if (auto* span = outlet<QCheckBox>(QStringLiteral("discSpanSwitch")))
@@ -79,7 +58,7 @@ void DataWinCtlr::saveLayout(LayoutFileIO& layoutFile) {
 
 void DataWinCtlr::loadLayout(LayoutFileIO& layoutFile) {
     if (const std::optional<QByteArray> map = layoutFile.FSTreeMap())
-        if (FS_Tree* tree = TreeOfMap(*map))
+        if (FS_Tree* tree = treeOfMap(*map))
             DLloadNewDataTree(tree);
     formatType = static_cast<uint32_t>(layoutFile.FileFormat());
     if (auto* popUp = outlet<PopUpButton>(QStringLiteral("formatButton")))
@@ -102,8 +81,6 @@ void DataWinCtlr::loadLayout(LayoutFileIO& layoutFile) {
             field->setStringValue(*value);
     }
     selectStoredDestination(*this, layoutFile);
-    cdImageWriterPath = layoutFile.DstCDImagePath().value_or(QString());
-    ISOImageWriterPath = layoutFile.DstISOImagePath().value_or(QString());
     LayoutUpdateDrive(nullptr);
     enableDiscSpan(nullptr);
     DLrefreshData();

@@ -121,12 +121,7 @@ QString DataWinCtlr::windowTitleForDocumentDisplayName(const QString& displayNam
 }
 
 void DataWinCtlr::BSToggleSmartSwitch(QObject* sender) {
-    auto* smart = outlet<QCheckBox>(QStringLiteral("BSsmartSwitch"));
-    if (smart != nullptr && smart->isChecked()) {
-        if (auto* sao = outlet<QCheckBox>(QStringLiteral("BSsaoSwitch")))
-            sao->setChecked(false);
-        useSAO = false;
-    }
+    turnSAOOffWhenSmart();
     BaseLayoutWinCtlr::BSToggleSmartSwitch(sender);
     // A spanned set is not read back.
     if (auto* verify = outlet<QCheckBox>(QStringLiteral("BSverifyDataSwitch"));

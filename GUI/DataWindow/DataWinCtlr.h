@@ -113,7 +113,6 @@ class DataWinCtlr : public BaseLayoutWinCtlr {
     DataBurnFacts BurnFacts();
     // Adds the missing one of "VIDEO_TS" and "AUDIO_TS" at the root; true when one was made.
     bool AddMissingVideoFolders();
-    void ShowBurnAlert(const char* titleKey, const char* messageKey);
     void AskToContinue(const char* titleKey, const char* messageKey);
     // The speed and the start buttons fitted to the disc, before any question is asked.
     void PrepareSpeedAndButtons();

@@ -9,6 +9,7 @@
 #include "GUI/Documents/LayoutDocument.h"
 #include "GUI/Documents/LiveAudioDoc.h"
 #include "GUI/Documents/VideoDocs.h"
+#include "GUI/Mp3Window/Mp3WinCtlr.h"
 #include "GUI/PictureWindow/PictureWinCtlr.h"
 
 namespace gui {
@@ -60,6 +61,7 @@ void registerProjectDocumentTypes() {
     registerDocumentType<CDCopyDoc>(QStringLiteral("CD Copy"));
     registerDocumentType<CDCopyDoc>(QStringLiteral("CD Image"));
     registerDocumentType<LiveAudioDoc>(QStringLiteral("LiveAudio CD"));
+    registerDocumentType<LayoutDocument<Mp3WinCtlr>>(QStringLiteral("MP3 CD"));
 }
 
 }  // namespace gui

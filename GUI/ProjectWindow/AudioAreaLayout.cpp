@@ -113,7 +113,8 @@ QWidget* buildAudioLayoutArea(BaseLayoutWinCtlr& owner, QWidget* parent) {
               projectAction(owner, &BaseLayoutWinCtlr::ALaddAudioTrack));
     newButton(totals, QStringLiteral("removeAudioTrackButton"), GuiString(GuiKey("Delete")),
               projectAction(owner, &BaseLayoutWinCtlr::ALremoveAudioTrack));
-    newButton(totals, QStringLiteral("convertButton"), GuiString(GuiKey("Convert Tracks")))
+    newButton(totals, QStringLiteral("convertButton"), GuiString(GuiKey("Convert Tracks")),
+              projectAction(owner, &BaseLayoutWinCtlr::convert))
         ->setEnabled(false);
     row->addStretch(1);
     row->addWidget(new QLabel(GuiString(GuiKey("Tracks Label")), totals));

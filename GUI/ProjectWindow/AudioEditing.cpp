@@ -517,8 +517,6 @@ void BaseLayoutWinCtlr::ALAACUpdateFunction(platform::kit::Timer& /*timer*/) {
     text->setText(model != nullptr ? model->currentAACConvertFile() : QString());
 }
 
-void BaseLayoutWinCtlr::ALMP3ConvertFinished(const Notification& /*notification*/) {}
-
 // ---- copying of CD tracks ----
 
 void BaseLayoutWinCtlr::audioSwapStarted(const Notification& /*notification*/) {

@@ -146,15 +146,29 @@ void BuildCDDBMatchesPanel(BaseLayoutWinCtlr& owner, QWidget* nib) {
     panel->layout()->addWidget(buttons);
 }
 
-// The file-type pop-ups shown beside the conversion's save and folder panels.
-void BuildAccessoryViews(BaseLayoutWinCtlr& /*owner*/, QWidget* nib) {
+// The file-type pop-ups shown beside the conversion's save and folder panels: items ".aif",
+// ".wav", ".mp3" in that order.
+void BuildAccessoryViews(BaseLayoutWinCtlr& owner, QWidget* nib) {
     const QString title = GuiString(GuiKey("File Format Label"));
-    for (const auto& [view, popUp] : {std::pair{"accessoryView", "accessoryButton"},
-                                      std::pair{"accessoryFolderView", "accessoryOpenButton"}}) {
-        auto* accessory = platform::kit::named(new QWidget(nib), QString::fromLatin1(view));
-        new QVBoxLayout(accessory);
-        accessory->layout()->addWidget(platform::kit::named(
-            new platform::kit::PopUpButton(accessory), QString::fromLatin1(popUp), title));
+    const struct {
+        const char* view;
+        const char* popUp;
+        void (BaseLayoutWinCtlr::*action)(QObject*);
+    } accessories[] = {
+        {"accessoryView", "accessoryButton", &BaseLayoutWinCtlr::saveAsFileType},
+        {"accessoryFolderView", "accessoryOpenButton", &BaseLayoutWinCtlr::saveFilesAsType}};
+    for (const auto& a : accessories) {
+        auto* accessory = platform::kit::named(new QWidget(nib), QString::fromLatin1(a.view));
+        auto* row = new QHBoxLayout(accessory);
+        row->setContentsMargins(0, 0, 0, 0);  // in line with the panel's own rows
+        row->addWidget(new QLabel(title, accessory));
+        auto* popUp = platform::kit::named(new platform::kit::PopUpButton(accessory),
+                                           QString::fromLatin1(a.popUp), title);
+        for (const char* type : {".aif", ".wav", ".mp3"})
+            popUp->addItemWithTitle(QString::fromLatin1(type));
+        platform::kit::setAction(popUp, projectAction(owner, a.action));
+        row->addWidget(popUp);
+        row->addStretch(1);
     }
 }
 

@@ -189,6 +189,8 @@ void BaseLayoutWinCtlr::RegisterObservers() {
         {platform::kit::kTableViewSelectionDidChangeNotification, missingFiles,
          &BaseLayoutWinCtlr::tableViewSelectionDidChange},
         {PYQ_InvalidAudioFileDroppedNotification, audio, &BaseLayoutWinCtlr::invalidAudioFile},
+        // An MP3 CD's AAC file that could not be converted.
+        {PYQ_InvalidAudioFileDroppedNotification, data, &BaseLayoutWinCtlr::invalidAudioFile},
     };
     NotificationCenter& center = NotificationCenter::defaultCenter();
     for (const Observer& o : observers) {

@@ -19,7 +19,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -176,6 +178,10 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     virtual bool BSburnDisc(QObject* sender);
     // hook: fits the switches of the options sheet to the drive and the disc.
     virtual void BSToggleSmartSwitch(QObject* sender);
+    // The data-disc windows' part of it: the smart switch on turns SAO off.
+    void turnSAOOffWhenSmart();
+    // A Burn check's refusal: an alert sheet after a beep, none while a sheet is up.
+    void showBurnAlert(const char* titleKey, const char* messageKey);
     // The four option switches.
     void BStoggleSimulate(QObject* sender);
     void BStoggleBufferUnderrun(QObject* sender);
@@ -541,6 +547,20 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     QVariantMap getCDTextAsDictionary();
 
     // ==== Audio file conversion ====
+    // Convert button: one selected track through a save panel, several into a folder.
+    void convert(QObject* sender);
+    void convertOneFileSaveMenu();
+    // End of the save panel; `source` is the track's file.
+    void savePanelDidEndReturnCodeContextInfo(int returnCode, const QString& source);
+    void convertMultipleFilesOpenMenu();
+    void openMultipleConvertDidEndReturnCodeContextInfo(int returnCode);
+    // The two panels' type pop-ups: item 0 "aif", 1 "wav", 2 "mp3".
+    void saveAsFileType(QObject* sender);
+    void saveFilesAsType(QObject* sender);
+    // The AIFF/WAV worker: source path -> destination path; `alive` is false once the
+    // window is gone.
+    void convertThread(const std::map<std::string, std::string>& files,
+                       const std::shared_ptr<bool>& alive);
 
     // ==== State, grouped by role ====
     // The window's outlets are widgets of its window, found with outlet<T>(name); every
@@ -734,6 +754,11 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     void UpdateElapsedTime();
     void UpdatePercentage(const BP_WriterRTInfo& writer);
     void RestoreMp3Layout();
+    // Audio file conversion (AudioConversion.cpp)
+    void StartConversion(const std::map<QString, QString>& conversionMap, const QString& type);
+    void FinishConversion(int result);  // an AudioBMP_Mgr::Result
+    void ShowConversionResult();
+    void DeselectAudioRows();
     bool layoutsLocked_ = false;
     std::vector<std::pair<QPointer<QWidget>, bool>> lockedControls_;
     ElapsedTime burnClock_;  // the burn's elapsed time, at the timers' scale

@@ -188,6 +188,19 @@ void BaseLayoutWinCtlr::ApplyBurnSessionDefault() {
         session->setEnabled(true);
 }
 
+void BaseLayoutWinCtlr::turnSAOOffWhenSmart() {
+    auto* smart = outlet<QCheckBox>(QStringLiteral("BSsmartSwitch"));
+    if (smart == nullptr || !smart->isChecked())
+        return;
+    if (auto* sao = outlet<QCheckBox>(QStringLiteral("BSsaoSwitch")))
+        sao->setChecked(false);
+    useSAO = false;
+}
+
+void BaseLayoutWinCtlr::showBurnAlert(const char* titleKey, const char* messageKey) {
+    AlertOnWindow(window(), titleKey, messageKey);
+}
+
 void BaseLayoutWinCtlr::BSToggleSmartSwitch(QObject* /*sender*/) {
     auto* smart = outlet<QCheckBox>(QStringLiteral("BSsmartSwitch"));
     auto* underrun = outlet<QCheckBox>(QStringLiteral("BSbufferUnderrunSwitch"));

@@ -104,6 +104,11 @@ const ProjectOutlets& editingPanelsOutlets();
 // (AudioPanelsLayout.cpp).
 void buildAudioPanels(BaseLayoutWinCtlr& owner, QWidget* nib);
 const ProjectOutlets& audioPanelsOutlets();
+// The MP3 encoder's progress sheet, loaded into the project window on its first run
+// (Mp3EncoderSheetLayout.cpp); its bars run from 0 to mp3EncoderBarSteps().
+class Mp3EncoderWindowController;
+QDialog* buildMp3EncoderSheet(Mp3EncoderWindowController& owner, QWidget* parent);
+int mp3EncoderBarSteps();
 // Disk-image password (CopyPanelsLayout.cpp).
 void buildCopyPanels(BaseLayoutWinCtlr& owner, QWidget* nib);
 const ProjectOutlets& copyPanelsOutlets();

@@ -36,6 +36,8 @@ void storeDestination(const BaseLayoutWinCtlr& window, LayoutFileIO& layoutFile)
 }
 
 void selectStoredDestination(BaseLayoutWinCtlr& window, LayoutFileIO& layoutFile) {
+    window.cdImageWriterPath = layoutFile.DstCDImagePath().value_or(QString());
+    window.ISOImageWriterPath = layoutFile.DstISOImagePath().value_or(QString());
     const DeviceListManager* drives = updatedDeviceList();
     auto* popUp = window.outlet<platform::kit::PopUpButton>(QStringLiteral("layoutDstDriveButton"));
     if (drives == nullptr || popUp == nullptr)

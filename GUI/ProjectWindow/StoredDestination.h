@@ -16,8 +16,8 @@ int popUpItemOfDrive(const DeviceListManager& drives, int index);
 
 // Writes the window's destination (dstDriveRef and the image writers' paths).
 void storeDestination(const BaseLayoutWinCtlr& window, LayoutFileIO& layoutFile);
-// Selects the stored recorder or image writer in the window's destination pop-up; a drive
-// that is not listed keeps the pop-up's choice. The paths are the caller's to take.
+// Takes the stored image writers' paths and selects the stored recorder or image writer in
+// the window's destination pop-up; a drive that is not listed keeps the pop-up's choice.
 void selectStoredDestination(BaseLayoutWinCtlr& window, LayoutFileIO& layoutFile);
 
 }  // namespace gui

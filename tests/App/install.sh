@@ -26,6 +26,13 @@ for file in bin/quillmar share/applications/quillmar.desktop \
     share/quillmar/Resources/Strings/en/GUIMsgs.strings; do
     [ -f "$tree/$file" ] || fail "not installed: $file"
 done
+# The autorun files of MP3 CDs, the built program beside the text file, not its source.
+for file in Autorun/autorun.inf Autorun/Play.exe; do
+    [ -f "$share/quillmar/Resources/$file" ] || fail "not installed: $file"
+done
+[ ! -e "$share/quillmar/Resources/Autorun/play.c" ] || fail "play.c installed"
+file "$share/quillmar/Resources/Autorun/Play.exe" | grep -q "PE32 executable (GUI) Intel 80386" ||
+    fail "Play.exe is not a 32-bit Windows program"
 for size in 16 22 24 32 48 64 128 256; do
     png=$share/icons/hicolor/${size}x${size}/apps/quillmar.png
     [ "$(identify -format '%wx%h' "$png" 2>/dev/null)" = "${size}x${size}" ] ||

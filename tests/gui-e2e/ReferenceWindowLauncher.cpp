@@ -14,9 +14,11 @@
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/ProjectWindow/ProjectDocument.h"
 #include "GUI/Shell/AppController.h"
+#include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "Platform/Kit/Widgets/Application/Application.h"
 #include "Platform/Kit/Widgets/Controls/ControlHelpers.h"
 #include "Platform/Kit/Widgets/Documents/DocumentController.h"
+#include "Platform/Kit/Widgets/Tables/TableView.h"
 #include "tests/GUI/ProjectWindow/support/ReferenceWindows.h"
 
 namespace {
@@ -46,6 +48,29 @@ class LaunchedDataWinCtlr final : public projectwindowtest::ReferenceDataWinCtlr
     }
 };
 
+// The reference audio window that follows its table's selection, as the audio windows do:
+// Delete and Convert are enabled while rows are selected.
+class LaunchedAudioWinCtlr final : public projectwindowtest::ReferenceAudioWinCtlr {
+  public:
+    ~LaunchedAudioWinCtlr() override {
+        platform::kit::NotificationCenter::defaultCenter().removeObserver(&observer_);
+    }
+    void awakeFromNib() override {
+        ReferenceAudioWinCtlr::awakeFromNib();
+        if (observing_)
+            return;
+        observing_ = true;
+        platform::kit::NotificationCenter::defaultCenter().addObserver(
+            &observer_, platform::kit::kTableViewSelectionDidChangeNotification,
+            outlet<platform::kit::TableView>(QStringLiteral("audioLayoutView")),
+            [this](const platform::kit::Notification& n) { ALtableViewSelectionDidChange(n); });
+    }
+
+  private:
+    bool observing_ = false;
+    char observer_ = 0;
+};
+
 template <class Window>
 void RegisterType(const char* type, const char* extension) {
     platform::kit::DocumentController::shared().registerType(
@@ -70,7 +95,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quillmar: emulated drives: %s\n", drives.error().c_str());
     projectwindowtest::registerReferenceLayouts();
     RegisterType<LaunchedDataWinCtlr>("Data CD", "qmref");
-    RegisterType<projectwindowtest::ReferenceAudioWinCtlr>("Audio CD", "qmaudio");
+    RegisterType<LaunchedAudioWinCtlr>("Audio CD", "qmaudio");
 
     gui::AppController controller;
     QStringList files = QApplication::arguments();

@@ -188,13 +188,18 @@ int DPM_FS_ISO9660::BuildDirQueue() {
 }
 
 int DPM_FS_ISO9660::BuildDirQueue_Joliet() {
+    const int result = iso9660::BuildJolietQueue(tree->GetRootNode(), bVersionSuffix, jolietDirs);
+    return result != 0 ? result : iso9660::CheckDirectoryCount(jolietDirs.dirs.size());
+}
+
+int iso9660::BuildJolietQueue(FS_Node* root, bool versionSuffix, DirQueue& queue) {
     JolietConverter converter;
     if (!converter.Valid())
         return engine_error::kNoMemory;
     try {
-        BuildQueue(tree->GetRootNode(), JolietNamer{converter, bVersionSuffix}, jolietDirs);
+        BuildQueue(root, JolietNamer{converter, versionSuffix}, queue);
     } catch (const std::bad_alloc&) {
         return engine_error::kNoMemory;
     }
-    return iso9660::CheckDirectoryCount(jolietDirs.dirs.size());
+    return 0;
 }

@@ -40,4 +40,8 @@ struct DirQueue {
     }
 };
 
+// Names every item below `root` as the Joliet tree does and queues its directories; 0, or
+// -1002 when memory runs out.
+int BuildJolietQueue(FS_Node* root, bool versionSuffix, DirQueue& queue);
+
 }  // namespace iso9660

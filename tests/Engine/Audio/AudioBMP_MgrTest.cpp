@@ -6,7 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -245,6 +248,32 @@ TEST_F(Conversion, SourceEndingEarlyGivesTheSamplesThereAre) {
     EXPECT_EQ(Field32(file, 4, false), file.size() - 8);
     EXPECT_EQ(Field32(file, 40, false), file.size() - 44);
     EXPECT_TRUE(file.substr(44) == audiotest::SoxPcm(wav).substr(0, file.size() - 44));
+}
+
+// The destination takes only a whole file: converting a file onto itself reads it whole
+// first, and a cancelled file leaves what stood at its destination.
+TEST_F(Conversion, ADestinationIsReplacedOnlyByAWholeFile) {
+    const fs::path wav = audiotest::Sine(dir.Path() / "self.wav", 1, 44100, 2);
+    const std::string before = audiotest::FfmpegPcm(wav);
+    ConversionRun self;
+    Convert(self, {{wav.string(), wav.string()}});
+    EXPECT_EQ(self.result, Result::kDone);
+    EXPECT_EQ(fs::file_size(wav), 44u + 176400);
+    EXPECT_TRUE(audiotest::FfmpegPcm(wav) == before);
+
+    const fs::path old = dir.Path() / "old.aif";
+    { std::ofstream(old) << "an older file"; }
+    ConversionRun cancelled;
+    Convert(cancelled, {{wav.string(), old.string()}},
+            [&](double value, const std::string&) { cancelled.cancel = value > 0; });
+    EXPECT_EQ(cancelled.result, Result::kCancelled);
+    std::ifstream in(old);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "an older file");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.Path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"old.aif", "self.wav"}));
 }
 
 TEST_F(Conversion, WaveHeaderForAnyLength) {

@@ -12,6 +12,7 @@
 #include "Platform/Media/Drawing/StillCanvas.h"
 #include "Platform/Media/Encoding/StillEncoder.h"
 #include "Platform/Media/Loader/MediaModuleLoader.h"
+#include "Platform/Media/Mp3Encoder.h"
 #include "tests/Platform/Media/AudioFixtures.h"
 #include "tests/support/TempDir.h"
 
@@ -64,6 +65,37 @@ TEST(MediaModule, DrawsAndEncodesAStill) {
     EXPECT_EQ(still.status, platform::media::StillStatus::kOk);
     EXPECT_FALSE(still.stream.empty());
     EXPECT_EQ(still.stream.size() % platform::media::kStillPackBytes, 0u);
+}
+
+// One second of silence through the module's encoder, at the chosen format.
+TEST(MediaModule, EncodesMp3) {
+    Mp3Encoder* encoder = mp3EncOpen(48000, 2, 0);
+    ASSERT_NE(encoder, nullptr);
+    const Mp3EncFormatList* list = mp3EncGetSupportedFormatList(encoder);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(mp3EncSetOutputFormat(encoder, &list->formats[list->count - 1]), 0);
+    EXPECT_EQ(mp3EncGetFormat(encoder)->bitRate, 320000u);
+    std::vector<int16_t> pcm(2 * 48000);
+    std::vector<uint8_t> out(kMp3EncMinOutputBytes);
+    size_t total = 0;
+    uint8_t first = 0;
+    const auto* in = reinterpret_cast<const uint8_t*>(pcm.data());
+    uint32_t left = static_cast<uint32_t>(pcm.size() * 2);
+    for (int n = -1; !(left == 0 && n == 0);) {
+        uint32_t consumed = 0;
+        n = mp3EncEncode(encoder, in, left, &consumed, out.data(), kMp3EncMinOutputBytes, nullptr,
+                         nullptr);
+        ASSERT_GE(n, 0);
+        in += consumed;
+        left -= consumed;
+        if (total == 0 && n > 0)
+            first = out[0];
+        total += static_cast<size_t>(n);
+    }
+    mp3EncClose(encoder);
+    // 320 kbit/s at 48 kHz: 960-byte frames; LAME drains its reservoir into a shorter last one.
+    EXPECT_EQ(first, 0xFF);
+    EXPECT_GT(total, 960u * 40);
 }
 
 }  // namespace mediamoduletest

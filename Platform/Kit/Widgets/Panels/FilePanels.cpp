@@ -94,6 +94,15 @@ PopUpButton* SavePanel::setAccessoryTypes(const QStringList& titles,
     return popUp;
 }
 
+void SavePanel::setAccessoryView(QWidget* view) {
+    auto* grid = qobject_cast<QGridLayout*>(dialog_->layout());
+    if (view == nullptr || grid == nullptr)
+        return;
+    view->setParent(dialog_);
+    grid->addWidget(view, grid->rowCount(), 0, 1, grid->columnCount());
+    view->show();
+}
+
 ShownPanel SavePanel::Shown() const {
     return {dialog_->acceptMode() == QFileDialog::AcceptSave, allowedTypes_, defaultName_};
 }

@@ -30,11 +30,14 @@ class SavePanel {
     const QStringList& allowedFileTypes() const { return allowedTypes_; }
     // The extension a typed name gets when it has none of the allowed ones.
     void setRequiredFileType(const QString& extension) { requiredType_ = extension; }
+    const QString& requiredFileType() const { return requiredType_; }
     void setDirectory(const QString& path);
     void setNameFieldStringValue(const QString& name);
     void setTitle(const QString& title);
     // A pop-up of type titles below the file list; `onChoice` gets the chosen index.
     PopUpButton* setAccessoryTypes(const QStringList& titles, std::function<void(int)> onChoice);
+    // A view of the caller's below the file list (the panel's dialog becomes its parent).
+    void setAccessoryView(QWidget* view);
 
     // False when the window has a sheet already (nothing shown, handler never called).
     bool beginSheetForDirectory(Window* window, Sheet::EndHandler onEnd);

@@ -3,7 +3,9 @@
 #include <QAbstractButton>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QScreen>
 
+#include <algorithm>
 #include <map>
 
 #include "Platform/Kit/Widgets/Controls/ControlHelpers.h"
@@ -64,10 +66,14 @@ bool Sheet::begin(QDialog* panel, Window* window, EndHandler onEnd) {
     attached.destroyed =
         QObject::connect(panel, &QObject::destroyed, [panel] { AttachedSheets().erase(panel); });
     panel->open();
-    // Sheets hang from the top of their window, in the middle.
+    // Sheets hang from the top of their window, in the middle; one wider than its window
+    // stays on the screen.
     panel->adjustSize();
     const QRect frame = window->geometry();
-    panel->move(frame.x() + (frame.width() - panel->frameGeometry().width()) / 2, frame.y());
+    int x = frame.x() + (frame.width() - panel->frameGeometry().width()) / 2;
+    if (const QScreen* screen = window->screen())
+        x = std::max(x, screen->availableGeometry().left());
+    panel->move(x, frame.y());
     return true;
 }
 

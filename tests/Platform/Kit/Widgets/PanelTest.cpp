@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QScreen>
 
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
 #include "Platform/Kit/Widgets/Panels/FilePanels.h"
@@ -111,6 +112,29 @@ TEST_F(PanelTest, PanelModesAndAccessoryTypes) {
     types->setCurrentIndex(1);
     emit types->activated(1);
     EXPECT_EQ(chosen, 1);
+}
+
+// A view of the caller's goes into the panel; the required type is read back as set.
+TEST_F(PanelTest, AccessoryViewAndRequiredType) {
+    SavePanel save;
+    auto* view = new QWidget(&window);
+    save.setAccessoryView(view);
+    EXPECT_EQ(view->parentWidget(), save.dialog());
+    save.setAccessoryView(nullptr);
+    EXPECT_TRUE(save.requiredFileType().isEmpty());
+    save.setRequiredFileType(QStringLiteral("wav"));
+    EXPECT_EQ(save.requiredFileType(), QStringLiteral("wav"));
+}
+
+// A sheet wider than its window stays on the screen.
+TEST_F(PanelTest, AWideSheetStaysOnTheScreen) {
+    window.resize(200, 200);
+    window.move(0, 0);
+    QDialog wide;
+    wide.setMinimumWidth(800);
+    ASSERT_TRUE(Sheet::begin(&wide, &window, record));
+    EXPECT_GE(wide.frameGeometry().x(), window.screen()->availableGeometry().left());
+    Sheet::end(&wide, kCancelButton);
 }
 
 TEST_F(PanelTest, ASheetPanelIsRefusedOnABusyWindow) {

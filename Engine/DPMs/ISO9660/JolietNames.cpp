@@ -1,0 +1,72 @@
+#include "Engine/DPMs/ISO9660/JolietNames.h"
+
+#include <cstdint>
+#include <new>
+
+#include "Base/EngineErrors.h"
+#include "Engine/DPMs/ISO9660/DirQueue.h"
+#include "Engine/FileTree/FS_Tree.h"
+#include "Platform/Text/Utf16.h"
+
+namespace {
+
+using platform::text::CodePointOfPair;
+using platform::text::IsSurrogatePair;
+
+void AppendUtf8(std::string& out, uint32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+// An on-disc identifier (big-endian UCS-2) as UTF-8, without its version.
+std::string ReaderName(const std::string& identifier) {
+    std::u16string units;
+    for (size_t i = 0; i + 1 < identifier.size(); i += 2)
+        units.push_back(static_cast<char16_t>((static_cast<uint8_t>(identifier[i]) << 8) |
+                                              static_cast<uint8_t>(identifier[i + 1])));
+    if (units.ends_with(u";1"))
+        units.resize(units.size() - 2);
+    std::string out;
+    for (size_t i = 0; i < units.size(); ++i) {
+        if (i + 1 < units.size() && IsSurrogatePair(units[i], units[i + 1])) {
+            AppendUtf8(out, CodePointOfPair(units[i], units[i + 1]));
+            ++i;
+        } else {
+            AppendUtf8(out, units[i]);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+int ISO9660_JolietNames(FS_Tree* tree, JolietNameMap* names) {
+    if (tree == nullptr || names == nullptr)
+        return engine_error::kBadArgument;
+    iso9660::DirQueue queue;
+    if (const int result =
+            iso9660::BuildJolietQueue(tree->GetRootNode(), kDataDiscVersionSuffix, queue))
+        return result;
+    try {
+        names->clear();
+        for (const auto& dir : queue.dirs)
+            for (const auto& child : dir.children)
+                (*names)[child.node] = ReaderName(child.identifier);
+    } catch (const std::bad_alloc&) {
+        return engine_error::kNoMemory;
+    }
+    return 0;
+}

@@ -1,0 +1,170 @@
+#include "GUI/Mp3Layout/Mp3AacConversion.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include "Engine/Audio/AudioBMP_Mgr.h"
+#include "GUI/DataLayout/LayoutDrags.h"
+#include "GUI/Mp3Layout/Mp3LayoutCtlr.h"
+#include "GUI/ProjectWindow/LayoutNotifications.h"
+#include "GUI/Services/SharedState.h"
+#include "GUI/Services/TempFolderMgr.h"
+#include "Platform/Kit/Core/Threads/MainThread.h"
+
+namespace gui {
+
+struct Mp3AacConversion::Shared {
+    mutable std::mutex mutex;
+    std::deque<Entry> waiting;
+    std::vector<Entry> done;
+    QString current;
+    bool running = false;
+    std::atomic<bool> cancel{false};
+};
+
+namespace {
+
+// Converts until nothing is waiting, then hands every result to the main thread at once.
+void ConvertAll(std::shared_ptr<Mp3AacConversion::Shared> shared,
+                std::function<void(std::vector<Mp3AacConversion::Entry>)> deliver) {
+    while (true) {
+        Mp3AacConversion::Entry entry;
+        {
+            std::lock_guard<std::mutex> lock(shared->mutex);
+            if (shared->waiting.empty()) {
+                shared->running = false;
+                std::vector<Mp3AacConversion::Entry> done;
+                done.swap(shared->done);
+                platform::kit::performOnMainThread(
+                    [deliver, done = std::move(done)] { deliver(done); }, false);
+                return;
+            }
+            entry = shared->waiting.front();
+            shared->waiting.pop_front();
+            shared->current = QFileInfo(entry.source).fileName();
+        }
+        // A destination not ending in ".wav" is written as AIFF.
+        AudioBMP_Mgr converter({{QFile::encodeName(entry.source).toStdString(),
+                                 QFile::encodeName(entry.output).toStdString()}},
+                               nullptr, &shared->cancel);
+        entry.converted = converter.convertFile() == AudioBMP_Mgr::Result::kDone;
+        std::lock_guard<std::mutex> lock(shared->mutex);
+        shared->done.push_back(std::move(entry));
+    }
+}
+
+// A failed conversion's output and the folder made for it.
+void RemoveOutput(const QString& output) {
+    if (tmpFolderMgr == nullptr || !tmpFolderMgr->isInsideTempFolder(output))
+        return;
+    QFile::remove(output);
+    const QString folder = QFileInfo(output).absolutePath();
+    if (QFileInfo(folder).fileName().startsWith(QStringLiteral("pyqt")) &&
+        tmpFolderMgr->isInsideTempFolder(folder))
+        QDir().rmdir(folder);
+}
+
+}  // namespace
+
+Mp3AacConversion::Mp3AacConversion(Mp3LayoutCtlr& model)
+    : model_(model), shared_(std::make_shared<Shared>()) {}
+
+Mp3AacConversion::~Mp3AacConversion() {
+    shared_->cancel = true;
+}
+
+QString Mp3AacConversion::currentFile() const {
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    return shared_->current;
+}
+
+bool Mp3AacConversion::isRunning() const {
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    return shared_->running;
+}
+
+void Mp3AacConversion::enqueue(const QString& source, FS_Node* parent) {
+    if (source.isEmpty())
+        return;
+    const QString name = QFileInfo(source).completeBaseName() + QStringLiteral(".aif");
+    const QString output = tmpFolderMgr != nullptr
+                               ? tmpFolderMgr->getTempFilePathBySizeDesiredName(4096, name)
+                               : QString();
+    if (output.isEmpty()) {
+        model_.Post(PYQ_FinishedConvertingAACToAIFFNotification);
+        model_.Post(PYQ_NoFreeSpaceNotification);
+        return;
+    }
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    shared_->waiting.push_back({output, source, parent, false});
+    if (shared_->running)
+        return;
+    shared_->running = true;
+    std::weak_ptr<int> life = life_;
+    platform::kit::detachThread([shared = shared_, life, this] {
+        ConvertAll(shared, [life, this](std::vector<Entry> entries) {
+            if (life.expired()) {
+                for (const Entry& entry : entries)
+                    RemoveOutput(entry.output);
+                return;
+            }
+            TakeResults(entries);
+        });
+    });
+}
+
+void Mp3AacConversion::TakeResults(const std::vector<Entry>& entries) {
+    bool invalid = false;
+    for (const Entry& entry : entries) {
+        if (entry.converted) {
+            AddConverted(entry);
+            continue;
+        }
+        // A file that could not be converted leaves nothing behind and nothing to burn.
+        RemoveOutput(entry.output);
+        invalid = true;
+    }
+    TreeInfo(model_.treeData_, nullptr, nullptr, nullptr, nullptr, true);
+    model_.Reload();
+    if (model_.table_ != nullptr)
+        model_.table_->reloadData();
+    model_.Post(PYQ_FilesAddedNotification);
+    model_.Post(PYQ_LayoutChangedNotification);
+    model_.Post(PYQ_FinishedConvertingAACToAIFFNotification);
+    // After the progress sheet closed, so that the window can say so.
+    if (invalid)
+        model_.Post(PYQ_InvalidAudioFileDroppedNotification);
+}
+
+void Mp3AacConversion::AddConverted(const Entry& entry) {
+    FS_Tree* tree = model_.treeData_;
+    const QByteArray path = entry.output.toUtf8();
+    FS_Node* node = initNode(
+        path.constData(), QFileInfo(entry.output).fileName().toUtf8().constData(), nullptr, false);
+    if (IsValid(node) == 0 || !model_.QueueForEncoding(node)) {
+        termNode(node);
+        return;
+    }
+    // The folder may have left the layout meanwhile: its handle is only compared with the
+    // tree's live nodes; the result then goes to the root.
+    const std::vector<FS_Node*> live = datalayout::nodesOfTree(tree);
+    FS_Node* parent = std::binary_search(live.begin(), live.end(), entry.parent)
+                          ? entry.parent
+                          : GetRootTreeNode(tree);
+    if (AddTreeNode(tree, node, parent) != 0) {
+        model_.Discard(node);
+        return;
+    }
+    model_.AppendToPlayList(node);
+    model_.setupNodeInfo(node);
+    model_.Reload();
+}
+
+}  // namespace gui

@@ -1,0 +1,188 @@
+// The encode map and queue of an MP3 CD: queueing new files, the swap to and from the
+// temporary outputs around a burn, the MP3-only switch and the clean-up of the outputs.
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+#include "GUI/Mp3Layout/Mp3LayoutCtlr.h"
+#include "GUI/ProjectWindow/LayoutNotifications.h"
+#include "GUI/Services/SharedState.h"
+#include "GUI/Services/TempFolderMgr.h"
+
+namespace gui {
+namespace {
+
+QString LowerExtension(const QString& path) {
+    return QFileInfo(path).suffix().toLower();
+}
+
+bool IsMp3Path(const char* path) {
+    return path != nullptr && LowerExtension(QString::fromUtf8(path)) == QStringLiteral("mp3");
+}
+
+// Takes `path` as the node's source. Re-reading forgets the node's record without freeing it,
+// so the record goes first; the icon is made again when next shown.
+void TakeSource(FS_Node* node, const QString& path) {
+    SetUserData(node, nullptr);
+    SetFullPathNameNode(node, path.toUtf8().constData());
+}
+
+uint64_t SourceSize(FS_Node* node) {
+    return dataActualSizeNode(node);
+}
+
+template <class Visit>
+void ForEachBelow(FS_Node* folder, Visit visit) {
+    struct Context {
+        Visit* visit;
+    } context{&visit};
+    uint16_t depth = 0;
+    WalkAllNodeChildren(
+        folder,
+        [](FS_Node* node, int32_t*, void* raw, uint16_t, int32_t*) {
+            (*static_cast<Context*>(raw)->visit)(node);
+        },
+        &context, &depth);
+}
+
+}  // namespace
+
+std::vector<FS_Node*> filesInWalkOrder(FS_Tree* tree) {
+    std::vector<FS_Node*> files;
+    uint16_t depth = 0;
+    WalkWholeTree(
+        tree,
+        [](FS_Node* node, int32_t*, void* context, uint16_t, int32_t*) {
+            if (IsFolderNode(node) == 0)
+                static_cast<std::vector<FS_Node*>*>(context)->push_back(node);
+        },
+        &files, &depth);
+    return files;
+}
+
+bool Mp3LayoutCtlr::QueueForEncoding(FS_Node* node) {
+    const QString source = QString::fromUtf8(GetFullPathNameNode(node));
+    const QString title = QFileInfo(source).completeBaseName() + QStringLiteral(".mp3");
+    const uint64_t estimate = SourceSize(node) / 10;
+    const QString output = tmpFolderMgr != nullptr
+                               ? tmpFolderMgr->getTempFilePathBySizeDesiredName(estimate)
+                               : QString();
+    if (output.isEmpty())
+        return false;
+    encodeNodeDict_[node] = output;
+    nodesToEncodeArray_.push_back(node);
+    setDataSize(node, estimate);
+    SetTitleNode(node, title.toUtf8().constData(), true);
+    return true;
+}
+
+void Mp3LayoutCtlr::ForgetEncodeEntries(FS_Node* node) {
+    auto forget = [this](FS_Node* item) {
+        if (IsFolderNode(item) != 0)
+            return;
+        if (auto it = encodeNodeDict_.find(item); it != encodeNodeDict_.end()) {
+            // The output was made for this node: nothing else refers to it.
+            if (tmpFolderMgr != nullptr && tmpFolderMgr->isInsideTempFolder(it->second))
+                QFile::remove(it->second);
+            encodeNodeDict_.erase(it);
+        }
+        std::erase(nodesToEncodeArray_, item);
+        FSL_DeleteNode(listRef_, item);
+    };
+    forget(node);
+    if (IsFolderNode(node) != 0)
+        ForEachBelow(node, forget);
+}
+
+void Mp3LayoutCtlr::Discard(FS_Node* node) {
+    if (node == nullptr)
+        return;
+    ForgetEncodeEntries(node);
+    termNode(node);
+}
+
+// ---- a tree read from a project ----
+
+void Mp3LayoutCtlr::updateMp3Tree() {
+    // A retitled node is re-keyed among its siblings: the files are collected first.
+    for (FS_Node* file : filesInWalkOrder(treeData_)) {
+        // Without a temporary path the file stays as it is.
+        if (!IsMp3Path(GetFullPathNameNode(file)))
+            QueueForEncoding(file);
+    }
+    TreeInfo(treeData_, nullptr, nullptr, nullptr, nullptr, true);
+    Reload();
+}
+
+// ---- the swap ----
+
+void Mp3LayoutCtlr::swapDictWithTree() {
+    if (encodeNodeDict_.empty())
+        return;
+    swapped_ = !swapped_;
+    for (auto& [node, value] : encodeNodeDict_) {
+        const QString current = QString::fromUtf8(GetFullPathNameNode(node));
+        const QString other = value;
+        value = current;
+        TakeSource(node, current);
+        const uint64_t before = SourceSize(node);
+        TakeSource(node, other);
+        const uint64_t size = SourceSize(node);
+        const QString extension = LowerExtension(other);
+        uint64_t shown = 0;
+        if (extension.isEmpty() || extension == QStringLiteral("mp3"))
+            shown = size != 0 ? size : before;
+        else
+            shown = size != 0 ? size / 10 : before;
+        setDataSize(node, shown);
+        Reload();
+        Post(PYQ_FilesAddedNotification);
+    }
+    TreeInfo(treeData_, nullptr, nullptr, nullptr, nullptr, true);
+    if (table_ != nullptr)
+        table_->reloadData();
+}
+
+// ---- the MP3-only switch ----
+
+void Mp3LayoutCtlr::setMp3FilterOn(bool on) {
+    mp3FilterON_ = on;
+    if (on) {
+        removeNonMP3Files(GetRootTreeNode(treeData_));
+        TreeInfo(treeData_, nullptr, nullptr, nullptr, nullptr, true);
+    }
+    Reload();
+    if (table_ != nullptr)
+        table_->reloadData();
+}
+
+void Mp3LayoutCtlr::removeNonMP3Files(FS_Node* folder) {
+    std::vector<FS_Node*> gone;
+    ForEachBelow(folder, [&gone](FS_Node* node) {
+        // A queued file already carries its ".mp3" title and stays.
+        if (IsFolderNode(node) == 0 && !IsMp3Path(GetTitleNode(node)))
+            gone.push_back(node);
+    });
+    for (FS_Node* node : gone) {
+        ForgetEncodeEntries(node);
+        RemoveTreeNode(treeData_, node, true);
+    }
+}
+
+// ---- clean-up ----
+
+void Mp3LayoutCtlr::cleanEncodedFiles() {
+    if (encodeNodeDict_.empty())
+        return;
+    for (const auto& [node, path] : encodeNodeDict_) {
+        // A source, while the layout is swapped, lies elsewhere and is never touched.
+        if (tmpFolderMgr != nullptr && tmpFolderMgr->isInsideTempFolder(path))
+            QFile::remove(path);
+    }
+    clearNodesToEncode();
+    swapped_ = false;
+}
+
+}  // namespace gui

@@ -1,0 +1,228 @@
+#pragma once
+// The MP3 CD's model: the disc tree its outline shows, the play list its play-list table
+// shows, and the files still to be encoded to MP3 before a burn. Every file that is not an MP3
+// file is shown under its future ".mp3" name with an estimated size and queued; AAC files are
+// first converted to AIFF on a worker. Before a burn the queued nodes are swapped to their
+// temporary outputs and back afterwards; an autorun disc gets "autorun.inf", "Play.exe" and a
+// written "playlist.m3u" at its root. Events go out as notifications with the outline as
+// object; the model shows no alerts.
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "GUI/DataLayout/FolderReader.h"
+#include "GUI/ProjectWindow/LayoutModels.h"
+#include "Platform/Kit/Widgets/Tables/OutlineView.h"
+#include "Platform/Kit/Widgets/Tables/TableView.h"
+
+namespace platform::kit {
+class Timer;
+}
+
+namespace gui {
+
+class Mp3AacConversion;
+
+// The file nodes of `tree` in its walk order: every folder before its content, siblings in
+// title order.
+std::vector<FS_Node*> filesInWalkOrder(FS_Tree* tree);
+
+class Mp3LayoutCtlr : public Mp3LayoutModel,
+                      public platform::kit::OutlineDelegate,
+                      public platform::kit::TableDataSource {
+  public:
+    static inline const QString kOutlinePboardType =
+        QStringLiteral("PYQ_Mp3LayoutOutlineViewPboardType");
+    static inline const QString kPlayListPboardType =
+        QStringLiteral("PYQ_Mp3LayoutPlayListPboardType");
+
+    // An empty layout: a root "Untitled" shown expanded, an empty play list.
+    Mp3LayoutCtlr();
+    // Deletes the tree, frees the play list without its nodes; a running conversion's
+    // results are dropped.
+    ~Mp3LayoutCtlr() override;
+    Mp3LayoutCtlr(const Mp3LayoutCtlr&) = delete;
+    Mp3LayoutCtlr& operator=(const Mp3LayoutCtlr&) = delete;
+
+    // Serves the outline ("Name", "Size") and the play-list table ("Track", "Title", "Path").
+    void install(platform::kit::OutlineView& outline);
+    void installPlayList(platform::kit::TableView& table);
+    platform::kit::OutlineView* outlineView() const { return view_; }
+    // The model that serves `view`, when it is a live MP3 outline.
+    static Mp3LayoutCtlr* forView(const QObject* view);
+    platform::kit::TableView* playListView() const { return table_; }
+
+    // DataTreeModel
+    FS_Tree* treeData() override { return treeData_; }
+    // Takes a tree read from a project and queues its non-MP3 files.
+    void setTreeData(FS_Tree* tree) override;
+    void setupNodeInfo(FS_Node* node) override;
+    QIcon iconImageOfSizePathNode(QSize size, const QString& path, FS_Node* node) override;
+    bool isFolder(const QString& path) override;
+    bool isSymLink(const QString& path) override;
+    void setNewFilter(const QString& filter) override;
+    void setLayoutIsBusy(bool busy) override { layoutIsBusy_ = busy; }
+    void CCIterateFolderParentNode(const FSRef& folder, FS_Node* parent) override;
+    bool filterTest(const QString& path) override;
+
+    // Mp3LayoutModel
+    FS_List* listRef() override { return listRef_; }
+    // Takes a play list read from a project: each entry is bound to the first file node of the
+    // tree with its source path and title not bound yet; the rest are dropped. The read
+    // entries are freed.
+    void setListData(FS_List* list) override;
+    std::map<FS_Node*, QString>& encodeNodeDict() override { return encodeNodeDict_; }
+    std::vector<FS_Node*>& nodesToEncodeArray() override { return nodesToEncodeArray_; }
+    void convertAACToAIFFParentNode(const QString& path, FS_Node* parent) override;
+    QString currentAACConvertFile() override;
+    void swapDictWithTree() override;
+    // The queued nodes stand on their temporary outputs (between two swaps).
+    bool isSwapped() const { return swapped_; }
+    bool isAutorunMP3CD() override { return isAutorunCD_; }
+    void deleteAutoRunMP3CDNodes() override;
+
+    // The MP3-only switch: turning it on removes every file whose title is not an ".mp3" one.
+    bool isMp3FilterOn() const { return mp3FilterON_; }
+    void setMp3FilterOn(bool on);
+    bool layoutIsBusy() const { return layoutIsBusy_; }
+    uint32_t totalItems() const { return totalItems_; }
+    // 0 or the first error of reading `folder` into `parent`.
+    int CCIterateFolder(const FSRef& folder, FS_Node* parent);
+    // Copies the children of another MP3 outline's `source` below `destination`.
+    void recursiveAddNodeChildrenUseParent(FS_Node* source, FS_Node* destination);
+    static bool isDescendantOfNodeInArray(FS_Node* node, const std::vector<FS_Node*>& nodes);
+
+    // The encode queue and its temporary outputs.
+    void clearNodesArray() { nodesToEncodeArray_.clear(); }
+    void clearNodesToEncode() { encodeNodeDict_.clear(); }
+    // Deletes the outputs that lie inside the temporary folders, then empties the map.
+    void cleanEncodedFiles();
+    // Whether an AAC conversion runs.
+    bool isConvertingAAC() const;
+
+    // The autorun files: "autorun.inf" and "Play.exe" from the resources and a play list
+    // written for the disc, added to the root.
+    void createAutoRunMP3CDNodes();
+    // The play-list lines for the current tree and play list (CR LF after each).
+    QByteArray generateMP3Playlist();
+    const QString& playListPath() const { return mp3PlayListPath_; }
+
+    // OutlineDataSource
+    int outlineViewNumberOfChildrenOfItem(platform::kit::OutlineView& view,
+                                          platform::kit::OutlineItem item) override;
+    platform::kit::OutlineItem outlineViewChildOfItem(platform::kit::OutlineView& view, int index,
+                                                      platform::kit::OutlineItem item) override;
+    bool outlineViewIsItemExpandable(platform::kit::OutlineView& view,
+                                     platform::kit::OutlineItem item) override;
+    QVariant outlineViewObjectValueForTableColumnByItem(platform::kit::OutlineView& view,
+                                                        const QString& column,
+                                                        platform::kit::OutlineItem item) override;
+    void outlineViewSetObjectValueForTableColumnByItem(platform::kit::OutlineView& view,
+                                                       const QVariant& value, const QString& column,
+                                                       platform::kit::OutlineItem item) override;
+    bool outlineViewShouldEditTableColumnItem(platform::kit::OutlineView& view,
+                                              const QString& column,
+                                              platform::kit::OutlineItem item) override;
+    bool outlineViewWriteItemsToPasteboard(platform::kit::OutlineView& view,
+                                           const std::vector<platform::kit::OutlineItem>& items,
+                                           platform::kit::Pasteboard& pasteboard) override;
+    unsigned outlineViewValidateDropProposedItemProposedChildIndex(
+        platform::kit::OutlineView& view, const platform::kit::DraggingInfo& info,
+        platform::kit::OutlineItem item, int index) override;
+    bool outlineViewAcceptDropItemChildIndex(platform::kit::OutlineView& view,
+                                             const platform::kit::DraggingInfo& info,
+                                             platform::kit::OutlineItem item, int index) override;
+
+    // OutlineDelegate
+    bool outlineViewShouldExpandItem(platform::kit::OutlineView& view,
+                                     platform::kit::OutlineItem item) override;
+    void outlineViewWillDisplayCellForTableColumnItem(platform::kit::OutlineView& view,
+                                                      platform::kit::Cell& cell,
+                                                      const QString& column,
+                                                      platform::kit::OutlineItem item) override;
+
+    // TableDataSource: the play list
+    int numberOfRowsInTableView(platform::kit::TableView& view) override;
+    QVariant tableViewObjectValueForTableColumnRow(platform::kit::TableView& view,
+                                                   const QString& column, int row) override;
+    bool tableViewShouldEditTableColumnRow(platform::kit::TableView&, const QString&,
+                                           int) override {
+        return false;
+    }
+    bool tableViewWriteRowsToPasteboard(platform::kit::TableView& view, const QList<int>& rows,
+                                        platform::kit::Pasteboard& pasteboard) override;
+    unsigned tableViewValidateDropProposedRowProposedDropOperation(
+        platform::kit::TableView& view, const platform::kit::DraggingInfo& info, int row,
+        platform::kit::DropOperation operation) override;
+    bool tableViewAcceptDropRowDropOperation(platform::kit::TableView& view,
+                                             const platform::kit::DraggingInfo& info, int row,
+                                             platform::kit::DropOperation operation) override;
+
+  private:
+    friend class Mp3AacConversion;
+
+    FS_Node* NodeOf(platform::kit::OutlineItem item) const;
+    void Post(const QString& name);
+    void Reload();
+    void ReloadClearingSelection();
+
+    // The encode queue (Mp3EncodeQueue.cpp).
+    // Gives a new file node its ".mp3" title and estimate and queues it; false when no
+    // temporary path can be had.
+    bool QueueForEncoding(FS_Node* node);
+    // The node and everything below it leave the encode map, queue and play list.
+    void ForgetEncodeEntries(FS_Node* node);
+    // A node that is not kept: its entries go, then the node itself.
+    void Discard(FS_Node* node);
+    void updateMp3Tree();
+    void removeNonMP3Files(FS_Node* folder);
+
+    // Drops (Mp3LayoutDrops.cpp).
+    bool PathQualifies(const QString& path);
+    bool MoveNodes(const std::vector<FS_Node*>& nodes, FS_Node* target);
+    bool CopyNodes(const std::vector<FS_Node*>& nodes, FS_Node* target);
+    bool DropFiles(const QStringList& paths, FS_Node* target, bool hasTargetItem);
+    enum class PathResult { kAdded, kSkipped, kNoSpace };
+    PathResult DropOnePath(const QString& path, bool single, FS_Node* target, bool hasTargetItem);
+    PathResult AddNewNode(FS_Node* node, bool folder, FS_Node* target, bool hasTargetItem);
+    // Whether a file named `name` at `path` goes into the layout by the switch, the filter
+    // and the m4p rule; an AAC file is handed to conversion instead.
+    bool TakesFile(const QString& path, FS_Node* parent);
+    datalayout::FolderReadRules ReadRules();
+
+    // The play list (Mp3PlayList.cpp).
+    void AppendToPlayList(FS_Node* node);
+
+    // Autorun files (Mp3Autorun.cpp).
+    FS_Node* AddAutorunNode(const QString& path, const char* title);
+
+    QPointer<platform::kit::OutlineView> view_;
+    QPointer<platform::kit::TableView> table_;
+    FS_Tree* treeData_ = nullptr;
+    FS_List* listRef_ = nullptr;
+    std::vector<FS_Node*> draggedNodes_;
+    bool mp3FilterON_ = false;
+    uint32_t totalItems_ = 0;
+    std::map<FS_Node*, QString> encodeNodeDict_;
+    std::vector<FS_Node*> nodesToEncodeArray_;
+    QString filterExtension_;
+    QString autorunFilePath_;
+    QString mp3PlayPath_;
+    QString mp3PlayListPath_;
+    FS_Node* mp3PlayListNode_ = nullptr;
+    FS_Node* mp3AutorunNode_ = nullptr;
+    FS_Node* mp3PlayNode_ = nullptr;
+    bool isAutorunCD_ = false;
+    bool layoutIsBusy_ = false;
+    bool swapped_ = false;
+    std::unique_ptr<Mp3AacConversion> aac_;
+};
+
+}  // namespace gui

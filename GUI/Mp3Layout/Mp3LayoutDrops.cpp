@@ -1,0 +1,355 @@
+// The drops the MP3 outline takes: moves inside it, copies from another MP3 outline, files
+// and folders from outside; and the folder import they share. Files that are not MP3 files
+// are queued for encoding as they enter; AAC files go to conversion first.
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "GUI/DataLayout/LayoutDrags.h"
+#include "GUI/Defaults/DefaultsKeys.h"
+#include "GUI/Mp3Layout/Mp3LayoutCtlr.h"
+#include "GUI/ProjectWindow/LayoutNotifications.h"
+#include "GUI/Services/VYRUtils.h"
+#include "Platform/Kit/Core/Defaults/UserDefaults.h"
+#include "Platform/Kit/Widgets/Tables/DropTarget.h"
+#include "Platform/Kit/Widgets/Workspace/Workspace.h"
+
+namespace gui {
+namespace {
+
+using platform::kit::DraggingInfo;
+using platform::kit::kRootItem;
+using platform::kit::OutlineItem;
+using platform::kit::OutlineView;
+namespace fs = std::filesystem;
+
+// Protected AAC files play only in the program that bought them.
+constexpr int32_t kLastQuickTimeDecodingM4P = 0x06517FFF;
+
+QString LowerExtension(const QString& path) {
+    return QFileInfo(path).suffix().toLower();
+}
+
+bool IsMp3(const QString& path) {
+    return LowerExtension(path) == QStringLiteral("mp3");
+}
+
+bool IsPackage(const QString& path) {
+    return platform::kit::Workspace::isFilePackageAtPath(path);
+}
+
+bool RefusedM4P(const QString& path) {
+    return LowerExtension(path) == QStringLiteral("m4p") &&
+           VYRUtils::quickTimeVersionLong() > kLastQuickTimeDecodingM4P;
+}
+
+// What a dropped link holds, read against the link's own folder; nothing for a link whose
+// target is gone.
+std::optional<QString> LinkTarget(const QString& link) {
+    std::error_code error;
+    const fs::path from(QFile::encodeName(link).toStdString());
+    fs::path target = fs::read_symlink(from, error);
+    if (error)
+        return std::nullopt;
+    if (target.is_relative())
+        target = from.parent_path() / target;
+    target = target.lexically_normal();
+    if (!fs::exists(target, error))
+        return std::nullopt;
+    return QFile::decodeName(target.c_str());
+}
+
+}  // namespace
+
+// ---- validation ----
+
+bool Mp3LayoutCtlr::PathQualifies(const QString& path) {
+    const bool folder = isFolder(path);
+    if (mp3FilterON_)
+        return IsMp3(path) || folder;
+    return filterTest(path) || (folder && !IsPackage(path));
+}
+
+unsigned Mp3LayoutCtlr::outlineViewValidateDropProposedItemProposedChildIndex(
+    OutlineView& view, const DraggingInfo& info, OutlineItem item, int index) {
+    const auto refuse = platform::kit::kDragOperationNone;
+    if (layoutIsBusy_)
+        return refuse;
+    view.setDropItemDropChildIndex(item, -1);  // always into the folder itself
+    const bool onItem = index == -1;
+    if (onItem && item == kRootItem && NumNodes(treeData_) != 0)
+        return refuse;
+    FS_Node* target = item == kRootItem ? nullptr : NodeOf(item);
+    if (onItem && (target == nullptr || IsFolderNode(target) == 0))
+        return refuse;
+    if (target != nullptr && IsShortcutNode(target) != 0)
+        return refuse;
+    const platform::kit::Pasteboard& pasteboard = info.draggingPasteboard();
+    if (info.draggingSource({kOutlinePboardType}) == view_) {
+        std::vector<FS_Node*> dragged = datalayout::draggedNodeHandles(info, kOutlinePboardType)
+                                            .value_or(std::vector<FS_Node*>{});
+        std::sort(dragged.begin(), dragged.end());
+        if (target == nullptr)
+            return refuse;
+        // Handles are only compared, never followed: a stale one harms nothing.
+        for (FS_Node* above = target; above != nullptr; above = GetParentNode(above)) {
+            if (std::binary_search(dragged.begin(), dragged.end(), above))
+                return refuse;
+        }
+    } else if (pasteboard.availableType(
+                   {platform::kit::kFilenamesPboardType, kOutlinePboardType}) ==
+               platform::kit::kFilenamesPboardType) {
+        const QStringList paths = pasteboard.filenames().value_or(QStringList{});
+        if (std::none_of(paths.begin(), paths.end(),
+                         [this](const QString& path) { return PathQualifies(path); }))
+            return refuse;
+    }
+    return platform::kit::kDragOperationMove;
+}
+
+// ---- acceptance ----
+
+bool Mp3LayoutCtlr::outlineViewAcceptDropItemChildIndex(OutlineView&, const DraggingInfo& info,
+                                                        OutlineItem item, int) {
+    FS_Node* target = NodeOf(item);
+    const platform::kit::Pasteboard& pasteboard = info.draggingPasteboard();
+    const auto handles = datalayout::draggedNodeHandles(info, kOutlinePboardType);
+    bool completed = true;
+    if (handles && info.draggingSource({kOutlinePboardType}) == view_) {
+        completed = MoveNodes(datalayout::liveNodesOf(*handles, treeData_), target);
+    } else if (handles) {
+        // The nodes count only while their outline's tree holds them.
+        if (Mp3LayoutCtlr* other = forView(pasteboard.owner(kOutlinePboardType)))
+            completed = CopyNodes(datalayout::liveNodesOf(*handles, other->treeData()), target);
+    } else if (pasteboard.availableType(
+                   {platform::kit::kFilenamesPboardType, kOutlinePboardType}) ==
+               platform::kit::kFilenamesPboardType) {
+        completed = DropFiles(*pasteboard.filenames(), target, item != kRootItem);
+    }
+    TreeInfo(treeData_, nullptr, nullptr, nullptr, nullptr, true);
+    if (!completed)
+        return false;
+    ReloadClearingSelection();
+    if (table_ != nullptr)
+        table_->reloadData();
+    return true;
+}
+
+bool Mp3LayoutCtlr::MoveNodes(const std::vector<FS_Node*>& nodes, FS_Node* target) {
+    // The root, a move into itself or below, and a title clash leave the node in place.
+    for (FS_Node* node : nodes)
+        MoveTreeNode(treeData_, node, target);
+    Post(PYQ_LayoutChangedNotification);
+    return true;
+}
+
+bool Mp3LayoutCtlr::CopyNodes(const std::vector<FS_Node*>& nodes, FS_Node* target) {
+    for (FS_Node* item : nodes) {
+        const QString source = QString::fromUtf8(GetFullPathNameNode(item));
+        const char* title = GetTitleNode(item);
+        if (mp3FilterON_ && !IsMp3(source) && !isFolder(source))
+            continue;
+        if (IsFolderNode(item) != 0) {
+            FS_Node* folder = initNode(nullptr, title, nullptr, false);
+            SetIsExpandedNode(folder, true);
+            recursiveAddNodeChildrenUseParent(item, folder);
+            if (AddTreeNode(treeData_, folder, target) != 0) {
+                Discard(folder);
+                continue;
+            }
+            Post(PYQ_FilesAddedNotification);
+            Post(PYQ_LayoutChangedNotification);
+            Reload();
+            continue;
+        }
+        FS_Node* node = initNode(GetFullPathNameNode(item), title, nullptr, false);
+        if (IsValid(node) == 0) {
+            termNode(node);
+            continue;
+        }
+        const bool folder = IsFolderNode(node) != 0;
+        if (folder) {
+            SetIsExpandedNode(node, true);
+            CCIterateFolder(FSRef{GetFullPathNameNode(node), false}, node);
+        } else if (!IsMp3(source) && !QueueForEncoding(node)) {
+            termNode(node);
+            Post(PYQ_NoFreeSpaceNotification);
+            return false;
+        }
+        AddNewNode(node, folder, target, target != GetRootTreeNode(treeData_));
+    }
+    Post(PYQ_FilesAddedNotification);
+    Post(PYQ_LayoutChangedNotification);
+    return true;
+}
+
+void Mp3LayoutCtlr::recursiveAddNodeChildrenUseParent(FS_Node* source, FS_Node* destination) {
+    const uint32_t count = GetNumberOfChildren(source);
+    for (uint32_t i = 0; i < count; ++i) {
+        FS_Node* child = GetChildNodeAtIndex(source, i);
+        const char* title = GetTitleNode(child);
+        const char* path = GetFullPathNameNode(child);
+        if (IsFolderNode(child) != 0) {
+            FS_Node* folder = initNode(path, title, destination, false);
+            // A title clash left the copy outside: it is nobody's.
+            if (GetParentNode(folder) != destination) {
+                termNode(folder);
+                continue;
+            }
+            SetIsExpandedNode(folder, true);
+            if (IsFolderNode(folder) != 0)
+                recursiveAddNodeChildrenUseParent(child, folder);
+            continue;
+        }
+        FS_Node* copy = initNode(path, title, nullptr, false);
+        if (IsValid(copy) == 0 || IsShortcutNode(copy) != 0) {
+            termNode(copy);
+            continue;
+        }
+        if (!IsMp3(QString::fromUtf8(path)) && !QueueForEncoding(copy)) {
+            termNode(copy);
+            Post(PYQ_NoFreeSpaceNotification);
+            return;
+        }
+        if (AddTreeNode(treeData_, copy, destination) != 0) {
+            Discard(copy);
+            continue;
+        }
+        AppendToPlayList(copy);
+    }
+}
+
+// ---- files and folders from outside ----
+
+bool Mp3LayoutCtlr::DropFiles(const QStringList& paths, FS_Node* target, bool hasTargetItem) {
+    for (const QString& dropped : paths) {
+        if (DropOnePath(QDir::cleanPath(dropped), paths.size() == 1, target, hasTargetItem) ==
+            PathResult::kNoSpace)
+            return false;
+    }
+    Post(PYQ_FilesAddedNotification);
+    Post(PYQ_LayoutChangedNotification);
+    return true;
+}
+
+bool Mp3LayoutCtlr::TakesFile(const QString& path, FS_Node* parent) {
+    const bool m4p = RefusedM4P(path);
+    const bool skipped = (mp3FilterON_ && !IsMp3(path)) || !filterTest(path) || m4p;
+    if (m4p)
+        Post(PYQ_M4PMP3TracksAddedNotification);
+    if (skipped)
+        return false;
+    if (VYRUtils::audioNeedsConvert(path)) {
+        Post(PYQ_ConvertingAACToAIFFNotification);
+        convertAACToAIFFParentNode(path, parent);
+        return false;
+    }
+    return true;
+}
+
+Mp3LayoutCtlr::PathResult Mp3LayoutCtlr::DropOnePath(const QString& dropped, bool single,
+                                                     FS_Node* target, bool hasTargetItem) {
+    QString path = dropped;
+    if (isSymLink(path)) {
+        const std::optional<QString> held = LinkTarget(path);
+        if (!held)
+            return PathResult::kSkipped;
+        path = *held;
+    }
+    const QString title = datalayout::droppedItemName(path);
+    const bool folder = isFolder(path);
+    const bool package = folder && IsPackage(path);
+    if (package || (!folder && !TakesFile(path, target)))
+        return PathResult::kSkipped;
+    FSRef ref;
+    if (!datalayout::makeFSRefNoFollow(QFile::encodeName(path).toStdString(), &ref))
+        return PathResult::kSkipped;
+    if (single && folder && NumNodes(treeData_) == 0 &&
+        platform::kit::UserDefaults::standard().boolForKey(PYQFolderReplaceCDKey)) {
+        // The disc takes the folder's name and contents; it keeps its own picture.
+        FS_Node* root = GetRootTreeNode(treeData_);
+        SetUserData(root, nullptr);
+        SetFullPathNameNode(root, ref.path.c_str());
+        SetTitleNode(root, title.toUtf8().constData(), false);
+        SetIsExpandedNode(root, true);
+        setupNodeInfo(root);
+        CCIterateFolder(ref, root);
+        Post(PYQ_FilesAddedNotification);
+        Post(PYQ_LayoutChangedNotification);
+        Reload();
+        return PathResult::kAdded;
+    }
+    FS_Node* node = initNodeByFSRef(&ref, title.toUtf8().constData(), nullptr, nullptr);
+    if (IsValid(node) == 0) {
+        termNode(node);
+        return PathResult::kSkipped;
+    }
+    if (folder) {
+        SetIsExpandedNode(node, true);
+        CCIterateFolder(ref, node);
+    } else if (!IsMp3(path) && !QueueForEncoding(node)) {
+        termNode(node);
+        Post(PYQ_NoFreeSpaceNotification);
+        return PathResult::kNoSpace;
+    }
+    return AddNewNode(node, folder, target, hasTargetItem);
+}
+
+Mp3LayoutCtlr::PathResult Mp3LayoutCtlr::AddNewNode(FS_Node* node, bool folder, FS_Node* target,
+                                                    bool hasTargetItem) {
+    if (AddTreeNode(treeData_, node, target) != 0) {
+        Discard(node);
+        return PathResult::kSkipped;
+    }
+    if (!hasTargetItem)
+        setupNodeInfo(node);
+    Reload();
+    if (!folder)
+        AppendToPlayList(node);
+    return PathResult::kAdded;
+}
+
+// ---- folder import ----
+
+datalayout::FolderReadRules Mp3LayoutCtlr::ReadRules() {
+    datalayout::FolderReadRules rules;
+    rules.fileTitle = [this](const std::string& native, const std::string& name,
+                             FS_Node* parent) -> std::optional<std::string> {
+        ++totalItems_;
+        const QString path = QFile::decodeName(native.c_str());
+        if (!TakesFile(path, parent))
+            return std::nullopt;
+        if (IsMp3(path))
+            return name;
+        return (QFileInfo(path).completeBaseName() + QStringLiteral(".mp3")).toUtf8().toStdString();
+    };
+    rules.fileAdded = [this](FS_Node* node) {
+        if (IsShortcutNode(node) != 0) {
+            // An alias stands for a file elsewhere; it is not taken.
+            RemoveChildNode(GetParentNode(node), node, true);
+            return true;
+        }
+        if (!IsMp3(QString::fromUtf8(GetFullPathNameNode(node))) && !QueueForEncoding(node)) {
+            RemoveChildNode(GetParentNode(node), node, true);
+            Post(PYQ_NoFreeSpaceNotification);
+            return false;
+        }
+        AppendToPlayList(node);
+        return true;
+    };
+    return rules;
+}
+
+int Mp3LayoutCtlr::CCIterateFolder(const FSRef& folder, FS_Node* parent) {
+    return datalayout::CCIterateFolder(folder, parent, ReadRules());
+}
+
+void Mp3LayoutCtlr::CCIterateFolderParentNode(const FSRef& folder, FS_Node* parent) {
+    CCIterateFolder(folder, parent);
+}
+
+}  // namespace gui

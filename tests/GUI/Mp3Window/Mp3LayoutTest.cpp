@@ -1,0 +1,332 @@
+// The MP3 CD's model in its window: what drops add, queue and put on the play list, the swap,
+// the play-list reorder, a project saved and opened again, and the clean-up at closing.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+
+#include <filesystem>
+
+#include "GUI/Defaults/DefaultsKeys.h"
+#include "GUI/Project/LayoutFileIO.h"
+#include "GUI/ProjectWindow/LayoutNotifications.h"
+#include "GUI/Services/SharedState.h"
+#include "GUI/Services/TempFolderMgr.h"
+#include "Platform/Kit/Core/Defaults/UserDefaults.h"
+#include "Platform/Kit/Widgets/DragDrop/Pasteboard.h"
+#include "Platform/Kit/Widgets/Tables/DropTarget.h"
+#include "tests/GUI/Mp3Window/Mp3WindowFixture.h"
+#include "tests/support/Kit/KitTesting.h"
+
+namespace mp3windowtest {
+namespace mp3layouttest {
+
+namespace fs = std::filesystem;
+using testsupport::NotificationRecorder;
+
+class Mp3LayoutTest : public Mp3WindowFixture {
+  protected:
+    void SetUp() override { NewWindow(); }
+    bool Queued(FS_Node* node) {
+        const auto& queue = Model().nodesToEncodeArray();
+        return Model().encodeNodeDict().contains(node) &&
+               std::find(queue.begin(), queue.end(), node) != queue.end();
+    }
+    // An AAC file made by ffmpeg.
+    void Aac(const std::string& relative) {
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     {"-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:a",
+                      "aac", PathOf(relative)});
+        ASSERT_TRUE(ffmpeg.waitForFinished(30000));
+        ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
+    }
+};
+
+TEST_F(Mp3LayoutTest, DropsAddQueueAndListAsTheTableSays) {
+    const uint64_t wavBytes = fs::file_size(Tone("in/song.wav"));
+    dir.WriteFile("in/track.mp3", std::string(4000, 'm'));
+    dir.WriteFile("in/notes.txt", "text");
+    Tone("in/folder/a.wav");
+    dir.WriteFile("in/folder/b.txt", "text");
+    dir.WriteFile("in/folder/c.mp3", std::string(3000, 'c'));
+
+    ASSERT_TRUE(DropFiles({"in/song.wav"}));
+    FS_Node* song = Child(Root(), "song.mp3");
+    ASSERT_NE(song, nullptr);
+    EXPECT_EQ(dataActualSizeNode(song), wavBytes / 10);
+    EXPECT_TRUE(Queued(song));
+    EXPECT_EQ(Model().encodeNodeDict().size(), 1u);
+    EXPECT_EQ(PlayList(), QStringList{"song.mp3"});
+
+    ASSERT_TRUE(DropFiles({"in/track.mp3"}));
+    FS_Node* track = Child(Root(), "track.mp3");
+    ASSERT_NE(track, nullptr);
+    EXPECT_FALSE(Model().encodeNodeDict().contains(track));
+    EXPECT_EQ(dataActualSizeNode(track), 4000u);
+
+    ASSERT_TRUE(DropFiles({"in/folder"}));
+    FS_Node* folder = Child(Root(), "folder");
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(Titles(folder), (QStringList{"a.mp3", "c.mp3"}));
+    EXPECT_TRUE(Queued(Child(folder, "a.mp3")));
+    EXPECT_FALSE(Model().encodeNodeDict().contains(Child(folder, "c.mp3")));
+    EXPECT_EQ(PlayList().size(), 4);
+    EXPECT_TRUE(PlayList().contains("a.mp3") && PlayList().contains("c.mp3"));
+
+    // notes.txt alone is refused at validation; with a song only the song is added.
+    EXPECT_FALSE(DropFiles({"in/notes.txt"}));
+    Tone("in/second.wav");
+    ASSERT_TRUE(DropFiles({"in/notes.txt", "in/second.wav"}));
+    EXPECT_EQ(Child(Root(), "notes.txt"), nullptr);
+    EXPECT_NE(Child(Root(), "second.mp3"), nullptr);
+    EXPECT_EQ(Model().nodesToEncodeArray().size(), 3u);
+}
+
+TEST_F(Mp3LayoutTest, TheMp3OnlySwitchSkipsOtherAudioAndKeepsAFoldersMp3Files) {
+    Tone("in/song.wav");
+    Tone("in/album/x.wav");
+    dir.WriteFile("in/album/y.mp3", "mp3");
+    ASSERT_TRUE(DropFiles({"in/song.wav"}));
+    Model().setMp3FilterOn(true);
+    // The queued song already carries its ".mp3" title and stays.
+    EXPECT_NE(Child(Root(), "song.mp3"), nullptr);
+    EXPECT_FALSE(DropFiles({"in/song.wav"}));
+    ASSERT_TRUE(DropFiles({"in/album"}));
+    EXPECT_EQ(Titles(Child(Root(), "album")), QStringList{"y.mp3"});
+}
+
+TEST_F(Mp3LayoutTest, ProtectedAacIsRefusedAndAacIsConvertedFirst) {
+    dir.WriteFile("in/bought.m4p", "protected");
+    NotificationRecorder notes({gui::PYQ_M4PMP3TracksAddedNotification,
+                                gui::PYQ_ConvertingAACToAIFFNotification,
+                                gui::PYQ_FinishedConvertingAACToAIFFNotification,
+                                gui::PYQ_InvalidAudioFileDroppedNotification});
+    EXPECT_FALSE(DropFiles({"in/bought.m4p"}));
+    // Validation refused it on the filter; a drop that gets through posts the refusal.
+    dir.WriteFile("in/song.mp3", "mp3");
+    ASSERT_TRUE(DropFiles({"in/bought.m4p", "in/song.mp3"}));
+    EXPECT_EQ(notes.count(gui::PYQ_M4PMP3TracksAddedNotification), 1);
+    EXPECT_EQ(Child(Root(), "bought.mp3"), nullptr);
+
+    Aac("in/tune.m4a");
+    ASSERT_TRUE(DropFiles({"in/tune.m4a"}));
+    EXPECT_EQ(Child(Root(), "tune.mp3"), nullptr);  // nothing at once
+    Until([&] { return notes.count(gui::PYQ_FinishedConvertingAACToAIFFNotification) == 1; },
+          "conversion finished");
+    FS_Node* tune = Child(Root(), "tune.mp3");
+    ASSERT_NE(tune, nullptr);
+    EXPECT_TRUE(Queued(tune));
+    EXPECT_TRUE(QString::fromUtf8(GetFullPathNameNode(tune)).endsWith("tune.aif"));
+    EXPECT_GT(dataActualSizeNode(tune), 0u);
+    EXPECT_EQ(PlayList().back(), "tune.mp3");
+    EXPECT_EQ(notes.count(gui::PYQ_InvalidAudioFileDroppedNotification), 0);
+}
+
+TEST_F(Mp3LayoutTest, AConvertedFileWhoseFolderLeftTheLayoutGoesToTheRoot) {
+    dir.WriteFile("in/Album/old.mp3", "mp3");
+    ASSERT_TRUE(DropFiles({"in/Album"}));
+    FS_Node* album = Child(Root(), "Album");
+    ASSERT_NE(album, nullptr);
+    Aac("in/tune.m4a");
+    NotificationRecorder notes({gui::PYQ_FinishedConvertingAACToAIFFNotification});
+    ASSERT_TRUE(DropFiles({"in/tune.m4a"}, album));
+    // The folder goes while its file is converted.
+    FSL_DeleteNode(Model().listRef(), Child(album, "old.mp3"));
+    RemoveTreeNode(Model().treeData(), album, true);
+    Until([&] { return notes.count(gui::PYQ_FinishedConvertingAACToAIFFNotification) == 1; },
+          "conversion finished");
+    EXPECT_EQ(Titles(Root()), QStringList{"tune.mp3"});
+}
+
+TEST_F(Mp3LayoutTest, AFailedAacConversionLeavesNothingBehind) {
+    dir.WriteFile("in/broken.m4a", "not an AAC file at all");
+    NotificationRecorder notes({gui::PYQ_FinishedConvertingAACToAIFFNotification,
+                                gui::PYQ_InvalidAudioFileDroppedNotification});
+    ASSERT_TRUE(DropFiles({"in/broken.m4a"}));
+    Until([&] { return notes.count(gui::PYQ_FinishedConvertingAACToAIFFNotification) == 1; },
+          "conversion finished");
+    EXPECT_EQ(notes.count(gui::PYQ_InvalidAudioFileDroppedNotification), 1);
+    ASSERT_FALSE(alerts.shown().empty());
+    EXPECT_EQ(alerts.shown().back().title, "Invalid Audio Track(s)");
+    EXPECT_EQ(GetNumberOfChildren(Root()), 0u);
+    EXPECT_TRUE(Model().encodeNodeDict().empty());
+    EXPECT_TRUE(PlayList().isEmpty());
+}
+
+TEST_F(Mp3LayoutTest, ADroppedLinkIsReadAgainstItsOwnFolderAndADanglingOneIsSkipped) {
+    Tone("music/real.wav");
+    fs::create_directories(dir.Path() / "links");
+    fs::create_symlink("../music/real.wav", dir.Path() / "links/fav.wav");
+    fs::create_symlink("../music/gone.wav", dir.Path() / "links/dangling.wav");
+    ASSERT_TRUE(DropFiles({"links/fav.wav", "links/dangling.wav"}));
+    EXPECT_EQ(Titles(Root()), QStringList{"real.mp3"});
+    EXPECT_EQ(Model().encodeNodeDict().size(), 1u);
+    EXPECT_EQ(QString::fromUtf8(GetFullPathNameNode(Child(Root(), "real.mp3"))),
+              PathOf("music/real.wav"));
+}
+
+// The drag the outline of `from` writes for `nodes`.
+std::unique_ptr<QMimeData> LayoutDrag(gui::Mp3LayoutCtlr& from,
+                                      const std::vector<FS_Node*>& nodes) {
+    platform::kit::Pasteboard pasteboard;
+    std::vector<platform::kit::OutlineItem> items;
+    for (FS_Node* node : nodes)
+        items.push_back(reinterpret_cast<platform::kit::OutlineItem>(node));
+    EXPECT_TRUE(from.outlineViewWriteItemsToPasteboard(*from.outlineView(), items, pasteboard));
+    return pasteboard.mimeData();
+}
+
+bool DropOn(gui::Mp3LayoutCtlr& model, const QMimeData& data, FS_Node* target) {
+    const auto item = reinterpret_cast<platform::kit::OutlineItem>(target);
+    if (model.outlineViewValidateDropProposedItemProposedChildIndex(
+            *model.outlineView(), platform::kit::DraggingInfo(data), item, -1) ==
+        platform::kit::kDragOperationNone)
+        return false;
+    return model.outlineViewAcceptDropItemChildIndex(*model.outlineView(),
+                                                     platform::kit::DraggingInfo(data), item, -1);
+}
+
+TEST_F(Mp3LayoutTest, MovesInsideTheOutlineKeepThePlayListAndTheQueue) {
+    Tone("in/song.wav");
+    dir.WriteFile("in/Album/x.mp3", "mp3");
+    ASSERT_TRUE(DropFiles({"in/song.wav", "in/Album"}));
+    const QStringList before = PlayList();
+    FS_Node* album = Child(Root(), "Album");
+    FS_Node* song = Child(Root(), "song.mp3");
+    ASSERT_TRUE(DropOn(Model(), *LayoutDrag(Model(), {song}), album));
+    EXPECT_EQ(GetParentNode(song), album);
+    EXPECT_EQ(PlayList(), before);
+    EXPECT_EQ(Model().nodesToEncodeArray(), std::vector<FS_Node*>{song});
+    // Into itself: refused.
+    EXPECT_FALSE(DropOn(Model(), *LayoutDrag(Model(), {album}), album));
+}
+
+TEST_F(Mp3LayoutTest, ItemsDraggedFromAnotherMp3WindowAreCopiedAndQueued) {
+    Tone("in/Album/a.wav");
+    dir.WriteFile("in/Album/b.mp3", "mp3");
+    Tone("in/single.wav");
+    ASSERT_TRUE(DropFiles({"in/Album", "in/single.wav"}));
+    auto other = OpenWindow<gui::Mp3WinCtlr>();
+    gui::Mp3LayoutCtlr& copy = *other->layoutModel();
+    FS_Node* target = GetRootTreeNode(copy.treeData());
+    const auto drag = LayoutDrag(Model(), {Child(Root(), "Album"), Child(Root(), "single.mp3")});
+    ASSERT_TRUE(DropOn(copy, *drag, target));
+    FS_Node* album = Child(target, "Album");
+    ASSERT_NE(album, nullptr);
+    EXPECT_EQ(Titles(album), (QStringList{"a.mp3", "b.mp3"}));
+    EXPECT_NE(Child(target, "single.mp3"), nullptr);
+    // Its own entries: the two WAVs queued with outputs of their own.
+    EXPECT_EQ(copy.nodesToEncodeArray().size(), 2u);
+    EXPECT_EQ(SizeOfList(copy.listRef()), 3u);
+    for (const auto& [node, output] : copy.encodeNodeDict())
+        for (const auto& [mine, ownOutput] : Model().encodeNodeDict())
+            EXPECT_NE(output, ownOutput);
+    other.reset();
+}
+
+TEST_F(Mp3LayoutTest, AFolderDroppedAloneOnAnEmptyLayoutBecomesTheDisc) {
+    platform::kit::UserDefaults::standard().setBoolForKey(true, gui::PYQFolderReplaceCDKey);
+    Tone("in/Best Of/one.wav");
+    ASSERT_TRUE(DropFiles({"in/Best Of"}));
+    platform::kit::UserDefaults::standard().removeObjectForKey(gui::PYQFolderReplaceCDKey);
+    EXPECT_EQ(QString::fromUtf8(GetTitleNode(Root())), "Best Of");
+    EXPECT_EQ(Titles(Root()), QStringList{"one.mp3"});
+    EXPECT_EQ(Model().nodesToEncodeArray().size(), 1u);
+}
+
+TEST_F(Mp3LayoutTest, SwappingTwiceRestoresPathsAndEstimates) {
+    const uint64_t wavBytes = fs::file_size(Tone("in/song.wav"));
+    ASSERT_TRUE(DropFiles({"in/song.wav"}));
+    FS_Node* song = Child(Root(), "song.mp3");
+    const QString output = Model().encodeNodeDict().at(song);
+    Model().swapDictWithTree();
+    EXPECT_TRUE(Model().isSwapped());
+    EXPECT_EQ(QString::fromUtf8(GetFullPathNameNode(song)), output);
+    // Not encoded yet: the empty output shows the source's size.
+    EXPECT_EQ(dataActualSizeNode(song), wavBytes);
+    EXPECT_EQ(Model().encodeNodeDict().at(song), PathOf("in/song.wav"));
+    Model().swapDictWithTree();
+    EXPECT_FALSE(Model().isSwapped());
+    EXPECT_EQ(QString::fromUtf8(GetFullPathNameNode(song)), PathOf("in/song.wav"));
+    EXPECT_EQ(dataActualSizeNode(song), wavBytes / 10);
+    EXPECT_EQ(Model().encodeNodeDict().at(song), output);
+}
+
+TEST_F(Mp3LayoutTest, RowsOneAndThreeDroppedAboveRowTwoGiveTheOrderOfTheTable) {
+    for (const char* name : {"t0.mp3", "t1.mp3", "t2.mp3", "t3.mp3", "t4.mp3"}) {
+        dir.WriteFile(std::string("in/") + name, "x");
+        ASSERT_TRUE(DropFiles({QString("in/") + name}));
+    }
+    platform::kit::TableView& table = *Model().playListView();
+    table.reloadData();
+    platform::kit::Pasteboard pasteboard;
+    NotificationRecorder notes({gui::PYQ_LayoutChangedNotification});
+    ASSERT_TRUE(Model().tableViewWriteRowsToPasteboard(table, {1, 3}, pasteboard));
+    const auto data = pasteboard.mimeData();
+    const platform::kit::DraggingInfo info(*data);
+    EXPECT_NE(Model().tableViewValidateDropProposedRowProposedDropOperation(
+                  table, info, 2, platform::kit::DropOperation::On),
+              platform::kit::kDragOperationNone);
+    ASSERT_TRUE(Model().tableViewAcceptDropRowDropOperation(table, info, 2,
+                                                            platform::kit::DropOperation::Above));
+    EXPECT_EQ(PlayList(), (QStringList{"t0.mp3", "t1.mp3", "t3.mp3", "t2.mp3", "t4.mp3"}));
+    QList<int> selected = table.selectedRowIndexes();
+    std::sort(selected.begin(), selected.end());
+    EXPECT_EQ(selected, (QList<int>{1, 2}));
+    EXPECT_TRUE(notes.received().empty());
+    // A drag from elsewhere is refused.
+    const auto files = FilesDrag({PathOf("in/t0.mp3")});
+    EXPECT_EQ(Model().tableViewValidateDropProposedRowProposedDropOperation(
+                  table, platform::kit::DraggingInfo(*files), 0, platform::kit::DropOperation::On),
+              platform::kit::kDragOperationNone);
+}
+
+TEST_F(Mp3LayoutTest, AProjectSavedWhileSwappedKeepsTheSourcesAndReopensWithItsPlayList) {
+    Tone("in/a.wav");
+    Tone("in/b.wav");
+    dir.WriteFile("in/c.mp3", "mp3");
+    ASSERT_TRUE(DropFiles({"in/a.wav", "in/b.wav", "in/c.mp3"}));
+    // b first.
+    FS_List* list = Model().listRef();
+    MoveItemTo(list, Child(Root(), "b.mp3"), 0);
+    const QStringList order = PlayList();
+    Model().swapDictWithTree();
+    LayoutFileIO file;
+    window->saveLayout(file);
+    Model().swapDictWithTree();
+
+    NewWindow();
+    window->loadLayout(file);
+    EXPECT_EQ(Titles(Root()), (QStringList{"a.mp3", "b.mp3", "c.mp3"}));
+    EXPECT_EQ(PlayList(), order);
+    FS_Node* a = Child(Root(), "a.mp3");
+    EXPECT_EQ(QString::fromUtf8(GetFullPathNameNode(a)), PathOf("in/a.wav"));
+    EXPECT_EQ(Model().nodesToEncodeArray().size(), 2u);
+    // Entries are the tree's own nodes.
+    EXPECT_EQ(NodeAtIndex(Model().listRef(), 1), a);
+}
+
+TEST_F(Mp3LayoutTest, ClosingDeletesTheTemporaryOutputsAndNothingElse) {
+    // A source inside a folder of the temporary folder's name elsewhere.
+    const fs::path lookalike = dir.Path() / TempFolderMgr::kApplicationFolderName / "keep.wav";
+    fs::create_directories(lookalike.parent_path());
+    fs::copy_file(Tone("in/song.wav"), lookalike);
+    ASSERT_TRUE(DropFiles({QString(TempFolderMgr::kApplicationFolderName) + "/keep.wav"}));
+    const QString output = Model().encodeNodeDict().begin()->second;
+    ASSERT_TRUE(QFile::exists(output));
+    // Swapped, the map holds the source: it survives as well.
+    Model().swapDictWithTree();
+    window.reset();
+    EXPECT_TRUE(fs::exists(lookalike));
+    NewWindow();
+    ASSERT_TRUE(DropFiles({QString(TempFolderMgr::kApplicationFolderName) + "/keep.wav"}));
+    const QString second = Model().encodeNodeDict().begin()->second;
+    window.reset();
+    EXPECT_FALSE(QFile::exists(second));
+    EXPECT_TRUE(fs::exists(lookalike));
+}
+
+}  // namespace mp3layouttest
+}  // namespace mp3windowtest

@@ -1,0 +1,57 @@
+#pragma once
+// The MP3 CD window offscreen over emulated recorders: the project window fixture with the
+// program's "MP3 CD" document, sox-made sources, drops handed to the model as a drop would,
+// and the build tree's resources (they hold the built Play.exe).
+
+#include <QMimeData>
+#include <QPushButton>
+#include <QString>
+#include <QStringList>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "GUI/Mp3Layout/Mp3LayoutCtlr.h"
+#include "GUI/Mp3Window/Mp3WinCtlr.h"
+#include "Platform/Emulator/Media/MediaFactories.h"
+#include "tests/GUI/ProjectWindow/support/ProjectWindowFixture.h"
+
+namespace mp3windowtest {
+
+class Mp3WindowFixture : public projectwindowtest::ProjectWindowFixture {
+  protected:
+    Mp3WindowFixture();
+    ~Mp3WindowFixture() override;
+
+    gui::Mp3WinCtlr& NewWindow();
+    // The window under test: the test's own, or the one a document made.
+    gui::Mp3WinCtlr& Win() { return window != nullptr ? *window : *documentWindow; }
+    gui::Mp3LayoutCtlr& Model() { return *Win().layoutModel(); }
+
+    // A 44.1 kHz stereo tone of `seconds` made by sox at `relative` below the test's folder.
+    std::filesystem::path Tone(const std::string& relative, double seconds = 1.0);
+    QString PathOf(const std::string& relative) const;
+    // Drops `paths` (relative) onto `target` (null: the root) as a file drag; false when
+    // validation refused it.
+    bool DropFiles(const QStringList& relativePaths, FS_Node* target = nullptr);
+    static std::unique_ptr<QMimeData> FilesDrag(const QStringList& absolutePaths);
+
+    // A recorder holding `medium`, the drive list launched and the discs read.
+    uint32_t PlugAndLaunch(platform::emulator::RecorderModel model,
+                           std::shared_ptr<platform::emulator::Medium> medium);
+    void ChooseDestination(deviceRef writer);
+    bool Attached(const char* sheet);
+    QPushButton* Button(const char* name);
+    uint16_t DriveStatus(deviceRef drive);
+    FS_Node* Root();
+    static FS_Node* Child(FS_Node* folder, const char* title);
+    static QStringList Titles(FS_Node* folder);
+    // The titles of the play list, in order.
+    QStringList PlayList();
+
+    std::unique_ptr<gui::Mp3WinCtlr> window;
+    gui::Mp3WinCtlr* documentWindow = nullptr;
+};
+
+}  // namespace mp3windowtest
