@@ -44,10 +44,10 @@ bool AudioWinCtlr::BSburnDisc(QObject* sender) {
     }
     switch (audioBurnVerdict(facts)) {
         case AudioBurnVerdict::NoTracks:
-            ShowBurnAlert(GuiKey("No Audio Tracks Selected"), GuiKey("Select Audio Track"));
+            showBurnAlert(GuiKey("No Audio Tracks Selected"), GuiKey("Select Audio Track"));
             return false;
         case AudioBurnVerdict::CopyPending:
-            ShowBurnAlert(GuiKey("Audio Layout Busy"), GuiKey("Please Wait for Audio"));
+            showBurnAlert(GuiKey("Audio Layout Busy"), GuiKey("Please Wait for Audio"));
             return false;
         case AudioBurnVerdict::ImageFile:
             BSToggleSmartSwitch(sender);
@@ -56,11 +56,11 @@ bool AudioWinCtlr::BSburnDisc(QObject* sender) {
         case AudioBurnVerdict::StopSilently:
             return false;
         case AudioBurnVerdict::DvdMedia:
-            ShowBurnAlert(GuiKey("DVD Media Not Supported"), GuiKey("Insert Writable CD"));
+            showBurnAlert(GuiKey("DVD Media Not Supported"), GuiKey("Insert Writable CD"));
             BSeject(nullptr);
             return false;
         case AudioBurnVerdict::MediaClosed:
-            ShowBurnAlert(GuiKey("Media Is Closed"), GuiKey("Insert Writable Media"));
+            showBurnAlert(GuiKey("Media Is Closed"), GuiKey("Insert Writable Media"));
             BSeject(nullptr);
             return false;
         case AudioBurnVerdict::Start:
@@ -90,13 +90,5 @@ void AudioWinCtlr::PrepareSpeedAndButtons() {
     platform::kit::setKeyEquivalent(session, QStringLiteral("s"));
 }
 
-void AudioWinCtlr::ShowBurnAlert(const char* titleKey, const char* messageKey) {
-    platform::kit::Window* w = window();
-    if (w == nullptr || w->attachedSheet() != nullptr)
-        return;
-    platform::kit::beep();
-    platform::kit::Alert::beginSheet(w, platform::kit::AlertStyle::Warning, GuiString(titleKey),
-                                     GuiString(messageKey), {GuiString(GuiKey("OK"))}, {});
-}
 
 }  // namespace gui

@@ -53,7 +53,6 @@ class AudioWinCtlr : public BaseLayoutWinCtlr {
     AudioWinCtlr(const QString& layoutName, int32_t layoutType);
 
   private:
-    void ShowBurnAlert(const char* titleKey, const char* messageKey);
     // The speed for the disc and the options sheet's start buttons (Burn Disc the default).
     void PrepareSpeedAndButtons();
     // The writer the destination pop-up's choice stands for.

@@ -130,7 +130,7 @@ void CDCopyWinCtlr::RefuseWith(CopyBurnVerdict verdict) {
     for (const Refusal& refusal : kRefusals) {
         if (refusal.verdict != verdict)
             continue;
-        showAlertSheet(refusal.titleKey, refusal.messageKey);
+        showBurnAlert(refusal.titleKey, refusal.messageKey);
         break;
     }
     if (verdict == CopyBurnVerdict::MediaClosed || verdict == CopyBurnVerdict::MediaNotBlank)

@@ -162,7 +162,7 @@ CDCopyWinCtlr::ImageStart CDCopyWinCtlr::StartDiskImage(const QString& path) {
     dmgCheckRunning_ = false;
     if (dmgFileHandler->isToastFile() && !dmgFileHandler->isToast2048File()) {
         dmgFileHandler.reset();
-        showAlertSheet(GuiKey("Format Not Supported"), GuiKey("Image Format Not Supported"));
+        showBurnAlert(GuiKey("Format Not Supported"), GuiKey("Image Format Not Supported"));
         if (auto* table = outlet<platform::kit::TableView>(QStringLiteral("cdCopyLayoutView")))
             table->reloadData();
         deviceStatusDidChange();

@@ -138,7 +138,7 @@ bool CDCopyWinCtlr::BeginReadPass(bool singleDrive) {
             ? tmpFolderMgr->getTempFilePathBySizeDesiredName(temporaryImageBytes(*src_discInfo))
             : QString();
     if (singleDriveTempPath.isEmpty()) {
-        showAlertSheet(GuiKey("Not Enough Space"), GuiKey("Not Enough Space In Hard Drive"));
+        showBurnAlert(GuiKey("Not Enough Space"), GuiKey("Not Enough Space In Hard Drive"));
         BP_Delete(BPRef);
         BPRef = 0;
         runTimeSharedData = nullptr;

@@ -88,12 +88,4 @@ std::vector<FS_Node*> liveNodesOf(const std::vector<FS_Node*>& handles, FS_Tree*
     return nodes;
 }
 
-QString droppedItemName(const QString& path) {
-    if (path == QStringLiteral("/")) {
-        const QString volume = QStorageInfo::root().displayName();
-        return volume.isEmpty() ? path : volume;
-    }
-    return QFileInfo(path).fileName();
-}
-
 }  // namespace gui::datalayout

@@ -56,7 +56,5 @@ std::vector<FS_Node*> nodesOfTree(FS_Tree* tree);
 // The nodes of `handles` that still belong to `tree`, in their order; stale ones are skipped
 // without being touched.
 std::vector<FS_Node*> liveNodesOf(const std::vector<FS_Node*>& handles, FS_Tree* tree);
-// The title of a dropped item: the volume's display name for "/", else the last component.
-QString droppedItemName(const QString& path);
 
 }  // namespace gui::datalayout

@@ -107,7 +107,7 @@ FS_Tree* DataWinCtlr::sizePassTree(FS_Tree* tree) {
         platform::kit::performOnMainThread(
             [this] {
                 abandonBurn();
-                ShowBurnAlert(GuiKey("Media Not Found"), GuiKey("Insert Media"));
+                showBurnAlert(GuiKey("Media Not Found"), GuiKey("Insert Media"));
             },
             false);
         return nullptr;
@@ -135,7 +135,7 @@ FS_Tree* DataWinCtlr::sizePassTree(FS_Tree* tree) {
             ReplaceDiscTree(first);
             if (first == nullptr) {
                 abandonBurn();
-                ShowBurnAlert(GuiKey("Not Enough Space"),
+                showBurnAlert(GuiKey("Not Enough Space"),
                               GuiKey("Not Enough Space In Destination"));
             }
         },

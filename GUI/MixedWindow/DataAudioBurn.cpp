@@ -41,13 +41,13 @@ bool DataAudioWinCtlr::BSburnDisc(QObject* sender) {
     using V = DataAudioBurnVerdict;
     switch (dataAudioBurnVerdict(facts)) {
         case V::NoTracks:
-            showBurnAlert(*this, GuiKey("No Audio Tracks Selected"), GuiKey("Select Audio Data"));
+            showBurnAlert(GuiKey("No Audio Tracks Selected"), GuiKey("Select Audio Data"));
             return false;
         case V::NoData:
-            showBurnAlert(*this, GuiKey("No Data Selected"), GuiKey("Select Data"));
+            showBurnAlert(GuiKey("No Data Selected"), GuiKey("Select Data"));
             return false;
         case V::CopyPending:
-            showBurnAlert(*this, GuiKey("Audio Layout Busy"), GuiKey("Please Wait for Audio"));
+            showBurnAlert(GuiKey("Audio Layout Busy"), GuiKey("Please Wait for Audio"));
             return false;
         case V::ImageFile:
             BSToggleSmartSwitch(sender);
@@ -56,15 +56,15 @@ bool DataAudioWinCtlr::BSburnDisc(QObject* sender) {
         case V::StopSilently:
             return false;
         case V::DvdMedia:
-            showBurnAlert(*this, GuiKey("DVD Media Not Supported"), GuiKey("Insert Writable CD"));
+            showBurnAlert(GuiKey("DVD Media Not Supported"), GuiKey("Insert Writable CD"));
             BSeject(nullptr);
             return false;
         case V::MediaClosed:
-            showBurnAlert(*this, GuiKey("Media Is Closed"), GuiKey("Insert Writable Media"));
+            showBurnAlert(GuiKey("Media Is Closed"), GuiKey("Insert Writable Media"));
             BSeject(nullptr);
             return false;
         case V::NotBlank:
-            showBurnAlert(*this, GuiKey("Media Not Blank"), GuiKey("Insert Blank Media"));
+            showBurnAlert(GuiKey("Media Not Blank"), GuiKey("Insert Blank Media"));
             BSeject(nullptr);
             return false;
         case V::Start:

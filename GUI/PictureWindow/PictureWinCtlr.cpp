@@ -75,7 +75,7 @@ bool PictureWinCtlr::BSburnDisc(QObject* sender) {
         return false;
     const DataBurnFacts facts = BurnFacts();
     if (facts.hasTree && !facts.treeHasItems) {
-        ShowBurnAlert(GuiKey("No Data Selected"), GuiKey("Select Data"));
+        showBurnAlert(GuiKey("No Data Selected"), GuiKey("Select Data"));
         return false;
     }
     if (facts.imageDestination && facts.hasTree) {
@@ -85,12 +85,12 @@ bool PictureWinCtlr::BSburnDisc(QObject* sender) {
     if (!facts.hasDisc || !facts.hasTree)
         return false;
     if (facts.mediaType == 1) {
-        ShowBurnAlert(GuiKey("DVD Media Not Supported"), GuiKey("Insert Writable CD"));
+        showBurnAlert(GuiKey("DVD Media Not Supported"), GuiKey("Insert Writable CD"));
         BSeject(nullptr);
         return false;
     }
     if (facts.discStatus == 1) {
-        ShowBurnAlert(GuiKey("Media Is Closed"), GuiKey("Insert Writable Media"));
+        showBurnAlert(GuiKey("Media Is Closed"), GuiKey("Insert Writable Media"));
         BSeject(nullptr);
         return false;
     }

@@ -769,10 +769,6 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
 
   public:
     // ==== Disc copy: base services the copy windows use ====
-    // The one-button alert sheet of two GUIMsgs keys, after a beep; nothing while a sheet is up.
-    void showAlertSheet(const char* titleKey, const char* messageKey) {
-        ShowAlert(titleKey, messageKey);
-    }
     // The 1-second wait for a blank disc in the destination (waitForDriveProgressFunction).
     void startWaitForDriveTimer();
     void stopWaitForDriveTimer();

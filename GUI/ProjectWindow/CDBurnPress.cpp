@@ -44,13 +44,4 @@ void prepareCDSpeedAndButtons(BaseLayoutWinCtlr& window) {
     platform::kit::setKeyEquivalent(session, QStringLiteral("s"));
 }
 
-void showBurnAlert(BaseLayoutWinCtlr& window, const char* titleKey, const char* messageKey) {
-    platform::kit::Window* w = window.window();
-    if (w == nullptr || w->attachedSheet() != nullptr)
-        return;
-    platform::kit::beep();
-    platform::kit::Alert::beginSheet(w, platform::kit::AlertStyle::Warning, GuiString(titleKey),
-                                     GuiString(messageKey), {GuiString(GuiKey("OK"))}, {});
-}
-
 }  // namespace gui

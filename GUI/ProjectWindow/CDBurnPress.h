@@ -1,6 +1,6 @@
 #pragma once
 // Steps the windows that burn a CD of audio tracks share around their Burn press: the chosen
-// writer, the speed and start buttons fitted to the disc, and their alerts.
+// writer, the speed and start buttons fitted to the disc.
 
 #include "Engine/Device/DeviceTypes.h"
 
@@ -15,7 +15,5 @@ int destinationIndex(const BaseLayoutWinCtlr& window);
 // The CD's speeds (rewritable or write-once), the slider, the recommended switch, and the
 // start buttons' keys: Return burns the disc, Command-S a session.
 void prepareCDSpeedAndButtons(BaseLayoutWinCtlr& window);
-// A beep and an alert sheet with one OK button; nothing while another sheet is up.
-void showBurnAlert(BaseLayoutWinCtlr& window, const char* titleKey, const char* messageKey);
 
 }  // namespace gui

@@ -61,7 +61,6 @@ class MovieDiscWinCtlr : public BaseLayoutWinCtlr {
 
   private:
     VideoBurnFacts BurnFacts();
-    void ShowBurnAlert(const char* titleKey, const char* messageKey);
     // The preview shut and the table deselected, as before every burn.
     void StopPreview();
     // Blank CD: its speed mask, the slider, the start buttons' keys, the drive busy.

@@ -35,7 +35,7 @@ bool MovieDiscWinCtlr::BSburnDisc(QObject* sender) {
     const VideoBurnVerdict verdict = videoBurnVerdict(BurnFacts());
     switch (verdict) {
         case VideoBurnVerdict::NoVideoTracks:
-            ShowBurnAlert(GuiKey("No Video Tracks Selected"), GuiKey("Select Video Track"));
+            showBurnAlert(GuiKey("No Video Tracks Selected"), GuiKey("Select Video Track"));
             return false;
         case VideoBurnVerdict::StartImage:
             BSToggleSmartSwitch(sender);
@@ -44,13 +44,13 @@ bool MovieDiscWinCtlr::BSburnDisc(QObject* sender) {
         case VideoBurnVerdict::StopSilently:
             return false;
         case VideoBurnVerdict::DvdNotSupported:
-            ShowBurnAlert(GuiKey("DVD Media Not Supported"), GuiKey("Insert Writable CD"));
+            showBurnAlert(GuiKey("DVD Media Not Supported"), GuiKey("Insert Writable CD"));
             break;
         case VideoBurnVerdict::MediaClosed:
-            ShowBurnAlert(GuiKey("Media Is Closed"), GuiKey("Insert Writable Media"));
+            showBurnAlert(GuiKey("Media Is Closed"), GuiKey("Insert Writable Media"));
             break;
         case VideoBurnVerdict::MediaNotBlank:
-            ShowBurnAlert(GuiKey("Media Not Blank"), GuiKey("Insert Blank Media"));
+            showBurnAlert(GuiKey("Media Not Blank"), GuiKey("Insert Blank Media"));
             break;
         case VideoBurnVerdict::StartRecorder:
             PrepareRecorder();
@@ -62,14 +62,6 @@ bool MovieDiscWinCtlr::BSburnDisc(QObject* sender) {
     return false;
 }
 
-void MovieDiscWinCtlr::ShowBurnAlert(const char* titleKey, const char* messageKey) {
-    platform::kit::Window* w = window();
-    if (w == nullptr || w->attachedSheet() != nullptr)
-        return;
-    platform::kit::beep();
-    platform::kit::Alert::beginSheet(w, platform::kit::AlertStyle::Warning, GuiString(titleKey),
-                                     GuiString(messageKey), {GuiString(GuiKey("OK"))}, {});
-}
 
 deviceRef MovieDiscWinCtlr::SelectedDestination() {
     const DeviceListManager* drives = updatedDeviceList();
