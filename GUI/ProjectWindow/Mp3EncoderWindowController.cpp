@@ -151,10 +151,14 @@ void Mp3EncoderWindowController::Start(std::vector<Mp3EncodeJob> jobs, const QSt
 
 void Mp3EncoderWindowController::Finish(const std::shared_ptr<Run>& run) {
     QDialog* sheet = encoderProgressWindow_;
-    if (!run->cancelEncoding.load() && sheet != nullptr)
+    // A run quicker than the timer still ends showing its last file, both bars full.
+    if (!run->cancelEncoding.load() && sheet != nullptr) {
         for (const char* bar : {"currentProgBar", "overallProgBar"})
             sheet->findChild<QProgressBar*>(QString::fromLatin1(bar))
                 ->setValue(mp3EncoderBarSteps());
+        if (const QString name = run->fileName(); !name.isEmpty())
+            sheet->findChild<QLabel*>(QStringLiteral("currentFileTextField"))->setText(name);
+    }
     stopEncodeTimer();
     platform::kit::Window* window = currentWindow;
     if (window != nullptr && window->isMiniaturized())
