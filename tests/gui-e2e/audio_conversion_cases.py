@@ -31,25 +31,51 @@ def probe(path):
     return answer.stdout.strip()
 
 
-def add_track(run, window, path):
-    run.press(run.wait_for_control("push button", run.text("Add Tracks"), window))
-    type_path_into_panel(run, "Open", path)
-    run.wait_for(lambda: track_cell(run, window, os.path.basename(path)),
-                 "the track %s in the table" % os.path.basename(path))
+class AudioWindow:
+    """The reference audio window's controls, found once: later walks of the whole window also
+    pass through the file panels it holds, whose rows change under the walk."""
+
+    def __init__(self, run, title):
+        self.run = run
+        self.frame = run.wait_for_window(title)
+        self.add = run.wait_for_control("push button", run.text("Add Tracks"), self.frame)
+        self.convert = run.wait_for_control("push button", run.text("Convert Tracks"),
+                                            self.frame)
+        self.table = run.wait_for(lambda: run.find("table", root=self.frame), "the track table")
+
+    def cell(self, name):
+        return next((cell for cell in self.run.find_all("table cell", root=self.table)
+                     if cell.name == name), None)
+
+    def add_track(self, path):
+        self.run.press(self.add)
+        type_path_into_panel(self.run, "Open", path)
+        name = os.path.basename(path)
+        self.run.wait_for(lambda: self.cell(name), "the track %s in the table" % name)
 
 
-def track_cell(run, window, name):
-    return next((cell for cell in run.find_all("table cell", root=window) if cell.name == name),
-                None)
+def extents(node):
+    return tuple(node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS))
+
+
+def settled(node):
+    """Whether the node stays where it is for a fifth of a second."""
+    before = extents(node)
+    time.sleep(0.2)
+    return extents(node) == before
 
 
 def choose_by_keys(run, pop_up, label):
-    """Opens the pop-up with a click and walks down to `label` with the arrow keys."""
+    """Opens the pop-up with a click and walks down to `label` with the arrow keys. The click
+    waits for the panel to stand still (a sheet moves into place once shown), and the keys for
+    the open menu: a Return meant for it would otherwise press the panel's Save."""
     items = [item.name for item in run._walk(pop_up) if item.getRoleName() == "list item"]
     steps = items.index(label) - items.index(pop_up.name)
+    run.wait_for(lambda: settled(pop_up), "the panel in place")
+    menu = next(node for node in run._walk(pop_up) if node.getRoleName() == "list")
     run.click(pop_up)
-    run.wait_for(lambda: any(run.on_screen(item) for item in run._walk(pop_up)
-                             if item.getRoleName() == "list item"), "the pop-up's menu")
+    run.wait_for(lambda: menu.getState().contains(pyatspi.STATE_SHOWING) and
+                 extents(menu)[2] > 0 and extents(menu)[3] > 0, "the pop-up's menu open")
     for _ in range(steps):
         run.key("Down")
     run.key("Return")
@@ -58,8 +84,8 @@ def choose_by_keys(run, pop_up, label):
 
 def convert_to_mp3(run, window, name, destination, screenshot):
     """Selects the track, opens the save panel with Convert, picks ".mp3" and saves."""
-    run.click(track_cell(run, window, name))
-    convert = run.wait_for_control("push button", run.text("Convert Tracks"), window)
+    run.click(window.cell(name))
+    convert = window.convert
     run.wait_for(lambda: convert.getState().contains(pyatspi.STATE_SENSITIVE), "Convert enabled")
     run.press(convert)
     title = run.text("Convert Single Track Menu")
@@ -88,9 +114,9 @@ def audio_conversion(options):
     started = os.path.getmtime(audio)
     drives = "drive cd-recorder\nmedium blank cd-r\n"
     with ProjectSession(options, "audio-conversion", [audio], drives) as run:
-        window = run.wait_for_window(os.path.basename(audio))
-        add_track(run, window, long_tone)
-        add_track(run, window, short_tone)
+        window = AudioWindow(run, os.path.basename(audio))
+        window.add_track(long_tone)
+        window.add_track(short_tone)
 
         # The long track: its progress sheet, then Cancel leaves no file and no result.
         convert_to_mp3(run, window, "long.wav", os.path.join(out, "long.mp3"), True)

@@ -183,7 +183,7 @@ TEST_F(AudioConversionTest, AnUntouchedFolderPopUpConvertsToAiff) {
 }
 
 TEST_F(AudioConversionTest, CancelDuringTheSecondOfThreeKeepsTheFirstOnly) {
-    AddTracks(*w, {Tone(dir.Path() / "in" / "1.wav"), Tone(dir.Path() / "in" / "2.wav", 60),
+    AddTracks(*w, {Tone(dir.Path() / "in" / "1.wav"), Tone(dir.Path() / "in" / "2.wav", 150),
                    Tone(dir.Path() / "in" / "3.wav")});
     Select({0, 1, 2});
     PanelResponder answers({{kOKButton, {Q(out)}}});

@@ -149,7 +149,7 @@ TEST_F(Mp3EncoderWindowTest, CancelDuringTheSecondOfThreeFiles) {
     ReferenceAudioWinCtlr& w = Window();
     fs::create_directories(dir.Path() / "out");
     const std::map<QString, QString> files{{Q(Tone("1.wav")), Q(dir.Path() / "out" / "1.mp3")},
-                                           {Q(Tone("2.wav", 30)), Q(dir.Path() / "out" / "2.mp3")},
+                                           {Q(Tone("2.wav", 90)), Q(dir.Path() / "out" / "2.mp3")},
                                            {Q(Tone("3.wav")), Q(dir.Path() / "out" / "3.mp3")}};
     Encoder(w).startEncodingFileForAudioConversionWindow(files, w.window());
     QDialog* sheet = Encoder(w).encoderProgressWindow();
