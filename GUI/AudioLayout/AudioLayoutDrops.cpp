@@ -13,7 +13,6 @@
 #include "GUI/Services/SharedState.h"
 #include "GUI/Services/TempFolderMgr.h"
 #include "GUI/Services/VYRUtils.h"
-#include "Platform/Media/MP3Reader.h"
 
 namespace gui {
 namespace {
@@ -46,12 +45,6 @@ FS_Node* NodeOfHandle(const QVariant& item) {
     bool ok = false;
     const qulonglong handle = item.toULongLong(&ok);
     return ok ? reinterpret_cast<FS_Node*>(static_cast<uintptr_t>(handle)) : nullptr;
-}
-
-// Whether the media layer opens the file and finds a sound stream in it.
-bool OpensAsMovie(const QString& path) {
-    MP3Reader reader(path.toUtf8().constData());
-    return reader.Valid() && reader.TimeScale() > 0;
 }
 
 FS_Node* NewTrackNode(const QString& path, const QString& title) {
@@ -284,7 +277,7 @@ bool AudioLayoutCtlr::AddCandidateFile(const QString& path, int row, bool append
         return true;
     }
     // Tested before any temporary copy is reserved: a file that fails leaves nothing behind.
-    if (!OpensAsMovie(path)) {
+    if (!hasAudioStream(path)) {
         post(PYQ_InvalidAudioFileDroppedNotification);
         return true;
     }

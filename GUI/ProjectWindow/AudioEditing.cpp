@@ -29,7 +29,6 @@
 #include "Platform/Kit/Widgets/Panels/FilePanels.h"
 #include "Platform/Kit/Widgets/Sheets/Alert.h"
 #include "Platform/Kit/Widgets/Sheets/Sheet.h"
-#include "Platform/Media/MP3Reader.h"
 
 namespace gui {
 
@@ -70,12 +69,6 @@ class CDDBMatchTableSource final : public platform::kit::TableDataSource {
     BaseLayoutWinCtlr& owner_;
     QPointer<TableView> table_;
 };
-
-// Whether the media layer finds a sound stream it can decode in the file.
-bool HasAudioStream(const QString& path) {
-    MP3Reader reader(path.toUtf8().constData());
-    return reader.Valid() && reader.TimeScale() > 0;
-}
 
 int16_t PauseSeconds(FS_Node* node) {
     return std::max<int16_t>(GetPauseLength(node), 0);
@@ -151,7 +144,7 @@ void BaseLayoutWinCtlr::openAudioPanelDidEndLayout(int returnCode, const QString
                 model->recursiveAddNodeChildrenRow(path, 0);
                 continue;
             }
-            if (!HasAudioStream(path)) {
+            if (!hasAudioStream(path)) {
                 Post(PYQ_InvalidAudioFileDroppedNotification, audioTable);
                 continue;
             }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Engine/Queries/DiscQueries.h"
+#include "Platform/Media/AudioDecoder.h"
 
 namespace gui {
 namespace {
@@ -103,6 +104,13 @@ CDPathQuery setCDPathQuery(CDPathQuery query) {
     CDPathQuery former = std::move(PathQuery());
     PathQuery() = std::move(query);
     return former;
+}
+
+bool hasAudioStream(const QString& path) {
+    MP3Reader* decoder = initAudio(path.toUtf8().constData());
+    const bool sound = GetMP3TrackRate(decoder) > 0;
+    termAudio(decoder);
+    return sound;
 }
 
 }  // namespace gui

@@ -47,6 +47,9 @@ inline uint32_t TrackCount(FS_List* list) {
 // The record of a track node; null without one.
 AudioTrackInfo* TrackRecord(FS_Node* node);
 
+// Whether the media layer opens the file and finds a sound stream in it.
+bool hasAudioStream(const QString& path);
+
 // Every track's gain back to 1.0: what a burn with balancing off starts from.
 void ResetTrackGains(FS_List* list);
 

@@ -10,7 +10,7 @@
 #include "GUI/ProjectWindow/AudioTrackRecords.h"
 #include "GUI/ProjectWindow/BaseLayoutWinCtlr.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
-#include "Platform/Media/MP3Reader.h"
+#include "Platform/Media/AudioDecoder.h"
 
 namespace gui {
 namespace {
