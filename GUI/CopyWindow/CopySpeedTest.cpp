@@ -43,15 +43,22 @@ QString Formatted(const char* key, int value) {
 }  // namespace
 
 bool CDCopyWinCtlr::beginSourceSpeedTest() {
+    // A source without a description or a track has nothing to test: the copy goes on.
+    const DeviceListManager* drives = updatedDeviceList();
+    const SharedDiscInfo source = drives != nullptr ? drives->DDI_getDiscInfo(srcDriveRef) : nullptr;
+    if (source == nullptr || source->trackCount == 0)
+        return false;
     if (window()->isMiniaturized())
         window()->deminiaturize();
-    if (!startCheckingSrcDriveSpeed())
-        return false;
     if (auto* options = outlet<QDialog>(QStringLiteral("burnOptionSheet"))) {
         options->hide();
         Sheet::end(options, 1);
     }
     startSDSTimer();
+    if (!startCheckingSrcDriveSpeed()) {
+        stopSDSTimer();
+        return false;
+    }
     return true;
 }
 
