@@ -3,6 +3,7 @@
 #include "GUI/DataWindow/DataWinCtlr.h"
 #include "GUI/CopyWindow/CDCopyWinCtlr.h"
 #include "GUI/Documents/CDCopyDoc.h"
+#include "GUI/Documents/MultipleCDCopyDoc.h"
 #include "GUI/Documents/DataDoc.h"
 
 namespace gui {
@@ -47,6 +48,7 @@ void registerProjectDocumentTypes() {
     registerDocumentType<DataDoc>(QStringLiteral("Data CD"));
     registerDocumentType<CDCopyDoc>(QStringLiteral("CD Copy"));
     registerDocumentType<CDCopyDoc>(QStringLiteral("CD Image"));
+    registerDocumentType<MultipleCDCopyDoc>(QStringLiteral("MultipleCDCopy CD"));
 }
 
 }  // namespace gui

@@ -29,7 +29,7 @@ class NSMultipleCustomView;
 
 namespace gui {
 
-inline const QString kMultipleCopyWindowLayout = QStringLiteral("MultipleCDCopyDoc");
+inline const QString kMultipleCopyWindowLayout = QStringLiteral("MultipleDiscCopyDoc");
 
 class MultipleCDCopyWinCtlr : public CDCopyWinCtlr {
   public:

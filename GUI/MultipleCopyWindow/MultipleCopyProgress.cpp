@@ -253,6 +253,10 @@ void MultipleCDCopyWinCtlr::burnCompleted(int result) {
                  GuiString(GuiKey("Errors Occurred")));
         SetLabel(outlet<QLabel>(QStringLiteral("ASErrorMsgField")),
                  GuiString(GuiKey("Check Log File For Errors")));
+    } else {
+        SetLabel(outlet<QLabel>(QStringLiteral("ASErrorTitleField")),
+                 GuiString(GuiKey("No Errors")));
+        SetLabel(outlet<QLabel>(QStringLiteral("ASErrorMsgField")), QString());
     }
     if (BPRef != 0) {
         BP_Delete(BPRef);
