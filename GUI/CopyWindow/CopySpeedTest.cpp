@@ -80,6 +80,7 @@ void CDCopyWinCtlr::BuildSpeedTestSheets() {
     auto* message =
         newField(results, QStringLiteral("SDSUpdateField"), GuiString(GuiKey("Source Speed Results")));
     message->setWordWrap(true);
+    message->setMinimumWidth(360);
     newButton(results, QStringLiteral("SDSKeepSpeedButton"), QString(),
               SpeedTestAction(*this, &CDCopyWinCtlr::SDSKeepSpeed));
     newButton(results, QStringLiteral("SDSUpdateSpeedButton"), QString(),

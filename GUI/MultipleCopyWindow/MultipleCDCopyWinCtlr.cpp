@@ -70,10 +70,6 @@ void MultipleCDCopyWinCtlr::awakeFromNib() {
                      [this] { destinationSelectionDidChange(); });
     if (auto* popUp = outlet<QWidget>(QStringLiteral("layoutDstDriveButton")))
         popUp->hide();
-    if (auto* toHD = outlet<QCheckBox>(QStringLiteral("srcToHDFirstButton"))) {
-        toHD->setEnabled(true);
-        toHD->setChecked(false);
-    }
     auto* sheet = outlet<QDialog>(QStringLiteral("customProgressWindow"));
     const QSize size = sheet->sizeHint();
     progressFrameSize = QRect(0, 0, size.width(), size.height() - kSheetTitleHeight);
@@ -96,12 +92,12 @@ void MultipleCDCopyWinCtlr::toggleSource(QObject* sender) {
     DeviceListManager* drives = updatedDeviceList();
     const deviceRef previous = srcDriveRef;
     CDCopyWinCtlr::toggleSource(sender);
-    auto* toHD = outlet<QCheckBox>(QStringLiteral("srcToHDFirstButton"));
-    const bool image = srcDriveRef == kImageFileDeviceRef;
-    if (toHD != nullptr) {
-        toHD->setEnabled(!image);
-        if (image)
-            toHD->setChecked(false);
+    // A multiple copy reads its source once for every recorder: it offers no copy to the
+    // hard disk first.
+    if (auto* toHD = outlet<QCheckBox>(QStringLiteral("srcToHDFirstButton"))) {
+        toHD->setEnabled(false);
+        toHD->setChecked(false);
+        toHD->hide();
     }
     if (drives != nullptr) {
         // The one disabled drive is the source: a recorder chosen as the source cannot be

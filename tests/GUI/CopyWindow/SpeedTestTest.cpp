@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
 #include <QLabel>
 #include <QSlider>
 
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 
@@ -17,6 +21,7 @@
 #include "Platform/Kit/Core/Threads/Timer.h"
 #include "tests/GUI/CopyWindow/CopyWindowFixture.h"
 #include "tests/GUI/CopyWindow/ThreadTimeClock.h"
+#include "tests/support/Kit/KitTesting.h"
 
 namespace speedtesttest {
 
@@ -162,6 +167,27 @@ TEST_F(SpeedTestTest, CancelCopiesAtTheChosenSpeed) {
     EXPECT_EQ(window->burningSpeed, 24u);
     const std::string want = copywindowtest::Bytes(iso);
     EXPECT_TRUE(copywindowtest::Bytes(Export(target, "copied") / "disc.iso", want.size()) == want);
+}
+
+}  // namespace speedtesttest
+
+namespace speedtesttest {
+
+// Under xvfb-run with QM_SCREENSHOT_DIR set: the results sheet of the speed test.
+TEST_F(SpeedTestTest, ScreenshotOfTheResultsSheet) {
+    const char* folder = std::getenv("QM_SCREENSHOT_DIR");
+    if (folder == nullptr)
+        GTEST_SKIP() << "screenshots only under xvfb-run";
+    Start(LongCd(kLargestSession));
+    window->window()->move(20, 20);
+    BurnAt(24);
+    WaitForTestEnd();
+    Until([&] { return Attached("SDSResultsPanel"); }, "results sheet");
+    testsupport::pumpUntil([] { return false; }, 1500);
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    EXPECT_TRUE(screen.save(QString::fromUtf8(folder) + "/speed-test-results.png"));
+    Button("SDSKeepSpeedButton")->click();
+    EXPECT_EQ(window->burningSpeed, 24u);
 }
 
 }  // namespace speedtesttest

@@ -4,15 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
 
+#include <cstdlib>
 #include <fstream>
 
 #include "Platform/Emulator/EmulatedRecorder.h"
 #include "Platform/Emulator/Media/MediaFactories.h"
 #include "tests/GUI/MultipleCopyWindow/MultipleCopyFixture.h"
+#include "tests/support/Kit/KitTesting.h"
 
 namespace multiplecopyruntest {
 
@@ -151,6 +156,35 @@ TEST_F(MultipleCopyRunTest, AWriteErrorOnRecorderTwoFailsItAloneAndIsLogged) {
     const std::string want = copywindowtest::Bytes(iso);
     EXPECT_TRUE(ExportedBytes(recorders[0], want.size()) == want);
     EXPECT_TRUE(ExportedBytes(recorders[2], want.size()) == want);
+}
+
+}  // namespace multiplecopyruntest
+
+namespace multiplecopyruntest {
+
+// Under xvfb-run with QM_SCREENSHOT_DIR set: the progress sheet with three entries while
+// every recorder is held at the pause gate.
+TEST_F(MultipleCopyRunTest, ScreenshotOfThreeEntriesMidCopy) {
+    const char* folder = std::getenv("QM_SCREENSHOT_DIR");
+    if (folder == nullptr)
+        GTEST_SKIP() << "screenshots only under xvfb-run";
+    const fs::path iso = MakeIso("shot");
+    const auto recorders = ThreeTicked(iso);
+    for (deviceRef r : recorders)
+        RecorderOf(r).PauseWritesAt(200);
+    multiple->window()->move(20, 20);
+    multiple->outlet<QPushButton>(QStringLiteral("layoutBurnOptionsButton"))->click();
+    for (deviceRef r : recorders)
+        ASSERT_TRUE(RecorderOf(r).WaitUntilPaused(std::chrono::seconds(20)));
+    Until([&] { return Entry(2).hasDriveString() && Entry(2).currentStatus() == 3; },
+          "entries writing");
+    testsupport::pumpUntil([] { return false; }, 1500);
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    EXPECT_TRUE(screen.save(QString::fromUtf8(folder) + "/multiple-copy-progress.png"));
+    for (deviceRef r : recorders)
+        RecorderOf(r).ResumeWrites();
+    Until([&] { return Attached("alertSheet"); }, "result sheet");
+    PressOk();
 }
 
 }  // namespace multiplecopyruntest
