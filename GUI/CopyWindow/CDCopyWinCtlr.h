@@ -156,7 +156,6 @@ class CDCopyWinCtlr : public BaseLayoutWinCtlr {
     void ShowImageSource();
     void ShowDriveSource();
     void ShowSessionsAndTracks(bool driveReady);
-    void ShowCopyAlert(const char* titleKey, const char* messageKey);
     // Image files
     enum class ImageStart { Stopped, Checking, AwaitingPassPhrase };
     ImageStart StartDiskImage(const QString& path);

@@ -13,7 +13,6 @@
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
 #include "Platform/Kit/Widgets/Controls/ControlHelpers.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
-#include "Platform/Kit/Widgets/Sheets/Alert.h"
 #include "Platform/Kit/Widgets/Sheets/Sheet.h"
 
 namespace gui {
@@ -47,15 +46,6 @@ constexpr Refusal kRefusals[] = {
 
 }  // namespace
 
-void CDCopyWinCtlr::ShowCopyAlert(const char* titleKey, const char* messageKey) {
-    platform::kit::Window* w = window();
-    if (w == nullptr || w->attachedSheet() != nullptr)
-        return;
-    platform::kit::beep();
-    platform::kit::Alert::beginSheet(w, platform::kit::AlertStyle::Warning, GuiString(titleKey),
-                                     GuiString(messageKey), {GuiString(GuiKey("OK"))}, {});
-}
-
 void CDCopyWinCtlr::SetDriveStatus(deviceRef ref, uint16_t status) {
     if (!isRecorderDestination(ref))
         return;
@@ -68,7 +58,9 @@ CopyBurnFacts CDCopyWinCtlr::BurnFacts() const {
     const DeviceListManager* drives = updatedDeviceList();
     facts.sourceIsDrive = srcDriveRef != kImageFileDeviceRef && srcDriveRef != 0;
     facts.sameDrive = facts.sourceIsDrive && srcDriveRef == dstDriveRef;
-    facts.fileImageType = fileImageType;
+    // An accepted disk image is read through its handler; without one it is no source.
+    facts.fileImageType =
+        fileImageType == kSourceCheckedDiskImage && dmgFileHandler == nullptr ? 0 : fileImageType;
     if (src_discInfo != nullptr) {
         facts.hasSource = true;
         facts.srcMediaType = src_discInfo->mediaType;
@@ -138,7 +130,7 @@ void CDCopyWinCtlr::RefuseWith(CopyBurnVerdict verdict) {
     for (const Refusal& refusal : kRefusals) {
         if (refusal.verdict != verdict)
             continue;
-        ShowCopyAlert(refusal.titleKey, refusal.messageKey);
+        showAlertSheet(refusal.titleKey, refusal.messageKey);
         break;
     }
     if (verdict == CopyBurnVerdict::MediaClosed || verdict == CopyBurnVerdict::MediaNotBlank)

@@ -154,20 +154,23 @@ bool CDCopyWinCtlr::tableViewAcceptDropRowDropOperation(platform::kit::TableView
 
 CDCopyWinCtlr::ImageStart CDCopyWinCtlr::StartDiskImage(const QString& path) {
     dmgFileHandler.reset();
-    dmgFileHandler = std::make_shared<PYQ_DMGFileHandler>(path);
+    // A copy of its own: the check's worker never shares the window's strings.
+    dmgFileHandler = std::make_shared<PYQ_DMGFileHandler>(QString(path.constData(), path.size()));
     dmgFilePath = path;
-    // A new image has no kind and no blocks until its check accepts it.
-    fileImageType = 0;
-    dmgTotalBlocks = 0;
+    // A check still running belongs to the released handler: its result will not count.
     ++dmgCheckGeneration_;
+    dmgCheckRunning_ = false;
     if (dmgFileHandler->isToastFile() && !dmgFileHandler->isToast2048File()) {
         dmgFileHandler.reset();
-        ShowCopyAlert(GuiKey("Format Not Supported"), GuiKey("Image Format Not Supported"));
+        showAlertSheet(GuiKey("Format Not Supported"), GuiKey("Image Format Not Supported"));
         if (auto* table = outlet<platform::kit::TableView>(QStringLiteral("cdCopyLayoutView")))
             table->reloadData();
         deviceStatusDidChange();
         return ImageStart::Stopped;
     }
+    // A new image has no kind and no blocks until its check accepts it.
+    fileImageType = 0;
+    dmgTotalBlocks = 0;
     if (dmgFileHandler->isEncrypted()) {
         auto* sheet = outlet<QDialog>(QStringLiteral("dmgPasswordWindow"));
         if (auto* field = outlet<platform::kit::TextField>(QStringLiteral("dmgPasswordField")))
@@ -203,15 +206,17 @@ void CDCopyWinCtlr::BeginDiskImageCheck() {
     dmgCheckRunning_ = true;
     const uint64_t generation = dmgCheckGeneration_;
     // The worker holds its own reference: a new choice meanwhile releases only the window's.
-    platform::kit::detachThread([this, handler = dmgFileHandler, generation, alive = aliveToken_] {
-        const bool passed = handler->prepareAndVerify();
-        platform::kit::performOnMainThread(
-            [this, alive, generation, passed] {
-                if (*alive)
-                    ApplyDiskImageCheck(generation, passed);
-            },
-            false);
-    });
+    // It hands the reference back, so the handler always goes on the main thread.
+    platform::kit::detachThread(
+        [this, handler = dmgFileHandler, generation, alive = aliveToken_]() mutable {
+            const bool passed = handler->prepareAndVerify();
+            platform::kit::performOnMainThread(
+                [this, alive, generation, passed, done = std::move(handler)] {
+                    if (*alive)
+                        ApplyDiskImageCheck(generation, passed);
+                },
+                false);
+        });
 }
 
 void CDCopyWinCtlr::ApplyDiskImageCheck(uint64_t generation, bool passed) {

@@ -138,7 +138,7 @@ bool CDCopyWinCtlr::BeginReadPass(bool singleDrive) {
             ? tmpFolderMgr->getTempFilePathBySizeDesiredName(temporaryImageBytes(*src_discInfo))
             : QString();
     if (singleDriveTempPath.isEmpty()) {
-        ShowCopyAlert(GuiKey("Not Enough Space"), GuiKey("Not Enough Space In Hard Drive"));
+        showAlertSheet(GuiKey("Not Enough Space"), GuiKey("Not Enough Space In Hard Drive"));
         BP_Delete(BPRef);
         BPRef = 0;
         runTimeSharedData = nullptr;
@@ -283,8 +283,7 @@ void CDCopyWinCtlr::EndSingleDriveReadPass() {
     auto* wait = outlet<QDialog>(QStringLiteral("PSWaitWindow"));
     Sheet::begin(wait, window(),
                  [this, wait](int code) { sheetDidEndReturnCodeContextInfo(wait, code, nullptr); });
-    StartTimer(waitForDriveTimer, 1.0, window(),
-               [this](Timer& timer) { waitForDriveProgressFunction(timer); });
+    startWaitForDriveTimer();
 }
 
 void CDCopyWinCtlr::EndCopyToHDReadPass() {
@@ -332,7 +331,7 @@ void CDCopyWinCtlr::PSWaitOK(QObject* /*sender*/) {
 }
 
 void CDCopyWinCtlr::PSWaitCancel(QObject* /*sender*/) {
-    StopTimer(waitForDriveTimer);
+    stopWaitForDriveTimer();
     auto* wait = outlet<QDialog>(QStringLiteral("PSWaitWindow"));
     wait->hide();
     Sheet::end(wait, 1);

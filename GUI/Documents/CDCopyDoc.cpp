@@ -23,6 +23,10 @@ void CDCopyDoc::makeWindowControllers() {
 bool CDCopyDoc::readFromFile(const QString& path, const QString& type) {
     setFileType(kCopyType);
     if (type == kImageType) {
+        // Not read here, but a file that cannot be read is reported, not opened as a source.
+        const QFileInfo image(path);
+        if (!image.isFile() || !image.isReadable())
+            return false;
         setFileName(QString());
         cdImageReaderPath_ = path;
         return true;

@@ -15,8 +15,8 @@ class CDCopyDoc : public LayoutDocument<CDCopyWinCtlr> {
   public:
     // Also hands an image opened as a document to the window as its source.
     void makeWindowControllers() override;
-    // Every read leaves the type "CD Copy"; an image is kept by path and not read, and leaves
-    // the document without a file name.
+    // Every read leaves the type "CD Copy"; an image is kept by path and not read (false when
+    // it is no readable file), and leaves the document without a file name.
     bool readFromFile(const QString& path, const QString& type) override;
     // Writes "<path without its last extension>.cdcp" of the type "CD Copy".
     bool writeToFile(const QString& path, const QString& type) override;

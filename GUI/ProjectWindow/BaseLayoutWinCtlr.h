@@ -731,6 +731,16 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     bool universalNibLoaded_ = false;
     bool observersRegistered_ = false;
     std::vector<Work> working_;
+
+  public:
+    // ==== Disc copy: base services the copy windows use ====
+    // The one-button alert sheet of two GUIMsgs keys, after a beep; nothing while a sheet is up.
+    void showAlertSheet(const char* titleKey, const char* messageKey) {
+        ShowAlert(titleKey, messageKey);
+    }
+    // The 1-second wait for a blank disc in the destination (waitForDriveProgressFunction).
+    void startWaitForDriveTimer();
+    void stopWaitForDriveTimer();
 };
 
 }  // namespace gui

@@ -511,6 +511,19 @@ void BaseLayoutWinCtlr::waitForDriveProgressFunction(platform::kit::Timer& timer
     presentBurnOptionSheet();
 }
 
+void BaseLayoutWinCtlr::startWaitForDriveTimer() {
+    if (waitForDriveTimer == nullptr)
+        waitForDriveTimer = platform::kit::Timer::scheduled(
+            1.0, true, [this](platform::kit::Timer& timer) { waitForDriveProgressFunction(timer); },
+            window());
+}
+
+void BaseLayoutWinCtlr::stopWaitForDriveTimer() {
+    if (waitForDriveTimer != nullptr)
+        waitForDriveTimer->invalidate();
+    waitForDriveTimer = nullptr;
+}
+
 void BaseLayoutWinCtlr::waitForThreadTimerFunction(platform::kit::Timer& timer) {
     if (!threadsFinished)
         return;

@@ -8,10 +8,12 @@
 #include <cstdlib>
 
 #include "Engine/Queries/DiscQueries.h"
+#include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/Project/LayoutFileIO.h"
 #include "GUI/ProjectWindow/ProjectDocument.h"
 #include "GUI/Services/VYRUtils.h"
+#include "Platform/Kit/Core/Defaults/UserDefaults.h"
 #include "Platform/Kit/Widgets/Documents/DocumentController.h"
 #include "tests/GUI/CopyWindow/CopyWindowFixture.h"
 
@@ -81,6 +83,55 @@ TEST_F(CopyChecksTest, TheSameImageUnderALinkIsAConflict) {
     EXPECT_EQ(fs::file_size(image), 1u);
 }
 
+TEST_F(CopyChecksTest, TheOverburnQuestionGuardsASourceJustTooBig) {
+    platform::kit::UserDefaults::standard().setObjectForKey(true, gui::PYQOverburnKey);
+    const uint32_t source = Plug(CdRecorderModel(), DataCd(MakeIso("tight")));
+    Launch();
+    WaitForDiscs();
+    const uint32_t used = gui::updatedDeviceList()->DDI_getDiscInfo(source)->usedBlocks;
+    std::shared_ptr<Medium> tight = MakeBlankMedium(BlankKind::CdR);
+    ASSERT_TRUE(LimitBlankCapacity(*tight, used - 100));
+    const uint32_t target = Plug(CdRecorderModel(), tight);
+    Until([&] { return gui::updatedDeviceList()->DDI_getDiscInfo(target) != nullptr; },
+          "the tight disc read");
+    const uint32_t free = gui::updatedDeviceList()->DDI_getDiscInfo(target)->freeBlocks;
+    ASSERT_LT(free, used);
+    ASSERT_LE(used, free + 2250);
+    NewWindow();
+    ChooseSource(source);
+    ChooseDestination(target);
+    ASSERT_TRUE(window->BSburnDisc(nullptr));
+    Until([&] { return Attached("overburnWindow"); }, "question");
+    Button("overburnCancelButton")->click();
+    Until([&] { return !Attached("overburnWindow"); }, "question answered");
+    EXPECT_EQ(DriveStatus(target), gui::kDriveReady);
+    EXPECT_TRUE(window->outlet<QWidget>(QStringLiteral("layoutDstDriveButton"))->isEnabled());
+    EXPECT_TRUE(alerts.shown().empty());
+
+    ASSERT_TRUE(window->BSburnDisc(nullptr));
+    Until([&] { return Attached("overburnWindow"); }, "question again");
+    Button("overburnOKButton")->click();
+    Until([&] { return Attached("burnOptionSheet"); }, "options sheet");
+    EXPECT_TRUE(window->useSAO);
+    Button("BScancelBurnOptionsButton")->click();
+    EXPECT_EQ(DriveStatus(target), gui::kDriveReady);
+    EXPECT_EQ(DriveStatus(source), gui::kDriveReady);
+    platform::kit::UserDefaults::standard().setObjectForKey(false, gui::PYQOverburnKey);
+}
+
+// A disk image's kind without its handler (a refused image replaced it) reads nothing.
+TEST_F(CopyChecksTest, ACheckedKindWithoutItsHandlerIsNoSource) {
+    Launch();
+    NewWindow();
+    FakeImageSource(dir.WriteFile("old.dmg", "x"), 1000);
+    window->fileImageType = gui::kSourceCheckedDiskImage;
+    window->dmgFileHandler.reset();
+    ChooseDestination(kImageFileDeviceRef);
+    window->cdImageWriterPath = QPath(dir.Path() / "out.qrz");
+    EXPECT_FALSE(window->BSburnDisc(nullptr));
+    EXPECT_EQ(LastAlert(), "Valid Source Not Selected");
+}
+
 TEST_F(CopyChecksTest, AnImageDestinationNeedsRoomForRawSectors) {
     Launch();
     NewWindow();
@@ -123,6 +174,13 @@ TEST_F(CopyProjectTest, AnImageDocumentSavedAsAnIsoWritesACopyProject) {
     EXPECT_FALSE(record.SrcVendor().has_value());
     EXPECT_FALSE(record.SrcModel().has_value());
     EXPECT_FALSE(record.SrcVersion().has_value());
+}
+
+TEST_F(CopyProjectTest, AMissingImageIsReportedNotOpened) {
+    Launch();
+    EXPECT_EQ(OpenDocument(QPath(dir.Path() / "gone" / "Holiday.qrz")), nullptr);
+    ASSERT_FALSE(alerts.shown().empty());
+    EXPECT_TRUE(alerts.shown().back().message.contains("Holiday.qrz"));
 }
 
 TEST_F(CopyProjectTest, AnImageSourceReopensOnTheImageReader) {

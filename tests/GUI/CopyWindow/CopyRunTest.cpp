@@ -49,6 +49,13 @@ class CopyRunTest : public CopyWindowFixture {
         const QString listing = Tool("isoinfo", {"-R", "-l", "-i", QPath(out / "disc.iso")});
         EXPECT_TRUE(listing.contains("data.bin")) << listing.toStdString();
     }
+    // A copy through a temporary image that ended early: no image, the drive the ready source.
+    void ExpectCopyEndedOn(uint32_t drive) {
+        EXPECT_TRUE(TemporaryImages().empty());
+        EXPECT_EQ(window->srcDriveRef, drive);
+        EXPECT_EQ(DriveStatus(drive), gui::kDriveReady);
+        EXPECT_TRUE(window->outlet<QWidget>(QStringLiteral("layoutDstDriveButton"))->isEnabled());
+    }
     QCheckBox* ToHD() { return window->outlet<QCheckBox>(QStringLiteral("srcToHDFirstButton")); }
 };
 
@@ -133,14 +140,42 @@ TEST_F(CopyRunTest, AMixedModeCdGoesThroughAnOwnImageToACdR) {
     }
 }
 
-TEST_F(CopyRunTest, ASingleDriveCopyReadsWaitsForABlankDiscAndBurns) {
-    const fs::path iso = MakeIso("single");
-    const uint32_t drive = Plug(CdRecorderModel(), DataCd(iso));
+TEST_F(CopyRunTest, ABinCuePairIsCopiedToACdR) {
+    const fs::path cue = MixedModeCue(MakeIso("pair"));
+    std::string error;
+    std::shared_ptr<Medium> mixed = MakeCueSheetMedium(cue.string(), &error);
+    ASSERT_TRUE(mixed) << error;
+    const fs::path pair = dir.Path() / "pair";
+    fs::create_directories(pair);
+    ASSERT_TRUE(ExportMedium(*mixed, pair.string(), &error)) << error;
+    const uint32_t target = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
     Launch();
     WaitForDiscs();
     NewWindow();
-    ChooseSource(drive);
-    ChooseDestination(drive);
+    ChooseDestination(target);
+    ChooseSource(kImageFileDeviceRef);
+    window->openImagePanelDidEndReturnCode(1, QPath(pair / "disc.bin"));
+    EXPECT_EQ(window->cdImageReaderPath, QPath(pair / "disc.cue"));
+    ASSERT_EQ(window->fileImageType, 7u);
+    ASSERT_NE(window->src_discInfo, nullptr);
+    EXPECT_EQ(window->src_discInfo->trackCount, 3);
+    ASSERT_TRUE(window->BSburnDisc(nullptr));
+    BurnFromOptions();
+    FinishBurn();
+    const fs::path copied = Export(target, "copied");
+    QStringList want = TrackLines(pair / "disc.cue");
+    QStringList got = TrackLines(copied / "disc.cue");
+    ASSERT_EQ(got.size(), want.size());
+    want.removeLast();
+    got.removeLast();
+    EXPECT_TRUE(got == want) << got.join('\n').toStdString();
+    EXPECT_TRUE(Bytes(copied / "disc.iso", fs::file_size(dir.Path() / "mixed" / "data.iso")) ==
+                Bytes(dir.Path() / "mixed" / "data.iso"));
+}
+
+TEST_F(CopyRunTest, ASingleDriveCopyReadsWaitsForABlankDiscAndBurns) {
+    const fs::path iso = MakeIso("single");
+    const uint32_t drive = NewSingleDriveWindow(DataCd(iso));
     EXPECT_TRUE(ToHD()->isChecked());
     ASSERT_TRUE(window->BSburnDisc(nullptr));
     EXPECT_TRUE(Attached("PSWindow"));
@@ -167,22 +202,50 @@ TEST_F(CopyRunTest, ASingleDriveCopyReadsWaitsForABlankDiscAndBurns) {
 }
 
 TEST_F(CopyRunTest, ACancelledReadPassLeavesNoImageAndTheDriveReady) {
-    const uint32_t drive = Plug(CdRecorderModel(), DataCd(MakeIso("cancel")));
-    Launch();
-    WaitForDiscs();
-    NewWindow();
-    ChooseSource(drive);
-    ChooseDestination(drive);
+    const uint32_t drive = NewSingleDriveWindow(DataCd(MakeIso("cancel")));
     ASSERT_TRUE(window->BSburnDisc(nullptr));
     ASSERT_TRUE(window->readPassRunning());
     window->PSImageCancel(nullptr);
     Until([&] { return !window->readPassRunning(); }, "read pass ended");
     EXPECT_FALSE(Attached("PSWindow"));
     EXPECT_FALSE(Attached("PSWaitWindow"));
+    ExpectCopyEndedOn(drive);
+}
+
+TEST_F(CopyRunTest, AReadErrorEndsTheReadPassWithItsAlert) {
+    const uint32_t drive = NewSingleDriveWindow(DataCd(MakeIso("unreadable")));
+    registry->Recorder(IdOf(drive))->AddUnreadableBlocks(100, 4);
+    ASSERT_TRUE(window->BSburnDisc(nullptr));
+    Until([&] { return !window->readPassRunning(); }, "read pass ended");
+    ASSERT_FALSE(alerts.shown().empty());
+    EXPECT_FALSE(Attached("PSWaitWindow"));
+    ExpectCopyEndedOn(drive);
+}
+
+TEST_F(CopyRunTest, CancellingTheWaitForABlankDiscEndsTheCopy) {
+    const uint32_t drive = NewSingleDriveWindow(DataCd(MakeIso("wait")));
+    ASSERT_TRUE(window->BSburnDisc(nullptr));
+    Until([&] { return Attached("PSWaitWindow"); }, "wait for a blank disc");
+    Button("PSWaitCancelButton")->click();
+    EXPECT_FALSE(Attached("PSWaitWindow"));
+    EXPECT_TRUE(window->cdImageReaderPath.isEmpty());
+    ExpectCopyEndedOn(drive);
+}
+
+TEST_F(CopyRunTest, CancellingTheOptionsAfterAReadPassSetsTheSourceBack) {
+    const auto [source, target] =
+        NewWindowOverTwoDrives(DataCd(MakeIso("back")), MakeBlankMedium(BlankKind::CdR));
+    if (!ToHD()->isChecked())
+        ToHD()->click();
+    ASSERT_TRUE(window->BSburnDisc(nullptr));
+    Until([&] { return Attached("burnOptionSheet"); }, "options sheet");
+    ASSERT_EQ(TemporaryImages().size(), 1u);
+    Button("BScancelBurnOptionsButton")->click();
+    EXPECT_EQ(window->srcDriveRef, source);
     EXPECT_TRUE(TemporaryImages().empty());
-    EXPECT_EQ(window->srcDriveRef, drive);
-    EXPECT_EQ(DriveStatus(drive), gui::kDriveReady);
-    EXPECT_TRUE(window->outlet<QWidget>(QStringLiteral("layoutDstDriveButton"))->isEnabled());
+    EXPECT_EQ(DriveStatus(source), gui::kDriveReady);
+    EXPECT_EQ(DriveStatus(target), gui::kDriveReady);
+    EXPECT_FALSE(window->startedCopyToHDFirst);
 }
 
 TEST_F(CopyRunTest, ACopyToTheHardDiskFirstBetweenTwoDrives) {

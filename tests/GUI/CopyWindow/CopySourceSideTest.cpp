@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDialog>
 #include <QMimeData>
 #include <QUrl>
 
+#include "Engine/Queries/DiscQueries.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
 #include "Platform/Kit/Widgets/DragDrop/Pasteboard.h"
+#include "Platform/Kit/Widgets/Sheets/Sheet.h"
 #include "Platform/Kit/Widgets/Tables/TableView.h"
 #include "tests/GUI/CopyWindow/CopyWindowFixture.h"
 
@@ -152,6 +155,19 @@ TEST_F(CopySourceSideTest, AStaleCheckChangesNothing) {
     EXPECT_EQ(window->dmgTotalBlocks, 4u);
 }
 
+TEST_F(CopySourceSideTest, NoDropWhileASheetIsUp) {
+    Launch();
+    NewWindow();
+    const fs::path image = dir.WriteFile("held.img", std::string(4096, '\0'));
+    auto* sheet = window->outlet<QDialog>(QStringLiteral("dmgPasswordWindow"));
+    platform::kit::Sheet::begin(sheet, window->window(), {});
+    ASSERT_NE(window->window()->attachedSheet(), nullptr);
+    EXPECT_FALSE(Drop({QPath(image)}));
+    EXPECT_TRUE(window->cdImageReaderPath.isEmpty());
+    EXPECT_FALSE(window->diskImageCheckRunning());
+    platform::kit::Sheet::end(sheet, 0);
+}
+
 TEST_F(CopySourceSideTest, StatusLinesFollowTheSourceDisc) {
     const uint32_t data = Plug(CdRecorderModel(), DataCd(MakeIso("status")));
     const uint32_t blank = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
@@ -186,6 +202,19 @@ TEST_F(CopySourceSideTest, StatusLinesFollowTheSourceDisc) {
     Settle(100);
     window->deviceStatusDidChange();
     EXPECT_EQ(Text("srcDiscSizeField"), "Tray Opened");
+}
+
+TEST_F(CopySourceSideTest, EjectOpensAClosedTrayAndClosesAnOpenOne) {
+    const uint32_t drive = Plug(CdRecorderModel(), DataCd(MakeIso("eject")));
+    Launch();
+    WaitForDiscs();
+    NewWindow();
+    ChooseSource(drive);
+    Button("srcEjectButton")->click();
+    Until([&] { return GDT_TrayStatus(drive) == 1; }, "tray open");
+    Until([&] { return Text("srcDiscSizeField") == "Tray Opened"; }, "status refreshed");
+    Button("srcEjectButton")->click();
+    Until([&] { return GDT_TrayStatus(drive) == 0; }, "tray closed");
 }
 
 TEST_F(CopySourceSideTest, TheHardDiskSwitchFollowsSourceAndDestination) {

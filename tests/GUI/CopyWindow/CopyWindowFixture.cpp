@@ -89,6 +89,16 @@ CopyWindowFixture::Drives CopyWindowFixture::NewWindowOverTwoDrives(std::shared_
     return drives;
 }
 
+uint32_t CopyWindowFixture::NewSingleDriveWindow(std::shared_ptr<Medium> medium) {
+    const uint32_t drive = Plug(CdRecorderModel(), std::move(medium));
+    Launch();
+    WaitForDiscs();
+    NewWindow();
+    ChooseSource(drive);
+    ChooseDestination(drive);
+    return drive;
+}
+
 gui::CDCopyWinCtlr& CopyWindowFixture::UseWindowOf(gui::ProjectDocument* document) {
     window = dynamic_cast<gui::CDCopyWinCtlr*>(document->projectWindow());
     EXPECT_NE(window, nullptr);

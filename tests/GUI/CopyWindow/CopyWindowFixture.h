@@ -32,6 +32,9 @@ class CopyWindowFixture : public projectwindowtest::ProjectWindowFixture {
         std::shared_ptr<platform::emulator::Medium> source,
         std::shared_ptr<platform::emulator::Medium> target,
         platform::emulator::RecorderModel targetModel = platform::emulator::CdRecorderModel());
+    // One recorder holding `medium`, launched and read, and a new window copying from it to
+    // itself (a single-drive copy); the recorder's ref.
+    uint32_t NewSingleDriveWindow(std::shared_ptr<platform::emulator::Medium> medium);
     // Works on the window of `document` (owned by the document) from now on.
     gui::CDCopyWinCtlr& UseWindowOf(gui::ProjectDocument* document);
     // Selects `drive` (or the image reader for kImageFileDeviceRef) in the source pop-up.
