@@ -21,22 +21,22 @@ MultipleCopyFixture::~MultipleCopyFixture() {
     multiple = nullptr;
 }
 
-gui::MultipleCDCopyWinCtlr& MultipleCopyFixture::NewMultipleWindow() {
-    ownedMultiple = OpenWindow<gui::MultipleCDCopyWinCtlr>();
+gui::MultipleCDCopyWinCtlr& MultipleCopyFixture::NewMultipleWindow(bool show) {
+    ownedMultiple = OpenWindow<gui::MultipleCDCopyWinCtlr>(show);
     multiple = ownedMultiple.get();
     window = multiple;
     return *multiple;
 }
 
 std::vector<deviceRef> MultipleCopyFixture::NewWindowOver(std::shared_ptr<Medium> source,
-                                                          int recorders) {
+                                                          int recorders, bool show) {
     sourceDrive = Plug(CdRecorderModel(), std::move(source));
     std::vector<deviceRef> refs;
     for (int i = 0; i < recorders; ++i)
         refs.push_back(Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR)));
     Launch();
     WaitForDiscs();
-    NewMultipleWindow();
+    NewMultipleWindow(show);
     ChooseSource(sourceDrive);
     multiple->toggleSource(nullptr);
     return refs;

@@ -15,9 +15,11 @@ class MultipleCopyFixture : public copywindowtest::CopyWindowFixture {
     ~MultipleCopyFixture() override;
     // `source` in a recorder, then `recorders` CD-R recorders with blank discs, launched; a
     // new window over them with the source chosen. The recorders' refs.
+    // The window is shown unless `show` is false (the tests under ThreadSanitizer keep Qt's
+    // paint threads out).
     std::vector<deviceRef> NewWindowOver(std::shared_ptr<platform::emulator::Medium> source,
-                                         int recorders);
-    gui::MultipleCDCopyWinCtlr& NewMultipleWindow();
+                                         int recorders, bool show = true);
+    gui::MultipleCDCopyWinCtlr& NewMultipleWindow(bool show = true);
     // Ticks (or unticks) the row of `drive` in the destination table.
     void Tick(deviceRef drive, bool on = true);
     int RowOf(deviceRef drive) const;
