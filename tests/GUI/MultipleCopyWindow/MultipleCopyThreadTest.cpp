@@ -1,6 +1,6 @@
 // One job's writers and read thread against the window's timers, with a window that is never
-// shown (also under ThreadSanitizer): recorder 2 cancelled at the pause gate while the others
-// finish, and the result only after every thread ended.
+// shown: recorder 2 cancelled at the pause gate while the others finish, and the result only
+// after every thread ended.
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,12 @@ namespace multiplecopythreadtest {
 class MultipleCopyThreadTest : public multiplecopytest::MultipleCopyFixture {};
 
 TEST_F(MultipleCopyThreadTest, RecorderTwoCancelledAloneTheResultWaitsForEveryThread) {
-    const auto iso = MakeIso("threads");
+    // A plain image of patterned blocks: no tool is started.
+    std::string blocks(600 * 2048, '\0');
+    for (size_t i = 0; i < blocks.size(); ++i)
+        blocks[i] = static_cast<char>((i * 7 + i / 2048) & 0xFF);
+    dir.WriteFile("threads.img", blocks);
+    const auto iso = dir.Path() / "threads.img";
     const auto recorders = NewWindowOver(DataCd(iso), 3, false);
     for (deviceRef r : recorders)
         Tick(r);
