@@ -209,8 +209,20 @@ void MultipleCDCopyWinCtlr::BSstartDiscBurn(QObject* /*sender*/) {
     OpenJobLog();
     cancelBurning = false;
     const int16_t code = BP_Burn(BPRef);
-    if (code != 0)
-        burnStartFailed(code, MMC_SenseData{});
+    if (code == 0)
+        return;
+    // The job did not start: the sheet goes, and every drive of the job is ready again.
+    stopMultipleBurnTimer();
+    if (auto* progress = outlet<QDialog>(QStringLiteral("customProgressWindow"))) {
+        progress->hide();
+        platform::kit::Sheet::end(progress, 1);
+    }
+    if (windowIsSmall) {
+        window()->setFrameSize(originalFrameSize.size());
+        windowIsSmall = false;
+    }
+    burnStartFailed(code, MMC_SenseData{});
+    MarkTickedAndSource(kDriveReady);
 }
 
 void MultipleCDCopyWinCtlr::setupCustomProgressView(int entries) {

@@ -191,3 +191,35 @@ TEST_F(SpeedTestTest, ScreenshotOfTheResultsSheet) {
 }
 
 }  // namespace speedtesttest
+
+namespace speedtesttest {
+
+// Without a test to run the copy starts at once at the chosen speed.
+class NoSpeedTestTest : public SpeedTestTest {
+  protected:
+    void ExpectCopyWithoutTest(int speed) {
+        UserDefaults::standard().setIntegerForKey(16, gui::PYQCacheSizeKey);
+        const fs::path iso = MakeIso("untested");
+        const auto [source, target] = Start(DataCd(iso));
+        BurnAt(speed);
+        EXPECT_FALSE(Attached("SDSEvalWindow"));
+        WaitForTestEnd();
+        FinishBurn();
+        EXPECT_EQ(window->burningSpeed, static_cast<uint32_t>(speed));
+        const std::string want = copywindowtest::Bytes(iso);
+        EXPECT_TRUE(copywindowtest::Bytes(Export(target, "copied") / "disc.iso", want.size()) ==
+                    want);
+    }
+};
+
+TEST_F(NoSpeedTestTest, SwitchedOffInThePreferences) {
+    UserDefaults::standard().setBoolForKey(false, gui::PYQTestSrcSpeedKey);
+    ExpectCopyWithoutTest(24);
+    UserDefaults::standard().setBoolForKey(true, gui::PYQTestSrcSpeedKey);
+}
+
+TEST_F(NoSpeedTestTest, AtTheLowestSpeed) {
+    ExpectCopyWithoutTest(8);
+}
+
+}  // namespace speedtesttest
