@@ -5,6 +5,7 @@
 
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/DriveList/DeviceListManager.h"
+#include "GUI/ProjectWindow/ProjectDocument.h"
 #include "Platform/Emulator/Media/MediaFactories.h"
 #include "Platform/Kit/Widgets/Sheets/Responders.h"
 #include "Platform/Kit/Widgets/Tables/TableView.h"
@@ -67,6 +68,24 @@ TEST_F(MultipleCopyDestinationsTest, NoTickedRecorderIsRefusedAndNothingIsMarked
     EXPECT_EQ(alerts.shown().front().title, "No Drives Selected");
     EXPECT_EQ(DriveStatus(recorders[0]), gui::kDriveReady);
     EXPECT_EQ(DriveStatus(sourceDrive), gui::kDriveReady);
+}
+
+}  // namespace multiplecopydestinationstest
+
+namespace multiplecopydestinationstest {
+
+TEST_F(MultipleCopyDestinationsTest, TheChoosersKindOpensAMultipleCopyWindow) {
+    Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+    Launch();
+    WaitForDiscs();
+    gui::ProjectDocument* document = NewDocument(QStringLiteral("MultipleCDCopy CD"));
+    ASSERT_NE(document, nullptr);
+    auto* opened = dynamic_cast<gui::MultipleCDCopyWinCtlr*>(document->projectWindow());
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->windowTitleForDocumentDisplayName("Untitled"),
+              "Multiple CD Copy Title - Untitled");
+    EXPECT_NE(opened->outlet<platform::kit::TableView>(QStringLiteral("dstDriveListView")),
+              nullptr);
 }
 
 }  // namespace multiplecopydestinationstest
