@@ -147,7 +147,14 @@ class CDCopyWinCtlr : public BaseLayoutWinCtlr {
     void FinishSpeedTest(uint64_t blocks, uint64_t ticks, bool cancelled);
     void EndSpeedTestSheet(QDialog* sheet);
     bool speedTestRunning_ = false;
-    std::shared_ptr<std::atomic<bool>> speedTestCancel_;
+    // The measurement's stop flag, shared with its thread: a window that goes stops it.
+    struct SpeedTestCancel {
+        std::shared_ptr<std::atomic<bool>> flag;
+        ~SpeedTestCancel() {
+            if (flag != nullptr)
+                *flag = true;
+        }
+    } speedTestCancel_;
 
     // Source side
     void RebuildSourcePopUp();

@@ -139,10 +139,10 @@ bool CDCopyWinCtlr::startCheckingSrcDriveSpeed() {
     percent = 0;
     extractSpeed = 0;
     speedTestRunning_ = true;
-    speedTestCancel_ = std::make_shared<std::atomic<bool>>(false);
+    speedTestCancel_.flag = std::make_shared<std::atomic<bool>>(false);
     // The thread owns what it reads; it reaches the window only on the main thread, and not
     // at all once the window is gone.
-    platform::kit::detachThread([this, job, cancel = speedTestCancel_, alive = aliveToken_] {
+    platform::kit::detachThread([this, job, cancel = speedTestCancel_.flag, alive = aliveToken_] {
         const SourceSpeedReading reading =
             measureSourceSpeed(job, *cancel, [this, alive](double shown, double rate) {
                 platform::kit::performOnMainThread(
@@ -256,8 +256,8 @@ void CDCopyWinCtlr::setupRecommendedSpeed() {
 
 void CDCopyWinCtlr::SDSCancel(QObject* /*sender*/) {
     cancelConvert = true;
-    if (speedTestCancel_ != nullptr)
-        *speedTestCancel_ = true;
+    if (speedTestCancel_.flag != nullptr)
+        *speedTestCancel_.flag = true;
 }
 
 void CDCopyWinCtlr::SDSUpdateSpeed(QObject* /*sender*/) {
