@@ -101,8 +101,8 @@ class CDCopyWinCtlr : public BaseLayoutWinCtlr {
 
     // ==== State ====
     SharedDiscInfo src_discInfo;  // a drive's record, or one made for an image file
-    bool readyToBurn = true;
-    bool doneCheckingSpeed = false;
+    std::atomic<bool> readyToBurn{true};
+    std::atomic<bool> doneCheckingSpeed{false};
     int32_t lastSession = -1;
     bool cancelSingleDriveRead = false;
     bool cancelCopyToHDRead = false;
@@ -116,7 +116,46 @@ class CDCopyWinCtlr : public BaseLayoutWinCtlr {
     QString dmgFilePath;
     uint32_t dmgTotalBlocks = 0;
 
+    // ==== Source speed test ====
+    // (CopySpeedTest.cpp: the sheets, the measurement on its own thread, the new speed.)
+    void startSDSTimer();
+    void stopSDSTimer();
+    // True when the test sheet is up and the measurement runs; false (nothing shown) for a
+    // source without a description or without a track.
+    bool startCheckingSrcDriveSpeed();
+    int getRecommendedSpeed() const;
+    void promptUserForNewSpeed();
+    void setupRecommendedSpeed();
+    void SDSCancel(QObject* sender);
+    void SDSUpdateSpeed(QObject* sender);
+    void SDSKeepSpeed(QObject* sender);
+    void SDSProgressFunction(platform::kit::Timer& timer);
+    // True from the start of the measurement until its result came back.
+    bool speedTestRunning() const { return speedTestRunning_; }
+    QPointer<platform::kit::Timer> SDSTimer;
+    uint32_t totalSectorsToCheck = 0;
+    int32_t numberOfTracksToExtract = 0;
+    double percent = 0;
+    uint32_t extractSpeed = 0;  // blocks a second
+    int32_t newSpeed = 0;
+    uint32_t extractSpeedInX = 0;
+
   private:
+    // Speed test
+    void BuildSpeedTestSheets();
+    void ShowSpeedTestProgress(double shownPercent, double rateInX);
+    void FinishSpeedTest(uint64_t blocks, uint64_t ticks, bool cancelled);
+    void EndSpeedTestSheet(QDialog* sheet);
+    bool speedTestRunning_ = false;
+    // The measurement's stop flag, shared with its thread: a window that goes stops it.
+    struct SpeedTestCancel {
+        std::shared_ptr<std::atomic<bool>> flag;
+        ~SpeedTestCancel() {
+            if (flag != nullptr)
+                *flag = true;
+        }
+    } speedTestCancel_;
+
     // Source side
     void RebuildSourcePopUp();
     void SelectSourceEntry(int index);

@@ -77,12 +77,14 @@ CopyBurnVerdict copyVerdictAfterSpace(const CopyBurnFacts& facts) {
     return CopyBurnVerdict::ShowOptions;
 }
 
-bool sourceFitsInCache(uint32_t cacheMultiplier, uint32_t speed, uint32_t unitBlocks) {
+uint32_t copyCacheBlocks(uint32_t cacheMultiplier, uint32_t speed) {
     const uint64_t bytes =
         std::min<uint64_t>(uint64_t{cacheMultiplier} * speed * 1024, kMostCacheBytes);
-    const uint32_t blocks =
-        GU_CalculateTotalCacheMgrBlocks(static_cast<uint32_t>(bytes), kCacheBufferBytes, 2352);
-    return blocks >= unitBlocks;
+    return GU_CalculateTotalCacheMgrBlocks(static_cast<uint32_t>(bytes), kCacheBufferBytes, 2352);
+}
+
+bool sourceFitsInCache(uint32_t cacheMultiplier, uint32_t speed, uint32_t unitBlocks) {
+    return copyCacheBlocks(cacheMultiplier, speed) >= unitBlocks;
 }
 
 }  // namespace gui

@@ -57,6 +57,8 @@ CopyBurnVerdict copyBurnVerdict(const CopyBurnFacts& facts);
 // The rules after the space (and after an accepted overburn question).
 CopyBurnVerdict copyVerdictAfterSpace(const CopyBurnFacts& facts);
 
+// 2352-byte blocks of the copy's cache: `cacheMultiplier` KB per x at `speed`, held to 80 MiB.
+uint32_t copyCacheBlocks(uint32_t cacheMultiplier, uint32_t speed);
 // The speed test's decision: whether the whole unit (a session with SAO, else the longest
 // track) fits in the cache that `cacheMultiplier` KB per x at `speed` gives.
 bool sourceFitsInCache(uint32_t cacheMultiplier, uint32_t speed, uint32_t unitBlocks);

@@ -25,10 +25,6 @@ constexpr uint8_t kSpecDvdRam = 7;
 
 }  // namespace
 
-bool CDCopyWinCtlr::beginSourceSpeedTest() {
-    return false;
-}
-
 bool CDCopyWinCtlr::SpeedTestStarted(QObject* sender) {
     const bool driveToRecorder = srcDriveRef != kImageFileDeviceRef &&
                                  isRecorderDestination(dstDriveRef) && srcDriveRef != 0;
@@ -40,8 +36,11 @@ bool CDCopyWinCtlr::SpeedTestStarted(QObject* sender) {
         return false;
     }
     readyToBurn = false;
-    if (src_discInfo == nullptr)
-        return true;
+    // Without a description of the source there is nothing to test: the copy goes on.
+    if (src_discInfo == nullptr) {
+        readyToBurn = true;
+        return false;
+    }
     const uint32_t unit = useSAO ? src_discInfo->maxSessionBlocks : src_discInfo->maxTrackBlocks;
     validateBurningOptions();
     if (sourceFitsInCache(cacheMultiplier, burningSpeed, unit)) {

@@ -112,6 +112,10 @@ std::vector<Outlet> SourceAreaOutlets() {
 
 }  // namespace
 
+QWidget* buildCopySourceArea(CDCopyWinCtlr& owner, QWidget* parent) {
+    return BuildSourceArea(owner, parent);
+}
+
 const std::vector<Outlet>& copySourceAreaOutlets() {
     static const std::vector<Outlet> outlets = SourceAreaOutlets();
     return outlets;

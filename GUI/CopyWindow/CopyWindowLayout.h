@@ -4,6 +4,8 @@
 
 #include <memory>
 
+class QWidget;
+
 #include <vector>
 
 #include "Platform/Kit/Widgets/Windows/LayoutRegistry.h"
@@ -14,6 +16,8 @@ class CDCopyWinCtlr;
 
 // Registers the layout kCopyWindowLayout (once).
 void registerCopyWindowLayout();
+// The source area (pop-up, status lines, session/track table, source buttons) of `owner`.
+QWidget* buildCopySourceArea(CDCopyWinCtlr& owner, QWidget* parent);
 // The outlets of the source area.
 const std::vector<platform::kit::Outlet>& copySourceAreaOutlets();
 

@@ -8,6 +8,7 @@
 #include "GUI/Documents/DataDoc.h"
 #include "GUI/Documents/LayoutDocument.h"
 #include "GUI/Documents/LiveAudioDoc.h"
+#include "GUI/Documents/MultipleCDCopyDoc.h"
 #include "GUI/Documents/VideoDocs.h"
 #include "GUI/Mp3Window/Mp3WinCtlr.h"
 #include "GUI/PictureWindow/PictureWinCtlr.h"
@@ -62,6 +63,7 @@ void registerProjectDocumentTypes() {
     registerDocumentType<CDCopyDoc>(QStringLiteral("CD Image"));
     registerDocumentType<LiveAudioDoc>(QStringLiteral("LiveAudio CD"));
     registerDocumentType<LayoutDocument<Mp3WinCtlr>>(QStringLiteral("MP3 CD"));
+    registerDocumentType<MultipleCDCopyDoc>(QStringLiteral("MultipleCDCopy CD"));
 }
 
 }  // namespace gui

@@ -133,6 +133,12 @@ void EmulatedRecorder::PassPauseGate(const CommandRequest& request) {
     gate_.waiting = false;
 }
 
+void EmulatedRecorder::SetReadSpeed(uint32_t blocksPerSecond) {
+    std::lock_guard lock(mutex_);
+    state_.readBlocksPerSecond = blocksPerSecond;
+    state_.readTimeCarryMs = 0;
+}
+
 void EmulatedRecorder::PauseWritesAt(uint32_t lba) {
     std::lock_guard lock(gate_.mutex);
     gate_.lba = lba;

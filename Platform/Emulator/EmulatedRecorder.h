@@ -81,6 +81,8 @@ class EmulatedRecorder : public std::enable_shared_from_this<EmulatedRecorder> {
     // The drive writes at `factor` times its speed, each WRITE varying by up to
     // `jitterPercent` (from a fixed seed, so runs repeat).
     void SetWriteSpeedFault(double factor, uint32_t jitterPercent = 0);
+    // Reads take their time at `blocksPerSecond` on the engine clock (0: no time at all).
+    void SetReadSpeed(uint32_t blocksPerSecond);
     // A WRITE reaching `lba` waits (outside the drive's lock) until ResumeWrites, so a test
     // can act at that exact point of one of several recorders.
     void PauseWritesAt(uint32_t lba);

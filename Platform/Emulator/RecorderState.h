@@ -73,6 +73,9 @@ struct RecorderState {
     BackgroundFormat backgroundFormat = BackgroundFormat::None;
     WriteBuffer buffer;
     WriteFaults writeFaults;
+    // How fast the drive reads, in blocks a second on the engine clock; 0: reads take no time.
+    uint32_t readBlocksPerSecond = 0;
+    double readTimeCarryMs = 0;  // the part of a millisecond the last reads left over
     mutable std::vector<WriteSpeed> mediumWriteSpeeds;  // what WriteSpeeds answered last
 
     // The medium when the tray is closed and the drive can read it; null otherwise.

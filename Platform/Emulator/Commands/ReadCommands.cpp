@@ -35,6 +35,25 @@ uint32_t FirstUnreadable(const RecorderState& st, uint32_t lba, uint32_t count) 
     return lba + count;
 }
 
+// The host waits while the drive reads `blocks` at its read speed; fractions of a
+// millisecond carry over to the next read so long runs keep the exact rate.
+void ChargeReadTime(CommandContext& ctx, uint32_t blocks) {
+    RecorderState& st = ctx.state;
+    if (st.readBlocksPerSecond == 0 || blocks == 0)
+        return;
+    const double ms = blocks * 1000.0 / st.readBlocksPerSecond + st.readTimeCarryMs;
+    const auto whole = static_cast<uint64_t>(ms);
+    st.readTimeCarryMs = ms - static_cast<double>(whole);
+    ctx.waitMs += whole;
+}
+
+// Charges the blocks counted when the read ends, whichever way it ends.
+struct ReadTime {
+    CommandContext& ctx;
+    uint32_t blocks = 0;
+    ~ReadTime() { ChargeReadTime(ctx, blocks); }
+};
+
 Reply ReadUserData(CommandContext& ctx, uint32_t lba, uint32_t count) {
     const Medium& m = *ctx.state.ReadyMedium();
     if (!InRange(m, lba, count))
@@ -44,6 +63,7 @@ Reply ReadUserData(CommandContext& ctx, uint32_t lba, uint32_t count) {
         std::min<uint64_t>(count, (uint64_t{ctx.transferLimit} + kUserBytes - 1) / kUserBytes));
     const uint32_t goodEnd = FirstUnreadable(ctx.state, lba, wanted);
     ctx.state.headLba = lba;
+    ReadTime time{ctx, goodEnd - lba};
     Reply reply;
     reply.data.resize(size_t{goodEnd - lba} * kUserBytes);
     switch (SectorReader(m).ReadUser(lba, goodEnd - lba, reply.data.data())) {
@@ -230,8 +250,10 @@ Reply ReadCdBlocks(CommandContext& ctx, uint32_t lba, uint32_t count) {
     Reply reply;
     ctx.state.headLba = lba;
     uint8_t sector[cd::kSectorBytes];
+    ReadTime time{ctx};
     for (uint32_t i = 0; i < count && reply.data.size() < ctx.transferLimit; ++i) {
         const uint32_t at = lba + i;
+        time.blocks = i;
         if (ctx.state.IsUnreadable(at)) {
             reply.sense = UnreadableAt(at);
             return reply;
@@ -249,6 +271,7 @@ Reply ReadCdBlocks(CommandContext& ctx, uint32_t lba, uint32_t count) {
         if (fields.c2)
             reply.data.insert(reply.data.end(), fields.c2 == 1 ? 294 : 296, 0);
         AppendSubchannel(reply.data, reader, at, fields.subchannel);
+        time.blocks = i + 1;
     }
     return reply;
 }

@@ -1,0 +1,103 @@
+#pragma once
+// The window of a multiple copy: one source (a drive or an image file, the copy window's
+// source side) copied in one burn job to every recorder ticked in its destination table, one
+// writer each. The table and the Burn button's checks live in MultipleCopyDestinations.cpp,
+// the job's start in MultipleCopyStart.cpp, its progress, cancel and result in
+// MultipleCopyProgress.cpp.
+
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "GUI/CopyWindow/CDCopyWinCtlr.h"
+#include "GUI/MultipleCopyWindow/MultipleCDEntry.h"
+#include "Platform/Kit/Widgets/Striped/StripedRows.h"
+
+class QDialog;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace platform::kit {
+class NSMultipleCustomView;
+}
+
+namespace gui {
+
+inline const QString kMultipleCopyWindowLayout = QStringLiteral("MultipleDiscCopyDoc");
+
+class MultipleCDCopyWinCtlr : public CDCopyWinCtlr {
+  public:
+    MultipleCDCopyWinCtlr();
+    ~MultipleCDCopyWinCtlr() override;
+
+    // ==== Core ====
+    void awakeFromNib() override;
+    QString windowTitleForDocumentDisplayName(const QString& displayName) const;
+    void updateNumberDrivesSelected();
+
+    // ==== Source and destinations ====
+    void toggleSource(QObject* sender);
+    void deviceListDidChange() override;
+    int numberOfRowsInTableView(platform::kit::TableView& view) override;
+    QVariant tableViewObjectValueForTableColumnRow(platform::kit::TableView& view,
+                                                   const QString& column, int row) override;
+    void tableViewSetObjectValueForTableColumnRow(platform::kit::TableView& view,
+                                                  const QVariant& value, const QString& column,
+                                                  int row) override;
+    unsigned tableViewValidateDropProposedRowProposedDropOperation(
+        platform::kit::TableView& view, const platform::kit::DraggingInfo& info, int row,
+        platform::kit::DropOperation operation) override;
+    bool tableViewAcceptDropRowDropOperation(platform::kit::TableView& view,
+                                             const platform::kit::DraggingInfo& info, int row,
+                                             platform::kit::DropOperation operation) override;
+    // The destination table's cells before they show: the source's row disabled and off.
+    void dressDestinationCell(platform::kit::Cell& cell, const QString& column, int row);
+    void destinationSelectionDidChange();
+
+    // ==== Job ====
+    bool BSburnDisc(QObject* sender) override;
+    void BSstartDiscBurn(QObject* sender) override;
+    void setupCustomProgressView(int entries);
+    void startMultipleBurnTimer();
+    void stopMultipleBurnTimer();
+    void multipleBurnTimerFunction(platform::kit::Timer& timer);
+    void cancelAllProcess(QObject* sender);
+    void cancelBurnProgressFunction(platform::kit::Timer& timer) override;
+    void burnCompleted(int result) override;
+    void ASalertOk(QObject* sender) override;
+    void sheetDidEndReturnCodeContextInfo(QDialog* sheet, int returnCode,
+                                          void* contextInfo) override;
+
+    // ==== State ====
+    std::vector<std::unique_ptr<MultipleCDEntry>> driveProgressListArray;
+    QStringList driveListArray;
+    std::map<QString, deviceRef> driveListDict;
+    QPointer<platform::kit::Timer> refreshTimer;
+    bool cancelBurning = false;
+    QRect smallFrameSize;
+    QRect progressFrameSize;
+
+  private:
+    void ShowMultipleAlert(const char* titleKey, const char* messageKey);
+    void MarkTickedAndSource(uint16_t status);
+    void ResetDrivesAfterFailedStart(const char* cause);
+    void OpenJobLog();
+    // One tick of an entry that is not cancelled.
+    void FollowWriter(MultipleCDEntry& entry, const BP_WriterRTInfo& writer);
+    void ShowJobFields(bool clampCache);
+    void RemoveEntries();
+    platform::kit::NSMultipleCustomView* Container();
+    uint32_t lastCacheMB_ = UINT32_MAX;
+    int lastWriters_ = -1;
+    int lastCacheBar_ = -1;
+    int64_t lastSeconds_ = -1;
+    std::unique_ptr<platform::kit::TableDelegate> destinationDelegate_;
+};
+
+}  // namespace gui

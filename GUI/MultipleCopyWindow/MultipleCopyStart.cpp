@@ -1,0 +1,254 @@
+// The Burn button's checks of a multiple copy and the start of its one job with a writer for
+// every ticked recorder.
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "Engine/Burn/BurnHandle.h"
+#include "Engine/Burn/BurnSettings.h"
+#include "Engine/Burn/ThreadCreation.h"
+#include "Engine/BurnThreads/BurnStart.h"
+#include "Engine/Utilities/GeneralUtilities.h"
+#include "GUI/Defaults/DefaultsKeys.h"
+#include "GUI/DiskImage/PYQ_DMGFileHandler.h"
+#include "GUI/DriveList/DeviceCallbacks.h"
+#include "GUI/DriveList/DeviceListManager.h"
+#include "GUI/Errors/ErrorManager.h"
+#include "GUI/MultipleCopyWindow/MultipleCDCopyWinCtlr.h"
+#include "GUI/MultipleCopyWindow/MultipleCopyRules.h"
+#include "GUI/Services/SharedState.h"
+#include "GUI/Services/TempFolderMgr.h"
+#include "GUI/Services/VYRUtils.h"
+#include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Core/Defaults/UserDefaults.h"
+#include "Platform/Kit/Core/Notifications/NotificationCenter.h"
+#include "Platform/Kit/Widgets/Sheets/Alert.h"
+#include "Platform/Kit/Widgets/Sheets/Sheet.h"
+#include "Platform/Kit/Widgets/Striped/StripedRows.h"
+#include "Platform/Kit/Widgets/Windows/Window.h"
+
+namespace gui {
+namespace {
+
+constexpr uint32_t kDvdCacheFactor = 8;
+constexpr int kSmallWidthMargin = 20;
+constexpr int kSmallHeightMargin = 30;
+
+}  // namespace
+
+void MultipleCDCopyWinCtlr::ShowMultipleAlert(const char* titleKey, const char* messageKey) {
+    platform::kit::Window* w = window();
+    if (w == nullptr || w->attachedSheet() != nullptr)
+        return;
+    platform::kit::beep();
+    platform::kit::Alert::beginSheet(w, platform::kit::AlertStyle::Warning, GuiString(titleKey),
+                                     GuiString(messageKey), {GuiString(GuiKey("OK"))}, {});
+}
+
+void MultipleCDCopyWinCtlr::MarkTickedAndSource(uint16_t status) {
+    DeviceListManager* drives = updatedDeviceList();
+    if (drives == nullptr)
+        return;
+    if (srcDriveRef != kImageFileDeviceRef && srcDriveRef != 0)
+        drives->updateStatusStatus(srcDriveRef, status);
+    drives->multipleDeviceUpdateStatus(status);
+    platform::kit::NotificationCenter::defaultCenter().post(PYQ_DeviceStatusChangedNotification);
+}
+
+bool MultipleCDCopyWinCtlr::BSburnDisc(QObject* /*sender*/) {
+    const QRect frame = window()->frame();
+    smallFrameSize = QRect(frame.x(), 0, progressFrameSize.width() + kSmallWidthMargin,
+                           progressFrameSize.height() + kSmallHeightMargin);
+    smallFrameSize.moveTop(frame.y() + frame.height() - smallFrameSize.height());
+
+    DeviceListManager* drives = updatedDeviceList();
+    if (drives == nullptr)
+        return false;
+    const bool sourceIsDrive = srcDriveRef != kImageFileDeviceRef;
+    if (sourceIsDrive)
+        src_discInfo = drives->DDI_getDiscInfo(srcDriveRef);
+    MultipleCopyFacts facts;
+    facts.ticked = drives->numberOfDrivesSelected();
+    facts.tickedReady = drives->multipleDevicesReady();
+    facts.sourceIsDrive = sourceIsDrive;
+    facts.sourceReady = !sourceIsDrive || drives->statusOfDevice(srcDriveRef) == kDriveReady;
+    facts.imagePathSet = !cdImageReaderPath.isEmpty();
+    facts.tickedHoldMedia = drives->multipleDevicesContainMedia();
+    facts.hasSource = src_discInfo != nullptr;
+    facts.srcDiscStatus = src_discInfo != nullptr ? src_discInfo->discStatus : 0;
+    facts.mediaMatchSource =
+        src_discInfo != nullptr && drives->multipleDeviceMediaCheck(src_discInfo->mediaType);
+    facts.tickedBlank = drives->multipleDeviceMediaBlankCheck();
+    facts.tickedHoldSource =
+        src_discInfo != nullptr && drives->multipleDeviceEnoughSpace(src_discInfo->usedBlocks);
+    const MultipleCopyCheck check = multipleCopyCheck(facts);
+    // Past the media check a multiple copy offers no verify.
+    if (check == MultipleCopyCheck::Passed || check > MultipleCopyCheck::MediaNotFound) {
+        if (auto* verify = outlet<QCheckBox>(QStringLiteral("BSverifyDataSwitch"))) {
+            verify->setChecked(false);
+            verify->setEnabled(false);
+            verify->hide();
+        }
+    }
+    if (check != MultipleCopyCheck::Passed) {
+        const AlertKeys keys = alertKeysOf(check);
+        ShowMultipleAlert(keys.title, keys.message);
+        return false;
+    }
+    if (sourceIsDrive)
+        VYRUtils::unmountDiskWithRefEject(srcDriveRef, false);
+    MarkTickedAndSource(kDriveBurning);
+    if (auto* popUp = outlet<QWidget>(QStringLiteral("layoutDstDriveButton")))
+        popUp->setEnabled(false);
+    drives->multipleDeviceSetupMaxWriteSpeed();
+    BSstartDiscBurn(nullptr);
+    return true;
+}
+
+void MultipleCDCopyWinCtlr::ResetDrivesAfterFailedStart(const char* cause) {
+    // The drives the Burn button marked are ready again, and the user can choose anew.
+    std::fprintf(stderr, "Multiple copy did not start: %s\n", cause);
+    MarkTickedAndSource(kDriveReady);
+    if (auto* popUp = outlet<QWidget>(QStringLiteral("layoutDstDriveButton")))
+        popUp->setEnabled(true);
+}
+
+void MultipleCDCopyWinCtlr::OpenJobLog() {
+    tempLogFile.clear();
+    if (tmpFolderMgr != nullptr)
+        tempLogFile = tmpFolderMgr->getTempFilePathBySizeDesiredName(4096);
+    if (tempLogFile.isEmpty() || !QFileInfo::exists(tempLogFile))
+        return;
+    logRef = GU_Log_Open(QFile::encodeName(tempLogFile).constData());
+    if (logRef == nullptr)
+        return;
+    runTimeSharedData->logFile = logRef;
+    VYRUtils::writeLogFileHeaderDeviceRef(logRef, dstDriveRef);
+}
+
+void MultipleCDCopyWinCtlr::BSstartDiscBurn(QObject* /*sender*/) {
+    DeviceListManager* drives = updatedDeviceList();
+    auto* count = outlet<QLabel>(QStringLiteral("dstNumDrivesField"));
+    const int n = std::max(count != nullptr ? count->text().toInt() : 0, 1);
+    auto* list = static_cast<deviceRef*>(std::calloc(static_cast<size_t>(n), sizeof(deviceRef)));
+    if (drives != nullptr)
+        drives->initBPDeviceListDevices(list, n);
+    validateBurningOptions();
+    const bool image = srcDriveRef == kImageFileDeviceRef;
+    const uint32_t route = image ? kRouteImageFileToRecorders : kRouteDriveToRecorders;
+    BPRef = BP_Create(route << 8 | kLayoutDeviceCopy, &runTimeSharedData, static_cast<uint16_t>(n));
+    if (BPRef == 0) {
+        std::free(list);
+        ResetDrivesAfterFailedStart("the burn engine refused the job");
+        return;
+    }
+    BP_SetVerifyType(BPRef,
+                     platform::kit::UserDefaults::standard().integerForKey(PYQVerifyDataTypeKey) != 0
+                         ? 2
+                         : 1);
+    std::vector<deviceRef> destinations(list, list + n);
+    BP_SetDstDriveList(BPRef, list, static_cast<uint16_t>(n));
+    if (image) {
+        BP_SetSrcDevice(BPRef, kImageFileDeviceRef);
+        QString path = cdImageReaderPath;
+        if (fileImageType == kSourceCheckedDiskImage && dmgFileHandler != nullptr &&
+            (dmgFileHandler->isDVDCD_ISOFile() || dmgFileHandler->mountDMG(false)))
+            path = dmgFileHandler->rawDiskPath();
+        BP_SetSrcImageFilePath(BPRef, QFile::encodeName(path).constData(), fileImageType,
+                               dmgTotalBlocks);
+    } else {
+        BP_SetSrcDevice(BPRef, srcDriveRef);
+    }
+    BP_SetThreadCreatorCallback(BPRef, TC_ThreadCreateCB);
+    BP_SetSimulate(BPRef, simulateWrite);
+    BP_SetCloseDisc(BPRef, true);
+    BP_SetSAO(BPRef, true);
+    uint32_t fastest = 1;
+    for (deviceRef ref : destinations) {
+        const uint32_t speed = drives != nullptr ? drives->getMaxSpeedOfDevice(ref) : 1;
+        BP_SetWriteSpeed(BPRef, ref, static_cast<uint16_t>(speed & 0xFFFF));
+        fastest = std::max(fastest, speed);
+    }
+    const bool dvd = drives != nullptr && drives->multipleDevicesMediatype() == kGdtMediaDvd;
+    BP_SetExpectCacheSize(BPRef, fastest * cacheMultiplier * (dvd ? kDvdCacheFactor : 1));
+
+    originalFrameSize = window()->frame();
+    windowIsSmall = true;
+    setupCustomProgressView(n);
+    startMultipleBurnTimer();
+    auto set = [this](const char* name, const QString& text) {
+        if (auto* label = outlet<QLabel>(QString::fromLatin1(name)))
+            label->setText(text);
+    };
+    set("customProgressAppCacheSizeField", QStringLiteral("(0MB)"));
+    set("customNumberDiscsField", GuiString(GuiKey("Phase Preparing")));
+    set("customProgressTimeLapsedField", QStringLiteral("0:00"));
+    lastCacheMB_ = UINT32_MAX;
+    lastWriters_ = -1;
+    lastCacheBar_ = -1;
+    lastSeconds_ = -1;
+    auto* cancelAll = outlet<QPushButton>(QStringLiteral("customProgressCancelAllButton"));
+    cancelAll->setEnabled(false);
+    auto* sheet = outlet<QDialog>(QStringLiteral("customProgressWindow"));
+    platform::kit::Sheet::begin(sheet, window(), [this, sheet](int code) {
+        sheetDidEndReturnCodeContextInfo(sheet, code, nullptr);
+    });
+    cancelAll->setEnabled(true);
+    window()->setFrameSize(smallFrameSize.size());
+    setWorking(Work::Burn, true);
+
+    burnTotalTime = QDateTime::currentDateTime();
+    OpenJobLog();
+    cancelBurning = false;
+    const int16_t code = BP_Burn(BPRef);
+    if (code == 0)
+        return;
+    // The job did not start: the sheet goes, and every drive of the job is ready again.
+    stopMultipleBurnTimer();
+    if (auto* progress = outlet<QDialog>(QStringLiteral("customProgressWindow"))) {
+        progress->hide();
+        platform::kit::Sheet::end(progress, 1);
+    }
+    if (windowIsSmall) {
+        window()->setFrameSize(originalFrameSize.size());
+        windowIsSmall = false;
+    }
+    burnStartFailed(code, MMC_SenseData{});
+    MarkTickedAndSource(kDriveReady);
+}
+
+void MultipleCDCopyWinCtlr::setupCustomProgressView(int entries) {
+    RemoveEntries();
+    const QRect row = MultipleCDEntry::defaultFrameSize();
+    auto* container = Container();
+    container->setFixedSize(row.width(), std::max(entries, 3) * row.height());
+    for (int i = 0; i < entries; ++i) {
+        auto entry = std::make_unique<MultipleCDEntry>();
+        entry->customView()->setParent(container);
+        entry->setNewOrigin(QPoint(0, i * row.height()));
+        entry->customView()->setCurrentColor(static_cast<unsigned>(i));
+        entry->customView()->show();
+        driveProgressListArray.push_back(std::move(entry));
+    }
+    container->update();
+}
+
+platform::kit::NSMultipleCustomView* MultipleCDCopyWinCtlr::Container() {
+    return outlet<platform::kit::NSMultipleCustomView>(QStringLiteral("customProgressView"));
+}
+
+void MultipleCDCopyWinCtlr::RemoveEntries() {
+    driveProgressListArray.clear();
+    if (auto* container = Container())
+        container->update();
+}
+
+}  // namespace gui

@@ -1,0 +1,67 @@
+// The speed test's reads on their own thread over an emulated drive, without windows (also
+// under ThreadSanitizer): a whole measurement and one cancelled from another thread.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include "GUI/CopyWindow/SourceSpeedMeasure.h"
+#include "Platform/Emulator/Media/MediaFactories.h"
+#include "Platform/Emulator/Registry/EmulatorRegistry.h"
+#include "tests/GUI/DriveList/DriveListFixture.h"
+
+namespace sourcespeedthreadtest {
+
+using namespace platform::emulator;
+
+class SourceSpeedThreadTest : public drivelisttest::DriveListFixture {
+  protected:
+    deviceRef PlugSource(uint32_t blocks, uint32_t rate) {
+        const auto image = dir.Path() / "source.img";
+        dir.WriteFile("source.img", "");
+        std::filesystem::resize_file(image, uint64_t{blocks} * 2048);
+        std::string error;
+        const deviceRef ref =
+            Plug(CdRecorderModel(), MakePressedMedium(image.string(), PressedKind::CdRom, &error));
+        registry->Recorder(IdOf(ref))->SetReadSpeed(rate);
+        return ref;
+    }
+};
+
+TEST_F(SourceSpeedThreadTest, AWholeMeasurementReadsPastItsLimitAndGivesTheDriveBack) {
+    const deviceRef source = PlugSource(8000, 20000);
+    std::atomic<bool> cancel{false};
+    std::atomic<int> reads{0};
+    gui::SourceSpeedReading reading;
+    std::thread worker([&] {
+        reading = gui::measureSourceSpeed({source, 1, 2000, false}, cancel,
+                                          [&](double, double) { ++reads; });
+    });
+    worker.join();
+    EXPECT_FALSE(reading.cancelled);
+    EXPECT_GT(reading.blocks, 2000u);
+    EXPECT_LE(reading.blocks, 2000u + 128u);
+    EXPECT_EQ(reads.load(), static_cast<int>((reading.blocks + 127) / 128));
+    EXPECT_GT(reading.ticks, 0u);
+}
+
+TEST_F(SourceSpeedThreadTest, ACancelFromAnotherThreadStopsAfterTheCurrentRead) {
+    const deviceRef source = PlugSource(40000, 500);
+    std::atomic<bool> cancel{false};
+    std::atomic<int> reads{0};
+    gui::SourceSpeedReading reading;
+    std::thread worker([&] {
+        reading = gui::measureSourceSpeed({source, 1, 10000, false}, cancel,
+                                          [&](double, double) { ++reads; });
+    });
+    while (reads.load() == 0)
+        std::this_thread::yield();
+    cancel = true;
+    worker.join();
+    EXPECT_TRUE(reading.cancelled);
+    EXPECT_LT(reading.blocks, 10000u);
+}
+
+}  // namespace sourcespeedthreadtest

@@ -1,0 +1,73 @@
+#include "tests/GUI/MultipleCopyWindow/MultipleCopyFixture.h"
+
+#include <QLabel>
+
+#include "GUI/DriveList/DeviceCallbacks.h"
+#include "GUI/DriveList/DeviceListManager.h"
+#include "Platform/Emulator/Registry/EmulatorRegistry.h"
+#include "Platform/Kit/Core/Threads/MainThread.h"
+#include "Platform/Kit/Widgets/Tables/TableView.h"
+
+namespace multiplecopytest {
+
+using namespace platform::emulator;
+
+MultipleCopyFixture::~MultipleCopyFixture() {
+    if (multiple != nullptr)
+        Until([&] { return !multiple->isBusy() && platform::kit::liveWorkers() == 0; },
+              "window idle");
+    window = nullptr;
+    ownedMultiple.reset();
+    multiple = nullptr;
+}
+
+gui::MultipleCDCopyWinCtlr& MultipleCopyFixture::NewMultipleWindow(bool show) {
+    ownedMultiple = OpenWindow<gui::MultipleCDCopyWinCtlr>(show);
+    multiple = ownedMultiple.get();
+    window = multiple;
+    return *multiple;
+}
+
+std::vector<deviceRef> MultipleCopyFixture::NewWindowOver(std::shared_ptr<Medium> source,
+                                                          int recorders, bool show) {
+    sourceDrive = Plug(CdRecorderModel(), std::move(source));
+    std::vector<deviceRef> refs;
+    for (int i = 0; i < recorders; ++i)
+        refs.push_back(Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR)));
+    Launch();
+    WaitForDiscs();
+    NewMultipleWindow(show);
+    ChooseSource(sourceDrive);
+    multiple->toggleSource(nullptr);
+    return refs;
+}
+
+int MultipleCopyFixture::RowOf(deviceRef drive) const {
+    for (int row = 0; row < multiple->driveListArray.size(); ++row)
+        if (multiple->driveListDict.at(multiple->driveListArray[row]) == drive)
+            return row;
+    return -1;
+}
+
+void MultipleCopyFixture::Tick(deviceRef drive, bool on) {
+    auto* table = multiple->outlet<platform::kit::TableView>(QStringLiteral("dstDriveListView"));
+    multiple->tableViewSetObjectValueForTableColumnRow(*table, on, QStringLiteral("DeviceUse"),
+                                                       RowOf(drive));
+}
+
+EmulatedRecorder& MultipleCopyFixture::RecorderOf(deviceRef drive) {
+    return *registry->Recorder(IdOf(drive));
+}
+
+void MultipleCopyFixture::BurnAndWaitForResult() {
+    multiple->outlet<QPushButton>(QStringLiteral("layoutBurnOptionsButton"))->click();
+    Until([&] { return Attached("alertSheet"); }, "result sheet");
+}
+
+std::string MultipleCopyFixture::ExportedBytes(deviceRef drive, size_t bytes) {
+    static int exported = 0;
+    return copywindowtest::Bytes(Export(drive, "copy" + std::to_string(++exported)) / "disc.iso",
+                                 bytes);
+}
+
+}  // namespace multiplecopytest

@@ -1,0 +1,38 @@
+#pragma once
+// The multiple copy window offscreen over emulated drives: a source and several CD-R
+// recorders, the recorders ticked as a person ticks them, and the progress entries.
+
+#include <memory>
+#include <vector>
+
+#include "GUI/MultipleCopyWindow/MultipleCDCopyWinCtlr.h"
+#include "tests/GUI/CopyWindow/CopyWindowFixture.h"
+
+namespace multiplecopytest {
+
+class MultipleCopyFixture : public copywindowtest::CopyWindowFixture {
+  protected:
+    ~MultipleCopyFixture() override;
+    // `source` in a recorder, then `recorders` CD-R recorders with blank discs, launched; a
+    // new window over them with the source chosen. The recorders' refs.
+    // The window is shown unless `show` is false (the tests under ThreadSanitizer keep Qt's
+    // paint threads out).
+    std::vector<deviceRef> NewWindowOver(std::shared_ptr<platform::emulator::Medium> source,
+                                         int recorders, bool show = true);
+    gui::MultipleCDCopyWinCtlr& NewMultipleWindow(bool show = true);
+    // Ticks (or unticks) the row of `drive` in the destination table.
+    void Tick(deviceRef drive, bool on = true);
+    int RowOf(deviceRef drive) const;
+    gui::MultipleCDEntry& Entry(size_t i) { return *multiple->driveProgressListArray.at(i); }
+    platform::emulator::EmulatedRecorder& RecorderOf(deviceRef drive);
+    // Burn, then waits for the result sheet.
+    void BurnAndWaitForResult();
+    // The first `bytes` of the disc exported from `drive`.
+    std::string ExportedBytes(deviceRef drive, size_t bytes);
+
+    gui::MultipleCDCopyWinCtlr* multiple = nullptr;
+    std::unique_ptr<gui::MultipleCDCopyWinCtlr> ownedMultiple;
+    deviceRef sourceDrive = 0;
+};
+
+}  // namespace multiplecopytest

@@ -1,0 +1,190 @@
+// Multiple copies over emulated recorders: a disc and an image copied to three CD-Rs, one
+// recorder cancelled at the pause gate, all cancelled, and a write error on one recorder.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "Platform/Emulator/EmulatedRecorder.h"
+#include "Platform/Emulator/Media/MediaFactories.h"
+#include "tests/GUI/MultipleCopyWindow/MultipleCopyFixture.h"
+#include "tests/support/Kit/KitTesting.h"
+
+namespace multiplecopyruntest {
+
+namespace fs = std::filesystem;
+using namespace platform::emulator;
+using multiplecopytest::MultipleCopyFixture;
+
+class MultipleCopyRunTest : public MultipleCopyFixture {
+  protected:
+    std::vector<deviceRef> ThreeTicked(const fs::path& iso) {
+        const auto recorders = NewWindowOver(DataCd(iso), 3);
+        for (deviceRef r : recorders)
+            Tick(r);
+        return recorders;
+    }
+    void ExpectCopied(const std::vector<deviceRef>& recorders, const fs::path& iso) {
+        const std::string want = copywindowtest::Bytes(iso);
+        for (deviceRef r : recorders)
+            EXPECT_TRUE(ExportedBytes(r, want.size()) == want) << r;
+    }
+    void PressOk() {
+        Button("ASOkButton")->click();
+        Until([&] { return !multiple->isBusy(); }, "window idle");
+    }
+};
+
+TEST_F(MultipleCopyRunTest, ADiscCopiedToThreeRecordersEqualsItsIsoOnEach) {
+    const fs::path iso = MakeIso("three");
+    const auto recorders = ThreeTicked(iso);
+    EXPECT_EQ(Text("dstNumDrivesField"), "3");
+    multiple->outlet<QPushButton>(QStringLiteral("layoutBurnOptionsButton"))->click();
+    Until([&] { return Attached("customProgressWindow"); }, "progress sheet");
+    ASSERT_EQ(multiple->driveProgressListArray.size(), 3u);
+    for (deviceRef r : recorders)
+        EXPECT_EQ(DriveStatus(r), gui::kDriveBurning);
+    Until([&] {
+        for (auto& e : multiple->driveProgressListArray)
+            if (e->statusString() != "Phase Done")
+                return false;
+        return true;
+    }, "every entry done");
+    Until([&] { return Attached("alertSheet"); }, "result sheet");
+    EXPECT_TRUE(Text("ASMsgField").startsWith("Burn Complete Time Elapsed: "))
+        << Text("ASMsgField").toStdString();
+    EXPECT_EQ(Text("ASErrorTitleField"), "No Errors");
+    EXPECT_TRUE(multiple->driveProgressListArray.empty());
+    PressOk();
+    for (deviceRef r : recorders)
+        EXPECT_EQ(DriveStatus(r), gui::kDriveReady);
+    ExpectCopied(recorders, iso);
+}
+
+TEST_F(MultipleCopyRunTest, AnIsoImageCopiedToThreeRecordersEqualsItOnEach) {
+    const fs::path iso = MakeIso("image");
+    const auto recorders = NewWindowOver(DataCd(MakeIso("other")), 3);
+    for (deviceRef r : recorders)
+        Tick(r);
+    ChooseSource(kImageFileDeviceRef);
+    multiple->toggleSource(nullptr);
+    multiple->openImagePanelDidEndReturnCode(1, copywindowtest::QPath(iso));
+    Until([&] { return !multiple->diskImageCheckRunning(); }, "image checked");
+    ASSERT_EQ(multiple->cdImageReaderPath, copywindowtest::QPath(iso));
+    BurnAndWaitForResult();
+    EXPECT_EQ(Text("ASErrorTitleField"), "No Errors") << Text("ASMsgField").toStdString();
+    PressOk();
+    ExpectCopied(recorders, iso);
+}
+
+TEST_F(MultipleCopyRunTest, RecorderTwoCancelledAtThePauseGateWhileTheOthersFinish) {
+    const fs::path iso = MakeIso("cancel-one");
+    const auto recorders = ThreeTicked(iso);
+    RecorderOf(recorders[1]).PauseWritesAt(100);
+    multiple->outlet<QPushButton>(QStringLiteral("layoutBurnOptionsButton"))->click();
+    ASSERT_TRUE(RecorderOf(recorders[1]).WaitUntilPaused(std::chrono::seconds(20)));
+    Until([&] { return multiple->driveProgressListArray.size() == 3; }, "entries");
+    // Entry i stands for writer i: the recorders in drive-list order.
+    Entry(1).cancelButton()->click();
+    EXPECT_FALSE(Entry(1).isCancelEnabled());
+    Entry(1).cancelButton()->click();
+    EXPECT_TRUE(Entry(1).isCancelled());
+    Until([&] { return Entry(1).statusString() == "Burn Cancelling"; }, "cancelling");
+    RecorderOf(recorders[1]).ResumeWrites();
+    Until([&] { return !multiple->driveProgressListArray.empty() &&
+                       Entry(1).statusString() == "Burn Finished Cancelling"; },
+          "finished cancelling");
+    Until([&] { return Attached("alertSheet"); }, "result sheet");
+    PressOk();
+    const std::string want = copywindowtest::Bytes(iso);
+    EXPECT_TRUE(ExportedBytes(recorders[0], want.size()) == want);
+    EXPECT_TRUE(ExportedBytes(recorders[2], want.size()) == want);
+}
+
+TEST_F(MultipleCopyRunTest, CancelAllWithTwoRecordersEndsCancelledAfterBoth) {
+    const fs::path iso = MakeIso("cancel-all");
+    const auto recorders = NewWindowOver(DataCd(iso), 2);
+    for (deviceRef r : recorders) {
+        Tick(r);
+        RecorderOf(r).PauseWritesAt(50);
+    }
+    multiple->outlet<QPushButton>(QStringLiteral("layoutBurnOptionsButton"))->click();
+    for (deviceRef r : recorders)
+        ASSERT_TRUE(RecorderOf(r).WaitUntilPaused(std::chrono::seconds(20)));
+    Button("customProgressCancelAllButton")->click();
+    Until([&] { return Entry(0).statusString() == "Burn Cancelling" &&
+                       Entry(1).statusString() == "Burn Cancelling"; },
+          "both cancelling");
+    EXPECT_FALSE(Attached("alertSheet"));
+    for (deviceRef r : recorders)
+        RecorderOf(r).ResumeWrites();
+    Until([&] { return Attached("alertSheet"); }, "result sheet");
+    EXPECT_EQ(Text("ASMsgField"), "Burn Cancelled");
+    PressOk();
+}
+
+TEST_F(MultipleCopyRunTest, AWriteErrorOnRecorderTwoFailsItAloneAndIsLogged) {
+    const fs::path iso = MakeIso("error");
+    const auto recorders = ThreeTicked(iso);
+    RecorderOf(recorders[1]).InjectWriteError(100, Sense{3, 0x0C, 0x00, {}, {}});
+    multiple->outlet<QPushButton>(QStringLiteral("layoutBurnOptionsButton"))->click();
+    Until([&] { return !multiple->driveProgressListArray.empty() &&
+                       Entry(1).statusString() == "Phase ErrorOut"; },
+          "error out");
+    EXPECT_FALSE(Entry(1).isCancelEnabled());
+    Until([&] { return Attached("alertSheet"); }, "result sheet");
+    EXPECT_EQ(Text("ASMsgField"), "Multiple Burn Error");
+    EXPECT_EQ(Text("ASErrorTitleField"), "Errors Occurred");
+    EXPECT_EQ(Text("ASErrorMsgField"), "Check Log File For Errors");
+    QFile log(multiple->tempLogFile);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_EQ(text.count(QRegularExpression(QStringLiteral("Device \\d+: Error = "))), 1)
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Device %1: Error = ").arg(recorders[1])))
+        << text.toStdString();
+    PressOk();
+    const std::string want = copywindowtest::Bytes(iso);
+    EXPECT_TRUE(ExportedBytes(recorders[0], want.size()) == want);
+    EXPECT_TRUE(ExportedBytes(recorders[2], want.size()) == want);
+}
+
+}  // namespace multiplecopyruntest
+
+namespace multiplecopyruntest {
+
+// Under xvfb-run with QM_SCREENSHOT_DIR set: the progress sheet with three entries while
+// every recorder is held at the pause gate.
+TEST_F(MultipleCopyRunTest, ScreenshotOfThreeEntriesMidCopy) {
+    const char* folder = std::getenv("QM_SCREENSHOT_DIR");
+    if (folder == nullptr)
+        GTEST_SKIP() << "screenshots only under xvfb-run";
+    const fs::path iso = MakeIso("shot");
+    const auto recorders = ThreeTicked(iso);
+    for (deviceRef r : recorders)
+        RecorderOf(r).PauseWritesAt(200);
+    multiple->window()->move(20, 20);
+    multiple->outlet<QPushButton>(QStringLiteral("layoutBurnOptionsButton"))->click();
+    for (deviceRef r : recorders)
+        ASSERT_TRUE(RecorderOf(r).WaitUntilPaused(std::chrono::seconds(20)));
+    Until([&] { return Entry(2).hasDriveString() && Entry(2).currentStatus() == 3; },
+          "entries writing");
+    testsupport::pumpUntil([] { return false; }, 1500);
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    EXPECT_TRUE(screen.save(QString::fromUtf8(folder) + "/multiple-copy-progress.png"));
+    for (deviceRef r : recorders)
+        RecorderOf(r).ResumeWrites();
+    Until([&] { return Attached("alertSheet"); }, "result sheet");
+    PressOk();
+}
+
+}  // namespace multiplecopyruntest

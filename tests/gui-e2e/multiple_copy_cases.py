@@ -1,0 +1,135 @@
+"""End-to-end case of the multiple copy window in the program itself: a person picks the
+multiple copy kind in the chooser, the source drive in its pop-up, ticks three CD-R recorders
+in the table, burns, and every CD-R then holds the source disc's ISO, read back through the
+emulated drives."""
+
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from burn_cases import run_tool, text_of  # noqa: E402
+from copy_cases import choose, data_iso, fresh_folder, pop_up_offering  # noqa: E402
+from preferences_cases import click  # noqa: E402
+from quillmar_e2e import Session, StepFailed, main  # noqa: E402
+
+import quillmar_e2e  # noqa: E402
+
+RECORDERS = 3
+
+
+def drives_text(source_state, target_states):
+    text = "drive cd-recorder\nproduct SOURCE RECORDER\nstate %s\n" % source_state
+    for number, state in enumerate(target_states, 1):
+        text += "drive cd-recorder\nproduct BLANK RECORDER %d\nstate %s\n" % (number, state)
+    return text
+
+
+class MultipleCopySession(Session):
+    """A run of the program over the source disc and three blank CD-Rs."""
+
+    def __init__(self, options, source_state, target_states):
+        Session.__init__(self, options["--app"], options["--artifacts"], "multiple-copy",
+                         defaults={"Verify Data Switch": "NO"})
+        self.source_state = source_state
+        self.target_states = target_states
+
+    def _write_drives(self):
+        path = os.path.join(self.home, "drives.txt")
+        with open(path, "w", encoding="utf-8") as drives:
+            drives.write(drives_text(self.source_state, self.target_states))
+        return path
+
+
+def multiple_copy_window(run):
+    """The frame whose table lists the recorders to tick."""
+    title = run.text("Copies Recorders")
+    return run.wait_for(lambda: next((frame for frame in run.find_all("frame")
+                                      if run.find_all("table", title, root=frame)), None),
+                        "the multiple copy window")
+
+
+def tick_blank_recorders(run, window):
+    """Clicks the check box of every row whose recorder is a blank one."""
+    table = run.wait_for_control("table", run.text("Copies Recorders"), window)
+
+    def cells():
+        return [node for node in run._walk(table) if node.getRoleName() == "table cell"]
+
+    def blank_rows():
+        row = cells()
+        found = [i for i, cell in enumerate(row) if "BLANK" in text_of(cell).upper()]
+        return found if len(found) == RECORDERS else None
+
+    for index in run.wait_for(blank_rows, "the recorders listed", timeout=30):
+        # The check box stands in the cell before the title.
+        click(run, cells()[index - 1])
+    checked = quillmar_e2e.pyatspi.STATE_CHECKED
+    run.wait_for(lambda: sum(1 for cell in cells() if cell.getState().contains(checked))
+                 == RECORDERS, "three recorders ticked")
+
+
+def press_burn_until_discs_read(run, burn):
+    """Presses Burn; while the program is still reading the blank discs it answers "no disc",
+    and a person presses OK and tries again a moment later."""
+    for _ in range(15):
+        run.press(burn)
+        progress = lambda: run.find_all("push button", run.text("Cancel All"))
+        not_read = lambda: next((label for label in run.find_all("label")
+                                 if text_of(label) == run.text("Media Not Found")), None)
+        run.wait_for(lambda: progress() or not_read(), "the copies started or refused",
+                     timeout=30)
+        if progress():
+            return
+        run.press(run.wait_for_control("push button", run.text("OK")))
+        run.wait_for(lambda: not_read() is None, "the alert closed")
+        time.sleep(2)
+    raise StepFailed("the recorders' discs were never read")
+
+
+def multiple_copy(options):
+    folder = fresh_folder(options, "multiple-copy-discs")
+    iso = data_iso(folder)
+    source_state = os.path.join(folder, "source.state")
+    run_tool([options["--imagetool"], "medium", "import", iso, source_state])
+    target_states = []
+    for number in range(1, RECORDERS + 1):
+        state = os.path.join(folder, "target%d.state" % number)
+        run_tool([options["--imagetool"], "medium", "new", "cd-r", state])
+        target_states.append(state)
+    with MultipleCopySession(options, source_state, target_states) as run:
+        chooser = run.wait_for_window(run.text("New Project Title"))
+        run.press(run.wait_for_control("push button", run.text("Multiple CD Copy String"),
+                                       chooser))
+        window = multiple_copy_window(run)
+        source = run.wait_for(lambda: pop_up_offering(run, window, run.text("CD Image Reader")),
+                              "the source pop-up")
+        choose(run, source, lambda name: "SOURCE" in name.upper())
+        tick_blank_recorders(run, window)
+        burn = run.wait_for_control("push button", run.text("Burn"), window)
+        run.wait_for(lambda: burn.getState().contains(quillmar_e2e.pyatspi.STATE_SENSITIVE),
+                     "Burn enabled", timeout=30)
+        print("screenshot: %s" % run.screenshot("multiple-copy-window"))
+        press_burn_until_discs_read(run, burn)
+        message = lambda: next((label for label in run.find_all("label")
+                                if text_of(label).startswith(run.text("Burn Complete"))), None)
+        done = run.wait_for(message, "the copies' result", timeout=60)
+        print("screenshot: %s" % run.screenshot("multiple-copy-complete"))
+        if run.text("Time Elapsed") not in text_of(done):
+            raise StepFailed("no elapsed time in %r" % text_of(done))
+        run.press(run.wait_for_control("push button", run.text("OK")))
+        run.wait_for(lambda: message() is None, "the result sheet closed")
+        run.end_by_quit()
+    description = os.path.join(folder, "all-drives.txt")
+    with open(description, "w", encoding="utf-8") as drives:
+        drives.write(drives_text(source_state, target_states))
+    env = dict(os.environ, QM_BINARY_DIR=options["--build"])
+    size = os.path.getsize(iso)
+    for number in range(1, RECORDERS + 1):
+        run_tool([options["--with-drives"], description, "--", "cmp", "-n", str(size), iso,
+                  "/dev/sr-emu%d" % number], env=env)
+
+
+if __name__ == "__main__":
+    sys.exit(main({"multiple-copy": multiple_copy}))
