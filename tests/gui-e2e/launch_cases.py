@@ -1,6 +1,6 @@
 """End-to-end cases of the application's launch: the chooser, the menus, the about panel, a
 project given on the command line that does not exist, the splash, a second start handing its
-file to the running program, a kind that cannot be opened, and the installed tree."""
+file to the running program, a file of no kind it opens, and the installed tree."""
 
 import os
 import shutil
@@ -131,13 +131,19 @@ def hand_over(options):
 
 
 def open_fails(options):
-    # A project kind whose window does not exist yet cannot make a document.
-    with session(options, "open-fails") as run:
-        window = wait_for_chooser(run)
-        run.press(run.wait_for_control("push button", run.text("Multiple CD Copy String"), window))
-        dismiss_alert(run, "an alert about the kind")
-        wait_for_chooser(run, timeout=2)
-        run.end_by_quit()
+    # A file of no kind the program opens makes no document, and the chooser stays. (Every
+    # kind the chooser offers has its window now.)
+    folder = tempfile.mkdtemp(prefix="quillmar-open-fails-")
+    notes = os.path.join(folder, "Shopping Notes.txt")
+    with open(notes, "w", encoding="utf-8") as out:
+        out.write("eggs\n")
+    try:
+        with session(options, "open-fails", [notes]) as run:
+            dismiss_alert(run, "an alert about the file", "Shopping Notes")
+            wait_for_chooser(run)
+            run.end_by_quit()
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
 
 
 def open_panel(options):
