@@ -19,6 +19,7 @@
 #include "Platform/Emulator/Export/DiscExport.h"
 #include "tests/GUI/PictureWindow/PictureWindowFixture.h"
 #include "tests/GUI/ProjectWindow/support/DataBurn.h"
+#include "tests/GUI/ProjectWindow/support/ReadBack.h"
 #include "tests/support/TempDir.h"
 
 namespace picturewindowtest {
@@ -27,13 +28,7 @@ namespace picturewindowcases {
 using namespace platform::emulator;
 namespace fs = std::filesystem;
 
-QString Tool(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    EXPECT_TRUE(process.waitForFinished(30000)) << program.toStdString();
-    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    return QString::fromLatin1(process.readAllStandardOutput());
-}
+using projectwindowtest::Tool;
 
 class PictureWindowTest : public PictureWindowFixture {
   protected:
@@ -200,10 +195,10 @@ TEST_F(PictureWindowTest, PicturesBurntToACdRReadBackAsAJolietDisc) {
     ASSERT_TRUE(ExportMedium(*written, exported.string(), &error)) << error;
     const QString iso = QString::fromStdString((exported / "disc.iso").string());
 
-    const QString descriptor = Tool("isoinfo", {"-d", "-i", iso});
+    const QString descriptor = Tool("isoinfo", {"-d", "-i", iso}, true);
     EXPECT_TRUE(descriptor.contains("Joliet with UCS level")) << descriptor.toStdString();
     EXPECT_TRUE(descriptor.contains("NO Rock Ridge present")) << descriptor.toStdString();
-    const QString joliet = Tool("isoinfo", {"-J", "-l", "-i", iso});
+    const QString joliet = Tool("isoinfo", {"-J", "-l", "-i", iso}, true);
     for (const char* name : {"one.jpg", "two.JPG", "/Trip"})
         EXPECT_TRUE(joliet.contains(QLatin1String(name))) << name << "\n" << joliet.toStdString();
     for (const char* file : {"one.jpg", "Trip/two.JPG"}) {
