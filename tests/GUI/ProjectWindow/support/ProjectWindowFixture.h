@@ -5,7 +5,10 @@
 
 #include <QString>
 
+#include <initializer_list>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "GUI/ProjectWindow/BaseLayoutWinCtlr.h"
 #include "Platform/Kit/Widgets/Sheets/Responders.h"
@@ -17,6 +20,15 @@ class ProjectDocument;
 }
 
 namespace projectwindowtest {
+
+// A recorder of a burn-check test: its name, model, blank medium and what an earlier burn
+// left on it.
+struct BurnCheckDisc {
+    const char* name;
+    platform::emulator::RecorderModel (*model)();
+    platform::emulator::BlankKind kind;
+    enum { Blank, Appendable, Closed } state;
+};
 
 class ProjectWindowFixture : public driveinfotest::DriveInfoFixture {
   protected:
@@ -50,6 +62,15 @@ class ProjectWindowFixture : public driveinfotest::DriveInfoFixture {
     // Chooses `writer` (a recorder or kImageFileDeviceRef) in `window`'s destination pop-up,
     // as the user does.
     static void ChooseDestination(gui::BaseLayoutWinCtlr& window, deviceRef writer);
+    // Plugs one recorder per disc, launches, burns an earlier session holding `sessionFile`
+    // (closed where asked) on the used ones and waits until the drive list has read them all;
+    // their refs by name.
+    std::map<std::string, uint32_t> PlugRecorders(std::initializer_list<BurnCheckDisc> discs,
+                                                  const char* sessionFile = "session/old.txt");
+    // Presses Burn in `window` with its chosen destination; the title of the alert it showed,
+    // if any.
+    QString PressBurn(gui::BaseLayoutWinCtlr& window);
+    bool TrayIsOpen(uint32_t drive) const;
 
     testsupport::ScopedStringTables texts;
     platform::kit::AlertResponder alerts;
