@@ -5,6 +5,7 @@
 #include "Engine/Burn/BurnHandle.h"
 #include "GUI/Defaults/ApplicationDefaults.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
+#include "GUI/Project/LayoutFileIO.h"
 #include "GUI/ProjectWindow/ProjectDocument.h"
 #include "GUI/ProjectWindow/StoredDestination.h"
 #include "Platform/Emulator/EmulatedRecorder.h"
@@ -103,6 +104,15 @@ QString ProjectWindowFixture::PressBurn(gui::BaseLayoutWinCtlr& window) {
 
 bool ProjectWindowFixture::TrayIsOpen(uint32_t drive) const {
     return registry->Recorder(IdOf(drive))->TrayOpen();
+}
+
+void ProjectWindowFixture::ExpectSavedDrive(const LayoutFileIO& file, deviceRef drive) {
+    const gui::DeviceListManager* drives = gui::updatedDeviceList();
+    const int index = drives->getIndexOfDeviceByRef(drive);
+    EXPECT_EQ(file.DstVendor(), drives->vendorOfDriveByIndex(index));
+    EXPECT_EQ(file.DstModel(), drives->modelOfDriveByIndex(index));
+    EXPECT_EQ(file.DstVersion(), drives->versionOfDriveByIndex(index));
+    EXPECT_EQ(file.DstCDImagePath(), QString());
 }
 
 }  // namespace projectwindowtest

@@ -15,6 +15,8 @@
 #include "tests/GUI/DriveInfo/DriveInfoFixture.h"
 #include "tests/GUI/ProjectWindow/support/ReferenceWindows.h"
 
+class LayoutFileIO;
+
 namespace gui {
 class ProjectDocument;
 }
@@ -71,6 +73,9 @@ class ProjectWindowFixture : public driveinfotest::DriveInfoFixture {
     // if any.
     QString PressBurn(gui::BaseLayoutWinCtlr& window);
     bool TrayIsOpen(uint32_t drive) const;
+    // `file` names `drive` as its destination, by the identity the drive list shows, and no
+    // image file.
+    static void ExpectSavedDrive(const LayoutFileIO& file, deviceRef drive);
 
     testsupport::ScopedStringTables texts;
     platform::kit::AlertResponder alerts;
