@@ -10,8 +10,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import quillmar_e2e  # noqa: E402
 from burn_cases import blank_cd_r_and_tree, text_of  # noqa: E402
-from data_project_cases import (ProjectSession, data_window, layout_shown,  # noqa: E402
-                                type_path_into_panel)
+from data_project_cases import ProjectSession, layout_shown, new_data_layout  # noqa: E402
+from project_steps import type_path_into_panel  # noqa: E402
 from picture_project_cases import save_and_quit  # noqa: E402
 from preferences_cases import click  # noqa: E402
 from quillmar_e2e import StepFailed, main  # noqa: E402
@@ -33,11 +33,7 @@ def spanning(options):
         huge.truncate(HUGE_BYTES)  # sparse: no room taken
     project = os.path.join(folder, "Spanned.qmdata")
     with ProjectSession(options, "spanning", state) as run:
-        chooser = run.wait_for_window(run.text("New Project Title"))
-        run.press(run.wait_for_control("push button", run.text("Data CD String"), chooser))
-        window = data_window(run)
-        add_folder(run, window, tree)
-        layout_shown(run, window)
+        window = new_data_layout(run, tree)
         switch = run.wait_for_control("check box", run.text("Disc Spanning"), window)
         run.wait_for(lambda: switch.getState().contains(quillmar_e2e.pyatspi.STATE_SENSITIVE),
                      "spanning offered for the recorder", timeout=30)
