@@ -14,7 +14,7 @@ from Xlib import X  # noqa: E402
 from Xlib.ext import xtest  # noqa: E402
 
 import quillmar_e2e  # noqa: E402
-from burn_cases import emulated_drive, run_tool, text_of  # noqa: E402
+from burn_cases import blank_cd_r, emulated_drive, fresh_folder, run_tool  # noqa: E402
 from data_project_cases import ProjectSession  # noqa: E402
 from project_steps import (burn_from_window, new_project, save_as, sensitive,  # noqa: E402
                            type_path_into_panel, window_offering)
@@ -122,12 +122,9 @@ def enter_cd_text(run, window):
 
 
 def audio_project(options):
-    folder = os.path.join(options["--artifacts"], "audio-project-discs")
-    subprocess.run(["rm", "-rf", folder], check=False)
-    os.makedirs(folder)
+    folder = fresh_folder(options, "audio-project-discs")
     sources = tones(folder)
-    state = os.path.join(folder, "cd-r.state")
-    run_tool([options["--imagetool"], "medium", "new", "cd-r", state])
+    state = blank_cd_r(options, folder)
     with ProjectSession(options, "audio-project", state) as run:
         new_project(run, "Audio CD String")
         window = audio_window(run)

@@ -6,7 +6,6 @@ back through the emulated drive's device node, and the saved project is read bac
 import json
 import os
 import plistlib
-import subprocess
 import sys
 import time
 
@@ -16,7 +15,7 @@ import quillmar_e2e  # noqa: E402
 from Xlib import X  # noqa: E402
 from Xlib.ext import xtest  # noqa: E402
 from burn_cases import (blank_cd_r_and_tree, choose_recorder, emulated_drive,  # noqa: E402
-                        fixture_tree, read_back, run_tool, text_of)
+                        fixture_tree, fresh_folder, read_back, run_tool, text_of)
 from disc_cases import DiscSession  # noqa: E402
 from preferences_cases import click  # noqa: E402
 from project_steps import (burn_from_window, new_project, reopen, save_as,  # noqa: E402
@@ -149,9 +148,7 @@ def quit_without_saving(run):
 def data_project_looks(options):
     """A layout three levels deep beside an imported earlier session (in red), then a
     DVD-Video project, as a person sees them."""
-    folder = os.path.join(options["--artifacts"], "data-project-looks-discs")
-    subprocess.run(["rm", "-rf", folder], check=False)
-    os.makedirs(folder)
+    folder = fresh_folder(options, "data-project-looks-discs")
     tree = fixture_tree(folder)
     state = appendable_disc(options, folder)
     with ProjectSession(options, "data-project-looks", state) as run:

@@ -7,13 +7,12 @@ drive's device node."""
 import json
 import os
 import plistlib
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import quillmar_e2e  # noqa: E402
-from burn_cases import emulated_drive, run_tool  # noqa: E402
+from burn_cases import blank_cd_r, emulated_drive, fresh_folder, run_tool  # noqa: E402
 from data_project_cases import ProjectSession  # noqa: E402
 from project_steps import (burn_from_window, new_project, reopen, save_as,  # noqa: E402
                            sensitive, type_path_into_panel, window_offering)
@@ -24,8 +23,7 @@ from quillmar_e2e import StepFailed, main  # noqa: E402
 
 def sources(options, name):
     """A fresh folder `name` with the songs and a blank CD-R's state file."""
-    folder = os.path.join(options["--artifacts"], name)
-    subprocess.run(["rm", "-rf", folder], check=False)
+    folder = fresh_folder(options, name)
     songs = os.path.join(folder, "Songs")
     os.makedirs(songs)
     for song, seconds in (("a.wav", "2"), ("b.wav", "1")):
@@ -33,9 +31,7 @@ def sources(options, name):
                   os.path.join(songs, song), "synth", seconds, "sine", "440"])
     run_tool(["ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=frequency=660:duration=1",
               "-c:a", "libmp3lame", os.path.join(songs, "c.mp3")])
-    state = os.path.join(folder, "cd-r.state")
-    run_tool([options["--imagetool"], "medium", "new", "cd-r", state])
-    return folder, songs, state
+    return folder, songs, blank_cd_r(options, folder)
 
 
 def mp3_window(run):

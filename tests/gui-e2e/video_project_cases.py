@@ -3,14 +3,12 @@ through the open panel, previews one, burns the disc with menus to an emulated C
 lives in a state file, saves the project and quits; vcd-info and vcdxrip then read the
 exported disc, and the saved project reopens with its two movies."""
 
-import json
 import os
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from burn_cases import run_tool, text_of  # noqa: E402
+from burn_cases import blank_cd_r, fresh_folder, run_tool, text_of  # noqa: E402
 from data_project_cases import ProjectSession  # noqa: E402
 from project_steps import (burn_from_window, reopen, save_as, sensitive,  # noqa: E402
                            type_path_into_panel, window_offering)
@@ -117,12 +115,9 @@ def read_disc(options, folder, state, sources):
 
 
 def video_project(options):
-    folder = os.path.join(options["--artifacts"], "video-project-discs")
-    subprocess.run(["rm", "-rf", folder], check=False)
-    os.makedirs(folder)
+    folder = fresh_folder(options, "video-project-discs")
     sources = movies(folder)
-    state = os.path.join(folder, "cd-r.state")
-    run_tool([options["--imagetool"], "medium", "new", "cd-r", state])
+    state = blank_cd_r(options, folder)
     project = os.path.join(folder, "Holiday.qmvcd")
     with ProjectSession(options, "video-project", state) as run:
         window = open_video_cd(run)
