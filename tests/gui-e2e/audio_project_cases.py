@@ -16,8 +16,8 @@ from Xlib.ext import xtest  # noqa: E402
 import quillmar_e2e  # noqa: E402
 from burn_cases import blank_cd_r, emulated_drive, fresh_folder, run_tool  # noqa: E402
 from data_project_cases import ProjectSession  # noqa: E402
-from project_steps import (burn_from_window, new_project, save_as, sensitive,  # noqa: E402
-                           type_path_into_panel, window_offering)
+from project_steps import (add_through_panel, burn_from_window, new_project, save_as,  # noqa: E402
+                           sensitive, window_offering)
 from quillmar_e2e import StepFailed, main  # noqa: E402
 
 DISC = ("Night Ferry", "The Lanterns")
@@ -129,8 +129,7 @@ def audio_project(options):
         new_project(run, "Audio CD String")
         window = audio_window(run)
         for n, source in enumerate(sources):
-            run.press(run.wait_for_control("push button", run.text("Add Tracks"), window))
-            type_path_into_panel(run, "Open", source)
+            add_through_panel(run, window, source, "Add Tracks")
             run.wait_for(lambda: len(track_titles(run, window)) == n + 1,
                          "%d tracks in the layout" % (n + 1), timeout=30)
         print("screenshot: %s" % run.screenshot("audio-window"))

@@ -18,8 +18,8 @@ from burn_cases import (blank_cd_r_and_tree, choose_recorder, emulated_drive,  #
                         fixture_tree, fresh_folder, read_back, run_tool, text_of)
 from disc_cases import DiscSession  # noqa: E402
 from preferences_cases import click  # noqa: E402
-from project_steps import (burn_from_window, new_project, reopen, save_as,  # noqa: E402
-                           sensitive, type_path_into_panel, window_offering)
+from project_steps import (add_through_panel, burn_from_window, new_project, reopen,  # noqa: E402
+                           save_as, sensitive, window_offering)
 from quillmar_e2e import Session, StepFailed, main  # noqa: E402
 
 VOLUME_SET = "QUILLMAR_SET_1"
@@ -55,8 +55,7 @@ def new_data_layout(run, tree):
     """A data project from the chooser with the folder `tree` added through Add; its window."""
     new_project(run, "Data CD String")
     window = data_window(run)
-    run.press(run.wait_for_control("push button", run.text("Add"), window))
-    type_path_into_panel(run, "Open", tree)
+    add_through_panel(run, window, tree)
     layout_shown(run, window)
     return window
 

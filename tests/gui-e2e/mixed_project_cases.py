@@ -16,8 +16,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import quillmar_e2e  # noqa: E402
 from burn_cases import blank_cd_r_and_tree, run_tool, text_of  # noqa: E402
 from data_project_cases import ProjectSession  # noqa: E402
-from project_steps import (burn_from_window, reopen, save_as,  # noqa: E402
-                           type_path_into_panel, window_offering)
+from project_steps import (add_through_panel, burn_from_window, reopen, save_as,  # noqa: E402
+                           window_offering)
 from preferences_cases import click  # noqa: E402
 from quillmar_e2e import StepFailed, main  # noqa: E402
 
@@ -67,8 +67,7 @@ def choose_mixed_mode(run):
 
 
 def add_folder(run, window, path, shown):
-    run.press(run.wait_for_control("push button", run.text("Add"), window))
-    type_path_into_panel(run, "Open", path)
+    add_through_panel(run, window, path)
     run.wait_for(lambda: any(text_of(cell) == shown for cell in run._walk(window)),
                  "%s in the layout" % shown, timeout=30)
 

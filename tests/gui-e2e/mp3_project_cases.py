@@ -14,8 +14,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import quillmar_e2e  # noqa: E402
 from burn_cases import blank_cd_r, emulated_drive, fresh_folder, run_tool  # noqa: E402
 from data_project_cases import ProjectSession  # noqa: E402
-from project_steps import (burn_from_window, new_project, reopen, save_as,  # noqa: E402
-                           sensitive, type_path_into_panel, window_offering)
+from project_steps import (add_through_panel, burn_from_window, new_project, reopen,  # noqa: E402
+                           save_as, sensitive, window_offering)
 from burn_cases import text_of  # noqa: E402
 from preferences_cases import click  # noqa: E402
 from quillmar_e2e import StepFailed, main  # noqa: E402
@@ -82,8 +82,7 @@ def mp3_project(options):
     with ProjectSession(options, "mp3-project", state) as run:
         new_project(run, "MP3 CD String")
         window = mp3_window(run)
-        run.press(run.wait_for_control("push button", run.text("Add"), window))
-        type_path_into_panel(run, "Open", songs)
+        add_through_panel(run, window, songs)
         run.wait_for(lambda: any(text_of(cell) == "Songs" for cell in run._walk(window)),
                      "the folder in the layout", timeout=30)
         rows = show_play_list(run, window)

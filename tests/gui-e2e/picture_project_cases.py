@@ -13,8 +13,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from burn_cases import blank_cd_r_and_tree, emulated_drive, run_tool, text_of  # noqa: E402
 from data_project_cases import ProjectSession, data_window  # noqa: E402
-from project_steps import (burn_from_window, new_project, save_as,  # noqa: E402
-                           type_path_into_panel)
+from project_steps import add_through_panel, burn_from_window, new_project, save_as  # noqa: E402
 from quillmar_e2e import StepFailed, main  # noqa: E402
 
 PICTURES = (("red.jpg", "96x64", "xc:red"), ("Trip/sky.JPG", "96x64", "gradient:skyblue-navy"),
@@ -50,8 +49,7 @@ def picture_project(options):
     with ProjectSession(options, "picture-project", state) as run:
         new_project(run, "Picture CD Copy String")
         window = data_window(run)
-        run.press(run.wait_for_control("push button", run.text("Add"), window))
-        type_path_into_panel(run, "Open", pictures)
+        add_through_panel(run, window, pictures)
         run.wait_for(lambda: any(text_of(cell) == "grass.Jpg" for cell in run._walk(window))
                      or any(text_of(cell) == "pictures" for cell in run._walk(window)),
                      "the pictures in the layout", timeout=30)

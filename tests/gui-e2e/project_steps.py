@@ -32,6 +32,12 @@ def type_path_into_panel(run, button, path):
     run.wait_until_gone("push button", button)
 
 
+def add_through_panel(run, window, path, button="Add"):
+    """Presses the window's `button` (a text key) and opens `path` in the file panel."""
+    run.press(run.wait_for_control("push button", run.text(button), window))
+    type_path_into_panel(run, "Open", path)
+
+
 def window_offering(run, role, name, what):
     """The frame that holds a control of `role` named `name`: a project's window."""
     return run.wait_for(lambda: next((frame for frame in run.find_all("frame")

@@ -10,8 +10,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from burn_cases import blank_cd_r, fresh_folder, run_tool, text_of  # noqa: E402
 from data_project_cases import ProjectSession  # noqa: E402
-from project_steps import (burn_from_window, reopen, save_as, sensitive,  # noqa: E402
-                           type_path_into_panel, window_offering)
+from project_steps import (add_through_panel, burn_from_window, reopen, save_as,  # noqa: E402
+                           sensitive, window_offering)
 import quillmar_e2e  # noqa: E402
 from quillmar_e2e import StepFailed, main  # noqa: E402
 
@@ -60,8 +60,7 @@ def table_titles(run, window):
 
 def add_movie(run, window, path):
     before = len(table_titles(run, window))
-    run.press(run.wait_for_control("push button", run.text("Add"), window))
-    type_path_into_panel(run, "Open", path)
+    add_through_panel(run, window, path)
     run.wait_for(lambda: len(table_titles(run, window)) == before + 1, "the movie in the table")
 
 
