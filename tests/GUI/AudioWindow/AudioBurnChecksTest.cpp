@@ -66,16 +66,6 @@ class AudioBurnChecksTest : public AudioWindowFixture {
         Tone("b.wav", 0.5);
         FillTracks({"a.wav", "b.wav"});
     }
-    // Presses Burn with `writer` as destination; the title of the alert it showed, if any.
-    QString Burn(deviceRef writer) {
-        ChooseDestination(writer);
-        return PressBurn(*window);
-    }
-    QString Burn(const char* drive) { return Burn(refs.at(drive)); }
-    bool TrayOpen(const char* drive) { return TrayIsOpen(refs.at(drive)); }
-    void CancelOptions() { Button("BScancelBurnOptionsButton")->click(); }
-
-    std::map<std::string, uint32_t> refs;
 };
 
 TEST_F(AudioBurnChecksTest, AnEmptyListAndAPendingCopyAreRefused) {

@@ -32,15 +32,6 @@ class DataBurnChecksTest : public DataWindowFixture {
         dir.WriteFile("layout/file.txt", "data\n");
         LoadFolder("layout");
     }
-    // Presses Burn with `drive` as destination; the title of the alert it showed, if any.
-    QString Burn(const char* drive) {
-        ChooseDestination(refs.at(drive));
-        return PressBurn(*window);
-    }
-    bool TrayOpen(const char* drive) { return TrayIsOpen(refs.at(drive)); }
-    void CancelOptions() { Button("BScancelBurnOptionsButton")->click(); }
-
-    std::map<std::string, uint32_t> refs;
 };
 
 TEST_F(DataBurnChecksTest, TheLayoutRulesRefuseBeforeAnyDiscRule) {

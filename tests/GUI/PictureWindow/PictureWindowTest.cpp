@@ -42,17 +42,10 @@ class PictureWindowTest : public PictureWindowFixture {
         dir.WriteFile("pictures/Trip/two.JPG", std::string(7000, 'k'));
         LoadFolder("pictures");
     }
-    QString Burn(const char* drive) {
-        ChooseDestination(refs.at(drive));
-        return PressBurn(*window);
-    }
-    bool TrayOpen(const char* drive) { return TrayIsOpen(refs.at(drive)); }
     BurnType StartedBurnType() {
         const myBP_Pack* pack = getValidBP_Pack(window->BPRef);
         return pack != nullptr ? pack->burnType : 0;
     }
-
-    std::map<std::string, uint32_t> refs;
 };
 
 TEST_F(PictureWindowTest, TheChooserOpensAJolietPictureProjectThatSavesAndReopens) {

@@ -40,12 +40,11 @@ class VideoBurnChecksTest : public VideoWindowFixture {
         refs = PlugRecorders(discs);
         NewWindow(superVideoCD);
     }
-    // Presses Burn with `drive` as destination; the title of the alert it showed, if any.
+    // Burn with `drive` chosen through this fixture's own pop-up walk.
     QString Burn(deviceRef drive) {
         ChooseDestination(drive);
         return PressBurn(*window);
     }
-    bool TrayOpen(const char* drive) { return TrayIsOpen(refs.at(drive)); }
     // The handle the start would burn with, for `start` on the options sheet (or the window
     // itself); the sheet is cancelled and the handle let go afterwards by the caller.
     const myBP_Pack& StartWith(QObject* start) {
@@ -59,12 +58,9 @@ class VideoBurnChecksTest : public VideoWindowFixture {
         window->BPRef = 0;
         window->runTimeSharedData = nullptr;
     }
-    void CancelOptions() { Button("BScancelBurnOptionsButton")->click(); }
     int IndexOf(const char* drive) {
         return gui::updatedDeviceList()->getIndexOfDeviceByRef(refs.at(drive));
     }
-
-    std::map<std::string, uint32_t> refs;
 };
 
 TEST_F(VideoBurnChecksTest, TheRulesInTheirOrder) {

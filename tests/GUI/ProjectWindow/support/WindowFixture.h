@@ -7,7 +7,9 @@
 #include <QPushButton>
 #include <QString>
 
+#include <map>
 #include <memory>
+#include <string>
 
 #include "GUI/Documents/DocumentTypes.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
@@ -73,7 +75,18 @@ class WindowFixture : public ProjectWindowFixture {
         EXPECT_EQ(window->waitForThreadTimer, nullptr);
     }
 
+    // Burn checks over the recorders in `refs` (see PlugRecorders): Burn pressed with `drive`
+    // chosen answers the title of the alert it showed, if any.
+    QString Burn(deviceRef drive) {
+        ChooseDestination(drive);
+        return PressBurn(*window);
+    }
+    QString Burn(const char* drive) { return Burn(refs.at(drive)); }
+    bool TrayOpen(const char* drive) { return TrayIsOpen(refs.at(drive)); }
+    void CancelOptions() { Button("BScancelBurnOptionsButton")->click(); }
+
     std::unique_ptr<W> window;
+    std::map<std::string, uint32_t> refs;
 };
 
 }  // namespace projectwindowtest
