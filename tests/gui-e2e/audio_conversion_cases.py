@@ -12,7 +12,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import pyatspi  # noqa: E402
 from burn_cases import text_of  # noqa: E402
-from data_project_cases import type_path_into_panel  # noqa: E402
+from project_steps import type_path_into_panel  # noqa: E402
 from project_window_cases import ProjectSession, write_project  # noqa: E402
 from quillmar_e2e import StepFailed, main  # noqa: E402
 

@@ -14,9 +14,10 @@ from Xlib import X  # noqa: E402
 from Xlib.ext import xtest  # noqa: E402
 
 import quillmar_e2e  # noqa: E402
-from burn_cases import (burn_disc, choose_recorder, emulated_drive, run_tool,  # noqa: E402
-                        text_of)
-from data_project_cases import ProjectSession, sensitive, type_path_into_panel  # noqa: E402
+from burn_cases import blank_cd_r, emulated_drive, fresh_folder, run_tool  # noqa: E402
+from data_project_cases import ProjectSession  # noqa: E402
+from project_steps import (add_through_panel, burn_from_window, new_project, save_as,  # noqa: E402
+                           sensitive, window_offering)
 from quillmar_e2e import StepFailed, main  # noqa: E402
 
 DISC = ("Night Ferry", "The Lanterns")
@@ -43,10 +44,8 @@ def pcm_of(path):
 
 def audio_window(run):
     """The audio project's window: the frame that offers Add."""
-    add = run.text("Add Tracks")
-    return run.wait_for(lambda: next((frame for frame in run.find_all("frame")
-                                      if run.find("push button", add, frame)), None),
-                        "the audio project window")
+    return window_offering(run, "push button", run.text("Add Tracks"),
+                           "the audio project window")
 
 
 def track_titles(run, window):
@@ -123,32 +122,21 @@ def enter_cd_text(run, window):
 
 
 def audio_project(options):
-    folder = os.path.join(options["--artifacts"], "audio-project-discs")
-    subprocess.run(["rm", "-rf", folder], check=False)
-    os.makedirs(folder)
+    folder = fresh_folder(options, "audio-project-discs")
     sources = tones(folder)
-    state = os.path.join(folder, "cd-r.state")
-    run_tool([options["--imagetool"], "medium", "new", "cd-r", state])
+    state = blank_cd_r(options, folder)
     with ProjectSession(options, "audio-project", state) as run:
-        chooser = run.wait_for_window(run.text("New Project Title"))
-        run.press(run.wait_for_control("push button", run.text("Audio CD String"), chooser))
+        new_project(run, "Audio CD String")
         window = audio_window(run)
         for n, source in enumerate(sources):
-            run.press(run.wait_for_control("push button", run.text("Add Tracks"), window))
-            type_path_into_panel(run, "Open", source)
+            add_through_panel(run, window, source, "Add Tracks")
             run.wait_for(lambda: len(track_titles(run, window)) == n + 1,
                          "%d tracks in the layout" % (n + 1), timeout=30)
         print("screenshot: %s" % run.screenshot("audio-window"))
         enter_cd_text(run, window)
-        choose_recorder(run, window)
-        burn = run.wait_for_control("push button", run.text("Burn"), window)
-        run.wait_for(lambda: sensitive(burn), "Burn enabled", timeout=30)
-        run.press(burn)
-        burn_disc(run)
+        burn_from_window(run, window)
         project = os.path.join(folder, "Ferry Songs.qmaudio")
-        run.choose_menu_item(run.text("File Menu"), run.text("Save As Menu Item"))
-        type_path_into_panel(run, "Save", project)
-        run.wait_for(lambda: os.path.exists(project), "the saved project")
+        save_as(run, project)
         run.end_by_quit()
     emulated, env = emulated_drive(options, folder, state)
     toc = os.path.join(folder, "read.toc")

@@ -122,15 +122,26 @@ def same_trees(left, right):
         same_trees(os.path.join(left, d), os.path.join(right, d)) for d in compare.common_dirs)
 
 
-def blank_cd_r_and_tree(options, name):
-    """A fresh folder `name` holding the fixture tree and a blank CD-R's state file."""
+def fresh_folder(options, name):
+    """An empty folder `name` among the artifacts, whatever an earlier run left there."""
     folder = os.path.join(options["--artifacts"], name)
     subprocess.run(["rm", "-rf", folder], check=False)
     os.makedirs(folder)
-    tree = fixture_tree(folder)
+    return folder
+
+
+def blank_cd_r(options, folder):
+    """A blank CD-R's state file made by imagetool in `folder`."""
     state = os.path.join(folder, "cd-r.state")
     run_tool([options["--imagetool"], "medium", "new", "cd-r", state])
-    return folder, tree, state
+    return state
+
+
+def blank_cd_r_and_tree(options, name):
+    """A fresh folder `name` holding the fixture tree and a blank CD-R's state file."""
+    folder = fresh_folder(options, name)
+    tree = fixture_tree(folder)
+    return folder, tree, blank_cd_r(options, folder)
 
 
 def burn_data(options):

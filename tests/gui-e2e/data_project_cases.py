@@ -6,7 +6,6 @@ back through the emulated drive's device node, and the saved project is read bac
 import json
 import os
 import plistlib
-import subprocess
 import sys
 import time
 
@@ -15,10 +14,12 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import quillmar_e2e  # noqa: E402
 from Xlib import X  # noqa: E402
 from Xlib.ext import xtest  # noqa: E402
-from burn_cases import (blank_cd_r_and_tree, burn_disc, choose_recorder,  # noqa: E402
-                        emulated_drive, fixture_tree, read_back, run_tool, text_of)
+from burn_cases import (blank_cd_r_and_tree, choose_recorder, emulated_drive,  # noqa: E402
+                        fixture_tree, fresh_folder, read_back, run_tool, text_of)
 from disc_cases import DiscSession  # noqa: E402
 from preferences_cases import click  # noqa: E402
+from project_steps import (add_through_panel, burn_from_window, new_project, reopen,  # noqa: E402
+                           save_as, sensitive, window_offering)
 from quillmar_e2e import Session, StepFailed, main  # noqa: E402
 
 VOLUME_SET = "QUILLMAR_SET_1"
@@ -33,40 +34,9 @@ class ProjectSession(DiscSession):
         self.state = state
 
 
-def sensitive(control):
-    return control.getState().contains(quillmar_e2e.pyatspi.STATE_SENSITIVE)
-
-
-def type_path_into_panel(run, button, path):
-    """Types `path` into the file panel's name field and presses its `button`."""
-    press = run.wait_for_control("push button", button)
-    dialog = press
-    while dialog.getRoleName() not in ("dialog", "frame", "window"):
-        dialog = dialog.parent
-    field = run.wait_for(
-        lambda: next((node for node in run.find_all("text", root=dialog)
-                      if "name" in (node.name + node.description).lower()), None),
-        "the panel's name field")
-    run.type_into(field, path)
-    run.wait_for(lambda: sensitive(press), "%s enabled" % button)
-    run.press(press)
-    run.wait_until_gone("push button", button)
-
-
 def data_window(run):
     """The data project's window: the frame that offers Add."""
-    add = run.text("Add")
-    return run.wait_for(lambda: next((frame for frame in run.find_all("frame")
-                                      if run.find("push button", add, frame)), None),
-                        "the data project window")
-
-
-def burn_from_window(run, window):
-    choose_recorder(run, window)
-    burn = run.wait_for_control("push button", run.text("Burn"), window)
-    run.wait_for(lambda: sensitive(burn), "Burn enabled", timeout=30)
-    run.press(burn)
-    burn_disc(run)
+    return window_offering(run, "push button", run.text("Add"), "the data project window")
 
 
 def totals(run, window):
@@ -81,18 +51,13 @@ def layout_shown(run, window):
                         "the folder in the layout", timeout=30)
 
 
-def reopen(options, state, project, expected):
-    """Runs the reopening in a process of its own: the accessibility library keeps its first
-    bus for the life of a process."""
-    argv = [sys.executable, os.path.abspath(__file__)]
-    for key, value in dict(options, **{"--case": "data-project-reopened", "--state": state,
-                                       "--project": project,
-                                       "--expected": json.dumps(expected)}).items():
-        argv += [key, value]
-    run = subprocess.run(argv, capture_output=True, text=True, timeout=60)
-    print(run.stdout, end="")
-    if run.returncode != 0:
-        raise StepFailed("the reopened project: %s" % run.stderr.strip())
+def new_data_layout(run, tree):
+    """A data project from the chooser with the folder `tree` added through Add; its window."""
+    new_project(run, "Data CD String")
+    window = data_window(run)
+    add_through_panel(run, window, tree)
+    layout_shown(run, window)
+    return window
 
 
 def reopened(options):
@@ -114,12 +79,7 @@ def data_project(options):
     folder, tree, state = blank_cd_r_and_tree(options, "data-project-discs")
     project = os.path.join(folder, "Saved Layout.qmdata")
     with ProjectSession(options, "data-project", state) as run:
-        chooser = run.wait_for_window(run.text("New Project Title"))
-        run.press(run.wait_for_control("push button", run.text("Data CD String"), chooser))
-        window = data_window(run)
-        run.press(run.wait_for_control("push button", run.text("Add"), window))
-        type_path_into_panel(run, "Open", tree)
-        layout_shown(run, window)
+        window = new_data_layout(run, tree)
         added = run.wait_for(lambda: totals(run, window), "the layout's totals")
         run.press(run.wait_for_control("push button", run.text("Options"), window))
         volume_set = run.wait_for_control("text", run.text("Volume Set Name"))
@@ -129,9 +89,7 @@ def data_project(options):
         run.type_into(volume_set, VOLUME_SET)
         run.key("Tab")  # the window takes the name when its field ends editing
         burn_from_window(run, window)
-        run.choose_menu_item(run.text("File Menu"), run.text("Save As Menu Item"))
-        type_path_into_panel(run, "Save", project)
-        run.wait_for(lambda: os.path.exists(project), "the saved project")
+        save_as(run, project)
         run.end_by_quit()
     emulated, env = emulated_drive(options, folder, state)
     volume = run_tool(emulated + ["isoinfo", "-d", "-i", "/dev/sr-emu0"], env=env)
@@ -143,7 +101,7 @@ def data_project(options):
         stored = plistlib.load(saved)
     if stored.get("Volume Set Name") != VOLUME_SET:
         raise StepFailed("the saved project lacks the volume set: %r" % stored)
-    reopen(options, state, project, added)
+    reopen(__file__, options, "data-project-reopened", state, project, added)
 
 
 def appendable_disc(options, folder):
@@ -189,18 +147,11 @@ def quit_without_saving(run):
 def data_project_looks(options):
     """A layout three levels deep beside an imported earlier session (in red), then a
     DVD-Video project, as a person sees them."""
-    folder = os.path.join(options["--artifacts"], "data-project-looks-discs")
-    subprocess.run(["rm", "-rf", folder], check=False)
-    os.makedirs(folder)
+    folder = fresh_folder(options, "data-project-looks-discs")
     tree = fixture_tree(folder)
     state = appendable_disc(options, folder)
     with ProjectSession(options, "data-project-looks", state) as run:
-        chooser = run.wait_for_window(run.text("New Project Title"))
-        run.press(run.wait_for_control("push button", run.text("Data CD String"), chooser))
-        window = data_window(run)
-        run.press(run.wait_for_control("push button", run.text("Add"), window))
-        type_path_into_panel(run, "Open", tree)
-        layout_shown(run, window)
+        window = new_data_layout(run, tree)
         choose_recorder(run, window)
         run.press(run.wait_for_control("push button", run.text("Options"), window))
         click(run, run.wait_for_control("page tab", run.text("Sessions Label")))

@@ -12,7 +12,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import quillmar_e2e  # noqa: E402
 from burn_cases import text_of  # noqa: E402
-from data_project_cases import sensitive  # noqa: E402
+from project_steps import sensitive  # noqa: E402
 from preferences_cases import click  # noqa: E402
 from quillmar_e2e import Session, StepFailed, main  # noqa: E402
 

@@ -8,7 +8,6 @@ import os
 import plistlib
 import re
 import struct
-import subprocess
 import sys
 import wave
 
@@ -16,8 +15,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import quillmar_e2e  # noqa: E402
 from burn_cases import blank_cd_r_and_tree, run_tool, text_of  # noqa: E402
-from burn_cases import burn_disc, choose_recorder  # noqa: E402
-from data_project_cases import ProjectSession, sensitive, type_path_into_panel  # noqa: E402
+from data_project_cases import ProjectSession  # noqa: E402
+from project_steps import (add_through_panel, burn_from_window, reopen, save_as,  # noqa: E402
+                           window_offering)
 from preferences_cases import click  # noqa: E402
 from quillmar_e2e import StepFailed, main  # noqa: E402
 
@@ -51,10 +51,8 @@ def select_tab(run, window, key, view_roles):
 
 def mixed_window(run):
     """The mixed-mode window: the frame with the data and the audio tabs."""
-    audio = run.text("Audio Layout Tab")
-    return run.wait_for(lambda: next((frame for frame in run.find_all("frame")
-                                      if run.find("page tab", audio, frame)), None),
-                        "the mixed-mode window")
+    return window_offering(run, "page tab", run.text("Audio Layout Tab"),
+                           "the mixed-mode window")
 
 
 def choose_mixed_mode(run):
@@ -69,20 +67,9 @@ def choose_mixed_mode(run):
 
 
 def add_folder(run, window, path, shown):
-    run.press(run.wait_for_control("push button", run.text("Add"), window))
-    type_path_into_panel(run, "Open", path)
+    add_through_panel(run, window, path)
     run.wait_for(lambda: any(text_of(cell) == shown for cell in run._walk(window)),
                  "%s in the layout" % shown, timeout=30)
-
-
-def burn(run, window):
-    """Burn, then Burn Disc on the options sheet; a disc this small may be written before its
-    progress can be seen."""
-    choose_recorder(run, window)
-    press = run.wait_for_control("push button", run.text("Burn"), window)
-    run.wait_for(lambda: sensitive(press), "Burn enabled", timeout=30)
-    run.press(press)
-    burn_disc(run, watch_writing=False)
 
 
 def cue_tracks(cue):
@@ -124,19 +111,6 @@ def shows(run, window, text):
     return any(text_of(cell) == text for cell in run._walk(window))
 
 
-def reopen(options, state, project):
-    """Runs the reopening in a process of its own: the accessibility library keeps its first
-    bus for the life of a process."""
-    argv = [sys.executable, os.path.abspath(__file__)]
-    for key, value in dict(options, **{"--case": "mixed-project-reopened", "--state": state,
-                                       "--project": project}).items():
-        argv += [key, value]
-    run = subprocess.run(argv, capture_output=True, text=True, timeout=60)
-    print(run.stdout, end="")
-    if run.returncode != 0:
-        raise StepFailed("the reopened project: %s" % run.stderr.strip())
-
-
 def reopened(options):
     """A second run opening the saved project shows the folder and both tracks again."""
     with ProjectSession(options, "mixed-project-reopened", options["--state"],
@@ -165,17 +139,16 @@ def mixed_project(options):
         run.wait_for(lambda: any(text_of(cell) == "song2" for cell in run._walk(window)),
                      "both tracks in the list")
         print("screenshot: %s" % run.screenshot("audio-tab"))
-        burn(run, window)
-        run.choose_menu_item(run.text("File Menu"), run.text("Save As Menu Item"))
-        type_path_into_panel(run, "Save", project)
-        run.wait_for(lambda: os.path.exists(project), "the saved project")
+        # A disc this small may be written before its progress can be seen.
+        burn_from_window(run, window, watch_writing=False)
+        save_as(run, project)
         run.end_by_quit()
     with open(project, "rb") as saved:
         stored = plistlib.load(saved)
     if not stored.get("FSTree Map") or not stored.get("FSList Map"):
         raise StepFailed("the saved project lacks a layout: %r" % sorted(stored))
     check_disc(options, folder, state, tree, pcm)
-    reopen(options, state, project)
+    reopen(__file__, options, "mixed-project-reopened", state, project)
 
 
 if __name__ == "__main__":

@@ -7,14 +7,15 @@ drive's device node."""
 import json
 import os
 import plistlib
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import quillmar_e2e  # noqa: E402
-from burn_cases import burn_disc, choose_recorder, emulated_drive, run_tool  # noqa: E402
-from data_project_cases import ProjectSession, sensitive, type_path_into_panel  # noqa: E402
+from burn_cases import blank_cd_r, emulated_drive, fresh_folder, run_tool  # noqa: E402
+from data_project_cases import ProjectSession  # noqa: E402
+from project_steps import (add_through_panel, burn_from_window, new_project, reopen,  # noqa: E402
+                           save_as, sensitive, window_offering)
 from burn_cases import text_of  # noqa: E402
 from preferences_cases import click  # noqa: E402
 from quillmar_e2e import StepFailed, main  # noqa: E402
@@ -22,8 +23,7 @@ from quillmar_e2e import StepFailed, main  # noqa: E402
 
 def sources(options, name):
     """A fresh folder `name` with the songs and a blank CD-R's state file."""
-    folder = os.path.join(options["--artifacts"], name)
-    subprocess.run(["rm", "-rf", folder], check=False)
+    folder = fresh_folder(options, name)
     songs = os.path.join(folder, "Songs")
     os.makedirs(songs)
     for song, seconds in (("a.wav", "2"), ("b.wav", "1")):
@@ -31,16 +31,11 @@ def sources(options, name):
                   os.path.join(songs, song), "synth", seconds, "sine", "440"])
     run_tool(["ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=frequency=660:duration=1",
               "-c:a", "libmp3lame", os.path.join(songs, "c.mp3")])
-    state = os.path.join(folder, "cd-r.state")
-    run_tool([options["--imagetool"], "medium", "new", "cd-r", state])
-    return folder, songs, state
+    return folder, songs, blank_cd_r(options, folder)
 
 
 def mp3_window(run):
-    add = run.text("Add")
-    return run.wait_for(lambda: next((frame for frame in run.find_all("frame")
-                                      if run.find("push button", add, frame)), None),
-                        "the MP3 project window")
+    return window_offering(run, "push button", run.text("Add"), "the MP3 project window")
 
 
 def play_list_rows(run):
@@ -81,42 +76,21 @@ def reopened(options):
         run.end_by_quit()
 
 
-def reopen(options, state, project, expected):
-    """In a process of its own: the accessibility library keeps its first bus."""
-    argv = [sys.executable, os.path.abspath(__file__)]
-    for key, value in dict(options, **{"--case": "mp3-project-reopened", "--state": state,
-                                       "--project": project,
-                                       "--expected": json.dumps(expected)}).items():
-        argv += [key, value]
-    run = subprocess.run(argv, capture_output=True, text=True, timeout=60)
-    print(run.stdout, end="")
-    if run.returncode != 0:
-        raise StepFailed("the reopened project: %s" % run.stderr.strip())
-
-
 def mp3_project(options):
     folder, songs, state = sources(options, "mp3-project-discs")
     project = os.path.join(folder, "Songs.qmmp3")
     with ProjectSession(options, "mp3-project", state) as run:
-        chooser = run.wait_for_window(run.text("New Project Title"))
-        run.press(run.wait_for_control("push button", run.text("MP3 CD String"), chooser))
+        new_project(run, "MP3 CD String")
         window = mp3_window(run)
-        run.press(run.wait_for_control("push button", run.text("Add"), window))
-        type_path_into_panel(run, "Open", songs)
+        add_through_panel(run, window, songs)
         run.wait_for(lambda: any(text_of(cell) == "Songs" for cell in run._walk(window)),
                      "the folder in the layout", timeout=30)
         rows = show_play_list(run, window)
         print("screenshot: %s" % run.screenshot("play-list"))
         run.press(run.wait_for_control("push button", run.text("Done")))
         run.wait_until_gone("push button", run.text("Done"))
-        choose_recorder(run, window)
-        burn = run.wait_for_control("push button", run.text("Burn"), window)
-        run.wait_for(lambda: sensitive(burn), "Burn enabled", timeout=30)
-        run.press(burn)
-        burn_disc(run, watch_writing=False)
-        run.choose_menu_item(run.text("File Menu"), run.text("Save As Menu Item"))
-        type_path_into_panel(run, "Save", project)
-        run.wait_for(lambda: os.path.exists(project), "the saved project")
+        burn_from_window(run, window, watch_writing=False)
+        save_as(run, project)
         run.end_by_quit()
     emulated, env = emulated_drive(options, folder, state)
     listing = run_tool(emulated + ["isoinfo", "-J", "-l", "-i", "/dev/sr-emu0"], env=env)
@@ -133,7 +107,7 @@ def mp3_project(options):
         stored = plistlib.load(saved)
     if not stored.get("FSTree Map") or not stored.get("FSList Map"):
         raise StepFailed("the saved project lacks its tree or play list: %r" % sorted(stored))
-    reopen(options, state, project, rows)
+    reopen(__file__, options, "mp3-project-reopened", state, project, rows)
 
 
 if __name__ == "__main__":

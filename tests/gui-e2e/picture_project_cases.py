@@ -11,10 +11,9 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from burn_cases import (blank_cd_r_and_tree, burn_disc, choose_recorder,  # noqa: E402
-                        emulated_drive, run_tool, text_of)
-from data_project_cases import (ProjectSession, data_window, sensitive,  # noqa: E402
-                                type_path_into_panel)
+from burn_cases import blank_cd_r_and_tree, emulated_drive, run_tool, text_of  # noqa: E402
+from data_project_cases import ProjectSession, data_window  # noqa: E402
+from project_steps import add_through_panel, burn_from_window, new_project, save_as  # noqa: E402
 from quillmar_e2e import StepFailed, main  # noqa: E402
 
 PICTURES = (("red.jpg", "96x64", "xc:red"), ("Trip/sky.JPG", "96x64", "gradient:skyblue-navy"),
@@ -37,9 +36,7 @@ def make_pictures(folder):
 
 def save_and_quit(run, project):
     """Saves the project as `project` through File > Save As, quits, and answers the record."""
-    run.choose_menu_item(run.text("File Menu"), run.text("Save As Menu Item"))
-    type_path_into_panel(run, "Save", project)
-    run.wait_for(lambda: os.path.exists(project), "the saved project")
+    save_as(run, project)
     run.end_by_quit()
     with open(project, "rb") as saved:
         return plistlib.load(saved)
@@ -50,24 +47,17 @@ def picture_project(options):
     pictures = make_pictures(folder)
     project = os.path.join(folder, "Holiday.qmpicture")
     with ProjectSession(options, "picture-project", state) as run:
-        chooser = run.wait_for_window(run.text("New Project Title"))
-        run.press(run.wait_for_control("push button", run.text("Picture CD Copy String"),
-                                       chooser))
+        new_project(run, "Picture CD Copy String")
         window = data_window(run)
-        run.press(run.wait_for_control("push button", run.text("Add"), window))
-        type_path_into_panel(run, "Open", pictures)
+        add_through_panel(run, window, pictures)
         run.wait_for(lambda: any(text_of(cell) == "grass.Jpg" for cell in run._walk(window))
                      or any(text_of(cell) == "pictures" for cell in run._walk(window)),
                      "the pictures in the layout", timeout=30)
         if any(text_of(cell) == "notes.txt" for cell in run._walk(window)):
             raise StepFailed("the picture filter took notes.txt")
         print("screenshot: %s" % run.screenshot("picture-window"))
-        choose_recorder(run, window)
-        burn = run.wait_for_control("push button", run.text("Burn"), window)
-        run.wait_for(lambda: sensitive(burn), "Burn enabled", timeout=30)
-        run.press(burn)
         # A few pictures are written faster than the progress sheet can be watched.
-        done = burn_disc(run, watch_writing=False)
+        done = burn_from_window(run, window, watch_writing=False)
         if not done.startswith(run.text("Burn Complete")):
             raise StepFailed("the burn's result: %r" % done)
         stored = save_and_quit(run, project)

@@ -10,19 +10,14 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import quillmar_e2e  # noqa: E402
 from burn_cases import blank_cd_r_and_tree, text_of  # noqa: E402
-from data_project_cases import (ProjectSession, data_window, layout_shown,  # noqa: E402
-                                type_path_into_panel)
+from data_project_cases import ProjectSession, layout_shown, new_data_layout  # noqa: E402
+from project_steps import add_through_panel  # noqa: E402
 from picture_project_cases import save_and_quit  # noqa: E402
 from preferences_cases import click  # noqa: E402
 from quillmar_e2e import StepFailed, main  # noqa: E402
 
 # Larger than the smallest disc size (94,720 blocks), smaller than the next one.
 HUGE_BYTES = 200 * 1024 * 1024
-
-
-def add_folder(run, window, path):
-    run.press(run.wait_for_control("push button", run.text("Add"), window))
-    type_path_into_panel(run, "Open", path)
 
 
 def spanning(options):
@@ -33,11 +28,7 @@ def spanning(options):
         huge.truncate(HUGE_BYTES)  # sparse: no room taken
     project = os.path.join(folder, "Spanned.qmdata")
     with ProjectSession(options, "spanning", state) as run:
-        chooser = run.wait_for_window(run.text("New Project Title"))
-        run.press(run.wait_for_control("push button", run.text("Data CD String"), chooser))
-        window = data_window(run)
-        add_folder(run, window, tree)
-        layout_shown(run, window)
+        window = new_data_layout(run, tree)
         switch = run.wait_for_control("check box", run.text("Disc Spanning"), window)
         run.wait_for(lambda: switch.getState().contains(quillmar_e2e.pyatspi.STATE_SENSITIVE),
                      "spanning offered for the recorder", timeout=30)
@@ -47,7 +38,7 @@ def spanning(options):
         run.wait_for(lambda: any(text_of(node) == run.text("Disc(s)")
                                  for node in run.find_all("label", root=window)),
                      "the count of discs")
-        add_folder(run, window, large)
+        add_through_panel(run, window, large)
         cont = run.wait_for_control("push button", run.text("Continue"), timeout=30)
         sheet = cont
         while sheet.getRoleName() not in ("dialog", "frame", "window"):

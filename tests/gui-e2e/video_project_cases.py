@@ -3,15 +3,15 @@ through the open panel, previews one, burns the disc with menus to an emulated C
 lives in a state file, saves the project and quits; vcd-info and vcdxrip then read the
 exported disc, and the saved project reopens with its two movies."""
 
-import json
 import os
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from burn_cases import burn_disc, choose_recorder, run_tool, text_of  # noqa: E402
-from data_project_cases import ProjectSession, sensitive, type_path_into_panel  # noqa: E402
+from burn_cases import blank_cd_r, fresh_folder, run_tool, text_of  # noqa: E402
+from data_project_cases import ProjectSession  # noqa: E402
+from project_steps import (add_through_panel, burn_from_window, reopen, save_as,  # noqa: E402
+                           sensitive, window_offering)
 import quillmar_e2e  # noqa: E402
 from quillmar_e2e import StepFailed, main  # noqa: E402
 
@@ -50,10 +50,7 @@ def open_video_cd(run):
 
 def video_window(run):
     """The Video CD window: the frame that offers the video table."""
-    table_name = run.text("Video Layout Tab")
-    return run.wait_for(lambda: next((frame for frame in run.find_all("frame")
-                                      if run.find("table", table_name, frame)), None),
-                        "the Video CD window")
+    return window_offering(run, "table", run.text("Video Layout Tab"), "the Video CD window")
 
 
 def table_titles(run, window):
@@ -63,8 +60,7 @@ def table_titles(run, window):
 
 def add_movie(run, window, path):
     before = len(table_titles(run, window))
-    run.press(run.wait_for_control("push button", run.text("Add"), window))
-    type_path_into_panel(run, "Open", path)
+    add_through_panel(run, window, path)
     run.wait_for(lambda: len(table_titles(run, window)) == before + 1, "the movie in the table")
 
 
@@ -87,17 +83,6 @@ def preview_first(run, window):
     # The drawer shows the movie with its volume control and its facts.
     run.wait_for_control("slider", run.text("Preview Volume"))
     run.wait_for_control("label", run.text("Preview Format"))
-
-
-def reopen(options, state, project):
-    argv = [sys.executable, os.path.abspath(__file__)]
-    for key, value in dict(options, **{"--case": "video-project-reopened", "--state": state,
-                                       "--project": project}).items():
-        argv += [key, value]
-    run = subprocess.run(argv, capture_output=True, text=True, timeout=60)
-    print(run.stdout, end="")
-    if run.returncode != 0:
-        raise StepFailed("the reopened project: %s" % run.stderr.strip())
 
 
 def reopened(options):
@@ -129,12 +114,9 @@ def read_disc(options, folder, state, sources):
 
 
 def video_project(options):
-    folder = os.path.join(options["--artifacts"], "video-project-discs")
-    subprocess.run(["rm", "-rf", folder], check=False)
-    os.makedirs(folder)
+    folder = fresh_folder(options, "video-project-discs")
     sources = movies(folder)
-    state = os.path.join(folder, "cd-r.state")
-    run_tool([options["--imagetool"], "medium", "new", "cd-r", state])
+    state = blank_cd_r(options, folder)
     project = os.path.join(folder, "Holiday.qmvcd")
     with ProjectSession(options, "video-project", state) as run:
         window = open_video_cd(run)
@@ -142,18 +124,12 @@ def video_project(options):
             add_movie(run, window, path)
         preview_first(run, window)
         print("screenshot: %s" % run.screenshot("preview"))
-        choose_recorder(run, window)
-        burn = run.wait_for_control("push button", run.text("Burn"), window)
-        run.wait_for(lambda: sensitive(burn), "Burn enabled", timeout=30)
-        run.press(burn)
         # A short movie disc is written before its progress can be watched.
-        burn_disc(run, watch_writing=False)
-        run.choose_menu_item(run.text("File Menu"), run.text("Save As Menu Item"))
-        type_path_into_panel(run, "Save", project)
-        run.wait_for(lambda: os.path.exists(project), "the saved project")
+        burn_from_window(run, window, watch_writing=False)
+        save_as(run, project)
         run.end_by_quit()
     read_disc(options, folder, state, sources)
-    reopen(options, state, project)
+    reopen(__file__, options, "video-project-reopened", state, project)
 
 
 if __name__ == "__main__":

@@ -53,57 +53,19 @@ TEST(AudioBurnRules, TheChecksInTheirOrder) {
         EXPECT_EQ(gui::audioBurnVerdict(c.facts), c.verdict) << c.what;
 }
 
-struct Disc {
-    const char* name;
-    RecorderModel (*model)();
-    BlankKind kind;
-    enum { Blank, Appendable, Closed } state;
-};
+using Disc = projectwindowtest::BurnCheckDisc;
 
 class AudioBurnChecksTest : public AudioWindowFixture {
   protected:
     // Plugs one recorder per disc, launches, writes a session on the used ones, and opens a
     // window holding two tracks.
     void PlugDiscs(std::initializer_list<Disc> discs) {
-        for (const Disc& disc : discs)
-            refs[disc.name] = Plug(disc.model(), MakeBlankMedium(disc.kind));
-        Launch();
-        WaitForDiscs();
-        dir.WriteFile("session/old.txt", "an earlier session\n");
-        for (const Disc& disc : discs) {
-            if (disc.state == Disc::Blank)
-                continue;
-            FS_Tree* tree = projectwindowtest::TreeOfFolder(dir.Path() / "session", "OLD");
-            projectwindowtest::DataBurnSettings settings;
-            settings.closeDisc = disc.state == Disc::Closed;
-            const projectwindowtest::DataBurn burn =
-                projectwindowtest::BurnTree(tree, refs[disc.name], settings);
-            EXPECT_EQ(burn.error, 0) << disc.name;
-            BP_Delete(burn.ref);
-            termTree(tree);
-            gui::updatedDeviceList()->checkDiskStatusProgressRefresh(refs[disc.name], true);
-        }
-        Until([] { return gui::updatedDeviceList()->pendingRefreshes() == 0; }, "discs read");
+        refs = PlugRecorders(discs);
         NewWindow();
         Tone("a.wav", 0.5);
         Tone("b.wav", 0.5);
         FillTracks({"a.wav", "b.wav"});
     }
-    // Presses Burn with `writer` as destination; the title of the alert it showed, if any.
-    QString Burn(deviceRef writer) {
-        ChooseDestination(writer);
-        const size_t before = alerts.shown().size();
-        window->BSburnDisc(nullptr);
-        Settle(50);
-        return alerts.shown().size() > before ? alerts.shown().back().title : QString();
-    }
-    QString Burn(const char* drive) { return Burn(refs.at(drive)); }
-    bool TrayOpen(const char* drive) {
-        return registry->Recorder(IdOf(refs.at(drive)))->TrayOpen();
-    }
-    void CancelOptions() { Button("BScancelBurnOptionsButton")->click(); }
-
-    std::map<std::string, uint32_t> refs;
 };
 
 TEST_F(AudioBurnChecksTest, AnEmptyListAndAPendingCopyAreRefused) {

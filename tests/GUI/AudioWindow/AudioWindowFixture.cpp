@@ -1,18 +1,11 @@
 #include "tests/GUI/AudioWindow/AudioWindowFixture.h"
 
-#include <QDialog>
 #include <QFileInfo>
 
-#include "GUI/Documents/DocumentTypes.h"
-#include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/ProjectWindow/LayoutNotifications.h"
-#include "GUI/Services/SharedState.h"
-#include "GUI/Services/TempFolderMgr.h"
 #include "GUI/Services/VYRUtils.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
-#include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/DragDrop/Pasteboard.h"
-#include "Platform/Kit/Widgets/Sheets/Sheet.h"
 #include "tests/GUI/ProjectWindow/AudioWindowTesting.h"
 
 namespace audiowindowtest {
@@ -40,20 +33,8 @@ QString ShortName(const QString& name) {
 
 }  // namespace
 
-AudioWindowFixture::AudioWindowFixture() {
-    gui::registerProjectDocumentTypes();
-    gui::tmpFolderMgr = std::make_unique<TempFolderMgr>(
-        QString::fromLatin1(TempFolderMgr::kApplicationFolderName));
-}
-
 AudioWindowFixture::~AudioWindowFixture() {
     NotificationCenter::defaultCenter().removeObserver(this);
-    if (window != nullptr)
-        Until([&] { return !window->isBusy() && platform::kit::liveWorkers() == 0; },
-              "window idle");
-    window.reset();
-    platform::kit::Pasteboard::clearDrags();
-    gui::tmpFolderMgr.reset();
 }
 
 gui::AudioWinCtlr& AudioWindowFixture::NewWindow() {
@@ -135,35 +116,6 @@ QStringList AudioWindowFixture::Posted() {
     QStringList posted;
     posted.swap(posted_);
     return posted;
-}
-
-uint32_t AudioWindowFixture::PlugAndLaunch(platform::emulator::RecorderModel model,
-                                           std::shared_ptr<platform::emulator::Medium> medium) {
-    const uint32_t ref = Plug(std::move(model), std::move(medium));
-    Launch();
-    WaitForDiscs();
-    return ref;
-}
-
-bool AudioWindowFixture::Attached(const char* sheet) {
-    return platform::kit::Sheet::isAttached(window->outlet<QDialog>(QString::fromLatin1(sheet)));
-}
-
-QPushButton* AudioWindowFixture::Button(const char* name) {
-    return window->outlet<QPushButton>(QString::fromLatin1(name));
-}
-
-void AudioWindowFixture::ExpectIdle(deviceRef drive) {
-    Until([&] { return !window->isBusy(); }, "window idle");
-    EXPECT_EQ(DriveStatus(drive), gui::kDriveReady);
-    EXPECT_FALSE(List().layoutIsBusy());
-    EXPECT_FALSE(window->layoutsLockedForBurn());
-    EXPECT_TRUE(window->outlet<QWidget>(QStringLiteral("layoutDstDriveButton"))->isEnabled());
-    EXPECT_EQ(window->waitForThreadTimer, nullptr);
-}
-
-uint16_t AudioWindowFixture::DriveStatus(deviceRef drive) {
-    return gui::updatedDeviceList()->statusOfDevice(drive);
 }
 
 }  // namespace audiowindowtest

@@ -15,8 +15,7 @@
 #include "GUI/AudioLayout/AudioLayoutCtlr.h"
 #include "GUI/AudioLayout/AudioTrackWorkers.h"
 #include "GUI/AudioWindow/AudioWinCtlr.h"
-#include "Platform/Emulator/Media/MediaFactories.h"
-#include "tests/GUI/ProjectWindow/support/ProjectWindowFixture.h"
+#include "tests/GUI/ProjectWindow/support/WindowFixture.h"
 
 namespace audiowindowtest {
 
@@ -45,9 +44,8 @@ class RecordingWorkers final : public gui::AudioTrackWorkers {
     bool windowClosing = false;
 };
 
-class AudioWindowFixture : public projectwindowtest::ProjectWindowFixture {
+class AudioWindowFixture : public projectwindowtest::WindowFixture<gui::AudioWinCtlr> {
   protected:
-    AudioWindowFixture();
     ~AudioWindowFixture() override;
 
     // A shown audio window with recording workers (owned by the test).
@@ -73,18 +71,9 @@ class AudioWindowFixture : public projectwindowtest::ProjectWindowFixture {
     // Notifications posted with the table as object since the last call, in order.
     QStringList Posted();
 
-    uint32_t PlugAndLaunch(platform::emulator::RecorderModel model,
-                           std::shared_ptr<platform::emulator::Medium> medium);
-    void ChooseDestination(deviceRef writer) {
-        ProjectWindowFixture::ChooseDestination(*window, writer);
-    }
-    bool Attached(const char* sheet);
-    QPushButton* Button(const char* name);
-    // The end of every refusal: drive ready, pop-up enabled, layout editable, nothing busy.
-    void ExpectIdle(deviceRef drive);
-    uint16_t DriveStatus(deviceRef drive);
+    // The end of every refusal, with the track list editable.
+    void ExpectIdle(deviceRef drive) { ExpectIdleWith(List(), drive); }
 
-    std::unique_ptr<gui::AudioWinCtlr> window;
     RecordingWorkers* workers = nullptr;
 
   private:

@@ -21,58 +21,17 @@ namespace databurnchecks {
 
 using namespace platform::emulator;
 
-struct Disc {
-    const char* name;
-    RecorderModel (*model)();
-    BlankKind kind;
-    enum { Blank, Appendable, Closed } state;
-};
+using Disc = projectwindowtest::BurnCheckDisc;
 
 class DataBurnChecksTest : public DataWindowFixture {
   protected:
     // Plugs one recorder per disc, launches, and writes a session on the used ones.
     void PlugDiscs(std::initializer_list<Disc> discs) {
-        for (const Disc& disc : discs)
-            refs[disc.name] = Plug(disc.model(), MakeBlankMedium(disc.kind));
-        Launch();
-        WaitForDiscs();
-        dir.WriteFile("session/old.txt", "an earlier session\n");
-        for (const Disc& disc : discs) {
-            if (disc.state == Disc::Blank)
-                continue;
-            FS_Tree* tree = projectwindowtest::TreeOfFolder(dir.Path() / "session", "OLD");
-            projectwindowtest::DataBurnSettings settings;
-            settings.closeDisc = disc.state == Disc::Closed;
-            const projectwindowtest::DataBurn burn =
-                projectwindowtest::BurnTree(tree, refs[disc.name], settings);
-            EXPECT_EQ(burn.error, 0) << disc.name;
-            BP_Delete(burn.ref);
-            termTree(tree);
-            // A sequential DVD-RW comes out of the engine closed; the disc under test is open.
-            if (disc.state == Disc::Appendable)
-                registry->Recorder(IdOf(refs[disc.name]))->CurrentMedium()->status =
-                    DiscStatus::Appendable;
-            gui::updatedDeviceList()->checkDiskStatusProgressRefresh(refs[disc.name], true);
-        }
-        Until([] { return gui::updatedDeviceList()->pendingRefreshes() == 0; }, "discs read");
+        refs = PlugRecorders(discs);
         NewWindow();
         dir.WriteFile("layout/file.txt", "data\n");
         LoadFolder("layout");
     }
-    // Presses Burn with `drive` as destination; the title of the alert it showed, if any.
-    QString Burn(const char* drive) {
-        ChooseDestination(refs.at(drive));
-        const size_t before = alerts.shown().size();
-        window->BSburnDisc(nullptr);
-        Settle(50);
-        return alerts.shown().size() > before ? alerts.shown().back().title : QString();
-    }
-    bool TrayOpen(const char* drive) {
-        return registry->Recorder(IdOf(refs.at(drive)))->TrayOpen();
-    }
-    void CancelOptions() { Button("BScancelBurnOptionsButton")->click(); }
-
-    std::map<std::string, uint32_t> refs;
 };
 
 TEST_F(DataBurnChecksTest, TheLayoutRulesRefuseBeforeAnyDiscRule) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "tests/GUI/DataWindow/DataWindowFixture.h"
+#include "tests/GUI/ProjectWindow/support/ReadBack.h"
 #include "tests/support/TempDir.h"
 
 namespace datawindowtest {
@@ -17,25 +18,8 @@ namespace databurnendtoend {
 using namespace platform::emulator;
 namespace fs = std::filesystem;
 
-// `latin1`: the tool writes names in Latin-1 (isoinfo's Joliet output without a charset).
-QString Tool(const QString& program, const QStringList& arguments, bool latin1 = false) {
-    QProcess process;
-    process.start(program, arguments);
-    EXPECT_TRUE(process.waitForFinished(30000)) << program.toStdString();
-    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    const QByteArray output = process.readAllStandardOutput();
-    return latin1 ? QString::fromLatin1(output) : QString::fromUtf8(output);
-}
-
-// The files below `root`, as paths relative to it.
-std::vector<fs::path> FilesBelow(const fs::path& root) {
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::recursive_directory_iterator(root))
-        if (entry.is_regular_file())
-            files.push_back(fs::relative(entry.path(), root));
-    std::sort(files.begin(), files.end());
-    return files;
-}
+using projectwindowtest::FilesBelow;
+using projectwindowtest::Tool;
 
 class DataBurnEndToEndTest : public DataWindowFixture {};
 

@@ -69,12 +69,7 @@ TEST_F(DataProjectFileTest, EveryKeyOfADataProjectRoundTrips) {
     EXPECT_EQ(file.dataFilterIndex(), 0);
     EXPECT_EQ(file.VolumeSetName(), QStringLiteral("FAMILY SET"));
     EXPECT_EQ(file.PreparerName(), std::nullopt) << "an empty name is not stored";
-    const gui::DeviceListManager* drives = gui::updatedDeviceList();
-    const int index = drives->getIndexOfDeviceByRef(recorder);
-    EXPECT_EQ(file.DstVendor(), drives->vendorOfDriveByIndex(index));
-    EXPECT_EQ(file.DstModel(), drives->modelOfDriveByIndex(index));
-    EXPECT_EQ(file.DstVersion(), drives->versionOfDriveByIndex(index));
-    EXPECT_EQ(file.DstCDImagePath(), QString());
+    ExpectSavedDrive(file, recorder);
     EXPECT_EQ(file.DstISOImagePath(), std::nullopt);
 
     auto reopened = Reopened(file);

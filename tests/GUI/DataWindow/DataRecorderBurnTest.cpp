@@ -14,6 +14,7 @@
 #include "tests/Engine/DPMs/AppleVolume/RoundTripFixture.h"
 #include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
 #include "tests/GUI/DataWindow/DataWindowFixture.h"
+#include "tests/GUI/ProjectWindow/support/ReadBack.h"
 #include "tests/support/TempDir.h"
 
 namespace datawindowtest {
@@ -24,14 +25,7 @@ using isotest::RunTool;
 using testsupport::ReadFile;
 namespace fs = std::filesystem;
 
-std::vector<fs::path> FilesBelow(const fs::path& root) {
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::recursive_directory_iterator(root))
-        if (entry.is_regular_file())
-            files.push_back(fs::relative(entry.path(), root));
-    std::sort(files.begin(), files.end());
-    return files;
-}
+using projectwindowtest::FilesBelow;
 
 class DataRecorderBurnTest : public DataWindowFixture {
   protected:

@@ -3,7 +3,6 @@
 // fixture with the program's documents, temporary folders, tracks of known samples and a
 // small data folder.
 
-#include <QPushButton>
 #include <QString>
 
 #include <filesystem>
@@ -13,16 +12,12 @@
 
 #include "GUI/MixedWindow/CDExtraWinCtlr.h"
 #include "GUI/MixedWindow/MixedModeWinCtlr.h"
-#include "Platform/Emulator/Media/MediaFactories.h"
-#include "tests/GUI/ProjectWindow/support/ProjectWindowFixture.h"
+#include "tests/GUI/ProjectWindow/support/WindowFixture.h"
 
 namespace mixedwindowtest {
 
-class MixedWindowFixture : public projectwindowtest::ProjectWindowFixture {
+class MixedWindowFixture : public projectwindowtest::WindowFixture<gui::DataAudioWinCtlr> {
   protected:
-    MixedWindowFixture();
-    ~MixedWindowFixture() override;
-
     // A shown window of kind T, owned by the fixture and idle-waited at the end.
     template <class T>
     T& NewWindow() {
@@ -35,15 +30,14 @@ class MixedWindowFixture : public projectwindowtest::ProjectWindowFixture {
     void LoadData();
     // Tracks of `seconds` each, with known samples (pcm[i] for track i + 1), in the list.
     void AddTracks(int count, int seconds = 1);
-    void ChooseDestination(deviceRef writer);
-    uint32_t PlugAndLaunch(std::shared_ptr<platform::emulator::Medium> medium);
-    bool Attached(const char* sheet);
-    QPushButton* Button(const char* name);
-    uint16_t DriveStatus(deviceRef drive);
+    // A CD recorder holding `medium`, the drive list launched and the discs read.
+    uint32_t PlugAndLaunch(std::shared_ptr<platform::emulator::Medium> medium) {
+        return WindowFixture::PlugAndLaunch(platform::emulator::CdRecorderModel(),
+                                            std::move(medium));
+    }
     // Presses Burn; the title of the alert it showed, if any.
-    QString PressBurn();
+    QString PressBurn() { return ProjectWindowFixture::PressBurn(*window); }
 
-    std::unique_ptr<gui::DataAudioWinCtlr> window;
     std::vector<std::string> pcm;
 };
 

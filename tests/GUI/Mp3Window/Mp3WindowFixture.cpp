@@ -6,13 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "GUI/ProjectWindow/StoredDestination.h"
-#include "GUI/Documents/DocumentTypes.h"
-#include "GUI/DriveList/DeviceCallbacks.h"
-#include "GUI/Services/SharedState.h"
-#include "GUI/Services/TempFolderMgr.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
-#include "Platform/Kit/Widgets/Controls/PopUpButton.h"
 #include "Platform/Kit/Widgets/DragDrop/Pasteboard.h"
 #include "Platform/Kit/Widgets/Sheets/Sheet.h"
 #include "Platform/Kit/Widgets/Tables/DropTarget.h"
@@ -27,20 +21,13 @@ const bool g_resourcesSet = [] {
 
 }  // namespace
 
-Mp3WindowFixture::Mp3WindowFixture() {
-    gui::registerProjectDocumentTypes();
-    gui::tmpFolderMgr =
-        std::make_unique<TempFolderMgr>(QString::fromLatin1(TempFolderMgr::kApplicationFolderName));
-}
-
 Mp3WindowFixture::~Mp3WindowFixture() {
     if (window != nullptr)
         Until([&] { return !window->isBusy() && platform::kit::liveWorkers() == 0; },
               "window idle");
     window.reset();
+    // A document's window is not waited for above: its workers are.
     Until([] { return platform::kit::liveWorkers() == 0; }, "workers ended");
-    platform::kit::Pasteboard::clearDrags();
-    gui::tmpFolderMgr.reset();
 }
 
 gui::Mp3WinCtlr& Mp3WindowFixture::NewWindow() {
@@ -88,33 +75,12 @@ bool Mp3WindowFixture::DropFiles(const QStringList& relativePaths, FS_Node* targ
         *model.outlineView(), platform::kit::DraggingInfo(*data), outlineItem, -1);
 }
 
-uint32_t Mp3WindowFixture::PlugAndLaunch(platform::emulator::RecorderModel model,
-                                         std::shared_ptr<platform::emulator::Medium> medium) {
-    const uint32_t ref = Plug(std::move(model), std::move(medium));
-    Launch();
-    WaitForDiscs();
-    return ref;
-}
-
-void Mp3WindowFixture::ChooseDestination(deviceRef writer) {
-    auto* popUp = Win().outlet<platform::kit::PopUpButton>(QStringLiteral("layoutDstDriveButton"));
-    const gui::DeviceListManager& drives = *gui::updatedDeviceList();
-    const int index = writer == kImageFileDeviceRef ? drives.indexOfCDImageWriter()
-                                                    : drives.getIndexOfDeviceByRef(writer);
-    popUp->selectItemAtIndex(gui::popUpItemOfDrive(drives, index));
-    Win().LayoutUpdateDrive(popUp);
-}
-
 bool Mp3WindowFixture::Attached(const char* sheet) {
     return platform::kit::Sheet::isAttached(Win().outlet<QDialog>(QString::fromLatin1(sheet)));
 }
 
 QPushButton* Mp3WindowFixture::Button(const char* name) {
     return Win().outlet<QPushButton>(QString::fromLatin1(name));
-}
-
-uint16_t Mp3WindowFixture::DriveStatus(deviceRef drive) {
-    return gui::updatedDeviceList()->statusOfDevice(drive);
 }
 
 FS_Node* Mp3WindowFixture::Root() {

@@ -14,14 +14,12 @@
 
 #include "GUI/Mp3Layout/Mp3LayoutCtlr.h"
 #include "GUI/Mp3Window/Mp3WinCtlr.h"
-#include "Platform/Emulator/Media/MediaFactories.h"
-#include "tests/GUI/ProjectWindow/support/ProjectWindowFixture.h"
+#include "tests/GUI/ProjectWindow/support/WindowFixture.h"
 
 namespace mp3windowtest {
 
-class Mp3WindowFixture : public projectwindowtest::ProjectWindowFixture {
+class Mp3WindowFixture : public projectwindowtest::WindowFixture<gui::Mp3WinCtlr> {
   protected:
-    Mp3WindowFixture();
     ~Mp3WindowFixture() override;
 
     gui::Mp3WinCtlr& NewWindow();
@@ -37,20 +35,18 @@ class Mp3WindowFixture : public projectwindowtest::ProjectWindowFixture {
     bool DropFiles(const QStringList& relativePaths, FS_Node* target = nullptr);
     static std::unique_ptr<QMimeData> FilesDrag(const QStringList& absolutePaths);
 
-    // A recorder holding `medium`, the drive list launched and the discs read.
-    uint32_t PlugAndLaunch(platform::emulator::RecorderModel model,
-                           std::shared_ptr<platform::emulator::Medium> medium);
-    void ChooseDestination(deviceRef writer);
+    // The window helpers on Win().
+    void ChooseDestination(deviceRef writer) {
+        ProjectWindowFixture::ChooseDestination(Win(), writer);
+    }
     bool Attached(const char* sheet);
     QPushButton* Button(const char* name);
-    uint16_t DriveStatus(deviceRef drive);
     FS_Node* Root();
     static FS_Node* Child(FS_Node* folder, const char* title);
     static QStringList Titles(FS_Node* folder);
     // The titles of the play list, in order.
     QStringList PlayList();
 
-    std::unique_ptr<gui::Mp3WinCtlr> window;
     gui::Mp3WinCtlr* documentWindow = nullptr;
 };
 

@@ -18,8 +18,6 @@ namespace picturewindowtest {
 
 class PictureWindowFixture : public datawindowtest::DataWindowFixture {
   protected:
-    ~PictureWindowFixture() override { platform::kit::Pasteboard::clearDrags(); }
-
     gui::PictureWinCtlr& NewPictureWindow() {
         window = OpenWindow<gui::PictureWinCtlr>();
         return static_cast<gui::PictureWinCtlr&>(*window);

@@ -19,6 +19,7 @@
 #include "Platform/Emulator/Export/DiscExport.h"
 #include "tests/GUI/PictureWindow/PictureWindowFixture.h"
 #include "tests/GUI/ProjectWindow/support/DataBurn.h"
+#include "tests/GUI/ProjectWindow/support/ReadBack.h"
 #include "tests/support/TempDir.h"
 
 namespace picturewindowtest {
@@ -27,61 +28,24 @@ namespace picturewindowcases {
 using namespace platform::emulator;
 namespace fs = std::filesystem;
 
-QString Tool(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    EXPECT_TRUE(process.waitForFinished(30000)) << program.toStdString();
-    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    return QString::fromLatin1(process.readAllStandardOutput());
-}
+using projectwindowtest::Tool;
 
 class PictureWindowTest : public PictureWindowFixture {
   protected:
-    enum class State { Blank, Appendable, Closed };
+    using Disc = projectwindowtest::BurnCheckDisc;
 
     // One recorder per disc, launched; the used ones get a session of an earlier burn.
-    void PlugDiscs(
-        std::initializer_list<std::tuple<const char*, RecorderModel, BlankKind, State>> discs) {
-        for (const auto& [name, model, kind, state] : discs)
-            refs[name] = Plug(model, MakeBlankMedium(kind));
-        Launch();
-        WaitForDiscs();
-        dir.WriteFile("session/old.jpg", "an earlier session\n");
-        for (const auto& [name, model, kind, state] : discs) {
-            if (state == State::Blank)
-                continue;
-            FS_Tree* tree = projectwindowtest::TreeOfFolder(dir.Path() / "session", "OLD");
-            projectwindowtest::DataBurnSettings settings;
-            settings.closeDisc = state == State::Closed;
-            const projectwindowtest::DataBurn burn =
-                projectwindowtest::BurnTree(tree, refs[name], settings);
-            EXPECT_EQ(burn.error, 0) << name;
-            BP_Delete(burn.ref);
-            termTree(tree);
-            gui::updatedDeviceList()->checkDiskStatusProgressRefresh(refs[name], true);
-        }
-        Until([] { return gui::updatedDeviceList()->pendingRefreshes() == 0; }, "discs read");
+    void PlugDiscs(std::initializer_list<Disc> discs) {
+        refs = PlugRecorders(discs, "session/old.jpg");
         NewPictureWindow();
         dir.WriteFile("pictures/one.jpg", std::string(5000, 'j'));
         dir.WriteFile("pictures/Trip/two.JPG", std::string(7000, 'k'));
         LoadFolder("pictures");
     }
-    QString Burn(const char* drive) {
-        ChooseDestination(refs.at(drive));
-        const size_t before = alerts.shown().size();
-        window->BSburnDisc(nullptr);
-        Settle(50);
-        return alerts.shown().size() > before ? alerts.shown().back().title : QString();
-    }
-    bool TrayOpen(const char* drive) {
-        return registry->Recorder(IdOf(refs.at(drive)))->TrayOpen();
-    }
     BurnType StartedBurnType() {
         const myBP_Pack* pack = getValidBP_Pack(window->BPRef);
         return pack != nullptr ? pack->burnType : 0;
     }
-
-    std::map<std::string, uint32_t> refs;
 };
 
 TEST_F(PictureWindowTest, TheChooserOpensAJolietPictureProjectThatSavesAndReopens) {
@@ -112,9 +76,9 @@ TEST_F(PictureWindowTest, TheChooserOpensAJolietPictureProjectThatSavesAndReopen
 }
 
 TEST_F(PictureWindowTest, DvdsAndClosedCdsAreRefusedAndEjectedAnAppendableCdIsTaken) {
-    PlugDiscs({{"dvd", DvdRecorderModel(), BlankKind::DvdMinusR, State::Blank},
-               {"closed", CdRecorderModel(), BlankKind::CdR, State::Closed},
-               {"appendable", CdRecorderModel(), BlankKind::CdR, State::Appendable}});
+    PlugDiscs({{"dvd", DvdRecorderModel, BlankKind::DvdMinusR, Disc::Blank},
+               {"closed", CdRecorderModel, BlankKind::CdR, Disc::Closed},
+               {"appendable", CdRecorderModel, BlankKind::CdR, Disc::Appendable}});
     EXPECT_EQ(Burn("dvd"), "DVD Media Not Supported");
     ExpectIdle(refs["dvd"]);
     Until([&] { return TrayOpen("dvd"); }, "DVD ejected");
@@ -133,7 +97,7 @@ TEST_F(PictureWindowTest, DvdsAndClosedCdsAreRefusedAndEjectedAnAppendableCdIsTa
 }
 
 TEST_F(PictureWindowTest, ReturnIsBurnDiscAndEveryStartMakesANewHandle) {
-    PlugDiscs({{"cd", CdRecorderModel(), BlankKind::CdR, State::Blank}});
+    PlugDiscs({{"cd", CdRecorderModel, BlankKind::CdR, Disc::Blank}});
     EXPECT_EQ(Burn("cd"), QString());
     Until([&] { return Attached("burnOptionSheet"); }, "options sheet");
     EXPECT_TRUE(Button("BSburnDiscButton")->isDefault());
@@ -159,7 +123,7 @@ TEST_F(PictureWindowTest, ReturnIsBurnDiscAndEveryStartMakesANewHandle) {
 }
 
 TEST_F(PictureWindowTest, AProjectOpenedWithXaBurnsXa) {
-    PlugDiscs({{"cd", CdRecorderModel(), BlankKind::CdR, State::Blank}});
+    PlugDiscs({{"cd", CdRecorderModel, BlankKind::CdR, Disc::Blank}});
     LayoutFileIO record;
     record.SetWriteXA(true);
     record.SetAppendAppleExtension(false);
@@ -182,7 +146,7 @@ TEST_F(PictureWindowTest, AProjectOpenedWithXaBurnsXa) {
 }
 
 TEST_F(PictureWindowTest, PicturesBurntToACdRReadBackAsAJolietDisc) {
-    PlugDiscs({{"cd", CdRecorderModel(), BlankKind::CdR, State::Blank}});
+    PlugDiscs({{"cd", CdRecorderModel, BlankKind::CdR, Disc::Blank}});
     EXPECT_EQ(Burn("cd"), QString());
     Until([&] { return Attached("burnOptionSheet"); }, "options sheet");
     window->outlet<QCheckBox>(QStringLiteral("BSverifyDataSwitch"))->setChecked(false);
@@ -200,10 +164,10 @@ TEST_F(PictureWindowTest, PicturesBurntToACdRReadBackAsAJolietDisc) {
     ASSERT_TRUE(ExportMedium(*written, exported.string(), &error)) << error;
     const QString iso = QString::fromStdString((exported / "disc.iso").string());
 
-    const QString descriptor = Tool("isoinfo", {"-d", "-i", iso});
+    const QString descriptor = Tool("isoinfo", {"-d", "-i", iso}, true);
     EXPECT_TRUE(descriptor.contains("Joliet with UCS level")) << descriptor.toStdString();
     EXPECT_TRUE(descriptor.contains("NO Rock Ridge present")) << descriptor.toStdString();
-    const QString joliet = Tool("isoinfo", {"-J", "-l", "-i", iso});
+    const QString joliet = Tool("isoinfo", {"-J", "-l", "-i", iso}, true);
     for (const char* name : {"one.jpg", "two.JPG", "/Trip"})
         EXPECT_TRUE(joliet.contains(QLatin1String(name))) << name << "\n" << joliet.toStdString();
     for (const char* file : {"one.jpg", "Trip/two.JPG"}) {

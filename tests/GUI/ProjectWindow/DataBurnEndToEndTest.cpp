@@ -25,20 +25,13 @@
 #include "Platform/Kit/Widgets/Tables/OutlineView.h"
 #include "tests/GUI/ProjectWindow/BurningWindows.h"
 #include "tests/GUI/ProjectWindow/support/ProjectWindowFixture.h"
+#include "tests/GUI/ProjectWindow/support/ReadBack.h"
 
 namespace projectwindowtest {
 namespace databurnendtoend {
 
 using namespace platform::emulator;
 namespace fs = std::filesystem;
-
-QString Tool(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    EXPECT_TRUE(process.waitForFinished(30000)) << program.toStdString();
-    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
 
 class DataBurnEndToEndTest : public ProjectWindowFixture {
   protected:

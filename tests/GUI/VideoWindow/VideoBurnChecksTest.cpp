@@ -30,49 +30,20 @@ using gui::VideoBurnFacts;
 using gui::VideoBurnVerdict;
 using platform::kit::Sheet;
 
-struct Disc {
-    const char* name;
-    RecorderModel (*model)();
-    BlankKind kind;
-    enum { Blank, Appendable, Closed } state;
-};
+using Disc = projectwindowtest::BurnCheckDisc;
 
 class VideoBurnChecksTest : public VideoWindowFixture {
   protected:
     // Plugs one recorder per disc, launches, writes a session on the used ones, and opens
     // the window (a Super Video CD one when asked).
     void PlugDiscs(std::initializer_list<Disc> discs, bool superVideoCD = false) {
-        for (const Disc& disc : discs)
-            refs[disc.name] = Plug(disc.model(), MakeBlankMedium(disc.kind));
-        Launch();
-        WaitForDiscs();
-        dir.WriteFile("session/old.txt", "an earlier session\n");
-        for (const Disc& disc : discs) {
-            if (disc.state == Disc::Blank)
-                continue;
-            FS_Tree* tree = projectwindowtest::TreeOfFolder(dir.Path() / "session", "OLD");
-            projectwindowtest::DataBurnSettings settings;
-            settings.closeDisc = disc.state == Disc::Closed;
-            const projectwindowtest::DataBurn burn =
-                projectwindowtest::BurnTree(tree, refs[disc.name], settings);
-            EXPECT_EQ(burn.error, 0) << disc.name;
-            BP_Delete(burn.ref);
-            termTree(tree);
-            gui::updatedDeviceList()->checkDiskStatusProgressRefresh(refs[disc.name], true);
-        }
-        Until([] { return gui::updatedDeviceList()->pendingRefreshes() == 0; }, "discs read");
+        refs = PlugRecorders(discs);
         NewWindow(superVideoCD);
     }
-    // Presses Burn with `drive` as destination; the title of the alert it showed, if any.
+    // Burn with `drive` chosen through this fixture's own pop-up walk.
     QString Burn(deviceRef drive) {
         ChooseDestination(drive);
-        const size_t before = alerts.shown().size();
-        window->BSburnDisc(nullptr);
-        Settle(50);
-        return alerts.shown().size() > before ? alerts.shown().back().title : QString();
-    }
-    bool TrayOpen(const char* drive) {
-        return registry->Recorder(IdOf(refs.at(drive)))->TrayOpen();
+        return PressBurn(*window);
     }
     // The handle the start would burn with, for `start` on the options sheet (or the window
     // itself); the sheet is cancelled and the handle let go afterwards by the caller.
@@ -87,12 +58,9 @@ class VideoBurnChecksTest : public VideoWindowFixture {
         window->BPRef = 0;
         window->runTimeSharedData = nullptr;
     }
-    void CancelOptions() { Button("BScancelBurnOptionsButton")->click(); }
     int IndexOf(const char* drive) {
         return gui::updatedDeviceList()->getIndexOfDeviceByRef(refs.at(drive));
     }
-
-    std::map<std::string, uint32_t> refs;
 };
 
 TEST_F(VideoBurnChecksTest, TheRulesInTheirOrder) {

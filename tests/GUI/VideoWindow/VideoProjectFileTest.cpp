@@ -64,12 +64,7 @@ TEST_F(VideoProjectFileTest, ARecorderProjectKeepsTheListAndTheDriveButNotTheTit
     EXPECT_EQ(SavedKeys(), (QStringList{"Destination Model", "Destination Path",
                                         "Destination Vendor", "Destination Version",
                                         "FSList Map"}));
-    const gui::DeviceListManager* drives = gui::updatedDeviceList();
-    const int index = drives->getIndexOfDeviceByRef(recorder);
-    EXPECT_EQ(file.DstVendor(), drives->vendorOfDriveByIndex(index));
-    EXPECT_EQ(file.DstModel(), drives->modelOfDriveByIndex(index));
-    EXPECT_EQ(file.DstVersion(), drives->versionOfDriveByIndex(index));
-    EXPECT_EQ(file.DstCDImagePath(), QString());
+    ExpectSavedDrive(file, recorder);
 
     auto reopened = Reopened(file);
     EXPECT_EQ(reopened->dstDriveRef, recorder);

@@ -1,20 +1,14 @@
 #include "tests/GUI/VideoWindow/VideoWindowFixture.h"
 
-#include <QDialog>
 #include <QFile>
 
 #include <filesystem>
 
-#include "GUI/Documents/DocumentTypes.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/ProjectWindow/LayoutNotifications.h"
-#include "GUI/Services/SharedState.h"
-#include "GUI/Services/TempFolderMgr.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
-#include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
 #include "Platform/Kit/Widgets/DragDrop/Pasteboard.h"
-#include "Platform/Kit/Widgets/Sheets/Sheet.h"
 #include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
 #include "tests/Engine/MPEG/ScannerHelpers.h"
 
@@ -22,20 +16,8 @@ namespace videowindowtest {
 
 using platform::kit::NotificationCenter;
 
-VideoWindowFixture::VideoWindowFixture() {
-    gui::registerProjectDocumentTypes();
-    gui::tmpFolderMgr = std::make_unique<TempFolderMgr>(
-        QString::fromLatin1(TempFolderMgr::kApplicationFolderName));
-}
-
 VideoWindowFixture::~VideoWindowFixture() {
     NotificationCenter::defaultCenter().removeObserver(this);
-    if (window != nullptr)
-        Until([&] { return !window->isBusy() && platform::kit::liveWorkers() == 0; },
-              "window idle");
-    window.reset();
-    platform::kit::Pasteboard::clearDrags();
-    gui::tmpFolderMgr.reset();
 }
 
 gui::MovieDiscWinCtlr& VideoWindowFixture::NewWindow(bool superVideoCD) {
@@ -125,14 +107,6 @@ int VideoWindowFixture::Posted(const QString& name) const {
     return static_cast<int>(posted_.count(name));
 }
 
-uint32_t VideoWindowFixture::PlugAndLaunch(platform::emulator::RecorderModel model,
-                                           std::shared_ptr<platform::emulator::Medium> medium) {
-    const uint32_t ref = Plug(std::move(model), std::move(medium));
-    Launch();
-    WaitForDiscs();
-    return ref;
-}
-
 void VideoWindowFixture::ChooseDestination(deviceRef writer) {
     auto* popUp =
         window->outlet<platform::kit::PopUpButton>(QStringLiteral("layoutDstDriveButton"));
@@ -144,27 +118,6 @@ void VideoWindowFixture::ChooseDestination(deviceRef writer) {
         item += drives.isSupportedDrive(i) && !drives.isISOImageWriter(i) ? 1 : 0;
     popUp->selectItemAtIndex(item);
     window->LayoutUpdateDrive(popUp);
-}
-
-bool VideoWindowFixture::Attached(const char* sheet) {
-    return platform::kit::Sheet::isAttached(window->outlet<QDialog>(QString::fromLatin1(sheet)));
-}
-
-QPushButton* VideoWindowFixture::Button(const char* name) {
-    return window->outlet<QPushButton>(QString::fromLatin1(name));
-}
-
-uint16_t VideoWindowFixture::DriveStatus(deviceRef drive) {
-    return gui::updatedDeviceList()->statusOfDevice(drive);
-}
-
-void VideoWindowFixture::ExpectIdle(deviceRef drive) {
-    Until([&] { return !window->isBusy(); }, "window idle");
-    EXPECT_EQ(DriveStatus(drive), gui::kDriveReady);
-    EXPECT_FALSE(Table().layoutIsBusy());
-    EXPECT_FALSE(window->layoutsLockedForBurn());
-    EXPECT_TRUE(window->outlet<QWidget>(QStringLiteral("layoutDstDriveButton"))->isEnabled());
-    EXPECT_EQ(window->waitForThreadTimer, nullptr);
 }
 
 }  // namespace videowindowtest

@@ -13,14 +13,12 @@
 
 #include "GUI/VideoLayout/VCDLayoutCtlr.h"
 #include "GUI/VideoWindow/VCDWinCtlr.h"
-#include "Platform/Emulator/Media/MediaFactories.h"
-#include "tests/GUI/ProjectWindow/support/ProjectWindowFixture.h"
+#include "tests/GUI/ProjectWindow/support/WindowFixture.h"
 
 namespace videowindowtest {
 
-class VideoWindowFixture : public projectwindowtest::ProjectWindowFixture {
+class VideoWindowFixture : public projectwindowtest::WindowFixture<gui::MovieDiscWinCtlr> {
   protected:
-    VideoWindowFixture();
     ~VideoWindowFixture() override;
 
     // A shown window of the kind (owned by the test, idle-waited at the end).
@@ -51,17 +49,9 @@ class VideoWindowFixture : public projectwindowtest::ProjectWindowFixture {
     QStringList PostedInOrder() const { return posted_; }
     void ClearPosted() { posted_.clear(); }
 
-    // A recorder holding `medium`, the drive list launched and the discs read.
-    uint32_t PlugAndLaunch(platform::emulator::RecorderModel model,
-                           std::shared_ptr<platform::emulator::Medium> medium);
     void ChooseDestination(deviceRef writer);
-    bool Attached(const char* sheet);
-    QPushButton* Button(const char* name);
-    uint16_t DriveStatus(deviceRef drive);
-    // The end of every refusal: drive ready, pop-up enabled, table editable, nothing busy.
-    void ExpectIdle(deviceRef drive);
-
-    std::unique_ptr<gui::MovieDiscWinCtlr> window;
+    // The end of every refusal, with the table editable.
+    void ExpectIdle(deviceRef drive) { ExpectIdleWith(Table(), drive); }
 
   private:
     void Observe();

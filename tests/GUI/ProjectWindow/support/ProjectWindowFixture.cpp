@@ -2,13 +2,17 @@
 
 #include <QCheckBox>
 
+#include "Engine/Burn/BurnHandle.h"
 #include "GUI/Defaults/ApplicationDefaults.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
+#include "GUI/Project/LayoutFileIO.h"
 #include "GUI/ProjectWindow/ProjectDocument.h"
 #include "GUI/ProjectWindow/StoredDestination.h"
+#include "Platform/Emulator/EmulatedRecorder.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
 #include "Platform/Kit/Widgets/Documents/DocumentController.h"
+#include "tests/GUI/ProjectWindow/support/DataBurn.h"
 
 namespace projectwindowtest {
 
@@ -61,6 +65,54 @@ void ProjectWindowFixture::ChooseDestination(gui::BaseLayoutWinCtlr& window, dev
                                                     : drives.getIndexOfDeviceByRef(writer);
     popUp->selectItemAtIndex(gui::popUpItemOfDrive(drives, index));
     window.LayoutUpdateDrive(popUp);
+}
+
+std::map<std::string, uint32_t> ProjectWindowFixture::PlugRecorders(
+    std::initializer_list<BurnCheckDisc> discs, const char* sessionFile) {
+    std::map<std::string, uint32_t> refs;
+    for (const BurnCheckDisc& disc : discs)
+        refs[disc.name] = Plug(disc.model(), platform::emulator::MakeBlankMedium(disc.kind));
+    Launch();
+    WaitForDiscs();
+    dir.WriteFile(sessionFile, "an earlier session\n");
+    for (const BurnCheckDisc& disc : discs) {
+        if (disc.state == BurnCheckDisc::Blank)
+            continue;
+        FS_Tree* tree = TreeOfFolder(dir.Path() / "session", "OLD");
+        DataBurnSettings settings;
+        settings.closeDisc = disc.state == BurnCheckDisc::Closed;
+        const DataBurn burn = BurnTree(tree, refs[disc.name], settings);
+        EXPECT_EQ(burn.error, 0) << disc.name;
+        BP_Delete(burn.ref);
+        termTree(tree);
+        // A sequential DVD-RW comes out of the engine closed; the disc under test is open.
+        if (disc.state == BurnCheckDisc::Appendable)
+            registry->Recorder(IdOf(refs[disc.name]))->CurrentMedium()->status =
+                platform::emulator::DiscStatus::Appendable;
+        gui::updatedDeviceList()->checkDiskStatusProgressRefresh(refs[disc.name], true);
+    }
+    Until([] { return gui::updatedDeviceList()->pendingRefreshes() == 0; }, "discs read");
+    return refs;
+}
+
+QString ProjectWindowFixture::PressBurn(gui::BaseLayoutWinCtlr& window) {
+    const size_t before = alerts.shown().size();
+    window.BSburnDisc(nullptr);
+    Settle(50);
+    return alerts.shown().size() > before ? alerts.shown().back().title : QString();
+}
+
+bool ProjectWindowFixture::TrayIsOpen(uint32_t drive) const {
+    return registry->Recorder(IdOf(drive))->TrayOpen();
+}
+
+void ProjectWindowFixture::ExpectSavedDrive(const LayoutFileIO& file, deviceRef drive) {
+    const gui::DeviceListManager* drives = gui::updatedDeviceList();
+    const int index = drives->getIndexOfDeviceByRef(drive);
+    EXPECT_EQ(file.DstVendor(), drives->vendorOfDriveByIndex(index));
+    EXPECT_EQ(file.DstModel(), drives->modelOfDriveByIndex(index));
+    EXPECT_EQ(file.DstVersion(), drives->versionOfDriveByIndex(index));
+    EXPECT_EQ(file.DstCDImagePath(), QString());
 }
 
 }  // namespace projectwindowtest

@@ -5,18 +5,32 @@
 
 #include <QString>
 
+#include <initializer_list>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "GUI/ProjectWindow/BaseLayoutWinCtlr.h"
 #include "Platform/Kit/Widgets/Sheets/Responders.h"
 #include "tests/GUI/DriveInfo/DriveInfoFixture.h"
 #include "tests/GUI/ProjectWindow/support/ReferenceWindows.h"
 
+class LayoutFileIO;
+
 namespace gui {
 class ProjectDocument;
 }
 
 namespace projectwindowtest {
+
+// A recorder of a burn-check test: its name, model, blank medium and what an earlier burn
+// left on it.
+struct BurnCheckDisc {
+    const char* name;
+    platform::emulator::RecorderModel (*model)();
+    platform::emulator::BlankKind kind;
+    enum { Blank, Appendable, Closed } state;
+};
 
 class ProjectWindowFixture : public driveinfotest::DriveInfoFixture {
   protected:
@@ -50,6 +64,18 @@ class ProjectWindowFixture : public driveinfotest::DriveInfoFixture {
     // Chooses `writer` (a recorder or kImageFileDeviceRef) in `window`'s destination pop-up,
     // as the user does.
     static void ChooseDestination(gui::BaseLayoutWinCtlr& window, deviceRef writer);
+    // Plugs one recorder per disc, launches, burns an earlier session holding `sessionFile`
+    // (closed where asked) on the used ones and waits until the drive list has read them all;
+    // their refs by name.
+    std::map<std::string, uint32_t> PlugRecorders(std::initializer_list<BurnCheckDisc> discs,
+                                                  const char* sessionFile = "session/old.txt");
+    // Presses Burn in `window` with its chosen destination; the title of the alert it showed,
+    // if any.
+    QString PressBurn(gui::BaseLayoutWinCtlr& window);
+    bool TrayIsOpen(uint32_t drive) const;
+    // `file` names `drive` as its destination, by the identity the drive list shows, and no
+    // image file.
+    static void ExpectSavedDrive(const LayoutFileIO& file, deviceRef drive);
 
     testsupport::ScopedStringTables texts;
     platform::kit::AlertResponder alerts;
