@@ -7,7 +7,6 @@ import json
 import os
 import plistlib
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
@@ -131,19 +130,6 @@ def expand(run, window, title):
     run.x.sync()
 
 
-def quit_without_saving(run):
-    """Quits through the File menu, answering Don't Save for each changed project."""
-    run.choose_menu_item(run.text("File Menu"), run.text("Quit Menu Item"))
-    deadline = time.monotonic() + run.timeout
-    while run.process.poll() is None and time.monotonic() < deadline:
-        button = run.find("push button", "Don't Save")
-        if button is not None:
-            run.press(button)
-        time.sleep(0.2)
-    if run.process.poll() != 0:
-        raise StepFailed("the program did not quit with 0 (%s)" % run.process.poll())
-
-
 def data_project_looks(options):
     """A layout three levels deep beside an imported earlier session (in red), then a
     DVD-Video project, as a person sees them."""
@@ -193,7 +179,7 @@ def data_project_looks(options):
         if sensitive(formats):
             raise StepFailed("the DVD-Video project's format pop-up can be changed")
         print("screenshot: %s" % run.screenshot("dvd-video"))
-        quit_without_saving(run)
+        run.end_by_quit(dont_save=True)
 
 
 if __name__ == "__main__":

@@ -14,7 +14,7 @@ import quillmar_e2e  # noqa: E402
 from burn_cases import text_of  # noqa: E402
 from project_steps import sensitive  # noqa: E402
 from preferences_cases import click  # noqa: E402
-from quillmar_e2e import Session, StepFailed, main  # noqa: E402
+from quillmar_e2e import Session, main  # noqa: E402
 
 
 def live_window(run):
@@ -98,15 +98,7 @@ def live_audio(options):
         # The recording panel is back once the result is closed.
         run.wait_for_control("push button", run.text("Live Record"), window)
         # The take is not saved: a person says Don't Save at quit.
-        run.choose_menu_item(run.text("File Menu"), run.text("Quit Menu Item"))
-        dont_save = run.wait_for(
-            lambda: next((button for button in run.find_all("push button")
-                          if "don" in button.name.lower() and "save" in button.name.lower()),
-                         None), "the save question at quit")
-        run.press(dont_save)
-        code = run.process.wait(timeout=run.timeout)
-        if code != 0:
-            raise StepFailed("the program quit with status %d" % code)
+        run.end_by_quit(dont_save=True)
 
 
 if __name__ == "__main__":

@@ -201,11 +201,21 @@ class Session:
                 pass
         return found
 
-    def end_by_quit(self):
-        """Quits through the File menu as a person does; the program must exit with 0."""
+    def end_by_quit(self, dont_save=False):
+        """Quits through the File menu as a person does; the program must exit with 0. With
+        `dont_save`, answers Don't Save to each question about a changed project."""
         self.choose_menu_item(self.text("File Menu"), self.text("Quit Menu Item"))
+        deadline = time.monotonic() + self.timeout
+        while dont_save and self.process.poll() is None and time.monotonic() < deadline:
+            try:
+                button = self.find("push button", "Don't Save")
+                if button is not None:
+                    self.press(button)
+            except GLib.Error:  # the program went away while it was being looked at
+                pass
+            time.sleep(0.2)
         try:
-            code = self.process.wait(timeout=self.timeout)
+            code = self.process.wait(timeout=max(deadline - time.monotonic(), 0.1))
         except subprocess.TimeoutExpired:
             raise StepFailed("the program did not quit within %.0f s" % self.timeout)
         if code != 0:
