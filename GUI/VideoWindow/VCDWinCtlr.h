@@ -68,7 +68,6 @@ class MovieDiscWinCtlr : public BaseLayoutWinCtlr {
     int DestinationIndex() const;
     // The writer chosen in the destination pop-up (dstDriveRef without a pop-up).
     deviceRef SelectedDestination();
-    void SelectStoredDestination(LayoutFileIO& layoutFile);
 
     MovieDiscKind kind_;
     std::unique_ptr<VCDLayoutCtlr> table_;
