@@ -3,6 +3,11 @@
 #include <QCheckBox>
 #include <QPushButton>
 
+#include <cstdio>
+
+#include "Engine/Burn/BurnHandle.h"
+#include "Engine/Burn/BurnSettings.h"
+#include "Engine/BurnThreads/BurnStart.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/ProjectWindow/BaseLayoutWinCtlr.h"
 #include "GUI/Strings/GuiStrings.h"
@@ -42,6 +47,40 @@ void prepareCDSpeedAndButtons(BaseLayoutWinCtlr& window) {
     session->setShortcut(QKeySequence());
     platform::kit::setKeyEquivalent(disc, QStringLiteral("\r"));
     platform::kit::setKeyEquivalent(session, QStringLiteral("s"));
+}
+
+void takeCloseDiscMethod(BaseLayoutWinCtlr& window, QObject* sender) {
+    if (sender != nullptr && sender != window.window() &&
+        BaseLayoutWinCtlr::isRecorderDestination(window.dstDriveRef))
+        window.closeDiscMethod = platform::kit::tag(sender) == 1 ? 1 : 2;
+}
+
+bool createBurnHandle(BaseLayoutWinCtlr& window, BurnType type) {
+    window.BPRef = BP_Create(type, &window.runTimeSharedData, 1);
+    if (window.BPRef != 0)
+        return true;
+    std::fputs("BP_Create error....\n", stderr);
+    window.abandonBurn();
+    return false;
+}
+
+void setCDDestination(BaseLayoutWinCtlr& window, deviceRef writer) {
+    const ::BPRef handle = window.BPRef;
+    BP_SetDstDevice(handle, writer);
+    BP_SetSimulate(handle, window.simulateWrite);
+    if (writer == kImageFileDeviceRef) {
+        BP_SetDstImageFilePath(handle, window.cdImageWriterPath.toUtf8().constData(), 1);
+        BP_SetSimulate(handle, false);
+    } else if (window.closeDiscMethod == 1) {
+        BP_SetCloseDisc(handle, true);
+    }
+}
+
+void burnOnHandle(BaseLayoutWinCtlr& window) {
+    window.BaseLayoutWinCtlr::BSstartDiscBurn(window.window());
+    const int16_t code = BP_Burn(window.BPRef);
+    if (code != 0)
+        window.burnStartFailed(code, MMC_SenseData{});
 }
 
 }  // namespace gui
