@@ -21,7 +21,7 @@ bool AudioWinCtlr::applyBurnSettings(QObject* sender) {
     takeCloseDiscMethod(*this, sender);
     if (!validateBurningOptions())
         return false;
-    const deviceRef writer = DestinationWriter();
+    const deviceRef writer = destinationWriter(*this);
     const bool imageFile = writer == kImageFileDeviceRef;
     // A handle an earlier pass left behind goes before the new one.
     if (BPRef != 0 && burnTimer == nullptr) {
@@ -42,7 +42,7 @@ bool AudioWinCtlr::applyBurnSettings(QObject* sender) {
     facts.writer = writer;
     if (drives != nullptr) {
         facts.writesCDText = drives->driveSupportCDText(drives->getIndexOfDeviceByRef(writer));
-        facts.hasBurnProof = drives->driveSupportBurnProof(DestinationIndex());
+        facts.hasBurnProof = drives->driveSupportBurnProof(destinationIndex(*this));
     }
     applyAudioCDText(BPRef, useCDText, facts,
                      audioList_ != nullptr ? audioList_->getDiscCDText() : nullptr);

@@ -95,7 +95,7 @@ bool DataWinCtlr::applyBurnSettings(QObject* sender) {
     BP_SetOverburnBlocks(BPRef, agreedOverburnBlocks());
     BP_SetBurnProof(BPRef, bufferUnderRunOn);
     if (const DeviceListManager* drives = updatedDeviceList();
-        recorder && drives != nullptr && !drives->driveSupportBurnProof(DestinationIndex()))
+        recorder && drives != nullptr && !drives->driveSupportBurnProof(destinationIndex(*this)))
         BP_SetBurnProofType(BPRef, 0);
     return true;
 }

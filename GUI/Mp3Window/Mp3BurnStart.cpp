@@ -40,7 +40,7 @@ void Mp3WinCtlr::BSstartDiscBurn(QObject* sender) {
     BP_SetSAO(BPRef, useSAO);
     BP_SetBurnProof(BPRef, bufferUnderRunOn);
     if (const DeviceListManager* drives = updatedDeviceList();
-        recorder && drives != nullptr && !drives->driveSupportBurnProof(DestinationIndex()))
+        recorder && drives != nullptr && !drives->driveSupportBurnProof(destinationIndex(*this)))
         BP_SetBurnProofType(BPRef, 0);
     burnOnHandle(*this);
 }

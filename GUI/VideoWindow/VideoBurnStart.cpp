@@ -43,7 +43,7 @@ bool MovieDiscWinCtlr::applyBurnSettings(QObject* sender) {
     const auto* menus = outlet<QCheckBox>(QStringLiteral("vcdMenuEnableSwitch"));
     BP_SetCreateMenu4VCD(BPRef, menus != nullptr && menus->checkState() != Qt::Unchecked);
     if (const DeviceListManager* drives = updatedDeviceList();
-        drives != nullptr && !drives->driveSupportBurnProof(DestinationIndex()))
+        drives != nullptr && !drives->driveSupportBurnProof(destinationIndex(*this)))
         BP_SetBurnProofType(BPRef, 0);
     return true;
 }
