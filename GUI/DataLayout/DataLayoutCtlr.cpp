@@ -2,16 +2,13 @@
 
 #include <QFileInfo>
 
-#include <sys/stat.h>
 #include <algorithm>
 
 #include "GUI/DataLayout/DataItemInfo.h"
 #include "GUI/DataLayout/LayoutDrags.h"
 #include "GUI/DataLayout/OutlineRows.h"
-#include "GUI/ProjectWindow/LayoutNotifications.h"
 #include "GUI/Services/VYRUtils.h"
 #include "GUI/Strings/GuiStrings.h"
-#include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 
 namespace gui {
 namespace {
@@ -20,18 +17,11 @@ using platform::kit::kRootItem;
 using platform::kit::OutlineItem;
 using platform::kit::OutlineView;
 
-using datalayout::kNameColumn;
-using datalayout::kSizeColumn;
-
 // The live models, so that a drop can find another outline's model without touching a
 // window that is gone.
 std::vector<DataLayoutCtlr*>& LiveModels() {
     static std::vector<DataLayoutCtlr*> models;
     return models;
-}
-
-OutlineItem ItemOf(FS_Node* node) {
-    return reinterpret_cast<OutlineItem>(node);
 }
 
 }  // namespace
@@ -78,7 +68,7 @@ void DataLayoutCtlr::setTreeData(FS_Tree* tree) {
     draggedNodes_.clear();
     if (view_ != nullptr) {
         view_->reloadData();
-        view_->expandItem(ItemOf(GetRootTreeNode(treeData_)));
+        view_->expandItem(datalayout::itemOfNode(GetRootTreeNode(treeData_)));
     }
 }
 

@@ -16,16 +16,11 @@
 namespace gui {
 namespace {
 
-using platform::kit::kRootItem;
 using platform::kit::OutlineItem;
 using platform::kit::OutlineView;
 
 using datalayout::kNameColumn;
 using datalayout::kSizeColumn;
-
-OutlineItem ItemOf(FS_Node* node) {
-    return reinterpret_cast<OutlineItem>(node);
-}
 
 }  // namespace
 
@@ -55,12 +50,12 @@ void OutlineLayoutCtlr<Model>::install(OutlineView& view) {
     view.registerForDraggedTypes(acceptedDragTypes());
     view.setDelegate(this);
     view.setDataSource(this);
-    view.expandItem(ItemOf(GetRootTreeNode(treeData_)));
+    view.expandItem(datalayout::itemOfNode(GetRootTreeNode(treeData_)));
 }
 
 template <class Model>
 FS_Node* OutlineLayoutCtlr<Model>::NodeOf(OutlineItem item) const {
-    return item == kRootItem ? GetRootTreeNode(treeData_) : reinterpret_cast<FS_Node*>(item);
+    return datalayout::nodeOfItem(treeData_, item);
 }
 
 template <class Model>

@@ -1,34 +1,15 @@
 #include "GUI/Mp3Layout/Mp3LayoutCtlr.h"
 
-#include <QFile>
-#include <QFileInfo>
-
-#include <sys/stat.h>
 #include <algorithm>
 
 #include "GUI/DataLayout/DataItemInfo.h"
-#include "GUI/DataLayout/LayoutDrags.h"
 #include "GUI/DataLayout/OutlineRows.h"
 #include "GUI/Mp3Layout/Mp3AacConversion.h"
-#include "GUI/ProjectWindow/LayoutNotifications.h"
 #include "GUI/Services/VYRUtils.h"
-#include "GUI/Strings/GuiStrings.h"
-#include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "Platform/Kit/Core/Resources/Bundle.h"
 
 namespace gui {
 namespace {
-
-using platform::kit::kRootItem;
-using platform::kit::OutlineItem;
-using platform::kit::OutlineView;
-
-using datalayout::kNameColumn;
-using datalayout::kSizeColumn;
-
-OutlineItem ItemOf(FS_Node* node) {
-    return reinterpret_cast<OutlineItem>(node);
-}
 
 // The live models, so that a drop finds another MP3 outline's model without touching a
 // window that is gone.
@@ -88,7 +69,7 @@ void Mp3LayoutCtlr::setTreeData(FS_Tree* tree) {
     draggedNodes_.clear();
     updateMp3Tree();
     if (view_ != nullptr)
-        view_->expandItem(ItemOf(GetRootTreeNode(treeData_)));
+        view_->expandItem(datalayout::itemOfNode(GetRootTreeNode(treeData_)));
 }
 
 void Mp3LayoutCtlr::setupNodeInfo(FS_Node* node) {
