@@ -3,6 +3,7 @@
 #include <QCheckBox>
 
 #include "GUI/AudioLayout/AudioLayoutCtlr.h"
+#include "GUI/ProjectWindow/CDBurnPress.h"
 #include "GUI/ProjectWindow/ProjectWindowParts.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Widgets/Controls/Drawer.h"
@@ -68,10 +69,7 @@ void AudioWinCtlr::awakeFromNib() {
         audioList_->setCopyToHDOn(swapAudioToHD);
     if (firstLayoutFile != nullptr)
         loadLayout(*firstLayoutFile);
-    if (auto* cdText = outlet<QCheckBox>(QStringLiteral("BScdTextSwitch"))) {
-        cdText->setEnabled(true);
-        cdText->setVisible(true);
-    }
+    showCDTextSwitch(*this);
     if (auto* convert = outlet<QWidget>(QStringLiteral("convertButton")))
         convert->setEnabled(false);
     ALrefreshAudio();
@@ -97,12 +95,7 @@ QString AudioWinCtlr::windowTitleForDocumentDisplayName(const QString& displayNa
 }
 
 void AudioWinCtlr::BSToggleSmartSwitch(QObject* sender) {
-    auto* smart = outlet<QCheckBox>(QStringLiteral("BSsmartSwitch"));
-    if (smart != nullptr && smart->isChecked()) {
-        if (auto* sao = outlet<QCheckBox>(QStringLiteral("BSsaoSwitch")))
-            sao->setChecked(true);
-        useSAO = true;
-    }
+    takeSmartSAO(*this);
     BaseLayoutWinCtlr::BSToggleSmartSwitch(sender);
     // The switches show what the burn will do: an audio disc burns session at once, with the
     // CD-Text the layout holds.

@@ -49,6 +49,22 @@ void prepareCDSpeedAndButtons(BaseLayoutWinCtlr& window) {
     platform::kit::setKeyEquivalent(session, QStringLiteral("s"));
 }
 
+void showCDTextSwitch(BaseLayoutWinCtlr& window) {
+    if (auto* cdText = window.outlet<QCheckBox>(QStringLiteral("BScdTextSwitch"))) {
+        cdText->setEnabled(true);
+        cdText->setVisible(true);
+    }
+}
+
+void takeSmartSAO(BaseLayoutWinCtlr& window) {
+    auto* smart = window.outlet<QCheckBox>(QStringLiteral("BSsmartSwitch"));
+    if (smart == nullptr || !smart->isChecked())
+        return;
+    if (auto* sao = window.outlet<QCheckBox>(QStringLiteral("BSsaoSwitch")))
+        sao->setChecked(true);
+    window.useSAO = true;
+}
+
 void takeCloseDiscMethod(BaseLayoutWinCtlr& window, QObject* sender) {
     if (sender != nullptr && sender != window.window() &&
         BaseLayoutWinCtlr::isRecorderDestination(window.dstDriveRef))

@@ -19,6 +19,12 @@ int destinationIndex(const BaseLayoutWinCtlr& window);
 // start buttons' keys: Return burns the disc, Command-S a session.
 void prepareCDSpeedAndButtons(BaseLayoutWinCtlr& window);
 
+// The options sheet's CD-Text switch shown and enabled, for a window whose disc carries
+// audio tracks.
+void showCDTextSwitch(BaseLayoutWinCtlr& window);
+// With the smart switch on a CD burns session at once: the SAO switch ticked and useSAO on.
+void takeSmartSAO(BaseLayoutWinCtlr& window);
+
 // A start button's tag 1 closes the disc, another leaves it open. The image writer's start
 // comes from the timer with the window as sender: it keeps the method chosen before.
 void takeCloseDiscMethod(BaseLayoutWinCtlr& window, QObject* sender);
