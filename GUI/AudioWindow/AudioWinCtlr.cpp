@@ -59,11 +59,7 @@ void AudioWinCtlr::awakeFromNib() {
         return;
     m_awoke = true;
     BaseLayoutWinCtlr::awakeFromNib();
-    if (auto* view = outlet<TableView>(QStringLiteral("audioLayoutView"))) {
-        platform::kit::NotificationCenter::defaultCenter().addObserver(
-            this, platform::kit::kTableViewSelectionDidChangeNotification, view,
-            [this](const platform::kit::Notification& n) { ALtableViewSelectionDidChange(n); });
-    }
+    ALobserveTableSelection();
     // The list copies CD tracks to disk exactly when the window waits for those copies.
     if (audioList_ != nullptr)
         audioList_->setCopyToHDOn(swapAudioToHD);

@@ -115,11 +115,7 @@ void DataAudioWinCtlr::awakeFromNib() {
         return;
     m_awoke = true;
     BaseLayoutWinCtlr::awakeFromNib();
-    if (auto* view = outlet<TableView>(QStringLiteral("audioLayoutView"))) {
-        platform::kit::NotificationCenter::defaultCenter().addObserver(
-            this, platform::kit::kTableViewSelectionDidChangeNotification, view,
-            [this](const platform::kit::Notification& n) { ALtableViewSelectionDidChange(n); });
-    }
+    ALobserveTableSelection();
     showCDTextSwitch(*this);
     SetCDXASwitch(kind_.cdxaAlwaysOn, false);
     if (auto* popUp = outlet<platform::kit::PopUpButton>(QStringLiteral("formatButton")))
