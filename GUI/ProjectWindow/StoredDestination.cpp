@@ -23,18 +23,20 @@ int popUpItemOfDrive(const DeviceListManager& drives, int index, IsoWriterEntry 
     return item;
 }
 
-void storeDestination(const BaseLayoutWinCtlr& window, LayoutFileIO& layoutFile) {
+void storeDestination(const BaseLayoutWinCtlr& window, LayoutFileIO& layoutFile,
+                      IsoWriterEntry iso) {
     const DeviceListManager* drives = updatedDeviceList();
     const deviceRef destination = window.dstDriveRef;
     if (destination == kImageFileDeviceRef) {
         layoutFile.SetDstDeviceModelVersionImagePath({}, {}, {}, window.cdImageWriterPath);
-    } else if (destination == kIsoWriterDeviceRef) {
+    } else if (destination == kIsoWriterDeviceRef && iso == IsoWriterEntry::kListed) {
         // Under both keys: older readers take the path, the ISO key tells the writer apart.
         layoutFile.SetDstDeviceModelVersionImagePath({}, {}, {}, window.ISOImageWriterPath);
         layoutFile.SetDstISOImagePath(window.ISOImageWriterPath);
     } else if (const int index = drives != nullptr ? drives->getIndexOfDeviceByRef(destination)
                                                    : 0;
-               drives != nullptr && drives->getDeviceRefByIndex(index) == destination) {
+               drives != nullptr && BaseLayoutWinCtlr::isRecorderDestination(destination) &&
+               drives->getDeviceRefByIndex(index) == destination) {
         // The index is 0 also for a recorder no longer listed: that one stores no drive
         // rather than the first entry's names.
         layoutFile.SetDstDeviceModelVersionImagePath(drives->vendorOfDriveByIndex(index),
