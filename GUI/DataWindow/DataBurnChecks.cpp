@@ -121,11 +121,7 @@ void DataWinCtlr::dvdRMediaAppendEndSheet(int returnCode) {
 void DataWinCtlr::PrepareSpeedAndButtons() {
     if (discInfo == nullptr)
         return;
-    const int index = destinationIndex(*this);
-    deviceSpeed = speedMaskForDisc(*discInfo, index);
-    setupSpeedSlider(index);
-    if (auto* recommended = outlet<QCheckBox>(QStringLiteral("BSrecommendedSwitch")))
-        recommended->setChecked(true);
+    fitSpeedToDisc(*this);
     auto* session = outlet<QPushButton>(QStringLiteral("BSburnSessionButton"));
     auto* disc = outlet<QPushButton>(QStringLiteral("BSburnDiscButton"));
     if (session == nullptr || disc == nullptr)

@@ -95,11 +95,7 @@ bool Mp3WinCtlr::BurnLayout() {
         RestoreAfterRefusal();
         return false;
     }
-    const int index = destinationIndex(*this);
-    deviceSpeed = speedMaskForDisc(*discInfo, index);
-    setupSpeedSlider(index);
-    if (auto* recommended = outlet<QCheckBox>(QStringLiteral("BSrecommendedSwitch")))
-        recommended->setChecked(true);
+    fitSpeedToDisc(*this);
     if (auto* session = outlet<QPushButton>(QStringLiteral("BSburnSessionButton")))
         platform::kit::setKeyEquivalent(session, QStringLiteral("\r"));
     if (auto* disc = outlet<QPushButton>(QStringLiteral("BSburnDiscButton")))

@@ -30,6 +30,15 @@ int destinationIndex(const BaseLayoutWinCtlr& window) {
     return drives != nullptr ? drives->getIndexOfDeviceByRef(window.dstDriveRef) : 0;
 }
 
+void fitSpeedToDisc(BaseLayoutWinCtlr& window) {
+    const int index = destinationIndex(window);
+    if (window.discInfo != nullptr)
+        window.deviceSpeed = window.speedMaskForDisc(*window.discInfo, index);
+    window.setupSpeedSlider(index);
+    if (auto* recommended = window.outlet<QCheckBox>(QStringLiteral("BSrecommendedSwitch")))
+        recommended->setChecked(true);
+}
+
 void prepareCDSpeedAndButtons(BaseLayoutWinCtlr& window) {
     const DeviceListManager* drives = updatedDeviceList();
     const int index = destinationIndex(window);

@@ -1,6 +1,6 @@
 #pragma once
-// Steps the windows that burn a CD share around their Burn press: the chosen writer, the
-// speed and start buttons fitted to the disc, and the start on a new handle.
+// Steps the project windows share around their Burn press: the chosen writer, the speed and
+// start buttons fitted to the disc (a CD's by its kind), and the start on a new handle.
 
 #include "Engine/Burn/BurnTypes.h"
 #include "Engine/Device/DeviceTypes.h"
@@ -15,6 +15,9 @@ class BaseLayoutWinCtlr;
 deviceRef destinationWriter(BaseLayoutWinCtlr& window);
 // The destination's index in the drive list (0 when it is not listed).
 int destinationIndex(const BaseLayoutWinCtlr& window);
+// The drive's speed mask for the disc in it (when there is one), the slider, and the
+// recommended switch ticked.
+void fitSpeedToDisc(BaseLayoutWinCtlr& window);
 // The CD's speeds (rewritable or write-once), the slider, the recommended switch, and the
 // start buttons' keys: Return burns the disc, Command-S a session.
 void prepareCDSpeedAndButtons(BaseLayoutWinCtlr& window);

@@ -73,12 +73,7 @@ deviceRef MovieDiscWinCtlr::SelectedDestination() {
 }
 
 void MovieDiscWinCtlr::PrepareRecorder() {
-    const int index = destinationIndex(*this);
-    if (discInfo != nullptr)
-        deviceSpeed = speedMaskForDisc(*discInfo, index);
-    setupSpeedSlider(index);
-    if (auto* recommended = outlet<QCheckBox>(QStringLiteral("BSrecommendedSwitch")))
-        recommended->setChecked(true);
+    fitSpeedToDisc(*this);
     if (auto* disc = outlet<QPushButton>(QStringLiteral("BSburnDiscButton")))
         platform::kit::setKeyEquivalent(disc, QStringLiteral("\r"));
     if (auto* session = outlet<QPushButton>(QStringLiteral("BSburnSessionButton")))
