@@ -1,8 +1,6 @@
 #include "GUI/AudioLayout/AudioLayoutCtlr.h"
 
 #include <QFileInfo>
-#include <QPainter>
-#include <QPixmap>
 
 #include <algorithm>
 
@@ -12,6 +10,7 @@
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "Platform/Kit/Core/Resources/Bundle.h"
+#include "Platform/Kit/Widgets/Drawing/PaintHelpers.h"
 #include "Platform/Kit/Widgets/Workspace/Workspace.h"
 
 namespace gui {
@@ -38,17 +37,6 @@ QStringList PauseTitles() {
     for (int seconds = 0; seconds <= kLongestPause; ++seconds)
         titles << QString::number(seconds);
     return titles;
-}
-
-// `icon` drawn at the origin of a transparent image of `size`.
-QIcon IconOfSize(const QIcon& icon, QSize size) {
-    QPixmap canvas(size);
-    canvas.fill(Qt::transparent);
-    QPainter painter(&canvas);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawPixmap(0, 0, icon.pixmap(size));
-    painter.end();
-    return QIcon(canvas);
 }
 
 }  // namespace
@@ -154,7 +142,7 @@ QIcon AudioLayoutCtlr::iconImageOfSizePath(QSize size, const QString& path) {
         icon = platform::kit::Bundle::main().image(QStringLiteral("FSIconImage-Default"));
     if (icon.isNull())
         return {};
-    return IconOfSize(icon, size);
+    return platform::kit::iconOfSize(icon, size);
 }
 
 bool AudioLayoutCtlr::isFolder(const QString& path) {

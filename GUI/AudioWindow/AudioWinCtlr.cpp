@@ -3,6 +3,7 @@
 #include <QCheckBox>
 
 #include "GUI/AudioLayout/AudioLayoutCtlr.h"
+#include "GUI/ProjectWindow/CDBurnPress.h"
 #include "GUI/ProjectWindow/ProjectWindowParts.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Widgets/Controls/Drawer.h"
@@ -58,20 +59,13 @@ void AudioWinCtlr::awakeFromNib() {
         return;
     m_awoke = true;
     BaseLayoutWinCtlr::awakeFromNib();
-    if (auto* view = outlet<TableView>(QStringLiteral("audioLayoutView"))) {
-        platform::kit::NotificationCenter::defaultCenter().addObserver(
-            this, platform::kit::kTableViewSelectionDidChangeNotification, view,
-            [this](const platform::kit::Notification& n) { ALtableViewSelectionDidChange(n); });
-    }
+    ALobserveTableSelection();
     // The list copies CD tracks to disk exactly when the window waits for those copies.
     if (audioList_ != nullptr)
         audioList_->setCopyToHDOn(swapAudioToHD);
     if (firstLayoutFile != nullptr)
         loadLayout(*firstLayoutFile);
-    if (auto* cdText = outlet<QCheckBox>(QStringLiteral("BScdTextSwitch"))) {
-        cdText->setEnabled(true);
-        cdText->setVisible(true);
-    }
+    showCDTextSwitch(*this);
     if (auto* convert = outlet<QWidget>(QStringLiteral("convertButton")))
         convert->setEnabled(false);
     ALrefreshAudio();
@@ -97,12 +91,7 @@ QString AudioWinCtlr::windowTitleForDocumentDisplayName(const QString& displayNa
 }
 
 void AudioWinCtlr::BSToggleSmartSwitch(QObject* sender) {
-    auto* smart = outlet<QCheckBox>(QStringLiteral("BSsmartSwitch"));
-    if (smart != nullptr && smart->isChecked()) {
-        if (auto* sao = outlet<QCheckBox>(QStringLiteral("BSsaoSwitch")))
-            sao->setChecked(true);
-        useSAO = true;
-    }
+    takeSmartSAO(*this);
     BaseLayoutWinCtlr::BSToggleSmartSwitch(sender);
     // The switches show what the burn will do: an audio disc burns session at once, with the
     // CD-Text the layout holds.

@@ -53,13 +53,6 @@ class AudioWinCtlr : public BaseLayoutWinCtlr {
     AudioWinCtlr(const QString& layoutName, int32_t layoutType);
 
   private:
-    // The speed for the disc and the options sheet's start buttons (Burn Disc the default).
-    void PrepareSpeedAndButtons();
-    // The writer the destination pop-up's choice stands for.
-    deviceRef DestinationWriter();
-    // The destination's index in the drive list (0 when it is not listed).
-    int DestinationIndex() const;
-
     std::unique_ptr<AudioLayoutCtlr> audioList_;
 };
 

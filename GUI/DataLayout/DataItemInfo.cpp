@@ -1,12 +1,11 @@
 #include "GUI/DataLayout/DataItemInfo.h"
 
 #include <QFileInfo>
-#include <QPainter>
-#include <QPixmap>
 
 #include <new>
 
 #include "Platform/Kit/Core/Resources/Bundle.h"
+#include "Platform/Kit/Widgets/Drawing/PaintHelpers.h"
 #include "Platform/Kit/Widgets/Workspace/Workspace.h"
 
 namespace gui {
@@ -71,13 +70,7 @@ QIcon dataItemIcon(FS_Tree* tree, QSize size, const QString& path, FS_Node* node
         chosen = Bundle::main().image(QStringLiteral("Folder"));
     if (chosen.isNull())
         return {};
-    QPixmap canvas(size);
-    canvas.fill(Qt::transparent);
-    QPainter painter(&canvas);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawPixmap(0, 0, chosen.pixmap(size));
-    painter.end();
-    return QIcon(canvas);
+    return platform::kit::iconOfSize(chosen, size);
 }
 
 }  // namespace gui

@@ -2,16 +2,13 @@
 
 #include <QFileInfo>
 
-#include <sys/stat.h>
 #include <algorithm>
 
 #include "GUI/DataLayout/DataItemInfo.h"
 #include "GUI/DataLayout/LayoutDrags.h"
 #include "GUI/DataLayout/OutlineRows.h"
-#include "GUI/ProjectWindow/LayoutNotifications.h"
 #include "GUI/Services/VYRUtils.h"
 #include "GUI/Strings/GuiStrings.h"
-#include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 
 namespace gui {
 namespace {
@@ -20,9 +17,6 @@ using platform::kit::kRootItem;
 using platform::kit::OutlineItem;
 using platform::kit::OutlineView;
 
-using datalayout::kNameColumn;
-using datalayout::kSizeColumn;
-
 // The live models, so that a drop can find another outline's model without touching a
 // window that is gone.
 std::vector<DataLayoutCtlr*>& LiveModels() {
@@ -30,64 +24,29 @@ std::vector<DataLayoutCtlr*>& LiveModels() {
     return models;
 }
 
-OutlineItem ItemOf(FS_Node* node) {
-    return reinterpret_cast<OutlineItem>(node);
-}
-
 }  // namespace
 
-DataLayoutCtlr::DataLayoutCtlr() : treeData_(initTree(nullptr)) {
-    SetIsExpandedNode(GetRootTreeNode(treeData_), true);
+DataLayoutCtlr::DataLayoutCtlr() {
     LiveModels().push_back(this);
 }
 
 DataLayoutCtlr::~DataLayoutCtlr() {
     std::erase(LiveModels(), this);
-    if (view_ != nullptr && view_->dataSource() == this) {
-        view_->setDataSource(nullptr);
-        view_->setDelegate(nullptr);
-    }
-    termTree(treeData_);
 }
 
-void DataLayoutCtlr::install(OutlineView& view) {
-    view_ = &view;
-    if (view.tableColumns().empty()) {
-        view.addTableColumn(
-            {kNameColumn, GuiString(GuiKey("Name Column")), platform::kit::ColumnKind::Text, true},
-            240);
-        view.addTableColumn({kSizeColumn, GuiString(GuiKey("Size Column"))});
-    }
-    view.registerForDraggedTypes({platform::kit::kFilenamesPboardType, layoutDragType(),
-                                  datalayout::kSessionImportTableViewPboardType});
-    view.setDelegate(this);
-    view.setDataSource(this);
-    view.expandItem(ItemOf(GetRootTreeNode(treeData_)));
+QStringList DataLayoutCtlr::acceptedDragTypes() const {
+    return {platform::kit::kFilenamesPboardType, layoutDragType(),
+            datalayout::kSessionImportTableViewPboardType};
 }
 
 DataLayoutCtlr* DataLayoutCtlr::forView(const QObject* view) {
     if (view == nullptr)
         return nullptr;
     for (DataLayoutCtlr* model : LiveModels()) {
-        if (static_cast<const QObject*>(model->view_) == view)
+        if (static_cast<const QObject*>(model->view_.data()) == view)
             return model;
     }
     return nullptr;
-}
-
-FS_Node* DataLayoutCtlr::NodeOf(OutlineItem item) const {
-    return item == kRootItem ? GetRootTreeNode(treeData_) : reinterpret_cast<FS_Node*>(item);
-}
-
-void DataLayoutCtlr::Post(const QString& name) {
-    platform::kit::NotificationCenter::defaultCenter().post(name, static_cast<QObject*>(view_));
-}
-
-void DataLayoutCtlr::ReloadClearingSelection() {
-    if (view_ == nullptr)
-        return;
-    view_->deselectAll();
-    view_->reloadData();
 }
 
 const QString& DataLayoutCtlr::layoutDragType() const {
@@ -109,7 +68,7 @@ void DataLayoutCtlr::setTreeData(FS_Tree* tree) {
     draggedNodes_.clear();
     if (view_ != nullptr) {
         view_->reloadData();
-        view_->expandItem(ItemOf(GetRootTreeNode(treeData_)));
+        view_->expandItem(datalayout::itemOfNode(GetRootTreeNode(treeData_)));
     }
 }
 
@@ -119,20 +78,6 @@ void DataLayoutCtlr::setupNodeInfo(FS_Node* node) {
 
 QIcon DataLayoutCtlr::iconImageOfSizePathNode(QSize size, const QString& path, FS_Node* node) {
     return dataItemIcon(treeData_, size, path, node);
-}
-
-bool DataLayoutCtlr::isFolder(const QString& path) {
-    return QFileInfo(path).isDir();
-}
-
-bool DataLayoutCtlr::isSymLink(const QString& path) {
-    struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
-}
-
-void DataLayoutCtlr::setNewFilter(const QString& filter) {
-    if (!filter.isEmpty())
-        filterExtension_ = filter;
 }
 
 bool DataLayoutCtlr::filterTest(const QString& path) {
@@ -165,13 +110,6 @@ void DataLayoutCtlr::CCIterateFolderParentNode(const FSRef& folder, FS_Node* par
     CCIterateFolder(folder, parent);
 }
 
-bool DataLayoutCtlr::isDescendantOfNodeInArray(FS_Node* node, const std::vector<FS_Node*>& nodes) {
-    if (node == nullptr)
-        return true;
-    return std::any_of(nodes.begin(), nodes.end(),
-                       [node](FS_Node* item) { return IsDescendant(node, item) != 0; });
-}
-
 void DataLayoutCtlr::recursiveAddNodeChildrenWithoutImportUseParent(FS_Node* source,
                                                                     FS_Node* destination) {
     const uint32_t count = GetNumberOfChildren(source);
@@ -200,78 +138,11 @@ void DataLayoutCtlr::recursiveAddNodeChildrenWithoutImportUseParent(FS_Node* sou
     }
 }
 
-// ---- data source ----
-
-int DataLayoutCtlr::outlineViewNumberOfChildrenOfItem(OutlineView&, OutlineItem item) {
-    return datalayout::outlineChildCount(treeData_, item);
-}
-
-OutlineItem DataLayoutCtlr::outlineViewChildOfItem(OutlineView&, int index, OutlineItem item) {
-    return datalayout::outlineChild(treeData_, index, item);
-}
-
-bool DataLayoutCtlr::outlineViewIsItemExpandable(OutlineView&, OutlineItem item) {
-    return datalayout::outlineExpandable(treeData_, item);
-}
-
-bool DataLayoutCtlr::outlineViewShouldExpandItem(OutlineView&, OutlineItem item) {
-    return IsFolderNode(NodeOf(item)) != 0;
-}
-
-QVariant DataLayoutCtlr::outlineViewObjectValueForTableColumnByItem(OutlineView&,
-                                                                    const QString& column,
-                                                                    OutlineItem item) {
-    return datalayout::outlineValue(treeData_, column, item);
-}
-
-bool DataLayoutCtlr::outlineViewShouldEditTableColumnItem(OutlineView&, const QString& column,
-                                                          OutlineItem) {
-    return column == kNameColumn;
-}
-
-void DataLayoutCtlr::outlineViewSetObjectValueForTableColumnByItem(OutlineView&,
-                                                                   const QVariant& value,
-                                                                   const QString& column,
-                                                                   OutlineItem item) {
-    if (column != kNameColumn)
-        return;
-    const datalayout::Renamed renamed = datalayout::renameItem(treeData_, NodeOf(item), value);
-    if (renamed != datalayout::Renamed::kNothing)
-        Post(PYQ_LayoutChangedNotification);
-    if (renamed == datalayout::Renamed::kVolume)
-        Post(PYQ_DataRootNodeChangedNotification);
-    ReloadClearingSelection();
-}
-
-void DataLayoutCtlr::outlineViewWillDisplayCellForTableColumnItem(OutlineView&,
-                                                                  platform::kit::Cell& cell,
-                                                                  const QString& column,
-                                                                  OutlineItem item) {
-    FS_Node* node = NodeOf(item);
-    if (column == kSizeColumn) {
-        cell.textColor = Qt::blue;
-        return;
-    }
-    if (column != kNameColumn)
-        return;
-    if (dataItemInfoOf(node) == nullptr)
-        setupNodeInfo(node);
-    if (const DataItemInfo* info = dataItemInfoOf(node))
-        cell.image = info->icon;
+void DataLayoutCtlr::NameCellShown(platform::kit::Cell& cell, FS_Node* node) {
     cell.textColor = IsISO9660ImportItem(node) != 0 ? QColor(Qt::red) : QColor(Qt::black);
 }
 
 // ---- drag and drop ----
-
-bool DataLayoutCtlr::outlineViewWriteItemsToPasteboard(OutlineView&,
-                                                       const std::vector<OutlineItem>& items,
-                                                       platform::kit::Pasteboard& pasteboard) {
-    draggedNodes_.clear();
-    for (OutlineItem item : items)
-        draggedNodes_.push_back(NodeOf(item));
-    pasteboard.setItems(layoutDragType(), datalayout::layoutDragItems(draggedNodes_), view_);
-    return true;
-}
 
 unsigned DataLayoutCtlr::outlineViewValidateDropProposedItemProposedChildIndex(
     OutlineView& view, const platform::kit::DraggingInfo& info, OutlineItem item, int index) {

@@ -13,37 +13,23 @@
 #include <vector>
 
 #include "GUI/DataLayout/FolderReader.h"
-#include "GUI/ProjectWindow/LayoutModels.h"
-#include "Platform/Kit/Widgets/Tables/OutlineView.h"
+#include "GUI/DataLayout/OutlineLayoutCtlr.h"
 
 namespace gui {
 
-class DataLayoutCtlr : public DataTreeModel, public platform::kit::OutlineDelegate {
+class DataLayoutCtlr : public OutlineLayoutCtlr<DataTreeModel> {
   public:
     // An empty layout: a root folder "Untitled", shown expanded; no filter; all flags off.
     DataLayoutCtlr();
-    // Deletes the tree with every node and record.
     ~DataLayoutCtlr() override;
-    DataLayoutCtlr(const DataLayoutCtlr&) = delete;
-    DataLayoutCtlr& operator=(const DataLayoutCtlr&) = delete;
-
-    // Serves `view`: its "Name" (icon and editable title) and "Size" columns, the three drag
-    // types, its data source and delegate.
-    void install(platform::kit::OutlineView& view);
-    platform::kit::OutlineView* outlineView() const { return view_; }
 
     // The model that serves `view`, when it is a live data outline; never touches a gone one.
     static DataLayoutCtlr* forView(const QObject* view);
 
     // DataTreeModel
-    FS_Tree* treeData() override { return treeData_; }
     void setTreeData(FS_Tree* tree) override;
     void setupNodeInfo(FS_Node* node) override;
     QIcon iconImageOfSizePathNode(QSize size, const QString& path, FS_Node* node) override;
-    bool isFolder(const QString& path) override;
-    bool isSymLink(const QString& path) override;
-    void setNewFilter(const QString& filter) override;
-    void setLayoutIsBusy(bool busy) override { layoutIsBusy_ = busy; }
     void CCIterateFolderParentNode(const FSRef& folder, FS_Node* parent) override;
     bool myPathMakeFSRefRetFSRef(const QString& path, FSRef* ref) override;
     bool filterTest(const QString& path) override;
@@ -51,35 +37,14 @@ class DataLayoutCtlr : public DataTreeModel, public platform::kit::OutlineDelega
     bool isDVDVideo() const { return isDVDVideo_; }
 
     void setDiscSpanningOn(bool on) { isDiscSpanningOn_ = on; }
-    bool layoutIsBusy() const { return layoutIsBusy_; }
     const QString& filterExtension() const { return filterExtension_; }
-    // Whether `node` is one of `nodes` or lies below one; a null node counts as below.
-    static bool isDescendantOfNodeInArray(FS_Node* node, const std::vector<FS_Node*>& nodes);
     // Copies the children of `source` (another tree's node) below `destination`, leaving out
     // items imported from a previous session.
     void recursiveAddNodeChildrenWithoutImportUseParent(FS_Node* source, FS_Node* destination);
     // 0 or the first error of reading `folder` into `parent` (FolderReader).
     int CCIterateFolder(const FSRef& folder, FS_Node* parent);
 
-    // OutlineDataSource
-    int outlineViewNumberOfChildrenOfItem(platform::kit::OutlineView& view,
-                                          platform::kit::OutlineItem item) override;
-    platform::kit::OutlineItem outlineViewChildOfItem(platform::kit::OutlineView& view, int index,
-                                                      platform::kit::OutlineItem item) override;
-    bool outlineViewIsItemExpandable(platform::kit::OutlineView& view,
-                                     platform::kit::OutlineItem item) override;
-    QVariant outlineViewObjectValueForTableColumnByItem(platform::kit::OutlineView& view,
-                                                        const QString& column,
-                                                        platform::kit::OutlineItem item) override;
-    void outlineViewSetObjectValueForTableColumnByItem(platform::kit::OutlineView& view,
-                                                       const QVariant& value, const QString& column,
-                                                       platform::kit::OutlineItem item) override;
-    bool outlineViewShouldEditTableColumnItem(platform::kit::OutlineView& view,
-                                              const QString& column,
-                                              platform::kit::OutlineItem item) override;
-    bool outlineViewWriteItemsToPasteboard(platform::kit::OutlineView& view,
-                                           const std::vector<platform::kit::OutlineItem>& items,
-                                           platform::kit::Pasteboard& pasteboard) override;
+    // OutlineDataSource: the drops
     unsigned outlineViewValidateDropProposedItemProposedChildIndex(
         platform::kit::OutlineView& view, const platform::kit::DraggingInfo& info,
         platform::kit::OutlineItem item, int index) override;
@@ -87,21 +52,16 @@ class DataLayoutCtlr : public DataTreeModel, public platform::kit::OutlineDelega
                                              const platform::kit::DraggingInfo& info,
                                              platform::kit::OutlineItem item, int index) override;
 
-    // OutlineDelegate
-    bool outlineViewShouldExpandItem(platform::kit::OutlineView& view,
-                                     platform::kit::OutlineItem item) override;
-    void outlineViewWillDisplayCellForTableColumnItem(platform::kit::OutlineView& view,
-                                                      platform::kit::Cell& cell,
-                                                      const QString& column,
-                                                      platform::kit::OutlineItem item) override;
-
     // The items of the last drag that started here.
     const std::vector<FS_Node*>& draggedNodes() const { return draggedNodes_; }
 
   protected:
     // The picture outline is this outline with its own drag type, drop rules and folder
     // reading; these are the points where it differs.
-    virtual const QString& layoutDragType() const;
+    const QString& layoutDragType() const override;
+    QStringList acceptedDragTypes() const override;
+    // Imported items show red.
+    void NameCellShown(platform::kit::Cell& cell, FS_Node* node) override;
     virtual bool takesSessions() const { return true; }
     virtual bool postsFilesDropped() const { return true; }
     virtual datalayout::FolderReadRules ReadRules(std::vector<std::string>* leftOut) const;
@@ -111,9 +71,6 @@ class DataLayoutCtlr : public DataTreeModel, public platform::kit::OutlineDelega
     // wants it); false when it did not.
     bool TakeFolderAsDisc(const FSRef& ref, const QString& name, std::vector<std::string>& leftOut);
 
-    FS_Node* NodeOf(platform::kit::OutlineItem item) const;
-    void Post(const QString& name);
-    void ReloadClearingSelection();
     void MarkTemporary(FS_Node* node) const;
 
     // The kinds of drop (DataLayoutDrops.cpp).
@@ -132,12 +89,7 @@ class DataLayoutCtlr : public DataTreeModel, public platform::kit::OutlineDelega
                        bool merging);
     void ReportLeftOut(const std::vector<std::string>& leftOut);
 
-    platform::kit::OutlineView* view_ = nullptr;
-    FS_Tree* treeData_ = nullptr;
-    std::vector<FS_Node*> draggedNodes_;
     std::vector<FS_Node*> droppedNodes_;  // the items the running drop added
-    QString filterExtension_;
-    bool layoutIsBusy_ = false;
     bool isDiscSpanningOn_ = false;
     bool isDVDVideo_ = false;
     // Lets a sheet's end handler know whether the model is still there.

@@ -6,6 +6,7 @@
 #include "GUI/DataLayout/DataLayoutCtlr.h"
 #include "GUI/DataWindow/DataWinCtlr.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
+#include "GUI/ProjectWindow/CDBurnPress.h"
 #include "GUI/ProjectWindow/LayoutNotifications.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Widgets/Controls/ControlHelpers.h"
@@ -117,19 +118,10 @@ void DataWinCtlr::dvdRMediaAppendEndSheet(int returnCode) {
         startBurnChecks();
 }
 
-int DataWinCtlr::DestinationIndex() const {
-    const DeviceListManager* drives = updatedDeviceList();
-    return drives != nullptr ? drives->getIndexOfDeviceByRef(dstDriveRef) : 0;
-}
-
 void DataWinCtlr::PrepareSpeedAndButtons() {
     if (discInfo == nullptr)
         return;
-    const int index = DestinationIndex();
-    deviceSpeed = speedMaskForDisc(*discInfo, index);
-    setupSpeedSlider(index);
-    if (auto* recommended = outlet<QCheckBox>(QStringLiteral("BSrecommendedSwitch")))
-        recommended->setChecked(true);
+    fitSpeedToDisc(*this);
     auto* session = outlet<QPushButton>(QStringLiteral("BSburnSessionButton"));
     auto* disc = outlet<QPushButton>(QStringLiteral("BSburnDiscButton"));
     if (session == nullptr || disc == nullptr)

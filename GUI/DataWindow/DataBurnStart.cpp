@@ -1,8 +1,6 @@
 // The start of a data burn: the handle the size pass kept gets the remaining settings and
 // the engine starts on it.
 
-#include <cstdio>
-
 #include "Engine/Burn/BurnHandle.h"
 #include "Engine/Burn/BurnSettings.h"
 #include "Engine/Burn/ThreadCreation.h"
@@ -11,6 +9,7 @@
 #include "GUI/DataWindow/DataWinCtlr.h"
 #include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
+#include "GUI/ProjectWindow/CDBurnPress.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
 #include "Platform/Kit/Widgets/Controls/ControlHelpers.h"
 
@@ -63,12 +62,8 @@ bool DataWinCtlr::applyBurnSettings(QObject* sender) {
     }
     if (BPRef == 0) {
         const BurnType type = (recorder ? 0x200u : 0x100u) | static_cast<uint32_t>(kLayoutData);
-        BPRef = BP_Create(type, &runTimeSharedData, 1);
-        if (BPRef == 0) {
-            std::fputs("BP_Create error....\n", stderr);
-            abandonBurn();
+        if (!createBurnHandle(*this, type))
             return false;
-        }
     }
     const platform::kit::UserDefaults& defaults = platform::kit::UserDefaults::standard();
     BP_SetVerifyType(BPRef, defaults.integerForKey(PYQVerifyDataTypeKey) != 0 ? 2 : 1);
@@ -100,7 +95,7 @@ bool DataWinCtlr::applyBurnSettings(QObject* sender) {
     BP_SetOverburnBlocks(BPRef, agreedOverburnBlocks());
     BP_SetBurnProof(BPRef, bufferUnderRunOn);
     if (const DeviceListManager* drives = updatedDeviceList();
-        recorder && drives != nullptr && !drives->driveSupportBurnProof(DestinationIndex()))
+        recorder && drives != nullptr && !drives->driveSupportBurnProof(destinationIndex(*this)))
         BP_SetBurnProofType(BPRef, 0);
     return true;
 }

@@ -8,37 +8,10 @@
 #include "GUI/ProjectWindow/ProjectFileFields.h"
 #include "GUI/ProjectWindow/StoredDestination.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
-#include "Platform/Kit/Widgets/Controls/TextField.h"
 
 namespace gui {
-namespace {
 
 using platform::kit::PopUpButton;
-
-// Absent and empty names are both none.
-std::optional<QString> NameOrNone(const QString& name) {
-    return name.isEmpty() ? std::nullopt : std::optional(name);
-}
-
-struct NameField {
-    QString BaseLayoutWinCtlr::*value;
-    const char* field;
-    std::optional<QString> (LayoutFileIO::*read)() const;
-    void (LayoutFileIO::*write)(const std::optional<QString>&);
-};
-
-const NameField kNameFields[] = {
-    {&BaseLayoutWinCtlr::ISO9660_volumeSetNameStr, "ISO9660_volumeSetNameField",
-     &LayoutFileIO::VolumeSetName, &LayoutFileIO::SetVolumeSetName},
-    {&BaseLayoutWinCtlr::ISO9660_systemNameStr, "ISO9660_systemNameField",
-     &LayoutFileIO::SystemName, &LayoutFileIO::SetSystemName},
-    {&BaseLayoutWinCtlr::ISO9660_publisherNameStr, "ISO9660_publisherNameField",
-     &LayoutFileIO::PublisherName, &LayoutFileIO::SetPublisherName},
-    {&BaseLayoutWinCtlr::ISO9660_preparerNameStr, "ISO9660_preparerNameField",
-     &LayoutFileIO::PreparerName, &LayoutFileIO::SetPreparerName},
-};
-
-}  // namespace
 
 void DataWinCtlr::saveLayout(LayoutFileIO& layoutFile) {
     layoutFile.SetFSTreeMap(treeMapOf(DLgetDataTreeRef()));
@@ -51,8 +24,7 @@ void DataWinCtlr::saveLayout(LayoutFileIO& layoutFile) {
     layoutFile.setDataFilterIndex(filter != nullptr ? std::max(filter->indexOfSelectedItem(), 0)
                                                     : 0);
     layoutFile.SetAppendAppleExtension(useAppleExt);
-    for (const NameField& name : kNameFields)
-        (layoutFile.*name.write)(NameOrNone(this->*name.value));
+    storeISO9660Names(*this, layoutFile);
     storeDestination(*this, layoutFile);
 }
 
@@ -74,12 +46,7 @@ void DataWinCtlr::loadLayout(LayoutFileIO& layoutFile) {
     useAppleExt = layoutFile.appendAppleExtension();
     if (auto* apple = outlet<QCheckBox>(QStringLiteral("ISO9660_addAppleExtSwitch")))
         apple->setChecked(useAppleExt);
-    for (const NameField& name : kNameFields) {
-        const std::optional<QString> value = (layoutFile.*name.read)();
-        this->*name.value = value.value_or(QString());
-        if (auto* field = outlet<platform::kit::TextField>(QString::fromLatin1(name.field)); value)
-            field->setStringValue(*value);
-    }
+    loadISO9660Names(*this, layoutFile);
     selectStoredDestination(*this, layoutFile);
     LayoutUpdateDrive(nullptr);
     enableDiscSpan(nullptr);

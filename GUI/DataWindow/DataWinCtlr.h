@@ -118,8 +118,6 @@ class DataWinCtlr : public BaseLayoutWinCtlr {
     void PrepareSpeedAndButtons();
     // Which start button Return presses: Burn Session here (Ctrl+D is Burn Disc).
     virtual bool returnBurnsDisc() const { return false; }
-    // The destination's index in the drive list (0 when it is not listed).
-    int DestinationIndex() const;
     bool DiscIsDvd() const;
     // A DVD+RW or DVD-RAM: its used blocks go to the engine.
     bool DiscOverwritesInPlace() const;

@@ -1,12 +1,9 @@
 // The Burn press of a mixed-mode or CD-Extra window, after the base's drive and disc checks,
 // and the start of its burn on a new handle.
 
-#include <cstdio>
-
 #include "Engine/Burn/BurnHandle.h"
 #include "Engine/Burn/BurnSettings.h"
 #include "Engine/Burn/ThreadCreation.h"
-#include "Engine/BurnThreads/BurnStart.h"
 #include "GUI/AudioLayout/AudioLayoutCtlr.h"
 #include "GUI/AudioWindow/AudioBurnRules.h"
 #include "GUI/Defaults/DefaultsKeys.h"
@@ -16,7 +13,6 @@
 #include "GUI/ProjectWindow/CDBurnPress.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
-#include "Platform/Kit/Widgets/Controls/ControlHelpers.h"
 
 namespace gui {
 
@@ -76,19 +72,12 @@ bool DataAudioWinCtlr::BSburnDisc(QObject* sender) {
 }
 
 void DataAudioWinCtlr::BSstartDiscBurn(QObject* sender) {
-    if (!applyBurnSettings(sender))
-        return;
-    BaseLayoutWinCtlr::BSstartDiscBurn(window());
-    const int16_t code = BP_Burn(BPRef);
-    if (code != 0)
-        burnStartFailed(code, MMC_SenseData{});
+    if (applyBurnSettings(sender))
+        burnOnHandle(*this);
 }
 
 bool DataAudioWinCtlr::applyBurnSettings(QObject* sender) {
-    // The image writer's start comes from the timer with the window as sender: it keeps the
-    // method chosen before.
-    if (sender != nullptr && sender != window() && isRecorderDestination(dstDriveRef))
-        closeDiscMethod = platform::kit::tag(sender) == 1 ? 1 : 2;
+    takeCloseDiscMethod(*this, sender);
     if (!validateBurningOptions())
         return false;
     const deviceRef writer = destinationWriter(*this);
@@ -99,24 +88,13 @@ bool DataAudioWinCtlr::applyBurnSettings(QObject* sender) {
         BPRef = 0;
     }
     const BurnType type = (imageFile ? 0x100u : 0x200u) | static_cast<uint32_t>(kind().layoutType);
-    BPRef = BP_Create(type, &runTimeSharedData, 1);
-    if (BPRef == 0) {
-        std::fputs("BP_Create error....\n", stderr);
-        abandonBurn();
+    if (!createBurnHandle(*this, type))
         return false;
-    }
     const platform::kit::UserDefaults& defaults = platform::kit::UserDefaults::standard();
     BP_SetVerifyType(BPRef, defaults.integerForKey(PYQVerifyDataTypeKey) != 0 ? 2 : 1);
     BP_SetDataTree(BPRef, DLgetDataTreeRef());
     BP_SetAudioList(BPRef, ALgetAudioListRef());
-    BP_SetDstDevice(BPRef, writer);
-    BP_SetSimulate(BPRef, simulateWrite);
-    if (imageFile) {
-        BP_SetDstImageFilePath(BPRef, cdImageWriterPath.toUtf8().constData(), 1);
-        BP_SetSimulate(BPRef, false);
-    } else if (closeDiscMethod == 1) {
-        BP_SetCloseDisc(BPRef, true);
-    }
+    setCDDestination(*this, writer);
     BP_SetWriteSpeed(BPRef, writer, static_cast<uint16_t>(burningSpeed & 0xFFFF));
     BP_SetDataDiscFormat(BPRef, static_cast<DataDiscFormat>(formatType & 0xFFFF));
     const auto cache = [&] { BP_SetExpectCacheSize(BPRef, cacheMultiplier * burningSpeed); };

@@ -5,6 +5,7 @@
 
 #include "GUI/AudioLayout/AudioLayoutCtlr.h"
 #include "GUI/DataLayout/DataLayoutCtlr.h"
+#include "GUI/ProjectWindow/CDBurnPress.h"
 #include "GUI/ProjectWindow/ProjectWindowParts.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Widgets/Controls/Drawer.h"
@@ -114,15 +115,8 @@ void DataAudioWinCtlr::awakeFromNib() {
         return;
     m_awoke = true;
     BaseLayoutWinCtlr::awakeFromNib();
-    if (auto* view = outlet<TableView>(QStringLiteral("audioLayoutView"))) {
-        platform::kit::NotificationCenter::defaultCenter().addObserver(
-            this, platform::kit::kTableViewSelectionDidChangeNotification, view,
-            [this](const platform::kit::Notification& n) { ALtableViewSelectionDidChange(n); });
-    }
-    if (auto* cdText = outlet<QCheckBox>(QStringLiteral("BScdTextSwitch"))) {
-        cdText->setEnabled(true);
-        cdText->setVisible(true);
-    }
+    ALobserveTableSelection();
+    showCDTextSwitch(*this);
     SetCDXASwitch(kind_.cdxaAlwaysOn, false);
     if (auto* popUp = outlet<platform::kit::PopUpButton>(QStringLiteral("formatButton")))
         popUp->selectItemWithTag(static_cast<int>(formatType));
@@ -182,12 +176,7 @@ void DataAudioWinCtlr::windowTabDidSelect(const QString& identifier) {
 }
 
 void DataAudioWinCtlr::BSToggleSmartSwitch(QObject* sender) {
-    auto* smart = outlet<QCheckBox>(QStringLiteral("BSsmartSwitch"));
-    if (smart != nullptr && smart->isChecked()) {
-        if (auto* sao = outlet<QCheckBox>(QStringLiteral("BSsaoSwitch")))
-            sao->setChecked(true);
-        useSAO = true;
-    }
+    takeSmartSAO(*this);
     BaseLayoutWinCtlr::BSToggleSmartSwitch(sender);
 }
 

@@ -18,8 +18,7 @@
 #include <vector>
 
 #include "GUI/DataLayout/FolderReader.h"
-#include "GUI/ProjectWindow/LayoutModels.h"
-#include "Platform/Kit/Widgets/Tables/OutlineView.h"
+#include "GUI/DataLayout/OutlineLayoutCtlr.h"
 #include "Platform/Kit/Widgets/Tables/TableView.h"
 
 namespace platform::kit {
@@ -34,8 +33,7 @@ class Mp3AacConversion;
 // title order.
 std::vector<FS_Node*> filesInWalkOrder(FS_Tree* tree);
 
-class Mp3LayoutCtlr : public Mp3LayoutModel,
-                      public platform::kit::OutlineDelegate,
+class Mp3LayoutCtlr : public OutlineLayoutCtlr<Mp3LayoutModel>,
                       public platform::kit::TableDataSource {
   public:
     static inline const QString kOutlinePboardType =
@@ -48,27 +46,18 @@ class Mp3LayoutCtlr : public Mp3LayoutModel,
     // Deletes the tree, frees the play list without its nodes; a running conversion's
     // results are dropped.
     ~Mp3LayoutCtlr() override;
-    Mp3LayoutCtlr(const Mp3LayoutCtlr&) = delete;
-    Mp3LayoutCtlr& operator=(const Mp3LayoutCtlr&) = delete;
 
-    // Serves the outline ("Name", "Size") and the play-list table ("Track", "Title", "Path").
-    void install(platform::kit::OutlineView& outline);
+    // Serves the play-list table ("Track", "Title", "Path"); install() serves the outline.
     void installPlayList(platform::kit::TableView& table);
-    platform::kit::OutlineView* outlineView() const { return view_; }
     // The model that serves `view`, when it is a live MP3 outline.
     static Mp3LayoutCtlr* forView(const QObject* view);
     platform::kit::TableView* playListView() const { return table_; }
 
     // DataTreeModel
-    FS_Tree* treeData() override { return treeData_; }
     // Takes a tree read from a project and queues its non-MP3 files.
     void setTreeData(FS_Tree* tree) override;
     void setupNodeInfo(FS_Node* node) override;
     QIcon iconImageOfSizePathNode(QSize size, const QString& path, FS_Node* node) override;
-    bool isFolder(const QString& path) override;
-    bool isSymLink(const QString& path) override;
-    void setNewFilter(const QString& filter) override;
-    void setLayoutIsBusy(bool busy) override { layoutIsBusy_ = busy; }
     void CCIterateFolderParentNode(const FSRef& folder, FS_Node* parent) override;
     bool filterTest(const QString& path) override;
 
@@ -91,13 +80,11 @@ class Mp3LayoutCtlr : public Mp3LayoutModel,
     // The MP3-only switch: turning it on removes every file whose title is not an ".mp3" one.
     bool isMp3FilterOn() const { return mp3FilterON_; }
     void setMp3FilterOn(bool on);
-    bool layoutIsBusy() const { return layoutIsBusy_; }
     uint32_t totalItems() const { return totalItems_; }
     // 0 or the first error of reading `folder` into `parent`.
     int CCIterateFolder(const FSRef& folder, FS_Node* parent);
     // Copies the children of another MP3 outline's `source` below `destination`.
     void recursiveAddNodeChildrenUseParent(FS_Node* source, FS_Node* destination);
-    static bool isDescendantOfNodeInArray(FS_Node* node, const std::vector<FS_Node*>& nodes);
 
     // The encode queue and its temporary outputs.
     void clearNodesArray() { nodesToEncodeArray_.clear(); }
@@ -114,39 +101,13 @@ class Mp3LayoutCtlr : public Mp3LayoutModel,
     QByteArray generateMP3Playlist();
     const QString& playListPath() const { return mp3PlayListPath_; }
 
-    // OutlineDataSource
-    int outlineViewNumberOfChildrenOfItem(platform::kit::OutlineView& view,
-                                          platform::kit::OutlineItem item) override;
-    platform::kit::OutlineItem outlineViewChildOfItem(platform::kit::OutlineView& view, int index,
-                                                      platform::kit::OutlineItem item) override;
-    bool outlineViewIsItemExpandable(platform::kit::OutlineView& view,
-                                     platform::kit::OutlineItem item) override;
-    QVariant outlineViewObjectValueForTableColumnByItem(platform::kit::OutlineView& view,
-                                                        const QString& column,
-                                                        platform::kit::OutlineItem item) override;
-    void outlineViewSetObjectValueForTableColumnByItem(platform::kit::OutlineView& view,
-                                                       const QVariant& value, const QString& column,
-                                                       platform::kit::OutlineItem item) override;
-    bool outlineViewShouldEditTableColumnItem(platform::kit::OutlineView& view,
-                                              const QString& column,
-                                              platform::kit::OutlineItem item) override;
-    bool outlineViewWriteItemsToPasteboard(platform::kit::OutlineView& view,
-                                           const std::vector<platform::kit::OutlineItem>& items,
-                                           platform::kit::Pasteboard& pasteboard) override;
+    // OutlineDataSource: the drops
     unsigned outlineViewValidateDropProposedItemProposedChildIndex(
         platform::kit::OutlineView& view, const platform::kit::DraggingInfo& info,
         platform::kit::OutlineItem item, int index) override;
     bool outlineViewAcceptDropItemChildIndex(platform::kit::OutlineView& view,
                                              const platform::kit::DraggingInfo& info,
                                              platform::kit::OutlineItem item, int index) override;
-
-    // OutlineDelegate
-    bool outlineViewShouldExpandItem(platform::kit::OutlineView& view,
-                                     platform::kit::OutlineItem item) override;
-    void outlineViewWillDisplayCellForTableColumnItem(platform::kit::OutlineView& view,
-                                                      platform::kit::Cell& cell,
-                                                      const QString& column,
-                                                      platform::kit::OutlineItem item) override;
 
     // TableDataSource: the play list
     int numberOfRowsInTableView(platform::kit::TableView& view) override;
@@ -168,10 +129,12 @@ class Mp3LayoutCtlr : public Mp3LayoutModel,
   private:
     friend class Mp3AacConversion;
 
-    FS_Node* NodeOf(platform::kit::OutlineItem item) const;
-    void Post(const QString& name);
+    const QString& layoutDragType() const override { return kOutlinePboardType; }
+    // Previous sessions and data or picture items are not taken.
+    QStringList acceptedDragTypes() const override;
+    // The play list shows the titles too.
+    void ItemRenamed() override;
     void Reload();
-    void ReloadClearingSelection();
 
     // The encode queue (Mp3EncodeQueue.cpp).
     // Gives a new file node its ".mp3" title and estimate and queues it; false when no
@@ -203,16 +166,12 @@ class Mp3LayoutCtlr : public Mp3LayoutModel,
     // Autorun files (Mp3Autorun.cpp).
     FS_Node* AddAutorunNode(const QString& path, const char* title);
 
-    QPointer<platform::kit::OutlineView> view_;
     QPointer<platform::kit::TableView> table_;
-    FS_Tree* treeData_ = nullptr;
     FS_List* listRef_ = nullptr;
-    std::vector<FS_Node*> draggedNodes_;
     bool mp3FilterON_ = false;
     uint32_t totalItems_ = 0;
     std::map<FS_Node*, QString> encodeNodeDict_;
     std::vector<FS_Node*> nodesToEncodeArray_;
-    QString filterExtension_;
     QString autorunFilePath_;
     QString mp3PlayPath_;
     QString mp3PlayListPath_;
@@ -220,7 +179,6 @@ class Mp3LayoutCtlr : public Mp3LayoutModel,
     FS_Node* mp3AutorunNode_ = nullptr;
     FS_Node* mp3PlayNode_ = nullptr;
     bool isAutorunCD_ = false;
-    bool layoutIsBusy_ = false;
     bool swapped_ = false;
     std::unique_ptr<Mp3AacConversion> aac_;
 };

@@ -10,6 +10,7 @@
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/Mp3Layout/Mp3LayoutCtlr.h"
 #include "GUI/Mp3Window/Mp3WinCtlr.h"
+#include "GUI/ProjectWindow/CDBurnPress.h"
 #include "GUI/ProjectWindow/LayoutNotifications.h"
 #include "GUI/ProjectWindow/Mp3EncoderWindowController.h"
 #include "GUI/Strings/GuiStrings.h"
@@ -40,11 +41,6 @@ void Mp3WinCtlr::RestoreAfterRefusal() {
     if (auto* outline = outlet<platform::kit::OutlineView>(QStringLiteral("dataLayoutView")))
         outline->reloadData();
     SetDestinationDriveStatus(kDriveReady);
-}
-
-int Mp3WinCtlr::DestinationIndex() const {
-    const DeviceListManager* drives = updatedDeviceList();
-    return drives != nullptr ? drives->getIndexOfDeviceByRef(dstDriveRef) : 0;
 }
 
 bool Mp3WinCtlr::BSburnDisc(QObject* sender) {
@@ -99,11 +95,7 @@ bool Mp3WinCtlr::BurnLayout() {
         RestoreAfterRefusal();
         return false;
     }
-    const int index = DestinationIndex();
-    deviceSpeed = speedMaskForDisc(*discInfo, index);
-    setupSpeedSlider(index);
-    if (auto* recommended = outlet<QCheckBox>(QStringLiteral("BSrecommendedSwitch")))
-        recommended->setChecked(true);
+    fitSpeedToDisc(*this);
     if (auto* session = outlet<QPushButton>(QStringLiteral("BSburnSessionButton")))
         platform::kit::setKeyEquivalent(session, QStringLiteral("\r"));
     if (auto* disc = outlet<QPushButton>(QStringLiteral("BSburnDiscButton")))

@@ -1,15 +1,13 @@
 // The start of an MP3 CD burn: a Joliet data disc from the layout, to a recorder or into the
 // image file.
 
-#include <cstdio>
-
 #include "Engine/Burn/BurnHandle.h"
 #include "Engine/Burn/BurnSettings.h"
 #include "Engine/Burn/ThreadCreation.h"
-#include "Engine/BurnThreads/BurnStart.h"
 #include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/Mp3Window/Mp3WinCtlr.h"
+#include "GUI/ProjectWindow/CDBurnPress.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
 #include "Platform/Kit/Widgets/Controls/ControlHelpers.h"
 
@@ -26,24 +24,13 @@ void Mp3WinCtlr::BSstartDiscBurn(QObject* sender) {
         closeDiscMethod = platform::kit::tag(sender) == 1 ? 1 : 2;
     validateBurningOptions();
     const BurnType type = (recorder ? 0x200u : 0x100u) | static_cast<uint32_t>(kLayoutData);
-    BPRef = BP_Create(type, &runTimeSharedData, 1);
-    if (BPRef == 0) {
-        std::fputs("BP_Create error....\n", stderr);
-        abandonBurn();
+    if (!createBurnHandle(*this, type))
         return;
-    }
     const platform::kit::UserDefaults& defaults = platform::kit::UserDefaults::standard();
     BP_SetVerifyType(BPRef, defaults.integerForKey(PYQVerifyDataTypeKey) != 0 ? 2 : 1);
     const deviceRef destination = recorder ? dstDriveRef : kImageFileDeviceRef;
-    BP_SetDstDevice(BPRef, destination);
+    setCDDestination(*this, destination);
     BP_SetDataTree(BPRef, DLgetDataTreeRef());
-    BP_SetSimulate(BPRef, simulateWrite);
-    if (!recorder) {
-        BP_SetDstImageFilePath(BPRef, cdImageWriterPath.toUtf8().constData(), 1);
-        BP_SetSimulate(BPRef, false);
-    } else if (closeDiscMethod == 1) {
-        BP_SetCloseDisc(BPRef, true);
-    }
     BP_SetWriteSpeed(BPRef, destination, static_cast<uint16_t>(burningSpeed & 0xFFFF));
     BP_SetDataDiscFormat(BPRef, kJoliet);
     BP_SetExpectCacheSize(BPRef, cacheMultiplier * burningSpeed);
@@ -53,12 +40,9 @@ void Mp3WinCtlr::BSstartDiscBurn(QObject* sender) {
     BP_SetSAO(BPRef, useSAO);
     BP_SetBurnProof(BPRef, bufferUnderRunOn);
     if (const DeviceListManager* drives = updatedDeviceList();
-        recorder && drives != nullptr && !drives->driveSupportBurnProof(DestinationIndex()))
+        recorder && drives != nullptr && !drives->driveSupportBurnProof(destinationIndex(*this)))
         BP_SetBurnProofType(BPRef, 0);
-    BaseLayoutWinCtlr::BSstartDiscBurn(window());
-    const int16_t code = BP_Burn(BPRef);
-    if (code != 0)
-        burnStartFailed(code, MMC_SenseData{});
+    burnOnHandle(*this);
 }
 
 }  // namespace gui

@@ -59,7 +59,6 @@ class Mp3WinCtlr : public BaseLayoutWinCtlr {
     void RestoreAfterRefusal();
     void StartEncoding();
     bool BurnLayout();
-    int DestinationIndex() const;
 
     std::unique_ptr<Mp3LayoutCtlr> model_;
 };

@@ -330,6 +330,14 @@ void BaseLayoutWinCtlr::ALtoggleVolumeBalance(QObject* /*sender*/) {
 
 // ---- the preview ----
 
+void BaseLayoutWinCtlr::ALobserveTableSelection() {
+    if (auto* view = outlet<TableView>(QStringLiteral("audioLayoutView"))) {
+        NotificationCenter::defaultCenter().addObserver(
+            this, platform::kit::kTableViewSelectionDidChangeNotification, view,
+            [this](const Notification& n) { ALtableViewSelectionDidChange(n); });
+    }
+}
+
 void BaseLayoutWinCtlr::ALtableViewSelectionDidChange(const Notification& /*notification*/) {
     auto* table = outlet<TableView>(QStringLiteral("audioLayoutView"));
     AudioListModel* model = audioModel();

@@ -499,6 +499,8 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     void ALMultipleMatchesCancel(QObject* sender);
     // Registered by the audio windows for the audio table's selection changes.
     void ALtableViewSelectionDidChange(const platform::kit::Notification& notification);
+    // The audio windows' set-up: registers the above for the audio table, when there is one.
+    void ALobserveTableSelection();
     void ALloadNewAudioList(FS_List* list);
     FS_List* ALgetAudioListRef();
     void ALrefreshAudio();

@@ -3,6 +3,11 @@
 #include <QCheckBox>
 #include <QPushButton>
 
+#include <cstdio>
+
+#include "Engine/Burn/BurnHandle.h"
+#include "Engine/Burn/BurnSettings.h"
+#include "Engine/BurnThreads/BurnStart.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/ProjectWindow/BaseLayoutWinCtlr.h"
 #include "GUI/Strings/GuiStrings.h"
@@ -25,6 +30,15 @@ int destinationIndex(const BaseLayoutWinCtlr& window) {
     return drives != nullptr ? drives->getIndexOfDeviceByRef(window.dstDriveRef) : 0;
 }
 
+void fitSpeedToDisc(BaseLayoutWinCtlr& window) {
+    const int index = destinationIndex(window);
+    if (window.discInfo != nullptr)
+        window.deviceSpeed = window.speedMaskForDisc(*window.discInfo, index);
+    window.setupSpeedSlider(index);
+    if (auto* recommended = window.outlet<QCheckBox>(QStringLiteral("BSrecommendedSwitch")))
+        recommended->setChecked(true);
+}
+
 void prepareCDSpeedAndButtons(BaseLayoutWinCtlr& window) {
     const DeviceListManager* drives = updatedDeviceList();
     const int index = destinationIndex(window);
@@ -42,6 +56,56 @@ void prepareCDSpeedAndButtons(BaseLayoutWinCtlr& window) {
     session->setShortcut(QKeySequence());
     platform::kit::setKeyEquivalent(disc, QStringLiteral("\r"));
     platform::kit::setKeyEquivalent(session, QStringLiteral("s"));
+}
+
+void showCDTextSwitch(BaseLayoutWinCtlr& window) {
+    if (auto* cdText = window.outlet<QCheckBox>(QStringLiteral("BScdTextSwitch"))) {
+        cdText->setEnabled(true);
+        cdText->setVisible(true);
+    }
+}
+
+void takeSmartSAO(BaseLayoutWinCtlr& window) {
+    auto* smart = window.outlet<QCheckBox>(QStringLiteral("BSsmartSwitch"));
+    if (smart == nullptr || !smart->isChecked())
+        return;
+    if (auto* sao = window.outlet<QCheckBox>(QStringLiteral("BSsaoSwitch")))
+        sao->setChecked(true);
+    window.useSAO = true;
+}
+
+void takeCloseDiscMethod(BaseLayoutWinCtlr& window, QObject* sender) {
+    if (sender != nullptr && sender != window.window() &&
+        BaseLayoutWinCtlr::isRecorderDestination(window.dstDriveRef))
+        window.closeDiscMethod = platform::kit::tag(sender) == 1 ? 1 : 2;
+}
+
+bool createBurnHandle(BaseLayoutWinCtlr& window, BurnType type) {
+    window.BPRef = BP_Create(type, &window.runTimeSharedData, 1);
+    if (window.BPRef != 0)
+        return true;
+    std::fputs("BP_Create error....\n", stderr);
+    window.abandonBurn();
+    return false;
+}
+
+void setCDDestination(BaseLayoutWinCtlr& window, deviceRef writer) {
+    const ::BPRef handle = window.BPRef;
+    BP_SetDstDevice(handle, writer);
+    BP_SetSimulate(handle, window.simulateWrite);
+    if (writer == kImageFileDeviceRef) {
+        BP_SetDstImageFilePath(handle, window.cdImageWriterPath.toUtf8().constData(), 1);
+        BP_SetSimulate(handle, false);
+    } else if (window.closeDiscMethod == 1) {
+        BP_SetCloseDisc(handle, true);
+    }
+}
+
+void burnOnHandle(BaseLayoutWinCtlr& window) {
+    window.BaseLayoutWinCtlr::BSstartDiscBurn(window.window());
+    const int16_t code = BP_Burn(window.BPRef);
+    if (code != 0)
+        window.burnStartFailed(code, MMC_SenseData{});
 }
 
 }  // namespace gui

@@ -7,25 +7,36 @@
 
 namespace gui {
 
-int popUpItemOfDrive(const DeviceListManager& drives, int index) {
+namespace {
+
+bool IsListed(const DeviceListManager& drives, int index, IsoWriterEntry iso) {
+    return drives.isSupportedDrive(index) &&
+           (iso == IsoWriterEntry::kListed || !drives.isISOImageWriter(index));
+}
+
+}  // namespace
+
+int popUpItemOfDrive(const DeviceListManager& drives, int index, IsoWriterEntry iso) {
     int item = 0;
     for (int i = 0; i < index; ++i)
-        item += drives.isSupportedDrive(i) ? 1 : 0;
+        item += IsListed(drives, i, iso) ? 1 : 0;
     return item;
 }
 
-void storeDestination(const BaseLayoutWinCtlr& window, LayoutFileIO& layoutFile) {
+void storeDestination(const BaseLayoutWinCtlr& window, LayoutFileIO& layoutFile,
+                      IsoWriterEntry iso) {
     const DeviceListManager* drives = updatedDeviceList();
     const deviceRef destination = window.dstDriveRef;
     if (destination == kImageFileDeviceRef) {
         layoutFile.SetDstDeviceModelVersionImagePath({}, {}, {}, window.cdImageWriterPath);
-    } else if (destination == kIsoWriterDeviceRef) {
+    } else if (destination == kIsoWriterDeviceRef && iso == IsoWriterEntry::kListed) {
         // Under both keys: older readers take the path, the ISO key tells the writer apart.
         layoutFile.SetDstDeviceModelVersionImagePath({}, {}, {}, window.ISOImageWriterPath);
         layoutFile.SetDstISOImagePath(window.ISOImageWriterPath);
     } else if (const int index = drives != nullptr ? drives->getIndexOfDeviceByRef(destination)
                                                    : 0;
-               drives != nullptr && drives->getDeviceRefByIndex(index) == destination) {
+               drives != nullptr && BaseLayoutWinCtlr::isRecorderDestination(destination) &&
+               drives->getDeviceRefByIndex(index) == destination) {
         // The index is 0 also for a recorder no longer listed: that one stores no drive
         // rather than the first entry's names.
         layoutFile.SetDstDeviceModelVersionImagePath(drives->vendorOfDriveByIndex(index),
@@ -35,9 +46,12 @@ void storeDestination(const BaseLayoutWinCtlr& window, LayoutFileIO& layoutFile)
     }
 }
 
-void selectStoredDestination(BaseLayoutWinCtlr& window, LayoutFileIO& layoutFile) {
+void selectStoredDestination(BaseLayoutWinCtlr& window, LayoutFileIO& layoutFile,
+                             IsoWriterEntry iso) {
+    const bool isoListed = iso == IsoWriterEntry::kListed;
     window.cdImageWriterPath = layoutFile.DstCDImagePath().value_or(QString());
-    window.ISOImageWriterPath = layoutFile.DstISOImagePath().value_or(QString());
+    if (isoListed)
+        window.ISOImageWriterPath = layoutFile.DstISOImagePath().value_or(QString());
     const DeviceListManager* drives = updatedDeviceList();
     auto* popUp = window.outlet<platform::kit::PopUpButton>(QStringLiteral("layoutDstDriveButton"));
     if (drives == nullptr || popUp == nullptr)
@@ -48,17 +62,17 @@ void selectStoredDestination(BaseLayoutWinCtlr& window, LayoutFileIO& layoutFile
     std::optional<int> index;
     if (!vendor && !model && !version) {
         // No drive: the ISO writer when its key is there, else the image writer.
-        index = layoutFile.DstISOImagePath() ? drives->indexOfISOImageWriter()
-                                             : drives->indexOfCDImageWriter();
+        index = isoListed && layoutFile.DstISOImagePath() ? drives->indexOfISOImageWriter()
+                                                          : drives->indexOfCDImageWriter();
     } else {
         index = drives->findDriveByMatchModelVersion(vendor.value_or(QString()),
                                                      model.value_or(QString()),
                                                      version.value_or(QString()));
     }
     // A drive that is not listed, or lists no writer, keeps the pop-up's choice.
-    if (!index || *index < 0 || !drives->isSupportedDrive(*index))
+    if (!index || *index < 0 || !IsListed(*drives, *index, iso))
         return;
-    const int item = popUpItemOfDrive(*drives, *index);
+    const int item = popUpItemOfDrive(*drives, *index, iso);
     if (item < popUp->count())
         popUp->selectItemAtIndex(item);
 }

@@ -10,14 +10,23 @@ namespace gui {
 
 class BaseLayoutWinCtlr;
 
+// Whether a window's destination pop-up lists the ISO writer (the Video CD windows leave it
+// out: their discs are no ISO images).
+enum class IsoWriterEntry { kListed, kLeftOut };
+
 // The destination pop-up lists the writers of the drive list in its order: the item of the
 // drive at `index`.
-int popUpItemOfDrive(const DeviceListManager& drives, int index);
+int popUpItemOfDrive(const DeviceListManager& drives, int index,
+                     IsoWriterEntry iso = IsoWriterEntry::kListed);
 
-// Writes the window's destination (dstDriveRef and the image writers' paths).
-void storeDestination(const BaseLayoutWinCtlr& window, LayoutFileIO& layoutFile);
+// Writes the window's destination (dstDriveRef and the image writers' paths); without the ISO
+// writer entry the ISO writer is stored as no destination.
+void storeDestination(const BaseLayoutWinCtlr& window, LayoutFileIO& layoutFile,
+                      IsoWriterEntry iso = IsoWriterEntry::kListed);
 // Takes the stored image writers' paths and selects the stored recorder or image writer in
 // the window's destination pop-up; a drive that is not listed keeps the pop-up's choice.
-void selectStoredDestination(BaseLayoutWinCtlr& window, LayoutFileIO& layoutFile);
+// Without the ISO writer entry the ISO path is not taken and the ISO writer not selected.
+void selectStoredDestination(BaseLayoutWinCtlr& window, LayoutFileIO& layoutFile,
+                             IsoWriterEntry iso = IsoWriterEntry::kListed);
 
 }  // namespace gui

@@ -3,8 +3,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QPainter>
-#include <QPixmap>
 
 #include "GUI/ProjectWindow/LayoutNotifications.h"
 #include "GUI/Services/VYRUtils.h"
@@ -12,6 +10,7 @@
 #include "GUI/VideoLayout/VideoTrackRecords.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "Platform/Kit/Core/Resources/Bundle.h"
+#include "Platform/Kit/Widgets/Drawing/PaintHelpers.h"
 #include "Platform/Kit/Widgets/Workspace/Workspace.h"
 
 namespace gui {
@@ -122,13 +121,7 @@ QIcon VCDLayoutCtlr::iconImageOfSizePath(QSize size, const QString& path) {
         icon = platform::kit::Bundle::main().image(QStringLiteral("FSIconImage-Default"));
     if (icon.isNull())
         return {};
-    QPixmap canvas(size);
-    canvas.fill(Qt::transparent);
-    QPainter painter(&canvas);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawPixmap(0, 0, icon.pixmap(size));
-    painter.end();
-    return QIcon(canvas);
+    return platform::kit::iconOfSize(icon, size);
 }
 
 bool VCDLayoutCtlr::passesVersionTest(const QString& path) const {

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include "GUI/ProjectWindow/CDBurnPress.h"
 #include "GUI/ProjectWindow/ProjectWindowParts.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "GUI/VideoLayout/VCDLayoutCtlr.h"
@@ -123,12 +124,7 @@ void MovieDiscWinCtlr::StopPreview() {
 }
 
 void MovieDiscWinCtlr::BSToggleSmartSwitch(QObject* sender) {
-    auto* smart = outlet<QCheckBox>(QStringLiteral("BSsmartSwitch"));
-    if (smart != nullptr && smart->isChecked()) {
-        if (auto* sao = outlet<QCheckBox>(QStringLiteral("BSsaoSwitch")))
-            sao->setChecked(true);
-        useSAO = true;
-    }
+    takeSmartSAO(*this);
     BaseLayoutWinCtlr::BSToggleSmartSwitch(sender);
 }
 

@@ -65,10 +65,8 @@ class MovieDiscWinCtlr : public BaseLayoutWinCtlr {
     void StopPreview();
     // Blank CD: its speed mask, the slider, the start buttons' keys, the drive busy.
     void PrepareRecorder();
-    int DestinationIndex() const;
     // The writer chosen in the destination pop-up (dstDriveRef without a pop-up).
     deviceRef SelectedDestination();
-    void SelectStoredDestination(LayoutFileIO& layoutFile);
 
     MovieDiscKind kind_;
     std::unique_ptr<VCDLayoutCtlr> table_;

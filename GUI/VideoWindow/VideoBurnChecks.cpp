@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "GUI/DriveList/DeviceCallbacks.h"
+#include "GUI/ProjectWindow/CDBurnPress.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "GUI/VideoLayout/VCDLayoutCtlr.h"
 #include "GUI/VideoWindow/VCDWinCtlr.h"
@@ -71,18 +72,8 @@ deviceRef MovieDiscWinCtlr::SelectedDestination() {
     return drives->getWriterRefByIndex(std::max(popUp->indexOfSelectedItem(), 0));
 }
 
-int MovieDiscWinCtlr::DestinationIndex() const {
-    const DeviceListManager* drives = updatedDeviceList();
-    return drives != nullptr ? drives->getIndexOfDeviceByRef(dstDriveRef) : 0;
-}
-
 void MovieDiscWinCtlr::PrepareRecorder() {
-    const int index = DestinationIndex();
-    if (discInfo != nullptr)
-        deviceSpeed = speedMaskForDisc(*discInfo, index);
-    setupSpeedSlider(index);
-    if (auto* recommended = outlet<QCheckBox>(QStringLiteral("BSrecommendedSwitch")))
-        recommended->setChecked(true);
+    fitSpeedToDisc(*this);
     if (auto* disc = outlet<QPushButton>(QStringLiteral("BSburnDiscButton")))
         platform::kit::setKeyEquivalent(disc, QStringLiteral("\r"));
     if (auto* session = outlet<QPushButton>(QStringLiteral("BSburnSessionButton")))

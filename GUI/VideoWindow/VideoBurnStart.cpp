@@ -3,13 +3,11 @@
 
 #include <QCheckBox>
 
-#include <cstdio>
-
 #include "Engine/Burn/BurnHandle.h"
 #include "Engine/Burn/BurnSettings.h"
 #include "Engine/Burn/ThreadCreation.h"
-#include "Engine/BurnThreads/BurnStart.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
+#include "GUI/ProjectWindow/CDBurnPress.h"
 #include "GUI/VideoWindow/VCDWinCtlr.h"
 #include "Platform/Kit/Widgets/Controls/ControlHelpers.h"
 #include "Platform/Kit/Widgets/Controls/TextField.h"
@@ -17,12 +15,8 @@
 namespace gui {
 
 void MovieDiscWinCtlr::BSstartDiscBurn(QObject* sender) {
-    if (!applyBurnSettings(sender))
-        return;
-    BaseLayoutWinCtlr::BSstartDiscBurn(window());
-    const int16_t code = BP_Burn(BPRef);
-    if (code != 0)
-        burnStartFailed(code, MMC_SenseData{});
+    if (applyBurnSettings(sender))
+        burnOnHandle(*this);
 }
 
 bool MovieDiscWinCtlr::applyBurnSettings(QObject* sender) {
@@ -34,24 +28,13 @@ bool MovieDiscWinCtlr::applyBurnSettings(QObject* sender) {
         return false;
     const deviceRef destination = SelectedDestination();
     const bool image = destination == kImageFileDeviceRef;
-    BPRef = BP_Create(movieDiscBurnType(kind_.layoutType, !image), &runTimeSharedData, 1);
-    if (BPRef == 0) {
-        std::fputs("BP_Create error....\n", stderr);
-        abandonBurn();
+    if (!createBurnHandle(*this, movieDiscBurnType(kind_.layoutType, !image)))
         return false;
-    }
     FS_List* list = VLgetVideoListRef();
     const auto* title = outlet<platform::kit::TextField>(QStringLiteral("videoTitleField"));
     SetListTitle(list, title != nullptr ? title->stringValue().toUtf8().constData() : "");
     BP_SetVideoList(BPRef, list);
-    BP_SetDstDevice(BPRef, destination);
-    BP_SetSimulate(BPRef, simulateWrite);
-    if (image) {
-        BP_SetDstImageFilePath(BPRef, cdImageWriterPath.toUtf8().constData(), 1);
-        BP_SetSimulate(BPRef, false);
-    } else if (closeDiscMethod == 1) {
-        BP_SetCloseDisc(BPRef, true);
-    }
+    setCDDestination(*this, destination);
     BP_SetWriteSpeed(BPRef, destination, static_cast<uint16_t>(burningSpeed & 0xFFFF));
     BP_SetExpectCacheSize(BPRef, cacheMultiplier * burningSpeed);
     BP_SetThreadCreatorCallback(BPRef, TC_ThreadCreateCB);
@@ -60,7 +43,7 @@ bool MovieDiscWinCtlr::applyBurnSettings(QObject* sender) {
     const auto* menus = outlet<QCheckBox>(QStringLiteral("vcdMenuEnableSwitch"));
     BP_SetCreateMenu4VCD(BPRef, menus != nullptr && menus->checkState() != Qt::Unchecked);
     if (const DeviceListManager* drives = updatedDeviceList();
-        drives != nullptr && !drives->driveSupportBurnProof(DestinationIndex()))
+        drives != nullptr && !drives->driveSupportBurnProof(destinationIndex(*this)))
         BP_SetBurnProofType(BPRef, 0);
     return true;
 }

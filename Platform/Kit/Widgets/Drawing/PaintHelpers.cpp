@@ -1,5 +1,7 @@
 #include "Platform/Kit/Widgets/Drawing/PaintHelpers.h"
 
+#include <QPainter>
+#include <QPixmap>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -53,6 +55,16 @@ QColor colorFromArgbString(const QString& text, const QColor& fallback) {
 
 QString argbStringFromColor(const QColor& color) {
     return color.name(QColor::HexArgb).toUpper();
+}
+
+QIcon iconOfSize(const QIcon& icon, QSize size) {
+    QPixmap canvas(size);
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawPixmap(0, 0, icon.pixmap(size));
+    painter.end();
+    return QIcon(canvas);
 }
 
 }  // namespace platform::kit

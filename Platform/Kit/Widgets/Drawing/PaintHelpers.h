@@ -4,9 +4,11 @@
 // stored as "#AARRGGBB".
 
 #include <QColor>
+#include <QIcon>
 #include <QPainterPath>
 #include <QPointF>
 #include <QRectF>
+#include <QSize>
 #include <QString>
 #include <QTransform>
 
@@ -28,5 +30,8 @@ void appendArc(QPainterPath& path, QPointF center, qreal radius, qreal startDegr
 // "#AARRGGBB" (or "#RRGGBB") as a colour; `fallback` when the text is no such colour.
 QColor colorFromArgbString(const QString& text, const QColor& fallback = QColor());
 QString argbStringFromColor(const QColor& color);
+
+// `icon` drawn at the origin of a transparent image of `size`, as list rows show icons.
+QIcon iconOfSize(const QIcon& icon, QSize size);
 
 }  // namespace platform::kit

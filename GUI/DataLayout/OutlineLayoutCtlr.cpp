@@ -1,0 +1,188 @@
+#include "GUI/DataLayout/OutlineLayoutCtlr.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+#include <algorithm>
+
+#include "GUI/DataLayout/DataItemInfo.h"
+#include "GUI/DataLayout/LayoutDrags.h"
+#include "GUI/DataLayout/OutlineRows.h"
+#include "GUI/ProjectWindow/LayoutNotifications.h"
+#include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Core/Notifications/NotificationCenter.h"
+
+namespace gui {
+namespace {
+
+using platform::kit::OutlineItem;
+using platform::kit::OutlineView;
+
+using datalayout::kNameColumn;
+using datalayout::kSizeColumn;
+
+}  // namespace
+
+template <class Model>
+OutlineLayoutCtlr<Model>::OutlineLayoutCtlr() : treeData_(initTree(nullptr)) {
+    SetIsExpandedNode(GetRootTreeNode(treeData_), true);
+}
+
+template <class Model>
+OutlineLayoutCtlr<Model>::~OutlineLayoutCtlr() {
+    if (view_ != nullptr && view_->dataSource() == this) {
+        view_->setDataSource(nullptr);
+        view_->setDelegate(nullptr);
+    }
+    termTree(treeData_);
+}
+
+template <class Model>
+void OutlineLayoutCtlr<Model>::install(OutlineView& view) {
+    view_ = &view;
+    if (view.tableColumns().empty()) {
+        view.addTableColumn(
+            {kNameColumn, GuiString(GuiKey("Name Column")), platform::kit::ColumnKind::Text, true},
+            240);
+        view.addTableColumn({kSizeColumn, GuiString(GuiKey("Size Column"))});
+    }
+    view.registerForDraggedTypes(acceptedDragTypes());
+    view.setDelegate(this);
+    view.setDataSource(this);
+    view.expandItem(datalayout::itemOfNode(GetRootTreeNode(treeData_)));
+}
+
+template <class Model>
+FS_Node* OutlineLayoutCtlr<Model>::NodeOf(OutlineItem item) const {
+    return datalayout::nodeOfItem(treeData_, item);
+}
+
+template <class Model>
+void OutlineLayoutCtlr<Model>::Post(const QString& name) {
+    platform::kit::NotificationCenter::defaultCenter().post(name,
+                                                            static_cast<QObject*>(view_.data()));
+}
+
+template <class Model>
+void OutlineLayoutCtlr<Model>::ReloadClearingSelection() {
+    if (view_ == nullptr)
+        return;
+    view_->deselectAll();
+    view_->reloadData();
+}
+
+// ---- the layout ----
+
+template <class Model>
+bool OutlineLayoutCtlr<Model>::isFolder(const QString& path) {
+    return QFileInfo(path).isDir();
+}
+
+template <class Model>
+bool OutlineLayoutCtlr<Model>::isSymLink(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+template <class Model>
+void OutlineLayoutCtlr<Model>::setNewFilter(const QString& filter) {
+    if (!filter.isEmpty())
+        filterExtension_ = filter;
+}
+
+template <class Model>
+bool OutlineLayoutCtlr<Model>::isDescendantOfNodeInArray(FS_Node* node,
+                                                         const std::vector<FS_Node*>& nodes) {
+    if (node == nullptr)
+        return true;
+    return std::any_of(nodes.begin(), nodes.end(),
+                       [node](FS_Node* item) { return IsDescendant(node, item) != 0; });
+}
+
+// ---- the outline ----
+
+template <class Model>
+int OutlineLayoutCtlr<Model>::outlineViewNumberOfChildrenOfItem(OutlineView&, OutlineItem item) {
+    return datalayout::outlineChildCount(treeData_, item);
+}
+
+template <class Model>
+OutlineItem OutlineLayoutCtlr<Model>::outlineViewChildOfItem(OutlineView&, int index,
+                                                             OutlineItem item) {
+    return datalayout::outlineChild(treeData_, index, item);
+}
+
+template <class Model>
+bool OutlineLayoutCtlr<Model>::outlineViewIsItemExpandable(OutlineView&, OutlineItem item) {
+    return datalayout::outlineExpandable(treeData_, item);
+}
+
+template <class Model>
+bool OutlineLayoutCtlr<Model>::outlineViewShouldExpandItem(OutlineView&, OutlineItem item) {
+    return IsFolderNode(NodeOf(item)) != 0;
+}
+
+template <class Model>
+QVariant OutlineLayoutCtlr<Model>::outlineViewObjectValueForTableColumnByItem(OutlineView&,
+                                                                              const QString& column,
+                                                                              OutlineItem item) {
+    return datalayout::outlineValue(treeData_, column, item);
+}
+
+template <class Model>
+bool OutlineLayoutCtlr<Model>::outlineViewShouldEditTableColumnItem(OutlineView&,
+                                                                    const QString& column,
+                                                                    OutlineItem) {
+    return column == kNameColumn;
+}
+
+template <class Model>
+void OutlineLayoutCtlr<Model>::outlineViewSetObjectValueForTableColumnByItem(OutlineView&,
+                                                                             const QVariant& value,
+                                                                             const QString& column,
+                                                                             OutlineItem item) {
+    if (column != kNameColumn)
+        return;
+    const datalayout::Renamed renamed = datalayout::renameItem(treeData_, NodeOf(item), value);
+    if (renamed != datalayout::Renamed::kNothing)
+        Post(PYQ_LayoutChangedNotification);
+    if (renamed == datalayout::Renamed::kVolume)
+        Post(PYQ_DataRootNodeChangedNotification);
+    ReloadClearingSelection();
+    ItemRenamed();
+}
+
+template <class Model>
+void OutlineLayoutCtlr<Model>::outlineViewWillDisplayCellForTableColumnItem(
+    OutlineView&, platform::kit::Cell& cell, const QString& column, OutlineItem item) {
+    FS_Node* node = NodeOf(item);
+    if (column == kSizeColumn) {
+        cell.textColor = Qt::blue;
+        return;
+    }
+    if (column != kNameColumn)
+        return;
+    if (dataItemInfoOf(node) == nullptr)
+        this->setupNodeInfo(node);
+    if (const DataItemInfo* info = dataItemInfoOf(node))
+        cell.image = info->icon;
+    NameCellShown(cell, node);
+}
+
+// ---- drags ----
+
+template <class Model>
+bool OutlineLayoutCtlr<Model>::outlineViewWriteItemsToPasteboard(
+    OutlineView&, const std::vector<OutlineItem>& items, platform::kit::Pasteboard& pasteboard) {
+    draggedNodes_.clear();
+    for (OutlineItem item : items)
+        draggedNodes_.push_back(NodeOf(item));
+    pasteboard.setItems(layoutDragType(), datalayout::layoutDragItems(draggedNodes_), view_.data());
+    return true;
+}
+
+template class OutlineLayoutCtlr<DataTreeModel>;
+template class OutlineLayoutCtlr<Mp3LayoutModel>;
+
+}  // namespace gui
