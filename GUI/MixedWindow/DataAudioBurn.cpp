@@ -111,7 +111,7 @@ bool DataAudioWinCtlr::applyBurnSettings(QObject* sender) {
     AudioWriterFacts facts;
     facts.writer = writer;
     if (drives != nullptr) {
-        facts.writesCDText = drives->driveSupportCDText(drives->getIndexOfWriterByRef(writer));
+        facts.writesCDText = drives->driveSupportCDText(drives->getIndexOfDeviceByRef(writer));
         facts.hasBurnProof = drives->driveSupportBurnProof(destinationIndex(*this));
     }
     applyAudioCDText(BPRef, useCDText, facts,
