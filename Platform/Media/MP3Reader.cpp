@@ -56,6 +56,14 @@ ResamplerPtr MakeResampler(const AVChannelLayout& layout, AVSampleFormat format,
     return resampler;
 }
 
+// No real audio comes faster than this; a forged rate (a billion a second in a few header
+// bytes) would make the resampler's filter take gigabytes.
+constexpr int kMaxSourceRate = 768000;
+
+bool PlausibleRate(int rate) {
+    return rate > 0 && rate <= kMaxSourceRate;
+}
+
 bool SameInput(const AVFrame& frame, const AVChannelLayout& layout, int format, int rate) {
     return frame.format == format && frame.sample_rate == rate &&
            av_channel_layout_compare(&frame.ch_layout, &layout) == 0;
@@ -96,7 +104,7 @@ bool MP3Reader::State::Open(const char* path) {
         return false;
     }
     codec->pkt_timebase = input.format->streams[input.stream]->time_base;
-    if (avcodec_open2(codec.get(), decoder, nullptr) < 0 || params.sample_rate <= 0) {
+    if (avcodec_open2(codec.get(), decoder, nullptr) < 0 || !PlausibleRate(params.sample_rate)) {
         engine::DiagLine("audio: %s: its audio stream cannot be decoded", path);
         return false;
     }
@@ -106,6 +114,8 @@ bool MP3Reader::State::Open(const char* path) {
 bool MP3Reader::State::Resample(const AVFrame& decoded) {
     if (resampler != nullptr && SameInput(decoded, inLayout, inFormat, inRate))
         return true;
+    if (!PlausibleRate(decoded.sample_rate))
+        return false;
     resampler = MakeResampler(decoded.ch_layout, static_cast<AVSampleFormat>(decoded.format),
                               decoded.sample_rate);
     av_channel_layout_uninit(&inLayout);

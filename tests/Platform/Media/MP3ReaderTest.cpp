@@ -159,6 +159,25 @@ TEST_F(Decoder, CorruptStretchIsSkipped) {
     EXPECT_GT(got.bytes.size(), 9u * 176400);
 }
 
+// A few header bytes may claim any rate: one no audio has is refused at once, rather than the
+// resampler taking gigabytes for its filter.
+TEST_F(Decoder, AForgedSampleRateIsRefused) {
+    for (const uint32_t rate : {768000u, 768001u, 1090541090u}) {
+        SCOPED_TRACE(rate);
+        // Sun audio: 24-byte header, 16-bit linear PCM, one channel, then samples.
+        std::string au = ".snd";
+        for (const uint32_t field : {24u, 4000u, 3u, rate, 1u})
+            for (int shift = 24; shift >= 0; shift -= 8)
+                au += static_cast<char>((field >> shift) & 0xFF);
+        au += std::string(4000, '\x10');
+        const auto file = dir.Path() / "forged.au";
+        std::ofstream(file, std::ios::binary) << au;
+        MP3Reader* reader = initAudio(file.c_str());
+        EXPECT_EQ(GetMP3TrackRate(reader) > 0, rate <= 768000u);
+        termAudio(reader);
+    }
+}
+
 TEST_F(Decoder, ZeroBlocksOrNoBufferGiveNothing) {
     const auto file = Sine(dir.Path() / "s.wav", 1, 44100, 2);
     Reader reader = Open(file);
