@@ -8,8 +8,10 @@
 #include <thread>
 
 #include "GUI/CopyWindow/SourceSpeedMeasure.h"
+#include "GUI/CopyWindow/SourceSpeedRules.h"
 #include "Platform/Emulator/Media/MediaFactories.h"
 #include "Platform/Emulator/Registry/EmulatorRegistry.h"
+#include "tests/GUI/CopyWindow/ThreadTimeClock.h"
 #include "tests/GUI/DriveList/DriveListFixture.h"
 
 namespace sourcespeedthreadtest {
@@ -45,6 +47,21 @@ TEST_F(SourceSpeedThreadTest, AWholeMeasurementReadsPastItsLimitAndGivesTheDrive
     EXPECT_LE(reading.blocks, 2000u + 128u);
     EXPECT_EQ(reads.load(), static_cast<int>((reading.blocks + 127) / 128));
     EXPECT_GT(reading.ticks, 0u);
+}
+
+TEST_F(SourceSpeedThreadTest, TheRateIsTheDrivesOwnWithinOnePercent) {
+    // The first read also spins the disc up and reads its blocks twice: it stays out of
+    // both the time and the blocks timed.
+    const deviceRef source = PlugSource(8000, 900);
+    speedtesttest::ThreadTimeClock threadTime;
+    const engine::ScopedClock exactTime(threadTime);
+    std::atomic<bool> cancel{false};
+    gui::SourceSpeedReading reading;
+    std::thread worker(
+        [&] { reading = gui::measureSourceSpeed({source, 1, 2000, false}, cancel, {}); });
+    worker.join();
+    EXPECT_EQ(reading.timedBlocks, reading.blocks - 128u);
+    EXPECT_NEAR(gui::measuredBlocksPerSecond(reading.timedBlocks, reading.ticks), 900, 9);
 }
 
 TEST_F(SourceSpeedThreadTest, ACancelFromAnotherThreadStopsAfterTheCurrentRead) {
