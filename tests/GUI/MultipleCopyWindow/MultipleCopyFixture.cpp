@@ -64,6 +64,11 @@ void MultipleCopyFixture::BurnAndWaitForResult() {
     Until([&] { return Attached("alertSheet"); }, "result sheet");
 }
 
+void MultipleCopyFixture::PressOk() {
+    Button("ASOkButton")->click();
+    Until([&] { return !multiple->isBusy(); }, "window idle");
+}
+
 std::string MultipleCopyFixture::ExportedBytes(deviceRef drive, size_t bytes) {
     static int exported = 0;
     return copywindowtest::Bytes(Export(drive, "copy" + std::to_string(++exported)) / "disc.iso",
