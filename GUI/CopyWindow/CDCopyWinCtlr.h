@@ -66,7 +66,7 @@ class CDCopyWinCtlr : public BaseLayoutWinCtlr {
                                              const platform::kit::DraggingInfo& info, int row,
                                              platform::kit::DropOperation operation) override;
     // The copy-to-hard-disk-first switch fitted to the source and the destination.
-    void applyCopyToHDSwitchRule();
+    virtual void applyCopyToHDSwitchRule();
     // Whether a disk-image check runs on its worker.
     bool diskImageCheckRunning() const { return dmgCheckRunning_; }
 
@@ -140,6 +140,18 @@ class CDCopyWinCtlr : public BaseLayoutWinCtlr {
     int32_t newSpeed = 0;
     uint32_t extractSpeedInX = 0;
 
+  protected:
+    // ==== Copies through a temporary image, for windows built on this one ====
+    // The read pass to the hard disk ended well and its image is now the source: here the
+    // burn options follow. A window that starts its job without them overrides this.
+    virtual void copyToHDPassSucceeded();
+    // The source drive of a copy through a temporary image chosen again in the pop-up;
+    // false when there was none.
+    bool SelectSourceBeforeCopy();
+    // After OK of a shrunk window with the switch on: the user may keep the temporary image.
+    void OfferToKeepTemporaryImage();
+    void SetDriveStatus(deviceRef ref, uint16_t status);
+
   private:
     // Speed test
     void BuildSpeedTestSheets();
@@ -197,7 +209,6 @@ class CDCopyWinCtlr : public BaseLayoutWinCtlr {
     void FinishReadPassHandle();
     void DeleteTemporaryImage();
     void RestoreSourceDrive();
-    void SetDriveStatus(deviceRef ref, uint16_t status);
     // Selects the stored recorder or the image writer in the destination pop-up.
     void SelectStoredDestination(LayoutFileIO& layoutFile);
     int SourceEntryIndex() const;

@@ -309,6 +309,10 @@ void CDCopyWinCtlr::EndCopyToHDReadPass() {
     cdImageReaderPath = singleDriveTempPath;
     SelectImageReader();
     deviceStatusDidChange();
+    copyToHDPassSucceeded();
+}
+
+void CDCopyWinCtlr::copyToHDPassSucceeded() {
     // The options for the destination's medium; it stays marked for the copy.
     FitSpeedToDestination();
     if (auto* sao = outlet<QCheckBox>(QStringLiteral("BSsaoSwitch")))
@@ -378,13 +382,18 @@ void CDCopyWinCtlr::cancelCopyToHDFunction(Timer& /*timer*/) {
 
 // ---- the end of a copy ----
 
-void CDCopyWinCtlr::RestoreSourceDrive() {
+bool CDCopyWinCtlr::SelectSourceBeforeCopy() {
     if (srcDriveRefBeforeHDCopy == 0)
-        return;
+        return false;
     srcDriveRef = srcDriveRefBeforeHDCopy;
     if (const DeviceListManager* drives = updatedDeviceList())
         SelectSourceEntry(drives->getIndexOfDeviceByRef(srcDriveRef));
-    toggleSource(nullptr);
+    return true;
+}
+
+void CDCopyWinCtlr::RestoreSourceDrive() {
+    if (SelectSourceBeforeCopy())
+        toggleSource(nullptr);
 }
 
 void CDCopyWinCtlr::DeleteTemporaryImage() {
@@ -418,16 +427,20 @@ void CDCopyWinCtlr::ASalertOk(QObject* sender) {
     BaseLayoutWinCtlr::ASalertOk(sender);
     if (!wasSmall)
         return;
-    auto* toHD = outlet<QCheckBox>(QStringLiteral("srcToHDFirstButton"));
-    if (toHD != nullptr && toHD->isChecked() && !singleDriveTempPath.isEmpty() &&
-        QFileInfo::exists(singleDriveTempPath)) {
-        const QString image = singleDriveTempPath;
-        singleDriveTempPath.clear();
-        promptSaveTempImage(image);
-    }
+    OfferToKeepTemporaryImage();
     if (srcDriveRef == kImageFileDeviceRef && fileImageType == kSourceCheckedDiskImage &&
         dmgFileHandler != nullptr)
         dmgFileHandler->unmountDMG();
+}
+
+void CDCopyWinCtlr::OfferToKeepTemporaryImage() {
+    auto* toHD = outlet<QCheckBox>(QStringLiteral("srcToHDFirstButton"));
+    if (toHD == nullptr || !toHD->isChecked() || singleDriveTempPath.isEmpty() ||
+        !QFileInfo::exists(singleDriveTempPath))
+        return;
+    const QString image = singleDriveTempPath;
+    singleDriveTempPath.clear();
+    promptSaveTempImage(image);
 }
 
 // ---- the switch ----

@@ -155,7 +155,7 @@ bool CDCopyWinCtlr::startCheckingSrcDriveSpeed() {
         platform::kit::performOnMainThread(
             [this, alive, reading] {
                 if (*alive)
-                    FinishSpeedTest(reading.blocks, reading.ticks, reading.cancelled);
+                    FinishSpeedTest(reading.timedBlocks, reading.ticks, reading.cancelled);
             },
             false);
     });

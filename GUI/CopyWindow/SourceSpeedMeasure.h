@@ -18,8 +18,9 @@ struct SourceSpeedJob {
 };
 
 struct SourceSpeedReading {
-    uint64_t blocks = 0;  // blocks read
-    uint64_t ticks = 0;   // ticks the reads of those blocks took
+    uint64_t blocks = 0;       // blocks read
+    uint64_t timedBlocks = 0;  // of them, the blocks read while the clock ran
+    uint64_t ticks = 0;        // ticks the reads of the timed blocks took
     bool cancelled = false;
 };
 

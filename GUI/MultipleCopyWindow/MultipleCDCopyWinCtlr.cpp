@@ -70,6 +70,10 @@ void MultipleCDCopyWinCtlr::awakeFromNib() {
                      [this] { destinationSelectionDidChange(); });
     if (auto* popUp = outlet<QWidget>(QStringLiteral("layoutDstDriveButton")))
         popUp->hide();
+    if (auto* toHD = outlet<QCheckBox>(QStringLiteral("srcToHDFirstButton"))) {
+        toHD->setEnabled(true);
+        toHD->setChecked(false);
+    }
     auto* sheet = outlet<QDialog>(QStringLiteral("customProgressWindow"));
     const QSize size = sheet->sizeHint();
     progressFrameSize = QRect(0, 0, size.width(), size.height() - kSheetTitleHeight);
@@ -92,13 +96,6 @@ void MultipleCDCopyWinCtlr::toggleSource(QObject* sender) {
     DeviceListManager* drives = updatedDeviceList();
     const deviceRef previous = srcDriveRef;
     CDCopyWinCtlr::toggleSource(sender);
-    // A multiple copy reads its source once for every recorder: it offers no copy to the
-    // hard disk first.
-    if (auto* toHD = outlet<QCheckBox>(QStringLiteral("srcToHDFirstButton"))) {
-        toHD->setEnabled(false);
-        toHD->setChecked(false);
-        toHD->hide();
-    }
     if (drives != nullptr) {
         // The one disabled drive is the source: a recorder chosen as the source cannot be
         // ticked, and the one it was before is free again, unticked.
@@ -108,6 +105,18 @@ void MultipleCDCopyWinCtlr::toggleSource(QObject* sender) {
         drives->updateSelectedDriveSelect(srcDriveRef, false);
     }
     deviceListDidChange();
+}
+
+void MultipleCDCopyWinCtlr::applyCopyToHDSwitchRule() {
+    auto* toHD = outlet<QCheckBox>(QStringLiteral("srcToHDFirstButton"));
+    // The temporary image is the source only for the job that follows its read pass.
+    if (toHD == nullptr || startedCopyToHDFirst)
+        return;
+    // An image source is read as it is; a drive source keeps the person's choice.
+    const bool drive = isRecorderDestination(srcDriveRef);
+    toHD->setEnabled(drive);
+    if (!drive)
+        toHD->setChecked(false);
 }
 
 // ---- the recorders ----

@@ -44,6 +44,9 @@ class MultipleCDCopyWinCtlr : public CDCopyWinCtlr {
     // ==== Source and destinations ====
     void toggleSource(QObject* sender);
     void deviceListDidChange() override;
+    // A drive source may be read to the hard disk first, whatever recorders are ticked; the
+    // switch starts off.
+    void applyCopyToHDSwitchRule() override;
     int numberOfRowsInTableView(platform::kit::TableView& view) override;
     QVariant tableViewObjectValueForTableColumnRow(platform::kit::TableView& view,
                                                    const QString& column, int row) override;
@@ -83,9 +86,15 @@ class MultipleCDCopyWinCtlr : public CDCopyWinCtlr {
     QRect smallFrameSize;
     QRect progressFrameSize;
 
+  protected:
+    // The job starts from the temporary image at once, without another button.
+    void copyToHDPassSucceeded() override;
+
   private:
     void ShowMultipleAlert(const char* titleKey, const char* messageKey);
     void MarkTickedAndSource(uint16_t status);
+    // The ticked recorders marked busy, their common speed settled, and the job started.
+    void StartTickedJob();
     void ResetDrivesAfterFailedStart(const char* cause);
     void OpenJobLog();
     // One tick of an entry that is not cancelled.

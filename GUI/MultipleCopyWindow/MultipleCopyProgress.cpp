@@ -208,6 +208,9 @@ void MultipleCDCopyWinCtlr::burnCompleted(int result) {
     stopMultipleBurnTimer();
     if (startedCopyToHDFirst) {
         startedCopyToHDFirst = false;
+        // The temporary image stays until OK offers to keep it.
+        if (SelectSourceBeforeCopy())
+            toggleSource(nullptr);
     }
     SetLabel(outlet<QLabel>(QStringLiteral("customProgressAppCacheSizeField")),
              QStringLiteral("(0MB)"));
@@ -292,6 +295,7 @@ void MultipleCDCopyWinCtlr::ASalertOk(QObject* /*sender*/) {
     Sheet::end(outlet<QDialog>(QStringLiteral("alertSheet")), 1);
     if (auto* popUp = outlet<QWidget>(QStringLiteral("layoutDstDriveButton")))
         popUp->setEnabled(true);
+    const bool wasSmall = windowIsSmall;
     if (windowIsSmall) {
         window()->setFrameSize(originalFrameSize.size());
         windowIsSmall = false;
@@ -310,6 +314,8 @@ void MultipleCDCopyWinCtlr::ASalertOk(QObject* /*sender*/) {
                  GuiString(GuiKey("No Errors")));
         SetLabel(outlet<QLabel>(QStringLiteral("ASErrorMsgField")), QString());
     }
+    if (wasSmall)
+        OfferToKeepTemporaryImage();
     if (fileImageType == kSourceCheckedDiskImage && dmgFileHandler != nullptr)
         dmgFileHandler->unmountDMG();
     setWorking(Work::Burn, false);

@@ -105,12 +105,28 @@ bool MultipleCDCopyWinCtlr::BSburnDisc(QObject* /*sender*/) {
     }
     if (sourceIsDrive)
         VYRUtils::unmountDiskWithRefEject(srcDriveRef, false);
+    auto* toHD = outlet<QCheckBox>(QStringLiteral("srcToHDFirstButton"));
+    if (sourceIsDrive && toHD != nullptr && toHD->isChecked()) {
+        copyToHDFirstFunction();
+        return true;
+    }
+    StartTickedJob();
+    return true;
+}
+
+void MultipleCDCopyWinCtlr::StartTickedJob() {
     MarkTickedAndSource(kDriveBurning);
     if (auto* popUp = outlet<QWidget>(QStringLiteral("layoutDstDriveButton")))
         popUp->setEnabled(false);
-    drives->multipleDeviceSetupMaxWriteSpeed();
+    if (DeviceListManager* drives = updatedDeviceList())
+        drives->multipleDeviceSetupMaxWriteSpeed();
     BSstartDiscBurn(nullptr);
-    return true;
+}
+
+void MultipleCDCopyWinCtlr::copyToHDPassSucceeded() {
+    // The read pass also marked the highlighted recorder; only the ticked ones stay busy.
+    SetDriveStatus(dstDriveRef, kDriveReady);
+    StartTickedJob();
 }
 
 void MultipleCDCopyWinCtlr::ResetDrivesAfterFailedStart(const char* cause) {

@@ -1,7 +1,7 @@
-"""End-to-end case of the multiple copy window in the program itself: a person picks the
-multiple copy kind in the chooser, the source drive in its pop-up, ticks three CD-R recorders
-in the table, burns, and every CD-R then holds the source disc's ISO, read back through the
-emulated drives."""
+"""End-to-end cases of the multiple copy window in the program itself: a person picks the
+multiple copy kind in the chooser, the source (the drive, or an own image file imagetool wrote
+from the disc's ISO) in its pop-up, ticks three CD-R recorders in the table, burns, and every
+CD-R then holds the ISO, read back through the emulated drives."""
 
 import os
 import sys
@@ -12,6 +12,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from burn_cases import run_tool, text_of  # noqa: E402
 from copy_cases import choose, data_iso, fresh_folder, pop_up_offering  # noqa: E402
 from preferences_cases import click  # noqa: E402
+from project_steps import type_path_into_panel  # noqa: E402
 from quillmar_e2e import Session, StepFailed, main  # noqa: E402
 
 import quillmar_e2e  # noqa: E402
@@ -88,8 +89,11 @@ def press_burn_until_discs_read(run, burn):
     raise StepFailed("the recorders' discs were never read")
 
 
-def multiple_copy(options):
-    folder = fresh_folder(options, "multiple-copy-discs")
+def copy_to_three(options, name, choose_source):
+    """A session over the disc and three blank CD-Rs: the source chosen by `choose_source`
+    (run, window, pop-up), the three recorders ticked and burnt; then every CD-R is compared
+    with the disc's ISO."""
+    folder = fresh_folder(options, name)
     iso = data_iso(folder)
     source_state = os.path.join(folder, "source.state")
     run_tool([options["--imagetool"], "medium", "import", iso, source_state])
@@ -105,17 +109,17 @@ def multiple_copy(options):
         window = multiple_copy_window(run)
         source = run.wait_for(lambda: pop_up_offering(run, window, run.text("CD Image Reader")),
                               "the source pop-up")
-        choose(run, source, lambda name: "SOURCE" in name.upper())
+        choose_source(run, window, source, iso)
         tick_blank_recorders(run, window)
         burn = run.wait_for_control("push button", run.text("Burn"), window)
         run.wait_for(lambda: burn.getState().contains(quillmar_e2e.pyatspi.STATE_SENSITIVE),
                      "Burn enabled", timeout=30)
-        print("screenshot: %s" % run.screenshot("multiple-copy-window"))
+        print("screenshot: %s" % run.screenshot(name + "-window"))
         press_burn_until_discs_read(run, burn)
         message = lambda: next((label for label in run.find_all("label")
                                 if text_of(label).startswith(run.text("Burn Complete"))), None)
         done = run.wait_for(message, "the copies' result", timeout=60)
-        print("screenshot: %s" % run.screenshot("multiple-copy-complete"))
+        print("screenshot: %s" % run.screenshot(name + "-complete"))
         if run.text("Time Elapsed") not in text_of(done):
             raise StepFailed("no elapsed time in %r" % text_of(done))
         run.press(run.wait_for_control("push button", run.text("OK")))
@@ -131,5 +135,23 @@ def multiple_copy(options):
                   "/dev/sr-emu%d" % number], env=env)
 
 
+def multiple_copy(options):
+    def source_drive(run, window, source, iso):
+        choose(run, source, lambda name: "SOURCE" in name.upper())
+
+    copy_to_three(options, "multiple-copy", source_drive)
+
+
+def multiple_copy_qrz(options):
+    def own_image(run, window, source, iso):
+        qrz = os.path.join(os.path.dirname(iso), "source.qrz")
+        run_tool([options["--imagetool"], "burn", "--copy", "iso:" + iso, "--to",
+                  "image:" + qrz])
+        choose(run, source, lambda name: name == run.text("CD Image Reader"))
+        type_path_into_panel(run, "Open", qrz)
+
+    copy_to_three(options, "multiple-copy-qrz", own_image)
+
+
 if __name__ == "__main__":
-    sys.exit(main({"multiple-copy": multiple_copy}))
+    sys.exit(main({"multiple-copy": multiple_copy, "multiple-copy-qrz": multiple_copy_qrz}))

@@ -8,8 +8,10 @@
 #include <thread>
 
 #include "GUI/CopyWindow/SourceSpeedMeasure.h"
+#include "GUI/CopyWindow/SourceSpeedRules.h"
 #include "Platform/Emulator/Media/MediaFactories.h"
 #include "Platform/Emulator/Registry/EmulatorRegistry.h"
+#include "tests/GUI/CopyWindow/ThreadTimeClock.h"
 #include "tests/GUI/DriveList/DriveListFixture.h"
 
 namespace sourcespeedthreadtest {
@@ -45,6 +47,48 @@ TEST_F(SourceSpeedThreadTest, AWholeMeasurementReadsPastItsLimitAndGivesTheDrive
     EXPECT_LE(reading.blocks, 2000u + 128u);
     EXPECT_EQ(reads.load(), static_cast<int>((reading.blocks + 127) / 128));
     EXPECT_GT(reading.ticks, 0u);
+}
+
+TEST_F(SourceSpeedThreadTest, TheRateIsTheDrivesOwnWithinOnePercent) {
+    // The first read also spins the disc up and reads its blocks twice: it stays out of
+    // both the time and the blocks timed.
+    const deviceRef source = PlugSource(8000, 900);
+    speedtesttest::ThreadTimeClock threadTime;
+    const engine::ScopedClock exactTime(threadTime);
+    std::atomic<bool> cancel{false};
+    gui::SourceSpeedReading reading;
+    std::thread worker(
+        [&] { reading = gui::measureSourceSpeed({source, 1, 2000, false}, cancel, {}); });
+    worker.join();
+    EXPECT_EQ(reading.timedBlocks, reading.blocks - 128u);
+    EXPECT_NEAR(gui::measuredBlocksPerSecond(reading.timedBlocks, reading.ticks), 900, 9);
+}
+
+TEST_F(SourceSpeedThreadTest, ThroughThreeAudioTracksTheRateIsTheDrivesOwnWithinOnePercent) {
+    // Three tracks of 3,000 blocks (40 seconds each); every track spins the disc up again.
+    const auto bin = dir.Path() / "audio.bin";
+    dir.WriteFile("audio.bin", "");
+    std::filesystem::resize_file(bin, uint64_t{9000} * 2352);
+    const auto cue = dir.WriteFile("audio.cue",
+                                   "FILE \"audio.bin\" BINARY\n"
+                                   "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                   "  TRACK 02 AUDIO\n    INDEX 01 00:40:00\n"
+                                   "  TRACK 03 AUDIO\n    INDEX 01 01:20:00\n");
+    std::string error;
+    auto medium = MakeCueSheetMedium(cue.string(), &error);
+    ASSERT_TRUE(medium) << error;
+    const deviceRef source = Plug(CdRecorderModel(), medium);
+    registry->Recorder(IdOf(source))->SetReadSpeed(900);
+    speedtesttest::ThreadTimeClock threadTime;
+    const engine::ScopedClock exactTime(threadTime);
+    std::atomic<bool> cancel{false};
+    gui::SourceSpeedReading reading;
+    std::thread worker(
+        [&] { reading = gui::measureSourceSpeed({source, 3, 8000, false}, cancel, {}); });
+    worker.join();
+    EXPECT_GT(reading.blocks, 6000u);
+    EXPECT_EQ(reading.timedBlocks, reading.blocks - 3 * 111u);
+    EXPECT_NEAR(gui::measuredBlocksPerSecond(reading.timedBlocks, reading.ticks), 900, 9);
 }
 
 TEST_F(SourceSpeedThreadTest, ACancelFromAnotherThreadStopsAfterTheCurrentRead) {

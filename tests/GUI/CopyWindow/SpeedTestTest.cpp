@@ -107,9 +107,8 @@ TEST_F(SpeedTestTest, TheWorkedCaseProposesTwelveXAndUpdateTakesIt) {
     EXPECT_FALSE(Attached("burnOptionSheet"));
     WaitForTestEnd();
     Until([&] { return Attached("SDSResultsPanel"); }, "results sheet");
-    // The extraction reads one 256 KiB read ahead of what it delivers: 10,112 blocks come
-    // in the time of 10,240, 889 a second for the drive's 900.
-    EXPECT_NEAR(window->extractSpeed, kReadRate, kReadRate * 15 / 1000.0);
+    // The drive's own speed, within 1 %.
+    EXPECT_NEAR(window->extractSpeed, kReadRate, kReadRate / 100.0);
     EXPECT_EQ(window->extractSpeedInX, 12u);
     EXPECT_EQ(window->totalSectorsToCheck, kLargestSession / 4);
     EXPECT_EQ(window->newSpeed, 12);

@@ -59,9 +59,9 @@ EmulatedRecorder& MultipleCopyFixture::RecorderOf(deviceRef drive) {
     return *registry->Recorder(IdOf(drive));
 }
 
-void MultipleCopyFixture::BurnAndWaitForResult() {
-    multiple->outlet<QPushButton>(QStringLiteral("layoutBurnOptionsButton"))->click();
-    Until([&] { return Attached("alertSheet"); }, "result sheet");
+void MultipleCopyFixture::PressOk() {
+    Button("ASOkButton")->click();
+    Until([&] { return !multiple->isBusy(); }, "window idle");
 }
 
 std::string MultipleCopyFixture::ExportedBytes(deviceRef drive, size_t bytes) {

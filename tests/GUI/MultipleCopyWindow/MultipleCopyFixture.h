@@ -25,8 +25,8 @@ class MultipleCopyFixture : public copywindowtest::CopyWindowFixture {
     int RowOf(deviceRef drive) const;
     gui::MultipleCDEntry& Entry(size_t i) { return *multiple->driveProgressListArray.at(i); }
     platform::emulator::EmulatedRecorder& RecorderOf(deviceRef drive);
-    // Burn, then waits for the result sheet.
-    void BurnAndWaitForResult();
+    // OK of the result sheet; waits until the window is idle.
+    void PressOk();
     // The first `bytes` of the disc exported from `drive`.
     std::string ExportedBytes(deviceRef drive, size_t bytes);
 

@@ -16,6 +16,7 @@
 
 #include "Platform/Emulator/EmulatedRecorder.h"
 #include "Platform/Emulator/Media/MediaFactories.h"
+#include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
 #include "tests/GUI/MultipleCopyWindow/MultipleCopyFixture.h"
 #include "tests/support/Kit/KitTesting.h"
 
@@ -38,9 +39,34 @@ class MultipleCopyRunTest : public MultipleCopyFixture {
         for (deviceRef r : recorders)
             EXPECT_TRUE(ExportedBytes(r, want.size()) == want) << r;
     }
-    void PressOk() {
-        Button("ASOkButton")->click();
-        Until([&] { return !multiple->isBusy(); }, "window idle");
+    void WaitForEveryEntryDone() {
+        Until([&] {
+            for (auto& e : multiple->driveProgressListArray)
+                if (e->statusString() != "Phase Done")
+                    return false;
+            return true;
+        }, "every entry done");
+    }
+    // `image` chosen as the source of a window over three ticked recorders and copied: every
+    // entry done, the result complete with its time. The recorders.
+    std::vector<deviceRef> ImageCopiedToThree(const fs::path& image) {
+        const auto recorders = NewWindowOver(DataCd(MakeIso("other")), 3);
+        for (deviceRef r : recorders)
+            Tick(r);
+        ChooseSource(kImageFileDeviceRef);
+        multiple->toggleSource(nullptr);
+        multiple->openImagePanelDidEndReturnCode(1, copywindowtest::QPath(image));
+        Until([&] { return !multiple->diskImageCheckRunning(); }, "image checked");
+        EXPECT_EQ(multiple->cdImageReaderPath, copywindowtest::QPath(image));
+        multiple->outlet<QPushButton>(QStringLiteral("layoutBurnOptionsButton"))->click();
+        Until([&] { return Attached("customProgressWindow"); }, "progress sheet");
+        WaitForEveryEntryDone();
+        Until([&] { return Attached("alertSheet"); }, "result sheet");
+        EXPECT_TRUE(Text("ASMsgField").startsWith("Burn Complete Time Elapsed: "))
+            << Text("ASMsgField").toStdString();
+        EXPECT_EQ(Text("ASErrorTitleField"), "No Errors");
+        PressOk();
+        return recorders;
     }
 };
 
@@ -53,12 +79,7 @@ TEST_F(MultipleCopyRunTest, ADiscCopiedToThreeRecordersEqualsItsIsoOnEach) {
     ASSERT_EQ(multiple->driveProgressListArray.size(), 3u);
     for (deviceRef r : recorders)
         EXPECT_EQ(DriveStatus(r), gui::kDriveBurning);
-    Until([&] {
-        for (auto& e : multiple->driveProgressListArray)
-            if (e->statusString() != "Phase Done")
-                return false;
-        return true;
-    }, "every entry done");
+    WaitForEveryEntryDone();
     Until([&] { return Attached("alertSheet"); }, "result sheet");
     EXPECT_TRUE(Text("ASMsgField").startsWith("Burn Complete Time Elapsed: "))
         << Text("ASMsgField").toStdString();
@@ -72,17 +93,20 @@ TEST_F(MultipleCopyRunTest, ADiscCopiedToThreeRecordersEqualsItsIsoOnEach) {
 
 TEST_F(MultipleCopyRunTest, AnIsoImageCopiedToThreeRecordersEqualsItOnEach) {
     const fs::path iso = MakeIso("image");
-    const auto recorders = NewWindowOver(DataCd(MakeIso("other")), 3);
-    for (deviceRef r : recorders)
-        Tick(r);
-    ChooseSource(kImageFileDeviceRef);
-    multiple->toggleSource(nullptr);
-    multiple->openImagePanelDidEndReturnCode(1, copywindowtest::QPath(iso));
-    Until([&] { return !multiple->diskImageCheckRunning(); }, "image checked");
-    ASSERT_EQ(multiple->cdImageReaderPath, copywindowtest::QPath(iso));
-    BurnAndWaitForResult();
-    EXPECT_EQ(Text("ASErrorTitleField"), "No Errors") << Text("ASMsgField").toStdString();
-    PressOk();
+    const auto recorders = ImageCopiedToThree(iso);
+    ExpectCopied(recorders, iso);
+}
+
+TEST_F(MultipleCopyRunTest, AQrzImageCopiedToThreeRecordersEqualsItsDiscOnEach) {
+    // The own image of a disc, as imagetool writes it from the ISO.
+    const fs::path iso = MakeIso("own");
+    const fs::path qrz = dir.Path() / "own.qrz";
+    const isotest::ToolResult made = isotest::RunTool(
+        {isotest::ImagetoolPath().string(), "burn", "--copy", "iso:" + iso.string(), "--to",
+         "image:" + qrz.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.errors;
+    const auto recorders = ImageCopiedToThree(qrz);
+    EXPECT_EQ(multiple->fileImageType, 1u);
     ExpectCopied(recorders, iso);
 }
 
