@@ -1,6 +1,8 @@
 #include "GUI/AudioWindow/AudioBurnRules.h"
 
 #include "Engine/Burn/BurnSettings.h"
+#include "GUI/DriveList/DeviceCallbacks.h"
+#include "GUI/DriveList/DeviceListManager.h"
 #include "GUI/ProjectWindow/AudioTrackRecords.h"
 
 namespace gui {
@@ -45,6 +47,18 @@ void applyBurnProof(::BPRef ref, bool bufferUnderRunOn, const AudioWriterFacts& 
     BP_SetBurnProof(ref, bufferUnderRunOn);
     if (!writer.hasBurnProof)
         BP_SetBurnProofType(ref, 0);
+}
+
+void applyAudioWriterSettings(::BPRef ref, deviceRef writer, int destinationIndex, bool useCDText,
+                              bool bufferUnderRunOn, AudioCDText* discText) {
+    AudioWriterFacts facts;
+    facts.writer = writer;
+    if (const DeviceListManager* drives = updatedDeviceList()) {
+        facts.writesCDText = drives->driveSupportCDText(drives->getIndexOfDeviceByRef(writer));
+        facts.hasBurnProof = drives->driveSupportBurnProof(destinationIndex);
+    }
+    applyAudioCDText(ref, useCDText, facts, discText);
+    applyBurnProof(ref, bufferUnderRunOn, facts);
 }
 
 }  // namespace gui

@@ -46,5 +46,8 @@ struct AudioWriterFacts {
 void applyAudioCDText(::BPRef ref, bool useCDText, const AudioWriterFacts& writer,
                       AudioCDText* discText);
 void applyBurnProof(::BPRef ref, bool bufferUnderRunOn, const AudioWriterFacts& writer);
+// Both, with what the drive list tells of `writer` (destinationIndex: its entry's index).
+void applyAudioWriterSettings(::BPRef ref, deviceRef writer, int destinationIndex, bool useCDText,
+                              bool bufferUnderRunOn, AudioCDText* discText);
 
 }  // namespace gui

@@ -107,16 +107,8 @@ bool DataAudioWinCtlr::applyBurnSettings(QObject* sender) {
     BP_SetISO9660_AppendAppleExt(BPRef, useAppleExt);
     BP_SetThreadCreatorCallback(BPRef, TC_ThreadCreateCB);
     BP_SetSAO(BPRef, useSAO);
-    const DeviceListManager* drives = updatedDeviceList();
-    AudioWriterFacts facts;
-    facts.writer = writer;
-    if (drives != nullptr) {
-        facts.writesCDText = drives->driveSupportCDText(drives->getIndexOfDeviceByRef(writer));
-        facts.hasBurnProof = drives->driveSupportBurnProof(destinationIndex(*this));
-    }
-    applyAudioCDText(BPRef, useCDText, facts,
-                     audioList_ != nullptr ? audioList_->getDiscCDText() : nullptr);
-    applyBurnProof(BPRef, bufferUnderRunOn, facts);
+    applyAudioWriterSettings(BPRef, writer, destinationIndex(*this), useCDText, bufferUnderRunOn,
+                             audioList_ != nullptr ? audioList_->getDiscCDText() : nullptr);
     return true;
 }
 

@@ -91,12 +91,10 @@ class MultipleCDCopyWinCtlr : public CDCopyWinCtlr {
     void copyToHDPassSucceeded() override;
 
   private:
-    void ShowMultipleAlert(const char* titleKey, const char* messageKey);
     void MarkTickedAndSource(uint16_t status);
     // The ticked recorders marked busy, their common speed settled, and the job started.
     void StartTickedJob();
     void ResetDrivesAfterFailedStart(const char* cause);
-    void OpenJobLog();
     // One tick of an entry that is not cancelled.
     void FollowWriter(MultipleCDEntry& entry, const BP_WriterRTInfo& writer);
     void ShowJobFields(bool clampCache);

@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QFile>
-#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 
@@ -25,12 +24,10 @@
 #include "GUI/MultipleCopyWindow/MultipleCDCopyWinCtlr.h"
 #include "GUI/MultipleCopyWindow/MultipleCopyRules.h"
 #include "GUI/Services/SharedState.h"
-#include "GUI/Services/TempFolderMgr.h"
 #include "GUI/Services/VYRUtils.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
-#include "Platform/Kit/Widgets/Sheets/Alert.h"
 #include "Platform/Kit/Widgets/Sheets/Sheet.h"
 #include "Platform/Kit/Widgets/Striped/StripedRows.h"
 #include "Platform/Kit/Widgets/Windows/Window.h"
@@ -43,15 +40,6 @@ constexpr int kSmallWidthMargin = 20;
 constexpr int kSmallHeightMargin = 30;
 
 }  // namespace
-
-void MultipleCDCopyWinCtlr::ShowMultipleAlert(const char* titleKey, const char* messageKey) {
-    platform::kit::Window* w = window();
-    if (w == nullptr || w->attachedSheet() != nullptr)
-        return;
-    platform::kit::beep();
-    platform::kit::Alert::beginSheet(w, platform::kit::AlertStyle::Warning, GuiString(titleKey),
-                                     GuiString(messageKey), {GuiString(GuiKey("OK"))}, {});
-}
 
 void MultipleCDCopyWinCtlr::MarkTickedAndSource(uint16_t status) {
     DeviceListManager* drives = updatedDeviceList();
@@ -100,7 +88,7 @@ bool MultipleCDCopyWinCtlr::BSburnDisc(QObject* /*sender*/) {
     }
     if (check != MultipleCopyCheck::Passed) {
         const AlertKeys keys = alertKeysOf(check);
-        ShowMultipleAlert(keys.title, keys.message);
+        showBurnAlert(keys.title, keys.message);
         return false;
     }
     if (sourceIsDrive)
@@ -135,19 +123,6 @@ void MultipleCDCopyWinCtlr::ResetDrivesAfterFailedStart(const char* cause) {
     MarkTickedAndSource(kDriveReady);
     if (auto* popUp = outlet<QWidget>(QStringLiteral("layoutDstDriveButton")))
         popUp->setEnabled(true);
-}
-
-void MultipleCDCopyWinCtlr::OpenJobLog() {
-    tempLogFile.clear();
-    if (tmpFolderMgr != nullptr)
-        tempLogFile = tmpFolderMgr->getTempFilePathBySizeDesiredName(4096);
-    if (tempLogFile.isEmpty() || !QFileInfo::exists(tempLogFile))
-        return;
-    logRef = GU_Log_Open(QFile::encodeName(tempLogFile).constData());
-    if (logRef == nullptr)
-        return;
-    runTimeSharedData->logFile = logRef;
-    VYRUtils::writeLogFileHeaderDeviceRef(logRef, dstDriveRef);
 }
 
 void MultipleCDCopyWinCtlr::BSstartDiscBurn(QObject* /*sender*/) {
@@ -222,7 +197,7 @@ void MultipleCDCopyWinCtlr::BSstartDiscBurn(QObject* /*sender*/) {
     setWorking(Work::Burn, true);
 
     burnTotalTime = QDateTime::currentDateTime();
-    OpenJobLog();
+    OpenBurnLog();
     cancelBurning = false;
     const int16_t code = BP_Burn(BPRef);
     if (code == 0)

@@ -258,6 +258,9 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     // Every start's answer to a BP_Burn that did not start: the alert with the code and sense,
     // drives ready, pop-up enabled, layouts editable, the handle deleted, the window idle.
     void burnStartFailed(int16_t code, const MMC_SenseData& failureSense);
+    // The per-burn log in a temporary file, its header naming the destination, handed to the
+    // run-time record of the job.
+    void OpenBurnLog();
     // hook: starts the verify pass after a good burn to a recorder; false when none runs
     // (here: the verify concern fills it).
     virtual bool beginVerifyPass();
@@ -750,7 +753,6 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     void FillProgressSheet();
     void ShrinkWindowForProgress();
     void RestoreWindowSize();
-    void OpenBurnLog();
     void CloseBurnLog(int result, const QString& errorTitle, const QString& errorMessage);
     void UpdateCacheBars(const BP_WriterRTInfo& writer);
     void UpdateElapsedTime();
