@@ -111,11 +111,18 @@ void MCacheMgr::Read_Done() {
 int16_t MCacheMgr::Popup_Empty(CacheBlock* out) {
     if (out == nullptr)
         return engine_error::kBadArgument;
+    Announcements announce;
     std::lock_guard<std::mutex> guard(lock_);
     if (freeBlocks_.size() <= 1)
         CleanDataPoolLocked();
-    if (freeBlocks_.size() < 2)
+    if (freeBlocks_.size() < 2) {
+        // The producer waits now: every filled block must reach the destinations.
+        if (announcedPushes_ != pushCount_) {
+            announcedPushes_ = pushCount_;
+            announce.Filled();
+        }
         return engine_error::kCacheEmpty;
+    }
     CacheBlock* block = freeBlocks_.front();
     freeBlocks_.pop_front();
     *out = *block;
@@ -139,10 +146,13 @@ int16_t MCacheMgr::Push_Data(const CacheBlock* block) {
         freeBlocks_.push_front(own);
         return engine_error::kNone;
     }
-    announce.Filled();
     own->dataBytes = block->dataBytes;
     own->sectorSize = block->sectorSize;
     dataMap_[pushCount_++] = own;
+    if (pushCount_ - announcedPushes_ >= kFillBatch) {
+        announcedPushes_ = pushCount_;
+        announce.Filled();
+    }
     return engine_error::kNone;
 }
 

@@ -25,6 +25,10 @@ struct CacheBlock {
 class MCacheMgr {
   public:
     static constexpr uint32_t kStopped = 0xFFFFFFFF;
+    // Filled blocks are announced to waiting destinations this many at a time, or at once
+    // when the producer finds the cache full: a producer faster than its destinations would
+    // otherwise wake each of them for every block.
+    static constexpr uint32_t kFillBatch = 4;
 
     MCacheMgr(uint32_t cacheBytes, uint32_t blockBytes, const deviceRef* destinations,
               uint16_t count);
@@ -48,7 +52,7 @@ class MCacheMgr {
 
     // Grows with every change a waiting side may look for: a block filled or taken, a
     // destination stopped, reading done; each is announced to the side that waits for it
-    // (Base/EventCount.h). Read without the lock.
+    // (Base/EventCount.h), filled blocks a few at a time (kFillBatch). Read without the lock.
     uint64_t Changes() const { return changes_.load(std::memory_order_acquire); }
 
     uint32_t FreeBlocks();
@@ -67,6 +71,7 @@ class MCacheMgr {
     std::map<deviceRef, uint32_t> nextIndex_;
     uint32_t lowWater_ = 0;
     uint32_t pushCount_ = 0;
+    uint32_t announcedPushes_ = 0;  // pushCount_ at the last announcement of filled blocks
     std::vector<std::unique_ptr<uint8_t[]>> buffers_;
     std::vector<std::unique_ptr<CacheBlock>> blocks_;
     uint32_t blockBytes_;

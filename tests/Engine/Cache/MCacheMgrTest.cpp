@@ -6,6 +6,7 @@
 
 #include "Base/Diagnostics.h"
 #include "Base/EngineErrors.h"
+#include "Base/EventCount.h"
 #include "Engine/Cache/MCacheMgr.h"
 #include "tests/support/AllocationFailure.h"
 
@@ -178,6 +179,40 @@ TEST_F(CacheTest, ChangesCountWhatAWaitingSideLooksFor) {
     EXPECT_TRUE(moved());
     cache->Read_Done();
     EXPECT_TRUE(moved());
+}
+
+// Waiting destinations hear of filled blocks a few at a time, and of every one still unheard of
+// once the producer finds the cache full and waits itself; a stop or the end of reading wakes
+// them at once.
+TEST_F(CacheTest, FilledBlocksAreAnnouncedInBatchesAndWhenTheProducerWaits) {
+    Make({kFirst, kSecond});
+    engine::EventCount& filled = engine::BlocksFilled();
+    uint64_t seen = filled.Epoch();
+    const auto announced = [&] {
+        const bool changed = filled.Epoch() != seen;
+        seen = filled.Epoch();
+        return changed;
+    };
+    for (uint32_t i = 1; i < MCacheMgr::kFillBatch; ++i) {
+        Fill(1);
+        EXPECT_FALSE(announced()) << "block " << i;
+    }
+    Fill(1);
+    EXPECT_TRUE(announced());
+    Fill(16 - static_cast<int>(MCacheMgr::kFillBatch));  // full
+    Pop(kFirst);
+    Pop(kSecond);  // the first block is free again
+    announced();
+    Fill(1);
+    EXPECT_FALSE(announced());
+    EXPECT_EQ(TakeEmpty(), -1);
+    EXPECT_TRUE(announced()) << "the producer waits: the last blocks must be heard of";
+    EXPECT_EQ(TakeEmpty(), -1);
+    EXPECT_FALSE(announced()) << "nothing new to announce";
+    cache->DeleteDrive(kSecond);
+    EXPECT_TRUE(announced());
+    cache->Read_Done();
+    EXPECT_TRUE(announced());
 }
 
 TEST_F(CacheTest, WrittenBlocksCountsWhatTheSlowestStillHasToRead) {
