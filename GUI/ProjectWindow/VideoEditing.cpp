@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QSlider>
-#include <QVideoWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -93,14 +92,17 @@ QString AspectOf(uint8_t code) {
 
 // The picture of the preview, made when the first preview needs it (the media system starts
 // with it).
-QVideoWidget* MovieView(BaseLayoutWinCtlr& window) {
+QWidget* MovieView(BaseLayoutWinCtlr& window) {
     auto* movie = window.outlet<QWidget>(QStringLiteral("moviePreview"));
     if (movie == nullptr)
         return nullptr;
-    if (auto* view = movie->findChild<QVideoWidget*>())
+    const QString name = QStringLiteral("movieVideoWidget");
+    if (auto* view = movie->findChild<QWidget*>(name))
         return view;
-    auto* view = new QVideoWidget(movie);
-    view->setObjectName(QStringLiteral("movieVideoWidget"));
+    QWidget* view = platform::kit::makeVideoView(movie);
+    if (view == nullptr)
+        return nullptr;
+    view->setObjectName(name);
     if (auto* column = qobject_cast<QBoxLayout*>(movie->layout()))
         column->insertWidget(0, view, 1);
     return view;

@@ -1,7 +1,7 @@
 #pragma once
 // What the sound devices of the machine are and how their sound moves, as the device layer
-// (AudioDevices, AudioStream) reads it. The program uses the sound server through Qt
-// Multimedia; tests install a scripted backend.
+// (AudioDevices, AudioStream) reads it. The program uses the sound server through the sound
+// module; tests install a scripted backend.
 
 #include <QByteArray>
 #include <QString>
@@ -49,7 +49,8 @@ class AudioBackend {
     virtual void setListChangedHandler(std::function<void()> changed) = 0;
 };
 
-// The backend over Qt Multimedia and the sound server; needs the application object.
-std::shared_ptr<AudioBackend> makeQtAudioBackend();
+// The backend over the sound server, from the sound module; one without devices when the
+// module cannot be loaded. Needs the application object.
+std::shared_ptr<AudioBackend> makeSoundServerBackend();
 
 }  // namespace platform::kit

@@ -105,7 +105,7 @@ std::shared_ptr<AudioBackend> AudioDevices::backend() {
         if (Layer().backend)
             return Layer().backend;
     }
-    Install(makeQtAudioBackend());
+    Install(makeSoundServerBackend());
     std::lock_guard guard(Layer().mutex);
     return Layer().backend;
 }

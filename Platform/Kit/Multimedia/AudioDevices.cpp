@@ -1,45 +1,18 @@
 #include "Platform/Kit/Multimedia/AudioDevices.h"
 
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSource>
-#include <QMediaDevices>
+#include <QIODevice>
 #include <QtEndian>
 
 #include <algorithm>
 #include <cstdlib>
 
+#include "Platform/Kit/Multimedia/SoundCalls.h"
+
 namespace platform::kit {
-namespace {
-
-QAudioFormat RecordingFormat() {
-    QAudioFormat format;
-    format.setSampleRate(AudioRecorder::kSampleRate);
-    format.setChannelCount(AudioRecorder::kChannels);
-    format.setSampleFormat(QAudioFormat::Int16);
-    return format;
-}
-
-std::optional<QAudioDevice> FindInput(const QByteArray& id) {
-    if (id.isEmpty()) {
-        const QAudioDevice device = QMediaDevices::defaultAudioInput();
-        return device.isNull() ? std::nullopt : std::optional<QAudioDevice>(device);
-    }
-    for (const QAudioDevice& device : QMediaDevices::audioInputs()) {
-        if (device.id() == id)
-            return device;
-    }
-    return std::nullopt;
-}
-
-}  // namespace
 
 std::vector<AudioInput> AudioDevices::inputs() {
-    const QByteArray defaultId = QMediaDevices::defaultAudioInput().id();
-    std::vector<AudioInput> list;
-    for (const QAudioDevice& device : QMediaDevices::audioInputs())
-        list.push_back({device.id(), device.description(), device.id() == defaultId});
-    return list;
+    const SoundCalls* calls = SoundModule();
+    return calls != nullptr ? calls->inputs() : std::vector<AudioInput>{};
 }
 
 std::optional<AudioInput> AudioDevices::defaultInput() {
@@ -58,27 +31,15 @@ AudioRecorder::~AudioRecorder() {
 
 bool AudioRecorder::start(const QByteArray& id, Sink sink) {
     stop();
-    const std::optional<QAudioDevice> device = FindInput(id);
-    if (!device) {
-        error_ = id.isEmpty() ? QStringLiteral("No sound input is available.")
-                              : QStringLiteral("The sound input \"%1\" is not available.")
-                                    .arg(QString::fromUtf8(id));
+    const SoundCalls* calls = SoundModule();
+    if (calls == nullptr) {
+        error_ = QStringLiteral("No sound input is available.");
         return false;
     }
-    if (!device->isFormatSupported(RecordingFormat())) {
-        error_ = QStringLiteral("\"%1\" cannot record 44,100 Hz 16-bit stereo sound.")
-                     .arg(device->description());
+    input_ = calls->openInput(id, &error_);
+    if (input_ == nullptr)
         return false;
-    }
-    input_ = std::make_unique<QAudioSource>(*device, RecordingFormat());
-    QIODevice* source = input_->start();
-    if (source == nullptr || input_->error() != QAudio::NoError) {
-        error_ =
-            QStringLiteral("\"%1\" could not be opened for recording.").arg(device->description());
-        input_.reset();
-        return false;
-    }
-    return startReadingFrom(source, std::move(sink));
+    return startReadingFrom(input_->device(), std::move(sink));
 }
 
 bool AudioRecorder::startReadingFrom(QIODevice* source, Sink sink) {
@@ -98,8 +59,6 @@ void AudioRecorder::stop() {
     if (source_ != nullptr)
         QObject::disconnect(source_, nullptr, nullptr, nullptr);
     source_ = nullptr;
-    if (input_ != nullptr)
-        input_->stop();
     input_.reset();
     pending_.clear();
 }

@@ -14,12 +14,12 @@
 
 #include "Platform/Kit/Multimedia/AudioDeviceIds.h"
 
-class QAudioSource;
 class QIODevice;
 
 namespace platform::kit {
 
 class AudioBackend;
+class SoundInput;
 
 enum class AudioDirection { Output = 0, Input = 1 };
 
@@ -97,7 +97,7 @@ class AudioRecorder {
   private:
     void Deliver();
 
-    std::unique_ptr<QAudioSource> input_;
+    std::unique_ptr<SoundInput> input_;
     QIODevice* source_ = nullptr;
     Sink sink_;
     QByteArray pending_;  // a partial frame kept for the next block

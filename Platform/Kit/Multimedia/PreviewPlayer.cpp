@@ -1,87 +1,107 @@
 #include "Platform/Kit/Multimedia/PreviewPlayer.h"
 
-#include <QAudioOutput>
 #include <QFileInfo>
-#include <QMediaPlayer>
 #include <QUrl>
 
 #include <algorithm>
 
+#include "Platform/Kit/Multimedia/SoundCalls.h"
+
 namespace platform::kit {
 
-PreviewPlayer::PreviewPlayer()
-    : player_(std::make_unique<QMediaPlayer>()), audio_(std::make_unique<QAudioOutput>()) {
-    player_->setAudioOutput(audio_.get());
-    QObject::connect(player_.get(), &QMediaPlayer::mediaStatusChanged, player_.get(),
-                     [this](QMediaPlayer::MediaStatus status) {
-                         if (status == QMediaPlayer::EndOfMedia && onEnd_)
-                             onEnd_();
-                         else if (status == QMediaPlayer::InvalidMedia && error_.isEmpty())
-                             Fail(QStringLiteral("\"%1\" cannot be played.").arg(file_));
-                     });
-    QObject::connect(player_.get(), &QMediaPlayer::errorOccurred, player_.get(),
-                     [this](QMediaPlayer::Error, const QString& message) {
-                         Fail(QStringLiteral("\"%1\" cannot be played: %2").arg(file_, message));
-                     });
+QWidget* makeVideoView(QWidget* parent) {
+    const SoundCalls* calls = SoundModule();
+    return calls != nullptr ? calls->makeVideoView(parent) : nullptr;
+}
+
+PreviewPlayer::PreviewPlayer() {
+    if (const SoundCalls* calls = SoundModule())
+        engine_ = calls->makePreviewEngine();
+    if (engine_ == nullptr)
+        return;
+    engine_->setHandlers(
+        [this] {
+            if (onEnd_)
+                onEnd_();
+        },
+        [this](const QString& message) {
+            if (message.isEmpty()) {
+                if (error_.isEmpty())
+                    Fail(QStringLiteral("\"%1\" cannot be played.").arg(file_));
+            } else {
+                Fail(QStringLiteral("\"%1\" cannot be played: %2").arg(file_, message));
+            }
+        });
 }
 
 PreviewPlayer::~PreviewPlayer() {
-    player_->stop();
+    engine_.reset();  // its last calls may still reach this player's handlers
 }
 
 bool PreviewPlayer::setFile(const QString& path) {
-    player_->stop();
+    stop();
     error_.clear();
+    file_.clear();
+    if (engine_ == nullptr) {
+        error_ = QStringLiteral("\"%1\" cannot be played: the sound system cannot be loaded.")
+                     .arg(path);
+        return false;
+    }
     const QUrl url = QUrl::fromUserInput(path);
     const QFileInfo info(url.isLocalFile() ? url.toLocalFile() : path);
     if (!url.isLocalFile() || !info.isFile() || !info.isReadable()) {
-        file_.clear();
-        player_->setSource(QUrl());
+        engine_->setSource(QString());
         error_ = QStringLiteral("\"%1\" is not a readable file on this computer.").arg(path);
         return false;
     }
     file_ = info.absoluteFilePath();
-    player_->setSource(QUrl::fromLocalFile(file_));
+    engine_->setSource(file_);
     return true;
 }
 
 void PreviewPlayer::play() {
-    if (!file_.isEmpty())
-        player_->play();
+    if (engine_ != nullptr && !file_.isEmpty())
+        engine_->play();
 }
 
 void PreviewPlayer::pause() {
-    player_->pause();
+    if (engine_ != nullptr)
+        engine_->pause();
 }
 
 void PreviewPlayer::stop() {
-    player_->stop();
-    player_->setPosition(0);
+    if (engine_ == nullptr)
+        return;
+    engine_->stop();
+    engine_->setPosition(0);
 }
 
 bool PreviewPlayer::isPlaying() const {
-    return player_->playbackState() == QMediaPlayer::PlayingState;
+    return engine_ != nullptr && engine_->isPlaying();
 }
 
 void PreviewPlayer::setVolume(double volume) {
     volume_ = std::clamp(volume, 0.0, 1.0);
-    audio_->setVolume(static_cast<float>(volume_));
+    if (engine_ != nullptr)
+        engine_->setVolume(static_cast<float>(volume_));
 }
 
 qint64 PreviewPlayer::position() const {
-    return player_->position();
+    return engine_ != nullptr ? engine_->position() : 0;
 }
 
 void PreviewPlayer::setPosition(qint64 milliseconds) {
-    player_->setPosition(std::clamp<qint64>(milliseconds, 0, std::max<qint64>(duration(), 0)));
+    if (engine_ != nullptr)
+        engine_->setPosition(std::clamp<qint64>(milliseconds, 0, std::max<qint64>(duration(), 0)));
 }
 
 qint64 PreviewPlayer::duration() const {
-    return player_->duration();
+    return engine_ != nullptr ? engine_->duration() : 0;
 }
 
 void PreviewPlayer::setVideoOutput(QObject* output) {
-    player_->setVideoOutput(output);
+    if (engine_ != nullptr)
+        engine_->setVideoOutput(output);
 }
 
 void PreviewPlayer::Fail(const QString& message) {

@@ -1,18 +1,24 @@
 #pragma once
 // Plays a local sound or movie file for a preview: play, pause, stop, volume, position,
 // duration and a call at the end. Remote URLs are refused. Without a sound output the
-// preview still runs (silently) where the media backend allows, and never crashes.
+// preview still runs (silently) where the media backend allows, and never crashes; without
+// the sound module every file is refused with a sentence saying so.
 
 #include <QString>
 
 #include <functional>
 #include <memory>
 
-class QAudioOutput;
-class QMediaPlayer;
 class QObject;
+class QWidget;
 
 namespace platform::kit {
+
+class PreviewEngine;
+
+// A widget that shows a preview player's movie (hand it to setVideoOutput); null when the
+// sound module cannot be loaded.
+QWidget* makeVideoView(QWidget* parent);
 
 class PreviewPlayer {
   public:
@@ -48,14 +54,13 @@ class PreviewPlayer {
     }
     const QString& error() const { return error_; }
 
-    // Where a movie's pictures go (a QVideoWidget or a QVideoSink); null for none.
+    // Where a movie's pictures go (a view from makeVideoView); null for none.
     void setVideoOutput(QObject* output);
 
   private:
     void Fail(const QString& message);
 
-    std::unique_ptr<QMediaPlayer> player_;
-    std::unique_ptr<QAudioOutput> audio_;
+    std::unique_ptr<PreviewEngine> engine_;  // null when the sound module cannot be loaded
     QString file_;
     QString error_;
     double volume_ = 1.0;

@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Platform/Kit/Multimedia/AudioBackend.h"
+#include "Platform/Kit/Multimedia/Module/QtAudioBackend.h"
 
 namespace platform::kit {
 namespace {
