@@ -51,4 +51,8 @@ void* OpenModuleEntry(const ModuleFile& module) {
     return nullptr;
 }
 
+void ReportStrayModule(const ModuleFile& module) {
+    engine::DiagLine("%s: the module found is not this build's", module.label);
+}
+
 }  // namespace platform::modules

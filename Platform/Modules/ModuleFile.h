@@ -2,6 +2,8 @@
 // Opens one of the program's own modules: where it is installed beside the program first,
 // else where this build wrote it. A module opened is never closed.
 
+#include <cstdint>
+
 namespace platform::modules {
 
 struct ModuleFile {
@@ -13,5 +15,24 @@ struct ModuleFile {
 
 // The module's entry function, or null with the cause in the diagnostics.
 void* OpenModuleEntry(const ModuleFile& module);
+
+// Says in the diagnostics that the module found is of another build.
+void ReportStrayModule(const ModuleFile& module);
+
+// The table of calls the module's entry answers (its first field its version), or null with
+// the cause in the diagnostics.
+template <typename Calls>
+const Calls* OpenModuleCalls(const ModuleFile& module, uint32_t version) {
+    using Entry = const Calls* (*)();
+    auto entry = reinterpret_cast<Entry>(OpenModuleEntry(module));
+    if (entry == nullptr)
+        return nullptr;
+    const Calls* calls = entry();
+    if (calls == nullptr || calls->version != version) {
+        ReportStrayModule(module);
+        return nullptr;
+    }
+    return calls;
+}
 
 }  // namespace platform::modules

@@ -1,24 +1,8 @@
-#include "Base/Diagnostics.h"
 #include "Platform/Kit/Multimedia/SoundCalls.h"
 #include "Platform/Modules/ModuleFile.h"
 
 namespace platform::kit {
 namespace {
-
-const SoundCalls* Load() {
-    const modules::ModuleFile file{"sound", QM_SOUND_MODULE_INSTALLED, QM_SOUND_MODULE_BUILT,
-                                   "qm_sound_module_calls"};
-    using Entry = const SoundCalls* (*)();
-    auto entry = reinterpret_cast<Entry>(modules::OpenModuleEntry(file));
-    if (entry == nullptr)
-        return nullptr;
-    const SoundCalls* calls = entry();
-    if (calls == nullptr || calls->version != kSoundCallsVersion) {
-        engine::DiagLine("sound: the module found is not this build's");
-        return nullptr;
-    }
-    return calls;
-}
 
 // A machine whose sound system cannot be reached: no devices, and nothing starts.
 class NoSoundBackend final : public AudioBackend {
@@ -47,7 +31,9 @@ class NoSoundBackend final : public AudioBackend {
 }  // namespace
 
 const SoundCalls* SoundModule() {
-    static const SoundCalls* const calls = Load();
+    static const SoundCalls* const calls = modules::OpenModuleCalls<SoundCalls>(
+        {"sound", QM_SOUND_MODULE_INSTALLED, QM_SOUND_MODULE_BUILT, "qm_sound_module_calls"},
+        kSoundCallsVersion);
     return calls;
 }
 
