@@ -1,8 +1,12 @@
 // 4 GB of burn blocks through the block cache, from one producer thread to 1, 2 and 3
-// destination threads that only hash what they read, beside a plain memcpy of the same bytes.
+// destination threads that only hash what they read, beside a plain memcpy of the same bytes
+// and a plain pipeline without the cache (one thread copying from memory into a ring of the
+// recorders' cache size, 1 to 3 threads hashing each block right behind it): how far this
+// machine's memory lets one more reader of every block go before anything of ours runs.
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -109,6 +113,55 @@ void BM_CacheToDestinations(benchmark::State& state) {
         state.counters["vs_memcpy"] = rate / memcpyBytesPerSecond;
 }
 
+// Ring positions handed between the pipeline's threads; waits spin on them with a yield.
+struct PipelineCounters {
+    explicit PipelineCounters(size_t readers) : read(readers) {}
+    std::atomic<uint64_t> copied{0};
+    std::vector<std::atomic<uint64_t>> read;
+
+    uint64_t Slowest() const {
+        uint64_t slowest = UINT64_MAX;
+        for (const auto& r : read)
+            slowest = std::min(slowest, r.load(std::memory_order_acquire));
+        return slowest;
+    }
+};
+
+void BM_PlainPipeline(benchmark::State& state) {
+    const auto readers = static_cast<size_t>(state.range(0));
+    constexpr size_t kSourceBytes = size_t{1} << 30;  // cycled: larger than any cache
+    constexpr uint64_t kRingBlocks = kLargestCacheBytes / kBlockBytes;
+    auto source = std::make_unique<uint8_t[]>(kSourceBytes);
+    auto ring = std::make_unique<uint8_t[]>(kRingBlocks * kBlockBytes);
+    std::memset(source.get(), 1, kSourceBytes);
+    std::memset(ring.get(), 0, kRingBlocks * kBlockBytes);
+    TimeMoves(state, [&] {
+        PipelineCounters at(readers);
+        std::vector<std::jthread> threads;
+        threads.emplace_back([&] {
+            for (uint64_t b = 0; b < kBlocks; ++b) {
+                while (b - at.Slowest() >= kRingBlocks - 1)
+                    std::this_thread::yield();
+                std::memcpy(ring.get() + b % kRingBlocks * kBlockBytes,
+                            source.get() + b * kBlockBytes % kSourceBytes, kBlockBytes);
+                at.copied.store(b + 1, std::memory_order_release);
+            }
+        });
+        for (size_t r = 0; r < readers; ++r) {
+            threads.emplace_back([&, r] {
+                testsupport::StreamHash hash;
+                for (uint64_t b = 0; b < kBlocks; ++b) {
+                    while (at.copied.load(std::memory_order_acquire) <= b)
+                        std::this_thread::yield();
+                    hash.Add(ring.get() + b % kRingBlocks * kBlockBytes, kBlockBytes);
+                    at.read[r].store(b + 1, std::memory_order_release);
+                }
+                benchmark::DoNotOptimize(hash.Value());
+            });
+        }
+    });
+}
+
 }  // namespace
 
 BENCHMARK(BM_Memcpy)->Iterations(3)->UseManualTime();
@@ -117,4 +170,5 @@ BENCHMARK(BM_CacheToDestinations)
     ->ArgsProduct({{1, 2, 3}, {8192, 36864}})
     ->Iterations(3)
     ->UseManualTime();
+BENCHMARK(BM_PlainPipeline)->ArgName("readers")->DenseRange(1, 3)->Iterations(3)->UseManualTime();
 BENCHMARK_MAIN();
