@@ -30,24 +30,29 @@ class QtPreviewEngine final : public PreviewEngine {
 
     void setHandlers(std::function<void()> ended,
                      std::function<void(const QString&)> failed) override {
-        QObject::disconnect(&player_, nullptr, nullptr, nullptr);
-        QObject::connect(&player_, &QMediaPlayer::mediaStatusChanged, &player_,
-                         [ended, failed](QMediaPlayer::MediaStatus status) {
-                             if (status == QMediaPlayer::EndOfMedia && ended)
-                                 ended();
-                             else if (status == QMediaPlayer::InvalidMedia && failed)
-                                 failed(QString());
-                         });
-        QObject::connect(&player_, &QMediaPlayer::errorOccurred, &player_,
-                         [failed](QMediaPlayer::Error, const QString& message) {
-                             if (failed)
-                                 failed(message);
-                         });
+        // Only this engine's own connections: the player's others serve its video output.
+        QObject::disconnect(statusChanged_);
+        QObject::disconnect(errorOccurred_);
+        statusChanged_ =
+            QObject::connect(&player_, &QMediaPlayer::mediaStatusChanged, &player_,
+                             [ended, failed](QMediaPlayer::MediaStatus status) {
+                                 if (status == QMediaPlayer::EndOfMedia && ended)
+                                     ended();
+                                 else if (status == QMediaPlayer::InvalidMedia && failed)
+                                     failed(QString());
+                             });
+        errorOccurred_ = QObject::connect(&player_, &QMediaPlayer::errorOccurred, &player_,
+                                          [failed](QMediaPlayer::Error, const QString& message) {
+                                              if (failed)
+                                                  failed(message);
+                                          });
     }
 
   private:
     QAudioOutput audio_;  // outlives the player that plays into it
     QMediaPlayer player_;
+    QMetaObject::Connection statusChanged_;
+    QMetaObject::Connection errorOccurred_;
 };
 
 }  // namespace
