@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "Base/DateSource.h"
 #include "Base/Diagnostics.h"
 #include "Base/EngineErrors.h"
 
@@ -108,7 +109,7 @@ int CDImageFile::OpenForWriting(const char* path) {
     platform::UniqueFd fd(replacing->ReleaseFd());
     replacing_ = std::move(replacing);
     header_.magic = kQRZMagic;
-    header_.createdTime = static_cast<uint32_t>(std::time(nullptr));
+    header_.createdTime = static_cast<uint32_t>(engine::CurrentDateSource().Now());
     if (!StoreHeader(fd.Get(), header_) || ::lseek(fd.Get(), 0, SEEK_END) < 0) {
         engine::DiagLine("image file: the header of %s cannot be written", path);
         return kImageIoFailed;

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "Base/DateSource.h"
 #include "Platform/Files/AppleDouble.h"
 
 namespace platform::files {
@@ -71,7 +72,7 @@ void ToLocalTime(int64_t seconds, struct tm& out) {
 }
 
 void NowLocalTime(struct tm& out) {
-    ToLocalTime(::time(nullptr), out);
+    ToLocalTime(engine::CurrentDateSource().Now(), out);
 }
 
 }  // namespace platform::files

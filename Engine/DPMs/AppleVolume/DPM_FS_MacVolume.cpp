@@ -4,8 +4,10 @@
 #include <cstring>
 #include <new>
 
+#include "Base/DateSource.h"
 #include "Base/Diagnostics.h"
 #include "Base/EngineErrors.h"
+#include "Engine/DPMs/AppleVolume/MacDate.h"
 #include "Engine/DPMs/AppleVolume/PartitionMap.h"
 #include "Engine/DPMs/AppleVolume/VolumeImage.h"
 
@@ -15,8 +17,17 @@ constexpr uint32_t kIsoHeaderAt = 0x8000;
 
 }  // namespace
 
-DPM_FS_MacVolume::DPM_FS_MacVolume(FS_Tree* tree_, uint32_t sessionStart) : DPM_FS_HFSBase(tree_) {
+DPM_FS_MacVolume::DPM_FS_MacVolume(FS_Tree* tree_, uint32_t sessionStart)
+    : DPM_FS_HFSBase(tree_), imageDate(engine::CurrentDateSource().Now()) {
     sessionStartLBA = sessionStart;
+}
+
+uint32_t DPM_FS_MacVolume::ImageDateLocal() const {
+    return applevolume::MacSecondsLocal(imageDate);
+}
+
+uint32_t DPM_FS_MacVolume::ImageDateUTC() const {
+    return applevolume::MacSecondsUTC(imageDate);
 }
 
 void DPM_FS_MacVolume::Term() {

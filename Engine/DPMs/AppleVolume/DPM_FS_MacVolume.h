@@ -40,9 +40,16 @@ class DPM_FS_MacVolume : public DPM_FS_HFSBase {
     virtual const char* VolumeKind() const = 0;
     uint32_t FillImage(uint64_t position, uint8_t* out, uint32_t bytes) override;
 
+    // The image's dates as seconds since 1904, local and UTC: one reading for the whole image.
+    uint32_t ImageDateLocal() const;
+    uint32_t ImageDateUTC() const;
+
     uint32_t isoHeaderSize = 0;
     uint32_t headerSize = 0;
     std::vector<uint8_t> header;
     int headerResult = 0;
     bool bPrepared = false;
+
+  private:
+    const int64_t imageDate;  // Unix seconds
 };

@@ -42,11 +42,10 @@ uint32_t CeilDiv(uint64_t a, uint64_t b) {
     return uint32_t((a + b - 1) / b);
 }
 
-hfs::Dates ItemDates(const CatalogItem& item) {
-    if (!item.hasSource) {
-        const uint32_t now = GetLocalDateTime();
-        return {now, now};
-    }
+// An item without a source takes the image's date.
+hfs::Dates ItemDates(const CatalogItem& item, uint32_t imageDate) {
+    if (!item.hasSource)
+        return {imageDate, imageDate};
     return {applevolume::MacSecondsLocal(item.info.createDate),
             applevolume::MacSecondsLocal(item.info.contentModDate)};
 }
@@ -115,7 +114,7 @@ int DPM_FS_HFS::CollectLeafRecs(const CatalogWalk& walk) {
     };
     if (overfull(walk.rootValence, "/"))
         return engine_error::kHfsTooManyItems;
-    const uint32_t now = GetDateTime();
+    const uint32_t now = ImageDateLocal();
     hfs::WriteFolder(add(applevolume::kRootParentID, volumeName, hfs::kFolderRecordBytes, nullptr),
                      0, uint16_t(walk.rootValence), applevolume::kRootFolderID, {now, now});
     hfs::WriteThread(add(applevolume::kRootFolderID, "", hfs::kThreadRecordBytes, nullptr), 3,
@@ -127,7 +126,7 @@ int DPM_FS_HFS::CollectLeafRecs(const CatalogWalk& walk) {
         const CatalogItem& item = walk.items[i];
         if (overfull(item.valence, item.node->GetFullPathName()))
             return engine_error::kHfsTooManyItems;
-        const hfs::Dates dates = ItemDates(item);
+        const hfs::Dates dates = ItemDates(item, now);
         if (item.folder) {
             hfs::WriteFolder(add(item.parentId, names[i], hfs::kFolderRecordBytes, nullptr),
                              item.info.nodeFlags & kLockedFlag, uint16_t(item.valence), item.id,
@@ -268,7 +267,7 @@ int DPM_FS_HFS::BuildAreaFromWalk(const CatalogWalk& walk) {
 void DPM_FS_HFS::FillMDB(const CatalogWalk& walk) {
     uint8_t* m = header.data() + volumeOffset + kBootBytes;
     const uint32_t ab = layout.allocBlockSize;
-    const uint32_t now = GetDateTime();
+    const uint32_t now = ImageDateLocal();
     StoreBE16(m, 0x4244);  // 'BD'
     StoreBE32(m + 2, now);
     StoreBE32(m + 6, now);

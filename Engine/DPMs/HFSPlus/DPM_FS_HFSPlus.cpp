@@ -41,13 +41,10 @@ uint32_t BitmapBlocks(uint64_t bits) {
     return CeilDiv(CeilDiv(bits, 8), kBlock);
 }
 
-uint32_t NowUTC() {
-    return applevolume::MacSecondsUTC(int64_t(::time(nullptr)));
-}
-
-hfsplus::Dates ItemDates(const CatalogItem& item) {
+// An item without a source takes the image's date.
+hfsplus::Dates ItemDates(const CatalogItem& item, uint32_t imageDate) {
     if (!item.hasSource)
-        return {NowUTC(), NowUTC()};
+        return {imageDate, imageDate};
     return {applevolume::MacSecondsUTC(item.info.createDate),
             applevolume::MacSecondsUTC(item.info.contentModDate)};
 }
@@ -110,7 +107,7 @@ void DPM_FS_HFSPlus::CollectLeafRecs(const CatalogWalk& walk) {
         hfsplus::WriteThread(add(id, u"", hfsplus::ThreadRecordBytes(name), nullptr), type, parent,
                              name);
     };
-    const uint32_t now = NowUTC();
+    const uint32_t now = ImageDateUTC();
     hfsplus::WriteFolder(
         add(applevolume::kRootParentID, volumeName, hfsplus::kFolderRecordBytes, nullptr), 0,
         walk.rootValence, applevolume::kRootFolderID, {now, now}, textEncoding);
@@ -123,11 +120,11 @@ void DPM_FS_HFSPlus::CollectLeafRecs(const CatalogWalk& walk) {
         if (item.folder) {
             hfsplus::WriteFolder(add(item.parentId, names[i], hfsplus::kFolderRecordBytes, nullptr),
                                  item.info.nodeFlags & kLockedFlag, item.valence, item.id,
-                                 ItemDates(item), textEncoding);
+                                 ItemDates(item, now), textEncoding);
         } else {
             fileLocTable.Append(item.node, item.node->dataSize(), item.node->rsrcSize());
             hfsplus::WriteFile(add(item.parentId, names[i], hfsplus::kFileRecordBytes, item.node),
-                               item.id, ItemDates(item), item.info, textEncoding);
+                               item.id, ItemDates(item, now), item.info, textEncoding);
         }
         thread(item.id, item.folder ? kFolderThread : kFileThread, item.parentId, names[i]);
     }
@@ -217,7 +214,7 @@ void DPM_FS_HFSPlus::CompleteFileRecords() {
 void DPM_FS_HFSPlus::FillVolumeHeader() {
     const Layout& l = layout;
     uint8_t* v = header.data() + kVolumeHeaderAt;
-    const uint32_t now = GetDateTime();
+    const uint32_t now = ImageDateLocal();
     StoreBE16(v, 0x482B);  // 'H+'
     StoreBE16(v + 2, 4);
     StoreBE32(v + 4, 0x00000500);

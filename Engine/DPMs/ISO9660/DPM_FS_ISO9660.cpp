@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "Base/DateSource.h"
 #include "Base/Diagnostics.h"
 #include "Base/EngineErrors.h"
 #include "Engine/DPMs/ISO9660/IsoDate.h"
@@ -44,8 +45,10 @@ DPM_FS_ISO9660::DPM_FS_ISO9660(FS_Tree* tree, ISOFormat format, uint32_t session
         bVersionSuffix = false;
         bXA = false;
     }
-    creationTime = LocalTimeNow();
+    // One reading of the date for the whole image, so its dates agree with each other.
+    creationTime = engine::LocalDateNow();
     modificationTime = creationTime;
+    folderTime = creationTime;
 }
 
 DPM_FS_ISO9660::~DPM_FS_ISO9660() {
@@ -221,7 +224,6 @@ uint32_t DPM_FS_ISO9660::PrepareAll(uint16_t* blockSize, DPM_ProgressProc, void*
     }
     const uint32_t dataBlocks = table->blockSize / kSectorBytes * table->totalBlocks;
     SetTotalBlocks(dataAreaStart + dataBlocks);
-    folderTime = LocalTimeNow();
     CreatePVD();
     CreateVDT();
     CreatePT(isoDirs, plan.iso);

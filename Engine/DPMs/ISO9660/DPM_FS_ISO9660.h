@@ -91,7 +91,7 @@ class DPM_FS_ISO9660 : public DPM_FileSystem_Base {
     iso9660::VolumeNames volumeNames;  // empty names: the descriptors' defaults
     std::tm creationTime{};
     std::tm modificationTime{};
-    std::tm folderTime{};  // folders' record date: when the directories are written
+    std::tm folderTime{};  // folders' record date
     bool bVCD = false;
     bool bAppleExt;
     bool bVersionSuffix;

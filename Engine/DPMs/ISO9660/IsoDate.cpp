@@ -52,11 +52,4 @@ void WriteRecordDate(const std::tm& time, uint8_t out[kRecordDateBytes]) {
     out[6] = static_cast<uint8_t>(GmtOffsetUnits(time));
 }
 
-std::tm LocalTimeNow() {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return local;
-}
-
 }  // namespace iso9660

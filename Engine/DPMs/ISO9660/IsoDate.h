@@ -20,7 +20,4 @@ void Date2MyString(const std::tm& time, uint8_t out[kDescriptorDateBytes]);
 // Years since 1900, month 1-12, day, hour, minute, second, offset byte.
 void WriteRecordDate(const std::tm& time, uint8_t out[kRecordDateBytes]);
 
-// Local time now, tm_gmtoff filled in.
-std::tm LocalTimeNow();
-
 }  // namespace iso9660

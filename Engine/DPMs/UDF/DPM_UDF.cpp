@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "Base/DateSource.h"
 #include "Base/Diagnostics.h"
 #include "Base/EngineErrors.h"
 #include "Engine/DPMs/ISO9660/IsoDate.h"
@@ -37,7 +38,7 @@ DPM_UDF::~DPM_UDF() {
 }
 
 int DPM_UDF::Init() {
-    recordingTime = iso9660::LocalTimeNow();
+    recordingTime = engine::LocalDateNow();
     names = std::make_unique<NameMaker>(bDVDVideo);
     return names->Valid() ? 0 : -1;
 }

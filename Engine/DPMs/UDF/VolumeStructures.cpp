@@ -177,7 +177,8 @@ uint32_t VolumeFacts::BlockOffset() const {
 }
 
 void writeVRS(uint8_t* header, const VolumeFacts& f) {
-    const std::tm now = iso9660::LocalTimeNow();
+    // The bridge's dates are the image's one recording time.
+    const std::tm& now = f.recordingTime;
     const uint32_t s = f.sessionStart;
     WriteReadmeDescriptor(Sector(header, kReadmePvd), f, now);
     iso9660::WriteTerminator(Sector(header, kReadmeTerminator));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Base/ByteOrder.h"
+#include "Base/DateSource.h"
 #include "Engine/DiscImage/CDImageFile.h"
 #include "tests/Engine/DiscImage/ImageFixtures.h"
 #include "tests/support/TempDir.h"
@@ -136,15 +137,14 @@ std::string ExpectedFile(uint32_t createdTime) {
 class TwoSessionImage : public ::testing::Test {
   protected:
     void SetUp() override {
-        before_ = static_cast<uint32_t>(std::time(nullptr));
+        engine::ScopedDateSource date(date_);
         WriteTwoSessions(path_);
-        after_ = static_cast<uint32_t>(std::time(nullptr));
     }
 
+    static constexpr std::time_t kCreated = 1700000000;
+    engine::SetDateSource date_{kCreated};
     testsupport::TempDir dir_;
     std::filesystem::path path_ = dir_.Path() / "two.qrz";
-    uint32_t before_ = 0;
-    uint32_t after_ = 0;
 };
 
 TEST_F(TwoSessionImage, FileMatchesTheFormatByteForByte) {
@@ -152,8 +152,7 @@ TEST_F(TwoSessionImage, FileMatchesTheFormatByteForByte) {
     ASSERT_GT(file.size(), kHeaderBytes);
     EXPECT_EQ(file.substr(0, 4), std::string("\x88\xCD\x77\xCD", 4));
     const uint32_t created = LoadLE32(reinterpret_cast<const uint8_t*>(file.data()) + 10);
-    EXPECT_GE(created, before_);
-    EXPECT_LE(created, after_);
+    EXPECT_EQ(created, kCreated);
     const std::string expected = ExpectedFile(created);
     ASSERT_EQ(file.size(), expected.size());
     for (size_t i = 0; i < file.size(); ++i)

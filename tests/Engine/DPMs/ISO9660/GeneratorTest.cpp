@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -20,6 +21,7 @@
 #include "Engine/FileTree/FS_Node.h"
 #include "Engine/FileTree/FS_Tree.h"
 #include "Engine/FileTree/FileTreeHandles.h"
+#include "tests/support/PinnedDate.h"
 
 namespace {
 
@@ -256,6 +258,22 @@ TEST(Generator, PrimaryDescriptorTextsAndDateOffsets) {
         EXPECT_EQ(img.Directory(20)[0].bytes[0], 48);
         EXPECT_EQ(img.Directory(20)[0].bytes[24], z.offset);  // folder date: now, here
     }
+}
+
+// The volume's dates and the folders' records come from one reading of the date, even from a
+// source that moves a second at every reading.
+TEST(Generator, OneDateThroughoutTheImage) {
+    TimeZone zone("UTC");
+    auto tree = MakeTree();
+    engine::SetDateSource ticking(testsupport::kPinnedDate, 1);
+    engine::ScopedDateSource scope(ticking);
+    Image img(tree.get(), Format::kIsoOnly, 0, false, true);
+    ASSERT_EQ(img.Prepare(), 21u);
+    EXPECT_EQ(img.Text(16, 813, 14), "20240517123456");
+    EXPECT_EQ(img.Text(16, 830, 14), "20240517123456");
+    const uint8_t kRecordDate[] = {124, 5, 17, 12, 34, 56, 0};
+    EXPECT_EQ(std::memcmp(img.Sector(16) + 156 + 18, kRecordDate, 7), 0);
+    EXPECT_EQ(std::memcmp(img.Directory(20)[0].bytes + 18, kRecordDate, 7), 0);
 }
 
 // Big-endian UCS-2 of `units`, padded with UCS-2 spaces to `bytes`.

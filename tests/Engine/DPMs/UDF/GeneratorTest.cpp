@@ -17,6 +17,7 @@
 #include "Engine/DPMs/UDF/UdfFields.h"
 #include "Engine/FileTree/FS_Node.h"
 #include "tests/Engine/DPMs/UDF/UdfTestImage.h"
+#include "tests/support/PinnedDate.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -232,6 +233,26 @@ TEST(Descriptors, TimestampsCarryTheZoneInMinutes) {
     }
 }
 
+// Every date the image writes of itself is its one recording time, even from a date source
+// that moves a second at every reading: the UDF descriptors and the bridge's ISO 9660 side.
+TEST(Descriptors, OneRecordingTimeThroughout) {
+    TimeZone zone("UTC0");
+    auto tree = MakeTree();
+    engine::SetDateSource ticking(testsupport::kPinnedDate, 1);
+    engine::ScopedDateSource scope(ticking);
+    Image img = Make(tree.get(), k102);
+    const uint8_t kUdf[] = {0xE8, 0x07, 5, 17, 12, 34, 56};  // 2024-05-17 12:34:56
+    for (const uint8_t* stamp :
+         {img.Sector(32) + 376, img.Sector(64) + 16, img.Sector(261) + 16})
+        EXPECT_EQ(std::memcmp(stamp + 2, kUdf, sizeof kUdf), 0);
+    const uint8_t* pvd = img.Sector(16);
+    for (size_t at : {813u, 830u})
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(pvd + at), 14), "20240517123456");
+    const uint8_t kIso[] = {124, 5, 17, 12, 34, 56, 0};
+    EXPECT_EQ(std::vector<uint8_t>(pvd + 156 + 18, pvd + 156 + 25),
+              std::vector<uint8_t>(kIso, kIso + sizeof kIso));
+}
+
 TEST(Descriptors, DvdVideoEntriesCarryTheCopyAttributes) {
     auto tree = MakeTree();
     Image img = Make(tree.get(), kDvd);
@@ -359,6 +380,7 @@ TEST(Names, ClashesAreNumberedAndSlashesReplaced) {
 }
 
 TEST(Streaming, AnchorListAndWideBlocks) {
+    const testsupport::PinnedDate date;
     testsupport::TempDir dir;
     auto tree = MakeTree();
     FS_Node* file =
@@ -402,6 +424,7 @@ TEST(Streaming, AnchorListAndWideBlocks) {
 // The entries are made while they stream: batches that end inside a folder's identifier
 // sectors give the bytes of one whole pass.
 TEST(Streaming, BlockByBlockMatchesOnePass) {
+    const testsupport::PinnedDate date;
     testsupport::TempDir dir;
     auto tree = MakeTree();
     FS_Node* big = AddFolder(tree.get(), nullptr, "big");
@@ -425,6 +448,7 @@ TEST(Streaming, BlockByBlockMatchesOnePass) {
 
 // Planning again once prepared would stream entries of another plan than the one laid out.
 TEST(Streaming, PreparedImageKeepsItsPlan) {
+    const testsupport::PinnedDate date;
     auto tree = MakeTree();
     for (int i = 0; i < 40; ++i)
         AddFolder(tree.get(), nullptr, ("folder" + std::to_string(i)).c_str());
