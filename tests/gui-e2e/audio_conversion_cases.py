@@ -15,11 +15,12 @@ from burn_cases import text_of  # noqa: E402
 from project_steps import type_path_into_panel  # noqa: E402
 from project_window_cases import ProjectSession, write_project  # noqa: E402
 from quillmar_e2e import StepFailed, main  # noqa: E402
+import quillmar_e2e  # noqa: E402
 
 
 def sox_tone(path, seconds):
     subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16", path, "synth",
-                    str(seconds), "sine", "1000", "vol", "0.5"], check=True, timeout=60)
+                    str(seconds), "sine", "1000", "vol", "0.5"], check=True, timeout=quillmar_e2e.remaining())
     return path
 
 
@@ -27,7 +28,7 @@ def probe(path):
     answer = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "a:0",
                              "-show_entries", "stream=codec_name,sample_rate,channels",
                              "-of", "csv=p=0", path], capture_output=True, text=True,
-                            timeout=30)
+                            timeout=quillmar_e2e.remaining())
     return answer.stdout.strip()
 
 
@@ -129,7 +130,6 @@ def audio_conversion(options):
                                                     "encoder-sheet"))
         run.press(run.wait_for_control("push button", run.text("Cancel"), sheet))
         run.wait_until_gone("dialog", sheet_title)
-        time.sleep(0.5)  # a result sheet would be up by now
         if os.listdir(out):
             raise StepFailed("a cancelled conversion left %s" % os.listdir(out))
         if run.find("label", run.text("Audio Convert Success")):
@@ -137,9 +137,12 @@ def audio_conversion(options):
 
         # The short track: converted whole, with the result sheet whose OK closes it.
         convert_to_mp3(run, window, "short.wav", os.path.join(out, "short.mp3"), False)
-        run.wait_for_control("label", run.text("Audio Convert Success"), timeout=30)
+        run.wait_for_control("label", run.text("Audio Convert Success"))
         run.press(run.wait_for_control("push button", run.text("OK")))
         run.wait_until_gone("label", run.text("Audio Convert Success"))
+        # Once the next conversion is done, the cancelled one has surely finished its work.
+        if sorted(os.listdir(out)) != ["short.mp3"]:
+            raise StepFailed("after a cancelled and a finished conversion: %s" % os.listdir(out))
         found = probe(os.path.join(out, "short.mp3"))
         if found != "mp3,44100,2":
             raise StepFailed("the converted file reads as %r" % found)

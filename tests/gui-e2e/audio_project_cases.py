@@ -39,7 +39,7 @@ def tones(folder):
 
 def pcm_of(path):
     return subprocess.run(["sox", path, "-t", "raw", "-e", "signed", "-b", "16", "-L", "-"],
-                          capture_output=True, check=True, timeout=60).stdout
+                          capture_output=True, check=True, timeout=quillmar_e2e.remaining()).stdout
 
 
 def audio_window(run):
@@ -131,7 +131,7 @@ def audio_project(options):
         for n, source in enumerate(sources):
             add_through_panel(run, window, source, "Add Tracks")
             run.wait_for(lambda: len(track_titles(run, window)) == n + 1,
-                         "%d tracks in the layout" % (n + 1), timeout=30)
+                         "%d tracks in the layout" % (n + 1))
         print("screenshot: %s" % run.screenshot("audio-window"))
         enter_cd_text(run, window)
         burn_from_window(run, window)

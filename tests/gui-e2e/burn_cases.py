@@ -25,7 +25,7 @@ class BurnSession(DiscSession):
 
 
 def run_tool(argv, **kwargs):
-    run = subprocess.run(argv, capture_output=True, text=True, timeout=60, **kwargs)
+    run = subprocess.run(argv, capture_output=True, text=True, timeout=quillmar_e2e.remaining(), **kwargs)
     if run.returncode != 0:
         raise StepFailed("%s: %s" % (" ".join(argv), run.stderr))
     return run.stdout
@@ -86,7 +86,7 @@ def burn_disc(run, watch_writing=True):
     """In the burn options sheet: ticks underrun protection, presses Burn Disc, watches the
     progress (unless the disc is too short for it to be seen) and closes the result, whose
     text it answers."""
-    burn_button = run.wait_for_control("push button", run.text("Burn Disc"), timeout=30)
+    burn_button = run.wait_for_control("push button", run.text("Burn Disc"))
     # The recorder guards against buffer underrun: a person ticks it, so that a stall of
     # this busy test machine cannot starve the drive.
     underrun = run.wait_for_control("check box", run.text("Buffer Underrun Protection"))
@@ -102,10 +102,10 @@ def burn_disc(run, watch_writing=True):
         writing = lambda: next((label for label in run.find_all("label")
                                 if text_of(label) == run.text("Phase Writing Data")), None)
         # A quick machine may finish a small disc before the sheet is seen writing.
-        run.wait_for(lambda: writing() or message(), "the progress sheet writing", timeout=30)
+        run.wait_for(lambda: writing() or message(), "the progress sheet writing")
         if message() is None:
             print("screenshot: %s" % run.screenshot("burn-progress"))
-    done = run.wait_for(message, "the burn's result", timeout=60)
+    done = run.wait_for(message, "the burn's result")
     result = text_of(done)
     print("screenshot: %s" % run.screenshot("burn-complete"))
     run.press(run.wait_for_control("push button", run.text("OK")))
@@ -153,14 +153,14 @@ def burn_data(options):
         # A person waits until the panel shows the blank disc and offers Burn.
         blank = lambda: next((label for label in run.find_all("label", root=window)
                               if text_of(label).startswith(run.text("Blank Disc"))), None)
-        run.wait_for(blank, "the blank disc in the drive panel", timeout=30)
+        run.wait_for(blank, "the blank disc in the drive panel")
         run.wait_for(lambda: burn.getState().contains(quillmar_e2e.pyatspi.STATE_SENSITIVE),
-                     "Burn enabled", timeout=30)
+                     "Burn enabled")
         # A file gone from its place: the missing-files sheet, then Cancel gives up the burn.
         top = os.path.join(tree, "top.txt")
         os.rename(top, top + ".away")
         run.press(burn)
-        cancel = run.wait_for_control("push button", run.text("Cancel"), timeout=30)
+        cancel = run.wait_for_control("push button", run.text("Cancel"))
         run.wait_for_control("push button", run.text("Browse"))
         run.wait_for(lambda: any(text_of(cell).endswith("top.txt")
                                  for cell in run._walk(run.find("table", run.text(
@@ -171,7 +171,7 @@ def burn_data(options):
         run.wait_until_gone("push button", run.text("Browse"))
         os.rename(top + ".away", top)
         run.wait_for(lambda: burn.getState().contains(quillmar_e2e.pyatspi.STATE_SENSITIVE),
-                     "Burn enabled again", timeout=30)
+                     "Burn enabled again")
         run.press(burn)
         done = burn_disc(run)
         if run.text("Time Elapsed") not in done:

@@ -129,11 +129,11 @@ def copy_disc(options):
         # A person waits until the source's disc is read.
         run.wait_for(lambda: next((label for label in run.find_all("label", root=window)
                                    if text_of(label).startswith(run.text("Data Disc"))), None),
-                     "the source disc shown", timeout=30)
+                     "the source disc shown")
         choose(run, destination_pop_up(run, window), lambda name: "BLANK" in name.upper())
         burn = run.wait_for_control("push button", run.text("Burn"), window)
         run.wait_for(lambda: burn.getState().contains(quillmar_e2e.pyatspi.STATE_SENSITIVE),
-                     "Burn enabled", timeout=30)
+                     "Burn enabled")
         print("screenshot: %s" % run.screenshot("copy-window"))
         run.press(burn)
         burn_copy(run)
@@ -168,7 +168,7 @@ def copy_window_look(options):
         window = open_copy_window(run)
         run.wait_for(lambda: next((label for label in run.find_all("label", root=window)
                                    if text_of(label).startswith(run.text("Mixed Mode Disc"))),
-                                  None), "the mixed-mode disc shown", timeout=30)
+                                  None), "the mixed-mode disc shown")
         table = run.wait_for_control("table", run.text("Source Sessions And Tracks"), window)
         run.wait_for(lambda: sum(1 for cell in run._walk(table)
                                  if text_of(cell) == run.text("Track Mode CDDA")) == 2,

@@ -47,7 +47,7 @@ def totals(run, window):
 
 def layout_shown(run, window):
     return run.wait_for(lambda: any(text_of(cell) == "tree" for cell in run._walk(window)),
-                        "the folder in the layout", timeout=30)
+                        "the folder in the layout")
 
 
 def new_data_layout(run, tree):
@@ -143,14 +143,14 @@ def data_project_looks(options):
         click(run, run.wait_for_control("page tab", run.text("Sessions Label")))
         session = run.wait_for(
             lambda: next((c for c in run.find_all("table cell") if text_of(c) == "EARLIER"),
-                         None), "the disc's session in the session table", timeout=30)
+                         None), "the disc's session in the session table")
         click(run, session)
         import_button = run.wait_for_control("push button", run.text("Import"))
         run.wait_for(lambda: sensitive(import_button), "Import enabled")
         run.press(import_button)
         imported = "EARLIER (%s)" % run.text("Imported String")
         run.wait_for(lambda: any(text_of(c) == imported for c in run._walk(window)),
-                     "the imported session in the layout", timeout=30)
+                     "the imported session in the layout")
         for title in ("tree", "docs", "deep", imported):
             expand(run, window, title)
         run.wait_for(lambda: any(text_of(c) == "numbers.txt" for c in run._walk(window)),

@@ -11,6 +11,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from quillmar_e2e import Session, StepFailed, main  # noqa: E402
+import quillmar_e2e  # noqa: E402
 
 AUDIO_TRACKS = 12
 SECONDS_PER_TRACK = 2
@@ -32,7 +33,7 @@ class DiscSession(Session):
 
 def imagetool(options, *arguments):
     run = subprocess.run([options["--imagetool"]] + list(arguments), capture_output=True,
-                         text=True, timeout=60)
+                         text=True, timeout=quillmar_e2e.remaining())
     if run.returncode != 0:
         raise StepFailed("imagetool %s: %s" % (" ".join(arguments), run.stderr))
 
@@ -93,7 +94,7 @@ def erase(options):
         progress = run.wait_for_window(run.text("Erase Progress Title"))
         run.wait_for_control("label", run.text("Quick Erase"), progress)
         # The completion sheet: the first done test comes ten seconds after the start.
-        done = run.wait_for_control("push button", run.text("OK"), timeout=60)
+        done = run.wait_for_control("push button", run.text("OK"))
         message = run.wait_for(
             lambda: next((label for label in run.find_all("label")
                           if label.name.startswith(run.text("Erase Completed"))), None),

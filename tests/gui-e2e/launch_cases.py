@@ -12,6 +12,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from quillmar_e2e import Session, StepFailed, main  # noqa: E402
+import quillmar_e2e  # noqa: E402
 
 KIND_BUTTONS = ["CD Copy CD String", "Audio CD String", "Data CD String", "MP3 CD String",
                 "Live Audio CD String", "Multiple CD Copy String", "Picture CD Copy String"]
@@ -25,8 +26,8 @@ def session(options, name, arguments=(), app=None, splash=False):
                    splash=splash)
 
 
-def wait_for_chooser(run, timeout=None):
-    return run.wait_for_window(run.text("New Project Title"), timeout)
+def wait_for_chooser(run):
+    return run.wait_for_window(run.text("New Project Title"))
 
 
 def dismiss_alert(run, what, naming=None):
@@ -95,19 +96,18 @@ def splash(options):
     with session(options, "splash", splash=True) as run:
         title = run.text("Application Name")
         window = run.wait_for(lambda: run.viewable_x_window(title), "the splash on the X server")
-        # A second into the three seconds the panel is painted: an unpainted window keeps the
-        # X server's black.
-        time.sleep(1.0)
-        shot = run.screenshot_of(window, "at-1s")
-        print("screenshot: %s" % shot)
-        if run.viewable_x_window(title) is None:
-            raise StepFailed("the splash was gone before it could be looked at")
-        if run.viewable_x_window(run.text("New Project Title")) is not None:
-            raise StepFailed("the chooser shows during the splash")
-        brightness = run.mean_brightness(shot)
-        print("mean brightness of the splash: %.3f" % brightness)
-        if brightness < 0.5:
-            raise StepFailed("the splash is not painted (mean brightness %.3f)" % brightness)
+        # Within its three seconds the panel gets painted: an unpainted window keeps the X
+        # server's black. Looked at until it is, while it stands.
+        def painted():
+            shot = run.screenshot_of(window, "painted")
+            if run.viewable_x_window(title) is None:
+                raise StepFailed("the splash was gone before it was seen painted")
+            if run.viewable_x_window(run.text("New Project Title")) is not None:
+                raise StepFailed("the chooser shows during the splash")
+            brightness = run.mean_brightness(shot)
+            print("mean brightness of the splash: %.3f" % brightness)
+            return shot if brightness >= 0.5 else None
+        print("screenshot: %s" % run.wait_for(painted, "the splash painted"))
         run.find_application()
         wait_for_chooser(run)
         run.end_by_quit()
@@ -119,7 +119,7 @@ def hand_over(options):
         wait_for_chooser(run)
         began = time.monotonic()
         second = subprocess.run([run.app, missing], env=run.env, capture_output=True,
-                                text=True, timeout=30, check=False)
+                                text=True, timeout=quillmar_e2e.remaining(), check=False)
         took = time.monotonic() - began
         print("the second start ended with %d after %.2f s" % (second.returncode, took))
         if second.returncode != 0:
@@ -155,7 +155,7 @@ def open_panel(options):
         run.screenshot("open-panel")
         run.press(cancel)
         run.wait_until_gone("push button", "Cancel")
-        wait_for_chooser(run, timeout=2)
+        wait_for_chooser(run)
         run.end_by_quit()
 
 
@@ -163,7 +163,7 @@ def installed(options):
     prefix = tempfile.mkdtemp(prefix="quillmar-e2e-prefix-")
     try:
         subprocess.run([options["--cmake"], "--install", options["--build"], "--prefix", prefix],
-                       check=True, stdout=subprocess.DEVNULL, timeout=120)
+                       check=True, stdout=subprocess.DEVNULL, timeout=quillmar_e2e.remaining())
         # The installed program finds the installed string tables: the chooser speaks English.
         with session(options, "installed", app=os.path.join(prefix, "bin", "quillmar")) as run:
             window = wait_for_chooser(run)

@@ -6,7 +6,6 @@ as through the accessibility tree."""
 import os
 import re
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
@@ -15,6 +14,12 @@ from burn_cases import text_of  # noqa: E402
 from project_steps import sensitive  # noqa: E402
 from preferences_cases import click  # noqa: E402
 from quillmar_e2e import Session, main  # noqa: E402
+
+
+def seconds_of(text):
+    """m:ss as seconds; -1 for any other text."""
+    match = re.fullmatch(r"(\d+):(\d\d)", text.strip())
+    return int(match.group(1)) * 60 + int(match.group(2)) if match else -1
 
 
 def live_window(run):
@@ -48,7 +53,7 @@ def choose_cd_recorder(run, window):
 def burn_take(run):
     """In the options sheet: underrun protection on, Burn Disc, then the result's OK. A take
     of seconds burns too quickly for the progress sheet to be seen."""
-    burn_button = run.wait_for_control("push button", run.text("Burn Disc"), timeout=30)
+    burn_button = run.wait_for_control("push button", run.text("Burn Disc"))
     underrun = run.wait_for_control("check box", run.text("Buffer Underrun Protection"))
     checked = lambda: underrun.getState().contains(quillmar_e2e.pyatspi.STATE_CHECKED)
     if not checked():
@@ -57,7 +62,7 @@ def burn_take(run):
     run.press(burn_button)
     message = lambda: next((label for label in run.find_all("label")
                             if text_of(label).startswith(run.text("Burn Complete"))), None)
-    run.wait_for(message, "the burn's result", timeout=60)
+    run.wait_for(message, "the burn's result")
     print("screenshot: %s" % run.screenshot("burn-complete"))
     run.press(run.wait_for_control("push button", run.text("OK")))
     run.wait_for(lambda: message() is None, "the result sheet closed")
@@ -78,21 +83,27 @@ def live_audio(options):
         run.wait_for_control("check box", run.text("Live Monitor"), window)
         run.press(run.wait_for_control("push button", run.text("Live Record"), window))
         stop = run.wait_for_control("push button", run.text("Live Stop"), window)
-        time.sleep(2.5)  # a person records for a while and watches the meters
+        # A person records for a while and watches the meters: until the recorded time reads
+        # two seconds.
+        recorded = run.wait_for_control("label", run.text("Live Duration"), window)
+        run.wait_for(lambda: seconds_of(text_of(recorded)) >= 2, "two seconds recorded")
         print("screenshot: %s" % run.screenshot("recording"))
         run.press(stop)
         run.wait_for_control("push button", run.text("Live Record"), window)
+        shown = seconds_of(text_of(recorded))
         take = run.wait_for(lambda: next((cell for cell in run._walk(window)
                                           if text_of(cell).startswith("Track(")), None),
                             "the take in the track list")
-        print("take: %s" % text_of(take))
-        # Its length in the table: two seconds or a little more, never less.
-        run.wait_for(lambda: any(re.fullmatch(r"0:0[2-5]", text_of(cell))
-                                 for cell in run._walk(window)), "the take's length")
+        print("take: %s, recorded time %d s" % (text_of(take), shown))
+        # Its length in the table: at least the two seconds, at most what the window showed
+        # when it stopped (and the second it was in).
+        run.wait_for(lambda: any(2 <= seconds_of(text_of(cell)) <= shown + 1
+                                 for cell in run._walk(window)
+                                 if cell.getRoleName() == "table cell"), "the take's length")
         print("screenshot: %s" % run.screenshot("recorded"))
         choose_cd_recorder(run, window)
         burn = run.wait_for_control("push button", run.text("Burn"), window)
-        run.wait_for(lambda: sensitive(burn), "Burn enabled", timeout=30)
+        run.wait_for(lambda: sensitive(burn), "Burn enabled")
         run.press(burn)
         burn_take(run)
         # The recording panel is back once the result is closed.

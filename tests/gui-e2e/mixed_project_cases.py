@@ -69,7 +69,7 @@ def choose_mixed_mode(run):
 def add_folder(run, window, path, shown):
     add_through_panel(run, window, path)
     run.wait_for(lambda: any(text_of(cell) == shown for cell in run._walk(window)),
-                 "%s in the layout" % shown, timeout=30)
+                 "%s in the layout" % shown)
 
 
 def cue_tracks(cue):

@@ -68,7 +68,7 @@ def reopened(options):
                         [options["--project"]]) as run:
         window = mp3_window(run)
         run.wait_for(lambda: any(text_of(cell) == "Songs" for cell in run._walk(window)),
-                     "the saved folder", timeout=30)
+                     "the saved folder")
         rows = show_play_list(run, window)
         if rows != json.loads(options["--expected"]):
             raise StepFailed("the reopened play list is %r" % rows)
@@ -84,7 +84,7 @@ def mp3_project(options):
         window = mp3_window(run)
         add_through_panel(run, window, songs)
         run.wait_for(lambda: any(text_of(cell) == "Songs" for cell in run._walk(window)),
-                     "the folder in the layout", timeout=30)
+                     "the folder in the layout")
         rows = show_play_list(run, window)
         print("screenshot: %s" % run.screenshot("play-list"))
         run.press(run.wait_for_control("push button", run.text("Done")))

@@ -5,14 +5,13 @@ CD-R then holds the ISO, read back through the emulated drives."""
 
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from burn_cases import run_tool, text_of  # noqa: E402
 from copy_cases import choose, data_iso, fresh_folder, pop_up_offering  # noqa: E402
 from preferences_cases import click  # noqa: E402
-from project_steps import type_path_into_panel  # noqa: E402
+from project_steps import sensitive, type_path_into_panel  # noqa: E402
 from quillmar_e2e import Session, StepFailed, main  # noqa: E402
 
 import quillmar_e2e  # noqa: E402
@@ -63,7 +62,7 @@ def tick_blank_recorders(run, window):
         found = [i for i, cell in enumerate(row) if "BLANK" in text_of(cell).upper()]
         return found if len(found) == RECORDERS else None
 
-    for index in run.wait_for(blank_rows, "the recorders listed", timeout=30):
+    for index in run.wait_for(blank_rows, "the recorders listed"):
         # The check box stands in the cell before the title.
         click(run, cells()[index - 1])
     checked = quillmar_e2e.pyatspi.STATE_CHECKED
@@ -71,22 +70,28 @@ def tick_blank_recorders(run, window):
                  == RECORDERS, "three recorders ticked")
 
 
+def finished_message(run):
+    """The result sheet's text once the copies have ended."""
+    return next((label for label in run.find_all("label")
+                 if text_of(label).startswith(run.text("Burn Complete"))), None)
+
+
 def press_burn_until_discs_read(run, burn):
     """Presses Burn; while the program is still reading the blank discs it answers "no disc",
-    and a person presses OK and tries again a moment later."""
-    for _ in range(15):
+    and a person presses OK and tries again. Copies that end before they are seen running
+    count as started: their result sheet is the proof."""
+    progress = lambda: run.find_all("push button", run.text("Cancel All"))
+    not_read = lambda: next((label for label in run.find_all("label")
+                             if text_of(label) == run.text("Media Not Found")), None)
+    while True:
+        run.wait_for(lambda: sensitive(burn), "Burn enabled")
         run.press(burn)
-        progress = lambda: run.find_all("push button", run.text("Cancel All"))
-        not_read = lambda: next((label for label in run.find_all("label")
-                                 if text_of(label) == run.text("Media Not Found")), None)
-        run.wait_for(lambda: progress() or not_read(), "the copies started or refused",
-                     timeout=30)
-        if progress():
+        run.wait_for(lambda: progress() or not_read() or finished_message(run),
+                     "the copies started, ended or refused")
+        if not not_read():
             return
         run.press(run.wait_for_control("push button", run.text("OK")))
         run.wait_for(lambda: not_read() is None, "the alert closed")
-        time.sleep(2)
-    raise StepFailed("the recorders' discs were never read")
 
 
 def copy_to_three(options, name, choose_source):
@@ -112,13 +117,11 @@ def copy_to_three(options, name, choose_source):
         choose_source(run, window, source, iso)
         tick_blank_recorders(run, window)
         burn = run.wait_for_control("push button", run.text("Burn"), window)
-        run.wait_for(lambda: burn.getState().contains(quillmar_e2e.pyatspi.STATE_SENSITIVE),
-                     "Burn enabled", timeout=30)
+        run.wait_for(lambda: sensitive(burn), "Burn enabled")
         print("screenshot: %s" % run.screenshot(name + "-window"))
         press_burn_until_discs_read(run, burn)
-        message = lambda: next((label for label in run.find_all("label")
-                                if text_of(label).startswith(run.text("Burn Complete"))), None)
-        done = run.wait_for(message, "the copies' result", timeout=60)
+        message = lambda: finished_message(run)
+        done = run.wait_for(message, "the copies' result")
         print("screenshot: %s" % run.screenshot(name + "-complete"))
         if run.text("Time Elapsed") not in text_of(done):
             raise StepFailed("no elapsed time in %r" % text_of(done))

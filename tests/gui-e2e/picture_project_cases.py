@@ -15,6 +15,7 @@ from burn_cases import blank_cd_r_and_tree, emulated_drive, run_tool, text_of  #
 from data_project_cases import ProjectSession, data_window  # noqa: E402
 from project_steps import add_through_panel, burn_from_window, new_project, save_as  # noqa: E402
 from quillmar_e2e import StepFailed, main  # noqa: E402
+import quillmar_e2e  # noqa: E402
 
 PICTURES = (("red.jpg", "96x64", "xc:red"), ("Trip/sky.JPG", "96x64", "gradient:skyblue-navy"),
             ("Trip/grass.Jpg", "96x64", "plasma:green-yellow"),
@@ -52,7 +53,7 @@ def picture_project(options):
         add_through_panel(run, window, pictures)
         run.wait_for(lambda: any(text_of(cell) == "grass.Jpg" for cell in run._walk(window))
                      or any(text_of(cell) == "pictures" for cell in run._walk(window)),
-                     "the pictures in the layout", timeout=30)
+                     "the pictures in the layout")
         if any(text_of(cell) == "notes.txt" for cell in run._walk(window)):
             raise StepFailed("the picture filter took notes.txt")
         print("screenshot: %s" % run.screenshot("picture-window"))
@@ -76,7 +77,7 @@ def picture_project(options):
         raise StepFailed("notes.txt is on the disc:\n%s" % listing)
     for relative, _, _ in PICTURES:
         on_disc = subprocess.run(emulated + ["isoinfo", "-J", "-x", "/pictures/" + relative]
-                                 + device, env=env, capture_output=True, timeout=60).stdout
+                                 + device, env=env, capture_output=True, timeout=quillmar_e2e.remaining()).stdout
         with open(os.path.join(pictures, relative), "rb") as made:
             if on_disc != made.read():
                 raise StepFailed("%s reads back different" % relative)

@@ -49,7 +49,7 @@ def burn_from_window(run, window, watch_writing=True):
     the options sheet; the result's text."""
     choose_recorder(run, window)
     burn = run.wait_for_control("push button", run.text("Burn"), window)
-    run.wait_for(lambda: sensitive(burn), "Burn enabled", timeout=30)
+    run.wait_for(lambda: sensitive(burn), "Burn enabled")
     run.press(burn)
     return burn_disc(run, watch_writing=watch_writing)
 
@@ -70,7 +70,7 @@ def reopen(script, options, case, state, project, expected=None):
     argv = [sys.executable, os.path.abspath(script)]
     for key, value in dict(options, **extra).items():
         argv += [key, value]
-    run = subprocess.run(argv, capture_output=True, text=True, timeout=60)
+    run = subprocess.run(argv, capture_output=True, text=True, timeout=quillmar_e2e.remaining())
     print(run.stdout, end="")
     if run.returncode != 0:
         raise StepFailed("the reopened project: %s" % run.stderr.strip())

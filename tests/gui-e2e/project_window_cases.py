@@ -11,6 +11,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from quillmar_e2e import Session, StepFailed, main  # noqa: E402
+import quillmar_e2e  # noqa: E402
 from Xlib import X  # noqa: E402
 from Xlib.ext import xtest  # noqa: E402
 
@@ -78,7 +79,7 @@ class ProjectSession(Session):
 
 def imagetool(options, *arguments):
     run = subprocess.run([options["--imagetool"]] + list(arguments), capture_output=True,
-                         text=True, timeout=60)
+                         text=True, timeout=quillmar_e2e.remaining())
     if run.returncode != 0:
         raise StepFailed("imagetool %s: %s" % (" ".join(arguments), run.stderr))
 
@@ -175,10 +176,10 @@ def destination_panel(options):
     with open(description, "w", encoding="utf-8") as out:
         out.write(drives)
     info = subprocess.run(
-        ["timeout", "-k", "5", "60",
+        ["timeout", "-k", "5", str(int(quillmar_e2e.remaining())),
          os.path.join(options["--source"], "scripts", "with-emulated-drives"), description, "--",
          "cdrskin", "dev=/dev/sr-emu1", "-minfo"],
-        capture_output=True, text=True, timeout=90,
+        capture_output=True, text=True, timeout=quillmar_e2e.remaining(),
         env=dict(os.environ, QM_INTERPOSER_LIBRARY=options["--interposer"],
                  QM_EMULATED_TIME_SCALE="1000"))
     print(info.stdout)

@@ -24,6 +24,21 @@ pyatspi = None
 
 MARKER = "QM_E2E_RUN"
 
+# A case waits for events, never for a fixed time, and each wait may take as long as the case
+# has left: one limit for the whole case, which a busy 2-core machine meets. main() sets it from
+# --limit (the build passes the same number it gives ctest).
+_case_deadline = time.monotonic() + 300
+
+
+def start_case(seconds):
+    global _case_deadline
+    _case_deadline = time.monotonic() + seconds
+
+
+def remaining():
+    """Seconds the case has left: the limit of every wait and every tool it runs."""
+    return max(_case_deadline - time.monotonic(), 1.0)
+
 
 class StepFailed(Exception):
     pass
@@ -42,8 +57,7 @@ class Session:
     """One application run: Xvfb, the accessibility bus and the program, each in its own
     process group."""
 
-    def __init__(self, app, artifacts, name, arguments=(), timeout=20.0, defaults=None,
-                 splash=False):
+    def __init__(self, app, artifacts, name, arguments=(), defaults=None, splash=False):
         self.app = app
         self.defaults = dict(defaults or {})  # more string settings of the user
         # With the splash the run looks at it on the X server first, which is quicker than
@@ -52,7 +66,6 @@ class Session:
         self.artifacts = artifacts
         self.name = name
         self.arguments = list(arguments)
-        self.timeout = timeout
         self.groups = []
         self.home = tempfile.mkdtemp(prefix="quillmar-e2e-")
         self.marker = uuid.uuid4().hex
@@ -74,7 +87,7 @@ class Session:
                     stderr=subprocess.DEVNULL)
         os.close(write_end)
         number = b""
-        deadline = time.monotonic() + 15
+        deadline = time.monotonic() + remaining()
         while not number.endswith(b"\n"):
             left = deadline - time.monotonic()
             if left <= 0 or not select.select([read_end], [], [], left)[0]:
@@ -205,7 +218,7 @@ class Session:
         """Quits through the File menu as a person does; the program must exit with 0. With
         `dont_save`, answers Don't Save to each question about a changed project."""
         self.choose_menu_item(self.text("File Menu"), self.text("Quit Menu Item"))
-        deadline = time.monotonic() + self.timeout
+        deadline = time.monotonic() + remaining()
         while dont_save and self.process.poll() is None and time.monotonic() < deadline:
             try:
                 button = self.find("push button", "Don't Save")
@@ -217,7 +230,7 @@ class Session:
         try:
             code = self.process.wait(timeout=max(deadline - time.monotonic(), 0.1))
         except subprocess.TimeoutExpired:
-            raise StepFailed("the program did not quit within %.0f s" % self.timeout)
+            raise StepFailed("the program did not quit while the case lasted")
         if code != 0:
             raise StepFailed("the program quit with status %d" % code)
 
@@ -240,8 +253,8 @@ class Session:
                 return child
         return None
 
-    def wait_for(self, probe, what, timeout=None):
-        deadline = time.monotonic() + (timeout or self.timeout)
+    def wait_for(self, probe, what):
+        """Asks `probe` until it answers something true, as long as the case lasts."""
         while True:
             try:
                 found = probe()
@@ -251,8 +264,8 @@ class Session:
                 found = None
             if found:
                 return found
-            if time.monotonic() > deadline:
-                raise StepFailed("waited %.0f s for %s" % (timeout or self.timeout, what))
+            if time.monotonic() > _case_deadline:
+                raise StepFailed("the case's time ran out waiting for %s" % what)
             time.sleep(0.1)
 
     @staticmethod
@@ -279,20 +292,18 @@ class Session:
         found = self.find_all(role, name, root)
         return found[0] if found else None
 
-    def wait_for_control(self, role, name, root=None, timeout=None):
-        return self.wait_for(lambda: self.find(role, name, root),
-                             "%s \"%s\"" % (role, name), timeout)
+    def wait_for_control(self, role, name, root=None):
+        return self.wait_for(lambda: self.find(role, name, root), "%s \"%s\"" % (role, name))
 
-    def wait_for_window(self, name, timeout=None):
+    def wait_for_window(self, name):
         return self.wait_for(
             lambda: next((w for w in self.find_all("frame", name) +
                           self.find_all("dialog", name) + self.find_all("alert", name)
                           + self.find_all("window", name)), None),
-            "the window \"%s\"" % name, timeout)
+            "the window \"%s\"" % name)
 
-    def wait_until_gone(self, role, name, timeout=None):
-        self.wait_for(lambda: not self.find(role, name),
-                      "%s \"%s\" to go away" % (role, name), timeout)
+    def wait_until_gone(self, role, name):
+        self.wait_for(lambda: not self.find(role, name), "%s \"%s\" to go away" % (role, name))
 
     # -- acting -----------------------------------------------------------------------
 
@@ -360,14 +371,14 @@ class Session:
     def screenshot_of(self, window, label):
         path = os.path.join(self.artifacts, "%s-%s.png" % (self.name, label))
         subprocess.run(["import", "-window", hex(window.id), path], check=True,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=20)
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=max(remaining(), 20))
         return path
 
     def mean_brightness(self, path):
         """The picture's mean brightness from 0 (black) to 1 (white)."""
         answer = subprocess.run(["convert", path, "-colorspace", "Gray", "-format",
                                  "%[fx:mean]", "info:"], capture_output=True, text=True,
-                                check=False, timeout=20)
+                                check=False, timeout=max(remaining(), 20))
         try:
             return float(answer.stdout.strip())
         except ValueError:
@@ -378,16 +389,17 @@ class Session:
             return None
         path = os.path.join(self.artifacts, "%s-%s.png" % (self.name, label))
         subprocess.run(["import", "-window", "root", path], check=False,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=20)
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=max(remaining(), 20))
         return path
 
 
 def main(cases):
     """Runs the case named on the command line: --app PROGRAM --resources DIR --artifacts DIR
-    --case NAME."""
+    --case NAME [--limit SECONDS]."""
     # A time-out's TERM unwinds the session, so that its processes are ended too.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     options = dict(zip(sys.argv[1::2], sys.argv[2::2]))
+    start_case(float(options.get("--limit", 300)))
     case = cases[options["--case"]]
     os.makedirs(options["--artifacts"], exist_ok=True)
     Session.strings = strings_table(os.path.join(options["--resources"], "Strings", "en",

@@ -31,7 +31,7 @@ def spanning(options):
         window = new_data_layout(run, tree)
         switch = run.wait_for_control("check box", run.text("Disc Spanning"), window)
         run.wait_for(lambda: switch.getState().contains(quillmar_e2e.pyatspi.STATE_SENSITIVE),
-                     "spanning offered for the recorder", timeout=30)
+                     "spanning offered for the recorder")
         click(run, switch)
         run.wait_for(lambda: switch.getState().contains(quillmar_e2e.pyatspi.STATE_CHECKED),
                      "spanning on")
@@ -39,7 +39,7 @@ def spanning(options):
                                  for node in run.find_all("label", root=window)),
                      "the count of discs")
         add_through_panel(run, window, large)
-        cont = run.wait_for_control("push button", run.text("Continue"), timeout=30)
+        cont = run.wait_for_control("push button", run.text("Continue"))
         sheet = cont
         while sheet.getRoleName() not in ("dialog", "frame", "window"):
             sheet = sheet.parent
