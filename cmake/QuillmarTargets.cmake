@@ -25,10 +25,16 @@ function(qm_warnings target)
     endif()
 endfunction()
 
-# qm_library(name SOURCES ... [DEPS ...])
+# qm_library(name SOURCES ... [DEPS ...] [SEPARATE_FILES])
+# Compiled a few files to a unit, which saves most of the headers' compile time in every
+# build: file-local names must then differ between a library's files. SEPARATE_FILES compiles
+# each file on its own, for a library whose files share file-local names.
 function(qm_library name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "SEPARATE_FILES" "" "SOURCES;DEPS" ${ARGN})
     add_library(${name} STATIC ${ARG_SOURCES})
+    if(NOT ARG_SEPARATE_FILES)
+        set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    endif()
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
     qm_warnings(${name})

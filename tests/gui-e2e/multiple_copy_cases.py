@@ -30,7 +30,7 @@ class MultipleCopySession(Session):
     """A run of the program over the source disc and three blank CD-Rs."""
 
     def __init__(self, options, source_state, target_states):
-        Session.__init__(self, options["--app"], options["--artifacts"], "multiple-copy",
+        Session.__init__(self, options["--app"], options["--artifacts"], options["--case"],
                          defaults={"Verify Data Switch": "NO"})
         self.source_state = source_state
         self.target_states = target_states
