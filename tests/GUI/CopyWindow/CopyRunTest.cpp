@@ -186,7 +186,8 @@ TEST_F(CopyRunTest, ASingleDriveCopyReadsWaitsForABlankDiscAndBurns) {
     // The window ejects the source disc; a person puts a blank one in its place and presses
     // OK, which closes the tray.
     Until([&] { return GDT_TrayStatus(drive) == 1; }, "source disc ejected");
-    EXPECT_EQ(Text("PSWaitTextField"), "Insert Blank Media");
+    // The sheet says so once the window has seen the empty tray.
+    Until([&] { return Text("PSWaitTextField") == "Insert Blank Media"; }, "asks for a blank disc");
     registry->Eject(IdOf(drive));
     registry->Insert(IdOf(drive), MakeBlankMedium(BlankKind::CdR));
     Button("PSWaitOKButton")->click();
