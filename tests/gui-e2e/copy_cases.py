@@ -60,18 +60,23 @@ def data_iso(folder):
 
 
 def choose(run, combo, probe):
-    """Opens the pop-up with a click and clicks its item that `probe` accepts."""
-    if probe(combo.name):
-        return
-    click(run, combo)
-    item = run.wait_for(lambda: next((node for node in run._walk(combo)
-                                      if node.getRoleName() == "list item" and probe(node.name)
-                                      and node.getState().contains(
-                                          quillmar_e2e.pyatspi.STATE_SHOWING)), None),
-                        "the item shown")
-    click(run, item)
+    """Opens the pop-up with a click and clicks its item that `probe` accepts. A click that
+    lands while the list is still moving into place closes it unchosen: a person opens it
+    again and clicks once more."""
+    showing = quillmar_e2e.pyatspi.STATE_SHOWING
+
+    def item_shown():
+        return next((node for node in run._walk(combo)
+                     if node.getRoleName() == "list item" and probe(node.name)
+                     and node.getState().contains(showing)), None)
+
     # The pop-up is named by the item it shows.
-    run.wait_for(lambda: probe(combo.name), "the item chosen")
+    while not probe(combo.name):
+        click(run, combo)
+        item = run.wait_for(item_shown, "the item shown")
+        click(run, item)
+        run.wait_for(lambda: probe(combo.name) or not item.getState().contains(showing),
+                     "the item chosen or the list closed")
 
 
 def pop_up_offering(run, root, item_name):

@@ -86,9 +86,10 @@ def press_burn_until_discs_read(run, burn):
     while True:
         run.wait_for(lambda: sensitive(burn), "Burn enabled")
         run.press(burn)
-        run.wait_for(lambda: progress() or not_read() or finished_message(run),
-                     "the copies started, ended or refused")
-        if not not_read():
+        outcome = run.wait_for(lambda: ("refused" if not_read() else None)
+                               or ("started" if progress() or finished_message(run) else None),
+                               "the copies started, ended or refused")
+        if outcome == "started":
             return
         run.press(run.wait_for_control("push button", run.text("OK")))
         run.wait_for(lambda: not_read() is None, "the alert closed")
