@@ -79,6 +79,8 @@ int16_t getNWA(deviceRef ref, uint32_t* address, uint32_t* size, uint32_t second
     engine::Clock& clock = engine::CurrentClock();
     const uint64_t begin = clock.NowMs();
     for (;;) {
+        // Read before the question, so the last one is asked after the time is up.
+        const bool lastTry = clock.NowMs() - begin >= uint64_t{seconds} * 1000;
         uint32_t start = 0, writable = 0, blocks = 0;
         if (getSimpleTrackInfo(ref, question.track, &start, &writable, &blocks, nullptr, nullptr) ==
             0) {
@@ -86,7 +88,7 @@ int16_t getNWA(deviceRef ref, uint32_t* address, uint32_t* size, uint32_t second
             Put(size, blocks);
             return 0;
         }
-        if (clock.NowMs() - begin >= uint64_t{seconds} * 1000)
+        if (lastTry)
             return -1;
         clock.SleepMs(1000);
     }

@@ -147,12 +147,14 @@ int16_t WriteChunk(myBurnEng_Pack& h, const uint8_t* data, uint16_t blocks, uint
     for (;;) {
         if (forceQuit.load())
             return 1;
+        // The time is read before the try: a thread held up past the window still gets one
+        // more try, made after the hold.
+        const uint64_t now = clock.NowMs();
         MMC_SenseData sense;
         if (SendChunk(h, data, blocks, blockSize, &sense) == 0)
             return 0;
         if (NoRetryCures(sense))
             return Failed(h, sense, "WRITE");
-        const uint64_t now = clock.NowMs();
         if (!failing) {
             failing = true;
             firstFailure = now;

@@ -62,12 +62,15 @@ Wait WaitBounded(pid_t pid, uint32_t timeoutMs, int* status) {
     engine::Clock& clock = engine::CurrentClock();
     const uint64_t start = clock.NowMs();
     for (;;) {
+        // Read before the look, so a program that ended while this thread was held up past
+        // the bound is reaped, not killed.
+        const bool lastLook = clock.NowMs() - start >= timeoutMs;
         const pid_t done = waitpid(pid, status, WNOHANG);
         if (done == pid)
             return Wait::Ended;
         if (done < 0 && errno != EINTR)
             return Wait::Failed;
-        if (clock.NowMs() - start >= timeoutMs)
+        if (lastLook)
             return Wait::TimedOut;
         clock.SleepMs(kPollMs);
     }

@@ -28,12 +28,16 @@ fail() {
     exit 1
 }
 
+# Looks for a step a minute at most: on a busy machine a start can take long, and only a
+# program that hangs runs out of it.
+looks=600
+
 # Waits until the program holds its lock (a later start then waits for it to listen). Looked
 # up in the kernel's table: taking the lock to try it would disturb the program's start.
 start_first() {
     "$program" >"$home/first.log" 2>&1 &
     first=$!
-    for _ in $(seq 200); do
+    for _ in $(seq "$looks"); do
         grep -Eq "FLOCK +ADVISORY +WRITE +$first " /proc/locks && return 0
         kill -0 "$first" 2>/dev/null || fail "the first program ended: $(cat "$home/first.log")"
         sleep 0.1
@@ -45,22 +49,25 @@ start_first() {
 hand_over() {
     local began ended code=0
     began=$(date +%s%N)
-    timeout 30 "$program" "$1" >"$home/second.log" 2>&1 || code=$?
+    timeout 60 "$program" "$1" >"$home/second.log" 2>&1 || code=$?
     ended=$(date +%s%N)
     [ "$code" = 0 ] || fail "the second start ended with $code: $(cat "$home/second.log")"
     echo "hand-over took $(((ended - began) / 1000000)) ms"
 }
 
 # A folder left by an earlier run: the first program's launch deletes it, which tells that
-# the launch is through.
+# the launch is through and the program answers a later start at once.
 tempfolder=$home/cache/quillmar/VYRPYQ_TEMPDIR_1456AHG
+await_launch() {
+    for _ in $(seq "$looks"); do
+        [ -e "$tempfolder" ] || return 0
+        sleep 0.1
+    done
+    fail "the launch did not clean up the temporary folder"
+}
 mkdir -p -m 700 "$tempfolder"
 start_first
-for _ in $(seq 300); do
-    [ -e "$tempfolder" ] || break
-    sleep 0.1
-done
-[ ! -e "$tempfolder" ] || fail "the launch did not clean up the temporary folder"
+await_launch
 # A temporary folder in use by the first program.
 mkdir -m 700 "$tempfolder"
 echo recording >"$tempfolder/pyqt1"
@@ -74,6 +81,7 @@ wait "$first" 2>/dev/null || true
 first=""
 [ -S "$socket" ] || fail "the killed program's socket is gone; nothing to take over"
 start_first
+await_launch  # the killed program's temporary folder is an earlier run's now
 hand_over "$home/other.iso"
 kill -0 "$first" 2>/dev/null || fail "the new first program ended: $(cat "$home/first.log")"
 kill -TERM "$first"

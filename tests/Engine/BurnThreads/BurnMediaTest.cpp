@@ -317,23 +317,24 @@ TEST_F(BurnMediaTest, SingleRecorderWritesInBursts) {
             }
             return true;
         };
-        ASSERT_TRUE(source.WaitUntilStopped(30s));
+        ASSERT_TRUE(source.WaitUntilStopped(kLimit));
         if (count == 2) {
             EXPECT_TRUE(Eventually([&] { return written(kFirstStop); }))
                 << "both write what has arrived while reading waits";
         } else {
-            // At the test clock that is a thousand looks at the cache.
+            EXPECT_TRUE(Eventually([&] { return burn.shared->writers[0].phase == kPhaseWriting; }));
+            // Time for a writer that wrongly took a partial cache to show it: at the test
+            // clock a thousand looks at the cache.
             std::this_thread::sleep_for(100ms);
             EXPECT_TRUE(written(0)) << "nothing before the cache is full";
-            EXPECT_EQ(burn.shared->writers[0].phase, kPhaseWriting);
             source.StopAt(kSecondStop);
-            ASSERT_TRUE(source.WaitUntilStopped(30s));
+            ASSERT_TRUE(source.WaitUntilStopped(kLimit));
             EXPECT_TRUE(Eventually([&] { return written(kSecondStop); }))
                 << "once full, the cache is written until it is empty";
-            // Time for the writer to find the cache empty before more arrives.
-            std::this_thread::sleep_for(100ms);
+            // The writer found the cache empty before more arrives.
+            EXPECT_TRUE(Eventually([&] { return !burn.Pack().bCacheFull.load(); }));
             source.StopAt(kThirdStop);
-            ASSERT_TRUE(source.WaitUntilStopped(30s));
+            ASSERT_TRUE(source.WaitUntilStopped(kLimit));
             std::this_thread::sleep_for(100ms);
             EXPECT_TRUE(written(kSecondStop)) << "then the writer waits for a full cache again";
         }

@@ -119,7 +119,7 @@ class BurnRunFixture : public PlanningFixture {
     // PauseWritesAt) and joins its threads.
     void CancelAtPausedWrite(const Burn& burn) {
         StartBurn(burn);
-        ASSERT_TRUE(Recorder()->WaitUntilPaused(std::chrono::seconds(30)));
+        ASSERT_TRUE(Recorder()->WaitUntilPaused(kLimit));
         Cancel(burn);
         Recorder()->ResumeWrites();
         threads.JoinAll();
@@ -130,7 +130,7 @@ class BurnRunFixture : public PlanningFixture {
     void CancelWhileRetried(const Burn& burn, const platform::emulator::Sense& sense,
                             size_t tries) {
         StartBurn(burn);
-        EXPECT_TRUE(Recorder()->WaitUntilPaused(std::chrono::seconds(30)));
+        EXPECT_TRUE(Recorder()->WaitUntilPaused(kLimit));
         Recorder()->InjectCheckCondition(sense, UINT32_MAX, kWrite10);
         const size_t before = WithOpcode(Log(), kWrite10).size();
         Recorder()->ResumeWrites();

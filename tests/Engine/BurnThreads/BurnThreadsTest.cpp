@@ -320,7 +320,7 @@ TEST_F(BurnThreadsTest, SourceFilesChangedBeforeOrWhileStreamingFailTheFinishedB
         if (whileStreaming) {
             Recorder()->PauseWritesAt(0);
             StartBurn(burn);
-            ASSERT_TRUE(Recorder()->WaitUntilPaused(30s));
+            ASSERT_TRUE(Recorder()->WaitUntilPaused(kLimit));
             change();
             Recorder()->ResumeWrites();
             WaitForEnd(burn, [] {});
@@ -418,7 +418,7 @@ TEST_F(BurnThreadsTest, AWriterThatStallsMidTrackGoesOnOnlyUnderUnderrunProtecti
         ReplaceTrack(burn, std::make_unique<NumberedProducer>(kBlocks), kBlocks);
         Recorder()->PauseWritesAt(kStalledAt);
         StartBurn(burn);
-        ASSERT_TRUE(Recorder()->WaitUntilPaused(30s));
+        ASSERT_TRUE(Recorder()->WaitUntilPaused(kLimit));
         engine::CurrentClock().SleepMs(10'000);  // the drive's time
         Recorder()->ResumeWrites();
         WaitForEnd(burn, [] {});
@@ -452,7 +452,7 @@ TEST_F(BurnThreadsTest, ReadingStopsWhenTheOnlyWriterFails) {
     // writer gave back and waits on the full cache again before the writer ends.
     Recorder()->PauseWritesAt(0);
     StartBurn(burn);
-    EXPECT_TRUE(Recorder()->WaitUntilPaused(30s));
+    EXPECT_TRUE(Recorder()->WaitUntilPaused(kLimit));
     Recorder()->StartLongOperation(LongOperation::Operation, 30'000);
     Recorder()->ResumeWrites();
     WaitForEnd(burn, [] {});
@@ -528,7 +528,7 @@ TEST_F(BurnThreadsTest, ManyShortBurnsDeletedAtTheirEnd) {
         BP_SetDataDiscFormat(ref, 512);
         BP_SetDstDevice(ref, cd);
         ASSERT_EQ(BP_Burn(ref), kNone) << i;
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        const auto deadline = std::chrono::steady_clock::now() + kLimit;
         while (!BP_HasBurnEnded(shared) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::yield();
         ASSERT_TRUE(BP_HasBurnEnded(shared)) << i;

@@ -226,7 +226,7 @@ TEST(GHSocketReady, IsNoBeforeStartAndAfterThePeerClosed) {
     EXPECT_EQ(socket.readLine(), QStringLiteral("x"));
     peer.Close();
     // The end of the stream arrives a moment later.
-    for (int i = 0; i < 1000 && socket.readyToRead(); ++i)
+    for (int i = 0; i < 60000 && socket.readyToRead(); ++i)
         std::this_thread::sleep_for(1ms);
     EXPECT_FALSE(socket.readyToRead());
 }

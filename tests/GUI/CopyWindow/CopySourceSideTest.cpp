@@ -199,9 +199,13 @@ TEST_F(CopySourceSideTest, StatusLinesFollowTheSourceDisc) {
     EXPECT_EQ(Text("srcDiscSizeField"), "No Disc");
     EXPECT_EQ(Table()->numberOfRows(), 0);
     registry->Eject(IdOf(empty));
-    Settle(100);
-    window->deviceStatusDidChange();
-    EXPECT_EQ(Text("srcDiscSizeField"), "Tray Opened");
+    // The drive list takes the eject in from the device layer; the window shows it then.
+    Until(
+        [&] {
+            window->deviceStatusDidChange();
+            return Text("srcDiscSizeField") == "Tray Opened";
+        },
+        "the open tray shown");
 }
 
 TEST_F(CopySourceSideTest, EjectOpensAClosedTrayAndClosesAnOpenOne) {

@@ -167,8 +167,7 @@ TEST_F(DataSpanningControlsTest, BurnRefusesFilesLargerThanTheInsertedDisc) {
     ASSERT_TRUE(Switch()->isChecked());
     ASSERT_EQ(Sizes()->tagOfSelectedItem(), 333'000);
     window->BSburnDisc(nullptr);
-    Settle(50);
-    ASSERT_TRUE(WarningUp());
+    Until([&] { return WarningUp(); }, "the large-files warning");
     EXPECT_EQ(WarningMessage(), "Remove Large Files Before Burning");
     EXPECT_EQ(WarningRows(), 1);
     ExpectIdle(recorder);
@@ -251,8 +250,7 @@ TEST_F(DataSpanningControlsTest, ASpannedSizePassWithoutADiscIsRefused) {
     window->discInfo = nullptr;
     const size_t before = alerts.shown().size();
     EXPECT_EQ(window->sizePassTree(layout), nullptr);
-    Settle(20);
-    ASSERT_GT(alerts.shown().size(), before);
+    Until([&] { return alerts.shown().size() > before; }, "the refusal");
     EXPECT_EQ(alerts.shown().back().title, "Media Not Found");
     EXPECT_EQ(alerts.shown().back().message, "Insert Media");
     ExpectIdle(recorder);
@@ -277,14 +275,15 @@ TEST_F(DataSpanningControlsTest, TheLogListsEveryFileWithItsDiscInUtf16) {
     a->dspn_SetDiscID(2);
     Child(Root(), "b.txt")->dspn_SetDiscID(1);
     const std::filesystem::path path = dir.Path() / "span.txt";
-    dir.WriteFile("span.txt", std::string(4096, 'x'));  // a longer file is replaced whole
+    const std::string longer(4096, 'x');
+    dir.WriteFile("span.txt", longer);  // a longer file is replaced whole
     platform::kit::PanelResponder answers(
         {{platform::kit::kOKButton, {QString::fromStdString(path.string())}}});
     window->discSpanSaveLog(nullptr);
     Until([&] { return !answers.shown().empty(); }, "save panel");
     EXPECT_TRUE(answers.shown().front().save);
     EXPECT_EQ(answers.shown().front().defaultName, "Log File.txt");
-    Settle(20);
+    Until([&] { return testsupport::ReadFile(path) != longer; }, "the log written");
     QByteArray expected;
     auto line = [&](const char* text) {
         expected.append("\xFE\xFF", 2);

@@ -21,7 +21,7 @@ DiscWindowsFixture::~DiscWindowsFixture() {
 }
 
 void DiscWindowsFixture::Until(const std::function<bool()>& done, const char* what) {
-    EXPECT_TRUE(testsupport::pumpUntil(done, 30000)) << what;
+    EXPECT_TRUE(testsupport::pumpUntil(done)) << what;
 }
 
 std::shared_ptr<platform::emulator::EmulatedRecorder> DiscWindowsFixture::RecorderOf(

@@ -2,9 +2,12 @@
 
 #include <QTimer>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "Engine/Queries/DiscQueries.h"
@@ -18,6 +21,51 @@ namespace {
 
 using namespace platform::emulator;
 using drivelisttest::DriveListFixture;
+
+// Time that stands while the gate is shut: a sleeper waits there, so a worker stays in its
+// wait for as long as the test needs. Once open, a sleep moves the time by its length and
+// passes a hundredth of it in real time, as the fixture's scaled clock does.
+class GatedClock final : public engine::Clock {
+  public:
+    ~GatedClock() override {
+        std::unique_lock lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return inside_ == 0; });
+    }
+    uint64_t NowMs() override {
+        std::lock_guard lock(mutex_);
+        return nowMs_;
+    }
+    void SleepMs(uint32_t ms) override {
+        std::unique_lock lock(mutex_);
+        ++inside_;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return open_; });
+        lock.unlock();
+        std::this_thread::sleep_for(std::chrono::microseconds(uint64_t{ms} * 10));
+        lock.lock();
+        nowMs_ += ms;
+        --inside_;
+        changed_.notify_all();
+    }
+    bool HoldsASleeper() {
+        std::lock_guard lock(mutex_);
+        return inside_ > 0;
+    }
+    void Open() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    uint64_t nowMs_ = 0;
+    int inside_ = 0;
+    bool open_ = false;
+};
 
 class DeviceListManagerTest : public DriveListFixture {
   protected:
@@ -166,6 +214,8 @@ TEST_F(DeviceListManagerTest, TheMainThreadServesEventsWhileADriveSpinsUp) {
     const uint32_t ref = Plug(DvdRecorderModel(), MakeBlankMedium(BlankKind::DvdPlusRw));
     StartLayer();
     DeviceListManager model;
+    GatedClock gate;
+    engine::ScopedClock useGate(gate);
     registry->Recorder(IdOf(ref))->StartLongOperation(LongOperation::Format, 20000);
     int ticks = 0;
     QTimer ticker;
@@ -173,8 +223,11 @@ TEST_F(DeviceListManagerTest, TheMainThreadServesEventsWhileADriveSpinsUp) {
     ticker.start(1);
     model.checkDiskStatusProgressRefresh(0, true);
     EXPECT_EQ(model.DDI_getDiscInfo(ref), nullptr);  // the entry keeps its state meanwhile
+    // The refresh waits for the drive at the gate; the window's timer runs on.
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return gate.HoldsASleeper() && ticks > 20; }));
+    EXPECT_GT(model.pendingRefreshes(), 0);
+    gate.Open();
     ASSERT_TRUE(Idle(model));
-    EXPECT_GT(ticks, 20);
     EXPECT_NE(model.DDI_getDiscInfo(ref), nullptr);
 }
 

@@ -9,6 +9,7 @@
 
 #include "Base/EngineErrors.h"
 #include "Engine/Queries/DiscActions.h"
+#include "Engine/Queries/DiscQueries.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/Erase/EraseController.h"
 #include "GUI/Erase/EraseLayouts.h"
@@ -61,6 +62,11 @@ class EraseTest : public discwindowstest::DiscWindowsFixture {
         // As the Start button does, also where the dialog keeps it disabled.
         dialog.startErase(dialog.outlet<QPushButton>(QStringLiteral("startEraseButton")));
         return dialog.eraseMainController();
+    }
+    // False while the drive is busy with a long operation such as a blank.
+    static bool AnswersDiscInformation(uint32_t ref) {
+        uint8_t info[64] = {};
+        return GDT_GetMMCDiscInfo(ref, info, sizeof info, nullptr) == 0;
     }
     static bool SheetUp(EraseMainController* run) {
         return EraseMainController::isRunning(run) && run->window()->attachedSheet() != nullptr;
@@ -135,7 +141,7 @@ TEST_F(EraseTest, TheFirstDoneTestComesAtTheTenthTick) {
     EraseController& dialog = Dialog(ref);
     EraseMainController* run = Start(dialog);
     ASSERT_NE(run, nullptr);
-    testsupport::pumpUntil([] { return false; }, 50);  // the quick blank is over by now
+    Until([&] { return AnswersDiscInformation(ref); }, "the quick blank ends");
     const size_t asked = Commands(ref, kReadDiscInformation).size();
     for (int tick = 1; tick < 10; ++tick) {
         run->eraseProgressFunction();

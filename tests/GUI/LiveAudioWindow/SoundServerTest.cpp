@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
@@ -25,6 +26,21 @@ namespace {
 namespace fs = std::filesystem;
 using namespace platform::kit;
 using testsupport::Q;
+
+// Waits on the private server and its tools: only a hang reaches it.
+constexpr int kProcessLimitMs = 60000;
+constexpr uint64_t kNoSound = UINT64_MAX;
+
+// The first frame of `list` above silence (every fed one is); kNoSound when none is.
+uint64_t FirstLoudFrame(const AudioBufferList& list) {
+    if (list.numberBuffers == 0 || list.buffers[0].data == nullptr ||
+        list.buffers[0].channels == 0)
+        return kNoSound;
+    const float* samples = list.buffers[0].data;
+    const float* end = samples + list.buffers[0].dataByteSize / sizeof(float);
+    const float* loud = std::find_if(samples, end, [](float s) { return std::abs(s) > 0.01f; });
+    return loud == end ? kNoSound : static_cast<uint64_t>(loud - samples) / list.buffers[0].channels;
+}
 
 // What a FIFO source is fed: frame f of channel c.
 int16_t Fed(uint64_t frame, int channel) {
@@ -48,10 +64,10 @@ class SoundServerTest : public ::testing::Test {
              QStringLiteral("--use-pid-file=false"), QStringLiteral("--disable-shm=yes")});
         server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         server_.start();
-        if (!server_.waitForStarted(5000))
+        if (!server_.waitForStarted(kProcessLimitMs))
             GTEST_SKIP() << "pulseaudio did not start";
         if (!testsupport::pumpUntil([&] { return Pactl({QStringLiteral("info")}).has_value(); },
-                                    10000))
+                                    kProcessLimitMs))
             GTEST_SKIP() << "the private pulseaudio does not answer";
         AudioDevices::setBackend(nullptr);  // the sound server's, made at the next use
     }
@@ -60,16 +76,16 @@ class SoundServerTest : public ::testing::Test {
         if (server_.state() == QProcess::NotRunning)
             return;
         Pactl({QStringLiteral("exit")});
-        if (!server_.waitForFinished(5000)) {
+        if (!server_.waitForFinished(kProcessLimitMs)) {
             server_.kill();
-            server_.waitForFinished(5000);
+            server_.waitForFinished(kProcessLimitMs);
         }
     }
 
     static std::optional<QString> Pactl(const QStringList& arguments) {
         QProcess pactl;
         pactl.start(QStringLiteral("pactl"), arguments);
-        if (!pactl.waitForFinished(5000) || pactl.exitStatus() != QProcess::NormalExit ||
+        if (!pactl.waitForFinished(kProcessLimitMs) || pactl.exitStatus() != QProcess::NormalExit ||
             pactl.exitCode() != 0)
             return std::nullopt;
         return QString::fromUtf8(pactl.readAllStandardOutput()).trimmed();
@@ -101,7 +117,7 @@ class SoundServerTest : public ::testing::Test {
     }
 
     // Records `device` into a file while `frames` frames of `rate` and `channels` are fed
-    // to its FIFO; answers the file.
+    // to its FIFO, until `expectFrames` frames of the sound are recorded; answers the file.
     fs::path Record(const AudioDevice& device, const fs::path& fifo, uint64_t frames, int channels,
                     uint64_t expectFrames) {
         liveaudio::LiveRecorder recorder({});
@@ -109,9 +125,17 @@ class SoundServerTest : public ::testing::Test {
         const fs::path path = dir_.Path() / (device.uniqueId.toStdString() + ".aiff");
         EXPECT_TRUE(file.open(Q(path)));
         recorder.begin(&file, 60);
+        // Where in the recording the fed sound starts.
+        std::atomic<uint64_t> soundFrom{kNoSound};
         AudioStream stream(device, AudioDirection::Input);
         stream.setIOTarget([&](const AudioBufferList& in, AudioBufferList& out) {
-            return recorder.recordIO(in, out);
+            const uint64_t before = recorder.recordedFrames();
+            const int rc = recorder.recordIO(in, out);
+            if (soundFrom.load() == kNoSound) {
+                if (const uint64_t loud = FirstLoudFrame(in); loud != kNoSound)
+                    soundFrom = before + loud;
+            }
+            return rc;
         });
         EXPECT_TRUE(stream.startIO()) << stream.error().toStdString();
         std::thread feeder([&] {
@@ -134,9 +158,10 @@ class SoundServerTest : public ::testing::Test {
             }
             ::close(fd);
         });
-        testsupport::pumpUntil([&] { return recorder.recordedFrames() >= expectFrames; }, 15000);
-        // What the server still holds comes in a little later.
-        testsupport::pumpUntil([] { return false; }, 300);
+        EXPECT_TRUE(testsupport::pumpUntil([&] {
+            const uint64_t from = soundFrom.load();
+            return from != kNoSound && recorder.recordedFrames() >= from + expectFrames;
+        })) << "the fed sound was not recorded";
         feeder.join();
         stream.stopIO();
         recorder.end();

@@ -115,7 +115,7 @@ TEST_F(MultipleCopyRunTest, RecorderTwoCancelledAtThePauseGateWhileTheOthersFini
     const auto recorders = ThreeTicked(iso);
     RecorderOf(recorders[1]).PauseWritesAt(100);
     multiple->outlet<QPushButton>(QStringLiteral("layoutBurnOptionsButton"))->click();
-    ASSERT_TRUE(RecorderOf(recorders[1]).WaitUntilPaused(std::chrono::seconds(20)));
+    ASSERT_TRUE(RecorderOf(recorders[1]).WaitUntilPaused(std::chrono::seconds(60)));
     Until([&] { return multiple->driveProgressListArray.size() == 3; }, "entries");
     // Entry i stands for writer i: the recorders in drive-list order.
     Entry(1).cancelButton()->click();
@@ -143,7 +143,7 @@ TEST_F(MultipleCopyRunTest, CancelAllWithTwoRecordersEndsCancelledAfterBoth) {
     }
     multiple->outlet<QPushButton>(QStringLiteral("layoutBurnOptionsButton"))->click();
     for (deviceRef r : recorders)
-        ASSERT_TRUE(RecorderOf(r).WaitUntilPaused(std::chrono::seconds(20)));
+        ASSERT_TRUE(RecorderOf(r).WaitUntilPaused(std::chrono::seconds(60)));
     Button("customProgressCancelAllButton")->click();
     Until([&] { return Entry(0).statusString() == "Burn Cancelling" &&
                        Entry(1).statusString() == "Burn Cancelling"; },
@@ -199,7 +199,7 @@ TEST_F(MultipleCopyRunTest, ScreenshotOfThreeEntriesMidCopy) {
     multiple->window()->move(20, 20);
     multiple->outlet<QPushButton>(QStringLiteral("layoutBurnOptionsButton"))->click();
     for (deviceRef r : recorders)
-        ASSERT_TRUE(RecorderOf(r).WaitUntilPaused(std::chrono::seconds(20)));
+        ASSERT_TRUE(RecorderOf(r).WaitUntilPaused(std::chrono::seconds(60)));
     Until([&] { return Entry(2).hasDriveString() && Entry(2).currentStatus() == 3; },
           "entries writing");
     testsupport::pumpUntil([] { return false; }, 1500);

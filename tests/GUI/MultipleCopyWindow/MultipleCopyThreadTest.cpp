@@ -25,7 +25,7 @@ TEST_F(MultipleCopyThreadTest, RecorderTwoCancelledAloneTheResultWaitsForEveryTh
         Tick(r);
     RecorderOf(recorders[1]).PauseWritesAt(100);
     multiple->BSburnDisc(nullptr);
-    ASSERT_TRUE(RecorderOf(recorders[1]).WaitUntilPaused(std::chrono::seconds(20)));
+    ASSERT_TRUE(RecorderOf(recorders[1]).WaitUntilPaused(std::chrono::seconds(60)));
     Until([&] { return multiple->driveProgressListArray.size() == 3; }, "entries");
     Entry(1).cancelBurn();
     Until([&] { return Entry(1).statusString() == "Burn Cancelling"; }, "cancelling");

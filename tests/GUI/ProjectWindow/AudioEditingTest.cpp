@@ -388,10 +388,17 @@ TEST_F(AudioEditingTest, DontShowAgainTurnsTheM4pAlertOffForGood) {
     platform::kit::AlertResponder answers(
         {platform::kit::kAlertFirstButtonReturn, platform::kit::kAlertSecondButtonReturn});
     const void* table = &Table(*w);
-    for (int round = 1; round <= 3; ++round) {
+    const auto tracksAdded = [table] {
         NotificationCenter::defaultCenter().post(gui::PYQ_M4PTracksAddedNotification, table);
-        testsupport::pumpUntil([] { return false; }, 50);
-    }
+    };
+    tracksAdded();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return answers.shown().size() == 1; }));
+    tracksAdded();
+    // The second answer's handler comes through the loop.
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [] { return !UserDefaults::standard().boolForKey(gui::PYQM4PTracksKey); }));
+    tracksAdded();
+    testsupport::pumpUntil([] { return false; }, 50);  // time for a wrong third alert to show
     // OK kept it; "Don't Show Again" stored NO; the third time shows nothing.
     ASSERT_EQ(answers.shown().size(), 2u);
     EXPECT_EQ(answers.shown()[0].title, QStringLiteral("M4P No Longer Supported"));

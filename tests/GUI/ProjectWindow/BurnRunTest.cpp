@@ -181,7 +181,7 @@ class BurnRunTest : public ProjectWindowFixture {
     // Keeps the writer in its paused WRITE for longer than the drive's buffer lasts at any
     // speed, then lets it go on.
     static void HoldTheWriter(EmulatedRecorder& drive) {
-        ASSERT_TRUE(drive.WaitUntilPaused(std::chrono::seconds(20)));
+        ASSERT_TRUE(drive.WaitUntilPaused(std::chrono::seconds(60)));
         engine::CurrentClock().SleepMs(30'000);  // the drive's time
         drive.ResumeWrites();
     }
@@ -276,7 +276,7 @@ TEST_F(BurnRunTest, CancelWaitsForTheEngineAndEndsCancelled) {
     OpenDataWindow();
     registry->Recorder(IdOf(recorder))->PauseWritesAt(20);
     BurnTo(recorder);
-    ASSERT_TRUE(registry->Recorder(IdOf(recorder))->WaitUntilPaused(std::chrono::seconds(20)));
+    ASSERT_TRUE(registry->Recorder(IdOf(recorder))->WaitUntilPaused(std::chrono::seconds(60)));
     Until([&] { return Attached("progressSheet"); }, "progress sheet");
     Press("PSburnProgressCancelButton");
     EXPECT_EQ(Text("PSburnModeField"), QStringLiteral("Burn Cancelling"));
@@ -370,7 +370,7 @@ TEST_F(BurnRunTest, TheSheetsLookRight) {
     // Progress, held part-way through the disc; then cancelled.
     registry->Recorder(IdOf(second))->PauseWritesAt(400);
     BurnTo(second);
-    ASSERT_TRUE(registry->Recorder(IdOf(second))->WaitUntilPaused(std::chrono::seconds(20)));
+    ASSERT_TRUE(registry->Recorder(IdOf(second))->WaitUntilPaused(std::chrono::seconds(60)));
     auto* ring = window->outlet<gui::BurnCustomProgress>(QStringLiteral("PSburnProgBar"));
     Until([&] { return Attached("progressSheet") && ring->percentage() > 0; }, "writing");
     save("progressSheet", "progress-sheet.png");

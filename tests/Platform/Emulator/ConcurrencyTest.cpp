@@ -112,7 +112,7 @@ TEST(EmulatorThreads, TwoRecordersWriteAtOnce) {
                 failures.fetch_add(1);
         });
     }
-    EXPECT_TRUE(drives[1].recorder->WaitUntilPaused(std::chrono::seconds(30)));
+    EXPECT_TRUE(drives[1].recorder->WaitUntilPaused(std::chrono::seconds(60)));
     writers[0].join();  // the other recorder is not held up
     EXPECT_EQ(drives[0].recorder->CurrentMedium()->status, DiscStatus::Appendable);
     drives[1].recorder->ResumeWrites();

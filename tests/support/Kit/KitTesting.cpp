@@ -15,11 +15,13 @@ namespace testsupport {
 
 bool pumpUntil(const std::function<bool()>& done, int timeoutMs) {
     const QDeadlineTimer deadline(timeoutMs);
+    // The loop is served before the clock is read: a test that lost the processor past its
+    // time still gets the events already posted.
     while (!done()) {
-        if (deadline.hasExpired())
-            return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (deadline.hasExpired())
+            return done();
         QThread::usleep(200);
     }
     return true;

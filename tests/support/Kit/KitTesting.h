@@ -22,9 +22,10 @@ inline QString Q(const std::filesystem::path& path) {
     return QString::fromStdString(path.string());
 }
 
-// Serves the event loop until `done` holds; false when `timeoutMs` passed first. The time-out
-// only keeps a broken test from hanging; no test asserts a duration.
-bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 10000);
+// Serves the event loop, at least once, until `done` holds; false when `timeoutMs` passed
+// first. The time-out only keeps a broken test from hanging, so it is generous enough for a
+// busy machine; no test asserts a duration.
+bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 60000);
 
 // Records every post of the given names on the default centre while it lives.
 class NotificationRecorder {

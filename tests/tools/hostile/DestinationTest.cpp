@@ -149,7 +149,7 @@ class HostileExports : public ::testing::Test {
 TEST_F(HostileExports, ExportsAreCreatedAnewInTheirFolder) {
     const fs::path out = dir_.Path() / "export";
     PlantHostileItems(out);
-    ExpectExportedInside(out, Imagetool({"medium", "export", state_.string(), out.string()}, 30));
+    ExpectExportedInside(out, Imagetool({"medium", "export", state_.string(), out.string()}));
 }
 
 TEST_F(HostileExports, BurnExportsAreCreatedAnewInTheirFolder) {

@@ -56,7 +56,7 @@ TEST(HostileInputs, PipesNamedAsInputFilesAreRefusedWithoutBlocking) {
         {"burn", "--vcd", pipe.string(), "--to", "image:" + out},
     };
     for (const auto& run : runs) {
-        const auto r = Imagetool(run, 20);
+        const auto r = Imagetool(run);
         EXPECT_NE(r.exitCode, kStopped) << run[0] << " " << run[1] << ": blocked on the pipe";
         EXPECT_EQ(r.exitCode, 1) << Output(r);
         EXPECT_EQ(KindOf(out), Node::Missing) << run[0] << " " << run[1];
@@ -128,7 +128,7 @@ TEST(HostileInputs, AnMpegOver4GbSaysWhyItIsUnusable) {
         std::vector<std::string> run = {"mpeg", movie.string()};
         if (*mode)
             run.insert(run.begin() + 1, mode);
-        const auto r = Imagetool(run, 30);
+        const auto r = Imagetool(run);
         EXPECT_EQ(r.exitCode, 1) << Output(r);
         EXPECT_NE(r.errors.find("over the 4 GB"), std::string::npos) << Output(r);
     }

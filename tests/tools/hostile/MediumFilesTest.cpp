@@ -28,7 +28,7 @@ class WrittenMedium : public ::testing::Test {
         blocks_ = state_.string() + ".blocks";
     }
     isotest::ToolResult Export(const fs::path& state, const std::string& into) {
-        return Imagetool({"medium", "export", state.string(), (dir_.Path() / into).string()}, 30);
+        return Imagetool({"medium", "export", state.string(), (dir_.Path() / into).string()});
     }
 
     testsupport::TempDir dir_;

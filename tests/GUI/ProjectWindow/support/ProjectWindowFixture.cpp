@@ -47,7 +47,7 @@ ReferenceWinCtlr* ProjectWindowFixture::WindowOf(gui::ProjectDocument* document)
 }
 
 void ProjectWindowFixture::Until(const std::function<bool()>& done, const char* what) {
-    EXPECT_TRUE(testsupport::pumpUntil(done, 30000)) << what;
+    EXPECT_TRUE(testsupport::pumpUntil(done)) << what;
 }
 
 void ProjectWindowFixture::TakeUnderrunProtection(gui::BaseLayoutWinCtlr& window) {

@@ -22,7 +22,7 @@ using platform::kit::InstanceChannel;
 using Role = InstanceChannel::Role;
 using testsupport::Q;
 
-constexpr int kGenerousMs = 10000;
+constexpr int kGenerousMs = 60000;  // only a hang reaches it
 
 // A later start runs its own thread: the running program answers from this thread's loop.
 std::future<Role> StartLater(const QString& folder, const QStringList& files, int timeoutMs) {

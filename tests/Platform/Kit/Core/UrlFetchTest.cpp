@@ -85,7 +85,7 @@ UrlFetchResult Fetch(const QUrl& url, UrlFetchLimits limits = {}) {
         result = r;
     });
     EXPECT_TRUE(testsupport::pumpUntil(
-        [&] { return result.has_value() && platform::kit::liveWorkers() == 0; }, 20000));
+        [&] { return result.has_value() && platform::kit::liveWorkers() == 0; }, 60000));
     return result.value_or(UrlFetchResult{Failure::Network, 0, {}, {}, "no answer"});
 }
 

@@ -119,6 +119,8 @@ TEST_F(DocumentTest, EditedDocumentAsksBeforeClosingAndCancelKeepsItOpen) {
     EXPECT_TRUE(document->window()->isWindowModified());
     AlertResponder responder({kAlertSecondButtonReturn});  // Cancel
     EXPECT_FALSE(document->window()->performClose());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return !responder.shown().empty(); }));
+    // Time for a wrong close or a second question to show.
     testsupport::pumpUntil([] { return false; }, 50);
     ASSERT_EQ(responder.shown().size(), 1u);
     EXPECT_EQ(responder.shown()[0].buttons.value(1), QStringLiteral("Cancel"));
