@@ -59,6 +59,18 @@ class CopyRunTest : public CopyWindowFixture {
         EXPECT_TRUE(window->outlet<QWidget>(QStringLiteral("layoutDstDriveButton"))->isEnabled());
     }
     QCheckBox* ToHD() { return window->outlet<QCheckBox>(QStringLiteral("srcToHDFirstButton")); }
+    // A window copying `image`, checked, to a new recorder with a blank CD-R; the recorder.
+    uint32_t NewWindowFromImage(const fs::path& image) {
+        const uint32_t target = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+        Launch();
+        WaitForDiscs();
+        NewWindow();
+        ChooseDestination(target);
+        ChooseSource(kImageFileDeviceRef);
+        window->openImagePanelDidEndReturnCode(1, QPath(image));
+        Until([&] { return !window->diskImageCheckRunning(); }, "check ended");
+        return target;
+    }
 };
 
 TEST_F(CopyRunTest, ADataCdCopiedDriveToRecorderEqualsItsIso) {
@@ -306,14 +318,7 @@ TEST_F(CopyRunTest, AnAgreedOverburnWritesTheWholeSource) {
 TEST_F(CopyRunTest, AUdifImageCopiedTwiceGivesItsDecodedDiskBothTimes) {
     const fs::path iso = MakeIso("udif");
     const fs::path dmg = MakeUdif(iso, "disk.dmg");
-    const uint32_t target = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
-    Launch();
-    WaitForDiscs();
-    NewWindow();
-    ChooseDestination(target);
-    ChooseSource(kImageFileDeviceRef);
-    window->openImagePanelDidEndReturnCode(1, QPath(dmg));
-    Until([&] { return !window->diskImageCheckRunning(); }, "check ended");
+    const uint32_t target = NewWindowFromImage(dmg);
     ASSERT_EQ(window->fileImageType, gui::kSourceCheckedDiskImage);
     EXPECT_EQ(window->cdImageReaderPath, QPath(dmg));
     for (const char* copy : {"first", "second"}) {
@@ -334,15 +339,7 @@ TEST_F(CopyRunTest, AUdifImageCopiedTwiceGivesItsDecodedDiskBothTimes) {
 
 // Without its decoded disk a disk image is refused with the cause; the recorder stays blank.
 TEST_F(CopyRunTest, AUdifImageWithoutItsDecodedDiskIsRefused) {
-    const fs::path dmg = MakeUdif(MakeIso("lost"), "lost.dmg");
-    const uint32_t target = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
-    Launch();
-    WaitForDiscs();
-    NewWindow();
-    ChooseDestination(target);
-    ChooseSource(kImageFileDeviceRef);
-    window->openImagePanelDidEndReturnCode(1, QPath(dmg));
-    Until([&] { return !window->diskImageCheckRunning(); }, "check ended");
+    const uint32_t target = NewWindowFromImage(MakeUdif(MakeIso("lost"), "lost.dmg"));
     ASSERT_EQ(TemporaryImages().size(), 1u);
     fs::remove(TemporaryImages().front());
     ASSERT_TRUE(window->BSburnDisc(nullptr));

@@ -50,15 +50,20 @@ class MultipleCopyRunTest : public MultipleCopyFixture {
     // `image` chosen as the source of a window over three ticked recorders and copied: every
     // entry done, the result complete with its time. The recorders.
     std::vector<deviceRef> ImageCopiedToThree(const fs::path& image) {
-        const auto recorders = NewWindowOver(DataCd(MakeIso("other")), 3);
+        const auto recorders = TickedWindowFromImage(image, 3);
+        EXPECT_EQ(multiple->cdImageReaderPath, copywindowtest::QPath(image));
+        CopyAgain();
+        return recorders;
+    }
+    // `image` chosen as the source of a window over `count` ticked recorders, and checked.
+    std::vector<deviceRef> TickedWindowFromImage(const fs::path& image, int count) {
+        const auto recorders = NewWindowOver(DataCd(MakeIso("other")), count);
         for (deviceRef r : recorders)
             Tick(r);
         ChooseSource(kImageFileDeviceRef);
         multiple->toggleSource(nullptr);
         multiple->openImagePanelDidEndReturnCode(1, copywindowtest::QPath(image));
         Until([&] { return !multiple->diskImageCheckRunning(); }, "image checked");
-        EXPECT_EQ(multiple->cdImageReaderPath, copywindowtest::QPath(image));
-        CopyAgain();
         return recorders;
     }
     // Burn in the window as it stands, every entry done, the result complete; then OK.
@@ -143,15 +148,7 @@ TEST_F(MultipleCopyRunTest, AUdifImageCopiedTwiceGivesItsDecodedDiscBothTimes) {
 
 // A disk image whose decoded disc went away is refused with its cause; nothing is burnt.
 TEST_F(MultipleCopyRunTest, AUdifImageWithoutItsDecodedDiscIsRefused) {
-    const fs::path iso = MakeIso("lost");
-    const fs::path dmg = MakeUdif(iso, "lost.dmg");
-    const auto recorders = NewWindowOver(DataCd(MakeIso("other")), 2);
-    for (deviceRef r : recorders)
-        Tick(r);
-    ChooseSource(kImageFileDeviceRef);
-    multiple->toggleSource(nullptr);
-    multiple->openImagePanelDidEndReturnCode(1, copywindowtest::QPath(dmg));
-    Until([&] { return !multiple->diskImageCheckRunning(); }, "image checked");
+    const auto recorders = TickedWindowFromImage(MakeUdif(MakeIso("lost"), "lost.dmg"), 2);
     ASSERT_EQ(TemporaryImages().size(), 1u);
     fs::remove(TemporaryImages().front());
     const size_t before = alerts.shown().size();
