@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "Engine/DPMs/DPM_Base.h"
@@ -45,6 +46,8 @@ struct myTrack {
     // track's pre-gap or the session's end): 2 after a track written at once, 0 when the
     // source holds data up to there (discs written at once, pressed discs, bin/cue).
     uint8_t runOut = 2;
+    // The track's ISRC, 12 letters and digits; empty when it has none.
+    std::string isrc;
     std::unique_ptr<DPM_Base> producer;
     // Zero blocks after the producer's that raise a short CD track to kShortestCdTrack; counted
     // in `length`.
@@ -68,6 +71,8 @@ struct mySession {
     std::optional<SessionProducers> producers;  // session-at-once plans only
     std::vector<uint8_t> cueSheet;
     uint32_t cueSheetBytes = 0;
+    // The disc's media catalogue number, 13 digits, written with the session; empty for none.
+    std::string mcn;
 };
 
 using SessionList = std::vector<mySession>;

@@ -147,11 +147,11 @@ class WriteThread {
         }
         const uint32_t start = leadIn_ ? 0u - leadIn_->TotalBlocks() : session.startLBA;
         const uint8_t firstMode = session.tracks.empty() ? 0 : session.tracks[0].mode;
-        if (CDWriterEx_CreateSession(h_, static_cast<uint8_t>(session.format), firstMode, 0, 1, 0,
-                                     0, 0, 0, nullptr, nullptr, nullptr, start, 0,
-                                     session.cueSheet.empty() ? nullptr : session.cueSheet.data(),
-                                     session.cueSheetBytes, cdText, cdTextBytes,
-                                     last && pack_.bCloseDisc) != 0) {
+        const char* mcn = session.mcn.empty() ? nullptr : session.mcn.c_str();
+        if (CDWriterEx_CreateSession(
+                h_, static_cast<uint8_t>(session.format), firstMode, 0, 1, 0, 0, 0, 0, mcn, nullptr,
+                nullptr, start, 0, session.cueSheet.empty() ? nullptr : session.cueSheet.data(),
+                session.cueSheetBytes, cdText, cdTextBytes, last && pack_.bCloseDisc) != 0) {
             Fail(kSessionCannotOpen, "CDWriterEx_CreateSession()", true);
             return SessionEnd::kSkipClose;
         }
@@ -266,9 +266,13 @@ class WriteThread {
         for (const myTrack& track : session.tracks) {
             if (Quit())
                 break;
+            // The writers take an ISRC as 14 bytes, NUL-padded.
+            char isrc[14] = {};
+            track.isrc.copy(isrc, sizeof isrc - 1);
             if (int16_t rc = CDWriterEx_CreateTrack(
                     h_, static_cast<uint8_t>(track.number), static_cast<uint8_t>(track.mode),
-                    track.blockSize, 1, 0, 0, 0, track.preGap, nullptr, nullptr, nullptr,
+                    track.blockSize, 1, 0, 0, 0, track.preGap, nullptr,
+                    track.isrc.empty() ? nullptr : isrc, nullptr,
                     pack_.bWriteImageByTrack ? track.startLBA : 0)) {
                 Fail(rc, "CDWriterEx_CreateTrack()");
                 return SessionEnd::kSkipClose;

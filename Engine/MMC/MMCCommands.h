@@ -28,6 +28,9 @@ int16_t MMC_GetTOC(deviceRef ref, void* buffer, uint16_t length, uint8_t format,
 int16_t MMC_GetConfiguration(deviceRef ref, uint8_t requestType, uint16_t startingFeature,
                              void* buffer, uint16_t length, MMC_SenseData* sense);  // TUR first
 int16_t MMC_GetDiscInfo(deviceRef ref, void* buffer, uint16_t length, MMC_SenseData* sense);
+// READ SUB-CHANNEL of the Q sub-channel's `format` (2 the catalogue number, 3 a track's ISRC).
+int16_t MMC_ReadSubChannel(deviceRef ref, uint8_t format, uint8_t track, void* buffer,
+                           uint16_t length, MMC_SenseData* sense);
 int16_t MMC_GetTrackInfo(deviceRef ref, uint8_t track, void* buffer, uint16_t length,
                          MMC_SenseData* sense);                                  // TUR first
 int16_t MMC_ReserveTrack(deviceRef ref, uint32_t blocks, MMC_SenseData* sense);  // TUR first

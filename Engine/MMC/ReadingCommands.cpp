@@ -44,6 +44,15 @@ int16_t MMC_GetDiscInfo(deviceRef ref, void* buffer, uint16_t length, MMC_SenseD
     return ReadWithLength(ref, 0x51, buffer, length, Timeouts::kShort, Before::Nothing, sense);
 }
 
+int16_t MMC_ReadSubChannel(deviceRef ref, uint8_t format, uint8_t track, void* buffer,
+                           uint16_t length, MMC_SenseData* sense) {
+    constexpr uint8_t kSubQ = 0x40;
+    CommandBlock block(0x42);
+    block.Byte(2, kSubQ).Byte(3, format).Byte(6, track).Be16(7, length);
+    return Send(ref, block, DataArea::In(buffer, length), Timeouts::kDefault, Before::Nothing,
+                sense);
+}
+
 int16_t MMC_GetTrackInfo(deviceRef ref, uint8_t track, void* buffer, uint16_t length,
                          MMC_SenseData* sense) {
     CommandBlock block(0x52);

@@ -12,6 +12,7 @@
 #include "Engine/Planning/CopyPlanParts.h"
 #include "Engine/Planning/PlanLog.h"
 #include "Engine/Planning/Planner.h"
+#include "Engine/Queries/DiscQueries.h"
 
 using namespace engine_error;
 using namespace copyplan;
@@ -97,6 +98,8 @@ class DrivePlanner {
         CorrectEnd(pack_.sessions[current_ - 1], bcd_[current_ - 1]);
         if (int16_t rc = FinishSessions())
             return rc;
+        if (!dvd_)
+            ReadCodes();
         PlanLog(pack_, "\r");
         if (!TrackAtOnceToCd(pack_))
             return kNone;
@@ -152,6 +155,29 @@ class DrivePlanner {
                 session.endLBA = last.startLBA + last.length + kRunOutBlocks;
         }
         return kNone;
+    }
+
+    // The catalogue number and the audio tracks' ISRCs go onto the copy as they are. A drive
+    // that cannot tell them gives a copy without them, as a source without codes does.
+    void ReadCodes() {
+        char mcn[kGdtCatalogueNumberBytes] = {};
+        if (GDT_GetMediaCatalogueNumber(source_, mcn, nullptr) == kNone && mcn[0] != '\0') {
+            PlanLog(pack_, "\r   Catalogue number : %s", mcn);
+            for (mySession& session : pack_.sessions)
+                session.mcn = mcn;
+        }
+        for (mySession& session : pack_.sessions) {
+            for (myTrack& track : session.tracks) {
+                char isrc[kGdtIsrcBytes] = {};
+                if (track.isData || track.number > 99 ||
+                    GDT_GetTrackIsrc(source_, static_cast<uint8_t>(track.number), isrc, nullptr) !=
+                        kNone ||
+                    isrc[0] == '\0')
+                    continue;
+                PlanLog(pack_, "\r   Track %2d ISRC : %s", track.number, isrc);
+                track.isrc = isrc;
+            }
+        }
     }
 
     // Only a track written at once ends in run-out, and a drive does not read it: a track

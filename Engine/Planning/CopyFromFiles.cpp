@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -81,11 +83,26 @@ int16_t BinCueTracks(myBP_Pack& pack, const BinQ_Session& sheet, const std::stri
     return kNone;
 }
 
+// A disk image holds every block it is said to: its last one may be short, none may be
+// missing. A file too short is not the disc (a compressed container, a truncated copy); read
+// as one, it would be burnt padded with zeros.
+bool HoldsItsBlocks(const std::string& path, uint32_t blocks) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || info.st_size < 0)
+        return false;
+    return static_cast<uint64_t>(info.st_size) > (uint64_t{blocks} - 1) * kPlainBlockBytes;
+}
+
 }  // namespace
 
 int16_t prepareSessionTAODequeByDMGFile(myBP_Pack* pack) {
     if (pack == nullptr || pack->srcImagePath.empty() || pack->srcImageBlocks == 0)
         return kBadArgument;
+    if (!HoldsItsBlocks(pack->srcImagePath, pack->srcImageBlocks)) {
+        engine::DiagLine("copy planning: %s holds fewer than %u blocks", pack->srcImagePath.c_str(),
+                         pack->srcImageBlocks);
+        return kNothingToBurn;
+    }
     myTrack track;
     track.producer = std::make_unique<DPM_RawDataFile>(pack->srcImagePath.c_str(), kPlainBlockBytes,
                                                        pack->srcImageBlocks, 0, kPlainBlockBytes);

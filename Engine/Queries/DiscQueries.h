@@ -2,6 +2,7 @@
 // What the windows learn of a drive or a disc-image file, and what they do to a drive's tray.
 // Records are malloc'ed here and freed by the caller with free().
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Base/SenseData.h"
@@ -59,6 +60,17 @@ int16_t GDT_Eject(deviceRef ref, MMC_SenseData* sense, bool immediate);
 int16_t GDT_Load(deviceRef ref, MMC_SenseData* sense);
 int16_t GDT_ReserveDrive(deviceRef ref, bool reserve);
 bool GDT_IsPureReader(deviceRef ref);
+
+// The codes a CD carries in its Q sub-channel. The media catalogue number: 13 digits; a
+// track's ISRC: 12 letters and digits; each written with its terminating NUL, or an empty
+// string when the disc has none (or a drive answers something that is no such code). 0, or
+// the command's error (-1001 for a pseudo drive, a pure reader or a null buffer).
+inline constexpr size_t kGdtCatalogueNumberBytes = 14;
+inline constexpr size_t kGdtIsrcBytes = 13;
+int16_t GDT_GetMediaCatalogueNumber(deviceRef ref, char mcn[kGdtCatalogueNumberBytes],
+                                    MMC_SenseData* sense);
+int16_t GDT_GetTrackIsrc(deviceRef ref, uint8_t track, char isrc[kGdtIsrcBytes],
+                         MMC_SenseData* sense);
 
 // A malloc'ed full TOC (READ TOC format 2 answer). -1 for ref 0 or -1.
 int16_t GDT_GetTOC(deviceRef ref, uint8_t** toc, int* tocLength);

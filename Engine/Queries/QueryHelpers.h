@@ -24,6 +24,13 @@ uint8_t DvdSpecOf(uint16_t profile);
 // memory.
 GDT_DiscInfo* NewDiscInfo(uint16_t tracks);
 
+// READ SUB-CHANNEL's answer of the catalogue number (format 2) or of a track's ISRC (3): its
+// 4-byte header and the format's 20 bytes.
+inline constexpr size_t kSubChannelAnswerBytes = 24;
+// The code of the answer into `out` (kGdtIsrcBytes or kGdtCatalogueNumberBytes), NUL-ended;
+// empty unless the answer marks it valid and every character is one such a code has.
+void SubChannelCode(const uint8_t (&answer)[kSubChannelAnswerBytes], bool isrc, char* out);
+
 }  // namespace engine::queries
 
 // Up to `tries` TEST UNIT READY, 1 s apart; 0 at once for the image device and pure readers.

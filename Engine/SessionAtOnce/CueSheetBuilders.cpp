@@ -1,7 +1,9 @@
 #include "Engine/SessionAtOnce/CueSheetBuilders.h"
 
+#include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "Engine/DPMs/Tracks/DPM_Blank.h"
 
@@ -10,6 +12,10 @@ namespace {
 constexpr uint8_t kAudio = 0x01;  // control 0, ADR 1
 constexpr uint8_t kData = 0x41;   // control 4, ADR 1
 constexpr uint8_t kLeadOutTrack = 0xAA;
+constexpr uint8_t kAdrCatalogue = 0x02;
+constexpr uint8_t kAdrIsrc = 0x03;
+constexpr size_t kCatalogueDigits = 13;
+constexpr size_t kIsrcCharacters = 12;
 constexpr uint8_t kFormAudio = 0x00;
 constexpr uint8_t kFormAudioByDrive = 0x01;
 constexpr uint8_t kFormMode1 = 0x10;
@@ -43,6 +49,30 @@ class SheetWriter {
         session_.cueSheet.insert(session_.cueSheet.end(), entry, entry + 8);
         session_.cueSheetBytes += 8;
     }
+    // The media catalogue number: two entries of ADR 2 holding N1-N7 and N8-N13.
+    void Catalogue(const std::string& mcn) {
+        if (mcn.size() != kCatalogueDigits)
+            return;
+        uint8_t entries[16] = {kAdrCatalogue};
+        entries[8] = kAdrCatalogue;
+        std::memcpy(entries + 1, mcn.data(), 7);
+        std::memcpy(entries + 9, mcn.data() + 7, 6);
+        Raw(entries);
+    }
+    // A track's ISRC: two entries of ADR 3 with the track's control and number, I1-I6 and
+    // I7-I12, before the track's first position entry.
+    void Isrc(uint8_t ctl, const myTrack& t) {
+        if (t.isrc.size() != kIsrcCharacters)
+            return;
+        const auto adr = static_cast<uint8_t>((ctl & 0xF0) | kAdrIsrc);
+        const auto number = static_cast<uint8_t>(t.number);
+        uint8_t entries[16] = {adr, number};
+        entries[8] = adr;
+        entries[9] = number;
+        std::memcpy(entries + 2, t.isrc.data(), 6);
+        std::memcpy(entries + 10, t.isrc.data() + 6, 6);
+        Raw(entries);
+    }
     void Blank(uint32_t blockSize, uint32_t blocks) {
         auto blank = std::make_unique<DPM_Blank>(blockSize, blocks);
         blank->PrepareAll(nullptr, nullptr, nullptr);
@@ -63,6 +93,11 @@ class SheetWriter {
     uint32_t Position() const { return p_; }
 
   private:
+    void Raw(const uint8_t (&entries)[16]) {
+        session_.cueSheet.insert(session_.cueSheet.end(), entries, entries + 16);
+        session_.cueSheetBytes += 16;
+    }
+
     mySession& session_;
     uint32_t p_;
 };
@@ -149,21 +184,28 @@ void BuildCopy(mySession& s, bool cdText) {
     uint8_t leadIn = head.isData ? DataByDrive(s.format) : kFormAudioByDrive;
     if (cdText && first)
         leadIn = kFormCdTextLeadIn;
+    w.Catalogue(s.mcn);
     w.Entry(ctlOf(head), 0, 0, leadIn);
+    w.Isrc(ctlOf(head), head);
     w.Entry(ctlOf(head), head.number, 0, formOf(head));
     w.Blank(head.blockSize, kFirstPreGap + (first ? head.startLBA : 0));
     uint8_t lastForm = formOf(head);
     for (size_t i = 0; i < s.tracks.size(); ++i) {
         const myTrack& t = s.tracks[i];
         const uint64_t indexOne = uint64_t{t.startLBA} + kFirstPreGap;
+        bool opened = i == 0;  // the head's codes and index 0 came before its pre-gap
         if (i > 0 && indexOne >= uint64_t{w.Position()} + kRunOut) {
             w.Blank(s.tracks[i - 1].blockSize, kRunOut);
             if (indexOne > w.Position()) {
                 const auto r = static_cast<uint32_t>(indexOne - w.Position());
+                w.Isrc(ctlOf(t), t);
+                opened = true;
                 w.Entry(ctlOf(t), t.number, 0, formOf(t));
                 w.Blank(t.blockSize, r);
             }
         }
+        if (!opened)
+            w.Isrc(ctlOf(t), t);
         w.Entry(ctlOf(t), t.number, 1, formOf(t));
         w.Track(t);
         lastForm = formOf(t);

@@ -44,14 +44,14 @@ myBurnEng_Pack* CDWriterEx_CreateCD(deviceRef ref, const char* imagePath, uint16
 
 int16_t CDWriterEx_CreateSession(myBurnEng_Pack* h, uint8_t format, uint8_t firstTrackMode,
                                  uint16_t, uint8_t, uint8_t, uint8_t, uint32_t, uint16_t,
-                                 const char*, const char*, const char*, uint32_t start, uint8_t,
+                                 const char* mcn, const char*, const char*, uint32_t start, uint8_t,
                                  const void* cueSheet, uint32_t cueSheetBytes, const void* cdText,
                                  uint32_t cdTextBytes, uint8_t) {
     if (!Valid(h))
         return engine_error::kBadArgument;
     if (WritesImage(h))
         return imagewriter::OpenSession(*h, format, firstTrackMode, start, cdText, cdTextBytes);
-    return recorder::OpenSession(*h, format, firstTrackMode, start, cueSheet, cueSheetBytes);
+    return recorder::OpenSession(*h, format, firstTrackMode, start, cueSheet, cueSheetBytes, mcn);
 }
 
 int16_t CDWriterEx_CloseSession(myBurnEng_Pack* h) {
@@ -71,7 +71,7 @@ int16_t CDWriterEx_CreateTrack(myBurnEng_Pack* h, uint8_t number, uint8_t mode, 
         return engine_error::kBadArgument;
     if (WritesImage(h))
         return imagewriter::OpenTrack(*h, number, mode, blockSize, preGap, isrc, start);
-    return recorder::OpenTrack(*h, number, mode, preGap);
+    return recorder::OpenTrack(*h, number, mode, preGap, isrc);
 }
 
 int16_t CDWriterEx_CloseTrack(myBurnEng_Pack* h) {

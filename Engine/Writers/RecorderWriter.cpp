@@ -1,7 +1,9 @@
 #include "Engine/Writers/RecorderWriter.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
+#include <string>
 
 #include "Base/ByteOrder.h"
 #include "Base/Clock.h"
@@ -76,6 +78,30 @@ void SetSessionFormat(ModePage& page, uint8_t format) {
 
 void SetAudioPause(ModePage& page, uint16_t pause) {
     byteorder::StoreBE16(&page[14], pause);
+}
+
+constexpr size_t kCatalogueAt = 16;  // MCVAL, then N1 to N13
+constexpr size_t kIsrcAt = 32;       // TCVAL, then I1 to I12
+constexpr size_t kCatalogueDigits = 13;
+constexpr size_t kIsrcCharacters = 12;
+constexpr uint8_t kCodeValid = 0x80;
+
+// One code field of the page: valid with the code, or cleared (a code of an earlier track must
+// not pass on to the next one).
+void SetCode(ModePage& page, size_t at, const char* code, size_t length) {
+    if (page.Size() < at + 1 + length)
+        return;
+    const bool valid = code != nullptr && std::strlen(code) >= length;
+    page[at] = valid ? kCodeValid : 0;
+    for (size_t i = 0; i < length; ++i)
+        page[at + 1 + i] = valid ? static_cast<uint8_t>(code[i]) : 0;
+}
+
+// The Q sub-channel codes of a track written at once: the disc's catalogue number and, on an
+// audio track, its ISRC.
+void SetTrackCodes(ModePage& page, const std::string& mcn, const char* isrc, bool audio) {
+    SetCode(page, kCatalogueAt, mcn.empty() ? nullptr : mcn.c_str(), kCatalogueDigits);
+    SetCode(page, kIsrcAt, audio ? isrc : nullptr, kIsrcCharacters);
 }
 
 void SetTestAndBufe(const myBurnEng_Pack& h, ModePage& page) {
@@ -254,8 +280,9 @@ myBurnEng_Pack* Open(deviceRef ref, const OpenRequest& request) {
 }
 
 int16_t OpenSession(myBurnEng_Pack& h, uint8_t format, uint8_t firstTrackMode, uint32_t start,
-                    const void* cueSheet, uint32_t cueSheetBytes) {
+                    const void* cueSheet, uint32_t cueSheetBytes, const char* mcn) {
     ++h.sessionsOpened;
+    h.mcn = mcn != nullptr && std::strlen(mcn) == kCatalogueDigits ? mcn : "";
     MMC_Util_WaitDiscInfoReady(h.deviceRef, 120, 1);
     ModePage page;
     if (int16_t rc = writeparameters::Read(h.deviceRef, kPageControlDefault, &page))
@@ -290,7 +317,8 @@ int16_t OpenSession(myBurnEng_Pack& h, uint8_t format, uint8_t firstTrackMode, u
     return engine_error::kNone;
 }
 
-int16_t OpenTrack(myBurnEng_Pack& h, uint8_t number, uint8_t mode, uint16_t preGap) {
+int16_t OpenTrack(myBurnEng_Pack& h, uint8_t number, uint8_t mode, uint16_t preGap,
+                  const char* isrc) {
     ModePage page;
     if (int16_t rc = writeparameters::Read(h.deviceRef, kPageControlCurrent, &page))
         return rc;
@@ -298,6 +326,8 @@ int16_t OpenTrack(myBurnEng_Pack& h, uint8_t number, uint8_t mode, uint16_t preG
     page[3] = static_cast<uint8_t>((page[3] & 0xF0) | (audio ? 0 : kTrackModeData));
     SetDataBlockType(page, mode);
     SetAudioPause(page, audio ? preGap : 0);
+    if (h.dvdProfile == 0)
+        SetTrackCodes(page, h.mcn, isrc, audio);
     if (IsPacketWrittenDvd(h.dvdProfile))
         SetDvdPackets(page, h.dvdProfile);
     if (int16_t rc = page.Select(h.deviceRef, nullptr))

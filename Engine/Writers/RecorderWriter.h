@@ -18,10 +18,14 @@ struct OpenRequest {
 };
 
 myBurnEng_Pack* Open(deviceRef ref, const OpenRequest& request);
+// `mcn`: the disc's catalogue number (13 digits) or null; a session written at once carries it
+// in its cue sheet, tracks written at once in the page.
 int16_t OpenSession(myBurnEng_Pack& h, uint8_t format, uint8_t firstTrackMode, uint32_t start,
-                    const void* cueSheet, uint32_t cueSheetBytes);
+                    const void* cueSheet, uint32_t cueSheetBytes, const char* mcn);
 int16_t CloseSession(myBurnEng_Pack& h);
-int16_t OpenTrack(myBurnEng_Pack& h, uint8_t number, uint8_t mode, uint16_t preGap);
+// `isrc`: the track's ISRC (12 characters, NUL-padded to 14 bytes) or null.
+int16_t OpenTrack(myBurnEng_Pack& h, uint8_t number, uint8_t mode, uint16_t preGap,
+                  const char* isrc);
 int16_t CloseTrack(myBurnEng_Pack& h);
 int16_t Write(myBurnEng_Pack& h, const uint8_t* buffer, uint16_t blocks, uint16_t blockSize,
               const std::atomic<bool>& forceQuit);

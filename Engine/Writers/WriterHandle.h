@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "Base/SenseData.h"
 #include "Engine/Device/DeviceTypes.h"
@@ -24,6 +25,8 @@ struct myBurnEng_Pack {
     uint16_t currentSpeed = 0;
     uint16_t dvdProfile = 0;  // above 10h and up to 2Bh, else 0
     bool bWriteContinue = false;
+    // The catalogue number of the session being written, for its tracks written at once.
+    std::string mcn;
     MMC_SenseData sense;
 };
 

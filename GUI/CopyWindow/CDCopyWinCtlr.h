@@ -151,6 +151,11 @@ class CDCopyWinCtlr : public BaseLayoutWinCtlr {
     // After OK of a shrunk window with the switch on: the user may keep the temporary image.
     void OfferToKeepTemporaryImage();
     void SetDriveStatus(deviceRef ref, uint16_t status);
+    // The file a job from the image source reads: an accepted disk image's plain disk. Empty
+    // when that disk is gone: the image's own file is never read in its place.
+    QString SourceImagePathForJob();
+    // Says why a job from a disk image without its decoded disk does not start.
+    void RefuseMissingDecodedDisk();
 
   private:
     // Speed test
@@ -176,8 +181,12 @@ class CDCopyWinCtlr : public BaseLayoutWinCtlr {
     void ShowDriveSource();
     void ShowSessionsAndTracks(bool driveReady);
     // Image files
-    enum class ImageStart { Stopped, Checking, AwaitingPassPhrase };
+    enum class ImageStart { Stopped, Checking };
     ImageStart StartDiskImage(const QString& path);
+    // The disk image (and its decoded disk) is no longer the source.
+    void ReleaseDiskImage();
+    // An image this program cannot read: its alert, and the source as it was.
+    ImageStart RefuseDiskImage(const char* titleKey, const char* messageKey);
     void BeginDiskImageCheck();
     void ApplyDiskImageCheck(uint64_t generation, bool passed);
     SharedDiscInfo DescribeImage(const QString& path) const;
@@ -187,9 +196,10 @@ class CDCopyWinCtlr : public BaseLayoutWinCtlr {
     void StartImageCopy();
     // The speed test's decision before a drive-to-recorder copy; true when a test now runs.
     bool SpeedTestStarted(QObject* sender);
-    // The file the job reads: an accepted disk image's plain disk; empty when it has none.
-    QString SourceImagePathForJob();
     void ContinueAfterSpace();
+    // The blocks beyond the destination's room the user agreed to write; 0 without the
+    // question's Yes.
+    uint32_t AgreedOverburnBlocks() const;
     void AskOverburnThenContinue();
     void PresentCopyOptions();
     // The speed slider for the destination's medium.

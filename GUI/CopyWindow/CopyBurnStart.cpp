@@ -56,11 +56,23 @@ bool CDCopyWinCtlr::SpeedTestStarted(QObject* sender) {
 }
 
 QString CDCopyWinCtlr::SourceImagePathForJob() {
-    if (fileImageType != kSourceCheckedDiskImage || dmgFileHandler == nullptr)
+    if (fileImageType != kSourceCheckedDiskImage)
         return cdImageReaderPath;
-    if (!dmgFileHandler->isDVDCD_ISOFile() && !dmgFileHandler->mountDMG(false))
+    if (dmgFileHandler == nullptr ||
+        (!dmgFileHandler->isDVDCD_ISOFile() && !dmgFileHandler->mountDMG(false)))
         return {};
     return dmgFileHandler->rawDiskPath();
+}
+
+uint32_t CDCopyWinCtlr::AgreedOverburnBlocks() const {
+    if (!continueOverburn.load() || !isRecorderDestination(dstDriveRef))
+        return 0;
+    const CopyBurnFacts facts = BurnFacts();
+    return facts.overburnAllowed ? facts.overburnMargin : 0;
+}
+
+void CDCopyWinCtlr::RefuseMissingDecodedDisk() {
+    showBurnAlert(GuiKey("Decoded Disk Missing Title"), GuiKey("Decoded Disk Missing"));
 }
 
 void CDCopyWinCtlr::BSstartDiscBurn(QObject* sender) {
@@ -73,6 +85,12 @@ void CDCopyWinCtlr::BSstartDiscBurn(QObject* sender) {
     const deviceRef source = srcDriveRef == kImageFileDeviceRef || drives == nullptr
                                  ? srcDriveRef
                                  : drives->getDeviceRefByIndex(SourceEntryIndex());
+    const QString imagePath = source == kImageFileDeviceRef ? SourceImagePathForJob() : QString();
+    if (source == kImageFileDeviceRef && imagePath.isEmpty()) {
+        BSCancelSheet(nullptr);
+        RefuseMissingDecodedDisk();
+        return;
+    }
     const uint32_t route = !recorder                       ? kRouteDriveToImageFile
                            : source == kImageFileDeviceRef ? kRouteImageFileToRecorders
                                                            : kRouteDriveToRecorders;
@@ -86,9 +104,8 @@ void CDCopyWinCtlr::BSstartDiscBurn(QObject* sender) {
     if (source != kImageFileDeviceRef) {
         BP_SetSrcDevice(BPRef, source);
     } else {
-        const QString path = SourceImagePathForJob();
         BP_SetSrcDevice(BPRef, kImageFileDeviceRef);
-        BP_SetSrcImageFilePath(BPRef, QFile::encodeName(path).constData(), fileImageType,
+        BP_SetSrcImageFilePath(BPRef, QFile::encodeName(imagePath).constData(), fileImageType,
                                dmgTotalBlocks);
     }
     BP_SetThreadCreatorCallback(BPRef, TC_ThreadCreateCB);
@@ -106,6 +123,10 @@ void CDCopyWinCtlr::BSstartDiscBurn(QObject* sender) {
     const bool dvd = recorder && discInfo != nullptr && discInfo->mediaType == kGdtMediaDvd;
     BP_SetExpectCacheSize(BPRef, cacheMultiplier * burningSpeed * (dvd ? kDvdCacheFactor : 1));
     BP_SetBurnProof(BPRef, bufferUnderRunOn);
+    // The overburn the user agreed to for a source just too big: the engine's room check
+    // counts it, or the copy it asked about is refused after all.
+    if (recorder)
+        BP_SetOverburnBlocks(BPRef, AgreedOverburnBlocks());
     if (recorder && drives != nullptr &&
         !drives->driveSupportBurnProof(drives->getIndexOfDeviceByRef(dstDriveRef)))
         BP_SetBurnProofType(BPRef, 0);

@@ -70,12 +70,14 @@ void CDCopyWinCtlr::openImagePanelDidEndReturnCode(int returnCode, const QString
             const QString cue = cueSheetOfPair(chosen);
             if (cue.isEmpty())
                 return;
+            ReleaseDiskImage();
             cdImageReaderPath = cue;
             fileImageType = kSourceBinCue;
             deviceStatusDidChange();
             return;
         }
         case ImageFileKind::Own:
+            ReleaseDiskImage();
             fileImageType = kSourceOwnImage;
             cdImageReaderPath = chosen;
             deviceStatusDidChange();
@@ -120,22 +122,16 @@ bool CDCopyWinCtlr::tableViewAcceptDropRowDropOperation(platform::kit::TableView
     QString source;
     switch (imageFileKind(dropped)) {
         case ImageFileKind::Own:
+            ReleaseDiskImage();
             fileImageType = kSourceOwnImage;
             source = DescribeImage(dropped) != nullptr ? dropped : QString();
             break;
         case ImageFileKind::DiskImage:
-            switch (StartDiskImage(dropped)) {
-                case ImageStart::Stopped:
-                    return false;
-                case ImageStart::Checking:
-                    // The source changes when the check ends.
-                    return true;
-                case ImageStart::AwaitingPassPhrase:
-                    break;
-            }
-            break;
+            // When it is accepted, the source changes as the check ends.
+            return StartDiskImage(dropped) == ImageStart::Checking;
         case ImageFileKind::BinCue:
             source = cueSheetOfPair(dropped);
+            ReleaseDiskImage();
             if (!source.isEmpty())
                 fileImageType = kSourceBinCue;
             break;
@@ -152,37 +148,45 @@ bool CDCopyWinCtlr::tableViewAcceptDropRowDropOperation(platform::kit::TableView
 
 // ---- disk images ----
 
-CDCopyWinCtlr::ImageStart CDCopyWinCtlr::StartDiskImage(const QString& path) {
+void CDCopyWinCtlr::ReleaseDiskImage() {
+    // Its decoded disk goes with the handler (a worker still checking holds its own).
     dmgFileHandler.reset();
-    // A copy of its own: the check's worker never shares the window's strings.
-    dmgFileHandler = std::make_shared<PYQ_DMGFileHandler>(QString(path.constData(), path.size()));
-    dmgFilePath = path;
     // A check still running belongs to the released handler: its result will not count.
     ++dmgCheckGeneration_;
     dmgCheckRunning_ = false;
-    if (dmgFileHandler->isToastFile() && !dmgFileHandler->isToast2048File()) {
-        dmgFileHandler.reset();
-        showBurnAlert(GuiKey("Format Not Supported"), GuiKey("Image Format Not Supported"));
-        if (auto* table = outlet<platform::kit::TableView>(QStringLiteral("cdCopyLayoutView")))
-            table->reloadData();
-        deviceStatusDidChange();
-        return ImageStart::Stopped;
-    }
+}
+
+CDCopyWinCtlr::ImageStart CDCopyWinCtlr::StartDiskImage(const QString& path) {
+    ReleaseDiskImage();
+    // A copy of its own: the check's worker never shares the window's strings.
+    dmgFileHandler = std::make_shared<PYQ_DMGFileHandler>(QString(path.constData(), path.size()));
+    dmgFilePath = path;
+    if (dmgFileHandler->isToastFile() && !dmgFileHandler->isToast2048File())
+        return RefuseDiskImage(GuiKey("Format Not Supported"),
+                               GuiKey("Image Format Not Supported"));
+    // Nothing here decrypts: asking for a pass phrase would only end in "Invalid Password".
+    if (dmgFileHandler->isEncrypted())
+        return RefuseDiskImage(GuiKey("Encrypted Image Title"), GuiKey("Encrypted Image"));
     // A new image has no kind and no blocks until its check accepts it.
     fileImageType = 0;
     dmgTotalBlocks = 0;
-    if (dmgFileHandler->isEncrypted()) {
-        auto* sheet = outlet<QDialog>(QStringLiteral("dmgPasswordWindow"));
-        if (auto* field = outlet<platform::kit::TextField>(QStringLiteral("dmgPasswordField")))
-            field->setStringValue(QString());
-        if (sheet != nullptr)
-            Sheet::begin(sheet, window(), [this, sheet](int code) {
-                sheetDidEndReturnCodeContextInfo(sheet, code, nullptr);
-            });
-        return ImageStart::AwaitingPassPhrase;
-    }
     BeginDiskImageCheck();
     return ImageStart::Checking;
+}
+
+CDCopyWinCtlr::ImageStart CDCopyWinCtlr::RefuseDiskImage(const char* titleKey,
+                                                         const char* messageKey) {
+    // The image chosen before was released for this one: the window asks for an image anew.
+    ReleaseDiskImage();
+    cdImageReaderPath.clear();
+    fileImageType = 0;
+    dmgTotalBlocks = 0;
+    src_discInfo.reset();
+    showBurnAlert(titleKey, messageKey);
+    if (auto* table = outlet<platform::kit::TableView>(QStringLiteral("cdCopyLayoutView")))
+        table->reloadData();
+    deviceStatusDidChange();
+    return ImageStart::Stopped;
 }
 
 void CDCopyWinCtlr::BeginDiskImageCheck() {

@@ -149,9 +149,19 @@ void DiscInfoController::deviceStatusDidChange() {
     if (status == kDriveReady) {
         outlet<QPushButton>(QStringLiteral("eraseButton"))->setEnabled(true);
         outlet<QPushButton>(QStringLiteral("ejectButton"))->setEnabled(true);
+        UpdateExtractButton();
     } else {
         SetCommandsEnabled(false, false, false);
     }
+}
+
+void DiscInfoController::UpdateExtractButton() {
+    // "Save Track..." saves the selected track: without one it has nothing to do.
+    const DeviceListManager* drives = updatedDeviceList();
+    const bool ready = drives != nullptr && drives->statusOfDevice(deviceRef_) == kDriveReady;
+    const int row = outlet<TableView>(QStringLiteral("discInfoLayout"))->selectedRow();
+    outlet<QPushButton>(QStringLiteral("extractButton"))
+        ->setEnabled(ready && discInfo_ != nullptr && row >= 0 && row < discInfo_->trackCount);
 }
 
 void DiscInfoController::ShowNotAvailable() {
@@ -173,6 +183,7 @@ void DiscInfoController::setupDiscInfoFields() {
     if (discInfo_ == nullptr) {
         ShowNotAvailable();
         tracks->reloadData();
+        UpdateExtractButton();
         return;
     }
     FillDiscFacts(*discInfo_);
@@ -180,6 +191,7 @@ void DiscInfoController::setupDiscInfoFields() {
     if (row >= 0 && row < discInfo_->trackCount)
         selectedTrack_ = discInfo_->tracks[row].trackIdx;
     tracks->reloadData();
+    UpdateExtractButton();
 }
 
 void DiscInfoController::FillDiscFacts(const GDT_DiscInfo& info) {
@@ -288,7 +300,7 @@ void DiscInfoController::tableViewSelectionDidChange() {
     const bool selected = row >= 0 && discInfo_ != nullptr && row < discInfo_->trackCount;
     if (selected)
         selectedTrack_ = discInfo_->tracks[row].trackIdx;
-    outlet<QPushButton>(QStringLiteral("extractButton"))->setEnabled(selected);
+    UpdateExtractButton();
 }
 
 }  // namespace gui

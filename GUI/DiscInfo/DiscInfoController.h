@@ -68,17 +68,21 @@ class DiscInfoController final : public platform::kit::WindowController,
     void ShowNotAvailable();
     void FillDiscFacts(const GDT_DiscInfo& info);
     void SetField(const char* outlet, const QString& text);
+    // Enabled only with a track of the shown disc selected and the drive ready.
+    void UpdateExtractButton();
     void SetCommandsEnabled(bool extract, bool erase, bool eject);
     const GDT_OneTrack* SelectedEntry(const GDT_DiscInfo& info) const;
     void StartExtraction(const GDT_OneTrack& entry);
     void ShowSheetAlert(const char* titleKey, const char* messageKey);
     // The worker's steps handed to the main thread.
     friend struct TrackExtractionJob;
-    void ExtractionStatus(uint16_t status);
+    // The status of `drive`, the one the extraction reads.
+    void ExtractionStatus(uint32_t drive, uint16_t status);
     void ExtractionProgress(uint32_t done, uint32_t total);
     void ExtractionProcessing(uint32_t done, uint32_t total);
     void ExtractionCloseSheet();
-    void ExtractionFinished(bool audio, bool invalidIso, bool writeFailed, bool cancelled,
+    // `failure`: why the file could not be written (an errno), 0 when it could.
+    void ExtractionFinished(bool audio, bool invalidIso, int failure, bool cancelled,
                             uint32_t total);
 
     SharedDiscInfo discInfo_;

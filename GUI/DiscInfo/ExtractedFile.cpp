@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Base/ByteOrder.h"
+#include "GUI/Strings/GuiStrings.h"
 
 namespace gui {
 namespace {
@@ -101,6 +102,25 @@ bool convertFileFrom2336To2048(int fd) {
         done += blocks;
     }
     return ::ftruncate(fd, static_cast<off_t>(done * kUserDataBlockBytes)) == 0;
+}
+
+SaveFailureKeys saveFailureKeys(int error) {
+    switch (error) {
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:
+            return {GuiKey("Not Enough Space"), GuiKey("Not Enough Space In Destination")};
+        case EACCES:
+        case EPERM:
+            return {GuiKey("Track Not Saved"), GuiKey("Track Not Saved No Permission")};
+        case EROFS:
+            return {GuiKey("Track Not Saved"), GuiKey("Track Not Saved Read Only")};
+        case ENOENT:
+        case ENOTDIR:
+            return {GuiKey("Track Not Saved"), GuiKey("Track Not Saved Folder Missing")};
+        default:
+            return {GuiKey("Track Not Saved"), GuiKey("Track Not Saved Write Error")};
+    }
 }
 
 }  // namespace gui

@@ -26,4 +26,12 @@ bool writeFullyAt(int fd, const uint8_t* data, size_t bytes, int64_t at);
 // pieces of 64 blocks, and cuts the file after them. False on any read, write or cut error.
 bool convertFileFrom2336To2048(int fd);
 
+// The alert of a track file that could not be written, by its cause (an errno): no room, no
+// permission, a read-only place, a folder that is gone, or any other write error.
+struct SaveFailureKeys {
+    const char* title;
+    const char* message;
+};
+SaveFailureKeys saveFailureKeys(int error);
+
 }  // namespace gui

@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <QDialog>
 #include <QDir>
 #include <QLabel>
@@ -36,9 +38,15 @@ constexpr size_t kPieceBytes = 1048576;
 constexpr uint64_t kCdBlockBytes = 2352;
 constexpr uint16_t kAudioTrackMode = 0;
 
-// Every piece is on the disk before the next read.
-bool WriteAndFlush(int fd, const uint8_t* data, size_t bytes, off_t at) {
-    return writeFullyAt(fd, data, bytes, at) && ::fdatasync(fd) == 0;
+// The cause of a step that failed: its errno, or EIO when it set none (a write of nothing).
+int FailureCause() {
+    return errno != 0 ? errno : EIO;
+}
+
+// Every piece is on the disk before the next read. 0, or the cause of the failure.
+int WriteAndFlush(int fd, const uint8_t* data, size_t bytes, off_t at) {
+    errno = 0;
+    return writeFullyAt(fd, data, bytes, at) && ::fdatasync(fd) == 0 ? 0 : FailureCause();
 }
 
 }  // namespace
@@ -67,17 +75,21 @@ struct TrackExtractionJob {
 
 void TrackExtractionJob::Run() const {
     OnMain([](DiscInfoController& c) { c.ExtractionProgress(0, 0); });
+    errno = 0;
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    const bool drive = ref != kImageFileDeviceRef;
-    if (drive)
-        OnMain([](DiscInfoController& c) { c.ExtractionStatus(kDriveBusy); });
+    // Why the file could not be written (an errno); 0 while it could.
+    int failure = fd < 0 ? FailureCause() : 0;
+    // The status is the read drive's, whichever drive the window shows by then.
+    const uint32_t drive = ref;
+    const bool real = drive != kImageFileDeviceRef;
+    if (real)
+        OnMain([drive](DiscInfoController& c) { c.ExtractionStatus(drive, kDriveBusy); });
     VYRUtils::unmountDiskWithRefEject(ref, false);
     uint16_t blockSize = 0;
     uint32_t total = 0;
     GDT_Extraction* handle = GDT_ExtractTrack_Start(ref, track, &blockSize, &total);
     OnMain([total](DiscInfoController& c) { c.ExtractionProgress(0, total); });
 
-    bool writeFailed = fd < 0;
     bool form2 = false;
     bool fileSystemHeader = false;
     uint32_t done = 0;
@@ -98,10 +110,9 @@ void TrackExtractionJob::Run() const {
                 form2 = hasMode2Form2Blocks(buffer.data(), got);
             length = size_t{got} * blockSize;
             // A short file must never pass for the track.
-            if (!WriteAndFlush(fd, buffer.data(), length, at)) {
-                writeFailed = true;
+            failure = WriteAndFlush(fd, buffer.data(), length, at);
+            if (failure != 0)
                 break;
-            }
             at += static_cast<off_t>(length);
             done += got;
             OnMain([done, total](DiscInfoController& c) { c.ExtractionProgress(done, total); });
@@ -110,31 +121,34 @@ void TrackExtractionJob::Run() const {
         }
     }
 
-    if (drive)
-        OnMain([](DiscInfoController& c) { c.ExtractionStatus(kDriveReady); });
+    if (real)
+        OnMain([drive](DiscInfoController& c) { c.ExtractionStatus(drive, kDriveReady); });
     OnMain([done, total](DiscInfoController& c) { c.ExtractionProcessing(done, total); });
-    if (!writeFailed && blockSize == kMode2RawBlockBytes && !form2 &&
-        (track == 1 || fileSystemHeader))
-        writeFailed = !convertFileFrom2336To2048(fd);
+    if (failure == 0 && blockSize == kMode2RawBlockBytes && !form2 &&
+        (track == 1 || fileSystemHeader)) {
+        errno = 0;
+        if (!convertFileFrom2336To2048(fd))
+            failure = FailureCause();
+    }
     OnMain([](DiscInfoController& c) { c.ExtractionCloseSheet(); });
     if (handle != nullptr)
         GDT_ExtractTrack_End(handle, true);
 
     const bool cancelled = cancel->load();
-    if (!writeFailed && !cancelled && audio) {
+    if (failure == 0 && !cancelled && audio) {
         WaveHeader header{};
         AudioBMP_Mgr::createWaveHeader(
             &header, static_cast<uint32_t>(WaveHeader::kBytes + uint64_t{done} * blockSize));
-        writeFailed = !WriteAndFlush(fd, header.bytes, WaveHeader::kBytes, 0);
+        failure = WriteAndFlush(fd, header.bytes, WaveHeader::kBytes, 0);
     }
     if (fd >= 0)
         ::close(fd);
-    if (writeFailed)
+    if (failure != 0)
         ::unlink(path.constData());
     const bool invalidIso = !audio && (form2 || (track != 1 && !fileSystemHeader));
     const bool isAudio = audio;
     OnMain([=](DiscInfoController& c) {
-        c.ExtractionFinished(isAudio, invalidIso, writeFailed, cancelled, total);
+        c.ExtractionFinished(isAudio, invalidIso, failure, cancelled, total);
     });
 }
 
@@ -238,9 +252,9 @@ void DiscInfoController::extractCancel() {
     cancelExtract_->store(true);
 }
 
-void DiscInfoController::ExtractionStatus(uint16_t status) {
+void DiscInfoController::ExtractionStatus(uint32_t drive, uint16_t status) {
     if (DeviceListManager* drives = updatedDeviceList())
-        drives->updateStatusStatus(deviceRef_, status);
+        drives->updateStatusStatus(drive, status);
     NotificationCenter::defaultCenter().post(PYQ_DeviceStatusChangedNotification);
 }
 
@@ -268,11 +282,12 @@ void DiscInfoController::ExtractionCloseSheet() {
     outlet<QPushButton>(QStringLiteral("extractCancel"))->setEnabled(true);
 }
 
-void DiscInfoController::ExtractionFinished(bool audio, bool invalidIso, bool writeFailed,
+void DiscInfoController::ExtractionFinished(bool audio, bool invalidIso, int failure,
                                             bool cancelled, uint32_t total) {
     extracting_ = false;
-    if (writeFailed) {
-        ShowSheetAlert(GuiKey("Not Enough Space"), GuiKey("Not Enough Space In Destination"));
+    if (failure != 0) {
+        const SaveFailureKeys keys = saveFailureKeys(failure);
+        ShowSheetAlert(keys.title, keys.message);
     } else {
         if (!cancelled)
             ExtractionProgress(total, total);

@@ -132,11 +132,8 @@ bool PYQ_DMGFileHandler::mountDMG(bool mount) {
 bool PYQ_DMGFileHandler::unmountDMG() {
     if (m_rawDiskPath.isEmpty())
         return false;
-    const bool ejected = ejectVolume(m_rawDiskPath);
-    if (m_rawDiskPath == m_decodedPath)
-        m_decodedPath.clear();
     m_rawDiskPath.clear();
-    return ejected;
+    return true;
 }
 
 bool PYQ_DMGFileHandler::ejectVolume(const QString& devicePath) {

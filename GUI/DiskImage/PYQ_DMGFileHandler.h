@@ -44,7 +44,8 @@ class PYQ_DMGFileHandler {
     // Hands out the disk the check decoded; runs nothing. `mount` cannot be honoured here: no
     // volume of the image is ever mounted.
     bool mountDMG(bool mount);
-    // Deletes the decoded disk and forgets its path; NO when none is known.
+    // Ends a job's use of the disk handed out; NO when none was. The decoded disk itself stays
+    // until the handler goes, so every later copy of the same image gets the same disc.
     bool unmountDMG();
     // Deletes a decoded disk: only a file inside a temporary folder of the application.
     static bool ejectVolume(const QString& devicePath);

@@ -17,7 +17,6 @@
 #include "Engine/BurnThreads/BurnStart.h"
 #include "Engine/Utilities/GeneralUtilities.h"
 #include "GUI/Defaults/DefaultsKeys.h"
-#include "GUI/DiskImage/PYQ_DMGFileHandler.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/DriveList/DeviceListManager.h"
 #include "GUI/Errors/ErrorManager.h"
@@ -134,6 +133,13 @@ void MultipleCDCopyWinCtlr::BSstartDiscBurn(QObject* /*sender*/) {
         drives->initBPDeviceListDevices(list, n);
     validateBurningOptions();
     const bool image = srcDriveRef == kImageFileDeviceRef;
+    const QString imagePath = image ? SourceImagePathForJob() : QString();
+    if (image && imagePath.isEmpty()) {
+        std::free(list);
+        ResetDrivesAfterFailedStart("the disk image has no decoded disk");
+        RefuseMissingDecodedDisk();
+        return;
+    }
     const uint32_t route = image ? kRouteImageFileToRecorders : kRouteDriveToRecorders;
     BPRef = BP_Create(route << 8 | kLayoutDeviceCopy, &runTimeSharedData, static_cast<uint16_t>(n));
     if (BPRef == 0) {
@@ -149,11 +155,7 @@ void MultipleCDCopyWinCtlr::BSstartDiscBurn(QObject* /*sender*/) {
     BP_SetDstDriveList(BPRef, list, static_cast<uint16_t>(n));
     if (image) {
         BP_SetSrcDevice(BPRef, kImageFileDeviceRef);
-        QString path = cdImageReaderPath;
-        if (fileImageType == kSourceCheckedDiskImage && dmgFileHandler != nullptr &&
-            (dmgFileHandler->isDVDCD_ISOFile() || dmgFileHandler->mountDMG(false)))
-            path = dmgFileHandler->rawDiskPath();
-        BP_SetSrcImageFilePath(BPRef, QFile::encodeName(path).constData(), fileImageType,
+        BP_SetSrcImageFilePath(BPRef, QFile::encodeName(imagePath).constData(), fileImageType,
                                dmgTotalBlocks);
     } else {
         BP_SetSrcDevice(BPRef, srcDriveRef);

@@ -71,6 +71,13 @@ void BeginTrack(Medium& m, const OpenTrack& open, const WriteParameters& p, Sect
         t.control &= static_cast<uint8_t>(~0x04);
     t.open = true;
     t.pregap = open.pregap;
+    // Written track at once, a track carries the codes the page held when it began.
+    if (m.IsCd() && p.Type() == WriteType::TrackAtOnce) {
+        if (mode == SectorMode::Audio)
+            t.isrc = p.Isrc();
+        if (const std::string mcn = p.CatalogueNumber(); !mcn.empty())
+            m.mcn = mcn;
+    }
     // The run-out and the gap count in the previous track, as they do for a disc at once.
     if (m.IsCd() && !m.tracks.empty() && m.tracks.back().session == open.session)
         m.tracks.back().length = open.start - m.tracks.back().start;

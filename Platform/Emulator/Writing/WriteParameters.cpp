@@ -54,6 +54,29 @@ bool WriteParameters::Set(const Page& page) {
     return true;
 }
 
+namespace {
+
+constexpr size_t kCatalogueAt = 16;  // MCVAL, then N1 to N13
+constexpr size_t kIsrcAt = 32;       // TCVAL, then I1 to I12
+constexpr uint8_t kValid = 0x80;
+
+std::string CodeAt(const WriteParameters::Page& page, size_t at, size_t length) {
+    if ((page[at] & kValid) == 0)
+        return {};
+    return std::string(page.begin() + static_cast<std::ptrdiff_t>(at + 1),
+                       page.begin() + static_cast<std::ptrdiff_t>(at + 1 + length));
+}
+
+}  // namespace
+
+std::string WriteParameters::CatalogueNumber() const {
+    return CodeAt(page_, kCatalogueAt, 13);
+}
+
+std::string WriteParameters::Isrc() const {
+    return CodeAt(page_, kIsrcAt, 12);
+}
+
 BlockType WriteParameters::Block() const {
     return *FindBlockType(page_[4] & 0x0F);
 }

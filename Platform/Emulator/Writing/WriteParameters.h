@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "Base/ByteOrder.h"
 #include "Platform/Emulator/Media/Medium.h"
@@ -51,6 +52,10 @@ class WriteParameters {
     // Blocks of pause before an audio track written at once after another audio track.
     uint16_t AudioPause() const { return byteorder::LoadBE16(&page_[14]); }
     const uint8_t* SubHeader() const { return &page_[48]; }
+    // The media catalogue number (13 characters) and the ISRC (12) the next track carries in
+    // its Q sub-channel; empty when the page marks them not valid.
+    std::string CatalogueNumber() const;
+    std::string Isrc() const;
     void DropUnderrunProtection() { page_[2] &= 0xBF; }
 
   private:

@@ -338,6 +338,28 @@ TEST_F(CopyPlanTest, DriveSourcesLoseOnlyTheRunOutOfTracksWrittenAtOnce) {
     }
 }
 
+// The source's catalogue number goes on every session of the plan, each audio track's ISRC on
+// its track; a source without codes, or a data track, gives none.
+TEST_F(CopyPlanTest, DriveSourcesGiveTheirCodesToThePlan) {
+    for (const bool coded : {true, false}) {
+        auto medium =
+            SourceCd({{0, 11000, false}, {11000, 5000, true}, {16000, 4000, true}}, 20000);
+        if (coded) {
+            medium->mcn = "0123456789012";
+            medium->tracks[0].isrc = "DEABC2600000";  // a data track carries none in its Q
+            medium->tracks[2].isrc = "DEABC2600002";
+        }
+        Burn burn(kRouteDriveToRecorders, kLayoutDeviceCopy);
+        BP_SetSrcDevice(burn.ref, CdDrive(medium));
+        BP_SetDstDevice(burn.ref, CdDrive(MakeBlankMedium(BlankKind::CdR)));
+        ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone) << coded;
+        EXPECT_EQ(burn.Session().mcn, coded ? "0123456789012" : "");
+        EXPECT_EQ(burn.Track(0, 0).isrc, "");
+        EXPECT_EQ(burn.Track(0, 1).isrc, "");
+        EXPECT_EQ(burn.Track(0, 2).isrc, coded ? "DEABC2600002" : "");
+    }
+}
+
 TEST_F(CopyPlanTest, ModeTwoDriveTracksMakeAnXaSession) {
     auto source = SourceCd({{0, 3000, false}}, 3000);
     source->tracks[0].mode = SectorMode::Mode2;
@@ -650,6 +672,28 @@ TEST_F(CopyPlanTest, DiskImageIsOneModeOneTrack) {
     EXPECT_EQ(prepareSessionTAODequeByImageFile(&unknown.Pack()), kNone);
     EXPECT_TRUE(unknown.Pack().sessions.empty());
     EXPECT_EQ(prepareSessionTAODequeByImageFile(nullptr), kBadArgument);
+}
+
+// A disk image is read in place only when the file holds every block it is said to: the last
+// one may be short, none may be missing (a compressed container never passes as its disc).
+TEST_F(CopyPlanTest, DiskImageShorterThanItsBlocksIsRefused) {
+    struct Case {
+        size_t bytes;
+        uint32_t blocks;
+        int16_t want;
+    };
+    for (const Case& c : {Case{10 * 2048, 10, kNone}, Case{9 * 2048 + 1, 10, kNone},
+                          Case{9 * 2048, 10, kNothingToBurn}, Case{100, 10, kNothingToBurn},
+                          Case{0, 1, kNothingToBurn}}) {
+        dir.WriteFile("image.dmg", std::string(c.bytes, 'd'));
+        Burn burn(kRouteImageFileToRecorders, kLayoutDeviceCopy);
+        FromImage(burn, Path("image.dmg"), kSourceDiskImageFirst, kImageFileDeviceRef, c.blocks);
+        EXPECT_EQ(prepareSessionTAODequeByDMGFile(&burn.Pack()), c.want)
+            << c.bytes << " bytes, " << c.blocks << " blocks";
+    }
+    Burn missing(kRouteImageFileToRecorders, kLayoutDeviceCopy);
+    FromImage(missing, Path("gone.img"), kSourceDiskImageFirst, kImageFileDeviceRef, 10);
+    EXPECT_EQ(prepareSessionTAODequeByDMGFile(&missing.Pack()), kNothingToBurn);
 }
 
 }  // namespace

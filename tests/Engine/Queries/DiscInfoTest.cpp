@@ -234,5 +234,59 @@ TEST_F(UnknownDataModeTest, SessionDiscTypeDecidesTheMode) {
     EXPECT_EQ(info->maxSessionBlocks, 100u);
 }
 
+// The codes of a CD come from its Q sub-channel; a disc or track without one gives an empty
+// code, a pseudo drive none at all.
+TEST_F(DiscInfoTest, CodesComeFromTheSubChannel) {
+    auto m = RecordedCd(2, 1000, true);
+    m->mcn = "0123456789012";
+    m->tracks[1].isrc = "DEABC2600002";
+    const deviceRef ref = CdDrive(m);
+    char mcn[kGdtCatalogueNumberBytes] = "x";
+    char isrc[kGdtIsrcBytes] = "x";
+    ASSERT_EQ(GDT_GetMediaCatalogueNumber(ref, mcn, nullptr), engine_error::kNone);
+    EXPECT_STREQ(mcn, "0123456789012");
+    ASSERT_EQ(GDT_GetTrackIsrc(ref, 2, isrc, nullptr), engine_error::kNone);
+    EXPECT_STREQ(isrc, "DEABC2600002");
+    ASSERT_EQ(GDT_GetTrackIsrc(ref, 1, isrc, nullptr), engine_error::kNone);
+    EXPECT_STREQ(isrc, "");
+    EXPECT_NE(GDT_GetTrackIsrc(ref, 9, isrc, nullptr), engine_error::kNone);  // no such track
+    EXPECT_STREQ(isrc, "");
+
+    ASSERT_EQ(GDT_GetMediaCatalogueNumber(CdDrive(RecordedCd(1, 500, true)), mcn, nullptr),
+              engine_error::kNone);
+    EXPECT_STREQ(mcn, "");
+    EXPECT_EQ(GDT_GetMediaCatalogueNumber(kImageFileDeviceRef, mcn, nullptr),
+              engine_error::kBadArgument);
+    EXPECT_EQ(GDT_GetTrackIsrc(ref, 2, nullptr, nullptr), engine_error::kBadArgument);
+}
+
+// Only an answer marked valid whose every character fits the code is taken.
+TEST(SubChannelCodes, OnlyWellFormedValidCodesAreTaken) {
+    const struct {
+        bool isrc;
+        uint8_t valid;
+        const char* text;
+        const char* want;
+    } cases[] = {
+        {false, 0x80, "0123456789012", "0123456789012"},
+        {false, 0x00, "0123456789012", ""},
+        {false, 0x80, "01234567890A2", ""},
+        {false, 0x80, "012345678901", ""},  // one digit short: the NUL fails
+        {true, 0x80, "DEABC2600001", "DEABC2600001"},
+        {true, 0x80, "deabc2600001", ""},
+        {true, 0x80, "DE-BC2600001", ""},
+        {true, 0x7F, "DEABC2600001", ""},
+    };
+    for (const auto& c : cases) {
+        uint8_t answer[engine::queries::kSubChannelAnswerBytes] = {};
+        answer[4] = c.isrc ? 0x03 : 0x02;
+        answer[8] = c.valid;
+        std::memcpy(answer + 9, c.text, std::strlen(c.text));
+        char out[kGdtCatalogueNumberBytes] = "x";
+        engine::queries::SubChannelCode(answer, c.isrc, out);
+        EXPECT_STREQ(out, c.want) << c.text;
+    }
+}
+
 }  // namespace
 }  // namespace queriestest

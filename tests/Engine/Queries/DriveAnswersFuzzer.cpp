@@ -1,5 +1,5 @@
-// Full TOCs, CD-Text packs and capabilities pages come from drives: reading them must stay
-// inside the bytes given and the records made for them.
+// Full TOCs, CD-Text packs, capabilities pages and sub-channel codes come from drives: reading
+// them must stay inside the bytes given and the records made for them.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0)
         return 0;
     const std::vector<uint8_t> bytes(data + 1, data + size);
-    switch (data[0] % 3) {
+    switch (data[0] % 4) {
         case 0: {
             GDT_DiscInfo* info = nullptr;
             if (tocToDiscInfo(bytes.data(), static_cast<uint32_t>(bytes.size()), &info) == 0)
@@ -27,6 +27,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             engine::queries::DecodeCDTextPacks(bytes.data(),
                                                bytes.size() / engine::queries::kCdTextPackBytes,
                                                tracks, records.data());
+            break;
+        }
+        case 2: {
+            uint8_t answer[engine::queries::kSubChannelAnswerBytes] = {};
+            for (size_t i = 0; i < sizeof answer && i < bytes.size(); ++i)
+                answer[i] = bytes[i];
+            char code[kGdtCatalogueNumberBytes];
+            engine::queries::SubChannelCode(answer, (data[0] & 4) != 0, code);
             break;
         }
         default: {

@@ -227,6 +227,53 @@ TEST(CueSheetBuildersTest, SheetsAndStreamsOfEachKindOfSession) {
     }
 }
 
+// A copy's catalogue number opens its cue sheet; each ISRC comes just before its track's first
+// position entry (index 0 where the track has a pre-gap, else index 1). Malformed codes stay out.
+TEST(CueSheetBuilders, ACopyCarriesItsCatalogueNumberAndIsrcs) {
+    mySession s = Session(1, 0, 0,
+                          {{false, 1000, 0, 0},
+                           {false, 1000, 0, 1000},
+                           {false, 1000, 0, 2300},
+                           {false, 500, 0, 3300}});
+    s.mcn = "0123456789012";
+    s.tracks[0].isrc = "DEABC2600001";
+    s.tracks[1].isrc = "DEABC2600002";
+    s.tracks[2].isrc = "DEABC2600003";
+    s.tracks[3].isrc = "DEABC26";
+    ASSERT_EQ(PrepareCDCopyCueSheet(&s, false), 0);
+    const auto codes = [](uint8_t adr, uint8_t track, const char* text) {
+        std::vector<uint8_t> out;
+        const bool isrc = adr == 0x03;
+        const size_t half = isrc ? 6 : 7;
+        for (int pair = 0; pair < 2; ++pair) {
+            out.push_back(adr);
+            if (isrc)
+                out.push_back(track);
+            const char* part = text + (pair == 0 ? 0 : half);
+            const size_t n = pair == 0 || isrc ? half : 6;
+            out.insert(out.end(), part, part + n);
+            out.resize((pair + 1) * 8u, 0);
+        }
+        return out;
+    };
+    std::vector<uint8_t> want = codes(0x02, 0, "0123456789012");
+    const auto append = [&](const std::vector<uint8_t>& more) {
+        want.insert(want.end(), more.begin(), more.end());
+    };
+    append(SheetOf({{0x01, 0, 0, 0x01, 0}}));
+    append(codes(0x03, 1, "DEABC2600001"));
+    append(SheetOf({{0x01, 1, 0, 0x00, 0}, {0x01, 1, 1, 0x00, 150}}));
+    append(codes(0x03, 2, "DEABC2600002"));
+    append(SheetOf({{0x01, 2, 1, 0x00, 1150}}));
+    append(codes(0x03, 3, "DEABC2600003"));
+    append(SheetOf({{0x01, 3, 0, 0x00, 2152},
+                    {0x01, 3, 1, 0x00, 2450},
+                    {0x01, 4, 1, 0x00, 3450},
+                    {0x01, 0xAA, 1, 0x01, 3950}}));
+    EXPECT_EQ(s.cueSheet, want);
+    EXPECT_EQ(s.cueSheetBytes, want.size());
+}
+
 class ConvertToSAOTest : public ::testing::Test {
   protected:
     ConvertToSAOTest() {

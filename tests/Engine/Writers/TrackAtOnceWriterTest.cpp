@@ -109,6 +109,44 @@ TEST_F(TrackAtOnceWriterTest, ChunksAndPageFollowTheTrackMode) {
     }
 }
 
+// The disc's catalogue number goes on every track, an ISRC on its own audio track only: the
+// page carries each track's codes, a track without one clears the last track's.
+TEST_F(TrackAtOnceWriterTest, CodesGoOnTheirTracksThroughThePage) {
+    const deviceRef ref = CdDrive(MakeBlankMedium(BlankKind::CdR));
+    myBurnEng_Pack* h = Open(ref);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(CDWriterEx_CreateSession(h, 0, 0, 0, 1, 0, 0, 0, 0, "0123456789012", nullptr, nullptr,
+                                       0, 0, nullptr, 0, nullptr, 0, 0),
+              0);
+    const struct {
+        const char* isrc;
+        const char* want;
+    } tracks[] = {{"DEABC2600001\0", "DEABC2600001"}, {nullptr, ""}, {"DEABC26", ""}};
+    for (uint8_t n = 1; n <= 3; ++n) {
+        const auto& t = tracks[n - 1];
+        ASSERT_EQ(
+            CDWriterEx_CreateTrack(h, n, 0, 2352, 1, 0, 0, 0, 150, nullptr, t.isrc, nullptr, 0), 0);
+        auto page = Page05(ref);
+        EXPECT_EQ(page[16], 0x80) << int(n);
+        std::string mcn;
+        for (size_t i = 17; i < 30; ++i)
+            mcn += static_cast<char>(page[i]);
+        EXPECT_EQ(mcn, "0123456789012") << int(n);
+        EXPECT_EQ(page[32], t.want[0] != '\0' ? 0x80 : 0) << int(n);
+        DPM_Blank blank(2352, 300);
+        blank.PrepareAll(nullptr, nullptr, nullptr);
+        ASSERT_EQ(Stream(h, blank), 0);
+        ASSERT_EQ(CDWriterEx_CloseTrack(h), 0);
+    }
+    EXPECT_EQ(CDWriterEx_CloseSession(h), 0);
+    EXPECT_EQ(CDWriterEx_CloseCD(h, 0), 0);
+    const auto medium = Recorder()->CurrentMedium();
+    EXPECT_EQ(medium->mcn, "0123456789012");
+    ASSERT_EQ(medium->tracks.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(medium->tracks[i].isrc, tracks[i].want) << i;
+}
+
 TEST_F(TrackAtOnceWriterTest, LastSessionWithFinalizeAllowsNoNextSession) {
     const struct {
         bool finalize;

@@ -9,10 +9,12 @@
 #include <QRegularExpression>
 
 #include "Engine/Queries/DiscQueries.h"
+#include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/DiskImage/PYQ_DMGFileHandler.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/ProjectWindow/ProjectDocument.h"
 #include "Platform/Emulator/Export/DiscExport.h"
+#include "Platform/Kit/Core/Defaults/UserDefaults.h"
 #include "tests/GUI/CopyWindow/CopyWindowFixture.h"
 
 namespace copywindowtest {
@@ -57,6 +59,18 @@ class CopyRunTest : public CopyWindowFixture {
         EXPECT_TRUE(window->outlet<QWidget>(QStringLiteral("layoutDstDriveButton"))->isEnabled());
     }
     QCheckBox* ToHD() { return window->outlet<QCheckBox>(QStringLiteral("srcToHDFirstButton")); }
+    // A window copying `image`, checked, to a new recorder with a blank CD-R; the recorder.
+    uint32_t NewWindowFromImage(const fs::path& image) {
+        const uint32_t target = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+        Launch();
+        WaitForDiscs();
+        NewWindow();
+        ChooseDestination(target);
+        ChooseSource(kImageFileDeviceRef);
+        window->openImagePanelDidEndReturnCode(1, QPath(image));
+        Until([&] { return !window->diskImageCheckRunning(); }, "check ended");
+        return target;
+    }
 };
 
 TEST_F(CopyRunTest, ADataCdCopiedDriveToRecorderEqualsItsIso) {
@@ -270,27 +284,72 @@ TEST_F(CopyRunTest, ACopyToTheHardDiskFirstBetweenTwoDrives) {
     ExpectIsoCopied(target, iso, "copied");
 }
 
-TEST_F(CopyRunTest, AUdifImageCopiedToACdRGivesItsDecodedDisk) {
-    const fs::path iso = MakeIso("udif");
-    const fs::path dmg = dir.Path() / "disk.dmg";
-    Tool("/usr/bin/python3", {QPath(testsupport::SourceDir() / "tests/tools/udif-writer.py"),
-                              QPath(iso), QPath(dmg), "--chunks", "zlib", "--crc32"});
-    const uint32_t target = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+// A source a few blocks larger than the blank disc, the overburn agreed: the copy runs onto
+// the blocks beyond the disc's stated room and reads back whole.
+TEST_F(CopyRunTest, AnAgreedOverburnWritesTheWholeSource) {
+    platform::kit::UserDefaults::standard().setObjectForKey(true, gui::PYQOverburnKey);
+    const fs::path iso = MakeIso("overburn");
+    const uint32_t source = Plug(CdRecorderModel(), DataCd(iso));
     Launch();
     WaitForDiscs();
+    const uint32_t used = gui::updatedDeviceList()->DDI_getDiscInfo(source)->usedBlocks;
+    std::shared_ptr<Medium> tight = MakeBlankMedium(BlankKind::CdR);
+    ASSERT_TRUE(LimitBlankCapacity(*tight, used - 4));
+    tight->physicalCapacity = used + 1000;
+    const uint32_t target = Plug(CdRecorderModel(), tight);
+    Until([&] { return gui::updatedDeviceList()->DDI_getDiscInfo(target) != nullptr; },
+          "the tight disc read");
+    ASSERT_LT(gui::updatedDeviceList()->DDI_getDiscInfo(target)->freeBlocks, used);
     NewWindow();
+    ChooseSource(source);
     ChooseDestination(target);
-    ChooseSource(kImageFileDeviceRef);
-    window->openImagePanelDidEndReturnCode(1, QPath(dmg));
-    Until([&] { return !window->diskImageCheckRunning(); }, "check ended");
-    ASSERT_EQ(window->fileImageType, gui::kSourceCheckedDiskImage);
-    EXPECT_EQ(window->cdImageReaderPath, QPath(dmg));
+    if (ToHD()->isChecked())
+        ToHD()->click();
     ASSERT_TRUE(window->BSburnDisc(nullptr));
+    Until([&] { return Attached("overburnWindow"); }, "question");
+    Button("overburnOKButton")->click();
     BurnFromOptions();
     FinishBurn();
-    // The decoded disk is gone after OK.
+    platform::kit::UserDefaults::standard().setObjectForKey(false, gui::PYQOverburnKey);
+    ExpectIsoCopied(target, iso, "overburnt");
+}
+
+// A compressed disk image stays the source after a copy: a second copy in the same window
+// gets its decoded disc again; the decoded disk goes with the window.
+TEST_F(CopyRunTest, AUdifImageCopiedTwiceGivesItsDecodedDiskBothTimes) {
+    const fs::path iso = MakeIso("udif");
+    const fs::path dmg = MakeUdif(iso, "disk.dmg");
+    const uint32_t target = NewWindowFromImage(dmg);
+    ASSERT_EQ(window->fileImageType, gui::kSourceCheckedDiskImage);
+    EXPECT_EQ(window->cdImageReaderPath, QPath(dmg));
+    for (const char* copy : {"first", "second"}) {
+        ASSERT_TRUE(window->BSburnDisc(nullptr)) << copy;
+        BurnFromOptions();
+        FinishBurn();
+        EXPECT_EQ(TemporaryImages().size(), 1u) << copy;
+        ExpectIsoCopied(target, iso, copy);
+        registry->Eject(IdOf(target));
+        ASSERT_TRUE(registry->Insert(IdOf(target), MakeBlankMedium(BlankKind::CdR)));
+        WaitForDiscs();
+        window->deviceStatusDidChange();
+    }
+    ownedWindow.reset();
+    window = nullptr;
     EXPECT_TRUE(TemporaryImages().empty());
-    ExpectIsoCopied(target, iso, "copied");
+}
+
+// Without its decoded disk a disk image is refused with the cause; the recorder stays blank.
+TEST_F(CopyRunTest, AUdifImageWithoutItsDecodedDiskIsRefused) {
+    const uint32_t target = NewWindowFromImage(MakeUdif(MakeIso("lost"), "lost.dmg"));
+    ASSERT_EQ(TemporaryImages().size(), 1u);
+    fs::remove(TemporaryImages().front());
+    ASSERT_TRUE(window->BSburnDisc(nullptr));
+    const size_t before = alerts.shown().size();
+    BurnFromOptions();
+    Until([&] { return alerts.shown().size() > before; }, "refusal");
+    EXPECT_EQ(alerts.shown().back().message, "Decoded Disk Missing");
+    EXPECT_EQ(DriveStatus(target), gui::kDriveReady);
+    EXPECT_EQ(registry->Recorder(IdOf(target))->CurrentMedium()->status, DiscStatus::Blank);
 }
 
 }  // namespace copyrun

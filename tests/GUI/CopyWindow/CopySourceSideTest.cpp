@@ -155,6 +155,31 @@ TEST_F(CopySourceSideTest, AStaleCheckChangesNothing) {
     EXPECT_EQ(window->dmgTotalBlocks, 4u);
 }
 
+// An encrypted image is refused when it is chosen, saying why: no pass phrase is asked for.
+TEST_F(CopySourceSideTest, AnEncryptedImageIsRefusedWithItsCause) {
+    Launch();
+    NewWindow();
+    const fs::path image = dir.WriteFile("secret.dmg", "encrcdsa" + std::string(8192, 'e'));
+    const fs::path plain = dir.WriteFile("plain.img", std::string(4096, '\0'));
+    for (const bool dropped : {false, true}) {
+        ASSERT_TRUE(Drop({QPath(plain)}));
+        Until([&] { return !window->diskImageCheckRunning(); }, "plain image checked");
+        const size_t before = alerts.shown().size();
+        if (dropped)
+            EXPECT_FALSE(Drop({QPath(image)}));
+        else
+            window->openImagePanelDidEndReturnCode(1, QPath(image));
+        ASSERT_EQ(alerts.shown().size(), before + 1) << dropped;
+        EXPECT_EQ(alerts.shown().back().title, "Encrypted Image Title");
+        EXPECT_EQ(alerts.shown().back().message, "Encrypted Image");
+        EXPECT_FALSE(Attached("dmgPasswordWindow"));
+        EXPECT_TRUE(window->cdImageReaderPath.isEmpty());
+        EXPECT_EQ(window->dmgFileHandler, nullptr);
+        EXPECT_EQ(window->fileImageType, 0u);
+        EXPECT_EQ(Text("srcDiscSizeField"), "Choose Image");
+    }
+}
+
 TEST_F(CopySourceSideTest, NoDropWhileASheetIsUp) {
     Launch();
     NewWindow();

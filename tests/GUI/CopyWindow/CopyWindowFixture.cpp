@@ -166,6 +166,13 @@ fs::path CopyWindowFixture::MakeIso(const std::string& name) {
     return iso;
 }
 
+fs::path CopyWindowFixture::MakeUdif(const fs::path& iso, const std::string& name) {
+    const fs::path dmg = dir.Path() / name;
+    Tool("/usr/bin/python3", {QPath(testsupport::SourceDir() / "tests/tools/udif-writer.py"),
+                              QPath(iso), QPath(dmg), "--chunks", "zlib", "--crc32"});
+    return dmg;
+}
+
 std::shared_ptr<Medium> CopyWindowFixture::DataCd(const fs::path& iso) {
     std::string error;
     auto medium = MakePressedMedium(iso.string(), PressedKind::CdRom, &error);

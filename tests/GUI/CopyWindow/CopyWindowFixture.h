@@ -51,6 +51,8 @@ class CopyWindowFixture : public projectwindowtest::ProjectWindowFixture {
 
     // An ISO of a few files made by genisoimage.
     std::filesystem::path MakeIso(const std::string& name);
+    // The ISO wrapped as a compressed UDIF disk image `name`, checksummed.
+    std::filesystem::path MakeUdif(const std::filesystem::path& iso, const std::string& name);
     std::shared_ptr<platform::emulator::Medium> DataCd(const std::filesystem::path& iso);
     // A cue sheet of one data track (the ISO) and two audio tracks, beside its files.
     std::filesystem::path MixedModeCue(const std::filesystem::path& iso);

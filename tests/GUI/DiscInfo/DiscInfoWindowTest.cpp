@@ -224,6 +224,29 @@ TEST_F(DiscInfoWindowTest, ABusyDriveShowsNothingOfItsDisc) {
     drives.updateStatusStatus(ref, kDriveReady);
 }
 
+// "Save Track..." is offered only with a track selected: never over an empty table.
+TEST_F(DiscInfoWindowTest, SaveTrackNeedsASelectedTrack) {
+    const uint32_t blank = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+    const uint32_t empty = Plug(CdRecorderModel(), nullptr);
+    const uint32_t audio = Plug(CdRecorderModel(), AudioCd(2));
+    Launch();
+    for (const uint32_t ref : {blank, empty}) {
+        Show(ref);
+        EXPECT_EQ(Tracks().numberOfRows(), 0) << ref;
+        EXPECT_FALSE(Enabled("extractButton")) << ref;
+    }
+    Show(audio);
+    EXPECT_EQ(Tracks().numberOfRows(), 2);
+    EXPECT_FALSE(Enabled("extractButton"));
+    Tracks().selectRow(1);
+    EXPECT_TRUE(Enabled("extractButton"));
+    Tracks().clearSelection();
+    EXPECT_FALSE(Enabled("extractButton"));
+    Tracks().selectRow(0);
+    Show(blank);
+    EXPECT_FALSE(Enabled("extractButton"));
+}
+
 TEST_F(DiscInfoWindowTest, CdTextOfTenTracksAndADiscWithout) {
     dir.WriteFile("songs.bin", std::string(2352 * 75 * 10, '\0'));
     std::string toc =

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <cerrno>
 #include <fstream>
 #include <map>
 
@@ -263,6 +264,71 @@ TEST_F(TrackExtractionTest, AFailedWriteRemovesThePartialFile) {
     EXPECT_TRUE(AlertShown(QStringLiteral("Not Enough Space")));
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(out)));
     EXPECT_EQ(updatedDeviceList()->statusOfDevice(ref), kDriveReady);
+}
+
+// The drive read is the one marked busy and ready again, whichever drive the window shows
+// by the end: a drive that another job marked burning meanwhile keeps its status.
+TEST_F(TrackExtractionTest, TheEndMarksTheDriveThatWasReadReady) {
+    const auto source = PatternWav("long.wav", 3000, 9);
+    std::string error;
+    const uint32_t read = Plug(CdRecorderModel(), MakeAudioMedium({source.string()}, &error));
+    const uint32_t other = Plug(CdRecorderModel(), AudioCd(1));
+    Show(read);
+    testsupport::FakeFreeSpace space(kPlenty);
+    Tracks().selectRow(0);
+    window->savePanelDidEnd(kOKButton, testsupport::Q(dir.Path() / "read.wav"));
+    ASSERT_TRUE(window->extractionRunning());
+    // Before any of the worker's reports reach the window, it shows the other drive, which
+    // another window then burns on.
+    auto* popUp = window->outlet<platform::kit::PopUpButton>(QStringLiteral("srcDrive"));
+    popUp->selectItemAtIndex(updatedDeviceList()->getIndexOfWriterByRef(other));
+    window->changedSrcDrive();
+    ASSERT_EQ(window->deviceRef(), other);
+    updatedDeviceList()->updateStatusStatus(other, kDriveBurning);
+    Until([&] { return !window->extractionRunning(); }, "the extraction to end");
+    Until([] { return platform::kit::liveWorkers() == 0; }, "the worker to end");
+    EXPECT_EQ(updatedDeviceList()->statusOfDevice(read), kDriveReady);
+    EXPECT_EQ(updatedDeviceList()->statusOfDevice(other), kDriveBurning);
+    updatedDeviceList()->updateStatusStatus(other, kDriveReady);
+}
+
+// A file that cannot be written is reported with its cause, and nothing is left behind.
+TEST_F(TrackExtractionTest, AWriteFailureShowsItsCause) {
+    const auto source = PatternWav("short.wav", 600, 5);
+    std::string error;
+    const uint32_t ref = Plug(CdRecorderModel(), MakeAudioMedium({source.string()}, &error));
+    Show(ref);
+    testsupport::FakeFreeSpace space(kPlenty);
+    const auto missing = dir.Path() / "gone" / "Track01.wav";
+    Extract(0, missing);
+    ASSERT_FALSE(alerts.shown().empty());
+    EXPECT_EQ(alerts.shown().back().title, "Track Not Saved");
+    EXPECT_EQ(alerts.shown().back().message, "Track Not Saved Folder Missing");
+    EXPECT_FALSE(std::filesystem::exists(missing));
+    EXPECT_EQ(updatedDeviceList()->statusOfDevice(ref), kDriveReady);
+}
+
+TEST(SaveFailureKeys, EachCauseHasItsMessage) {
+    const struct {
+        int error;
+        const char* title;
+        const char* message;
+    } cases[] = {
+        {ENOSPC, "Not Enough Space", "Not Enough Space In Destination"},
+        {EDQUOT, "Not Enough Space", "Not Enough Space In Destination"},
+        {EFBIG, "Not Enough Space", "Not Enough Space In Destination"},
+        {EACCES, "Track Not Saved", "Track Not Saved No Permission"},
+        {EPERM, "Track Not Saved", "Track Not Saved No Permission"},
+        {EROFS, "Track Not Saved", "Track Not Saved Read Only"},
+        {ENOENT, "Track Not Saved", "Track Not Saved Folder Missing"},
+        {ENOTDIR, "Track Not Saved", "Track Not Saved Folder Missing"},
+        {EIO, "Track Not Saved", "Track Not Saved Write Error"},
+    };
+    for (const auto& c : cases) {
+        const SaveFailureKeys keys = saveFailureKeys(c.error);
+        EXPECT_STREQ(keys.title, c.title) << c.error;
+        EXPECT_STREQ(keys.message, c.message) << c.error;
+    }
 }
 
 TEST_F(TrackExtractionTest, ATrackThatIsGoneOrADriveThatIsBusyMakesNoFile) {

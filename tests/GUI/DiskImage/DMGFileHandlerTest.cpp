@@ -63,10 +63,31 @@ TEST_P(UdifRoundTripTest, DecodesToTheSourceDisk) {
     ASSERT_EQ(RunProgram({"dmg2img", "-s", "-i", Q(image), "-o", Q(own)}).exitStatus, 0);
     EXPECT_EQ(ReadFile(own), ReadFile(disk));
 
+    // A finished job lets the disk go, but it stays for the next copy of the same image.
     EXPECT_TRUE(handler.unmountDMG());
-    EXPECT_FALSE(fs::exists(decoded));
     EXPECT_TRUE(handler.rawDiskPath().isEmpty());
     EXPECT_FALSE(handler.unmountDMG());
+    EXPECT_TRUE(fs::exists(decoded));
+    ASSERT_TRUE(handler.mountDMG(false));
+    EXPECT_EQ(handler.rawDiskPath().toStdString(), decoded);
+    EXPECT_EQ(ReadFile(decoded), ReadFile(disk));
+}
+
+// The decoded disk lives as long as its handler, and only that long.
+TEST_F(DMGFileHandlerTest, TheDecodedDiskGoesWithItsHandler) {
+    const fs::path image = Udif("image.dmg", Disk("disk.raw", 8), {"--chunks", "zlib"});
+    fs::path decoded;
+    {
+        PYQ_DMGFileHandler handler(Q(image));
+        ASSERT_TRUE(handler.prepareAndVerify()) << Log();
+        ASSERT_TRUE(handler.mountDMG(false));
+        decoded = handler.rawDiskPath().toStdString();
+        EXPECT_TRUE(handler.unmountDMG());
+        EXPECT_TRUE(fs::exists(decoded));
+    }
+    EXPECT_FALSE(fs::exists(decoded));
+    EXPECT_TRUE(TempFiles().empty());
+    EXPECT_TRUE(fs::exists(image));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QLabel>
+
+#include <utility>
+
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/DriveList/DeviceListManager.h"
 #include "GUI/ProjectWindow/ProjectDocument.h"
@@ -43,6 +48,37 @@ TEST_F(MultipleCopyDestinationsTest, TheSourceRowIsOffUntilAnotherSourceIsChosen
     EXPECT_TRUE(CellOf(sourceDrive).enabled);
     EXPECT_FALSE(Ticked(sourceDrive));
     EXPECT_EQ(Text("dstNumDrivesField"), "0");
+}
+
+// A person using an assistive tool ticks a recorder with its cell's Toggle, and hears the
+// window's status values as caption and value.
+TEST_F(MultipleCopyDestinationsTest, AnAssistiveToggleTicksARecorderAndTheCountIsReadAsItsValue) {
+    const auto recorders = NewWindowOver(DataCd(MakeIso("toggle")), 2);
+    auto* table = multiple->outlet<platform::kit::TableView>(QStringLiteral("dstDriveListView"));
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(table);
+    ASSERT_NE(accessible, nullptr);
+    ASSERT_NE(accessible->tableInterface(), nullptr);
+    QAccessibleInterface* cell = accessible->tableInterface()->cellAt(
+        RowOf(recorders[1]), table->columnWithIdentifier(QStringLiteral("DeviceUse")));
+    ASSERT_NE(cell, nullptr);
+    ASSERT_NE(cell->actionInterface(), nullptr);
+    cell->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(Ticked(recorders[1]));
+    EXPECT_FALSE(Ticked(recorders[0]));
+    EXPECT_EQ(Text("dstNumDrivesField"), "1");
+    for (const auto& [outlet, caption] :
+         {std::pair{"dstNumDrivesField", "Copies Recorders Ticked"},
+          std::pair{"srcDiscTypeField", "Source Status"},
+          std::pair{"srcDiscSizeField", "Source Disc"},
+          std::pair{"sessionTrackField", "Source Sessions And Tracks"}}) {
+        QAccessibleInterface* field = QAccessible::queryAccessibleInterface(
+            multiple->outlet<QLabel>(QString::fromLatin1(outlet)));
+        ASSERT_NE(field, nullptr) << outlet;
+        EXPECT_EQ(field->text(QAccessible::Name), QString::fromLatin1(caption)) << outlet;
+        ASSERT_NE(field->textInterface(), nullptr) << outlet;
+        EXPECT_EQ(field->textInterface()->text(0, -1), Text(outlet)) << outlet;
+        EXPECT_FALSE(Text(outlet).isEmpty()) << outlet;
+    }
 }
 
 TEST_F(MultipleCopyDestinationsTest, AReaderListedFirstKeepsTicksOnTheRightRecorder) {

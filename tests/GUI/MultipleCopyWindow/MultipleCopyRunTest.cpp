@@ -50,14 +50,24 @@ class MultipleCopyRunTest : public MultipleCopyFixture {
     // `image` chosen as the source of a window over three ticked recorders and copied: every
     // entry done, the result complete with its time. The recorders.
     std::vector<deviceRef> ImageCopiedToThree(const fs::path& image) {
-        const auto recorders = NewWindowOver(DataCd(MakeIso("other")), 3);
+        const auto recorders = TickedWindowFromImage(image, 3);
+        EXPECT_EQ(multiple->cdImageReaderPath, copywindowtest::QPath(image));
+        CopyAgain();
+        return recorders;
+    }
+    // `image` chosen as the source of a window over `count` ticked recorders, and checked.
+    std::vector<deviceRef> TickedWindowFromImage(const fs::path& image, int count) {
+        const auto recorders = NewWindowOver(DataCd(MakeIso("other")), count);
         for (deviceRef r : recorders)
             Tick(r);
         ChooseSource(kImageFileDeviceRef);
         multiple->toggleSource(nullptr);
         multiple->openImagePanelDidEndReturnCode(1, copywindowtest::QPath(image));
         Until([&] { return !multiple->diskImageCheckRunning(); }, "image checked");
-        EXPECT_EQ(multiple->cdImageReaderPath, copywindowtest::QPath(image));
+        return recorders;
+    }
+    // Burn in the window as it stands, every entry done, the result complete; then OK.
+    void CopyAgain() {
         multiple->outlet<QPushButton>(QStringLiteral("layoutBurnOptionsButton"))->click();
         Until([&] { return Attached("customProgressWindow"); }, "progress sheet");
         WaitForEveryEntryDone();
@@ -66,7 +76,16 @@ class MultipleCopyRunTest : public MultipleCopyFixture {
             << Text("ASMsgField").toStdString();
         EXPECT_EQ(Text("ASErrorTitleField"), "No Errors");
         PressOk();
-        return recorders;
+    }
+    // A new blank CD-R in each of `recorders`, read by the drive list and ticked again.
+    void NewBlanksIn(const std::vector<deviceRef>& recorders) {
+        for (deviceRef r : recorders) {
+            registry->Eject(IdOf(r));
+            ASSERT_TRUE(registry->Insert(IdOf(r), MakeBlankMedium(BlankKind::CdR)));
+        }
+        WaitForDiscs();
+        for (deviceRef r : recorders)
+            Tick(r);
     }
 };
 
@@ -108,6 +127,53 @@ TEST_F(MultipleCopyRunTest, AQrzImageCopiedToThreeRecordersEqualsItsDiscOnEach) 
     const auto recorders = ImageCopiedToThree(qrz);
     EXPECT_EQ(multiple->fileImageType, 1u);
     ExpectCopied(recorders, iso);
+}
+
+// A compressed disk image stays the source after a copy: the second copy in the same window
+// gets its decoded disc again, never the container.
+TEST_F(MultipleCopyRunTest, AUdifImageCopiedTwiceGivesItsDecodedDiscBothTimes) {
+    const fs::path iso = MakeIso("udif");
+    const fs::path dmg = MakeUdif(iso, "disk.dmg");
+    const auto recorders = ImageCopiedToThree(dmg);
+    ExpectCopied(recorders, iso);
+    ASSERT_EQ(TemporaryImages().size(), 1u);  // the decoded disk stays for the next copy
+    NewBlanksIn(recorders);
+    CopyAgain();
+    ExpectCopied(recorders, iso);
+    // A new source lets the decoded disk go.
+    multiple->openImagePanelDidEndReturnCode(1, copywindowtest::QPath(iso));
+    Until([&] { return !multiple->diskImageCheckRunning(); }, "plain image checked");
+    Until([&] { return TemporaryImages().empty(); }, "decoded disk deleted");
+}
+
+// A disk image whose decoded disc went away is refused with its cause; nothing is burnt.
+TEST_F(MultipleCopyRunTest, AUdifImageWithoutItsDecodedDiscIsRefused) {
+    const auto recorders = TickedWindowFromImage(MakeUdif(MakeIso("lost"), "lost.dmg"), 2);
+    ASSERT_EQ(TemporaryImages().size(), 1u);
+    fs::remove(TemporaryImages().front());
+    const size_t before = alerts.shown().size();
+    multiple->outlet<QPushButton>(QStringLiteral("layoutBurnOptionsButton"))->click();
+    Until([&] { return alerts.shown().size() > before; }, "refusal");
+    EXPECT_EQ(alerts.shown().back().message, "Decoded Disk Missing");
+    EXPECT_FALSE(Attached("customProgressWindow"));
+    for (deviceRef r : recorders) {
+        EXPECT_EQ(DriveStatus(r), gui::kDriveReady);
+        EXPECT_EQ(RecorderOf(r).CurrentMedium()->status, DiscStatus::Blank);
+    }
+}
+
+// An encrypted image is refused when it is chosen, with a message that says why.
+TEST_F(MultipleCopyRunTest, AnEncryptedImageIsRefusedWhenChosen) {
+    const fs::path image = dir.WriteFile("secret.dmg", "encrcdsa" + std::string(8192, 'e'));
+    NewWindowOver(DataCd(MakeIso("other")), 1);
+    ChooseSource(kImageFileDeviceRef);
+    multiple->toggleSource(nullptr);
+    const size_t before = alerts.shown().size();
+    multiple->openImagePanelDidEndReturnCode(1, copywindowtest::QPath(image));
+    ASSERT_EQ(alerts.shown().size(), before + 1);
+    EXPECT_EQ(alerts.shown().back().message, "Encrypted Image");
+    EXPECT_FALSE(Attached("dmgPasswordWindow"));
+    EXPECT_TRUE(multiple->cdImageReaderPath.isEmpty());
 }
 
 TEST_F(MultipleCopyRunTest, RecorderTwoCancelledAtThePauseGateWhileTheOthersFinish) {

@@ -39,7 +39,7 @@ int Usage() {
     std::fprintf(
         stderr,
         "usage: imagetool burn --format N SOURCE_DIR [--title T] [--xa] [--apple] [--sao]\n"
-        "       | --copy qrz:FILE | iso:FILE | cue:FILE | drive:STATE | reader:STATE\n"
+        "       | --copy qrz:FILE | iso:FILE | cue:FILE | drive:STATE | reader:STATE | emulated:N\n"
         "       [--simulate] [--close-disc] [--speed X]\n"
         "       [--to image:FILE.qrz | iso:FILE.iso | drive:KIND | state:FILE | emulated:N ...]\n"
         "       [--export DIR] [--plan] [--import N]\n"
@@ -48,7 +48,8 @@ int Usage() {
         "       files after it); with a data folder mixed mode or CD-Extra\n"
         "   or: imagetool burn --vcd|--svcd [--menus] MOVIE... [--title T] [--sao] ... (as above)\n"
         "KIND: cd-r cd-rw dvd-r dvd-rw dvd+r dvd+rw dvd+r-dl dvd-ram (any case)\n"
-        "drive:STATE copies from a recorder, reader:STATE from a reader that takes no commands\n"
+        "drive:STATE copies from a recorder, reader:STATE from a reader that takes no commands,\n"
+        "emulated:N from drive N of the description file (its medium is not saved back)\n"
         "emulated:N: drive N (from 0) of the description file that scripts/with-emulated-drives\n"
         "names, with its faults and state file\n"
         "--import N: session N of the first destination's disc merged into the new one\n"
@@ -166,7 +167,18 @@ class Recorders {
     }
     // The copy source's drive, plugged before the destinations and never saved back; a plain
     // reader opens no command channel, so only its block driver tells of the medium.
-    bool AddSource(const std::string& state, bool plainReader) {
+    bool AddSource(const CopySource& source) {
+        if (source.kind == "emulated") {
+            emu::DescribedDrive d;
+            if (!DescribedDriveFromEnvironment(source.path, &d))
+                return false;
+            devices_.Plug(d.model, d.medium);
+            hasSource_ = true;
+            return true;
+        }
+        return AddStateSource(source.path, source.kind == "reader");
+    }
+    bool AddStateSource(const std::string& state, bool plainReader) {
         std::string error;
         std::shared_ptr<emu::Medium> medium = emu::LoadMediumState(state, &error);
         if (!medium) {
@@ -317,7 +329,7 @@ int RunBurnCommand(std::span<char*> args) {
     const BPRef ref = *burn;
     Recorders recorders;
     std::vector<deviceRef> drives;
-    if (CopiesFromDrive(copy) && !recorders.AddSource(copy.path, copy.kind == "reader"))
+    if (CopiesFromDrive(copy) && !recorders.AddSource(copy))
         return 1;
     if (ref == 0 || !SetDestinations(ref, o, recorders, &drives))
         return Usage();

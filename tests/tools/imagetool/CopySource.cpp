@@ -30,7 +30,7 @@ bool ParseCopySource(const std::string& spec, CopySource* out) {
 }
 
 bool CopiesFromDrive(const CopySource& source) {
-    return source.kind == "drive" || source.kind == "reader";
+    return source.kind == "drive" || source.kind == "reader" || source.kind == "emulated";
 }
 
 BurnType CopyBurnType(const CopySource& source, bool toImage) {

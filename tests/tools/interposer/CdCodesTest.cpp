@@ -1,9 +1,12 @@
 // The catalogue number and ISRCs cdrdao writes at once reach every reader: cd-info, cdrdao
-// read-toc and read-cd (from the Q sub-channel), and imagetool's import of the toc read back.
+// read-toc and read-cd (from the Q sub-channel), imagetool's import of the toc read back, and
+// the engine's copies of the disc, track at once and session at once.
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "tests/tools/interposer/ToolRun.h"
 
@@ -35,8 +38,8 @@ void ExpectCodes(const std::string& toc, const std::string& what) {
             << toc;
 }
 
-TEST(CdCodes, CatalogueAndIsrcsReachEveryReader) {
-    EmulatedDrives drives{{"cd-recorder", "medium blank cd-r"}};
+// cdrdao writes the coded disc at once into the first drive.
+void WriteCodedDisc(const EmulatedDrives& drives) {
     const TwoTracks tracks = MakeTwoTracks(drives.Dir());
     const auto toc = drives.Dir() / "coded.toc";
     std::ofstream(toc) << CodedToc(tracks);
@@ -44,6 +47,23 @@ TEST(CdCodes, CatalogueAndIsrcsReachEveryReader) {
                                    "--device", kDrive, toc.string()});
     ASSERT_EQ(write.exitCode, 0) << Output(write);
     EXPECT_EQ(Output(write).find("ERROR"), std::string::npos) << Output(write);
+}
+
+// cdrdao read-toc of drive `drive`'s disc.
+std::string ReadToc(const EmulatedDrives& drives, size_t drive) {
+    const auto back = drives.Dir() / ("back" + std::to_string(drive) + ".toc");
+    const auto run =
+        drives.Run({"cdrdao", "read-toc", "--device", EmulatedDrives::DevicePath(drive),
+                    "--datafile", (drives.Dir() / "back.bin").string(), back.string()});
+    EXPECT_EQ(run.exitCode, 0) << Output(run);
+    return testsupport::ReadFile(back);
+}
+
+TEST(CdCodes, CatalogueAndIsrcsReachEveryReader) {
+    EmulatedDrives drives{{"cd-recorder", "medium blank cd-r"}};
+    WriteCodedDisc(drives);
+    if (::testing::Test::HasFatalFailure())
+        return;
 
     const auto info = drives.Run({"cd-info", "--no-header", "--no-device-info", kDrive});
     EXPECT_NE(info.output.find(std::string("Media Catalog Number (MCN): ") + kCatalogue),
@@ -53,11 +73,7 @@ TEST(CdCodes, CatalogueAndIsrcsReachEveryReader) {
         EXPECT_NE(info.output.find(std::string("ISRC: ") + isrc), std::string::npos)
             << Output(info);
 
-    const auto tocBack = drives.Dir() / "back.toc";
-    const auto readToc = drives.Run({"cdrdao", "read-toc", "--device", kDrive, "--datafile",
-                                     (drives.Dir() / "back.bin").string(), tocBack.string()});
-    ASSERT_EQ(readToc.exitCode, 0) << Output(readToc);
-    ExpectCodes(testsupport::ReadFile(tocBack), "read-toc");
+    ExpectCodes(ReadToc(drives, 0), "read-toc");
 
     // read-cd gives the samples with the toc, which imagetool imports as a medium.
     const auto cdBack = drives.Dir() / "cd.toc";
@@ -74,6 +90,46 @@ TEST(CdCodes, CatalogueAndIsrcsReachEveryReader) {
                   .exitCode,
               0);
     ExpectCodes(testsupport::ReadFile(exported / "disc.toc"), "imported");
+}
+
+// The coded disc copied by the engine track at once and session at once: each copy carries
+// the source's catalogue number and ISRCs, as cdrdao reads them back.
+TEST(CdCodes, CopiesKeepTheCatalogueAndIsrcs) {
+    EmulatedDrives drives{{"cd-recorder", "medium blank cd-r"},
+                          {"cd-recorder", "medium blank cd-r"},
+                          {"cd-recorder", "medium blank cd-r"}};
+    WriteCodedDisc(drives);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    for (const bool sao : {false, true}) {
+        const size_t to = sao ? 2 : 1;
+        std::vector<std::string> args = {isotest::ImagetoolPath().string(), "burn", "--copy",
+                                         "drive:" + drives.StatePath(0).string()};
+        if (sao)
+            args.push_back("--sao");
+        args.insert(args.end(), {"--to", "emulated:" + std::to_string(to)});
+        const auto copy = drives.Run(args);
+        ASSERT_EQ(copy.exitCode, 0) << Output(copy);
+        ExpectCodes(ReadToc(drives, to), sao ? "session-at-once copy" : "track-at-once copy");
+    }
+}
+
+// A disc without codes gives copies without them.
+TEST(CdCodes, AnUncodedDiscGivesUncodedCopies) {
+    EmulatedDrives drives{{"cd-recorder", "medium blank cd-r"},
+                          {"cd-recorder", "medium blank cd-r"}};
+    const TwoTracks tracks = MakeTwoTracks(drives.Dir());
+    const auto toc = drives.Dir() / "plain.toc";
+    std::ofstream(toc) << "CD_DA\nTRACK AUDIO\nFILE \"" << tracks.first.string()
+                       << "\" 0\nTRACK AUDIO\nFILE \"" << tracks.second.string() << "\" 0\n";
+    const auto write = drives.Run({"cdrdao", "write", "-n", "--device", kDrive, toc.string()});
+    ASSERT_EQ(write.exitCode, 0) << Output(write);
+    const auto copy = drives.Run({isotest::ImagetoolPath().string(), "burn", "--copy",
+                                  "drive:" + drives.StatePath(0).string(), "--to", "emulated:1"});
+    ASSERT_EQ(copy.exitCode, 0) << Output(copy);
+    const std::string back = ReadToc(drives, 1);
+    EXPECT_EQ(back.find("CATALOG"), std::string::npos) << back;
+    EXPECT_EQ(back.find("ISRC"), std::string::npos) << back;
 }
 
 }  // namespace

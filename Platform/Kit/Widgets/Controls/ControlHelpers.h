@@ -2,10 +2,14 @@
 // What every control of a layout shares: a tag, an action, key equivalents and the names
 // that tests and assistive tools find it by.
 
+#include <QLabel>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
+#include <type_traits>
+
+#include "Platform/Kit/Widgets/Accessibility/ValueLabels.h"
 
 class QAbstractButton;
 class QAction;
@@ -54,11 +58,15 @@ QAbstractButton* cancelButtonOf(const QWidget* window);
 // objectName = outlet name, for code. The accessible name, for people, is `title` when given
 // (a field's label, an image-only control's localized title), else what the control shows:
 // its text or its window's title. An outlet name never reaches the accessibility tree.
+// A label given a title shows a value beside that caption (see ValueLabels.h).
 template <class T>
 T* named(T* control, const QString& outletName, const QString& title = {}) {
     control->setObjectName(outletName);
-    if (!title.isEmpty())
+    if (!title.isEmpty()) {
         control->setAccessibleName(title);
+        if constexpr (std::is_base_of_v<QLabel, T>)
+            renewLabelAccessible(control);
+    }
     return control;
 }
 

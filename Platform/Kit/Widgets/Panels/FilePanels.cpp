@@ -110,8 +110,10 @@ ShownPanel SavePanel::Shown() const {
 QString SavePanel::WithRequiredType(const QString& path) const {
     if (requiredType_.isEmpty() || dialog_->acceptMode() != QFileDialog::AcceptSave)
         return path;
+    // A name that already ends in the required type, or in an allowed one, keeps it.
     const QString suffix = QFileInfo(path).suffix();
-    if (!suffix.isEmpty() && allowedTypes_.contains(suffix, Qt::CaseInsensitive))
+    if (!suffix.isEmpty() && (suffix.compare(requiredType_, Qt::CaseInsensitive) == 0 ||
+                              allowedTypes_.contains(suffix, Qt::CaseInsensitive)))
         return path;
     return path + u'.' + requiredType_;
 }

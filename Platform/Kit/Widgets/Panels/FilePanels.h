@@ -28,7 +28,7 @@ class SavePanel {
     // Extensions without the dot; empty allows every file.
     void setAllowedFileTypes(const QStringList& extensions);
     const QStringList& allowedFileTypes() const { return allowedTypes_; }
-    // The extension a typed name gets when it has none of the allowed ones.
+    // The extension a typed name gets when it ends in neither it nor one of the allowed ones.
     void setRequiredFileType(const QString& extension) { requiredType_ = extension; }
     const QString& requiredFileType() const { return requiredType_; }
     void setDirectory(const QString& path);

@@ -116,6 +116,20 @@ bool ColumnModel::dropMimeData(const QMimeData* data, Qt::DropAction, int row, i
     return Accept(*info);
 }
 
+bool ColumnModel::toggleTickBox(const QModelIndex& row) {
+    for (size_t i = 0; i < columns_.size(); ++i) {
+        if (columns_[i].kind != ColumnKind::CheckBox)
+            continue;
+        const QModelIndex box = index(row.row(), static_cast<int>(i), row.parent());
+        const Qt::ItemFlags boxFlags = flags(box);
+        if (!(boxFlags & Qt::ItemIsUserCheckable) || !(boxFlags & Qt::ItemIsEnabled))
+            return false;
+        const bool ticked = data(box, Qt::CheckStateRole).toInt() == Qt::Checked;
+        return setData(box, ticked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    }
+    return false;
+}
+
 void ColumnModel::reset() {
     beginResetModel();
     endResetModel();

@@ -31,6 +31,9 @@ class ColumnModel : public QAbstractItemModel {
                       const QModelIndex& parent) override;
 
     virtual void reset();
+    // Ticks or unticks the row's box, as a click on it does; false for a row without an
+    // editable tick box.
+    bool toggleTickBox(const QModelIndex& row);
 
   protected:
     virtual bool HasDataSource() const = 0;

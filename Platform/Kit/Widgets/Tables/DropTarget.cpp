@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
+#include "Platform/Kit/Widgets/Tables/ColumnModel.h"
 
 namespace platform::kit {
 
@@ -37,6 +38,7 @@ SelectionGuard::SelectionGuard(QAbstractItemView* view, QString notification, co
 }
 
 void SelectionGuard::select(const QItemSelection& selection, SelectionFlags command) {
+    TickForAssistiveToggle(selection, command);
     if (!(command & (Select | Toggle))) {
         QItemSelectionModel::select(selection, command | Rows);
         return;
@@ -55,6 +57,18 @@ void SelectionGuard::select(const QItemSelection& selection, SelectionFlags comm
 
 void SelectionGuard::select(const QModelIndex& index, SelectionFlags command) {
     select(QItemSelection(index, index), command);
+}
+
+void SelectionGuard::TickForAssistiveToggle(const QItemSelection& selection,
+                                            SelectionFlags command) {
+    // An assistive tool's Toggle of a row's cell reaches the table as this plain selection
+    // (or deselection) of that one row; clicks, keys and the program select otherwise. In a
+    // table of tick boxes a person toggling a row means its box: it is ticked as a click does.
+    if ((command != (Select | Rows) && command != (Deselect | Rows)) || selection.size() != 1 ||
+        selection.front().top() != selection.front().bottom())
+        return;
+    if (auto* columns = dynamic_cast<ColumnModel*>(const_cast<QAbstractItemModel*>(model())))
+        columns->toggleTickBox(selection.front().topLeft());
 }
 
 std::vector<quintptr> SelectionGuard::Current() const {

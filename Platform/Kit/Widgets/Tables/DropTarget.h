@@ -74,6 +74,7 @@ class SelectionGuard : public QItemSelectionModel {
 
   private:
     std::vector<quintptr> Current() const;
+    void TickForAssistiveToggle(const QItemSelection& selection, SelectionFlags command);
 
     QString notification_;
     const void* object_;

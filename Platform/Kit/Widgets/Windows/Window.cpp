@@ -7,6 +7,8 @@
 #include <QResizeEvent>
 #include <QScreen>
 
+#include "Platform/Kit/Widgets/Accessibility/ValueLabels.h"
+
 namespace platform::kit {
 namespace {
 
@@ -20,11 +22,12 @@ QAccessibleInterface* WindowAccessible(const QString&, QObject* object) {
 }  // namespace
 
 Window::Window(QWidget* parent) : QWidget(parent, Qt::Window) {
-    static const bool installed = [] {
-        QAccessible::installFactory(WindowAccessible);
-        return true;
-    }();
-    (void)installed;
+    // The last factory installed is asked first: ours go after the application's own (which
+    // a new application object installs again), so that they decide for our windows.
+    for (QAccessible::InterfaceFactory factory : {WindowAccessible, valueLabelAccessible}) {
+        QAccessible::removeFactory(factory);
+        QAccessible::installFactory(factory);
+    }
 }
 
 QRect Window::ScreenGeometry() const {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -85,6 +86,33 @@ TEST(PopUpButton, ImageOnlyKeepsItsTitleForAssistiveTools) {
     popUp.setImageOnly(QIcon(), QStringLiteral("Action"));
     EXPECT_EQ(popUp.accessibleName(), QStringLiteral("Action"));
     EXPECT_TRUE(popUp.itemText(0).isEmpty());
+}
+
+// A value label (one given the caption beside it as its name) is read as its caption and
+// its value; a plain label is read as what it shows.
+TEST(ValueLabels, TheCaptionIsTheNameAndTheValueTheText) {
+    Window window;
+    auto* caption = new QLabel(QStringLiteral("Recorders ticked:"), &window);
+    // Tools listening made the label's accessible as its text was set, before its caption.
+    auto* value = new QLabel(QStringLiteral("0"), &window);
+    ASSERT_NE(QAccessible::queryAccessibleInterface(value), nullptr);
+    named(value, QStringLiteral("count"), QStringLiteral("Recorders ticked"));
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(value);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Recorders ticked"));
+    EXPECT_EQ(accessible->text(QAccessible::Value), QStringLiteral("0"));
+    ASSERT_NE(accessible->textInterface(), nullptr);
+    value->setText(QStringLiteral("3"));
+    EXPECT_EQ(accessible->textInterface()->text(0, -1), QStringLiteral("3"));
+    EXPECT_EQ(accessible->textInterface()->characterCount(), 1);
+    value->setText(QStringLiteral("<b>Data Disc</b>, 12 MB Used"));
+    EXPECT_EQ(accessible->textInterface()->text(0, -1), QStringLiteral("Data Disc, 12 MB Used"));
+    EXPECT_EQ(accessible->textInterface()->text(5, 9), QStringLiteral("Disc"));
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Recorders ticked"));
+
+    QAccessibleInterface* plain = QAccessible::queryAccessibleInterface(caption);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->text(QAccessible::Name), QStringLiteral("Recorders ticked:"));
 }
 
 TEST(Matrix, SelectsByRowAndTag) {

@@ -55,6 +55,37 @@ TEST_F(PanelTest, RequiredTypeIsAddedToANameWithoutIt) {
     EXPECT_EQ(panel.filename(), QStringLiteral("/tmp/image.ISO"));
 }
 
+// What a typed name is saved as, from the required and the allowed types: a name ending in
+// either keeps its extension (never "x.qrz.qrz"), any other gets the required one.
+TEST_F(PanelTest, SavedNamesFromRequiredAndAllowedTypes) {
+    const struct {
+        const char* required;
+        QStringList allowed;
+        const char* typed;
+        const char* saved;
+    } cases[] = {
+        {"qrz", {}, "/tmp/x.qrz", "/tmp/x.qrz"},
+        {"qrz", {}, "/tmp/Disc Image.qrz", "/tmp/Disc Image.qrz"},
+        {"qrz", {}, "/tmp/x.QRZ", "/tmp/x.QRZ"},
+        {"qrz", {}, "/tmp/x", "/tmp/x.qrz"},
+        {"qrz", {}, "/tmp/x.iso", "/tmp/x.iso.qrz"},
+        {"qrz", {}, "/tmp/x.qrz.old", "/tmp/x.qrz.old.qrz"},
+        {"qrz", {"qrz"}, "/tmp/x.qrz", "/tmp/x.qrz"},
+        {"iso", {"iso", "img"}, "/tmp/x.img", "/tmp/x.img"},
+        {"iso", {"iso", "img"}, "/tmp/x.bin", "/tmp/x.bin.iso"},
+        {"", {"iso"}, "/tmp/x", "/tmp/x"},
+        {"", {}, "/tmp/x.qrz", "/tmp/x.qrz"},
+    };
+    for (const auto& c : cases) {
+        SavePanel panel;
+        panel.setAllowedFileTypes(c.allowed);
+        panel.setRequiredFileType(QString::fromLatin1(c.required));
+        PanelResponder responder({{kOKButton, {QString::fromLatin1(c.typed)}}});
+        EXPECT_EQ(panel.runModal(), kOKButton);
+        EXPECT_EQ(panel.filename(), QString::fromLatin1(c.saved)) << c.typed;
+    }
+}
+
 TEST_F(PanelTest, AFolderChosenInAnOpenPanelThatTakesFoldersIsItsAnswer) {
     OpenPanel panel;
     panel.setAllowsMultipleSelection(true);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -109,6 +110,48 @@ TEST_F(TableTest, ACellOfAnyColumnSelectsItsRow) {
         EXPECT_EQ(table.selectedRowIndexes(), (QList<int>{}));
     }
     EXPECT_GE(recorder.count(kTableViewSelectionDidChangeNotification), 3);
+}
+
+// An assistive tool's Toggle on a row's cell ticks the row's box as a click does, and again
+// unticks it; rows selected by code or keys keep their boxes as they were.
+TEST_F(TableTest, AnAccessibleToggleTicksTheRowsBox) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&table);
+    ASSERT_NE(accessible, nullptr);
+    ASSERT_NE(accessible->tableInterface(), nullptr);
+    const int use = table.columnWithIdentifier(QStringLiteral("Use"));
+    const auto toggle = [&](int row, int column) {
+        QAccessibleInterface* cell = accessible->tableInterface()->cellAt(row, column);
+        ASSERT_NE(cell, nullptr);
+        ASSERT_NE(cell->actionInterface(), nullptr);
+        ASSERT_TRUE(cell->actionInterface()->actionNames().contains(
+            QAccessibleActionInterface::toggleAction()));
+        cell->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    };
+    const auto ticked = [&](int row) {
+        return table.adapter()->data(At(row, QStringLiteral("Use")), Qt::CheckStateRole) ==
+               Qt::Checked;
+    };
+    toggle(1, use);
+    EXPECT_TRUE(ticked(1));
+    EXPECT_TRUE(table.isRowSelected(1));
+    toggle(1, use);
+    EXPECT_FALSE(ticked(1));
+    toggle(2, table.columnWithIdentifier(QStringLiteral("Title")));
+    EXPECT_TRUE(ticked(2));
+    ASSERT_EQ(source.edits.size(), 3u);
+    EXPECT_EQ(source.edits[0].column, QStringLiteral("Use"));
+
+    // Selections of every other kind leave the boxes alone.
+    table.selectRow(0);
+    table.selectRow(1, true);
+    table.deselectRow(1);
+    table.setCurrentIndex(At(2, QStringLiteral("Title")));
+    table.selectAll();
+    table.clearSelection();
+    EXPECT_TRUE(ticked(0));
+    EXPECT_FALSE(ticked(1));
+    EXPECT_TRUE(ticked(2));
+    EXPECT_EQ(source.edits.size(), 3u);
 }
 
 TEST_F(TableTest, OneSelectionNotificationPerChange) {
