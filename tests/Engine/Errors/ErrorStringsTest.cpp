@@ -105,6 +105,15 @@ TEST(ReturnErrorStrings, TitleFromTheTableMessageFromTheSense) {
     }
 }
 
+TEST(ReturnErrorStrings, LossOfStreamingIsToldAsABufferUnderrun) {
+    std::string title, message;
+    const MMC_SenseData sense{3, 0x0C, 0x09};
+    returnErrorStrings(engine_error::kRecorderWriteFailed, &sense, &title, &message);
+    EXPECT_EQ(message,
+              "Buffer underrun: the recorder ran out of data and stopped writing; the disc may be "
+              "unusable. ((03h, 0ch, 09h), Medium Error, Write error, loss of streaming)");
+}
+
 TEST(ReturnErrorStrings, CodeWithoutTitleShowsItsDecimalText) {
     std::string title, message;
     const MMC_SenseData none{};
