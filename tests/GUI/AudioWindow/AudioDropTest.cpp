@@ -101,6 +101,38 @@ TEST_F(AudioDropTest, ADropStopsAtNinetyNineTracks) {
     EXPECT_EQ(Posted(), QStringList{"AudioTooManyTracks"});
 }
 
+// Every other way in keeps the 99 tracks too: rows of another table, a play list, a loaded
+// list.
+TEST_F(AudioDropTest, EveryWayInStopsAtNinetyNineTracks) {
+    Tracks(98);
+    auto other = OpenWindow<gui::AudioWinCtlr>();
+    gui::AudioLayoutCtlr& source = *other->audioList();
+    for (const QString& path : Copies({"p.wav", "q.wav", "r.wav"})) {
+        FS_Node* node = initNode(path.toUtf8().constData(),
+                                 QFileInfo(path).fileName().toUtf8().constData(), nullptr, false);
+        AppendItem(source.listData(), node);
+        source.setupNodeInfo(node);
+    }
+    EXPECT_FALSE(Drop(List(), *RowsDrag(source, {0, 1, 2}), -1)) << "rows of another table";
+    EXPECT_EQ(SizeOfList(List().listData()), 99u);
+    EXPECT_EQ(Posted().count("AudioTooManyTracks"), 1);
+
+    gui::PlayList playList;
+    for (int i = 0; i < 3; ++i)
+        playList.push_back({QStringLiteral("Song"), QString(), tone});
+    DeleteItemAt(List().listData(), 0);
+    List().setPlayList(playList);
+    EXPECT_EQ(SizeOfList(List().listData()), 99u) << "a play list";
+    EXPECT_EQ(Posted().count("AudioTooManyTracks"), 1);
+
+    FS_List* loaded = initList();
+    for (int i = 0; i < 101; ++i)
+        AppendItem(loaded, initNode(tone.toUtf8().constData(), "tone.wav", nullptr, false));
+    List().setListData(loaded);
+    EXPECT_EQ(SizeOfList(List().listData()), 99u) << "a loaded list";
+    EXPECT_EQ(Posted().count("AudioTooManyTracks"), 1);
+}
+
 TEST_F(AudioDropTest, RefusedFilesAreAnnouncedAndTheDropGoesOn) {
     dir.WriteFile("noise.wav", "not a sound file at all");
     const QStringList good = Copies({"good.wav"});
