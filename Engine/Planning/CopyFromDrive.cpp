@@ -79,8 +79,8 @@ class DrivePlanner {
             if (int16_t rc = NewSession(pack_, kSessionCdRom))
                 return rc;
         }
-        PlanLog(pack_, "\r prepareSessionTAODequeByMMC()...");
-        PlanLog(pack_, "\r Sessions : %2d, Tracks : %2d", sessions, tracks);
+        PlanLog(pack_, "\n prepareSessionTAODequeByMMC()...");
+        PlanLog(pack_, "\n Sessions : %2d, Tracks : %2d", sessions, tracks);
         bcd_.assign(sessions, kSessionEndUnknown);
         const uint16_t profile = getCurrentProfile(source_);
         dvd_ = profile >= kFirstDvdProfile && profile <= kLastDvdProfile;
@@ -97,7 +97,7 @@ class DrivePlanner {
         CorrectEnd(pack_.sessions[current_ - 1], bcd_[current_ - 1]);
         if (int16_t rc = FinishSessions())
             return rc;
-        PlanLog(pack_, "\r");
+        PlanLog(pack_, "\n");
         if (!TrackAtOnceToCd(pack_))
             return kNone;
         if (!dvd_)

@@ -92,7 +92,7 @@ int16_t RefuseWhatCannotFit(const myBP_Pack& pack) {
             continue;
         engine::DiagLine("prepare burn: the plan needs %u blocks, drive %u has %u free", needed,
                          static_cast<unsigned>(drive), free);
-        PlanLog(pack, "\r The burn needs %u blocks, the disc has %u free.", needed, free);
+        PlanLog(pack, "\n The burn needs %u blocks, the disc has %u free.", needed, free);
         return kSessionCannotOpen;
     }
     return kNone;
@@ -114,7 +114,7 @@ int16_t RefuseTooManyTracks(const myBP_Pack& pack) {
     if (count <= kMaxCdTracks && last <= kMaxCdTracks)
         return kNone;
     engine::DiagLine("prepare burn: %zu tracks planned, the last numbered %u", count, last);
-    PlanLog(pack, "\r The burn has %zu tracks, ending with number %u; a CD holds at most %u.",
+    PlanLog(pack, "\n The burn has %zu tracks, ending with number %u; a CD holds at most %u.",
             count, last, kMaxCdTracks);
     return kTooManyTracks;
 }
