@@ -231,7 +231,7 @@ TEST(SuperVideoCdTracks, VcdInfoReadsOneAudioStreamAndTheVideoStandard) {
                                     "drive:cd-r", "--export", dir.Path().string()});
         ASSERT_EQ(burnt.exitCode, 0) << burnt.output << burnt.errors;
         const auto info = RunTool({"vcd-info", "-B", "-c", (dir.Path() / "d1" / "disc.cue").string(),
-                                   "--show-info-all"});
+                                   "--show-tracks"});
         EXPECT_EQ(info.exitCode, 0) << info.errors;
         ExpectHas(info.output, {"audio: 1 stream", std::string("video: ") + standard});
     }
