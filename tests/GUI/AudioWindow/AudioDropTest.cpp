@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "GUI/ProjectWindow/AudioTrackRecords.h"
 #include "GUI/Services/VYRUtils.h"
@@ -36,6 +37,19 @@ class AudioDropTest : public AudioWindowFixture {
             paths << path;
         }
         return paths;
+    }
+    // Copies of the tone under `names` as the tracks of `list` (another window's table).
+    std::vector<FS_Node*> AppendCopies(gui::AudioLayoutCtlr& list, const QStringList& names) {
+        std::vector<FS_Node*> nodes;
+        for (const QString& path : Copies(names)) {
+            FS_Node* node = initNode(path.toUtf8().constData(),
+                                     QFileInfo(path).fileName().toUtf8().constData(), nullptr,
+                                     false);
+            AppendItem(list.listData(), node);
+            list.setupNodeInfo(node);
+            nodes.push_back(node);
+        }
+        return nodes;
     }
     // `count` tracks of the tone.
     void Tracks(int count) {
@@ -107,12 +121,7 @@ TEST_F(AudioDropTest, EveryWayInStopsAtNinetyNineTracks) {
     Tracks(98);
     auto other = OpenWindow<gui::AudioWinCtlr>();
     gui::AudioLayoutCtlr& source = *other->audioList();
-    for (const QString& path : Copies({"p.wav", "q.wav", "r.wav"})) {
-        FS_Node* node = initNode(path.toUtf8().constData(),
-                                 QFileInfo(path).fileName().toUtf8().constData(), nullptr, false);
-        AppendItem(source.listData(), node);
-        source.setupNodeInfo(node);
-    }
+    AppendCopies(source, {"p.wav", "q.wav", "r.wav"});
     EXPECT_FALSE(Drop(List(), *RowsDrag(source, {0, 1, 2}), -1)) << "rows of another table";
     EXPECT_EQ(SizeOfList(List().listData()), 99u);
     EXPECT_EQ(Posted().count("AudioTooManyTracks"), 1);
@@ -182,11 +191,7 @@ TEST_F(AudioDropTest, RowsOfAnotherAudioTableAreCopiedInOrderWithoutTheirText) {
     Tracks(2);
     auto other = OpenWindow<gui::AudioWinCtlr>();
     gui::AudioLayoutCtlr& source = *other->audioList();
-    for (const QString& path : Copies({"p.wav", "q.wav", "r.wav"})) {
-        FS_Node* node = initNode(path.toUtf8().constData(),
-                                 QFileInfo(path).fileName().toUtf8().constData(), nullptr, false);
-        AppendItem(source.listData(), node);
-        source.setupNodeInfo(node);
+    for (FS_Node* node : AppendCopies(source, {"p.wav", "q.wav", "r.wav"})) {
         gui::StoreCDTextField(gui::TrackRecord(node)->cdTextTitle, QStringLiteral("text"));
         SetPauseLength(node, 9);
     }

@@ -334,11 +334,7 @@ TEST_F(TrackAtOnceTest, AHundredthTrackIsRefused) {
         emulatortest::TestDrive session;
         auto& sao = *session.channel;
         session.Load(MakeBlankMedium(BlankKind::CdR));
-        WritePage page;
-        page.writeType = 2;
-        page.trackMode = 0;
-        page.blockType = 0;
-        EXPECT_TRUE(SelectWritePage(sao, page).Good());
+        EXPECT_TRUE(SelectWritePage(sao, emulatortest::AudioSessionAtOncePage()).Good());
         std::vector<uint8_t> cue = {0x01, 0, 0, 0x01, 0, 0, 0, 0, 0x01, 1, 0, 0x00, 0, 0, 0, 0};
         const auto entry = [&cue](uint8_t track, uint8_t form, int seconds) {
             cue.insert(cue.end(), {0x01, track, 1, form, 0, static_cast<uint8_t>(seconds / 60),
@@ -347,11 +343,7 @@ TEST_F(TrackAtOnceTest, AHundredthTrackIsRefused) {
         for (int track = 1; track <= tracks; ++track)
             entry(static_cast<uint8_t>(track), 0x00, 2 + 4 * (track - 1));
         entry(0xAA, 0x01, 2 + 4 * tracks);
-        const auto n = static_cast<uint32_t>(cue.size());
-        using emulatortest::B;
-        return emulatortest::SendData(sao, {0x5D, 0, 0, 0, 0, 0, B(n, 16), B(n, 8), B(n, 0), 0},
-                                      cue)
-            .Sense();
+        return emulatortest::SendCueSheet(sao, cue).Sense();
     };
     EXPECT_EQ(sendCue(99), 0u);
     EXPECT_EQ(sendCue(100), SenseOf(5, 0x26, 0));

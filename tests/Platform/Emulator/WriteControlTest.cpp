@@ -233,17 +233,9 @@ std::vector<uint8_t> OneTrackCue(bool cdText) {
 constexpr int32_t kCdTextLeadIn = -11625;  // 97:27:00
 
 void StartSessionAtOnce(drive::ScsiTransport& ch, bool cdText) {
-    WritePage page;
-    page.writeType = 2;
-    page.trackMode = 0;
-    page.blockType = 0;
-    page.multiSession = 0;
-    ASSERT_TRUE(emulatortest::SelectWritePage(ch, page).Good());
-    const auto cue = OneTrackCue(cdText);
-    const auto n = static_cast<uint32_t>(cue.size());
     ASSERT_TRUE(
-        emulatortest::SendData(ch, {0x5D, 0, 0, 0, 0, 0, B(n, 16), B(n, 8), B(n, 0), 0}, cue)
-            .Good());
+        emulatortest::SelectWritePage(ch, emulatortest::AudioSessionAtOncePage()).Good());
+    ASSERT_TRUE(emulatortest::SendCueSheet(ch, OneTrackCue(cdText)).Good());
 }
 
 // What a refused WRITE must leave as it was.
