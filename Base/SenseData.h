@@ -10,3 +10,9 @@ struct MMC_SenseData {
 
     friend bool operator==(const MMC_SenseData&, const MMC_SenseData&) = default;
 };
+
+// MEDIUM ERROR, loss of streaming: the drive's buffer ran dry while writing and it stopped
+// recording (a buffer underrun).
+inline bool IsLossOfStreaming(const MMC_SenseData& sense) {
+    return sense.key == 0x03 && sense.code == 0x0C && sense.qualifier == 0x09;
+}

@@ -53,41 +53,41 @@ const char* MediaText(deviceRef dev, uint16_t profile) {
 }  // namespace
 
 void logReadThreadStart(std::FILE* log) {
-    Write(log, "\r\r=> Read thread start @ " + Now());
+    Write(log, "\n\n=> Read thread start @ " + Now());
 }
 
 void logReadThreadEnd(std::FILE* log) {
-    Write(log, "\r\r=> Read thread finished @ " + Now());
+    Write(log, "\n\n=> Read thread finished @ " + Now());
 }
 
 void logSourceProblem(std::FILE* log, const FS_SourceProblem& problem) {
     std::string line =
-        "\r Source file " + std::string(FS_SourceProblemText(problem.kind)) + ": " + problem.path;
+        "\n Source file " + std::string(FS_SourceProblemText(problem.kind)) + ": " + problem.path;
     if (problem.resourceFork)
         line += " (resource fork)";
     Write(log, line);
 }
 
 void logWriteThreadStart(const myBP_Pack& pack, deviceRef dev, const BP_WriterRTInfo& writer) {
-    std::string line = "\r=> Write thread start @ " + Now() +
+    std::string line = "\n=> Write thread start @ " + Now() +
                        "   Drive Ref : " + std::to_string(dev) +
-                       "\r   Burn Type : " + (pack.bSAO ? "SAO/DAO" : "TAO") +
-                       "\r   Media     : " + MediaText(dev, writer.mediaProfile) +
-                       "\r   Write     : " + (pack.bSimulate ? "Simulation" : "Real Write") +
-                       "\r   Speed     : " + std::to_string(writer.actualBurnSpeed.load()) +
-                       "x\r   BUP Status: " + (pack.bBurnProof ? "ON" : "OFF") + "\r";
+                       "\n   Burn Type : " + (pack.bSAO ? "SAO/DAO" : "TAO") +
+                       "\n   Media     : " + MediaText(dev, writer.mediaProfile) +
+                       "\n   Write     : " + (pack.bSimulate ? "Simulation" : "Real Write") +
+                       "\n   Speed     : " + std::to_string(writer.actualBurnSpeed.load()) +
+                       "x\n   BUP Status: " + (pack.bBurnProof ? "ON" : "OFF") + "\n";
     Write(pack.shared.logFile, line);
 }
 
 void logWriteThreadEnd(std::FILE* log, deviceRef dev, const std::string& errorText) {
     if (errorText.empty())
-        Write(log, "\r=> Write thread finished @ " + Now() +
-                       "   Drive Ref: " + std::to_string(dev) + "\r\r");
+        Write(log, "\n=> Write thread finished @ " + Now() +
+                       "   Drive Ref: " + std::to_string(dev) + "\n\n");
     else
-        Write(log, "\r=> Write thread finished with ERROR!!! @ " + Now() +
-                       "Drive Ref: " + std::to_string(dev) + "\r" + errorText + "\r\r");
+        Write(log, "\n=> Write thread finished with ERROR!!! @ " + Now() +
+                       "Drive Ref: " + std::to_string(dev) + "\n" + errorText + "\n\n");
 }
 
 std::string writeThreadErrorText(const char* call) {
-    return std::string("\r?? ") + call + " error! Abort write thread!!!\r";
+    return std::string("\n?? ") + call + " error! Abort write thread!!!\n";
 }

@@ -124,6 +124,18 @@ class WriteThread {
         }
     }
 
+    // A drive's buffer must not run dry once a session's stream has begun, and a CD-Text
+    // lead-in begins it: the cache is filled first, as far as the reading gets, as the data's
+    // stream waits for it.
+    void WaitCacheFilled() {
+        const auto filled = [&] {
+            return pack_.bCacheFull.load() || ReadDoneOrQuit() ||
+                   pack_.shared.bAbort.load(std::memory_order_acquire);
+        };
+        while (!filled())
+            IdleUntil(filled);
+    }
+
     bool UsesCDText(const mySession& session) const {
         const bool wanted = pack_.bEncodeCDText || pack_.shared.numWriters >= 2 ||
                             (session.number == 1 && pack_.bWriteImageByTrack);
@@ -252,6 +264,7 @@ class WriteThread {
                 return SessionEnd::kClose;
         }
         if (leadIn_) {
+            WaitCacheFilled();
             if (int16_t rc = WriteLeadIn())
                 return Ended({StreamEnd::kWriteFailed, rc, 0});
         }

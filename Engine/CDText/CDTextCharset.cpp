@@ -69,6 +69,16 @@ bool IsAscii(std::string_view text) {
     return true;
 }
 
+bool HasUnwritable(std::string_view utf8) {
+    while (!utf8.empty()) {
+        const auto decoded = DecodeUtf8(utf8);
+        if (decoded && decoded->code > 0xFF && Transliterate(decoded->code) == '?')
+            return true;
+        utf8.remove_prefix(decoded ? decoded->bytes : 1);
+    }
+    return false;
+}
+
 std::string ToLatin1(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());

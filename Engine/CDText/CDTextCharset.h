@@ -12,4 +12,7 @@ bool IsAscii(std::string_view text);
 // has one, else '?'; a byte that is not UTF-8 is taken as Latin-1 already.
 std::string ToLatin1(std::string_view utf8);
 
+// Whether ToLatin1 writes some character of `utf8` as '?' (one with no Latin-1 form).
+bool HasUnwritable(std::string_view utf8);
+
 }  // namespace cdtext

@@ -23,6 +23,16 @@ const platform::text::StringsTable& EnglishErrorTable() {
     return table;
 }
 
+// The sense line, after what it means to the user where a bare line would hide it.
+std::string SenseMessage(const MMC_SenseData& sense) {
+    const std::string line = engine::sense::SenseLine(sense);
+    if (IsLossOfStreaming(sense))
+        return "Buffer underrun: the recorder ran out of data and stopped writing; the disc may "
+               "be unusable. " +
+               line;
+    return line;
+}
+
 }  // namespace
 
 void returnErrorStrings(int16_t code, const MMC_SenseData* sense, std::string* title,
@@ -32,5 +42,5 @@ void returnErrorStrings(int16_t code, const MMC_SenseData* sense, std::string* t
     const std::string key = std::to_string(code);
     const std::string* text = EnglishErrorTable().Find(key);
     *title = text != nullptr ? *text : key;
-    *message = sense != nullptr ? engine::sense::SenseLine(*sense) : std::string();
+    *message = sense != nullptr ? SenseMessage(*sense) : std::string();
 }

@@ -80,8 +80,8 @@ class DrivePlanner {
             if (int16_t rc = NewSession(pack_, kSessionCdRom))
                 return rc;
         }
-        PlanLog(pack_, "\r prepareSessionTAODequeByMMC()...");
-        PlanLog(pack_, "\r Sessions : %2d, Tracks : %2d", sessions, tracks);
+        PlanLog(pack_, "\n prepareSessionTAODequeByMMC()...");
+        PlanLog(pack_, "\n Sessions : %2d, Tracks : %2d", sessions, tracks);
         bcd_.assign(sessions, kSessionEndUnknown);
         const uint16_t profile = getCurrentProfile(source_);
         dvd_ = profile >= kFirstDvdProfile && profile <= kLastDvdProfile;
@@ -100,7 +100,7 @@ class DrivePlanner {
             return rc;
         if (!dvd_)
             ReadCodes();
-        PlanLog(pack_, "\r");
+        PlanLog(pack_, "\n");
         if (!TrackAtOnceToCd(pack_))
             return kNone;
         if (!dvd_)

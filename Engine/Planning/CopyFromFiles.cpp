@@ -112,14 +112,14 @@ int16_t prepareSessionTAODequeByDMGFile(myBP_Pack* pack) {
         engine::DiagLine("copy planning: %s cannot be read", pack->srcImagePath.c_str());
         return kNothingToBurn;
     }
-    PlanLog(*pack, "\r prepareSessionTAODequeByDMGFile()...");
+    PlanLog(*pack, "\n prepareSessionTAODequeByDMGFile()...");
     if (int16_t rc = NewSession(*pack, kSessionCdRom))
         return rc;
     track.number = 1;
     track.mode = kTrackMode1;
     track.preGap = kFirstAudioPreGap;
     track.isData = 1;
-    PlanLog(*pack, "\r   Track 1 : (Mode 1), 0 ~ %6d [%6d, in 2,048]\r",
+    PlanLog(*pack, "\n   Track 1 : (Mode 1), 0 ~ %6d [%6d, in 2,048]\n",
             static_cast<int>(track.length), static_cast<int>(track.length));
     mySession& session = pack->sessions.back();
     session.endLBA = track.length + kRunOutBlocks;

@@ -43,16 +43,16 @@ bool TrackModeOfCode(uint16_t code, ModeOfCode* out) {
 uint16_t SessionFormatOfCode(uint16_t code, const char** text) {
     switch (code) {
         case 0:
-            *text = "\r  Session Type : Audio";
+            *text = "\n  Session Type : Audio";
             return kSessionCdRom;
         case 1:
-            *text = "\r  Session Type : Mode 1 Data";
+            *text = "\n  Session Type : Mode 1 Data";
             return kSessionCdRom;
         case 2:
-            *text = "\r  Session Type : CDROM-XA";
+            *text = "\n  Session Type : CDROM-XA";
             return kSessionCdRomXA;
         case 3:
-            *text = "\r  Session Type : CD-I";
+            *text = "\n  Session Type : CD-I";
             return kSessionCdI;
         default:
             *text = "";
@@ -101,7 +101,7 @@ int16_t ImageTrack(const myBP_Pack& pack, uint16_t number, myTrack* track) {
     track->startLBA = entry.startAddress;
     if (uint64_t{track->startLBA} + track->length + kRunOutBlocks > UINT32_MAX)
         return Refuse(number, "lies beyond any disc");
-    PlanLog(pack, "\r  Track %2d : %s%6d ~ %6d [%6d, in %4d]", number, mode.text,
+    PlanLog(pack, "\n  Track %2d : %s%6d ~ %6d [%6d, in %4d]", number, mode.text,
             static_cast<int>(track->startLBA), static_cast<int>(track->startLBA + track->length),
             static_cast<int>(track->length), track->blockSize);
     FilterForDestination(pack, *producer, *track);
@@ -124,13 +124,13 @@ int16_t ImageSession(myBP_Pack& pack, uint16_t number, uint32_t firstTrack) {
     }
     const char* type = "";
     const uint16_t format = SessionFormatOfCode(entry.sessionFormat, &type);
-    PlanLog(pack, "\r Session %2d :", number);
+    PlanLog(pack, "\n Session %2d :", number);
     PlanLog(pack, "%s", type);
     if (int16_t rc = NewSession(pack, format))
         return rc;
     mySession& session = pack.sessions.back();
     session.startLBA = entry.startAddress;
-    PlanLog(pack, "\r  Start LBA : %8u", session.startLBA);
+    PlanLog(pack, "\n  Start LBA : %8u", session.startLBA);
     for (uint16_t i = 0; i < entry.trackCount; ++i) {
         myTrack track;
         if (int16_t rc = ImageTrack(pack, static_cast<uint16_t>(entry.firstTrack + i), &track))
@@ -177,8 +177,8 @@ int16_t prepareSessionTAODequeByImage(const char* path, myBP_Pack* pack) {
     pack->srcImage = std::move(image);
     uint16_t sessions = 0, tracks = 0;
     pack->srcImage->CDImageInfo(&sessions, &tracks);
-    PlanLog(*pack, "\r prepareSessionTAODequeByImage()...");
-    PlanLog(*pack, "\r Sessions : %2d, Tracks : %2d", sessions, tracks);
+    PlanLog(*pack, "\n prepareSessionTAODequeByImage()...");
+    PlanLog(*pack, "\n Sessions : %2d, Tracks : %2d", sessions, tracks);
     if (sessions == 0) {
         engine::DiagLine("copy planning: %s holds no sessions", path);
         return kNothingToBurn;
@@ -196,6 +196,6 @@ int16_t prepareSessionTAODequeByImage(const char* path, myBP_Pack* pack) {
     }
     if (int16_t rc = SetSessionEnds(pack->sessions))
         return rc;
-    PlanLog(*pack, "\r");
+    PlanLog(*pack, "\n");
     return TrackAtOnceToCd(*pack) ? adjustToTAOCDCopy(pack) : kNone;
 }

@@ -21,7 +21,7 @@ constexpr uint8_t kLastTrackPoint = 99;
 constexpr size_t kPathBytes = 1024;
 
 int16_t PlanDvd(myBP_Pack& pack, const char* path, uint32_t blocks) {
-    PlanLog(pack, "\r prepareSessionTAODequeByBSD()...");
+    PlanLog(pack, "\n prepareSessionTAODequeByBSD()...");
     if (blocks > UINT32_MAX - kRunOutBlocks)
         return kNothingToBurn;
     if (int16_t rc = NewSession(pack, kSessionCdRom))
@@ -59,7 +59,7 @@ class TocPlanner {
     }
 
     int16_t Plan() {
-        PlanLog(pack_, "\r prepareSessionTAODequeByBSD()...");
+        PlanLog(pack_, "\n prepareSessionTAODequeByBSD()...");
         const uint16_t sessions =
             count_ == 0 ? 0
                         : std::min<uint16_t>(Descriptor(count_ - 1)[0], kCopyMostReaderSessions);

@@ -59,13 +59,13 @@ int16_t RefuseEmptySessions(const SessionList& sessions) {
 }
 
 void LogSession(const myBP_Pack& pack, unsigned number, const mySession& session) {
-    PlanLog(pack, "\r Session %2d : (mode : %2Xh), %6d ~ %6d [%6d]", number, session.format,
+    PlanLog(pack, "\n Session %2d : (mode : %2Xh), %6d ~ %6d [%6d]", number, session.format,
             static_cast<int>(session.startLBA), static_cast<int>(session.endLBA),
             static_cast<int>(session.endLBA - session.startLBA));
 }
 
 void LogTrack(const myBP_Pack& pack, unsigned number, const myTrack& track) {
-    PlanLog(pack, "\r   Track %2d : (mode : %2d), %6d ~ %6d [%6d, in %4d]", number, track.mode,
+    PlanLog(pack, "\n   Track %2d : (mode : %2d), %6d ~ %6d [%6d, in %4d]", number, track.mode,
             static_cast<int>(track.startLBA), static_cast<int>(track.startLBA + track.length),
             static_cast<int>(track.length), track.blockSize);
 }

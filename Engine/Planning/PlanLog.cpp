@@ -11,27 +11,27 @@ namespace {
 const char* LayoutLabel(uint32_t layout) {
     switch (layout) {
         case kLayoutData:
-            return "\r < Layout > : Data ";
+            return "\n < Layout > : Data ";
         case kLayoutAudio:
-            return "\r < Layout > : Audio ";
+            return "\n < Layout > : Audio ";
         case kLayoutMixedMode:
-            return "\r < Layout > : Mixed Mode ";
+            return "\n < Layout > : Mixed Mode ";
         case kLayoutCDExtra:
-            return "\r < Layout > : CD Extra ";
+            return "\n < Layout > : CD Extra ";
         case kLayoutMP3:
-            return "\r < Layout > : MP3 CD ";
+            return "\n < Layout > : MP3 CD ";
         case kLayoutVCD:
-            return "\r < Layout > : VCD Movie ";
+            return "\n < Layout > : VCD Movie ";
         case kLayoutVCDSlideShow:
-            return "\r < Layout > : VCD Slide ";
+            return "\n < Layout > : VCD Slide ";
         case kLayoutSVCD:
-            return "\r < Layout > : SVCD Movie ";
+            return "\n < Layout > : SVCD Movie ";
         case kLayoutSVCDSlideShow:
-            return "\r < Layout > : SVCD Slide ";
+            return "\n < Layout > : SVCD Slide ";
         case kLayoutDeviceCopy:
-            return "\r < Layout > : Device Copy ";
+            return "\n < Layout > : Device Copy ";
         case kLayoutQuickErase:
-            return "\r < Layout > : DVD+RW/DVD-RAM Quick Erase";
+            return "\n < Layout > : DVD+RW/DVD-RAM Quick Erase";
         default:
             return "";
     }

@@ -2,15 +2,20 @@
 
 #include <algorithm>
 #include <new>
+#include <string_view>
+#include <vector>
 
 #include "Base/Diagnostics.h"
 #include "Base/EngineErrors.h"
 #include "Engine/Burn/AudioTrackInfo.h"
 #include "Engine/Burn/CurrentProfile.h"
 #include "Engine/DPMs/Tracks/DPM_Blank.h"
+#include "Engine/DPMs/UDF/DvdVideoOrder.h"
 #include "Engine/Device/MediaProfiles.h"
 #include "Engine/DriveDigests/DriveDigests.h"
 #include "Engine/FileTree/FS_List.h"
+#include "Engine/FileTree/FS_Node.h"
+#include "Engine/FileTree/FileTreeHandles.h"
 #include "Engine/Planning/CopyPlan.h"
 #include "Engine/Planning/Destinations.h"
 #include "Engine/Planning/Estimates.h"
@@ -244,10 +249,45 @@ uint32_t CDExtraDataStart(const mySession& audio) {
     return static_cast<uint32_t>(std::min<uint64_t>(start, UINT32_MAX));
 }
 
+namespace {
+
+constexpr DataDiscFormat kDvdVideoFormat = 64;
+
+// The titles of the folders at the top of `tree`.
+std::vector<std::string_view> RootFolderTitles(FS_Tree* tree) {
+    std::vector<std::string_view> titles;
+    FS_Node* root = GetRootTreeNode(tree);
+    for (uint32_t i = 0; i < GetNumberOfChildren(root); ++i) {
+        const FS_Node* child = GetChildNodeAtIndex(root, i);
+        if (child != nullptr && child->IsFolder())
+            titles.emplace_back(child->GetTitle());
+    }
+    return titles;
+}
+
+// Layouts no generator writes as asked: a format without one, and a DVD-Video layout whose
+// VIDEO_TS folder players would not find.
+int16_t RefuseUnwritableLayout(const myBP_Pack& pack) {
+    if (!IsWrittenDataFormat(pack.dataDiscFormat)) {
+        PlanLog(pack, "\n Data disc format %u is not written.", pack.dataDiscFormat);
+        return kFormatNotWritten;
+    }
+    if (pack.dataDiscFormat == kDvdVideoFormat &&
+        dvdvideo::HasMiscasedVideoTs(RootFolderTitles(pack.dataTree))) {
+        PlanLog(pack, "\n The DVD-Video folder is not named VIDEO_TS in capitals.");
+        return kVideoTsNotCapitals;
+    }
+    return kNone;
+}
+
+}  // namespace
+
 int16_t appendDataDPM(myBP_Pack* pack, uint32_t start, uint16_t* nextNumber) {
     if (pack == nullptr || pack->sessions.empty() || nextNumber == nullptr)
         return kBadArgument;
-    PlanLog(*pack, "\r\r ------ Append Data Track ------");
+    PlanLog(*pack, "\n\n ------ Append Data Track ------");
+    if (int16_t rc = RefuseUnwritableLayout(*pack))
+        return rc;
     const bool xa = pack->bISO9660XA && (pack->dataDiscFormat & kIsoParts) != 0;
     std::unique_ptr<DPM_FileSystem_Base> generator =
         generateDataDPM(pack->dataDiscFormat, pack->dataTree, start, pack->bAppendAppleExt,
@@ -275,7 +315,7 @@ int16_t appendDataDPM(myBP_Pack* pack, uint32_t start, uint16_t* nextNumber) {
     session.startLBA = start;
     if (xa)
         session.format = kSessionCdRomXA;
-    PlanLog(*pack, "\r%6u ~ %6u = %6u, %s", start, start + track.length, track.length,
+    PlanLog(*pack, "\n%6u ~ %6u = %6u, %s", start, start + track.length, track.length,
             xa ? "Mode 2 form 1 data" : "Mode 1 data");
     session.tracks.push_back(std::move(track));
     return kNone;
@@ -285,7 +325,7 @@ int16_t appendAudioDPM(myBP_Pack* pack, uint16_t* nextNumber) {
     if (pack == nullptr || pack->sessions.empty() || pack->trackList == nullptr ||
         nextNumber == nullptr)
         return kBadArgument;
-    PlanLog(*pack, "\r---- Append Audio Track(s) ----");
+    PlanLog(*pack, "\n---- Append Audio Track(s) ----");
     FS_List& list = *pack->trackList;
     mySession& session = pack->sessions.back();
     float gain = 1.0f;
@@ -316,7 +356,7 @@ int16_t appendAudioDPM(myBP_Pack* pack, uint16_t* nextNumber) {
         track.producer = std::move(made.producer);
         session.blocks += track.length;
         const uint32_t length = track.length;
-        PlanLog(*pack, "\r%2u: %2u:%2u:%2u[%6u], %s", track.number, length / 4500,
+        PlanLog(*pack, "\n%2u: %2u:%2u:%2u[%6u], %s", track.number, length / 4500,
                 (length / 75) % 60, length % 75, length, "Audio");
         session.tracks.push_back(std::move(track));
     }
@@ -399,7 +439,7 @@ int16_t RefuseBeyondCd(myBP_Pack& pack) {
     engine::DiagLine("planning: the plan reaches block %llu; a CD ends at block %llu (99:59:74)",
                      static_cast<unsigned long long>(end),
                      static_cast<unsigned long long>(kCdLastAddress));
-    PlanLog(pack, "\r The plan reaches block %llu, past the last address of a CD.",
+    PlanLog(pack, "\n The plan reaches block %llu, past the last address of a CD.",
             static_cast<unsigned long long>(end));
     return kTrackCannotReserve;
 }
@@ -465,9 +505,11 @@ int16_t prepareDPMs(BPRef ref) {
         // Nothing of a refused plan may reach a disc.
         pack->sessions.clear();
         pack->shared.fileLocList.reset();
-        // A copy source that cannot be used is nothing to burn, whatever its planner said.
+        // A copy source that cannot be used is nothing to burn, whatever its planner said;
+        // refusals that name their own reason reach the windows as they are.
         const bool copy = LayoutTypeOf(pack->burnType) == kLayoutDeviceCopy;
-        return rc == kNoMemory && !copy ? kNoMemory : kNothingToBurn;
+        const bool named = rc == kNoMemory || rc == kFormatNotWritten || rc == kVideoTsNotCapitals;
+        return named && !copy ? rc : kNothingToBurn;
     }
     calculateCacheSize(pack);
     return kNone;

@@ -1,5 +1,6 @@
 #include "Engine/Planning/PrepareBurn.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "Base/Diagnostics.h"
@@ -20,6 +21,7 @@ using namespace engine_error;
 namespace {
 
 constexpr uint32_t kQuickEraseCacheKB = 1024;
+constexpr uint16_t kMaxCdTracks = 99;
 
 bool CanStartThreads(const myBP_Pack& pack) {
     return pack.threadCreator != nullptr && pack.dstCount != 0 &&
@@ -90,10 +92,31 @@ int16_t RefuseWhatCannotFit(const myBP_Pack& pack) {
             continue;
         engine::DiagLine("prepare burn: the plan needs %u blocks, drive %u has %u free", needed,
                          static_cast<unsigned>(drive), free);
-        PlanLog(pack, "\r The burn needs %u blocks, the disc has %u free.", needed, free);
+        PlanLog(pack, "\n The burn needs %u blocks, the disc has %u free.", needed, free);
         return kSessionCannotOpen;
     }
     return kNone;
+}
+
+// A CD's table of contents numbers at most 99 tracks, those already on the disc included; a
+// drive or an image asked for a 100th would fail in the middle of the burn, or lose it.
+// (An image's plan numbers its tracks from 0.)
+int16_t RefuseTooManyTracks(const myBP_Pack& pack) {
+    if (media_profile::IsDvdProfile(pack.shared.writers[0].mediaProfile))
+        return kNone;
+    size_t count = 0;
+    uint16_t last = 0;
+    for (const mySession& session : pack.sessions) {
+        count += session.tracks.size();
+        for (const myTrack& track : session.tracks)
+            last = std::max(last, track.number);
+    }
+    if (count <= kMaxCdTracks && last <= kMaxCdTracks)
+        return kNone;
+    engine::DiagLine("prepare burn: %zu tracks planned, the last numbered %u", count, last);
+    PlanLog(pack, "\n The burn has %zu tracks, ending with number %u; a CD holds at most %u.",
+            count, last, kMaxCdTracks);
+    return kTooManyTracks;
 }
 
 }  // namespace
@@ -110,7 +133,10 @@ int16_t BP_PrepareBurn(BPRef ref, uint32_t* blocks, uint32_t* bytes) {
     writeLayoutInfoToLogFile(*pack);
     if (int16_t rc = prepareDPMs(ref))
         return rc;
-    if (int16_t rc = RefuseWhatCannotFit(*pack)) {
+    int16_t refusal = RefuseTooManyTracks(*pack);
+    if (refusal == kNone)
+        refusal = RefuseWhatCannotFit(*pack);
+    if (int16_t rc = refusal) {
         pack->sessions.clear();  // a refused plan leaves nothing
         return rc;
     }

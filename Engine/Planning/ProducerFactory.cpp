@@ -49,6 +49,21 @@ std::unique_ptr<DPM_FileSystem_Base> MakeIso(FS_Tree* tree, iso9660::ISOFormat f
 
 }  // namespace
 
+bool IsWrittenDataFormat(DataDiscFormat format) {
+    switch (format) {
+        case kHfs:
+        case kHfsPlus:
+        case kUdf102:
+        case kUdf150:
+        case kDvdVideo:
+        case kIso9660:
+        case kJoliet:
+            return true;
+        default:
+            return IsDataDiscHybridFormat(format);
+    }
+}
+
 std::unique_ptr<DPM_FileSystem_Base> generateDataDPM(DataDiscFormat format, FS_Tree* tree,
                                                      uint32_t start, bool appleExt, bool xa,
                                                      const iso9660::VolumeNames& names) {

@@ -19,6 +19,9 @@ struct FactoryResult {
     bool supported = true;
 };
 
+// Whether a generator writes `format`: one file system, or ISO 9660 or Joliet with HFS or HFS+.
+bool IsWrittenDataFormat(DataDiscFormat format);
+
 // The file-system generator of `format` over `tree` for a session starting at `start`, ready
 // for PrepareAll; null for an unknown format, a format without a generator yet, no tree or a
 // generator that cannot start. `names` go into the ISO 9660 and Joliet volume descriptors of

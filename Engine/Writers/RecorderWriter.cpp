@@ -151,8 +151,10 @@ uint16_t ChunkBlocks(const myBurnEng_Pack& h, uint16_t blockSize) {
     return static_cast<uint16_t>(std::max<uint32_t>(kChunkBytes / blockSize, 1));
 }
 
+// After a loss of streaming the drive has stopped recording: the same WRITE again only meets
+// an address it no longer expects.
 bool NoRetryCures(const MMC_SenseData& sense) {
-    return sense.key == kIllegalRequest || sense.key == kDataProtect;
+    return sense.key == kIllegalRequest || sense.key == kDataProtect || IsLossOfStreaming(sense);
 }
 
 int16_t SendChunk(myBurnEng_Pack& h, const uint8_t* data, uint16_t blocks, uint16_t blockSize,

@@ -103,9 +103,18 @@ void AudioLayoutCtlr::setListData(FS_List* list) {
     ClearList(listData_, true);
     termList(listData_);
     listData_ = list;
+    // A project file written elsewhere may list more tracks than a CD holds: the first 99
+    // stay, and the user is told.
+    bool limited = false;
+    while (TrackCount(listData_) > kAudioTrackRowLimit + 1) {
+        DeleteItemAt(listData_, static_cast<uint16_t>(TrackCount(listData_) - 1));
+        limited = true;
+    }
     for (uint32_t i = 0; i < SizeOfList(listData_); ++i)
         setupNodeInfo(NodeAtIndex(listData_, static_cast<uint16_t>(i)));
     reloadTable();
+    if (limited)
+        post(PYQ_AudioTooManyTracksNotification);
 }
 
 void AudioLayoutCtlr::setupNodeInfo(FS_Node* node) {

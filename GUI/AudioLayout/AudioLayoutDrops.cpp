@@ -189,7 +189,10 @@ bool AudioLayoutCtlr::CopyRowsOfOtherTable(const QVariantList& handles, AudioLay
         return false;
     if (view_ != nullptr)
         view_->deselectAll();
+    bool limited = false;
     for (auto it = handles.crbegin(); it != handles.crend(); ++it) {
+        if ((limited = AtTrackLimit()))
+            break;
         FS_Node* original = NodeOfHandle(*it);
         if (original == nullptr || IndexOfNodeInList(source->listData(), original) < 0)
             continue;
@@ -203,6 +206,11 @@ bool AudioLayoutCtlr::CopyRowsOfOtherTable(const QVariantList& handles, AudioLay
             view_->reloadData();
             view_->selectRow(IndexOfNodeInList(listData_, node), true);
         }
+    }
+    if (limited) {
+        PostTooManyTracks();
+        reloadTable();
+        return false;
     }
     post(PYQ_TracksAddedNotification);
     post(PYQ_LayoutChangedNotification);

@@ -1,4 +1,5 @@
-// Tracks from an imported play list: no filter, limit, "m4p" test or CD copy applies.
+// Tracks from an imported play list: no filter, "m4p" test or CD copy applies; the import
+// stops at the track limit.
 
 #include <QFileInfo>
 
@@ -10,7 +11,10 @@
 namespace gui {
 
 void AudioLayoutCtlr::setPlayList(const PlayList& playList) {
-    for (size_t i = 0; i < playList.size(); ++i) {
+    bool limited = false;
+    for (size_t i = 0; i < playList.size() && !limited; ++i) {
+        if ((limited = AtTrackLimit()))
+            break;
         const PlayListEntry& entry = playList[i];
         // An entry without a name or a file makes no track.
         if (entry.name.isEmpty() || entry.location.isEmpty())
@@ -37,6 +41,8 @@ void AudioLayoutCtlr::setPlayList(const PlayList& playList) {
     }
     post(PYQ_TracksAddedNotification);
     post(PYQ_LayoutChangedNotification);
+    if (limited)
+        post(PYQ_AudioTooManyTracksNotification);
 }
 
 }  // namespace gui

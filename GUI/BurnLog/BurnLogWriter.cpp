@@ -1,12 +1,15 @@
 // The burn log's blocks (header, lines, end block) and the appending of a finished per-burn
-// log to the burn log. Text is UTF-8 with CR line ends; each block is one write.
+// log to the burn log. Text is UTF-8 with LF line ends; each block is one write. Logs of older
+// versions had CR line ends: appending turns them into LF.
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
+#include <QSaveFile>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -20,7 +23,9 @@
 
 namespace {
 
-constexpr char16_t kCR = u'\r';
+constexpr char16_t kLF = u'\n';
+// How far into a burn log the CR line ends of an older version are looked for.
+constexpr qint64 kOldLineEndProbeBytes = 64 * 1024;
 
 void WriteWhole(FILE* log, const QString& text) {
     if (log == nullptr)
@@ -55,7 +60,8 @@ QString ErrnoText(const QString& path) {
     return path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
 }
 
-// Copies everything `from` holds to the end of `to`, each piece written whole.
+// Copies everything `from` holds to the end of `to`, each piece written whole, CR line ends
+// of an older version's log as LF.
 bool CopyAll(int from, FILE* to) {
     std::array<char, 64 * 1024> buffer;
     for (;;) {
@@ -65,14 +71,37 @@ bool CopyAll(int from, FILE* to) {
         if (count <= 0)
             return count == 0;
         const auto length = static_cast<size_t>(count);
+        std::replace(buffer.begin(), buffer.begin() + count, '\r', '\n');
         if (GU_Log_Write(to, buffer.data(), length) != length)
             return false;
     }
 }
 
+// A burn log an older version wrote with CR line ends gets LF ones, replaced whole; one that
+// cannot be read or replaced stays as it was (the reason on standard error).
+void ConvertOldLineEnds(const QString& logPath) {
+    QFile old(logPath);
+    if (!old.exists())
+        return;
+    if (!old.open(QIODevice::ReadOnly)) {
+        AppendFailed(logPath + QStringLiteral(": ") + old.errorString());
+        return;
+    }
+    if (!old.peek(kOldLineEndProbeBytes).contains('\r'))
+        return;
+    QByteArray text = old.readAll();
+    old.close();
+    text.replace('\r', '\n');
+    QSaveFile converted(logPath);
+    if (!converted.open(QIODevice::WriteOnly) || converted.write(text) != text.size() ||
+        !converted.commit())
+        AppendFailed(logPath + QStringLiteral(": ") + converted.errorString());
+}
+
 // Appends and flushes to disk; on failure the burn log is cut back to where it was, so it
 // never holds part of a block.
 bool AppendFile(int from, const QString& logPath) {
+    ConvertOldLineEnds(logPath);
     const QByteArray native = QFile::encodeName(logPath);
     FILE* to = GU_Log_Open(native.constData());
     struct stat before {};
@@ -145,10 +174,10 @@ void VYRUtils::writeLogFileHeaderDeviceRef(FILE* log, uint32_t ref) {
         {"Interface: ", deviceInterface(ref)},
         {"", {}},
     }};
-    QString text{2, kCR};
+    QString text{2, kLF};
     for (const auto& [label, value] : lines)
-        text += QString::fromUtf8(label) + value + kCR;
-    text += startTimeInString() + kCR;
+        text += QString::fromUtf8(label) + value + kLF;
+    text += startTimeInString() + kLF;
     WriteWhole(log, text);
 }
 
@@ -162,14 +191,14 @@ void VYRUtils::writeLogFileEndResultTimeErrorTitleErrorMsg(FILE* log, uint32_t r
                                                           const QString& errorMsg) {
     if (log == nullptr)
         return;
-    QString text = QStringLiteral("Burn Result: ") + ResultText(result) + kCR;
+    QString text = QStringLiteral("Burn Result: ") + ResultText(result) + kLF;
     if (result == 2 && !errorTitle.isEmpty() && !errorMsg.isEmpty()) {
-        text += errorTitle + kCR + QStringLiteral("Error Msg: ") + errorMsg + kCR +
-                QStringLiteral("Time Elapsed: ") + time + kCR;
+        text += errorTitle + kLF + QStringLiteral("Error Msg: ") + errorMsg + kLF +
+                QStringLiteral("Time Elapsed: ") + time + kLF;
     } else {
-        text += QStringLiteral("Time Elapsed: ") + time + kCR + kCR;
+        text += QStringLiteral("Time Elapsed: ") + time + kLF + kLF;
     }
-    text += finishTimeInString() + kCR + kCR +
-            QStringLiteral("=============== END OF LOG ===============") + kCR + kCR + kCR;
+    text += finishTimeInString() + kLF + kLF +
+            QStringLiteral("=============== END OF LOG ===============") + kLF + kLF + kLF;
     WriteWhole(log, text);
 }

@@ -3,6 +3,11 @@
 #include <QCheckBox>
 #include <QPushButton>
 
+#include <string_view>
+#include <vector>
+
+#include "Engine/DPMs/UDF/DvdVideoOrder.h"
+#include "Engine/Planning/ProducerFactory.h"
 #include "GUI/DataLayout/DataLayoutCtlr.h"
 #include "GUI/DataWindow/DataWinCtlr.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
@@ -23,6 +28,14 @@ bool RootHasChildTitled(FS_Node* root, const char* title) {
     return false;
 }
 
+std::vector<std::string_view> RootFolderTitles(FS_Node* root) {
+    std::vector<std::string_view> titles;
+    for (uint32_t i = 0; i < GetNumberOfChildren(root); ++i)
+        if (FS_Node* child = GetChildNodeAtIndex(root, i); IsFolderNode(child) != 0)
+            titles.emplace_back(GetTitleNode(child));
+    return titles;
+}
+
 }  // namespace
 
 DataBurnFacts DataWinCtlr::BurnFacts() {
@@ -32,7 +45,9 @@ DataBurnFacts DataWinCtlr::BurnFacts() {
     facts.hasTree = tree != nullptr;
     facts.treeHasItems = root != nullptr && GetNumberOfChildren(root) > 0;
     facts.formatType = formatType;
+    facts.formatWritten = IsWrittenDataFormat(static_cast<DataDiscFormat>(formatType));
     facts.rootHasVideoTS = RootHasChildTitled(root, "VIDEO_TS");
+    facts.videoTSNotCapitals = dvdvideo::HasMiscasedVideoTs(RootFolderTitles(root));
     facts.imageDestination = !isRecorderDestination(dstDriveRef);
     facts.hasDisc = discInfo != nullptr;
     if (discInfo != nullptr) {
@@ -55,7 +70,8 @@ bool DataWinCtlr::BSburnDisc(QObject* sender) {
     DataBurnFacts facts = BurnFacts();
     DataBurnVerdict verdict = dataBurnVerdict(facts);
     if (verdict != DataBurnVerdict::NoDataSelected && verdict != DataBurnVerdict::VideoTSNotFound &&
-        facts.formatType == 64 && facts.hasTree && AddMissingVideoFolders()) {
+        verdict != DataBurnVerdict::VideoTSNotCapitals && facts.formatType == 64 &&
+        facts.hasTree && AddMissingVideoFolders()) {
         DLrefreshData();
         facts = BurnFacts();
         verdict = dataBurnVerdict(facts);
@@ -63,6 +79,12 @@ bool DataWinCtlr::BSburnDisc(QObject* sender) {
     switch (verdict) {
         case DataBurnVerdict::NoDataSelected:
             showBurnAlert(GuiKey("No Data Selected"), GuiKey("Select Data"));
+            return false;
+        case DataBurnVerdict::FormatNotWritten:
+            showBurnAlert(GuiKey("Format Not Written"), GuiKey("Format Not Written Message"));
+            return false;
+        case DataBurnVerdict::VideoTSNotCapitals:
+            showBurnAlert(GuiKey("Video_TS Not Capitals"), GuiKey("Video_TS Must Be Capitals"));
             return false;
         case DataBurnVerdict::VideoTSNotFound:
             showBurnAlert(GuiKey("Video_TS Not Found"), GuiKey("Must have Video_TS"));

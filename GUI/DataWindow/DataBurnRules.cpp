@@ -25,7 +25,11 @@ bool overwritesInPlace(uint8_t dvdSpec) {
 DataBurnVerdict dataBurnVerdict(const DataBurnFacts& facts) {
     if (facts.hasTree && !facts.treeHasItems)
         return DataBurnVerdict::NoDataSelected;
+    if (facts.hasTree && !facts.formatWritten)
+        return DataBurnVerdict::FormatNotWritten;
     const bool dvdVideo = facts.formatType == 64;
+    if (dvdVideo && facts.hasTree && facts.videoTSNotCapitals)
+        return DataBurnVerdict::VideoTSNotCapitals;
     if (dvdVideo && facts.hasTree && !facts.rootHasVideoTS)
         return DataBurnVerdict::VideoTSNotFound;
     if (dvdVideo && facts.hasDisc && !facts.imageDestination && facts.mediaType != 1)

@@ -10,7 +10,9 @@ struct DataBurnFacts {
     bool hasTree = false;
     bool treeHasItems = false;
     uint32_t formatType = 0;
+    bool formatWritten = true;    // some generator writes `formatType`
     bool rootHasVideoTS = false;  // a root child titled exactly "VIDEO_TS"
+    bool videoTSNotCapitals = false;  // a root folder "video_ts" (any other case) and no VIDEO_TS
     bool imageDestination = false;
     bool hasDisc = false;
     uint8_t mediaType = 0;  // 0 CD, 1 DVD
@@ -24,6 +26,8 @@ enum class DataBurnVerdict {
     Start,                  // on to the link check
     StopSilently,           // no disc or no tree: nothing to say
     NoDataSelected,         // "No Data Selected"
+    FormatNotWritten,       // "Format Not Written": no generator writes the format
+    VideoTSNotCapitals,     // "Video_TS Not Capitals"
     VideoTSNotFound,        // "Video_TS Not Found"
     DvdMediaNotFound,       // "DVD Media Not Found"
     MediaClosed,            // "Media Is Closed", then eject

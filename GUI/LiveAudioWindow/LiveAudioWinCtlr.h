@@ -84,7 +84,10 @@ class LiveAudioWinCtlr : public AudioWinCtlr {
     // Steps 7 to 11 of a start: the file, monitoring, the free-space limit and the I/O.
     void StartRecordingInto(uint32_t leftSectors, uint32_t maxSeconds);
     void AddRecordedTrack(const QString& path);
+    // Removes a recording's file that is no track (and the folder made for it, when empty).
     void ForgetUnopenedFile(const QString& path);
+    // The take could not be written whole: `cause` names the file and the system's reason.
+    void displayWriteFailure(const QString& cause);
     // Hands `fn` to the main thread; it does not run once the window is gone.
     void OnMainThread(std::function<void()> fn);
 

@@ -6,6 +6,7 @@
 #include "GUI/LiveAudioWindow/LevelMeter.h"
 #include "GUI/LiveAudioWindow/LiveAudioRules.h"
 #include "GUI/LiveAudioWindow/LiveAudioWinCtlr.h"
+#include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Multimedia/AudioDevices.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
 
@@ -19,12 +20,11 @@ void LiveAudioWinCtlr::refreshInputDeviceMenu() {
     auto* menu = outlet<platform::kit::PopUpButton>(QStringLiteral("m_inputDeviceMenu"));
     if (menu == nullptr)
         return;
-    int select = 0;
-    if (menu->count() > 0) {
-        select = menu->tagOfSelectedItem();
-    } else if (const std::optional<AudioDevice> input = AudioDevices::defaultInputDevice()) {
-        select = static_cast<int>(input->id);
-    }
+    // Tag 0 is the placeholder of a menu without inputs.
+    int select = menu->count() > 0 ? menu->tagOfSelectedItem() : 0;
+    if (select == 0)
+        if (const std::optional<AudioDevice> input = AudioDevices::defaultInputDevice())
+            select = static_cast<int>(input->id);
     const uint32_t recording = inputDevice != nullptr ? inputDevice->device().id : 0;
     bool recordingListed = false;
     std::vector<const AudioDevice*> listed;
@@ -48,12 +48,15 @@ void LiveAudioWinCtlr::refreshInputDeviceMenu() {
         if (static_cast<int>(listed[i]->id) == select)
             menu->selectItemAtIndex(static_cast<int>(i));
     }
+    // Greyed controls alone do not say why: the menu does.
+    if (listed.empty())
+        menu->addItemWithTitle(GuiString(GuiKey("No Sound Input")), 0);
     if (isRecording()) {
         if (inputDevice != nullptr && !recordingListed)
             recorder_.forceQuit(liveaudio::kDeviceGone);
         return;
     }
-    EnableControls(menu->count() > 0);
+    EnableControls(!listed.empty());
 }
 
 void LiveAudioWinCtlr::EnableControls(bool enabled) {

@@ -37,7 +37,8 @@ void LiveAudioWinCtlr::LA_doStartRecord(QObject* /*sender*/) {
         return;
     }
     auto* menu = outlet<platform::kit::PopUpButton>(QStringLiteral("m_inputDeviceMenu"));
-    if (menu == nullptr || menu->count() == 0 || menu->indexOfSelectedItem() < 0)
+    if (menu == nullptr || menu->count() == 0 || menu->indexOfSelectedItem() < 0 ||
+        menu->tagOfSelectedItem() == 0)  // no input
         return;
     const uint32_t left = liveaudio::roomLeftSectors(totalTimeInSeconds, numTracks);
     if (left == 0 || left / 75 < liveaudio::kMinimumSeconds) {
@@ -127,15 +128,23 @@ void LiveAudioWinCtlr::LA_doStopRecord(QObject* /*sender*/) {
     DarkenMeters();
     recorder_.end();
     const uint32_t seconds = recorder_.recordedSeconds();
+    QString writeError;
     if (m_outputFile != nullptr) {
-        m_outputFile->finish();
+        if (m_outputFile->finish() == 0)
+            writeError = m_outputFile->error();
         m_outputFile.reset();
     }
-    const int32_t code = recorder_.forceQuitCode();
-    if (code != liveaudio::kKeepRecording)
-        displayErrorSheet(code);
-    if (seconds != 0 && !m_curTempFilePath.isEmpty())
-        AddRecordedTrack(m_curTempFilePath);
+    if (!writeError.isEmpty()) {
+        // A take the disk did not hold whole is no track: it would fail only at the burn.
+        ForgetUnopenedFile(m_curTempFilePath);
+        displayWriteFailure(writeError);
+    } else {
+        const int32_t code = recorder_.forceQuitCode();
+        if (code != liveaudio::kKeepRecording)
+            displayErrorSheet(code);
+        if (seconds != 0 && !m_curTempFilePath.isEmpty())
+            AddRecordedTrack(m_curTempFilePath);
+    }
     recorder_.begin(nullptr, 0);  // the counters start again at 0
     m_curTempFilePath.clear();
     ShowRecordImages(false);
@@ -174,6 +183,14 @@ void LiveAudioWinCtlr::displayErrorSheet(int32_t code) {
     }
     platform::kit::Alert::beginSheet(window(), platform::kit::AlertStyle::Critical,
                                      GuiString(title), GuiString(message),
+                                     {GuiString(GuiKey("OK"))}, [](int) {});
+}
+
+void LiveAudioWinCtlr::displayWriteFailure(const QString& cause) {
+    platform::kit::Alert::beginSheet(window(), platform::kit::AlertStyle::Critical,
+                                     GuiString(GuiKey("Recording Not Written")),
+                                     GuiString(GuiKey("Recording Not Written Cause")) +
+                                         QStringLiteral("\n") + cause,
                                      {GuiString(GuiKey("OK"))}, [](int) {});
 }
 

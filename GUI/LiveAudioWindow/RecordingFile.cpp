@@ -62,8 +62,10 @@ void RecordingFile::WriterLoop() {
         const uint64_t upTo = filled_.load(std::memory_order_acquire);
         for (uint64_t next = written_.load(std::memory_order_relaxed); next < upTo; ++next) {
             const Slot& slot = slots_[next % kSlots];
-            if (!failed_ && !WriteAll(slot.bytes, slot.frames * 4))
+            if (!failed_ && !WriteAll(slot.bytes, slot.frames * 4)) {
+                writeErrno_ = errno;
                 failed_ = true;
+            }
             written_.store(next + 1, std::memory_order_release);
         }
         if (stopping_.load(std::memory_order_acquire) &&
@@ -77,6 +79,8 @@ bool RecordingFile::WriteAll(const uint8_t* data, size_t size) {
         const ssize_t n = ::write(fd_.Get(), data, size);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n == 0)
+            errno = EIO;  // nothing written, and no cause given
         if (n <= 0)
             return false;
         data += n;
@@ -101,8 +105,10 @@ uint64_t RecordingFile::finish() {
                  static_cast<ssize_t>(AiffHeader::kBytes) &&
              ::fsync(fd) == 0;
     }
-    if (!ok && error_.isEmpty())
-        error_ = QStringLiteral("%1: %2").arg(path_, QString::fromLocal8Bit(std::strerror(errno)));
+    if (!ok && error_.isEmpty()) {
+        const int cause = failed_ ? writeErrno_.load() : errno;
+        error_ = QStringLiteral("%1: %2").arg(path_, QString::fromLocal8Bit(std::strerror(cause)));
+    }
     fd_.Reset();
     return ok ? static_cast<uint64_t>(size) : 0;
 }

@@ -68,6 +68,7 @@ class RecordingFile {
     std::counting_semaphore<> ready_{0};
     std::atomic<bool> stopping_{false};
     std::atomic<bool> failed_{false};
+    std::atomic<int> writeErrno_{0};  // why the writer's write failed
     std::atomic<uint64_t> dropped_{0};
     std::thread writer_;
     QString error_;

@@ -186,7 +186,7 @@ void BaseLayoutWinCtlr::openAudioPanelDidEndLayout(int returnCode, const QString
             } else {
                 model->setupNodeInfo(node);
                 if (const AudioTrackInfo* info = TrackRecord(node))
-                    totalTimeInSeconds += info->seconds;
+                    totalTimeInSeconds += info->seconds + static_cast<uint64_t>(PauseSeconds(node));
             }
             const bool fromCD = swapAudioToHD ? copied : IsPathFromCD(theFilePath, &drive);
             if (fromCD && drive != 0)

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Engine/CDText/CDTextCharset.h"
 #include "Engine/Queries/DiscQueries.h"
 #include "Platform/Media/AudioDecoder.h"
 
@@ -29,6 +30,31 @@ void StoreCDTextField(char* field, const QByteArray& utf8) {
 
 void StoreCDTextField(char* field, const QString& text) {
     StoreCDTextField(field, text.toUtf8());
+}
+
+namespace {
+
+// The fields of `text` that hold an unwritable character, each named `owner` and the field.
+void AddUnwritable(AudioCDText& text, const QString& owner, QStringList* names) {
+    static const char* const kFieldNames[] = {"title", "performer", "songwriter", "composer",
+                                              "arranger"};
+    for (int f = 0; f < 5; ++f)
+        if (cdtext::HasUnwritable(CDTextFieldAt(text, f)))
+            names->append(owner + QLatin1Char(' ') + QLatin1String(kFieldNames[f]));
+}
+
+}  // namespace
+
+QStringList UnwritableCDTextFields(AudioCDText& disc, FS_List* list) {
+    QStringList names;
+    AddUnwritable(disc, QStringLiteral("Disc"), &names);
+    for (uint32_t i = 0; i < TrackCount(list); ++i) {
+        // A track's record opens with the five fields of a disc record.
+        if (AudioTrackInfo* info = TrackRecord(NodeAtIndex(list, static_cast<uint16_t>(i))))
+            AddUnwritable(*reinterpret_cast<AudioCDText*>(info),
+                          QStringLiteral("Track %1").arg(i + 1), &names);
+    }
+    return names;
 }
 
 QString CDTextFieldString(const char* field) {

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QIcon>
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
 #include <cstdint>
@@ -38,6 +39,10 @@ inline char* CDTextFieldAt(AudioTrackInfo& info, int index) {
                             info.cdTextComposer, info.cdTextArranger};
     return fields[index];
 }
+
+// The fields a burn would write with a '?' for some character CD-Text cannot carry, named
+// "Disc title", "Track 2 performer" and so on, in the order of the editor's pages.
+QStringList UnwritableCDTextFields(AudioCDText& disc, FS_List* list);
 
 // The tracks of a list; 0 for no list.
 inline uint32_t TrackCount(FS_List* list) {

@@ -12,6 +12,7 @@
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Widgets/Controls/TabView.h"
 #include "Platform/Kit/Widgets/Controls/TextField.h"
+#include "Platform/Kit/Widgets/Sheets/Alert.h"
 #include "Platform/Kit/Widgets/Sheets/Sheet.h"
 
 namespace gui {
@@ -221,6 +222,23 @@ QString SelectedTab(BaseLayoutWinCtlr& window) {
     return tabs != nullptr ? tabs->identifierOfSelectedItem() : QString();
 }
 
+// CD-Text carries ASCII and Latin-1 only: the user learns which fields will lose characters
+// before a burn writes them as '?'.
+void WarnOfUnwritableCDText(BaseLayoutWinCtlr& window) {
+    AudioListModel* model = window.audioModel();
+    platform::kit::Window* projectWindow = window.window();
+    if (model == nullptr || projectWindow == nullptr || projectWindow->attachedSheet() != nullptr)
+        return;
+    const QStringList fields = UnwritableCDTextFields(*model->getDiscCDText(), model->listData());
+    if (fields.isEmpty())
+        return;
+    platform::kit::Alert::beginSheet(
+        projectWindow, platform::kit::AlertStyle::Warning,
+        GuiString(GuiKey("CD-Text Characters Title")),
+        GuiString(GuiKey("CD-Text Characters")) + QStringLiteral("\n") + fields.join(QStringLiteral(", ")),
+        {}, {});
+}
+
 }  // namespace
 
 void BaseLayoutWinCtlr::CDTapplyCDText(QObject* /*sender*/) {
@@ -234,6 +252,7 @@ void BaseLayoutWinCtlr::CDTapplyCDText(QObject* /*sender*/) {
         Sheet::end(sheet, 1);
     }
     singleAudioAction(nullptr);
+    WarnOfUnwritableCDText(*this);
 }
 
 void BaseLayoutWinCtlr::CDTcancelCDText(QObject* /*sender*/) {

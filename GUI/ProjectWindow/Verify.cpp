@@ -156,7 +156,7 @@ QString ResultLine(Outcome outcome, bool quick) {
         line = quick ? "Quick Verification Successful!" : "Detailed Verification Successful!";
     else if (outcome == Outcome::Failed)
         line = quick ? "Quick Verification Failed!" : "Detailed Verification Failed!";
-    return QString::fromLatin1(line) + QStringLiteral("\r\r");
+    return QString::fromLatin1(line) + QStringLiteral("\n\n");
 }
 
 Outcome RunVerify(VerifyRun& run) {

@@ -102,7 +102,7 @@ uint16_t RecorderState::CurrentWriteSpeed() const {
     return writeSpeedKBps ? writeSpeedKBps : speeds.front().kBps;
 }
 
-double RecorderState::WriteBytesPerMs() {
+double RecorderState::WriteBlocksPerMs() {
     double factor = writeFaults.speedFactor;
     if (const uint32_t j = writeFaults.jitterPercent) {
         writeFaults.jitterState = writeFaults.jitterState * 1103515245u + 12345u;
@@ -110,8 +110,11 @@ double RecorderState::WriteBytesPerMs() {
                           static_cast<int32_t>(j);
         factor *= 1.0 + step / 100.0;
     }
-    // kB/s are 1000 bytes a second: bytes a millisecond.
-    return CurrentWriteSpeed() * factor;
+    // kB/s are 1000 bytes a second: bytes a millisecond, over the bytes of a sector at the
+    // speed's own measure (1x: 75 sectors of 2352 bytes a second on a CD).
+    const Medium* m = ReadyMedium();
+    const double sectorBytes = m && m->IsDvd() ? 2048.0 : 2352.0;
+    return CurrentWriteSpeed() * factor / sectorBytes;
 }
 
 }  // namespace platform::emulator

@@ -108,8 +108,8 @@ struct RecorderState {
     const std::vector<WriteSpeed>& WriteSpeeds() const;
     // The write speed in force (kB/s): the one chosen, else the fastest; 0 when none.
     uint16_t CurrentWriteSpeed() const;
-    // Bytes a millisecond the drive writes now, with the speed faults (jitter moves on).
-    double WriteBytesPerMs();
+    // Sectors a millisecond the drive records now, with the speed faults (jitter moves on).
+    double WriteBlocksPerMs();
 };
 
 }  // namespace platform::emulator

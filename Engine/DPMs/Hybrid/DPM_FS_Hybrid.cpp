@@ -174,9 +174,13 @@ uint32_t DPM_FS_Hybrid::GetISO9660HeaderSize() const {
     return GetISO9660AllHeaders() != nullptr ? isoPart->GetISO9660HeaderSize() : 0;
 }
 
+bool IsDataDiscHybridFormat(uint16_t format) {
+    return format == 257 || format == 258 || format == 513 || format == 514;
+}
+
 std::unique_ptr<DPM_FS_Hybrid> MakeDataDiscHybrid(FS_Tree* tree, uint16_t format,
                                                   uint32_t sessionStart) {
-    if (format != 257 && format != 258 && format != 513 && format != 514)
+    if (!IsDataDiscHybridFormat(format))
         return nullptr;
     return std::make_unique<DPM_FS_Hybrid>(tree, format, sessionStart, true, true, false);
 }

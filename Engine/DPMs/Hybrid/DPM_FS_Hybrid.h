@@ -60,6 +60,9 @@ class DPM_FS_Hybrid : public DPM_FileSystem_Base {
     iso9660::VolumeNames volumeNames;
 };
 
+// Whether `format` is one of the hybrids a data disc is written in: 257, 258, 513 and 514.
+bool IsDataDiscHybridFormat(uint16_t format);
+
 // The generator a data disc gets for 257, 258, 513 and 514: Apple extensions and ";1" on and
 // CD-XA off whatever the burn settings say. Null for any other code.
 std::unique_ptr<DPM_FS_Hybrid> MakeDataDiscHybrid(FS_Tree* tree, uint16_t format,

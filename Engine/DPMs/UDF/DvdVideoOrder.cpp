@@ -61,6 +61,14 @@ bool IsStrayDvdName(std::string_view title) {
     return dvdExtension && !ParseDvdName(title);
 }
 
+bool HasMiscasedVideoTs(const std::vector<std::string_view>& folderTitles) {
+    constexpr std::string_view kVideoTs = "VIDEO_TS";
+    const auto exact = [&](std::string_view t) { return t == kVideoTs; };
+    const auto anyCase = [&](std::string_view t) { return Upper(t) == kVideoTs; };
+    return std::none_of(folderTitles.begin(), folderTitles.end(), exact) &&
+           std::any_of(folderTitles.begin(), folderTitles.end(), anyCase);
+}
+
 std::vector<size_t> PlayerOrder(const std::vector<std::string_view>& titles) {
     std::vector<size_t> order(titles.size());
     std::vector<size_t> places, files;

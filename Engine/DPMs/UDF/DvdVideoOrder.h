@@ -25,6 +25,11 @@ std::optional<DvdFile> ParseDvdName(std::string_view title);
 // never reads it, and nothing in it can be patched.
 bool IsStrayDvdName(std::string_view title);
 
+// Whether the root's folders (`folderTitles`) hold one named VIDEO_TS in other letters, such as
+// "video_ts", and none named exactly VIDEO_TS: players look for that name alone, so such a
+// layout would be written as a disc they do not play.
+bool HasMiscasedVideoTs(const std::vector<std::string_view>& folderTitles);
+
 // New positions (indices into `titles`): the DVD-Video files, in the places they take
 // among the other files, sorted by set, then IFO, VOBs by number, BUP; every other file keeps
 // its place.

@@ -14,8 +14,10 @@ using byteorder::StoreBE32;
 
 constexpr uint8_t kItemContentVideoCD = 0x18;
 constexpr uint8_t kItemContentSuperVideoCD = 0x14;
-constexpr uint8_t kTrackContentPal = 0x78;
-constexpr uint8_t kTrackContentOther = 0x58;
+// A track's content byte: the audio in bits 0-1 (1: one stream), the video in bits 2-4
+// (7: PAL motion picture, 3: NTSC).
+constexpr uint8_t kTrackContentPal = 0x1D;
+constexpr uint8_t kTrackContentOther = 0x0D;
 constexpr uint32_t kPalFlagBytes = 13;
 constexpr uint32_t kFirstSegmentBlock = 225;
 constexpr uint8_t kOffsetMultiplier = 8;

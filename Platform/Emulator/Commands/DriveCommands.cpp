@@ -151,7 +151,7 @@ Reply ReadBufferCapacity(CommandContext& ctx) {
     RecorderState& st = ctx.state;
     const uint32_t bytes = uint32_t{st.model.bufferSizeKB} * 1024;
     const auto fill = static_cast<uint32_t>(
-        std::min<uint64_t>(bytes, st.buffer.Fill(ctx.nowMs, st.WriteBytesPerMs())));
+        std::min<uint64_t>(bytes, st.buffer.FillBytes(ctx.nowMs, st.WriteBlocksPerMs())));
     std::vector<uint8_t> v(12, 0);
     PutBE16(v, 0, 10);
     if (ctx.cdb.At(1) & 0x01) {

@@ -40,20 +40,23 @@ std::optional<Sense> InjectedWriteError(WriteFaults& f, uint32_t lba, uint32_t c
     return s;
 }
 
-// The blocks enter the buffer: a starved buffer fails the WRITE without underrun protection;
-// a full one makes the host wait.
-std::optional<Sense> Buffer(CommandContext& ctx, const Medium& m) {
+// Without underrun protection a buffer that ran dry stopped the recording: the WRITE is
+// refused before anything of it is recorded, and so is every later one.
+std::optional<Sense> StreamLost(CommandContext& ctx, const Medium& m, double blocksPerMs) {
+    RecorderState& st = ctx.state;
+    const bool protectedStream = st.writeParameters.UnderrunProtection() || st.linkSwitch;
+    if (!Streams(m) || protectedStream || !st.buffer.Starved(ctx.nowMs, blocksPerMs))
+        return std::nullopt;
+    st.buffer.LoseStream(ctx.nowMs);
+    return kLossOfStreaming;
+}
+
+// The recorded blocks enter the buffer; a full one makes the host wait.
+void Buffer(CommandContext& ctx, uint32_t count, double blocksPerMs) {
     RecorderState& st = ctx.state;
     const uint64_t capacity = uint64_t{st.model.bufferSizeKB} * 1024;
-    const auto intake =
-        st.buffer.Take(ctx.dataOutLength, capacity, st.WriteBytesPerMs(), ctx.nowMs);
-    const bool protectedStream = st.writeParameters.UnderrunProtection() || st.linkSwitch;
-    if (intake.starved && Streams(m) && !protectedStream) {
-        st.buffer.Stop(ctx.nowMs);
-        return kLossOfStreaming;
-    }
-    ctx.waitMs = intake.waitMs;
-    return std::nullopt;
+    const uint64_t blockBytes = count != 0 ? ctx.dataOutLength / count : 0;
+    ctx.waitMs = st.buffer.Take(count, blockBytes, capacity, blocksPerMs, ctx.nowMs);
 }
 
 // Session at once: only after a cue sheet, in its order; the session closes with its last
@@ -101,11 +104,13 @@ Reply Write(CommandContext& ctx, uint32_t lba, uint32_t count) {
         }
         return Reply::Check(*s);
     }
+    const double blocksPerMs = ctx.state.WriteBlocksPerMs();
+    if (auto s = StreamLost(ctx, *m, blocksPerMs))
+        return Reply::Check(*s);
     Reply reply = Store(ctx, m, lba, count);
     if (reply.sense)
         return reply;
-    if (auto s = Buffer(ctx, *m))
-        return Reply::Check(*s);
+    Buffer(ctx, count, blocksPerMs);
     return reply;
 }
 
@@ -155,7 +160,7 @@ Reply SynchronizeCache(CommandContext& ctx) {
     if (auto s = FinishDiscAtOnce(WrittenMedium(ctx), st.writeParameters))
         return Reply::Check(*s);
     FinishTrackAtOnce(WrittenMedium(ctx), st.writeParameters);
-    const auto drainMs = static_cast<uint32_t>(st.buffer.DrainMs(ctx.nowMs, st.WriteBytesPerMs()));
+    const auto drainMs = static_cast<uint32_t>(st.buffer.DrainMs(ctx.nowMs, st.WriteBlocksPerMs()));
     st.buffer.Stop(ctx.nowMs);
     st.StartTimedOperation(LongOperation::LongWrite, ctx.cdb.At(1) & 0x02, ctx.nowMs,
                            std::max(drainMs, st.model.synchronizeMs));

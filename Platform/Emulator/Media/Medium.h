@@ -32,6 +32,8 @@ uint32_t StoredBlockSize(StoredLayout layout);
 
 // A DVD is written in ECC blocks of 16 sectors.
 inline constexpr uint32_t kDvdEccBlock = 16;
+// A CD's table of contents numbers tracks 1 to 99.
+inline constexpr uint8_t kLastCdTrack = 99;
 
 struct DataExtent {
     uint32_t lba = 0;

@@ -120,6 +120,8 @@ std::optional<Sense> WriteSequential(Medium& m, const WriteParameters& p, const 
         return sense::kLbaOutOfRange;
     if (open->started && m.tracks.back().reserved && w.count > open->free)
         return sense::kLbaOutOfRange;  // beyond the reservation
+    if (!open->started && m.IsCd() && open->number > kLastCdTrack)
+        return sense::kNoMoreTracks;
     if (!open->started)
         BeginTrack(m, *open, p, TrackModeOf(type, p, w.data));
     const uint8_t* stored = w.data;

@@ -13,6 +13,7 @@ namespace platform::emulator {
 
 namespace sense {
 inline const Sense kInvalidAddressForWrite{kIllegalRequest, 0x21, 0x02, {}, {}};
+inline const Sense kNoMoreTracks{kIllegalRequest, 0x72, 0x05, {}, {}};  // no more tracks allowed
 inline const Sense kCommandSequenceError{kIllegalRequest, 0x2C, 0x00, {}, {}};
 inline const Sense kCannotWriteIncompatible{kIllegalRequest, 0x30, 0x05, {}, {}};
 inline const Sense kWriteError{kMediumError, 0x0C, 0x00, {}, {}};

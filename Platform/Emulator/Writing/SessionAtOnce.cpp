@@ -216,7 +216,8 @@ std::optional<Sense> ParseCueSheet(const uint8_t* data, size_t size, const Mediu
         if (adr != kAdrPosition || !form || !FromBcdOrBinary(e, &lba) ||
             !Follows(previous, e[1], e[2], open->number) || (previous && lba < previous->start) ||
             (e[1] == kLeadOut && out.leadOut != 0) ||
-            (form->code == kCdTextForm && e[1] != kLeadIn))
+            (form->code == kCdTextForm && e[1] != kLeadIn) ||
+            (e[1] > kLastCdTrack && e[1] != kLeadOut))
             return sense::kInvalidFieldInParameterList;
         if (previous)
             out.spans.back().end = lba;

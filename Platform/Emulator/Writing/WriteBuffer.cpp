@@ -9,40 +9,57 @@ void WriteBuffer::Stop(uint64_t nowMs) {
     fill_ = 0;
     atMs_ = static_cast<double>(nowMs);
     writing_ = false;
+    lost_ = false;
 }
 
-uint64_t WriteBuffer::Fill(uint64_t nowMs, double bytesPerMs) const {
+void WriteBuffer::LoseStream(uint64_t nowMs) {
+    Stop(nowMs);
+    lost_ = true;
+}
+
+double WriteBuffer::FillBlocks(uint64_t nowMs, double blocksPerMs) const {
     const auto now = static_cast<double>(nowMs);
     if (now <= atMs_)
         return fill_;
-    const double drained = (now - atMs_) * bytesPerMs;
-    return drained >= static_cast<double>(fill_) ? 0 : fill_ - static_cast<uint64_t>(drained);
+    return std::max(fill_ - (now - atMs_) * blocksPerMs, 0.0);
 }
 
-uint64_t WriteBuffer::DrainMs(uint64_t nowMs, double bytesPerMs) const {
-    if (bytesPerMs <= 0)
+uint64_t WriteBuffer::FillBytes(uint64_t nowMs, double blocksPerMs) const {
+    return static_cast<uint64_t>(std::ceil(FillBlocks(nowMs, blocksPerMs))) * blockBytes_;
+}
+
+uint64_t WriteBuffer::DrainMs(uint64_t nowMs, double blocksPerMs) const {
+    if (blocksPerMs <= 0)
         return 0;
-    return static_cast<uint64_t>(
-        std::ceil(static_cast<double>(Fill(nowMs, bytesPerMs)) / bytesPerMs));
+    return static_cast<uint64_t>(std::ceil(FillBlocks(nowMs, blocksPerMs) / blocksPerMs));
 }
 
-WriteBuffer::Intake WriteBuffer::Take(uint64_t bytes, uint64_t capacity, double bytesPerMs,
-                                      uint64_t nowMs) {
-    Intake in;
-    const uint64_t left = Fill(nowMs, bytesPerMs);
+bool WriteBuffer::Starved(uint64_t nowMs, double blocksPerMs) const {
+    if (lost_)
+        return true;
+    return writing_ && FillBlocks(nowMs, blocksPerMs) == 0 && static_cast<double>(nowMs) > atMs_;
+}
+
+uint64_t WriteBuffer::Take(uint64_t blocks, uint64_t blockBytes, uint64_t capacityBytes,
+                           double blocksPerMs, uint64_t nowMs) {
+    const double left = FillBlocks(nowMs, blocksPerMs);
     const double now = std::max(static_cast<double>(nowMs), atMs_);
-    in.starved = writing_ && left == 0 && static_cast<double>(nowMs) > atMs_;
-    uint64_t fill = left + bytes;
+    // Room is in bytes: blocks of this size fit that many.
+    const auto capacity = static_cast<double>(
+        std::max<uint64_t>(capacityBytes / std::max<uint64_t>(blockBytes, 1), 1));
+    double fill = left + static_cast<double>(blocks);
     double at = now;
-    if (fill > capacity && bytesPerMs > 0) {
-        at = now + static_cast<double>(fill - capacity) / bytesPerMs;
-        in.waitMs = static_cast<uint64_t>(std::ceil(at - static_cast<double>(nowMs)));
+    uint64_t waitMs = 0;
+    if (fill > capacity && blocksPerMs > 0) {
+        at = now + (fill - capacity) / blocksPerMs;
+        waitMs = static_cast<uint64_t>(std::ceil(at - static_cast<double>(nowMs)));
         fill = capacity;
     }
     fill_ = fill;
+    blockBytes_ = blockBytes;
     atMs_ = at;
     writing_ = true;
-    return in;
+    return waitMs;
 }
 
 }  // namespace platform::emulator

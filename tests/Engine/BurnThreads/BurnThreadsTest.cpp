@@ -69,7 +69,7 @@ TEST_F(BurnThreadsTest, DestinationsGetEveryPlannedBlock) {
     const std::string log = LogOf(burn);
     for (const char* line :
          {"=> Read thread start @ ", "=> Read thread finished @ ", "=> Write thread start @ ",
-          "Burn Type : TAO\r   Media     : CD-R\r", "=> Write thread finished @ "})
+          "Burn Type : TAO\n   Media     : CD-R\n", "=> Write thread finished @ "})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     const BP_WriterRTInfo& w = burn.shared->writers[0];
     EXPECT_EQ(w.phase, kPhaseEnded);
@@ -478,7 +478,7 @@ TEST_F(BurnThreadsTest, WriterThatCannotBeCreatedEndsWithItsError) {
     EXPECT_EQ(w.sectorsWritten, 0u);
     const std::string log = LogOf(burn);
     EXPECT_NE(log.find("Write thread finished with ERROR!!! @ "), std::string::npos) << log;
-    EXPECT_NE(log.find("\r?? CDWriterEx_CreateCD() error! Abort write thread!!!\r"),
+    EXPECT_NE(log.find("\n?? CDWriterEx_CreateCD() error! Abort write thread!!!\n"),
               std::string::npos)
         << log;
 }
@@ -504,7 +504,7 @@ TEST_F(BurnThreadsTest, FailingTrackCloseIsAFailedWrite) {
         EXPECT_EQ(w.errorCode, kRecorderWriteFailed) << c.what;
         ExpectSense(w.curSense, kPowerCalibrationAreaError, c.what);
         EXPECT_EQ(w.sectorsWritten, burn.shared->totalBlocks) << c.what << ": every block written";
-        EXPECT_NE(LogOf(burn).find("\r?? CDWriterEx_WriteCD() error! Abort write thread!!!\r"),
+        EXPECT_NE(LogOf(burn).find("\n?? CDWriterEx_WriteCD() error! Abort write thread!!!\n"),
                   std::string::npos)
             << c.what;
     }

@@ -10,10 +10,12 @@
 
 #include "Base/EngineErrors.h"
 #include "Engine/Burn/AudioTrackInfo.h"
+#include "Engine/Errors/ErrorStrings.h"
 #include "Engine/Queries/DiscActions.h"
 #include "Engine/Queries/DiscQueries.h"
 #include "tests/Engine/BurnThreads/BurnRunFixture.h"
 #include "tests/Platform/Media/AudioFixtures.h"
+#include "tests/support/SteppedClock.h"
 
 namespace {
 
@@ -82,6 +84,59 @@ TEST_F(CdTextBurnTest, EveryTitleAndPerformerComesBack) {
         EXPECT_EQ(records[i + 1].performer, performers[i]) << i;
     }
     std::free(records);
+}
+
+// Without underrun protection the host pauses before the lead-in WRITE that covers this
+// block: the second of a blank CD-R's, whose lead-in starts at -11634.
+constexpr auto kSecondLeadInWrite = static_cast<uint32_t>(-10951);
+
+class LeadInPauseTest : public CdTextBurnTest {
+  protected:
+    // Burns two tracks with CD-Text, session at once and without underrun protection, the host
+    // pausing `pauseMs` before the second lead-in WRITE; the writer's record at the end.
+    const BP_WriterRTInfo& BurnPausedInTheLeadIn(uint64_t pauseMs) {
+        AddTracks({"One", "Two"}, {"A", "B"});
+        RecorderModel model = CdRecorderModel();
+        model.bufferUnderrunFree = false;
+        const deviceRef cd = AddDrive(model, MakeBlankMedium(BlankKind::CdR));
+        BP_SetAudioList(burn.ref, &tracks);
+        EXPECT_EQ(BP_SetEncodeCDText(burn.ref, true), kNone);
+        EXPECT_EQ(BP_SetSAO(burn.ref, true), kNone);
+        EXPECT_EQ(BP_SetBurnProof(burn.ref, false), kNone);
+        EXPECT_EQ(BP_SetCloseDisc(burn.ref, true), kNone);
+        EXPECT_EQ(BP_SetDstDriveList(burn.ref, testsupport::MallocList({cd}), 1), kNone);
+        Recorder()->PauseWritesAt(kSecondLeadInWrite);
+        StartBurn(burn);
+        EXPECT_TRUE(Recorder()->WaitUntilPaused(std::chrono::seconds(30)));
+        Recorder()->ClearCommandLog();
+        stepped.Advance(pauseMs);
+        Recorder()->ResumeWrites();
+        WaitForEnd(burn, [] {});
+        threads.JoinAll();
+        return burn.shared->writers[0];
+    }
+
+    // Time moves only as the threads sleep and the test says: the pause is exact.
+    testsupport::SteppedClock stepped;
+    engine::ScopedClock useStepped{stepped};
+    plantest::Burn burn{kRouteToRecorders, kLayoutAudio};
+};
+
+// 682 lead-in blocks take about 175 ms at 52x: a 30 ms pause is nothing to the drive.
+TEST_F(LeadInPauseTest, AShortHostPauseIsAbsorbed) {
+    const BP_WriterRTInfo& w = BurnPausedInTheLeadIn(30);
+    EXPECT_EQ(w.errorCode, 0);
+    EXPECT_FALSE(Recorder()->CurrentMedium()->cdText.empty());
+}
+
+TEST_F(LeadInPauseTest, ALongOneEndsAsABufferUnderrunNotAWrongAddress) {
+    const BP_WriterRTInfo& w = BurnPausedInTheLeadIn(2000);
+    EXPECT_EQ(w.errorCode, kRecorderWriteFailed);
+    EXPECT_EQ(w.curSense, (MMC_SenseData{3, 0x0C, 0x09}));
+    EXPECT_EQ(plantest::WithOpcode(Log(), plantest::kWrite10).size(), 1u) << "no retry";
+    std::string title, message;
+    returnErrorStrings(static_cast<int16_t>(w.errorCode.load()), &w.curSense, &title, &message);
+    EXPECT_EQ(message.find("Buffer underrun"), 0u) << message;
 }
 
 }  // namespace

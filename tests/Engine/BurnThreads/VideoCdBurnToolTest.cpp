@@ -220,6 +220,23 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"SuperVideoCdWithMenusTrackAtOnce", false, false, true, 2, 878, 144}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// TRACKS.SVD tells a player each movie's streams: vcd-info reads one audio stream and the
+// movie's video standard.
+TEST(SuperVideoCdTracks, VcdInfoReadsOneAudioStreamAndTheVideoStandard) {
+    vcdtest::UseSourceResources();
+    for (const auto& [target, standard] : {std::pair{"pal-svcd", "PAL"}, {"ntsc-svcd", "NTSC"}}) {
+        testsupport::TempDir dir;
+        const auto burnt = RunTool({isotest::ImagetoolPath().string(), "burn", "--svcd",
+                                    mpegtest::FfmpegStream(target, 2).string(), "--to",
+                                    "drive:cd-r", "--export", dir.Path().string()});
+        ASSERT_EQ(burnt.exitCode, 0) << burnt.output << burnt.errors;
+        const auto info = RunTool({"vcd-info", "-B", "-c", (dir.Path() / "d1" / "disc.cue").string(),
+                                   "--show-tracks"});
+        EXPECT_EQ(info.exitCode, 0) << info.errors;
+        ExpectHas(info.output, {"audio: 1 stream", std::string("video: ") + standard});
+    }
+}
+
 TEST(VideoCdBurnRefusals, BadMoviesAndOptionsBurnNothing) {
     testsupport::TempDir dir;
     const std::string notMpeg = dir.WriteFile("notes.mpg", std::string(4096, 'x')).string();

@@ -1,11 +1,13 @@
 // Titles from the windows are outside input: any bytes become packs within one block.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "Engine/Burn/AudioTrackInfo.h"
+#include "Engine/CDText/CDTextCharset.h"
 #include "Engine/CDText/CDTextPacks.h"
 #include "Engine/FileTree/FS_Node.h"
 
@@ -25,5 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (raw.size() > 256 * cdtext::kRawPackBytes || raw.size() % cdtext::kRawPackBytes != 0)
         std::abort();
     list.Clear(true);
+    // The editor's warning is exactly a '?' the stamping adds.
+    const std::string latin1 = cdtext::ToLatin1(text);
+    if (cdtext::HasUnwritable(text) &&
+        std::count(latin1.begin(), latin1.end(), '?') <= std::count(text.begin(), text.end(), '?'))
+        std::abort();
     return 0;
 }

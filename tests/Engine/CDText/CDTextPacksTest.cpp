@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Engine/Burn/AudioTrackInfo.h"
+#include "Engine/CDText/CDTextCharset.h"
 #include "Engine/CDText/CDTextPacks.h"
 #include "Engine/FileTree/FS_List.h"
 #include "Engine/FileTree/FS_Node.h"
@@ -163,6 +164,29 @@ TEST(CDTextPacksTest, NonAsciiTextIsStampedInLatin1) {
         const uint8_t* title = Pack(packs, 0);
         EXPECT_EQ(std::vector<uint8_t>(title + 4, title + 4 + c.bytes.size()), c.bytes) << c.title;
         EXPECT_EQ(Pack(packs, packs.size() / 18 - 3)[4], c.characterCode) << c.title;
+    }
+}
+
+// What the editor warns of: exactly the texts that would be stamped with a '?'.
+TEST(CDTextPacksTest, UnwritableCharactersAreFoundBeforeTheyBecomeQuestionMarks) {
+    const struct {
+        const char* text;
+        bool unwritable;
+    } cases[] = {
+        {"Plain", false},
+        {"Who? Me?", false},                                   // a real question mark
+        {"Caf\xC3\xA9", false},                               // Latin-1
+        {"\xC5\x81\xC3\xB3" "d\xC5\xBA", true},                // Ł has no Latin-1 base
+        {"\xC5\x91", false},                                  // ő becomes o
+        {"\xE6\x9D\xB1\xE4\xBA\xAC", true},                  // Japanese
+        {"\xF0\x9F\x8E\xB5", true},                           // beyond the BMP
+        {"Na\xEFve", false},                                   // a stray Latin-1 byte stays
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(cdtext::HasUnwritable(c.text), c.unwritable) << c.text;
+        EXPECT_EQ(cdtext::HasUnwritable(c.text),
+                  cdtext::ToLatin1(c.text).find('?') != std::string(c.text).find('?'))
+            << c.text;
     }
 }
 

@@ -26,6 +26,9 @@ constexpr int16_t kEveryCode[] = {engine_error::kBadArgument,
                                   engine_error::kWriteThreadCannotStart,
                                   engine_error::kSessionCannotOpen,
                                   engine_error::kTrackCannotReserve,
+                                  engine_error::kTooManyTracks,
+                                  engine_error::kVideoTsNotCapitals,
+                                  engine_error::kFormatNotWritten,
                                   engine_error::kNoSuchDrive,
                                   engine_error::kCannotReleaseExclusive,
                                   engine_error::kCommandFailedWithSense,
@@ -103,6 +106,15 @@ TEST(ReturnErrorStrings, TitleFromTheTableMessageFromTheSense) {
         EXPECT_NE(title, std::to_string(code));
         EXPECT_EQ(message, "");
     }
+}
+
+TEST(ReturnErrorStrings, LossOfStreamingIsToldAsABufferUnderrun) {
+    std::string title, message;
+    const MMC_SenseData sense{3, 0x0C, 0x09};
+    returnErrorStrings(engine_error::kRecorderWriteFailed, &sense, &title, &message);
+    EXPECT_EQ(message,
+              "Buffer underrun: the recorder ran out of data and stopped writing; the disc may be "
+              "unusable. ((03h, 0ch, 09h), Medium Error, Write error, loss of streaming)");
 }
 
 TEST(ReturnErrorStrings, CodeWithoutTitleShowsItsDecimalText) {

@@ -189,4 +189,33 @@ TEST_F(AudioPlanTest, UndecodableTrackRefusesThePlan) {
     EXPECT_TRUE(burn.Pack().sessions.empty());
 }
 
+// A CD holds 99 tracks: a 100th is refused before anything is written, whoever asks.
+TEST_F(AudioPlanTest, AHundredTracksAreRefusedOnEveryRoute) {
+    const struct {
+        const char* what;
+        bool toImage, sao;
+    } cases[] = {{"image", true, true}, {"track at once", false, false}, {"at once", false, true}};
+    for (int i = 0; i < 99; ++i)
+        AddTrack(i == 0 ? 2 : 0);
+    for (const int count : {99, 100}) {
+        if (count == 100)
+            AddTrack(0);
+        for (const auto& c : cases) {
+            Burn burn(c.toImage ? kRouteToImageFile : kRouteToRecorders, kLayoutAudio);
+            BP_SetAudioList(burn.ref, &tracks);
+            std::shared_ptr<Medium> cd = MakeBlankMedium(BlankKind::CdR);
+            if (c.toImage)
+                SetImage(burn);
+            else
+                BP_SetDstDevice(burn.ref, CdDrive(cd));
+            BP_SetSAO(burn.ref, c.sao);
+            EXPECT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr),
+                      count == 100 ? kTooManyTracks : kNone)
+                << c.what << " " << count;
+            EXPECT_EQ(burn.Pack().sessions.empty(), count == 100) << c.what << " " << count;
+            EXPECT_TRUE(cd->tracks.empty()) << c.what << ": the CD is still blank";
+        }
+    }
+}
+
 }  // namespace

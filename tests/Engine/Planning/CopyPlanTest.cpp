@@ -170,9 +170,9 @@ TEST_F(CopyPlanTest, OwnImageSessionsEndBeforeTheNextSessionsGaps) {
     std::fclose(burn.shared->logFile);
     burn.shared->logFile = nullptr;
     for (const char* line :
-         {"\r prepareSessionTAODequeByImage()...\r Sessions :  3, Tracks :  3\r Session  1 :",
-          "\r Session  3 :\r  Session Type : Mode 1 Data\r  Start LBA :    40000",
-          "\r  Track  3 : (CDDA),  40000 ~  40300 [   300, in 2352]"})
+         {"\n prepareSessionTAODequeByImage()...\n Sessions :  3, Tracks :  3\n Session  1 :",
+          "\n Session  3 :\n  Session Type : Mode 1 Data\n  Start LBA :    40000",
+          "\n  Track  3 : (CDDA),  40000 ~  40300 [   300, in 2352]"})
         EXPECT_NE(std::string(log).find(line), std::string::npos) << line << "\n" << log;
     EXPECT_EQ(Describe(burn.Pack()),
               "session 1 format 00 start 0 end 8600 blocks 100\n"

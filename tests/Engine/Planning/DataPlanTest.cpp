@@ -12,6 +12,7 @@
 #include "Base/Diagnostics.h"
 #include "Base/EngineErrors.h"
 #include "Engine/DPMs/Hybrid/DPM_FS_Hybrid.h"
+#include "Engine/Errors/ErrorStrings.h"
 #include "Engine/Planning/Planner.h"
 #include "Engine/Planning/ProducerFactory.h"
 #include "Engine/Queries/DiscQueries.h"
@@ -318,7 +319,7 @@ TEST_F(DataPlanTest, LayoutLineAndDataTrackInTheBurnLog) {
         BP_SetDstDriveList(burn.ref, testsupport::MallocList({kImageFileDeviceRef, 9}), 2);
         burn.shared->logFile = std::tmpfile();
         EXPECT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNothingToBurn);
-        EXPECT_EQ(LogOf(burn).rfind("\r < Layout > : Mixed Mode (1->N)", 0), 0u) << LogOf(burn);
+        EXPECT_EQ(LogOf(burn).rfind("\n < Layout > : Mixed Mode (1->N)", 0), 0u) << LogOf(burn);
         std::fclose(burn.shared->logFile);
     }
     {
@@ -328,10 +329,10 @@ TEST_F(DataPlanTest, LayoutLineAndDataTrackInTheBurnLog) {
         ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone);
         char track[64];
         const uint32_t length = burn.Track().length;
-        std::snprintf(track, sizeof track, "\r%6u ~ %6u = %6u, Mode 2 form 1 data", 0u, length,
+        std::snprintf(track, sizeof track, "\n%6u ~ %6u = %6u, Mode 2 form 1 data", 0u, length,
                       length);
-        EXPECT_EQ(LogOf(burn), std::string("\r < Layout > : Data (1->1)") +
-                                   "\r\r ------ Append Data Track ------" + track);
+        EXPECT_EQ(LogOf(burn), std::string("\n < Layout > : Data (1->1)") +
+                                   "\n\n ------ Append Data Track ------" + track);
         std::fclose(burn.shared->logFile);
     }
 }
@@ -471,6 +472,49 @@ TEST_F(DataPlanTest, PlanThatCannotBeMadeLeavesNothing) {
     EXPECT_TRUE(burn.Pack().sessions.empty());
     EXPECT_EQ(bytes[0], 7u);
     EXPECT_FALSE(burn.Pack().bPrepared);
+}
+
+// Refusals that name their reason instead of "nothing to burn".
+TEST_F(DataPlanTest, LayoutsNoGeneratorWritesAreRefusedWithTheirReason) {
+    const struct {
+        const char* what;
+        DataDiscFormat format;
+        const char* folder;  // at the top of the tree
+        int16_t result;
+    } cases[] = {
+        {"ISO 9660 + HFS/HFS+", 769, nullptr, kFormatNotWritten},
+        {"Joliet + HFS/HFS+", 770, nullptr, kFormatNotWritten},
+        {"UDF 1.02 and 1.50", 48, nullptr, kFormatNotWritten},
+        {"DVD-Video, video_ts in lower case", 64, "video_ts", kVideoTsNotCapitals},
+        {"DVD-Video, Video_TS", 64, "Video_TS", kVideoTsNotCapitals},
+        {"DVD-Video, VIDEO_TS", 64, "VIDEO_TS", kNone},
+        {"UDF, a video_ts folder is just a folder", 32, "video_ts", kNone},
+    };
+    for (const auto& c : cases) {
+        tree.reset(initTree(nullptr));
+        SetTreetitle(tree.get(), "Disc");
+        if (c.folder != nullptr) {
+            auto* folder = new FS_Node(c.folder, tree->GetRootNode(), false);
+            folder->SetFolder(true);
+            auto* ifo = new FS_Node("VIDEO_TS.IFO", folder, false);
+            ifo->SetFolder(false);
+            ifo->SetDataSize(12 * 1024);
+        } else {
+            auto* file = new FS_Node("a.txt", tree->GetRootNode(), false);
+            file->SetFolder(false);
+            file->SetDataSize(1024);
+        }
+        Burn burn(kRouteToImageFile, kLayoutData);
+        SetImage(burn);
+        SetData(burn, kImageFileDeviceRef, c.format);
+        EXPECT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), c.result) << c.what;
+        EXPECT_EQ(burn.Pack().sessions.empty(), c.result != kNone) << c.what;
+    }
+    std::string title, message;
+    returnErrorStrings(kFormatNotWritten, nullptr, &title, &message);
+    EXPECT_EQ(title, "This combination of file systems is not written. Choose another format.");
+    returnErrorStrings(kVideoTsNotCapitals, nullptr, &title, &message);
+    EXPECT_NE(title.find("named VIDEO_TS, in capitals"), std::string::npos) << title;
 }
 
 TEST_F(DataPlanTest, AllocationFailuresRefuseThePlan) {

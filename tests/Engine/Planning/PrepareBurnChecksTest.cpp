@@ -139,7 +139,7 @@ TEST_F(PrepareBurnChecksTest, DataFormatsWithoutAGeneratorAreRefused) {
         Burn burn(kRouteToImageFile, kLayoutData);
         SetEverything(burn);
         BP_SetDataDiscFormat(burn.ref, format);
-        EXPECT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNothingToBurn) << format;
+        EXPECT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kFormatNotWritten) << format;
         EXPECT_TRUE(burn.Pack().sessions.empty()) << format;
     }
 }

@@ -48,12 +48,14 @@ TEST_F(WriteErrorsTest, PermanentErrorFailsWithItsSenseAfterTheWindow) {
 }
 
 TEST_F(WriteErrorsTest, ErrorsNoRetryCuresFailAtOnce) {
-    for (uint8_t key : {5, 7}) {
+    // Illegal request, data protect, and loss of streaming (the buffer ran dry).
+    for (const Sense& s :
+         {Sense{5, 0x21, 0x00, {}, {}}, Sense{7, 0x21, 0x00, {}, {}}, Sense{3, 0x0C, 0x09, {}, {}}}) {
         myBurnEng_Pack* h = OpenTrack();
-        Recorder()->InjectCheckCondition(Sense{key, 0x21, 0x00, {}, {}}, 1'000'000, 0x2A);
-        EXPECT_EQ(WriteBlocks(h, 10), -1191) << int(key);
-        EXPECT_EQ(Writes().size(), 1u) << int(key);
-        EXPECT_EQ(SenseOf(h).key, key);
+        Recorder()->InjectCheckCondition(s, 1'000'000, 0x2A);
+        EXPECT_EQ(WriteBlocks(h, 10), -1191) << int(s.key);
+        EXPECT_EQ(Writes().size(), 1u) << int(s.key);
+        EXPECT_EQ(SenseOf(h), (MMC_SenseData{s.key, s.asc, s.ascq}));
         CDWriterEx_CloseCD(h, 0);
     }
 }

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "GUI/ProjectWindow/AudioTrackRecords.h"
 #include "GUI/Services/VYRUtils.h"
@@ -36,6 +37,19 @@ class AudioDropTest : public AudioWindowFixture {
             paths << path;
         }
         return paths;
+    }
+    // Copies of the tone under `names` as the tracks of `list` (another window's table).
+    std::vector<FS_Node*> AppendCopies(gui::AudioLayoutCtlr& list, const QStringList& names) {
+        std::vector<FS_Node*> nodes;
+        for (const QString& path : Copies(names)) {
+            FS_Node* node = initNode(path.toUtf8().constData(),
+                                     QFileInfo(path).fileName().toUtf8().constData(), nullptr,
+                                     false);
+            AppendItem(list.listData(), node);
+            list.setupNodeInfo(node);
+            nodes.push_back(node);
+        }
+        return nodes;
     }
     // `count` tracks of the tone.
     void Tracks(int count) {
@@ -101,6 +115,33 @@ TEST_F(AudioDropTest, ADropStopsAtNinetyNineTracks) {
     EXPECT_EQ(Posted(), QStringList{"AudioTooManyTracks"});
 }
 
+// Every other way in keeps the 99 tracks too: rows of another table, a play list, a loaded
+// list.
+TEST_F(AudioDropTest, EveryWayInStopsAtNinetyNineTracks) {
+    Tracks(98);
+    auto other = OpenWindow<gui::AudioWinCtlr>();
+    gui::AudioLayoutCtlr& source = *other->audioList();
+    AppendCopies(source, {"p.wav", "q.wav", "r.wav"});
+    EXPECT_FALSE(Drop(List(), *RowsDrag(source, {0, 1, 2}), -1)) << "rows of another table";
+    EXPECT_EQ(SizeOfList(List().listData()), 99u);
+    EXPECT_EQ(Posted().count("AudioTooManyTracks"), 1);
+
+    gui::PlayList playList;
+    for (int i = 0; i < 3; ++i)
+        playList.push_back({QStringLiteral("Song"), QString(), tone});
+    DeleteItemAt(List().listData(), 0);
+    List().setPlayList(playList);
+    EXPECT_EQ(SizeOfList(List().listData()), 99u) << "a play list";
+    EXPECT_EQ(Posted().count("AudioTooManyTracks"), 1);
+
+    FS_List* loaded = initList();
+    for (int i = 0; i < 101; ++i)
+        AppendItem(loaded, initNode(tone.toUtf8().constData(), "tone.wav", nullptr, false));
+    List().setListData(loaded);
+    EXPECT_EQ(SizeOfList(List().listData()), 99u) << "a loaded list";
+    EXPECT_EQ(Posted().count("AudioTooManyTracks"), 1);
+}
+
 TEST_F(AudioDropTest, RefusedFilesAreAnnouncedAndTheDropGoesOn) {
     dir.WriteFile("noise.wav", "not a sound file at all");
     const QStringList good = Copies({"good.wav"});
@@ -150,11 +191,7 @@ TEST_F(AudioDropTest, RowsOfAnotherAudioTableAreCopiedInOrderWithoutTheirText) {
     Tracks(2);
     auto other = OpenWindow<gui::AudioWinCtlr>();
     gui::AudioLayoutCtlr& source = *other->audioList();
-    for (const QString& path : Copies({"p.wav", "q.wav", "r.wav"})) {
-        FS_Node* node = initNode(path.toUtf8().constData(),
-                                 QFileInfo(path).fileName().toUtf8().constData(), nullptr, false);
-        AppendItem(source.listData(), node);
-        source.setupNodeInfo(node);
+    for (FS_Node* node : AppendCopies(source, {"p.wav", "q.wav", "r.wav"})) {
         gui::StoreCDTextField(gui::TrackRecord(node)->cdTextTitle, QStringLiteral("text"));
         SetPauseLength(node, 9);
     }

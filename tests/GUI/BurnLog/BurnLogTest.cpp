@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -93,7 +94,7 @@ void ExpectGolden(const std::string& name, const std::string& bytes) {
         std::fclose(file);
     }
     EXPECT_EQ(testsupport::ReadFile(golden), bytes) << golden;
-    EXPECT_EQ(bytes.find('\n'), std::string::npos) << name << ": CR line ends only";
+    EXPECT_EQ(bytes.find('\r'), std::string::npos) << name << ": LF line ends only";
 }
 
 std::string OneWrite(const RecordedStream& log) {
@@ -107,7 +108,7 @@ TEST(BurnLogHeader, TwentySevenLinesInOrderInOneWrite) {
     VYRUtils::writeLogFileHeaderDeviceRef(imageWriter.get(), kImageFileDeviceRef);
     VYRUtils::writeLogFileHeaderDeviceRef(isoWriter.get(), kIsoWriterDeviceRef);
     const std::string header = OneWrite(imageWriter);
-    EXPECT_EQ(std::count(header.begin(), header.end(), '\r'), 27);
+    EXPECT_EQ(std::count(header.begin(), header.end(), '\n'), 27);
     ExpectGolden("header-image-writer.txt", header);
 
     std::string iso = header;
@@ -242,7 +243,8 @@ TEST(BurnLogFile, AppendsKeepTheirOrderAndTheFirstMakesAPrivateFolder) {
     EXPECT_TRUE(VYRUtils::appendLogFile(Q(second)));
     const fs::path log = gui::burnLogPath().toStdString();
     EXPECT_EQ(testsupport::ReadFile(log),
-              "\r\r=== first ===\r\r\r=== second: “ü” ===\r");
+              "\n\n=== first ===\n\n\n=== second: “ü” ===\n")
+        << "a per-burn log of an older version gets LF line ends too";
     EXPECT_FALSE(fs::exists(first));
     EXPECT_FALSE(fs::exists(second));
     for (const fs::path& folder : {dir.Path() / "new state", log.parent_path()}) {
@@ -252,13 +254,29 @@ TEST(BurnLogFile, AppendsKeepTheirOrderAndTheFirstMakesAPrivateFolder) {
     }
 }
 
+// A burn log an older version wrote with CR line ends is read and kept, now with LF line ends
+// like the burns appended to it; a log already in LF is left as it is.
+TEST(BurnLogFile, AnOlderLogWithCrLineEndsIsKeptWithLfLineEnds) {
+    testsupport::TempDir dir;
+    const ScopedStateHome home((dir.Path() / "state").c_str());
+    const fs::path log = gui::burnLogPath().toStdString();
+    fs::create_directories(log.parent_path());
+    std::ofstream(log, std::ios::binary) << "\r\r=== old ===\rBurn Result: Successful\r";
+    EXPECT_TRUE(VYRUtils::appendLogFile(Q(dir.WriteFile("burn.log", "\n=== new ===\n"))));
+    EXPECT_EQ(testsupport::ReadFile(log),
+              "\n\n=== old ===\nBurn Result: Successful\n\n=== new ===\n");
+    EXPECT_TRUE(VYRUtils::appendLogFile(Q(dir.WriteFile("burn.log", "=== next ===\n"))));
+    EXPECT_EQ(testsupport::ReadFile(log),
+              "\n\n=== old ===\nBurn Result: Successful\n\n=== new ===\n=== next ===\n");
+}
+
 TEST(BurnLogFile, WithoutTheVariableTheLogGoesBelowTheHomeFolder) {
     testsupport::TempDir dir;
     const ScopedStateHome home(nullptr);
     const fs::path burn = dir.WriteFile("burn.log", "\rblock\r");
     EXPECT_TRUE(VYRUtils::appendLogFile(Q(burn)));
     const fs::path log = QDir::homePath().toStdString() + "/.local/state/quillmar/pyqlog.txt";
-    EXPECT_EQ(testsupport::ReadFile(log), "\rblock\r");
+    EXPECT_EQ(testsupport::ReadFile(log), "\nblock\n");
     fs::remove(log);
 }
 

@@ -48,7 +48,7 @@ TEST_F(DataBurnChecksTest, TheLayoutRulesRefuseBeforeAnyDiscRule) {
     };
     const VideoCase cases[] = {
         {"no VIDEO_TS", "v1", "v1/x/a.txt", "Video_TS Not Found"},
-        {"video_ts in lower case", "v2", "v2/video_ts/VTS_01_0.IFO", "Video_TS Not Found"},
+        {"video_ts in lower case", "v2", "v2/video_ts/VTS_01_0.IFO", "Video_TS Not Capitals"},
         {"VIDEO_TS in a subfolder", "v3", "v3/sub/VIDEO_TS/VTS_01_0.IFO", "Video_TS Not Found"},
         {"onto a CD", "v4", "v4/VIDEO_TS/VIDEO_TS.IFO", "DVD Media Not Found"},
     };

@@ -59,6 +59,14 @@ TEST(DataBurnRules, EachLayoutAndDiscGetsItsVerdict) {
         {"DVD-Video without VIDEO_TS",
          With(video(dvd(2, 0)), [](auto& f) { f.rootHasVideoTS = false; }),
          DataBurnVerdict::VideoTSNotFound},
+        {"DVD-Video with a lower-case video_ts only",
+         With(video(dvd(2, 0)), [](auto& f) {
+             f.rootHasVideoTS = false;
+             f.videoTSNotCapitals = true;
+         }),
+         DataBurnVerdict::VideoTSNotCapitals},
+        {"a format no generator writes", With(cdR, [](auto& f) { f.formatWritten = false; }),
+         DataBurnVerdict::FormatNotWritten},
         {"DVD-Video onto a CD", video(cdR), DataBurnVerdict::DvdMediaNotFound},
         {"DVD-Video onto a blank DVD-R", video(dvd(2, 0)), DataBurnVerdict::Start},
         {"DVD-Video to the ISO writer",

@@ -6,6 +6,11 @@
 #include <QScrollArea>
 #include <QSlider>
 
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 
 #include "GUI/AudioLayout/AudioLayoutCtlr.h"
@@ -73,7 +78,7 @@ TEST_F(LiveAudioWindowTest, TheDefaultInputIsSelectedFirstAndAChoiceSurvivesALis
 TEST_F(LiveAudioWindowTest, WithoutInputsTheControlsAreOffAndRecordDoesNothing) {
     InstallSound({});
     NewWindow();
-    EXPECT_TRUE(MenuTitles().isEmpty());
+    EXPECT_EQ(MenuTitles(), QStringList{"No Sound Input"}) << "the menu says why";
     for (const char* control : {"m_inputDeviceMenu", "m_speaker", "m_leftBar", "m_rightBar",
                                 "m_volSlider", "m_startRecord"})
         EXPECT_FALSE(window->outlet<QWidget>(QString::fromLatin1(control))->isEnabled()) << control;
@@ -197,6 +202,32 @@ TEST_F(LiveAudioWindowTest, UnpluggingTheDeviceEndsTheRecordingAndKeepsThePart) 
     ASSERT_EQ(TrackCount(), 1u);
     EXPECT_GE(std::filesystem::file_size(TrackPath(0).toStdString()), 54u + 2u * 176400u);
     EXPECT_EQ(MenuTitles(), QStringList{"Line In"});
+}
+
+// A disk that takes no more mid-take (here a file size limit: "File too large") ends the take
+// with the cause, and a file without its header never becomes a track.
+TEST_F(LiveAudioWindowTest, ATakeTheDiskCannotHoldEndsWithItsCauseAndAddsNoTrack) {
+    InstallSound({Mic("mic", "Microphone")});
+    NewWindow();
+    struct rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = before;
+    small.rlim_cur = 64 * 1024;  // less than half a second of sound
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    PressRecord();
+    ASSERT_TRUE(window->isRecording());
+    const QString recording = window->m_curTempFilePath;
+    Until([&] { return !window->isRecording(); }, "the failed write ends the take");
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previousSignal);
+    EXPECT_EQ(AlertTitles(), QStringList{"Recording Not Written"});
+    EXPECT_TRUE(alerts.shown()[0].message.startsWith("Recording Not Written Cause\n" + recording))
+        << alerts.shown()[0].message.toStdString();
+    EXPECT_TRUE(alerts.shown()[0].message.endsWith(QString::fromLocal8Bit(std::strerror(EFBIG))))
+        << alerts.shown()[0].message.toStdString();
+    EXPECT_EQ(TrackCount(), 0u);
+    EXPECT_FALSE(QFileInfo::exists(recording)) << "no headerless file left behind";
 }
 
 TEST_F(LiveAudioWindowTest, WithoutATemporaryFileNoRecordingRunsAndTheSheetFollows) {

@@ -150,6 +150,19 @@ TEST_F(AudioEditingTest, AFileWithoutSoundIsRefusedAndTheOthersAreAdded) {
     EXPECT_EQ(alerts.shown()[0].message, QStringLiteral("Audio Tracks Will NOT Be Added"));
 }
 
+// The total counts each track's pause from the start, as the recount after an edit does.
+TEST_F(AudioEditingTest, TracksAddedByThePanelCountTheirPausesInTheTotal) {
+    auto w = Window();
+    const QString one = Tone(dir.Path() / "one.wav", 2.0);
+    const QString two = Tone(dir.Path() / "two.wav", 3.0);
+    w->openAudioPanelDidEndLayout(platform::kit::kOKButton, {one, two});
+    ASSERT_EQ(SizeOfList(w->ALgetAudioListRef()), 2u);
+    EXPECT_EQ(w->totalTimeInSeconds, 2u + 2 + 3 + 2);
+    const uint64_t added = w->totalTimeInSeconds;
+    w->ALupdateAudioTrackInfo({});
+    EXPECT_EQ(w->totalTimeInSeconds, added) << "the recount agrees";
+}
+
 TEST_F(AudioEditingTest, AacFilesShareOneConversionSheetThatTheFinishClosesWithFreshTotals) {
     auto w = Window();
     const QString a = Q(dir.WriteFile("a.m4a", "x"));

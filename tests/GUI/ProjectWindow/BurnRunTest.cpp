@@ -226,9 +226,9 @@ TEST_F(BurnRunTest, ADataDiscBurnsToTheIsoImageWriterAndReadsBack) {
 
     const QString log = BurnLog();
     EXPECT_TRUE(log.contains(QStringLiteral("BEGIN OF LOG")));
-    EXPECT_TRUE(log.contains(QStringLiteral("\rSuccessful")) ||
+    EXPECT_TRUE(log.contains(QStringLiteral("\nSuccessful")) ||
                 log.contains(QStringLiteral("Successful")));
-    EXPECT_TRUE(log.contains(QLatin1Char('\r')));
+    EXPECT_TRUE(log.contains(QLatin1Char('\n')));
     EXPECT_FALSE(QFile::exists(perBurnLog)) << "the per-burn log is appended and removed";
 }
 

@@ -193,6 +193,25 @@ TEST_F(CDTextEditorTest, ApplyToAllSetsTheDiscAndTheOtherTracksAndTheShownTrackW
     EXPECT_STREQ(Record(*w, 0).cdTextTitle, "");  // Cancel stores nothing
 }
 
+TEST_F(CDTextEditorTest, OkNamesTheFieldsWhoseCharactersWouldBeWrittenAsQuestionMarks) {
+    auto w = Window(3);
+    gui::StoreCDTextField(Disc(*w).performer, QStringLiteral("Bj\u00f6rk"));  // Latin-1: fine
+    Open(*w, 1);
+    Field(*w, "CDTTrackTitleField")->setStringValue(QStringLiteral("Caf\u00e9"));
+    const size_t before = alerts.shown().size();
+    Button(*w, "CDTOKButton")->click();
+    EXPECT_EQ(alerts.shown().size(), before) << "nothing to warn of";
+
+    gui::StoreCDTextField(Record(*w, 2).cdTextComposer, QStringLiteral("\u6771\u4eac"));
+    Open(*w, 1);
+    Field(*w, "CDTTrackTitleField")->setStringValue(QStringLiteral("\u6771\u4eac \u2603"));
+    Button(*w, "CDTOKButton")->click();
+    Until([&] { return alerts.shown().size() == before + 1; }, "the warning");
+    EXPECT_EQ(alerts.shown().back().title, QStringLiteral("CD-Text Characters Title"));
+    EXPECT_EQ(alerts.shown().back().message,
+              QStringLiteral("CD-Text Characters\nTrack 2 title, Track 3 composer"));
+}
+
 TEST_F(CDTextEditorTest, NextOnTheLastTrackStoresNothingAndPreviousOnTheFirstShowsTheDisc) {
     auto w = Window(3);
     Open(*w, 2);

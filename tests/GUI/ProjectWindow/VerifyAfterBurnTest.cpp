@@ -140,7 +140,7 @@ TEST_F(VerifyAfterBurnTest, AQuickVerifyFollowsTheBurnAndItsLineReachesTheBurnLo
     Button("ASOkButton")->click();
     EXPECT_FALSE(Attached("alertSheet"));
     const QString log = BurnLog();
-    EXPECT_TRUE(log.contains(QStringLiteral("Quick Verification Successful!\r\rBurn Result: ")))
+    EXPECT_TRUE(log.contains(QStringLiteral("Quick Verification Successful!\n\nBurn Result: ")))
         << log.toStdString();
 }
 
@@ -158,7 +158,7 @@ TEST_F(VerifyAfterBurnTest, ADetailedVerifyFollowsTheBurnAndOkWaitsForIt) {
     Button("ASOkButton")->click();
     EXPECT_FALSE(Attached("alertSheet"));
     EXPECT_EQ(window->BPRef, 0u);
-    EXPECT_TRUE(BurnLog().contains(QStringLiteral("Detailed Verification Successful!\r\r")));
+    EXPECT_TRUE(BurnLog().contains(QStringLiteral("Detailed Verification Successful!\n\n")));
 }
 
 TEST_F(VerifyAfterBurnTest, CancelThenOkClosesTheSheetOnceTheWorkerEnded) {
@@ -181,7 +181,7 @@ TEST_F(VerifyAfterBurnTest, CancelThenOkClosesTheSheetOnceTheWorkerEnded) {
     Button("ASOkButton")->click();
     EXPECT_FALSE(Attached("alertSheet"));
     Until([] { return platform::kit::liveWorkers() == 0; }, "no worker left");
-    EXPECT_TRUE(BurnLog().contains(QStringLiteral("Verification Cancelled!\r\rBurn Result: ")))
+    EXPECT_TRUE(BurnLog().contains(QStringLiteral("Verification Cancelled!\n\nBurn Result: ")))
         << BurnLog().toStdString();
 }
 

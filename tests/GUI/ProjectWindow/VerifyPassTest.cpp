@@ -170,7 +170,7 @@ TEST_F(VerifyPassTest, QuickVerifyReadsEveryBlockOfTheTrackWithOneShorterLastRea
               window->outlet<QProgressBar>(QStringLiteral("verifyProgress"))->maximum());
     // The result line with its two CRs stands right before the end block.
     const std::string log = Log();
-    EXPECT_NE(log.find("Quick Verification Successful!\r\rBurn Result: "), std::string::npos)
+    EXPECT_NE(log.find("Quick Verification Successful!\n\nBurn Result: "), std::string::npos)
         << log;
     EXPECT_EQ(window->logRef, nullptr);  // the worker closed it
 }
@@ -217,7 +217,7 @@ TEST_F(VerifyPassTest, DetailedVerifyComparesEveryFileWithItsSource) {
     Burn(kDetailed);
     const std::vector<Read> reads = Verify();
     EXPECT_EQ(Message(), QStringLiteral("Verify Passed"));
-    EXPECT_NE(Log().find("Detailed Verification Successful!\r\rBurn Result: "), std::string::npos);
+    EXPECT_NE(Log().find("Detailed Verification Successful!\n\nBurn Result: "), std::string::npos);
     // Each piece read is exactly as long as the file's blocks left, never more than 32.
     const FS_FileLocListEntry& big = EntryTitled("big.bin");
     uint32_t bigBlocks = 0;
@@ -262,7 +262,7 @@ TEST_F(VerifyPassTest, ASourceChangedOrGrownAfterTheBurnFailsTheDetailedVerify) 
         Verify();
         EXPECT_EQ(Message(), QStringLiteral("Verify Failed"));
         EXPECT_EQ(burn.shared->writers[0].verifyResult, 1u);
-        EXPECT_NE(Log().find("Detailed Verification Failed!\r\rBurn Result: "), std::string::npos);
+        EXPECT_NE(Log().find("Detailed Verification Failed!\n\nBurn Result: "), std::string::npos);
     }
 }
 
@@ -409,7 +409,7 @@ TEST_F(VerifyPassTest, CancelStopsTheWorkerAndOkWaitsForItsEnd) {
     EXPECT_EQ(Message(), QStringLiteral("Verify Cancelled"));
     EXPECT_EQ(burn.shared->writers[0].verifyResult, 1u);
     const std::string log = Log();
-    EXPECT_NE(log.find("Verification Cancelled!\r\rBurn Result: "), std::string::npos) << log;
+    EXPECT_NE(log.find("Verification Cancelled!\n\nBurn Result: "), std::string::npos) << log;
 }
 
 }  // namespace verifypasstest
@@ -436,7 +436,7 @@ TEST_F(VerifyPassTest, AVerifyThatCannotReadEndsItsLogAndFails) {
     EXPECT_EQ(Message(), QStringLiteral("Verify Failed"));
     EXPECT_TRUE(Ok()->isEnabled());
     EXPECT_EQ(shared->writers[0].verifyResult, 1u);
-    EXPECT_NE(Log().find("Quick Verification Failed!\r\rBurn Result: "), std::string::npos);
+    EXPECT_NE(Log().find("Quick Verification Failed!\n\nBurn Result: "), std::string::npos);
 }
 
 }  // namespace verifypasstest

@@ -48,6 +48,20 @@ void TestDrive::Load(std::shared_ptr<platform::emulator::Medium> medium) {
     Send(*channel, {0x00});
 }
 
+WritePage AudioSessionAtOncePage() {
+    WritePage page;
+    page.writeType = 2;
+    page.trackMode = 0;
+    page.blockType = 0;
+    page.multiSession = 0;
+    return page;
+}
+
+Answer SendCueSheet(platform::drive::ScsiTransport& transport, const std::vector<uint8_t>& cue) {
+    const auto n = static_cast<uint32_t>(cue.size());
+    return SendData(transport, {0x5D, 0, 0, 0, 0, 0, B(n, 16), B(n, 8), B(n, 0), 0}, cue);
+}
+
 Answer SelectWritePage(platform::drive::ScsiTransport& transport, const WritePage& page,
                        std::optional<uint32_t> packetSize) {
     auto list = Send(transport, {0x5A, 0, 0x05, 0, 0, 0, 0, 0, 60, 0}, 60).data;

@@ -69,10 +69,15 @@ struct WritePage {
     uint16_t audioPause = 150;  // the drive's default
 };
 
+// Session at once of 2352-byte audio blocks, closing the disc.
+WritePage AudioSessionAtOncePage();
+
 // Sets page 05h with MODE SELECT(10), as MODE SENSE returned it with these fields changed.
 // `packetSize`: the fixed packet size field (blocks); unset: as the drive has it.
 Answer SelectWritePage(platform::drive::ScsiTransport& transport, const WritePage& page,
                        std::optional<uint32_t> packetSize = std::nullopt);
+// SEND CUE SHEET of `cue` (8-byte entries).
+Answer SendCueSheet(platform::drive::ScsiTransport& transport, const std::vector<uint8_t>& cue);
 // WRITE(10) of `data` (whole blocks of `blockBytes`) at `lba`.
 Answer Write(platform::drive::ScsiTransport& transport, uint32_t lba,
              const std::vector<uint8_t>& data, uint32_t blockBytes = 2048);

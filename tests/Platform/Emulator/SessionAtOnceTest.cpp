@@ -51,8 +51,7 @@ std::vector<Entry> TwoAudioTracks() {
 }
 
 emulatortest::Answer SendCue(drive::ScsiTransport& ch, const std::vector<uint8_t>& cue) {
-    const auto n = static_cast<uint32_t>(cue.size());
-    return SendData(ch, {0x5D, 0, 0, 0, 0, 0, B(n, 16), B(n, 8), B(n, 0), 0}, cue);
+    return emulatortest::SendCueSheet(ch, cue);
 }
 
 // Title packs for the disc and two tracks, each with its CRC.
@@ -107,12 +106,8 @@ TEST(SessionAtOnce, AudioDiscWithCdTextLeadInAndPregaps) {
     emulatortest::TestDrive drive;
     auto& ch = *drive.channel;
     drive.Load(MakeBlankMedium(BlankKind::CdR));
-    WritePage page;
-    page.writeType = 2;
-    page.trackMode = 0;
-    page.blockType = 0;
-    page.multiSession = 0;
-    ASSERT_TRUE(emulatortest::SelectWritePage(ch, page).Good());
+    ASSERT_TRUE(
+        emulatortest::SelectWritePage(ch, emulatortest::AudioSessionAtOncePage()).Good());
     ASSERT_TRUE(SendCue(ch, CueSheet(TwoAudioTracks())).Good());
     EXPECT_EQ(emulatortest::Write(ch, static_cast<uint32_t>(-150), Pcm(1, 1), 2352).Sense(),
               SenseOf(5, 0x21, 2))

@@ -14,6 +14,7 @@
 #include "Platform/Emulator/EmulatedRecorder.h"
 #include "Platform/Emulator/Export/DiscExport.h"
 #include "Platform/Emulator/Media/MediaFactories.h"
+#include "Platform/Emulator/State/MediumState.h"
 #include "Platform/Emulator/Writing/BlockStore.h"
 #include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
 #include "tests/support/TempDir.h"
@@ -305,6 +306,47 @@ TEST_F(TrackAtOnceTest, RefusesWritesARealDriveRefuses) {
     reader.Load(MakeBlankMedium(BlankKind::CdR));
     EXPECT_EQ(Write(*reader.channel, 0, std::vector<uint8_t>(2048)).Sense(), SenseOf(5, 0x30, 5))
         << "a drive that writes nothing";
+}
+
+// A CD numbers 99 tracks: a 100th is refused, at once or in a cue sheet, and the medium keeps
+// its 99 and saves and loads again.
+TEST_F(TrackAtOnceTest, AHundredthTrackIsRefused) {
+    auto& ch = *drive.channel;
+    drive.Load(MakeBlankMedium(BlankKind::CdR));
+    ASSERT_TRUE(SelectWritePage(ch, WritePage{}).Good());
+    for (int i = 0; i < 99; ++i) {
+        const uint32_t at = TrackInformation(ch, 0xFF).nextWritable;
+        ASSERT_TRUE(Write(ch, at, std::vector<uint8_t>(2048)).Good()) << i;
+        ASSERT_TRUE(Close(ch, 1, static_cast<uint16_t>(i + 1)).Good()) << i;
+    }
+    const uint32_t at = TrackInformation(ch, 0xFF).nextWritable;
+    EXPECT_EQ(Write(ch, at, std::vector<uint8_t>(2048)).Sense(), SenseOf(5, 0x72, 5));
+    EXPECT_EQ(drive.recorder->CurrentMedium()->tracks.size(), 99u);
+    std::string error;
+    const std::string state = (dir.Path() / "cd.state").string();
+    ASSERT_TRUE(SaveMediumState(*drive.recorder->CurrentMedium(), state, &error)) << error;
+    const auto loaded = LoadMediumState(state, &error);
+    ASSERT_NE(loaded, nullptr) << error;
+    EXPECT_EQ(loaded->tracks.size(), 99u);
+
+    // Tracks 1 to `tracks` of 4 s each at once, behind the lead-in; the lead-out after them.
+    const auto sendCue = [](int tracks) {
+        emulatortest::TestDrive session;
+        auto& sao = *session.channel;
+        session.Load(MakeBlankMedium(BlankKind::CdR));
+        EXPECT_TRUE(SelectWritePage(sao, emulatortest::AudioSessionAtOncePage()).Good());
+        std::vector<uint8_t> cue = {0x01, 0, 0, 0x01, 0, 0, 0, 0, 0x01, 1, 0, 0x00, 0, 0, 0, 0};
+        const auto entry = [&cue](uint8_t track, uint8_t form, int seconds) {
+            cue.insert(cue.end(), {0x01, track, 1, form, 0, static_cast<uint8_t>(seconds / 60),
+                                   static_cast<uint8_t>(seconds % 60), 0});
+        };
+        for (int track = 1; track <= tracks; ++track)
+            entry(static_cast<uint8_t>(track), 0x00, 2 + 4 * (track - 1));
+        entry(0xAA, 0x01, 2 + 4 * tracks);
+        return emulatortest::SendCueSheet(sao, cue).Sense();
+    };
+    EXPECT_EQ(sendCue(99), 0u);
+    EXPECT_EQ(sendCue(100), SenseOf(5, 0x26, 0));
 }
 
 // A benchmark's medium keeps only a digest of what was written.

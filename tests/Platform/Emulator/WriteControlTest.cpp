@@ -216,9 +216,107 @@ TEST_F(WriteBuffer, FullBufferMakesTheHostWaitAtTheWriteSpeed) {
     d.recorder->SetWriteSpeedFault(0.5);
     const uint64_t start = clock.NowMs();
     WriteBlocks(ch, 0, 2048);  // 4 MiB through a 2 MiB buffer at half of 52x
-    const double bytesPerMs = 52 * 176 * 0.5;
-    EXPECT_NEAR(static_cast<double>(clock.NowMs() - start), (4.0 - 2.0) * 1048576 / bytesPerMs,
-                5.0);
+    const double sectorsPerMs = 52 * 176 * 0.5 / 2352;  // a data sector takes an audio one's time
+    EXPECT_NEAR(static_cast<double>(clock.NowMs() - start), (2048 - 1024) / sectorsPerMs, 5.0);
+}
+
+// Single-track cue sheets for session-at-once tests: the lead-in (with CD-Text or not), the
+// pre-gap at -150, track 1 at 0 and the lead-out at 300.
+std::vector<uint8_t> OneTrackCue(bool cdText) {
+    const uint8_t leadInForm = cdText ? 0x41 : 0x01;
+    const uint8_t leadInMinute = cdText ? 97 : 0, leadInSecond = cdText ? 27 : 0;
+    return {0x01, 0x00, 0, leadInForm, 0, leadInMinute, leadInSecond, 0,  // lead-in
+            0x01, 1,    0, 0x00,       0, 0,            0,            0,  // pre-gap
+            0x01, 1,    1, 0x00,       0, 0,            2,            0,  // track 1 at 0
+            0x01, 0xAA, 1, 0x01,       0, 0,            6,            0};  // lead-out at 300
+}
+constexpr int32_t kCdTextLeadIn = -11625;  // 97:27:00
+
+void StartSessionAtOnce(drive::ScsiTransport& ch, bool cdText) {
+    ASSERT_TRUE(
+        emulatortest::SelectWritePage(ch, emulatortest::AudioSessionAtOncePage()).Good());
+    ASSERT_TRUE(emulatortest::SendCueSheet(ch, OneTrackCue(cdText)).Good());
+}
+
+// What a refused WRITE must leave as it was.
+struct MediumMark {
+    uint64_t storeEnd = 0;
+    uint64_t digest = 0;
+    size_t tracks = 0;
+    bool operator==(const MediumMark&) const = default;
+};
+MediumMark MarkOf(const Medium& m) {
+    return {m.storeEnd, m.writeDigest ? *m.writeDigest : 0, m.tracks.size()};
+}
+
+TEST_F(WriteBuffer, StarvedWriteRecordsNothingAndEveryLaterOneIsRefused) {
+    struct Case {
+        const char* what;
+        bool sessionAtOnce;
+        uint32_t blockBytes;
+    };
+    for (const Case& c : {Case{"track at once, data", false, 2048},
+                          Case{"session at once, audio", true, 2352}}) {
+        RecorderModel model = CdRecorderModel();
+        model.bufferUnderrunFree = false;
+        emulatortest::TestDrive d(model);
+        auto& ch = *d.channel;
+        d.Load(MakeBlankMedium(BlankKind::CdR));
+        if (c.sessionAtOnce) {
+            StartSessionAtOnce(ch, false);
+            ASSERT_TRUE(emulatortest::WriteInChunks(ch, static_cast<uint32_t>(-150),
+                                                    std::vector<uint8_t>(182 * 2352), 2352)
+                            .Good());
+        } else {
+            ASSERT_TRUE(emulatortest::SelectWritePage(ch, WritePage{}).Good());
+            WriteBlocks(ch, 0, 32);
+        }
+        const MediumMark before = MarkOf(*d.recorder->CurrentMedium());
+        const uint32_t nextBefore = emulatortest::TrackInformation(ch, 0xFF).nextWritable;
+        clock.Advance(10000);  // the host stalls
+        const std::vector<uint8_t> next(kChunk * c.blockBytes, 0x33);
+        EXPECT_EQ(Write(ch, 32, next, c.blockBytes).Sense(), SenseOf(3, 0x0C, 9)) << c.what;
+        EXPECT_TRUE(MarkOf(*d.recorder->CurrentMedium()) == before) << c.what;
+        EXPECT_EQ(emulatortest::TrackInformation(ch, 0xFF).nextWritable, nextBefore) << c.what;
+        EXPECT_EQ(Write(ch, 32, next, c.blockBytes).Sense(), SenseOf(3, 0x0C, 9))
+            << c.what << ": the repeat at the same address";
+        EXPECT_TRUE(MarkOf(*d.recorder->CurrentMedium()) == before) << c.what;
+    }
+}
+
+TEST_F(WriteBuffer, DrainsBlocksAtTheSectorRateWhateverTheirSize) {
+    struct Case {
+        const char* what;
+        uint32_t blockBytes;
+    };
+    constexpr uint32_t kBlocks = 256;
+    for (const Case& c : {Case{"CD-Text lead-in", 96}, Case{"data", 2048}, Case{"audio", 2352}}) {
+        emulatortest::TestDrive d(CdRecorderModel());
+        auto& ch = *d.channel;
+        d.Load(MakeBlankMedium(BlankKind::CdR));
+        uint32_t lba = 0;
+        if (c.blockBytes == 96) {
+            StartSessionAtOnce(ch, true);
+            lba = static_cast<uint32_t>(kCdTextLeadIn);
+        } else {
+            WritePage page;
+            if (c.blockBytes == 2352)
+                page.trackMode = 0, page.blockType = 0;
+            ASSERT_TRUE(emulatortest::SelectWritePage(ch, page).Good());
+        }
+        const uint32_t empty = BufferFree(ch);
+        ASSERT_TRUE(emulatortest::WriteInChunks(
+                        ch, lba, std::vector<uint8_t>(kBlocks * c.blockBytes), c.blockBytes, 1000)
+                        .Good())
+            << c.what;
+        EXPECT_EQ(empty - BufferFree(ch), kBlocks * c.blockBytes) << c.what;
+        // 52x: 52 * 176 kB a second, in sectors of 2352 bytes.
+        const double drainMs = kBlocks * 2352.0 / (52 * 176);
+        clock.Advance(static_cast<uint64_t>(drainMs) - 1);
+        EXPECT_LT(BufferFree(ch), empty) << c.what << ": still recording";
+        clock.Advance(2);
+        EXPECT_EQ(BufferFree(ch), empty) << c.what << ": recorded";
+    }
 }
 
 TEST(WriteFaults, InjectedCloseAndFlushFailuresLeaveTheDiscOpen) {

@@ -99,7 +99,7 @@ TEST(Tracks, PlayingTimesInWholeSecondsAndContentByStandard) {
     uint8_t sector[2048] = {};
     vcd::WriteTracks(sector, {vcd::DiscKind::kSuperVideoCD, false, movies});
     EXPECT_EQ(std::string(reinterpret_cast<char*>(sector), 8), "TRACKSVD");
-    const uint8_t expected[] = {1, 0, 2, 0x59, 0x59, 0x00, 0x99, 0x00, 0x00, 0x78, 0x58, 0};
+    const uint8_t expected[] = {1, 0, 2, 0x59, 0x59, 0x00, 0x99, 0x00, 0x00, 0x1D, 0x0D, 0};
     EXPECT_EQ(std::vector<uint8_t>(sector + 8, sector + 20),
               std::vector<uint8_t>(std::begin(expected), std::end(expected)));
 }

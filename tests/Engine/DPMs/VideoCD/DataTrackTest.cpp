@@ -183,7 +183,7 @@ TEST(DataTrack, SuperVideoCDOfOneMovieWithoutMenus) {
 
     EXPECT_EQ(t.Text(201, 0, 8), "TRACKSVD");
     EXPECT_EQ(t.Submode(201), 0x89);
-    const uint8_t tracks[] = {1, 0, 1, 0x59, 0x59, 0x00, 0x78};
+    const uint8_t tracks[] = {1, 0, 1, 0x59, 0x59, 0x00, 0x1D};
     EXPECT_EQ(std::vector<uint8_t>(t.Data(201) + 8, t.Data(201) + 15),
               std::vector<uint8_t>(std::begin(tracks), std::end(tracks)));
 
