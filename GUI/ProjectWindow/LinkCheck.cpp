@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -49,6 +50,18 @@ bool IsDanglingLink(const char* path) {
     return path != nullptr && ::lstat(path, &info) == 0 && S_ISLNK(info.st_mode);
 }
 
+// A folder that is there and cannot be listed; one that is gone speaks through its items.
+bool CannotBeListed(const char* path) {
+    struct stat info {};
+    if (::stat(path, &info) != 0 || !S_ISDIR(info.st_mode))
+        return false;
+    DIR* dir = ::opendir(path);
+    if (dir == nullptr)
+        return true;
+    ::closedir(dir);
+    return false;
+}
+
 struct WalkContext {
     const LinkCheckProgress* progress;  // null: nothing shown
     std::vector<FS_Node*>* missing;
@@ -57,10 +70,18 @@ struct WalkContext {
 };
 
 void IterateTreeCB(FS_Node* node, int32_t* stop, void* context, uint16_t /*depth*/,
-                   int32_t* /*skip*/) {
+                   int32_t* skip) {
     auto& walk = *static_cast<WalkContext*>(context);
-    if (IsFolderNode(node) != 0 || IsISO9660ImportItem(node) != 0)
+    if (IsISO9660ImportItem(node) != 0)
         return;
+    if (IsFolderNode(node) != 0) {
+        // Listed once: what lies below goes with it.
+        if (sourceProblemOf(node) != SourceProblem::kNone) {
+            walk.missing->push_back(node);
+            *skip = 1;
+        }
+        return;
+    }
     if (walk.progress != nullptr) {
         if (walk.cancel->load()) {
             *stop = 1;
@@ -70,13 +91,25 @@ void IterateTreeCB(FS_Node* node, int32_t* stop, void* context, uint16_t /*depth
         if (walk.examined % 50 == 0)
             (*walk.progress)(walk.examined, GetTitleNode(node));
     }
-    const char* path = GetFullPathNameNode(node);
-    if (ExistsFollowingLinks(path) || IsDanglingLink(path))
-        return;
-    walk.missing->push_back(node);
+    if (sourceProblemOf(node) != SourceProblem::kNone)
+        walk.missing->push_back(node);
 }
 
 }  // namespace
+
+SourceProblem sourceProblemOf(FS_Node* node) {
+    const char* path = GetFullPathNameNode(node);
+    if (IsFolderNode(node) != 0) {
+        // A folder made in the layout has no source to list.
+        if (path == nullptr || *path != '/')
+            return SourceProblem::kNone;
+        return CannotBeListed(path) ? SourceProblem::kUnlistable : SourceProblem::kNone;
+    }
+    struct stat info {};
+    if (path != nullptr && ::stat(path, &info) == 0)
+        return S_ISREG(info.st_mode) ? SourceProblem::kNone : SourceProblem::kNotRegular;
+    return IsDanglingLink(path) ? SourceProblem::kNone : SourceProblem::kMissing;
+}
 
 uint32_t countTreeFiles(FS_Tree* tree) {
     uint32_t folders = 0;
@@ -489,8 +522,19 @@ QVariant BaseLayoutWinCtlr::missingFilesObjectValue(const QString& column, int r
         return {};
     FS_Node* node = missingFilesArray[static_cast<size_t>(row)];
     const char* path = GetFullPathNameNode(node);
-    if (path != nullptr && *path != '\0')
-        return QString::fromUtf8(path);
+    if (path != nullptr && *path != '\0') {
+        // An item that is there but no disc can hold says why it is listed.
+        switch (sourceProblemOf(node)) {
+            case SourceProblem::kNotRegular:
+                return QString::fromUtf8(path) + QStringLiteral(" (") +
+                       GuiString(GuiKey("Not A Regular File")) + u')';
+            case SourceProblem::kUnlistable:
+                return QString::fromUtf8(path) + QStringLiteral(" (") +
+                       GuiString(GuiKey("Folder Not Listed")) + u')';
+            default:
+                return QString::fromUtf8(path);
+        }
+    }
     const char* title = GetTitleNode(node);
     return QString::fromUtf8(title != nullptr ? title : "");
 }
