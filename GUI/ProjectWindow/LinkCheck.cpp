@@ -16,6 +16,7 @@
 #include "Engine/FileTree/FileTreeHandles.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/ProjectWindow/BaseLayoutWinCtlr.h"
+#include "GUI/ProjectWindow/DataOutlineHelpers.h"
 #include "GUI/ProjectWindow/LayoutModels.h"
 #include "GUI/ProjectWindow/LayoutNotifications.h"
 #include "GUI/ProjectWindow/SourceLinks.h"
@@ -471,20 +472,29 @@ void BaseLayoutWinCtlr::missingFilesDelete(QObject* /*sender*/) {
     bool dataChanged = false;
     bool videoChanged = false;
     table->clearSelection();
-    for (int row : rows) {
-        if (row < 0 || row >= static_cast<int>(missingFilesArray.size()))
-            continue;
-        FS_Node* node = missingFilesArray[static_cast<size_t>(row)];
-        missingFilesArray.erase(missingFilesArray.begin() + row);
+    std::vector<FS_Node*> chosen;
+    for (int row : rows)
+        if (row >= 0 && row < static_cast<int>(missingFilesArray.size()))
+            chosen.push_back(missingFilesArray[static_cast<size_t>(row)]);
+    for (FS_Node* node : chosen) {
+        const auto entry = std::find(missingFilesArray.begin(), missingFilesArray.end(), node);
+        if (entry == missingFilesArray.end())
+            continue;  // it went with a folder deleted before it
+        missingFilesArray.erase(entry);
         int16_t index = -1;
+        // Every other holder lets go of the node before it is deleted.
         if (audio != nullptr && (index = IndexOfNodeInList(audio, node)) != -1) {
+            std::erase(audioModel()->getArrayOfCDDBNodes(), node);
             DeleteItemAt(audio, static_cast<uint16_t>(index));
             audioChanged = true;
         } else if (video != nullptr && (index = IndexOfNodeInList(video, node)) != -1) {
             DeleteItemAt(video, static_cast<uint16_t>(index));
             videoChanged = true;
         } else if (tree != nullptr) {
-            // Deleted, not only detached: nothing else holds the node.
+            std::erase_if(missingFilesArray,
+                          [node](FS_Node* other) { return IsDescendant(other, node) != 0; });
+            if (Mp3LayoutModel* mp3 = mp3Model())
+                dataoutline::ForgetEncodedTree(*mp3, node);
             RemoveTreeNode(tree, node, true);
             dataChanged = true;
         }
