@@ -15,9 +15,9 @@ namespace platform::kit {
 class Window;
 class WindowController;
 
-// The largest document file read. A project of 300,000 files with long paths takes about
-// 80 MB (measured by the document tests); the rest is margin.
-inline constexpr qint64 kMaxDocumentBytes = qint64(256) << 20;
+// The largest document file read. A project of 300,000 files under long paths, the largest
+// tree the program handles, takes about 110 MB (LayoutFileSize test); the rest is margin.
+inline constexpr qint64 kMaxDocumentBytes = qint64(512) << 20;
 
 class Document {
   public:
