@@ -322,4 +322,17 @@ FolderReadResult ReadFolderInto(const std::string& path, FS_Tree* tree, FS_Node*
     return Walk(tree, rules).Run(path, parent);
 }
 
+std::vector<std::string> FilesInFolder(const std::string& path, FolderReadRules rules) {
+    std::vector<std::string> files;
+    rules.links = LinkHandling::kFollowInside;
+    rules.fileAdded = [&files](FS_Node* node) {
+        files.emplace_back(GetFullPathNameNode(node));
+        return true;
+    };
+    FS_Node scratch(nullptr, "files", nullptr, false);
+    scratch.SetFolder(true);
+    ReadFolderInto(path, nullptr, &scratch, rules);
+    return files;
+}
+
 }  // namespace engine::filetree

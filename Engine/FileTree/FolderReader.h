@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "Engine/FileTree/FileTreeHandles.h"
 #include "Platform/Files/FileRef.h"
@@ -79,5 +80,10 @@ struct FolderReadResult {
 // folder totals follow; without, straight below `parent`.
 FolderReadResult ReadFolderInto(const std::string& path, FS_Tree* tree, FS_Node* parent,
                                 const FolderReadRules& rules);
+
+// The paths of the files below the folder at `path`, as a track list takes a folder: in the
+// order read (name order, each folder where its name falls), links followed inside the
+// folder. `rules.fileAdded` and `rules.links` are the walk's own.
+std::vector<std::string> FilesInFolder(const std::string& path, FolderReadRules rules);
 
 }  // namespace engine::filetree
