@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "Engine/FileTree/FileTreeHandles.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
@@ -59,8 +60,10 @@ bool CannotBeListed(const char* path) {
     DIR* dir = ::opendir(path);
     if (dir == nullptr)
         return true;
+    errno = 0;
+    const bool listed = ::readdir(dir) != nullptr || errno == 0;
     ::closedir(dir);
-    return false;
+    return !listed;
 }
 
 struct WalkContext {

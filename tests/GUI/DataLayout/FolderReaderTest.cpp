@@ -20,6 +20,7 @@
 #include "Base/Diagnostics.h"
 #include "GUI/DataLayout/FolderReader.h"
 #include "GUI/ProjectWindow/SourceLinks.h"
+#include "tests/support/FailingReads.h"
 #include "tests/support/HostileFolders.h"
 #include "tests/support/TempDir.h"
 
@@ -320,6 +321,30 @@ TEST(FolderReader, AFolderThatCannotBeReadKeepsTheItemsReadAndLogsTheError) {
     EXPECT_EQ(tooDeep.result, ELOOP);
     EXPECT_NE(Child(tooDeep.Root(), "a.txt"), nullptr);
     EXPECT_GT(CountAll(tooDeep.Root()), 1000u);
+}
+
+// A folder whose listing fails (as on a failing disk, also for root) is named by the read,
+// and the checks before a burn name it again.
+TEST(FolderReader, AFolderThatCannotBeListedIsNamedByTheReadAndByTheBurnChecks) {
+    testsupport::TempDir dir;
+    dir.WriteFile("src/a.txt", "x");
+    const std::string src = (dir.Path() / "src").string();
+    const int code = testsupport::ExitCodeInChild([&] {
+        if (!testsupport::FailFolderListings())
+            return 99;
+        Read read;
+        Logged([&] { ReadInto(read, src, ""); });
+        if (read.result != EIO || read.leftOut.size() != 1 || read.leftOut[0].path != src ||
+            read.leftOut[0].what != "the folder's content is left out")
+            return 1;
+        FS_Node* folder = initNode(src.c_str(), "src", nullptr, false);
+        const bool named = gui::sourceProblemOf(folder) == gui::SourceProblem::kUnlistable;
+        termNode(folder);
+        return named ? 0 : 2;
+    });
+    if (code == 99)
+        GTEST_SKIP() << "the listing filter cannot be installed here";
+    EXPECT_EQ(code, 0);
 }
 
 TEST(FolderReader, AFolderWithoutReadRightKeepsItsSiblingsAndEndsTheRead) {
