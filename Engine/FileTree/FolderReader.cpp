@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 #include <unordered_set>
 #include <vector>
 
@@ -83,6 +84,11 @@ bool Inside(const std::string& path, const std::string& root) {
     return path == root || (path.starts_with(root) && (root == "/" || path[root.size()] == '/'));
 }
 
+// strerror's text without its shared buffer: walks may run on several threads at once.
+std::string ErrorText(int error) {
+    return std::system_category().message(error);
+}
+
 bool IsFileOrFolder(const struct statx& st) {
     return S_ISREG(st.stx_mode) || S_ISDIR(st.stx_mode);
 }
@@ -100,7 +106,8 @@ class Walk {
             platform::files::CatalogFromStatx(st, info);
             ReadFolder(path, parent, IdOf(info));
         } else {
-            LeaveOut(path, std::strerror(errno), kContentLeftOut, errno);
+            const int error = errno;
+            LeaveOut(path, ErrorText(error), kContentLeftOut, error);
         }
         return result_;
     }
@@ -127,7 +134,7 @@ class Walk {
         }
         const Listing listing = ListFolder(path);
         if (listing.error != 0)
-            LeaveOut(path, std::strerror(listing.error),
+            LeaveOut(path, ErrorText(listing.error),
                      listing.entries.empty() ? kContentLeftOut
                                              : "the folder's content is left out in part",
                      listing.error);
@@ -160,7 +167,7 @@ class Walk {
     // standing for itself.
     const struct statx* Facts(const std::string& path, const Entry& entry, struct statx& target) {
         if (entry.error != 0) {
-            LeaveOut(path, std::strerror(entry.error), kLeftOut);
+            LeaveOut(path, ErrorText(entry.error), kLeftOut);
             return nullptr;
         }
         if (!S_ISLNK(entry.st.stx_mode)) {
@@ -172,7 +179,7 @@ class Walk {
         if (rules_.links == LinkHandling::kKeepAsItem)
             return &entry.st;  // its text is what a disc holds, whatever it points at
         if (::statx(AT_FDCWD, path.c_str(), AT_NO_AUTOMOUNT, kStatMask, &target) != 0) {
-            LeaveOut(path, std::strerror(errno), kLeftOut);
+            LeaveOut(path, ErrorText(errno), kLeftOut);
             return nullptr;
         }
         if (!IsFileOrFolder(target)) {
@@ -198,7 +205,7 @@ class Walk {
             folder.ends_with('/') ? folder + entry.name : folder + "/" + entry.name;
         if (path.size() >= PATH_MAX) {
             // Sources are read by path when the image is streamed.
-            LeaveOut(path, std::strerror(ENAMETOOLONG), kLeftOut);
+            LeaveOut(path, ErrorText(ENAMETOOLONG), kLeftOut);
             return;
         }
         struct statx target {};
