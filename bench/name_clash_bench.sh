@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times names that all shorten to one: N files whose UDF names pass 127 units and N whose HFS
 # names pass 31 characters, each set sharing its first characters, imaged by imagetool
-# (release) into /dev/null, and the same folders by genisoimage (-udf, -hfs) beside it.
+# (release) into an image file, and the same folders by genisoimage (-udf, -hfs) into another
+# beside it.
 #
 #   bench/name_clash_bench.sh [COUNT...]     (default: 3000 6000 12000)
 set -euo pipefail
@@ -29,10 +30,10 @@ printf "%-6s %8s %12s %16s\n" form names ours_s genisoimage_s
 for n in "${counts[@]}"; do
     make_clashing "$work/udf$n" "$n" "$long_udf"
     make_clashing "$work/hfs$n" "$n" "$long_hfs"
-    read -r ours _ < <(measure "$imagetool" image --format 16 "$work/udf$n" /dev/null)
-    read -r peer _ < <(measure genisoimage -quiet -udf -o /dev/null "$work/udf$n")
+    read -r ours _ < <(measure "$imagetool" image --format 16 "$work/udf$n" "$work/ours.img")
+    read -r peer _ < <(measure genisoimage -quiet -udf -o "$work/peer.img" "$work/udf$n")
     printf "%-6s %8d %12s %16s\n" udf "$n" "$ours" "$peer"
-    read -r ours _ < <(measure "$imagetool" image --format 1 "$work/hfs$n" /dev/null)
-    read -r peer _ < <(measure genisoimage -quiet -hfs -o /dev/null "$work/hfs$n")
+    read -r ours _ < <(measure "$imagetool" image --format 1 "$work/hfs$n" "$work/ours.img")
+    read -r peer _ < <(measure genisoimage -quiet -hfs -o "$work/peer.img" "$work/hfs$n")
     printf "%-6s %8d %12s %16s\n" hfs "$n" "$ours" "$peer"
 done

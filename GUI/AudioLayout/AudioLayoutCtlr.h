@@ -6,7 +6,6 @@
 // It shows no alerts: every change and refusal goes out as a notification with its table as
 // object. The workers (copy of CD tracks, AAC conversion, CDDB titles) are AudioTrackWorkers.
 
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -120,7 +119,8 @@ class AudioLayoutCtlr : public AudioListModel, public platform::kit::TableDelega
     bool DropFiles(const QStringList& paths, int row);
     // The folder walk: one level, then its folders; `walked` holds the folders entered.
     enum class WalkEnd { Done, Limit, NoSpace };
-    WalkEnd Walk(const QString& folder, int row, QSet<QString>& walked);
+    // The folder's files through the program's folder reader, in its order.
+    WalkEnd Walk(const QString& folder, int row);
     // Adding one file; false when the drop must end (no temporary space).
     bool AddOneFile(const QString& path, int row, std::vector<CDTrackCopyJob>& jobs);
     // The steps a file of a drop and of a folder walk share, from the conversion on.

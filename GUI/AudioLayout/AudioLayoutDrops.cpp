@@ -1,12 +1,12 @@
 // Drags out of and drops into the audio track table: rows moved inside it, rows copied from
 // another audio table, and files and folders from outside; the folder walk.
 
-#include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSet>
 
 #include <algorithm>
 
+#include "Engine/FileTree/FolderReader.h"
 #include "GUI/AudioLayout/AudioLayoutCtlr.h"
 #include "GUI/ProjectWindow/AudioTrackRecords.h"
 #include "GUI/ProjectWindow/LayoutNotifications.h"
@@ -49,18 +49,6 @@ FS_Node* NodeOfHandle(const QVariant& item) {
 
 FS_Node* NewTrackNode(const QString& path, const QString& title) {
     return initNode(path.toUtf8().constData(), title.toUtf8().constData(), nullptr, false);
-}
-
-QStringList FolderEntries(const QString& folder) {
-    QDir dir(folder);
-    const QStringList names =
-        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                      QDir::Name);
-    QStringList paths;
-    for (const QString& name : names)
-        paths << (folder == QStringLiteral("/") ? QStringLiteral("/") + name
-                                                 : folder + QLatin1Char('/') + name);
-    return paths;
 }
 
 }  // namespace
@@ -227,8 +215,7 @@ bool AudioLayoutCtlr::DropFiles(const QStringList& paths, int row) {
             return false;
         }
         if (isFolder(path)) {
-            QSet<QString> walked;
-            if (Walk(path, row, walked) != WalkEnd::Done) {
+            if (Walk(path, row) != WalkEnd::Done) {
                 HandOverJobs(jobs);
                 return false;
             }
@@ -337,34 +324,20 @@ bool AudioLayoutCtlr::AddCandidateFile(const QString& path, int row, bool append
 // ---- folder walk ----
 
 void AudioLayoutCtlr::recursiveAddNodeChildrenRow(const QString& folder, int row) {
-    QSet<QString> walked;
-    Walk(folder, row, walked);
+    Walk(folder, row);
 }
 
-AudioLayoutCtlr::WalkEnd AudioLayoutCtlr::Walk(const QString& folder, int row,
-                                              QSet<QString>& walked) {
-    // A link back to a folder being walked would never end.
-    const QString canonical = QFileInfo(folder).canonicalFilePath();
-    if (canonical.isEmpty() || walked.contains(canonical))
-        return WalkEnd::Done;
-    walked.insert(canonical);
+AudioLayoutCtlr::WalkEnd AudioLayoutCtlr::Walk(const QString& folder, int row) {
     std::vector<CDTrackCopyJob> jobs;
-    for (const QString& entry : FolderEntries(folder)) {
+    for (const std::string& native : engine::filetree::FilesInFolder(
+             QFile::encodeName(folder).toStdString(), engine::filetree::FolderReadRules{})) {
         if (AtTrackLimit()) {
             PostTooManyTracks();
             HandOverJobs(jobs);
             return WalkEnd::Limit;
         }
-        const bool candidate = !IsRefusedM4P(entry) && FilterTakes(entry);
-        if (isFolder(entry)) {
-            const WalkEnd end = Walk(entry, row, walked);
-            if (end != WalkEnd::Done) {
-                HandOverJobs(jobs);
-                return end;
-            }
-            continue;
-        }
-        if (candidate && !AddCandidateFile(entry, row, true, jobs))
+        const QString entry = QFile::decodeName(native.c_str());
+        if (!IsRefusedM4P(entry) && FilterTakes(entry) && !AddCandidateFile(entry, row, true, jobs))
             return WalkEnd::NoSpace;
     }
     HandOverJobs(jobs);

@@ -92,7 +92,7 @@ bool DataLayoutCtlr::myPathMakeFSRefRetFSRef(const QString& path, FSRef* ref) {
     return datalayout::makeFSRefNoFollow(QFile::encodeName(path).toStdString(), ref);
 }
 
-datalayout::FolderReadRules DataLayoutCtlr::ReadRules(std::vector<std::string>* leftOut) const {
+datalayout::FolderReadRules DataLayoutCtlr::ReadRules(datalayout::LeftOutList* leftOut) const {
     datalayout::FolderReadRules rules;
     rules.passesFilter = [this](const std::string& name) {
         return const_cast<DataLayoutCtlr*>(this)->filterTest(QFile::decodeName(name.c_str()));
@@ -107,7 +107,9 @@ int DataLayoutCtlr::CCIterateFolder(const FSRef& folder, FS_Node* parent) {
 }
 
 void DataLayoutCtlr::CCIterateFolderParentNode(const FSRef& folder, FS_Node* parent) {
-    CCIterateFolder(folder, parent);
+    datalayout::LeftOutList leftOut;
+    datalayout::CCIterateFolder(folder, parent, ReadRules(&leftOut));
+    ReportLeftOut(leftOut);
 }
 
 void DataLayoutCtlr::recursiveAddNodeChildrenWithoutImportUseParent(FS_Node* source,

@@ -64,12 +64,12 @@ class DataLayoutCtlr : public OutlineLayoutCtlr<DataTreeModel> {
     void NameCellShown(platform::kit::Cell& cell, FS_Node* node) override;
     virtual bool takesSessions() const { return true; }
     virtual bool postsFilesDropped() const { return true; }
-    virtual datalayout::FolderReadRules ReadRules(std::vector<std::string>* leftOut) const;
+    virtual datalayout::FolderReadRules ReadRules(datalayout::LeftOutList* leftOut) const;
     virtual void DropOnePath(const QString& path, bool single, FS_Node* target,
-                             std::vector<std::string>& leftOut);
+                             datalayout::LeftOutList& leftOut);
     // F7: an empty layout takes a dropped plain folder as the disc itself (when the user
     // wants it); false when it did not.
-    bool TakeFolderAsDisc(const FSRef& ref, const QString& name, std::vector<std::string>& leftOut);
+    bool TakeFolderAsDisc(const FSRef& ref, const QString& name, datalayout::LeftOutList& leftOut);
 
     void MarkTemporary(FS_Node* node) const;
 
@@ -80,14 +80,14 @@ class DataLayoutCtlr : public OutlineLayoutCtlr<DataTreeModel> {
     void DropFiles(const QStringList& paths, FS_Node* target);
     FS_Node* RootChildTitled(const QString& title) const;
     void ReplaceDVDVideoFolder(const QString& path, const QString& name,
-                               std::vector<std::string>& leftOut);
+                               datalayout::LeftOutList& leftOut);
     void ReplaceRootFolder(const QString& path, const QString& name,
-                           std::vector<std::string>& leftOut);
+                           datalayout::LeftOutList& leftOut);
     void AddDroppedNode(FS_Node* node, const QString& path, bool isFolder, bool isPackage,
-                        FS_Node* parent, std::vector<std::string>& leftOut);
-    int16_t AddOrMerge(FS_Node* node, FS_Node* parent, std::vector<std::string>& leftOut,
+                        FS_Node* parent, datalayout::LeftOutList& leftOut);
+    int16_t AddOrMerge(FS_Node* node, FS_Node* parent, datalayout::LeftOutList& leftOut,
                        bool merging);
-    void ReportLeftOut(const std::vector<std::string>& leftOut);
+    void ReportLeftOut(const datalayout::LeftOutList& leftOut);
 
     std::vector<FS_Node*> droppedNodes_;  // the items the running drop added
     bool isDiscSpanningOn_ = false;

@@ -196,7 +196,7 @@ void DataLayoutCtlr::ImportSessions(deviceRef drive, const QList<int>& rows) {
 // ---- files and folders from outside ----
 
 void DataLayoutCtlr::DropFiles(const QStringList& paths, FS_Node* target) {
-    std::vector<std::string> leftOut;
+    datalayout::LeftOutList leftOut;
     droppedNodes_.clear();
     for (const QString& path : paths)
         DropOnePath(QDir::cleanPath(path), paths.size() == 1, target, leftOut);
@@ -210,7 +210,7 @@ void DataLayoutCtlr::DropFiles(const QStringList& paths, FS_Node* target) {
 }
 
 void DataLayoutCtlr::DropOnePath(const QString& path, bool single, FS_Node* target,
-                                 std::vector<std::string>& leftOut) {
+                                 datalayout::LeftOutList& leftOut) {
     const QString name = datalayout::droppedItemName(path);  // F1
     const bool folder = isFolder(path);                      // F3
     if (!folder && !filterTest(name))
@@ -232,7 +232,7 @@ void DataLayoutCtlr::DropOnePath(const QString& path, bool single, FS_Node* targ
 }
 
 bool DataLayoutCtlr::TakeFolderAsDisc(const FSRef& ref, const QString& name,
-                                      std::vector<std::string>& leftOut) {
+                                      datalayout::LeftOutList& leftOut) {
     if (NumNodes(treeData_) != 0 ||
         !platform::kit::UserDefaults::standard().boolForKey(PYQFolderReplaceCDKey))
         return false;
@@ -252,7 +252,7 @@ bool DataLayoutCtlr::TakeFolderAsDisc(const FSRef& ref, const QString& name,
 }
 
 void DataLayoutCtlr::AddDroppedNode(FS_Node* node, const QString& path, bool folder, bool package,
-                                    FS_Node* parent, std::vector<std::string>& leftOut) {
+                                    FS_Node* parent, datalayout::LeftOutList& leftOut) {
     if (IsValid(node) == 0) {  // F9
         termNode(node);
         return;
@@ -277,7 +277,7 @@ void DataLayoutCtlr::AddDroppedNode(FS_Node* node, const QString& path, bool fol
 // `node` went into the tree; otherwise the caller deletes it, and an item that found no
 // place is named in `leftOut`.
 int16_t DataLayoutCtlr::AddOrMerge(FS_Node* node, FS_Node* parent,
-                                   std::vector<std::string>& leftOut, bool merging) {
+                                   datalayout::LeftOutList& leftOut, bool merging) {
     const int16_t rc = AddTreeNode(treeData_, node, parent);
     if (rc == 0) {
         MarkTemporary(node);
@@ -292,7 +292,7 @@ int16_t DataLayoutCtlr::AddOrMerge(FS_Node* node, FS_Node* parent,
                                          droppedNodes_.end();
     if (twin == nullptr || !sameDrop || IsFolderNode(twin) == 0 || IsFolderNode(node) == 0) {
         if (rc == engine_error::kTitleExists)
-            leftOut.push_back(GetFullPathNameNode(node));
+            leftOut.push_back({GetFullPathNameNode(node), {}, {}, true});
         return rc;
     }
     while (GetNumberOfChildren(node) != 0) {
@@ -304,15 +304,24 @@ int16_t DataLayoutCtlr::AddOrMerge(FS_Node* node, FS_Node* parent,
     return rc;
 }
 
-void DataLayoutCtlr::ReportLeftOut(const std::vector<std::string>& leftOut) {
+void DataLayoutCtlr::ReportLeftOut(const datalayout::LeftOutList& leftOut) {
     if (leftOut.empty())
         return;
-    QStringList names;
-    for (const std::string& path : leftOut)
-        names << QFile::decodeName(path.c_str());
+    // Name clashes alone keep their own words; anything else names why it was left out.
+    const bool clashesOnly = std::all_of(leftOut.begin(), leftOut.end(),
+                                         [](const auto& item) { return item.caseTwin; });
+    QStringList lines;
+    for (const auto& item : leftOut) {
+        QString line = QFile::decodeName(item.path.c_str());
+        if (!clashesOnly && !item.why.empty())
+            line += QStringLiteral(": ") + QString::fromStdString(item.why);
+        lines << line;
+    }
     platform::kit::beep();
     Ask(view_, GuiString(GuiKey("Name Clash Title")),
-        GuiString(GuiKey("Name Clash Message")) + u'\n' + names.join(u'\n'), {}, [](int) {});
+        GuiString(clashesOnly ? GuiKey("Name Clash Message") : GuiKey("Items Left Out Message")) +
+            u'\n' + lines.join(u'\n'),
+        {}, [](int) {});
 }
 
 FS_Node* DataLayoutCtlr::RootChildTitled(const QString& title) const {
@@ -328,7 +337,7 @@ FS_Node* DataLayoutCtlr::RootChildTitled(const QString& title) const {
 }
 
 void DataLayoutCtlr::ReplaceRootFolder(const QString& path, const QString& name,
-                                       std::vector<std::string>& leftOut) {
+                                       datalayout::LeftOutList& leftOut) {
     FS_Node* old = RootChildTitled(name);
     if (old == nullptr)
         return;
@@ -344,7 +353,7 @@ void DataLayoutCtlr::ReplaceRootFolder(const QString& path, const QString& name,
 
 // F5, F6: a DVD-Video disc's root folder is replaced, after asking when it holds anything.
 void DataLayoutCtlr::ReplaceDVDVideoFolder(const QString& path, const QString& name,
-                                           std::vector<std::string>& leftOut) {
+                                           datalayout::LeftOutList& leftOut) {
     FS_Node* old = RootChildTitled(name);
     if (old == nullptr)
         return;
@@ -358,7 +367,7 @@ void DataLayoutCtlr::ReplaceDVDVideoFolder(const QString& path, const QString& n
     auto onEnd = [this, path, name, life = std::weak_ptr<int>(life_)](int answer) {
         if (life.expired() || answer != platform::kit::kAlertFirstButtonReturn)
             return;
-        std::vector<std::string> missed;
+        datalayout::LeftOutList missed;
         ReplaceRootFolder(path, name, missed);
         TreeInfo(treeData_, nullptr, nullptr, nullptr, nullptr, true);
         ReloadClearingSelection();

@@ -20,7 +20,7 @@ const QString& PictureLayoutCtlr::layoutDragType() const {
     return datalayout::kPictureLayoutOutlineViewPboardType;
 }
 
-datalayout::FolderReadRules PictureLayoutCtlr::ReadRules(std::vector<std::string>* leftOut) const {
+datalayout::FolderReadRules PictureLayoutCtlr::ReadRules(datalayout::LeftOutList* leftOut) const {
     datalayout::FolderReadRules rules = DataLayoutCtlr::ReadRules(leftOut);
     rules.markTemporary = false;
     rules.leavesOutPackages = true;
@@ -74,7 +74,7 @@ unsigned PictureLayoutCtlr::outlineViewValidateDropProposedItemProposedChildInde
 }
 
 void PictureLayoutCtlr::DropOnePath(const QString& path, bool single, FS_Node* target,
-                                    std::vector<std::string>& leftOut) {
+                                    datalayout::LeftOutList& leftOut) {
     const QString name = datalayout::droppedItemName(path);  // F1
     const bool folder = isFolder(path);
     if (!folder && !filterTest(name))

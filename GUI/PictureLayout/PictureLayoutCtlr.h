@@ -18,9 +18,9 @@ class PictureLayoutCtlr : public DataLayoutCtlr {
     const QString& layoutDragType() const override;
     bool takesSessions() const override { return false; }
     bool postsFilesDropped() const override { return false; }
-    datalayout::FolderReadRules ReadRules(std::vector<std::string>* leftOut) const override;
+    datalayout::FolderReadRules ReadRules(datalayout::LeftOutList* leftOut) const override;
     void DropOnePath(const QString& path, bool single, FS_Node* target,
-                     std::vector<std::string>& leftOut) override;
+                     datalayout::LeftOutList& leftOut) override;
 
   private:
     // P4: a path of a file drag that would enter: no package, a folder or a name the filter

@@ -17,6 +17,9 @@ class LayoutFileIO {
     // top level is one.
     explicit LayoutFileIO(const QByteArray& data);
 
+    // Whether the data read was a property list whose top level is a dictionary.
+    bool hasDictionary() const { return m_dict.has_value(); }
+
     // Nothing when there is no dictionary or it holds what a property list cannot carry.
     std::optional<QByteArray> XMLData() const;
 

@@ -96,7 +96,8 @@ void Post(const QString& name, const void* object) {
 // ---- adding and removing ----
 
 void BaseLayoutWinCtlr::ALaddAudioTrack(QObject* /*sender*/) {
-    if (audioModel() == nullptr)
+    // The burn's workers read the track list from its checks on.
+    if (audioModel() == nullptr || layoutsLockedForBurn())
         return;
     ALaddPanel = std::make_unique<platform::kit::OpenPanel>();
     ALaddPanel->setCanChooseFiles(true);
@@ -115,6 +116,8 @@ void BaseLayoutWinCtlr::openAudioPanelDidEndLayout(int returnCode, const QString
     auto* table = outlet<TableView>(QStringLiteral("audioLayoutView"));
     if (model == nullptr || table == nullptr)
         return;
+    if (layoutsLockedForBurn())
+        return;  // the panel was up when the burn began
     const void* audioTable = table;
     std::vector<FS_Node*>& cddbNodes = model->getArrayOfCDDBNodes();
     std::vector<CDTrackCopyJob> jobs;

@@ -104,6 +104,9 @@ bool BaseLayoutWinCtlr::BSburnDisc(QObject* /*sender*/) {
     };
     if (statusOf(dstDriveRef) != kDriveReady)
         return refuse(GuiKey("Drive Busy"), GuiKey("Device In Use"));
+    // A session being listed or imported reads the disc and changes the tree the burn reads.
+    if (sessionWorkRunning())
+        return refuse(GuiKey("Drive Busy"), GuiKey("Session Work Running"));
     if (currentLayoutType == kLayoutDeviceCopy) {
         if (srcDriveRef != kImageFileDeviceRef && statusOf(srcDriveRef) != kDriveReady)
             return refuse(GuiKey("Drive Busy"), GuiKey("Source Device In Use"));

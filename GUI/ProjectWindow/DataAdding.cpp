@@ -45,39 +45,6 @@ QStringList DataPanelTypes(const QString& filter) {
     return {QString(), filter, filter.left(3), filter.toLower(), filter.left(3).toLower()};
 }
 
-// Takes `node` out of the encode queue, deleting its output when it lies inside the
-// temporary folders, and out of the play list.
-void ForgetEncodedNode(Mp3LayoutModel& model, FS_Node* node) {
-    if (IsFolderNode(node) != 0)
-        return;
-    auto& outputs = model.encodeNodeDict();
-    if (auto it = outputs.find(node); it != outputs.end()) {
-        // Only our own temporary files: a crafted path elsewhere is left alone.
-        if (!it->second.isEmpty() && tmpFolderMgr != nullptr &&
-            tmpFolderMgr->isInsideTempFolder(it->second))
-            QFile::remove(it->second);
-        std::erase(model.nodesToEncodeArray(), node);
-        outputs.erase(it);
-    }
-    if (model.listRef() != nullptr)
-        FSL_DeleteNode(model.listRef(), node);
-}
-
-void IterateNodeCB(FS_Node* node, int32_t* /*stop*/, void* context, uint16_t /*depth*/,
-                   int32_t* /*skipChildren*/) {
-    ForgetEncodedNode(*static_cast<Mp3LayoutModel*>(context), node);
-}
-
-// The node and everything below it leave the encode queue and the play list.
-void ForgetEncodedTree(Mp3LayoutModel& model, FS_Node* node) {
-    if (IsFolderNode(node) != 0) {
-        uint16_t depth = 0;
-        WalkAllNodeChildren(node, IterateNodeCB, &model, &depth);
-    } else {
-        ForgetEncodedNode(model, node);
-    }
-}
-
 // The nodes of the selected rows, highest row first; the selection is cleared.
 std::vector<FS_Node*> TakeSelectedNodes(OutlineView& outline) {
     std::vector<FS_Node*> nodes;
@@ -363,4 +330,42 @@ void BaseLayoutWinCtlr::RemoveSelectedDataItems(bool mp3) {
     DLrefreshData();
 }
 
+namespace dataoutline {
+namespace {
+
+// Takes `node` out of the encode queue, deleting its output when it lies inside the
+// temporary folders, and out of the play list.
+void ForgetEncodedNode(Mp3LayoutModel& model, FS_Node* node) {
+    if (IsFolderNode(node) != 0)
+        return;
+    auto& outputs = model.encodeNodeDict();
+    if (auto it = outputs.find(node); it != outputs.end()) {
+        // Only our own temporary files: a crafted path elsewhere is left alone.
+        if (!it->second.isEmpty() && tmpFolderMgr != nullptr &&
+            tmpFolderMgr->isInsideTempFolder(it->second))
+            QFile::remove(it->second);
+        std::erase(model.nodesToEncodeArray(), node);
+        outputs.erase(it);
+    }
+    if (model.listRef() != nullptr)
+        FSL_DeleteNode(model.listRef(), node);
+}
+
+void IterateNodeCB(FS_Node* node, int32_t* /*stop*/, void* context, uint16_t /*depth*/,
+                   int32_t* /*skipChildren*/) {
+    ForgetEncodedNode(*static_cast<Mp3LayoutModel*>(context), node);
+}
+
+}  // namespace
+
+void ForgetEncodedTree(Mp3LayoutModel& model, FS_Node* node) {
+    if (IsFolderNode(node) != 0) {
+        uint16_t depth = 0;
+        WalkAllNodeChildren(node, IterateNodeCB, &model, &depth);
+    } else {
+        ForgetEncodedNode(model, node);
+    }
+}
+
+}  // namespace dataoutline
 }  // namespace gui

@@ -14,6 +14,7 @@
 namespace gui {
 
 class BaseLayoutWinCtlr;
+class Mp3LayoutModel;
 
 namespace dataoutline {
 
@@ -33,6 +34,9 @@ void ExpandRootAndReload(platform::kit::OutlineView& outline);
 // missing).
 void SetField(BaseLayoutWinCtlr& window, const char* outlet, const QString& text);
 void SetEnabled(BaseLayoutWinCtlr& window, const char* outlet, bool enabled);
+// The node and everything below it leave the MP3 encode queue and the play list, which
+// hold them besides the tree (DataAdding.cpp).
+void ForgetEncodedTree(Mp3LayoutModel& model, FS_Node* node);
 // Makes the window answer for the filter list's table (DataFilterList.cpp).
 void InstallDataFilterTable(BaseLayoutWinCtlr& owner, platform::kit::TableView& table);
 // Lets the outline's second-click edit trigger through only for the one selected row the

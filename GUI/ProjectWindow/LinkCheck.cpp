@@ -8,13 +8,16 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "Engine/FileTree/FileTreeHandles.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/ProjectWindow/BaseLayoutWinCtlr.h"
+#include "GUI/ProjectWindow/DataOutlineHelpers.h"
 #include "GUI/ProjectWindow/LayoutModels.h"
 #include "GUI/ProjectWindow/LayoutNotifications.h"
 #include "GUI/ProjectWindow/SourceLinks.h"
@@ -49,6 +52,20 @@ bool IsDanglingLink(const char* path) {
     return path != nullptr && ::lstat(path, &info) == 0 && S_ISLNK(info.st_mode);
 }
 
+// A folder that is there and cannot be listed; one that is gone speaks through its items.
+bool CannotBeListed(const char* path) {
+    struct stat info {};
+    if (::stat(path, &info) != 0 || !S_ISDIR(info.st_mode))
+        return false;
+    DIR* dir = ::opendir(path);
+    if (dir == nullptr)
+        return true;
+    errno = 0;
+    const bool listed = ::readdir(dir) != nullptr || errno == 0;
+    ::closedir(dir);
+    return !listed;
+}
+
 struct WalkContext {
     const LinkCheckProgress* progress;  // null: nothing shown
     std::vector<FS_Node*>* missing;
@@ -57,10 +74,18 @@ struct WalkContext {
 };
 
 void IterateTreeCB(FS_Node* node, int32_t* stop, void* context, uint16_t /*depth*/,
-                   int32_t* /*skip*/) {
+                   int32_t* skip) {
     auto& walk = *static_cast<WalkContext*>(context);
-    if (IsFolderNode(node) != 0 || IsISO9660ImportItem(node) != 0)
+    if (IsISO9660ImportItem(node) != 0)
         return;
+    if (IsFolderNode(node) != 0) {
+        // Listed once: what lies below goes with it.
+        if (sourceProblemOf(node) != SourceProblem::kNone) {
+            walk.missing->push_back(node);
+            *skip = 1;
+        }
+        return;
+    }
     if (walk.progress != nullptr) {
         if (walk.cancel->load()) {
             *stop = 1;
@@ -70,13 +95,25 @@ void IterateTreeCB(FS_Node* node, int32_t* stop, void* context, uint16_t /*depth
         if (walk.examined % 50 == 0)
             (*walk.progress)(walk.examined, GetTitleNode(node));
     }
-    const char* path = GetFullPathNameNode(node);
-    if (ExistsFollowingLinks(path) || IsDanglingLink(path))
-        return;
-    walk.missing->push_back(node);
+    if (sourceProblemOf(node) != SourceProblem::kNone)
+        walk.missing->push_back(node);
 }
 
 }  // namespace
+
+SourceProblem sourceProblemOf(FS_Node* node) {
+    const char* path = GetFullPathNameNode(node);
+    if (IsFolderNode(node) != 0) {
+        // A folder made in the layout has no source to list.
+        if (path == nullptr || *path != '/')
+            return SourceProblem::kNone;
+        return CannotBeListed(path) ? SourceProblem::kUnlistable : SourceProblem::kNone;
+    }
+    struct stat info {};
+    if (path != nullptr && ::stat(path, &info) == 0)
+        return S_ISREG(info.st_mode) ? SourceProblem::kNone : SourceProblem::kNotRegular;
+    return IsDanglingLink(path) ? SourceProblem::kNone : SourceProblem::kMissing;
+}
 
 uint32_t countTreeFiles(FS_Tree* tree) {
     uint32_t folders = 0;
@@ -438,20 +475,29 @@ void BaseLayoutWinCtlr::missingFilesDelete(QObject* /*sender*/) {
     bool dataChanged = false;
     bool videoChanged = false;
     table->clearSelection();
-    for (int row : rows) {
-        if (row < 0 || row >= static_cast<int>(missingFilesArray.size()))
-            continue;
-        FS_Node* node = missingFilesArray[static_cast<size_t>(row)];
-        missingFilesArray.erase(missingFilesArray.begin() + row);
+    std::vector<FS_Node*> chosen;
+    for (int row : rows)
+        if (row >= 0 && row < static_cast<int>(missingFilesArray.size()))
+            chosen.push_back(missingFilesArray[static_cast<size_t>(row)]);
+    for (FS_Node* node : chosen) {
+        const auto entry = std::find(missingFilesArray.begin(), missingFilesArray.end(), node);
+        if (entry == missingFilesArray.end())
+            continue;  // it went with a folder deleted before it
+        missingFilesArray.erase(entry);
         int16_t index = -1;
+        // Every other holder lets go of the node before it is deleted.
         if (audio != nullptr && (index = IndexOfNodeInList(audio, node)) != -1) {
+            std::erase(audioModel()->getArrayOfCDDBNodes(), node);
             DeleteItemAt(audio, static_cast<uint16_t>(index));
             audioChanged = true;
         } else if (video != nullptr && (index = IndexOfNodeInList(video, node)) != -1) {
             DeleteItemAt(video, static_cast<uint16_t>(index));
             videoChanged = true;
         } else if (tree != nullptr) {
-            // Deleted, not only detached: nothing else holds the node.
+            std::erase_if(missingFilesArray,
+                          [node](FS_Node* other) { return IsDescendant(other, node) != 0; });
+            if (Mp3LayoutModel* mp3 = mp3Model())
+                dataoutline::ForgetEncodedTree(*mp3, node);
             RemoveTreeNode(tree, node, true);
             dataChanged = true;
         }
@@ -489,8 +535,19 @@ QVariant BaseLayoutWinCtlr::missingFilesObjectValue(const QString& column, int r
         return {};
     FS_Node* node = missingFilesArray[static_cast<size_t>(row)];
     const char* path = GetFullPathNameNode(node);
-    if (path != nullptr && *path != '\0')
-        return QString::fromUtf8(path);
+    if (path != nullptr && *path != '\0') {
+        // An item that is there but no disc can hold says why it is listed.
+        switch (sourceProblemOf(node)) {
+            case SourceProblem::kNotRegular:
+                return QString::fromUtf8(path) + QStringLiteral(" (") +
+                       GuiString(GuiKey("Not A Regular File")) + u')';
+            case SourceProblem::kUnlistable:
+                return QString::fromUtf8(path) + QStringLiteral(" (") +
+                       GuiString(GuiKey("Folder Not Listed")) + u')';
+            default:
+                return QString::fromUtf8(path);
+        }
+    }
     const char* title = GetTitleNode(node);
     return QString::fromUtf8(title != nullptr ? title : "");
 }

@@ -18,10 +18,14 @@ void ProjectDocument::makeWindowControllers() {
     addWindowController(std::move(controller));
 }
 
-// Any data opens: a record that holds no dictionary answers every getter as absent, and the
-// window decides what missing values mean.
+// A property list with a dictionary at its top opens, whatever keys it holds or lacks: the
+// window decides what missing values mean. Anything else is refused rather than opened as an
+// empty project that a save would write over the damaged file.
 bool ProjectDocument::readFromData(const QByteArray& data, const QString& /*type*/) {
-    layoutFile_ = std::make_shared<LayoutFileIO>(data);
+    auto file = std::make_shared<LayoutFileIO>(data);
+    if (!file->hasDictionary())
+        return false;
+    layoutFile_ = std::move(file);
     return true;
 }
 

@@ -280,7 +280,8 @@ static void ImportSessionTree(BaseLayoutWinCtlr& window, ReadSession& read) {
 void BaseLayoutWinCtlr::ISO9660_ImportSession(QObject* /*sender*/) {
     auto* table = outlet<TableView>(QStringLiteral("ISO9660_sessionLayout"));
     const int row = table != nullptr ? table->selectedRow() : -1;
-    if (row < 0 || row >= numSessions || ISO9660SessionInfo == nullptr)
+    // The burn's workers read the tree from its checks on.
+    if (row < 0 || row >= numSessions || ISO9660SessionInfo == nullptr || layoutsLockedForBurn())
         return;
     const TNC_ISO9660Session session = ISO9660SessionInfo[row];
     OnWorker<ReadSession>(

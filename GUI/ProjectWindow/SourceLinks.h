@@ -17,10 +17,22 @@ using LinkCheckProgress = std::function<void(uint32_t examined, const char* titl
 // The files of the tree (folder sizes recomputed); 0 without a tree.
 uint32_t countTreeFiles(FS_Tree* tree);
 
-// Appends the tree's files whose source is gone, in pre-order. Folders and items imported
-// from a previous session are skipped; a symbolic link whose target is gone is not listed
-// (the generators leave it out). With `progress` the walk counts from `examined` and stops
-// once `cancel` is set.
+// Why an item of a layout cannot be burnt as it stands.
+enum class SourceProblem {
+    kNone,
+    kMissing,     // nothing at its path
+    kNotRegular,  // a pipe, socket or device node, or a link to one or to a folder
+    kUnlistable,  // a folder that cannot be listed
+};
+
+// What stands at a data item's path now. A symbolic link whose target is gone is no problem
+// (the generators leave it out).
+SourceProblem sourceProblemOf(FS_Node* node);
+
+// Appends the tree's items whose source is gone or is none a disc can hold, in pre-order:
+// files that are missing or no regular file, folders that cannot be listed. Items imported
+// from a previous session are skipped. With `progress` the walk counts files from `examined`
+// and stops once `cancel` is set.
 void findMissingInTree(FS_Tree* tree, std::vector<FS_Node*>& missing,
                        const std::atomic<bool>& cancel, const LinkCheckProgress* progress,
                        uint32_t examined = 0);

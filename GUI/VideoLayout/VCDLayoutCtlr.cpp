@@ -1,9 +1,9 @@
 #include "GUI/VideoLayout/VCDLayoutCtlr.h"
 
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
+#include "Engine/FileTree/FolderReader.h"
 #include "GUI/ProjectWindow/LayoutNotifications.h"
 #include "GUI/Services/VYRUtils.h"
 #include "GUI/Strings/GuiStrings.h"
@@ -166,23 +166,14 @@ void VCDLayoutCtlr::tableViewWillDisplayCellForTableColumnRow(TableView& /*view*
 
 // ---- the folder walk of the Add panel ----
 
-void VCDLayoutCtlr::recursiveAddNodeChildrenRow(const QString& folder, int row) {
-    const QStringList entries =
-        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                               QDir::NoSort);
-    for (const QString& entry : entries) {
+void VCDLayoutCtlr::recursiveAddNodeChildrenRow(const QString& folder, int /*row*/) {
+    for (const std::string& path : engine::filetree::FilesInFolder(
+             QFile::encodeName(folder).toStdString(), engine::filetree::FolderReadRules{})) {
         if (SizeOfList(listData_) > kMostVideoTracks - 1) {
             PostLimit();
             return;
         }
-        const QString path = folder == QStringLiteral("/") ? QStringLiteral("/%1").arg(entry)
-                                                           : QStringLiteral("%1/%2").arg(folder, entry);
-        const QFileInfo info(path);
-        if (info.isDir() && !info.isSymLink()) {
-            recursiveAddNodeChildrenRow(path, row);
-            continue;
-        }
-        TakeFile(path, -1);
+        TakeFile(QFile::decodeName(path.c_str()), -1);
     }
 }
 

@@ -1,8 +1,10 @@
 """End-to-end case of the program's main road: a person makes a data disc project from the
 chooser, adds a folder through the open panel, names the volume set, burns to an emulated CD-R
 whose disc lives in a state file, saves the project and quits; real tools then read the disc
-back through the emulated drive's device node, and the saved project is read back."""
+back through the emulated drive's device node, and the saved project is read back. Beside it,
+a folder holding what no disc can hold, named before anything is written."""
 
+import hashlib
 import json
 import os
 import plistlib
@@ -13,8 +15,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import quillmar_e2e  # noqa: E402
 from Xlib import X  # noqa: E402
 from Xlib.ext import xtest  # noqa: E402
-from burn_cases import (blank_cd_r_and_tree, choose_recorder, emulated_drive,  # noqa: E402
-                        fixture_tree, fresh_folder, read_back, run_tool, text_of)
+from burn_cases import (blank_cd_r, blank_cd_r_and_tree, burn_disc,  # noqa: E402
+                        choose_recorder, emulated_drive, fixture_tree, fresh_folder, read_back,
+                        run_tool, text_of)
 from disc_cases import DiscSession  # noqa: E402
 from preferences_cases import click  # noqa: E402
 from project_steps import (add_through_panel, burn_from_window, new_project, reopen,  # noqa: E402
@@ -182,6 +185,80 @@ def data_project_looks(options):
         run.end_by_quit(dont_save=True)
 
 
+def hostile_tree(folder):
+    """A folder holding a file beside what no disc can hold: a pipe, a link to /dev/zero and
+    a link to /; the names of those three."""
+    tree = os.path.join(folder, "tree")
+    os.makedirs(tree)
+    with open(os.path.join(tree, "readme.txt"), "w", encoding="utf-8") as out:
+        out.write("read me\n")
+    os.mkfifo(os.path.join(tree, "pipe"))
+    os.symlink("/dev/zero", os.path.join(tree, "zero"))
+    os.symlink("/", os.path.join(tree, "root"))
+    return tree, ("pipe", "root", "zero")
+
+
+def digest(path):
+    with open(path, "rb") as state:
+        return hashlib.sha256(state.read()).hexdigest()
+
+
+def data_project_hostile(options):
+    """Before anything is written the missing-files sheet names the pipe and the two links,
+    each with why. Cancel gives up the burn and leaves the disc as it was; Delete of every row
+    burns the rest, and the disc holds none of the three."""
+    folder = fresh_folder(options, "data-project-hostile-discs")
+    tree, hostile = hostile_tree(folder)
+    state = blank_cd_r(options, folder)
+    blank = digest(state)
+    with ProjectSession(options, "data-project-hostile", state) as run:
+        window = new_data_layout(run, tree)
+        choose_recorder(run, window)
+        burn = run.wait_for_control("push button", run.text("Burn"), window)
+        run.wait_for(lambda: sensitive(burn), "Burn enabled", timeout=30)
+        why = " (%s)" % run.text("Not A Regular File")
+
+        def listed():
+            cells = [text_of(c) for c in run.find_all("table cell")]
+            return sorted(os.path.basename(c[:-len(why)]) for c in cells if c.endswith(why))
+
+        run.press(burn)
+        cancel = run.wait_for_control("push button", run.text("Cancel"), timeout=30)
+        run.wait_for(lambda: listed() == sorted(hostile),
+                     "the three items listed with why (shown: %s)" % listed())
+        print("screenshot: %s" % run.screenshot("listed"))
+        run.press(cancel)
+        run.wait_until_gone("push button", run.text("Browse"))
+        if digest(state) != blank:
+            raise StepFailed("the disc changed although the burn was given up")
+
+        run.wait_for(lambda: sensitive(burn), "Burn enabled again", timeout=30)
+        run.press(burn)
+        table = run.wait_for(lambda: run.find("table", run.text("Missing Files Title")),
+                             "the missing-files table", timeout=30)
+        delete = run.wait_for_control("push button", run.text("Delete"), table.parent)
+        for left in range(len(hostile), 0, -1):
+            run.wait_for(lambda: len(listed()) == left, "%d rows listed" % left)
+            cell = next(c for c in run._walk(table) if text_of(c).endswith(why))
+            click(run, cell)
+            run.wait_for(lambda: sensitive(delete), "Delete enabled")
+            run.press(delete)
+        run.wait_for(lambda: not listed(), "every row deleted")
+        run.press(run.wait_for_control("push button", run.text("OK"), table.parent))
+        done = burn_disc(run, watch_writing=False)
+        if not done.startswith(run.text("Burn Complete")):
+            raise StepFailed("the burn did not complete: %r" % done)
+        run.end_by_quit(dont_save=True)
+    emulated, env = emulated_drive(options, folder, state)
+    listing = run_tool(emulated + ["xorriso", "-indev", "mmc:/dev/sr-emu0", "-find"], env=env)
+    if "/tree/readme.txt" not in listing:
+        raise StepFailed("readme.txt is not on the disc:\n%s" % listing)
+    for name in hostile:
+        if "/tree/%s" % name in listing:
+            raise StepFailed("%s is on the disc:\n%s" % (name, listing))
+
+
 if __name__ == "__main__":
     sys.exit(main({"data-project": data_project, "data-project-reopened": reopened,
-                   "data-project-looks": data_project_looks}))
+                   "data-project-looks": data_project_looks,
+                   "data-project-hostile": data_project_hostile}))

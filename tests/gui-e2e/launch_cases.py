@@ -1,9 +1,11 @@
 """End-to-end cases of the application's launch: the chooser, the menus, the about panel, a
 project given on the command line that does not exist, the splash, a second start handing its
-file to the running program, a file of no kind it opens, and the installed tree."""
+file to the running program, a file of no kind it opens, damaged project files, and the
+installed tree."""
 
 import os
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
@@ -146,6 +148,62 @@ def open_fails(options):
         shutil.rmtree(folder, ignore_errors=True)
 
 
+def damaged_projects(options):
+    # Project files that are a pipe, a link to /dev/zero, cut short, random bytes or empty:
+    # an alert each, no hang, memory bounded, each file as it was, and the program still
+    # opens a well-formed project, though it carries no signature.
+    folder = tempfile.mkdtemp(prefix="quillmar-damaged-projects-")
+    project = ('<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict>'
+               '<key>Signature</key><string>VYR PYQ 9988</string>'
+               '<key>Title</key><string>Holiday</string></dict></plist>\n').encode()
+    contents = {"Cut Short.qmdata": project[:len(project) // 2],
+                "Random Bytes.qmdata": bytes(range(256)) * 4,
+                "Empty.qmdata": b""}
+    damaged = [os.path.join(folder, "Pipe.qmdata"), os.path.join(folder, "Zero.qmdata")]
+    os.mkfifo(damaged[0])
+    os.symlink("/dev/zero", damaged[1])
+    for name, data in contents.items():
+        damaged.append(os.path.join(folder, name))
+        with open(damaged[-1], "wb") as out:
+            out.write(data)
+    plain = os.path.join(folder, "No Signature.qmdata")
+    with open(plain, "wb") as out:
+        out.write(b'<?xml version="1.0"?><plist version="1.0"><dict>'
+                  b'<key>Title</key><string>Plain</string></dict></plist>')
+    try:
+        with session(options, "damaged-projects", damaged + [plain]) as run:
+            for path in damaged:
+                # The alerts come one after another under one title: each is told by the
+                # file it names.
+                name = os.path.basename(path)
+                naming = lambda: next((alert for alert in run.find_all("alert")
+                                       if name in alert.description or any(
+                                           name in node.name for node in run._walk(alert))),
+                                      None)
+                alert = run.wait_for(naming, "the alert about %s" % name)
+                run.press(run.wait_for_control("push button", run.text("OK"), alert))
+                run.wait_for(lambda: naming() is None, "the alert about %s closed" % name)
+            run.wait_for(lambda: next((frame for frame in run.find_all("frame")
+                                       if "No Signature" in frame.name), None),
+                         "the window of the project without a signature")
+            with open("/proc/%d/status" % run.process.pid, encoding="utf-8") as status:
+                peak = next(int(line.split()[1]) for line in status
+                            if line.startswith("VmHWM:"))
+            print("peak resident memory: %d MB" % (peak // 1024))
+            if peak > 2 * 1024 * 1024:
+                raise StepFailed("the program grew to %d MB" % (peak // 1024))
+            run.end_by_quit(dont_save=True)
+        if not stat.S_ISFIFO(os.lstat(damaged[0]).st_mode) or \
+                os.readlink(damaged[1]) != "/dev/zero":
+            raise StepFailed("the pipe or the link was replaced")
+        for path in damaged[2:]:
+            with open(path, "rb") as kept:
+                if kept.read() != contents[os.path.basename(path)]:
+                    raise StepFailed("%s was changed" % path)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 def open_panel(options):
     # File > Open... asks for a file; Cancel opens nothing and leaves the chooser.
     with session(options, "open-panel") as run:
@@ -177,4 +235,4 @@ if __name__ == "__main__":
     sys.exit(main({"chooser": chooser, "about": about, "menus": menus,
                    "missing-project": missing_project, "splash": splash,
                    "hand-over": hand_over, "open-fails": open_fails, "open-panel": open_panel,
-                   "installed": installed}))
+                   "damaged-projects": damaged_projects, "installed": installed}))

@@ -1,6 +1,7 @@
 #include "Platform/Emulator/Export/DiscExport.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -31,16 +32,23 @@ bool Fail(std::string* error, const std::string& what) {
     return false;
 }
 
-// A new file at `path`: whatever stood there (a link, a pipe, an older export) is removed
-// first, so nothing outside the folder is written and no open can block.
-File CreateAnew(const std::string& path) {
+// A new file at `path`: a link or an older export standing there is removed first, so
+// nothing outside the folder is written and no open can block. A pipe or device node is
+// someone else's: it is left as it is and the export refused.
+File CreateAnew(const std::string& path, std::string* error) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+        Fail(error, path + " is no regular file; it is not replaced");
+        return nullptr;
+    }
     ::unlink(path.c_str());
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return nullptr;
-    File file(::fdopen(fd, "wb"));
-    if (!file)
-        ::close(fd);
+    File file(fd >= 0 ? ::fdopen(fd, "wb") : nullptr);
+    if (!file) {
+        if (fd >= 0)
+            ::close(fd);
+        Fail(error, path + ": cannot create");
+    }
     return file;
 }
 
@@ -63,9 +71,9 @@ bool WriteIso(const Medium& m, const std::string& path, std::string* error) {
     const uint32_t end = DataEnd(m);
     if (end == 0)
         return true;
-    File out = CreateAnew(path);
+    File out = CreateAnew(path, error);
     if (!out)
-        return Fail(error, path + ": cannot create");
+        return false;
     const SectorReader reader(m);
     std::vector<uint8_t> chunk(kChunkBlocks * kUserBytes);
     for (uint32_t lba = 0; lba < end;) {
@@ -112,9 +120,9 @@ uint32_t BinBlockOf(const std::vector<BinSpan>& spans, uint32_t lba) {
 
 bool WriteBin(const Medium& m, const std::vector<BinSpan>& spans, const std::string& path,
               std::string* error) {
-    File out = CreateAnew(path);
+    File out = CreateAnew(path, error);
     if (!out)
-        return Fail(error, path + ": cannot create");
+        return false;
     const SectorReader reader(m);
     uint8_t sector[cd::kSectorBytes];
     for (const BinSpan& s : spans) {
@@ -285,9 +293,9 @@ std::string TocText(const Medium& m, const std::vector<BinSpan>& spans) {
 }
 
 bool WriteText(const std::string& path, const std::string& text, std::string* error) {
-    File out = CreateAnew(path);
+    File out = CreateAnew(path, error);
     if (!out)
-        return Fail(error, path + ": cannot create");
+        return false;
     const bool written = std::fwrite(text.data(), 1, text.size(), out.get()) == text.size();
     return (written && std::fflush(out.get()) == 0) || Fail(error, path + ": write failed");
 }

@@ -2,6 +2,7 @@
 // table, the track limit, refused files, the conversion and CD-copy hand-overs.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -220,6 +221,19 @@ TEST_F(AudioDropTest, AFolderLinkedIntoItselfIsWalkedOnce) {
     fs::create_directory_symlink(dir.Path() / "loop", dir.Path() / "loop" / "again");
     List().recursiveAddNodeChildrenRow(PathOf("loop"), -1);
     EXPECT_EQ(Titles(), QStringList{"a.wav"});
+}
+
+// The folder walk is the program's folder reader: what no disc can hold, or what lies
+// outside the folder, is never a track, and nothing of it is read.
+TEST_F(AudioDropTest, AFolderWalkTakesNoPipeDeviceOrLinkOutOfTheFolder) {
+    Copies({"album/01.wav", "elsewhere/02.wav"});
+    const fs::path album = dir.Path() / "album";
+    ASSERT_EQ(::mkfifo((album / "pipe.wav").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", album / "zero.wav");
+    fs::create_directory_symlink(dir.Path() / "elsewhere", album / "outside");
+    fs::create_symlink(album / "01.wav", album / "link.wav");
+    List().recursiveAddNodeChildrenRow(PathOf("album"), -1);
+    EXPECT_EQ(Titles(), (QStringList{"01.wav", "link.wav"}));
 }
 
 TEST_F(AudioDropTest, ACdTrackIsReservedCopiedAndLookedUp) {

@@ -109,24 +109,53 @@ TEST_F(DocumentsTest, AKeyTheWindowDoesNotWriteAgainIsGoneAfterASaveAndEachSaveK
     EXPECT_EQ(document->layoutFile().use_count(), 1);
 }
 
-TEST_F(DocumentsTest, AFileThatIsNoPropertyListOpensTheWindowWithoutAnError) {
-    const int beeps = platform::kit::beepCount();
-    for (const char* bytes :
-         {"not a property list", "", "<?xml version=\"1.0\"?><plist><array/></plist>"}) {
-        SCOPED_TRACE(bytes);
+// A damaged project is refused rather than opened empty under its name, where a save would
+// write over what may still be recovered; the file stays as it was.
+TEST_F(DocumentsTest, AFileThatIsNoPropertyListOfADictionaryIsRefusedAndLeftAsItIs) {
+    const std::string project =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+        "<key>Signature</key><string>VYR PYQ 9988</string><key>Title</key><string>Disc</string>"
+        "</dict></plist>\n";
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"random bytes", std::string("\x89PNG\r\n\x1a\n\x00\x00\xff\xfe", 12)},
+        {"text", "not a property list"},
+        {"an empty file", ""},
+        {"a truncated project", project.substr(0, project.size() / 2)},
+        {"an array at the top", "<?xml version=\"1.0\"?><plist><array/></plist>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::filesystem::path file =
+            dir.WriteFile(std::string("damaged ") + c.what + ".qmdata", c.bytes);
+        const size_t shown = alerts.shown().size();
+        EXPECT_EQ(OpenDocument(QString::fromStdString(file.string())), nullptr);
+        ASSERT_EQ(alerts.shown().size(), shown + 1);
+        EXPECT_EQ(alerts.shown().back().title, QStringLiteral("The document could not be opened."));
+        EXPECT_EQ(testsupport::ReadFile(file), c.bytes);
+    }
+    EXPECT_TRUE(DocumentController::shared().documents().empty());
+}
+
+TEST_F(DocumentsTest, AWellFormedProjectOpensWithOrWithoutASignature) {
+    for (const char* keys : {"", "<key>Title</key><string>Old Disc</string>",
+                             "<key>Signature</key><string>another</string>"}) {
+        SCOPED_TRACE(keys);
         const QString path = QString::fromStdString(
-            dir.WriteFile(std::string("junk") + std::to_string(std::strlen(bytes)) + ".qmdata",
-                          bytes)
+            dir.WriteFile("plain" + std::to_string(std::strlen(keys)) + ".qmdata",
+                          std::string("<?xml version=\"1.0\"?><plist><dict>") + keys +
+                              "</dict></plist>")
                 .string());
         auto* document = dynamic_cast<DataOutlineDoc*>(OpenDocument(path));
         ASSERT_NE(document, nullptr);
         ASSERT_NE(document->layoutWindow(), nullptr);
         EXPECT_EQ(document->layoutWindow()->loadedFormat, 2);
         ASSERT_NE(document->layoutFile(), nullptr);
-        EXPECT_FALSE(document->layoutFile()->XMLData().has_value());
+        EXPECT_TRUE(document->layoutFile()->hasDictionary());
     }
     EXPECT_TRUE(alerts.shown().empty());
-    EXPECT_EQ(platform::kit::beepCount(), beeps);
 }
 
 TEST_F(DocumentsTest, ADocumentWithoutWindowIgnoresTheVideoSwitchAndSavesNothing) {

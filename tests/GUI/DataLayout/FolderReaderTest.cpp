@@ -19,6 +19,9 @@
 
 #include "Base/Diagnostics.h"
 #include "GUI/DataLayout/FolderReader.h"
+#include "GUI/ProjectWindow/SourceLinks.h"
+#include "tests/support/FailingReads.h"
+#include "tests/support/HostileFolders.h"
 #include "tests/support/TempDir.h"
 
 namespace folderreadertest {
@@ -31,7 +34,7 @@ using gui::datalayout::FolderReadRules;
 struct Read {
     FS_Tree* tree = initTree(nullptr);
     std::vector<size_t> batches;
-    std::vector<std::string> leftOut;
+    gui::datalayout::LeftOutList leftOut;
     int result = 0;
     ~Read() { termTree(tree); }
     FS_Node* Root() const { return GetRootTreeNode(tree); }
@@ -185,17 +188,23 @@ const Case kCases[] = {
          ASSERT_NE(docs, nullptr);
          EXPECT_EQ(GetNumberOfChildren(docs), 2u);
          ASSERT_EQ(read.leftOut.size(), 1u);
-         EXPECT_NE(read.leftOut[0].find("ote.txt"), std::string::npos);
+         EXPECT_NE(read.leftOut[0].path.find("ote.txt"), std::string::npos);
+         EXPECT_TRUE(read.leftOut[0].caseTwin);
      }},
-    {"AppleDouble companions stand for their sibling's fork, not for items",
+    {"AppleDouble companions stand for their sibling's fork; a file only named as one stays",
      [](const testsupport::TempDir& dir) {
          dir.WriteFile("src/song.aif", "x");
-         dir.WriteFile("src/._song.aif", "not a companion, but named as one");
+         dir.WriteFile("src/._song.aif",
+                       std::string("\x00\x05\x16\x07\x00\x02\x00\x00", 8) + std::string(18, '\0'));
+         dir.WriteFile("src/note.txt", "x");
+         dir.WriteFile("src/._note.txt", "not a companion, but named as one");
          dir.WriteFile("src/._lonely", "x");
      },
      "",
      [](const Read& read) {
-         EXPECT_EQ(GetNumberOfChildren(read.Root()), 2u);
+         EXPECT_EQ(GetNumberOfChildren(read.Root()), 4u);
+         EXPECT_EQ(Child(read.Root(), "._song.aif"), nullptr);
+         EXPECT_NE(Child(read.Root(), "._note.txt"), nullptr);
          EXPECT_NE(Child(read.Root(), "._lonely"), nullptr);
      }},
 };
@@ -208,6 +217,51 @@ TEST(FolderReader, ReadsEachFixtureAsTheTableSays) {
         Read read;
         ReadInto(read, dir.Path() / "src", c.filter);
         c.check(read);
+    }
+}
+
+// Every node's source lies inside `src`: nothing outside the source was read.
+void ExpectAllInside(FS_Node* node, const std::string& src) {
+    for (uint32_t i = 0; i < GetNumberOfChildren(node); ++i) {
+        FS_Node* child = GetChildNodeAtIndex(node, i);
+        EXPECT_EQ(std::string(GetFullPathNameNode(child)).rfind(src + "/", 0), 0u)
+            << GetFullPathNameNode(child);
+        ExpectAllInside(child, src);
+    }
+}
+
+FS_Node* AtPath(FS_Node* root, const fs::path& relative) {
+    FS_Node* node = root;
+    for (const fs::path& part : relative)
+        node = node != nullptr ? Child(node, part.c_str()) : nullptr;
+    return node;
+}
+
+// The test driver's table (tests/tools/hostile/FolderReadTest): the windows keep links and
+// special files as single items, never read as data, and the checks before a burn name them.
+TEST(FolderReader, ReadsTheTestDriversHostileFoldersAsItemsTheBurnChecksName) {
+    using testsupport::WindowItem;
+    for (const testsupport::HostileFolderCase& c : testsupport::HostileFolderCases()) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir dir;
+        const fs::path src = testsupport::MakeHostileSource(dir.Path());
+        if (!c.plant(src))
+            continue;  // device nodes only where the tests run as root
+        Read read;
+        ReadInto(read, src, "");
+        EXPECT_EQ(read.result, 0);
+        EXPECT_TRUE(read.leftOut.empty());
+        ExpectAllInside(read.Root(), src.string());
+        EXPECT_NE(AtPath(read.Root(), "sub/data.bin"), nullptr);
+        if (c.item == nullptr)
+            continue;
+        FS_Node* item = AtPath(read.Root(), c.item);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(GetNumberOfChildren(item), 0u);
+        const gui::SourceProblem expected = c.window == WindowItem::kNamedAtBurn
+                                                ? gui::SourceProblem::kNotRegular
+                                                : gui::SourceProblem::kNone;
+        EXPECT_EQ(gui::sourceProblemOf(item), expected);
     }
 }
 
@@ -269,6 +323,30 @@ TEST(FolderReader, AFolderThatCannotBeReadKeepsTheItemsReadAndLogsTheError) {
     EXPECT_GT(CountAll(tooDeep.Root()), 1000u);
 }
 
+// A folder whose listing fails (as on a failing disk, also for root) is named by the read,
+// and the checks before a burn name it again.
+TEST(FolderReader, AFolderThatCannotBeListedIsNamedByTheReadAndByTheBurnChecks) {
+    testsupport::TempDir dir;
+    dir.WriteFile("src/a.txt", "x");
+    const std::string src = (dir.Path() / "src").string();
+    const int code = testsupport::ExitCodeInChild([&] {
+        if (!testsupport::FailFolderListings())
+            return 99;
+        Read read;
+        Logged([&] { ReadInto(read, src, ""); });
+        if (read.result != EIO || read.leftOut.size() != 1 || read.leftOut[0].path != src ||
+            read.leftOut[0].what != "the folder's content is left out")
+            return 1;
+        FS_Node* folder = initNode(src.c_str(), "src", nullptr, false);
+        const bool named = gui::sourceProblemOf(folder) == gui::SourceProblem::kUnlistable;
+        termNode(folder);
+        return named ? 0 : 2;
+    });
+    if (code == 99)
+        GTEST_SKIP() << "the listing filter cannot be installed here";
+    EXPECT_EQ(code, 0);
+}
+
 TEST(FolderReader, AFolderWithoutReadRightKeepsItsSiblingsAndEndsTheRead) {
     if (::geteuid() == 0)
         GTEST_SKIP() << "root reads every folder";
@@ -279,7 +357,13 @@ TEST(FolderReader, AFolderWithoutReadRightKeepsItsSiblingsAndEndsTheRead) {
     fs::permissions(dir.Path() / "src/locked", fs::perms::none);
     Read read;
     const std::string logged = Logged([&] { ReadInto(read, dir.Path() / "src", ""); });
+    // The checks before a burn name it too.
+    const gui::SourceProblem problem = gui::sourceProblemOf(Child(read.Root(), "locked"));
     fs::permissions(dir.Path() / "src/locked", fs::perms::owner_all);
+    EXPECT_EQ(problem, gui::SourceProblem::kUnlistable);
+    ASSERT_EQ(read.leftOut.size(), 1u);
+    EXPECT_EQ(read.leftOut[0].path, (dir.Path() / "src/locked").string());
+    EXPECT_EQ(read.leftOut[0].what, "the folder's content is left out");
     EXPECT_EQ(read.result, EACCES);
     EXPECT_NE(Child(read.Root(), "a.txt"), nullptr);
     ASSERT_NE(Child(read.Root(), "locked"), nullptr);

@@ -4,6 +4,7 @@
 
 #include <QSize>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -231,6 +232,49 @@ TEST_F(LayoutFileRoundTrip, FullRecordPassesThroughPeers) {
         RunPeer({"plistutil", "-i", QString::fromStdString(binary), "-f", "xml"});
     ASSERT_EQ(xml.exitStatus, 0);
     ExpectFilled(LayoutFileIO(xml.output), treeMap);
+}
+
+// The open's size limit against the largest tree the program handles: 300,000 files under
+// long paths, measured on a hundredth of it (a project grows by a fixed record a file).
+TEST(LayoutFileSize, AProjectOf300000FilesStaysWellBelowTheDocumentLimit) {
+    constexpr int kArtists = 30, kAlbums = 10, kTracks = 10;
+    const Tree tree(initTree(initNode(nullptr, "A Collection Of Music", nullptr, false)));
+    const std::string home = "/home/a-user-with-a-long-name/Music/Collection of Albums";
+    for (int artist = 0; artist < kArtists; ++artist) {
+        const std::string artistName = "Artist With A Longer Name " + std::to_string(artist);
+        FS_Node* artistNode =
+            initNode((home + "/" + artistName).c_str(), artistName.c_str(), nullptr, false);
+        artistNode->SetFolder(true);
+        AddTreeNode(tree.get(), artistNode, nullptr);
+        for (int album = 0; album < kAlbums; ++album) {
+            const std::string albumName = "The Album Title Number " + std::to_string(album);
+            const std::string albumPath = home + "/" + artistName + "/" + albumName;
+            FS_Node* albumNode = initNode(albumPath.c_str(), albumName.c_str(), nullptr, false);
+            albumNode->SetFolder(true);
+            AddTreeNode(tree.get(), albumNode, artistNode);
+            for (int track = 0; track < kTracks; ++track) {
+                const std::string title =
+                    std::to_string(track) + " A Track Title Of A Usual Length.flac";
+                AddTreeNode(tree.get(),
+                            initNode((albumPath + "/" + title).c_str(), title.c_str(), nullptr,
+                                     false),
+                            albumNode);
+            }
+        }
+    }
+    void* block = nullptr;
+    uint32_t length = 0;
+    ASSERT_EQ(TNC_FSTreeToTreeMap(tree.get(), &block, &length), 0);
+    LayoutFileIO record;
+    record.SetFSTreeMap(QByteArray(static_cast<const char*>(block), int(length)));
+    std::free(block);
+    const std::optional<QByteArray> xml = record.XMLData();
+    ASSERT_TRUE(xml.has_value());
+    const double files = kArtists * kAlbums * kTracks;
+    const double bytesFor300000 = double(xml->size()) / files * 300000.0;
+    std::printf("project of 300,000 files: %.1f MB (%.0f bytes a file)\n", bytesFor300000 / 1e6,
+                double(xml->size()) / files);
+    EXPECT_LT(bytesFor300000 * 4, double(platform::kit::kMaxDocumentBytes));
 }
 
 }  // namespace

@@ -8,8 +8,10 @@
 #include <thread>
 
 #include "Engine/FileTree/FileTreeHandles.h"
+#include "Engine/FileTree/FolderReader.h"
 #include "GUI/ProjectWindow/SourceLinks.h"
 #include "GUI/ProjectWindow/SpaceCheck.h"
+#include "tests/support/HostileFolders.h"
 #include "tests/support/TempDir.h"
 
 namespace burncheckrules {
@@ -204,6 +206,35 @@ TEST_F(SourceLinksTest, GoneFilesAreFoundButDanglingLinksOfATreeAreNot) {
     EXPECT_EQ(tracks, std::vector<FS_Node*>{track});
     ClearList(list, true);
     termList(list);
+}
+
+// The windows' read of a folder and the checks' walk, both on workers: every item no disc
+// can hold is listed, nothing else.
+TEST(SourceLinks, WhatAFolderReadOnAWorkerKeepsAsItemsTheChecksList) {
+    for (const testsupport::HostileFolderCase& c : testsupport::HostileFolderCases()) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir dir;
+        const std::filesystem::path src = testsupport::MakeHostileSource(dir.Path());
+        if (!c.plant(src))
+            continue;  // device nodes only where the tests run as root
+        FS_Tree* tree = initTree(initNode(nullptr, "Root", nullptr, false));
+        std::vector<FS_Node*> missing;
+        std::atomic<bool> cancel{false};
+        std::thread worker([&] {
+            engine::filetree::FolderReadRules rules;
+            rules.specialFilesAsItems = true;
+            engine::filetree::ReadFolderInto(src.string(), tree, GetRootTreeNode(tree), rules);
+            gui::findMissingInTree(tree, missing, cancel, nullptr);
+        });
+        worker.join();
+        std::vector<std::string> listed;
+        for (FS_Node* node : missing)
+            listed.emplace_back(GetFullPathNameNode(node));
+        const bool named = c.window == testsupport::WindowItem::kNamedAtBurn;
+        EXPECT_EQ(listed, named ? std::vector<std::string>{(src / c.item).string()}
+                                : std::vector<std::string>{});
+        termTree(tree);
+    }
 }
 
 TEST_F(SourceLinksTest, ACancelStopsAWalkThatShowsProgress) {

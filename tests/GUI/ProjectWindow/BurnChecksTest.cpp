@@ -10,6 +10,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -204,6 +206,81 @@ TEST_F(BurnChecksTest, ImportedItemsAndFoldersAreNeverListed) {
     EXPECT_FALSE(Attached("missingFilesSheet"));
     CancelOptions();
     ExpectIdle();
+}
+
+// Items that are there but no disc can hold are listed before anything is written, each
+// saying why; once deleted the burn goes on without them.
+TEST_F(BurnChecksTest, PipesDevicesAndLinksToThemOrToFoldersAreListedWithWhy) {
+    Fill(1);
+    const std::filesystem::path pipe = source / "pipe", zero = source / "zero",
+                                root = source / "root";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", zero);
+    std::filesystem::create_symlink("/", root);
+    FS_Tree* tree = window->dataTree()->treeData();
+    AddTreeNode(tree, initNode(pipe.c_str(), "pipe", nullptr, false), nullptr);
+    for (const auto& link : {zero, root}) {
+        // As the window adds a link: the link itself, one item.
+        const FSRef ref{link.string(), true};
+        FS_Node* node = initNodeByFSRef(&ref, link.filename().c_str(), nullptr, nullptr);
+        setSymbolic(node, true);
+        AddTreeNode(tree, node, nullptr);
+    }
+    Burn();
+    Until([&] { return Attached("missingFilesSheet"); }, "missing-files sheet");
+    auto* table = window->outlet<platform::kit::TableView>(QStringLiteral("missingFilesView"));
+    ASSERT_EQ(table->numberOfRows(), 3);
+    QStringList rows;
+    for (int row = 0; row < 3; ++row)
+        rows << window->missingFilesObjectValue(QStringLiteral("FileName"), row).toString();
+    rows.sort();
+    const QString why = QStringLiteral(" (Not A Regular File)");
+    EXPECT_EQ(rows, (QStringList{QString::fromStdString(pipe.string()) + why,
+                                 QString::fromStdString(root.string()) + why,
+                                 QString::fromStdString(zero.string()) + why}));
+    for (int row = 0; row < 3; ++row)
+        table->selectRow(row, row != 0);
+    Button("missingFilesDeleteButton")->click();
+    EXPECT_EQ(NumNodes(tree), 1u);
+    Button("missingFilesCancelButton")->click();
+    Until([&] { return Attached("burnOptionSheet"); }, "size pass");
+    CancelOptions();
+    ExpectIdle();
+}
+
+// Delete on an MP3 disc takes the node out of the play list and the encode queue before it
+// goes: the play list shows nothing freed (ASan would stop at a freed one).
+TEST_F(BurnChecksTest, DeletingAMissingMp3TakesItOutOfThePlayListAndTheEncodeQueue) {
+    auto mp3 = OpenWindow<BurningMp3Window>();
+    const std::filesystem::path kept = dir.WriteFile("songs/kept.mp3", "x");
+    const std::filesystem::path gone = dir.WriteFile("songs/gone.wav", "x");
+    gui::Mp3LayoutModel& model = *mp3->mp3Tree();
+    FS_Node* keptNode = initNode(kept.c_str(), "kept.mp3", nullptr, false);
+    FS_Node* goneNode = initNode(gone.c_str(), "gone.mp3", nullptr, false);
+    for (FS_Node* node : {keptNode, goneNode}) {
+        AddTreeNode(model.treeData(), node, nullptr);
+        AppendItem(model.listRef(), node);
+    }
+    model.encodeNodeDict()[goneNode] = QString();
+    model.nodesToEncodeArray().push_back(goneNode);
+    std::filesystem::remove(gone);
+    mp3->dstDriveRef = recorder;
+    mp3->discInfo = gui::updatedDeviceList()->DDI_getDiscInfo(recorder);
+    mp3->startBurnChecks();
+    auto attached = [&](const char* name) {
+        return platform::kit::Sheet::isAttached(mp3->outlet<QDialog>(QString::fromLatin1(name)));
+    };
+    Until([&] { return attached("missingFilesSheet"); }, "missing-files sheet");
+    mp3->outlet<platform::kit::TableView>(QStringLiteral("missingFilesView"))->selectRow(0);
+    mp3->outlet<QPushButton>(QStringLiteral("missingFilesDeleteButton"))->click();
+    ASSERT_EQ(SizeOfList(model.listRef()), 1u);
+    EXPECT_STREQ(GetTitleNode(NodeAtIndex(model.listRef(), 0)), "kept.mp3");
+    EXPECT_TRUE(model.encodeNodeDict().empty());
+    EXPECT_TRUE(model.nodesToEncodeArray().empty());
+    mp3->outlet<QPushButton>(QStringLiteral("missingFilesCancelButton"))->click();
+    Until([&] { return attached("burnOptionSheet"); }, "size pass");
+    platform::kit::Sheet::end(mp3->outlet<QDialog>(QStringLiteral("burnOptionSheet")), 1);
+    mp3->abandonBurn();
 }
 
 // A BP_Burn that does not start: the start's failure helper leaves the window idle.

@@ -149,6 +149,28 @@ TEST_F(SessionImportTest, TheSessionTabListsTheDiscsSessionsAndImportsIntoNumber
     EXPECT_FALSE(Button("ISO9660_removeImportButton")->isEnabled());
 }
 
+// An import changes the tree the burn's workers read: Burn waits until it has ended, and no
+// import begins once the burn's checks have locked the layout.
+TEST_F(SessionImportTest, BurnIsRefusedWhileAnImportRunsAndNoImportBeginsDuringItsChecks) {
+    PlugDiscWithOneSession();
+    ShowSessionTab();
+    Sessions()->selectRow(0);
+    window->ISO9660_ImportSession(nullptr);
+    ASSERT_TRUE(window->sessionWorkRunning());
+    EXPECT_FALSE(window->BSburnDisc(nullptr));
+    ASSERT_FALSE(alerts.shown().empty());
+    EXPECT_EQ(alerts.shown().back().message, QStringLiteral("Session Work Running"));
+    Until([this] { return !window->sessionWorkRunning(); }, "the import ended");
+    EXPECT_EQ(Titles(Root()), QStringList{QStringLiteral("VOL (Imported String)")});
+
+    window->setLayoutsLockedForBurn(true);
+    window->ISO9660_ImportSession(nullptr);
+    EXPECT_FALSE(window->sessionWorkRunning());
+    window->setLayoutsLockedForBurn(false);
+    EXPECT_TRUE(window->BSburnDisc(nullptr));
+    EXPECT_EQ(Titles(Root()), QStringList{QStringLiteral("VOL (Imported String)")});
+}
+
 TEST_F(SessionImportTest, AMergeFillsTheLayoutsFoldersAndLeavesClashingFilesOut) {
     PlugDiscWithOneSession();
     dir.WriteFile("layout/a.txt", "the layout's own a.txt\n");

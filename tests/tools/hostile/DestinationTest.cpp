@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,7 @@ bool Place(Standing what, const fs::path& path, const fs::path& outside) {
 TEST(HostileDestinations, AnImageReplacesOnlyAFileOrALink) {
     struct Case {
         const char* what;
-        const char* route;
+        const char* route;  // of burn --to; null: the image command
         Standing standing;
         bool written;  // exit 0 and a regular file at the destination
     } const cases[] = {
@@ -56,6 +57,12 @@ TEST(HostileDestinations, AnImageReplacesOnlyAFileOrALink) {
         {"own image over a pipe", "image:", Standing::Pipe, false},
         {"iso over a device", "iso:", Standing::Device, false},
         {"own image over a device", "image:", Standing::Device, false},
+        // imagetool image SRC DEST
+        {"image command over nothing", nullptr, Standing::Nothing, true},
+        {"image command over a file", nullptr, Standing::File, true},
+        {"image command over a link", nullptr, Standing::LinkOutside, true},
+        {"image command over a pipe", nullptr, Standing::Pipe, false},
+        {"image command over a device", nullptr, Standing::Device, false},
     };
     for (const Case& c : cases) {
         testsupport::TempDir dir;
@@ -64,8 +71,10 @@ TEST(HostileDestinations, AnImageReplacesOnlyAFileOrALink) {
         if (!Place(c.standing, to, outside))
             continue;  // device nodes only where the tests run as root
         const Node before = KindOf(to);
-        const auto r = Imagetool(
-            {"burn", "--format", "256", src.string(), "--to", std::string(c.route) + to.string()});
+        const auto r =
+            c.route ? Imagetool({"burn", "--format", "256", src.string(), "--to",
+                                 std::string(c.route) + to.string()})
+                    : Imagetool({"image", "--format", "256", src.string(), to.string()}, 30);
         if (c.written) {
             EXPECT_EQ(r.exitCode, 0) << c.what << Output(r);
             EXPECT_EQ(KindOf(to), Node::File) << c.what;
@@ -73,6 +82,10 @@ TEST(HostileDestinations, AnImageReplacesOnlyAFileOrALink) {
         } else {
             EXPECT_NE(r.exitCode, 0) << c.what << Output(r);
             EXPECT_EQ(KindOf(to), before) << c.what << ": now " << NameOf(KindOf(to));
+            if (!c.route)
+                EXPECT_NE(r.errors.find("is no regular file; it is not replaced"),
+                          std::string::npos)
+                    << c.what << Output(r);
         }
         if (c.standing == Standing::LinkOutside)
             EXPECT_EQ(ReadFile(outside), "outside") << c.what << ": written through the link";
@@ -120,8 +133,8 @@ class HostileExports : public ::testing::Test {
         ASSERT_EQ(r.exitCode, 0) << Output(r);
     }
 
-    // disc.iso and disc.cue link to files outside, disc.toc to a missing one, disc.bin is a
-    // pipe.
+    // disc.iso and disc.cue link to files outside, disc.toc to a missing one, disc.bin is an
+    // older export.
     void PlantHostileItems(const fs::path& out) {
         fs::create_directories(out);
         WriteBytes(dir_.Path() / "victim.iso", "keep");
@@ -129,7 +142,23 @@ class HostileExports : public ::testing::Test {
         fs::create_symlink(dir_.Path() / "victim.iso", out / "disc.iso");
         fs::create_symlink(dir_.Path() / "victim.cue", out / "disc.cue");
         fs::create_symlink(dir_.Path() / "created.toc", out / "disc.toc");
-        MakePipe(out / "disc.bin");
+        WriteBytes(out / "disc.bin", "older export");
+    }
+
+    // A pipe or device node at an export's name is refused and left as it is.
+    void ExpectRefusedOver(Standing standing,
+                           const std::function<isotest::ToolResult(const fs::path&)>& run,
+                           const fs::path& out) {
+        fs::create_directories(out);
+        if (!Place(standing, out / "disc.bin", dir_.Path() / "elsewhere"))
+            return;  // device nodes only where the tests run as root
+        const Node before = KindOf(out / "disc.bin");
+        const auto r = run(out);
+        EXPECT_EQ(r.exitCode, 1) << Output(r);
+        EXPECT_NE(r.errors.find("disc.bin is no regular file; it is not replaced"),
+                  std::string::npos)
+            << Output(r);
+        EXPECT_EQ(KindOf(out / "disc.bin"), before);
     }
 
     void ExpectExportedInside(const fs::path& out, const isotest::ToolResult& r) {
@@ -150,6 +179,17 @@ TEST_F(HostileExports, ExportsAreCreatedAnewInTheirFolder) {
     const fs::path out = dir_.Path() / "export";
     PlantHostileItems(out);
     ExpectExportedInside(out, Imagetool({"medium", "export", state_.string(), out.string()}));
+}
+
+TEST_F(HostileExports, AnExportOverAPipeOrADeviceIsRefused) {
+    for (const Standing standing : {Standing::Pipe, Standing::Device}) {
+        ExpectRefusedOver(
+            standing,
+            [&](const fs::path& out) {
+                return Imagetool({"medium", "export", state_.string(), out.string()}, 30);
+            },
+            dir_.Path() / (standing == Standing::Pipe ? "pipe" : "device"));
+    }
 }
 
 TEST_F(HostileExports, BurnExportsAreCreatedAnewInTheirFolder) {

@@ -57,28 +57,12 @@ const char* NameOf(Node kind) {
     }
 }
 
-void MakePipe(const fs::path& path) {
-    ::mkfifo(path.c_str(), 0600);
-}
-
 bool RunningAsRoot() {
     return ::geteuid() == 0;
 }
 
-bool MakeNullDevice(const fs::path& path) {
-    return RunningAsRoot() && ::mknod(path.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0;
-}
-
 void WriteBytes(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
-}
-
-fs::path MakeSourceFolder(const fs::path& dir) {
-    const fs::path src = dir / "src";
-    fs::create_directories(src / "sub");
-    WriteBytes(src / "readme.txt", "a small source\n");
-    WriteBytes(src / "sub" / "data.bin", std::string(5000, 'd'));
-    return src;
 }
 
 }  // namespace hostile

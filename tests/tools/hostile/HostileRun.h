@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
+#include "tests/support/HostileFolders.h"
 
 namespace hostile {
 
@@ -23,16 +24,15 @@ enum class Node { Missing, File, Folder, Pipe, CharDevice, Link, Other };
 Node KindOf(const std::filesystem::path& path);  // the item itself, not what a link names
 const char* NameOf(Node kind);
 
-// A named pipe at `path`.
-void MakePipe(const std::filesystem::path& path);
-// A character device node with the numbers of /dev/null at `path`; false when not root (the
-// caller skips).
-bool MakeNullDevice(const std::filesystem::path& path);
+using testsupport::MakeNullDevice;  // false when not root (the caller skips)
+using testsupport::MakePipe;
 bool RunningAsRoot();
 
 void WriteBytes(const std::filesystem::path& path, const std::string& bytes);
 
 // A small data folder: two files, one in a subfolder.
-std::filesystem::path MakeSourceFolder(const std::filesystem::path& dir);
+inline std::filesystem::path MakeSourceFolder(const std::filesystem::path& dir) {
+    return testsupport::MakeHostileSource(dir);
+}
 
 }  // namespace hostile

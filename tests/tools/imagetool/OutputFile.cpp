@@ -19,11 +19,13 @@ bool OutputFile::Fail() {
 }
 
 bool OutputFile::Open() {
+    // Only a file (or a link, replaced itself) is replaced: a device or pipe never is.
     struct stat st {};
-    if (::stat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        // A device or pipe is written in place: it cannot be replaced by a rename.
-        file_ = std::fopen(path_.c_str(), "wb");
-        return file_ != nullptr || Fail();
+    if (::lstat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+        std::fprintf(stderr, "imagetool: %s is no regular file; it is not replaced\n",
+                     path_.c_str());
+        errno = EEXIST;
+        return Fail();
     }
     replacing_ = std::make_unique<platform::ReplacingFile>(path_);
     if (!replacing_->Create())

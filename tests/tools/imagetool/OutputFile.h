@@ -1,7 +1,7 @@
 #pragma once
 // The image being written: a temporary file beside the output, renamed over it only once
 // every byte is written and closed. A failed or abandoned write leaves no partial image.
-// A device or pipe named as the output is written in place.
+// A device or pipe named as the output is refused and left as it is.
 
 #include <cstddef>
 #include <cstdio>
@@ -28,7 +28,7 @@ class OutputFile {
     bool Fail();
 
     std::string path_;
-    std::unique_ptr<platform::ReplacingFile> replacing_;  // unless a device or pipe
+    std::unique_ptr<platform::ReplacingFile> replacing_;
     std::FILE* file_ = nullptr;
     int error_ = 0;
 };

@@ -1,7 +1,7 @@
 #pragma once
-// Builds a layout tree from a folder on disk the way a window does: one node at a time
-// through the handle functions. AppleDouble companions ("._name" holding AppleDouble data
-// beside "name") are read as their sibling's forks, not added.
+// Builds a layout tree from a folder on disk through the program's own folder reader, links
+// followed where they stay inside the source. AppleDouble companions ("._name" holding
+// AppleDouble data beside "name") are read as their sibling's forks, not added.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,16 +10,16 @@
 #include <optional>
 #include <utility>
 
-class FS_Tree;
-struct FSCatalogInfo;
+#include "Engine/FileTree/FolderReader.h"
+
 
 struct FS_TreeDeleter {
     void operator()(FS_Tree* tree) const;
 };
 using FS_TreePtr = std::unique_ptr<FS_Tree, FS_TreeDeleter>;
 
-using FileId = std::pair<uint64_t, uint64_t>;  // volume, node (as FSCatalogInfo holds them)
-FileId IdOf(const FSCatalogInfo& info);
+using engine::filetree::FileId;
+using engine::filetree::IdOf;
 
 struct FolderReadOptions {
     std::optional<FileId> output;  // an item that must not be read: the image being written

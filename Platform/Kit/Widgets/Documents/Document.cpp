@@ -1,5 +1,9 @@
 #include "Platform/Kit/Widgets/Documents/Document.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -67,11 +71,28 @@ void Document::UpdateTitles() {
     }
 }
 
+std::optional<QByteArray> Document::readDocumentFile(const QString& path) {
+    // Non-blocking: a named pipe in the file's place must not hang the open.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return std::nullopt;
+    QFile file;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxDocumentBytes ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    // A file that grows while it is read is cut at the limit and refused.
+    QByteArray data = file.read(kMaxDocumentBytes + 1);
+    if (data.size() > kMaxDocumentBytes || file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return data;
+}
+
 bool Document::readFromFile(const QString& path, const QString& type) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    return readFromData(file.readAll(), type);
+    const std::optional<QByteArray> data = readDocumentFile(path);
+    return data && readFromData(*data, type);
 }
 
 bool Document::writeToFile(const QString& path, const QString& type) {

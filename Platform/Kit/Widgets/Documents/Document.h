@@ -15,6 +15,10 @@ namespace platform::kit {
 class Window;
 class WindowController;
 
+// The largest document file read. A project of 300,000 files under long paths, the largest
+// tree the program handles, takes about 110 MB (LayoutFileSize test); the rest is margin.
+inline constexpr qint64 kMaxDocumentBytes = qint64(512) << 20;
+
 class Document {
   public:
     enum class Change { Done, Cleared };
@@ -42,7 +46,11 @@ class Document {
 
     virtual bool readFromData(const QByteArray&, const QString&) { return false; }
     virtual std::optional<QByteArray> dataOfType(const QString&) { return std::nullopt; }
+    // Reads the file through readDocumentFile, then readFromData.
     virtual bool readFromFile(const QString& path, const QString& type);
+    // A document file's bytes: a regular file of at most kMaxDocumentBytes only, so that a
+    // pipe or a link to an endless device neither hangs nor fills memory. Nothing otherwise.
+    static std::optional<QByteArray> readDocumentFile(const QString& path);
     // Writes through a temporary file renamed over `path`: a failure leaves the old file whole.
     // A document that writes elsewhere (another extension) says so with noteWrittenPath().
     virtual bool writeToFile(const QString& path, const QString& type);

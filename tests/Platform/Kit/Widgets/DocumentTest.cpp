@@ -184,6 +184,31 @@ TEST_F(DocumentTest, SaveAsRecordsThePathTheDocumentReallyWrote) {
     EXPECT_EQ(document->fileName(), Q(dir.Path() / "Mix.qtx"));
 }
 
+// What is no regular file of bounded size is refused before a byte is read: a pipe without
+// a writer would hang the open, a link to an endless device would fill memory.
+TEST_F(DocumentTest, OnlyARegularFileWithinTheLimitIsRead) {
+    AlertResponder responder;
+    const std::filesystem::path pipe = dir.Path() / "pipe.qtl", zero = dir.Path() / "zero.qtl",
+                                folder = dir.Path() / "folder.qtl", big = dir.Path() / "big.qtl";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", zero);
+    std::filesystem::create_directory(folder);
+    dir.WriteFile("big.qtl", "x");
+    std::filesystem::resize_file(big, uint64_t(kMaxDocumentBytes) + 1);  // sparse
+    for (const auto& path : {pipe, zero, folder, big}) {
+        SCOPED_TRACE(path.filename().string());
+        EXPECT_FALSE(Document::readDocumentFile(Q(path)).has_value());
+        EXPECT_EQ(controller().openDocumentWithContentsOfFile(Q(path), true), nullptr);
+    }
+    EXPECT_EQ(responder.shown().size(), 4u);
+    EXPECT_EQ(std::filesystem::file_size(big), uint64_t(kMaxDocumentBytes) + 1);
+    EXPECT_TRUE(controller().documents().empty());
+
+    // Through a link, a regular file is read.
+    std::filesystem::create_symlink(dir.WriteFile("plain.qtl", "hello"), dir.Path() / "link.qtl");
+    EXPECT_EQ(Document::readDocumentFile(Q(dir.Path() / "link.qtl")), QByteArray("hello"));
+}
+
 TEST_F(DocumentTest, OpenAndSaveFailureTextsComeFromTheStringTable) {
     testsupport::ScopedStringTables tables;
     tables.set(QString(), R"("The document could not be opened." = "Nicht geöffnet.";

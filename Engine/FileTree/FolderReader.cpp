@@ -1,0 +1,345 @@
+#include "Engine/FileTree/FolderReader.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+#include <unordered_set>
+#include <vector>
+
+#include "Base/EngineErrors.h"
+#include "Platform/Files/AppleDouble.h"
+#include "Platform/Files/Catalog.h"
+
+namespace engine::filetree {
+namespace {
+
+constexpr unsigned kStatMask = STATX_BASIC_STATS | STATX_BTIME;
+constexpr size_t kBatchEntries = 10;
+// No disc holds more items.
+constexpr size_t kMaxItems = 1u << 20;
+
+constexpr const char* kLeftOut = "left out";
+constexpr const char* kContentLeftOut = "the folder's content is left out";
+constexpr const char* kNotRegular = "not a regular file or folder";
+
+struct Entry {
+    std::string name;
+    struct statx st;  // the entry itself, a link not followed
+    int error;        // why `st` could not be read; 0 when it was
+};
+
+struct Listing {
+    std::vector<Entry> entries;  // in name order, which decides which of two case twins stays
+    std::unordered_set<std::string> names;
+    int error = 0;  // the listing broke off (or never began)
+};
+
+// Every entry of the folder with its own facts. The folder is closed before any entry is
+// read further, so deep trees hold one descriptor at a time.
+Listing ListFolder(const std::string& path) {
+    Listing listing;
+    DIR* dir = ::opendir(path.c_str());
+    if (dir == nullptr) {
+        listing.error = errno;
+        return listing;
+    }
+    const int fd = ::dirfd(dir);
+    for (;;) {
+        errno = 0;
+        const dirent* e = ::readdir(dir);
+        if (e == nullptr) {
+            listing.error = errno;
+            break;
+        }
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
+            continue;
+        Entry entry{e->d_name, {}, 0};
+        if (::statx(fd, e->d_name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatMask, &entry.st) !=
+            0)
+            entry.error = errno;
+        listing.names.insert(entry.name);
+        listing.entries.push_back(std::move(entry));
+    }
+    ::closedir(dir);
+    std::sort(listing.entries.begin(), listing.entries.end(),
+              [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    return listing;
+}
+
+// The real path of `path`, or empty when it cannot be resolved.
+std::string RealPath(const std::string& path) {
+    char resolved[PATH_MAX];
+    return ::realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
+}
+
+bool Inside(const std::string& path, const std::string& root) {
+    return path == root || (path.starts_with(root) && (root == "/" || path[root.size()] == '/'));
+}
+
+// strerror's text without its shared buffer: walks may run on several threads at once.
+std::string ErrorText(int error) {
+    return std::system_category().message(error);
+}
+
+bool IsFileOrFolder(const struct statx& st) {
+    return S_ISREG(st.stx_mode) || S_ISDIR(st.stx_mode);
+}
+
+class Walk {
+  public:
+    Walk(FS_Tree* tree, const FolderReadRules& rules) : tree_(tree), rules_(rules) {}
+
+    FolderReadResult Run(const std::string& path, FS_Node* parent) {
+        if (rules_.links == LinkHandling::kFollowInside)
+            root_ = RealPath(path);
+        struct statx st {};
+        if (::statx(AT_FDCWD, path.c_str(), AT_NO_AUTOMOUNT, kStatMask, &st) == 0) {
+            FSCatalogInfo info;
+            platform::files::CatalogFromStatx(st, info);
+            ReadFolder(path, parent, IdOf(info));
+        } else {
+            const int error = errno;
+            LeaveOut(path, ErrorText(error), kContentLeftOut, error);
+        }
+        return result_;
+    }
+
+  private:
+    void Fail(int error) {
+        if (result_.error == 0)
+            result_.error = error;
+    }
+
+    void LeaveOut(const std::string& path, const std::string& why, const char* what,
+                  int error = 0, bool caseTwin = false) {
+        ++result_.leftOut;
+        if (error != 0)
+            Fail(error);
+        if (rules_.onLeftOut)
+            rules_.onLeftOut(LeftOutItem{path, why, what, caseTwin});
+    }
+
+    void ReadFolder(const std::string& path, FS_Node* node, FileId id) {
+        if (onPath_.size() >= rules_.maxDepth) {
+            LeaveOut(path, "folders nested too deep", kContentLeftOut, ELOOP);
+            return;
+        }
+        const Listing listing = ListFolder(path);
+        if (listing.error != 0)
+            LeaveOut(path, ErrorText(listing.error),
+                     listing.entries.empty() ? kContentLeftOut
+                                             : "the folder's content is left out in part",
+                     listing.error);
+        onPath_.push_back(id);
+        for (size_t start = 0; start < listing.entries.size() && !stopped_;
+             start += kBatchEntries) {
+            const size_t end = std::min(listing.entries.size(), start + kBatchEntries);
+            if (rules_.onBatch)
+                rules_.onBatch(end - start);
+            for (size_t i = start; i < end && !stopped_; ++i)
+                ReadEntry(listing, path, listing.entries[i], node);
+        }
+        onPath_.pop_back();
+    }
+
+    // "._name" beside a file "name" holding AppleDouble data carries that file's forks; beside
+    // a folder, or holding anything else, it is an item of its own.
+    static bool IsCompanion(const Listing& listing, const std::string& folder,
+                            const std::string& name) {
+        struct stat sibling {};
+        return name.size() > 2 && name.starts_with("._") &&
+               listing.names.count(name.substr(2)) != 0 &&
+               ::stat((folder + '/' + name.substr(2)).c_str(), &sibling) == 0 &&
+               !S_ISDIR(sibling.st_mode) &&
+               platform::files::ReadAppleDoubleAt(AT_FDCWD, (folder + '/' + name).c_str());
+    }
+
+    // The facts the item's node is made from, or null when it is left out. A link is taken
+    // by the rules; a special file is never read as data: left out, or kept as an item
+    // standing for itself.
+    const struct statx* Facts(const std::string& path, const Entry& entry, struct statx& target) {
+        if (entry.error != 0) {
+            LeaveOut(path, ErrorText(entry.error), kLeftOut);
+            return nullptr;
+        }
+        if (!S_ISLNK(entry.st.stx_mode)) {
+            if (IsFileOrFolder(entry.st) || rules_.specialFilesAsItems)
+                return &entry.st;
+            LeaveOut(path, kNotRegular, kLeftOut);
+            return nullptr;
+        }
+        if (rules_.links == LinkHandling::kKeepAsItem)
+            return &entry.st;  // its text is what a disc holds, whatever it points at
+        if (::statx(AT_FDCWD, path.c_str(), AT_NO_AUTOMOUNT, kStatMask, &target) != 0) {
+            LeaveOut(path, ErrorText(errno), kLeftOut);
+            return nullptr;
+        }
+        if (!IsFileOrFolder(target)) {
+            LeaveOut(path, kNotRegular, kLeftOut);
+            return nullptr;
+        }
+        if (S_ISDIR(target.stx_mode)) {
+            const std::string real = RealPath(path);
+            if (root_.empty() || real.empty() || !Inside(real, root_)) {
+                LeaveOut(path, "a link to a folder outside the source folder, not followed",
+                         kLeftOut);
+                return nullptr;
+            }
+        }
+        return &target;
+    }
+
+    void ReadEntry(const Listing& listing, const std::string& folder, const Entry& entry,
+                   FS_Node* parent) {
+        if (IsCompanion(listing, folder, entry.name))
+            return;
+        const std::string path =
+            folder.ends_with('/') ? folder + entry.name : folder + "/" + entry.name;
+        if (path.size() >= PATH_MAX) {
+            // Sources are read by path when the image is streamed.
+            LeaveOut(path, ErrorText(ENAMETOOLONG), kLeftOut);
+            return;
+        }
+        struct statx target {};
+        const struct statx* st = Facts(path, entry, target);
+        if (st == nullptr)
+            return;
+        FSCatalogInfo info;
+        platform::files::CatalogFromStatx(*st, info);
+        const bool folderItem = S_ISDIR(st->stx_mode);
+        if (rules_.skip && IdOf(info) == *rules_.skip) {
+            result_.skipFound = true;
+            return;
+        }
+        if (folderItem && std::find(onPath_.begin(), onPath_.end(), IdOf(info)) != onPath_.end()) {
+            LeaveOut(path, "a link to a folder that encloses it, not followed", kLeftOut);
+            return;
+        }
+        const bool passes = !rules_.passesFilter || rules_.passesFilter(entry.name);
+        if (!folderItem && !passes)
+            return;
+        const bool package = folderItem && rules_.isPackage && rules_.isPackage(path);
+        if (rules_.leavesOutPackages && package && !passes)
+            return;
+        std::string title = entry.name;
+        if (!folderItem && rules_.fileTitle) {
+            std::optional<std::string> taken = rules_.fileTitle(path, entry.name, parent);
+            if (!taken)
+                return;
+            title = std::move(*taken);
+        }
+        if (items_ == kMaxItems)
+            LeaveOut(path, "more items than a disc holds", "the rest of the folder is left out");
+        if (items_++ >= kMaxItems) {
+            stopped_ = true;
+            return;
+        }
+        if (!folderItem && listing.names.count("._" + entry.name) != 0) {
+            if (auto facts = platform::files::ReadAppleDouble(path))
+                platform::files::TakeAppleDouble(*facts, info);
+        }
+        const bool link = st == &entry.st && S_ISLNK(entry.st.stx_mode);
+        AddItem(path, title, link, package, parent, info);
+    }
+
+    void AddItem(const std::string& path, const std::string& title, bool link, bool package,
+                 FS_Node* parent, const FSCatalogInfo& info) {
+        const FSRef ref{path, link};
+        FS_Node* node = initNodeByFSRef(&ref, title.c_str(), nullptr, &info);
+        if (IsValid(node) == 0) {
+            termNode(node);
+            LeaveOut(path, "its facts could not be read", kLeftOut);
+            return;
+        }
+        if (rules_.markTemporary)
+            SetTempNode(node, true);
+        const bool folder = IsFolderNode(node) != 0;
+        if (folder) {
+            SetPackageNode(node, package && !rules_.leavesOutPackages);
+            SetIsExpandedNode(node, true);
+        } else if (link && !rules_.leavesOutPackages) {
+            setSymbolic(node, true);
+        }
+        const int16_t rc = tree_ ? AddTreeNode(tree_, node, parent) : parent->AddChild(node);
+        if (rc != engine_error::kNone) {
+            TakeTwin(path, node, parent, rc, info);
+            return;
+        }
+        if (folder) {
+            ReadFolder(path, node, IdOf(info));
+        } else if (rules_.fileAdded && !rules_.fileAdded(node)) {
+            stopped_ = true;
+            Fail(ENOSPC);
+        }
+    }
+
+    // A sibling holds the title in other letter case: two folders merge, anything else keeps
+    // the first and names the one left out.
+    void TakeTwin(const std::string& path, FS_Node* node, FS_Node* parent, int16_t rc,
+                  const FSCatalogInfo& info) {
+        FS_Node* twin = rc == engine_error::kTitleExists ? CaseTwin(parent, GetTitleNode(node))
+                                                          : nullptr;
+        const bool merge = IsFolderNode(node) != 0 && twin != nullptr && IsFolderNode(twin) != 0;
+        termNode(node);
+        if (merge) {
+            ReadFolder(path, twin, IdOf(info));
+            return;
+        }
+        char why[96];
+        std::snprintf(
+            why, sizeof why, "%s (engine code %d)",
+            twin ? "its name differs only in case from another item's" : "the layout refused it",
+            rc);
+        LeaveOut(path, why, kLeftOut, 0, twin != nullptr);
+    }
+
+    static FS_Node* CaseTwin(FS_Node* parent, const std::string& name) {
+        const auto& children = parent->GetChildren();
+        const auto it = children.find(name);
+        return it == children.end() ? nullptr : it->second;
+    }
+
+    FS_Tree* tree_;
+    const FolderReadRules& rules_;
+    FolderReadResult result_;
+    std::vector<FileId> onPath_;  // the folders being read, outermost first
+    std::string root_;            // the source folder's real path, when links are followed
+    size_t items_ = 0;
+    bool stopped_ = false;
+};
+
+}  // namespace
+
+FileId IdOf(const FSCatalogInfo& info) {
+    return {info.volume, info.nodeID};
+}
+
+FolderReadResult ReadFolderInto(const std::string& path, FS_Tree* tree, FS_Node* parent,
+                                const FolderReadRules& rules) {
+    if (path.empty() || parent == nullptr)
+        return FolderReadResult{EINVAL, 0, false};
+    return Walk(tree, rules).Run(path, parent);
+}
+
+std::vector<std::string> FilesInFolder(const std::string& path, FolderReadRules rules) {
+    std::vector<std::string> files;
+    rules.links = LinkHandling::kFollowInside;
+    rules.fileAdded = [&files](FS_Node* node) {
+        files.emplace_back(GetFullPathNameNode(node));
+        return true;
+    };
+    FS_Node scratch(nullptr, "files", nullptr, false);
+    scratch.SetFolder(true);
+    ReadFolderInto(path, nullptr, &scratch, rules);
+    return files;
+}
+
+}  // namespace engine::filetree
