@@ -78,24 +78,42 @@ done
 printf '\x88\xcd\x77\xcd' >"$files/own-image"
 head -c 1020 /dev/zero >>"$files/own-image"
 cp "$files/own-image" "$files/disc.qrz"
+printf 'Plain words.\n' >"$files/notes.txt"
+genisoimage -quiet -o "$files/disc.iso" "$files/notes.txt" || fail "genisoimage ended with $?"
+convert -size 4x4 xc:red "$files/picture.png" || fail "convert ended with $?"
+printf 'FILE "disc.bin" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n' >"$files/disc.cue"
+names=(Holiday.qmdata Mix.qmaudio copy.cdcp Several.qmmulticopy no-extension disc.qrz own-image
+    disc.iso disc.cue notes.txt picture.png)
 expected="Holiday.qmdata application/x-quillmar-data-cd
 Mix.qmaudio application/x-quillmar-audio-cd
 copy.cdcp application/x-quillmar-cd-copy
 Several.qmmulticopy application/x-quillmar-multiple-cd-copy
 no-extension application/x-quillmar-project
 disc.qrz application/x-quillmar-disc-image
-own-image application/x-quillmar-disc-image"
-found=$(XDG_DATA_HOME="$share" XDG_DATA_DIRS=/usr/share /usr/bin/python3 - "$files" <<'PY'
+own-image application/x-quillmar-disc-image
+disc.iso application/x-cd-image
+disc.cue application/x-cue
+notes.txt text/plain
+picture.png image/png"
+# Both readers of the database a desktop uses: Gio (GNOME, Qt) and the perl mimetype behind
+# xdg-utils' generic path, which refuses the whole database if one magic rule is beyond it.
+found=$(XDG_DATA_HOME="$share" XDG_DATA_DIRS=/usr/share /usr/bin/python3 - "$files" "${names[@]}" <<'PY'
 import sys
 from gi.repository import Gio
-for name in ["Holiday.qmdata", "Mix.qmaudio", "copy.cdcp", "Several.qmmulticopy",
-             "no-extension", "disc.qrz", "own-image"]:
+for name in sys.argv[2:]:
     info = Gio.File.new_for_path(sys.argv[1] + "/" + name).query_info(
         "standard::content-type", Gio.FileQueryInfoFlags.NONE, None)
     print(name, info.get_content_type())
 PY
 ) || fail "the MIME query ended with $?"
-[ "$found" = "$expected" ] || fail "MIME types:
+[ "$found" = "$expected" ] || fail "MIME types (Gio):
+$found
+wanted:
+$expected"
+found=$(cd "$files" && for name in "${names[@]}"; do
+    printf '%s %s\n' "$name" "$(XDG_DATA_HOME="$share" XDG_DATA_DIRS=/usr/share mimetype -b "$name" 2>&1)"
+done)
+[ "$found" = "$expected" ] || fail "MIME types (mimetype):
 $found
 wanted:
 $expected"
