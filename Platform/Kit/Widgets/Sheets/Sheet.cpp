@@ -9,6 +9,7 @@
 #include <map>
 
 #include "Platform/Kit/Widgets/Controls/ControlHelpers.h"
+#include "Platform/Kit/Widgets/Keyboard/FocusOrder.h"
 #include "Platform/Kit/Widgets/Windows/Window.h"
 
 namespace platform::kit {
@@ -74,6 +75,7 @@ bool Sheet::begin(QDialog* panel, Window* window, EndHandler onEnd) {
     if (const QScreen* screen = window->screen())
         x = std::max(x, screen->availableGeometry().left());
     panel->move(x, frame.y());
+    orderTabsByLayout(panel);
     return true;
 }
 

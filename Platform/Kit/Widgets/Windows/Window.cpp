@@ -7,6 +7,8 @@
 #include <QResizeEvent>
 #include <QScreen>
 
+#include "Platform/Kit/Widgets/Keyboard/FocusOrder.h"
+
 namespace platform::kit {
 namespace {
 
@@ -90,6 +92,16 @@ void Window::setZoomButtonEnabled(bool enabled) {
 
 void Window::setTitle(const QString& title) {
     setWindowTitle(title + QStringLiteral("[*]"));
+}
+
+bool Window::focusNextPrevChild(bool next) {
+    orderTabsByLayout(this);
+    return QWidget::focusNextPrevChild(next);
+}
+
+void Window::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    orderTabsByLayout(this);
 }
 
 void Window::keyPressEvent(QKeyEvent* event) {

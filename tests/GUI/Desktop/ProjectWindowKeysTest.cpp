@@ -1,0 +1,59 @@
+// Every project window as a person works it with the keyboard: Tab reaches its controls from
+// the top left to the bottom right, the order the window shows them in.
+
+#include <gtest/gtest.h>
+
+#include "GUI/Documents/DocumentTypes.h"
+#include "GUI/ProjectWindow/ProjectDocument.h"
+#include "GUI/Services/SharedState.h"
+#include "GUI/Services/TempFolderMgr.h"
+#include "Platform/Emulator/Media/MediaFactories.h"
+#include "Platform/Emulator/RecorderModel.h"
+#include "Platform/Kit/Core/Threads/MainThread.h"
+#include "Platform/Kit/Widgets/Documents/DocumentController.h"
+#include "Platform/Kit/Widgets/Keyboard/FocusOrder.h"
+#include "Platform/Kit/Widgets/Windows/Window.h"
+#include "tests/GUI/ProjectWindow/support/ProjectWindowFixture.h"
+#include "tests/support/Kit/KitTesting.h"
+
+namespace {
+
+using namespace platform::emulator;
+
+class ProjectWindowKeysTest : public projectwindowtest::ProjectWindowFixture {
+  protected:
+    ProjectWindowKeysTest() {
+        gui::registerProjectDocumentTypes();
+        gui::tmpFolderMgr = std::make_unique<TempFolderMgr>(
+            QString::fromLatin1(TempFolderMgr::kApplicationFolderName));
+    }
+    ~ProjectWindowKeysTest() override {
+        platform::kit::DocumentController::shared().closeAllDocuments();
+        Until([] { return platform::kit::liveWorkers() == 0; }, "workers ended");
+        gui::tmpFolderMgr.reset();
+    }
+};
+
+TEST_F(ProjectWindowKeysTest, TabFollowsTheLayoutInEveryProjectWindow) {
+    Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+    Launch();
+    for (const char* type :
+         {"Data CD", "Picture CD", "MP3 CD", "Audio CD", "LiveAudio CD", "Mixed CD", "CD Extra",
+          "VCD Movie", "SVCD Movie", "CD Copy", "MultipleCDCopy CD"}) {
+        SCOPED_TRACE(type);
+        gui::ProjectDocument* document = NewDocument(QString::fromLatin1(type));
+        ASSERT_NE(document, nullptr);
+        QWidget* window = document->windowControllers().front()->window();
+        window->resize(900, 640);
+        const QList<QWidget*> walk = testsupport::tabWalk(window);
+        // Every control the window shows enabled is reached, each once, in reading order.
+        QList<QWidget*> enabled = platform::kit::tabStopsInReadingOrder(window);
+        enabled.removeIf([](const QWidget* stop) { return !stop->isEnabled(); });
+        EXPECT_EQ(walk, enabled);
+        EXPECT_GE(walk.size(), 5);
+        EXPECT_EQ(testsupport::readingOrderProblems(walk, window), QStringList());
+        document->close();
+    }
+}
+
+}  // namespace
