@@ -3,6 +3,10 @@
 #include <QCommandLineParser>
 #include <QDir>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 namespace app {
 namespace {
 
@@ -57,6 +61,16 @@ CommandLine parseCommandLine(int argc, char** argv, const QString& workingFolder
     for (const QString& file : parser.positionalArguments())
         line.files << QDir::cleanPath(base.absoluteFilePath(file));
     return line;
+}
+
+int writeExitText(const CommandLine& line) {
+    std::FILE* stream = line.exitCode == 0 ? stdout : stderr;
+    std::fputs(line.text.c_str(), stream);
+    if (std::fflush(stream) == 0 && std::ferror(stream) == 0)
+        return line.exitCode;
+    const int cause = errno;
+    std::fprintf(stderr, "quillmar: write error: %s\n", std::strerror(cause));
+    return line.exitCode == 0 ? 1 : line.exitCode;
 }
 
 }  // namespace app

@@ -21,4 +21,8 @@ struct CommandLine {
 // `workingFolder` makes relative file names absolute: another running program may receive them.
 CommandLine parseCommandLine(int argc, char** argv, const QString& workingFolder);
 
+// Writes the text of a line that ends the program and answers its exit code: 1, with the cause
+// on stderr, when the text could not be written (a full disc, a closed pipe).
+int writeExitText(const CommandLine& line);
+
 }  // namespace app

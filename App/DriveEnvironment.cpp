@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "Engine/Device/DeviceEnvironment.h"
+#include "Platform/Emulator/Observing/CommandObserving.h"
 #include "Platform/Emulator/Registry/EmulatorRegistry.h"
 #include "Platform/Kit/Core/MainLoop/QtMainLoop.h"
 
@@ -14,13 +15,14 @@ DriveEnvironment::DriveEnvironment() : loop_(std::make_unique<platform::kit::QtM
     engine::device::DeviceEnvironment environment;
     environment.loop = loop_.get();
     if (std::getenv(EmulatorRegistry::kEnvironmentVariable) != nullptr) {
+        // Only emulated time may run faster: real drives keep real time-outs.
+        time_.emplace();
         emulator_ = EmulatorRegistry::FromEnvironment(&error_);
         // A bad description gives no drives rather than the machine's real ones.
         if (emulator_ == nullptr)
             emulator_ = std::make_shared<EmulatorRegistry>();
-        environment.makeSource = [registry = emulator_](platform::mainloop::MainLoop&) {
-            return registry;
-        };
+        environment.makeSource = [source = platform::emulator::ObservedDriveSource(emulator_)](
+                                     platform::mainloop::MainLoop&) { return source; };
     }
     engine::device::InstallDeviceEnvironment(std::move(environment));
 }

@@ -1,9 +1,13 @@
 #pragma once
 // Where the drives of a run come from: the device layer on the Qt event loop, with the
-// emulated drives of QM_EMULATED_DRIVES when that variable is set.
+// emulated drives of QM_EMULATED_DRIVES when that variable is set; then QM_EMULATED_TIME_SCALE,
+// QM_EMULATED_TRACE and QM_EMULATED_COMMAND_LOG work as they do for the test tools.
 
 #include <memory>
+#include <optional>
 #include <string>
+
+#include "Platform/Emulator/Observing/EmulatedTime.h"
 
 namespace platform::kit {
 class QtMainLoop;
@@ -31,6 +35,8 @@ class DriveEnvironment {
     const std::string& error() const { return error_; }
 
   private:
+    // First made, last gone: the drives' threads wait on it.
+    std::optional<platform::emulator::ScaledClockFromEnvironment> time_;
     std::unique_ptr<platform::kit::QtMainLoop> loop_;
     std::shared_ptr<platform::emulator::EmulatorRegistry> emulator_;
     std::string error_;

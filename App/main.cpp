@@ -39,10 +39,8 @@ void BringForward() {
 
 int main(int argc, char** argv) {
     const app::CommandLine line = app::parseCommandLine(argc, argv, QDir::currentPath());
-    if (line.exitNow) {
-        std::fputs(line.text.c_str(), line.exitCode == 0 ? stdout : stderr);
-        return line.exitCode;
-    }
+    if (line.exitNow)
+        return app::writeExitText(line);
 
     std::unique_ptr<platform::kit::Application> application;
     {

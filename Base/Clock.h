@@ -50,4 +50,18 @@ class ManualClock final : public Clock {
     uint64_t sleeps_ = 0;
 };
 
+// A clock for several threads (ManualClock is not thread-safe): simulated time runs `scale`
+// times faster than the steady clock, so waits of simulated seconds take real milliseconds.
+// Install it (ScopedClock) before any thread starts.
+class ScaledClock final : public Clock {
+  public:
+    explicit ScaledClock(double scale);
+    uint64_t NowMs() override;
+    void SleepMs(uint32_t ms) override;
+
+  private:
+    const double scale_;
+    const std::chrono::steady_clock::time_point start_;
+};
+
 }  // namespace engine

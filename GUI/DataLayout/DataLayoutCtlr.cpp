@@ -9,6 +9,7 @@
 #include "GUI/DataLayout/OutlineRows.h"
 #include "GUI/Services/VYRUtils.h"
 #include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Widgets/Drawing/ReadableColors.h"
 
 namespace gui {
 namespace {
@@ -140,8 +141,13 @@ void DataLayoutCtlr::recursiveAddNodeChildrenWithoutImportUseParent(FS_Node* sou
     }
 }
 
-void DataLayoutCtlr::NameCellShown(platform::kit::Cell& cell, FS_Node* node) {
-    cell.textColor = IsISO9660ImportItem(node) != 0 ? QColor(Qt::red) : QColor(Qt::black);
+// Red for an item imported from a previous session, in a shade that reads on the palette;
+// the palette's own text colour (black on a light one) for the others.
+void DataLayoutCtlr::NameCellShown(const QPalette& palette, platform::kit::Cell& cell,
+                                   FS_Node* node) {
+    cell.textColor = IsISO9660ImportItem(node) != 0
+                         ? platform::kit::readableOn(Qt::red, palette.color(QPalette::Base))
+                         : palette.color(QPalette::Text);
 }
 
 // ---- drag and drop ----

@@ -61,7 +61,7 @@ class DataLayoutCtlr : public OutlineLayoutCtlr<DataTreeModel> {
     const QString& layoutDragType() const override;
     QStringList acceptedDragTypes() const override;
     // Imported items show red.
-    void NameCellShown(platform::kit::Cell& cell, FS_Node* node) override;
+    void NameCellShown(const QPalette& palette, platform::kit::Cell& cell, FS_Node* node) override;
     virtual bool takesSessions() const { return true; }
     virtual bool postsFilesDropped() const { return true; }
     virtual datalayout::FolderReadRules ReadRules(datalayout::LeftOutList* leftOut) const;

@@ -12,6 +12,7 @@
 #include "GUI/ProjectWindow/LayoutNotifications.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
+#include "Platform/Kit/Widgets/Drawing/ReadableColors.h"
 
 namespace gui {
 namespace {
@@ -155,10 +156,11 @@ void OutlineLayoutCtlr<Model>::outlineViewSetObjectValueForTableColumnByItem(Out
 
 template <class Model>
 void OutlineLayoutCtlr<Model>::outlineViewWillDisplayCellForTableColumnItem(
-    OutlineView&, platform::kit::Cell& cell, const QString& column, OutlineItem item) {
+    OutlineView& view, platform::kit::Cell& cell, const QString& column, OutlineItem item) {
     FS_Node* node = NodeOf(item);
     if (column == kSizeColumn) {
-        cell.textColor = Qt::blue;
+        // Blue, of a shade that reads on the palette in use, light or dark.
+        cell.textColor = platform::kit::readableOn(Qt::blue, view.palette().color(QPalette::Base));
         return;
     }
     if (column != kNameColumn)
@@ -167,7 +169,7 @@ void OutlineLayoutCtlr<Model>::outlineViewWillDisplayCellForTableColumnItem(
         this->setupNodeInfo(node);
     if (const DataItemInfo* info = dataItemInfoOf(node))
         cell.image = info->icon;
-    NameCellShown(cell, node);
+    NameCellShown(view.palette(), cell, node);
 }
 
 // ---- drags ----

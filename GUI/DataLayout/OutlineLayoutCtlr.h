@@ -4,6 +4,7 @@
 // drag them out as layout items. `Model` is the interface the window reaches the model
 // through (DataTreeModel or Mp3LayoutModel).
 
+#include <QPalette>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -76,8 +77,9 @@ class OutlineLayoutCtlr : public Model, public platform::kit::OutlineDelegate {
     virtual QStringList acceptedDragTypes() const = 0;
     // After a rename in place, for what else shows the item's title.
     virtual void ItemRenamed() {}
-    // The name cell of `node` just before it is drawn.
-    virtual void NameCellShown(platform::kit::Cell& /*cell*/, FS_Node* /*node*/) {}
+    // The name cell of `node` just before it is drawn in a view of `palette`.
+    virtual void NameCellShown(const QPalette& /*palette*/, platform::kit::Cell& /*cell*/,
+                               FS_Node* /*node*/) {}
 
     FS_Node* NodeOf(platform::kit::OutlineItem item) const;
     // Posts `name` with the outline as object.

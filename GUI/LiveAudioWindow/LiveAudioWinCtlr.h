@@ -65,7 +65,9 @@ class LiveAudioWinCtlr : public AudioWinCtlr {
     bool keepRecordingsBeside(const QString& projectPath);
     static QString recordingsFolderFor(const QString& projectPath);
 
-    // The state of the Part, by its names.
+    // The recording's devices and state: the direction whose devices the input menu lists
+    // (1 input), the input and output streams, the gain of each channel from the level
+    // slider, the temporary file being recorded and the timer that ends a timed recording.
     int32_t myDirection = 1;
     std::unique_ptr<platform::kit::AudioStream> inputDevice;
     std::unique_ptr<platform::kit::AudioStream> outputDevice;

@@ -8,20 +8,18 @@
 #include "GUI/PlayListImport/PlayListImportAction.h"
 #include "GUI/Shell/DocumentMenu.h"
 #include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Widgets/Keyboard/Mnemonics.h"
 
 namespace gui {
 namespace {
 
-// The text with its first letter as the Alt mnemonic; an ampersand of its own stays one.
-QString Mnemonic(const QString& text) {
-    QString escaped = text;
-    escaped.replace(u'&', QStringLiteral("&&"));
-    return u'&' + escaped;
-}
+// Menu texts as the string table has them (an '&' is an ampersand); the finished bar gets
+// its mnemonics, none twice in a menu.
+using platform::kit::escapedForMenu;
 
 void AddItem(QMenu* menu, const char* key, const std::function<void()>& action,
              QKeySequence shortcut = {}) {
-    QAction* item = menu->addAction(Mnemonic(GuiString(key)));
+    QAction* item = menu->addAction(escapedForMenu(GuiString(key)));
     item->setObjectName(QString::fromUtf8(key));
     item->setShortcut(shortcut);
     QObject::connect(item, &QAction::triggered, item, [action] {
@@ -65,7 +63,7 @@ void setMainMenuActions(MenuActions actions) {
 QMenuBar* attachMainMenu(QWidget* window, const MenuActions& actions) {
     auto* bar = new QMenuBar(window);
     bar->setObjectName(QStringLiteral("mainMenu"));
-    QMenu* file = bar->addMenu(Mnemonic(GuiString(GuiKey("File Menu"))));
+    QMenu* file = bar->addMenu(escapedForMenu(GuiString(GuiKey("File Menu"))));
     file->setObjectName(QStringLiteral("fileMenu"));
     AddItem(file, GuiKey("New Menu Item"), actions.newDocument, QKeySequence::New);
     // The document items act on the front document, whichever window shows the menu.
@@ -80,7 +78,7 @@ QMenuBar* attachMainMenu(QWidget* window, const MenuActions& actions) {
             QKeySequence::Preferences);
     file->addSeparator();
     AddItem(file, GuiKey("Quit Menu Item"), actions.quit, QKeySequence::Quit);
-    QMenu* recorder = bar->addMenu(Mnemonic(GuiString(GuiKey("Recorder Menu"))));
+    QMenu* recorder = bar->addMenu(escapedForMenu(GuiString(GuiKey("Recorder Menu"))));
     recorder->setObjectName(QStringLiteral("recorderMenu"));
     recorder->menuAction()->setEnabled(false);
     AddItem(recorder, GuiKey("Drive Information Menu Item"), actions.showDeviceInfoPanel);
@@ -88,12 +86,13 @@ QMenuBar* attachMainMenu(QWidget* window, const MenuActions& actions) {
     recorder->addSeparator();
     AddItem(recorder, GuiKey("Disc Information Menu Item"), actions.showDiscInfoPanel);
     AddItem(recorder, GuiKey("Erase Menu Item"), actions.showErasePanel);
-    QMenu* help = bar->addMenu(Mnemonic(GuiString(GuiKey("Help Menu"))));
+    QMenu* help = bar->addMenu(escapedForMenu(GuiString(GuiKey("Help Menu"))));
     help->setObjectName(QStringLiteral("helpMenu"));
     AddItem(help, GuiKey("About Menu Item"), actions.showAbout);
     help->addSeparator();
     AddItem(help, GuiKey("View Log Menu Item"), actions.viewLogFile);
     AddItem(help, GuiKey("Clear Log Menu Item"), actions.clearLogFile);
+    platform::kit::setUniqueMnemonics(bar);
     if (QLayout* layout = window->layout())
         layout->setMenuBar(bar);
     return bar;

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,18 +24,35 @@ std::string ProgramFolder() {
     return program.substr(0, program.rfind('/'));
 }
 
-std::vector<std::string> Candidates(const ModuleFile& module) {
-    std::vector<std::string> paths;
-    if (const std::string folder = ProgramFolder(); !folder.empty())
-        paths.push_back(folder + "/../" + module.installed);
-    paths.emplace_back(module.built);
-    return paths;
+// The build folder as the kernel names the running program's path: without links.
+std::string CanonicalBuildRoot() {
+    const std::unique_ptr<char, decltype(&std::free)> path(::realpath(QM_BUILD_ROOT, nullptr),
+                                                           &std::free);
+    return path ? std::string(path.get()) : std::string(QM_BUILD_ROOT);
+}
+
+bool IsWithin(const std::string& path, const std::string& folder) {
+    return !folder.empty() && path.compare(0, folder.size(), folder) == 0 &&
+           (path.size() == folder.size() || path[folder.size()] == '/');
 }
 
 }  // namespace
 
+std::vector<std::string> ModuleCandidates(const ModuleFile& module,
+                                          const std::string& programFolder,
+                                          const std::string& buildRoot) {
+    std::vector<std::string> paths;
+    if (programFolder.empty())
+        return paths;
+    paths.push_back(programFolder + "/../" + module.installed);
+    if (IsWithin(programFolder, buildRoot))
+        paths.emplace_back(module.built);
+    return paths;
+}
+
 void* OpenModuleEntry(const ModuleFile& module) {
-    for (const std::string& path : Candidates(module)) {
+    for (const std::string& path :
+         ModuleCandidates(module, ProgramFolder(), CanonicalBuildRoot())) {
         if (::access(path.c_str(), R_OK) != 0)
             continue;
         void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

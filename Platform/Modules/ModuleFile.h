@@ -1,8 +1,12 @@
 #pragma once
 // Opens one of the program's own modules: where it is installed beside the program first,
-// else where this build wrote it. A module opened is never closed.
+// else, for a program run from the build tree, where this build wrote it. An installed program
+// never reaches into a build folder, which may hold another version or none at all. A module
+// opened is never closed.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace platform::modules {
 
@@ -12,6 +16,12 @@ struct ModuleFile {
     const char* built;      // absolute
     const char* entry;      // the exported function that answers the module's table of calls
 };
+
+// Where a program in `programFolder` looks for the module, in order: beside it where installed,
+// then, only when the program lies within `buildRoot`, where this build wrote it.
+std::vector<std::string> ModuleCandidates(const ModuleFile& module,
+                                          const std::string& programFolder,
+                                          const std::string& buildRoot);
 
 // The module's entry function, or null with the cause in the diagnostics.
 void* OpenModuleEntry(const ModuleFile& module);

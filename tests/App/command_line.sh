@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The command line without a display: --help and --version answer and exit 0, an unknown
-# option exits 2 with a message, and a start without a display says so in one line and exits 1.
+# The command line without a display: --help and --version answer and exit 0 (1 when the answer
+# cannot be written), an unknown option exits 2 with a message, and a start without a display
+# says so in one line and exits 1.
 set -euo pipefail
 program=$1
 home=$(mktemp -d)
@@ -35,6 +36,16 @@ expect 0 '^quillmar [0-9]+\.[0-9]+' - --version
 expect 0 '^quillmar [0-9]+\.[0-9]+' - some.qrz -v
 expect 2 - "Unknown option 'frobnicate'" --frobnicate
 expect 2 - "Try 'quillmar --help'" a.iso --frobnicate b.iso
+# A text that cannot be written is a failure, said on stderr, as GNU tools do.
+for option in --help --version; do
+    code=0
+    env -u DISPLAY HOME="$home" XDG_RUNTIME_DIR="$home" "$program" "$option" >/dev/full \
+        2>"$home/err" || code=$?
+    if [ "$code" != 1 ] || ! grep -q '^quillmar: write error: No space left on device$' "$home/err"; then
+        echo "FAILED: quillmar $option >/dev/full -> status $code: $(cat "$home/err")"
+        failures=$((failures + 1))
+    fi
+done
 # No display: one line, no abort.
 expect 1 - '^quillmar: cannot open a display$' some.qrz
 if [ "$(wc -l <"$home/err")" != 1 ]; then

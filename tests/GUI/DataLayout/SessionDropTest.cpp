@@ -16,6 +16,7 @@
 #include "Platform/Emulator/RecorderModel.h"
 #include "Platform/Emulator/State/MediumState.h"
 #include "Platform/Kit/Widgets/DragDrop/Pasteboard.h"
+#include "Platform/Kit/Widgets/Drawing/ReadableColors.h"
 #include "Platform/Kit/Widgets/Tables/OutlineView.h"
 #include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
 #include "tests/GUI/DataLayout/DataLayoutFixture.h"
@@ -101,7 +102,8 @@ TEST_F(SessionDropTest, EachDropImportsItsSessionsIntoNumberedRedFolders) {
     EXPECT_EQ(GetNumberOfChildren(Root(model)), 3u);
     EXPECT_EQ(recorded.count(gui::PYQ_FilesAddedNotification), 2);
 
-    // Imported items are drawn red, the others black; every row gets its icon.
+    // Imported items are drawn red (a shade that reads on the list), the others black; every
+    // row gets its icon.
     platform::kit::OutlineView& view = *model.outlineView();
     auto cellOf = [&](FS_Node* node) {
         platform::kit::Cell cell;
@@ -109,8 +111,12 @@ TEST_F(SessionDropTest, EachDropImportsItsSessionsIntoNumberedRedFolders) {
                                                            reinterpret_cast<OutlineItem>(node));
         return cell;
     };
-    EXPECT_EQ(cellOf(second).textColor, QColor(Qt::red));
-    EXPECT_EQ(cellOf(Child(second, "added.txt")).textColor, QColor(Qt::red));
+    for (FS_Node* imported : {second, Child(second, "added.txt")}) {
+        const QColor red = cellOf(imported).textColor;
+        EXPECT_EQ(red.hue(), QColor(Qt::red).hue());
+        EXPECT_GE(platform::kit::contrastRatio(red, view.palette().color(QPalette::Base)),
+                  platform::kit::kReadableContrast);
+    }
     EXPECT_EQ(cellOf(mine).textColor, QColor(Qt::black));
     EXPECT_FALSE(cellOf(second).image.isNull());
     EXPECT_FALSE(cellOf(mine).image.isNull());

@@ -51,12 +51,18 @@ class DBUpdaterTest : public driveinfotest::DriveInfoFixture {
         updater.showWindow();
         updater.outlet<QPushButton>(QStringLiteral("updateButton"))->click();
     }
-    // Presses Update and waits for the result; its text.
+    // Whether the sheet shows its whole text: the label as tall as its lines need.
+    bool TextFits() {
+        const auto* label = updater.outlet<QLabel>(QStringLiteral("textField"));
+        return label->height() >= label->heightForWidth(label->width());
+    }
+    // Presses Update and waits for the result, shown whole; its text.
     QString Update() {
         PressUpdate();
         EXPECT_TRUE(testsupport::pumpUntil([&] { return !updater.isDownloading(); }, 60000));
         EXPECT_EQ(Ok()->text(), GuiString(GuiKey("OK")));
         EXPECT_TRUE(Ok()->isEnabled());
+        EXPECT_TRUE(testsupport::pumpUntil([&] { return TextFits(); })) << Text().toStdString();
         return Text();
     }
     static std::string Installed() {

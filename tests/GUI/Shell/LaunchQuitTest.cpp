@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "App/DriveEnvironment.h"
+#include "Base/Clock.h"
 #include "Engine/Device/DeviceList.h"
 #include "Engine/Queries/DiscQueries.h"
 #include "GUI/CDDB/FreeDBWindowController.h"
@@ -14,6 +15,7 @@
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/DriveList/DeviceListManager.h"
 #include "GUI/Shell/AppController.h"
+#include "Platform/Emulator/Observing/EmulatedTime.h"
 #include "Platform/Emulator/Registry/EmulatorRegistry.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
@@ -176,6 +178,46 @@ TEST_F(LaunchQuitTest, DiscWorkQueuedBeforeTheLayerStoppedIsDropped) {
     quit = true;
     testsupport::pumpUntil([] { return false; }, 30);
     EXPECT_EQ(gui::updatedDeviceList(), nullptr);
+}
+
+// QM_EMULATED_TIME_SCALE speeds up the time of emulated drives only: real drives keep their
+// real time-outs. The clock in force is back once the environment is gone.
+TEST(DriveEnvironmentTime, RunsFasterOnlyForEmulatedDrivesAndOnlyWhenAsked) {
+    testsupport::TempDir dir;
+    const auto description = dir.WriteFile("drives.txt", "drive cd-recorder\n");
+    const char* const drivesVariable = platform::emulator::EmulatorRegistry::kEnvironmentVariable;
+    const char* const scaleVariable = platform::emulator::kTimeScaleVariable;
+    const struct {
+        const char* name;
+        bool emulated;
+        const char* scale;
+        bool scaled;
+    } cases[] = {
+        {"emulated, scale 100", true, "100", true},
+        {"emulated, no scale", true, nullptr, false},
+        {"emulated, scale 0", true, "0", false},
+        {"real drives, scale 100", false, "100", false},
+    };
+    engine::Clock* const before = &engine::CurrentClock();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.emulated)
+            ::setenv(drivesVariable, description.c_str(), 1);
+        else
+            ::unsetenv(drivesVariable);
+        if (c.scale != nullptr)
+            ::setenv(scaleVariable, c.scale, 1);
+        else
+            ::unsetenv(scaleVariable);
+        {
+            const app::DriveEnvironment drives;
+            EXPECT_EQ(dynamic_cast<engine::ScaledClock*>(&engine::CurrentClock()) != nullptr,
+                      c.scaled);
+        }
+        EXPECT_EQ(&engine::CurrentClock(), before);
+    }
+    ::unsetenv(drivesVariable);
+    ::unsetenv(scaleVariable);
 }
 
 }  // namespace

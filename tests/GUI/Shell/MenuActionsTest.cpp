@@ -112,28 +112,34 @@ TEST(AboutPanel, ShowsVersionAndCopyrightAndIsGrabbedToPng) {
     controller.applicationShouldTerminate();
 }
 
-TEST(MainMenu, EveryMenuAndItemHasItsAltMnemonic) {
+TEST(MainMenu, EveryMenuAndItemHasItsOwnAltMnemonic) {
     gui::AppController controller;
     controller.newDocument();
     const auto* bar = controller.getLayoutCtlr()->window()->findChild<QMenuBar*>();
     ASSERT_NE(bar, nullptr);
+    // No item without one, none twice in a menu: File has Save and Save As, Recorder has two
+    // items starting with D.
+    EXPECT_EQ(testsupport::mnemonicProblems(bar), QStringList());
     int items = 0;
     // The bar's own menus: a narrow window adds an overflow menu of its titles.
     for (const QAction* title : bar->actions()) {
         const QMenu* menu = title->menu();
         ASSERT_NE(menu, nullptr);
-        EXPECT_TRUE(menu->title().startsWith(u'&')) << menu->title().toStdString();
         for (const QAction* action : menu->actions()) {
             if (action->isSeparator())
                 continue;
             ++items;
-            EXPECT_TRUE(action->text().startsWith(u'&')) << action->text().toStdString();
             // Behind the mark stays the string table's text (the item's name is its key).
-            EXPECT_EQ(QString(action->text()).remove(0, 1),
+            EXPECT_EQ(QString(action->text()).remove(action->text().indexOf(u'&'), 1),
                       gui::GuiString(action->objectName().toUtf8().constData()));
         }
     }
     EXPECT_GE(items, 5);
+    const auto* file = bar->findChild<QMenu*>(QStringLiteral("fileMenu"));
+    ASSERT_NE(file, nullptr);
+    const auto* saveAs = file->findChild<QAction*>(QStringLiteral("Save As Menu Item"));
+    ASSERT_NE(saveAs, nullptr);
+    EXPECT_EQ(saveAs->text(), QStringLiteral("Save &As..."));
     controller.applicationShouldTerminate();
     QFile::remove(gui::userDriveDatabasePath());
 }
@@ -197,9 +203,9 @@ TEST(RecorderMenu, EscapeClosesEveryUtilityWindowAsItsCloseButtonDoes) {
     controller.newDocument();
     controller.startProgram();
     platform::kit::Window* chooser = controller.getLayoutCtlr()->window();
-    for (const char* key : {"Drive Information Menu Item", "Update Drive Database Menu Item",
-                            "Disc Information Menu Item", "Erase Menu Item",
-                            "Preferences Menu Item"}) {
+    for (const char* key :
+         {"Drive Information Menu Item", "Update Drive Database Menu Item",
+          "Disc Information Menu Item", "Erase Menu Item", "Preferences Menu Item"}) {
         QWidgetList shown;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->isVisible())
@@ -238,7 +244,8 @@ TEST(PreferencesMenu, OpensTheWindowWhoseDrawerSwitchFollowsTheChooser) {
     const bool before = chooserBox->isChecked();
     chooserBox->click();
     EXPECT_EQ(preferenceBox->isChecked(), !before);
-    EXPECT_EQ(platform::kit::UserDefaults::standard().boolForKey(gui::PYQNoPopUpDrawerKey), !before);
+    EXPECT_EQ(platform::kit::UserDefaults::standard().boolForKey(gui::PYQNoPopUpDrawerKey),
+              !before);
     preferenceBox->click();
     chooser->windowDidBecomeKey(*chooser->window());
     EXPECT_EQ(chooserBox->isChecked(), before);

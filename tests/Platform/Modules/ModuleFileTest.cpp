@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "Base/Diagnostics.h"
 #include "Platform/Modules/ModuleFile.h"
@@ -56,6 +57,28 @@ TEST(ModuleFile, RefusesWhatCannotBeOpened) {
         const std::string said = Said([&] { entry = platform::modules::OpenModuleEntry(file); });
         EXPECT_EQ(entry, nullptr);
         EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    }
+}
+
+// An installed program looks only beside itself; the build's own path serves programs that
+// run from the build tree.
+TEST(ModuleFile, ReachesIntoTheBuildTreeOnlyFromWithinIt) {
+    const ModuleFile file{"test", "lib/quillmar/m.so", "/src/build/Modules/m.so", "entry"};
+    struct Case {
+        const char* program;
+        std::vector<std::string> candidates;
+    };
+    const Case cases[] = {
+        {"/src/build/App", {"/src/build/App/../lib/quillmar/m.so", file.built}},
+        {"/src/build", {"/src/build/../lib/quillmar/m.so", file.built}},
+        {"/opt/quillmar/bin", {"/opt/quillmar/bin/../lib/quillmar/m.so"}},
+        {"/src/build-release/App", {"/src/build-release/App/../lib/quillmar/m.so"}},
+        {"/src", {"/src/../lib/quillmar/m.so"}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        EXPECT_EQ(platform::modules::ModuleCandidates(file, c.program, "/src/build"), c.candidates);
     }
 }
 

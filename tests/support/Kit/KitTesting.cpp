@@ -1,9 +1,16 @@
 #include "tests/support/Kit/KitTesting.h"
 
 #include <QAccessible>
+#include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSet>
+#include <QTest>
 #include <QThread>
 #include <QWidget>
 
@@ -108,6 +115,71 @@ QStringList accessibilityProblems(const QWidget* root) {
     CheckAccessible(root, problems);
     for (const QWidget* widget : root->findChildren<QWidget*>())
         CheckAccessible(widget, problems);
+    return problems;
+}
+
+QList<QWidget*> tabWalk(QWidget* window) {
+    window->show();
+    window->activateWindow();
+    pumpUntil([window] { return QApplication::activeWindow() == window; });
+    // From no focus, Tab enters the window at its first control.
+    if (QWidget* focus = QApplication::focusWidget())
+        focus->clearFocus();
+    QTest::keyClick(window, Qt::Key_Tab);
+    QList<QWidget*> walk;
+    if (QApplication::focusWidget() == nullptr)
+        return walk;
+    walk << QApplication::focusWidget();
+    // A table that moves among its cells on Tab takes many presses before it lets go.
+    constexpr int kMostPresses = 2000;
+    for (int press = 0; press < kMostPresses; ++press) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus, Qt::Key_Tab);
+        QWidget* next = QApplication::focusWidget();
+        if (next == nullptr || next == walk.front())
+            break;
+        if (next != focus)
+            walk << next;
+    }
+    return walk;
+}
+
+QStringList readingOrderProblems(const QList<QWidget*>& walk, const QWidget* window) {
+    auto place = [window](const QWidget* w) {
+        return QRect(w->mapTo(window, QPoint(0, 0)), w->size());
+    };
+    auto name = [](const QWidget* w) {
+        return w->accessibleName().isEmpty() ? w->objectName() : w->accessibleName();
+    };
+    QStringList problems;
+    for (qsizetype i = 1; i < walk.size(); ++i) {
+        const QRect from = place(walk[i - 1]);
+        const QRect to = place(walk[i]);
+        const bool sameRow = to.top() <= from.bottom() && from.top() <= to.bottom();
+        if (to.bottom() < from.top() || (sameRow && to.right() < from.left()))
+            problems << name(walk[i - 1]) + QStringLiteral(" -> ") + name(walk[i]);
+    }
+    return problems;
+}
+
+QStringList mnemonicProblems(const QMenuBar* bar) {
+    QStringList problems;
+    auto check = [&problems](const QString& menu, const QList<QAction*>& items) {
+        QSet<QKeySequence> seen;
+        for (const QAction* item : items) {
+            if (item->isSeparator())
+                continue;
+            const QKeySequence key = QKeySequence::mnemonic(item->text());
+            if (key.isEmpty() || seen.contains(key))
+                problems << menu + QStringLiteral(": ") + item->text();
+            seen.insert(key);
+        }
+    };
+    check(QStringLiteral("menu bar"), bar->actions());
+    for (const QAction* title : bar->actions()) {
+        if (const QMenu* menu = title->menu())
+            check(title->text(), menu->actions());
+    }
     return problems;
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 
+class QMenuBar;
 class QWidget;
 #include <vector>
 
@@ -59,6 +60,19 @@ class ScopedTimeScale {
 // accessible name, and each widget whose accessible name is its object name, as
 // "objectName: problem".
 QStringList accessibilityProblems(const QWidget* root);
+
+// The widgets that take the focus as a person presses Tab in `window` (shown and made active
+// first), from the first one round until the focus comes back to it.
+QList<QWidget*> tabWalk(QWidget* window);
+
+// Each step of `walk` that goes back against the reading order of `window`: to a widget wholly
+// above the one before, or wholly left of it in the same row; as "from -> to" by accessible
+// names (object names where a widget has none).
+QStringList readingOrderProblems(const QList<QWidget*>& walk, const QWidget* window);
+
+// Each menu of `bar` (and the bar itself) where an item has no Alt mnemonic or shares one with
+// another item, as "menu: item".
+QStringList mnemonicProblems(const QMenuBar* bar);
 
 // While it lives, Bundle::main() serves the tables set here from memory and every other
 // table as before, so a test can give the texts it checks without touching the program.

@@ -10,10 +10,10 @@
 
 #include "Engine/Device/DeviceQueries.h"
 #include "Platform/Drive/SgResultMapping.h"
+#include "Platform/Emulator/Observing/CommandObserving.h"
 #include "tests/Engine/Device/DeviceLayerFixture.h"
 #include "tests/Engine/MMC/CommandBlockTable.h"
 #include "tests/support/TempDir.h"
-#include "tests/tools/interposer/CommandLogLines.h"
 #include "tests/tools/interposer/InterposedDrives.h"
 
 namespace tooltest {
@@ -34,14 +34,14 @@ void PrintTo(const TableDrive& d, std::ostream* os) {
 class CommandBlocksRoute : public fakes::DeviceLayerFixture,
                            public ::testing::WithParamInterface<std::tuple<BlockCase, TableDrive>> {
   protected:
-    void SetUp() override { setenv(interposer::kCommandLogVariable, log_.c_str(), 1); }
+    void SetUp() override { setenv(platform::emulator::kCommandLogVariable, log_.c_str(), 1); }
     void TearDown() override {
-        unsetenv(interposer::kCommandLogVariable);
+        unsetenv(platform::emulator::kCommandLogVariable);
         DeviceLayerFixture::TearDown();
     }
     void ClearLog() { ASSERT_EQ(truncate(log_.c_str(), 0), 0); }
     std::vector<platform::emulator::LoggedCommand> Log(uint32_t drive) const {
-        return interposer::ParseCommandLines(testsupport::ReadFile(log_), drive);
+        return platform::emulator::ParseCommandLines(testsupport::ReadFile(log_), drive);
     }
 
   private:

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "Base/Clock.h"
+#include "Platform/Emulator/Observing/CommandObserving.h"
+#include "Platform/Emulator/Observing/EmulatedTime.h"
 #include "Platform/Emulator/Registry/EmulatorRegistry.h"
-#include "tests/support/ScaledClock.h"
-#include "tests/tools/interposer/CommandLogLines.h"
 
 namespace interposer {
 namespace {
@@ -59,7 +59,7 @@ class Drives {
 
   private:
     // Simulated time runs QM_EMULATED_TIME_SCALE times faster (whole discs in seconds).
-    testsupport::ScaledClockFromEnvironment clock_;
+    platform::emulator::ScaledClockFromEnvironment clock_;
     std::unique_ptr<EmulatorRegistry> registry_;
     std::vector<platform::drive::DriveIdentity> identities_;
 };
@@ -187,66 +187,13 @@ void AbsorbUnitAttention(platform::drive::ScsiTransport& transport) {
     }
 }
 
-// QM_EMULATED_TRACE=1 logs every command block and its outcome, to see what a tool asks.
-void Trace(const CommandRequest& request, const CommandResult& result) {
-    static const bool enabled = std::getenv("QM_EMULATED_TRACE") != nullptr;
-    if (!enabled)
-        return;
-    std::string line = "emulated drive:";
-    char hex[4];
-    for (uint8_t i = 0; i < request.cdbLength; ++i) {
-        std::snprintf(hex, sizeof hex, " %02X", request.cdb[i]);
-        line += hex;
-    }
-    // A short parameter list sent to the drive is shown too (MODE SELECT, FORMAT UNIT, ...).
-    if (request.direction == platform::drive::Direction::ToDevice && request.byteCount <= 64) {
-        line += " <";
-        for (uint32_t i = 0; i < request.byteCount; ++i) {
-            std::snprintf(hex, sizeof hex, " %02X", request.buffer[i]);
-            line += hex;
-        }
-    }
-    char tail[64];
-    std::snprintf(tail, sizeof tail, " -> %d %X/%02X/%02X %u/%u\n", static_cast<int>(result.kind),
-                  result.senseKey, result.asc, result.ascq, result.transferred, request.byteCount);
-    std::fputs((line + tail).c_str(), stderr);
-}
-
-// QM_EMULATED_COMMAND_LOG=FILE appends each command to FILE (CommandLogLines.h), so a test
-// can check the blocks that came through SG_IO. The file is reopened when the name changes.
-void LogCommand(uint32_t drive, const CommandRequest& request) {
-    static std::mutex mutex;
-    static std::string openedName;
-    static int fd = -1;
-    const char* name = std::getenv(kCommandLogVariable);
-    if (!name)
-        return;
-    platform::emulator::LoggedCommand command;
-    command.cdb.assign(request.cdb, request.cdb + request.cdbLength);
-    command.direction = request.direction;
-    command.transferLength = request.byteCount;
-    command.timeoutMs = request.timeoutMs;
-    const std::string line = FormatCommandLine(drive, command);
-    const int saved = errno;
-    std::lock_guard lock(mutex);
-    if (name != openedName) {
-        if (fd >= 0)
-            close(fd);
-        fd = open(name, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-        openedName = name;
-    }
-    if (fd >= 0 && write(fd, line.data(), line.size()) < 0)
-        std::perror("emulated drives: command log");
-    errno = saved;
-}
-
 }  // namespace
 
 platform::drive::CommandResult Execute(Descriptor& descriptor,
                                        const platform::drive::CommandRequest& request) {
-    LogCommand(descriptor.node.index, request);
+    platform::emulator::LogCommand(descriptor.node.index, request);
     const auto result = descriptor.transport->Execute(request);
-    Trace(request, result);
+    platform::emulator::TraceCommand(request, result);
     return result;
 }
 

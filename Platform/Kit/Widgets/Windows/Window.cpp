@@ -8,6 +8,7 @@
 #include <QScreen>
 
 #include "Platform/Kit/Widgets/Accessibility/ValueLabels.h"
+#include "Platform/Kit/Widgets/Keyboard/FocusOrder.h"
 
 namespace platform::kit {
 namespace {
@@ -93,6 +94,16 @@ void Window::setZoomButtonEnabled(bool enabled) {
 
 void Window::setTitle(const QString& title) {
     setWindowTitle(title + QStringLiteral("[*]"));
+}
+
+bool Window::focusNextPrevChild(bool next) {
+    orderTabsByLayout(this);
+    return QWidget::focusNextPrevChild(next);
+}
+
+void Window::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    orderTabsByLayout(this);
 }
 
 void Window::keyPressEvent(QKeyEvent* event) {

@@ -63,6 +63,10 @@ class Window : public QWidget {
     void setClosesOnEscape(bool closes) { closesOnEscape_ = closes; }
 
   protected:
+    // Tab follows the layout as it stands, top-left to bottom-right, whatever the order the
+    // widgets were made or shown in.
+    bool focusNextPrevChild(bool next) override;
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;

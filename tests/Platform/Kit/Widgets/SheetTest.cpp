@@ -3,8 +3,10 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include "Platform/Kit/Widgets/Sheets/Alert.h"
 #include "Platform/Kit/Widgets/Sheets/Sheet.h"
@@ -53,6 +55,33 @@ TEST_F(SheetTest, BeginReturnsAtOnceAndEndCallsTheHandlerOnceWithTheCode) {
     EXPECT_EQ(codes, std::vector<int>{42});
     EXPECT_EQ(window()->attachedSheet(), nullptr);
     EXPECT_FALSE(sheet()->isVisible());
+}
+
+// A text set while the sheet is up (a failure after a wait) is shown whole: a wrapped text
+// makes the sheet taller, still hanging from its window's top edge.
+TEST_F(SheetTest, ASheetGrowsToATextSetWhileItIsUp) {
+    QDialog panel(window());
+    auto* column = new QVBoxLayout(&panel);
+    auto* text = new QLabel(QStringLiteral("Connecting..."));
+    text->setWordWrap(true);
+    text->setMinimumWidth(300);
+    column->addWidget(text);
+    column->addWidget(new QPushButton(QStringLiteral("Cancel")));
+    ASSERT_TRUE(Sheet::begin(&panel, window(), record));
+    const QSize first = panel.size();
+    text->setText(QString(QStringLiteral("The server did not answer. ")).repeated(12));
+    auto fits = [text] { return text->height() >= text->heightForWidth(text->width()); };
+    EXPECT_TRUE(testsupport::pumpUntil(fits));
+    EXPECT_GT(panel.height(), first.height());
+    EXPECT_EQ(panel.width(), first.width());
+    EXPECT_EQ(panel.frameGeometry().y(), window()->geometry().y());
+    // A shorter text leaves it as it is: a sheet does not shrink under the user's eyes.
+    const QSize grown = panel.size();
+    text->setText(QStringLiteral("Done."));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel.size(), grown);
+    Sheet::end(&panel, 0);
 }
 
 TEST_F(SheetTest, ASecondSheetIsRefusedWhileOneIsAttached) {
