@@ -20,7 +20,8 @@ import quillmar_e2e  # noqa: E402
 
 def sox_tone(path, seconds):
     subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16", path, "synth",
-                    str(seconds), "sine", "1000", "vol", "0.5"], check=True, timeout=quillmar_e2e.remaining())
+                    str(seconds), "sine", "1000", "vol", "0.5"], check=True,
+                   timeout=quillmar_e2e.remaining())
     return path
 
 

@@ -25,7 +25,8 @@ class BurnSession(DiscSession):
 
 
 def run_tool(argv, **kwargs):
-    run = subprocess.run(argv, capture_output=True, text=True, timeout=quillmar_e2e.remaining(), **kwargs)
+    run = subprocess.run(argv, capture_output=True, text=True, timeout=quillmar_e2e.remaining(),
+                         **kwargs)
     if run.returncode != 0:
         raise StepFailed("%s: %s" % (" ".join(argv), run.stderr))
     return run.stdout

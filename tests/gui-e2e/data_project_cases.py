@@ -215,7 +215,7 @@ def data_project_hostile(options):
         window = new_data_layout(run, tree)
         choose_recorder(run, window)
         burn = run.wait_for_control("push button", run.text("Burn"), window)
-        run.wait_for(lambda: sensitive(burn), "Burn enabled", timeout=30)
+        run.wait_for(lambda: sensitive(burn), "Burn enabled")
         why = " (%s)" % run.text("Not A Regular File")
 
         def listed():
@@ -223,7 +223,7 @@ def data_project_hostile(options):
             return sorted(os.path.basename(c[:-len(why)]) for c in cells if c.endswith(why))
 
         run.press(burn)
-        cancel = run.wait_for_control("push button", run.text("Cancel"), timeout=30)
+        cancel = run.wait_for_control("push button", run.text("Cancel"))
         run.wait_for(lambda: listed() == sorted(hostile),
                      "the three items listed with why (shown: %s)" % listed())
         print("screenshot: %s" % run.screenshot("listed"))
@@ -232,10 +232,10 @@ def data_project_hostile(options):
         if digest(state) != blank:
             raise StepFailed("the disc changed although the burn was given up")
 
-        run.wait_for(lambda: sensitive(burn), "Burn enabled again", timeout=30)
+        run.wait_for(lambda: sensitive(burn), "Burn enabled again")
         run.press(burn)
         table = run.wait_for(lambda: run.find("table", run.text("Missing Files Title")),
-                             "the missing-files table", timeout=30)
+                             "the missing-files table")
         delete = run.wait_for_control("push button", run.text("Delete"), table.parent)
         for left in range(len(hostile), 0, -1):
             run.wait_for(lambda: len(listed()) == left, "%d rows listed" % left)

@@ -77,7 +77,8 @@ def picture_project(options):
         raise StepFailed("notes.txt is on the disc:\n%s" % listing)
     for relative, _, _ in PICTURES:
         on_disc = subprocess.run(emulated + ["isoinfo", "-J", "-x", "/pictures/" + relative]
-                                 + device, env=env, capture_output=True, timeout=quillmar_e2e.remaining()).stdout
+                                 + device, env=env, capture_output=True,
+                                 timeout=quillmar_e2e.remaining()).stdout
         with open(os.path.join(pictures, relative), "rb") as made:
             if on_disc != made.read():
                 raise StepFailed("%s reads back different" % relative)

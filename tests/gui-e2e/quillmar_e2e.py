@@ -411,7 +411,8 @@ class Session:
         self.check_value_labels(label)
         path = os.path.join(self.artifacts, "%s-%s.png" % (self.name, label))
         subprocess.run(["import", "-window", hex(window.id), path], check=True,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=max(remaining(), 20))
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       timeout=max(remaining(), 20))
         return path
 
     def mean_brightness(self, path):
@@ -430,7 +431,8 @@ class Session:
             return None
         path = os.path.join(self.artifacts, "%s-%s.png" % (self.name, label))
         subprocess.run(["import", "-window", "root", path], check=False,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=max(remaining(), 20))
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       timeout=max(remaining(), 20))
         return path
 
 
