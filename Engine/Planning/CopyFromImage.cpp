@@ -1,5 +1,6 @@
 #include <memory>
 #include <new>
+#include <string>
 
 #include "Base/Diagnostics.h"
 #include "Base/EngineErrors.h"
@@ -78,6 +79,23 @@ void FilterForDestination(const myBP_Pack& pack, DPM_ImageFileTrack& producer, m
     }
 }
 
+// The ISRC the image writer kept with a track: 12 capital letters and digits, NUL-padded;
+// empty for anything else.
+std::string IsrcOf(const QRZTRACK& entry) {
+    constexpr size_t kIsrcCharacters = 12;
+    std::string isrc;
+    for (size_t i = 0; i < sizeof entry.textCode; ++i) {
+        const auto c = static_cast<char>(entry.textCode[i]);
+        const bool fits =
+            i < kIsrcCharacters ? (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') : c == '\0';
+        if (!fits)
+            return {};
+        if (i < kIsrcCharacters)
+            isrc += c;
+    }
+    return isrc;
+}
+
 int16_t ImageTrack(const myBP_Pack& pack, uint16_t number, myTrack* track) {
     QRZTRACK entry;
     ModeOfCode mode{};
@@ -99,6 +117,8 @@ int16_t ImageTrack(const myBP_Pack& pack, uint16_t number, myTrack* track) {
     track->length = static_cast<uint32_t>(bytes / entry.blockSize);
     track->preGap = entry.preGap;
     track->startLBA = entry.startAddress;
+    if (mode.mode == kTrackAudio)
+        track->isrc = IsrcOf(entry);
     if (uint64_t{track->startLBA} + track->length + kRunOutBlocks > UINT32_MAX)
         return Refuse(number, "lies beyond any disc");
     PlanLog(pack, "\n  Track %2d : %s%6d ~ %6d [%6d, in %4d]", number, mode.text,

@@ -8,8 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -49,6 +51,7 @@ std::string Describe(const myBP_Pack& pack) {
 struct ImageTrack {
     uint16_t modeCode;
     uint32_t blockSize, blocks, start, preGap;
+    const char* isrc = nullptr;  // stored as the image writer stores it, NUL-padded
 };
 struct ImageSession {
     uint32_t start;
@@ -69,6 +72,9 @@ void WriteImage(const std::string& path, const std::vector<ImageSession>& sessio
             track.blockSize = t.blockSize;
             track.startAddress = t.start;
             track.preGap = static_cast<uint16_t>(t.preGap);
+            if (t.isrc != nullptr)
+                std::memcpy(track.textCode, t.isrc,
+                            std::min(std::strlen(t.isrc), sizeof track.textCode));
             ASSERT_EQ(image.NewTrack(&track), kNone);
             std::vector<uint8_t> data(size_t{t.blocks} * t.blockSize, 0x5A);
             ASSERT_EQ(image.WriteData(data.data(), t.blocks), kNone);
@@ -182,6 +188,21 @@ TEST_F(CopyPlanTest, OwnImageSessionsEndBeforeTheNextSessionsGaps) {
               "session 3 format 00 start 40000 end 40302 blocks 300\n"
               "  track 3 mode 0 size 2352 start 40000 length 300 pregap 150 data 0\n");
     EXPECT_NE(burn.Pack().srcImage, nullptr);
+}
+
+// An own image keeps the ISRCs its audio tracks were written with; the copy takes them. A
+// malformed one stays out.
+TEST_F(CopyPlanTest, OwnImageAudioTracksKeepTheirIsrcs) {
+    WriteImage(Path("coded.qrz"), {{0,
+                                    {{0, 2352, 300, 0, 150, "DEABC2600001"},
+                                     {0, 2352, 300, 300, 0, "deabc2600002"},
+                                     {0, 2352, 300, 600, 0, nullptr}}}});
+    Burn burn(kRouteImageFileToRecorders, kLayoutDeviceCopy);
+    FromImage(burn, Path("coded.qrz"), kSourceOwnImage, CdDrive(MakeBlankMedium(BlankKind::CdR)));
+    ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone);
+    EXPECT_EQ(burn.Track(0, 0).isrc, "DEABC2600001");
+    EXPECT_EQ(burn.Track(0, 1).isrc, "");
+    EXPECT_EQ(burn.Track(0, 2).isrc, "");
 }
 
 TEST_F(CopyPlanTest, ImageTracksTakeTheBlocksTheirDestinationWrites) {

@@ -59,7 +59,8 @@ class CopyRunTest : public CopyWindowFixture {
         EXPECT_TRUE(window->outlet<QWidget>(QStringLiteral("layoutDstDriveButton"))->isEnabled());
     }
     QCheckBox* ToHD() { return window->outlet<QCheckBox>(QStringLiteral("srcToHDFirstButton")); }
-    // A window copying `image`, checked, to a new recorder with a blank CD-R; the recorder.
+    // A window copying `image` (a disk image once checked) to a new recorder with a blank
+    // CD-R; the recorder.
     uint32_t NewWindowFromImage(const fs::path& image) {
         const uint32_t target = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
         Launch();
@@ -162,13 +163,7 @@ TEST_F(CopyRunTest, ABinCuePairIsCopiedToACdR) {
     const fs::path pair = dir.Path() / "pair";
     fs::create_directories(pair);
     ASSERT_TRUE(ExportMedium(*mixed, pair.string(), &error)) << error;
-    const uint32_t target = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
-    Launch();
-    WaitForDiscs();
-    NewWindow();
-    ChooseDestination(target);
-    ChooseSource(kImageFileDeviceRef);
-    window->openImagePanelDidEndReturnCode(1, QPath(pair / "disc.bin"));
+    const uint32_t target = NewWindowFromImage(pair / "disc.bin");
     EXPECT_EQ(window->cdImageReaderPath, QPath(pair / "disc.cue"));
     ASSERT_EQ(window->fileImageType, 7u);
     ASSERT_NE(window->src_discInfo, nullptr);

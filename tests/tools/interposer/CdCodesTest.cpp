@@ -114,6 +114,28 @@ TEST(CdCodes, CopiesKeepTheCatalogueAndIsrcs) {
     }
 }
 
+// A copy through an own image (as a copy to the hard disk first makes) keeps the ISRCs the
+// image holds with its tracks.
+TEST(CdCodes, ACopyThroughAnOwnImageKeepsTheIsrcs) {
+    EmulatedDrives drives{{"cd-recorder", "medium blank cd-r"},
+                          {"cd-recorder", "medium blank cd-r"}};
+    WriteCodedDisc(drives);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    const auto image = drives.Dir() / "coded.qrz";
+    const auto read = drives.Run({isotest::ImagetoolPath().string(), "burn", "--copy", "emulated:0",
+                                  "--to", "image:" + image.string()});
+    ASSERT_EQ(read.exitCode, 0) << Output(read);
+    const auto write = drives.Run({isotest::ImagetoolPath().string(), "burn", "--copy",
+                                   "qrz:" + image.string(), "--to", "emulated:1"});
+    ASSERT_EQ(write.exitCode, 0) << Output(write);
+    const std::string back = ReadToc(drives, 1);
+    for (const char* isrc : kIsrcs)
+        EXPECT_NE(back.find(std::string("ISRC \"") + isrc + "\""), std::string::npos)
+            << isrc << "\n"
+            << back;
+}
+
 // A disc without codes gives copies without them.
 TEST(CdCodes, AnUncodedDiscGivesUncodedCopies) {
     EmulatedDrives drives{{"cd-recorder", "medium blank cd-r"},
