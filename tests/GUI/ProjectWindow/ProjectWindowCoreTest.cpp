@@ -203,11 +203,13 @@ TEST_F(ProjectWindowCoreTest, ADocumentReadFromAFileLoadsItsLayoutOnce) {
     EXPECT_EQ(window->saveLayoutCalls, 1);
     EXPECT_EQ(LayoutFileIO(*saved).Title(), window->window()->windowTitle());
 
-    // A file that is no property list opens its window all the same, with an empty record.
+    // A file that is no property list is refused, not opened empty under its name where a
+    // save would write over it; it stays as it was.
     const auto junk = dir.WriteFile("junk.qmref", "not a property list");
-    gui::ProjectDocument* opened = OpenDocument(testsupport::Q(junk));
-    ASSERT_NE(opened, nullptr);
-    EXPECT_NE(WindowOf(opened), nullptr);
+    const size_t shown = alerts.shown().size();
+    EXPECT_EQ(OpenDocument(testsupport::Q(junk)), nullptr);
+    EXPECT_EQ(alerts.shown().size(), shown + 1);
+    EXPECT_EQ(testsupport::ReadFile(junk), "not a property list");
 }
 
 TEST_F(ProjectWindowCoreTest, ALayoutChangeMarksOnlyTheWindowWhoseViewChanged) {
