@@ -9,15 +9,11 @@
 #include "Engine/FileTree/FS_Node.h"
 #include "Engine/FileTree/FileTreeHandles.h"
 #include "GUI/DataLayout/DataLayoutCtlr.h"
-#include "GUI/Documents/DocumentTypes.h"
 #include "GUI/ProjectWindow/ProjectDocument.h"
-#include "GUI/Services/SharedState.h"
-#include "GUI/Services/TempFolderMgr.h"
-#include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/Documents/DocumentController.h"
 #include "Platform/Kit/Widgets/Drawing/ReadableColors.h"
 #include "Platform/Kit/Widgets/Tables/OutlineView.h"
-#include "tests/GUI/ProjectWindow/support/ProjectWindowFixture.h"
+#include "tests/GUI/Desktop/DocumentsFixture.h"
 #include "tests/support/Kit/KitTesting.h"
 #include "tests/support/TempDir.h"
 
@@ -42,19 +38,10 @@ QPalette DarkPalette() {
     return dark;
 }
 
-class DarkPaletteTest : public projectwindowtest::ProjectWindowFixture {
+class DarkPaletteTest : public desktoptest::DocumentsFixture {
   protected:
-    DarkPaletteTest() : light_(QApplication::palette()) {
-        gui::registerProjectDocumentTypes();
-        gui::tmpFolderMgr = std::make_unique<TempFolderMgr>(
-            QString::fromLatin1(TempFolderMgr::kApplicationFolderName));
-    }
-    ~DarkPaletteTest() override {
-        platform::kit::DocumentController::shared().closeAllDocuments();
-        Until([] { return platform::kit::liveWorkers() == 0; }, "workers ended");
-        gui::tmpFolderMgr.reset();
-        QApplication::setPalette(light_);
-    }
+    DarkPaletteTest() : light_(QApplication::palette()) {}
+    ~DarkPaletteTest() override { QApplication::setPalette(light_); }
 
     // A data window holding a file of the user's and a folder imported from a disc.
     struct DataWindow {

@@ -3,36 +3,19 @@
 
 #include <gtest/gtest.h>
 
-#include "GUI/Documents/DocumentTypes.h"
 #include "GUI/ProjectWindow/ProjectDocument.h"
-#include "GUI/Services/SharedState.h"
-#include "GUI/Services/TempFolderMgr.h"
 #include "Platform/Emulator/Media/MediaFactories.h"
 #include "Platform/Emulator/RecorderModel.h"
-#include "Platform/Kit/Core/Threads/MainThread.h"
-#include "Platform/Kit/Widgets/Documents/DocumentController.h"
 #include "Platform/Kit/Widgets/Keyboard/FocusOrder.h"
 #include "Platform/Kit/Widgets/Windows/Window.h"
-#include "tests/GUI/ProjectWindow/support/ProjectWindowFixture.h"
+#include "tests/GUI/Desktop/DocumentsFixture.h"
 #include "tests/support/Kit/KitTesting.h"
 
 namespace {
 
 using namespace platform::emulator;
 
-class ProjectWindowKeysTest : public projectwindowtest::ProjectWindowFixture {
-  protected:
-    ProjectWindowKeysTest() {
-        gui::registerProjectDocumentTypes();
-        gui::tmpFolderMgr = std::make_unique<TempFolderMgr>(
-            QString::fromLatin1(TempFolderMgr::kApplicationFolderName));
-    }
-    ~ProjectWindowKeysTest() override {
-        platform::kit::DocumentController::shared().closeAllDocuments();
-        Until([] { return platform::kit::liveWorkers() == 0; }, "workers ended");
-        gui::tmpFolderMgr.reset();
-    }
-};
+using ProjectWindowKeysTest = desktoptest::DocumentsFixture;
 
 TEST_F(ProjectWindowKeysTest, TabFollowsTheLayoutInEveryProjectWindow) {
     Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
