@@ -97,7 +97,14 @@ def showing(run, sheet, track):
     run.wait_for(track_page_on_show, "the page of track %d on show" % track)
 
 
-def enter_cd_text(run, window):
+def expect_heard(run, sheet, path):
+    """The track page reads the track's file as a person hears it, not only its caption."""
+    name = os.path.basename(path)
+    if not any(name in " ".join(run.heard(label)) for label in run.find_all("label", root=sheet)):
+        raise StepFailed("the CD-Text sheet does not read the track's file %s" % name)
+
+
+def enter_cd_text(run, window, sources):
     double_click(run, first_track_cell(run, window))
     sheet = run.wait_for_window(run.text("CD-Text Title"))
     run.press(run.wait_for_control("page tab", run.text("Disc"), sheet))
@@ -110,6 +117,7 @@ def enter_cd_text(run, window):
     showing(run, sheet, 1)
     following = run.wait_for_control("push button", run.text("Next Track"), sheet)
     for n, (title, performer) in enumerate(TRACKS):
+        expect_heard(run, sheet, sources[n])
         fill_page(run, sheet, title, performer)
         if n + 1 < len(TRACKS):
             run.press(following)
@@ -133,7 +141,7 @@ def audio_project(options):
             run.wait_for(lambda: len(track_titles(run, window)) == n + 1,
                          "%d tracks in the layout" % (n + 1), timeout=30)
         print("screenshot: %s" % run.screenshot("audio-window"))
-        enter_cd_text(run, window)
+        enter_cd_text(run, window, sources)
         burn_from_window(run, window)
         project = os.path.join(folder, "Ferry Songs.qmaudio")
         save_as(run, project)

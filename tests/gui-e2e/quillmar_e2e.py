@@ -357,7 +357,47 @@ class Session:
         self.press(self.wait_for_control("menu item", menu))
         self.press(self.wait_for_control("menu item", item))
 
+    @staticmethod
+    def heard(label):
+        """What a person hears of a label: its name, then the text it offers of its own (its
+        value, even an empty one) and its description, where they say more."""
+        heard = [label.name]
+        try:
+            text = label.queryText().getText(0, -1)
+            if text != label.name:
+                heard.append(text)
+        except NotImplementedError:
+            pass
+        if label.description and label.description != label.name:
+            heard.append(label.description)
+        return heard
+
+    @classmethod
+    def reads_only_its_name(cls, label):
+        return cls.heard(label) == [label.name]
+
+    def value_label_problems(self, root=None):
+        """The value labels on show that read as the caption beside them and hide their value:
+        captions (names ending in ":") that several labels on show carry, none of which reads
+        anything but that name ("File:" for a caption and again for the path beside it)."""
+        named = {}
+        for label in self.find_all("label", root=root):
+            if label.name.endswith(":"):
+                named.setdefault(label.name, []).append(label)
+        return sorted(name for name, labels in named.items()
+                      if len(labels) > 1 and all(map(self.reads_only_its_name, labels)))
+
+    def check_value_labels(self, where):
+        """Fails the step when a value label on show reads as its caption (see above); every
+        picture a case takes checks the windows it shows."""
+        if getattr(self, "application", None) is None:
+            return
+        problems = self.value_label_problems()
+        if problems:
+            raise StepFailed("%s: value labels read as their caption: %s" % (where, problems))
+
     def screenshot_of(self, window, label):
+        self.check_value_labels(label)
         path = os.path.join(self.artifacts, "%s-%s.png" % (self.name, label))
         subprocess.run(["import", "-window", hex(window.id), path], check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=20)
@@ -374,6 +414,7 @@ class Session:
             raise StepFailed("cannot read %s: %s" % (path, answer.stderr.strip()))
 
     def screenshot(self, label):
+        self.check_value_labels(label)
         if not os.environ.get("DISPLAY"):
             return None
         path = os.path.join(self.artifacts, "%s-%s.png" % (self.name, label))
