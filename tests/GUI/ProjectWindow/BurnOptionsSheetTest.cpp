@@ -478,9 +478,14 @@ TEST_F(BurnOptionsSheetTest, TheWaitForABlankDiscEjectsWrittenOnesUntilABlankOne
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         Until([&] { return RecorderOf(recorder)->TrayOpen(); }, "the written disc ejected");
-        EXPECT_EQ(Get<QLabel>(*window, "PSWaitTextField")->text(),
-                  QStringLiteral("Insert Blank Media"));
-        EXPECT_TRUE(ok->isEnabled());
+        // The sheet asks for a blank disc once the window's next look has seen the open tray.
+        Until(
+            [&] {
+                return Get<QLabel>(*window, "PSWaitTextField")->text() ==
+                           QStringLiteral("Insert Blank Media") &&
+                       ok->isEnabled();
+            },
+            "the sheet asks for a blank disc");
         ASSERT_TRUE(registry->Insert(IdOf(recorder), AudioCd(1)));
     }
     // A blank disc put in at once is not taken for the written one just ejected.
