@@ -76,12 +76,16 @@ def press_burn_until_discs_read(run, burn):
     and a person presses OK and tries again a moment later."""
     for _ in range(15):
         run.press(burn)
-        progress = lambda: run.find_all("push button", run.text("Cancel All"))
+        # A short copy may end before its progress sheet is seen: its result counts as started.
+        started = lambda: (run.find_all("push button", run.text("Cancel All")) or
+                           next((label for label in run.find_all("label")
+                                 if text_of(label).startswith(run.text("Burn Complete"))), None))
         not_read = lambda: next((label for label in run.find_all("label")
                                  if text_of(label) == run.text("Media Not Found")), None)
-        run.wait_for(lambda: progress() or not_read(), "the copies started or refused",
-                     timeout=30)
-        if progress():
+        outcome = run.wait_for(lambda: ("started" if started() else None) or
+                               ("refused" if not_read() else None),
+                               "the copies started or refused", timeout=30)
+        if outcome == "started":
             return
         run.press(run.wait_for_control("push button", run.text("OK")))
         run.wait_for(lambda: not_read() is None, "the alert closed")
