@@ -16,8 +16,11 @@ class ValueLabelAccessible : public QAccessibleWidget, public QAccessibleTextInt
 
     QString text(QAccessible::Text t) const override {
         switch (t) {
-            case QAccessible::Name:
-                return widget()->accessibleName();
+            case QAccessible::Name: {
+                // A label whose caption was taken back again is read by its value, as Qt's.
+                const QString caption = widget()->accessibleName();
+                return caption.isEmpty() ? Value() : caption;
+            }
             case QAccessible::Value:
                 return Value();
             default:

@@ -110,6 +110,10 @@ TEST(ValueLabels, TheCaptionIsTheNameAndTheValueTheText) {
     EXPECT_EQ(accessible->textInterface()->text(5, 9), QStringLiteral("Disc"));
     EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Recorders ticked"));
 
+    // A field whose caption is taken back again is read by its value.
+    value->setAccessibleName(QString());
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Data Disc, 12 MB Used"));
+
     QAccessibleInterface* plain = QAccessible::queryAccessibleInterface(caption);
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(plain->text(QAccessible::Name), QStringLiteral("Recorders ticked:"));
