@@ -1,6 +1,9 @@
 // The data outline's drops, moves, copies and renames, and the payloads it must refuse.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDataStream>
@@ -144,6 +147,34 @@ TEST_F(OutlineDropTest, CaseTwinsOfOneDropMergeAsFoldersAndNameTheFileLeftOut) {
     EXPECT_EQ(alerts.shown().back().title, QStringLiteral("Name Clash Title"));
     EXPECT_TRUE(alerts.shown().back().message.contains(PathOf("src/note.txt")));
     EXPECT_EQ(recorded.count(gui::PYQ_FilesAddedNotification), 1);
+}
+
+// What the read leaves out for a reason other than a clash is named with that reason: here a
+// file whose path is longer than any path the image can be streamed from.
+TEST_F(OutlineDropTest, AnItemTheReadLeavesOutIsNamedWithWhy) {
+    MakeFile("src/kept.txt");
+    // Deeper than PATH_MAX from the drop's folder, made one level at a time.
+    int fd = ::open(PathOf("src").toStdString().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    const std::string level(200, 'd');
+    std::string deep = PathOf("src").toStdString();
+    while (deep.size() < 4200) {
+        ASSERT_EQ(::mkdirat(fd, level.c_str(), 0700), 0);
+        const int next = ::openat(fd, level.c_str(), O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        fd = next;
+        ASSERT_GE(fd, 0);
+        deep += "/" + level;
+    }
+    const int file = ::openat(fd, "far.txt", O_WRONLY | O_CREAT, 0600);
+    ::close(file);
+    ::close(fd);
+    ASSERT_TRUE(Drop(*model, *FilesDrag({PathOf("src")}), Root(*model)));
+    Until([this] { return !alerts.shown().empty(); }, "the left-out item was named");
+    EXPECT_EQ(alerts.shown().back().title, QStringLiteral("Name Clash Title"));
+    const QString message = alerts.shown().back().message;
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Items Left Out Message"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral(": File name too long"))) << message.toStdString();
 }
 
 TEST_F(OutlineDropTest, TheThreeNotificationsArePostedAlsoWhenTheFilterAddsNothing) {
