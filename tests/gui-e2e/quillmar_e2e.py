@@ -162,14 +162,14 @@ class Session:
             if not self.splash:
                 self.find_application()
         except BaseException:
-            self.screenshot("failure")
+            self.screenshot("failure", check=False)
             self.close()
             raise
         return self
 
     def __exit__(self, kind, value, trace):
         if kind is not None:
-            self.screenshot("failure")
+            self.screenshot("failure", check=False)
         self.close()
         return False
 
@@ -389,14 +389,20 @@ class Session:
 
     def value_label_problems(self, root=None):
         """The value labels on show that read as the caption beside them and hide their value:
-        captions (names ending in ":") that several labels on show carry, none of which reads
-        anything but that name ("File:" for a caption and again for the path beside it)."""
-        named = {}
-        for label in self.find_all("label", root=root):
-            if label.name.endswith(":"):
-                named.setdefault(label.name, []).append(label)
-        return sorted(name for name, labels in named.items()
-                      if len(labels) > 1 and all(map(self.reads_only_its_name, labels)))
+        captions (names ending in ":") that several labels of one window carry, none of which
+        reads anything but that name ("File:" for a caption and again for the path beside it).
+        Each window on its own: two windows each show their own caption."""
+        windows = [root] if root is not None else [
+            self.application.getChildAtIndex(i) for i in range(self.application.childCount)]
+        problems = set()
+        for window in windows:
+            named = {}
+            for label in self.find_all("label", root=window):
+                if label.name.endswith(":"):
+                    named.setdefault(label.name, []).append(label)
+            problems.update(name for name, labels in named.items()
+                            if len(labels) > 1 and all(map(self.reads_only_its_name, labels)))
+        return sorted(problems)
 
     def check_value_labels(self, where):
         """Fails the step when a value label on show reads as its caption (see above); every
@@ -425,8 +431,11 @@ class Session:
         except ValueError:
             raise StepFailed("cannot read %s: %s" % (path, answer.stderr.strip()))
 
-    def screenshot(self, label):
-        self.check_value_labels(label)
+    def screenshot(self, label, check=True):
+        """A picture of the screen; `check` looks at the value labels on show first (a picture
+        of a failure does not, so that the failure itself is what the case reports)."""
+        if check:
+            self.check_value_labels(label)
         if not os.environ.get("DISPLAY"):
             return None
         path = os.path.join(self.artifacts, "%s-%s.png" % (self.name, label))
