@@ -59,6 +59,12 @@ void StartWriters(myBP_Pack& pack, BPRef ref) {
     }
 }
 
+// The plan does not fit the destination, or the destination cannot hold what it asks for.
+bool RefusedWithItsReason(int16_t rc) {
+    return rc == kSessionCannotOpen || rc == kTooManyTracks || rc == kVideoTsNotCapitals ||
+           rc == kFormatNotWritten;
+}
+
 }  // namespace
 
 int16_t BP_Burn(BPRef ref) {
@@ -66,9 +72,9 @@ int16_t BP_Burn(BPRef ref) {
     if (pack == nullptr)
         return kBadBurnHandle;
     if (!pack->bPrepared) {
-        // A plan that does not fit the destination says so; any other failed plan has no
-        // blocks and is refused below.
-        if (const int16_t rc = BP_PrepareBurn(ref, nullptr, nullptr); rc == kSessionCannotOpen)
+        // A plan refused for a reason of its own says so; any other failed plan has no blocks
+        // and is refused below.
+        if (const int16_t rc = BP_PrepareBurn(ref, nullptr, nullptr); RefusedWithItsReason(rc))
             return rc;
     }
     pack->bPrepared = true;

@@ -288,6 +288,52 @@ TEST_F(AudioBurnTool, SourcesThatCannotBeDecodedAreRefused) {
     }
 }
 
+// A CD's table of contents numbers at most 99 tracks: a 100th is refused before anything is
+// written, whichever way the disc is made, and the CD-R stays blank and loads again.
+TEST_F(AudioBurnTool, AHundredTracksAreRefusedOnEveryPath) {
+    const Source first = Tone("t1.wav", 4 * 588, 2);
+    std::vector<Source> sources = {first};
+    for (int i = 2; i <= 100; ++i) {
+        const fs::path copy = Out("t" + std::to_string(i) + ".wav");
+        fs::copy_file(first.file, copy);
+        sources.push_back({copy, 0, {}});
+    }
+    const std::string tool = isotest::ImagetoolPath().string();
+    const struct {
+        const char* what;
+        bool toImage, sao;
+    } cases[] = {
+        {"track at once", false, false}, {"session at once", false, true}, {"image", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path state = Out(std::string(c.what) + ".state");
+        const fs::path image = Out(std::string(c.what) + ".qrz");
+        ASSERT_EQ(RunTool({tool, "medium", "new", "cd-r", state.string()}).exitCode, 0);
+        const std::string blank = ReadFile(state);
+        std::vector<std::string> options = {
+            "--to", c.toImage ? "image:" + image.string() : "state:" + state.string()};
+        if (c.sao)
+            options.push_back("--sao");
+        const auto r = Burn(sources, options, {}, false);
+        EXPECT_EQ(r.exitCode, 1) << r.output << r.errors;
+        EXPECT_NE(r.errors.find("(engine code -1135)"), std::string::npos) << r.errors;
+        EXPECT_NE(r.errors.find("A CD holds at most 99 tracks"), std::string::npos) << r.errors;
+        EXPECT_EQ(r.output.find("writer 1 phase"), std::string::npos) << "nothing written";
+        EXPECT_FALSE(fs::exists(image));
+        if (c.toImage)
+            continue;
+        // The refused CD-R: the same blank medium, exported and burnt as any other.
+        EXPECT_EQ(ReadFile(state), blank);
+        const fs::path out = Out(std::string(c.what) + " export");
+        const auto exported = RunTool({tool, "medium", "export", state.string(), out.string()});
+        EXPECT_EQ(exported.exitCode, 0) << exported.errors;
+        const auto again =
+            Burn({first}, {"--to", "state:" + state.string(), "--export", out.string()}, {}, false);
+        ASSERT_EQ(again.exitCode, 0) << again.output << again.errors;
+        EXPECT_EQ(CdInfoTracks(out / "d1" / "disc.cue").size(), 2u) << "track 1 and the lead-out";
+    }
+}
+
 TEST_F(AudioBurnTool, OptionsThatDoNotFitAreRefused) {
     const Source good = Tone("good.wav", 44100, 2);
     const std::vector<std::vector<std::string>> cases = {

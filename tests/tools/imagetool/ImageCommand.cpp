@@ -15,6 +15,7 @@
 
 #include "Base/EngineErrors.h"
 #include "Engine/DPMs/ISO9660/DPM_FS_ISO9660.h"
+#include "Engine/Errors/ErrorStrings.h"
 #include "Platform/Files/Catalog.h"
 #include "tests/tools/imagetool/MacVolumeFormats.h"
 #include "tests/tools/imagetool/OutputFile.h"
@@ -155,6 +156,11 @@ bool ParseNumber(const char* text, uint32_t* out) {
 
 int Fail(int code, const char* what) {
     std::fprintf(stderr, "imagetool: %s (engine code %d)\n", what, code);
+    // Then the reason as the windows tell it, where the error table has one.
+    std::string title, sense;
+    returnErrorStrings(static_cast<int16_t>(code), nullptr, &title, &sense);
+    if (title != std::to_string(code))
+        std::fprintf(stderr, "imagetool: %s\n", title.c_str());
     return 1;
 }
 

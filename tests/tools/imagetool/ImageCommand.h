@@ -36,5 +36,5 @@ FS_TreePtr LayoutFromFolder(const std::string& source, const std::optional<std::
 // Streams every block of a prepared producer into `out`; 0 or an engine code.
 int Stream(DPM_Base& producer, uint32_t total, OutputFile& out);
 bool ParseNumber(const char* text, uint32_t* out);
-// Prints the failure with its engine code; 1.
+// Prints the failure with its engine code and the code's title; 1.
 int Fail(int code, const char* what);
