@@ -2,7 +2,10 @@
 adds three tracks with Add (typing their paths), types the disc's and the tracks' CD-Text in
 the CD-Text editor, burns to an emulated CD-R whose disc lives in a state file, saves the
 project and quits;
-cdrdao then reads the CD-Text back through the emulated drive and cd-paranoia the tracks."""
+cdrdao then reads the CD-Text back through the emulated drive and cd-paranoia the tracks.
+A second case burns tracks of mixed sources (an odd-length WAV, an MP3, a 48 kHz AIFF) with
+their CD-Text twice, onto two recorders, with the burn sheet as it opens; cd-info reads the
+titles of each disc and cd-paranoia its tracks, each equal to ffmpeg's decode of its source."""
 
 import os
 import subprocess
@@ -35,6 +38,29 @@ def tones(folder):
                   "4.%d" % (n + 1), "sine", str(frequency), "vol", "0.4"])
         paths.append(path)
     return paths
+
+
+def mixed_sources(folder):
+    """An odd-length WAV (its sample count fills no whole sector), an MP3 and a 48 kHz AIFF,
+    a little over four seconds each."""
+    wav, mp3, aiff = (os.path.join(folder, "tone %d.%s" % (n, kind))
+                      for n, kind in ((1, "wav"), (2, "mp3"), (3, "aiff")))
+    run_tool(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth",
+              "%ds" % (4 * 44100 + 301), "sine", "330", "vol", "0.4"])
+    run_tool(["ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+              "sine=frequency=440:duration=4.2", "-ac", "2", "-c:a", "libmp3lame", "-b:a", "192k",
+              mp3])
+    run_tool(["sox", "-n", "-r", "48000", "-c", "2", "-b", "16", aiff, "synth", "4.3", "sine",
+              "550", "vol", "0.4"])
+    return [wav, mp3, aiff]
+
+
+def decoded(path):
+    """ffmpeg's decode of `path` to 44.1 kHz stereo s16le: the samples a burn writes (the
+    program decodes and resamples as ffmpeg does, so even the AIFF's are equal to the byte)."""
+    return subprocess.run(["ffmpeg", "-loglevel", "error", "-i", path, "-f", "s16le", "-ac", "2",
+                           "-ar", "44100", "-"],
+                          capture_output=True, check=True, timeout=quillmar_e2e.remaining()).stdout
 
 
 def pcm_of(path):
@@ -155,13 +181,18 @@ def audio_project(options):
         for text in ('TITLE "%s"' % title, 'PERFORMER "%s"' % performer):
             if text not in described:
                 raise StepFailed("cdrdao finds no %s:\n%s" % (text, described))
-    ripped = os.path.join(folder, "ripped")
+    expect_ripped(emulated, env, os.path.join(folder, "ripped"),
+                  [pcm_of(source) for source in sources])
+
+
+def expect_ripped(emulated, env, ripped, pcms):
+    """cd-paranoia rips every track of the emulated drive's disc into `ripped`; track n holds
+    the samples pcms[n - 1]."""
     os.makedirs(ripped)
     run_tool(emulated + ["cd-paranoia", "-d", "/dev/sr-emu0", "-B", "-w"], env=env, cwd=ripped)
-    for n, source in enumerate(sources):
+    for n, pcm in enumerate(pcms):
         with open(os.path.join(ripped, "track%02d.cdda.wav" % (n + 1)), "rb") as wav:
             data = wav.read()[44:]
-        pcm = pcm_of(source)
         padded = (len(pcm) + BLOCK - 1) // BLOCK * BLOCK
         # Up to the next track's start: the sound, its last block filled with silence, then
         # the next track's pause.
@@ -169,5 +200,62 @@ def audio_project(options):
             raise StepFailed("track %d read back differs from its source" % (n + 1))
 
 
+class TwoRecorderSession(ProjectSession):
+    """A run of the program whose two recorders hold the blank CD-Rs of `states`."""
+
+    def __init__(self, options, name, states):
+        ProjectSession.__init__(self, options, name, states[0])
+        self.states = states
+
+    def _write_drives(self):
+        path = os.path.join(self.home, "drives.txt")
+        with open(path, "w", encoding="utf-8") as drives:
+            drives.write(two_recorders(self.states))
+        return path
+
+
+RECORDERS = ("FIRST RECORDER", "SECOND RECORDER")
+
+
+def two_recorders(states):
+    return "".join("drive cd-recorder\nproduct %s\nstate %s\n" % (product, state)
+                   for product, state in zip(RECORDERS, states))
+
+
+def audio_mixed_sources(options):
+    folder = fresh_folder(options, "audio-mixed-sources-discs")
+    sources = mixed_sources(folder)
+    states = []
+    for product in RECORDERS:
+        states.append(os.path.join(folder, "%s.state" % product.split()[0].lower()))
+        run_tool([options["--imagetool"], "medium", "new", "cd-r", states[-1]])
+    with TwoRecorderSession(options, "audio-mixed-sources", states) as run:
+        new_project(run, "Audio CD String")
+        window = audio_window(run)
+        for n, source in enumerate(sources):
+            add_through_panel(run, window, source, "Add Tracks")
+            run.wait_for(lambda: len(track_titles(run, window)) == n + 1,
+                         "%d tracks in the layout" % (n + 1))
+        enter_cd_text(run, window, sources)
+        # The burn sheet as a new user first sees it: no underrun protection.
+        for product in RECORDERS:
+            burn_from_window(run, window, product=product, as_opened=True)
+        save_as(run, os.path.join(folder, "Mixed Sources.qmaudio"))
+        run.end_by_quit()
+    pcms = [decoded(source) for source in sources]
+    for product, state in zip(RECORDERS, states):
+        emulated, env = emulated_drive(options, folder, state)
+        # The drive's CD-Text as cd-info reads it (it prints none without its device part).
+        info = run_tool(emulated + ["cd-info", "--no-header", "--no-cddb", "-C", "/dev/sr-emu0"],
+                        env=env)
+        for title, performer in (DISC,) + TRACKS:
+            for text in ("TITLE: %s" % title, "PERFORMER: %s" % performer):
+                if text not in info:
+                    raise StepFailed("cd-info finds no %s on the %s's disc:\n%s"
+                                     % (text, product.lower(), info))
+        expect_ripped(emulated, env, os.path.join(folder, "ripped " + product.split()[0].lower()),
+                      pcms)
+
+
 if __name__ == "__main__":
-    sys.exit(main({"audio-project": audio_project}))
+    sys.exit(main({"audio-project": audio_project, "audio-mixed-sources": audio_mixed_sources}))

@@ -55,25 +55,29 @@ def text_of(label):
 
 
 def choose(run, combo, probe):
-    """Picks the item of a pop-up whose visible name `probe` accepts."""
-    def item():
+    """Opens the pop-up with a click and clicks its item that `probe` accepts. A click that
+    lands while the list is still moving into place closes it unchosen: a person opens it
+    again and clicks once more."""
+    showing = quillmar_e2e.pyatspi.STATE_SHOWING
+
+    def item_shown():
         return next((node for node in run._walk(combo)
-                     if node.getRoleName() in ("list item", "menu item") and probe(node.name)),
-                    None)
-    if probe(combo.name):
-        return
-    run.press(combo)
-    found = run.wait_for(item, "the recorder in the destination pop-up")
-    try:
-        found.parent.querySelection().selectChild(found.getIndexInParent())
-    except NotImplementedError:
-        run.press(found)
-    run.wait_for(lambda: probe(combo.name), "the recorder chosen")
+                     if node.getRoleName() == "list item" and probe(node.name)
+                     and node.getState().contains(showing)), None)
+
+    # The pop-up is named by the item it shows.
+    while not probe(combo.name):
+        click(run, combo)
+        item = run.wait_for(item_shown, "the item shown")
+        click(run, item)
+        run.wait_for(lambda: probe(combo.name) or not item.getState().contains(showing),
+                     "the item chosen or the list closed")
 
 
-def choose_recorder(run, window):
-    """Picks the emulated recorder in the window's destination pop-up, by its label."""
-    recorder = lambda name: "RECORDER" in name.upper()
+def choose_recorder(run, window, product="RECORDER"):
+    """Picks the emulated recorder whose label holds `product` in the window's destination
+    pop-up."""
+    recorder = lambda name: product in name.upper()
     # The destination pop-up: the one that offers the recorder.
     combo = run.wait_for(
         lambda: next((c for c in run.find_all("combo box", root=window)
@@ -83,18 +87,22 @@ def choose_recorder(run, window):
     choose(run, combo, recorder)
 
 
-def burn_disc(run, watch_writing=True):
-    """In the burn options sheet: ticks underrun protection, presses Burn Disc, watches the
-    progress (unless the disc is too short for it to be seen) and closes the result, whose
-    text it answers."""
+def burn_disc(run, watch_writing=True, as_opened=False):
+    """In the burn options sheet: ticks underrun protection (or, `as_opened`, leaves the sheet
+    as a new user sees it: protection off), presses Burn Disc, watches the progress (unless
+    the disc is too short for it to be seen) and closes the result, whose text it answers."""
     burn_button = run.wait_for_control("push button", run.text("Burn Disc"))
-    # The recorder guards against buffer underrun: a person ticks it, so that a stall of
-    # this busy test machine cannot starve the drive.
     underrun = run.wait_for_control("check box", run.text("Buffer Underrun Protection"))
     checked = lambda: underrun.getState().contains(quillmar_e2e.pyatspi.STATE_CHECKED)
-    if not checked():
-        click(run, underrun)
-    run.wait_for(checked, "buffer underrun protection on")
+    if as_opened:
+        if checked():
+            raise StepFailed("the burn sheet opens with underrun protection on")
+    else:
+        # The recorder guards against buffer underrun: a person ticks it, so that a stall of
+        # this busy test machine cannot starve the drive.
+        if not checked():
+            click(run, underrun)
+        run.wait_for(checked, "buffer underrun protection on")
     print("screenshot: %s" % run.screenshot("burn-options"))
     run.press(burn_button)
     message = lambda: next((label for label in run.find_all("label")

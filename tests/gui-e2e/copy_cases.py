@@ -9,8 +9,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from burn_cases import burn_disc, emulated_drive, run_tool, text_of  # noqa: E402
-from preferences_cases import click  # noqa: E402
+from burn_cases import burn_disc, choose, emulated_drive, run_tool, text_of  # noqa: E402
 from quillmar_e2e import Session, StepFailed, main  # noqa: E402
 
 import quillmar_e2e  # noqa: E402
@@ -57,26 +56,6 @@ def data_iso(folder):
     iso = os.path.join(folder, "source.iso")
     run_tool(["genisoimage", "-quiet", "-R", "-J", "-V", "COPY_ME", "-o", iso, tree])
     return iso
-
-
-def choose(run, combo, probe):
-    """Opens the pop-up with a click and clicks its item that `probe` accepts. A click that
-    lands while the list is still moving into place closes it unchosen: a person opens it
-    again and clicks once more."""
-    showing = quillmar_e2e.pyatspi.STATE_SHOWING
-
-    def item_shown():
-        return next((node for node in run._walk(combo)
-                     if node.getRoleName() == "list item" and probe(node.name)
-                     and node.getState().contains(showing)), None)
-
-    # The pop-up is named by the item it shows.
-    while not probe(combo.name):
-        click(run, combo)
-        item = run.wait_for(item_shown, "the item shown")
-        click(run, item)
-        run.wait_for(lambda: probe(combo.name) or not item.getState().contains(showing),
-                     "the item chosen or the list closed")
 
 
 def pop_up_offering(run, root, item_name):

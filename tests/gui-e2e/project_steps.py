@@ -44,14 +44,14 @@ def window_offering(run, role, name, what):
                                       if run.find(role, name, frame)), None), what)
 
 
-def burn_from_window(run, window, watch_writing=True):
-    """Chooses the emulated recorder, presses Burn once it is enabled and burns the disc from
-    the options sheet; the result's text."""
-    choose_recorder(run, window)
+def burn_from_window(run, window, watch_writing=True, product="RECORDER", as_opened=False):
+    """Chooses the emulated recorder whose label holds `product`, presses Burn once it is
+    enabled and burns the disc from the options sheet (see burn_disc); the result's text."""
+    choose_recorder(run, window, product)
     burn = run.wait_for_control("push button", run.text("Burn"), window)
     run.wait_for(lambda: sensitive(burn), "Burn enabled")
     run.press(burn)
-    return burn_disc(run, watch_writing=watch_writing)
+    return burn_disc(run, watch_writing=watch_writing, as_opened=as_opened)
 
 
 def save_as(run, project):
