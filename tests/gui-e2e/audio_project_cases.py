@@ -155,17 +155,23 @@ def enter_cd_text(run, window, sources):
     run.wait_until_gone("push button", run.text("Next Track"))
 
 
+def new_audio_project(run, sources):
+    """An audio project from the chooser with `sources` added through Add; its window."""
+    new_project(run, "Audio CD String")
+    window = audio_window(run)
+    for n, source in enumerate(sources):
+        add_through_panel(run, window, source, "Add Tracks")
+        run.wait_for(lambda: len(track_titles(run, window)) == n + 1,
+                     "%d tracks in the layout" % (n + 1))
+    return window
+
+
 def audio_project(options):
     folder = fresh_folder(options, "audio-project-discs")
     sources = tones(folder)
     state = blank_cd_r(options, folder)
     with ProjectSession(options, "audio-project", state) as run:
-        new_project(run, "Audio CD String")
-        window = audio_window(run)
-        for n, source in enumerate(sources):
-            add_through_panel(run, window, source, "Add Tracks")
-            run.wait_for(lambda: len(track_titles(run, window)) == n + 1,
-                         "%d tracks in the layout" % (n + 1))
+        window = new_audio_project(run, sources)
         print("screenshot: %s" % run.screenshot("audio-window"))
         enter_cd_text(run, window, sources)
         burn_from_window(run, window)
@@ -230,12 +236,7 @@ def audio_mixed_sources(options):
         states.append(os.path.join(folder, "%s.state" % product.split()[0].lower()))
         run_tool([options["--imagetool"], "medium", "new", "cd-r", states[-1]])
     with TwoRecorderSession(options, "audio-mixed-sources", states) as run:
-        new_project(run, "Audio CD String")
-        window = audio_window(run)
-        for n, source in enumerate(sources):
-            add_through_panel(run, window, source, "Add Tracks")
-            run.wait_for(lambda: len(track_titles(run, window)) == n + 1,
-                         "%d tracks in the layout" % (n + 1))
+        window = new_audio_project(run, sources)
         enter_cd_text(run, window, sources)
         # The burn sheet as a new user first sees it: no underrun protection.
         for product in RECORDERS:
