@@ -2,8 +2,6 @@
 
 #include <ctime>
 
-#include "Base/DateSource.h"
-
 namespace applevolume {
 
 uint32_t MacSecondsUTC(int64_t unixSeconds) {
@@ -18,11 +16,3 @@ uint32_t MacSecondsLocal(int64_t unixSeconds) {
 }
 
 }  // namespace applevolume
-
-uint32_t GetDateTime() {
-    return applevolume::MacSecondsLocal(static_cast<int64_t>(engine::CurrentDateSource().Now()));
-}
-
-uint32_t GetLocalDateTime() {
-    return GetDateTime();
-}

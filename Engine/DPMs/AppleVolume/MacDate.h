@@ -14,7 +14,3 @@ uint32_t MacSecondsUTC(int64_t unixSeconds);
 uint32_t MacSecondsLocal(int64_t unixSeconds);
 
 }  // namespace applevolume
-
-// The current local time in seconds since 1904.
-uint32_t GetDateTime();
-uint32_t GetLocalDateTime();
