@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "GUI/AudioLayout/AudioTrackWorkers.h"
-#include "GUI/ProjectWindow/AudioTrackRecords.h"
-#include "GUI/ProjectWindow/LayoutNotifications.h"
+#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
+#include "GUI/ProjectWindow/Core/LayoutNotifications.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "Platform/Kit/Core/Resources/Bundle.h"

@@ -14,7 +14,7 @@
 
 #include "GUI/AudioLayout/AudioTrackInfo.h"
 #include "GUI/PlayListImport/PlayListEntry.h"
-#include "GUI/ProjectWindow/LayoutModels.h"
+#include "GUI/ProjectWindow/Core/LayoutModels.h"
 #include "Platform/Kit/Widgets/Tables/TableView.h"
 
 namespace gui {

@@ -4,8 +4,8 @@
 #include <QFileInfo>
 
 #include "GUI/AudioLayout/AudioLayoutCtlr.h"
-#include "GUI/ProjectWindow/AudioTrackRecords.h"
-#include "GUI/ProjectWindow/LayoutNotifications.h"
+#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
+#include "GUI/ProjectWindow/Core/LayoutNotifications.h"
 #include "GUI/Services/VYRUtils.h"
 
 namespace gui {

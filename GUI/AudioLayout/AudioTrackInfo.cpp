@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "GUI/ProjectWindow/AudioTrackRecords.h"
+#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "Platform/Media/AudioDecoder.h"
 
 namespace gui {

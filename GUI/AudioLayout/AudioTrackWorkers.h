@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Engine/Device/DeviceTypes.h"
-#include "GUI/ProjectWindow/LayoutModels.h"
+#include "GUI/ProjectWindow/Core/LayoutModels.h"
 
 namespace platform::kit {
 class TableView;

@@ -3,7 +3,7 @@
 #include "Engine/Burn/BurnSettings.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/DriveList/DeviceListManager.h"
-#include "GUI/ProjectWindow/AudioTrackRecords.h"
+#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 
 namespace gui {
 

@@ -8,7 +8,7 @@
 #include "GUI/AudioWindow/AudioBurnRules.h"
 #include "GUI/AudioWindow/AudioWinCtlr.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
-#include "GUI/ProjectWindow/CDBurnPress.h"
+#include "GUI/ProjectWindow/BurnRun/CDBurnPress.h"
 
 namespace gui {
 

@@ -3,8 +3,8 @@
 #include <QCheckBox>
 
 #include "GUI/AudioLayout/AudioLayoutCtlr.h"
-#include "GUI/ProjectWindow/CDBurnPress.h"
-#include "GUI/ProjectWindow/ProjectWindowParts.h"
+#include "GUI/ProjectWindow/BurnRun/CDBurnPress.h"
+#include "GUI/ProjectWindow/Core/ProjectWindowParts.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Widgets/Controls/Drawer.h"
 #include "Platform/Kit/Widgets/Windows/LayoutRegistry.h"

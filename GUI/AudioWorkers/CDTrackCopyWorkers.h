@@ -19,7 +19,7 @@
 
 #include "Engine/Device/DeviceTypes.h"
 #include "GUI/AudioWorkers/AudioWorkerHost.h"
-#include "GUI/ProjectWindow/LayoutModels.h"
+#include "GUI/ProjectWindow/Core/LayoutModels.h"
 
 namespace platform::kit {
 class Timer;

@@ -8,8 +8,8 @@
 #include "GUI/CDDB/CddbNames.h"
 #include "GUI/CDDB/FreeDBWindowController.h"
 #include "GUI/Defaults/DefaultsKeys.h"
-#include "GUI/ProjectWindow/AudioTrackRecords.h"
-#include "GUI/ProjectWindow/LayoutNotifications.h"
+#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
+#include "GUI/ProjectWindow/Core/LayoutNotifications.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
 #include "Platform/Kit/Core/Threads/Timer.h"
 

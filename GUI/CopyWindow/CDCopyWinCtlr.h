@@ -15,7 +15,7 @@
 
 #include "Engine/Planning/CopyPlan.h"
 #include "GUI/CopyWindow/CopyBurnRules.h"
-#include "GUI/ProjectWindow/BaseLayoutWinCtlr.h"
+#include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
 
 class LayoutFileIO;
 class PYQ_DMGFileHandler;

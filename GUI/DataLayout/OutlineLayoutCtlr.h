@@ -11,7 +11,7 @@
 
 #include <vector>
 
-#include "GUI/ProjectWindow/LayoutModels.h"
+#include "GUI/ProjectWindow/Core/LayoutModels.h"
 #include "Platform/Kit/Widgets/Tables/OutlineView.h"
 
 namespace gui {

@@ -9,7 +9,7 @@
 #include "GUI/DataWindow/DataWinCtlr.h"
 #include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
-#include "GUI/ProjectWindow/CDBurnPress.h"
+#include "GUI/ProjectWindow/BurnRun/CDBurnPress.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
 #include "Platform/Kit/Widgets/Controls/ControlHelpers.h"
 

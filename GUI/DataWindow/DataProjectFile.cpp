@@ -5,8 +5,8 @@
 #include "GUI/DataLayout/DataLayoutCtlr.h"
 #include "GUI/DataWindow/DataWinCtlr.h"
 #include "GUI/Project/LayoutFileIO.h"
-#include "GUI/ProjectWindow/ProjectFileFields.h"
-#include "GUI/ProjectWindow/StoredDestination.h"
+#include "GUI/ProjectWindow/Core/ProjectFileFields.h"
+#include "GUI/ProjectWindow/Core/StoredDestination.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
 
 namespace gui {

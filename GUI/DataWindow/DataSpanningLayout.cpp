@@ -11,7 +11,7 @@
 
 #include "GUI/DataWindow/DataSpanRules.h"
 #include "GUI/DataWindow/DataWinCtlr.h"
-#include "GUI/ProjectWindow/ProjectWindowParts.h"
+#include "GUI/ProjectWindow/Core/ProjectWindowParts.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
 #include "Platform/Kit/Widgets/Tables/TableView.h"

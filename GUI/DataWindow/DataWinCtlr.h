@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "GUI/DataWindow/DataBurnRules.h"
-#include "GUI/ProjectWindow/BaseLayoutWinCtlr.h"
-#include "GUI/ProjectWindow/StoredDestination.h"
+#include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
+#include "GUI/ProjectWindow/Core/StoredDestination.h"
 
 class LayoutFileIO;
 

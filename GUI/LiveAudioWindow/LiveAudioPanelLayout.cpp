@@ -12,7 +12,7 @@
 #include "GUI/LiveAudioWindow/LevelMeter.h"
 #include "GUI/LiveAudioWindow/LiveAudioPanel.h"
 #include "GUI/LiveAudioWindow/LiveAudioWinCtlr.h"
-#include "GUI/ProjectWindow/ProjectWindowParts.h"
+#include "GUI/ProjectWindow/Core/ProjectWindowParts.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
 #include "Platform/Kit/Widgets/Windows/LayoutRegistry.h"

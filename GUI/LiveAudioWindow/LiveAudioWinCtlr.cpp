@@ -6,7 +6,7 @@
 
 #include "GUI/LiveAudioWindow/LevelMeter.h"
 #include "GUI/LiveAudioWindow/LiveAudioPanel.h"
-#include "GUI/ProjectWindow/LayoutTypes.h"
+#include "GUI/ProjectWindow/Core/LayoutTypes.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Resources/Bundle.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"

@@ -9,7 +9,7 @@
 #include "Engine/FileTree/FileTreeHandles.h"
 #include "GUI/AudioLayout/AudioLayoutCtlr.h"
 #include "GUI/LiveAudioWindow/LiveAudioWinCtlr.h"
-#include "GUI/ProjectWindow/AudioTrackRecords.h"
+#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "GUI/Services/SharedState.h"
 #include "GUI/Services/TempFolderMgr.h"
 #include "GUI/Strings/GuiStrings.h"

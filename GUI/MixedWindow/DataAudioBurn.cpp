@@ -10,7 +10,7 @@
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/MixedWindow/DataAudioBurnRules.h"
 #include "GUI/MixedWindow/DataAudioWinCtlr.h"
-#include "GUI/ProjectWindow/CDBurnPress.h"
+#include "GUI/ProjectWindow/BurnRun/CDBurnPress.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
 

@@ -7,9 +7,9 @@
 
 #include "GUI/MixedWindow/DataAudioWinCtlr.h"
 #include "GUI/Project/LayoutFileIO.h"
-#include "GUI/ProjectWindow/LayoutNotifications.h"
-#include "GUI/ProjectWindow/ProjectFileFields.h"
-#include "GUI/ProjectWindow/StoredDestination.h"
+#include "GUI/ProjectWindow/Core/LayoutNotifications.h"
+#include "GUI/ProjectWindow/Core/ProjectFileFields.h"
+#include "GUI/ProjectWindow/Core/StoredDestination.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
 #include "Platform/Kit/Widgets/Controls/TextField.h"

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "GUI/ProjectWindow/BaseLayoutWinCtlr.h"
+#include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
 
 class LayoutFileIO;
 

@@ -13,7 +13,7 @@
 #include "Engine/Audio/AudioBMP_Mgr.h"
 #include "GUI/DataLayout/LayoutDrags.h"
 #include "GUI/Mp3Layout/Mp3LayoutCtlr.h"
-#include "GUI/ProjectWindow/LayoutNotifications.h"
+#include "GUI/ProjectWindow/Core/LayoutNotifications.h"
 #include "GUI/Services/SharedState.h"
 #include "GUI/Services/TempFolderMgr.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"

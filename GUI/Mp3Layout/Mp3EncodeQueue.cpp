@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "GUI/Mp3Layout/Mp3LayoutCtlr.h"
-#include "GUI/ProjectWindow/LayoutNotifications.h"
+#include "GUI/ProjectWindow/Core/LayoutNotifications.h"
 #include "GUI/Services/SharedState.h"
 #include "GUI/Services/TempFolderMgr.h"
 

@@ -6,8 +6,8 @@
 #include "GUI/Mp3Layout/Mp3LayoutCtlr.h"
 #include "GUI/Mp3Window/Mp3WinCtlr.h"
 #include "GUI/Project/LayoutFileIO.h"
-#include "GUI/ProjectWindow/ProjectFileFields.h"
-#include "GUI/ProjectWindow/StoredDestination.h"
+#include "GUI/ProjectWindow/Core/ProjectFileFields.h"
+#include "GUI/ProjectWindow/Core/StoredDestination.h"
 
 namespace gui {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/Mp3Layout/Mp3LayoutCtlr.h"
-#include "GUI/ProjectWindow/LayoutNotifications.h"
-#include "GUI/ProjectWindow/ProjectWindowParts.h"
+#include "GUI/ProjectWindow/Core/LayoutNotifications.h"
+#include "GUI/ProjectWindow/Core/ProjectWindowParts.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "GUI/ProjectWindow/BaseLayoutWinCtlr.h"
+#include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
 
 class LayoutFileIO;
 

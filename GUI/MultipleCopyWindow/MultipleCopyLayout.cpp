@@ -9,7 +9,7 @@
 
 #include "GUI/CopyWindow/CopyWindowLayout.h"
 #include "GUI/MultipleCopyWindow/MultipleCDCopyWinCtlr.h"
-#include "GUI/ProjectWindow/ProjectWindowParts.h"
+#include "GUI/ProjectWindow/Core/ProjectWindowParts.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
 #include "Platform/Kit/Widgets/Striped/StripedRows.h"

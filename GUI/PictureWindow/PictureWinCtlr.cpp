@@ -4,7 +4,7 @@
 #include <QPushButton>
 
 #include "GUI/PictureLayout/PictureLayoutCtlr.h"
-#include "GUI/ProjectWindow/ProjectWindowParts.h"
+#include "GUI/ProjectWindow/Core/ProjectWindowParts.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Widgets/Controls/ControlHelpers.h"
 #include "Platform/Kit/Widgets/Windows/LayoutRegistry.h"

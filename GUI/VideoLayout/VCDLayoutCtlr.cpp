@@ -4,7 +4,7 @@
 #include <QFileInfo>
 
 #include "Engine/FileTree/FolderReader.h"
-#include "GUI/ProjectWindow/LayoutNotifications.h"
+#include "GUI/ProjectWindow/Core/LayoutNotifications.h"
 #include "GUI/Services/VYRUtils.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "GUI/VideoLayout/VideoTrackRecords.h"

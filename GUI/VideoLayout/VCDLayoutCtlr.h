@@ -10,7 +10,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "GUI/ProjectWindow/LayoutModels.h"
+#include "GUI/ProjectWindow/Core/LayoutModels.h"
 #include "Platform/Kit/Widgets/Tables/TableView.h"
 
 namespace gui {

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "GUI/ProjectWindow/LayoutNotifications.h"
+#include "GUI/ProjectWindow/Core/LayoutNotifications.h"
 #include "GUI/Services/VYRUtils.h"
 #include "GUI/VideoLayout/VCDLayoutCtlr.h"
 #include "GUI/VideoLayout/VideoTrackRecords.h"

@@ -5,8 +5,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
-#include "GUI/ProjectWindow/CDBurnPress.h"
-#include "GUI/ProjectWindow/ProjectWindowParts.h"
+#include "GUI/ProjectWindow/BurnRun/CDBurnPress.h"
+#include "GUI/ProjectWindow/Core/ProjectWindowParts.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "GUI/VideoLayout/VCDLayoutCtlr.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"

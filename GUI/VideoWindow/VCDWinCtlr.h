@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "GUI/ProjectWindow/BaseLayoutWinCtlr.h"
+#include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "GUI/VideoWindow/VideoBurnRules.h"
 

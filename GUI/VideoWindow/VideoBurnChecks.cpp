@@ -4,7 +4,7 @@
 #include <QPushButton>
 
 #include "GUI/DriveList/DeviceCallbacks.h"
-#include "GUI/ProjectWindow/CDBurnPress.h"
+#include "GUI/ProjectWindow/BurnRun/CDBurnPress.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "GUI/VideoLayout/VCDLayoutCtlr.h"
 #include "GUI/VideoWindow/VCDWinCtlr.h"

@@ -2,8 +2,8 @@
 // disc title, the menu switch and the burn options are not stored.
 
 #include "GUI/Project/LayoutFileIO.h"
-#include "GUI/ProjectWindow/ProjectFileFields.h"
-#include "GUI/ProjectWindow/StoredDestination.h"
+#include "GUI/ProjectWindow/Core/ProjectFileFields.h"
+#include "GUI/ProjectWindow/Core/StoredDestination.h"
 #include "GUI/VideoWindow/VCDWinCtlr.h"
 
 namespace gui {

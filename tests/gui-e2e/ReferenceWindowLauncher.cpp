@@ -12,7 +12,7 @@
 #include "App/DriveEnvironment.h"
 #include "App/WindowSystemStart.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
-#include "GUI/ProjectWindow/ProjectDocument.h"
+#include "GUI/ProjectWindow/Core/ProjectDocument.h"
 #include "GUI/Shell/AppController.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "Platform/Kit/Widgets/Application/Application.h"

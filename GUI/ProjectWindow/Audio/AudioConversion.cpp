@@ -17,10 +17,10 @@
 #include <string>
 
 #include "Engine/Audio/AudioBMP_Mgr.h"
-#include "GUI/ProjectWindow/BaseLayoutWinCtlr.h"
-#include "GUI/ProjectWindow/ConversionNames.h"
-#include "GUI/ProjectWindow/LayoutModels.h"
-#include "GUI/ProjectWindow/Mp3EncoderWindowController.h"
+#include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
+#include "GUI/ProjectWindow/Audio/ConversionNames.h"
+#include "GUI/ProjectWindow/Core/LayoutModels.h"
+#include "GUI/ProjectWindow/Audio/Mp3EncoderWindowController.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"

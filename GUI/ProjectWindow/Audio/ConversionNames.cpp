@@ -1,4 +1,4 @@
-#include "GUI/ProjectWindow/ConversionNames.h"
+#include "GUI/ProjectWindow/Audio/ConversionNames.h"
 
 #include <QFileInfo>
 

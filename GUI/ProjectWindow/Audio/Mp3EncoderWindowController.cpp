@@ -1,4 +1,4 @@
-#include "GUI/ProjectWindow/Mp3EncoderWindowController.h"
+#include "GUI/ProjectWindow/Audio/Mp3EncoderWindowController.h"
 
 #include <QDialog>
 #include <QFileInfo>
@@ -11,9 +11,9 @@
 #include <utility>
 
 #include "GUI/Defaults/DefaultsKeys.h"
-#include "GUI/ProjectWindow/BaseLayoutWinCtlr.h"
-#include "GUI/ProjectWindow/LayoutNotifications.h"
-#include "GUI/ProjectWindow/ProjectWindowParts.h"
+#include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
+#include "GUI/ProjectWindow/Core/LayoutNotifications.h"
+#include "GUI/ProjectWindow/Core/ProjectWindowParts.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"

@@ -7,8 +7,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include "GUI/ProjectWindow/BaseLayoutWinCtlr.h"
-#include "GUI/ProjectWindow/ProjectWindowParts.h"
+#include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
+#include "GUI/ProjectWindow/Core/ProjectWindowParts.h"
 #include "GUI/ReusableComponents/BurnCustomProgress.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Widgets/Tables/TableView.h"

@@ -1,4 +1,4 @@
-#include "GUI/ProjectWindow/CDBurnPress.h"
+#include "GUI/ProjectWindow/BurnRun/CDBurnPress.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -9,7 +9,7 @@
 #include "Engine/Burn/BurnSettings.h"
 #include "Engine/BurnThreads/BurnStart.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
-#include "GUI/ProjectWindow/BaseLayoutWinCtlr.h"
+#include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Widgets/Controls/ControlHelpers.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"

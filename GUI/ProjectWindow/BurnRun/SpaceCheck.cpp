@@ -1,4 +1,4 @@
-#include "GUI/ProjectWindow/SpaceCheck.h"
+#include "GUI/ProjectWindow/BurnRun/SpaceCheck.h"
 
 #include <algorithm>
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "GUI/ProjectWindow/AudioTrackRecords.h"
-#include "GUI/ProjectWindow/BaseLayoutWinCtlr.h"
+#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
+#include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Media/AudioDecoder.h"
 

@@ -32,7 +32,7 @@
 #include "Engine/FileTree/FileTreeHandles.h"
 #include "Engine/Sessions/TNC_Sessions.h"
 #include "GUI/DriveList/DeviceListManager.h"
-#include "GUI/ProjectWindow/LayoutTypes.h"
+#include "GUI/ProjectWindow/Core/LayoutTypes.h"
 #include "GUI/Services/ElapsedTime.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "Platform/Kit/Core/Threads/Timer.h"

@@ -1,7 +1,7 @@
-#include "GUI/ProjectWindow/ProjectDocument.h"
+#include "GUI/ProjectWindow/Core/ProjectDocument.h"
 
 #include "GUI/Project/LayoutFileIO.h"
-#include "GUI/ProjectWindow/BaseLayoutWinCtlr.h"
+#include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
 
 namespace gui {
 

@@ -1,10 +1,10 @@
-#include "GUI/ProjectWindow/ProjectFileFields.h"
+#include "GUI/ProjectWindow/Core/ProjectFileFields.h"
 
 #include <cstdlib>
 
 #include "Engine/FileTree/LayoutRecords.h"
 #include "GUI/Project/LayoutFileIO.h"
-#include "GUI/ProjectWindow/BaseLayoutWinCtlr.h"
+#include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
 #include "Platform/Kit/Widgets/Controls/TextField.h"
 
 namespace gui {

@@ -1,4 +1,4 @@
-#include "GUI/ProjectWindow/ProjectWindowParts.h"
+#include "GUI/ProjectWindow/Core/ProjectWindowParts.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "GUI/ProjectWindow/BaseLayoutWinCtlr.h"
+#include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Widgets/Controls/TabView.h"
 

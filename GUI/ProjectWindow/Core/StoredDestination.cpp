@@ -1,8 +1,8 @@
-#include "GUI/ProjectWindow/StoredDestination.h"
+#include "GUI/ProjectWindow/Core/StoredDestination.h"
 
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/Project/LayoutFileIO.h"
-#include "GUI/ProjectWindow/BaseLayoutWinCtlr.h"
+#include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
 
 namespace gui {

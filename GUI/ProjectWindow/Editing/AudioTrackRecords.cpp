@@ -1,4 +1,4 @@
-#include "GUI/ProjectWindow/AudioTrackRecords.h"
+#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -15,7 +15,7 @@
 #include "Engine/Burn/AudioTrackInfo.h"
 #include "Engine/Device/DeviceTypes.h"
 #include "Engine/FileTree/FileTreeHandles.h"
-#include "GUI/ProjectWindow/CDTextCut.h"
+#include "GUI/ProjectWindow/Editing/CDTextCut.h"
 
 namespace gui {
 

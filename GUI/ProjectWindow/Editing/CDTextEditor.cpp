@@ -6,9 +6,9 @@
 
 #include <array>
 
-#include "GUI/ProjectWindow/AudioTrackRecords.h"
-#include "GUI/ProjectWindow/BaseLayoutWinCtlr.h"
-#include "GUI/ProjectWindow/LayoutModels.h"
+#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
+#include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
+#include "GUI/ProjectWindow/Core/LayoutModels.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Widgets/Controls/TabView.h"
 #include "Platform/Kit/Widgets/Controls/TextField.h"

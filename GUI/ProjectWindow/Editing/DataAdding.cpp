@@ -8,11 +8,11 @@
 #include <QProgressBar>
 
 #include "GUI/Defaults/DefaultsKeys.h"
-#include "GUI/ProjectWindow/BaseLayoutWinCtlr.h"
-#include "GUI/ProjectWindow/DataFolderReader.h"
-#include "GUI/ProjectWindow/DataOutlineHelpers.h"
-#include "GUI/ProjectWindow/LayoutModels.h"
-#include "GUI/ProjectWindow/LayoutNotifications.h"
+#include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
+#include "GUI/ProjectWindow/Editing/DataFolderReader.h"
+#include "GUI/ProjectWindow/Editing/DataOutlineHelpers.h"
+#include "GUI/ProjectWindow/Core/LayoutModels.h"
+#include "GUI/ProjectWindow/Core/LayoutNotifications.h"
 #include "GUI/Services/SharedState.h"
 #include "GUI/Services/TempFolderMgr.h"
 #include "GUI/Services/VYRUtils.h"

@@ -8,10 +8,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "GUI/ProjectWindow/BaseLayoutWinCtlr.h"
-#include "GUI/ProjectWindow/DataOutlineHelpers.h"
-#include "GUI/ProjectWindow/ProjectWindowParts.h"
-#include "GUI/ProjectWindow/SessionImport.h"
+#include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
+#include "GUI/ProjectWindow/Editing/DataOutlineHelpers.h"
+#include "GUI/ProjectWindow/Core/ProjectWindowParts.h"
+#include "GUI/ProjectWindow/Sessions/SessionImport.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Widgets/Controls/Drawer.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"

@@ -7,9 +7,9 @@
 #include <QPushButton>
 
 #include "GUI/Defaults/DefaultsKeys.h"
-#include "GUI/ProjectWindow/BaseLayoutWinCtlr.h"
-#include "GUI/ProjectWindow/DataOutlineHelpers.h"
-#include "GUI/ProjectWindow/LayoutModels.h"
+#include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
+#include "GUI/ProjectWindow/Editing/DataOutlineHelpers.h"
+#include "GUI/ProjectWindow/Core/LayoutModels.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"

@@ -1,4 +1,4 @@
-#include "GUI/ProjectWindow/DataFolderReader.h"
+#include "GUI/ProjectWindow/Editing/DataFolderReader.h"
 
 #include <QDirIterator>
 

@@ -6,8 +6,8 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
-#include "GUI/ProjectWindow/BaseLayoutWinCtlr.h"
-#include "GUI/ProjectWindow/ProjectWindowParts.h"
+#include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
+#include "GUI/ProjectWindow/Core/ProjectWindowParts.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Widgets/Controls/Drawer.h"
 #include "Platform/Kit/Widgets/Tables/TableView.h"

@@ -4,9 +4,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "GUI/ProjectWindow/BaseLayoutWinCtlr.h"
-#include "GUI/ProjectWindow/ProjectWindowParts.h"
-#include "GUI/ProjectWindow/SessionImport.h"
+#include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
+#include "GUI/ProjectWindow/Core/ProjectWindowParts.h"
+#include "GUI/ProjectWindow/Sessions/SessionImport.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Widgets/Tables/TableView.h"
 

@@ -11,7 +11,7 @@
 #include "Engine/Burn/BurnHandle.h"
 #include "GUI/AudioWindow/AudioBurnRules.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
-#include "GUI/ProjectWindow/AudioTrackRecords.h"
+#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "Platform/Emulator/EmulatedRecorder.h"
 #include "Platform/Kit/Widgets/Sheets/Alert.h"
 #include "Platform/Kit/Widgets/Sheets/Sheet.h"

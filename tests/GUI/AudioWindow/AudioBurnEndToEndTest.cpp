@@ -11,7 +11,7 @@
 
 #include "Engine/DiscImage/CDImageFile.h"
 #include "Platform/Media/AudioDecoder.h"
-#include "GUI/ProjectWindow/AudioTrackRecords.h"
+#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "Platform/Emulator/EmulatedRecorder.h"
 #include "Platform/Emulator/Export/DiscExport.h"
 #include "tests/Engine/DPMs/ISO9660/ExternalTool.h"

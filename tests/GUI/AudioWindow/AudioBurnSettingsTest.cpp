@@ -10,7 +10,7 @@
 #include "Engine/Burn/BurnSettings.h"
 #include "GUI/AudioWindow/AudioBurnRules.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
-#include "GUI/ProjectWindow/AudioTrackRecords.h"
+#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "tests/GUI/AudioWindow/AudioWindowFixture.h"
 
 namespace audiowindowtest {

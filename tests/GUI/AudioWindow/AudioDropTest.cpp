@@ -12,7 +12,7 @@
 #include <fstream>
 #include <vector>
 
-#include "GUI/ProjectWindow/AudioTrackRecords.h"
+#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "GUI/Services/VYRUtils.h"
 #include "Platform/Kit/Widgets/DragDrop/Pasteboard.h"
 #include "tests/GUI/AudioWindow/AudioWindowFixture.h"

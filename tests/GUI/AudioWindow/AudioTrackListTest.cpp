@@ -6,7 +6,7 @@
 #include <QFileInfo>
 
 #include "GUI/Defaults/DefaultsKeys.h"
-#include "GUI/ProjectWindow/AudioTrackRecords.h"
+#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
 #include "Platform/Kit/Widgets/Tables/DropTarget.h"
 #include "tests/GUI/AudioWindow/AudioWindowFixture.h"

@@ -2,11 +2,11 @@
 
 #include <QFileInfo>
 
-#include "GUI/ProjectWindow/LayoutNotifications.h"
+#include "GUI/ProjectWindow/Core/LayoutNotifications.h"
 #include "GUI/Services/VYRUtils.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "Platform/Kit/Widgets/DragDrop/Pasteboard.h"
-#include "tests/GUI/ProjectWindow/AudioWindowTesting.h"
+#include "tests/GUI/ProjectWindow/support/AudioWindowTesting.h"
 
 namespace audiowindowtest {
 

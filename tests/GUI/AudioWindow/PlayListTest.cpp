@@ -8,7 +8,7 @@
 #include "GUI/Documents/AudioDoc.h"
 #include "GUI/PlayListImport/PlayListImport.h"
 #include "GUI/PlayListImport/PlayListImportAction.h"
-#include "GUI/ProjectWindow/AudioTrackRecords.h"
+#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "Platform/Kit/Widgets/Documents/DocumentController.h"
 #include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
 #include "tests/GUI/AudioWindow/AudioWindowFixture.h"

@@ -9,8 +9,8 @@
 #include <fstream>
 
 #include "GUI/AudioWorkers/AacConversionQueue.h"
-#include "GUI/ProjectWindow/AudioTrackRecords.h"
-#include "GUI/ProjectWindow/LayoutNotifications.h"
+#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
+#include "GUI/ProjectWindow/Core/LayoutNotifications.h"
 #include "GUI/Services/SharedState.h"
 #include "GUI/Services/TempFolderMgr.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"

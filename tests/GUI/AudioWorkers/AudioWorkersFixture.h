@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "GUI/ProjectWindow/LayoutModels.h"
+#include "GUI/ProjectWindow/Core/LayoutModels.h"
 #include "tests/GUI/AudioWorkers/FakeTrackList.h"
 #include "tests/GUI/DriveInfo/DriveInfoFixture.h"
 

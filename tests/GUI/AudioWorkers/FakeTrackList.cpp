@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "GUI/ProjectWindow/AudioTrackRecords.h"
+#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 
 namespace audioworkerstest {
 

@@ -11,7 +11,7 @@
 #include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/Project/LayoutFileIO.h"
-#include "GUI/ProjectWindow/ProjectDocument.h"
+#include "GUI/ProjectWindow/Core/ProjectDocument.h"
 #include "GUI/Services/VYRUtils.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
 #include "Platform/Kit/Widgets/Documents/DocumentController.h"

@@ -12,7 +12,7 @@
 #include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/DiskImage/PYQ_DMGFileHandler.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
-#include "GUI/ProjectWindow/ProjectDocument.h"
+#include "GUI/ProjectWindow/Core/ProjectDocument.h"
 #include "Platform/Emulator/Export/DiscExport.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
 #include "tests/GUI/CopyWindow/CopyWindowFixture.h"

@@ -11,7 +11,7 @@
 #include "GUI/DataWindow/DataWinCtlr.h"
 #include "GUI/Documents/DocumentTypes.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
-#include "GUI/ProjectWindow/ProjectDocument.h"
+#include "GUI/ProjectWindow/Core/ProjectDocument.h"
 #include "GUI/Services/SharedState.h"
 #include "GUI/Services/TempFolderMgr.h"
 #include "Platform/Emulator/Export/DiscExport.h"

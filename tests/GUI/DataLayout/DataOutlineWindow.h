@@ -8,7 +8,7 @@
 
 #include "GUI/DataLayout/DataLayoutCtlr.h"
 #include "GUI/Documents/DataDoc.h"
-#include "GUI/ProjectWindow/BaseLayoutWinCtlr.h"
+#include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
 
 namespace datalayouttest {
 

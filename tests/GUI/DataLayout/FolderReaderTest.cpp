@@ -19,7 +19,7 @@
 
 #include "Base/Diagnostics.h"
 #include "GUI/DataLayout/FolderReader.h"
-#include "GUI/ProjectWindow/SourceLinks.h"
+#include "GUI/ProjectWindow/BurnRun/SourceLinks.h"
 #include "tests/support/FailingReads.h"
 #include "tests/support/HostileFolders.h"
 #include "tests/support/TempDir.h"

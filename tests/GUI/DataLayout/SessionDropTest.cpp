@@ -11,7 +11,7 @@
 #include <string>
 
 #include "GUI/DataLayout/LayoutDrags.h"
-#include "GUI/ProjectWindow/LayoutNotifications.h"
+#include "GUI/ProjectWindow/Core/LayoutNotifications.h"
 #include "Platform/Emulator/Media/MediaFactories.h"
 #include "Platform/Emulator/RecorderModel.h"
 #include "Platform/Emulator/State/MediumState.h"

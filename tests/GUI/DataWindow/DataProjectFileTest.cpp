@@ -8,7 +8,7 @@
 #include "GUI/DataLayout/DataLayoutCtlr.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/Project/LayoutFileIO.h"
-#include "GUI/ProjectWindow/ProjectDocument.h"
+#include "GUI/ProjectWindow/Core/ProjectDocument.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
 #include "Platform/Kit/Widgets/Controls/TextField.h"
 #include "tests/GUI/DataWindow/DataWindowFixture.h"

@@ -11,7 +11,7 @@
 #include "GUI/DataLayout/DataLayoutCtlr.h"
 #include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
-#include "GUI/ProjectWindow/SpaceCheck.h"
+#include "GUI/ProjectWindow/BurnRun/SpaceCheck.h"
 #include "GUI/Services/VYRUtils.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
 #include "tests/GUI/DataWindow/DataWindowFixture.h"

@@ -9,7 +9,7 @@
 #include "Engine/FileTree/FS_Node.h"
 #include "Engine/FileTree/FileTreeHandles.h"
 #include "GUI/DataLayout/DataLayoutCtlr.h"
-#include "GUI/ProjectWindow/ProjectDocument.h"
+#include "GUI/ProjectWindow/Core/ProjectDocument.h"
 #include "Platform/Kit/Widgets/Documents/DocumentController.h"
 #include "Platform/Kit/Widgets/Drawing/ReadableColors.h"
 #include "Platform/Kit/Widgets/Tables/OutlineView.h"

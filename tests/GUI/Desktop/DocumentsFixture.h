@@ -2,7 +2,7 @@
 // The program's project documents over emulated recorders, every window they open closed at
 // the end of the test with its workers gone.
 
-#include "GUI/ProjectWindow/BaseLayoutWinCtlr.h"
+#include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/Documents/DocumentController.h"
 #include "tests/GUI/ProjectWindow/support/WindowFixture.h"

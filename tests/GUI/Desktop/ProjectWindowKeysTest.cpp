@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "GUI/ProjectWindow/ProjectDocument.h"
+#include "GUI/ProjectWindow/Core/ProjectDocument.h"
 #include "Platform/Emulator/Media/MediaFactories.h"
 #include "Platform/Emulator/RecorderModel.h"
 #include "Platform/Kit/Widgets/Keyboard/FocusOrder.h"

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "GUI/LiveAudioWindow/LiveAudioWinCtlr.h"
-#include "GUI/ProjectWindow/ProjectDocument.h"
+#include "GUI/ProjectWindow/Core/ProjectDocument.h"
 #include "GUI/Services/VYRUtils.h"
 #include "tests/GUI/ProjectWindow/support/ProjectWindowFixture.h"
 #include "tests/support/Kit/ScriptedAudio.h"

@@ -3,7 +3,7 @@
 
 #include "Engine/Audio/AudioFileHeaders.h"
 #include "GUI/AudioLayout/AudioLayoutCtlr.h"
-#include "GUI/ProjectWindow/LayoutNotifications.h"
+#include "GUI/ProjectWindow/Core/LayoutNotifications.h"
 #include "tests/GUI/ProjectWindow/support/DataBurn.h"
 
 namespace mixedwindowtest {

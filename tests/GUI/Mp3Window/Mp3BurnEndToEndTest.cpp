@@ -10,7 +10,7 @@
 
 #include <filesystem>
 
-#include "GUI/ProjectWindow/ProjectDocument.h"
+#include "GUI/ProjectWindow/Core/ProjectDocument.h"
 #include "Platform/Emulator/Export/DiscExport.h"
 #include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
 #include "tests/GUI/Mp3Window/Mp3WindowFixture.h"

@@ -12,8 +12,8 @@
 
 #include "Engine/Burn/BurnHandle.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
-#include "GUI/ProjectWindow/LayoutNotifications.h"
-#include "GUI/ProjectWindow/Mp3EncoderWindowController.h"
+#include "GUI/ProjectWindow/Core/LayoutNotifications.h"
+#include "GUI/ProjectWindow/Audio/Mp3EncoderWindowController.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "tests/GUI/Mp3Window/Mp3WindowFixture.h"
 #include "tests/GUI/ProjectWindow/support/DataBurn.h"

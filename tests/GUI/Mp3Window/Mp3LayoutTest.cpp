@@ -10,7 +10,7 @@
 
 #include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/Project/LayoutFileIO.h"
-#include "GUI/ProjectWindow/LayoutNotifications.h"
+#include "GUI/ProjectWindow/Core/LayoutNotifications.h"
 #include "GUI/Services/SharedState.h"
 #include "GUI/Services/TempFolderMgr.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"

@@ -7,7 +7,7 @@
 
 #include "Engine/FileTree/FS_Node.h"
 #include "GUI/DataLayout/LayoutDrags.h"
-#include "GUI/ProjectWindow/LayoutNotifications.h"
+#include "GUI/ProjectWindow/Core/LayoutNotifications.h"
 #include "tests/GUI/PictureWindow/PictureWindowFixture.h"
 #include "tests/support/Kit/KitTesting.h"
 

@@ -14,7 +14,7 @@
 #include "Engine/Burn/BurnHandle.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/Project/LayoutFileIO.h"
-#include "GUI/ProjectWindow/ProjectDocument.h"
+#include "GUI/ProjectWindow/Core/ProjectDocument.h"
 #include "Platform/Emulator/EmulatedRecorder.h"
 #include "Platform/Emulator/Export/DiscExport.h"
 #include "tests/GUI/PictureWindow/PictureWindowFixture.h"

@@ -7,7 +7,7 @@
 #include <QDir>
 
 #include "Engine/MPEG/VideoTrackInfo.h"
-#include "GUI/ProjectWindow/LayoutNotifications.h"
+#include "GUI/ProjectWindow/Core/LayoutNotifications.h"
 #include "GUI/VideoLayout/VideoTrackRecords.h"
 #include "Platform/Kit/Widgets/Controls/Drawer.h"
 #include "tests/GUI/VideoWindow/VideoWindowFixture.h"

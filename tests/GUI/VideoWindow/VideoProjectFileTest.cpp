@@ -6,7 +6,7 @@
 
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/Project/LayoutFileIO.h"
-#include "GUI/ProjectWindow/ProjectDocument.h"
+#include "GUI/ProjectWindow/Core/ProjectDocument.h"
 #include "Platform/Kit/Core/PropertyList/PropertyList.h"
 #include "Platform/Kit/Widgets/Controls/TextField.h"
 #include "tests/GUI/VideoWindow/VideoWindowFixture.h"

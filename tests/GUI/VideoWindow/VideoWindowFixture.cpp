@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "GUI/DriveList/DeviceCallbacks.h"
-#include "GUI/ProjectWindow/LayoutNotifications.h"
+#include "GUI/ProjectWindow/Core/LayoutNotifications.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
 #include "Platform/Kit/Widgets/DragDrop/Pasteboard.h"

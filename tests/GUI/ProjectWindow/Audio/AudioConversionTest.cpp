@@ -14,11 +14,11 @@
 #include <string>
 
 #include "Engine/Audio/AudioBMP_Mgr.h"
-#include "GUI/ProjectWindow/ConversionNames.h"
+#include "GUI/ProjectWindow/Audio/ConversionNames.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
 #include "Platform/Kit/Widgets/Sheets/Sheet.h"
-#include "tests/GUI/ProjectWindow/AudioWindowTesting.h"
+#include "tests/GUI/ProjectWindow/support/AudioWindowTesting.h"
 #include "tests/Platform/Media/Mp3Checks.h"
 #include "tests/support/TempDir.h"
 

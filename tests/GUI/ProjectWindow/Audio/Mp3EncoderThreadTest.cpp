@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <map>
 
-#include "GUI/ProjectWindow/LayoutNotifications.h"
-#include "GUI/ProjectWindow/Mp3EncoderWindowController.h"
+#include "GUI/ProjectWindow/Core/LayoutNotifications.h"
+#include "GUI/ProjectWindow/Audio/Mp3EncoderWindowController.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
-#include "tests/GUI/ProjectWindow/AudioWindowTesting.h"
+#include "tests/GUI/ProjectWindow/support/AudioWindowTesting.h"
 #include "tests/support/Kit/KitTesting.h"
 #include "tests/support/TempDir.h"
 

@@ -14,12 +14,12 @@
 #include <memory>
 #include <vector>
 
-#include "GUI/ProjectWindow/LayoutNotifications.h"
-#include "GUI/ProjectWindow/Mp3EncoderWindowController.h"
-#include "GUI/ProjectWindow/ProjectWindowParts.h"
+#include "GUI/ProjectWindow/Core/LayoutNotifications.h"
+#include "GUI/ProjectWindow/Audio/Mp3EncoderWindowController.h"
+#include "GUI/ProjectWindow/Core/ProjectWindowParts.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/Sheets/Sheet.h"
-#include "tests/GUI/ProjectWindow/AudioWindowTesting.h"
+#include "tests/GUI/ProjectWindow/support/AudioWindowTesting.h"
 #include "tests/Platform/Media/Mp3Checks.h"
 #include "tests/support/Kit/KitTesting.h"
 #include "tests/support/TempDir.h"

@@ -9,8 +9,8 @@
 
 #include "Engine/FileTree/FileTreeHandles.h"
 #include "Engine/FileTree/FolderReader.h"
-#include "GUI/ProjectWindow/SourceLinks.h"
-#include "GUI/ProjectWindow/SpaceCheck.h"
+#include "GUI/ProjectWindow/BurnRun/SourceLinks.h"
+#include "GUI/ProjectWindow/BurnRun/SpaceCheck.h"
 #include "tests/support/HostileFolders.h"
 #include "tests/support/TempDir.h"
 

@@ -21,9 +21,9 @@
 #include "Engine/MPEG/VideoTrackInfo.h"
 #include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
-#include "GUI/ProjectWindow/LayoutNotifications.h"
-#include "GUI/ProjectWindow/SourceLinks.h"
-#include "GUI/ProjectWindow/SpaceCheck.h"
+#include "GUI/ProjectWindow/Core/LayoutNotifications.h"
+#include "GUI/ProjectWindow/BurnRun/SourceLinks.h"
+#include "GUI/ProjectWindow/BurnRun/SpaceCheck.h"
 #include "GUI/Services/VYRUtils.h"
 #include "Platform/Emulator/Media/MediaFactories.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
@@ -31,7 +31,7 @@
 #include "Platform/Kit/Widgets/Sheets/Responders.h"
 #include "Platform/Kit/Widgets/Sheets/Sheet.h"
 #include "Platform/Kit/Widgets/Tables/TableView.h"
-#include "tests/GUI/ProjectWindow/BurningWindows.h"
+#include "tests/GUI/ProjectWindow/support/BurningWindows.h"
 #include "tests/GUI/ProjectWindow/support/ProjectWindowFixture.h"
 
 namespace projectwindowtest {

@@ -18,7 +18,7 @@
 #include "Engine/Burn/RuntimeSharedData.h"
 #include "GUI/BurnLog/BurnLogPath.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
-#include "GUI/ProjectWindow/LayoutNotifications.h"
+#include "GUI/ProjectWindow/Core/LayoutNotifications.h"
 #include "GUI/ReusableComponents/BurnCustomProgress.h"
 #include "GUI/Services/SharedState.h"
 #include "GUI/Services/TempFolderMgr.h"
@@ -26,7 +26,7 @@
 #include "Platform/Emulator/Media/MediaFactories.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/Sheets/Sheet.h"
-#include "tests/GUI/ProjectWindow/BurningWindows.h"
+#include "tests/GUI/ProjectWindow/support/BurningWindows.h"
 #include "tests/GUI/ProjectWindow/support/ProjectWindowFixture.h"
 
 namespace projectwindowtest {

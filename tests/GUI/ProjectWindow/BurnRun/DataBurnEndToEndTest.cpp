@@ -12,7 +12,7 @@
 #include <filesystem>
 
 #include "GUI/DriveList/DeviceCallbacks.h"
-#include "GUI/ProjectWindow/LayoutNotifications.h"
+#include "GUI/ProjectWindow/Core/LayoutNotifications.h"
 #include "GUI/Services/SharedState.h"
 #include "GUI/Services/TempFolderMgr.h"
 #include "Platform/Emulator/Export/DiscExport.h"
@@ -23,7 +23,7 @@
 #include "Platform/Kit/Widgets/Controls/TextField.h"
 #include "Platform/Kit/Widgets/Sheets/Sheet.h"
 #include "Platform/Kit/Widgets/Tables/OutlineView.h"
-#include "tests/GUI/ProjectWindow/BurningWindows.h"
+#include "tests/GUI/ProjectWindow/support/BurningWindows.h"
 #include "tests/GUI/ProjectWindow/support/ProjectWindowFixture.h"
 #include "tests/GUI/ProjectWindow/support/ReadBack.h"
 

@@ -9,10 +9,10 @@
 #include <filesystem>
 
 #include "Engine/Burn/AudioTrackInfo.h"
-#include "GUI/ProjectWindow/AudioTrackRecords.h"
+#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
-#include "tests/GUI/ProjectWindow/AudioWindowTesting.h"
+#include "tests/GUI/ProjectWindow/support/AudioWindowTesting.h"
 #include "tests/GUI/ProjectWindow/support/ProjectWindowFixture.h"
 #include "tests/support/Kit/KitTesting.h"
 #include "tests/support/TempDir.h"

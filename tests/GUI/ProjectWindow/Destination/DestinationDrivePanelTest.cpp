@@ -12,7 +12,7 @@
 #include <fstream>
 
 #include "GUI/DriveList/DeviceCallbacks.h"
-#include "GUI/ProjectWindow/ProjectDocument.h"
+#include "GUI/ProjectWindow/Core/ProjectDocument.h"
 #include "GUI/Services/VYRUtils.h"
 #include "Platform/Emulator/Media/MediaFactories.h"
 #include "Platform/Emulator/Writing/SequentialWriter.h"

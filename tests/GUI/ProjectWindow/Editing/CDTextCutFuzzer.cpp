@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "GUI/ProjectWindow/CDTextCut.h"
+#include "GUI/ProjectWindow/Editing/CDTextCut.h"
 
 namespace {
 

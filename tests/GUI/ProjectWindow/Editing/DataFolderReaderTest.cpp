@@ -10,7 +10,7 @@
 
 #include <fstream>
 
-#include "GUI/ProjectWindow/DataFolderReader.h"
+#include "GUI/ProjectWindow/Editing/DataFolderReader.h"
 #include "tests/support/Kit/KitTesting.h"
 #include "tests/support/TempDir.h"
 

@@ -13,8 +13,8 @@
 #include <memory>
 
 #include "Engine/MPEG/VideoTrackInfo.h"
-#include "GUI/ProjectWindow/LayoutNotifications.h"
-#include "GUI/ProjectWindow/ProjectDocument.h"
+#include "GUI/ProjectWindow/Core/LayoutNotifications.h"
+#include "GUI/ProjectWindow/Core/ProjectDocument.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "Platform/Kit/Widgets/Controls/Drawer.h"
 #include "Platform/Kit/Widgets/Documents/Document.h"

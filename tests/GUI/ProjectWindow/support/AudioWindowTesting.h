@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Engine/Burn/AudioTrackInfo.h"
-#include "GUI/ProjectWindow/AudioTrackRecords.h"
+#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "Platform/Emulator/Media/MediaFactories.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "tests/Engine/DPMs/ISO9660/ExternalTool.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "GUI/ProjectWindow/BaseLayoutWinCtlr.h"
+#include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
 #include "Platform/Kit/Widgets/Sheets/Responders.h"
 #include "tests/GUI/DriveInfo/DriveInfoFixture.h"
 #include "tests/GUI/ProjectWindow/support/ReferenceWindows.h"

@@ -9,7 +9,7 @@
 #include <map>
 #include <vector>
 
-#include "GUI/ProjectWindow/LayoutModels.h"
+#include "GUI/ProjectWindow/Core/LayoutModels.h"
 
 namespace projectwindowtest {
 

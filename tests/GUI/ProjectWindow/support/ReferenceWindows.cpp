@@ -1,7 +1,7 @@
 #include "tests/GUI/ProjectWindow/support/ReferenceWindows.h"
 
 #include "GUI/Project/LayoutFileIO.h"
-#include "GUI/ProjectWindow/ProjectDocument.h"
+#include "GUI/ProjectWindow/Core/ProjectDocument.h"
 #include "Platform/Kit/Widgets/Documents/DocumentController.h"
 #include "Platform/Kit/Widgets/Tables/OutlineView.h"
 #include "Platform/Kit/Widgets/Tables/TableView.h"

@@ -8,8 +8,8 @@
 
 #include <memory>
 
-#include "GUI/ProjectWindow/BaseLayoutWinCtlr.h"
-#include "GUI/ProjectWindow/ProjectWindowParts.h"
+#include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
+#include "GUI/ProjectWindow/Core/ProjectWindowParts.h"
 #include "tests/GUI/ProjectWindow/support/ReferenceModels.h"
 
 namespace projectwindowtest {
