@@ -1,0 +1,235 @@
+// The members of BaseLayoutWinCtlr for a Burn press: the options sheet, the link check, the
+// size pass and space checks, volume balancing, the run, verify and label export.
+// Read only inside that class's body (Core/BaseLayoutWinCtlr.h, which holds the includes and
+// the state the concerns share), so it has no include guard and no includes of its own.
+
+  public:
+    // ==== Burn options sheet ====
+    // hook: the first check of every Burn button; false when it refused (an alert sheet is
+    // then attached and discInfo is none).
+    virtual bool BSburnDisc(QObject* sender);
+    // hook: fits the switches of the options sheet to the drive and the disc.
+    virtual void BSToggleSmartSwitch(QObject* sender);
+    // The data-disc windows' part of it: the smart switch on turns SAO off.
+    void turnSAOOffWhenSmart();
+    // A Burn check's refusal: an alert sheet after a beep, none while a sheet is up.
+    void showBurnAlert(const char* titleKey, const char* messageKey);
+    // The four option switches.
+    void BStoggleSimulate(QObject* sender);
+    void BStoggleBufferUnderrun(QObject* sender);
+    void BStoggleUseSAO(QObject* sender);
+    void BSToggleCDTextSwitch(QObject* sender);
+    // The speed slider and the recommended switch; null from setupSpeedSlider.
+    void BSupdateSpeed(QObject* sender);
+    // hook: buttons of the options and wait-for-disc sheets.
+    virtual void BSCancelSheet(QObject* sender);
+    virtual void PSWaitOK(QObject* sender);
+    virtual void PSWaitCancel(QObject* sender);
+    // hook: the end of every sheet the base begins.
+    virtual void sheetDidEndReturnCodeContextInfo(QDialog* sheet, int returnCode,
+                                                  void* contextInfo);
+    // Eject and Erase of the drive panel.
+    void BSeject(QObject* sender);
+    void BSerase(QObject* sender);
+    // Begins the options sheet on the window, fitted to the drive and disc (the size pass
+    // and the wait for a blank disc end here).
+    void presentBurnOptionSheet();
+    // The 1-second polls: a blank disc in the destination (its sheet is up), and the end of
+    // the work before an image-file burn.
+    void waitForDriveProgressFunction(platform::kit::Timer& timer);
+    void waitForThreadTimerFunction(platform::kit::Timer& timer);
+
+  private:
+    void SetUpVerifySwitch();
+    void FitSheetToDisc();
+    void ApplyBurnDiscDefault();
+    void ApplyBurnSessionDefault();
+    // Ejects the destination's disc (or closes its tray, `load`) on a worker: the tray's
+    // motion takes seconds on a real drive.
+    void MoveTrayInBackground(bool load);
+    // The record of the disc the wait for a blank disc ejected last: until the drive list has
+    // re-read the drive it may stand for a disc inserted since.
+    SharedDiscInfo ejectedDisc_;
+    bool trayMoving_ = false;  // an eject or load of MoveTrayInBackground runs
+    // Work a tray worker hands back finds the window gone once this is false.
+    struct Alive {
+        std::shared_ptr<bool> flag = std::make_shared<bool>(true);
+        ~Alive() { *flag = false; }
+    } alive_;
+
+  public:
+    // ==== Burn run: progress, cancel and result ====
+    // hook: start buttons of the options sheet and the wait-for-thread timer.
+    virtual void BSstartDiscBurn(QObject* sender);
+    // hook: result 0 completed, 1 cancelled, 2 failed.
+    virtual void burnCompleted(int result);
+    // hook: the 1-second cancel poll.
+    virtual void cancelBurnProgressFunction(platform::kit::Timer& timer);
+    // hook: OK of the result sheet.
+    virtual void ASalertOk(QObject* sender);
+    // Refreshes the cache multiplier and resets what the progress sheet shows; always true.
+    bool validateBurningOptions();
+    // The 0.2-second poll of the engine's run-time record.
+    void burnProgressFunction(platform::kit::Timer& timer);
+    // Cancel of the progress sheet.
+    void PSburnCancel(QObject* sender);
+    // After a copy through a temporary image: offers to keep it.
+    void promptSaveTempImage(const QString& path);
+    void saveTempImagePanelDidEndReturnCodeContextInfo(int returnCode, const QString& chosen,
+                                                       const QString& imagePath);
+    void startBurnTimer();
+    void stopBurnTimer();
+    void startCancelBurnTimer();
+    void stopCancelBurnTimer();
+    // Also clear threadsFinished (the stop only when a timer ran).
+    void startWaitForThreadTimer();
+    void stopWaitForThreadTimer();
+    // The burn of a data-bearing layout, for the subclasses' start: a handle with the window's
+    // settings, the common start, then BP_Burn. A start button's tag 1 closes the disc.
+    void startBurnOfLayout(QObject* sender);
+    // Every start's answer to a BP_Burn that did not start: the alert with the code and sense,
+    // drives ready, pop-up enabled, layouts editable, the handle deleted, the window idle.
+    void burnStartFailed(int16_t code, const MMC_SenseData& failureSense);
+    // The per-burn log in a temporary file, its header naming the destination, handed to the
+    // run-time record of the job.
+    void OpenBurnLog();
+    // hook: starts the verify pass after a good burn to a recorder; false when none runs
+    // (here: the verify concern fills it).
+    virtual bool beginVerifyPass();
+
+    // ==== Verify pass ====
+    // Whether a finished run reads its data back: the verify switch on, result 0, one
+    // recorder, no test write, and a layout with a data track (not audio, video or copy).
+    bool verifyWanted(int result);
+    // beginVerifyPass (above) runs the pass when verifyWanted(0): it puts the result sheet in
+    // its verify state, starts the display timer and the worker, which ends and closes the
+    // per-burn log. OK stays disabled until the worker is done.
+    // Starts the verify worker on a detached thread; it reads the run-time record, the disc
+    // and the source files, never the window.
+    void verifyFileData();
+    void startVerifyTimer();
+    void stopVerifyTimer();
+    // The 0.2-second display of the verify in the result sheet.
+    void verifyProgressFunction(platform::kit::Timer& timer);
+    // The verify Cancel button: the display stops and the worker stops at its next read.
+    void verifyCancel(QObject* sender);
+    // From beginVerifyPass until the worker reported its end to the main thread; the burn
+    // handle and the per-burn log are the worker's meanwhile.
+    bool verifyRunning() const { return verifyJob != nullptr; }
+    struct VerifyJob;  // what the worker shares with the window
+    std::shared_ptr<VerifyJob> verifyJob;
+    // The end of the display: the bar full, "Verify Passed" or "Verify Failed", OK enabled.
+    void ShowVerifyResult();
+
+    // ==== Source link check and missing files ====
+    // What a subclass's Burn does after the common checks: the recorder marked burning, the
+    // pop-up disabled, the layouts locked against every edit, the wait-for-thread timer for an
+    // image file, then the link check of the window's kind on a worker.
+    void startBurnChecks();
+    // The four checks, each the body of a worker.
+    void fileLinkCheckThreadFunction();
+    void audioDataLinkCheckThreadFunction();
+    void audioFileLinkCheckThreadFunction();
+    void videoFileLinkCheckThreadFunction();
+    // Puts the process sheet into "Processing Data" when shown, then starts the size pass.
+    void callDataProcessFunction();
+    void callVideoProcessFunction();
+    // The missing-files sheet's buttons and the Browse panel's end.
+    void missingFilesCancel(QObject* sender);
+    void missingFilesBrowse(QObject* sender);
+    void missingFilesDelete(QObject* sender);
+    void openMissingFilesPanelDidEndReturnCode(int returnCode, const QString& chosen);
+    // The missing-files table's rows, for the window's table data source.
+    int missingFilesRowCount() const;
+    QVariant missingFilesObjectValue(const QString& column, int row) const;
+    void missingFilesSelectionDidChange();
+    // The one clean-up of a refused or abandoned burn: drives ready, pop-up enabled, layouts
+    // unlocked, the wait-for-thread timer stopped, an MP3 layout's nodes back on their files.
+    void abandonBurn();
+    // The part of it the options sheet's Cancel adds to its own steps: layouts unlocked, the
+    // busy marks cleared, the wait-for-thread timer stopped.
+    void releaseBurnLocks();
+    // While locked the layouts refuse drops and every edit control is disabled.
+    void setLayoutsLockedForBurn(bool locked);
+    bool layoutsLockedForBurn() const { return layoutsLocked_; }
+
+    // ==== Size pass and space checks ====
+    // hook: the size pass, on its own detached thread.
+    virtual void dataProcessThreadFunction();
+    // The audio pass, on the calling worker.
+    void audioProcessFunction();
+    // The video pass, on its own worker.
+    void videoProcessThreadFunction();
+    // The two buttons of the overburn question.
+    void overburnOK(QObject* sender);
+    void overburnCancel(QObject* sender);
+    // The blocks a burn started now may write past the disc's free room: the overburn
+    // allowance once the user agreed to overburn, else 0.
+    uint32_t agreedOverburnBlocks();
+    // hook: volume balancing of the audio pass, on its worker (ALVolumeBalance).
+    virtual void balanceAudioVolume();
+    // Set by a window whose start burns on the handle its data size pass made: the pass then
+    // hands it to BPRef when it ends well or the engine refused the job, and sets the used
+    // blocks of a DVD+RW or DVD-RAM on it; a refused space check deletes it.
+    bool keepsSizedHandle = false;
+    // What the last size pass measured: image bytes, or blocks on a recorder.
+    uint64_t sizedImageBytes = 0;
+    uint32_t sizedBlocks = 0;
+    // hook, on the size pass's worker: the tree the data pass sizes and burns instead of the
+    // layout's `tree` (a spanned set's disc); null refuses the burn, the hook having handed
+    // its refusal to the main thread. Here: `tree`.
+    virtual FS_Tree* sizePassTree(FS_Tree* tree);
+    // A spanned set's disc that another follows: its run log ends with `result` and joins
+    // the burn log now.
+    void finishRunLogOfDisc(int result);
+
+    // ==== Audio volume balancing ====
+    // On the audio pass's worker: measures every track and writes the gains that bring each
+    // to the tracks' mean level without clipping; a cancel (cancelConvert) between tracks
+    // writes none. Progress goes to the process-progress sheet the pass has begun.
+    void ALVolumeBalance();
+
+    // ==== Label export ====
+    // The label button of the result sheet: asks where to write the export, writes it and
+    // starts the label program.
+    void ASStartLabel(QObject* sender);
+    // Replaces the file at `path` with the records of this window's layout; nothing for an
+    // empty path.
+    void outputLayoutToFile(const QString& path);
+
+    // The 1-second wait for a blank disc in the destination (waitForDriveProgressFunction);
+    // the copy windows use it too.
+    void startWaitForDriveTimer();
+    void stopWaitForDriveTimer();
+
+  private:
+    // Burn checks and run (LinkCheck.cpp, SizePass.cpp, BurnRun.cpp)
+    struct SizeJob;
+    SizeJob SnapshotSizeJob();
+    static ::BPRef CreateJobHandle(const SizeJob& job, bool audioPass,
+                                   BP_RuntimeSharedData** shared);
+    void ListLinkCheck(bool audio);
+    void missingHandOver(std::vector<FS_Node*> missing, bool data, bool audio);
+    void PresentMissingFilesSheet();
+    void RefreshRelinkedNode(FS_Node* node);
+    void ReloadLayoutViews();
+    void ContinueAfterMissingFiles();
+    // From a worker: abandons the burn on the main thread, after the alert when one is named.
+    void RefuseBurn(const char* titleKey, const char* messageKey);
+    void RunSizePass(SizeJob job, bool audioPass);
+    bool CheckedSpaceRefused(const SpaceFigures& figures);
+    void BalanceVolume();
+    void FinishSizePass(uint64_t imageBytes, uint32_t blocks);
+    void KeepSizedHandle(::BPRef ref, BP_RuntimeSharedData* shared);
+    bool AskOverburnQuestion();
+    void BeginProcessSheet(const char* titleKey, int maximum, bool showCancel);
+    void EndProcessSheet();
+    void SetDestinationStatus(uint16_t status);
+    void FillProgressSheet();
+    void ShrinkWindowForProgress();
+    void RestoreWindowSize();
+    void CloseBurnLog(int result, const QString& errorTitle, const QString& errorMessage);
+    void UpdateCacheBars(const BP_WriterRTInfo& writer);
+    void UpdateElapsedTime();
+    void UpdatePercentage(const BP_WriterRTInfo& writer);
+    void RestoreMp3Layout();

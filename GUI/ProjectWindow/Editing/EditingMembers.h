@@ -1,0 +1,172 @@
+// The members of BaseLayoutWinCtlr for the data, video and audio layout editing and the
+// CD-Text editor.
+// Read only inside that class's body (Core/BaseLayoutWinCtlr.h, which holds the includes and
+// the state the concerns share), so it has no include guard and no includes of its own.
+
+  public:
+    // ==== Data layout editing ====
+    // hook: the file-system pop-up.
+    virtual void toggleFormat(QObject* sender);
+    // hook: empty here.
+    virtual void checkDVDMovieFormat();
+    // hook
+    virtual void DLrefreshData();
+    virtual void DLtoggleDataOptions(QObject* sender);
+    // hook: PYQ_FilesDroppedNotification from the data outline.
+    virtual void filesDroppedInLayout(const platform::kit::Notification& notification);
+    // hook: click and double click in the data outline.
+    virtual void singleDataAction(QObject* sender);
+    void doubleDataAction(QObject* sender);
+    // hook: OK of the file-properties panel.
+    virtual void FPOkAction(QObject* sender);
+    void FPCancelAction(QObject* sender);
+    // hook: empty here.
+    virtual void discSpanSaveLog(QObject* sender);
+    void NotEnoughSpace(const platform::kit::Notification& notification);
+    void outlineViewSelectionDidChange(const platform::kit::Notification& notification);
+    void updateItemsInfo(const platform::kit::Notification& notification);
+    void DLtextDidEndEditing(const platform::kit::Notification& notification);
+    // hook: the answer to the previous-session question asked on a drop (1 import the first
+    // session, 0 not), handed to the session import.
+    virtual void didDropFileEndSheetReturnCode(int returnCode);
+    FS_Tree* DLgetDataTreeRef();
+    FS_List* DLgetDataListRef();
+    // Kept in firstTreeRef until the outline's data source exists.
+    void DLloadNewDataTree(FS_Tree* tree);
+    void DLloadNewDataList(FS_List* list);
+    void DLnewDataItem(QObject* sender);
+    // Add buttons: open panels as sheets; the chosen paths are added when they end.
+    void DLaddDataItem(QObject* sender);
+    void DLaddPictureItem(QObject* sender);
+    void DLaddMp3Item(QObject* sender);
+    void DLopenDataPanelDidEnd(const QStringList& paths, int returnCode);
+    void DLopenMp3PanelDidEnd(const QStringList& paths, int returnCode);
+    void DLremoveDataItem(QObject* sender);
+    void DLremoveMp3Item(QObject* sender);
+    void DLtoggleCDXAMode(QObject* sender);
+    void DLtoggleAppleExt(QObject* sender);
+    // The data and audio filter pop-ups; the filter list's sheet.
+    void dataFilterChange(QObject* sender);
+    void dataFilterAdd(QObject* sender);
+    void dataFilterRemove(QObject* sender);
+    void dataFilterClose(QObject* sender);
+    // The rows of the filter list's table (row r is list entry r + 1).
+    int dataFilterRowCount() const;
+    QString dataFilterValueAtRow(int row) const;
+    void dataFilterRenameRow(const QString& text, int row);
+    void dataFilterSelectionDidChange();
+    // While the burn's checks or the burn itself hold the layouts, editing does nothing.
+    bool layoutIsBusy() const;
+    // Whether the folder reader works for the data outline (a folder being read is shown
+    // when done).
+    bool isReadingFolders() const;
+
+    // ==== Video layout editing ====
+    void VLaddVideoTrack(QObject* sender);
+    void openVideoPanelDidEndLayout(const QStringList& paths, int returnCode);
+    void VLremoveVideoTrack(QObject* sender);
+    void VLrefreshVideo();
+    void VLloadNewVideoList(FS_List* list);
+    FS_List* VLgetVideoListRef();
+    // NSTableViewSelectionDidChangeNotification of the video table (registered by the Video
+    // CD windows); null argument: as if from the table.
+    void VLtableViewSelectionDidChange(const platform::kit::Notification* notification);
+    void VLtoggleVideoOptions(QObject* sender);
+    // The preview drawer's volume control: 0 silent .. 255.
+    void setPreviewVolume(int volume);
+    void doubleVideoAction(QObject* sender);
+    void VLDrawerClosing(const platform::kit::Notification& notification);
+    void VLDrawerOpened(const platform::kit::Notification& notification);
+    void VLDrawerOpening(const platform::kit::Notification& notification);
+    void VLupdateVideoTrackInfo(const platform::kit::Notification& notification);
+    void invalidVideoFile(const platform::kit::Notification& notification);
+    void VLtooManyVideoTracks(const platform::kit::Notification& notification);
+
+    // ==== Audio layout editing ====
+    void doubleAudioAction(QObject* sender);
+    void singleAudioAction(QObject* sender);
+    void ALtoggleSwapToHDMode(QObject* sender);
+    void ALConvertAACToAIFF(const platform::kit::Notification& notification);
+    void ALFinishedConvertingAACToAIFF(const platform::kit::Notification& notification);
+    void ALtooManyAudioTracks(const platform::kit::Notification& notification);
+    void ALupdateAudioTrackInfo(const platform::kit::Notification& notification);
+    void ALMP3ConvertFinished(const platform::kit::Notification& notification);
+    void ALDiscTitleChanged(const platform::kit::Notification& notification);
+    void ALNoCDDBMatchesFound(const platform::kit::Notification& notification);
+    void ALMultipleCDDBMatchesFound(const platform::kit::Notification& notification);
+    void M4PTracksAdded(const platform::kit::Notification& notification);
+    void audioSwapStarted(const platform::kit::Notification& notification);
+    void audioSwapFinished(const platform::kit::Notification& notification);
+    void invalidAudioFile(const platform::kit::Notification& notification);
+    void ALaddAudioTrack(QObject* sender);
+    // End of the Add panel: adds `paths` in order (returnCode kOKButton).
+    void openAudioPanelDidEndLayout(int returnCode, const QStringList& paths);
+    void ALremoveAudioTrack(QObject* sender);
+    void ALtoggleAudioOptions(QObject* sender);
+    void ALtoggleVolumeBalance(QObject* sender);
+    void ALMultipleMatchesOK(QObject* sender);
+    void ALMultipleMatchesCancel(QObject* sender);
+    // Registered by the audio windows for the audio table's selection changes.
+    void ALtableViewSelectionDidChange(const platform::kit::Notification& notification);
+    // The audio windows' set-up: registers the above for the audio table, when there is one.
+    void ALobserveTableSelection();
+    void ALloadNewAudioList(FS_List* list);
+    FS_List* ALgetAudioListRef();
+    void ALrefreshAudio();
+    void ALStopAudioPlaying();
+    void startAACUpdateTimer();
+    void stopAACUpdateTimer();
+    void ALAACUpdateFunction(platform::kit::Timer& timer);
+    void startMovieIdleTimer();
+    void stopMovieIdleTimer();
+    void movieIdleFunction(platform::kit::Timer& timer);
+    void m4pTracksEndSheet(int returnCode);
+    // The preview's play button and position slider.
+    void ALpreviewPlayPause(QObject* sender);
+    void ALpreviewSeek(QObject* sender);
+    // Rows of the CDDB choices table: the choices of the client's last inexact match.
+    int CDDBMatchRowCount();
+    QVariant CDDBMatchValue(const QString& column, int row);
+
+    // The preview of the single selected track: loaded (myMovieObj) and shown (qtMovie).
+    std::unique_ptr<platform::kit::PreviewPlayer> myMovieObj;
+    bool qtMovie = false;
+    // The CDDB choices table's data source: answers with the two members above.
+    std::unique_ptr<platform::kit::TableDataSource> CDDBMatchSource;
+    // The Add panel while it is up.
+    std::unique_ptr<platform::kit::OpenPanel> ALaddPanel;
+
+    // ==== CD-Text editor ====
+    void CDTapplyToAllTitle(QObject* sender);
+    void CDTapplyToAllPerformer(QObject* sender);
+    void CDTapplyToAllSongwriter(QObject* sender);
+    void CDTapplyToAllComposer(QObject* sender);
+    void CDTapplyToAllArranger(QObject* sender);
+    void CDTnextTrack(QObject* sender);
+    void CDTpreviousTrack(QObject* sender);
+    void CDTapplyCDText(QObject* sender);
+    void CDTcancelCDText(QObject* sender);
+    // Stores the page "DiscTab" or "TrackTab" into the records.
+    virtual void CDTstoreCDText(const QString& identifier);
+    // The CD-Text sheet's tab changes ("DiscTab", "TrackTab").
+    void CDTtabViewDidSelectTabViewItem(const QString& identifier);
+    // hook, before a burn with CD-Text: sets useCDText, and fills every empty field with "-"
+    // when any field has text.
+    virtual void checkForCDText();
+    // The project file's "CD Text" dictionary, in and out.
+    void setCdText(const QVariantMap& cdText);
+    QVariantMap getCDTextAsDictionary();
+
+  private:
+    // Data and video editing: the Add buttons' open panel and the reader of chosen folders.
+    // Begins the Add buttons' open panel; `onEnd` gets the chosen paths and the answer.
+    void BeginLayoutOpenPanel(const QStringList& types,
+                              void (BaseLayoutWinCtlr::*onEnd)(const QStringList&, int));
+    // Reads the folders on a worker (with the process-progress sheet when it takes long),
+    // then runs `then` unless cancelled.
+    void ReadFoldersThen(const QStringList& folders, std::function<void()> then);
+    void AddDataPaths(const QStringList& paths);
+    void RemoveSelectedDataItems(bool mp3);
+    // Beep and a one-button alert sheet of two GUIMsgs keys, unless a sheet is attached or
+    // an alert of the layout is still waiting for its answer.
+    void ShowLayoutAlert(const char* titleKey, const char* messageKey);
