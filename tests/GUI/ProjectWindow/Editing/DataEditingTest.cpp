@@ -1,6 +1,6 @@
 // Editing of the data outline: renaming, new folders, adding and removing (with the MP3
-// encode queue), the properties sheet, totals, formats, the ISO 9660 names, the filter list,
-// the previous-session question, the busy mark and folders of thousands of files.
+// encode queue), the properties sheet, totals, formats, the ISO 9660 names, the
+// previous-session question, the busy mark and folders of thousands of files.
 
 #include <gtest/gtest.h>
 
@@ -34,6 +34,7 @@
 #include "Platform/Kit/Widgets/Sheets/Alert.h"
 #include "Platform/Kit/Widgets/Sheets/Sheet.h"
 #include "Platform/Kit/Widgets/Tables/OutlineView.h"
+#include "tests/GUI/ProjectWindow/Editing/DataEditingFixture.h"
 #include "tests/GUI/ProjectWindow/support/ProjectWindowFixture.h"
 #include "tests/GUI/Services/FakeVolumes.h"
 #include "tests/support/TempDir.h"
@@ -45,70 +46,6 @@ using platform::kit::NotificationCenter;
 using platform::kit::OutlineView;
 using platform::kit::PopUpButton;
 using Work = gui::BaseLayoutWinCtlr::Work;
-
-class DataEditingTest : public ProjectWindowFixture {
-  protected:
-    // A file of `bytes` zero bytes below the scratch folder (sparse).
-    QString File(const QString& relative, qint64 bytes = 0) {
-        const QString path = Path(relative);
-        QDir().mkpath(QFileInfo(path).path());
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.resize(bytes);
-        return path;
-    }
-    QString Folder(const QString& relative) {
-        const QString path = Path(relative);
-        QDir().mkpath(path);
-        return path;
-    }
-    QString Path(const QString& relative) const {
-        return QString::fromStdString(scratch.Path().string()) + u'/' + relative;
-    }
-    static OutlineView* OutlineOf(ReferenceWinCtlr& w) {
-        return w.outlet<OutlineView>(QStringLiteral("dataLayoutView"));
-    }
-    static FS_Node* Root(ReferenceWinCtlr& w) { return GetRootTreeNode(w.DLgetDataTreeRef()); }
-    static QStringList Titles(FS_Node* folder) {
-        QStringList titles;
-        for (uint32_t i = 0; i < GetNumberOfChildren(folder); ++i)
-            titles << QString::fromUtf8(GetTitleNode(GetChildNodeAtIndex(folder, i)));
-        return titles;
-    }
-    static FS_Node* Child(FS_Node* folder, const char* title) {
-        for (uint32_t i = 0; i < GetNumberOfChildren(folder); ++i)
-            if (QString::fromUtf8(GetTitleNode(GetChildNodeAtIndex(folder, i))) ==
-                QLatin1String(title))
-                return GetChildNodeAtIndex(folder, i);
-        return nullptr;
-    }
-    // Adds through the Add panel's end and waits for the folders to be read.
-    void Add(ReferenceWinCtlr& w, const QStringList& paths) {
-        w.DLopenDataPanelDidEnd(paths, platform::kit::kOKButton);
-        Until([&] { return !w.isReadingFolders(); }, "the chosen folders read");
-    }
-    static void Select(ReferenceWinCtlr& w, FS_Node* node, bool extend = false) {
-        OutlineOf(w)->selectItem(reinterpret_cast<platform::kit::OutlineItem>(node), extend);
-    }
-    std::vector<QString> AlertTitles() const {
-        std::vector<QString> titles;
-        for (const platform::kit::ShownAlert& alert : alerts.shown())
-            titles.push_back(alert.title);
-        return titles;
-    }
-    // Counts PYQ_LayoutChangedNotification from `w`'s outline.
-    struct ChangeCounter {
-        explicit ChangeCounter(ReferenceWinCtlr& w) {
-            NotificationCenter::defaultCenter().addObserver(
-                this, gui::PYQ_LayoutChangedNotification, static_cast<QObject*>(OutlineOf(w)),
-                [this](const auto&) { ++count; });
-        }
-        ~ChangeCounter() { NotificationCenter::defaultCenter().removeObserver(this); }
-        int count = 0;
-    };
-
-    testsupport::TempDir scratch;
-};
 
 // ---- renaming and the properties sheet ----
 
@@ -431,76 +368,6 @@ TEST_F(DataEditingTest, TheISONamesKeepTheirLimits) {
     EXPECT_EQ(end("ISO9660_systemNameField", QString(33, u'S')), QString());
     EXPECT_EQ(alerts.shown().size(), before);
     platform::kit::Sheet::end(sheet, 0);
-}
-
-// ---- the filter list ----
-
-TEST_F(DataEditingTest, TheFilterListIsEditedNumberedAndStored) {
-    auto w = OpenWindow<ReferenceDataWinCtlr>();
-    auto* table = w->outlet<platform::kit::TableView>(QStringLiteral("dataFilterView"));
-    const QStringList start = w->dataFilterArray;
-    ASSERT_EQ(start, (QStringList{"All", "doc", "txt", "Edit..."}));
-
-    w->dataFilterAdd(nullptr);
-    EXPECT_EQ(w->dataFilterArray, (QStringList{"All", "doc", "txt", "???", "Edit..."}));
-    EXPECT_EQ(table->selectedRow(), 2);
-    EXPECT_TRUE(table->isEditing());
-    // Typed into the cell the Add button opened.
-    auto* editor = table->viewport()->findChild<QLineEdit*>();
-    ASSERT_NE(editor, nullptr);
-    editor->setText(QStringLiteral("doc"));
-    QTest::keyClick(editor, Qt::Key_Return);
-    Until([&] { return w->dataFilterArray.contains("doc1"); }, "the new entry named");
-    EXPECT_FALSE(table->isEditing());
-    w->dataFilterAdd(nullptr);
-    table->dataSource()->tableViewSetObjectValueForTableColumnRow(*table, "doc", "FileTypes", 3);
-    EXPECT_EQ(w->dataFilterArray, (QStringList{"All", "doc", "txt", "doc1", "doc2", "Edit..."}));
-    // Its own text keeps it.
-    table->dataSource()->tableViewSetObjectValueForTableColumnRow(*table, "doc1", "FileTypes", 2);
-    EXPECT_EQ(w->dataFilterArray.at(3), "doc1");
-    auto* popUp = w->outlet<PopUpButton>(QStringLiteral("dataFilterButton"));
-    EXPECT_EQ(popUp->itemText(popUp->count() - 1), "Edit...");
-
-    // Close with an unnamed entry left.
-    w->dataFilterAdd(nullptr);
-    w->dataFilterClose(nullptr);
-    EXPECT_FALSE(w->dataFilterArray.contains("???"));
-    EXPECT_EQ(popUp->titleOfSelectedItem(), "All");
-    EXPECT_EQ(w->dataFilterType, "All");
-    EXPECT_EQ(w->dataTree()->record.filter, "All");
-
-    // Stored at once; an independent reader agrees.
-    const QString store = platform::kit::UserDefaults::standard().storePath();
-    QProcess python;
-    python.start("python3", {"-c",
-                             "import plistlib,sys\n"
-                             "print('|'.join(plistlib.load(open(sys.argv[1],'rb'))"
-                             "['Data Filter List']))",
-                             store});
-    ASSERT_TRUE(python.waitForFinished(20000));
-    EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).trimmed(),
-              "All|doc|txt|doc1|doc2|Edit...")
-        << python.readAllStandardError().toStdString();
-
-    // Remove takes the selected entry.
-    table->selectRow(2);
-    EXPECT_TRUE(w->outlet<QPushButton>(QStringLiteral("dataFilterRemoveButton"))->isEnabled());
-    w->dataFilterRemove(nullptr);
-    EXPECT_EQ(w->dataFilterArray, (QStringList{"All", "doc", "txt", "doc2", "Edit..."}));
-}
-
-TEST_F(DataEditingTest, TheFilterPopUpChoosesTheFilterOrOpensTheSheet) {
-    auto w = OpenWindow<ReferenceDataWinCtlr>();
-    auto* popUp = w->outlet<PopUpButton>(QStringLiteral("dataFilterButton"));
-    popUp->setCurrentText("txt");
-    w->dataFilterChange(popUp);
-    EXPECT_EQ(w->dataTree()->record.filter, "txt");
-    popUp->setCurrentText("Edit...");
-    w->dataFilterChange(popUp);
-    EXPECT_TRUE(platform::kit::Sheet::isAttached(w->outlet<QDialog>("dataFilterPanel")));
-    EXPECT_EQ(w->dataFilterType, "txt");
-    w->dataFilterClose(nullptr);
-    EXPECT_EQ(w->dataFilterType, "All");
 }
 
 // ---- MP3 CD ----
