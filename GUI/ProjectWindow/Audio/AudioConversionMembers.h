@@ -1,6 +1,8 @@
 // The members of BaseLayoutWinCtlr for the audio file conversion.
 // Read only inside that class's body (Core/BaseLayoutWinCtlr.h, which holds the includes and
-// the state the concerns share), so it has no include guard and no includes of its own.
+// the state the concerns share), so it has no include guard and no includes of its own, and
+// clang-format, which cannot see the class, leaves it as it stands.
+// clang-format off
 
   public:
     // ==== Audio file conversion ====
@@ -20,7 +22,6 @@
                        const std::shared_ptr<bool>& alive);
 
   private:
-    // (AudioConversion.cpp)
     void StartConversion(const std::map<QString, QString>& conversionMap, const QString& type);
     void FinishConversion(int result);  // an AudioBMP_Mgr::Result
     void ShowConversionResult();

@@ -130,12 +130,15 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     // Whether the shared layout of sheets was loaded (false when its load failed).
     bool universalNibLoaded() const { return universalNibLoaded_; }
 
-    // Each concern declares its members in its own folder.
+    // Each concern declares its members in its own folder. The order is the data members'
+    // order, so that of their construction and destruction: clang-format must not sort it.
+    // clang-format off
 #include "GUI/ProjectWindow/Destination/DestinationPanelMembers.h"
 #include "GUI/ProjectWindow/BurnRun/BurnRunMembers.h"
 #include "GUI/ProjectWindow/Sessions/SessionMembers.h"
 #include "GUI/ProjectWindow/Editing/EditingMembers.h"
 #include "GUI/ProjectWindow/Audio/AudioConversionMembers.h"
+    // clang-format on
 
   public:
     // ==== State, grouped by role ====

@@ -1,6 +1,8 @@
 // The members of BaseLayoutWinCtlr for the previous-session import and the window's tables.
 // Read only inside that class's body (Core/BaseLayoutWinCtlr.h, which holds the includes and
-// the state the concerns share), so it has no include guard and no includes of its own.
+// the state the concerns share), so it has no include guard and no includes of its own, and
+// clang-format, which cannot see the class, leaves it as it stands.
+// clang-format off
 
   public:
     // ==== Previous-session import and the window's tables ====
