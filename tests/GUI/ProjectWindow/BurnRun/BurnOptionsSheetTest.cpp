@@ -471,28 +471,44 @@ TEST_F(BurnOptionsSheetTest, TheWaitForABlankDiscEjectsWrittenOnesUntilABlankOne
     auto* ok = Button(*window, "PSWaitOKButton");
     ok->setEnabled(false);
     ASSERT_TRUE(platform::kit::Sheet::begin(wait, window->window(), {}));
-    StartingWinCtlr* w = window.get();
-    window->waitForDriveTimer = platform::kit::Timer::scheduled(
-        1.0, true, [w](platform::kit::Timer& t) { w->waitForDriveProgressFunction(t); });
+    // The test polls by hand: a ticking timer's next look can replace "Insert Blank Media"
+    // before a busy test thread reads it. The timer only stands by for the window to stop.
+    window->waitForDriveTimer =
+        platform::kit::Timer::scheduled(1e9, true, [](platform::kit::Timer&) {});
+    const auto poll = [&] {
+        if (window->waitForDriveTimer != nullptr)
+            window->waitForDriveProgressFunction(*window->waitForDriveTimer);
+    };
 
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        Until([&] { return RecorderOf(recorder)->TrayOpen(); }, "the written disc ejected");
-        // The sheet asks for a blank disc once the window's next look has seen the open tray.
+        // The look that finds the written disc ejects it and asks for a blank one.
         Until(
             [&] {
+                poll();
                 return Get<QLabel>(*window, "PSWaitTextField")->text() ==
                            QStringLiteral("Insert Blank Media") &&
                        ok->isEnabled();
             },
             "the sheet asks for a blank disc");
+        Until([&] { return RecorderOf(recorder)->TrayOpen(); }, "the written disc ejected");
         ASSERT_TRUE(registry->Insert(IdOf(recorder), AudioCd(1)));
     }
     // A blank disc put in at once is not taken for the written one just ejected.
-    Until([&] { return RecorderOf(recorder)->TrayOpen(); }, "the third written disc ejected");
+    Until(
+        [&] {
+            poll();
+            return RecorderOf(recorder)->TrayOpen();
+        },
+        "the third written disc ejected");
     ASSERT_TRUE(registry->Insert(IdOf(recorder), MakeBlankMedium(BlankKind::CdR)));
     auto* sheet = Get<QDialog>(*window, "burnOptionSheet");
-    Until([&] { return window->window()->attachedSheet() == sheet; }, "the options sheet");
+    Until(
+        [&] {
+            poll();
+            return window->window()->attachedSheet() == sheet;
+        },
+        "the options sheet");
     EXPECT_EQ(window->waitForDriveTimer, nullptr);
     EXPECT_EQ(drives.statusOfDevice(recorder), gui::kDriveBurning);
     EXPECT_FALSE(Get<platform::kit::PopUpButton>(*window, "layoutDstDriveButton")->isEnabled());
