@@ -170,9 +170,13 @@ int16_t MCacheMgr::Popup_Data(deviceRef destination, CacheBlock* out) {
     if (found == dataMap_.end())
         return engine_error::kCacheEmpty;
     *out = *found->second;
-    ++next;  // the block may be recycled once every destination went past it
+    // The block may be recycled once every destination went past it: only the slowest
+    // destination's take can free one, so only that take wakes a producer waiting for room.
+    // Every take still counts as a change for whoever looks.
+    if (next == SlowestNextLocked())
+        announce.Taken();
+    ++next;
     Changed();
-    announce.Taken();
     return engine_error::kNone;
 }
 
