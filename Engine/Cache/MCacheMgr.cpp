@@ -222,9 +222,9 @@ uint32_t MCacheMgr::WrittenBlocks() {
     return waiting > totalBlocks_ ? 0 : waiting;
 }
 
+// Without the lock: the burn threads ask for it with every block.
 uint32_t MCacheMgr::TotalBlocks() {
-    std::lock_guard<std::mutex> guard(lock_);
-    return totalBlocks_;
+    return totalBlocks_.load(std::memory_order_relaxed);
 }
 
 uint16_t CacheUsagePercent(MCacheMgr& cache, uint32_t bonus) {
