@@ -1,5 +1,7 @@
 #include "Engine/DPMs/FileSystem/ForkReadPool.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <system_error>
 
@@ -15,8 +17,12 @@ ForkReadPool::~ForkReadPool() {
 }
 
 unsigned ForkReadPool::DefaultHelpers() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores >= 3 ? 2 : (cores == 2 ? 1 : 0);
+    unsigned cores = std::thread::hardware_concurrency();
+    cpu_set_t usable;
+    CPU_ZERO(&usable);
+    if (::sched_getaffinity(0, sizeof usable, &usable) == 0)
+        cores = unsigned(CPU_COUNT(&usable));
+    return std::min(2u, cores / 2);
 }
 
 void ForkReadPool::StartHelpers() {
@@ -38,8 +44,12 @@ void ForkReadPool::TakeTasks(std::unique_lock<std::mutex>& lock) {
         lock.unlock();
         task(index);
         lock.lock();
-        if (++done_ == count_)
+        if (++done_ == count_) {
+            // Told with the lock released, so that the caller does not wake only to wait for it.
+            lock.unlock();
             finished_.notify_all();
+            lock.lock();
+        }
     }
 }
 
@@ -73,10 +83,13 @@ void ForkReadPool::RunAll(size_t count, const std::function<void(size_t)>& task)
     count_ = count;
     next_ = 0;
     done_ = 0;
-    // Never more helpers woken than there are tasks besides the caller's.
+    // Never more helpers woken than there are tasks besides the caller's; woken with the
+    // lock released, so that they do not wake only to wait for it.
     const size_t wake = std::min<size_t>(threads_.size(), count - 1);
+    lock.unlock();
     for (size_t i = 0; i < wake; ++i)
         work_.notify_one();
+    lock.lock();
     TakeTasks(lock);
     finished_.wait(lock, [&] { return done_ == count_; });
     task_ = nullptr;

@@ -23,8 +23,8 @@ class ForkReadPool {
     // returns when every one has returned. Tasks must not throw.
     void RunAll(size_t count, const std::function<void(size_t)>& task);
 
-    // The helpers a pool for burns gets on this machine: two, fewer on a machine of fewer
-    // than three cores.
+    // The helpers a pool for burns gets: two, but never more than half the cores this process
+    // may run on (the destinations need theirs).
     static unsigned DefaultHelpers();
 
   private:
