@@ -19,7 +19,7 @@ cd "$(dirname "$0")/.."
 
 scale=${QM_BENCH_SCALE:-1}
 runs=${QM_BENCH_RUNS:-5}
-cpus=${QM_BENCH_CPUS:-$(python3 -c 'import os; c = sorted(os.sched_getaffinity(0)); print(",".join(map(str, c[:max(1, len(c) - 1)])))')}
+cpus=${QM_BENCH_CPUS:-$(usable_cores)}
 work=${BENCH_WORK:-$(mktemp -d /tmp/qm-burn-bench-XXXXXX)}
 tree=${1:-$work/tree}
 if [ $# -lt 1 ]; then make_tree "$tree" $((20000 / scale)) 104857; fi
@@ -34,20 +34,6 @@ find "$tree" -type f -exec cat {} + >/dev/null  # warm the page cache
 bytes=$(du -sb "$tree" | cut -f1)
 echo "$((bytes / 1000000)) MB in $(find "$tree" -type f | wc -l) files, cores $cpus, $runs rounds, load $(cut -d' ' -f1-3 /proc/loadavg)"
 
-# Wall seconds of one command writing a fresh image file, up to the end of its sync.
-one_run() {  # output, command...
-    local out=$1 start end
-    shift
-    rm -f "$out"
-    sync
-    start=$(date +%s.%N)
-    taskset -c "$cpus" "$@" >/dev/null 2>&1
-    sync
-    end=$(date +%s.%N)
-    rm -f "$out"
-    awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f\n", e - s }'
-}
-
 # best, median and range of the values on stdin; `low` 1 when lower is better.
 stats() {  # label, low
     sort -g | awk -v l="$1" -v low="$2" '{ v[NR] = $1 } END {
@@ -55,11 +41,15 @@ stats() {  # label, low
         printf "%-34s best %6.2f  median %6.2f  range %.2f-%.2f\n", l, low ? v[1] : v[NR], m, v[1], v[NR] }'
 }
 
-ours() { one_run "$work/ours.iso" "$imagetool" burn --format 512 "$tree" --to "iso:$work/ours.iso"; }
-theirs() { one_run "$work/theirs.iso" genisoimage -quiet -iso-level 2 -J -joliet-long -o "$work/theirs.iso" "$tree"; }
+ours() { synced_seconds "$cpus" "$work/ours.iso" "$imagetool" burn --format 512 "$tree" --to "iso:$work/ours.iso"; }
+theirs() { synced_seconds "$cpus" "$work/theirs.iso" genisoimage -quiet -iso-level 2 -J -joliet-long -o "$work/theirs.iso" "$tree"; }
 ratios=()
 for ((r = 0; r < runs; r++)); do
     if ((r % 2 == 0)); then o=$(ours); t=$(theirs); else t=$(theirs); o=$(ours); fi
+    if [ "$o" = failed ] || [ "$t" = failed ]; then
+        echo "iso file round $r failed (imagetool burn $o, genisoimage $t)"
+        exit 1
+    fi
     ratios+=("$(awk -v o="$o" -v t="$t" 'BEGIN { printf "%.3f", o / t }')")
     printf 'iso file round %d: imagetool burn %.3f s, genisoimage %.3f s\n' "$r" "$o" "$t"
 done

@@ -18,7 +18,7 @@ cd "$(dirname "$0")/.."
 
 runs=${QM_BENCH_RUNS:-7}
 work=${BENCH_WORK:-$(mktemp -d /tmp/qm-write-bench-XXXXXX)}
-cpus=${QM_BENCH_CPUS:-$(python3 -c 'import os; c = sorted(os.sched_getaffinity(0)); print(",".join(map(str, c[:max(1, len(c) - 1)])))')}
+cpus=${QM_BENCH_CPUS:-$(usable_cores)}
 folder=${1:-$work/one-3gib}
 if [ $# -lt 1 ]; then make_big "$folder" $((3 * 1024 * 1024 * 1024)); fi
 
@@ -27,23 +27,9 @@ cmake --build --preset release --target imagetool >/dev/null
 imagetool=build-release/tests/tools/imagetool/imagetool
 find "$folder" -type f -exec cat {} + >/dev/null  # warm the page cache
 
-# Seconds of one command writing `out`, up to the end of a final sync; the file removed.
-to_disk() {  # out, command...
-    local out=$1 start end
-    shift
-    rm -f "$out"
-    sync
-    start=$(date +%s.%N)
-    taskset -c "$cpus" "$@" >/dev/null 2>&1 || { rm -f "$out"; echo failed; return; }
-    sync
-    end=$(date +%s.%N)
-    rm -f "$out"
-    awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f\n", e - s }'
-}
-
-peer() { to_disk "$work/peer.iso" genisoimage -quiet -iso-level 2 -J -joliet-long -o "$work/peer.iso" "$folder"; }
-image() { to_disk "$work/ours.iso" "$imagetool" image --format 512 "$folder" "$work/ours.iso"; }
-burn() { to_disk "$work/ours.iso" "$imagetool" burn --format 512 "$folder" --to "iso:$work/ours.iso"; }
+peer() { synced_seconds "$cpus" "$work/peer.iso" genisoimage -quiet -iso-level 2 -J -joliet-long -o "$work/peer.iso" "$folder"; }
+image() { synced_seconds "$cpus" "$work/ours.iso" "$imagetool" image --format 512 "$folder" "$work/ours.iso"; }
+burn() { synced_seconds "$cpus" "$work/ours.iso" "$imagetool" burn --format 512 "$folder" --to "iso:$work/ours.iso"; }
 
 summary() {  # label, ratios...
     local label=$1

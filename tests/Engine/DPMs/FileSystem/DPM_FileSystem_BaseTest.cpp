@@ -33,6 +33,27 @@ std::string Zeros(size_t bytes) {
     return std::string(bytes, '\0');
 }
 
+// The whole image, asked for `blocks` 2048-byte blocks at a time.
+std::string StreamAll(DPM_FileSystem_Base& gen, uint32_t blocks) {
+    std::string image;
+    std::vector<char> buffer(size_t(blocks) * gen.BlockSize());
+    for (;;) {
+        uint32_t delivered = 99;
+        EXPECT_EQ(gen.NextBlocks(buffer.data(), uint32_t(buffer.size()), blocks, &delivered), 0);
+        if (delivered == 0) {
+            return image;
+        }
+        image.append(buffer.data(), size_t(delivered) * gen.BlockSize());
+    }
+}
+
+// The file `name` of `folder` as an item of `tree`.
+void AddFile(FS_Tree& tree, const fs::path& folder, const std::string& name) {
+    const std::string path = (folder / name).string();
+    auto* node = new FS_Node(path.c_str(), name.c_str(), nullptr, false);
+    ASSERT_EQ(tree.Add(node, nullptr), 0);
+}
+
 // A folder of source files and a tree over them, with the forks of file a (5,000 data bytes,
 // 300 resource bytes) and file b (3,000 data bytes).
 class GeneratorStreaming : public testing::Test {
@@ -48,26 +69,7 @@ class GeneratorStreaming : public testing::Test {
         AddSource("b");
     }
 
-    void AddSource(const char* name) {
-        const std::string path = (dir_.Path() / name).string();
-        auto* node = new FS_Node(path.c_str(), name, nullptr, false);
-        ASSERT_EQ(tree_.Add(node, nullptr), 0);
-    }
-
-    // The whole image, asked for `blocks` 2048-byte blocks at a time.
-    std::string StreamAll(DPM_FileSystem_Base& gen, uint32_t blocks) {
-        std::string image;
-        std::vector<char> buffer(size_t(blocks) * gen.BlockSize());
-        for (;;) {
-            uint32_t delivered = 99;
-            EXPECT_EQ(gen.NextBlocks(buffer.data(), uint32_t(buffer.size()), blocks, &delivered),
-                      0);
-            if (delivered == 0) {
-                return image;
-            }
-            image.append(buffer.data(), size_t(delivered) * gen.BlockSize());
-        }
-    }
+    void AddSource(const char* name) { AddFile(tree_, dir_.Path(), name); }
 
     std::string ExpectedImage() const {
         return aRsrc_ + Zeros(1748) + aData_ + Zeros(1144) + bData_ + Zeros(1096);
@@ -245,9 +247,7 @@ class SideBySideReading : public testing::Test {
         for (size_t i = 0; i < kFiles; ++i) {
             contents_.push_back(Pattern(20000 + i * 2000, uint8_t(i)));
             dir_.WriteFile(Name(i), contents_[i]);
-            const std::string path = (dir_.Path() / Name(i)).string();
-            auto* node = new FS_Node(path.c_str(), Name(i).c_str(), nullptr, false);
-            ASSERT_EQ(tree_.Add(node, nullptr), 0);
+            AddFile(tree_, dir_.Path(), Name(i));
         }
     }
 
@@ -263,20 +263,6 @@ class SideBySideReading : public testing::Test {
             image += bytes + Zeros(padded - bytes.size());
         }
         return image;
-    }
-
-    std::string Stream(DPM_FileSystem_Base& gen, uint32_t blocks) {
-        std::string image;
-        std::vector<char> buffer(size_t(blocks) * 2048);
-        for (;;) {
-            uint32_t delivered = 0;
-            EXPECT_EQ(gen.NextBlocks(buffer.data(), uint32_t(buffer.size()), blocks, &delivered),
-                      0);
-            if (delivered == 0) {
-                return image;
-            }
-            image.append(buffer.data(), size_t(delivered) * 2048);
-        }
     }
 
     testsupport::TempDir dir_;
@@ -342,7 +328,7 @@ TEST_F(SideBySideReading, ProblemsComeWhereTheyWouldReadingInTurn) {
             for (size_t i : kChanged) {
                 c.change(PathOf(i));
             }
-            EXPECT_EQ(Stream(gen, blocks), ExpectedImage(now));
+            EXPECT_EQ(StreamAll(gen, blocks), ExpectedImage(now));
             EXPECT_EQ(gen.SourceResult(), engine_error::kSourceFileNotFound);
             ASSERT_EQ(gen.SourceProblems().size(), 2u);
             for (size_t k = 0; k < 2; ++k) {
@@ -367,7 +353,7 @@ TEST_F(SideBySideReading, UnchangedFilesStreamAlikeInAnyRequestSize) {
     for (const uint32_t blocks : {1u, 3u, 16u, 256u, kWholeImage}) {
         DataAreaGenerator gen(&tree_, 0);
         ASSERT_GT(gen.PrepareAll(nullptr, nullptr, nullptr), 0u);
-        EXPECT_EQ(Stream(gen, blocks), ExpectedImage(contents_)) << blocks;
+        EXPECT_EQ(StreamAll(gen, blocks), ExpectedImage(contents_)) << blocks;
         EXPECT_TRUE(gen.SourceProblems().empty()) << blocks;
     }
 }
