@@ -51,9 +51,11 @@ class SavePanel;
 }  // namespace platform::kit
 
 namespace gui {
+namespace layoutfill {
+class LayoutFiller;
+}
 
 class AudioListModel;
-class DataFolderReader;
 class DataTreeModel;
 class Mp3EncoderWindowController;
 class Mp3LayoutModel;
@@ -715,10 +717,14 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     // Begins the Add buttons' open panel; `onEnd` gets the chosen paths and the answer.
     void BeginLayoutOpenPanel(const QStringList& types,
                               void (BaseLayoutWinCtlr::*onEnd)(const QStringList&, int));
-    // Reads the folders on a worker (with the process-progress sheet when it takes long),
-    // then runs `then` unless cancelled.
-    void ReadFoldersThen(const QStringList& folders, std::function<void()> then);
-    void AddDataPaths(const QStringList& paths);
+    // Adds `paths` in order through `addPath` (false ends the adding), then runs `finish`.
+    // With folders that `readsAhead` among them, those are read on a worker first and the
+    // paths are added a turn of the event loop each, under the process-progress sheet when it
+    // takes long; a Cancel adds no further path.
+    void FillDataLayout(const QStringList& paths, const std::function<bool(const QString&)>& readsAhead,
+                        std::function<bool(const QString&)> addPath, std::function<void()> finish);
+    bool AddDataPath(const QString& path, bool replaceRoot);
+    bool AddMp3Path(const QString& path);
     void RemoveSelectedDataItems(bool mp3);
     // Beep and a one-button alert sheet of two GUIMsgs keys, unless a sheet is attached or
     // an alert of the layout is still waiting for its answer.
@@ -726,7 +732,7 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     bool layoutAlertUp_ = false;
     std::shared_ptr<platform::kit::OpenPanel> layoutOpenPanel_;
     std::shared_ptr<platform::kit::PreviewPlayer> moviePlayer_;
-    std::shared_ptr<DataFolderReader> folderReader_;
+    std::shared_ptr<layoutfill::LayoutFiller> layoutFiller_;
     // Burn checks and run (LinkCheck.cpp, SizePass.cpp, BurnRun.cpp)
     struct SizeJob;
     SizeJob SnapshotSizeJob();
