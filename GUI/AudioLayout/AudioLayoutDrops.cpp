@@ -234,12 +234,6 @@ bool AudioLayoutCtlr::DropFiles(const QStringList& paths, int row) {
             return LayoutFiller::StepEnd::kDone;
         });
     }
-    steps.push_back(LayoutFiller::Once([this, jobs] {
-        HandOverJobs(*jobs);
-        reloadTable();
-        if (!arrayOfCDDBNodes_.empty())
-            startUpdateCDDBTimer();
-    }));
     // The folders are listed and the files' decoders probed on a worker, where the filter and
     // the m4p rule are asked as the list would ask them.
     LayoutFiller::ReadAhead reading{
@@ -288,11 +282,14 @@ bool AudioLayoutCtlr::DropFiles(const QStringList& paths, int row) {
         std::move(reading), std::move(steps),
         layoutfill::FillSheet::of(view_ != nullptr ? view_->window() : nullptr), nullptr,
         [this, jobs](LayoutFiller::End end) {
-            // A Cancel keeps the tracks added; their copies still start.
-            if (end == LayoutFiller::End::kCancelled) {
-                HandOverJobs(*jobs);
-                reloadTable();
-            }
+            // A Cancel keeps the tracks added, and their copies still start; a drop that
+            // stopped has handed its copies over already.
+            if (end == LayoutFiller::End::kStopped)
+                return;
+            HandOverJobs(*jobs);
+            reloadTable();
+            if (!arrayOfCDDBNodes_.empty())
+                startUpdateCDDBTimer();
         });
     return true;
 }

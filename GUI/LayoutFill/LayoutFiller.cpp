@@ -92,6 +92,11 @@ bool LayoutFiller::isFilling(const QWidget* window) {
     });
 }
 
+bool LayoutFiller::anyRunning() {
+    return std::any_of(Running().begin(), Running().end(),
+                       [](const LayoutFiller* filler) { return filler->running_; });
+}
+
 LayoutFiller::Step LayoutFiller::ReplayOf(std::shared_ptr<PrereadFolder> folder) {
     return [folder = std::move(folder)] {
         return folder->Replay(kReplayBatch) ? StepEnd::kDone : StepEnd::kAgain;
@@ -164,8 +169,11 @@ std::unique_ptr<LayoutFiller> LayoutFiller::Add(const QStringList& paths, Adding
     std::vector<Step> steps;
     auto added = std::make_shared<bool>(false);
     auto addPath = std::make_shared<Adding>(std::move(adding));
+    bool folderAmong = false;
     for (const QString& path : paths) {
-        if (auto folder = addPath->readsAhead(path) ? addPath->preread(path) : nullptr) {
+        const bool readsAhead = addPath->readsAhead(path);
+        folderAmong = folderAmong || readsAhead;
+        if (auto folder = readsAhead ? addPath->preread(path) : nullptr) {
             folders.push_back(folder);
             steps.push_back(ReplayOf(folder));
         }
@@ -176,7 +184,7 @@ std::unique_ptr<LayoutFiller> LayoutFiller::Add(const QStringList& paths, Adding
             return addPath->addPath(path) ? StepEnd::kDone : StepEnd::kStop;
         });
     }
-    if (folders.empty()) {
+    if (!folderAmong) {
         for (const QString& path : paths) {
             if (!addPath->addPath(path))
                 return nullptr;
@@ -184,12 +192,12 @@ std::unique_ptr<LayoutFiller> LayoutFiller::Add(const QStringList& paths, Adding
         addPath->finish();
         return nullptr;
     }
-    steps.push_back(Once([addPath] { addPath->finish(); }));
     return std::make_unique<LayoutFiller>(
         ReadingOf(std::move(folders)), std::move(steps), std::move(sheet), std::move(cancelled),
         [addPath, added](End end) {
-            // A Cancel keeps what was added before it; whatever follows an adding follows.
-            if (end == End::kCancelled && *added)
+            // After the progress sheet, so that what follows may show a sheet of its own. A
+            // Cancel keeps what was added before it, and what follows an adding follows.
+            if (end == End::kCompleted || (end == End::kCancelled && *added))
                 addPath->finish();
         });
 }

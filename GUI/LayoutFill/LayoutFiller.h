@@ -60,7 +60,8 @@ class LayoutFiller {
     // Runs `ahead.work` on a worker, then `steps` in order on the main thread; a step that
     // answers kAgain runs again at the next turn, kStop ends the fill. `cancelled` (or the
     // sheet's Cancel) ends it before the next step. The steps left are not run and what was
-    // read ahead is let go. `done` runs once, on the main thread, after the last step.
+    // read ahead is let go. `done` runs once, on the main thread, after the last step, once
+    // the progress sheet is gone.
     LayoutFiller(ReadAhead ahead, std::vector<Step> steps, FillSheet sheet,
                  std::function<bool()> cancelled, std::function<void(End end)> done);
 
@@ -77,8 +78,9 @@ class LayoutFiller {
         // Asked before each step: whether the layout can still take paths.
         std::function<bool()> layoutTakes;
     };
-    // Adds `paths` at once when none of them is read ahead (null), else starts a fill that
-    // reads those ahead and adds one path a turn.
+    // Adds `paths` at once when none of them is a folder to read (null), else starts a fill
+    // that reads the folders ahead (those the layout can read on a worker) and adds one path
+    // a turn.
     static std::unique_ptr<LayoutFiller> Add(const QStringList& paths, Adding adding,
                                              FillSheet sheet, std::function<bool()> cancelled);
     // Stops the worker and waits for it; `done` is not called.
@@ -87,8 +89,9 @@ class LayoutFiller {
     LayoutFiller& operator=(const LayoutFiller&) = delete;
 
     bool isRunning() const { return running_; }
-    // Whether a fill runs in `window`.
+    // Whether a fill runs in `window`; in any window.
     static bool isFilling(const QWidget* window);
+    static bool anyRunning();
 
     // The step that replays what `folder`'s read left for the main thread, a batch per turn.
     static Step ReplayOf(std::shared_ptr<PrereadFolder> folder);

@@ -314,7 +314,7 @@ void BaseLayoutWinCtlr::RemoveSelectedDataItems(bool mp3) {
     FS_Tree* tree = DLgetDataTreeRef();
     Mp3LayoutModel* model = mp3 ? mp3Model() : nullptr;
     if (outline == nullptr || tree == nullptr || (mp3 && model == nullptr) || layoutIsBusy() ||
-        outline->selectedItems().empty())
+        isReadingFolders() || outline->selectedItems().empty())
         return;
     const std::vector<FS_Node*> nodes = TakeSelectedNodes(*outline);
     // Also when only the root goes, which empties the layout: the document must know.
