@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "Platform/Kit/Core/Threads/MainThread.h"
+#include "Platform/Kit/Core/Threads/StallProbe.h"
 #include "Platform/Kit/Core/Threads/Timer.h"
 #include "Platform/Kit/Widgets/Documents/DocumentController.h"
 
@@ -33,7 +34,8 @@ class QuitKey final : public QObject {
 
 }  // namespace
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+Application::Application(int& argc, char** argv)
+    : QApplication(argc, argv), stallProbe_(StallProbe::fromEnvironment()) {
     setQuitOnLastWindowClosed(false);
     setEventTrackingProbe([] { return QApplication::activePopupWidget() != nullptr; });
     installEventFilter(new QuitKey(this));
@@ -41,6 +43,8 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     connect(this, &QCoreApplication::aboutToQuit, this,
             [] { DocumentController::shared().closeAllDocuments(); });
 }
+
+Application::~Application() = default;
 
 int Application::run(AppDelegate& delegate) {
     launch(delegate, pathArguments(arguments()));
