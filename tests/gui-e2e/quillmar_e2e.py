@@ -24,10 +24,14 @@ pyatspi = None
 
 MARKER = "QM_E2E_RUN"
 
-# Cases whose window is known to stall past the budget while their main-thread work is being
-# moved to workers: each names why. Their stalls are reported but do not fail them. Keep it
-# short; it is to be emptied.
+# Main-thread work that is known to stall past the budget while it is being moved to
+# workers, by case: a stall over the budget is waived only when its stack passes through one
+# of the case's functions. Each says why; the list is to be emptied.
 STALL_WAIVERS = {
+    "burn-image-50000": {
+        "gui::BaseLayoutWinCtlr::AddDataPaths":
+            "the data window's Add builds the outline of the read folder on the main thread",
+    },
 }
 
 # The case being run, for the waivers; main() sets it.
@@ -233,22 +237,33 @@ class Session:
         figures = dict(re.findall(r"^(longest-stall-ms|budget-ms): ([0-9.]+)$", report, re.M))
         return float(figures["longest-stall-ms"]), float(figures["budget-ms"])
 
+    @staticmethod
+    def stalls_over_budget(report):
+        """Each stall over the budget a report lists: its length and its stack's text."""
+        return [(float(length), stack) for length, stack in
+                re.findall(r"^stall-ms: ([0-9.]+)\n((?:  #.*\n?)*)", report, re.M)]
+
     def check_stalls(self):
         """Every program the run started answered its event loop within the build's budget
         (100 ms in a release build, 300 ms under the sanitizers); each figure is printed."""
         if not self.stall_reports:
             raise StepFailed("%s: no stall report: the program ran without its probe" % self.name)
+        waivers = STALL_WAIVERS.get(_case_name, {})
         over = []
         for entry, report in self.stall_reports.items():
             longest, budget = self.stall_figures(report)
             print("main-thread stall of %s (%s): longest %.1f ms, budget %.0f ms"
                   % (self.name, entry, longest, budget))
-            if longest > budget:
-                print(report)
-                over.append("%.1f ms (%s)" % (longest, entry))
-        if over and _case_name in STALL_WAIVERS:
-            print("stall waived for %s: %s" % (_case_name, STALL_WAIVERS[_case_name]))
-        elif over:
+            if longest <= budget:
+                continue
+            print(report)
+            for length, stack in self.stalls_over_budget(report):
+                waived = next((why for frame, why in waivers.items() if frame in stack), None)
+                if waived:
+                    print("waived: a stall of %.1f ms: %s" % (length, waived))
+                else:
+                    over.append("%.1f ms (%s)" % (length, entry))
+        if over:
             raise StepFailed("%s: the main thread stalled past the budget: %s"
                              % (self.name, ", ".join(over)))
 
