@@ -238,6 +238,26 @@ class Session:
         return float(figures["longest-stall-ms"]), float(figures["budget-ms"])
 
     @staticmethod
+    def named_frames(report):
+        """The report with the frames the program could not name (a binary without exported
+        symbols, as a release build is) named from the binary's symbol table."""
+        unnamed = re.findall(r"^  #\d+ (/\S+)\+0x([0-9a-f]+)$", report, re.M)
+        names = {}
+        for module in set(module for module, _ in unnamed):
+            offsets = ["0x" + offset for name, offset in unnamed if name == module]
+            try:
+                answer = subprocess.run(["addr2line", "-f", "-C", "-e", module] + offsets,
+                                        capture_output=True, text=True, timeout=60)
+            except (OSError, subprocess.TimeoutExpired):
+                continue
+            functions = answer.stdout.splitlines()[0::2]
+            for offset, function in zip(offsets, functions):
+                if function != "??":
+                    names["%s+%s" % (module, offset)] = function
+        return re.sub(r"(?m)^(  #\d+ )(/\S+\+0x[0-9a-f]+)$",
+                      lambda m: m.group(1) + names.get(m.group(2), m.group(2)), report)
+
+    @staticmethod
     def stalls_over_budget(report):
         """Each stall over the budget a report lists: its length and its stack's text."""
         return [(float(length), stack) for length, stack in
@@ -256,6 +276,7 @@ class Session:
                   % (self.name, entry, longest, budget))
             if longest <= budget:
                 continue
+            report = self.named_frames(report)
             print(report)
             for length, stack in self.stalls_over_budget(report):
                 waived = next((why for frame, why in waivers.items() if frame in stack), None)

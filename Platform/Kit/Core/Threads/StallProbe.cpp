@@ -19,8 +19,8 @@
 #include <sstream>
 
 // The sanitizers' symbolizer names static functions and lines too; absent in other builds.
-extern "C" void __sanitizer_symbolize_pc(void* pc, const char* format, char* out,
-                                         std::size_t size) __attribute__((weak));
+extern "C" void __sanitizer_symbolize_pc(void* pc, const char* format, char* out, std::size_t size)
+    __attribute__((weak));
 
 namespace platform::kit {
 namespace {
@@ -94,9 +94,9 @@ std::string FrameName(void* address, bool returnAddress) {
     }
     if (info.dli_sname != nullptr)
         return Demangled(info.dli_sname) + " (" + info.dli_fname + ")";
-    std::snprintf(text, sizeof text, "+0x%zx",
-                  static_cast<std::size_t>(static_cast<char*>(pc) -
-                                           static_cast<char*>(info.dli_fbase)));
+    std::snprintf(
+        text, sizeof text, "+0x%zx",
+        static_cast<std::size_t>(static_cast<char*>(pc) - static_cast<char*>(info.dli_fbase)));
     return std::string(info.dli_fname) + text;
 }
 
@@ -163,8 +163,7 @@ std::unique_ptr<StallProbe> StallProbe::fromEnvironment() {
     if (folder == nullptr || *folder == '\0')
         return nullptr;
     Options options;
-    options.reportPath =
-        std::string(folder) + "/stalls-" + std::to_string(::getpid()) + ".txt";
+    options.reportPath = std::string(folder) + "/stalls-" + std::to_string(::getpid()) + ".txt";
     return std::make_unique<StallProbe>(std::move(options));
 }
 
@@ -239,9 +238,9 @@ void StallProbe::watch() {
         }
         if (stopping_)
             break;
-        const Reading answered{
-            Clock::time_point(std::chrono::nanoseconds(answerWallNs_.load(std::memory_order_relaxed))),
-            answerRunQueueWait_.load(std::memory_order_relaxed)};
+        const Reading answered{Clock::time_point(std::chrono::nanoseconds(
+                                   answerWallNs_.load(std::memory_order_relaxed))),
+                               answerRunQueueWait_.load(std::memory_order_relaxed)};
         if (stackAsked && stack.empty() && g_stackTaken.load(std::memory_order_acquire))
             stack = SymbolizedStack();
         lock.unlock();

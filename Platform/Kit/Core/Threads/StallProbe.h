@@ -69,7 +69,9 @@ class StallProbe {
 
     StallReport report() const;
     // Pings the main thread answered so far.
-    std::uint64_t answeredPings() const { return answered_.load(std::memory_order_acquire); }
+    std::uint64_t answeredPings() const {
+        return answered_.load(std::memory_order_acquire);
+    }
 
     // With QM_STALL_PROBE naming a folder: a probe reporting to stalls-<pid>.txt in it (one
     // file per process, so a second start handing over its files keeps its own); else none.

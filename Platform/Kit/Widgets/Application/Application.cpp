@@ -62,11 +62,13 @@ QStringList Application::pathArguments(const QStringList& arguments) {
 
 void Application::launch(AppDelegate& delegate, const QStringList& paths) {
     g_delegate = &delegate;
+    // Each step in a turn of its own, in order: a window a file opens draws and answers
+    // before the next file is read.
     QTimer::singleShot(0, qApp, [&delegate, paths] {
         delegate.applicationWillFinishLaunching();
         for (const QString& path : paths)
-            delegate.applicationOpenFile(path);
-        delegate.applicationDidFinishLaunching();
+            QTimer::singleShot(0, qApp, [&delegate, path] { delegate.applicationOpenFile(path); });
+        QTimer::singleShot(0, qApp, [&delegate] { delegate.applicationDidFinishLaunching(); });
     });
 }
 

@@ -64,8 +64,7 @@ TEST(StallProbeTest, ABlockedSecondIsReportedOverTheBudgetWithTheBlockingFunctio
     EXPECT_GT(report.longest.milliseconds, 300.0);
     ASSERT_FALSE(report.overBudget.empty());
     EXPECT_EQ(report.overBudget.front().milliseconds, report.longest.milliseconds);
-    EXPECT_TRUE(StackNames(report.longest, "BlockTheMainThreadForASecond"))
-        << report.text();
+    EXPECT_TRUE(StackNames(report.longest, "BlockTheMainThreadForASecond")) << report.text();
     // The file says the same, while the program still runs.
     const QString written = ReadAll(QString::fromStdString(options.reportPath));
     EXPECT_TRUE(written.startsWith(QStringLiteral("longest-stall-ms: "))) << written.toStdString();
@@ -104,8 +103,10 @@ TEST(StallProbeTest, TheEnvironmentNamesTheFolderOfOneReportPerProcess) {
     const QString path =
         folder.filePath(QStringLiteral("stalls-%1.txt").arg(static_cast<qint64>(::getpid())));
     const QString written = ReadAll(path);
-    EXPECT_TRUE(written.startsWith(QStringLiteral("longest-stall-ms: 0.0\n"))) << written.toStdString();
-    EXPECT_TRUE(written.contains(QStringLiteral("budget-ms: %1.0\n").arg(StallProbe::kBuildBudget)));
+    EXPECT_TRUE(written.startsWith(QStringLiteral("longest-stall-ms: 0.0\n")))
+        << written.toStdString();
+    EXPECT_TRUE(
+        written.contains(QStringLiteral("budget-ms: %1.0\n").arg(StallProbe::kBuildBudget)));
     probe.reset();
     EXPECT_TRUE(ReadAll(path).startsWith(QStringLiteral("longest-stall-ms: ")));
 }
