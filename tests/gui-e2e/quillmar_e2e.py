@@ -241,7 +241,7 @@ class Session:
     def named_frames(report):
         """The report with the frames the program could not name (a binary without exported
         symbols, as a release build is) named from the binary's symbol table."""
-        unnamed = re.findall(r"^  #\d+ (/\S+)\+0x([0-9a-f]+)$", report, re.M)
+        unnamed = re.findall(r"^  #\d+ (\S+)\+0x([0-9a-f]+)$", report, re.M)
         names = {}
         for module in set(module for module, _ in unnamed):
             offsets = ["0x" + offset for name, offset in unnamed if name == module]
@@ -254,7 +254,7 @@ class Session:
             for offset, function in zip(offsets, functions):
                 if function != "??":
                     names["%s+%s" % (module, offset)] = function
-        return re.sub(r"(?m)^(  #\d+ )(/\S+\+0x[0-9a-f]+)$",
+        return re.sub(r"(?m)^(  #\d+ )(\S+\+0x[0-9a-f]+)$",
                       lambda m: m.group(1) + names.get(m.group(2), m.group(2)), report)
 
     @staticmethod

@@ -100,18 +100,20 @@ std::string FrameName(void* address, bool returnAddress) {
     return std::string(info.dli_fname) + text;
 }
 
+// What the main thread was doing: the frames after the handler and the kernel's return
+// trampoline. The handler is found by its address, which needs no symbols.
 std::vector<std::string> SymbolizedStack() {
     const int count = g_frameCount.load(std::memory_order_relaxed);
+    const auto* handler = reinterpret_cast<const char*>(&TakeStack);
+    int first = 0;
+    for (int i = 0; i < count; ++i) {
+        const auto* pc = static_cast<const char*>(g_frames[i]);
+        if (pc >= handler && pc < handler + 512)
+            first = i + 2;
+    }
     std::vector<std::string> stack;
-    for (int i = 0; i < count; ++i)
-        stack.push_back(FrameName(g_frames[i], i > 0));
-    // What the main thread was doing starts after the handler and the kernel's return
-    // trampoline.
-    const auto handler = std::find_if(stack.rbegin(), stack.rend(), [](const std::string& frame) {
-        return frame.find("TakeStack") != std::string::npos;
-    });
-    if (handler != stack.rend())
-        stack.erase(stack.begin(), std::min(handler.base() + 1, stack.end()));
+    for (int i = first; i < count; ++i)
+        stack.push_back(FrameName(g_frames[i], true));
     return stack;
 }
 
