@@ -6,6 +6,7 @@
 #include <QProgressBar>
 
 #include <algorithm>
+#include <chrono>
 
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Threads/Timer.h"
@@ -15,8 +16,10 @@
 namespace gui::layoutfill {
 namespace {
 
-// Steps replayed per turn of the event loop: small enough to keep the window answering.
-constexpr size_t kReplayBatch = 200;
+// A turn replays steps in small batches until this much time went by, so that slow steps
+// (a temporary file made for each) and quick ones alike leave the window answering.
+constexpr std::chrono::milliseconds kReplayTurn{20};
+constexpr size_t kReplayBatch = 16;
 // The sheet shows on the third poll of a fill still running: a quick one shows nothing.
 constexpr int kPollsBeforeSheet = 3;
 
@@ -99,7 +102,12 @@ bool LayoutFiller::anyRunning() {
 
 LayoutFiller::Step LayoutFiller::ReplayOf(std::shared_ptr<PrereadFolder> folder) {
     return [folder = std::move(folder)] {
-        return folder->Replay(kReplayBatch) ? StepEnd::kDone : StepEnd::kAgain;
+        const auto started = std::chrono::steady_clock::now();
+        while (!folder->Replay(kReplayBatch)) {
+            if (std::chrono::steady_clock::now() - started >= kReplayTurn)
+                return StepEnd::kAgain;
+        }
+        return StepEnd::kDone;
     };
 }
 

@@ -387,7 +387,9 @@ bool Mp3LayoutCtlr::TakeReadFile(FS_Node* node) {
         Post(PYQ_NoFreeSpaceNotification);
         return false;
     }
-    AppendToPlayList(node);
+    // Made by the read just now, so in no list yet: searching the list for it first would
+    // make a folder of 60,000 files quadratic.
+    AppendItem(listRef_, node);
     return true;
 }
 

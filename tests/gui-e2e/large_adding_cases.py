@@ -2,9 +2,8 @@
 60,000 files added to a data project and to an MP3 CD, once through the Add panel and once
 dropped from outside (an XDND drag of our own, as a file manager makes it), and 99 audio files
 dropped on an audio CD's track list. Each case waits for the layout to hold everything, checks
-the totals and the order of what came in, and reports how long the adding took and, when the
-program was built with the stall probe, the longest time its main thread stayed away from its
-event loop."""
+the totals and the order of what came in and reports how long the adding took; the stall probe
+fails the case when the main thread stayed away from its event loop past the budget."""
 
 import fcntl
 import os
@@ -79,11 +78,9 @@ def root_row(run, window):
                       if text_of(cell) == "Untitled"), None), "the disc's row")
 
 
-def report(run, case, seconds):
+def report(case, seconds):
+    """The adding's time; the stall probe's figure is printed and checked as the run ends."""
     print("%s: added in %.1f s" % (case, seconds))
-    stall = getattr(run, "longest_stall", None)
-    if callable(stall):
-        print("%s: longest main-thread stall %s" % (case, stall()))
 
 
 def outline_case(options, kind, window_name, how):
@@ -101,7 +98,7 @@ def outline_case(options, kind, window_name, how):
         seconds = wait_for_items(run, window, FILES + FOLDERS + 1, started)
         if not any(text_of(cell) == "Many" for cell in run.find_all("table cell", root=window)):
             raise StepFailed("the folder is not shown in the layout")
-        report(run, case, seconds)
+        report(case, seconds)
         run.end_by_quit(dont_save=True)
 
 
@@ -143,7 +140,7 @@ def audio_drop(options):
         if titles() not in (wanted, wanted[::-1]):
             raise StepFailed("the tracks came in the order %s" % titles())
         run.wait_until_gone("label", run.text("Reading Folders"))
-        report(run, case, time.monotonic() - started)
+        report(case, time.monotonic() - started)
         run.end_by_quit(dont_save=True)
 
 
