@@ -216,6 +216,11 @@ bool AudioLayoutCtlr::DropFiles(const QStringList& paths, int row) {
     std::vector<LayoutFiller::Step> steps;
     for (const QString& path : paths) {
         steps.push_back([this, path, row, jobs] {
+            // The window may take the list for a burn's checks meanwhile.
+            if (layoutIsBusy_) {
+                HandOverJobs(*jobs);
+                return LayoutFiller::StepEnd::kStop;
+            }
             if (AtTrackLimit()) {
                 PostTooManyTracks();
                 HandOverJobs(*jobs);

@@ -70,6 +70,8 @@ template <class Model>
 void OutlineLayoutCtlr<Model>::FillDrop(const QStringList& paths,
                                         layoutfill::LayoutFiller::Adding adding) {
     QWidget* window = view_ != nullptr ? view_->window() : nullptr;
+    // The window may take the layout for a burn's checks meanwhile: the drop ends there.
+    adding.layoutTakes = [this] { return !layoutIsBusy_; };
     dropFill_ = layoutfill::LayoutFiller::Add(paths, std::move(adding),
                                               layoutfill::FillSheet::of(window), {});
 }
