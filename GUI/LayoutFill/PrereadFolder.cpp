@@ -44,7 +44,11 @@ void PrereadFolder::ForgetMade(FS_Node* node) {
 bool PrereadFolder::Replay(size_t count) {
     for (; count > 0 && replayed_ < steps_.size(); --count) {
         Pending& pending = steps_[replayed_++];
-        if (!pending.step()) {
+        const bool kept = pending.step();
+        // Let go as it goes: freeing tens of thousands of steps at the end would hold the
+        // main thread in one piece.
+        pending.step = nullptr;
+        if (!kept) {
             RemoveMadeFrom(pending.madeBefore);
             replayed_ = steps_.size();
             error_ = ENOSPC;
