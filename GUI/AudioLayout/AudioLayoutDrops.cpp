@@ -229,7 +229,7 @@ bool AudioLayoutCtlr::DropFiles(const QStringList& paths, int row) {
             if (isFolder(path)) {
                 if (Walk(path, row) != WalkEnd::Done) {
                     HandOverJobs(*jobs);
-                        return LayoutFiller::StepEnd::kStop;
+                    return LayoutFiller::StepEnd::kStop;
                 }
                 return LayoutFiller::StepEnd::kDone;
             }
@@ -261,8 +261,8 @@ bool AudioLayoutCtlr::DropFiles(const QStringList& paths, int row) {
                 engine::filetree::FolderReadRules rules;
                 rules.stop = &stop;
                 auto& files = ahead->folders[path];
-                files = engine::filetree::FilesInFolder(QFile::encodeName(path).toStdString(),
-                                                       rules);
+                files =
+                    engine::filetree::FilesInFolder(QFile::encodeName(path).toStdString(), rules);
                 for (const std::string& file : files) {
                     if (stop)
                         break;
@@ -409,7 +409,7 @@ void AudioLayoutCtlr::recursiveAddNodeChildrenRow(const QString& folder, int row
 AudioLayoutCtlr::WalkEnd AudioLayoutCtlr::Walk(const QString& folder, int row) {
     std::vector<CDTrackCopyJob> jobs;
     const auto listed = readAhead_ != nullptr ? readAhead_->folders.find(folder)
-                                               : decltype(readAhead_->folders)::iterator{};
+                                              : decltype(readAhead_->folders)::iterator{};
     const std::vector<std::string> files =
         readAhead_ != nullptr && listed != readAhead_->folders.end()
             ? listed->second

@@ -1,8 +1,6 @@
 // The drops the data outline takes: moves inside it, copies from another data outline,
 // previous sessions from the window's session table, files and folders from outside.
 
-#include <sys/stat.h>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -206,30 +204,25 @@ void DataLayoutCtlr::DropFiles(const QStringList& dropped, FS_Node* target) {
     droppedNodes_.clear();
     const bool single = paths.size() == 1;
     // Folders (not links to one) are read ahead on a worker; the paths then go in one a turn.
-    FillDrop(paths,
-             {[](const QString& path) {
-                  struct stat st {};
-                  return ::lstat(QFile::encodeName(path).constData(), &st) == 0 &&
-                         S_ISDIR(st.st_mode);
-              },
-              [this](const QString& path) { return prereadFolder(Native(path)); },
-              [this, single, target, leftOut](const QString& path) {
-                  DropOnePath(path, single, target, *leftOut);
-                  return true;
-              },
-              [this, leftOut] {
-                  droppedNodes_.clear();
-                  // F12, also when nothing was added.
-                  if (postsFilesDropped())
-                      Post(PYQ_FilesDroppedNotification);
-                  Post(PYQ_FilesAddedNotification);
-                  Post(PYQ_LayoutChangedNotification);
-                  ReportLeftOut(*leftOut);
-                  // Folders read or merged in place bypass the tree's running totals.
-                  TreeInfo(treeData_, nullptr, nullptr, nullptr, nullptr, true);
-                  ReloadClearingSelection();
-              },
-              {}});
+    FillDrop(paths, {layoutfill::IsFolderItself,
+                     [this](const QString& path) { return prereadFolder(Native(path)); },
+                     [this, single, target, leftOut](const QString& path) {
+                         DropOnePath(path, single, target, *leftOut);
+                         return true;
+                     },
+                     [this, leftOut] {
+                         droppedNodes_.clear();
+                         // F12, also when nothing was added.
+                         if (postsFilesDropped())
+                             Post(PYQ_FilesDroppedNotification);
+                         Post(PYQ_FilesAddedNotification);
+                         Post(PYQ_LayoutChangedNotification);
+                         ReportLeftOut(*leftOut);
+                         // Folders read or merged in place bypass the tree's running totals.
+                         TreeInfo(treeData_, nullptr, nullptr, nullptr, nullptr, true);
+                         ReloadClearingSelection();
+                     },
+                     {}});
 }
 
 void DataLayoutCtlr::DropOnePath(const QString& path, bool single, FS_Node* target,

@@ -37,9 +37,8 @@ int CCIterateFolder(const FSRef& folder, FS_Node* parent, const FolderReadRules&
     if (folder.IsNull() || parent == nullptr)
         return EINVAL;
     // A fill running on the main thread may have read this folder ahead on its worker.
-    const auto preread = GetNumberOfChildren(parent) == 0
-                             ? layoutfill::PrereadOffer::Take(folder.path)
-                             : nullptr;
+    const auto preread =
+        GetNumberOfChildren(parent) == 0 ? layoutfill::PrereadOffer::Take(folder.path) : nullptr;
     const int result =
         preread != nullptr
             ? preread->TakeInto(parent, rules.leftOut, rules.onLeftOut)

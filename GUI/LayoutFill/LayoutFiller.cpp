@@ -1,7 +1,10 @@
 #include "GUI/LayoutFill/LayoutFiller.h"
 
+#include <sys/stat.h>
+
 #include <QAbstractButton>
 #include <QDialog>
+#include <QFile>
 #include <QLabel>
 #include <QProgressBar>
 
@@ -34,6 +37,11 @@ QPointer<T> Child(QWidget* window, const char* name) {
 }
 
 }  // namespace
+
+bool IsFolderItself(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
 
 FillSheet FillSheet::of(QWidget* window) {
     return {window,

@@ -29,6 +29,9 @@ class Window;
 
 namespace gui::layoutfill {
 
+// A folder, not a link to one: what a data or picture layout reads the content of.
+bool IsFolderItself(const QString& path);
+
 // The parts of a project window's progress sheet, found by their outlet names.
 struct FillSheet {
     QPointer<QWidget> window;

@@ -10,8 +10,8 @@
 #include <filesystem>
 
 #include "GUI/DataLayout/LayoutDrags.h"
-#include "GUI/LayoutFill/PrereadFolder.h"
 #include "GUI/Defaults/DefaultsKeys.h"
+#include "GUI/LayoutFill/PrereadFolder.h"
 #include "GUI/Mp3Layout/Mp3LayoutCtlr.h"
 #include "GUI/ProjectWindow/LayoutNotifications.h"
 #include "GUI/Services/VYRUtils.h"
@@ -268,7 +268,7 @@ QString Mp3LayoutCtlr::ContentPath(const QString& path) {
 }
 
 Mp3LayoutCtlr::FileEntry Mp3LayoutCtlr::EntryFor(const QString& path, bool mp3Only,
-                                                  const QString& filter, const QString& all) {
+                                                 const QString& filter, const QString& all) {
     const bool m4p = RefusedM4P(path);
     const bool passes = !filter.isEmpty() && VYRUtils::filterTestFilter(path, filter, all);
     if (m4p)

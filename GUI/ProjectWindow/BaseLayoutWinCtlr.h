@@ -721,7 +721,8 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     // With folders that `readsAhead` among them, those are read on a worker first and the
     // paths are added a turn of the event loop each, under the process-progress sheet when it
     // takes long; a Cancel adds no further path.
-    void FillDataLayout(const QStringList& paths, const std::function<bool(const QString&)>& readsAhead,
+    void FillDataLayout(const QStringList& paths,
+                        const std::function<bool(const QString&)>& readsAhead,
                         std::function<bool(const QString&)> addPath, std::function<void()> finish);
     bool AddDataPath(const QString& path, bool replaceRoot);
     bool AddMp3Path(const QString& path);

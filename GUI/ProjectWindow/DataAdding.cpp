@@ -1,8 +1,6 @@
 // Adding to and removing from the data outline: new folders, the Add buttons' open panels
 // (with the MP3 encode queue of an MP3 CD) and the Remove buttons.
 
-#include <sys/stat.h>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -38,12 +36,6 @@ QByteArray Utf8(const QString& text) {
 
 std::string Native(const QString& path) {
     return QFile::encodeName(path).toStdString();
-}
-
-// A folder, not a link to one: the only items whose content a data layout reads.
-bool IsFolderItself(const QString& path) {
-    struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 QString LastComponent(const QString& path) {
@@ -163,7 +155,7 @@ void BaseLayoutWinCtlr::DLopenDataPanelDidEnd(const QStringList& paths, int retu
         return;
     const bool replaceRoot = FolderReplacesRoot(*model, tree, paths);
     FillDataLayout(
-        paths, IsFolderItself,
+        paths, layoutfill::IsFolderItself,
         [this, replaceRoot](const QString& path) { return AddDataPath(path, replaceRoot); },
         [this] {
             if (OutlineView* outline = Outline(*this))
@@ -282,9 +274,9 @@ bool BaseLayoutWinCtlr::AddMp3Path(const QString& path) {
         model->encodeNodeDict()[node] = output;
         model->nodesToEncodeArray().push_back(node);
         setDataSize(node, hint);
-        SetTitleNode(
-            node, Utf8(QFileInfo(path).completeBaseName() + QStringLiteral(".mp3")).constData(),
-            true);
+        SetTitleNode(node,
+                     Utf8(QFileInfo(path).completeBaseName() + QStringLiteral(".mp3")).constData(),
+                     true);
     }
     if (AddTreeNode(tree, node, TargetFolder(*this, tree)) != 0) {
         ForgetEncodedTree(*model, node);

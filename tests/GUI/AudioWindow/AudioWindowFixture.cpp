@@ -101,8 +101,8 @@ bool AudioWindowFixture::Drop(gui::AudioLayoutCtlr& list, const QMimeData& data,
         if (VYRUtils::filterTestFilter(path, list.filterExtension()))
             break;
     }
-    const bool accepted =
-        list.tableViewAcceptDropRowDropOperation(*list.tableView(), info, row, DropOperation::Above);
+    const bool accepted = list.tableViewAcceptDropRowDropOperation(*list.tableView(), info, row,
+                                                                   DropOperation::Above);
     testsupport::WaitForLayoutFills();
     return accepted;
 }

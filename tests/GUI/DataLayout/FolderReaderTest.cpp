@@ -12,8 +12,8 @@
 
 #include <QFile>
 
-#include <filesystem>
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -293,10 +293,10 @@ TEST(FolderReader, AStopEndsTheReadAfterItsBatchAndFoldersAreToldBeforeTheirCont
     rules.stop = &stop;
     rules.onBatch = [&stop](size_t) { stop = true; };
     Read read;
-    EXPECT_EQ(engine::filetree::ReadFolderInto((dir.Path() / "src").string(), nullptr,
-                                               read.Root(), rules)
-                  .error,
-              0);
+    EXPECT_EQ(
+        engine::filetree::ReadFolderInto((dir.Path() / "src").string(), nullptr, read.Root(), rules)
+            .error,
+        0);
     EXPECT_EQ(GetNumberOfChildren(read.Root()), 10u);
 
     rules.stop = nullptr;

@@ -37,9 +37,9 @@ TEST_F(OutlineFillTest, AFolderDropGoesInOnALaterTurnAndHoldsOffOtherDrops) {
     auto window = NewWindow();
     gui::DataLayoutCtlr& model = *window->outline();
     FS_Node* root = Root(model);
-    testsupport::NotificationRecorder recorded(
-        {gui::PYQ_FilesDroppedNotification, gui::PYQ_FilesAddedNotification,
-         gui::PYQ_LayoutChangedNotification});
+    testsupport::NotificationRecorder recorded({gui::PYQ_FilesDroppedNotification,
+                                                gui::PYQ_FilesAddedNotification,
+                                                gui::PYQ_LayoutChangedNotification});
 
     const auto folder = FilesDrag({PathOf("big")});
     ASSERT_NE(Validate(model, *folder, root), kDragOperationNone);

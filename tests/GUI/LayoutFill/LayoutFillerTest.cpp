@@ -99,30 +99,29 @@ TEST_F(LayoutFillerTest, ItReadsOnAWorkerThenRunsTheStepsInOrderEachOnTheMainThr
     bool stepsOnMain = true;
     int again = 2;
     Outcome outcome;
-    LayoutFiller filler(
-        LayoutFiller::ReadingOf({preread}),
-        {[&] {
-             ran.push_back("first");
-             stepsOnMain = stepsOnMain && OnMainThread();
-             return StepEnd::kDone;
-         },
-         [&] {
-             // Runs again at the next turn while it asks to.
-             ran.push_back("again");
-             return --again > 0 ? StepEnd::kAgain : StepEnd::kDone;
-         },
-         [&] {
-             ran.push_back("take");
-             stepsOnMain = stepsOnMain && OnMainThread();
-             auto offered = PrereadOffer::Take(folder);
-             EXPECT_NE(offered, nullptr);
-             if (offered != nullptr)
-                 EXPECT_EQ(offered->TakeInto(target, nullptr, {}), 0);
-             // Taken once only.
-             EXPECT_EQ(PrereadOffer::Take(folder), nullptr);
-             return StepEnd::kDone;
-         }},
-        {}, {}, Recorder(outcome));
+    LayoutFiller filler(LayoutFiller::ReadingOf({preread}),
+                        {[&] {
+                             ran.push_back("first");
+                             stepsOnMain = stepsOnMain && OnMainThread();
+                             return StepEnd::kDone;
+                         },
+                         [&] {
+                             // Runs again at the next turn while it asks to.
+                             ran.push_back("again");
+                             return --again > 0 ? StepEnd::kAgain : StepEnd::kDone;
+                         },
+                         [&] {
+                             ran.push_back("take");
+                             stepsOnMain = stepsOnMain && OnMainThread();
+                             auto offered = PrereadOffer::Take(folder);
+                             EXPECT_NE(offered, nullptr);
+                             if (offered != nullptr)
+                                 EXPECT_EQ(offered->TakeInto(target, nullptr, {}), 0);
+                             // Taken once only.
+                             EXPECT_EQ(PrereadOffer::Take(folder), nullptr);
+                             return StepEnd::kDone;
+                         }},
+                        {}, {}, Recorder(outcome));
     EXPECT_TRUE(filler.isRunning());
     ASSERT_TRUE(testsupport::pumpUntil([&] { return outcome.ends > 0; }, 60000));
     EXPECT_FALSE(filler.isRunning());
@@ -162,17 +161,18 @@ TEST_F(LayoutFillerTest, CancelAndStopEndItOnceWithoutTheStepsLeft) {
         int disposed = 0;
         std::vector<std::string> ran;
         Outcome outcome;
-        LayoutFiller filler(LayoutFiller::ReadingOf({Preread(folder, &disposed)}),
-                            {[&] {
-                                 ran.push_back("first");
-                                 cancel = c.cancelInFirstStep;
-                                 return c.firstStepEnds;
-                             },
-                             [&] {
-                                 ran.push_back("second");
-                                 return StepEnd::kDone;
-                             }},
-                            {}, [&] { return cancel; }, Recorder(outcome));
+        LayoutFiller filler(
+            LayoutFiller::ReadingOf({Preread(folder, &disposed)}),
+            {[&] {
+                 ran.push_back("first");
+                 cancel = c.cancelInFirstStep;
+                 return c.firstStepEnds;
+             },
+             [&] {
+                 ran.push_back("second");
+                 return StepEnd::kDone;
+             }},
+            {}, [&] { return cancel; }, Recorder(outcome));
         ASSERT_TRUE(testsupport::pumpUntil([&] { return outcome.ends > 0; }, 60000));
         EXPECT_EQ(outcome.end, c.end);
         EXPECT_EQ(ran, c.ran);
@@ -188,10 +188,10 @@ TEST_F(LayoutFillerTest, DestroyingItStopsTheReadWithoutAnEndOrAStep) {
     int steps = 0;
     Outcome outcome;
     {
-        LayoutFiller filler(LayoutFiller::ReadingOf({Preread(folder, &disposed),
-                                                     Preread(folder, &disposed),
-                                                     Preread(folder, &disposed)}),
-                            {LayoutFiller::Once([&] { ++steps; })}, {}, {}, Recorder(outcome));
+        LayoutFiller filler(
+            LayoutFiller::ReadingOf({Preread(folder, &disposed), Preread(folder, &disposed),
+                                     Preread(folder, &disposed)}),
+            {LayoutFiller::Once([&] { ++steps; })}, {}, {}, Recorder(outcome));
     }
     testsupport::pumpUntil([] { return false; }, 50);
     EXPECT_EQ(outcome.ends, 0);
@@ -217,15 +217,16 @@ TEST_F(LayoutFillerTest, ItTellsWhetherAWindowIsBeingFilled) {
 TEST_F(LayoutFillerTest, AnAddingWithoutFoldersToReadIsDoneAtOnce) {
     std::vector<QString> added;
     int finished = 0;
-    const auto filler = LayoutFiller::Add(
-        {QStringLiteral("a"), QStringLiteral("b")},
-        {[](const QString&) { return false; }, [](const QString&) { return nullptr; },
-         [&](const QString& path) {
-             added.push_back(path);
-             return true;
-         },
-         [&] { ++finished; }, {}},
-        {}, {});
+    const auto filler = LayoutFiller::Add({QStringLiteral("a"), QStringLiteral("b")},
+                                          {[](const QString&) { return false; },
+                                           [](const QString&) { return nullptr; },
+                                           [&](const QString& path) {
+                                               added.push_back(path);
+                                               return true;
+                                           },
+                                           [&] { ++finished; },
+                                           {}},
+                                          {}, {});
     EXPECT_EQ(filler, nullptr);
     EXPECT_EQ(added, (std::vector<QString>{QStringLiteral("a"), QStringLiteral("b")}));
     EXPECT_EQ(finished, 1);
@@ -236,8 +237,8 @@ TEST_F(LayoutFillerTest, AnAddingWithoutFoldersToReadIsDoneAtOnce) {
 TEST_F(LayoutFillerTest, AnAddingTakesItsPathsInOrderAndFinishesAfterACancel) {
     struct Case {
         const char* name;
-        int cancelAfter;    // paths added before Cancel; -1 none
-        int refuseAt;       // the path whose adding fails; -1 none
+        int cancelAfter;  // paths added before Cancel; -1 none
+        int refuseAt;     // the path whose adding fails; -1 none
         std::vector<int> added;
         int finished;
     };
@@ -266,7 +267,8 @@ TEST_F(LayoutFillerTest, AnAddingTakesItsPathsInOrderAndFinishesAfterACancel) {
                  cancel = static_cast<int>(added.size()) == c.cancelAfter;
                  return index != c.refuseAt;
              },
-             [&] { ++finished; }, {}},
+             [&] { ++finished; },
+             {}},
             {}, [&] { return cancel; });
         ASSERT_NE(filler, nullptr);
         ASSERT_TRUE(testsupport::pumpUntil([&] { return !filler->isRunning(); }, 60000));
@@ -283,25 +285,23 @@ TEST_F(LayoutFillerTest, AFailedReplayStepTakesBackEverythingMadeAfterIt) {
     scratch.WriteFile("small/b/3", "");
     scratch.WriteFile("small/c", "");
     std::vector<std::string> replayed;
-    PrereadFolder preread(
-        (scratch.Path() / "small").string(), [&replayed](PrereadFolder& into) {
-            engine::filetree::FolderReadRules rules;
-            rules.folderAdded = [&into](FS_Node* node) { into.NoteMade(node); };
-            rules.fileAdded = [&into, &replayed](FS_Node* node) {
-                into.NoteMade(node);
-                into.AddStep([node, &replayed] {
-                    const std::string title = GetTitleNode(node);
-                    replayed.push_back(title);
-                    if (title != "2")
-                        return true;
-                    RemoveChildNode(GetParentNode(node), node, true);
-                    return false;
-                });
-                return true;
-            };
-            return engine::filetree::ReadFolderInto(into.path(), nullptr, into.node(), rules)
-                .error;
-        });
+    PrereadFolder preread((scratch.Path() / "small").string(), [&replayed](PrereadFolder& into) {
+        engine::filetree::FolderReadRules rules;
+        rules.folderAdded = [&into](FS_Node* node) { into.NoteMade(node); };
+        rules.fileAdded = [&into, &replayed](FS_Node* node) {
+            into.NoteMade(node);
+            into.AddStep([node, &replayed] {
+                const std::string title = GetTitleNode(node);
+                replayed.push_back(title);
+                if (title != "2")
+                    return true;
+                RemoveChildNode(GetParentNode(node), node, true);
+                return false;
+            });
+            return true;
+        };
+        return engine::filetree::ReadFolderInto(into.path(), nullptr, into.node(), rules).error;
+    });
     const std::atomic<bool> stop{false};
     preread.Read(stop);
     EXPECT_FALSE(preread.Replay(1));

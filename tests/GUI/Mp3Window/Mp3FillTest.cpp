@@ -95,11 +95,11 @@ TEST_F(Mp3FillTest, ACancelWhileTheFolderIsTakenLeavesNothingOfItBehind) {
     Album(2, 60);
     // The protected file's refusal comes from a step of the folder's replay: Cancel there.
     int cancels = 0;
-    NotificationCenter::defaultCenter().addObserver(
-        this, gui::PYQ_M4PMP3TracksAddedNotification, nullptr, [&](const auto&) {
-            ++cancels;
-            Win().PSImageCancel(nullptr);
-        });
+    NotificationCenter::defaultCenter().addObserver(this, gui::PYQ_M4PMP3TracksAddedNotification,
+                                                    nullptr, [&](const auto&) {
+                                                        ++cancels;
+                                                        Win().PSImageCancel(nullptr);
+                                                    });
     AddThroughPanel({PathOf("album"), PathOf("album/disc1/t01.mp3")});
     ASSERT_TRUE(testsupport::pumpUntil([&] { return !Win().isReadingFolders(); }, 60000));
     NotificationCenter::defaultCenter().removeObserver(this);

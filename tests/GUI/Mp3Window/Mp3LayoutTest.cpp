@@ -17,8 +17,8 @@
 #include "Platform/Kit/Widgets/DragDrop/Pasteboard.h"
 #include "Platform/Kit/Widgets/Tables/DropTarget.h"
 #include "tests/GUI/Mp3Window/Mp3WindowFixture.h"
-#include "tests/support/Kit/KitTesting.h"
 #include "tests/GUI/support/LayoutFills.h"
+#include "tests/support/Kit/KitTesting.h"
 
 namespace mp3windowtest {
 namespace mp3layouttest {

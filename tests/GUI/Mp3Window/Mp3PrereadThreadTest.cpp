@@ -24,8 +24,8 @@ class Mp3PrereadThreadTest : public ::testing::Test {
         gui::tmpFolderMgr = std::make_unique<TempFolderMgr>(
             QString::fromLatin1(TempFolderMgr::kApplicationFolderName));
         for (int i = 0; i < 200; ++i) {
-            const std::string name = "album/part" + std::to_string(i % 4) + "/s" +
-                                     std::to_string(1000 + i);
+            const std::string name =
+                "album/part" + std::to_string(i % 4) + "/s" + std::to_string(1000 + i);
             scratch.WriteFile(name + (i % 2 == 0 ? ".wav" : ".mp3"), std::string(100, 'x'));
         }
         scratch.WriteFile("album/notes.txt", "text");
@@ -70,11 +70,10 @@ TEST_F(Mp3PrereadThreadTest, AModelGoneBeforeTheStepsIsNeverTouched) {
         gui::Mp3LayoutCtlr model;
         model.setNewFilter(QStringLiteral("All"));
         auto preread = model.prereadFolder(album);
-        filler = std::make_unique<LayoutFiller>(LayoutFiller::ReadingOf({preread}),
-                                                std::vector<LayoutFiller::Step>{
-                                                    LayoutFiller::ReplayOf(preread)},
-                                                gui::layoutfill::FillSheet{}, nullptr,
-                                                [&](LayoutFiller::End) { done = true; });
+        filler = std::make_unique<LayoutFiller>(
+            LayoutFiller::ReadingOf({preread}),
+            std::vector<LayoutFiller::Step>{LayoutFiller::ReplayOf(preread)},
+            gui::layoutfill::FillSheet{}, nullptr, [&](LayoutFiller::End) { done = true; });
     }
     ASSERT_TRUE(testsupport::pumpUntil([&] { return done; }, 60000));
     filler.reset();
