@@ -171,6 +171,15 @@ int16_t FS_Node::AddChild(FS_Node* child) {
     return engine_error::kNone;
 }
 
+int16_t FS_Node::TakeChildrenOf(FS_Node& from) {
+    if (!IsFolder() || !children_.empty() || &from == this || IsDescendant(&from))
+        return engine_error::kBadArgument;
+    children_.swap(from.children_);
+    for (auto& [title, child] : children_)
+        child->parent_ = this;
+    return engine_error::kNone;
+}
+
 int16_t FS_Node::RemoveChild(FS_Node* child, bool deleteIt) {
     if (child == nullptr)
         return engine_error::kBadArgument;

@@ -1,5 +1,7 @@
 #include "Engine/FileTree/FileTreeHandles.h"
 
+#include "Base/EngineErrors.h"
+
 namespace {
 
 constexpr uint64_t kSectorBytes = 2048;
@@ -26,6 +28,12 @@ int16_t RemoveChildNode(FS_Node* parent, FS_Node* child, bool deleteIt) {
 
 FS_Node* GetChildNodeAtIndex(FS_Node* node, uint32_t index) {
     return node->GetChildNodeAtIndex(index);
+}
+
+int16_t TakeChildrenOf(FS_Node* to, FS_Node* from) {
+    if (to == nullptr || from == nullptr)
+        return engine_error::kBadArgument;
+    return to->TakeChildrenOf(*from);
 }
 
 uint32_t GetNumberOfChildren(FS_Node* node) {

@@ -17,6 +17,9 @@ FS_Node* initNodeByFSRef(const FSRef* fsref, const char* title, FS_Node* parent,
 void termNode(FS_Node* node);  // null: nothing
 int16_t RemoveChildNode(FS_Node* parent, FS_Node* child, bool deleteIt);
 FS_Node* GetChildNodeAtIndex(FS_Node* node, uint32_t index);
+// Moves every child of `from` below the folder `to`, which must have none; their order and
+// nodes stay. 0, -1001 (a null or a non-folder `to`, or `to` has children).
+int16_t TakeChildrenOf(FS_Node* to, FS_Node* from);
 uint32_t GetNumberOfChildren(FS_Node* node);  // null: 0
 const FSRef* GetNodeFSRef(FS_Node* node);     // null: null
 const char* GetTitleNode(FS_Node* node);      // null: null

@@ -113,6 +113,12 @@ class Walk {
     }
 
   private:
+    bool Stopped() {
+        if (rules_.stop != nullptr && rules_.stop->load())
+            stopped_ = true;
+        return stopped_;
+    }
+
     void Fail(int error) {
         if (result_.error == 0)
             result_.error = error;
@@ -139,7 +145,7 @@ class Walk {
                                              : "the folder's content is left out in part",
                      listing.error);
         onPath_.push_back(id);
-        for (size_t start = 0; start < listing.entries.size() && !stopped_;
+        for (size_t start = 0; start < listing.entries.size() && !Stopped();
              start += kBatchEntries) {
             const size_t end = std::min(listing.entries.size(), start + kBatchEntries);
             if (rules_.onBatch)
@@ -274,6 +280,8 @@ class Walk {
             return;
         }
         if (folder) {
+            if (rules_.folderAdded)
+                rules_.folderAdded(node);
             ReadFolder(path, node, IdOf(info));
         } else if (rules_.fileAdded && !rules_.fileAdded(node)) {
             stopped_ = true;

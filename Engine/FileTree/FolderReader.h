@@ -6,6 +6,7 @@
 // named. Whatever does not make it is named. The walk is bounded in items and depth.
 // It touches nothing but the node it is given and its own locals, so it runs on any thread.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -64,6 +65,10 @@ struct FolderReadRules {
     // Told each file node made below its parent; it may take the node out and delete it.
     // False ends the whole read at once with ENOSPC.
     std::function<bool(FS_Node* node)> fileAdded;
+    // Told each folder node made below its parent, before its content is read.
+    std::function<void(FS_Node* node)> folderAdded;
+    // Set by another thread to end the read after the current batch; the nodes made stay.
+    const std::atomic<bool>* stop = nullptr;
     // Told the size of each batch of at most ten entries before it is taken (tests).
     std::function<void(size_t entries)> onBatch;
     // Told each item left out, as it is left out.

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "GUI/AudioLayout/AudioTrackWorkers.h"
+#include "GUI/LayoutFill/LayoutFiller.h"
 #include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
 #include "GUI/Strings/GuiStrings.h"
@@ -47,6 +48,8 @@ AudioLayoutCtlr::AudioLayoutCtlr()
 }
 
 AudioLayoutCtlr::~AudioLayoutCtlr() {
+    // A drop's fill uses the list: it ends first.
+    fill_.reset();
     std::erase(LiveLists(), this);
     // The workers end before the list they work on.
     workers_.reset();

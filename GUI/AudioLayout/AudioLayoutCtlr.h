@@ -9,17 +9,23 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "GUI/AudioLayout/AudioTrackInfo.h"
 #include "GUI/PlayListImport/PlayListEntry.h"
+#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "GUI/ProjectWindow/Core/LayoutModels.h"
 #include "Platform/Kit/Widgets/Tables/TableView.h"
 
 namespace gui {
 
 class AudioTrackWorkers;
+namespace layoutfill {
+class LayoutFiller;
+}
 
 // The private drag type of audio table rows: their node handles, valid in this process only.
 inline const QString PYQ_AudioLayoutTableViewPboardType =
@@ -126,7 +132,17 @@ class AudioLayoutCtlr : public AudioListModel, public platform::kit::TableDelega
     // The steps a file of a drop and of a folder walk share, from the conversion on.
     bool AddCandidateFile(const QString& path, int row, bool append,
                           std::vector<CDTrackCopyJob>& jobs);
+    // A protected "m4p" file the media layer cannot decode; safe on any thread.
+    static bool IsProtectedM4P(const QString& path);
     bool IsRefusedM4P(const QString& path);
+    // Whether a drop's fill runs in the table's window: drops are refused meanwhile.
+    bool IsFilling() const;
+    // What a drop's worker read ahead: the files of each dropped folder, the decoders'
+    // measures.
+    struct ReadAhead {
+        std::map<QString, std::vector<std::string>> folders;
+        std::shared_ptr<const AudioMeasureOffer::Measures> measures;
+    };
     bool FilterTakes(const QString& path) const;
     void HandOverJobs(std::vector<CDTrackCopyJob>& jobs);
     bool AtTrackLimit() const;
@@ -141,6 +157,9 @@ class AudioLayoutCtlr : public AudioListModel, public platform::kit::TableDelega
     deviceRef cdRomRef_ = 0;
     bool copyToHD_ = true;
     bool layoutIsBusy_ = false;
+    // A running drop's fill and, during its steps, what it read ahead.
+    std::unique_ptr<layoutfill::LayoutFiller> fill_;
+    const ReadAhead* readAhead_ = nullptr;
 };
 
 }  // namespace gui

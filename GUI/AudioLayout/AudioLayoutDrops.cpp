@@ -8,11 +8,13 @@
 
 #include "Engine/FileTree/FolderReader.h"
 #include "GUI/AudioLayout/AudioLayoutCtlr.h"
+#include "GUI/LayoutFill/LayoutFiller.h"
 #include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
 #include "GUI/Services/SharedState.h"
 #include "GUI/Services/TempFolderMgr.h"
 #include "GUI/Services/VYRUtils.h"
+#include "GUI/Strings/GuiStrings.h"
 
 namespace gui {
 namespace {
@@ -77,7 +79,7 @@ bool AudioLayoutCtlr::tableViewWriteRowsToPasteboard(TableView& view, const QLis
 unsigned AudioLayoutCtlr::tableViewValidateDropProposedRowProposedDropOperation(
     TableView& view, const DraggingInfo& info, int row, DropOperation /*operation*/) {
     const unsigned refuse = platform::kit::kDragOperationNone;
-    if (layoutIsBusy_)
+    if (layoutIsBusy_ || IsFilling())
         return refuse;
     const QString type = PreferredType(info);
     if (type == platform::kit::kFilenamesPboardType) {
@@ -113,7 +115,7 @@ unsigned AudioLayoutCtlr::tableViewValidateDropProposedRowProposedDropOperation(
 bool AudioLayoutCtlr::tableViewAcceptDropRowDropOperation(TableView& view,
                                                           const DraggingInfo& info, int row,
                                                           DropOperation /*operation*/) {
-    if (layoutIsBusy_)
+    if (layoutIsBusy_ || IsFilling())
         return false;
     const QString type = PreferredType(info);
     const QObject* source = info.draggingSource({PYQ_AudioLayoutTableViewPboardType});
@@ -126,8 +128,9 @@ bool AudioLayoutCtlr::tableViewAcceptDropRowDropOperation(TableView& view,
     }
     bool completed = false;
     if (type == platform::kit::kFilenamesPboardType)
-        completed = DropFiles(pasteboard.filenames().value_or(QStringList()), row);
-    else if (type == PYQ_AudioLayoutTableViewPboardType)
+        // Ends the drop itself, once the files were measured on a worker.
+        return DropFiles(pasteboard.filenames().value_or(QStringList()), row);
+    if (type == PYQ_AudioLayoutTableViewPboardType)
         completed = CopyRowsOfOtherTable(
             pasteboard.items(PYQ_AudioLayoutTableViewPboardType).value_or(QVariantList()),
             forView(source), row);
@@ -207,32 +210,108 @@ bool AudioLayoutCtlr::CopyRowsOfOtherTable(const QVariantList& handles, AudioLay
 }
 
 bool AudioLayoutCtlr::DropFiles(const QStringList& paths, int row) {
-    std::vector<CDTrackCopyJob> jobs;
+    using layoutfill::LayoutFiller;
+    auto jobs = std::make_shared<std::vector<CDTrackCopyJob>>();
+    auto ahead = std::make_shared<ReadAhead>();
+    std::vector<LayoutFiller::Step> steps;
     for (const QString& path : paths) {
-        if (AtTrackLimit()) {
-            PostTooManyTracks();
-            HandOverJobs(jobs);
-            return false;
-        }
-        if (isFolder(path)) {
-            if (Walk(path, row) != WalkEnd::Done) {
-                HandOverJobs(jobs);
-                return false;
+        steps.push_back([this, path, row, jobs] {
+            // The window may take the list for a burn's checks meanwhile.
+            if (layoutIsBusy_) {
+                HandOverJobs(*jobs);
+                return LayoutFiller::StepEnd::kStop;
             }
-            continue;
-        }
-        if (!AddOneFile(path, row, jobs))
-            return false;
+            if (AtTrackLimit()) {
+                PostTooManyTracks();
+                HandOverJobs(*jobs);
+                return LayoutFiller::StepEnd::kStop;
+            }
+            if (isFolder(path)) {
+                if (Walk(path, row) != WalkEnd::Done) {
+                    HandOverJobs(*jobs);
+                    return LayoutFiller::StepEnd::kStop;
+                }
+                return LayoutFiller::StepEnd::kDone;
+            }
+            if (!AddOneFile(path, row, *jobs)) {
+                return LayoutFiller::StepEnd::kStop;
+            }
+            return LayoutFiller::StepEnd::kDone;
+        });
     }
-    HandOverJobs(jobs);
+    // The folders are listed and the files' decoders probed on a worker, where the filter and
+    // the m4p rule are asked as the list would ask them.
+    LayoutFiller::ReadAhead reading{
+        [paths, ahead, filter = filterExtension_, all = GuiString(GuiKey("All"))](
+            const std::atomic<bool>& stop, std::atomic<uint64_t>& items) {
+            auto measures = std::make_shared<AudioMeasureOffer::Measures>();
+            auto measure = [&](const QString& file) {
+                if (!IsProtectedM4P(file) && VYRUtils::filterTestFilter(file, filter, all) &&
+                    !VYRUtils::audioNeedsConvert(file))
+                    (*measures)[file] = MeasureWithDecoder(file);
+                ++items;
+            };
+            for (const QString& path : paths) {
+                if (stop)
+                    break;
+                if (!QFileInfo(path).isDir()) {
+                    measure(path);
+                    continue;
+                }
+                engine::filetree::FolderReadRules rules;
+                rules.stop = &stop;
+                auto& files = ahead->folders[path];
+                files =
+                    engine::filetree::FilesInFolder(QFile::encodeName(path).toStdString(), rules);
+                for (const std::string& file : files) {
+                    if (stop)
+                        break;
+                    measure(QFile::decodeName(file.c_str()));
+                }
+            }
+            ahead->measures = std::move(measures);
+        },
+        [this, ahead]() -> std::shared_ptr<void> {
+            struct Offer {
+                Offer(AudioLayoutCtlr& list, const ReadAhead& ahead)
+                    : list(list), measures(ahead.measures) {
+                    list.readAhead_ = &ahead;
+                }
+                ~Offer() { list.readAhead_ = nullptr; }
+                AudioLayoutCtlr& list;
+                AudioMeasureOffer measures;
+            };
+            return std::make_shared<Offer>(*this, *ahead);
+        }};
+    fill_ = std::make_unique<LayoutFiller>(
+        std::move(reading), std::move(steps),
+        layoutfill::FillSheet::of(view_ != nullptr ? view_->window() : nullptr), nullptr,
+        [this, jobs](LayoutFiller::End end) {
+            // A Cancel keeps the tracks added, and their copies still start; a drop that
+            // stopped has handed its copies over already.
+            if (end == LayoutFiller::End::kStopped)
+                return;
+            HandOverJobs(*jobs);
+            reloadTable();
+            if (!arrayOfCDDBNodes_.empty())
+                startUpdateCDDBTimer();
+        });
     return true;
+}
+
+bool AudioLayoutCtlr::IsFilling() const {
+    return view_ != nullptr && layoutfill::LayoutFiller::isFilling(view_->window());
 }
 
 // ---- one file ----
 
+bool AudioLayoutCtlr::IsProtectedM4P(const QString& path) {
+    return QFileInfo(path).suffix().toLower() == QStringLiteral("m4p") &&
+           VYRUtils::quickTimeVersionLong() > 0x06517FFF;
+}
+
 bool AudioLayoutCtlr::IsRefusedM4P(const QString& path) {
-    if (QFileInfo(path).suffix().toLower() != QStringLiteral("m4p") ||
-        VYRUtils::quickTimeVersionLong() <= 0x06517FFF)
+    if (!IsProtectedM4P(path))
         return false;
     post(PYQ_M4PTracksAddedNotification);
     return true;
@@ -329,8 +408,14 @@ void AudioLayoutCtlr::recursiveAddNodeChildrenRow(const QString& folder, int row
 
 AudioLayoutCtlr::WalkEnd AudioLayoutCtlr::Walk(const QString& folder, int row) {
     std::vector<CDTrackCopyJob> jobs;
-    for (const std::string& native : engine::filetree::FilesInFolder(
-             QFile::encodeName(folder).toStdString(), engine::filetree::FolderReadRules{})) {
+    const auto listed = readAhead_ != nullptr ? readAhead_->folders.find(folder)
+                                              : decltype(readAhead_->folders)::iterator{};
+    const std::vector<std::string> files =
+        readAhead_ != nullptr && listed != readAhead_->folders.end()
+            ? listed->second
+            : engine::filetree::FilesInFolder(QFile::encodeName(folder).toStdString(),
+                                              engine::filetree::FolderReadRules{});
+    for (const std::string& native : files) {
         if (AtTrackLimit()) {
             PostTooManyTracks();
             HandOverJobs(jobs);

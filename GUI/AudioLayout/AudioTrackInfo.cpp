@@ -9,16 +9,9 @@
 namespace gui {
 
 AudioFileLength MeasureAudioFile(const QString& path) {
-    AudioFileLength length;
-    MP3Reader* reader = initAudio(path.toUtf8().constData());
-    if (reader == nullptr)
-        return length;
-    length.timeScale = GetMP3TrackRate(reader);
-    // A file the decoder cannot measure has no rate: its length stays 0.
-    if (length.timeScale != 0)
-        length.seconds = GetMP3FrameCount(reader) / length.timeScale;
-    termAudio(reader);
-    return length;
+    const AudioMeasure* offered = AudioMeasureOffer::Find(path);
+    const AudioMeasure measure = offered != nullptr ? *offered : MeasureWithDecoder(path);
+    return {measure.seconds, measure.timeScale};
 }
 
 AudioTrackInfo* AttachNewTrackRecord(FS_Node* node, const QIcon& icon) {

@@ -7,6 +7,7 @@
 #include "GUI/DataLayout/DataItemInfo.h"
 #include "GUI/DataLayout/LayoutDrags.h"
 #include "GUI/DataLayout/OutlineRows.h"
+#include "GUI/LayoutFill/PrereadFolder.h"
 #include "GUI/Services/VYRUtils.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Widgets/Drawing/ReadableColors.h"
@@ -81,12 +82,21 @@ QIcon DataLayoutCtlr::iconImageOfSizePathNode(QSize size, const QString& path, F
     return dataItemIcon(treeData_, size, path, node);
 }
 
-bool DataLayoutCtlr::filterTest(const QString& path) {
-    if (filterExtension_.isNull())
+namespace {
+
+// Whether the extension filter `filter` takes the file at `path`; `all` is the text of "All".
+bool FilterTakes(const QString& filter, const QString& all, const QString& path) {
+    if (filter.isNull())
         return false;
-    if (filterExtension_ == GuiString(GuiKey("All")))
+    if (filter == all)
         return true;
-    return QFileInfo(path).suffix().toLower() == filterExtension_.toLower();
+    return QFileInfo(path).suffix().toLower() == filter.toLower();
+}
+
+}  // namespace
+
+bool DataLayoutCtlr::filterTest(const QString& path) {
+    return FilterTakes(filterExtension_, GuiString(GuiKey("All")), path);
 }
 
 bool DataLayoutCtlr::myPathMakeFSRefRetFSRef(const QString& path, FSRef* ref) {
@@ -105,6 +115,24 @@ datalayout::FolderReadRules DataLayoutCtlr::ReadRules(datalayout::LeftOutList* l
 
 int DataLayoutCtlr::CCIterateFolder(const FSRef& folder, FS_Node* parent) {
     return datalayout::CCIterateFolder(folder, parent, ReadRules(nullptr));
+}
+
+std::shared_ptr<layoutfill::PrereadFolder> DataLayoutCtlr::prereadFolder(const std::string& path) {
+    datalayout::FolderReadRules rules = ReadRules(nullptr);
+    // The worker asks a copy of the filter, never this model.
+    rules.passesFilter = [filter = filterExtension_,
+                          all = GuiString(GuiKey("All"))](const std::string& name) {
+        return FilterTakes(filter, all, QFile::decodeName(name.c_str()));
+    };
+    return std::make_shared<layoutfill::PrereadFolder>(
+        path, [walk = datalayout::WalkRules(rules)](layoutfill::PrereadFolder& into) {
+            engine::filetree::FolderReadRules read = walk;
+            read.stop = into.stop();
+            read.onLeftOut = [&into](const engine::filetree::LeftOutItem& item) {
+                into.leftOut().push_back(item);
+            };
+            return engine::filetree::ReadFolderInto(into.path(), nullptr, into.node(), read).error;
+        });
 }
 
 void DataLayoutCtlr::CCIterateFolderParentNode(const FSRef& folder, FS_Node* parent) {
@@ -154,7 +182,7 @@ void DataLayoutCtlr::NameCellShown(const QPalette& palette, platform::kit::Cell&
 
 unsigned DataLayoutCtlr::outlineViewValidateDropProposedItemProposedChildIndex(
     OutlineView& view, const platform::kit::DraggingInfo& info, OutlineItem item, int index) {
-    if (layoutIsBusy_)
+    if (layoutIsBusy_ || isFilling())
         return platform::kit::kDragOperationNone;  // V1
     view.setDropItemDropChildIndex(item, -1);      // V7: always into the folder itself
     const auto refuse = platform::kit::kDragOperationNone;

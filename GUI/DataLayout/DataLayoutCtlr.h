@@ -31,6 +31,7 @@ class DataLayoutCtlr : public OutlineLayoutCtlr<DataTreeModel> {
     void setupNodeInfo(FS_Node* node) override;
     QIcon iconImageOfSizePathNode(QSize size, const QString& path, FS_Node* node) override;
     void CCIterateFolderParentNode(const FSRef& folder, FS_Node* parent) override;
+    std::shared_ptr<layoutfill::PrereadFolder> prereadFolder(const std::string& path) override;
     bool myPathMakeFSRefRetFSRef(const QString& path, FSRef* ref) override;
     bool filterTest(const QString& path) override;
     void setIsDVDVideo(bool on) override { isDVDVideo_ = on; }

@@ -83,7 +83,8 @@ bool DataLayoutCtlr::outlineViewAcceptDropItemChildIndex(OutlineView& /*view*/,
     } else if (pasteboard.availableType({platform::kit::kFilenamesPboardType, dragType,
                                          datalayout::kSessionImportTableViewPboardType}) ==
                platform::kit::kFilenamesPboardType) {
-        DropFiles(*pasteboard.filenames(), target);  // K4
+        DropFiles(*pasteboard.filenames(), target);  // K4, which ends the drop itself
+        return true;
     }
     // Folders read or merged in place bypass the tree's running totals.
     TreeInfo(treeData_, nullptr, nullptr, nullptr, nullptr, true);
@@ -195,18 +196,33 @@ void DataLayoutCtlr::ImportSessions(deviceRef drive, const QList<int>& rows) {
 
 // ---- files and folders from outside ----
 
-void DataLayoutCtlr::DropFiles(const QStringList& paths, FS_Node* target) {
-    datalayout::LeftOutList leftOut;
+void DataLayoutCtlr::DropFiles(const QStringList& dropped, FS_Node* target) {
+    QStringList paths;
+    for (const QString& path : dropped)
+        paths << QDir::cleanPath(path);
+    auto leftOut = std::make_shared<datalayout::LeftOutList>();
     droppedNodes_.clear();
-    for (const QString& path : paths)
-        DropOnePath(QDir::cleanPath(path), paths.size() == 1, target, leftOut);
-    droppedNodes_.clear();
-    // F12, also when nothing was added.
-    if (postsFilesDropped())
-        Post(PYQ_FilesDroppedNotification);
-    Post(PYQ_FilesAddedNotification);
-    Post(PYQ_LayoutChangedNotification);
-    ReportLeftOut(leftOut);
+    const bool single = paths.size() == 1;
+    // Folders (not links to one) are read ahead on a worker; the paths then go in one a turn.
+    FillDrop(paths, {layoutfill::IsFolderItself,
+                     [this](const QString& path) { return prereadFolder(Native(path)); },
+                     [this, single, target, leftOut](const QString& path) {
+                         DropOnePath(path, single, target, *leftOut);
+                         return true;
+                     },
+                     [this, leftOut] {
+                         droppedNodes_.clear();
+                         // F12, also when nothing was added.
+                         if (postsFilesDropped())
+                             Post(PYQ_FilesDroppedNotification);
+                         Post(PYQ_FilesAddedNotification);
+                         Post(PYQ_LayoutChangedNotification);
+                         ReportLeftOut(*leftOut);
+                         // Folders read or merged in place bypass the tree's running totals.
+                         TreeInfo(treeData_, nullptr, nullptr, nullptr, nullptr, true);
+                         ReloadClearingSelection();
+                     },
+                     {}});
 }
 
 void DataLayoutCtlr::DropOnePath(const QString& path, bool single, FS_Node* target,

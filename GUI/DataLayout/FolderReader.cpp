@@ -7,13 +7,12 @@
 #include <cerrno>
 
 #include "Base/Diagnostics.h"
+#include "GUI/LayoutFill/PrereadFolder.h"
 #include "Platform/Kit/Widgets/Workspace/Workspace.h"
 
 namespace gui::datalayout {
 
-int CCIterateFolder(const FSRef& folder, FS_Node* parent, const FolderReadRules& rules) {
-    if (folder.IsNull() || parent == nullptr)
-        return EINVAL;
+engine::filetree::FolderReadRules WalkRules(const FolderReadRules& rules) {
     engine::filetree::FolderReadRules read = rules;
     read.links = engine::filetree::LinkHandling::kKeepAsItem;
     // The burn checks name them before anything is written.
@@ -31,7 +30,20 @@ int CCIterateFolder(const FSRef& folder, FS_Node* parent, const FolderReadRules&
                 also(item);
         };
     }
-    const int result = engine::filetree::ReadFolderInto(folder.path, nullptr, parent, read).error;
+    return read;
+}
+
+int CCIterateFolder(const FSRef& folder, FS_Node* parent, const FolderReadRules& rules) {
+    if (folder.IsNull() || parent == nullptr)
+        return EINVAL;
+    // A fill running on the main thread may have read this folder ahead on its worker.
+    const auto preread =
+        GetNumberOfChildren(parent) == 0 ? layoutfill::PrereadOffer::Take(folder.path) : nullptr;
+    const int result =
+        preread != nullptr
+            ? preread->TakeInto(parent, rules.leftOut, rules.onLeftOut)
+            : engine::filetree::ReadFolderInto(folder.path, nullptr, parent, WalkRules(rules))
+                  .error;
     if (result != 0)
         engine::DiagLine("%s", kFolderReadErrorLine);
     return result;

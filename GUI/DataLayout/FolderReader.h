@@ -27,8 +27,13 @@ inline constexpr const char* kFolderReadErrorLine =
     "Error occured !!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!";
 
 // Reads the folder `folder` designates into `parent`, recursively. 0, or the first error
-// (an errno value); the nodes made before an error stay.
+// (an errno value); the nodes made before an error stay. A read of that folder offered by a
+// running fill (GUI/LayoutFill) is taken instead of reading the disk again.
 int CCIterateFolder(const FSRef& folder, FS_Node* parent, const FolderReadRules& rules);
+
+// The walk's rules for `rules`: what every outline's folder reading adds to them. Safe on any
+// thread when `rules`' own functions are.
+engine::filetree::FolderReadRules WalkRules(const FolderReadRules& rules);
 
 // The reference of `path` without following a final symbolic link; false when there is no
 // such item.

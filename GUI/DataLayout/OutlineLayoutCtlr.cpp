@@ -32,6 +32,7 @@ OutlineLayoutCtlr<Model>::OutlineLayoutCtlr() : treeData_(initTree(nullptr)) {
 
 template <class Model>
 OutlineLayoutCtlr<Model>::~OutlineLayoutCtlr() {
+    dropFill_.reset();
     if (view_ != nullptr && view_->dataSource() == this) {
         view_->setDataSource(nullptr);
         view_->setDelegate(nullptr);
@@ -63,6 +64,21 @@ template <class Model>
 void OutlineLayoutCtlr<Model>::Post(const QString& name) {
     platform::kit::NotificationCenter::defaultCenter().post(name,
                                                             static_cast<QObject*>(view_.data()));
+}
+
+template <class Model>
+void OutlineLayoutCtlr<Model>::FillDrop(const QStringList& paths,
+                                        layoutfill::LayoutFiller::Adding adding) {
+    QWidget* window = view_ != nullptr ? view_->window() : nullptr;
+    // The window may take the layout for a burn's checks meanwhile: the drop ends there.
+    adding.layoutTakes = [this] { return !layoutIsBusy_; };
+    dropFill_ = layoutfill::LayoutFiller::Add(paths, std::move(adding),
+                                              layoutfill::FillSheet::of(window), {});
+}
+
+template <class Model>
+bool OutlineLayoutCtlr<Model>::isFilling() const {
+    return view_ != nullptr && layoutfill::LayoutFiller::isFilling(view_->window());
 }
 
 template <class Model>

@@ -9,8 +9,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
+#include "GUI/LayoutFill/LayoutFiller.h"
 #include "GUI/ProjectWindow/Core/LayoutModels.h"
 #include "Platform/Kit/Widgets/Tables/OutlineView.h"
 
@@ -85,12 +87,18 @@ class OutlineLayoutCtlr : public Model, public platform::kit::OutlineDelegate {
     // Posts `name` with the outline as object.
     void Post(const QString& name);
     void ReloadClearingSelection();
+    // Adds dropped paths through a fill under the window's progress sheet (GUI/LayoutFill).
+    void FillDrop(const QStringList& paths, layoutfill::LayoutFiller::Adding adding);
+    // Whether a fill of this outline's window runs; drops are refused meanwhile.
+    bool isFilling() const;
 
     QPointer<platform::kit::OutlineView> view_;
     FS_Tree* treeData_ = nullptr;
     std::vector<FS_Node*> draggedNodes_;
     QString filterExtension_;
     bool layoutIsBusy_ = false;
+    // A running drop's fill; its steps use the model, so a model ends it before anything else.
+    std::shared_ptr<layoutfill::LayoutFiller> dropFill_;
 };
 
 extern template class OutlineLayoutCtlr<DataTreeModel>;

@@ -36,6 +36,8 @@ Mp3LayoutCtlr::Mp3LayoutCtlr()
 }
 
 Mp3LayoutCtlr::~Mp3LayoutCtlr() {
+    // A drop's fill still running: its reads not taken leave the queue while it stands.
+    dropFill_.reset();
     std::erase(LiveModels(), this);
     aac_.reset();
     if (table_ != nullptr && table_->dataSource() == this)

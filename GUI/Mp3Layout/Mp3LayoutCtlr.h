@@ -59,6 +59,9 @@ class Mp3LayoutCtlr : public OutlineLayoutCtlr<Mp3LayoutModel>,
     void setupNodeInfo(FS_Node* node) override;
     QIcon iconImageOfSizePathNode(QSize size, const QString& path, FS_Node* node) override;
     void CCIterateFolderParentNode(const FSRef& folder, FS_Node* parent) override;
+    // Reads by the rules of the moment on the worker; the queueing, the play list, the
+    // notifications and the conversions it meets wait as steps for the main thread.
+    std::shared_ptr<layoutfill::PrereadFolder> prereadFolder(const std::string& path) override;
     bool filterTest(const QString& path) override;
 
     // Mp3LayoutModel
@@ -151,13 +154,25 @@ class Mp3LayoutCtlr : public OutlineLayoutCtlr<Mp3LayoutModel>,
     bool PathQualifies(const QString& path);
     bool MoveNodes(const std::vector<FS_Node*>& nodes, FS_Node* target);
     bool CopyNodes(const std::vector<FS_Node*>& nodes, FS_Node* target);
+    // False when it ended early without temporary space (known at once only when no folder
+    // was read ahead).
     bool DropFiles(const QStringList& paths, FS_Node* target, bool hasTargetItem);
+    QString ContentPath(const QString& path);
     enum class PathResult { kAdded, kSkipped, kNoSpace };
     PathResult DropOnePath(const QString& path, bool single, FS_Node* target, bool hasTargetItem);
     PathResult AddNewNode(FS_Node* node, bool folder, FS_Node* target, bool hasTargetItem);
     // Whether a file named `name` at `path` goes into the layout by the switch, the filter
     // and the m4p rule; an AAC file is handed to conversion instead.
     bool TakesFile(const QString& path, FS_Node* parent);
+    enum class FileEntry { kSkipped, kRefusedM4P, kToConvert, kTaken };
+    // TakesFile's decision alone, by the switch and filter given: safe on any thread.
+    static FileEntry EntryFor(const QString& path, bool mp3Only, const QString& filter,
+                              const QString& all);
+    // What TakesFile does beside deciding.
+    void TakeEntry(FileEntry entry, const QString& path, FS_Node* parent);
+    // A file node the folder reading made: queued unless it is an MP3 file, and listed; false
+    // (the node gone, no temporary space told) ends the reading.
+    bool TakeReadFile(FS_Node* node);
     datalayout::FolderReadRules ReadRules();
 
     // The play list (Mp3PlayList.cpp).
@@ -181,6 +196,8 @@ class Mp3LayoutCtlr : public OutlineLayoutCtlr<Mp3LayoutModel>,
     bool isAutorunCD_ = false;
     bool swapped_ = false;
     std::unique_ptr<Mp3AacConversion> aac_;
+    // Lets the steps of a read made ahead know whether the model is still there.
+    std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };
 
 }  // namespace gui

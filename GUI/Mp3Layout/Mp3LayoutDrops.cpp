@@ -11,9 +11,11 @@
 
 #include "GUI/DataLayout/LayoutDrags.h"
 #include "GUI/Defaults/DefaultsKeys.h"
+#include "GUI/LayoutFill/PrereadFolder.h"
 #include "GUI/Mp3Layout/Mp3LayoutCtlr.h"
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
 #include "GUI/Services/VYRUtils.h"
+#include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
 #include "Platform/Kit/Widgets/Tables/DropTarget.h"
 #include "Platform/Kit/Widgets/Workspace/Workspace.h"
@@ -77,7 +79,7 @@ bool Mp3LayoutCtlr::PathQualifies(const QString& path) {
 unsigned Mp3LayoutCtlr::outlineViewValidateDropProposedItemProposedChildIndex(
     OutlineView& view, const DraggingInfo& info, OutlineItem item, int index) {
     const auto refuse = platform::kit::kDragOperationNone;
-    if (layoutIsBusy_)
+    if (layoutIsBusy_ || isFilling())
         return refuse;
     view.setDropItemDropChildIndex(item, -1);  // always into the folder itself
     const bool onItem = index == -1;
@@ -128,7 +130,8 @@ bool Mp3LayoutCtlr::outlineViewAcceptDropItemChildIndex(OutlineView&, const Drag
     } else if (pasteboard.availableType(
                    {platform::kit::kFilenamesPboardType, kOutlinePboardType}) ==
                platform::kit::kFilenamesPboardType) {
-        completed = DropFiles(*pasteboard.filenames(), target, item != kRootItem);
+        // Ends the drop itself, perhaps after the folders were read on a worker.
+        return DropFiles(*pasteboard.filenames(), target, item != kRootItem);
     }
     TreeInfo(treeData_, nullptr, nullptr, nullptr, nullptr, true);
     if (!completed)
@@ -225,30 +228,70 @@ void Mp3LayoutCtlr::recursiveAddNodeChildrenUseParent(FS_Node* source, FS_Node* 
 
 // ---- files and folders from outside ----
 
-bool Mp3LayoutCtlr::DropFiles(const QStringList& paths, FS_Node* target, bool hasTargetItem) {
-    for (const QString& dropped : paths) {
-        if (DropOnePath(QDir::cleanPath(dropped), paths.size() == 1, target, hasTargetItem) ==
-            PathResult::kNoSpace)
-            return false;
+bool Mp3LayoutCtlr::DropFiles(const QStringList& dropped, FS_Node* target, bool hasTargetItem) {
+    QStringList paths;
+    for (const QString& path : dropped)
+        paths << QDir::cleanPath(path);
+    const bool single = paths.size() == 1;
+    auto stopped = std::make_shared<bool>(false);
+    FillDrop(paths,
+             {[this](const QString& path) {
+                  const QString read = ContentPath(path);
+                  return isFolder(read) && !IsPackage(read);
+              },
+              [this](const QString& path) {
+                  return prereadFolder(QFile::encodeName(ContentPath(path)).toStdString());
+              },
+              [this, single, target, hasTargetItem, stopped](const QString& path) {
+                  if (DropOnePath(path, single, target, hasTargetItem) != PathResult::kNoSpace)
+                      return true;
+                  // The drop ends here; what it added stays, nothing more is told.
+                  TreeInfo(treeData_, nullptr, nullptr, nullptr, nullptr, true);
+                  *stopped = true;
+                  return false;
+              },
+              [this] {
+                  Post(PYQ_FilesAddedNotification);
+                  Post(PYQ_LayoutChangedNotification);
+                  TreeInfo(treeData_, nullptr, nullptr, nullptr, nullptr, true);
+                  ReloadClearingSelection();
+                  if (table_ != nullptr)
+                      table_->reloadData();
+              },
+              {}});
+    return !*stopped;
+}
+
+// The item whose content a dropped path brings: a link's target.
+QString Mp3LayoutCtlr::ContentPath(const QString& path) {
+    return isSymLink(path) ? LinkTarget(path).value_or(path) : path;
+}
+
+Mp3LayoutCtlr::FileEntry Mp3LayoutCtlr::EntryFor(const QString& path, bool mp3Only,
+                                                 const QString& filter, const QString& all) {
+    const bool m4p = RefusedM4P(path);
+    const bool passes = !filter.isEmpty() && VYRUtils::filterTestFilter(path, filter, all);
+    if (m4p)
+        return FileEntry::kRefusedM4P;
+    if ((mp3Only && !IsMp3(path)) || !passes)
+        return FileEntry::kSkipped;
+    return VYRUtils::audioNeedsConvert(path) ? FileEntry::kToConvert : FileEntry::kTaken;
+}
+
+void Mp3LayoutCtlr::TakeEntry(FileEntry entry, const QString& path, FS_Node* parent) {
+    if (entry == FileEntry::kRefusedM4P) {
+        Post(PYQ_M4PMP3TracksAddedNotification);
+    } else if (entry == FileEntry::kToConvert) {
+        Post(PYQ_ConvertingAACToAIFFNotification);
+        convertAACToAIFFParentNode(path, parent);
     }
-    Post(PYQ_FilesAddedNotification);
-    Post(PYQ_LayoutChangedNotification);
-    return true;
 }
 
 bool Mp3LayoutCtlr::TakesFile(const QString& path, FS_Node* parent) {
-    const bool m4p = RefusedM4P(path);
-    const bool skipped = (mp3FilterON_ && !IsMp3(path)) || !filterTest(path) || m4p;
-    if (m4p)
-        Post(PYQ_M4PMP3TracksAddedNotification);
-    if (skipped)
-        return false;
-    if (VYRUtils::audioNeedsConvert(path)) {
-        Post(PYQ_ConvertingAACToAIFFNotification);
-        convertAACToAIFFParentNode(path, parent);
-        return false;
-    }
-    return true;
+    const FileEntry entry =
+        EntryFor(path, mp3FilterON_, filterExtension_, GuiString(GuiKey("All")));
+    TakeEntry(entry, path, parent);
+    return entry == FileEntry::kTaken;
 }
 
 Mp3LayoutCtlr::PathResult Mp3LayoutCtlr::DropOnePath(const QString& dropped, bool single,
@@ -333,15 +376,71 @@ datalayout::FolderReadRules Mp3LayoutCtlr::ReadRules() {
             RemoveChildNode(GetParentNode(node), node, true);
             return true;
         }
-        if (!IsMp3(QString::fromUtf8(GetFullPathNameNode(node))) && !QueueForEncoding(node)) {
-            RemoveChildNode(GetParentNode(node), node, true);
-            Post(PYQ_NoFreeSpaceNotification);
-            return false;
-        }
-        AppendToPlayList(node);
-        return true;
+        return TakeReadFile(node);
     };
     return rules;
+}
+
+bool Mp3LayoutCtlr::TakeReadFile(FS_Node* node) {
+    if (!IsMp3(QString::fromUtf8(GetFullPathNameNode(node))) && !QueueForEncoding(node)) {
+        RemoveChildNode(GetParentNode(node), node, true);
+        Post(PYQ_NoFreeSpaceNotification);
+        return false;
+    }
+    // Made by the read just now, so in no list yet: searching the list for it first would
+    // make a folder of 60,000 files quadratic.
+    AppendItem(listRef_, node);
+    return true;
+}
+
+std::shared_ptr<layoutfill::PrereadFolder> Mp3LayoutCtlr::prereadFolder(const std::string& path) {
+    using layoutfill::PrereadFolder;
+    const std::weak_ptr<int> life = life_;
+    // Every step runs on the main thread while the model lives: the filler goes first.
+    auto reader = [this, life, mp3Only = mp3FilterON_, filter = filterExtension_,
+                   all = GuiString(GuiKey("All"))](PrereadFolder& into) {
+        datalayout::FolderReadRules rules;
+        rules.stop = into.stop();
+        rules.fileTitle = [&, this](const std::string& native, const std::string& name,
+                                    FS_Node* parent) -> std::optional<std::string> {
+            const QString file = QFile::decodeName(native.c_str());
+            const FileEntry entry = EntryFor(file, mp3Only, filter, all);
+            into.AddStep([this, life, entry, file, parent] {
+                if (!life.expired()) {
+                    ++totalItems_;
+                    TakeEntry(entry, file, parent);
+                }
+                return true;
+            });
+            if (entry != FileEntry::kTaken)
+                return std::nullopt;
+            if (IsMp3(file))
+                return name;
+            return (QFileInfo(file).completeBaseName() + QStringLiteral(".mp3"))
+                .toUtf8()
+                .toStdString();
+        };
+        rules.fileAdded = [&, this](FS_Node* node) {
+            if (IsShortcutNode(node) != 0) {
+                RemoveChildNode(GetParentNode(node), node, true);
+                return true;
+            }
+            into.NoteMade(node);
+            into.AddStep([this, life, node] { return life.expired() || TakeReadFile(node); });
+            return true;
+        };
+        rules.folderAdded = [&into](FS_Node* node) { into.NoteMade(node); };
+        return engine::filetree::ReadFolderInto(into.path(), nullptr, into.node(),
+                                                datalayout::WalkRules(rules))
+            .error;
+    };
+    return std::make_shared<PrereadFolder>(path, std::move(reader), [this, life](FS_Node* node) {
+        // Steps that ran may have queued and listed its files.
+        if (life.expired())
+            termNode(node);
+        else
+            Discard(node);
+    });
 }
 
 int Mp3LayoutCtlr::CCIterateFolder(const FSRef& folder, FS_Node* parent) {

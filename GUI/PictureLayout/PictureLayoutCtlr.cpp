@@ -45,7 +45,7 @@ bool PictureLayoutCtlr::TargetTakesDrop(OutlineItem item, bool onItem) const {
 unsigned PictureLayoutCtlr::outlineViewValidateDropProposedItemProposedChildIndex(
     OutlineView& view, const platform::kit::DraggingInfo& info, OutlineItem item, int index) {
     const unsigned refuse = platform::kit::kDragOperationNone;
-    if (layoutIsBusy_)
+    if (layoutIsBusy_ || isFilling())
         return refuse;  // P1
     const bool onItem = index == -1;
     FS_Node* target = item == kRootItem ? nullptr : NodeOf(item);

@@ -52,7 +52,11 @@ bool FinderTypeIsOneOf(const QString& path, const std::array<uint32_t, N>& types
 }  // namespace
 
 bool VYRUtils::filterTestFilter(const QString& path, const QString& filter) {
-    if (!IsAllFilter(filter))
+    return filterTestFilter(path, filter, gui::GuiString(gui::GuiKey("All")));
+}
+
+bool VYRUtils::filterTestFilter(const QString& path, const QString& filter, const QString& all) {
+    if (filter != all)
         return MatchesNamedFilter(path, filter);
     // Protected "m4p" files cannot be decoded here (see quickTimeVersionLong).
     static const QStringList known{"wav", "mp3", "cda", "cdda", "aif",

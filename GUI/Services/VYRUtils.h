@@ -47,6 +47,8 @@ class VYRUtils {
     // Filters of the open panels and layouts; the filter named by the "GUIMsgs" key "All"
     // stands for every known type.
     static bool filterTestFilter(const QString& path, const QString& filter);
+    // The same with `all`, the text of "All", given: safe on any thread.
+    static bool filterTestFilter(const QString& path, const QString& filter, const QString& all);
     static QStringList audioFilterTypes(const QString& filter);
     static bool filterVideoTestFilter(const QString& path, const QString& filter);
     static QStringList videoFilterTypes(const QString& filter);

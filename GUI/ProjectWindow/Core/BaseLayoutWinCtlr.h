@@ -52,9 +52,11 @@ class SavePanel;
 }  // namespace platform::kit
 
 namespace gui {
+namespace layoutfill {
+class LayoutFiller;
+}
 
 class AudioListModel;
-class DataFolderReader;
 class DataTreeModel;
 class Mp3EncoderWindowController;
 class Mp3LayoutModel;
@@ -292,7 +294,7 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     bool layoutAlertUp_ = false;
     std::shared_ptr<platform::kit::OpenPanel> layoutOpenPanel_;
     std::shared_ptr<platform::kit::PreviewPlayer> moviePlayer_;
-    std::shared_ptr<DataFolderReader> folderReader_;
+    std::shared_ptr<layoutfill::LayoutFiller> layoutFiller_;
     bool layoutsLocked_ = false;
     std::vector<std::pair<QPointer<QWidget>, bool>> lockedControls_;
     ElapsedTime burnClock_;  // the burn's elapsed time, at the timers' scale

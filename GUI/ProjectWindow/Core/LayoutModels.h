@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "Engine/Burn/BurnTypes.h"
@@ -18,6 +20,10 @@
 #include "Platform/Files/FileRef.h"
 #include "Platform/Kit/Widgets/Tables/OutlineView.h"
 #include "Platform/Kit/Widgets/Tables/TableView.h"
+
+namespace gui::layoutfill {
+class PrereadFolder;
+}
 
 namespace gui {
 
@@ -96,6 +102,11 @@ class DataTreeModel : public platform::kit::OutlineDataSource {
     virtual void setLayoutIsBusy(bool busy) = 0;
     // Adds the folder's contents below `parent`, recursively, by the model's own rules.
     virtual void CCIterateFolderParentNode(const FSRef& folder, FS_Node* parent) = 0;
+    // The same reading of the folder at `path`, made ready on the main thread to run on a
+    // worker ahead of the adding (GUI/LayoutFill); null when this layout reads nothing ahead.
+    virtual std::shared_ptr<layoutfill::PrereadFolder> prereadFolder(const std::string& /*path*/) {
+        return nullptr;
+    }
     // Data and picture outlines only; the MP3 outline answers false.
     virtual bool myPathMakeFSRefRetFSRef(const QString& path, FSRef* ref) = 0;
     virtual bool filterTest(const QString& path) = 0;

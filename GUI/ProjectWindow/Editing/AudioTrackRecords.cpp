@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "Engine/CDText/CDTextCharset.h"
 #include "Engine/Queries/DiscQueries.h"
@@ -132,7 +133,46 @@ CDPathQuery setCDPathQuery(CDPathQuery query) {
     return former;
 }
 
+namespace {
+
+std::shared_ptr<const AudioMeasureOffer::Measures>& OfferedMeasures() {
+    static std::shared_ptr<const AudioMeasureOffer::Measures> offered;
+    return offered;
+}
+
+}  // namespace
+
+AudioMeasure MeasureWithDecoder(const QString& path) {
+    AudioMeasure measure;
+    MP3Reader* reader = initAudio(path.toUtf8().constData());
+    if (reader == nullptr)
+        return measure;
+    measure.timeScale = GetMP3TrackRate(reader);
+    // A file the decoder cannot measure has no rate: its length stays 0.
+    if (measure.timeScale != 0)
+        measure.seconds = GetMP3FrameCount(reader) / measure.timeScale;
+    termAudio(reader);
+    return measure;
+}
+
+AudioMeasureOffer::AudioMeasureOffer(std::shared_ptr<const Measures> measures)
+    : previous_(std::exchange(OfferedMeasures(), std::move(measures))) {}
+
+AudioMeasureOffer::~AudioMeasureOffer() {
+    OfferedMeasures() = std::move(previous_);
+}
+
+const AudioMeasure* AudioMeasureOffer::Find(const QString& path) {
+    const auto& offered = OfferedMeasures();
+    if (offered == nullptr)
+        return nullptr;
+    const auto it = offered->find(path);
+    return it != offered->end() ? &it->second : nullptr;
+}
+
 bool hasAudioStream(const QString& path) {
+    if (const AudioMeasure* measured = AudioMeasureOffer::Find(path))
+        return measured->timeScale > 0;
     MP3Reader* decoder = initAudio(path.toUtf8().constData());
     const bool sound = GetMP3TrackRate(decoder) > 0;
     termAudio(decoder);

@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 
 #include "Engine/Burn/AudioTrackInfo.h"
 #include "Engine/Device/DeviceTypes.h"
@@ -54,6 +56,30 @@ AudioTrackInfo* TrackRecord(FS_Node* node);
 
 // Whether the media layer opens the file and finds a sound stream in it.
 bool hasAudioStream(const QString& path);
+
+// What the decoder measures of a file: its time scale (0 when it cannot open it or finds no
+// sound in it) and its whole seconds. Opens the file; safe on any thread.
+struct AudioMeasure {
+    uint32_t seconds = 0;
+    uint32_t timeScale = 0;
+};
+AudioMeasure MeasureWithDecoder(const QString& path);
+// Files measured ahead on a worker, offered to the step the main thread runs (a drop's fill):
+// hasAudioStream and the track records take a measure from here instead of opening the file
+// again. Main thread only.
+class AudioMeasureOffer {
+  public:
+    using Measures = std::map<QString, AudioMeasure>;
+    explicit AudioMeasureOffer(std::shared_ptr<const Measures> measures);
+    ~AudioMeasureOffer();
+    AudioMeasureOffer(const AudioMeasureOffer&) = delete;
+    AudioMeasureOffer& operator=(const AudioMeasureOffer&) = delete;
+    // The offered measure of `path`; null when none.
+    static const AudioMeasure* Find(const QString& path);
+
+  private:
+    std::shared_ptr<const Measures> previous_;
+};
 
 // Every track's gain back to 1.0: what a burn with balancing off starts from.
 void ResetTrackGains(FS_List* list);

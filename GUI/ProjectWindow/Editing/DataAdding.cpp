@@ -8,8 +8,8 @@
 #include <QProgressBar>
 
 #include "GUI/Defaults/DefaultsKeys.h"
+#include "GUI/LayoutFill/LayoutFiller.h"
 #include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
-#include "GUI/ProjectWindow/Editing/DataFolderReader.h"
 #include "GUI/ProjectWindow/Editing/DataOutlineHelpers.h"
 #include "GUI/ProjectWindow/Core/LayoutModels.h"
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
@@ -32,6 +32,10 @@ namespace {
 
 QByteArray Utf8(const QString& text) {
     return text.toUtf8();
+}
+
+std::string Native(const QString& path) {
+    return QFile::encodeName(path).toStdString();
 }
 
 QString LastComponent(const QString& path) {
@@ -103,7 +107,8 @@ void BaseLayoutWinCtlr::DLnewDataItem(QObject* /*sender*/) {
 // ---- open panels ----
 
 bool BaseLayoutWinCtlr::isReadingFolders() const {
-    return folderReader_ != nullptr && folderReader_->isRunning();
+    return (layoutFiller_ != nullptr && layoutFiller_->isRunning()) ||
+           layoutfill::LayoutFiller::isFilling(const_cast<BaseLayoutWinCtlr*>(this)->window());
 }
 
 void BaseLayoutWinCtlr::BeginLayoutOpenPanel(const QStringList& types,
@@ -144,156 +149,146 @@ void BaseLayoutWinCtlr::DLaddMp3Item(QObject* /*sender*/) {
 
 void BaseLayoutWinCtlr::DLopenDataPanelDidEnd(const QStringList& paths, int returnCode) {
     DataTreeModel* model = dataModel();
-    if (returnCode != platform::kit::kOKButton || model == nullptr || layoutIsBusy() ||
-        isReadingFolders())
+    FS_Tree* tree = DLgetDataTreeRef();
+    if (returnCode != platform::kit::kOKButton || model == nullptr || tree == nullptr ||
+        Outline(*this) == nullptr || layoutIsBusy() || isReadingFolders())
         return;
-    QStringList folders;
-    for (const QString& path : paths)
-        if (model->isFolder(path))
-            folders << path;
-    if (folders.isEmpty()) {
-        AddDataPaths(paths);
-        return;
-    }
-    ReadFoldersThen(folders, [this, paths] { AddDataPaths(paths); });
-}
-
-void BaseLayoutWinCtlr::ReadFoldersThen(const QStringList& folders, std::function<void()> then) {
-    cancelConvert = false;
-    auto* sheet = outlet<QDialog>(QStringLiteral("PSWindow"));
-    auto shown = std::make_shared<int>(0);  // polls before the sheet shows
-    folderReader_ = std::make_shared<DataFolderReader>(
-        folders, [this] { return cancelConvert.load(); },
-        [this, sheet, shown](uint64_t items) {
-            // A quick read shows nothing; a long one shows the count and Cancel.
-            if (sheet == nullptr)
-                return;
-            if (++*shown == 3) {
-                if (auto* title = outlet<QLabel>(QStringLiteral("PSTitleField")))
-                    title->setText(GuiString(GuiKey("Reading Folders")));
-                if (auto* bar = outlet<QProgressBar>(QStringLiteral("PSprogressBar")))
-                    bar->setRange(0, 0);
-                platform::kit::Sheet::begin(sheet, window(), {});
-            }
-            if (auto* text = outlet<QLabel>(QStringLiteral("PStextField"));
-                text != nullptr && platform::kit::Sheet::isAttached(sheet))
-                text->setText(QString::number(items) + GuiString(GuiKey("Items String")));
-        },
-        [sheet, then = std::move(then)](bool completed) {
-            if (sheet != nullptr && platform::kit::Sheet::isAttached(sheet)) {
-                sheet->hide();
-                platform::kit::Sheet::end(sheet, 1);
-            }
-            if (completed)
-                then();
+    const bool replaceRoot = FolderReplacesRoot(*model, tree, paths);
+    FillDataLayout(
+        paths, layoutfill::IsFolderItself,
+        [this, replaceRoot](const QString& path) { return AddDataPath(path, replaceRoot); },
+        [this] {
+            if (OutlineView* outline = Outline(*this))
+                ExpandRootAndReload(*outline);
+            DLrefreshData();
         });
 }
 
-void BaseLayoutWinCtlr::AddDataPaths(const QStringList& paths) {
+void BaseLayoutWinCtlr::FillDataLayout(const QStringList& paths,
+                                       const std::function<bool(const QString&)>& readsAhead,
+                                       std::function<bool(const QString&)> addPath,
+                                       std::function<void()> finish) {
+    cancelConvert = false;
+    layoutFiller_ = layoutfill::LayoutFiller::Add(
+        paths,
+        {readsAhead,
+         [this](const QString& path) {
+             DataTreeModel* model = dataModel();
+             return model != nullptr ? model->prereadFolder(Native(path)) : nullptr;
+         },
+         std::move(addPath), std::move(finish),
+         // The window may have taken the layout for a burn meanwhile.
+         [this] {
+             return !layoutIsBusy() && dataModel() != nullptr && DLgetDataTreeRef() != nullptr &&
+                    Outline(*this) != nullptr;
+         }},
+        layoutfill::FillSheet::of(window()), [this] { return cancelConvert.load(); });
+}
+
+bool BaseLayoutWinCtlr::AddDataPath(const QString& path, bool replaceRoot) {
     OutlineView* outline = Outline(*this);
     DataTreeModel* model = dataModel();
     FS_Tree* tree = DLgetDataTreeRef();
-    if (outline == nullptr || model == nullptr || tree == nullptr || layoutIsBusy())
-        return;
-    const bool replaceRoot = FolderReplacesRoot(*model, tree, paths);
-    for (const QString& path : paths) {
-        theFilePath = path;
-        // A refused file is skipped; the later ones are still added.
-        if (!model->isFolder(path) && !model->filterTest(path))
-            continue;
-        FSRef ref;
-        if (!model->myPathMakeFSRefRetFSRef(path, &ref))
-            continue;
-        if (replaceRoot) {
-            FS_Node* root = GetRootTreeNode(tree);
-            SetFullPathNameNode(root, Utf8(path).constData());
-            SetTitleNode(root, Utf8(LastComponent(path)).constData(), true);
-            SetIsExpandedNode(root, true);
-            model->setupNodeInfo(root);
-            model->CCIterateFolderParentNode(ref, root);
-            outline->reloadData();
-            Post(*this, PYQ_FilesDroppedNotification);
-            Post(*this, PYQ_LayoutChangedNotification);
-            continue;
-        }
-        FS_Node* node = NodeOfSource(ref, path);
-        if (node == nullptr)
-            continue;
-        if (IsFolderNode(node) != 0) {
-            if (platform::kit::Workspace::isFilePackageAtPath(path))
-                SetPackageNode(node, true);
-            SetIsExpandedNode(node, true);
-            model->CCIterateFolderParentNode(ref, node);
-        } else if (model->isSymLink(path)) {
-            setSymbolic(node, true);
-        }
-        if (AddTreeNode(tree, node, TargetFolder(*this, tree)) != 0) {
-            termNode(node);
-            continue;
-        }
-        model->setupNodeInfo(node);
+    theFilePath = path;
+    // A refused file is skipped; the later ones are still added.
+    if (!model->isFolder(path) && !model->filterTest(path))
+        return true;
+    FSRef ref;
+    if (!model->myPathMakeFSRefRetFSRef(path, &ref))
+        return true;
+    if (replaceRoot) {
+        FS_Node* root = GetRootTreeNode(tree);
+        SetFullPathNameNode(root, Utf8(path).constData());
+        SetTitleNode(root, Utf8(LastComponent(path)).constData(), true);
+        SetIsExpandedNode(root, true);
+        model->setupNodeInfo(root);
+        model->CCIterateFolderParentNode(ref, root);
         outline->reloadData();
         Post(*this, PYQ_FilesDroppedNotification);
         Post(*this, PYQ_LayoutChangedNotification);
+        return true;
     }
-    ExpandRootAndReload(*outline);
-    DLrefreshData();
+    FS_Node* node = NodeOfSource(ref, path);
+    if (node == nullptr)
+        return true;
+    if (IsFolderNode(node) != 0) {
+        if (platform::kit::Workspace::isFilePackageAtPath(path))
+            SetPackageNode(node, true);
+        SetIsExpandedNode(node, true);
+        model->CCIterateFolderParentNode(ref, node);
+    } else if (model->isSymLink(path)) {
+        setSymbolic(node, true);
+    }
+    if (AddTreeNode(tree, node, TargetFolder(*this, tree)) != 0) {
+        termNode(node);
+        return true;
+    }
+    model->setupNodeInfo(node);
+    outline->reloadData();
+    Post(*this, PYQ_FilesDroppedNotification);
+    Post(*this, PYQ_LayoutChangedNotification);
+    return true;
 }
 
 // ---- adding to an MP3 CD ----
 
 void BaseLayoutWinCtlr::DLopenMp3PanelDidEnd(const QStringList& paths, int returnCode) {
+    if (returnCode != platform::kit::kOKButton || Outline(*this) == nullptr ||
+        mp3Model() == nullptr || DLgetDataTreeRef() == nullptr || layoutIsBusy() ||
+        isReadingFolders())
+        return;
+    FillDataLayout(
+        paths, [](const QString& path) { return QFileInfo(path).isDir(); },
+        [this](const QString& path) { return AddMp3Path(path); }, [this] { DLrefreshData(); });
+}
+
+bool BaseLayoutWinCtlr::AddMp3Path(const QString& path) {
     OutlineView* outline = Outline(*this);
     Mp3LayoutModel* model = mp3Model();
     FS_Tree* tree = DLgetDataTreeRef();
-    if (returnCode != platform::kit::kOKButton || outline == nullptr || model == nullptr ||
-        tree == nullptr || layoutIsBusy() || isReadingFolders())
-        return;
-    for (const QString& path : paths) {
-        theFilePath = path;
-        if (VYRUtils::audioNeedsConvert(path)) {
-            Post(*this, PYQ_ConvertingAACToAIFFNotification);
-            const int row = outline->selectedRow();
-            model->convertAACToAIFFParentNode(path,
-                                              row >= 0 ? NodeOf(outline->itemAtRow(row)) : nullptr);
-            continue;
-        }
-        const FSRef ref{path.toStdString(), false};
-        FS_Node* node = NodeOfSource(ref, path);
-        if (node == nullptr)
-            continue;
-        if (IsFolderNode(node) != 0) {
-            SetIsExpandedNode(node, true);
-            model->CCIterateFolderParentNode(ref, node);
-        } else if (QFileInfo(path).suffix().toLower() != QStringLiteral("mp3")) {
-            const uint64_t hint = dataActualSizeNode(node) / 10;
-            const QString output = tmpFolderMgr != nullptr
-                                       ? tmpFolderMgr->getTempFilePathBySizeDesiredName(hint)
-                                       : QString();
-            if (output.isEmpty()) {
-                termNode(node);
-                Post(*this, PYQ_NoFreeSpaceNotification);
-                return;
-            }
-            model->encodeNodeDict()[node] = output;
-            model->nodesToEncodeArray().push_back(node);
-            setDataSize(node, hint);
-            SetTitleNode(
-                node, Utf8(QFileInfo(path).completeBaseName() + QStringLiteral(".mp3")).constData(),
-                true);
-        }
-        if (AddTreeNode(tree, node, TargetFolder(*this, tree)) != 0) {
-            ForgetEncodedTree(*model, node);
-            termNode(node);
-            continue;
-        }
-        if (IsFolderNode(node) == 0 && model->listRef() != nullptr)
-            AppendItem(model->listRef(), node);
-        model->setupNodeInfo(node);
-        Post(*this, PYQ_LayoutChangedNotification);
-        ExpandRootAndReload(*outline);
+    theFilePath = path;
+    if (VYRUtils::audioNeedsConvert(path)) {
+        Post(*this, PYQ_ConvertingAACToAIFFNotification);
+        const int row = outline->selectedRow();
+        model->convertAACToAIFFParentNode(path,
+                                          row >= 0 ? NodeOf(outline->itemAtRow(row)) : nullptr);
+        return true;
     }
-    DLrefreshData();
+    const FSRef ref{Native(path), false};
+    FS_Node* node = NodeOfSource(ref, path);
+    if (node == nullptr)
+        return true;
+    if (IsFolderNode(node) != 0) {
+        SetIsExpandedNode(node, true);
+        model->CCIterateFolderParentNode(ref, node);
+    } else if (QFileInfo(path).suffix().toLower() != QStringLiteral("mp3")) {
+        const uint64_t hint = dataActualSizeNode(node) / 10;
+        const QString output = tmpFolderMgr != nullptr
+                                   ? tmpFolderMgr->getTempFilePathBySizeDesiredName(hint)
+                                   : QString();
+        if (output.isEmpty()) {
+            termNode(node);
+            Post(*this, PYQ_NoFreeSpaceNotification);
+            return false;
+        }
+        model->encodeNodeDict()[node] = output;
+        model->nodesToEncodeArray().push_back(node);
+        setDataSize(node, hint);
+        SetTitleNode(node,
+                     Utf8(QFileInfo(path).completeBaseName() + QStringLiteral(".mp3")).constData(),
+                     true);
+    }
+    if (AddTreeNode(tree, node, TargetFolder(*this, tree)) != 0) {
+        ForgetEncodedTree(*model, node);
+        termNode(node);
+        return true;
+    }
+    if (IsFolderNode(node) == 0 && model->listRef() != nullptr)
+        AppendItem(model->listRef(), node);
+    model->setupNodeInfo(node);
+    Post(*this, PYQ_LayoutChangedNotification);
+    ExpandRootAndReload(*outline);
+    return true;
 }
 
 // ---- removing ----
@@ -311,7 +306,7 @@ void BaseLayoutWinCtlr::RemoveSelectedDataItems(bool mp3) {
     FS_Tree* tree = DLgetDataTreeRef();
     Mp3LayoutModel* model = mp3 ? mp3Model() : nullptr;
     if (outline == nullptr || tree == nullptr || (mp3 && model == nullptr) || layoutIsBusy() ||
-        outline->selectedItems().empty())
+        isReadingFolders() || outline->selectedItems().empty())
         return;
     const std::vector<FS_Node*> nodes = TakeSelectedNodes(*outline);
     // Also when only the root goes, which empties the layout: the document must know.

@@ -164,10 +164,15 @@
     // Begins the Add buttons' open panel; `onEnd` gets the chosen paths and the answer.
     void BeginLayoutOpenPanel(const QStringList& types,
                               void (BaseLayoutWinCtlr::*onEnd)(const QStringList&, int));
-    // Reads the folders on a worker (with the process-progress sheet when it takes long),
-    // then runs `then` unless cancelled.
-    void ReadFoldersThen(const QStringList& folders, std::function<void()> then);
-    void AddDataPaths(const QStringList& paths);
+    // Adds `paths` in order through `addPath` (false ends the adding), then runs `finish`.
+    // With folders that `readsAhead` among them, those are read on a worker first and the
+    // paths are added a turn of the event loop each, under the process-progress sheet when it
+    // takes long; a Cancel adds no further path.
+    void FillDataLayout(const QStringList& paths,
+                        const std::function<bool(const QString&)>& readsAhead,
+                        std::function<bool(const QString&)> addPath, std::function<void()> finish);
+    bool AddDataPath(const QString& path, bool replaceRoot);
+    bool AddMp3Path(const QString& path);
     void RemoveSelectedDataItems(bool mp3);
     // Beep and a one-button alert sheet of two GUIMsgs keys, unless a sheet is attached or
     // an alert of the layout is still waiting for its answer.

@@ -103,7 +103,8 @@ TEST_F(AudioDropTest, ADropStopsAtNinetyNineTracks) {
     Tracks(97);
     const std::unique_ptr<QMimeData> drag =
         FilesDrag(Copies({"1.wav", "2.wav", "3.wav", "4.wav", "5.wav"}));
-    EXPECT_FALSE(Drop(List(), *drag, -1));
+    // The files are probed on a worker, so the drop is taken before it meets the limit.
+    EXPECT_TRUE(Drop(List(), *drag, -1));
     EXPECT_EQ(SizeOfList(List().listData()), 99u);
     const QStringList posted = Posted();
     EXPECT_EQ(posted.mid(posted.size() - 3),
@@ -313,7 +314,8 @@ TEST_F(AudioDropTest, ACdTrackOfThreeGibibytesReservesItsWholeSize) {
     // With less room than the file needs the reservation fails.
     VYRUtils::setFreeSpaceProvider([](const QString&) { return uint64_t{5} << 29; });
     Posted();
-    EXPECT_FALSE(Drop(List(), *FilesDrag({path}), -1));
+    // Taken before the reservation fails on a later turn.
+    EXPECT_TRUE(Drop(List(), *FilesDrag({path}), -1));
     EXPECT_EQ(Posted(), QStringList{"NoFreeSpace"});
     EXPECT_EQ(SizeOfList(List().listData()), 1u);
 }

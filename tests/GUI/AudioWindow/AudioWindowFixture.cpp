@@ -7,6 +7,7 @@
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "Platform/Kit/Widgets/DragDrop/Pasteboard.h"
 #include "tests/GUI/ProjectWindow/support/AudioWindowTesting.h"
+#include "tests/GUI/support/LayoutFills.h"
 
 namespace audiowindowtest {
 
@@ -100,8 +101,10 @@ bool AudioWindowFixture::Drop(gui::AudioLayoutCtlr& list, const QMimeData& data,
         if (VYRUtils::filterTestFilter(path, list.filterExtension()))
             break;
     }
-    return list.tableViewAcceptDropRowDropOperation(*list.tableView(), info, row,
-                                                    DropOperation::Above);
+    const bool accepted = list.tableViewAcceptDropRowDropOperation(*list.tableView(), info, row,
+                                                                   DropOperation::Above);
+    testsupport::WaitForLayoutFills();
+    return accepted;
 }
 
 QStringList AudioWindowFixture::Titles() {

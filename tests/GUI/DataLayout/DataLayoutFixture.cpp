@@ -8,6 +8,7 @@
 #include "GUI/DataLayout/LayoutDrags.h"
 #include "Platform/Kit/Widgets/DragDrop/Pasteboard.h"
 #include "Platform/Kit/Widgets/Tables/OutlineView.h"
+#include "tests/GUI/support/LayoutFills.h"
 
 namespace datalayouttest {
 
@@ -53,8 +54,10 @@ bool DataLayoutFixture::Drop(gui::DataLayoutCtlr& model, const QMimeData& data, 
     if (Validate(model, data, item, index) == platform::kit::kDragOperationNone)
         return false;
     // Validation retargets every drop onto the folder itself.
-    return model.outlineViewAcceptDropItemChildIndex(*model.outlineView(), DraggingInfo(data),
-                                                     reinterpret_cast<OutlineItem>(item), -1);
+    const bool accepted = model.outlineViewAcceptDropItemChildIndex(
+        *model.outlineView(), DraggingInfo(data), reinterpret_cast<OutlineItem>(item), -1);
+    testsupport::WaitForLayoutFills();
+    return accepted;
 }
 
 QString DataLayoutFixture::PathOf(const std::string& relative) const {

@@ -12,12 +12,14 @@
 
 #include <QFile>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "Base/Diagnostics.h"
+#include "Engine/FileTree/FolderReader.h"
 #include "GUI/DataLayout/FolderReader.h"
 #include "GUI/ProjectWindow/BurnRun/SourceLinks.h"
 #include "tests/support/FailingReads.h"
@@ -276,6 +278,44 @@ TEST(FolderReader, MarksEveryNodeTemporaryWhileSpanning) {
     EXPECT_TRUE(a->IsTemp());
     EXPECT_TRUE(Child(a, "b.txt")->IsTemp());
     EXPECT_TRUE(Child(read.Root(), "c.txt")->IsTemp());
+}
+
+// A stop set from elsewhere ends the read after the batch being taken, keeping what it made;
+// each folder is told before its content, each file after it joined its folder.
+TEST(FolderReader, AStopEndsTheReadAfterItsBatchAndFoldersAreToldBeforeTheirContent) {
+    testsupport::TempDir dir;
+    for (int i = 0; i < 25; ++i)
+        dir.WriteFile("src/f" + std::to_string(100 + i), "x");
+    dir.WriteFile("src/sub/inner", "x");
+    std::atomic<bool> stop{false};
+    std::vector<std::string> told;
+    engine::filetree::FolderReadRules rules;
+    rules.stop = &stop;
+    rules.onBatch = [&stop](size_t) { stop = true; };
+    Read read;
+    EXPECT_EQ(
+        engine::filetree::ReadFolderInto((dir.Path() / "src").string(), nullptr, read.Root(), rules)
+            .error,
+        0);
+    EXPECT_EQ(GetNumberOfChildren(read.Root()), 10u);
+
+    rules.stop = nullptr;
+    rules.onBatch = {};
+    rules.folderAdded = [&told](FS_Node* node) {
+        told.push_back(std::string("folder ") + GetTitleNode(node) + " " +
+                       std::to_string(GetNumberOfChildren(node)));
+    };
+    rules.fileAdded = [&told](FS_Node* node) {
+        told.push_back(std::string("file ") + GetTitleNode(GetParentNode(node)) + "/" +
+                       GetTitleNode(node));
+        return true;
+    };
+    Read whole;
+    engine::filetree::ReadFolderInto((dir.Path() / "src").string(), nullptr, whole.Root(), rules);
+    EXPECT_EQ(CountAll(whole.Root()), 27u);
+    ASSERT_EQ(told.size(), 27u);
+    EXPECT_EQ(told[25], "folder sub 0");
+    EXPECT_EQ(told[26], "file sub/inner");
 }
 
 // What the reader logs while `read` runs.

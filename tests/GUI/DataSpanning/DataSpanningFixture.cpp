@@ -8,6 +8,7 @@
 #include "Platform/Kit/Widgets/DragDrop/Pasteboard.h"
 #include "Platform/Kit/Widgets/Tables/DropTarget.h"
 #include "Platform/Kit/Widgets/Tables/OutlineView.h"
+#include "tests/GUI/support/LayoutFills.h"
 
 namespace dataspanningtest {
 
@@ -56,7 +57,10 @@ bool DataSpanningFixture::DropFiles(const QStringList& relatives) {
     if (model.outlineViewValidateDropProposedItemProposedChildIndex(
             *model.outlineView(), info, root, -1) == platform::kit::kDragOperationNone)
         return false;
-    return model.outlineViewAcceptDropItemChildIndex(*model.outlineView(), info, root, -1);
+    const bool accepted =
+        model.outlineViewAcceptDropItemChildIndex(*model.outlineView(), info, root, -1);
+    testsupport::WaitForLayoutFills();
+    return accepted;
 }
 
 bool DataSpanningFixture::SaveLook(const char* outlet, const char* name) {

@@ -17,6 +17,7 @@
 #include "Platform/Kit/Widgets/DragDrop/Pasteboard.h"
 #include "Platform/Kit/Widgets/Tables/DropTarget.h"
 #include "tests/GUI/Mp3Window/Mp3WindowFixture.h"
+#include "tests/GUI/support/LayoutFills.h"
 #include "tests/support/Kit/KitTesting.h"
 
 namespace mp3windowtest {
@@ -184,8 +185,10 @@ bool DropOn(gui::Mp3LayoutCtlr& model, const QMimeData& data, FS_Node* target) {
             *model.outlineView(), platform::kit::DraggingInfo(data), item, -1) ==
         platform::kit::kDragOperationNone)
         return false;
-    return model.outlineViewAcceptDropItemChildIndex(*model.outlineView(),
-                                                     platform::kit::DraggingInfo(data), item, -1);
+    const bool accepted = model.outlineViewAcceptDropItemChildIndex(
+        *model.outlineView(), platform::kit::DraggingInfo(data), item, -1);
+    testsupport::WaitForLayoutFills();
+    return accepted;
 }
 
 TEST_F(Mp3LayoutTest, MovesInsideTheOutlineKeepThePlayListAndTheQueue) {

@@ -10,6 +10,7 @@
 #include "Platform/Kit/Widgets/DragDrop/Pasteboard.h"
 #include "Platform/Kit/Widgets/Sheets/Sheet.h"
 #include "Platform/Kit/Widgets/Tables/DropTarget.h"
+#include "tests/GUI/support/LayoutFills.h"
 
 namespace mp3windowtest {
 namespace {
@@ -71,8 +72,10 @@ bool Mp3WindowFixture::DropFiles(const QStringList& relativePaths, FS_Node* targ
             *model.outlineView(), platform::kit::DraggingInfo(*data), outlineItem, -1) ==
         platform::kit::kDragOperationNone)
         return false;
-    return model.outlineViewAcceptDropItemChildIndex(
+    const bool accepted = model.outlineViewAcceptDropItemChildIndex(
         *model.outlineView(), platform::kit::DraggingInfo(*data), outlineItem, -1);
+    testsupport::WaitForLayoutFills();
+    return accepted;
 }
 
 bool Mp3WindowFixture::Attached(const char* sheet) {

@@ -13,6 +13,7 @@
 #include "Platform/Kit/Widgets/Tables/DropTarget.h"
 #include "Platform/Kit/Widgets/Tables/OutlineView.h"
 #include "tests/GUI/DataWindow/DataWindowFixture.h"
+#include "tests/GUI/support/LayoutFills.h"
 
 namespace picturewindowtest {
 
@@ -41,9 +42,11 @@ class PictureWindowFixture : public datawindowtest::DataWindowFixture {
     static bool Drop(gui::DataLayoutCtlr& model, const QMimeData& data, FS_Node* item) {
         if (Validate(model, data, item) == platform::kit::kDragOperationNone)
             return false;
-        return model.outlineViewAcceptDropItemChildIndex(
+        const bool accepted = model.outlineViewAcceptDropItemChildIndex(
             *model.outlineView(), platform::kit::DraggingInfo(data),
             reinterpret_cast<platform::kit::OutlineItem>(item), -1);
+        testsupport::WaitForLayoutFills();
+        return accepted;
     }
 };
 

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include "Platform/Kit/Core/Files/SaveFile.h"
 #include "Platform/Kit/Widgets/Documents/DocumentController.h"
 #include "Platform/Kit/Widgets/Documents/DocumentTexts.h"
@@ -83,8 +85,18 @@ std::optional<QByteArray> Document::readDocumentFile(const QString& path) {
         ::close(fd);
         return std::nullopt;
     }
-    // A file that grows while it is read is cut at the limit and refused.
-    QByteArray data = file.read(kMaxDocumentBytes + 1);
+    // A file that grows while it is read is cut at the limit and refused. Read in pieces: one
+    // read of the limit's size would first allocate all of it, for a file of a few kilobytes.
+    constexpr qint64 kPieceBytes = qint64(1) << 20;
+    QByteArray data;
+    data.reserve(static_cast<qsizetype>(st.st_size));
+    while (data.size() <= kMaxDocumentBytes) {
+        const QByteArray piece =
+            file.read(std::min(kPieceBytes, kMaxDocumentBytes + 1 - data.size()));
+        if (piece.isEmpty())
+            break;
+        data += piece;
+    }
     if (data.size() > kMaxDocumentBytes || file.error() != QFileDevice::NoError)
         return std::nullopt;
     return data;

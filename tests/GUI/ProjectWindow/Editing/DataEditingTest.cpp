@@ -422,6 +422,7 @@ TEST_F(Mp3EditingTest, RemovingAFolderDeletesOnlyItsOutputsInsideTheTemporaryFol
     File("album/one.mp3", 10);
     File("album/two.mp3", 10);
     w->DLopenMp3PanelDidEnd({Path("album"), File("keep.mp3", 10)}, platform::kit::kOKButton);
+    Until([&] { return !w->isReadingFolders(); }, "the chosen folder read");
     FS_Node* album = Child(Root(*w), "album");
     ASSERT_NE(album, nullptr);
     FS_Node* one = Child(album, "one.mp3");

@@ -4,6 +4,7 @@
 // and the sheets they end are counted.
 
 #include <QDialog>
+#include <QLabel>
 
 #include <atomic>
 
@@ -20,6 +21,12 @@ class Burning : public Reference {
         ++starts;
         if (failStartWith == 0) {
             this->startBurnOfLayout(sender);
+            // What the sheet shows as the start returns, before the event loop runs again.
+            pollingAtStart = this->burnTimer != nullptr;
+            modeAtStart =
+                this->template outlet<QLabel>(QStringLiteral("PSburnModeField"))->text();
+            if (cancelAtStart)
+                this->PSburnCancel(nullptr);
             return;
         }
         gui::BaseLayoutWinCtlr::BSstartDiscBurn(sender);
@@ -35,7 +42,10 @@ class Burning : public Reference {
     }
 
     int16_t failStartWith = 0;
+    bool cancelAtStart = false;  // Cancel pressed as the start returns
     int starts = 0;
+    bool pollingAtStart = false;
+    QString modeAtStart;
     std::atomic<int> balancings{0};
     std::atomic<bool> balancedOnMain{false};
     QStringList endedSheets;

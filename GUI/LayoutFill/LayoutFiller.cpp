@@ -1,0 +1,241 @@
+#include "GUI/LayoutFill/LayoutFiller.h"
+
+#include <sys/stat.h>
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+
+#include <algorithm>
+#include <chrono>
+
+#include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Core/Threads/Timer.h"
+#include "Platform/Kit/Widgets/Sheets/Sheet.h"
+#include "Platform/Kit/Widgets/Windows/Window.h"
+
+namespace gui::layoutfill {
+namespace {
+
+// A turn replays steps in small batches until this much time went by, so that slow steps
+// (a temporary file made for each) and quick ones alike leave the window answering.
+constexpr std::chrono::milliseconds kReplayTurn{20};
+constexpr size_t kReplayBatch = 16;
+// The sheet shows on the third poll of a fill still running: a quick one shows nothing.
+constexpr int kPollsBeforeSheet = 3;
+
+std::vector<const LayoutFiller*>& Running() {
+    static std::vector<const LayoutFiller*> running;
+    return running;
+}
+
+template <class T>
+QPointer<T> Child(QWidget* window, const char* name) {
+    return window != nullptr ? window->findChild<T*>(QLatin1String(name)) : nullptr;
+}
+
+}  // namespace
+
+bool IsFolderItself(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+FillSheet FillSheet::of(QWidget* window) {
+    return {window,
+            Child<QDialog>(window, "PSWindow"),
+            Child<QLabel>(window, "PSTitleField"),
+            Child<QLabel>(window, "PStextField"),
+            Child<QProgressBar>(window, "PSprogressBar"),
+            Child<QAbstractButton>(window, "PSImageCancelButton")};
+}
+
+LayoutFiller::ReadAhead LayoutFiller::ReadingOf(
+    std::vector<std::shared_ptr<PrereadFolder>> folders) {
+    auto shared = std::make_shared<std::vector<std::shared_ptr<PrereadFolder>>>(std::move(folders));
+    return {[shared](const std::atomic<bool>& stop, std::atomic<uint64_t>& items) {
+                for (const auto& folder : *shared) {
+                    if (stop)
+                        break;
+                    folder->Read(stop);
+                    items += GetNumberOfChildren(folder->node());
+                }
+            },
+            [shared] { return std::make_shared<PrereadOffer>(*shared); }};
+}
+
+LayoutFiller::LayoutFiller(ReadAhead ahead, std::vector<Step> steps, FillSheet sheet,
+                           std::function<bool()> cancelled, std::function<void(End end)> done)
+    : ahead_(std::move(ahead)),
+      steps_(std::move(steps)),
+      sheet_(std::move(sheet)),
+      cancelled_(std::move(cancelled)),
+      done_(std::move(done)) {
+    Running().push_back(this);
+    if (sheet_.cancel != nullptr)
+        cancelConnection_ = QObject::connect(sheet_.cancel, &QAbstractButton::clicked,
+                                             [this] { cancelledByUser_ = true; });
+    poll_ = platform::kit::Timer::scheduled(0.1, true, [this](platform::kit::Timer&) { Poll(); });
+    worker_ = std::jthread([this] {
+        if (ahead_.work)
+            ahead_.work(stop_, items_);
+        read_ = true;
+    });
+}
+
+LayoutFiller::~LayoutFiller() {
+    stop_ = true;
+    if (worker_.joinable())
+        worker_.join();
+    QObject::disconnect(cancelConnection_);
+    if (poll_ != nullptr)
+        poll_->invalidate();
+    if (stepper_ != nullptr)
+        stepper_->invalidate();
+    std::erase(Running(), this);
+}
+
+bool LayoutFiller::isFilling(const QWidget* window) {
+    return std::any_of(Running().begin(), Running().end(), [window](const LayoutFiller* filler) {
+        return filler->running_ && filler->sheet_.window == window;
+    });
+}
+
+bool LayoutFiller::anyRunning() {
+    return std::any_of(Running().begin(), Running().end(),
+                       [](const LayoutFiller* filler) { return filler->running_; });
+}
+
+LayoutFiller::Step LayoutFiller::ReplayOf(std::shared_ptr<PrereadFolder> folder) {
+    return [folder = std::move(folder)] {
+        const auto started = std::chrono::steady_clock::now();
+        while (!folder->Replay(kReplayBatch)) {
+            if (std::chrono::steady_clock::now() - started >= kReplayTurn)
+                return StepEnd::kAgain;
+        }
+        return StepEnd::kDone;
+    };
+}
+
+LayoutFiller::Step LayoutFiller::Once(std::function<void()> step) {
+    return [step = std::move(step)] {
+        step();
+        return StepEnd::kDone;
+    };
+}
+
+void LayoutFiller::Poll() {
+    if (!running_)
+        return;
+    if (cancelledByUser_ || (cancelled_ && cancelled_())) {
+        stop_ = true;
+        Finish(End::kCancelled);
+        return;
+    }
+    ShowProgress();
+    if (read_ && stepper_ == nullptr) {
+        worker_.join();
+        stepper_ = platform::kit::Timer::scheduled(0.0, true,
+                                                   [this](platform::kit::Timer&) { RunStep(); });
+    }
+}
+
+void LayoutFiller::ShowProgress() {
+    if (sheet_.sheet == nullptr)
+        return;
+    if (++polls_ == kPollsBeforeSheet) {
+        if (sheet_.title != nullptr)
+            sheet_.title->setText(GuiString(GuiKey("Reading Folders")));
+        if (sheet_.bar != nullptr)
+            sheet_.bar->setRange(0, 0);
+        platform::kit::Sheet::begin(sheet_.sheet,
+                                    dynamic_cast<platform::kit::Window*>(sheet_.window.data()), {});
+    }
+    if (sheet_.text != nullptr && platform::kit::Sheet::isAttached(sheet_.sheet))
+        sheet_.text->setText(QString::number(items_) + GuiString(GuiKey("Items String")));
+}
+
+void LayoutFiller::RunStep() {
+    if (!running_)
+        return;
+    if (cancelledByUser_ || (cancelled_ && cancelled_())) {
+        Finish(End::kCancelled);
+        return;
+    }
+    if (next_ == steps_.size()) {
+        Finish(End::kCompleted);
+        return;
+    }
+    StepEnd end = StepEnd::kDone;
+    {
+        const std::shared_ptr<void> offer = ahead_.offer ? ahead_.offer() : nullptr;
+        end = steps_[next_]();
+    }
+    if (end == StepEnd::kDone)
+        ++next_;
+    else if (end == StepEnd::kStop)
+        Finish(End::kStopped);
+}
+
+std::unique_ptr<LayoutFiller> LayoutFiller::Add(const QStringList& paths, Adding adding,
+                                                FillSheet sheet, std::function<bool()> cancelled) {
+    std::vector<std::shared_ptr<PrereadFolder>> folders;
+    std::vector<Step> steps;
+    auto added = std::make_shared<bool>(false);
+    auto addPath = std::make_shared<Adding>(std::move(adding));
+    bool folderAmong = false;
+    for (const QString& path : paths) {
+        const bool readsAhead = addPath->readsAhead(path);
+        folderAmong = folderAmong || readsAhead;
+        if (auto folder = readsAhead ? addPath->preread(path) : nullptr) {
+            folders.push_back(folder);
+            steps.push_back(ReplayOf(folder));
+        }
+        steps.push_back([addPath, path, added] {
+            if (addPath->layoutTakes && !addPath->layoutTakes())
+                return StepEnd::kStop;
+            *added = true;
+            return addPath->addPath(path) ? StepEnd::kDone : StepEnd::kStop;
+        });
+    }
+    if (!folderAmong) {
+        for (const QString& path : paths) {
+            if (!addPath->addPath(path))
+                return nullptr;
+        }
+        addPath->finish();
+        return nullptr;
+    }
+    return std::make_unique<LayoutFiller>(
+        ReadingOf(std::move(folders)), std::move(steps), std::move(sheet), std::move(cancelled),
+        [addPath, added](End end) {
+            // After the progress sheet, so that what follows may show a sheet of its own. A
+            // Cancel keeps what was added before it, and what follows an adding follows.
+            if (end == End::kCompleted || (end == End::kCancelled && *added))
+                addPath->finish();
+        });
+}
+
+void LayoutFiller::Finish(End end) {
+    running_ = false;
+    if (poll_ != nullptr)
+        poll_->invalidate();
+    if (stepper_ != nullptr)
+        stepper_->invalidate();
+    QObject::disconnect(cancelConnection_);
+    if (worker_.joinable())
+        worker_.join();
+    // The reads not taken go before anyone hears of the end.
+    steps_.clear();
+    ahead_ = {};
+    if (sheet_.sheet != nullptr && platform::kit::Sheet::isAttached(sheet_.sheet)) {
+        sheet_.sheet->hide();
+        platform::kit::Sheet::end(sheet_.sheet, 1);
+    }
+    if (done_)
+        done_(end);
+}
+
+}  // namespace gui::layoutfill

@@ -1,0 +1,128 @@
+#pragma once
+// Fills a layout without holding its window: a worker reads ahead the folders the adding will
+// take, then the main thread runs the adding's own steps, one per turn of its event loop, with
+// those reads offered to the layout's folder reading. A long fill shows the window's progress
+// sheet with the count of items read and its Cancel; the layout is busy until the last step.
+
+#include <QPointer>
+#include <QStringList>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "GUI/LayoutFill/PrereadFolder.h"
+
+class QAbstractButton;
+class QDialog;
+class QLabel;
+class QProgressBar;
+class QWidget;
+
+namespace platform::kit {
+class Timer;
+class Window;
+}  // namespace platform::kit
+
+namespace gui::layoutfill {
+
+// A folder, not a link to one: what a data or picture layout reads the content of.
+bool IsFolderItself(const QString& path);
+
+// The parts of a project window's progress sheet, found by their outlet names.
+struct FillSheet {
+    QPointer<QWidget> window;
+    QPointer<QDialog> sheet;
+    QPointer<QLabel> title;
+    QPointer<QLabel> text;
+    QPointer<QProgressBar> bar;
+    QPointer<QAbstractButton> cancel;
+
+    static FillSheet of(QWidget* window);
+};
+
+class LayoutFiller {
+  public:
+    enum class StepEnd { kDone, kAgain, kStop };
+    using Step = std::function<StepEnd()>;
+    enum class End { kCompleted, kStopped, kCancelled };
+
+    // What runs ahead on the worker, and what the main thread's steps are offered of it.
+    struct ReadAhead {
+        // Runs on the worker; `stop` asks it to end early, `items` counts what it read.
+        std::function<void(const std::atomic<bool>& stop, std::atomic<uint64_t>& items)> work;
+        // Runs on the main thread around each step: what it returns is held during the step.
+        std::function<std::shared_ptr<void>()> offer;
+    };
+    // The read-ahead of `folders`, offered to the layouts' folder reading.
+    static ReadAhead ReadingOf(std::vector<std::shared_ptr<PrereadFolder>> folders);
+
+    // Runs `ahead.work` on a worker, then `steps` in order on the main thread; a step that
+    // answers kAgain runs again at the next turn, kStop ends the fill. `cancelled` (or the
+    // sheet's Cancel) ends it before the next step. The steps left are not run and what was
+    // read ahead is let go. `done` runs once, on the main thread, after the last step, once
+    // the progress sheet is gone.
+    LayoutFiller(ReadAhead ahead, std::vector<Step> steps, FillSheet sheet,
+                 std::function<bool()> cancelled, std::function<void(End end)> done);
+
+    // What an adding of paths asks of a fill.
+    struct Adding {
+        // Whether the adding reads the content of the item at `path`.
+        std::function<bool(const QString& path)> readsAhead;
+        // The layout's reading of that folder, to run on the worker; null reads nothing ahead.
+        std::function<std::shared_ptr<PrereadFolder>(const QString& path)> preread;
+        // Adds one path on the main thread; false ends the adding there.
+        std::function<bool(const QString& path)> addPath;
+        // Runs after the last path, and after a Cancel that came when paths were added.
+        std::function<void()> finish;
+        // Asked before each step: whether the layout can still take paths.
+        std::function<bool()> layoutTakes;
+    };
+    // Adds `paths` at once when none of them is a folder to read (null), else starts a fill
+    // that reads the folders ahead (those the layout can read on a worker) and adds one path
+    // a turn.
+    static std::unique_ptr<LayoutFiller> Add(const QStringList& paths, Adding adding,
+                                             FillSheet sheet, std::function<bool()> cancelled);
+    // Stops the worker and waits for it; `done` is not called.
+    ~LayoutFiller();
+    LayoutFiller(const LayoutFiller&) = delete;
+    LayoutFiller& operator=(const LayoutFiller&) = delete;
+
+    bool isRunning() const { return running_; }
+    // Whether a fill runs in `window`; in any window.
+    static bool isFilling(const QWidget* window);
+    static bool anyRunning();
+
+    // The step that replays what `folder`'s read left for the main thread, a batch per turn.
+    static Step ReplayOf(std::shared_ptr<PrereadFolder> folder);
+    // A step that runs once.
+    static Step Once(std::function<void()> step);
+
+  private:
+    void Poll();
+    void RunStep();
+    void ShowProgress();
+    void Finish(End end);
+
+    ReadAhead ahead_;
+    std::vector<Step> steps_;
+    size_t next_ = 0;
+    FillSheet sheet_;
+    std::function<bool()> cancelled_;
+    std::function<void(End)> done_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> read_{false};
+    std::atomic<uint64_t> items_{0};
+    bool running_ = true;
+    bool cancelledByUser_ = false;
+    int polls_ = 0;
+    QPointer<platform::kit::Timer> poll_;
+    QPointer<platform::kit::Timer> stepper_;
+    QMetaObject::Connection cancelConnection_;
+    std::jthread worker_;
+};
+
+}  // namespace gui::layoutfill

@@ -1,0 +1,101 @@
+#include "GUI/LayoutFill/PrereadFolder.h"
+
+#include <cerrno>
+#include <utility>
+
+namespace gui::layoutfill {
+namespace {
+
+std::vector<std::shared_ptr<PrereadFolder>>& Offered() {
+    static std::vector<std::shared_ptr<PrereadFolder>> offered;
+    return offered;
+}
+
+}  // namespace
+
+PrereadFolder::PrereadFolder(std::string path, Reader reader, Dispose dispose)
+    : path_(std::move(path)),
+      reader_(std::move(reader)),
+      dispose_(std::move(dispose)),
+      node_(initNode(nullptr, "folder", nullptr, false)) {}
+
+PrereadFolder::~PrereadFolder() {
+    if (node_ == nullptr)
+        return;
+    if (dispose_)
+        dispose_(node_);
+    else
+        termNode(node_);
+}
+
+void PrereadFolder::Read(const std::atomic<bool>& stop) {
+    stop_ = &stop;
+    error_ = reader_ ? reader_(*this) : EINVAL;
+    stop_ = nullptr;
+}
+
+void PrereadFolder::ForgetMade(FS_Node* node) {
+    if (!made_.empty() && made_.back() == node)
+        made_.pop_back();
+    else
+        std::erase(made_, node);
+}
+
+bool PrereadFolder::Replay(size_t count) {
+    for (; count > 0 && replayed_ < steps_.size(); --count) {
+        Pending& pending = steps_[replayed_++];
+        const bool kept = pending.step();
+        // Let go as it goes: freeing tens of thousands of steps at the end would hold the
+        // main thread in one piece.
+        pending.step = nullptr;
+        if (!kept) {
+            RemoveMadeFrom(pending.madeBefore);
+            replayed_ = steps_.size();
+            error_ = ENOSPC;
+        }
+    }
+    return replayed_ == steps_.size();
+}
+
+// Latest first, so a folder goes after everything made inside it.
+void PrereadFolder::RemoveMadeFrom(size_t first) {
+    while (made_.size() > first) {
+        FS_Node* node = made_.back();
+        made_.pop_back();
+        if (FS_Node* parent = GetParentNode(node))
+            RemoveChildNode(parent, node, true);
+    }
+}
+
+int PrereadFolder::TakeInto(
+    FS_Node* parent, std::vector<engine::filetree::LeftOutItem>* leftOut,
+    const std::function<void(const engine::filetree::LeftOutItem&)>& onLeftOut) {
+    if (node_ == nullptr || parent == nullptr || TakeChildrenOf(parent, node_) != 0)
+        return EINVAL;
+    termNode(node_);
+    node_ = nullptr;
+    for (const auto& item : leftOut_) {
+        if (leftOut != nullptr)
+            leftOut->push_back(item);
+        if (onLeftOut)
+            onLeftOut(item);
+    }
+    return error_;
+}
+
+PrereadOffer::PrereadOffer(std::vector<std::shared_ptr<PrereadFolder>> folders)
+    : previous_(std::exchange(Offered(), std::move(folders))) {}
+
+PrereadOffer::~PrereadOffer() {
+    Offered() = std::move(previous_);
+}
+
+std::shared_ptr<PrereadFolder> PrereadOffer::Take(const std::string& path) {
+    for (auto& folder : Offered()) {
+        if (folder != nullptr && !folder->taken() && folder->path() == path)
+            return folder;
+    }
+    return nullptr;
+}
+
+}  // namespace gui::layoutfill

@@ -1,0 +1,94 @@
+#pragma once
+// A folder read ahead on a worker into a folder node nobody else sees, so that a layout takes
+// thousands of items without holding its window. What the read would have done on the main
+// thread (queueing a file, a notification, a hand-off) is kept as steps in walk order and
+// replayed there; the layout then takes the nodes in one move where it would have read the
+// folder.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Engine/FileTree/FileTreeHandles.h"
+#include "Engine/FileTree/FolderReader.h"
+
+namespace gui::layoutfill {
+
+class PrereadFolder {
+  public:
+    // Runs on the worker: reads the folder into `into.node()` by the layout's rules, with
+    // `into.stop()` as their stop flag; 0 or the first error.
+    using Reader = std::function<int(PrereadFolder& into)>;
+    // A step of the main thread; false when the layout must stop taking this folder's items
+    // (the step has undone its own item).
+    using Step = std::function<bool()>;
+    // Told the nodes of a read that was never taken, on the main thread; deletes them.
+    using Dispose = std::function<void(FS_Node* node)>;
+
+    PrereadFolder(std::string path, Reader reader, Dispose dispose = {});
+    // Disposes of the nodes not taken.
+    ~PrereadFolder();
+    PrereadFolder(const PrereadFolder&) = delete;
+    PrereadFolder& operator=(const PrereadFolder&) = delete;
+
+    const std::string& path() const { return path_; }
+
+    // ---- the worker ----
+    void Read(const std::atomic<bool>& stop);
+    FS_Node* node() const { return node_; }
+    const std::atomic<bool>* stop() const { return stop_; }
+    std::vector<engine::filetree::LeftOutItem>& leftOut() { return leftOut_; }
+    // Readers note every node they keep, in the order made, and the steps that go with them.
+    void NoteMade(FS_Node* node) { made_.push_back(node); }
+    void ForgetMade(FS_Node* node);
+    void AddStep(Step step) { steps_.push_back({std::move(step), made_.size()}); }
+
+    // ---- the main thread ----
+    // Runs up to `count` steps; true when none is left. A step that fails removes every node
+    // made after its own and ends the replay with ENOSPC.
+    bool Replay(size_t count);
+    // Moves the nodes read into `parent` (which has no children) and hands over what the read
+    // left out; the read's result. A read that was never made (or was taken) answers EINVAL.
+    int TakeInto(FS_Node* parent, std::vector<engine::filetree::LeftOutItem>* leftOut,
+                 const std::function<void(const engine::filetree::LeftOutItem&)>& onLeftOut);
+    bool taken() const { return node_ == nullptr; }
+
+  private:
+    struct Pending {
+        Step step;
+        size_t madeBefore;  // the nodes made when the step was recorded
+    };
+    void RemoveMadeFrom(size_t first);
+
+    std::string path_;
+    Reader reader_;
+    Dispose dispose_;
+    FS_Node* node_;
+    const std::atomic<bool>* stop_ = nullptr;
+    int error_ = 0;
+    std::vector<engine::filetree::LeftOutItem> leftOut_;
+    std::vector<FS_Node*> made_;
+    std::vector<Pending> steps_;
+    size_t replayed_ = 0;
+};
+
+// The folders read ahead for the step the main thread is running: the layout's own folder
+// read takes one of these in place of reading the disk. Main thread only.
+class PrereadOffer {
+  public:
+    explicit PrereadOffer(std::vector<std::shared_ptr<PrereadFolder>> folders);
+    ~PrereadOffer();
+    PrereadOffer(const PrereadOffer&) = delete;
+    PrereadOffer& operator=(const PrereadOffer&) = delete;
+
+    // The offered read of `path` not taken yet; null when none.
+    static std::shared_ptr<PrereadFolder> Take(const std::string& path);
+
+  private:
+    std::vector<std::shared_ptr<PrereadFolder>> previous_;
+};
+
+}  // namespace gui::layoutfill

@@ -1,0 +1,340 @@
+// The layout fill: folders read ahead on a worker, then the adding's steps on the main thread a
+// turn each, with the reads offered to the layout's folder reading; Cancel and a stop end it
+// once; a read's own steps replayed in batches, and one that fails takes back what came after
+// it. No windows, so that ThreadSanitizer sees only the fill's own threads.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QWidget>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "Base/EngineErrors.h"
+#include "GUI/LayoutFill/LayoutFiller.h"
+#include "tests/support/Kit/KitTesting.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using gui::layoutfill::FillSheet;
+using gui::layoutfill::LayoutFiller;
+using gui::layoutfill::PrereadFolder;
+using gui::layoutfill::PrereadOffer;
+using End = LayoutFiller::End;
+using StepEnd = LayoutFiller::StepEnd;
+
+bool OnMainThread() {
+    return QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+// Files and folders below `node`, recursively.
+size_t CountBelow(FS_Node* node) {
+    size_t count = 0;
+    for (uint32_t i = 0; i < GetNumberOfChildren(node); ++i)
+        count += 1 + CountBelow(GetChildNodeAtIndex(node, i));
+    return count;
+}
+
+std::vector<std::string> Titles(FS_Node* folder) {
+    std::vector<std::string> titles;
+    for (uint32_t i = 0; i < GetNumberOfChildren(folder); ++i)
+        titles.emplace_back(GetTitleNode(GetChildNodeAtIndex(folder, i)));
+    return titles;
+}
+
+class LayoutFillerTest : public ::testing::Test {
+  protected:
+    LayoutFillerTest() {
+        for (int i = 0; i < kFiles; ++i)
+            scratch.WriteFile("tree/sub" + std::to_string(i % 10) + "/f" + std::to_string(i), "");
+        folder = (scratch.Path() / "tree").string();
+    }
+
+    // A read of `path` by the plain rules; `disposed` counts the reads let go untaken.
+    std::shared_ptr<PrereadFolder> Preread(const std::string& path, int* disposed = nullptr) {
+        return std::make_shared<PrereadFolder>(
+            path,
+            [](PrereadFolder& into) {
+                engine::filetree::FolderReadRules rules;
+                rules.stop = into.stop();
+                readOnMain = readOnMain || OnMainThread();
+                return engine::filetree::ReadFolderInto(into.path(), nullptr, into.node(), rules)
+                    .error;
+            },
+            [disposed](FS_Node* node) {
+                if (disposed != nullptr)
+                    ++*disposed;
+                termNode(node);
+            });
+    }
+
+    struct Outcome {
+        int ends = 0;
+        End end = End::kCompleted;
+        bool endedOnMain = false;
+    };
+    std::function<void(End)> Recorder(Outcome& outcome) {
+        return [&outcome](End end) {
+            ++outcome.ends;
+            outcome.end = end;
+            outcome.endedOnMain = OnMainThread();
+        };
+    }
+
+    static constexpr int kFiles = 3000;
+    static inline bool readOnMain = false;
+    testsupport::TempDir scratch;
+    std::string folder;
+};
+
+TEST_F(LayoutFillerTest, ItReadsOnAWorkerThenRunsTheStepsInOrderEachOnTheMainThread) {
+    readOnMain = false;
+    auto preread = Preread(folder);
+    FS_Node* target = initNode(nullptr, "target", nullptr, false);
+    std::vector<std::string> ran;
+    bool stepsOnMain = true;
+    int again = 2;
+    Outcome outcome;
+    LayoutFiller filler(LayoutFiller::ReadingOf({preread}),
+                        {[&] {
+                             ran.push_back("first");
+                             stepsOnMain = stepsOnMain && OnMainThread();
+                             return StepEnd::kDone;
+                         },
+                         [&] {
+                             // Runs again at the next turn while it asks to.
+                             ran.push_back("again");
+                             return --again > 0 ? StepEnd::kAgain : StepEnd::kDone;
+                         },
+                         [&] {
+                             ran.push_back("take");
+                             stepsOnMain = stepsOnMain && OnMainThread();
+                             auto offered = PrereadOffer::Take(folder);
+                             EXPECT_NE(offered, nullptr);
+                             if (offered != nullptr)
+                                 EXPECT_EQ(offered->TakeInto(target, nullptr, {}), 0);
+                             // Taken once only.
+                             EXPECT_EQ(PrereadOffer::Take(folder), nullptr);
+                             return StepEnd::kDone;
+                         }},
+                        {}, {}, Recorder(outcome));
+    EXPECT_TRUE(filler.isRunning());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return outcome.ends > 0; }, 60000));
+    EXPECT_FALSE(filler.isRunning());
+    EXPECT_EQ(outcome.end, End::kCompleted);
+    EXPECT_TRUE(outcome.endedOnMain);
+    EXPECT_FALSE(readOnMain);
+    EXPECT_TRUE(stepsOnMain);
+    EXPECT_EQ(ran, (std::vector<std::string>{"first", "again", "again", "take"}));
+    EXPECT_EQ(CountBelow(target), size_t{kFiles + 10});  // the files and their ten folders
+    EXPECT_TRUE(preread->taken());
+    // Outside a step nothing is offered.
+    EXPECT_EQ(PrereadOffer::Take(folder), nullptr);
+    testsupport::pumpUntil([] { return false; }, 50);
+    EXPECT_EQ(outcome.ends, 1);
+    termNode(target);
+}
+
+// Cancel before the first step, between two steps, and a step that stops the fill: the steps
+// after it never run, the reads not taken are let go once, the end comes once.
+TEST_F(LayoutFillerTest, CancelAndStopEndItOnceWithoutTheStepsLeft) {
+    struct Case {
+        const char* name;
+        bool cancelAtOnce;
+        bool cancelInFirstStep;
+        StepEnd firstStepEnds;
+        End end;
+        std::vector<std::string> ran;
+    };
+    const Case cases[] = {
+        {"cancelled while reading", true, false, StepEnd::kDone, End::kCancelled, {}},
+        {"cancelled between steps", false, true, StepEnd::kDone, End::kCancelled, {"first"}},
+        {"stopped by a step", false, false, StepEnd::kStop, End::kStopped, {"first"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool cancel = c.cancelAtOnce;
+        int disposed = 0;
+        std::vector<std::string> ran;
+        Outcome outcome;
+        LayoutFiller filler(
+            LayoutFiller::ReadingOf({Preread(folder, &disposed)}),
+            {[&] {
+                 ran.push_back("first");
+                 cancel = c.cancelInFirstStep;
+                 return c.firstStepEnds;
+             },
+             [&] {
+                 ran.push_back("second");
+                 return StepEnd::kDone;
+             }},
+            {}, [&] { return cancel; }, Recorder(outcome));
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return outcome.ends > 0; }, 60000));
+        EXPECT_EQ(outcome.end, c.end);
+        EXPECT_EQ(ran, c.ran);
+        EXPECT_EQ(disposed, 1);
+        testsupport::pumpUntil([] { return false; }, 50);
+        EXPECT_EQ(outcome.ends, 1);
+        EXPECT_EQ(ran, c.ran);
+    }
+}
+
+TEST_F(LayoutFillerTest, DestroyingItStopsTheReadWithoutAnEndOrAStep) {
+    int disposed = 0;
+    int steps = 0;
+    Outcome outcome;
+    {
+        LayoutFiller filler(
+            LayoutFiller::ReadingOf({Preread(folder, &disposed), Preread(folder, &disposed),
+                                     Preread(folder, &disposed)}),
+            {LayoutFiller::Once([&] { ++steps; })}, {}, {}, Recorder(outcome));
+    }
+    testsupport::pumpUntil([] { return false; }, 50);
+    EXPECT_EQ(outcome.ends, 0);
+    EXPECT_EQ(steps, 0);
+    EXPECT_EQ(disposed, 3);
+}
+
+// A fill of one window counts for that window alone, and only while it runs.
+TEST_F(LayoutFillerTest, ItTellsWhetherAWindowIsBeingFilled) {
+    QWidget window;
+    QWidget other;
+    FillSheet sheet;
+    sheet.window = &window;
+    Outcome outcome;
+    LayoutFiller filler(LayoutFiller::ReadingOf({Preread(folder)}), {}, sheet, {},
+                        Recorder(outcome));
+    EXPECT_TRUE(LayoutFiller::isFilling(&window));
+    EXPECT_FALSE(LayoutFiller::isFilling(&other));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return outcome.ends > 0; }, 60000));
+    EXPECT_FALSE(LayoutFiller::isFilling(&window));
+}
+
+TEST_F(LayoutFillerTest, AnAddingWithoutFoldersToReadIsDoneAtOnce) {
+    std::vector<QString> added;
+    int finished = 0;
+    const auto filler = LayoutFiller::Add({QStringLiteral("a"), QStringLiteral("b")},
+                                          {[](const QString&) { return false; },
+                                           [](const QString&) { return nullptr; },
+                                           [&](const QString& path) {
+                                               added.push_back(path);
+                                               return true;
+                                           },
+                                           [&] { ++finished; },
+                                           {}},
+                                          {}, {});
+    EXPECT_EQ(filler, nullptr);
+    EXPECT_EQ(added, (std::vector<QString>{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(finished, 1);
+}
+
+// Paths in their order, each folder's read replayed before its path is added; a Cancel after
+// the first path still finishes what was added, a refused path ends the adding unfinished.
+TEST_F(LayoutFillerTest, AnAddingTakesItsPathsInOrderAndFinishesAfterACancel) {
+    struct Case {
+        const char* name;
+        int cancelAfter;  // paths added before Cancel; -1 none
+        int refuseAt;     // the path whose adding fails; -1 none
+        std::vector<int> added;
+        int finished;
+    };
+    const Case cases[] = {
+        {"all of them", -1, -1, {0, 1, 2}, 1},
+        {"cancelled after the first", 1, -1, {0}, 1},
+        {"the second refused", -1, 1, {0, 1}, 0},
+    };
+    const QStringList paths{QString::fromStdString(folder), QStringLiteral("/no/such/file"),
+                            QString::fromStdString(folder + "/sub1")};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> added;
+        int finished = 0;
+        bool cancel = false;
+        const auto filler = LayoutFiller::Add(
+            paths,
+            {[](const QString& path) { return path != QStringLiteral("/no/such/file"); },
+             [this](const QString& path) { return Preread(path.toStdString()); },
+             [&](const QString& path) {
+                 const int index = static_cast<int>(paths.indexOf(path));
+                 added.push_back(index);
+                 // The folder's read is offered while its path is added.
+                 if (index != 1)
+                     EXPECT_NE(PrereadOffer::Take(path.toStdString()), nullptr);
+                 cancel = static_cast<int>(added.size()) == c.cancelAfter;
+                 return index != c.refuseAt;
+             },
+             [&] { ++finished; },
+             {}},
+            {}, [&] { return cancel; });
+        ASSERT_NE(filler, nullptr);
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return !filler->isRunning(); }, 60000));
+        EXPECT_EQ(added, c.added);
+        EXPECT_EQ(finished, c.finished);
+    }
+}
+
+// A read's steps replay a batch at a time; the one that fails has undone its own node, and
+// every node made after it goes too, so the layout takes what came before it alone.
+TEST_F(LayoutFillerTest, AFailedReplayStepTakesBackEverythingMadeAfterIt) {
+    scratch.WriteFile("small/a/1", "");
+    scratch.WriteFile("small/a/2", "");
+    scratch.WriteFile("small/b/3", "");
+    scratch.WriteFile("small/c", "");
+    std::vector<std::string> replayed;
+    PrereadFolder preread((scratch.Path() / "small").string(), [&replayed](PrereadFolder& into) {
+        engine::filetree::FolderReadRules rules;
+        rules.folderAdded = [&into](FS_Node* node) { into.NoteMade(node); };
+        rules.fileAdded = [&into, &replayed](FS_Node* node) {
+            into.NoteMade(node);
+            into.AddStep([node, &replayed] {
+                const std::string title = GetTitleNode(node);
+                replayed.push_back(title);
+                if (title != "2")
+                    return true;
+                RemoveChildNode(GetParentNode(node), node, true);
+                return false;
+            });
+            return true;
+        };
+        return engine::filetree::ReadFolderInto(into.path(), nullptr, into.node(), rules).error;
+    });
+    const std::atomic<bool> stop{false};
+    preread.Read(stop);
+    EXPECT_FALSE(preread.Replay(1));
+    EXPECT_EQ(replayed, (std::vector<std::string>{"1"}));
+    EXPECT_TRUE(preread.Replay(10));
+    EXPECT_EQ(replayed, (std::vector<std::string>{"1", "2"}));
+    FS_Node* target = initNode(nullptr, "target", nullptr, false);
+    std::vector<engine::filetree::LeftOutItem> leftOut;
+    EXPECT_EQ(preread.TakeInto(target, &leftOut, {}), ENOSPC);
+    EXPECT_EQ(Titles(target), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(Titles(GetChildNodeAtIndex(target, 0)), (std::vector<std::string>{"1"}));
+    EXPECT_TRUE(preread.taken());
+    // A second take finds nothing to give.
+    EXPECT_EQ(preread.TakeInto(target, nullptr, {}), EINVAL);
+    termNode(target);
+}
+
+// The nodes go into an empty folder only, and never into one that lies below the read.
+TEST_F(LayoutFillerTest, ItsNodesGoIntoAnEmptyFolderOnly) {
+    auto preread = Preread(folder);
+    const std::atomic<bool> stop{false};
+    preread->Read(stop);
+    FS_Node* full = initNode(nullptr, "full", nullptr, false);
+    initNode(nullptr, "child", full, false);
+    EXPECT_EQ(preread->TakeInto(full, nullptr, {}), EINVAL);
+    EXPECT_EQ(preread->TakeInto(nullptr, nullptr, {}), EINVAL);
+    EXPECT_FALSE(preread->taken());
+    termNode(full);
+    FS_Node* outer = initNode(nullptr, "outer", nullptr, false);
+    FS_Node* inner = initNode(nullptr, "inner", outer, false);
+    EXPECT_EQ(TakeChildrenOf(inner, outer), engine_error::kBadArgument);
+    EXPECT_EQ(GetParentNode(inner), outer);
+    termNode(outer);
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+"""End-to-end cases of adding much at once while the window keeps answering: a folder of
+60,000 files added to a data project and to an MP3 CD, once through the Add panel and once
+dropped from outside (an XDND drag of our own, as a file manager makes it), and 99 audio files
+dropped on an audio CD's track list. Each case waits for the layout to hold everything, checks
+the totals and the order of what came in and reports how long the adding took; the stall probe
+fails the case when the main thread stayed away from its event loop past the budget."""
+
+import fcntl
+import os
+import shutil
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from audio_project_cases import audio_window  # noqa: E402
+from burn_cases import run_tool, text_of  # noqa: E402
+from data_project_cases import totals  # noqa: E402
+from file_drop import drop_files  # noqa: E402
+from project_steps import add_through_panel, new_project, window_offering  # noqa: E402
+from quillmar_e2e import Session, StepFailed, main  # noqa: E402
+
+FOLDERS = 60
+FILES_PER_FOLDER = 1000
+FILES = FOLDERS * FILES_PER_FOLDER
+TRACKS = 99
+
+
+def shared_fixture(options):
+    """One folder "Many" of 60 folders of 1,000 MP3 files each, every one a hard link of a
+    single one-second MP3, and a folder of 99 links for the audio list; made once for every
+    case of the build (under a lock, since cases run side by side)."""
+    root = os.path.join(options["--artifacts"], "large-adding-fixture")
+    done = os.path.join(root, "complete")
+    os.makedirs(root, exist_ok=True)
+    with open(os.path.join(root, "lock"), "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        if not os.path.exists(done):
+            for name in ("Many", "Tracks", "one.mp3"):
+                path = os.path.join(root, name)
+                if os.path.isdir(path):
+                    shutil.rmtree(path)
+                elif os.path.exists(path):
+                    os.remove(path)
+            song = os.path.join(root, "one.mp3")
+            run_tool(["ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                      "sine=frequency=440:duration=1", "-c:a", "libmp3lame", song])
+            for folder in range(FOLDERS):
+                path = os.path.join(root, "Many", "part%02d" % folder)
+                os.makedirs(path)
+                for index in range(FILES_PER_FOLDER):
+                    os.link(song, os.path.join(path, "song%04d.mp3" % index))
+            os.makedirs(os.path.join(root, "Tracks"))
+            for index in range(TRACKS):
+                os.link(song, os.path.join(root, "Tracks", "track%02d.mp3" % (index + 1)))
+            open(done, "w").close()
+    return os.path.join(root, "Many"), os.path.join(root, "Tracks")
+
+
+def items_text(run, count):
+    return "%d%s" % (count, run.text("Items String"))
+
+
+def wait_for_items(run, window, count, started):
+    """Waits for the totals to count `count` items and the progress sheet to be gone; the
+    seconds the adding took."""
+    wanted = items_text(run, count)
+    run.wait_for(lambda: wanted in totals(run, window),
+                 "the totals to show %s (shown: %s)" % (wanted, totals(run, window)))
+    run.wait_until_gone("label", run.text("Reading Folders"))
+    return time.monotonic() - started
+
+
+def root_row(run, window):
+    """The outline's root row (the disc, "Untitled"), where dropped items go."""
+    return run.wait_for(
+        lambda: next((cell for cell in run.find_all("table cell", root=window)
+                      if text_of(cell) == "Untitled"), None), "the disc's row")
+
+
+def report(case, seconds):
+    """The adding's time; the stall probe's figure is printed and checked as the run ends."""
+    print("%s: added in %.1f s" % (case, seconds))
+
+
+def outline_case(options, kind, window_name, how):
+    many, _ = shared_fixture(options)
+    case = options["--case"]
+    with Session(options["--app"], options["--artifacts"], case) as run:
+        new_project(run, kind)
+        window = window_offering(run, "push button", run.text("Add"), window_name)
+        started = time.monotonic()
+        if how == "panel":
+            add_through_panel(run, window, many)
+        else:
+            drop_files(run, [many], root_row(run, window))
+        # Every file, its 60 folders and the folder itself.
+        seconds = wait_for_items(run, window, FILES + FOLDERS + 1, started)
+        if not any(text_of(cell) == "Many" for cell in run.find_all("table cell", root=window)):
+            raise StepFailed("the folder is not shown in the layout")
+        report(case, seconds)
+        run.end_by_quit(dont_save=True)
+
+
+def data_panel(options):
+    outline_case(options, "Data CD String", "the data project window", "panel")
+
+
+def data_drop(options):
+    outline_case(options, "Data CD String", "the data project window", "drop")
+
+
+def mp3_panel(options):
+    outline_case(options, "MP3 CD String", "the MP3 project window", "panel")
+
+
+def mp3_drop(options):
+    outline_case(options, "MP3 CD String", "the MP3 project window", "drop")
+
+
+def audio_drop(options):
+    _, tracks = shared_fixture(options)
+    case = options["--case"]
+    paths = [os.path.join(tracks, "track%02d.mp3" % (index + 1)) for index in range(TRACKS)]
+    with Session(options["--app"], options["--artifacts"], case) as run:
+        new_project(run, "Audio CD String")
+        window = audio_window(run)
+        table = run.wait_for_control("table", run.text("Audio Layout Tab"), window)
+        started = time.monotonic()
+        drop_files(run, paths, table)
+        # Dropped at the end of the list every file goes to the same row, so the tracks come
+        # in the order dropped; dropped on a row they come in reverse, each above the last.
+        wanted = ["track%02d" % (index + 1) for index in range(TRACKS)]
+
+        def titles():
+            return [cell.name for cell in run._walk(table) if cell.name.startswith("track")]
+
+        run.wait_for(lambda: len(titles()) == TRACKS,
+                     "the 99 tracks (shown: %d)" % len(titles()))
+        if titles() not in (wanted, wanted[::-1]):
+            raise StepFailed("the tracks came in the order %s" % titles())
+        run.wait_until_gone("label", run.text("Reading Folders"))
+        report(case, time.monotonic() - started)
+        run.end_by_quit(dont_save=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main({"data-add-60000": data_panel, "data-drop-60000": data_drop,
+                   "mp3-add-60000": mp3_panel, "mp3-drop-60000": mp3_drop,
+                   "audio-drop-99": audio_drop}))
