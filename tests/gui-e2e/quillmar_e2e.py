@@ -27,10 +27,26 @@ MARKER = "QM_E2E_RUN"
 # Main-thread work that is known to stall past the budget while it is being moved to
 # workers, by case: a stall over the budget is waived only when its stack passes through one
 # of the case's functions. Each says why; the list is to be emptied.
+GSTREAMER_REGISTRY = ("QtPreviewEngine::QtPreviewEngine",
+                      "the first preview builds GStreamer's plugin registry for the run's new "
+                      "profile, with an fsync, on the main thread")
+PANEL_SETTINGS = ("QFileDialogPrivate::saveSettings",
+                  "a closing file panel saves Qt's own panel settings with an fsync")
 STALL_WAIVERS = {
     "burn-image-50000": {
         "gui::BaseLayoutWinCtlr::AddDataPaths":
             "the data window's Add builds the outline of the read folder on the main thread",
+    },
+    "audio-project": dict([GSTREAMER_REGISTRY, PANEL_SETTINGS]),
+    "audio-conversion": dict([GSTREAMER_REGISTRY]),
+    "multiple-copy-qrz": dict([PANEL_SETTINGS]),
+    "destination-panel": {
+        "platform::kit::UserDefaults::synchronize":
+            "a project window's opening writes the defaults with an fsync",
+    },
+    "video-project": {
+        "QVideoWindow::": "the movie preview compiles its shaders in software GL (llvmpipe) on "
+                          "the main thread",
     },
 }
 
