@@ -39,6 +39,7 @@ STALL_WAIVERS = {
     },
     "audio-project": dict([GSTREAMER_REGISTRY, PANEL_SETTINGS]),
     "audio-conversion": dict([GSTREAMER_REGISTRY]),
+    "audio-mixed-sources": dict([GSTREAMER_REGISTRY]),
     "multiple-copy-qrz": dict([PANEL_SETTINGS]),
     "destination-panel": {
         "platform::kit::UserDefaults::synchronize":
@@ -186,6 +187,9 @@ class Session:
                        QT_ACCESSIBILITY="1",
                        QM_EMULATED_DRIVES=self._write_drives(),
                        QM_STALL_PROBE=self.stall_folder,
+                       # GStreamer's plugin registry, as a user's profile keeps it from run to
+                       # run: only the build's first preview makes it.
+                       GST_REGISTRY_1_0=os.path.join(self.artifacts, "gstreamer-registry.bin"),
                        # Leaks are the unit tests' business; X and D-Bus libraries keep some.
                        ASAN_OPTIONS="detect_leaks=0")
             os.chmod(self.home, 0o700)
