@@ -229,6 +229,10 @@ class Session:
                 os.killpg(process.pid, signal.SIGKILL)
             except ProcessLookupError:
                 pass
+        # A killed member takes a moment to go (a sanitized program unmaps much); only what
+        # stays outside the groups is left behind.
+        for process in self.groups:
+            self._wait_until_group_gone(process.pid)
         self.groups = []
         left = self._marked_processes()
         for pid in left:
@@ -307,6 +311,16 @@ class Session:
         if over:
             raise StepFailed("%s: the main thread stalled past the budget: %s"
                              % (self.name, ", ".join(over)))
+
+    @staticmethod
+    def _wait_until_group_gone(group, seconds=5.0):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            try:
+                os.killpg(group, 0)
+            except (ProcessLookupError, PermissionError):
+                return
+            time.sleep(0.05)
 
     def _marked_processes(self):
         found = []
