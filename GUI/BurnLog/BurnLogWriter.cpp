@@ -14,12 +14,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <mutex>
 
+#include "Base/UniqueFd.h"
 #include "Engine/Utilities/GeneralUtilities.h"
 #include "GUI/BurnLog/BurnLogPath.h"
 #include "GUI/BurnLog/SystemFacts.h"
 #include "GUI/Services/VYRUtils.h"
-#include "Base/UniqueFd.h"
+#include "Platform/Kit/Core/Threads/MainThread.h"
 
 namespace {
 
@@ -137,6 +140,39 @@ bool VYRUtils::appendLogFile(const QString& path) {
     return true;
 }
 
+void VYRUtils::appendLogFileLater(const QString& path) {
+    // One worker at a time takes the paths in the order they came, so that logs stay in the
+    // order of their burns.
+    struct Appends {
+        std::mutex mutex;
+        std::deque<QString> paths;
+        bool working = false;
+    };
+    static Appends appends;
+    {
+        std::lock_guard<std::mutex> guard(appends.mutex);
+        appends.paths.push_back(path);
+        if (appends.working)
+            return;
+        appends.working = true;
+    }
+    platform::kit::detachThread([] {
+        for (;;) {
+            QString next;
+            {
+                std::lock_guard<std::mutex> guard(appends.mutex);
+                if (appends.paths.empty()) {
+                    appends.working = false;
+                    return;
+                }
+                next = appends.paths.front();
+                appends.paths.pop_front();
+            }
+            appendLogFile(next);
+        }
+    });
+}
+
 QString VYRUtils::startTimeInString() {
     return QStringLiteral("Started Burn Process: ") + Now();
 }
@@ -186,9 +222,9 @@ void VYRUtils::writeToLogFileMessage(FILE* log, const QString& message) {
 }
 
 void VYRUtils::writeLogFileEndResultTimeErrorTitleErrorMsg(FILE* log, uint32_t result,
-                                                          const QString& time,
-                                                          const QString& errorTitle,
-                                                          const QString& errorMsg) {
+                                                           const QString& time,
+                                                           const QString& errorTitle,
+                                                           const QString& errorMsg) {
     if (log == nullptr)
         return;
     QString text = QStringLiteral("Burn Result: ") + ResultText(result) + kLF;

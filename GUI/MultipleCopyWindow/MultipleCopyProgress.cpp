@@ -307,7 +307,7 @@ void MultipleCDCopyWinCtlr::ASalertOk(QObject* /*sender*/) {
             drives->multipleDeviceEject();
         }
         if (!tempLogFile.isEmpty())
-            VYRUtils::appendLogFile(tempLogFile);
+            VYRUtils::appendLogFileLater(tempLogFile);
         platform::kit::NotificationCenter::defaultCenter().post(
             PYQ_DeviceStatusChangedNotification);
         SetLabel(outlet<QLabel>(QStringLiteral("ASErrorTitleField")),

@@ -94,6 +94,9 @@ class VYRUtils {
     // Appends a finished per-burn log to the burn log and deletes it once the bytes are
     // written and flushed; after a failure it stays, and the reason goes to standard error.
     static bool appendLogFile(const QString& path);
+    // appendLogFile on a worker, after every append asked for before: its flush to disk must
+    // not hold the window.
+    static void appendLogFileLater(const QString& path);
     static QString startTimeInString();
     static QString finishTimeInString();
 

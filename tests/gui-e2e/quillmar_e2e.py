@@ -27,10 +27,27 @@ MARKER = "QM_E2E_RUN"
 # Main-thread work that is known to stall past the budget while it is being moved to
 # workers, by case: a stall over the budget is waived only when its stack passes through one
 # of the case's functions. Each says why; the list is to be emptied.
+GSTREAMER_REGISTRY = ("QtPreviewEngine::QtPreviewEngine",
+                      "the first preview builds GStreamer's plugin registry for the run's new "
+                      "profile, with an fsync, on the main thread")
+PANEL_SETTINGS = ("QFileDialogPrivate::saveSettings",
+                  "a closing file panel saves Qt's own panel settings with an fsync")
 STALL_WAIVERS = {
     "burn-image-50000": {
         "gui::BaseLayoutWinCtlr::AddDataPaths":
             "the data window's Add builds the outline of the read folder on the main thread",
+    },
+    "audio-project": dict([GSTREAMER_REGISTRY, PANEL_SETTINGS]),
+    "audio-conversion": dict([GSTREAMER_REGISTRY]),
+    "audio-mixed-sources": dict([GSTREAMER_REGISTRY]),
+    "multiple-copy-qrz": dict([PANEL_SETTINGS]),
+    "destination-panel": {
+        "platform::kit::UserDefaults::synchronize":
+            "a project window's opening writes the defaults with an fsync",
+    },
+    "video-project": {
+        "QVideoWindow::": "the movie preview compiles its shaders in software GL (llvmpipe) on "
+                          "the main thread",
     },
 }
 
@@ -170,6 +187,9 @@ class Session:
                        QT_ACCESSIBILITY="1",
                        QM_EMULATED_DRIVES=self._write_drives(),
                        QM_STALL_PROBE=self.stall_folder,
+                       # GStreamer's plugin registry, as a user's profile keeps it from run to
+                       # run: only the build's first preview makes it.
+                       GST_REGISTRY_1_0=os.path.join(self.artifacts, "gstreamer-registry.bin"),
                        # Leaks are the unit tests' business; X and D-Bus libraries keep some.
                        ASAN_OPTIONS="detect_leaks=0")
             os.chmod(self.home, 0o700)
@@ -209,6 +229,10 @@ class Session:
                 os.killpg(process.pid, signal.SIGKILL)
             except ProcessLookupError:
                 pass
+        # A killed member takes a moment to go (a sanitized program unmaps much); only what
+        # stays outside the groups is left behind.
+        for process in self.groups:
+            self._wait_until_group_gone(process.pid)
         self.groups = []
         left = self._marked_processes()
         for pid in left:
@@ -287,6 +311,16 @@ class Session:
         if over:
             raise StepFailed("%s: the main thread stalled past the budget: %s"
                              % (self.name, ", ".join(over)))
+
+    @staticmethod
+    def _wait_until_group_gone(group, seconds=5.0):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            try:
+                os.killpg(group, 0)
+            except (ProcessLookupError, PermissionError):
+                return
+            time.sleep(0.05)
 
     def _marked_processes(self):
         found = []

@@ -482,7 +482,7 @@ void BaseLayoutWinCtlr::ASalertOk(QObject* /*sender*/) {
         runTimeSharedData = nullptr;
     }
     if (!tempLogFile.isEmpty())
-        VYRUtils::appendLogFile(tempLogFile);
+        VYRUtils::appendLogFileLater(tempLogFile);
     NotificationCenter::defaultCenter().post(PYQ_DeviceStatusChangedNotification);
     outlet<QLabel>(QStringLiteral("ASErrorTitleField"))->setText(GuiString(GuiKey("No Errors")));
     outlet<QLabel>(QStringLiteral("ASErrorMsgField"))->clear();
@@ -493,7 +493,7 @@ void BaseLayoutWinCtlr::ASalertOk(QObject* /*sender*/) {
 void BaseLayoutWinCtlr::finishRunLogOfDisc(int result) {
     CloseBurnLog(result, QString(), QString());
     if (!tempLogFile.isEmpty())
-        VYRUtils::appendLogFile(tempLogFile);
+        VYRUtils::appendLogFileLater(tempLogFile);
     tempLogFile.clear();
 }
 
@@ -510,7 +510,7 @@ void BaseLayoutWinCtlr::burnStartFailed(int16_t code, const MMC_SenseData& failu
                                                                   &message);
     CloseBurnLog(kBurnFailed, title, message);
     if (!tempLogFile.isEmpty())
-        VYRUtils::appendLogFile(tempLogFile);
+        VYRUtils::appendLogFileLater(tempLogFile);
     if (BPRef != 0) {
         BP_Delete(BPRef);
         BPRef = 0;

@@ -19,6 +19,7 @@
 #include "GUI/BurnLog/BurnLogPath.h"
 #include "GUI/BurnLog/SystemFacts.h"
 #include "GUI/Services/VYRUtils.h"
+#include "Platform/Kit/Core/Threads/MainThread.h"
 #include "tests/support/Kit/KitTesting.h"
 #include "tests/support/TempDir.h"
 
@@ -234,6 +235,23 @@ TEST(BurnLogFile, PlaceFollowsTheStateFolderVariable) {
     }
 }
 
+// Appends asked for as burns end run on a worker, in the order they were asked for.
+TEST(BurnLogFile, LaterAppendsKeepTheirOrder) {
+    testsupport::TempDir dir;
+    const ScopedStateHome home(dir.Path().c_str());
+    std::string expected;
+    for (int burn = 0; burn < 5; ++burn) {
+        const std::string text = "=== burn " + std::to_string(burn) + " ===\n";
+        expected += text;
+        VYRUtils::appendLogFileLater(
+            Q(dir.WriteFile("burn" + std::to_string(burn) + ".log", text)));
+    }
+    ASSERT_TRUE(testsupport::pumpUntil([] { return platform::kit::liveWorkers() == 0; }));
+    EXPECT_EQ(testsupport::ReadFile(gui::burnLogPath().toStdString()), expected);
+    for (int burn = 0; burn < 5; ++burn)
+        EXPECT_FALSE(fs::exists(dir.Path() / ("burn" + std::to_string(burn) + ".log")));
+}
+
 TEST(BurnLogFile, AppendsKeepTheirOrderAndTheFirstMakesAPrivateFolder) {
     testsupport::TempDir dir;
     const ScopedStateHome home((dir.Path() / "new state").c_str());
@@ -242,8 +260,7 @@ TEST(BurnLogFile, AppendsKeepTheirOrderAndTheFirstMakesAPrivateFolder) {
     EXPECT_TRUE(VYRUtils::appendLogFile(Q(first)));
     EXPECT_TRUE(VYRUtils::appendLogFile(Q(second)));
     const fs::path log = gui::burnLogPath().toStdString();
-    EXPECT_EQ(testsupport::ReadFile(log),
-              "\n\n=== first ===\n\n\n=== second: “ü” ===\n")
+    EXPECT_EQ(testsupport::ReadFile(log), "\n\n=== first ===\n\n\n=== second: “ü” ===\n")
         << "a per-burn log of an older version gets LF line ends too";
     EXPECT_FALSE(fs::exists(first));
     EXPECT_FALSE(fs::exists(second));

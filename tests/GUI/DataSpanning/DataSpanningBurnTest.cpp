@@ -17,6 +17,7 @@
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "Platform/Emulator/EmulatedRecorder.h"
 #include "Platform/Emulator/Export/DiscExport.h"
+#include "Platform/Kit/Core/Threads/MainThread.h"
 #include "tests/GUI/DataSpanning/DataSpanningFixture.h"
 #include "tests/GUI/ProjectWindow/support/DataBurn.h"
 #include "tests/support/TempDir.h"
@@ -98,7 +99,9 @@ class DataSpanningBurnTest : public DataSpanningFixture {
         Settle(60);
     }
 
+    // The log as it is once the appends asked for so far are done.
     static QString BurnLog() {
+        Until([] { return platform::kit::liveWorkers() == 0; }, "the burn log appended");
         QFile log(gui::burnLogPath());
         return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
     }

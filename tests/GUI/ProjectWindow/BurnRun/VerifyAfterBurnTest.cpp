@@ -100,7 +100,9 @@ class VerifyAfterBurnTest : public ProjectWindowFixture {
         window->outlet<QCheckBox>(QStringLiteral("BSverifyDataSwitch"))->setChecked(true);
         Button("BSburnDiscButton")->click();
     }
+    // The log as it is once the appends asked for so far are done.
     QString BurnLog() const {
+        Until([] { return platform::kit::liveWorkers() == 0; }, "the burn log appended");
         QFile log(gui::burnLogPath());
         return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
     }
@@ -167,9 +169,12 @@ TEST_F(VerifyAfterBurnTest, CancelThenOkClosesTheSheetOnceTheWorkerEnded) {
     // The drive stops answering reads once the burn has written its last block.
     auto drive = registry->Recorder(IdOf(recorder));
     Until([&] { return Attached("progressSheet"); }, "progress sheet");
-    Until([&] { return window->runTimeSharedData != nullptr &&
-                       window->runTimeSharedData->writers[0].bWriteThreadDone.load(); },
-          "the writer ended");
+    Until(
+        [&] {
+            return window->runTimeSharedData != nullptr &&
+                   window->runTimeSharedData->writers[0].bWriteThreadDone.load();
+        },
+        "the writer ended");
     drive->InjectNotReady(UINT32_MAX);
     Until([&] { return Attached("alertSheet"); }, "result sheet");
     ASSERT_TRUE(window->verifyRunning());
@@ -232,8 +237,7 @@ TEST_F(VerifyAfterBurnTest, LookOfTheSessionTab) {
     window = OpenWindow<BurningDataWindow>();
     window->dstDriveRef = recorder;
     window->outlet<platform::kit::Drawer>(QStringLiteral("optionsDrawer"))->open();
-    auto* tabs =
-        window->outlet<platform::kit::TabView>(QStringLiteral("ISO9660_iso9660TabView"));
+    auto* tabs = window->outlet<platform::kit::TabView>(QStringLiteral("ISO9660_iso9660TabView"));
     tabs->selectTabViewItemWithIdentifier(gui::kSessionTabIdentifier);
     if (window->numSessions == 0 && !window->sessionWorkRunning())
         window->updateISO9660SessionInfo();
