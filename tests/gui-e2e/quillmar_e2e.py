@@ -33,10 +33,6 @@ GSTREAMER_REGISTRY = ("QtPreviewEngine::QtPreviewEngine",
 PANEL_SETTINGS = ("QFileDialogPrivate::saveSettings",
                   "a closing file panel saves Qt's own panel settings with an fsync")
 STALL_WAIVERS = {
-    "burn-image-50000": {
-        "gui::BaseLayoutWinCtlr::AddDataPaths":
-            "the data window's Add builds the outline of the read folder on the main thread",
-    },
     "audio-project": dict([GSTREAMER_REGISTRY, PANEL_SETTINGS]),
     "audio-conversion": dict([GSTREAMER_REGISTRY]),
     "audio-mixed-sources": dict([GSTREAMER_REGISTRY]),
