@@ -17,7 +17,8 @@ int16_t DC_ExecuteMMCCmd_Sync(deviceRef ref, unsigned char* cdb, unsigned char c
                               uint32_t timeoutMs, MMC_SenseData* sense);
 
 // Ask the system to unmount / mount the drive's medium and wait for it; 1 when the drive has
-// a device node and the request succeeded ("nothing mounted" counts as unmounted).
+// a device node and the request succeeded ("nothing mounted" counts as unmounted), 0 when it
+// failed, kPlatformCommandFailed when the system's tool did not answer within its limit.
 int DC_MacX_UnmountMedia(deviceRef ref);
 int DC_MacX_MountMedia(deviceRef ref);
 

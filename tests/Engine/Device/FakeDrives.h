@@ -89,15 +89,18 @@ DriveIdentity Identity(const std::string& id, const std::string& interconnect = 
 
 class RecordingMounts final : public MountService {
   public:
-    bool Unmount(const std::string& path) override { return Record("unmount " + path); }
-    bool Mount(const std::string& path) override { return Record("mount " + path); }
-    bool Eject(const std::string& path) override { return Record("eject " + path); }
+    MountAnswer Unmount(const std::string& path) override { return Record("unmount " + path); }
+    MountAnswer Mount(const std::string& path) override { return Record("mount " + path); }
+    MountAnswer Eject(const std::string& path) override { return Record("eject " + path); }
     std::vector<std::string> Calls() const;
+    // What every later request answers (Done until set).
+    void SetAnswer(MountAnswer answer);
 
   private:
-    bool Record(std::string call);
+    MountAnswer Record(std::string call);
     mutable std::mutex mutex_;
     std::vector<std::string> calls_;
+    MountAnswer answer_ = MountAnswer::Done;
 };
 
 }  // namespace fakes

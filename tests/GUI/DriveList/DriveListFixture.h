@@ -25,9 +25,10 @@ namespace drivelisttest {
 // as set.
 class RecordingMountService final : public platform::drive::MountService {
   public:
-    bool Unmount(const std::string& path) override { return Record("unmount " + path); }
-    bool Mount(const std::string& path) override { return Record("mount " + path); }
-    bool Eject(const std::string& path) override { return Record("eject " + path); }
+    using MountAnswer = platform::drive::MountAnswer;
+    MountAnswer Unmount(const std::string& path) override { return Record("unmount " + path); }
+    MountAnswer Mount(const std::string& path) override { return Record("mount " + path); }
+    MountAnswer Eject(const std::string& path) override { return Record("eject " + path); }
     std::vector<std::string> Calls() const {
         const std::lock_guard lock(mutex_);
         return calls_;
@@ -38,10 +39,10 @@ class RecordingMountService final : public platform::drive::MountService {
     }
 
   private:
-    bool Record(std::string call) {
+    MountAnswer Record(std::string call) {
         const std::lock_guard lock(mutex_);
         calls_.push_back(std::move(call));
-        return succeed_;
+        return succeed_ ? MountAnswer::Done : MountAnswer::Failed;
     }
     mutable std::mutex mutex_;
     std::vector<std::string> calls_;
