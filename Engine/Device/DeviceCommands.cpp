@@ -137,6 +137,13 @@ int DC_MacX_UnmountMedia(deviceRef ref) {
     return ResultOf(RequestUnmount(*record), *record, "unmount");
 }
 
+int DC_MacX_IsMediaMounted(deviceRef ref) {
+    DriveRecordPtr record = FindDrive(ref);
+    if (record == nullptr || record->identity.devicePath.empty())
+        return 0;
+    return Mounts()->IsMounted(record->identity.devicePath) ? 1 : 0;
+}
+
 int DC_MacX_MountMedia(deviceRef ref) {
     DriveRecordPtr record = FindDrive(ref);
     if (record == nullptr || record->identity.devicePath.empty())

@@ -21,6 +21,9 @@ int16_t DC_ExecuteMMCCmd_Sync(deviceRef ref, unsigned char* cdb, unsigned char c
 // failed, kPlatformCommandFailed when the system's tool did not answer within its limit.
 int DC_MacX_UnmountMedia(deviceRef ref);
 int DC_MacX_MountMedia(deviceRef ref);
+// 1 when the system has the drive's medium mounted, else 0; asked of the mount table, without
+// running a tool, so the windows may ask on their main thread.
+int DC_MacX_IsMediaMounted(deviceRef ref);
 
 // The command-block length a SCSI-attached drive gets for `opcode`.
 unsigned char getSCSICDBSize(unsigned char opcode, unsigned char length);

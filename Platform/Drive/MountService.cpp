@@ -73,4 +73,8 @@ MountAnswer SystemMountService::Eject(const std::string& devicePath) {
     return RunFirstSucceeding(EjectCommands(devicePath));
 }
 
+bool SystemMountService::IsMounted(const std::string& devicePath) {
+    return !devicePath.empty() && !mountPointsOf_(devicePath).empty();
+}
+
 }  // namespace platform::drive

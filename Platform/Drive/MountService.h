@@ -22,6 +22,9 @@ class MountService {
     virtual MountAnswer Unmount(const std::string& devicePath) = 0;
     virtual MountAnswer Mount(const std::string& devicePath) = 0;
     virtual MountAnswer Eject(const std::string& devicePath) = 0;
+    // Whether anything of `devicePath` is mounted, asked without running a tool; false when the
+    // service cannot tell.
+    virtual bool IsMounted(const std::string& /*devicePath*/) { return false; }
 };
 
 using ArgumentVector = std::vector<std::string>;
@@ -42,6 +45,7 @@ class SystemMountService final : public MountService {
     MountAnswer Unmount(const std::string& devicePath) override;
     MountAnswer Mount(const std::string& devicePath) override;
     MountAnswer Eject(const std::string& devicePath) override;
+    bool IsMounted(const std::string& devicePath) override;
 
   private:
     MountPointsQuery mountPointsOf_;

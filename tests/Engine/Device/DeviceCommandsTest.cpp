@@ -212,4 +212,12 @@ TEST_F(DeviceCommandsTest, MountRequestsTellARefusalFromNoAnswer) {
     }
 }
 
+TEST_F(DeviceCommandsTest, WhetherADiscIsMountedIsAskedWithoutARequest) {
+    EXPECT_EQ(DC_MacX_IsMediaMounted(ref), 0);
+    mounts->SetMounted(true);
+    EXPECT_EQ(DC_MacX_IsMediaMounted(ref), 1);
+    EXPECT_EQ(DC_MacX_IsMediaMounted(999), 0);
+    EXPECT_TRUE(mounts->Calls().empty());
+}
+
 }  // namespace

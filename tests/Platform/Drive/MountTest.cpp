@@ -57,6 +57,10 @@ TEST(MountServiceTest, NothingMountedIsSuccess) {
     EXPECT_EQ(mounts.Unmount(""), MountAnswer::Done);
     EXPECT_EQ(mounts.Mount(""), MountAnswer::Failed);
     EXPECT_EQ(mounts.Eject(""), MountAnswer::Failed);
+    EXPECT_FALSE(mounts.IsMounted("/dev/quillmar-no-such-node"));
+    EXPECT_FALSE(mounts.IsMounted(""));
+    SystemMountService mounted([](const std::string&) { return std::vector<std::string>{"/x"}; });
+    EXPECT_TRUE(mounted.IsMounted("/dev/sr0"));
 }
 
 TEST(ProgramRunnerTest, RunsWithoutAShell) {
