@@ -21,6 +21,7 @@ namespace gui {
 namespace {
 
 constexpr const char* kObjectName = "diskWait";
+constexpr int kSheetWidth = 320;
 
 struct Texts {
     const char* waiting;
@@ -118,6 +119,7 @@ QDialog* BuildSheet(QWidget* window, const QString& text) {
     bar->setTextVisible(false);
     layout->addWidget(label);
     layout->addWidget(bar);
+    sheet->setMinimumWidth(kSheetWidth);
     return sheet;
 }
 

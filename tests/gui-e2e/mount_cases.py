@@ -32,13 +32,16 @@ def hanging_tools(folder):
     return tools
 
 
-def mounted_table(folder, device):
-    """A mount table in the form of /proc/self/mountinfo in which `device` is mounted."""
-    path = os.path.join(folder, "mountinfo")
-    with open(path, "w", encoding="utf-8") as table:
-        table.write("22 1 8:1 / / rw - ext4 /dev/root rw\n"
-                    "40 22 11:0 / /media/e2e/DISC ro,nosuid - iso9660 %s ro\n" % device)
-    return path
+ROOT_MOUNT = "22 1 8:1 / / rw - ext4 /dev/root rw\n"
+
+
+def write_mount_table(path, device=None):
+    """A mount table in the form of /proc/self/mountinfo; `device` is mounted when given."""
+    with open(path + ".new", "w", encoding="utf-8") as table:
+        table.write(ROOT_MOUNT)
+        if device:
+            table.write("40 22 11:0 / /media/e2e/DISC ro,nosuid - iso9660 %s ro\n" % device)
+    os.replace(path + ".new", path)
 
 
 def process_alive(pid):
@@ -49,50 +52,51 @@ def process_alive(pid):
         return False
 
 
-class SilentDiskService:
-    """The run's environment with the hanging tools first on PATH and the disc mounted."""
+class SilentDiskSession(BurnSession):
+    """A data-window run whose program alone finds the hanging tools first on PATH and its
+    own mount table."""
 
-    def __init__(self, folder):
+    def __init__(self, options, name, state, folder, tree):
+        BurnSession.__init__(self, options, name, state, tree)
+        self.mount_table = os.path.join(folder, "mountinfo")
+        write_mount_table(self.mount_table)
         self.settings = {
             "PATH": hanging_tools(folder) + os.pathsep + os.environ.get("PATH", ""),
-            "QM_EMULATED_MOUNTINFO": mounted_table(folder, "/dev/sr-emu0"),
+            "QM_EMULATED_MOUNTINFO": self.mount_table,
             "QM_EMULATED_TIME_SCALE": TIME_SCALE,
         }
-        self.saved = {}
 
-    def __enter__(self):
-        for key, value in self.settings.items():
-            self.saved[key] = os.environ.get(key)
-            os.environ[key] = value
-        return self
+    def _spawn(self, argv, env=None, **kwargs):
+        if argv and argv[0] == self.app:
+            env = dict(env or os.environ, **self.settings)
+        return BurnSession._spawn(self, argv, env=env, **kwargs)
 
-    def __exit__(self, *exc):
-        for key, value in self.saved.items():
-            if value is None:
-                os.environ.pop(key, None)
-            else:
-                os.environ[key] = value
-        return False
+    def mount(self, device):
+        """The desktop mounts the disc, as it does once it has seen a disc with files."""
+        write_mount_table(self.mount_table, device)
 
 
 def silent_disk_service(options):
     folder, tree, state = blank_cd_r_and_tree(options, "silent-disk-service")
-    with SilentDiskService(folder), BurnSession(options, "silent-disk-service", state,
-                                                 tree) as run:
+    with SilentDiskSession(options, "silent-disk-service", state, folder, tree) as run:
         window = run.wait_for_window("DataDoc")
         choose_recorder(run, window)
         burn = run.wait_for_control("push button", run.text("Burn"), window)
+        blank = lambda: next((label for label in run.find_all("label", root=window)
+                              if text_of(label).startswith(run.text("Blank Disc"))), None)
+        run.wait_for(blank, "the blank disc in the drive panel")
         run.wait_for(lambda: burn.getState().contains(quillmar_e2e.pyatspi.STATE_SENSITIVE),
                      "Burn enabled")
+        run.mount("/dev/sr-emu0")
         run.press(burn)
         waiting = run.wait_for(
             lambda: next((label for label in run.find_all("label")
                           if text_of(label) == run.text("Unmounting Disc")), None),
             "the sheet that waits for the unmount")
-        # The window answers while the system does not: its layout is read through the
+        # The window answers while the system does not: its controls are read through the
         # accessibility tree, and the waiting sheet is still up afterwards.
-        if not any(text_of(cell) == "tree" for cell in run._walk(window)):
-            raise StepFailed("the layout could not be read while waiting")
+        if blank() is None:
+            raise StepFailed("the drive panel could not be read while waiting")
         if not burn.getState().contains(quillmar_e2e.pyatspi.STATE_SHOWING):
             raise StepFailed("the Burn button could not be read while waiting")
         if text_of(waiting) != run.text("Unmounting Disc"):
