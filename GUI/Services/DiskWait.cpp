@@ -182,16 +182,22 @@ void DiskWait::ShowSheet() {
 }
 
 void DiskWait::Answered(DiskAnswer answer) {
-    platform::kit::Window* window = window_;
+    const QPointer<platform::kit::Window> window = window_;
     Then then = std::move(then_);
     const Texts texts = TextsOf(request_);
     delete this;  // the sheet goes, and the window waits no longer
     if (answer == DiskAnswer::NoAnswer && window->attachedSheet() == nullptr) {
         platform::kit::beep();
-        platform::kit::Alert::beginSheet(window, platform::kit::AlertStyle::Warning,
-                                         GuiString(GuiKey("System Not Answering")),
-                                         GuiString(texts.noAnswer), {GuiString(GuiKey("OK"))},
-                                         {});
+        // The caller goes on once the user has read why.
+        const bool shown = platform::kit::Alert::beginSheet(
+            window, platform::kit::AlertStyle::Warning, GuiString(GuiKey("System Not Answering")),
+            GuiString(texts.noAnswer), {GuiString(GuiKey("OK"))},
+            [window, then](int /*button*/) {
+                if (window != nullptr && then)
+                    then(DiskAnswer::NoAnswer);
+            });
+        if (shown)
+            return;
     }
     if (then)
         then(answer);

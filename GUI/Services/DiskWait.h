@@ -31,8 +31,8 @@ class DiskWait final : public QObject {
     static constexpr double kSheetDelaySeconds = 0.3;
 
     // Starts `request` for drive `ref` on behalf of `window`; main thread. `then` runs on the
-    // main thread with the answer once the waiting sheet is gone (for NoAnswer, after the
-    // alert sheet has begun), unless the window has gone first.
+    // main thread with the answer once the waiting sheet is gone (for NoAnswer, once the
+    // alert has been answered), unless the window has gone first.
     static void start(platform::kit::Window* window, uint32_t ref, DiskRequest request,
                       Then then);
     // The answer of a quick request (DiskRequestIsQuick), got at once on the calling thread;

@@ -417,6 +417,7 @@ TEST_F(BurnOptionsSheetTest, ABurnWhoseUnmountTheSystemNeverAnswersIsRefusedWith
         EXPECT_FALSE(window->BSburnDisc(nullptr));
         system.Answer(gui::DiskAnswer::NoAnswer);
         Until([&] { return !alerts.shown().empty(); }, "the alert");
+        Until([&] { return window->discInfo == nullptr; }, "the alert answered");
         Until([] { return platform::kit::liveWorkers() == 0; }, "the worker ends");
     }
     ASSERT_EQ(alerts.shown().size(), 1u);
