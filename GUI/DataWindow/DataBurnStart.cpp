@@ -4,12 +4,12 @@
 #include "Engine/Burn/BurnHandle.h"
 #include "Engine/Burn/BurnSettings.h"
 #include "Engine/Burn/ThreadCreation.h"
-#include "Engine/BurnThreads/BurnStart.h"
 #include "GUI/DataLayout/DataLayoutCtlr.h"
 #include "GUI/DataWindow/DataWinCtlr.h"
 #include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/ProjectWindow/CDBurnPress.h"
+#include "GUI/ProjectWindow/EngineStart.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
 #include "Platform/Kit/Widgets/Controls/ControlHelpers.h"
 
@@ -37,12 +37,10 @@ void DataWinCtlr::BSstartDiscBurn(QObject* sender) {
     BaseLayoutWinCtlr::BSstartDiscBurn(window());
     if (DiscOverwritesInPlace())
         BP_SetDVDPlusRWUsedBlocks(BPRef, discInfo->usedBlocks);
-    const int16_t code = BP_Burn(BPRef);
-    if (code == 0)
-        return;
-    burnStartFailed(code, MMC_SenseData{});
-    if (auto* sizes = outlet<QWidget>(QStringLiteral("discSpanList")))
-        sizes->show();
+    startEngineBurn(*this, [this] {
+        if (auto* sizes = outlet<QWidget>(QStringLiteral("discSpanList")))
+            sizes->show();
+    });
 }
 
 bool DataWinCtlr::applyBurnSettings(QObject* sender) {

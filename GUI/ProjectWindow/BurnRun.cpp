@@ -17,12 +17,12 @@
 
 #include "Engine/Burn/BurnHandle.h"
 #include "Engine/Burn/BurnSettings.h"
-#include "Engine/BurnThreads/BurnStart.h"
 #include "Engine/Queries/DiscQueries.h"
 #include "Engine/Utilities/GeneralUtilities.h"
 #include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/Errors/ErrorManager.h"
+#include "GUI/ProjectWindow/EngineStart.h"
 #include "GUI/ProjectWindow/LayoutModels.h"
 #include "GUI/ProjectWindow/SizeJob.h"
 #include "GUI/ReusableComponents/BurnCustomProgress.h"
@@ -135,9 +135,7 @@ void BaseLayoutWinCtlr::startBurnOfLayout(QObject* sender) {
     BP_SetCloseDisc(BPRef, job.closeDisc);
     BP_SetExpectCacheSize(BPRef, job.cacheKB);
     BaseLayoutWinCtlr::BSstartDiscBurn(sender);
-    const int16_t code = BP_Burn(BPRef);
-    if (code != 0)
-        burnStartFailed(code, MMC_SenseData{});
+    startEngineBurn(*this);
 }
 
 void BaseLayoutWinCtlr::BSstartDiscBurn(QObject* /*sender*/) {

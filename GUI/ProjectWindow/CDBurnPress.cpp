@@ -7,9 +7,9 @@
 
 #include "Engine/Burn/BurnHandle.h"
 #include "Engine/Burn/BurnSettings.h"
-#include "Engine/BurnThreads/BurnStart.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/ProjectWindow/BaseLayoutWinCtlr.h"
+#include "GUI/ProjectWindow/EngineStart.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Widgets/Controls/ControlHelpers.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
@@ -103,9 +103,7 @@ void setCDDestination(BaseLayoutWinCtlr& window, deviceRef writer) {
 
 void burnOnHandle(BaseLayoutWinCtlr& window) {
     window.BaseLayoutWinCtlr::BSstartDiscBurn(window.window());
-    const int16_t code = BP_Burn(window.BPRef);
-    if (code != 0)
-        window.burnStartFailed(code, MMC_SenseData{});
+    startEngineBurn(window);
 }
 
 }  // namespace gui

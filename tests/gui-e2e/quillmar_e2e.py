@@ -24,6 +24,19 @@ pyatspi = None
 
 MARKER = "QM_E2E_RUN"
 
+# Main-thread work that is known to stall past the budget while it is being moved to
+# workers, by case: a stall over the budget is waived only when its stack passes through one
+# of the case's functions. Each says why; the list is to be emptied.
+STALL_WAIVERS = {
+    "burn-image-50000": {
+        "gui::BaseLayoutWinCtlr::AddDataPaths":
+            "the data window's Add builds the outline of the read folder on the main thread",
+    },
+}
+
+# The case being run, for the waivers; main() sets it.
+_case_name = None
+
 # A case waits for events, never for a fixed time, and each wait may take as long as the case
 # has left: one limit for the whole case, which a busy 2-core machine meets. main() sets it from
 # --limit (the build passes the same number it gives ctest).
@@ -71,6 +84,10 @@ class Session:
         self.marker = uuid.uuid4().hex
         os.environ[MARKER] = self.marker
         self.x = None
+        # Every program of the run writes its stall report here (stalls-<pid>.txt).
+        self.stall_folder = os.path.join(self.home, "stalls")
+        os.makedirs(self.stall_folder)
+        self.stall_reports = {}
 
     # -- processes ------------------------------------------------------------------
 
@@ -152,6 +169,7 @@ class Session:
                        QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                        QT_ACCESSIBILITY="1",
                        QM_EMULATED_DRIVES=self._write_drives(),
+                       QM_STALL_PROBE=self.stall_folder,
                        # Leaks are the unit tests' business; X and D-Bus libraries keep some.
                        ASAN_OPTIONS="detect_leaks=0")
             os.chmod(self.home, 0o700)
@@ -171,6 +189,8 @@ class Session:
         if kind is not None:
             self.screenshot("failure", check=False)
         self.close()
+        if kind is None:
+            self.check_stalls()
         return False
 
     def close(self):
@@ -196,9 +216,77 @@ class Session:
                 os.kill(pid, signal.SIGKILL)
             except ProcessLookupError:
                 pass
+        self._collect_stall_reports()
         subprocess.run(["rm", "-rf", self.home], check=False)
         if left:
             raise StepFailed("processes left running: %s" % left)
+
+    # -- main-thread stalls -------------------------------------------------------------
+
+    def _collect_stall_reports(self):
+        if not os.path.isdir(self.stall_folder):
+            return
+        for entry in sorted(os.listdir(self.stall_folder)):
+            if re.fullmatch(r"stalls-\d+\.txt", entry):
+                with open(os.path.join(self.stall_folder, entry), encoding="utf-8") as report:
+                    self.stall_reports[entry] = report.read()
+
+    @staticmethod
+    def stall_figures(report):
+        """The longest stall and the budget (milliseconds) a report gives."""
+        figures = dict(re.findall(r"^(longest-stall-ms|budget-ms): ([0-9.]+)$", report, re.M))
+        return float(figures["longest-stall-ms"]), float(figures["budget-ms"])
+
+    @staticmethod
+    def named_frames(report):
+        """The report with the frames the program could not name (a binary without exported
+        symbols, as a release build is) named from the binary's symbol table."""
+        unnamed = re.findall(r"^  #\d+ (\S+)\+0x([0-9a-f]+)$", report, re.M)
+        names = {}
+        for module in set(module for module, _ in unnamed):
+            offsets = ["0x" + offset for name, offset in unnamed if name == module]
+            try:
+                answer = subprocess.run(["addr2line", "-f", "-C", "-e", module] + offsets,
+                                        capture_output=True, text=True, timeout=60)
+            except (OSError, subprocess.TimeoutExpired):
+                continue
+            functions = answer.stdout.splitlines()[0::2]
+            for offset, function in zip(offsets, functions):
+                if function != "??":
+                    names["%s+%s" % (module, offset)] = function
+        return re.sub(r"(?m)^(  #\d+ )(\S+\+0x[0-9a-f]+)$",
+                      lambda m: m.group(1) + names.get(m.group(2), m.group(2)), report)
+
+    @staticmethod
+    def stalls_over_budget(report):
+        """Each stall over the budget a report lists: its length and its stack's text."""
+        return [(float(length), stack) for length, stack in
+                re.findall(r"^stall-ms: ([0-9.]+)\n((?:  #.*\n?)*)", report, re.M)]
+
+    def check_stalls(self):
+        """Every program the run started answered its event loop within the build's budget
+        (100 ms in a release build, 300 ms under the sanitizers); each figure is printed."""
+        if not self.stall_reports:
+            raise StepFailed("%s: no stall report: the program ran without its probe" % self.name)
+        waivers = STALL_WAIVERS.get(_case_name, {})
+        over = []
+        for entry, report in self.stall_reports.items():
+            longest, budget = self.stall_figures(report)
+            print("main-thread stall of %s (%s): longest %.1f ms, budget %.0f ms"
+                  % (self.name, entry, longest, budget))
+            if longest <= budget:
+                continue
+            report = self.named_frames(report)
+            print(report)
+            for length, stack in self.stalls_over_budget(report):
+                waived = next((why for frame, why in waivers.items() if frame in stack), None)
+                if waived:
+                    print("waived: a stall of %.1f ms: %s" % (length, waived))
+                else:
+                    over.append("%.1f ms (%s)" % (length, entry))
+        if over:
+            raise StepFailed("%s: the main thread stalled past the budget: %s"
+                             % (self.name, ", ".join(over)))
 
     def _marked_processes(self):
         found = []
@@ -450,8 +538,10 @@ def main(cases):
     --case NAME [--limit SECONDS]."""
     # A time-out's TERM unwinds the session, so that its processes are ended too.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+    global _case_name
     options = dict(zip(sys.argv[1::2], sys.argv[2::2]))
     start_case(float(options.get("--limit", 300)))
+    _case_name = options["--case"]
     case = cases[options["--case"]]
     os.makedirs(options["--artifacts"], exist_ok=True)
     Session.strings = strings_table(os.path.join(options["--resources"], "Strings", "en",

@@ -16,10 +16,12 @@
 
 // Work a worker hands to the main thread travels through Qt's event queue, whose lock
 // ThreadSanitizer cannot see (Qt is not built with it): the hand-off's closure then looks
-// unsynchronised. Those reports alone are set aside, in every program with this main().
+// unsynchronised. Those reports alone are set aside, in every program with this main(); the
+// stall probe's pings travel the same way.
 extern "C" const char* __tsan_default_suppressions() {
     return "race:platform::kit::RunHandOff\n"
-           "race:platform::kit::performOnMainThread\n";
+           "race:platform::kit::performOnMainThread\n"
+           "race:platform::kit::StallProbe::watch\n";
 }
 
 namespace {

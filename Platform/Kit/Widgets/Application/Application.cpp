@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "Platform/Kit/Core/Threads/MainThread.h"
+#include "Platform/Kit/Core/Threads/StallProbe.h"
 #include "Platform/Kit/Core/Threads/Timer.h"
 #include "Platform/Kit/Widgets/Documents/DocumentController.h"
 
@@ -33,7 +34,8 @@ class QuitKey final : public QObject {
 
 }  // namespace
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+Application::Application(int& argc, char** argv)
+    : QApplication(argc, argv), stallProbe_(StallProbe::fromEnvironment()) {
     setQuitOnLastWindowClosed(false);
     setEventTrackingProbe([] { return QApplication::activePopupWidget() != nullptr; });
     installEventFilter(new QuitKey(this));
@@ -41,6 +43,8 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     connect(this, &QCoreApplication::aboutToQuit, this,
             [] { DocumentController::shared().closeAllDocuments(); });
 }
+
+Application::~Application() = default;
 
 int Application::run(AppDelegate& delegate) {
     launch(delegate, pathArguments(arguments()));
@@ -58,11 +62,13 @@ QStringList Application::pathArguments(const QStringList& arguments) {
 
 void Application::launch(AppDelegate& delegate, const QStringList& paths) {
     g_delegate = &delegate;
+    // Each step in a turn of its own, in order: a window a file opens draws and answers
+    // before the next file is read.
     QTimer::singleShot(0, qApp, [&delegate, paths] {
         delegate.applicationWillFinishLaunching();
         for (const QString& path : paths)
-            delegate.applicationOpenFile(path);
-        delegate.applicationDidFinishLaunching();
+            QTimer::singleShot(0, qApp, [&delegate, path] { delegate.applicationOpenFile(path); });
+        QTimer::singleShot(0, qApp, [&delegate] { delegate.applicationDidFinishLaunching(); });
     });
 }
 

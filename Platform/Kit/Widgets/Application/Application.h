@@ -5,7 +5,11 @@
 #include <QApplication>
 #include <QStringList>
 
+#include <memory>
+
 namespace platform::kit {
+
+class StallProbe;
 
 class AppDelegate {
   public:
@@ -26,7 +30,9 @@ class Application : public QApplication {
     static double appKitVersion() { return kAppKitVersion; }
 
     // Closing the last window does not quit; menus and pop-ups pause default-mode timers.
+    // With QM_STALL_PROBE set, a stall probe watches the event loop while it lives.
     Application(int& argc, char** argv);
+    ~Application() override;
 
     // Launches `delegate` and runs the event loop until the application quits.
     int run(AppDelegate& delegate);
@@ -43,6 +49,9 @@ class Application : public QApplication {
     // False when the quit was cancelled.
     static void terminate();
     static bool isTerminating();
+
+  private:
+    std::unique_ptr<StallProbe> stallProbe_;
 };
 
 }  // namespace platform::kit

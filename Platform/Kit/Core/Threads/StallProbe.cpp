@@ -1,0 +1,291 @@
+#include "Platform/Kit/Core/Threads/StallProbe.h"
+
+#include <QMetaObject>
+
+#include <cxxabi.h>
+#include <dlfcn.h>
+#include <execinfo.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+// The sanitizers' symbolizer names static functions and lines too; absent in other builds.
+extern "C" void __sanitizer_symbolize_pc(void* pc, const char* format, char* out, std::size_t size)
+    __attribute__((weak));
+
+namespace platform::kit {
+namespace {
+
+// How often the watchdog pings the loop, and how often it looks at a ping not yet answered.
+// A stall is seen at most this much short; far below any budget.
+constexpr auto kPingInterval = std::chrono::milliseconds(10);
+// Stacks taken in one run: each interrupts the main thread with a signal.
+constexpr std::size_t kMaxStacks = 16;
+constexpr int kMaxFrames = 64;
+
+int CurrentThreadId() {
+    return static_cast<int>(::syscall(SYS_gettid));
+}
+
+// The main thread's stack, taken by the main thread itself in a signal handler that the
+// watchdog sends; async-signal-safe: backtrace() was called once before (it loads the
+// unwinder then), and the frames go to static storage the watchdog reads after the flag.
+void* g_frames[kMaxFrames];
+std::atomic<int> g_frameCount{0};
+std::atomic<bool> g_stackTaken{false};
+
+void TakeStack(int) {
+    const int saved = errno;
+    g_frameCount.store(::backtrace(g_frames, kMaxFrames), std::memory_order_relaxed);
+    g_stackTaken.store(true, std::memory_order_release);
+    errno = saved;
+}
+
+// A signal no library of ours uses. SA_RESTART resumes reads and writes it interrupts;
+// poll and sleeps return early, as they may for any signal, and Qt and glib retry them.
+int StackSignal() {
+    return SIGRTMIN + 5;
+}
+
+void InstallStackHandler() {
+    void* warmUp[1];
+    ::backtrace(warmUp, 1);
+    struct sigaction action {};
+    action.sa_handler = TakeStack;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(StackSignal(), &action, nullptr);
+}
+
+std::string Demangled(const char* name) {
+    int status = 0;
+    char* plain = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+    std::string result = status == 0 && plain != nullptr ? plain : name;
+    std::free(plain);
+    return result;
+}
+
+std::string FrameName(void* address, bool returnAddress) {
+    // A return address points after its call; the call itself is one byte before.
+    void* pc = static_cast<char*>(address) - (returnAddress ? 1 : 0);
+    if (__sanitizer_symbolize_pc != nullptr) {
+        char text[1024] = {};
+        __sanitizer_symbolize_pc(pc, "%f %S", text, sizeof text);
+        std::string frame = text;
+        if (frame.ends_with(" <null>"))  // no line known
+            frame.resize(frame.size() - 7);
+        if (!frame.empty() && !frame.starts_with("<null>"))
+            return frame;
+    }
+    Dl_info info{};
+    char text[64];
+    if (::dladdr(pc, &info) == 0 || info.dli_fname == nullptr) {
+        std::snprintf(text, sizeof text, "%p", pc);
+        return text;
+    }
+    if (info.dli_sname != nullptr)
+        return Demangled(info.dli_sname) + " (" + info.dli_fname + ")";
+    std::snprintf(
+        text, sizeof text, "+0x%zx",
+        static_cast<std::size_t>(static_cast<char*>(pc) - static_cast<char*>(info.dli_fbase)));
+    return std::string(info.dli_fname) + text;
+}
+
+// What the main thread was doing: the frames after the handler and the kernel's return
+// trampoline. The handler is found by its address, which needs no symbols.
+std::vector<std::string> SymbolizedStack() {
+    const int count = g_frameCount.load(std::memory_order_relaxed);
+    const auto* handler = reinterpret_cast<const char*>(&TakeStack);
+    int first = 0;
+    for (int i = 0; i < count; ++i) {
+        const auto* pc = static_cast<const char*>(g_frames[i]);
+        if (pc >= handler && pc < handler + 512)
+            first = i + 2;
+    }
+    std::vector<std::string> stack;
+    for (int i = first; i < count; ++i)
+        stack.push_back(FrameName(g_frames[i], true));
+    return stack;
+}
+
+std::int64_t NanosecondsSinceEpoch(std::chrono::steady_clock::time_point at) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
+}
+
+}  // namespace
+
+std::string StallReport::text() const {
+    std::ostringstream out;
+    out.setf(std::ios::fixed);
+    out.precision(1);
+    out << "longest-stall-ms: " << longest.milliseconds << "\n"
+        << "budget-ms: " << budgetMilliseconds << "\n"
+        << "stalls-over-budget: " << overBudget.size() << "\n";
+    for (const Stall& stall : overBudget) {
+        out << "stall-ms: " << stall.milliseconds << "\n";
+        for (std::size_t i = 0; i < stall.stack.size(); ++i)
+            out << "  #" << i << " " << stall.stack[i] << "\n";
+    }
+    return out.str();
+}
+
+StallProbe::RunQueueWait StallProbe::schedulerRunQueueWait(int threadId) {
+    // The second field of schedstat: nanoseconds spent on a run queue waiting for a CPU.
+    const std::string path = "/proc/self/task/" + std::to_string(threadId) + "/schedstat";
+    auto fd = std::shared_ptr<int>(new int(::open(path.c_str(), O_RDONLY | O_CLOEXEC)),
+                                   [](const int* held) {
+                                       if (*held >= 0)
+                                           ::close(*held);
+                                       delete held;
+                                   });
+    return [fd]() -> std::int64_t {
+        char text[128];
+        const ssize_t read = *fd < 0 ? -1 : ::pread(*fd, text, sizeof text - 1, 0);
+        if (read <= 0)
+            return 0;
+        text[read] = '\0';
+        unsigned long long onCpu = 0, waiting = 0;
+        if (std::sscanf(text, "%llu %llu", &onCpu, &waiting) != 2)
+            return 0;
+        return static_cast<std::int64_t>(waiting);
+    };
+}
+
+std::unique_ptr<StallProbe> StallProbe::fromEnvironment() {
+    const char* folder = std::getenv("QM_STALL_PROBE");
+    if (folder == nullptr || *folder == '\0')
+        return nullptr;
+    Options options;
+    options.reportPath = std::string(folder) + "/stalls-" + std::to_string(::getpid()) + ".txt";
+    return std::make_unique<StallProbe>(std::move(options));
+}
+
+StallProbe::StallProbe(Options options)
+    : options_(std::move(options)),
+      mainThreadId_(CurrentThreadId()),
+      loopSide_(std::make_unique<QObject>()) {
+    if (!options_.runQueueWait)
+        options_.runQueueWait = schedulerRunQueueWait(mainThreadId_);
+    report_.budgetMilliseconds = static_cast<double>(options_.budget.count());
+    InstallStackHandler();
+    writeReport();
+    watchdog_ = std::thread([this] { watch(); });
+}
+
+StallProbe::~StallProbe() {
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    // The watchdog only waits on `wake_` or a ping's answer, so it ends at once.
+    watchdog_.join();
+    ::signal(StackSignal(), SIG_IGN);
+    writeReport();
+    const StallReport last = report();
+    std::fprintf(stderr, "longest main-thread stall: %.1f ms (budget %.0f ms)\n",
+                 last.longest.milliseconds, last.budgetMilliseconds);
+}
+
+StallReport StallProbe::report() const {
+    std::lock_guard<std::mutex> guard(reportMutex_);
+    return report_;
+}
+
+double StallProbe::stallMilliseconds(const Reading& start, const Reading& end) const {
+    const auto wall =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(end.wall - start.wall).count();
+    const std::int64_t waited = end.runQueueWait - start.runQueueWait;
+    return static_cast<double>(std::max<std::int64_t>(wall - waited, 0)) / 1e6;
+}
+
+void StallProbe::answer(std::uint64_t ping) {
+    answerWallNs_.store(NanosecondsSinceEpoch(Clock::now()), std::memory_order_relaxed);
+    answerRunQueueWait_.store(options_.runQueueWait(), std::memory_order_relaxed);
+    answered_.store(ping, std::memory_order_release);
+    wake_.notify_all();
+}
+
+void StallProbe::watch() {
+    std::uint64_t ping = 0;
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!stopping_) {
+        ++ping;
+        const Reading posted{Clock::now(), options_.runQueueWait()};
+        QMetaObject::invokeMethod(
+            loopSide_.get(), [this, ping] { answer(ping); }, Qt::QueuedConnection);
+        bool stackAsked = false;
+        std::vector<std::string> stack;
+        while (!stopping_ && answered_.load(std::memory_order_acquire) != ping) {
+            // A notify may come between the look above and this wait; the interval bounds it.
+            wake_.wait_for(lock, kPingInterval);
+            const double sofar = stallMilliseconds(posted, {Clock::now(), options_.runQueueWait()});
+            if (!stackAsked && sofar > static_cast<double>(options_.budget.count()) &&
+                report().overBudget.size() < kMaxStacks) {
+                stackAsked = true;
+                g_stackTaken.store(false, std::memory_order_relaxed);
+                ::syscall(SYS_tgkill, ::getpid(), mainThreadId_, StackSignal());
+            }
+            if (stackAsked && stack.empty() && g_stackTaken.load(std::memory_order_acquire))
+                stack = SymbolizedStack();
+        }
+        if (stopping_)
+            break;
+        const Reading answered{Clock::time_point(std::chrono::nanoseconds(
+                                   answerWallNs_.load(std::memory_order_relaxed))),
+                               answerRunQueueWait_.load(std::memory_order_relaxed)};
+        if (stackAsked && stack.empty() && g_stackTaken.load(std::memory_order_acquire))
+            stack = SymbolizedStack();
+        lock.unlock();
+        stallEnded(stallMilliseconds(posted, answered), std::move(stack));
+        lock.lock();
+        wake_.wait_for(lock, kPingInterval, [this] { return stopping_; });
+    }
+}
+
+void StallProbe::stallEnded(double milliseconds, std::vector<std::string> stack) {
+    bool changed = false;
+    {
+        std::lock_guard<std::mutex> guard(reportMutex_);
+        if (milliseconds > report_.longest.milliseconds) {
+            report_.longest = Stall{milliseconds, stack};
+            changed = true;
+        }
+        if (milliseconds > report_.budgetMilliseconds) {
+            auto& over = report_.overBudget;
+            const auto at = std::find_if(over.begin(), over.end(), [&](const Stall& stall) {
+                return stall.milliseconds < milliseconds;
+            });
+            over.insert(at, Stall{milliseconds, std::move(stack)});
+            changed = true;
+        }
+    }
+    if (changed)
+        writeReport();
+}
+
+void StallProbe::writeReport() const {
+    if (options_.reportPath.empty())
+        return;
+    // Whole or not at all: the end-to-end suite may read it while the program runs or after
+    // it was ended.
+    const std::string partial = options_.reportPath + ".partial";
+    {
+        std::ofstream out(partial, std::ios::trunc);
+        out << report().text();
+        if (!out)
+            return;
+    }
+    std::rename(partial.c_str(), options_.reportPath.c_str());
+}
+
+}  // namespace platform::kit

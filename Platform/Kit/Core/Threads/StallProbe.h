@@ -1,0 +1,113 @@
+#pragma once
+// A watchdog of the main thread's event loop: the longest time the main thread did not come
+// back to its loop, and where it was (a stack taken from the watchdog when a stall passes the
+// budget). It pings the loop from its own thread and measures how long each ping waits.
+//
+// The run-queue wait of the main thread is left out of every stall: on a busy machine the
+// main thread may be runnable and yet not run, which is the machine's doing, not the
+// window's. Work on the CPU and blocking calls (files, locks, other programs) count in full.
+
+#include <QObject>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace platform::kit {
+
+struct Stall {
+    double milliseconds = 0;
+    std::vector<std::string> stack;  // frames of the main thread, innermost first
+};
+
+struct StallReport {
+    double budgetMilliseconds = 0;
+    Stall longest;
+    std::vector<Stall> overBudget;  // longest first, each with its stack where one was taken
+    std::string text() const;       // what the report file holds
+};
+
+class StallProbe {
+  public:
+    // Nanoseconds the main thread spent runnable but waiting for a CPU since it started.
+    using RunQueueWait = std::function<std::int64_t()>;
+
+    struct Options {
+        std::chrono::milliseconds budget{kBuildBudget};
+        // The report file, rewritten as the longest stall grows and at the end; empty: none.
+        std::string reportPath;
+        // Read on the main thread and on the watchdog's; tests give their own.
+        RunQueueWait runQueueWait;
+    };
+
+    // Sanitizers slow everything several times over; fixed numbers, never scaled.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    static constexpr int kBuildBudget = 300;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    static constexpr int kBuildBudget = 300;
+#else
+    static constexpr int kBuildBudget = 100;
+#endif
+#else
+    static constexpr int kBuildBudget = 100;
+#endif
+
+    // Watches the thread it is made on, which runs the application's event loop. One probe
+    // at a time in a process.
+    explicit StallProbe(Options options);
+    ~StallProbe();
+    StallProbe(const StallProbe&) = delete;
+    StallProbe& operator=(const StallProbe&) = delete;
+
+    StallReport report() const;
+    // Pings the main thread answered so far.
+    std::uint64_t answeredPings() const {
+        return answered_.load(std::memory_order_acquire);
+    }
+
+    // With QM_STALL_PROBE naming a folder: a probe reporting to stalls-<pid>.txt in it (one
+    // file per process, so a second start handing over its files keeps its own); else none.
+    static std::unique_ptr<StallProbe> fromEnvironment();
+    // The main thread's run-queue wait from /proc (0 where the kernel does not tell).
+    static RunQueueWait schedulerRunQueueWait(int threadId);
+
+  private:
+    using Clock = std::chrono::steady_clock;
+    struct Reading {
+        Clock::time_point wall;
+        std::int64_t runQueueWait;
+    };
+
+    void watch();
+    double stallMilliseconds(const Reading& start, const Reading& end) const;
+    void answer(std::uint64_t ping);
+    void stallEnded(double milliseconds, std::vector<std::string> stack);
+    void writeReport() const;
+
+    Options options_;
+    int mainThreadId_;
+    std::unique_ptr<QObject> loopSide_;  // receives the pings on the main thread
+
+    // The answer to the last ping, written by the main thread without a lock so that the
+    // watchdog can never hold the main thread up.
+    std::atomic<std::uint64_t> answered_{0};
+    std::atomic<std::int64_t> answerWallNs_{0};
+    std::atomic<std::int64_t> answerRunQueueWait_{0};
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;  // guarded by mutex_
+    mutable std::mutex reportMutex_;
+    StallReport report_;  // guarded by reportMutex_
+    std::thread watchdog_;
+};
+
+}  // namespace platform::kit

@@ -1,0 +1,114 @@
+#include "Platform/Kit/Core/Threads/StallProbe.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "tests/support/Kit/KitTesting.h"
+
+namespace {
+
+using namespace platform::kit;
+using namespace std::chrono_literals;
+
+// Blocks the calling thread for a second; named so that the stack can be checked for it.
+// Answers how long it blocked.
+[[gnu::noinline]] std::chrono::nanoseconds BlockTheMainThreadForASecond() {
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(1s);
+    const auto blocked = std::chrono::steady_clock::now() - start;
+    asm volatile("" ::: "memory");  // no tail call: the frame stays on the stack
+    return blocked;
+}
+
+// Lets the probe answer one ping after everything the test did so far.
+void PumpPastTwoPings(const StallProbe& probe) {
+    const std::uint64_t seen = probe.answeredPings();
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return probe.answeredPings() >= seen + 2; }));
+}
+
+bool StackNames(const Stall& stall, const std::string& function) {
+    for (const std::string& frame : stall.stack) {
+        if (frame.find(function) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+QString ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+TEST(StallProbeTest, ABlockedSecondIsReportedOverTheBudgetWithTheBlockingFunction) {
+    QTemporaryDir folder;
+    StallProbe::Options options;
+    options.budget = 300ms;
+    options.reportPath = folder.filePath(QStringLiteral("stalls.txt")).toStdString();
+    StallProbe probe(options);
+    PumpPastTwoPings(probe);
+
+    BlockTheMainThreadForASecond();
+    PumpPastTwoPings(probe);
+
+    const StallReport report = probe.report();
+    EXPECT_GT(report.longest.milliseconds, 300.0);
+    ASSERT_FALSE(report.overBudget.empty());
+    EXPECT_EQ(report.overBudget.front().milliseconds, report.longest.milliseconds);
+    EXPECT_TRUE(StackNames(report.longest, "BlockTheMainThreadForASecond")) << report.text();
+    // The file says the same, while the program still runs.
+    const QString written = ReadAll(QString::fromStdString(options.reportPath));
+    EXPECT_TRUE(written.startsWith(QStringLiteral("longest-stall-ms: "))) << written.toStdString();
+    EXPECT_TRUE(written.contains(QStringLiteral("budget-ms: 300.0\n")));
+    EXPECT_TRUE(written.contains(QStringLiteral("stalls-over-budget: 1\n")));
+    EXPECT_TRUE(written.contains(QStringLiteral("BlockTheMainThreadForASecond")));
+}
+
+TEST(StallProbeTest, TimeWaitingForACpuIsNotAStall) {
+    // As on a busy machine: the main thread was ready all along the block, but no CPU was
+    // free for it.
+    std::atomic<std::int64_t> waited{0};
+    StallProbe::Options options;
+    options.budget = 300ms;
+    options.runQueueWait = [&waited] { return waited.load(); };
+    StallProbe probe(options);
+    PumpPastTwoPings(probe);
+
+    waited += BlockTheMainThreadForASecond().count();
+    PumpPastTwoPings(probe);
+
+    const StallReport report = probe.report();
+    EXPECT_LT(report.longest.milliseconds, 300.0);
+    EXPECT_TRUE(report.overBudget.empty()) << report.text();
+}
+
+TEST(StallProbeTest, TheEnvironmentNamesTheFolderOfOneReportPerProcess) {
+    unsetenv("QM_STALL_PROBE");
+    EXPECT_EQ(StallProbe::fromEnvironment(), nullptr);
+
+    QTemporaryDir folder;
+    setenv("QM_STALL_PROBE", folder.path().toLocal8Bit().constData(), 1);
+    auto probe = StallProbe::fromEnvironment();
+    unsetenv("QM_STALL_PROBE");
+    ASSERT_NE(probe, nullptr);
+    const QString path =
+        folder.filePath(QStringLiteral("stalls-%1.txt").arg(static_cast<qint64>(::getpid())));
+    const QString written = ReadAll(path);
+    EXPECT_TRUE(written.startsWith(QStringLiteral("longest-stall-ms: 0.0\n")))
+        << written.toStdString();
+    EXPECT_TRUE(
+        written.contains(QStringLiteral("budget-ms: %1.0\n").arg(StallProbe::kBuildBudget)));
+    probe.reset();
+    EXPECT_TRUE(ReadAll(path).startsWith(QStringLiteral("longest-stall-ms: ")));
+}
+
+}  // namespace
