@@ -9,7 +9,8 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import quillmar_e2e  # noqa: E402
-from burn_cases import blank_cd_r_and_tree, text_of  # noqa: E402
+from burn_cases import (blank_cd_r_and_tree, burn_disc, choose_recorder,  # noqa: E402
+                        fresh_folder, text_of)
 from data_project_cases import ProjectSession, layout_shown, new_data_layout  # noqa: E402
 from project_steps import add_through_panel  # noqa: E402
 from picture_project_cases import save_and_quit  # noqa: E402
@@ -57,5 +58,60 @@ def spanning(options):
         raise StepFailed("the saved project lost spanning: %r" % stored)
 
 
+# Discs of 3,000 blocks and four files of 2.5 MB: a set of several discs, whatever the
+# format's own blocks take.
+SPAN_DISC_BLOCKS = 3000
+SPAN_FILE_BYTES = 2500 * 1024
+SPAN_FILES = 4
+
+
+class ChangingDiscsSession(ProjectSession):
+    """A run whose recorder holds a small blank CD-R and, each time it ejects a disc, gets the
+    next one, as a person changing discs."""
+
+    def _write_drives(self):
+        path = os.path.join(self.home, "drives.txt")
+        with open(path, "w", encoding="utf-8") as drives:
+            drives.write("drive cd-recorder\nmedium blank cd-r\nstate %s\ncapacity %d\n"
+                         % (self.state, SPAN_DISC_BLOCKS) +
+                         "next-medium blank cd-r\n" * SPAN_FILES)
+        return path
+
+
+def spanned_burn(options):
+    """A spanned set burnt disc by disc, the window changing them as the probe watches its
+    main thread: the ejects and the next discs' plans must not hold it up."""
+    folder = fresh_folder(options, "spanned-burn")
+    tree = os.path.join(folder, "tree")
+    os.makedirs(tree)
+    for number in range(SPAN_FILES):
+        with open(os.path.join(tree, "part%d.bin" % number), "wb") as part:
+            part.write(bytes([number + 1]) * SPAN_FILE_BYTES)
+    with ChangingDiscsSession(options, "spanned-burn", os.path.join(folder, "disc.state")) as run:
+        window = new_data_layout(run, tree)
+        choose_recorder(run, window)
+        burn = run.wait_for_control("push button", run.text("Burn"), window)
+        run.wait_for(lambda: next((label for label in run.find_all("label", root=window)
+                                   if text_of(label).startswith(run.text("Blank Disc"))), None),
+                     "the blank disc in the drive panel")
+        switch = run.wait_for_control("check box", run.text("Disc Spanning"), window)
+        run.wait_for(lambda: switch.getState().contains(quillmar_e2e.pyatspi.STATE_SENSITIVE),
+                     "spanning offered for the recorder")
+        click(run, switch)
+        run.wait_for(lambda: switch.getState().contains(quillmar_e2e.pyatspi.STATE_CHECKED),
+                     "spanning on")
+        run.wait_for(lambda: burn.getState().contains(quillmar_e2e.pyatspi.STATE_SENSITIVE),
+                     "Burn enabled")
+        run.press(burn)
+        # Each disc is written, ejected and changed for the next before the set's result.
+        done = burn_disc(run, watch_writing=False)
+        if run.text("Time Elapsed") not in done:
+            raise StepFailed("the result lacks the time: %r" % done)
+        # The log of which file went on which disc is offered only after a set of several.
+        run.wait_for_control("push button", run.text("Save Spanning Log"), window)
+        print("screenshot: %s" % run.screenshot("spanned-set-done"))
+        run.end_by_quit(dont_save=True)
+
+
 if __name__ == "__main__":
-    sys.exit(main({"spanning": spanning}))
+    sys.exit(main({"spanning": spanning, "spanned-burn": spanned_burn}))
