@@ -21,6 +21,16 @@ from quillmar_e2e import StepFailed, main  # noqa: E402
 HUGE_BYTES = 200 * 1024 * 1024
 
 
+def turn_spanning_on(run, window):
+    """Ticks the spanning switch once the window offers it for its recorder."""
+    switch = run.wait_for_control("check box", run.text("Disc Spanning"), window)
+    run.wait_for(lambda: switch.getState().contains(quillmar_e2e.pyatspi.STATE_SENSITIVE),
+                 "spanning offered for the recorder")
+    click(run, switch)
+    run.wait_for(lambda: switch.getState().contains(quillmar_e2e.pyatspi.STATE_CHECKED),
+                 "spanning on")
+
+
 def spanning(options):
     folder, tree, state = blank_cd_r_and_tree(options, "spanning-discs")
     large = os.path.join(folder, "large")
@@ -30,12 +40,7 @@ def spanning(options):
     project = os.path.join(folder, "Spanned.qmdata")
     with ProjectSession(options, "spanning", state) as run:
         window = new_data_layout(run, tree)
-        switch = run.wait_for_control("check box", run.text("Disc Spanning"), window)
-        run.wait_for(lambda: switch.getState().contains(quillmar_e2e.pyatspi.STATE_SENSITIVE),
-                     "spanning offered for the recorder")
-        click(run, switch)
-        run.wait_for(lambda: switch.getState().contains(quillmar_e2e.pyatspi.STATE_CHECKED),
-                     "spanning on")
+        turn_spanning_on(run, window)
         run.wait_for(lambda: any(text_of(node) == run.text("Disc(s)")
                                  for node in run.find_all("label", root=window)),
                      "the count of discs")
@@ -58,11 +63,11 @@ def spanning(options):
         raise StepFailed("the saved project lost spanning: %r" % stored)
 
 
-# Discs of 3,000 blocks and four files of 2.5 MB: a set of several discs, whatever the
-# format's own blocks take.
+# Discs of 3,000 blocks and two files of 2.5 MB, which the default format (ISO 9660 and
+# HFS+ side by side) cannot fit on one disc: a set of two discs and one change.
 SPAN_DISC_BLOCKS = 3000
 SPAN_FILE_BYTES = 2500 * 1024
-SPAN_FILES = 4
+SPAN_FILES = 2
 
 
 class ChangingDiscsSession(ProjectSession):
@@ -94,12 +99,7 @@ def spanned_burn(options):
         run.wait_for(lambda: next((label for label in run.find_all("label", root=window)
                                    if text_of(label).startswith(run.text("Blank Disc"))), None),
                      "the blank disc in the drive panel")
-        switch = run.wait_for_control("check box", run.text("Disc Spanning"), window)
-        run.wait_for(lambda: switch.getState().contains(quillmar_e2e.pyatspi.STATE_SENSITIVE),
-                     "spanning offered for the recorder")
-        click(run, switch)
-        run.wait_for(lambda: switch.getState().contains(quillmar_e2e.pyatspi.STATE_CHECKED),
-                     "spanning on")
+        turn_spanning_on(run, window)
         run.wait_for(lambda: burn.getState().contains(quillmar_e2e.pyatspi.STATE_SENSITIVE),
                      "Burn enabled")
         run.press(burn)

@@ -380,11 +380,20 @@ class HeldUnmount {
     std::promise<gui::DiskAnswer> answer_;
 };
 
-TEST_F(BurnOptionsSheetTest, ABurnWaitsInASheetForTheUnmountOfAMountedDiscThenGoesOn) {
-    Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
-    Launch();
-    auto window = OpenWindow<CheckingWinCtlr>();
-    mounts->SetMounted(true);
+// A window over a recorder whose blank disc the system has mounted.
+class MountedDiscTest : public BurnOptionsSheetTest {
+  protected:
+    std::unique_ptr<CheckingWinCtlr> OpenOverMountedDisc() {
+        Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+        Launch();
+        auto window = OpenWindow<CheckingWinCtlr>();
+        mounts->SetMounted(true);
+        return window;
+    }
+};
+
+TEST_F(MountedDiscTest, ABurnWaitsInASheetForTheUnmountThenGoesOn) {
+    auto window = OpenOverMountedDisc();
     HeldUnmount system;
     EXPECT_FALSE(window->BSburnDisc(nullptr));
     EXPECT_TRUE(gui::DiskWait::isWaiting(window->window()));
@@ -407,11 +416,8 @@ TEST_F(BurnOptionsSheetTest, ABurnWaitsInASheetForTheUnmountOfAMountedDiscThenGo
     Until([] { return platform::kit::liveWorkers() == 0; }, "the worker ends");
 }
 
-TEST_F(BurnOptionsSheetTest, ABurnWhoseUnmountTheSystemNeverAnswersIsRefusedWithAnAlert) {
-    Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
-    Launch();
-    auto window = OpenWindow<CheckingWinCtlr>();
-    mounts->SetMounted(true);
+TEST_F(MountedDiscTest, ABurnWhoseUnmountTheSystemNeverAnswersIsRefusedWithAnAlert) {
+    auto window = OpenOverMountedDisc();
     {
         HeldUnmount system;
         EXPECT_FALSE(window->BSburnDisc(nullptr));
