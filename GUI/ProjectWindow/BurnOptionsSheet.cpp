@@ -88,7 +88,8 @@ bool VerifiableLayout(int32_t layoutType, uint32_t formatType) {
     }
 }
 
-// Mounts the discs of `drives` one after the other, each without holding up the window.
+// Mounts the discs of `drives` one after the other. The window does not wait for them: the
+// user gave the burn up, and nothing here needs the discs mounted.
 void MountInTurn(platform::kit::Window* window, std::vector<deviceRef> drives) {
     while (!drives.empty() && DiskWait::answerIfQuick(drives.front(), DiskRequest::Mount))
         drives.erase(drives.begin());
@@ -96,11 +97,11 @@ void MountInTurn(platform::kit::Window* window, std::vector<deviceRef> drives) {
         return;
     const deviceRef first = drives.front();
     drives.erase(drives.begin());
-    DiskWait::start(window, first, DiskRequest::Mount,
-                    [window, rest = std::move(drives)](DiskAnswer answer) {
-                        if (answer != DiskAnswer::NoAnswer)
-                            MountInTurn(window, rest);
-                    });
+    DiskWait::startInBackground(window, first, DiskRequest::Mount,
+                                [window, rest = std::move(drives)](DiskAnswer answer) {
+                                    if (answer != DiskAnswer::NoAnswer)
+                                        MountInTurn(window, rest);
+                                });
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ namespace gui {
 namespace {
 
 constexpr const char* kObjectName = "diskWait";
+constexpr const char* kBackgroundObjectName = "diskWaitInBackground";
 constexpr int kSheetWidth = 320;
 
 struct Texts {
@@ -125,26 +126,32 @@ QDialog* BuildSheet(QWidget* window, const QString& text) {
 
 }  // namespace
 
-DiskWait::DiskWait(platform::kit::Window* window, DiskRequest request, Then then)
+DiskWait::DiskWait(platform::kit::Window* window, DiskRequest request, Then then, bool waits)
     : QObject(window), window_(window), request_(request), then_(std::move(then)) {
-    setObjectName(QString::fromLatin1(kObjectName));
+    setObjectName(QString::fromLatin1(waits ? kObjectName : kBackgroundObjectName));
 }
 
+// A window going away takes its sheet with it; only a live one has its sheet ended.
 DiskWait::~DiskWait() {
     if (delay_ != nullptr)
         delay_->invalidate();
-    if (sheet_ != nullptr) {
-        platform::kit::Sheet::end(sheet_, 1);
-        sheet_->deleteLater();
-    }
 }
 
 void DiskWait::start(platform::kit::Window* window, uint32_t ref, DiskRequest request,
                      Then then) {
-    auto* wait = new DiskWait(window, request, std::move(then));
+    auto* wait = new DiskWait(window, request, std::move(then), true);
     wait->delay_ = platform::kit::Timer::scheduled(
         kSheetDelaySeconds, false, [wait](platform::kit::Timer&) { wait->ShowSheet(); }, wait);
-    Queues().Push(ref, request, [guard = QPointer<DiskWait>(wait)](DiskAnswer answer) {
+    Queue(wait, ref);
+}
+
+void DiskWait::startInBackground(platform::kit::Window* window, uint32_t ref,
+                                 DiskRequest request, Then then) {
+    Queue(new DiskWait(window, request, std::move(then), false), ref);
+}
+
+void DiskWait::Queue(DiskWait* wait, uint32_t ref) {
+    Queues().Push(ref, wait->request_, [guard = QPointer<DiskWait>(wait)](DiskAnswer answer) {
         platform::kit::performOnMainThread(
             [guard, answer] {
                 if (guard != nullptr)
@@ -185,7 +192,11 @@ void DiskWait::Answered(DiskAnswer answer) {
     const QPointer<platform::kit::Window> window = window_;
     Then then = std::move(then_);
     const Texts texts = TextsOf(request_);
-    delete this;  // the sheet goes, and the window waits no longer
+    if (sheet_ != nullptr) {
+        platform::kit::Sheet::end(sheet_, 1);
+        sheet_->deleteLater();
+    }
+    delete this;  // the window waits no longer
     if (answer == DiskAnswer::NoAnswer && window->attachedSheet() == nullptr) {
         platform::kit::beep();
         // The caller goes on once the user has read why.

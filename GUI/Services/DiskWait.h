@@ -35,6 +35,10 @@ class DiskWait final : public QObject {
     // alert has been answered), unless the window has gone first.
     static void start(platform::kit::Window* window, uint32_t ref, DiskRequest request,
                       Then then);
+    // The same for a request the window does not wait for (a mount after the user gave up a
+    // burn): no sheet, the window stays free; only the alert when the system does not answer.
+    static void startInBackground(platform::kit::Window* window, uint32_t ref,
+                                  DiskRequest request, Then then);
     // The answer of a quick request (DiskRequestIsQuick), got at once on the calling thread;
     // nothing for a request that has to wait for the system.
     static std::optional<DiskAnswer> answerIfQuick(uint32_t ref, DiskRequest request);
@@ -48,7 +52,8 @@ class DiskWait final : public QObject {
     ~DiskWait() override;
 
   private:
-    DiskWait(platform::kit::Window* window, DiskRequest request, Then then);
+    DiskWait(platform::kit::Window* window, DiskRequest request, Then then, bool waits);
+    static void Queue(DiskWait* wait, uint32_t ref);
     void ShowSheet();
     void Answered(DiskAnswer answer);
 

@@ -175,6 +175,23 @@ TEST_F(DiskWaitTest, ARefusalIsAnsweredWithoutAnAlert) {
     EXPECT_TRUE(alerts.shown().empty());
 }
 
+TEST_F(DiskWaitTest, ARequestInTheBackgroundLeavesTheWindowFreeAndAlertsOnlyOnSilence) {
+    for (const DiskAnswer answer : {DiskAnswer::Yes, DiskAnswer::NoAnswer}) {
+        answers.clear();
+        DiskWait::startInBackground(window.get(), 5, DiskRequest::Mount,
+                                    [this](DiskAnswer a) { answers.push_back(a); });
+        EXPECT_FALSE(DiskWait::isWaiting(window.get()));
+        Until([&] { return system.Waiting(5); }, "the request taken");
+        Settle();
+        EXPECT_EQ(window->attachedSheet(), nullptr);
+        system.Answer(5, answer);
+        Until([&] { return !answers.empty(); }, "the answer");
+        EXPECT_EQ(answers, std::vector<DiskAnswer>{answer});
+    }
+    ASSERT_EQ(alerts.shown().size(), 1u);
+    EXPECT_EQ(alerts.shown().back().message, gui::GuiString("Mount Not Answered"));
+}
+
 TEST_F(DiskWaitTest, ADrivesRequestsRunOneAfterTheOtherAndNeverHoldUpAnotherDrive) {
     Start(1, DiskRequest::Unmount);
     Start(1, DiskRequest::Mount);
@@ -197,7 +214,8 @@ TEST_F(DiskWaitTest, ADrivesRequestsRunOneAfterTheOtherAndNeverHoldUpAnotherDriv
 TEST_F(DiskWaitTest, AWindowClosedWhileWaitingHearsNothing) {
     Start(4, DiskRequest::Unmount);
     Until([&] { return system.Waiting(4); }, "the request taken");
-    window.reset();
+    Until([&] { return window->attachedSheet() != nullptr; }, "the waiting sheet");
+    window.reset();  // with its sheet up
     system.Answer(4, DiskAnswer::NoAnswer);
     Until([] { return platform::kit::liveWorkers() == 0; }, "the worker gone");
     Settle();
