@@ -1,7 +1,9 @@
 #pragma once
 // Where the drives of a run come from: the device layer on the Qt event loop, with the
 // emulated drives of QM_EMULATED_DRIVES when that variable is set; then QM_EMULATED_TIME_SCALE,
-// QM_EMULATED_TRACE and QM_EMULATED_COMMAND_LOG work as they do for the test tools.
+// QM_EMULATED_TRACE and QM_EMULATED_COMMAND_LOG work as they do for the test tools, and
+// QM_EMULATED_MOUNTINFO names a file in the form of /proc/self/mountinfo that stands for the
+// mount table (the system's mount tools on PATH still do the mounting).
 
 #include <memory>
 #include <optional>
@@ -17,6 +19,8 @@ class EmulatorRegistry;
 }
 
 namespace app {
+
+inline constexpr const char* kEmulatedMountInfoVariable = "QM_EMULATED_MOUNTINFO";
 
 class DriveEnvironment {
   public:

@@ -22,11 +22,29 @@ DriveRecordPtr FindAuthoringDrive(deviceRef ref) {
     return record != nullptr && record->transport != nullptr ? record : nullptr;
 }
 
-bool RequestUnmount(const DriveRecord& record) {
-    if (Mounts()->Unmount(record.identity.devicePath))
-        return true;
-    engine::DiagLine("device: %s is still mounted", record.identity.devicePath.c_str());
-    return false;
+using platform::drive::MountAnswer;
+
+MountAnswer RequestUnmount(const DriveRecord& record) {
+    const MountAnswer answer = Mounts()->Unmount(record.identity.devicePath);
+    if (answer != MountAnswer::Done)
+        engine::DiagLine("device: %s is still mounted", record.identity.devicePath.c_str());
+    return answer;
+}
+
+// 1 done, 0 refused; a tool that never answered is told apart, with the closest code of the
+// platform's family.
+int ResultOf(MountAnswer answer, const DriveRecord& record, const char* request) {
+    switch (answer) {
+        case MountAnswer::Done:
+            return 1;
+        case MountAnswer::Failed:
+            return 0;
+        case MountAnswer::NoAnswer:
+            break;
+    }
+    engine::DiagLine("device: the system did not answer the %s of %s in time", request,
+                     record.identity.devicePath.c_str());
+    return engine_error::kPlatformCommandFailed;
 }
 
 int16_t TakeDrive(DriveRecord& record, bool* wasHeld) {
@@ -116,12 +134,19 @@ int DC_MacX_UnmountMedia(deviceRef ref) {
     DriveRecordPtr record = FindDrive(ref);
     if (record == nullptr || record->identity.devicePath.empty())
         return 0;
-    return RequestUnmount(*record) ? 1 : 0;
+    return ResultOf(RequestUnmount(*record), *record, "unmount");
+}
+
+int DC_MacX_IsMediaMounted(deviceRef ref) {
+    DriveRecordPtr record = FindDrive(ref);
+    if (record == nullptr || record->identity.devicePath.empty())
+        return 0;
+    return Mounts()->IsMounted(record->identity.devicePath) ? 1 : 0;
 }
 
 int DC_MacX_MountMedia(deviceRef ref) {
     DriveRecordPtr record = FindDrive(ref);
     if (record == nullptr || record->identity.devicePath.empty())
         return 0;
-    return Mounts()->Mount(record->identity.devicePath) ? 1 : 0;
+    return ResultOf(Mounts()->Mount(record->identity.devicePath), *record, "mount");
 }

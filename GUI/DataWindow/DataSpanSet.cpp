@@ -16,7 +16,7 @@
 #include "GUI/DataWindow/DataWinCtlr.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/ReusableComponents/BurnCustomProgress.h"
-#include "GUI/Services/VYRUtils.h"
+#include "GUI/Services/DiskWait.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Files/SaveFile.h"
 #include "Platform/Kit/Core/Resources/Format.h"
@@ -143,22 +143,64 @@ FS_Tree* DataWinCtlr::sizePassTree(FS_Tree* tree) {
     return first;
 }
 
-bool DataWinCtlr::PlanNextDisc(uint32_t capacity) {
+namespace {
+
+struct NextDiscPlan {
+    FS_Tree* tree = nullptr;
+    uint32_t filesLeft = 0;
+    uint32_t blocksLeft = 0;
+    uint32_t largestLeft = 0;
+};
+
+}  // namespace
+
+void DataWinCtlr::PlanNextDiscInBackground(uint32_t capacity) {
     FS_Tree* tree = DLgetDataTreeRef();
-    if (tree == nullptr)
-        return false;
-    FS_Tree* next = dspn_NextTree(tree, discID, capacity, engineFormat(formatType), &remainedFiles,
-                                  &remainedFileSize, &biggestFileSize);
-    if (next == nullptr)
-        return false;
-    SetTitleNode(GetRootTreeNode(next),
-                 platform::kit::format(QStringLiteral("%@-%d"),
-                                       QString::fromUtf8(GetTreeTitle(tree)), discID)
-                     .toUtf8()
-                     .constData(),
-                 false);
-    ReplaceDiscTree(next);
-    return true;
+    if (tree == nullptr) {
+        ActOnNextDisc(NextDiscVerdict::TooSmall);
+        return;
+    }
+    planningNextDisc_ = true;
+    // The worker reads the layout: it stays locked for the burn, and the set is not given
+    // up under it.
+    if (auto* cancel = outlet<QPushButton>(QStringLiteral("insertDiscCancelButton")))
+        cancel->setEnabled(false);
+    const uint32_t disc = discID;
+    const uint16_t format = engineFormat(formatType);
+    const QByteArray title = platform::kit::format(QStringLiteral("%@-%d"),
+                                                   QString::fromUtf8(GetTreeTitle(tree)), disc)
+                                 .toUtf8();
+    platform::kit::detachThread([this, shown = QPointer<platform::kit::Window>(window()), tree,
+                                 disc, capacity, format, title] {
+        NextDiscPlan plan;
+        plan.tree = dspn_NextTree(tree, disc, capacity, format, &plan.filesLeft,
+                                  &plan.blocksLeft, &plan.largestLeft);
+        if (plan.tree != nullptr)
+            SetTitleNode(GetRootTreeNode(plan.tree), title.constData(), false);
+        const bool queued = platform::kit::performOnMainThread(
+            [this, shown, plan] {
+                if (shown == nullptr) {
+                    if (plan.tree != nullptr)
+                        termTree(plan.tree);
+                    return;
+                }
+                planningNextDisc_ = false;
+                if (auto* cancel = outlet<QPushButton>(QStringLiteral("insertDiscCancelButton")))
+                    cancel->setEnabled(true);
+                if (plan.tree == nullptr) {
+                    ActOnNextDisc(NextDiscVerdict::TooSmall);
+                    return;
+                }
+                remainedFiles = plan.filesLeft;
+                remainedFileSize = plan.blocksLeft;
+                biggestFileSize = plan.largestLeft;
+                ReplaceDiscTree(plan.tree);
+                ActOnNextDisc(NextDiscVerdict::Burn);
+            },
+            false);
+        if (!queued && plan.tree != nullptr)
+            termTree(plan.tree);  // quitting: nobody takes it
+    });
 }
 
 void DataWinCtlr::burnCompleted(int result) {
@@ -206,9 +248,7 @@ void DataWinCtlr::PrepareNextDisc() {
         if (isRecorderDestination(dstDriveRef)) {
             if (DeviceListManager* drives = updatedDeviceList())
                 drives->updateStatusStatus(dstDriveRef, kDriveBusy);
-            MMC_SenseData ejectSense{};
-            GDT_Eject(dstDriveRef, &ejectSense, true);
-            NoteEjected();
+            EjectSpanDisc();
         }
         BP_Delete(BPRef);
         BPRef = 0;
@@ -228,6 +268,11 @@ void DataWinCtlr::PrepareNextDisc() {
         sheetDidEndReturnCodeContextInfo(sheet, code, nullptr);
     });
     startWaitForDiscSpanTimer();
+}
+
+void DataWinCtlr::EjectSpanDisc() {
+    DiskWait::start(window(), dstDriveRef, DiskRequest::UnmountAndEject,
+                    [this](DiskAnswer /*answer*/) { NoteEjected(); });
 }
 
 // The drive list keeps a disc's record while nothing about it changed: the drive is read
@@ -255,6 +300,9 @@ void DataWinCtlr::stopWaitForDiscSpanTimer() {
 }
 
 void DataWinCtlr::waitForDiscSpanProgressFunction(platform::kit::Timer& /*timer*/) {
+    // The drive is looked at again once the eject or the plan of the next disc is done.
+    if (planningNextDisc_ || DiskWait::isWaiting(window()))
+        return;
     DeviceListManager* drives = updatedDeviceList();
     discInfo = drives != nullptr ? drives->DDI_getDiscInfo(dstDriveRef) : nullptr;
     // Until the drive list has read the drive again it may answer with the disc just ejected.
@@ -262,14 +310,20 @@ void DataWinCtlr::waitForDiscSpanProgressFunction(platform::kit::Timer& /*timer*
         discInfo = nullptr;
     else
         spanEjectedDisc_.reset();
-    auto* status = outlet<QLabel>(QStringLiteral("insertDiscSizeStatusTextField"));
-    NextDiscVerdict verdict =
+    const NextDiscVerdict verdict =
         nextDiscVerdict(discInfo != nullptr, discInfo != nullptr ? discInfo->discStatus : 0,
                         discInfo != nullptr ? discInfo->freeBlocks : 0, biggestFileSize);
     // The largest item also needs its file system around it: a disc that holds the item's
     // blocks but no room for the rest takes nothing, and is as small as one that does not.
-    if (verdict == NextDiscVerdict::Burn && !PlanNextDisc(discInfo->freeBlocks))
-        verdict = NextDiscVerdict::TooSmall;
+    if (verdict == NextDiscVerdict::Burn)
+        PlanNextDiscInBackground(discInfo->freeBlocks);
+    else
+        ActOnNextDisc(verdict);
+}
+
+void DataWinCtlr::ActOnNextDisc(NextDiscVerdict verdict) {
+    DeviceListManager* drives = updatedDeviceList();
+    auto* status = outlet<QLabel>(QStringLiteral("insertDiscSizeStatusTextField"));
     switch (verdict) {
         case NextDiscVerdict::Burn: {
             stopWaitForDiscSpanTimer();
@@ -284,16 +338,14 @@ void DataWinCtlr::waitForDiscSpanProgressFunction(platform::kit::Timer& /*timer*
             return;
         }
         case NextDiscVerdict::TooSmall:
-            VYRUtils::unmountDiskWithRefEject(dstDriveRef, true);
-            NoteEjected();
+            EjectSpanDisc();
             if (status != nullptr)
                 status->setText(platform::kit::format(GuiString(GuiKey("Please Insert Size Disc")),
                                                       blocksToMB(biggestFileSize)));
             insertDiscStatus = 2;
             return;
         case NextDiscVerdict::NotBlank:
-            VYRUtils::unmountDiskWithRefEject(dstDriveRef, true);
-            NoteEjected();
+            EjectSpanDisc();
             if (status != nullptr)
                 status->setText(GuiString(GuiKey("Inserted Media Not Blank")));
             insertDiscStatus = 1;
@@ -314,7 +366,7 @@ void DataWinCtlr::cancelSpanDisc(QObject* /*sender*/) {
     sheet->hide();
     Sheet::end(sheet, 1);
     abandonBurn();
-    VYRUtils::unmountDiskWithRefEject(dstDriveRef, true);
+    DiskWait::start(window(), dstDriveRef, DiskRequest::UnmountAndEject, {});
     if (FS_Tree* tree = DLgetDataTreeRef())
         dspn_Stop(tree);
 }

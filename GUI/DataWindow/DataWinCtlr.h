@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "GUI/DataWindow/DataBurnRules.h"
+#include "GUI/DataWindow/DataSpanRules.h"
 #include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
 #include "GUI/ProjectWindow/Core/StoredDestination.h"
 
@@ -134,9 +135,14 @@ class DataWinCtlr : public BaseLayoutWinCtlr {
     bool StartSpannedSet();
     // This disc's tree of the set (made on the size pass's worker), deleted with its handle.
     void ReplaceDiscTree(FS_Tree* tree);
-    // Plans the next disc of `capacity` blocks into the disc tree; false when none came.
-    bool PlanNextDisc(uint32_t capacity);
+    // Plans the next disc of `capacity` blocks into the disc tree on a worker, the layout
+    // staying locked and the insert sheet's Cancel off meanwhile; then acts on the inserted
+    // disc as Burn, or as TooSmall when no tree came.
+    void PlanNextDiscInBackground(uint32_t capacity);
+    void ActOnNextDisc(NextDiscVerdict verdict);
     void PrepareNextDisc();
+    // Unmounts and ejects the disc between discs off the main thread, noting it once out.
+    void EjectSpanDisc();
     void NoteEjected();
     // The switch is offered only for recorders and the formats that span.
     void UpdateSpanSwitchAvailability();
@@ -147,6 +153,7 @@ class DataWinCtlr : public BaseLayoutWinCtlr {
     std::unique_ptr<DataLayoutCtlr> outline_;
     FS_Tree* discTree_ = nullptr;     // the disc of the set being burnt, owned
     SharedDiscInfo spanEjectedDisc_;  // the record of the disc ejected between discs
+    bool planningNextDisc_ = false;   // PlanNextDiscInBackground's worker runs
     std::unique_ptr<platform::kit::SavePanel> spanLogPanel_;
     bool videoTSDoc_ = false;
 };

@@ -13,7 +13,7 @@
 #include "GUI/DiscInfo/DiscInfoTexts.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/Erase/EraseController.h"
-#include "GUI/Services/VYRUtils.h"
+#include "GUI/Services/DiskWait.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
@@ -239,8 +239,11 @@ void DiscInfoController::ejectDisc() {
     if (tray != 0 && tray != -1) {
         GDT_Load(deviceRef_, nullptr);
     } else {
-        VYRUtils::unmountDiskWithRefEject(deviceRef_, true);
-        GDT_Eject(deviceRef_, nullptr, false);
+        DiskWait::start(window(), deviceRef_, DiskRequest::UnmountAndEject,
+                        [this](DiskAnswer /*answer*/) {
+                            GDT_Eject(deviceRef_, nullptr, false);
+                            setupDiscInfoFields();
+                        });
     }
     setupDiscInfoFields();
 }

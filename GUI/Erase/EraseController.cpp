@@ -8,6 +8,7 @@
 #include "GUI/DriveList/DeviceListManager.h"
 #include "GUI/Erase/EraseLayouts.h"
 #include "GUI/Erase/EraseMainController.h"
+#include "GUI/Services/DiskWait.h"
 #include "GUI/Services/VYRUtils.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
@@ -129,7 +130,8 @@ void EraseController::ejectDisc() {
     if (tray != 0 && tray != -1)
         GDT_Load(deviceRef_, nullptr);
     else
-        VYRUtils::unmountDiskWithRefEject(deviceRef_, true);
+        DiskWait::start(window(), deviceRef_, DiskRequest::UnmountAndEject,
+                        [this](DiskAnswer /*answer*/) { setupDiscStatusField(); });
     setupDiscStatusField();
 }
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "Engine/Burn/BurnHandle.h"
 #include "Engine/Burn/BurnSettings.h"
@@ -21,8 +22,8 @@
 #include "GUI/DriveList/DeviceListManager.h"
 #include "GUI/Erase/EraseLayouts.h"
 #include "GUI/Errors/ErrorManager.h"
+#include "GUI/Services/DiskWait.h"
 #include "GUI/Services/SharedState.h"
-#include "GUI/Services/VYRUtils.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "Platform/Kit/Widgets/Controls/ControlHelpers.h"
@@ -128,12 +129,30 @@ void EraseMainController::startEraseQEraseWindow(uint32_t deviceRef, bool quick,
     PlaceProgressWindow(dialog);
     window()->makeKeyAndOrderFront();
 
-    if (!VYRUtils::unmountDiskWithRefEject(deviceRef, false)) {
+    // The unmount waits for the system's tools off the main thread when they have work to do.
+    auto goOn = [this, shown = QPointer<Window>(dialog)](DiskAnswer answer) {
+        ContinueAfterUnmount(answer, shown);
+    };
+    if (const std::optional<DiskAnswer> answer =
+            DiskWait::answerIfQuick(deviceRef, DiskRequest::Unmount))
+        goOn(*answer);
+    else
+        DiskWait::start(window(), deviceRef, DiskRequest::Unmount, goOn);
+}
+
+void EraseMainController::ContinueAfterUnmount(DiskAnswer answer, Window* dialog) {
+    if (answer != DiskAnswer::Yes) {
         CloseProgressWindow();
-        ShowCantErase(dialog);
+        if (answer == DiskAnswer::No)
+            ShowCantErase(dialog);
+        else if (dialog != nullptr)
+            dialog->makeKeyAndOrderFront();  // the alert has said why
         Release();
         return;
     }
+    const uint32_t deviceRef = deviceRef_;
+    const bool quick = quick_;
+    const DeviceListManager* drives = updatedDeviceList();
     ++numberOfDrivesErasing;
     counted_ = true;
     if (const int16_t refused = GDT_ReserveDrive(deviceRef, true); refused != 0) {

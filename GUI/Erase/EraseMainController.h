@@ -12,6 +12,7 @@
 
 #include "Base/SenseData.h"
 #include "Engine/Burn/BurnTypes.h"
+#include "GUI/Services/DiskRequests.h"
 #include "GUI/Services/ElapsedTime.h"
 #include "Platform/Kit/Core/Threads/Timer.h"
 #include "Platform/Kit/Widgets/Windows/WindowController.h"
@@ -64,6 +65,8 @@ class EraseMainController final : public platform::kit::WindowController {
 
   private:
     void PlaceProgressWindow(platform::kit::Window* below);
+    // The run once the disc is unmounted, or its end when it could not be.
+    void ContinueAfterUnmount(DiskAnswer answer, platform::kit::Window* dialog);
     bool StartEngineErase(bool quick, platform::kit::Window* dialog);
     bool StartBlank(bool quick);
     bool EngineEraseDone();

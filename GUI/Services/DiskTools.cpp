@@ -7,7 +7,9 @@
 
 #include "Engine/Device/DeviceCommands.h"
 #include "Engine/Device/DeviceList.h"
+#include "Base/EngineErrors.h"
 #include "Engine/Queries/DiscQueries.h"
+#include "GUI/Services/DiskRequests.h"
 #include "GUI/Services/VYRUtils.h"
 
 namespace {
@@ -39,48 +41,89 @@ deviceRef DriveOfMediumName(const char* bsdName) {
     return kNoDeviceRef;
 }
 
-bool Unmount(deviceRef ref) {
-    return DC_MacX_UnmountMedia(ref) == 1;
+using gui::DiskAnswer;
+
+DiskAnswer AnswerOf(int result) {
+    if (result == 1)
+        return DiskAnswer::Yes;
+    return result == engine_error::kPlatformCommandFailed ? DiskAnswer::NoAnswer : DiskAnswer::No;
 }
 
-bool UnmountAndEject(deviceRef ref) {
-    const bool unmounted = Unmount(ref);
+DiskAnswer Unmount(deviceRef ref) {
+    return AnswerOf(DC_MacX_UnmountMedia(ref));
+}
+
+DiskAnswer UnmountAndEject(deviceRef ref) {
+    const DiskAnswer unmounted = Unmount(ref);
     GDT_Eject(ref, nullptr, false);
     return unmounted;
 }
 
-bool Mount(deviceRef ref) {
-    return DC_MacX_MountMedia(ref) == 1;
+DiskAnswer Mount(deviceRef ref) {
+    return AnswerOf(DC_MacX_MountMedia(ref));
+}
+
+DiskAnswer UnmountDiskWithRef(uint32_t ref, bool eject) {
+    if (IsPseudoDrive(ref))
+        return DiskAnswer::No;
+    if (!MediumName(ref).empty())
+        return eject ? UnmountAndEject(ref) : Unmount(ref);
+    if (!eject)
+        return DiskAnswer::No;
+    GDT_Eject(ref, nullptr, false);
+    return DiskAnswer::Yes;
+}
+
+DiskAnswer MountDiskWithRef(uint32_t ref) {
+    if (IsPseudoDrive(ref) || MediumName(ref).empty())
+        return DiskAnswer::No;
+    return Mount(ref);
 }
 
 }  // namespace
 
-bool VYRUtils::unmountDiskWithRefEject(uint32_t ref, bool eject) {
+gui::DiskAnswer gui::RunDiskRequest(uint32_t ref, DiskRequest request) {
+    switch (request) {
+        case DiskRequest::Unmount:
+            return UnmountDiskWithRef(ref, false);
+        case DiskRequest::UnmountAndEject:
+            return UnmountDiskWithRef(ref, true);
+        case DiskRequest::Mount:
+            return MountDiskWithRef(ref);
+    }
+    return DiskAnswer::No;
+}
+
+bool gui::DiskRequestIsQuick(uint32_t ref, DiskRequest request) {
     if (IsPseudoDrive(ref))
-        return false;
-    if (!MediumName(ref).empty())
-        return eject ? UnmountAndEject(ref) : Unmount(ref);
-    if (!eject)
-        return false;
-    GDT_Eject(ref, nullptr, false);
-    return true;
+        return true;
+    if (request == DiskRequest::UnmountAndEject)
+        return false;  // the tray moves even without a disc
+    if (MediumName(ref).empty())
+        return true;
+    const bool mounted = DC_MacX_IsMediaMounted(ref) == 1;
+    return request == DiskRequest::Unmount ? !mounted : mounted;
+}
+
+bool VYRUtils::unmountDiskWithRefEject(uint32_t ref, bool eject) {
+    return UnmountDiskWithRef(ref, eject) == DiskAnswer::Yes;
 }
 
 bool VYRUtils::mountDiskWithRef(uint32_t ref) {
-    return !IsPseudoDrive(ref) && !MediumName(ref).empty() && Mount(ref);
+    return MountDiskWithRef(ref) == DiskAnswer::Yes;
 }
 
 bool VYRUtils::unmountDisk(const char* bsdName) {
     const deviceRef ref = DriveOfMediumName(bsdName);
-    return ref != kNoDeviceRef && Unmount(ref);
+    return ref != kNoDeviceRef && Unmount(ref) == DiskAnswer::Yes;
 }
 
 bool VYRUtils::mountDisk(const char* bsdName) {
     const deviceRef ref = DriveOfMediumName(bsdName);
-    return ref != kNoDeviceRef && Mount(ref);
+    return ref != kNoDeviceRef && Mount(ref) == DiskAnswer::Yes;
 }
 
 bool VYRUtils::unmountNEjectVolume(const char* bsdName) {
     const deviceRef ref = DriveOfMediumName(bsdName);
-    return ref != kNoDeviceRef && UnmountAndEject(ref);
+    return ref != kNoDeviceRef && UnmountAndEject(ref) == DiskAnswer::Yes;
 }

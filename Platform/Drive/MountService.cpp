@@ -5,12 +5,17 @@
 namespace platform::drive {
 namespace {
 
-bool RunFirstSucceeding(const std::vector<ArgumentVector>& commands) {
+MountAnswer RunFirstSucceeding(const std::vector<ArgumentVector>& commands) {
+    bool anyTimedOut = false;
     for (const ArgumentVector& argv : commands) {
-        if (ProgramOnPath(argv[0]) && RunProgram(argv) == 0)
-            return true;
+        if (!ProgramOnPath(argv[0]))
+            continue;
+        bool timedOut = false;
+        if (RunProgram(argv, kProgramTimeoutMs, &timedOut) == 0)
+            return MountAnswer::Done;
+        anyTimedOut = anyTimedOut || timedOut;
     }
-    return false;
+    return anyTimedOut ? MountAnswer::NoAnswer : MountAnswer::Failed;
 }
 
 bool HaveUdisks() {
@@ -45,25 +50,31 @@ std::vector<ArgumentVector> EjectCommands(const std::string& devicePath) {
 SystemMountService::SystemMountService(MountPointsQuery mountPointsOf)
     : mountPointsOf_(std::move(mountPointsOf)) {}
 
-bool SystemMountService::Unmount(const std::string& devicePath) {
+MountAnswer SystemMountService::Unmount(const std::string& devicePath) {
     if (devicePath.empty() || mountPointsOf_(devicePath).empty())
-        return true;
-    RunFirstSucceeding(UnmountCommands(devicePath, HaveUdisks()));
-    return mountPointsOf_(devicePath).empty();
+        return MountAnswer::Done;
+    const MountAnswer tools = RunFirstSucceeding(UnmountCommands(devicePath, HaveUdisks()));
+    if (mountPointsOf_(devicePath).empty())
+        return MountAnswer::Done;
+    return tools == MountAnswer::NoAnswer ? MountAnswer::NoAnswer : MountAnswer::Failed;
 }
 
-bool SystemMountService::Mount(const std::string& devicePath) {
+MountAnswer SystemMountService::Mount(const std::string& devicePath) {
     if (devicePath.empty())
-        return false;
+        return MountAnswer::Failed;
     if (!mountPointsOf_(devicePath).empty())
-        return true;
+        return MountAnswer::Done;
     return RunFirstSucceeding(MountCommands(devicePath, HaveUdisks()));
 }
 
-bool SystemMountService::Eject(const std::string& devicePath) {
+MountAnswer SystemMountService::Eject(const std::string& devicePath) {
     if (devicePath.empty())
-        return false;
+        return MountAnswer::Failed;
     return RunFirstSucceeding(EjectCommands(devicePath));
+}
+
+bool SystemMountService::IsMounted(const std::string& devicePath) {
+    return !devicePath.empty() && !mountPointsOf_(devicePath).empty();
 }
 
 }  // namespace platform::drive

@@ -2,6 +2,7 @@
 // Unmounting, mounting and ejecting the medium of a drive through the desktop's disk service
 // (udisksctl) or the classic tools (umount, mount, eject).
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,13 +11,20 @@
 
 namespace platform::drive {
 
+// How a request ended. NoAnswer: it failed, and a tool it tried ran out of its time (a dead disk
+// service, a stuck drive), which the user is told apart from a plain refusal.
+enum class MountAnswer : uint8_t { Done, Failed, NoAnswer };
+
 class MountService {
   public:
     virtual ~MountService() = default;
-    // True when nothing of `devicePath` is mounted afterwards ("nothing mounted" is success).
-    virtual bool Unmount(const std::string& devicePath) = 0;
-    virtual bool Mount(const std::string& devicePath) = 0;
-    virtual bool Eject(const std::string& devicePath) = 0;
+    // Done when nothing of `devicePath` is mounted afterwards ("nothing mounted" is success).
+    virtual MountAnswer Unmount(const std::string& devicePath) = 0;
+    virtual MountAnswer Mount(const std::string& devicePath) = 0;
+    virtual MountAnswer Eject(const std::string& devicePath) = 0;
+    // Whether anything of `devicePath` is mounted, asked without running a tool; false when the
+    // service cannot tell.
+    virtual bool IsMounted(const std::string& /*devicePath*/) { return false; }
 };
 
 using ArgumentVector = std::vector<std::string>;
@@ -34,9 +42,10 @@ class SystemMountService final : public MountService {
     using MountPointsQuery = std::function<std::vector<std::string>(const std::string&)>;
 
     explicit SystemMountService(MountPointsQuery mountPointsOf = CurrentMountPointsOf);
-    bool Unmount(const std::string& devicePath) override;
-    bool Mount(const std::string& devicePath) override;
-    bool Eject(const std::string& devicePath) override;
+    MountAnswer Unmount(const std::string& devicePath) override;
+    MountAnswer Mount(const std::string& devicePath) override;
+    MountAnswer Eject(const std::string& devicePath) override;
+    bool IsMounted(const std::string& devicePath) override;
 
   private:
     MountPointsQuery mountPointsOf_;

@@ -78,7 +78,9 @@ Wait WaitBounded(pid_t pid, uint32_t timeoutMs, int* status) {
 
 }  // namespace
 
-int RunProgram(const std::vector<std::string>& argv, uint32_t timeoutMs) {
+int RunProgram(const std::vector<std::string>& argv, uint32_t timeoutMs, bool* timedOut) {
+    if (timedOut != nullptr)
+        *timedOut = false;
     if (argv.empty() || argv[0].empty())
         return -1;
     std::vector<char*> args;
@@ -102,6 +104,8 @@ int RunProgram(const std::vector<std::string>& argv, uint32_t timeoutMs) {
     // Its own process group: helpers the tool started go with it.
     ::kill(-pid, SIGKILL);
     WaitFor(pid, &status);
+    if (timedOut != nullptr)
+        *timedOut = true;
     return -1;
 }
 

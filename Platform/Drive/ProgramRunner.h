@@ -12,9 +12,10 @@ namespace platform::drive {
 inline constexpr uint32_t kProgramTimeoutMs = 30'000;
 
 // The program's exit status, or -1 when it could not be started, did not exit normally or ran
-// longer than `timeoutMs` on the engine's clock (it is then killed and reaped). argv[0] is
-// looked up on PATH; its output goes to /dev/null.
-int RunProgram(const std::vector<std::string>& argv, uint32_t timeoutMs = kProgramTimeoutMs);
+// longer than `timeoutMs` on the engine's clock (it is then killed and reaped, and `timedOut`,
+// when given, is set). argv[0] is looked up on PATH; its output goes to /dev/null.
+int RunProgram(const std::vector<std::string>& argv, uint32_t timeoutMs = kProgramTimeoutMs,
+               bool* timedOut = nullptr);
 
 // True when `name` is an executable file on PATH.
 bool ProgramOnPath(const std::string& name);

@@ -9,7 +9,8 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import quillmar_e2e  # noqa: E402
-from burn_cases import blank_cd_r_and_tree, text_of  # noqa: E402
+from burn_cases import (blank_cd_r_and_tree, burn_disc, choose_recorder,  # noqa: E402
+                        fresh_folder, text_of)
 from data_project_cases import ProjectSession, layout_shown, new_data_layout  # noqa: E402
 from project_steps import add_through_panel  # noqa: E402
 from picture_project_cases import save_and_quit  # noqa: E402
@@ -18,6 +19,16 @@ from quillmar_e2e import StepFailed, main  # noqa: E402
 
 # Larger than the smallest disc size (94,720 blocks), smaller than the next one.
 HUGE_BYTES = 200 * 1024 * 1024
+
+
+def turn_spanning_on(run, window):
+    """Ticks the spanning switch once the window offers it for its recorder."""
+    switch = run.wait_for_control("check box", run.text("Disc Spanning"), window)
+    run.wait_for(lambda: switch.getState().contains(quillmar_e2e.pyatspi.STATE_SENSITIVE),
+                 "spanning offered for the recorder")
+    click(run, switch)
+    run.wait_for(lambda: switch.getState().contains(quillmar_e2e.pyatspi.STATE_CHECKED),
+                 "spanning on")
 
 
 def spanning(options):
@@ -29,12 +40,7 @@ def spanning(options):
     project = os.path.join(folder, "Spanned.qmdata")
     with ProjectSession(options, "spanning", state) as run:
         window = new_data_layout(run, tree)
-        switch = run.wait_for_control("check box", run.text("Disc Spanning"), window)
-        run.wait_for(lambda: switch.getState().contains(quillmar_e2e.pyatspi.STATE_SENSITIVE),
-                     "spanning offered for the recorder")
-        click(run, switch)
-        run.wait_for(lambda: switch.getState().contains(quillmar_e2e.pyatspi.STATE_CHECKED),
-                     "spanning on")
+        turn_spanning_on(run, window)
         run.wait_for(lambda: any(text_of(node) == run.text("Disc(s)")
                                  for node in run.find_all("label", root=window)),
                      "the count of discs")
@@ -57,5 +63,55 @@ def spanning(options):
         raise StepFailed("the saved project lost spanning: %r" % stored)
 
 
+# Discs of 3,000 blocks and two files of 2.5 MB, which the default format (ISO 9660 and
+# HFS+ side by side) cannot fit on one disc: a set of two discs and one change.
+SPAN_DISC_BLOCKS = 3000
+SPAN_FILE_BYTES = 2500 * 1024
+SPAN_FILES = 2
+
+
+class ChangingDiscsSession(ProjectSession):
+    """A run whose recorder holds a small blank CD-R and, each time it ejects a disc, gets the
+    next one, as a person changing discs."""
+
+    def _write_drives(self):
+        path = os.path.join(self.home, "drives.txt")
+        with open(path, "w", encoding="utf-8") as drives:
+            drives.write("drive cd-recorder\nmedium blank cd-r\nstate %s\ncapacity %d\n"
+                         % (self.state, SPAN_DISC_BLOCKS) +
+                         "next-medium blank cd-r\n" * SPAN_FILES)
+        return path
+
+
+def spanned_burn(options):
+    """A spanned set burnt disc by disc, the window changing them as the probe watches its
+    main thread: the ejects and the next discs' plans must not hold it up."""
+    folder = fresh_folder(options, "spanned-burn")
+    tree = os.path.join(folder, "tree")
+    os.makedirs(tree)
+    for number in range(SPAN_FILES):
+        with open(os.path.join(tree, "part%d.bin" % number), "wb") as part:
+            part.write(bytes([number + 1]) * SPAN_FILE_BYTES)
+    with ChangingDiscsSession(options, "spanned-burn", os.path.join(folder, "disc.state")) as run:
+        window = new_data_layout(run, tree)
+        choose_recorder(run, window)
+        burn = run.wait_for_control("push button", run.text("Burn"), window)
+        run.wait_for(lambda: next((label for label in run.find_all("label", root=window)
+                                   if text_of(label).startswith(run.text("Blank Disc"))), None),
+                     "the blank disc in the drive panel")
+        turn_spanning_on(run, window)
+        run.wait_for(lambda: burn.getState().contains(quillmar_e2e.pyatspi.STATE_SENSITIVE),
+                     "Burn enabled")
+        run.press(burn)
+        # Each disc is written, ejected and changed for the next before the set's result.
+        done = burn_disc(run, watch_writing=False)
+        if run.text("Time Elapsed") not in done:
+            raise StepFailed("the result lacks the time: %r" % done)
+        # The log of which file went on which disc is offered only after a set of several.
+        run.wait_for_control("push button", run.text("Save Spanning Log"), window)
+        print("screenshot: %s" % run.screenshot("spanned-set-done"))
+        run.end_by_quit(dont_save=True)
+
+
 if __name__ == "__main__":
-    sys.exit(main({"spanning": spanning}))
+    sys.exit(main({"spanning": spanning, "spanned-burn": spanned_burn}))

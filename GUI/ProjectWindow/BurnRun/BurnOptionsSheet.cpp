@@ -5,7 +5,11 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QPointer>
 #include <QSlider>
+
+#include <utility>
+#include <vector>
 
 #include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
@@ -13,6 +17,7 @@
 #include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
 #include "GUI/ProjectWindow/Core/LayoutModels.h"
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
+#include "GUI/Services/DiskWait.h"
 #include "GUI/Services/VYRUtils.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
@@ -83,11 +88,31 @@ bool VerifiableLayout(int32_t layoutType, uint32_t formatType) {
     }
 }
 
+// Mounts the discs of `drives` one after the other. The window does not wait for them: the
+// user gave the burn up, and nothing here needs the discs mounted.
+void MountInTurn(platform::kit::Window* window, std::vector<deviceRef> drives) {
+    while (!drives.empty() && DiskWait::answerIfQuick(drives.front(), DiskRequest::Mount))
+        drives.erase(drives.begin());
+    if (drives.empty())
+        return;
+    const deviceRef first = drives.front();
+    drives.erase(drives.begin());
+    DiskWait::startInBackground(window, first, DiskRequest::Mount,
+                                [window, rest = std::move(drives)](DiskAnswer answer) {
+                                    if (answer != DiskAnswer::NoAnswer)
+                                        MountInTurn(window, rest);
+                                });
+}
+
 }  // namespace
 
 // ---- the Burn button's first check ----
 
-bool BaseLayoutWinCtlr::BSburnDisc(QObject* /*sender*/) {
+bool BaseLayoutWinCtlr::BSburnDisc(QObject* sender) {
+    // A Burn pressed again while the disc is being unmounted is the same Burn.
+    if (DiskWait::isWaiting(window()))
+        return false;
+    const bool unmounted = std::exchange(destinationUnmounted_, false);
     cancelConvert = false;
     needShowDataProcessProgBar = true;
     for (const char* name : {"optionsDrawer", "audioOptionsDrawer"})
@@ -125,8 +150,21 @@ bool BaseLayoutWinCtlr::BSburnDisc(QObject* /*sender*/) {
         verify->setChecked(false);
         verify->setEnabled(false);
     }
-    if (isRecorderDestination(dstDriveRef))
-        VYRUtils::unmountDiskWithRefEject(dstDriveRef, false);
+    if (isRecorderDestination(dstDriveRef) && !unmounted &&
+        !DiskWait::answerIfQuick(dstDriveRef, DiskRequest::Unmount)) {
+        // The system's tools take their time: the checks run again once the disc is
+        // unmounted, and the subclass's with them.
+        DiskWait::start(window(), dstDriveRef, DiskRequest::Unmount,
+                        [this, sender = QPointer<QObject>(sender)](DiskAnswer answer) {
+                            if (answer == DiskAnswer::NoAnswer) {
+                                discInfo.reset();  // refused; the alert says why
+                                return;
+                            }
+                            destinationUnmounted_ = true;
+                            BSburnDisc(sender);
+                        });
+        return false;
+    }
     return true;
 }
 
@@ -410,11 +448,13 @@ void BaseLayoutWinCtlr::BSCancelSheet(QObject* /*sender*/) {
         NotificationCenter::defaultCenter().post(PYQ_FilesAddedNotification,
                                                  static_cast<QObject*>(outline));
     }
+    std::vector<deviceRef> toMount;
     if (srcDriveRef != kImageFileDeviceRef && srcDriveRef != kNoDeviceRef)
-        VYRUtils::mountDiskWithRef(srcDriveRef);
+        toMount.push_back(srcDriveRef);
     if (isRecorderDestination(dstDriveRef) && drives != nullptr &&
         drives->DDI_getDiscStatus(dstDriveRef) != 0)
-        VYRUtils::mountDiskWithRef(dstDriveRef);
+        toMount.push_back(dstDriveRef);
+    MountInTurn(window(), std::move(toMount));
     for (const char* name : {"audioLayoutView", "vcdLayoutView"})
         if (auto* table = outlet<platform::kit::TableView>(QString::fromLatin1(name)))
             table->clearSelection();

@@ -53,6 +53,7 @@
     // re-read the drive it may stand for a disc inserted since.
     SharedDiscInfo ejectedDisc_;
     bool trayMoving_ = false;  // an eject or load of MoveTrayInBackground runs
+    bool destinationUnmounted_ = false;  // the Burn goes on after its disc was unmounted
     // Work a tray worker hands back finds the window gone once this is false.
     struct Alive {
         std::shared_ptr<bool> flag = std::make_shared<bool>(true);

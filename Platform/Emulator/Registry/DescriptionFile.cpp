@@ -14,6 +14,7 @@ namespace {
 constexpr size_t kMaxDrives = 64;
 constexpr size_t kMaxText = 64;
 constexpr size_t kMaxAudioTracks = 99;
+constexpr size_t kMaxNextMedia = 99;
 constexpr size_t kMaxReadErrors = 1024;
 constexpr uint32_t kMaxNotReadySeconds = 3600;
 
@@ -201,6 +202,13 @@ std::optional<bool> ApplyStatement(std::string_view key, std::string_view value,
     }
     if (key == "medium")
         return ParseMedium(value, &d->medium);
+    if (key == "next-medium") {
+        MediumSpec next;
+        if (d->nextMedia.size() >= kMaxNextMedia || !ParseMedium(value, &next))
+            return false;
+        d->nextMedia.push_back(std::move(next));
+        return true;
+    }
     if (key == "state")
         return ParsePath(value, &d->statePath);
     if (key == "audio-track") {
@@ -332,7 +340,7 @@ bool LoadDescriptionFile(const std::string& path, std::vector<DescribedDrive>* d
     }
     std::vector<DescribedDrive> out;
     for (auto& d : described) {
-        DescribedDrive built{std::move(d.model), nullptr, d.trayOpen, d.statePath, d.faults};
+        DescribedDrive built{std::move(d.model), nullptr, d.trayOpen, d.statePath, d.faults, {}};
         std::error_code missing;
         if (!d.statePath.empty() && std::filesystem::exists(d.statePath, missing)) {
             built.medium = LoadMediumState(d.statePath, error);
@@ -343,15 +351,24 @@ bool LoadDescriptionFile(const std::string& path, std::vector<DescribedDrive>* d
             if (!built.medium)
                 return false;
         }
+        for (const MediumSpec& next : d.nextMedia) {
+            built.nextMedia.push_back(BuildMedium(next, error));
+            if (!built.nextMedia.back())
+                return false;
+        }
         // A state file's medium that has been written keeps the capacity it was given.
         const auto& capacity = built.faults.capacity;
-        if (capacity && built.medium && built.medium->status == DiscStatus::Blank &&
-            !LimitBlankCapacity(*built.medium, *capacity)) {
+        const auto limit = [&](const std::shared_ptr<Medium>& medium) {
+            if (!capacity || !medium || medium->status != DiscStatus::Blank ||
+                LimitBlankCapacity(*medium, *capacity))
+                return true;
             if (error)
                 *error = path + ": capacity " + std::to_string(*capacity) + " is more than a " +
-                         built.medium->description + " holds";
+                         medium->description + " holds";
             return false;
-        }
+        };
+        if (!limit(built.medium) || !std::all_of(built.nextMedia.begin(), built.nextMedia.end(), limit))
+            return false;
         out.push_back(std::move(built));
     }
     *drives = std::move(out);

@@ -26,6 +26,9 @@
 //   audio-track /path/track.wav      one line per track: an audio CD from WAV files
 //   state /path/drive.state          the medium lives in this state file: loaded from it when
 //                                    it exists (instead of the medium line), saved back to it
+//   next-medium blank cd-r           as often as wanted, in order: each time the drive's tray
+//                                    opens over a disc, the next of these takes the disc's
+//                                    place and the tray closes, as a person changing discs does
 //
 // Faults, each at most once per drive (read-error as often as wanted); they hold for the run
 // of the program that reads the file:
@@ -36,7 +39,7 @@
 //   read-error 2000                  reading block 2000 fails with 3/11/00
 //   not-ready 5                      NOT READY, BECOMING READY for the first 5 s (drive time)
 //   capacity 20000                   the medium, while blank, holds this many blocks (at
-//                                    most what its kind holds)
+//                                    most what its kind holds); so does each next medium
 //
 // The file is outside input: every line is checked and the first bad one is reported.
 
@@ -78,6 +81,7 @@ struct DriveDescription {
     bool trayOpen = false;
     std::string statePath;
     DescribedFaults faults;
+    std::vector<MediumSpec> nextMedia;
 };
 
 // Parses a description; false with `error` ("line N: ...") on the first bad line.
@@ -90,6 +94,7 @@ struct DescribedDrive {
     bool trayOpen = false;
     std::string statePath;
     DescribedFaults faults;
+    std::vector<std::shared_ptr<Medium>> nextMedia;
 };
 
 // Reads and parses a description file and builds its media.

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <deque>
+#include <iterator>
+#include <mutex>
 
 #include "Platform/Emulator/Registry/DescriptionFile.h"
 #include "Platform/Emulator/Registry/EmulatedMediumNode.h"
@@ -142,8 +145,37 @@ bool EmulatorRegistry::Load(const std::string& path, std::string* error) {
         if (!d.statePath.empty())
             recorder->SetStateFile(d.statePath);
         ApplyDescribedFaults(*recorder, d.faults);
+        if (!d.nextMedia.empty())
+            ChangeDiscsOnEject(id, std::move(d.nextMedia));
     }
     return true;
+}
+
+void EmulatorRegistry::ChangeDiscsOnEject(const DriveIdentity& identity,
+                                          std::vector<std::shared_ptr<Medium>> media) {
+    const std::shared_ptr<EmulatedRecorder> recorder = Recorder(identity.id);
+    auto queue = std::make_shared<std::deque<std::shared_ptr<Medium>>>(
+        std::make_move_iterator(media.begin()), std::make_move_iterator(media.end()));
+    auto mutex = std::make_shared<std::mutex>();
+    // The recorder calls its listener with its own lock released, so the change happens
+    // right there, on the thread of the eject; the weak pointer keeps the two from owning
+    // each other.
+    recorder->SetMediumListener([hub = hub_, identity, weak = std::weak_ptr(recorder), queue,
+                                 mutex] {
+        hub->Emit(DriveEventKind::MediumChanged, identity);
+        const std::shared_ptr<EmulatedRecorder> drive = weak.lock();
+        if (drive == nullptr || !drive->TrayOpen() || drive->CurrentMedium() == nullptr)
+            return;
+        std::shared_ptr<Medium> next;
+        {
+            const std::lock_guard lock(*mutex);
+            if (queue->empty())
+                return;
+            next = std::move(queue->front());
+            queue->pop_front();
+        }
+        drive->Insert(std::move(next));
+    });
 }
 
 std::unique_ptr<EmulatorRegistry> EmulatorRegistry::FromEnvironment(std::string* error) {

@@ -64,6 +64,9 @@ class EmulatorRegistry final : public drive::DriveSource {
     };
 
     bool Find(const std::string& id, Entry* out) const;
+    // Each time the drive's tray opens over a disc, the next of `media` takes its place.
+    void ChangeDiscsOnEject(const drive::DriveIdentity& identity,
+                            std::vector<std::shared_ptr<Medium>> media);
 
     mutable std::mutex mutex_;
     std::vector<Entry> drives_;

@@ -195,4 +195,29 @@ TEST_F(DeviceCommandsTest, MountRequestsNameTheDrivesNode) {
               (std::vector<std::string>{"unmount /dev/fake-a", "mount /dev/fake-a"}));
 }
 
+// The system's answer reaches the caller; a tool that never answered has a code of its own.
+TEST_F(DeviceCommandsTest, MountRequestsTellARefusalFromNoAnswer) {
+    using platform::drive::MountAnswer;
+    struct Case {
+        MountAnswer answer;
+        int result;
+    };
+    const Case cases[] = {{MountAnswer::Done, 1},
+                          {MountAnswer::Failed, 0},
+                          {MountAnswer::NoAnswer, engine_error::kPlatformCommandFailed}};
+    for (const Case& c : cases) {
+        mounts->SetAnswer(c.answer);
+        EXPECT_EQ(DC_MacX_UnmountMedia(ref), c.result);
+        EXPECT_EQ(DC_MacX_MountMedia(ref), c.result);
+    }
+}
+
+TEST_F(DeviceCommandsTest, WhetherADiscIsMountedIsAskedWithoutARequest) {
+    EXPECT_EQ(DC_MacX_IsMediaMounted(ref), 0);
+    mounts->SetMounted(true);
+    EXPECT_EQ(DC_MacX_IsMediaMounted(ref), 1);
+    EXPECT_EQ(DC_MacX_IsMediaMounted(999), 0);
+    EXPECT_TRUE(mounts->Calls().empty());
+}
+
 }  // namespace

@@ -183,10 +183,15 @@ std::vector<std::string> RecordingMounts::Calls() const {
     return calls_;
 }
 
-bool RecordingMounts::Record(std::string call) {
+MountAnswer RecordingMounts::Record(std::string call) {
     std::lock_guard<std::mutex> guard(mutex_);
     calls_.push_back(std::move(call));
-    return true;
+    return answer_;
+}
+
+void RecordingMounts::SetAnswer(MountAnswer answer) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    answer_ = answer;
 }
 
 }  // namespace fakes

@@ -89,15 +89,21 @@ DriveIdentity Identity(const std::string& id, const std::string& interconnect = 
 
 class RecordingMounts final : public MountService {
   public:
-    bool Unmount(const std::string& path) override { return Record("unmount " + path); }
-    bool Mount(const std::string& path) override { return Record("mount " + path); }
-    bool Eject(const std::string& path) override { return Record("eject " + path); }
+    MountAnswer Unmount(const std::string& path) override { return Record("unmount " + path); }
+    MountAnswer Mount(const std::string& path) override { return Record("mount " + path); }
+    MountAnswer Eject(const std::string& path) override { return Record("eject " + path); }
     std::vector<std::string> Calls() const;
+    bool IsMounted(const std::string& /*path*/) override { return mounted_.load(); }
+    // What every later request answers (Done until set).
+    void SetAnswer(MountAnswer answer);
+    void SetMounted(bool mounted) { mounted_ = mounted; }
 
   private:
-    bool Record(std::string call);
+    MountAnswer Record(std::string call);
     mutable std::mutex mutex_;
     std::vector<std::string> calls_;
+    MountAnswer answer_ = MountAnswer::Done;
+    std::atomic<bool> mounted_{false};
 };
 
 }  // namespace fakes

@@ -18,6 +18,7 @@
 #include "GUI/Erase/EraseMainController.h"
 #include "Platform/Emulator/Export/DiscExport.h"
 #include "Platform/Emulator/Media/MediaFactories.h"
+#include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
 #include "Platform/Kit/Widgets/Windows/LayoutRegistry.h"
@@ -297,7 +298,9 @@ TEST_F(DiscInfoWindowTest, EjectWithTheTrayOpenClosesIt) {
     EXPECT_FALSE(RecorderOf(ref)->TrayOpen());
     WaitForDiscs();
     window->ejectDisc();
-    EXPECT_TRUE(RecorderOf(ref)->TrayOpen());
+    // The tray moves off the main thread.
+    Until([&] { return RecorderOf(ref)->TrayOpen(); }, "the disc ejected");
+    Until([] { return platform::kit::liveWorkers() == 0; }, "the eject's worker ends");
 }
 
 TEST_F(DiscInfoWindowTest, TheEraseDialogHangsThirtyPointsBelowTheTopCentred) {

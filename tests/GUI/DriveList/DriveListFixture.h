@@ -25,27 +25,38 @@ namespace drivelisttest {
 // as set.
 class RecordingMountService final : public platform::drive::MountService {
   public:
-    bool Unmount(const std::string& path) override { return Record("unmount " + path); }
-    bool Mount(const std::string& path) override { return Record("mount " + path); }
-    bool Eject(const std::string& path) override { return Record("eject " + path); }
+    using MountAnswer = platform::drive::MountAnswer;
+    MountAnswer Unmount(const std::string& path) override { return Record("unmount " + path); }
+    MountAnswer Mount(const std::string& path) override { return Record("mount " + path); }
+    MountAnswer Eject(const std::string& path) override { return Record("eject " + path); }
+    bool IsMounted(const std::string& /*path*/) override {
+        const std::lock_guard lock(mutex_);
+        return mounted_;
+    }
+    void SetMounted(bool mounted) {
+        const std::lock_guard lock(mutex_);
+        mounted_ = mounted;
+    }
     std::vector<std::string> Calls() const {
         const std::lock_guard lock(mutex_);
         return calls_;
     }
-    void SetAnswer(bool succeed) {
+    void SetAnswer(bool succeed) { SetAnswer(succeed ? MountAnswer::Done : MountAnswer::Failed); }
+    void SetAnswer(MountAnswer answer) {
         const std::lock_guard lock(mutex_);
-        succeed_ = succeed;
+        answer_ = answer;
     }
 
   private:
-    bool Record(std::string call) {
+    MountAnswer Record(std::string call) {
         const std::lock_guard lock(mutex_);
         calls_.push_back(std::move(call));
-        return succeed_;
+        return answer_;
     }
     mutable std::mutex mutex_;
     std::vector<std::string> calls_;
-    bool succeed_ = true;
+    MountAnswer answer_ = MountAnswer::Done;
+    bool mounted_ = false;
 };
 
 class DriveListFixture : public ::testing::Test {

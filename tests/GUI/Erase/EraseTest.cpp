@@ -7,6 +7,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <atomic>
+
 #include "Base/EngineErrors.h"
 #include "Engine/Queries/DiscActions.h"
 #include "Engine/Queries/DiscQueries.h"
@@ -14,6 +16,7 @@
 #include "GUI/Erase/EraseController.h"
 #include "GUI/Erase/EraseLayouts.h"
 #include "GUI/Erase/EraseMainController.h"
+#include "GUI/Services/DiskWait.h"
 #include "GUI/Services/ElapsedTime.h"
 #include "GUI/Services/SharedState.h"
 #include "GUI/Services/VYRUtils.h"
@@ -21,6 +24,7 @@
 #include "Platform/Emulator/Media/MediaFactories.h"
 #include "Platform/Emulator/State/MediumState.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
+#include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/Controls/Matrix.h"
 #include "Platform/Kit/Widgets/Windows/LayoutRegistry.h"
 #include "Platform/Kit/Widgets/Windows/Window.h"
@@ -241,6 +245,34 @@ TEST_F(EraseTest, ADvdMinusRSaysCantEraseOnTheDialogAndOpensNoProgressWindow) {
     EXPECT_EQ(EraseMainController::liveRuns(), 0);
     EXPECT_TRUE(Commands(ref, kBlank).empty());
     EXPECT_EQ(numberOfDrivesErasing, 0);
+}
+
+// The system's tools never answer the unmount of a mounted disc: the progress window waits,
+// then says so, and nothing is erased.
+TEST_F(EraseTest, AMountedDiscTheSystemNeverUnmountsIsLeftAsItWas) {
+    const uint32_t ref = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdRw));
+    DeviceListManager& drives = Launch();
+    EraseController& dialog = Dialog(ref);
+    mounts->SetMounted(true);
+    std::atomic<int> requests{0};
+    const DiskWait::Runner previous =
+        DiskWait::setRunner([&](uint32_t, DiskRequest request) {
+            EXPECT_EQ(request, DiskRequest::Unmount);
+            ++requests;
+            return DiskAnswer::NoAnswer;
+        });
+    EraseMainController* run = Start(dialog);
+    ASSERT_NE(run, nullptr);
+    Until([&] { return AlertShown(QStringLiteral("System Not Answering")); }, "the alert");
+    EXPECT_EQ(alerts.shown().back().message, QStringLiteral("Unmount Not Answered"));
+    Until([&] { return EraseMainController::liveRuns() == 0; }, "the run ends");
+    Until([] { return platform::kit::liveWorkers() == 0; }, "the worker ends");
+    DiskWait::setRunner(previous);
+    EXPECT_EQ(requests.load(), 1);
+    EXPECT_TRUE(Commands(ref, kBlank).empty());
+    EXPECT_EQ(numberOfDrivesErasing, 0);
+    EXPECT_EQ(drives.statusOfDevice(ref), kDriveReady);
+    EXPECT_TRUE(dialog.window()->isVisible()) << "the dialog comes back";
 }
 
 TEST_F(EraseTest, ADriveAnotherWindowIsBurningWithIsBusy) {

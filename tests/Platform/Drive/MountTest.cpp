@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <chrono>
 #include <thread>
 
 #include "Platform/Drive/MountService.h"
@@ -51,8 +53,14 @@ TEST(MountServiceTest, CommandsAreArgumentVectors) {
 
 TEST(MountServiceTest, NothingMountedIsSuccess) {
     SystemMountService mounts;
-    EXPECT_TRUE(mounts.Unmount("/dev/quillmar-no-such-node"));
-    EXPECT_TRUE(mounts.Unmount(""));
+    EXPECT_EQ(mounts.Unmount("/dev/quillmar-no-such-node"), MountAnswer::Done);
+    EXPECT_EQ(mounts.Unmount(""), MountAnswer::Done);
+    EXPECT_EQ(mounts.Mount(""), MountAnswer::Failed);
+    EXPECT_EQ(mounts.Eject(""), MountAnswer::Failed);
+    EXPECT_FALSE(mounts.IsMounted("/dev/quillmar-no-such-node"));
+    EXPECT_FALSE(mounts.IsMounted(""));
+    SystemMountService mounted([](const std::string&) { return std::vector<std::string>{"/x"}; });
+    EXPECT_TRUE(mounted.IsMounted("/dev/sr0"));
 }
 
 TEST(ProgramRunnerTest, RunsWithoutAShell) {
@@ -87,6 +95,56 @@ TEST(ProgramRunnerTest, AProgramThatNeverEndsIsKilledAndReapedAfterTheBound) {
     EXPECT_FALSE(testsupport::ProcessExists(pid));  // killed, and no zombie left behind
 }
 
+// Time stands while the tools of `dir` that never end are not running, and passes any bound
+// once one of them is: quick tools end on their own, hanging ones run out of time at once.
+class HangingToolsClock final : public engine::Clock {
+  public:
+    explicit HangingToolsClock(std::filesystem::path dir) : dir_(std::move(dir)) {}
+    uint64_t NowMs() override { return now_; }
+    void SleepMs(uint32_t /*ms*/) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (AHangingToolRuns())
+            now_ += kProgramTimeoutMs;
+    }
+
+  private:
+    bool AHangingToolRuns() const {
+        for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+            if (entry.path().extension() != ".pid")
+                continue;
+            const pid_t pid = testsupport::HangingToolPid(dir_, entry.path().stem().string());
+            if (pid != 0 && testsupport::ProcessExists(pid))
+                return true;
+        }
+        return false;
+    }
+    std::filesystem::path dir_;
+    uint64_t now_ = 0;
+};
+
+TEST(ProgramRunnerTest, OnlyARunPastItsBoundCountsAsTimedOut) {
+    testsupport::TempDir dir;
+    testsupport::WriteHangingTool(dir.Path(), "hang");
+    HangingToolsClock clock(dir.Path());
+    engine::ScopedClock useClock(clock);
+    struct Case {
+        std::vector<std::string> argv;
+        int result;
+        bool timedOut;
+    };
+    const Case cases[] = {
+        {{"true"}, 0, false},
+        {{"false"}, 1, false},
+        {{"quillmar-no-such-program"}, -1, false},
+        {{(dir.Path() / "hang").string()}, -1, true},
+    };
+    for (const Case& c : cases) {
+        bool timedOut = !c.timedOut;
+        EXPECT_EQ(RunProgram(c.argv, kProgramTimeoutMs, &timedOut), c.result) << c.argv[0];
+        EXPECT_EQ(timedOut, c.timedOut) << c.argv[0];
+    }
+}
+
 TEST(MountServiceTest, HangingToolsAnswerFailureOnceTheBoundHasPassed) {
     testsupport::TempDir dir;
     for (const char* tool : {"udisksctl", "umount", "mount"})
@@ -96,9 +154,73 @@ TEST(MountServiceTest, HangingToolsAnswerFailureOnceTheBoundHasPassed) {
     engine::ScopedClock useClock(clock);
     SystemMountService mounts(
         [](const std::string&) { return std::vector<std::string>{"/mnt/x"}; });
-    EXPECT_FALSE(mounts.Unmount("/dev/sr0"));
+    EXPECT_EQ(mounts.Unmount("/dev/sr0"), MountAnswer::NoAnswer);
     EXPECT_GE(clock.NowMs(), 2 * kProgramTimeoutMs);  // udisksctl, then umount, each bounded
-    EXPECT_TRUE(mounts.Mount("/dev/sr0"));            // mounted already: no tool runs
+    EXPECT_EQ(mounts.Mount("/dev/sr0"), MountAnswer::Done);  // mounted already: no tool runs
+}
+
+// Writes a tool that ends at once with `status`.
+void WriteEndingTool(const std::filesystem::path& dir, const std::string& name, int status) {
+    const auto script = dir / name;
+    std::ofstream(script) << "#!/bin/sh\nexit " << status << "\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+}
+
+// Which answer each request gets from tools that succeed, fail or never end; the device
+// stays mounted throughout unless the case says otherwise.
+TEST(MountServiceTest, AToolThatRanOutOfTimeIsToldApartFromARefusal) {
+    enum class Tool { Succeeds, Fails, Hangs, Missing };
+    struct Case {
+        const char* name;
+        Tool udisks;
+        Tool tool;  // umount, mount or eject
+        bool unmountedAfterwards;
+        MountAnswer unmount;
+        MountAnswer mount;
+        MountAnswer eject;
+    };
+    using enum MountAnswer;
+    const Case cases[] = {
+        {"both refuse", Tool::Fails, Tool::Fails, false, Failed, Failed, Failed},
+        {"service hangs, tool refuses", Tool::Hangs, Tool::Fails, false, NoAnswer, NoAnswer,
+         Failed},
+        {"service refuses, tool hangs", Tool::Fails, Tool::Hangs, false, NoAnswer, NoAnswer,
+         NoAnswer},
+        {"service hangs, tool works", Tool::Hangs, Tool::Succeeds, true, Done, Done, Done},
+        {"no service, tool hangs", Tool::Missing, Tool::Hangs, false, NoAnswer, NoAnswer,
+         NoAnswer},
+        // An unmount that hung but left nothing mounted did what was asked.
+        {"tool hangs, yet unmounted", Tool::Missing, Tool::Hangs, true, Done, NoAnswer, NoAnswer},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        auto write = [&](const std::string& name, Tool tool) {
+            if (tool == Tool::Hangs)
+                testsupport::WriteHangingTool(dir.Path(), name);
+            else if (tool != Tool::Missing)
+                WriteEndingTool(dir.Path(), name, tool == Tool::Succeeds ? 0 : 1);
+        };
+        write("udisksctl", c.udisks);
+        for (const char* name : {"umount", "mount", "eject"})
+            write(name, c.tool);
+        testsupport::ScopedPath path(dir.Path().string());
+        HangingToolsClock clock(dir.Path());
+        engine::ScopedClock useClock(clock);
+        bool mounted = true;
+        bool toolRan = false;
+        SystemMountService mounts([&](const std::string&) {
+            // Answers "mounted" before the tools run and the case's state after them.
+            if (toolRan && c.unmountedAfterwards)
+                mounted = false;
+            toolRan = true;
+            return mounted ? std::vector<std::string>{"/mnt/x"} : std::vector<std::string>{};
+        });
+        EXPECT_EQ(mounts.Unmount("/dev/sr0"), c.unmount);
+        SystemMountService unmounted([](const std::string&) { return std::vector<std::string>{}; });
+        EXPECT_EQ(unmounted.Mount("/dev/sr0"), c.mount);
+        EXPECT_EQ(mounts.Eject("/dev/sr0"), c.eject);
+    }
 }
 
 }  // namespace

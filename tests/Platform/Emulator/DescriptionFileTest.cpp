@@ -67,6 +67,8 @@ TEST(DescriptionFile, RefusesBadLinesWithTheirNumber) {
         {"drive cd-recorder\nmax-transfer 0\n", "line 2: bad value '0' for 'max-transfer'"},
         {"drive cd-recorder\ninterconnect PCI\n", "line 2: bad value 'PCI' for 'interconnect'"},
         {"drive cd-recorder\nvendor \x01X\n", "line 2: bad value '\x01X' for 'vendor'"},
+        {"drive cd-recorder\nnext-medium blank bluray\n",
+         "line 2: bad value 'blank bluray' for 'next-medium'"},
         {"drive cd-recorder\nmedium blank bluray\n",
          "line 2: bad value 'blank bluray' for 'medium'"},
         {"drive cd-recorder\nmedium formatted cd-r\n",
@@ -154,6 +156,20 @@ TEST(DescriptionFile, CapacityLineShortensABlankMedium) {
     EXPECT_FALSE(LoadDescriptionFile(tooLarge.string(), &drives, &error));
     EXPECT_NE(error.find("capacity 999999 is more than a blank CD-R holds"), std::string::npos)
         << error;
+    // Each next disc of the drive is shortened too, and refused the same way.
+    const auto next = dir.WriteFile("next.txt",
+                                    "drive cd-recorder\ncapacity 700000\nnext-medium blank dvd+r\n"
+                                    "next-medium blank cd-r\n");
+    EXPECT_FALSE(LoadDescriptionFile(next.string(), &drives, &error));
+    EXPECT_NE(error.find("capacity 700000 is more than a blank CD-R holds"), std::string::npos)
+        << error;
+    const auto fits = dir.WriteFile("fits.txt", "drive cd-recorder\ncapacity 3000\n"
+                                                "next-medium blank dvd+r\nnext-medium blank cd-r\n");
+    ASSERT_TRUE(LoadDescriptionFile(fits.string(), &drives, &error)) << error;
+    ASSERT_EQ(drives[0].nextMedia.size(), 2u);
+    EXPECT_EQ(drives[0].medium, nullptr);
+    for (const auto& medium : drives[0].nextMedia)
+        EXPECT_EQ(medium->capacity, 3000u);
 }
 
 TEST(DescriptionFile, LoadsEveryKindOfMedium) {

@@ -168,5 +168,41 @@ TEST(RegistryEnvironment, DescribedFaultsReachTheDrive) {
     EXPECT_EQ(registry.Recorder(ids[1].id)->CurrentMedium()->tracks.back().length, 20u);
 }
 
+// Next-medium lines change the disc each time the tray opens over one, in their order, each
+// shortened by the drive's capacity line; once they run out the tray stays open.
+TEST(RegistryEnvironment, EachEjectPutsTheNextDescribedDiscIn) {
+    testsupport::TempDir dir;
+    const auto file = dir.WriteFile("drives.txt",
+                                    "drive cd-recorder\nmedium blank cd-r\ncapacity 3000\n"
+                                    "next-medium blank cd-rw\nnext-medium blank cd-r\n");
+    EmulatorRegistry registry;
+    std::string error;
+    ASSERT_TRUE(registry.Load(file.string(), &error)) << error;
+    const auto ids = registry.Enumerate();
+    ASSERT_EQ(ids.size(), 1u);
+    const auto recorder = registry.Recorder(ids[0].id);
+    const auto first = recorder->CurrentMedium();
+    auto channel = registry.Open(ids[0]);
+    // Past the unit attention of the disc just put in.
+    const auto eject = [&] {
+        emulatortest::Send(*channel, {0x00, 0, 0, 0, 0, 0});
+        return emulatortest::Send(*channel, {0x1B, 0, 0, 0, 0x02, 0});
+    };
+    std::vector<std::shared_ptr<Medium>> seen;
+    for (int change = 0; change < 2; ++change) {
+        ASSERT_TRUE(eject().Good());
+        EXPECT_FALSE(recorder->TrayOpen()) << change;
+        seen.push_back(recorder->CurrentMedium());
+        ASSERT_NE(seen.back(), nullptr);
+        EXPECT_NE(seen.back(), first);
+        EXPECT_EQ(seen.back()->capacity, 3000u);
+    }
+    EXPECT_NE(seen[0], seen[1]);
+    EXPECT_NE(seen[0]->description, seen[1]->description);  // a CD-RW, then a CD-R
+    ASSERT_TRUE(eject().Good());
+    EXPECT_TRUE(recorder->TrayOpen());
+    EXPECT_EQ(recorder->CurrentMedium(), seen[1]);
+}
+
 }  // namespace
 }  // namespace platform::emulator

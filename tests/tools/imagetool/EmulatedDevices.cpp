@@ -11,9 +11,10 @@ namespace {
 // An emulated disc has nothing mounted.
 class NoMounts final : public platform::drive::MountService {
   public:
-    bool Unmount(const std::string&) override { return true; }
-    bool Mount(const std::string&) override { return true; }
-    bool Eject(const std::string&) override { return true; }
+    using MountAnswer = platform::drive::MountAnswer;
+    MountAnswer Unmount(const std::string&) override { return MountAnswer::Done; }
+    MountAnswer Mount(const std::string&) override { return MountAnswer::Done; }
+    MountAnswer Eject(const std::string&) override { return MountAnswer::Done; }
 };
 
 }  // namespace

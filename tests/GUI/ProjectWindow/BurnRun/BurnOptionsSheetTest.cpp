@@ -9,7 +9,9 @@
 #include <QPushButton>
 #include <QSlider>
 
+#include <atomic>
 #include <cstdlib>
+#include <future>
 
 #include "Engine/Burn/BurnHandle.h"
 #include "Engine/Burn/BurnSettings.h"
@@ -17,6 +19,7 @@
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/Erase/EraseController.h"
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
+#include "GUI/Services/DiskWait.h"
 #include "Platform/Emulator/Media/MediaFactories.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
@@ -347,6 +350,90 @@ TEST_F(BurnOptionsSheetTest, ABurnUnmountsTheRecordersDiscButNothingForAnImage) 
     EXPECT_FALSE(RecorderOf(recorder)->TrayOpen());
 }
 
+// A window that counts the Burns its base let go on, as a subclass's checks go on.
+class CheckingWinCtlr final : public ReferenceDataWinCtlr {
+  public:
+    bool BSburnDisc(QObject* sender) override {
+        const bool goesOn = ReferenceDataWinCtlr::BSburnDisc(sender);
+        wentOn += goesOn ? 1 : 0;
+        return goesOn;
+    }
+    int wentOn = 0;
+};
+
+// The system's unmount of a mounted disc, held open by the test until it answers.
+class HeldUnmount {
+  public:
+    HeldUnmount() {
+        previous_ = gui::DiskWait::setRunner([this](uint32_t, gui::DiskRequest request) {
+            ++requests;
+            EXPECT_EQ(request, gui::DiskRequest::Unmount);
+            return answer_.get_future().get();
+        });
+    }
+    ~HeldUnmount() { gui::DiskWait::setRunner(previous_); }
+    void Answer(gui::DiskAnswer answer) { answer_.set_value(answer); }
+    std::atomic<int> requests{0};
+
+  private:
+    gui::DiskWait::Runner previous_;
+    std::promise<gui::DiskAnswer> answer_;
+};
+
+// A window over a recorder whose blank disc the system has mounted.
+class MountedDiscTest : public BurnOptionsSheetTest {
+  protected:
+    std::unique_ptr<CheckingWinCtlr> OpenOverMountedDisc() {
+        Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+        Launch();
+        auto window = OpenWindow<CheckingWinCtlr>();
+        mounts->SetMounted(true);
+        return window;
+    }
+};
+
+TEST_F(MountedDiscTest, ABurnWaitsInASheetForTheUnmountThenGoesOn) {
+    auto window = OpenOverMountedDisc();
+    HeldUnmount system;
+    EXPECT_FALSE(window->BSburnDisc(nullptr));
+    EXPECT_TRUE(gui::DiskWait::isWaiting(window->window()));
+    EXPECT_FALSE(window->BSburnDisc(nullptr));  // pressed again: the same Burn
+    Until([&] { return window->window()->attachedSheet() != nullptr; }, "the waiting sheet");
+    auto* text = window->window()->attachedSheet()->findChild<QLabel*>("diskWaitText");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), QStringLiteral("Unmounting Disc"));
+    EXPECT_EQ(window->wentOn, 0);
+    mounts->SetMounted(false);
+    system.Answer(gui::DiskAnswer::Yes);
+    // The checks run again over the unmounted disc, and the subclass's go on after them.
+    Until([&] { return window->wentOn == 1; }, "the Burn goes on");
+    EXPECT_EQ(window->window()->attachedSheet(), nullptr);
+    EXPECT_NE(window->discInfo, nullptr);
+    EXPECT_EQ(system.requests.load(), 1);
+    EXPECT_TRUE(alerts.shown().empty());
+    // The next Burn finds the disc unmounted and goes on at once.
+    EXPECT_TRUE(window->BSburnDisc(nullptr));
+    Until([] { return platform::kit::liveWorkers() == 0; }, "the worker ends");
+}
+
+TEST_F(MountedDiscTest, ABurnWhoseUnmountTheSystemNeverAnswersIsRefusedWithAnAlert) {
+    auto window = OpenOverMountedDisc();
+    {
+        HeldUnmount system;
+        EXPECT_FALSE(window->BSburnDisc(nullptr));
+        system.Answer(gui::DiskAnswer::NoAnswer);
+        Until([&] { return !alerts.shown().empty(); }, "the alert");
+        Until([&] { return window->discInfo == nullptr; }, "the alert answered");
+        Until([] { return platform::kit::liveWorkers() == 0; }, "the worker ends");
+    }
+    ASSERT_EQ(alerts.shown().size(), 1u);
+    EXPECT_EQ(alerts.shown().back().title, QStringLiteral("System Not Answering"));
+    EXPECT_EQ(alerts.shown().back().message, QStringLiteral("Unmount Not Answered"));
+    EXPECT_EQ(window->discInfo, nullptr);
+    EXPECT_FALSE(gui::DiskWait::isWaiting(window->window()));
+    EXPECT_EQ(window->wentOn, 0);
+}
+
 TEST_F(BurnOptionsSheetTest, ACopyChecksItsSource) {
     const uint32_t destination = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
     const uint32_t source = Plug(CdRecorderModel(), AudioCd(1));
@@ -388,7 +475,8 @@ TEST_F(BurnOptionsSheetTest, CancelReadiesBothDrivesAndMountsTheirDiscs) {
     EXPECT_EQ(drives.statusOfDevice(source), gui::kDriveReady);
     EXPECT_GE(posted.count(gui::PYQ_DeviceStatusChangedNotification), 1);
     EXPECT_TRUE(Get<platform::kit::PopUpButton>(*window, "layoutDstDriveButton")->isEnabled());
-    EXPECT_EQ(CallCount("mount "), 2);
+    // Neither disc is mounted: the system's tools mount them off the main thread, in turn.
+    Until([&] { return CallCount("mount ") == 2; }, "both discs mounted");
     Until([&] { return !window->endedSheets.empty(); }, "the sheet ends");
     EXPECT_EQ(window->endedSheets.back(), std::make_pair(sheet, 1));
     EXPECT_EQ(window->window()->attachedSheet(), nullptr);
