@@ -41,10 +41,6 @@ STALL_WAIVERS = {
     "audio-conversion": dict([GSTREAMER_REGISTRY]),
     "audio-mixed-sources": dict([GSTREAMER_REGISTRY]),
     "multiple-copy-qrz": dict([PANEL_SETTINGS]),
-    "destination-panel": {
-        "platform::kit::UserDefaults::synchronize":
-            "a project window's opening writes the defaults with an fsync",
-    },
     "video-project": {
         "QVideoWindow::": "the movie preview compiles its shaders in software GL (llvmpipe) on "
                           "the main thread",
