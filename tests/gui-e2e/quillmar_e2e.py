@@ -37,13 +37,10 @@ STALL_WAIVERS = {
     "audio-conversion": dict([GSTREAMER_REGISTRY]),
     "audio-mixed-sources": dict([GSTREAMER_REGISTRY]),
     "multiple-copy-qrz": dict([PANEL_SETTINGS]),
-    "destination-panel": {
-        "platform::kit::UserDefaults::synchronize":
-            "a project window's opening writes the defaults with an fsync",
-    },
+    "destination-panel": dict([PANEL_SETTINGS]),
     "video-project": {
-        "QVideoWindow::": "the movie preview compiles its shaders in software GL (llvmpipe) on "
-                          "the main thread",
+        "QVideoWindow::": "the build's first movie preview compiles its shaders in software GL "
+                          "(llvmpipe) on the main thread; later runs read Mesa's shader cache",
     },
 }
 
@@ -186,6 +183,9 @@ class Session:
                        # GStreamer's plugin registry, as a user's profile keeps it from run to
                        # run: only the build's first preview makes it.
                        GST_REGISTRY_1_0=os.path.join(self.artifacts, "gstreamer-registry.bin"),
+                       # Mesa's compiled shaders, kept the same way: only the build's first
+                       # movie preview compiles them in software GL.
+                       MESA_SHADER_CACHE_DIR=os.path.join(self.artifacts, "mesa-shader-cache"),
                        # Leaks are the unit tests' business; X and D-Bus libraries keep some.
                        ASAN_OPTIONS="detect_leaks=0")
             os.chmod(self.home, 0o700)

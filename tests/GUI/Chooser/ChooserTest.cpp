@@ -109,6 +109,7 @@ TEST_F(ChooserTest, SwitchingTheCheckboxOnClosesTheOpenDrawerAndStoresYes) {
     Outlet<QCheckBox>("drawerCheckbox")->click();
     EXPECT_FALSE(DrawerOpen());
     EXPECT_TRUE(UserDefaults::standard().boolForKey(gui::PYQNoPopUpDrawerKey));
+    ASSERT_TRUE(UserDefaults::standard().flush());
     UserDefaults reread(UserDefaults::standard().storePath());
     EXPECT_TRUE(reread.boolForKey(gui::PYQNoPopUpDrawerKey));
 }

@@ -45,6 +45,7 @@ TEST_F(ApplicationDefaultsTest, RemovingAUserValueShowsTheRegisteredOneAgain) {
     store.setIntegerForKey(4096, PYQCacheSizeKey);
     store.setObjectForKey(QStringList{QStringLiteral("Backup")}, PYQArrayOfUnselectedDrivesKey);
     ASSERT_TRUE(store.synchronize());
+    ASSERT_TRUE(store.flush());
     UserDefaults reread(store.storePath());
     registerApplicationDefaults(reread);
     EXPECT_EQ(reread.integerForKey(PYQCacheSizeKey), 4096);

@@ -75,6 +75,7 @@ class PreferencesTest : public ::testing::Test {
     }
     // The stored settings as an independent reader sees them.
     QJsonObject StoredSettings() {
+        EXPECT_TRUE(UserDefaults::standard().flush());
         const auto run = isotest::RunTool(
             {"/usr/bin/python3", "-c",
              "import json, plistlib, sys\n"

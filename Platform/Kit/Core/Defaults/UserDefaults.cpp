@@ -1,12 +1,10 @@
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
 #include "Base/Diagnostics.h"
-#include "Platform/Kit/Core/Files/SaveFile.h"
 #include "Platform/Kit/Core/PropertyList/PropertyList.h"
 
 namespace platform::kit {
@@ -62,7 +60,8 @@ QString UserDefaults::standardStorePath() {
            QStringLiteral("/quillmar/defaults.plist");
 }
 
-UserDefaults::UserDefaults(QString storePath) : path_(std::move(storePath)) {
+UserDefaults::UserDefaults(QString storePath)
+    : path_(std::move(storePath)), writer_(path_, "defaults") {
     Load();
 }
 
@@ -185,18 +184,18 @@ void UserDefaults::removeObjectForKey(const QString& key) {
 }
 
 bool UserDefaults::synchronize() {
-    std::optional<QByteArray> document;
-    {
-        std::lock_guard<std::mutex> guard(mutex_);
-        document = PropertyList::write(user_);
-    }
-    if (!document || !QDir().mkpath(QFileInfo(path_).absolutePath()))
+    // Made and handed over under the lock: the writer gets documents in the order of the
+    // calls, each holding what was set before its call.
+    std::lock_guard<std::mutex> guard(mutex_);
+    std::optional<QByteArray> document = PropertyList::write(user_);
+    if (!document)
         return false;
-    if (!writeFileAtomically(path_, *document)) {
-        engine::DiagLine("defaults: %s could not be written", qPrintable(path_));
-        return false;
-    }
+    writer_.write(*std::move(document));
     return true;
+}
+
+bool UserDefaults::flush() {
+    return writer_.flush();
 }
 
 }  // namespace platform::kit

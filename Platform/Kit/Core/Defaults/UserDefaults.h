@@ -11,6 +11,8 @@
 #include <mutex>
 #include <optional>
 
+#include "Platform/Kit/Core/Files/LatestFileWriter.h"
+
 namespace platform::kit {
 
 class UserDefaults {
@@ -47,8 +49,13 @@ class UserDefaults {
     void setColorForKey(Argb color, const QString& key);
     void removeObjectForKey(const QString& key);
 
-    // Writes the user's values; on failure the previous file stays as it was.
+    // Hands the user's values as they are now to the writer and returns at once; false when
+    // they cannot be made into a document. A write that fails is logged and leaves the
+    // previous file as it was.
     bool synchronize();
+    // Waits until every synchronize() so far is on disk; false when a write since the last
+    // flush failed. The store's end waits the same way.
+    bool flush();
 
     static QByteArray colorData(Argb color);
     const QString& storePath() const { return path_; }
@@ -61,6 +68,7 @@ class UserDefaults {
     mutable std::mutex mutex_;
     QVariantMap registered_;
     QVariantMap user_;
+    LatestFileWriter writer_;
 };
 
 }  // namespace platform::kit

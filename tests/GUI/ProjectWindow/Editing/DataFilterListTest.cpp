@@ -56,6 +56,7 @@ TEST_F(DataEditingTest, TheFilterListIsEditedNumberedAndStored) {
     EXPECT_EQ(w->dataTree()->record.filter, "All");
 
     // Stored at once; an independent reader agrees.
+    ASSERT_TRUE(platform::kit::UserDefaults::standard().flush());
     const QString store = platform::kit::UserDefaults::standard().storePath();
     QProcess python;
     python.start("python3", {"-c",

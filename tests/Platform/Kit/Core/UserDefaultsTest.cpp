@@ -27,7 +27,7 @@ bool SynchronizeWithFileSizeLimit(UserDefaults& defaults, rlim_t bytes) {
     rlimit small = previous;
     small.rlim_cur = bytes;
     setrlimit(RLIMIT_FSIZE, &small);
-    const bool written = defaults.synchronize();
+    const bool written = defaults.synchronize() && defaults.flush();
     setrlimit(RLIMIT_FSIZE, &previous);
     std::signal(SIGXFSZ, SIG_DFL);
     return written;
@@ -67,6 +67,7 @@ TEST_F(UserDefaultsTest, RegisteredValuesAnswerUntilTheUserSetsOneAndAgainAfterR
     defaults.setObjectForKey(QStringList{"Backup"}, "Array of Unselected Drives");
     EXPECT_EQ(defaults.integerForKey("Cache Size Button"), 4096);
     ASSERT_TRUE(defaults.synchronize());
+    ASSERT_TRUE(defaults.flush());
     EXPECT_EQ(Stored(),
               QVariant(QVariantMap{{"Cache Size Button", 4096},
                                    {"Array of Unselected Drives", QVariantList{"Backup"}}}));
@@ -76,6 +77,7 @@ TEST_F(UserDefaultsTest, RegisteredValuesAnswerUntilTheUserSetsOneAndAgainAfterR
     EXPECT_EQ(defaults.integerForKey("Cache Size Button"), 2048);
     EXPECT_FALSE(defaults.arrayForKey("Array of Unselected Drives"));
     ASSERT_TRUE(defaults.synchronize());
+    ASSERT_TRUE(defaults.flush());
     EXPECT_EQ(Stored(), QVariant(QVariantMap()));
 }
 
@@ -154,6 +156,7 @@ TEST_F(UserDefaultsTest, ADamagedStoreIsSetAsideAndRegisteredValuesStillAnswer) 
 
     defaults.setBoolForKey(false, "CDDB Checking Switch");
     ASSERT_TRUE(defaults.synchronize());
+    ASSERT_TRUE(defaults.flush());
     EXPECT_EQ(Stored(), QVariant(QVariantMap{{"CDDB Checking Switch", false}}));
 }
 
@@ -169,6 +172,7 @@ TEST_F(UserDefaultsTest, AFailedWriteLeavesThePreviousFileWhole) {
     UserDefaults defaults(StorePath());
     defaults.setIntegerForKey(1, "kept");
     ASSERT_TRUE(defaults.synchronize());
+    ASSERT_TRUE(defaults.flush());
     const std::string before = testsupport::ReadFile(StorePath().toStdString());
 
     defaults.setObjectForKey(QByteArray(64 * 1024, 'x'), "big");
@@ -183,6 +187,7 @@ TEST_F(UserDefaultsTest, AFailedFlushLeavesThePreviousFileWhole) {
     UserDefaults defaults(StorePath());
     defaults.setIntegerForKey(1, "kept");
     ASSERT_TRUE(defaults.synchronize());
+    ASSERT_TRUE(defaults.flush());
     const std::string before = testsupport::ReadFile(StorePath().toStdString());
 
     defaults.setIntegerForKey(2, "added");
