@@ -67,6 +67,11 @@ class StepFailed(Exception):
     pass
 
 
+class StallOverBudget(StepFailed):
+    """Everything the case checked held, but the main thread stalled past the budget."""
+
+
+
 def strings_table(path):
     """The "key" = "value"; entries of a string table (English texts the user sees)."""
     text = open(path, encoding="utf-8").read()
@@ -305,7 +310,7 @@ class Session:
                 else:
                     over.append("%.1f ms (%s)" % (length, entry))
         if over:
-            raise StepFailed("%s: the main thread stalled past the budget: %s"
+            raise StallOverBudget("%s: the main thread stalled past the budget: %s"
                              % (self.name, ", ".join(over)))
 
     @staticmethod
@@ -576,8 +581,20 @@ def main(cases):
     os.makedirs(options["--artifacts"], exist_ok=True)
     Session.strings = strings_table(os.path.join(options["--resources"], "Strings", "en",
                                                  "GUIMsgs.strings"))
+    # A stall of our own comes back when the case runs again; one that a busy machine's memory
+    # or disk pressure caused (the probe leaves out only the wait for a CPU) rarely does. So a
+    # case whose only fault is a stall runs once more, in a fresh process as ctest would start
+    # it, and fails if it stalls past the budget again. The budget itself stays fixed.
     try:
         case(options)
+    except StallOverBudget as failure:
+        if options.get("--attempt") == "2":
+            print("FAILED: %s (in both runs)" % failure, file=sys.stderr)
+            return 1
+        print("stalled once: %s; the case runs again" % failure, flush=True)
+        again = dict(options, **{"--attempt": "2", "--limit": "%.0f" % max(remaining(), 1)})
+        arguments = [value for pair in again.items() for value in pair]
+        os.execv(sys.executable, [sys.executable, sys.argv[0]] + arguments)
     except StepFailed as failure:
         print("FAILED: %s" % failure, file=sys.stderr)
         return 1
