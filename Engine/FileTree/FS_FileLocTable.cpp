@@ -28,7 +28,7 @@ void FS_FileLocTable::Clear() {
 }
 
 const FS_FileLoc* FS_FileLocTable::Find(const FS_Node* node) const {
-    const auto it = index.find(const_cast<FS_Node*>(node));
+    const auto it = index.find(node);
     return it == index.end() ? nullptr : &entries[it->second];
 }
 
