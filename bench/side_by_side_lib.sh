@@ -41,3 +41,29 @@ compare_commands() {  # label, folder, peer name, "our command" , "peer command"
         printf "%-12s %8.2f GB  ours %6.2f GB/s  %6.1f MB peak | %s %6.2f GB/s  %6.1f MB peak | ratio %.2f\n",
                l, b / 1e9, o, ok / 1024, p, t, tk / 1024, o / t }'
 }
+
+# The cores this process may use but one, as a list for taskset: the benchmarks keep off the
+# core the rest of the machine is left.
+default_cores() {
+    python3 -c 'import os
+cores = sorted(os.sched_getaffinity(0))
+print(",".join(map(str, cores[:-1] if len(cores) > 1 else cores)))'
+}
+
+# Makes `folder` of `files` files of `min` to `max` random bytes, `per` to a subfolder; an
+# existing folder is kept, so shapes made once serve later runs.
+make_sized() {  # folder, files, min, max, per
+    [ -d "$1" ] && return
+    python3 - "$@" <<'PY'
+import os, random, sys
+folder, files, low, high, per = sys.argv[1], *map(int, sys.argv[2:])
+part = folder + ".part"
+rng = random.Random(files)
+for i in range(files):
+    sub = os.path.join(part, "d%d" % (i // per))
+    os.makedirs(sub, exist_ok=True)
+    with open(os.path.join(sub, "file%d.bin" % i), "wb") as f:
+        f.write(os.urandom(rng.randint(low, high)))
+os.rename(part, folder)
+PY
+}

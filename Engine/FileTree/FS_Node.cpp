@@ -327,23 +327,26 @@ int16_t FS_Node::WalkAllChildren(FS_WalkProc proc, void* context, uint16_t* dept
 int16_t FS_Node::CollectAndSetFolderSize(uint32_t blockSize) {
     if (!IsFolder())
         return engine_error::kNone;
-    subfiles_ = subfolders_ = 0;
+    uint32_t subfiles = 0;
+    uint32_t subfolders = 0;
     dataSize_ = rsrcSize_ = dataSizeInBlock_ = rsrcSizeInBlock_ = 0;
     for (FS_Node* child : children_.Nodes()) {
         if (child->IsFolder()) {
             child->CollectAndSetFolderSize(blockSize);
-            subfiles_ += child->subfiles_;
-            subfolders_ += child->subfolders_ + 1;
+            subfiles += child->Subfiles();
+            subfolders += child->Subfolders() + 1;
         } else {
             child->dataSizeInBlock_ = RoundUp(child->dataSize_, blockSize);
             child->rsrcSizeInBlock_ = RoundUp(child->rsrcSize_, blockSize);
-            subfiles_ += 1;
+            subfiles += 1;
         }
         dataSize_ += child->dataSize_;
         rsrcSize_ += child->rsrcSize_;
         dataSizeInBlock_ += child->dataSizeInBlock_;
         rsrcSizeInBlock_ += child->rsrcSizeInBlock_;
     }
+    SetSubfiles(subfiles);
+    SetSubfolders(subfolders);
     return engine_error::kNone;
 }
 
@@ -376,7 +379,8 @@ void FS_Node::Reset(bool keepLinks) {
     if (!keepLinks) {
         parent_ = nullptr;
         children_.clear();
-        subfolders_ = subfiles_ = 0;
+        SetSubfolders(0);
+        SetSubfiles(0);
         SetFolder(true);
     }
     platform::files::NowLocalTime(creationDate_);
@@ -425,9 +429,9 @@ void FS_Node::TakeWrapperProperties(const FS_FileWrapper& wrapper) {
     dataSize_ = wrapper.dataSize();
     rsrcSize_ = wrapper.rsrcSize();
     if (!IsFolder()) {
-        fileType_ = wrapper.fileType();
-        creator_ = wrapper.creatorType();
-        finderFlags_ = wrapper.FinderFlags();
+        Set_HFS_fileType(wrapper.fileType());
+        Set_HFS_creatorType(wrapper.creatorType());
+        Set_HFS_finderFlags(wrapper.FinderFlags());
     }
     wrapper.modificationDate(&modifiedDate_);
     wrapper.creationDate(&creationDate_);

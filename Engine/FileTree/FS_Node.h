@@ -194,10 +194,16 @@ class FS_Node {
     void SetDataSizeInBlock(uint64_t v) { dataSizeInBlock_ = v; }
     uint64_t rsrcSizeInBlock() const { return rsrcSizeInBlock_; }
     void SetRsrcSizeInBlock(uint64_t v) { rsrcSizeInBlock_ = v; }
-    uint32_t Subfolders() const { return subfolders_; }
-    void SetSubfolders(uint32_t v) { subfolders_ = v; }
-    uint32_t Subfiles() const { return subfiles_; }
-    void SetSubfiles(uint32_t v) { subfiles_ = v; }
+    uint32_t Subfolders() const { return extra_.block ? extra_.block->subfolders : 0; }
+    void SetSubfolders(uint32_t v) {
+        if (v != 0 || extra_.block)
+            TakeExtra().subfolders = v;
+    }
+    uint32_t Subfiles() const { return extra_.block ? extra_.block->subfiles : 0; }
+    void SetSubfiles(uint32_t v) {
+        if (v != 0 || extra_.block)
+            TakeExtra().subfiles = v;
+    }
 
     struct tm* creationDate() {
         return &creationDate_;
@@ -208,12 +214,21 @@ class FS_Node {
     }
     void SetModifiedDate(const struct tm& date) { modifiedDate_ = date; }
 
-    uint32_t HFS_fileType() const { return fileType_; }
-    void Set_HFS_fileType(uint32_t v) { fileType_ = v; }
-    uint32_t HFS_creatorType() const { return creator_; }
-    void Set_HFS_creatorType(uint32_t v) { creator_ = v; }
-    uint16_t HFS_finderFlags() const { return finderFlags_; }
-    void Set_HFS_finderFlags(uint16_t v) { finderFlags_ = v; }
+    uint32_t HFS_fileType() const { return extra_.block ? extra_.block->fileType : 0; }
+    void Set_HFS_fileType(uint32_t v) {
+        if (v != 0 || extra_.block)
+            TakeExtra().fileType = v;
+    }
+    uint32_t HFS_creatorType() const { return extra_.block ? extra_.block->creator : 0; }
+    void Set_HFS_creatorType(uint32_t v) {
+        if (v != 0 || extra_.block)
+            TakeExtra().creator = v;
+    }
+    uint16_t HFS_finderFlags() const { return extra_.block ? extra_.block->finderFlags : 0; }
+    void Set_HFS_finderFlags(uint16_t v) {
+        if (v != 0 || extra_.block)
+            TakeExtra().finderFlags = v;
+    }
 
     void* UsrData() const { return userData_; }
     // Keeps `block`, releasing a different previous block; `release` frees it later.
@@ -279,6 +294,13 @@ class FS_Node {
         std::string relativePath;  // RelativePathToMe's text
         std::string listedTitle;   // the title the parent lists this node under, when stale
         FS_UserDataRelease userDataRelease = nullptr;
+        // A folder's counts over its subtree (a file's stay 0).
+        uint32_t subfolders = 0;
+        uint32_t subfiles = 0;
+        // The HFS facts, which only Mac sources and Apple extensions carry.
+        uint32_t fileType = 0;
+        uint32_t creator = 0;
+        uint16_t finderFlags = 0;
         bool listedStale = false;  // retitled without rekeying while listed
     };
     // Where GetFullPathName's kept path lies.
@@ -297,18 +319,13 @@ class FS_Node {
     uint64_t rsrcSize_ = 0;
     uint64_t dataSizeInBlock_ = 0;
     uint64_t rsrcSizeInBlock_ = 0;
-    uint32_t subfolders_ = 0;
-    uint32_t subfiles_ = 0;
     struct tm creationDate_ {};
     struct tm modifiedDate_ {};
-    uint32_t fileType_ = 0;
-    uint32_t creator_ = 0;
     uint32_t dataLBN_ = 0;
     uint32_t rsrcLBN_ = 0;
     uint32_t flags_ = 0;
     uint32_t discNumber_ = 0;
     uint32_t childrenUsed_ = 0;
-    uint16_t finderFlags_ = 0;
     int16_t pauseLength_ = -1;
     PathKept pathKept_ = PathKept::kNone;
     std::string title_;

@@ -22,14 +22,15 @@ namespace iso9660 {
 class IdentifierStore {
   public:
     std::string_view Keep(std::string_view bytes) {
+        if (bytes.empty())
+            return {};
         if (bytes.size() > blockBytes_ - used_) {
             blockBytes_ = std::max(kBlockBytes, bytes.size());
             blocks_.push_back(std::make_unique<char[]>(blockBytes_));
             used_ = 0;
         }
         char* at = blocks_.back().get() + used_;
-        if (!bytes.empty())
-            std::memcpy(at, bytes.data(), bytes.size());
+        std::memcpy(at, bytes.data(), bytes.size());
         used_ += bytes.size();
         return {at, bytes.size()};
     }
