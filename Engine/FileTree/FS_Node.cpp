@@ -96,11 +96,10 @@ FS_Node* FS_ChildMap::at(const std::string& title) const {
     return it->second;
 }
 
-void FS_ChildMap::InsertAt(const_iterator at, FS_Node* child) {
-    const auto i = at - begin();
+void FS_ChildMap::InsertAt(size_t i, FS_Node* child) {
     if (!nodes_)
         nodes_ = std::make_unique<std::vector<FS_Node*>>();
-    nodes_->insert(nodes_->begin() + i, child);
+    nodes_->insert(nodes_->begin() + static_cast<std::ptrdiff_t>(i), child);
 }
 
 FS_ChildMap::const_iterator FS_ChildMap::erase(const_iterator at) {
@@ -169,6 +168,15 @@ FS_Node::FS_Node(const FSRef* fsref, const char* title, FS_Node* parent,
 
 FS_Node::FS_Node(const FS_Node& other) = default;
 
+const FS_ChildMap& FS_Node::Children() const {
+    static const FS_ChildMap kNone;
+    return extra_.block ? extra_.block->children : kNone;
+}
+
+FS_ChildMap* FS_Node::ListOf(FS_Node* parent) {
+    return parent != nullptr && parent->extra_.block ? &parent->extra_.block->children : nullptr;
+}
+
 FS_Node::Extra& FS_Node::TakeExtra() {
     if (!extra_.block)
         extra_.block = std::make_unique<Extra>();
@@ -214,30 +222,33 @@ FS_Node::~FS_Node() {
 void FS_Node::UnlinkFromParent() {
     if (parent_ == nullptr)
         return;
-    auto it = FindEntry(parent_->children_, this);
-    if (it != parent_->children_.end())
-        parent_->children_.erase(it);
+    if (FS_ChildMap* siblings = ListOf(parent_)) {
+        auto it = FindEntry(*siblings, this);
+        if (it != siblings->end())
+            siblings->erase(it);
+    }
     parent_ = nullptr;
     ListUnderTitle();
 }
 
 void FS_Node::ReleaseUserData() {
-    FS_UserDataRelease release = extra_.block ? extra_.block->userDataRelease : nullptr;
-    if (userData_ != nullptr)
-        (release ? release : std::free)(userData_);
-    userData_ = nullptr;
-    if (extra_.block)
-        extra_.block->userDataRelease = nullptr;
+    if (!extra_.block)
+        return;
+    Extra& extra = *extra_.block;
+    if (extra.userData != nullptr)
+        (extra.userDataRelease ? extra.userDataRelease : std::free)(extra.userData);
+    extra.userData = nullptr;
+    extra.userDataRelease = nullptr;
 }
 
 void FS_Node::SetUserData(void* block, FS_UserDataRelease release) {
-    if (block != userData_)
+    if (block != UsrData())
         ReleaseUserData();
-    userData_ = block;
-    if (release != nullptr)
-        TakeExtra().userDataRelease = release;
-    else if (extra_.block)
-        extra_.block->userDataRelease = nullptr;
+    if (block == nullptr && release == nullptr && !extra_.block)
+        return;
+    Extra& extra = TakeExtra();
+    extra.userData = block;
+    extra.userDataRelease = release;
 }
 
 int16_t FS_Node::AddChild(FS_Node* child) {
@@ -249,12 +260,14 @@ int16_t FS_Node::AddChild(FS_Node* child) {
     if (IsDescendant(child))
         return engine_error::kMoveIntoItself;
     // Already listed here, perhaps under an older title: never listed twice.
-    if (child->parent_ == this && FindEntry(children_, child) != children_.end())
+    const FS_ChildMap& children = Children();
+    if (child->parent_ == this && FindEntry(children, child) != children.end())
         return engine_error::kTitleExists;
-    const auto at = children_.LowerBound(child->title_);
-    if (at != children_.end() && CharCompare(at->first, child->title_) == 0)
+    const auto at = children.LowerBound(child->title_);
+    if (at != children.end() && CharCompare(at->first, child->title_) == 0)
         return engine_error::kTitleExists;
-    children_.InsertAt(at, child);
+    const auto position = static_cast<size_t>(at - children.begin());
+    OwnChildren().InsertAt(position, child);
     if (child->parent_ != nullptr && child->parent_ != this)
         child->UnlinkFromParent();
     child->ListUnderTitle();
@@ -265,10 +278,11 @@ int16_t FS_Node::AddChild(FS_Node* child) {
 int16_t FS_Node::RemoveChild(FS_Node* child, bool deleteIt) {
     if (child == nullptr)
         return engine_error::kBadArgument;
-    auto it = FindEntry(children_, child);
-    if (it == children_.end())
+    FS_ChildMap* children = ListOf(this);
+    auto it = children ? FindEntry(*children, child) : FS_ChildMap::const_iterator();
+    if (children == nullptr || it == children->end())
         return engine_error::kNotAChild;
-    children_.erase(it);
+    children->erase(it);
     child->parent_ = nullptr;
     child->ListUnderTitle();
     if (deleteIt)
@@ -278,7 +292,8 @@ int16_t FS_Node::RemoveChild(FS_Node* child, bool deleteIt) {
 
 int16_t FS_Node::RemoveChildren() {
     FS_ChildMap doomed;
-    doomed.swap(children_);
+    if (FS_ChildMap* children = ListOf(this))
+        doomed.swap(*children);
     for (FS_Node* child : doomed.Nodes()) {
         child->parent_ = nullptr;
         delete child;
@@ -291,9 +306,11 @@ int16_t FS_Node::WalkAllChildren(FS_WalkProc proc, void* context, uint16_t* dept
     if (proc == nullptr && depthCounter == nullptr)
         return engine_error::kBadArgument;
     DepthScope scope(depthCounter);
-    for (size_t i = 0; i < children_.size();) {
-        FS_Node* child = children_.Nodes()[i];
-        FS_Node* next = i + 1 < children_.size() ? children_.Nodes()[i + 1] : nullptr;
+    // A node keeps its list once made, so this reference holds whatever the callbacks do.
+    const FS_ChildMap& children = Children();
+    for (size_t i = 0; i < children.size();) {
+        FS_Node* child = children.Nodes()[i];
+        FS_Node* next = i + 1 < children.size() ? children.Nodes()[i + 1] : nullptr;
         int32_t stop = 0;
         bool listed = true;
         if (preOrder) {
@@ -303,7 +320,7 @@ int16_t FS_Node::WalkAllChildren(FS_WalkProc proc, void* context, uint16_t* dept
             if (stop)
                 return engine_error::kWalkStopped;
             // A callback may have removed or destroyed it: then the walk must not enter it.
-            i = children_.Resume(i, child, next, &listed);
+            i = children.Resume(i, child, next, &listed);
             if (skip || !listed || !child->IsFolder())
                 continue;
             if (child->WalkAllChildren(proc, context, depthCounter, true) != 0) {
@@ -318,7 +335,7 @@ int16_t FS_Node::WalkAllChildren(FS_WalkProc proc, void* context, uint16_t* dept
                 proc(child, &stop, context, scope.Depth(), nullptr);
             if (stop)
                 return engine_error::kWalkStopped;
-            i = children_.Resume(i, child, next, &listed);
+            i = children.Resume(i, child, next, &listed);
         }
     }
     return engine_error::kNone;
@@ -330,7 +347,7 @@ int16_t FS_Node::CollectAndSetFolderSize(uint32_t blockSize) {
     uint32_t subfiles = 0;
     uint32_t subfolders = 0;
     dataSize_ = rsrcSize_ = dataSizeInBlock_ = rsrcSizeInBlock_ = 0;
-    for (FS_Node* child : children_.Nodes()) {
+    for (FS_Node* child : Children().Nodes()) {
         if (child->IsFolder()) {
             child->CollectAndSetFolderSize(blockSize);
             subfiles += child->Subfiles();
@@ -366,8 +383,8 @@ const char* FS_Node::RelativePathToMe() {
 
 void FS_Node::Reset(bool keepLinks) {
     flags_ = kValid | kVisible;
-    userData_ = nullptr;
     if (extra_.block) {
+        extra_.block->userData = nullptr;
         extra_.block->userDataRelease = nullptr;
         extra_.block->path.clear();
     }
@@ -378,7 +395,8 @@ void FS_Node::Reset(bool keepLinks) {
     pathKept_ = PathKept::kNone;
     if (!keepLinks) {
         parent_ = nullptr;
-        children_.clear();
+        if (extra_.block)
+            extra_.block->children.clear();
         SetSubfolders(0);
         SetSubfiles(0);
         SetFolder(true);
@@ -398,7 +416,7 @@ int16_t FS_Node::SetTitle(const char* title, bool rekeyInParent) {
     std::string converted(title);
     std::replace(converted.begin(), converted.end(), ':', '/');
     if (rekeyInParent && parent_ != nullptr) {
-        FS_ChildMap& siblings = parent_->children_;
+        FS_ChildMap& siblings = parent_->OwnChildren();
         auto clash = siblings.find(converted);
         if (clash != siblings.end() && clash->second != this)
             return engine_error::kTitleExists;
@@ -407,13 +425,14 @@ int16_t FS_Node::SetTitle(const char* title, bool rekeyInParent) {
             siblings.erase(own);
         title_ = std::move(converted);
         ListUnderTitle();
-        siblings.InsertAt(siblings.LowerBound(title_), this);
+        siblings.InsertAt(static_cast<size_t>(siblings.LowerBound(title_) - siblings.begin()),
+                          this);
         return engine_error::kNone;
     }
     // The parent keeps listing it under the title it had.
     const bool stale = extra_.block && extra_.block->listedStale;
     if (parent_ != nullptr && !stale && converted != title_ &&
-        FindEntry(parent_->children_, this) != parent_->children_.end()) {
+        FindEntry(parent_->Children(), this) != parent_->Children().end()) {
         Extra& extra = TakeExtra();
         extra.listedTitle = title_;
         extra.listedStale = true;
@@ -488,9 +507,9 @@ bool FS_Node::GetPOSIX_lstat(struct stat* st) {
 }
 
 FS_Node* FS_Node::GetChildNodeAtIndex(uint32_t index) const {
-    if (index >= children_.size())
+    if (index >= Children().size())
         return nullptr;
-    return children_.Nodes()[index];
+    return Children().Nodes()[index];
 }
 
 int16_t FS_Node::GetChildrenInfo(uint32_t* folders, uint32_t* files, uint64_t* dataBytes,
@@ -500,7 +519,7 @@ int16_t FS_Node::GetChildrenInfo(uint32_t* folders, uint32_t* files, uint64_t* d
     if (IsFolder() && recursive) {
         WalkAllChildren(FS_MeasureWalkProc, &pack, nullptr, true);
     } else if (IsFolder()) {
-        for (FS_Node* child : children_.Nodes()) {
+        for (FS_Node* child : Children().Nodes()) {
             ++(child->IsFolder() ? pack.folders : pack.files);
             pack.dataBytes += child->dataSize_;
             pack.rsrcBytes += child->rsrcSize_;
@@ -526,11 +545,12 @@ bool FS_Node::IsDescendant(const FS_Node* other) const {
 }
 
 void FS_Node::reset4CopyNode() {
-    userData_ = nullptr;
-    if (extra_.block)
+    if (extra_.block) {
+        extra_.block->userData = nullptr;
         extra_.block->userDataRelease = nullptr;
+        extra_.block->children.clear();
+    }
     parent_ = nullptr;
-    children_.clear();
     ListUnderTitle();
 }
 
@@ -542,7 +562,7 @@ FS_Node* FS_Node::CopyNode(bool deep, uint32_t discNumber) {
         discNumber_ = discNumber;
     if (!deep)
         return copy;
-    for (FS_Node* child : children_.Nodes()) {
+    for (FS_Node* child : Children().Nodes()) {
         FS_Node* childCopy = child->CopyNode(true, discNumber);
         if (copy->AddChild(childCopy) != engine_error::kNone)
             delete childCopy;

@@ -96,8 +96,8 @@ class FS_ChildMap {
   private:
     friend class FS_Node;
     const_iterator LowerBound(const std::string& title) const;
-    // Lists `child` at `at` (the lower bound of its title).
-    void InsertAt(const_iterator at, FS_Node* child);
+    // Lists `child` at position `at` (the lower bound of its title).
+    void InsertAt(size_t at, FS_Node* child);
     const_iterator erase(const_iterator at);
     // Where a walk goes on after its callback at position `i`: the next entry when nothing
     // moved, else `next` found again by identity, for a callback may add, remove or destroy
@@ -173,8 +173,8 @@ class FS_Node {
     bool GetPOSIX_lstat(struct stat* st);
 
     FS_Node* GetChildNodeAtIndex(uint32_t index) const;
-    uint32_t GetNumberOfChildren() const { return static_cast<uint32_t>(children_.size()); }
-    const FS_ChildMap& GetChildren() const { return children_; }
+    uint32_t GetNumberOfChildren() const { return static_cast<uint32_t>(Children().size()); }
+    const FS_ChildMap& GetChildren() const { return Children(); }
     int16_t GetChildrenInfo(uint32_t* folders, uint32_t* files, uint64_t* dataBytes,
                             uint64_t* rsrcBytes, bool recursive);
     bool IsDescendant(const FS_Node* other) const;
@@ -230,7 +230,7 @@ class FS_Node {
             TakeExtra().finderFlags = v;
     }
 
-    void* UsrData() const { return userData_; }
+    void* UsrData() const { return extra_.block ? extra_.block->userData : nullptr; }
     // Keeps `block`, releasing a different previous block; `release` frees it later.
     void SetUserData(void* block, FS_UserDataRelease release = nullptr);
 
@@ -293,6 +293,8 @@ class FS_Node {
         std::string path;          // the kept path when it is not the reference's own
         std::string relativePath;  // RelativePathToMe's text
         std::string listedTitle;   // the title the parent lists this node under, when stale
+        FS_ChildMap children;      // a folder's; files hold none
+        void* userData = nullptr;  // the windows' record of an audio track, a picture...
         FS_UserDataRelease userDataRelease = nullptr;
         // A folder's counts over its subtree (a file's stay 0).
         uint32_t subfolders = 0;
@@ -307,6 +309,11 @@ class FS_Node {
     enum class PathKept : uint8_t { kNone, kReference, kOwn };
 
     Extra& TakeExtra();
+    const FS_ChildMap& Children() const;
+    // The list this node's children are kept in, made when it has none.
+    FS_ChildMap& OwnChildren() { return TakeExtra().children; }
+    // The list `parent` keeps, or null when it keeps none.
+    static FS_ChildMap* ListOf(FS_Node* parent);
     void KeepPath(const std::string& path);
     // Replaces the reference, keeping a kept path that was the old reference's own.
     void SetRef(FSRef ref);
@@ -329,9 +336,7 @@ class FS_Node {
     int16_t pauseLength_ = -1;
     PathKept pathKept_ = PathKept::kNone;
     std::string title_;
-    FS_ChildMap children_;
     FS_Node* parent_ = nullptr;
-    void* userData_ = nullptr;
     // Copies deep with the node.
     struct ExtraHolder {
         std::unique_ptr<Extra> block;
