@@ -114,6 +114,8 @@ class FS_ChildMap {
 };
 
 class FS_Node {
+    struct Extra;
+
   public:
     // Flag bits.
     enum : uint32_t {
@@ -194,16 +196,10 @@ class FS_Node {
     void SetDataSizeInBlock(uint64_t v) { dataSizeInBlock_ = v; }
     uint64_t rsrcSizeInBlock() const { return rsrcSizeInBlock_; }
     void SetRsrcSizeInBlock(uint64_t v) { rsrcSizeInBlock_ = v; }
-    uint32_t Subfolders() const { return extra_.block ? extra_.block->subfolders : 0; }
-    void SetSubfolders(uint32_t v) {
-        if (v != 0 || extra_.block)
-            TakeExtra().subfolders = v;
-    }
-    uint32_t Subfiles() const { return extra_.block ? extra_.block->subfiles : 0; }
-    void SetSubfiles(uint32_t v) {
-        if (v != 0 || extra_.block)
-            TakeExtra().subfiles = v;
-    }
+    uint32_t Subfolders() const { return Kept(&Extra::subfolders); }
+    void SetSubfolders(uint32_t v) { Keep(&Extra::subfolders, v); }
+    uint32_t Subfiles() const { return Kept(&Extra::subfiles); }
+    void SetSubfiles(uint32_t v) { Keep(&Extra::subfiles, v); }
 
     struct tm* creationDate() {
         return &creationDate_;
@@ -214,21 +210,12 @@ class FS_Node {
     }
     void SetModifiedDate(const struct tm& date) { modifiedDate_ = date; }
 
-    uint32_t HFS_fileType() const { return extra_.block ? extra_.block->fileType : 0; }
-    void Set_HFS_fileType(uint32_t v) {
-        if (v != 0 || extra_.block)
-            TakeExtra().fileType = v;
-    }
-    uint32_t HFS_creatorType() const { return extra_.block ? extra_.block->creator : 0; }
-    void Set_HFS_creatorType(uint32_t v) {
-        if (v != 0 || extra_.block)
-            TakeExtra().creator = v;
-    }
-    uint16_t HFS_finderFlags() const { return extra_.block ? extra_.block->finderFlags : 0; }
-    void Set_HFS_finderFlags(uint16_t v) {
-        if (v != 0 || extra_.block)
-            TakeExtra().finderFlags = v;
-    }
+    uint32_t HFS_fileType() const { return Kept(&Extra::fileType); }
+    void Set_HFS_fileType(uint32_t v) { Keep(&Extra::fileType, v); }
+    uint32_t HFS_creatorType() const { return Kept(&Extra::creator); }
+    void Set_HFS_creatorType(uint32_t v) { Keep(&Extra::creator, v); }
+    uint16_t HFS_finderFlags() const { return Kept(&Extra::finderFlags); }
+    void Set_HFS_finderFlags(uint16_t v) { Keep(&Extra::finderFlags, v); }
 
     void* UsrData() const { return extra_.block ? extra_.block->userData : nullptr; }
     // Keeps `block`, releasing a different previous block; `release` frees it later.
@@ -309,6 +296,16 @@ class FS_Node {
     enum class PathKept : uint8_t { kNone, kReference, kOwn };
 
     Extra& TakeExtra();
+    // A field kept apart: 0 until set, and set to 0 it needs no record.
+    template <class T>
+    T Kept(T Extra::*field) const {
+        return extra_.block ? extra_.block.get()->*field : T{};
+    }
+    template <class T>
+    void Keep(T Extra::*field, T value) {
+        if (value != T{} || extra_.block)
+            TakeExtra().*field = value;
+    }
     const FS_ChildMap& Children() const;
     // The list this node's children are kept in, made when it has none.
     FS_ChildMap& OwnChildren() { return TakeExtra().children; }
