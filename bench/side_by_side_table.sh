@@ -222,19 +222,9 @@ echo "imagetool maps at start: $(ldd "$imagetool" | wc -l) libraries"
 find "$large" -type f -exec cat {} + >/dev/null
 pinned "$b/cache_bench" --benchmark_filter=Memcpy --benchmark_format=csv 2>/dev/null |
     awk -F, '/BM_Memcpy/ { printf "memcpy, one thread         %6.2f GB/s (512 KB blocks, cache_bench)\n", $6 / 1e9; exit }'
-# The median of the runs, taken in a random order so that a passing load weighs on all alike.
-pinned "$b/burn_bench" "$large" --benchmark_format=csv --benchmark_repetitions="$runs" \
-    --benchmark_enable_random_interleaving=true 2>/dev/null |
-    awk -F, '/^"BurnToRecorders\/[0-9]+\/iterations:1\/real_time_median",/ {
-        split($1, part, "/"); n = part[2]; rate[n] = $6 / 1e9 }
-    END { for (n = 1; n <= 3; n++)
-        printf "burn to %d recorder(s)      %6.2f GB/s  against one %.2f\n", n, rate[n], rate[n] / rate[1] }'
-# The same scaling with nothing of ours: memory copied into a ring and hashed by 1-3 threads.
-pinned "$b/cache_bench" --benchmark_filter=PlainPipeline --benchmark_format=csv 2>/dev/null |
-    awk -F, '/^"BM_PlainPipeline\/readers:[0-9]/ {
-        split($1, part, "[:/]"); n = part[3]; rate[n] = $6 / 1e9 }
-    END { for (n = 1; n <= 3; n++)
-        printf "plain pipeline, %d reader(s) %5.2f GB/s  against one %.2f\n", n, rate[n], rate[n] / rate[1] }'
+# The burn threads to 1-3 recorders beside the same scaling with nothing of ours, round by
+# round, and a burn into an ISO file beside genisoimage: the burn benchmark's own script.
+QM_BENCH_CPUS=$cpus QM_BENCH_RUNS=$runs BENCH_WORK=$work bench/burn_side_by_side.sh "$large"
 "$b/idle_wait_bench" --benchmark_format=csv 2>/dev/null |
     awk -F, '/BM_IdleWait/ { printf "idle burn thread           %6.1f wake-ups a second\n", $NF }'
 
