@@ -42,12 +42,24 @@ compare_commands() {  # label, folder, peer name, "our command" , "peer command"
                l, b / 1e9, o, ok / 1024, p, t, tk / 1024, o / t }'
 }
 
-# The cores this process may use but one, as a list for taskset: the benchmarks keep off the
-# core the rest of the machine is left.
-default_cores() {
-    python3 -c 'import os
-cores = sorted(os.sched_getaffinity(0))
-print(",".join(map(str, cores[:-1] if len(cores) > 1 else cores)))'
+# The cores this process may use, less one (at least one), as a taskset list.
+usable_cores() {
+    python3 -c 'import os; c = sorted(os.sched_getaffinity(0)); print(",".join(map(str, c[:max(1, len(c) - 1)])))'
+}
+
+# Seconds of one command writing the file `out` on cores `cpus`, up to the end of a final
+# sync; the file removed. "failed" when the command failed.
+synced_seconds() {  # cpus, out, command...
+    local cpus=$1 out=$2 start end
+    shift 2
+    rm -f "$out"
+    sync
+    start=$(date +%s.%N)
+    taskset -c "$cpus" "$@" >/dev/null 2>&1 || { rm -f "$out"; echo failed; return; }
+    sync
+    end=$(date +%s.%N)
+    rm -f "$out"
+    awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f\n", e - s }'
 }
 
 # Makes `folder` of `files` files of `min` to `max` random bytes, `per` to a subfolder; an

@@ -20,7 +20,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . bench/side_by_side_lib.sh
 
-cpus=${QM_BENCH_CPUS:-$(default_cores)}
+cpus=${QM_BENCH_CPUS:-$(usable_cores)}
 runs=${QM_BENCH_RUNS:-5}
 scale=${QM_BENCH_SCALE:-1}
 work=${BENCH_WORK:-/tmp/qm-bench-table}
@@ -78,16 +78,7 @@ timed() {
 
 # Seconds of one command writing a file, up to the end of a final sync; the file removed.
 to_disk() {  # output, command...
-    local out=$1 start end
-    shift
-    rm -f "$out"
-    sync
-    start=$(date +%s.%N)
-    pinned "$@" >/dev/null 2>&1 || { echo failed; rm -f "$out"; return; }
-    sync
-    end=$(date +%s.%N)
-    rm -f "$out"
-    awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f\n", e - s }'
+    synced_seconds "$cpus" "$@"
 }
 
 # Best and median seconds of each side, the ratio of the bests and the range of the ratios

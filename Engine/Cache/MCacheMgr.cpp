@@ -170,9 +170,13 @@ int16_t MCacheMgr::Popup_Data(deviceRef destination, CacheBlock* out) {
     if (found == dataMap_.end())
         return engine_error::kCacheEmpty;
     *out = *found->second;
-    ++next;  // the block may be recycled once every destination went past it
+    // The block may be recycled once every destination went past it: only the slowest
+    // destination's take can free one, so only that take wakes a producer waiting for room.
+    // Every take still counts as a change for whoever looks.
+    if (next == SlowestNextLocked())
+        announce.Taken();
+    ++next;
     Changed();
-    announce.Taken();
     return engine_error::kNone;
 }
 
@@ -218,9 +222,9 @@ uint32_t MCacheMgr::WrittenBlocks() {
     return waiting > totalBlocks_ ? 0 : waiting;
 }
 
+// Without the lock: the burn threads ask for it with every block.
 uint32_t MCacheMgr::TotalBlocks() {
-    std::lock_guard<std::mutex> guard(lock_);
-    return totalBlocks_;
+    return totalBlocks_.load(std::memory_order_relaxed);
 }
 
 uint16_t CacheUsagePercent(MCacheMgr& cache, uint32_t bonus) {

@@ -76,7 +76,7 @@ class MCacheMgr {
     std::vector<std::unique_ptr<CacheBlock>> blocks_;
     uint32_t blockBytes_;
     uint32_t cacheBytes_;
-    uint32_t totalBlocks_ = 0;
+    std::atomic<uint32_t> totalBlocks_{0};  // changed under the lock, read without it
     bool readDone_ = false;
     std::atomic<uint64_t> changes_{0};
 };

@@ -114,6 +114,7 @@ int CDImageFile::OpenForWriting(const char* path) {
         engine::DiagLine("image file: the header of %s cannot be written", path);
         return kImageIoFailed;
     }
+    writeBehind_.Follow(fd.Get(), kQRZHeaderBytes);
     file_ = std::move(fd);
     writing_ = true;
     return kNone;
@@ -144,6 +145,7 @@ int CDImageFile::Close() {
     if (!file_.IsOpen())
         return kNone;
     bool ok = true;
+    writeBehind_.Stop();
     if (writing_) {
         ok = raw_ || StoreHeader(file_.Get(), header_);
         ok = ::fsync(file_.Get()) == 0 && ok;
@@ -219,6 +221,8 @@ int CDImageFile::NewTrack(const QRZTRACK* track) {
         return kImageIoFailed;
     if (raw_ && (::ftruncate(file_.Get(), 0) != 0 || ::lseek(file_.Get(), 0, SEEK_SET) != 0))
         return kImageIoFailed;
+    if (raw_)
+        writeBehind_.Follow(file_.Get(), 0);
     QRZTRACK& entry = header_.tracks[header_.trackCount];
     entry = *track;
     entry.trackNumber = static_cast<uint16_t>(header_.trackCount + 1);
@@ -239,7 +243,7 @@ int CDImageFile::WriteData(const void* blocks, unsigned long blockCount) {
     if (blockCount > ULONG_MAX / track.blockSize)
         return kBadArgument;
     const uint64_t length = uint64_t{blockCount} * track.blockSize;
-    if (!WriteAll(file_.Get(), blocks, length, kAtPosition))
+    if (!WriteAll(file_.Get(), blocks, length, kAtPosition) || !writeBehind_.Wrote(length))
         return kImageIoFailed;
     track.dataSize += length;
     return kNone;
@@ -262,7 +266,7 @@ int CDImageFile::WriteCDTextRawData(const void* data, unsigned long size) {
         engine::DiagLine("image file: CD-Text cannot be stored beyond 4 GiB into the image");
         return kImageIoFailed;
     }
-    if (!WriteAll(file_.Get(), data, size, kAtPosition))
+    if (!WriteAll(file_.Get(), data, size, kAtPosition) || !writeBehind_.Wrote(size))
         return kImageIoFailed;
     header_.cdTextOffset = static_cast<uint32_t>(offset);
     header_.cdTextSize = static_cast<uint32_t>(size);

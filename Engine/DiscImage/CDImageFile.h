@@ -8,6 +8,7 @@
 
 #include "Base/ReplacingFile.h"
 #include "Base/UniqueFd.h"
+#include "Base/WriteBehind.h"
 #include "Engine/DiscImage/QRZFormat.h"
 
 class CDImageFile {
@@ -57,6 +58,7 @@ class CDImageFile {
     bool writing_ = false;
     platform::UniqueFd file_;
     std::unique_ptr<platform::ReplacingFile> replacing_;  // the image being written
+    platform::WriteBehind writeBehind_;                   // its data going to the disk
     ::QRZHeader header_;
     uint16_t currentBlockSize_ = 0;
 };

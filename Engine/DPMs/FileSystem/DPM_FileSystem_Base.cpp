@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include "Base/Diagnostics.h"
 #include "Base/EngineErrors.h"
+#include "Engine/DPMs/FileSystem/ForkReadPool.h"
 #include "Engine/FileTree/FS_Node.h"
 #include "Engine/FileTree/FS_Tree.h"
 #include "Platform/Files/FS_FileWrapper.h"
@@ -18,6 +20,8 @@ constexpr int16_t kFromEnd = 2;
 constexpr uint32_t kMode2Header = 8;
 constexpr uint32_t kMode2Tail = 280;
 constexpr uint32_t kMode2Extra = kMode2Header + kMode2Tail;
+// The mean stretch size from which the forks of a request are read side by side.
+constexpr uint64_t kSideBySideStretchBytes = 16384;
 
 }  // namespace
 
@@ -39,7 +43,7 @@ DPM_FileSystem_Base::DPM_FileSystem_Base(FS_Tree* tree_) : tree(tree_) {
     blockSize_ = kSectorSize;
 }
 
-// The open fork, if any, is closed by its owner.
+// The open fork, if any, is closed by its owner; the pool's threads end with it.
 DPM_FileSystem_Base::~DPM_FileSystem_Base() = default;
 
 int DPM_FileSystem_Base::SetTree(FS_Tree* newTree) {
@@ -146,13 +150,15 @@ int DPM_FileSystem_Base::GetBlockFromFiles(FS_FileLocTable* table, void* buffer,
     }
     auto* out = static_cast<uint8_t*>(buffer);
     uint32_t fill = bytes;
+    int result = 0;
     WriteZeros(out, fill, pendingZeroBytes);
+    // Lay out which bytes of which fork go where; the reading follows for all at once.
     while (fill > 0) {
-        if (!openFork && !bDataForkNext) {
+        if (!forkActive_ && !bDataForkNext) {
             FS_FileLoc loc;
             if (!table->TakeNext(&loc)) {
-                *delivered = bytes - fill;
-                return engine_error::kFileDataRanOut;
+                result = engine_error::kFileDataRanOut;
+                break;
             }
             curNode = loc.node;
             curDataStart = loc.dataStart;
@@ -160,10 +166,12 @@ int DPM_FileSystem_Base::GetBlockFromFiles(FS_FileLocTable* table, void* buffer,
             curRsrcStart = loc.rsrcStart;
             curRsrcBlocks = loc.rsrcBlocks;
         }
-        if (!openFork) {
+        bool opens = false;
+        if (!forkActive_) {
             // The resource fork of an entry comes before its data fork.
             forkBytesDone = 0;
             fork_ = ForkInProgress{};
+            fork_.node = curNode;
             fork_.dataFork = bDataForkNext;
             const uint32_t blocks = bDataForkNext ? curDataBlocks : curRsrcBlocks;
             bDataForkNext = !bDataForkNext;
@@ -171,76 +179,136 @@ int DPM_FileSystem_Base::GetBlockFromFiles(FS_FileLocTable* table, void* buffer,
                 continue;
             }
             fork_.paddedBytes = uint64_t(blocks) * table->blockSize;
-            if (!StartFork()) {
-                pendingZeroBytes = fork_.paddedBytes;
-                forkBytesDone += WriteZeros(out, fill, pendingZeroBytes);
-                continue;
+            if (curNode != nullptr) {
+                fork_.plannedBytes = fork_.dataFork ? curNode->dataSize() : curNode->rsrcSize();
             }
+            forkActive_ = true;
+            opens = true;
         }
-        ReadFromFork(out, fill);
+        AddStretch(out, fill, opens);
     }
-    *delivered = bytes;
-    return 0;
+    ReadStretches();
+    for (ForkStretch& stretch : stretches_) {
+        Settle(stretch);
+    }
+    stretches_.clear();
+    *delivered = bytes - fill;
+    return result;
 }
 
-bool DPM_FileSystem_Base::StartFork() {
-    if (curNode == nullptr) {
-        Report(FS_SourceProblemKind::kMissing, 0);
-        return false;
+// The current fork's next bytes, as many as fit and never past its planned blocks: a file
+// that grew is cut there.
+void DPM_FileSystem_Base::AddStretch(uint8_t*& out, uint32_t& fill, bool opens) {
+    ForkStretch& stretch = stretches_.emplace_back();
+    stretch.fork = fork_;
+    stretch.opens = opens;
+    if (opens && curNode != nullptr) {
+        stretch.hasNode = true;
+        stretch.ref = *curNode->GetFSRef();
     }
-    fork_.plannedBytes = fork_.dataFork ? curNode->dataSize() : curNode->rsrcSize();
-    const FSRef* ref = curNode->GetFSRef();
-    if (ref->IsNull())
-        return false;  // an item made without a source file is planned as zeros
-    // A plain file's data fork is opened without a catalog lookup: the open fork says how
-    // long it is. A link's text and a resource fork need the item's facts.
-    const bool plainData = fork_.dataFork && !ref->designatesLink;
-    const FSCatalogInfo plainFile;
-    openFork = std::make_unique<FS_FileWrapper>(ref, plainData ? &plainFile : nullptr);
-    if (!openFork->IsValid() || openFork->Open(kReadOnly, fork_.dataFork) != 0) {
-        Report(FS_SourceProblemKind::kMissing, 0, errno);
-        CloseFork();
-        return false;
+    stretch.wrapper = std::move(openFork);
+    const uint64_t left = fork_.paddedBytes - forkBytesDone;
+    stretch.last = left <= fill;
+    stretch.bytes = stretch.last ? uint32_t(left) : fill;
+    stretch.out = out;
+    stretch.offset = forkBytesDone;
+    out += stretch.bytes;
+    fill -= stretch.bytes;
+    forkBytesDone += stretch.bytes;
+    if (stretch.last) {
+        forkActive_ = false;
     }
-    uint64_t actual = fork_.dataFork ? openFork->dataSize() : openFork->rsrcSize();
-    if (plainData) {
-        actual = static_cast<uint64_t>(openFork->Seek(0, kFromEnd));
-        openFork->Seek(0, kFromStart);
-    }
-    if (actual < fork_.plannedBytes) {
-        Report(FS_SourceProblemKind::kShrank, actual);
-    } else if (actual > fork_.plannedBytes) {
-        Report(FS_SourceProblemKind::kGrew, actual);
-    }
-    return true;
 }
 
-void DPM_FileSystem_Base::ReadFromFork(uint8_t*& out, uint32_t& fill) {
-    // One read straight into the caller's buffer for as much as is wanted, never past the
-    // fork's planned blocks: a file that grew is cut there.
-    uint32_t request = fill;
-    bool last = false;
-    if (forkBytesDone + fill > fork_.paddedBytes) {
-        request = uint32_t(fork_.paddedBytes - forkBytesDone);
-        last = true;
+// Forks of a few kilobytes are read in turn: handing them to another thread would cost more
+// than their copy.
+void DPM_FileSystem_Base::ReadStretches() {
+    uint64_t bytes = 0;
+    for (const ForkStretch& stretch : stretches_) {
+        bytes += stretch.bytes;
     }
-    const uint32_t got = std::min(openFork->Read(out, request), request);
-    out += got;
-    fill -= got;
-    forkBytesDone += got;
-    if (got == request) {
-        if (last) {
-            CloseFork();
+    const bool sideBySide =
+        stretches_.size() > 1 && bytes >= stretches_.size() * kSideBySideStretchBytes;
+    if (sideBySide && !pool_) {
+        pool_ = std::make_unique<ForkReadPool>(ForkReadPool::DefaultHelpers());
+    }
+    const std::function<void(size_t)> read = [this](size_t i) { ReadStretch(stretches_[i]); };
+    if (sideBySide) {
+        pool_->RunAll(stretches_.size(), read);
+    } else {
+        for (size_t i = 0; i < stretches_.size(); ++i) {
+            read(i);
         }
+    }
+}
+
+void DPM_FileSystem_Base::OpenStretchFork(ForkStretch& stretch) {
+    if (!stretch.hasNode) {
+        stretch.start = ForkStart::kMissing;
         return;
     }
-    // The fork ended early; a normal fork ends inside its last block. Pad to its blocks.
-    if (forkBytesDone < fork_.plannedBytes) {
-        Report(FS_SourceProblemKind::kReadFailed, forkBytesDone);
+    if (stretch.ref.IsNull()) {
+        stretch.start = ForkStart::kNoSource;  // an item made without a source file is zeros
+        return;
     }
-    CloseFork();
-    pendingZeroBytes = fork_.paddedBytes - forkBytesDone;
-    forkBytesDone += WriteZeros(out, fill, pendingZeroBytes);
+    // A plain file's data fork is opened without a catalog lookup: the open fork says how
+    // long it is. A link's text and a resource fork need the item's facts.
+    const bool plainData = stretch.fork.dataFork && !stretch.ref.designatesLink;
+    const FSCatalogInfo plainFile;
+    auto fork = std::make_unique<FS_FileWrapper>(&stretch.ref, plainData ? &plainFile : nullptr);
+    if (!fork->IsValid() || fork->Open(kReadOnly, stretch.fork.dataFork) != 0) {
+        stretch.error = errno;
+        stretch.start = ForkStart::kMissing;
+        return;
+    }
+    stretch.actualBytes = stretch.fork.dataFork ? fork->dataSize() : fork->rsrcSize();
+    if (plainData) {
+        stretch.actualBytes = static_cast<uint64_t>(fork->Seek(0, kFromEnd));
+        fork->Seek(0, kFromStart);
+    }
+    stretch.wrapper = std::move(fork);
+}
+
+// Runs on any thread of the pool: it touches its own stretch only.
+void DPM_FileSystem_Base::ReadStretch(ForkStretch& stretch) {
+    if (stretch.opens) {
+        OpenStretchFork(stretch);
+    }
+    if (stretch.wrapper) {
+        stretch.got = std::min(stretch.wrapper->Read(stretch.out, stretch.bytes), stretch.bytes);
+    }
+}
+
+void DPM_FileSystem_Base::Settle(ForkStretch& stretch) {
+    ForkInProgress& fork = stretch.fork;
+    if (stretch.opens && stretch.start == ForkStart::kMissing) {
+        Report(fork, FS_SourceProblemKind::kMissing, 0, stretch.error);
+    } else if (stretch.opens && stretch.start == ForkStart::kOpened) {
+        if (stretch.actualBytes < fork.plannedBytes) {
+            Report(fork, FS_SourceProblemKind::kShrank, stretch.actualBytes);
+        } else if (stretch.actualBytes > fork.plannedBytes) {
+            Report(fork, FS_SourceProblemKind::kGrew, stretch.actualBytes);
+        }
+    }
+    // A fork not opened, or one that ended early (a normal fork ends inside its last block),
+    // is padded to its blocks.
+    const bool ended = !stretch.wrapper || stretch.got < stretch.bytes;
+    if (stretch.wrapper && ended && stretch.offset + stretch.got < fork.plannedBytes) {
+        Report(fork, FS_SourceProblemKind::kReadFailed, stretch.offset + stretch.got);
+    }
+    if (ended) {
+        std::memset(stretch.out + stretch.got, 0, stretch.bytes - stretch.got);
+    }
+    if (stretch.last) {
+        return;  // its wrapper closes with the stretch
+    }
+    fork_.reported = fork.reported;
+    if (ended) {
+        forkActive_ = false;
+        pendingZeroBytes = fork_.paddedBytes - forkBytesDone;
+        return;
+    }
+    openFork = std::move(stretch.wrapper);
 }
 
 uint32_t DPM_FileSystem_Base::WriteZeros(uint8_t*& out, uint32_t& fill, uint64_t& owed) {
@@ -252,23 +320,17 @@ uint32_t DPM_FileSystem_Base::WriteZeros(uint8_t*& out, uint32_t& fill, uint64_t
     return count;
 }
 
-void DPM_FileSystem_Base::CloseFork() {
-    if (openFork) {
-        openFork->Close();
-        openFork.reset();
-    }
-}
-
-void DPM_FileSystem_Base::Report(FS_SourceProblemKind kind, uint64_t actualBytes, int error) {
-    if (fork_.reported) {
+void DPM_FileSystem_Base::Report(ForkInProgress& fork, FS_SourceProblemKind kind,
+                                 uint64_t actualBytes, int error) {
+    if (fork.reported) {
         return;  // one problem per fork
     }
-    fork_.reported = true;
+    fork.reported = true;
     FS_SourceProblem problem;
-    problem.path = curNode != nullptr ? curNode->GetFullPathName() : "";
-    problem.resourceFork = !fork_.dataFork;
+    problem.path = fork.node != nullptr ? fork.node->GetFullPathName() : "";
+    problem.resourceFork = !fork.dataFork;
     problem.kind = kind;
-    problem.plannedBytes = fork_.plannedBytes;
+    problem.plannedBytes = fork.plannedBytes;
     problem.actualBytes = actualBytes;
     problem.error = error;
     engine::DiagLine(

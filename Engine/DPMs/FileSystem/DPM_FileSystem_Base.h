@@ -1,7 +1,8 @@
 #pragma once
 // The common base of the file-system generators. It keeps the tree, the generator's file
 // location table and the streaming state, and streams the data area: each file's forks in
-// table order, each padded to whole blocks. A fork that vanished, shrank, grew or failed to
+// table order, each padded to whole blocks; the forks of one request are opened and read side
+// by side by a small pool of threads. A fork that vanished, shrank, grew or failed to
 // read keeps its planned blocks (zeros fill, or it is cut) and is recorded in SourceProblems();
 // the burn threads carry those into the run-time record and end the burn with -1322.
 
@@ -12,10 +13,12 @@
 #include "Engine/DPMs/DPM_Base.h"
 #include "Engine/DPMs/FileSystem/FS_FileLoc.h"
 #include "Engine/DPMs/FileSystem/FS_SourceProblem.h"
+#include "Platform/Files/FileRef.h"
 
 class FS_Tree;
 class FS_Node;
 class FS_FileWrapper;
+class ForkReadPool;
 
 class DPM_FileSystem_Base : public DPM_Base {
   public:
@@ -86,20 +89,46 @@ class DPM_FileSystem_Base : public DPM_Base {
 
   private:
     struct ForkInProgress {
+        FS_Node* node = nullptr;
         bool dataFork = false;
         uint64_t paddedBytes = 0;   // blocks x block size
         uint64_t plannedBytes = 0;  // the node's size when the layout was made
         bool reported = false;
     };
+    enum class ForkStart { kOpened, kNoSource, kMissing };
+    // What one call asks of one fork: its padded bytes [offset, offset + bytes) into `out`,
+    // the fork opened first when `opens`. Opened and read on any thread of the pool; its
+    // outcome is settled on the streaming thread in stream order, so zeros and problems come
+    // where they would come if every fork were read in turn.
+    struct ForkStretch {
+        ForkInProgress fork;
+        bool hasNode = false;
+        FSRef ref;
+        std::unique_ptr<FS_FileWrapper> wrapper;  // the fork, carried over or opened here
+        uint8_t* out = nullptr;
+        uint32_t bytes = 0;
+        uint64_t offset = 0;
+        bool opens = false;
+        bool last = false;  // the fork ends inside this call
+        ForkStart start = ForkStart::kOpened;
+        int error = 0;
+        uint64_t actualBytes = 0;
+        uint32_t got = 0;
+    };
 
-    bool StartFork();
-    void OwePadding(uint64_t bytes);
+    void AddStretch(uint8_t*& out, uint32_t& fill, bool opens);
+    static void ReadStretch(ForkStretch& stretch);
+    static void OpenStretchFork(ForkStretch& stretch);
+    void ReadStretches();
+    void Settle(ForkStretch& stretch);
     uint32_t WriteZeros(uint8_t*& out, uint32_t& fill, uint64_t& owed);
-    void ReadFromFork(uint8_t*& out, uint32_t& fill);
-    void CloseFork();
-    void Report(FS_SourceProblemKind kind, uint64_t actualBytes, int error = 0);
+    void Report(ForkInProgress& fork, FS_SourceProblemKind kind, uint64_t actualBytes,
+                int error = 0);
 
     ForkInProgress fork_;
+    bool forkActive_ = false;  // fork_ goes on in the next call
+    std::vector<ForkStretch> stretches_;
+    std::unique_ptr<ForkReadPool> pool_;
     std::vector<FS_SourceProblem> sourceProblems_;
 };
 

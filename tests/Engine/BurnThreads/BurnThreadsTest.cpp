@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +17,7 @@
 
 #include "Base/Clock.h"
 #include "Engine/Device/DeviceCommands.h"
+#include "Platform/Emulator/Writing/BlockStore.h"
 #include "Platform/Emulator/Writing/SequentialWriter.h"
 #include "tests/Engine/BurnThreads/BurnRunFixture.h"
 #include "tests/Engine/BurnThreads/NumberedProducer.h"
@@ -353,6 +355,86 @@ TEST_F(BurnThreadsTest, SourceFilesChangedBeforeOrWhileStreamingFailTheFinishedB
         }
         EXPECT_EQ(burn.shared->sourceProblems.size(), 3u) << whileStreaming;
     }
+}
+
+// Files of tens of kilobytes are opened and read side by side, several to a cache block. Those
+// that cannot be opened or changed since the layout are reported as reading them in turn
+// reports them: in stream order, each with its error, and the disc is still written as planned.
+TEST_F(BurnThreadsTest, SourceFilesReadSideBySideAreReportedInStreamOrder) {
+    const auto folder = dir.Path() / "side-by-side";
+    std::filesystem::create_directories(folder);
+    constexpr int kFiles = 48;
+    const auto name = [](int i) { return "f" + std::to_string(100 + i) + ".bin"; };
+    for (int i = 0; i < kFiles; ++i)
+        std::ofstream(folder / name(i), std::ios::binary)
+            << std::string(20'000 + 1'000 * size_t(i), char('a' + i % 26));
+    FS_TreePtr layout = TreeFromFolder(folder, "Disc");
+    ASSERT_TRUE(layout);
+    Burn burn(kRouteToRecorders, kLayoutData);
+    SetRecorders(burn, layout.get(), {CdDrive(MakeBlankMedium(BlankKind::CdR))});
+    ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone);
+    const struct {
+        int file;
+        const char* kind;
+        int error;
+    } expected[] = {{7, "missing", ENOENT},
+                    {8, "missing", EISDIR},
+                    {21, "shrank", 0},
+                    {22, "grew", 0},
+                    {40, "missing", ENOENT}};
+    std::filesystem::remove(folder / name(7));
+    std::filesystem::remove(folder / name(8));
+    std::filesystem::create_directory(folder / name(8));
+    std::filesystem::resize_file(folder / name(21), 100);
+    std::filesystem::resize_file(folder / name(22), 90'000);
+    std::filesystem::remove(folder / name(40));
+    BurnToEnd(burn);
+
+    const BP_WriterRTInfo& w = burn.shared->writers[0];
+    EXPECT_EQ(w.errorCode, kSourceFileNotFound);
+    EXPECT_EQ(burn.shared->readErrorCode, 0);
+    EXPECT_EQ(w.sectorsWritten, burn.shared->totalBlocks) << "the disc is written as planned";
+    const auto& problems = burn.shared->sourceProblems;
+    ASSERT_EQ(problems.size(), std::size(expected));
+    for (size_t k = 0; k < problems.size(); ++k) {
+        EXPECT_EQ(problems[k].path, (folder / name(expected[k].file)).string()) << k;
+        EXPECT_STREQ(FS_SourceProblemText(problems[k].kind), expected[k].kind) << k;
+        EXPECT_EQ(problems[k].error, expected[k].error) << k;
+    }
+}
+
+// A burn cancelled while its reader is inside a stream of files read side by side (the cache
+// full, the recorder held at its first block) leaves no descriptor of them open once deleted.
+TEST_F(BurnThreadsTest, CancelWhileFilesAreReadSideBySideLeavesNoDescriptorOpen) {
+    const auto folder = dir.Path() / "many";
+    std::filesystem::create_directories(folder);
+    for (int i = 0; i < 1200; ++i)  // 48 MB: more than the cache holds
+        std::ofstream(folder / ("f" + std::to_string(i)), std::ios::binary)
+            << std::string(40'000, char('a' + i % 26));
+    FS_TreePtr layout = TreeFromFolder(folder, "Disc");
+    ASSERT_TRUE(layout);
+    const auto descriptors = [] {
+        size_t count = 0;
+        for ([[maybe_unused]] const auto& entry :
+             std::filesystem::directory_iterator("/proc/self/fd"))
+            ++count;
+        return count;
+    };
+    const size_t before = descriptors();
+    {
+        Burn burn(kRouteToRecorders, kLayoutData);
+        auto medium = MakeBlankMedium(BlankKind::CdR);
+        KeepDigestOnly(*medium);  // no store file of the medium's own
+        SetRecorders(burn, layout.get(), {CdDrive(std::move(medium))});
+        ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone);
+        Recorder()->PauseWritesAt(0);
+        CancelAtPausedWrite(burn);
+        EXPECT_GT(burn.shared->blocksRead.load(), 0u);
+        EXPECT_LT(burn.shared->blocksRead.load(), burn.shared->totalBlocks.load())
+            << "cancelled inside the stream";
+        EXPECT_EQ(burn.shared->writers[0].errorCode, 0);
+    }
+    EXPECT_EQ(descriptors(), before);
 }
 
 TEST_F(BurnThreadsTest, CancelDuringRetriedWriteEndsWithoutError) {

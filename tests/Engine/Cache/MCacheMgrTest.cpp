@@ -215,6 +215,43 @@ TEST_F(CacheTest, FilledBlocksAreAnnouncedInBatchesAndWhenTheProducerWaits) {
     EXPECT_TRUE(announced());
 }
 
+// A producer waiting for room hears of a take only when it can free a block: when the slowest
+// destination (or one of those tied slowest) moves on. A destination ahead of the others
+// wakes nobody, whatever it takes; every take still counts as a change.
+TEST_F(CacheTest, TakesAreAnnouncedOnlyWhenTheyCanFreeABlock) {
+    Make({kFirst, kSecond});
+    engine::EventCount& taken = engine::BlocksTaken();
+    uint64_t seen = taken.Epoch();
+    const auto announced = [&] {
+        const bool changed = taken.Epoch() != seen;
+        seen = taken.Epoch();
+        return changed;
+    };
+    Fill(4);
+    announced();
+    const struct {
+        deviceRef destination;
+        bool heard;
+        const char* why;
+    } takes[] = {
+        {kFirst, true, "tied slowest at block 0"},
+        {kFirst, false, "ahead of the second"},
+        {kFirst, false, "further ahead"},
+        {kSecond, true, "the slowest frees block 0"},
+        {kSecond, true, "the slowest frees block 1"},
+        {kSecond, true, "the slowest frees block 2"},
+        {kFirst, true, "tied slowest at block 3"},
+    };
+    for (const auto& t : takes) {
+        const uint64_t changes = cache->Changes();
+        ASSERT_GE(Pop(t.destination), 0) << t.why;
+        EXPECT_EQ(announced(), t.heard) << t.why;
+        EXPECT_NE(cache->Changes(), changes) << t.why;
+    }
+    cache->DeleteDrive(kSecond);
+    EXPECT_TRUE(announced()) << "a stopped destination may free every block it held";
+}
+
 TEST_F(CacheTest, WrittenBlocksCountsWhatTheSlowestStillHasToRead) {
     Make({kFirst, kSecond});
     Fill(5);

@@ -317,4 +317,47 @@ TEST_F(ImageErrors, FullDestinationIsReported) {
     }
 }
 
+// Writes 1 MiB at a time into an image (own or plain ISO) under a file-size limit of the
+// header and 40 MiB and a little; reports the refused write and exits 0 when nothing is left
+// at `path`.
+[[noreturn]] void FillUnderLimit(const fs::path& path, bool raw) {
+    constexpr uint32_t kRunBlocks = 512;
+    constexpr rlim_t kLimit = kHeaderBytes + 40 * 1024 * 1024 + 5000;
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit lowered{kLimit, kLimit};
+    if (setrlimit(RLIMIT_FSIZE, &lowered) != 0)
+        std::_Exit(3);
+    {
+        CDImageFile image(raw);
+        QRZSESSION s;
+        QRZTRACK t;
+        t.blockSize = 2048;
+        if (image.Open(path.c_str(), true) != 0 || image.NewSession(&s) != 0 ||
+            image.NewTrack(&t) != 0)
+            std::_Exit(4);
+        const auto data = qrztest::TrackBlocks(1, kRunBlocks, 2048);
+        int result = 0;
+        uint64_t written = 0;
+        while (written < 100 * 1024 * 1024 &&
+               (result = image.WriteData(data.data(), kRunBlocks)) == 0)
+            written += kRunBlocks * 2048;
+        if (image.QRZHeader()->tracks[0].dataSize != written)
+            std::_Exit(5);  // a refused write is not counted
+        std::fprintf(stderr, "WriteData answered %d after %llu MiB\n", result,
+                     static_cast<unsigned long long>(written >> 20));
+    }
+    std::_Exit(fs::exists(path) ? 6 : 0);
+}
+
+// The disk fills up after the image has gone several windows to the disk (written behind and
+// dropped from the cache): the write is refused with -1377, counted no further, and the
+// abandoned image leaves nothing at its path.
+TEST_F(ImageErrors, FullDestinationAfterWritingBehindIsReported) {
+    for (const bool raw : {false, true}) {
+        SCOPED_TRACE(raw ? "plain ISO" : "own image");
+        EXPECT_EXIT(FillUnderLimit(dir_.Path() / "filled.iso", raw), ::testing::ExitedWithCode(0),
+                    "WriteData answered -1377 after 40 MiB");
+    }
+}
+
 }  // namespace

@@ -4,14 +4,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <utility>
 
 OutputFile::OutputFile(std::string path) : path_(std::move(path)) {}
 
-OutputFile::~OutputFile() {
-    if (file_ != nullptr)
-        std::fclose(file_);
-}
+OutputFile::~OutputFile() = default;
 
 bool OutputFile::Fail() {
     error_ = errno;
@@ -30,32 +28,29 @@ bool OutputFile::Open() {
     replacing_ = std::make_unique<platform::ReplacingFile>(path_);
     if (!replacing_->Create())
         return Fail();
-    const int fd = replacing_->ReleaseFd();
-    file_ = ::fdopen(fd, "wb");
-    if (file_ == nullptr) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-        return Fail();
-    }
+    file_ = platform::UniqueFd(replacing_->ReleaseFd());
+    writeBehind_.Follow(file_.Get(), 0);
     return true;
 }
 
 bool OutputFile::Write(const void* bytes, size_t size) {
-    if (std::fwrite(bytes, 1, size, file_) != size)
-        return Fail();
-    return true;
+    const auto* p = static_cast<const char*>(bytes);
+    for (size_t left = size; left > 0;) {
+        const ssize_t n = ::write(file_.Get(), p, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return Fail();
+        p += n;
+        left -= size_t(n);
+    }
+    return writeBehind_.Wrote(size) || Fail();
 }
 
 bool OutputFile::Commit() {
-    std::FILE* file = std::exchange(file_, nullptr);
-    const bool flushed = std::fflush(file) == 0;
-    const int flushError = errno;
-    if (std::fclose(file) != 0 || !flushed) {
-        if (!flushed)
-            errno = flushError;
+    writeBehind_.Stop();
+    if (::close(file_.Release()) != 0)
         return Fail();
-    }
     if (replacing_ && !replacing_->Commit())
         return Fail();
     replacing_.reset();

@@ -1,14 +1,16 @@
 #pragma once
 // The image being written: a temporary file beside the output, renamed over it only once
 // every byte is written and closed. A failed or abandoned write leaves no partial image.
-// A device or pipe named as the output is refused and left as it is.
+// A device or pipe named as the output is refused and left as it is. The image goes to the
+// disk as it grows, as the engine's image files do.
 
 #include <cstddef>
-#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "Base/ReplacingFile.h"
+#include "Base/UniqueFd.h"
+#include "Base/WriteBehind.h"
 
 class OutputFile {
   public:
@@ -29,6 +31,7 @@ class OutputFile {
 
     std::string path_;
     std::unique_ptr<platform::ReplacingFile> replacing_;
-    std::FILE* file_ = nullptr;
+    platform::UniqueFd file_;
+    platform::WriteBehind writeBehind_;
     int error_ = 0;
 };

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +33,27 @@ std::string Zeros(size_t bytes) {
     return std::string(bytes, '\0');
 }
 
+// The whole image, asked for `blocks` 2048-byte blocks at a time.
+std::string StreamAll(DPM_FileSystem_Base& gen, uint32_t blocks) {
+    std::string image;
+    std::vector<char> buffer(size_t(blocks) * gen.BlockSize());
+    for (;;) {
+        uint32_t delivered = 99;
+        EXPECT_EQ(gen.NextBlocks(buffer.data(), uint32_t(buffer.size()), blocks, &delivered), 0);
+        if (delivered == 0) {
+            return image;
+        }
+        image.append(buffer.data(), size_t(delivered) * gen.BlockSize());
+    }
+}
+
+// The file `name` of `folder` as an item of `tree`.
+void AddFile(FS_Tree& tree, const fs::path& folder, const std::string& name) {
+    const std::string path = (folder / name).string();
+    auto* node = new FS_Node(path.c_str(), name.c_str(), nullptr, false);
+    ASSERT_EQ(tree.Add(node, nullptr), 0);
+}
+
 // A folder of source files and a tree over them, with the forks of file a (5,000 data bytes,
 // 300 resource bytes) and file b (3,000 data bytes).
 class GeneratorStreaming : public testing::Test {
@@ -44,26 +69,7 @@ class GeneratorStreaming : public testing::Test {
         AddSource("b");
     }
 
-    void AddSource(const char* name) {
-        const std::string path = (dir_.Path() / name).string();
-        auto* node = new FS_Node(path.c_str(), name, nullptr, false);
-        ASSERT_EQ(tree_.Add(node, nullptr), 0);
-    }
-
-    // The whole image, asked for `blocks` 2048-byte blocks at a time.
-    std::string StreamAll(DPM_FileSystem_Base& gen, uint32_t blocks) {
-        std::string image;
-        std::vector<char> buffer(size_t(blocks) * gen.BlockSize());
-        for (;;) {
-            uint32_t delivered = 99;
-            EXPECT_EQ(gen.NextBlocks(buffer.data(), uint32_t(buffer.size()), blocks, &delivered),
-                      0);
-            if (delivered == 0) {
-                return image;
-            }
-            image.append(buffer.data(), size_t(delivered) * gen.BlockSize());
-        }
-    }
+    void AddSource(const char* name) { AddFile(tree_, dir_.Path(), name); }
 
     std::string ExpectedImage() const {
         return aRsrc_ + Zeros(1748) + aData_ + Zeros(1144) + bData_ + Zeros(1096);
@@ -226,6 +232,144 @@ TEST_F(GeneratorStreaming, DestroyingMidStreamClosesTheOpenFork) {
         ASSERT_EQ(gen.NextBlocks(buffer.data(), uint32_t(buffer.size()), 2, &delivered),
                   0);  // inside a's data
         EXPECT_GT(OpenDescriptors(), before);
+    }
+    EXPECT_EQ(OpenDescriptors(), before);
+}
+
+// Twelve files of 20 to 42 KB, in table order: a request for the whole image holds every
+// fork, which are then opened and read side by side; one block at a time reads them in turn.
+class SideBySideReading : public testing::Test {
+  protected:
+    static constexpr size_t kFiles = 12;
+    static constexpr uint32_t kWholeImage = 1000;  // blocks: more than the image has
+
+    void SetUp() override {
+        for (size_t i = 0; i < kFiles; ++i) {
+            contents_.push_back(Pattern(20000 + i * 2000, uint8_t(i)));
+            dir_.WriteFile(Name(i), contents_[i]);
+            AddFile(tree_, dir_.Path(), Name(i));
+        }
+    }
+
+    static std::string Name(size_t i) { return "f" + std::to_string(100 + i); }
+    fs::path PathOf(size_t i) const { return dir_.Path() / Name(i); }
+
+    // The image as it should come when file i holds `now[i]` (its planned blocks kept).
+    std::string ExpectedImage(const std::vector<std::string>& now) const {
+        std::string image;
+        for (size_t i = 0; i < kFiles; ++i) {
+            const size_t padded = (contents_[i].size() + 2047) / 2048 * 2048;
+            const std::string bytes = now[i].substr(0, padded);
+            image += bytes + Zeros(padded - bytes.size());
+        }
+        return image;
+    }
+
+    testsupport::TempDir dir_;
+    FS_Tree tree_;
+    std::vector<std::string> contents_;
+    engine::ScopedDiagSink quiet_{nullptr};
+};
+
+// Files that cannot be opened or changed after the layout come out where they would if every
+// file were read in turn: zeros or cut at the same place of the image, the same problem with
+// the same error, in stream order, whatever the size of the requests.
+TEST_F(SideBySideReading, ProblemsComeWhereTheyWouldReadingInTurn) {
+    constexpr size_t kChanged[] = {3, 8};  // two in one request, in stream order
+    const struct {
+        const char* what;
+        std::function<void(const fs::path&)> change;
+        std::function<std::string(const std::string&)> now;  // from what the file held
+        FS_SourceProblemKind kind;
+        int error;
+        std::function<uint64_t(const std::string&)> actual;
+    } cases[] = {
+        {"removed", [](const fs::path& p) { fs::remove(p); },
+         [](const std::string&) { return std::string(); }, FS_SourceProblemKind::kMissing, ENOENT,
+         [](const std::string&) { return uint64_t(0); }},
+        {"replaced by a folder",
+         [](const fs::path& p) {
+             fs::remove(p);
+             fs::create_directory(p);
+         },
+         [](const std::string&) { return std::string(); }, FS_SourceProblemKind::kMissing, EISDIR,
+         [](const std::string&) { return uint64_t(0); }},
+        {"replaced by a link to nothing",
+         [](const fs::path& p) {
+             fs::remove(p);
+             fs::create_symlink(p.parent_path() / "nowhere", p);
+         },
+         [](const std::string&) { return std::string(); }, FS_SourceProblemKind::kMissing, ENOENT,
+         [](const std::string&) { return uint64_t(0); }},
+        {"replaced by a named pipe",
+         [](const fs::path& p) {
+             fs::remove(p);
+             ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+         },
+         [](const std::string&) { return std::string(); }, FS_SourceProblemKind::kShrank, 0,
+         [](const std::string&) { return uint64_t(0); }},
+        {"shrank", [](const fs::path& p) { fs::resize_file(p, 1000); },
+         [](const std::string& was) { return was.substr(0, 1000); }, FS_SourceProblemKind::kShrank,
+         0, [](const std::string&) { return uint64_t(1000); }},
+        {"grew", [](const fs::path& p) { std::ofstream(p, std::ios::app) << Pattern(5000, 77); },
+         [](const std::string& was) { return was + Pattern(5000, 77); },
+         FS_SourceProblemKind::kGrew, 0,
+         [](const std::string& was) { return uint64_t(was.size() + 5000); }},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> now = contents_;
+        for (size_t i : kChanged) {
+            now[i] = c.now(contents_[i]);
+        }
+        for (const uint32_t blocks : {1u, 7u, kWholeImage}) {
+            SCOPED_TRACE(std::string(c.what) + ", requests of " + std::to_string(blocks));
+            DataAreaGenerator gen(&tree_, 0);
+            ASSERT_GT(gen.PrepareAll(nullptr, nullptr, nullptr), 0u);
+            for (size_t i : kChanged) {
+                c.change(PathOf(i));
+            }
+            EXPECT_EQ(StreamAll(gen, blocks), ExpectedImage(now));
+            EXPECT_EQ(gen.SourceResult(), engine_error::kSourceFileNotFound);
+            ASSERT_EQ(gen.SourceProblems().size(), 2u);
+            for (size_t k = 0; k < 2; ++k) {
+                const FS_SourceProblem& problem = gen.SourceProblems()[k];
+                const size_t i = kChanged[k];
+                EXPECT_EQ(problem.path, PathOf(i).string());
+                EXPECT_FALSE(problem.resourceFork);
+                EXPECT_EQ(problem.kind, c.kind);
+                EXPECT_EQ(problem.error, c.error);
+                EXPECT_EQ(problem.plannedBytes, contents_[i].size());
+                EXPECT_EQ(problem.actualBytes, c.actual(contents_[i]));
+            }
+            for (size_t i : kChanged) {  // back as laid out
+                fs::remove_all(PathOf(i));
+                dir_.WriteFile(Name(i), contents_[i]);
+            }
+        }
+    }
+}
+
+TEST_F(SideBySideReading, UnchangedFilesStreamAlikeInAnyRequestSize) {
+    for (const uint32_t blocks : {1u, 3u, 16u, 256u, kWholeImage}) {
+        DataAreaGenerator gen(&tree_, 0);
+        ASSERT_GT(gen.PrepareAll(nullptr, nullptr, nullptr), 0u);
+        EXPECT_EQ(StreamAll(gen, blocks), ExpectedImage(contents_)) << blocks;
+        EXPECT_TRUE(gen.SourceProblems().empty()) << blocks;
+    }
+}
+
+// A generator left inside a file after a request read side by side holds that file only, and
+// closes it when destroyed: no descriptor of the forks read side by side stays open.
+TEST_F(SideBySideReading, DestroyedMidStreamLeavesNoDescriptorOpen) {
+    const size_t before = OpenDescriptors();
+    {
+        DataAreaGenerator gen(&tree_, 0);
+        ASSERT_GT(gen.PrepareAll(nullptr, nullptr, nullptr), 0u);
+        std::vector<char> buffer(64 * 2048);
+        uint32_t delivered = 0;
+        ASSERT_EQ(gen.NextBlocks(buffer.data(), uint32_t(buffer.size()), 64, &delivered), 0);
+        ASSERT_EQ(delivered, 64u);  // ends inside the sixth file
+        EXPECT_EQ(OpenDescriptors(), before + 1);
     }
     EXPECT_EQ(OpenDescriptors(), before);
 }
