@@ -1,8 +1,10 @@
 // Decodes audio files to CD-DA blocks the way a burn reads them (16 blocks, 37,632 bytes, a
 // step) and, in the same run, has ffmpeg decode each to the same PCM; prints both speeds,
-// their ratio and the multiple of the 52x CD rate (see audio_side_by_side.sh).
+// their ratio and the multiple of the 52x CD rate (see audio_side_by_side.sh). With --pcm it
+// only decodes one file into OUT, as a whole process to time beside a whole ffmpeg process.
 //
 //   audio_decode_bench [--benchmark_...] FILE...
+//   audio_decode_bench --pcm FILE OUT
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -36,7 +38,8 @@ double Since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-uint64_t DecodeAll(const std::string& path) {
+// The bytes decoded; 0 also when `out` could not take them.
+uint64_t DecodeAll(const std::string& path, std::FILE* out = nullptr) {
     MP3Reader* reader = initAudio(path.c_str());
     std::vector<char> buffer(kStepBlocks * 2352);
     uint64_t total = 0;
@@ -44,6 +47,12 @@ uint64_t DecodeAll(const std::string& path) {
         if (GetNextCDDABlock(reader, kStepBlocks, buffer.data(), &bytes, 1) != 0)
             bytes = 0;
         benchmark::DoNotOptimize(buffer.data());
+        if (out && bytes > 0 &&
+            std::fwrite(buffer.data(), 1, static_cast<size_t>(bytes), out) !=
+                static_cast<size_t>(bytes)) {
+            total = 0;
+            break;
+        }
         total += static_cast<uint64_t>(bytes);
     }
     CloseMP3(reader);
@@ -103,9 +112,26 @@ void PrintSummary() {
     }
 }
 
+int DecodeToFile(const char* path, const char* outPath) {
+    std::FILE* out = std::fopen(outPath, "wb");
+    if (out == nullptr) {
+        std::perror(outPath);
+        return 1;
+    }
+    const uint64_t bytes = DecodeAll(path, out);
+    return std::fclose(out) == 0 && bytes > 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::string(argv[1]) == "--pcm") {
+        if (argc != 4) {
+            std::fprintf(stderr, "usage: audio_decode_bench --pcm FILE OUT\n");
+            return 2;
+        }
+        return DecodeToFile(argv[2], argv[3]);
+    }
     benchmark::Initialize(&argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: audio_decode_bench [--benchmark_...] FILE...\n");

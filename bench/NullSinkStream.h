@@ -1,19 +1,23 @@
 #pragma once
 // The body of the side-by-side streaming benchmarks: builds the tree of a folder, prepares
-// the producer `make` returns for it and streams the whole image into a null sink; reports
-// bytes processed and the process's peak memory.
+// the producer `make` returns for it and streams the whole image into a null sink, or into
+// the file `out` names (/dev/null, as the peers are given); reports bytes processed and the
+// process's peak memory.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/tools/imagetool/TreeFromFolder.h"
 
 template <typename MakeProducer>
-void StreamToNullSink(benchmark::State& state, const std::string& source, MakeProducer make) {
+void StreamToNullSink(benchmark::State& state, const std::string& source, MakeProducer make,
+                      const std::string& out = {}) {
     constexpr uint32_t kBatchBytes = 1u << 20;  // large reads that still stay in the cache
     uint64_t bytes = 0;
     for (auto _ : state) {
@@ -26,6 +30,12 @@ void StreamToNullSink(benchmark::State& state, const std::string& source, MakePr
             return;
         }
         std::vector<uint8_t> buffer(kBatchBytes);
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> sink(
+            out.empty() ? nullptr : std::fopen(out.c_str(), "wb"), &std::fclose);
+        if (!out.empty() && !sink) {
+            state.SkipWithError("the output cannot be opened");
+            return;
+        }
         for (uint32_t done = 0; done < total;) {
             uint32_t got = 0;
             gen->NextBlocks(buffer.data(), kBatchBytes, kBatchBytes / 2048, &got);
@@ -34,6 +44,10 @@ void StreamToNullSink(benchmark::State& state, const std::string& source, MakePr
                 return;
             }
             benchmark::DoNotOptimize(buffer.data());
+            if (sink && std::fwrite(buffer.data(), 2048, got, sink.get()) != got) {
+                state.SkipWithError("the output could not be written");
+                return;
+            }
             done += got;
         }
         bytes += uint64_t{total} * 2048;

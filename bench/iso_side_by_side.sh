@@ -28,7 +28,7 @@ cmake --preset release >/dev/null
 cmake --build --preset release --target iso_stream_bench >/dev/null
 
 compare() {  # label, folder
-    compare_commands "$1" "$2" genisoimage "$bench $2" \
+    compare_commands "$1" "$2" genisoimage "$bench $2 /dev/null" \
         "genisoimage -quiet -iso-level 2 -J -joliet-long -o /dev/null $2"
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Streams the same warm trees as HFS+, HFS and the hybrids 514 (HFS+ with Joliet) and 257 (HFS
-# with ISO 9660) with our generators, beside xorriso (HFS+) and genisoimage (HFS), and prints
-# each one's throughput, their ratio and peak memory.
+# Streams the same warm trees as the hybrids 258 and 514 (ISO 9660 and HFS+, the second with
+# Joliet) and 257 and 513 (ISO 9660 and HFS, likewise) with our generators, beside xorriso
+# (HFS+) and genisoimage (HFS), which write the same volumes, and prints each one's
+# throughput, their ratio and peak memory.
 #
 #   bench/mac_side_by_side.sh [TREE_DIR [BIG_FILE_DIR [HFS_TREE_DIR [HFS_BIG_FILE_DIR]]]]
 #
@@ -29,17 +30,20 @@ if [ $# -lt 4 ]; then make_big "$hfs_big" $((1900 * 1024 * 1024 / scale)); fi
 cmake --preset release >/dev/null
 cmake --build --preset release --target mac_stream_bench >/dev/null
 
+# The peers write their HFS or HFS+ beside ISO 9660 (and Joliet when asked): the hybrids do
+# the same work (258 ISO + HFS+, 514 with Joliet, 257 ISO + HFS, 513 with Joliet), and every
+# side writes its image to /dev/null.
 for dir in "$tree" "$big"; do
     name=$(basename "$dir")
-    compare_commands "hfs+ $name" "$dir" xorriso "$bench 2 $dir" \
+    compare_commands "258 $name" "$dir" xorriso "$bench 258 $dir /dev/null" \
         "xorriso -as mkisofs -quiet --norock -hfsplus -o /dev/null $dir"
-    compare_commands "514 $name" "$dir" xorriso "$bench 514 $dir" \
+    compare_commands "514 $name" "$dir" xorriso "$bench 514 $dir /dev/null" \
         "xorriso -as mkisofs -quiet --norock -J -joliet-long -hfsplus -o /dev/null $dir"
 done
 for dir in "$hfs_tree" "$hfs_big"; do
     name=$(basename "$dir")
-    compare_commands "hfs $name" "$dir" genisoimage "$bench 1 $dir" \
+    compare_commands "257 $name" "$dir" genisoimage "$bench 257 $dir /dev/null" \
         "genisoimage -quiet -hfs -o /dev/null $dir"
-    compare_commands "257 $name" "$dir" genisoimage "$bench 257 $dir" \
+    compare_commands "513 $name" "$dir" genisoimage "$bench 513 $dir /dev/null" \
         "genisoimage -quiet -J -joliet-long -hfs -o /dev/null $dir"
 done

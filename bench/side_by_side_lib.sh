@@ -61,3 +61,21 @@ synced_seconds() {  # cpus, out, command...
     rm -f "$out"
     awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f\n", e - s }'
 }
+
+# Makes `folder` of `files` files of `min` to `max` random bytes, `per` to a subfolder; an
+# existing folder is kept, so shapes made once serve later runs.
+make_sized() {  # folder, files, min, max, per
+    [ -d "$1" ] && return
+    python3 - "$@" <<'PY'
+import os, random, sys
+folder, files, low, high, per = sys.argv[1], *map(int, sys.argv[2:])
+part = folder + ".part"
+rng = random.Random(files)
+for i in range(files):
+    sub = os.path.join(part, "d%d" % (i // per))
+    os.makedirs(sub, exist_ok=True)
+    with open(os.path.join(sub, "file%d.bin" % i), "wb") as f:
+        f.write(os.urandom(rng.randint(low, high)))
+os.rename(part, folder)
+PY
+}

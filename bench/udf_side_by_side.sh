@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Streams the same warm trees as UDF 1.02 with our generator and with genisoimage (which
-# writes its UDF beside ISO 9660 and Joliet), and prints each one's throughput, their ratio
-# and peak memory.
+# Streams the same warm trees as UDF 1.02 beside ISO 9660 and Joliet with our generator
+# (format 64: on a folder without VIDEO_TS, the UDF bridge) and with genisoimage, both into
+# /dev/null, and prints each one's throughput, their ratio and peak memory.
 #
 #   bench/udf_side_by_side.sh [TREE_DIR [BIG_FILE_DIR]]
 #
@@ -24,6 +24,6 @@ cmake --preset release >/dev/null
 cmake --build --preset release --target udf_stream_bench >/dev/null
 
 for dir in "$tree" "$big"; do
-    compare_commands "udf $(basename "$dir")" "$dir" genisoimage "$bench 16 $dir" \
+    compare_commands "udf $(basename "$dir")" "$dir" genisoimage "$bench 64 $dir /dev/null" \
         "genisoimage -quiet -iso-level 2 -J -joliet-long -udf -o /dev/null $dir"
 done

@@ -28,8 +28,8 @@ void FS_FileLocTable::Clear() {
 }
 
 const FS_FileLoc* FS_FileLocTable::Find(const FS_Node* node) const {
-    const auto it = index.find(const_cast<FS_Node*>(node));
-    return it == index.end() ? nullptr : &entries[it->second];
+    const uint32_t* at = index.Find(node);
+    return at == nullptr || *at >= entries.size() ? nullptr : &entries[*at];
 }
 
 void FS_FileLocTable::Append(FS_Node* node, uint64_t dataBytes, uint64_t rsrcBytes) {
@@ -43,7 +43,7 @@ void FS_FileLocTable::Append(FS_Node* node, uint64_t dataBytes, uint64_t rsrcByt
     loc.dataStart = totalBlocks;
     loc.dataBlocks = BlocksOf(dataBytes, blockSize);
     totalBlocks += loc.dataBlocks;
-    index[node] = entries.size();
+    index[node] = static_cast<uint32_t>(entries.size());
     entries.push_back(loc);
 }
 

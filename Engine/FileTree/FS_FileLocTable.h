@@ -6,7 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <map>
+
+#include "Engine/FileTree/FS_NodeIndex.h"
 
 class FS_Node;
 
@@ -23,7 +24,7 @@ struct FS_FileLocTable {
     uint32_t totalBlocks = 0;
     bool useResourceFork = false;
     std::deque<FS_FileLoc> entries;
-    std::map<FS_Node*, size_t> index;  // node -> position in `entries`
+    FS_NodeIndex index;  // node -> position in `entries`
     // Streaming cursor: entries before it have been started. A table streams once; its
     // entries stay, so look-ups and file lists remain valid during and after streaming.
     size_t nextEntry = 0;

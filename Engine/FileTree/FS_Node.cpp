@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
+#include <stdexcept>
 #include <vector>
 
 #include "Base/EngineErrors.h"
@@ -42,19 +43,12 @@ class DepthScope {
 
 // The entry listing `node`, by its title first, else by a search (a title stored without
 // rekeying no longer matches its key).
-FS_ChildMap::iterator FindEntry(FS_ChildMap& children, const FS_Node* node) {
+FS_ChildMap::const_iterator FindEntry(const FS_ChildMap& children, const FS_Node* node) {
     auto it = children.find(node->GetTitle());
     if (it != children.end() && it->second == node)
         return it;
     return std::find_if(children.begin(), children.end(),
                         [node](const auto& entry) { return entry.second == node; });
-}
-
-// After a callback, whether `child` (just before `next`) is still listed: a callback may
-// have removed or destroyed it, and then the walk must not enter it.
-bool StillListed(const FS_ChildMap& children, FS_ChildMap::const_iterator next,
-                 const FS_Node* child) {
-    return next != children.begin() && std::prev(next)->second == child;
 }
 
 uint64_t RoundUp(uint64_t bytes, uint32_t blockSize) {
@@ -80,6 +74,57 @@ int CharCompare(const std::string& a, const std::string& b) {
 
 bool nocase_compare(char a, char b) {
     return FoldCase(a) < FoldCase(b);
+}
+
+FS_ChildMap::const_iterator FS_ChildMap::LowerBound(const std::string& title) const {
+    const auto nodes = Nodes();
+    const auto at = std::partition_point(nodes.begin(), nodes.end(), [&title](FS_Node* n) {
+        return CharCompare(n->ListedTitle(), title) < 0;
+    });
+    return begin() + (at - nodes.begin());
+}
+
+FS_ChildMap::const_iterator FS_ChildMap::find(const std::string& title) const {
+    const auto at = LowerBound(title);
+    return at != end() && CharCompare(at->first, title) == 0 ? at : end();
+}
+
+FS_Node* FS_ChildMap::at(const std::string& title) const {
+    const auto it = find(title);
+    if (it == end())
+        throw std::out_of_range("no child of that title");
+    return it->second;
+}
+
+void FS_ChildMap::InsertAt(size_t i, FS_Node* child) {
+    if (!nodes_)
+        nodes_ = std::make_unique<std::vector<FS_Node*>>();
+    nodes_->insert(nodes_->begin() + static_cast<std::ptrdiff_t>(i), child);
+}
+
+FS_ChildMap::const_iterator FS_ChildMap::erase(const_iterator at) {
+    const auto i = at - begin();
+    nodes_->erase(nodes_->begin() + i);
+    return begin() + i;
+}
+
+size_t FS_ChildMap::Resume(size_t i, const FS_Node* child, const FS_Node* next,
+                           bool* childListed) const {
+    const auto nodes = Nodes();
+    const size_t n = nodes.size();
+    if (i < n && nodes[i] == child && (i + 1 < n ? nodes[i + 1] == next : next == nullptr)) {
+        *childListed = true;
+        return i + 1;
+    }
+    // Only pointers are compared: either node may have been destroyed.
+    const auto own = std::find(nodes.begin(), nodes.end(), child);
+    *childListed = own != nodes.end();
+    if (next == nullptr)
+        return n;
+    const auto after = std::find(nodes.begin(), nodes.end(), next);
+    if (after != nodes.end())
+        return static_cast<size_t>(after - nodes.begin());
+    return *childListed ? static_cast<size_t>(own - nodes.begin()) + 1 : std::min(i, n);
 }
 
 FS_Node::FS_Node(const char* path, const char* title, FS_Node* parent, bool symbolic) {
@@ -123,6 +168,51 @@ FS_Node::FS_Node(const FSRef* fsref, const char* title, FS_Node* parent,
 
 FS_Node::FS_Node(const FS_Node& other) = default;
 
+const FS_ChildMap& FS_Node::Children() const {
+    static const FS_ChildMap kNone;
+    return extra_.block ? extra_.block->children : kNone;
+}
+
+FS_ChildMap* FS_Node::ListOf(FS_Node* parent) {
+    return parent != nullptr && parent->extra_.block ? &parent->extra_.block->children : nullptr;
+}
+
+FS_Node::Extra& FS_Node::TakeExtra() {
+    if (!extra_.block)
+        extra_.block = std::make_unique<Extra>();
+    return *extra_.block;
+}
+
+void FS_Node::KeepPath(const std::string& path) {
+    if (path.empty()) {
+        pathKept_ = PathKept::kNone;
+    } else if (!ref_.IsNull() && path == ref_.path) {
+        pathKept_ = PathKept::kReference;
+    } else {
+        TakeExtra().path = path;
+        pathKept_ = PathKept::kOwn;
+    }
+}
+
+void FS_Node::SetRef(FSRef ref) {
+    if (pathKept_ == PathKept::kReference && ref.path != ref_.path) {
+        TakeExtra().path = ref_.path;
+        pathKept_ = PathKept::kOwn;
+    }
+    ref_ = std::move(ref);
+}
+
+const std::string& FS_Node::ListedTitle() const {
+    return extra_.block && extra_.block->listedStale ? extra_.block->listedTitle : title_;
+}
+
+void FS_Node::ListUnderTitle() {
+    if (extra_.block && extra_.block->listedStale) {
+        extra_.block->listedStale = false;
+        extra_.block->listedTitle.clear();
+    }
+}
+
 FS_Node::~FS_Node() {
     RemoveChildren();
     UnlinkFromParent();
@@ -132,24 +222,33 @@ FS_Node::~FS_Node() {
 void FS_Node::UnlinkFromParent() {
     if (parent_ == nullptr)
         return;
-    auto it = FindEntry(parent_->children_, this);
-    if (it != parent_->children_.end())
-        parent_->children_.erase(it);
+    if (FS_ChildMap* siblings = ListOf(parent_)) {
+        auto it = FindEntry(*siblings, this);
+        if (it != siblings->end())
+            siblings->erase(it);
+    }
     parent_ = nullptr;
+    ListUnderTitle();
 }
 
 void FS_Node::ReleaseUserData() {
-    if (userData_ != nullptr)
-        (userDataRelease_ ? userDataRelease_ : std::free)(userData_);
-    userData_ = nullptr;
-    userDataRelease_ = nullptr;
+    if (!extra_.block)
+        return;
+    Extra& extra = *extra_.block;
+    if (extra.userData != nullptr)
+        (extra.userDataRelease ? extra.userDataRelease : std::free)(extra.userData);
+    extra.userData = nullptr;
+    extra.userDataRelease = nullptr;
 }
 
 void FS_Node::SetUserData(void* block, FS_UserDataRelease release) {
-    if (block != userData_)
+    if (block != UsrData())
         ReleaseUserData();
-    userData_ = block;
-    userDataRelease_ = release;
+    if (block == nullptr && release == nullptr && !extra_.block)
+        return;
+    Extra& extra = TakeExtra();
+    extra.userData = block;
+    extra.userDataRelease = release;
 }
 
 int16_t FS_Node::AddChild(FS_Node* child) {
@@ -161,12 +260,17 @@ int16_t FS_Node::AddChild(FS_Node* child) {
     if (IsDescendant(child))
         return engine_error::kMoveIntoItself;
     // Already listed here, perhaps under an older title: never listed twice.
-    if (child->parent_ == this && FindEntry(children_, child) != children_.end())
+    const FS_ChildMap& children = Children();
+    if (child->parent_ == this && FindEntry(children, child) != children.end())
         return engine_error::kTitleExists;
-    if (!children_.emplace(child->title_, child).second)
+    const auto at = children.LowerBound(child->title_);
+    if (at != children.end() && CharCompare(at->first, child->title_) == 0)
         return engine_error::kTitleExists;
+    const auto position = static_cast<size_t>(at - children.begin());
+    OwnChildren().InsertAt(position, child);
     if (child->parent_ != nullptr && child->parent_ != this)
         child->UnlinkFromParent();
+    child->ListUnderTitle();
     child->parent_ = this;
     return engine_error::kNone;
 }
@@ -183,11 +287,13 @@ int16_t FS_Node::TakeChildrenOf(FS_Node& from) {
 int16_t FS_Node::RemoveChild(FS_Node* child, bool deleteIt) {
     if (child == nullptr)
         return engine_error::kBadArgument;
-    auto it = FindEntry(children_, child);
-    if (it == children_.end())
+    FS_ChildMap* children = ListOf(this);
+    auto it = children ? FindEntry(*children, child) : FS_ChildMap::const_iterator();
+    if (children == nullptr || it == children->end())
         return engine_error::kNotAChild;
-    children_.erase(it);
+    children->erase(it);
     child->parent_ = nullptr;
+    child->ListUnderTitle();
     if (deleteIt)
         delete child;
     return engine_error::kNone;
@@ -195,8 +301,9 @@ int16_t FS_Node::RemoveChild(FS_Node* child, bool deleteIt) {
 
 int16_t FS_Node::RemoveChildren() {
     FS_ChildMap doomed;
-    doomed.swap(children_);
-    for (auto& [title, child] : doomed) {
+    if (FS_ChildMap* children = ListOf(this))
+        doomed.swap(*children);
+    for (FS_Node* child : doomed.Nodes()) {
         child->parent_ = nullptr;
         delete child;
     }
@@ -208,17 +315,22 @@ int16_t FS_Node::WalkAllChildren(FS_WalkProc proc, void* context, uint16_t* dept
     if (proc == nullptr && depthCounter == nullptr)
         return engine_error::kBadArgument;
     DepthScope scope(depthCounter);
-    for (auto it = children_.cbegin(); it != children_.cend();) {
-        FS_Node* child = it->second;
-        ++it;
+    // A node keeps its list once made, so this reference holds whatever the callbacks do.
+    const FS_ChildMap& children = Children();
+    for (size_t i = 0; i < children.size();) {
+        FS_Node* child = children.Nodes()[i];
+        FS_Node* next = i + 1 < children.size() ? children.Nodes()[i + 1] : nullptr;
         int32_t stop = 0;
+        bool listed = true;
         if (preOrder) {
             int32_t skip = 0;
             if (proc)
                 proc(child, &stop, context, scope.Depth(), &skip);
             if (stop)
                 return engine_error::kWalkStopped;
-            if (skip || !StillListed(children_, it, child) || !child->IsFolder())
+            // A callback may have removed or destroyed it: then the walk must not enter it.
+            i = children.Resume(i, child, next, &listed);
+            if (skip || !listed || !child->IsFolder())
                 continue;
             if (child->WalkAllChildren(proc, context, depthCounter, true) != 0) {
                 return engine_error::kWalkStopped;
@@ -232,6 +344,7 @@ int16_t FS_Node::WalkAllChildren(FS_WalkProc proc, void* context, uint16_t* dept
                 proc(child, &stop, context, scope.Depth(), nullptr);
             if (stop)
                 return engine_error::kWalkStopped;
+            i = children.Resume(i, child, next, &listed);
         }
     }
     return engine_error::kNone;
@@ -240,23 +353,26 @@ int16_t FS_Node::WalkAllChildren(FS_WalkProc proc, void* context, uint16_t* dept
 int16_t FS_Node::CollectAndSetFolderSize(uint32_t blockSize) {
     if (!IsFolder())
         return engine_error::kNone;
-    subfiles_ = subfolders_ = 0;
+    uint32_t subfiles = 0;
+    uint32_t subfolders = 0;
     dataSize_ = rsrcSize_ = dataSizeInBlock_ = rsrcSizeInBlock_ = 0;
-    for (auto& [title, child] : children_) {
+    for (FS_Node* child : Children().Nodes()) {
         if (child->IsFolder()) {
             child->CollectAndSetFolderSize(blockSize);
-            subfiles_ += child->subfiles_;
-            subfolders_ += child->subfolders_ + 1;
+            subfiles += child->Subfiles();
+            subfolders += child->Subfolders() + 1;
         } else {
             child->dataSizeInBlock_ = RoundUp(child->dataSize_, blockSize);
             child->rsrcSizeInBlock_ = RoundUp(child->rsrcSize_, blockSize);
-            subfiles_ += 1;
+            subfiles += 1;
         }
         dataSize_ += child->dataSize_;
         rsrcSize_ += child->rsrcSize_;
         dataSizeInBlock_ += child->dataSizeInBlock_;
         rsrcSizeInBlock_ += child->rsrcSizeInBlock_;
     }
+    SetSubfiles(subfiles);
+    SetSubfolders(subfolders);
     return engine_error::kNone;
 }
 
@@ -264,28 +380,34 @@ const char* FS_Node::RelativePathToMe() {
     std::vector<const std::string*> titles;
     for (const FS_Node* p = this; p->parent_ != nullptr; p = p->parent_)
         titles.push_back(&p->title_);
-    relativePath_.clear();
+    std::string& text = TakeExtra().relativePath;
+    text.clear();
     for (auto it = titles.rbegin(); it != titles.rend(); ++it) {
         if (it != titles.rbegin())
-            relativePath_ += '\\';
-        relativePath_ += **it;
+            text += '\\';
+        text += **it;
     }
-    return relativePath_.c_str();
+    return text.c_str();
 }
 
 void FS_Node::Reset(bool keepLinks) {
     flags_ = kValid | kVisible;
-    userData_ = nullptr;
-    userDataRelease_ = nullptr;
+    if (extra_.block) {
+        extra_.block->userData = nullptr;
+        extra_.block->userDataRelease = nullptr;
+        extra_.block->path.clear();
+    }
     dataLBN_ = rsrcLBN_ = 0;
     dataSize_ = rsrcSize_ = dataSizeInBlock_ = rsrcSizeInBlock_ = 0;
     discNumber_ = childrenUsed_ = 0;
     pauseLength_ = -1;
-    path_.clear();
+    pathKept_ = PathKept::kNone;
     if (!keepLinks) {
         parent_ = nullptr;
-        children_.clear();
-        subfolders_ = subfiles_ = 0;
+        if (extra_.block)
+            extra_.block->children.clear();
+        SetSubfolders(0);
+        SetSubfiles(0);
         SetFolder(true);
     }
     platform::files::NowLocalTime(creationDate_);
@@ -303,14 +425,26 @@ int16_t FS_Node::SetTitle(const char* title, bool rekeyInParent) {
     std::string converted(title);
     std::replace(converted.begin(), converted.end(), ':', '/');
     if (rekeyInParent && parent_ != nullptr) {
-        FS_ChildMap& siblings = parent_->children_;
+        FS_ChildMap& siblings = parent_->OwnChildren();
         auto clash = siblings.find(converted);
         if (clash != siblings.end() && clash->second != this)
             return engine_error::kTitleExists;
         auto own = FindEntry(siblings, this);
         if (own != siblings.end())
             siblings.erase(own);
-        siblings.emplace(converted, this);
+        title_ = std::move(converted);
+        ListUnderTitle();
+        siblings.InsertAt(static_cast<size_t>(siblings.LowerBound(title_) - siblings.begin()),
+                          this);
+        return engine_error::kNone;
+    }
+    // The parent keeps listing it under the title it had.
+    const bool stale = extra_.block && extra_.block->listedStale;
+    if (parent_ != nullptr && !stale && converted != title_ &&
+        FindEntry(parent_->Children(), this) != parent_->Children().end()) {
+        Extra& extra = TakeExtra();
+        extra.listedTitle = title_;
+        extra.listedStale = true;
     }
     title_ = std::move(converted);
     return engine_error::kNone;
@@ -323,9 +457,9 @@ void FS_Node::TakeWrapperProperties(const FS_FileWrapper& wrapper) {
     dataSize_ = wrapper.dataSize();
     rsrcSize_ = wrapper.rsrcSize();
     if (!IsFolder()) {
-        fileType_ = wrapper.fileType();
-        creator_ = wrapper.creatorType();
-        finderFlags_ = wrapper.FinderFlags();
+        Set_HFS_fileType(wrapper.fileType());
+        Set_HFS_creatorType(wrapper.creatorType());
+        Set_HFS_finderFlags(wrapper.FinderFlags());
     }
     wrapper.modificationDate(&modifiedDate_);
     wrapper.creationDate(&creationDate_);
@@ -334,24 +468,26 @@ void FS_Node::TakeWrapperProperties(const FS_FileWrapper& wrapper) {
 bool FS_Node::SetFullPathName(const char* path, bool symbolic) {
     Reset(true);
     SetSymbolic(symbolic);
+    const bool found = ReadSource(path, symbolic);
     if (path != nullptr)
-        path_ = path;
+        KeepPath(path);
+    SetValid(found);
+    return found;
+}
+
+bool FS_Node::ReadSource(const char* path, bool symbolic) {
     struct stat target {};
     if (!IsSourcePath(path) || ::stat(path, &target) != 0) {
-        ref_ = FSRef{};  // no stale source for the generators to read
-        SetValid(false);
+        SetRef(FSRef{});  // no stale source for the generators to read
         return false;
     }
-    ref_ = FSRef{path, false};
+    SetRef(FSRef{path, false});
     FS_FileWrapper wrapper(path, symbolic);
-    if (!wrapper.IsValid()) {
-        SetValid(false);
+    if (!wrapper.IsValid())
         return false;
-    }
     TakeWrapperProperties(wrapper);
     if (symbolic)
-        ref_ = *wrapper.GetFSRef();
-    SetValid(true);
+        SetRef(*wrapper.GetFSRef());
     return true;
 }
 
@@ -361,15 +497,15 @@ bool FS_Node::SetPropertiesByFSRef(const FSRef* fsref, const FSCatalogInfo* cata
     FS_FileWrapper wrapper(fsref, catalogInfo);
     if (!wrapper.IsValid())
         return false;
-    ref_ = *fsref;
+    SetRef(*fsref);
     TakeWrapperProperties(wrapper);
     return true;
 }
 
 const char* FS_Node::GetFullPathName() {
-    if (path_.empty())
-        path_ = ref_.IsNull() ? "-" : ref_.path;
-    return path_.c_str();
+    if (pathKept_ == PathKept::kNone)
+        KeepPath(ref_.IsNull() ? std::string("-") : ref_.path);
+    return pathKept_ == PathKept::kReference ? ref_.path.c_str() : extra_.block->path.c_str();
 }
 
 bool FS_Node::GetPOSIX_lstat(struct stat* st) {
@@ -380,9 +516,9 @@ bool FS_Node::GetPOSIX_lstat(struct stat* st) {
 }
 
 FS_Node* FS_Node::GetChildNodeAtIndex(uint32_t index) const {
-    if (index >= children_.size())
+    if (index >= Children().size())
         return nullptr;
-    return std::next(children_.begin(), index)->second;
+    return Children().Nodes()[index];
 }
 
 int16_t FS_Node::GetChildrenInfo(uint32_t* folders, uint32_t* files, uint64_t* dataBytes,
@@ -392,7 +528,7 @@ int16_t FS_Node::GetChildrenInfo(uint32_t* folders, uint32_t* files, uint64_t* d
     if (IsFolder() && recursive) {
         WalkAllChildren(FS_MeasureWalkProc, &pack, nullptr, true);
     } else if (IsFolder()) {
-        for (const auto& [title, child] : children_) {
+        for (FS_Node* child : Children().Nodes()) {
             ++(child->IsFolder() ? pack.folders : pack.files);
             pack.dataBytes += child->dataSize_;
             pack.rsrcBytes += child->rsrcSize_;
@@ -418,10 +554,13 @@ bool FS_Node::IsDescendant(const FS_Node* other) const {
 }
 
 void FS_Node::reset4CopyNode() {
-    userData_ = nullptr;
-    userDataRelease_ = nullptr;
+    if (extra_.block) {
+        extra_.block->userData = nullptr;
+        extra_.block->userDataRelease = nullptr;
+        extra_.block->children.clear();
+    }
     parent_ = nullptr;
-    children_.clear();
+    ListUnderTitle();
 }
 
 FS_Node* FS_Node::CopyNode(bool deep, uint32_t discNumber) {
@@ -432,7 +571,7 @@ FS_Node* FS_Node::CopyNode(bool deep, uint32_t discNumber) {
         discNumber_ = discNumber;
     if (!deep)
         return copy;
-    for (const auto& [title, child] : children_) {
+    for (FS_Node* child : Children().Nodes()) {
         FS_Node* childCopy = child->CopyNode(true, discNumber);
         if (copy->AddChild(childCopy) != engine_error::kNone)
             delete childCopy;

@@ -6,8 +6,14 @@
 
 #include <cstdint>
 #include <ctime>
-#include <map>
+#include <compare>
+#include <cstddef>
+#include <iterator>
+#include <memory>
+#include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Platform/Files/FileRef.h"
 
@@ -30,9 +36,86 @@ struct FS_TitleLess {
     }
 };
 
-using FS_ChildMap = std::map<std::string, FS_Node*, FS_TitleLess>;
+// A folder's children in title order: a sorted flat list of node pointers, each child keyed by
+// the title it was listed under. Reads like an ordered map of title to node.
+class FS_ChildMap {
+  public:
+    using value_type = std::pair<const std::string&, FS_Node*>;
+
+    class const_iterator {
+      public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = FS_ChildMap::value_type;
+        using difference_type = std::ptrdiff_t;
+        using reference = value_type;
+        struct pointer {
+            value_type entry;
+            const value_type* operator->() const { return &entry; }
+        };
+
+        const_iterator() = default;
+        explicit const_iterator(FS_Node* const* at) : at_(at) {}
+        value_type operator*() const;
+        pointer operator->() const { return pointer{**this}; }
+        const_iterator& operator++() { return ++at_, *this; }
+        const_iterator operator++(int) { return const_iterator(at_++); }
+        const_iterator& operator--() { return --at_, *this; }
+        const_iterator operator--(int) { return const_iterator(at_--); }
+        const_iterator& operator+=(difference_type n) { return at_ += n, *this; }
+        const_iterator& operator-=(difference_type n) { return at_ -= n, *this; }
+        const_iterator operator+(difference_type n) const { return const_iterator(at_ + n); }
+        const_iterator operator-(difference_type n) const { return const_iterator(at_ - n); }
+        difference_type operator-(const_iterator other) const { return at_ - other.at_; }
+        value_type operator[](difference_type n) const { return *(*this + n); }
+        auto operator<=>(const const_iterator&) const = default;
+        FS_Node* const* get() const { return at_; }
+
+      private:
+        FS_Node* const* at_ = nullptr;
+    };
+    using iterator = const_iterator;
+
+    FS_ChildMap() = default;
+    FS_ChildMap(const FS_ChildMap& other)
+        : nodes_(other.nodes_ ? std::make_unique<std::vector<FS_Node*>>(*other.nodes_) : nullptr) {
+    }
+    FS_ChildMap& operator=(const FS_ChildMap&) = delete;
+
+    const_iterator begin() const { return const_iterator(Nodes().data()); }
+    const_iterator end() const { return const_iterator(Nodes().data() + Nodes().size()); }
+    const_iterator cbegin() const { return begin(); }
+    const_iterator cend() const { return end(); }
+    size_t size() const { return Nodes().size(); }
+    bool empty() const { return Nodes().empty(); }
+    // The child listed under `title` (under CharCompare), or end().
+    const_iterator find(const std::string& title) const;
+    size_t count(const std::string& title) const { return find(title) != end() ? 1 : 0; }
+    // The child listed under `title`; throws std::out_of_range when there is none.
+    FS_Node* at(const std::string& title) const;
+
+  private:
+    friend class FS_Node;
+    const_iterator LowerBound(const std::string& title) const;
+    // Lists `child` at position `at` (the lower bound of its title).
+    void InsertAt(size_t at, FS_Node* child);
+    const_iterator erase(const_iterator at);
+    // Where a walk goes on after its callback at position `i`: the next entry when nothing
+    // moved, else `next` found again by identity, for a callback may add, remove or destroy
+    // items. `childListed` tells whether `child` is still listed.
+    size_t Resume(size_t i, const FS_Node* child, const FS_Node* next, bool* childListed) const;
+    void clear() { nodes_.reset(); }
+    void swap(FS_ChildMap& other) { nodes_.swap(other.nodes_); }
+    std::span<FS_Node* const> Nodes() const {
+        return nodes_ ? std::span<FS_Node* const>(*nodes_) : std::span<FS_Node* const>();
+    }
+
+    // Made with the first child: files, most of a tree, hold no list at all.
+    std::unique_ptr<std::vector<FS_Node*>> nodes_;
+};
 
 class FS_Node {
+    struct Extra;
+
   public:
     // Flag bits.
     enum : uint32_t {
@@ -94,8 +177,8 @@ class FS_Node {
     bool GetPOSIX_lstat(struct stat* st);
 
     FS_Node* GetChildNodeAtIndex(uint32_t index) const;
-    uint32_t GetNumberOfChildren() const { return static_cast<uint32_t>(children_.size()); }
-    const FS_ChildMap& GetChildren() const { return children_; }
+    uint32_t GetNumberOfChildren() const { return static_cast<uint32_t>(Children().size()); }
+    const FS_ChildMap& GetChildren() const { return Children(); }
     int16_t GetChildrenInfo(uint32_t* folders, uint32_t* files, uint64_t* dataBytes,
                             uint64_t* rsrcBytes, bool recursive);
     bool IsDescendant(const FS_Node* other) const;
@@ -115,10 +198,10 @@ class FS_Node {
     void SetDataSizeInBlock(uint64_t v) { dataSizeInBlock_ = v; }
     uint64_t rsrcSizeInBlock() const { return rsrcSizeInBlock_; }
     void SetRsrcSizeInBlock(uint64_t v) { rsrcSizeInBlock_ = v; }
-    uint32_t Subfolders() const { return subfolders_; }
-    void SetSubfolders(uint32_t v) { subfolders_ = v; }
-    uint32_t Subfiles() const { return subfiles_; }
-    void SetSubfiles(uint32_t v) { subfiles_ = v; }
+    uint32_t Subfolders() const { return Kept(&Extra::subfolders); }
+    void SetSubfolders(uint32_t v) { Keep(&Extra::subfolders, v); }
+    uint32_t Subfiles() const { return Kept(&Extra::subfiles); }
+    void SetSubfiles(uint32_t v) { Keep(&Extra::subfiles, v); }
 
     struct tm* creationDate() {
         return &creationDate_;
@@ -129,14 +212,14 @@ class FS_Node {
     }
     void SetModifiedDate(const struct tm& date) { modifiedDate_ = date; }
 
-    uint32_t HFS_fileType() const { return fileType_; }
-    void Set_HFS_fileType(uint32_t v) { fileType_ = v; }
-    uint32_t HFS_creatorType() const { return creator_; }
-    void Set_HFS_creatorType(uint32_t v) { creator_ = v; }
-    uint16_t HFS_finderFlags() const { return finderFlags_; }
-    void Set_HFS_finderFlags(uint16_t v) { finderFlags_ = v; }
+    uint32_t HFS_fileType() const { return Kept(&Extra::fileType); }
+    void Set_HFS_fileType(uint32_t v) { Keep(&Extra::fileType, v); }
+    uint32_t HFS_creatorType() const { return Kept(&Extra::creator); }
+    void Set_HFS_creatorType(uint32_t v) { Keep(&Extra::creator, v); }
+    uint16_t HFS_finderFlags() const { return Kept(&Extra::finderFlags); }
+    void Set_HFS_finderFlags(uint16_t v) { Keep(&Extra::finderFlags, v); }
 
-    void* UsrData() const { return userData_; }
+    void* UsrData() const { return extra_.block ? extra_.block->userData : nullptr; }
     // Keeps `block`, releasing a different previous block; `release` frees it later.
     void SetUserData(void* block, FS_UserDataRelease release = nullptr);
 
@@ -180,6 +263,7 @@ class FS_Node {
 
   private:
     friend class FS_Tree;
+    friend class FS_ChildMap;
     // Only the tree may cut a link without the parent's list knowing of it.
     void SetParent(FS_Node* parent) { parent_ = parent; }
     // Copies every field, the children pointers included; only CopyNode uses it.
@@ -187,33 +271,82 @@ class FS_Node {
     void reset4CopyNode();
     void ReleaseUserData();
     void TakeWrapperProperties(const class FS_FileWrapper& wrapper);
+    // Points the reference at `path` and takes the source's properties; false when not found.
+    bool ReadSource(const char* path, bool symbolic);
     void UnlinkFromParent();
     bool Has(uint32_t bit) const { return (flags_ & bit) != 0; }
     void Set(uint32_t bit, bool on) { flags_ = on ? (flags_ | bit) : (flags_ & ~bit); }
 
+    // What few nodes hold, kept apart so that every other node stays small.
+    struct Extra {
+        std::string path;          // the kept path when it is not the reference's own
+        std::string relativePath;  // RelativePathToMe's text
+        std::string listedTitle;   // the title the parent lists this node under, when stale
+        FS_ChildMap children;      // a folder's; files hold none
+        void* userData = nullptr;  // the windows' record of an audio track, a picture...
+        FS_UserDataRelease userDataRelease = nullptr;
+        // A folder's counts over its subtree (a file's stay 0).
+        uint32_t subfolders = 0;
+        uint32_t subfiles = 0;
+        // The HFS facts, which only Mac sources and Apple extensions carry.
+        uint32_t fileType = 0;
+        uint32_t creator = 0;
+        uint16_t finderFlags = 0;
+        bool listedStale = false;  // retitled without rekeying while listed
+    };
+    // Where GetFullPathName's kept path lies.
+    enum class PathKept : uint8_t { kNone, kReference, kOwn };
+
+    Extra& TakeExtra();
+    // A field kept apart: 0 until set, and set to 0 it needs no record.
+    template <class T>
+    T Kept(T Extra::*field) const {
+        return extra_.block ? extra_.block.get()->*field : T{};
+    }
+    template <class T>
+    void Keep(T Extra::*field, T value) {
+        if (value != T{} || extra_.block)
+            TakeExtra().*field = value;
+    }
+    const FS_ChildMap& Children() const;
+    // The list this node's children are kept in, made when it has none.
+    FS_ChildMap& OwnChildren() { return TakeExtra().children; }
+    // The list `parent` keeps, or null when it keeps none.
+    static FS_ChildMap* ListOf(FS_Node* parent);
+    void KeepPath(const std::string& path);
+    // Replaces the reference, keeping a kept path that was the old reference's own.
+    void SetRef(FSRef ref);
+    // The title this node is (or would be) listed under by its parent.
+    const std::string& ListedTitle() const;
+    void ListUnderTitle();
+
     FSRef ref_;
     uint64_t dataSize_ = 0;
     uint64_t rsrcSize_ = 0;
-    uint32_t subfolders_ = 0;
-    uint32_t subfiles_ = 0;
-    struct tm creationDate_ {};
-    struct tm modifiedDate_ {};
-    uint32_t fileType_ = 0;
-    uint32_t creator_ = 0;
-    uint16_t finderFlags_ = 0;
-    std::string title_;
-    std::string path_;
-    FS_ChildMap children_;
-    FS_Node* parent_ = nullptr;
-    void* userData_ = nullptr;
-    FS_UserDataRelease userDataRelease_ = nullptr;
-    int16_t pauseLength_ = -1;
     uint64_t dataSizeInBlock_ = 0;
     uint64_t rsrcSizeInBlock_ = 0;
+    struct tm creationDate_ {};
+    struct tm modifiedDate_ {};
     uint32_t dataLBN_ = 0;
     uint32_t rsrcLBN_ = 0;
     uint32_t flags_ = 0;
     uint32_t discNumber_ = 0;
     uint32_t childrenUsed_ = 0;
-    std::string relativePath_;
+    int16_t pauseLength_ = -1;
+    PathKept pathKept_ = PathKept::kNone;
+    std::string title_;
+    FS_Node* parent_ = nullptr;
+    // Copies deep with the node.
+    struct ExtraHolder {
+        std::unique_ptr<Extra> block;
+        ExtraHolder() = default;
+        ExtraHolder(const ExtraHolder& other)
+            : block(other.block ? std::make_unique<Extra>(*other.block) : nullptr) {}
+        ExtraHolder& operator=(const ExtraHolder&) = delete;
+    };
+    ExtraHolder extra_;
 };
+
+inline FS_ChildMap::value_type FS_ChildMap::const_iterator::operator*() const {
+    return {(*at_)->ListedTitle(), *at_};
+}

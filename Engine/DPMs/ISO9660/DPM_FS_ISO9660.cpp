@@ -126,7 +126,7 @@ const FS_FileLoc* DPM_FS_ISO9660::FindLoc(const FS_Node* node) {
 int DPM_FS_ISO9660::CheckForkSizes() const {
     for (const DirQueue* queue : {&isoDirs, &jolietDirs})
         for (const isoDirData& dir : queue->dirs)
-            for (const NamedChild& child : dir.children) {
+            for (const NamedChild& child : dir.Children()) {
                 FS_Node* n = child.node;
                 if (n->IsFolder() ||
                     (n->dataSize() <= kMaxRecordedFork && n->rsrcSize() <= kMaxRecordedFork))
@@ -147,7 +147,7 @@ void DPM_FS_ISO9660::CalculateTablesSize() {
         std::vector<ChildShape> children;
         for (const isoDirData& dir : queue.dirs) {
             children.clear();
-            for (const NamedChild& c : dir.children)
+            for (const NamedChild& c : dir.Children())
                 children.push_back(
                     {static_cast<uint16_t>(c.identifier.size()), HasAssociatedRecord(c.node)});
             dirs.push_back(

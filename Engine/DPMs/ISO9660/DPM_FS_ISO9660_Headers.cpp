@@ -158,7 +158,7 @@ int DPM_FS_ISO9660::CreateDT(const DirQueue& queue, ISOFormat format) {
         WriteDirectory(extent, dir.folder, {}, kSelf, format, false);
         WriteDirectory(extent + dotSize, dir.folder, {}, kParent, format, false);
         uint32_t offset = 2 * dotSize;
-        for (const NamedChild& child : dir.children) {
+        for (const NamedChild& child : dir.Children()) {
             if (int rc = NodeToDirRecBlk(extent, &offset, child, format))
                 return rc;
         }

@@ -152,22 +152,23 @@ void BuildQueue(FS_Node* root, const Namer& namer, DirQueue& queue) {
     for (size_t i = 0; i < queue.dirs.size(); ++i) {
         FolderNames<Namer> taken(namer);
         std::vector<std::pair<typename Namer::Key, FS_Node*>> folders;
-        std::vector<NamedChild> named;
+        iso9660::ChildNames named;
         for (const auto& [title, child] : queue.dirs[i].folder->GetChildren()) {
             auto key = taken.Take(child);
             if (!key) {
                 engine::DiagLine("iso9660: no free name for '%s' after %u tries; left out",
                                  child->GetTitle(), Namer::kCounters);
+                named.AddLeftOut();
                 continue;
             }
-            named.push_back({child, Namer::OnDisc(*key)});
+            named.Add(Namer::OnDisc(*key));
             if (child->IsFolder())
                 folders.emplace_back(std::move(*key), child);
         }
         std::stable_sort(folders.begin(), folders.end(), [](const auto& a, const auto& b) {
             return typename Namer::Less()(a.first, b.first);
         });
-        queue.dirs[i].children = std::move(named);
+        queue.dirs[i].childNames = queue.identifiers.Keep(named.Bytes());
         const auto parent = static_cast<uint32_t>(i + 1);
         for (auto& [key, folder] : folders) {
             queue.index[folder] = static_cast<uint32_t>(queue.dirs.size());

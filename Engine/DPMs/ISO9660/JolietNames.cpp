@@ -32,7 +32,7 @@ void AppendUtf8(std::string& out, uint32_t cp) {
 }
 
 // An on-disc identifier (big-endian UCS-2) as UTF-8, without its version.
-std::string ReaderName(const std::string& identifier) {
+std::string ReaderName(std::string_view identifier) {
     std::u16string units;
     for (size_t i = 0; i + 1 < identifier.size(); i += 2)
         units.push_back(static_cast<char16_t>((static_cast<uint8_t>(identifier[i]) << 8) |
@@ -63,7 +63,7 @@ int ISO9660_JolietNames(FS_Tree* tree, JolietNameMap* names) {
     try {
         names->clear();
         for (const auto& dir : queue.dirs)
-            for (const auto& child : dir.children)
+            for (const auto& child : dir.Children())
                 (*names)[child.node] = ReaderName(child.identifier);
     } catch (const std::bad_alloc&) {
         return engine_error::kNoMemory;

@@ -79,7 +79,7 @@ int DPM_UDF::SortFilesByDVDVideoSpec() {
         FS_FileLoc loc = fileLocTable.entries[from];
         loc.dataStart = next;
         next += loc.dataBlocks;
-        fileLocTable.index[loc.node] = sorted.size();
+        fileLocTable.index[loc.node] = static_cast<uint32_t>(sorted.size());
         sorted.push_back(loc);
     }
     fileLocTable.entries = std::move(sorted);

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <stdexcept>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -107,6 +109,59 @@ TEST_F(Siblings, StaleKeyStillFindsTheRightChild) {
     EXPECT_EQ(parent.RemoveChild(&stranger, false), engine_error::kNotAChild);
 }
 
+TEST_F(Siblings, StaleKeyKeepsItsPlaceUntilListedAgain) {
+    parent.AddChild(File("c"));
+    a->SetTitle("z", false);  // listed first, under "a", whatever its title says
+    std::vector<std::string> keys;
+    for (const auto& [key, child] : parent.GetChildren())
+        keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(ChildTitles(parent), (std::vector<std::string>{"z", "b", "c"}));
+    EXPECT_EQ(parent.GetChildren().find("A")->second, a);
+    EXPECT_EQ(parent.GetChildren().find("z"), parent.GetChildren().end());
+    EXPECT_EQ(parent.GetChildNodeAtIndex(0), a);
+    FS_Node* other = File("a");
+    EXPECT_EQ(parent.AddChild(other), engine_error::kTitleExists);
+    delete other;
+    // Listed again, it goes under its own title.
+    EXPECT_EQ(parent.RemoveChild(a, false), engine_error::kNone);
+    EXPECT_EQ(parent.AddChild(a), engine_error::kNone);
+    EXPECT_EQ(ChildTitles(parent), (std::vector<std::string>{"b", "c", "z"}));
+    EXPECT_EQ(parent.GetChildren().at("Z"), a);
+    // Moved to another folder by AddChild, it leaves the first under its old key.
+    a->SetTitle("y", false);
+    FS_Node other_parent("q", nullptr, false);
+    EXPECT_EQ(other_parent.AddChild(a), engine_error::kNone);
+    EXPECT_EQ(ChildTitles(parent), (std::vector<std::string>{"b", "c"}));
+    EXPECT_EQ(other_parent.GetChildren().at("y"), a);
+    // Rekeyed, the stale key is gone too.
+    a->SetTitle("x", false);
+    EXPECT_EQ(a->SetTitle("w", true), engine_error::kNone);
+    EXPECT_EQ(other_parent.GetChildren().at("w"), a);
+    EXPECT_EQ(other_parent.GetChildren().count("y"), 0u);
+    EXPECT_THROW(other_parent.GetChildren().at("x"), std::out_of_range);
+}
+
+TEST(FS_Node, ChildrenStayInTitleOrderWhateverTheOrderAdded) {
+    FS_Node parent("p", nullptr, false);
+    std::vector<std::string> titles;
+    for (int i = 0; i < 300; ++i)
+        titles.push_back((i % 2 ? "File" : "file") + std::to_string((i * 7919) % 300));
+    for (const std::string& t : titles)
+        parent.AddChild(File(t.c_str()));
+    ASSERT_EQ(parent.GetNumberOfChildren(), 300u);
+    std::vector<std::string> listed = ChildTitles(parent);
+    EXPECT_TRUE(std::is_sorted(listed.begin(), listed.end(), FS_TitleLess()));
+    for (uint32_t i = 0; i < 300; ++i) {
+        FS_Node* child = parent.GetChildNodeAtIndex(i);
+        EXPECT_EQ(parent.GetChildren().find(listed[i])->second, child);
+        EXPECT_EQ(listed[i], child->GetTitle());
+    }
+    parent.RemoveChildren();
+    EXPECT_EQ(parent.GetNumberOfChildren(), 0u);
+    EXPECT_EQ(parent.GetChildren().begin(), parent.GetChildren().end());
+}
+
 TEST(FS_Node, DestroyingAnAttachedNodeUnlinksIt) {
     FS_Node parent("p", nullptr, false);
     FS_Node* child = Folder("c");
@@ -194,11 +249,23 @@ TEST(FS_Node, ReadsPropertiesFromThePath) {
     EXPECT_FALSE(doc.SetFullPathName(gone.c_str(), false));
     EXPECT_TRUE(doc.GetFSRef()->IsNull());  // no stale source left behind
 
+    // A kept path stays the path first read, when the reference later changes.
+    FS_Node kept(file.c_str(), "doc", nullptr, false);
+    FSRef subRef{sub, false};
+    EXPECT_TRUE(kept.SetPropertiesByFSRef(&subRef, nullptr));
+    EXPECT_EQ(kept.GetFSRef()->path, sub);
+    EXPECT_STREQ(kept.GetFullPathName(), file.c_str());
+
     FSRef ref{file.string(), false};
     FS_Node byRef(&ref, "r", nullptr, nullptr);
     EXPECT_TRUE(byRef.IsValid());
     EXPECT_EQ(byRef.dataSize(), 5000u);
     EXPECT_STREQ(byRef.GetFullPathName(), file.c_str());
+    EXPECT_TRUE(byRef.SetPropertiesByFSRef(&subRef, nullptr));
+    EXPECT_STREQ(byRef.GetFullPathName(), file.c_str());  // kept at the first call
+    FS_Node late(&subRef, "late", nullptr, nullptr);
+    EXPECT_TRUE(late.SetPropertiesByFSRef(&ref, nullptr));
+    EXPECT_STREQ(late.GetFullPathName(), file.c_str());  // none kept before: the current one
     FS_Node parent("p", nullptr, false);
     FSRef bad{gone, false};
     auto* refused = new FS_Node(&bad, "r", &parent, nullptr);
@@ -274,6 +341,32 @@ TEST_F(Walks, CallbackMayDestroyTheNodeItIsGiven) {
     EXPECT_EQ(ChildTitles(root), std::vector<std::string>{"c"});
 }
 
+void GrowProc(FS_Node* node, int32_t*, void* context, uint16_t, int32_t*) {
+    auto& log = *static_cast<WalkLog*>(context);
+    log.visits.push_back(node->GetTitle());
+    if (log.deleteAt == node->GetTitle()) {
+        FS_Node* parent = node->GetParent();
+        // "bb" lies behind the walk, "d" ahead of it, "0" before everything.
+        for (const char* title : {"bb", "d", "0"}) {
+            FS_Node* added = File(title);
+            if (parent->AddChild(added) != engine_error::kNone)
+                delete added;
+        }
+    }
+}
+
+TEST_F(Walks, ItemsAddedDuringAWalkAheadOfItAreVisited) {
+    log.deleteAt = "b";
+    EXPECT_EQ(root.WalkAllChildren(GrowProc, &log, nullptr, true), engine_error::kNone);
+    EXPECT_EQ(log.visits, (std::vector<std::string>{"a", "a1", "a2", "x", "b", "c", "d"}));
+    EXPECT_EQ(ChildTitles(root), (std::vector<std::string>{"0", "a", "b", "bb", "c", "d"}));
+    WalkLog post;
+    post.deleteAt = "b";  // adds nothing new: every title is taken
+    EXPECT_EQ(root.WalkAllChildren(GrowProc, &post, nullptr, false), engine_error::kNone);
+    EXPECT_EQ(post.visits,
+              (std::vector<std::string>{"0", "a1", "x", "a2", "a", "b", "bb", "c", "d"}));
+}
+
 TEST_F(Walks, FolderSizesAndChildrenInfo) {
     FS_Node* a = root.GetChildren().at("a");
     a->GetChildren().at("a1")->SetDataSize(5000);
@@ -324,6 +417,19 @@ TEST_F(Walks, DeepCopySharesNothing) {
     EXPECT_NE(copy->GetChildren().at("a1"), a->GetChildren().at("a1"));
     EXPECT_EQ(copy->GetChildren().at("a2")->GetNumberOfChildren(), 1u);
     delete copy;
+    a->Set_HFS_fileType(0x54455854);
+    a->Set_HFS_finderFlags(0x20);
+    a->SetSubfiles(7);
+    FS_Node* facts = a->CopyNode(false, 0);
+    EXPECT_EQ(facts->HFS_fileType(), 0x54455854u);
+    EXPECT_EQ(facts->HFS_creatorType(), 0u);
+    EXPECT_EQ(facts->HFS_finderFlags(), 0x20);
+    EXPECT_EQ(facts->Subfiles(), 7u);
+    EXPECT_EQ(facts->Subfolders(), 0u);
+    facts->Set_HFS_fileType(0);
+    EXPECT_EQ(facts->HFS_fileType(), 0u);
+    EXPECT_EQ(a->HFS_fileType(), 0x54455854u);
+    delete facts;
     FS_Node* shallow = a->CopyNode(false, 0);
     EXPECT_EQ(shallow->GetNumberOfChildren(), 0u);
     delete shallow;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "Base/EngineErrors.h"
 #include "Engine/DPMs/FileSystem/FS_FileLoc.h"
@@ -117,6 +118,58 @@ TEST_F(FileLocTable, ClearEmptiesForARebuild) {
     ASSERT_EQ(tree_.GenerateFileLocTable(4096, &table_, true), 0);
     EXPECT_EQ(table_.entries.size(), 2u);
     ExpectEntry(table_, a_, {0, 1, 1, 2});
+}
+
+TEST(FileLocTableIndex, FindsEveryNodeOfALargeTable) {
+    // Enough entries to grow the index many times; nodes made one after another share most
+    // of their address bits.
+    std::vector<std::unique_ptr<FS_Node>> nodes;
+    FS_FileLocTable table;
+    table.blockSize = 2048;
+    for (int i = 0; i < 5000; ++i) {
+        nodes.push_back(std::unique_ptr<FS_Node>(File("f", uint64_t(i % 7) * 2048)));
+        table.Append(nodes.back().get(), nodes.back()->dataSize(), 0);
+    }
+    EXPECT_EQ(table.index.size(), 5000u);
+    uint32_t start = 0;
+    for (int i = 0; i < 5000; ++i) {
+        const FS_FileLoc* loc = table.Find(nodes[i].get());
+        ASSERT_NE(loc, nullptr) << i;
+        EXPECT_EQ(loc->node, nodes[i].get());
+        EXPECT_EQ(loc->dataStart, start);
+        start += loc->dataBlocks;
+    }
+    FS_Node stranger("s", nullptr, false);
+    EXPECT_EQ(table.Find(&stranger), nullptr);
+    EXPECT_EQ(table.Find(nullptr), nullptr);
+    table.Clear();
+    EXPECT_EQ(table.Find(nodes[0].get()), nullptr);
+    EXPECT_EQ(table.index.size(), 0u);
+}
+
+TEST(FileLocTableIndex, PositionsCanBeRewritten) {
+    struct Case {
+        const char* what;
+        bool withNull;
+    } cases[] = {{"nodes only", false}, {"a null node too", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FS_Node a("a", nullptr, false), b("b", nullptr, false);
+        FS_NodeIndex index;
+        index[&a] = 1;
+        index[&b] = 2;
+        if (c.withNull)
+            index[nullptr] = 3;
+        index[&a] = 4;  // the same key again: rewritten, not added
+        EXPECT_EQ(index.size(), c.withNull ? 3u : 2u);
+        ASSERT_NE(index.Find(&a), nullptr);
+        EXPECT_EQ(*index.Find(&a), 4u);
+        EXPECT_EQ(*index.Find(&b), 2u);
+        EXPECT_EQ(index.Find(nullptr) != nullptr, c.withNull);
+        index.clear();
+        EXPECT_EQ(index.Find(&a), nullptr);
+        EXPECT_EQ(index.Find(nullptr), nullptr);
+    }
 }
 
 }  // namespace
