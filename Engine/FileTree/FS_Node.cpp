@@ -276,10 +276,14 @@ int16_t FS_Node::AddChild(FS_Node* child) {
 }
 
 int16_t FS_Node::TakeChildrenOf(FS_Node& from) {
-    if (!IsFolder() || !children_.empty() || &from == this || IsDescendant(&from))
+    if (!IsFolder() || !Children().empty() || &from == this || IsDescendant(&from))
         return engine_error::kBadArgument;
-    children_.swap(from.children_);
-    for (auto& [title, child] : children_)
+    FS_ChildMap* taken = ListOf(&from);
+    if (taken == nullptr || taken->empty())
+        return engine_error::kNone;
+    FS_ChildMap& mine = OwnChildren();
+    mine.swap(*taken);
+    for (const auto& [title, child] : mine)
         child->parent_ = this;
     return engine_error::kNone;
 }
