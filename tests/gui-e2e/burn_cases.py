@@ -153,18 +153,28 @@ def blank_cd_r_and_tree(options, name):
     return folder, tree, blank_cd_r(options, folder)
 
 
+def blank_disc_label(run, window):
+    """The drive panel's label of a blank disc, or None."""
+    return next((label for label in run.find_all("label", root=window)
+                 if text_of(label).startswith(run.text("Blank Disc"))), None)
+
+
+def burn_when_ready(run, window):
+    """Chooses the recorder, then waits as a person does until the panel shows the blank disc
+    and offers Burn; answers the Burn button."""
+    choose_recorder(run, window)
+    burn = run.wait_for_control("push button", run.text("Burn"), window)
+    run.wait_for(lambda: blank_disc_label(run, window), "the blank disc in the drive panel")
+    run.wait_for(lambda: burn.getState().contains(quillmar_e2e.pyatspi.STATE_SENSITIVE),
+                 "Burn enabled")
+    return burn
+
+
 def burn_data(options):
     folder, tree, state = blank_cd_r_and_tree(options, "burn-data-discs")
     with BurnSession(options, "burn-data", state, tree) as run:
         window = run.wait_for_window("DataDoc")
-        choose_recorder(run, window)
-        burn = run.wait_for_control("push button", run.text("Burn"), window)
-        # A person waits until the panel shows the blank disc and offers Burn.
-        blank = lambda: next((label for label in run.find_all("label", root=window)
-                              if text_of(label).startswith(run.text("Blank Disc"))), None)
-        run.wait_for(blank, "the blank disc in the drive panel")
-        run.wait_for(lambda: burn.getState().contains(quillmar_e2e.pyatspi.STATE_SENSITIVE),
-                     "Burn enabled")
+        burn = burn_when_ready(run, window)
         # A file gone from its place: the missing-files sheet, then Cancel gives up the burn.
         top = os.path.join(tree, "top.txt")
         os.rename(top, top + ".away")

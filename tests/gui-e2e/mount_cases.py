@@ -10,7 +10,8 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import quillmar_e2e  # noqa: E402
-from burn_cases import BurnSession, blank_cd_r_and_tree, choose_recorder, text_of  # noqa: E402
+from burn_cases import (BurnSession, blank_cd_r_and_tree, blank_disc_label,  # noqa: E402
+                        burn_when_ready, text_of)
 from quillmar_e2e import StepFailed, main  # noqa: E402
 
 # The tools' 30-second limit passes in 5 seconds: long enough to look at the waiting window
@@ -80,13 +81,7 @@ def silent_disk_service(options):
     folder, tree, state = blank_cd_r_and_tree(options, "silent-disk-service")
     with SilentDiskSession(options, "silent-disk-service", state, folder, tree) as run:
         window = run.wait_for_window("DataDoc")
-        choose_recorder(run, window)
-        burn = run.wait_for_control("push button", run.text("Burn"), window)
-        blank = lambda: next((label for label in run.find_all("label", root=window)
-                              if text_of(label).startswith(run.text("Blank Disc"))), None)
-        run.wait_for(blank, "the blank disc in the drive panel")
-        run.wait_for(lambda: burn.getState().contains(quillmar_e2e.pyatspi.STATE_SENSITIVE),
-                     "Burn enabled")
+        burn = burn_when_ready(run, window)
         run.mount("/dev/sr-emu0")
         run.press(burn)
         waiting = run.wait_for(
@@ -95,7 +90,7 @@ def silent_disk_service(options):
             "the sheet that waits for the unmount")
         # The window answers while the system does not: its controls are read through the
         # accessibility tree, and the waiting sheet is still up afterwards.
-        if blank() is None:
+        if blank_disc_label(run, window) is None:
             raise StepFailed("the drive panel could not be read while waiting")
         if not burn.getState().contains(quillmar_e2e.pyatspi.STATE_SHOWING):
             raise StepFailed("the Burn button could not be read while waiting")
