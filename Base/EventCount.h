@@ -14,7 +14,8 @@ namespace engine {
 class EventCount {
   public:
     uint64_t Epoch() const { return epoch_.load(std::memory_order_seq_cst); }
-    // Wakes every waiter; costs no system call while nobody waits.
+    // Wakes every waiter; costs no system call while nobody waits, and one wake-up however
+    // many wait: one waiter, the leader, sleeps for the announcement and wakes the others.
     void Announce();
     // Returns once an announcement came after `seen`, or when `timeout` ran out.
     void WaitFor(uint64_t seen, std::chrono::milliseconds timeout);
@@ -23,7 +24,10 @@ class EventCount {
     std::atomic<uint64_t> epoch_{0};
     std::atomic<uint32_t> waiters_{0};
     std::mutex mutex_;
-    std::condition_variable wake_;
+    bool leaderWaits_ = false;  // guarded by mutex_, as followers_ is
+    uint32_t followers_ = 0;
+    std::condition_variable leader_;
+    std::condition_variable followersWake_;
 };
 
 // The event counts the burn threads wait on: a destination waits for a block filled (or the

@@ -41,6 +41,8 @@ int16_t MCacheMgr::Initialize() {
                          static_cast<unsigned long long>(wanted));
     }
     totalBlocks_ = static_cast<uint32_t>(blocks_.size());
+    const auto destinations = static_cast<uint32_t>(nextIndex_.size());
+    fillBatch_ = std::max(kFillBatch, std::min(kFillBatch * destinations, totalBlocks_ / 4));
     readDone_ = false;
     return engine_error::kNone;
 }
@@ -149,7 +151,7 @@ int16_t MCacheMgr::Push_Data(const CacheBlock* block) {
     own->dataBytes = block->dataBytes;
     own->sectorSize = block->sectorSize;
     dataMap_[pushCount_++] = own;
-    if (pushCount_ - announcedPushes_ >= kFillBatch) {
+    if (pushCount_ - announcedPushes_ >= fillBatch_) {
         announcedPushes_ = pushCount_;
         announce.Filled();
     }

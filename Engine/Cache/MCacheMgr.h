@@ -25,9 +25,10 @@ struct CacheBlock {
 class MCacheMgr {
   public:
     static constexpr uint32_t kStopped = 0xFFFFFFFF;
-    // Filled blocks are announced to waiting destinations this many at a time, or at once
-    // when the producer finds the cache full: a producer faster than its destinations would
-    // otherwise wake each of them for every block.
+    // Filled blocks are announced to waiting destinations this many at a time for each
+    // destination, at most a quarter of the cache, or at once when the producer finds the
+    // cache full: a producer faster than its destinations would otherwise wake each of them
+    // for every block, and every destination woken costs the producer a wake-up of its own.
     static constexpr uint32_t kFillBatch = 4;
 
     MCacheMgr(uint32_t cacheBytes, uint32_t blockBytes, const deviceRef* destinations,
@@ -52,8 +53,11 @@ class MCacheMgr {
 
     // Grows with every change a waiting side may look for: a block filled or taken, a
     // destination stopped, reading done; each is announced to the side that waits for it
-    // (Base/EventCount.h), filled blocks a few at a time (kFillBatch). Read without the lock.
+    // (Base/EventCount.h), filled blocks a few at a time (FillBatch). Read without the lock.
     uint64_t Changes() const { return changes_.load(std::memory_order_acquire); }
+
+    // The filled blocks announced at a time, once initialized.
+    uint32_t FillBatch() const { return fillBatch_; }
 
     uint32_t FreeBlocks();
     uint32_t WrittenBlocks();
@@ -72,6 +76,7 @@ class MCacheMgr {
     uint32_t lowWater_ = 0;
     uint32_t pushCount_ = 0;
     uint32_t announcedPushes_ = 0;  // pushCount_ at the last announcement of filled blocks
+    uint32_t fillBatch_ = kFillBatch;
     std::vector<std::unique_ptr<uint8_t[]>> buffers_;
     std::vector<std::unique_ptr<CacheBlock>> blocks_;
     uint32_t blockBytes_;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace eventcounttest {
 
@@ -35,6 +36,50 @@ TEST(EventCount, WaitPastAnOldEpochReturnsAtOnce) {
     events.Announce();
     events.WaitFor(seen, 1h);
     EXPECT_EQ(events.Epoch(), seen + 1);
+}
+
+// One announcement ends every wait that looked before it: the waiter it wakes wakes the rest.
+TEST(EventCount, OneAnnouncementWakesEveryWaiter) {
+    engine::EventCount events;
+    for (int round = 0; round < 100; ++round) {
+        const uint64_t seen = events.Epoch();
+        std::atomic<int> woke{0};
+        std::vector<std::thread> waiters;
+        for (int i = 0; i < 4; ++i)
+            waiters.emplace_back([&] {
+                events.WaitFor(seen, 1h);
+                ++woke;
+            });
+        events.Announce();
+        for (std::thread& waiter : waiters)
+            waiter.join();
+        EXPECT_EQ(woke.load(), 4);
+    }
+}
+
+// A waiter whose bound runs out, leading or not, leaves: the others still wait for the
+// announcement and are woken by it.
+TEST(EventCount, WaitersLeavingAtTheirBoundStrandNobody) {
+    engine::EventCount events;
+    for (int round = 0; round < 50; ++round) {
+        const uint64_t seen = events.Epoch();
+        std::atomic<int> woke{0};
+        std::vector<std::thread> waiters;
+        for (int i = 0; i < 3; ++i)
+            waiters.emplace_back([&] {
+                events.WaitFor(seen, 1h);
+                ++woke;
+            });
+        std::thread impatient([&] {
+            for (int i = 0; i < 20; ++i)
+                events.WaitFor(seen, 0ms);
+        });
+        impatient.join();
+        events.Announce();
+        for (std::thread& waiter : waiters)
+            waiter.join();
+        EXPECT_EQ(woke.load(), 3);
+    }
 }
 
 // Destinations and the producer both wait for the burn's flags.

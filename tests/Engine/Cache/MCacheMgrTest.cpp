@@ -193,13 +193,14 @@ TEST_F(CacheTest, FilledBlocksAreAnnouncedInBatchesAndWhenTheProducerWaits) {
         seen = filled.Epoch();
         return changed;
     };
-    for (uint32_t i = 1; i < MCacheMgr::kFillBatch; ++i) {
+    ASSERT_EQ(cache->FillBatch(), MCacheMgr::kFillBatch);
+    for (uint32_t i = 1; i < cache->FillBatch(); ++i) {
         Fill(1);
         EXPECT_FALSE(announced()) << "block " << i;
     }
     Fill(1);
     EXPECT_TRUE(announced());
-    Fill(16 - static_cast<int>(MCacheMgr::kFillBatch));  // full
+    Fill(16 - static_cast<int>(cache->FillBatch()));  // full
     Pop(kFirst);
     Pop(kSecond);  // the first block is free again
     announced();
@@ -213,6 +214,24 @@ TEST_F(CacheTest, FilledBlocksAreAnnouncedInBatchesAndWhenTheProducerWaits) {
     EXPECT_TRUE(announced());
     cache->Read_Done();
     EXPECT_TRUE(announced());
+}
+
+// Every destination woken costs the producer a wake-up: with more destinations filled blocks
+// are announced more at a time, never more than a quarter of the cache.
+TEST(CacheFillBatch, GrowsWithTheDestinationsUpToAQuarterOfTheCache) {
+    const struct {
+        uint16_t destinations;
+        uint32_t cacheBlocks;  // bytes' worth; the cache makes one more
+        uint32_t batch;
+    } cases[] = {{1, 16, 4}, {1, 72, 4},  {2, 16, 4},  {2, 72, 8},
+                 {3, 16, 4}, {3, 40, 10}, {3, 72, 12}, {3, 160, 12}};
+    const deviceRef destinations[] = {kFirst, kSecond, 11};
+    for (const auto& c : cases) {
+        MCacheMgr cache(c.cacheBlocks * kBlockBytes, kBlockBytes, destinations, c.destinations);
+        ASSERT_EQ(cache.Initialize(), 0);
+        EXPECT_EQ(cache.FillBatch(), c.batch)
+            << c.destinations << " destinations, " << c.cacheBlocks << " blocks";
+    }
 }
 
 // A producer waiting for room hears of a take only when it can free a block: when the slowest
