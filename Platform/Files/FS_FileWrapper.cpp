@@ -129,6 +129,12 @@ uint32_t FS_FileWrapper::Read(void* buffer, uint32_t count) {
     return static_cast<uint32_t>(fork_->Read(buffer, count));
 }
 
+uint32_t FS_FileWrapper::ReadAt(void* buffer, uint32_t count, uint64_t position) const {
+    if (!valid_ || !fork_)
+        return 0;
+    return static_cast<uint32_t>(fork_->ReadAt(buffer, count, position));
+}
+
 int64_t FS_FileWrapper::Seek(int64_t offset, int16_t origin) {
     if (!valid_ || !fork_)
         return 0;

@@ -38,6 +38,9 @@ class FS_FileWrapper {
     virtual int16_t modificationDate(struct tm* date) const;
     // Bytes read from the open fork at its mark; 0 without an open fork.
     virtual uint32_t Read(void* buffer, uint32_t count);
+    // Bytes read from the open fork at `position`, the mark left alone; safe beside other
+    // ReadAt calls on other threads. 0 without an open fork.
+    uint32_t ReadAt(void* buffer, uint32_t count, uint64_t position) const;
     // Origin 0 start, 1 mark, 2 end (anything else: mark). The new position; 0 when not valid.
     virtual int64_t Seek(int64_t offset, int16_t origin);
     // Opens the data fork (`dataFork`) or the resource fork, read only. 0 or -1322.

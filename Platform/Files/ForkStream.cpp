@@ -62,22 +62,29 @@ uint64_t ForkStream::Length() const {
 }
 
 size_t ForkStream::Read(void* buffer, size_t count) {
+    const size_t done = ReadAt(buffer, count, mark_);
+    mark_ += done;
+    return done;
+}
+
+size_t ForkStream::ReadAt(void* buffer, size_t count, uint64_t position) const {
     if (buffer == nullptr)
         return 0;
-    count = size_t(std::min<uint64_t>(count, length_ - std::min(mark_, length_)));
+    count = size_t(std::min<uint64_t>(count, length_ - std::min(position, length_)));
+    if (count == 0)
+        return 0;
     if (!fd_.IsOpen()) {
-        std::memcpy(buffer, bytes_.data() + mark_, count);
-        mark_ += count;
+        std::memcpy(buffer, bytes_.data() + position, count);
         return count;
     }
     size_t done = 0;
     auto* out = static_cast<uint8_t*>(buffer);
     while (done < count) {
-        const ssize_t n = ::pread(fd_.Get(), out + done, count - done, off_t(base_ + mark_));
+        const ssize_t n =
+            ::pread(fd_.Get(), out + done, count - done, off_t(base_ + position + done));
         if (n <= 0)
             break;
         done += size_t(n);
-        mark_ += uint64_t(n);
     }
     return done;
 }

@@ -24,6 +24,9 @@ class ForkStream {
 
     // Reads up to `count` bytes at the mark and moves the mark past them.
     size_t Read(void* buffer, size_t count);
+    // Reads up to `count` bytes from `position`, leaving the mark alone: threads may read
+    // stretches of one fork side by side.
+    size_t ReadAt(void* buffer, size_t count, uint64_t position) const;
     // Origin 0 start, 2 end, anything else the mark. The mark stays within 0..length.
     int64_t Seek(int64_t offset, int origin);
     uint64_t Length() const;

@@ -20,8 +20,11 @@ constexpr int16_t kFromEnd = 2;
 constexpr uint32_t kMode2Header = 8;
 constexpr uint32_t kMode2Tail = 280;
 constexpr uint32_t kMode2Extra = kMode2Header + kMode2Tail;
-// The mean stretch size from which the forks of a request are read side by side.
+// The mean piece size from which the pieces of a request are read side by side.
 constexpr uint64_t kSideBySideStretchBytes = 16384;
+// A stretch is cut into pieces of at least this size, page-aligned, one per reading thread.
+constexpr uint32_t kSmallestPieceBytes = 65536;
+constexpr uint32_t kPageBytes = 4096;
 
 }  // namespace
 
@@ -220,24 +223,80 @@ void DPM_FileSystem_Base::AddStretch(uint8_t*& out, uint32_t& fill, bool opens) 
     }
 }
 
-// Forks of a few kilobytes are read in turn: handing them to another thread would cost more
+// Pieces of a few kilobytes are read in turn: handing them to another thread would cost more
 // than their copy.
 void DPM_FileSystem_Base::ReadStretches() {
+    if (readThreads_ == 0) {
+        readThreads_ = ForkReadPool::DefaultHelpers() + 1;
+    }
+    CutIntoPieces(readThreads_);
     uint64_t bytes = 0;
     for (const ForkStretch& stretch : stretches_) {
         bytes += stretch.bytes;
     }
-    const bool sideBySide =
-        stretches_.size() > 1 && bytes >= stretches_.size() * kSideBySideStretchBytes;
+    const bool sideBySide = pieces_.size() > 1 && bytes >= pieces_.size() * kSideBySideStretchBytes;
     if (sideBySide && !pool_) {
-        pool_ = std::make_unique<ForkReadPool>(ForkReadPool::DefaultHelpers());
+        pool_ = std::make_unique<ForkReadPool>(readThreads_ - 1);
     }
-    const std::function<void(size_t)> read = [this](size_t i) { ReadStretch(stretches_[i]); };
+    const std::function<void(size_t)> read = [this](size_t i) { ReadPiece(pieces_[i]); };
     if (sideBySide) {
-        pool_->RunAll(stretches_.size(), read);
+        pool_->RunAll(pieces_.size(), read);
     } else {
-        for (size_t i = 0; i < stretches_.size(); ++i) {
+        for (size_t i = 0; i < pieces_.size(); ++i) {
             read(i);
+        }
+    }
+    JoinPieces();
+}
+
+// A fork read in several pieces is opened first, here: every piece needs it open.
+void DPM_FileSystem_Base::CutIntoPieces(unsigned threads) {
+    pieces_.clear();
+    for (uint32_t i = 0; i < stretches_.size(); ++i) {
+        ForkStretch& stretch = stretches_[i];
+        const uint32_t count = std::clamp(stretch.bytes / kSmallestPieceBytes, 1u, threads);
+        const uint32_t size = (stretch.bytes / count + kPageBytes - 1) / kPageBytes * kPageBytes;
+        if (count > 1 && stretch.opens) {
+            OpenStretchFork(stretch);
+            stretch.openedAhead = true;
+        }
+        if (count == 1) {
+            pieces_.push_back({i, 0, stretch.bytes, 0});
+            continue;
+        }
+        for (uint32_t from = 0; from < stretch.bytes; from += size) {
+            pieces_.push_back({i, from, std::min(size, stretch.bytes - from), 0});
+        }
+    }
+}
+
+// Runs on any thread of the pool: it touches its own piece, and its stretch's fork only to
+// open it (a stretch read whole) or to read from it by position.
+void DPM_FileSystem_Base::ReadPiece(StretchPiece& piece) {
+    ForkStretch& stretch = stretches_[piece.stretch];
+    if (stretch.opens && !stretch.openedAhead) {
+        OpenStretchFork(stretch);
+    }
+    if (stretch.wrapper) {
+        piece.got = std::min(stretch.wrapper->ReadAt(stretch.out + piece.from, piece.bytes,
+                                                     stretch.offset + piece.from),
+                             piece.bytes);
+    }
+}
+
+// A stretch got the bytes up to its first piece that came short, as if read in one go; the
+// pieces of a stretch follow one another in order.
+void DPM_FileSystem_Base::JoinPieces() {
+    auto piece = pieces_.begin();
+    for (uint32_t i = 0; i < stretches_.size(); ++i) {
+        ForkStretch& stretch = stretches_[i];
+        stretch.got = 0;
+        bool cameShort = false;
+        for (; piece != pieces_.end() && piece->stretch == i; ++piece) {
+            if (!cameShort) {
+                stretch.got += piece->got;
+                cameShort = piece->got < piece->bytes;
+            }
         }
     }
 }
@@ -267,16 +326,6 @@ void DPM_FileSystem_Base::OpenStretchFork(ForkStretch& stretch) {
         fork->Seek(0, kFromStart);
     }
     stretch.wrapper = std::move(fork);
-}
-
-// Runs on any thread of the pool: it touches its own stretch only.
-void DPM_FileSystem_Base::ReadStretch(ForkStretch& stretch) {
-    if (stretch.opens) {
-        OpenStretchFork(stretch);
-    }
-    if (stretch.wrapper) {
-        stretch.got = std::min(stretch.wrapper->Read(stretch.out, stretch.bytes), stretch.bytes);
-    }
 }
 
 void DPM_FileSystem_Base::Settle(ForkStretch& stretch) {

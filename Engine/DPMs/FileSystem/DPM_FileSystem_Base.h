@@ -2,9 +2,10 @@
 // The common base of the file-system generators. It keeps the tree, the generator's file
 // location table and the streaming state, and streams the data area: each file's forks in
 // table order, each padded to whole blocks; the forks of one request are opened and read side
-// by side by a small pool of threads. A fork that vanished, shrank, grew or failed to
-// read keeps its planned blocks (zeros fill, or it is cut) and is recorded in SourceProblems();
-// the burn threads carry those into the run-time record and end the burn with -1322.
+// by side by a small pool of threads, a long one in pieces. A fork that vanished, shrank, grew or
+// failed to read keeps its planned blocks (zeros fill, or it is cut) and is recorded in
+// SourceProblems(); the burn threads carry those into the run-time record and end the burn with
+// -1322.
 
 #include <cstdint>
 #include <memory>
@@ -109,17 +110,29 @@ class DPM_FileSystem_Base : public DPM_Base {
         uint32_t bytes = 0;
         uint64_t offset = 0;
         bool opens = false;
-        bool last = false;  // the fork ends inside this call
+        bool openedAhead = false;  // opened on the streaming thread: it is read in pieces
+        bool last = false;         // the fork ends inside this call
         ForkStart start = ForkStart::kOpened;
         int error = 0;
         uint64_t actualBytes = 0;
         uint32_t got = 0;
     };
 
+    // A stretch's bytes [from, from + bytes), read on any thread of the pool. A long stretch
+    // (a large file) is cut into a few pieces, so that its copy is shared too.
+    struct StretchPiece {
+        uint32_t stretch = 0;
+        uint32_t from = 0;
+        uint32_t bytes = 0;
+        uint32_t got = 0;
+    };
+
     void AddStretch(uint8_t*& out, uint32_t& fill, bool opens);
-    static void ReadStretch(ForkStretch& stretch);
     static void OpenStretchFork(ForkStretch& stretch);
     void ReadStretches();
+    void CutIntoPieces(unsigned threads);
+    void ReadPiece(StretchPiece& piece);
+    void JoinPieces();
     void Settle(ForkStretch& stretch);
     uint32_t WriteZeros(uint8_t*& out, uint32_t& fill, uint64_t& owed);
     void Report(ForkInProgress& fork, FS_SourceProblemKind kind, uint64_t actualBytes,
@@ -128,7 +141,9 @@ class DPM_FileSystem_Base : public DPM_Base {
     ForkInProgress fork_;
     bool forkActive_ = false;  // fork_ goes on in the next call
     std::vector<ForkStretch> stretches_;
+    std::vector<StretchPiece> pieces_;
     std::unique_ptr<ForkReadPool> pool_;
+    unsigned readThreads_ = 0;  // the pool's threads with the caller; 0 until first asked
     std::vector<FS_SourceProblem> sourceProblems_;
 };
 

@@ -236,16 +236,23 @@ TEST_F(GeneratorStreaming, DestroyingMidStreamClosesTheOpenFork) {
     EXPECT_EQ(OpenDescriptors(), before);
 }
 
-// Twelve files of 20 to 42 KB, in table order: a request for the whole image holds every
-// fork, which are then opened and read side by side; one block at a time reads them in turn.
-class SideBySideReading : public testing::Test {
+// Twelve files in table order, of 20 to 42 KB or of 300 to 707 KB: a request for the whole
+// image holds every fork, which are then opened and read side by side, the long ones cut into
+// pieces read side by side too; one block at a time reads them in turn.
+struct ForkSizes {
+    const char* name;
+    size_t first;
+    size_t step;
+};
+
+class SideBySideReading : public testing::TestWithParam<ForkSizes> {
   protected:
     static constexpr size_t kFiles = 12;
-    static constexpr uint32_t kWholeImage = 1000;  // blocks: more than the image has
+    static constexpr uint32_t kWholeImage = 4000;  // blocks: more than the image has
 
     void SetUp() override {
         for (size_t i = 0; i < kFiles; ++i) {
-            contents_.push_back(Pattern(20000 + i * 2000, uint8_t(i)));
+            contents_.push_back(Pattern(GetParam().first + i * GetParam().step, uint8_t(i)));
             dir_.WriteFile(Name(i), contents_[i]);
             AddFile(tree_, dir_.Path(), Name(i));
         }
@@ -274,7 +281,7 @@ class SideBySideReading : public testing::Test {
 // Files that cannot be opened or changed after the layout come out where they would if every
 // file were read in turn: zeros or cut at the same place of the image, the same problem with
 // the same error, in stream order, whatever the size of the requests.
-TEST_F(SideBySideReading, ProblemsComeWhereTheyWouldReadingInTurn) {
+TEST_P(SideBySideReading, ProblemsComeWhereTheyWouldReadingInTurn) {
     constexpr size_t kChanged[] = {3, 8};  // two in one request, in stream order
     const struct {
         const char* what;
@@ -311,6 +318,10 @@ TEST_F(SideBySideReading, ProblemsComeWhereTheyWouldReadingInTurn) {
         {"shrank", [](const fs::path& p) { fs::resize_file(p, 1000); },
          [](const std::string& was) { return was.substr(0, 1000); }, FS_SourceProblemKind::kShrank,
          0, [](const std::string&) { return uint64_t(1000); }},
+        {"shrank to half", [](const fs::path& p) { fs::resize_file(p, fs::file_size(p) / 2 + 1); },
+         [](const std::string& was) { return was.substr(0, was.size() / 2 + 1); },
+         FS_SourceProblemKind::kShrank, 0,
+         [](const std::string& was) { return uint64_t(was.size() / 2 + 1); }},
         {"grew", [](const fs::path& p) { std::ofstream(p, std::ios::app) << Pattern(5000, 77); },
          [](const std::string& was) { return was + Pattern(5000, 77); },
          FS_SourceProblemKind::kGrew, 0,
@@ -321,7 +332,7 @@ TEST_F(SideBySideReading, ProblemsComeWhereTheyWouldReadingInTurn) {
         for (size_t i : kChanged) {
             now[i] = c.now(contents_[i]);
         }
-        for (const uint32_t blocks : {1u, 7u, kWholeImage}) {
+        for (const uint32_t blocks : {1u, 7u, 256u, kWholeImage}) {
             SCOPED_TRACE(std::string(c.what) + ", requests of " + std::to_string(blocks));
             DataAreaGenerator gen(&tree_, 0);
             ASSERT_GT(gen.PrepareAll(nullptr, nullptr, nullptr), 0u);
@@ -349,7 +360,7 @@ TEST_F(SideBySideReading, ProblemsComeWhereTheyWouldReadingInTurn) {
     }
 }
 
-TEST_F(SideBySideReading, UnchangedFilesStreamAlikeInAnyRequestSize) {
+TEST_P(SideBySideReading, UnchangedFilesStreamAlikeInAnyRequestSize) {
     for (const uint32_t blocks : {1u, 3u, 16u, 256u, kWholeImage}) {
         DataAreaGenerator gen(&tree_, 0);
         ASSERT_GT(gen.PrepareAll(nullptr, nullptr, nullptr), 0u);
@@ -360,7 +371,7 @@ TEST_F(SideBySideReading, UnchangedFilesStreamAlikeInAnyRequestSize) {
 
 // A generator left inside a file after a request read side by side holds that file only, and
 // closes it when destroyed: no descriptor of the forks read side by side stays open.
-TEST_F(SideBySideReading, DestroyedMidStreamLeavesNoDescriptorOpen) {
+TEST_P(SideBySideReading, DestroyedMidStreamLeavesNoDescriptorOpen) {
     const size_t before = OpenDescriptors();
     {
         DataAreaGenerator gen(&tree_, 0);
@@ -368,10 +379,17 @@ TEST_F(SideBySideReading, DestroyedMidStreamLeavesNoDescriptorOpen) {
         std::vector<char> buffer(64 * 2048);
         uint32_t delivered = 0;
         ASSERT_EQ(gen.NextBlocks(buffer.data(), uint32_t(buffer.size()), 64, &delivered), 0);
-        ASSERT_EQ(delivered, 64u);  // ends inside the sixth file
+        ASSERT_EQ(delivered, 64u);  // ends inside a file
         EXPECT_EQ(OpenDescriptors(), before + 1);
     }
     EXPECT_EQ(OpenDescriptors(), before);
 }
+
+INSTANTIATE_TEST_SUITE_P(Forks, SideBySideReading,
+                         testing::Values(ForkSizes{"Short", 20000, 2000},
+                                         ForkSizes{"Long", 300000, 37000}),
+                         [](const testing::TestParamInfo<ForkSizes>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

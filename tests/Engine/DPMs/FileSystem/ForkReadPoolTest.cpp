@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <set>
 #include <thread>
 #include <vector>
@@ -38,6 +39,25 @@ TEST(ForkReadPool, HelpersRunTasksBesideTheCaller) {
             std::this_thread::yield();
     });
     EXPECT_TRUE(helped.load());
+}
+
+// Batch after batch, whether the helpers still look for work or sleep, and whether the caller
+// finds the batch done or has to wait for a slow task of a helper, each returns only when all
+// of its tasks have.
+TEST(ForkReadPool, EachBatchEndsWithItsLastTask) {
+    ForkReadPool pool(2);
+    const std::thread::id caller = std::this_thread::get_id();
+    for (int round = 0; round < 20; ++round) {
+        std::atomic<int> finished{0};
+        pool.RunAll(3, [&](size_t) {
+            if (round % 4 == 3 && std::this_thread::get_id() != caller)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            finished.fetch_add(1);
+        });
+        EXPECT_EQ(finished.load(), 3) << "round " << round;
+        if (round % 5 == 4)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the helpers sleep
+    }
 }
 
 TEST(ForkReadPool, WithoutHelpersEverythingRunsOnTheCaller) {
