@@ -216,6 +216,8 @@ pinned "$b/cache_bench" --benchmark_filter=Memcpy --benchmark_format=csv 2>/dev/
 # The burn threads to 1-3 recorders beside the same scaling with nothing of ours, round by
 # round, and a burn into an ISO file beside genisoimage: the burn benchmark's own script.
 QM_BENCH_CPUS=$cpus QM_BENCH_RUNS=$runs BENCH_WORK=$work bench/burn_side_by_side.sh "$large"
+# The same with files of 10-250 KB, where the cost per file shows.
+QM_BENCH_CPUS=$cpus QM_BENCH_RUNS=$runs BENCH_WORK=$work bench/burn_side_by_side.sh "$mid"
 "$b/idle_wait_bench" --benchmark_format=csv 2>/dev/null |
     awk -F, '/BM_IdleWait/ { printf "idle burn thread           %6.1f wake-ups a second\n", $NF }'
 
