@@ -38,18 +38,25 @@ TEST(EventCount, WaitPastAnOldEpochReturnsAtOnce) {
     EXPECT_EQ(events.Epoch(), seen + 1);
 }
 
+// `count` threads waiting past `seen` with an hour's bound; each counts itself in `woke`
+// when its wait ends.
+std::vector<std::thread> Waiters(engine::EventCount& events, uint64_t seen, int count,
+                                 std::atomic<int>& woke) {
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < count; ++i)
+        waiters.emplace_back([&events, &woke, seen] {
+            events.WaitFor(seen, 1h);
+            ++woke;
+        });
+    return waiters;
+}
+
 // One announcement ends every wait that looked before it: the waiter it wakes wakes the rest.
 TEST(EventCount, OneAnnouncementWakesEveryWaiter) {
     engine::EventCount events;
     for (int round = 0; round < 100; ++round) {
-        const uint64_t seen = events.Epoch();
         std::atomic<int> woke{0};
-        std::vector<std::thread> waiters;
-        for (int i = 0; i < 4; ++i)
-            waiters.emplace_back([&] {
-                events.WaitFor(seen, 1h);
-                ++woke;
-            });
+        std::vector<std::thread> waiters = Waiters(events, events.Epoch(), 4, woke);
         events.Announce();
         for (std::thread& waiter : waiters)
             waiter.join();
@@ -64,12 +71,7 @@ TEST(EventCount, WaitersLeavingAtTheirBoundStrandNobody) {
     for (int round = 0; round < 50; ++round) {
         const uint64_t seen = events.Epoch();
         std::atomic<int> woke{0};
-        std::vector<std::thread> waiters;
-        for (int i = 0; i < 3; ++i)
-            waiters.emplace_back([&] {
-                events.WaitFor(seen, 1h);
-                ++woke;
-            });
+        std::vector<std::thread> waiters = Waiters(events, seen, 3, woke);
         std::thread impatient([&] {
             for (int i = 0; i < 20; ++i)
                 events.WaitFor(seen, 0ms);
