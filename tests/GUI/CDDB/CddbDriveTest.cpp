@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QTimer>
-
 #include <cstdlib>
 
 #include "App/DriveEnvironment.h"
@@ -17,10 +15,10 @@
 #include "Platform/Emulator/Registry/EmulatorRegistry.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
-#include "Platform/Kit/Widgets/Application/Application.h"
 #include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
 #include "tests/GUI/CDDB/FakeCddbServer.h"
 #include "tests/support/Kit/KitTesting.h"
+#include "tests/support/Kit/Launching.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -79,10 +77,7 @@ TEST_F(CddbDriveTest, TheDiscInAnEmulatedDriveIsLookedUp) {
     server.Reply("cddb read", {{"210 misc " + id.toLatin1(), "DTITLE=Tone / Tests",
                                 "TTITLE0=A", "TTITLE1=B", "."}});
 
-    bool launched = false;
-    platform::kit::Application::launch(controller, {});
-    QTimer::singleShot(0, [&] { launched = true; });
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return launched; }));
+    ASSERT_TRUE(testsupport::launchAndWait(controller));
     ASSERT_NE(gui::cddbCtlr, nullptr);
     const gui::DeviceListManager* list = gui::updatedDeviceList();
     ASSERT_NE(list, nullptr);

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QTimer>
-
 #include <cstdlib>
 #include <thread>
 
@@ -25,6 +23,7 @@
 #include "Platform/Kit/Widgets/Sheets/Responders.h"
 #include "Platform/Kit/Widgets/Windows/Window.h"
 #include "tests/support/Kit/KitTesting.h"
+#include "tests/support/Kit/Launching.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -75,10 +74,7 @@ class LaunchQuitTest : public ::testing::Test {
         return chooser != nullptr && chooser->window()->isVisible();
     }
     void LaunchWith(const QStringList& paths) {
-        bool launched = false;
-        Application::launch(controller, paths);
-        QTimer::singleShot(0, [&] { launched = true; });
-        ASSERT_TRUE(testsupport::pumpUntil([&] { return launched; }));
+        ASSERT_TRUE(testsupport::launchAndWait(controller, paths));
     }
 
     testsupport::TempDir dir;
