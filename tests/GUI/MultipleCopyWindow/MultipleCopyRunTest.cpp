@@ -226,11 +226,17 @@ TEST_F(MultipleCopyRunTest, AWriteErrorOnRecorderTwoFailsItAloneAndIsLogged) {
     const fs::path iso = MakeIso("error");
     const auto recorders = ThreeTicked(iso);
     RecorderOf(recorders[1]).InjectWriteError(100, Sense{3, 0x0C, 0x00, {}, {}});
+    // The others wait at the same block, so the copy cannot end, and its entries go, before
+    // the failed entry has been seen.
+    RecorderOf(recorders[0]).PauseWritesAt(100);
+    RecorderOf(recorders[2]).PauseWritesAt(100);
     multiple->outlet<QPushButton>(QStringLiteral("layoutBurnOptionsButton"))->click();
     Until([&] { return !multiple->driveProgressListArray.empty() &&
                        Entry(1).statusString() == "Phase ErrorOut"; },
           "error out");
     EXPECT_FALSE(Entry(1).isCancelEnabled());
+    RecorderOf(recorders[0]).ResumeWrites();
+    RecorderOf(recorders[2]).ResumeWrites();
     Until([&] { return Attached("alertSheet"); }, "result sheet");
     EXPECT_EQ(Text("ASMsgField"), "Multiple Burn Error");
     EXPECT_EQ(Text("ASErrorTitleField"), "Errors Occurred");
