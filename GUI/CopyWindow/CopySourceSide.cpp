@@ -15,11 +15,11 @@
 #include "GUI/CopyWindow/CopySourceTexts.h"
 #include "GUI/DiskImage/PYQ_DMGFileHandler.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
+#include "GUI/Services/DiskRequests.h"
 #include "GUI/Services/VYRUtils.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Resources/Bundle.h"
 #include "Platform/Kit/Core/Resources/Format.h"
-#include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
 #include "Platform/Kit/Widgets/Tables/TableView.h"
 
@@ -320,18 +320,7 @@ void CDCopyWinCtlr::srcEject(QObject* /*sender*/) {
     const deviceRef drive = srcDriveRef;
     // Only an open tray (exactly 1) is closed; an error answer ejects as for a closed one.
     const bool load = GDT_TrayStatus(drive) == 1;
-    platform::kit::detachThread([this, drive, load, alive = aliveToken_] {
-        if (load)
-            GDT_Load(drive, nullptr);
-        else
-            VYRUtils::unmountDiskWithRefEject(drive, true);
-        platform::kit::performOnMainThread(
-            [this, alive] {
-                if (*alive)
-                    deviceStatusDidChange();
-            },
-            false);
-    });
+    MoveTrayOnWorker(drive, load, aliveToken_, [this] { deviceStatusDidChange(); });
 }
 
 }  // namespace gui

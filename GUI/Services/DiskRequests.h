@@ -4,6 +4,8 @@
 // take (each within its limit), so the windows run them through DiskWait (DiskWait.h).
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 namespace gui {
 
@@ -20,5 +22,10 @@ DiskAnswer RunDiskRequest(uint32_t ref, DiskRequest request);
 // unmount of a disc that is not mounted, a mount of one that is, any request without a disc),
 // so it answers at once; asked without running anything.
 bool DiskRequestIsQuick(uint32_t ref, DiskRequest request);
+
+// Closes the tray of `ref` (`load`), or unmounts and ejects its disc, on a worker; then runs
+// `done` on the main thread, after what the move queued there, while `alive` holds.
+void MoveTrayOnWorker(uint32_t ref, bool load, std::shared_ptr<bool> alive,
+                      std::function<void()> done);
 
 }  // namespace gui

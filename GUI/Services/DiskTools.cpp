@@ -5,12 +5,13 @@
 #include <cstring>
 #include <memory>
 
+#include "Base/EngineErrors.h"
 #include "Engine/Device/DeviceCommands.h"
 #include "Engine/Device/DeviceList.h"
-#include "Base/EngineErrors.h"
 #include "Engine/Queries/DiscQueries.h"
 #include "GUI/Services/DiskRequests.h"
 #include "GUI/Services/VYRUtils.h"
+#include "Platform/Kit/Core/Threads/MainThread.h"
 
 namespace {
 
@@ -92,6 +93,22 @@ gui::DiskAnswer gui::RunDiskRequest(uint32_t ref, DiskRequest request) {
             return MountDiskWithRef(ref);
     }
     return DiskAnswer::No;
+}
+
+void gui::MoveTrayOnWorker(uint32_t ref, bool load, std::shared_ptr<bool> alive,
+                           std::function<void()> done) {
+    platform::kit::detachThread([ref, load, alive = std::move(alive), done = std::move(done)] {
+        if (load)
+            GDT_Load(ref, nullptr);
+        else
+            VYRUtils::unmountDiskWithRefEject(ref, true);
+        platform::kit::performOnMainThread(
+            [alive, done] {
+                if (*alive)
+                    done();
+            },
+            false);
+    });
 }
 
 bool gui::DiskRequestIsQuick(uint32_t ref, DiskRequest request) {

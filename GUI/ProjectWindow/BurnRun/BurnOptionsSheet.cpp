@@ -4,8 +4,8 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
-#include <QPushButton>
 #include <QPointer>
+#include <QPushButton>
 #include <QSlider>
 
 #include <utility>
@@ -17,11 +17,10 @@
 #include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
 #include "GUI/ProjectWindow/Core/LayoutModels.h"
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
+#include "GUI/Services/DiskRequests.h"
 #include "GUI/Services/DiskWait.h"
-#include "GUI/Services/VYRUtils.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
-#include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/Controls/Drawer.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
 #include "Platform/Kit/Widgets/Sheets/Alert.h"
@@ -482,20 +481,8 @@ void BaseLayoutWinCtlr::BSeject(QObject* /*sender*/) {
 
 void BaseLayoutWinCtlr::MoveTrayInBackground(bool load) {
     trayMoving_ = true;
-    const deviceRef drive = dstDriveRef;
-    platform::kit::detachThread([this, drive, load, alive = alive_.flag] {
-        if (load)
-            GDT_Load(drive, nullptr);
-        else
-            VYRUtils::unmountDiskWithRefEject(drive, true);
-        // Queued after the drive list's refresh that the eject started.
-        platform::kit::performOnMainThread(
-            [this, alive] {
-                if (*alive)
-                    trayMoving_ = false;
-            },
-            false);
-    });
+    // Done after the drive list's refresh that the eject started.
+    MoveTrayOnWorker(dstDriveRef, load, alive_.flag, [this] { trayMoving_ = false; });
 }
 
 void BaseLayoutWinCtlr::BSerase(QObject* /*sender*/) {
