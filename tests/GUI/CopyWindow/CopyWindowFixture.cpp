@@ -214,9 +214,14 @@ std::vector<fs::path> CopyWindowFixture::TemporaryImages() const {
         const QString folder = gui::tmpFolderMgr->generateTempFolderPath(vid);
         if (folder.isEmpty() || !fs::exists(folder.toStdString()))
             continue;
-        for (const auto& entry : fs::recursive_directory_iterator(folder.toStdString()))
-            if (entry.is_regular_file() && entry.file_size() > 4096)
-                found.push_back(entry.path());
+        // Workers may remove their own temporary files meanwhile: those that go are skipped.
+        std::error_code error;
+        for (fs::recursive_directory_iterator it(folder.toStdString(), error), end;
+             !error && it != end; it.increment(error)) {
+            std::error_code gone;
+            if (it->is_regular_file(gone) && it->file_size(gone) > 4096 && !gone)
+                found.push_back(it->path());
+        }
     }
     return found;
 }
