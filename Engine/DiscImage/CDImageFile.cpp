@@ -10,11 +10,13 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Base/DateSource.h"
 #include "Base/Diagnostics.h"
 #include "Base/EngineErrors.h"
+#include "Engine/DiscImage/QRZGeometry.h"
 
 namespace {
 
@@ -136,6 +138,13 @@ int CDImageFile::OpenForReading(const char* path) {
     if (const int result = DecodeQRZHeader(bytes.data(), &header_); result != kNone) {
         header_ = ::QRZHeader{};
         return result;
+    }
+    // Every reader relies on the tracks the header describes: a damaged one is no image.
+    if (const std::string fault = QRZGeometryFault(header_, static_cast<uint64_t>(st.st_size));
+        !fault.empty()) {
+        engine::DiagLine("image file: %s is damaged: %s", path, fault.c_str());
+        header_ = ::QRZHeader{};
+        return kImageBadMagic;
     }
     file_ = std::move(fd);
     return kNone;

@@ -54,7 +54,7 @@ const OpenCase kOpenCases[] = {
     {"65535 tracks", 10108, 0xFFFF, 2, kImageBadMagic},
     {"session first track 0", 1198, 0, 2, kImageBadMagic},
     {"session beyond the tracks", kSession2 + 2, 2, 2, kImageBadMagic},
-    {"header only, still an image", kHeaderBytes, 0, 0, kNone},
+    {"header only: its tracks lie beyond it", kHeaderBytes, 0, 0, kImageBadMagic},
 };
 
 TEST_F(ImageErrors, OpenForReadingRefusesDamagedFiles) {
@@ -83,34 +83,38 @@ TEST_F(ImageErrors, OpenRefusesMissingPaths) {
     EXPECT_EQ(image.Open(dir_.Path().c_str(), false), kImageCannotOpen);
 }
 
-// Track entries damaged so that OpenTrack must not position at them.
-struct TrackCase {
-    const char* name;
-    uint64_t field;
-    uint64_t value;
-    int width;
-    uint32_t expectedBlocks;
-};
-
-const TrackCase kTrackCases[] = {
-    {"block size 0", 282, 0, 4, 0},
-    {"block size above a raw sector with sub-channel", 282, 2449, 4, 0},
-    {"block size of a raw sector with sub-channel", 282, 2448, 4, 6144 / 2448},
-    {"data beyond the end", 724, 1u << 30, 8, 0},
-    {"offset beyond the end", 732, 1ull << 40, 8, 0},
-    {"offset near 2^64", 732, ~0ull - 100, 8, 0},
-    {"32-bit size beyond the end", 290, 0xFFFFFFFF, 4, 0},
-};
-
-TEST_F(ImageErrors, OpenTrackRefusesEntriesOutsideTheFile) {
-    for (const TrackCase& c : kTrackCases) {
-        SCOPED_TRACE(c.name);
-        const fs::path path = WriteSample("tracks.qrz");
-        PatchLE(path, TrackField(1, c.field), c.value, c.width);
+// Images whose tracks cannot be what the header says are refused as damaged, saying why.
+TEST_F(ImageErrors, OpenRefusesImpossibleGeometryWithItsReason) {
+    for (const qrztest::DamagedImage& damage : qrztest::DamagedImages()) {
+        SCOPED_TRACE(damage.name);
+        const fs::path path = qrztest::WriteDamagedImage(dir_.Path(), damage);
+        const qrztest::DiagnosticsCapture log;
         CDImageFile image(false);
-        ASSERT_EQ(image.Open(path.c_str(), false), kNone);
-        EXPECT_EQ(image.OpenTrack(1, nullptr), c.expectedBlocks);
+        EXPECT_EQ(image.Open(path.c_str(), false), kImageBadMagic);
+        EXPECT_NE(log.Text().find(std::string("is damaged: ") + damage.reason), std::string::npos)
+            << log.Text();
+        uint16_t tracks = 9;
+        image.CDImageInfo(nullptr, &tracks);
+        EXPECT_EQ(tracks, 0);
+        EXPECT_EQ(image.OpenTrack(1, nullptr), 0u);
     }
+}
+
+// What the image writer stores stays readable: every mode in each block size it writes, a
+// session written track at once (its tracks keep no addresses) and an empty track.
+TEST_F(ImageErrors, OpenTakesEveryGeometryTheWriterMakes) {
+    const fs::path path = dir_.Path() / "sound.qrz";
+    qrztest::WriteImage(path, {{{0, 2352, 2}, {1, 2048, 2}, {3, 2048, 1}, {3, 2336, 1}},
+                               {{4, 2324, 1}, {5, 2332, 1}, {5, 2336, 1}, {1, 2048, 0}}});
+    CDImageFile image(false);
+    EXPECT_EQ(image.Open(path.c_str(), false), kNone);
+    // Track at once: every track at address 0.
+    for (uint16_t track = 1; track <= 8; ++track)
+        PatchLE(path, TrackField(track, 720), 0, 4);
+    PatchLE(path, 1198 + 4, 0, 1);
+    PatchLE(path, 1198 + 90 + 4, 0, 1);
+    CDImageFile trackAtOnce(false);
+    EXPECT_EQ(trackAtOnce.Open(path.c_str(), false), kNone);
 }
 
 TEST_F(ImageErrors, NumbersOutsideTheTables) {

@@ -20,6 +20,7 @@ void WriteImage(const std::filesystem::path& path,
     CDImageFile image(false);
     ASSERT_EQ(image.Open(path.c_str(), true), 0);
     uint16_t number = 0;
+    uint32_t address = 0;
     for (const auto& tracks : sessions) {
         QRZSESSION session;
         session.discAtOnce = 1;
@@ -30,6 +31,8 @@ void WriteImage(const std::filesystem::path& path,
             QRZTRACK track;
             track.modeCode = plan.modeCode;
             track.blockSize = plan.blockSize;
+            track.startAddress = address;
+            address += plan.blocks;
             ASSERT_EQ(image.NewTrack(&track), 0);
             const auto data = TrackBlocks(++number, plan.blocks, plan.blockSize);
             if (plan.blocks > 0) {
@@ -49,6 +52,74 @@ void PatchLE(const std::filesystem::path& path, uint64_t offset, uint64_t value,
     file.seekp(static_cast<std::streamoff>(offset));
     file.write(reinterpret_cast<const char*>(bytes), width);
     ASSERT_TRUE(file.good());
+}
+
+const std::vector<DamagedImage>& DamagedImages() {
+    constexpr uint64_t kBlockSize = 282, kDataSize32 = 290, kStart = 720, kDataSize = 724,
+                       kDataOffset = 732;
+    static const std::vector<DamagedImage> cases = {
+        {"block size 1", 1, kBlockSize, 1, 4, "track 1 is of mode 1, which has no blocks of 1 bytes"},
+        {"block size 0", 1, kBlockSize, 0, 4, "track 1 is of mode 1, which has no blocks of 0 bytes"},
+        {"Mode 1 in blocks of 2336", 1, kBlockSize, 2336, 4,
+         "track 1 is of mode 1, which has no blocks of 2336 bytes"},
+        {"raw blocks with sub-channel", 1, kBlockSize, 2448, 4,
+         "track 1 is of mode 1, which has no blocks of 2448 bytes"},
+        {"audio in blocks of 2048", 2, kBlockSize, 2048, 4,
+         "track 2 is of mode 0, which has no blocks of 2048 bytes"},
+        {"unknown mode", 2, 4, 2, 2, "track 2 is of mode 2, which has no blocks of 2352 bytes"},
+        {"two tracks at one address", 2, kStart, 0, 4,
+         "track 2 starts at 0, before the end of the track before it (4)"},
+        {"overlapping tracks", 2, kStart, 3, 4,
+         "track 2 starts at 3, before the end of the track before it (4)"},
+        {"2^64-4096 bytes", 1, kDataSize, ~uint64_t{0} - 4095, 8,
+         "track 1 claims 9007199254740990 blocks of 2048 bytes"},
+        {"4,294,967,295 blocks", 1, kDataSize, uint64_t{0xFFFFFFFF} * 2048, 8,
+         "track 1 claims 4294967295 blocks of 2048 bytes"},
+        {"32-bit size beyond the end", 2, kDataSize32, 0xFFFFFFFF, 4,
+         "track 2 claims 1826091 blocks of 2352 bytes"},
+        {"data inside the header", 1, kDataOffset, 100, 8,
+         "track 1 claims 4 blocks of 2048 bytes at offset 100"},
+        {"data offset near 2^64", 2, kDataOffset, ~uint64_t{0} - 100, 8,
+         "track 2 claims 3 blocks of 2352 bytes at offset 18446744073709551515"},
+        {"data past the end", 2, kDataOffset, uint64_t{1} << 40, 8,
+         "track 2 claims 3 blocks of 2352 bytes at offset 1099511627776"},
+        {"ends beyond any disc", 2, kStart, 0xFFFFFFFE, 4, "track 2 ends beyond any disc"},
+        {"cut to its header", 0, kHeaderBytes, 0, 0, "track 1 claims 4 blocks"},
+        {"cut inside the last track", 0, kHeaderBytes + 4 * 2048 + 2 * 2352, 0, 0,
+         "track 2 claims 3 blocks"},
+    };
+    return cases;
+}
+
+std::filesystem::path WriteDamagedImage(const std::filesystem::path& dir,
+                                        const DamagedImage& damage) {
+    const std::filesystem::path path = dir / "damaged.qrz";
+    WriteImage(path, {{{1, 2048, 4}, {0, 2352, 3}}});
+    if (damage.width == 0)
+        std::filesystem::resize_file(path, damage.field);
+    else
+        PatchLE(path, TrackField(damage.track, damage.field), damage.value, damage.width);
+    return path;
+}
+
+DiagnosticsCapture::DiagnosticsCapture() : file_(std::tmpfile()), sink_(file_) {}
+
+DiagnosticsCapture::~DiagnosticsCapture() {
+    if (file_ != nullptr)
+        std::fclose(file_);
+}
+
+std::string DiagnosticsCapture::Text() const {
+    if (file_ == nullptr)
+        return {};
+    std::fflush(file_);
+    std::rewind(file_);
+    std::string text;
+    char chunk[512];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file_)) > 0;)
+        text.append(chunk, n);
+    std::fseek(file_, 0, SEEK_END);  // later lines go after these
+    return text;
 }
 
 }  // namespace qrztest

@@ -3,10 +3,12 @@
 // them the way a hostile or broken file would.
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "Base/Diagnostics.h"
 #include "Engine/DiscImage/CDImageFile.h"
 
 namespace qrztest {
@@ -24,8 +26,9 @@ struct TrackPlan {
 // Blocks whose bytes tell the track and block they belong to.
 std::vector<uint8_t> TrackBlocks(uint16_t track, uint32_t blocks, uint32_t blockSize);
 
-// Writes one session per entry of `sessions`, each track filled with TrackBlocks (tracks
-// numbered over the image). Fails the test when any step is refused.
+// Writes one session per entry of `sessions`, written at once, each track filled with
+// TrackBlocks (tracks numbered over the image) and placed right after the one before. Fails the
+// test when any step is refused.
 void WriteImage(const std::filesystem::path& path,
                 const std::vector<std::vector<TrackPlan>>& sessions);
 
@@ -36,5 +39,37 @@ void PatchLE(const std::filesystem::path& path, uint64_t offset, uint64_t value,
 constexpr uint64_t TrackField(uint16_t track, uint64_t field) {
     return kTracksAt + (track - 1u) * kTrackBytes + field;
 }
+
+// One field of a sound image changed so that its tracks cannot be what it says: every reader
+// must refuse the image as damaged (-1376) and log `reason`.
+struct DamagedImage {
+    const char* name;
+    uint16_t track;  // the track entry patched (from 1)
+    uint64_t field;  // offset in the entry; with width 0, the length the file is cut to
+    uint64_t value;
+    int width;
+    const char* reason;
+};
+
+// Every impossible geometry, each patched into the image WriteDamagedImage makes.
+const std::vector<DamagedImage>& DamagedImages();
+
+// A Mode 1 track of 4 blocks, then an audio track of 3, written at once, with `damage`.
+std::filesystem::path WriteDamagedImage(const std::filesystem::path& dir,
+                                        const DamagedImage& damage);
+
+// The engine's diagnostics while it lives.
+class DiagnosticsCapture {
+  public:
+    DiagnosticsCapture();
+    ~DiagnosticsCapture();
+    DiagnosticsCapture(const DiagnosticsCapture&) = delete;
+    DiagnosticsCapture& operator=(const DiagnosticsCapture&) = delete;
+    std::string Text() const;
+
+  private:
+    std::FILE* file_;
+    engine::ScopedDiagSink sink_;
+};
 
 }  // namespace qrztest

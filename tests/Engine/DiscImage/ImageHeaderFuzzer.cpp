@@ -1,5 +1,6 @@
 // Image files come from anywhere: open the bytes as an image, walk every session and track,
-// read a few blocks of each and the CD-Text; a header that reads must write back the same.
+// read a few blocks of each and the CD-Text; a header that reads must write back the same, and
+// an image that opens has only tracks of a block size their mode has, whose data is all there.
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 
 #include "Base/Diagnostics.h"
 #include "Engine/DiscImage/CDImageFile.h"
+#include "Engine/DiscImage/QRZGeometry.h"
 
 namespace {
 
@@ -41,9 +43,14 @@ void WalkImage(CDImageFile& image) {
     std::vector<uint8_t> buffer(4 * 2448);
     for (uint16_t t = 0; t <= tracks + 1; ++t) {
         QRZTRACK track;
-        image.GetTrackInfo(t, &track);
+        const bool listed = image.GetTrackInfo(t, &track) == 0;
         unsigned long blockSize = 0;
         const uint32_t blocks = image.OpenTrack(t, &blockSize);
+        if (listed && !QRZBlockSizeFitsMode(track.modeCode, track.blockSize))
+            std::abort();
+        const uint64_t bytes = track.dataSize32 != 0 ? track.dataSize32 : track.dataSize;
+        if (listed && blocks != bytes / track.blockSize)
+            std::abort();  // the check let a track through whose data is not all there
         if (blocks > 0 && blockSize * 4 > buffer.size())
             std::abort();
         if (blocks > 0)

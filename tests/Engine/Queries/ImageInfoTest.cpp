@@ -72,16 +72,18 @@ TEST_F(ImageInfoTest, UnreadableOwnImagesMakeNoRecord) {
     }
 }
 
-// A hostile header whose track claims a block size of 0 gives a track of 0 blocks.
-TEST_F(ImageInfoTest, ZeroBlockSizeGivesAnEmptyTrack) {
-    const auto path = dir.Path() / "zero.qrz";
-    qrztest::WriteImage(path, {{{1, 2048, 4}}});
-    qrztest::PatchLE(path, qrztest::TrackField(1, 282), 0, 4);
-    int16_t code = 1;
-    const DiscInfoPtr info = Describe(path, kGdtImageQrz, &code);
-    ASSERT_EQ(code, 0);
-    ASSERT_TRUE(info);
-    EXPECT_EQ(info->tracks[0].length, 0u);
+// An image whose tracks cannot be what its header says is described by nothing, not by the
+// header alone: the description refuses it as the copy's reader does, saying why.
+TEST_F(ImageInfoTest, DamagedOwnImagesAreRefusedWithTheirReason) {
+    for (const qrztest::DamagedImage& damage : qrztest::DamagedImages()) {
+        SCOPED_TRACE(damage.name);
+        const auto path = qrztest::WriteDamagedImage(dir.Path(), damage);
+        const qrztest::DiagnosticsCapture log;
+        int16_t code = 0;
+        EXPECT_FALSE(Describe(path, kGdtImageQrz, &code));
+        EXPECT_EQ(code, engine_error::kImageBadMagic);
+        EXPECT_NE(log.Text().find(damage.reason), std::string::npos) << log.Text();
+    }
 }
 
 TEST_F(ImageInfoTest, PlainImageIsOneMode1TrackOfWholeBlocks) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/Engine/DiscImage/ImageFixtures.h"
 #include "tests/Engine/MPEG/SyntheticStream.h"
 #include "tests/support/TempDir.h"
 #include "tests/tools/hostile/HostileRun.h"
@@ -60,6 +61,22 @@ TEST(HostileInputs, PipesNamedAsInputFilesAreRefusedWithoutBlocking) {
         EXPECT_NE(r.exitCode, kStopped) << run[0] << " " << run[1] << ": blocked on the pipe";
         EXPECT_EQ(r.exitCode, 1) << Output(r);
         EXPECT_EQ(KindOf(out), Node::Missing) << run[0] << " " << run[1];
+    }
+}
+
+// Own images whose tracks cannot be what the header says are refused before anything is
+// written, saying why: never copied as far as they happen to read.
+TEST(HostileInputs, DamagedOwnImagesAreRefusedBeforeWriting) {
+    testsupport::TempDir dir;
+    for (const qrztest::DamagedImage& damage : qrztest::DamagedImages()) {
+        SCOPED_TRACE(damage.name);
+        const fs::path image = qrztest::WriteDamagedImage(dir.Path(), damage);
+        const fs::path copy = dir.Path() / "copy.iso";
+        const auto r =
+            Imagetool({"burn", "--copy", "qrz:" + image.string(), "--to", "image:" + copy.string()});
+        EXPECT_EQ(r.exitCode, 1) << Output(r);
+        EXPECT_NE(Output(r).find(damage.reason), std::string::npos) << Output(r);
+        EXPECT_EQ(KindOf(copy), Node::Missing);
     }
 }
 

@@ -1,0 +1,92 @@
+#include "Engine/DiscImage/QRZGeometry.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr uint64_t kLargestAddress = UINT32_MAX;
+
+struct Extent {
+    uint64_t offset;
+    uint64_t blocks;
+};
+
+Extent ExtentOf(const QRZTRACK& t) {
+    const uint64_t offset = t.dataOffset32 != 0 ? t.dataOffset32 : t.dataOffset;
+    const uint64_t bytes = t.dataSize32 != 0 ? t.dataSize32 : t.dataSize;
+    return {offset, bytes / t.blockSize};
+}
+
+template <typename... Args>
+std::string Reason(const char* format, Args... args) {
+    char text[160];
+    std::snprintf(text, sizeof text, format, args...);
+    return text;
+}
+
+// The track's data lies between the header and the end of the file.
+std::string DataFault(uint16_t number, const Extent& e, uint32_t blockSize, uint64_t fileSize) {
+    if (e.offset < kQRZHeaderBytes || e.offset > fileSize ||
+        e.blocks > (fileSize - e.offset) / blockSize)
+        return Reason("track %u claims %llu blocks of %u bytes at offset %llu of a %llu-byte file",
+                      number, static_cast<unsigned long long>(e.blocks), blockSize,
+                      static_cast<unsigned long long>(e.offset),
+                      static_cast<unsigned long long>(fileSize));
+    return {};
+}
+
+// Whether track entry `index` (from 0) belongs to a session written at once: only those keep
+// the tracks' disc addresses (an image written track at once stores 0 for each).
+bool KeepsAddresses(const QRZHeader& h, size_t index) {
+    for (size_t s = 0; s < h.sessionCount; ++s) {
+        const QRZSESSION& session = h.sessions[s];
+        const size_t number = index + 1;
+        if (number >= session.firstTrack && number < size_t{session.firstTrack} + session.trackCount)
+            return session.discAtOnce != 0;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool QRZBlockSizeFitsMode(uint16_t modeCode, uint32_t blockSize) {
+    switch (modeCode) {
+        case 0:  // CD-DA
+            return blockSize == 2352;
+        case 1:  // Mode 1
+            return blockSize == 2048;
+        case 3:  // Mode 2 Form 1: user data, or the whole sector behind the sync and header
+            return blockSize == 2048 || blockSize == 2336;
+        case 4:  // Mode 2 Form 2
+            return blockSize == 2324;
+        case 5:  // Mode 2: the sub-header and user data, or the whole sector
+            return blockSize == 2332 || blockSize == 2336;
+        default:
+            return false;
+    }
+}
+
+std::string QRZGeometryFault(const QRZHeader& header, uint64_t fileSize) {
+    bool placed = false;  // an earlier track with a disc address
+    uint64_t nextFree = 0;
+    for (size_t i = 0; i < header.trackCount && i < kQRZMaxEntries; ++i) {
+        const QRZTRACK& t = header.tracks[i];
+        const auto number = static_cast<uint16_t>(i + 1);
+        if (!QRZBlockSizeFitsMode(t.modeCode, t.blockSize))
+            return Reason("track %u is of mode %u, which has no blocks of %u bytes", number,
+                          t.modeCode, t.blockSize);
+        const Extent e = ExtentOf(t);
+        if (std::string fault = DataFault(number, e, t.blockSize, fileSize); !fault.empty())
+            return fault;
+        if (uint64_t{t.startAddress} + e.blocks > kLargestAddress)
+            return Reason("track %u ends beyond any disc", number);
+        if (!KeepsAddresses(header, i))
+            continue;
+        if (placed && t.startAddress < nextFree)
+            return Reason("track %u starts at %u, before the end of the track before it (%llu)",
+                          number, t.startAddress, static_cast<unsigned long long>(nextFree));
+        placed = true;
+        nextFree = t.startAddress + e.blocks;
+    }
+    return {};
+}

@@ -1,0 +1,18 @@
+#pragma once
+// Whether a decoded own-image header can describe the file it heads. Every reader of the
+// format (the disc description, the copy planning, the track producers) opens the file
+// through CDImageFile, which refuses a header this check does not pass.
+
+#include <cstdint>
+#include <string>
+
+#include "Engine/DiscImage/QRZFormat.h"
+
+// The block sizes a track of `modeCode` can be stored in: what the image writer stores for
+// that mode. False for an unknown mode or another size.
+bool QRZBlockSizeFitsMode(uint16_t modeCode, uint32_t blockSize);
+
+// Why `header` cannot describe a file of `fileSize` bytes: a block size its track's mode
+// cannot have, track data outside the file's data area, or tracks of a session written at
+// once that do not follow one another without overlap. Empty when it can.
+std::string QRZGeometryFault(const QRZHeader& header, uint64_t fileSize);
