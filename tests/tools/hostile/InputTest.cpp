@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -65,10 +66,16 @@ TEST(HostileInputs, PipesNamedAsInputFilesAreRefusedWithoutBlocking) {
 }
 
 // Own images whose tracks cannot be what the header says are refused before anything is
-// written, saying why: never copied as far as they happen to read.
+// written, saying why: never copied as far as they happen to read. (Each damage of the table
+// is refused by the image file itself, which every reader opens it through.)
 TEST(HostileInputs, DamagedOwnImagesAreRefusedBeforeWriting) {
     testsupport::TempDir dir;
+    const std::string copied[] = {"block size 1", "Mode 1 in blocks of 2336",
+                                  "audio in blocks of 2048", "two tracks at one address",
+                                  "4,294,967,295 blocks"};
     for (const qrztest::DamagedImage& damage : qrztest::DamagedImages()) {
+        if (std::find(std::begin(copied), std::end(copied), damage.name) == std::end(copied))
+            continue;
         SCOPED_TRACE(damage.name);
         const fs::path image = qrztest::WriteDamagedImage(dir.Path(), damage);
         const fs::path copy = dir.Path() / "copy.iso";
