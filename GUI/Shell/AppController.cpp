@@ -83,6 +83,8 @@ void AppController::applicationWillFinishLaunching() {
     DC_Init(version);
     deviceLayerStarted_ = true;
     installDeviceCallbacks();
+    // A file handed over now may be a disk image, whose check decodes into a temporary folder.
+    MakeTemporaryFolders();
 }
 
 bool AppController::applicationOpenFile(const QString& path) {
@@ -99,10 +101,14 @@ void AppController::applicationDidFinishLaunching() {
         FinishLaunching();
 }
 
-void AppController::FinishLaunching() {
+void AppController::MakeTemporaryFolders() {
     // Making it deletes the temporary folders an earlier run left.
     if (tmpFolderMgr == nullptr)
         tmpFolderMgr = std::make_unique<TempFolderMgr>(TempFolderMgr::kApplicationFolderName);
+}
+
+void AppController::FinishLaunching() {
+    MakeTemporaryFolders();
     if (g_preferenceController == nullptr)
         g_preferenceController = std::make_unique<PreferenceController>(tmpFolderMgr.get());
     startProgram();

@@ -53,6 +53,8 @@ class AppController final : public platform::kit::AppDelegate {
     void CreateChooser();
     // The launch's steps after the splash.
     void FinishLaunching();
+    // The temporary folders, unless they exist: before any file handed over at launch opens.
+    void MakeTemporaryFolders();
     // Gives back the exclusive hold of every drive.
     void ReleaseDrives();
 

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "App/DriveEnvironment.h"
+#include "GUI/CopyWindow/CDCopyWinCtlr.h"
 #include "Base/Clock.h"
 #include "Engine/Device/DeviceList.h"
 #include "Engine/Queries/DiscQueries.h"
@@ -12,10 +13,14 @@
 #include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/DriveList/DeviceListManager.h"
+#include "GUI/ProjectWindow/Core/ProjectDocument.h"
+#include "GUI/Services/SharedState.h"
+#include "GUI/Services/TempFolderMgr.h"
 #include "GUI/Shell/AppController.h"
 #include "Platform/Emulator/Observing/EmulatedTime.h"
 #include "Platform/Emulator/Registry/EmulatorRegistry.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
+#include "Platform/Kit/Core/Tasks/Task.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/Application/Application.h"
 #include "Platform/Kit/Widgets/Documents/Document.h"
@@ -127,6 +132,41 @@ TEST_F(LaunchQuitTest, ADocumentThatCannotOpenSaysWhyAndLeavesTheChooser) {
     LaunchWith({QStringLiteral("/nonexistent/other.qtest")});
     EXPECT_GE(alerts.shown().size(), 2u);
     EXPECT_TRUE(ChooserVisible());
+}
+
+// A disk image handed over at launch opens before the launch finishes; its check decodes it
+// into a temporary folder, which is there already.
+TEST_F(LaunchQuitTest, ADiskImageHandedOverAtLaunchIsCheckedAndDecoded) {
+    SkipSplash(false);
+    std::string disk;
+    for (int i = 0; i < 64 * 512; ++i)
+        disk += static_cast<char>(i * 7 % 251);
+    const auto raw = dir.WriteFile("disk.raw", disk);
+    const auto image = dir.Path() / "disk.dmg";
+    const auto made = Task::run(
+        {QStringLiteral("python3"),
+         QString::fromStdString((testsupport::SourceDir() / "tests/tools/udif-writer.py").string()),
+         QString::fromStdString(raw.string()), QString::fromStdString(image.string()),
+         QStringLiteral("--chunks"), QStringLiteral("zlib"), QStringLiteral("--crc32")});
+    ASSERT_EQ(made.exitStatus, 0);
+    AlertResponder alerts;
+    controller.applicationWillFinishLaunching();
+    ASSERT_NE(gui::tmpFolderMgr, nullptr);
+    // What the platform does with a file handed over between the two launch steps.
+    ASSERT_TRUE(controller.applicationOpenFile(QString::fromStdString(image.string())));
+    auto* document =
+        dynamic_cast<gui::ProjectDocument*>(DocumentController::shared().currentDocument());
+    ASSERT_NE(document, nullptr);
+    auto* copy = dynamic_cast<gui::CDCopyWinCtlr*>(document->projectWindow());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return !copy->diskImageCheckRunning(); }));
+    EXPECT_EQ(copy->fileImageType, gui::kSourceCheckedDiskImage);
+    EXPECT_EQ(copy->cdImageReaderPath, QString::fromStdString(image.string()));
+    EXPECT_EQ(copy->dmgTotalBlocks, 16u);
+    EXPECT_TRUE(alerts.shown().empty());
+    controller.applicationDidFinishLaunching();
+    EXPECT_FALSE(splashSeen);
+    EXPECT_FALSE(ChooserVisible());
 }
 
 TEST_F(LaunchQuitTest, QuitIsRefusedSilentlyWhileAnEraseRuns) {
