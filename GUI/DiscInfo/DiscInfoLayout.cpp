@@ -58,6 +58,18 @@ constexpr ColumnText kCdTextColumns[] = {
     {"CDTextArranger", GuiKey("Arranger Column"), 100},
 };
 
+// A value beside its caption: the caption labels it (the form makes the caption its label),
+// and names it for assistive tools, which read the value as its text.
+void AddFact(QFormLayout* form, QWidget* parent, const char* outlet, const char* captionKey) {
+    const QString caption = GuiString(captionKey);
+    QString name = caption;
+    if (name.endsWith(u':'))
+        name.chop(1);
+    auto* value = named(new QLabel(parent), QString::fromLatin1(outlet), name);
+    value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    form->addRow(caption, value);
+}
+
 QPushButton* Command(WindowController& owner, QWidget* parent, const char* key, const char* outlet,
                      const char* actionName) {
     auto* button = named(new QPushButton(GuiString(key), parent), QString::fromLatin1(outlet));
@@ -96,10 +108,8 @@ void BuildExtractSheet(WindowController& owner, Window* window) {
                         GuiString(GuiKey("Extract Progress Title")));
     auto* column = new QVBoxLayout(sheet);
     auto* form = new QFormLayout();
-    form->addRow(GuiString(GuiKey("Blocks Label")),
-                 named(new QLabel(sheet), QStringLiteral("extractSectorsField")));
-    form->addRow(GuiString(GuiKey("Time Elapsed Label")),
-                 named(new QLabel(sheet), QStringLiteral("extractTimeField")));
+    AddFact(form, sheet, "extractSectorsField", GuiKey("Blocks Label"));
+    AddFact(form, sheet, "extractTimeField", GuiKey("Time Elapsed Label"));
     column->addLayout(form);
     auto* bar = named(new QProgressBar(sheet), QStringLiteral("extractProgressBar"),
                       GuiString(GuiKey("Extract Progress Title")));
@@ -126,12 +136,8 @@ std::unique_ptr<Window> Build(WindowController& owner) {
         Command(owner, window.get(), GuiKey("Refresh"), "refreshButton", "refreshDriveList"));
     column->addLayout(drive);
     auto* facts = new QFormLayout();
-    for (const FactRow& fact : kFacts) {
-        const QString label = GuiString(fact.labelKey);
-        auto* field = named(new QLabel(window.get()), QString::fromLatin1(fact.outlet));
-        field->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        facts->addRow(label, field);
-    }
+    for (const FactRow& fact : kFacts)
+        AddFact(facts, window.get(), fact.outlet, fact.labelKey);
     column->addLayout(facts);
     auto* detail = named(new QCheckBox(GuiString(GuiKey("Detailed Mode")), window.get()),
                          QStringLiteral("detailSwitch"));

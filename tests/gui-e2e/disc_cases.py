@@ -77,6 +77,26 @@ def open_disc_information(run):
     return run.wait_for_window(run.text("Disc Info Title"))
 
 
+def fact(run, window, caption_key):
+    """The value beside a caption of the disc information window, as a screen reader finds it:
+    named by its caption (without the colon), labelled by the caption, its value its text."""
+    caption = run.text(caption_key)
+    value = run.wait_for_control("label", caption.rstrip(":"), window)
+    labels = [relation.getTarget(i)
+              for relation in value.getRelationSet()
+              if relation.getRelationType() == quillmar_e2e.pyatspi.RELATION_LABELLED_BY
+              for i in range(relation.getNTargets())]
+    if not any(label.name == caption for label in labels):
+        raise StepFailed("\"%s\" is not labelled by its caption: %r"
+                         % (value.name, [label.name for label in labels]))
+    return value.queryText().getText(0, -1)
+
+
+def wait_for_fact(run, window, caption_key, wanted):
+    run.wait_for(lambda: fact(run, window, caption_key) == wanted,
+                 "%s %s" % (run.text(caption_key), wanted))
+
+
 def erase(options):
     folder = os.path.join(options["--artifacts"], "erase-discs")
     os.makedirs(folder, exist_ok=True)
@@ -84,8 +104,8 @@ def erase(options):
     with DiscSession(options, "erase", state) as run:
         run.wait_for_window(run.text("New Project Title"))
         info = open_disc_information(run)
-        run.wait_for_control("label", run.text("Appendable Disc"), info)
-        run.wait_for_control("label", run.text("Yes String"), info)
+        wait_for_fact(run, info, "Disc Status Label", run.text("Appendable Disc"))
+        wait_for_fact(run, info, "Rewritable Label", run.text("Yes String"))
         run.press(run.wait_for_control("push button", run.text("Erase"), info))
         dialog = run.wait_for_window(run.text("Erase Title"))
         run.wait_for_control("radio button", run.text("Quick Erase"), dialog)
@@ -105,7 +125,7 @@ def erase(options):
         run.press(done)
         run.wait_until_gone("push button", run.text("OK"))
         # The disc was ejected: the window shows the drive without it.
-        run.wait_for_control("label", run.text("Not Available"), info)
+        wait_for_fact(run, info, "Disc Type Label", run.text("Not Available"))
         run.end_by_quit()
     with open(state, encoding="utf-8") as saved:
         text = saved.read()
@@ -123,8 +143,8 @@ def disc_info(options):
     with DiscSession(options, "disc-info", state) as run:
         run.wait_for_window(run.text("New Project Title"))
         info = open_disc_information(run)
-        run.wait_for_control("label", run.text("Audio Disc"), info)
-        run.wait_for_control("label", str(AUDIO_TRACKS), info)
+        wait_for_fact(run, info, "Disc Type Label", run.text("Audio Disc"))
+        wait_for_fact(run, info, "Tracks Label", str(AUDIO_TRACKS))
         table = run.wait_for_control("table", run.text("Tracks Label"), info)
         run.wait_for(lambda: table.queryTable().nRows == AUDIO_TRACKS, "twelve track rows")
         run.wait_for(lambda: any(cell.name == "00:02:00" for cell in run._walk(table)),

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QFormLayout>
+#include <QLabel>
 #include <QPushButton>
 
 #include "GUI/Chooser/LayoutSelectLayout.h"
@@ -11,6 +14,7 @@
 #include "GUI/DriveInfo/DriveUpdaterLayout.h"
 #include "GUI/Erase/EraseLayouts.h"
 #include "GUI/Shell/AboutPanel.h"
+#include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Widgets/Windows/LayoutRegistry.h"
 #include "Platform/Kit/Widgets/Windows/Window.h"
 #include "Platform/Kit/Widgets/Windows/WindowController.h"
@@ -57,6 +61,36 @@ TEST(Accessibility, TheWalkFindsObjectNamesAndNamelessControls) {
     EXPECT_TRUE(testsupport::accessibilityProblems(&window).isEmpty());
     Window untitled;
     EXPECT_EQ(testsupport::accessibilityProblems(&untitled).size(), 1);
+}
+
+// The disc information window's values are named by their captions, which label them, and
+// read as their values: not a value read as its own name with no caption.
+TEST(Accessibility, DiscInformationValuesAreNamedAndLabelledByTheirCaptions) {
+    gui::registerDiscInfoLayout();
+    WindowController owner(gui::kDiscInfoLayout);
+    const struct {
+        const char* outlet;
+        const char* captionKey;
+    } facts[] = {{"discType", "Disc Type Label"},
+                 {"numTracks", "Tracks Label"},
+                 {"extractSectorsField", "Blocks Label"}};
+    for (const auto& f : facts) {
+        SCOPED_TRACE(f.outlet);
+        auto* value = owner.window()->findChild<QLabel*>(QString::fromLatin1(f.outlet));
+        ASSERT_NE(value, nullptr);
+        value->setText(QStringLiteral("Audio CD"));
+        QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(value);
+        ASSERT_NE(shown, nullptr);
+        const QString caption = gui::GuiString(f.captionKey);
+        EXPECT_TRUE(caption.startsWith(shown->text(QAccessible::Name)));
+        EXPECT_FALSE(shown->text(QAccessible::Name).isEmpty());
+        EXPECT_EQ(shown->text(QAccessible::Value), QStringLiteral("Audio CD"));
+        ASSERT_NE(shown->textInterface(), nullptr);
+        EXPECT_EQ(shown->textInterface()->text(0, -1), QStringLiteral("Audio CD"));
+        const auto labels = shown->relations(QAccessible::Label);
+        ASSERT_EQ(labels.size(), 1);
+        EXPECT_EQ(labels.front().first->text(QAccessible::Name), caption);
+    }
 }
 
 TEST(Accessibility, TheAboutPanelNamesItsPicture) {
