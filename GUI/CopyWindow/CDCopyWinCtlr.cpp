@@ -72,6 +72,9 @@ void CDCopyWinCtlr::awakeFromNib() {
     else if (srcDriveRef == kImageFileDeviceRef &&
              imageFileKind(cdImageReaderPath) == ImageFileKind::DiskImage)
         StartDiskImage(cdImageReaderPath);
+    else if (srcDriveRef == kImageFileDeviceRef && fileImageType == kSourceOwnImage &&
+             TakeOwnImage(cdImageReaderPath))
+        deviceStatusDidChange();
 }
 
 // The kind follows the file: an own image, a bin/cue pair (by its cue sheet), or a disk image

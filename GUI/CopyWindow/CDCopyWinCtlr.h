@@ -183,12 +183,15 @@ class CDCopyWinCtlr : public BaseLayoutWinCtlr {
     // Image files
     enum class ImageStart { Stopped, Checking };
     ImageStart StartDiskImage(const QString& path);
+    // An own image as the source; false (after its alert) when it cannot be read.
+    bool TakeOwnImage(const QString& path);
     // The disk image (and its decoded disk) is no longer the source.
     void ReleaseDiskImage();
     // An image this program cannot read: its alert, and the source as it was.
     ImageStart RefuseDiskImage(const char* titleKey, const char* messageKey);
     void BeginDiskImageCheck();
     void ApplyDiskImageCheck(uint64_t generation, bool passed);
+    void EndDiskImageCheckSheet();
     SharedDiscInfo DescribeImage(const QString& path) const;
     // Copy run
     CopyBurnFacts BurnFacts() const;

@@ -3,11 +3,16 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <cstdlib>
+
+#include "Base/EngineErrors.h"
+#include "Engine/Queries/DiscQueries.h"
 #include "GUI/CopyWindow/CDCopyWinCtlr.h"
 #include "GUI/CopyWindow/CopySourceFiles.h"
 #include "GUI/DiskImage/PYQ_DMGFileHandler.h"
@@ -25,7 +30,30 @@
 namespace gui {
 namespace {
 
+using gui::diskimage::DiskImageFailure;
 using platform::kit::Sheet;
+
+// What the alert says for each cause a disk image's check gives.
+const char* RefusalKey(DiskImageFailure failure) {
+    switch (failure) {
+        case DiskImageFailure::kDamaged:
+            return GuiKey("Image Damaged");
+        case DiskImageFailure::kCutOrExtended:
+            return GuiKey("Image Cut Or Extended");
+        case DiskImageFailure::kChecksumMismatch:
+            return GuiKey("Image Checksum Wrong");
+        case DiskImageFailure::kUndecodable:
+            return GuiKey("Image Compression Unknown");
+        case DiskImageFailure::kNoTemporaryRoom:
+            return GuiKey("Image No Temporary Room");
+        case DiskImageFailure::kDecoderFailed:
+            return GuiKey("Image Not Decoded");
+        case DiskImageFailure::kNone:
+        case DiskImageFailure::kUnreadable:
+            break;
+    }
+    return GuiKey("Image Unreadable");
+}
 
 const QStringList kImageTypes = {
     QStringLiteral("qrz"), QStringLiteral("iso"), QStringLiteral("dmg"), QStringLiteral("toast"),
@@ -77,10 +105,8 @@ void CDCopyWinCtlr::openImagePanelDidEndReturnCode(int returnCode, const QString
             return;
         }
         case ImageFileKind::Own:
-            ReleaseDiskImage();
-            fileImageType = kSourceOwnImage;
-            cdImageReaderPath = chosen;
-            deviceStatusDidChange();
+            if (TakeOwnImage(chosen))
+                deviceStatusDidChange();
             return;
         case ImageFileKind::Other:
             deviceStatusDidChange();
@@ -122,9 +148,9 @@ bool CDCopyWinCtlr::tableViewAcceptDropRowDropOperation(platform::kit::TableView
     QString source;
     switch (imageFileKind(dropped)) {
         case ImageFileKind::Own:
-            ReleaseDiskImage();
-            fileImageType = kSourceOwnImage;
-            source = DescribeImage(dropped) != nullptr ? dropped : QString();
+            if (!TakeOwnImage(dropped))
+                return false;
+            source = dropped;
             break;
         case ImageFileKind::DiskImage:
             // When it is accepted, the source changes as the check ends.
@@ -172,6 +198,24 @@ CDCopyWinCtlr::ImageStart CDCopyWinCtlr::StartDiskImage(const QString& path) {
     dmgTotalBlocks = 0;
     BeginDiskImageCheck();
     return ImageStart::Checking;
+}
+
+bool CDCopyWinCtlr::TakeOwnImage(const QString& path) {
+    GDT_DiscInfo* info = nullptr;
+    const int16_t code = GDT_GetCDImageInfo(QFile::encodeName(path).constData(), &info,
+                                            kGdtImageQrz);
+    std::free(info);
+    if (code != 0) {
+        // The description refuses what the copy could not read: tell why now, not at Burn.
+        RefuseDiskImage(GuiKey("Unusable Image Title"), code == engine_error::kImageBadMagic
+                                                            ? GuiKey("Own Image Damaged")
+                                                            : GuiKey("Image Unreadable"));
+        return false;
+    }
+    ReleaseDiskImage();
+    fileImageType = kSourceOwnImage;
+    cdImageReaderPath = path;
+    return true;
 }
 
 CDCopyWinCtlr::ImageStart CDCopyWinCtlr::RefuseDiskImage(const char* titleKey,
@@ -229,24 +273,32 @@ void CDCopyWinCtlr::ApplyDiskImageCheck(uint64_t generation, bool passed) {
         return;
     dmgCheckRunning_ = false;
     src_discInfo.reset();
-    if (passed && dmgFileHandler != nullptr) {
-        dmgTotalBlocks = dmgFileHandler->totalBlocks();
-        fileImageType = kSourceCheckedDiskImage;
-        cdImageReaderPath = dmgFileHandler->filePath();
-    } else {
-        cdImageReaderPath.clear();
-    }
+    EndDiskImageCheckSheet();
     SelectImageReader();
     srcDriveRef = kImageFileDeviceRef;
-    toggleSource(nullptr);
-    auto* sheet = outlet<QDialog>(QStringLiteral("PSWindow"));
-    if (sheet != nullptr && Sheet::isAttached(sheet)) {
-        if (auto* bar = outlet<QProgressBar>(QStringLiteral("PSprogressBar")))
-            bar->setRange(0, 100);
-        if (auto* cancel = outlet<QPushButton>(QStringLiteral("PSImageCancelButton")))
-            cancel->show();
-        Sheet::end(sheet, 1);
+    if (!passed || dmgFileHandler == nullptr) {
+        // Refused as an encrypted image is: the cause, and a source still to be chosen.
+        applyCopyToHDSwitchRule();
+        RefuseDiskImage(GuiKey("Unusable Image Title"),
+                        RefusalKey(dmgFileHandler != nullptr ? dmgFileHandler->failure()
+                                                             : DiskImageFailure::kUnreadable));
+        return;
     }
+    dmgTotalBlocks = dmgFileHandler->totalBlocks();
+    fileImageType = kSourceCheckedDiskImage;
+    cdImageReaderPath = dmgFileHandler->filePath();
+    toggleSource(nullptr);
+}
+
+void CDCopyWinCtlr::EndDiskImageCheckSheet() {
+    auto* sheet = outlet<QDialog>(QStringLiteral("PSWindow"));
+    if (sheet == nullptr || !Sheet::isAttached(sheet))
+        return;
+    if (auto* bar = outlet<QProgressBar>(QStringLiteral("PSprogressBar")))
+        bar->setRange(0, 100);
+    if (auto* cancel = outlet<QPushButton>(QStringLiteral("PSImageCancelButton")))
+        cancel->show();
+    Sheet::end(sheet, 1);
 }
 
 // ---- the pass-phrase sheet ----

@@ -176,7 +176,7 @@ void CDCopyWinCtlr::ShowImageSource() {
     if (cdImageReaderPath.isEmpty()) {
         SetText(outlet<QLabel>(QStringLiteral("srcDiscTypeField")), QString());
         SetText(outlet<QLabel>(QStringLiteral("srcDiscSizeField")),
-                GuiString(GuiKey("Choose Image")));
+                GuiString(GuiKey("Choose Source Image")));
         Enable(options, false);
         sourceReady_ = false;
     } else {

@@ -27,24 +27,24 @@ bool Expand(const QString& imagePath, const QString& diskPath) {
     return true;
 }
 
-bool VerifyPartitions(const ImageFile& disk, const UdifImage& image) {
+DiskImageFailure VerifyPartitions(const ImageFile& disk, const UdifImage& image) {
     std::vector<uint32_t> crcs;
     for (const UdifPartition& partition : image.partitions) {
         const auto crc =
             disk.crc32(partition.firstSector * kSectorBytes, partition.sectorCount * kSectorBytes);
         if (!crc)
-            return false;
+            return DiskImageFailure::kDecoderFailed;
         if (IsCrc32(partition.checksum, "partition") && *crc != partition.checksum.crc) {
             engine::DiagLine("disk image: a partition's CRC32 does not match its decoded data");
-            return false;
+            return DiskImageFailure::kChecksumMismatch;
         }
         crcs.push_back(*crc);
     }
     if (IsCrc32(image.masterChecksum, "master") && MasterCrc32(crcs) != image.masterChecksum.crc) {
         engine::DiagLine("disk image: the master CRC32 does not match the decoded data");
-        return false;
+        return DiskImageFailure::kChecksumMismatch;
     }
-    return true;
+    return DiskImageFailure::kNone;
 }
 
 }  // namespace
@@ -67,33 +67,41 @@ bool VerifyDataFork(const QString& imagePath, const UdifImage& image) {
     return false;
 }
 
-bool VerifyDecodedDisk(const QString& diskPath, const UdifImage& image) {
+DiskImageFailure VerifyDecodedDisk(const QString& diskPath, const UdifImage& image) {
     const ImageFile disk(diskPath);
     const auto size = disk.size();
     if (!size || *size != image.sectorCount * kSectorBytes) {
         engine::DiagLine("disk image: the decoded disk has %lld bytes, not %llu",
                          size ? static_cast<long long>(*size) : -1LL,
                          static_cast<unsigned long long>(image.sectorCount * kSectorBytes));
-        return false;
+        return DiskImageFailure::kDecoderFailed;
     }
     return VerifyPartitions(disk, image);
 }
 
-QString DecodeUdifImage(const QString& imagePath, const UdifImage& image, TempFolderMgr* temp) {
+QString DecodeUdifImage(const QString& imagePath, const UdifImage& image, TempFolderMgr* temp,
+                        DiskImageFailure* failure) {
+    *failure = DiskImageFailure::kNone;
     if (image.undecodableChunk) {
         engine::DiagLine("disk image: %s holds chunks of type 0x%08x, which cannot be decoded",
                          qPrintable(imagePath), *image.undecodableChunk);
+        *failure = DiskImageFailure::kUndecodable;
         return {};
     }
-    if (!VerifyDataFork(imagePath, image))
+    if (!VerifyDataFork(imagePath, image)) {
+        *failure = DiskImageFailure::kChecksumMismatch;
         return {};
+    }
     const QString disk =
         temp ? temp->getTempFilePathBySizeDesiredName(image.sectorCount * kSectorBytes) : QString();
     if (disk.isEmpty()) {
         engine::DiagLine("disk image: no temporary room for the decoded %s", qPrintable(imagePath));
+        *failure = DiskImageFailure::kNoTemporaryRoom;
         return {};
     }
-    if (Expand(imagePath, disk) && VerifyDecodedDisk(disk, image))
+    *failure = Expand(imagePath, disk) ? VerifyDecodedDisk(disk, image)
+                                       : DiskImageFailure::kDecoderFailed;
+    if (*failure == DiskImageFailure::kNone)
         return disk;
     QFile::remove(disk);
     return {};

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include "GUI/DiskImage/DiskImageFailure.h"
 #include "GUI/DiskImage/UdifImage.h"
 
 class TempFolderMgr;
@@ -11,11 +12,12 @@ class TempFolderMgr;
 namespace gui::diskimage {
 
 // The decoded disk's path; empty when it could not be made or failed a check (nothing is
-// then left behind). Runs a tool: never on the main thread.
-QString DecodeUdifImage(const QString& imagePath, const UdifImage& image, TempFolderMgr* temp);
+// then left behind, and `failure` says why). Runs a tool: never on the main thread.
+QString DecodeUdifImage(const QString& imagePath, const UdifImage& image, TempFolderMgr* temp,
+                        DiskImageFailure* failure);
 
-// Whether the file at `diskPath` is the decoded disk `image` describes.
-bool VerifyDecodedDisk(const QString& diskPath, const UdifImage& image);
+// Whether the file at `diskPath` is the decoded disk `image` describes: kNone, or what differs.
+DiskImageFailure VerifyDecodedDisk(const QString& diskPath, const UdifImage& image);
 
 // Whether the stored data fork matches the trailer's CRC32 (true without one).
 bool VerifyDataFork(const QString& imagePath, const UdifImage& image);

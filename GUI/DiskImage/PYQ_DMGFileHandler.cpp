@@ -23,6 +23,19 @@ constexpr uint8_t kDiscComplete = 1;
 constexpr uint8_t kPlainImageMedia = kGdtMediaDataImage;
 constexpr uint16_t kModeOne = 8;
 
+DiskImageFailure FailureOf(UdifError error) {
+    switch (error) {
+        case UdifError::kNone:
+            return DiskImageFailure::kNone;
+        case UdifError::kMisplacedTrailer:
+            return DiskImageFailure::kCutOrExtended;
+        case UdifError::kUnreadable:
+            return DiskImageFailure::kUnreadable;
+        default:
+            return DiskImageFailure::kDamaged;
+    }
+}
+
 }  // namespace
 
 PYQ_DMGFileHandler::PYQ_DMGFileHandler(const QString& path) : m_filePath(path) {
@@ -69,13 +82,24 @@ bool PYQ_DMGFileHandler::setupDMGInfo() {
     if (m_filePath.isEmpty() || m_encrypted)
         return false;
     m_hasChecksum = false;
+    m_failure = DiskImageFailure::kUnreadable;
     const ImageFile file(m_filePath);
     const auto size = file.size();
     if (!size)
         return false;
-    const UdifReadResult read = ReadUdifImage(
-        *size, [&file](uint64_t offset, uint64_t length) { return file.read(offset, length); });
+    const ReadRange readRange = [&file](uint64_t offset, uint64_t length) {
+        return file.read(offset, length);
+    };
+    const UdifReadResult read = ReadUdifImage(*size, readRange);
     if (read.error == UdifError::kNoTrailer) {
+        // A UDIF image with bytes after it would be copied as its compressed container.
+        if (const auto image = FindUdifImageBeforeEnd(*size, readRange)) {
+            engine::DiagLine("disk image: %s is a UDIF image of %llu bytes with %llu bytes after it",
+                             qPrintable(m_filePath), static_cast<unsigned long long>(*image),
+                             static_cast<unsigned long long>(*size - *image));
+            m_failure = DiskImageFailure::kCutOrExtended;
+            return false;
+        }
         // A plain master image: the file is the disk, its size rounded up to whole sectors.
         const uint64_t sectors = *size / kSectorBytes + (*size % kSectorBytes != 0);
         if (sectors > std::numeric_limits<uint32_t>::max())
@@ -83,11 +107,13 @@ bool PYQ_DMGFileHandler::setupDMGInfo() {
         m_totalSectors = static_cast<uint32_t>(sectors);
         m_bDVDCDISO = true;
         m_udif.reset();
+        m_failure = DiskImageFailure::kNone;
         return true;
     }
     if (read.error != UdifError::kNone) {
         engine::DiagLine("disk image: %s is not a usable UDIF image (reason %d)",
                          qPrintable(m_filePath), static_cast<int>(read.error));
+        m_failure = FailureOf(read.error);
         return false;
     }
     m_udif = read.image;
@@ -98,6 +124,7 @@ bool PYQ_DMGFileHandler::setupDMGInfo() {
     const bool dataFork = IsCrc32(read.image.dataForkChecksum, "data fork");
     const bool master = IsCrc32(read.image.masterChecksum, "master");
     m_hasChecksum = dataFork || master;
+    m_failure = DiskImageFailure::kNone;
     return true;
 }
 
@@ -106,7 +133,7 @@ bool PYQ_DMGFileHandler::prepareAndVerify() {
         return false;
     if (!m_udif || !m_decodedPath.isEmpty())
         return true;
-    m_decodedPath = DecodeUdifImage(m_filePath, *m_udif, gui::tmpFolderMgr.get());
+    m_decodedPath = DecodeUdifImage(m_filePath, *m_udif, gui::tmpFolderMgr.get(), &m_failure);
     return !m_decodedPath.isEmpty();
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "GUI/DiskImage/DiskImageFailure.h"
 #include "GUI/DiskImage/UdifImage.h"
 
 struct GDT_DiscInfo;
@@ -36,11 +37,14 @@ class PYQ_DMGFileHandler {
     bool setPassword(const QString& passPhrase);
     bool needTimeToVerify() const;
 
-    // The image query: size, checksums and format from the image itself.
+    // The image query: size, checksums and format from the image itself. A file that carries a
+    // UDIF image with bytes after it is refused, never taken as a plain image.
     bool setupDMGInfo();
     // The query, then for a UDIF image its decode into a temporary disk, proven by size and
     // CRC32. Runs a tool: never on the main thread.
     bool prepareAndVerify();
+    // Why the last query or check answered NO (kNone after a YES).
+    gui::diskimage::DiskImageFailure failure() const { return m_failure; }
     // Hands out the disk the check decoded; runs nothing. `mount` cannot be honoured here: no
     // volume of the image is ever mounted.
     bool mountDMG(bool mount);
@@ -69,5 +73,6 @@ class PYQ_DMGFileHandler {
     uint32_t m_totalSectors = 0;
     bool m_scrambled = false;
     bool m_bDVDCDISO = false;
+    gui::diskimage::DiskImageFailure m_failure = gui::diskimage::DiskImageFailure::kNone;
     std::optional<gui::diskimage::UdifImage> m_udif;  // from the last query of a UDIF image
 };

@@ -5,6 +5,7 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 #include "Base/ByteOrder.h"
@@ -19,6 +20,10 @@ using byteorder::LoadBE64;
 constexpr uint32_t kKolySignature = 0x6b6f6c79;  // "koly"
 constexpr uint32_t kMishSignature = 0x6d697368;  // "mish"
 constexpr size_t kMishHeaderBytes = 204;
+// The file is searched for trailers in windows of this size, from its end; so many are tried
+// at most, each of which may read a property list.
+constexpr uint64_t kSearchWindowBytes = 4u << 20;
+constexpr int kMostTrailersTried = 16;
 constexpr size_t kChunkBytes = 40;
 
 // Field offsets of the trailer.
@@ -157,14 +162,36 @@ std::optional<std::vector<QByteArray>> BlkxData(const QByteArray& document) {
     return tables;
 }
 
-// A trailer's first words (signature, version 4, header size 512) anywhere in the last two
-// trailers' room but not at the end: an image cut short or with bytes after it. The twelve
-// bytes do not turn up in plain data by chance.
+// A trailer's first words: signature, version 4, header size 512. The twelve bytes do not turn
+// up in plain data by chance.
+const QByteArray& TrailerStart() {
+    static const QByteArray start("koly\0\0\0\4\0\0\2\0", 12);
+    return start;
+}
+
+// A trailer's start anywhere in the last two trailers' room but not at the end: an image cut
+// short or with bytes after it.
 bool HasMisplacedTrailer(uint64_t fileSize, const ReadRange& read) {
-    static const QByteArray kStart("koly\0\0\0\4\0\0\2\0", 12);
     const uint64_t window = std::min<uint64_t>(fileSize, 2 * kTrailerBytes);
     const auto tail = read(fileSize - window, window);
-    return tail && tail->contains(kStart);
+    return tail && tail->contains(TrailerStart());
+}
+
+// Calls `found` with the file offset of each trailer start in `bytes` (read at `offset`), the
+// last first, until it answers true.
+bool EachTrailerStart(const QByteArray& bytes, uint64_t offset,
+                      const std::function<bool(uint64_t)>& found) {
+    const QByteArray& start = TrailerStart();
+    const std::boyer_moore_horspool_searcher searcher(start.begin(), start.end());
+    std::vector<uint64_t> hits;
+    for (auto at = bytes.begin();;) {
+        at = std::search(at, bytes.end(), searcher);
+        if (at == bytes.end())
+            break;
+        hits.push_back(offset + static_cast<uint64_t>(at - bytes.begin()));
+        ++at;
+    }
+    return std::any_of(hits.rbegin(), hits.rend(), found);
 }
 
 UdifError ReadTrailer(const QByteArray& koly, uint64_t fileSize, UdifImage& image) {
@@ -223,6 +250,31 @@ UdifReadResult ReadUdifImage(uint64_t fileSize, const ReadRange& read) {
     if (last.firstSector + last.sectorCount != result.image.sectorCount)
         return {UdifError::kSectorCountMismatch, {}};
     return result;
+}
+
+std::optional<uint64_t> FindUdifImageBeforeEnd(uint64_t fileSize, const ReadRange& read) {
+    const uint64_t overlap = static_cast<uint64_t>(TrailerStart().size()) - 1;
+    std::optional<uint64_t> image;
+    int tried = 0;
+    const auto whole = [&](uint64_t at) {
+        // The trailer at `at` heads nothing but the bytes before it, if it is one at all.
+        if (at + kTrailerBytes >= fileSize || ++tried > kMostTrailersTried ||
+            ReadUdifImage(at + kTrailerBytes, read).error != UdifError::kNone)
+            return false;
+        image = at + kTrailerBytes;
+        return true;
+    };
+    for (uint64_t end = fileSize; end > 0;) {
+        const uint64_t begin = end > kSearchWindowBytes ? end - kSearchWindowBytes : 0;
+        const uint64_t length = std::min(end + overlap, fileSize) - begin;
+        const auto window = read(begin, length);
+        if (!window)
+            return std::nullopt;
+        if (EachTrailerStart(*window, begin, whole))
+            return image;
+        end = begin;
+    }
+    return std::nullopt;
 }
 
 uint32_t Crc32(uint32_t crc, const void* bytes, size_t size) {

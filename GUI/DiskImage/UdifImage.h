@@ -83,6 +83,12 @@ struct UdifReadResult {
 // The image of `fileSize` bytes read through `read`.
 UdifReadResult ReadUdifImage(uint64_t fileSize, const ReadRange& read);
 
+// The size of a whole UDIF image that the file begins with and that ends before the file does
+// (bytes were added after its trailer); none when there is none. A trailer whose tables do
+// not describe the bytes before it (an image stored inside another) does not count. Reads the
+// whole file when there is none: never on the main thread.
+std::optional<uint64_t> FindUdifImageBeforeEnd(uint64_t fileSize, const ReadRange& read);
+
 // CRC32 (the UDIF checksum of type 2) continued over `bytes`.
 uint32_t Crc32(uint32_t crc, const void* bytes, size_t size);
 // The master checksum: the CRC32 of the partitions' CRC32s, each as four big-endian bytes.

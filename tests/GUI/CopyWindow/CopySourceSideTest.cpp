@@ -8,6 +8,9 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <fstream>
+
+#include "Engine/DiscImage/QRZFormat.h"
 #include "Engine/Queries/DiscQueries.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
@@ -76,7 +79,7 @@ TEST_F(CopySourceSideTest, TheReaderOpensThePanelOnlyBesideARealDrive) {
     NewWindow();
     ChooseSource(kImageFileDeviceRef);
     EXPECT_EQ(panels.shown().size(), 1u);
-    EXPECT_EQ(Text("srcDiscSizeField"), "Choose Image");
+    EXPECT_EQ(Text("srcDiscSizeField"), "Choose Source Image");
     EXPECT_FALSE(Button("layoutBurnOptionsButton")->isEnabled());
 }
 
@@ -106,7 +109,7 @@ TEST_F(CopySourceSideTest, BinAndCueChosenByPanelFindTheirPartner) {
     // From a drop it empties the source.
     EXPECT_TRUE(Drop({QPath(dir.Path() / "Lone.bin")}));
     EXPECT_TRUE(window->cdImageReaderPath.isEmpty());
-    EXPECT_EQ(Text("srcDiscSizeField"), "Choose Image");
+    EXPECT_EQ(Text("srcDiscSizeField"), "Choose Source Image");
 }
 
 TEST_F(CopySourceSideTest, ADropUsesTheFirstImageAndRefusesText) {
@@ -176,7 +179,72 @@ TEST_F(CopySourceSideTest, AnEncryptedImageIsRefusedWithItsCause) {
         EXPECT_TRUE(window->cdImageReaderPath.isEmpty());
         EXPECT_EQ(window->dmgFileHandler, nullptr);
         EXPECT_EQ(window->fileImageType, 0u);
-        EXPECT_EQ(Text("srcDiscSizeField"), "Choose Image");
+        EXPECT_EQ(Text("srcDiscSizeField"), "Choose Source Image");
+    }
+}
+
+// An own image of one Mode 1 track of 10 blocks whose block size the header gives as 1.
+fs::path DamagedOwnImage(const fs::path& folder) {
+    QRZHeader header;
+    header.magic = kQRZMagic;
+    header.sessionCount = 1;
+    header.sessions[0].firstTrack = 1;
+    header.sessions[0].trackCount = 1;
+    header.sessions[0].discAtOnce = 1;
+    header.trackCount = 1;
+    header.tracks[0].trackNumber = 1;
+    header.tracks[0].modeCode = 1;
+    header.tracks[0].blockSize = 1;
+    header.tracks[0].dataSize = 10 * 2048;
+    header.tracks[0].dataOffset = kQRZHeaderBytes;
+    std::string bytes(kQRZHeaderBytes, '\0');
+    EncodeQRZHeader(header, reinterpret_cast<uint8_t*>(bytes.data()));
+    const fs::path image = folder / "damaged.qrz";
+    std::ofstream(image, std::ios::binary) << bytes << std::string(10 * 2048, 'd');
+    return image;
+}
+
+// A damaged image is refused when it is chosen, by panel or drop, saying why; the source side
+// then asks for a source image.
+TEST_F(CopySourceSideTest, ADamagedImageIsRefusedWithItsCause) {
+    Launch();
+    NewWindow();
+    const fs::path iso = MakeIso("damaged");
+    const fs::path checksum = MakeUdif(iso, "checksum.dmg");
+    std::fstream(checksum, std::ios::in | std::ios::out | std::ios::binary).write("spoiled", 7);
+    const fs::path extended = MakeUdif(iso, "extended.dmg");
+    std::ofstream(extended, std::ios::app | std::ios::binary) << std::string(1000, 'x');
+    const fs::path plain = dir.WriteFile("plain.img", std::string(4096, '\0'));
+    const struct {
+        fs::path image;
+        const char* message;
+    } cases[] = {
+        {checksum, "Image Checksum Wrong"},
+        {extended, "Image Cut Or Extended"},
+        {DamagedOwnImage(dir.Path()), "Own Image Damaged"},
+    };
+    for (const auto& c : cases) {
+        for (const bool dropped : {false, true}) {
+            SCOPED_TRACE(c.image.filename().string() + (dropped ? " dropped" : " chosen"));
+            ASSERT_TRUE(Drop({QPath(plain)}));
+            Until([&] { return !window->diskImageCheckRunning(); }, "plain image checked");
+            ASSERT_EQ(window->cdImageReaderPath, QPath(plain));
+            const size_t before = alerts.shown().size();
+            if (dropped)
+                Drop({QPath(c.image)});
+            else
+                window->openImagePanelDidEndReturnCode(1, QPath(c.image));
+            Until([&] { return !window->diskImageCheckRunning(); }, "check ended");
+            ASSERT_EQ(alerts.shown().size(), before + 1);
+            EXPECT_EQ(alerts.shown().back().title, "Unusable Image Title");
+            EXPECT_EQ(alerts.shown().back().message, c.message);
+            EXPECT_TRUE(window->cdImageReaderPath.isEmpty());
+            EXPECT_EQ(window->dmgFileHandler, nullptr);
+            EXPECT_EQ(window->fileImageType, 0u);
+            EXPECT_EQ(window->src_discInfo, nullptr);
+            EXPECT_EQ(Text("srcDiscSizeField"), "Choose Source Image");
+            EXPECT_FALSE(Button("layoutBurnOptionsButton")->isEnabled());
+        }
     }
 }
 

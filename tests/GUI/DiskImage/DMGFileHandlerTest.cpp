@@ -20,6 +20,7 @@
 namespace dmgfilehandlertest {
 
 using diskimagetest::BigEndian64;
+using gui::diskimage::DiskImageFailure;
 using diskimagetest::DiskImageTest;
 using diskimagetest::Patch;
 using diskimagetest::RunProgram;
@@ -158,6 +159,8 @@ struct Hostile {
     QStringList options;
     // Applied to the written image.
     void (*spoil)(const fs::path& image);
+    // What the check names as the cause.
+    DiskImageFailure failure;
 };
 
 class HostileUdifTest : public DiskImageTest, public ::testing::WithParamInterface<Hostile> {};
@@ -183,17 +186,27 @@ void Truncated(const fs::path& image) {
 void BytesAppended(const fs::path& image) {
     std::ofstream(image, std::ios::app | std::ios::binary) << std::string(64, 'x');
 }
+void ThousandBytesAppended(const fs::path& image) {
+    std::ofstream(image, std::ios::app | std::ios::binary) << std::string(1000, 'x');
+}
+// More than one window of the search for a trailer.
+void FiveMebibytesAppended(const fs::path& image) {
+    SetSize(image, fs::file_size(image) + (5u << 20));
+}
 void SectorCountShort(const fs::path& image) {
     Patch(image, -512 + 492, BigEndian64(8), true);
 }
 
-// Every spoiled image fails its check without a crash, and leaves no temporary file.
+// Every spoiled image fails its check without a crash, names the cause, and leaves no
+// temporary file; none is taken as a plain image of its container's bytes.
 TEST_P(HostileUdifTest, FailsTheCheckAndLeavesNothing) {
     const fs::path image = Udif("image.dmg", Disk("disk.raw", 24), GetParam().options);
     GetParam().spoil(image);
     {
         PYQ_DMGFileHandler handler(Q(image));
         EXPECT_FALSE(handler.prepareAndVerify());
+        EXPECT_EQ(handler.failure(), GetParam().failure);
+        EXPECT_FALSE(handler.isDVDCD_ISOFile());
         EXPECT_FALSE(handler.mountDMG(false));
         EXPECT_TRUE(handler.rawDiskPath().isEmpty());
         EXPECT_TRUE(TempFiles().empty());
@@ -204,21 +217,36 @@ TEST_P(HostileUdifTest, FailsTheCheckAndLeavesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Images, HostileUdifTest,
     ::testing::Values(
-        Hostile{"CorruptZlibChunk", {"--chunks", "badzlib"}, NoSpoil},
+        Hostile{"CorruptZlibChunk", {"--chunks", "badzlib"}, NoSpoil,
+                DiskImageFailure::kDecoderFailed},
         Hostile{"ZlibChunkLongerThanItsTable",
                 {"--chunks", "zlib", "--zlib-extra-sectors", "1"},
-                NoSpoil},
-        Hostile{"LzfseChunk", {"--chunks", "raw,zero,lzfse,zlib"}, NoSpoil},
-        Hostile{"FlippedByteUnderDataForkCrc", {"--chunks", "raw", "--crc32"}, FlipFirstByte},
+                NoSpoil,
+                DiskImageFailure::kDecoderFailed},
+        Hostile{"LzfseChunk", {"--chunks", "raw,zero,lzfse,zlib"}, NoSpoil,
+                DiskImageFailure::kUndecodable},
+        Hostile{"FlippedByteUnderDataForkCrc", {"--chunks", "raw", "--crc32"}, FlipFirstByte,
+                DiskImageFailure::kChecksumMismatch},
         Hostile{"FlippedByteUnderPartitionCrc",
                 {"--chunks", "raw", "--crc32", "--fork-checksum-type", "0"},
-                FlipFirstByte},
-        Hostile{"SectorCountBeyondTheFile", {"--chunks", "zlib"}, SectorCountBeyond},
-        Hostile{"SectorCountShortOfTheTables", {"--chunks", "zlib"}, SectorCountShort},
-        Hostile{"PropertyListBeyondTheFile", {"--chunks", "zlib"}, PropertyListBeyond},
-        Hostile{"PropertyListDoesNotParse", {"--chunks", "zlib"}, PropertyListBroken},
-        Hostile{"TruncatedImage", {"--chunks", "zlib"}, Truncated},
-        Hostile{"BytesAfterTheTrailer", {"--chunks", "zlib"}, BytesAppended}),
+                FlipFirstByte,
+                DiskImageFailure::kChecksumMismatch},
+        Hostile{"SectorCountBeyondTheFile", {"--chunks", "zlib"}, SectorCountBeyond,
+                DiskImageFailure::kDamaged},
+        Hostile{"SectorCountShortOfTheTables", {"--chunks", "zlib"}, SectorCountShort,
+                DiskImageFailure::kDamaged},
+        Hostile{"PropertyListBeyondTheFile", {"--chunks", "zlib"}, PropertyListBeyond,
+                DiskImageFailure::kDamaged},
+        Hostile{"PropertyListDoesNotParse", {"--chunks", "zlib"}, PropertyListBroken,
+                DiskImageFailure::kDamaged},
+        Hostile{"TruncatedImage", {"--chunks", "zlib"}, Truncated,
+                DiskImageFailure::kCutOrExtended},
+        Hostile{"BytesAfterTheTrailer", {"--chunks", "zlib"}, BytesAppended,
+                DiskImageFailure::kCutOrExtended},
+        Hostile{"ThousandBytesAfterTheTrailer", {"--chunks", "zlib"}, ThousandBytesAppended,
+                DiskImageFailure::kCutOrExtended},
+        Hostile{"FiveMebibytesAfterTheTrailer", {"--chunks", "zlib", "--crc32"},
+                FiveMebibytesAppended, DiskImageFailure::kCutOrExtended}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The decoder's output is believed only at its exact size.
@@ -277,6 +305,21 @@ TEST_F(DMGFileHandlerTest, APlainImageRunsNoTool) {
     EXPECT_FALSE(handler.unmountDMG());  // nothing was decoded; the image stays
     EXPECT_TRUE(fs::exists(image));
     EXPECT_TRUE(tool.runs().empty());
+}
+
+// A whole disk image stored inside a plain image (a file of the disc it holds) leaves it a
+// plain image: its trailer does not describe the bytes before it.
+TEST_F(DMGFileHandlerTest, ADiskImageStoredInsideAPlainImageLeavesItPlain) {
+    const std::string inner = ReadFile(Udif("inner.dmg", Disk("inner.raw", 8), {"--chunks", "zlib"}));
+    const fs::path image = dir.Path() / "holder.iso";
+    std::ofstream(image, std::ios::binary)
+        << std::string(32768, '\0') + inner + std::string(2048 - inner.size() % 2048, '\0') +
+               std::string(4096, 'd');
+    PYQ_DMGFileHandler handler(Q(image));
+    ASSERT_TRUE(handler.prepareAndVerify()) << Log();
+    EXPECT_TRUE(handler.isDVDCD_ISOFile());
+    EXPECT_EQ(handler.failure(), DiskImageFailure::kNone);
+    EXPECT_EQ(handler.rawDiskPath(), Q(image));
 }
 
 // An image replaced after its query is described by what the last query found.
