@@ -70,6 +70,31 @@ def tick_blank_recorders(run, window):
                  == RECORDERS, "three recorders ticked")
 
 
+def source_row_unavailable(run, window):
+    """The source drive's row is drawn disabled, and assistive tools hear it so: neither its
+    check box nor its title is sensitive, while a blank recorder's row is."""
+    table = run.wait_for_control("table", run.text("Copies Recorders"), window)
+    sensitive = quillmar_e2e.pyatspi.STATE_SENSITIVE
+
+    def rows():
+        cells = [node for node in run._walk(table) if node.getRoleName() == "table cell"]
+        titles = [i for i, cell in enumerate(cells) if "RECORDER" in text_of(cell).upper()]
+        return {text_of(cells[i]).upper(): (cells[i - 1], cells[i]) for i in titles}
+
+    def states():
+        found = rows()
+        source = [pair for title, pair in found.items() if "SOURCE" in title]
+        blank = [pair for title, pair in found.items() if "BLANK" in title]
+        if not source or not blank:
+            return None
+        return ([cell.getState().contains(sensitive) for cell in source[0]],
+                [cell.getState().contains(sensitive) for cell in blank[0]])
+
+    source, blank = run.wait_for(states, "the source and a blank recorder listed")
+    if any(source) or not all(blank):
+        raise StepFailed("sensitive cells: source row %r, blank row %r" % (source, blank))
+
+
 def finished_message(run):
     """The result sheet's text once the copies have ended."""
     return next((label for label in run.find_all("label")
@@ -142,6 +167,7 @@ def copy_to_three(options, name, choose_source):
 def multiple_copy(options):
     def source_drive(run, window, source, iso):
         choose(run, source, lambda name: "SOURCE" in name.upper())
+        source_row_unavailable(run, window)
 
     copy_to_three(options, "multiple-copy", source_drive)
 

@@ -1,12 +1,19 @@
 #include "Platform/Kit/Widgets/Tables/TableView.h"
 
+#include <QAccessible>
 #include <QHeaderView>
 
 #include <algorithm>
 
+#include "Platform/Kit/Widgets/Accessibility/TableCells.h"
+
 namespace platform::kit {
 
 TableView::TableView(QWidget* parent) : ColumnView(parent) {
+    // Asked before the application's own factory (the last installed is asked first), so that
+    // assistive tools learn which cells are disabled.
+    QAccessible::removeFactory(tableAccessible);
+    QAccessible::installFactory(tableAccessible);
     Install(
         std::make_unique<TableModel>(*this), kTableViewSelectionDidChangeNotification,
         [this](const QModelIndex& index) {

@@ -112,6 +112,34 @@ TEST_F(TableTest, ACellOfAnyColumnSelectsItsRow) {
     EXPECT_GE(recorder.count(kTableViewSelectionDidChangeNotification), 3);
 }
 
+// A row drawn disabled reads as disabled to assistive tools, cell by cell, whichever way they
+// reach its cells; the other rows stay enabled.
+TEST_F(TableTest, DisabledRowsReadAsDisabled) {
+    source.disabled = {1};
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&table);
+    ASSERT_NE(accessible, nullptr);
+    QAccessibleTableInterface* cells = accessible->tableInterface();
+    ASSERT_NE(cells, nullptr);
+    ASSERT_EQ(cells->rowCount(), 3);
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < cells->columnCount(); ++column) {
+            SCOPED_TRACE(testing::Message() << "row " << row << " column " << column);
+            QAccessibleInterface* cell = cells->cellAt(row, column);
+            ASSERT_NE(cell, nullptr);
+            EXPECT_EQ(cell->state().disabled, row == 1);
+            EXPECT_EQ(cell->parent(), accessible);
+            EXPECT_EQ(accessible->child(accessible->indexOfChild(cell)), cell);
+            EXPECT_EQ(cells->cellAt(row, column), cell);  // the same cell each time
+            ASSERT_NE(cell->tableCellInterface(), nullptr);
+            EXPECT_EQ(cell->tableCellInterface()->rowIndex(), row);
+        }
+    }
+    EXPECT_EQ(cells->cellAt(1, 1)->text(QAccessible::Name), QStringLiteral("Song"));
+    source.disabled = {};
+    table.reloadData();
+    EXPECT_FALSE(cells->cellAt(1, 1)->state().disabled);
+}
+
 // An assistive tool's Toggle on a row's cell ticks the row's box as a click does, and again
 // unticks it; rows selected by code or keys keep their boxes as they were.
 TEST_F(TableTest, AnAccessibleToggleTicksTheRowsBox) {

@@ -1,0 +1,15 @@
+#pragma once
+// A table as assistive tools see it: Qt's own table, whose cells also say when they are drawn
+// disabled (their item flags lack "enabled"), which Qt's cells never do. A tick box a person
+// cannot use must not read as one they can.
+
+class QAccessibleInterface;
+class QObject;
+class QString;
+
+namespace platform::kit {
+
+// The accessible of a table view of the kit; null for any other object.
+QAccessibleInterface* tableAccessible(const QString& className, QObject* object);
+
+}  // namespace platform::kit
