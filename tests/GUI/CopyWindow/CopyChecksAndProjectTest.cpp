@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 
+#include "Engine/DiscImage/QRZFormat.h"
 #include "Engine/Queries/DiscQueries.h"
 #include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
@@ -187,7 +188,12 @@ TEST_F(CopyProjectTest, AnImageSourceReopensOnTheImageReader) {
     const uint32_t drive = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
     Launch();
     WaitForDiscs();
-    const fs::path qrz = dir.WriteFile("disc.qrz", "not described");
+    // An own image with no sessions: a file that is no image is refused when chosen.
+    QRZHeader empty;
+    empty.magic = kQRZMagic;
+    std::string header(kQRZHeaderBytes, '\0');
+    EncodeQRZHeader(empty, reinterpret_cast<uint8_t*>(header.data()));
+    const fs::path qrz = dir.WriteFile("disc.qrz", header);
     gui::ProjectDocument* document = NewDocument("CD Copy");
     ASSERT_NE(document, nullptr);
     UseWindowOf(document);
