@@ -5,6 +5,7 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <limits>
 
@@ -182,15 +183,14 @@ bool HasMisplacedTrailer(uint64_t fileSize, const ReadRange& read) {
 bool EachTrailerStart(const QByteArray& bytes, uint64_t offset,
                       const std::function<bool(uint64_t)>& found) {
     const QByteArray& start = TrailerStart();
-    const std::boyer_moore_horspool_searcher searcher(start.begin(), start.end());
+    const auto search = [&](const char* from) {
+        const auto left = static_cast<size_t>(bytes.constData() + bytes.size() - from);
+        return static_cast<const char*>(
+            memmem(from, left, start.constData(), static_cast<size_t>(start.size())));
+    };
     std::vector<uint64_t> hits;
-    for (auto at = bytes.begin();;) {
-        at = std::search(at, bytes.end(), searcher);
-        if (at == bytes.end())
-            break;
-        hits.push_back(offset + static_cast<uint64_t>(at - bytes.begin()));
-        ++at;
-    }
+    for (const char* at = search(bytes.constData()); at != nullptr; at = search(at + 1))
+        hits.push_back(offset + static_cast<uint64_t>(at - bytes.constData()));
     return std::any_of(hits.rbegin(), hits.rend(), found);
 }
 
