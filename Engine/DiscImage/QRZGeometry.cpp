@@ -41,7 +41,8 @@ bool KeepsAddresses(const QRZHeader& h, size_t index) {
     for (size_t s = 0; s < h.sessionCount; ++s) {
         const QRZSESSION& session = h.sessions[s];
         const size_t number = index + 1;
-        if (number >= session.firstTrack && number < size_t{session.firstTrack} + session.trackCount)
+        if (number >= session.firstTrack &&
+            number < size_t{session.firstTrack} + session.trackCount)
             return session.discAtOnce != 0;
     }
     return false;

@@ -202,8 +202,8 @@ CDCopyWinCtlr::ImageStart CDCopyWinCtlr::StartDiskImage(const QString& path) {
 
 bool CDCopyWinCtlr::TakeOwnImage(const QString& path) {
     GDT_DiscInfo* info = nullptr;
-    const int16_t code = GDT_GetCDImageInfo(QFile::encodeName(path).constData(), &info,
-                                            kGdtImageQrz);
+    const int16_t code =
+        GDT_GetCDImageInfo(QFile::encodeName(path).constData(), &info, kGdtImageQrz);
     std::free(info);
     if (code != 0) {
         // The description refuses what the copy could not read: tell why now, not at Burn.

@@ -99,8 +99,8 @@ QString DecodeUdifImage(const QString& imagePath, const UdifImage& image, TempFo
         *failure = DiskImageFailure::kNoTemporaryRoom;
         return {};
     }
-    *failure = Expand(imagePath, disk) ? VerifyDecodedDisk(disk, image)
-                                       : DiskImageFailure::kDecoderFailed;
+    *failure =
+        Expand(imagePath, disk) ? VerifyDecodedDisk(disk, image) : DiskImageFailure::kDecoderFailed;
     if (*failure == DiskImageFailure::kNone)
         return disk;
     QFile::remove(disk);

@@ -94,9 +94,10 @@ bool PYQ_DMGFileHandler::setupDMGInfo() {
     if (read.error == UdifError::kNoTrailer) {
         // A UDIF image with bytes after it would be copied as its compressed container.
         if (const auto image = FindUdifImageBeforeEnd(*size, readRange)) {
-            engine::DiagLine("disk image: %s is a UDIF image of %llu bytes with %llu bytes after it",
-                             qPrintable(m_filePath), static_cast<unsigned long long>(*image),
-                             static_cast<unsigned long long>(*size - *image));
+            engine::DiagLine(
+                "disk image: %s is a UDIF image of %llu bytes with %llu bytes after it",
+                qPrintable(m_filePath), static_cast<unsigned long long>(*image),
+                static_cast<unsigned long long>(*size - *image));
             m_failure = DiskImageFailure::kCutOrExtended;
             return false;
         }

@@ -58,8 +58,10 @@ const std::vector<DamagedImage>& DamagedImages() {
     constexpr uint64_t kBlockSize = 282, kDataSize32 = 290, kStart = 720, kDataSize = 724,
                        kDataOffset = 732;
     static const std::vector<DamagedImage> cases = {
-        {"block size 1", 1, kBlockSize, 1, 4, "track 1 is of mode 1, which has no blocks of 1 bytes"},
-        {"block size 0", 1, kBlockSize, 0, 4, "track 1 is of mode 1, which has no blocks of 0 bytes"},
+        {"block size 1", 1, kBlockSize, 1, 4,
+         "track 1 is of mode 1, which has no blocks of 1 bytes"},
+        {"block size 0", 1, kBlockSize, 0, 4,
+         "track 1 is of mode 1, which has no blocks of 0 bytes"},
         {"Mode 1 in blocks of 2336", 1, kBlockSize, 2336, 4,
          "track 1 is of mode 1, which has no blocks of 2336 bytes"},
         {"raw blocks with sub-channel", 1, kBlockSize, 2448, 4,

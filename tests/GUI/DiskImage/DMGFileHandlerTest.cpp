@@ -20,12 +20,12 @@
 namespace dmgfilehandlertest {
 
 using diskimagetest::BigEndian64;
-using gui::diskimage::DiskImageFailure;
 using diskimagetest::DiskImageTest;
 using diskimagetest::Patch;
 using diskimagetest::RunProgram;
 using diskimagetest::SetSize;
 using diskimagetest::TaskRecorder;
+using gui::diskimage::DiskImageFailure;
 using testsupport::Q;
 using testsupport::ReadFile;
 namespace fs = std::filesystem;
@@ -217,36 +217,54 @@ TEST_P(HostileUdifTest, FailsTheCheckAndLeavesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Images, HostileUdifTest,
     ::testing::Values(
-        Hostile{"CorruptZlibChunk", {"--chunks", "badzlib"}, NoSpoil,
-                DiskImageFailure::kDecoderFailed},
+        Hostile{
+            "CorruptZlibChunk", {"--chunks", "badzlib"}, NoSpoil, DiskImageFailure::kDecoderFailed},
         Hostile{"ZlibChunkLongerThanItsTable",
                 {"--chunks", "zlib", "--zlib-extra-sectors", "1"},
                 NoSpoil,
                 DiskImageFailure::kDecoderFailed},
-        Hostile{"LzfseChunk", {"--chunks", "raw,zero,lzfse,zlib"}, NoSpoil,
+        Hostile{"LzfseChunk",
+                {"--chunks", "raw,zero,lzfse,zlib"},
+                NoSpoil,
                 DiskImageFailure::kUndecodable},
-        Hostile{"FlippedByteUnderDataForkCrc", {"--chunks", "raw", "--crc32"}, FlipFirstByte,
+        Hostile{"FlippedByteUnderDataForkCrc",
+                {"--chunks", "raw", "--crc32"},
+                FlipFirstByte,
                 DiskImageFailure::kChecksumMismatch},
         Hostile{"FlippedByteUnderPartitionCrc",
                 {"--chunks", "raw", "--crc32", "--fork-checksum-type", "0"},
                 FlipFirstByte,
                 DiskImageFailure::kChecksumMismatch},
-        Hostile{"SectorCountBeyondTheFile", {"--chunks", "zlib"}, SectorCountBeyond,
+        Hostile{"SectorCountBeyondTheFile",
+                {"--chunks", "zlib"},
+                SectorCountBeyond,
                 DiskImageFailure::kDamaged},
-        Hostile{"SectorCountShortOfTheTables", {"--chunks", "zlib"}, SectorCountShort,
+        Hostile{"SectorCountShortOfTheTables",
+                {"--chunks", "zlib"},
+                SectorCountShort,
                 DiskImageFailure::kDamaged},
-        Hostile{"PropertyListBeyondTheFile", {"--chunks", "zlib"}, PropertyListBeyond,
+        Hostile{"PropertyListBeyondTheFile",
+                {"--chunks", "zlib"},
+                PropertyListBeyond,
                 DiskImageFailure::kDamaged},
-        Hostile{"PropertyListDoesNotParse", {"--chunks", "zlib"}, PropertyListBroken,
+        Hostile{"PropertyListDoesNotParse",
+                {"--chunks", "zlib"},
+                PropertyListBroken,
                 DiskImageFailure::kDamaged},
-        Hostile{"TruncatedImage", {"--chunks", "zlib"}, Truncated,
+        Hostile{
+            "TruncatedImage", {"--chunks", "zlib"}, Truncated, DiskImageFailure::kCutOrExtended},
+        Hostile{"BytesAfterTheTrailer",
+                {"--chunks", "zlib"},
+                BytesAppended,
                 DiskImageFailure::kCutOrExtended},
-        Hostile{"BytesAfterTheTrailer", {"--chunks", "zlib"}, BytesAppended,
+        Hostile{"ThousandBytesAfterTheTrailer",
+                {"--chunks", "zlib"},
+                ThousandBytesAppended,
                 DiskImageFailure::kCutOrExtended},
-        Hostile{"ThousandBytesAfterTheTrailer", {"--chunks", "zlib"}, ThousandBytesAppended,
-                DiskImageFailure::kCutOrExtended},
-        Hostile{"FiveMebibytesAfterTheTrailer", {"--chunks", "zlib", "--crc32"},
-                FiveMebibytesAppended, DiskImageFailure::kCutOrExtended}),
+        Hostile{"FiveMebibytesAfterTheTrailer",
+                {"--chunks", "zlib", "--crc32"},
+                FiveMebibytesAppended,
+                DiskImageFailure::kCutOrExtended}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The decoder's output is believed only at its exact size.
@@ -310,11 +328,12 @@ TEST_F(DMGFileHandlerTest, APlainImageRunsNoTool) {
 // A whole disk image stored inside a plain image (a file of the disc it holds) leaves it a
 // plain image: its trailer does not describe the bytes before it.
 TEST_F(DMGFileHandlerTest, ADiskImageStoredInsideAPlainImageLeavesItPlain) {
-    const std::string inner = ReadFile(Udif("inner.dmg", Disk("inner.raw", 8), {"--chunks", "zlib"}));
+    const std::string inner =
+        ReadFile(Udif("inner.dmg", Disk("inner.raw", 8), {"--chunks", "zlib"}));
     const fs::path image = dir.Path() / "holder.iso";
-    std::ofstream(image, std::ios::binary)
-        << std::string(32768, '\0') + inner + std::string(2048 - inner.size() % 2048, '\0') +
-               std::string(4096, 'd');
+    std::ofstream(image, std::ios::binary) << std::string(32768, '\0') + inner +
+                                                  std::string(2048 - inner.size() % 2048, '\0') +
+                                                  std::string(4096, 'd');
     PYQ_DMGFileHandler handler(Q(image));
     ASSERT_TRUE(handler.prepareAndVerify()) << Log();
     EXPECT_TRUE(handler.isDVDCD_ISOFile());

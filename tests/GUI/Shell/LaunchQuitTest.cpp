@@ -4,12 +4,12 @@
 #include <thread>
 
 #include "App/DriveEnvironment.h"
-#include "GUI/CopyWindow/CDCopyWinCtlr.h"
 #include "Base/Clock.h"
 #include "Engine/Device/DeviceList.h"
 #include "Engine/Queries/DiscQueries.h"
 #include "GUI/CDDB/FreeDBWindowController.h"
 #include "GUI/Chooser/TTLayoutWinCtlr.h"
+#include "GUI/CopyWindow/CDCopyWinCtlr.h"
 #include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/DriveList/DeviceListManager.h"

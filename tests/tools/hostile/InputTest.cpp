@@ -79,8 +79,8 @@ TEST(HostileInputs, DamagedOwnImagesAreRefusedBeforeWriting) {
         SCOPED_TRACE(damage.name);
         const fs::path image = qrztest::WriteDamagedImage(dir.Path(), damage);
         const fs::path copy = dir.Path() / "copy.iso";
-        const auto r =
-            Imagetool({"burn", "--copy", "qrz:" + image.string(), "--to", "image:" + copy.string()});
+        const auto r = Imagetool(
+            {"burn", "--copy", "qrz:" + image.string(), "--to", "image:" + copy.string()});
         EXPECT_EQ(r.exitCode, 1) << Output(r);
         EXPECT_NE(Output(r).find(damage.reason), std::string::npos) << Output(r);
         EXPECT_EQ(KindOf(copy), Node::Missing);

@@ -190,7 +190,9 @@ class Table final : public QAccessibleInterface, public QAccessibleTableInterfac
     bool selectColumn(int column) override {
         return QtTable() != nullptr && QtTable()->selectColumn(column);
     }
-    bool unselectRow(int row) override { return QtTable() != nullptr && QtTable()->unselectRow(row); }
+    bool unselectRow(int row) override {
+        return QtTable() != nullptr && QtTable()->unselectRow(row);
+    }
     bool unselectColumn(int column) override {
         return QtTable() != nullptr && QtTable()->unselectColumn(column);
     }
