@@ -58,8 +58,8 @@ bool QRZBlockSizeFitsMode(uint16_t modeCode, uint32_t blockSize) {
             return blockSize == 2048;
         case 3:  // Mode 2 Form 1: user data, or the whole sector behind the sync and header
             return blockSize == 2048 || blockSize == 2336;
-        case 4:  // Mode 2 Form 2
-            return blockSize == 2324;
+        case 4:  // Mode 2 Form 2: user data, with the sub-header, or the whole sector
+            return blockSize == 2324 || blockSize == 2332 || blockSize == 2336;
         case 5:  // Mode 2: the sub-header and user data, or the whole sector
             return blockSize == 2332 || blockSize == 2336;
         default:

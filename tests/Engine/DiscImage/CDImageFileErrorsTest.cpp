@@ -105,11 +105,12 @@ TEST_F(ImageErrors, OpenRefusesImpossibleGeometryWithItsReason) {
 TEST_F(ImageErrors, OpenTakesEveryGeometryTheWriterMakes) {
     const fs::path path = dir_.Path() / "sound.qrz";
     qrztest::WriteImage(path, {{{0, 2352, 2}, {1, 2048, 2}, {3, 2048, 1}, {3, 2336, 1}},
-                               {{4, 2324, 1}, {5, 2332, 1}, {5, 2336, 1}, {1, 2048, 0}}});
+                               {{4, 2324, 1}, {4, 2332, 1}, {4, 2336, 1}, {5, 2332, 1},
+                                {5, 2336, 1}, {1, 2048, 0}}});
     CDImageFile image(false);
     EXPECT_EQ(image.Open(path.c_str(), false), kNone);
     // Track at once: every track at address 0.
-    for (uint16_t track = 1; track <= 8; ++track)
+    for (uint16_t track = 1; track <= 10; ++track)
         PatchLE(path, TrackField(track, 720), 0, 4);
     PatchLE(path, 1198 + 4, 0, 1);
     PatchLE(path, 1198 + 90 + 4, 0, 1);
