@@ -199,6 +199,15 @@ class Table final : public QAccessibleInterface, public QAccessibleTableInterfac
     void modelChange(QAccessibleTableModelChangeEvent* event) override {
         if (QtTable() != nullptr)
             QtTable()->modelChange(event);
+        // Qt drops the cells a change makes stale: ours of them go too.
+        for (auto it = cells_.begin(); it != cells_.end();) {
+            if (Known(it.key()) != nullptr) {
+                ++it;
+                continue;
+            }
+            QAccessible::deleteAccessibleInterface(it.value());
+            it = cells_.erase(it);
+        }
     }
 
   private:

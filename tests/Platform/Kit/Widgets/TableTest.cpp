@@ -135,8 +135,8 @@ TEST_F(TableTest, DisabledRowsReadAsDisabled) {
         }
     }
     EXPECT_EQ(cells->cellAt(1, 1)->text(QAccessible::Name), QStringLiteral("Song"));
+    // A row no longer disabled reads as enabled again.
     source.disabled = {};
-    table.reloadData();
     EXPECT_FALSE(cells->cellAt(1, 1)->state().disabled);
 }
 
