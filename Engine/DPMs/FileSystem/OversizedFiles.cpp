@@ -57,8 +57,8 @@ std::optional<OversizedFile> FindOversizedFile(FS_Tree* tree, std::span<const Fo
 
 std::string OversizedFileText(const OversizedFile& file) {
     return "'" + file.name + "' holds " + GroupedDigits(file.bytes) + " bytes; " +
-           file.limit.fileSystem + " holds files of at most " +
-           GroupedDigits(file.limit.largest) + " bytes.";
+           file.limit.fileSystem + " holds files of at most " + GroupedDigits(file.limit.largest) +
+           " bytes.";
 }
 
 int RefuseOversizedFile(const OversizedFile& file) {

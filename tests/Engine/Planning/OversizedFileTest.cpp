@@ -89,9 +89,9 @@ TEST_P(OversizedFile, ImagetoolRefusesItWithTheTrueReasonAndWritesNothing) {
     if (c.limit.empty())
         GTEST_SKIP() << "the image would be written whole";
     const fs::path image = dir.Path() / "out.img";
-    const auto r = isotest::RunTool({isotest::ImagetoolPath().string(), "image", "--format",
-                                     std::to_string(c.format), (dir.Path() / "src").string(),
-                                     image.string()});
+    const auto r =
+        isotest::RunTool({isotest::ImagetoolPath().string(), "image", "--format",
+                          std::to_string(c.format), (dir.Path() / "src").string(), image.string()});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.errors.find("cannot lay out the image (engine code -1220)"), std::string::npos)
         << r.errors;
@@ -106,20 +106,19 @@ TEST_P(OversizedFile, ImagetoolRefusesItWithTheTrueReasonAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, OversizedFile,
-    testing::Values(Case{1, kFiveGB, kHfsLimit},              // HFS
-                    Case{1, (1ull << 31), kHfsLimit},         // one byte beyond HFS
-                    Case{2, kFiveGB, ""},                     // HFS+ records 64-bit lengths
-                    Case{256, kFiveGB, kIsoLimit},            // ISO 9660
-                    Case{256, (1ull << 32), kIsoLimit},       // one byte beyond a record
-                    Case{512, kFiveGB, kIsoLimit},            // Joliet
-                    Case{257, kFiveGB, kHfsLimit},            // ISO 9660 + HFS: the smaller
-                    Case{258, kFiveGB, kIsoLimit},            // ISO 9660 + HFS+
-                    Case{513, kFiveGB, kHfsLimit},            // Joliet + HFS
-                    Case{514, kFiveGB, kIsoLimit},            // Joliet + HFS+
-                    Case{16, kFiveGB, ""},                    // UDF 1.02 holds it
-                    Case{16, BeyondUdf(), UdfLimit()},
-                    Case{32, BeyondUdf(), UdfLimit()},
-                    Case{64, kFiveGB, kIsoLimit}),            // DVD-Video: its ISO 9660 bridge
+    testing::Values(Case{1, kFiveGB, kHfsLimit},         // HFS
+                    Case{1, (1ull << 31), kHfsLimit},    // one byte beyond HFS
+                    Case{2, kFiveGB, ""},                // HFS+ records 64-bit lengths
+                    Case{256, kFiveGB, kIsoLimit},       // ISO 9660
+                    Case{256, (1ull << 32), kIsoLimit},  // one byte beyond a record
+                    Case{512, kFiveGB, kIsoLimit},       // Joliet
+                    Case{257, kFiveGB, kHfsLimit},       // ISO 9660 + HFS: the smaller
+                    Case{258, kFiveGB, kIsoLimit},       // ISO 9660 + HFS+
+                    Case{513, kFiveGB, kHfsLimit},       // Joliet + HFS
+                    Case{514, kFiveGB, kIsoLimit},       // Joliet + HFS+
+                    Case{16, kFiveGB, ""},               // UDF 1.02 holds it
+                    Case{16, BeyondUdf(), UdfLimit()}, Case{32, BeyondUdf(), UdfLimit()},
+                    Case{64, kFiveGB, kIsoLimit}),  // DVD-Video: its ISO 9660 bridge
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 // The burn route refuses the plan the same way, before anything is written.

@@ -345,7 +345,8 @@ TEST_F(BurnChecksTest, AFileTooLargeForTheFormatIsRefusedByName) {
     { std::ofstream file(big, std::ios::binary); }
     std::filesystem::resize_file(big, 5'000'000'000);  // sparse
     window->dataTree()->CCIterateFolderParentNode(FSRef{source.string()}, nullptr);
-    const QString named = QString::fromStdString("'" + big.string() + "' holds 5,000,000,000 bytes; ");
+    const QString named =
+        QString::fromStdString("'" + big.string() + "' holds 5,000,000,000 bytes; ");
     struct Case {
         uint32_t format;
         QString title;
@@ -355,7 +356,8 @@ TEST_F(BurnChecksTest, AFileTooLargeForTheFormatIsRefusedByName) {
          QStringLiteral("ISO 9660 holds files of at most 4,294,967,295 bytes.")},
         {0x100, QStringLiteral("ISO9660 Size Limitation"),
          QStringLiteral("ISO 9660 holds files of at most 4,294,967,295 bytes.")},
-        {1, QStringLiteral("-1220"), QStringLiteral("HFS holds files of at most 2,147,483,647 bytes.")},
+        {1, QStringLiteral("-1220"),
+         QStringLiteral("HFS holds files of at most 2,147,483,647 bytes.")},
         {0x101, QStringLiteral("-1220"),
          QStringLiteral("HFS holds files of at most 2,147,483,647 bytes.")},
     };
