@@ -48,6 +48,7 @@ inline constexpr int16_t kAudioNoSourcePath = -1216;
 inline constexpr int16_t kCatalogIndexNodeFull = -1217;
 inline constexpr int16_t kFileDataRanOut = -1218;
 inline constexpr int16_t kHybridFormatInvalid = -1219;
+inline constexpr int16_t kFileTooLarge = -1220;  // a fork beyond what the file system records
 
 // File tree
 inline constexpr int16_t kTitleExists = -1271;

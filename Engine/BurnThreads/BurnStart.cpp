@@ -62,7 +62,7 @@ void StartWriters(myBP_Pack& pack, BPRef ref) {
 // The plan does not fit the destination, or the destination cannot hold what it asks for.
 bool RefusedWithItsReason(int16_t rc) {
     return rc == kSessionCannotOpen || rc == kTooManyTracks || rc == kVideoTsNotCapitals ||
-           rc == kFormatNotWritten;
+           rc == kFormatNotWritten || rc == engine_error::kFileTooLarge;
 }
 
 }  // namespace

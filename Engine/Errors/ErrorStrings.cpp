@@ -23,24 +23,24 @@ const platform::text::StringsTable& EnglishErrorTable() {
     return table;
 }
 
-// The sense line, after what it means to the user where a bare line would hide it.
-std::string SenseMessage(const MMC_SenseData& sense) {
-    const std::string line = engine::sense::SenseLine(sense);
-    if (IsLossOfStreaming(sense))
-        return "Buffer underrun: the recorder ran out of data and stopped writing; the disc may "
-               "be unusable. " +
-               line;
-    return line;
-}
-
 }  // namespace
+
+std::string TitleOfSense(const MMC_SenseData* sense) {
+    if (sense != nullptr && IsLossOfStreaming(*sense))
+        return "Buffer underrun: the recorder ran out of data and stopped writing; the disc may "
+               "be unusable.";
+    return {};
+}
 
 void returnErrorStrings(int16_t code, const MMC_SenseData* sense, std::string* title,
                         std::string* message) {
     if (title == nullptr || message == nullptr)
         return;
-    const std::string key = std::to_string(code);
-    const std::string* text = EnglishErrorTable().Find(key);
-    *title = text != nullptr ? *text : key;
-    *message = sense != nullptr ? SenseMessage(*sense) : std::string();
+    *title = TitleOfSense(sense);
+    if (title->empty()) {
+        const std::string key = std::to_string(code);
+        const std::string* text = EnglishErrorTable().Find(key);
+        *title = text != nullptr ? *text : key;
+    }
+    *message = sense != nullptr ? engine::sense::SenseLine(*sense) : std::string();
 }

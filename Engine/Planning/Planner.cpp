@@ -277,6 +277,10 @@ int16_t RefuseUnwritableLayout(const myBP_Pack& pack) {
         PlanLog(pack, "\n The DVD-Video folder is not named VIDEO_TS in capitals.");
         return kVideoTsNotCapitals;
     }
+    if (const auto file = OversizedFileOfFormat(pack.dataTree, pack.dataDiscFormat)) {
+        PlanLog(pack, "\n %s", OversizedFileText(*file).c_str());
+        return RefuseOversizedFile(*file);
+    }
     return kNone;
 }
 
@@ -508,7 +512,8 @@ int16_t prepareDPMs(BPRef ref) {
         // A copy source that cannot be used is nothing to burn, whatever its planner said;
         // refusals that name their own reason reach the windows as they are.
         const bool copy = LayoutTypeOf(pack->burnType) == kLayoutDeviceCopy;
-        const bool named = rc == kNoMemory || rc == kFormatNotWritten || rc == kVideoTsNotCapitals;
+        const bool named = rc == kNoMemory || rc == kFormatNotWritten ||
+                           rc == kVideoTsNotCapitals || rc == engine_error::kFileTooLarge;
         return named && !copy ? rc : kNothingToBurn;
     }
     calculateCacheSize(pack);

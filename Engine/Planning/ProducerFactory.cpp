@@ -2,6 +2,7 @@
 
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "Base/Diagnostics.h"
 #include "Base/EngineErrors.h"
@@ -13,6 +14,7 @@
 #include "Engine/DPMs/ISO9660/JolietNames.h"
 #include "Engine/DPMs/Tracks/DPM_Audio_Base.h"
 #include "Engine/DPMs/UDF/DPM_UDF.h"
+#include "Engine/DPMs/UDF/FileEntry.h"
 
 namespace {
 
@@ -62,6 +64,19 @@ bool IsWrittenDataFormat(DataDiscFormat format) {
         default:
             return IsDataDiscHybridFormat(format);
     }
+}
+
+std::optional<OversizedFile> OversizedFileOfFormat(FS_Tree* tree, DataDiscFormat format) {
+    if (tree == nullptr || !IsWrittenDataFormat(format))
+        return std::nullopt;
+    std::vector<ForkLimit> limits;
+    if ((format & 0xFF00) != 0 || format == kDvdVideo)  // ISO 9660 or Joliet, or the bridge
+        limits.push_back({"ISO 9660", kIso9660LargestFork, format != kDvdVideo});
+    if (format == kHfs || (IsDataDiscHybridFormat(format) && (format & 0xFF) == kHfs))
+        limits.push_back({"HFS", kHfsLargestFork, tree->MAC_UseResourceFork()});
+    if (format == kUdf102 || format == kUdf150 || format == kDvdVideo)
+        limits.push_back({"UDF", udf::LargestOneEntryFile(format == kDvdVideo), false});
+    return FindOversizedFile(tree, limits);
 }
 
 std::unique_ptr<DPM_FileSystem_Base> generateDataDPM(DataDiscFormat format, FS_Tree* tree,

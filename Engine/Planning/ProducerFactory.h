@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "Engine/Burn/BurnHandle.h"
 #include "Engine/DPMs/FileSystem/DPM_FileSystem_Base.h"
+#include "Engine/DPMs/FileSystem/OversizedFiles.h"
 #include "Engine/DPMs/ISO9660/VolumeNames.h"
 #include "Engine/DPMs/VideoCD/DPM_VCD_AVTrack.h"
 #include "Engine/DPMs/VideoCD/DPM_VCD_DataTrack.h"
@@ -21,6 +23,11 @@ struct FactoryResult {
 
 // Whether a generator writes `format`: one file system, or ISO 9660 or Joliet with HFS or HFS+.
 bool IsWrittenDataFormat(DataDiscFormat format);
+
+// The first file of `tree` that one of `format`'s file systems cannot record (the smallest
+// limit that refuses it); none when every file fits or the format is unknown. The generators
+// refuse such a file with -1220; the windows name it before a burn.
+std::optional<OversizedFile> OversizedFileOfFormat(FS_Tree* tree, DataDiscFormat format);
 
 // The file-system generator of `format` over `tree` for a session starting at `start`, ready
 // for PrepareAll; null for an unknown format, a format without a generator yet, no tree or a

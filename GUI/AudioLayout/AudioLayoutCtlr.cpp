@@ -24,8 +24,6 @@ const QString kTrackColumn = QStringLiteral("Track");
 const QString kTitleColumn = QStringLiteral("Title");
 const QString kPauseColumn = QStringLiteral("Pause");
 const QString kLengthColumn = QStringLiteral("Length");
-constexpr int kLongestPause = 10;
-constexpr int16_t kFirstTrackPause = 2;
 
 // The live lists, so that a drop finds another table's list without touching a gone window.
 std::vector<AudioLayoutCtlr*>& LiveLists() {
@@ -224,7 +222,7 @@ QVariant AudioLayoutCtlr::tableViewObjectValueForTableColumnRow(TableView& /*vie
     if (column == kPauseColumn) {
         // The first track always starts after 2 seconds.
         if (row == 0)
-            SetPauseLength(node, kFirstTrackPause);
+            SetPauseLength(node, kDefaultPause);
         return static_cast<int>(GetPauseLength(node));
     }
     if (column == kLengthColumn) {

@@ -1,5 +1,6 @@
 #include "GUI/AudioLayout/AudioTrackInfo.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,6 +15,12 @@ AudioFileLength MeasureAudioFile(const QString& path) {
     return {measure.seconds, measure.timeScale};
 }
 
+int16_t BoundedPause(int16_t pause) {
+    if (pause == -1)
+        return kDefaultPause;
+    return std::clamp<int16_t>(pause, 0, kLongestPause);
+}
+
 AudioTrackInfo* AttachNewTrackRecord(FS_Node* node, const QIcon& icon) {
     if (node == nullptr)
         return nullptr;
@@ -23,8 +30,7 @@ AudioTrackInfo* AttachNewTrackRecord(FS_Node* node, const QIcon& icon) {
     const QString cdPath = CDSourcePath(TrackRecord(node));
     if (!cdPath.isEmpty())
         info->cdSourcePath = strdup(cdPath.toUtf8().constData());
-    if (GetPauseLength(node) == -1)
-        SetPauseLength(node, 2);
+    SetPauseLength(node, BoundedPause(GetPauseLength(node)));
     const AudioFileLength length = MeasureAudioFile(QString::fromUtf8(GetFullPathNameNode(node)));
     info->seconds = length.seconds;
     info->timeScale = length.timeScale;

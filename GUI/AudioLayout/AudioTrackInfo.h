@@ -20,10 +20,18 @@ struct AudioFileLength {
 };
 AudioFileLength MeasureAudioFile(const QString& path);
 
+// The pauses the Pause column offers, in seconds, and the one an unset pause (-1) becomes.
+inline constexpr int16_t kLongestPause = 10;
+inline constexpr int16_t kDefaultPause = 2;
+
+// A stored pause as the column can show it: unset becomes kDefaultPause, anything else is held
+// to 0..kLongestPause. A project file may hold any 16-bit value.
+int16_t BoundedPause(int16_t pause);
+
 // A fresh record (malloc'ed, freed by the node with ReleaseAudioTrackRecord): the length of
 // the node's file, `icon`, gain 1.0, no CD-Text, no copy pending; the CD source path of the
-// node's former record is carried over. The node's unset pause (-1) becomes 2. The record is
-// attached to the node, replacing (and freeing) the former one.
+// node's former record is carried over. The node's pause becomes its BoundedPause. The record
+// is attached to the node, replacing (and freeing) the former one.
 AudioTrackInfo* AttachNewTrackRecord(FS_Node* node, const QIcon& icon);
 
 // "m:ss": minutes as a plain number, seconds with two digits.

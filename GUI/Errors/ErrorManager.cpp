@@ -14,8 +14,12 @@ void ErrorManager::returnErrorStringsSenseTitleStringMessageString(int16_t code,
                                                                    QString* title,
                                                                    QString* message) {
     if (title != nullptr) {
-        *title = platform::kit::Bundle::main().localizedString(
-            QString::number(code), QString::fromLatin1(kEngineErrorMsgsTable));
+        // What the drive says happened outranks the code of the command that met it.
+        const std::string senseTitle = TitleOfSense(sense);
+        *title = !senseTitle.empty() ? QString::fromStdString(senseTitle)
+                                     : platform::kit::Bundle::main().localizedString(
+                                           QString::number(code),
+                                           QString::fromLatin1(kEngineErrorMsgsTable));
     }
     if (message != nullptr) {
         std::string englishTitle;  // the bundle's table names the title

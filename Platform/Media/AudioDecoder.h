@@ -10,6 +10,10 @@ class MP3Reader;
 
 inline constexpr int kCddaBlockBytes = 2352;
 
+// Whether this program can decode audio at all: false when its media module is not installed,
+// and then no file opens, whatever it holds.
+bool AudioDecoderInstalled();
+
 MP3Reader* initAudio(const char* path);
 void termAudio(MP3Reader* handle);
 int CloseMP3(MP3Reader* handle);

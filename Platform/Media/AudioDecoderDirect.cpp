@@ -4,6 +4,10 @@
 
 #include "Platform/Media/MP3Reader.h"
 
+bool AudioDecoderInstalled() {
+    return true;
+}
+
 MP3Reader* initAudio(const char* path) {
     return new MP3Reader(path);
 }

@@ -117,7 +117,7 @@ expected="Holiday.qmdata application/x-quillmar-data-cd
 Mix.qmaudio application/x-quillmar-audio-cd
 copy.cdcp application/x-quillmar-cd-copy
 Several.qmmulticopy application/x-quillmar-multiple-cd-copy
-no-extension application/x-quillmar-project
+no-extension application/xml
 disc.qrz application/x-quillmar-disc-image
 own-image application/x-quillmar-disc-image
 disc.iso application/x-cd-image

@@ -12,6 +12,7 @@
 #include "Engine/DPMs/AppleVolume/PartitionMap.h"
 #include "Engine/DPMs/AppleVolume/UniqueName.h"
 #include "Engine/DPMs/AppleVolume/VolumeImage.h"
+#include "Engine/DPMs/FileSystem/OversizedFiles.h"
 #include "Engine/DPMs/HFS/HfsNames.h"
 #include "Engine/DPMs/HFS/HfsRecords.h"
 #include "Engine/FileTree/FS_Node.h"
@@ -34,7 +35,6 @@ constexpr uint32_t kBlockStep = 2048;
 constexpr uint32_t kMaxFiles = 65536;
 constexpr uint32_t kMaxAllocBlocks = 65535;
 constexpr uint32_t kSizeTries = 5;
-constexpr uint64_t kMaxFork = 0x7FFFFFFF;  // fork lengths are 32-bit signed on HFS
 constexpr uint16_t kLockedFlag = 0x0001;
 constexpr uint16_t kMaxValence = 0xFFFF;
 
@@ -163,13 +163,10 @@ int DPM_FS_HFS::CheckFiles() const {
                          fileLocTable.entries.size(), kMaxFiles);
         return engine_error::kHfsTooManyItems;
     }
+    const ForkLimit forks{"HFS", kHfsLargestFork, fileLocTable.useResourceFork};
     for (const FS_FileLoc& loc : fileLocTable.entries) {
-        const bool rsrc = fileLocTable.useResourceFork && loc.node->rsrcSize() > kMaxFork;
-        if (loc.node->dataSize() > kMaxFork || rsrc) {
-            engine::DiagLine("HFS: %s has a fork of 2 GiB or more, which HFS cannot hold",
-                             loc.node->GetFullPathName());
-            return engine_error::kHfsTooManyItems;
-        }
+        if (auto file = OversizedForkOf(loc.node, forks))
+            return RefuseOversizedFile(*file);
     }
     return 0;
 }

@@ -4,9 +4,11 @@
 
 #include "Base/Diagnostics.h"
 #include "Base/EngineErrors.h"
+#include "Engine/DPMs/FileSystem/OversizedFiles.h"
 #include "Engine/DPMs/HFS/DPM_FS_HFS.h"
 #include "Engine/DPMs/HFSPlus/DPM_FS_HFSPlus.h"
 #include "Engine/DPMs/ISO9660/DPM_FS_ISO9660.h"
+#include "Engine/FileTree/FS_Tree.h"
 
 namespace {
 
@@ -72,6 +74,7 @@ void DPM_FS_Hybrid::Term() {
 int DPM_FS_Hybrid::GenerateStuffsForHeaders() {
     Term();
     bHeadersGenerated = true;
+    headerResult = 0;
     if (!ValidFormat(format))
         return engine_error::kHybridFormatInvalid;
     if (MacByte(format) == 1)
@@ -83,6 +86,18 @@ int DPM_FS_Hybrid::GenerateStuffsForHeaders() {
     hfsPart->Hybrid(true);
     isoPart->Hybrid(true);
     isoPart->SetVolumeNames(volumeNames);
+    headerResult = CheckForkSizes();
+    return headerResult;
+}
+
+// Both parts record every file: the smaller limit of the two is the hybrid's.
+int DPM_FS_Hybrid::CheckForkSizes() const {
+    const bool resourceForks = tree != nullptr && tree->MAC_UseResourceFork();
+    const ForkLimit limits[] = {{"ISO 9660", kIso9660LargestFork, true},
+                                {"HFS", kHfsLargestFork, resourceForks}};
+    const size_t parts = MacByte(format) == 1 ? 2 : 1;  // HFS+ records 64-bit lengths
+    if (auto file = FindOversizedFile(tree, std::span(limits, parts)))
+        return RefuseOversizedFile(*file);
     return 0;
 }
 
@@ -103,6 +118,8 @@ uint32_t DPM_FS_Hybrid::PrepareAll(uint16_t* blockSize, DPM_ProgressProc progres
                          format, engine_error::kHybridFormatInvalid);
         return 0;
     }
+    if (headerResult != 0)
+        return 0;  // its reason is logged
     uint32_t total = 0;
     try {
         if (PrepareParts(blockSize, progress, context, &total) != 0)

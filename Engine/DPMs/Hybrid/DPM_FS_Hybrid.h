@@ -24,7 +24,8 @@ class DPM_FS_Hybrid : public DPM_FileSystem_Base {
     // 0, or -1219 when the format names no HFS or no ISO part.
     int Init() override;
     void Term() override;
-    // Makes both parts; 0 or -1219.
+    // Makes both parts; 0, -1219, or -1220 when a file is larger than a part records (the
+    // file named in the log).
     int GenerateStuffsForHeaders() override;
     // The image length in 2048-byte sectors; 0 (with a log line naming the part and its
     // code) when a part is missing or cannot be laid out, or the ISO header cannot be merged.
@@ -49,6 +50,7 @@ class DPM_FS_Hybrid : public DPM_FileSystem_Base {
   private:
     int PrepareParts(uint16_t* blockSize, DPM_ProgressProc progress, void* context,
                      uint32_t* total);
+    int CheckForkSizes() const;
 
     std::unique_ptr<DPM_FS_HFSBase> hfsPart;
     std::unique_ptr<DPM_FS_ISO9660> isoPart;
@@ -58,6 +60,7 @@ class DPM_FS_Hybrid : public DPM_FileSystem_Base {
     bool bXA;
     uint32_t sessionStart;
     iso9660::VolumeNames volumeNames;
+    int headerResult = 0;
 };
 
 // Whether `format` is one of the hybrids a data disc is written in: 257, 258, 513 and 514.

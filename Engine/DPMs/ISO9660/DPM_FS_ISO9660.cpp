@@ -8,6 +8,7 @@
 #include "Base/DateSource.h"
 #include "Base/Diagnostics.h"
 #include "Base/EngineErrors.h"
+#include "Engine/DPMs/FileSystem/OversizedFiles.h"
 #include "Engine/DPMs/ISO9660/IsoDate.h"
 #include "Engine/DPMs/ISO9660/VolumeDescriptor.h"
 #include "Engine/FileTree/FS_Node.h"
@@ -18,7 +19,6 @@ namespace {
 using namespace iso9660;
 
 constexpr uint32_t kBlankSectorsBytes = kFirstDescriptorSector * kSectorBytes;
-constexpr uint64_t kMaxRecordedFork = 0xFFFFFFFFull;  // the records' 32-bit length field
 constexpr char kDefaultSystemId[] = "Apple Computer, Inc., Type:0001";
 constexpr char kVideoCDSystemId[] = "CD-RTOS CD-BRIDGE";
 
@@ -124,19 +124,12 @@ const FS_FileLoc* DPM_FS_ISO9660::FindLoc(const FS_Node* node) {
 
 // The length fields of a record hold 32 bits; a larger fork would wrap.
 int DPM_FS_ISO9660::CheckForkSizes() const {
+    constexpr ForkLimit kRecords{"ISO 9660", kIso9660LargestFork, true};
     for (const DirQueue* queue : {&isoDirs, &jolietDirs})
         for (const isoDirData& dir : queue->dirs)
-            for (const NamedChild& child : dir.Children()) {
-                FS_Node* n = child.node;
-                if (n->IsFolder() ||
-                    (n->dataSize() <= kMaxRecordedFork && n->rsrcSize() <= kMaxRecordedFork))
-                    continue;
-                engine::DiagLine(
-                    "iso9660: '%s' (%s) has a fork of 4 GiB or more, which a directory record "
-                    "cannot describe",
-                    n->GetTitle(), n->GetFullPathName());
-                return engine_error::kBadArgument;  // beyond what the format can describe
-            }
+            for (const NamedChild& child : dir.Children())
+                if (auto file = OversizedForkOf(child.node, kRecords))
+                    return RefuseOversizedFile(*file);
     return 0;
 }
 

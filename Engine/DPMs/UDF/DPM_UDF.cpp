@@ -7,6 +7,7 @@
 #include "Base/DateSource.h"
 #include "Base/Diagnostics.h"
 #include "Base/EngineErrors.h"
+#include "Engine/DPMs/FileSystem/OversizedFiles.h"
 #include "Engine/DPMs/ISO9660/IsoDate.h"
 #include "Engine/DPMs/UDF/FileEntry.h"
 #include "Engine/FileTree/FS_Node.h"
@@ -54,12 +55,17 @@ void DPM_UDF::Term() {
 }
 
 int DPM_UDF::CheckFileSizes() const {
+    // A DVD-Video disc's ISO 9660 bridge records every file as well.
+    const ForkLimit entry{"UDF", LargestOneEntryFile(bDVDVideo), false};
+    const ForkLimit bridge{"ISO 9660", kIso9660LargestFork, false};
     for (const FS_Node* node : plan.order) {
-        if (node->IsFolder() || FitsOneEntry(node->dataSize(), bDVDVideo))
-            continue;
-        engine::DiagLine("udf: '%s' is too large for one file entry's allocation descriptors",
-                         node->GetTitle());
-        return engine_error::kBadArgument;  // beyond what the format can describe
+        std::optional<OversizedFile> file;
+        if (bDVDVideo)
+            file = OversizedForkOf(node, bridge);  // the smaller of the two
+        if (!file)
+            file = OversizedForkOf(node, entry);
+        if (file)
+            return RefuseOversizedFile(*file);
     }
     return 0;
 }

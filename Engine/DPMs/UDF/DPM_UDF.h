@@ -38,8 +38,8 @@ class DPM_UDF : public DPM_FileSystem_Base {
     int NextBlocks(void* buffer, uint32_t bufferBytes, uint32_t blockCount,
                    uint32_t* blocksDelivered) override;
     // Plans the partition header: names, entries, folders' descriptors. 0, -1212 (no tree),
-    // -1002, -1001 (DVD-Video away from the disc's start, or an item UDF cannot describe or
-    // place).
+    // -1002, -1001 (DVD-Video away from the disc's start, or an imported item it cannot
+    // place), -1220 (a file larger than one entry, or a DVD-Video bridge record, describes).
     int GenerateStuffsForHeaders() override;
     int GetFileLocList(FS_FileLocList** list) override;
 

@@ -120,9 +120,9 @@ uint32_t ExtentCount(uint64_t bytes) {
         1, static_cast<uint32_t>((bytes + kMaxExtentBytes - 1) / kMaxExtentBytes));
 }
 
-bool FitsOneEntry(uint64_t bytes, bool dvdVideo) {
+uint64_t LargestOneEntryFile(bool dvdVideo) {
     const uint32_t room = kSectorBytes - kFileEntryFixedBytes - EaBytes(dvdVideo);
-    return bytes / kMaxExtentBytes < room / AdBytes(dvdVideo);
+    return uint64_t{room / AdBytes(dvdVideo)} * kMaxExtentBytes - 1;
 }
 
 uint32_t SetDVDVideoExtendedAttribute(uint8_t* out, uint8_t cgms, uint32_t tagLocation) {

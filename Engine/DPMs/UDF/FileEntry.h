@@ -30,8 +30,8 @@ struct FileData {
 
 // Allocation descriptors a file of `bytes` needs (one at least).
 uint32_t ExtentCount(uint64_t bytes);
-// Whether a file of `bytes` can be described by one entry in this form.
-bool FitsOneEntry(uint64_t bytes, bool dvdVideo);
+// The largest file one entry of this form describes: as many extents as its sector holds.
+uint64_t LargestOneEntryFile(bool dvdVideo);
 
 // The extended attributes of the DVD-Video form; returns their 132 bytes.
 uint32_t SetDVDVideoExtendedAttribute(uint8_t* out, uint8_t cgms, uint32_t tagLocation);

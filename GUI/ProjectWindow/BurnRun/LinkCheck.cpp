@@ -620,12 +620,16 @@ void BaseLayoutWinCtlr::setLayoutsLockedForBurn(bool locked) {
 }
 
 void BaseLayoutWinCtlr::ShowAlert(const char* titleKey, const char* messageKey) {
+    ShowAlert(GuiString(titleKey), GuiString(messageKey));
+}
+
+void BaseLayoutWinCtlr::ShowAlert(const QString& title, const QString& message) {
     platform::kit::Window* projectWindow = window();
     if (projectWindow->attachedSheet() != nullptr)
         return;
     platform::kit::beep();
-    platform::kit::Alert::beginSheet(projectWindow, platform::kit::AlertStyle::Warning,
-                                     GuiString(titleKey), GuiString(messageKey), {}, {});
+    platform::kit::Alert::beginSheet(projectWindow, platform::kit::AlertStyle::Warning, title,
+                                     message, {}, {});
 }
 
 void BaseLayoutWinCtlr::BeginProcessSheet(const char* titleKey, int maximum, bool showCancel) {

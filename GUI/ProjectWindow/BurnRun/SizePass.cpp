@@ -12,12 +12,16 @@
 #include <climits>
 #include <cstdio>
 #include <future>
+#include <string_view>
+#include <utility>
 
+#include "Base/EngineErrors.h"
 #include "Engine/Burn/BurnHandle.h"
 #include "Engine/Burn/BurnSettings.h"
 #include "Engine/MPEG/MU_MPEG.h"
 #include "Engine/MPEG/VideoTrackInfo.h"
 #include "Engine/Planning/PrepareBurn.h"
+#include "Engine/Planning/ProducerFactory.h"
 #include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/Errors/ErrorManager.h"
@@ -56,6 +60,19 @@ uint64_t BiggestForkBytes(FS_Tree* tree) {
     if (tree != nullptr)
         WalkWholeTree(tree, BiggestForkCB, &biggest, &depth);
     return biggest;
+}
+
+// The refusal of a file the format cannot record, naming it: an ISO 9660 or Joliet limit
+// with that format's own alert, any other with the engine's title for it.
+std::pair<QString, QString> FileTooLargeTexts(const OversizedFile& file) {
+    const QString detail = QString::fromStdString(OversizedFileText(file));
+    if (std::string_view(file.limit.fileSystem) == "ISO 9660")
+        return {GuiString(GuiKey("ISO9660 Size Limitation")),
+                detail + u' ' + GuiString(GuiKey("ISO9660 file size is limited"))};
+    QString title;
+    ErrorManager::returnErrorStringsSenseTitleStringMessageString(engine_error::kFileTooLarge,
+                                                                  nullptr, &title, nullptr);
+    return {title, detail};
 }
 
 int ClampToInt(uint64_t value) {
@@ -174,11 +191,17 @@ void BaseLayoutWinCtlr::RunSizePass(SizeJob job, bool audioPass) {
     SpaceFigures& figures = job.figures;
     figures.pass = audioPass ? SizePassKind::Audio : SizePassKind::Data;
     if (!audioPass) {
-        // The generator refuses a fork its records cannot hold: say so before the engine's
-        // own error.
+        // The generator refuses a fork its records cannot hold: name the file before the
+        // engine's own error.
         figures.biggestForkBytes = BiggestForkBytes(job.tree);
-        if (exceedsIso9660ForkLimit(job.formatType, figures.biggestForkBytes)) {
-            RefuseBurn(GuiKey("ISO9660 Size Limitation"), GuiKey("ISO9660 file size is limited"));
+        const auto format = static_cast<DataDiscFormat>(job.formatType & 0xFFFF);
+        if (const auto file = OversizedFileOfFormat(job.tree, format)) {
+            performOnMainThread(
+                [this, texts = FileTooLargeTexts(*file)] {
+                    abandonBurn();
+                    ShowAlert(texts.first, texts.second);
+                },
+                false);
             return;
         }
     }

@@ -288,6 +288,7 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     // Beep and a warning sheet of two GUIMsgs keys, unless a sheet is attached (LinkCheck.cpp);
     // the burn and the conversion alike.
     void ShowAlert(const char* titleKey, const char* messageKey);
+    void ShowAlert(const QString& title, const QString& message);
 
     // Data and video editing: the alert that is up, the Add buttons' open panel, the preview's
     // player and the reader of chosen folders.

@@ -638,6 +638,12 @@ void BaseLayoutWinCtlr::ALtooManyAudioTracks(const Notification& /*notification*
 }
 
 void BaseLayoutWinCtlr::invalidAudioFile(const Notification& /*notification*/) {
+    // Without the audio module no file opens: that is no fault of the files.
+    if (!audioDecodingInstalled()) {
+        ShowAudioAlert(window(), GuiKey("Audio Module Missing"),
+                       GuiKey("Audio Module Not Installed"));
+        return;
+    }
     ShowAudioAlert(window(), GuiKey("Invalid Audio Track(s)"),
                    GuiKey("Audio Tracks Will NOT Be Added"));
 }

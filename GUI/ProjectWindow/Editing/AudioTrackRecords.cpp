@@ -170,7 +170,26 @@ const AudioMeasure* AudioMeasureOffer::Find(const QString& path) {
     return it != offered->end() ? &it->second : nullptr;
 }
 
+namespace {
+
+AudioDecodingProbe& DecodingProbe() {
+    static AudioDecodingProbe probe = &AudioDecoderInstalled;
+    return probe;
+}
+
+}  // namespace
+
+bool audioDecodingInstalled() {
+    return DecodingProbe()();
+}
+
+AudioDecodingProbe setAudioDecodingProbe(AudioDecodingProbe probe) {
+    return std::exchange(DecodingProbe(), probe != nullptr ? probe : &AudioDecoderInstalled);
+}
+
 bool hasAudioStream(const QString& path) {
+    if (!audioDecodingInstalled())
+        return false;
     if (const AudioMeasure* measured = AudioMeasureOffer::Find(path))
         return measured->timeScale > 0;
     MP3Reader* decoder = initAudio(path.toUtf8().constData());

@@ -57,6 +57,13 @@ AudioTrackInfo* TrackRecord(FS_Node* node);
 // Whether the media layer opens the file and finds a sound stream in it.
 bool hasAudioStream(const QString& path);
 
+// Whether this install decodes audio at all; without its audio module no file opens, which
+// says nothing of the file. Tests stand in for a missing module with setAudioDecodingProbe,
+// which answers the probe it replaced.
+bool audioDecodingInstalled();
+using AudioDecodingProbe = bool (*)();
+AudioDecodingProbe setAudioDecodingProbe(AudioDecodingProbe probe);
+
 // What the decoder measures of a file: its time scale (0 when it cannot open it or finds no
 // sound in it) and its whole seconds. Opens the file; safe on any thread.
 struct AudioMeasure {

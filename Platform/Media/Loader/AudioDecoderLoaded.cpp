@@ -1,10 +1,15 @@
 // The plain audio functions through the media module, loaded on the first call. Without the
-// module no file opens: the handle is null and every call on it answers as for no file.
+// module no file opens: the handle is null and every call on it answers as for no file, and
+// AudioDecoderInstalled tells the windows why.
 
 #include "Platform/Media/AudioDecoder.h"
 #include "Platform/Media/Loader/MediaModuleLoader.h"
 
 using platform::media::MediaModule;
+
+bool AudioDecoderInstalled() {
+    return MediaModule() != nullptr;
+}
 
 MP3Reader* initAudio(const char* path) {
     const auto* calls = MediaModule();

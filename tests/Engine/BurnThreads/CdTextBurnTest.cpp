@@ -136,7 +136,8 @@ TEST_F(LeadInPauseTest, ALongOneEndsAsABufferUnderrunNotAWrongAddress) {
     EXPECT_EQ(plantest::WithOpcode(Log(), plantest::kWrite10).size(), 1u) << "no retry";
     std::string title, message;
     returnErrorStrings(static_cast<int16_t>(w.errorCode.load()), &w.curSense, &title, &message);
-    EXPECT_EQ(message.find("Buffer underrun"), 0u) << message;
+    EXPECT_EQ(title.find("Buffer underrun"), 0u) << title;
+    EXPECT_EQ(message.find("Buffer underrun"), std::string::npos) << "said once: " << message;
 }
 
 }  // namespace

@@ -44,6 +44,7 @@ constexpr int16_t kEveryCode[] = {engine_error::kBadArgument,
                                   engine_error::kCatalogIndexNodeFull,
                                   engine_error::kFileDataRanOut,
                                   engine_error::kHybridFormatInvalid,
+                                  engine_error::kFileTooLarge,
                                   engine_error::kTitleExists,
                                   engine_error::kNotAChild,
                                   engine_error::kNotInTree,
@@ -108,13 +109,26 @@ TEST(ReturnErrorStrings, TitleFromTheTableMessageFromTheSense) {
     }
 }
 
+// One message, the true one: the underrun is the title, whatever code the failed write
+// carries, and the code's own title ("refused the data") is not shown beside it.
 TEST(ReturnErrorStrings, LossOfStreamingIsToldAsABufferUnderrun) {
     std::string title, message;
     const MMC_SenseData sense{3, 0x0C, 0x09};
-    returnErrorStrings(engine_error::kRecorderWriteFailed, &sense, &title, &message);
-    EXPECT_EQ(message,
-              "Buffer underrun: the recorder ran out of data and stopped writing; the disc may be "
-              "unusable. ((03h, 0ch, 09h), Medium Error, Write error, loss of streaming)");
+    for (int16_t code : {engine_error::kRecorderWriteFailed, engine_error::kDestinationWriteFailed,
+                         engine_error::kCommandFailedWithSense}) {
+        returnErrorStrings(code, &sense, &title, &message);
+        EXPECT_EQ(title,
+                  "Buffer underrun: the recorder ran out of data and stopped writing; the disc "
+                  "may be unusable.")
+            << code;
+        EXPECT_EQ(message, "((03h, 0ch, 09h), Medium Error, Write error, loss of streaming)");
+    }
+    // Another medium error keeps its code's title.
+    const MMC_SenseData other{3, 0x0C, 0x00};
+    returnErrorStrings(engine_error::kRecorderWriteFailed, &other, &title, &message);
+    EXPECT_EQ(title, "The recorder refused the data or the cue sheet.");
+    EXPECT_EQ(TitleOfSense(&other), "");
+    EXPECT_EQ(TitleOfSense(nullptr), "");
 }
 
 TEST(ReturnErrorStrings, CodeWithoutTitleShowsItsDecimalText) {

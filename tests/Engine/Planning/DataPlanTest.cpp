@@ -460,7 +460,7 @@ TEST_F(DataPlanTest, PreparingTwiceReplacesThePlan) {
 }
 
 TEST_F(DataPlanTest, PlanThatCannotBeMadeLeavesNothing) {
-    // A file too large for one ISO 9660 extent: the generator prepares no blocks.
+    // A file too large for one ISO 9660 extent: refused with that reason, no blocks planned.
     auto* big = new FS_Node("big.bin", tree->GetRootNode(), false);
     big->SetFolder(false);
     big->SetDataSize(uint64_t{5} << 30);
@@ -468,7 +468,7 @@ TEST_F(DataPlanTest, PlanThatCannotBeMadeLeavesNothing) {
     SetImage(burn);
     SetData(burn, kImageFileDeviceRef, 256);
     uint32_t bytes[2] = {7, 7};
-    EXPECT_EQ(BP_PrepareBurn(burn.ref, nullptr, bytes), kNothingToBurn);
+    EXPECT_EQ(BP_PrepareBurn(burn.ref, nullptr, bytes), engine_error::kFileTooLarge);
     EXPECT_TRUE(burn.Pack().sessions.empty());
     EXPECT_EQ(bytes[0], 7u);
     EXPECT_FALSE(burn.Pack().bPrepared);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
+
 #include "GUI/Documents/AudioDoc.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/Project/LayoutFileIO.h"
@@ -84,6 +86,49 @@ TEST_F(AudioProjectFileTest, AProjectReopensAsItWasSaved) {
     EXPECT_EQ(reopened->dstDriveRef, recorder);
     EXPECT_EQ(reopened->numTracks, 3);
     EXPECT_EQ(reopened->totalTimeInSeconds, 4u + 2 + 0 + 5);
+}
+
+// A file may hold any 16-bit pause: each is held to what the Pause column offers (0 to 10, 2
+// for unset), and the column, the burn and the disc's total time all count that value.
+TEST_F(AudioProjectFileTest, PausesFromAFileAreHeldToTheColumnsRange) {
+    PlugAndLaunch(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+    const std::vector<std::string> names = {"a.wav", "b.wav", "c.wav", "d.wav", "e.wav"};
+    for (const std::string& name : names)
+        Tone(name, 1.0);
+    gui::ProjectDocument* document = NewDocument(QStringLiteral("Audio CD"));
+    gui::AudioWinCtlr* w = WindowOfDocument(document);
+    ASSERT_NE(w, nullptr);
+    gui::AudioLayoutCtlr& list = *w->audioList();
+    const int16_t stored[] = {2, -32768, 32767, -1, 11};
+    for (size_t i = 0; i < names.size(); ++i) {
+        FS_Node* node = initNode(PathOf(names[i]).toUtf8().constData(), names[i].c_str(), nullptr,
+                                 false);
+        AppendItem(list.listData(), node);
+        list.setupNodeInfo(node);
+        SetPauseLength(node, stored[i]);  // as another writer of the file left it
+    }
+    const QString path = PathOf("pauses.qmaudio");
+    ASSERT_TRUE(document->writeToFile(path, QStringLiteral("Audio CD")));
+    platform::kit::DocumentController::shared().closeAllDocuments();
+
+    gui::AudioWinCtlr* reopened = WindowOfDocument(OpenDocument(path));
+    ASSERT_NE(reopened, nullptr);
+    gui::AudioLayoutCtlr& tracks = *reopened->audioList();
+    const int shown[] = {2, 0, 10, 2, 10};
+    uint64_t pauses = 0;
+    for (int row = 0; row < 5; ++row) {
+        const QVariant cell = tracks.tableViewObjectValueForTableColumnRow(
+            *tracks.tableView(), QStringLiteral("Pause"), row);
+        EXPECT_EQ(cell.toInt(), shown[row]) << row;
+        EXPECT_EQ(GetPauseLength(NodeAtIndex(tracks.listData(), static_cast<uint16_t>(row))),
+                  shown[row])
+            << row;
+        pauses += static_cast<uint64_t>(cell.toInt());
+    }
+    EXPECT_EQ(reopened->totalTimeInSeconds, 5u + pauses);
+    auto* time = reopened->outlet<QLabel>(QStringLiteral("totalTimeField"));
+    ASSERT_NE(time, nullptr);
+    EXPECT_EQ(time->text(), QStringLiteral("0:29"));
 }
 
 TEST_F(AudioProjectFileTest, TheImageWriterReopensWithItsPathAndARecorderStoresNone) {

@@ -58,6 +58,20 @@ TEST(ErrorManager, WithoutAWindowTheAlertStandsFree) {
     EXPECT_EQ(responder.shown()[0].message, SenseLine());
 }
 
+// The result sheet and the alerts tell a buffer underrun once, in the title, over the bare
+// sense line; the failed write's own title does not contradict it.
+TEST(ErrorManager, AnUnderrunIsTheTitleAndTheSenseLineTheMessage) {
+    constexpr MMC_SenseData kUnderrun{0x03, 0x0C, 0x09};
+    QString title;
+    QString message;
+    gui::ErrorManager::returnErrorStringsSenseTitleStringMessageString(-1191, &kUnderrun, &title,
+                                                                       &message);
+    EXPECT_EQ(title, QStringLiteral("Buffer underrun: the recorder ran out of data and stopped "
+                                    "writing; the disc may be unusable."));
+    EXPECT_EQ(message,
+              QStringLiteral("((03h, 0ch, 09h), Medium Error, Write error, loss of streaming)"));
+}
+
 TEST(ErrorManager, NullOutPointersAreLeftAlone) {
     QString title;
     gui::ErrorManager::returnErrorStringsSenseTitleStringMessageString(kCode, &kNotReady, &title,

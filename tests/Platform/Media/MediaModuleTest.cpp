@@ -21,6 +21,7 @@ namespace mediamoduletest {
 TEST(MediaModule, DecodesAFileLikeFfmpeg) {
     testsupport::TempDir dir;
     const auto file = audiotest::Sine(dir.Path() / "tone.flac", 0.5, 44100, 2, {"-c:a", "flac"});
+    EXPECT_TRUE(AudioDecoderInstalled()) << "a program of this build finds its module";
     MP3Reader* reader = initAudio(file.c_str());
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(GetMP3TrackRate(reader), 44100u);

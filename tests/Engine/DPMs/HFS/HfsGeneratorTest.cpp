@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(Table, HfsRefusal,
                                          RefusalCase{"65536 empty files in the root", 65536, 0,
                                                      false, engine_error::kHfsTooManyItems},
                                          RefusalCase{"a 2 GiB fork", 1, 1ull << 31, false,
-                                                     engine_error::kHfsTooManyItems},
+                                                     engine_error::kFileTooLarge},
                                          RefusalCase{"hybrid without ISO size", 1, 1, true,
                                                      engine_error::kGeneratorNoSource}),
                          [](const auto& info) { return "Case" + std::to_string(info.index); });

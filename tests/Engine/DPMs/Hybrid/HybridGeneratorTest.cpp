@@ -252,26 +252,35 @@ void PrintTo(const PartFailure& c, std::ostream* os) {
 
 class FailingPart : public testing::TestWithParam<PartFailure> {};
 
-// A part that cannot be laid out makes no image instead of zeros where a volume belongs.
-TEST_P(FailingPart, PrepareAllAnswersZeroAndNamesThePart) {
+// A file a part cannot record makes no image instead of zeros where a volume belongs; the
+// refusal names the file and the smaller of the two parts' limits.
+TEST_P(FailingPart, PrepareAllAnswersZeroAndNamesTheFile) {
     const PartFailure& c = GetParam();
     testsupport::TempDir dir;
     auto tree = MakeTree("Disc");
-    macvolumetest::FileNode(tree->GetRootNode(), "f", dir.WriteFile("f", "x"), c.fileBytes);
+    const auto source = dir.WriteFile("f", "x");
+    macvolumetest::FileNode(tree->GetRootNode(), "f", source, c.fileBytes);
     DPM_FS_Hybrid gen(tree.get(), c.format, 0, true, true, false);
     CapturedDiagnostics log;
+    EXPECT_EQ(gen.GenerateStuffsForHeaders(), engine_error::kFileTooLarge);
     uint16_t block = 0;
     EXPECT_EQ(gen.PrepareAll(&block, nullptr, nullptr), 0u);
-    EXPECT_NE(log.Text().find(c.logged), std::string::npos) << log.Text();
+    EXPECT_NE(log.Text().find("'" + source.string() + "' " + c.logged), std::string::npos)
+        << log.Text();
     EXPECT_EQ(gen.GetISO9660AllHeaders(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FailingPart,
     testing::Values(PartFailure{"a 4 GiB fork no ISO record holds", 514, 1ull << 32,
-                                "the ISO 9660 part cannot name the tree (engine code -1001)"},
+                                "holds 4,294,967,296 bytes; ISO 9660 holds files of at most "
+                                "4,294,967,295 bytes."},
                     PartFailure{"a 3 GiB fork HFS cannot hold", 257, 3ull << 30,
-                                "the HFS part cannot be laid out (engine code -1213)"}),
+                                "holds 3,221,225,472 bytes; HFS holds files of at most "
+                                "2,147,483,647 bytes."},
+                    PartFailure{"5 GB: HFS's limit is the smaller", 513, 5'000'000'000ull,
+                                "holds 5,000,000,000 bytes; HFS holds files of at most "
+                                "2,147,483,647 bytes."}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 // Wherever memory runs out, the hybrid either answers 0 with a reason or has its ISO header

@@ -400,8 +400,11 @@ TEST(HybridImagetool, AnHfsPartThatCannotBeLaidOutWritesNoImage) {
     auto r = RunTool({isotest::ImagetoolPath().string(), "image", "--format", "257",
                       (dir.Path() / "src").string(), image.string()});
     EXPECT_EQ(r.exitCode, 1);
-    const char* cause = "hybrid: the HFS part cannot be laid out (engine code -1213)";
+    const std::string cause = "'" + (dir.Path() / "src/sparse.bin").string() +
+                              "' holds 3,221,225,472 bytes; HFS holds files of at most "
+                              "2,147,483,647 bytes.";
     EXPECT_NE(r.errors.find(cause), std::string::npos) << r.errors;
+    EXPECT_NE(r.errors.find("(engine code -1220)"), std::string::npos) << r.errors;
     EXPECT_FALSE(fs::exists(image));
 
     // The plan is refused before the recorder is written.
@@ -411,7 +414,7 @@ TEST(HybridImagetool, AnHfsPartThatCannotBeLaidOutWritesNoImage) {
                  exported.string()});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.errors.find(cause), std::string::npos) << r.errors;
-    EXPECT_NE(r.errors.find("the burn could not start (engine code -1123)"), std::string::npos)
+    EXPECT_NE(r.errors.find("the burn could not start (engine code -1220)"), std::string::npos)
         << r.errors;
     EXPECT_FALSE(fs::exists(exported));
 }

@@ -612,7 +612,7 @@ TEST(Generator, RefusesWhatItCannotDescribe) {
         auto tree = MakeTree();
         ImportedFile(GetRootTreeNode(tree.get()), "huge.bin", 0xFFFFFFFFull + 1);
         DPM_FS_ISO9660 gen(tree.get(), Format::kJoliet, 0, false, true, false);
-        EXPECT_EQ(gen.GenerateStuffsForHeaders(), engine_error::kBadArgument);
+        EXPECT_EQ(gen.GenerateStuffsForHeaders(), engine_error::kFileTooLarge);
         uint16_t block = 0;
         EXPECT_EQ(gen.PrepareAll(&block, nullptr, nullptr), 0u);
     }

@@ -337,6 +337,42 @@ TEST_F(BurnChecksTest, AForkTooBigForIso9660IsRefusedBeforeTheEngineSpeaks) {
     ExpectIdle();
 }
 
+// Each format's refusal of a 5 GB file names the file and the limit of the file system that
+// cannot hold it: the ISO 9660 alert for ISO 9660 and Joliet, the engine's for HFS (also the
+// smaller limit of an ISO 9660 + HFS disc); HFS+ and UDF hold it.
+TEST_F(BurnChecksTest, AFileTooLargeForTheFormatIsRefusedByName) {
+    const std::filesystem::path big = source / "big.bin";
+    { std::ofstream file(big, std::ios::binary); }
+    std::filesystem::resize_file(big, 5'000'000'000);  // sparse
+    window->dataTree()->CCIterateFolderParentNode(FSRef{source.string()}, nullptr);
+    const QString named =
+        QString::fromStdString("'" + big.string() + "' holds 5,000,000,000 bytes; ");
+    struct Case {
+        uint32_t format;
+        QString title;
+        QString limit;
+    } cases[] = {
+        {0x200, QStringLiteral("ISO9660 Size Limitation"),
+         QStringLiteral("ISO 9660 holds files of at most 4,294,967,295 bytes.")},
+        {0x100, QStringLiteral("ISO9660 Size Limitation"),
+         QStringLiteral("ISO 9660 holds files of at most 4,294,967,295 bytes.")},
+        {1, QStringLiteral("-1220"),
+         QStringLiteral("HFS holds files of at most 2,147,483,647 bytes.")},
+        {0x101, QStringLiteral("-1220"),
+         QStringLiteral("HFS holds files of at most 2,147,483,647 bytes.")},
+    };
+    for (const Case& c : cases) {
+        window->formatType = c.format;
+        const size_t before = alerts.shown().size();
+        Burn();
+        Until([&] { return alerts.shown().size() == before + 1; }, "alert");
+        const auto& alert = alerts.shown().back();
+        EXPECT_EQ(alert.title, c.title) << c.format;
+        EXPECT_TRUE(alert.message.startsWith(named + c.limit)) << alert.message.toStdString();
+        ExpectIdle();
+    }
+}
+
 TEST_F(BurnChecksTest, TheOverburnQuestionWaitsForItsAnswer) {
     Fill(1);
     auto& defaults = platform::kit::UserDefaults::standard();

@@ -150,6 +150,28 @@ TEST_F(AudioEditingTest, AFileWithoutSoundIsRefusedAndTheOthersAreAdded) {
     EXPECT_EQ(alerts.shown()[0].message, QStringLiteral("Audio Tracks Will NOT Be Added"));
 }
 
+// An install without its audio module opens no file: the alert says the module is missing,
+// not that the user's files hold no sound.
+TEST_F(AudioEditingTest, WithoutTheAudioModuleTheAlertBlamesTheInstallNotTheFiles) {
+    auto w = Window();
+    const QString good = Tone(dir.Path() / "one.wav", 0.5);
+    {
+        struct MissingModule {
+            gui::AudioDecodingProbe previous = gui::setAudioDecodingProbe([] { return false; });
+            ~MissingModule() { gui::setAudioDecodingProbe(previous); }
+        } missing;
+        w->openAudioPanelDidEndLayout(platform::kit::kOKButton, {good});
+        EXPECT_EQ(SizeOfList(w->ALgetAudioListRef()), 0u);
+        Until([&] { return !alerts.shown().empty(); }, "the alert");
+    }
+    EXPECT_EQ(AlertTitles(), QStringList{QStringLiteral("Audio Module Missing")});
+    EXPECT_EQ(alerts.shown()[0].message, QStringLiteral("Audio Module Not Installed"));
+
+    // With the module the same file is added.
+    w->openAudioPanelDidEndLayout(platform::kit::kOKButton, {good});
+    EXPECT_EQ(SizeOfList(w->ALgetAudioListRef()), 1u);
+}
+
 // The total counts each track's pause from the start, as the recount after an edit does.
 TEST_F(AudioEditingTest, TracksAddedByThePanelCountTheirPausesInTheTotal) {
     auto w = Window();
