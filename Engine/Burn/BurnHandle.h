@@ -50,6 +50,7 @@ struct myBP_Pack {
     iso9660::VolumeNames isoVolumeNames;  // empty names: the descriptors' defaults
     DataDiscFormat dataDiscFormat = 2;
     bool bEjectSrcAfterRead = false;
+    BP_DiscCodes srcDiscCodes{};  // codes a copy's source carries besides its own
     SessionList sessions;  // the plan
     bool bWriteImageByTrack = false;
     bool bCreateMenu4VCD = false;
