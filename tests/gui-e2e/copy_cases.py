@@ -10,6 +10,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from burn_cases import burn_disc, choose, emulated_drive, run_tool, text_of  # noqa: E402
+from preferences_cases import click  # noqa: E402
 from quillmar_e2e import Session, StepFailed, main  # noqa: E402
 
 import quillmar_e2e  # noqa: E402
@@ -161,5 +162,82 @@ def copy_window_look(options):
         run.end_by_quit()
 
 
+# The source of the speed test: a CD-ROM of this many blocks that its drive reads at
+# SLOW_READ blocks a second, too large for the block cache of a copy at the recorder's 52x
+# (80 MB, 35,200 blocks).
+SPEED_TEST_BLOCKS = 53893
+SLOW_READ = 900
+
+
+class SlowSourceSession(Session):
+    """A run of the program over a slow source drive holding a CD-ROM of `image` and a blank
+    CD-R in its state file."""
+
+    def __init__(self, options, name, image, target_state):
+        Session.__init__(self, options["--app"], options["--artifacts"], name,
+                         defaults={"Verify Data Switch": "NO"})
+        self.image = image
+        self.target_state = target_state
+
+    def _write_drives(self):
+        path = os.path.join(self.home, "drives.txt")
+        with open(path, "w", encoding="utf-8") as drives:
+            drives.write("drive cd-recorder\nproduct SOURCE RECORDER\nmedium cd-rom %s\n"
+                         "read-speed %d\n"
+                         "drive cd-recorder\nproduct BLANK RECORDER\nstate %s\n"
+                         % (self.image, SLOW_READ, self.target_state))
+        return path
+
+
+def copy_speed_test(options):
+    """A direct copy from the slow source with the preferences as they come: the speed test
+    runs when Burn Disc is pressed, proposes a lower speed, and the copy then runs at it."""
+    os.environ["QM_EMULATED_TIME_SCALE"] = "8"
+    folder = fresh_folder(options, "copy-speed-test-discs")
+    image = os.path.join(folder, "zeros.iso")
+    with open(image, "wb") as zeros:
+        zeros.truncate(SPEED_TEST_BLOCKS * 2048)
+    target_state = os.path.join(folder, "target.state")
+    run_tool([options["--imagetool"], "medium", "new", "cd-r", target_state])
+    with SlowSourceSession(options, "copy-speed-test", image, target_state) as run:
+        window = open_copy_window(run)
+        choose(run, source_pop_up(run, window), lambda name: "SOURCE" in name.upper())
+        run.wait_for(lambda: next((label for label in run.find_all("label", root=window)
+                                   if text_of(label).startswith(run.text("Data Disc"))), None),
+                     "the source disc shown")
+        choose(run, destination_pop_up(run, window), lambda name: "BLANK" in name.upper())
+        switch = run.wait_for_control("check box", run.text("Copy To Hard Disk First"), window)
+        if switch.getState().contains(quillmar_e2e.pyatspi.STATE_CHECKED):
+            click(run, switch)
+        run.wait_for(lambda: not switch.getState().contains(quillmar_e2e.pyatspi.STATE_CHECKED),
+                     "a direct copy")
+        burn = run.wait_for_control("push button", run.text("Burn"), window)
+        run.wait_for(lambda: burn.getState().contains(quillmar_e2e.pyatspi.STATE_SENSITIVE),
+                     "Burn enabled")
+        run.press(burn)
+        run.press(run.wait_for_control("push button", run.text("Burn Disc")))
+        testing = run.wait_for_control("progress bar", run.text("Testing Source Speed"))
+        print("screenshot: %s" % run.screenshot("speed-test-running"))
+        use_button = lambda: next((button for button in run.find_all("push button")
+                                   if button.name.startswith("Use ")), None)
+        # The bar moves while the drive reads (a quick machine may be done first).
+        run.wait_for(lambda: use_button() or testing.queryValue().currentValue > 0,
+                     "the test reading")
+        use = run.wait_for(use_button, "the proposed speed")
+        print("screenshot: %s" % run.screenshot("speed-test-result"))
+        proposed = use.name
+        run.press(use)
+        message = lambda: next((label for label in run.find_all("label")
+                                if text_of(label).startswith(run.text("Burn Complete"))), None)
+        run.wait_for(message, "the copy's result")
+        run.press(run.wait_for_control("push button", run.text("OK")))
+        run.wait_for(lambda: message() is None, "the result sheet closed")
+        log = os.path.join(run.home, ".local", "state", "quillmar", "pyqlog.txt")
+        run.wait_for(lambda: os.path.exists(log), "the burn log")
+        print("proposed: %s" % proposed)
+        run.end_by_quit()
+
+
 if __name__ == "__main__":
-    sys.exit(main({"copy-disc": copy_disc, "copy-window-look": copy_window_look}))
+    sys.exit(main({"copy-disc": copy_disc, "copy-window-look": copy_window_look,
+                   "copy-speed-test": copy_speed_test}))
