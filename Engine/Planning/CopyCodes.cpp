@@ -6,21 +6,13 @@
 
 #include "Base/EngineErrors.h"
 #include "Engine/Burn/BurnHandle.h"
+#include "Engine/Queries/QueryHelpers.h"
 
 using namespace engine_error;
+using engine::queries::IsCatalogueNumber;
+using engine::queries::IsIsrc;
 
 namespace {
-
-constexpr size_t kMcnDigits = 13;
-constexpr size_t kIsrcCharacters = 12;
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-bool IsIsrcCharacter(char c) {
-    return IsDigit(c) || (c >= 'A' && c <= 'Z');
-}
 
 // The NUL-ended text in `field`; empty when it has no end.
 std::string_view TextIn(const char* field, size_t size) {
@@ -29,21 +21,11 @@ std::string_view TextIn(const char* field, size_t size) {
                           : std::string_view(field, static_cast<const char*>(end) - field);
 }
 
-template <typename Fits>
-bool HasForm(std::string_view code, size_t length, Fits fits) {
-    if (code.size() != length)
-        return false;
-    for (char c : code)
-        if (!fits(c))
-            return false;
-    return true;
-}
-
 // `code` into `field` when it has its form; empty otherwise.
-template <size_t N, typename Fits>
-void Put(char (&field)[N], std::string_view code, Fits fits) {
+template <size_t N>
+void Put(char (&field)[N], std::string_view code, bool (*hasForm)(std::string_view)) {
     std::memset(field, 0, N);
-    if (HasForm(code, N - 1, fits))
+    if (code.size() < N && hasForm(code))
         std::memcpy(field, code.data(), code.size());
 }
 
@@ -58,10 +40,10 @@ int16_t BP_GetDiscCodes(BPRef ref, BP_DiscCodes* codes) {
     *codes = BP_DiscCodes{};
     for (const mySession& session : pack->sessions) {
         if (codes->mcn[0] == '\0')
-            Put(codes->mcn, session.mcn, IsDigit);
+            Put(codes->mcn, session.mcn, IsCatalogueNumber);
         for (const myTrack& track : session.tracks)
             if (track.number != 0 && track.number < kDiscCodeTracks)
-                Put(codes->isrc[track.number], track.isrc, IsIsrcCharacter);
+                Put(codes->isrc[track.number], track.isrc, IsIsrc);
     }
     return kNone;
 }
@@ -73,9 +55,9 @@ int16_t BP_SetSrcDiscCodes(BPRef ref, const BP_DiscCodes* codes) {
     if (pack == nullptr)
         return kBadBurnHandle;
     BP_DiscCodes& kept = pack->srcDiscCodes;
-    Put(kept.mcn, TextIn(codes->mcn, sizeof codes->mcn), IsDigit);
+    Put(kept.mcn, TextIn(codes->mcn, sizeof codes->mcn), IsCatalogueNumber);
     for (unsigned i = 0; i < kDiscCodeTracks; ++i)
-        Put(kept.isrc[i], TextIn(codes->isrc[i], sizeof codes->isrc[i]), IsIsrcCharacter);
+        Put(kept.isrc[i], TextIn(codes->isrc[i], sizeof codes->isrc[i]), IsIsrc);
     return kNone;
 }
 

@@ -16,21 +16,28 @@ from quillmar_e2e import Session, StepFailed, main  # noqa: E402
 import quillmar_e2e  # noqa: E402
 
 
-class CopySession(Session):
-    """A run of the program over two recorders: the source disc and a blank CD-R, each kept
-    in its state file."""
+class DescribedDrivesSession(Session):
+    """A run of the program over the emulated drives of the description `drives`."""
 
-    def __init__(self, options, name, source_state, target_state):
+    def __init__(self, options, name, drives):
         Session.__init__(self, options["--app"], options["--artifacts"], name,
                          defaults={"Verify Data Switch": "NO"})
-        self.source_state = source_state
-        self.target_state = target_state
+        self.drives = drives
 
     def _write_drives(self):
         path = os.path.join(self.home, "drives.txt")
         with open(path, "w", encoding="utf-8") as drives:
-            drives.write(drives_text(self.source_state, self.target_state))
+            drives.write(self.drives)
         return path
+
+
+class CopySession(DescribedDrivesSession):
+    """A run of the program over two recorders: the source disc and a blank CD-R, each kept
+    in its state file."""
+
+    def __init__(self, options, name, source_state, target_state):
+        DescribedDrivesSession.__init__(self, options, name,
+                                        drives_text(source_state, target_state))
 
 
 def drives_text(source_state, target_state):
@@ -169,24 +176,11 @@ SPEED_TEST_BLOCKS = 53893
 SLOW_READ = 900
 
 
-class SlowSourceSession(Session):
-    """A run of the program over a slow source drive holding a CD-ROM of `image` and a blank
-    CD-R in its state file."""
-
-    def __init__(self, options, name, image, target_state):
-        Session.__init__(self, options["--app"], options["--artifacts"], name,
-                         defaults={"Verify Data Switch": "NO"})
-        self.image = image
-        self.target_state = target_state
-
-    def _write_drives(self):
-        path = os.path.join(self.home, "drives.txt")
-        with open(path, "w", encoding="utf-8") as drives:
-            drives.write("drive cd-recorder\nproduct SOURCE RECORDER\nmedium cd-rom %s\n"
-                         "read-speed %d\n"
-                         "drive cd-recorder\nproduct BLANK RECORDER\nstate %s\n"
-                         % (self.image, SLOW_READ, self.target_state))
-        return path
+def slow_source_drives(image, target_state):
+    """A slow source drive holding a CD-ROM of `image` and a blank CD-R in its state file."""
+    return ("drive cd-recorder\nproduct SOURCE RECORDER\nmedium cd-rom %s\nread-speed %d\n"
+            "drive cd-recorder\nproduct BLANK RECORDER\nstate %s\n"
+            % (image, SLOW_READ, target_state))
 
 
 def copy_speed_test(options):
@@ -199,7 +193,8 @@ def copy_speed_test(options):
         zeros.truncate(SPEED_TEST_BLOCKS * 2048)
     target_state = os.path.join(folder, "target.state")
     run_tool([options["--imagetool"], "medium", "new", "cd-r", target_state])
-    with SlowSourceSession(options, "copy-speed-test", image, target_state) as run:
+    with DescribedDrivesSession(options, "copy-speed-test",
+                                slow_source_drives(image, target_state)) as run:
         window = open_copy_window(run)
         choose(run, source_pop_up(run, window), lambda name: "SOURCE" in name.upper())
         run.wait_for(lambda: next((label for label in run.find_all("label", root=window)

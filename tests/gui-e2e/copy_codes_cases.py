@@ -13,13 +13,13 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from burn_cases import burn_disc, choose, run_tool, text_of  # noqa: E402
-from copy_cases import (destination_pop_up, fresh_folder, open_copy_window,  # noqa: E402
-                        source_pop_up)
+from copy_cases import (DescribedDrivesSession, destination_pop_up, fresh_folder,  # noqa: E402
+                        open_copy_window, source_pop_up)
 from multiple_copy_cases import (finished_message, multiple_copy_window,  # noqa: E402
                                  press_burn_until_discs_read, tick_blank_recorders)
 from preferences_cases import click  # noqa: E402
 from project_steps import sensitive  # noqa: E402
-from quillmar_e2e import Session, StepFailed, main  # noqa: E402
+from quillmar_e2e import StepFailed, main  # noqa: E402
 
 import quillmar_e2e  # noqa: E402
 
@@ -121,23 +121,23 @@ def source_tracks(options, folder, source_state, pcms):
     return tracks
 
 
-class DrivesSession(Session):
-    """A run of the program over the coded source and blank CD-Rs, each in its state file."""
+def coded_fixture(options, name, copies):
+    """A fresh folder `name` with the coded source, its tracks read back and `copies` blank
+    CD-Rs' state files; emulated time runs faster from here on."""
+    os.environ["QM_EMULATED_TIME_SCALE"] = TIME_SCALE
+    folder = fresh_folder(options, name)
+    source_state, pcms = coded_disc(options, folder)
+    source = source_tracks(options, folder, source_state, pcms)
+    targets = [blank_state(options, folder, "copy%d" % n) for n in range(1, copies + 1)]
+    return folder, source_state, source, targets
 
-    def __init__(self, options, name, source_state, target_states):
-        Session.__init__(self, options["--app"], options["--artifacts"], name,
-                         defaults={"Verify Data Switch": "NO"})
-        self.source_state = source_state
-        self.target_states = target_states
 
-    def _write_drives(self):
-        path = os.path.join(self.home, "drives.txt")
-        text = "drive cd-recorder\nproduct SOURCE RECORDER\nstate %s\n" % self.source_state
-        for number, state in enumerate(self.target_states, 1):
-            text += "drive cd-recorder\nproduct BLANK RECORDER %d\nstate %s\n" % (number, state)
-        with open(path, "w", encoding="utf-8") as drives:
-            drives.write(text)
-        return path
+def coded_source_drives(source_state, target_states):
+    """The coded source and blank CD-Rs, each in its state file."""
+    text = "drive cd-recorder\nproduct SOURCE RECORDER\nstate %s\n" % source_state
+    for number, state in enumerate(target_states, 1):
+        text += "drive cd-recorder\nproduct BLANK RECORDER %d\nstate %s\n" % (number, state)
+    return text
 
 
 def set_switch(run, box, on):
@@ -192,12 +192,9 @@ SINGLE_COPIES = (("hard disk first", False), ("hard disk first", True),
 
 
 def copy_codes(options):
-    os.environ["QM_EMULATED_TIME_SCALE"] = TIME_SCALE
-    folder = fresh_folder(options, "copy-codes-discs")
-    source_state, pcms = coded_disc(options, folder)
-    source = source_tracks(options, folder, source_state, pcms)
-    targets = [blank_state(options, folder, "copy%d" % n) for n in range(1, 5)]
-    with DrivesSession(options, "copy-codes", source_state, targets) as run:
+    folder, source_state, source, targets = coded_fixture(options, "copy-codes-discs", 4)
+    with DescribedDrivesSession(options, "copy-codes",
+                                coded_source_drives(source_state, targets)) as run:
         window = open_copy_window(run)
         choose(run, source_pop_up(run, window), lambda name: "SOURCE" in name.upper())
         run.wait_for(lambda: next((label for label in run.find_all("label", root=window)
@@ -223,12 +220,10 @@ def burn_log(run):
 def multiple_copy_codes(options):
     """Through the hard disk to three recorders, the third cancelled alone as soon as the
     copies start: the others complete with the codes, the result and the log name it."""
-    os.environ["QM_EMULATED_TIME_SCALE"] = TIME_SCALE
-    folder = fresh_folder(options, "multiple-copy-codes-discs")
-    source_state, pcms = coded_disc(options, folder)
-    source = source_tracks(options, folder, source_state, pcms)
-    targets = [blank_state(options, folder, "copy%d" % n) for n in range(1, 4)]
-    with DrivesSession(options, "multiple-copy-codes", source_state, targets) as run:
+    folder, source_state, source, targets = coded_fixture(options, "multiple-copy-codes-discs",
+                                                          3)
+    with DescribedDrivesSession(options, "multiple-copy-codes",
+                                coded_source_drives(source_state, targets)) as run:
         chooser = run.wait_for_window(run.text("New Project Title"))
         run.press(run.wait_for_control("push button", run.text("Multiple CD Copy String"),
                                        chooser))
