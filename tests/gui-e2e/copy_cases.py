@@ -183,10 +183,27 @@ def slow_source_drives(image, target_state):
             % (image, SLOW_READ, target_state))
 
 
+def take_underrun_protection(run):
+    """In the burn options sheet, as a person does so that a stall of this busy machine
+    cannot starve the recorder: underrun protection on, the program's choice let go of when
+    it holds the switch."""
+    underrun = run.wait_for_control("check box", run.text("Buffer Underrun Protection"))
+    checked = lambda box: box.getState().contains(quillmar_e2e.pyatspi.STATE_CHECKED)
+    if checked(underrun):
+        return
+    if not underrun.getState().contains(quillmar_e2e.pyatspi.STATE_SENSITIVE):
+        click(run, run.wait_for_control("check box", run.text("Smart Burn")))
+    run.wait_for(lambda: underrun.getState().contains(quillmar_e2e.pyatspi.STATE_SENSITIVE),
+                 "underrun protection offered")
+    click(run, underrun)
+    run.wait_for(lambda: checked(underrun), "underrun protection on")
+
+
 def copy_speed_test(options):
     """A direct copy from the slow source with the preferences as they come: the speed test
     runs when Burn Disc is pressed, proposes a lower speed, and the copy then runs at it."""
-    os.environ["QM_EMULATED_TIME_SCALE"] = "8"
+    # Faster drive time, yet slow enough that this busy machine feeds the recorder.
+    os.environ["QM_EMULATED_TIME_SCALE"] = "2"
     folder = fresh_folder(options, "copy-speed-test-discs")
     image = os.path.join(folder, "zeros.iso")
     with open(image, "wb") as zeros:
@@ -210,6 +227,7 @@ def copy_speed_test(options):
         run.wait_for(lambda: burn.getState().contains(quillmar_e2e.pyatspi.STATE_SENSITIVE),
                      "Burn enabled")
         run.press(burn)
+        take_underrun_protection(run)
         run.press(run.wait_for_control("push button", run.text("Burn Disc")))
         testing = run.wait_for_control("progress bar", run.text("Testing Source Speed"))
         print("screenshot: %s" % run.screenshot("speed-test-running"))

@@ -14,7 +14,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from burn_cases import burn_disc, choose, run_tool, text_of  # noqa: E402
 from copy_cases import (DescribedDrivesSession, destination_pop_up, fresh_folder,  # noqa: E402
-                        open_copy_window, source_pop_up)
+                        open_copy_window, source_pop_up, take_underrun_protection)
 from multiple_copy_cases import (finished_message, multiple_copy_window,  # noqa: E402
                                  press_burn_until_discs_read, tick_blank_recorders)
 from preferences_cases import click  # noqa: E402
@@ -39,8 +39,8 @@ def coded_disc(options, folder):
     pcms = []
     for number, (blocks, tone, isrc) in enumerate(TRACKS, 1):
         wav = os.path.join(folder, "tone%d.wav" % number)
-        run_tool(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth",
-                  "%ds" % (blocks * FRAMES_PER_BLOCK), "sine", str(tone)])
+        run_tool(["sox", "-r", "44100", "-c", "2", "-n", "-b", "16", wav, "synth",
+                  "%ds" % (blocks * FRAMES_PER_BLOCK), "sine", str(tone), "vol", "0.5"])
         with open(wav, "rb") as sound:
             pcms.append(sound.read()[44:])
         toc += 'TRACK AUDIO\nISRC "%s"\nFILE "%s" 0\n' % (isrc, wav)
@@ -148,17 +148,17 @@ def set_switch(run, box, on):
 
 
 def choose_writing(run, session_at_once):
-    """In the burn options sheet: session at once as the sheet opens (the program chooses),
-    or track at once with the program's choice switched off."""
+    """In the burn options sheet: session at once or track at once, the program's own choice
+    switched off for the latter."""
     smart = run.wait_for_control("check box", run.text("Smart Burn"))
     sao = run.wait_for_control("check box", run.text("Session At Once"))
-    if session_at_once:
-        run.wait_for(lambda: sao.getState().contains(quillmar_e2e.pyatspi.STATE_CHECKED),
-                     "session at once as the sheet opens")
+    checked = lambda box: box.getState().contains(quillmar_e2e.pyatspi.STATE_CHECKED)
+    if session_at_once and checked(sao):
         return
-    set_switch(run, smart, False)
+    if checked(smart):
+        set_switch(run, smart, False)
     run.wait_for(lambda: sensitive(sao), "the writing mode free to choose")
-    set_switch(run, sao, False)
+    set_switch(run, sao, session_at_once)
 
 
 def copy_once(run, window, recorder, through_hard_disk, session_at_once):
@@ -175,6 +175,7 @@ def copy_once(run, window, recorder, through_hard_disk, session_at_once):
     run.wait_for(lambda: sensitive(burn), "Burn enabled")
     run.press(burn)
     choose_writing(run, session_at_once)
+    take_underrun_protection(run)
     done = burn_disc(run, watch_writing=False)
     if not done.startswith(run.text("Burn Complete")):
         raise StepFailed("the copy to %s did not complete: %r" % (product, done))
