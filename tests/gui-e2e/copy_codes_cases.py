@@ -218,32 +218,62 @@ def burn_log(run):
         return ""
 
 
+def multiple_copy(run, through_hard_disk):
+    """The multiple copy window from the chooser, the source chosen, the switch set and the
+    three blank recorders ticked; Burn pressed until the copies start."""
+    chooser = run.wait_for_window(run.text("New Project Title"))
+    run.press(run.wait_for_control("push button", run.text("Multiple CD Copy String"), chooser))
+    window = multiple_copy_window(run)
+    choose(run, source_pop_up(run, window), lambda name: "SOURCE" in name.upper())
+    set_switch(run, run.wait_for_control("check box", run.text("Copy To Hard Disk First"),
+                                         window), through_hard_disk)
+    tick_blank_recorders(run, window)
+    burn = run.wait_for_control("push button", run.text("Burn"), window)
+    run.wait_for(lambda: sensitive(burn), "Burn enabled")
+    press_burn_until_discs_read(run, burn)
+
+
 def multiple_copy_codes(options):
-    """Through the hard disk to three recorders, the third cancelled alone as soon as the
-    copies start: the others complete with the codes, the result and the log name it."""
+    """Through the hard disk to three recorders: every copy keeps the codes and the blocks."""
     folder, source_state, source, targets = coded_fixture(options, "multiple-copy-codes-discs",
                                                           3)
     with DescribedDrivesSession(options, "multiple-copy-codes",
                                 coded_source_drives(source_state, targets)) as run:
-        chooser = run.wait_for_window(run.text("New Project Title"))
-        run.press(run.wait_for_control("push button", run.text("Multiple CD Copy String"),
-                                       chooser))
-        window = multiple_copy_window(run)
-        choose(run, source_pop_up(run, window), lambda name: "SOURCE" in name.upper())
-        set_switch(run, run.wait_for_control("check box", run.text("Copy To Hard Disk First"),
-                                             window), True)
-        tick_blank_recorders(run, window)
-        burn = run.wait_for_control("push button", run.text("Burn"), window)
-        run.wait_for(lambda: sensitive(burn), "Burn enabled")
-        press_burn_until_discs_read(run, burn)
+        multiple_copy(run, True)
+        done = run.wait_for(lambda: finished_message(run), "the copies' result")
+        if run.text("Time Elapsed") not in text_of(done):
+            raise StepFailed("the copies did not complete: %r" % text_of(done))
+        run.press(run.wait_for_control("push button", run.text("OK")))
+        run.end_by_quit()
+    for recorder in (1, 2, 3):
+        expect_copy(options, folder, "multiple copy %d" % recorder, targets[recorder - 1],
+                    source)
+
+
+# Blocks a second the source drive of the cancel case reads: slow enough (in drive time) for
+# a person to cancel one recorder while the copies wait for the source.
+SLOW_SOURCE = 15
+
+
+def multiple_copy_cancel(options):
+    """Directly to three recorders from a slow source drive, the third cancelled alone while
+    the copies run: the others complete with the codes, and the result and the burn log name
+    the cancelled recorder."""
+    folder, source_state, source, targets = coded_fixture(options, "multiple-copy-cancel-discs",
+                                                          3)
+    drives = coded_source_drives(source_state, targets).replace(
+        "state %s\n" % source_state, "state %s\nread-speed %d\n" % (source_state, SLOW_SOURCE),
+        1)
+    with DescribedDrivesSession(options, "multiple-copy-cancel", drives) as run:
+        multiple_copy(run, False)
         cancel_third_recorder(run)
         done = run.wait_for(lambda: finished_message(run), "the copies' result")
-        print("screenshot: %s" % run.screenshot("multiple-copy-one-cancelled"))
         cancelled = run.text("Recorder Cancelled").replace("%@", "")
         named = lambda: next((label for label in run.find_all("label")
                               if "BLANK RECORDER 3" in text_of(label).upper()
                               and cancelled in text_of(label)), None)
         run.wait_for(named, "the result naming the cancelled recorder")
+        print("screenshot: %s" % run.screenshot("multiple-copy-one-cancelled"))
         if run.text("Time Elapsed") not in text_of(done):
             raise StepFailed("the others' copies did not complete: %r" % text_of(done))
         run.press(run.wait_for_control("push button", run.text("OK")))
@@ -271,4 +301,5 @@ def cancel_third_recorder(run):
 
 
 if __name__ == "__main__":
-    sys.exit(main({"copy-codes": copy_codes, "multiple-copy-codes": multiple_copy_codes}))
+    sys.exit(main({"copy-codes": copy_codes, "multiple-copy-codes": multiple_copy_codes,
+                   "multiple-copy-cancel": multiple_copy_cancel}))
