@@ -180,10 +180,14 @@ def copy_once(run, window, recorder, through_hard_disk, session_at_once):
     if not done.startswith(run.text("Burn Complete")):
         raise StepFailed("the copy to %s did not complete: %r" % (product, done))
     if through_hard_disk:
-        keep = run.wait_for_window(run.text("Save Image"))
-        run.press(run.wait_for_control("push button", "Cancel", keep))
-        run.wait_for(lambda: not run.find_all("dialog", run.text("Save Image")),
-                     "the panel closed")
+        decline_temporary_image(run)
+
+
+def decline_temporary_image(run):
+    """Cancel in the panel that offers to keep the temporary image (it goes)."""
+    keep = run.wait_for_window(run.text("Save Image"))
+    run.press(run.wait_for_control("push button", "Cancel", keep))
+    run.wait_for(lambda: not run.find_all("dialog", run.text("Save Image")), "the panel closed")
 
 
 # (route, session at once) of each copy in the copy window, in order: the hard disk first as
@@ -244,6 +248,7 @@ def multiple_copy_codes(options):
         if run.text("Time Elapsed") not in text_of(done):
             raise StepFailed("the copies did not complete: %r" % text_of(done))
         run.press(run.wait_for_control("push button", run.text("OK")))
+        decline_temporary_image(run)
         run.end_by_quit()
     for recorder in (1, 2, 3):
         expect_copy(options, folder, "multiple copy %d" % recorder, targets[recorder - 1],
