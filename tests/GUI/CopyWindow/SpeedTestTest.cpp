@@ -205,6 +205,9 @@ class NoSpeedTestTest : public SpeedTestTest {
         EXPECT_FALSE(Attached("SDSEvalWindow"));
         WaitForTestEnd();
         FinishBurn();
+        // The offer to keep the temporary image is answered before the window goes.
+        if (throughHardDisk)
+            Until([&] { return TemporaryImages().empty(); }, "temporary image deleted");
         EXPECT_EQ(window->burningSpeed, static_cast<uint32_t>(speed));
         const std::string want = copywindowtest::Bytes(iso);
         EXPECT_TRUE(copywindowtest::Bytes(Export(target, "copied") / "disc.iso", want.size()) ==
