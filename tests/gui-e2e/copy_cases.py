@@ -108,6 +108,17 @@ def open_copy_window(run):
     return copy_window(run)
 
 
+def copy_window_over_source(run, kind_key):
+    """The copy window from the chooser with the SOURCE drive chosen, once it shows the disc
+    of kind `kind_key`, as a person waits for it to be read."""
+    window = open_copy_window(run)
+    choose(run, source_pop_up(run, window), lambda name: "SOURCE" in name.upper())
+    run.wait_for(lambda: next((label for label in run.find_all("label", root=window)
+                               if text_of(label).startswith(run.text(kind_key))), None),
+                 "the source disc shown")
+    return window
+
+
 def copy_disc(options):
     folder = fresh_folder(options, "copy-discs")
     iso = data_iso(folder)
@@ -116,12 +127,7 @@ def copy_disc(options):
     run_tool([options["--imagetool"], "medium", "import", iso, source_state])
     run_tool([options["--imagetool"], "medium", "new", "cd-r", target_state])
     with CopySession(options, "copy-disc", source_state, target_state) as run:
-        window = open_copy_window(run)
-        choose(run, source_pop_up(run, window), lambda name: "SOURCE" in name.upper())
-        # A person waits until the source's disc is read.
-        run.wait_for(lambda: next((label for label in run.find_all("label", root=window)
-                                   if text_of(label).startswith(run.text("Data Disc"))), None),
-                     "the source disc shown")
+        window = copy_window_over_source(run, "Data Disc")
         choose(run, destination_pop_up(run, window), lambda name: "BLANK" in name.upper())
         burn = run.wait_for_control("push button", run.text("Burn"), window)
         run.wait_for(lambda: burn.getState().contains(quillmar_e2e.pyatspi.STATE_SENSITIVE),
@@ -212,11 +218,7 @@ def copy_speed_test(options):
     run_tool([options["--imagetool"], "medium", "new", "cd-r", target_state])
     with DescribedDrivesSession(options, "copy-speed-test",
                                 slow_source_drives(image, target_state)) as run:
-        window = open_copy_window(run)
-        choose(run, source_pop_up(run, window), lambda name: "SOURCE" in name.upper())
-        run.wait_for(lambda: next((label for label in run.find_all("label", root=window)
-                                   if text_of(label).startswith(run.text("Data Disc"))), None),
-                     "the source disc shown")
+        window = copy_window_over_source(run, "Data Disc")
         choose(run, destination_pop_up(run, window), lambda name: "BLANK" in name.upper())
         switch = run.wait_for_control("check box", run.text("Copy To Hard Disk First"), window)
         if switch.getState().contains(quillmar_e2e.pyatspi.STATE_CHECKED):

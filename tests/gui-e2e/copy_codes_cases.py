@@ -13,8 +13,9 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from burn_cases import burn_disc, choose, run_tool, text_of  # noqa: E402
-from copy_cases import (DescribedDrivesSession, destination_pop_up, fresh_folder,  # noqa: E402
-                        open_copy_window, source_pop_up, take_underrun_protection)
+from copy_cases import (DescribedDrivesSession, copy_window_over_source,  # noqa: E402
+                        destination_pop_up, fresh_folder, source_pop_up,
+                        take_underrun_protection)
 from multiple_copy_cases import (finished_message, multiple_copy_window,  # noqa: E402
                                  press_burn_until_discs_read, tick_blank_recorders)
 from preferences_cases import click  # noqa: E402
@@ -200,11 +201,7 @@ def copy_codes(options):
     folder, source_state, source, targets = coded_fixture(options, "copy-codes-discs", 4)
     with DescribedDrivesSession(options, "copy-codes",
                                 coded_source_drives(source_state, targets)) as run:
-        window = open_copy_window(run)
-        choose(run, source_pop_up(run, window), lambda name: "SOURCE" in name.upper())
-        run.wait_for(lambda: next((label for label in run.find_all("label", root=window)
-                                   if text_of(label).startswith(run.text("Audio Disc"))), None),
-                     "the source disc shown")
+        window = copy_window_over_source(run, "Audio Disc")
         for recorder, (route, sao) in enumerate(SINGLE_COPIES, 1):
             copy_once(run, window, recorder, route != "direct", sao)
         run.end_by_quit()
