@@ -51,7 +51,7 @@ struct myBP_Pack {
     DataDiscFormat dataDiscFormat = 2;
     bool bEjectSrcAfterRead = false;
     BP_DiscCodes srcDiscCodes{};  // codes a copy's source carries besides its own
-    SessionList sessions;  // the plan
+    SessionList sessions;         // the plan
     bool bWriteImageByTrack = false;
     bool bCreateMenu4VCD = false;
     uint32_t dvdPlusRWEraseType = 1;

@@ -206,8 +206,7 @@ class WriteThread {
                 w_.curSense = pack_.shared.readSense;
                 w_.errorBlock = pack_.shared.readErrorBlock;
             }
-        }
-        else if (pack_.shared.bAbort.load(std::memory_order_acquire))
+        } else if (pack_.shared.bAbort.load(std::memory_order_acquire))
             return SessionEnd::kClose;
         else
             error_ = kDestinationWriteFailed;

@@ -230,7 +230,7 @@ class CDCopyWinCtlr : public BaseLayoutWinCtlr {
     std::shared_ptr<bool> aliveToken_ = std::make_shared<bool>(true);
     bool readPassRunning_ = false;
     BP_DiscCodes readPassCodes_{};  // what the last read pass found on its source
-    bool sourceReady_ = true;  // the source side allows a burn
+    bool sourceReady_ = true;       // the source side allows a burn
     bool dmgCheckRunning_ = false;
     uint64_t dmgCheckGeneration_ = 0;
 };

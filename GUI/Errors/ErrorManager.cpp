@@ -15,8 +15,7 @@ static_assert(kNoSourceBlock == kNoErrorBlock);
 
 void ErrorManager::returnErrorStringsSenseTitleStringMessageString(int16_t code,
                                                                    const MMC_SenseData* sense,
-                                                                   QString* title,
-                                                                   QString* message,
+                                                                   QString* title, QString* message,
                                                                    uint32_t block) {
     if (title != nullptr) {
         *title = platform::kit::Bundle::main().localizedString(

@@ -300,19 +300,17 @@ void MultipleCDCopyWinCtlr::LogFailedRecorders() {
             static_cast<int16_t>(writer.errorCode.load()), &writer.curSense, &title, &text,
             writer.errorBlock);
         if (logRef != nullptr)
-            VYRUtils::writeToLogFileMessage(logRef,
-                                            QStringLiteral("Device %1: Error = %2 - %3\n")
-                                                .arg(writer.deviceRef)
-                                                .arg(title, text));
+            VYRUtils::writeToLogFileMessage(logRef, QStringLiteral("Device %1: Error = %2 - %3\n")
+                                                        .arg(writer.deviceRef)
+                                                        .arg(title, text));
     }
 }
 
 std::vector<uint32_t> MultipleCDCopyWinCtlr::CancelledWriters() const {
     std::vector<uint32_t> cancelled;
     const BP_RuntimeSharedData* shared = runTimeSharedData;
-    for (size_t i = 0; shared != nullptr && i < driveProgressListArray.size() &&
-                       i < shared->numWriters;
-         ++i)
+    for (size_t i = 0;
+         shared != nullptr && i < driveProgressListArray.size() && i < shared->numWriters; ++i)
         if (driveProgressListArray[i]->isCancelled() && shared->writers[i].errorCode.load() == 0)
             cancelled.push_back(static_cast<uint32_t>(i));
     return cancelled;
@@ -324,7 +322,8 @@ QStringList MultipleCDCopyWinCtlr::LogCancelledRecorders(const std::vector<uint3
     for (uint32_t i : writers) {
         const uint32_t ref = runTimeSharedData->writers[i].deviceRef;
         if (logRef != nullptr)
-            VYRUtils::writeToLogFileMessage(logRef, QStringLiteral("Device %1: Cancelled\n").arg(ref));
+            VYRUtils::writeToLogFileMessage(logRef,
+                                            QStringLiteral("Device %1: Cancelled\n").arg(ref));
         const QString title =
             drives != nullptr ? drives->titleOfDriveInterface(ref, true) : QString::number(ref);
         shown << platform::kit::format(GuiString(GuiKey("Recorder Cancelled")), title);

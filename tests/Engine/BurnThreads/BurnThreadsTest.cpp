@@ -276,7 +276,11 @@ TEST_F(BurnThreadsTest, FailedOrShortSourceFailsEveryWriterWithoutClosing) {
         MMC_SenseData sense;  // the writers tell the reader's sense and block
         uint32_t block;
     } cases[] = {
-        {1200, 3000, kSourceReadFailed, kSourceReadFailed, {0x03, 0x11, 0x00},
+        {1200,
+         3000,
+         kSourceReadFailed,
+         kSourceReadFailed,
+         {0x03, 0x11, 0x00},
          FailingProducer::kSourceStart + 1200},
         {3000, 1000, 0, kDestinationWriteFailed, {}, kNoErrorBlock},  // fewer than planned
     };

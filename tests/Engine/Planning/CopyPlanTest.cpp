@@ -214,23 +214,25 @@ TEST_F(CopyPlanTest, ImageTracksKeepEveryBlockTheImageHolds) {
         std::vector<ImageTrack> tracks;
         std::vector<uint32_t> lengths;
     } cases[] = {
-        {"gapless audio", {{0, 2352, 450, 0, 0}, {0, 2352, 375, 450, 0}, {0, 2352, 489, 825, 0}},
+        {"gapless audio",
+         {{0, 2352, 450, 0, 0}, {0, 2352, 375, 450, 0}, {0, 2352, 489, 825, 0}},
          {450, 375, 489}},
         {"audio written at once",
          {{0, 2352, 448, 0, 0}, {0, 2352, 373, 450, 0}, {0, 2352, 489, 825, 0}},
          {448, 373, 489}},
         {"one block short of the next start",
-         {{0, 2352, 449, 0, 0}, {0, 2352, 375, 450, 0}}, {449, 375}},
+         {{0, 2352, 449, 0, 0}, {0, 2352, 375, 450, 0}},
+         {449, 375}},
         {"audio behind a pre-gap", {{0, 2352, 300, 0, 0}, {0, 2352, 300, 450, 150}}, {300, 300}},
         {"data then audio", {{1, 2048, 10850, 0, 0}, {0, 2352, 300, 11000, 0}}, {10850, 300}},
         {"data then audio, run-out left out",
-         {{1, 2048, 10848, 0, 0}, {0, 2352, 300, 11000, 0}}, {10848, 300}},
+         {{1, 2048, 10848, 0, 0}, {0, 2352, 300, 11000, 0}},
+         {10848, 300}},
     };
     for (const auto& c : cases) {
         WriteImage(Path("tao.qrz"), {{0, c.tracks}});
         Burn burn(kRouteImageFileToRecorders, kLayoutDeviceCopy);
-        FromImage(burn, Path("tao.qrz"), kSourceOwnImage,
-                  CdDrive(MakeBlankMedium(BlankKind::CdR)));
+        FromImage(burn, Path("tao.qrz"), kSourceOwnImage, CdDrive(MakeBlankMedium(BlankKind::CdR)));
         BP_SetSAO(burn.ref, false);
         ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone) << c.name;
         ASSERT_EQ(burn.Session().tracks.size(), c.lengths.size()) << c.name;

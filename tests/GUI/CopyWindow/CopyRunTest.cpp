@@ -231,7 +231,8 @@ TEST_F(CopyRunTest, AReadErrorEndsTheReadPassWithItsAlert) {
     // The alert tells the drive's answer and the block, not the image writer's empty sense.
     const QString message = alerts.shown().back().message;
     EXPECT_FALSE(message.contains(QStringLiteral("No Sense code."))) << message.toStdString();
-    EXPECT_TRUE(message.contains(QStringLiteral("Source Block Unreadable"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("Source Block Unreadable")))
+        << message.toStdString();
     EXPECT_FALSE(Attached("PSWaitWindow"));
     ExpectCopyEndedOn(drive);
 }

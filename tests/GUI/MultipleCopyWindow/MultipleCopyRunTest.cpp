@@ -262,8 +262,7 @@ TEST_F(MultipleCopyRunTest, AWriteErrorOnRecorderTwoFailsItAloneAndIsLogged) {
     EXPECT_TRUE(text.contains(QStringLiteral("Device %1: Error = ").arg(recorders[1])))
         << text.toStdString();
     // Each recorder's line ends with its line end.
-    EXPECT_EQ(text.count(QRegularExpression(QStringLiteral("Device \\d+: Error = [^\n]*\n"))),
-              1)
+    EXPECT_EQ(text.count(QRegularExpression(QStringLiteral("Device \\d+: Error = [^\n]*\n"))), 1)
         << text.toStdString();
     PressOk();
     const std::string want = copywindowtest::Bytes(iso);
