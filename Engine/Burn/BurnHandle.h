@@ -50,7 +50,8 @@ struct myBP_Pack {
     iso9660::VolumeNames isoVolumeNames;  // empty names: the descriptors' defaults
     DataDiscFormat dataDiscFormat = 2;
     bool bEjectSrcAfterRead = false;
-    SessionList sessions;  // the plan
+    BP_DiscCodes srcDiscCodes{};  // codes a copy's source carries besides its own
+    SessionList sessions;         // the plan
     bool bWriteImageByTrack = false;
     bool bCreateMenu4VCD = false;
     uint32_t dvdPlusRWEraseType = 1;

@@ -55,3 +55,12 @@ struct AudioCDText {
     char arranger[160];
 };
 static_assert(sizeof(AudioCDText) == 800);
+
+// The codes a copy found on its source: the catalogue number (13 digits) and the ISRC of each
+// audio track by its number (12 capital letters and digits), NUL-ended; empty for none. They
+// go with the job where the source that reaches the writer cannot hold them.
+inline constexpr unsigned kDiscCodeTracks = 100;  // track numbers 1 to 99
+struct BP_DiscCodes {
+    char mcn[14];
+    char isrc[kDiscCodeTracks][13];
+};

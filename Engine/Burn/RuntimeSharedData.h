@@ -35,6 +35,9 @@ struct FileLocListDeleter {
     void operator()(FS_FileLocList* list) const { std::free(list); }
 };
 
+// No source block is known for an error.
+inline constexpr uint32_t kNoErrorBlock = 0xFFFFFFFF;
+
 // One destination of the burn.
 struct BP_WriterRTInfo {
     uint32_t deviceRef = 0;  // the destination; -1 an image file
@@ -47,6 +50,9 @@ struct BP_WriterRTInfo {
     uint16_t mediaProfile = 0;  // MMC profile when the destination was set; 0 image or unknown
     std::atomic<int32_t> errorCode{0};
     MMC_SenseData curSense;  // final once bWriteThreadDone is set
+    // The source block whose reading failed the writer (kNoErrorBlock: none known); with
+    // curSense, the reader's sense. Final once bWriteThreadDone is set.
+    uint32_t errorBlock = kNoErrorBlock;
     std::atomic<bool> bWriteThreadDone{false};
     std::atomic<uint32_t> verifyResult{0};
     std::atomic<const FS_Node*> currentProcessNodeRef{nullptr};
@@ -66,6 +72,7 @@ struct BP_RuntimeSharedData {
     engine::AnnouncedFlag bReadDone{false};
     int32_t readErrorCode = 0;  // final once bReadDone is set
     MMC_SenseData readSense;
+    uint32_t readErrorBlock = kNoErrorBlock;  // where a failed source read stopped
     // Source files a generator streamed other than laid out, in the order found (final once
     // bReadDone is set). The discs are still finished as planned; their writers then end
     // with -1322.

@@ -131,6 +131,16 @@ class Reader {
         return false;
     }
 
+    // Why and where the source stopped, for the writers to report.
+    void KeepReadFailure(DPM_Base& producer) {
+        MMC_SenseData sense{};
+        if (producer.GetCurrentSenseCode(&sense) == kNone)
+            shared_.readSense = sense;
+        uint32_t block = 0;
+        if (producer.GetFailedBlock(&block))
+            shared_.readErrorBlock = block;
+    }
+
     int16_t ReadProducer(DPM_Base& producer) {
         const uint32_t blockSize = producer.BlockSize();
         uint32_t remaining = producer.TotalBlocks();
@@ -144,8 +154,7 @@ class Reader {
             if (rc != 0 || got == 0) {
                 block.dataBytes = 0;
                 cache_.Push_Data(&block);  // back unused
-                if (rc == kCommandFailedWithSense)
-                    producer.GetCurrentSenseCode(&shared_.readSense);
+                KeepReadFailure(producer);
                 return Fail(kSourceReadFailed);
             }
             got = std::min(got, remaining);

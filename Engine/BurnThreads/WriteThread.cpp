@@ -199,9 +199,14 @@ class WriteThread {
                 return SessionEnd::kClose;
             IdleUntil([&] { return ReadDoneOrQuit(); });
         }
-        if (pack_.shared.readErrorCode != 0)
+        if (pack_.shared.readErrorCode != 0) {
             error_ = kSourceReadFailed;
-        else if (pack_.shared.bAbort.load(std::memory_order_acquire))
+            // The writer fails for the reader: its sense and block tell why.
+            if (!writerFailed_) {
+                w_.curSense = pack_.shared.readSense;
+                w_.errorBlock = pack_.shared.readErrorBlock;
+            }
+        } else if (pack_.shared.bAbort.load(std::memory_order_acquire))
             return SessionEnd::kClose;
         else
             error_ = kDestinationWriteFailed;

@@ -27,6 +27,9 @@ class DPM_Base {
     virtual uint32_t BlockSize() { return blockSize_; }
     // Copies the sense of the last failing drive command; the base has none (-1003).
     virtual int GetCurrentSenseCode(MMC_SenseData* sense);
+    // The source block at which the last failing NextBlocks stopped; false when the producer
+    // cannot tell (the base).
+    virtual bool GetFailedBlock(uint32_t* /*block*/) { return false; }
 
     uint32_t TotalBlocks() const { return totalBlocks_; }
 

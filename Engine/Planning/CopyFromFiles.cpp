@@ -9,6 +9,7 @@
 #include "Engine/CueSheet/BinCue_Parser.h"
 #include "Engine/DPMs/Tracks/DPM_RawDataFile.h"
 #include "Engine/Device/DeviceList.h"
+#include "Engine/Planning/CopyCodes.h"
 #include "Engine/Planning/CopyPlanParts.h"
 #include "Engine/Planning/PlanLog.h"
 #include "Engine/Planning/Planner.h"
@@ -175,9 +176,14 @@ int16_t PlanDiscCopy(myBP_Pack* pack) {
         return kBadArgument;
     if (WritesContinue(*pack))
         pack->bSAO = false;
+    int16_t rc = kNone;
     if (pack->srcDeviceRef == kImageFileDeviceRef)
-        return prepareSessionTAODequeByImageFile(pack);
-    if (DC_MacX_IsPureReader(pack->srcDeviceRef))
-        return prepareSessionTAODequeByBSD(pack->srcDeviceRef, pack);
-    return prepareSessionTAODequeByMMC(pack->srcDeviceRef, pack);
+        rc = prepareSessionTAODequeByImageFile(pack);
+    else if (DC_MacX_IsPureReader(pack->srcDeviceRef))
+        rc = prepareSessionTAODequeByBSD(pack->srcDeviceRef, pack);
+    else
+        rc = prepareSessionTAODequeByMMC(pack->srcDeviceRef, pack);
+    if (rc == kNone)
+        ApplyCarriedDiscCodes(*pack);
+    return rc;
 }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <string>
@@ -181,6 +182,21 @@ int16_t SetSessionEnds(SessionList& sessions) {
     return kNone;
 }
 
+// The image holds each track's blocks as they were read from its source, the last ones of a
+// gapless track included. Run-out is taken off only where the image leaves blocks out before
+// what follows, as after a track written at once.
+void SetRunOuts(SessionList& sessions) {
+    for (mySession& session : sessions) {
+        for (size_t i = 0; i < session.tracks.size(); ++i) {
+            myTrack& track = session.tracks[i];
+            const uint64_t end = CopySourceTrackEnd(session, i);
+            const uint64_t held = uint64_t{track.startLBA} + track.length;
+            const uint64_t missing = end == kSessionEndUnknown || end <= held ? 0 : end - held;
+            track.runOut = static_cast<uint8_t>(std::min<uint64_t>(missing, kRunOutBlocks));
+        }
+    }
+}
+
 }  // namespace
 
 int16_t prepareSessionTAODequeByImage(const char* path, myBP_Pack* pack) {
@@ -216,6 +232,7 @@ int16_t prepareSessionTAODequeByImage(const char* path, myBP_Pack* pack) {
     }
     if (int16_t rc = SetSessionEnds(pack->sessions))
         return rc;
+    SetRunOuts(pack->sessions);
     PlanLog(*pack, "\n");
     return TrackAtOnceToCd(*pack) ? adjustToTAOCDCopy(pack) : kNone;
 }

@@ -1,6 +1,8 @@
 // The catalogue number and the ISRCs a CD carries in its Q sub-channel, by READ SUB-CHANNEL.
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "Base/EngineErrors.h"
 #include "Engine/Device/DeviceList.h"
@@ -45,13 +47,21 @@ void SubChannelCode(const uint8_t (&answer)[kSubChannelAnswerBytes], bool isrc, 
     if ((answer[kValidAt] & kValid) == 0)
         return;
     // A code that does not pass is never handed on to be written on another disc.
-    for (size_t i = 0; i < length; ++i) {
-        const auto c = static_cast<char>(answer[kCodeAt + i]);
-        if (isrc ? !IsUpperOrDigit(c) : !IsDigit(c))
-            return;
-    }
-    std::memcpy(out, answer + kCodeAt, length);
+    const std::string_view code(reinterpret_cast<const char*>(answer + kCodeAt), length);
+    if (isrc ? !IsIsrc(code) : !IsCatalogueNumber(code))
+        return;
+    std::memcpy(out, code.data(), length);
     out[length] = '\0';
+}
+
+bool IsCatalogueNumber(std::string_view code) {
+    return code.size() == kGdtCatalogueNumberBytes - 1 &&
+           std::all_of(code.begin(), code.end(), IsDigit);
+}
+
+bool IsIsrc(std::string_view code) {
+    return code.size() == kGdtIsrcBytes - 1 &&
+           std::all_of(code.begin(), code.end(), IsUpperOrDigit);
 }
 
 }  // namespace engine::queries

@@ -156,6 +156,9 @@ class CDCopyWinCtlr : public BaseLayoutWinCtlr {
     QString SourceImagePathForJob();
     // Says why a job from a disk image without its decoded disk does not start.
     void RefuseMissingDecodedDisk();
+    // The job from a temporary image takes the codes its read pass found (the image has no
+    // room for the catalogue number).
+    void CarryReadPassCodes();
 
   private:
     // Speed test
@@ -229,7 +232,8 @@ class CDCopyWinCtlr : public BaseLayoutWinCtlr {
     // Work a worker hands back finds the window gone once this is false.
     std::shared_ptr<bool> aliveToken_ = std::make_shared<bool>(true);
     bool readPassRunning_ = false;
-    bool sourceReady_ = true;  // the source side allows a burn
+    BP_DiscCodes readPassCodes_{};  // what the last read pass found on its source
+    bool sourceReady_ = true;       // the source side allows a burn
     bool dmgCheckRunning_ = false;
     uint64_t dmgCheckGeneration_ = 0;
 };

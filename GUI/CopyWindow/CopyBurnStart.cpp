@@ -107,6 +107,7 @@ void CDCopyWinCtlr::BSstartDiscBurn(QObject* sender) {
         BP_SetSrcDevice(BPRef, kImageFileDeviceRef);
         BP_SetSrcImageFilePath(BPRef, QFile::encodeName(imagePath).constData(), fileImageType,
                                dmgTotalBlocks);
+        CarryReadPassCodes();
     }
     BP_SetThreadCreatorCallback(BPRef, TC_ThreadCreateCB);
     BP_SetSimulate(BPRef, simulateWrite);

@@ -17,6 +17,7 @@
 #include "Engine/Burn/BurnSettings.h"
 #include "Engine/Burn/ThreadCreation.h"
 #include "Engine/BurnThreads/BurnStart.h"
+#include "Engine/Planning/CopyCodes.h"
 #include "Engine/Queries/DiscQueries.h"
 #include "GUI/CopyWindow/CDCopyWinCtlr.h"
 #include "GUI/CopyWindow/CopySourceFiles.h"
@@ -45,6 +46,12 @@ void PostStatusChanged() {
 struct ReadPassResult {
     int16_t code = 0;
     MMC_SenseData sense{};
+    uint32_t block = kNoErrorBlock;  // a source block that did not read
+
+    explicit ReadPassResult(const BP_WriterRTInfo& writer)
+        : code(static_cast<int16_t>(writer.errorCode.load() & 0xFFFF)),
+          sense(writer.curSense),
+          block(writer.errorBlock) {}
 };
 
 }  // namespace
@@ -238,8 +245,11 @@ void CDCopyWinCtlr::PollReadPass(bool singleDrive) {
 // The handle goes once both engine threads ended; the sheet closes.
 void CDCopyWinCtlr::FinishReadPassHandle() {
     outlet<QProgressBar>(QStringLiteral("PSprogressBar"))->setValue(100);
-    if (BPRef != 0)
+    readPassCodes_ = BP_DiscCodes{};
+    if (BPRef != 0) {
+        BP_GetDiscCodes(BPRef, &readPassCodes_);
         BP_Delete(BPRef);
+    }
     BPRef = 0;
     runTimeSharedData = nullptr;
     readPassRunning_ = false;
@@ -254,9 +264,7 @@ void CDCopyWinCtlr::FinishReadPassHandle() {
 }
 
 void CDCopyWinCtlr::EndSingleDriveReadPass() {
-    const BP_WriterRTInfo& writer = runTimeSharedData->writers[0];
-    const ReadPassResult result{static_cast<int16_t>(writer.errorCode.load() & 0xFFFF),
-                                writer.curSense};
+    const ReadPassResult result(runTimeSharedData->writers[0]);
     FinishReadPassHandle();
     const deviceRef drive = srcDriveRef;
     dstDriveRef = drive;
@@ -266,7 +274,7 @@ void CDCopyWinCtlr::EndSingleDriveReadPass() {
     cdImageReaderPath = singleDriveTempPath;
     SelectImageReader();
     if (result.code != 0) {
-        ErrorManager::displayErrorWindowSense(result.code, window(), &result.sense);
+        ErrorManager::displayErrorWindowSense(result.code, window(), &result.sense, result.block);
         RestoreSourceDrive();
         DeleteTemporaryImage();
         cdImageReaderPath.clear();
@@ -287,14 +295,12 @@ void CDCopyWinCtlr::EndSingleDriveReadPass() {
 }
 
 void CDCopyWinCtlr::EndCopyToHDReadPass() {
-    const BP_WriterRTInfo& writer = runTimeSharedData->writers[0];
-    const ReadPassResult result{static_cast<int16_t>(writer.errorCode.load() & 0xFFFF),
-                                writer.curSense};
+    const ReadPassResult result(runTimeSharedData->writers[0]);
     FinishReadPassHandle();
     SetDriveStatus(srcDriveRef, kDriveReady);
     PostStatusChanged();
     if (result.code != 0) {
-        ErrorManager::displayErrorWindowSense(result.code, window(), &result.sense);
+        ErrorManager::displayErrorWindowSense(result.code, window(), &result.sense, result.block);
         DeleteTemporaryImage();
         SetDriveStatus(dstDriveRef, kDriveReady);
         PostStatusChanged();
@@ -310,6 +316,11 @@ void CDCopyWinCtlr::EndCopyToHDReadPass() {
     SelectImageReader();
     deviceStatusDidChange();
     copyToHDPassSucceeded();
+}
+
+void CDCopyWinCtlr::CarryReadPassCodes() {
+    if (startedCopyToHDFirst || startedSDCopyFirst)
+        BP_SetSrcDiscCodes(BPRef, &readPassCodes_);
 }
 
 void CDCopyWinCtlr::copyToHDPassSucceeded() {

@@ -2,17 +2,21 @@
 
 #include <string>
 
+#include "Engine/Burn/RuntimeSharedData.h"
 #include "Engine/Errors/ErrorStrings.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Resources/Bundle.h"
+#include "Platform/Kit/Core/Resources/Format.h"
 #include "Platform/Kit/Widgets/Sheets/Alert.h"
 
 namespace gui {
 
+static_assert(kNoSourceBlock == kNoErrorBlock);
+
 void ErrorManager::returnErrorStringsSenseTitleStringMessageString(int16_t code,
                                                                    const MMC_SenseData* sense,
-                                                                   QString* title,
-                                                                   QString* message) {
+                                                                   QString* title, QString* message,
+                                                                   uint32_t block) {
     if (title != nullptr) {
         // What the drive says happened outranks the code of the command that met it.
         const std::string senseTitle = TitleOfSense(sense);
@@ -26,14 +30,18 @@ void ErrorManager::returnErrorStringsSenseTitleStringMessageString(int16_t code,
         std::string line;
         returnErrorStrings(code, sense, &englishTitle, &line);
         *message = QString::fromStdString(line);
+        if (block != kNoSourceBlock)
+            *message += QLatin1Char('\n') +
+                        platform::kit::format(GuiString(GuiKey("Source Block Unreadable")),
+                                              QString::number(block));
     }
 }
 
 void ErrorManager::displayErrorWindowSense(int16_t code, platform::kit::Window* window,
-                                           const MMC_SenseData* sense) {
+                                           const MMC_SenseData* sense, uint32_t block) {
     QString title;
     QString message;
-    returnErrorStringsSenseTitleStringMessageString(code, sense, &title, &message);
+    returnErrorStringsSenseTitleStringMessageString(code, sense, &title, &message, block);
     const QStringList buttons{GuiString(GuiKey("OK"))};
     constexpr auto kCritical = platform::kit::AlertStyle::Critical;
     if (window == nullptr) {

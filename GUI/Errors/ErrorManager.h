@@ -14,16 +14,21 @@ class Window;
 
 namespace gui {
 
+// No source block is known for the error.
+inline constexpr uint32_t kNoSourceBlock = 0xFFFFFFFF;
+
 class ErrorManager {
   public:
     // A critical alert sheet on `window` (free-standing without one) with the single button
-    // "OK"; returns at once.
+    // "OK"; returns at once. A source block a failed read stopped at follows the sense line.
     static void displayErrorWindowSense(int16_t code, platform::kit::Window* window,
-                                        const MMC_SenseData* sense);
+                                        const MMC_SenseData* sense,
+                                        uint32_t block = kNoSourceBlock);
     // Sets nothing through a null pointer.
     static void returnErrorStringsSenseTitleStringMessageString(int16_t code,
                                                                 const MMC_SenseData* sense,
-                                                                QString* title, QString* message);
+                                                                QString* title, QString* message,
+                                                                uint32_t block = kNoSourceBlock);
 };
 
 }  // namespace gui

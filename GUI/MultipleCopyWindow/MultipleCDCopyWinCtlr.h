@@ -98,6 +98,11 @@ class MultipleCDCopyWinCtlr : public CDCopyWinCtlr {
     // One tick of an entry that is not cancelled.
     void FollowWriter(MultipleCDEntry& entry, const BP_WriterRTInfo& writer);
     void ShowJobFields(bool clampCache);
+    // The result's burn-log lines: each failed recorder with its error, each recorder the
+    // user cancelled alone (their texts for the result sheet).
+    void LogFailedRecorders();
+    std::vector<uint32_t> CancelledWriters() const;
+    QStringList LogCancelledRecorders(const std::vector<uint32_t>& writers);
     void RemoveEntries();
     platform::kit::NSMultipleCustomView* Container();
     uint32_t lastCacheMB_ = UINT32_MAX;

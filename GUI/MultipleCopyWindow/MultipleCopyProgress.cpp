@@ -206,6 +206,8 @@ void MultipleCDCopyWinCtlr::cancelBurnProgressFunction(Timer& /*timer*/) {
 
 void MultipleCDCopyWinCtlr::burnCompleted(int result) {
     stopMultipleBurnTimer();
+    // The entries go with the progress sheet.
+    const std::vector<uint32_t> cancelledWriters = CancelledWriters();
     if (startedCopyToHDFirst) {
         startedCopyToHDFirst = false;
         // The temporary image stays until OK offers to keep it.
@@ -236,26 +238,21 @@ void MultipleCDCopyWinCtlr::burnCompleted(int result) {
     else
         message = GuiString(GuiKey("Multiple Burn Error"));
     SetLabel(outlet<QLabel>(QStringLiteral("ASMsgField")), message);
-    BP_RuntimeSharedData* shared = runTimeSharedData;
-    if (result == kBurnFailed && shared != nullptr) {
-        for (uint32_t i = 0; i < shared->numWriters; ++i) {
-            const BP_WriterRTInfo& writer = shared->writers[i];
-            if (writer.errorCode.load() == 0)
-                continue;
-            QString title;
-            QString text;
-            ErrorManager::returnErrorStringsSenseTitleStringMessageString(
-                static_cast<int16_t>(writer.errorCode.load()), &writer.curSense, &title, &text);
-            if (logRef != nullptr)
-                VYRUtils::writeToLogFileMessage(
-                    logRef, QStringLiteral("Device %1: Error = %2 - %3")
-                                .arg(writer.deviceRef)
-                                .arg(title, text));
-        }
+    if (result == kBurnFailed && runTimeSharedData != nullptr)
+        LogFailedRecorders();
+    // The others' copies stand; a recorder cancelled alone is named, its disc unfinished.
+    const QStringList cancelled =
+        result != kBurnCancelled ? LogCancelledRecorders(cancelledWriters) : QStringList();
+    if (result == kBurnFailed) {
         SetLabel(outlet<QLabel>(QStringLiteral("ASErrorTitleField")),
                  GuiString(GuiKey("Errors Occurred")));
         SetLabel(outlet<QLabel>(QStringLiteral("ASErrorMsgField")),
                  GuiString(GuiKey("Check Log File For Errors")));
+    } else if (!cancelled.isEmpty()) {
+        SetLabel(outlet<QLabel>(QStringLiteral("ASErrorTitleField")),
+                 GuiString(GuiKey("Recorders Cancelled")));
+        SetLabel(outlet<QLabel>(QStringLiteral("ASErrorMsgField")),
+                 cancelled.join(QLatin1Char('\n')));
     } else {
         SetLabel(outlet<QLabel>(QStringLiteral("ASErrorTitleField")),
                  GuiString(GuiKey("No Errors")));
@@ -289,6 +286,49 @@ void MultipleCDCopyWinCtlr::burnCompleted(int result) {
     });
     ok->setEnabled(true);
     labelButton->setEnabled(true);
+}
+
+void MultipleCDCopyWinCtlr::LogFailedRecorders() {
+    const BP_RuntimeSharedData& shared = *runTimeSharedData;
+    for (uint32_t i = 0; i < shared.numWriters; ++i) {
+        const BP_WriterRTInfo& writer = shared.writers[i];
+        if (writer.errorCode.load() == 0)
+            continue;
+        QString title;
+        QString text;
+        ErrorManager::returnErrorStringsSenseTitleStringMessageString(
+            static_cast<int16_t>(writer.errorCode.load()), &writer.curSense, &title, &text,
+            writer.errorBlock);
+        if (logRef != nullptr)
+            VYRUtils::writeToLogFileMessage(logRef, QStringLiteral("Device %1: Error = %2 - %3\n")
+                                                        .arg(writer.deviceRef)
+                                                        .arg(title, text));
+    }
+}
+
+std::vector<uint32_t> MultipleCDCopyWinCtlr::CancelledWriters() const {
+    std::vector<uint32_t> cancelled;
+    const BP_RuntimeSharedData* shared = runTimeSharedData;
+    for (size_t i = 0;
+         shared != nullptr && i < driveProgressListArray.size() && i < shared->numWriters; ++i)
+        if (driveProgressListArray[i]->isCancelled() && shared->writers[i].errorCode.load() == 0)
+            cancelled.push_back(static_cast<uint32_t>(i));
+    return cancelled;
+}
+
+QStringList MultipleCDCopyWinCtlr::LogCancelledRecorders(const std::vector<uint32_t>& writers) {
+    QStringList shown;
+    const DeviceListManager* drives = updatedDeviceList();
+    for (uint32_t i : writers) {
+        const uint32_t ref = runTimeSharedData->writers[i].deviceRef;
+        if (logRef != nullptr)
+            VYRUtils::writeToLogFileMessage(logRef,
+                                            QStringLiteral("Device %1: Cancelled\n").arg(ref));
+        const QString title =
+            drives != nullptr ? drives->titleOfDriveInterface(ref, true) : QString::number(ref);
+        shown << platform::kit::format(GuiString(GuiKey("Recorder Cancelled")), title);
+    }
+    return shown;
 }
 
 void MultipleCDCopyWinCtlr::ASalertOk(QObject* /*sender*/) {

@@ -157,6 +157,7 @@ void MultipleCDCopyWinCtlr::BSstartDiscBurn(QObject* /*sender*/) {
         BP_SetSrcDevice(BPRef, kImageFileDeviceRef);
         BP_SetSrcImageFilePath(BPRef, QFile::encodeName(imagePath).constData(), fileImageType,
                                dmgTotalBlocks);
+        CarryReadPassCodes();
     } else {
         BP_SetSrcDevice(BPRef, srcDriveRef);
     }

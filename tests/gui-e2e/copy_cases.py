@@ -10,26 +10,34 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from burn_cases import burn_disc, choose, emulated_drive, run_tool, text_of  # noqa: E402
+from preferences_cases import click  # noqa: E402
 from quillmar_e2e import Session, StepFailed, main  # noqa: E402
 
 import quillmar_e2e  # noqa: E402
 
 
-class CopySession(Session):
-    """A run of the program over two recorders: the source disc and a blank CD-R, each kept
-    in its state file."""
+class DescribedDrivesSession(Session):
+    """A run of the program over the emulated drives of the description `drives`."""
 
-    def __init__(self, options, name, source_state, target_state):
+    def __init__(self, options, name, drives):
         Session.__init__(self, options["--app"], options["--artifacts"], name,
                          defaults={"Verify Data Switch": "NO"})
-        self.source_state = source_state
-        self.target_state = target_state
+        self.drives = drives
 
     def _write_drives(self):
         path = os.path.join(self.home, "drives.txt")
         with open(path, "w", encoding="utf-8") as drives:
-            drives.write(drives_text(self.source_state, self.target_state))
+            drives.write(self.drives)
         return path
+
+
+class CopySession(DescribedDrivesSession):
+    """A run of the program over two recorders: the source disc and a blank CD-R, each kept
+    in its state file."""
+
+    def __init__(self, options, name, source_state, target_state):
+        DescribedDrivesSession.__init__(self, options, name,
+                                        drives_text(source_state, target_state))
 
 
 def drives_text(source_state, target_state):
@@ -100,6 +108,17 @@ def open_copy_window(run):
     return copy_window(run)
 
 
+def copy_window_over_source(run, kind_key):
+    """The copy window from the chooser with the SOURCE drive chosen, once it shows the disc
+    of kind `kind_key`, as a person waits for it to be read."""
+    window = open_copy_window(run)
+    choose(run, source_pop_up(run, window), lambda name: "SOURCE" in name.upper())
+    run.wait_for(lambda: next((label for label in run.find_all("label", root=window)
+                               if text_of(label).startswith(run.text(kind_key))), None),
+                 "the source disc shown")
+    return window
+
+
 def copy_disc(options):
     folder = fresh_folder(options, "copy-discs")
     iso = data_iso(folder)
@@ -108,12 +127,7 @@ def copy_disc(options):
     run_tool([options["--imagetool"], "medium", "import", iso, source_state])
     run_tool([options["--imagetool"], "medium", "new", "cd-r", target_state])
     with CopySession(options, "copy-disc", source_state, target_state) as run:
-        window = open_copy_window(run)
-        choose(run, source_pop_up(run, window), lambda name: "SOURCE" in name.upper())
-        # A person waits until the source's disc is read.
-        run.wait_for(lambda: next((label for label in run.find_all("label", root=window)
-                                   if text_of(label).startswith(run.text("Data Disc"))), None),
-                     "the source disc shown")
+        window = copy_window_over_source(run, "Data Disc")
         choose(run, destination_pop_up(run, window), lambda name: "BLANK" in name.upper())
         burn = run.wait_for_control("push button", run.text("Burn"), window)
         run.wait_for(lambda: burn.getState().contains(quillmar_e2e.pyatspi.STATE_SENSITIVE),
@@ -161,5 +175,84 @@ def copy_window_look(options):
         run.end_by_quit()
 
 
+# The source of the speed test: a CD-ROM of this many blocks that its drive reads at
+# SLOW_READ blocks a second, too large for the block cache of a copy at the recorder's 52x
+# (80 MB, 35,200 blocks).
+SPEED_TEST_BLOCKS = 53893
+SLOW_READ = 900
+
+
+def slow_source_drives(image, target_state):
+    """A slow source drive holding a CD-ROM of `image` and a blank CD-R in its state file."""
+    return ("drive cd-recorder\nproduct SOURCE RECORDER\nmedium cd-rom %s\nread-speed %d\n"
+            "drive cd-recorder\nproduct BLANK RECORDER\nstate %s\n"
+            % (image, SLOW_READ, target_state))
+
+
+def take_underrun_protection(run):
+    """In the burn options sheet, as a person does so that a stall of this busy machine
+    cannot starve the recorder: underrun protection on, the program's choice let go of when
+    it holds the switch."""
+    underrun = run.wait_for_control("check box", run.text("Buffer Underrun Protection"))
+    checked = lambda box: box.getState().contains(quillmar_e2e.pyatspi.STATE_CHECKED)
+    if checked(underrun):
+        return
+    if not underrun.getState().contains(quillmar_e2e.pyatspi.STATE_SENSITIVE):
+        click(run, run.wait_for_control("check box", run.text("Smart Burn")))
+    run.wait_for(lambda: underrun.getState().contains(quillmar_e2e.pyatspi.STATE_SENSITIVE),
+                 "underrun protection offered")
+    click(run, underrun)
+    run.wait_for(lambda: checked(underrun), "underrun protection on")
+
+
+def copy_speed_test(options):
+    """A direct copy from the slow source with the preferences as they come: the speed test
+    runs when Burn Disc is pressed, proposes a lower speed, and the copy then runs at it."""
+    # Faster drive time, yet slow enough that this busy machine feeds the recorder.
+    os.environ["QM_EMULATED_TIME_SCALE"] = "2"
+    folder = fresh_folder(options, "copy-speed-test-discs")
+    image = os.path.join(folder, "zeros.iso")
+    with open(image, "wb") as zeros:
+        zeros.truncate(SPEED_TEST_BLOCKS * 2048)
+    target_state = os.path.join(folder, "target.state")
+    run_tool([options["--imagetool"], "medium", "new", "cd-r", target_state])
+    with DescribedDrivesSession(options, "copy-speed-test",
+                                slow_source_drives(image, target_state)) as run:
+        window = copy_window_over_source(run, "Data Disc")
+        choose(run, destination_pop_up(run, window), lambda name: "BLANK" in name.upper())
+        switch = run.wait_for_control("check box", run.text("Copy To Hard Disk First"), window)
+        if switch.getState().contains(quillmar_e2e.pyatspi.STATE_CHECKED):
+            click(run, switch)
+        run.wait_for(lambda: not switch.getState().contains(quillmar_e2e.pyatspi.STATE_CHECKED),
+                     "a direct copy")
+        burn = run.wait_for_control("push button", run.text("Burn"), window)
+        run.wait_for(lambda: burn.getState().contains(quillmar_e2e.pyatspi.STATE_SENSITIVE),
+                     "Burn enabled")
+        run.press(burn)
+        take_underrun_protection(run)
+        run.press(run.wait_for_control("push button", run.text("Burn Disc")))
+        testing = run.wait_for_control("progress bar", run.text("Testing Source Speed"))
+        print("screenshot: %s" % run.screenshot("speed-test-running"))
+        use_button = lambda: next((button for button in run.find_all("push button")
+                                   if button.name.startswith("Use ")), None)
+        # The bar moves while the drive reads (a quick machine may be done first).
+        run.wait_for(lambda: use_button() or testing.queryValue().currentValue > 0,
+                     "the test reading")
+        use = run.wait_for(use_button, "the proposed speed")
+        print("screenshot: %s" % run.screenshot("speed-test-result"))
+        proposed = use.name
+        run.press(use)
+        message = lambda: next((label for label in run.find_all("label")
+                                if text_of(label).startswith(run.text("Burn Complete"))), None)
+        run.wait_for(message, "the copy's result")
+        run.press(run.wait_for_control("push button", run.text("OK")))
+        run.wait_for(lambda: message() is None, "the result sheet closed")
+        log = os.path.join(run.home, ".local", "state", "quillmar", "pyqlog.txt")
+        run.wait_for(lambda: os.path.exists(log), "the burn log")
+        print("proposed: %s" % proposed)
+        run.end_by_quit()
+
+
 if __name__ == "__main__":
-    sys.exit(main({"copy-disc": copy_disc, "copy-window-look": copy_window_look}))
+    sys.exit(main({"copy-disc": copy_disc, "copy-window-look": copy_window_look,
+                   "copy-speed-test": copy_speed_test}))

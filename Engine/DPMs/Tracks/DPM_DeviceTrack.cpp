@@ -171,6 +171,8 @@ int DPM_DeviceTrack::ReadOneByOne(uint8_t* buffer, uint32_t count) {
         if (trackMode_ != 0) {
             // Zeros in a data track would make a copy that ends "successfully" corrupt.
             engine::DiagLine("device track %u: block %u unreadable", track_, nextLBA_ + i);
+            failed_ = true;
+            failedBlock_ = nextLBA_ + i;
             return engine_error::kSourceReadFailed;
         }
         std::memset(block, 0, readSize_);
@@ -241,6 +243,13 @@ int DPM_DeviceTrack::GetCurrentSenseCode(MMC_SenseData* sense) {
         return engine_error::kBadArgument;
     *sense = sense_;
     return engine_error::kNone;
+}
+
+bool DPM_DeviceTrack::GetFailedBlock(uint32_t* block) {
+    if (!failed_ || block == nullptr)
+        return false;
+    *block = failedBlock_;
+    return true;
 }
 
 int DPM_DeviceTrack::GetTrackParams(uint8_t* session, bool* audio, uint8_t* trackMode,

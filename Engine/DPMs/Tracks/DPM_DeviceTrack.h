@@ -22,6 +22,8 @@ class DPM_DeviceTrack : public DPM_Base {
                    uint32_t* blocksDelivered) override;
     // The sense of the last failed command; 0.
     int GetCurrentSenseCode(MMC_SenseData* sense) override;
+    // The unreadable data block that ended the track's reading.
+    bool GetFailedBlock(uint32_t* block) override;
     // Any pointer may be null. startLBA is the next block to read (the track's start before any).
     virtual int GetTrackParams(uint8_t* session, bool* audio, uint8_t* trackMode,
                                uint32_t* startLBA, uint16_t* blockSize);
@@ -57,4 +59,6 @@ class DPM_DeviceTrack : public DPM_Base {
     uint16_t blockOffset_ = 0;
     bool spunUp_ = false;
     uint32_t unreadable_ = 0;
+    bool failed_ = false;
+    uint32_t failedBlock_ = 0;
 };

@@ -407,7 +407,7 @@ void BaseLayoutWinCtlr::burnCompleted(int result) {
     if (writer != nullptr && writer->errorCode.load() != 0) {
         ErrorManager::returnErrorStringsSenseTitleStringMessageString(
             static_cast<int16_t>(writer->errorCode.load()), &writer->curSense, &errorTitle,
-            &errorMessage);
+            &errorMessage, writer->errorBlock);
         outlet<QLabel>(QStringLiteral("ASErrorTitleField"))->setText(errorTitle);
         outlet<QLabel>(QStringLiteral("ASErrorMsgField"))->setText(errorMessage);
     } else {

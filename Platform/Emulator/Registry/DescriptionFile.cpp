@@ -17,6 +17,7 @@ constexpr size_t kMaxAudioTracks = 99;
 constexpr size_t kMaxNextMedia = 99;
 constexpr size_t kMaxReadErrors = 1024;
 constexpr uint32_t kMaxNotReadySeconds = 3600;
+constexpr uint32_t kMaxReadBlocksPerSecond = 1'000'000;
 
 bool ParseNumber(std::string_view s, uint32_t min, uint32_t max, uint32_t* out) {
     uint32_t v = 0;
@@ -151,6 +152,8 @@ std::optional<bool> ApplyFault(std::string_view key, std::string_view value, Des
     }
     if (key == "not-ready")
         return ParseNumber(value, 1, kMaxNotReadySeconds, &f->notReadySeconds);
+    if (key == "read-speed")
+        return ParseNumber(value, 1, kMaxReadBlocksPerSecond, &f->readBlocksPerSecond);
     if (key == "capacity") {
         if (!ParseNumber(value, 1, UINT32_MAX, &n))
             return false;
@@ -227,7 +230,8 @@ std::optional<bool> ApplyStatement(std::string_view key, std::string_view value,
 
 // Statements a drive takes once; a medium is one "medium" line or "audio-track" lines.
 bool OnceOnly(std::string_view key) {
-    for (std::string_view once : {"medium", "state", "write-error", "not-ready", "capacity"})
+    for (std::string_view once :
+         {"medium", "state", "write-error", "not-ready", "capacity", "read-speed"})
         if (key == once)
             return true;
     return false;
@@ -309,6 +313,8 @@ void ApplyDescribedFaults(EmulatedRecorder& recorder, const DescribedFaults& f) 
         recorder.AddUnreadableBlocks(lba);
     if (f.notReadySeconds != 0)
         recorder.InjectNotReadyFor(uint64_t{f.notReadySeconds} * 1000);
+    if (f.readBlocksPerSecond != 0)
+        recorder.SetReadSpeed(f.readBlocksPerSecond);
 }
 
 std::shared_ptr<Medium> BuildMedium(const MediumSpec& spec, std::string* error) {

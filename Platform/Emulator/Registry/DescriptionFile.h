@@ -40,6 +40,8 @@
 //   not-ready 5                      NOT READY, BECOMING READY for the first 5 s (drive time)
 //   capacity 20000                   the medium, while blank, holds this many blocks (at
 //                                    most what its kind holds); so does each next medium
+//   read-speed 900                   reads deliver this many blocks a second (drive time), as
+//                                    a slow source drive does
 //
 // The file is outside input: every line is checked and the first bad one is reported.
 
@@ -73,6 +75,7 @@ struct DescribedFaults {
     std::vector<uint32_t> readErrorBlocks;
     uint32_t notReadySeconds = 0;
     std::optional<uint32_t> capacity;  // blocks
+    uint32_t readBlocksPerSecond = 0;  // 0: reads take no time
 };
 
 struct DriveDescription {

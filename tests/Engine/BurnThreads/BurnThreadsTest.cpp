@@ -237,7 +237,7 @@ TEST_F(BurnThreadsTest, WriteErrorEndsOnlyItsDestination) {
     EXPECT_TRUE(burn.shared->bAbort);
 }
 
-// A producer that fails after its first blocks.
+// A producer that fails after its first blocks, as a drive does at an unreadable block.
 class FailingProducer final : public DPM_Base {
   public:
     explicit FailingProducer(uint32_t blocks, uint32_t goodBlocks) : good_(goodBlocks) {
@@ -250,11 +250,22 @@ class FailingProducer final : public DPM_Base {
             return -1;
         *got = std::min(count, good_);
         good_ -= *got;
+        delivered_ += *got;
         return 0;
     }
+    int GetCurrentSenseCode(MMC_SenseData* sense) override {
+        *sense = MMC_SenseData{0x03, 0x11, 0x00};
+        return 0;
+    }
+    bool GetFailedBlock(uint32_t* block) override {
+        *block = kSourceStart + delivered_;
+        return true;
+    }
+    static constexpr uint32_t kSourceStart = 4500;
 
   private:
     uint32_t good_;
+    uint32_t delivered_ = 0;
 };
 
 TEST_F(BurnThreadsTest, FailedOrShortSourceFailsEveryWriterWithoutClosing) {
@@ -262,9 +273,16 @@ TEST_F(BurnThreadsTest, FailedOrShortSourceFailsEveryWriterWithoutClosing) {
         uint32_t goodBlocks;
         uint32_t delivered;  // the producer's own count
         int32_t readError, writerError;
+        MMC_SenseData sense;  // the writers tell the reader's sense and block
+        uint32_t block;
     } cases[] = {
-        {1200, 3000, kSourceReadFailed, kSourceReadFailed},
-        {3000, 1000, 0, kDestinationWriteFailed},  // fewer blocks than planned
+        {1200,
+         3000,
+         kSourceReadFailed,
+         kSourceReadFailed,
+         {0x03, 0x11, 0x00},
+         FailingProducer::kSourceStart + 1200},
+        {3000, 1000, 0, kDestinationWriteFailed, {}, kNoErrorBlock},  // fewer than planned
     };
     for (const auto& c : cases) {
         Burn burn(kRouteToRecorders, kLayoutData, 2);
@@ -278,6 +296,8 @@ TEST_F(BurnThreadsTest, FailedOrShortSourceFailsEveryWriterWithoutClosing) {
         for (int i = 0; i < 2; ++i) {
             EXPECT_EQ(burn.shared->writers[i].phase, kPhaseEndedWithError) << i;
             EXPECT_EQ(burn.shared->writers[i].errorCode, c.writerError) << i;
+            EXPECT_EQ(burn.shared->writers[i].curSense, c.sense) << i;
+            EXPECT_EQ(burn.shared->writers[i].errorBlock, c.block) << i;
         }
         EXPECT_NE(registry->Recorder(idA)->CurrentMedium()->lastSession, SessionState::Complete)
             << "a failed source never closes the session";

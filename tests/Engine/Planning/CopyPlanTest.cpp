@@ -20,6 +20,7 @@
 #include "Base/EngineErrors.h"
 #include "Engine/Device/DeviceList.h"
 #include "Engine/DiscImage/CDImageFile.h"
+#include "Engine/Planning/CopyCodes.h"
 #include "Engine/Planning/CopyPlan.h"
 #include "tests/Engine/Planning/PlanningFixture.h"
 #include "tests/support/TempDir.h"
@@ -205,6 +206,43 @@ TEST_F(CopyPlanTest, OwnImageAudioTracksKeepTheirIsrcs) {
     EXPECT_EQ(burn.Track(0, 2).isrc, "");
 }
 
+// Track-at-once copies of own images to a blank CD-R: a track keeps every block the image
+// holds of it; run-out comes off only where the image leaves blocks out before what follows.
+TEST_F(CopyPlanTest, ImageTracksKeepEveryBlockTheImageHolds) {
+    const struct {
+        const char* name;
+        std::vector<ImageTrack> tracks;
+        std::vector<uint32_t> lengths;
+    } cases[] = {
+        {"gapless audio",
+         {{0, 2352, 450, 0, 0}, {0, 2352, 375, 450, 0}, {0, 2352, 489, 825, 0}},
+         {450, 375, 489}},
+        {"audio written at once",
+         {{0, 2352, 448, 0, 0}, {0, 2352, 373, 450, 0}, {0, 2352, 489, 825, 0}},
+         {448, 373, 489}},
+        {"one block short of the next start",
+         {{0, 2352, 449, 0, 0}, {0, 2352, 375, 450, 0}},
+         {449, 375}},
+        {"audio behind a pre-gap", {{0, 2352, 300, 0, 0}, {0, 2352, 300, 450, 150}}, {300, 300}},
+        {"data then audio", {{1, 2048, 10850, 0, 0}, {0, 2352, 300, 11000, 0}}, {10850, 300}},
+        {"data then audio, run-out left out",
+         {{1, 2048, 10848, 0, 0}, {0, 2352, 300, 11000, 0}},
+         {10848, 300}},
+    };
+    for (const auto& c : cases) {
+        WriteImage(Path("tao.qrz"), {{0, c.tracks}});
+        Burn burn(kRouteImageFileToRecorders, kLayoutDeviceCopy);
+        FromImage(burn, Path("tao.qrz"), kSourceOwnImage, CdDrive(MakeBlankMedium(BlankKind::CdR)));
+        BP_SetSAO(burn.ref, false);
+        ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone) << c.name;
+        ASSERT_EQ(burn.Session().tracks.size(), c.lengths.size()) << c.name;
+        for (size_t i = 0; i < c.lengths.size(); ++i) {
+            EXPECT_EQ(burn.Track(0, i).length, c.lengths[i]) << c.name << " " << i;
+            EXPECT_EQ(burn.Track(0, i).producer->TotalBlocks(), c.lengths[i]) << c.name << i;
+        }
+    }
+}
+
 TEST_F(CopyPlanTest, ImageTracksTakeTheBlocksTheirDestinationWrites) {
     WriteImage(Path("xa.qrz"), {{0, {{3, 2336, 50, 0, 0}}}});
     WriteImage(Path("mode2.qrz"), {{0, {{5, 2336, 50, 0, 0}}}});
@@ -379,6 +417,66 @@ TEST_F(CopyPlanTest, DriveSourcesGiveTheirCodesToThePlan) {
         EXPECT_EQ(burn.Track(0, 1).isrc, "");
         EXPECT_EQ(burn.Track(0, 2).isrc, coded ? "DEABC2600002" : "");
     }
+}
+
+// The codes a read pass found travel with the write pass's job: the plan of the first gives
+// them, the plan of the second takes each one its own image does not tell.
+TEST_F(CopyPlanTest, CodesOfAReadPassGoWithTheWritePass) {
+    auto medium = SourceCd({{0, 300, true}, {300, 300, true}, {600, 300, true}}, 900);
+    medium->mcn = "0123456789012";
+    medium->tracks[0].isrc = "DEABC2600001";
+    medium->tracks[2].isrc = "DEABC2600003";
+    Burn read(kRouteDriveToImageFile, kLayoutDeviceCopy);
+    BP_SetSrcDevice(read.ref, CdDrive(medium));
+    BP_SetDstDevice(read.ref, kImageFileDeviceRef);
+    BP_SetDstImageFilePath(read.ref, Path("read.qrz").c_str(), 1);
+    ASSERT_EQ(BP_PrepareBurn(read.ref, nullptr, nullptr), kNone);
+    BP_DiscCodes codes;
+    std::memset(&codes, 'x', sizeof codes);
+    ASSERT_EQ(BP_GetDiscCodes(read.ref, &codes), kNone);
+    EXPECT_STREQ(codes.mcn, "0123456789012");
+    EXPECT_STREQ(codes.isrc[1], "DEABC2600001");
+    EXPECT_STREQ(codes.isrc[2], "");
+    EXPECT_STREQ(codes.isrc[3], "DEABC2600003");
+    EXPECT_STREQ(codes.isrc[4], "");
+
+    // The image of the read pass: its ISRC of track 1 stands, its track 3 lost its own.
+    WriteImage(Path("read.qrz"), {{0,
+                                   {{0, 2352, 300, 0, 0, "DEABC2600009"},
+                                    {0, 2352, 300, 300, 0, nullptr},
+                                    {0, 2352, 300, 600, 0, nullptr}}}});
+    std::strcpy(codes.isrc[2], "bad-isrc");
+    for (const bool sao : {false, true}) {
+        Burn write(kRouteImageFileToRecorders, kLayoutDeviceCopy);
+        FromImage(write, Path("read.qrz"), kSourceOwnImage,
+                  CdDrive(MakeBlankMedium(BlankKind::CdR)));
+        BP_SetSAO(write.ref, sao);
+        ASSERT_EQ(BP_SetSrcDiscCodes(write.ref, &codes), kNone);
+        ASSERT_EQ(BP_PrepareBurn(write.ref, nullptr, nullptr), kNone) << sao;
+        EXPECT_EQ(write.Session().mcn, "0123456789012") << sao;
+        EXPECT_EQ(write.Track(0, 0).isrc, "DEABC2600009") << sao;
+        EXPECT_EQ(write.Track(0, 1).isrc, "") << sao;
+        EXPECT_EQ(write.Track(0, 2).isrc, "DEABC2600003") << sao;
+    }
+    // Without carried codes the image's alone.
+    Burn plain(kRouteImageFileToRecorders, kLayoutDeviceCopy);
+    FromImage(plain, Path("read.qrz"), kSourceOwnImage, CdDrive(MakeBlankMedium(BlankKind::CdR)));
+    ASSERT_EQ(BP_PrepareBurn(plain.ref, nullptr, nullptr), kNone);
+    EXPECT_EQ(plain.Session().mcn, "");
+    EXPECT_EQ(plain.Track(0, 2).isrc, "");
+
+    std::strcpy(codes.mcn, "01234567890");  // too short: left out
+    Burn shortMcn(kRouteImageFileToRecorders, kLayoutDeviceCopy);
+    FromImage(shortMcn, Path("read.qrz"), kSourceOwnImage,
+              CdDrive(MakeBlankMedium(BlankKind::CdR)));
+    ASSERT_EQ(BP_SetSrcDiscCodes(shortMcn.ref, &codes), kNone);
+    ASSERT_EQ(BP_PrepareBurn(shortMcn.ref, nullptr, nullptr), kNone);
+    EXPECT_EQ(shortMcn.Session().mcn, "");
+
+    EXPECT_EQ(BP_GetDiscCodes(read.ref, nullptr), kBadArgument);
+    EXPECT_EQ(BP_SetSrcDiscCodes(read.ref, nullptr), kBadArgument);
+    EXPECT_EQ(BP_GetDiscCodes(0, &codes), kBadBurnHandle);
+    EXPECT_EQ(BP_SetSrcDiscCodes(0, &codes), kBadBurnHandle);
 }
 
 TEST_F(CopyPlanTest, ModeTwoDriveTracksMakeAnXaSession) {

@@ -228,6 +228,11 @@ TEST_F(CopyRunTest, AReadErrorEndsTheReadPassWithItsAlert) {
     ASSERT_TRUE(window->BSburnDisc(nullptr));
     Until([&] { return !window->readPassRunning(); }, "read pass ended");
     ASSERT_FALSE(alerts.shown().empty());
+    // The alert tells the drive's answer and the block, not the image writer's empty sense.
+    const QString message = alerts.shown().back().message;
+    EXPECT_FALSE(message.contains(QStringLiteral("No Sense code."))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("Source Block Unreadable")))
+        << message.toStdString();
     EXPECT_FALSE(Attached("PSWaitWindow"));
     ExpectCopyEndedOn(drive);
 }

@@ -69,10 +69,11 @@ class SpeedTestTest : public copywindowtest::CopyWindowFixture {
         registry->Recorder(IdOf(drives.source))->SetReadSpeed(kReadRate);
         return drives;
     }
-    // Burn, then Burn Disc in the options sheet at `speed`.
-    void BurnAt(int speed) {
+    // Burn (directly, or through the hard disk), then Burn Disc in the options sheet at
+    // `speed`.
+    void BurnAt(int speed, bool throughHardDisk = false) {
         auto* toHD = window->outlet<QCheckBox>(QStringLiteral("srcToHDFirstButton"));
-        if (toHD->isChecked())
+        if (toHD->isChecked() != throughHardDisk)
             toHD->click();
         ASSERT_TRUE(window->BSburnDisc(nullptr));
         Until([&] { return Attached("burnOptionSheet"); }, "options sheet");
@@ -196,14 +197,17 @@ namespace speedtesttest {
 // Without a test to run the copy starts at once at the chosen speed.
 class NoSpeedTestTest : public SpeedTestTest {
   protected:
-    void ExpectCopyWithoutTest(int speed) {
+    void ExpectCopyWithoutTest(int speed, bool throughHardDisk = false) {
         UserDefaults::standard().setIntegerForKey(16, gui::PYQCacheSizeKey);
         const fs::path iso = MakeIso("untested");
         const auto [source, target] = Start(DataCd(iso));
-        BurnAt(speed);
+        BurnAt(speed, throughHardDisk);
         EXPECT_FALSE(Attached("SDSEvalWindow"));
         WaitForTestEnd();
         FinishBurn();
+        // The offer to keep the temporary image is answered before the window goes.
+        if (throughHardDisk)
+            Until([&] { return TemporaryImages().empty(); }, "temporary image deleted");
         EXPECT_EQ(window->burningSpeed, static_cast<uint32_t>(speed));
         const std::string want = copywindowtest::Bytes(iso);
         EXPECT_TRUE(copywindowtest::Bytes(Export(target, "copied") / "disc.iso", want.size()) ==
@@ -219,6 +223,12 @@ TEST_F(NoSpeedTestTest, SwitchedOffInThePreferences) {
 
 TEST_F(NoSpeedTestTest, AtTheLowestSpeed) {
     ExpectCopyWithoutTest(8);
+}
+
+// The switch as a new drive entry has it: the recorder is fed from the temporary image, not
+// from the source drive, which the read pass has already read whole.
+TEST_F(NoSpeedTestTest, ThroughTheHardDisk) {
+    ExpectCopyWithoutTest(24, true);
 }
 
 }  // namespace speedtesttest

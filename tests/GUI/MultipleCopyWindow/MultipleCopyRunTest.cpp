@@ -194,6 +194,19 @@ TEST_F(MultipleCopyRunTest, RecorderTwoCancelledAtThePauseGateWhileTheOthersFini
                        Entry(1).statusString() == "Burn Finished Cancelling"; },
           "finished cancelling");
     Until([&] { return Attached("alertSheet"); }, "result sheet");
+    // The others' copies stand; the result and the log name the cancelled recorder alone.
+    EXPECT_TRUE(Text("ASMsgField").startsWith(QStringLiteral("Burn Complete")))
+        << Text("ASMsgField").toStdString();
+    EXPECT_EQ(Text("ASErrorTitleField"), "Recorders Cancelled");
+    EXPECT_FALSE(Text("ASErrorMsgField").isEmpty());
+    QFile log(multiple->tempLogFile);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_EQ(text.count(QRegularExpression(QStringLiteral("Device \\d+: "))), 1)
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Device %1: Cancelled\n").arg(recorders[1])))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Burn Result: Successful"))) << text.toStdString();
     PressOk();
     const std::string want = copywindowtest::Bytes(iso);
     EXPECT_TRUE(ExportedBytes(recorders[0], want.size()) == want);
@@ -247,6 +260,9 @@ TEST_F(MultipleCopyRunTest, AWriteErrorOnRecorderTwoFailsItAloneAndIsLogged) {
     EXPECT_EQ(text.count(QRegularExpression(QStringLiteral("Device \\d+: Error = "))), 1)
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Device %1: Error = ").arg(recorders[1])))
+        << text.toStdString();
+    // Each recorder's line ends with its line end.
+    EXPECT_EQ(text.count(QRegularExpression(QStringLiteral("Device \\d+: Error = [^\n]*\n"))), 1)
         << text.toStdString();
     PressOk();
     const std::string want = copywindowtest::Bytes(iso);

@@ -97,6 +97,9 @@ TEST(DescriptionFile, RefusesBadLinesWithTheirNumber) {
         {"drive cd-recorder\nnot-ready 0\n", "line 2: bad value '0' for 'not-ready'"},
         {"drive cd-recorder\nnot-ready 3601\n", "line 2: bad value '3601' for 'not-ready'"},
         {"drive cd-recorder\ncapacity 0\n", "line 2: bad value '0' for 'capacity'"},
+        {"drive cd-recorder\nread-speed 0\n", "line 2: bad value '0' for 'read-speed'"},
+        {"drive cd-recorder\nread-speed 1\nread-speed 2\n",
+         "line 3: 'read-speed' given twice for one drive"},
         {"# drives\n\ndrive cd-recorder\n\ncapacity x\n", "line 5: bad value 'x' for 'capacity'"},
     };
     for (const auto& c : cases) {
@@ -117,7 +120,7 @@ TEST(DescriptionFile, FaultLinesBelongToTheirDrive) {
     std::string error;
     ASSERT_TRUE(
         ParseDescription("drive cd-recorder\nwrite-error 300 3/0c/02\nread-error 7\n"
-                         "read-error 9\nnot-ready 5\ncapacity 20000\n"
+                         "read-error 9\nnot-ready 5\ncapacity 20000\nread-speed 900\n"
                          "drive dvd-recorder\nwrite-error 16\n",
                          &drives, &error))
         << error;
@@ -128,6 +131,8 @@ TEST(DescriptionFile, FaultLinesBelongToTheirDrive) {
     EXPECT_EQ(cd.readErrorBlocks, (std::vector<uint32_t>{7, 9}));
     EXPECT_EQ(cd.notReadySeconds, 5u);
     EXPECT_EQ(cd.capacity, 20000u);
+    EXPECT_EQ(cd.readBlocksPerSecond, 900u);
+    EXPECT_EQ(drives[1].faults.readBlocksPerSecond, 0u);
     EXPECT_EQ(drives[1].faults.writeErrorBlock, 16u);
     EXPECT_EQ(drives[1].faults.writeErrorSense, (Sense{3, 0x0C, 0x00, {}, {}}));
     EXPECT_FALSE(drives[1].faults.capacity);

@@ -219,12 +219,16 @@ TEST_F(DeviceTrackFaults, UnreadableAudioBlocksAloneBecomeZeros) {
 
 TEST_F(DeviceTrackFaults, UnreadableDataBlockFailsTheRead) {
     auto track = TrackReadTo500("MODE1/2048", 2048);
+    uint32_t block = 0;
+    EXPECT_FALSE(track->GetFailedBlock(&block));
     const Delivery bad = Drain(*track, 32, 100);
     EXPECT_EQ(bad.result, kSourceReadFailed);
     EXPECT_EQ(bad.blocks, 0u);
     MMC_SenseData sense;
     EXPECT_EQ(track->GetCurrentSenseCode(&sense), kNone);
     EXPECT_EQ(sense, (MMC_SenseData{0x03, 0x11, 0x00}));
+    ASSERT_TRUE(track->GetFailedBlock(&block));
+    EXPECT_EQ(block, start + 500);
 }
 
 TEST_F(DeviceTrack, FailingReadNearTheEndGivesZerosWithoutError) {
