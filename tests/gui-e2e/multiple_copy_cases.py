@@ -64,7 +64,7 @@ def tick_blank_recorders(run, window, count=RECORDERS):
 
     for index in run.wait_for(blank_rows, "the recorders listed"):
         # The check box stands in the cell before the title.
-        click(run, cells()[index - 1])
+        click(run, run.wait_for(lambda: cells()[index - 1], "the row's check box"))
     checked = quillmar_e2e.pyatspi.STATE_CHECKED
     run.wait_for(lambda: sum(1 for cell in cells() if cell.getState().contains(checked))
                  == count, "%d recorders ticked" % count)

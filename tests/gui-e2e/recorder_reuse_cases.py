@@ -167,9 +167,9 @@ def burns_with_disc_changes(options):
         # No blank left: the written disc waits in the open tray.
         eject_closes_the_tray(run, window)
         logged = run.logged_speeds(len(speeds))
+        if logged != speeds:
+            raise StepFailed("burnt at %s, offered %s" % (logged, speeds))
         run.end_by_quit(dont_save=True)
-    if logged != speeds:
-        raise StepFailed("burnt at %s, offered %s" % (logged, speeds))
 
 
 def copy_job(run, window):
@@ -204,14 +204,14 @@ def multiple_copy_jobs(options):
         first = run.logged_speeds(recorders)
         copy_job(run, window)
         logged = run.logged_speeds(2 * recorders)
+        if min(first) <= 1 or logged != first + first:
+            raise StepFailed("the jobs' writers burnt at %s" % logged)
         # The panel below the table shows the recorder of the row chosen.
         table = run.wait_for_control("table", run.text("Copies Recorders"), window)
         click(run, next(cell for cell in run._walk(table) if cell.getRoleName() == "table cell"
                         and "BLANK RECORDER 1" in text_of(cell).upper()))
         eject_closes_the_tray(run, window)
         run.end_by_quit(dont_save=True)
-    if min(first) <= 1 or logged != first + first:
-        raise StepFailed("the jobs' writers burnt at %s" % logged)
 
 
 if __name__ == "__main__":
