@@ -7,7 +7,8 @@ namespace engine::device {
 
 ScopedDriveHold::ScopedDriveHold(deviceRef ref) : ref_(ref) {
     bool wasHeld = false;
-    taken_ = TakeDriveHold(ref, &wasHeld) == engine_error::kNone && !wasHeld;
+    code_ = TakeDriveHold(ref, &wasHeld);
+    taken_ = code_ == engine_error::kNone && !wasHeld;
 }
 
 ScopedDriveHold::~ScopedDriveHold() {

@@ -17,11 +17,14 @@ class ScopedDriveHold {
   public:
     explicit ScopedDriveHold(deviceRef ref);
     ~ScopedDriveHold();
+    // The answer of the take: 0 when the drive is held, by this or by an earlier hold.
+    int16_t code() const { return code_; }
     ScopedDriveHold(const ScopedDriveHold&) = delete;
     ScopedDriveHold& operator=(const ScopedDriveHold&) = delete;
 
   private:
     deviceRef ref_;
+    int16_t code_ = 0;
     bool taken_ = false;
 };
 

@@ -14,7 +14,6 @@
 #include "Engine/Burn/CurrentProfile.h"
 #include "Engine/Device/DeviceCommands.h"
 #include "Engine/Device/DeviceList.h"
-#include "Engine/Device/DriveHold.h"
 #include "Engine/Device/DriveLookup.h"
 #include "Engine/Device/MediaProfiles.h"
 #include "Engine/MMC/MMCCommands.h"
@@ -117,13 +116,12 @@ int16_t GDT_TrayStatus(deviceRef ref) {
 int16_t GDT_Eject(deviceRef ref, MMC_SenseData* sense, bool immediate) {
     if (ref == kImageFileDeviceRef || DC_MacX_IsPureReader(ref))
         return engine_error::kNone;
-    int16_t code;
-    {
-        // A burn or an extraction may hold the drive already: that hold outlives the eject.
-        engine::device::ScopedDriveHold hold(ref);
-        MMC_LockDrive(ref, 0, nullptr);
-        code = MMC_Eject(ref, immediate ? 1 : 0, sense);
-    }
+    DC_LockDevice(ref, 1);  // held or not, the eject goes on
+    MMC_LockDrive(ref, 0, nullptr);
+    const int16_t code = MMC_Eject(ref, immediate ? 1 : 0, sense);
+    // The disc leaves the drive, and with it whatever hold was kept for it: a held drive
+    // answers no tray query, so the next Eject could not tell an open tray from a closed one.
+    DC_LockDevice(ref, 0);
     DC_NotifyDiscChanged(ref, 1);
     return code;
 }

@@ -251,7 +251,7 @@ myBurnEng_Pack* Open(deviceRef ref, const OpenRequest& request) {
     h->bBurnProof = request.burnProof;
     h->burnProofType = request.burnProofType;
     h->sessionCount = request.sessionCount;
-    if (DC_LockDevice(ref, 1) != 0)
+    if (h->driveHold.emplace(ref).code() != engine_error::kNone)
         return nullptr;
     MMC_WaitTestUnitReady(ref, 60);
     h->dvdProfile = CurrentProfile(ref);

@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Base/SenseData.h"
 #include "Engine/Device/DeviceTypes.h"
+#include "Engine/Device/DriveHold.h"
 #include "Engine/DiscImage/CDImageFile.h"
 
 struct myBurnEng_Pack {
@@ -28,6 +30,10 @@ struct myBurnEng_Pack {
     // The catalogue number of the session being written, for its tracks written at once.
     std::string mcn;
     MMC_SenseData sense;
+    // Recorder writer: the exclusive hold taken at open, given back when the handle goes (a
+    // burn that ends, fails or is cancelled leaves the recorder free for the tray and media
+    // queries that follow).
+    std::optional<engine::device::ScopedDriveHold> driveHold;
 };
 
 inline constexpr uint32_t kBurnProofNone = 0;

@@ -64,6 +64,15 @@ DiscTypeEnum Classify(const GDT_DiscInfo& info, bool oneDrive) {
                         oneDrive);
 }
 
+// The speeds are read with the disc, off the main thread: a multiple copy settles its speed
+// from them when it starts, with no drive to ask then.
+MediaWriteSpeeds ReadWriteSpeeds(uint32_t ref) {
+    MediaWriteSpeeds speeds;
+    if (GDT_GetMediaSpeed(ref, nullptr, nullptr, &speeds.lowest, &speeds.highest, nullptr) != 0)
+        return {};
+    return speeds;
+}
+
 SharedDiscInfo ReadDisc(uint32_t ref) {
     GDT_DiscInfo* info = nullptr;
     if (GDT_GetDiscInfo(ref, &info, nullptr) != 0 || info == nullptr)
@@ -95,6 +104,7 @@ struct DeviceListManager::Found {
     bool reread = false;
     bool busy = false;
     SharedDiscInfo record;
+    MediaWriteSpeeds speeds;
 };
 
 struct DeviceListManager::RefreshJob {
@@ -216,9 +226,11 @@ void DeviceListManager::checkDiskStatusProgressRefresh(uint32_t ref, bool refres
             const int16_t tray = GDT_TrayStatus(job.ref);
             const bool reread =
                 GDT_IsPureReader(job.ref) || refresh || !job.hasRecord || (tray != 0 && tray != -1);
-            Found result{job.ref, reread, oneDrive && job.busy, nullptr};
+            Found result{job.ref, reread, oneDrive && job.busy, nullptr, {}};
             if (reread && !result.busy)
                 result.record = ReadDisc(job.ref);
+            if (result.record != nullptr)
+                result.speeds = ReadWriteSpeeds(job.ref);
             found.push_back(std::move(result));
         }
         platform::kit::performOnMainThread(
@@ -243,26 +255,32 @@ void DeviceListManager::ApplyRefresh(const std::vector<Found>& found, bool oneDr
             changed = changed || oneDrive;
             continue;
         }
-        changed = ApplyRecord(*entry, result.record, oneDrive) || changed;
+        changed = ApplyRecord(*entry, result, oneDrive) || changed;
     }
     if (changed)
         NotificationCenter::defaultCenter().post(PYQ_DriveInfoUpdated, this);
 }
 
-bool DeviceListManager::ApplyRecord(DeviceItem& entry, SharedDiscInfo record, bool oneDrive) {
+bool DeviceListManager::ApplyRecord(DeviceItem& entry, const Found& found, bool oneDrive) {
     DiscInDriveInfo& disc = entry.discState;
+    const SharedDiscInfo& record = found.record;
     if (record == nullptr) {
         bool changed = disc.trayStatus != 1 || disc.discInfo != nullptr;
         disc.trayStatus = 1;
         disc.discTypeEnum = kNoDisc;
         disc.discInfo.reset();
+        disc.writeSpeeds = {};
         return changed;
     }
     disc.hasAudioTracks = record->audioTrackCount != 0 ? 1 : 0;
-    if (disc.discInfo != nullptr && sameDiscInfo(*disc.discInfo, *record))
+    const bool same = disc.discInfo != nullptr && sameDiscInfo(*disc.discInfo, *record);
+    // The same disc keeps the speeds it told before when it tells none this time.
+    if (found.speeds.highest != 0 || !same)
+        disc.writeSpeeds = found.speeds;
+    if (same)
         return false;
     disc.discTypeEnum = Classify(*record, oneDrive);
-    disc.discInfo = std::move(record);
+    disc.discInfo = record;
     disc.trayStatus = 0;
     return true;
 }
@@ -706,12 +724,10 @@ void DeviceListManager::multipleDeviceSetupMaxWriteSpeed() {
         const DeviceItem& entry = deviceList_[i];
         if (!entry.selected || entry.disabled)
             continue;
-        uint16_t lowest = 0;
-        uint16_t highest = 0;
-        // A speed the drive does not report counts as 0.
-        GDT_GetMediaSpeed(entry.ref, nullptr, nullptr, &lowest, &highest, nullptr);
+        // The speeds its disc told when the drive list read it; 0 when it told none.
+        const MediaWriteSpeeds& speeds = entry.discState.writeSpeeds;
         indexes.push_back(i);
-        ranges.push_back({lowest, highest, 0});
+        ranges.push_back({speeds.lowest, speeds.highest, 0});
     }
     maximumWriteSpeed_ = settleCommonSpeed(ranges);
     for (size_t k = 0; k < indexes.size(); ++k)

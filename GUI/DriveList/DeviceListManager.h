@@ -31,11 +31,18 @@ inline constexpr uint16_t kDriveBusy = 3;
 // replaces the entry's own.
 using SharedDiscInfo = std::shared_ptr<const GDT_DiscInfo>;
 
+// The write speeds the disc in a drive allows, read with the disc; 0 when it told none.
+struct MediaWriteSpeeds {
+    uint16_t lowest = 0;
+    uint16_t highest = 0;
+};
+
 struct DiscInDriveInfo {
     uint8_t trayStatus = 0;
     uint32_t discTypeEnum = kNoDisc;
     int8_t hasAudioTracks = 0;
     SharedDiscInfo discInfo;
+    MediaWriteSpeeds writeSpeeds;
 };
 
 struct DeviceItem {
@@ -184,7 +191,7 @@ class DeviceListManager {
     template <class Fn>
     void ForEachInUse(Fn fn) const;
     void ApplyRefresh(const std::vector<Found>& found, bool oneDrive, bool refresh);
-    bool ApplyRecord(DeviceItem& entry, SharedDiscInfo record, bool oneDrive);
+    bool ApplyRecord(DeviceItem& entry, const Found& found, bool oneDrive);
 
     std::vector<DeviceItem> deviceList_;
     int numSupportedDevices_ = 0;

@@ -36,6 +36,27 @@ DiscTypeEnum ClassifyTracks(std::span<const uint16_t> modes) {
     return !modes.empty() && modes.front() == kMode2 ? kCDROMXA : kDataCD;
 }
 
+// The passes from `maximum` down in steps of 2: every recorder gets each speed its range holds;
+// answers the speed all of them held, 0 when none did.
+int32_t SearchCommonSpeed(const std::vector<SpeedRange*>& recorders, int32_t maximum,
+                          int32_t highestLow) {
+    for (int32_t speed = maximum; speed >= highestLow; speed -= 2) {
+        bool everyoneHolds = true;
+        for (SpeedRange* r : recorders) {
+            if (r->lowest > speed)
+                return 0;
+            if (r->highest < speed) {
+                everyoneHolds = false;
+                continue;
+            }
+            r->settled = static_cast<uint32_t>(speed);
+        }
+        if (everyoneHolds)
+            return speed;
+    }
+    return 0;
+}
+
 }  // namespace
 
 DiscTypeEnum classifyDisc(const DiscFacts& disc, bool oneDrive) {
@@ -71,24 +92,21 @@ QString speedListText(uint32_t mask, int bits) {
 uint32_t settleCommonSpeed(std::vector<SpeedRange>& recorders) {
     int32_t maximum = 1;
     int32_t highestLow = 1;
+    std::vector<SpeedRange*> known;
     for (SpeedRange& r : recorders) {
         r.settled = static_cast<uint32_t>(std::max(r.highest, 0));
+        // A disc that told no speed yet has no say: it would pull every other one down.
+        if (r.highest <= 0)
+            continue;
+        known.push_back(&r);
         maximum = std::max(maximum, r.highest);
         highestLow = std::max(highestLow, r.lowest);
     }
-    for (int32_t speed = maximum; speed >= highestLow; speed -= 2) {
-        bool everyoneHolds = true;
-        for (SpeedRange& r : recorders) {
-            if (r.lowest > speed)
-                return static_cast<uint32_t>(maximum);
-            if (r.highest < speed) {
-                everyoneHolds = false;
-                continue;
-            }
-            r.settled = static_cast<uint32_t>(speed);
-        }
-        if (everyoneHolds)
-            break;
+    const int32_t common = SearchCommonSpeed(known, maximum, highestLow);
+    if (!known.empty()) {
+        for (SpeedRange& r : recorders)
+            if (r.highest <= 0)
+                r.settled = static_cast<uint32_t>(common != 0 ? common : maximum);
     }
     return static_cast<uint32_t>(maximum);
 }

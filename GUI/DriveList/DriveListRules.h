@@ -53,7 +53,8 @@ inline constexpr int kDVDSpeedBits = 11;
 // "N/A" for 0.
 QString speedListText(uint32_t mask, int bits);
 
-// One recorder of a multiple copy: the write speeds of its disc and the speed settled.
+// One recorder of a multiple copy: the write speeds of its disc (highest 0: not known yet)
+// and the speed settled.
 struct SpeedRange {
     int32_t lowest = 0;
     int32_t highest = 0;
@@ -61,7 +62,9 @@ struct SpeedRange {
 };
 
 // Gives every recorder the highest speed all of them can write, or failing that the last
-// speed its own range held; answers the highest of the highest speeds (at least 1).
+// speed its own range held; answers the highest of the highest speeds (at least 1). A
+// recorder whose speeds are not known has no part in the search and gets the speed found
+// (the highest when none is common).
 uint32_t settleCommonSpeed(std::vector<SpeedRange>& recorders);
 
 // "%d. %s %s @ %s" (number, vendor, model, interconnect), or without the interconnect.

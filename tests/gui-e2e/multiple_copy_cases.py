@@ -50,8 +50,8 @@ def multiple_copy_window(run):
                         "the multiple copy window")
 
 
-def tick_blank_recorders(run, window):
-    """Clicks the check box of every row whose recorder is a blank one."""
+def tick_blank_recorders(run, window, count=RECORDERS):
+    """Clicks the check box of every row whose recorder is a blank one (`count` of them)."""
     table = run.wait_for_control("table", run.text("Copies Recorders"), window)
 
     def cells():
@@ -60,14 +60,14 @@ def tick_blank_recorders(run, window):
     def blank_rows():
         row = cells()
         found = [i for i, cell in enumerate(row) if "BLANK" in text_of(cell).upper()]
-        return found if len(found) == RECORDERS else None
+        return found if len(found) == count else None
 
     for index in run.wait_for(blank_rows, "the recorders listed"):
         # The check box stands in the cell before the title.
-        click(run, cells()[index - 1])
+        click(run, run.wait_for(lambda: cells()[index - 1], "the row's check box"))
     checked = quillmar_e2e.pyatspi.STATE_CHECKED
     run.wait_for(lambda: sum(1 for cell in cells() if cell.getState().contains(checked))
-                 == RECORDERS, "three recorders ticked")
+                 == count, "%d recorders ticked" % count)
 
 
 def source_row_unavailable(run, window):

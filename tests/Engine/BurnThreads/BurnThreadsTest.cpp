@@ -17,6 +17,7 @@
 
 #include "Base/Clock.h"
 #include "Engine/Device/DeviceCommands.h"
+#include "Engine/Queries/DiscQueries.h"
 #include "Platform/Emulator/Writing/BlockStore.h"
 #include "Platform/Emulator/Writing/SequentialWriter.h"
 #include "tests/Engine/BurnThreads/BurnRunFixture.h"
@@ -609,6 +610,51 @@ TEST_F(BurnThreadsTest, FailingTrackCloseIsAFailedWrite) {
         EXPECT_NE(LogOf(burn).find("\n?? CDWriterEx_WriteCD() error! Abort write thread!!!\n"),
                   std::string::npos)
             << c.what;
+    }
+}
+
+// However a burn ends, it gives its recorder back: the tray and the next disc can be asked
+// about again (a held drive answers no tray query).
+TEST_F(BurnThreadsTest, TheRecorderIsGivenBackHoweverTheBurnEnds) {
+    constexpr uint8_t kModeSelect10 = 0x55;
+    enum class End { kCompleted, kWriteFails, kDiscRefused, kCancelled };
+    const struct {
+        const char* what;
+        End end;
+        int32_t errorCode;
+    } cases[] = {
+        {"completed", End::kCompleted, 0},
+        {"a WRITE failing", End::kWriteFails, kRecorderWriteFailed},
+        {"the write parameters refused at open", End::kDiscRefused, kWriteThreadCannotStart},
+        {"cancelled while writing", End::kCancelled, 0},
+    };
+    for (const auto& c : cases) {
+        Burn burn(kRouteToRecorders, kLayoutData);
+        const deviceRef cd = CdDrive(MakeBlankMedium(BlankKind::CdR));
+        SetRecorders(burn, {cd});
+        switch (c.end) {
+            case End::kCompleted:
+                break;
+            case End::kWriteFails:
+                Recorder()->InjectCheckCondition(sense::kLbaOutOfRange, UINT32_MAX, kWrite10);
+                break;
+            case End::kDiscRefused:
+                Recorder()->InjectCheckCondition(sense::kInvalidFieldInParameterList, UINT32_MAX,
+                                                 kModeSelect10);
+                break;
+            case End::kCancelled:
+                Recorder()->PauseWritesAt(64);
+                break;
+        }
+        if (c.end == End::kCancelled)
+            CancelAtPausedWrite(burn);
+        else
+            BurnToEnd(burn);
+        ASSERT_TRUE(BP_HasBurnEnded(burn.shared)) << c.what;
+        EXPECT_EQ(burn.shared->writers[0].errorCode, c.errorCode) << c.what;
+        EXPECT_FALSE(Recorder()->HeldExclusively()) << c.what;
+        Recorder()->OpenTray();
+        EXPECT_EQ(GDT_TrayStatus(cd), 1) << c.what;
     }
 }
 

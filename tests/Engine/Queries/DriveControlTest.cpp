@@ -56,13 +56,18 @@ TEST_F(DriveControlTest, EjectOpensTheTrayAndTellsTheCallerThread) {
     EXPECT_EQ(ours.thread, caller);
 }
 
-TEST_F(DriveControlTest, EjectInsideAnotherHoldLeavesThatHold) {
+// A hold kept on the drive (a burn's, a reservation) ends with the eject: the tray query
+// that follows sees the open tray, and the next Eject closes it.
+TEST_F(DriveControlTest, EjectUnlocksAHeldDrive) {
     const deviceRef ref = CdDrive(MakeBlankMedium(BlankKind::CdR));
     ASSERT_EQ(GDT_ReserveDrive(ref, true), 0);
+    EXPECT_EQ(GDT_TrayStatus(ref), -1);
     EXPECT_EQ(GDT_Eject(ref, nullptr, true), 0);
-    EXPECT_TRUE(Recorder()->HeldExclusively());
-    EXPECT_EQ(GDT_ReserveDrive(ref, false), 0);
     EXPECT_FALSE(Recorder()->HeldExclusively());
+    ASSERT_EQ(GDT_TrayStatus(ref), 1);
+    EXPECT_EQ(GDT_Load(ref, nullptr), 0);
+    EXPECT_FALSE(Recorder()->TrayOpen());
+    EXPECT_EQ(GDT_TrayStatus(ref), 0);
 }
 
 TEST_F(DriveControlTest, BsdPathWithAndWithoutItsPrefix) {

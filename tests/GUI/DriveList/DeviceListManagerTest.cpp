@@ -231,6 +231,32 @@ TEST_F(DeviceListManagerTest, TheMainThreadServesEventsWhileADriveSpinsUp) {
     EXPECT_NE(model.DDI_getDiscInfo(ref), nullptr);
 }
 
+// A multiple copy settles its speed from the speeds each disc told when the drive list read
+// it: a disc put in later is read with its speeds, and a drive whose disc told none yet
+// lowers no other one.
+TEST_F(DeviceListManagerTest, TheCommonSpeedComesFromTheSpeedsReadWithEachDisc) {
+    const uint32_t blank = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+    const uint32_t later = Plug(CdRecorderModel(), nullptr);
+    auto model = Launched();
+    const MediaWriteSpeeds told = model->getDiscInfo(blank).writeSpeeds;
+    ASSERT_GT(told.highest, 1);
+    EXPECT_EQ(model->getDiscInfo(later).writeSpeeds.highest, 0);
+    model->updateSelectedDriveSelect(blank, true);
+    model->updateSelectedDriveSelect(later, true);
+    model->multipleDeviceSetupMaxWriteSpeed();
+    EXPECT_EQ(model->getMaxSpeedOfDevice(blank), told.highest);
+    EXPECT_EQ(model->getMaxSpeedOfDevice(later), told.highest);
+
+    registry->Insert(IdOf(later), MakeBlankMedium(BlankKind::CdR));
+    model->checkDiskStatusProgressRefresh(later, false);
+    ASSERT_TRUE(Idle(*model));
+    EXPECT_EQ(model->getDiscInfo(later).writeSpeeds.highest, told.highest);
+    registry->Recorder(IdOf(later))->OpenTray();
+    model->checkDiskStatusProgressRefresh(later, false);
+    ASSERT_TRUE(Idle(*model));
+    EXPECT_EQ(model->getDiscInfo(later).writeSpeeds.highest, 0) << "gone with its disc";
+}
+
 TEST_F(DeviceListManagerTest, UnknownDrivesAndIndexesAnswerNothing) {
     Plug(CdRecorderModel(), nullptr);
     auto model = Launched();

@@ -78,6 +78,10 @@ TEST(SettleCommonSpeed, TheHighestSpeedEveryRecorderHolds) {
         // No common speed: each keeps the last speed its own range held.
         {{{4, 16}, {2, 8}, {18, 24}}, {16, 8, 18}, 24},
         {{}, {}, 1},
+        // A disc that told no speed yet lowers no other one and takes the speed found.
+        {{{4, 16}, {0, 0}, {4, 12}}, {12, 12, 12}, 16},
+        {{{0, 0}, {8, 16}, {1, 4}}, {16, 8, 4}, 16},
+        {{{0, 0}, {0, 0}}, {0, 0}, 1},
     };
     for (auto c : cases) {
         EXPECT_EQ(settleCommonSpeed(c.ranges), c.maximum);
