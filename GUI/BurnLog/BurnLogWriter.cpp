@@ -6,8 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <array>
@@ -15,14 +16,20 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <mutex>
 
+#include "Base/OutsideFile.h"
+#include "Base/ReplacingFile.h"
 #include "Base/UniqueFd.h"
 #include "Engine/Utilities/GeneralUtilities.h"
 #include "GUI/BurnLog/BurnLogPath.h"
 #include "GUI/BurnLog/SystemFacts.h"
 #include "GUI/Services/VYRUtils.h"
+#include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Core/Resources/Format.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
+#include "Platform/Kit/Widgets/Sheets/Alert.h"
 
 namespace {
 
@@ -63,9 +70,9 @@ QString ErrnoText(const QString& path) {
     return path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
 }
 
-// Copies everything `from` holds to the end of `to`, each piece written whole, CR line ends
-// of an older version's log as LF.
-bool CopyAll(int from, FILE* to) {
+// Copies everything `from` holds, from where it stands, piece by piece through `write`, CR
+// line ends of an older version's log as LF.
+bool CopyAll(int from, const std::function<bool(const char*, size_t)>& write) {
     std::array<char, 64 * 1024> buffer;
     for (;;) {
         const ssize_t count = ::read(from, buffer.data(), buffer.size());
@@ -73,71 +80,138 @@ bool CopyAll(int from, FILE* to) {
             continue;
         if (count <= 0)
             return count == 0;
-        const auto length = static_cast<size_t>(count);
         std::replace(buffer.begin(), buffer.begin() + count, '\r', '\n');
-        if (GU_Log_Write(to, buffer.data(), length) != length)
+        if (!write(buffer.data(), static_cast<size_t>(count)))
             return false;
     }
 }
 
-// A burn log an older version wrote with CR line ends gets LF ones, replaced whole; one that
-// cannot be read or replaced stays as it was (the reason on standard error).
-void ConvertOldLineEnds(const QString& logPath) {
-    QFile old(logPath);
-    if (!old.exists())
-        return;
-    if (!old.open(QIODevice::ReadOnly)) {
-        AppendFailed(logPath + QStringLiteral(": ") + old.errorString());
-        return;
+bool WriteAll(int fd, const char* bytes, size_t length) {
+    while (length > 0) {
+        const ssize_t count = ::write(fd, bytes, length);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return false;
+        bytes += count;
+        length -= static_cast<size_t>(count);
     }
-    if (!old.peek(kOldLineEndProbeBytes).contains('\r'))
+    return true;
+}
+
+QString RefusalText(const QString& path, const platform::OutsideFile& file) {
+    return path + QStringLiteral(": ") +
+           (file.errorNumber != 0 ? QString::fromLocal8Bit(std::strerror(file.errorNumber))
+                                  : QString::fromLatin1(platform::OutsideFileErrorText(file.error)));
+}
+
+// Whether the log's first bytes hold a CR, as an older version's log does.
+bool HasOldLineEnds(int fd) {
+    std::array<char, kOldLineEndProbeBytes> probe;
+    const ssize_t count = ::pread(fd, probe.data(), probe.size(), 0);
+    return count > 0 && std::find(probe.begin(), probe.begin() + count, '\r') != probe.begin() + count;
+}
+
+// A burn log an older version wrote with CR line ends gets LF ones, streamed into a file that
+// replaces it whole; one that cannot be read or replaced stays as it was (the reason on
+// standard error). Only a regular file is read: what else stands there is the append's to
+// refuse.
+void ConvertOldLineEnds(const QString& logPath) {
+    const QByteArray native = QFile::encodeName(logPath);
+    const platform::OutsideFile old = platform::OpenOutsideFile(native.toStdString());
+    if (!old.IsOpen() || !HasOldLineEnds(old.fd.Get()))
         return;
-    QByteArray text = old.readAll();
-    old.close();
-    text.replace('\r', '\n');
-    QSaveFile converted(logPath);
-    if (!converted.open(QIODevice::WriteOnly) || converted.write(text) != text.size() ||
-        !converted.commit())
-        AppendFailed(logPath + QStringLiteral(": ") + converted.errorString());
+    platform::ReplacingFile converted(native.toStdString());
+    const int to = converted.Create() ? converted.Fd() : -1;
+    if (to < 0 || !CopyAll(old.fd.Get(), [to](const char* bytes, size_t length) {
+            return WriteAll(to, bytes, length);
+        }) || ::fsync(to) != 0 || !converted.Commit())
+        AppendFailed(ErrnoText(logPath));
 }
 
 // Appends and flushes to disk; on failure the burn log is cut back to where it was, so it
-// never holds part of a block.
-bool AppendFile(int from, const QString& logPath) {
+// never holds part of a block. A pipe, a device or a folder in its place is refused unwritten.
+bool AppendFile(int from, const QString& logPath, QString* reason) {
     ConvertOldLineEnds(logPath);
     const QByteArray native = QFile::encodeName(logPath);
-    FILE* to = GU_Log_Open(native.constData());
-    struct stat before {};
-    if (to == nullptr || ::fstat(::fileno(to), &before) != 0) {
-        const QString reason = ErrnoText(logPath);
-        GU_Log_Close(to);
-        return AppendFailed(reason);
+    platform::OutsideFile log = platform::OpenOutsideFileForAppending(native.toStdString());
+    FILE* to = log.IsOpen() ? ::fdopen(log.fd.Get(), "a") : nullptr;
+    if (to == nullptr) {
+        *reason = log.IsOpen() ? ErrnoText(logPath) : RefusalText(logPath, log);
+        return false;
     }
-    const bool copied = CopyAll(from, to) && std::fflush(to) == 0 && ::fsync(::fileno(to)) == 0;
-    const QString reason = ErrnoText(logPath);
+    log.fd.Release();
+    const bool copied = CopyAll(from,
+                                [to](const char* bytes, size_t length) {
+                                    return GU_Log_Write(to, bytes, length) == length;
+                                }) &&
+                        std::fflush(to) == 0 && ::fsync(::fileno(to)) == 0;
+    *reason = ErrnoText(logPath);
     if (GU_Log_Close(to) == 0 && copied)
         return true;
-    if (::truncate(native.constData(), before.st_size) != 0)
+    if (::truncate(native.constData(), static_cast<off_t>(log.size)) != 0)
         std::fprintf(stderr, "quillmar: burn log: %s cannot be cut back\n", native.constData());
-    return AppendFailed(reason);
+    return false;
+}
+
+// A copy of the burn's log in `folder` under a name of its own; null when none can be made.
+QString CopyToKeep(int from, const QString& folder) {
+    QByteArray name = QFile::encodeName(folder + QStringLiteral("/pyqlog-kept-XXXXXX.txt"));
+    platform::UniqueFd to(::mkostemps(name.data(), 4, O_CLOEXEC));
+    if (!to.IsOpen())
+        return {};
+    if (::lseek(from, 0, SEEK_SET) == 0 &&
+        CopyAll(from, [&to](const char* bytes, size_t length) {
+            return WriteAll(to.Get(), bytes, length);
+        }) && ::fsync(to.Get()) == 0 && ::close(to.Release()) == 0)
+        return QFile::decodeName(name);
+    ::unlink(name.constData());
+    return {};
+}
+
+// Where a burn's log that could not be appended is kept: out of the temporary folder, which
+// goes at Quit, into the burn log's folder, else the home folder. It stays where it was when
+// neither takes it.
+QString KeepBurnLog(int from, const QString& path) {
+    for (const QString& folder : {QFileInfo(gui::burnLogPath()).path(), QDir::homePath()}) {
+        const QString kept = CopyToKeep(from, folder);
+        if (kept.isEmpty())
+            continue;
+        if (::unlink(QFile::encodeName(path).constData()) != 0)
+            AppendFailed(ErrnoText(path));
+        return kept;
+    }
+    return path;
+}
+
+// Tells the user where the burn's log is, as it could not join the burn log.
+void SayWhereTheLogIsKept(const QString& reason, const QString& kept) {
+    platform::kit::performOnMainThread(
+        [reason, kept] {
+            platform::kit::Alert::runModal(
+                platform::kit::AlertStyle::Warning, gui::GuiString(gui::GuiKey("Burn Log Not Written")),
+                platform::kit::format(gui::GuiString(gui::GuiKey("Burn Log Kept At")), reason, kept),
+                {gui::GuiString(gui::GuiKey("OK"))});
+        },
+        false);
 }
 
 }  // namespace
 
-bool VYRUtils::appendLogFile(const QString& path) {
-    const QByteArray source = QFile::encodeName(path);
-    const platform::UniqueFd from(::open(source.constData(), O_RDONLY | O_CLOEXEC));
+bool VYRUtils::appendLogFile(const QString& path, KeptBurnLog* keptAt) {
+    platform::OutsideFile from = platform::OpenOutsideFile(QFile::encodeName(path).toStdString());
     if (!from.IsOpen())
-        return AppendFailed(ErrnoText(path));
-    QString error;
-    const QString kept = QStringLiteral("the burn's log stays at ") + path;
-    if (!gui::makeBurnLogFolder(&error))
-        return AppendFailed(error + QStringLiteral("; ") + kept);
-    if (!AppendFile(from.Get(), gui::burnLogPath()))
-        return AppendFailed(kept);
-    if (::unlink(source.constData()) != 0)
-        AppendFailed(ErrnoText(path));
-    return true;
+        return AppendFailed(RefusalText(path, from));
+    QString reason;
+    if (gui::makeBurnLogFolder(&reason) && AppendFile(from.fd.Get(), gui::burnLogPath(), &reason)) {
+        if (::unlink(QFile::encodeName(path).constData()) != 0)
+            AppendFailed(ErrnoText(path));
+        return true;
+    }
+    const QString kept = KeepBurnLog(from.fd.Get(), path);
+    if (keptAt != nullptr)
+        *keptAt = KeptBurnLog{reason, kept};
+    return AppendFailed(reason + QStringLiteral("; the burn's log stays at ") + kept);
 }
 
 void VYRUtils::appendLogFileLater(const QString& path) {
@@ -168,7 +242,9 @@ void VYRUtils::appendLogFileLater(const QString& path) {
                 next = appends.paths.front();
                 appends.paths.pop_front();
             }
-            appendLogFile(next);
+            KeptBurnLog kept;
+            if (!appendLogFile(next, &kept) && !kept.path.isEmpty())
+                SayWhereTheLogIsKept(kept.reason, kept.path);
         }
     });
 }

@@ -1,14 +1,50 @@
 #include "GUI/PlayListImport/PlayListImportAction.h"
 
+#include <memory>
+
 #include "GUI/PlayListImport/PlayListDocument.h"
 #include "GUI/PlayListImport/PlayListImport.h"
 #include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Core/Resources/Format.h"
+#include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/Documents/Document.h"
 #include "Platform/Kit/Widgets/Documents/DocumentController.h"
 #include "Platform/Kit/Widgets/Panels/FilePanels.h"
 #include "Platform/Kit/Widgets/Sheets/Alert.h"
 
 namespace gui {
+namespace {
+
+// Why `path` gave no play list: what kept it from being read, naming the file, or that it is
+// none.
+QString InvalidPlayListMessage(const QString& path, platform::OutsideFileError error) {
+    switch (error) {
+        case platform::OutsideFileError::NotRegularFile:
+            return platform::kit::format(GuiString(GuiKey("Playlist Not A Regular File")), path);
+        case platform::OutsideFileError::TooLarge:
+            return platform::kit::format(GuiString(GuiKey("Playlist Too Large")),
+                                         path, kLargestPlayList >> 20);
+        default:
+            return GuiString(GuiKey("Not A Valid Playlist!"));
+    }
+}
+
+void OpenPlayList(const QString& path, const PlayListReading& reading) {
+    if (!reading.list) {
+        platform::kit::Alert::runModal(platform::kit::AlertStyle::Informational,
+                                       GuiString(GuiKey("Invalid Playlist")),
+                                       InvalidPlayListMessage(path, reading.readError),
+                                       {GuiString(GuiKey("OK"))});
+        return;
+    }
+    platform::kit::Document* document =
+        platform::kit::DocumentController::shared().openUntitledDocumentOfType(
+            QStringLiteral("Audio CD"), true);
+    if (auto* audio = dynamic_cast<PlayListDocument*>(document))
+        audio->loadPlayList(*reading.list);
+}
+
+}  // namespace
 
 void importPlaylist() {
     platform::kit::OpenPanel panel;
@@ -21,30 +57,25 @@ void importPlaylist() {
     importPlayListFile(panel.filename());
 }
 
-void importPlayListFile(const QString& path) {
-    std::optional<PlayList> playList;
-    switch (playListFormatOf(path)) {
-        case PlayListFormat::Text:
-            playList = parseTXTPlaylist(path);
-            break;
-        case PlayListFormat::Xml:
-            playList = parseXMLPlaylist(path);
-            break;
-        case PlayListFormat::None:
-            return;
-    }
-    if (!playList) {
-        platform::kit::Alert::runModal(platform::kit::AlertStyle::Informational,
-                                       GuiString(GuiKey("Invalid Playlist")),
-                                       GuiString(GuiKey("Not A Valid Playlist!")),
-                                       {GuiString(GuiKey("OK"))});
+void importPlayListFile(const QString& path, std::function<void()> done) {
+    const PlayListFormat format = playListFormatOf(path);
+    if (format == PlayListFormat::None) {
+        if (done)
+            done();
         return;
     }
-    platform::kit::Document* document =
-        platform::kit::DocumentController::shared().openUntitledDocumentOfType(
-            QStringLiteral("Audio CD"), true);
-    if (auto* audio = dynamic_cast<PlayListDocument*>(document))
-        audio->loadPlayList(*playList);
+    // A list of tens of megabytes takes a while to read and to look through: the window goes
+    // on meanwhile.
+    platform::kit::detachThread([path, format, done = std::move(done)] {
+        auto reading = std::make_shared<PlayListReading>(readPlayListForImport(path, format));
+        platform::kit::performOnMainThread(
+            [path, reading, done] {
+                OpenPlayList(path, *reading);
+                if (done)
+                    done();
+            },
+            false);
+    });
 }
 
 }  // namespace gui

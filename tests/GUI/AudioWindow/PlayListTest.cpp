@@ -79,6 +79,55 @@ TEST(PlayListText, Utf8WithStrayLatin1BytesAndCrLfLineEnds) {
     EXPECT_EQ((*list)[0].location, QStringLiteral("/caf\u00e9.wav"));
 }
 
+// Reading stops at the entries a disc can use; the rows it refuses are left out.
+TEST(PlayListText, ReadingStopsOnceTheLimitOfUsableEntriesIsReached) {
+    QByteArray text = "Name\tLocation\r";
+    for (int i = 0; i < 10; ++i)
+        text += "T" + QByteArray::number(i) + "\tDisk:" + (i % 2 ? "gone" : "here") +
+                QByteArray::number(i) + "\r";
+    const gui::PlayListLimits limits{
+        3, [](const gui::PlayListEntry& entry) { return entry.location.startsWith("/here"); }};
+    const std::optional<gui::PlayList> list = gui::parseTXTPlaylistText(text, "Disk", limits);
+    ASSERT_TRUE(list.has_value());
+    QStringList names;
+    for (const gui::PlayListEntry& entry : *list)
+        names << entry.name;
+    EXPECT_EQ(names, (QStringList{"T0", "T2", "T4"}));
+}
+
+// What a file gives is bounded by what a disc keeps: a name as long as a disc's file names,
+// an artist as a CD-Text field; a location longer than any path names no file. Two-unit
+// characters are never cut in half, in either encoding.
+TEST(PlayListText, NamesAndTextsAreBoundedToWhatADiscHolds) {
+    const QString clef = QStringLiteral("\U0001D11E");  // two UTF-16 units
+    const QString longName = clef.repeated(200) + QStringLiteral("tail");
+    const QString longArtist = QString(QLatin1Char('a')).repeated(100000);
+    const QString longPath = QStringLiteral("Disk:") + QString(QLatin1Char('p')).repeated(5000);
+    const QString text = QStringLiteral("Name\tArtist\tLocation\r") + longName + u'\t' +
+                         longArtist + QStringLiteral("\tDisk:a.wav\rLong\t\t") + longPath +
+                         QStringLiteral("\r");
+    for (const QByteArray& bytes : {text.toUtf8(), Utf16LE(text)}) {
+        const std::optional<gui::PlayList> list = gui::parseTXTPlaylistText(bytes, "Disk");
+        ASSERT_TRUE(list.has_value());
+        ASSERT_EQ(list->size(), 1u);
+        EXPECT_EQ((*list)[0].name, clef.repeated(127));
+        EXPECT_EQ((*list)[0].artist, longArtist.left(gui::kLongestArtist));
+        EXPECT_EQ((*list)[0].location, "/a.wav");
+    }
+}
+
+TEST(PlayListText, AUtf16BigEndianExport) {
+    QByteArray bytes("\xFE\xFF", 2);
+    for (const QChar c : QStringLiteral("Name\tLocation\r\u00c9t\u00e9\tDisk:a.wav\r")) {
+        bytes.append(static_cast<char>(c.unicode() >> 8));
+        bytes.append(static_cast<char>(c.unicode() & 0xFF));
+    }
+    const std::optional<gui::PlayList> list = gui::parseTXTPlaylistText(bytes, "Disk");
+    ASSERT_TRUE(list.has_value());
+    ASSERT_EQ(list->size(), 1u);
+    EXPECT_EQ((*list)[0].name, QStringLiteral("\u00c9t\u00e9"));
+}
+
 TEST(PlayListText, ColonPathsBecomeAbsolutePaths) {
     EXPECT_EQ(gui::convertiTunesPathFrom("Macintosh HD:Users:me:Music:a.mp3", "Macintosh HD"),
               "/Users/me/Music/a.mp3");
@@ -163,6 +212,12 @@ TEST(PlayListXml, HostileDocumentsAreNoPlayList) {
 
 class PlayListTest : public AudioWindowFixture {
   protected:
+    // The import reads on a worker: waits until it has shown what it found.
+    static void Import(const QString& path) {
+        bool done = false;
+        gui::importPlayListFile(path, [&done] { done = true; });
+        ASSERT_TRUE(testsupport::pumpUntil([&done] { return done; }));
+    }
     gui::AudioDoc* LastAudioDocument() {
         gui::AudioDoc* last = nullptr;
         for (platform::kit::Document* document : DocumentController::shared().documents())
@@ -215,8 +270,8 @@ TEST_F(PlayListTest, EachImportOpensANewAudioProject) {
     const QString a = Tone("a.wav");
     dir.WriteFile("list.txt", ("Name\tLocation\rA song\t" + a.toStdString() + "\r"));
     dir.WriteFile("list.TXT", "Name\tLocation\r");
-    gui::importPlayListFile(PathOf("list.txt"));
-    gui::importPlayListFile(PathOf("list.txt"));
+    Import(PathOf("list.txt"));
+    Import(PathOf("list.txt"));
     EXPECT_EQ(AudioDocuments(), 2u);
     gui::AudioDoc* document = LastAudioDocument();
     ASSERT_NE(document, nullptr);
@@ -225,7 +280,7 @@ TEST_F(PlayListTest, EachImportOpensANewAudioProject) {
     ASSERT_EQ(SizeOfList(w->ALgetAudioListRef()), 1u);
     EXPECT_STREQ(GetTitleNode(NodeAtIndex(w->ALgetAudioListRef(), 0)), "A song");
     // Capitals are not read; nothing opens and nothing is said.
-    gui::importPlayListFile(PathOf("list.TXT"));
+    Import(PathOf("list.TXT"));
     EXPECT_EQ(AudioDocuments(), 2u);
     EXPECT_TRUE(alerts.shown().empty());
 }
@@ -240,7 +295,7 @@ TEST_F(PlayListTest, AnInvalidPlayListIsSaidAndOpensNothing) {
     for (const char* name : {"lf.txt", "broken.xml", "deep.xml", "missing.txt"}) {
         SCOPED_TRACE(name);
         const size_t before = alerts.shown().size();
-        gui::importPlayListFile(PathOf(name));
+        Import(PathOf(name));
         ASSERT_EQ(alerts.shown().size(), before + 1);
         EXPECT_EQ(alerts.shown().back().title, "Invalid Playlist");
         EXPECT_EQ(alerts.shown().back().message, "Not A Valid Playlist!");
@@ -251,7 +306,7 @@ TEST_F(PlayListTest, AnInvalidPlayListIsSaidAndOpensNothing) {
 
 TEST_F(PlayListTest, AnExportWithAnEmptyPlayListOpensAnEmptyProject) {
     const QByteArray xml = PlistlibExport(dir, "[{'Name': 'Empty', 'Playlist Items': []}]");
-    gui::importPlayListFile(QString::fromStdString((dir.Path() / "export.xml").string()));
+    Import(QString::fromStdString((dir.Path() / "export.xml").string()));
     ASSERT_EQ(AudioDocuments(), 1u);
     EXPECT_EQ(SizeOfList(LastAudioDocument()->layoutWindow()->ALgetAudioListRef()), 0u);
     EXPECT_TRUE(alerts.shown().empty());
