@@ -91,11 +91,23 @@ class TextUnits {
 
     qsizetype size() const { return size_; }
     char16_t at(qsizetype i) const {
+        const auto* data = reinterpret_cast<const unsigned char*>(bytes_.constData());
         if (!wide_)
-            return static_cast<unsigned char>(bytes_[i]);
-        const auto low = static_cast<unsigned char>(bytes_[start_ + 2 * i + (littleEndian_ ? 0 : 1)]);
-        const auto high = static_cast<unsigned char>(bytes_[start_ + 2 * i + (littleEndian_ ? 1 : 0)]);
-        return static_cast<char16_t>(high << 8 | low);
+            return data[i];
+        const unsigned char* unit = data + start_ + 2 * i;
+        return littleEndian_ ? char16_t(unit[1] << 8 | unit[0]) : char16_t(unit[0] << 8 | unit[1]);
+    }
+    // The first TAB or CR from `i` on; size() when there is none.
+    qsizetype nextBreak(qsizetype i) const {
+        if (!wide_) {
+            const char* data = bytes_.constData();
+            while (i < size_ && data[i] != '\t' && data[i] != '\r')
+                ++i;
+            return i;
+        }
+        while (i < size_ && at(i) != u'\t' && at(i) != u'\r')
+            ++i;
+        return i;
     }
     // Units [begin, end) as text of at most `units` UTF-16 units.
     QString decode(qsizetype begin, qsizetype end, qsizetype units) const {
@@ -134,7 +146,7 @@ template <typename Field, typename LineEnded>
 void ForEachLine(const TextUnits& text, Field field, LineEnded lineEnded) {
     qsizetype column = 0;
     qsizetype begin = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    for (qsizetype i = text.nextBreak(0); i < text.size(); i = text.nextBreak(i + 1)) {
         const char16_t c = text.at(i);
         if (c == u'\t') {
             field(column++, FieldSpan{begin, i});

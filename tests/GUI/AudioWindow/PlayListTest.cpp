@@ -2,8 +2,11 @@
 // audio projects, and the entries added to the track list with their CD-Text.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QFile>
+
+#include <filesystem>
 
 #include "GUI/Documents/AudioDoc.h"
 #include "GUI/PlayListImport/PlayListImport.h"
@@ -12,6 +15,7 @@
 #include "Platform/Kit/Widgets/Documents/DocumentController.h"
 #include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
 #include "tests/GUI/AudioWindow/AudioWindowFixture.h"
+#include "tests/support/Kit/KitTesting.h"
 #include "tests/support/TempDir.h"
 
 namespace audiowindowtest {
@@ -320,6 +324,45 @@ TEST_F(PlayListTest, TheMenuItemAsksForOneTextOrXmlFile) {
     gui::importPlaylist();
     ASSERT_EQ(chosen.shown().size(), 1u);
     EXPECT_EQ(chosen.shown()[0].allowedTypes, (QStringList{"txt", "xml"}));
+    // The list is read on a worker; the project opens once it has been.
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return AudioDocuments() == 1u; }));
+}
+
+// What is no play-list file is refused unread, and the alert names it: a pipe without a
+// writer, endless devices, a folder, a file past the limit. The import goes on working after.
+TEST_F(PlayListTest, WhatIsNoPlayListFileIsRefusedUnreadAndNamed) {
+    testsupport::ScopedStringTables texts;
+    texts.set(QStringLiteral("GUIMsgs"),
+              QByteArray::fromStdString(testsupport::ReadFile(
+                  testsupport::SourceDir() / "Resources/Strings/en/GUIMsgs.strings")));
+    ASSERT_EQ(::mkfifo(PathOf("pipe.txt").toLocal8Bit().constData(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir.Path() / "zero.txt");
+    std::filesystem::create_symlink("/dev/urandom", dir.Path() / "urandom.xml");
+    std::filesystem::create_directory(dir.Path() / "folder.txt");
+    dir.WriteFile("big.txt", "Name\tLocation\r");
+    std::filesystem::resize_file(dir.Path() / "big.txt", uint64_t(gui::kLargestPlayList) + 1);
+    const struct {
+        const char* name;
+        const char* says;
+    } cases[] = {{"pipe.txt", "is a folder, a pipe or a device"},
+                 {"zero.txt", "is a folder, a pipe or a device"},
+                 {"urandom.xml", "is a folder, a pipe or a device"},
+                 {"folder.txt", "is a folder, a pipe or a device"},
+                 {"big.txt", "is larger than 64 MB"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = alerts.shown().size();
+        Import(PathOf(c.name));
+        ASSERT_EQ(alerts.shown().size(), before + 1);
+        EXPECT_EQ(alerts.shown().back().title, "This is not a play list");
+        EXPECT_TRUE(alerts.shown().back().message.startsWith("\"" + PathOf(c.name) + "\""))
+            << alerts.shown().back().message.toStdString();
+        EXPECT_NE(alerts.shown().back().message.indexOf(c.says), -1);
+    }
+    EXPECT_EQ(AudioDocuments(), 0u);
+    const QString a = Tone("a.wav");
+    dir.WriteFile("list.txt", ("Name\tLocation\rA song\t" + a.toStdString() + "\r"));
+    Import(PathOf("list.txt"));
     EXPECT_EQ(AudioDocuments(), 1u);
 }
 
