@@ -1,5 +1,8 @@
 #include "GUI/PlayListImport/PlayListImportAction.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <memory>
 
 #include "GUI/PlayListImport/PlayListDocument.h"
@@ -47,14 +50,16 @@ void OpenPlayList(const QString& path, const PlayListReading& reading) {
 }  // namespace
 
 void importPlaylist() {
-    platform::kit::OpenPanel panel;
-    panel.setAllowedFileTypes({QStringLiteral("txt"), QStringLiteral("xml")});
-    panel.setCanChooseFiles(true);
-    panel.setCanChooseDirectories(false);
-    panel.setAllowsMultipleSelection(false);
-    if (panel.runModal() != platform::kit::kOKButton)
-        return;
-    importPlayListFile(panel.filename());
+    // The menu's own event is over before the modal panel waits.
+    QTimer::singleShot(0, qApp, [] {
+        platform::kit::OpenPanel panel;
+        panel.setAllowedFileTypes({QStringLiteral("txt"), QStringLiteral("xml")});
+        panel.setCanChooseFiles(true);
+        panel.setCanChooseDirectories(false);
+        panel.setAllowsMultipleSelection(false);
+        if (panel.runModal() == platform::kit::kOKButton)
+            importPlayListFile(panel.filename());
+    });
 }
 
 void importPlayListFile(const QString& path, std::function<void()> done) {

@@ -8,7 +8,8 @@
 
 namespace gui {
 
-// The open panel (txt and xml, one file), then importPlayListFile with the chosen path.
+// The open panel (txt and xml, one file), once the menu's event is over, then
+// importPlayListFile with the chosen path.
 void importPlaylist();
 // Reads the play list at `path` by its extension ("txt" or "xml" exactly; any other is
 // ignored) on a worker, then opens a new "Audio CD" document holding its tracks; a file that

@@ -111,7 +111,7 @@ def play_list_import(options):
             run.wait_for(lambda: table.nRows == 99, "99 track rows")
             first = table.getAccessibleAt(0, 0)
             print("first track: %s" % first.name)
-            run.screenshot_of(window, "long-list")
+            print("screenshot: %s" % run.screenshot("long-list"))
             print("peak resident memory after the long list: %d MB" % peak_megabytes(run))
 
             # Each import opens a project of its own.
@@ -127,7 +127,7 @@ def play_list_import(options):
             title = table.getAccessibleAt(0, 0).name
             if not title.startswith("L") or len(title) > LONGEST_TRACK_NAME:
                 raise StepFailed("the long name shows as %d characters" % len(title))
-            run.screenshot_of(window, "long-name")
+            print("screenshot: %s" % run.screenshot("long-name"))
             peak = peak_megabytes(run)
             print("peak resident memory after the long name: %d MB" % peak)
             if peak > 1024:

@@ -322,6 +322,7 @@ TEST_F(PlayListTest, TheMenuItemAsksForOneTextOrXmlFile) {
     dir.WriteFile("list.txt", ("Name\tLocation\rA song\t" + a.toStdString() + "\r"));
     platform::kit::PanelResponder chosen({{platform::kit::kOKButton, {PathOf("list.txt")}}});
     gui::importPlaylist();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return !chosen.shown().empty(); }));
     ASSERT_EQ(chosen.shown().size(), 1u);
     EXPECT_EQ(chosen.shown()[0].allowedTypes, (QStringList{"txt", "xml"}));
     // The list is read on a worker; the project opens once it has been.
