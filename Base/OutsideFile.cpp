@@ -20,18 +20,15 @@ OutsideFile Refused(OutsideFileError error, int errorNumber = 0) {
 // How much the buffer grows when a file holds more than it said (files of /proc say 0).
 constexpr size_t kGrowthBytes = size_t(1) << 20;
 
-}  // namespace
-
-OutsideFile OpenOutsideFile(const std::string& path, uint64_t limit) {
-    // Looked at before the open, so that a device is never opened; looked at again through
-    // the descriptor, in case something else stands there by then.
+// Opens `path` with `flags` when it is a regular file of at most `limit` bytes. It is looked at
+// before the open, so that a device is never opened, and again through the descriptor, in
+// case something else stands there by then. Non-blocking: a pipe never holds the open.
+OutsideFile OpenRegular(const std::string& path, int flags, uint64_t limit) {
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
         return Refused(OutsideFileError::NotRegularFile);
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (!fd.IsOpen())
-        return Refused(OutsideFileError::CannotOpen, errno);
-    if (::fstat(fd.Get(), &st) != 0)
+    UniqueFd fd(::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666));
+    if (!fd.IsOpen() || ::fstat(fd.Get(), &st) != 0)
         return Refused(OutsideFileError::CannotOpen, errno);
     if (!S_ISREG(st.st_mode))
         return Refused(OutsideFileError::NotRegularFile);
@@ -43,22 +40,14 @@ OutsideFile OpenOutsideFile(const std::string& path, uint64_t limit) {
     return file;
 }
 
+}  // namespace
+
+OutsideFile OpenOutsideFile(const std::string& path, uint64_t limit) {
+    return OpenRegular(path, O_RDONLY, limit);
+}
+
 OutsideFile OpenOutsideFileForAppending(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-        return Refused(OutsideFileError::NotRegularFile);
-    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY,
-                       0666));
-    if (!fd.IsOpen())
-        return Refused(OutsideFileError::CannotOpen, errno);
-    if (::fstat(fd.Get(), &st) != 0)
-        return Refused(OutsideFileError::CannotOpen, errno);
-    if (!S_ISREG(st.st_mode))
-        return Refused(OutsideFileError::NotRegularFile);
-    OutsideFile file;
-    file.fd = std::move(fd);
-    file.size = static_cast<uint64_t>(st.st_size);
-    return file;
+    return OpenRegular(path, O_WRONLY | O_APPEND | O_CREAT, kNoOutsideFileLimit);
 }
 
 OutsideFileError ReadOutsideFileInto(OutsideFile& file, uint64_t limit,

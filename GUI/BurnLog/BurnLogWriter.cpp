@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
-#include <functional>
 #include <mutex>
 
 #include "Base/OutsideFile.h"
@@ -70,33 +69,34 @@ QString ErrnoText(const QString& path) {
     return path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
 }
 
-// Copies everything `from` holds, from where it stands, piece by piece through `write`, CR
-// line ends of an older version's log as LF.
-bool CopyAll(int from, const std::function<bool(const char*, size_t)>& write) {
+// Copies everything `from` holds, from where it stands, to `to`, each piece written whole, CR
+// line ends of an older version's log as LF; then flushes `to` to disk.
+bool CopyAll(int from, FILE* to) {
     std::array<char, 64 * 1024> buffer;
     for (;;) {
         const ssize_t count = ::read(from, buffer.data(), buffer.size());
         if (count < 0 && errno == EINTR)
             continue;
-        if (count <= 0)
-            return count == 0;
+        if (count == 0)
+            return std::fflush(to) == 0 && ::fsync(::fileno(to)) == 0;
+        if (count < 0)
+            return false;
+        const auto length = static_cast<size_t>(count);
         std::replace(buffer.begin(), buffer.begin() + count, '\r', '\n');
-        if (!write(buffer.data(), static_cast<size_t>(count)))
+        if (GU_Log_Write(to, buffer.data(), length) != length)
             return false;
     }
 }
 
-bool WriteAll(int fd, const char* bytes, size_t length) {
-    while (length > 0) {
-        const ssize_t count = ::write(fd, bytes, length);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            return false;
-        bytes += count;
-        length -= static_cast<size_t>(count);
+// CopyAll into a new file on `fd`, which it closes; false when any of it fails.
+bool CopyToNewFile(int from, int fd) {
+    FILE* to = ::fdopen(fd, "w");
+    if (to == nullptr) {
+        ::close(fd);
+        return false;
     }
-    return true;
+    const bool copied = CopyAll(from, to);
+    return GU_Log_Close(to) == 0 && copied;
 }
 
 QString RefusalText(const QString& path, const platform::OutsideFile& file) {
@@ -122,10 +122,8 @@ void ConvertOldLineEnds(const QString& logPath) {
     if (!old.IsOpen() || !HasOldLineEnds(old.fd.Get()))
         return;
     platform::ReplacingFile converted(native.toStdString());
-    const int to = converted.Create() ? converted.Fd() : -1;
-    if (to < 0 || !CopyAll(old.fd.Get(), [to](const char* bytes, size_t length) {
-            return WriteAll(to, bytes, length);
-        }) || ::fsync(to) != 0 || !converted.Commit())
+    if (!converted.Create() || !CopyToNewFile(old.fd.Get(), converted.ReleaseFd()) ||
+        !converted.Commit())
         AppendFailed(ErrnoText(logPath));
 }
 
@@ -141,11 +139,7 @@ bool AppendFile(int from, const QString& logPath, QString* reason) {
         return false;
     }
     log.fd.Release();
-    const bool copied = CopyAll(from,
-                                [to](const char* bytes, size_t length) {
-                                    return GU_Log_Write(to, bytes, length) == length;
-                                }) &&
-                        std::fflush(to) == 0 && ::fsync(::fileno(to)) == 0;
+    const bool copied = CopyAll(from, to);
     *reason = ErrnoText(logPath);
     if (GU_Log_Close(to) == 0 && copied)
         return true;
@@ -154,16 +148,25 @@ bool AppendFile(int from, const QString& logPath, QString* reason) {
     return false;
 }
 
+// A new empty file in `folder` under a name of its own for a kept burn's log; null when none
+// can be made.
+QByteArray NewKeptName(const QString& folder, platform::UniqueFd* fd) {
+    QByteArray name = QFile::encodeName(folder + QStringLiteral("/pyqlog-kept-XXXXXX.txt"));
+    *fd = platform::UniqueFd(::mkostemps(name.data(), 4, O_CLOEXEC));
+    return fd->IsOpen() ? name : QByteArray();
+}
+
+bool InBurnLogFolder(const QString& path) {
+    return QFileInfo(path).absolutePath() == QFileInfo(gui::burnLogPath()).absolutePath();
+}
+
 // A copy of the burn's log in `folder` under a name of its own; null when none can be made.
 QString CopyToKeep(int from, const QString& folder) {
-    QByteArray name = QFile::encodeName(folder + QStringLiteral("/pyqlog-kept-XXXXXX.txt"));
-    platform::UniqueFd to(::mkostemps(name.data(), 4, O_CLOEXEC));
-    if (!to.IsOpen())
+    platform::UniqueFd to;
+    const QByteArray name = NewKeptName(folder, &to);
+    if (name.isEmpty())
         return {};
-    if (::lseek(from, 0, SEEK_SET) == 0 &&
-        CopyAll(from, [&to](const char* bytes, size_t length) {
-            return WriteAll(to.Get(), bytes, length);
-        }) && ::fsync(to.Get()) == 0 && ::close(to.Release()) == 0)
+    if (::lseek(from, 0, SEEK_SET) == 0 && CopyToNewFile(from, to.Release()))
         return QFile::decodeName(name);
     ::unlink(name.constData());
     return {};
@@ -173,6 +176,8 @@ QString CopyToKeep(int from, const QString& folder) {
 // goes at Quit, into the burn log's folder, else the home folder. It stays where it was when
 // neither takes it.
 QString KeepBurnLog(int from, const QString& path) {
+    if (InBurnLogFolder(path))
+        return path;
     for (const QString& folder : {QFileInfo(gui::burnLogPath()).path(), QDir::homePath()}) {
         const QString kept = CopyToKeep(from, folder);
         if (kept.isEmpty())
@@ -181,6 +186,22 @@ QString KeepBurnLog(int from, const QString& path) {
             AppendFailed(ErrnoText(path));
         return kept;
     }
+    return path;
+}
+
+// Moves a finished burn's log out of the temporary folder, which goes at Quit, into the burn
+// log's folder before it waits for its turn; it stays where it is when it cannot be moved
+// there at once (another file system: the append keeps a copy when it fails).
+QString MoveToBurnLogFolder(const QString& path) {
+    platform::UniqueFd fd;
+    const QByteArray name = gui::makeBurnLogFolder(nullptr)
+                                ? NewKeptName(QFileInfo(gui::burnLogPath()).path(), &fd)
+                                : QByteArray();
+    if (name.isEmpty())
+        return path;
+    if (::rename(QFile::encodeName(path).constData(), name.constData()) == 0)
+        return QFile::decodeName(name);
+    ::unlink(name.constData());
     return path;
 }
 
@@ -225,7 +246,7 @@ void VYRUtils::appendLogFileLater(const QString& path) {
     static Appends appends;
     {
         std::lock_guard<std::mutex> guard(appends.mutex);
-        appends.paths.push_back(path);
+        appends.paths.push_back(MoveToBurnLogFolder(path));
         if (appends.working)
             return;
         appends.working = true;

@@ -7,6 +7,7 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <mutex>
 #include <utility>
 
 #include "Platform/Kit/Core/Files/OutsideFileRead.h"
@@ -321,6 +322,32 @@ PlayListReading parseXMLPlaylist(const QString& path, const PlayListLimits& limi
     return ReadAndParse(path, [&](const QByteArray& bytes) {
         return parseXMLPlaylistDocument(bytes, limits);
     });
+}
+
+namespace {
+
+struct Preparer {
+    std::mutex mutex;
+    PlayListPreparer preparer;
+};
+
+Preparer& InstalledPreparer() {
+    static Preparer installed;
+    return installed;
+}
+
+}  // namespace
+
+void setPlayListPreparer(PlayListPreparer preparer) {
+    Preparer& installed = InstalledPreparer();
+    const std::lock_guard<std::mutex> lock(installed.mutex);
+    installed.preparer = std::move(preparer);
+}
+
+PlayListPreparer playListPreparer() {
+    Preparer& installed = InstalledPreparer();
+    const std::lock_guard<std::mutex> lock(installed.mutex);
+    return installed.preparer;
 }
 
 PlayListReading readPlayListForImport(const QString& path, PlayListFormat format) {

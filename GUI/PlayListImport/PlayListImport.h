@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "Base/OutsideFile.h"
@@ -61,6 +62,14 @@ QString convertiTunesPathFrom(const QString& path, const QString& startupVolume)
 // What the import reads a chosen file as: its extension exactly "txt" or "xml", else none.
 enum class PlayListFormat { None, Text, Xml };
 PlayListFormat playListFormatOf(const QString& path);
+// Work the tracks of an imported list need before they are added, done on the import's
+// worker (the audio list measures the entries' files there). It answers what to run on the
+// main thread while the entries are added; what that answers is held meanwhile.
+using PlayListPreparer =
+    std::function<std::function<std::shared_ptr<void>()>(const PlayList& playList)>;
+void setPlayListPreparer(PlayListPreparer preparer);
+PlayListPreparer playListPreparer();
+
 // The file at `path` read as `format`, for an import: regular files of at most
 // kLargestPlayList only, and no more than kPlayListTracks entries whose file exists.
 PlayListReading readPlayListForImport(const QString& path, PlayListFormat format);

@@ -32,7 +32,8 @@ QString InvalidPlayListMessage(const QString& path, platform::OutsideFileError e
     }
 }
 
-void OpenPlayList(const QString& path, const PlayListReading& reading) {
+void OpenPlayList(const QString& path, const PlayListReading& reading,
+                  const std::function<std::shared_ptr<void>()>& prepared) {
     if (!reading.list) {
         platform::kit::Alert::runModal(platform::kit::AlertStyle::Informational,
                                        GuiString(GuiKey("Invalid Playlist")),
@@ -43,8 +44,10 @@ void OpenPlayList(const QString& path, const PlayListReading& reading) {
     platform::kit::Document* document =
         platform::kit::DocumentController::shared().openUntitledDocumentOfType(
             QStringLiteral("Audio CD"), true);
-    if (auto* audio = dynamic_cast<PlayListDocument*>(document))
+    if (auto* audio = dynamic_cast<PlayListDocument*>(document)) {
+        const std::shared_ptr<void> held = prepared ? prepared() : nullptr;
         audio->loadPlayList(*reading.list);
+    }
 }
 
 }  // namespace
@@ -73,9 +76,12 @@ void importPlayListFile(const QString& path, std::function<void()> done) {
     // on meanwhile.
     platform::kit::detachThread([path, format, done = std::move(done)] {
         auto reading = std::make_shared<PlayListReading>(readPlayListForImport(path, format));
+        std::function<std::shared_ptr<void>()> prepared;
+        if (const PlayListPreparer prepare = playListPreparer(); prepare && reading->list)
+            prepared = prepare(*reading->list);
         platform::kit::performOnMainThread(
-            [path, reading, done] {
-                OpenPlayList(path, *reading);
+            [path, reading, prepared, done] {
+                OpenPlayList(path, *reading, prepared);
                 if (done)
                     done();
             },

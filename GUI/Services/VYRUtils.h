@@ -102,7 +102,9 @@ class VYRUtils {
     // and so does standard error); it stays where it was only when neither takes it.
     static bool appendLogFile(const QString& path, KeptBurnLog* kept = nullptr);
     // appendLogFile on a worker, after every append asked for before: its flush to disk must
-    // not hold the window. A log that could not be appended is named to the user in an alert.
+    // not hold the window. The burn's log first leaves the temporary folder for the burn log's
+    // folder, so that a Quit meanwhile loses nothing; one that could not be appended is named
+    // to the user in an alert.
     static void appendLogFileLater(const QString& path);
     static QString startTimeInString();
     static QString finishTimeInString();

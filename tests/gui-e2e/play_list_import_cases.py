@@ -100,6 +100,7 @@ def play_list_import(options):
 
         with Session(options["--app"], options["--artifacts"], "play-list-import") as run:
             run.wait_for_window(run.text("New Project Title"))
+            print("peak resident memory at the start: %d MB" % peak_megabytes(run))
             for path in hostile:
                 import_list(run, path)
                 expect_alert_naming(run, path)
@@ -109,8 +110,8 @@ def play_list_import(options):
                                      "the audio project of the long list")
             table = track_rows(run, window)
             run.wait_for(lambda: table.nRows == 99, "99 track rows")
-            first = table.getAccessibleAt(0, 0)
-            print("first track: %s" % first.name)
+            if table.getAccessibleAt(0, 1).name != "Track 0":
+                raise StepFailed("the first track is \"%s\"" % table.getAccessibleAt(0, 1).name)
             print("screenshot: %s" % run.screenshot("long-list"))
             print("peak resident memory after the long list: %d MB" % peak_megabytes(run))
 
@@ -124,7 +125,7 @@ def play_list_import(options):
                 "the audio project of the list with a long name")
             table = track_rows(run, window)
             run.wait_for(lambda: table.nRows == 4, "four track rows")
-            title = table.getAccessibleAt(0, 0).name
+            title = table.getAccessibleAt(0, 1).name
             if not title.startswith("L") or len(title) > LONGEST_TRACK_NAME:
                 raise StepFailed("the long name shows as %d characters" % len(title))
             print("screenshot: %s" % run.screenshot("long-name"))

@@ -395,6 +395,8 @@ TEST(BurnLogFile, APipeOrADeviceInTheLogsPlaceKeepsTheBurnsLogAndSaysWhere) {
         make();
         const std::string text = "=== burn on " + name + " ===\n";
         VYRUtils::appendLogFileLater(Q(dir.WriteFile("burn.log", text)));
+        // Out of the temporary folder at once: a Quit while it waits loses nothing.
+        EXPECT_FALSE(fs::exists(dir.Path() / "burn.log"));
         const size_t before = alerts.shown().size();
         testing::internal::CaptureStderr();
         ASSERT_TRUE(testsupport::pumpUntil([&] { return alerts.shown().size() > before; }));
@@ -407,7 +409,6 @@ TEST(BurnLogFile, APipeOrADeviceInTheLogsPlaceKeepsTheBurnsLogAndSaysWhere) {
         EXPECT_NE(shown.message.indexOf(Q(log)), -1) << shown.message.toStdString();
         EXPECT_EQ(testsupport::ReadFile(kept.front()), text);
         fs::remove(kept.front());
-        EXPECT_FALSE(fs::exists(dir.Path() / "burn.log"));
         if (name == "pipe")
             EXPECT_TRUE(fs::is_fifo(log));
         else
