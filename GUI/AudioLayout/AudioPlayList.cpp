@@ -47,8 +47,9 @@ void AudioLayoutCtlr::setPlayList(const PlayList& playList) {
             StoreCDTextField(info->cdTextTitle, entry.name);
             StoreCDTextField(info->cdTextPerformer, entry.artist);
         }
-        reloadTable();
     }
+    // Once for all the tracks: nothing is drawn between them.
+    reloadTable();
     post(PYQ_TracksAddedNotification);
     post(PYQ_LayoutChangedNotification);
     if (limited)
