@@ -42,12 +42,14 @@ def import_list(run, path):
     type_path_into_panel(run, "Open", path)
 
 
-def expect_alert_naming(run, path):
+def expect_alert_naming(run, path, picture=None):
     name = os.path.basename(path)
     alert = run.wait_for(lambda: next((alert for alert in run.find_all("alert")
                                        if path in alert.description or any(
                                            path in node.name for node in run._walk(alert))),
                                       None), "the alert naming %s" % name)
+    if picture:
+        print("screenshot: %s" % run.screenshot(picture))
     run.press(run.wait_for_control("push button", run.text("OK"), alert))
     run.wait_for(lambda: not any(path in node.name for alert in run.find_all("alert")
                                  for node in run._walk(alert)), "the alert about %s closed" % name)
@@ -101,9 +103,9 @@ def play_list_import(options):
         with Session(options["--app"], options["--artifacts"], "play-list-import") as run:
             run.wait_for_window(run.text("New Project Title"))
             print("peak resident memory at the start: %d MB" % peak_megabytes(run))
-            for path in hostile:
+            for n, path in enumerate(hostile):
                 import_list(run, path)
-                expect_alert_naming(run, path)
+                expect_alert_naming(run, path, "refused" if n == 0 else None)
 
             import_list(run, rows)
             window = window_offering(run, "push button", run.text("Add Tracks"),
