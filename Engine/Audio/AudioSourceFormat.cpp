@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "Base/ByteOrder.h"
+#include "Base/OutsideFile.h"
 
 namespace {
 
@@ -167,9 +168,9 @@ AudioSourceFormat ReadAudioSourceFormat(const std::string& path) {
     struct Closer {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
-    std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
+    std::unique_ptr<std::FILE, Closer> file(platform::OpenOutsideFileStream(path));
     struct stat st {};
-    if (file == nullptr || ::fstat(::fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode))
+    if (file == nullptr || ::fstat(::fileno(file.get()), &st) != 0)
         return {};
     const AudioSourceReader read = [&file](uint64_t offset, uint8_t* out, size_t count) {
         if (offset > static_cast<uint64_t>(INT64_MAX) ||

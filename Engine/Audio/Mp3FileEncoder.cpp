@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Base/Diagnostics.h"
+#include "Base/OutsideFile.h"
 #include "Base/ReplacingFile.h"
 #include "Engine/Audio/AudioSourceFormat.h"
 #include "Platform/Media/AudioDecoder.h"
@@ -142,7 +143,7 @@ Mp3FileResult Mp3FileEncoder::Job::Fail(const char* why, bool counted) const {
 }
 
 Mp3FileResult Mp3FileEncoder::Job::Run(const Mp3EncoderSettings& settings) {
-    input_.reset(std::fopen(source_.c_str(), "rb"));
+    input_.reset(platform::OpenOutsideFileStream(source_));
     if (input_ == nullptr)
         return Stop("couldn't open file");
     if (!out_.Create())
@@ -276,7 +277,7 @@ Mp3FileResult Mp3FileEncoder::Copy(const std::string& source, const std::string&
     counters_.currentBytesRead = 0;
     const uint64_t size = FileSize(source);
     counters_.currentTotalBytes = static_cast<double>(size);
-    File in(std::fopen(source.c_str(), "rb"));
+    File in(platform::OpenOutsideFileStream(source));
     if (in == nullptr) {
         engine::DiagLine("mp3 copy: %s: couldn't open file", source.c_str());
         return {Mp3FileOutcome::kStopRun, false};

@@ -5,9 +5,9 @@
 #include <system_error>
 
 #include "Base/Diagnostics.h"
+#include "Base/OutsideFile.h"
 #include "Base/EngineErrors.h"
 #include "Engine/CueSheet/CueSheetLayout.h"
-#include "Platform/Files/ForkStream.h"
 
 using namespace engine::cuesheet;
 
@@ -22,11 +22,10 @@ size_t TableBytes(size_t tracks) {
 
 // The sheet's text; empty when it cannot be read or is no sheet.
 std::string ReadSheet(const char* path) {
-    auto fork = platform::files::ForkStream::OpenFile(path);
-    if (fork == nullptr || fork->Length() > kMaxSheetBytes)
-        return {};
-    std::string text(fork->Length(), '\0');
-    text.resize(fork->Read(text.data(), text.size()));
+    std::string text;
+    if (const auto error = platform::ReadOutsideFile(path, kMaxSheetBytes, text);
+        error != platform::OutsideFileError::None)
+        engine::DiagLine("cue sheet: %s: %s", path, platform::OutsideFileErrorText(error));
     return text;
 }
 

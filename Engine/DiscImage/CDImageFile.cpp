@@ -15,6 +15,7 @@
 
 #include "Base/DateSource.h"
 #include "Base/Diagnostics.h"
+#include "Base/OutsideFile.h"
 #include "Base/EngineErrors.h"
 #include "Engine/DiscImage/QRZGeometry.h"
 
@@ -123,15 +124,13 @@ int CDImageFile::OpenForWriting(const char* path) {
 }
 
 int CDImageFile::OpenForReading(const char* path) {
-    // Non-blocking, and a regular file only: a pipe or device would hang or never end.
-    platform::UniqueFd fd(::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    struct stat st {};
-    if (!fd.IsOpen() || ::fstat(fd.Get(), &st) != 0)
-        return kImageCannotOpen;
-    if (!S_ISREG(st.st_mode)) {
-        engine::DiagLine("image file: %s is no regular file", path);
+    // A regular file only: a pipe or device would hang or never end.
+    platform::OutsideFile file = platform::OpenOutsideFile(path);
+    if (!file.IsOpen()) {
+        engine::DiagLine("image file: %s: %s", path, platform::OutsideFileErrorText(file.error));
         return kImageCannotOpen;
     }
+    platform::UniqueFd fd = std::move(file.fd);
     std::vector<uint8_t> bytes(kQRZHeaderBytes);
     if (!ReadAll(fd.Get(), bytes.data(), bytes.size(), 0))
         return kImageCannotOpen;

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -83,6 +84,9 @@ class AudioLayoutCtlr : public AudioListModel, public platform::kit::TableDelega
     // ---- the rest of the list's operations ----
     // Adds the entries' files in order, with their titles and artists as CD-Text.
     void setPlayList(const PlayList& playList);
+    // Measures the files of a play list's entries (off the main thread); what it answers
+    // offers the measures to setPlayList while it is held.
+    static std::function<std::shared_ptr<void>()> preparePlayList(const PlayList& playList);
     bool copyToHDOn() const { return copyToHD_; }
     deviceRef cdRomRef() const { return cdRomRef_; }
     void setWindowIsClosing(bool closing);

@@ -10,6 +10,16 @@
 
 namespace gui {
 
+std::function<std::shared_ptr<void>()> AudioLayoutCtlr::preparePlayList(const PlayList& playList) {
+    auto measures = std::make_shared<AudioMeasureOffer::Measures>();
+    for (const PlayListEntry& entry : playList)
+        if (!VYRUtils::audioNeedsConvert(entry.location) && QFileInfo::exists(entry.location))
+            (*measures)[entry.location] = MeasureWithDecoder(entry.location);
+    return [measures]() -> std::shared_ptr<void> {
+        return std::make_shared<AudioMeasureOffer>(measures);
+    };
+}
+
 void AudioLayoutCtlr::setPlayList(const PlayList& playList) {
     bool limited = false;
     for (size_t i = 0; i < playList.size() && !limited; ++i) {
@@ -37,8 +47,9 @@ void AudioLayoutCtlr::setPlayList(const PlayList& playList) {
             StoreCDTextField(info->cdTextTitle, entry.name);
             StoreCDTextField(info->cdTextPerformer, entry.artist);
         }
-        reloadTable();
     }
+    // Once for all the tracks: nothing is drawn between them.
+    reloadTable();
     post(PYQ_TracksAddedNotification);
     post(PYQ_LayoutChangedNotification);
     if (limited)

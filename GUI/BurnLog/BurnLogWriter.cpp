@@ -6,8 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <array>
@@ -17,12 +18,17 @@
 #include <deque>
 #include <mutex>
 
+#include "Base/OutsideFile.h"
+#include "Base/ReplacingFile.h"
 #include "Base/UniqueFd.h"
 #include "Engine/Utilities/GeneralUtilities.h"
 #include "GUI/BurnLog/BurnLogPath.h"
 #include "GUI/BurnLog/SystemFacts.h"
 #include "GUI/Services/VYRUtils.h"
+#include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Core/Resources/Format.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
+#include "Platform/Kit/Widgets/Sheets/Alert.h"
 
 namespace {
 
@@ -63,16 +69,18 @@ QString ErrnoText(const QString& path) {
     return path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
 }
 
-// Copies everything `from` holds to the end of `to`, each piece written whole, CR line ends
-// of an older version's log as LF.
+// Copies everything `from` holds, from where it stands, to `to`, each piece written whole, CR
+// line ends of an older version's log as LF; then flushes `to` to disk.
 bool CopyAll(int from, FILE* to) {
     std::array<char, 64 * 1024> buffer;
     for (;;) {
         const ssize_t count = ::read(from, buffer.data(), buffer.size());
         if (count < 0 && errno == EINTR)
             continue;
-        if (count <= 0)
-            return count == 0;
+        if (count == 0)
+            return std::fflush(to) == 0 && ::fsync(::fileno(to)) == 0;
+        if (count < 0)
+            return false;
         const auto length = static_cast<size_t>(count);
         std::replace(buffer.begin(), buffer.begin() + count, '\r', '\n');
         if (GU_Log_Write(to, buffer.data(), length) != length)
@@ -80,64 +88,151 @@ bool CopyAll(int from, FILE* to) {
     }
 }
 
-// A burn log an older version wrote with CR line ends gets LF ones, replaced whole; one that
-// cannot be read or replaced stays as it was (the reason on standard error).
-void ConvertOldLineEnds(const QString& logPath) {
-    QFile old(logPath);
-    if (!old.exists())
-        return;
-    if (!old.open(QIODevice::ReadOnly)) {
-        AppendFailed(logPath + QStringLiteral(": ") + old.errorString());
-        return;
+// CopyAll into a new file on `fd`, which it closes; false when any of it fails.
+bool CopyToNewFile(int from, int fd) {
+    FILE* to = ::fdopen(fd, "w");
+    if (to == nullptr) {
+        ::close(fd);
+        return false;
     }
-    if (!old.peek(kOldLineEndProbeBytes).contains('\r'))
+    const bool copied = CopyAll(from, to);
+    return GU_Log_Close(to) == 0 && copied;
+}
+
+QString RefusalText(const QString& path, const platform::OutsideFile& file) {
+    return path + QStringLiteral(": ") +
+           (file.errorNumber != 0 ? QString::fromLocal8Bit(std::strerror(file.errorNumber))
+                                  : QString::fromLatin1(platform::OutsideFileErrorText(file.error)));
+}
+
+// Whether the log's first bytes hold a CR, as an older version's log does.
+bool HasOldLineEnds(int fd) {
+    std::array<char, kOldLineEndProbeBytes> probe;
+    const ssize_t count = ::pread(fd, probe.data(), probe.size(), 0);
+    return count > 0 && std::find(probe.begin(), probe.begin() + count, '\r') != probe.begin() + count;
+}
+
+// A burn log an older version wrote with CR line ends gets LF ones, streamed into a file that
+// replaces it whole; one that cannot be read or replaced stays as it was (the reason on
+// standard error). Only a regular file is read: what else stands there is the append's to
+// refuse.
+void ConvertOldLineEnds(const QString& logPath) {
+    const QByteArray native = QFile::encodeName(logPath);
+    const platform::OutsideFile old = platform::OpenOutsideFile(native.toStdString());
+    if (!old.IsOpen() || !HasOldLineEnds(old.fd.Get()))
         return;
-    QByteArray text = old.readAll();
-    old.close();
-    text.replace('\r', '\n');
-    QSaveFile converted(logPath);
-    if (!converted.open(QIODevice::WriteOnly) || converted.write(text) != text.size() ||
-        !converted.commit())
-        AppendFailed(logPath + QStringLiteral(": ") + converted.errorString());
+    platform::ReplacingFile converted(native.toStdString());
+    if (!converted.Create() || !CopyToNewFile(old.fd.Get(), converted.ReleaseFd()) ||
+        !converted.Commit())
+        AppendFailed(ErrnoText(logPath));
 }
 
 // Appends and flushes to disk; on failure the burn log is cut back to where it was, so it
-// never holds part of a block.
-bool AppendFile(int from, const QString& logPath) {
+// never holds part of a block. A pipe, a device or a folder in its place is refused unwritten.
+bool AppendFile(int from, const QString& logPath, QString* reason) {
     ConvertOldLineEnds(logPath);
     const QByteArray native = QFile::encodeName(logPath);
-    FILE* to = GU_Log_Open(native.constData());
-    struct stat before {};
-    if (to == nullptr || ::fstat(::fileno(to), &before) != 0) {
-        const QString reason = ErrnoText(logPath);
-        GU_Log_Close(to);
-        return AppendFailed(reason);
+    platform::OutsideFile log = platform::OpenOutsideFileForAppending(native.toStdString());
+    FILE* to = log.IsOpen() ? ::fdopen(log.fd.Get(), "a") : nullptr;
+    if (to == nullptr) {
+        *reason = log.IsOpen() ? ErrnoText(logPath) : RefusalText(logPath, log);
+        return false;
     }
-    const bool copied = CopyAll(from, to) && std::fflush(to) == 0 && ::fsync(::fileno(to)) == 0;
-    const QString reason = ErrnoText(logPath);
+    log.fd.Release();
+    const bool copied = CopyAll(from, to);
+    *reason = ErrnoText(logPath);
     if (GU_Log_Close(to) == 0 && copied)
         return true;
-    if (::truncate(native.constData(), before.st_size) != 0)
+    if (::truncate(native.constData(), static_cast<off_t>(log.size)) != 0)
         std::fprintf(stderr, "quillmar: burn log: %s cannot be cut back\n", native.constData());
-    return AppendFailed(reason);
+    return false;
+}
+
+// A new empty file in `folder` under a name of its own for a kept burn's log; null when none
+// can be made.
+QByteArray NewKeptName(const QString& folder, platform::UniqueFd* fd) {
+    QByteArray name = QFile::encodeName(folder + QStringLiteral("/pyqlog-kept-XXXXXX.txt"));
+    *fd = platform::UniqueFd(::mkostemps(name.data(), 4, O_CLOEXEC));
+    return fd->IsOpen() ? name : QByteArray();
+}
+
+bool InBurnLogFolder(const QString& path) {
+    return QFileInfo(path).absolutePath() == QFileInfo(gui::burnLogPath()).absolutePath();
+}
+
+// A copy of the burn's log in `folder` under a name of its own; null when none can be made.
+QString CopyToKeep(int from, const QString& folder) {
+    platform::UniqueFd to;
+    const QByteArray name = NewKeptName(folder, &to);
+    if (name.isEmpty())
+        return {};
+    if (::lseek(from, 0, SEEK_SET) == 0 && CopyToNewFile(from, to.Release()))
+        return QFile::decodeName(name);
+    ::unlink(name.constData());
+    return {};
+}
+
+// Where a burn's log that could not be appended is kept: out of the temporary folder, which
+// goes at Quit, into the burn log's folder, else the home folder. It stays where it was when
+// neither takes it.
+QString KeepBurnLog(int from, const QString& path) {
+    if (InBurnLogFolder(path))
+        return path;
+    for (const QString& folder : {QFileInfo(gui::burnLogPath()).path(), QDir::homePath()}) {
+        const QString kept = CopyToKeep(from, folder);
+        if (kept.isEmpty())
+            continue;
+        if (::unlink(QFile::encodeName(path).constData()) != 0)
+            AppendFailed(ErrnoText(path));
+        return kept;
+    }
+    return path;
+}
+
+// Moves a finished burn's log out of the temporary folder, which goes at Quit, into the burn
+// log's folder before it waits for its turn; it stays where it is when it cannot be moved
+// there at once (another file system: the append keeps a copy when it fails).
+QString MoveToBurnLogFolder(const QString& path) {
+    platform::UniqueFd fd;
+    const QByteArray name = gui::makeBurnLogFolder(nullptr)
+                                ? NewKeptName(QFileInfo(gui::burnLogPath()).path(), &fd)
+                                : QByteArray();
+    if (name.isEmpty())
+        return path;
+    if (::rename(QFile::encodeName(path).constData(), name.constData()) == 0)
+        return QFile::decodeName(name);
+    ::unlink(name.constData());
+    return path;
+}
+
+// Tells the user where the burn's log is, as it could not join the burn log.
+void SayWhereTheLogIsKept(const QString& reason, const QString& kept) {
+    platform::kit::performOnMainThread(
+        [reason, kept] {
+            platform::kit::Alert::runModal(
+                platform::kit::AlertStyle::Warning, gui::GuiString(gui::GuiKey("Burn Log Not Written")),
+                platform::kit::format(gui::GuiString(gui::GuiKey("Burn Log Kept At")), reason, kept),
+                {gui::GuiString(gui::GuiKey("OK"))});
+        },
+        false);
 }
 
 }  // namespace
 
-bool VYRUtils::appendLogFile(const QString& path) {
-    const QByteArray source = QFile::encodeName(path);
-    const platform::UniqueFd from(::open(source.constData(), O_RDONLY | O_CLOEXEC));
+bool VYRUtils::appendLogFile(const QString& path, KeptBurnLog* keptAt) {
+    platform::OutsideFile from = platform::OpenOutsideFile(QFile::encodeName(path).toStdString());
     if (!from.IsOpen())
-        return AppendFailed(ErrnoText(path));
-    QString error;
-    const QString kept = QStringLiteral("the burn's log stays at ") + path;
-    if (!gui::makeBurnLogFolder(&error))
-        return AppendFailed(error + QStringLiteral("; ") + kept);
-    if (!AppendFile(from.Get(), gui::burnLogPath()))
-        return AppendFailed(kept);
-    if (::unlink(source.constData()) != 0)
-        AppendFailed(ErrnoText(path));
-    return true;
+        return AppendFailed(RefusalText(path, from));
+    QString reason;
+    if (gui::makeBurnLogFolder(&reason) && AppendFile(from.fd.Get(), gui::burnLogPath(), &reason)) {
+        if (::unlink(QFile::encodeName(path).constData()) != 0)
+            AppendFailed(ErrnoText(path));
+        return true;
+    }
+    const QString kept = KeepBurnLog(from.fd.Get(), path);
+    if (keptAt != nullptr)
+        *keptAt = KeptBurnLog{reason, kept};
+    return AppendFailed(reason + QStringLiteral("; the burn's log stays at ") + kept);
 }
 
 void VYRUtils::appendLogFileLater(const QString& path) {
@@ -151,7 +246,7 @@ void VYRUtils::appendLogFileLater(const QString& path) {
     static Appends appends;
     {
         std::lock_guard<std::mutex> guard(appends.mutex);
-        appends.paths.push_back(path);
+        appends.paths.push_back(MoveToBurnLogFolder(path));
         if (appends.working)
             return;
         appends.working = true;
@@ -168,7 +263,9 @@ void VYRUtils::appendLogFileLater(const QString& path) {
                 next = appends.paths.front();
                 appends.paths.pop_front();
             }
-            appendLogFile(next);
+            KeptBurnLog kept;
+            if (!appendLogFile(next, &kept) && !kept.path.isEmpty())
+                SayWhereTheLogIsKept(kept.reason, kept.path);
         }
     });
 }

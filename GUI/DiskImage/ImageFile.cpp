@@ -1,6 +1,5 @@
 #include "GUI/DiskImage/ImageFile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Base/OutsideFile.h"
 #include "GUI/DiskImage/UdifImage.h"
 
 namespace gui::diskimage {
@@ -28,12 +28,8 @@ constexpr size_t kCrcSlice = 1u << 20;
 int OpenForReading(const QString& path) {
     if (path.isEmpty())
         return -1;
-    platform::UniqueFd fd(
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    struct stat st {};
-    if (!fd.IsOpen() || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
-        return -1;
-    return fd.Release();
+    platform::OutsideFile file = platform::OpenOutsideFile(QFile::encodeName(path).toStdString());
+    return file.IsOpen() ? file.fd.Release() : -1;
 }
 
 // Reads up to `length` bytes at `offset`; none on an error.

@@ -1,5 +1,6 @@
 #include "GUI/Documents/DocumentTypes.h"
 
+#include "GUI/AudioLayout/AudioLayoutCtlr.h"
 #include "GUI/CopyWindow/CDCopyWinCtlr.h"
 #include "GUI/DataWindow/DataWinCtlr.h"
 #include "GUI/Documents/AudioDoc.h"
@@ -11,6 +12,7 @@
 #include "GUI/Documents/MultipleCDCopyDoc.h"
 #include "GUI/Documents/VideoDocs.h"
 #include "GUI/Mp3Window/Mp3WinCtlr.h"
+#include "GUI/PlayListImport/PlayListImport.h"
 #include "GUI/PictureWindow/PictureWinCtlr.h"
 
 namespace gui {
@@ -56,6 +58,8 @@ void registerProjectDocumentTypes() {
     registerDocumentType<VCDMovieDoc>(QStringLiteral("VCD Movie"));
     registerDocumentType<SVCDMovieDoc>(QStringLiteral("SVCD Movie"));
     registerDocumentType<AudioDoc>(QStringLiteral("Audio CD"));
+    // An imported play list opens as an audio CD, its files measured while it is read.
+    setPlayListPreparer(&AudioLayoutCtlr::preparePlayList);
     registerDocumentType<MixedModeDoc>(QStringLiteral("Mixed CD"));
     registerDocumentType<CDExtraDoc>(QStringLiteral("CD Extra"));
     registerDocumentType<LayoutDocument<PictureWinCtlr>>(QStringLiteral("Picture CD"));

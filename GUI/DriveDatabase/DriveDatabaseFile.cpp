@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "Base/ByteOrder.h"
+#include "Base/OutsideFile.h"
 #include "Platform/Kit/Core/Files/SaveFile.h"
 #include "Platform/Kit/Core/Resources/Bundle.h"
 
@@ -42,12 +43,22 @@ uint32_t bdbVersionOfHeader(const QByteArray& bytes) {
                                kBDBVersionOffset);
 }
 
-uint32_t getCurrentBDBVersion() {
+bool openDriveDatabase(QFile& file) {
     const QString path = driveDatabasePath();
     if (path.isNull())
-        return 0;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    platform::OutsideFile opened =
+        platform::OpenOutsideFile(QFile::encodeName(path).toStdString(), kMaxBDBBytes);
+    if (!opened.IsOpen() ||
+        !file.open(opened.fd.Get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return false;
+    opened.fd.Release();
+    return true;
+}
+
+uint32_t getCurrentBDBVersion() {
+    QFile file;
+    if (!openDriveDatabase(file))
         return 0;
     return bdbVersionOfHeader(file.read(kBDBHeaderSize));
 }

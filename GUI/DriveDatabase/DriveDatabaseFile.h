@@ -4,6 +4,7 @@
 // is never written; removing the user's copy returns to the shipped one.
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 
 #include <cstdint>
@@ -13,6 +14,8 @@ namespace gui {
 inline constexpr int kBDBHeaderSize = 140;
 inline constexpr int kBDBRecordSize = 129;
 inline constexpr int kBDBVersionOffset = 6;
+// Far more drives than were ever made; a larger file is no database.
+inline constexpr qint64 kMaxBDBBytes = qint64(16) << 20;
 
 // The installed database: the per-user copy first, else the shipped one; null when neither
 // exists.
@@ -20,6 +23,10 @@ QString driveDatabasePath();
 
 // Where an update is installed: the per-user copy; null when there is no per-user folder.
 QString userDriveDatabasePath();
+
+// Opens the installed database for reading: a regular file of at most kMaxBDBBytes only, so
+// that a pipe or a device in its place neither hangs nor streams for ever.
+bool openDriveDatabase(QFile& file);
 
 // Writes `bytes` as the per-user copy, making its folder when needed; false, with the previous
 // copy whole, when any step fails.

@@ -124,11 +124,8 @@ void readBDBRecords(QIODevice& device, const std::function<void(const BDBRecord&
 }
 
 void readInstalledBDBRecords(const std::function<void(const BDBRecord&)>& visit) {
-    const QString path = driveDatabasePath();
-    if (path.isNull())
-        return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(kBDBHeaderSize))
+    QFile file;
+    if (!openDriveDatabase(file) || !file.seek(kBDBHeaderSize))
         return;
     readBDBRecords(file, visit);
 }

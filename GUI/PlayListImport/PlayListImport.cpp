@@ -1,26 +1,20 @@
 #include "GUI/PlayListImport/PlayListImport.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
 #include <QStringDecoder>
 #include <QUrl>
 #include <QVariantMap>
 
+#include <algorithm>
+#include <mutex>
+#include <utility>
+
+#include "Platform/Kit/Core/Files/OutsideFileRead.h"
 #include "Platform/Kit/Core/PropertyList/PropertyList.h"
 
 namespace gui {
 namespace {
-
-// Larger files are no play list a person exported.
-constexpr qint64 kLargestPlayList = 64 * 1024 * 1024;
-
-std::optional<QByteArray> ReadWhole(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kLargestPlayList)
-        return std::nullopt;
-    return file.readAll();
-}
 
 // The length of the well-formed UTF-8 sequence at `i`, 0 when there is none.
 int Utf8SequenceAt(const QByteArray& bytes, qsizetype i) {
@@ -76,52 +70,109 @@ bool HasUtf16Mark(const QByteArray& bytes) {
     return bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
 }
 
-QString TextOf(const QByteArray& bytes) {
-    if (!HasUtf16Mark(bytes))
-        return Utf8WithLatin1(bytes);
-    QStringDecoder decoder(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE
-                                                         : QStringConverter::Utf16BE);
-    return decoder.decode(bytes.mid(2));
+// At most `units` UTF-16 units of `text`, never half a surrogate pair.
+QString Bounded(QString text, qsizetype units) {
+    if (text.size() <= units)
+        return text;
+    text.truncate(units);
+    if (!text.isEmpty() && text.back().isHighSurrogate())
+        text.chop(1);
+    return text;
 }
 
-// Fields of one line of the text export.
-struct TextLine {
-    QStringList fields;
-    bool ended = false;  // by a CR
+// The characters of the text export, one byte each (UTF-8 and Latin-1) or two (UTF-16 after
+// its mark). TAB, CR and LF are single units in both, never part of a longer character, so
+// lines and fields are found without decoding; a field is decoded only when it is used, and
+// only as far as it is kept.
+class TextUnits {
+  public:
+    explicit TextUnits(const QByteArray& bytes)
+        : bytes_(bytes), wide_(HasUtf16Mark(bytes)), littleEndian_(bytes.startsWith("\xFF\xFE")),
+          start_(wide_ ? 2 : 0), size_(wide_ ? (bytes.size() - 2) / 2 : bytes.size()) {}
+
+    qsizetype size() const { return size_; }
+    char16_t at(qsizetype i) const {
+        const auto* data = reinterpret_cast<const unsigned char*>(bytes_.constData());
+        if (!wide_)
+            return data[i];
+        const unsigned char* unit = data + start_ + 2 * i;
+        return littleEndian_ ? char16_t(unit[1] << 8 | unit[0]) : char16_t(unit[0] << 8 | unit[1]);
+    }
+    // The first TAB or CR from `i` on; size() when there is none.
+    qsizetype nextBreak(qsizetype i) const {
+        if (!wide_) {
+            const char* data = bytes_.constData();
+            while (i < size_ && data[i] != '\t' && data[i] != '\r')
+                ++i;
+            return i;
+        }
+        while (i < size_ && at(i) != u'\t' && at(i) != u'\r')
+            ++i;
+        return i;
+    }
+    // Units [begin, end) as text of at most `units` UTF-16 units.
+    QString decode(qsizetype begin, qsizetype end, qsizetype units) const {
+        if (wide_) {
+            const qsizetype count = std::min(end - begin, units + 1);
+            QStringDecoder decoder(littleEndian_ ? QStringConverter::Utf16LE
+                                                 : QStringConverter::Utf16BE);
+            return Bounded(decoder.decode(QByteArrayView(bytes_).sliced(start_ + 2 * begin,
+                                                                        2 * count)),
+                           units);
+        }
+        // Each character takes at most four bytes; a sequence cut at the end turns into at
+        // most three characters, all past the ones kept.
+        const qsizetype count = std::min(end - begin, 4 * units + 4);
+        return Bounded(Utf8WithLatin1(bytes_.sliced(begin, count)), units);
+    }
+
+  private:
+    const QByteArray& bytes_;
+    bool wide_;
+    bool littleEndian_;
+    qsizetype start_;
+    qsizetype size_;
 };
 
-// The lines of the export: fields end at TAB, lines at CR (a LF right after a CR belongs
-// to that line end).
-std::vector<TextLine> LinesOf(const QString& text) {
-    std::vector<TextLine> lines;
-    TextLine line;
-    QString field;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == QLatin1Char('\t')) {
-            line.fields << field;
-            field.clear();
-        } else if (c == QLatin1Char('\r')) {
-            line.fields << field;
-            line.ended = true;
-            lines.push_back(line);
-            line = {};
-            field.clear();
-            if (i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
+// Where the fields of one line of the text export lie.
+struct FieldSpan {
+    qsizetype begin = 0;
+    qsizetype end = 0;
+};
+
+// Goes through the lines of the export: fields end at TAB, lines at CR (a LF right after a CR
+// belongs to that line end). `field(column, span)` sees each field, `lineEnded()` each CR and
+// answers whether to go on. A last line without its CR is never ended.
+template <typename Field, typename LineEnded>
+void ForEachLine(const TextUnits& text, Field field, LineEnded lineEnded) {
+    qsizetype column = 0;
+    qsizetype begin = 0;
+    for (qsizetype i = text.nextBreak(0); i < text.size(); i = text.nextBreak(i + 1)) {
+        const char16_t c = text.at(i);
+        if (c == u'\t') {
+            field(column++, FieldSpan{begin, i});
+            begin = i + 1;
+        } else if (c == u'\r') {
+            field(column, FieldSpan{begin, i});
+            if (i + 1 < text.size() && text.at(i + 1) == u'\n')
                 ++i;
-        } else {
-            field += c;
+            column = 0;
+            begin = i + 1;
+            if (!lineEnded())
+                return;
         }
     }
-    if (!field.isEmpty() || !line.fields.isEmpty()) {
-        line.fields << field;
-        lines.push_back(line);
-    }
-    return lines;
 }
 
-QString FieldAt(const QStringList& fields, qsizetype column) {
-    return column >= 0 && column < fields.size() ? fields[column] : QString();
+// The header's columns of the name, the artist and the location; -1 for none.
+struct Columns {
+    qsizetype name = -1;
+    qsizetype artist = -1;
+    qsizetype location = -1;
+};
+
+bool UsableEntry(const PlayListEntry& entry, const PlayListLimits& limits) {
+    return !limits.usable || limits.usable(entry);
 }
 
 QString StartupVolumeName() {
@@ -153,42 +204,65 @@ PlayListFormat playListFormatOf(const QString& path) {
 }
 
 std::optional<PlayList> parseTXTPlaylistText(const QByteArray& bytes,
-                                             const QString& startupVolume) {
-    const std::vector<TextLine> lines = LinesOf(TextOf(bytes));
-    if (lines.empty() || !lines.front().ended)
+                                             const QString& startupVolume,
+                                             const PlayListLimits& limits) {
+    const TextUnits text(bytes);
+    // Header: the first column of each name; a longer field is none of them.
+    constexpr qsizetype kLongestHeaderName = 8;
+    Columns columns;
+    bool headerEnded = false;
+    ForEachLine(
+        text,
+        [&](qsizetype column, FieldSpan span) {
+            const QString name = text.decode(span.begin, span.end, kLongestHeaderName + 1);
+            for (auto [label, at] : {std::pair{u"Name", &columns.name},
+                                     std::pair{u"Artist", &columns.artist},
+                                     std::pair{u"Location", &columns.location}})
+                if (*at < 0 && name == QStringView(label))
+                    *at = column;
+        },
+        [&] { return !(headerEnded = true); });
+    if (!headerEnded || columns.name < 0 || columns.location < 0)
         return std::nullopt;
-    const QStringList& header = lines.front().fields;
-    const qsizetype name = header.indexOf(QStringLiteral("Name"));
-    const qsizetype artist = header.indexOf(QStringLiteral("Artist"));
-    const qsizetype location = header.indexOf(QStringLiteral("Location"));
-    if (name < 0 || location < 0)
-        return std::nullopt;
+
     PlayList entries;
-    for (size_t i = 1; i < lines.size(); ++i) {
-        // A last line without its CR makes no entry.
-        if (!lines[i].ended)
-            continue;
-        const QString where = FieldAt(lines[i].fields, location);
-        PlayListEntry entry{FieldAt(lines[i].fields, name), FieldAt(lines[i].fields, artist),
-                            where.isEmpty() ? QString()
-                                            : convertiTunesPathFrom(where, startupVolume)};
-        // Each row stands alone: one that lacks a name or a location (a volume alone names no
-        // file) makes no entry.
-        if (entry.name.isEmpty() || entry.location.isEmpty())
-            continue;
-        entries.push_back(entry);
-    }
+    if (limits.entries == 0)
+        return entries;
+    bool header = true;
+    FieldSpan name, artist, location;
+    ForEachLine(
+        text,
+        [&](qsizetype column, FieldSpan span) {
+            if (header)
+                return;
+            if (column == columns.name)
+                name = span;
+            if (column == columns.artist)
+                artist = span;
+            if (column == columns.location)
+                location = span;
+        },
+        [&] {
+            if (std::exchange(header, false))
+                return true;
+            // Each row stands alone: one that lacks a name or a location (a volume alone
+            // names no file, nor does a path longer than any) makes no entry.
+            const QString where = text.decode(location.begin, location.end, kLongestLocation + 1);
+            PlayListEntry entry{text.decode(name.begin, name.end, kLongestTrackName),
+                                text.decode(artist.begin, artist.end, kLongestArtist),
+                                where.isEmpty() || where.size() > kLongestLocation
+                                    ? QString()
+                                    : convertiTunesPathFrom(where, startupVolume)};
+            name = artist = location = FieldSpan{};
+            if (!entry.name.isEmpty() && !entry.location.isEmpty() && UsableEntry(entry, limits))
+                entries.push_back(std::move(entry));
+            return entries.size() < limits.entries;
+        });
     return entries;
 }
 
-std::optional<PlayList> parseTXTPlaylist(const QString& path) {
-    const std::optional<QByteArray> bytes = ReadWhole(path);
-    if (!bytes)
-        return std::nullopt;
-    return parseTXTPlaylistText(*bytes, StartupVolumeName());
-}
-
-std::optional<PlayList> parseXMLPlaylistDocument(const QByteArray& document) {
+std::optional<PlayList> parseXMLPlaylistDocument(const QByteArray& document,
+                                                 const PlayListLimits& limits) {
     const std::optional<QVariant> value = platform::kit::PropertyList::read(document);
     if (!value || value->typeId() != QMetaType::QVariantMap)
         return std::nullopt;
@@ -203,27 +277,92 @@ std::optional<PlayList> parseXMLPlaylistDocument(const QByteArray& document) {
     const QVariantMap tracks = tracksValue.toMap();
     PlayList entries;
     for (const QVariant& item : items.toList()) {
+        if (entries.size() >= limits.entries)
+            break;
         bool ok = false;
         const qlonglong id = item.toMap().value(QStringLiteral("Track ID")).toLongLong(&ok);
         if (!ok)
             continue;
         const QVariantMap track = tracks.value(QString::number(id)).toMap();
-        PlayListEntry entry{track.value(QStringLiteral("Name")).toString(),
-                            track.value(QStringLiteral("Artist")).toString(),
-                            PathOfFileUrl(track.value(QStringLiteral("Location")).toString())};
+        const QString location = track.value(QStringLiteral("Location")).toString();
+        PlayListEntry entry{
+            Bounded(track.value(QStringLiteral("Name")).toString(), kLongestTrackName),
+            Bounded(track.value(QStringLiteral("Artist")).toString(), kLongestArtist),
+            location.size() > 3 * kLongestLocation ? QString() : PathOfFileUrl(location)};
         // A missing track, or one without a name or a local file, makes no entry.
-        if (entry.name.isEmpty() || entry.location.isEmpty())
+        if (entry.name.isEmpty() || entry.location.isEmpty() ||
+            entry.location.size() > kLongestLocation || !UsableEntry(entry, limits))
             continue;
-        entries.push_back(entry);
+        entries.push_back(std::move(entry));
     }
     return entries;
 }
 
-std::optional<PlayList> parseXMLPlaylist(const QString& path) {
-    const std::optional<QByteArray> bytes = ReadWhole(path);
-    if (!bytes)
-        return std::nullopt;
-    return parseXMLPlaylistDocument(*bytes);
+namespace {
+
+PlayListReading ReadAndParse(const QString& path,
+                             const std::function<std::optional<PlayList>(const QByteArray&)>& parse) {
+    PlayListReading reading;
+    if (const std::optional<QByteArray> bytes =
+            platform::kit::readOutsideFile(path, kLargestPlayList, &reading.readError))
+        reading.list = parse(*bytes);
+    return reading;
+}
+
+}  // namespace
+
+PlayListReading parseTXTPlaylist(const QString& path, const PlayListLimits& limits) {
+    const QString volume = StartupVolumeName();
+    return ReadAndParse(path, [&](const QByteArray& bytes) {
+        return parseTXTPlaylistText(bytes, volume, limits);
+    });
+}
+
+PlayListReading parseXMLPlaylist(const QString& path, const PlayListLimits& limits) {
+    return ReadAndParse(path, [&](const QByteArray& bytes) {
+        return parseXMLPlaylistDocument(bytes, limits);
+    });
+}
+
+namespace {
+
+struct Preparer {
+    std::mutex mutex;
+    PlayListPreparer preparer;
+};
+
+Preparer& InstalledPreparer() {
+    static Preparer installed;
+    return installed;
+}
+
+}  // namespace
+
+void setPlayListPreparer(PlayListPreparer preparer) {
+    Preparer& installed = InstalledPreparer();
+    const std::lock_guard<std::mutex> lock(installed.mutex);
+    installed.preparer = std::move(preparer);
+}
+
+PlayListPreparer playListPreparer() {
+    Preparer& installed = InstalledPreparer();
+    const std::lock_guard<std::mutex> lock(installed.mutex);
+    return installed.preparer;
+}
+
+PlayListReading readPlayListForImport(const QString& path, PlayListFormat format) {
+    const PlayListLimits limits{kPlayListTracks, [](const PlayListEntry& entry) {
+                                    return QFileInfo::exists(entry.location);
+                                }};
+    switch (format) {
+        case PlayListFormat::Text:
+            return parseTXTPlaylist(path, limits);
+        case PlayListFormat::Xml:
+            return parseXMLPlaylist(path, limits);
+        case PlayListFormat::None:
+            break;
+    }
+    return {};
 }
 
 QString convertiTunesPathFrom(const QString& path, const QString& startupVolume) {

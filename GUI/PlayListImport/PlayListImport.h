@@ -1,32 +1,77 @@
 #pragma once
 // Play lists exported by a music library, read into entries: the tab-separated text export
-// and the XML property-list export. Neither reads the files the entries name.
+// and the XML property-list export. The readers look at no file the entries name; the
+// import's reading asks only whether they exist.
 
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 
+#include "Base/OutsideFile.h"
 #include "GUI/PlayListImport/PlayListEntry.h"
 
 namespace gui {
 
+// Most bytes of a play list file: far more than any exported list of tracks a disc can hold.
+inline constexpr qint64 kLargestPlayList = qint64(64) << 20;
+// A disc holds 99 tracks; an import needs no more entries than that.
+inline constexpr size_t kPlayListTracks = 99;
+// What an entry keeps of a file's texts, in UTF-16 units: a track's name as long as the
+// longest name a disc's file systems keep (255), its artist as long as a CD-Text field can
+// hold (159 bytes). A longer location names no file (paths end at 4,095 bytes) and makes no
+// entry.
+inline constexpr qsizetype kLongestTrackName = 255;
+inline constexpr qsizetype kLongestArtist = 159;
+inline constexpr qsizetype kLongestLocation = 4095;
+
+// How far a reader goes: it stops once it has `entries` entries that `usable` accepts, and
+// leaves out the ones it refuses (every entry counts without it).
+struct PlayListLimits {
+    size_t entries = SIZE_MAX;
+    std::function<bool(const PlayListEntry&)> usable;
+};
+
+// A play list read from its file, or why there is none: `readError` when the file was
+// refused before it was parsed, else no `list` when it is no valid play list.
+struct PlayListReading {
+    std::optional<PlayList> list;
+    platform::OutsideFileError readError = platform::OutsideFileError::None;
+};
+
 // The text export (UTF-16 with a byte-order mark, else UTF-8 with Latin-1 for invalid bytes;
 // fields end at TAB, lines at CR). Null when it is no valid play list.
-std::optional<PlayList> parseTXTPlaylist(const QString& path);
+PlayListReading parseTXTPlaylist(const QString& path, const PlayListLimits& limits = {});
 // The first play list of the XML export, with the tracks' file URLs turned into paths. Null
 // when it is no valid play list.
-std::optional<PlayList> parseXMLPlaylist(const QString& path);
+PlayListReading parseXMLPlaylist(const QString& path, const PlayListLimits& limits = {});
 // A colon-separated volume path as a POSIX path: the start-up volume's name is dropped and
 // every other part is preceded by "/", so the result never names a file relative to the
 // working folder.
 QString convertiTunesPath(const QString& path);
-// The same over a file's bytes, with the start-up volume's name given (tests, fuzzing).
-std::optional<PlayList> parseTXTPlaylistText(const QByteArray& bytes, const QString& startupVolume);
-std::optional<PlayList> parseXMLPlaylistDocument(const QByteArray& document);
+// The same over a file's bytes, with the start-up volume's name given (tests, fuzzing). Only
+// the rows up to the last entry the limits let in are decoded.
+std::optional<PlayList> parseTXTPlaylistText(const QByteArray& bytes, const QString& startupVolume,
+                                             const PlayListLimits& limits = {});
+std::optional<PlayList> parseXMLPlaylistDocument(const QByteArray& document,
+                                                 const PlayListLimits& limits = {});
 QString convertiTunesPathFrom(const QString& path, const QString& startupVolume);
 // What the import reads a chosen file as: its extension exactly "txt" or "xml", else none.
 enum class PlayListFormat { None, Text, Xml };
 PlayListFormat playListFormatOf(const QString& path);
+// Work the tracks of an imported list need before they are added, done on the import's
+// worker (the audio list measures the entries' files there). It answers what to run on the
+// main thread while the entries are added; what that answers is held meanwhile.
+using PlayListPreparer =
+    std::function<std::function<std::shared_ptr<void>()>(const PlayList& playList)>;
+void setPlayListPreparer(PlayListPreparer preparer);
+PlayListPreparer playListPreparer();
+
+// The file at `path` read as `format`, for an import: regular files of at most
+// kLargestPlayList only, and no more than kPlayListTracks entries whose file exists.
+PlayListReading readPlayListForImport(const QString& path, PlayListFormat format);
 
 }  // namespace gui

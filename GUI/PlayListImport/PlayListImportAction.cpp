@@ -1,50 +1,92 @@
 #include "GUI/PlayListImport/PlayListImportAction.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <memory>
+
 #include "GUI/PlayListImport/PlayListDocument.h"
 #include "GUI/PlayListImport/PlayListImport.h"
 #include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Core/Resources/Format.h"
+#include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/Documents/Document.h"
 #include "Platform/Kit/Widgets/Documents/DocumentController.h"
 #include "Platform/Kit/Widgets/Panels/FilePanels.h"
 #include "Platform/Kit/Widgets/Sheets/Alert.h"
 
 namespace gui {
+namespace {
 
-void importPlaylist() {
-    platform::kit::OpenPanel panel;
-    panel.setAllowedFileTypes({QStringLiteral("txt"), QStringLiteral("xml")});
-    panel.setCanChooseFiles(true);
-    panel.setCanChooseDirectories(false);
-    panel.setAllowsMultipleSelection(false);
-    if (panel.runModal() != platform::kit::kOKButton)
-        return;
-    importPlayListFile(panel.filename());
+// Why `path` gave no play list: what kept it from being read, naming the file, or that it is
+// none.
+QString InvalidPlayListMessage(const QString& path, platform::OutsideFileError error) {
+    switch (error) {
+        case platform::OutsideFileError::NotRegularFile:
+            return platform::kit::format(GuiString(GuiKey("Playlist Not A Regular File")), path);
+        case platform::OutsideFileError::TooLarge:
+            return platform::kit::format(GuiString(GuiKey("Playlist Too Large")),
+                                         path, kLargestPlayList >> 20);
+        default:
+            return GuiString(GuiKey("Not A Valid Playlist!"));
+    }
 }
 
-void importPlayListFile(const QString& path) {
-    std::optional<PlayList> playList;
-    switch (playListFormatOf(path)) {
-        case PlayListFormat::Text:
-            playList = parseTXTPlaylist(path);
-            break;
-        case PlayListFormat::Xml:
-            playList = parseXMLPlaylist(path);
-            break;
-        case PlayListFormat::None:
-            return;
-    }
-    if (!playList) {
+void OpenPlayList(const QString& path, const PlayListReading& reading,
+                  const std::function<std::shared_ptr<void>()>& prepared) {
+    if (!reading.list) {
         platform::kit::Alert::runModal(platform::kit::AlertStyle::Informational,
                                        GuiString(GuiKey("Invalid Playlist")),
-                                       GuiString(GuiKey("Not A Valid Playlist!")),
+                                       InvalidPlayListMessage(path, reading.readError),
                                        {GuiString(GuiKey("OK"))});
         return;
     }
     platform::kit::Document* document =
         platform::kit::DocumentController::shared().openUntitledDocumentOfType(
             QStringLiteral("Audio CD"), true);
-    if (auto* audio = dynamic_cast<PlayListDocument*>(document))
-        audio->loadPlayList(*playList);
+    if (auto* audio = dynamic_cast<PlayListDocument*>(document)) {
+        const std::shared_ptr<void> held = prepared ? prepared() : nullptr;
+        audio->loadPlayList(*reading.list);
+    }
+}
+
+}  // namespace
+
+void importPlaylist() {
+    // The menu's own event is over before the modal panel waits.
+    QTimer::singleShot(0, qApp, [] {
+        platform::kit::OpenPanel panel;
+        panel.setAllowedFileTypes({QStringLiteral("txt"), QStringLiteral("xml")});
+        panel.setCanChooseFiles(true);
+        panel.setCanChooseDirectories(false);
+        panel.setAllowsMultipleSelection(false);
+        if (panel.runModal() == platform::kit::kOKButton)
+            importPlayListFile(panel.filename());
+    });
+}
+
+void importPlayListFile(const QString& path, std::function<void()> done) {
+    const PlayListFormat format = playListFormatOf(path);
+    if (format == PlayListFormat::None) {
+        if (done)
+            done();
+        return;
+    }
+    // A list of tens of megabytes takes a while to read and to look through: the window goes
+    // on meanwhile.
+    platform::kit::detachThread([path, format, done = std::move(done)] {
+        auto reading = std::make_shared<PlayListReading>(readPlayListForImport(path, format));
+        std::function<std::shared_ptr<void>()> prepared;
+        if (const PlayListPreparer prepare = playListPreparer(); prepare && reading->list)
+            prepared = prepare(*reading->list);
+        platform::kit::performOnMainThread(
+            [path, reading, prepared, done] {
+                OpenPlayList(path, *reading, prepared);
+                if (done)
+                    done();
+            },
+            false);
+    });
 }
 
 }  // namespace gui

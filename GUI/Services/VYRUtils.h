@@ -91,11 +91,20 @@ class VYRUtils {
                                                             const QString& time,
                                                             const QString& errorTitle,
                                                             const QString& errorMsg);
+    // Where a burn's log stays when it could not join the burn log, and why.
+    struct KeptBurnLog {
+        QString reason;
+        QString path;
+    };
     // Appends a finished per-burn log to the burn log and deletes it once the bytes are
-    // written and flushed; after a failure it stays, and the reason goes to standard error.
-    static bool appendLogFile(const QString& path);
+    // written and flushed. After a failure it is moved out of the temporary folder, which goes
+    // at Quit, into the burn log's folder or else the home folder (`kept` says where and why,
+    // and so does standard error); it stays where it was only when neither takes it.
+    static bool appendLogFile(const QString& path, KeptBurnLog* kept = nullptr);
     // appendLogFile on a worker, after every append asked for before: its flush to disk must
-    // not hold the window.
+    // not hold the window. The burn's log first leaves the temporary folder for the burn log's
+    // folder, so that a Quit meanwhile loses nothing; one that could not be appended is named
+    // to the user in an alert.
     static void appendLogFileLater(const QString& path);
     static QString startTimeInString();
     static QString finishTimeInString();

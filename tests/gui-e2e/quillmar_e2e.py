@@ -38,6 +38,12 @@ STALL_WAIVERS = {
     "audio-mixed-sources": dict([GSTREAMER_REGISTRY]),
     "multiple-copy-qrz": dict([PANEL_SETTINGS]),
     "destination-panel": dict([PANEL_SETTINGS]),
+    "play-list-import": {
+        "AudioLayoutCtlr::setPlayList": "an imported list's tracks (a node and its file's "
+                                        "catalog record each) are added in one go on the main "
+                                        "thread; their files are measured on the import's "
+                                        "worker",
+    },
     "video-project": {
         "QVideoWindow::": "the build's first movie preview compiles its shaders in software GL "
                           "(llvmpipe) on the main thread; later runs read Mesa's shader cache",

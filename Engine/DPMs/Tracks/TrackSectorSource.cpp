@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <string>
 
+#include "Base/OutsideFile.h"
 #include "Base/UniqueFd.h"
 #include "Engine/DPMs/Tracks/DriveBlockReads.h"
 #include "Engine/Device/DriveLookup.h"
@@ -97,9 +98,9 @@ std::unique_ptr<TrackSectorSource> TrackSectorSource::Open(const char* path, boo
     }
     if (auto node = engine::device::OpenPlainReaderMedium(path))
         return std::make_unique<MediumSectors>(std::move(node));
-    // Non-blocking: a named pipe without a writer must not hang the open.
-    platform::UniqueFd fd(::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!fd.IsOpen())
+    // Devices were taken above; anything else but a regular file is no image.
+    platform::OutsideFile file = platform::OpenOutsideFile(path);
+    if (!file.IsOpen())
         return nullptr;
-    return std::make_unique<FileSectors>(std::move(fd));
+    return std::make_unique<FileSectors>(std::move(file.fd));
 }

@@ -10,24 +10,20 @@
 #include <cstring>
 #include <string>
 
+#include "Base/OutsideFile.h"
+
 namespace platform::emulator {
 
 std::shared_ptr<ImageFile> ImageFile::Open(const std::string& path, std::string* error) {
-    // Non-blocking so that a FIFO named as an image cannot hang the open.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    struct stat st {};
-    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-        ::close(fd);
-        fd = -1;
-        errno = EINVAL;
-    }
-    if (fd < 0) {
+    OutsideFile file = OpenOutsideFile(path);
+    if (!file.IsOpen()) {
         if (error)
-            *error = path + ": " + std::strerror(errno);
+            *error = path + ": " +
+                     (file.errorNumber != 0 ? std::strerror(file.errorNumber)
+                                            : OutsideFileErrorText(file.error));
         return nullptr;
     }
-    return std::shared_ptr<ImageFile>(
-        new ImageFile(fd, static_cast<uint64_t>(st.st_size), path, false));
+    return std::shared_ptr<ImageFile>(new ImageFile(file.fd.Release(), file.size, path, false));
 }
 
 namespace {

@@ -1,8 +1,6 @@
 #include "Platform/Emulator/Text/TextInput.h"
 
-#include <algorithm>
-
-#include "Platform/Emulator/Media/ImageFile.h"
+#include "Base/OutsideFile.h"
 
 namespace platform::emulator {
 
@@ -14,17 +12,15 @@ std::string_view TrimBlanks(std::string_view s) {
 }
 
 bool ReadTextFile(const std::string& path, std::string* text, std::string* error) {
-    std::string why;
-    auto file = ImageFile::Open(path, &why);
-    text->assign(
-        static_cast<size_t>(std::min<uint64_t>(file ? file->Size() : 0, kMaxTextFileBytes + 1)),
-        '\0');
-    if (!file || !file->ReadAt(0, text->data(), text->size())) {
-        if (error)
-            *error = path + ": cannot be read";
-        return false;
-    }
-    return true;
+    const OutsideFileError why = ReadOutsideFile(path, kMaxTextFileBytes, *text);
+    if (why == OutsideFileError::None)
+        return true;
+    if (error)
+        *error = why == OutsideFileError::TooLarge
+                     ? path + ": file too large (at most " + std::to_string(kMaxTextFileBytes) +
+                           " bytes)"
+                     : path + ": cannot be read (" + OutsideFileErrorText(why) + ")";
+    return false;
 }
 
 bool LineReader::Next(std::string_view* line) {

@@ -16,8 +16,8 @@ inline constexpr size_t kMaxTextLineBytes = 4096;
 // Blanks, tabs and carriage returns cut from both ends.
 std::string_view TrimBlanks(std::string_view s);
 
-// Reads at most kMaxTextFileBytes + 1 bytes (so that the parser sees a file that is too
-// large); false with `error` when the file cannot be read.
+// A regular file of at most kMaxTextFileBytes, read whole; false with `error` naming the file
+// and the reason otherwise.
 bool ReadTextFile(const std::string& path, std::string* text, std::string* error);
 
 class LineReader {

@@ -7,6 +7,8 @@
 // jpeglib.h needs FILE and size_t declared first.
 #include <jpeglib.h>
 
+#include "Base/OutsideFile.h"
+
 namespace platform::media {
 namespace {
 
@@ -61,7 +63,7 @@ bool Decode(jpeg_decompress_struct* jpeg, ErrorManager* errors, std::vector<uint
 }  // namespace
 
 std::optional<JpegPicture> DecodeJpeg(const std::string& path) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    std::unique_ptr<std::FILE, FileCloser> file(platform::OpenOutsideFileStream(path));
     if (!file)
         return std::nullopt;
     jpeg_decompress_struct jpeg{};

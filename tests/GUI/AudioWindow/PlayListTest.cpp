@@ -2,8 +2,11 @@
 // audio projects, and the entries added to the track list with their CD-Text.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QFile>
+
+#include <filesystem>
 
 #include "GUI/Documents/AudioDoc.h"
 #include "GUI/PlayListImport/PlayListImport.h"
@@ -12,6 +15,7 @@
 #include "Platform/Kit/Widgets/Documents/DocumentController.h"
 #include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
 #include "tests/GUI/AudioWindow/AudioWindowFixture.h"
+#include "tests/support/Kit/KitTesting.h"
 #include "tests/support/TempDir.h"
 
 namespace audiowindowtest {
@@ -77,6 +81,55 @@ TEST(PlayListText, Utf8WithStrayLatin1BytesAndCrLfLineEnds) {
     ASSERT_EQ(list->size(), 1u);
     EXPECT_EQ((*list)[0].name, QStringLiteral("Caf\u00e9"));
     EXPECT_EQ((*list)[0].location, QStringLiteral("/caf\u00e9.wav"));
+}
+
+// Reading stops at the entries a disc can use; the rows it refuses are left out.
+TEST(PlayListText, ReadingStopsOnceTheLimitOfUsableEntriesIsReached) {
+    QByteArray text = "Name\tLocation\r";
+    for (int i = 0; i < 10; ++i)
+        text += "T" + QByteArray::number(i) + "\tDisk:" + (i % 2 ? "gone" : "here") +
+                QByteArray::number(i) + "\r";
+    const gui::PlayListLimits limits{
+        3, [](const gui::PlayListEntry& entry) { return entry.location.startsWith("/here"); }};
+    const std::optional<gui::PlayList> list = gui::parseTXTPlaylistText(text, "Disk", limits);
+    ASSERT_TRUE(list.has_value());
+    QStringList names;
+    for (const gui::PlayListEntry& entry : *list)
+        names << entry.name;
+    EXPECT_EQ(names, (QStringList{"T0", "T2", "T4"}));
+}
+
+// What a file gives is bounded by what a disc keeps: a name as long as a disc's file names,
+// an artist as a CD-Text field; a location longer than any path names no file. Two-unit
+// characters are never cut in half, in either encoding.
+TEST(PlayListText, NamesAndTextsAreBoundedToWhatADiscHolds) {
+    const QString clef = QStringLiteral("\U0001D11E");  // two UTF-16 units
+    const QString longName = clef.repeated(200) + QStringLiteral("tail");
+    const QString longArtist = QString(QLatin1Char('a')).repeated(100000);
+    const QString longPath = QStringLiteral("Disk:") + QString(QLatin1Char('p')).repeated(5000);
+    const QString text = QStringLiteral("Name\tArtist\tLocation\r") + longName + u'\t' +
+                         longArtist + QStringLiteral("\tDisk:a.wav\rLong\t\t") + longPath +
+                         QStringLiteral("\r");
+    for (const QByteArray& bytes : {text.toUtf8(), Utf16LE(text)}) {
+        const std::optional<gui::PlayList> list = gui::parseTXTPlaylistText(bytes, "Disk");
+        ASSERT_TRUE(list.has_value());
+        ASSERT_EQ(list->size(), 1u);
+        EXPECT_EQ((*list)[0].name, clef.repeated(127));
+        EXPECT_EQ((*list)[0].artist, longArtist.left(gui::kLongestArtist));
+        EXPECT_EQ((*list)[0].location, "/a.wav");
+    }
+}
+
+TEST(PlayListText, AUtf16BigEndianExport) {
+    QByteArray bytes("\xFE\xFF", 2);
+    for (const QChar c : QStringLiteral("Name\tLocation\r\u00c9t\u00e9\tDisk:a.wav\r")) {
+        bytes.append(static_cast<char>(c.unicode() >> 8));
+        bytes.append(static_cast<char>(c.unicode() & 0xFF));
+    }
+    const std::optional<gui::PlayList> list = gui::parseTXTPlaylistText(bytes, "Disk");
+    ASSERT_TRUE(list.has_value());
+    ASSERT_EQ(list->size(), 1u);
+    EXPECT_EQ((*list)[0].name, QStringLiteral("\u00c9t\u00e9"));
 }
 
 TEST(PlayListText, ColonPathsBecomeAbsolutePaths) {
@@ -163,6 +216,12 @@ TEST(PlayListXml, HostileDocumentsAreNoPlayList) {
 
 class PlayListTest : public AudioWindowFixture {
   protected:
+    // The import reads on a worker: waits until it has shown what it found.
+    static void Import(const QString& path) {
+        bool done = false;
+        gui::importPlayListFile(path, [&done] { done = true; });
+        ASSERT_TRUE(testsupport::pumpUntil([&done] { return done; }));
+    }
     gui::AudioDoc* LastAudioDocument() {
         gui::AudioDoc* last = nullptr;
         for (platform::kit::Document* document : DocumentController::shared().documents())
@@ -215,8 +274,8 @@ TEST_F(PlayListTest, EachImportOpensANewAudioProject) {
     const QString a = Tone("a.wav");
     dir.WriteFile("list.txt", ("Name\tLocation\rA song\t" + a.toStdString() + "\r"));
     dir.WriteFile("list.TXT", "Name\tLocation\r");
-    gui::importPlayListFile(PathOf("list.txt"));
-    gui::importPlayListFile(PathOf("list.txt"));
+    Import(PathOf("list.txt"));
+    Import(PathOf("list.txt"));
     EXPECT_EQ(AudioDocuments(), 2u);
     gui::AudioDoc* document = LastAudioDocument();
     ASSERT_NE(document, nullptr);
@@ -225,7 +284,7 @@ TEST_F(PlayListTest, EachImportOpensANewAudioProject) {
     ASSERT_EQ(SizeOfList(w->ALgetAudioListRef()), 1u);
     EXPECT_STREQ(GetTitleNode(NodeAtIndex(w->ALgetAudioListRef(), 0)), "A song");
     // Capitals are not read; nothing opens and nothing is said.
-    gui::importPlayListFile(PathOf("list.TXT"));
+    Import(PathOf("list.TXT"));
     EXPECT_EQ(AudioDocuments(), 2u);
     EXPECT_TRUE(alerts.shown().empty());
 }
@@ -240,7 +299,7 @@ TEST_F(PlayListTest, AnInvalidPlayListIsSaidAndOpensNothing) {
     for (const char* name : {"lf.txt", "broken.xml", "deep.xml", "missing.txt"}) {
         SCOPED_TRACE(name);
         const size_t before = alerts.shown().size();
-        gui::importPlayListFile(PathOf(name));
+        Import(PathOf(name));
         ASSERT_EQ(alerts.shown().size(), before + 1);
         EXPECT_EQ(alerts.shown().back().title, "Invalid Playlist");
         EXPECT_EQ(alerts.shown().back().message, "Not A Valid Playlist!");
@@ -251,7 +310,7 @@ TEST_F(PlayListTest, AnInvalidPlayListIsSaidAndOpensNothing) {
 
 TEST_F(PlayListTest, AnExportWithAnEmptyPlayListOpensAnEmptyProject) {
     const QByteArray xml = PlistlibExport(dir, "[{'Name': 'Empty', 'Playlist Items': []}]");
-    gui::importPlayListFile(QString::fromStdString((dir.Path() / "export.xml").string()));
+    Import(QString::fromStdString((dir.Path() / "export.xml").string()));
     ASSERT_EQ(AudioDocuments(), 1u);
     EXPECT_EQ(SizeOfList(LastAudioDocument()->layoutWindow()->ALgetAudioListRef()), 0u);
     EXPECT_TRUE(alerts.shown().empty());
@@ -263,8 +322,48 @@ TEST_F(PlayListTest, TheMenuItemAsksForOneTextOrXmlFile) {
     dir.WriteFile("list.txt", ("Name\tLocation\rA song\t" + a.toStdString() + "\r"));
     platform::kit::PanelResponder chosen({{platform::kit::kOKButton, {PathOf("list.txt")}}});
     gui::importPlaylist();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return !chosen.shown().empty(); }));
     ASSERT_EQ(chosen.shown().size(), 1u);
     EXPECT_EQ(chosen.shown()[0].allowedTypes, (QStringList{"txt", "xml"}));
+    // The list is read on a worker; the project opens once it has been.
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return AudioDocuments() == 1u; }));
+}
+
+// What is no play-list file is refused unread, and the alert names it: a pipe without a
+// writer, endless devices, a folder, a file past the limit. The import goes on working after.
+TEST_F(PlayListTest, WhatIsNoPlayListFileIsRefusedUnreadAndNamed) {
+    testsupport::ScopedStringTables texts;
+    texts.set(QStringLiteral("GUIMsgs"),
+              QByteArray::fromStdString(testsupport::ReadFile(
+                  testsupport::SourceDir() / "Resources/Strings/en/GUIMsgs.strings")));
+    ASSERT_EQ(::mkfifo(PathOf("pipe.txt").toLocal8Bit().constData(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir.Path() / "zero.txt");
+    std::filesystem::create_symlink("/dev/urandom", dir.Path() / "urandom.xml");
+    std::filesystem::create_directory(dir.Path() / "folder.txt");
+    dir.WriteFile("big.txt", "Name\tLocation\r");
+    std::filesystem::resize_file(dir.Path() / "big.txt", uint64_t(gui::kLargestPlayList) + 1);
+    const struct {
+        const char* name;
+        const char* says;
+    } cases[] = {{"pipe.txt", "is a folder, a pipe or a device"},
+                 {"zero.txt", "is a folder, a pipe or a device"},
+                 {"urandom.xml", "is a folder, a pipe or a device"},
+                 {"folder.txt", "is a folder, a pipe or a device"},
+                 {"big.txt", "is larger than 64 MB"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = alerts.shown().size();
+        Import(PathOf(c.name));
+        ASSERT_EQ(alerts.shown().size(), before + 1);
+        EXPECT_EQ(alerts.shown().back().title, "This is not a play list");
+        EXPECT_TRUE(alerts.shown().back().message.startsWith("\"" + PathOf(c.name) + "\""))
+            << alerts.shown().back().message.toStdString();
+        EXPECT_NE(alerts.shown().back().message.indexOf(c.says), -1);
+    }
+    EXPECT_EQ(AudioDocuments(), 0u);
+    const QString a = Tone("a.wav");
+    dir.WriteFile("list.txt", ("Name\tLocation\rA song\t" + a.toStdString() + "\r"));
+    Import(PathOf("list.txt"));
     EXPECT_EQ(AudioDocuments(), 1u);
 }
 

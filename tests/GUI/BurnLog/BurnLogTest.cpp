@@ -2,6 +2,7 @@
 // system's facts read from fixture files; and appending finished per-burn logs.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "GUI/BurnLog/SystemFacts.h"
 #include "GUI/Services/VYRUtils.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
+#include "Platform/Kit/Widgets/Sheets/Responders.h"
 #include "tests/support/Kit/KitTesting.h"
 #include "tests/support/TempDir.h"
 
@@ -297,33 +300,154 @@ TEST(BurnLogFile, WithoutTheVariableTheLogGoesBelowTheHomeFolder) {
     fs::remove(log);
 }
 
-TEST(BurnLogFile, AFailedAppendKeepsThePerBurnLogAndSaysWhy) {
+// HOME for one test.
+class ScopedHome {
+  public:
+    explicit ScopedHome(const fs::path& value) : previous_(std::getenv("HOME")) {
+        ::setenv("HOME", value.c_str(), 1);
+    }
+    ~ScopedHome() { ::setenv("HOME", previous_.c_str(), 1); }
+    ScopedHome(const ScopedHome&) = delete;
+    ScopedHome& operator=(const ScopedHome&) = delete;
+
+  private:
+    std::string previous_;
+};
+
+// The kept copies of burns' logs in `folder`.
+std::vector<fs::path> KeptLogs(const fs::path& folder) {
+    std::vector<fs::path> kept;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().starts_with("pyqlog-kept-"))
+            kept.push_back(entry.path());
+    return kept;
+}
+
+// A burn's log that cannot join the burn log leaves the temporary folder (which goes at Quit)
+// for the burn log's folder, or the home folder when that cannot be had, and says where.
+TEST(BurnLogFile, AFailedAppendKeepsThePerBurnLogAndSaysWhere) {
     testsupport::TempDir dir;
+    const fs::path home = dir.Path() / "home";
+    fs::create_directory(home);
+    const ScopedHome scopedHome(home);
     const fs::path burn = dir.WriteFile("burn.log", "\rthe burn's only record\r");
     // The state folder's place holds a file: nothing can be made below it.
     const fs::path blocked = dir.WriteFile("state-is-a-file", "x");
     {
-        const ScopedStateHome home(blocked.c_str());
+        const ScopedStateHome state(blocked.c_str());
         testing::internal::CaptureStderr();
-        EXPECT_FALSE(VYRUtils::appendLogFile(Q(burn)));
+        VYRUtils::KeptBurnLog kept;
+        EXPECT_FALSE(VYRUtils::appendLogFile(Q(burn), &kept));
         const std::string said = testing::internal::GetCapturedStderr();
-        EXPECT_NE(said.find("stays at " + burn.string()), std::string::npos) << said;
-        EXPECT_EQ(testsupport::ReadFile(burn), "\rthe burn's only record\r");
+        ASSERT_EQ(KeptLogs(home).size(), 1u);
+        EXPECT_EQ(kept.path.toStdString(), KeptLogs(home).front().string());
+        EXPECT_NE(kept.reason.indexOf("state-is-a-file"), -1) << kept.reason.toStdString();
+        EXPECT_NE(said.find("stays at " + kept.path.toStdString()), std::string::npos) << said;
+        EXPECT_EQ(testsupport::ReadFile(kept.path.toStdString()), "\nthe burn's only record\n");
+        EXPECT_FALSE(fs::exists(burn));
+        EXPECT_EQ(testsupport::ReadFile(blocked), "x");
     }
-    // The log's own place is a folder.
-    const ScopedStateHome home((dir.Path() / "state").c_str());
+    // The log's own place is a folder: the burn's log is kept beside it.
+    const ScopedStateHome state((dir.Path() / "state").c_str());
     fs::create_directories(gui::burnLogPath().toStdString());
+    dir.WriteFile("burn.log", "second");
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(VYRUtils::appendLogFile(Q(burn)));
+    VYRUtils::KeptBurnLog kept;
+    EXPECT_FALSE(VYRUtils::appendLogFile(Q(burn), &kept));
     testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(fs::exists(burn));
+    const fs::path logFolder = fs::path(gui::burnLogPath().toStdString()).parent_path();
+    ASSERT_EQ(KeptLogs(logFolder).size(), 1u);
+    EXPECT_EQ(kept.path.toStdString(), KeptLogs(logFolder).front().string());
+    EXPECT_EQ(testsupport::ReadFile(kept.path.toStdString()), "second");
+    EXPECT_TRUE(fs::is_empty(gui::burnLogPath().toStdString()));
 
     // No per-burn log: nothing appended, nothing made.
     fs::remove_all(gui::burnLogPath().toStdString());
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(VYRUtils::appendLogFile(Q(dir.Path() / "missing.log")));
+    EXPECT_FALSE(VYRUtils::appendLogFile(Q(dir.Path() / "missing.log"), &kept));
     testing::internal::GetCapturedStderr();
     EXPECT_FALSE(fs::exists(gui::burnLogPath().toStdString()));
+}
+
+// What stands at the burn log's place and is no regular file is neither read nor written,
+// and nothing waits on it: a pipe without a reader or a writer, endless devices. The burn's
+// log is kept and the user is told where in an alert; the thing in the log's place is left
+// as it was.
+TEST(BurnLogFile, APipeOrADeviceInTheLogsPlaceKeepsTheBurnsLogAndSaysWhere) {
+    testsupport::TempDir dir;
+    const ScopedStateHome state((dir.Path() / "state").c_str());
+    const fs::path log = gui::burnLogPath().toStdString();
+    fs::create_directories(log.parent_path());
+    testsupport::ScopedStringTables texts;
+    texts.set(QStringLiteral("GUIMsgs"),
+              QByteArray::fromStdString(testsupport::ReadFile(
+                  testsupport::SourceDir() / "Resources/Strings/en/GUIMsgs.strings")));
+    platform::kit::AlertResponder alerts;
+    const std::vector<std::pair<std::string, std::function<void()>>> places = {
+        {"pipe", [&] { ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0); }},
+        {"/dev/urandom", [&] { fs::create_symlink("/dev/urandom", log); }},
+        {"/dev/zero", [&] { fs::create_symlink("/dev/zero", log); }},
+        {"/dev/null", [&] { fs::create_symlink("/dev/null", log); }},
+    };
+    for (const auto& [name, make] : places) {
+        SCOPED_TRACE(name);
+        fs::remove(log);
+        make();
+        const std::string text = "=== burn on " + name + " ===\n";
+        VYRUtils::appendLogFileLater(Q(dir.WriteFile("burn.log", text)));
+        // Out of the temporary folder at once: a Quit while it waits loses nothing.
+        EXPECT_FALSE(fs::exists(dir.Path() / "burn.log"));
+        const size_t before = alerts.shown().size();
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return alerts.shown().size() > before; }));
+        testing::internal::GetCapturedStderr();
+        const platform::kit::ShownAlert& shown = alerts.shown().back();
+        EXPECT_EQ(shown.title, "The burn log could not be written");
+        const std::vector<fs::path> kept = KeptLogs(log.parent_path());
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_NE(shown.message.indexOf(Q(kept.front())), -1) << shown.message.toStdString();
+        EXPECT_NE(shown.message.indexOf(Q(log)), -1) << shown.message.toStdString();
+        EXPECT_EQ(testsupport::ReadFile(kept.front()), text);
+        fs::remove(kept.front());
+        if (name == "pipe")
+            EXPECT_TRUE(fs::is_fifo(log));
+        else
+            EXPECT_EQ(fs::read_symlink(log), name);
+    }
+}
+
+// An older version's CR log of any size is turned to LF through a small buffer: it is never
+// held in memory, once or twice.
+TEST(BurnLogFile, ALargeOldCrLogIsConvertedInBoundedMemory) {
+    testsupport::TempDir dir;
+    const ScopedStateHome state((dir.Path() / "state").c_str());
+    const fs::path log = gui::burnLogPath().toStdString();
+    fs::create_directories(log.parent_path());
+    constexpr size_t kLogBytes = size_t(16) << 20;
+    {
+        std::ofstream out(log, std::ios::binary);
+        std::string piece(1 << 20, 'o');
+        for (size_t at = 63; at < piece.size(); at += 64)
+            piece[at] = '\r';
+        for (size_t written = 0; written < kLogBytes; written += piece.size())
+            out << piece;
+    }
+    struct rusage before {};
+    ::getrusage(RUSAGE_SELF, &before);
+    EXPECT_TRUE(VYRUtils::appendLogFile(Q(dir.WriteFile("burn.log", "=== new ===\n"))));
+    struct rusage after {};
+    ::getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 8 * 1024) << "kilobytes more at the peak";
+    EXPECT_EQ(fs::file_size(log), kLogBytes + 12);
+    std::ifstream in(log, std::ios::binary);
+    std::string piece(1 << 20, '\0');
+    size_t crs = 0, lfs = 0;
+    while (in.read(piece.data(), static_cast<std::streamsize>(piece.size())) || in.gcount() > 0) {
+        crs += static_cast<size_t>(std::count(piece.begin(), piece.begin() + in.gcount(), '\r'));
+        lfs += static_cast<size_t>(std::count(piece.begin(), piece.begin() + in.gcount(), '\n'));
+    }
+    EXPECT_EQ(crs, 0u);
+    EXPECT_EQ(lfs, kLogBytes / 64 + 1);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QStandardPaths>
 
 #include "Base/Diagnostics.h"
+#include "Platform/Kit/Core/Files/OutsideFileRead.h"
 #include "Platform/Kit/Core/PropertyList/PropertyList.h"
 
 namespace platform::kit {
@@ -48,6 +49,9 @@ qlonglong AsInteger(const QVariant& v) {
     return 0;
 }
 
+// Settings are a few kilobytes; far more is no settings file.
+constexpr qint64 kMaxSettingsBytes = qint64(16) << 20;
+
 }  // namespace
 
 UserDefaults& UserDefaults::standard() {
@@ -66,12 +70,13 @@ UserDefaults::UserDefaults(QString storePath)
 }
 
 void UserDefaults::Load() {
-    QFile file(path_);
-    if (!file.exists())
+    if (!QFile::exists(path_))
         return;
+    // A pipe, a device or a huge file in its place is no settings file either: it is set aside
+    // unread.
     std::optional<QVariant> value;
-    if (file.open(QIODevice::ReadOnly))
-        value = PropertyList::read(file.readAll());
+    if (const std::optional<QByteArray> bytes = readOutsideFile(path_, kMaxSettingsBytes))
+        value = PropertyList::read(*bytes);
     if (value && value->typeId() == QMetaType::QVariantMap) {
         user_ = value->toMap();
         return;

@@ -1,14 +1,8 @@
 #include "Platform/Kit/Widgets/Documents/Document.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <QFile>
 #include <QFileInfo>
 
-#include <algorithm>
-
+#include "Platform/Kit/Core/Files/OutsideFileRead.h"
 #include "Platform/Kit/Core/Files/SaveFile.h"
 #include "Platform/Kit/Widgets/Documents/DocumentController.h"
 #include "Platform/Kit/Widgets/Documents/DocumentTexts.h"
@@ -74,32 +68,7 @@ void Document::UpdateTitles() {
 }
 
 std::optional<QByteArray> Document::readDocumentFile(const QString& path) {
-    // Non-blocking: a named pipe in the file's place must not hang the open.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return std::nullopt;
-    QFile file;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxDocumentBytes ||
-        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    // A file that grows while it is read is cut at the limit and refused. Read in pieces: one
-    // read of the limit's size would first allocate all of it, for a file of a few kilobytes.
-    constexpr qint64 kPieceBytes = qint64(1) << 20;
-    QByteArray data;
-    data.reserve(static_cast<qsizetype>(st.st_size));
-    while (data.size() <= kMaxDocumentBytes) {
-        const QByteArray piece =
-            file.read(std::min(kPieceBytes, kMaxDocumentBytes + 1 - data.size()));
-        if (piece.isEmpty())
-            break;
-        data += piece;
-    }
-    if (data.size() > kMaxDocumentBytes || file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return data;
+    return readOutsideFile(path, kMaxDocumentBytes);
 }
 
 bool Document::readFromFile(const QString& path, const QString& type) {

@@ -1,0 +1,19 @@
+#include "Platform/Kit/Core/Files/OutsideFileRead.h"
+
+#include <QFile>
+
+namespace platform::kit {
+
+std::optional<QByteArray> readOutsideFile(const QString& path, qint64 limit,
+                                          OutsideFileError* error) {
+    QByteArray bytes;
+    const OutsideFileError why = ReadOutsideFile(QFile::encodeName(path).toStdString(),
+                                                 static_cast<uint64_t>(limit), bytes);
+    if (error != nullptr)
+        *error = why;
+    if (why != OutsideFileError::None)
+        return std::nullopt;
+    return bytes;
+}
+
+}  // namespace platform::kit
