@@ -5,7 +5,10 @@
 #include <QPointer>
 #include <QScreen>
 
+#include <QTimer>
+
 #include <algorithm>
+#include <deque>
 #include <map>
 
 #include "Platform/Kit/Widgets/Controls/ControlHelpers.h"
@@ -98,12 +101,66 @@ std::map<const QDialog*, Attached>& AttachedSheets() {
     return sheets;
 }
 
-}  // namespace
+// A sheet asked for while its window had one up: shown once the sheets before it ended. A
+// scripted alert has no panel, only what shows it.
+struct Waiting {
+    QPointer<QDialog> panel;
+    Sheet::EndHandler onEnd;
+    std::function<void()> show;
+};
 
-bool Sheet::begin(QDialog* panel, Window* window, EndHandler onEnd) {
-    if (panel == nullptr || window == nullptr || window->attachedSheet() != nullptr ||
-        isAttached(panel))
-        return false;
+// Per window, in the order asked for; a window's line goes with the window.
+std::map<const Window*, std::deque<Waiting>>& WaitingSheets() {
+    static std::map<const Window*, std::deque<Waiting>> lines;
+    return lines;
+}
+
+void Wait(Window* window, Waiting waiting) {
+    auto [line, added] = WaitingSheets().try_emplace(window);
+    if (added)
+        QObject::connect(window, &QObject::destroyed, [window] { WaitingSheets().erase(window); });
+    line->second.push_back(std::move(waiting));
+}
+
+// Takes `panel` out of the line it waits in; false when it waits in none.
+bool StopWaiting(const QDialog* panel, Sheet::EndHandler* onEnd) {
+    for (auto& [window, line] : WaitingSheets()) {
+        const auto it = std::find_if(line.begin(), line.end(),
+                                     [panel](const Waiting& w) { return w.panel == panel; });
+        if (it == line.end())
+            continue;
+        *onEnd = std::move(it->onEnd);
+        line.erase(it);
+        return true;
+    }
+    return false;
+}
+
+void ShowNow(QDialog* panel, Window* window, Sheet::EndHandler onEnd);
+
+// Shows what waits while the window is free; a panel deleted meanwhile is passed over.
+void ShowWaiting(Window* window) {
+    const auto line = WaitingSheets().find(window);
+    while (line != WaitingSheets().end() && !line->second.empty() &&
+           window->attachedSheet() == nullptr) {
+        Waiting next = std::move(line->second.front());
+        line->second.pop_front();
+        if (next.show)
+            next.show();
+        else if (next.panel != nullptr)
+            ShowNow(next.panel, window, std::move(next.onEnd));
+    }
+}
+
+// Once the code that ended a sheet is done: it may follow up with a sheet of its own, which
+// comes first, as the same conversation.
+void ShowWaitingLater(Window* window) {
+    if (window == nullptr || WaitingSheets().count(window) == 0)
+        return;
+    QTimer::singleShot(0, window, [window] { ShowWaiting(window); });
+}
+
+void ShowNow(QDialog* panel, Window* window, Sheet::EndHandler onEnd) {
     if (panel->parentWidget() != window)
         panel->setParent(window, panel->windowFlags() | Qt::Dialog);
     panel->setWindowModality(Qt::WindowModal);
@@ -114,23 +171,53 @@ bool Sheet::begin(QDialog* panel, Window* window, EndHandler onEnd) {
     attached.filter = new EscapeFilter(panel);
     panel->installEventFilter(attached.filter);
     attached.finished = QObject::connect(panel, &QDialog::finished, panel, [panel](int result) {
-        end(panel, result == QDialog::Accepted ? 1 : 0);
+        Sheet::end(panel, result == QDialog::Accepted ? 1 : 0);
     });
-    attached.destroyed =
-        QObject::connect(panel, &QObject::destroyed, [panel] { AttachedSheets().erase(panel); });
+    attached.destroyed = QObject::connect(panel, &QObject::destroyed, [panel] {
+        const auto it = AttachedSheets().find(panel);
+        if (it == AttachedSheets().end())
+            return;
+        const QPointer<Window> window = it->second.window;
+        AttachedSheets().erase(it);
+        ShowWaitingLater(window);
+    });
     panel->open();
     panel->adjustSize();
     PlaceOnWindow(panel, window);
     attached.fit = new FitFilter(panel, window);
     panel->installEventFilter(attached.fit);
     orderTabsByLayout(panel);
+}
+
+}  // namespace
+
+bool Sheet::begin(QDialog* panel, Window* window, EndHandler onEnd) {
+    if (panel == nullptr || window == nullptr || isAttached(panel))
+        return false;
+    if (window->attachedSheet() != nullptr)
+        Wait(window, {panel, std::move(onEnd), {}});
+    else
+        ShowNow(panel, window, std::move(onEnd));
     return true;
+}
+
+void Sheet::whenFree(Window* window, std::function<void()> show) {
+    if (window == nullptr || !show)
+        return;
+    if (window->attachedSheet() != nullptr)
+        Wait(window, {nullptr, {}, std::move(show)});
+    else
+        show();
 }
 
 void Sheet::end(QDialog* panel, int returnCode) {
     const auto it = AttachedSheets().find(panel);
-    if (it == AttachedSheets().end())
+    if (it == AttachedSheets().end()) {
+        EndHandler onEnd;
+        if (StopWaiting(panel, &onEnd) && onEnd)
+            onEnd(returnCode);
         return;
+    }
     Attached attached = std::move(it->second);
     AttachedSheets().erase(it);
     QObject::disconnect(attached.finished);
@@ -142,10 +229,18 @@ void Sheet::end(QDialog* panel, int returnCode) {
     panel->hide();
     if (attached.onEnd)
         attached.onEnd(returnCode);
+    ShowWaitingLater(attached.window);
 }
 
 bool Sheet::isAttached(const QDialog* panel) {
-    return AttachedSheets().count(panel) != 0;
+    if (AttachedSheets().count(panel) != 0)
+        return true;
+    for (const auto& [window, line] : WaitingSheets())
+        for (const Waiting& waiting : line)
+            if (waiting.panel == panel)
+                return true;
+    return false;
 }
+
 
 }  // namespace platform::kit
