@@ -198,6 +198,7 @@ TEST_F(SheetTest, TheSameAlertIsNotShownTwiceWhileItIsUpOrWaits) {
     ASSERT_TRUE(testsupport::pumpUntil([&] { return codes.size() == 3; }));
     EXPECT_TRUE(ask("Too Many Tracks"));
     ASSERT_TRUE(testsupport::pumpUntil(answerShown));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return codes.size() == 4; }));
 }
 
 TEST_F(SheetTest, ReturnAndEscapePressTheDefaultAndCancelButtons) {
