@@ -113,9 +113,10 @@ TEST_F(DarkPaletteTest, SizesStayBlueAndImportedNamesRedAndBothReadOnLightAndDar
     }
 }
 
-// A look at the dark window as a user sees it; the colours drawn are those chosen.
+// A look at the dark window as a user sees it, its rows striped; the colours drawn are those
+// chosen.
 TEST_F(DarkPaletteTest, TheDarkDataWindowDrawsItsColours) {
-    QApplication::setPalette(DarkPalette());
+    QApplication::setPalette(DarkStripedPalette());
     const DataWindow data = OpenDataWindow();
     ASSERT_NE(data.model, nullptr);
     data.window->resize(860, 560);

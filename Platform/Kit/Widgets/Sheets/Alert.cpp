@@ -121,13 +121,16 @@ bool Alert::beginSheet(Window* window, AlertStyle style, const QString& title,
         return false;
     if (AlertResponder::installed() != nullptr) {
         // Seen by the script when a person would see it: after the sheets before it.
+        // It stands, as a shown one does, until its answer arrives.
         Sheet::whenFree(window, [window, alert, onEnd = std::move(onEnd)] {
-            Answered(window, alert);
             AlertResponder* answering = AlertResponder::installed();
-            if (answering == nullptr)
+            if (answering == nullptr) {
+                Answered(window, alert);
                 return;
+            }
             const int answer = answering->answer(alert);
-            QTimer::singleShot(0, window, [onEnd, answer] {
+            QTimer::singleShot(0, window, [window, alert, onEnd, answer] {
+                Answered(window, alert);
                 if (onEnd)
                     onEnd(answer);
             });

@@ -1,6 +1,7 @@
 #include "Platform/Kit/Widgets/Sheets/Sheet.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QScreen>
@@ -89,6 +90,9 @@ class FitFilter final : public QObject {
 
 struct Attached {
     QPointer<Window> window;
+    // The window as the waiting lines know it: what a panel deleted with its window still
+    // names, with nothing read of the window.
+    const QObject* windowKey = nullptr;
     Sheet::EndHandler onEnd;
     QMetaObject::Connection finished;
     QMetaObject::Connection destroyed;
@@ -109,28 +113,35 @@ struct Waiting {
     std::function<void()> show;
 };
 
-// Per window, in the order asked for; a window's line goes with the window.
-std::map<const Window*, std::deque<Waiting>>& WaitingSheets() {
-    static std::map<const Window*, std::deque<Waiting>> lines;
+// A window's sheets waiting, in the order asked for; the line goes with the window.
+struct Line {
+    Window* window;
+    std::deque<Waiting> waiting;
+};
+
+std::map<const QObject*, Line>& WaitingSheets() {
+    static std::map<const QObject*, Line> lines;
     return lines;
 }
 
 void Wait(Window* window, Waiting waiting) {
-    auto [line, added] = WaitingSheets().try_emplace(window);
+    const QObject* key = window;
+    auto [line, added] = WaitingSheets().try_emplace(key, Line{window, {}});
     if (added)
-        QObject::connect(window, &QObject::destroyed, [window] { WaitingSheets().erase(window); });
-    line->second.push_back(std::move(waiting));
+        QObject::connect(window, &QObject::destroyed, [key] { WaitingSheets().erase(key); });
+    line->second.waiting.push_back(std::move(waiting));
 }
 
 // Takes `panel` out of the line it waits in; false when it waits in none.
 bool StopWaiting(const QDialog* panel, Sheet::EndHandler* onEnd) {
-    for (auto& [window, line] : WaitingSheets()) {
-        const auto it = std::find_if(line.begin(), line.end(),
+    for (auto& [key, line] : WaitingSheets()) {
+        auto& waiting = line.waiting;
+        const auto it = std::find_if(waiting.begin(), waiting.end(),
                                      [panel](const Waiting& w) { return w.panel == panel; });
-        if (it == line.end())
+        if (it == waiting.end())
             continue;
         *onEnd = std::move(it->onEnd);
-        line.erase(it);
+        waiting.erase(it);
         return true;
     }
     return false;
@@ -138,13 +149,17 @@ bool StopWaiting(const QDialog* panel, Sheet::EndHandler* onEnd) {
 
 void ShowNow(QDialog* panel, Window* window, Sheet::EndHandler onEnd);
 
-// Shows what waits while the window is free; a panel deleted meanwhile is passed over.
-void ShowWaiting(Window* window) {
-    const auto line = WaitingSheets().find(window);
-    while (line != WaitingSheets().end() && !line->second.empty() &&
-           window->attachedSheet() == nullptr) {
-        Waiting next = std::move(line->second.front());
-        line->second.pop_front();
+// Shows what waits while the window is free; a panel deleted meanwhile is passed over. A
+// window that is gone has no line left.
+void ShowWaiting(const QObject* key) {
+    const auto line = WaitingSheets().find(key);
+    if (line == WaitingSheets().end())
+        return;
+    Window* window = line->second.window;
+    auto& waiting = line->second.waiting;
+    while (!waiting.empty() && window->attachedSheet() == nullptr) {
+        Waiting next = std::move(waiting.front());
+        waiting.pop_front();
         if (next.show)
             next.show();
         else if (next.panel != nullptr)
@@ -154,10 +169,9 @@ void ShowWaiting(Window* window) {
 
 // Once the code that ended a sheet is done: it may follow up with a sheet of its own, which
 // comes first, as the same conversation.
-void ShowWaitingLater(Window* window) {
-    if (window == nullptr || WaitingSheets().count(window) == 0)
-        return;
-    QTimer::singleShot(0, window, [window] { ShowWaiting(window); });
+void ShowWaitingLater(const QObject* key) {
+    if (WaitingSheets().count(key) != 0)
+        QTimer::singleShot(0, qApp, [key] { ShowWaiting(key); });
 }
 
 void ShowNow(QDialog* panel, Window* window, Sheet::EndHandler onEnd) {
@@ -167,6 +181,7 @@ void ShowNow(QDialog* panel, Window* window, Sheet::EndHandler onEnd) {
     window->setAttachedSheet(panel);
     Attached& attached = AttachedSheets()[panel];
     attached.window = window;
+    attached.windowKey = window;
     attached.onEnd = std::move(onEnd);
     attached.filter = new EscapeFilter(panel);
     panel->installEventFilter(attached.filter);
@@ -177,9 +192,9 @@ void ShowNow(QDialog* panel, Window* window, Sheet::EndHandler onEnd) {
         const auto it = AttachedSheets().find(panel);
         if (it == AttachedSheets().end())
             return;
-        const QPointer<Window> window = it->second.window;
+        const QObject* key = it->second.windowKey;
         AttachedSheets().erase(it);
-        ShowWaitingLater(window);
+        ShowWaitingLater(key);
     });
     panel->open();
     panel->adjustSize();
@@ -229,14 +244,14 @@ void Sheet::end(QDialog* panel, int returnCode) {
     panel->hide();
     if (attached.onEnd)
         attached.onEnd(returnCode);
-    ShowWaitingLater(attached.window);
+    ShowWaitingLater(attached.windowKey);
 }
 
 bool Sheet::isAttached(const QDialog* panel) {
     if (AttachedSheets().count(panel) != 0)
         return true;
-    for (const auto& [window, line] : WaitingSheets())
-        for (const Waiting& waiting : line)
+    for (const auto& [key, line] : WaitingSheets())
+        for (const Waiting& waiting : line.waiting)
             if (waiting.panel == panel)
                 return true;
     return false;
