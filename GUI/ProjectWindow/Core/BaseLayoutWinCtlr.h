@@ -289,8 +289,9 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     // the burn and the conversion alike.
     void ShowAlert(const char* titleKey, const char* messageKey);
 
-    // Data and video editing: the Add buttons' open panel, the preview's player and the reader
-    // of chosen folders.
+    // Data and video editing: the alert that is up, the Add buttons' open panel, the preview's
+    // player and the reader of chosen folders.
+    bool layoutAlertUp_ = false;
     std::shared_ptr<platform::kit::OpenPanel> layoutOpenPanel_;
     std::shared_ptr<platform::kit::PreviewPlayer> moviePlayer_;
     std::shared_ptr<layoutfill::LayoutFiller> layoutFiller_;

@@ -453,10 +453,13 @@ void BaseLayoutWinCtlr::DLtextDidEndEditing(const Notification& notification) {
 // ---- alerts and the previous-session question ----
 
 void BaseLayoutWinCtlr::ShowLayoutAlert(const char* titleKey, const char* messageKey) {
-    if (platform::kit::Alert::beginSheet(window(), platform::kit::AlertStyle::Warning,
-                                         GuiString(titleKey), GuiString(messageKey),
-                                         {GuiString(GuiKey("OK"))}, {}))
-        platform::kit::beep();
+    platform::kit::Window* w = window();
+    if (w == nullptr || layoutAlertUp_)
+        return;
+    platform::kit::beep();
+    layoutAlertUp_ = platform::kit::Alert::beginSheet(
+        w, platform::kit::AlertStyle::Warning, GuiString(titleKey), GuiString(messageKey),
+        {GuiString(GuiKey("OK"))}, [this](int) { layoutAlertUp_ = false; });
 }
 
 void BaseLayoutWinCtlr::NotEnoughSpace(const Notification& /*notification*/) {

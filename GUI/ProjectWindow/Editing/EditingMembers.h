@@ -175,5 +175,5 @@
     bool AddMp3Path(const QString& path);
     void RemoveSelectedDataItems(bool mp3);
     // Beep and a one-button alert sheet of two GUIMsgs keys, shown after a sheet that is up;
-    // not twice while the same one waits for its answer.
+    // nothing while an alert of the layout is still waiting for its answer.
     void ShowLayoutAlert(const char* titleKey, const char* messageKey);

@@ -121,16 +121,14 @@ bool Alert::beginSheet(Window* window, AlertStyle style, const QString& title,
         return false;
     if (AlertResponder::installed() != nullptr) {
         // Seen by the script when a person would see it: after the sheets before it.
-        // It stands, as a shown one does, until its answer arrives.
+        // Answered as soon as it is seen, as a click answers a shown one.
         Sheet::whenFree(window, [window, alert, onEnd = std::move(onEnd)] {
+            Answered(window, alert);
             AlertResponder* answering = AlertResponder::installed();
-            if (answering == nullptr) {
-                Answered(window, alert);
+            if (answering == nullptr)
                 return;
-            }
             const int answer = answering->answer(alert);
-            QTimer::singleShot(0, window, [window, alert, onEnd, answer] {
-                Answered(window, alert);
+            QTimer::singleShot(0, window, [onEnd, answer] {
                 if (onEnd)
                     onEnd(answer);
             });
