@@ -104,7 +104,8 @@ TEST_F(DarkPaletteTest, SizesStayBlueAndImportedNamesRedAndBothReadOnLightAndDar
         EXPECT_EQ(size.hue(), QColor(Qt::blue).hue());
         EXPECT_EQ(imported.hue(), QColor(Qt::red).hue());
         // Every row: the plain ones and the stripes between them.
-        for (const QColor& row : {shown.color(QPalette::Base), shown.color(QPalette::AlternateBase)})
+        for (const QColor& row :
+             {shown.color(QPalette::Base), shown.color(QPalette::AlternateBase)})
             for (const QColor& text : {size, imported, mine})
                 EXPECT_GE(platform::kit::contrastRatio(text, row), platform::kit::kReadableContrast)
                     << text.name().toStdString() << " on " << row.name().toStdString();

@@ -257,5 +257,4 @@ bool Sheet::isAttached(const QDialog* panel) {
     return false;
 }
 
-
 }  // namespace platform::kit

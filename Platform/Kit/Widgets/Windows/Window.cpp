@@ -7,8 +7,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 
-#include "Platform/Kit/Widgets/Accessibility/Sliders.h"
-#include "Platform/Kit/Widgets/Accessibility/TickBoxes.h"
+#include "Platform/Kit/Widgets/Accessibility/ActingControls.h"
 #include "Platform/Kit/Widgets/Accessibility/ValueLabels.h"
 #include "Platform/Kit/Widgets/Keyboard/FocusOrder.h"
 

@@ -135,7 +135,8 @@ TEST(AccessibleControls, AToggleOrAValueSetActsAsThePersonsClickOrDrag) {
     slider->setValue(8);
     QStringList fired;
     setAction(box, [&](QObject*) { fired << QStringLiteral("box"); });
-    setAction(matrix, [&](QObject*) { fired << QStringLiteral("matrix %1").arg(matrix->selectedTag()); });
+    setAction(matrix,
+              [&](QObject*) { fired << QStringLiteral("matrix %1").arg(matrix->selectedTag()); });
     setAction(slider, [&](QObject*) { fired << QStringLiteral("slider %1").arg(slider->value()); });
 
     QAccessibleInterface* tick = QAccessible::queryAccessibleInterface(box);
@@ -144,8 +145,8 @@ TEST(AccessibleControls, AToggleOrAValueSetActsAsThePersonsClickOrDrag) {
     EXPECT_EQ(tick->role(), QAccessible::CheckBox);
     EXPECT_EQ(tick->text(QAccessible::Name), QStringLiteral("Span over several discs"));
     EXPECT_TRUE(tick->state().checkable);
-    for (const QString& action : {QAccessibleActionInterface::toggleAction(),
-                                  QAccessibleActionInterface::pressAction()}) {
+    for (const QString& action :
+         {QAccessibleActionInterface::toggleAction(), QAccessibleActionInterface::pressAction()}) {
         const bool before = box->isChecked();
         tick->actionInterface()->doAction(action);
         EXPECT_NE(box->isChecked(), before) << action.toStdString();
@@ -172,7 +173,7 @@ TEST(AccessibleControls, AToggleOrAValueSetActsAsThePersonsClickOrDrag) {
     EXPECT_EQ(value->maximumValue().toInt(), 8);
     EXPECT_EQ(value->currentValue().toInt(), 8);
     value->setCurrentValue(3);
-    value->setCurrentValue(3);  // where it stands: no move
+    value->setCurrentValue(3);   // where it stands: no move
     value->setCurrentValue(40);  // beyond the end: the end
     EXPECT_EQ(fired, (QStringList{QStringLiteral("slider 3"), QStringLiteral("slider 8")}));
     slider->setEnabled(false);

@@ -119,9 +119,8 @@ TEST_F(SheetTest, SheetsAskedForWhileOneIsUpAreShownInTurn) {
 TEST_F(SheetTest, AnEndHandlersNextSheetComesBeforeThoseWaiting) {
     QDialog followUp(window());
     QDialog waiting(window());
-    ASSERT_TRUE(Sheet::begin(sheet(), window(), [&](int) {
-        Sheet::begin(&followUp, window(), record);
-    }));
+    ASSERT_TRUE(
+        Sheet::begin(sheet(), window(), [&](int) { Sheet::begin(&followUp, window(), record); }));
     ASSERT_TRUE(Sheet::begin(&waiting, window(), record));
     Sheet::end(sheet(), 1);
     EXPECT_EQ(window()->attachedSheet(), &followUp);
@@ -161,8 +160,8 @@ TEST_F(SheetTest, WaitingSheetsGoWithTheirWindow) {
     ASSERT_TRUE(Sheet::begin(up, doomed, record));
     ASSERT_TRUE(Sheet::begin(waiting, doomed, record));
     AlertResponder responder;
-    ASSERT_TRUE(Alert::beginSheet(doomed, AlertStyle::Warning, QStringLiteral("Late"),
-                                  QString(), {}, record));
+    ASSERT_TRUE(Alert::beginSheet(doomed, AlertStyle::Warning, QStringLiteral("Late"), QString(),
+                                  {}, record));
     delete doomed;
     QCoreApplication::processEvents();
     EXPECT_TRUE(codes.empty());
@@ -193,8 +192,8 @@ TEST_F(SheetTest, TheSameAlertIsNotShownTwiceWhileItIsUpOrWaits) {
     ASSERT_TRUE(testsupport::pumpUntil(answerShown));
     EXPECT_FALSE(ask("Invalid Track"));
     ASSERT_TRUE(testsupport::pumpUntil(answerShown));
-    EXPECT_EQ(seen, (QStringList{QStringLiteral("Too Many Tracks"),
-                                 QStringLiteral("Invalid Track")}));
+    EXPECT_EQ(seen,
+              (QStringList{QStringLiteral("Too Many Tracks"), QStringLiteral("Invalid Track")}));
     ASSERT_TRUE(testsupport::pumpUntil([&] { return codes.size() == 3; }));
     EXPECT_TRUE(ask("Too Many Tracks"));
     ASSERT_TRUE(testsupport::pumpUntil(answerShown));
