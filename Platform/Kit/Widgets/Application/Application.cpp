@@ -3,9 +3,6 @@
 #include <QKeyEvent>
 #include <QTimer>
 
-#include <cstdlib>
-
-#include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Core/Threads/StallProbe.h"
 #include "Platform/Kit/Core/Threads/Timer.h"
@@ -19,15 +16,20 @@ const Application* g_application = nullptr;
 
 // A library may end the program with exit() while the event loop runs (Qt does when the X
 // connection is lost): main does not return, the exit handlers run. The documents and the
-// delegate's windows go first, as a quit takes them, before the objects they use.
-void WindUpAtExit() {
-    if (g_application == nullptr)
-        return;
-    beginTermination();
-    if (g_delegate != nullptr)
-        g_delegate->applicationWillTerminate();
-    DocumentController::shared().closeAllDocuments();
-}
+// delegate's windows go first, as a quit takes them, before the objects they use: exit()
+// ends the calling thread's thread-local objects before it runs any exit handler or static
+// destructor, so the main thread's winder is one of those.
+class WindUpAtExit {
+  public:
+    ~WindUpAtExit() {
+        if (g_application == nullptr)
+            return;  // main returned: the application is gone, and its documents with it
+        beginTermination();
+        if (g_delegate != nullptr)
+            g_delegate->applicationWillTerminate();
+        DocumentController::shared().closeAllDocuments();
+    }
+};
 
 // Ctrl+Q quits from every window, also from those without a menu.
 class QuitKey final : public QObject {
@@ -58,12 +60,7 @@ Application::Application(int& argc, char** argv)
     // Documents own widgets, which must go before the application object does.
     connect(this, &QCoreApplication::aboutToQuit, this,
             [] { DocumentController::shared().closeAllDocuments(); });
-    // Exit handlers run in the reverse order of their registration, and the shared objects'
-    // destruction with them: these are made first, so they outlive the winding up.
-    NotificationCenter::defaultCenter();
-    DocumentController::shared();
-    static const bool windsUp = std::atexit(WindUpAtExit) == 0;
-    (void)windsUp;
+    static thread_local WindUpAtExit windsUp;
     g_application = this;
 }
 
