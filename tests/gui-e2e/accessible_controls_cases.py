@@ -12,8 +12,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import quillmar_e2e  # noqa: E402
 from burn_cases import blank_cd_r_and_tree, burn_when_ready, text_of  # noqa: E402
 from data_project_cases import ProjectSession, new_data_layout  # noqa: E402
-from mp3_project_cases import mp3_window, sources  # noqa: E402
-from project_steps import add_through_panel, new_project, sensitive  # noqa: E402
+from mp3_project_cases import new_project_of_songs, sources  # noqa: E402
+from project_steps import sensitive  # noqa: E402
 from quillmar_e2e import StepFailed, main  # noqa: E402
 
 
@@ -91,12 +91,8 @@ def data_controls(options):
 def mp3_controls(options):
     _, songs, state = sources(options, "accessible-mp3-controls")
     with ProjectSession(options, "accessible-mp3-controls", state) as run:
-        new_project(run, "MP3 CD String")
-        window = mp3_window(run)
         # The play list needs songs in the layout.
-        add_through_panel(run, window, songs)
-        run.wait_for(lambda: any(text_of(cell) == "Songs" for cell in run._walk(window)),
-                     "the songs in the layout")
+        window = new_project_of_songs(run, songs)
         run.press(run.wait_for_control("push button", run.text("Options"), window))
         autorun = run.wait_for_control("check box", run.text("Autorun MP3 CD Switch"))
         organize = run.wait_for_control("push button", run.text("Organize Play List"))
