@@ -169,12 +169,12 @@ void DataLayoutCtlr::recursiveAddNodeChildrenWithoutImportUseParent(FS_Node* sou
     }
 }
 
-// Red for an item imported from a previous session, in a shade that reads on the palette;
+// Red for an item imported from a previous session, in a shade that reads on both stripes;
 // the palette's own text colour (black on a light one) for the others.
 void DataLayoutCtlr::NameCellShown(const QPalette& palette, platform::kit::Cell& cell,
                                    FS_Node* node) {
     cell.textColor = IsISO9660ImportItem(node) != 0
-                         ? platform::kit::readableOn(Qt::red, palette.color(QPalette::Base))
+                         ? platform::kit::readableOnRows(Qt::red, palette)
                          : palette.color(QPalette::Text);
 }
 

@@ -44,8 +44,8 @@ platform::kit::Window* WindowOf(OutlineView* view) {
     return view != nullptr ? dynamic_cast<platform::kit::Window*>(view->window()) : nullptr;
 }
 
-// A question on the outline's window; application-modal when the window shows another sheet
-// or none at all.
+// A question on the outline's window, after a sheet it shows; application-modal when the
+// window is not shown or the same question waits there already.
 void Ask(OutlineView* view, const QString& title, const QString& message,
          const QStringList& buttons, std::function<void(int)> onEnd) {
     platform::kit::Window* window = WindowOf(view);

@@ -175,8 +175,8 @@ void OutlineLayoutCtlr<Model>::outlineViewWillDisplayCellForTableColumnItem(
     OutlineView& view, platform::kit::Cell& cell, const QString& column, OutlineItem item) {
     FS_Node* node = NodeOf(item);
     if (column == kSizeColumn) {
-        // Blue, of a shade that reads on the palette in use, light or dark.
-        cell.textColor = platform::kit::readableOn(Qt::blue, view.palette().color(QPalette::Base));
+        // Blue, of a shade that reads on both stripes of the palette in use, light or dark.
+        cell.textColor = platform::kit::readableOnRows(Qt::blue, view.palette());
         return;
     }
     if (column != kNameColumn)

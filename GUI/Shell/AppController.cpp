@@ -171,6 +171,15 @@ AppController::TerminateReply AppController::applicationShouldTerminate() {
     if (numberOfDrivesErasing != 0 ||
         (g_discInfoController != nullptr && g_discInfoController->extractionRunning()))
         return TerminateReply::Cancel;
+    WindUp();
+    return TerminateReply::Now;
+}
+
+void AppController::applicationWillTerminate() {
+    WindUp();
+}
+
+void AppController::WindUp() {
     terminating_ = true;
     ReleaseDrives();
     if (deviceLayerStarted_) {
@@ -186,7 +195,6 @@ AppController::TerminateReply AppController::applicationShouldTerminate() {
     tmpFolderMgr.reset();
     // A lookup under way ends on its own: its waits end now and it reports nothing more.
     cddbCtlr.reset();
-    return TerminateReply::Now;
 }
 
 void AppController::ReleaseDrives() {

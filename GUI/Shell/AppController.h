@@ -30,7 +30,10 @@ class AppController final : public platform::kit::AppDelegate {
     void applicationWillFinishLaunching() override;
     bool applicationOpenFile(const QString& path) override;
     void applicationDidFinishLaunching() override;
+    // Winds up at once unless a drive is being erased or a track extracted.
     TerminateReply applicationShouldTerminate() override;
+    // Winds up, also when no question came first (the program ended by exit()).
+    void applicationWillTerminate() override;
     static bool applicationShouldOpenUntitledFile() { return false; }
 
     void startProgram();
@@ -57,6 +60,9 @@ class AppController final : public platform::kit::AppDelegate {
     void MakeTemporaryFolders();
     // Gives back the exclusive hold of every drive.
     void ReleaseDrives();
+    // Ends the device layer and lets go of the windows and services the program holds, so
+    // that they go before what they use; a second call finds nothing left.
+    void WindUp();
 
     std::unique_ptr<TTLayoutWinCtlr> layoutCtlr_;
     std::unique_ptr<AboutPanel> aboutPanel_;

@@ -1,9 +1,10 @@
 """End-to-end cases of adding much at once while the window keeps answering: a folder of
 60,000 files added to a data project and to an MP3 CD, once through the Add panel and once
 dropped from outside (an XDND drag of our own, as a file manager makes it), and 99 audio files
-dropped on an audio CD's track list. Each case waits for the layout to hold everything, checks
-the totals and the order of what came in and reports how long the adding took; the stall probe
-fails the case when the main thread stayed away from its event loop past the budget."""
+dropped on an audio CD's track list, and 100 (the list keeps 99 and says why). Each case
+waits for the layout to hold everything, checks the totals and the order of what came in and
+reports how long the adding took; the stall probe fails the case when the main thread stayed
+away from its event loop past the budget."""
 
 import fcntl
 import os
@@ -118,10 +119,15 @@ def mp3_drop(options):
     outline_case(options, "MP3 CD String", "the MP3 project window", "drop")
 
 
-def audio_drop(options):
-    _, tracks = shared_fixture(options)
+def audio_drop(options, over_limit=False):
+    """99 audio files dropped on an empty track list, or (`over_limit`) one more: the list
+    keeps 99 tracks and the track limit's alert says why the last one was left out."""
+    root = os.path.dirname(shared_fixture(options)[1])
     case = options["--case"]
-    paths = [os.path.join(tracks, "track%02d.mp3" % (index + 1)) for index in range(TRACKS)]
+    paths = [os.path.join(root, "Tracks", "track%02d.mp3" % (index + 1))
+             for index in range(TRACKS)]
+    if over_limit:
+        paths.append(os.path.join(root, "one.mp3"))
     with Session(options["--app"], options["--artifacts"], case) as run:
         new_project(run, "Audio CD String")
         window = audio_window(run)
@@ -133,7 +139,8 @@ def audio_drop(options):
         wanted = ["track%02d" % (index + 1) for index in range(TRACKS)]
 
         def titles():
-            return [cell.name for cell in run._walk(table) if cell.name.startswith("track")]
+            return [cell.name for cell in run._walk(table)
+                    if cell.name.startswith("track") or cell.name == "one"]
 
         run.wait_for(lambda: len(titles()) == TRACKS,
                      "the 99 tracks (shown: %d)" % len(titles()))
@@ -141,10 +148,23 @@ def audio_drop(options):
             raise StepFailed("the tracks came in the order %s" % titles())
         run.wait_until_gone("label", run.text("Reading Folders"))
         report(case, time.monotonic() - started)
+        if over_limit:
+            alert = run.wait_for(lambda: run.find("alert", run.text("Too Many Tracks Title")),
+                                 "the track limit's alert")
+            print("alert: %s" % alert.name)
+            print("screenshot: %s" % run.screenshot("too-many-tracks"))
+            run.press(run.wait_for_control("push button", "OK", alert))
+            run.wait_until_gone("alert", run.text("Too Many Tracks Title"))
+            if len(titles()) != TRACKS:
+                raise StepFailed("the list holds %d tracks after the alert" % len(titles()))
         run.end_by_quit(dont_save=True)
+
+
+def audio_drop_over_limit(options):
+    audio_drop(options, over_limit=True)
 
 
 if __name__ == "__main__":
     sys.exit(main({"data-add-60000": data_panel, "data-drop-60000": data_drop,
                    "mp3-add-60000": mp3_panel, "mp3-drop-60000": mp3_drop,
-                   "audio-drop-99": audio_drop}))
+                   "audio-drop-99": audio_drop, "audio-drop-100": audio_drop_over_limit}))

@@ -1,7 +1,7 @@
 """End-to-end cases of the application's launch: the chooser, the menus, the about panel, a
 project given on the command line that does not exist, the splash, a second start handing its
-file to the running program, a file of no kind it opens, damaged project files, and the
-installed tree."""
+file to the running program, a file of no kind it opens, damaged project files, the installed
+tree, and the X server lost with project windows open."""
 
 import os
 import shutil
@@ -231,8 +231,40 @@ def installed(options):
         shutil.rmtree(prefix, ignore_errors=True)
 
 
+def x_connection_lost(options):
+    """The X server goes away with project windows open: the program ends with the code the
+    window system gives such an end, and orderly (no sanitizer report in its output)."""
+    with session(options, "x-connection-lost") as run:
+        opened = []
+        for kind in ("Data CD String", "Audio CD String"):
+            if opened:
+                run.choose_menu_item(run.text("File Menu"), run.text("New Menu Item"))
+            run.press(run.wait_for_control("push button", run.text(kind), wait_for_chooser(run)))
+            window = run.wait_for(lambda: next(
+                (frame for frame in run.find_all("frame") if frame.name not in opened and
+                 run.find("push button", run.text("Add"), frame)), None), "the project window")
+            opened.append(window.name)
+        server = run.groups[0]
+        server.terminate()
+        server.wait(timeout=quillmar_e2e.remaining())
+        try:
+            code = run.process.wait(timeout=quillmar_e2e.remaining())
+        except subprocess.TimeoutExpired:
+            raise StepFailed("the program went on without its X server")
+        run.log.flush()
+        with open(run.log.name, encoding="utf-8", errors="replace") as log:
+            output = log.read()
+        print("exit code %d; the program's last words:\n%s" % (code, output[-600:]))
+        for report in ("AddressSanitizer", "runtime error", "LeakSanitizer"):
+            if report in output:
+                raise StepFailed("the end without an X server: %s" % report)
+        if code != 1:
+            raise StepFailed("the program ended with %d, not 1" % code)
+
+
 if __name__ == "__main__":
     sys.exit(main({"chooser": chooser, "about": about, "menus": menus,
                    "missing-project": missing_project, "splash": splash,
                    "hand-over": hand_over, "open-fails": open_fails, "open-panel": open_panel,
-                   "damaged-projects": damaged_projects, "installed": installed}))
+                   "damaged-projects": damaged_projects, "installed": installed,
+                   "x-connection-lost": x_connection_lost}))

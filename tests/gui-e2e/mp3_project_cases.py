@@ -38,6 +38,16 @@ def mp3_window(run):
     return window_offering(run, "push button", run.text("Add"), "the MP3 project window")
 
 
+def new_project_of_songs(run, songs):
+    """An MP3 CD project from the chooser with the folder `songs` added; its window."""
+    new_project(run, "MP3 CD String")
+    window = mp3_window(run)
+    add_through_panel(run, window, songs)
+    run.wait_for(lambda: any(text_of(cell) == "Songs" for cell in run._walk(window)),
+                 "the folder in the layout")
+    return window
+
+
 def play_list_rows(run):
     """The titles the play-list sheet's table shows, in order."""
     table = run.find("table", run.text("Organize Play List"))
@@ -80,11 +90,7 @@ def mp3_project(options):
     folder, songs, state = sources(options, "mp3-project-discs")
     project = os.path.join(folder, "Songs.qmmp3")
     with ProjectSession(options, "mp3-project", state) as run:
-        new_project(run, "MP3 CD String")
-        window = mp3_window(run)
-        add_through_panel(run, window, songs)
-        run.wait_for(lambda: any(text_of(cell) == "Songs" for cell in run._walk(window)),
-                     "the folder in the layout")
+        window = new_project_of_songs(run, songs)
         rows = show_play_list(run, window)
         print("screenshot: %s" % run.screenshot("play-list"))
         run.press(run.wait_for_control("push button", run.text("Done")))

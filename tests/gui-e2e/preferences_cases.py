@@ -23,8 +23,7 @@ def stored_settings(run):
 
 
 def click(run, control):
-    """A mouse click on the control, as a person gives it (an accessibility toggle changes
-    a check box without the click its action follows)."""
+    """A mouse click on the control, as a person gives it."""
     extents = control.queryComponent().getExtents(quillmar_e2e.pyatspi.DESKTOP_COORDS)
     x = extents.x + min(8, extents.width // 2)
     y = extents.y + extents.height // 2

@@ -620,15 +620,14 @@ void BaseLayoutWinCtlr::ALDiscTitleChanged(const Notification& /*notification*/)
 
 namespace {
 
-// An alert sheet of two "GUIMsgs" keys, after a beep; nothing while a sheet is attached.
+// An alert sheet of two "GUIMsgs" keys, with a beep; shown after a sheet that is up (the
+// progress of the adding that met the limit), not twice while the same one waits.
 void ShowAudioAlert(platform::kit::Window* window, const char* titleKey, const char* messageKey,
                     const QStringList& buttons = {}, Sheet::EndHandler onEnd = {}) {
-    if (window == nullptr || window->attachedSheet() != nullptr)
-        return;
-    platform::kit::beep();
-    platform::kit::Alert::beginSheet(window, platform::kit::AlertStyle::Warning,
-                                     GuiString(titleKey), GuiString(messageKey), buttons,
-                                     std::move(onEnd));
+    if (platform::kit::Alert::beginSheet(window, platform::kit::AlertStyle::Warning,
+                                         GuiString(titleKey), GuiString(messageKey), buttons,
+                                         std::move(onEnd)))
+        platform::kit::beep();
 }
 
 }  // namespace

@@ -454,7 +454,7 @@ void BaseLayoutWinCtlr::DLtextDidEndEditing(const Notification& notification) {
 
 void BaseLayoutWinCtlr::ShowLayoutAlert(const char* titleKey, const char* messageKey) {
     platform::kit::Window* w = window();
-    if (w == nullptr || w->attachedSheet() != nullptr || layoutAlertUp_)
+    if (w == nullptr || layoutAlertUp_)
         return;
     platform::kit::beep();
     layoutAlertUp_ = platform::kit::Alert::beginSheet(

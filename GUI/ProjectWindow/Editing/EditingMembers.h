@@ -174,6 +174,6 @@
     bool AddDataPath(const QString& path, bool replaceRoot);
     bool AddMp3Path(const QString& path);
     void RemoveSelectedDataItems(bool mp3);
-    // Beep and a one-button alert sheet of two GUIMsgs keys, unless a sheet is attached or
-    // an alert of the layout is still waiting for its answer.
+    // Beep and a one-button alert sheet of two GUIMsgs keys, shown after a sheet that is up;
+    // nothing while an alert of the layout is still waiting for its answer.
     void ShowLayoutAlert(const char* titleKey, const char* messageKey);

@@ -38,6 +38,13 @@ QPalette DarkPalette() {
     return dark;
 }
 
+// Dark lists whose every other row is a lighter stripe, as some themes draw them.
+QPalette DarkStripedPalette() {
+    QPalette dark = DarkPalette();
+    dark.setColor(QPalette::AlternateBase, QColor(0x3c, 0x3c, 0x3c));
+    return dark;
+}
+
 class DarkPaletteTest : public desktoptest::DocumentsFixture {
   protected:
     DarkPaletteTest() : light_(QApplication::palette()) {}
@@ -82,29 +89,35 @@ TEST_F(DarkPaletteTest, SizesStayBlueAndImportedNamesRedAndBothReadOnLightAndDar
     const struct {
         const char* name;
         QPalette palette;
-    } palettes[] = {{"light", QApplication::palette()}, {"dark", DarkPalette()}};
+    } palettes[] = {{"light", QApplication::palette()},
+                    {"dark", DarkPalette()},
+                    {"dark with lighter stripes", DarkStripedPalette()}};
     for (const auto& p : palettes) {
         SCOPED_TRACE(p.name);
         QApplication::setPalette(p.palette);
         const DataWindow data = OpenDataWindow();
         ASSERT_NE(data.model, nullptr);
-        const QColor base = data.view->palette().color(QPalette::Base);
+        const QPalette& shown = data.view->palette();
         const QColor size = CellOf(data, "Size", data.mine).textColor;
         const QColor imported = CellOf(data, "Name", data.imported).textColor;
         const QColor mine = CellOf(data, "Name", data.mine).textColor;
         EXPECT_EQ(size.hue(), QColor(Qt::blue).hue());
         EXPECT_EQ(imported.hue(), QColor(Qt::red).hue());
-        for (const QColor& text : {size, imported, mine})
-            EXPECT_GE(platform::kit::contrastRatio(text, base), platform::kit::kReadableContrast)
-                << text.name().toStdString() << " on " << base.name().toStdString();
+        // Every row: the plain ones and the stripes between them.
+        for (const QColor& row :
+             {shown.color(QPalette::Base), shown.color(QPalette::AlternateBase)})
+            for (const QColor& text : {size, imported, mine})
+                EXPECT_GE(platform::kit::contrastRatio(text, row), platform::kit::kReadableContrast)
+                    << text.name().toStdString() << " on " << row.name().toStdString();
         EXPECT_EQ(mine, data.view->palette().color(QPalette::Text));
         platform::kit::DocumentController::shared().closeAllDocuments();
     }
 }
 
-// A look at the dark window as a user sees it; the colours drawn are those chosen.
+// A look at the dark window as a user sees it, its rows striped; the colours drawn are those
+// chosen.
 TEST_F(DarkPaletteTest, TheDarkDataWindowDrawsItsColours) {
-    QApplication::setPalette(DarkPalette());
+    QApplication::setPalette(DarkStripedPalette());
     const DataWindow data = OpenDataWindow();
     ASSERT_NE(data.model, nullptr);
     data.window->resize(860, 560);

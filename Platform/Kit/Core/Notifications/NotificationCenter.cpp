@@ -22,8 +22,10 @@ void CheckPostingThread([[maybe_unused]] const QString& name) {
 }  // namespace
 
 NotificationCenter& NotificationCenter::defaultCenter() {
-    static NotificationCenter center;
-    return center;
+    // Never destroyed: observers held by objects that outlive it in the exit handlers (a
+    // window kept in a global) still remove themselves from a live centre.
+    static NotificationCenter* const center = new NotificationCenter;
+    return *center;
 }
 
 void NotificationCenter::addObserver(const void* observer, const QString& name, const void* object,

@@ -23,6 +23,7 @@ class NotificationCenter {
   public:
     using Callback = std::function<void(const Notification&)>;
 
+    // The shared centre; it outlives every window and document on every way out.
     static NotificationCenter& defaultCenter();
 
     NotificationCenter() = default;

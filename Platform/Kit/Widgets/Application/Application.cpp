@@ -12,6 +12,24 @@ namespace platform::kit {
 namespace {
 
 AppDelegate* g_delegate = nullptr;
+const Application* g_application = nullptr;
+
+// A library may end the program with exit() while the event loop runs (Qt does when the X
+// connection is lost): main does not return, the exit handlers run. The documents and the
+// delegate's windows go first, as a quit takes them, before the objects they use: exit()
+// ends the calling thread's thread-local objects before it runs any exit handler or static
+// destructor, so the main thread's winder is one of those.
+class WindUpAtExit {
+  public:
+    ~WindUpAtExit() {
+        if (g_application == nullptr)
+            return;  // main returned: the application is gone, and its documents with it
+        beginTermination();
+        if (g_delegate != nullptr)
+            g_delegate->applicationWillTerminate();
+        DocumentController::shared().closeAllDocuments();
+    }
+};
 
 // Ctrl+Q quits from every window, also from those without a menu.
 class QuitKey final : public QObject {
@@ -42,9 +60,18 @@ Application::Application(int& argc, char** argv)
     // Documents own widgets, which must go before the application object does.
     connect(this, &QCoreApplication::aboutToQuit, this,
             [] { DocumentController::shared().closeAllDocuments(); });
+    static thread_local WindUpAtExit windsUp;
+    g_application = this;
 }
 
-Application::~Application() = default;
+Application::~Application() {
+    g_application = nullptr;
+}
+
+AppDelegate::~AppDelegate() {
+    if (g_delegate == this)
+        g_delegate = nullptr;
+}
 
 int Application::run(AppDelegate& delegate) {
     launch(delegate, pathArguments(arguments()));

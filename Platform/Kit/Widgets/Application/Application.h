@@ -15,11 +15,13 @@ class AppDelegate {
   public:
     enum class TerminateReply { Cancel, Now };
 
-    virtual ~AppDelegate() = default;
+    virtual ~AppDelegate();
     virtual void applicationWillFinishLaunching() {}
     virtual bool applicationOpenFile(const QString&) { return false; }
     virtual void applicationDidFinishLaunching() {}
     virtual TerminateReply applicationShouldTerminate() { return TerminateReply::Now; }
+    // Also when the program is ended by exit() with the application running (the X
+    // connection lost): then no question was asked before.
     virtual void applicationWillTerminate() {}
 };
 

@@ -42,4 +42,10 @@ QColor readableOn(const QColor& wanted, const QColor& background) {
     return candidate.toRgb();
 }
 
+QColor readableOnRows(const QColor& wanted, const QPalette& palette) {
+    // Both stripes are light or both dark: moving away from one moves away from the other.
+    const QColor onBase = readableOn(wanted, palette.color(QPalette::Base));
+    return readableOn(onBase, palette.color(QPalette::AlternateBase));
+}
+
 }  // namespace platform::kit

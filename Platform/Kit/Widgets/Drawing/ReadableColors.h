@@ -3,6 +3,7 @@
 // light and dark palettes alike.
 
 #include <QColor>
+#include <QPalette>
 
 namespace platform::kit {
 
@@ -17,5 +18,9 @@ inline constexpr double kReadableContrast = 4.5;
 // light background) or lighter (on a dark one) until it does: Qt::blue stays blue on a white
 // list and becomes a light blue on a dark one.
 QColor readableOn(const QColor& wanted, const QColor& background);
+
+// `wanted` made readable on every row of a striped list of `palette`: the base colour and the
+// alternate one behind every other row.
+QColor readableOnRows(const QColor& wanted, const QPalette& palette);
 
 }  // namespace platform::kit

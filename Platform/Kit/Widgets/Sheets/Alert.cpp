@@ -5,10 +5,13 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
+#include <vector>
 
 #include "Platform/Kit/Widgets/Controls/ControlHelpers.h"
 #include "Platform/Kit/Widgets/Windows/Window.h"
@@ -64,6 +67,43 @@ QMessageBox* MakeBox(QWidget* parent, const ShownAlert& alert) {
     return box;
 }
 
+// The alerts asked for on windows and not answered yet, shown or waiting.
+struct Asked {
+    QPointer<Window> window;
+    ShownAlert alert;
+};
+
+std::vector<Asked>& AskedAlerts() {
+    static std::vector<Asked> asked;
+    return asked;
+}
+
+bool SameAlert(const ShownAlert& a, const ShownAlert& b) {
+    return a.style == b.style && a.title == b.title && a.message == b.message &&
+           a.buttons == b.buttons;
+}
+
+// False when the same alert is already up or waiting on `window`: it would say it twice.
+bool Ask(Window* window, const ShownAlert& alert) {
+    std::vector<Asked>& asked = AskedAlerts();
+    std::erase_if(asked, [](const Asked& a) { return a.window == nullptr; });
+    const bool twice = std::any_of(asked.begin(), asked.end(), [&](const Asked& a) {
+        return a.window == window && SameAlert(a.alert, alert);
+    });
+    if (!twice)
+        asked.push_back({window, alert});
+    return !twice;
+}
+
+void Answered(const Window* window, const ShownAlert& alert) {
+    std::vector<Asked>& asked = AskedAlerts();
+    const auto it = std::find_if(asked.begin(), asked.end(), [&](const Asked& a) {
+        return a.window == window && SameAlert(a.alert, alert);
+    });
+    if (it != asked.end())
+        asked.erase(it);
+}
+
 int AnswerOf(const QMessageBox& box) {
     const QAbstractButton* clicked = box.clickedButton();
     return clicked != nullptr ? tag(clicked) : kAlertFirstButtonReturn;
@@ -74,14 +114,24 @@ int AnswerOf(const QMessageBox& box) {
 bool Alert::beginSheet(Window* window, AlertStyle style, const QString& title,
                        const QString& message, const QStringList& buttons,
                        Sheet::EndHandler onEnd) {
-    if (window == nullptr || window->attachedSheet() != nullptr)
+    if (window == nullptr)
         return false;
     const ShownAlert alert{style, title, message, ButtonsOrOk(buttons)};
-    if (AlertResponder* responder = AlertResponder::installed()) {
-        const int answer = responder->answer(alert);
-        QTimer::singleShot(0, window, [onEnd = std::move(onEnd), answer] {
-            if (onEnd)
-                onEnd(answer);
+    if (!Ask(window, alert))
+        return false;
+    if (AlertResponder::installed() != nullptr) {
+        // Seen by the script when a person would see it: after the sheets before it.
+        // Answered as soon as it is seen, as a click answers a shown one.
+        Sheet::whenFree(window, [window, alert, onEnd = std::move(onEnd)] {
+            Answered(window, alert);
+            AlertResponder* answering = AlertResponder::installed();
+            if (answering == nullptr)
+                return;
+            const int answer = answering->answer(alert);
+            QTimer::singleShot(0, window, [onEnd, answer] {
+                if (onEnd)
+                    onEnd(answer);
+            });
         });
         return true;
     }
@@ -93,7 +143,8 @@ bool Alert::beginSheet(Window* window, AlertStyle style, const QString& title,
     });
     // The handler runs once the box is done with the click, as a scripted answer's does: it
     // may close the window, and the box with it.
-    return Sheet::begin(box, window, [window, onEnd = std::move(onEnd)](int code) {
+    return Sheet::begin(box, window, [window, alert, onEnd = std::move(onEnd)](int code) {
+        Answered(window, alert);
         QTimer::singleShot(0, window, [onEnd, code] {
             if (onEnd)
                 onEnd(code);

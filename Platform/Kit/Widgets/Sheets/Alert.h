@@ -14,8 +14,9 @@ class Window;
 
 class Alert {
   public:
-    // False, with nothing shown and the handler never called, while `window` has a sheet.
-    // No buttons means a single "OK".
+    // Shown at once, or after the sheet `window` shows and those waiting before it. False,
+    // with the handler never called, without a window or when the same alert is already up
+    // or waiting there. No buttons means a single "OK".
     static bool beginSheet(Window* window, AlertStyle style, const QString& title,
                            const QString& message, const QStringList& buttons,
                            Sheet::EndHandler onEnd);

@@ -1,11 +1,15 @@
 #include "Platform/Kit/Widgets/Sheets/Sheet.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QScreen>
 
+#include <QTimer>
+
 #include <algorithm>
+#include <deque>
 #include <map>
 
 #include "Platform/Kit/Widgets/Controls/ControlHelpers.h"
@@ -86,6 +90,9 @@ class FitFilter final : public QObject {
 
 struct Attached {
     QPointer<Window> window;
+    // The window as the waiting lines know it: what a panel deleted with its window still
+    // names, with nothing read of the window.
+    const QObject* windowKey = nullptr;
     Sheet::EndHandler onEnd;
     QMetaObject::Connection finished;
     QMetaObject::Connection destroyed;
@@ -98,39 +105,134 @@ std::map<const QDialog*, Attached>& AttachedSheets() {
     return sheets;
 }
 
-}  // namespace
+// A sheet asked for while its window had one up: shown once the sheets before it ended. A
+// scripted alert has no panel, only what shows it.
+struct Waiting {
+    QPointer<QDialog> panel;
+    Sheet::EndHandler onEnd;
+    std::function<void()> show;
+};
 
-bool Sheet::begin(QDialog* panel, Window* window, EndHandler onEnd) {
-    if (panel == nullptr || window == nullptr || window->attachedSheet() != nullptr ||
-        isAttached(panel))
-        return false;
+// A window's sheets waiting, in the order asked for; the line goes with the window.
+struct Line {
+    Window* window;
+    std::deque<Waiting> waiting;
+};
+
+std::map<const QObject*, Line>& WaitingSheets() {
+    static std::map<const QObject*, Line> lines;
+    return lines;
+}
+
+void Wait(Window* window, Waiting waiting) {
+    const QObject* key = window;
+    auto [line, added] = WaitingSheets().try_emplace(key, Line{window, {}});
+    if (added)
+        QObject::connect(window, &QObject::destroyed, [key] { WaitingSheets().erase(key); });
+    line->second.waiting.push_back(std::move(waiting));
+}
+
+// Takes `panel` out of the line it waits in; false when it waits in none.
+bool StopWaiting(const QDialog* panel, Sheet::EndHandler* onEnd) {
+    for (auto& [key, line] : WaitingSheets()) {
+        auto& waiting = line.waiting;
+        const auto it = std::find_if(waiting.begin(), waiting.end(),
+                                     [panel](const Waiting& w) { return w.panel == panel; });
+        if (it == waiting.end())
+            continue;
+        *onEnd = std::move(it->onEnd);
+        waiting.erase(it);
+        return true;
+    }
+    return false;
+}
+
+void ShowNow(QDialog* panel, Window* window, Sheet::EndHandler onEnd);
+
+// Shows what waits while the window is free; a panel deleted meanwhile is passed over. A
+// window that is gone has no line left.
+void ShowWaiting(const QObject* key) {
+    const auto line = WaitingSheets().find(key);
+    if (line == WaitingSheets().end())
+        return;
+    Window* window = line->second.window;
+    auto& waiting = line->second.waiting;
+    while (!waiting.empty() && window->attachedSheet() == nullptr) {
+        Waiting next = std::move(waiting.front());
+        waiting.pop_front();
+        if (next.show)
+            next.show();
+        else if (next.panel != nullptr)
+            ShowNow(next.panel, window, std::move(next.onEnd));
+    }
+}
+
+// Once the code that ended a sheet is done: it may follow up with a sheet of its own, which
+// comes first, as the same conversation.
+void ShowWaitingLater(const QObject* key) {
+    if (WaitingSheets().count(key) != 0)
+        QTimer::singleShot(0, qApp, [key] { ShowWaiting(key); });
+}
+
+void ShowNow(QDialog* panel, Window* window, Sheet::EndHandler onEnd) {
     if (panel->parentWidget() != window)
         panel->setParent(window, panel->windowFlags() | Qt::Dialog);
     panel->setWindowModality(Qt::WindowModal);
     window->setAttachedSheet(panel);
     Attached& attached = AttachedSheets()[panel];
     attached.window = window;
+    attached.windowKey = window;
     attached.onEnd = std::move(onEnd);
     attached.filter = new EscapeFilter(panel);
     panel->installEventFilter(attached.filter);
     attached.finished = QObject::connect(panel, &QDialog::finished, panel, [panel](int result) {
-        end(panel, result == QDialog::Accepted ? 1 : 0);
+        Sheet::end(panel, result == QDialog::Accepted ? 1 : 0);
     });
-    attached.destroyed =
-        QObject::connect(panel, &QObject::destroyed, [panel] { AttachedSheets().erase(panel); });
+    attached.destroyed = QObject::connect(panel, &QObject::destroyed, [panel] {
+        const auto it = AttachedSheets().find(panel);
+        if (it == AttachedSheets().end())
+            return;
+        const QObject* key = it->second.windowKey;
+        AttachedSheets().erase(it);
+        ShowWaitingLater(key);
+    });
     panel->open();
     panel->adjustSize();
     PlaceOnWindow(panel, window);
     attached.fit = new FitFilter(panel, window);
     panel->installEventFilter(attached.fit);
     orderTabsByLayout(panel);
+}
+
+}  // namespace
+
+bool Sheet::begin(QDialog* panel, Window* window, EndHandler onEnd) {
+    if (panel == nullptr || window == nullptr || isAttached(panel))
+        return false;
+    if (window->attachedSheet() != nullptr)
+        Wait(window, {panel, std::move(onEnd), {}});
+    else
+        ShowNow(panel, window, std::move(onEnd));
     return true;
+}
+
+void Sheet::whenFree(Window* window, std::function<void()> show) {
+    if (window == nullptr || !show)
+        return;
+    if (window->attachedSheet() != nullptr)
+        Wait(window, {nullptr, {}, std::move(show)});
+    else
+        show();
 }
 
 void Sheet::end(QDialog* panel, int returnCode) {
     const auto it = AttachedSheets().find(panel);
-    if (it == AttachedSheets().end())
+    if (it == AttachedSheets().end()) {
+        EndHandler onEnd;
+        if (StopWaiting(panel, &onEnd) && onEnd)
+            onEnd(returnCode);
         return;
+    }
     Attached attached = std::move(it->second);
     AttachedSheets().erase(it);
     QObject::disconnect(attached.finished);
@@ -142,10 +244,17 @@ void Sheet::end(QDialog* panel, int returnCode) {
     panel->hide();
     if (attached.onEnd)
         attached.onEnd(returnCode);
+    ShowWaitingLater(attached.windowKey);
 }
 
 bool Sheet::isAttached(const QDialog* panel) {
-    return AttachedSheets().count(panel) != 0;
+    if (AttachedSheets().count(panel) != 0)
+        return true;
+    for (const auto& [key, line] : WaitingSheets())
+        for (const Waiting& waiting : line.waiting)
+            if (waiting.panel == panel)
+                return true;
+    return false;
 }
 
 }  // namespace platform::kit

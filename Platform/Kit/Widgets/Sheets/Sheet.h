@@ -1,6 +1,8 @@
 #pragma once
 // Window-modal sheets that never block: begin() shows the panel on the window and returns at
-// once; end() hides it and calls the end handler once with the code.
+// once; end() hides it and calls the end handler once with the code. A window shows one sheet
+// at a time: one asked for while another is up waits for it and is shown after it, in the
+// order asked for, never lost.
 
 #include <QDialog>
 
@@ -14,11 +16,19 @@ class Sheet {
   public:
     using EndHandler = std::function<void(int returnCode)>;
 
-    // False (and nothing shown, the handler never called) when `window` already has a sheet.
-    // Escape presses the panel's cancel button; a panel closed by other means ends with 0.
+    // Shows `panel` now when the window shows no sheet, else after that one and those waiting
+    // before it. False
+    // (and the handler never called) only without a panel or window, or for a panel already
+    // begun. Escape presses the panel's cancel button; a panel closed by other means ends
+    // with 0.
     static bool begin(QDialog* panel, Window* window, EndHandler onEnd);
-    // Does nothing for a panel that is not up as a sheet.
+    // Runs `show` now when the window shows no sheet, else in its turn after the sheets
+    // before it; for what stands in for a sheet (a scripted alert's answer).
+    static void whenFree(Window* window, std::function<void()> show);
+    // Ends a sheet that is up, or one still waiting (which is then never shown); does nothing
+    // for a panel not begun.
     static void end(QDialog* panel, int returnCode);
+    // Begun and not ended: shown, or waiting to be.
     static bool isAttached(const QDialog* panel);
 };
 

@@ -7,6 +7,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 
+#include "Platform/Kit/Widgets/Accessibility/ActingControls.h"
 #include "Platform/Kit/Widgets/Accessibility/ValueLabels.h"
 #include "Platform/Kit/Widgets/Keyboard/FocusOrder.h"
 
@@ -25,7 +26,8 @@ QAccessibleInterface* WindowAccessible(const QString&, QObject* object) {
 Window::Window(QWidget* parent) : QWidget(parent, Qt::Window) {
     // The last factory installed is asked first: ours go after the application's own (which
     // a new application object installs again), so that they decide for our windows.
-    for (QAccessible::InterfaceFactory factory : {WindowAccessible, valueLabelAccessible}) {
+    for (QAccessible::InterfaceFactory factory :
+         {WindowAccessible, valueLabelAccessible, tickBoxAccessible, sliderAccessible}) {
         QAccessible::removeFactory(factory);
         QAccessible::installFactory(factory);
     }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -134,6 +135,31 @@ TEST_F(AudioEditingTest, The99TrackLimitStopsTheSelectionWithAnAlert) {
         EXPECT_EQ(alerts.shown().back().title, QStringLiteral("Too Many Tracks Title"));
         EXPECT_EQ(alerts.shown().back().message, QStringLiteral("Too Many Tracks"));
     }
+}
+
+// An adding that meets the track limit while a sheet is up (the progress of the adding
+// itself) tells it once that sheet is gone: 100 files on an empty list leave 99 tracks and
+// the alert; the limit met again meanwhile asks for no second one.
+TEST_F(AudioEditingTest, TheTrackLimitAlertComesAfterTheSheetThatIsUp) {
+    auto w = Window();
+    const QString good = Tone(dir.Path() / "good.wav", 0.1);
+    auto* progress = w->outlet<QDialog>(QStringLiteral("PSWindow"));
+    ASSERT_TRUE(Sheet::begin(progress, w->window(), {}));
+    const size_t alertsBefore = alerts.shown().size();
+    w->openAudioPanelDidEndLayout(platform::kit::kOKButton, QStringList(100, good));
+    w->openAudioPanelDidEndLayout(platform::kit::kOKButton, QStringList(1, good));
+    EXPECT_EQ(SizeOfList(w->ALgetAudioListRef()), 99u);
+    const auto turns = [] {
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+    };
+    turns();
+    EXPECT_EQ(alerts.shown().size(), alertsBefore) << "shown over the sheet";
+    Sheet::end(progress, 1);
+    Until([&] { return alerts.shown().size() == alertsBefore + 1; }, "the alert");
+    EXPECT_EQ(alerts.shown().back().title, QStringLiteral("Too Many Tracks Title"));
+    turns();
+    EXPECT_EQ(alerts.shown().size(), alertsBefore + 1);
 }
 
 TEST_F(AudioEditingTest, AFileWithoutSoundIsRefusedAndTheOthersAreAdded) {

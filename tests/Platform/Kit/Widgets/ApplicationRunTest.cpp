@@ -5,8 +5,10 @@
 #include <QKeyEvent>
 #include <QTimer>
 
+#include <cstdio>
 #include <cstdlib>
 
+#include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "Platform/Kit/Widgets/Application/Application.h"
 #include "Platform/Kit/Widgets/Documents/Document.h"
 #include "Platform/Kit/Widgets/Documents/DocumentController.h"
@@ -56,6 +58,48 @@ TEST(ApplicationRun, ClosingTheLastWindowDoesNotQuitAndQuitEndsTheLoop) {
     EXPECT_TRUE(delegate.asked);
     EXPECT_EQ(delegate.opened, QStringList{QStringLiteral("project.qrt")});
     EXPECT_TRUE(DocumentController::shared().documents().empty());
+}
+
+// A document whose window, as a project window does, observes the shared centre and leaves it
+// when it goes.
+class ObservingDocument : public Document {
+  public:
+    ObservingDocument() {
+        NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("Changed"), nullptr,
+                                                        [](const Notification&) {});
+        window.show();
+    }
+    ~ObservingDocument() override {
+        NotificationCenter::defaultCenter().removeObserver(this);
+        std::fputs("document closed\n", stderr);
+    }
+    Window window;
+};
+
+class WindingUpDelegate : public AppDelegate {
+  public:
+    void applicationWillTerminate() override { std::fputs("wound up\n", stderr); }
+};
+
+// A library may end the program with exit() while the loop runs (Qt does when the X
+// connection is lost): the delegate winds up and the documents close in the exit handlers,
+// before the shared objects go, and nothing is touched after it went (ASan ends the program
+// with another code when something is).
+TEST(ApplicationRunDeathTest, AnExitWithDocumentsOpenWindsUpAndClosesThemFirst) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            DocumentController::shared().registerType(
+                QStringLiteral("Observing"), {QStringLiteral("qob")},
+                [] { return std::make_unique<ObservingDocument>(); });
+            WindingUpDelegate delegate;
+            Application::launch(delegate, {});
+            DocumentController::shared().openUntitledDocumentOfType(QStringLiteral("Observing"),
+                                                                    true);
+            QCoreApplication::processEvents();
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(3), "wound up(.|\n)*document closed");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -117,6 +118,67 @@ TEST(ValueLabels, TheCaptionIsTheNameAndTheValueTheText) {
     QAccessibleInterface* plain = QAccessible::queryAccessibleInterface(caption);
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(plain->text(QAccessible::Name), QStringLiteral("Recorders ticked:"));
+}
+
+// Assistive tools toggle a tick box or radio button by its action, and set a slider through
+// its value: the control's action runs as for a person's click or drag, once, and the state
+// they read is the control's.
+TEST(AccessibleControls, AToggleOrAValueSetActsAsThePersonsClickOrDrag) {
+    Window window;
+    auto* box = named(new QCheckBox(QStringLiteral("&Span"), &window), QStringLiteral("span"),
+                      QStringLiteral("Span over several discs"));
+    auto* matrix = new Matrix(&window);
+    matrix->addCell(QStringLiteral("Close disc"), 1);
+    matrix->addCell(QStringLiteral("Leave open"), 2);
+    auto* slider = new QSlider(Qt::Horizontal, &window);
+    slider->setRange(0, 8);
+    slider->setValue(8);
+    QStringList fired;
+    setAction(box, [&](QObject*) { fired << QStringLiteral("box"); });
+    setAction(matrix,
+              [&](QObject*) { fired << QStringLiteral("matrix %1").arg(matrix->selectedTag()); });
+    setAction(slider, [&](QObject*) { fired << QStringLiteral("slider %1").arg(slider->value()); });
+
+    QAccessibleInterface* tick = QAccessible::queryAccessibleInterface(box);
+    ASSERT_NE(tick, nullptr);
+    ASSERT_NE(tick->actionInterface(), nullptr);
+    EXPECT_EQ(tick->role(), QAccessible::CheckBox);
+    EXPECT_EQ(tick->text(QAccessible::Name), QStringLiteral("Span over several discs"));
+    EXPECT_TRUE(tick->state().checkable);
+    for (const QString& action :
+         {QAccessibleActionInterface::toggleAction(), QAccessibleActionInterface::pressAction()}) {
+        const bool before = box->isChecked();
+        tick->actionInterface()->doAction(action);
+        EXPECT_NE(box->isChecked(), before) << action.toStdString();
+        EXPECT_EQ(tick->state().checked, box->isChecked()) << action.toStdString();
+    }
+    box->setChecked(true);  // code, as the window sets a stored switch: no action
+    EXPECT_EQ(fired, (QStringList{QStringLiteral("box"), QStringLiteral("box")}));
+
+    fired.clear();
+    QAbstractButton* leaveOpen = matrix->group()->buttons().at(1);
+    QAccessibleInterface* radio = QAccessible::queryAccessibleInterface(leaveOpen);
+    ASSERT_NE(radio, nullptr);
+    EXPECT_EQ(radio->role(), QAccessible::RadioButton);
+    radio->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(fired, QStringList{QStringLiteral("matrix 2")});
+    EXPECT_TRUE(radio->state().checked);
+
+    fired.clear();
+    QAccessibleInterface* knob = QAccessible::queryAccessibleInterface(slider);
+    ASSERT_NE(knob, nullptr);
+    QAccessibleValueInterface* value = knob->valueInterface();
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->minimumValue().toInt(), 0);
+    EXPECT_EQ(value->maximumValue().toInt(), 8);
+    EXPECT_EQ(value->currentValue().toInt(), 8);
+    value->setCurrentValue(3);
+    value->setCurrentValue(3);   // where it stands: no move
+    value->setCurrentValue(40);  // beyond the end: the end
+    EXPECT_EQ(fired, (QStringList{QStringLiteral("slider 3"), QStringLiteral("slider 8")}));
+    slider->setEnabled(false);
+    value->setCurrentValue(1);
+    EXPECT_EQ(slider->value(), 8);
 }
 
 TEST(Matrix, SelectsByRowAndTag) {

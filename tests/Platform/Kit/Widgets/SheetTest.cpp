@@ -84,21 +84,120 @@ TEST_F(SheetTest, ASheetGrowsToATextSetWhileItIsUp) {
     Sheet::end(&panel, 0);
 }
 
-TEST_F(SheetTest, ASecondSheetIsRefusedWhileOneIsAttached) {
+// A sheet or alert asked for while one is up waits for it and is shown after it, in the
+// order asked for; the script sees an alert when a person would.
+TEST_F(SheetTest, SheetsAskedForWhileOneIsUpAreShownInTurn) {
     ASSERT_TRUE(Sheet::begin(sheet(), window(), record));
     QDialog other(window());
     int otherCalls = 0;
-    EXPECT_FALSE(Sheet::begin(&other, window(), [&](int) { ++otherCalls; }));
+    EXPECT_TRUE(Sheet::begin(&other, window(), [&](int) { ++otherCalls; }));
+    EXPECT_FALSE(Sheet::begin(&other, window(), {})) << "begun once";
+    EXPECT_TRUE(Sheet::isAttached(&other));
     EXPECT_FALSE(other.isVisible());
     AlertResponder responder;
-    EXPECT_FALSE(Alert::beginSheet(window(), AlertStyle::Warning, QStringLiteral("Drive Busy"),
-                                   QStringLiteral("Device In Use"), {}, record));
-    EXPECT_TRUE(responder.shown().empty());
+    EXPECT_TRUE(Alert::beginSheet(window(), AlertStyle::Warning, QStringLiteral("Drive Busy"),
+                                  QStringLiteral("Device In Use"), {}, record));
+    EXPECT_EQ(window()->attachedSheet(), sheet());
+
     Sheet::end(sheet(), 1);
-    EXPECT_TRUE(Sheet::begin(&other, window(), [&](int) { ++otherCalls; }));
-    Sheet::end(&other, 0);
-    EXPECT_EQ(otherCalls, 1);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return window()->attachedSheet() == &other; }));
+    EXPECT_TRUE(other.isVisible());
+    EXPECT_TRUE(responder.shown().empty());
     EXPECT_EQ(codes, std::vector<int>{1});
+
+    Sheet::end(&other, 0);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return codes.size() == 2; }));
+    ASSERT_EQ(responder.shown().size(), 1u);
+    EXPECT_EQ(responder.shown()[0].title, QStringLiteral("Drive Busy"));
+    EXPECT_EQ(codes, (std::vector<int>{1, kAlertFirstButtonReturn}));
+    EXPECT_EQ(otherCalls, 1);
+    EXPECT_EQ(window()->attachedSheet(), nullptr);
+}
+
+// What an end handler shows next belongs to the same exchange: it comes before the sheets
+// that wait.
+TEST_F(SheetTest, AnEndHandlersNextSheetComesBeforeThoseWaiting) {
+    QDialog followUp(window());
+    QDialog waiting(window());
+    ASSERT_TRUE(
+        Sheet::begin(sheet(), window(), [&](int) { Sheet::begin(&followUp, window(), record); }));
+    ASSERT_TRUE(Sheet::begin(&waiting, window(), record));
+    Sheet::end(sheet(), 1);
+    EXPECT_EQ(window()->attachedSheet(), &followUp);
+    Sheet::end(&followUp, 2);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return window()->attachedSheet() == &waiting; }));
+    Sheet::end(&waiting, 3);
+    EXPECT_EQ(codes, (std::vector<int>{2, 3}));
+}
+
+// A waiting sheet ended before its turn (a short task's progress) answers at once and is
+// never shown; a waiting panel deleted meanwhile is passed over.
+TEST_F(SheetTest, AWaitingSheetEndedOrDeletedBeforeItsTurnIsNeverShown) {
+    ASSERT_TRUE(Sheet::begin(sheet(), window(), {}));
+    QDialog ended(window());
+    auto* deleted = new QDialog(window());
+    QDialog last(window());
+    ASSERT_TRUE(Sheet::begin(&ended, window(), record));
+    ASSERT_TRUE(Sheet::begin(deleted, window(), record));
+    ASSERT_TRUE(Sheet::begin(&last, window(), record));
+    Sheet::end(&ended, 7);
+    EXPECT_EQ(codes, std::vector<int>{7});
+    EXPECT_FALSE(Sheet::isAttached(&ended));
+    delete deleted;
+    Sheet::end(sheet(), 1);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return window()->attachedSheet() == &last; }));
+    EXPECT_FALSE(ended.isVisible());
+    Sheet::end(&last, 8);
+    EXPECT_EQ(codes, (std::vector<int>{7, 8}));
+}
+
+// Sheets still waiting go with their window, their handlers never called.
+TEST_F(SheetTest, WaitingSheetsGoWithTheirWindow) {
+    auto* doomed = new Window;
+    doomed->show();
+    auto* up = new QDialog(doomed);
+    auto* waiting = new QDialog(doomed);
+    ASSERT_TRUE(Sheet::begin(up, doomed, record));
+    ASSERT_TRUE(Sheet::begin(waiting, doomed, record));
+    AlertResponder responder;
+    ASSERT_TRUE(Alert::beginSheet(doomed, AlertStyle::Warning, QStringLiteral("Late"), QString(),
+                                  {}, record));
+    delete doomed;
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(codes.empty());
+    EXPECT_TRUE(responder.shown().empty());
+}
+
+// The same alert asked for again while it is up or waits says nothing new: it is not shown
+// twice; another alert waits its turn, and once answered the first may be asked again.
+TEST_F(SheetTest, TheSameAlertIsNotShownTwiceWhileItIsUpOrWaits) {
+    ASSERT_TRUE(Sheet::begin(sheet(), window(), record));
+    const auto ask = [&](const char* title) {
+        return Alert::beginSheet(window(), AlertStyle::Warning, QString::fromLatin1(title),
+                                 QStringLiteral("Message"), {}, record);
+    };
+    EXPECT_TRUE(ask("Too Many Tracks"));
+    EXPECT_FALSE(ask("Too Many Tracks"));
+    EXPECT_TRUE(ask("Invalid Track"));
+    Sheet::end(sheet(), 1);
+    QStringList seen;
+    const auto answerShown = [&] {
+        auto* box = qobject_cast<QMessageBox*>(window()->attachedSheet());
+        if (box == nullptr)
+            return false;
+        seen << box->text();
+        box->findChild<QPushButton*>(QStringLiteral("alertButton0"))->click();
+        return true;
+    };
+    ASSERT_TRUE(testsupport::pumpUntil(answerShown));
+    EXPECT_FALSE(ask("Invalid Track"));
+    ASSERT_TRUE(testsupport::pumpUntil(answerShown));
+    EXPECT_EQ(seen,
+              (QStringList{QStringLiteral("Too Many Tracks"), QStringLiteral("Invalid Track")}));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return codes.size() == 3; }));
+    EXPECT_TRUE(ask("Too Many Tracks"));
+    ASSERT_TRUE(testsupport::pumpUntil(answerShown));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return codes.size() == 4; }));
 }
 
 TEST_F(SheetTest, ReturnAndEscapePressTheDefaultAndCancelButtons) {
