@@ -139,7 +139,7 @@ int CDImageFile::OpenForReading(const char* path) {
         return result;
     }
     // Every reader relies on the tracks the header describes: a damaged one is no image.
-    if (const std::string fault = QRZGeometryFault(header_, static_cast<uint64_t>(st.st_size));
+    if (const std::string fault = QRZGeometryFault(header_, file.size);
         !fault.empty()) {
         engine::DiagLine("image file: %s is damaged: %s", path, fault.c_str());
         header_ = ::QRZHeader{};
