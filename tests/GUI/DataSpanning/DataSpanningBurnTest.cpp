@@ -164,6 +164,33 @@ TEST_F(DataSpanningBurnTest, ThreeFilesSpanTwoDiscsThatReadBackAsTheLayout) {
         EXPECT_EQ(NodeDiscID(Child(Root(), name.c_str())), disc) << name;
 }
 
+// The sheet tells what the drive holds now: the drive the first disc left empty is waited
+// for at every look (never judged by the record of the disc that went), and a blank disc put
+// in late is burnt; the set ejects once between its discs.
+TEST_F(DataSpanningBurnTest, AnEmptyDriveIsWaitedForAndALateBlankIsBurnt) {
+    PrepareThreeFiles();
+    BurnFirstDisc();
+    const auto ejects = [&] {
+        int count = 0;
+        for (const LoggedCommand& command : Drive()->CommandLog())
+            count += command.Opcode() == 0x1B && command.cdb.size() > 4 &&
+                     (command.cdb[4] & 0x03) == 0x02;
+        return count;
+    };
+    for (int look = 0; look < 3; ++look) {
+        Settle(60);
+        EXPECT_EQ(Text("insertDiscSizeStatusTextField"), "Insert Blank Media") << look;
+        EXPECT_EQ(window->insertDiscStatus, 0) << look;
+    }
+    EXPECT_EQ(ejects(), 1);
+    InsertAndWait(ShortCdR(kSmallDisc));
+    Until([&] { return Attached("alertSheet"); }, "the late disc written");
+    EXPECT_EQ(window->outlet<QLabel>(QStringLiteral("ASErrorTitleField"))->text(), "No Errors");
+    EXPECT_EQ(ejects(), 1);
+    Button("ASOkButton")->click();
+    Until([&] { return !window->isBusy(); }, "idle");
+}
+
 TEST_F(DataSpanningBurnTest, TheWaitRefusesUsedAndSmallDiscsAndCancelEndsTheSet) {
     PrepareThreeFiles();
     BurnFirstDisc();
