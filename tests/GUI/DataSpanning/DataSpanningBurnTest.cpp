@@ -177,8 +177,10 @@ TEST_F(DataSpanningBurnTest, AnEmptyDriveIsWaitedForAndALateBlankIsBurnt) {
                      (command.cdb[4] & 0x03) == 0x02;
         return count;
     };
+    Until([&] { return !Text("insertDiscSizeStatusTextField").isEmpty(); }, "the first look");
     for (int look = 0; look < 3; ++look) {
-        Settle(60);
+        const size_t commands = Drive()->CommandLog().size();
+        Until([&] { return Drive()->CommandLog().size() > commands; }, "the drive asked again");
         EXPECT_EQ(Text("insertDiscSizeStatusTextField"), "Insert Blank Media") << look;
         EXPECT_EQ(window->insertDiscStatus, 0) << look;
     }
