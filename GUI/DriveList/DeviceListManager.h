@@ -60,8 +60,6 @@ struct DeviceItem {
 
 // Every field and every track entry (at least one) equal.
 bool sameDiscInfo(const GDT_DiscInfo& a, const GDT_DiscInfo& b);
-// What the drive holds now, read from it (slow: on a worker); null when it holds no disc.
-SharedDiscInfo readDiscInDrive(uint32_t ref);
 
 class DeviceListManager {
   public:

@@ -281,10 +281,21 @@ def data_project_changed(options):
     os.symlink("loopB", os.path.join(tree, "loopA"))
     os.symlink("loopA", os.path.join(tree, "loopB"))
     os.symlink("nowhere", os.path.join(tree, "dangling"))
+    # Two names no disc tells apart: the add names the one it left out.
+    for twin in ("Twin.txt", "twin.txt"):
+        with open(os.path.join(tree, twin), "w", encoding="utf-8") as out:
+            out.write(twin)
     state = blank_cd_r(options, folder)
     blank = digest(state)
     with ProjectSession(options, "data-project-changed", state) as run:
         window = new_data_layout(run, tree)
+        left_out = run.wait_for(lambda: next((label for label in run.find_all("label")
+                                              if os.path.join(tree, "twin.txt") in text_of(label)
+                                              or os.path.join(tree, "Twin.txt") in text_of(label)),
+                                             None), "the add naming the twin it left out")
+        print("screenshot: %s" % run.screenshot("left-out"))
+        run.press(run.wait_for_control("push button", run.text("OK")))
+        run.wait_until_gone("label", text_of(left_out))
         for name, (_, now) in sizes.items():
             with open(os.path.join(tree, name), "r+b") as out:
                 out.truncate(now)

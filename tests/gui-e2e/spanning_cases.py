@@ -142,18 +142,21 @@ class LateDiscsSession(ChangingDiscsSession):
 def next_disc_waits(run, looks=3):
     """The next-disc sheet's status while the program looks at the empty drive `looks` more
     times: each time it must say that the drive waits for a blank disc."""
-    cancel = run.wait_for_control("push button", run.text("Cancel"))
-    sheet = cancel
-    while sheet.getRoleName() not in ("dialog", "frame", "window"):
-        sheet = sheet.parent
     wanted = run.text("Insert Blank Media")
     wrong = run.text("Inserted Media Not Blank")
+    # The sheet's status line: what the program last found in the drive.
+    line = run.wait_for(lambda: next((label for label in run.find_all("label")
+                                      if text_of(label) in (wanted, wrong)), None),
+                        "the next-disc sheet's status")
+    sheet = line
+    while sheet.getRoleName() not in ("dialog", "frame", "window"):
+        sheet = sheet.parent
+    cancel = run.wait_for_control("push button", run.text("Cancel"), sheet)
 
     def status():
-        shown = [text_of(label) for label in run.find_all("label", root=sheet)]
-        if wrong in shown:
+        if text_of(line) == wrong:
             raise StepFailed("the sheet says the empty drive holds a disc that is not blank")
-        return wanted in shown
+        return text_of(line) == wanted
 
     run.wait_for(status, "the sheet asking for a blank disc")
     for _ in range(looks):
