@@ -193,7 +193,8 @@ TEST_F(DataSpanningBurnTest, AnEmptyDriveIsWaitedForAndALateBlankIsBurnt) {
     EXPECT_EQ(ejects(), 1);
     InsertAndWait(ShortCdR(kSmallDisc));
     Until([&] { return Attached("alertSheet"); }, "the late disc written");
-    EXPECT_EQ(window->outlet<QLabel>(QStringLiteral("ASErrorTitleField"))->text(), "No Errors");
+    EXPECT_EQ(window->outlet<QLabel>(QStringLiteral("ASErrorTitleField"))->text(),
+              gui::GuiString(gui::GuiKey("No Errors")));
     EXPECT_EQ(ejects(), 1);
     Button("ASOkButton")->click();
     Until([&] { return !window->isBusy(); }, "idle");
