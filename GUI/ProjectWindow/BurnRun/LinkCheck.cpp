@@ -146,9 +146,9 @@ QString sourceProblemText(FS_Node* node) {
             return GuiString(GuiKey("Dangling Link"));
         case SourceProblem::kChanged: {
             struct stat info {};
-            const uint64_t now =
-                ::stat(GetFullPathNameNode(node), &info) == 0 ? static_cast<uint64_t>(info.st_size)
-                                                               : 0;
+            const uint64_t now = ::stat(GetFullPathNameNode(node), &info) == 0
+                                     ? static_cast<uint64_t>(info.st_size)
+                                     : 0;
             return platform::kit::format(GuiString(GuiKey("File Changed")),
                                          dataActualSizeNode(node), now);
         }

@@ -16,8 +16,7 @@ namespace gui {
 
 // The result's words for the source files a burn found other than laid out: each file with
 // what changed; `otherwise` when the engine named none.
-QString sourceProblemsText(const std::vector<FS_SourceProblem>& problems,
-                           const QString& otherwise);
+QString sourceProblemsText(const std::vector<FS_SourceProblem>& problems, const QString& otherwise);
 
 // Told every fiftieth file: the files examined so far and the file's title.
 using LinkCheckProgress = std::function<void(uint32_t examined, const char* title)>;
@@ -28,12 +27,12 @@ uint32_t countTreeFiles(FS_Tree* tree);
 // Why an item of a layout cannot be burnt as it stands.
 enum class SourceProblem {
     kNone,
-    kMissing,     // nothing at its path
-    kNotRegular,  // a pipe, socket or device node, or a link to one or to a folder
-    kUnlistable,  // a folder that cannot be listed
-    kLinkLoop,    // a link that leads back to itself: the disc would hold the link's text
+    kMissing,       // nothing at its path
+    kNotRegular,    // a pipe, socket or device node, or a link to one or to a folder
+    kUnlistable,    // a folder that cannot be listed
+    kLinkLoop,      // a link that leads back to itself: the disc would hold the link's text
     kDanglingLink,  // a link whose target is gone: the same
-    kChanged,     // a file whose size is no longer the one the layout planned
+    kChanged,       // a file whose size is no longer the one the layout planned
 };
 
 // What stands at a data item's path now.

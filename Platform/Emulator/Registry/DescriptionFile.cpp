@@ -342,8 +342,8 @@ bool LoadDescriptionFile(const std::string& path, std::vector<DescribedDrive>* d
     }
     std::vector<DescribedDrive> out;
     for (auto& d : described) {
-        DescribedDrive built{std::move(d.model), nullptr, d.trayOpen, d.statePath, d.faults, {},
-                             d.nextMediaHeldUntil};
+        DescribedDrive built{std::move(d.model), nullptr, d.trayOpen,          d.statePath,
+                             d.faults,           {},      d.nextMediaHeldUntil};
         std::error_code missing;
         if (!d.statePath.empty() && std::filesystem::exists(d.statePath, missing)) {
             built.medium = LoadMediumState(d.statePath, error);

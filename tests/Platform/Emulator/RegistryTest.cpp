@@ -209,10 +209,11 @@ TEST(RegistryEnvironment, EachEjectPutsTheNextDescribedDiscIn) {
 TEST(RegistryEnvironment, AHeldNextDiscComesAtTheFirstCommandOnceItsFileExists) {
     testsupport::TempDir dir;
     const auto trigger = dir.Path() / "insert-now";
-    const auto file = dir.WriteFile("drives.txt", "drive cd-recorder\nmedium blank cd-r\n"
-                                                  "next-medium blank cd-rw\n"
-                                                  "next-medium-held-until " +
-                                                      trigger.string() + "\n");
+    const auto file = dir.WriteFile("drives.txt",
+                                    "drive cd-recorder\nmedium blank cd-r\n"
+                                    "next-medium blank cd-rw\n"
+                                    "next-medium-held-until " +
+                                        trigger.string() + "\n");
     EmulatorRegistry registry;
     std::string error;
     ASSERT_TRUE(registry.Load(file.string(), &error)) << error;

@@ -228,7 +228,8 @@ TEST_F(SourceLinksTest, GoneFilesBrokenLinksAndChangedFilesAreFound) {
 
     // Where the sizes are not yet planned (an MP3 disc's encoded files), a size is no problem.
     missing.clear();
-    std::thread unplanned([&] { gui::findMissingInTree(tree, missing, cancel, nullptr, 0, false); });
+    std::thread unplanned(
+        [&] { gui::findMissingInTree(tree, missing, cancel, nullptr, 0, false); });
     unplanned.join();
     EXPECT_EQ(missing.size(), 3u);
 
