@@ -83,15 +83,21 @@ class ChangingDiscsSession(ProjectSession):
         return path
 
 
-def spanned_burn(options):
-    """A spanned set burnt disc by disc, the window changing them as the probe watches its
-    main thread: the ejects and the next discs' plans must not hold it up."""
-    folder = fresh_folder(options, "spanned-burn")
+def span_tree(folder):
+    """The layout of a set of SPAN_FILES discs: a folder "tree" in `folder`; its path."""
     tree = os.path.join(folder, "tree")
     os.makedirs(tree)
     for number in range(SPAN_FILES):
         with open(os.path.join(tree, "part%d.bin" % number), "wb") as part:
             part.write(bytes([number + 1]) * SPAN_FILE_BYTES)
+    return tree
+
+
+def spanned_burn(options):
+    """A spanned set burnt disc by disc, the window changing them as the probe watches its
+    main thread: the ejects and the next discs' plans must not hold it up."""
+    folder = fresh_folder(options, "spanned-burn")
+    tree = span_tree(folder)
     with ChangingDiscsSession(options, "spanned-burn", os.path.join(folder, "disc.state")) as run:
         window = new_data_layout(run, tree)
         choose_recorder(run, window)
@@ -172,11 +178,7 @@ def spanned_late_disc(options):
     program looks at the empty drive, and burns the disc once it is in. A second set whose
     second disc never comes: the sheet keeps asking until Cancel, which ends the set."""
     folder = fresh_folder(options, "spanned-late-disc")
-    tree = os.path.join(folder, "tree")
-    os.makedirs(tree)
-    for number in range(SPAN_FILES):
-        with open(os.path.join(tree, "part%d.bin" % number), "wb") as part:
-            part.write(bytes([number + 1]) * SPAN_FILE_BYTES)
+    tree = span_tree(folder)
     trigger = os.path.join(folder, "disc-put-in")
     with LateDiscsSession(options, "spanned-late-disc", os.path.join(folder, "disc.state"),
                           trigger, os.path.join(folder, "commands.txt")) as run:
