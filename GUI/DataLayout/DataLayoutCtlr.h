@@ -35,6 +35,7 @@ class DataLayoutCtlr : public OutlineLayoutCtlr<DataTreeModel> {
     bool myPathMakeFSRefRetFSRef(const QString& path, FSRef* ref) override;
     bool filterTest(const QString& path) override;
     void setIsDVDVideo(bool on) override { isDVDVideo_ = on; }
+    void reportNameClashes(const QStringList& paths) override;
     bool isDVDVideo() const { return isDVDVideo_; }
 
     void setDiscSpanningOn(bool on) { isDiscSpanningOn_ = on; }

@@ -340,6 +340,13 @@ void DataLayoutCtlr::ReportLeftOut(const datalayout::LeftOutList& leftOut) {
         {}, [](int) {});
 }
 
+void DataLayoutCtlr::reportNameClashes(const QStringList& paths) {
+    datalayout::LeftOutList clashes;
+    for (const QString& path : paths)
+        clashes.push_back({Native(path), {}, {}, true});
+    ReportLeftOut(clashes);
+}
+
 FS_Node* DataLayoutCtlr::RootChildTitled(const QString& title) const {
     FS_Node* root = GetRootTreeNode(treeData_);
     const QByteArray wanted = title.toUtf8();

@@ -9,6 +9,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <cstdlib>
+
 #include "Engine/Burn/BurnHandle.h"
 #include "Engine/Queries/DiscQueries.h"
 #include "GUI/DataLayout/DataLayoutCtlr.h"
@@ -45,6 +47,15 @@ void printNodePathCB(FS_Node* node, int32_t* /*stop*/, void* context, uint16_t /
     if (log == nullptr || path == nullptr || IsFolderNode(node) != 0)
         return;
     log->bytes += spanLogLine(QString::fromUtf8(path), log->volume, NodeDiscID(node));
+}
+
+// What the drive holds now, read from it (slow: on a worker); null when no disc answers.
+SharedDiscInfo DiscInDrive(uint32_t ref) {
+    GDT_DiscInfo* info = nullptr;
+    if (GDT_GetDiscInfo(ref, &info, nullptr) != 0 || info == nullptr)
+        return nullptr;
+    return SharedDiscInfo(info,
+                          [](const GDT_DiscInfo* p) { std::free(const_cast<GDT_DiscInfo*>(p)); });
 }
 
 }  // namespace
@@ -271,18 +282,11 @@ void DataWinCtlr::PrepareNextDisc() {
 }
 
 void DataWinCtlr::EjectSpanDisc() {
-    DiskWait::start(window(), dstDriveRef, DiskRequest::UnmountAndEject,
-                    [this](DiskAnswer /*answer*/) { NoteEjected(); });
-}
-
-// The drive list keeps a disc's record while nothing about it changed: the drive is read
-// again now, and the record of the ejected disc counts for nothing until that read is done.
-void DataWinCtlr::NoteEjected() {
-    DeviceListManager* drives = updatedDeviceList();
-    if (drives == nullptr)
-        return;
-    spanEjectedDisc_ = drives->DDI_getDiscInfo(dstDriveRef);
-    drives->checkDiskStatusProgressRefresh(dstDriveRef, true);
+    DiskWait::start(window(), dstDriveRef, DiskRequest::UnmountAndEject, [this](DiskAnswer) {
+        // The drive panel shows the empty drive.
+        if (DeviceListManager* drives = updatedDeviceList())
+            drives->checkDiskStatusProgressRefresh(dstDriveRef, true);
+    });
 }
 
 void DataWinCtlr::startWaitForDiscSpanTimer() {
@@ -300,16 +304,31 @@ void DataWinCtlr::stopWaitForDiscSpanTimer() {
 }
 
 void DataWinCtlr::waitForDiscSpanProgressFunction(platform::kit::Timer& /*timer*/) {
-    // The drive is looked at again once the eject or the plan of the next disc is done.
-    if (planningNextDisc_ || DiskWait::isWaiting(window()))
+    // The drive is looked at again once the eject, the plan of the next disc or the last
+    // look is done.
+    if (planningNextDisc_ || lookingAtNextDisc_ || DiskWait::isWaiting(window()))
         return;
-    DeviceListManager* drives = updatedDeviceList();
-    discInfo = drives != nullptr ? drives->DDI_getDiscInfo(dstDriveRef) : nullptr;
-    // Until the drive list has read the drive again it may answer with the disc just ejected.
-    if (discInfo != nullptr && discInfo == spanEjectedDisc_ && drives->pendingRefreshes() > 0)
-        discInfo = nullptr;
-    else
-        spanEjectedDisc_.reset();
+    // The drive list keeps the record of a disc until a refresh replaces it, which may come
+    // after the disc is gone: the sheet tells what the drive holds now, read from it.
+    lookingAtNextDisc_ = true;
+    platform::kit::detachThread(
+        [this, shown = QPointer<platform::kit::Window>(window()), drive = dstDriveRef] {
+            SharedDiscInfo disc = DiscInDrive(drive);
+            platform::kit::performOnMainThread(
+                [this, shown, disc = std::move(disc)] {
+                    if (shown == nullptr)
+                        return;
+                    lookingAtNextDisc_ = false;
+                    // Cancelled meanwhile.
+                    if (waitForDiscSpanTimer != nullptr)
+                        JudgeNextDisc(disc);
+                },
+                false);
+        });
+}
+
+void DataWinCtlr::JudgeNextDisc(SharedDiscInfo disc) {
+    discInfo = std::move(disc);
     const NextDiscVerdict verdict =
         nextDiscVerdict(discInfo != nullptr, discInfo != nullptr ? discInfo->discStatus : 0,
                         discInfo != nullptr ? discInfo->freeBlocks : 0, biggestFileSize);

@@ -179,6 +179,12 @@ bool DataWinCtlr::AddMissingVideoFolders() {
         FS_Node* folder = initNode(nullptr, title, root, false);
         if (folder == nullptr)
             continue;
+        // A root folder of that name in other letter case keeps the new one out: nothing was
+        // made, and saying so would only call this again through the refresh it causes.
+        if (GetParentNode(folder) != root) {
+            termNode(folder);
+            continue;
+        }
         SetIsExpandedNode(folder, true);
         outline_->setupNodeInfo(folder);
         made = true;

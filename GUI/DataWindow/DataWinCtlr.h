@@ -141,9 +141,10 @@ class DataWinCtlr : public BaseLayoutWinCtlr {
     void PlanNextDiscInBackground(uint32_t capacity);
     void ActOnNextDisc(NextDiscVerdict verdict);
     void PrepareNextDisc();
-    // Unmounts and ejects the disc between discs off the main thread, noting it once out.
+    // Unmounts and ejects the disc between discs off the main thread.
     void EjectSpanDisc();
-    void NoteEjected();
+    // Judges the disc the drive held at the last look (null: none) for the next of the set.
+    void JudgeNextDisc(SharedDiscInfo disc);
     // The switch is offered only for recorders and the formats that span.
     void UpdateSpanSwitchAvailability();
     bool PopUpListsRecorder();
@@ -152,8 +153,8 @@ class DataWinCtlr : public BaseLayoutWinCtlr {
   private:
     std::unique_ptr<DataLayoutCtlr> outline_;
     FS_Tree* discTree_ = nullptr;     // the disc of the set being burnt, owned
-    SharedDiscInfo spanEjectedDisc_;  // the record of the disc ejected between discs
     bool planningNextDisc_ = false;   // PlanNextDiscInBackground's worker runs
+    bool lookingAtNextDisc_ = false;  // the wait's read of the drive runs on a worker
     std::unique_ptr<platform::kit::SavePanel> spanLogPanel_;
     bool videoTSDoc_ = false;
 };

@@ -100,6 +100,13 @@ std::unique_ptr<drive::ScsiTransport> EmulatedRecorder::Open() {
 }
 
 CommandResult EmulatedRecorder::Execute(const CommandRequest& request) {
+    std::function<void()> listener;
+    {
+        std::lock_guard lock(mutex_);
+        listener = commandListener_;
+    }
+    if (listener)
+        listener();
     PassPauseGate(request);
     bool mediumChanged = false;
     uint64_t waitMs = 0;
@@ -380,6 +387,11 @@ std::shared_ptr<Medium> EmulatedRecorder::CurrentMedium() const {
 void EmulatedRecorder::SetMediumListener(std::function<void()> listener) {
     std::lock_guard lock(mutex_);
     mediumListener_ = std::move(listener);
+}
+
+void EmulatedRecorder::SetCommandListener(std::function<void()> listener) {
+    std::lock_guard lock(mutex_);
+    commandListener_ = std::move(listener);
 }
 
 void EmulatedRecorder::NotifyMedium() {

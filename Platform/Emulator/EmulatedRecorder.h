@@ -57,6 +57,9 @@ class EmulatedRecorder : public std::enable_shared_from_this<EmulatedRecorder> {
     // Called (on the thread that caused it) whenever the medium appears or goes away,
     // including by START STOP UNIT.
     void SetMediumListener(std::function<void()> listener);
+    // Called before each command the drive receives, on the caller's thread, with the drive's
+    // lock released (so it may change the medium).
+    void SetCommandListener(std::function<void()> listener);
 
     // Fault injection. Counts are numbers of commands (or takes) affected.
     void InjectCheckCondition(const Sense& sense, uint32_t commands = 1,
@@ -143,6 +146,7 @@ class EmulatedRecorder : public std::enable_shared_from_this<EmulatedRecorder> {
     const void* holder_ = nullptr;
     bool plugged_ = true;
     std::function<void()> mediumListener_;
+    std::function<void()> commandListener_;
     std::string statePath_;
 
     // The pause gate has its own lock: a WRITE waits at it without holding the drive's.

@@ -87,10 +87,9 @@ def choose_recorder(run, window, product="RECORDER"):
     choose(run, combo, recorder)
 
 
-def burn_disc(run, watch_writing=True, as_opened=False):
+def press_burn_disc(run, as_opened=False):
     """In the burn options sheet: ticks underrun protection (or, `as_opened`, leaves the sheet
-    as a new user sees it: protection off), presses Burn Disc, watches the progress (unless
-    the disc is too short for it to be seen) and closes the result, whose text it answers."""
+    as a new user sees it) and presses Burn Disc."""
     burn_button = run.wait_for_control("push button", run.text("Burn Disc"))
     underrun = run.wait_for_control("check box", run.text("Buffer Underrun Protection"))
     checked = lambda: underrun.getState().contains(quillmar_e2e.pyatspi.STATE_CHECKED)
@@ -105,6 +104,13 @@ def burn_disc(run, watch_writing=True, as_opened=False):
         run.wait_for(checked, "buffer underrun protection on")
     print("screenshot: %s" % run.screenshot("burn-options"))
     run.press(burn_button)
+
+
+def burn_disc(run, watch_writing=True, as_opened=False):
+    """In the burn options sheet: ticks underrun protection (or, `as_opened`, leaves the sheet
+    as a new user sees it: protection off), presses Burn Disc, watches the progress (unless
+    the disc is too short for it to be seen) and closes the result, whose text it answers."""
+    press_burn_disc(run, as_opened)
     message = lambda: next((label for label in run.find_all("label")
                             if text_of(label).startswith(run.text("Burn Complete"))), None)
     if watch_writing:

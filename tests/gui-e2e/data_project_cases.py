@@ -15,7 +15,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import quillmar_e2e  # noqa: E402
 from Xlib import X  # noqa: E402
 from Xlib.ext import xtest  # noqa: E402
-from burn_cases import (blank_cd_r, blank_cd_r_and_tree, burn_disc,  # noqa: E402
+from burn_cases import (blank_cd_r, blank_cd_r_and_tree, burn_disc, choose,  # noqa: E402
                         choose_recorder, emulated_drive, fixture_tree, fresh_folder, read_back,
                         run_tool, text_of)
 from disc_cases import DiscSession  # noqa: E402
@@ -258,7 +258,163 @@ def data_project_hostile(options):
             raise StepFailed("%s is on the disc:\n%s" % (name, listing))
 
 
+def missing_rows(run):
+    """The texts of the missing-files sheet's rows."""
+    table = run.find("table", run.text("Missing Files Title"))
+    return [text_of(c) for c in run._walk(table)
+            if c.getRoleName() == "table cell"] if table is not None else []
+
+
+def data_project_changed(options):
+    """Before anything is written the missing-files sheet names a link loop, a link to
+    nothing, and two files that grew or shrank after they were added, each with why; the
+    disc stays as it was while the sheet waits, and after Cancel."""
+    folder = fresh_folder(options, "data-project-changed-discs")
+    tree = os.path.join(folder, "tree")
+    os.makedirs(tree)
+    sizes = {"grown.bin": (10000, 60000), "shrunk.bin": (100000, 300)}
+    for name, (added, _) in sizes.items():
+        with open(os.path.join(tree, name), "wb") as out:
+            out.write(b"a" * added)
+    with open(os.path.join(tree, "readme.txt"), "w", encoding="utf-8") as out:
+        out.write("read me\n")
+    os.symlink("loopB", os.path.join(tree, "loopA"))
+    os.symlink("loopA", os.path.join(tree, "loopB"))
+    os.symlink("nowhere", os.path.join(tree, "dangling"))
+    # Two names no disc tells apart: the add names the one it left out.
+    for twin in ("Twin.txt", "twin.txt"):
+        with open(os.path.join(tree, twin), "w", encoding="utf-8") as out:
+            out.write(twin)
+    state = blank_cd_r(options, folder)
+    blank = digest(state)
+    with ProjectSession(options, "data-project-changed", state) as run:
+        window = new_data_layout(run, tree)
+        left_out = run.wait_for(lambda: next((label for label in run.find_all("label")
+                                              if os.path.join(tree, "twin.txt") in text_of(label)
+                                              or os.path.join(tree, "Twin.txt") in text_of(label)),
+                                             None), "the add naming the twin it left out")
+        print("screenshot: %s" % run.screenshot("left-out"))
+        run.press(run.wait_for_control("push button", run.text("OK")))
+        run.wait_until_gone("label", text_of(left_out))
+        for name, (_, now) in sizes.items():
+            with open(os.path.join(tree, name), "r+b") as out:
+                out.truncate(now)
+        choose_recorder(run, window)
+        burn = run.wait_for_control("push button", run.text("Burn"), window)
+        run.wait_for(lambda: sensitive(burn), "Burn enabled")
+        run.press(burn)
+        cancel = run.wait_for_control("push button", run.text("Cancel"))
+        expected = sorted(
+            ["%s (%s)" % (os.path.join(tree, name), run.text("Link Loop"))
+             for name in ("loopA", "loopB")] +
+            ["%s (%s)" % (os.path.join(tree, "dangling"), run.text("Dangling Link"))] +
+            ["%s (%s)" % (os.path.join(tree, name),
+                          run.text("File Changed").replace("%llu", str(added), 1)
+                          .replace("%llu", str(now), 1))
+             for name, (added, now) in sizes.items()])
+        run.wait_for(lambda: sorted(missing_rows(run)) == expected,
+                     "the five items listed with why (shown: %s)" % missing_rows(run))
+        print("screenshot: %s" % run.screenshot("changed-listed"))
+        if digest(state) != blank:
+            raise StepFailed("the disc changed before the user decided")
+        run.press(cancel)
+        run.wait_until_gone("push button", run.text("Browse"))
+        run.wait_for(lambda: sensitive(burn), "Burn enabled again")
+        if digest(state) != blank:
+            raise StepFailed("the disc changed although the burn was given up")
+        run.end_by_quit(dont_save=True)
+
+
+def dvd_video_folder(folder, name):
+    """A folder `name` below `folder` holding a small VIDEO_TS.IFO; its path."""
+    video = os.path.join(folder, name)
+    os.makedirs(video)
+    with open(os.path.join(video, "VIDEO_TS.IFO"), "wb") as ifo:
+        ifo.write(b"DVDVIDEO-VMG" + bytes(2036))
+    return video
+
+
+def choose_format(run, window, key):
+    """Chooses the format whose text key is `key` in the window's format pop-up."""
+    wanted = run.text(key)
+    combo = run.wait_for(
+        lambda: next((c for c in run.find_all("combo box", root=window)
+                      if c.name == wanted or any(n.name == wanted for n in run._walk(c))),
+                     None), "the format pop-up")
+    choose(run, combo, lambda name: name == wanted)
+
+
+def burn_refused(run, window, state, blank, title_key):
+    """Burn is answered by the alert titled by `title_key`; OK closes it, the disc as it was."""
+    burn = run.wait_for_control("push button", run.text("Burn"), window)
+    run.wait_for(lambda: sensitive(burn), "Burn enabled")
+    run.press(burn)
+    run.wait_for(lambda: any(text_of(label) == run.text(title_key)
+                             for label in run.find_all("label")),
+                 "the alert %s" % run.text(title_key))
+    print("screenshot: %s" % run.screenshot("refused"))
+    run.press(run.wait_for_control("push button", run.text("OK")))
+    run.wait_for(lambda: sensitive(burn), "Burn enabled after the alert")
+    if digest(state) != blank:
+        raise StepFailed("the disc changed although the burn was refused")
+
+
+def data_project_dvd_case(options):
+    """A folder "video_ts" (lower case) added, then DVD-Video chosen: the window goes on, made
+    only AUDIO_TS beside it, and Burn is refused with the reason; a second video folder in
+    other letter case added then says why it was not; the saved project opens in a new run,
+    which refuses the Burn the same way. The disc stays blank throughout."""
+    folder = fresh_folder(options, "data-project-dvd-case-discs")
+    video = dvd_video_folder(os.path.join(folder, "first"), "video_ts")
+    other = dvd_video_folder(os.path.join(folder, "second"), "Video_TS")
+    state = blank_cd_r(options, folder)
+    blank = digest(state)
+    project = os.path.join(folder, "Lower case.qmdata")
+    with ProjectSession(options, "data-project-dvd-case", state) as run:
+        new_project(run, "Data CD String")
+        window = data_window(run)
+        add_through_panel(run, window, video)
+        run.wait_for(lambda: any(text_of(c) == "video_ts" for c in run._walk(window)),
+                     "video_ts in the layout")
+        choose_recorder(run, window)
+        choose_format(run, window, "Format DVD-Video")
+        run.wait_for(lambda: any(text_of(c) == "AUDIO_TS" for c in run._walk(window)),
+                     "AUDIO_TS made beside it")
+        if any(text_of(c) == "VIDEO_TS" for c in run._walk(window)):
+            raise StepFailed("a second video folder was made beside video_ts")
+        burn_refused(run, window, state, blank, "Video_TS Not Capitals")
+        save_as(run, project)
+
+        add_through_panel(run, window, other)
+        clash = run.wait_for(lambda: next((label for label in run.find_all("label")
+                                           if other in text_of(label)), None),
+                             "the add naming the folder it left out")
+        if not text_of(clash).startswith(run.text("Name Clash Message")):
+            raise StepFailed("the add says something else: %r" % text_of(clash))
+        print("screenshot: %s" % run.screenshot("not-added"))
+        run.press(run.wait_for_control("push button", run.text("OK")))
+        run.wait_until_gone("label", text_of(clash))
+        run.end_by_quit(dont_save=True)
+    reopen(__file__, options, "data-project-dvd-case-reopened", state, project, [blank])
+
+
+def dvd_case_reopened(options):
+    """The saved lower-case layout opens in a running program, whose Burn refuses it."""
+    state, project = options["--state"], options["--project"]
+    blank = json.loads(options["--expected"])[0]
+    with ProjectSession(options, "data-project-dvd-case-reopened", state, [project]) as run:
+        window = data_window(run)
+        run.wait_for(lambda: any(text_of(c) == "video_ts" for c in run._walk(window)),
+                     "video_ts in the reopened layout")
+        choose_recorder(run, window)
+        burn_refused(run, window, state, blank, "Video_TS Not Capitals")
+        run.end_by_quit(dont_save=True)
+
+
 if __name__ == "__main__":
     sys.exit(main({"data-project": data_project, "data-project-reopened": reopened,
                    "data-project-looks": data_project_looks,
-                   "data-project-hostile": data_project_hostile}))
+                   "data-project-hostile": data_project_hostile,
+                   "data-project-changed": data_project_changed,
+                   "data-project-dvd-case": data_project_dvd_case,
+                   "data-project-dvd-case-reopened": dvd_case_reopened}))

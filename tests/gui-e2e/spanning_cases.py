@@ -9,8 +9,8 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import quillmar_e2e  # noqa: E402
-from burn_cases import (blank_cd_r_and_tree, burn_disc, choose_recorder,  # noqa: E402
-                        fresh_folder, text_of)
+from burn_cases import (blank_cd_r_and_tree, blank_disc_label, burn_disc,  # noqa: E402
+                        choose_recorder, fresh_folder, press_burn_disc, text_of)
 from data_project_cases import ProjectSession, layout_shown, new_data_layout  # noqa: E402
 from project_steps import add_through_panel  # noqa: E402
 from picture_project_cases import save_and_quit  # noqa: E402
@@ -83,15 +83,21 @@ class ChangingDiscsSession(ProjectSession):
         return path
 
 
-def spanned_burn(options):
-    """A spanned set burnt disc by disc, the window changing them as the probe watches its
-    main thread: the ejects and the next discs' plans must not hold it up."""
-    folder = fresh_folder(options, "spanned-burn")
+def span_tree(folder):
+    """The layout of a set of SPAN_FILES discs: a folder "tree" in `folder`; its path."""
     tree = os.path.join(folder, "tree")
     os.makedirs(tree)
     for number in range(SPAN_FILES):
         with open(os.path.join(tree, "part%d.bin" % number), "wb") as part:
             part.write(bytes([number + 1]) * SPAN_FILE_BYTES)
+    return tree
+
+
+def spanned_burn(options):
+    """A spanned set burnt disc by disc, the window changing them as the probe watches its
+    main thread: the ejects and the next discs' plans must not hold it up."""
+    folder = fresh_folder(options, "spanned-burn")
+    tree = span_tree(folder)
     with ChangingDiscsSession(options, "spanned-burn", os.path.join(folder, "disc.state")) as run:
         window = new_data_layout(run, tree)
         choose_recorder(run, window)
@@ -113,5 +119,103 @@ def spanned_burn(options):
         run.end_by_quit(dont_save=True)
 
 
+class LateDiscsSession(ChangingDiscsSession):
+    """A run whose recorder gets each next disc only once the case puts it in (the file
+    `trigger` made), as a person who takes a while to find it; every command the drive
+    receives goes to `commands`."""
+
+    def __init__(self, options, name, state, trigger, commands):
+        super().__init__(options, name, state)
+        self.trigger = trigger
+        os.environ["QM_EMULATED_COMMAND_LOG"] = commands
+        self.commands = commands
+
+    def _write_drives(self):
+        path = super()._write_drives()
+        with open(path, "a", encoding="utf-8") as drives:
+            drives.write("next-medium-held-until %s\n" % self.trigger)
+        return path
+
+    def looks(self):
+        """How often the program has read the drive's disc (READ DISC INFORMATION)."""
+        if not os.path.exists(self.commands):
+            return 0
+        with open(self.commands, encoding="utf-8") as log:
+            return sum(1 for line in log
+                       if len(line.split()) > 4 and line.split()[4].lower().startswith("51"))
+
+
+def next_disc_waits(run, looks=3):
+    """The next-disc sheet's status while the program looks at the empty drive `looks` more
+    times: each time it must say that the drive waits for a blank disc."""
+    wanted = run.text("Insert Blank Media")
+    wrong = run.text("Inserted Media Not Blank")
+    # The sheet's status line: what the program last found in the drive.
+    line = run.wait_for(lambda: next((label for label in run.find_all("label")
+                                      if text_of(label) in (wanted, wrong)), None),
+                        "the next-disc sheet's status")
+    sheet = line
+    while sheet.getRoleName() not in ("dialog", "frame", "window"):
+        sheet = sheet.parent
+    cancel = run.wait_for_control("push button", run.text("Cancel"), sheet)
+
+    def status():
+        if text_of(line) == wrong:
+            raise StepFailed("the sheet says the empty drive holds a disc that is not blank")
+        return text_of(line) == wanted
+
+    run.wait_for(status, "the sheet asking for a blank disc")
+    for _ in range(looks):
+        seen = run.looks()
+        run.wait_for(lambda: run.looks() > seen, "the program looking at the drive again")
+        run.wait_for(status, "the sheet still asking for a blank disc")
+    print("screenshot: %s" % run.screenshot("next-disc-waits"))
+    return cancel
+
+
+def spanned_late_disc(options):
+    """A set whose second disc comes late: the sheet asks for a blank disc each time the
+    program looks at the empty drive, and burns the disc once it is in. A second set whose
+    second disc never comes: the sheet keeps asking until Cancel, which ends the set."""
+    folder = fresh_folder(options, "spanned-late-disc")
+    tree = span_tree(folder)
+    trigger = os.path.join(folder, "disc-put-in")
+    with LateDiscsSession(options, "spanned-late-disc", os.path.join(folder, "disc.state"),
+                          trigger, os.path.join(folder, "commands.txt")) as run:
+        window = new_data_layout(run, tree)
+        choose_recorder(run, window)
+        burn = run.wait_for_control("push button", run.text("Burn"), window)
+        run.wait_for(lambda: blank_disc_label(run, window), "the blank disc in the drive panel")
+        turn_spanning_on(run, window)
+        run.wait_for(lambda: burn.getState().contains(quillmar_e2e.pyatspi.STATE_SENSITIVE),
+                     "Burn enabled")
+        run.press(burn)
+        press_burn_disc(run)
+        next_disc_waits(run)
+        with open(trigger, "w", encoding="utf-8"):
+            pass  # the person puts the blank disc in
+        message = lambda: next((label for label in run.find_all("label")
+                                if text_of(label).startswith(run.text("Burn Complete"))), None)
+        done = text_of(run.wait_for(message, "the set's result"))
+        if run.text("Time Elapsed") not in done:
+            raise StepFailed("the late disc was not burnt: %r" % done)
+        run.press(run.wait_for_control("push button", run.text("OK")))
+        run.wait_for(lambda: message() is None, "the result sheet closed")
+
+        # The next set: the last blank disc is in; its second disc never comes.
+        run.wait_for(lambda: blank_disc_label(run, window), "the next blank disc in the panel")
+        run.wait_for(lambda: burn.getState().contains(quillmar_e2e.pyatspi.STATE_SENSITIVE),
+                     "Burn enabled again")
+        run.press(burn)
+        press_burn_disc(run)
+        cancel = next_disc_waits(run)
+        run.press(cancel)
+        run.wait_until_gone("push button", run.text("Cancel"))
+        run.wait_for(lambda: burn.getState().contains(quillmar_e2e.pyatspi.STATE_SENSITIVE),
+                     "Burn enabled after the set was given up")
+        run.end_by_quit(dont_save=True)
+
+
 if __name__ == "__main__":
-    sys.exit(main({"spanning": spanning, "spanned-burn": spanned_burn}))
+    sys.exit(main({"spanning": spanning, "spanned-burn": spanned_burn,
+                   "spanned-late-disc": spanned_late_disc}))

@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "Base/EngineErrors.h"
 #include "Engine/Burn/BurnHandle.h"
 #include "Engine/Burn/BurnSettings.h"
 #include "Engine/Queries/DiscQueries.h"
@@ -23,6 +24,7 @@
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/Errors/ErrorManager.h"
 #include "GUI/ProjectWindow/BurnRun/EngineStart.h"
+#include "GUI/ProjectWindow/BurnRun/SourceLinks.h"
 #include "GUI/ProjectWindow/Core/LayoutModels.h"
 #include "GUI/ProjectWindow/BurnRun/SizeJob.h"
 #include "GUI/ReusableComponents/BurnCustomProgress.h"
@@ -408,6 +410,8 @@ void BaseLayoutWinCtlr::burnCompleted(int result) {
         ErrorManager::returnErrorStringsSenseTitleStringMessageString(
             static_cast<int16_t>(writer->errorCode.load()), &writer->curSense, &errorTitle,
             &errorMessage, writer->errorBlock);
+        if (writer->errorCode.load() == engine_error::kSourceFileNotFound)
+            errorMessage = sourceProblemsText(runTimeSharedData->sourceProblems, errorMessage);
         outlet<QLabel>(QStringLiteral("ASErrorTitleField"))->setText(errorTitle);
         outlet<QLabel>(QStringLiteral("ASErrorMsgField"))->setText(errorMessage);
     } else {

@@ -3,6 +3,7 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
@@ -22,6 +23,7 @@
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
 #include "GUI/ProjectWindow/BurnRun/SourceLinks.h"
 #include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Core/Resources/Format.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/Panels/FilePanels.h"
 #include "Platform/Kit/Widgets/Sheets/Alert.h"
@@ -47,7 +49,7 @@ bool ExistsFollowingLinks(const char* path) {
     return path != nullptr && ::stat(path, &info) == 0;
 }
 
-bool IsDanglingLink(const char* path) {
+bool IsLink(const char* path) {
     struct stat info {};
     return path != nullptr && ::lstat(path, &info) == 0 && S_ISLNK(info.st_mode);
 }
@@ -71,7 +73,13 @@ struct WalkContext {
     std::vector<FS_Node*>* missing;
     const std::atomic<bool>* cancel;
     uint32_t examined = 0;
+    bool sizesPlanned = true;
 };
+
+bool Listed(const WalkContext& walk, SourceProblem problem) {
+    return problem != SourceProblem::kNone &&
+           (problem != SourceProblem::kChanged || walk.sizesPlanned);
+}
 
 void IterateTreeCB(FS_Node* node, int32_t* stop, void* context, uint16_t /*depth*/,
                    int32_t* skip) {
@@ -95,7 +103,7 @@ void IterateTreeCB(FS_Node* node, int32_t* stop, void* context, uint16_t /*depth
         if (walk.examined % 50 == 0)
             (*walk.progress)(walk.examined, GetTitleNode(node));
     }
-    if (sourceProblemOf(node) != SourceProblem::kNone)
+    if (Listed(walk, sourceProblemOf(node)))
         walk.missing->push_back(node);
 }
 
@@ -110,9 +118,78 @@ SourceProblem sourceProblemOf(FS_Node* node) {
         return CannotBeListed(path) ? SourceProblem::kUnlistable : SourceProblem::kNone;
     }
     struct stat info {};
-    if (path != nullptr && ::stat(path, &info) == 0)
-        return S_ISREG(info.st_mode) ? SourceProblem::kNone : SourceProblem::kNotRegular;
-    return IsDanglingLink(path) ? SourceProblem::kNone : SourceProblem::kMissing;
+    if (path != nullptr && ::stat(path, &info) == 0) {
+        if (!S_ISREG(info.st_mode))
+            return SourceProblem::kNotRegular;
+        // The image is planned with the size read at Add; the data streamed must fit it.
+        const FSRef* ref = GetNodeFSRef(node);
+        const bool linkItem = ref != nullptr && ref->designatesLink;
+        return !linkItem && static_cast<uint64_t>(info.st_size) != dataActualSizeNode(node)
+                   ? SourceProblem::kChanged
+                   : SourceProblem::kNone;
+    }
+    const int why = errno;
+    if (!IsLink(path))
+        return SourceProblem::kMissing;
+    return why == ELOOP ? SourceProblem::kLinkLoop : SourceProblem::kDanglingLink;
+}
+
+QString sourceProblemText(FS_Node* node) {
+    switch (sourceProblemOf(node)) {
+        case SourceProblem::kNotRegular:
+            return GuiString(GuiKey("Not A Regular File"));
+        case SourceProblem::kUnlistable:
+            return GuiString(GuiKey("Folder Not Listed"));
+        case SourceProblem::kLinkLoop:
+            return GuiString(GuiKey("Link Loop"));
+        case SourceProblem::kDanglingLink:
+            return GuiString(GuiKey("Dangling Link"));
+        case SourceProblem::kChanged: {
+            struct stat info {};
+            const uint64_t now = ::stat(GetFullPathNameNode(node), &info) == 0
+                                     ? static_cast<uint64_t>(info.st_size)
+                                     : 0;
+            return platform::kit::format(GuiString(GuiKey("File Changed")),
+                                         dataActualSizeNode(node), now);
+        }
+        case SourceProblem::kNone:
+        case SourceProblem::kMissing:
+            break;
+    }
+    return {};
+}
+
+QString sourceProblemsText(const std::vector<FS_SourceProblem>& problems,
+                           const QString& otherwise) {
+    // Enough to know which files to look at; the burn log holds every one.
+    constexpr size_t kNamed = 10;
+    QStringList lines;
+    for (const FS_SourceProblem& problem : problems) {
+        if (lines.size() == kNamed) {
+            lines << platform::kit::format(GuiString(GuiKey("More Source Files Changed")),
+                                           problems.size() - kNamed);
+            break;
+        }
+        const QString path = QFile::decodeName(problem.path.c_str());
+        switch (problem.kind) {
+            case FS_SourceProblemKind::kGrew:
+                lines << platform::kit::format(GuiString(GuiKey("Source File Grew")), path,
+                                               problem.plannedBytes, problem.actualBytes);
+                break;
+            case FS_SourceProblemKind::kShrank:
+                lines << platform::kit::format(GuiString(GuiKey("Source File Shrank")), path,
+                                               problem.plannedBytes, problem.actualBytes);
+                break;
+            case FS_SourceProblemKind::kMissing:
+                lines << platform::kit::format(GuiString(GuiKey("Source File Gone")), path);
+                break;
+            case FS_SourceProblemKind::kReadFailed:
+                lines << platform::kit::format(GuiString(GuiKey("Source File Unread")), path,
+                                               problem.plannedBytes, problem.actualBytes);
+                break;
+        }
+    }
+    return lines.isEmpty() ? otherwise : lines.join(u'\n');
 }
 
 uint32_t countTreeFiles(FS_Tree* tree) {
@@ -127,10 +204,10 @@ uint32_t countTreeFiles(FS_Tree* tree) {
 
 void findMissingInTree(FS_Tree* tree, std::vector<FS_Node*>& missing,
                        const std::atomic<bool>& cancel, const LinkCheckProgress* progress,
-                       uint32_t examined) {
+                       uint32_t examined, bool sizesPlanned) {
     if (tree == nullptr)
         return;
-    WalkContext context{progress, &missing, &cancel, examined};
+    WalkContext context{progress, &missing, &cancel, examined, sizesPlanned};
     uint16_t depth = 0;
     WalkWholeTree(tree, IterateTreeCB, &context, &depth);
 }
@@ -232,7 +309,9 @@ void BaseLayoutWinCtlr::audioDataLinkCheckThreadFunction() {
         if (show && (i + 1) % 50 == 0)
             progress(i + 1, GetTitleNode(node));
     }
-    findMissingInTree(in.tree, missing, cancelConvert, show ? &progress : nullptr, tracks);
+    // An MP3 disc's encoded files get their sizes only when they are made.
+    findMissingInTree(in.tree, missing, cancelConvert, show ? &progress : nullptr, tracks,
+                      currentLayoutType != kLayoutMP3);
     if (show)
         performOnMainThread(
             [this] {
@@ -536,17 +615,10 @@ QVariant BaseLayoutWinCtlr::missingFilesObjectValue(const QString& column, int r
     FS_Node* node = missingFilesArray[static_cast<size_t>(row)];
     const char* path = GetFullPathNameNode(node);
     if (path != nullptr && *path != '\0') {
-        // An item that is there but no disc can hold says why it is listed.
-        switch (sourceProblemOf(node)) {
-            case SourceProblem::kNotRegular:
-                return QString::fromUtf8(path) + QStringLiteral(" (") +
-                       GuiString(GuiKey("Not A Regular File")) + u')';
-            case SourceProblem::kUnlistable:
-                return QString::fromUtf8(path) + QStringLiteral(" (") +
-                       GuiString(GuiKey("Folder Not Listed")) + u')';
-            default:
-                return QString::fromUtf8(path);
-        }
+        // An item that is there but no disc can hold as it stands says why it is listed.
+        const QString why = sourceProblemText(node);
+        return why.isEmpty() ? QString::fromUtf8(path)
+                             : QString::fromUtf8(path) + QStringLiteral(" (") + why + u')';
     }
     const char* title = GetTitleNode(node);
     return QString::fromUtf8(title != nullptr ? title : "");

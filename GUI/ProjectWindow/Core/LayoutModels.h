@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <cstdint>
@@ -112,6 +113,9 @@ class DataTreeModel : public platform::kit::OutlineDataSource {
     virtual bool filterTest(const QString& path) = 0;
     // The data disc outline's DVD-Video drop rules.
     virtual void setIsDVDVideo(bool /*on*/) {}
+    // Tells the user that the items at `paths` were not added: their folder already holds
+    // their titles in some letter case.
+    virtual void reportNameClashes(const QStringList& /*paths*/) {}
 };
 
 // The MP3 disc outline: a data outline with a play list and an encode queue.

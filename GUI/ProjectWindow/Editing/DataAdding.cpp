@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QProgressBar>
 
+#include "Base/EngineErrors.h"
 #include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/LayoutFill/LayoutFiller.h"
 #include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
@@ -154,13 +155,19 @@ void BaseLayoutWinCtlr::DLopenDataPanelDidEnd(const QStringList& paths, int retu
         Outline(*this) == nullptr || layoutIsBusy() || isReadingFolders())
         return;
     const bool replaceRoot = FolderReplacesRoot(*model, tree, paths);
+    auto notAdded = std::make_shared<QStringList>();
     FillDataLayout(
         paths, layoutfill::IsFolderItself,
-        [this, replaceRoot](const QString& path) { return AddDataPath(path, replaceRoot); },
-        [this] {
+        [this, replaceRoot, notAdded](const QString& path) {
+            return AddDataPath(path, replaceRoot, *notAdded);
+        },
+        [this, notAdded] {
             if (OutlineView* outline = Outline(*this))
                 ExpandRootAndReload(*outline);
             DLrefreshData();
+            // An add that left something out says so.
+            if (DataTreeModel* shown = dataModel(); shown != nullptr && !notAdded->isEmpty())
+                shown->reportNameClashes(*notAdded);
         });
 }
 
@@ -185,7 +192,8 @@ void BaseLayoutWinCtlr::FillDataLayout(const QStringList& paths,
         layoutfill::FillSheet::of(window()), [this] { return cancelConvert.load(); });
 }
 
-bool BaseLayoutWinCtlr::AddDataPath(const QString& path, bool replaceRoot) {
+bool BaseLayoutWinCtlr::AddDataPath(const QString& path, bool replaceRoot,
+                                    QStringList& notAdded) {
     OutlineView* outline = Outline(*this);
     DataTreeModel* model = dataModel();
     FS_Tree* tree = DLgetDataTreeRef();
@@ -219,7 +227,9 @@ bool BaseLayoutWinCtlr::AddDataPath(const QString& path, bool replaceRoot) {
     } else if (model->isSymLink(path)) {
         setSymbolic(node, true);
     }
-    if (AddTreeNode(tree, node, TargetFolder(*this, tree)) != 0) {
+    if (const int16_t rc = AddTreeNode(tree, node, TargetFolder(*this, tree)); rc != 0) {
+        if (rc == engine_error::kTitleExists)
+            notAdded << path;
         termNode(node);
         return true;
     }

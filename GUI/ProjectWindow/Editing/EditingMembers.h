@@ -171,7 +171,9 @@
     void FillDataLayout(const QStringList& paths,
                         const std::function<bool(const QString&)>& readsAhead,
                         std::function<bool(const QString&)> addPath, std::function<void()> finish);
-    bool AddDataPath(const QString& path, bool replaceRoot);
+    // Adds one chosen item; one whose title an item of the target folder holds in some letter
+    // case is not added and goes to `notAdded`.
+    bool AddDataPath(const QString& path, bool replaceRoot, QStringList& notAdded);
     bool AddMp3Path(const QString& path);
     void RemoveSelectedDataItems(bool mp3);
     // Beep and a one-button alert sheet of two GUIMsgs keys, shown after a sheet that is up;

@@ -212,6 +212,8 @@ std::optional<bool> ApplyStatement(std::string_view key, std::string_view value,
         d->nextMedia.push_back(std::move(next));
         return true;
     }
+    if (key == "next-medium-held-until")
+        return ParsePath(value, &d->nextMediaHeldUntil);
     if (key == "state")
         return ParsePath(value, &d->statePath);
     if (key == "audio-track") {
@@ -346,7 +348,8 @@ bool LoadDescriptionFile(const std::string& path, std::vector<DescribedDrive>* d
     }
     std::vector<DescribedDrive> out;
     for (auto& d : described) {
-        DescribedDrive built{std::move(d.model), nullptr, d.trayOpen, d.statePath, d.faults, {}};
+        DescribedDrive built{std::move(d.model), nullptr, d.trayOpen,          d.statePath,
+                             d.faults,           {},      d.nextMediaHeldUntil};
         std::error_code missing;
         if (!d.statePath.empty() && std::filesystem::exists(d.statePath, missing)) {
             built.medium = LoadMediumState(d.statePath, error);

@@ -29,6 +29,10 @@
 //   next-medium blank cd-r           as often as wanted, in order: each time the drive's tray
 //                                    opens over a disc, the next of these takes the disc's
 //                                    place and the tray closes, as a person changing discs does
+//   next-medium-held-until /path/f   the next media come late: after the tray opened over a
+//                                    disc the drive stays empty until this file exists (looked
+//                                    for at each command the drive receives), as a person who
+//                                    takes a while to find the next disc
 //
 // Faults, each at most once per drive (read-error as often as wanted); they hold for the run
 // of the program that reads the file:
@@ -85,6 +89,7 @@ struct DriveDescription {
     std::string statePath;
     DescribedFaults faults;
     std::vector<MediumSpec> nextMedia;
+    std::string nextMediaHeldUntil;
 };
 
 // Parses a description; false with `error` ("line N: ...") on the first bad line.
@@ -98,6 +103,7 @@ struct DescribedDrive {
     std::string statePath;
     DescribedFaults faults;
     std::vector<std::shared_ptr<Medium>> nextMedia;
+    std::string nextMediaHeldUntil;  // empty: each next medium comes at once
 };
 
 // Reads and parses a description file and builds its media.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <iterator>
 #include <mutex>
 
@@ -146,36 +147,68 @@ bool EmulatorRegistry::Load(const std::string& path, std::string* error) {
             recorder->SetStateFile(d.statePath);
         ApplyDescribedFaults(*recorder, d.faults);
         if (!d.nextMedia.empty())
-            ChangeDiscsOnEject(id, std::move(d.nextMedia));
+            ChangeDiscsOnEject(id, std::move(d.nextMedia), d.nextMediaHeldUntil);
     }
     return true;
 }
 
+namespace {
+
+// The discs waiting to go in, one at a time, as the tray opens over a disc.
+struct DiscChanger {
+    std::mutex mutex;
+    std::deque<std::shared_ptr<Medium>> queue;
+    std::string heldUntil;
+    bool owed = false;  // the tray opened over a disc; the next one is still to come
+
+    // The next disc, when one is owed and may come now.
+    std::shared_ptr<Medium> Take() {
+        const std::lock_guard lock(mutex);
+        std::error_code none;
+        if (!owed || queue.empty() ||
+            (!heldUntil.empty() && !std::filesystem::exists(heldUntil, none)))
+            return nullptr;
+        owed = false;
+        std::shared_ptr<Medium> next = std::move(queue.front());
+        queue.pop_front();
+        return next;
+    }
+};
+
+}  // namespace
+
 void EmulatorRegistry::ChangeDiscsOnEject(const DriveIdentity& identity,
-                                          std::vector<std::shared_ptr<Medium>> media) {
+                                          std::vector<std::shared_ptr<Medium>> media,
+                                          const std::string& heldUntil) {
     const std::shared_ptr<EmulatedRecorder> recorder = Recorder(identity.id);
-    auto queue = std::make_shared<std::deque<std::shared_ptr<Medium>>>(
-        std::make_move_iterator(media.begin()), std::make_move_iterator(media.end()));
-    auto mutex = std::make_shared<std::mutex>();
-    // The recorder calls its listener with its own lock released, so the change happens
-    // right there, on the thread of the eject; the weak pointer keeps the two from owning
-    // each other.
-    recorder->SetMediumListener([hub = hub_, identity, weak = std::weak_ptr(recorder), queue,
-                                 mutex] {
+    auto changer = std::make_shared<DiscChanger>();
+    changer->queue.assign(std::make_move_iterator(media.begin()),
+                          std::make_move_iterator(media.end()));
+    changer->heldUntil = heldUntil;
+    // The recorder calls its listeners with its own lock released, so the change happens
+    // right there, on the thread of the eject or of the command; the weak pointer keeps the
+    // two from owning each other.
+    const std::weak_ptr<EmulatedRecorder> weak = recorder;
+    const auto change = [weak, changer] {
+        const std::shared_ptr<EmulatedRecorder> drive = weak.lock();
+        if (drive == nullptr)
+            return;
+        if (std::shared_ptr<Medium> next = changer->Take())
+            drive->Insert(std::move(next));
+    };
+    recorder->SetMediumListener([hub = hub_, identity, weak, changer, change] {
         hub->Emit(DriveEventKind::MediumChanged, identity);
         const std::shared_ptr<EmulatedRecorder> drive = weak.lock();
         if (drive == nullptr || !drive->TrayOpen() || drive->CurrentMedium() == nullptr)
             return;
-        std::shared_ptr<Medium> next;
         {
-            const std::lock_guard lock(*mutex);
-            if (queue->empty())
-                return;
-            next = std::move(queue->front());
-            queue->pop_front();
+            const std::lock_guard lock(changer->mutex);
+            changer->owed = true;
         }
-        drive->Insert(std::move(next));
+        change();
     });
+    if (!heldUntil.empty())
+        recorder->SetCommandListener(change);
 }
 
 std::unique_ptr<EmulatorRegistry> EmulatorRegistry::FromEnvironment(std::string* error) {

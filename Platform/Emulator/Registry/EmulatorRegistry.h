@@ -64,9 +64,11 @@ class EmulatorRegistry final : public drive::DriveSource {
     };
 
     bool Find(const std::string& id, Entry* out) const;
-    // Each time the drive's tray opens over a disc, the next of `media` takes its place.
+    // Each time the drive's tray opens over a disc, the next of `media` takes its place: at
+    // once, or with `heldUntil` at the first command once that file exists.
     void ChangeDiscsOnEject(const drive::DriveIdentity& identity,
-                            std::vector<std::shared_ptr<Medium>> media);
+                            std::vector<std::shared_ptr<Medium>> media,
+                            const std::string& heldUntil = {});
 
     mutable std::mutex mutex_;
     std::vector<Entry> drives_;

@@ -15,6 +15,7 @@
 #include "GUI/BurnLog/BurnLogPath.h"
 #include "GUI/DataLayout/DataLayoutCtlr.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
+#include "GUI/Strings/GuiStrings.h"
 #include "Platform/Emulator/EmulatedRecorder.h"
 #include "Platform/Emulator/Export/DiscExport.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
@@ -162,6 +163,41 @@ TEST_F(DataSpanningBurnTest, ThreeFilesSpanTwoDiscsThatReadBackAsTheLayout) {
     ASSERT_EQ(discOf.size(), 3u) << "the union of the discs is the layout";
     for (const auto& [name, disc] : discOf)
         EXPECT_EQ(NodeDiscID(Child(Root(), name.c_str())), disc) << name;
+}
+
+// The sheet tells what the drive holds now, in the program's words: the drive the first disc
+// left empty is waited for at every look (never called a disc that is not blank), and a blank
+// disc put in late is burnt; the set ejects once between its discs.
+TEST_F(DataSpanningBurnTest, AnEmptyDriveIsWaitedForAndALateBlankIsBurnt) {
+    texts.set(QStringLiteral("GUIMsgs"),
+              QByteArray::fromStdString(testsupport::ReadFile(
+                  testsupport::SourceDir() / "Resources/Strings/en/GUIMsgs.strings")));
+    const QString waiting = gui::GuiString(gui::GuiKey("Insert Blank Media"));
+    ASSERT_NE(waiting, gui::GuiString(gui::GuiKey("Inserted Media Not Blank")));
+    PrepareThreeFiles();
+    BurnFirstDisc();
+    const auto ejects = [&] {
+        int count = 0;
+        for (const LoggedCommand& command : Drive()->CommandLog())
+            count += command.Opcode() == 0x1B && command.cdb.size() > 4 &&
+                     (command.cdb[4] & 0x03) == 0x02;
+        return count;
+    };
+    Until([&] { return !Text("insertDiscSizeStatusTextField").isEmpty(); }, "the first look");
+    for (int look = 0; look < 3; ++look) {
+        const size_t commands = Drive()->CommandLog().size();
+        Until([&] { return Drive()->CommandLog().size() > commands; }, "the drive asked again");
+        EXPECT_EQ(Text("insertDiscSizeStatusTextField"), waiting) << look;
+        EXPECT_EQ(window->insertDiscStatus, 0) << look;
+    }
+    EXPECT_EQ(ejects(), 1);
+    InsertAndWait(ShortCdR(kSmallDisc));
+    Until([&] { return Attached("alertSheet"); }, "the late disc written");
+    EXPECT_EQ(window->outlet<QLabel>(QStringLiteral("ASErrorTitleField"))->text(),
+              gui::GuiString(gui::GuiKey("No Errors")));
+    EXPECT_EQ(ejects(), 1);
+    Button("ASOkButton")->click();
+    Until([&] { return !window->isBusy(); }, "idle");
 }
 
 TEST_F(DataSpanningBurnTest, TheWaitRefusesUsedAndSmallDiscsAndCancelEndsTheSet) {

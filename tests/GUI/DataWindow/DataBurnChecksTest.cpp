@@ -10,6 +10,7 @@
 #include "Engine/Burn/BurnHandle.h"
 #include "GUI/DataLayout/DataLayoutCtlr.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
+#include "GUI/Project/LayoutFileIO.h"
 #include "Platform/Emulator/EmulatedRecorder.h"
 #include "Platform/Kit/Widgets/Sheets/Responders.h"
 #include "Platform/Kit/Widgets/Sheets/Sheet.h"
@@ -64,6 +65,52 @@ TEST_F(DataBurnChecksTest, TheLayoutRulesRefuseBeforeAnyDiscRule) {
     }
     // A missing AUDIO_TS is made silently, also when the disc is refused afterwards.
     EXPECT_NE(Child(Root(), "AUDIO_TS"), nullptr);
+}
+
+// A root "video_ts" keeps a VIDEO_TS from being made: DVD-Video chosen over it, or a project
+// with that layout opened, goes on (no folder is reported made, so no refresh comes back),
+// and the Burn is refused with the reason.
+TEST_F(DataBurnChecksTest, ALowerCaseVideoTsIsRefusedAtBurnWithoutMakingAFolder) {
+    PlugDiscs({{"dvd", DvdRecorderModel, BlankKind::DvdMinusR, Disc::Blank}});
+    dir.WriteFile("lower/video_ts/VIDEO_TS.IFO", "ifo");
+    LoadFolder("lower");
+    ChooseFormat(64);
+    window->DLrefreshData();
+    EXPECT_NE(Child(Root(), "video_ts"), nullptr);
+    EXPECT_NE(Child(Root(), "AUDIO_TS"), nullptr);
+    EXPECT_EQ(GetNumberOfChildren(Root()), 2u) << "no VIDEO_TS beside the lower-case one";
+    EXPECT_EQ(Burn("dvd"), "Video_TS Not Capitals");
+    ExpectIdle(refs["dvd"]);
+
+    LayoutFileIO file;
+    window->saveLayout(file);
+    auto reopened = std::make_unique<gui::DataWinCtlr>();
+    reopened->setLayoutFile(std::make_shared<LayoutFileIO>(file));
+    reopened->window();
+    FS_Node* root = GetRootTreeNode(reopened->DLgetDataTreeRef());
+    EXPECT_EQ(GetNumberOfChildren(root), 2u);
+    EXPECT_EQ(reopened->formatType, 64u);
+    EXPECT_EQ(PressBurn(*reopened), "Video_TS Not Capitals");
+}
+
+// With DVD-Video on, an added folder whose title the root holds in other letter case is not
+// added, and the add says so by name.
+TEST_F(DataBurnChecksTest, AVideoFolderAddedInOtherLetterCaseIsNamedAsNotAdded) {
+    PlugDiscs({{"dvd", DvdRecorderModel, BlankKind::DvdMinusR, Disc::Blank}});
+    window->DLloadNewDataTree(initTree(initNode(nullptr, "EMPTY", nullptr, false)));
+    ChooseFormat(64);
+    ASSERT_NE(Child(Root(), "VIDEO_TS"), nullptr);
+    const std::filesystem::path video =
+        dir.WriteFile("dvd/video_ts/VIDEO_TS.IFO", "ifo").parent_path();
+    const size_t before = alerts.shown().size();
+    platform::kit::PanelResponder panel(
+        {{platform::kit::kOKButton, {QString::fromStdString(video.string())}}});
+    window->DLaddDataItem(nullptr);
+    Until([&] { return alerts.shown().size() > before; }, "the add's alert");
+    EXPECT_EQ(alerts.shown().back().title, "Name Clash Title");
+    EXPECT_TRUE(alerts.shown().back().message.contains(QString::fromStdString(video.string())));
+    EXPECT_EQ(GetNumberOfChildren(Child(Root(), "VIDEO_TS")), 0u);
+    EXPECT_EQ(GetNumberOfChildren(Root()), 2u);
 }
 
 TEST_F(DataBurnChecksTest, AMissingAudioTsIsAddedAndADvdVideoBurnGoesOn) {

@@ -204,5 +204,41 @@ TEST(RegistryEnvironment, EachEjectPutsTheNextDescribedDiscIn) {
     EXPECT_EQ(recorder->CurrentMedium(), seen[1]);
 }
 
+// Held next media come late: after the eject the drive stays empty, however often it is
+// asked, until the named file exists; the next command then finds the next disc in.
+TEST(RegistryEnvironment, AHeldNextDiscComesAtTheFirstCommandOnceItsFileExists) {
+    testsupport::TempDir dir;
+    const auto trigger = dir.Path() / "insert-now";
+    const auto file = dir.WriteFile("drives.txt",
+                                    "drive cd-recorder\nmedium blank cd-r\n"
+                                    "next-medium blank cd-rw\n"
+                                    "next-medium-held-until " +
+                                        trigger.string() + "\n");
+    EmulatorRegistry registry;
+    std::string error;
+    ASSERT_TRUE(registry.Load(file.string(), &error)) << error;
+    const auto ids = registry.Enumerate();
+    ASSERT_EQ(ids.size(), 1u);
+    const auto recorder = registry.Recorder(ids[0].id);
+    const auto first = recorder->CurrentMedium();
+    auto channel = registry.Open(ids[0]);
+    const auto testUnitReady = [&] { return emulatortest::Send(*channel, {0x00, 0, 0, 0, 0, 0}); };
+    testUnitReady();  // past the unit attention of the disc put in
+    ASSERT_TRUE(emulatortest::Send(*channel, {0x1B, 0, 0, 0, 0x02, 0}).Good());
+    for (int look = 0; look < 3; ++look) {
+        EXPECT_FALSE(testUnitReady().Good()) << look;
+        EXPECT_TRUE(recorder->TrayOpen()) << look;
+    }
+    dir.WriteFile("insert-now", "");
+    testUnitReady();
+    EXPECT_FALSE(recorder->TrayOpen());
+    ASSERT_NE(recorder->CurrentMedium(), nullptr);
+    EXPECT_NE(recorder->CurrentMedium(), first);
+    // Only one disc was owed: more commands change nothing.
+    const auto second = recorder->CurrentMedium();
+    testUnitReady();
+    EXPECT_EQ(recorder->CurrentMedium(), second);
+}
+
 }  // namespace
 }  // namespace platform::emulator

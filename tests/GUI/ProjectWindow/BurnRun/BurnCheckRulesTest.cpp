@@ -182,30 +182,86 @@ class SourceLinksTest : public ::testing::Test {
     ~SourceLinksTest() override { termTree(tree); }
 };
 
-TEST_F(SourceLinksTest, GoneFilesAreFoundButDanglingLinksOfATreeAreNot) {
+// Every item that would not reach the disc as it was added is found, with why: a file gone,
+// a link loop, a link to nothing (each would be burnt as the link's text), a file that grew
+// or shrank since it was added.
+TEST_F(SourceLinksTest, GoneFilesBrokenLinksAndChangedFilesAreFound) {
     Add(File("kept.txt"));
     const std::filesystem::path gone = File("gone.txt");
-    FS_Node* goneNode = Add(gone);
-    const std::filesystem::path link = dir.Path() / "link";
-    std::filesystem::create_symlink(dir.Path() / "nowhere", link);
-    Add(link);
+    const std::filesystem::path grown = File("grown.bin");
+    const std::filesystem::path shrunk = dir.WriteFile("shrunk.bin", std::string(100000, 's'));
+    const std::filesystem::path loopA = dir.Path() / "loopA", loopB = dir.Path() / "loopB",
+                                dangling = dir.Path() / "dangling";
+    std::filesystem::create_symlink(loopB, loopA);
+    std::filesystem::create_symlink(loopA, loopB);
+    std::filesystem::create_symlink(dir.Path() / "nowhere", dangling);
+    struct Case {
+        FS_Node* node;
+        gui::SourceProblem problem;
+        const char* why;
+    };
+    const Case cases[] = {
+        {Add(gone), gui::SourceProblem::kMissing, ""},
+        {Add(grown), gui::SourceProblem::kChanged, "File Changed"},
+        {Add(shrunk), gui::SourceProblem::kChanged, "File Changed"},
+        {Add(loopA), gui::SourceProblem::kLinkLoop, "Link Loop"},
+        {Add(dangling), gui::SourceProblem::kDanglingLink, "Dangling Link"},
+    };
     std::filesystem::remove(gone);
+    dir.WriteFile("grown.bin", std::string(60000, 'g'));
+    std::filesystem::resize_file(shrunk, 300);
 
     std::vector<FS_Node*> missing;
     std::atomic<bool> cancel{false};
     std::thread worker([&] { gui::findMissingInTree(tree, missing, cancel, nullptr); });
     worker.join();
-    EXPECT_EQ(missing, std::vector<FS_Node*>{goneNode});
+    std::vector<FS_Node*> expected;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(GetTitleNode(c.node));
+        expected.push_back(c.node);
+        EXPECT_EQ(gui::sourceProblemOf(c.node), c.problem);
+        EXPECT_EQ(gui::sourceProblemText(c.node), QString::fromLatin1(c.why));
+    }
+    std::sort(expected.begin(), expected.end());
+    std::sort(missing.begin(), missing.end());
+    EXPECT_EQ(missing, expected);
+
+    // Where the sizes are not yet planned (an MP3 disc's encoded files), a size is no problem.
+    missing.clear();
+    std::thread unplanned(
+        [&] { gui::findMissingInTree(tree, missing, cancel, nullptr, 0, false); });
+    unplanned.join();
+    EXPECT_EQ(missing.size(), 3u);
 
     // A track whose path is such a link is missing.
     FS_List* list = initList();
-    FS_Node* track = initNode(link.c_str(), "link", nullptr, false);
+    FS_Node* track = initNode(dangling.c_str(), "link", nullptr, false);
     AppendItem(list, track);
     std::vector<FS_Node*> tracks;
     gui::findMissingInList(list, tracks);
     EXPECT_EQ(tracks, std::vector<FS_Node*>{track});
     ClearList(list, true);
     termList(list);
+}
+
+// The result of a burn that found source files other than laid out names each file and what
+// changed; beyond ten, how many more.
+TEST(SourceLinks, TheResultNamesEachChangedFile) {
+    std::vector<FS_SourceProblem> problems(2);
+    problems[0].path = "/src/grown.bin";
+    problems[0].kind = FS_SourceProblemKind::kGrew;
+    problems[0].plannedBytes = 10000;
+    problems[0].actualBytes = 60000;
+    problems[1].path = "/src/shrunk.bin";
+    problems[1].kind = FS_SourceProblemKind::kShrank;
+    problems[1].plannedBytes = 100000;
+    problems[1].actualBytes = 300;
+    EXPECT_EQ(gui::sourceProblemsText(problems, QStringLiteral("engine text")),
+              QStringLiteral("Source File Grew\nSource File Shrank"));
+    EXPECT_EQ(gui::sourceProblemsText({}, QStringLiteral("engine text")),
+              QStringLiteral("engine text"));
+    problems.resize(12, problems[0]);
+    EXPECT_EQ(gui::sourceProblemsText(problems, {}).count(u'\n'), 10);
 }
 
 // The windows' read of a folder and the checks' walk, both on workers: every item no disc

@@ -30,6 +30,7 @@
 #include "Platform/Kit/Widgets/Sheets/Sheet.h"
 #include "tests/GUI/ProjectWindow/support/BurningWindows.h"
 #include "tests/GUI/ProjectWindow/support/ProjectWindowFixture.h"
+#include "tests/support/TempDir.h"
 
 namespace projectwindowtest {
 namespace burnrun {

@@ -81,6 +81,35 @@ TEST_F(BurnRunTest, AWriteErrorEndsWithItsTitleSenseAndLog) {
     EXPECT_TRUE(log.contains(message));
 }
 
+// A file that changes after the checks (here while the options sheet waits) is found by the
+// burn itself: the result names it and what changed, in the window and in the burn log.
+TEST_F(BurnRunTest, AFileChangedAfterTheChecksIsNamedInTheResult) {
+    texts.set(QStringLiteral("GUIMsgs"),
+              QByteArray::fromStdString(testsupport::ReadFile(
+                  testsupport::SourceDir() / "Resources/Strings/en/GUIMsgs.strings")));
+    const uint32_t recorder = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+    Launch();
+    WaitForDiscs();
+    OpenDataWindow();
+    window->dstDriveRef = recorder;
+    window->discInfo = gui::updatedDeviceList()->DDI_getDiscInfo(recorder);
+    window->startBurnChecks();
+    Until([&] { return Attached("burnOptionSheet"); }, "options sheet");
+    const fs::path grown = source / "top.txt";
+    dir.WriteFile("source/top.txt", std::string(60000, 'g'));
+    TakeUnderrunProtection(*window);
+    Press("BSburnDiscButton");
+    WaitForResult();
+    EXPECT_EQ(Text("ASErrorTitleField"), QStringLiteral("-1322"));
+    const QString message = Text("ASErrorMsgField");
+    EXPECT_TRUE(message.startsWith(QString::fromStdString(grown.string()) +
+                                   QStringLiteral(" grew after it was added: 16 bytes planned, "
+                                                  "60000 found")))
+        << message.toStdString();
+    Press("ASOkButton");
+    EXPECT_TRUE(BurnLog().contains(message));
+}
+
 TEST_F(BurnRunTest, CancelWaitsForTheEngineAndEndsCancelled) {
     const uint32_t recorder = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
     Launch();
