@@ -212,7 +212,6 @@ bool AudioLayoutCtlr::CopyRowsOfOtherTable(const QVariantList& handles, AudioLay
 bool AudioLayoutCtlr::DropFiles(const QStringList& paths, int row) {
     using layoutfill::LayoutFiller;
     auto jobs = std::make_shared<std::vector<CDTrackCopyJob>>();
-    auto ahead = std::make_shared<ReadAhead>();
     std::vector<LayoutFiller::Step> steps;
     for (const QString& path : paths) {
         steps.push_back([this, path, row, jobs] {
@@ -239,52 +238,8 @@ bool AudioLayoutCtlr::DropFiles(const QStringList& paths, int row) {
             return LayoutFiller::StepEnd::kDone;
         });
     }
-    // The folders are listed and the files' decoders probed on a worker, where the filter and
-    // the m4p rule are asked as the list would ask them.
-    LayoutFiller::ReadAhead reading{
-        [paths, ahead, filter = filterExtension_, all = GuiString(GuiKey("All"))](
-            const std::atomic<bool>& stop, std::atomic<uint64_t>& items) {
-            auto measures = std::make_shared<AudioMeasureOffer::Measures>();
-            auto measure = [&](const QString& file) {
-                if (!IsProtectedM4P(file) && VYRUtils::filterTestFilter(file, filter, all) &&
-                    !VYRUtils::audioNeedsConvert(file))
-                    (*measures)[file] = MeasureWithDecoder(file);
-                ++items;
-            };
-            for (const QString& path : paths) {
-                if (stop)
-                    break;
-                if (!QFileInfo(path).isDir()) {
-                    measure(path);
-                    continue;
-                }
-                engine::filetree::FolderReadRules rules;
-                rules.stop = &stop;
-                auto& files = ahead->folders[path];
-                files =
-                    engine::filetree::FilesInFolder(QFile::encodeName(path).toStdString(), rules);
-                for (const std::string& file : files) {
-                    if (stop)
-                        break;
-                    measure(QFile::decodeName(file.c_str()));
-                }
-            }
-            ahead->measures = std::move(measures);
-        },
-        [this, ahead]() -> std::shared_ptr<void> {
-            struct Offer {
-                Offer(AudioLayoutCtlr& list, const ReadAhead& ahead)
-                    : list(list), measures(ahead.measures) {
-                    list.readAhead_ = &ahead;
-                }
-                ~Offer() { list.readAhead_ = nullptr; }
-                AudioLayoutCtlr& list;
-                AudioMeasureOffer measures;
-            };
-            return std::make_shared<Offer>(*this, *ahead);
-        }};
     fill_ = std::make_unique<LayoutFiller>(
-        std::move(reading), std::move(steps),
+        ReadAheadOf(paths, false), std::move(steps),
         layoutfill::FillSheet::of(view_ != nullptr ? view_->window() : nullptr), nullptr,
         [this, jobs](LayoutFiller::End end) {
             // A Cancel keeps the tracks added, and their copies still start; a drop that
@@ -297,6 +252,78 @@ bool AudioLayoutCtlr::DropFiles(const QStringList& paths, int row) {
                 startUpdateCDDBTimer();
         });
     return true;
+}
+
+// The folders are listed and the files' decoders probed on a worker, where the filter and the
+// m4p rule are asked as the list would ask them; a file chosen itself passes the filter when
+// `chosenFilesToo`.
+layoutfill::LayoutFiller::ReadAhead AudioLayoutCtlr::ReadAheadOf(const QStringList& paths,
+                                                                 bool chosenFilesToo) {
+    auto ahead = std::make_shared<ReadAhead>();
+    return {[paths, ahead, chosenFilesToo, filter = filterExtension_,
+             all = GuiString(GuiKey("All"))](const std::atomic<bool>& stop,
+                                             std::atomic<uint64_t>& items) {
+                auto measures = std::make_shared<AudioMeasureOffer::Measures>();
+                auto measure = [&](const QString& file, bool filtered) {
+                    if (!IsProtectedM4P(file) &&
+                        (!filtered || VYRUtils::filterTestFilter(file, filter, all)) &&
+                        !VYRUtils::audioNeedsConvert(file))
+                        (*measures)[file] = MeasureWithDecoder(file);
+                    ++items;
+                };
+                for (const QString& path : paths) {
+                    if (stop)
+                        break;
+                    if (!QFileInfo(path).isDir()) {
+                        measure(path, !chosenFilesToo);
+                        continue;
+                    }
+                    engine::filetree::FolderReadRules rules;
+                    rules.stop = &stop;
+                    auto& files = ahead->folders[path];
+                    files = engine::filetree::FilesInFolder(
+                        QFile::encodeName(path).toStdString(), rules);
+                    for (const std::string& file : files) {
+                        if (stop)
+                            break;
+                        measure(QFile::decodeName(file.c_str()), true);
+                    }
+                }
+                ahead->measures = std::move(measures);
+            },
+            [this, ahead]() -> std::shared_ptr<void> {
+                struct Offer {
+                    Offer(AudioLayoutCtlr& list, const ReadAhead& ahead)
+                        : list(list), measures(ahead.measures) {
+                        list.readAhead_ = &ahead;
+                    }
+                    ~Offer() { list.readAhead_ = nullptr; }
+                    AudioLayoutCtlr& list;
+                    AudioMeasureOffer measures;
+                };
+                return std::make_shared<Offer>(*this, *ahead);
+            }};
+}
+
+void AudioLayoutCtlr::addPathsAfterReading(const QStringList& paths,
+                                           std::function<bool(const QString& path)> addPath,
+                                           std::function<void()> finish) {
+    using layoutfill::LayoutFiller;
+    if (IsFilling())
+        return;
+    std::vector<LayoutFiller::Step> steps;
+    for (const QString& path : paths)
+        steps.push_back([addPath, path] {
+            return addPath(path) ? LayoutFiller::StepEnd::kDone : LayoutFiller::StepEnd::kStop;
+        });
+    fill_ = std::make_unique<LayoutFiller>(
+        ReadAheadOf(paths, true), std::move(steps),
+        layoutfill::FillSheet::of(view_ != nullptr ? view_->window() : nullptr), nullptr,
+        [finish = std::move(finish)](LayoutFiller::End end) {
+            // A stop has finished the adding itself; a Cancel keeps what was added.
+            if (end != LayoutFiller::End::kStopped)
+                finish();
+        });
 }
 
 bool AudioLayoutCtlr::IsFilling() const {

@@ -87,8 +87,16 @@ void AppController::applicationWillFinishLaunching() {
 
 bool AppController::applicationOpenFile(const QString& path) {
     m_bOpenedByFileDClick = true;
-    // The document controller tells the user why a file did not open.
-    return DocumentController::shared().openDocumentWithContentsOfFile(path, true) != nullptr;
+    // Read on a worker; the document controller tells the user why a file did not open. One
+    // that fails after the launch leaves the chooser when no other window is left.
+    DocumentController::shared().openDocumentWithContentsOfFileInBackground(
+        path, true, [this](platform::kit::Document* document) {
+            const DocumentController& documents = DocumentController::shared();
+            if (document == nullptr && launched_ && !terminating_ &&
+                documents.documents().empty() && !documents.isOpeningDocuments())
+                newDocument();
+        });
+    return true;
 }
 
 void AppController::applicationDidFinishLaunching() {
@@ -110,7 +118,8 @@ void AppController::FinishLaunching() {
 
 void AppController::startProgram() {
     // A document that could not be opened must not leave the user without a window.
-    const bool documentShown = !DocumentController::shared().documents().empty();
+    const bool documentShown = !DocumentController::shared().documents().empty() ||
+                               DocumentController::shared().isOpeningDocuments();
     if (layoutCtlr_ != nullptr)
         enableMenusAfterLaunch(layoutCtlr_->window());
     if (!m_bOpenedByFileDClick || !documentShown)

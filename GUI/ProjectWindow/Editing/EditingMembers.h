@@ -101,7 +101,8 @@
     void audioSwapFinished(const platform::kit::Notification& notification);
     void invalidAudioFile(const platform::kit::Notification& notification);
     void ALaddAudioTrack(QObject* sender);
-    // End of the Add panel: adds `paths` in order (returnCode kOKButton).
+    // End of the Add panel: adds `paths` in order (returnCode kOKButton), once a worker listed
+    // the folders and measured the files under the progress sheet, one path a turn.
     void openAudioPanelDidEndLayout(int returnCode, const QStringList& paths);
     void ALremoveAudioTrack(QObject* sender);
     void ALtoggleAudioOptions(QObject* sender);
@@ -172,6 +173,15 @@
                         const std::function<bool(const QString&)>& readsAhead,
                         std::function<bool(const QString&)> addPath, std::function<void()> finish);
     bool AddDataPath(const QString& path, bool replaceRoot);
+    // What an adding from the audio Add panel gathers as it goes: the copy-from-CD jobs and
+    // their drive.
+    struct AudioPanelAdding {
+        std::vector<CDTrackCopyJob> jobs;
+        deviceRef drive = 0;
+    };
+    // One chosen path of the audio Add panel; false ends the adding there.
+    bool AddAudioPanelPath(AudioPanelAdding& adding, const QString& path);
+    void StartAudioPanelJobs(AudioPanelAdding& adding);
     bool AddMp3Path(const QString& path);
     void RemoveSelectedDataItems(bool mp3);
     // Beep and a one-button alert sheet of two GUIMsgs keys, unless a sheet is attached or
