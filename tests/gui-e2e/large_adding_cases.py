@@ -1,7 +1,7 @@
 """End-to-end cases of adding much at once while the window keeps answering: a folder of
 60,000 files added to a data project and to an MP3 CD, once through the Add panel and once
 dropped from outside (an XDND drag of our own, as a file manager makes it), and 99 audio files
-dropped on an audio CD's track list. Each case waits for the layout to hold everything, checks
+dropped on an audio CD's track list and a folder of 99 WAVs chosen in its Add panel. Each case waits for the layout to hold everything, checks
 the totals and the order of what came in and reports how long the adding took; the stall probe
 fails the case when the main thread stayed away from its event loop past the budget."""
 
@@ -55,6 +55,29 @@ def shared_fixture(options):
                 os.link(song, os.path.join(root, "Tracks", "track%02d.mp3" % (index + 1)))
             open(done, "w").close()
     return os.path.join(root, "Many"), os.path.join(root, "Tracks")
+
+
+def wav_fixture(options):
+    """A folder "Tracks" of 99 WAV files, every one a hard link of a single one-second WAV;
+    made once for every case of the build."""
+    root = os.path.join(options["--artifacts"], "large-adding-wav-fixture")
+    done = os.path.join(root, "complete")
+    os.makedirs(root, exist_ok=True)
+    with open(os.path.join(root, "lock"), "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        if not os.path.exists(done):
+            tracks = os.path.join(root, "Tracks")
+            shutil.rmtree(tracks, ignore_errors=True)
+            song = os.path.join(root, "one.wav")
+            if os.path.exists(song):
+                os.remove(song)
+            run_tool(["ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                      "sine=frequency=440:duration=1", "-ar", "44100", "-ac", "2", song])
+            os.makedirs(tracks)
+            for index in range(TRACKS):
+                os.link(song, os.path.join(tracks, "track%02d.wav" % (index + 1)))
+            open(done, "w").close()
+    return os.path.join(root, "Tracks")
 
 
 def items_text(run, count):
@@ -144,7 +167,32 @@ def audio_drop(options):
         run.end_by_quit(dont_save=True)
 
 
+def audio_panel(options):
+    """The folder of 99 WAVs chosen in the audio window's Add panel: the files are probed on a
+    worker, and the tracks come in the folder's order."""
+    tracks = wav_fixture(options)
+    case = options["--case"]
+    with Session(options["--app"], options["--artifacts"], case) as run:
+        new_project(run, "Audio CD String")
+        window = audio_window(run)
+        table = run.wait_for_control("table", run.text("Audio Layout Tab"), window)
+        started = time.monotonic()
+        add_through_panel(run, window, tracks)
+        wanted = ["track%02d" % (index + 1) for index in range(TRACKS)]
+
+        def titles():
+            return [cell.name for cell in run._walk(table) if cell.name.startswith("track")]
+
+        run.wait_for(lambda: len(titles()) == TRACKS,
+                     "the 99 tracks (shown: %d)" % len(titles()))
+        if [title.rsplit(".", 1)[0] for title in titles()] != wanted:
+            raise StepFailed("the tracks came in the order %s" % titles())
+        run.wait_until_gone("label", run.text("Reading Folders"))
+        report(case, time.monotonic() - started)
+        run.end_by_quit(dont_save=True)
+
+
 if __name__ == "__main__":
     sys.exit(main({"data-add-60000": data_panel, "data-drop-60000": data_drop,
                    "mp3-add-60000": mp3_panel, "mp3-drop-60000": mp3_drop,
-                   "audio-drop-99": audio_drop}))
+                   "audio-drop-99": audio_drop, "audio-add-99": audio_panel}))

@@ -176,7 +176,7 @@
     // What an adding from the audio Add panel gathers as it goes: the copy-from-CD jobs and
     // their drive.
     struct AudioPanelAdding {
-        std::vector<CDTrackCopyJob> jobs;
+        std::vector<QVariantMap> jobs;  // CDTrackCopyJob
         deviceRef drive = 0;
     };
     // One chosen path of the audio Add panel; false ends the adding there.

@@ -4,11 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QFile>
+
+#include <optional>
 
 #include "GUI/DataLayout/DataLayoutCtlr.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/Project/LayoutFileIO.h"
 #include "GUI/ProjectWindow/Core/ProjectDocument.h"
+#include "GUI/ProjectWindow/Core/ProjectFileFields.h"
+#include "Platform/Kit/Widgets/Documents/DocumentController.h"
+#include "Platform/Kit/Widgets/Sheets/Responders.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
 #include "Platform/Kit/Widgets/Controls/TextField.h"
 #include "tests/GUI/DataWindow/DataWindowFixture.h"
@@ -186,6 +192,42 @@ TEST_F(DataProjectFileTest, DataCdDocumentsMakeTheDataWindowAndSaveItsLayout) {
     auto* again = dynamic_cast<gui::DataWinCtlr*>(reopened->projectWindow());
     ASSERT_NE(again, nullptr);
     EXPECT_NE(Child(GetRootTreeNode(again->DLgetDataTreeRef()), "Fotos"), nullptr);
+}
+
+// A save writes on a worker, where the tree's block is made; opened in the background, the
+// file is read and its tree decoded on a worker, and the window shows that tree.
+TEST_F(DataProjectFileTest, SavedAndOpenedOnWorkersTheProjectKeepsItsTree) {
+    PlugAndLaunch(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+    WriteFixtureTree();
+    gui::ProjectDocument* document = NewDocument(QStringLiteral("Data CD"));
+    ASSERT_NE(document, nullptr);
+    auto* data = dynamic_cast<gui::DataWinCtlr*>(document->projectWindow());
+    ASSERT_NE(data, nullptr);
+    data->DLloadNewDataTree(projectwindowtest::TreeOfFolder(dir.Path() / "fixture", "FIXTURE"));
+    const QByteArray treeMap = gui::treeMapOf(data->DLgetDataTreeRef());
+    const QString path = QString::fromStdString((dir.Path() / "saved.qmdata").string());
+    platform::kit::PanelResponder answers({{platform::kit::kOKButton, {path}}});
+    std::optional<bool> saved;
+    document->saveDocumentAs([&saved](bool ok) { saved = ok; });
+    Until([&saved] { return saved.has_value(); }, "the save ended");
+    ASSERT_TRUE(saved.value_or(false));
+    EXPECT_FALSE(data->isWorking(gui::BaseLayoutWinCtlr::Work::Saving));
+    EXPECT_EQ(document->fileName(), path);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(LayoutFileIO(file.readAll()).FSTreeMap(), treeMap);
+
+    const QString copy = QString::fromStdString((dir.Path() / "copy.qmdata").string());
+    ASSERT_TRUE(QFile::copy(path, copy));
+    std::optional<platform::kit::Document*> opened;
+    platform::kit::DocumentController::shared().openDocumentWithContentsOfFileInBackground(
+        copy, true, [&opened](platform::kit::Document* d) { opened = d; });
+    Until([&opened] { return opened.has_value(); }, "the open ended");
+    auto* reopened = dynamic_cast<gui::ProjectDocument*>(opened.value_or(nullptr));
+    ASSERT_NE(reopened, nullptr);
+    auto* again = dynamic_cast<gui::DataWinCtlr*>(reopened->projectWindow());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(gui::treeMapOf(again->DLgetDataTreeRef()), treeMap);
 }
 
 }  // namespace dataprojectfile
