@@ -17,8 +17,8 @@
 #include "GUI/AudioLayout/AudioTrackInfo.h"
 #include "GUI/LayoutFill/LayoutFiller.h"
 #include "GUI/PlayListImport/PlayListEntry.h"
-#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "GUI/ProjectWindow/Core/LayoutModels.h"
+#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "Platform/Kit/Widgets/Tables/TableView.h"
 
 namespace gui {
@@ -113,8 +113,8 @@ class AudioLayoutCtlr : public AudioListModel, public platform::kit::TableDelega
                                              const platform::kit::DraggingInfo& info, int row,
                                              platform::kit::DropOperation operation) override;
     void tableViewWillDisplayCellForTableColumnRow(platform::kit::TableView& view,
-                                                   platform::kit::Cell& cell,
-                                                   const QString& column, int row) override;
+                                                   platform::kit::Cell& cell, const QString& column,
+                                                   int row) override;
 
     // The disc-level CD-Text: album title, performer, songwriter, composer, arranger.
     AudioCDText CDTDiscCDText{};

@@ -9,8 +9,8 @@
 #include "Engine/FileTree/FolderReader.h"
 #include "GUI/AudioLayout/AudioLayoutCtlr.h"
 #include "GUI/LayoutFill/LayoutFiller.h"
-#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
+#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "GUI/Services/SharedState.h"
 #include "GUI/Services/TempFolderMgr.h"
 #include "GUI/Services/VYRUtils.h"
@@ -100,7 +100,8 @@ unsigned AudioLayoutCtlr::tableViewValidateDropProposedRowProposedDropOperation(
     }
     if (type == PYQ_AudioLayoutTableViewPboardType) {
         const bool fromHere = info.draggingSource({PYQ_AudioLayoutTableViewPboardType}) == &view;
-        if (!fromHere && forView(info.draggingSource({PYQ_AudioLayoutTableViewPboardType})) == nullptr)
+        if (!fromHere &&
+            forView(info.draggingSource({PYQ_AudioLayoutTableViewPboardType})) == nullptr)
             return refuse;
         const int count = numberOfRowsInTableView(view);
         view.setDropRowDropOperation(row < 0 ? count : row, DropOperation::Above);
@@ -112,9 +113,8 @@ unsigned AudioLayoutCtlr::tableViewValidateDropProposedRowProposedDropOperation(
 
 // ---- the drop ----
 
-bool AudioLayoutCtlr::tableViewAcceptDropRowDropOperation(TableView& view,
-                                                          const DraggingInfo& info, int row,
-                                                          DropOperation /*operation*/) {
+bool AudioLayoutCtlr::tableViewAcceptDropRowDropOperation(TableView& view, const DraggingInfo& info,
+                                                          int row, DropOperation /*operation*/) {
     if (layoutIsBusy_ || IsFilling())
         return false;
     const QString type = PreferredType(info);
@@ -260,49 +260,49 @@ bool AudioLayoutCtlr::DropFiles(const QStringList& paths, int row) {
 layoutfill::LayoutFiller::ReadAhead AudioLayoutCtlr::ReadAheadOf(const QStringList& paths,
                                                                  bool chosenFilesToo) {
     auto ahead = std::make_shared<ReadAhead>();
-    return {[paths, ahead, chosenFilesToo, filter = filterExtension_,
-             all = GuiString(GuiKey("All"))](const std::atomic<bool>& stop,
-                                             std::atomic<uint64_t>& items) {
-                auto measures = std::make_shared<AudioMeasureOffer::Measures>();
-                auto measure = [&](const QString& file, bool filtered) {
-                    if (!IsProtectedM4P(file) &&
-                        (!filtered || VYRUtils::filterTestFilter(file, filter, all)) &&
-                        !VYRUtils::audioNeedsConvert(file))
-                        (*measures)[file] = MeasureWithDecoder(file);
-                    ++items;
-                };
-                for (const QString& path : paths) {
+    return {
+        [paths, ahead, chosenFilesToo, filter = filterExtension_, all = GuiString(GuiKey("All"))](
+            const std::atomic<bool>& stop, std::atomic<uint64_t>& items) {
+            auto measures = std::make_shared<AudioMeasureOffer::Measures>();
+            auto measure = [&](const QString& file, bool filtered) {
+                if (!IsProtectedM4P(file) &&
+                    (!filtered || VYRUtils::filterTestFilter(file, filter, all)) &&
+                    !VYRUtils::audioNeedsConvert(file))
+                    (*measures)[file] = MeasureWithDecoder(file);
+                ++items;
+            };
+            for (const QString& path : paths) {
+                if (stop)
+                    break;
+                if (!QFileInfo(path).isDir()) {
+                    measure(path, !chosenFilesToo);
+                    continue;
+                }
+                engine::filetree::FolderReadRules rules;
+                rules.stop = &stop;
+                auto& files = ahead->folders[path];
+                files =
+                    engine::filetree::FilesInFolder(QFile::encodeName(path).toStdString(), rules);
+                for (const std::string& file : files) {
                     if (stop)
                         break;
-                    if (!QFileInfo(path).isDir()) {
-                        measure(path, !chosenFilesToo);
-                        continue;
-                    }
-                    engine::filetree::FolderReadRules rules;
-                    rules.stop = &stop;
-                    auto& files = ahead->folders[path];
-                    files = engine::filetree::FilesInFolder(
-                        QFile::encodeName(path).toStdString(), rules);
-                    for (const std::string& file : files) {
-                        if (stop)
-                            break;
-                        measure(QFile::decodeName(file.c_str()), true);
-                    }
+                    measure(QFile::decodeName(file.c_str()), true);
                 }
-                ahead->measures = std::move(measures);
-            },
-            [this, ahead]() -> std::shared_ptr<void> {
-                struct Offer {
-                    Offer(AudioLayoutCtlr& list, const ReadAhead& ahead)
-                        : list(list), measures(ahead.measures) {
-                        list.readAhead_ = &ahead;
-                    }
-                    ~Offer() { list.readAhead_ = nullptr; }
-                    AudioLayoutCtlr& list;
-                    AudioMeasureOffer measures;
-                };
-                return std::make_shared<Offer>(*this, *ahead);
-            }};
+            }
+            ahead->measures = std::move(measures);
+        },
+        [this, ahead]() -> std::shared_ptr<void> {
+            struct Offer {
+                Offer(AudioLayoutCtlr& list, const ReadAhead& ahead)
+                    : list(list), measures(ahead.measures) {
+                    list.readAhead_ = &ahead;
+                }
+                ~Offer() { list.readAhead_ = nullptr; }
+                AudioLayoutCtlr& list;
+                AudioMeasureOffer measures;
+            };
+            return std::make_shared<Offer>(*this, *ahead);
+        }};
 }
 
 void AudioLayoutCtlr::addPathsAfterReading(const QStringList& paths,

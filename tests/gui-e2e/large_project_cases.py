@@ -88,6 +88,9 @@ def open_save_reopen(options):
         started = time.monotonic()
         _, shown = wait_for_layout(run, "the opened project")
         print("opened in %.1f s" % (time.monotonic() - started))
+        with open("/proc/%d/status" % run.process.pid, encoding="utf-8") as status:
+            peak = next(int(line.split()[1]) for line in status if line.startswith("VmHWM:"))
+        print("peak resident memory after the open: %d MB" % (peak // 1024))
         started = time.monotonic()
         save_as(run, saved)
         run.wait_for(lambda: next((frame for frame in run.find_all("frame")

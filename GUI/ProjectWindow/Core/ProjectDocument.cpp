@@ -61,16 +61,13 @@ void ProjectDocument::writeToFileThen(const QString& path, const QString& type,
         controller->window(),
         [record, tree, path](const std::atomic<bool>& cancelled) {
             tree->encodeInto(*record);
-            const std::optional<QByteArray> data =
-                cancelled ? std::nullopt : record->XMLData();
+            const std::optional<QByteArray> data = cancelled ? std::nullopt : record->XMLData();
             return data && !cancelled && platform::kit::writeFileAtomically(path, *data);
         },
         [this, controller, done](bool written, bool cancelled) {
             controller->setWorking(BaseLayoutWinCtlr::Work::Saving, false);
             saving_.reset();
-            done(written     ? WriteEnd::Written
-                 : cancelled ? WriteEnd::Cancelled
-                             : WriteEnd::Failed);
+            done(written ? WriteEnd::Written : cancelled ? WriteEnd::Cancelled : WriteEnd::Failed);
         });
 }
 

@@ -15,10 +15,10 @@
 #include "GUI/CDDB/FreeDBWindowController.h"
 #include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
-#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
 #include "GUI/ProjectWindow/Core/LayoutModels.h"
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
+#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "GUI/Services/SharedState.h"
 #include "GUI/Services/TempFolderMgr.h"
 #include "GUI/Services/VYRUtils.h"
@@ -127,7 +127,8 @@ void BaseLayoutWinCtlr::openAudioPanelDidEndLayout(int returnCode, const QString
         paths, [this, adding](const QString& path) { return AddAudioPanelPath(*adding, path); },
         [this, adding] {
             StartAudioPanelJobs(*adding);
-            if (AudioListModel* list = audioModel(); list != nullptr && !list->getArrayOfCDDBNodes().empty()) {
+            if (AudioListModel* list = audioModel();
+                list != nullptr && !list->getArrayOfCDDBNodes().empty()) {
                 list->setCDRomRef(adding->drive);
                 list->startUpdateCDDBTimer();
             }
@@ -192,15 +193,17 @@ bool BaseLayoutWinCtlr::AddAudioPanelPath(AudioPanelAdding& adding, const QStrin
         }
         theFilePath = destination;
     }
-    FS_Node* node = initNode(theFilePath.toUtf8().constData(),
-                             QFileInfo(theFilePath).fileName().toUtf8().constData(), nullptr, false);
+    FS_Node* node =
+        initNode(theFilePath.toUtf8().constData(),
+                 QFileInfo(theFilePath).fileName().toUtf8().constData(), nullptr, false);
     AppendItem(list, node);
     const QString sourcePath = job.value(QStringLiteral("SourceTrackPath")).toString();
     const bool copied = swapAudioToHD && !job.isEmpty() && IsPathFromCD(sourcePath, &drive);
     if (copied) {
         const char* fullPath = GetFullPathNameNode(node);
         AttachCDOriginTrackRecord(
-            node, sourcePath, model->iconImageOfSizePath(QSize(16, 16), QString::fromUtf8(fullPath)));
+            node, sourcePath,
+            model->iconImageOfSizePath(QSize(16, 16), QString::fromUtf8(fullPath)));
         job[QStringLiteral("TargetNodeRef")] =
             QVariant::fromValue(static_cast<qulonglong>(reinterpret_cast<quintptr>(node)));
         adding.jobs.push_back(job);

@@ -13,10 +13,10 @@
 #include "GUI/Project/LayoutFileIO.h"
 #include "GUI/ProjectWindow/Core/ProjectDocument.h"
 #include "GUI/ProjectWindow/Core/ProjectFileFields.h"
-#include "Platform/Kit/Widgets/Documents/DocumentController.h"
-#include "Platform/Kit/Widgets/Sheets/Responders.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
 #include "Platform/Kit/Widgets/Controls/TextField.h"
+#include "Platform/Kit/Widgets/Documents/DocumentController.h"
+#include "Platform/Kit/Widgets/Sheets/Responders.h"
 #include "tests/GUI/DataWindow/DataWindowFixture.h"
 #include "tests/GUI/ProjectWindow/support/DataBurn.h"
 
@@ -58,7 +58,8 @@ TEST_F(DataProjectFileTest, EveryKeyOfADataProjectRoundTrips) {
     NewWindow();
     LoadFolder("fixture");
     window->formatType = 512;
-    window->outlet<platform::kit::PopUpButton>(QStringLiteral("formatButton"))->selectItemWithTag(512);
+    window->outlet<platform::kit::PopUpButton>(QStringLiteral("formatButton"))
+        ->selectItemWithTag(512);
     window->useCDXAFormat = true;
     window->useAppleExt = false;
     window->ISO9660_volumeSetNameStr = QStringLiteral("FAMILY SET");
@@ -136,8 +137,8 @@ TEST_F(DataProjectFileTest, TheImageWriterReopensAsTheImageWriter) {
 
 TEST_F(DataProjectFileTest, BehindAPureReaderListedFirstTheSavedRecorderIsChosen) {
     Plug(Named(DvdReaderModel(), "PURE READER"), MakeBlankMedium(BlankKind::CdR));
-    const uint32_t first = Plug(Named(CdRecorderModel(), "FIRST WRITER"),
-                                MakeBlankMedium(BlankKind::CdR));
+    const uint32_t first =
+        Plug(Named(CdRecorderModel(), "FIRST WRITER"), MakeBlankMedium(BlankKind::CdR));
     const uint32_t second = PlugAndLaunch(Named(DvdRecorderModel(), "SECOND WRITER"),
                                           MakeBlankMedium(BlankKind::DvdPlusR));
     NewWindow();

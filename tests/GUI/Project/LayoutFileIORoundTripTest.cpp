@@ -255,10 +255,10 @@ TEST(LayoutFileSize, AProjectOf300000FilesStaysWellBelowTheDocumentLimit) {
             for (int track = 0; track < kTracks; ++track) {
                 const std::string title =
                     std::to_string(track) + " A Track Title Of A Usual Length.flac";
-                AddTreeNode(tree.get(),
-                            initNode((albumPath + "/" + title).c_str(), title.c_str(), nullptr,
-                                     false),
-                            albumNode);
+                AddTreeNode(
+                    tree.get(),
+                    initNode((albumPath + "/" + title).c_str(), title.c_str(), nullptr, false),
+                    albumNode);
             }
         }
     }

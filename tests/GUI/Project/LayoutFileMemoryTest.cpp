@@ -79,18 +79,18 @@ TEST_P(LayoutFileMemory, PeakStaysWithinFourTimesTheFileAnd150MB) {
     setenv("ASAN_OPTIONS", options.c_str(), 1);
     Task::Options run;
     run.captureOutput = true;
-    const Task::Result result =
-        Task::run({QString::fromUtf8(binary) + QStringLiteral("/tests/GUI/Project/layout_file_peak"),
-                   QString::fromStdString(file.string())},
-                  run);
+    const Task::Result result = Task::run(
+        {QString::fromUtf8(binary) + QStringLiteral("/tests/GUI/Project/layout_file_peak"),
+         QString::fromStdString(file.string())},
+        run);
     if (asan != nullptr)
         setenv("ASAN_OPTIONS", asan, 1);
     else
         unsetenv("ASAN_OPTIONS");
     ASSERT_EQ(result.exitStatus, 0) << result.output.constData();
     const std::map<std::string, long long> figures = Figures(result.output);
-    std::printf("%s: %.1f MB file, memory grew by %.1f MB\n", GetParam().name,
-                double(size) / kMB, double(figures.at("growth-bytes")) / kMB);
+    std::printf("%s: %.1f MB file, memory grew by %.1f MB\n", GetParam().name, double(size) / kMB,
+                double(figures.at("growth-bytes")) / kMB);
     EXPECT_LE(figures.at("growth-bytes"), 4 * size + 150 * kMB);
     for (const auto& [name, value] : GetParam().expected)
         EXPECT_EQ(figures.at(name), value) << name;

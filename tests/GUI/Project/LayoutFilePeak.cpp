@@ -48,8 +48,8 @@ int main(int argc, char** argv) {
     std::printf("dictionary: %d\n", record && record->hasDictionary() ? 1 : 0);
     std::printf("title-chars: %lld\n",
                 record ? static_cast<long long>(record->Title().value_or(QString()).size()) : 0);
-    std::printf("tree-map-bytes: %lld\n",
-                record ? static_cast<long long>(record->FSTreeMap().value_or(QByteArray()).size())
-                       : 0);
+    std::printf(
+        "tree-map-bytes: %lld\n",
+        record ? static_cast<long long>(record->FSTreeMap().value_or(QByteArray()).size()) : 0);
     return 0;
 }

@@ -279,7 +279,8 @@ class Reader {
             if (!value || (keepValue && !Account(kValueBytes)))
                 return std::nullopt;
             if (keepValue)
-                entries.insert(key->toString(), std::move(*value));  // a repeated key: the last one counts
+                entries.insert(key->toString(),
+                               std::move(*value));  // a repeated key: the last one counts
         }
         return std::nullopt;
     }

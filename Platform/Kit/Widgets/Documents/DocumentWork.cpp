@@ -69,7 +69,8 @@ void DocumentWork::Poll() {
 }
 
 void DocumentWork::ShowPanel() {
-    auto* panel = new QDialog(window_ != nullptr && window_->isVisible() ? window_.data() : nullptr);
+    auto* panel =
+        new QDialog(window_ != nullptr && window_->isVisible() ? window_.data() : nullptr);
     panel->setWindowTitle(text_);
     auto* label = new QLabel(text_, panel);
     auto* bar = new QProgressBar(panel);
@@ -86,8 +87,7 @@ void DocumentWork::ShowPanel() {
     layout->addLayout(buttons);
     panel->setMinimumWidth(360);
     panel_ = panel;
-    if (panel->parentWidget() != nullptr &&
-        Sheet::begin(panel, window_, [this](int) { Cancel(); }))
+    if (panel->parentWidget() != nullptr && Sheet::begin(panel, window_, [this](int) { Cancel(); }))
         return;
     panel->setParent(nullptr);
     // Escape and the window's close button cancel too.

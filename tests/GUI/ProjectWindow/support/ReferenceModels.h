@@ -133,8 +133,7 @@ class ReferenceDataTreeModel : public gui::DataTreeModel {
                                                         const QString& column,
                                                         platform::kit::OutlineItem item) override;
     void outlineViewSetObjectValueForTableColumnByItem(platform::kit::OutlineView& view,
-                                                       const QVariant& value,
-                                                       const QString& column,
+                                                       const QVariant& value, const QString& column,
                                                        platform::kit::OutlineItem item) override;
 
     FS_Tree* treeData() override { return tree_; }

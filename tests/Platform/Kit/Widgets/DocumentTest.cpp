@@ -3,9 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
-#include <QApplication>
 #include <QFileInfo>
 #include <QPushButton>
 
@@ -255,7 +255,9 @@ TEST_F(DocumentTest, DocumentWorkPanelCancels) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             return false;
         },
-        [&](bool done, bool cancelled) { ended = {done, cancelled}; });
+        [&](bool done, bool cancelled) {
+            ended = {done, cancelled};
+        });
     QPushButton* cancel = nullptr;
     ASSERT_TRUE(testsupport::pumpUntil([&] {
         for (QWidget* widget : QApplication::topLevelWidgets())
