@@ -43,6 +43,8 @@ constexpr const char* kKeys[] = {
 
 // Beyond the file's own size, what the values kept of a record may take in memory.
 constexpr qint64 kRecordBytesOverFile = qint64(64) << 20;
+// Far beyond any name, path or text a project holds.
+constexpr qint64 kMaxStringChars = qint64(1) << 20;
 
 constexpr char kSignatureValue[] = "VYR PYQ 9988";
 constexpr int kDefaultFileFormat = 2;
@@ -59,8 +61,8 @@ std::optional<int> ToInt(const std::optional<qlonglong>& value) {
 LayoutFileIO::LayoutFileIO() : m_dict(QVariantMap{{kSignature, QString(kSignatureValue)}}) {}
 
 // Keys no project kind reads are checked and let go: a save writes only what the window
-// stores. What is kept may take about the file's size again; a file whose values would take
-// more is no project.
+// stores. What is kept may take about the file's size again, and no string is longer than a
+// megabyte; a file whose values would take more is no project.
 LayoutFileIO::LayoutFileIO(const QByteArray& data) {
     PropertyList::Keep keep;
     keep.topLevelKey = [](QStringView key) {
@@ -68,6 +70,7 @@ LayoutFileIO::LayoutFileIO(const QByteArray& data) {
                            [key](const char* known) { return key == QLatin1String(known); });
     };
     keep.maxBytes = data.size() + kRecordBytesOverFile;
+    keep.maxStringChars = kMaxStringChars;
     const std::optional<QVariant> value = PropertyList::read(data, keep);
     if (value && value->typeId() == QMetaType::QVariantMap)
         m_dict = value->toMap();

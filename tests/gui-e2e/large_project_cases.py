@@ -22,18 +22,19 @@ FILES_PER_FOLDER = 1000
 SOURCE = "/home/a-user-with-a-long-name/Music/Collection of Albums"
 
 
-def record(title, path, folder, parent):
+def record(title, path, folder, parent, expanded=False):
     """One "TMND" record of a layout's tree block, as the project file stores it."""
     title, path = title.encode(), path.encode()
     header = b"TMND" + struct.pack(">HHHHHHIh", 2, 59 + len(title) + len(path), len(title),
-                                   len(path), 1 if folder else 0, 1 if folder else 0,
+                                   len(path), 1 if folder else 0, 1 if expanded else 0,
                                    parent, 0)
     return header.ljust(59, b"\0") + title + path
 
 
 def tree_records():
-    """The tree block: the disc, its folders and their files, each after its parent."""
-    records = [record("Large Project", "", True, 0)]
+    """The tree block: the disc, its folders and their files, each after its parent; the
+    folders closed, as a person leaves so large a layout."""
+    records = [record("Large Project", "", True, 0, expanded=True)]
     for folder in range(FOLDERS):
         name = "Artist With A Longer Name %03d" % folder
         folder_path = "%s/%s" % (SOURCE, name)

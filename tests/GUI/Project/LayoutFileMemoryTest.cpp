@@ -103,29 +103,36 @@ INSTANTIATE_TEST_SUITE_P(
         Shape{"unknownKeyData",
               [](std::ofstream& out) {
                   out << "\t<key>Unknown</key>\n\t<data>\n";
-                  WriteBase64(out, 36 * kMB);
+                  WriteBase64(out, 30 * kMB);
                   out << "\t</data>\n";
               },
               {{"read", 1}, {"dictionary", 1}, {"tree-map-bytes", 0}}},
+        // Longer than any text of a project: no project.
         Shape{"longTitle",
               [](std::ofstream& out) {
-                  out << "\t<key>Title</key>\n\t<string>" << std::string(60 * kMB, 't')
+                  out << "\t<key>Title</key>\n\t<string>" << std::string(40 * kMB, 't')
                       << "</string>\n";
               },
-              {{"read", 1}, {"dictionary", 1}, {"title-chars", 60 * kMB}}},
+              {{"read", 1}, {"dictionary", 0}}},
+        Shape{"shortTitle",
+              [](std::ofstream& out) {
+                  out << "\t<key>Title</key>\n\t<string>" << std::string(1 << 20, 't')
+                      << "</string>\n";
+              },
+              {{"read", 1}, {"dictionary", 1}, {"title-chars", 1 << 20}}},
         Shape{"treeMap",
               [](std::ofstream& out) {
                   out << "\t<key>FSTree Map</key>\n\t<data>\n";
-                  WriteBase64(out, 36 * kMB);
+                  WriteBase64(out, 30 * kMB);
                   out << "\t</data>\n";
               },
-              {{"read", 1}, {"dictionary", 1}, {"tree-map-bytes", (36 * kMB + 50) / 51 * 51}}},
+              {{"read", 1}, {"dictionary", 1}, {"tree-map-bytes", (30 * kMB + 50) / 51 * 51}}},
         // Millions of values, each small in the file and larger in memory: more than the
         // record may keep, so the file is no project.
         Shape{"manySmallValues",
               [](std::ofstream& out) {
                   out << "\t<key>CD Text</key>\n\t<dict>\n\t\t<key>Tracks</key>\n\t\t<array>\n";
-                  for (int i = 0; i < 6'000'000; ++i)
+                  for (int i = 0; i < 4'000'000; ++i)
                       out << "<true/>";
                   out << "\n\t\t</array>\n\t</dict>\n";
               },

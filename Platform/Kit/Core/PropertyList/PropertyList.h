@@ -29,6 +29,8 @@ class PropertyList {
         // The memory the kept values may take, about as the values hold it; a document whose
         // kept values need more is refused.
         qint64 maxBytes = std::numeric_limits<qint64>::max();
+        // The longest string kept, in UTF-16 units; a longer one refuses the document.
+        qint64 maxStringChars = std::numeric_limits<qint64>::max();
     };
 
     // The value of a whole document; none when it is not a well-formed property list.

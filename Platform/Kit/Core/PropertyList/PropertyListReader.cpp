@@ -219,7 +219,8 @@ class Reader {
         const bool ended = Text([&](QStringView piece) {
             if (!keep || !fits)
                 return;
-            fits = Account(piece.size() * qint64(sizeof(QChar)));
+            fits = text.size() + piece.size() <= keep_.maxStringChars &&
+                   Account(piece.size() * qint64(sizeof(QChar)));
             if (fits)
                 text += piece;
         });

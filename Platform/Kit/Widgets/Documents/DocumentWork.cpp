@@ -60,7 +60,9 @@ void DocumentWork::Poll() {
         return;
     }
     poll_->invalidate();
-    worker_.join();
+    // The work has returned and touches nothing of ours again; the thread's own ending is
+    // not waited for.
+    worker_.detach();
     HidePanel();
     std::erase(Running(), this);
     // The owner may delete this work from its finish.

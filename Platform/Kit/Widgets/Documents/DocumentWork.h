@@ -28,7 +28,7 @@ class DocumentWork {
 
     // `text` names the work in the panel; `window` carries it as a sheet when it is shown.
     DocumentWork(const QString& text, Window* window, Work work, Finish finish);
-    // Waits for the worker; `finish` is not called.
+    // Waits for work still running; `finish` is not called.
     ~DocumentWork();
     DocumentWork(const DocumentWork&) = delete;
     DocumentWork& operator=(const DocumentWork&) = delete;

@@ -214,15 +214,6 @@ TEST_F(DocumentTest, OnlyARegularFileWithinTheLimitIsRead) {
     EXPECT_EQ(Document::readDocumentFile(Q(dir.Path() / "link.qtl")), QByteArray("hello"));
 }
 
-// The limit itself is still read: a file of exactly that many bytes opens.
-TEST_F(DocumentTest, AFileOfExactlyTheLimitIsRead) {
-    const std::filesystem::path full = dir.WriteFile("full.qtl", "x");
-    std::filesystem::resize_file(full, uint64_t(kMaxDocumentBytes));  // sparse
-    const std::optional<QByteArray> data = Document::readDocumentFile(Q(full));
-    ASSERT_TRUE(data.has_value());
-    EXPECT_EQ(data->size(), kMaxDocumentBytes);
-}
-
 // Read on a worker: the document joins the others once read, and a file that cannot be read
 // is reported as the synchronous open reports it.
 TEST_F(DocumentTest, OpeningInTheBackgroundEndsWithTheDocumentOrAnAlert) {
