@@ -16,6 +16,11 @@ std::vector<std::weak_ptr<DecodedMaps>>& Offered() {
     return offered;
 }
 
+const FS_Tree*& LastTaken() {
+    static const FS_Tree* taken = nullptr;
+    return taken;
+}
+
 TreeMapWhenWritten*& Noting() {
     static TreeMapWhenWritten* noting = nullptr;
     return noting;
@@ -61,9 +66,16 @@ void DecodedMaps::offer(const std::shared_ptr<DecodedMaps>& maps) {
 }
 
 FS_Tree* DecodedMaps::takeTree(const QByteArray& map) {
-    return FirstOffered([&map](DecodedMaps& maps) {
+    FS_Tree* tree = FirstOffered([&map](DecodedMaps& maps) {
         return SameBytes(maps.treeMap_, map) ? std::exchange(maps.tree_, nullptr) : nullptr;
     });
+    if (tree != nullptr)
+        LastTaken() = tree;
+    return tree;
+}
+
+bool DecodedMaps::countedAhead(const FS_Tree* tree) {
+    return tree != nullptr && tree == LastTaken();
 }
 
 FS_List* DecodedMaps::takeList(const QByteArray& map) {

@@ -31,6 +31,8 @@ class DecodedMaps {
     // The offered tree or list decoded from `map`'s own bytes, taken; null when none.
     static FS_Tree* takeTree(const QByteArray& map);
     static FS_List* takeList(const QByteArray& map);
+    // Whether `tree` is the last tree taken: its folders' sizes were counted as it was decoded.
+    static bool countedAhead(const FS_Tree* tree);
 
   private:
     QByteArray treeMap_;

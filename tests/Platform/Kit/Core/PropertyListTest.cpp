@@ -153,9 +153,8 @@ TEST(PropertyListTest, KeepsTheTopLevelKeysAskedForWithinItsBoundsAndChecksTheRe
     PropertyList::Keep keep;
     keep.topLevelKey = [](QStringView key) { return key == u"kept"; };
     const auto read = [&keep](const QByteArray& body) {
-        return PropertyList::read(Wrapped("<dict><key>kept</key><string>yes</string>" + body +
-                                          "</dict>"),
-                                  keep);
+        return PropertyList::read(
+            Wrapped("<dict><key>kept</key><string>yes</string>" + body + "</dict>"), keep);
     };
     const QVariantMap kept{{"kept", QStringLiteral("yes")}};
     EXPECT_EQ(read("<key>other</key><dict><key>k</key><data>aGk=</data></dict>"), kept);
