@@ -34,7 +34,7 @@ def record(title, path, folder, parent, expanded=False):
 def tree_records():
     """The tree block: the disc, its folders and their files, each after its parent; the
     folders closed, as a person leaves so large a layout."""
-    records = [record("Large Project", "", True, 0, expanded=True)]
+    records = [record("Large Project", "-", True, 0, expanded=True)]
     for folder in range(FOLDERS):
         name = "Artist With A Longer Name %03d" % folder
         folder_path = "%s/%s" % (SOURCE, name)

@@ -162,9 +162,9 @@ TEST(PropertyListTest, KeepsTheTopLevelKeysAskedForWithinItsBoundsAndChecksTheRe
     EXPECT_FALSE(read("<key>other</key><array><integer>x</integer></array>"));
     EXPECT_FALSE(read("<key>other</key><string>open"));
 
-    keep.maxStringChars = 3;
+    keep.maxStringChars = 4;  // keys count too
     EXPECT_EQ(read(""), kept);
-    EXPECT_FALSE(read("<key>kept</key><string>four</string>"));
+    EXPECT_FALSE(read("<key>kept</key><string>fives</string>"));
     keep.maxStringChars = 1000;
     keep.maxBytes = 300;
     EXPECT_TRUE(read("<key>kept</key><array><true/><true/></array>"));
