@@ -115,6 +115,21 @@ Document* DocumentController::openDocumentWithContentsOfFile(const QString& path
     return Adopt(std::move(document), display);
 }
 
+// A large document's window takes long to build and to show: its window is built (and the
+// document's contents put in it) in this turn, and shown in the next.
+Document* DocumentController::AdoptRead(std::unique_ptr<Document> document, bool display) {
+    Document* adopted = Adopt(std::move(document), false);
+    if (!display)
+        return adopted;
+    adopted->window();
+    QTimer::singleShot(0, qApp, [this, adopted] {
+        const std::vector<Document*> open = documents();
+        if (std::find(open.begin(), open.end(), adopted) != open.end())
+            adopted->showWindows();
+    });
+    return adopted;
+}
+
 struct DocumentController::Opening {
     QString path;
     QString absolute;
@@ -169,7 +184,7 @@ void DocumentController::FinishOpening(const Opening* opening, bool read, bool c
     if (!cancelled && !read)
         ReportOpenFailure(documentText("\"%@\" could not be read.", {ended->path}));
     else if (!cancelled)
-        adopted = Adopt(std::move(ended->document), ended->display);
+        adopted = AdoptRead(std::move(ended->document), ended->display);
     if (ended->done)
         ended->done(adopted);
 }

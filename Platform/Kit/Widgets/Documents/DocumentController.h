@@ -66,6 +66,7 @@ class DocumentController {
         Factory factory;
     };
     Document* Adopt(std::unique_ptr<Document> document, bool display);
+    Document* AdoptRead(std::unique_ptr<Document> document, bool display);
     // The document already open for `absolute`, shown when `display`; null when none.
     Document* AlreadyOpen(const QString& absolute, bool display);
     // A new document for the file `path` of a registered type, named after it; null (and an
