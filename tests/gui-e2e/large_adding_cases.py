@@ -141,55 +141,48 @@ def mp3_drop(options):
     outline_case(options, "MP3 CD String", "the MP3 project window", "drop")
 
 
-def audio_drop(options):
-    _, tracks = shared_fixture(options)
+def audio_case(options, add, orders):
+    """An audio CD project from the chooser; `add`(run, window, table) adds the 99 tracks,
+    whose titles (without extension) must come in one of `orders`."""
     case = options["--case"]
-    paths = [os.path.join(tracks, "track%02d.mp3" % (index + 1)) for index in range(TRACKS)]
     with Session(options["--app"], options["--artifacts"], case) as run:
         new_project(run, "Audio CD String")
         window = audio_window(run)
         table = run.wait_for_control("table", run.text("Audio Layout Tab"), window)
         started = time.monotonic()
-        drop_files(run, paths, table)
-        # Dropped at the end of the list every file goes to the same row, so the tracks come
-        # in the order dropped; dropped on a row they come in reverse, each above the last.
-        wanted = ["track%02d" % (index + 1) for index in range(TRACKS)]
+        add(run, window, table)
 
         def titles():
-            return [cell.name for cell in run._walk(table) if cell.name.startswith("track")]
+            return [cell.name.rsplit(".", 1)[0] for cell in run._walk(table)
+                    if cell.name.startswith("track")]
 
         run.wait_for(lambda: len(titles()) == TRACKS,
                      "the 99 tracks (shown: %d)" % len(titles()))
-        if titles() not in (wanted, wanted[::-1]):
+        if titles() not in orders:
             raise StepFailed("the tracks came in the order %s" % titles())
         run.wait_until_gone("label", run.text("Reading Folders"))
         report(case, time.monotonic() - started)
         run.end_by_quit(dont_save=True)
+
+
+WANTED = ["track%02d" % (index + 1) for index in range(TRACKS)]
+
+
+def audio_drop(options):
+    _, tracks = shared_fixture(options)
+    paths = [os.path.join(tracks, "track%02d.mp3" % (index + 1)) for index in range(TRACKS)]
+    # Dropped at the end of the list every file goes to the same row, so the tracks come in
+    # the order dropped; dropped on a row they come in reverse, each above the last.
+    audio_case(options, lambda run, window, table: drop_files(run, paths, table),
+               (WANTED, WANTED[::-1]))
 
 
 def audio_panel(options):
     """The folder of 99 WAVs chosen in the audio window's Add panel: the files are probed on a
     worker, and the tracks come in the folder's order."""
     tracks = wav_fixture(options)
-    case = options["--case"]
-    with Session(options["--app"], options["--artifacts"], case) as run:
-        new_project(run, "Audio CD String")
-        window = audio_window(run)
-        table = run.wait_for_control("table", run.text("Audio Layout Tab"), window)
-        started = time.monotonic()
-        add_through_panel(run, window, tracks)
-        wanted = ["track%02d" % (index + 1) for index in range(TRACKS)]
-
-        def titles():
-            return [cell.name for cell in run._walk(table) if cell.name.startswith("track")]
-
-        run.wait_for(lambda: len(titles()) == TRACKS,
-                     "the 99 tracks (shown: %d)" % len(titles()))
-        if [title.rsplit(".", 1)[0] for title in titles()] != wanted:
-            raise StepFailed("the tracks came in the order %s" % titles())
-        run.wait_until_gone("label", run.text("Reading Folders"))
-        report(case, time.monotonic() - started)
-        run.end_by_quit(dont_save=True)
+    audio_case(options, lambda run, window, table: add_through_panel(run, window, tracks),
+               (WANTED,))
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 #include "GUI/ProjectWindow/Core/ProjectDocument.h"
 
 #include <QFileInfo>
+#include <QMimeDatabase>
 
 #include "GUI/Project/LayoutFileIO.h"
 #include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
@@ -41,6 +42,9 @@ bool ProjectDocument::readFromFile(const QString& path, const QString& type) {
     if (!Document::readFromFile(path, type))
         return false;
     decodedMaps_ = std::make_shared<DecodedMaps>(*layoutFile_);
+    // The window's icons ask the MIME database for the kinds of the items; its first loading
+    // takes long and is done here, off the main thread when the file is read on a worker.
+    (void)QMimeDatabase().mimeTypeForName(QStringLiteral("inode/directory"));
     return true;
 }
 

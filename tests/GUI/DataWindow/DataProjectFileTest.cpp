@@ -46,6 +46,19 @@ class DataProjectFileTest : public DataWindowFixture {
         return w.outlet<platform::kit::PopUpButton>(QStringLiteral("layoutDstDriveButton"))
             ->indexOfSelectedItem();
     }
+    // A "Data CD" document over a recorder, its window holding the fixture tree; its window.
+    gui::DataWinCtlr* FixtureDocument(gui::ProjectDocument*& document) {
+        PlugAndLaunch(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+        WriteFixtureTree();
+        document = NewDocument(QStringLiteral("Data CD"));
+        auto* data = document != nullptr
+                         ? dynamic_cast<gui::DataWinCtlr*>(document->projectWindow())
+                         : nullptr;
+        if (data != nullptr)
+            data->DLloadNewDataTree(
+                projectwindowtest::TreeOfFolder(dir.Path() / "fixture", "FIXTURE"));
+        return data;
+    }
     static RecorderModel Named(RecorderModel model, const char* product) {
         model.product = product;
         return model;
@@ -178,14 +191,10 @@ TEST_F(DataProjectFileTest, ADestinationGoneFromTheListSavesNoDrive) {
 }
 
 TEST_F(DataProjectFileTest, DataCdDocumentsMakeTheDataWindowAndSaveItsLayout) {
-    PlugAndLaunch(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
-    WriteFixtureTree();
-    gui::ProjectDocument* document = NewDocument(QStringLiteral("Data CD"));
-    ASSERT_NE(document, nullptr);
-    auto* data = dynamic_cast<gui::DataWinCtlr*>(document->projectWindow());
+    gui::ProjectDocument* document = nullptr;
+    gui::DataWinCtlr* data = FixtureDocument(document);
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(data->formatType, 514u) << "the registered default format";
-    data->DLloadNewDataTree(projectwindowtest::TreeOfFolder(dir.Path() / "fixture", "FIXTURE"));
     const QString path = QString::fromStdString((dir.Path() / "project.qmdata").string());
     ASSERT_TRUE(document->writeToFile(path, QStringLiteral("Data CD")));
     gui::ProjectDocument* reopened = OpenDocument(path);
@@ -198,13 +207,9 @@ TEST_F(DataProjectFileTest, DataCdDocumentsMakeTheDataWindowAndSaveItsLayout) {
 // A save writes on a worker, where the tree's block is made; opened in the background, the
 // file is read and its tree decoded on a worker, and the window shows that tree.
 TEST_F(DataProjectFileTest, SavedAndOpenedOnWorkersTheProjectKeepsItsTree) {
-    PlugAndLaunch(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
-    WriteFixtureTree();
-    gui::ProjectDocument* document = NewDocument(QStringLiteral("Data CD"));
-    ASSERT_NE(document, nullptr);
-    auto* data = dynamic_cast<gui::DataWinCtlr*>(document->projectWindow());
+    gui::ProjectDocument* document = nullptr;
+    gui::DataWinCtlr* data = FixtureDocument(document);
     ASSERT_NE(data, nullptr);
-    data->DLloadNewDataTree(projectwindowtest::TreeOfFolder(dir.Path() / "fixture", "FIXTURE"));
     const QByteArray treeMap = gui::treeMapOf(data->DLgetDataTreeRef());
     const QString path = QString::fromStdString((dir.Path() / "saved.qmdata").string());
     platform::kit::PanelResponder answers({{platform::kit::kOKButton, {path}}});
