@@ -19,7 +19,6 @@ from quillmar_e2e import Session, StepFailed, main  # noqa: E402
 
 FOLDERS = 300
 FILES_PER_FOLDER = 1000
-SOURCE = "/home/a-user-with-a-long-name/Music/Collection of Albums"
 
 
 def record(title, path, folder, parent, expanded=False):
@@ -31,13 +30,15 @@ def record(title, path, folder, parent, expanded=False):
     return header.ljust(59, b"\0") + title + path
 
 
-def tree_records():
-    """The tree block: the disc, its folders and their files, each after its parent; the
-    folders closed, as a person leaves so large a layout."""
+def tree_records(source):
+    """The tree block: the disc, its folders (made in `source`, as a person's folders are
+    there) and their files, each after its parent; the folders closed, as a person leaves so
+    large a layout."""
     records = [record("Large Project", "-", True, 0, expanded=True)]
     for folder in range(FOLDERS):
         name = "Artist With A Longer Name %03d" % folder
-        folder_path = "%s/%s" % (SOURCE, name)
+        folder_path = "%s/%s" % (source, name)
+        os.makedirs(folder_path, exist_ok=True)
         parent = len(records)
         records.append(record(name, folder_path, True, 0))
         for number in range(FILES_PER_FOLDER):
@@ -46,9 +47,9 @@ def tree_records():
     return b"".join(records)
 
 
-def write_project(path):
+def write_project(path, source):
     with open(path, "wb") as out:
-        plistlib.dump({"Signature": "VYR PYQ 9988", "FSTree Map": tree_records(),
+        plistlib.dump({"Signature": "VYR PYQ 9988", "FSTree Map": tree_records(source),
                        "Data File Format": 514}, out)
     print("project of %d files: %.1f MB" % (FOLDERS * FILES_PER_FOLDER,
                                              os.path.getsize(path) / 1e6))
@@ -84,7 +85,7 @@ def open_save_reopen(options):
     for path in (project, saved):
         if os.path.exists(path):
             os.remove(path)
-    write_project(project)
+    write_project(project, os.path.join(folder, "Music", "Collection of Albums"))
     with Session(options["--app"], options["--artifacts"], case, [project]) as run:
         started = time.monotonic()
         _, shown = wait_for_layout(run, "the opened project")
