@@ -16,17 +16,15 @@
 #include <vector>
 
 #include "GUI/AudioLayout/AudioTrackInfo.h"
+#include "GUI/LayoutFill/LayoutFiller.h"
 #include "GUI/PlayListImport/PlayListEntry.h"
-#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "GUI/ProjectWindow/Core/LayoutModels.h"
+#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "Platform/Kit/Widgets/Tables/TableView.h"
 
 namespace gui {
 
 class AudioTrackWorkers;
-namespace layoutfill {
-class LayoutFiller;
-}
 
 // The private drag type of audio table rows: their node handles, valid in this process only.
 inline const QString PYQ_AudioLayoutTableViewPboardType =
@@ -80,6 +78,9 @@ class AudioLayoutCtlr : public AudioListModel, public platform::kit::TableDelega
     void setCDRomRef(deviceRef drive) override;
     void startUpdateCDDBTimer() override;
     void setCopyToHDOn(bool on) override { copyToHD_ = on; }
+    void addPathsAfterReading(const QStringList& paths,
+                              std::function<bool(const QString& path)> addPath,
+                              std::function<void()> finish) override;
 
     // ---- the rest of the list's operations ----
     // Adds the entries' files in order, with their titles and artists as CD-Text.
@@ -116,8 +117,8 @@ class AudioLayoutCtlr : public AudioListModel, public platform::kit::TableDelega
                                              const platform::kit::DraggingInfo& info, int row,
                                              platform::kit::DropOperation operation) override;
     void tableViewWillDisplayCellForTableColumnRow(platform::kit::TableView& view,
-                                                   platform::kit::Cell& cell,
-                                                   const QString& column, int row) override;
+                                                   platform::kit::Cell& cell, const QString& column,
+                                                   int row) override;
 
     // The disc-level CD-Text: album title, performer, songwriter, composer, arranger.
     AudioCDText CDTDiscCDText{};
@@ -141,6 +142,8 @@ class AudioLayoutCtlr : public AudioListModel, public platform::kit::TableDelega
     bool IsRefusedM4P(const QString& path);
     // Whether a drop's fill runs in the table's window: drops are refused meanwhile.
     bool IsFilling() const;
+    // The worker's reading ahead of an adding of `paths`, offered to its steps.
+    layoutfill::LayoutFiller::ReadAhead ReadAheadOf(const QStringList& paths, bool chosenFilesToo);
     // What a drop's worker read ahead: the files of each dropped folder, the decoders'
     // measures.
     struct ReadAhead {

@@ -9,8 +9,8 @@
 #include "Engine/FileTree/FolderReader.h"
 #include "GUI/AudioLayout/AudioLayoutCtlr.h"
 #include "GUI/LayoutFill/LayoutFiller.h"
-#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
+#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "GUI/Services/SharedState.h"
 #include "GUI/Services/TempFolderMgr.h"
 #include "GUI/Services/VYRUtils.h"
@@ -100,7 +100,8 @@ unsigned AudioLayoutCtlr::tableViewValidateDropProposedRowProposedDropOperation(
     }
     if (type == PYQ_AudioLayoutTableViewPboardType) {
         const bool fromHere = info.draggingSource({PYQ_AudioLayoutTableViewPboardType}) == &view;
-        if (!fromHere && forView(info.draggingSource({PYQ_AudioLayoutTableViewPboardType})) == nullptr)
+        if (!fromHere &&
+            forView(info.draggingSource({PYQ_AudioLayoutTableViewPboardType})) == nullptr)
             return refuse;
         const int count = numberOfRowsInTableView(view);
         view.setDropRowDropOperation(row < 0 ? count : row, DropOperation::Above);
@@ -112,9 +113,8 @@ unsigned AudioLayoutCtlr::tableViewValidateDropProposedRowProposedDropOperation(
 
 // ---- the drop ----
 
-bool AudioLayoutCtlr::tableViewAcceptDropRowDropOperation(TableView& view,
-                                                          const DraggingInfo& info, int row,
-                                                          DropOperation /*operation*/) {
+bool AudioLayoutCtlr::tableViewAcceptDropRowDropOperation(TableView& view, const DraggingInfo& info,
+                                                          int row, DropOperation /*operation*/) {
     if (layoutIsBusy_ || IsFilling())
         return false;
     const QString type = PreferredType(info);
@@ -212,7 +212,6 @@ bool AudioLayoutCtlr::CopyRowsOfOtherTable(const QVariantList& handles, AudioLay
 bool AudioLayoutCtlr::DropFiles(const QStringList& paths, int row) {
     using layoutfill::LayoutFiller;
     auto jobs = std::make_shared<std::vector<CDTrackCopyJob>>();
-    auto ahead = std::make_shared<ReadAhead>();
     std::vector<LayoutFiller::Step> steps;
     for (const QString& path : paths) {
         steps.push_back([this, path, row, jobs] {
@@ -239,14 +238,35 @@ bool AudioLayoutCtlr::DropFiles(const QStringList& paths, int row) {
             return LayoutFiller::StepEnd::kDone;
         });
     }
-    // The folders are listed and the files' decoders probed on a worker, where the filter and
-    // the m4p rule are asked as the list would ask them.
-    LayoutFiller::ReadAhead reading{
-        [paths, ahead, filter = filterExtension_, all = GuiString(GuiKey("All"))](
+    fill_ = std::make_unique<LayoutFiller>(
+        ReadAheadOf(paths, false), std::move(steps),
+        layoutfill::FillSheet::of(view_ != nullptr ? view_->window() : nullptr), nullptr,
+        [this, jobs](LayoutFiller::End end) {
+            // A Cancel keeps the tracks added, and their copies still start; a drop that
+            // stopped has handed its copies over already.
+            if (end == LayoutFiller::End::kStopped)
+                return;
+            HandOverJobs(*jobs);
+            reloadTable();
+            if (!arrayOfCDDBNodes_.empty())
+                startUpdateCDDBTimer();
+        });
+    return true;
+}
+
+// The folders are listed and the files' decoders probed on a worker, where the filter and the
+// m4p rule are asked as the list would ask them; a file chosen itself passes the filter when
+// `chosenFilesToo`.
+layoutfill::LayoutFiller::ReadAhead AudioLayoutCtlr::ReadAheadOf(const QStringList& paths,
+                                                                 bool chosenFilesToo) {
+    auto ahead = std::make_shared<ReadAhead>();
+    return {
+        [paths, ahead, chosenFilesToo, filter = filterExtension_, all = GuiString(GuiKey("All"))](
             const std::atomic<bool>& stop, std::atomic<uint64_t>& items) {
             auto measures = std::make_shared<AudioMeasureOffer::Measures>();
-            auto measure = [&](const QString& file) {
-                if (!IsProtectedM4P(file) && VYRUtils::filterTestFilter(file, filter, all) &&
+            auto measure = [&](const QString& file, bool filtered) {
+                if (!IsProtectedM4P(file) &&
+                    (!filtered || VYRUtils::filterTestFilter(file, filter, all)) &&
                     !VYRUtils::audioNeedsConvert(file))
                     (*measures)[file] = MeasureWithDecoder(file);
                 ++items;
@@ -255,7 +275,7 @@ bool AudioLayoutCtlr::DropFiles(const QStringList& paths, int row) {
                 if (stop)
                     break;
                 if (!QFileInfo(path).isDir()) {
-                    measure(path);
+                    measure(path, !chosenFilesToo);
                     continue;
                 }
                 engine::filetree::FolderReadRules rules;
@@ -266,7 +286,7 @@ bool AudioLayoutCtlr::DropFiles(const QStringList& paths, int row) {
                 for (const std::string& file : files) {
                     if (stop)
                         break;
-                    measure(QFile::decodeName(file.c_str()));
+                    measure(QFile::decodeName(file.c_str()), true);
                 }
             }
             ahead->measures = std::move(measures);
@@ -283,20 +303,27 @@ bool AudioLayoutCtlr::DropFiles(const QStringList& paths, int row) {
             };
             return std::make_shared<Offer>(*this, *ahead);
         }};
-    fill_ = std::make_unique<LayoutFiller>(
-        std::move(reading), std::move(steps),
-        layoutfill::FillSheet::of(view_ != nullptr ? view_->window() : nullptr), nullptr,
-        [this, jobs](LayoutFiller::End end) {
-            // A Cancel keeps the tracks added, and their copies still start; a drop that
-            // stopped has handed its copies over already.
-            if (end == LayoutFiller::End::kStopped)
-                return;
-            HandOverJobs(*jobs);
-            reloadTable();
-            if (!arrayOfCDDBNodes_.empty())
-                startUpdateCDDBTimer();
+}
+
+void AudioLayoutCtlr::addPathsAfterReading(const QStringList& paths,
+                                           std::function<bool(const QString& path)> addPath,
+                                           std::function<void()> finish) {
+    using layoutfill::LayoutFiller;
+    if (IsFilling())
+        return;
+    std::vector<LayoutFiller::Step> steps;
+    for (const QString& path : paths)
+        steps.push_back([addPath, path] {
+            return addPath(path) ? LayoutFiller::StepEnd::kDone : LayoutFiller::StepEnd::kStop;
         });
-    return true;
+    fill_ = std::make_unique<LayoutFiller>(
+        ReadAheadOf(paths, true), std::move(steps),
+        layoutfill::FillSheet::of(view_ != nullptr ? view_->window() : nullptr), nullptr,
+        [finish = std::move(finish)](LayoutFiller::End end) {
+            // A stop has finished the adding itself; a Cancel keeps what was added.
+            if (end != LayoutFiller::End::kStopped)
+                finish();
+        });
 }
 
 bool AudioLayoutCtlr::IsFilling() const {

@@ -6,6 +6,7 @@
 #include "GUI/DataWindow/DataWinCtlr.h"
 #include "GUI/Project/LayoutFileIO.h"
 #include "GUI/ProjectWindow/Core/ProjectFileFields.h"
+#include "GUI/ProjectWindow/Core/ProjectMapsOnWorker.h"
 #include "GUI/ProjectWindow/Core/StoredDestination.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
 
@@ -14,7 +15,7 @@ namespace gui {
 using platform::kit::PopUpButton;
 
 void DataWinCtlr::saveLayout(LayoutFileIO& layoutFile) {
-    layoutFile.SetFSTreeMap(treeMapOf(DLgetDataTreeRef()));
+    layoutFile.SetFSTreeMap(treeMapWhenWritten(DLgetDataTreeRef()));
     layoutFile.SetFileFormat(static_cast<int>(formatType));
     // A window without spanning (the picture disc) stores no switch.
     if (auto* span = outlet<QCheckBox>(QStringLiteral("discSpanSwitch")))

@@ -1,6 +1,8 @@
 #include "GUI/Project/LayoutFileIO.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "Platform/Kit/Core/PropertyList/PropertyList.h"
@@ -33,6 +35,17 @@ constexpr char kPreparerName[] = "Preparer Name";
 constexpr char kFileFormat[] = "Data File Format";
 constexpr char kCDText[] = "CD Text";
 
+constexpr const char* kKeys[] = {
+    kSignature,  kDstVendor,     kDstModel,     kDstVersion, kDstPath,        kDstISOPath,
+    kSrcVendor,  kSrcModel,      kSrcVersion,   kSrcPath,    kTitle,          kFSTreeMap,
+    kFSListMap,  kDataFilter,    kDiscSpan,     kWriteXA,    kAppleExtension, kVolumeSetName,
+    kSystemName, kPublisherName, kPreparerName, kFileFormat, kCDText};
+
+// Beyond the file's own size, what the values kept of a record may take in memory.
+constexpr qint64 kRecordBytesOverFile = qint64(64) << 20;
+// Far beyond any name, path or text a project holds.
+constexpr qint64 kMaxStringChars = qint64(1) << 20;
+
 constexpr char kSignatureValue[] = "VYR PYQ 9988";
 constexpr int kDefaultFileFormat = 2;
 
@@ -47,8 +60,18 @@ std::optional<int> ToInt(const std::optional<qlonglong>& value) {
 
 LayoutFileIO::LayoutFileIO() : m_dict(QVariantMap{{kSignature, QString(kSignatureValue)}}) {}
 
+// Keys no project kind reads are checked and let go: a save writes only what the window
+// stores. What is kept may take about the file's size again, and no string is longer than a
+// megabyte; a file whose values would take more is no project.
 LayoutFileIO::LayoutFileIO(const QByteArray& data) {
-    const std::optional<QVariant> value = PropertyList::read(data);
+    PropertyList::Keep keep;
+    keep.topLevelKey = [](QStringView key) {
+        return std::any_of(std::begin(kKeys), std::end(kKeys),
+                           [key](const char* known) { return key == QLatin1String(known); });
+    };
+    keep.maxBytes = data.size() + kRecordBytesOverFile;
+    keep.maxStringChars = kMaxStringChars;
+    const std::optional<QVariant> value = PropertyList::read(data, keep);
     if (value && value->typeId() == QMetaType::QVariantMap)
         m_dict = value->toMap();
 }

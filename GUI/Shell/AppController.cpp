@@ -12,15 +12,15 @@
 #include "GUI/Chooser/TTLayoutWinCtlr.h"
 #include "GUI/Defaults/ApplicationDefaults.h"
 #include "GUI/Defaults/DefaultsKeys.h"
-#include "GUI/Documents/DocumentTypes.h"
 #include "GUI/DiscInfo/DiscInfoController.h"
+#include "GUI/Documents/DocumentTypes.h"
 #include "GUI/DriveInfo/DBUpdaterWindowController.h"
 #include "GUI/DriveInfo/DeviceInfoController.h"
-#include "GUI/Preferences/PreferenceController.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/DriveList/DeviceListManager.h"
 #include "GUI/Erase/EraseController.h"
 #include "GUI/Erase/EraseMainController.h"
+#include "GUI/Preferences/PreferenceController.h"
 #include "GUI/Services/TempFolderMgr.h"
 #include "GUI/Shell/AboutPanel.h"
 #include "GUI/Shell/BurnLogFile.h"
@@ -89,8 +89,16 @@ void AppController::applicationWillFinishLaunching() {
 
 bool AppController::applicationOpenFile(const QString& path) {
     m_bOpenedByFileDClick = true;
-    // The document controller tells the user why a file did not open.
-    return DocumentController::shared().openDocumentWithContentsOfFile(path, true) != nullptr;
+    // Read on a worker; the document controller tells the user why a file did not open. One
+    // that fails after the launch leaves the chooser when no other window is left.
+    DocumentController::shared().openDocumentWithContentsOfFileInBackground(
+        path, true, [this](platform::kit::Document* document) {
+            const DocumentController& documents = DocumentController::shared();
+            if (document == nullptr && launched_ && !terminating_ &&
+                documents.documents().empty() && !documents.isOpeningDocuments())
+                newDocument();
+        });
+    return true;
 }
 
 void AppController::applicationDidFinishLaunching() {
@@ -116,7 +124,8 @@ void AppController::FinishLaunching() {
 
 void AppController::startProgram() {
     // A document that could not be opened must not leave the user without a window.
-    const bool documentShown = !DocumentController::shared().documents().empty();
+    const bool documentShown = !DocumentController::shared().documents().empty() ||
+                               DocumentController::shared().isOpeningDocuments();
     if (layoutCtlr_ != nullptr)
         enableMenusAfterLaunch(layoutCtlr_->window());
     if (!m_bOpenedByFileDClick || !documentShown)

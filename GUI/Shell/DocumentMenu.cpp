@@ -42,9 +42,9 @@ void openDocumentFromPanel() {
     auto finish = [panel](int code) {
         if (code != platform::kit::kOKButton)
             return;
-        // The document controller tells the user about a file it cannot open.
+        // Read on workers; the document controller tells the user about a file it cannot open.
         for (const QString& path : panel->filenames())
-            DocumentController::shared().openDocumentWithContentsOfFile(path, true);
+            DocumentController::shared().openDocumentWithContentsOfFileInBackground(path, true);
     };
     // A sheet on the front window; the menu's own event is over before the panel waits.
     auto* window = dynamic_cast<platform::kit::Window*>(QApplication::activeWindow());

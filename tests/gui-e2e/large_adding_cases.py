@@ -1,10 +1,10 @@
 """End-to-end cases of adding much at once while the window keeps answering: a folder of
 60,000 files added to a data project and to an MP3 CD, once through the Add panel and once
 dropped from outside (an XDND drag of our own, as a file manager makes it), and 99 audio files
-dropped on an audio CD's track list, and 100 (the list keeps 99 and says why). Each case
-waits for the layout to hold everything, checks the totals and the order of what came in and
-reports how long the adding took; the stall probe fails the case when the main thread stayed
-away from its event loop past the budget."""
+dropped on an audio CD's track list, 100 (the list keeps 99 and says why), and a folder of 99
+WAVs chosen in its Add panel. Each case waits for the layout to hold everything, checks the
+totals and the order of what came in and reports how long the adding took; the stall probe
+fails the case when the main thread stayed away from its event loop past the budget."""
 
 import fcntl
 import os
@@ -56,6 +56,29 @@ def shared_fixture(options):
                 os.link(song, os.path.join(root, "Tracks", "track%02d.mp3" % (index + 1)))
             open(done, "w").close()
     return os.path.join(root, "Many"), os.path.join(root, "Tracks")
+
+
+def wav_fixture(options):
+    """A folder "Tracks" of 99 WAV files, every one a hard link of a single one-second WAV;
+    made once for every case of the build."""
+    root = os.path.join(options["--artifacts"], "large-adding-wav-fixture")
+    done = os.path.join(root, "complete")
+    os.makedirs(root, exist_ok=True)
+    with open(os.path.join(root, "lock"), "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        if not os.path.exists(done):
+            tracks = os.path.join(root, "Tracks")
+            shutil.rmtree(tracks, ignore_errors=True)
+            song = os.path.join(root, "one.wav")
+            if os.path.exists(song):
+                os.remove(song)
+            run_tool(["ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                      "sine=frequency=440:duration=1", "-ar", "44100", "-ac", "2", song])
+            os.makedirs(tracks)
+            for index in range(TRACKS):
+                os.link(song, os.path.join(tracks, "track%02d.wav" % (index + 1)))
+            open(done, "w").close()
+    return os.path.join(root, "Tracks")
 
 
 def items_text(run, count):
@@ -119,32 +142,25 @@ def mp3_drop(options):
     outline_case(options, "MP3 CD String", "the MP3 project window", "drop")
 
 
-def audio_drop(options, over_limit=False):
-    """99 audio files dropped on an empty track list, or (`over_limit`) one more: the list
-    keeps 99 tracks and the track limit's alert says why the last one was left out."""
-    root = os.path.dirname(shared_fixture(options)[1])
+def audio_case(options, add, orders, over_limit=False):
+    """An audio CD project from the chooser; `add`(run, window, table) adds the 99 tracks,
+    whose titles (without extension) must come in one of `orders`; with `over_limit` it adds
+    one more, which the track limit's alert says was left out."""
     case = options["--case"]
-    paths = [os.path.join(root, "Tracks", "track%02d.mp3" % (index + 1))
-             for index in range(TRACKS)]
-    if over_limit:
-        paths.append(os.path.join(root, "one.mp3"))
     with Session(options["--app"], options["--artifacts"], case) as run:
         new_project(run, "Audio CD String")
         window = audio_window(run)
         table = run.wait_for_control("table", run.text("Audio Layout Tab"), window)
         started = time.monotonic()
-        drop_files(run, paths, table)
-        # Dropped at the end of the list every file goes to the same row, so the tracks come
-        # in the order dropped; dropped on a row they come in reverse, each above the last.
-        wanted = ["track%02d" % (index + 1) for index in range(TRACKS)]
+        add(run, window, table)
 
         def titles():
-            return [cell.name for cell in run._walk(table)
-                    if cell.name.startswith("track") or cell.name == "one"]
+            return [cell.name.rsplit(".", 1)[0] for cell in run._walk(table)
+                    if cell.name.startswith("track") or cell.name.rsplit(".", 1)[0] == "one"]
 
         run.wait_for(lambda: len(titles()) == TRACKS,
                      "the 99 tracks (shown: %d)" % len(titles()))
-        if titles() not in (wanted, wanted[::-1]):
+        if titles() not in orders:
             raise StepFailed("the tracks came in the order %s" % titles())
         run.wait_until_gone("label", run.text("Reading Folders"))
         report(case, time.monotonic() - started)
@@ -160,11 +176,35 @@ def audio_drop(options, over_limit=False):
         run.end_by_quit(dont_save=True)
 
 
+WANTED = ["track%02d" % (index + 1) for index in range(TRACKS)]
+
+
+def audio_drop(options, over_limit=False):
+    """99 audio files dropped on an empty track list, or (`over_limit`) one more."""
+    _, tracks = shared_fixture(options)
+    paths = [os.path.join(tracks, "track%02d.mp3" % (index + 1)) for index in range(TRACKS)]
+    if over_limit:
+        paths.append(os.path.join(os.path.dirname(tracks), "one.mp3"))
+    # Dropped at the end of the list every file goes to the same row, so the tracks come in
+    # the order dropped; dropped on a row they come in reverse, each above the last.
+    audio_case(options, lambda run, window, table: drop_files(run, paths, table),
+               (WANTED, WANTED[::-1]), over_limit)
+
+
 def audio_drop_over_limit(options):
     audio_drop(options, over_limit=True)
+
+
+def audio_panel(options):
+    """The folder of 99 WAVs chosen in the audio window's Add panel: the files are probed on a
+    worker, and the tracks come in the folder's order."""
+    tracks = wav_fixture(options)
+    audio_case(options, lambda run, window, table: add_through_panel(run, window, tracks),
+               (WANTED,))
 
 
 if __name__ == "__main__":
     sys.exit(main({"data-add-60000": data_panel, "data-drop-60000": data_drop,
                    "mp3-add-60000": mp3_panel, "mp3-drop-60000": mp3_drop,
-                   "audio-drop-99": audio_drop, "audio-drop-100": audio_drop_over_limit}))
+                   "audio-drop-99": audio_drop, "audio-drop-100": audio_drop_over_limit,
+                   "audio-add-99": audio_panel}))

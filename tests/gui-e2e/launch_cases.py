@@ -149,9 +149,10 @@ def open_fails(options):
 
 
 def damaged_projects(options):
-    # Project files that are a pipe, a link to /dev/zero, cut short, random bytes or empty:
-    # an alert each, no hang, memory bounded, each file as it was, and the program still
-    # opens a well-formed project, though it carries no signature.
+    # Project files that are a pipe, a link to /dev/zero, a folder, a file over the size limit
+    # (160 MiB), cut short, random bytes or empty: an alert each, no hang, memory bounded,
+    # each file as it was, and the program still opens a well-formed project, though it
+    # carries no signature.
     folder = tempfile.mkdtemp(prefix="quillmar-damaged-projects-")
     project = ('<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict>'
                '<key>Signature</key><string>VYR PYQ 9988</string>'
@@ -159,9 +160,14 @@ def damaged_projects(options):
     contents = {"Cut Short.qmdata": project[:len(project) // 2],
                 "Random Bytes.qmdata": bytes(range(256)) * 4,
                 "Empty.qmdata": b""}
-    damaged = [os.path.join(folder, "Pipe.qmdata"), os.path.join(folder, "Zero.qmdata")]
+    damaged = [os.path.join(folder, "Pipe.qmdata"), os.path.join(folder, "Zero.qmdata"),
+               os.path.join(folder, "Folder.qmdata"), os.path.join(folder, "Too Large.qmdata")]
     os.mkfifo(damaged[0])
     os.symlink("/dev/zero", damaged[1])
+    os.mkdir(damaged[2])
+    too_large = (160 << 20) + 1
+    with open(damaged[3], "wb") as out:
+        out.truncate(too_large)  # sparse
     for name, data in contents.items():
         damaged.append(os.path.join(folder, name))
         with open(damaged[-1], "wb") as out:
@@ -194,9 +200,10 @@ def damaged_projects(options):
                 raise StepFailed("the program grew to %d MB" % (peak // 1024))
             run.end_by_quit(dont_save=True)
         if not stat.S_ISFIFO(os.lstat(damaged[0]).st_mode) or \
-                os.readlink(damaged[1]) != "/dev/zero":
-            raise StepFailed("the pipe or the link was replaced")
-        for path in damaged[2:]:
+                os.readlink(damaged[1]) != "/dev/zero" or not os.path.isdir(damaged[2]) or \
+                os.path.getsize(damaged[3]) != too_large:
+            raise StepFailed("the pipe, the link, the folder or the large file was replaced")
+        for path in damaged[4:]:
             with open(path, "rb") as kept:
                 if kept.read() != contents[os.path.basename(path)]:
                     raise StepFailed("%s was changed" % path)

@@ -93,6 +93,9 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     virtual void loadLayout(LayoutFileIO& layoutFile);
     // hook: writes the layout into the fresh record; empty here.
     virtual void saveLayout(LayoutFileIO& layoutFile);
+    // hook: whether saveLayout stores its tree through treeMapWhenWritten, so that a save
+    // encodes it and writes the file on a worker; no here.
+    virtual bool savesLayoutOnWorker() const { return false; }
 
     // Observer of PYQ_LayoutChangedNotification: marks the window and its document edited
     // when the object is one of this window's layout views.
@@ -114,7 +117,7 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     // close (with a beep) and quitting is held back, since the workers report to the window.
     // Main thread only; mark the end once the worker reaches the window no more (its last
     // hand-over has run).
-    enum class Work { LinkCheck, SizePass, Burn, Verify, Conversion, Encoding };
+    enum class Work { LinkCheck, SizePass, Burn, Verify, Conversion, Encoding, Saving };
     void setWorking(Work work, bool running);
     bool isWorking(Work work) const;
     bool isBusy() const;

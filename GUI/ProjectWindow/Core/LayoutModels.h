@@ -10,6 +10,7 @@
 #include <QVariantMap>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -71,6 +72,14 @@ class AudioListModel : public platform::kit::TableDataSource {
     virtual void setCDRomRef(deviceRef drive) = 0;
     virtual void startUpdateCDDBTimer() = 0;
     virtual void setCopyToHDOn(bool on) = 0;
+    // Lists the folders among `paths` and measures the audio files on a worker, under the
+    // window's progress sheet, then runs `addPath` for each path in turn on the main thread,
+    // where the list's folder walk and file checks find those readings ready. `addPath`
+    // answering false ends the adding there; `finish` follows the last path or a Cancel.
+    // Nothing happens while the list is being filled already.
+    virtual void addPathsAfterReading(const QStringList& paths,
+                                      std::function<bool(const QString& path)> addPath,
+                                      std::function<void()> finish) = 0;
 };
 
 // The video track table's data source.

@@ -1,7 +1,14 @@
 #include "GUI/ProjectWindow/Core/ProjectDocument.h"
 
+#include <QFileInfo>
+#include <QMimeDatabase>
+
 #include "GUI/Project/LayoutFileIO.h"
 #include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
+#include "GUI/ProjectWindow/Core/ProjectMapsOnWorker.h"
+#include "Platform/Kit/Core/Files/SaveFile.h"
+#include "Platform/Kit/Widgets/Documents/DocumentTexts.h"
+#include "Platform/Kit/Widgets/Documents/DocumentWork.h"
 
 namespace gui {
 
@@ -13,6 +20,7 @@ void ProjectDocument::makeWindowControllers() {
     std::unique_ptr<BaseLayoutWinCtlr> controller = makeWindow_();
     if (controller == nullptr)
         return;
+    DecodedMaps::offer(decodedMaps_);
     if (layoutFile_ != nullptr)
         controller->setLayoutFile(layoutFile_);
     addWindowController(std::move(controller));
@@ -27,6 +35,44 @@ bool ProjectDocument::readFromData(const QByteArray& data, const QString& /*type
         return false;
     layoutFile_ = std::move(file);
     return true;
+}
+
+bool ProjectDocument::readFromFile(const QString& path, const QString& type) {
+    // The file's bytes are let go before the blocks are decoded.
+    if (!Document::readFromFile(path, type))
+        return false;
+    decodedMaps_ = std::make_shared<DecodedMaps>(*layoutFile_);
+    // The window's icons ask the MIME database for the kinds of the items; its first loading
+    // takes long and is done here, off the main thread when the file is read on a worker.
+    (void)QMimeDatabase().mimeTypeForName(QStringLiteral("inode/directory"));
+    return true;
+}
+
+void ProjectDocument::writeToFileThen(const QString& path, const QString& type,
+                                      std::function<void(WriteEnd end)> done) {
+    BaseLayoutWinCtlr* controller = projectWindow();
+    if (controller == nullptr || !controller->savesLayoutOnWorker() || saving_ != nullptr) {
+        Document::writeToFileThen(path, type, std::move(done));
+        return;
+    }
+    auto record = std::make_shared<LayoutFileIO>();
+    auto tree = std::make_shared<TreeMapWhenWritten>();
+    tree->noteDuring([&] { controller->saveLayout(*record); });
+    layoutFile_ = record;
+    controller->setWorking(BaseLayoutWinCtlr::Work::Saving, true);
+    saving_ = std::make_unique<platform::kit::DocumentWork>(
+        platform::kit::documentText("Saving \"%@\"\u2026", {QFileInfo(path).fileName()}),
+        controller->window(),
+        [record, tree, path](const std::atomic<bool>& cancelled) {
+            tree->encodeInto(*record);
+            const std::optional<QByteArray> data = cancelled ? std::nullopt : record->XMLData();
+            return data && !cancelled && platform::kit::writeFileAtomically(path, *data);
+        },
+        [this, controller, done](bool written, bool cancelled) {
+            controller->setWorking(BaseLayoutWinCtlr::Work::Saving, false);
+            saving_.reset();
+            done(written ? WriteEnd::Written : cancelled ? WriteEnd::Cancelled : WriteEnd::Failed);
+        });
 }
 
 // Every save starts from an empty record, which the document keeps: a key the window does

@@ -10,9 +10,14 @@
 
 class LayoutFileIO;
 
+namespace platform::kit {
+class DocumentWork;
+}
+
 namespace gui {
 
 class BaseLayoutWinCtlr;
+class DecodedMaps;
 
 class ProjectDocument : public platform::kit::Document {
   public:
@@ -24,6 +29,14 @@ class ProjectDocument : public platform::kit::Document {
     void makeWindowControllers() override;
     // Keeps the record parsed from `data`; true for any data.
     bool readFromData(const QByteArray& data, const QString& type) override;
+    // Reads the record, then decodes its layouts' blocks there, off the main thread when the
+    // file is opened in the background; the window takes them as it loads the record.
+    bool readFromFile(const QString& path, const QString& type) override;
+    // A window that keeps a large tree has it encoded, the record written and the file
+    // replaced on a worker, under a progress sheet with its Cancel; the window is busy
+    // meanwhile. Other windows write at once.
+    void writeToFileThen(const QString& path, const QString& type,
+                         std::function<void(WriteEnd end)> done) override;
     // A fresh record, kept in place of the one held, filled by the window's saveLayout.
     std::optional<QByteArray> dataOfType(const QString& type) override;
     // A busy window's workers report to it: it must not go away under them.
@@ -37,6 +50,8 @@ class ProjectDocument : public platform::kit::Document {
   private:
     WindowFactory makeWindow_;
     std::shared_ptr<LayoutFileIO> layoutFile_;
+    std::shared_ptr<DecodedMaps> decodedMaps_;
+    std::unique_ptr<platform::kit::DocumentWork> saving_;
 };
 
 }  // namespace gui

@@ -5,6 +5,8 @@
 #include "Engine/FileTree/LayoutRecords.h"
 #include "GUI/Project/LayoutFileIO.h"
 #include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
+#include "GUI/ProjectWindow/Core/ProjectMapsOnWorker.h"
+#include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/Controls/TextField.h"
 
 namespace gui {
@@ -59,10 +61,16 @@ QByteArray listMapOf(FS_List* list) {
 }
 
 FS_Tree* treeOfMap(const std::optional<QByteArray>& map) {
+    if (map && platform::kit::isMainThread())
+        if (FS_Tree* decoded = DecodedMaps::takeTree(*map))
+            return decoded;
     return LayoutOfMap<FS_Tree>(map, TNC_TreeMapToFSTree);
 }
 
 FS_List* listOfMap(const std::optional<QByteArray>& map) {
+    if (map && platform::kit::isMainThread())
+        if (FS_List* decoded = DecodedMaps::takeList(*map))
+            return decoded;
     return LayoutOfMap<FS_List>(map, TNC_ListMapToFSList);
 }
 

@@ -17,7 +17,8 @@ class BaseLayoutWinCtlr;
 // A tree's or a list's record block; empty when there is none or it cannot be made.
 QByteArray treeMapOf(FS_Tree* tree);
 QByteArray listMapOf(FS_List* list);
-// The layout a stored block holds; null for none or a block that does not read.
+// The layout a stored block holds; null for none or a block that does not read. On the main
+// thread, the one decoded ahead from the same bytes when it is offered (DecodedMaps).
 FS_Tree* treeOfMap(const std::optional<QByteArray>& map);
 FS_List* listOfMap(const std::optional<QByteArray>& map);
 

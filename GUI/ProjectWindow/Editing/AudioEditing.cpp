@@ -15,10 +15,10 @@
 #include "GUI/CDDB/FreeDBWindowController.h"
 #include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
-#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
 #include "GUI/ProjectWindow/Core/LayoutModels.h"
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
+#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "GUI/Services/SharedState.h"
 #include "GUI/Services/TempFolderMgr.h"
 #include "GUI/Services/VYRUtils.h"
@@ -113,97 +113,111 @@ void BaseLayoutWinCtlr::ALaddAudioTrack(QObject* /*sender*/) {
 
 void BaseLayoutWinCtlr::openAudioPanelDidEndLayout(int returnCode, const QStringList& paths) {
     AudioListModel* model = audioModel();
-    auto* table = outlet<TableView>(QStringLiteral("audioLayoutView"));
-    if (model == nullptr || table == nullptr)
+    if (model == nullptr || outlet<TableView>(QStringLiteral("audioLayoutView")) == nullptr)
         return;
     if (layoutsLockedForBurn())
         return;  // the panel was up when the burn began
-    const void* audioTable = table;
-    std::vector<FS_Node*>& cddbNodes = model->getArrayOfCDDBNodes();
-    std::vector<CDTrackCopyJob> jobs;
-    deviceRef drive = 0;
-    // Jobs gathered before an early stop are still started: their tracks would stay
-    // pending for good otherwise.
-    const auto startJobs = [&] {
-        if (swapAudioToHD && !jobs.empty())
-            model->startSwapCDTrackToHDThreadFromDriveRef(jobs, drive);
-    };
-    FS_List* list = model->listData();
-    if (returnCode == platform::kit::kOKButton && list != nullptr) {
-        for (const QString& path : paths) {
-            if (model->numberOfRowsInTableView(*table) > kMaxTrackRows) {
-                Post(PYQ_AudioTooManyTracksNotification, audioTable);
-                ALrefreshAudio();
-                startJobs();
-                return;
-            }
-            theFilePath = path;
-            if (VYRUtils::audioNeedsConvert(path)) {
-                Post(PYQ_ConvertingAACToAIFFNotification, audioTable);
-                model->convertAACToAIFFTitleArtistPosition(path, QString(), QString(), -1);
-                continue;
-            }
-            if (model->isFolder(path)) {
-                model->recursiveAddNodeChildrenRow(path, 0);
-                continue;
-            }
-            if (!hasAudioStream(path)) {
-                Post(PYQ_InvalidAudioFileDroppedNotification, audioTable);
-                continue;
-            }
-            CDTrackCopyJob job;
-            if (swapAudioToHD && IsPathFromCD(path, &drive)) {
-                const QFileInfo source(path);
-                QString destination =
-                    tmpFolderMgr != nullptr
-                        ? tmpFolderMgr->getTempFilePathBySizeDesiredName(
-                              static_cast<uint64_t>(std::max<qint64>(source.size(), 0)))
-                        : QString();
-                if (destination.isEmpty()) {
-                    Post(PYQ_NoFreeSpaceNotification, audioTable);
-                    startJobs();
-                    return;
-                }
-                destination += QStringLiteral(".aiff");
-                if (source.exists()) {
-                    job[QStringLiteral("OriginalTrackTitle")] = source.fileName();
-                    job[QStringLiteral("SourceTrackPath")] = path;
-                    job[QStringLiteral("DestinationTrackPath")] = destination;
-                }
-                theFilePath = destination;
-            }
-            FS_Node* node =
-                initNode(theFilePath.toUtf8().constData(),
-                         QFileInfo(theFilePath).fileName().toUtf8().constData(), nullptr, false);
-            AppendItem(list, node);
-            const QString sourcePath = job.value(QStringLiteral("SourceTrackPath")).toString();
-            const bool copied = swapAudioToHD && !job.isEmpty() && IsPathFromCD(sourcePath, &drive);
-            if (copied) {
-                const char* fullPath = GetFullPathNameNode(node);
-                AttachCDOriginTrackRecord(
-                    node, sourcePath,
-                    model->iconImageOfSizePath(QSize(16, 16), QString::fromUtf8(fullPath)));
-                job[QStringLiteral("TargetNodeRef")] =
-                    QVariant::fromValue(static_cast<qulonglong>(reinterpret_cast<quintptr>(node)));
-                jobs.push_back(job);
-            } else {
-                model->setupNodeInfo(node);
-                if (const AudioTrackInfo* info = TrackRecord(node))
-                    totalTimeInSeconds += info->seconds + static_cast<uint64_t>(PauseSeconds(node));
-            }
-            const bool fromCD = swapAudioToHD ? copied : IsPathFromCD(theFilePath, &drive);
-            if (fromCD && drive != 0)
-                cddbNodes.push_back(node);
-            ++numTracks;
-            Post(PYQ_LayoutChangedNotification, audioTable);
-        }
-        startJobs();
-        if (!cddbNodes.empty()) {
-            model->setCDRomRef(drive);
-            model->startUpdateCDDBTimer();
-        }
+    if (returnCode != platform::kit::kOKButton || model->listData() == nullptr) {
+        ALrefreshAudio();
+        return;
     }
-    ALrefreshAudio();
+    // Probing each file and walking the folders takes long: a worker does it first.
+    auto adding = std::make_shared<AudioPanelAdding>();
+    model->addPathsAfterReading(
+        paths, [this, adding](const QString& path) { return AddAudioPanelPath(*adding, path); },
+        [this, adding] {
+            StartAudioPanelJobs(*adding);
+            if (AudioListModel* list = audioModel();
+                list != nullptr && !list->getArrayOfCDDBNodes().empty()) {
+                list->setCDRomRef(adding->drive);
+                list->startUpdateCDDBTimer();
+            }
+            ALrefreshAudio();
+        });
+}
+
+// Jobs gathered before an early stop are still started: their tracks would stay pending for
+// good otherwise.
+void BaseLayoutWinCtlr::StartAudioPanelJobs(AudioPanelAdding& adding) {
+    AudioListModel* model = audioModel();
+    if (model != nullptr && swapAudioToHD && !adding.jobs.empty())
+        model->startSwapCDTrackToHDThreadFromDriveRef(adding.jobs, adding.drive);
+    adding.jobs.clear();
+}
+
+bool BaseLayoutWinCtlr::AddAudioPanelPath(AudioPanelAdding& adding, const QString& path) {
+    AudioListModel* model = audioModel();
+    auto* table = outlet<TableView>(QStringLiteral("audioLayoutView"));
+    FS_List* list = model != nullptr ? model->listData() : nullptr;
+    if (list == nullptr || table == nullptr)
+        return false;
+    const void* audioTable = table;
+    deviceRef& drive = adding.drive;
+    if (model->numberOfRowsInTableView(*table) > kMaxTrackRows) {
+        Post(PYQ_AudioTooManyTracksNotification, audioTable);
+        ALrefreshAudio();
+        StartAudioPanelJobs(adding);
+        return false;
+    }
+    theFilePath = path;
+    if (VYRUtils::audioNeedsConvert(path)) {
+        Post(PYQ_ConvertingAACToAIFFNotification, audioTable);
+        model->convertAACToAIFFTitleArtistPosition(path, QString(), QString(), -1);
+        return true;
+    }
+    if (model->isFolder(path)) {
+        model->recursiveAddNodeChildrenRow(path, 0);
+        return true;
+    }
+    if (!hasAudioStream(path)) {
+        Post(PYQ_InvalidAudioFileDroppedNotification, audioTable);
+        return true;
+    }
+    CDTrackCopyJob job;
+    if (swapAudioToHD && IsPathFromCD(path, &drive)) {
+        const QFileInfo source(path);
+        QString destination = tmpFolderMgr != nullptr
+                                  ? tmpFolderMgr->getTempFilePathBySizeDesiredName(
+                                        static_cast<uint64_t>(std::max<qint64>(source.size(), 0)))
+                                  : QString();
+        if (destination.isEmpty()) {
+            Post(PYQ_NoFreeSpaceNotification, audioTable);
+            StartAudioPanelJobs(adding);
+            return false;
+        }
+        destination += QStringLiteral(".aiff");
+        if (source.exists()) {
+            job[QStringLiteral("OriginalTrackTitle")] = source.fileName();
+            job[QStringLiteral("SourceTrackPath")] = path;
+            job[QStringLiteral("DestinationTrackPath")] = destination;
+        }
+        theFilePath = destination;
+    }
+    FS_Node* node =
+        initNode(theFilePath.toUtf8().constData(),
+                 QFileInfo(theFilePath).fileName().toUtf8().constData(), nullptr, false);
+    AppendItem(list, node);
+    const QString sourcePath = job.value(QStringLiteral("SourceTrackPath")).toString();
+    const bool copied = swapAudioToHD && !job.isEmpty() && IsPathFromCD(sourcePath, &drive);
+    if (copied) {
+        const char* fullPath = GetFullPathNameNode(node);
+        AttachCDOriginTrackRecord(
+            node, sourcePath,
+            model->iconImageOfSizePath(QSize(16, 16), QString::fromUtf8(fullPath)));
+        job[QStringLiteral("TargetNodeRef")] =
+            QVariant::fromValue(static_cast<qulonglong>(reinterpret_cast<quintptr>(node)));
+        adding.jobs.push_back(job);
+    } else {
+        model->setupNodeInfo(node);
+        if (const AudioTrackInfo* info = TrackRecord(node))
+            totalTimeInSeconds += info->seconds + static_cast<uint64_t>(PauseSeconds(node));
+    }
+    const bool fromCD = swapAudioToHD ? copied : IsPathFromCD(theFilePath, &drive);
+    if (fromCD && drive != 0)
+        model->getArrayOfCDDBNodes().push_back(node);
+    ++numTracks;
+    Post(PYQ_LayoutChangedNotification, audioTable);
+    return true;
 }
 
 void BaseLayoutWinCtlr::ALremoveAudioTrack(QObject* /*sender*/) {

@@ -13,9 +13,10 @@
 
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
-#include "GUI/ProjectWindow/Editing/DataOutlineHelpers.h"
 #include "GUI/ProjectWindow/Core/LayoutModels.h"
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
+#include "GUI/ProjectWindow/Core/ProjectMapsOnWorker.h"
+#include "GUI/ProjectWindow/Editing/DataOutlineHelpers.h"
 #include "GUI/Services/VYRUtils.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
@@ -322,7 +323,10 @@ void BaseLayoutWinCtlr::DLrefreshData() {
     uint64_t dataBytes = 0;
     uint64_t rsrcBytes = 0;
     if (tree != nullptr)
-        TreeInfo(tree, &folders, &files, &dataBytes, &rsrcBytes, true);
+        // A tree decoded ahead was counted there: the refreshes of its window's loading need
+        // not walk many thousand items again. Once the window shows, each refresh counts.
+        TreeInfo(tree, &folders, &files, &dataBytes, &rsrcBytes,
+                 !DecodedMaps::countedAhead(tree) || (isWindowLoaded() && window()->isVisible()));
     totalSize = dataBytes + rsrcBytes;
     totalSizeStr = VYRUtils::bytesToString(totalSize);
     totalFilesFolders = uint64_t{folders} + files;

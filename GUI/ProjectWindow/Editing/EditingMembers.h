@@ -101,7 +101,8 @@
     void audioSwapFinished(const platform::kit::Notification& notification);
     void invalidAudioFile(const platform::kit::Notification& notification);
     void ALaddAudioTrack(QObject* sender);
-    // End of the Add panel: adds `paths` in order (returnCode kOKButton).
+    // End of the Add panel: adds `paths` in order (returnCode kOKButton), once a worker listed
+    // the folders and measured the files under the progress sheet, one path a turn.
     void openAudioPanelDidEndLayout(int returnCode, const QStringList& paths);
     void ALremoveAudioTrack(QObject* sender);
     void ALtoggleAudioOptions(QObject* sender);
@@ -174,6 +175,15 @@
     // Adds one chosen item; one whose title an item of the target folder holds in some letter
     // case is not added and goes to `notAdded`.
     bool AddDataPath(const QString& path, bool replaceRoot, QStringList& notAdded);
+    // What an adding from the audio Add panel gathers as it goes: the copy-from-CD jobs and
+    // their drive.
+    struct AudioPanelAdding {
+        std::vector<QVariantMap> jobs;  // CDTrackCopyJob
+        deviceRef drive = 0;
+    };
+    // One chosen path of the audio Add panel; false ends the adding there.
+    bool AddAudioPanelPath(AudioPanelAdding& adding, const QString& path);
+    void StartAudioPanelJobs(AudioPanelAdding& adding);
     bool AddMp3Path(const QString& path);
     void RemoveSelectedDataItems(bool mp3);
     // Beep and a one-button alert sheet of two GUIMsgs keys, shown after a sheet that is up;

@@ -4,13 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QFile>
+
+#include <optional>
 
 #include "GUI/DataLayout/DataLayoutCtlr.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/Project/LayoutFileIO.h"
 #include "GUI/ProjectWindow/Core/ProjectDocument.h"
+#include "GUI/ProjectWindow/Core/ProjectFileFields.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
 #include "Platform/Kit/Widgets/Controls/TextField.h"
+#include "Platform/Kit/Widgets/Documents/DocumentController.h"
+#include "Platform/Kit/Widgets/Sheets/Responders.h"
 #include "tests/GUI/DataWindow/DataWindowFixture.h"
 #include "tests/GUI/ProjectWindow/support/DataBurn.h"
 
@@ -40,6 +46,19 @@ class DataProjectFileTest : public DataWindowFixture {
         return w.outlet<platform::kit::PopUpButton>(QStringLiteral("layoutDstDriveButton"))
             ->indexOfSelectedItem();
     }
+    // A "Data CD" document over a recorder, its window holding the fixture tree; its window.
+    gui::DataWinCtlr* FixtureDocument(gui::ProjectDocument*& document) {
+        PlugAndLaunch(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+        WriteFixtureTree();
+        document = NewDocument(QStringLiteral("Data CD"));
+        auto* data = document != nullptr
+                         ? dynamic_cast<gui::DataWinCtlr*>(document->projectWindow())
+                         : nullptr;
+        if (data != nullptr)
+            data->DLloadNewDataTree(
+                projectwindowtest::TreeOfFolder(dir.Path() / "fixture", "FIXTURE"));
+        return data;
+    }
     static RecorderModel Named(RecorderModel model, const char* product) {
         model.product = product;
         return model;
@@ -52,7 +71,8 @@ TEST_F(DataProjectFileTest, EveryKeyOfADataProjectRoundTrips) {
     NewWindow();
     LoadFolder("fixture");
     window->formatType = 512;
-    window->outlet<platform::kit::PopUpButton>(QStringLiteral("formatButton"))->selectItemWithTag(512);
+    window->outlet<platform::kit::PopUpButton>(QStringLiteral("formatButton"))
+        ->selectItemWithTag(512);
     window->useCDXAFormat = true;
     window->useAppleExt = false;
     window->ISO9660_volumeSetNameStr = QStringLiteral("FAMILY SET");
@@ -130,8 +150,8 @@ TEST_F(DataProjectFileTest, TheImageWriterReopensAsTheImageWriter) {
 
 TEST_F(DataProjectFileTest, BehindAPureReaderListedFirstTheSavedRecorderIsChosen) {
     Plug(Named(DvdReaderModel(), "PURE READER"), MakeBlankMedium(BlankKind::CdR));
-    const uint32_t first = Plug(Named(CdRecorderModel(), "FIRST WRITER"),
-                                MakeBlankMedium(BlankKind::CdR));
+    const uint32_t first =
+        Plug(Named(CdRecorderModel(), "FIRST WRITER"), MakeBlankMedium(BlankKind::CdR));
     const uint32_t second = PlugAndLaunch(Named(DvdRecorderModel(), "SECOND WRITER"),
                                           MakeBlankMedium(BlankKind::DvdPlusR));
     NewWindow();
@@ -171,14 +191,10 @@ TEST_F(DataProjectFileTest, ADestinationGoneFromTheListSavesNoDrive) {
 }
 
 TEST_F(DataProjectFileTest, DataCdDocumentsMakeTheDataWindowAndSaveItsLayout) {
-    PlugAndLaunch(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
-    WriteFixtureTree();
-    gui::ProjectDocument* document = NewDocument(QStringLiteral("Data CD"));
-    ASSERT_NE(document, nullptr);
-    auto* data = dynamic_cast<gui::DataWinCtlr*>(document->projectWindow());
+    gui::ProjectDocument* document = nullptr;
+    gui::DataWinCtlr* data = FixtureDocument(document);
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(data->formatType, 514u) << "the registered default format";
-    data->DLloadNewDataTree(projectwindowtest::TreeOfFolder(dir.Path() / "fixture", "FIXTURE"));
     const QString path = QString::fromStdString((dir.Path() / "project.qmdata").string());
     ASSERT_TRUE(document->writeToFile(path, QStringLiteral("Data CD")));
     gui::ProjectDocument* reopened = OpenDocument(path);
@@ -186,6 +202,38 @@ TEST_F(DataProjectFileTest, DataCdDocumentsMakeTheDataWindowAndSaveItsLayout) {
     auto* again = dynamic_cast<gui::DataWinCtlr*>(reopened->projectWindow());
     ASSERT_NE(again, nullptr);
     EXPECT_NE(Child(GetRootTreeNode(again->DLgetDataTreeRef()), "Fotos"), nullptr);
+}
+
+// A save writes on a worker, where the tree's block is made; opened in the background, the
+// file is read and its tree decoded on a worker, and the window shows that tree.
+TEST_F(DataProjectFileTest, SavedAndOpenedOnWorkersTheProjectKeepsItsTree) {
+    gui::ProjectDocument* document = nullptr;
+    gui::DataWinCtlr* data = FixtureDocument(document);
+    ASSERT_NE(data, nullptr);
+    const QByteArray treeMap = gui::treeMapOf(data->DLgetDataTreeRef());
+    const QString path = QString::fromStdString((dir.Path() / "saved.qmdata").string());
+    platform::kit::PanelResponder answers({{platform::kit::kOKButton, {path}}});
+    std::optional<bool> saved;
+    document->saveDocumentAs([&saved](bool ok) { saved = ok; });
+    Until([&saved] { return saved.has_value(); }, "the save ended");
+    ASSERT_TRUE(saved.value_or(false));
+    EXPECT_FALSE(data->isWorking(gui::BaseLayoutWinCtlr::Work::Saving));
+    EXPECT_EQ(document->fileName(), path);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(LayoutFileIO(file.readAll()).FSTreeMap(), treeMap);
+
+    const QString copy = QString::fromStdString((dir.Path() / "copy.qmdata").string());
+    ASSERT_TRUE(QFile::copy(path, copy));
+    std::optional<platform::kit::Document*> opened;
+    platform::kit::DocumentController::shared().openDocumentWithContentsOfFileInBackground(
+        copy, true, [&opened](platform::kit::Document* d) { opened = d; });
+    Until([&opened] { return opened.has_value(); }, "the open ended");
+    auto* reopened = dynamic_cast<gui::ProjectDocument*>(opened.value_or(nullptr));
+    ASSERT_NE(reopened, nullptr);
+    auto* again = dynamic_cast<gui::DataWinCtlr*>(reopened->projectWindow());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(gui::treeMapOf(again->DLgetDataTreeRef()), treeMap);
 }
 
 }  // namespace dataprojectfile

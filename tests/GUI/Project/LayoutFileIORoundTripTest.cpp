@@ -255,10 +255,10 @@ TEST(LayoutFileSize, AProjectOf300000FilesStaysWellBelowTheDocumentLimit) {
             for (int track = 0; track < kTracks; ++track) {
                 const std::string title =
                     std::to_string(track) + " A Track Title Of A Usual Length.flac";
-                AddTreeNode(tree.get(),
-                            initNode((albumPath + "/" + title).c_str(), title.c_str(), nullptr,
-                                     false),
-                            albumNode);
+                AddTreeNode(
+                    tree.get(),
+                    initNode((albumPath + "/" + title).c_str(), title.c_str(), nullptr, false),
+                    albumNode);
             }
         }
     }
@@ -274,7 +274,10 @@ TEST(LayoutFileSize, AProjectOf300000FilesStaysWellBelowTheDocumentLimit) {
     const double bytesFor300000 = double(xml->size()) / files * 300000.0;
     std::printf("project of 300,000 files: %.1f MB (%.0f bytes a file)\n", bytesFor300000 / 1e6,
                 double(xml->size()) / files);
-    EXPECT_LT(bytesFor300000 * 4, double(platform::kit::kMaxDocumentBytes));
+    // The limit leaves the largest project a margin, and no more: opening takes memory of a few
+    // times the file's size.
+    EXPECT_LT(bytesFor300000 * 1.4, double(platform::kit::kMaxDocumentBytes));
+    EXPECT_GT(bytesFor300000 * 1.8, double(platform::kit::kMaxDocumentBytes));
 }
 
 }  // namespace

@@ -5,9 +5,14 @@
 // settings, exports of other programs), so the reader refuses anything it does not know.
 
 #include <QByteArray>
+#include <QStringView>
 #include <QVariant>
 
+#include <functional>
+#include <limits>
 #include <optional>
+
+class QIODevice;
 
 namespace platform::kit {
 
@@ -16,8 +21,21 @@ class PropertyList {
     // Deeper nesting of arrays and dicts than this is refused.
     static constexpr int kMaxDepth = 512;
 
+    // What a reader keeps of a document. A value that is not kept is checked all the same: a
+    // damaged one still refuses the document.
+    struct Keep {
+        // The keys of a top-level dictionary whose values are kept; every key when null.
+        std::function<bool(QStringView key)> topLevelKey;
+        // The memory the kept values may take, about as the values hold it; a document whose
+        // kept values need more is refused.
+        qint64 maxBytes = std::numeric_limits<qint64>::max();
+        // The longest string kept, in UTF-16 units; a longer one refuses the document.
+        qint64 maxStringChars = std::numeric_limits<qint64>::max();
+    };
+
     // The value of a whole document; none when it is not a well-formed property list.
     static std::optional<QVariant> read(const QByteArray& document);
+    static std::optional<QVariant> read(const QByteArray& document, const Keep& keep);
     // The document for `value` in the usual layout (XML header, DOCTYPE, tab indentation);
     // none when `value` holds something a property list cannot carry.
     static std::optional<QByteArray> write(const QVariant& value);

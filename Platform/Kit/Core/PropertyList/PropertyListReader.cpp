@@ -1,7 +1,13 @@
 // Reads one XML property list document. QXmlStreamReader neither fetches external entities
 // nor resolves undeclared ones; a DOCTYPE with its own declarations is refused outright, so
 // no entity can grow or redirect the text.
+//
+// Memory: the document is read through a buffer device, so the XML reader decodes a few
+// kilobytes at a time instead of a UTF-16 copy of the whole; the text of one element is the
+// largest thing it holds. Data is decoded from that text in pieces, and values that are not
+// kept are checked without being copied.
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QXmlStreamReader>
 
@@ -13,16 +19,79 @@
 namespace platform::kit {
 namespace {
 
+// Integers, reals and dates are short; a longer text is no number and no date.
+constexpr qsizetype kMaxScalarChars = 1024;
+// Base64 is decoded in pieces of this many characters.
+constexpr qsizetype kBase64Piece = qsizetype(1) << 16;
+// What a value holds besides its contents, as the accounting of kept values counts it.
+constexpr qint64 kValueBytes = 32;
+
+// The decoding of a data element's text as it comes; padding may only end it.
+class Base64Text {
+  public:
+    explicit Base64Text(bool keep) : keep_(keep) { pending_.reserve(kBase64Piece + 4); }
+
+    void Add(QStringView text) {
+        if (keep_ && decoded_.isEmpty())
+            decoded_.reserve(text.size() / 4 * 3 + 3);
+        for (const QChar c : text) {
+            if (c.isSpace())
+                continue;
+            if (c.unicode() > 0x7f) {
+                bad_ = true;
+                return;
+            }
+            padded_ = padded_ || c == u'=';
+            pending_.append(static_cast<char>(c.unicode()));
+            // Whole groups of four without padding decode alone as they would in the whole.
+            if (!padded_ && pending_.size() >= kBase64Piece && !Decode(kBase64Piece))
+                return;
+        }
+    }
+
+    std::optional<QByteArray> Finish() {
+        if (bad_ || !Decode(pending_.size()))
+            return std::nullopt;
+        return std::move(decoded_);
+    }
+
+  private:
+    bool Decode(qsizetype count) {
+        if (bad_)
+            return false;
+        QByteArray::FromBase64Result piece = QByteArray::fromBase64Encoding(
+            pending_.first(count), QByteArray::AbortOnBase64DecodingErrors);
+        if (!piece) {
+            bad_ = true;
+            return false;
+        }
+        if (keep_)
+            decoded_ += piece.decoded;
+        pending_.remove(0, count);
+        return true;
+    }
+
+    bool keep_;
+    bool bad_ = false;
+    bool padded_ = false;
+    QByteArray pending_;
+    QByteArray decoded_;
+};
+
 class Reader {
   public:
-    explicit Reader(const QByteArray& document) : xml_(document) {}
+    Reader(const QByteArray& document, const PropertyList::Keep& keep) : keep_(keep) {
+        buffer_.setData(document);
+        buffer_.open(QIODevice::ReadOnly);
+        xml_.setDevice(&buffer_);
+    }
 
     std::optional<QVariant> Document() {
         if (!NextElement() || xml_.name() != u"plist")
             return std::nullopt;
         if (!NextElement())
             return std::nullopt;
-        std::optional<QVariant> value = Value(1);
+        std::optional<QVariant> value = Value(1, true);
         // Exactly one value, then the end of the plist element and of the document.
         if (!value || !NextElement() || !xml_.isEndElement() || xml_.name() != u"plist")
             return std::nullopt;
@@ -69,89 +138,150 @@ class Reader {
         return false;
     }
 
-    // The text of a leaf element; none when it holds elements or the document breaks.
-    std::optional<QString> Text() {
-        QString text;
+    // Hands the text of a leaf element to `sink` as it comes; false when the element holds
+    // elements or the document breaks.
+    template <class Sink>
+    bool Text(Sink&& sink) {
         while (!xml_.atEnd()) {
             xml_.readNext();
             if (xml_.isCharacters()) {
-                text += xml_.text();
+                sink(xml_.text());
             } else if (xml_.isEndElement()) {
-                return text;
+                return true;
             } else if (!xml_.isComment()) {
-                return std::nullopt;
+                return false;
             }
         }
-        return std::nullopt;
+        return false;
+    }
+
+    // The text of a leaf element that holds a short value; none when it is longer.
+    std::optional<QString> ShortText() {
+        QString text;
+        bool tooLong = false;
+        const bool ended = Text([&](QStringView piece) {
+            tooLong = tooLong || text.size() + piece.size() > kMaxScalarChars;
+            if (!tooLong)
+                text += piece;
+        });
+        return ended && !tooLong ? std::optional(text) : std::nullopt;
     }
 
     // An element that must be empty (<true/>, <false/>).
     bool Empty() {
-        std::optional<QString> text = Text();
-        return text && text->trimmed().isEmpty();
+        bool empty = true;
+        return Text([&](QStringView piece) { empty = empty && piece.trimmed().isEmpty(); }) &&
+               empty;
     }
 
-    // The value whose start element the reader stands on.
-    std::optional<QVariant> Value(int depth) {
+    // Counts `bytes` of kept values; false once they pass the limit.
+    bool Account(qint64 bytes) {
+        kept_ += bytes;
+        return kept_ <= keep_.maxBytes;
+    }
+
+    // The value whose start element the reader stands on. A value that is not kept is read
+    // and checked, and answers an invalid QVariant.
+    std::optional<QVariant> Value(int depth, bool keep) {
         const QStringView name = xml_.name();
         if (!xml_.isStartElement() || !xml_.attributes().isEmpty())
             return std::nullopt;
+        if (keep && !Account(kValueBytes))
+            return std::nullopt;
         if (name == u"dict")
-            return Dict(depth);
+            return Dict(depth, keep);
         if (name == u"array")
-            return Array(depth);
+            return Array(depth, keep);
         if (name == u"true" || name == u"false") {
             const bool truth = name == u"true";
             return Empty() ? std::optional<QVariant>(truth) : std::nullopt;
         }
+        if (name == u"string")
+            return String(keep);
+        if (name == u"data")
+            return Data(keep);
         const QString kind = name.toString();
-        std::optional<QString> text = Text();
+        std::optional<QString> text = ShortText();
         if (!text)
             return std::nullopt;
-        if (kind == u"string")
-            return QVariant(*text);
         if (kind == u"integer")
             return Integer(*text);
         if (kind == u"real")
             return Real(*text);
         if (kind == u"date")
             return Date(*text);
-        if (kind == u"data")
-            return Data(*text);
         return std::nullopt;
     }
 
-    std::optional<QVariant> Array(int depth) {
+    std::optional<QVariant> String(bool keep) {
+        QString text;
+        bool fits = true;
+        const bool ended = Text([&](QStringView piece) {
+            if (!keep || !fits)
+                return;
+            fits = text.size() + piece.size() <= keep_.maxStringChars &&
+                   Account(piece.size() * qint64(sizeof(QChar)));
+            if (fits)
+                text += piece;
+        });
+        if (!ended || !fits)
+            return std::nullopt;
+        return keep ? QVariant(text) : QVariant();
+    }
+
+    std::optional<QVariant> Data(bool keep) {
+        Base64Text base64(keep);
+        bool fits = true;
+        const bool ended = Text([&](QStringView piece) {
+            // Three bytes for every four characters at most.
+            fits = fits && (!keep || Account(piece.size() / 4 * 3 + 3));
+            if (fits)
+                base64.Add(piece);
+        });
+        if (!ended || !fits)
+            return std::nullopt;
+        std::optional<QByteArray> decoded = base64.Finish();
+        if (!decoded)
+            return std::nullopt;
+        return keep ? QVariant(std::move(*decoded)) : QVariant();
+    }
+
+    std::optional<QVariant> Array(int depth, bool keep) {
         if (depth > PropertyList::kMaxDepth)
             return std::nullopt;
         QVariantList items;
         while (NextElement()) {
             if (xml_.isEndElement())
-                return QVariant(items);
-            std::optional<QVariant> item = Value(depth + 1);
+                return keep ? QVariant(items) : QVariant();
+            std::optional<QVariant> item = Value(depth + 1, keep);
             if (!item)
                 return std::nullopt;
-            items.append(std::move(*item));
+            if (keep)
+                items.append(std::move(*item));
         }
         return std::nullopt;
     }
 
-    std::optional<QVariant> Dict(int depth) {
+    std::optional<QVariant> Dict(int depth, bool keep) {
         if (depth > PropertyList::kMaxDepth)
             return std::nullopt;
         QVariantMap entries;
         while (NextElement()) {
             if (xml_.isEndElement())
-                return QVariant(entries);
+                return keep ? QVariant(entries) : QVariant();
             if (xml_.name() != u"key" || !xml_.attributes().isEmpty())
                 return std::nullopt;
-            std::optional<QString> key = Text();
+            std::optional<QVariant> key = String(keep);
             if (!key || !NextElement() || xml_.isEndElement())
                 return std::nullopt;
-            std::optional<QVariant> value = Value(depth + 1);
-            if (!value)
+            const bool keepValue =
+                keep && (depth > 1 || !keep_.topLevelKey || keep_.topLevelKey(key->toString()));
+            std::optional<QVariant> value = Value(depth + 1, keepValue);
+            if (!value || (keepValue && !Account(kValueBytes)))
                 return std::nullopt;
-            entries.insert(*key, std::move(*value));  // a repeated key: the last one counts
+            if (keepValue)
+                entries.insert(key->toString(),
+                               std::move(*value));  // a repeated key: the last one counts
         }
         return std::nullopt;
     }
@@ -188,30 +318,20 @@ class Reader {
         return QVariant(QDateTime(day, time, Qt::UTC));
     }
 
-    static std::optional<QVariant> Data(const QString& text) {
-        QByteArray base64;
-        base64.reserve(text.size());
-        for (QChar c : text) {
-            if (c.isSpace())
-                continue;
-            if (c.unicode() > 0x7f)
-                return std::nullopt;
-            base64.append(static_cast<char>(c.unicode()));
-        }
-        QByteArray::FromBase64Result decoded =
-            QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
-        if (!decoded)
-            return std::nullopt;
-        return QVariant(decoded.decoded);
-    }
-
+    const PropertyList::Keep& keep_;
+    qint64 kept_ = 0;
+    QBuffer buffer_;
     QXmlStreamReader xml_;
 };
 
 }  // namespace
 
 std::optional<QVariant> PropertyList::read(const QByteArray& document) {
-    return Reader(document).Document();
+    return read(document, Keep{});
+}
+
+std::optional<QVariant> PropertyList::read(const QByteArray& document, const Keep& keep) {
+    return Reader(document, keep).Document();
 }
 
 }  // namespace platform::kit

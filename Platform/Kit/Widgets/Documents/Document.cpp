@@ -88,14 +88,34 @@ void Document::updateChangeCount(Change change) {
     UpdateTitles();
 }
 
-QString Document::WriteAndReport(const QString& path) {
+void Document::writeToFileThen(const QString& path, const QString& type,
+                               std::function<void(WriteEnd end)> done) {
+    done(writeToFile(path, type) ? WriteEnd::Written : WriteEnd::Failed);
+}
+
+void Document::WriteAndReport(const QString& path,
+                              std::function<void(const QString& written)> then) {
+    if (writing_) {
+        beep();
+        then({});
+        return;
+    }
+    writing_ = true;
     writtenPath_ = path;
-    if (writeToFile(path, fileType_))
-        return QFileInfo(writtenPath_).absoluteFilePath();
-    const QString message = documentText(
-        "\"%@\" could not be written; the previous file, if any, is unchanged.", {path});
-    Ask(window(), documentText("The document could not be saved."), message, {}, [](int) {});
-    return {};
+    writeToFileThen(path, fileType_, [this, path, then](WriteEnd end) {
+        writing_ = false;
+        if (end == WriteEnd::Written) {
+            then(QFileInfo(writtenPath_).absoluteFilePath());
+            return;
+        }
+        if (end == WriteEnd::Failed) {
+            const QString message = documentText(
+                "\"%@\" could not be written; the previous file, if any, is unchanged.", {path});
+            Ask(window(), documentText("The document could not be saved."), message, {},
+                [](int) {});
+        }
+        then({});
+    });
 }
 
 void Document::saveDocument(std::function<void(bool saved)> done) {
@@ -103,15 +123,16 @@ void Document::saveDocument(std::function<void(bool saved)> done) {
         saveDocumentAs(std::move(done));
         return;
     }
-    const QString written = WriteAndReport(fileName_);
-    const bool saved = !written.isNull();
-    if (saved) {
-        if (written != fileName_)
-            setFileName(written);
-        updateChangeCount(Change::Cleared);
-    }
-    if (done)
-        done(saved);
+    WriteAndReport(fileName_, [this, done](const QString& written) {
+        const bool saved = !written.isNull();
+        if (saved) {
+            if (written != fileName_)
+                setFileName(written);
+            updateChangeCount(Change::Cleared);
+        }
+        if (done)
+            done(saved);
+    });
 }
 
 QStringList Document::writableExtensions() const {
@@ -132,17 +153,19 @@ void Document::saveDocumentAs(std::function<void(bool saved)> done) {
         extension.isEmpty() ? displayName()
                             : QFileInfo(displayName()).completeBaseName() + u'.' + extension);
     auto finish = [this, panel, done](int code) {
-        bool saved = false;
-        if (code == kOKButton && !panel->filename().isEmpty()) {
-            const QString written = WriteAndReport(panel->filename());
+        if (code != kOKButton || panel->filename().isEmpty()) {
+            if (done)
+                done(false);
+            return;
+        }
+        WriteAndReport(panel->filename(), [this, done](const QString& written) {
             if (!written.isNull()) {
                 setFileName(written);
                 updateChangeCount(Change::Cleared);
-                saved = true;
             }
-        }
-        if (done)
-            done(saved);
+            if (done)
+                done(!written.isNull());
+        });
     };
     Window* w = window();
     if (w == nullptr || !w->isVisible() || !panel->beginSheetForDirectory(w, finish))

@@ -16,8 +16,9 @@ class Window;
 class WindowController;
 
 // The largest document file read. A project of 300,000 files under long paths, the largest
-// tree the program handles, takes about 110 MB (LayoutFileSize test); the rest is margin.
-inline constexpr qint64 kMaxDocumentBytes = qint64(512) << 20;
+// tree the program handles, takes about 110 MB (LayoutFileSize test); the rest is margin. Kept
+// small because opening a file takes memory of a few times its size.
+inline constexpr qint64 kMaxDocumentBytes = qint64(160) << 20;
 
 class Document {
   public:
@@ -54,6 +55,11 @@ class Document {
     // Writes through a temporary file renamed over `path`: a failure leaves the old file whole.
     // A document that writes elsewhere (another extension) says so with noteWrittenPath().
     virtual bool writeToFile(const QString& path, const QString& type);
+    enum class WriteEnd { Written, Failed, Cancelled };
+    // Writes as writeToFile does and tells `done`, on the main thread, how it ended. At once
+    // here; a document whose writing takes long does it on a worker.
+    virtual void writeToFileThen(const QString& path, const QString& type,
+                                 std::function<void(WriteEnd end)> done);
 
     void updateChangeCount(Change change);
     bool isDocumentEdited() const { return changeCount_ != 0; }
@@ -89,8 +95,9 @@ class Document {
 
   private:
     void UpdateTitles();
-    // The path really written on success; null after a reported failure.
-    QString WriteAndReport(const QString& path);
+    // Tells `then` the path really written on success; null after a reported failure or a
+    // cancel. A save asked for while one is under way is refused at once (null).
+    void WriteAndReport(const QString& path, std::function<void(const QString& written)> then);
     QString ExtensionForSave() const;
 
     QString fileName_;
@@ -99,6 +106,7 @@ class Document {
     int untitledNumber_ = 1;
     int changeCount_ = 0;
     bool closing_ = false;
+    bool writing_ = false;
     std::vector<std::unique_ptr<WindowController>> controllers_;
 };
 

@@ -9,6 +9,7 @@
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "Platform/Kit/Widgets/Documents/Document.h"
 #include "Platform/Kit/Widgets/Documents/DocumentTexts.h"
+#include "Platform/Kit/Widgets/Documents/DocumentWork.h"
 #include "Platform/Kit/Widgets/Sheets/Alert.h"
 #include "Platform/Kit/Widgets/Windows/WindowController.h"
 
@@ -72,8 +73,7 @@ Document* DocumentController::openUntitledDocumentOfType(const QString& name, bo
     return Adopt(std::move(document), display);
 }
 
-Document* DocumentController::openDocumentWithContentsOfFile(const QString& path, bool display) {
-    const QString absolute = QFileInfo(path).absoluteFilePath();
+Document* DocumentController::AlreadyOpen(const QString& absolute, bool display) {
     for (const auto& open : documents_) {
         if (open->fileName() == absolute) {
             current_ = open.get();
@@ -82,6 +82,11 @@ Document* DocumentController::openDocumentWithContentsOfFile(const QString& path
             return open.get();
         }
     }
+    return nullptr;
+}
+
+std::unique_ptr<Document> DocumentController::NewDocumentForFile(const QString& path,
+                                                                 const QString& absolute) {
     const QString type = typeForFile(absolute);
     if (type.isEmpty()) {
         ReportOpenFailure(
@@ -93,11 +98,95 @@ Document* DocumentController::openDocumentWithContentsOfFile(const QString& path
         return nullptr;
     document->setFileType(type);
     document->setFileName(absolute);
-    if (!document->readFromFile(absolute, type)) {
+    return document;
+}
+
+Document* DocumentController::openDocumentWithContentsOfFile(const QString& path, bool display) {
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    if (Document* open = AlreadyOpen(absolute, display))
+        return open;
+    std::unique_ptr<Document> document = NewDocumentForFile(path, absolute);
+    if (document == nullptr)
+        return nullptr;
+    if (!document->readFromFile(absolute, document->fileType())) {
         ReportOpenFailure(documentText("\"%@\" could not be read.", {path}));
         return nullptr;
     }
     return Adopt(std::move(document), display);
+}
+
+// A large document's window takes long to build and to show: its window is built (and the
+// document's contents put in it) in this turn, and shown in the next.
+Document* DocumentController::AdoptRead(std::unique_ptr<Document> document, bool display) {
+    Document* adopted = Adopt(std::move(document), false);
+    if (!display)
+        return adopted;
+    adopted->window();
+    QTimer::singleShot(0, qApp, [this, adopted] {
+        const std::vector<Document*> open = documents();
+        if (std::find(open.begin(), open.end(), adopted) != open.end())
+            adopted->showWindows();
+    });
+    return adopted;
+}
+
+struct DocumentController::Opening {
+    QString path;
+    QString absolute;
+    bool display = false;
+    std::function<void(Document*)> done;
+    std::unique_ptr<Document> document;
+    std::unique_ptr<DocumentWork> work;
+};
+
+void DocumentController::openDocumentWithContentsOfFileInBackground(
+    const QString& path, bool display, std::function<void(Document*)> done) {
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const auto tell = [&done](Document* document) {
+        if (done)
+            done(document);
+    };
+    if (Document* open = AlreadyOpen(absolute, display)) {
+        tell(open);
+        return;
+    }
+    if (std::any_of(openings_.begin(), openings_.end(),
+                    [&](const auto& opening) { return opening->absolute == absolute; }))
+        return;
+    std::unique_ptr<Document> document = NewDocumentForFile(path, absolute);
+    if (document == nullptr) {
+        tell(nullptr);
+        return;
+    }
+    auto opening = std::make_unique<Opening>();
+    Opening* raw = opening.get();
+    *raw = Opening{path, absolute, display, std::move(done), std::move(document), nullptr};
+    Document* reading = raw->document.get();
+    const QString type = reading->fileType();
+    openings_.push_back(std::move(opening));
+    // Nothing else touches the document until the worker has ended.
+    raw->work = std::make_unique<DocumentWork>(
+        documentText("Opening \"%@\"\u2026", {QFileInfo(absolute).fileName()}), nullptr,
+        [reading, absolute, type](const std::atomic<bool>&) {
+            return reading->readFromFile(absolute, type);
+        },
+        [this, raw](bool read, bool cancelled) { FinishOpening(raw, read, cancelled); });
+}
+
+void DocumentController::FinishOpening(const Opening* opening, bool read, bool cancelled) {
+    const auto it = std::find_if(openings_.begin(), openings_.end(),
+                                 [opening](const auto& o) { return o.get() == opening; });
+    if (it == openings_.end())
+        return;
+    std::unique_ptr<Opening> ended = std::move(*it);
+    openings_.erase(it);
+    Document* adopted = nullptr;
+    if (!cancelled && !read)
+        ReportOpenFailure(documentText("\"%@\" could not be read.", {ended->path}));
+    else if (!cancelled)
+        adopted = AdoptRead(std::move(ended->document), ended->display);
+    if (ended->done)
+        ended->done(adopted);
 }
 
 Document* DocumentController::currentDocument() const {
@@ -130,6 +219,7 @@ void DocumentController::removeDocument(Document* document) {
 }
 
 void DocumentController::closeAllDocuments() {
+    openings_.clear();
     while (!documents_.empty())
         documents_.back()->close();
     closed_.clear();

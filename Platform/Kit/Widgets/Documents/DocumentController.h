@@ -34,6 +34,15 @@ class DocumentController {
     // Null (and an alert) for a file of no registered type or one that cannot be read. A file
     // that is open already gives its document.
     Document* openDocumentWithContentsOfFile(const QString& path, bool display);
+    // The same with the file read on a worker: the main thread goes on, a panel names the
+    // file with a Cancel while the reading takes long, and the document joins the others once
+    // it is ready. `done` (on the main thread) learns the document, or null when it could not
+    // be read (after the alert) or the user cancelled. A file being opened already is left
+    // to that opening.
+    void openDocumentWithContentsOfFileInBackground(const QString& path, bool display,
+                                                    std::function<void(Document*)> done = {});
+    // Whether a file is being read for a new document.
+    bool isOpeningDocuments() const { return !openings_.empty(); }
 
     // The document opened or activated last; null when none is open.
     Document* currentDocument() const;
@@ -51,16 +60,25 @@ class DocumentController {
     void closeAllDocuments();
 
   private:
+    struct Opening;
     struct Type {
         QStringList extensions;
         Factory factory;
     };
     Document* Adopt(std::unique_ptr<Document> document, bool display);
+    Document* AdoptRead(std::unique_ptr<Document> document, bool display);
+    // The document already open for `absolute`, shown when `display`; null when none.
+    Document* AlreadyOpen(const QString& absolute, bool display);
+    // A new document for the file `path` of a registered type, named after it; null (and an
+    // alert) when no type takes it.
+    std::unique_ptr<Document> NewDocumentForFile(const QString& path, const QString& absolute);
+    void FinishOpening(const Opening* opening, bool read, bool cancelled);
     void ReviewFrom(size_t index, std::vector<Document*> edited, std::function<void(bool)> done);
 
     std::map<QString, Type> types_;
     std::vector<std::unique_ptr<Document>> documents_;
     std::vector<std::unique_ptr<Document>> closed_;
+    std::vector<std::unique_ptr<Opening>> openings_;
     Document* current_ = nullptr;
     int untitledCount_ = 0;
 };

@@ -3,7 +3,10 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QMimeDatabase>
+
+#include <mutex>
 
 #include "Platform/Kit/Widgets/Images/ThemeIcons.h"
 
@@ -15,7 +18,7 @@ Workspace::Opener& CurrentOpener() {
     return opener;
 }
 
-QIcon IconForMimeType(const QMimeType& type) {
+QIcon LookUpIconForMimeType(const QMimeType& type) {
     for (const QString& name : {type.iconName(), type.genericIconName()}) {
         const QIcon icon = themeIcon(name);
         if (!icon.isNull())
@@ -27,6 +30,18 @@ QIcon IconForMimeType(const QMimeType& type) {
             return icon;
     }
     return themeIcon(QStringLiteral("text-x-generic"));
+}
+
+// A layout of many thousand files asks for the same few kinds over and over; the theme's
+// search for each takes long.
+QIcon IconForMimeType(const QMimeType& type) {
+    static std::mutex lock;
+    static QHash<QString, QIcon> icons;
+    const std::lock_guard<std::mutex> guard(lock);
+    const auto known = icons.constFind(type.name());
+    if (known != icons.constEnd())
+        return *known;
+    return icons.insert(type.name(), LookUpIconForMimeType(type)).value();
 }
 
 bool Open(const QUrl& url) {

@@ -55,6 +55,15 @@ class ReferenceAudioListModel final : public gui::AudioListModel {
     void setCDRomRef(deviceRef drive) override;
     void startUpdateCDDBTimer() override { ++cddbTimerStarts; }
     void setCopyToHDOn(bool on) override { copyToHD = on; }
+    // Reads nothing ahead: adds at once.
+    void addPathsAfterReading(const QStringList& paths,
+                              std::function<bool(const QString& path)> addPath,
+                              std::function<void()> finish) override {
+        for (const QString& path : paths)
+            if (!addPath(path))
+                return;
+        finish();
+    }
     // Applies the CDDB client's answer as the program's audio list does: the disc's artist
     // and album into its CD-Text and title, track n's title (n from the first two characters
     // of the file name) to the waiting tracks.
@@ -124,8 +133,7 @@ class ReferenceDataTreeModel : public gui::DataTreeModel {
                                                         const QString& column,
                                                         platform::kit::OutlineItem item) override;
     void outlineViewSetObjectValueForTableColumnByItem(platform::kit::OutlineView& view,
-                                                       const QVariant& value,
-                                                       const QString& column,
+                                                       const QVariant& value, const QString& column,
                                                        platform::kit::OutlineItem item) override;
 
     FS_Tree* treeData() override { return tree_; }

@@ -148,6 +148,38 @@ INSTANTIATE_TEST_SUITE_P(
         Hostile{"notXml", "\x00\x01\x02plist"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// What a reader does not keep it still checks; what it keeps is bounded.
+TEST(PropertyListTest, KeepsTheTopLevelKeysAskedForWithinItsBoundsAndChecksTheRest) {
+    PropertyList::Keep keep;
+    keep.topLevelKey = [](QStringView key) { return key == u"kept"; };
+    const auto read = [&keep](const QByteArray& body) {
+        return PropertyList::read(
+            Wrapped("<dict><key>kept</key><string>yes</string>" + body + "</dict>"), keep);
+    };
+    const QVariantMap kept{{"kept", QStringLiteral("yes")}};
+    EXPECT_EQ(read("<key>other</key><dict><key>k</key><data>aGk=</data></dict>"), kept);
+    EXPECT_FALSE(read("<key>other</key><data>not base64!</data>"));
+    EXPECT_FALSE(read("<key>other</key><array><integer>x</integer></array>"));
+    EXPECT_FALSE(read("<key>other</key><string>open"));
+
+    keep.maxStringChars = 4;  // keys count too
+    EXPECT_EQ(read(""), kept);
+    EXPECT_FALSE(read("<key>kept</key><string>fives</string>"));
+    keep.maxStringChars = 1000;
+    keep.maxBytes = 300;
+    EXPECT_TRUE(read("<key>kept</key><array><true/><true/></array>"));
+    EXPECT_FALSE(read("<key>kept</key><array>" + QByteArray("<true/>").repeated(10) + "</array>"));
+}
+
+// Data decodes in pieces as it would whole: padding only at the end.
+TEST(PropertyListTest, LargeDataDecodesAsAWhole) {
+    const QByteArray bytes = QByteArray("\x01\x02\x03\xff data", 9).repeated(30000);
+    const QByteArray base64 = bytes.toBase64();
+    EXPECT_EQ(PropertyList::read(Wrapped("<data>" + base64 + "</data>")), QVariant(bytes));
+    EXPECT_FALSE(PropertyList::read(Wrapped("<data>QQ==" + base64 + "</data>")));
+    EXPECT_FALSE(PropertyList::read(Wrapped("<data>" + base64 + "QQ=</data>")));
+}
+
 TEST(PropertyListTest, ReadsDuplicateKeysCommentsAndSpecialReals) {
     const std::optional<QVariant> value =
         PropertyList::read(Wrapped("<!-- c --><dict><key>k</key><integer>1</integer><key>k</key>"

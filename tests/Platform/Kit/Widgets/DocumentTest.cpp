@@ -3,16 +3,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QPushButton>
 
 #include <csignal>
 #include <filesystem>
 #include <optional>
+#include <thread>
+#include <utility>
 
 #include "Platform/Kit/Widgets/Documents/Document.h"
 #include "Platform/Kit/Widgets/Documents/DocumentController.h"
+#include "Platform/Kit/Widgets/Documents/DocumentWork.h"
 #include "Platform/Kit/Widgets/Sheets/Responders.h"
 #include "Platform/Kit/Widgets/Windows/WindowController.h"
 #include "tests/Platform/Kit/Widgets/TestLayouts.h"
@@ -207,6 +212,57 @@ TEST_F(DocumentTest, OnlyARegularFileWithinTheLimitIsRead) {
     // Through a link, a regular file is read.
     std::filesystem::create_symlink(dir.WriteFile("plain.qtl", "hello"), dir.Path() / "link.qtl");
     EXPECT_EQ(Document::readDocumentFile(Q(dir.Path() / "link.qtl")), QByteArray("hello"));
+}
+
+// Read on a worker: the document joins the others once read, and a file that cannot be read
+// is reported as the synchronous open reports it.
+TEST_F(DocumentTest, OpeningInTheBackgroundEndsWithTheDocumentOrAnAlert) {
+    AlertResponder responder;
+    const std::filesystem::path good = dir.WriteFile("good.qtl", "hello");
+    const std::filesystem::path bad = dir.WriteFile("bad.qtl", "bad data");
+    std::optional<Document*> opened, failed;
+    controller().openDocumentWithContentsOfFileInBackground(
+        Q(good), true, [&](Document* document) { opened = document; });
+    controller().openDocumentWithContentsOfFileInBackground(
+        Q(bad), true, [&](Document* document) { failed = document; });
+    EXPECT_TRUE(controller().isOpeningDocuments());
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return opened && failed; }));
+    ASSERT_NE(*opened, nullptr);
+    EXPECT_EQ(static_cast<TextDocument*>(*opened)->text, "hello");
+    EXPECT_EQ(*failed, nullptr);
+    EXPECT_FALSE(controller().isOpeningDocuments());
+    ASSERT_EQ(responder.shown().size(), 1u);
+    EXPECT_TRUE(responder.shown().front().message.contains(QStringLiteral("bad.qtl")));
+    EXPECT_EQ(controller().documents(), std::vector<Document*>{*opened});
+}
+
+// Long work shows its panel; its Cancel ends the work, and the finish hears of it.
+TEST_F(DocumentTest, DocumentWorkPanelCancels) {
+    std::optional<std::pair<bool, bool>> ended;
+    DocumentWork work(
+        QStringLiteral("Working on it"), nullptr,
+        [](const std::atomic<bool>& cancelled) {
+            while (!cancelled)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return false;
+        },
+        [&](bool done, bool cancelled) {
+            ended = {done, cancelled};
+        });
+    QPushButton* cancel = nullptr;
+    ASSERT_TRUE(testsupport::pumpUntil([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QDialog*>(widget);
+                dialog != nullptr && dialog->isVisible() &&
+                dialog->windowTitle() == QStringLiteral("Working on it"))
+                cancel = dialog->findChild<QPushButton*>();
+        return cancel != nullptr;
+    }));
+    EXPECT_TRUE(DocumentWork::anyRunning());
+    cancel->click();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return ended.has_value(); }));
+    EXPECT_EQ(*ended, std::make_pair(false, true));
+    EXPECT_FALSE(DocumentWork::anyRunning());
 }
 
 TEST_F(DocumentTest, OpenAndSaveFailureTextsComeFromTheStringTable) {

@@ -1,0 +1,110 @@
+#include "GUI/ProjectWindow/Core/ProjectMapsOnWorker.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "GUI/Project/LayoutFileIO.h"
+#include "GUI/ProjectWindow/Core/ProjectFileFields.h"
+
+namespace gui {
+namespace {
+
+// Main thread only.
+std::vector<std::weak_ptr<DecodedMaps>>& Offered() {
+    static std::vector<std::weak_ptr<DecodedMaps>> offered;
+    return offered;
+}
+
+const FS_Tree*& LastTaken() {
+    static const FS_Tree* taken = nullptr;
+    return taken;
+}
+
+TreeMapWhenWritten*& Noting() {
+    static TreeMapWhenWritten* noting = nullptr;
+    return noting;
+}
+
+// The same bytes, not merely equal ones: the block of the record that was decoded.
+bool SameBytes(const QByteArray& a, const QByteArray& b) {
+    return !a.isEmpty() && a.constData() == b.constData() && a.size() == b.size();
+}
+
+// The first offered layout that `take` hands out.
+template <class Take>
+auto FirstOffered(Take take) -> decltype(take(std::declval<DecodedMaps&>())) {
+    auto& offered = Offered();
+    std::erase_if(offered, [](const auto& weak) { return weak.expired(); });
+    for (const auto& weak : offered) {
+        if (const auto maps = weak.lock())
+            if (auto* layout = take(*maps))
+                return layout;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+DecodedMaps::DecodedMaps(const LayoutFileIO& record)
+    : treeMap_(record.FSTreeMap().value_or(QByteArray())),
+      listMap_(record.FSListMap().value_or(QByteArray())) {
+    if (!treeMap_.isEmpty())
+        tree_ = treeOfMap(treeMap_);
+    if (!listMap_.isEmpty())
+        list_ = listOfMap(listMap_);
+}
+
+DecodedMaps::~DecodedMaps() {
+    termTree(tree_);
+    termList(list_);
+}
+
+void DecodedMaps::offer(const std::shared_ptr<DecodedMaps>& maps) {
+    if (maps != nullptr && (maps->tree_ != nullptr || maps->list_ != nullptr))
+        Offered().push_back(maps);
+}
+
+FS_Tree* DecodedMaps::takeTree(const QByteArray& map) {
+    FS_Tree* tree = FirstOffered([&map](DecodedMaps& maps) {
+        return SameBytes(maps.treeMap_, map) ? std::exchange(maps.tree_, nullptr) : nullptr;
+    });
+    if (tree != nullptr)
+        LastTaken() = tree;
+    return tree;
+}
+
+bool DecodedMaps::countedAhead(const FS_Tree* tree) {
+    return tree != nullptr && tree == LastTaken();
+}
+
+FS_List* DecodedMaps::takeList(const QByteArray& map) {
+    return FirstOffered([&map](DecodedMaps& maps) {
+        return SameBytes(maps.listMap_, map) ? std::exchange(maps.list_, nullptr) : nullptr;
+    });
+}
+
+void TreeMapWhenWritten::noteDuring(const std::function<void()>& step) {
+    TreeMapWhenWritten* const previous = std::exchange(Noting(), this);
+    step();
+    Noting() = previous;
+}
+
+void TreeMapWhenWritten::encodeInto(LayoutFileIO& record) const {
+    if (tree_ == nullptr)
+        return;
+    const std::optional<QByteArray> stored = record.FSTreeMap();
+    if (stored && SameBytes(*stored, placeholder_))
+        record.SetFSTreeMap(treeMapOf(tree_));
+}
+
+QByteArray treeMapWhenWritten(FS_Tree* tree) {
+    TreeMapWhenWritten* noting = Noting();
+    if (noting == nullptr || tree == nullptr)
+        return treeMapOf(tree);
+    noting->tree_ = tree;
+    noting->placeholder_ = QByteArray("tree map written later");
+    return noting->placeholder_;
+}
+
+}  // namespace gui

@@ -1,0 +1,69 @@
+#pragma once
+// The layouts' record blocks of a project file are large (a tree of 300,000 files is over
+// 80 MB): they are decoded and encoded on the worker that reads or writes the file, not on
+// the main thread.
+
+#include <QByteArray>
+
+#include <functional>
+#include <memory>
+
+#include "Engine/FileTree/FileTreeHandles.h"
+
+class LayoutFileIO;
+
+namespace gui {
+
+// The tree and list a read record's blocks hold, decoded before the window loads the record.
+// Offered, treeOfMap and listOfMap on the main thread hand them out for the very same bytes
+// instead of decoding those again.
+class DecodedMaps {
+  public:
+    // Decodes the record's blocks; on any thread.
+    explicit DecodedMaps(const LayoutFileIO& record);
+    // Frees what no window took.
+    ~DecodedMaps();
+    DecodedMaps(const DecodedMaps&) = delete;
+    DecodedMaps& operator=(const DecodedMaps&) = delete;
+
+    // Offers `maps` to treeOfMap and listOfMap while it lives; main thread.
+    static void offer(const std::shared_ptr<DecodedMaps>& maps);
+    // The offered tree or list decoded from `map`'s own bytes, taken; null when none.
+    static FS_Tree* takeTree(const QByteArray& map);
+    static FS_List* takeList(const QByteArray& map);
+    // Whether `tree` is the last tree taken: its folders' sizes were counted as it was decoded.
+    static bool countedAhead(const FS_Tree* tree);
+
+  private:
+    QByteArray treeMap_;
+    QByteArray listMap_;
+    FS_Tree* tree_ = nullptr;
+    FS_List* list_ = nullptr;
+};
+
+// A save that writes on a worker encodes the tree there. While `noteDuring` runs its step on
+// the main thread, treeMapWhenWritten notes the tree and answers a placeholder block.
+class TreeMapWhenWritten {
+  public:
+    TreeMapWhenWritten() = default;
+    TreeMapWhenWritten(const TreeMapWhenWritten&) = delete;
+    TreeMapWhenWritten& operator=(const TreeMapWhenWritten&) = delete;
+
+    void noteDuring(const std::function<void()>& step);
+    // Whether a tree was noted.
+    bool noted() const { return tree_ != nullptr; }
+    // Puts the noted tree's block into `record` where its placeholder still stands; on the
+    // worker, while the tree stays unchanged.
+    void encodeInto(LayoutFileIO& record) const;
+
+  private:
+    friend QByteArray treeMapWhenWritten(FS_Tree* tree);
+    FS_Tree* tree_ = nullptr;
+    QByteArray placeholder_;
+};
+
+// The tree's block for a record being saved: a placeholder while a TreeMapWhenWritten notes,
+// the block itself otherwise.
+QByteArray treeMapWhenWritten(FS_Tree* tree);
+
+}  // namespace gui

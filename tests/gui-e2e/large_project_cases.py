@@ -1,0 +1,124 @@
+"""End-to-end cases of a large project file: a data project of 300,000 files, written by the
+case itself, opened at launch, saved under a new name with Save As, and reopened through
+File > Open in a run of its own. The window appears once the file is read and its tree decoded
+off the main thread, and the stall probe fails the case when the main thread stayed away from
+its event loop past the budget; the saved file holds the same tree."""
+
+import json
+import os
+import plistlib
+import struct
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from data_project_cases import data_window, totals  # noqa: E402
+from project_steps import reopen, save_as, type_path_into_panel  # noqa: E402
+from quillmar_e2e import Session, StepFailed, main  # noqa: E402
+
+FOLDERS = 300
+FILES_PER_FOLDER = 1000
+
+
+def record(title, path, folder, parent, expanded=False):
+    """One "TMND" record of a layout's tree block, as the project file stores it."""
+    title, path = title.encode(), path.encode()
+    header = b"TMND" + struct.pack(">HHHHHHIh", 2, 59 + len(title) + len(path), len(title),
+                                   len(path), 1 if folder else 0, 1 if expanded else 0,
+                                   parent, 0)
+    return header.ljust(59, b"\0") + title + path
+
+
+def tree_records(source):
+    """The tree block: the disc, its folders (made in `source`, as a person's folders are
+    there) and their files, each after its parent; the folders closed, as a person leaves so
+    large a layout."""
+    records = [record("Large Project", "-", True, 0, expanded=True)]
+    for folder in range(FOLDERS):
+        name = "Artist With A Longer Name %03d" % folder
+        folder_path = "%s/%s" % (source, name)
+        os.makedirs(folder_path, exist_ok=True)
+        parent = len(records)
+        records.append(record(name, folder_path, True, 0))
+        for number in range(FILES_PER_FOLDER):
+            title = "%04d A Track Title Of A Usual Length.flac" % number
+            records.append(record(title, "%s/%s" % (folder_path, title), False, parent))
+    return b"".join(records)
+
+
+def write_project(path, source):
+    with open(path, "wb") as out:
+        plistlib.dump({"Signature": "VYR PYQ 9988", "FSTree Map": tree_records(source),
+                       "Data File Format": 514}, out)
+    print("project of %d files: %.1f MB" % (FOLDERS * FILES_PER_FOLDER,
+                                             os.path.getsize(path) / 1e6))
+
+
+def titles_and_paths(path):
+    """Every record's title and path in the project file at `path`."""
+    with open(path, "rb") as source:
+        block = plistlib.load(source)["FSTree Map"]
+    found, at = [], 0
+    while at < len(block):
+        length, title, path_length = struct.unpack(">HHH", block[at + 6:at + 12])
+        text = block[at + 59:at + 59 + title + path_length]
+        found.append((text[:title], text[title:]))
+        at += length
+    return sorted(found)
+
+
+def wait_for_layout(run, what):
+    """The data window once it shows every file and folder; its totals."""
+    window = data_window(run)
+    wanted = "%d%s" % (FOLDERS * FILES_PER_FOLDER + FOLDERS, run.text("Items String"))
+    run.wait_for(lambda: wanted in totals(run, window),
+                 "%s to show %s (shown: %s)" % (what, wanted, totals(run, window)))
+    return window, totals(run, window)
+
+
+def open_save_reopen(options):
+    case = options["--case"]
+    folder = os.path.join(options["--artifacts"], case)
+    os.makedirs(folder, exist_ok=True)
+    project, saved = os.path.join(folder, "large.qmdata"), os.path.join(folder, "saved.qmdata")
+    for path in (project, saved):
+        if os.path.exists(path):
+            os.remove(path)
+    write_project(project, os.path.join(folder, "Music", "Collection of Albums"))
+    with Session(options["--app"], options["--artifacts"], case, [project]) as run:
+        started = time.monotonic()
+        _, shown = wait_for_layout(run, "the opened project")
+        print("opened in %.1f s" % (time.monotonic() - started))
+        with open("/proc/%d/status" % run.process.pid, encoding="utf-8") as status:
+            peak = next(int(line.split()[1]) for line in status if line.startswith("VmHWM:"))
+        print("peak resident memory after the open: %d MB" % (peak // 1024))
+        started = time.monotonic()
+        save_as(run, saved)
+        run.wait_for(lambda: next((frame for frame in run.find_all("frame")
+                                   if "saved" in frame.name), None), "the window of the saved file")
+        print("saved in %.1f s" % (time.monotonic() - started))
+        run.end_by_quit()
+    if titles_and_paths(saved) != titles_and_paths(project):
+        raise StepFailed("the saved project holds another tree")
+    reopen(__file__, options, case + "-reopened", "", saved, shown)
+
+
+def reopened(options):
+    """A run of its own: the saved project opened through File > Open shows the same totals."""
+    expected = json.loads(options["--expected"])
+    with Session(options["--app"], options["--artifacts"], options["--case"]) as run:
+        run.wait_for_window(run.text("New Project Title"))
+        started = time.monotonic()
+        run.choose_menu_item(run.text("File Menu"), run.text("Open Menu Item"))
+        type_path_into_panel(run, "Open", options["--project"])
+        _, shown = wait_for_layout(run, "the reopened project")
+        print("reopened in %.1f s" % (time.monotonic() - started))
+        if shown != expected:
+            raise StepFailed("the reopened project shows %s, not %s" % (shown, expected))
+        run.end_by_quit()
+
+
+if __name__ == "__main__":
+    sys.exit(main({"data-project-300000": open_save_reopen,
+                   "data-project-300000-reopened": reopened}))
