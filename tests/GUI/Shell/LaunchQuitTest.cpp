@@ -128,7 +128,9 @@ TEST_F(LaunchQuitTest, ADocumentHandedOverShowsNeitherSplashNorChooser) {
 TEST_F(LaunchQuitTest, ADocumentThatCannotOpenSaysWhyAndLeavesTheChooser) {
     SkipSplash(true);
     AlertResponder alerts;
-    EXPECT_FALSE(controller.applicationOpenFile(QStringLiteral("/nonexistent/disc.qtest")));
+    // Files are read on a worker: the alert comes once the reading failed.
+    controller.applicationOpenFile(QStringLiteral("/nonexistent/disc.qtest"));
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return !alerts.shown().empty(); }));
     LaunchWith({QStringLiteral("/nonexistent/other.qtest")});
     EXPECT_GE(alerts.shown().size(), 2u);
     EXPECT_TRUE(ChooserVisible());
@@ -154,6 +156,8 @@ TEST_F(LaunchQuitTest, ADiskImageHandedOverAtLaunchIsCheckedAndDecoded) {
     ASSERT_NE(gui::tmpFolderMgr, nullptr);
     // What the platform does with a file handed over between the two launch steps.
     ASSERT_TRUE(controller.applicationOpenFile(QString::fromStdString(image.string())));
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [] { return !DocumentController::shared().isOpeningDocuments(); }));
     auto* document =
         dynamic_cast<gui::ProjectDocument*>(DocumentController::shared().currentDocument());
     ASSERT_NE(document, nullptr);

@@ -80,7 +80,9 @@ class DataBurnEndToEndTest : public ProjectWindowFixture {
             {{platform::kit::kOKButton,
               {QString::fromStdString((dir.Path() / "Holiday").string())}}});
         window->DLaddDataItem(nullptr);
-        Until([&] { return Child(Root(), "Holiday") != nullptr; }, "the folder added");
+        // The adding ends a turn after the folder shows; the window takes no edit before.
+        Until([&] { return Child(Root(), "Holiday") != nullptr && !window->isReadingFolders(); },
+              "the folder added");
         window->outlet<platform::kit::OutlineView>(QStringLiteral("dataLayoutView"))->deselectAll();
         window->DLnewDataItem(nullptr);
         // As the user does: open the folder, select the file, rename it in its properties.
