@@ -29,6 +29,7 @@
 #include "Platform/Kit/Widgets/Windows/Window.h"
 #include "tests/support/Kit/KitTesting.h"
 #include "tests/support/Kit/Launching.h"
+#include "tests/support/Sanitizers.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -139,6 +140,10 @@ TEST_F(LaunchQuitTest, ADocumentThatCannotOpenSaysWhyAndLeavesTheChooser) {
 // A disk image handed over at launch opens before the launch finishes; its check decodes it
 // into a temporary folder, which is there already.
 TEST_F(LaunchQuitTest, ADiskImageHandedOverAtLaunchIsCheckedAndDecoded) {
+    // The image is made by a child process, and ThreadSanitizer's runtime fails its own check
+    // after a fork while the drive threads run; the other builds run this case.
+    if (testsupport::kThreadSanitizer)
+        GTEST_SKIP() << "a fork with threads running";
     SkipSplash(false);
     std::string disk;
     for (int i = 0; i < 64 * 512; ++i)
