@@ -108,7 +108,9 @@ Document* DocumentController::openDocumentWithContentsOfFile(const QString& path
     std::unique_ptr<Document> document = NewDocumentForFile(path, absolute);
     if (document == nullptr)
         return nullptr;
-    if (!document->readFromFile(absolute, document->fileType())) {
+    // A copy: a document may change its own type while it reads.
+    const QString type = document->fileType();
+    if (!document->readFromFile(absolute, type)) {
         ReportOpenFailure(documentText("\"%@\" could not be read.", {path}));
         return nullptr;
     }
