@@ -16,6 +16,7 @@
 #include "GUI/Shell/AppController.h"
 #include "Platform/Kit/Core/Instance/InstanceChannel.h"
 #include "Platform/Kit/Widgets/Application/Application.h"
+#include "Platform/Kit/Widgets/Documents/DocumentController.h"
 
 namespace {
 
@@ -33,6 +34,16 @@ void BringForward() {
         window->raise();
         window->activateWindow();
     }
+}
+
+// Quits as File > Quit does once the files the launch opens have been read (on workers) and
+// their windows made.
+void QuitWhenFilesOpened(QObject* context) {
+    if (!platform::kit::DocumentController::shared().isOpeningDocuments()) {
+        platform::kit::Application::terminate();
+        return;
+    }
+    QTimer::singleShot(20, context, [context] { QuitWhenFilesOpened(context); });
 }
 
 }  // namespace
@@ -79,7 +90,7 @@ int main(int argc, char** argv) {
     if (line.quitAfterLaunch) {
         controller.whenLaunched([&application] {
             QTimer::singleShot(0, application.get(),
-                               [] { platform::kit::Application::terminate(); });
+                               [&application] { QuitWhenFilesOpened(application.get()); });
         });
     }
     return platform::kit::Application::exec();
