@@ -17,6 +17,7 @@
 #include "GUI/DataWindow/DataSpanRules.h"
 #include "GUI/DataWindow/DataWinCtlr.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
+#include "GUI/DriveList/DeviceListManager.h"
 #include "GUI/ReusableComponents/BurnCustomProgress.h"
 #include "GUI/Services/DiskWait.h"
 #include "GUI/Strings/GuiStrings.h"
@@ -47,15 +48,6 @@ void printNodePathCB(FS_Node* node, int32_t* /*stop*/, void* context, uint16_t /
     if (log == nullptr || path == nullptr || IsFolderNode(node) != 0)
         return;
     log->bytes += spanLogLine(QString::fromUtf8(path), log->volume, NodeDiscID(node));
-}
-
-// What the drive holds now, read from it (slow: on a worker); null when no disc answers.
-SharedDiscInfo DiscInDrive(uint32_t ref) {
-    GDT_DiscInfo* info = nullptr;
-    if (GDT_GetDiscInfo(ref, &info, nullptr) != 0 || info == nullptr)
-        return nullptr;
-    return SharedDiscInfo(info,
-                          [](const GDT_DiscInfo* p) { std::free(const_cast<GDT_DiscInfo*>(p)); });
 }
 
 }  // namespace
@@ -313,7 +305,7 @@ void DataWinCtlr::waitForDiscSpanProgressFunction(platform::kit::Timer& /*timer*
     lookingAtNextDisc_ = true;
     platform::kit::detachThread(
         [this, shown = QPointer<platform::kit::Window>(window()), drive = dstDriveRef] {
-            SharedDiscInfo disc = DiscInDrive(drive);
+            SharedDiscInfo disc = readDiscInDrive(drive);
             platform::kit::performOnMainThread(
                 [this, shown, disc = std::move(disc)] {
                     if (shown == nullptr)

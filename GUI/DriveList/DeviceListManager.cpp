@@ -73,15 +73,15 @@ MediaWriteSpeeds ReadWriteSpeeds(uint32_t ref) {
     return speeds;
 }
 
-SharedDiscInfo ReadDisc(uint32_t ref) {
+}  // namespace
+
+SharedDiscInfo readDiscInDrive(uint32_t ref) {
     GDT_DiscInfo* info = nullptr;
     if (GDT_GetDiscInfo(ref, &info, nullptr) != 0 || info == nullptr)
         return nullptr;
     return SharedDiscInfo(info,
                           [](const GDT_DiscInfo* p) { std::free(const_cast<GDT_DiscInfo*>(p)); });
 }
-
-}  // namespace
 
 bool sameDiscInfo(const GDT_DiscInfo& a, const GDT_DiscInfo& b) {
     if (a.freeBlocks != b.freeBlocks || a.usedBlocks != b.usedBlocks || a.discType != b.discType ||
@@ -228,7 +228,7 @@ void DeviceListManager::checkDiskStatusProgressRefresh(uint32_t ref, bool refres
                 GDT_IsPureReader(job.ref) || refresh || !job.hasRecord || (tray != 0 && tray != -1);
             Found result{job.ref, reread, oneDrive && job.busy, nullptr, {}};
             if (reread && !result.busy)
-                result.record = ReadDisc(job.ref);
+                result.record = readDiscInDrive(job.ref);
             if (result.record != nullptr)
                 result.speeds = ReadWriteSpeeds(job.ref);
             found.push_back(std::move(result));

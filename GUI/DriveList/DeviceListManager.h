@@ -31,6 +31,9 @@ inline constexpr uint16_t kDriveBusy = 3;
 // replaces the entry's own.
 using SharedDiscInfo = std::shared_ptr<const GDT_DiscInfo>;
 
+// What the drive holds now, read from it (slow: on a worker); null when no disc answers.
+SharedDiscInfo readDiscInDrive(uint32_t ref);
+
 // The write speeds the disc in a drive allows, read with the disc; 0 when it told none.
 struct MediaWriteSpeeds {
     uint16_t lowest = 0;
