@@ -173,8 +173,11 @@ StallProbe::StallProbe(Options options)
     : options_(std::move(options)),
       mainThreadId_(CurrentThreadId()),
       loopSide_(std::make_unique<QObject>()) {
-    if (!options_.runQueueWait)
-        options_.runQueueWait = schedulerRunQueueWait(mainThreadId_);
+    if (!options_.read) {
+        options_.read = [waited = schedulerRunQueueWait(mainThreadId_)] {
+            return Reading{Clock::now(), waited()};
+        };
+    }
     report_.budgetMilliseconds = static_cast<double>(options_.budget.count());
     InstallStackHandler();
     writeReport();
@@ -209,8 +212,9 @@ double StallProbe::stallMilliseconds(const Reading& start, const Reading& end) c
 }
 
 void StallProbe::answer(std::uint64_t ping) {
-    answerWallNs_.store(NanosecondsSinceEpoch(Clock::now()), std::memory_order_relaxed);
-    answerRunQueueWait_.store(options_.runQueueWait(), std::memory_order_relaxed);
+    const Reading now = options_.read();
+    answerWallNs_.store(NanosecondsSinceEpoch(now.wall), std::memory_order_relaxed);
+    answerRunQueueWait_.store(now.runQueueWait, std::memory_order_relaxed);
     answered_.store(ping, std::memory_order_release);
     wake_.notify_all();
 }
@@ -220,15 +224,17 @@ void StallProbe::watch() {
     std::unique_lock<std::mutex> lock(mutex_);
     while (!stopping_) {
         ++ping;
-        const Reading posted{Clock::now(), options_.runQueueWait()};
         QMetaObject::invokeMethod(
             loopSide_.get(), [this, ping] { answer(ping); }, Qt::QueuedConnection);
+        // Read once the ping is queued: a watchdog that waited for a CPU before posting must
+        // not count its own wait against the main thread.
+        const Reading posted = options_.read();
         bool stackAsked = false;
         std::vector<std::string> stack;
         while (!stopping_ && answered_.load(std::memory_order_acquire) != ping) {
             // A notify may come between the look above and this wait; the interval bounds it.
             wake_.wait_for(lock, kPingInterval);
-            const double sofar = stallMilliseconds(posted, {Clock::now(), options_.runQueueWait()});
+            const double sofar = stallMilliseconds(posted, options_.read());
             if (!stackAsked && sofar > static_cast<double>(options_.budget.count()) &&
                 report().overBudget.size() < kMaxStacks) {
                 stackAsked = true;

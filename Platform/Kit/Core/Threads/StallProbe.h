@@ -38,13 +38,20 @@ class StallProbe {
   public:
     // Nanoseconds the main thread spent runnable but waiting for a CPU since it started.
     using RunQueueWait = std::function<std::int64_t()>;
+    using Clock = std::chrono::steady_clock;
+    // The clock and the main thread's run-queue wait, taken together.
+    struct Reading {
+        Clock::time_point wall;
+        std::int64_t runQueueWait;
+    };
 
     struct Options {
         std::chrono::milliseconds budget{kBuildBudget};
         // The report file, rewritten as the longest stall grows and at the end; empty: none.
         std::string reportPath;
-        // Read on the main thread and on the watchdog's; tests give their own.
-        RunQueueWait runQueueWait;
+        // Read on the main thread and on the watchdog's; by default the steady clock and
+        // the scheduler's count. Tests give their own.
+        std::function<Reading()> read;
     };
 
     // Sanitizers slow everything several times over; fixed numbers, never scaled.
@@ -80,12 +87,6 @@ class StallProbe {
     static RunQueueWait schedulerRunQueueWait(int threadId);
 
   private:
-    using Clock = std::chrono::steady_clock;
-    struct Reading {
-        Clock::time_point wall;
-        std::int64_t runQueueWait;
-    };
-
     void watch();
     double stallMilliseconds(const Reading& start, const Reading& end) const;
     void answer(std::uint64_t ping);

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -21,13 +22,9 @@ using namespace platform::kit;
 using namespace std::chrono_literals;
 
 // Blocks the calling thread for a second; named so that the stack can be checked for it.
-// Answers how long it blocked.
-[[gnu::noinline]] std::chrono::nanoseconds BlockTheMainThreadForASecond() {
-    const auto start = std::chrono::steady_clock::now();
+[[gnu::noinline]] void BlockTheMainThreadForASecond() {
     std::this_thread::sleep_for(1s);
-    const auto blocked = std::chrono::steady_clock::now() - start;
     asm volatile("" ::: "memory");  // no tail call: the frame stays on the stack
-    return blocked;
 }
 
 // Lets the probe answer one ping after everything the test did so far.
@@ -64,26 +61,47 @@ TEST(StallProbeTest, ABlockedSecondIsReportedOverTheBudgetWithTheBlockingFunctio
     EXPECT_GT(report.longest.milliseconds, 300.0);
     ASSERT_FALSE(report.overBudget.empty());
     EXPECT_EQ(report.overBudget.front().milliseconds, report.longest.milliseconds);
-    EXPECT_TRUE(StackNames(report.longest, "BlockTheMainThreadForASecond")) << report.text();
+    // A loaded machine may add stalls of its own, so the blocked second need not be the longest.
+    EXPECT_TRUE(std::any_of(report.overBudget.begin(), report.overBudget.end(),
+                            [](const Stall& stall) {
+                                return stall.milliseconds > 300.0 &&
+                                       StackNames(stall, "BlockTheMainThreadForASecond");
+                            }))
+        << report.text();
     // The file says the same, while the program still runs.
     const QString written = ReadAll(QString::fromStdString(options.reportPath));
     EXPECT_TRUE(written.startsWith(QStringLiteral("longest-stall-ms: "))) << written.toStdString();
     EXPECT_TRUE(written.contains(QStringLiteral("budget-ms: 300.0\n")));
-    EXPECT_TRUE(written.contains(QStringLiteral("stalls-over-budget: 1\n")));
+    EXPECT_TRUE(written.contains(
+        QStringLiteral("stalls-over-budget: %1\n").arg(report.overBudget.size())))
+        << written.toStdString();
     EXPECT_TRUE(written.contains(QStringLiteral("BlockTheMainThreadForASecond")));
 }
 
 TEST(StallProbeTest, TimeWaitingForACpuIsNotAStall) {
-    // As on a busy machine: the main thread was ready all along the block, but no CPU was
-    // free for it.
-    std::atomic<std::int64_t> waited{0};
+    // As on a busy machine: the main thread was ready for a second, but no CPU was free for
+    // it. The clock and the wait move together, as the scheduler's count does.
+    std::atomic<std::int64_t> lost{0};
+    std::atomic<int> watchdogReads{0};
+    const auto mainThread = std::this_thread::get_id();
     StallProbe::Options options;
     options.budget = 300ms;
-    options.runQueueWait = [&waited] { return waited.load(); };
+    options.read = [&] {
+        if (std::this_thread::get_id() != mainThread)
+            ++watchdogReads;
+        const std::int64_t at = lost.load();
+        return StallProbe::Reading{StallProbe::Clock::time_point(std::chrono::nanoseconds(at)),
+                                   at};
+    };
     StallProbe probe(options);
     PumpPastTwoPings(probe);
 
-    waited += BlockTheMainThreadForASecond().count();
+    // The second is lost while a ping waits: two reads of the watchdog after the loop stopped
+    // being served mean one was posted and read before the loss.
+    const int before = watchdogReads.load();
+    while (watchdogReads.load() < before + 2)
+        std::this_thread::sleep_for(1ms);
+    lost += std::chrono::nanoseconds(1s).count();
     PumpPastTwoPings(probe);
 
     const StallReport report = probe.report();
