@@ -202,7 +202,10 @@ class Session:
                        # movie preview compiles them in software GL.
                        MESA_SHADER_CACHE_DIR=os.path.join(self.artifacts, "mesa-shader-cache"),
                        # Leaks are the unit tests' business; X and D-Bus libraries keep some.
-                       ASAN_OPTIONS="detect_leaks=0")
+                       # No quarantine: its recycling runs on whichever thread frees past its
+                       # limit, often the main one, for the workers' frees too, and took over
+                       # half a second on a busy machine. The unit tests keep it.
+                       ASAN_OPTIONS="detect_leaks=0:quarantine_size_mb=0")
             os.chmod(self.home, 0o700)
             self.log = open(os.path.join(self.artifacts, self.name + ".log"), "w")
             self.started = time.monotonic()
