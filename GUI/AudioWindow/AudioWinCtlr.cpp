@@ -3,7 +3,9 @@
 #include <QCheckBox>
 
 #include "GUI/AudioLayout/AudioLayoutCtlr.h"
+#include "GUI/Project/LayoutFileIO.h"
 #include "GUI/ProjectWindow/BurnRun/CDBurnPress.h"
+#include "GUI/ProjectWindow/Core/ProjectMapsOnWorker.h"
 #include "GUI/ProjectWindow/Core/ProjectWindowParts.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Widgets/Controls/Drawer.h"
@@ -63,8 +65,11 @@ void AudioWinCtlr::awakeFromNib() {
     // The list copies CD tracks to disk exactly when the window waits for those copies.
     if (audioList_ != nullptr)
         audioList_->setCopyToHDOn(swapAudioToHD);
-    if (firstLayoutFile != nullptr)
+    if (firstLayoutFile != nullptr) {
+        // The tracks were measured as the file was read.
+        const AudioMeasureOffer measured(DecodedMaps::listMeasures(firstLayoutFile->FSListMap()));
         loadLayout(*firstLayoutFile);
+    }
     showCDTextSwitch(*this);
     if (auto* convert = outlet<QWidget>(QStringLiteral("convertButton")))
         convert->setEnabled(false);

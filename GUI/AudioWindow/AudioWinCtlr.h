@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "GUI/PlayListImport/PlayListEntry.h"
+#include "GUI/AudioLayout/AudioLayoutCtlr.h"
 #include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
 
 class LayoutFileIO;
@@ -21,6 +22,9 @@ inline const QString kAudioWindowLayout = QStringLiteral("AudioCDDoc");
 
 class AudioWinCtlr : public BaseLayoutWinCtlr {
   public:
+    // The tracks the window keeps of a project's list.
+    static constexpr std::size_t kAudioTracksMeasuredAhead = kAudioTrackRowLimit + 1;
+
     AudioWinCtlr();
     ~AudioWinCtlr() override;
 

@@ -15,7 +15,8 @@ class LayoutDocument : public ProjectDocument {
   public:
     LayoutDocument()
         : ProjectDocument(
-              []() -> std::unique_ptr<BaseLayoutWinCtlr> { return std::make_unique<WinCtlr>(); }) {}
+              []() -> std::unique_ptr<BaseLayoutWinCtlr> { return std::make_unique<WinCtlr>(); },
+              WinCtlr::kAudioTracksMeasuredAhead) {}
 
     // The document's window controller, null before makeWindowControllers.
     WinCtlr* layoutWindow() const { return dynamic_cast<WinCtlr*>(projectWindow()); }

@@ -5,7 +5,9 @@
 
 #include "GUI/AudioLayout/AudioLayoutCtlr.h"
 #include "GUI/DataLayout/DataLayoutCtlr.h"
+#include "GUI/Project/LayoutFileIO.h"
 #include "GUI/ProjectWindow/BurnRun/CDBurnPress.h"
+#include "GUI/ProjectWindow/Core/ProjectMapsOnWorker.h"
 #include "GUI/ProjectWindow/Core/ProjectWindowParts.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Widgets/Controls/Drawer.h"
@@ -127,8 +129,11 @@ void DataAudioWinCtlr::awakeFromNib() {
     if (auto* isoTabs = outlet<TabView>(QStringLiteral("ISO9660_iso9660TabView"));
         isoTabs != nullptr && isoTabs->count() > 1)
         isoTabs->removeTab(1);
-    if (firstLayoutFile != nullptr)
+    if (firstLayoutFile != nullptr) {
+        // The tracks were measured as the file was read.
+        const AudioMeasureOffer measured(DecodedMaps::listMeasures(firstLayoutFile->FSListMap()));
         loadLayout(*firstLayoutFile);
+    }
     if (kind_.dataTabFirst) {
         DLrefreshData();
         ALrefreshAudio();

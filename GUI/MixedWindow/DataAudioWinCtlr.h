@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "GUI/AudioLayout/AudioLayoutCtlr.h"
 #include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
 
 class LayoutFileIO;
@@ -37,6 +38,9 @@ struct DataAudioKind {
 
 class DataAudioWinCtlr : public BaseLayoutWinCtlr {
   public:
+    // The tracks the window keeps of a project's list.
+    static constexpr std::size_t kAudioTracksMeasuredAhead = kAudioTrackRowLimit + 1;
+
     ~DataAudioWinCtlr() override;
 
     void awakeFromNib() override;

@@ -71,6 +71,10 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
   public:
     // ==== Core: creation, nib wiring, document glue ====
 
+    // How many files of a project's list are audio tracks that the document measures while
+    // it reads the file, off the main thread; none here.
+    static constexpr std::size_t kAudioTracksMeasuredAhead = 0;
+
     // Every default of a new window; the subclass then names its layout with
     // initWithWindowNibName and sets its kind.
     BaseLayoutWinCtlr();

@@ -12,7 +12,8 @@
 
 namespace gui {
 
-ProjectDocument::ProjectDocument(WindowFactory makeWindow) : makeWindow_(std::move(makeWindow)) {}
+ProjectDocument::ProjectDocument(WindowFactory makeWindow, std::size_t audioTracksMeasuredAhead)
+    : makeWindow_(std::move(makeWindow)), audioTracksMeasuredAhead_(audioTracksMeasuredAhead) {}
 
 ProjectDocument::~ProjectDocument() = default;
 
@@ -41,7 +42,7 @@ bool ProjectDocument::readFromFile(const QString& path, const QString& type) {
     // The file's bytes are let go before the blocks are decoded.
     if (!Document::readFromFile(path, type))
         return false;
-    decodedMaps_ = std::make_shared<DecodedMaps>(*layoutFile_);
+    decodedMaps_ = std::make_shared<DecodedMaps>(*layoutFile_, audioTracksMeasuredAhead_);
     // The window's icons ask the MIME database for the kinds of the items; its first loading
     // takes long and is done here, off the main thread when the file is read on a worker.
     (void)QMimeDatabase().mimeTypeForName(QStringLiteral("inode/directory"));

@@ -3,6 +3,7 @@
 // read record to its window before the window loads, and refuses to close while its window
 // is at work.
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -23,7 +24,9 @@ class ProjectDocument : public platform::kit::Document {
   public:
     using WindowFactory = std::function<std::unique_ptr<BaseLayoutWinCtlr>()>;
 
-    explicit ProjectDocument(WindowFactory makeWindow);
+    // The first `audioTracksMeasuredAhead` files of a read record's list are measured as
+    // the record is read.
+    explicit ProjectDocument(WindowFactory makeWindow, std::size_t audioTracksMeasuredAhead = 0);
     ~ProjectDocument() override;
 
     void makeWindowControllers() override;
@@ -49,6 +52,7 @@ class ProjectDocument : public platform::kit::Document {
 
   private:
     WindowFactory makeWindow_;
+    std::size_t audioTracksMeasuredAhead_;
     std::shared_ptr<LayoutFileIO> layoutFile_;
     std::shared_ptr<DecodedMaps> decodedMaps_;
     std::unique_ptr<platform::kit::DocumentWork> saving_;

@@ -44,15 +44,32 @@ auto FirstOffered(Take take) -> decltype(take(std::declval<DecodedMaps&>())) {
     return nullptr;
 }
 
+// The first `count` files of `list`, measured by the audio decoder; any thread.
+std::shared_ptr<const AudioMeasureOffer::Measures> MeasuredFiles(FS_List* list,
+                                                                 std::size_t count) {
+    auto measures = std::make_shared<AudioMeasureOffer::Measures>();
+    for (uint32_t i = 0; i < std::min<std::size_t>(SizeOfList(list), count); ++i) {
+        const char* path = GetFullPathNameNode(NodeAtIndex(list, static_cast<uint16_t>(i)));
+        if (path == nullptr)
+            continue;
+        const QString file = QString::fromUtf8(path);
+        if (!measures->contains(file))
+            (*measures)[file] = MeasureWithDecoder(file);
+    }
+    return measures;
+}
+
 }  // namespace
 
-DecodedMaps::DecodedMaps(const LayoutFileIO& record)
+DecodedMaps::DecodedMaps(const LayoutFileIO& record, std::size_t audioTracks)
     : treeMap_(record.FSTreeMap().value_or(QByteArray())),
       listMap_(record.FSListMap().value_or(QByteArray())) {
     if (!treeMap_.isEmpty())
         tree_ = treeOfMap(treeMap_);
     if (!listMap_.isEmpty())
         list_ = listOfMap(listMap_);
+    if (audioTracks > 0 && list_ != nullptr && audioDecodingInstalled())
+        listMeasures_ = MeasuredFiles(list_, audioTracks);
 }
 
 DecodedMaps::~DecodedMaps() {
@@ -76,6 +93,18 @@ FS_Tree* DecodedMaps::takeTree(const QByteArray& map) {
 
 bool DecodedMaps::countedAhead(const FS_Tree* tree) {
     return tree != nullptr && tree == LastTaken();
+}
+
+std::shared_ptr<const AudioMeasureOffer::Measures> DecodedMaps::listMeasures(
+    const std::optional<QByteArray>& map) {
+    if (!map)
+        return nullptr;
+    auto& offered = Offered();
+    for (const auto& weak : offered) {
+        if (const auto maps = weak.lock(); maps != nullptr && SameBytes(maps->listMap_, *map))
+            return maps->listMeasures_;
+    }
+    return nullptr;
 }
 
 FS_List* DecodedMaps::takeList(const QByteArray& map) {

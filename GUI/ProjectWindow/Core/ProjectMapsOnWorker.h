@@ -5,10 +5,13 @@
 
 #include <QByteArray>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "Engine/FileTree/FileTreeHandles.h"
+#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 
 class LayoutFileIO;
 
@@ -19,8 +22,9 @@ namespace gui {
 // instead of decoding those again.
 class DecodedMaps {
   public:
-    // Decodes the record's blocks; on any thread.
-    explicit DecodedMaps(const LayoutFileIO& record);
+    // Decodes the record's blocks; on any thread. The list's first `audioTracks` files are
+    // measured here too, so that the window does not open them.
+    explicit DecodedMaps(const LayoutFileIO& record, std::size_t audioTracks = 0);
     // Frees what no window took.
     ~DecodedMaps();
     DecodedMaps(const DecodedMaps&) = delete;
@@ -33,12 +37,16 @@ class DecodedMaps {
     static FS_List* takeList(const QByteArray& map);
     // Whether `tree` is the last tree taken: its folders' sizes were counted as it was decoded.
     static bool countedAhead(const FS_Tree* tree);
+    // The measures of the files of the list decoded from `map`'s own bytes; null when none.
+    static std::shared_ptr<const AudioMeasureOffer::Measures> listMeasures(
+        const std::optional<QByteArray>& map);
 
   private:
     QByteArray treeMap_;
     QByteArray listMap_;
     FS_Tree* tree_ = nullptr;
     FS_List* list_ = nullptr;
+    std::shared_ptr<const AudioMeasureOffer::Measures> listMeasures_;
 };
 
 // A save that writes on a worker encodes the tree there. While `noteDuring` runs its step on

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QLabel>
 
 #include "GUI/Documents/AudioDoc.h"
@@ -129,6 +130,36 @@ TEST_F(AudioProjectFileTest, PausesFromAFileAreHeldToTheColumnsRange) {
     auto* time = reopened->outlet<QLabel>(QStringLiteral("totalTimeField"));
     ASSERT_NE(time, nullptr);
     EXPECT_EQ(time->text(), QStringLiteral("0:29"));
+}
+
+// The tracks are measured as the file is read (on the opening's worker), not by the window:
+// a file gone between the reading and the window keeps the length it was read with.
+TEST_F(AudioProjectFileTest, TracksAreMeasuredWhileTheFileIsRead) {
+    PlugAndLaunch(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+    Tone("one.wav", 1.0);
+    Tone("two.wav", 2.0);
+    gui::ProjectDocument* document = NewDocument(QStringLiteral("Audio CD"));
+    gui::AudioWinCtlr* w = WindowOfDocument(document);
+    ASSERT_NE(w, nullptr);
+    for (const char* name : {"one.wav", "two.wav"}) {
+        FS_Node* node = initNode(PathOf(name).toUtf8().constData(), name, nullptr, false);
+        AppendItem(w->audioList()->listData(), node);
+        w->audioList()->setupNodeInfo(node);
+    }
+    const QString path = PathOf("measured.qmaudio");
+    ASSERT_TRUE(document->writeToFile(path, QStringLiteral("Audio CD")));
+    platform::kit::DocumentController::shared().closeAllDocuments();
+
+    gui::AudioDoc read;
+    ASSERT_TRUE(read.readFromFile(path, QStringLiteral("Audio CD")));
+    ASSERT_TRUE(QFile::remove(PathOf("two.wav")));
+    read.makeWindowControllers();
+    ASSERT_NE(read.layoutWindow(), nullptr);
+    read.layoutWindow()->window();
+    FS_List* tracks = read.layoutWindow()->ALgetAudioListRef();
+    ASSERT_EQ(SizeOfList(tracks), 2u);
+    EXPECT_EQ(gui::TrackRecord(NodeAtIndex(tracks, 0))->seconds, 1u);
+    EXPECT_EQ(gui::TrackRecord(NodeAtIndex(tracks, 1))->seconds, 2u);
 }
 
 TEST_F(AudioProjectFileTest, TheImageWriterReopensWithItsPathAndARecorderStoresNone) {
