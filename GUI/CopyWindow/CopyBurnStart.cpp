@@ -12,6 +12,7 @@
 #include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/DiskImage/PYQ_DMGFileHandler.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
+#include "GUI/ProjectWindow/BurnRun/EngineStart.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
 #include "Platform/Kit/Widgets/Controls/ControlHelpers.h"
@@ -134,9 +135,7 @@ void CDCopyWinCtlr::BSstartDiscBurn(QObject* sender) {
     BaseLayoutWinCtlr::BSstartDiscBurn(sender);
     if (dvd && (discInfo->dvdSpec == kSpecDvdPlusRw || discInfo->dvdSpec == kSpecDvdRam))
         BP_SetDVDPlusRWUsedBlocks(BPRef, discInfo->usedBlocks);
-    const int16_t code = BP_Burn(BPRef);
-    if (code != 0)
-        burnStartFailed(code, MMC_SenseData{});
+    startEngineBurn(*this);
 }
 
 }  // namespace gui

@@ -95,6 +95,8 @@ class MultipleCDCopyWinCtlr : public CDCopyWinCtlr {
     // The ticked recorders marked busy, their common speed settled, and the job started.
     void StartTickedJob();
     void ResetDrivesAfterFailedStart(const char* cause);
+    // The engine's answer to the job's start, on the main thread.
+    void MultipleBurnStarted(int16_t code);
     // One tick of an entry that is not cancelled.
     void FollowWriter(MultipleCDEntry& entry, const BP_WriterRTInfo& writer);
     void ShowJobFields(bool clampCache);

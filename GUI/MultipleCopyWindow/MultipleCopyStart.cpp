@@ -22,6 +22,7 @@
 #include "GUI/Errors/ErrorManager.h"
 #include "GUI/MultipleCopyWindow/MultipleCDCopyWinCtlr.h"
 #include "GUI/MultipleCopyWindow/MultipleCopyRules.h"
+#include "GUI/ProjectWindow/BurnRun/EngineStart.h"
 #include "GUI/Services/SharedState.h"
 #include "GUI/Services/VYRUtils.h"
 #include "GUI/Strings/GuiStrings.h"
@@ -177,7 +178,6 @@ void MultipleCDCopyWinCtlr::BSstartDiscBurn(QObject* /*sender*/) {
     originalFrameSize = window()->frame();
     windowIsSmall = true;
     setupCustomProgressView(n);
-    startMultipleBurnTimer();
     auto set = [this](const char* name, const QString& text) {
         if (auto* label = outlet<QLabel>(QString::fromLatin1(name)))
             label->setText(text);
@@ -202,11 +202,19 @@ void MultipleCDCopyWinCtlr::BSstartDiscBurn(QObject* /*sender*/) {
     burnTotalTime = QDateTime::currentDateTime();
     OpenBurnLog();
     cancelBurning = false;
-    const int16_t code = BP_Burn(BPRef);
-    if (code == 0)
+    // The timer reads the writers' records, which the start fills in: it waits for the start.
+    startEngineJob(*this, [this](int16_t code) { MultipleBurnStarted(code); });
+}
+
+void MultipleCDCopyWinCtlr::MultipleBurnStarted(int16_t code) {
+    if (code == 0) {
+        // A Cancel All pressed meanwhile runs its own timer.
+        if (!cancelBurning)
+            startMultipleBurnTimer();
         return;
+    }
     // The job did not start: the sheet goes, and every drive of the job is ready again.
-    stopMultipleBurnTimer();
+    stopCancelBurnTimer();
     if (auto* progress = outlet<QDialog>(QStringLiteral("customProgressWindow"))) {
         progress->hide();
         platform::kit::Sheet::end(progress, 1);

@@ -37,10 +37,6 @@ STALL_WAIVERS = {
     "audio-conversion": dict([GSTREAMER_REGISTRY]),
     "audio-mixed-sources": dict([GSTREAMER_REGISTRY]),
     "multiple-copy-qrz": dict([PANEL_SETTINGS]),
-    "multiple-copy-jobs": {
-        "PlanDiscCopy": "a multiple copy plans its job on the main thread, where a recorder "
-                        "that has just taken a new disc is waited for until it is ready",
-    },
     "destination-panel": dict([PANEL_SETTINGS]),
     "play-list-import": {
         "AudioLayoutCtlr::setPlayList": "an imported list's tracks (a node and its file's "

@@ -6,30 +6,36 @@
 
 namespace gui {
 
-void startEngineBurn(BaseLayoutWinCtlr& window, std::function<void()> afterFailure) {
-    // The timer reads what the start fills in (the cache's size): it waits for the start.
-    window.stopBurnTimer();
+void startEngineJob(BaseLayoutWinCtlr& window, std::function<void(int16_t code)> started) {
     const ::BPRef ref = window.BPRef;
     BaseLayoutWinCtlr* target = &window;
     // The window stays while it burns: it refuses to close, and work handed to the main
     // thread once quitting began is dropped.
-    platform::kit::detachThread([target, ref, afterFailure = std::move(afterFailure)] {
+    platform::kit::detachThread([target, ref, started = std::move(started)] {
         const int16_t code = BP_Burn(ref);
         platform::kit::performOnMainThread(
-            [target, ref, code, afterFailure] {
-                if (target->BPRef != ref)
-                    return;
-                if (code == 0) {
-                    if (target->cancelTimer == nullptr)
-                        target->startBurnTimer();
-                    return;
-                }
-                target->stopCancelBurnTimer();
-                target->burnStartFailed(code, MMC_SenseData{});
-                if (afterFailure)
-                    afterFailure();
+            [target, ref, code, started] {
+                if (target->BPRef == ref)
+                    started(code);
             },
             false);
+    });
+}
+
+void startEngineBurn(BaseLayoutWinCtlr& window, std::function<void()> afterFailure) {
+    // The timer reads what the start fills in (the cache's size): it waits for the start.
+    window.stopBurnTimer();
+    BaseLayoutWinCtlr* target = &window;
+    startEngineJob(window, [target, afterFailure = std::move(afterFailure)](int16_t code) {
+        if (code == 0) {
+            if (target->cancelTimer == nullptr)
+                target->startBurnTimer();
+            return;
+        }
+        target->stopCancelBurnTimer();
+        target->burnStartFailed(code, MMC_SenseData{});
+        if (afterFailure)
+            afterFailure();
     });
 }
 

@@ -179,9 +179,12 @@ TEST_F(MultipleCopyRunTest, AnEncryptedImageIsRefusedWhenChosen) {
 TEST_F(MultipleCopyRunTest, RecorderTwoCancelledAtThePauseGateWhileTheOthersFinish) {
     const fs::path iso = MakeIso("cancel-one");
     const auto recorders = ThreeTicked(iso);
-    RecorderOf(recorders[1]).PauseWritesAt(100);
+    // The others wait too, so that the cancelled entry's end shows before the job's.
+    for (deviceRef r : recorders)
+        RecorderOf(r).PauseWritesAt(100);
     multiple->outlet<QPushButton>(QStringLiteral("layoutBurnOptionsButton"))->click();
-    ASSERT_TRUE(RecorderOf(recorders[1]).WaitUntilPaused(std::chrono::seconds(60)));
+    for (deviceRef r : recorders)
+        ASSERT_TRUE(RecorderOf(r).WaitUntilPaused(std::chrono::seconds(60)));
     Until([&] { return multiple->driveProgressListArray.size() == 3; }, "entries");
     // Entry i stands for writer i: the recorders in drive-list order.
     Entry(1).cancelButton()->click();
@@ -193,6 +196,8 @@ TEST_F(MultipleCopyRunTest, RecorderTwoCancelledAtThePauseGateWhileTheOthersFini
     Until([&] { return !multiple->driveProgressListArray.empty() &&
                        Entry(1).statusString() == "Burn Finished Cancelling"; },
           "finished cancelling");
+    RecorderOf(recorders[0]).ResumeWrites();
+    RecorderOf(recorders[2]).ResumeWrites();
     Until([&] { return Attached("alertSheet"); }, "result sheet");
     // The others' copies stand; the result and the log name the cancelled recorder alone.
     EXPECT_TRUE(Text("ASMsgField").startsWith(QStringLiteral("Burn Complete")))
