@@ -29,7 +29,9 @@ MARKER = "QM_E2E_RUN"
 # of the case's functions. Each says why; the list is to be emptied.
 GSTREAMER_REGISTRY = ("QtPreviewEngine::QtPreviewEngine",
                       "the first preview builds GStreamer's plugin registry for the run's new "
-                      "profile, with an fsync, on the main thread")
+                      "profile, with an fsync, and opens its audio output, where GStreamer tries "
+                      "each sound system in turn (JACK's client opens its database even without "
+                      "a server), on the main thread")
 PANEL_SETTINGS = ("QFileDialogPrivate::saveSettings",
                   "a closing file panel saves Qt's own panel settings with an fsync")
 STALL_WAIVERS = {
@@ -44,10 +46,10 @@ STALL_WAIVERS = {
                                         "thread; their files are measured on the import's "
                                         "worker",
     },
-    "video-project": {
+    "video-project": dict([GSTREAMER_REGISTRY], **{
         "QVideoWindow::": "the build's first movie preview compiles its shaders in software GL "
                           "(llvmpipe) on the main thread; later runs read Mesa's shader cache",
-    },
+    }),
 }
 
 # The case being run, for the waivers; main() sets it.
