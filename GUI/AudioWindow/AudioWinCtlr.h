@@ -7,8 +7,8 @@
 
 #include <memory>
 
-#include "GUI/PlayListImport/PlayListEntry.h"
 #include "GUI/AudioLayout/AudioLayoutCtlr.h"
+#include "GUI/PlayListImport/PlayListEntry.h"
 #include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
 
 class LayoutFileIO;

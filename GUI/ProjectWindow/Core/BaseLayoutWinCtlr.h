@@ -17,6 +17,7 @@
 #include <QVariantMap>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <functional>

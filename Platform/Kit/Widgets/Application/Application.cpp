@@ -1,5 +1,6 @@
 #include "Platform/Kit/Widgets/Application/Application.h"
 
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QTimer>
 
@@ -13,6 +14,14 @@ namespace {
 
 AppDelegate* g_delegate = nullptr;
 const Application* g_application = nullptr;
+
+// Qt's image readers are loaded before the loop runs: a worker that loads a large library
+// (the audio module) holds the loader's lock for its whole load, and the main thread's first
+// icon read from a file would wait for it. The probe watches the loop from then on.
+std::unique_ptr<StallProbe> StallProbeAfterImageReaders() {
+    (void)QImageReader::supportedImageFormats();
+    return StallProbe::fromEnvironment();
+}
 
 // A library may end the program with exit() while the event loop runs (Qt does when the X
 // connection is lost): main does not return, the exit handlers run. The documents and the
@@ -53,7 +62,7 @@ class QuitKey final : public QObject {
 }  // namespace
 
 Application::Application(int& argc, char** argv)
-    : QApplication(argc, argv), stallProbe_(StallProbe::fromEnvironment()) {
+    : QApplication(argc, argv), stallProbe_(StallProbeAfterImageReaders()) {
     setQuitOnLastWindowClosed(false);
     setEventTrackingProbe([] { return QApplication::activePopupWidget() != nullptr; });
     installEventFilter(new QuitKey(this));

@@ -166,17 +166,18 @@ TEST_F(VerifyAfterBurnTest, ADetailedVerifyFollowsTheBurnAndOkWaitsForIt) {
 TEST_F(VerifyAfterBurnTest, CancelThenOkClosesTheSheetOnceTheWorkerEnded) {
     const uint32_t recorder = PlugCdR();
     StartBurnWithVerify(recorder, 0);
-    // The drive stops answering reads once the burn has written its last block.
+    // The drive stops answering once the burn has written its last block: the first command
+    // after the writer's end finds it not ready, however soon the verify starts.
     auto drive = registry->Recorder(IdOf(recorder));
+    BP_RuntimeSharedData* shared = window->runTimeSharedData;
+    ASSERT_NE(shared, nullptr);
+    drive->SetCommandListener([shared, recorderDrive = drive.get()] {
+        if (shared->writers[0].bWriteThreadDone.load())
+            recorderDrive->InjectNotReady(UINT32_MAX);
+    });
     Until([&] { return Attached("progressSheet"); }, "progress sheet");
-    Until(
-        [&] {
-            return window->runTimeSharedData != nullptr &&
-                   window->runTimeSharedData->writers[0].bWriteThreadDone.load();
-        },
-        "the writer ended");
-    drive->InjectNotReady(UINT32_MAX);
     Until([&] { return Attached("alertSheet"); }, "result sheet");
+    drive->SetCommandListener({});
     ASSERT_TRUE(window->verifyRunning());
     Button("verifyCancelButton")->click();
     Button("ASOkButton")->click();  // at once: still the worker's
