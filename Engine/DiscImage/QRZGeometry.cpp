@@ -1,6 +1,8 @@
 #include "Engine/DiscImage/QRZGeometry.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -8,14 +10,22 @@ constexpr uint64_t kLargestAddress = UINT32_MAX;
 
 struct Extent {
     uint64_t offset;
+    uint64_t bytes;
     uint64_t blocks;
 };
 
 Extent ExtentOf(const QRZTRACK& t) {
     const uint64_t offset = t.dataOffset32 != 0 ? t.dataOffset32 : t.dataOffset;
     const uint64_t bytes = t.dataSize32 != 0 ? t.dataSize32 : t.dataSize;
-    return {offset, bytes / t.blockSize};
+    return {offset, bytes, bytes / t.blockSize};
 }
+
+// Where one track's data lies in the file.
+struct FileRun {
+    uint64_t begin;
+    uint64_t end;
+    uint16_t number;
+};
 
 template <typename... Args>
 std::string Reason(const char* format, Args... args) {
@@ -32,6 +42,34 @@ std::string DataFault(uint16_t number, const Extent& e, uint32_t blockSize, uint
                       number, static_cast<unsigned long long>(e.blocks), blockSize,
                       static_cast<unsigned long long>(e.offset),
                       static_cast<unsigned long long>(fileSize));
+    return {};
+}
+
+// The writer stores whole blocks only: a part block would shift every block after it.
+std::string PartBlockFault(uint16_t number, const Extent& e, uint32_t blockSize) {
+    if (e.bytes % blockSize != 0)
+        return Reason("track %u holds %llu bytes, not a whole number of %u-byte blocks", number,
+                      static_cast<unsigned long long>(e.bytes), blockSize);
+    return {};
+}
+
+// The writer appends each track after the one before: data that two tracks share would be
+// read into both.
+std::string OverlapFault(std::vector<FileRun> runs) {
+    std::sort(runs.begin(), runs.end(),
+              [](const FileRun& a, const FileRun& b) { return a.begin < b.begin; });
+    // Sorted by start, any overlap shows between neighbours.
+    for (size_t i = 1; i < runs.size(); ++i) {
+        const FileRun& before = runs[i - 1];
+        const FileRun& run = runs[i];
+        if (run.begin < before.end)
+            return Reason(
+                "the data of track %u (from byte %llu) overlaps that of track %u (bytes %llu to "
+                "%llu)",
+                run.number, static_cast<unsigned long long>(run.begin), before.number,
+                static_cast<unsigned long long>(before.begin),
+                static_cast<unsigned long long>(before.end));
+    }
     return {};
 }
 
@@ -70,6 +108,7 @@ bool QRZBlockSizeFitsMode(uint16_t modeCode, uint32_t blockSize) {
 std::string QRZGeometryFault(const QRZHeader& header, uint64_t fileSize) {
     bool placed = false;  // an earlier track with a disc address
     uint64_t nextFree = 0;
+    std::vector<FileRun> runs;
     for (size_t i = 0; i < header.trackCount && i < kQRZMaxEntries; ++i) {
         const QRZTRACK& t = header.tracks[i];
         const auto number = static_cast<uint16_t>(i + 1);
@@ -79,6 +118,10 @@ std::string QRZGeometryFault(const QRZHeader& header, uint64_t fileSize) {
         const Extent e = ExtentOf(t);
         if (std::string fault = DataFault(number, e, t.blockSize, fileSize); !fault.empty())
             return fault;
+        if (std::string fault = PartBlockFault(number, e, t.blockSize); !fault.empty())
+            return fault;
+        if (e.bytes > 0)
+            runs.push_back({e.offset, e.offset + e.bytes, number});
         if (uint64_t{t.startAddress} + e.blocks > kLargestAddress)
             return Reason("track %u ends beyond any disc", number);
         if (!KeepsAddresses(header, i))
@@ -89,5 +132,5 @@ std::string QRZGeometryFault(const QRZHeader& header, uint64_t fileSize) {
         placed = true;
         nextFree = t.startAddress + e.blocks;
     }
-    return {};
+    return OverlapFault(std::move(runs));
 }

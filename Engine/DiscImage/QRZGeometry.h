@@ -13,6 +13,7 @@
 bool QRZBlockSizeFitsMode(uint16_t modeCode, uint32_t blockSize);
 
 // Why `header` cannot describe a file of `fileSize` bytes: a block size its track's mode
-// cannot have, track data outside the file's data area, or tracks of a session written at
-// once that do not follow one another without overlap. Empty when it can.
+// cannot have, track data outside the file's data area or not a whole number of blocks, two
+// tracks' data sharing bytes of the file, or tracks of a session written at once that do not
+// follow one another without overlap. Empty when it can.
 std::string QRZGeometryFault(const QRZHeader& header, uint64_t fileSize);

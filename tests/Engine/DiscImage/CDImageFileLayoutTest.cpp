@@ -256,10 +256,12 @@ TEST(CDImageFile, ThirtyTwoBitFieldsOverrideTheWideOnes) {
     testsupport::TempDir dir;
     const auto path = dir.Path() / "override.qrz";
     qrztest::WriteImage(path, {{{1, 2048, 4}, {1, 2048, 2}}});
-    // Track 1 made to point at the data of track 2, one block long.
+    // Track 1 made to point at the data of track 2, one block long; track 2 (through its wide
+    // field) at the first blocks track 1 had, so that no data is shared.
     const uint64_t track2 = kHeaderBytes + 4 * 2048;
     qrztest::PatchLE(path, qrztest::TrackField(1, 286), track2, 4);
     qrztest::PatchLE(path, qrztest::TrackField(1, 290), 2048, 4);
+    qrztest::PatchLE(path, qrztest::TrackField(2, 732), kHeaderBytes, 8);
     CDImageFile image(false);
     ASSERT_EQ(image.Open(path.c_str(), false), 0);
     ASSERT_EQ(image.OpenTrack(1, nullptr), 1u);

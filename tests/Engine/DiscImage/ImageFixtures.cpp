@@ -89,6 +89,16 @@ const std::vector<DamagedImage>& DamagedImages() {
         {"cut to its header", 0, kHeaderBytes, 0, 0, "track 1 claims 4 blocks"},
         {"cut inside the last track", 0, kHeaderBytes + 4 * 2048 + 2 * 2352, 0, 0,
          "track 2 claims 3 blocks"},
+        {"data a byte short of whole blocks", 1, kDataSize, 4 * 2048 - 1, 8,
+         "track 1 holds 8191 bytes, not a whole number of 2048-byte blocks"},
+        {"32-bit size a part block past whole blocks", 2, kDataSize32, 3 * 2352 + 100, 4,
+         "track 2 holds 7156 bytes, not a whole number of 2352-byte blocks"},
+        {"data overlapping the track before", 2, kDataOffset, kHeaderBytes + 3 * 2048, 8,
+         "the data of track 2 (from byte 99918) overlaps that of track 1 (bytes 93774 to "
+         "101966)"},
+        {"two tracks' data at one offset", 2, kDataOffset, kHeaderBytes, 8,
+         "the data of track 2 (from byte 93774) overlaps that of track 1 (bytes 93774 to "
+         "101966)"},
     };
     return cases;
 }

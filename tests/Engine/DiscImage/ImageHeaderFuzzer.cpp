@@ -1,6 +1,7 @@
 // Image files come from anywhere: open the bytes as an image, walk every session and track,
 // read a few blocks of each and the CD-Text; a header that reads must write back the same, and
-// an image that opens has only tracks of a block size their mode has, whose data is all there.
+// an image that opens has only tracks of a block size their mode has, whose data is all there
+// in whole blocks.
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -51,6 +52,8 @@ void WalkImage(CDImageFile& image) {
         const uint64_t bytes = track.dataSize32 != 0 ? track.dataSize32 : track.dataSize;
         if (listed && blocks != bytes / track.blockSize)
             std::abort();  // the check let a track through whose data is not all there
+        if (listed && bytes % track.blockSize != 0)
+            std::abort();  // nor one that ends in a part block
         if (blocks > 0 && blockSize * 4 > buffer.size())
             std::abort();
         if (blocks > 0)
