@@ -40,6 +40,8 @@ const char* RefusalKey(DiskImageFailure failure) {
             return GuiKey("Image Damaged");
         case DiskImageFailure::kCutOrExtended:
             return GuiKey("Image Cut Or Extended");
+        case DiskImageFailure::kPartBlock:
+            return GuiKey("Image Part Block");
         case DiskImageFailure::kChecksumMismatch:
             return GuiKey("Image Checksum Wrong");
         case DiskImageFailure::kUndecodable:

@@ -8,6 +8,7 @@ enum class DiskImageFailure {
     kUnreadable,        // the file could not be read
     kDamaged,           // its trailer or tables do not describe its contents
     kCutOrExtended,     // cut short, or bytes added after its end
+    kPartBlock,         // a plain image that is not a whole number of 2048-byte blocks
     kChecksumMismatch,  // its data does not match a checksum it carries
     kUndecodable,       // compressed in a kind the decoder cannot expand
     kNoTemporaryRoom,   // no temporary folder has room for the decoded disk

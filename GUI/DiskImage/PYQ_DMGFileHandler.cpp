@@ -19,6 +19,7 @@ using namespace gui::diskimage;
 
 constexpr uint64_t kQuickCheckBytes = 10485760;
 constexpr uint32_t kSectorsPerBlock = 4;
+constexpr uint64_t kBlockBytes = kSectorsPerBlock * kSectorBytes;
 constexpr uint8_t kDiscComplete = 1;
 constexpr uint8_t kPlainImageMedia = kGdtMediaDataImage;
 constexpr uint16_t kModeOne = 8;
@@ -28,6 +29,7 @@ DiskImageFailure FailureOf(UdifError error) {
         case UdifError::kNone:
             return DiskImageFailure::kNone;
         case UdifError::kMisplacedTrailer:
+        case UdifError::kCutInPropertyList:
             return DiskImageFailure::kCutOrExtended;
         case UdifError::kUnreadable:
             return DiskImageFailure::kUnreadable;
@@ -101,8 +103,18 @@ bool PYQ_DMGFileHandler::setupDMGInfo() {
             m_failure = DiskImageFailure::kCutOrExtended;
             return false;
         }
-        // A plain master image: the file is the disk, its size rounded up to whole sectors.
-        const uint64_t sectors = *size / kSectorBytes + (*size % kSectorBytes != 0);
+        // A plain master image: the file is the disk. A part block at its end would be burnt
+        // padded: the file was cut short, or is no disc image.
+        if (*size % kBlockBytes != 0) {
+            engine::DiagLine(
+                "disk image: %s is damaged: its %llu bytes are not a whole number "
+                "of %llu-byte blocks",
+                qPrintable(m_filePath), static_cast<unsigned long long>(*size),
+                static_cast<unsigned long long>(kBlockBytes));
+            m_failure = DiskImageFailure::kPartBlock;
+            return false;
+        }
+        const uint64_t sectors = *size / kSectorBytes;
         if (sectors > std::numeric_limits<uint32_t>::max())
             return false;
         m_totalSectors = static_cast<uint32_t>(sectors);
@@ -112,8 +124,8 @@ bool PYQ_DMGFileHandler::setupDMGInfo() {
         return true;
     }
     if (read.error != UdifError::kNone) {
-        engine::DiagLine("disk image: %s is not a usable UDIF image (reason %d)",
-                         qPrintable(m_filePath), static_cast<int>(read.error));
+        engine::DiagLine("disk image: %s is not a usable UDIF image: it holds %s",
+                         qPrintable(m_filePath), UdifErrorText(read.error));
         m_failure = FailureOf(read.error);
         return false;
     }

@@ -26,6 +26,8 @@ constexpr size_t kMishHeaderBytes = 204;
 constexpr uint64_t kSearchWindowBytes = 4u << 20;
 constexpr int kMostTrailersTried = 16;
 constexpr size_t kChunkBytes = 40;
+// The end of a file is searched back for its text in windows of this size.
+constexpr uint64_t kTextWindowBytes = 1u << 20;
 
 // Field offsets of the trailer.
 constexpr size_t kKolyHeaderSize = 8;
@@ -178,6 +180,32 @@ bool HasMisplacedTrailer(uint64_t fileSize, const ReadRange& read) {
     return tail && tail->contains(TrailerStart());
 }
 
+// The file's text tail: its bytes after the last NUL, at most a property list's worth; none
+// when they cannot be read.
+std::optional<QByteArray> TextTail(uint64_t fileSize, const ReadRange& read) {
+    QByteArray text;
+    for (uint64_t end = fileSize;
+         end > 0 && static_cast<uint64_t>(text.size()) < kMostPropertyListBytes;) {
+        const uint64_t begin = end > kTextWindowBytes ? end - kTextWindowBytes : 0;
+        const auto window = read(begin, end - begin);
+        if (!window)
+            return std::nullopt;
+        const qsizetype nul = window->lastIndexOf('\0');
+        text.prepend(window->sliced(nul + 1));
+        if (nul >= 0)
+            break;
+        end = begin;
+    }
+    return text;
+}
+
+// A UDIF image stores its property list right before its trailer, and the list holds no NUL:
+// a file that ends in such a list's text lost its trailer and maybe more of its end.
+bool EndsInPropertyList(uint64_t fileSize, const ReadRange& read) {
+    const auto tail = TextTail(fileSize, read);
+    return tail && tail->contains("<key>resource-fork</key>");
+}
+
 // Calls `found` with the file offset of each trailer start in `bytes` (read at `offset`), the
 // last first, until it answers true.
 bool EachTrailerStart(const QByteArray& bytes, uint64_t offset,
@@ -228,6 +256,8 @@ UdifReadResult ReadUdifImage(uint64_t fileSize, const ReadRange& read) {
     UdifError e = koly ? ReadTrailer(*koly, fileSize, result.image) : UdifError::kNoTrailer;
     if (e == UdifError::kNoTrailer && HasMisplacedTrailer(fileSize, read))
         e = UdifError::kMisplacedTrailer;
+    else if (e == UdifError::kNoTrailer && EndsInPropertyList(fileSize, read))
+        e = UdifError::kCutInPropertyList;
     if (e != UdifError::kNone)
         return {e, {}};
     const uint8_t* p = Bytes(*koly);
@@ -250,6 +280,32 @@ UdifReadResult ReadUdifImage(uint64_t fileSize, const ReadRange& read) {
     if (last.firstSector + last.sectorCount != result.image.sectorCount)
         return {UdifError::kSectorCountMismatch, {}};
     return result;
+}
+
+const char* UdifErrorText(UdifError error) {
+    switch (error) {
+        case UdifError::kNone:
+            return "a whole UDIF image";
+        case UdifError::kNoTrailer:
+            return "no UDIF trailer at its end";
+        case UdifError::kMisplacedTrailer:
+            return "a UDIF trailer that is not at its end: it was cut short, or bytes were added";
+        case UdifError::kCutInPropertyList:
+            return "no UDIF trailer, and it ends in its property list: it was cut short";
+        case UdifError::kBadTrailer:
+            return "a UDIF trailer whose sizes or data fork do not fit the file";
+        case UdifError::kPropertyListMissing:
+            return "no UDIF property list inside the file";
+        case UdifError::kPropertyListInvalid:
+            return "a UDIF property list that does not parse or has no block tables";
+        case UdifError::kBadChunkTable:
+            return "a UDIF block table that is short, lies or overlaps";
+        case UdifError::kSectorCountMismatch:
+            return "UDIF block tables that do not cover the trailer's sector count";
+        case UdifError::kUnreadable:
+            return "bytes that cannot be read";
+    }
+    return "an unknown fault";
 }
 
 std::optional<uint64_t> FindUdifImageBeforeEnd(uint64_t fileSize, const ReadRange& read) {

@@ -38,6 +38,7 @@ enum class UdifError {
     kNone = 0,
     kNoTrailer,            // not UDIF: no "koly" signature at the end
     kMisplacedTrailer,     // a trailer near the end but not at it: cut short, or bytes added
+    kCutInPropertyList,    // no trailer, and the file ends in a UDIF property list: cut short
     kBadTrailer,           // header size, sector count or data fork out of range
     kPropertyListMissing,  // no property list, or it lies beyond the file
     kPropertyListInvalid,  // it does not parse, or has no "blkx" table
@@ -82,6 +83,9 @@ struct UdifReadResult {
 
 // The image of `fileSize` bytes read through `read`.
 UdifReadResult ReadUdifImage(uint64_t fileSize, const ReadRange& read);
+
+// What `error` says of the file, for the log.
+const char* UdifErrorText(UdifError error);
 
 // The size of a whole UDIF image that the file begins with and that ends before the file does
 // (bytes were added after its trailer); none when there is none. A trailer whose tables do

@@ -132,7 +132,7 @@ TEST_F(CopySourceSideTest, OnlyAnImageOverTenMebibytesGetsTheVerifySheet) {
     Launch();
     NewWindow();
     const fs::path small = dir.WriteFile("small.img", std::string(10485760, '\0'));
-    const fs::path large = dir.WriteFile("large.img", std::string(10485761, '\0'));
+    const fs::path large = dir.WriteFile("large.img", std::string(10485760 + 2048, '\0'));
     ASSERT_TRUE(Drop({QPath(small)}));
     EXPECT_FALSE(Attached("PSWindow"));
     Until([&] { return !window->diskImageCheckRunning(); }, "small checked");
@@ -214,13 +214,18 @@ TEST_F(CopySourceSideTest, ADamagedImageIsRefusedWithItsCause) {
     std::fstream(checksum, std::ios::in | std::ios::out | std::ios::binary).write("spoiled", 7);
     const fs::path extended = MakeUdif(iso, "extended.dmg");
     std::ofstream(extended, std::ios::app | std::ios::binary) << std::string(1000, 'x');
+    const fs::path cut = MakeUdif(iso, "cut.dmg");
+    fs::resize_file(cut, fs::file_size(cut) - 700);
     const fs::path plain = dir.WriteFile("plain.img", std::string(4096, '\0'));
+    const fs::path partBlock = dir.WriteFile("part-block.img", std::string(720917, 'p'));
     const struct {
         fs::path image;
         const char* message;
     } cases[] = {
         {checksum, "Image Checksum Wrong"},
         {extended, "Image Cut Or Extended"},
+        {cut, "Image Cut Or Extended"},
+        {partBlock, "Image Part Block"},
         {DamagedOwnImage(dir.Path()), "Own Image Damaged"},
     };
     for (const auto& c : cases) {

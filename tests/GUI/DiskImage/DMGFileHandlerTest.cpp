@@ -196,12 +196,32 @@ void FiveMebibytesAppended(const fs::path& image) {
 void SectorCountShort(const fs::path& image) {
     Patch(image, -512 + 492, BigEndian64(8), true);
 }
+void LastSevenHundredBytesCut(const fs::path& image) {
+    SetSize(image, fs::file_size(image) - 700);
+}
+void CutInHalf(const fs::path& image) {
+    SetSize(image, fs::file_size(image) / 2);
+}
+void MasterChecksumWrong(const fs::path& image) {
+    Patch(image, -512 + 352 + 8, "\x12\x34\x56\x78", true);
+}
+
+// Faults the image query finds before anything is decoded.
+bool FoundByTheQuery(DiskImageFailure failure) {
+    return failure == DiskImageFailure::kDamaged || failure == DiskImageFailure::kCutOrExtended ||
+           failure == DiskImageFailure::kPartBlock;
+}
 
 // Every spoiled image fails its check without a crash, names the cause, and leaves no
 // temporary file; none is taken as a plain image of its container's bytes.
 TEST_P(HostileUdifTest, FailsTheCheckAndLeavesNothing) {
     const fs::path image = Udif("image.dmg", Disk("disk.raw", 24), GetParam().options);
     GetParam().spoil(image);
+    if (FoundByTheQuery(GetParam().failure)) {
+        PYQ_DMGFileHandler described(Q(image));
+        EXPECT_FALSE(described.setupDMGInfo());
+        EXPECT_EQ(described.failure(), GetParam().failure);
+    }
     {
         PYQ_DMGFileHandler handler(Q(image));
         EXPECT_FALSE(handler.prepareAndVerify());
@@ -235,6 +255,14 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--chunks", "raw", "--crc32", "--fork-checksum-type", "0"},
                 FlipFirstByte,
                 DiskImageFailure::kChecksumMismatch},
+        Hostile{"MasterChecksumWrong",
+                {"--chunks", "zlib", "--crc32"},
+                MasterChecksumWrong,
+                DiskImageFailure::kChecksumMismatch},
+        Hostile{"OnlyChecksumTheMasterWrong",
+                {"--chunks", "zlib", "--fork-checksum-type", "0", "--master-checksum-type", "2"},
+                MasterChecksumWrong,
+                DiskImageFailure::kChecksumMismatch},
         Hostile{"SectorCountBeyondTheFile",
                 {"--chunks", "zlib"},
                 SectorCountBeyond,
@@ -253,6 +281,12 @@ INSTANTIATE_TEST_SUITE_P(
                 DiskImageFailure::kDamaged},
         Hostile{
             "TruncatedImage", {"--chunks", "zlib"}, Truncated, DiskImageFailure::kCutOrExtended},
+        Hostile{"LastSevenHundredBytesCut",
+                {"--chunks", "zlib", "--crc32"},
+                LastSevenHundredBytesCut,
+                DiskImageFailure::kCutOrExtended},
+        // What is left is compressed data alone, and not whole blocks.
+        Hostile{"CutInHalf", {"--chunks", "zlib"}, CutInHalf, DiskImageFailure::kPartBlock},
         Hostile{"BytesAfterTheTrailer",
                 {"--chunks", "zlib"},
                 BytesAppended,
@@ -266,6 +300,21 @@ INSTANTIATE_TEST_SUITE_P(
                 FiveMebibytesAppended,
                 DiskImageFailure::kCutOrExtended}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An image that lost its trailer is refused before any tool runs, saying why.
+TEST_F(DMGFileHandlerTest, AnImageCutInsideItsPropertyListIsRefusedAsCutShort) {
+    const fs::path image = Udif("image.dmg", Disk("disk.raw", 24), {"--chunks", "zlib"});
+    SetSize(image, fs::file_size(image) - 700);
+    TaskRecorder tool;
+    PYQ_DMGFileHandler handler(Q(image));
+    EXPECT_FALSE(handler.prepareAndVerify());
+    EXPECT_EQ(handler.failure(), DiskImageFailure::kCutOrExtended);
+    EXPECT_NE(Log().find("it holds no UDIF trailer, and it ends in its property list: it was cut "
+                         "short"),
+              std::string::npos)
+        << Log();
+    EXPECT_TRUE(tool.runs().empty());
+}
 
 // The decoder's output is believed only at its exact size.
 TEST_F(DMGFileHandlerTest, AShortDecodedDiskFailsTheCheck) {
@@ -312,7 +361,7 @@ TEST_F(DMGFileHandlerTest, RunsTheDecoderWithItsArgumentVectorOnly) {
 }
 
 TEST_F(DMGFileHandlerTest, APlainImageRunsNoTool) {
-    const fs::path image = Disk("disc.iso", 5);
+    const fs::path image = Disk("disc.iso", 8);
     TaskRecorder tool;
     PYQ_DMGFileHandler handler(Q(image));
     ASSERT_TRUE(handler.prepareAndVerify());
@@ -414,25 +463,39 @@ TEST_F(DMGFileHandlerTest, AnUnknownChecksumTypeCountsAsNoneWithALogLine) {
 struct SizeCase {
     const char* name;
     uint64_t bytes;
-    uint32_t blocks;
+    uint32_t blocks;  // 0 for a size the check refuses, but for the empty file
 };
 
 class PlainImageSizeTest : public DiskImageTest, public ::testing::WithParamInterface<SizeCase> {};
 
-// A plain image is described by its size in sectors, rounded up, then in blocks.
-TEST_P(PlainImageSizeTest, GivesWholeBlocksRoundedUp) {
+// A plain image is its blocks of 2048 bytes; a part block at its end would be burnt padded, so
+// such a file is refused as damaged, by the query and the check alike, saying why.
+TEST_P(PlainImageSizeTest, IsWholeBlocksOrRefused) {
     const fs::path image = dir.WriteFile("image.img", std::string(GetParam().bytes, 'x'));
+    const bool whole = GetParam().bytes % 2048 == 0;
     PYQ_DMGFileHandler handler(Q(image));
-    ASSERT_TRUE(handler.setupDMGInfo());
+    EXPECT_EQ(handler.setupDMGInfo(), whole);
+    EXPECT_EQ(handler.prepareAndVerify(), whole);
     EXPECT_EQ(handler.totalBlocks(), GetParam().blocks);
+    EXPECT_EQ(handler.isDVDCD_ISOFile(), whole);
+    if (whole)
+        return;
+    EXPECT_EQ(handler.failure(), DiskImageFailure::kPartBlock);
+    EXPECT_NE(Log().find(std::to_string(GetParam().bytes) +
+                         " bytes are not a whole number of 2048-byte blocks"),
+              std::string::npos)
+        << Log();
+    EXPECT_FALSE(handler.mountDMG(false));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PlainImageSizeTest,
-                         ::testing::Values(SizeCase{"FiveSectors", 5 * 512, 2},
+                         ::testing::Values(SizeCase{"FiveSectors", 5 * 512, 0},
                                            SizeCase{"Empty", 0, 0},
                                            SizeCase{"ThousandFiftySixSectors", 1056 * 512, 264},
-                                           SizeCase{"OneByte", 1, 1},
-                                           SizeCase{"PartSector", 4 * 512 + 1, 2}),
+                                           SizeCase{"OneByte", 1, 0},
+                                           SizeCase{"PartSector", 4 * 512 + 1, 0},
+                                           SizeCase{"PartBlockAfter352Blocks", 720917, 0},
+                                           SizeCase{"ABlockAndAByteShort", 2 * 2048 - 1, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DMGFileHandlerTest, UdifSectorCountGivesBlocks) {
@@ -472,9 +535,9 @@ TEST_F(DMGFileHandlerTest, DescribesAOneTrackDataDisc) {
     handler.GetDMGImageInfo(nullptr);  // nothing to store through
 }
 
-// The engine reads a checked image as raw 2048-byte blocks; a short tail reads as zeros.
+// The engine reads a checked image as raw 2048-byte blocks, the file's own bytes.
 TEST_F(DMGFileHandlerTest, ThePlainImageReadsAsWholeBlocksThroughTheEngine) {
-    const fs::path image = Disk("five.img", 5);
+    const fs::path image = Disk("eight.img", 8);
     PYQ_DMGFileHandler handler(Q(image));
     ASSERT_TRUE(handler.prepareAndVerify());
     ASSERT_EQ(handler.totalBlocks(), 2u);
@@ -487,8 +550,7 @@ TEST_F(DMGFileHandlerTest, ThePlainImageReadsAsWholeBlocksThroughTheEngine) {
     ASSERT_EQ(reader.NextBlocks(blocks.data(), static_cast<uint32_t>(blocks.size()), 2, &delivered),
               0);
     ASSERT_EQ(delivered, 2u);
-    EXPECT_EQ(blocks.substr(0, 5 * 512), ReadFile(image));
-    EXPECT_EQ(blocks.substr(5 * 512), std::string(1536, '\0'));
+    EXPECT_EQ(blocks, ReadFile(image));
 }
 
 struct ToastCase {
