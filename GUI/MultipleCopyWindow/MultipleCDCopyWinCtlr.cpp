@@ -150,10 +150,37 @@ void MultipleCDCopyWinCtlr::deviceListDidChange() {
         if (row >= 0)
             table->selectRow(row, false);
     }
-    const int row = table->selectedRow() >= 0 ? table->selectedRow() : 0;
-    dstDriveRef = row < driveListArray.size() ? driveListDict[driveListArray[row]] : 0;
+    HighlightPanelRecorder();
     updateNumberDrivesSelected();
     deviceStatusDidChange();
+}
+
+deviceRef MultipleCDCopyWinCtlr::PanelRecorder(int highlighted) const {
+    const auto refOf = [this](int row) {
+        if (row < 0 || row >= driveListArray.size())
+            return kNoDeviceRef;
+        const auto found = driveListDict.find(driveListArray[row]);
+        return found != driveListDict.end() ? found->second : kNoDeviceRef;
+    };
+    if (const deviceRef ref = refOf(highlighted); ref != kNoDeviceRef && ref != srcDriveRef)
+        return ref;
+    for (int row = 0; row < driveListArray.size(); ++row)
+        if (const deviceRef ref = refOf(row); ref != srcDriveRef)
+            return ref;
+    return kNoDeviceRef;
+}
+
+void MultipleCDCopyWinCtlr::HighlightPanelRecorder() {
+    auto* table = outlet<TableView>(QStringLiteral("dstDriveListView"));
+    const int highlighted = table != nullptr ? table->selectedRow() : -1;
+    dstDriveRef = PanelRecorder(highlighted);
+    const DeviceListManager* drives = updatedDeviceList();
+    if (table == nullptr || drives == nullptr || dstDriveRef == kNoDeviceRef)
+        return;
+    const int row =
+        static_cast<int>(driveListArray.indexOf(drives->titleOfDriveInterface(dstDriveRef, true)));
+    if (row >= 0 && row != highlighted)
+        table->selectRow(row, false);
 }
 
 int MultipleCDCopyWinCtlr::numberOfRowsInTableView(TableView& view) {
@@ -223,11 +250,10 @@ void MultipleCDCopyWinCtlr::dressDestinationCell(platform::kit::Cell& cell, cons
 }
 
 void MultipleCDCopyWinCtlr::destinationSelectionDidChange() {
-    auto* table = outlet<TableView>(QStringLiteral("dstDriveListView"));
-    const int row = table != nullptr ? table->selectedRow() : -1;
-    dstDriveRef = row >= 0 && row < driveListArray.size() ? driveListDict[driveListArray[row]] : 0;
+    const deviceRef shown = dstDriveRef;
+    HighlightPanelRecorder();
     const DeviceListManager* drives = updatedDeviceList();
-    if (dstDriveRef != 0 && drives != nullptr)
+    if (dstDriveRef != shown && drives != nullptr)
         updateDriveStatusField(drives->statusOfDevice(dstDriveRef));
 }
 

@@ -91,6 +91,11 @@ class MultipleCDCopyWinCtlr : public CDCopyWinCtlr {
     void copyToHDPassSucceeded() override;
 
   private:
+    // The recorder the drive panel shows: the highlighted row's, never the source; without
+    // one, the first recorder listed that is not the source (0 when there is none).
+    deviceRef PanelRecorder(int highlighted) const;
+    // Makes it `dstDriveRef` and highlights its row, so the panel tells of the row it shows.
+    void HighlightPanelRecorder();
     void MarkTickedAndSource(uint16_t status);
     // The ticked recorders marked busy, their common speed settled, and the job started.
     void StartTickedJob();
@@ -102,7 +107,7 @@ class MultipleCDCopyWinCtlr : public CDCopyWinCtlr {
     void ShowJobFields(bool clampCache);
     // The result's burn-log lines: each failed recorder with its error, each recorder the
     // user cancelled alone (their texts for the result sheet).
-    void LogFailedRecorders();
+    QStringList LogFailedRecorders();
     std::vector<uint32_t> CancelledWriters() const;
     QStringList LogCancelledRecorders(const std::vector<uint32_t>& writers);
     void RemoveEntries();

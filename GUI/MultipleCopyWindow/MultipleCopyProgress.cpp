@@ -1,5 +1,6 @@
 // The progress of a multiple copy: every entry follows its writer, a recorder is cancelled
-// alone or all together, and the result names each recorder that failed in the burn log.
+// alone or all together, and the result names each recorder that failed, in the sheet and in
+// the burn log.
 
 #include <QDialog>
 #include <QFileInfo>
@@ -35,6 +36,11 @@ constexpr double kProgressSeconds = 0.8;
 constexpr int kCancellingStatus = 6;
 constexpr int kFinishedCancellingStatus = 7;
 constexpr int kErrorOutStatus = 5;
+
+// A recorder as the result sheet names it.
+QString RecorderTitle(const DeviceListManager* drives, deviceRef ref) {
+    return drives != nullptr ? drives->titleOfDriveInterface(ref, true) : QString::number(ref);
+}
 
 void SetLabel(QLabel* label, const QString& text) {
     if (label != nullptr)
@@ -238,16 +244,19 @@ void MultipleCDCopyWinCtlr::burnCompleted(int result) {
     else
         message = GuiString(GuiKey("Multiple Burn Error"));
     SetLabel(outlet<QLabel>(QStringLiteral("ASMsgField")), message);
-    if (result == kBurnFailed && runTimeSharedData != nullptr)
-        LogFailedRecorders();
+    const QStringList failed = result == kBurnFailed && runTimeSharedData != nullptr
+                                   ? LogFailedRecorders()
+                                   : QStringList();
     // The others' copies stand; a recorder cancelled alone is named, its disc unfinished.
     const QStringList cancelled =
         result != kBurnCancelled ? LogCancelledRecorders(cancelledWriters) : QStringList();
     if (result == kBurnFailed) {
+        // Each failed recorder with what the log says of it: its error and the source's block.
         SetLabel(outlet<QLabel>(QStringLiteral("ASErrorTitleField")),
                  GuiString(GuiKey("Errors Occurred")));
         SetLabel(outlet<QLabel>(QStringLiteral("ASErrorMsgField")),
-                 GuiString(GuiKey("Check Log File For Errors")));
+                 failed.isEmpty() ? GuiString(GuiKey("Check Log File For Errors"))
+                                  : (failed + cancelled).join(QLatin1Char('\n')));
     } else if (!cancelled.isEmpty()) {
         SetLabel(outlet<QLabel>(QStringLiteral("ASErrorTitleField")),
                  GuiString(GuiKey("Recorders Cancelled")));
@@ -288,7 +297,9 @@ void MultipleCDCopyWinCtlr::burnCompleted(int result) {
     labelButton->setEnabled(true);
 }
 
-void MultipleCDCopyWinCtlr::LogFailedRecorders() {
+QStringList MultipleCDCopyWinCtlr::LogFailedRecorders() {
+    QStringList shown;
+    const DeviceListManager* drives = updatedDeviceList();
     const BP_RuntimeSharedData& shared = *runTimeSharedData;
     for (uint32_t i = 0; i < shared.numWriters; ++i) {
         const BP_WriterRTInfo& writer = shared.writers[i];
@@ -303,7 +314,11 @@ void MultipleCDCopyWinCtlr::LogFailedRecorders() {
             VYRUtils::writeToLogFileMessage(logRef, QStringLiteral("Device %1: Error = %2 - %3\n")
                                                         .arg(writer.deviceRef)
                                                         .arg(title, text));
+        shown << platform::kit::format(GuiString(GuiKey("Recorder Failed")),
+                                       RecorderTitle(drives, writer.deviceRef), title,
+                                       QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')));
     }
+    return shown;
 }
 
 std::vector<uint32_t> MultipleCDCopyWinCtlr::CancelledWriters() const {
@@ -324,9 +339,8 @@ QStringList MultipleCDCopyWinCtlr::LogCancelledRecorders(const std::vector<uint3
         if (logRef != nullptr)
             VYRUtils::writeToLogFileMessage(logRef,
                                             QStringLiteral("Device %1: Cancelled\n").arg(ref));
-        const QString title =
-            drives != nullptr ? drives->titleOfDriveInterface(ref, true) : QString::number(ref);
-        shown << platform::kit::format(GuiString(GuiKey("Recorder Cancelled")), title);
+        shown << platform::kit::format(GuiString(GuiKey("Recorder Cancelled")),
+                                       RecorderTitle(drives, ref));
     }
     return shown;
 }

@@ -19,8 +19,9 @@ import quillmar_e2e  # noqa: E402
 RECORDERS = 3
 
 
-def drives_text(source_state, target_states):
-    text = "drive cd-recorder\nproduct SOURCE RECORDER\nstate %s\n" % source_state
+def drives_text(source_state, target_states, source_faults=""):
+    text = "drive cd-recorder\nproduct SOURCE RECORDER\nstate %s\n%s" % (source_state,
+                                                                       source_faults)
     for number, state in enumerate(target_states, 1):
         text += "drive cd-recorder\nproduct BLANK RECORDER %d\nstate %s\n" % (number, state)
     return text
@@ -29,16 +30,18 @@ def drives_text(source_state, target_states):
 class MultipleCopySession(Session):
     """A run of the program over the source disc and three blank CD-Rs."""
 
-    def __init__(self, options, source_state, target_states):
+    def __init__(self, options, source_state, target_states, source_faults=""):
         Session.__init__(self, options["--app"], options["--artifacts"], options["--case"],
                          defaults={"Verify Data Switch": "NO"})
         self.source_state = source_state
         self.target_states = target_states
+        self.source_faults = source_faults
 
     def _write_drives(self):
         path = os.path.join(self.home, "drives.txt")
         with open(path, "w", encoding="utf-8") as drives:
-            drives.write(drives_text(self.source_state, self.target_states))
+            drives.write(drives_text(self.source_state, self.target_states,
+                                     self.source_faults))
         return path
 
 
@@ -95,16 +98,29 @@ def source_row_unavailable(run, window):
         raise StepFailed("sensitive cells: source row %r, blank row %r" % (source, blank))
 
 
+def destination_panel_shows_a_recorder(run, window):
+    """The drive panel under the recorders tells of a blank recorder's disc, never of the
+    source's closed one."""
+    free = " " + run.text("Free")
+    closed = "- " + run.text("Closed Disc")
+    lines = lambda: [text_of(label) for label in run.find_all("label", root=window)]
+    run.wait_for(lambda: any(line.endswith(free) for line in lines()),
+                 "the drive panel showing a blank disc")
+    shown = [line for line in lines() if line.endswith(closed)]
+    if shown:
+        raise StepFailed("the drive panel shows the source's disc: %r" % shown)
+
+
 def finished_message(run):
     """The result sheet's text once the copies have ended."""
     return next((label for label in run.find_all("label")
                  if text_of(label).startswith(run.text("Burn Complete"))), None)
 
 
-def press_burn_until_discs_read(run, burn):
+def press_burn_until_discs_read(run, burn, ended=finished_message):
     """Presses Burn; while the program is still reading the blank discs it answers "no disc",
     and a person presses OK and tries again. Copies that end before they are seen running
-    count as started: their result sheet is the proof."""
+    count as started: their result sheet (what `ended` finds) is the proof."""
     progress = lambda: run.find_all("push button", run.text("Cancel All"))
     not_read = lambda: next((label for label in run.find_all("label")
                              if text_of(label) == run.text("Media Not Found")), None)
@@ -112,7 +128,7 @@ def press_burn_until_discs_read(run, burn):
         run.wait_for(lambda: sensitive(burn), "Burn enabled")
         run.press(burn)
         outcome = run.wait_for(lambda: ("refused" if not_read() else None)
-                               or ("started" if progress() or finished_message(run) else None),
+                               or ("started" if progress() or ended(run) else None),
                                "the copies started, ended or refused")
         if outcome == "started":
             return
@@ -142,6 +158,7 @@ def copy_to_three(options, name, choose_source):
                               "the source pop-up")
         choose_source(run, window, source, iso)
         tick_blank_recorders(run, window)
+        destination_panel_shows_a_recorder(run, window)
         burn = run.wait_for_control("push button", run.text("Burn"), window)
         run.wait_for(lambda: sensitive(burn), "Burn enabled")
         print("screenshot: %s" % run.screenshot(name + "-window"))
@@ -183,5 +200,52 @@ def multiple_copy_qrz(options):
     copy_to_three(options, "multiple-copy-qrz", own_image)
 
 
+# The block of the source disc that its drive cannot read.
+UNREADABLE_BLOCK = 900
+
+
+def multiple_copy_read_error(options):
+    """Directly from a source drive that cannot read one block, to two recorders: both fail,
+    and the result sheet names each recorder and the block, as the burn log does."""
+    folder = fresh_folder(options, "multiple-copy-read-error")
+    iso = data_iso(folder)
+    source_state = os.path.join(folder, "source.state")
+    run_tool([options["--imagetool"], "medium", "import", iso, source_state])
+    target_states = []
+    for number in (1, 2):
+        state = os.path.join(folder, "target%d.state" % number)
+        run_tool([options["--imagetool"], "medium", "new", "cd-r", state])
+        target_states.append(state)
+    faults = "read-error %d\n" % UNREADABLE_BLOCK
+    with MultipleCopySession(options, source_state, target_states, faults) as run:
+        chooser = run.wait_for_window(run.text("New Project Title"))
+        run.press(run.wait_for_control("push button", run.text("Multiple CD Copy String"),
+                                       chooser))
+        window = multiple_copy_window(run)
+        source = run.wait_for(lambda: pop_up_offering(run, window, run.text("CD Image Reader")),
+                              "the source pop-up")
+        choose(run, source, lambda name: "SOURCE" in name.upper())
+        tick_blank_recorders(run, window, count=2)
+        burn = run.wait_for_control("push button", run.text("Burn"), window)
+        failure = lambda run: next((label for label in run.find_all("label")
+                                    if text_of(label) == run.text("Multiple Burn Error")), None)
+        press_burn_until_discs_read(run, burn, failure)
+        run.wait_for(lambda: failure(run), "the copies' failure")
+        block = str(UNREADABLE_BLOCK)
+        named = lambda number: next(
+            (label for label in run.find_all("label")
+             if "BLANK RECORDER %d" % number in text_of(label).upper()
+             and block in text_of(label)), None)
+        sheet = run.wait_for(lambda: named(1), "the failure naming recorder 1 and the block")
+        if not named(2) or named(2) is not sheet:
+            raise StepFailed("the failure does not name both recorders and the block: %r"
+                             % text_of(sheet))
+        print("failure sheet: %r" % text_of(sheet))
+        print("screenshot: %s" % run.screenshot("multiple-copy-read-error"))
+        run.press(run.wait_for_control("push button", run.text("OK")))
+        run.end_by_quit()
+
+
 if __name__ == "__main__":
-    sys.exit(main({"multiple-copy": multiple_copy, "multiple-copy-qrz": multiple_copy_qrz}))
+    sys.exit(main({"multiple-copy": multiple_copy, "multiple-copy-qrz": multiple_copy_qrz,
+                   "multiple-copy-read-error": multiple_copy_read_error}))

@@ -258,7 +258,8 @@ TEST_F(MultipleCopyRunTest, AWriteErrorOnRecorderTwoFailsItAloneAndIsLogged) {
     Until([&] { return Attached("alertSheet"); }, "result sheet");
     EXPECT_EQ(Text("ASMsgField"), "Multiple Burn Error");
     EXPECT_EQ(Text("ASErrorTitleField"), "Errors Occurred");
-    EXPECT_EQ(Text("ASErrorMsgField"), "Check Log File For Errors");
+    // The sheet names the failed recorder itself (each line of the key's form).
+    EXPECT_EQ(Text("ASErrorMsgField"), "Recorder Failed");
     QFile log(multiple->tempLogFile);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(log.readAll());
