@@ -50,6 +50,29 @@ TEST_F(MultipleCopyDestinationsTest, TheSourceRowIsOffUntilAnotherSourceIsChosen
     EXPECT_EQ(Text("dstNumDrivesField"), "0");
 }
 
+// The drive panel under the table shows the highlighted recorder's disc, never the source's:
+// the source's row cannot stay highlighted, and a recorder chosen as the source gives way.
+TEST_F(MultipleCopyDestinationsTest, TheDrivePanelShowsAHighlightedRecorderNeverTheSource) {
+    const auto recorders = NewWindowOver(DataCd(MakeIso("panel")), 2);
+    auto* table = multiple->outlet<platform::kit::TableView>(QStringLiteral("dstDriveListView"));
+    ASSERT_EQ(RowOf(sourceDrive), 0);
+    EXPECT_EQ(multiple->dstDriveRef, recorders[0]);
+    EXPECT_EQ(table->selectedRow(), RowOf(recorders[0]));
+    EXPECT_TRUE(Text("layoutDiscTypeField").endsWith(QStringLiteral("Free")))
+        << Text("layoutDiscTypeField").toStdString();
+    table->selectRow(RowOf(recorders[1]), false);
+    EXPECT_EQ(multiple->dstDriveRef, recorders[1]);
+    table->selectRow(RowOf(sourceDrive), false);
+    EXPECT_EQ(multiple->dstDriveRef, recorders[0]);
+    EXPECT_EQ(table->selectedRow(), RowOf(recorders[0]));
+    ChooseSource(recorders[0]);
+    multiple->toggleSource(nullptr);
+    EXPECT_EQ(multiple->dstDriveRef, sourceDrive);
+    EXPECT_EQ(table->selectedRow(), RowOf(sourceDrive));
+    EXPECT_TRUE(Text("layoutDiscTypeField").endsWith(QStringLiteral("Closed Disc")))
+        << Text("layoutDiscTypeField").toStdString();
+}
+
 // A person using an assistive tool ticks a recorder with its cell's Toggle, and hears the
 // window's status values as caption and value.
 TEST_F(MultipleCopyDestinationsTest, AnAssistiveToggleTicksARecorderAndTheCountIsReadAsItsValue) {
