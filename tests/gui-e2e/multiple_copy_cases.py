@@ -136,26 +136,38 @@ def press_burn_until_discs_read(run, burn, ended=finished_message):
         run.wait_for(lambda: not_read() is None, "the alert closed")
 
 
-def copy_to_three(options, name, choose_source):
-    """A session over the disc and three blank CD-Rs: the source chosen by `choose_source`
-    (run, window, pop-up), the three recorders ticked and burnt; then every CD-R is compared
-    with the disc's ISO."""
+def data_disc_and_blanks(options, name, recorders):
+    """A fresh folder `name` with a data ISO, the state file of a disc holding it and the state
+    files of `recorders` blank CD-Rs."""
     folder = fresh_folder(options, name)
     iso = data_iso(folder)
     source_state = os.path.join(folder, "source.state")
     run_tool([options["--imagetool"], "medium", "import", iso, source_state])
     target_states = []
-    for number in range(1, RECORDERS + 1):
+    for number in range(1, recorders + 1):
         state = os.path.join(folder, "target%d.state" % number)
         run_tool([options["--imagetool"], "medium", "new", "cd-r", state])
         target_states.append(state)
+    return folder, iso, source_state, target_states
+
+
+def window_from_chooser(run):
+    """The multiple copy window the chooser opens, and its source pop-up."""
+    chooser = run.wait_for_window(run.text("New Project Title"))
+    run.press(run.wait_for_control("push button", run.text("Multiple CD Copy String"), chooser))
+    window = multiple_copy_window(run)
+    source = run.wait_for(lambda: pop_up_offering(run, window, run.text("CD Image Reader")),
+                          "the source pop-up")
+    return window, source
+
+
+def copy_to_three(options, name, choose_source):
+    """A session over the disc and three blank CD-Rs: the source chosen by `choose_source`
+    (run, window, pop-up), the three recorders ticked and burnt; then every CD-R is compared
+    with the disc's ISO."""
+    folder, iso, source_state, target_states = data_disc_and_blanks(options, name, RECORDERS)
     with MultipleCopySession(options, source_state, target_states) as run:
-        chooser = run.wait_for_window(run.text("New Project Title"))
-        run.press(run.wait_for_control("push button", run.text("Multiple CD Copy String"),
-                                       chooser))
-        window = multiple_copy_window(run)
-        source = run.wait_for(lambda: pop_up_offering(run, window, run.text("CD Image Reader")),
-                              "the source pop-up")
+        window, source = window_from_chooser(run)
         choose_source(run, window, source, iso)
         tick_blank_recorders(run, window)
         destination_panel_shows_a_recorder(run, window)
@@ -207,23 +219,11 @@ UNREADABLE_BLOCK = 900
 def multiple_copy_read_error(options):
     """Directly from a source drive that cannot read one block, to two recorders: both fail,
     and the result sheet names each recorder and the block, as the burn log does."""
-    folder = fresh_folder(options, "multiple-copy-read-error")
-    iso = data_iso(folder)
-    source_state = os.path.join(folder, "source.state")
-    run_tool([options["--imagetool"], "medium", "import", iso, source_state])
-    target_states = []
-    for number in (1, 2):
-        state = os.path.join(folder, "target%d.state" % number)
-        run_tool([options["--imagetool"], "medium", "new", "cd-r", state])
-        target_states.append(state)
+    _, _, source_state, target_states = data_disc_and_blanks(
+        options, "multiple-copy-read-error", 2)
     faults = "read-error %d\n" % UNREADABLE_BLOCK
     with MultipleCopySession(options, source_state, target_states, faults) as run:
-        chooser = run.wait_for_window(run.text("New Project Title"))
-        run.press(run.wait_for_control("push button", run.text("Multiple CD Copy String"),
-                                       chooser))
-        window = multiple_copy_window(run)
-        source = run.wait_for(lambda: pop_up_offering(run, window, run.text("CD Image Reader")),
-                              "the source pop-up")
+        window, source = window_from_chooser(run)
         choose(run, source, lambda name: "SOURCE" in name.upper())
         tick_blank_recorders(run, window, count=2)
         burn = run.wait_for_control("push button", run.text("Burn"), window)
@@ -237,7 +237,7 @@ def multiple_copy_read_error(options):
              if "BLANK RECORDER %d" % number in text_of(label).upper()
              and block in text_of(label)), None)
         sheet = run.wait_for(lambda: named(1), "the failure naming recorder 1 and the block")
-        if not named(2) or named(2) is not sheet:
+        if not named(2) or text_of(named(2)) != text_of(sheet):
             raise StepFailed("the failure does not name both recorders and the block: %r"
                              % text_of(sheet))
         print("failure sheet: %r" % text_of(sheet))
