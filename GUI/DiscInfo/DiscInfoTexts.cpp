@@ -106,6 +106,9 @@ const char* discKindKey(const GDT_DiscInfo& info, bool* cdText) {
     *cdText = false;
     if (info.mediaType == kGdtMediaDvd)
         return DvdKindKey(info.dvdSpec);
+    // A blank CD has no tracks to tell its kind by: it is named by its medium.
+    if (info.discStatus == 0)
+        return info.bRewritable != 0 ? GuiKey("CD-RW Disc") : GuiKey("CD-R Disc");
     return CdKindKey(info, cdText);
 }
 
