@@ -38,6 +38,7 @@ using platform::kit::Sheet;
 struct SpanLogContext {
     QByteArray bytes;
     QString volume;
+    uint32_t firstUnwrittenDisc = 0;
 };
 
 // The walk procedure of the log: one line for each file.
@@ -47,7 +48,23 @@ void printNodePathCB(FS_Node* node, int32_t* /*stop*/, void* context, uint16_t /
     const char* path = RelativePathToMe(node);
     if (log == nullptr || path == nullptr || IsFolderNode(node) != 0)
         return;
-    log->bytes += spanLogLine(QString::fromUtf8(path), log->volume, NodeDiscID(node));
+    log->bytes += spanLogLine(QString::fromUtf8(path), log->volume,
+                              writtenDiscOf(NodeDiscID(node), log->firstUnwrittenDisc));
+}
+
+struct UnwrittenContext {
+    QStringList paths;
+    uint32_t firstUnwrittenDisc = 0;
+};
+
+void collectUnwrittenCB(FS_Node* node, int32_t* /*stop*/, void* context, uint16_t /*depth*/,
+                        int32_t* /*skip*/) {
+    auto* unwritten = static_cast<UnwrittenContext*>(context);
+    const char* path = RelativePathToMe(node);
+    if (path == nullptr || IsFolderNode(node) != 0 ||
+        writtenDiscOf(NodeDiscID(node), unwritten->firstUnwrittenDisc) != 0)
+        return;
+    unwritten->paths << QString::fromUtf8(path).replace(u'\\', u'/');
 }
 
 }  // namespace
@@ -70,6 +87,7 @@ bool DataWinCtlr::StartSpannedSet() {
         return false;
     }
     discID = 1;
+    firstUnwrittenDisc_ = 0;
     remainedFiles = remainedFileSize = biggestFileSize = 0;
     ReplaceDiscTree(nullptr);
     dspn_Start(tree);
@@ -212,19 +230,44 @@ void DataWinCtlr::burnCompleted(int result) {
         PrepareNextDisc();
         return;
     }
-    auto* log = outlet<QPushButton>(QStringLiteral("discSpanSaveLogButton"));
-    if (spanning && discID > 1) {
-        if (result == kBurnCompleted && log != nullptr) {
-            log->setEnabled(true);
-            log->show();
-        }
+    const bool partWay = spanning && discID > 1;
+    ShowSaveLogButton(partWay);
+    if (partWay)
         if (FS_Tree* tree = DLgetDataTreeRef())
             dspn_Stop(tree);
-    } else if (log != nullptr) {
-        log->setEnabled(false);
-        log->hide();
-    }
     BaseLayoutWinCtlr::burnCompleted(result);
+    // A later disc failed or was cancelled: the discs before it stay as written.
+    if (partWay && result != kBurnCompleted)
+        EndSetUnfinished(true);
+}
+
+void DataWinCtlr::ShowSaveLogButton(bool shown) {
+    if (auto* log = outlet<QPushButton>(QStringLiteral("discSpanSaveLogButton"))) {
+        log->setEnabled(shown);
+        log->setVisible(shown);
+    }
+}
+
+QStringList DataWinCtlr::UnwrittenFiles() {
+    UnwrittenContext unwritten{{}, firstUnwrittenDisc_};
+    if (FS_Tree* tree = DLgetDataTreeRef()) {
+        uint16_t depth = 0;
+        WalkWholeTree(tree, collectUnwrittenCB, &unwritten, &depth);
+    }
+    return unwritten.paths;
+}
+
+void DataWinCtlr::EndSetUnfinished(bool inResultSheet) {
+    firstUnwrittenDisc_ = discID;
+    ShowSaveLogButton(true);
+    const QString unwritten = unwrittenItemsText(UnwrittenFiles());
+    if (!inResultSheet) {
+        ShowAlert(GuiString(GuiKey("Spanned Set Not Finished")), unwritten);
+        return;
+    }
+    if (auto* message = outlet<QLabel>(QStringLiteral("ASErrorMsgField")))
+        message->setText(message->text().isEmpty() ? unwritten
+                                                   : message->text() + u'\n' + unwritten);
 }
 
 void DataWinCtlr::PrepareNextDisc() {
@@ -266,6 +309,10 @@ void DataWinCtlr::PrepareNextDisc() {
     field("insertDiscItemsTextField", remainedFiles);
     field("insertDiscSizeTextField", mbLeft);
     field("insertDiscMinDiscSizeTextField", smallestMB);
+    // Each wait starts from an empty drive: what the last wait found is gone with its disc.
+    if (auto* status = outlet<QLabel>(QStringLiteral("insertDiscSizeStatusTextField")))
+        status->setText(GuiString(GuiKey("Insert Blank Media")));
+    insertDiscStatus = 0;
     auto* sheet = outlet<QDialog>(QStringLiteral("insertDiscPanel"));
     Sheet::begin(sheet, window(), [this, sheet](int code) {
         sheetDidEndReturnCodeContextInfo(sheet, code, nullptr);
@@ -377,9 +424,11 @@ void DataWinCtlr::cancelSpanDisc(QObject* /*sender*/) {
     sheet->hide();
     Sheet::end(sheet, 1);
     abandonBurn();
-    DiskWait::start(window(), dstDriveRef, DiskRequest::UnmountAndEject, {});
     if (FS_Tree* tree = DLgetDataTreeRef())
         dspn_Stop(tree);
+    // Named once the eject's sheet, if any, is gone.
+    DiskWait::start(window(), dstDriveRef, DiskRequest::UnmountAndEject,
+                    [this](DiskAnswer) { EndSetUnfinished(false); });
 }
 
 void DataWinCtlr::ASalertOk(QObject* sender) {
@@ -415,7 +464,7 @@ void DataWinCtlr::discSpanSaveLog(QObject* /*sender*/) {
         FS_Tree* tree = DLgetDataTreeRef();
         if (tree == nullptr)
             return;
-        SpanLogContext log{{}, QString::fromUtf8(GetTreeTitle(tree))};
+        SpanLogContext log{{}, QString::fromUtf8(GetTreeTitle(tree)), firstUnwrittenDisc_};
         uint16_t depth = 0;
         WalkWholeTree(tree, printNodePathCB, &log, &depth);
         // A file that cannot be written is left as it was.
