@@ -203,6 +203,8 @@ void DiscInfoController::FillDiscFacts(const GDT_DiscInfo& info) {
     const bool dvd = info.mediaType == kGdtMediaDvd;
     if (const char* status = discStatusKey(info.discStatus))
         SetField("discStatus", GuiString(status));
+    if (info.discStatus == 0 && !dvd)
+        SetField("discType", GuiString(blankCdKindKey(info)));
     SetField("rewritable",
              GuiString(info.bRewritable != 0 ? GuiKey("Yes String") : GuiKey("No String")));
     outlet<QPushButton>(QStringLiteral("eraseButton"))->setEnabled(info.bRewritable != 0);

@@ -106,10 +106,11 @@ const char* discKindKey(const GDT_DiscInfo& info, bool* cdText) {
     *cdText = false;
     if (info.mediaType == kGdtMediaDvd)
         return DvdKindKey(info.dvdSpec);
-    // A blank CD has no tracks to tell its kind by: it is named by its medium.
-    if (info.discStatus == 0)
-        return info.bRewritable != 0 ? GuiKey("CD-RW Disc") : GuiKey("CD-R Disc");
     return CdKindKey(info, cdText);
+}
+
+const char* blankCdKindKey(const GDT_DiscInfo& info) {
+    return info.bRewritable != 0 ? GuiKey("CD-RW Disc") : GuiKey("CD-R Disc");
 }
 
 const char* discStatusKey(uint8_t status) {

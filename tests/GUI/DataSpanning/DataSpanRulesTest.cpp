@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "GUI/DataWindow/DataSpanRules.h"
+#include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Core/Resources/Format.h"
 
 namespace dataspanningtest {
 namespace spanrules {
@@ -84,11 +86,13 @@ TEST(DataSpanRulesTest, TheFilesOnNoDiscAreNamedUpToTenThenCounted) {
     for (int i = 1; i <= 12; ++i)
         paths << QStringLiteral("Docs/file%1.txt").arg(i);
     const QStringList few = gui::unwrittenItemsText(paths.mid(0, 2)).split(u'\n');
-    EXPECT_EQ(few, (QStringList{QStringLiteral("Items On No Disc"), paths[0], paths[1]}));
+    EXPECT_EQ(few,
+              (QStringList{gui::GuiString(gui::GuiKey("Items On No Disc")), paths[0], paths[1]}));
     const QStringList many = gui::unwrittenItemsText(paths).split(u'\n');
     ASSERT_EQ(many.size(), 12);
     EXPECT_EQ(many[10], paths[9]);
-    EXPECT_EQ(many[11], QStringLiteral("More Items On No Disc"));
+    EXPECT_EQ(many[11],
+              platform::kit::format(gui::GuiString(gui::GuiKey("More Items On No Disc")), 2));
     EXPECT_FALSE(many.contains(paths[10]));
 }
 

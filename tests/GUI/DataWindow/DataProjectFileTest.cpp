@@ -212,17 +212,17 @@ TEST_F(DataProjectFileTest, TheImageWritersNameTheirFilesAfterTheProjectWithoutI
     gui::DataWinCtlr* data = FixtureDocument(document);
     ASSERT_NE(data, nullptr);
     document->setFileName(QString::fromStdString((dir.Path() / "Family.Photos.qmdata").string()));
-    const QString documents = gui::VYRUtils::getUserDocumentDirectoryPath();
-    ChooseDestination(*data, kIsoWriterDeviceRef);
+    const QString documents = VYRUtils::getUserDocumentDirectoryPath();
+    ProjectWindowFixture::ChooseDestination(*data, kIsoWriterDeviceRef);
     EXPECT_EQ(data->ISOImageWriterPath, documents + QStringLiteral("Family.Photos.iso"));
-    ChooseDestination(*data, kImageFileDeviceRef);
+    ProjectWindowFixture::ChooseDestination(*data, kImageFileDeviceRef);
     EXPECT_EQ(data->cdImageWriterPath, documents + QStringLiteral("Family.Photos.qrz"));
 
     gui::ProjectDocument* untitled = NewDocument(QStringLiteral("Data CD"));
     ASSERT_NE(untitled, nullptr);
     auto* fresh = dynamic_cast<gui::DataWinCtlr*>(untitled->projectWindow());
     ASSERT_NE(fresh, nullptr);
-    ChooseDestination(*fresh, kIsoWriterDeviceRef);
+    ProjectWindowFixture::ChooseDestination(*fresh, kIsoWriterDeviceRef);
     EXPECT_EQ(fresh->ISOImageWriterPath,
               documents + untitled->displayName() + QStringLiteral(".iso"));
 }

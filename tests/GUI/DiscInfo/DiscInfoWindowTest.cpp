@@ -320,8 +320,9 @@ std::vector<uint8_t> WrittenPacks(const std::string& title) {
 // and the size information names the character code.
 std::vector<uint8_t> DoubleBytePacks(const std::string& title, uint8_t characterCode) {
     namespace emulated = platform::emulator::cdtext;
+    const std::string zero(1, '\0');  // the second of each text's terminating pair
     std::vector<uint8_t> packs =
-        emulated::PacksFromTexts({{emulated::kTitle, {"", title + std::string(1, '\0')}}});
+        emulated::PacksFromTexts({{emulated::kTitle, {zero, title + zero}}});
     const uint8_t size[emulated::kPackBytes] = {
         0x8F, 0, static_cast<uint8_t>(packs.size() / emulated::kPackBytes), 0, characterCode, 1, 1};
     packs.insert(packs.end(), size, size + sizeof size);
