@@ -176,7 +176,8 @@ def next_disc_waits(run, looks=3):
 def spanned_late_disc(options):
     """A set whose second disc comes late: the sheet asks for a blank disc each time the
     program looks at the empty drive, and burns the disc once it is in. A second set whose
-    second disc never comes: the sheet keeps asking until Cancel, which ends the set."""
+    second disc never comes: the sheet keeps asking until Cancel, which ends the set and says
+    which file is on no disc."""
     folder = fresh_folder(options, "spanned-late-disc")
     tree = span_tree(folder)
     trigger = os.path.join(folder, "disc-put-in")
@@ -211,6 +212,9 @@ def spanned_late_disc(options):
         cancel = next_disc_waits(run)
         run.press(cancel)
         run.wait_until_gone("push button", run.text("Cancel"))
+        # The set given up says which file is on no disc.
+        run.press(run.wait_for_control("push button", run.text("OK")))
+        run.wait_until_gone("push button", run.text("OK"))
         run.wait_for(lambda: burn.getState().contains(quillmar_e2e.pyatspi.STATE_SENSITIVE),
                      "Burn enabled after the set was given up")
         run.end_by_quit(dont_save=True)
