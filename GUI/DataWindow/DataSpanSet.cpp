@@ -10,6 +10,7 @@
 #include <QPushButton>
 
 #include <cstdlib>
+#include <vector>
 
 #include "Engine/Burn/BurnHandle.h"
 #include "Engine/Queries/DiscQueries.h"
@@ -35,36 +36,35 @@ namespace {
 using platform::kit::PopUpButton;
 using platform::kit::Sheet;
 
-struct SpanLogContext {
-    QByteArray bytes;
-    QString volume;
+// A file of the layout, by its path below the root, and the disc it is on (0: none).
+struct SpanFile {
+    QString path;
+    uint32_t disc;
+};
+
+struct SpanWalk {
+    std::vector<SpanFile> files;
     uint32_t firstUnwrittenDisc = 0;
 };
 
-// The walk procedure of the log: one line for each file.
+// The walk procedure of the log: each file with its disc.
 void printNodePathCB(FS_Node* node, int32_t* /*stop*/, void* context, uint16_t /*depth*/,
                      int32_t* /*skip*/) {
-    auto* log = static_cast<SpanLogContext*>(context);
+    auto* walk = static_cast<SpanWalk*>(context);
     const char* path = RelativePathToMe(node);
-    if (log == nullptr || path == nullptr || IsFolderNode(node) != 0)
+    if (walk == nullptr || path == nullptr || IsFolderNode(node) != 0)
         return;
-    log->bytes += spanLogLine(QString::fromUtf8(path), log->volume,
-                              writtenDiscOf(NodeDiscID(node), log->firstUnwrittenDisc));
+    walk->files.push_back(
+        {QString::fromUtf8(path), writtenDiscOf(NodeDiscID(node), walk->firstUnwrittenDisc)});
 }
 
-struct UnwrittenContext {
-    QStringList paths;
-    uint32_t firstUnwrittenDisc = 0;
-};
-
-void collectUnwrittenCB(FS_Node* node, int32_t* /*stop*/, void* context, uint16_t /*depth*/,
-                        int32_t* /*skip*/) {
-    auto* unwritten = static_cast<UnwrittenContext*>(context);
-    const char* path = RelativePathToMe(node);
-    if (path == nullptr || IsFolderNode(node) != 0 ||
-        writtenDiscOf(NodeDiscID(node), unwritten->firstUnwrittenDisc) != 0)
-        return;
-    unwritten->paths << QString::fromUtf8(path).replace(u'\\', u'/');
+// The files of `tree` in walk order, for a set given up at `firstUnwrittenDisc` (0: none).
+std::vector<SpanFile> filesOfSet(FS_Tree* tree, uint32_t firstUnwrittenDisc) {
+    SpanWalk walk{{}, firstUnwrittenDisc};
+    uint16_t depth = 0;
+    if (tree != nullptr)
+        WalkWholeTree(tree, printNodePathCB, &walk, &depth);
+    return std::move(walk.files);
 }
 
 }  // namespace
@@ -249,12 +249,11 @@ void DataWinCtlr::ShowSaveLogButton(bool shown) {
 }
 
 QStringList DataWinCtlr::UnwrittenFiles() {
-    UnwrittenContext unwritten{{}, firstUnwrittenDisc_};
-    if (FS_Tree* tree = DLgetDataTreeRef()) {
-        uint16_t depth = 0;
-        WalkWholeTree(tree, collectUnwrittenCB, &unwritten, &depth);
-    }
-    return unwritten.paths;
+    QStringList paths;
+    for (SpanFile& file : filesOfSet(DLgetDataTreeRef(), firstUnwrittenDisc_))
+        if (file.disc == 0)
+            paths << file.path.replace(u'\\', u'/');
+    return paths;
 }
 
 void DataWinCtlr::EndSetUnfinished(bool inResultSheet) {
@@ -464,11 +463,12 @@ void DataWinCtlr::discSpanSaveLog(QObject* /*sender*/) {
         FS_Tree* tree = DLgetDataTreeRef();
         if (tree == nullptr)
             return;
-        SpanLogContext log{{}, QString::fromUtf8(GetTreeTitle(tree)), firstUnwrittenDisc_};
-        uint16_t depth = 0;
-        WalkWholeTree(tree, printNodePathCB, &log, &depth);
+        const QString volume = QString::fromUtf8(GetTreeTitle(tree));
+        QByteArray log;
+        for (const SpanFile& file : filesOfSet(tree, firstUnwrittenDisc_))
+            log += spanLogLine(file.path, volume, file.disc);
         // A file that cannot be written is left as it was.
-        platform::kit::writeFileAtomically(spanLogPanel_->filename(), log.bytes);
+        platform::kit::writeFileAtomically(spanLogPanel_->filename(), log);
     });
 }
 
