@@ -302,6 +302,31 @@ TEST_F(DataSpanningBurnTest, EachWaitOpensAskingForABlankAndAGivenUpSetNamesWhat
     EXPECT_EQ(bytes.count(QByteArray("\xFE\xFF", 2)), 5);
 }
 
+// The second disc fails: the result tells the error and which file is on no disc, and the
+// log of the first disc is offered.
+TEST_F(DataSpanningBurnTest, ALaterDiscThatFailsNamesTheFileOnNoDiscInTheResult) {
+    PrepareThreeFiles();
+    BurnFirstDisc();
+    Drive()->InjectWriteError(1000, Sense{0x03, 0x0C, 0x00, std::nullopt, std::nullopt});
+    InsertAndWait(ShortCdR(kSmallDisc));
+    Until([&] { return Attached("alertSheet"); }, "the second disc's result");
+    QString onNoDisc;
+    for (const char* name : {"one.bin", "two.bin", "three.bin"})
+        if (NodeDiscID(Child(Root(), name)) == 2)
+            onNoDisc = QString::fromLatin1(name);
+    ASSERT_FALSE(onNoDisc.isEmpty());
+    const QStringList message =
+        window->outlet<QLabel>(QStringLiteral("ASErrorMsgField"))->text().split(u'\n');
+    EXPECT_TRUE(message.contains(onNoDisc)) << message.join(u'|').toStdString();
+    EXPECT_TRUE(message.contains(gui::GuiString(gui::GuiKey("Items On No Disc"))));
+    EXPECT_GT(message.size(), 2) << "the error's own text stays";
+    Button("ASOkButton")->click();
+    Until([&] { return !window->isBusy(); }, "idle");
+    auto* log = Button("discSpanSaveLogButton");
+    EXPECT_TRUE(log->isEnabled());
+    EXPECT_FALSE(log->isHidden());
+}
+
 // The next-disc sheet as a person sees it, in the program's own words, after a disc that
 // is too small was ejected.
 TEST_F(DataSpanningBurnTest, TheNextDiscSheetInTheProgramsWords) {
