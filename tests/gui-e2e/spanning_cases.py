@@ -173,6 +173,21 @@ def next_disc_waits(run, looks=3):
     return cancel
 
 
+def burn_spanned_set(run, tree):
+    """A data project of `tree` on the recorder's blank disc, spanning on, Burn Disc pressed;
+    its window and Burn button."""
+    window = new_data_layout(run, tree)
+    choose_recorder(run, window)
+    burn = run.wait_for_control("push button", run.text("Burn"), window)
+    run.wait_for(lambda: blank_disc_label(run, window), "the blank disc in the drive panel")
+    turn_spanning_on(run, window)
+    run.wait_for(lambda: burn.getState().contains(quillmar_e2e.pyatspi.STATE_SENSITIVE),
+                 "Burn enabled")
+    run.press(burn)
+    press_burn_disc(run)
+    return window, burn
+
+
 def spanned_late_disc(options):
     """A set whose second disc comes late: the sheet asks for a blank disc each time the
     program looks at the empty drive, and burns the disc once it is in. A second set whose
@@ -183,15 +198,7 @@ def spanned_late_disc(options):
     trigger = os.path.join(folder, "disc-put-in")
     with LateDiscsSession(options, "spanned-late-disc", os.path.join(folder, "disc.state"),
                           trigger, os.path.join(folder, "commands.txt")) as run:
-        window = new_data_layout(run, tree)
-        choose_recorder(run, window)
-        burn = run.wait_for_control("push button", run.text("Burn"), window)
-        run.wait_for(lambda: blank_disc_label(run, window), "the blank disc in the drive panel")
-        turn_spanning_on(run, window)
-        run.wait_for(lambda: burn.getState().contains(quillmar_e2e.pyatspi.STATE_SENSITIVE),
-                     "Burn enabled")
-        run.press(burn)
-        press_burn_disc(run)
+        window, burn = burn_spanned_set(run, tree)
         next_disc_waits(run)
         with open(trigger, "w", encoding="utf-8"):
             pass  # the person puts the blank disc in
@@ -253,15 +260,7 @@ def spanned_written_disc(options):
     trigger = os.path.join(folder, "disc-put-in")
     with WrittenDiscSession(options, "spanned-written-disc", os.path.join(folder, "disc.state"),
                             trigger, os.path.join(folder, "commands.txt"), written) as run:
-        window = new_data_layout(run, tree)
-        choose_recorder(run, window)
-        burn = run.wait_for_control("push button", run.text("Burn"), window)
-        run.wait_for(lambda: blank_disc_label(run, window), "the blank disc in the drive panel")
-        turn_spanning_on(run, window)
-        run.wait_for(lambda: burn.getState().contains(quillmar_e2e.pyatspi.STATE_SENSITIVE),
-                     "Burn enabled")
-        run.press(burn)
-        press_burn_disc(run)
+        window, burn = burn_spanned_set(run, tree)
         next_disc_waits(run, looks=0)
         with open(trigger, "w", encoding="utf-8"):
             pass  # the person puts in a written disc, then, once it is out, a blank one
