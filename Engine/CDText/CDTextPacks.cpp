@@ -14,8 +14,6 @@ namespace {
 using namespace cdtext;
 
 constexpr size_t kTextFieldBytes = 160;
-constexpr uint8_t kCharacterCodeLatin1 = 0x00;
-constexpr uint8_t kCharacterCodeAscii = 0x01;
 constexpr size_t kTypeCount = 5;  // title, performer, songwriter, composer, arranger
 
 void BeginPack(CDTextPackStream& s, uint8_t track, uint8_t type) {

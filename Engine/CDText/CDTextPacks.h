@@ -18,6 +18,10 @@ inline constexpr uint32_t kMaxTextPacks = 253;
 inline constexpr uint8_t kLanguageEnglish = 9;
 inline constexpr uint8_t kTypeTitle = 0x80;
 inline constexpr uint8_t kTypeSize = 0x8F;
+// Character codes of a block's size information.
+inline constexpr uint8_t kCharacterCodeLatin1 = 0x00;
+inline constexpr uint8_t kCharacterCodeAscii = 0x01;
+inline constexpr uint8_t kCharacterCodeMsJis = 0x80;  // double-byte, as the Korean and Mandarin
 
 }  // namespace cdtext
 

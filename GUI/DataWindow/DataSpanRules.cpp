@@ -1,5 +1,8 @@
 #include "GUI/DataWindow/DataSpanRules.h"
 
+#include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Core/Resources/Format.h"
+
 namespace gui {
 
 bool formatRefusesSpanning(uint32_t formatType) {
@@ -23,6 +26,17 @@ QByteArray spanLogLine(const QString& path, const QString& volume, uint32_t disc
         bytes.append(static_cast<char>(unit.unicode() & 0xFF));
     }
     return bytes;
+}
+
+QString unwrittenItemsText(const QStringList& paths) {
+    // Enough to know what is missing; the spanning log names every one.
+    constexpr qsizetype kNamed = 10;
+    QStringList lines{GuiString(GuiKey("Items On No Disc"))};
+    lines += paths.mid(0, kNamed);
+    if (paths.size() > kNamed)
+        lines << platform::kit::format(GuiString(GuiKey("More Items On No Disc")),
+                                       static_cast<int>(paths.size() - kNamed));
+    return lines.join(u'\n');
 }
 
 }  // namespace gui

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -50,5 +51,15 @@ NextDiscVerdict nextDiscVerdict(bool hasDisc, uint8_t discStatus, uint32_t freeB
 // One line of the spanning log: FE FF, then "<path> (<volume>-<disc>)" and CR in UTF-16
 // big-endian. `path` is the file's path below the root joined with backslashes.
 QByteArray spanLogLine(const QString& path, const QString& volume, uint32_t disc);
+
+// The disc a file is on, for a set that ended before disc `firstUnwritten` was written (0:
+// the set was finished): the number the plan gave it (`planned`), or 0 for none.
+inline uint32_t writtenDiscOf(uint32_t planned, uint32_t firstUnwritten) {
+    return firstUnwritten != 0 && planned >= firstUnwritten ? 0 : planned;
+}
+
+// The words for the files of a set given up part-way that are on no disc: the first ten
+// paths, one a line, then how many more.
+QString unwrittenItemsText(const QStringList& paths);
 
 }  // namespace gui

@@ -10,6 +10,7 @@
 #include <QPushButton>
 
 #include <cstdlib>
+#include <vector>
 
 #include "Engine/Burn/BurnHandle.h"
 #include "Engine/Queries/DiscQueries.h"
@@ -35,19 +36,35 @@ namespace {
 using platform::kit::PopUpButton;
 using platform::kit::Sheet;
 
-struct SpanLogContext {
-    QByteArray bytes;
-    QString volume;
+// A file of the layout, by its path below the root, and the disc it is on (0: none).
+struct SpanFile {
+    QString path;
+    uint32_t disc;
 };
 
-// The walk procedure of the log: one line for each file.
+struct SpanWalk {
+    std::vector<SpanFile> files;
+    uint32_t firstUnwrittenDisc = 0;
+};
+
+// The walk procedure of the log: each file with its disc.
 void printNodePathCB(FS_Node* node, int32_t* /*stop*/, void* context, uint16_t /*depth*/,
                      int32_t* /*skip*/) {
-    auto* log = static_cast<SpanLogContext*>(context);
+    auto* walk = static_cast<SpanWalk*>(context);
     const char* path = RelativePathToMe(node);
-    if (log == nullptr || path == nullptr || IsFolderNode(node) != 0)
+    if (walk == nullptr || path == nullptr || IsFolderNode(node) != 0)
         return;
-    log->bytes += spanLogLine(QString::fromUtf8(path), log->volume, NodeDiscID(node));
+    walk->files.push_back(
+        {QString::fromUtf8(path), writtenDiscOf(NodeDiscID(node), walk->firstUnwrittenDisc)});
+}
+
+// The files of `tree` in walk order, for a set given up at `firstUnwrittenDisc` (0: none).
+std::vector<SpanFile> filesOfSet(FS_Tree* tree, uint32_t firstUnwrittenDisc) {
+    SpanWalk walk{{}, firstUnwrittenDisc};
+    uint16_t depth = 0;
+    if (tree != nullptr)
+        WalkWholeTree(tree, printNodePathCB, &walk, &depth);
+    return std::move(walk.files);
 }
 
 }  // namespace
@@ -70,6 +87,7 @@ bool DataWinCtlr::StartSpannedSet() {
         return false;
     }
     discID = 1;
+    firstUnwrittenDisc_ = 0;
     remainedFiles = remainedFileSize = biggestFileSize = 0;
     ReplaceDiscTree(nullptr);
     dspn_Start(tree);
@@ -212,19 +230,43 @@ void DataWinCtlr::burnCompleted(int result) {
         PrepareNextDisc();
         return;
     }
-    auto* log = outlet<QPushButton>(QStringLiteral("discSpanSaveLogButton"));
-    if (spanning && discID > 1) {
-        if (result == kBurnCompleted && log != nullptr) {
-            log->setEnabled(true);
-            log->show();
-        }
+    const bool partWay = spanning && discID > 1;
+    ShowSaveLogButton(partWay);
+    if (partWay)
         if (FS_Tree* tree = DLgetDataTreeRef())
             dspn_Stop(tree);
-    } else if (log != nullptr) {
-        log->setEnabled(false);
-        log->hide();
-    }
     BaseLayoutWinCtlr::burnCompleted(result);
+    // A later disc failed or was cancelled: the discs before it stay as written.
+    if (partWay && result != kBurnCompleted)
+        EndSetUnfinished(true);
+}
+
+void DataWinCtlr::ShowSaveLogButton(bool shown) {
+    if (auto* log = outlet<QPushButton>(QStringLiteral("discSpanSaveLogButton"))) {
+        log->setEnabled(shown);
+        log->setVisible(shown);
+    }
+}
+
+QStringList DataWinCtlr::UnwrittenFiles() {
+    QStringList paths;
+    for (SpanFile& file : filesOfSet(DLgetDataTreeRef(), firstUnwrittenDisc_))
+        if (file.disc == 0)
+            paths << file.path.replace(u'\\', u'/');
+    return paths;
+}
+
+void DataWinCtlr::EndSetUnfinished(bool inResultSheet) {
+    firstUnwrittenDisc_ = discID;
+    ShowSaveLogButton(true);
+    const QString unwritten = unwrittenItemsText(UnwrittenFiles());
+    if (!inResultSheet) {
+        ShowAlert(GuiString(GuiKey("Spanned Set Not Finished")), unwritten);
+        return;
+    }
+    if (auto* message = outlet<QLabel>(QStringLiteral("ASErrorMsgField")))
+        message->setText(message->text().isEmpty() ? unwritten
+                                                   : message->text() + u'\n' + unwritten);
 }
 
 void DataWinCtlr::PrepareNextDisc() {
@@ -266,6 +308,10 @@ void DataWinCtlr::PrepareNextDisc() {
     field("insertDiscItemsTextField", remainedFiles);
     field("insertDiscSizeTextField", mbLeft);
     field("insertDiscMinDiscSizeTextField", smallestMB);
+    // Each wait starts from an empty drive: what the last wait found is gone with its disc.
+    if (auto* status = outlet<QLabel>(QStringLiteral("insertDiscSizeStatusTextField")))
+        status->setText(GuiString(GuiKey("Insert Blank Media")));
+    insertDiscStatus = 0;
     auto* sheet = outlet<QDialog>(QStringLiteral("insertDiscPanel"));
     Sheet::begin(sheet, window(), [this, sheet](int code) {
         sheetDidEndReturnCodeContextInfo(sheet, code, nullptr);
@@ -377,9 +423,11 @@ void DataWinCtlr::cancelSpanDisc(QObject* /*sender*/) {
     sheet->hide();
     Sheet::end(sheet, 1);
     abandonBurn();
-    DiskWait::start(window(), dstDriveRef, DiskRequest::UnmountAndEject, {});
     if (FS_Tree* tree = DLgetDataTreeRef())
         dspn_Stop(tree);
+    // Named once the eject's sheet, if any, is gone.
+    DiskWait::start(window(), dstDriveRef, DiskRequest::UnmountAndEject,
+                    [this](DiskAnswer) { EndSetUnfinished(false); });
 }
 
 void DataWinCtlr::ASalertOk(QObject* sender) {
@@ -415,11 +463,12 @@ void DataWinCtlr::discSpanSaveLog(QObject* /*sender*/) {
         FS_Tree* tree = DLgetDataTreeRef();
         if (tree == nullptr)
             return;
-        SpanLogContext log{{}, QString::fromUtf8(GetTreeTitle(tree))};
-        uint16_t depth = 0;
-        WalkWholeTree(tree, printNodePathCB, &log, &depth);
+        const QString volume = QString::fromUtf8(GetTreeTitle(tree));
+        QByteArray log;
+        for (const SpanFile& file : filesOfSet(tree, firstUnwrittenDisc_))
+            log += spanLogLine(file.path, volume, file.disc);
         // A file that cannot be written is left as it was.
-        platform::kit::writeFileAtomically(spanLogPanel_->filename(), log.bytes);
+        platform::kit::writeFileAtomically(spanLogPanel_->filename(), log);
     });
 }
 

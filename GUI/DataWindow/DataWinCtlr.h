@@ -142,6 +142,12 @@ class DataWinCtlr : public BaseLayoutWinCtlr {
     void PlanNextDiscInBackground(uint32_t capacity);
     void ActOnNextDisc(NextDiscVerdict verdict);
     void PrepareNextDisc();
+    // A set given up before disc `discID` was written: the log is offered and the files on
+    // no disc are named; `inResultSheet` adds them to the shown result, else an alert does.
+    void EndSetUnfinished(bool inResultSheet);
+    // The layout's files that are on no disc, by their paths below the root.
+    QStringList UnwrittenFiles();
+    void ShowSaveLogButton(bool shown);
     // Unmounts and ejects the disc between discs off the main thread.
     void EjectSpanDisc();
     // Judges the disc the drive held at the last look (null: none) for the next of the set.
@@ -156,6 +162,7 @@ class DataWinCtlr : public BaseLayoutWinCtlr {
     FS_Tree* discTree_ = nullptr;     // the disc of the set being burnt, owned
     bool planningNextDisc_ = false;   // PlanNextDiscInBackground's worker runs
     bool lookingAtNextDisc_ = false;  // the wait's read of the drive runs on a worker
+    uint32_t firstUnwrittenDisc_ = 0;  // the disc a set was given up at; 0: none
     std::unique_ptr<platform::kit::SavePanel> spanLogPanel_;
     bool videoTSDoc_ = false;
 };

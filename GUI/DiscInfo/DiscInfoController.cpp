@@ -204,7 +204,7 @@ void DiscInfoController::FillDiscFacts(const GDT_DiscInfo& info) {
     if (const char* status = discStatusKey(info.discStatus))
         SetField("discStatus", GuiString(status));
     if (info.discStatus == 0 && !dvd)
-        SetField("discType", GuiString(GuiKey("Not Available")));
+        SetField("discType", GuiString(blankCdKindKey(info)));
     SetField("rewritable",
              GuiString(info.bRewritable != 0 ? GuiKey("Yes String") : GuiKey("No String")));
     outlet<QPushButton>(QStringLiteral("eraseButton"))->setEnabled(info.bRewritable != 0);

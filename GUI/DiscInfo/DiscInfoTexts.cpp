@@ -109,6 +109,10 @@ const char* discKindKey(const GDT_DiscInfo& info, bool* cdText) {
     return CdKindKey(info, cdText);
 }
 
+const char* blankCdKindKey(const GDT_DiscInfo& info) {
+    return info.bRewritable != 0 ? GuiKey("CD-RW Disc") : GuiKey("CD-R Disc");
+}
+
 const char* discStatusKey(uint8_t status) {
     switch (status) {
         case 0:

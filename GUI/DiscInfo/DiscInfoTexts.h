@@ -18,6 +18,8 @@ void AppendMinutesSecondsFrames(uint32_t* minutes, uint32_t* seconds, uint32_t* 
 
 // The "GUIMsgs" key of the disc's kind; *cdText tells whether its CD-Text may be shown.
 const char* discKindKey(const GDT_DiscInfo& info, bool* cdText);
+// A blank CD has no tracks to tell its kind by: the key naming its medium.
+const char* blankCdKindKey(const GDT_DiscInfo& info);
 // The "GUIMsgs" key of the disc's status; null for a value without a text.
 const char* discStatusKey(uint8_t status);
 // A DVD's size as a byte text; any other disc's as "mm:ss:ff (bytes)".

@@ -14,6 +14,10 @@ const char* IconvName(uint32_t encoding) {
             return std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
         case kEncodingUTF8:
             return "UTF-8";
+        case kEncodingAscii:
+            return "ASCII";
+        case kEncodingDosJapanese:
+            return "CP932";
         default:
             return nullptr;
     }

@@ -10,6 +10,8 @@ inline constexpr uint32_t kEncodingMacRoman = 0x00000000;
 inline constexpr uint32_t kEncodingLatin1 = 0x00000201;
 inline constexpr uint32_t kEncodingUTF16 = 0x00000100;  // host order
 inline constexpr uint32_t kEncodingUTF8 = 0x08000100;
+inline constexpr uint32_t kEncodingAscii = 0x00000600;
+inline constexpr uint32_t kEncodingDosJapanese = 0x00000420;  // MS-JIS, Shift-JIS as Windows has it
 // The system's default encoding on Linux desktops.
 inline constexpr uint32_t kEncodingSystemDefault = kEncodingUTF8;
 

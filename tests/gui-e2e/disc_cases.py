@@ -49,6 +49,10 @@ def written_cd_rw(options, folder):
     return state
 
 
+# The first track's title is beyond ASCII: the toc, as cdrdao's, holds it in ISO 8859-1.
+FIRST_TITLE = "Tone 1 \u00dcn\u00ef"
+
+
 def audio_cd_with_cd_text(folder):
     """Twelve tones in one bin file and a toc that gives the disc and each track a title."""
     frames = 44100 * SECONDS_PER_TRACK
@@ -62,12 +66,12 @@ def audio_cd_with_cd_text(folder):
              '  LANGUAGE 0 { TITLE "Twelve Tones" PERFORMER "The Oscillators" }', "}"]
     for track in range(AUDIO_TRACKS):
         lines += ["TRACK AUDIO",
-                  'CD_TEXT { LANGUAGE 0 { TITLE "Tone %d" PERFORMER "The Oscillators" } }'
-                  % (track + 1),
+                  'CD_TEXT { LANGUAGE 0 { TITLE "%s" PERFORMER "The Oscillators" } }'
+                  % (FIRST_TITLE if track == 0 else "Tone %d" % (track + 1)),
                   'FILE "tones.bin" 00:%02d:00 00:%02d:00' % (track * SECONDS_PER_TRACK,
                                                              SECONDS_PER_TRACK)]
     toc = os.path.join(folder, "tones.toc")
-    with open(toc, "w", encoding="utf-8") as out:
+    with open(toc, "w", encoding="latin-1") as out:
         out.write("\n".join(lines) + "\n")
     return toc
 
@@ -154,6 +158,8 @@ def disc_info(options):
         sheet = run.wait_for_window(run.text("CD-Text Title"))
         run.wait_for(lambda: any(cell.name == "Tone 12" for cell in run._walk(sheet)),
                      "the title of track 12 in the CD-Text sheet")
+        run.wait_for(lambda: any(cell.name == FIRST_TITLE for cell in run._walk(sheet)),
+                     "the title of track 1, in ISO 8859-1 on the disc")
         print("screenshot: %s" % run.screenshot("cd-text"))
         run.press(run.wait_for_control("push button", run.text("OK")))
         run.wait_until_gone("push button", run.text("OK"))

@@ -173,24 +173,32 @@ def next_disc_waits(run, looks=3):
     return cancel
 
 
+def burn_spanned_set(run, tree):
+    """A data project of `tree` on the recorder's blank disc, spanning on, Burn Disc pressed;
+    its window and Burn button."""
+    window = new_data_layout(run, tree)
+    choose_recorder(run, window)
+    burn = run.wait_for_control("push button", run.text("Burn"), window)
+    run.wait_for(lambda: blank_disc_label(run, window), "the blank disc in the drive panel")
+    turn_spanning_on(run, window)
+    run.wait_for(lambda: burn.getState().contains(quillmar_e2e.pyatspi.STATE_SENSITIVE),
+                 "Burn enabled")
+    run.press(burn)
+    press_burn_disc(run)
+    return window, burn
+
+
 def spanned_late_disc(options):
     """A set whose second disc comes late: the sheet asks for a blank disc each time the
     program looks at the empty drive, and burns the disc once it is in. A second set whose
-    second disc never comes: the sheet keeps asking until Cancel, which ends the set."""
+    second disc never comes: the sheet keeps asking until Cancel, which ends the set and says
+    which file is on no disc."""
     folder = fresh_folder(options, "spanned-late-disc")
     tree = span_tree(folder)
     trigger = os.path.join(folder, "disc-put-in")
     with LateDiscsSession(options, "spanned-late-disc", os.path.join(folder, "disc.state"),
                           trigger, os.path.join(folder, "commands.txt")) as run:
-        window = new_data_layout(run, tree)
-        choose_recorder(run, window)
-        burn = run.wait_for_control("push button", run.text("Burn"), window)
-        run.wait_for(lambda: blank_disc_label(run, window), "the blank disc in the drive panel")
-        turn_spanning_on(run, window)
-        run.wait_for(lambda: burn.getState().contains(quillmar_e2e.pyatspi.STATE_SENSITIVE),
-                     "Burn enabled")
-        run.press(burn)
-        press_burn_disc(run)
+        window, burn = burn_spanned_set(run, tree)
         next_disc_waits(run)
         with open(trigger, "w", encoding="utf-8"):
             pass  # the person puts the blank disc in
@@ -211,11 +219,74 @@ def spanned_late_disc(options):
         cancel = next_disc_waits(run)
         run.press(cancel)
         run.wait_until_gone("push button", run.text("Cancel"))
+        # The set given up says which file is on no disc.
+        run.press(run.wait_for_control("push button", run.text("OK")))
+        run.wait_until_gone("push button", run.text("OK"))
         run.wait_for(lambda: burn.getState().contains(quillmar_e2e.pyatspi.STATE_SENSITIVE),
                      "Burn enabled after the set was given up")
         run.end_by_quit(dont_save=True)
 
 
+class WrittenDiscSession(LateDiscsSession):
+    """A run whose recorder, once the first disc of a set is out, gets a written disc when the
+    case puts it in (the file `trigger` made), then a blank one; no disc after that."""
+
+    def __init__(self, options, name, state, trigger, commands, written):
+        super().__init__(options, name, state, trigger, commands)
+        self.written = written
+
+    def _write_drives(self):
+        path = os.path.join(self.home, "drives.txt")
+        with open(path, "w", encoding="utf-8") as drives:
+            drives.write("drive cd-recorder\nmedium blank cd-r\nstate %s\ncapacity %d\n"
+                         "next-medium cd-rom %s\nnext-medium blank cd-r\n"
+                         "next-medium-held-until %s\n"
+                         % (self.state, SPAN_DISC_BLOCKS, self.written, self.trigger))
+        return path
+
+
+def spanned_written_disc(options):
+    """A set of three discs (one file each) whose second wait first gets a written disc,
+    refused and ejected, then a blank one, burnt: the wait for the third disc opens asking for
+    a blank disc, as nothing was put in. Given up there, the set names the file on no disc and
+    offers its log."""
+    folder = fresh_folder(options, "spanned-written-disc")
+    tree = span_tree(folder)
+    with open(os.path.join(tree, "part2.bin"), "wb") as part:
+        part.write(bytes([3]) * SPAN_FILE_BYTES)
+    written = os.path.join(folder, "written.iso")
+    with open(written, "wb") as disc:
+        disc.truncate(300 * 2048)
+    trigger = os.path.join(folder, "disc-put-in")
+    with WrittenDiscSession(options, "spanned-written-disc", os.path.join(folder, "disc.state"),
+                            trigger, os.path.join(folder, "commands.txt"), written) as run:
+        window, burn = burn_spanned_set(run, tree)
+        next_disc_waits(run, looks=0)
+        with open(trigger, "w", encoding="utf-8"):
+            pass  # the person puts in a written disc, then, once it is out, a blank one
+        # The third wait: the drive stays empty, and the sheet asks for a blank disc from
+        # the start, never telling of the written disc of the wait before.
+        number = run.text("Next Disc Number")
+        run.wait_for(lambda: any(text_of(label) == "3" for label in run.find_all("label", number)),
+                     "the wait for the third disc")
+        cancel = next_disc_waits(run, looks=1)
+        run.press(cancel)
+        told = text_of(run.wait_for(
+            lambda: next((label for label in run.find_all("label")
+                          if run.text("Items On No Disc") in text_of(label)), None),
+            "the file on no disc named"))
+        named = [part for part in ("part0.bin", "part1.bin", "part2.bin") if part in told]
+        if len(named) != 1:
+            raise StepFailed("the alert should name the one file on no disc: %r" % told)
+        print("screenshot: %s" % run.screenshot("set-given-up"))
+        run.press(run.wait_for_control("push button", run.text("OK")))
+        log = run.wait_for_control("push button", run.text("Save Spanning Log"), window)
+        run.wait_for(lambda: log.getState().contains(quillmar_e2e.pyatspi.STATE_SENSITIVE),
+                     "the log offered")
+        run.end_by_quit(dont_save=True)
+
+
 if __name__ == "__main__":
     sys.exit(main({"spanning": spanning, "spanned-burn": spanned_burn,
-                   "spanned-late-disc": spanned_late_disc}))
+                   "spanned-late-disc": spanned_late_disc,
+                   "spanned-written-disc": spanned_written_disc}))

@@ -282,6 +282,11 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     std::unique_ptr<platform::kit::SavePanel> convertAudioSavePanel;
     std::unique_ptr<platform::kit::OpenPanel> convertAudioOpenPanel;
 
+    // Beep and a warning sheet of two GUIMsgs keys, unless a sheet is attached (LinkCheck.cpp);
+    // the burn and the conversion alike.
+    void ShowAlert(const char* titleKey, const char* messageKey);
+    void ShowAlert(const QString& title, const QString& message);
+
   private:
     void RegisterObservers();
     void LoadUniversalNib();
@@ -293,10 +298,6 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     QObject* DataOutline();
     QObject* AudioTable();
     QObject* VideoTable();
-    // Beep and a warning sheet of two GUIMsgs keys, unless a sheet is attached (LinkCheck.cpp);
-    // the burn and the conversion alike.
-    void ShowAlert(const char* titleKey, const char* messageKey);
-    void ShowAlert(const QString& title, const QString& message);
 
     // Data and video editing: the alert that is up, the Add buttons' open panel, the preview's
     // player and the reader of chosen folders.

@@ -183,12 +183,24 @@ void BaseLayoutWinCtlr::RefreshPanel(bool takeDiscInfo) {
         updateISO9660SessionInfo();
 }
 
+// The project's name without its own extension: an image of "Backup.qmdata" is "Backup.iso".
+QString BaseLayoutWinCtlr::ImageBaseName() {
+    if (document() == nullptr)
+        return window() != nullptr ? window()->windowTitle().remove(QStringLiteral("[*]"))
+                                   : QString();
+    QString name = document()->displayName();
+    for (const QString& extension : document()->writableExtensions()) {
+        const QString suffix = u'.' + extension;
+        if (name.size() > suffix.size() && name.endsWith(suffix, Qt::CaseInsensitive)) {
+            name.chop(suffix.size());
+            break;
+        }
+    }
+    return name;
+}
+
 void BaseLayoutWinCtlr::SetDefaultImagePaths() {
-    QString name;
-    if (document() != nullptr)
-        name = document()->displayName();
-    else if (window() != nullptr)
-        name = window()->windowTitle().remove(QStringLiteral("[*]"));
+    const QString name = ImageBaseName();
     const QString documents = VYRUtils::getUserDocumentDirectoryPath();
     if (dstDriveRef == kImageFileDeviceRef && cdImageWriterPath.isEmpty())
         cdImageWriterPath = documents + QStringLiteral("%1.%2").arg(name, QStringLiteral("qrz"));

@@ -39,6 +39,7 @@
     int PositionOfSpeed(int speed) const;
     int SnappedPosition(int position) const;
     void SetDefaultImagePaths();
+    QString ImageBaseName();
     // The panel for the destination; then, in a data window showing its options, the disc
     // information (when `takeDiscInfo`) and the session table.
     void RefreshPanel(bool takeDiscInfo);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "GUI/DataWindow/DataSpanRules.h"
+#include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Core/Resources/Format.h"
 
 namespace dataspanningtest {
 namespace spanrules {
@@ -60,6 +62,38 @@ TEST(DataSpanRulesTest, ALogLineIsUtf16BigEndianWithItsOwnByteOrderMark) {
     const QByteArray accented = gui::spanLogLine(QStringLiteral("x"), QStringLiteral("\u00c4"), 1);
     EXPECT_EQ(accented.mid(2, 4).toHex(), QByteArray("00780020"));
     EXPECT_EQ(accented.mid(8, 2).toHex(), QByteArray("00c4"));
+}
+
+// A set given up at disc 3: what the plan put on discs 1 and 2 is written, the rest on none.
+TEST(DataSpanRulesTest, FilesPlannedForTheDiscASetWasGivenUpAtAreOnNoDisc) {
+    struct Case {
+        uint32_t planned;
+        uint32_t firstUnwritten;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {1, 0, 1}, {4, 0, 4},             // a finished set keeps every number
+        {1, 3, 1}, {2, 3, 2},             // written before the set was given up
+        {3, 3, 0}, {4, 3, 0}, {0, 3, 0},  // planned for the given-up disc, later, or never
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(gui::writtenDiscOf(c.planned, c.firstUnwritten), c.expected)
+            << c.planned << " of a set given up at " << c.firstUnwritten;
+}
+
+TEST(DataSpanRulesTest, TheFilesOnNoDiscAreNamedUpToTenThenCounted) {
+    QStringList paths;
+    for (int i = 1; i <= 12; ++i)
+        paths << QStringLiteral("Docs/file%1.txt").arg(i);
+    const QStringList few = gui::unwrittenItemsText(paths.mid(0, 2)).split(u'\n');
+    EXPECT_EQ(few,
+              (QStringList{gui::GuiString(gui::GuiKey("Items On No Disc")), paths[0], paths[1]}));
+    const QStringList many = gui::unwrittenItemsText(paths).split(u'\n');
+    ASSERT_EQ(many.size(), 12);
+    EXPECT_EQ(many[10], paths[9]);
+    EXPECT_EQ(many[11],
+              platform::kit::format(gui::GuiString(gui::GuiKey("More Items On No Disc")), 2));
+    EXPECT_FALSE(many.contains(paths[10]));
 }
 
 }  // namespace spanrules

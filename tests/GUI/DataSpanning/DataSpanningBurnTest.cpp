@@ -14,11 +14,13 @@
 #include "Engine/Burn/BurnHandle.h"
 #include "GUI/BurnLog/BurnLogPath.h"
 #include "GUI/DataLayout/DataLayoutCtlr.h"
+#include "GUI/DataWindow/DataSpanRules.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Emulator/EmulatedRecorder.h"
 #include "Platform/Emulator/Export/DiscExport.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
+#include "Platform/Kit/Widgets/Sheets/Responders.h"
 #include "tests/GUI/DataSpanning/DataSpanningFixture.h"
 #include "tests/GUI/ProjectWindow/support/DataBurn.h"
 #include "tests/support/TempDir.h"
@@ -239,6 +241,90 @@ TEST_F(DataSpanningBurnTest, TheWaitRefusesUsedAndSmallDiscsAndCancelEndsTheSet)
                   NodeDiscID(Child(Root(), "three.bin")),
               2u)
         << "the first disc's numbers stay for the log";
+}
+
+// Five files of 80 MiB over three discs. The wait for disc 2 refuses a written disc, then
+// burns a blank one; the wait for disc 3 opens asking for a blank disc, as nothing was put in.
+// Given up there, the set names the file on no disc and offers its log, which says so.
+TEST_F(DataSpanningBurnTest, EachWaitOpensAskingForABlankAndAGivenUpSetNamesWhatIsOnNoDisc) {
+    texts.set(QStringLiteral("GUIMsgs"),
+              QByteArray::fromStdString(testsupport::ReadFile(
+                  testsupport::SourceDir() / "Resources/Strings/en/GUIMsgs.strings")));
+    recorder = PlugAndLaunch(CdRecorderModel(), ShortCdR(kSmallDisc));
+    const char* names[] = {"one.bin", "two.bin", "three.bin", "four.bin", "five.bin"};
+    for (const char* name : names)
+        SparseFile(std::string("big/") + name, 80 * kMiB);
+    NewWindow();
+    window->DLloadNewDataTree(projectwindowtest::TreeOfFolder(dir.Path() / "big", "Vol"));
+    ChooseFormat(512);
+    ChooseDestination(recorder);
+    TurnSpanning(true);
+    ASSERT_EQ(Text("discSpanNumber"), "3");
+    BurnFirstDisc();
+    const QString waiting = gui::GuiString(gui::GuiKey("Insert Blank Media"));
+    EXPECT_EQ(Text("insertDiscSizeStatusTextField"), waiting);
+
+    auto used = ShortCdR(kSmallDisc);
+    used->status = DiscStatus::Appendable;
+    InsertAndWait(used);
+    Until([&] { return window->insertDiscStatus == 1 && Drive()->TrayOpen(); },
+          "the written disc refused and ejected");
+    InsertAndWait(ShortCdR(kSmallDisc));
+    Until([&] { return window->discID == 3 && Attached("insertDiscPanel"); },
+          "the second disc written");
+    EXPECT_EQ(Text("insertDiscSizeStatusTextField"), waiting);
+    EXPECT_EQ(window->insertDiscStatus, 0);
+
+    Button("insertDiscCancelButton")->click();
+    Until([&] { return !alerts.shown().empty(); }, "the set's end told");
+    ExpectIdle(recorder);
+    QStringList onNoDisc;
+    for (const char* name : names)
+        if (NodeDiscID(Child(Root(), name)) == 0)
+            onNoDisc << QString::fromLatin1(name);
+    ASSERT_EQ(onNoDisc.size(), 1);
+    const platform::kit::ShownAlert& told = alerts.shown().back();
+    EXPECT_EQ(told.title, gui::GuiString(gui::GuiKey("Spanned Set Not Finished")));
+    EXPECT_TRUE(told.message.split(u'\n').contains(onNoDisc.front())) << told.message.toStdString();
+    EXPECT_EQ(told.message.count(u'\n'), 1) << "only the file on no disc";
+    auto* log = Button("discSpanSaveLogButton");
+    EXPECT_TRUE(log->isEnabled());
+    EXPECT_FALSE(log->isHidden());
+
+    const QString path = QString::fromStdString((dir.Path() / "span.txt").string());
+    platform::kit::PanelResponder answers({{platform::kit::kOKButton, {path}}});
+    log->click();
+    Until([&] { return QFile::exists(path); }, "the log written");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.contains(gui::spanLogLine(onNoDisc.front(), QStringLiteral("Vol"), 0)));
+    EXPECT_EQ(bytes.count(QByteArray("\xFE\xFF", 2)), 5);
+}
+
+// The second disc fails: the result tells the error and which file is on no disc, and the
+// log of the first disc is offered.
+TEST_F(DataSpanningBurnTest, ALaterDiscThatFailsNamesTheFileOnNoDiscInTheResult) {
+    PrepareThreeFiles();
+    BurnFirstDisc();
+    Drive()->InjectWriteError(1000, Sense{0x03, 0x0C, 0x00, std::nullopt, std::nullopt});
+    InsertAndWait(ShortCdR(kSmallDisc));
+    Until([&] { return Attached("alertSheet"); }, "the second disc's result");
+    QString onNoDisc;
+    for (const char* name : {"one.bin", "two.bin", "three.bin"})
+        if (NodeDiscID(Child(Root(), name)) == 2)
+            onNoDisc = QString::fromLatin1(name);
+    ASSERT_FALSE(onNoDisc.isEmpty());
+    const QStringList message =
+        window->outlet<QLabel>(QStringLiteral("ASErrorMsgField"))->text().split(u'\n');
+    EXPECT_TRUE(message.contains(onNoDisc)) << message.join(u'|').toStdString();
+    EXPECT_TRUE(message.contains(gui::GuiString(gui::GuiKey("Items On No Disc"))));
+    EXPECT_GT(message.size(), 2) << "the error's own text stays";
+    Button("ASOkButton")->click();
+    Until([&] { return !window->isBusy(); }, "idle");
+    auto* log = Button("discSpanSaveLogButton");
+    EXPECT_TRUE(log->isEnabled());
+    EXPECT_FALSE(log->isHidden());
 }
 
 // The next-disc sheet as a person sees it, in the program's own words, after a disc that

@@ -13,6 +13,7 @@
 #include "GUI/Project/LayoutFileIO.h"
 #include "GUI/ProjectWindow/Core/ProjectDocument.h"
 #include "GUI/ProjectWindow/Core/ProjectFileFields.h"
+#include "GUI/Services/VYRUtils.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
 #include "Platform/Kit/Widgets/Controls/TextField.h"
 #include "Platform/Kit/Widgets/Documents/DocumentController.h"
@@ -202,6 +203,28 @@ TEST_F(DataProjectFileTest, DataCdDocumentsMakeTheDataWindowAndSaveItsLayout) {
     auto* again = dynamic_cast<gui::DataWinCtlr*>(reopened->projectWindow());
     ASSERT_NE(again, nullptr);
     EXPECT_NE(Child(GetRootTreeNode(again->DLgetDataTreeRef()), "Fotos"), nullptr);
+}
+
+// An image written from a project is named after the project, without the project's own
+// extension; a dot inside the name stays.
+TEST_F(DataProjectFileTest, TheImageWritersNameTheirFilesAfterTheProjectWithoutItsExtension) {
+    gui::ProjectDocument* document = nullptr;
+    gui::DataWinCtlr* data = FixtureDocument(document);
+    ASSERT_NE(data, nullptr);
+    document->setFileName(QString::fromStdString((dir.Path() / "Family.Photos.qmdata").string()));
+    const QString documents = VYRUtils::getUserDocumentDirectoryPath();
+    ProjectWindowFixture::ChooseDestination(*data, kIsoWriterDeviceRef);
+    EXPECT_EQ(data->ISOImageWriterPath, documents + QStringLiteral("Family.Photos.iso"));
+    ProjectWindowFixture::ChooseDestination(*data, kImageFileDeviceRef);
+    EXPECT_EQ(data->cdImageWriterPath, documents + QStringLiteral("Family.Photos.qrz"));
+
+    gui::ProjectDocument* untitled = NewDocument(QStringLiteral("Data CD"));
+    ASSERT_NE(untitled, nullptr);
+    auto* fresh = dynamic_cast<gui::DataWinCtlr*>(untitled->projectWindow());
+    ASSERT_NE(fresh, nullptr);
+    ProjectWindowFixture::ChooseDestination(*fresh, kIsoWriterDeviceRef);
+    EXPECT_EQ(fresh->ISOImageWriterPath,
+              documents + untitled->displayName() + QStringLiteral(".iso"));
 }
 
 // A save writes on a worker, where the tree's block is made; opened in the background, the

@@ -8,8 +8,14 @@
 #include <QPushButton>
 #include <QRegularExpression>
 
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 
+#include "Engine/Burn/AudioTrackInfo.h"
+#include "Engine/CDText/CDTextPacks.h"
+#include "Engine/FileTree/FS_List.h"
+#include "Engine/FileTree/FS_Node.h"
 #include "Engine/Queries/DiscQueries.h"
 #include "GUI/DiscInfo/DiscInfoController.h"
 #include "GUI/DiscInfo/DiscInfoLayout.h"
@@ -17,9 +23,10 @@
 #include "GUI/Erase/EraseController.h"
 #include "GUI/Erase/EraseMainController.h"
 #include "Platform/Emulator/Export/DiscExport.h"
+#include "Platform/Emulator/Media/CdText.h"
 #include "Platform/Emulator/Media/MediaFactories.h"
-#include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
+#include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
 #include "Platform/Kit/Widgets/Windows/LayoutRegistry.h"
 #include "Platform/Kit/Widgets/Windows/Window.h"
@@ -189,15 +196,21 @@ TEST_F(DiscInfoWindowTest, ACdExtraShowsItsSecondSessionOnTheDataTrack) {
     EXPECT_EQ(Cell("Mode", 1), QStringLiteral("Track Data"));
 }
 
+// A blank disc is named by its medium: it has no tracks to tell its kind by.
 TEST_F(DiscInfoWindowTest, BlankDiscsAndTheirSizes) {
     const uint32_t cd = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+    const uint32_t cdrw = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdRw));
     const uint32_t dvd = Plug(DvdRecorderModel(), MakeBlankMedium(BlankKind::DvdPlusR));
     Launch();
     Show(cd);
     EXPECT_EQ(Field("discStatus"), QStringLiteral("Blank Disc"));
-    EXPECT_EQ(Field("discType"), QStringLiteral("Not Available"));
+    EXPECT_EQ(Field("discType"), QStringLiteral("CD-R Disc"));
     EXPECT_EQ(Field("freeSpace"), QStringLiteral("79:57:74 (702.9 MB)"));
     EXPECT_FALSE(Enabled("eraseButton"));
+    EXPECT_FALSE(Enabled("cdTextButton"));
+    Show(cdrw);
+    EXPECT_EQ(Field("discType"), QStringLiteral("CD-RW Disc"));
+    EXPECT_TRUE(Enabled("eraseButton"));
     Show(dvd);
     EXPECT_EQ(Field("discStatus"), QStringLiteral("Blank Disc"));
     EXPECT_EQ(Field("discType"), QStringLiteral("DVD+R Disc"));
@@ -287,6 +300,76 @@ TEST_F(DiscInfoWindowTest, CdTextOfTenTracksAndADiscWithout) {
     Until([&] { return !alerts.shown().empty(); }, "the alert");
     EXPECT_EQ(alerts.shown().back().title, QStringLiteral("No CD-Text"));
     EXPECT_EQ(alerts.shown().back().message, QStringLiteral("No CD-Text Available!"));
+}
+
+// The lead-in's packs of one track's title, as the program writes them: plain ASCII stays
+// ISO 646, anything else is written in ISO 8859-1.
+std::vector<uint8_t> WrittenPacks(const std::string& title) {
+    FS_List list;
+    auto* info = static_cast<AudioTrackInfo*>(std::calloc(1, sizeof(AudioTrackInfo)));
+    std::strncpy(info->cdTextTitle, title.c_str(), sizeof info->cdTextTitle - 1);
+    auto* node = new FS_Node("t", nullptr, false);
+    node->SetUserData(info, std::free);
+    list.Append(node);
+    const std::vector<uint8_t> raw = CreateCDTextData(9, &list, "Disc", "", "", "", "", 0);
+    list.Clear(true);
+    return platform::emulator::cdtext::PacksFromSubchannel(raw);
+}
+
+// A double-byte block as another program writes it: the title's bytes end in a zero pair,
+// and the size information names the character code.
+std::vector<uint8_t> DoubleBytePacks(const std::string& title, uint8_t characterCode) {
+    namespace emulated = platform::emulator::cdtext;
+    const std::string zero(1, '\0');  // the second of each text's terminating pair
+    std::vector<uint8_t> packs =
+        emulated::PacksFromTexts({{emulated::kTitle, {zero, title + zero}}});
+    const uint8_t size[emulated::kPackBytes] = {
+        0x8F, 0, static_cast<uint8_t>(packs.size() / emulated::kPackBytes), 0, characterCode, 1, 1};
+    packs.insert(packs.end(), size, size + sizeof size);
+    for (uint8_t* pack = packs.data(); pack < packs.data() + packs.size();
+         pack += emulated::kPackBytes) {
+        pack[3] |= pack[0] == emulated::kTitle ? 0x80 : 0;  // double-byte characters
+        const uint16_t crc = emulated::PackCrc(pack);
+        pack[16] = static_cast<uint8_t>(crc >> 8);
+        pack[17] = static_cast<uint8_t>(crc);
+    }
+    return packs;
+}
+
+// Each block's text is read by its character code and shown as written.
+TEST_F(DiscInfoWindowTest, CdTextOfEachCharacterCodeIsShownAsWritten) {
+    const struct {
+        const char* what;
+        std::vector<uint8_t> packs;
+        QString shown;
+    } cases[] = {
+        {"ASCII", WrittenPacks("Tone 1 Plain"), QStringLiteral("Tone 1 Plain")},
+        {"ISO 8859-1", WrittenPacks("Tone 1 \u00dcn\u00ef"),
+         QStringLiteral("Tone 1 \u00dcn\u00ef")},
+        {"MS-JIS", DoubleBytePacks("Tone 1 \x83\x65\x83\x58\x83\x67", 0x80),
+         QStringLiteral("Tone 1 \u30c6\u30b9\u30c8")},
+        {"a code without a converter (Korean)", DoubleBytePacks("\xb0\xa1", 0x81), QString()},
+    };
+    std::vector<uint32_t> drives;
+    for (const auto& c : cases) {
+        ASSERT_FALSE(c.packs.empty()) << c.what;
+        auto medium = AudioCd(1);
+        medium->cdText = c.packs;
+        drives.push_back(Plug(CdRecorderModel(), medium));
+    }
+    Launch();
+    for (size_t i = 0; i < drives.size(); ++i) {
+        Show(drives[i]);
+        window->displayCDText();
+        auto& view = *window->outlet<TableView>(QStringLiteral("cdTextDisplayView"));
+        ASSERT_EQ(view.numberOfRows(), 2) << cases[i].what;
+        EXPECT_EQ(
+            window->tableViewObjectValueForTableColumnRow(view, QStringLiteral("CDTextTitle"), 1)
+                .toString(),
+            cases[i].shown)
+            << cases[i].what;
+        window->closeCDTextDisplay();
+    }
 }
 
 TEST_F(DiscInfoWindowTest, EjectWithTheTrayOpenClosesIt) {
