@@ -65,6 +65,9 @@ function(qm_test name)
     # must therefore differ between a program's files.
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} qm_test_support GTest::gtest GTest::gmock)
+    # Each case starts the program anew: a fixed-address program skips the hundreds of
+    # thousands of relocations a position-independent one makes at every start.
+    target_link_options(${name} PRIVATE -no-pie)
     if(NOT ARG_OWN_MAIN)
         target_link_libraries(${name} PRIVATE GTest::gtest_main)
     endif()
@@ -75,8 +78,11 @@ function(qm_test name)
     if(ARG_LABELS)
         list(APPEND props LABELS "${ARG_LABELS}")
     endif()
+    # Listing the cases starts the program once; on a busy 2-core machine a large sanitized
+    # program takes longer than the default 5 s to start, and a timed-out listing fails the run.
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 120
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
         PROPERTIES ${props})
 endfunction()

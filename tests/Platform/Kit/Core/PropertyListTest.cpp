@@ -96,6 +96,9 @@ TEST(PropertyListTest, RefusesWhatAPropertyListCannotCarry) {
 struct Hostile {
     const char* name;
     QByteArray document;
+    // A large document is made when its case runs, not when every process of the program
+    // starts (each case runs in a process of its own).
+    QByteArray (*make)() = nullptr;
 };
 
 void PrintTo(const Hostile& c, std::ostream* os) {
@@ -105,7 +108,8 @@ void PrintTo(const Hostile& c, std::ostream* os) {
 class PropertyListHostile : public ::testing::TestWithParam<Hostile> {};
 
 TEST_P(PropertyListHostile, EndsWithNoValue) {
-    EXPECT_FALSE(PropertyList::read(GetParam().document));
+    const Hostile& c = GetParam();
+    EXPECT_FALSE(PropertyList::read(c.make ? c.make() : c.document));
 }
 
 QByteArray DeepNesting() {
@@ -123,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PropertyListHostile,
     ::testing::Values(
         Hostile{"empty", QByteArray()}, Hostile{"deepNesting", DeepNesting()},
-        Hostile{"hugeTruncatedData", HugeTruncatedData()},
+        Hostile{"hugeTruncatedData", {}, HugeTruncatedData},
         Hostile{"externalEntity",
                 "<?xml version=\"1.0\"?>\n<!DOCTYPE plist [<!ENTITY x SYSTEM "
                 "\"file:///etc/passwd\">]>\n<plist version=\"1.0\"><string>&x;</string></plist>"},
