@@ -11,6 +11,7 @@
 
 #include "Base/EngineErrors.h"
 #include "Engine/Sessions/TNC_Sessions.h"
+#include "Engine/FileTree/LinkRule.h"
 #include "GUI/DataLayout/DataLayoutCtlr.h"
 #include "GUI/DataLayout/LayoutDrags.h"
 #include "GUI/Defaults/DefaultsKeys.h"
@@ -130,7 +131,7 @@ void DataLayoutCtlr::CopyNodes(const std::vector<FS_Node*>& nodes, FS_Node* targ
             MarkTemporary(copy);
         } else {  // C5
             FSRef ref;
-            if (!datalayout::makeFSRefNoFollow(GetFullPathNameNode(item), &ref))
+            if (!engine::filetree::SourceRefOf(GetFullPathNameNode(item), &ref))
                 continue;
             FS_Node* copy = initNodeByFSRef(&ref, title, nullptr, nullptr);
             if (IsValid(copy) == 0) {
@@ -273,7 +274,9 @@ void DataLayoutCtlr::AddDroppedNode(FS_Node* node, const QString& path, bool fol
         termNode(node);
         return;
     }
-    if (isSymLink(path))  // F10
+    // F10, by the link rule: a link it follows is its target.
+    const FSRef* ref = GetNodeFSRef(node);
+    if (ref != nullptr && ref->designatesLink)
         setSymbolic(node, true);
     if (folder && IsShortcutNode(node) == 0) {
         SetPackageNode(node, package);

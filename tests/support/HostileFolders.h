@@ -13,7 +13,9 @@ namespace testsupport {
 enum class WindowItem {
     kNone,          // nothing planted: the folder reads as it is
     kPlain,         // an item like any other
-    kNamedAtBurn,   // one item standing for itself, which the checks before a burn name
+    kFollowed,      // a link taken as its target: the folder with its items
+    kNotRegular,    // one item standing for itself, named before a burn: not a regular file
+    kLoop,          // the same, named as a link leading back into a folder that holds it
 };
 
 struct HostileFolderCase {

@@ -224,8 +224,8 @@ bool BaseLayoutWinCtlr::AddDataPath(const QString& path, bool replaceRoot,
             SetPackageNode(node, true);
         SetIsExpandedNode(node, true);
         model->CCIterateFolderParentNode(ref, node);
-    } else if (model->isSymLink(path)) {
-        setSymbolic(node, true);
+    } else if (ref.designatesLink) {
+        setSymbolic(node, true);  // a link the link rule does not follow
     }
     if (const int16_t rc = AddTreeNode(tree, node, TargetFolder(*this, tree)); rc != 0) {
         if (rc == engine_error::kTitleExists)
