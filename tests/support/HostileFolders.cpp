@@ -49,8 +49,8 @@ bool MakeNullDevice(const fs::path& path) {
 
 const std::vector<HostileFolderCase>& HostileFolderCases() {
     static const std::vector<HostileFolderCase> cases = {
-        {"a plain folder", [](const fs::path&) { return true; }, nullptr, nullptr,
-         "/readme.txt", WindowItem::kNone},
+        {"a plain folder", [](const fs::path&) { return true; }, nullptr, nullptr, "/readme.txt",
+         WindowItem::kNone},
         {"a pipe",
          [](const fs::path& src) {
              MakePipe(src / "pipe");
@@ -63,8 +63,8 @@ const std::vector<HostileFolderCase>& HostileFolderCases() {
              return true;
          },
          "sock", "sock: not a regular file or folder", nullptr, WindowItem::kNotRegular},
-        {"a device node", [](const fs::path& src) { return MakeNullDevice(src / "null"); },
-         "null", "null: not a regular file or folder", nullptr, WindowItem::kNotRegular},
+        {"a device node", [](const fs::path& src) { return MakeNullDevice(src / "null"); }, "null",
+         "null: not a regular file or folder", nullptr, WindowItem::kNotRegular},
         {"a link to /dev/zero",
          [](const fs::path& src) {
              fs::create_symlink("/dev/zero", src / "zero");
@@ -76,15 +76,13 @@ const std::vector<HostileFolderCase>& HostileFolderCases() {
              fs::create_symlink("/", src / "root");
              return true;
          },
-         "root", "root: a link to a folder outside the source folder", nullptr,
-         WindowItem::kLoop},
+         "root", "root: a link to a folder outside the source folder", nullptr, WindowItem::kLoop},
         {"a link out of the source",
          [](const fs::path& src) {
              fs::create_symlink("../..", src / "sub" / "up");
              return true;
          },
-         "sub/up", "up: a link to a folder outside the source folder", nullptr,
-         WindowItem::kLoop},
+         "sub/up", "up: a link to a folder outside the source folder", nullptr, WindowItem::kLoop},
         {"a link to a folder inside the source",
          [](const fs::path& src) {
              fs::create_symlink("sub", src / "again");

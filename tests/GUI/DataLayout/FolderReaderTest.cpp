@@ -264,13 +264,12 @@ TEST(FolderReader, ReadsTheTestDriversHostileFoldersAsItemsTheBurnChecksName) {
         ASSERT_NE(item, nullptr);
         const bool followed = c.window == WindowItem::kFollowed;
         EXPECT_EQ(GetNumberOfChildren(item), followed ? 1u : 0u);
-        EXPECT_EQ(item->IsSymbolic(), c.window == WindowItem::kLoop ||
-                                          (c.window == WindowItem::kNotRegular &&
-                                           fs::is_symlink(src / c.item)));
-        const gui::SourceProblem expected = c.window == WindowItem::kNotRegular
-                                                ? gui::SourceProblem::kNotRegular
-                                            : c.window == WindowItem::kLoop
-                                                ? gui::SourceProblem::kLinkLoop
+        EXPECT_EQ(item->IsSymbolic(),
+                  c.window == WindowItem::kLoop ||
+                      (c.window == WindowItem::kNotRegular && fs::is_symlink(src / c.item)));
+        const gui::SourceProblem expected =
+            c.window == WindowItem::kNotRegular ? gui::SourceProblem::kNotRegular
+            : c.window == WindowItem::kLoop     ? gui::SourceProblem::kLinkLoop
                                                 : gui::SourceProblem::kNone;
         EXPECT_EQ(gui::sourceProblemOf(item), expected);
     }
