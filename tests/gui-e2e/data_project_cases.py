@@ -351,15 +351,7 @@ def choose_format(run, window, key):
 
 def burn_refused(run, window, state, blank, title_key):
     """Burn is answered by the alert titled by `title_key`; OK closes it, the disc as it was."""
-    burn = run.wait_for_control("push button", run.text("Burn"), window)
-    run.wait_for(lambda: sensitive(burn), "Burn enabled")
-    run.press(burn)
-    run.wait_for(lambda: any(text_of(label) == run.text(title_key)
-                             for label in run.find_all("label")),
-                 "the alert %s" % run.text(title_key))
-    print("screenshot: %s" % run.screenshot("refused"))
-    run.press(run.wait_for_control("push button", run.text("OK")))
-    run.wait_for(lambda: sensitive(burn), "Burn enabled after the alert")
+    refused_with(run, window, title_key, "refused")
     if digest(state) != blank:
         raise StepFailed("the disc changed although the burn was refused")
 
@@ -523,7 +515,7 @@ def shows_in_video_ts(run, window, before, name):
                  "%s in VIDEO_TS" % name)
 
 
-def refused_with(run, window, title_key):
+def refused_with(run, window, title_key, shot=None):
     """Burn is answered by the alert titled by `title_key`, which OK closes."""
     burn = run.wait_for_control("push button", run.text("Burn"), window)
     run.wait_for(lambda: sensitive(burn), "Burn enabled")
@@ -531,7 +523,7 @@ def refused_with(run, window, title_key):
     run.wait_for(lambda: any(text_of(label) == run.text(title_key)
                              for label in run.find_all("label")),
                  "the alert %s" % run.text(title_key))
-    print("screenshot: %s" % run.screenshot("refused-" + title_key.replace(" ", "-")))
+    print("screenshot: %s" % run.screenshot(shot or "refused-" + title_key.replace(" ", "-")))
     run.press(run.wait_for_control("push button", run.text("OK")))
     run.wait_for(lambda: sensitive(burn), "Burn enabled after the alert")
 
