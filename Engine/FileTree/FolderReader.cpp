@@ -28,7 +28,7 @@ constexpr size_t kMaxItems = 1u << 20;
 
 constexpr const char* kLeftOut = "left out";
 constexpr const char* kContentLeftOut = "the folder's content is left out";
-constexpr const char* kNotRegular = "not a regular file or folder";
+constexpr const char* kNotRegular = "not a regular file or folder";  // as the link rule says
 
 struct Entry {
     std::string name;
@@ -72,16 +72,6 @@ Listing ListFolder(const std::string& path) {
     std::sort(listing.entries.begin(), listing.entries.end(),
               [](const Entry& a, const Entry& b) { return a.name < b.name; });
     return listing;
-}
-
-// The real path of `path`, or empty when it cannot be resolved.
-std::string RealPath(const std::string& path) {
-    char resolved[PATH_MAX];
-    return ::realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
-}
-
-bool Inside(const std::string& path, const std::string& root) {
-    return path == root || (path.starts_with(root) && (root == "/" || path[root.size()] == '/'));
 }
 
 // strerror's text without its shared buffer: walks may run on several threads at once.
@@ -169,7 +159,7 @@ class Walk {
     }
 
     // The facts the item's node is made from, or null when it is left out. A link is taken
-    // by the rules; a special file is never read as data: left out, or kept as an item
+    // by the link rule; a special file is never read as data: left out, or kept as an item
     // standing for itself.
     const struct statx* Facts(const std::string& path, const Entry& entry, struct statx& target) {
         if (entry.error != 0) {
@@ -182,24 +172,14 @@ class Walk {
             LeaveOut(path, kNotRegular, kLeftOut);
             return nullptr;
         }
-        if (rules_.links == LinkHandling::kKeepAsItem)
-            return &entry.st;  // its text is what a disc holds, whatever it points at
-        if (::statx(AT_FDCWD, path.c_str(), AT_NO_AUTOMOUNT, kStatMask, &target) != 0) {
-            LeaveOut(path, ErrorText(errno), kLeftOut);
+        const LinkJudgement judged = JudgeLink(path, LinkWalk{root_, &onPath_});
+        if (!IsFollowed(judged.kind)) {
+            if (rules_.specialFilesAsItems)
+                return &entry.st;  // the checks before a burn name it
+            LeaveOut(path, judged.why, kLeftOut);
             return nullptr;
         }
-        if (!IsFileOrFolder(target)) {
-            LeaveOut(path, kNotRegular, kLeftOut);
-            return nullptr;
-        }
-        if (S_ISDIR(target.stx_mode)) {
-            const std::string real = RealPath(path);
-            if (root_.empty() || real.empty() || !Inside(real, root_)) {
-                LeaveOut(path, "a link to a folder outside the source folder, not followed",
-                         kLeftOut);
-                return nullptr;
-            }
-        }
+        target = judged.target;
         return &target;
     }
 
@@ -325,10 +305,6 @@ class Walk {
 };
 
 }  // namespace
-
-FileId IdOf(const FSCatalogInfo& info) {
-    return {info.volume, info.nodeID};
-}
 
 FolderReadResult ReadFolderInto(const std::string& path, FS_Tree* tree, FS_Node* parent,
                                 const FolderReadRules& rules) {

@@ -1,9 +1,9 @@
 #pragma once
 // Reads a folder on disk into a layout node, recursively: the one walk behind every window
 // that adds folders and behind the test driver. Special files (pipes, sockets, device
-// nodes), also through a link, are never read as data; links to a folder outside the source
-// folder or to one that encloses it are not followed; a folder that cannot be listed is
-// named. Whatever does not make it is named. The walk is bounded in items and depth.
+// nodes), also through a link, are never read as data; links are taken by the link rule
+// (LinkRule.h); a folder that cannot be listed is named. Whatever does not make it is named.
+// The walk is bounded in items and depth.
 // It touches nothing but the node it is given and its own locals, so it runs on any thread.
 
 #include <atomic>
@@ -16,18 +16,16 @@
 #include <vector>
 
 #include "Engine/FileTree/FileTreeHandles.h"
+#include "Engine/FileTree/LinkRule.h"
 #include "Platform/Files/FileRef.h"
 
 namespace engine::filetree {
 
-using FileId = std::pair<uint64_t, uint64_t>;  // volume, node (as FSCatalogInfo holds them)
-FileId IdOf(const FSCatalogInfo& info);
-
-// How a symbolic link among the entries is taken.
+// How far a symbolic link among the entries is followed; both by the link rule.
 enum class LinkHandling {
-    // As one item standing for the link itself, never followed (the windows).
-    kKeepAsItem,
-    // As its target, a folder only when it stays inside the source folder (the test driver).
+    // To its target wherever it lies (the windows).
+    kFollow,
+    // A folder only when it stays inside the source folder (the test driver).
     kFollowInside,
 };
 
@@ -40,13 +38,14 @@ struct LeftOutItem {
 };
 
 struct FolderReadRules {
-    LinkHandling links = LinkHandling::kKeepAsItem;
+    LinkHandling links = LinkHandling::kFollow;
     // Whether a file named `name` is taken; folders are not asked. Null takes every file.
     std::function<bool(const std::string& name)> passesFilter;
     // Whether the folder at `path` is a package. Null: none is.
     std::function<bool(const std::string& path)> isPackage;
-    // A special file enters as one item standing for itself, its data never read, for the
-    // checks before a burn to name; otherwise it is left out.
+    // A special file, or a link the rule does not follow, enters as one item standing for
+    // itself, its data never read, for the checks before a burn to name; otherwise it is
+    // left out.
     bool specialFilesAsItems = false;
     // Disc spanning is on: every node made is marked temporary.
     bool markTemporary = false;

@@ -10,8 +10,12 @@
 #include "Base/ByteOrder.h"
 #include "Base/Diagnostics.h"
 #include "Base/EngineErrors.h"
+#include "Engine/FileTree/LinkRule.h"
 
 namespace {
+
+using engine::filetree::JudgeLink;
+using engine::filetree::LinkKind;
 
 constexpr uint8_t kMagic[4] = {'T', 'M', 'N', 'D'};
 constexpr uint16_t kFlagFolder = 0x0001;
@@ -57,7 +61,11 @@ void FillNode(FS_Node& node, const RecordHeader& h, const std::string& path) {
         node.SetFolder(true);
         node.SetExpanded((h.expanded & 1) != 0);
     } else if (!path.empty()) {
-        node.SetFullPathName(path.c_str(), (h.flags & kFlagSymbolic) != 0);
+        // A link kept as itself by an older layout is its target when the link rule now
+        // follows it to a file.
+        const bool symbolic = (h.flags & kFlagSymbolic) != 0 &&
+                              (!IsSourcePath(path) || JudgeLink(path).kind != LinkKind::kFile);
+        node.SetFullPathName(path.c_str(), symbolic);
         node.SetFolder(false);
         node.SetPauseLength(h.pause);
     }

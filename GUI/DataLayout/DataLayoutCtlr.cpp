@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "Engine/FileTree/LinkRule.h"
 #include "GUI/DataLayout/DataItemInfo.h"
 #include "GUI/DataLayout/LayoutDrags.h"
 #include "GUI/DataLayout/OutlineRows.h"
@@ -100,7 +101,7 @@ bool DataLayoutCtlr::filterTest(const QString& path) {
 }
 
 bool DataLayoutCtlr::myPathMakeFSRefRetFSRef(const QString& path, FSRef* ref) {
-    return datalayout::makeFSRefNoFollow(QFile::encodeName(path).toStdString(), ref);
+    return engine::filetree::SourceRefOf(QFile::encodeName(path).toStdString(), ref);
 }
 
 datalayout::FolderReadRules DataLayoutCtlr::ReadRules(datalayout::LeftOutList* leftOut) const {

@@ -35,6 +35,7 @@ class DataLayoutCtlr : public OutlineLayoutCtlr<DataTreeModel> {
     bool myPathMakeFSRefRetFSRef(const QString& path, FSRef* ref) override;
     bool filterTest(const QString& path) override;
     void setIsDVDVideo(bool on) override { isDVDVideo_ = on; }
+    bool addDVDVideoFolder(const QString& path, bool single) override;
     void reportNameClashes(const QStringList& paths) override;
     bool isDVDVideo() const { return isDVDVideo_; }
 
@@ -81,8 +82,13 @@ class DataLayoutCtlr : public OutlineLayoutCtlr<DataTreeModel> {
     void ImportSessions(deviceRef drive, const QList<int>& rows);
     void DropFiles(const QStringList& paths, FS_Node* target);
     FS_Node* RootChildTitled(const QString& title) const;
+    // F5, F6: whether a folder titled `name` takes the place of the DVD-Video layout's own:
+    // when it is all that is added, or when the layout's own is still empty.
+    bool TakesDVDVideoFolder(const QString& name, bool plainFolder, bool single) const;
     void ReplaceDVDVideoFolder(const QString& path, const QString& name,
                                datalayout::LeftOutList& leftOut);
+    // Shows a DVD-Video folder taken in after the drop or add that brought it.
+    void ShowReplacedFolder(const datalayout::LeftOutList& leftOut);
     void ReplaceRootFolder(const QString& path, const QString& name,
                            datalayout::LeftOutList& leftOut);
     void AddDroppedNode(FS_Node* node, const QString& path, bool isFolder, bool isPackage,

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "Base/EngineErrors.h"
+#include "Engine/FileTree/LinkRule.h"
 #include "Engine/Sessions/TNC_Sessions.h"
 #include "GUI/DataLayout/DataLayoutCtlr.h"
 #include "GUI/DataLayout/LayoutDrags.h"
@@ -130,7 +131,7 @@ void DataLayoutCtlr::CopyNodes(const std::vector<FS_Node*>& nodes, FS_Node* targ
             MarkTemporary(copy);
         } else {  // C5
             FSRef ref;
-            if (!datalayout::makeFSRefNoFollow(GetFullPathNameNode(item), &ref))
+            if (!engine::filetree::SourceRefOf(GetFullPathNameNode(item), &ref))
                 continue;
             FS_Node* copy = initNodeByFSRef(&ref, title, nullptr, nullptr);
             if (IsValid(copy) == 0) {
@@ -236,8 +237,7 @@ void DataLayoutCtlr::DropOnePath(const QString& path, bool single, FS_Node* targ
     if (!myPathMakeFSRefRetFSRef(path, &ref))
         return;  // F4
     const bool plainFolder = single && folder && !package;
-    if (isDVDVideo_ && plainFolder &&
-        (name == QStringLiteral("VIDEO_TS") || name == QStringLiteral("AUDIO_TS"))) {
+    if (TakesDVDVideoFolder(name, folder && !package, single)) {
         ReplaceDVDVideoFolder(path, name, leftOut);  // F5, F6
         return;
     }
@@ -273,7 +273,9 @@ void DataLayoutCtlr::AddDroppedNode(FS_Node* node, const QString& path, bool fol
         termNode(node);
         return;
     }
-    if (isSymLink(path))  // F10
+    // F10, by the link rule: a link it follows is its target.
+    const FSRef* ref = GetNodeFSRef(node);
+    if (ref != nullptr && ref->designatesLink)
         setSymbolic(node, true);
     if (folder && IsShortcutNode(node) == 0) {
         SetPackageNode(node, package);
@@ -374,6 +376,36 @@ void DataLayoutCtlr::ReplaceRootFolder(const QString& path, const QString& name,
     AddDroppedNode(node, path, true, false, GetRootTreeNode(treeData_), leftOut);
 }
 
+bool DataLayoutCtlr::TakesDVDVideoFolder(const QString& name, bool plainFolder, bool single) const {
+    if (!isDVDVideo_ || !plainFolder ||
+        (name != QStringLiteral("VIDEO_TS") && name != QStringLiteral("AUDIO_TS")))
+        return false;
+    FS_Node* own = RootChildTitled(name);
+    return single || (own != nullptr && GetNumberOfChildren(own) == 0);
+}
+
+bool DataLayoutCtlr::addDVDVideoFolder(const QString& path, bool single) {
+    const QString name = datalayout::droppedItemName(path);
+    const bool plainFolder = isFolder(path) && !platform::kit::Workspace::isFilePackageAtPath(path);
+    if (!TakesDVDVideoFolder(name, plainFolder, single))
+        return false;
+    FS_Node* own = RootChildTitled(name);
+    const bool asks = own != nullptr && GetNumberOfChildren(own) != 0;
+    datalayout::LeftOutList leftOut;
+    ReplaceDVDVideoFolder(path, name, leftOut);
+    if (!asks)
+        ShowReplacedFolder(leftOut);
+    return true;
+}
+
+void DataLayoutCtlr::ShowReplacedFolder(const datalayout::LeftOutList& leftOut) {
+    TreeInfo(treeData_, nullptr, nullptr, nullptr, nullptr, true);
+    ReloadClearingSelection();
+    Post(PYQ_FilesAddedNotification);
+    Post(PYQ_LayoutChangedNotification);
+    ReportLeftOut(leftOut);
+}
+
 // F5, F6: a DVD-Video disc's root folder is replaced, after asking when it holds anything.
 void DataLayoutCtlr::ReplaceDVDVideoFolder(const QString& path, const QString& name,
                                            datalayout::LeftOutList& leftOut) {
@@ -392,11 +424,7 @@ void DataLayoutCtlr::ReplaceDVDVideoFolder(const QString& path, const QString& n
             return;
         datalayout::LeftOutList missed;
         ReplaceRootFolder(path, name, missed);
-        TreeInfo(treeData_, nullptr, nullptr, nullptr, nullptr, true);
-        ReloadClearingSelection();
-        Post(PYQ_FilesAddedNotification);
-        Post(PYQ_LayoutChangedNotification);
-        ReportLeftOut(missed);
+        ShowReplacedFolder(missed);
     };
     Ask(view_, GuiString(video ? GuiKey("Overwrite VIDEO_TS") : GuiKey("Overwrite AUDIO_TS")),
         GuiString(video ? GuiKey("Overwrite VIDEO_TS Message")

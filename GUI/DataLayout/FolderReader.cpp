@@ -14,7 +14,7 @@ namespace gui::datalayout {
 
 engine::filetree::FolderReadRules WalkRules(const FolderReadRules& rules) {
     engine::filetree::FolderReadRules read = rules;
-    read.links = engine::filetree::LinkHandling::kKeepAsItem;
+    read.links = engine::filetree::LinkHandling::kFollow;
     // The burn checks name them before anything is written.
     read.specialFilesAsItems = true;
     if (!read.isPackage) {
@@ -47,16 +47,6 @@ int CCIterateFolder(const FSRef& folder, FS_Node* parent, const FolderReadRules&
     if (result != 0)
         engine::DiagLine("%s", kFolderReadErrorLine);
     return result;
-}
-
-bool makeFSRefNoFollow(const std::string& path, FSRef* ref) {
-    if (ref == nullptr || path.empty())
-        return false;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0)
-        return false;
-    *ref = FSRef{path, S_ISLNK(st.st_mode)};
-    return true;
 }
 
 FS_Node* childWithTitle(FS_Node* parent, const char* title) {

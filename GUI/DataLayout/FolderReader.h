@@ -1,7 +1,8 @@
 #pragma once
 // The data, picture and MP3 outlines add a dropped or chosen folder through the program's
 // folder reader: entries in batches of at most ten, each node built from the facts read with
-// the entry (a link itself, never its target), files passed through the extension filter,
+// the entry (a link by the link rule: its target, or the link itself when it is not
+// followed), files passed through the extension filter,
 // folders always, packages marked and read like any folder. What no disc can hold is left
 // out and named.
 
@@ -34,10 +35,6 @@ int CCIterateFolder(const FSRef& folder, FS_Node* parent, const FolderReadRules&
 // The walk's rules for `rules`: what every outline's folder reading adds to them. Safe on any
 // thread when `rules`' own functions are.
 engine::filetree::FolderReadRules WalkRules(const FolderReadRules& rules);
-
-// The reference of `path` without following a final symbolic link; false when there is no
-// such item.
-bool makeFSRefNoFollow(const std::string& path, FSRef* ref);
 
 // `parent`'s child whose title equals `title` ignoring case; null when none.
 FS_Node* childWithTitle(FS_Node* parent, const char* title);

@@ -21,11 +21,19 @@
 namespace gui {
 namespace {
 
-bool RootHasChildTitled(FS_Node* root, const char* title) {
+FS_Node* RootChildTitled(FS_Node* root, const char* title) {
     for (uint32_t i = 0; i < GetNumberOfChildren(root); ++i)
         if (QByteArray(GetTitleNode(GetChildNodeAtIndex(root, i))) == title)
-            return true;
-    return false;
+            return GetChildNodeAtIndex(root, i);
+    return nullptr;
+}
+
+std::vector<std::string_view> FileTitles(FS_Node* folder) {
+    std::vector<std::string_view> titles;
+    for (uint32_t i = 0; i < GetNumberOfChildren(folder); ++i)
+        if (FS_Node* child = GetChildNodeAtIndex(folder, i); IsFolderNode(child) == 0)
+            titles.emplace_back(GetTitleNode(child));
+    return titles;
 }
 
 std::vector<std::string_view> RootFolderTitles(FS_Node* root) {
@@ -46,7 +54,10 @@ DataBurnFacts DataWinCtlr::BurnFacts() {
     facts.treeHasItems = root != nullptr && GetNumberOfChildren(root) > 0;
     facts.formatType = formatType;
     facts.formatWritten = IsWrittenDataFormat(static_cast<DataDiscFormat>(formatType));
-    facts.rootHasVideoTS = RootHasChildTitled(root, "VIDEO_TS");
+    FS_Node* videoTS = RootChildTitled(root, "VIDEO_TS");
+    facts.rootHasVideoTS = videoTS != nullptr;
+    if (videoTS != nullptr)
+        facts.videoTSFiles = dvdvideo::JudgeVideoTsFiles(FileTitles(videoTS));
     facts.videoTSNotCapitals = dvdvideo::HasMiscasedVideoTs(RootFolderTitles(root));
     facts.imageDestination = !isRecorderDestination(dstDriveRef);
     facts.hasDisc = discInfo != nullptr;
@@ -69,9 +80,8 @@ bool DataWinCtlr::BSburnDisc(QObject* sender) {
     DeleteKeptHandle();
     DataBurnFacts facts = BurnFacts();
     DataBurnVerdict verdict = dataBurnVerdict(facts);
-    if (verdict != DataBurnVerdict::NoDataSelected && verdict != DataBurnVerdict::VideoTSNotFound &&
-        verdict != DataBurnVerdict::VideoTSNotCapitals && facts.formatType == 64 &&
-        facts.hasTree && AddMissingVideoFolders()) {
+    if (!refusesLayout(verdict) && facts.formatType == 64 && facts.hasTree &&
+        AddMissingVideoFolders()) {
         DLrefreshData();
         facts = BurnFacts();
         verdict = dataBurnVerdict(facts);
@@ -88,6 +98,13 @@ bool DataWinCtlr::BSburnDisc(QObject* sender) {
             return false;
         case DataBurnVerdict::VideoTSNotFound:
             showBurnAlert(GuiKey("Video_TS Not Found"), GuiKey("Must have Video_TS"));
+            return false;
+        case DataBurnVerdict::VideoTSFilesNotCapitals:
+            showBurnAlert(GuiKey("Video_TS Files Not Capitals"),
+                          GuiKey("Video_TS Files Must Be Capitals"));
+            return false;
+        case DataBurnVerdict::VideoTSNoIfo:
+            showBurnAlert(GuiKey("Video_TS No IFO"), GuiKey("Video_TS Needs IFO"));
             return false;
         case DataBurnVerdict::DvdMediaNotFound:
             showBurnAlert(GuiKey("DVD Media Not Found"), GuiKey("DVD Media Required"));

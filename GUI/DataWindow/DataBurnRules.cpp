@@ -32,6 +32,11 @@ DataBurnVerdict dataBurnVerdict(const DataBurnFacts& facts) {
         return DataBurnVerdict::VideoTSNotCapitals;
     if (dvdVideo && facts.hasTree && !facts.rootHasVideoTS)
         return DataBurnVerdict::VideoTSNotFound;
+    // A disc no player starts is no DVD-Video disc, whatever the burn would report.
+    if (dvdVideo && facts.hasTree && facts.videoTSFiles == dvdvideo::VideoTsFiles::kNotCapitals)
+        return DataBurnVerdict::VideoTSFilesNotCapitals;
+    if (dvdVideo && facts.hasTree && facts.videoTSFiles == dvdvideo::VideoTsFiles::kNoManagerIfo)
+        return DataBurnVerdict::VideoTSNoIfo;
     if (dvdVideo && facts.hasDisc && !facts.imageDestination && facts.mediaType != 1)
         return DataBurnVerdict::DvdMediaNotFound;
     if (!facts.hasTree)
@@ -52,6 +57,14 @@ DataBurnVerdict dataBurnVerdict(const DataBurnFacts& facts) {
         facts.discStatus == kDiscAppendable && (WriteOnceDvd(facts.dvdSpec) || facts.mediaType == 0))
         return DataBurnVerdict::AskMultisessionUdf;
     return DataBurnVerdict::Start;
+}
+
+bool refusesLayout(DataBurnVerdict verdict) {
+    return verdict == DataBurnVerdict::NoDataSelected ||
+           verdict == DataBurnVerdict::VideoTSNotCapitals ||
+           verdict == DataBurnVerdict::VideoTSNotFound ||
+           verdict == DataBurnVerdict::VideoTSFilesNotCapitals ||
+           verdict == DataBurnVerdict::VideoTSNoIfo;
 }
 
 bool asksToContinue(DataBurnVerdict verdict) {

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "Engine/DPMs/UDF/DvdVideoOrder.h"
+
 namespace gui {
 
 struct DataBurnFacts {
@@ -13,6 +15,8 @@ struct DataBurnFacts {
     bool formatWritten = true;    // some generator writes `formatType`
     bool rootHasVideoTS = false;  // a root child titled exactly "VIDEO_TS"
     bool videoTSNotCapitals = false;  // a root folder "video_ts" (any other case) and no VIDEO_TS
+    // What the root's VIDEO_TS holds, as players read it.
+    dvdvideo::VideoTsFiles videoTSFiles = dvdvideo::VideoTsFiles::kPlayable;
     bool imageDestination = false;
     bool hasDisc = false;
     uint8_t mediaType = 0;  // 0 CD, 1 DVD
@@ -23,17 +27,19 @@ struct DataBurnFacts {
 };
 
 enum class DataBurnVerdict {
-    Start,                  // on to the link check
-    StopSilently,           // no disc or no tree: nothing to say
-    NoDataSelected,         // "No Data Selected"
-    FormatNotWritten,       // "Format Not Written": no generator writes the format
-    VideoTSNotCapitals,     // "Video_TS Not Capitals"
-    VideoTSNotFound,        // "Video_TS Not Found"
-    DvdMediaNotFound,       // "DVD Media Not Found"
-    MediaClosed,            // "Media Is Closed", then eject
-    MediaNotBlank,          // "Media Not Blank", then eject
-    AskMultisession,        // "Multisession Not Supported": continue or cancel
-    AskMultisessionUdf,     // "Multisession UDF Not Supported": continue or cancel
+    Start,                    // on to the link check
+    StopSilently,             // no disc or no tree: nothing to say
+    NoDataSelected,           // "No Data Selected"
+    FormatNotWritten,         // "Format Not Written": no generator writes the format
+    VideoTSNotCapitals,       // "Video_TS Not Capitals"
+    VideoTSNotFound,          // "Video_TS Not Found"
+    VideoTSFilesNotCapitals,  // "Video_TS Files Not Capitals"
+    VideoTSNoIfo,             // "Video_TS No IFO"
+    DvdMediaNotFound,         // "DVD Media Not Found"
+    MediaClosed,              // "Media Is Closed", then eject
+    MediaNotBlank,            // "Media Not Blank", then eject
+    AskMultisession,          // "Multisession Not Supported": continue or cancel
+    AskMultisessionUdf,       // "Multisession UDF Not Supported": continue or cancel
 };
 
 // Rewritable DVDs that are overwritten in place: they never count as closed or appendable.
@@ -41,6 +47,8 @@ bool overwritesInPlace(uint8_t dvdSpec);
 // The rules in the window's order. The caller adds a missing "AUDIO_TS" before the disc rules
 // (after VideoTSNotFound was ruled out) and sets the speed before asking either question.
 DataBurnVerdict dataBurnVerdict(const DataBurnFacts& facts);
+// Whether the verdict refuses the layout itself, before anything is added to it.
+bool refusesLayout(DataBurnVerdict verdict);
 // Whether the verdict is one of the two questions.
 bool asksToContinue(DataBurnVerdict verdict);
 

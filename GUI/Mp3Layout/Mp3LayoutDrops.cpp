@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "Engine/FileTree/LinkRule.h"
 #include "GUI/DataLayout/LayoutDrags.h"
 #include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/LayoutFill/PrereadFolder.h"
@@ -309,7 +310,7 @@ Mp3LayoutCtlr::PathResult Mp3LayoutCtlr::DropOnePath(const QString& dropped, boo
     if (package || (!folder && !TakesFile(path, target)))
         return PathResult::kSkipped;
     FSRef ref;
-    if (!datalayout::makeFSRefNoFollow(QFile::encodeName(path).toStdString(), &ref))
+    if (!engine::filetree::SourceRefOf(QFile::encodeName(path).toStdString(), &ref))
         return PathResult::kSkipped;
     if (single && folder && NumNodes(treeData_) == 0 &&
         platform::kit::UserDefaults::standard().boolForKey(PYQFolderReplaceCDKey)) {

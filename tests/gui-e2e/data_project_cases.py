@@ -8,6 +8,7 @@ import hashlib
 import json
 import os
 import plistlib
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -20,8 +21,9 @@ from burn_cases import (blank_cd_r, blank_cd_r_and_tree, burn_disc, choose,  # n
                         run_tool, text_of)
 from disc_cases import DiscSession  # noqa: E402
 from preferences_cases import click  # noqa: E402
-from project_steps import (add_through_panel, burn_from_window, new_project, reopen,  # noqa: E402
-                           save_as, sensitive, window_offering)
+from project_steps import (add_through_panel, burn_from_window, burn_to_iso_image,  # noqa: E402
+                           choose_iso_writer, new_project, reopen, save_as, sensitive,
+                           window_offering)
 from quillmar_e2e import Session, StepFailed, main  # noqa: E402
 
 VOLUME_SET = "QUILLMAR_SET_1"
@@ -187,7 +189,8 @@ def data_project_looks(options):
 
 def hostile_tree(folder):
     """A folder holding a file beside what no disc can hold: a pipe, a link to /dev/zero and
-    a link to /; the names of those three."""
+    a link to / (a folder that holds it); the names of those three with the text key of
+    why each is named."""
     tree = os.path.join(folder, "tree")
     os.makedirs(tree)
     with open(os.path.join(tree, "readme.txt"), "w", encoding="utf-8") as out:
@@ -195,7 +198,7 @@ def hostile_tree(folder):
     os.mkfifo(os.path.join(tree, "pipe"))
     os.symlink("/dev/zero", os.path.join(tree, "zero"))
     os.symlink("/", os.path.join(tree, "root"))
-    return tree, ("pipe", "root", "zero")
+    return tree, {"pipe": "Not A Regular File", "root": "Link Loop", "zero": "Not A Regular File"}
 
 
 def digest(path):
@@ -205,8 +208,9 @@ def digest(path):
 
 def data_project_hostile(options):
     """Before anything is written the missing-files sheet names the pipe and the two links,
-    each with why. Cancel gives up the burn and leaves the disc as it was; Delete of every row
-    burns the rest, and the disc holds none of the three."""
+    each with why (the link to / leads back into a folder that holds it). Cancel gives up
+    the burn and leaves the disc as it was; Delete of every row burns the rest, and the disc
+    holds none of the three."""
     folder = fresh_folder(options, "data-project-hostile-discs")
     tree, hostile = hostile_tree(folder)
     state = blank_cd_r(options, folder)
@@ -216,11 +220,12 @@ def data_project_hostile(options):
         choose_recorder(run, window)
         burn = run.wait_for_control("push button", run.text("Burn"), window)
         run.wait_for(lambda: sensitive(burn), "Burn enabled")
-        why = " (%s)" % run.text("Not A Regular File")
+        rows = {"%s (%s)" % (os.path.join(tree, name), run.text(key)): name
+                for name, key in hostile.items()}
 
         def listed():
-            cells = [text_of(c) for c in run.find_all("table cell")]
-            return sorted(os.path.basename(c[:-len(why)]) for c in cells if c.endswith(why))
+            return sorted(rows[text_of(c)] for c in run.find_all("table cell")
+                          if text_of(c) in rows)
 
         run.press(burn)
         cancel = run.wait_for_control("push button", run.text("Cancel"))
@@ -239,7 +244,7 @@ def data_project_hostile(options):
         delete = run.wait_for_control("push button", run.text("Delete"), table.parent)
         for left in range(len(hostile), 0, -1):
             run.wait_for(lambda: len(listed()) == left, "%d rows listed" % left)
-            cell = next(c for c in run._walk(table) if text_of(c).endswith(why))
+            cell = next(c for c in run._walk(table) if text_of(c) in rows)
             click(run, cell)
             run.wait_for(lambda: sensitive(delete), "Delete enabled")
             run.press(delete)
@@ -346,15 +351,7 @@ def choose_format(run, window, key):
 
 def burn_refused(run, window, state, blank, title_key):
     """Burn is answered by the alert titled by `title_key`; OK closes it, the disc as it was."""
-    burn = run.wait_for_control("push button", run.text("Burn"), window)
-    run.wait_for(lambda: sensitive(burn), "Burn enabled")
-    run.press(burn)
-    run.wait_for(lambda: any(text_of(label) == run.text(title_key)
-                             for label in run.find_all("label")),
-                 "the alert %s" % run.text(title_key))
-    print("screenshot: %s" % run.screenshot("refused"))
-    run.press(run.wait_for_control("push button", run.text("OK")))
-    run.wait_for(lambda: sensitive(burn), "Burn enabled after the alert")
+    refused_with(run, window, title_key, "refused")
     if digest(state) != blank:
         raise StepFailed("the disc changed although the burn was refused")
 
@@ -411,10 +408,165 @@ def dvd_case_reopened(options):
         run.end_by_quit(dont_save=True)
 
 
+def linked_tree(folder):
+    """A data folder with a relative link to a file beside it, an absolute link to a file
+    elsewhere and a link to a folder elsewhere; what each link must hold on the disc, by
+    its path below the folder."""
+    elsewhere = os.path.join(folder, "elsewhere")
+    os.makedirs(os.path.join(elsewhere, "album"))
+    contents = {"readme.txt": "read me\n", "far.txt": "a file far away, longer than its link\n",
+                "photo.txt": "a photo's words\n"}
+    tree = os.path.join(folder, "tree")
+    os.makedirs(tree)
+    for path, text in ((os.path.join(tree, "readme.txt"), contents["readme.txt"]),
+                       (os.path.join(elsewhere, "far.txt"), contents["far.txt"]),
+                       (os.path.join(elsewhere, "album", "photo.txt"), contents["photo.txt"])):
+        with open(path, "w", encoding="utf-8") as out:
+            out.write(text)
+    os.symlink("readme.txt", os.path.join(tree, "near"))
+    os.symlink(os.path.join(elsewhere, "far.txt"), os.path.join(tree, "far"))
+    os.symlink(os.path.join(elsewhere, "album"), os.path.join(tree, "album"))
+    return tree, {"near": contents["readme.txt"], "far": contents["far.txt"],
+                  "album/photo.txt": contents["photo.txt"]}
+
+
+def links_read_back(image, extract, expected):
+    """Each linked path of the image extracted by `extract` holds its target's data."""
+    for path, text in expected.items():
+        held = extract(path)
+        if held != text.encode():
+            raise StepFailed("%s holds %r, not its target's data %r" % (path, held, text))
+
+
+def data_project_links(options):
+    """A data folder with links to a file (relative and absolute) and to a folder, added and
+    burnt to an image as ISO 9660 + Joliet and then as UDF: each link holds its target's data,
+    read back by isoinfo and by 7z."""
+    folder = fresh_folder(options, "data-project-links-discs")
+    tree, expected = linked_tree(folder)
+    state = os.path.join(folder, "none.state")
+    run_tool([options["--imagetool"], "medium", "new", "cd-r", state])
+    with ProjectSession(options, "data-project-links", state) as run:
+        window = new_data_layout(run, tree)
+        for key, check in (("Format Joliet", "joliet"), ("Format UDF 1.02", "udf")):
+            choose_format(run, window, key)
+            image, result = burn_to_iso_image(run, window)
+            if not result.startswith(run.text("Burn Complete")):
+                raise StepFailed("the %s burn did not complete: %r" % (check, result))
+            if check == "joliet":
+                links_read_back(image, lambda path: subprocess.run(
+                    ["isoinfo", "-J", "-i", image, "-x", "/tree/" + path],
+                    capture_output=True, check=True).stdout, expected)
+            else:
+                if "UDF" not in run_tool(["udfinfo", image]).upper():
+                    raise StepFailed("the image holds no UDF file system")
+                out = os.path.join(folder, "udf")
+                run_tool(["7z", "x", "-tudf", "-y", "-o" + out, image])
+                links_read_back(image, lambda path: open(
+                    os.path.join(out, "tree", path), "rb").read(), expected)
+        run.end_by_quit(dont_save=True)
+
+
+def movie_video_ts(folder):
+    """A movie's own VIDEO_TS made by ffmpeg and dvdauthor below `folder`/movie, and a copy of
+    its IFO files named in lower case below `folder`/lower; the two VIDEO_TS paths."""
+    movie = os.path.join(folder, "movie")
+    mpeg = os.path.join(folder, "movie.mpg")
+    run_tool(["ffmpeg", "-nostdin", "-v", "fatal", "-y", "-f", "lavfi", "-i",
+              "testsrc=size=720x576:rate=25", "-f", "lavfi", "-i", "sine=frequency=440",
+              "-t", "2", "-target", "pal-dvd", "-threads", "1", mpeg])
+    env = dict(os.environ, VIDEO_FORMAT="PAL")
+    run_tool(["dvdauthor", "-o", movie, "-t", mpeg], env=env)
+    run_tool(["dvdauthor", "-o", movie, "-T"], env=env)
+    video = os.path.join(movie, "VIDEO_TS")
+    lower = os.path.join(folder, "lower", "VIDEO_TS")
+    os.makedirs(lower)
+    for name in (n for n in os.listdir(video) if n.endswith(".IFO")):
+        with open(os.path.join(video, name), "rb") as source, \
+                open(os.path.join(lower, name.lower()), "wb") as copy:
+            copy.write(source.read())
+    return video, lower
+
+
+def open_dvd_video(run):
+    """The chooser's Video Disc pull-down, item VIDEO_TS; the data window it opens."""
+    chooser = run.wait_for_window(run.text("New Project Title"))
+    combo = run.wait_for_control("combo box", run.text("VCD/SVCD Movie CD String"), chooser)
+    run.press(combo)
+    run.wait_for(lambda: next((node for node in run._walk(combo)
+                               if node.getRoleName() in ("list item", "menu item")
+                               and node.name == "VIDEO_TS"
+                               and node.getState().contains(
+                                   quillmar_e2e.pyatspi.STATE_SHOWING)), None),
+                 "the VIDEO_TS item shown")
+    # The list opens on its title: VIDEO_TS is the third item after it.
+    for _ in range(3):
+        run.key("Down")
+    run.key("Return")
+    return data_window(run)
+
+
+def shows_in_video_ts(run, window, before, name):
+    """Once the totals moved on from `before`, opens the layout's new VIDEO_TS row (it comes
+    closed) and finds the file `name`."""
+    run.wait_for(lambda: totals(run, window) != before, "the layout's totals changed")
+    expand(run, window, "VIDEO_TS")
+    run.wait_for(lambda: any(text_of(c) == name for c in run._walk(window)),
+                 "%s in VIDEO_TS" % name)
+
+
+def refused_with(run, window, title_key, shot=None):
+    """Burn is answered by the alert titled by `title_key`, which OK closes."""
+    burn = run.wait_for_control("push button", run.text("Burn"), window)
+    run.wait_for(lambda: sensitive(burn), "Burn enabled")
+    run.press(burn)
+    run.wait_for(lambda: any(text_of(label) == run.text(title_key)
+                             for label in run.find_all("label")),
+                 "the alert %s" % run.text(title_key))
+    print("screenshot: %s" % run.screenshot(shot or "refused-" + title_key.replace(" ", "-")))
+    run.press(run.wait_for_control("push button", run.text("OK")))
+    run.wait_for(lambda: sensitive(burn), "Burn enabled after the alert")
+
+
+def data_project_dvd_video(options):
+    """The chooser's DVD-Video route: the layout's empty VIDEO_TS is refused at Burn with the
+    reason; a VIDEO_TS whose files are in lower case added onto it fills it and is refused
+    too; the movie's own VIDEO_TS added replaces it after the question, and the image burnt
+    is a disc lsdvd reads."""
+    folder = fresh_folder(options, "data-project-dvd-video-discs")
+    video, lower = movie_video_ts(folder)
+    state = os.path.join(folder, "none.state")
+    run_tool([options["--imagetool"], "medium", "new", "cd-r", state])
+    with ProjectSession(options, "data-project-dvd-video", state) as run:
+        window = open_dvd_video(run)
+        run.wait_for(lambda: all(any(text_of(c) == name for c in run._walk(window))
+                                 for name in ("VIDEO_TS", "AUDIO_TS")),
+                     "the empty VIDEO_TS and AUDIO_TS")
+        image = choose_iso_writer(run, window)
+        refused_with(run, window, "Video_TS No IFO")
+        before = totals(run, window)
+        add_through_panel(run, window, lower)
+        shows_in_video_ts(run, window, before, "video_ts.ifo")
+        refused_with(run, window, "Video_TS Files Not Capitals")
+        before = totals(run, window)
+        add_through_panel(run, window, video)
+        run.press(run.wait_for_control("push button", run.text("Yes String")))
+        shows_in_video_ts(run, window, before, "VIDEO_TS.IFO")
+        path, result = burn_to_iso_image(run, window)
+        if path != image or not result.startswith(run.text("Burn Complete")):
+            raise StepFailed("the burn did not complete: %r" % result)
+        listing = run_tool(["lsdvd", image])
+        if "Title: 01" not in listing:
+            raise StepFailed("lsdvd finds no title:\n%s" % listing)
+        run.end_by_quit(dont_save=True)
+
+
 if __name__ == "__main__":
     sys.exit(main({"data-project": data_project, "data-project-reopened": reopened,
                    "data-project-looks": data_project_looks,
                    "data-project-hostile": data_project_hostile,
                    "data-project-changed": data_project_changed,
                    "data-project-dvd-case": data_project_dvd_case,
-                   "data-project-dvd-case-reopened": dvd_case_reopened}))
+                   "data-project-dvd-case-reopened": dvd_case_reopened,
+                   "data-project-links": data_project_links,
+                   "data-project-dvd-video": data_project_dvd_video}))

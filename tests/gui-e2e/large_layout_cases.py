@@ -8,9 +8,9 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import quillmar_e2e  # noqa: E402
-from burn_cases import choose, fresh_folder, run_tool, text_of  # noqa: E402
+from burn_cases import fresh_folder, run_tool  # noqa: E402
 from data_project_cases import ProjectSession, layout_shown, new_data_layout  # noqa: E402
-from project_steps import sensitive  # noqa: E402
+from project_steps import burn_to_iso_image  # noqa: E402
 from quillmar_e2e import StepFailed, main  # noqa: E402
 
 FOLDERS = 50
@@ -31,31 +31,6 @@ def large_tree(folder):
     return tree
 
 
-def burn_to_iso_image(run, window):
-    """Chooses the ISO image writer, presses Burn and closes the result; the image's path and
-    the result's text."""
-    writer = run.text("ISO Image Writer")
-    combo = run.wait_for(
-        lambda: next((c for c in run.find_all("combo box", root=window)
-                      if any(n.name == writer for n in run._walk(c))), None),
-        "the destination pop-up")
-    choose(run, combo, lambda name: name == writer)
-    path = run.wait_for(lambda: next((text_of(label) for label in run.find_all("label",
-                                                                              root=window)
-                                      if text_of(label).endswith(".iso")), None),
-                        "the ISO image's path").strip()
-    burn = run.wait_for_control("push button", run.text("Burn"), window)
-    run.wait_for(lambda: sensitive(burn), "Burn enabled")
-    run.press(burn)
-    message = lambda: next((label for label in run.find_all("label")
-                            if text_of(label).startswith(run.text("Burn Complete"))), None)
-    result = text_of(run.wait_for(message, "the burn's result"))
-    print("screenshot: %s" % run.screenshot("burn-complete"))
-    run.press(run.wait_for_control("push button", run.text("OK")))
-    run.wait_for(lambda: message() is None, "the result sheet closed")
-    return path, result
-
-
 def burn_image_50000(options):
     folder = fresh_folder(options, "burn-image-50000-files")
     tree = large_tree(folder)
@@ -66,8 +41,6 @@ def burn_image_50000(options):
         window = new_data_layout(run, tree)
         layout_shown(run, window)
         image, result = burn_to_iso_image(run, window)
-        # The path shows the home as "~".
-        image = os.path.join(run.home, image[2:]) if image.startswith("~/") else image
         if not result.startswith(run.text("Burn Complete")):
             raise StepFailed("the burn did not complete: %r" % result)
         listing = run_tool(["xorriso", "-indev", "stdio:" + image, "-find", "/tree",

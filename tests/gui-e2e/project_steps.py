@@ -8,7 +8,7 @@ import subprocess
 import sys
 
 import quillmar_e2e
-from burn_cases import burn_disc, choose_recorder
+from burn_cases import burn_disc, choose, choose_recorder, text_of
 from quillmar_e2e import StepFailed
 
 
@@ -74,6 +74,38 @@ def reopen(script, options, case, state, project, expected=None):
     print(run.stdout, end="")
     if run.returncode != 0:
         raise StepFailed("the reopened project: %s" % run.stderr.strip())
+
+
+def choose_iso_writer(run, window):
+    """Chooses the ISO image writer as the destination; the image's path."""
+    writer = run.text("ISO Image Writer")
+    combo = run.wait_for(
+        lambda: next((c for c in run.find_all("combo box", root=window)
+                      if any(n.name == writer for n in run._walk(c))), None),
+        "the destination pop-up")
+    choose(run, combo, lambda name: name == writer)
+    path = run.wait_for(lambda: next((text_of(label) for label in run.find_all("label",
+                                                                              root=window)
+                                      if text_of(label).endswith(".iso")), None),
+                        "the ISO image's path").strip()
+    # The path shows the home as "~".
+    return os.path.join(run.home, path[2:]) if path.startswith("~/") else path
+
+
+def burn_to_iso_image(run, window):
+    """Chooses the ISO image writer, presses Burn and closes the result; the image's path and
+    the result's text."""
+    path = choose_iso_writer(run, window)
+    burn = run.wait_for_control("push button", run.text("Burn"), window)
+    run.wait_for(lambda: sensitive(burn), "Burn enabled")
+    run.press(burn)
+    message = lambda: next((label for label in run.find_all("label")
+                            if text_of(label).startswith(run.text("Burn Complete"))), None)
+    result = text_of(run.wait_for(message, "the burn's result"))
+    print("screenshot: %s" % run.screenshot("burn-complete"))
+    run.press(run.wait_for_control("push button", run.text("OK")))
+    run.wait_for(lambda: message() is None, "the result sheet closed")
+    return path, result
 
 
 def new_project(run, kind):

@@ -49,48 +49,46 @@ bool MakeNullDevice(const fs::path& path) {
 
 const std::vector<HostileFolderCase>& HostileFolderCases() {
     static const std::vector<HostileFolderCase> cases = {
-        {"a plain folder", [](const fs::path&) { return true; }, nullptr, nullptr,
-         "/readme.txt", WindowItem::kNone},
+        {"a plain folder", [](const fs::path&) { return true; }, nullptr, nullptr, "/readme.txt",
+         WindowItem::kNone},
         {"a pipe",
          [](const fs::path& src) {
              MakePipe(src / "pipe");
              return true;
          },
-         "pipe", "pipe: not a regular file or folder", nullptr, WindowItem::kNamedAtBurn},
+         "pipe", "pipe: not a regular file or folder", nullptr, WindowItem::kNotRegular},
         {"a socket",
          [](const fs::path& src) {
              MakeSocket(src / "sock");
              return true;
          },
-         "sock", "sock: not a regular file or folder", nullptr, WindowItem::kNamedAtBurn},
-        {"a device node", [](const fs::path& src) { return MakeNullDevice(src / "null"); },
-         "null", "null: not a regular file or folder", nullptr, WindowItem::kNamedAtBurn},
+         "sock", "sock: not a regular file or folder", nullptr, WindowItem::kNotRegular},
+        {"a device node", [](const fs::path& src) { return MakeNullDevice(src / "null"); }, "null",
+         "null: not a regular file or folder", nullptr, WindowItem::kNotRegular},
         {"a link to /dev/zero",
          [](const fs::path& src) {
              fs::create_symlink("/dev/zero", src / "zero");
              return true;
          },
-         "zero", "zero: not a regular file or folder", nullptr, WindowItem::kNamedAtBurn},
+         "zero", "zero: not a regular file or folder", nullptr, WindowItem::kNotRegular},
         {"a link to /",
          [](const fs::path& src) {
              fs::create_symlink("/", src / "root");
              return true;
          },
-         "root", "root: a link to a folder outside the source folder", nullptr,
-         WindowItem::kNamedAtBurn},
+         "root", "root: a link to a folder outside the source folder", nullptr, WindowItem::kLoop},
         {"a link out of the source",
          [](const fs::path& src) {
              fs::create_symlink("../..", src / "sub" / "up");
              return true;
          },
-         "sub/up", "up: a link to a folder outside the source folder", nullptr,
-         WindowItem::kNamedAtBurn},
+         "sub/up", "up: a link to a folder outside the source folder", nullptr, WindowItem::kLoop},
         {"a link to a folder inside the source",
          [](const fs::path& src) {
              fs::create_symlink("sub", src / "again");
              return true;
          },
-         "again", nullptr, "/again/data.bin", WindowItem::kNamedAtBurn},
+         "again", nullptr, "/again/data.bin", WindowItem::kFollowed},
         {"an AppleDouble file beside a folder",
          [](const fs::path& src) {
              WriteBytes(src / "._sub",

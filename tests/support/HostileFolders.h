@@ -11,9 +11,11 @@ namespace testsupport {
 
 // What the windows' reader makes of the planted item.
 enum class WindowItem {
-    kNone,          // nothing planted: the folder reads as it is
-    kPlain,         // an item like any other
-    kNamedAtBurn,   // one item standing for itself, which the checks before a burn name
+    kNone,        // nothing planted: the folder reads as it is
+    kPlain,       // an item like any other
+    kFollowed,    // a link taken as its target: the folder with its items
+    kNotRegular,  // one item standing for itself, named before a burn: not a regular file
+    kLoop,        // the same, named as a link leading back into a folder that holds it
 };
 
 struct HostileFolderCase {

@@ -69,6 +69,15 @@ bool HasMiscasedVideoTs(const std::vector<std::string_view>& folderTitles) {
            std::any_of(folderTitles.begin(), folderTitles.end(), anyCase);
 }
 
+VideoTsFiles JudgeVideoTsFiles(const std::vector<std::string_view>& fileTitles) {
+    const auto miscased = [](std::string_view t) { return ParseDvdName(t) && Upper(t) != t; };
+    if (std::any_of(fileTitles.begin(), fileTitles.end(), miscased))
+        return VideoTsFiles::kNotCapitals;
+    const auto manager = [](std::string_view t) { return t == "VIDEO_TS.IFO"; };
+    return std::any_of(fileTitles.begin(), fileTitles.end(), manager) ? VideoTsFiles::kPlayable
+                                                                      : VideoTsFiles::kNoManagerIfo;
+}
+
 std::vector<size_t> PlayerOrder(const std::vector<std::string_view>& titles) {
     std::vector<size_t> order(titles.size());
     std::vector<size_t> places, files;

@@ -30,6 +30,15 @@ bool IsStrayDvdName(std::string_view title);
 // layout would be written as a disc they do not play.
 bool HasMiscasedVideoTs(const std::vector<std::string_view>& folderTitles);
 
+// What players make of the files directly in the root's VIDEO_TS folder (`fileTitles`). They
+// look each name up exactly as written, in capitals, and start from VIDEO_TS.IFO.
+enum class VideoTsFiles {
+    kPlayable,
+    kNotCapitals,   // a file of the DVD-Video names in other letters, such as video_ts.ifo
+    kNoManagerIfo,  // no VIDEO_TS.IFO: nothing for a player to start from
+};
+VideoTsFiles JudgeVideoTsFiles(const std::vector<std::string_view>& fileTitles);
+
 // New positions (indices into `titles`): the DVD-Video files, in the places they take
 // among the other files, sorted by set, then IFO, VOBs by number, BUP; every other file keeps
 // its place.

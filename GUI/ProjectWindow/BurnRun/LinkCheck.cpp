@@ -16,12 +16,13 @@
 #include <cerrno>
 
 #include "Engine/FileTree/FileTreeHandles.h"
+#include "Engine/FileTree/LinkRule.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
+#include "GUI/ProjectWindow/BurnRun/SourceLinks.h"
 #include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
-#include "GUI/ProjectWindow/Editing/DataOutlineHelpers.h"
 #include "GUI/ProjectWindow/Core/LayoutModels.h"
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
-#include "GUI/ProjectWindow/BurnRun/SourceLinks.h"
+#include "GUI/ProjectWindow/Editing/DataOutlineHelpers.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Resources/Format.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
@@ -66,6 +67,28 @@ bool CannotBeListed(const char* path) {
     const bool listed = ::readdir(dir) != nullptr || errno == 0;
     ::closedir(dir);
     return !listed;
+}
+
+SourceProblem LinkItemProblem(const char* path) {
+    using engine::filetree::LinkKind;
+    const engine::filetree::LinkJudgement judged = engine::filetree::JudgeLink(path);
+    switch (judged.kind) {
+        case LinkKind::kUnreachable:
+            if (!IsLink(path))
+                return SourceProblem::kMissing;
+            return judged.error == ELOOP ? SourceProblem::kLinkLoop : SourceProblem::kDanglingLink;
+        case LinkKind::kLoop:
+            return SourceProblem::kLinkLoop;
+        case LinkKind::kNotRegular:
+        case LinkKind::kOutside:
+            return SourceProblem::kNotRegular;
+        case LinkKind::kNotALink:
+        case LinkKind::kFile:
+        case LinkKind::kFolder:
+            break;
+    }
+    // It leads somewhere a disc can take now, or is no longer a link: read it again.
+    return SourceProblem::kLinkChanged;
 }
 
 struct WalkContext {
@@ -117,14 +140,17 @@ SourceProblem sourceProblemOf(FS_Node* node) {
             return SourceProblem::kNone;
         return CannotBeListed(path) ? SourceProblem::kUnlistable : SourceProblem::kNone;
     }
+    // An item standing for a link itself is there because the link rule did not follow it:
+    // no disc holds the link's text, so it is never passed.
+    const FSRef* ref = GetNodeFSRef(node);
+    if (path != nullptr && ref != nullptr && ref->designatesLink)
+        return LinkItemProblem(path);
     struct stat info {};
     if (path != nullptr && ::stat(path, &info) == 0) {
         if (!S_ISREG(info.st_mode))
             return SourceProblem::kNotRegular;
         // The image is planned with the size read at Add; the data streamed must fit it.
-        const FSRef* ref = GetNodeFSRef(node);
-        const bool linkItem = ref != nullptr && ref->designatesLink;
-        return !linkItem && static_cast<uint64_t>(info.st_size) != dataActualSizeNode(node)
+        return static_cast<uint64_t>(info.st_size) != dataActualSizeNode(node)
                    ? SourceProblem::kChanged
                    : SourceProblem::kNone;
     }
@@ -144,6 +170,8 @@ QString sourceProblemText(FS_Node* node) {
             return GuiString(GuiKey("Link Loop"));
         case SourceProblem::kDanglingLink:
             return GuiString(GuiKey("Dangling Link"));
+        case SourceProblem::kLinkChanged:
+            return GuiString(GuiKey("Link Changed"));
         case SourceProblem::kChanged: {
             struct stat info {};
             const uint64_t now = ::stat(GetFullPathNameNode(node), &info) == 0

@@ -28,10 +28,11 @@ uint32_t countTreeFiles(FS_Tree* tree);
 enum class SourceProblem {
     kNone,
     kMissing,       // nothing at its path
-    kNotRegular,    // a pipe, socket or device node, or a link to one or to a folder
+    kNotRegular,    // a pipe, socket or device node, or a link to one
     kUnlistable,    // a folder that cannot be listed
-    kLinkLoop,      // a link that leads back to itself: the disc would hold the link's text
-    kDanglingLink,  // a link whose target is gone: the same
+    kLinkLoop,      // a link that leads back to itself or to a folder that encloses it
+    kDanglingLink,  // a link whose target is gone
+    kLinkChanged,   // a link kept as itself that now leads to a file or folder
     kChanged,       // a file whose size is no longer the one the layout planned
 };
 

@@ -122,6 +122,10 @@ class DataTreeModel : public platform::kit::OutlineDataSource {
     virtual bool filterTest(const QString& path) = 0;
     // The data disc outline's DVD-Video drop rules.
     virtual void setIsDVDVideo(bool /*on*/) {}
+    // A DVD-Video layout takes the folder at `path`, named VIDEO_TS or AUDIO_TS, in place of
+    // its own, as a drop of it does (`single`: it is all that is added); false when the path
+    // is added as any other item.
+    virtual bool addDVDVideoFolder(const QString& /*path*/, bool /*single*/) { return false; }
     // Tells the user that the items at `paths` were not added: their folder already holds
     // their titles in some letter case.
     virtual void reportNameClashes(const QStringList& /*paths*/) {}

@@ -158,8 +158,8 @@ void BaseLayoutWinCtlr::DLopenDataPanelDidEnd(const QStringList& paths, int retu
     auto notAdded = std::make_shared<QStringList>();
     FillDataLayout(
         paths, layoutfill::IsFolderItself,
-        [this, replaceRoot, notAdded](const QString& path) {
-            return AddDataPath(path, replaceRoot, *notAdded);
+        [this, replaceRoot, notAdded, single = paths.size() == 1](const QString& path) {
+            return AddDataPath(path, replaceRoot, single, *notAdded);
         },
         [this, notAdded] {
             if (OutlineView* outline = Outline(*this))
@@ -192,7 +192,7 @@ void BaseLayoutWinCtlr::FillDataLayout(const QStringList& paths,
         layoutfill::FillSheet::of(window()), [this] { return cancelConvert.load(); });
 }
 
-bool BaseLayoutWinCtlr::AddDataPath(const QString& path, bool replaceRoot,
+bool BaseLayoutWinCtlr::AddDataPath(const QString& path, bool replaceRoot, bool single,
                                     QStringList& notAdded) {
     OutlineView* outline = Outline(*this);
     DataTreeModel* model = dataModel();
@@ -200,6 +200,9 @@ bool BaseLayoutWinCtlr::AddDataPath(const QString& path, bool replaceRoot,
     theFilePath = path;
     // A refused file is skipped; the later ones are still added.
     if (!model->isFolder(path) && !model->filterTest(path))
+        return true;
+    // A DVD-Video layout's own VIDEO_TS or AUDIO_TS takes the folder, as a drop does.
+    if (model->addDVDVideoFolder(path, single))
         return true;
     FSRef ref;
     if (!model->myPathMakeFSRefRetFSRef(path, &ref))
@@ -224,8 +227,8 @@ bool BaseLayoutWinCtlr::AddDataPath(const QString& path, bool replaceRoot,
             SetPackageNode(node, true);
         SetIsExpandedNode(node, true);
         model->CCIterateFolderParentNode(ref, node);
-    } else if (model->isSymLink(path)) {
-        setSymbolic(node, true);
+    } else if (ref.designatesLink) {
+        setSymbolic(node, true);  // a link the link rule does not follow
     }
     if (const int16_t rc = AddTreeNode(tree, node, TargetFolder(*this, tree)); rc != 0) {
         if (rc == engine_error::kTitleExists)

@@ -174,7 +174,7 @@
                         std::function<bool(const QString&)> addPath, std::function<void()> finish);
     // Adds one chosen item; one whose title an item of the target folder holds in some letter
     // case is not added and goes to `notAdded`.
-    bool AddDataPath(const QString& path, bool replaceRoot, QStringList& notAdded);
+    bool AddDataPath(const QString& path, bool replaceRoot, bool single, QStringList& notAdded);
     // What an adding from the audio Add panel gathers as it goes: the copy-from-CD jobs and
     // their drive.
     struct AudioPanelAdding {

@@ -182,6 +182,30 @@ TEST(LayoutRecords, RelativePathsAreNoSource) {
     EXPECT_EQ(tree->GetRootNode()->dataSize(), 0u);
 }
 
+// An older layout kept links as themselves: a link the link rule now follows to a file is
+// its target; one to nothing stays a link, found by nothing, for the checks before a burn to
+// name.
+TEST(LayoutRecords, ALinkItemOfAnOlderLayoutIsReadByTheLinkRule) {
+    testsupport::TempDir dir;
+    const std::string target = dir.WriteFile("target.txt", std::string(300, 't')).string();
+    const std::string link = (dir.Path() / "link").string(), gone = (dir.Path() / "gone").string();
+    std::filesystem::create_symlink(target, link);
+    std::filesystem::create_symlink(dir.Path() / "nowhere", gone);
+    auto tree = ReadTree(Block({
+        {.title = "Disc", .flags = 1},
+        {.title = "link", .path = link, .flags = 2, .parent = 0},
+        {.title = "gone", .path = gone, .flags = 2, .parent = 0},
+    }));
+    FS_Node* followed = tree->GetRootNode()->GetChildren().at("link");
+    EXPECT_FALSE(followed->IsSymbolic());
+    EXPECT_FALSE(followed->GetFSRef()->designatesLink);
+    EXPECT_EQ(followed->dataSize(), 300u);
+    FS_Node* kept = tree->GetRootNode()->GetChildren().at("gone");
+    EXPECT_TRUE(kept->IsSymbolic());
+    EXPECT_FALSE(kept->IsValid());
+    EXPECT_EQ(std::string(kept->GetFullPathName()), gone);
+}
+
 TEST(LayoutRecords, ListsRoundTripAndIgnoreStrayBytes) {
     testsupport::TempDir dir;
     FS_List list;

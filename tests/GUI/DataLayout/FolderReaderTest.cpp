@@ -119,7 +119,7 @@ const Case kCases[] = {
          EXPECT_NE(Child(Child(sub, "deeper"), "f.jpg"), nullptr);
          EXPECT_EQ(CountAll(root), 7u);
      }},
-    {"a symbolic link to a folder is one link item without children",
+    {"a symbolic link to a folder is that folder; one to nothing is one link item",
      [](const testsupport::TempDir& dir) {
          dir.WriteFile("target/inside.txt", "x");
          fs::create_directories(dir.Path() / "src");
@@ -128,15 +128,17 @@ const Case kCases[] = {
      },
      "",
      [](const Read& read) {
-         for (const char* title : {"link", "dangling"}) {
-             SCOPED_TRACE(title);
-             FS_Node* link = Child(read.Root(), title);
-             ASSERT_NE(link, nullptr);
-             EXPECT_NE(IsShortcutNode(link), 0u);
-             EXPECT_EQ(IsFolderNode(link), 0u);
-             EXPECT_TRUE(link->IsSymbolic());
-             EXPECT_EQ(GetNumberOfChildren(link), 0u);
-         }
+         FS_Node* folder = Child(read.Root(), "link");
+         ASSERT_NE(folder, nullptr);
+         EXPECT_EQ(IsShortcutNode(folder), 0u);
+         EXPECT_FALSE(folder->IsSymbolic());
+         ASSERT_NE(Child(folder, "inside.txt"), nullptr);
+         FS_Node* link = Child(read.Root(), "dangling");
+         ASSERT_NE(link, nullptr);
+         EXPECT_NE(IsShortcutNode(link), 0u);
+         EXPECT_EQ(IsFolderNode(link), 0u);
+         EXPECT_TRUE(link->IsSymbolic());
+         EXPECT_EQ(GetNumberOfChildren(link), 0u);
      }},
     {"a package folder is marked package and keeps its contents",
      [](const testsupport::TempDir& dir) {
@@ -239,8 +241,9 @@ FS_Node* AtPath(FS_Node* root, const fs::path& relative) {
     return node;
 }
 
-// The test driver's table (tests/tools/hostile/FolderReadTest): the windows keep links and
-// special files as single items, never read as data, and the checks before a burn name them.
+// The test driver's table (tests/tools/hostile/FolderReadTest): the windows take a link by
+// the same rule, its target; links the rule does not follow and special files stay single
+// items, never read as data, which the checks before a burn name.
 TEST(FolderReader, ReadsTheTestDriversHostileFoldersAsItemsTheBurnChecksName) {
     using testsupport::WindowItem;
     for (const testsupport::HostileFolderCase& c : testsupport::HostileFolderCases()) {
@@ -259,9 +262,14 @@ TEST(FolderReader, ReadsTheTestDriversHostileFoldersAsItemsTheBurnChecksName) {
             continue;
         FS_Node* item = AtPath(read.Root(), c.item);
         ASSERT_NE(item, nullptr);
-        EXPECT_EQ(GetNumberOfChildren(item), 0u);
-        const gui::SourceProblem expected = c.window == WindowItem::kNamedAtBurn
-                                                ? gui::SourceProblem::kNotRegular
+        const bool followed = c.window == WindowItem::kFollowed;
+        EXPECT_EQ(GetNumberOfChildren(item), followed ? 1u : 0u);
+        EXPECT_EQ(item->IsSymbolic(),
+                  c.window == WindowItem::kLoop ||
+                      (c.window == WindowItem::kNotRegular && fs::is_symlink(src / c.item)));
+        const gui::SourceProblem expected =
+            c.window == WindowItem::kNotRegular ? gui::SourceProblem::kNotRegular
+            : c.window == WindowItem::kLoop     ? gui::SourceProblem::kLinkLoop
                                                 : gui::SourceProblem::kNone;
         EXPECT_EQ(gui::sourceProblemOf(item), expected);
     }

@@ -256,16 +256,20 @@ TEST_F(OutlineDropTest, ADVDVideoFolderReplacesAnEmptyOneSilentlyAndAsksBeforeAF
     EXPECT_NE(Node("EXTRA"), nullptr);
 }
 
-TEST_F(OutlineDropTest, ALinkToAFolderIsOneItemAndAPackageKeepsItsContents) {
+TEST_F(OutlineDropTest, ALinkToAFolderIsThatFolderAndAPackageKeepsItsContents) {
     MakeFile("src/target/inside.txt");
     MakeFile("src/Tool.app/Contents/Info.plist", "<plist/>");
     fs::create_directory_symlink(dir.Path() / "src/target", dir.Path() / "src/shortcut");
+    fs::create_directory_symlink(dir.Path() / "src", dir.Path() / "src/target/up");
     ASSERT_TRUE(
         Drop(*model, *FilesDrag({PathOf("src/shortcut"), PathOf("src/Tool.app")}), Root(*model)));
     FS_Node* link = Node("shortcut");
     ASSERT_NE(link, nullptr);
-    EXPECT_NE(IsShortcutNode(link), 0u);
-    EXPECT_EQ(GetNumberOfChildren(link), 0u);
+    EXPECT_EQ(IsShortcutNode(link), 0u);
+    EXPECT_EQ(Titles(link), (QStringList{"inside.txt", "up"}));
+    // A link back into a folder that holds it stays one item, named before a burn.
+    EXPECT_NE(IsShortcutNode(Child(link, "up")), 0u);
+    EXPECT_EQ(GetNumberOfChildren(Child(link, "up")), 0u);
     FS_Node* app = Node("Tool.app");
     ASSERT_NE(app, nullptr);
     EXPECT_TRUE(app->IsPackage());

@@ -51,6 +51,9 @@ TEST_F(DataBurnChecksTest, TheLayoutRulesRefuseBeforeAnyDiscRule) {
         {"no VIDEO_TS", "v1", "v1/x/a.txt", "Video_TS Not Found"},
         {"video_ts in lower case", "v2", "v2/video_ts/VTS_01_0.IFO", "Video_TS Not Capitals"},
         {"VIDEO_TS in a subfolder", "v3", "v3/sub/VIDEO_TS/VTS_01_0.IFO", "Video_TS Not Found"},
+        {"a VIDEO_TS without VIDEO_TS.IFO", "v5", "v5/VIDEO_TS/notes.txt", "Video_TS No IFO"},
+        {"VIDEO_TS files in lower case", "v6", "v6/VIDEO_TS/video_ts.ifo",
+         "Video_TS Files Not Capitals"},
         {"onto a CD", "v4", "v4/VIDEO_TS/VIDEO_TS.IFO", "DVD Media Not Found"},
     };
     // Every refresh of a DVD-Video layout makes the two root folders: the layouts go straight
@@ -111,6 +114,38 @@ TEST_F(DataBurnChecksTest, AVideoFolderAddedInOtherLetterCaseIsNamedAsNotAdded) 
     EXPECT_TRUE(alerts.shown().back().message.contains(QString::fromStdString(video.string())));
     EXPECT_EQ(GetNumberOfChildren(Child(Root(), "VIDEO_TS")), 0u);
     EXPECT_EQ(GetNumberOfChildren(Root()), 2u);
+}
+
+// The chooser's DVD-Video layout: Add of the movie's own VIDEO_TS and AUDIO_TS fills the two
+// empty folders the window made; Burn of the still empty layout is refused with the reason.
+TEST_F(DataBurnChecksTest, AddedVideoFoldersFillTheEmptyOnesTheWindowMade) {
+    PlugDiscs({{"dvd", DvdRecorderModel, BlankKind::DvdMinusR, Disc::Blank}});
+    window->DLloadNewDataTree(initTree(initNode(nullptr, "EMPTY", nullptr, false)));
+    ChooseFormat(64);
+    ASSERT_EQ(GetNumberOfChildren(Child(Root(), "VIDEO_TS")), 0u);
+    EXPECT_EQ(Burn("dvd"), "Video_TS No IFO");
+    ExpectIdle(refs["dvd"]);
+    const std::filesystem::path movie =
+        dir.WriteFile("movie/VIDEO_TS/VIDEO_TS.IFO", "ifo").parent_path().parent_path();
+    dir.WriteFile("movie/VIDEO_TS/VTS_01_1.VOB", "vob");
+    std::filesystem::create_directories(movie / "AUDIO_TS");
+    platform::kit::PanelResponder panel(
+        {{platform::kit::kOKButton,
+          {QString::fromStdString((movie / "VIDEO_TS").string()),
+           QString::fromStdString((movie / "AUDIO_TS").string())}}});
+    window->DLaddDataItem(nullptr);
+    const auto source = [&](const char* title) {
+        FS_Node* node = Child(Root(), title);
+        return node != nullptr ? std::string(GetFullPathNameNode(node)) : std::string();
+    };
+    Until([&] { return source("AUDIO_TS") == (movie / "AUDIO_TS").string(); }, "both taken");
+    EXPECT_EQ(source("VIDEO_TS"), (movie / "VIDEO_TS").string());
+    EXPECT_EQ(GetNumberOfChildren(Child(Root(), "VIDEO_TS")), 2u);
+    EXPECT_EQ(GetNumberOfChildren(Root()), 2u);
+    EXPECT_EQ(Burn("dvd"), QString());
+    Until([&] { return Attached("burnOptionSheet"); }, "options sheet");
+    CancelOptions();
+    ExpectIdle(refs["dvd"]);
 }
 
 TEST_F(DataBurnChecksTest, AMissingAudioTsIsAddedAndADvdVideoBurnGoesOn) {

@@ -60,19 +60,27 @@ TEST(DataBurnRules, EachLayoutAndDiscGetsItsVerdict) {
          With(video(dvd(2, 0)), [](auto& f) { f.rootHasVideoTS = false; }),
          DataBurnVerdict::VideoTSNotFound},
         {"DVD-Video with a lower-case video_ts only",
-         With(video(dvd(2, 0)), [](auto& f) {
-             f.rootHasVideoTS = false;
-             f.videoTSNotCapitals = true;
-         }),
+         With(video(dvd(2, 0)),
+              [](auto& f) {
+                  f.rootHasVideoTS = false;
+                  f.videoTSNotCapitals = true;
+              }),
          DataBurnVerdict::VideoTSNotCapitals},
+        {"DVD-Video whose VIDEO_TS holds no VIDEO_TS.IFO",
+         With(video(dvd(2, 0)),
+              [](auto& f) { f.videoTSFiles = dvdvideo::VideoTsFiles::kNoManagerIfo; }),
+         DataBurnVerdict::VideoTSNoIfo},
+        {"DVD-Video whose VIDEO_TS files are in lower case",
+         With(video(dvd(2, 0)),
+              [](auto& f) { f.videoTSFiles = dvdvideo::VideoTsFiles::kNotCapitals; }),
+         DataBurnVerdict::VideoTSFilesNotCapitals},
         {"a format no generator writes", With(cdR, [](auto& f) { f.formatWritten = false; }),
          DataBurnVerdict::FormatNotWritten},
         {"DVD-Video onto a CD", video(cdR), DataBurnVerdict::DvdMediaNotFound},
         {"DVD-Video onto a blank DVD-R", video(dvd(2, 0)), DataBurnVerdict::Start},
         {"DVD-Video to the ISO writer",
          With(video(cdR), [](auto& f) { f.imageDestination = true; }), DataBurnVerdict::Start},
-        {"closed CD-R", With(cdR, [](auto& f) { f.discStatus = 1; }),
-         DataBurnVerdict::MediaClosed},
+        {"closed CD-R", With(cdR, [](auto& f) { f.discStatus = 1; }), DataBurnVerdict::MediaClosed},
         {"appendable CD, DVD-Video", video(With(appendable, [](auto& f) { f.mediaType = 1; })),
          DataBurnVerdict::MediaNotBlank},
         {"appendable CD, spanning", With(appendable, [](auto& f) { f.spanning = true; }),

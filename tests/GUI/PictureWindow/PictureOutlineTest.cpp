@@ -126,12 +126,12 @@ TEST_F(PictureOutlineTest, ItemsCopyBetweenPictureOutlinesWithoutTemporaryMarks)
     EXPECT_EQ(Titles(Child(Root(), "Sub")), (QStringList{"a.jpg", "e.jpg"}));
 }
 
-TEST_F(PictureOutlineTest, ALinkToAFolderEntersAsOnePlainItem) {
+TEST_F(PictureOutlineTest, ALinkToAFolderEntersAsThatFolder) {
     fs::create_symlink(dir.Path() / "pics/Sub", dir.Path() / "pics/Linked");
     ASSERT_TRUE(Drop(Model(), *FilesDrag({PathOf("pics/Linked"), PathOf("pics/a.jpg")}), Root()));
     FS_Node* link = Child(Root(), "Linked");
     ASSERT_NE(link, nullptr);
-    EXPECT_EQ(GetNumberOfChildren(link), 0u);
+    EXPECT_EQ(Titles(link), QStringList{"e.jpg"});
     EXPECT_FALSE(link->IsSymbolic());
 }
 

@@ -14,6 +14,7 @@
 
 #include "Base/ByteOrder.h"
 #include "Engine/DPMs/UDF/DPM_UDF.h"
+#include "Engine/DPMs/UDF/DvdVideoOrder.h"
 #include "Engine/DPMs/UDF/IfoPatch.h"
 #include "Engine/FileTree/FS_Node.h"
 #include "tests/Engine/DPMs/UDF/UdfTestImage.h"
@@ -117,6 +118,26 @@ Prepared Prepare(FS_Tree* tree) {
 std::vector<uint8_t> Read(const std::string& path) {
     const std::string s = testsupport::ReadFile(path);
     return {s.begin(), s.end()};
+}
+
+// Players look the files of VIDEO_TS up exactly, in capitals, and start from VIDEO_TS.IFO.
+TEST(DvdVideo, WhatPlayersMakeOfTheFilesOfVideoTs) {
+    using dvdvideo::VideoTsFiles;
+    const struct {
+        std::vector<std::string_view> titles;
+        VideoTsFiles judged;
+    } cases[] = {
+        {{"VIDEO_TS.IFO", "VIDEO_TS.BUP", "VTS_01_0.IFO", "VTS_01_1.VOB"}, VideoTsFiles::kPlayable},
+        {{"VIDEO_TS.IFO", "notes.txt"}, VideoTsFiles::kPlayable},
+        {{}, VideoTsFiles::kNoManagerIfo},
+        {{"VTS_01_0.IFO", "VTS_01_1.VOB"}, VideoTsFiles::kNoManagerIfo},
+        {{"video_ts.ifo", "vts_01_1.vob"}, VideoTsFiles::kNotCapitals},
+        {{"VIDEO_TS.IFO", "Vts_01_1.VOB"}, VideoTsFiles::kNotCapitals},
+        {{"VIDEO_TS.ifo"}, VideoTsFiles::kNotCapitals},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(dvdvideo::JudgeVideoTsFiles(c.titles), c.judged)
+            << (c.titles.empty() ? std::string_view("(empty)") : c.titles.back());
 }
 
 TEST(DvdVideo, PlayerOrderAndPatchedCopies) {

@@ -286,7 +286,8 @@ TEST(SourceLinks, WhatAFolderReadOnAWorkerKeepsAsItemsTheChecksList) {
         std::vector<std::string> listed;
         for (FS_Node* node : missing)
             listed.emplace_back(GetFullPathNameNode(node));
-        const bool named = c.window == testsupport::WindowItem::kNamedAtBurn;
+        const bool named = c.window == testsupport::WindowItem::kNotRegular ||
+                           c.window == testsupport::WindowItem::kLoop;
         EXPECT_EQ(listed, named ? std::vector<std::string>{(src / c.item).string()}
                                 : std::vector<std::string>{});
         termTree(tree);

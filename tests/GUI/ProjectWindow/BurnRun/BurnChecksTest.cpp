@@ -209,7 +209,8 @@ TEST_F(BurnChecksTest, ImportedItemsAndFoldersAreNeverListed) {
 }
 
 // Items that are there but no disc can hold are listed before anything is written, each
-// saying why; once deleted the burn goes on without them.
+// saying why (a link to a folder that holds it leads back into itself); once deleted the
+// burn goes on without them.
 TEST_F(BurnChecksTest, PipesDevicesAndLinksToThemOrToFoldersAreListedWithWhy) {
     Fill(1);
     const std::filesystem::path pipe = source / "pipe", zero = source / "zero",
@@ -220,7 +221,7 @@ TEST_F(BurnChecksTest, PipesDevicesAndLinksToThemOrToFoldersAreListedWithWhy) {
     FS_Tree* tree = window->dataTree()->treeData();
     AddTreeNode(tree, initNode(pipe.c_str(), "pipe", nullptr, false), nullptr);
     for (const auto& link : {zero, root}) {
-        // As the window adds a link: the link itself, one item.
+        // As the window adds a link the link rule does not follow: the link itself, one item.
         const FSRef ref{link.string(), true};
         FS_Node* node = initNodeByFSRef(&ref, link.filename().c_str(), nullptr, nullptr);
         setSymbolic(node, true);
@@ -236,7 +237,7 @@ TEST_F(BurnChecksTest, PipesDevicesAndLinksToThemOrToFoldersAreListedWithWhy) {
     rows.sort();
     const QString why = QStringLiteral(" (Not A Regular File)");
     EXPECT_EQ(rows, (QStringList{QString::fromStdString(pipe.string()) + why,
-                                 QString::fromStdString(root.string()) + why,
+                                 QString::fromStdString(root.string()) + " (Link Loop)",
                                  QString::fromStdString(zero.string()) + why}));
     for (int row = 0; row < 3; ++row)
         table->selectRow(row, row != 0);
