@@ -1,6 +1,7 @@
 #include "GUI/ProjectWindow/Core/ProjectDocument.h"
 
 #include <QFileInfo>
+#include <QIODevice>
 #include <QMimeDatabase>
 
 #include "GUI/Project/LayoutFileIO.h"
@@ -66,8 +67,10 @@ void ProjectDocument::writeToFileThen(const QString& path, const QString& type,
         controller->window(),
         [record, tree, path](const std::atomic<bool>& cancelled) {
             tree->encodeInto(*record);
-            const std::optional<QByteArray> data = cancelled ? std::nullopt : record->XMLData();
-            return data && !cancelled && platform::kit::writeFileAtomically(path, *data);
+            // The XML goes to the file as it is made: it is never held whole beside the tree.
+            return !cancelled && platform::kit::writeFileAtomically(path, [&](QIODevice& file) {
+                return record->writeXMLData(file) && !cancelled;
+            });
         },
         [this, controller, done](bool written, bool cancelled) {
             controller->setWorking(BaseLayoutWinCtlr::Work::Saving, false);

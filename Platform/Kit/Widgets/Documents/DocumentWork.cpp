@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "Platform/Kit/Core/Memory/FreedMemory.h"
 #include "Platform/Kit/Core/Threads/Timer.h"
 #include "Platform/Kit/Widgets/Documents/DocumentTexts.h"
 #include "Platform/Kit/Widgets/Sheets/Sheet.h"
@@ -65,6 +66,9 @@ void DocumentWork::Poll() {
     worker_.detach();
     HidePanel();
     std::erase(Running(), this);
+    // What the worker made and let go (a file's bytes, a record's blocks) lies in its own
+    // arena.
+    returnFreedMemory();
     // The owner may delete this work from its finish.
     const Finish finish = std::move(finish_);
     finish(done_, cancelled_);
@@ -89,7 +93,12 @@ void DocumentWork::ShowPanel() {
     layout->addLayout(buttons);
     panel->setMinimumWidth(360);
     panel_ = panel;
-    if (panel->parentWidget() != nullptr && Sheet::begin(panel, window_, [this](int) { Cancel(); }))
+    // Hiding the panel when the work ends runs the handler too; that ending is no Cancel.
+    if (panel->parentWidget() != nullptr &&
+        Sheet::begin(panel, window_, [this](int) {
+            if (panel_ != nullptr)
+                Cancel();
+        }))
         return;
     panel->setParent(nullptr);
     // Escape and the window's close button cancel too.
