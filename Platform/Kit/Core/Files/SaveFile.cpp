@@ -5,8 +5,8 @@
 namespace platform::kit {
 
 bool writeFileAtomically(const QString& path, const QByteArray& bytes) {
-    return writeFileAtomically(path,
-                               [&bytes](QIODevice& file) { return file.write(bytes) == bytes.size(); });
+    return writeFileAtomically(
+        path, [&bytes](QIODevice& file) { return file.write(bytes) == bytes.size(); });
 }
 
 bool writeFileAtomically(const QString& path, const std::function<bool(QIODevice& file)>& write) {

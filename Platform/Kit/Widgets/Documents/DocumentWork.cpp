@@ -94,8 +94,7 @@ void DocumentWork::ShowPanel() {
     panel->setMinimumWidth(360);
     panel_ = panel;
     // Hiding the panel when the work ends runs the handler too; that ending is no Cancel.
-    if (panel->parentWidget() != nullptr &&
-        Sheet::begin(panel, window_, [this](int) {
+    if (panel->parentWidget() != nullptr && Sheet::begin(panel, window_, [this](int) {
             if (panel_ != nullptr)
                 Cancel();
         }))
