@@ -3,8 +3,9 @@ case itself, opened at launch, saved under a new name with Save As, and reopened
 File > Open in a run of its own. The window appears once the file is read and its tree decoded
 off the main thread, and the stall probe fails the case when the main thread stayed away from
 its event loop past the budget; the saved file holds the same tree. Saved over a file on a
-read-only and on a full file system (small file systems of the case's own), the save outlasts
-its "Saving" sheet, fails, and says so naming the file; the file there stays as it was."""
+read-only file system (a small one of the case's own) the save fails at once, and on a full one
+it outlasts its "Saving" sheet and fails there; each says so naming the file, and the file
+there stays as it was."""
 
 import ctypes
 import hashlib

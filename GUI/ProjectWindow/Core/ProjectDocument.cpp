@@ -66,10 +66,11 @@ void ProjectDocument::writeToFileThen(const QString& path, const QString& type,
         platform::kit::documentText("Saving \"%@\"\u2026", {QFileInfo(path).fileName()}),
         controller->window(),
         [record, tree, path](const std::atomic<bool>& cancelled) {
-            tree->encodeInto(*record);
-            // The XML goes to the file as it is made: it is never held whole beside the tree.
-            return !cancelled && platform::kit::writeFileAtomically(path, [&](QIODevice& file) {
-                return record->writeXMLData(file) && !cancelled;
+            // The file is opened before the tree is encoded, so that a folder that takes no
+            // file says so at once; the XML goes to it as it is made, never held whole.
+            return platform::kit::writeFileAtomically(path, [&](QIODevice& file) {
+                tree->encodeInto(*record);
+                return !cancelled && record->writeXMLData(file) && !cancelled;
             });
         },
         [this, controller, done](bool written, bool cancelled) {

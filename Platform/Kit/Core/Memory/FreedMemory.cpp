@@ -2,11 +2,13 @@
 
 #include <malloc.h>
 
+#include "Platform/Kit/Core/Threads/MainThread.h"
+
 namespace platform::kit {
 
 void returnFreedMemory() {
 #if defined(__GLIBC__)
-    malloc_trim(0);
+    detachThread([] { malloc_trim(0); });
 #endif
 }
 
