@@ -2,13 +2,11 @@
 
 #include <malloc.h>
 
-#include "Platform/Kit/Core/Threads/MainThread.h"
-
 namespace platform::kit {
 
 void returnFreedMemory() {
 #if defined(__GLIBC__)
-    detachThread([] { malloc_trim(0); });
+    malloc_trim(0);
 #endif
 }
 

@@ -3,11 +3,11 @@
 
 namespace platform::kit {
 
-// Starts giving the system back the pages the allocator holds free, in every thread's arena,
-// and returns at once. A document read on one worker and freed on the main thread leaves its
-// pages in that worker's arena, where the allocator keeps them for that arena's next use;
-// once the document is gone they would stay with the program. The walk through the arenas
-// takes tens of milliseconds after a large document, so a worker does it.
+// Gives the system back the pages the allocator holds free, in every thread's arena. A
+// document read on one worker and freed on the main thread leaves its pages in that worker's
+// arena, where the allocator keeps them for that arena's next use; once the document is gone
+// they would stay with the program. Any thread; after a large document's work it takes tens
+// of milliseconds, after its freeing (whole free runs) a few.
 void returnFreedMemory();
 
 }  // namespace platform::kit

@@ -36,6 +36,9 @@ DocumentWork::DocumentWork(const QString& text, Window* window, Work work, Finis
     poll_ = Timer::scheduled(kPollSeconds, true, [this](Timer&) { Poll(); });
     worker_ = std::jthread([this, work = std::move(work)] {
         done_ = work(cancelled_);
+        // What the work made and let go (a file's bytes, a record's blocks) lies scattered in
+        // this thread's arena; given back here, off the main thread.
+        returnFreedMemory();
         ended_ = true;
     });
 }
@@ -66,9 +69,6 @@ void DocumentWork::Poll() {
     worker_.detach();
     HidePanel();
     std::erase(Running(), this);
-    // What the worker made and let go (a file's bytes, a record's blocks) lies in its own
-    // arena.
-    returnFreedMemory();
     // The owner may delete this work from its finish.
     const Finish finish = std::move(finish_);
     finish(done_, cancelled_);
