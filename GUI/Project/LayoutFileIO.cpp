@@ -82,6 +82,10 @@ std::optional<QByteArray> LayoutFileIO::XMLData() const {
     return PropertyList::write(*m_dict);
 }
 
+bool LayoutFileIO::writeXMLData(QIODevice& device) const {
+    return m_dict && PropertyList::write(*m_dict, device);
+}
+
 // The value under `key` when it has the given kind; invalid otherwise.
 QVariant LayoutFileIO::Value(const char* key, QMetaType::Type kind) const {
     if (!m_dict)

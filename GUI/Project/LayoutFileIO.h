@@ -9,6 +9,8 @@
 
 #include <optional>
 
+class QIODevice;
+
 class LayoutFileIO {
   public:
     // A new record holding only the signature.
@@ -22,6 +24,9 @@ class LayoutFileIO {
 
     // Nothing when there is no dictionary or it holds what a property list cannot carry.
     std::optional<QByteArray> XMLData() const;
+    // The same document written into `device` as it is made; false when XMLData would give
+    // nothing or the device refused a write.
+    bool writeXMLData(QIODevice& device) const;
 
     std::optional<QString> DstVendor() const;
     std::optional<QString> DstModel() const;

@@ -2,18 +2,25 @@
 case itself, opened at launch, saved under a new name with Save As, and reopened through
 File > Open in a run of its own. The window appears once the file is read and its tree decoded
 off the main thread, and the stall probe fails the case when the main thread stayed away from
-its event loop past the budget; the saved file holds the same tree."""
+its event loop past the budget; the saved file holds the same tree. Saved over a file on a
+read-only file system (a small one of the case's own) the save fails at once, and on a full one
+it outlasts its "Saving" sheet and fails there; each says so naming the file, and the file
+there stays as it was."""
 
+import ctypes
+import hashlib
 import json
 import os
 import plistlib
 import struct
+import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from data_project_cases import data_window, totals  # noqa: E402
+from launch_cases import dismiss_alert  # noqa: E402
 from project_steps import reopen, save_as, type_path_into_panel  # noqa: E402
 from quillmar_e2e import Session, StepFailed, main  # noqa: E402
 
@@ -77,6 +84,48 @@ def wait_for_layout(run, what):
     return window, totals(run, window)
 
 
+def private_mounts():
+    """Mounts made from now on are this process's and its program's alone, and go with them;
+    False where the case may not mount."""
+    clone_newns = 0x00020000
+    if ctypes.CDLL(None, use_errno=True).unshare(clone_newns) != 0:
+        return False
+    return subprocess.run(["mount", "--make-rprivate", "/"], capture_output=True).returncode == 0
+
+
+def small_file_system(folder, old_file, read_only):
+    """A 1 MB file system at `folder` holding `old_file`, read-only when asked; the old file's
+    path and digest."""
+    os.makedirs(folder, exist_ok=True)
+    subprocess.run(["mount", "-t", "tmpfs", "-o", "size=1m", "tmpfs", folder], check=True)
+    path = os.path.join(folder, old_file)
+    with open(path, "wb") as out:
+        out.write(b"an older project\n" * 40)
+    if read_only:
+        subprocess.run(["mount", "-o", "remount,ro", folder], check=True)
+    return path, digest(path)
+
+
+def digest(path):
+    with open(path, "rb") as source:
+        return hashlib.sha256(source.read()).hexdigest()
+
+
+def refused_saves(run, folder, title):
+    """Save As over a file on a read-only and on a full file system: each failure is told in an
+    alert naming the file, the file stays whole and the window keeps its title."""
+    for kind, read_only in (("read-only", True), ("full", False)):
+        path, before = small_file_system(os.path.join(folder, kind), "kept.qmdata", read_only)
+        run.choose_menu_item(run.text("File Menu"), run.text("Save As Menu Item"))
+        type_path_into_panel(run, "Save", path, replace=True)
+        dismiss_alert(run, "the failed save into the %s file system" % kind, naming=path)
+        if digest(path) != before or os.listdir(os.path.dirname(path)) != ["kept.qmdata"]:
+            raise StepFailed("the %s file system's file changed" % kind)
+        run.wait_for(lambda: next((frame for frame in run.find_all("frame")
+                                   if title in frame.name), None), "the window's old title")
+        print("the save into the %s file system failed and said so" % kind)
+
+
 def open_save_reopen(options):
     case = options["--case"]
     folder = os.path.join(options["--artifacts"], case)
@@ -86,6 +135,7 @@ def open_save_reopen(options):
         if os.path.exists(path):
             os.remove(path)
     write_project(project, os.path.join(folder, "Music", "Collection of Albums"))
+    mounts = private_mounts()
     with Session(options["--app"], options["--artifacts"], case, [project]) as run:
         started = time.monotonic()
         _, shown = wait_for_layout(run, "the opened project")
@@ -98,6 +148,10 @@ def open_save_reopen(options):
         run.wait_for(lambda: next((frame for frame in run.find_all("frame")
                                    if "saved" in frame.name), None), "the window of the saved file")
         print("saved in %.1f s" % (time.monotonic() - started))
+        if mounts:
+            refused_saves(run, folder, "saved")
+        else:
+            print("no file systems of its own here: the failed saves are left to the unit tests")
         run.end_by_quit()
     if titles_and_paths(saved) != titles_and_paths(project):
         raise StepFailed("the saved project holds another tree")

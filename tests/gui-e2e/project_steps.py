@@ -16,8 +16,9 @@ def sensitive(control):
     return control.getState().contains(quillmar_e2e.pyatspi.STATE_SENSITIVE)
 
 
-def type_path_into_panel(run, button, path):
-    """Types `path` into the file panel's name field and presses its `button`."""
+def type_path_into_panel(run, button, path, replace=False):
+    """Types `path` into the file panel's name field and presses its `button`; with `replace`,
+    answers the panel's question whether to replace the file there with Yes."""
     press = run.wait_for_control("push button", button)
     dialog = press
     while dialog.getRoleName() not in ("dialog", "frame", "window"):
@@ -29,6 +30,8 @@ def type_path_into_panel(run, button, path):
     run.type_into(field, path)
     run.wait_for(lambda: sensitive(press), "%s enabled" % button)
     run.press(press)
+    if replace:
+        run.press(run.wait_for_control("push button", "Yes"))
     run.wait_until_gone("push button", button)
 
 

@@ -375,7 +375,8 @@ bool BaseLayoutWinCtlr::canClose() {
 }
 
 bool BaseLayoutWinCtlr::windowShouldClose(platform::kit::Window& window) {
-    if (isBusy()) {
+    // The document closes a window that is being saved once the save ended.
+    if (isBusy() && !isWorking(Work::Saving)) {
         platform::kit::beep();
         return false;
     }

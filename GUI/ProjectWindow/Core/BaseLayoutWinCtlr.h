@@ -127,7 +127,7 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     bool isWorking(Work work) const;
     bool isBusy() const;
     // A busy window refuses to close (with a beep) and holds quitting back, with or without
-    // a document.
+    // a document; one being saved closes when the save ended.
     bool canClose() override;
     bool windowShouldClose(platform::kit::Window& window) override;
 

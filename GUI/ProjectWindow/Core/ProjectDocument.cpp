@@ -1,6 +1,7 @@
 #include "GUI/ProjectWindow/Core/ProjectDocument.h"
 
 #include <QFileInfo>
+#include <QIODevice>
 #include <QMimeDatabase>
 
 #include "GUI/Project/LayoutFileIO.h"
@@ -65,9 +66,12 @@ void ProjectDocument::writeToFileThen(const QString& path, const QString& type,
         platform::kit::documentText("Saving \"%@\"\u2026", {QFileInfo(path).fileName()}),
         controller->window(),
         [record, tree, path](const std::atomic<bool>& cancelled) {
-            tree->encodeInto(*record);
-            const std::optional<QByteArray> data = cancelled ? std::nullopt : record->XMLData();
-            return data && !cancelled && platform::kit::writeFileAtomically(path, *data);
+            // The file is opened before the tree is encoded, so that a folder that takes no
+            // file says so at once; the XML goes to it as it is made, never held whole.
+            return platform::kit::writeFileAtomically(path, [&](QIODevice& file) {
+                tree->encodeInto(*record);
+                return !cancelled && record->writeXMLData(file) && !cancelled;
+            });
         },
         [this, controller, done](bool written, bool cancelled) {
             controller->setWorking(BaseLayoutWinCtlr::Work::Saving, false);

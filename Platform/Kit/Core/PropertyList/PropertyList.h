@@ -39,6 +39,9 @@ class PropertyList {
     // The document for `value` in the usual layout (XML header, DOCTYPE, tab indentation);
     // none when `value` holds something a property list cannot carry.
     static std::optional<QByteArray> write(const QVariant& value);
+    // The same document written into `device` as it is made, so that a large one is never
+    // held whole; false when `value` cannot be carried or the device refused a write.
+    static bool write(const QVariant& value, QIODevice& device);
 };
 
 }  // namespace platform::kit

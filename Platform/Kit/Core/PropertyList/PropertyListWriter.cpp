@@ -2,8 +2,10 @@
 // that files stay diffable: one element per line, tabs, dict keys in sorted order.
 
 #include <QDateTime>
+#include <QIODevice>
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -13,6 +15,10 @@ namespace platform::kit {
 namespace {
 
 constexpr int kBase64LineLength = 76;
+// Data is encoded this many lines at a time, and a written document goes to its device in
+// pieces of about this size: a large document is never held whole.
+constexpr qsizetype kBase64LinesAtOnce = 1024;
+constexpr qsizetype kDrainBytes = qsizetype(256) << 10;
 
 // XML 1.0 cannot carry other control characters, not even as references.
 bool XmlCarries(const QString& text) {
@@ -26,6 +32,9 @@ bool XmlCarries(const QString& text) {
 
 class Writer {
   public:
+    // Into a buffer taken at the end, or piece by piece into `device`.
+    explicit Writer(QIODevice* device = nullptr) : device_(device) {}
+
     bool Document(const QVariant& value) {
         out_ +=
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -35,12 +44,21 @@ class Writer {
         if (!Value(value, 0))
             return false;
         out_ += "</plist>\n";
-        return true;
+        Drain(0);
+        return written_;
     }
     QByteArray Take() { return std::move(out_); }
 
   private:
     void Indent(int level) { out_.append(level, '\t'); }
+
+    // Hands what is buffered to the device once it holds more than `atLeast` bytes.
+    void Drain(qsizetype atLeast) {
+        if (device_ == nullptr || out_.size() <= atLeast)
+            return;
+        written_ = written_ && device_->write(out_) == out_.size();
+        out_.clear();
+    }
 
     bool Leaf(int level, const char* tag, const QString& text) {
         if (!XmlCarries(text))
@@ -153,19 +171,29 @@ class Writer {
     }
 
     void Data(const QByteArray& bytes, int level) {
-        const QByteArray base64 = bytes.toBase64();
+        // Whole lines of base64 come from whole groups of three bytes.
+        constexpr qsizetype kLineBytes = kBase64LineLength / 4 * 3;
+        constexpr qsizetype kPiece = kLineBytes * kBase64LinesAtOnce;
         Indent(level);
         out_ += "<data>\n";
-        for (qsizetype at = 0; at < base64.size(); at += kBase64LineLength) {
-            Indent(level);
-            out_ += base64.mid(at, kBase64LineLength);
-            out_ += '\n';
+        for (qsizetype from = 0; from < bytes.size(); from += kPiece) {
+            const QByteArray base64 =
+                bytes.sliced(from, std::min(kPiece, bytes.size() - from)).toBase64();
+            for (qsizetype at = 0; at < base64.size(); at += kBase64LineLength) {
+                Indent(level);
+                out_.append(QByteArrayView(base64).sliced(
+                    at, std::min<qsizetype>(kBase64LineLength, base64.size() - at)));
+                out_ += '\n';
+            }
+            Drain(kDrainBytes);
         }
         Indent(level);
         out_ += "</data>\n";
     }
 
+    QIODevice* device_;
     QByteArray out_;
+    bool written_ = true;
 };
 
 }  // namespace
@@ -175,6 +203,11 @@ std::optional<QByteArray> PropertyList::write(const QVariant& value) {
     if (!writer.Document(value))
         return std::nullopt;
     return writer.Take();
+}
+
+bool PropertyList::write(const QVariant& value, QIODevice& device) {
+    Writer writer(&device);
+    return writer.Document(value);
 }
 
 }  // namespace platform::kit

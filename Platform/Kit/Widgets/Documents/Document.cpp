@@ -1,6 +1,9 @@
 #include "Platform/Kit/Widgets/Documents/Document.h"
 
 #include <QFileInfo>
+#include <QPointer>
+
+#include <utility>
 
 #include "Platform/Kit/Core/Files/OutsideFileRead.h"
 #include "Platform/Kit/Core/Files/SaveFile.h"
@@ -8,6 +11,7 @@
 #include "Platform/Kit/Widgets/Documents/DocumentTexts.h"
 #include "Platform/Kit/Widgets/Panels/FilePanels.h"
 #include "Platform/Kit/Widgets/Sheets/Alert.h"
+#include "Platform/Kit/Widgets/Windows/Window.h"
 #include "Platform/Kit/Widgets/Windows/WindowController.h"
 
 namespace platform::kit {
@@ -104,18 +108,35 @@ void Document::WriteAndReport(const QString& path,
     writtenPath_ = path;
     writeToFileThen(path, fileType_, [this, path, then](WriteEnd end) {
         writing_ = false;
+        // A close asked for meanwhile goes the usual way now: it closes, or asks about the
+        // changes a failed or cancelled save left unsaved.
+        const QPointer<Window> w = window();
+        const auto closeIfAsked = [w, asked = std::exchange(closeWhenWritten_, false)] {
+            if (asked && w != nullptr && w->isVisible())
+                w->performClose();
+        };
         if (end == WriteEnd::Written) {
             then(QFileInfo(writtenPath_).absoluteFilePath());
+            closeIfAsked();
             return;
         }
         if (end == WriteEnd::Failed) {
             const QString message = documentText(
                 "\"%@\" could not be written; the previous file, if any, is unchanged.", {path});
-            Ask(window(), documentText("The document could not be saved."), message, {},
-                [](int) {});
+            Ask(w, documentText("The document could not be saved."), message, {},
+                [closeIfAsked](int) { closeIfAsked(); });
+            then({});
+            return;
         }
         then({});
+        closeIfAsked();
     });
+}
+
+bool Document::closeOnceWritten() {
+    if (writing_)
+        closeWhenWritten_ = true;
+    return writing_;
 }
 
 void Document::saveDocument(std::function<void(bool saved)> done) {
@@ -201,6 +222,8 @@ void Document::showBusyReason() {
 }
 
 bool Document::shouldCloseWindowController(WindowController&) {
+    if (closeOnceWritten())
+        return false;
     if (!canClose()) {
         beep();
         return false;

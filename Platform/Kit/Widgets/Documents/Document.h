@@ -83,8 +83,12 @@ class Document {
     // document may close.
     void canCloseDocument(std::function<void(bool mayClose)> done);
 
-    // Called by the window controllers.
+    // Called by the window controllers. A window closed while its document is written closes
+    // once the writing ended.
     bool shouldCloseWindowController(WindowController& controller);
+    // While the document is written, notes that its window is to close when the writing ends;
+    // false when nothing is written.
+    bool closeOnceWritten();
     void windowControllerWillClose(WindowController& controller);
 
     void setUntitledNumber(int number) { untitledNumber_ = number; }
@@ -107,6 +111,7 @@ class Document {
     int changeCount_ = 0;
     bool closing_ = false;
     bool writing_ = false;
+    bool closeWhenWritten_ = false;
     std::vector<std::unique_ptr<WindowController>> controllers_;
 };
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "Platform/Kit/Core/Memory/FreedMemory.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "Platform/Kit/Widgets/Documents/Document.h"
 #include "Platform/Kit/Widgets/Documents/DocumentTexts.h"
@@ -215,7 +216,10 @@ void DocumentController::removeDocument(Document* document) {
     documents_.erase(it);
     if (current_ == document)
         current_ = documents_.empty() ? nullptr : documents_.back().get();
-    QTimer::singleShot(0, qApp, [this] { closed_.clear(); });
+    QTimer::singleShot(0, qApp, [this] {
+        closed_.clear();
+        returnFreedMemory();
+    });
     NotificationCenter::defaultCenter().post(kDocumentControllerDidRemoveDocumentNotification,
                                              this);
 }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "Platform/Kit/Core/Memory/FreedMemory.h"
 #include "Platform/Kit/Core/Threads/Timer.h"
 #include "Platform/Kit/Widgets/Documents/DocumentTexts.h"
 #include "Platform/Kit/Widgets/Sheets/Sheet.h"
@@ -35,6 +36,9 @@ DocumentWork::DocumentWork(const QString& text, Window* window, Work work, Finis
     poll_ = Timer::scheduled(kPollSeconds, true, [this](Timer&) { Poll(); });
     worker_ = std::jthread([this, work = std::move(work)] {
         done_ = work(cancelled_);
+        // What the work made and let go (a file's bytes, a record's blocks) lies scattered in
+        // this thread's arena; given back here, off the main thread.
+        returnFreedMemory();
         ended_ = true;
     });
 }
@@ -89,7 +93,11 @@ void DocumentWork::ShowPanel() {
     layout->addLayout(buttons);
     panel->setMinimumWidth(360);
     panel_ = panel;
-    if (panel->parentWidget() != nullptr && Sheet::begin(panel, window_, [this](int) { Cancel(); }))
+    // Hiding the panel when the work ends runs the handler too; that ending is no Cancel.
+    if (panel->parentWidget() != nullptr && Sheet::begin(panel, window_, [this](int) {
+            if (panel_ != nullptr)
+                Cancel();
+        }))
         return;
     panel->setParent(nullptr);
     // Escape and the window's close button cancel too.

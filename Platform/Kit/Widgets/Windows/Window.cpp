@@ -120,7 +120,13 @@ void Window::keyPressEvent(QKeyEvent* event) {
 
 void Window::closeEvent(QCloseEvent* event) {
     // A window waits for its sheet, as the sheet waits for an answer.
-    if (sheet_ != nullptr || (delegate_ != nullptr && !delegate_->windowShouldClose(*this))) {
+    if (sheet_ != nullptr) {
+        event->ignore();
+        if (delegate_ != nullptr)
+            delegate_->windowCloseWaitsForSheet(*this);
+        return;
+    }
+    if (delegate_ != nullptr && !delegate_->windowShouldClose(*this)) {
         event->ignore();
         return;
     }

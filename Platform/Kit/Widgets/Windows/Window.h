@@ -16,6 +16,8 @@ class WindowDelegate {
     virtual ~WindowDelegate() = default;
     virtual bool windowShouldClose(Window&) { return true; }
     virtual void windowWillClose(Window&) {}
+    // A close refused because a sheet is up.
+    virtual void windowCloseWaitsForSheet(Window&) {}
     virtual void windowDidBecomeKey(Window&) {}
     // The size the window may take when the user resizes it to `proposed`.
     virtual QSize windowWillResizeToSize(Window&, QSize proposed) { return proposed; }

@@ -97,6 +97,11 @@ void WindowController::windowWillClose(Window&) {
         document_->windowControllerWillClose(*this);
 }
 
+void WindowController::windowCloseWaitsForSheet(Window&) {
+    if (document_ != nullptr)
+        document_->closeOnceWritten();
+}
+
 void WindowController::windowDidBecomeKey(Window&) {
     if (document_ != nullptr)
         DocumentController::shared().noteActivated(document_);

@@ -68,6 +68,8 @@ class WindowController : public WindowDelegate {
     // an edited document first.
     bool windowShouldClose(Window& window) override;
     void windowWillClose(Window& window) override;
+    // A document's window closed under the sheet of its save closes when the save ended.
+    void windowCloseWaitsForSheet(Window& window) override;
     void windowDidBecomeKey(Window& window) override;
 
   private:

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QPoint>
 
@@ -182,6 +183,23 @@ TEST(PropertyListTest, LargeDataDecodesAsAWhole) {
     EXPECT_EQ(PropertyList::read(Wrapped("<data>" + base64 + "</data>")), QVariant(bytes));
     EXPECT_FALSE(PropertyList::read(Wrapped("<data>QQ==" + base64 + "</data>")));
     EXPECT_FALSE(PropertyList::read(Wrapped("<data>" + base64 + "QQ=</data>")));
+}
+
+// Written into a device, a document with data of many pieces is the same document; a device
+// that refuses a write fails the writing.
+TEST(PropertyListTest, WritesIntoADeviceAsItWouldWhole) {
+    const QByteArray bytes = QByteArray("\x01\x02\x03\xff data", 9).repeated(20001);
+    const QVariantMap value{{QStringLiteral("block"), bytes},
+                            {QStringLiteral("name"), QStringLiteral("x")}};
+    QBuffer buffer;
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(PropertyList::write(value, buffer));
+    EXPECT_EQ(buffer.data(), PropertyList::write(value));
+    EXPECT_EQ(PropertyList::read(buffer.data()), QVariant(value));
+
+    QBuffer closed;
+    EXPECT_FALSE(PropertyList::write(value, closed));
+    EXPECT_FALSE(PropertyList::write(QVariant::fromValue(QPoint()), buffer));
 }
 
 TEST(PropertyListTest, ReadsDuplicateKeysCommentsAndSpecialReals) {

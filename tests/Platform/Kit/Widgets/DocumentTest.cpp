@@ -5,20 +5,28 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QPointer>
 #include <QPushButton>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <utility>
 
+#include "Platform/Kit/Core/Files/SaveFile.h"
 #include "Platform/Kit/Widgets/Documents/Document.h"
 #include "Platform/Kit/Widgets/Documents/DocumentController.h"
 #include "Platform/Kit/Widgets/Documents/DocumentWork.h"
 #include "Platform/Kit/Widgets/Sheets/Responders.h"
+#include "Platform/Kit/Widgets/Windows/Window.h"
 #include "Platform/Kit/Widgets/Windows/WindowController.h"
 #include "tests/Platform/Kit/Widgets/TestLayouts.h"
 #include "tests/support/Kit/KitTesting.h"
@@ -58,12 +66,43 @@ class TextDocument : public Document {
     QString writtenExtension;
 };
 
+// A document written on a worker under the "Saving" panel: the worker waits for `release`,
+// then fails when `fail` is set, as a full disk does after the panel showed.
+class WorkerTextDocument : public TextDocument {
+  public:
+    void writeToFileThen(const QString& path, const QString&,
+                         std::function<void(WriteEnd end)> done) override {
+        work = std::make_unique<DocumentWork>(
+            QStringLiteral("Saving"), window(),
+            [this, path, data = text](const std::atomic<bool>& cancelled) {
+                while (!release && !cancelled)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                return !cancelled && !fail && writeFileAtomically(path, data);
+            },
+            [this, done](bool written, bool cancelled) {
+                work.reset();
+                done(written     ? WriteEnd::Written
+                     : cancelled ? WriteEnd::Cancelled
+                                 : WriteEnd::Failed);
+            });
+    }
+    bool canClose() override { return work == nullptr; }
+
+    std::atomic<bool> release{false};
+    std::atomic<bool> fail{false};
+    std::unique_ptr<DocumentWork> work;
+};
+
+const QString kWorkerType = QStringLiteral("Worker Test");
+
 class DocumentTest : public ::testing::Test {
   protected:
     void SetUp() override {
         testsupport::registerTestLayouts();
         controller().registerType(kType, {QStringLiteral("qtl")},
                                   [] { return std::make_unique<TextDocument>(); });
+        controller().registerType(kWorkerType, {QStringLiteral("qwt")},
+                                  [] { return std::make_unique<WorkerTextDocument>(); });
     }
     void TearDown() override {
         controller().closeAllDocuments();
@@ -263,6 +302,92 @@ TEST_F(DocumentTest, DocumentWorkPanelCancels) {
     ASSERT_TRUE(testsupport::pumpUntil([&] { return ended.has_value(); }));
     EXPECT_EQ(*ended, std::make_pair(false, true));
     EXPECT_FALSE(DocumentWork::anyRunning());
+}
+
+// An edited document over an old file, saving on a worker that waits; its "Saving" sheet is up.
+class DocumentWorkSheetTest : public DocumentTest {
+  protected:
+    void SetUp() override {
+        DocumentTest::SetUp();
+        document = static_cast<WorkerTextDocument*>(
+            controller().openUntitledDocumentOfType(kWorkerType, true));
+        ASSERT_NE(document, nullptr);
+        path = Q(dir.WriteFile("old.qwt", "old bytes"));
+        document->setFileName(path);
+        document->text = "new bytes";
+        document->updateChangeCount(Document::Change::Done);
+        title = document->window()->windowTitle();
+        document->saveDocument([this](bool ok) { saved = ok; });
+        ASSERT_TRUE(testsupport::pumpUntil(
+            [this] { return document->window()->attachedSheet() != nullptr; }));
+        sheet = document->window()->attachedSheet();
+    }
+    bool Open() const {
+        const std::vector<Document*> open = controller().documents();
+        return std::find(open.begin(), open.end(), document) != open.end();
+    }
+    QByteArray OnDisk() const {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    AlertResponder responder{{kAlertFirstButtonReturn, kAlertSecondButtonReturn}};
+    WorkerTextDocument* document = nullptr;
+    QString path;
+    QString title;
+    QPointer<QDialog> sheet;
+    std::optional<bool> saved;
+};
+
+// Hiding the sheet when the work ended is no Cancel: a failure is reported, naming the file.
+TEST_F(DocumentWorkSheetTest, AFailureAfterTheSheetShowedIsReportedNamingTheFile) {
+    document->fail = true;
+    document->release = true;
+    ASSERT_TRUE(testsupport::pumpUntil([this] { return saved.has_value(); }));
+    EXPECT_FALSE(*saved);
+    ASSERT_EQ(responder.shown().size(), 1u);
+    EXPECT_EQ(responder.shown()[0].title, QStringLiteral("The document could not be saved."));
+    EXPECT_TRUE(responder.shown()[0].message.contains(path));
+    EXPECT_TRUE(document->isDocumentEdited());
+    EXPECT_EQ(document->window()->windowTitle(), title);
+    EXPECT_EQ(OnDisk(), "old bytes");
+    EXPECT_TRUE(sheet == nullptr || !sheet->isVisible());
+}
+
+TEST_F(DocumentWorkSheetTest, TheSheetsCancelEndsTheSaveWithoutAnAlert) {
+    ASSERT_NE(sheet, nullptr);
+    sheet->findChild<QPushButton*>()->click();
+    ASSERT_TRUE(testsupport::pumpUntil([this] { return saved.has_value(); }));
+    EXPECT_FALSE(*saved);
+    EXPECT_TRUE(responder.shown().empty());
+    EXPECT_TRUE(document->isDocumentEdited());
+    EXPECT_EQ(OnDisk(), "old bytes");
+}
+
+// A close asked for under the sheet waits for the save, then closes the saved document.
+TEST_F(DocumentWorkSheetTest, AWindowClosedWhileSavingClosesWhenTheSaveEnded) {
+    EXPECT_FALSE(document->window()->performClose());
+    EXPECT_TRUE(document->window()->isVisible());
+    document->release = true;
+    ASSERT_TRUE(testsupport::pumpUntil([this] { return !Open(); }));
+    EXPECT_EQ(saved, std::optional<bool>(true));
+    EXPECT_TRUE(responder.shown().empty());
+    EXPECT_EQ(OnDisk(), "new bytes");
+}
+
+// After a failed save the close asks about the unsaved changes, after the failure's alert;
+// Cancel keeps the window.
+TEST_F(DocumentWorkSheetTest, AWindowClosedWhileASaveFailsAsksAboutItsChanges) {
+    EXPECT_FALSE(document->window()->performClose());
+    document->fail = true;
+    document->release = true;
+    ASSERT_TRUE(testsupport::pumpUntil([this] { return responder.shown().size() == 2; }));
+    EXPECT_EQ(responder.shown()[0].title, QStringLiteral("The document could not be saved."));
+    EXPECT_TRUE(responder.shown()[1].title.startsWith(QStringLiteral("Do you want to save")));
+    testsupport::pumpUntil([] { return false; }, 50);
+    EXPECT_TRUE(Open());
+    EXPECT_TRUE(document->window()->isVisible());
+    EXPECT_EQ(OnDisk(), "old bytes");
 }
 
 TEST_F(DocumentTest, OpenAndSaveFailureTextsComeFromTheStringTable) {

@@ -1,0 +1,213 @@
+// The memory a large project takes and gives back: a data project of 300,000 files is opened
+// and closed four times and saved once under a new name, through the program's documents and
+// its data window (offscreen). Printed against the bounds: an opening or a save peaks within
+// 4 x the file's size + 150 MB over what the program used before it, and a closed document
+// leaves the program within 50 MB of what it used before it opened. Run it in the release
+// build: the sanitizers' allocator keeps freed memory on purpose.
+//
+//   project_memory_bench [folder]     (a temporary folder by default)
+
+#include <QApplication>
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QVariantMap>
+#include <QtEndian>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "GUI/Documents/DocumentTypes.h"
+#include "GUI/Services/SharedState.h"
+#include "GUI/Services/TempFolderMgr.h"
+#include "Platform/Kit/Core/PropertyList/PropertyList.h"
+#include "Platform/Kit/Core/Threads/MainThread.h"
+#include "Platform/Kit/Widgets/Documents/Document.h"
+#include "Platform/Kit/Widgets/Documents/DocumentController.h"
+#include "Platform/Kit/Widgets/Sheets/Responders.h"
+#include "Platform/Kit/Widgets/Windows/Window.h"
+
+namespace {
+
+using platform::kit::Document;
+using platform::kit::DocumentController;
+
+constexpr int kFolders = 300;
+constexpr int kFilesPerFolder = 1000;
+constexpr int kOpenings = 4;
+constexpr long long kMB = 1000 * 1000;
+
+// One "TMND" record of a layout's tree block, as a project file stores it.
+QByteArray Record(const QByteArray& title, const QByteArray& path, bool folder, quint32 parent,
+                  bool expanded = false) {
+    constexpr int kHeader = 59;
+    QByteArray record(kHeader, '\0');
+    auto* at = reinterpret_cast<uchar*>(record.data());
+    std::memcpy(at, "TMND", 4);
+    const quint16 fields[] = {2,
+                              static_cast<quint16>(kHeader + title.size() + path.size()),
+                              static_cast<quint16>(title.size()),
+                              static_cast<quint16>(path.size()),
+                              folder ? quint16(1) : quint16(0),
+                              expanded ? quint16(1) : quint16(0)};
+    for (int i = 0; i < 6; ++i)
+        qToBigEndian(fields[i], at + 4 + 2 * i);
+    qToBigEndian(parent, at + 16);
+    return record + title + path;
+}
+
+// A project of kFolders folders of kFilesPerFolder files under `source`, whose folders are
+// made; its size in bytes.
+qint64 WriteProject(const QString& path, const QString& source) {
+    QByteArray tree = Record("Large Project", "-", true, 0, true);
+    quint32 records = 1;
+    for (int folder = 0; folder < kFolders; ++folder) {
+        const QByteArray name = QByteArray("Artist With A Longer Name ") +
+                                QByteArray::number(folder).rightJustified(3, '0');
+        const QByteArray folderPath = source.toUtf8() + '/' + name;
+        QDir().mkpath(QString::fromUtf8(folderPath));
+        const quint32 parent = records++;
+        tree += Record(name, folderPath, true, 0);
+        for (int file = 0; file < kFilesPerFolder; ++file, ++records) {
+            const QByteArray title = QByteArray::number(file).rightJustified(4, '0') +
+                                     " A Track Title Of A Usual Length.flac";
+            tree += Record(title, folderPath + '/' + title, false, parent);
+        }
+    }
+    const QVariantMap project{{QStringLiteral("Signature"), QStringLiteral("VYR PYQ 9988")},
+                              {QStringLiteral("FSTree Map"), tree},
+                              {QStringLiteral("Data File Format"), 514}};
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !platform::kit::PropertyList::write(project, file))
+        return -1;
+    return file.size();
+}
+
+// Resident memory now, or its peak since the last ResetPeak, in bytes.
+long long Status(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine())
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').front().toLongLong() * 1024;
+    return -1;
+}
+long long Resident() {
+    return Status("VmRSS:");
+}
+long long Peak() {
+    return Status("VmHWM:");
+}
+void ResetPeak() {
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+// Runs the event loop until `done`, and until the workers have ended.
+void Until(const std::function<bool()>& done) {
+    while (!done() || platform::kit::liveWorkers() != 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    for (int turn = 0; turn < 20; ++turn)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+Document* Open(const QString& path) {
+    std::optional<Document*> opened;
+    DocumentController::shared().openDocumentWithContentsOfFileInBackground(
+        path, true, [&opened](Document* document) { opened = document; });
+    Until([&] {
+        return opened.has_value() && (*opened == nullptr || ((*opened)->window() != nullptr &&
+                                                             (*opened)->window()->isVisible()));
+    });
+    return opened.value_or(nullptr);
+}
+
+bool SaveAs(Document& document, const QString& path) {
+    platform::kit::PanelResponder answers({{platform::kit::kOKButton, {path}}});
+    std::optional<bool> saved;
+    document.saveDocumentAs([&saved](bool ok) { saved = ok; });
+    Until([&saved] { return saved.has_value(); });
+    return saved.value_or(false);
+}
+
+void Close(Document& document) {
+    document.close();
+    Until([] { return DocumentController::shared().documents().empty(); });
+}
+
+const char* Verdict(long long figure, long long bound) {
+    return figure <= bound ? "within" : "OVER";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QTemporaryDir home;
+    ::setenv("HOME", home.path().toUtf8().constData(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8().constData(), 1);
+    ::setenv("XDG_RUNTIME_DIR", home.path().toUtf8().constData(), 1);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("QUILLMAR_RESOURCES", QM_SOURCE_RESOURCES, 0);
+    QApplication app(argc, argv);
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : home.path();
+    const QString project = folder + QStringLiteral("/large.qmdata");
+    const QString saved = folder + QStringLiteral("/saved.qmdata");
+    QFile::remove(saved);
+
+    gui::registerProjectDocumentTypes();
+    gui::tmpFolderMgr =
+        std::make_unique<TempFolderMgr>(QString::fromLatin1(TempFolderMgr::kApplicationFolderName));
+    const qint64 size = WriteProject(project, folder + QStringLiteral("/Music"));
+    if (size < 0) {
+        std::fprintf(stderr, "the project could not be written\n");
+        return 1;
+    }
+    const long long bound = 4 * size + 150 * kMB;
+    std::printf("project of %d files: %.1f MB; peak bound 4 x size + 150 MB = %lld MB\n",
+                kFolders * kFilesPerFolder, double(size) / kMB, bound / kMB);
+
+    // One open and close first, so that what the program keeps for good (Qt's caches, the
+    // window's resources) is counted in the figure before.
+    Close(*Open(project));
+    bool over = false;
+    for (int round = 1; round <= kOpenings; ++round) {
+        const long long before = Resident();
+        ResetPeak();
+        Document* document = Open(project);
+        if (document == nullptr) {
+            std::fprintf(stderr, "the project did not open\n");
+            return 1;
+        }
+        const long long openPeak = Peak() - before;
+        const long long open = Resident() - before;
+        std::printf("opening %d: before %lld MB, peak +%lld MB (%s), open +%lld MB", round,
+                    before / kMB, openPeak / kMB, Verdict(openPeak, bound), open / kMB);
+        over |= openPeak > bound;
+        if (round == 1) {
+            const long long beforeSave = Resident();
+            ResetPeak();
+            if (!SaveAs(*document, saved)) {
+                std::fprintf(stderr, "\nthe project was not saved\n");
+                return 1;
+            }
+            const long long savePeak = Peak() - beforeSave;
+            std::printf(", save peak +%lld MB (%s, %.1f x the file)", savePeak / kMB,
+                        Verdict(savePeak, bound), double(savePeak) / double(size));
+            over |= savePeak > bound;
+        }
+        Close(*document);
+        const long long settled = Resident() - before;
+        std::printf(", closed %+lld MB (%s 50 MB)\n", settled / kMB, Verdict(settled, 50 * kMB));
+        over |= settled > 50 * kMB;
+    }
+    gui::tmpFolderMgr.reset();
+    return over ? 2 : 0;
+}
