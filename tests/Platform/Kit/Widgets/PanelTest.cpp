@@ -178,4 +178,26 @@ TEST_F(PanelTest, ASheetPanelIsRefusedOnABusyWindow) {
     EXPECT_TRUE(codes.empty());
 }
 
+// A window that goes with a panel up (quitting with it open) takes the dialog with it; the
+// panel, owned by its end handler, goes with the sheet and touches nothing of the dialog,
+// which is half destroyed by then. The handler is never called.
+TEST_F(PanelTest, APanelOwnedByItsHandlerGoesWithItsWindow) {
+    struct CountedPanel : SavePanel {
+        explicit CountedPanel(bool* gone) : gone(gone) {}
+        ~CountedPanel() override { *gone = true; }
+        bool* gone;
+    };
+    bool panelGone = false;
+    auto* owner = new Window;
+    owner->show();
+    {
+        auto panel = std::make_shared<CountedPanel>(&panelGone);
+        ASSERT_TRUE(panel->beginSheetForDirectory(
+            owner, [this, panel](int code) { codes.push_back(code); }));
+    }
+    delete owner;
+    EXPECT_TRUE(panelGone);
+    EXPECT_TRUE(codes.empty());
+}
+
 }  // namespace
