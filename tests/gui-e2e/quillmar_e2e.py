@@ -348,10 +348,23 @@ class Session:
                 pass
         return found
 
-    def end_by_quit(self, dont_save=False):
+    def end_by_quit_key(self):
+        """Quits with Ctrl+Q, whatever window or panel is in front; the program must exit
+        with 0 and without a sanitizer's report."""
+        self.key("q", modifier="Control_L")
+        self.end_by_quit(choose=False)
+        self.log.flush()
+        with open(self.log.name, encoding="utf-8", errors="replace") as log:
+            output = log.read()
+        for report in ("AddressSanitizer", "runtime error", "LeakSanitizer"):
+            if report in output:
+                raise StepFailed("the quit: %s" % report)
+
+    def end_by_quit(self, dont_save=False, choose=True):
         """Quits through the File menu as a person does; the program must exit with 0. With
         `dont_save`, answers Don't Save to each question about a changed project."""
-        self.choose_menu_item(self.text("File Menu"), self.text("Quit Menu Item"))
+        if choose:
+            self.choose_menu_item(self.text("File Menu"), self.text("Quit Menu Item"))
         deadline = time.monotonic() + remaining()
         while dont_save and self.process.poll() is None and time.monotonic() < deadline:
             try:
@@ -457,10 +470,16 @@ class Session:
     def type_into(field, text):
         field.queryEditableText().setTextContents(text)
 
-    def key(self, keysym_name):
+    def key(self, keysym_name, modifier=None):
+        """Presses the key `keysym_name`, while `modifier` (a keysym name) is held."""
+        held = self.x.keysym_to_keycode(XK.string_to_keysym(modifier)) if modifier else None
         code = self.x.keysym_to_keycode(XK.string_to_keysym(keysym_name))
+        if held is not None:
+            xtest.fake_input(self.x, X.KeyPress, held)
         xtest.fake_input(self.x, X.KeyPress, code)
         xtest.fake_input(self.x, X.KeyRelease, code)
+        if held is not None:
+            xtest.fake_input(self.x, X.KeyRelease, held)
         self.x.sync()
 
     def close_window(self, title):
