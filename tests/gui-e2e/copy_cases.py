@@ -107,10 +107,11 @@ def burn_copy(run):
 
 
 def temporary_images(run):
-    """The files in the run's temporary folders (in its cache, on the home's volume)."""
+    """The files in the run's temporary folders (in its cache, on the home's volume), but
+    for their lock."""
     return [os.path.join(folder, name)
             for folder, _, names in os.walk(os.path.join(run.home, "cache"))
-            if "VYRPYQ_TEMPDIR_1456AHG" in folder for name in names]
+            if "VYRPYQ_TEMPDIR_1456AHG" in folder for name in names if name != ".quillmar-lock"]
 
 
 def open_copy_window(run):

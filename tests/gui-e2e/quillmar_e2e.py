@@ -32,14 +32,10 @@ GSTREAMER_REGISTRY = ("QtPreviewEngine::QtPreviewEngine",
                       "profile, with an fsync, and opens its audio output, where GStreamer tries "
                       "each sound system in turn (JACK's client opens its database even without "
                       "a server), on the main thread")
-PANEL_SETTINGS = ("QFileDialogPrivate::saveSettings",
-                  "a closing file panel saves Qt's own panel settings with an fsync")
 STALL_WAIVERS = {
-    "audio-project": dict([GSTREAMER_REGISTRY, PANEL_SETTINGS]),
+    "audio-project": dict([GSTREAMER_REGISTRY]),
     "audio-conversion": dict([GSTREAMER_REGISTRY]),
     "audio-mixed-sources": dict([GSTREAMER_REGISTRY]),
-    "multiple-copy-qrz": dict([PANEL_SETTINGS]),
-    "destination-panel": dict([PANEL_SETTINGS]),
     "play-list-import": {
         "AudioLayoutCtlr::setPlayList": "an imported list's tracks (a node and its file's "
                                         "catalog record each) are added in one go on the main "
