@@ -47,8 +47,8 @@ FileMoveResult copyFileWhole(const QString& from, const QString& to,
     return target.commit() ? FileMoveResult::kMoved : FileMoveResult::kFailed;
 }
 
-FileMoveResult moveFile(const QString& from, const QString& to,
-                        const std::atomic<bool>& cancelled, const FileMoveProgress& progress) {
+FileMoveResult moveFile(const QString& from, const QString& to, const std::atomic<bool>& cancelled,
+                        const FileMoveProgress& progress) {
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
     if (std::rename(source.constData(), target.constData()) == 0)

@@ -66,7 +66,7 @@ SavePanel::SavePanel(QFileDialog::AcceptMode mode) : mode_(mode), dialog_(NewPan
     dialog_->setOption(QFileDialog::DontUseNativeDialog, true);
     dialog_->setAcceptMode(mode);
     named(dialog_, mode == QFileDialog::AcceptSave ? QStringLiteral("savePanel")
-                                                          : QStringLiteral("openPanel"));
+                                                   : QStringLiteral("openPanel"));
     dialog_->setDirectory(QDir::homePath());
 }
 

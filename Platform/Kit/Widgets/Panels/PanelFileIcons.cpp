@@ -32,8 +32,8 @@ PanelFileIcons::Kind PanelFileIcons::KindOf(const QString& extension) const {
     // By the name alone: never the file's contents.
     const QMimeType mime = QMimeDatabase().mimeTypeForFile(QStringLiteral("file.") + key,
                                                            QMimeDatabase::MatchExtension);
-    Kind kind{Workspace::iconForFileType(key), mime.comment().isEmpty() ? mime.name()
-                                                                          : mime.comment()};
+    Kind kind{Workspace::iconForFileType(key),
+              mime.comment().isEmpty() ? mime.name() : mime.comment()};
     const std::lock_guard<std::mutex> guard(mutex_);
     return *kinds_.insert(key, std::move(kind));
 }
