@@ -13,6 +13,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+from project_steps import panel_name_field  # noqa: E402
 from quillmar_e2e import Session, StepFailed, main  # noqa: E402
 import quillmar_e2e  # noqa: E402
 
@@ -254,13 +255,7 @@ def open_panel(options):
         wait_for_chooser(run)
         run.choose_menu_item(run.text("File Menu"), run.text("Open Menu Item"))
         cancel = run.wait_for_control("push button", "Cancel")
-        dialog = cancel.parent
-        while dialog.getRoleName() not in ("dialog", "frame", "window"):
-            dialog = dialog.parent
-        field = run.wait_for(
-            lambda: next((node for node in run.find_all("text", root=dialog)
-                          if "name" in (node.name + node.description).lower()), None),
-            "the panel's name field")
+        dialog, field = panel_name_field(run, cancel)
         run.type_into(field, images + "/")
         run.key("Return")
         run.wait_for(lambda: listed_files(dialog) >= LISTED_IMAGES,
