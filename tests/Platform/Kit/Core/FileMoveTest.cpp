@@ -4,10 +4,14 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/support/TempDir.h"
 
@@ -37,6 +41,24 @@ TEST_F(FileMoveTest, AMoveWithinAFileSystemRenames) {
               FileMoveResult::kMoved);
     EXPECT_FALSE(Exists("image.qrz"));
     EXPECT_EQ(Read("kept.qrz"), image);
+}
+
+// Where the machine has a second file system in memory, a move onto it copies and then
+// removes the source.
+TEST_F(FileMoveTest, AMoveToAnotherFileSystemCopiesAndRemovesTheSource) {
+    const std::filesystem::path other = "/dev/shm";
+    struct stat here {};
+    struct stat there {};
+    if (::stat(dir.Path().c_str(), &here) != 0 || ::stat(other.c_str(), &there) != 0 ||
+        here.st_dev == there.st_dev || ::access(other.c_str(), W_OK) != 0)
+        GTEST_SKIP() << "no second file system to move onto";
+    const std::filesystem::path target = other / ("quillmar-move-" + std::to_string(::getpid()));
+    dir.WriteFile("image.qrz", image);
+    EXPECT_EQ(moveFile(PathOf("image.qrz"), QString::fromStdString(target.string()), cancelled, {}),
+              FileMoveResult::kMoved);
+    EXPECT_FALSE(Exists("image.qrz"));
+    EXPECT_EQ(testsupport::ReadFile(target), image);
+    std::filesystem::remove(target);
 }
 
 TEST_F(FileMoveTest, ACopyIsWholeAndTellsItsProgress) {
