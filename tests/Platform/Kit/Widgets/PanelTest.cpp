@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDialog>
+#include <QFileInfo>
 #include <QScreen>
+#include <QStandardPaths>
 
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
 #include "Platform/Kit/Widgets/Panels/FilePanels.h"
@@ -198,6 +201,19 @@ TEST_F(PanelTest, APanelOwnedByItsHandlerGoesWithItsWindow) {
     delete owner;
     EXPECT_TRUE(panelGone);
     EXPECT_TRUE(codes.empty());
+}
+
+// Qt's dialog saves its own settings as it goes; they never reach the disc, whose sync held
+// the window up.
+TEST_F(PanelTest, AClosedPanelWritesNoSettingsFile) {
+    {
+        SavePanel panel;
+        ASSERT_TRUE(panel.beginSheetForDirectory(&window, record));
+        static_cast<QDialog*>(panel.dialog())->reject();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    EXPECT_FALSE(QFileInfo::exists(config + QStringLiteral("/QtProject.conf")));
 }
 
 }  // namespace
