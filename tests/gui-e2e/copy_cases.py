@@ -90,15 +90,28 @@ def destination_pop_up(run, window):
                         "the destination pop-up")
 
 
-def burn_copy(run):
-    """Burns from the options sheet, then answers Cancel in the panel that offers to keep the
-    temporary image (it goes)."""
+def burn_until_offer(run):
+    """Burns from the options sheet; the panel that offers to keep the temporary image."""
     done = burn_disc(run, watch_writing=False)
     if not done.startswith(run.text("Burn Complete")):
         raise StepFailed("the copy did not complete: %r" % done)
-    keep = run.wait_for_window(run.text("Save Image"))
+    return run.wait_for_window(run.text("Save Image"))
+
+
+def burn_copy(run):
+    """Burns from the options sheet, then answers Cancel in the panel that offers to keep the
+    temporary image (it goes)."""
+    keep = burn_until_offer(run)
     run.press(run.wait_for_control("push button", "Cancel", keep))
     run.wait_for(lambda: not run.find_all("dialog", run.text("Save Image")), "the panel closed")
+
+
+def temporary_images(run):
+    """The files in the run's temporary folders (in its cache, on the home's volume), but
+    for their lock."""
+    return [os.path.join(folder, name)
+            for folder, _, names in os.walk(os.path.join(run.home, "cache"))
+            if "VYRPYQ_TEMPDIR_1456AHG" in folder for name in names if name != ".quillmar-lock"]
 
 
 def open_copy_window(run):
@@ -134,8 +147,14 @@ def copy_disc(options):
                      "Burn enabled")
         print("screenshot: %s" % run.screenshot("copy-window"))
         run.press(burn)
-        burn_copy(run)
-        run.end_by_quit()
+        burn_until_offer(run)
+        if not temporary_images(run):
+            raise StepFailed("no temporary image to offer")
+        # Quit as the panel offers to keep the image: the image goes with the temporary
+        # folders, as after Cancel.
+        run.end_by_quit_key()
+        if temporary_images(run):
+            raise StepFailed("the quit left %s" % temporary_images(run))
     _, env = emulated_drive(options, folder, target_state)
     description = os.path.join(folder, "two-drives.txt")
     with open(description, "w", encoding="utf-8") as drives:

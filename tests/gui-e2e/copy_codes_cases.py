@@ -15,11 +15,11 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from burn_cases import burn_disc, choose, run_tool, text_of  # noqa: E402
 from copy_cases import (DescribedDrivesSession, copy_window_over_source,  # noqa: E402
                         destination_pop_up, fresh_folder, source_pop_up,
-                        take_underrun_protection)
+                        take_underrun_protection, temporary_images)
 from multiple_copy_cases import (finished_message, multiple_copy_window,  # noqa: E402
                                  press_burn_until_discs_read, tick_blank_recorders)
 from preferences_cases import click  # noqa: E402
-from project_steps import sensitive  # noqa: E402
+from project_steps import sensitive, type_path_into_panel  # noqa: E402
 from quillmar_e2e import StepFailed, main  # noqa: E402
 
 import quillmar_e2e  # noqa: E402
@@ -184,6 +184,17 @@ def copy_once(run, window, recorder, through_hard_disk, session_at_once):
         decline_temporary_image(run)
 
 
+def keep_temporary_image(run, path):
+    """Save in the panel that offers to keep the temporary image: it is moved to `path` under
+    a progress sheet, after which the window is free again."""
+    run.wait_for_window(run.text("Save Image"))
+    type_path_into_panel(run, "Save", path)
+    run.wait_for(lambda: os.path.exists(path) and not run.find("label", run.text("Save Image")),
+                 "the image kept")
+    if os.path.getsize(path) == 0 or temporary_images(run):
+        raise StepFailed("the image was not moved whole: %s" % temporary_images(run))
+
+
 def decline_temporary_image(run):
     """Cancel in the panel that offers to keep the temporary image (it goes)."""
     keep = run.wait_for_window(run.text("Save Image"))
@@ -245,7 +256,7 @@ def multiple_copy_codes(options):
         if run.text("Time Elapsed") not in text_of(done):
             raise StepFailed("the copies did not complete: %r" % text_of(done))
         run.press(run.wait_for_control("push button", run.text("OK")))
-        decline_temporary_image(run)
+        keep_temporary_image(run, os.path.join(folder, "kept.qrz"))
         run.end_by_quit()
     for recorder in (1, 2, 3):
         expect_copy(options, folder, "multiple copy %d" % recorder, targets[recorder - 1],

@@ -13,6 +13,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+from project_steps import panel_name_field  # noqa: E402
 from quillmar_e2e import Session, StepFailed, main  # noqa: E402
 import quillmar_e2e  # noqa: E402
 
@@ -211,12 +212,54 @@ def damaged_projects(options):
         shutil.rmtree(folder, ignore_errors=True)
 
 
+# Disc images in one folder, as many as a user's collection holds.
+LISTED_IMAGES = 1000
+
+
+VIEW_ROLES = ("table", "tree table", "tree", "list")
+
+
+def file_views(node, depth=0):
+    """The file views under `node`, without going into their rows."""
+    if node is None or depth > 40:
+        return
+    if node.getRoleName() in VIEW_ROLES:
+        yield node
+        return
+    for index in range(node.childCount):
+        yield from file_views(node.getChildAtIndex(index), depth + 1)
+
+
+def listed_files(dialog):
+    """The most rows one of the panel's file views offers."""
+    counts = [0]
+    for view in file_views(dialog):
+        counts.append(view.childCount)
+        try:
+            counts.append(view.queryTable().nRows)
+        except NotImplementedError:
+            pass
+    return max(counts)
+
+
 def open_panel(options):
-    # File > Open... asks for a file; Cancel opens nothing and leaves the chooser.
+    # File > Open... asks for a file; Cancel opens nothing and leaves the chooser. Going into
+    # a folder of a thousand disc images, and closing the panel, holds no window up (the
+    # session's stall budget).
     with session(options, "open-panel") as run:
+        images = os.path.join(run.home, "Images")
+        os.makedirs(images)
+        for number in range(LISTED_IMAGES):
+            with open(os.path.join(images, "disc-%04d.iso" % number), "wb") as image:
+                image.write(b"\0" * 2048)
         wait_for_chooser(run)
         run.choose_menu_item(run.text("File Menu"), run.text("Open Menu Item"))
         cancel = run.wait_for_control("push button", "Cancel")
+        dialog, field = panel_name_field(run, cancel)
+        run.type_into(field, images + "/")
+        run.key("Return")
+        run.wait_for(lambda: listed_files(dialog) >= LISTED_IMAGES,
+                     "the folder's %d images listed" % LISTED_IMAGES)
         run.screenshot("open-panel")
         run.press(cancel)
         run.wait_until_gone("push button", "Cancel")

@@ -16,17 +16,23 @@ def sensitive(control):
     return control.getState().contains(quillmar_e2e.pyatspi.STATE_SENSITIVE)
 
 
-def type_path_into_panel(run, button, path, replace=False):
-    """Types `path` into the file panel's name field and presses its `button`; with `replace`,
-    answers the panel's question whether to replace the file there with Yes."""
-    press = run.wait_for_control("push button", button)
-    dialog = press
+def panel_name_field(run, control):
+    """The file panel that holds `control`, and its name field."""
+    dialog = control
     while dialog.getRoleName() not in ("dialog", "frame", "window"):
         dialog = dialog.parent
     field = run.wait_for(
         lambda: next((node for node in run.find_all("text", root=dialog)
                       if "name" in (node.name + node.description).lower()), None),
         "the panel's name field")
+    return dialog, field
+
+
+def type_path_into_panel(run, button, path, replace=False):
+    """Types `path` into the file panel's name field and presses its `button`; with `replace`,
+    answers the panel's question whether to replace the file there with Yes."""
+    press = run.wait_for_control("push button", button)
+    _, field = panel_name_field(run, press)
     run.type_into(field, path)
     run.wait_for(lambda: sensitive(press), "%s enabled" % button)
     run.press(press)

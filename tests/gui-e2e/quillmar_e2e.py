@@ -32,14 +32,10 @@ GSTREAMER_REGISTRY = ("QtPreviewEngine::QtPreviewEngine",
                       "profile, with an fsync, and opens its audio output, where GStreamer tries "
                       "each sound system in turn (JACK's client opens its database even without "
                       "a server), on the main thread")
-PANEL_SETTINGS = ("QFileDialogPrivate::saveSettings",
-                  "a closing file panel saves Qt's own panel settings with an fsync")
 STALL_WAIVERS = {
-    "audio-project": dict([GSTREAMER_REGISTRY, PANEL_SETTINGS]),
+    "audio-project": dict([GSTREAMER_REGISTRY]),
     "audio-conversion": dict([GSTREAMER_REGISTRY]),
     "audio-mixed-sources": dict([GSTREAMER_REGISTRY]),
-    "multiple-copy-qrz": dict([PANEL_SETTINGS]),
-    "destination-panel": dict([PANEL_SETTINGS]),
     "play-list-import": {
         "AudioLayoutCtlr::setPlayList": "an imported list's tracks (a node and its file's "
                                         "catalog record each) are added in one go on the main "
@@ -348,10 +344,23 @@ class Session:
                 pass
         return found
 
-    def end_by_quit(self, dont_save=False):
+    def end_by_quit_key(self):
+        """Quits with Ctrl+Q, whatever window or panel is in front; the program must exit
+        with 0 and without a sanitizer's report."""
+        self.key("q", modifier="Control_L")
+        self.end_by_quit(choose=False)
+        self.log.flush()
+        with open(self.log.name, encoding="utf-8", errors="replace") as log:
+            output = log.read()
+        for report in ("AddressSanitizer", "runtime error", "LeakSanitizer"):
+            if report in output:
+                raise StepFailed("the quit: %s" % report)
+
+    def end_by_quit(self, dont_save=False, choose=True):
         """Quits through the File menu as a person does; the program must exit with 0. With
         `dont_save`, answers Don't Save to each question about a changed project."""
-        self.choose_menu_item(self.text("File Menu"), self.text("Quit Menu Item"))
+        if choose:
+            self.choose_menu_item(self.text("File Menu"), self.text("Quit Menu Item"))
         deadline = time.monotonic() + remaining()
         while dont_save and self.process.poll() is None and time.monotonic() < deadline:
             try:
@@ -457,10 +466,16 @@ class Session:
     def type_into(field, text):
         field.queryEditableText().setTextContents(text)
 
-    def key(self, keysym_name):
+    def key(self, keysym_name, modifier=None):
+        """Presses the key `keysym_name`, while `modifier` (a keysym name) is held."""
+        held = self.x.keysym_to_keycode(XK.string_to_keysym(modifier)) if modifier else None
         code = self.x.keysym_to_keycode(XK.string_to_keysym(keysym_name))
+        if held is not None:
+            xtest.fake_input(self.x, X.KeyPress, held)
         xtest.fake_input(self.x, X.KeyPress, code)
         xtest.fake_input(self.x, X.KeyRelease, code)
+        if held is not None:
+            xtest.fake_input(self.x, X.KeyRelease, held)
         self.x.sync()
 
     def close_window(self, title):

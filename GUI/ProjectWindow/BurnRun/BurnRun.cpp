@@ -12,9 +12,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "Base/EngineErrors.h"
 #include "Engine/Burn/BurnHandle.h"
 #include "Engine/Burn/BurnSettings.h"
@@ -34,6 +31,7 @@
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
 #include "Platform/Kit/Core/Resources/Format.h"
+#include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/Controls/ControlHelpers.h"
 #include "Platform/Kit/Widgets/Panels/FilePanels.h"
 #include "Platform/Kit/Widgets/Sheets/Sheet.h"
@@ -528,30 +526,6 @@ void BaseLayoutWinCtlr::burnStartFailed(int16_t code, const MMC_SenseData& failu
 
 // ---- keeping a copy's temporary image ----
 
-namespace {
-
-// Moves a file, across file systems too: rename, else copy, flush to disc and remove.
-bool MoveFile(const QString& from, const QString& to) {
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
-    if (::rename(source.constData(), target.constData()) == 0)
-        return true;
-    QFile::remove(to);
-    if (!QFile::copy(from, to))
-        return false;
-    const int fd = ::open(target.constData(), O_RDONLY | O_CLOEXEC);
-    const bool synced = fd >= 0 && ::fsync(fd) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    if (!synced) {
-        QFile::remove(to);
-        return false;
-    }
-    return QFile::remove(from);
-}
-
-}  // namespace
-
 void BaseLayoutWinCtlr::promptSaveTempImage(const QString& path) {
     if (path.isEmpty())
         return;
@@ -570,13 +544,58 @@ void BaseLayoutWinCtlr::saveTempImagePanelDidEndReturnCodeContextInfo(int return
                                                                       const QString& chosen,
                                                                       const QString& imagePath) {
     if (returnCode == 1 && !chosen.isEmpty()) {
-        if (!MoveFile(imagePath, chosen))
-            ShowAlert(GuiKey("Save Image"), GuiKey("Temporary Image Not Moved"));
+        KeepTemporaryImage(imagePath, chosen);
         return;
     }
     if (currentLayoutType == kLayoutDeviceCopy && !imagePath.isEmpty() && tmpFolderMgr != nullptr &&
         tmpFolderMgr->isInsideTempFolder(imagePath))
-        QFile::remove(imagePath);
+        // Freeing a DVD image's blocks takes a while on some file systems.
+        platform::kit::detachThread([imagePath] { QFile::remove(imagePath); });
+}
+
+void BaseLayoutWinCtlr::KeepTemporaryImage(const QString& imagePath, const QString& chosen) {
+    auto* sheet = outlet<QDialog>(QStringLiteral("PSWindow"));
+    auto* bar = outlet<QProgressBar>(QStringLiteral("PSprogressBar"));
+    auto* cancel = outlet<QPushButton>(QStringLiteral("PSImageCancelButton"));
+    imageKeeping_ = std::make_unique<ImageKeeping>(imagePath, chosen);
+    setWorking(Work::KeepImage, true);
+    outlet<QLabel>(QStringLiteral("PSTitleField"))->setText(GuiString(GuiKey("Save Image")));
+    outlet<QLabel>(QStringLiteral("PStextField"))->setText(QFileInfo(chosen).fileName());
+    bar->setRange(0, 100);
+    bar->setValue(0);
+    cancel->setEnabled(true);
+    cancel->show();
+    Sheet::begin(sheet, window(), [](int) {});
+    imageKeepingTimer_ = platform::kit::Timer::scheduled(
+        0.2, true, [this](platform::kit::Timer& timer) { imageKeepingProgressFunction(timer); },
+        window());
+}
+
+void BaseLayoutWinCtlr::imageKeepingProgressFunction(platform::kit::Timer& timer) {
+    if (imageKeeping_ == nullptr) {
+        timer.invalidate();
+        return;
+    }
+    const auto result = imageKeeping_->result();
+    if (!result) {
+        outlet<QProgressBar>(QStringLiteral("PSprogressBar"))->setValue(imageKeeping_->percent());
+        return;
+    }
+    timer.invalidate();
+    imageKeeping_.reset();
+    setWorking(Work::KeepImage, false);
+    auto* sheet = outlet<QDialog>(QStringLiteral("PSWindow"));
+    if (Sheet::isAttached(sheet))
+        Sheet::end(sheet, 1);
+    if (*result == platform::kit::FileMoveResult::kFailed)
+        ShowAlert(GuiKey("Save Image"), GuiKey("Temporary Image Not Moved"));
+}
+
+void BaseLayoutWinCtlr::CancelImageKeeping() {
+    // The worker stops at its next block and leaves the temporary image where it was, which
+    // goes with the temporary folders.
+    imageKeeping_->cancel();
+    outlet<QPushButton>(QStringLiteral("PSImageCancelButton"))->setEnabled(false);
 }
 
 }  // namespace gui

@@ -59,6 +59,10 @@
         std::shared_ptr<bool> flag = std::make_shared<bool>(true);
         ~Alive() { *flag = false; }
     } alive_;
+    // The move of a kept temporary image and its poll; a move still running when the window
+    // goes is cancelled.
+    std::unique_ptr<ImageKeeping> imageKeeping_;
+    QPointer<platform::kit::Timer> imageKeepingTimer_;
 
   public:
     // ==== Burn run: progress, cancel and result ====
@@ -80,6 +84,13 @@
     void promptSaveTempImage(const QString& path);
     void saveTempImagePanelDidEndReturnCodeContextInfo(int returnCode, const QString& chosen,
                                                        const QString& imagePath);
+    // Moves the temporary image to `chosen` on a worker under the progress sheet, whose Cancel
+    // stops it; the window is busy until it ends.
+    void KeepTemporaryImage(const QString& imagePath, const QString& chosen);
+    // The 0.2-second poll of that move.
+    void imageKeepingProgressFunction(platform::kit::Timer& timer);
+    // Cancel of the progress sheet while the image is moved.
+    void CancelImageKeeping();
     void startBurnTimer();
     void stopBurnTimer();
     void startCancelBurnTimer();

@@ -338,6 +338,10 @@ void BaseLayoutWinCtlr::NeedToSaveDocument(const Notification& notification) {
 void BaseLayoutWinCtlr::UpdateDocumentTitle(const Notification& /*notification*/) {}
 
 void BaseLayoutWinCtlr::PSImageCancel(QObject* /*sender*/) {
+    if (imageKeeping_ != nullptr) {
+        CancelImageKeeping();
+        return;
+    }
     cancelConvert = true;
     if (auto* sheet = outlet<QDialog>(QStringLiteral("PSWindow"))) {
         sheet->hide();

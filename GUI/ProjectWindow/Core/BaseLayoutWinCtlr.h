@@ -34,6 +34,7 @@
 #include "Engine/FileTree/FileTreeHandles.h"
 #include "Engine/Sessions/TNC_Sessions.h"
 #include "GUI/DriveList/DeviceListManager.h"
+#include "GUI/ProjectWindow/BurnRun/ImageKeeping.h"
 #include "GUI/ProjectWindow/Core/LayoutTypes.h"
 #include "GUI/Services/ElapsedTime.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
@@ -122,7 +123,7 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     // close (with a beep) and quitting is held back, since the workers report to the window.
     // Main thread only; mark the end once the worker reaches the window no more (its last
     // hand-over has run).
-    enum class Work { LinkCheck, SizePass, Burn, Verify, Conversion, Encoding, Saving };
+    enum class Work { LinkCheck, SizePass, Burn, Verify, Conversion, Encoding, Saving, KeepImage };
     void setWorking(Work work, bool running);
     bool isWorking(Work work) const;
     bool isBusy() const;

@@ -1,15 +1,18 @@
 #include "Platform/Kit/Widgets/Panels/FilePanels.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QSettings>
 #include <QTimer>
 
 #include "Platform/Kit/Widgets/Controls/ControlHelpers.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
+#include "Platform/Kit/Widgets/Panels/PanelFileIcons.h"
 #include "Platform/Kit/Widgets/Windows/Window.h"
 
 namespace platform::kit {
@@ -35,19 +38,40 @@ class PanelDialog final : public QFileDialog {
     }
 };
 
+// Qt's file dialog saves its own state (sidebar, history, view) to its settings file as it
+// is deleted, synced to disc on the main thread: up to a second on a busy disc. Its settings
+// get a place that cannot be made, so each save fails at once; the panels set their folder
+// themselves and lose only Qt's memory of the last one between runs.
+void KeepQtPanelSettingsOffDisc() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           QStringLiteral("/dev/null"));
+    });
+}
+
+QFileDialog* NewPanelDialog() {
+    KeepQtPanelSettingsOffDisc();
+    auto* dialog = new PanelDialog;
+    dialog->setIconProvider(PanelFileIcons::shared());
+    return dialog;
+}
+
 }  // namespace
 
 SavePanel::SavePanel() : SavePanel(QFileDialog::AcceptSave) {}
 
-SavePanel::SavePanel(QFileDialog::AcceptMode mode) : dialog_(new PanelDialog) {
+SavePanel::SavePanel(QFileDialog::AcceptMode mode) : mode_(mode), dialog_(NewPanelDialog()) {
+    dialogGone_ = QObject::connect(dialog_, &QObject::destroyed, [this] { dialog_ = nullptr; });
     dialog_->setOption(QFileDialog::DontUseNativeDialog, true);
     dialog_->setAcceptMode(mode);
-    named(dialog_.data(), mode == QFileDialog::AcceptSave ? QStringLiteral("savePanel")
-                                                          : QStringLiteral("openPanel"));
+    named(dialog_, mode == QFileDialog::AcceptSave ? QStringLiteral("savePanel")
+                                                   : QStringLiteral("openPanel"));
     dialog_->setDirectory(QDir::homePath());
 }
 
 SavePanel::~SavePanel() {
+    QObject::disconnect(dialogGone_);
     if (dialog_ != nullptr) {
         Sheet::end(dialog_, kCancelButton);
         // The panel may go while its dialog is still emitting finished().
@@ -104,11 +128,11 @@ void SavePanel::setAccessoryView(QWidget* view) {
 }
 
 ShownPanel SavePanel::Shown() const {
-    return {dialog_->acceptMode() == QFileDialog::AcceptSave, allowedTypes_, defaultName_};
+    return {mode_ == QFileDialog::AcceptSave, allowedTypes_, defaultName_};
 }
 
 QString SavePanel::WithRequiredType(const QString& path) const {
-    if (requiredType_.isEmpty() || dialog_->acceptMode() != QFileDialog::AcceptSave)
+    if (requiredType_.isEmpty() || mode_ != QFileDialog::AcceptSave)
         return path;
     // A name that already ends in the required type, or in an allowed one, keeps it.
     const QString suffix = QFileInfo(path).suffix();

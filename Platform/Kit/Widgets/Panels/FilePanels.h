@@ -3,7 +3,7 @@
 // are kOKButton or kCancelButton; with a PanelResponder nothing is shown.
 
 #include <QFileDialog>
-#include <QPointer>
+#include <QMetaObject>
 #include <QString>
 #include <QStringList>
 
@@ -46,6 +46,7 @@ class SavePanel {
     // The chosen path (with the required extension); empty before an OK.
     QString filename() const { return filenames_.value(0); }
     const QStringList& filenames() const { return filenames_; }
+    // Null once the dialog is gone (deleted with the window it was a sheet on).
     QFileDialog* dialog() const { return dialog_; }
 
   protected:
@@ -56,7 +57,12 @@ class SavePanel {
     ShownPanel Shown() const;
     QString WithRequiredType(const QString& path) const;
 
-    QPointer<QFileDialog> dialog_;
+    // Cleared by the dialog's own destroyed() before anything else hears it: a QPointer
+    // still answers the half-destroyed dialog there, and the sheet's handler, which may
+    // delete this panel, comes after.
+    const QFileDialog::AcceptMode mode_;
+    QFileDialog* dialog_;
+    QMetaObject::Connection dialogGone_;
     QStringList allowedTypes_;
     QString requiredType_;
     QString defaultName_;

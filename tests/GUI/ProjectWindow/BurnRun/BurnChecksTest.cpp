@@ -564,14 +564,19 @@ TEST_F(VideoBurnChecksTest, ATrackWithBadPacksIsRefusedByName) {
     EXPECT_EQ(Status(), gui::kDriveReady);
 }
 
-// Keeping a copy's temporary image: moved where the user says, kept (and said) when it cannot
-// be, removed on Cancel only from the temporary folder.
+// Keeping a copy's temporary image: moved where the user says on a worker, the window busy
+// (it may not close) until the move ended; kept (and said) when it cannot be, removed on
+// Cancel only from the temporary folder.
 TEST_F(BurnChecksTest, ATemporaryImageIsMovedOrKeptAndRemovedOnlyFromTheTemporaryFolder) {
+    using Work = gui::BaseLayoutWinCtlr::Work;
     auto copy = OpenWindow<BurningCopyWindow>();
     const std::filesystem::path image = dir.WriteFile("scratch/copy.qrz", "image bytes");
     const std::filesystem::path kept = dir.Path() / "kept.qrz";
     copy->saveTempImagePanelDidEndReturnCodeContextInfo(1, QString::fromStdString(kept.string()),
                                                         QString::fromStdString(image.string()));
+    EXPECT_TRUE(copy->isWorking(Work::KeepImage));
+    EXPECT_FALSE(copy->canClose());
+    Until([&] { return !copy->isWorking(Work::KeepImage); }, "the image kept");
     EXPECT_EQ(testsupport::ReadFile(kept), "image bytes");
     EXPECT_FALSE(std::filesystem::exists(image));
 
@@ -579,6 +584,7 @@ TEST_F(BurnChecksTest, ATemporaryImageIsMovedOrKeptAndRemovedOnlyFromTheTemporar
     copy->saveTempImagePanelDidEndReturnCodeContextInfo(
         1, QString::fromStdString((dir.Path() / "no/such/folder/x.qrz").string()),
         QString::fromStdString(again.string()));
+    Until([&] { return !copy->isWorking(Work::KeepImage); }, "the move failed");
     EXPECT_TRUE(std::filesystem::exists(again)) << "kept where it was";
     ASSERT_EQ(alerts.shown().size(), 1u);
     EXPECT_EQ(alerts.shown().front().message, QStringLiteral("Temporary Image Not Moved"));

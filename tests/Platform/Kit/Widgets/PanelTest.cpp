@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDialog>
+#include <QFileInfo>
 #include <QScreen>
+#include <QStandardPaths>
 
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
 #include "Platform/Kit/Widgets/Panels/FilePanels.h"
@@ -176,6 +179,41 @@ TEST_F(PanelTest, ASheetPanelIsRefusedOnABusyWindow) {
     EXPECT_FALSE(panel.dialog()->isVisible());
     Sheet::end(&busy, 0);
     EXPECT_TRUE(codes.empty());
+}
+
+// A window that goes with a panel up (quitting with it open) takes the dialog with it; the
+// panel, owned by its end handler, goes with the sheet and touches nothing of the dialog,
+// which is half destroyed by then. The handler is never called.
+TEST_F(PanelTest, APanelOwnedByItsHandlerGoesWithItsWindow) {
+    struct CountedPanel : SavePanel {
+        explicit CountedPanel(bool* gone) : gone(gone) {}
+        ~CountedPanel() override { *gone = true; }
+        bool* gone;
+    };
+    bool panelGone = false;
+    auto* owner = new Window;
+    owner->show();
+    {
+        auto panel = std::make_shared<CountedPanel>(&panelGone);
+        ASSERT_TRUE(panel->beginSheetForDirectory(
+            owner, [this, panel](int code) { codes.push_back(code); }));
+    }
+    delete owner;
+    EXPECT_TRUE(panelGone);
+    EXPECT_TRUE(codes.empty());
+}
+
+// Qt's dialog saves its own settings as it goes; they never reach the disc, whose sync held
+// the window up.
+TEST_F(PanelTest, AClosedPanelWritesNoSettingsFile) {
+    {
+        SavePanel panel;
+        ASSERT_TRUE(panel.beginSheetForDirectory(&window, record));
+        static_cast<QDialog*>(panel.dialog())->reject();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    EXPECT_FALSE(QFileInfo::exists(config + QStringLiteral("/QtProject.conf")));
 }
 
 }  // namespace

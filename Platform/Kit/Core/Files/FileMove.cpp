@@ -1,0 +1,62 @@
+#include "Platform/Kit/Core/Files/FileMove.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <cstdio>
+
+namespace platform::kit {
+namespace {
+
+// Large enough that a DVD image needs few calls, small enough that Cancel is heard at once.
+constexpr qint64 kChunkBytes = 4 << 20;
+
+}  // namespace
+
+FileMoveResult copyFileWhole(const QString& from, const QString& to,
+                             const std::atomic<bool>& cancelled, const FileMoveProgress& progress) {
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly))
+        return FileMoveResult::kFailed;
+    // Written under another name and put in place whole by commit(), which syncs it first.
+    QSaveFile target(to);
+    if (!target.open(QIODevice::WriteOnly))
+        return FileMoveResult::kFailed;
+    const qint64 total = source.size();
+    QByteArray chunk(static_cast<qsizetype>(kChunkBytes), Qt::Uninitialized);
+    qint64 done = 0;
+    while (done < total) {
+        if (cancelled.load()) {
+            target.cancelWriting();
+            return FileMoveResult::kCancelled;
+        }
+        const qint64 read = source.read(chunk.data(), kChunkBytes);
+        if (read <= 0 || target.write(chunk.constData(), read) != read) {
+            target.cancelWriting();
+            return FileMoveResult::kFailed;
+        }
+        done += read;
+        if (progress)
+            progress(done, total);
+    }
+    // commit() ignores a failed final flush (Qt 6.4): a full disc would leave a short file.
+    if (!target.flush()) {
+        target.cancelWriting();
+        return FileMoveResult::kFailed;
+    }
+    return target.commit() ? FileMoveResult::kMoved : FileMoveResult::kFailed;
+}
+
+FileMoveResult moveFile(const QString& from, const QString& to, const std::atomic<bool>& cancelled,
+                        const FileMoveProgress& progress) {
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (std::rename(source.constData(), target.constData()) == 0)
+        return FileMoveResult::kMoved;
+    const FileMoveResult copied = copyFileWhole(from, to, cancelled, progress);
+    if (copied == FileMoveResult::kMoved)
+        QFile::remove(from);
+    return copied;
+}
+
+}  // namespace platform::kit
