@@ -188,6 +188,7 @@ TEST_F(ShortTrackPlanTest, CopiesRaiseOnlyTheirLastTrack) {
         t.start = start;
         t.length = length;
         t.mode = SectorMode::Audio;
+        t.control = 0;
         source->tracks.push_back(t);
     }
     SessionInfo session;
