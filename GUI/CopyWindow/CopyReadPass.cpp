@@ -326,8 +326,8 @@ void CDCopyWinCtlr::CarryReadPassCodes() {
 void CDCopyWinCtlr::copyToHDPassSucceeded() {
     // The options for the destination's medium; it stays marked for the copy.
     FitSpeedToDestination();
-    if (auto* sao = outlet<QCheckBox>(QStringLiteral("BSsaoSwitch")))
-        sao->setChecked(true);
+    // Whatever the window's previous copy was written with.
+    turnSAOOn();
     GiveBurnDiscReturn(QStringLiteral("d"));
     presentBurnOptionSheet();
 }
