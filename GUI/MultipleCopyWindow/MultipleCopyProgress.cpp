@@ -7,6 +7,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <algorithm>
+
 #include "Engine/Burn/BurnHandle.h"
 #include "Engine/Burn/RuntimeSharedData.h"
 #include "Engine/Utilities/GeneralUtilities.h"
@@ -243,6 +245,14 @@ void MultipleCDCopyWinCtlr::burnCompleted(int result) {
     // The others' copies stand; a recorder cancelled alone is named, its disc unfinished.
     const QStringList cancelled =
         result != kBurnCancelled ? LogCancelledRecorders(cancelledWriters) : QStringList();
+    // Source blocks copied as silence are on every disc written.
+    QString unreadTitle;
+    QString unreadMessage;
+    const bool unread = result != kBurnCancelled && runTimeSharedData != nullptr &&
+                        ErrorManager::unreadableBlocksTitleMessage(
+                            runTimeSharedData->unreadable, &unreadTitle, &unreadMessage);
+    if (unread)
+        LogUnreadableBlocks(cancelledWriters, unreadMessage);
     if (result == kBurnFailed) {
         SetLabel(outlet<QLabel>(QStringLiteral("ASErrorTitleField")),
                  GuiString(GuiKey("Errors Occurred")));
@@ -252,7 +262,11 @@ void MultipleCDCopyWinCtlr::burnCompleted(int result) {
         SetLabel(outlet<QLabel>(QStringLiteral("ASErrorTitleField")),
                  GuiString(GuiKey("Recorders Cancelled")));
         SetLabel(outlet<QLabel>(QStringLiteral("ASErrorMsgField")),
-                 cancelled.join(QLatin1Char('\n')));
+                 (unread ? cancelled + QStringList{unreadMessage} : cancelled)
+                     .join(QLatin1Char('\n')));
+    } else if (unread) {
+        SetLabel(outlet<QLabel>(QStringLiteral("ASErrorTitleField")), unreadTitle);
+        SetLabel(outlet<QLabel>(QStringLiteral("ASErrorMsgField")), unreadMessage);
     } else {
         SetLabel(outlet<QLabel>(QStringLiteral("ASErrorTitleField")),
                  GuiString(GuiKey("No Errors")));
@@ -273,7 +287,7 @@ void MultipleCDCopyWinCtlr::burnCompleted(int result) {
     }
     if (logRef != nullptr) {
         VYRUtils::writeLogFileEndResultTimeErrorTitleErrorMsg(logRef, static_cast<uint32_t>(result),
-                                                              burnTime, QString(), QString());
+                                                              burnTime, unreadTitle, unreadMessage);
         GU_Log_Close(logRef);
         logRef = nullptr;
     }
@@ -303,6 +317,19 @@ void MultipleCDCopyWinCtlr::LogFailedRecorders() {
             VYRUtils::writeToLogFileMessage(logRef, QStringLiteral("Device %1: Error = %2 - %3\n")
                                                         .arg(writer.deviceRef)
                                                         .arg(title, text));
+    }
+}
+
+void MultipleCDCopyWinCtlr::LogUnreadableBlocks(const std::vector<uint32_t>& cancelled,
+                                                const QString& message) {
+    const BP_RuntimeSharedData& shared = *runTimeSharedData;
+    for (uint32_t i = 0; i < shared.numWriters && logRef != nullptr; ++i) {
+        const BP_WriterRTInfo& writer = shared.writers[i];
+        if (writer.errorCode.load() != 0 ||
+            std::find(cancelled.begin(), cancelled.end(), i) != cancelled.end())
+            continue;
+        VYRUtils::writeToLogFileMessage(
+            logRef, QStringLiteral("Device %1: %2\n").arg(writer.deviceRef).arg(message));
     }
 }
 

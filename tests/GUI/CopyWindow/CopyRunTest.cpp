@@ -338,6 +338,42 @@ TEST_F(CopyRunTest, ACopyAtOnceAfterOneTrackAtOnceIsTheSourceAgain) {
                 Bytes(dir.Path() / "twice.iso"));
 }
 
+// An audio CD one of whose blocks its drive cannot read, copied directly and through the hard
+// disk: each copy is written, and its result names the blocks copied as silence instead of
+// "No Errors".
+TEST_F(CopyRunTest, AnUnreadableAudioBlockIsNamedInTheResultOnBothRoutes) {
+    MixedModeCue(MakeIso("audio"));
+    std::string error;
+    std::shared_ptr<Medium> audio = MakeAudioMedium(
+        {(dir.Path() / "mixed" / "one.wav").string(), (dir.Path() / "mixed" / "two.wav").string()},
+        &error);
+    ASSERT_TRUE(audio) << error;
+    const uint32_t source = Plug(CdRecorderModel(), audio);
+    registry->Recorder(IdOf(source))->AddUnreadableBlocks(audio->tracks[1].start + 100, 1);
+    const uint32_t direct = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+    const uint32_t throughDisk = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+    Launch();
+    WaitForDiscs();
+    NewWindow();
+    ChooseSource(source);
+    for (const uint32_t target : {direct, throughDisk}) {
+        ChooseDestination(target);
+        if (ToHD()->isChecked() != (target == throughDisk))
+            ToHD()->click();
+        ASSERT_TRUE(window->BSburnDisc(nullptr));
+        BurnFromOptions();
+        Until([&] { return Attached("alertSheet"); }, "result sheet");
+        EXPECT_EQ(Text("ASErrorTitleField"), "Source Blocks Unreadable Title") << target;
+        EXPECT_TRUE(Text("ASErrorMsgField").startsWith("Source Block Unreadable Once"))
+            << Text("ASErrorMsgField").toStdString();
+        Button("ASOkButton")->click();
+        Until([&] { return !window->isBusy(); }, "window idle");
+        Until([&] { return TemporaryImages().empty(); }, "temporary image deleted");
+        EXPECT_EQ(TrackLines(Export(target, "copy " + std::to_string(target)) / "disc.cue").size(),
+                  3);
+    }
+}
+
 // A source a few blocks larger than the blank disc, the overburn agreed: the copy runs onto
 // the blocks beyond the disc's stated room and reads back whole.
 TEST_F(CopyRunTest, AnAgreedOverburnWritesTheWholeSource) {
