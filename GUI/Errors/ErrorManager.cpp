@@ -38,7 +38,7 @@ void ErrorManager::returnErrorStringsSenseTitleStringMessageString(int16_t code,
 }
 
 bool ErrorManager::unreadableBlocksTitleMessage(const BP_UnreadableBlocks& blocks, QString* title,
-                                               QString* message) {
+                                                QString* message) {
     if (blocks.count == 0)
         return false;
     if (title != nullptr)

@@ -249,8 +249,8 @@ void MultipleCDCopyWinCtlr::burnCompleted(int result) {
     QString unreadTitle;
     QString unreadMessage;
     const bool unread = result != kBurnCancelled && runTimeSharedData != nullptr &&
-                        ErrorManager::unreadableBlocksTitleMessage(
-                            runTimeSharedData->unreadable, &unreadTitle, &unreadMessage);
+                        ErrorManager::unreadableBlocksTitleMessage(runTimeSharedData->unreadable,
+                                                                   &unreadTitle, &unreadMessage);
     if (unread)
         LogUnreadableBlocks(cancelledWriters, unreadMessage);
     if (result == kBurnFailed) {
@@ -261,9 +261,9 @@ void MultipleCDCopyWinCtlr::burnCompleted(int result) {
     } else if (!cancelled.isEmpty()) {
         SetLabel(outlet<QLabel>(QStringLiteral("ASErrorTitleField")),
                  GuiString(GuiKey("Recorders Cancelled")));
-        SetLabel(outlet<QLabel>(QStringLiteral("ASErrorMsgField")),
-                 (unread ? cancelled + QStringList{unreadMessage} : cancelled)
-                     .join(QLatin1Char('\n')));
+        SetLabel(
+            outlet<QLabel>(QStringLiteral("ASErrorMsgField")),
+            (unread ? cancelled + QStringList{unreadMessage} : cancelled).join(QLatin1Char('\n')));
     } else if (unread) {
         SetLabel(outlet<QLabel>(QStringLiteral("ASErrorTitleField")), unreadTitle);
         SetLabel(outlet<QLabel>(QStringLiteral("ASErrorMsgField")), unreadMessage);

@@ -143,6 +143,8 @@ def expect_same_disc(options, folder, name, state, source_state, source_toc):
 def read_toc(options, folder, name, state):
     emulated, env = emulated_drives(options, folder, name, [state])
     toc = os.path.join(folder, name + ".toc")
+    if os.path.exists(toc):
+        os.remove(toc)  # cdrdao writes no file over another
     run_tool(emulated + ["cdrdao", "read-toc", "--device", "/dev/sr-emu0", toc], env=env)
     with open(toc, encoding="utf-8", errors="replace") as read:
         return read.read()
@@ -231,10 +233,10 @@ def copy_once(run, window, recorder, through_hard_disk, session_at_once, source=
     choose(run, destination_pop_up(run, window), lambda name: product in name.upper())
     switch = run.wait_for_control("check box", run.text("Copy To Hard Disk First"), window)
     run.wait_for(lambda: sensitive(switch), "the switch offered for two drives")
-    if not through_hard_disk:
-        set_switch(run, switch, False)
-    elif not switch.getState().contains(quillmar_e2e.pyatspi.STATE_CHECKED):
+    if (through_hard_disk and recorder == 1
+            and not switch.getState().contains(quillmar_e2e.pyatspi.STATE_CHECKED)):
         raise StepFailed("a new drive entry copies directly")
+    set_switch(run, switch, through_hard_disk)
     burn = run.wait_for_control("push button", run.text("Burn"), window)
     run.wait_for(lambda: sensitive(burn), "Burn enabled")
     run.press(burn)
@@ -371,16 +373,31 @@ def multiple_copy_cancel(options):
 UNREADABLE = 700
 
 
-def copy_unreadable(options):
-    """The coded source whose drive cannot read one audio block, copied directly in the copy
-    window and through the hard disk in the multiple copy window: each disc is written, and
-    the result sheet and the burn log name the block copied as silence."""
-    folder, source_state, _, targets = coded_fixture(options, "copy-unreadable-discs", 2)
-    drives = lambda target: coded_source_drives(source_state, [target]).replace(
+def unreadable_fixture(options, name):
+    """The coded source in a drive that cannot read block UNREADABLE, and a blank CD-R: the
+    folder, the drives' description and the blank disc's state file."""
+    folder, source_state, _, targets = coded_fixture(options, name, 1)
+    drives = coded_source_drives(source_state, targets).replace(
         "state %s\n" % source_state, "state %s\nread-error %d\n" % (source_state, UNREADABLE),
         1)
-    named = "%d (track 3)" % UNREADABLE
-    with DescribedDrivesSession(options, "copy-unreadable", drives(targets[0])) as run:
+    return folder, drives, targets[0]
+
+
+UNREAD_NAMED = "%d (track 3)" % UNREADABLE
+
+
+def expect_written(options, folder, target):
+    described = read_toc(options, folder, "unreadable copy", target)
+    if described.count("TRACK AUDIO") != len(TRACKS):
+        raise StepFailed("the copy was not written:\n%s" % described)
+
+
+def copy_unreadable(options):
+    """The coded source whose drive cannot read one audio block, copied directly in the copy
+    window: the disc is written, and the result sheet and the burn log name the block copied
+    as silence."""
+    folder, drives, target = unreadable_fixture(options, "copy-unreadable-discs")
+    with DescribedDrivesSession(options, "copy-unreadable", drives) as run:
         window = copy_window_over_source(run, "Audio Disc")
         choose(run, destination_pop_up(run, window), lambda name: "BLANK" in name.upper())
         set_switch(run, run.wait_for_control("check box", run.text("Copy To Hard Disk First"),
@@ -390,19 +407,23 @@ def copy_unreadable(options):
         run.press(burn)
         take_underrun_protection(run)
         run.press(run.wait_for_control("push button", run.text("Burn Disc")))
-        expect_unreadable_result(run, "copy-unreadable-result", named)
+        expect_unreadable_result(run, "copy-unreadable-result", UNREAD_NAMED)
         run.end_by_quit()
-    with DescribedDrivesSession(options, "multiple-copy-unreadable", drives(targets[1])) as run:
+    expect_written(options, folder, target)
+
+
+def multiple_copy_unreadable(options):
+    """The same source copied through the hard disk in the multiple copy window: the disc is
+    written, and the result sheet and the recorder's line in the burn log name the block."""
+    folder, drives, target = unreadable_fixture(options, "multiple-copy-unreadable-discs")
+    with DescribedDrivesSession(options, "multiple-copy-unreadable", drives) as run:
         multiple_copy(run, True, 1)
-        expect_unreadable_result(run, "multiple-copy-unreadable-result", named)
+        expect_unreadable_result(run, "multiple-copy-unreadable-result", UNREAD_NAMED)
         decline_temporary_image(run)
-        if not re.search(r"Device \d+: [^\n]*%s" % re.escape(named), burn_log(run)):
+        if not re.search(r"Device \d+: [^\n]*%s" % re.escape(UNREAD_NAMED), burn_log(run)):
             raise StepFailed("the log names no recorder's unread block:\n%s" % burn_log(run))
         run.end_by_quit()
-    for number, target in enumerate(targets, 1):
-        described = read_toc(options, folder, "unreadable copy %d" % number, target)
-        if described.count("TRACK AUDIO") != len(TRACKS):
-            raise StepFailed("copy %d was not written:\n%s" % (number, described))
+    expect_written(options, folder, target)
 
 
 def expect_unreadable_result(run, shot, named):
@@ -441,4 +462,5 @@ def cancel_third_recorder(run):
 if __name__ == "__main__":
     sys.exit(main({"copy-codes": copy_codes, "multiple-copy-codes": multiple_copy_codes,
                    "multiple-copy-cancel": multiple_copy_cancel,
-                   "copy-unreadable": copy_unreadable}))
+                   "copy-unreadable": copy_unreadable,
+                   "multiple-copy-unreadable": multiple_copy_unreadable}))

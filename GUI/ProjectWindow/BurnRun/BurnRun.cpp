@@ -418,8 +418,8 @@ void BaseLayoutWinCtlr::burnCompleted(int result) {
     QString unreadTitle;
     QString unreadMessage;
     const bool unread = runTimeSharedData != nullptr &&
-                        ErrorManager::unreadableBlocksTitleMessage(
-                            runTimeSharedData->unreadable, &unreadTitle, &unreadMessage);
+                        ErrorManager::unreadableBlocksTitleMessage(runTimeSharedData->unreadable,
+                                                                   &unreadTitle, &unreadMessage);
     if (unread) {
         if (!failed)
             errorTitle = unreadTitle;

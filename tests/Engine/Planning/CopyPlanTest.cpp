@@ -375,8 +375,8 @@ TEST_F(CopyPlanTest, SessionAtOnceCopiesKeepTheSourcesPlaces) {
         ASSERT_EQ(BP_PrepareBurn(read.ref, nullptr, nullptr), kNone) << c.name;
         ImageSession image{0, {}};
         for (const myTrack& t : read.Session().tracks)
-            image.tracks.push_back({static_cast<uint16_t>(t.isData ? 1 : 0), t.blockSize,
-                                    t.length, t.startLBA, t.preGap});
+            image.tracks.push_back({static_cast<uint16_t>(t.isData ? 1 : 0), t.blockSize, t.length,
+                                    t.startLBA, t.preGap});
         WriteImage(Path("read.qrz"), {image});
         for (const bool fromImage : {false, true}) {
             Burn write(fromImage ? kRouteImageFileToRecorders : kRouteDriveToRecorders,

@@ -98,8 +98,9 @@ TEST(ErrorManager, UnreadableSourceBlocksAreCountedAndPlaced) {
         {{3, 900, 3},
          "3 blocks of the source could not be read and were copied as silence, the first at "
          "block 900 (track 3)."},
-        {{1, 17, 1}, "1 block of the source could not be read and was copied as silence: block 17 "
-                     "(track 1)."},
+        {{1, 17, 1},
+         "1 block of the source could not be read and was copied as silence: block 17 "
+         "(track 1)."},
     };
     for (const auto& c : cases) {
         QString title;
@@ -109,8 +110,8 @@ TEST(ErrorManager, UnreadableSourceBlocksAreCountedAndPlaced) {
         EXPECT_EQ(message, QString::fromUtf8(c.message));
     }
     QString title = QStringLiteral("kept");
-    EXPECT_FALSE(gui::ErrorManager::unreadableBlocksTitleMessage(BP_UnreadableBlocks{}, &title,
-                                                                 nullptr));
+    EXPECT_FALSE(
+        gui::ErrorManager::unreadableBlocksTitleMessage(BP_UnreadableBlocks{}, &title, nullptr));
     EXPECT_EQ(title, QStringLiteral("kept"));
 }
 
