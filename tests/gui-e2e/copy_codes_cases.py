@@ -50,13 +50,19 @@ def coded_disc(options, folder):
         with open(wav, "rb") as sound:
             pcms.append(sound.read()[44:])
         toc += 'TRACK AUDIO\nISRC "%s"\nFILE "%s" 0\n' % (isrc, wav)
-    with open(os.path.join(folder, "coded.toc"), "w", encoding="utf-8") as sheet:
+    return written_by_cdrdao(options, folder, "source", "coded.toc", toc), pcms
+
+
+def written_by_cdrdao(options, folder, name, toc_name, toc):
+    """The state file `name` of a CD-R cdrdao wrote the toc file `toc_name` (text `toc`) into
+    at once."""
+    with open(os.path.join(folder, toc_name), "w", encoding="utf-8") as sheet:
         sheet.write(toc)
-    state = blank_state(options, folder, "source")
-    emulated, env = emulated_drives(options, folder, "source", [state])
+    state = blank_state(options, folder, name)
+    emulated, env = emulated_drives(options, folder, name, [state])
     run_tool(emulated + ["cdrdao", "write", "-n", "--driver", "generic-mmc:0x10", "--device",
-                         "/dev/sr-emu0", os.path.join(folder, "coded.toc")], env=env)
-    return state, pcms
+                         "/dev/sr-emu0", os.path.join(folder, toc_name)], env=env)
+    return state
 
 
 def mixed_disc(options, folder):
@@ -75,12 +81,7 @@ def mixed_disc(options, folder):
                   "%ds" % (blocks * FRAMES_PER_BLOCK), "sine", str(tone), "vol", "0.5"])
         toc += "TRACK AUDIO\n%sFILE \"%s\" 0\n" % ("PREGAP 00:02:00\n" if number == 1 else "",
                                                    wav)
-    with open(os.path.join(folder, "mixed.toc"), "w", encoding="utf-8") as sheet:
-        sheet.write(toc)
-    state = blank_state(options, folder, "mixed")
-    emulated, env = emulated_drives(options, folder, "mixed", [state])
-    run_tool(emulated + ["cdrdao", "write", "-n", "--driver", "generic-mmc:0x10", "--device",
-                         "/dev/sr-emu0", os.path.join(folder, "mixed.toc")], env=env)
+    state = written_by_cdrdao(options, folder, "mixed", "mixed.toc", toc)
     toc = read_toc(options, folder, "mixed source", state)
     if "START 00:02:00" not in toc:
         raise StepFailed("the mixed-mode source has no pre-gap on track 2:\n%s" % toc)

@@ -155,22 +155,7 @@ TEST_F(BurnThreadsTest, CopyFromASourceDriveGivesTwoEqualMedia) {
 // finish; the run-time record tells how many there were, the first and its track. A write
 // pass takes those of its read pass first.
 TEST_F(BurnThreadsTest, UnreadableAudioBlocksAreCountedAndTheCopiesFinish) {
-    auto medium = MakeBlankMedium(BlankKind::CdR);
-    medium->status = DiscStatus::Complete;
-    medium->lastSession = SessionState::Complete;
-    for (const auto& [number, start] : {std::pair{1, 0u}, std::pair{2, 300u}}) {
-        TrackInfo t;
-        t.number = static_cast<uint8_t>(number);
-        t.start = start;
-        t.length = 300;
-        t.mode = SectorMode::Audio;
-        t.control = 0;
-        medium->tracks.push_back(t);
-    }
-    SessionInfo session;
-    session.lastTrack = 2;
-    session.leadOut = 600;
-    medium->sessions.push_back(session);
+    const auto medium = SourceCd({{0, 300, true}, {300, 300, true}}, 600);
     const deviceRef source = CdDrive(medium);
     Recorder()->AddUnreadableBlocks(400, 3);
     Recorder()->AddUnreadableBlocks(590, 1);  // before the last 2 blocks: counted too

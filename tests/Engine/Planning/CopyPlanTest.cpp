@@ -123,28 +123,6 @@ std::vector<uint8_t> OneSessionToc(const std::vector<uint32_t>& starts, uint32_t
 
 class CopyPlanTest : public plantest::PlanningFixture {
   protected:
-    // A closed CD whose tracks are given as {start, length, audio}; its lead-out at `leadOut`.
-    static std::shared_ptr<Medium> SourceCd(
-        std::vector<std::tuple<uint32_t, uint32_t, bool>> tracks, uint32_t leadOut) {
-        auto m = MakeBlankMedium(BlankKind::CdR);
-        m->status = DiscStatus::Complete;
-        m->lastSession = SessionState::Complete;
-        uint8_t number = 1;
-        for (const auto& [start, length, audio] : tracks) {
-            TrackInfo t;
-            t.number = number++;
-            t.start = start;
-            t.length = length;
-            t.mode = audio ? SectorMode::Audio : SectorMode::Mode1;
-            t.control = audio ? 0 : 4;
-            m->tracks.push_back(t);
-        }
-        SessionInfo s;
-        s.lastTrack = static_cast<uint8_t>(tracks.size());
-        s.leadOut = leadOut;
-        m->sessions.push_back(s);
-        return m;
-    }
     // A copy handle from an image file of `kind` at `path` to `destination`.
     void FromImage(const Burn& burn, const std::string& path, uint32_t kind, deviceRef destination,
                    uint32_t blocks = 0) {
