@@ -124,6 +124,8 @@ def read_disc(options, folder, name, state):
 def exported(options, folder, name, state):
     """The blocks of the disc in `state`, exported into the folder `name`."""
     out = os.path.join(folder, name + "-blocks")
+    if os.path.isdir(out):
+        return out  # a source's, exported for an earlier copy
     run_tool([options["--imagetool"], "medium", "export", state, out])
     return out
 
@@ -136,7 +138,7 @@ def expect_same_disc(options, folder, name, state, source_state, source_toc):
         raise StepFailed("the %s's table of contents is not the source's:\n%s\nsource:\n%s"
                          % (name, toc, source_toc))
     if not same_trees(exported(options, folder, name, state),
-                      exported(options, folder, name + " source", source_state)):
+                      exported(options, folder, "source", source_state)):
         raise StepFailed("the %s's blocks differ from the source's" % name)
     print("%s: the source again" % name)
 
@@ -257,35 +259,63 @@ def decline_temporary_image(run):
     run.wait_for(lambda: not run.find_all("dialog", run.text("Save Image")), "the panel closed")
 
 
-# (source, route, session at once) of each copy in the copy window, in order: session at once
-# before any copy track at once, then each route track at once and session at once after it;
-# the mixed-mode disc after those.
-SINGLE_COPIES = (("SOURCE", "hard disk first", True), ("SOURCE", "direct", True),
-                 ("SOURCE", "hard disk first", False), ("SOURCE", "hard disk first", True),
-                 ("SOURCE", "direct", False), ("SOURCE", "direct", True),
-                 ("MIXED", "hard disk first", True), ("MIXED", "direct", True))
+# (route, session at once) of each copy in the copy window, in order: session at once before
+# any copy track at once, then each route track at once and session at once after it.
+SINGLE_COPIES = (("hard disk first", True), ("direct", True),
+                 ("hard disk first", False), ("hard disk first", True),
+                 ("direct", False), ("direct", True))
 
 
 def copy_codes(options):
     folder, source_state, source, targets = coded_fixture(options, "copy-codes-discs",
                                                           len(SINGLE_COPIES))
     source_toc = read_toc(options, folder, "coded source", source_state)
-    mixed_state, mixed_toc = mixed_disc(options, folder)
-    drives = coded_source_drives(source_state, targets) + (
-        "drive cd-recorder\nproduct MIXED RECORDER\nstate %s\n" % mixed_state)
-    with DescribedDrivesSession(options, "copy-codes", drives) as run:
+    with DescribedDrivesSession(options, "copy-codes",
+                                coded_source_drives(source_state, targets)) as run:
         window = copy_window_over_source(run, "Audio Disc")
-        for recorder, (drive, route, sao) in enumerate(SINGLE_COPIES, 1):
-            copy_once(run, window, recorder, route != "direct", sao, drive)
+        for recorder, (route, sao) in enumerate(SINGLE_COPIES, 1):
+            copy_once(run, window, recorder, route != "direct", sao)
         run.end_by_quit()
-    for recorder, (drive, route, sao) in enumerate(SINGLE_COPIES, 1):
-        name = "copy %d %s %s %s" % (recorder, drive.lower(), route, "SAO" if sao else "TAO")
-        if drive == "MIXED":
+    for recorder, (route, sao) in enumerate(SINGLE_COPIES, 1):
+        expect_copy(options, folder, "copy %d %s %s" % (recorder, route, "SAO" if sao else "TAO"),
+                    targets[recorder - 1], source, (source_state, source_toc) if sao else None)
+
+
+# (route, session at once) of each copy of the mixed-mode disc, in order.
+MIXED_COPIES = (("hard disk first", False), ("hard disk first", True), ("direct", True))
+
+
+def copy_mixed_mode(options):
+    """The mixed-mode disc copied through the hard disk track at once, then at once on both
+    routes: those are the source again, track 2's pre-gap its index 0; the one track at once
+    keeps every block of the data track."""
+    os.environ["QM_EMULATED_TIME_SCALE"] = TIME_SCALE
+    folder = fresh_folder(options, "copy-mixed-mode-discs")
+    mixed_state, mixed_toc = mixed_disc(options, folder)
+    targets = [blank_state(options, folder, "copy%d" % n)
+               for n in range(1, len(MIXED_COPIES) + 1)]
+    drives = "drive cd-recorder\nproduct SOURCE RECORDER\nstate %s\n" % mixed_state + "".join(
+        "drive cd-recorder\nproduct BLANK RECORDER %d\nstate %s\n" % (number, state)
+        for number, state in enumerate(targets, 1))
+    with DescribedDrivesSession(options, "copy-mixed-mode", drives) as run:
+        window = copy_window_over_source(run, "Mixed Mode Disc")
+        for recorder, (route, sao) in enumerate(MIXED_COPIES, 1):
+            copy_once(run, window, recorder, route != "direct", sao)
+        run.end_by_quit()
+    iso = os.path.join(folder, "mixed.iso")
+    with open(iso, "rb") as data:
+        want = data.read()
+    for recorder, (route, sao) in enumerate(MIXED_COPIES, 1):
+        name = "copy %d %s %s" % (recorder, route, "SAO" if sao else "TAO")
+        if sao:
             expect_same_disc(options, folder, name, targets[recorder - 1], mixed_state,
                              mixed_toc)
-        else:
-            expect_copy(options, folder, name, targets[recorder - 1], source,
-                        (source_state, source_toc) if sao else None)
+            continue
+        with open(os.path.join(exported(options, folder, name, targets[recorder - 1]),
+                               "disc.iso"), "rb") as data:
+            if data.read(len(want)) != want:
+                raise StepFailed("the %s lost blocks of the data track" % name)
+        print("%s: every block of the data track" % name)
 
 
 def burn_log(run):
@@ -463,5 +493,6 @@ def cancel_third_recorder(run):
 if __name__ == "__main__":
     sys.exit(main({"copy-codes": copy_codes, "multiple-copy-codes": multiple_copy_codes,
                    "multiple-copy-cancel": multiple_copy_cancel,
+                   "copy-mixed-mode": copy_mixed_mode,
                    "copy-unreadable": copy_unreadable,
                    "multiple-copy-unreadable": multiple_copy_unreadable}))
