@@ -38,6 +38,13 @@ struct FileLocListDeleter {
 // No source block is known for an error.
 inline constexpr uint32_t kNoErrorBlock = 0xFFFFFFFF;
 
+// Audio blocks of a source drive that did not read and went onto the disc as silence.
+struct BP_UnreadableBlocks {
+    uint32_t count = 0;
+    uint32_t first = kNoErrorBlock;  // the first of them, a block of the source disc
+    uint16_t firstTrack = 0;         // the source track that holds it
+};
+
 // One destination of the burn.
 struct BP_WriterRTInfo {
     uint32_t deviceRef = 0;  // the destination; -1 an image file
@@ -77,6 +84,9 @@ struct BP_RuntimeSharedData {
     // bReadDone is set). The discs are still finished as planned; their writers then end
     // with -1322.
     std::vector<FS_SourceProblem> sourceProblems;
+    // The source's audio blocks copied as silence, those a copy's read pass found included
+    // (BP_SetSrcUnreadableBlocks); final once bReadDone is set.
+    BP_UnreadableBlocks unreadable;
     uint16_t maxWriters = 0;
     uint16_t numWriters = 0;
     std::unique_ptr<BP_WriterRTInfo[]> writers;  // maxWriters records

@@ -68,6 +68,14 @@ void logSourceProblem(std::FILE* log, const FS_SourceProblem& problem) {
     Write(log, line);
 }
 
+void logUnreadableBlocks(std::FILE* log, const BP_UnreadableBlocks& blocks) {
+    if (blocks.count == 0)
+        return;
+    Write(log, "\n Unreadable source blocks written as silence: " + std::to_string(blocks.count) +
+                   ", the first at block " + std::to_string(blocks.first) + " (track " +
+                   std::to_string(blocks.firstTrack) + ")");
+}
+
 void logWriteThreadStart(const myBP_Pack& pack, deviceRef dev, const BP_WriterRTInfo& writer) {
     std::string line = "\n=> Write thread start @ " + Now() +
                        "   Drive Ref : " + std::to_string(dev) +

@@ -11,6 +11,8 @@ void logReadThreadStart(std::FILE* log);
 void logReadThreadEnd(std::FILE* log);
 // A source file that was streamed other than laid out: its path and what happened.
 void logSourceProblem(std::FILE* log, const FS_SourceProblem& problem);
+// How many of the source's audio blocks went onto the disc as silence; nothing for none.
+void logUnreadableBlocks(std::FILE* log, const BP_UnreadableBlocks& blocks);
 void logWriteThreadStart(const myBP_Pack& pack, deviceRef dev, const BP_WriterRTInfo& writer);
 void logWriteThreadEnd(std::FILE* log, deviceRef dev, const std::string& errorText);
 

@@ -8,6 +8,7 @@
 #include "Engine/BurnThreads/BurnLog.h"
 #include "Engine/BurnThreads/IdleWait.h"
 #include "Engine/DPMs/FileSystem/DPM_FileSystem_Base.h"
+#include "Engine/DPMs/Tracks/DPM_DeviceTrack.h"
 #include "Engine/Device/DeviceCommands.h"
 #include "Engine/Device/DeviceList.h"
 #include "Engine/Device/MediaProfiles.h"
@@ -86,6 +87,25 @@ void CollectSourceProblems(const myBP_Pack& pack, BP_RuntimeSharedData& shared) 
             }
         }
     }
+}
+
+// The audio blocks the source drive could not read, which went onto the disc as silence: added
+// to those a read pass carried, and named in the burn log.
+void CollectUnreadableBlocks(const myBP_Pack& pack, BP_RuntimeSharedData& shared) {
+    for (const mySession& session : pack.sessions) {
+        for (const myTrack& track : session.tracks) {
+            const auto* source = dynamic_cast<const DPM_DeviceTrack*>(track.producer.get());
+            if (source == nullptr || source->UnreadableBlocks() == 0)
+                continue;
+            BP_UnreadableBlocks& found = shared.unreadable;
+            if (found.count == 0) {
+                found.first = source->FirstUnreadableBlock();
+                found.firstTrack = track.number;
+            }
+            found.count += source->UnreadableBlocks();
+        }
+    }
+    logUnreadableBlocks(shared.logFile, shared.unreadable);
 }
 
 class Reader {
@@ -194,6 +214,7 @@ int runReadInThread(uint64_t burnRef) {
     const int16_t error = Reader(*pack).ReadPlan();
     if (error == 0 && !shared.bAbort.load(std::memory_order_acquire))
         CollectSourceProblems(*pack, shared);
+    CollectUnreadableBlocks(*pack, shared);
     ReleaseSource(*pack);
     pack->bCacheFull.store(true);
     pack->cache->Read_Done();

@@ -61,6 +61,16 @@ int16_t BP_SetSrcDiscCodes(BPRef ref, const BP_DiscCodes* codes) {
     return kNone;
 }
 
+int16_t BP_SetSrcUnreadableBlocks(BPRef ref, const BP_UnreadableBlocks* blocks) {
+    if (blocks == nullptr)
+        return kBadArgument;
+    myBP_Pack* pack = getValidBP_Pack(ref);
+    if (pack == nullptr)
+        return kBadBurnHandle;
+    pack->shared.unreadable = *blocks;
+    return kNone;
+}
+
 void ApplyCarriedDiscCodes(myBP_Pack& pack) {
     const BP_DiscCodes& carried = pack.srcDiscCodes;
     for (mySession& session : pack.sessions) {

@@ -101,6 +101,8 @@ class DrivePlanner {
         if (!dvd_)
             ReadCodes();
         PlanLog(pack_, "\n");
+        if (pack_.bSAO && !dvd_)
+            return adjustToSAOCDCopy(&pack_);
         if (!TrackAtOnceToCd(pack_))
             return kNone;
         if (!dvd_)

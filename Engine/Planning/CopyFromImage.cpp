@@ -164,7 +164,9 @@ int16_t ImageSession(myBP_Pack& pack, uint16_t number, uint32_t firstTrack) {
 }
 
 // Each session ends where the lead-out, lead-in and pre-gap before the next one begin; the
-// last one two blocks after its last track. An end before the last track's end would cut it.
+// last one where its last track ends: the image holds that track up to the source's lead-out
+// (a run-out it was written with included), so a copy written at once ends where the source
+// did. An end before the last track's end would cut it.
 int16_t SetSessionEnds(SessionList& sessions) {
     for (size_t i = 1; i < sessions.size(); ++i) {
         const uint32_t gap = i == 1 ? kCopyFirstSessionGap : kCopyLaterSessionGap;
@@ -178,7 +180,7 @@ int16_t SetSessionEnds(SessionList& sessions) {
         sessions[i - 1].endLBA = sessions[i].startLBA - gap;
     }
     const myTrack& last = sessions.back().tracks.back();
-    sessions.back().endLBA = last.startLBA + last.length + kRunOutBlocks;
+    sessions.back().endLBA = last.startLBA + last.length;
     return kNone;
 }
 
@@ -234,5 +236,7 @@ int16_t prepareSessionTAODequeByImage(const char* path, myBP_Pack* pack) {
         return rc;
     SetRunOuts(pack->sessions);
     PlanLog(*pack, "\n");
+    if (pack->bSAO)
+        return adjustToSAOCDCopy(pack);
     return TrackAtOnceToCd(*pack) ? adjustToTAOCDCopy(pack) : kNone;
 }

@@ -56,6 +56,11 @@ uint64_t CopySourceTrackEnd(const mySession& session, size_t i);
 // session's end).
 int16_t adjustToTAOCDCopy(myBP_Pack* pack);
 
+// Session-at-once lengths: a data track followed by another ends where that track's two
+// seconds of pre-gap begin, and the next track takes them as its pre-gap (index 0), as the
+// source holds them; each cut producer follows. 0.
+int16_t adjustToSAOCDCopy(myBP_Pack* pack);
+
 // A session end read from a source drive's TOC, corrected by the same lead-out bytes read as
 // BCD when the plain reading lies beyond the last track's end and the BCD one just after it.
 uint32_t CorrectedSessionEnd(uint32_t end, uint32_t bcdEnd, uint32_t lastTrackEnd);

@@ -61,3 +61,29 @@ int16_t adjustToTAOCDCopy(myBP_Pack* pack) {
     }
     return engine_error::kNone;
 }
+
+int16_t adjustToSAOCDCopy(myBP_Pack* pack) {
+    if (pack == nullptr)
+        return engine_error::kNone;
+    for (mySession& session : pack->sessions) {
+        uint64_t blocks = 0;
+        for (size_t i = 0; i < session.tracks.size(); ++i) {
+            myTrack& track = session.tracks[i];
+            // A data track's blocks run on to the next start through that track's pre-gap,
+            // which the drive reads (or fails to read) as part of the data track.
+            const uint64_t end = CopySourceTrackEnd(session, i);
+            if (track.isData && i + 1 < session.tracks.size() && end > track.startLBA) {
+                if (end < uint64_t{track.startLBA} + track.length) {
+                    track.length = static_cast<uint32_t>(end - track.startLBA);
+                    if (track.producer)
+                        track.producer->SetTotalBlocks(track.length);
+                }
+                myTrack& next = session.tracks[i + 1];
+                next.preGap = std::max<uint16_t>(next.preGap, kFirstAudioPreGap);
+            }
+            blocks += track.length;
+        }
+        session.blocks = static_cast<uint32_t>(std::min<uint64_t>(blocks, UINT32_MAX));
+    }
+    return engine_error::kNone;
+}

@@ -1,5 +1,6 @@
 #include "Engine/SessionAtOnce/CueSheetBuilders.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -74,6 +75,8 @@ class SheetWriter {
         Raw(entries);
     }
     void Blank(uint32_t blockSize, uint32_t blocks) {
+        if (blocks == 0)
+            return;
         auto blank = std::make_unique<DPM_Blank>(blockSize, blocks);
         blank->PrepareAll(nullptr, nullptr, nullptr);
         session_.producers->inOrder.push_back(blank.get());
@@ -174,6 +177,16 @@ void BuildData(mySession& s, bool cdText) {
         w.Entry(kData, kLeadOutTrack, 1, byDrive);
 }
 
+// Blocks of the previous track between `p` and a copied track's start `indexOne`: up to the
+// track's own pre-gap where the source told it, else its 2 run-out blocks; the rest is the
+// track's index 0, so the start stays where the source has it.
+uint32_t RunOutBefore(const myTrack& t, uint64_t indexOne, uint64_t p) {
+    const uint64_t room = indexOne - p;
+    if (t.preGap == 0)
+        return static_cast<uint32_t>(std::min<uint64_t>(room, kRunOut));
+    return static_cast<uint32_t>(room - std::min<uint64_t>(room, t.preGap));
+}
+
 void BuildCopy(mySession& s, bool cdText) {
     const bool first = s.number == 1;
     const uint8_t dataForm = s.format == kSessionCdRom ? kFormMode1 : kFormXA;
@@ -194,8 +207,8 @@ void BuildCopy(mySession& s, bool cdText) {
         const myTrack& t = s.tracks[i];
         const uint64_t indexOne = uint64_t{t.startLBA} + kFirstPreGap;
         bool opened = i == 0;  // the head's codes and index 0 came before its pre-gap
-        if (i > 0 && indexOne >= uint64_t{w.Position()} + kRunOut) {
-            w.Blank(s.tracks[i - 1].blockSize, kRunOut);
+        if (i > 0 && indexOne > w.Position()) {
+            w.Blank(s.tracks[i - 1].blockSize, RunOutBefore(t, indexOne, w.Position()));
             if (indexOne > w.Position()) {
                 const auto r = static_cast<uint32_t>(indexOne - w.Position());
                 w.Isrc(ctlOf(t), t);

@@ -325,7 +325,8 @@ void VYRUtils::writeLogFileEndResultTimeErrorTitleErrorMsg(FILE* log, uint32_t r
     if (log == nullptr)
         return;
     QString text = QStringLiteral("Burn Result: ") + ResultText(result) + kLF;
-    if (result == 2 && !errorTitle.isEmpty() && !errorMsg.isEmpty()) {
+    // A finished burn may carry a warning too (a copy's source blocks copied as silence).
+    if (result != 1 && !errorTitle.isEmpty() && !errorMsg.isEmpty()) {
         text += errorTitle + kLF + QStringLiteral("Error Msg: ") + errorMsg + kLF +
                 QStringLiteral("Time Elapsed: ") + time + kLF;
     } else {

@@ -233,6 +233,7 @@ class CDCopyWinCtlr : public BaseLayoutWinCtlr {
     std::shared_ptr<bool> aliveToken_ = std::make_shared<bool>(true);
     bool readPassRunning_ = false;
     BP_DiscCodes readPassCodes_{};  // what the last read pass found on its source
+    BP_UnreadableBlocks readPassUnreadable_{};  // and what of it it copied as silence
     bool sourceReady_ = true;       // the source side allows a burn
     bool dmgCheckRunning_ = false;
     uint64_t dmgCheckGeneration_ = 0;

@@ -213,11 +213,8 @@ void CDCopyWinCtlr::PresentCopyOptions() {
 
 void CDCopyWinCtlr::BSToggleSmartSwitch(QObject* sender) {
     auto* smart = outlet<QCheckBox>(QStringLiteral("BSsmartSwitch"));
-    if (smart != nullptr && smart->isChecked()) {
-        if (auto* sao = outlet<QCheckBox>(QStringLiteral("BSsaoSwitch")))
-            sao->setChecked(true);
-        useSAO = true;
-    }
+    if (smart != nullptr && smart->isChecked())
+        turnSAOOn();
     BaseLayoutWinCtlr::BSToggleSmartSwitch(sender);
 }
 

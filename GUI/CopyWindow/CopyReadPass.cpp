@@ -246,6 +246,8 @@ void CDCopyWinCtlr::PollReadPass(bool singleDrive) {
 void CDCopyWinCtlr::FinishReadPassHandle() {
     outlet<QProgressBar>(QStringLiteral("PSprogressBar"))->setValue(100);
     readPassCodes_ = BP_DiscCodes{};
+    readPassUnreadable_ =
+        runTimeSharedData != nullptr ? runTimeSharedData->unreadable : BP_UnreadableBlocks{};
     if (BPRef != 0) {
         BP_GetDiscCodes(BPRef, &readPassCodes_);
         BP_Delete(BPRef);
@@ -319,15 +321,17 @@ void CDCopyWinCtlr::EndCopyToHDReadPass() {
 }
 
 void CDCopyWinCtlr::CarryReadPassCodes() {
-    if (startedCopyToHDFirst || startedSDCopyFirst)
-        BP_SetSrcDiscCodes(BPRef, &readPassCodes_);
+    if (!startedCopyToHDFirst && !startedSDCopyFirst)
+        return;
+    BP_SetSrcDiscCodes(BPRef, &readPassCodes_);
+    BP_SetSrcUnreadableBlocks(BPRef, &readPassUnreadable_);
 }
 
 void CDCopyWinCtlr::copyToHDPassSucceeded() {
     // The options for the destination's medium; it stays marked for the copy.
     FitSpeedToDestination();
-    if (auto* sao = outlet<QCheckBox>(QStringLiteral("BSsaoSwitch")))
-        sao->setChecked(true);
+    // Whatever the window's previous copy was written with.
+    turnSAOOn();
     GiveBurnDiscReturn(QStringLiteral("d"));
     presentBurnOptionSheet();
 }

@@ -37,6 +37,24 @@ void ErrorManager::returnErrorStringsSenseTitleStringMessageString(int16_t code,
     }
 }
 
+bool ErrorManager::unreadableBlocksTitleMessage(const BP_UnreadableBlocks& blocks, QString* title,
+                                                QString* message) {
+    if (blocks.count == 0)
+        return false;
+    if (title != nullptr)
+        *title = GuiString(GuiKey("Source Blocks Unreadable Title"));
+    if (message != nullptr) {
+        const QString first = QString::number(blocks.first);
+        const QString track = QString::number(blocks.firstTrack);
+        *message = blocks.count == 1
+                       ? platform::kit::format(GuiString(GuiKey("Source Block Unreadable Once")),
+                                               first, track)
+                       : platform::kit::format(GuiString(GuiKey("Source Blocks Unreadable")),
+                                               QString::number(blocks.count), first, track);
+    }
+    return true;
+}
+
 void ErrorManager::displayErrorWindowSense(int16_t code, platform::kit::Window* window,
                                            const MMC_SenseData* sense, uint32_t block) {
     QString title;

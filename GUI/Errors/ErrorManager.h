@@ -8,6 +8,8 @@
 
 #include "Base/SenseData.h"
 
+struct BP_UnreadableBlocks;
+
 namespace platform::kit {
 class Window;
 }
@@ -29,6 +31,10 @@ class ErrorManager {
                                                                 const MMC_SenseData* sense,
                                                                 QString* title, QString* message,
                                                                 uint32_t block = kNoSourceBlock);
+    // The title and sentence that name a copy's source blocks copied as silence: how many,
+    // the first and its track. False, and nothing set, when there were none.
+    static bool unreadableBlocksTitleMessage(const BP_UnreadableBlocks& blocks, QString* title,
+                                             QString* message);
 };
 
 }  // namespace gui

@@ -110,6 +110,8 @@ class MultipleCDCopyWinCtlr : public CDCopyWinCtlr {
     QStringList LogFailedRecorders();
     std::vector<uint32_t> CancelledWriters() const;
     QStringList LogCancelledRecorders(const std::vector<uint32_t>& writers);
+    // "Device N: <message>" in the burn log for each recorder that wrote its disc.
+    void LogUnreadableBlocks(const std::vector<uint32_t>& cancelled, const QString& message);
     void RemoveEntries();
     platform::kit::NSMultipleCustomView* Container();
     uint32_t lastCacheMB_ = UINT32_MAX;

@@ -8,6 +8,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <algorithm>
+
 #include "Engine/Burn/BurnHandle.h"
 #include "Engine/Burn/RuntimeSharedData.h"
 #include "Engine/Utilities/GeneralUtilities.h"
@@ -250,6 +252,14 @@ void MultipleCDCopyWinCtlr::burnCompleted(int result) {
     // The others' copies stand; a recorder cancelled alone is named, its disc unfinished.
     const QStringList cancelled =
         result != kBurnCancelled ? LogCancelledRecorders(cancelledWriters) : QStringList();
+    // Source blocks copied as silence are on every disc written.
+    QString unreadTitle;
+    QString unreadMessage;
+    const bool unread = result != kBurnCancelled && runTimeSharedData != nullptr &&
+                        ErrorManager::unreadableBlocksTitleMessage(runTimeSharedData->unreadable,
+                                                                   &unreadTitle, &unreadMessage);
+    if (unread)
+        LogUnreadableBlocks(cancelledWriters, unreadMessage);
     if (result == kBurnFailed) {
         // Each failed recorder with what the log says of it: its error and the source's block.
         SetLabel(outlet<QLabel>(QStringLiteral("ASErrorTitleField")),
@@ -260,8 +270,12 @@ void MultipleCDCopyWinCtlr::burnCompleted(int result) {
     } else if (!cancelled.isEmpty()) {
         SetLabel(outlet<QLabel>(QStringLiteral("ASErrorTitleField")),
                  GuiString(GuiKey("Recorders Cancelled")));
-        SetLabel(outlet<QLabel>(QStringLiteral("ASErrorMsgField")),
-                 cancelled.join(QLatin1Char('\n')));
+        SetLabel(
+            outlet<QLabel>(QStringLiteral("ASErrorMsgField")),
+            (unread ? cancelled + QStringList{unreadMessage} : cancelled).join(QLatin1Char('\n')));
+    } else if (unread) {
+        SetLabel(outlet<QLabel>(QStringLiteral("ASErrorTitleField")), unreadTitle);
+        SetLabel(outlet<QLabel>(QStringLiteral("ASErrorMsgField")), unreadMessage);
     } else {
         SetLabel(outlet<QLabel>(QStringLiteral("ASErrorTitleField")),
                  GuiString(GuiKey("No Errors")));
@@ -282,7 +296,7 @@ void MultipleCDCopyWinCtlr::burnCompleted(int result) {
     }
     if (logRef != nullptr) {
         VYRUtils::writeLogFileEndResultTimeErrorTitleErrorMsg(logRef, static_cast<uint32_t>(result),
-                                                              burnTime, QString(), QString());
+                                                              burnTime, unreadTitle, unreadMessage);
         GU_Log_Close(logRef);
         logRef = nullptr;
     }
@@ -319,6 +333,19 @@ QStringList MultipleCDCopyWinCtlr::LogFailedRecorders() {
                                        QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')));
     }
     return shown;
+}
+
+void MultipleCDCopyWinCtlr::LogUnreadableBlocks(const std::vector<uint32_t>& cancelled,
+                                                const QString& message) {
+    const BP_RuntimeSharedData& shared = *runTimeSharedData;
+    for (uint32_t i = 0; i < shared.numWriters && logRef != nullptr; ++i) {
+        const BP_WriterRTInfo& writer = shared.writers[i];
+        if (writer.errorCode.load() != 0 ||
+            std::find(cancelled.begin(), cancelled.end(), i) != cancelled.end())
+            continue;
+        VYRUtils::writeToLogFileMessage(
+            logRef, QStringLiteral("Device %1: %2\n").arg(writer.deviceRef).arg(message));
+    }
 }
 
 std::vector<uint32_t> MultipleCDCopyWinCtlr::CancelledWriters() const {

@@ -1,10 +1,15 @@
 """End-to-end copies of a coded audio CD in the program itself. cdrdao writes a gapless audio
 CD at once, with a catalogue number and an ISRC on every track, whose tracks hold sound up to
-their last sample. A person copies it in the copy window directly and through the hard disk
-(the switch as a new drive entry has it), track at once and session at once, and in the
-multiple copy window through the hard disk to three recorders, one of which is cancelled
-alone. cdrdao read-toc of every copy shows the catalogue number and the ISRCs, and
-cd-paranoia reads every track of every copy equal, block for block, to the source's."""
+their last sample, and a mixed-mode CD whose audio track 2 has a 2-second pre-gap. A person
+copies them in the copy window directly and through the hard disk (the switch as a new drive
+entry has it), session at once, track at once and session at once after track at once in the
+same window, and in the multiple copy window through the hard disk to three recorders, one of
+which is cancelled alone. cdrdao read-toc of every copy shows the catalogue number and the
+ISRCs, and cd-paranoia reads every track of every copy equal, block for block, to the
+source's; a copy written at once is the source again from track 1 to the lead-out (the same
+cdrdao table of contents, every block exported equal). A source whose drive cannot read one
+audio block is copied in both windows: the disc is written and the result and the burn log
+name the block."""
 
 import os
 import re
@@ -12,7 +17,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from burn_cases import burn_disc, choose, run_tool, text_of  # noqa: E402
+from burn_cases import burn_disc, choose, run_tool, same_trees, text_of  # noqa: E402
 from copy_cases import (DescribedDrivesSession, copy_window_over_source,  # noqa: E402
                         destination_pop_up, fresh_folder, source_pop_up,
                         take_underrun_protection, temporary_images)
@@ -45,13 +50,42 @@ def coded_disc(options, folder):
         with open(wav, "rb") as sound:
             pcms.append(sound.read()[44:])
         toc += 'TRACK AUDIO\nISRC "%s"\nFILE "%s" 0\n' % (isrc, wav)
-    with open(os.path.join(folder, "coded.toc"), "w", encoding="utf-8") as sheet:
+    return written_by_cdrdao(options, folder, "source", "coded.toc", toc), pcms
+
+
+def written_by_cdrdao(options, folder, name, toc_name, toc):
+    """The state file `name` of a CD-R cdrdao wrote the toc file `toc_name` (text `toc`) into
+    at once."""
+    with open(os.path.join(folder, toc_name), "w", encoding="utf-8") as sheet:
         sheet.write(toc)
-    state = blank_state(options, folder, "source")
-    emulated, env = emulated_drives(options, folder, "source", [state])
+    state = blank_state(options, folder, name)
+    emulated, env = emulated_drives(options, folder, name, [state])
     run_tool(emulated + ["cdrdao", "write", "-n", "--driver", "generic-mmc:0x10", "--device",
-                         "/dev/sr-emu0", os.path.join(folder, "coded.toc")], env=env)
-    return state, pcms
+                         "/dev/sr-emu0", os.path.join(folder, toc_name)], env=env)
+    return state
+
+
+def mixed_disc(options, folder):
+    """The state file of a CD-R cdrdao wrote at once with a data track and two audio tracks,
+    the first of them behind a 2-second pre-gap."""
+    tree = os.path.join(folder, "mixed-tree")
+    os.makedirs(tree)
+    with open(os.path.join(tree, "numbers.txt"), "w", encoding="utf-8") as numbers:
+        numbers.write("".join("line %08d\n" % i for i in range(40000)))
+    iso = os.path.join(folder, "mixed.iso")
+    run_tool(["genisoimage", "-quiet", "-R", "-o", iso, tree])
+    toc = 'CD_ROM\nTRACK MODE1\nDATAFILE "%s"\n' % iso
+    for number, (blocks, tone, _) in enumerate(TRACKS[:2], 1):
+        wav = os.path.join(folder, "mixed%d.wav" % number)
+        run_tool(["sox", "-r", "44100", "-c", "2", "-n", "-b", "16", wav, "synth",
+                  "%ds" % (blocks * FRAMES_PER_BLOCK), "sine", str(tone), "vol", "0.5"])
+        toc += "TRACK AUDIO\n%sFILE \"%s\" 0\n" % ("PREGAP 00:02:00\n" if number == 1 else "",
+                                                   wav)
+    state = written_by_cdrdao(options, folder, "mixed", "mixed.toc", toc)
+    toc = read_toc(options, folder, "mixed source", state)
+    if "START 00:02:00" not in toc:
+        raise StepFailed("the mixed-mode source has no pre-gap on track 2:\n%s" % toc)
+    return state, toc
 
 
 def blank_state(options, folder, name):
@@ -72,11 +106,8 @@ def emulated_drives(options, folder, name, states):
 
 def read_disc(options, folder, name, state):
     """cdrdao read-toc's text and cd-paranoia's tracks of the disc in `state`."""
+    described = read_toc(options, folder, name, state)
     emulated, env = emulated_drives(options, folder, name, [state])
-    toc = os.path.join(folder, name + ".toc")
-    run_tool(emulated + ["cdrdao", "read-toc", "--device", "/dev/sr-emu0", toc], env=env)
-    with open(toc, encoding="utf-8", errors="replace") as read:
-        described = read.read()
     ripped = os.path.join(folder, name + "-ripped")
     os.makedirs(ripped)
     run_tool(emulated + ["cd-paranoia", "-d", "/dev/sr-emu0", "-B", "-w"], env=env, cwd=ripped)
@@ -90,9 +121,44 @@ def read_disc(options, folder, name, state):
     return described, tracks
 
 
-def expect_copy(options, folder, name, state, source_tracks):
+def exported(options, folder, name, state):
+    """The blocks of the disc in `state`, exported into the folder `name`."""
+    out = os.path.join(folder, name + "-blocks")
+    if os.path.isdir(out):
+        return out  # a source's, exported for an earlier copy
+    run_tool([options["--imagetool"], "medium", "export", state, out])
+    return out
+
+
+def expect_same_disc(options, folder, name, state, source_state, source_toc):
+    """The copy in `state` is the source again: cdrdao's table of contents (track starts,
+    pre-gaps, indexes, lengths, codes) and every exported block."""
+    toc = read_toc(options, folder, name, state)
+    if toc != source_toc:
+        raise StepFailed("the %s's table of contents is not the source's:\n%s\nsource:\n%s"
+                         % (name, toc, source_toc))
+    if not same_trees(exported(options, folder, name, state),
+                      exported(options, folder, "source", source_state)):
+        raise StepFailed("the %s's blocks differ from the source's" % name)
+    print("%s: the source again" % name)
+
+
+def read_toc(options, folder, name, state):
+    emulated, env = emulated_drives(options, folder, name, [state])
+    toc = os.path.join(folder, name + ".toc")
+    if os.path.exists(toc):
+        os.remove(toc)  # cdrdao writes no file over another
+    run_tool(emulated + ["cdrdao", "read-toc", "--device", "/dev/sr-emu0", toc], env=env)
+    with open(toc, encoding="utf-8", errors="replace") as read:
+        return read.read()
+
+
+def expect_copy(options, folder, name, state, source_tracks, at_once=None):
     """The copy in `state` shows the source's codes, and every track holds the source track's
-    blocks, then silence only (the gap a copy written track at once leaves)."""
+    blocks, then silence only (the gap a copy written track at once leaves). A copy written
+    `at_once` (the source's state and table of contents) is the source again."""
+    if at_once is not None:
+        expect_same_disc(options, folder, name, state, *at_once)
     described, tracks = read_disc(options, folder, name, state)
     wanted = ['CATALOG "%s"' % CATALOGUE] + ['ISRC "%s"' % isrc for _, _, isrc in TRACKS]
     for line in wanted:
@@ -162,16 +228,18 @@ def choose_writing(run, session_at_once):
     set_switch(run, sao, session_at_once)
 
 
-def copy_once(run, window, recorder, through_hard_disk, session_at_once):
-    """One copy in the copy window to BLANK RECORDER `recorder`."""
+def copy_once(run, window, recorder, through_hard_disk, session_at_once, source="SOURCE"):
+    """One copy in the copy window from the drive named `source` to BLANK RECORDER
+    `recorder`."""
     product = "BLANK RECORDER %d" % recorder
+    choose(run, source_pop_up(run, window), lambda name: source in name.upper())
     choose(run, destination_pop_up(run, window), lambda name: product in name.upper())
     switch = run.wait_for_control("check box", run.text("Copy To Hard Disk First"), window)
     run.wait_for(lambda: sensitive(switch), "the switch offered for two drives")
-    if not through_hard_disk:
-        set_switch(run, switch, False)
-    elif not switch.getState().contains(quillmar_e2e.pyatspi.STATE_CHECKED):
+    if (through_hard_disk and recorder == 1
+            and not switch.getState().contains(quillmar_e2e.pyatspi.STATE_CHECKED)):
         raise StepFailed("a new drive entry copies directly")
+    set_switch(run, switch, through_hard_disk)
     burn = run.wait_for_control("push button", run.text("Burn"), window)
     run.wait_for(lambda: sensitive(burn), "Burn enabled")
     run.press(burn)
@@ -202,14 +270,17 @@ def decline_temporary_image(run):
     run.wait_for(lambda: not run.find_all("dialog", run.text("Save Image")), "the panel closed")
 
 
-# (route, session at once) of each copy in the copy window, in order: the hard disk first as
-# the switch comes, then directly.
-SINGLE_COPIES = (("hard disk first", False), ("hard disk first", True),
+# (route, session at once) of each copy in the copy window, in order: session at once before
+# any copy track at once, then each route track at once and session at once after it.
+SINGLE_COPIES = (("hard disk first", True), ("direct", True),
+                 ("hard disk first", False), ("hard disk first", True),
                  ("direct", False), ("direct", True))
 
 
 def copy_codes(options):
-    folder, source_state, source, targets = coded_fixture(options, "copy-codes-discs", 4)
+    folder, source_state, source, targets = coded_fixture(options, "copy-codes-discs",
+                                                          len(SINGLE_COPIES))
+    source_toc = read_toc(options, folder, "coded source", source_state)
     with DescribedDrivesSession(options, "copy-codes",
                                 coded_source_drives(source_state, targets)) as run:
         window = copy_window_over_source(run, "Audio Disc")
@@ -217,8 +288,45 @@ def copy_codes(options):
             copy_once(run, window, recorder, route != "direct", sao)
         run.end_by_quit()
     for recorder, (route, sao) in enumerate(SINGLE_COPIES, 1):
-        expect_copy(options, folder, "copy %s %s" % (route, "SAO" if sao else "TAO"),
-                    targets[recorder - 1], source)
+        expect_copy(options, folder, "copy %d %s %s" % (recorder, route, "SAO" if sao else "TAO"),
+                    targets[recorder - 1], source, (source_state, source_toc) if sao else None)
+
+
+# (route, session at once) of each copy of the mixed-mode disc, in order.
+MIXED_COPIES = (("hard disk first", False), ("hard disk first", True), ("direct", True))
+
+
+def copy_mixed_mode(options):
+    """The mixed-mode disc copied through the hard disk track at once, then at once on both
+    routes: those are the source again, track 2's pre-gap its index 0; the one track at once
+    keeps every block of the data track."""
+    os.environ["QM_EMULATED_TIME_SCALE"] = TIME_SCALE
+    folder = fresh_folder(options, "copy-mixed-mode-discs")
+    mixed_state, mixed_toc = mixed_disc(options, folder)
+    targets = [blank_state(options, folder, "copy%d" % n)
+               for n in range(1, len(MIXED_COPIES) + 1)]
+    drives = "drive cd-recorder\nproduct SOURCE RECORDER\nstate %s\n" % mixed_state + "".join(
+        "drive cd-recorder\nproduct BLANK RECORDER %d\nstate %s\n" % (number, state)
+        for number, state in enumerate(targets, 1))
+    with DescribedDrivesSession(options, "copy-mixed-mode", drives) as run:
+        window = copy_window_over_source(run, "Mixed Mode Disc")
+        for recorder, (route, sao) in enumerate(MIXED_COPIES, 1):
+            copy_once(run, window, recorder, route != "direct", sao)
+        run.end_by_quit()
+    iso = os.path.join(folder, "mixed.iso")
+    with open(iso, "rb") as data:
+        want = data.read()
+    for recorder, (route, sao) in enumerate(MIXED_COPIES, 1):
+        name = "copy %d %s %s" % (recorder, route, "SAO" if sao else "TAO")
+        if sao:
+            expect_same_disc(options, folder, name, targets[recorder - 1], mixed_state,
+                             mixed_toc)
+            continue
+        with open(os.path.join(exported(options, folder, name, targets[recorder - 1]),
+                               "disc.iso"), "rb") as data:
+            if data.read(len(want)) != want:
+                raise StepFailed("the %s lost blocks of the data track" % name)
+        print("%s: every block of the data track" % name)
 
 
 def burn_log(run):
@@ -230,16 +338,16 @@ def burn_log(run):
         return ""
 
 
-def multiple_copy(run, through_hard_disk):
+def multiple_copy(run, through_hard_disk, recorders=3):
     """The multiple copy window from the chooser, the source chosen, the switch set and the
-    three blank recorders ticked; Burn pressed until the copies start."""
+    `recorders` blank recorders ticked; Burn pressed until the copies start."""
     chooser = run.wait_for_window(run.text("New Project Title"))
     run.press(run.wait_for_control("push button", run.text("Multiple CD Copy String"), chooser))
     window = multiple_copy_window(run)
     choose(run, source_pop_up(run, window), lambda name: "SOURCE" in name.upper())
     set_switch(run, run.wait_for_control("check box", run.text("Copy To Hard Disk First"),
                                          window), through_hard_disk)
-    tick_blank_recorders(run, window)
+    tick_blank_recorders(run, window, recorders)
     burn = run.wait_for_control("push button", run.text("Burn"), window)
     run.wait_for(lambda: sensitive(burn), "Burn enabled")
     press_burn_until_discs_read(run, burn)
@@ -258,9 +366,10 @@ def multiple_copy_codes(options):
         run.press(run.wait_for_control("push button", run.text("OK")))
         keep_temporary_image(run, os.path.join(folder, "kept.qrz"))
         run.end_by_quit()
+    source_toc = read_toc(options, folder, "coded source", source_state)
     for recorder in (1, 2, 3):
         expect_copy(options, folder, "multiple copy %d" % recorder, targets[recorder - 1],
-                    source)
+                    source, (source_state, source_toc))
 
 
 # Blocks a second the source drive of the cancel case reads: slow enough (in drive time) for
@@ -296,9 +405,88 @@ def multiple_copy_cancel(options):
         if len(lines) != 1 or not lines[0].endswith(": Cancelled\n"):
             raise StepFailed("the log does not name the cancelled recorder alone:\n%s" % log)
         run.end_by_quit()
+    source_toc = read_toc(options, folder, "coded source", source_state)
     for recorder in (1, 2):
         expect_copy(options, folder, "multiple copy %d" % recorder, targets[recorder - 1],
-                    source)
+                    source, (source_state, source_toc))
+
+
+# A block inside track 3 of the coded source that its drive cannot read.
+UNREADABLE = 700
+
+
+def unreadable_fixture(options, name):
+    """The coded source in a drive that cannot read block UNREADABLE, and a blank CD-R: the
+    folder, the drives' description and the blank disc's state file."""
+    folder, source_state, _, targets = coded_fixture(options, name, 1)
+    drives = coded_source_drives(source_state, targets).replace(
+        "state %s\n" % source_state, "state %s\nread-error %d\n" % (source_state, UNREADABLE),
+        1)
+    return folder, drives, targets[0]
+
+
+UNREAD_NAMED = "%d (track 3)" % UNREADABLE
+
+
+def expect_written(options, folder, target):
+    described = read_toc(options, folder, "unreadable copy", target)
+    if described.count("TRACK AUDIO") != len(TRACKS):
+        raise StepFailed("the copy was not written:\n%s" % described)
+
+
+def copy_unreadable(options):
+    """The coded source whose drive cannot read one audio block, copied directly in the copy
+    window: the disc is written, and the result sheet and the burn log name the block copied
+    as silence."""
+    folder, drives, target = unreadable_fixture(options, "copy-unreadable-discs")
+    with DescribedDrivesSession(options, "copy-unreadable", drives) as run:
+        window = copy_window_over_source(run, "Audio Disc")
+        choose(run, destination_pop_up(run, window), lambda name: "BLANK" in name.upper())
+        set_switch(run, run.wait_for_control("check box", run.text("Copy To Hard Disk First"),
+                                             window), False)
+        burn = run.wait_for_control("push button", run.text("Burn"), window)
+        run.wait_for(lambda: sensitive(burn), "Burn enabled")
+        run.press(burn)
+        take_underrun_protection(run)
+        run.press(run.wait_for_control("push button", run.text("Burn Disc")))
+        expect_unreadable_result(run, "copy-unreadable-result", UNREAD_NAMED)
+        run.end_by_quit()
+    expect_written(options, folder, target)
+
+
+def multiple_copy_unreadable(options):
+    """The same source copied through the hard disk in the multiple copy window: the disc is
+    written, and the result sheet and the recorder's line in the burn log name the block."""
+    folder, drives, target = unreadable_fixture(options, "multiple-copy-unreadable-discs")
+    with DescribedDrivesSession(options, "multiple-copy-unreadable", drives) as run:
+        multiple_copy(run, True, 1)
+        expect_unreadable_result(run, "multiple-copy-unreadable-result", UNREAD_NAMED)
+        decline_temporary_image(run)
+        if not re.search(r"Device \d+: [^\n]*%s" % re.escape(UNREAD_NAMED), burn_log(run)):
+            raise StepFailed("the log names no recorder's unread block:\n%s" % burn_log(run))
+        run.end_by_quit()
+    expect_written(options, folder, target)
+
+
+def expect_unreadable_result(run, shot, named):
+    """The result sheet of a completed copy names the unread block in place of "No Errors",
+    and, after OK, so does the burn log."""
+    title = run.text("Source Blocks Unreadable Title")
+    run.wait_for(lambda: next((label for label in run.find_all("label")
+                               if text_of(label) == title), None), "the result's warning")
+    texts = [text_of(label) for label in run.find_all("label")]
+    print("screenshot: %s" % run.screenshot(shot))
+    if not any(text.startswith(run.text("Burn Complete")) for text in texts):
+        raise StepFailed("the copy did not complete: %r" % texts)
+    if not any(named in text for text in texts) or run.text("No Errors") in texts:
+        raise StepFailed("the result does not name the unread block: %r" % texts)
+    run.press(run.wait_for_control("push button", run.text("OK")))
+    run.wait_for(lambda: not [label for label in run.find_all("label")
+                              if text_of(label) == title], "the result sheet closed")
+    log = run.wait_for(lambda: burn_log(run) if "Burn Result" in burn_log(run) else None,
+                       "the burn log")
+    if title not in log or named not in log:
+        raise StepFailed("the burn log does not name the unread block:\n%s" % log)
 
 
 def cancel_third_recorder(run):
@@ -315,4 +503,7 @@ def cancel_third_recorder(run):
 
 if __name__ == "__main__":
     sys.exit(main({"copy-codes": copy_codes, "multiple-copy-codes": multiple_copy_codes,
-                   "multiple-copy-cancel": multiple_copy_cancel}))
+                   "multiple-copy-cancel": multiple_copy_cancel,
+                   "copy-mixed-mode": copy_mixed_mode,
+                   "copy-unreadable": copy_unreadable,
+                   "multiple-copy-unreadable": multiple_copy_unreadable}))

@@ -18,6 +18,9 @@ namespace {
 constexpr uint32_t kKeepTrackLength = 0xFFFFFFFF;
 // The end of a track may be run-out that no drive reads.
 constexpr uint32_t kRunOutBlocks = 152;
+// An audio track written at once ends in 2 run-out blocks; any other block that does not read
+// is counted.
+constexpr uint32_t kAudioRunOutBlocks = 2;
 constexpr int kSpinUpReads = 300;
 constexpr uint32_t kReadyWaitSeconds = 30;
 constexpr uint32_t kStartWaitSeconds = 120;
@@ -176,6 +179,8 @@ int DPM_DeviceTrack::ReadOneByOne(uint8_t* buffer, uint32_t count) {
             return engine_error::kSourceReadFailed;
         }
         std::memset(block, 0, readSize_);
+        if (unreadable_ == 0 && zeroed == 0)
+            firstUnreadable_ = nextLBA_ + i;
         ++zeroed;
     }
     if (zeroed != 0) {
@@ -190,12 +195,13 @@ int DPM_DeviceTrack::ReadWithRetries(uint8_t* buffer, uint32_t* count) {
     if (readData(nextLBA_, buffer, *count) == engine_error::kNone)
         return engine_error::kNone;
     const uint32_t remaining = totalBlocks_ - delivered_;
-    if (remaining <= kRunOutBlocks) {
+    const uint32_t runOut = trackMode_ == 0 ? kAudioRunOutBlocks : kRunOutBlocks;
+    if (remaining <= runOut) {
         std::memset(buffer, 0, size_t{*count} * readSize_);
         return engine_error::kNone;
     }
-    if (*count > remaining - kRunOutBlocks) {
-        *count = remaining - kRunOutBlocks;
+    if (*count > remaining - runOut) {
+        *count = remaining - runOut;
         if (readData(nextLBA_, buffer, *count) == engine_error::kNone)
             return engine_error::kNone;
     }

@@ -34,6 +34,8 @@ class DPM_DeviceTrack : public DPM_Base {
 
     deviceRef GetDeviceRef() const { return device_; }
     uint32_t UnreadableBlocks() const { return unreadable_; }
+    // The first audio block read as zeros; meaningful while UnreadableBlocks() is not 0.
+    uint32_t FirstUnreadableBlock() const { return firstUnreadable_; }
 
   private:
     int16_t readData(uint32_t lba, uint8_t* buffer, uint32_t count);
@@ -59,6 +61,7 @@ class DPM_DeviceTrack : public DPM_Base {
     uint16_t blockOffset_ = 0;
     bool spunUp_ = false;
     uint32_t unreadable_ = 0;
+    uint32_t firstUnreadable_ = 0;
     bool failed_ = false;
     uint32_t failedBlock_ = 0;
 };

@@ -237,6 +237,12 @@ void BaseLayoutWinCtlr::turnSAOOffWhenSmart() {
     useSAO = false;
 }
 
+void BaseLayoutWinCtlr::turnSAOOn() {
+    if (auto* sao = outlet<QCheckBox>(QStringLiteral("BSsaoSwitch")))
+        sao->setChecked(true);
+    useSAO = true;
+}
+
 void BaseLayoutWinCtlr::showBurnAlert(const char* titleKey, const char* messageKey) {
     AlertOnWindow(window(), titleKey, messageKey);
 }
@@ -539,8 +545,7 @@ void BaseLayoutWinCtlr::waitForDriveProgressFunction(platform::kit::Timer& timer
     const int index = drives != nullptr ? drives->getIndexOfDeviceByRef(dstDriveRef) : -1;
     deviceSpeed = speedMaskForDisc(*discInfo, index);
     setupSpeedSlider(index);
-    if (auto* sao = outlet<QCheckBox>(QStringLiteral("BSsaoSwitch")))
-        sao->setChecked(true);
+    turnSAOOn();
     AnswerReturn(outlet<QPushButton>(QStringLiteral("BSburnDiscButton")),
                  outlet<QPushButton>(QStringLiteral("BSburnSessionButton")), QStringLiteral("s"));
     if (dstDriveRef != kImageFileDeviceRef) {

@@ -404,12 +404,26 @@ void BaseLayoutWinCtlr::burnCompleted(int result) {
         runTimeSharedData != nullptr && runTimeSharedData->writers != nullptr
             ? &runTimeSharedData->writers[0]
             : nullptr;
-    if (writer != nullptr && writer->errorCode.load() != 0) {
+    const bool failed = writer != nullptr && writer->errorCode.load() != 0;
+    if (failed) {
         ErrorManager::returnErrorStringsSenseTitleStringMessageString(
             static_cast<int16_t>(writer->errorCode.load()), &writer->curSense, &errorTitle,
             &errorMessage, writer->errorBlock);
         if (writer->errorCode.load() == engine_error::kSourceFileNotFound)
             errorMessage = sourceProblemsText(runTimeSharedData->sourceProblems, errorMessage);
+    }
+    // A copy whose source blocks went onto the disc as silence says so, error or none.
+    QString unreadTitle;
+    QString unreadMessage;
+    const bool unread = runTimeSharedData != nullptr &&
+                        ErrorManager::unreadableBlocksTitleMessage(runTimeSharedData->unreadable,
+                                                                   &unreadTitle, &unreadMessage);
+    if (unread) {
+        if (!failed)
+            errorTitle = unreadTitle;
+        errorMessage += (failed ? QStringLiteral("\n") : QString()) + unreadMessage;
+    }
+    if (failed || unread) {
         outlet<QLabel>(QStringLiteral("ASErrorTitleField"))->setText(errorTitle);
         outlet<QLabel>(QStringLiteral("ASErrorMsgField"))->setText(errorMessage);
     } else {

@@ -14,6 +14,8 @@
     virtual void BSToggleSmartSwitch(QObject* sender);
     // The data-disc windows' part of it: the smart switch on turns SAO off.
     void turnSAOOffWhenSmart();
+    // The SAO switch on, and the burn with it: the switch set by the program sends no action.
+    void turnSAOOn();
     // A Burn check's refusal: an alert sheet after a beep, none while a sheet is up.
     void showBurnAlert(const char* titleKey, const char* messageKey);
     // The four option switches.

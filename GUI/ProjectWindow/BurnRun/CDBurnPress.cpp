@@ -67,11 +67,8 @@ void showCDTextSwitch(BaseLayoutWinCtlr& window) {
 
 void takeSmartSAO(BaseLayoutWinCtlr& window) {
     auto* smart = window.outlet<QCheckBox>(QStringLiteral("BSsmartSwitch"));
-    if (smart == nullptr || !smart->isChecked())
-        return;
-    if (auto* sao = window.outlet<QCheckBox>(QStringLiteral("BSsaoSwitch")))
-        sao->setChecked(true);
-    window.useSAO = true;
+    if (smart != nullptr && smart->isChecked())
+        window.turnSAOOn();
 }
 
 void takeCloseDiscMethod(BaseLayoutWinCtlr& window, QObject* sender) {

@@ -17,6 +17,7 @@
 
 #include "Base/Clock.h"
 #include "Engine/Device/DeviceCommands.h"
+#include "Engine/Planning/CopyCodes.h"
 #include "Engine/Queries/DiscQueries.h"
 #include "Platform/Emulator/Writing/BlockStore.h"
 #include "Platform/Emulator/Writing/SequentialWriter.h"
@@ -148,6 +149,39 @@ TEST_F(BurnThreadsTest, CopyFromASourceDriveGivesTwoEqualMedia) {
             EXPECT_EQ(std::string(disc.data(), data.size()), data) << sao << i;
         }
     }
+}
+
+// Audio blocks the source drive cannot read go onto both copies as silence, which still
+// finish; the run-time record tells how many there were, the first and its track. A write
+// pass takes those of its read pass first.
+TEST_F(BurnThreadsTest, UnreadableAudioBlocksAreCountedAndTheCopiesFinish) {
+    const auto medium = SourceCd({{0, 300, true}, {300, 300, true}}, 600);
+    const deviceRef source = CdDrive(medium);
+    Recorder()->AddUnreadableBlocks(400, 3);
+    Recorder()->AddUnreadableBlocks(590, 1);  // before the last 2 blocks: counted too
+    Burn burn(kRouteDriveToRecorders, kLayoutDeviceCopy, 2);
+    const deviceRef first = CdDrive(MakeBlankMedium(BlankKind::CdR));
+    const deviceRef second = CdDrive(MakeBlankMedium(BlankKind::CdR));
+    BP_SetSrcDevice(burn.ref, source);
+    BP_SetSAO(burn.ref, true);
+    ASSERT_EQ(BP_SetDstDriveList(burn.ref, testsupport::MallocList({first, second}), 2), kNone);
+    BurnToEnd(burn);
+    EXPECT_EQ(burn.shared->readErrorCode, 0);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(burn.shared->writers[i].phase, kPhaseEnded) << i;
+        EXPECT_EQ(burn.shared->writers[i].errorCode, 0) << i;
+    }
+    const BP_UnreadableBlocks& found = burn.shared->unreadable;
+    EXPECT_EQ(found.count, 4u);
+    EXPECT_EQ(found.first, 400u);
+    EXPECT_EQ(found.firstTrack, 2u);
+
+    Burn write(kRouteImageFileToRecorders, kLayoutDeviceCopy);
+    ASSERT_EQ(BP_SetSrcUnreadableBlocks(write.ref, &found), kNone);
+    EXPECT_EQ(write.shared->unreadable.count, 4u);
+    EXPECT_EQ(write.shared->unreadable.first, 400u);
+    EXPECT_EQ(BP_SetSrcUnreadableBlocks(write.ref, nullptr), kBadArgument);
+    EXPECT_EQ(BP_SetSrcUnreadableBlocks(0, &found), kBadBurnHandle);
 }
 
 // A reader that takes no commands: the read thread reads its disc through the node while the

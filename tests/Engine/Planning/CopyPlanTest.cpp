@@ -22,6 +22,7 @@
 #include "Engine/DiscImage/CDImageFile.h"
 #include "Engine/Planning/CopyCodes.h"
 #include "Engine/Planning/CopyPlan.h"
+#include "Engine/SessionAtOnce/ConvertToSAO.h"
 #include "tests/Engine/Planning/PlanningFixture.h"
 #include "tests/support/TempDir.h"
 
@@ -122,28 +123,6 @@ std::vector<uint8_t> OneSessionToc(const std::vector<uint32_t>& starts, uint32_t
 
 class CopyPlanTest : public plantest::PlanningFixture {
   protected:
-    // A closed CD whose tracks are given as {start, length, audio}; its lead-out at `leadOut`.
-    static std::shared_ptr<Medium> SourceCd(
-        std::vector<std::tuple<uint32_t, uint32_t, bool>> tracks, uint32_t leadOut) {
-        auto m = MakeBlankMedium(BlankKind::CdR);
-        m->status = DiscStatus::Complete;
-        m->lastSession = SessionState::Complete;
-        uint8_t number = 1;
-        for (const auto& [start, length, audio] : tracks) {
-            TrackInfo t;
-            t.number = number++;
-            t.start = start;
-            t.length = length;
-            t.mode = audio ? SectorMode::Audio : SectorMode::Mode1;
-            t.control = audio ? 0 : 4;
-            m->tracks.push_back(t);
-        }
-        SessionInfo s;
-        s.lastTrack = static_cast<uint8_t>(tracks.size());
-        s.leadOut = leadOut;
-        m->sessions.push_back(s);
-        return m;
-    }
     // A copy handle from an image file of `kind` at `path` to `destination`.
     void FromImage(const Burn& burn, const std::string& path, uint32_t kind, deviceRef destination,
                    uint32_t blocks = 0) {
@@ -186,7 +165,7 @@ TEST_F(CopyPlanTest, OwnImageSessionsEndBeforeTheNextSessionsGaps) {
               "  track 1 mode 8 size 2048 start 0 length 100 pregap 0 data 1\n"
               "session 2 format 00 start 20000 end 33100 blocks 100\n"
               "  track 2 mode 8 size 2048 start 20000 length 100 pregap 0 data 1\n"
-              "session 3 format 00 start 40000 end 40302 blocks 300\n"
+              "session 3 format 00 start 40000 end 40300 blocks 300\n"
               "  track 3 mode 0 size 2352 start 40000 length 300 pregap 150 data 0\n");
     EXPECT_NE(burn.Pack().srcImage, nullptr);
 }
@@ -327,6 +306,73 @@ TEST_F(CopyPlanTest, HostileImagesAreRefused) {
 }
 
 // Track-at-once copies from an emulated source drive to a blank CD-R.
+// The positions of a cue sheet: "track.index@block" for each track entry, "AA@block" for the
+// lead-out.
+std::string CuePositions(const mySession& s) {
+    std::string out;
+    for (size_t at = 0; at + 8 <= s.cueSheet.size(); at += 8) {
+        const uint8_t* e = s.cueSheet.data() + at;
+        if ((e[0] & 0x0F) != 1 || e[1] == 0)
+            continue;  // codes and the lead-in
+        const unsigned block = e[5] * 4500u + e[6] * 75u + e[7];
+        char entry[32];
+        if (e[1] == 0xAA)
+            std::snprintf(entry, sizeof entry, "AA@%u", block);
+        else
+            std::snprintf(entry, sizeof entry, "%u.%u@%u ", e[1], e[2], block);
+        out += entry;
+    }
+    return out;
+}
+
+// A copy written at once is its source again, from a drive and from the own image its read
+// pass makes alike: track starts, index 0 where the source has one, and the lead-out.
+TEST_F(CopyPlanTest, SessionAtOnceCopiesKeepTheSourcesPlaces) {
+    using Tracks = std::vector<std::tuple<uint32_t, uint32_t, bool>>;
+    const struct {
+        const char* name;
+        Tracks tracks;  // as the drive tells them: each runs to the next start
+        uint32_t leadOut;
+        const char* cue;  // positions count from the lead-in's 150 blocks
+    } cases[] = {
+        {"gapless audio",
+         {{0, 300, true}, {300, 301, true}, {601, 302, true}},
+         903,
+         "1.0@0 1.1@150 2.1@450 3.1@751 AA@1053"},
+        {"data, then audio behind its pre-gap",
+         {{0, 618, false}, {618, 300, true}, {918, 301, true}},
+         1219,
+         "1.0@0 1.1@150 2.0@618 2.1@768 3.1@1068 AA@1369"},
+    };
+    for (const auto& c : cases) {
+        const deviceRef source = CdDrive(SourceCd(c.tracks, c.leadOut));
+        Burn read(kRouteDriveToImageFile, kLayoutDeviceCopy);
+        BP_SetSrcDevice(read.ref, source);
+        BP_SetDstDevice(read.ref, kImageFileDeviceRef);
+        BP_SetDstImageFilePath(read.ref, Path("read.qrz").c_str(), 1);
+        ASSERT_EQ(BP_PrepareBurn(read.ref, nullptr, nullptr), kNone) << c.name;
+        ImageSession image{0, {}};
+        for (const myTrack& t : read.Session().tracks)
+            image.tracks.push_back({static_cast<uint16_t>(t.isData ? 1 : 0), t.blockSize, t.length,
+                                    t.startLBA, t.preGap});
+        WriteImage(Path("read.qrz"), {image});
+        for (const bool fromImage : {false, true}) {
+            Burn write(fromImage ? kRouteImageFileToRecorders : kRouteDriveToRecorders,
+                       kLayoutDeviceCopy);
+            const deviceRef cd = CdDrive(MakeBlankMedium(BlankKind::CdR));
+            if (fromImage)
+                FromImage(write, Path("read.qrz"), kSourceOwnImage, cd);
+            else
+                FromDrive(write, source, cd, true);
+            BP_SetSAO(write.ref, true);
+            ASSERT_EQ(BP_PrepareBurn(write.ref, nullptr, nullptr), kNone) << c.name;
+            ASSERT_EQ(convertToSAO(&write.Pack()), kNone) << c.name;
+            EXPECT_EQ(CuePositions(write.Session()), c.cue) << c.name << " " << fromImage;
+            EXPECT_EQ(write.Session().blocks, c.leadOut + 150) << c.name << " " << fromImage;
+        }
+    }
+}
+
 // Only tracks written at once end in run-out blocks, which no drive reads; every other track
 // keeps each of its blocks.
 TEST_F(CopyPlanTest, DriveSourcesLoseOnlyTheRunOutOfTracksWrittenAtOnce) {

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <tuple>
+#include <vector>
 
 #include "Engine/Burn/BurnHandle.h"
 #include "Engine/Burn/BurnSettings.h"
@@ -75,6 +77,30 @@ class PlanningFixture : public testsupport::RecorderFixture {
     void SetImage(const Burn& burn) {
         BP_SetDstImageFilePath(burn.ref, "/tmp/never-written.qrz", 1);
         BP_SetDstDevice(burn.ref, kImageFileDeviceRef);
+    }
+
+    // A closed CD whose tracks are given as {start, length, audio}; its lead-out at `leadOut`.
+    static std::shared_ptr<platform::emulator::Medium> SourceCd(
+        const std::vector<std::tuple<uint32_t, uint32_t, bool>>& tracks, uint32_t leadOut) {
+        namespace emu = platform::emulator;
+        auto m = emu::MakeBlankMedium(emu::BlankKind::CdR);
+        m->status = emu::DiscStatus::Complete;
+        m->lastSession = emu::SessionState::Complete;
+        uint8_t number = 1;
+        for (const auto& [start, length, audio] : tracks) {
+            emu::TrackInfo t;
+            t.number = number++;
+            t.start = start;
+            t.length = length;
+            t.mode = audio ? emu::SectorMode::Audio : emu::SectorMode::Mode1;
+            t.control = audio ? 0 : 4;
+            m->tracks.push_back(t);
+        }
+        emu::SessionInfo s;
+        s.lastTrack = static_cast<uint8_t>(tracks.size());
+        s.leadOut = leadOut;
+        m->sessions.push_back(s);
+        return m;
     }
 
     TreePtr tree;

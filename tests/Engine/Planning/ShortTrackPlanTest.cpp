@@ -178,22 +178,7 @@ TEST_F(ShortTrackPlanTest, SessionAtOnceStreamCarriesThePadding) {
 // A copy keeps its source's addresses: only the last track, which nothing follows, is raised,
 // and the session's end moves behind it with the track's run-out.
 TEST_F(ShortTrackPlanTest, CopiesRaiseOnlyTheirLastTrack) {
-    auto source = MakeBlankMedium(BlankKind::CdR);
-    source->status = DiscStatus::Complete;
-    source->lastSession = SessionState::Complete;
-    uint8_t number = 1;
-    for (const auto& [start, length] : {std::pair{0u, 250u}, std::pair{250u, 200u}}) {
-        TrackInfo t;
-        t.number = number++;
-        t.start = start;
-        t.length = length;
-        t.mode = SectorMode::Audio;
-        source->tracks.push_back(t);
-    }
-    SessionInfo session;
-    session.lastTrack = 2;
-    session.leadOut = 450;
-    source->sessions.push_back(session);
+    const auto source = SourceCd({{0, 250, true}, {250, 200, true}}, 450);
     Burn burn(kRouteDriveToRecorders, kLayoutDeviceCopy);
     BP_SetSrcDevice(burn.ref, CdDrive(source));
     BP_SetDstDevice(burn.ref, CdDrive(MakeBlankMedium(BlankKind::CdR)));

@@ -127,7 +127,7 @@ TEST(BurnLogHeader, NullStreamWritesNothing) {
     VYRUtils::writeLogFileEndResultTimeErrorTitleErrorMsg(nullptr, 2, "00:01", "t", "m");
 }
 
-TEST(BurnLogEnd, LongBlockOnlyForAnErrorWithTitleAndMessage) {
+TEST(BurnLogEnd, LongBlockOnlyForAnErrorOrWarningWithTitleAndMessage) {
     const ScopedFacts facts(FixtureFacts());
     const struct {
         uint32_t result;
@@ -139,6 +139,11 @@ TEST(BurnLogEnd, LongBlockOnlyForAnErrorWithTitleAndMessage) {
         {2, "Write Error", "", "end-error-short.txt"},
         {1, "Write Error", "The disc could not be written at block 1234.", "end-cancelled.txt"},
         {0, "", "", "end-successful.txt"},
+        // A copy that finished with source blocks copied as silence says so.
+        {0, "Some blocks of the source could not be read",
+         "1 block of the source could not be read and was copied as silence: block 700 (track "
+         "3).",
+         "end-successful-warned.txt"},
     };
     for (const auto& c : cases) {
         RecordedStream log;

@@ -59,6 +59,23 @@ class CopyRunTest : public CopyWindowFixture {
         EXPECT_TRUE(window->outlet<QWidget>(QStringLiteral("layoutDstDriveButton"))->isEnabled());
     }
     QCheckBox* ToHD() { return window->outlet<QCheckBox>(QStringLiteral("srcToHDFirstButton")); }
+    // The exported disc in `copied` lists the tracks, modes, starts and lead-out of the one in
+    // `original`.
+    static void ExpectSameTracks(const fs::path& copied, const fs::path& original) {
+        const QStringList want = TrackLines(original / "disc.cue");
+        const QStringList got = TrackLines(copied / "disc.cue");
+        ASSERT_EQ(want.size(), 4) << want.join('\n').toStdString();
+        EXPECT_TRUE(got == want) << got.join('\n').toStdString() << "\nwanted\n"
+                                 << want.join('\n').toStdString();
+    }
+    // A switch of the options sheet set as a person clicks it.
+    void SetSwitch(const char* name, bool on) {
+        auto* box = window->outlet<QCheckBox>(QString::fromLatin1(name));
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(box->isEnabled()) << name;
+        if (box->isChecked() != on)
+            box->click();
+    }
     // A window copying `image` (a disk image once checked) to a new recorder with a blank
     // CD-R; the recorder.
     uint32_t NewWindowFromImage(const fs::path& image) {
@@ -130,15 +147,8 @@ TEST_F(CopyRunTest, AMixedModeCdGoesThroughAnOwnImageToACdR) {
     const fs::path original = dir.Path() / "original";
     fs::create_directories(original);
     ASSERT_TRUE(ExportMedium(*mixed, original.string(), &error)) << error;
-    // Tracks, modes and starts as the source's; the lead-out may follow the engine's run-out.
-    QStringList want = TrackLines(original / "disc.cue");
-    QStringList got = TrackLines(copied / "disc.cue");
-    ASSERT_EQ(want.size(), 4) << want.join('\n').toStdString();
-    ASSERT_EQ(got.size(), 4) << got.join('\n').toStdString();
-    want.removeLast();
-    got.removeLast();
-    EXPECT_TRUE(got == want) << got.join('\n').toStdString() << "\nwanted\n"
-                             << want.join('\n').toStdString();
+    // Tracks, modes, starts and the lead-out as the source's.
+    ExpectSameTracks(copied, original);
     // Each track's data is the source's: the data track through its file system, the audio
     // tracks sector for sector between their starts.
     EXPECT_TRUE(Bytes(copied / "disc.iso", fs::file_size(dir.Path() / "mixed" / "data.iso")) ==
@@ -282,6 +292,86 @@ TEST_F(CopyRunTest, ACopyToTheHardDiskFirstBetweenTwoDrives) {
     Until([&] { return TemporaryImages().empty(); }, "temporary image deleted");
     EXPECT_EQ(panels.shown().size(), 1u);
     ExpectIsoCopied(target, iso, "copied");
+}
+
+// Two copies of a mixed-mode CD through the hard disk in one window, the first track at once:
+// the second, whose options sheet offers session at once, is written at once and is the
+// source again, the data track's following pre-gap and the lead-out included.
+TEST_F(CopyRunTest, ACopyAtOnceAfterOneTrackAtOnceIsTheSourceAgain) {
+    std::string error;
+    std::shared_ptr<Medium> mixed =
+        MakeCueSheetMedium(MixedModeCue(MakeIso("twice")).string(), &error);
+    ASSERT_TRUE(mixed) << error;
+    const uint32_t source = Plug(CdRecorderModel(), mixed);
+    const uint32_t first = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+    const uint32_t second = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+    Launch();
+    WaitForDiscs();
+    NewWindow();
+    ChooseSource(source);
+    for (const uint32_t target : {first, second}) {
+        ChooseDestination(target);
+        if (!ToHD()->isChecked())
+            ToHD()->click();
+        ASSERT_TRUE(window->BSburnDisc(nullptr));
+        Until([&] { return Attached("burnOptionSheet"); }, "options sheet");
+        const auto* sao = window->outlet<QCheckBox>(QStringLiteral("BSsaoSwitch"));
+        EXPECT_TRUE(sao->isChecked());
+        EXPECT_EQ(window->useSAO, sao->isChecked());
+        if (target == first) {
+            SetSwitch("BSsmartSwitch", false);
+            SetSwitch("BSsaoSwitch", false);
+            EXPECT_FALSE(window->useSAO);
+        }
+        BurnFromOptions();
+        FinishBurn();
+        EXPECT_EQ(window->srcDriveRef, source);
+        Until([&] { return TemporaryImages().empty(); }, "temporary image deleted");
+    }
+    const fs::path original = dir.Path() / "original";
+    fs::create_directories(original);
+    ASSERT_TRUE(ExportMedium(*mixed, original.string(), &error)) << error;
+    ExpectSameTracks(Export(second, "at once"), original);
+    // The copy written track at once keeps every block of each track.
+    const fs::path tao = Export(first, "track at once");
+    EXPECT_TRUE(Bytes(tao / "disc.iso", fs::file_size(dir.Path() / "twice.iso")) ==
+                Bytes(dir.Path() / "twice.iso"));
+}
+
+// An audio CD one of whose blocks its drive cannot read, copied directly and through the hard
+// disk: each copy is written, and its result names the blocks copied as silence instead of
+// "No Errors".
+TEST_F(CopyRunTest, AnUnreadableAudioBlockIsNamedInTheResultOnBothRoutes) {
+    MixedModeCue(MakeIso("audio"));
+    std::string error;
+    std::shared_ptr<Medium> audio = MakeAudioMedium(
+        {(dir.Path() / "mixed" / "one.wav").string(), (dir.Path() / "mixed" / "two.wav").string()},
+        &error);
+    ASSERT_TRUE(audio) << error;
+    const uint32_t source = Plug(CdRecorderModel(), audio);
+    registry->Recorder(IdOf(source))->AddUnreadableBlocks(audio->tracks[1].start + 100, 1);
+    const uint32_t direct = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+    const uint32_t throughDisk = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+    Launch();
+    WaitForDiscs();
+    NewWindow();
+    ChooseSource(source);
+    for (const uint32_t target : {direct, throughDisk}) {
+        ChooseDestination(target);
+        if (ToHD()->isChecked() != (target == throughDisk))
+            ToHD()->click();
+        ASSERT_TRUE(window->BSburnDisc(nullptr));
+        BurnFromOptions();
+        Until([&] { return Attached("alertSheet"); }, "result sheet");
+        EXPECT_EQ(Text("ASErrorTitleField"), "Source Blocks Unreadable Title") << target;
+        EXPECT_TRUE(Text("ASErrorMsgField").startsWith("Source Block Unreadable Once"))
+            << Text("ASErrorMsgField").toStdString();
+        Button("ASOkButton")->click();
+        Until([&] { return !window->isBusy(); }, "window idle");
+        Until([&] { return TemporaryImages().empty(); }, "temporary image deleted");
+        EXPECT_EQ(TrackLines(Export(target, "copy " + std::to_string(target)) / "disc.cue").size(),
+                  3);
+    }
 }
 
 // A source a few blocks larger than the blank disc, the overburn agreed: the copy runs onto

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "Engine/Burn/RuntimeSharedData.h"
 #include "Engine/Errors/ErrorStrings.h"
 #include "GUI/Errors/ErrorManager.h"
 #include "Platform/Kit/Widgets/Sheets/Responders.h"
@@ -22,7 +23,14 @@ const testsupport::TempDir& Resources() {
 
 const bool g_resourcesSet = [] {
     Resources().WriteFile("Strings/en/EngineErrorMsgs.strings", "/* empty */\n");
-    Resources().WriteFile("Strings/en/GUIMsgs.strings", "\"OK\" = \"OK\";\n");
+    Resources().WriteFile(
+        "Strings/en/GUIMsgs.strings",
+        "\"OK\" = \"OK\";\n"
+        "\"Source Blocks Unreadable Title\" = \"Some blocks of the source could not be read\";\n"
+        "\"Source Blocks Unreadable\" = \"%@ blocks of the source could not be read and were "
+        "copied as silence, the first at block %@ (track %@).\";\n"
+        "\"Source Block Unreadable Once\" = \"1 block of the source could not be read and was "
+        "copied as silence: block %@ (track %@).\";\n");
     return ::setenv("QUILLMAR_RESOURCES", Resources().Path().c_str(), 1) == 0;
 }();
 
@@ -79,6 +87,32 @@ TEST(ErrorManager, NullOutPointersAreLeftAlone) {
     EXPECT_EQ(title, QStringLiteral("-1177"));
     gui::ErrorManager::returnErrorStringsSenseTitleStringMessageString(kCode, &kNotReady, nullptr,
                                                                        nullptr);
+}
+
+// A copy's source blocks copied as silence: how many, the first and its track; none, nothing.
+TEST(ErrorManager, UnreadableSourceBlocksAreCountedAndPlaced) {
+    const struct {
+        BP_UnreadableBlocks blocks;
+        const char* message;
+    } cases[] = {
+        {{3, 900, 3},
+         "3 blocks of the source could not be read and were copied as silence, the first at "
+         "block 900 (track 3)."},
+        {{1, 17, 1},
+         "1 block of the source could not be read and was copied as silence: block 17 "
+         "(track 1)."},
+    };
+    for (const auto& c : cases) {
+        QString title;
+        QString message;
+        ASSERT_TRUE(gui::ErrorManager::unreadableBlocksTitleMessage(c.blocks, &title, &message));
+        EXPECT_EQ(title, QStringLiteral("Some blocks of the source could not be read"));
+        EXPECT_EQ(message, QString::fromUtf8(c.message));
+    }
+    QString title = QStringLiteral("kept");
+    EXPECT_FALSE(
+        gui::ErrorManager::unreadableBlocksTitleMessage(BP_UnreadableBlocks{}, &title, nullptr));
+    EXPECT_EQ(title, QStringLiteral("kept"));
 }
 
 }  // namespace

@@ -201,6 +201,7 @@ TEST_F(DeviceTrackFaults, UnreadableAudioBlocksAloneBecomeZeros) {
     ASSERT_EQ(bad.blocks, 32u);
     EXPECT_EQ(bad.bytes, std::string(32 * 2352, '\0'));
     EXPECT_EQ(track->UnreadableBlocks(), 32u);
+    EXPECT_EQ(track->FirstUnreadableBlock(), start + 500);
     // One failing read of the whole request, then each block on its own.
     const auto reads = Reads();
     ASSERT_EQ(reads.size(), 1u + 32u);
