@@ -141,7 +141,7 @@ TEST_F(Mp3BurnFlowTest, AClosedCdIsRefusedAndEjected) {
     gui::updatedDeviceList()->checkDiskStatusProgressRefresh(drive, true);
     Until([] { return gui::updatedDeviceList()->pendingRefreshes() == 0; }, "disc read");
     NewWindow();
-    dir.WriteFile("in/song.mp3", "mp3");
+    Mp3("in/song.mp3");
     ASSERT_TRUE(DropFiles({"in/song.mp3"}));
     ChooseDestination(drive);
     window->BSburnDisc(Button("layoutBurnOptionsButton"));
