@@ -13,6 +13,7 @@
 #include "Engine/Sessions/TNC_Sessions.h"
 #include "GUI/DataLayout/DataLayoutCtlr.h"
 #include "GUI/DataLayout/LayoutDrags.h"
+#include "GUI/LeftOut/LeftOutFiles.h"
 #include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
 #include "GUI/Strings/GuiStrings.h"
@@ -336,7 +337,7 @@ void DataLayoutCtlr::ReportLeftOut(const datalayout::LeftOutList& leftOut) {
     platform::kit::beep();
     Ask(view_, GuiString(GuiKey("Name Clash Title")),
         GuiString(clashesOnly ? GuiKey("Name Clash Message") : GuiKey("Items Left Out Message")) +
-            u'\n' + lines.join(u'\n'),
+            u'\n' + firstLinesNamed(lines),
         {}, [](int) {});
 }
 

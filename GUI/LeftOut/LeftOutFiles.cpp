@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "GUI/Strings/GuiStrings.h"
@@ -16,6 +17,14 @@ namespace {
 
 // Enough to know which files to look at.
 constexpr size_t kNamedFiles = 10;
+
+// The named lines of `total`, then how many more there are.
+QString NamedOfTotal(QStringList named, size_t total) {
+    if (total > static_cast<size_t>(named.size()))
+        named << platform::kit::format(GuiString(GuiKey("More Files Left Out")),
+                                       total - static_cast<size_t>(named.size()));
+    return named.join(u'\n');
+}
 
 const QString kLeftOutKey = QStringLiteral("LeftOutFiles");
 const QString kPathKey = QStringLiteral("Path");
@@ -62,17 +71,16 @@ QString leftOutReasonText(LeftOutReason reason) {
     return {};
 }
 
+QString firstLinesNamed(const QStringList& lines) {
+    return NamedOfTotal(lines.first(std::min<qsizetype>(lines.size(), kNamedFiles)),
+                        static_cast<size_t>(lines.size()));
+}
+
 QString leftOutLines(const LeftOutFiles& files) {
-    QStringList lines;
-    for (const LeftOutFile& file : files) {
-        if (static_cast<size_t>(lines.size()) == kNamedFiles) {
-            lines << platform::kit::format(GuiString(GuiKey("More Files Left Out")),
-                                           files.size() - kNamedFiles);
-            break;
-        }
-        lines << file.path + QStringLiteral(": ") + leftOutReasonText(file.reason);
-    }
-    return lines.join(u'\n');
+    QStringList named;
+    for (size_t i = 0; i < files.size() && i < kNamedFiles; ++i)
+        named << files[i].path + QStringLiteral(": ") + leftOutReasonText(files[i].reason);
+    return NamedOfTotal(named, files.size());
 }
 
 QString withLeftOutLines(const QString& message, const LeftOutFiles& files) {

@@ -36,6 +36,9 @@ std::optional<LeftOutReason> fileKindProblem(const QString& path);
 // The words for `reason`.
 QString leftOutReasonText(LeftOutReason reason);
 
+// The first ten of `lines`, then "... and N more" for the rest.
+QString firstLinesNamed(const QStringList& lines);
+
 // One line a file, "path: reason", for the first ten; then "... and N more".
 QString leftOutLines(const LeftOutFiles& files);
 

@@ -93,6 +93,12 @@ TEST(LeftOutLines, TheFirstTenAreNamedThenTheRestCounted) {
             EXPECT_EQ(lines.back(), QStringLiteral("More Files Left Out"));
         EXPECT_EQ(gui::leftOutOfUserInfo(gui::leftOutUserInfo(files)), files);
     }
+    QStringList twelve;
+    for (int i = 0; i < 12; ++i)
+        twelve << QString::number(i);
+    EXPECT_EQ(gui::firstLinesNamed(twelve),
+              QStringLiteral("0\n1\n2\n3\n4\n5\n6\n7\n8\n9\nMore Files Left Out"));
+    EXPECT_EQ(gui::firstLinesNamed(twelve.first(3)), QStringLiteral("0\n1\n2"));
     EXPECT_EQ(gui::withLeftOutLines(QStringLiteral("Message"), {}), QStringLiteral("Message"));
     EXPECT_EQ(gui::withLeftOutLines(QStringLiteral("Message"),
                                     {{QStringLiteral("/a"), LeftOutReason::kFolder}}),
