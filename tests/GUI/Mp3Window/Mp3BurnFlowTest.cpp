@@ -114,7 +114,8 @@ TEST_F(Mp3BurnFlowTest, AFailingSourceEndsInTheEncodingFailedAlert) {
     window->BSburnDisc(Button("layoutBurnOptionsButton"));
     Until([&] { return !LastAlert().isEmpty(); }, "alert");
     EXPECT_EQ(LastAlert(), "MP3 Encoding Failed");
-    EXPECT_EQ(alerts.shown().back().message, "Failed MP3 Encoding");
+    // The file that failed is named.
+    EXPECT_EQ(alerts.shown().back().message, "Failed MP3 Encoding\n" + PathOf("in/a.wav"));
     ExpectIdle();
     EXPECT_EQ(Model().nodesToEncodeArray().size(), 2u);
 }
