@@ -403,8 +403,7 @@ void AudioLayoutCtlr::HandOverJobs(std::vector<CDTrackCopyJob>& jobs) {
     jobs.clear();
 }
 
-bool AudioLayoutCtlr::AddOneFile(const QString& path, int& row,
-                                  std::vector<CDTrackCopyJob>& jobs) {
+bool AudioLayoutCtlr::AddOneFile(const QString& path, int& row, std::vector<CDTrackCopyJob>& jobs) {
     if (IsRefusedM4P(path))
         return true;
     if (!FilterTakes(path)) {

@@ -243,35 +243,34 @@ bool Mp3LayoutCtlr::DropFiles(const QStringList& dropped, FS_Node* target, bool 
             Post(PYQ_InvalidAudioFileDroppedNotification, leftOutUserInfo(*leftOut));
         leftOut->clear();
     };
-    FillDrop(paths,
-             {[this](const QString& path) {
-                  const QString read = ContentPath(path);
-                  return isFolder(read) && !IsPackage(read);
-              },
-              [this](const QString& path) {
-                  return prereadFolder(QFile::encodeName(ContentPath(path)).toStdString());
-              },
-              [this, single, target, hasTargetItem, stopped, leftOut,
-               report](const QString& path) {
-                  if (DropOnePath(path, single, target, hasTargetItem, *leftOut) !=
-                      PathResult::kNoSpace)
-                      return true;
-                  // The drop ends here; what it added stays, nothing more is told.
-                  TreeInfo(treeData_, nullptr, nullptr, nullptr, nullptr, true);
-                  *stopped = true;
-                  report();
-                  return false;
-              },
-              [this, report] {
-                  report();
-                  Post(PYQ_FilesAddedNotification);
-                  Post(PYQ_LayoutChangedNotification);
-                  TreeInfo(treeData_, nullptr, nullptr, nullptr, nullptr, true);
-                  ReloadClearingSelection();
-                  if (table_ != nullptr)
-                      table_->reloadData();
-              },
-              {}});
+    FillDrop(
+        paths,
+        {[this](const QString& path) {
+             const QString read = ContentPath(path);
+             return isFolder(read) && !IsPackage(read);
+         },
+         [this](const QString& path) {
+             return prereadFolder(QFile::encodeName(ContentPath(path)).toStdString());
+         },
+         [this, single, target, hasTargetItem, stopped, leftOut, report](const QString& path) {
+             if (DropOnePath(path, single, target, hasTargetItem, *leftOut) != PathResult::kNoSpace)
+                 return true;
+             // The drop ends here; what it added stays, nothing more is told.
+             TreeInfo(treeData_, nullptr, nullptr, nullptr, nullptr, true);
+             *stopped = true;
+             report();
+             return false;
+         },
+         [this, report] {
+             report();
+             Post(PYQ_FilesAddedNotification);
+             Post(PYQ_LayoutChangedNotification);
+             TreeInfo(treeData_, nullptr, nullptr, nullptr, nullptr, true);
+             ReloadClearingSelection();
+             if (table_ != nullptr)
+                 table_->reloadData();
+         },
+         {}});
     return !*stopped;
 }
 

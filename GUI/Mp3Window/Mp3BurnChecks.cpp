@@ -121,9 +121,10 @@ void Mp3WinCtlr::mp3EncodingFinished(const platform::kit::Notification& notifica
     if (cancelled || failed || encoded < 1) {
         if (failed)
             // Names the files that failed, so that they can be removed or mended.
-            showBurnAlert(GuiString(GuiKey("MP3 Encoding Failed")),
-                      GuiString(GuiKey("Failed MP3 Encoding")) + u'\n' +
-                          firstLinesNamed(notification.userInfo.value(kFailedFilesKey).toStringList()));
+            showBurnAlert(
+                GuiString(GuiKey("MP3 Encoding Failed")),
+                GuiString(GuiKey("Failed MP3 Encoding")) + u'\n' +
+                    firstLinesNamed(notification.userInfo.value(kFailedFilesKey).toStringList()));
         RestoreAfterRefusal();
         if (auto* popUp = outlet<QWidget>(QStringLiteral("layoutDstDriveButton")))
             popUp->setEnabled(true);

@@ -26,9 +26,9 @@
 #include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/Errors/ErrorManager.h"
-#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
-#include "GUI/ProjectWindow/Core/LayoutModels.h"
 #include "GUI/ProjectWindow/BurnRun/SizeJob.h"
+#include "GUI/ProjectWindow/Core/LayoutModels.h"
+#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "GUI/Services/VYRUtils.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
@@ -227,8 +227,8 @@ void BaseLayoutWinCtlr::RunSizePass(SizeJob job, bool audioPass) {
         // The engine would refuse such a track with a drive's sense text: name it instead.
         if (const QStringList lines = UnusableTrackLines(job.audio); !lines.isEmpty()) {
             performOnMainThread(
-                [this, message = GuiString(GuiKey("Unusable Tracks")) + u'\n' +
-                                 firstLinesNamed(lines)] {
+                [this,
+                 message = GuiString(GuiKey("Unusable Tracks")) + u'\n' + firstLinesNamed(lines)] {
                     abandonBurn();
                     ShowAlert(GuiString(GuiKey("Invalid Audio Track(s)")), message);
                 },

@@ -46,22 +46,22 @@ TEST_P(LeftOutKindTest, TheFileSystemSaysWhyAPathMakesNoTrack) {
     EXPECT_EQ(gui::fileKindProblem(path), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, LeftOutKindTest,
-    ::testing::Values(KindCase{"file.wav", std::nullopt}, KindCase{"to-file", std::nullopt},
-                      KindCase{"folder", LeftOutReason::kFolder},
-                      KindCase{"to-folder", LeftOutReason::kFolder},
-                      KindCase{"pipe", LeftOutReason::kNotRegular},
-                      KindCase{"to-device", LeftOutReason::kNotRegular},
-                      KindCase{"dangling", LeftOutReason::kDanglingLink},
-                      KindCase{"loop", LeftOutReason::kLinkLoop},
-                      KindCase{"nothing", LeftOutReason::kMissing}),
-    [](const auto& info) {
-        std::string name = info.param.name;
-        std::replace(name.begin(), name.end(), '-', '_');
-        std::replace(name.begin(), name.end(), '.', '_');
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Kinds, LeftOutKindTest,
+                         ::testing::Values(KindCase{"file.wav", std::nullopt},
+                                           KindCase{"to-file", std::nullopt},
+                                           KindCase{"folder", LeftOutReason::kFolder},
+                                           KindCase{"to-folder", LeftOutReason::kFolder},
+                                           KindCase{"pipe", LeftOutReason::kNotRegular},
+                                           KindCase{"to-device", LeftOutReason::kNotRegular},
+                                           KindCase{"dangling", LeftOutReason::kDanglingLink},
+                                           KindCase{"loop", LeftOutReason::kLinkLoop},
+                                           KindCase{"nothing", LeftOutReason::kMissing}),
+                         [](const auto& info) {
+                             std::string name = info.param.name;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             std::replace(name.begin(), name.end(), '.', '_');
+                             return name;
+                         });
 
 // The string table of the tests is empty: the texts are their keys.
 TEST(LeftOutLines, EachReasonHasItsOwnWords) {

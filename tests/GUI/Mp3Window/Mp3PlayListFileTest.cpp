@@ -32,8 +32,7 @@ class Mp3PlayListFileTest : public Mp3WindowFixture {
 TEST_F(Mp3PlayListFileTest, LinesArePathsBelowTheRootWithBackslashesAndCrLf) {
     Mp3("in/Album/01 Intro.mp3");
     Mp3("in/Outro.mp3");
-    Mp3(
-        "in/\xc3\x9c"
+    Mp3("in/\xc3\x9c"
         "ber.mp3");
     ASSERT_TRUE(DropFiles({"in/Album", "in/Outro.mp3",
                            "in/\xc3\x9c"
