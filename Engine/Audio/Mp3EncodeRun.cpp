@@ -37,8 +37,10 @@ Mp3EncodeRunResult RunMp3Encoding(const std::vector<Mp3EncodeJob>& jobs,
                 : encoder.Encode(job.source, job.output,
                                  hooks.settings ? hooks.settings() : Mp3EncoderSettings{});
         result.numEncoded += file.counted ? 1 : 0;
-        if (file.outcome == Mp3FileOutcome::kFailed || file.outcome == Mp3FileOutcome::kStopRun)
+        if (file.outcome == Mp3FileOutcome::kFailed || file.outcome == Mp3FileOutcome::kStopRun) {
             result.failed = true;
+            result.failedSources.push_back(job.source);
+        }
         if (file.outcome == Mp3FileOutcome::kStopRun)
             break;
     }

@@ -21,6 +21,7 @@ struct Mp3EncodeRunResult {
     int numEncoded = 0;  // files the encoder ran on (MP3 copies are not counted)
     bool cancelled = false;
     bool failed = false;  // any file of the run failed
+    std::vector<std::string> failedSources;  // the sources that failed, in run order
 };
 
 struct Mp3EncodeRunHooks {

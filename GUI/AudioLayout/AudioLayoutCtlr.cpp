@@ -191,8 +191,9 @@ void AudioLayoutCtlr::insertTrack(FS_Node* node, int row) {
         InsertItemAt(listData_, static_cast<uint16_t>(row), node);
 }
 
-void AudioLayoutCtlr::post(const QString& name) {
-    platform::kit::NotificationCenter::defaultCenter().post(name, static_cast<QObject*>(view_));
+void AudioLayoutCtlr::post(const QString& name, const QVariantMap& userInfo) {
+    platform::kit::NotificationCenter::defaultCenter().post(name, static_cast<QObject*>(view_),
+                                                            userInfo);
 }
 
 void AudioLayoutCtlr::reloadTable() {

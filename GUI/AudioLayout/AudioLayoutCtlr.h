@@ -98,7 +98,7 @@ class AudioLayoutCtlr : public AudioListModel, public platform::kit::TableDelega
     // Puts `node` at `row`, or at the end when `row` is -1 or the track count.
     void insertTrack(FS_Node* node, int row);
     // Posts `name` with the table as object.
-    void post(const QString& name);
+    void post(const QString& name, const QVariantMap& userInfo = {});
     void reloadTable();
 
     // ---- table data source and delegate ----
@@ -130,10 +130,12 @@ class AudioLayoutCtlr : public AudioListModel, public platform::kit::TableDelega
     bool DropFiles(const QStringList& paths, int row);
     // The folder walk: one level, then its folders; `walked` holds the folders entered.
     enum class WalkEnd { Done, Limit, NoSpace };
-    // The folder's files through the program's folder reader, in its order.
-    WalkEnd Walk(const QString& folder, int row);
-    // Adding one file; false when the drop must end (no temporary space).
-    bool AddOneFile(const QString& path, int row, std::vector<CDTrackCopyJob>& jobs);
+    // The folder's files through the program's folder reader, in its order; at the track limit
+    // the files not taken go into `overLimit`.
+    WalkEnd Walk(const QString& folder, int row, LeftOutFiles* overLimit);
+    // Adding one file at `row`, which then moves past it; false when the drop must end (no
+    // temporary space).
+    bool AddOneFile(const QString& path, int& row, std::vector<CDTrackCopyJob>& jobs);
     // The steps a file of a drop and of a folder walk share, from the conversion on.
     bool AddCandidateFile(const QString& path, int row, bool append,
                           std::vector<CDTrackCopyJob>& jobs);
@@ -143,7 +145,7 @@ class AudioLayoutCtlr : public AudioListModel, public platform::kit::TableDelega
     // Whether a drop's fill runs in the table's window: drops are refused meanwhile.
     bool IsFilling() const;
     // The worker's reading ahead of an adding of `paths`, offered to its steps.
-    layoutfill::LayoutFiller::ReadAhead ReadAheadOf(const QStringList& paths, bool chosenFilesToo);
+    layoutfill::LayoutFiller::ReadAhead ReadAheadOf(const QStringList& paths);
     // What a drop's worker read ahead: the files of each dropped folder, the decoders'
     // measures.
     struct ReadAhead {
@@ -153,7 +155,10 @@ class AudioLayoutCtlr : public AudioListModel, public platform::kit::TableDelega
     bool FilterTakes(const QString& path) const;
     void HandOverJobs(std::vector<CDTrackCopyJob>& jobs);
     bool AtTrackLimit() const;
-    void PostTooManyTracks();
+    // Tells of the track limit, naming `overLimit`, after the files left out before it.
+    void PostTooManyTracks(const LeftOutFiles& overLimit);
+    // Posts the files left out so far, if any, and forgets them.
+    void ReportLeftOut();
 
     platform::kit::TableView* view_ = nullptr;
     FS_List* listData_ = nullptr;
@@ -167,6 +172,8 @@ class AudioLayoutCtlr : public AudioListModel, public platform::kit::TableDelega
     // A running drop's fill and, during its steps, what it read ahead.
     std::unique_ptr<layoutfill::LayoutFiller> fill_;
     const ReadAhead* readAhead_ = nullptr;
+    // What the adding under way left out, in the order met.
+    LeftOutFiles leftOut_;
 };
 
 }  // namespace gui

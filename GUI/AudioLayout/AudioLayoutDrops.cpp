@@ -9,6 +9,7 @@
 #include "Engine/FileTree/FolderReader.h"
 #include "GUI/AudioLayout/AudioLayoutCtlr.h"
 #include "GUI/LayoutFill/LayoutFiller.h"
+#include "GUI/LeftOut/LeftOutFiles.h"
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
 #include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "GUI/Services/SharedState.h"
@@ -51,6 +52,12 @@ FS_Node* NodeOfHandle(const QVariant& item) {
 
 FS_Node* NewTrackNode(const QString& path, const QString& title) {
     return initNode(path.toUtf8().constData(), title.toUtf8().constData(), nullptr, false);
+}
+
+// The paths from `first` on, left out at the track limit.
+void LeaveOutOverLimit(const QStringList& paths, qsizetype first, LeftOutFiles& into) {
+    for (qsizetype i = first; i < paths.size(); ++i)
+        into.push_back({paths[i], LeftOutReason::kTrackLimit});
 }
 
 }  // namespace
@@ -123,7 +130,11 @@ bool AudioLayoutCtlr::tableViewAcceptDropRowDropOperation(TableView& view, const
     if (source == &view && pasteboard.items(PYQ_AudioLayoutTableViewPboardType))
         return MoveRows(row);
     if (AtTrackLimit()) {
-        post(PYQ_AudioTooManyTracksNotification);
+        // A full table takes nothing: every dropped file is named.
+        LeftOutFiles overLimit;
+        if (type == platform::kit::kFilenamesPboardType)
+            LeaveOutOverLimit(pasteboard.filenames().value_or(QStringList()), 0, overLimit);
+        post(PYQ_AudioTooManyTracksNotification, leftOutUserInfo(overLimit));
         return false;
     }
     bool completed = false;
@@ -180,26 +191,31 @@ bool AudioLayoutCtlr::CopyRowsOfOtherTable(const QVariantList& handles, AudioLay
         return false;
     if (view_ != nullptr)
         view_->deselectAll();
-    bool limited = false;
-    for (auto it = handles.crbegin(); it != handles.crend(); ++it) {
-        if ((limited = AtTrackLimit()))
-            break;
-        FS_Node* original = NodeOfHandle(*it);
+    LeftOutFiles overLimit;
+    int at = row;
+    for (const QVariant& handle : handles) {
+        FS_Node* original = NodeOfHandle(handle);
         if (original == nullptr || IndexOfNodeInList(source->listData(), original) < 0)
             continue;
-        FS_Node* node = NewTrackNode(QString::fromUtf8(GetFullPathNameNode(original)),
-                                     QString::fromUtf8(GetTitleNode(original)));
+        const QString path = QString::fromUtf8(GetFullPathNameNode(original));
+        if (!overLimit.empty() || AtTrackLimit()) {
+            overLimit.push_back({path, LeftOutReason::kTrackLimit});
+            continue;
+        }
+        FS_Node* node = NewTrackNode(path, QString::fromUtf8(GetTitleNode(original)));
         if (node == nullptr)
             continue;
-        insertTrack(node, row);
+        insertTrack(node, at);
+        if (at >= 0)
+            ++at;
         setupNodeInfo(node);
         if (view_ != nullptr) {
             view_->reloadData();
             view_->selectRow(IndexOfNodeInList(listData_, node), true);
         }
     }
-    if (limited) {
-        PostTooManyTracks();
+    if (!overLimit.empty()) {
+        PostTooManyTracks(overLimit);
         reloadTable();
         return false;
     }
@@ -212,40 +228,55 @@ bool AudioLayoutCtlr::CopyRowsOfOtherTable(const QVariantList& handles, AudioLay
 bool AudioLayoutCtlr::DropFiles(const QStringList& paths, int row) {
     using layoutfill::LayoutFiller;
     auto jobs = std::make_shared<std::vector<CDTrackCopyJob>>();
+    // Where the next dropped file goes: past the ones before it, so the drop keeps its order.
+    auto next = std::make_shared<int>(row);
+    leftOut_.clear();
     std::vector<LayoutFiller::Step> steps;
-    for (const QString& path : paths) {
-        steps.push_back([this, path, row, jobs] {
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        steps.push_back([this, paths, i, next, jobs] {
+            const QString& path = paths[i];
             // The window may take the list for a burn's checks meanwhile.
             if (layoutIsBusy_) {
                 HandOverJobs(*jobs);
+                ReportLeftOut();
                 return LayoutFiller::StepEnd::kStop;
             }
+            LeftOutFiles overLimit;
             if (AtTrackLimit()) {
-                PostTooManyTracks();
+                LeaveOutOverLimit(paths, i, overLimit);
+                PostTooManyTracks(overLimit);
                 HandOverJobs(*jobs);
                 return LayoutFiller::StepEnd::kStop;
             }
             if (isFolder(path)) {
-                if (Walk(path, row) != WalkEnd::Done) {
+                const WalkEnd end = Walk(path, *next, &overLimit);
+                if (end == WalkEnd::Limit) {
+                    LeaveOutOverLimit(paths, i + 1, overLimit);
+                    PostTooManyTracks(overLimit);
+                }
+                if (end != WalkEnd::Done) {
                     HandOverJobs(*jobs);
+                    ReportLeftOut();
                     return LayoutFiller::StepEnd::kStop;
                 }
                 return LayoutFiller::StepEnd::kDone;
             }
-            if (!AddOneFile(path, row, *jobs)) {
+            if (!AddOneFile(path, *next, *jobs)) {
+                ReportLeftOut();
                 return LayoutFiller::StepEnd::kStop;
             }
             return LayoutFiller::StepEnd::kDone;
         });
     }
     fill_ = std::make_unique<LayoutFiller>(
-        ReadAheadOf(paths, false), std::move(steps),
+        ReadAheadOf(paths), std::move(steps),
         layoutfill::FillSheet::of(view_ != nullptr ? view_->window() : nullptr), nullptr,
         [this, jobs](LayoutFiller::End end) {
             // A Cancel keeps the tracks added, and their copies still start; a drop that
             // stopped has handed its copies over already.
             if (end == LayoutFiller::End::kStopped)
                 return;
+            ReportLeftOut();
             HandOverJobs(*jobs);
             reloadTable();
             if (!arrayOfCDDBNodes_.empty())
@@ -255,13 +286,12 @@ bool AudioLayoutCtlr::DropFiles(const QStringList& paths, int row) {
 }
 
 // The folders are listed and the files' decoders probed on a worker, where the filter and the
-// m4p rule are asked as the list would ask them; a file chosen itself passes the filter when
-// `chosenFilesToo`.
-layoutfill::LayoutFiller::ReadAhead AudioLayoutCtlr::ReadAheadOf(const QStringList& paths,
-                                                                 bool chosenFilesToo) {
+// m4p rule are asked as the list would ask them; a file chosen itself is probed whatever the
+// filter, since one without sound is named.
+layoutfill::LayoutFiller::ReadAhead AudioLayoutCtlr::ReadAheadOf(const QStringList& paths) {
     auto ahead = std::make_shared<ReadAhead>();
     return {
-        [paths, ahead, chosenFilesToo, filter = filterExtension_, all = GuiString(GuiKey("All"))](
+        [paths, ahead, filter = filterExtension_, all = GuiString(GuiKey("All"))](
             const std::atomic<bool>& stop, std::atomic<uint64_t>& items) {
             auto measures = std::make_shared<AudioMeasureOffer::Measures>();
             auto measure = [&](const QString& file, bool filtered) {
@@ -275,7 +305,7 @@ layoutfill::LayoutFiller::ReadAhead AudioLayoutCtlr::ReadAheadOf(const QStringLi
                 if (stop)
                     break;
                 if (!QFileInfo(path).isDir()) {
-                    measure(path, !chosenFilesToo);
+                    measure(path, false);
                     continue;
                 }
                 engine::filetree::FolderReadRules rules;
@@ -317,7 +347,7 @@ void AudioLayoutCtlr::addPathsAfterReading(const QStringList& paths,
             return addPath(path) ? LayoutFiller::StepEnd::kDone : LayoutFiller::StepEnd::kStop;
         });
     fill_ = std::make_unique<LayoutFiller>(
-        ReadAheadOf(paths, true), std::move(steps),
+        ReadAheadOf(paths), std::move(steps),
         layoutfill::FillSheet::of(view_ != nullptr ? view_->window() : nullptr), nullptr,
         [finish = std::move(finish)](LayoutFiller::End end) {
             // A stop has finished the adding itself; a Cancel keeps what was added.
@@ -352,10 +382,19 @@ bool AudioLayoutCtlr::AtTrackLimit() const {
     return static_cast<int>(TrackCount(listData_)) > kAudioTrackRowLimit;
 }
 
-void AudioLayoutCtlr::PostTooManyTracks() {
+void AudioLayoutCtlr::PostTooManyTracks(const LeftOutFiles& overLimit) {
     post(PYQ_TracksAddedNotification);
     post(PYQ_LayoutChangedNotification);
-    post(PYQ_AudioTooManyTracksNotification);
+    // What the limit left out, after what was left out before it.
+    ReportLeftOut();
+    post(PYQ_AudioTooManyTracksNotification, leftOutUserInfo(overLimit));
+}
+
+void AudioLayoutCtlr::ReportLeftOut() {
+    if (leftOut_.empty())
+        return;
+    post(PYQ_InvalidAudioFileDroppedNotification, leftOutUserInfo(leftOut_));
+    leftOut_.clear();
 }
 
 void AudioLayoutCtlr::HandOverJobs(std::vector<CDTrackCopyJob>& jobs) {
@@ -364,10 +403,21 @@ void AudioLayoutCtlr::HandOverJobs(std::vector<CDTrackCopyJob>& jobs) {
     jobs.clear();
 }
 
-bool AudioLayoutCtlr::AddOneFile(const QString& path, int row, std::vector<CDTrackCopyJob>& jobs) {
-    if (IsRefusedM4P(path) || !FilterTakes(path))
+bool AudioLayoutCtlr::AddOneFile(const QString& path, int& row, std::vector<CDTrackCopyJob>& jobs) {
+    if (IsRefusedM4P(path))
         return true;
-    return AddCandidateFile(path, row, false, jobs);
+    if (!FilterTakes(path)) {
+        // The filter's choice, unless the file holds no sound at all.
+        if (const std::optional<LeftOutReason> problem = trackFileProblem(path))
+            leftOut_.push_back({path, *problem});
+        return true;
+    }
+    const uint32_t before = TrackCount(listData_);
+    const bool goOn = AddCandidateFile(path, row, false, jobs);
+    // The next file of the drop goes in after this one.
+    if (row >= 0 && TrackCount(listData_) > before)
+        ++row;
+    return goOn;
 }
 
 bool AudioLayoutCtlr::AddCandidateFile(const QString& path, int row, bool append,
@@ -378,8 +428,8 @@ bool AudioLayoutCtlr::AddCandidateFile(const QString& path, int row, bool append
         return true;
     }
     // Tested before any temporary copy is reserved: a file that fails leaves nothing behind.
-    if (!hasAudioStream(path)) {
-        post(PYQ_InvalidAudioFileDroppedNotification);
+    if (const std::optional<LeftOutReason> problem = trackFileProblem(path)) {
+        leftOut_.push_back({path, *problem});
         return true;
     }
     const QFileInfo source(path);
@@ -430,10 +480,14 @@ bool AudioLayoutCtlr::AddCandidateFile(const QString& path, int row, bool append
 // ---- folder walk ----
 
 void AudioLayoutCtlr::recursiveAddNodeChildrenRow(const QString& folder, int row) {
-    Walk(folder, row);
+    LeftOutFiles overLimit;
+    if (Walk(folder, row, &overLimit) == WalkEnd::Limit)
+        PostTooManyTracks(overLimit);
+    ReportLeftOut();
 }
 
-AudioLayoutCtlr::WalkEnd AudioLayoutCtlr::Walk(const QString& folder, int row) {
+AudioLayoutCtlr::WalkEnd AudioLayoutCtlr::Walk(const QString& folder, int row,
+                                               LeftOutFiles* overLimit) {
     std::vector<CDTrackCopyJob> jobs;
     const auto listed = readAhead_ != nullptr ? readAhead_->folders.find(folder)
                                               : decltype(readAhead_->folders)::iterator{};
@@ -442,13 +496,15 @@ AudioLayoutCtlr::WalkEnd AudioLayoutCtlr::Walk(const QString& folder, int row) {
             ? listed->second
             : engine::filetree::FilesInFolder(QFile::encodeName(folder).toStdString(),
                                               engine::filetree::FolderReadRules{});
-    for (const std::string& native : files) {
+    for (auto file = files.begin(); file != files.end(); ++file) {
         if (AtTrackLimit()) {
-            PostTooManyTracks();
+            for (auto rest = file; rest != files.end(); ++rest)
+                overLimit->push_back(
+                    {QFile::decodeName(rest->c_str()), LeftOutReason::kTrackLimit});
             HandOverJobs(jobs);
             return WalkEnd::Limit;
         }
-        const QString entry = QFile::decodeName(native.c_str());
+        const QString entry = QFile::decodeName(file->c_str());
         if (!IsRefusedM4P(entry) && FilterTakes(entry) && !AddCandidateFile(entry, row, true, jobs))
             return WalkEnd::NoSpace;
     }

@@ -1,7 +1,6 @@
 // Tracks from an imported play list: no filter, "m4p" test or CD copy applies; the import
-// stops at the track limit.
-
-#include <QFileInfo>
+// stops at the track limit. Entries whose file makes no track are named, as those past the
+// limit are.
 
 #include "GUI/AudioLayout/AudioLayoutCtlr.h"
 #include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
@@ -13,7 +12,7 @@ namespace gui {
 std::function<std::shared_ptr<void>()> AudioLayoutCtlr::preparePlayList(const PlayList& playList) {
     auto measures = std::make_shared<AudioMeasureOffer::Measures>();
     for (const PlayListEntry& entry : playList)
-        if (!VYRUtils::audioNeedsConvert(entry.location) && QFileInfo::exists(entry.location))
+        if (!VYRUtils::audioNeedsConvert(entry.location) && !fileKindProblem(entry.location))
             (*measures)[entry.location] = MeasureWithDecoder(entry.location);
     return [measures]() -> std::shared_ptr<void> {
         return std::make_shared<AudioMeasureOffer>(measures);
@@ -21,11 +20,13 @@ std::function<std::shared_ptr<void>()> AudioLayoutCtlr::preparePlayList(const Pl
 }
 
 void AudioLayoutCtlr::setPlayList(const PlayList& playList) {
-    bool limited = false;
-    for (size_t i = 0; i < playList.size() && !limited; ++i) {
-        if ((limited = AtTrackLimit()))
-            break;
+    LeftOutFiles overLimit;
+    for (size_t i = 0; i < playList.size(); ++i) {
         const PlayListEntry& entry = playList[i];
+        if (!overLimit.empty() || AtTrackLimit()) {
+            overLimit.push_back({entry.location, LeftOutReason::kTrackLimit});
+            continue;
+        }
         // An entry without a name or a file makes no track.
         if (entry.name.isEmpty() || entry.location.isEmpty())
             continue;
@@ -35,8 +36,12 @@ void AudioLayoutCtlr::setPlayList(const PlayList& playList) {
                                                 static_cast<int>(i));
             continue;
         }
-        if (!QFileInfo::exists(entry.location))
+        // A folder, a pipe or a device, a gone link's target, a file without sound: named.
+        if (const std::optional<LeftOutReason> problem = trackFileProblem(entry.location)) {
+            if (problem != LeftOutReason::kMissing)
+                leftOut_.push_back({entry.location, *problem});
             continue;
+        }
         FS_Node* node = initNode(entry.location.toUtf8().constData(),
                                  entry.name.toUtf8().constData(), nullptr, false);
         if (node == nullptr)
@@ -52,8 +57,9 @@ void AudioLayoutCtlr::setPlayList(const PlayList& playList) {
     reloadTable();
     post(PYQ_TracksAddedNotification);
     post(PYQ_LayoutChangedNotification);
-    if (limited)
-        post(PYQ_AudioTooManyTracksNotification);
+    ReportLeftOut();
+    if (!overLimit.empty())
+        post(PYQ_AudioTooManyTracksNotification, leftOutUserInfo(overLimit));
 }
 
 }  // namespace gui

@@ -15,6 +15,7 @@
 #include "GUI/DataLayout/DataLayoutCtlr.h"
 #include "GUI/DataLayout/LayoutDrags.h"
 #include "GUI/Defaults/DefaultsKeys.h"
+#include "GUI/LeftOut/LeftOutFiles.h"
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
@@ -338,7 +339,7 @@ void DataLayoutCtlr::ReportLeftOut(const datalayout::LeftOutList& leftOut) {
     platform::kit::beep();
     Ask(view_, GuiString(GuiKey("Name Clash Title")),
         GuiString(clashesOnly ? GuiKey("Name Clash Message") : GuiKey("Items Left Out Message")) +
-            u'\n' + lines.join(u'\n'),
+            u'\n' + firstLinesNamed(lines),
         {}, [](int) {});
 }
 

@@ -61,9 +61,9 @@ FS_Node* OutlineLayoutCtlr<Model>::NodeOf(OutlineItem item) const {
 }
 
 template <class Model>
-void OutlineLayoutCtlr<Model>::Post(const QString& name) {
-    platform::kit::NotificationCenter::defaultCenter().post(name,
-                                                            static_cast<QObject*>(view_.data()));
+void OutlineLayoutCtlr<Model>::Post(const QString& name, const QVariantMap& userInfo) {
+    platform::kit::NotificationCenter::defaultCenter().post(
+        name, static_cast<QObject*>(view_.data()), userInfo);
 }
 
 template <class Model>

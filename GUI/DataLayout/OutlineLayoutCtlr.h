@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <memory>
 #include <vector>
@@ -85,7 +86,7 @@ class OutlineLayoutCtlr : public Model, public platform::kit::OutlineDelegate {
 
     FS_Node* NodeOf(platform::kit::OutlineItem item) const;
     // Posts `name` with the outline as object.
-    void Post(const QString& name);
+    void Post(const QString& name, const QVariantMap& userInfo = {});
     void ReloadClearingSelection();
     // Adds dropped paths through a fill under the window's progress sheet (GUI/LayoutFill).
     void FillDrop(const QStringList& paths, layoutfill::LayoutFiller::Adding adding);

@@ -19,6 +19,7 @@
 
 #include "GUI/DataLayout/FolderReader.h"
 #include "GUI/DataLayout/OutlineLayoutCtlr.h"
+#include "GUI/LeftOut/LeftOutFiles.h"
 #include "Platform/Kit/Widgets/Tables/TableView.h"
 
 namespace platform::kit {
@@ -159,7 +160,9 @@ class Mp3LayoutCtlr : public OutlineLayoutCtlr<Mp3LayoutModel>,
     bool DropFiles(const QStringList& paths, FS_Node* target, bool hasTargetItem);
     QString ContentPath(const QString& path);
     enum class PathResult { kAdded, kSkipped, kNoSpace };
-    PathResult DropOnePath(const QString& path, bool single, FS_Node* target, bool hasTargetItem);
+    // A file or link that holds nothing to encode goes into `leftOut`.
+    PathResult DropOnePath(const QString& path, bool single, FS_Node* target, bool hasTargetItem,
+                           LeftOutFiles& leftOut);
     PathResult AddNewNode(FS_Node* node, bool folder, FS_Node* target, bool hasTargetItem);
     // Whether a file named `name` at `path` goes into the layout by the switch, the filter
     // and the m4p rule; an AAC file is handed to conversion instead.

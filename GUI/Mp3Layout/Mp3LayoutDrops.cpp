@@ -13,8 +13,10 @@
 #include "GUI/DataLayout/LayoutDrags.h"
 #include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/LayoutFill/PrereadFolder.h"
+#include "GUI/LeftOut/LeftOutFiles.h"
 #include "GUI/Mp3Layout/Mp3LayoutCtlr.h"
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
+#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "GUI/Services/VYRUtils.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
@@ -235,31 +237,41 @@ bool Mp3LayoutCtlr::DropFiles(const QStringList& dropped, FS_Node* target, bool 
         paths << QDir::cleanPath(path);
     const bool single = paths.size() == 1;
     auto stopped = std::make_shared<bool>(false);
-    FillDrop(paths,
-             {[this](const QString& path) {
-                  const QString read = ContentPath(path);
-                  return isFolder(read) && !IsPackage(read);
-              },
-              [this](const QString& path) {
-                  return prereadFolder(QFile::encodeName(ContentPath(path)).toStdString());
-              },
-              [this, single, target, hasTargetItem, stopped](const QString& path) {
-                  if (DropOnePath(path, single, target, hasTargetItem) != PathResult::kNoSpace)
-                      return true;
-                  // The drop ends here; what it added stays, nothing more is told.
-                  TreeInfo(treeData_, nullptr, nullptr, nullptr, nullptr, true);
-                  *stopped = true;
-                  return false;
-              },
-              [this] {
-                  Post(PYQ_FilesAddedNotification);
-                  Post(PYQ_LayoutChangedNotification);
-                  TreeInfo(treeData_, nullptr, nullptr, nullptr, nullptr, true);
-                  ReloadClearingSelection();
-                  if (table_ != nullptr)
-                      table_->reloadData();
-              },
-              {}});
+    auto leftOut = std::make_shared<LeftOutFiles>();
+    // Named once the drop ends, early or not.
+    auto report = [this, leftOut] {
+        if (!leftOut->empty())
+            Post(PYQ_InvalidAudioFileDroppedNotification, leftOutUserInfo(*leftOut));
+        leftOut->clear();
+    };
+    FillDrop(
+        paths,
+        {[this](const QString& path) {
+             const QString read = ContentPath(path);
+             return isFolder(read) && !IsPackage(read);
+         },
+         [this](const QString& path) {
+             return prereadFolder(QFile::encodeName(ContentPath(path)).toStdString());
+         },
+         [this, single, target, hasTargetItem, stopped, leftOut, report](const QString& path) {
+             if (DropOnePath(path, single, target, hasTargetItem, *leftOut) != PathResult::kNoSpace)
+                 return true;
+             // The drop ends here; what it added stays, nothing more is told.
+             TreeInfo(treeData_, nullptr, nullptr, nullptr, nullptr, true);
+             *stopped = true;
+             report();
+             return false;
+         },
+         [this, report] {
+             report();
+             Post(PYQ_FilesAddedNotification);
+             Post(PYQ_LayoutChangedNotification);
+             TreeInfo(treeData_, nullptr, nullptr, nullptr, nullptr, true);
+             ReloadClearingSelection();
+             if (table_ != nullptr)
+                 table_->reloadData();
+         },
+         {}});
     return !*stopped;
 }
 
@@ -296,12 +308,16 @@ bool Mp3LayoutCtlr::TakesFile(const QString& path, FS_Node* parent) {
 }
 
 Mp3LayoutCtlr::PathResult Mp3LayoutCtlr::DropOnePath(const QString& dropped, bool single,
-                                                     FS_Node* target, bool hasTargetItem) {
+                                                     FS_Node* target, bool hasTargetItem,
+                                                     LeftOutFiles& leftOut) {
     QString path = dropped;
     if (isSymLink(path)) {
         const std::optional<QString> held = LinkTarget(path);
-        if (!held)
+        if (!held) {
+            leftOut.push_back(
+                {dropped, fileKindProblem(dropped).value_or(LeftOutReason::kDanglingLink)});
             return PathResult::kSkipped;
+        }
         path = *held;
     }
     const QString title = datalayout::droppedItemName(path);
@@ -309,6 +325,13 @@ Mp3LayoutCtlr::PathResult Mp3LayoutCtlr::DropOnePath(const QString& dropped, boo
     const bool package = folder && IsPackage(path);
     if (package || (!folder && !TakesFile(path, target)))
         return PathResult::kSkipped;
+    // Only a file with sound can be encoded or played: one without is named, not burnt.
+    if (!folder && !VYRUtils::audioNeedsConvert(path)) {
+        if (const std::optional<LeftOutReason> problem = trackFileProblem(path)) {
+            leftOut.push_back({dropped, *problem});
+            return PathResult::kSkipped;
+        }
+    }
     FSRef ref;
     if (!engine::filetree::SourceRefOf(QFile::encodeName(path).toStdString(), &ref))
         return PathResult::kSkipped;

@@ -120,7 +120,11 @@ void Mp3WinCtlr::mp3EncodingFinished(const platform::kit::Notification& notifica
     model_->setLayoutIsBusy(false);
     if (cancelled || failed || encoded < 1) {
         if (failed)
-            showBurnAlert(GuiKey("MP3 Encoding Failed"), GuiKey("Failed MP3 Encoding"));
+            // Names the files that failed, so that they can be removed or mended.
+            showBurnAlert(
+                GuiString(GuiKey("MP3 Encoding Failed")),
+                GuiString(GuiKey("Failed MP3 Encoding")) + u'\n' +
+                    firstLinesNamed(notification.userInfo.value(kFailedFilesKey).toStringList()));
         RestoreAfterRefusal();
         if (auto* popUp = outlet<QWidget>(QStringLiteral("layoutDstDriveButton")))
             popUp->setEnabled(true);

@@ -1,10 +1,13 @@
 #include "GUI/PlayListImport/PlayListImport.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
 #include <QStringDecoder>
 #include <QUrl>
 #include <QVariantMap>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <mutex>
@@ -351,8 +354,12 @@ PlayListPreparer playListPreparer() {
 }
 
 PlayListReading readPlayListForImport(const QString& path, PlayListFormat format) {
+    // An entry whose path names anything, a gone link too, goes to the audio list, which
+    // names what it cannot take.
     const PlayListLimits limits{kPlayListTracks, [](const PlayListEntry& entry) {
-                                    return QFileInfo::exists(entry.location);
+                                    struct stat info {};
+                                    return ::lstat(QFile::encodeName(entry.location).constData(),
+                                                   &info) == 0;
                                 }};
     switch (format) {
         case PlayListFormat::Text:

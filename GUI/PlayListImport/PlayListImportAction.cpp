@@ -28,7 +28,7 @@ QString InvalidPlayListMessage(const QString& path, platform::OutsideFileError e
             return platform::kit::format(GuiString(GuiKey("Playlist Too Large")),
                                          path, kLargestPlayList >> 20);
         default:
-            return GuiString(GuiKey("Not A Valid Playlist!"));
+            return platform::kit::format(GuiString(GuiKey("Not A Valid Playlist!")), path);
     }
 }
 

@@ -168,6 +168,11 @@ def audio_case(options, add, orders, over_limit=False):
             alert = run.wait_for(lambda: run.find("alert", run.text("Too Many Tracks Title")),
                                  "the track limit's alert")
             print("alert: %s" % alert.name)
+            # The file past the limit is named.
+            named = "\n".join([alert.description] + [text_of(node) or ""
+                                                      for node in run._walk(alert)])
+            if "one.mp3" not in named:
+                raise StepFailed("the track limit's alert names no file:\n%s" % named)
             print("screenshot: %s" % run.screenshot("too-many-tracks"))
             run.press(run.wait_for_control("push button", "OK", alert))
             run.wait_until_gone("alert", run.text("Too Many Tracks Title"))
@@ -185,10 +190,9 @@ def audio_drop(options, over_limit=False):
     paths = [os.path.join(tracks, "track%02d.mp3" % (index + 1)) for index in range(TRACKS)]
     if over_limit:
         paths.append(os.path.join(os.path.dirname(tracks), "one.mp3"))
-    # Dropped at the end of the list every file goes to the same row, so the tracks come in
-    # the order dropped; dropped on a row they come in reverse, each above the last.
+    # Wherever the drop lands, the tracks come in the order dropped.
     audio_case(options, lambda run, window, table: drop_files(run, paths, table),
-               (WANTED, WANTED[::-1]), over_limit)
+               (WANTED,), over_limit)
 
 
 def audio_drop_over_limit(options):

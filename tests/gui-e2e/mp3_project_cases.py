@@ -57,8 +57,9 @@ def play_list_rows(run):
     return cells[1::3]  # Track, Title, Path
 
 
-def show_play_list(run, window):
-    """Opens the options drawer, turns autorun on when it is off and opens the play list."""
+def show_play_list(run, window, count=3):
+    """Opens the options drawer, turns autorun on when it is off and opens the play list of
+    `count` rows."""
     run.press(run.wait_for_control("push button", run.text("Options"), window))
     autorun = run.wait_for_control("check box", run.text("Autorun MP3 CD Switch"))
     if not autorun.getState().contains(quillmar_e2e.pyatspi.STATE_CHECKED):
@@ -68,7 +69,8 @@ def show_play_list(run, window):
     organize = run.wait_for_control("push button", run.text("Organize Play List"))
     run.wait_for(lambda: sensitive(organize), "Organize Play List enabled")
     run.press(organize)
-    run.wait_for(lambda: len(play_list_rows(run)) == 3, "the play list's three rows")
+    run.wait_for(lambda: len(play_list_rows(run)) == count,
+                 "the play list's %d rows (shown: %s)" % (count, play_list_rows(run)))
     return play_list_rows(run)
 
 

@@ -1,6 +1,7 @@
 """End-to-end case of File > Import Playlist...: what is no play-list file (a pipe without a
-writer, links to endless devices, a file past the limit) gets an alert naming it, at once and
-unread; a long list of 650,000 rows and a list holding one name of 60 million characters open
+writer, links to endless devices, a file past the limit, a text that is no export) gets an
+alert naming it, at once and unread; a list whose entries are a folder, a pipe and a device
+beside a song makes one track and names the three; a long list of 650,000 rows and a list holding one name of 60 million characters open
 as audio projects of 99 tracks with names a disc can hold, in bounded memory. Every file stays
 as it was, and the program goes on working."""
 
@@ -75,12 +76,16 @@ def play_list_import(options):
         hostile = {os.path.join(folder, "Pipe.txt"): "pipe",
                    os.path.join(folder, "Zero.txt"): "/dev/zero",
                    os.path.join(folder, "Noise.xml"): "/dev/urandom",
-                   os.path.join(folder, "Huge.txt"): "past the limit"}
+                   os.path.join(folder, "Huge.txt"): "past the limit",
+                   os.path.join(folder, "Notes.txt"): "no play list"}
         for path, kind in hostile.items():
             if kind == "pipe":
                 os.mkfifo(path)
             elif kind.startswith("/dev/"):
                 os.symlink(kind, path)
+            elif kind == "no play list":
+                with open(path, "wb") as out:
+                    out.write(b"Shopping\rbread\r")
             else:
                 with open(path, "wb") as out:
                     out.write(b"Name\tLocation\r")
@@ -92,6 +97,14 @@ def play_list_import(options):
         long_name = os.path.join(folder, "Long Name.txt")
         write_list(long_name, [(b"L" * 60000000, tone)] + [(b"Short %d" % n, tone)
                                                             for n in range(3)])
+        # Entries that are a folder, a pipe and a device around one song.
+        not_files = [os.path.join(folder, "Album"), os.path.join(folder, "Entry Pipe"),
+                     "/dev/null"]
+        os.mkdir(not_files[0])
+        os.mkfifo(not_files[1])
+        mixed = os.path.join(folder, "Mixed.txt")
+        write_list(mixed, [(b"Folder", not_files[0]), (b"Song", tone), (b"Pipe", not_files[1]),
+                           (b"Device", not_files[2])])
         sizes = {path: os.path.getsize(path) for path in (rows, long_name)}
         if not LARGEST_PLAY_LIST * 0.6 < sizes[rows] < LARGEST_PLAY_LIST or \
                 not sizes[long_name] < LARGEST_PLAY_LIST:
@@ -135,6 +148,27 @@ def play_list_import(options):
             print("peak resident memory after the long name: %d MB" % peak)
             if peak > 1024:
                 raise StepFailed("the program grew to %d MB" % peak)
+
+            # Only the song becomes a track; the other entries are named in one alert.
+            titles = {first_title, window.name}
+            import_list(run, mixed)
+            window = run.wait_for(
+                lambda: next((frame for frame in run.find_all("frame")
+                              if frame.name not in titles and
+                              run.find("push button", run.text("Add Tracks"), frame)), None),
+                "the audio project of the mixed list")
+            alert = run.wait_for(lambda: run.find("alert", root=window) or next(
+                (alert for alert in run.find_all("alert")
+                 if any(not_files[0] in node.name for node in run._walk(alert))), None),
+                "the alert naming the entries left out")
+            named = "\n".join(node.name for node in run._walk(alert))
+            unnamed = [path for path in not_files if path not in named]
+            if unnamed:
+                raise StepFailed("the alert does not name %s:\n%s" % (unnamed, named))
+            print("screenshot: %s" % run.screenshot("entries-left-out"))
+            run.press(run.wait_for_control("push button", run.text("OK"), alert))
+            table = track_rows(run, window)
+            run.wait_for(lambda: table.nRows == 1, "one track row")
             run.end_by_quit(dont_save=True)
 
         for path, kind in hostile.items():

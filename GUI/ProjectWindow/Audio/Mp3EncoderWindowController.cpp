@@ -1,6 +1,7 @@
 #include "GUI/ProjectWindow/Audio/Mp3EncoderWindowController.h"
 
 #include <QDialog>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
@@ -166,10 +167,14 @@ void Mp3EncoderWindowController::Finish(const std::shared_ptr<Run>& run) {
     if (sheet != nullptr)
         Sheet::end(sheet, 1);
     run_.reset();
+    QStringList failedFiles;
+    for (const std::string& source : run->result.failedSources)
+        failedFiles << QFile::decodeName(source.c_str());
     const QVariantMap userInfo{
         {QStringLiteral("NumEncodedKey"), run->result.numEncoded},
         {QStringLiteral("CancelKey"), run->result.cancelled},
         {QStringLiteral("EncodeFailKey"), run->result.failed},
+        {QStringLiteral("FailedFilesKey"), failedFiles},
     };
     platform::kit::NotificationCenter::defaultCenter().post(run->notification, window, userInfo);
 }

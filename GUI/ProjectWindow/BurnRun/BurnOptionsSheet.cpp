@@ -48,12 +48,11 @@ constexpr int kEraseDialogDrop = 30;
 
 // An alert sheet on the project window, after a beep; nothing at all while another sheet is
 // up (the step that wanted it stops all the same).
-void AlertOnWindow(platform::kit::Window* window, const char* titleKey, const char* messageKey) {
+void AlertOnWindow(platform::kit::Window* window, const QString& title, const QString& message) {
     if (window == nullptr || window->attachedSheet() != nullptr)
         return;
     platform::kit::beep();
-    platform::kit::Alert::beginSheet(window, platform::kit::AlertStyle::Warning,
-                                     GuiString(titleKey), GuiString(messageKey),
+    platform::kit::Alert::beginSheet(window, platform::kit::AlertStyle::Warning, title, message,
                                      {GuiString(GuiKey("OK"))}, {});
 }
 
@@ -123,7 +122,7 @@ bool BaseLayoutWinCtlr::BSburnDisc(QObject* sender) {
     };
     auto refuse = [this](const char* titleKey, const char* messageKey) {
         discInfo.reset();
-        AlertOnWindow(window(), titleKey, messageKey);
+        showBurnAlert(titleKey, messageKey);
         return false;
     };
     if (statusOf(dstDriveRef) != kDriveReady)
@@ -244,7 +243,11 @@ void BaseLayoutWinCtlr::turnSAOOn() {
 }
 
 void BaseLayoutWinCtlr::showBurnAlert(const char* titleKey, const char* messageKey) {
-    AlertOnWindow(window(), titleKey, messageKey);
+    showBurnAlert(GuiString(titleKey), GuiString(messageKey));
+}
+
+void BaseLayoutWinCtlr::showBurnAlert(const QString& title, const QString& message) {
+    AlertOnWindow(window(), title, message);
 }
 
 void BaseLayoutWinCtlr::BSToggleSmartSwitch(QObject* /*sender*/) {

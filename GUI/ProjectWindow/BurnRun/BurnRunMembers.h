@@ -18,6 +18,7 @@
     void turnSAOOn();
     // A Burn check's refusal: an alert sheet after a beep, none while a sheet is up.
     void showBurnAlert(const char* titleKey, const char* messageKey);
+    void showBurnAlert(const QString& title, const QString& message);
     // The four option switches.
     void BStoggleSimulate(QObject* sender);
     void BStoggleBufferUnderrun(QObject* sender);

@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdio>
 #include <future>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -25,12 +26,13 @@
 #include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/Errors/ErrorManager.h"
-#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
-#include "GUI/ProjectWindow/Core/LayoutModels.h"
 #include "GUI/ProjectWindow/BurnRun/SizeJob.h"
+#include "GUI/ProjectWindow/Core/LayoutModels.h"
+#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "GUI/Services/VYRUtils.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
+#include "Platform/Kit/Core/Resources/Format.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/Sheets/Sheet.h"
 
@@ -73,6 +75,22 @@ std::pair<QString, QString> FileTooLargeTexts(const OversizedFile& file) {
     ErrorManager::returnErrorStringsSenseTitleStringMessageString(engine_error::kFileTooLarge,
                                                                   nullptr, &title, nullptr);
     return {title, detail};
+}
+
+// The tracks whose file holds nothing to burn, each as "Track N, path: reason"; a file that
+// is gone was named by the link check. Opens the files: a worker's work.
+QStringList UnusableTrackLines(FS_List* tracks) {
+    QStringList lines;
+    const uint32_t count = tracks != nullptr ? SizeOfList(tracks) : 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const QString path =
+            QString::fromUtf8(GetFullPathNameNode(NodeAtIndex(tracks, static_cast<uint16_t>(i))));
+        const std::optional<LeftOutReason> problem = trackFileProblem(path);
+        if (problem && problem != LeftOutReason::kMissing)
+            lines << platform::kit::format(GuiString(GuiKey("Unusable Track Line")), i + 1, path,
+                                           leftOutReasonText(*problem));
+    }
+    return lines;
 }
 
 int ClampToInt(uint64_t value) {
@@ -200,6 +218,19 @@ void BaseLayoutWinCtlr::RunSizePass(SizeJob job, bool audioPass) {
                 [this, texts = FileTooLargeTexts(*file)] {
                     abandonBurn();
                     ShowAlert(texts.first, texts.second);
+                },
+                false);
+            return;
+        }
+    }
+    if (audioPass) {
+        // The engine would refuse such a track with a drive's sense text: name it instead.
+        if (const QStringList lines = UnusableTrackLines(job.audio); !lines.isEmpty()) {
+            performOnMainThread(
+                [this,
+                 message = GuiString(GuiKey("Unusable Tracks")) + u'\n' + firstLinesNamed(lines)] {
+                    abandonBurn();
+                    ShowAlert(GuiString(GuiKey("Invalid Audio Track(s)")), message);
                 },
                 false);
             return;

@@ -36,5 +36,7 @@ QM_LAYOUT_NOTIFICATION(PYQ_FilesRemovedNotification);
 inline const QString kNumEncodedKey = QStringLiteral("NumEncodedKey");
 inline const QString kCancelKey = QStringLiteral("CancelKey");
 inline const QString kEncodeFailKey = QStringLiteral("EncodeFailKey");
+// The sources that failed, a string list.
+inline const QString kFailedFilesKey = QStringLiteral("FailedFilesKey");
 
 }  // namespace gui

@@ -15,6 +15,7 @@
 #include "GUI/CDDB/FreeDBWindowController.h"
 #include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
+#include "GUI/LeftOut/LeftOutFiles.h"
 #include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
 #include "GUI/ProjectWindow/Core/LayoutModels.h"
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
@@ -87,8 +88,8 @@ void ShowPlayTitle(BaseLayoutWinCtlr& window, bool playing) {
     }
 }
 
-void Post(const QString& name, const void* object) {
-    NotificationCenter::defaultCenter().post(name, object);
+void Post(const QString& name, const void* object, const QVariantMap& userInfo = {}) {
+    NotificationCenter::defaultCenter().post(name, object, userInfo);
 }
 
 }  // namespace
@@ -123,9 +124,11 @@ void BaseLayoutWinCtlr::openAudioPanelDidEndLayout(int returnCode, const QString
     }
     // Probing each file and walking the folders takes long: a worker does it first.
     auto adding = std::make_shared<AudioPanelAdding>();
+    adding->paths = paths;
     model->addPathsAfterReading(
         paths, [this, adding](const QString& path) { return AddAudioPanelPath(*adding, path); },
         [this, adding] {
+            ReportAudioPanelLeftOut(*adding);
             StartAudioPanelJobs(*adding);
             if (AudioListModel* list = audioModel();
                 list != nullptr && !list->getArrayOfCDDBNodes().empty()) {
@@ -145,6 +148,14 @@ void BaseLayoutWinCtlr::StartAudioPanelJobs(AudioPanelAdding& adding) {
     adding.jobs.clear();
 }
 
+void BaseLayoutWinCtlr::ReportAudioPanelLeftOut(AudioPanelAdding& adding) {
+    if (adding.leftOut.empty())
+        return;
+    const void* audioTable = outlet<TableView>(QStringLiteral("audioLayoutView"));
+    Post(PYQ_InvalidAudioFileDroppedNotification, audioTable, leftOutUserInfo(adding.leftOut));
+    adding.leftOut.clear();
+}
+
 bool BaseLayoutWinCtlr::AddAudioPanelPath(AudioPanelAdding& adding, const QString& path) {
     AudioListModel* model = audioModel();
     auto* table = outlet<TableView>(QStringLiteral("audioLayoutView"));
@@ -153,8 +164,13 @@ bool BaseLayoutWinCtlr::AddAudioPanelPath(AudioPanelAdding& adding, const QStrin
         return false;
     const void* audioTable = table;
     deviceRef& drive = adding.drive;
+    const qsizetype place = adding.next++;
     if (model->numberOfRowsInTableView(*table) > kMaxTrackRows) {
-        Post(PYQ_AudioTooManyTracksNotification, audioTable);
+        LeftOutFiles overLimit;
+        for (qsizetype i = place; i < adding.paths.size(); ++i)
+            overLimit.push_back({adding.paths[i], LeftOutReason::kTrackLimit});
+        ReportAudioPanelLeftOut(adding);
+        Post(PYQ_AudioTooManyTracksNotification, audioTable, leftOutUserInfo(overLimit));
         ALrefreshAudio();
         StartAudioPanelJobs(adding);
         return false;
@@ -169,8 +185,8 @@ bool BaseLayoutWinCtlr::AddAudioPanelPath(AudioPanelAdding& adding, const QStrin
         model->recursiveAddNodeChildrenRow(path, 0);
         return true;
     }
-    if (!hasAudioStream(path)) {
-        Post(PYQ_InvalidAudioFileDroppedNotification, audioTable);
+    if (const std::optional<LeftOutReason> problem = trackFileProblem(path)) {
+        adding.leftOut.push_back({path, *problem});
         return true;
     }
     CDTrackCopyJob job;
@@ -181,6 +197,7 @@ bool BaseLayoutWinCtlr::AddAudioPanelPath(AudioPanelAdding& adding, const QStrin
                                         static_cast<uint64_t>(std::max<qint64>(source.size(), 0)))
                                   : QString();
         if (destination.isEmpty()) {
+            ReportAudioPanelLeftOut(adding);
             Post(PYQ_NoFreeSpaceNotification, audioTable);
             StartAudioPanelJobs(adding);
             return false;
@@ -636,21 +653,31 @@ namespace {
 
 // An alert sheet of two "GUIMsgs" keys, with a beep; shown after a sheet that is up (the
 // progress of the adding that met the limit), not twice while the same one waits.
-void ShowAudioAlert(platform::kit::Window* window, const char* titleKey, const char* messageKey,
+void ShowAudioAlert(platform::kit::Window* window, const char* titleKey, const QString& message,
                     const QStringList& buttons = {}, Sheet::EndHandler onEnd = {}) {
     if (platform::kit::Alert::beginSheet(window, platform::kit::AlertStyle::Warning,
-                                         GuiString(titleKey), GuiString(messageKey), buttons,
-                                         std::move(onEnd)))
+                                         GuiString(titleKey), message, buttons, std::move(onEnd)))
         platform::kit::beep();
+}
+
+void ShowAudioAlert(platform::kit::Window* window, const char* titleKey, const char* messageKey,
+                    const QStringList& buttons = {}, Sheet::EndHandler onEnd = {}) {
+    ShowAudioAlert(window, titleKey, GuiString(messageKey), buttons, std::move(onEnd));
+}
+
+// The message of `messageKey` naming the files the notification says were left out.
+QString NamingLeftOut(const char* messageKey, const Notification& notification) {
+    return withLeftOutLines(GuiString(messageKey), leftOutOfUserInfo(notification.userInfo));
 }
 
 }  // namespace
 
-void BaseLayoutWinCtlr::ALtooManyAudioTracks(const Notification& /*notification*/) {
-    ShowAudioAlert(window(), GuiKey("Too Many Tracks Title"), GuiKey("Too Many Tracks"));
+void BaseLayoutWinCtlr::ALtooManyAudioTracks(const Notification& notification) {
+    ShowAudioAlert(window(), GuiKey("Too Many Tracks Title"),
+                   NamingLeftOut(GuiKey("Too Many Tracks"), notification));
 }
 
-void BaseLayoutWinCtlr::invalidAudioFile(const Notification& /*notification*/) {
+void BaseLayoutWinCtlr::invalidAudioFile(const Notification& notification) {
     // Without the audio module no file opens: that is no fault of the files.
     if (!audioDecodingInstalled()) {
         ShowAudioAlert(window(), GuiKey("Audio Module Missing"),
@@ -658,7 +685,7 @@ void BaseLayoutWinCtlr::invalidAudioFile(const Notification& /*notification*/) {
         return;
     }
     ShowAudioAlert(window(), GuiKey("Invalid Audio Track(s)"),
-                   GuiKey("Audio Tracks Will NOT Be Added"));
+                   NamingLeftOut(GuiKey("Audio Tracks Will NOT Be Added"), notification));
 }
 
 void BaseLayoutWinCtlr::ALNoCDDBMatchesFound(const Notification& /*notification*/) {

@@ -149,8 +149,10 @@ AudioMeasure MeasureWithDecoder(const QString& path) {
         return measure;
     measure.timeScale = GetMP3TrackRate(reader);
     // A file the decoder cannot measure has no rate: its length stays 0.
-    if (measure.timeScale != 0)
-        measure.seconds = GetMP3FrameCount(reader) / measure.timeScale;
+    if (measure.timeScale != 0) {
+        measure.frames = GetMP3FrameCount(reader);
+        measure.seconds = static_cast<uint32_t>(measure.frames / measure.timeScale);
+    }
     termAudio(reader);
     return measure;
 }
@@ -196,6 +198,20 @@ bool hasAudioStream(const QString& path) {
     const bool sound = GetMP3TrackRate(decoder) > 0;
     termAudio(decoder);
     return sound;
+}
+
+std::optional<LeftOutReason> trackFileProblem(const QString& path) {
+    if (const std::optional<LeftOutReason> kind = fileKindProblem(path))
+        return kind;
+    const AudioMeasure* offered = AudioMeasureOffer::Find(path);
+    const AudioMeasure measure =
+        offered != nullptr ? *offered
+                           : (audioDecodingInstalled() ? MeasureWithDecoder(path) : AudioMeasure{});
+    if (measure.timeScale == 0)
+        return LeftOutReason::kNotSound;
+    if (measure.frames == 0)
+        return LeftOutReason::kNoSamples;
+    return std::nullopt;
 }
 
 }  // namespace gui

@@ -13,10 +13,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "Engine/Burn/AudioTrackInfo.h"
 #include "Engine/Device/DeviceTypes.h"
 #include "Engine/FileTree/FileTreeHandles.h"
+#include "GUI/LeftOut/LeftOutFiles.h"
 #include "GUI/ProjectWindow/Editing/CDTextCut.h"
 
 namespace gui {
@@ -57,6 +59,10 @@ AudioTrackInfo* TrackRecord(FS_Node* node);
 // Whether the media layer opens the file and finds a sound stream in it.
 bool hasAudioStream(const QString& path);
 
+// Why the file at `path` makes no track: not a regular file, no sound, no samples; none for a
+// file that does.
+std::optional<LeftOutReason> trackFileProblem(const QString& path);
+
 // Whether this install decodes audio at all; without its audio module no file opens, which
 // says nothing of the file. Tests stand in for a missing module with setAudioDecodingProbe,
 // which answers the probe it replaced.
@@ -69,6 +75,7 @@ AudioDecodingProbe setAudioDecodingProbe(AudioDecodingProbe probe);
 struct AudioMeasure {
     uint32_t seconds = 0;
     uint32_t timeScale = 0;
+    uint64_t frames = 0;
 };
 AudioMeasure MeasureWithDecoder(const QString& path);
 // Files measured ahead on a worker, offered to the step the main thread runs (a drop's fill):

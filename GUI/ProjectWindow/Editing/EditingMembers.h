@@ -176,11 +176,16 @@
     // case is not added and goes to `notAdded`.
     bool AddDataPath(const QString& path, bool replaceRoot, bool single, QStringList& notAdded);
     // What an adding from the audio Add panel gathers as it goes: the copy-from-CD jobs and
-    // their drive.
+    // their drive, the files it left out; the chosen paths and the next one's place.
     struct AudioPanelAdding {
         std::vector<QVariantMap> jobs;  // CDTrackCopyJob
         deviceRef drive = 0;
+        LeftOutFiles leftOut;
+        QStringList paths;
+        qsizetype next = 0;
     };
+    // Names the files `adding` left out, once.
+    void ReportAudioPanelLeftOut(AudioPanelAdding& adding);
     // One chosen path of the audio Add panel; false ends the adding there.
     bool AddAudioPanelPath(AudioPanelAdding& adding, const QString& path);
     void StartAudioPanelJobs(AudioPanelAdding& adding);

@@ -124,6 +124,7 @@ TEST(Mp3EncodeRun, AMissingOutputFolderEndsTheRun) {
     const Mp3EncodeRunResult result = run.Go(jobs);
     EXPECT_TRUE(result.failed);
     EXPECT_EQ(result.numEncoded, 0);
+    EXPECT_EQ(result.failedSources, std::vector<std::string>{jobs[0].source});
     EXPECT_TRUE(Names(t.out).empty());
     EXPECT_EQ(run.started.size(), 1u);
 }
@@ -150,6 +151,7 @@ TEST(Mp3EncodeRun, AnEncoderErrorFailsTheRunAndLeavesNoCutFile) {
     const Mp3EncodeRunResult result = run.Go(jobs, calls);
     EXPECT_TRUE(result.failed);
     EXPECT_EQ(result.numEncoded, 2);  // the encoder ran on both
+    EXPECT_EQ(result.failedSources, std::vector<std::string>{jobs[0].source});
     EXPECT_EQ(Names(t.out), (std::vector<std::string>{"t2.mp3"}));
     EXPECT_EQ(audiotest::Probe(t.out / "t2.mp3").codec, "mp3");
 }

@@ -147,5 +147,20 @@ TEST_F(AudioBurnChecksTest, TheImageWriterSkipsTheDiscChecksAndLeavesTheDriveAlo
     EXPECT_FALSE(TrayOpen("closed"));
 }
 
+// A track whose file no longer holds sound is named before the engine would refuse it with a
+// drive's sense text; the disc stays blank and the window editable.
+TEST_F(AudioBurnChecksTest, ATrackWhoseFileHoldsNoSoundIsNamedBeforeTheBurn) {
+    PlugDiscs({{"blank", CdRecorderModel, BlankKind::CdR, Disc::Blank}});
+    dir.WriteFile("b.wav", "words now");
+    const size_t before = alerts.shown().size();
+    EXPECT_EQ(Burn("blank"), QString());
+    Until([&] { return alerts.shown().size() > before; }, "the alert");
+    EXPECT_EQ(alerts.shown().back().title, "Invalid Audio Track(s)");
+    // The test's string table is empty: the keys show.
+    EXPECT_EQ(alerts.shown().back().message, "Unusable Tracks\nUnusable Track Line");
+    ExpectIdle(refs["blank"]);
+    EXPECT_FALSE(Attached("burnOptionSheet"));
+}
+
 }  // namespace audioburnchecks
 }  // namespace audiowindowtest

@@ -78,14 +78,27 @@ class AudioDropTest : public AudioWindowFixture {
     gui::CDPathQuery former;
 };
 
-TEST_F(AudioDropTest, FilesDroppedInsideTheListStandInReverseOrderAtTheRow) {
+TEST_F(AudioDropTest, FilesDroppedInsideTheListStandInDroppedOrderAtTheRow) {
     Tracks(5);
-    const std::unique_ptr<QMimeData> drag = FilesDrag(Copies({"x.wav", "y.wav", "z.wav"}));
+    const std::unique_ptr<QMimeData> drag = FilesDrag(Copies({"x.wav", "z.wav", "y.wav"}));
     EXPECT_EQ(Validate(List(), *drag, 2), platform::kit::kDragOperationCopy);
     EXPECT_TRUE(Drop(List(), *drag, 2));
-    EXPECT_EQ(Titles().mid(2, 3), (QStringList{"z.wav", "y.wav", "x.wav"}));
+    EXPECT_EQ(Titles().mid(2, 3), (QStringList{"x.wav", "z.wav", "y.wav"}));
     EXPECT_EQ(Titles().size(), 8);
     EXPECT_EQ(Posted().count("TracksAdded"), 3);
+}
+
+// Any count keeps its order, on an empty table (row 0) as at the end (-1).
+TEST_F(AudioDropTest, ManyDroppedFilesKeepTheirOrder) {
+    for (const int row : {0, -1}) {
+        SCOPED_TRACE(row);
+        ClearList(List().listData(), true);
+        QStringList names;
+        for (int i = 12; i > 0; --i)
+            names << QStringLiteral("w%1.wav").arg(i, 3, 10, QLatin1Char('0'));
+        EXPECT_TRUE(Drop(List(), *FilesDrag(Copies(names)), row));
+        EXPECT_EQ(Titles(), names);
+    }
 }
 
 TEST_F(AudioDropTest, FilesBehindAFolderAreAppendedInOrderAfterItsTracks) {
@@ -110,11 +123,15 @@ TEST_F(AudioDropTest, ADropStopsAtNinetyNineTracks) {
     EXPECT_EQ(posted.mid(posted.size() - 3),
               (QStringList{"TracksAdded", "LayoutChanged", "AudioTooManyTracks"}));
     EXPECT_EQ(posted.count("AudioTooManyTracks"), 1);
+    EXPECT_EQ(LeftOut(), (gui::LeftOutFiles{{PathOf("3.wav"), gui::LeftOutReason::kTrackLimit},
+                                            {PathOf("4.wav"), gui::LeftOutReason::kTrackLimit},
+                                            {PathOf("5.wav"), gui::LeftOutReason::kTrackLimit}}));
 
     // Full: nothing more is added.
     EXPECT_FALSE(Drop(List(), *drag, -1));
     EXPECT_EQ(SizeOfList(List().listData()), 99u);
     EXPECT_EQ(Posted(), QStringList{"AudioTooManyTracks"});
+    EXPECT_EQ(LeftOut().size(), 5u);
 }
 
 // Every other way in keeps the 99 tracks too: rows of another table, a play list, a loaded
@@ -144,17 +161,32 @@ TEST_F(AudioDropTest, EveryWayInStopsAtNinetyNineTracks) {
     EXPECT_EQ(Posted().count("AudioTooManyTracks"), 1);
 }
 
-TEST_F(AudioDropTest, RefusedFilesAreAnnouncedAndTheDropGoesOn) {
+TEST_F(AudioDropTest, RefusedFilesAreNamedWithTheirReasonsOnceTheDropEnds) {
     dir.WriteFile("noise.wav", "not a sound file at all");
     const QStringList good = Copies({"good.wav"});
     dir.WriteFile("Song.M4P", "protected");
     dir.WriteFile("notes.txt", "words");
+    ASSERT_EQ(std::system(("sox -n -r 44100 -c 2 -b 16 '" + PathOf("empty.wav").toStdString() +
+                           "' trim 0 0")
+                              .c_str()),
+              0);
+    fs::create_symlink(dir.Path() / "gone.wav", dir.Path() / "dangling.wav");
+    fs::create_symlink(dir.Path() / "loop.wav", dir.Path() / "loop.wav");
+    ASSERT_EQ(::mkfifo(PathOf("pipe.wav").toUtf8().constData(), 0600), 0);
     const std::unique_ptr<QMimeData> drag = FilesDrag(
-        {PathOf("Song.M4P"), PathOf("notes.txt"), PathOf("noise.wav"), good.front()});
+        {PathOf("Song.M4P"), PathOf("notes.txt"), PathOf("noise.wav"), good.front(),
+         PathOf("empty.wav"), PathOf("dangling.wav"), PathOf("loop.wav"), PathOf("pipe.wav")});
     EXPECT_TRUE(Drop(List(), *drag, -1));
     EXPECT_EQ(Titles(), QStringList{"good.wav"});
-    EXPECT_EQ(Posted(), (QStringList{"M4PTracksAdded", "InvalidAudioFileDropped", "TracksAdded",
-                                     "LayoutChanged"}));
+    EXPECT_EQ(Posted(), (QStringList{"M4PTracksAdded", "TracksAdded", "LayoutChanged",
+                                     "InvalidAudioFileDropped"}));
+    using gui::LeftOutReason;
+    EXPECT_EQ(LeftOut(), (gui::LeftOutFiles{{PathOf("notes.txt"), LeftOutReason::kNotSound},
+                                            {PathOf("noise.wav"), LeftOutReason::kNotSound},
+                                            {PathOf("empty.wav"), LeftOutReason::kNoSamples},
+                                            {PathOf("dangling.wav"), LeftOutReason::kDanglingLink},
+                                            {PathOf("loop.wav"), LeftOutReason::kLinkLoop},
+                                            {PathOf("pipe.wav"), LeftOutReason::kNotRegular}}));
 }
 
 TEST_F(AudioDropTest, AacFilesGoToTheConversionQueueWithTheDropRow) {

@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include <utility>
+
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
 #include "GUI/Services/VYRUtils.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
@@ -46,7 +48,11 @@ gui::AudioWinCtlr& AudioWindowFixture::NewWindow() {
     for (const QString& name : kListNotifications)
         NotificationCenter::defaultCenter().addObserver(
             this, name, static_cast<QObject*>(List().tableView()),
-            [this, name](const platform::kit::Notification&) { posted_ << ShortName(name); });
+            [this, name](const platform::kit::Notification& notification) {
+                posted_ << ShortName(name);
+                for (const gui::LeftOutFile& file : gui::leftOutOfUserInfo(notification.userInfo))
+                    leftOut_.push_back(file);
+            });
     return *window;
 }
 
@@ -119,6 +125,10 @@ QStringList AudioWindowFixture::Posted() {
     QStringList posted;
     posted.swap(posted_);
     return posted;
+}
+
+gui::LeftOutFiles AudioWindowFixture::LeftOut() {
+    return std::exchange(leftOut_, {});
 }
 
 }  // namespace audiowindowtest

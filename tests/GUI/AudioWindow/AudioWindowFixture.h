@@ -70,6 +70,8 @@ class AudioWindowFixture : public projectwindowtest::WindowFixture<gui::AudioWin
     QStringList Titles();
     // Notifications posted with the table as object since the last call, in order.
     QStringList Posted();
+    // The files the posted notifications named as left out since the last call, in order.
+    gui::LeftOutFiles LeftOut();
 
     // The end of every refusal, with the track list editable.
     void ExpectIdle(deviceRef drive) { ExpectIdleWith(List(), drive); }
@@ -78,6 +80,7 @@ class AudioWindowFixture : public projectwindowtest::WindowFixture<gui::AudioWin
 
   private:
     QStringList posted_;
+    gui::LeftOutFiles leftOut_;
 };
 
 }  // namespace audiowindowtest

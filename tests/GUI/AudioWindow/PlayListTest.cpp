@@ -259,6 +259,34 @@ TEST_F(PlayListTest, EntriesBecomeTracksWithTheirTitleAndArtist) {
     EXPECT_EQ(Posted(), (QStringList{"TracksAdded", "LayoutChanged"}));
 }
 
+// Only a regular file with sound becomes a track; every other entry is named with its reason,
+// and a file that is not there stays unnamed.
+TEST_F(PlayListTest, EntriesThatAreNoSoundFilesAreNamedAndMakeNoTrack) {
+    NewWindow();
+    const QString a = Tone("a.wav");
+    std::filesystem::create_directories(dir.Path() / "folder");
+    ASSERT_EQ(::mkfifo(PathOf("pipe").toUtf8().constData(), 0600), 0);
+    std::filesystem::create_symlink(dir.Path() / "gone.wav", dir.Path() / "link.wav");
+    dir.WriteFile("text.wav", "words");
+    Posted();
+    List().setPlayList({{QStringLiteral("Folder"), QString(), PathOf("folder")},
+                        {QStringLiteral("Pipe"), QString(), PathOf("pipe")},
+                        {QStringLiteral("Device"), QString(), QStringLiteral("/dev/null")},
+                        {QStringLiteral("A"), QString(), a},
+                        {QStringLiteral("Link"), QString(), PathOf("link.wav")},
+                        {QStringLiteral("Missing"), QString(), PathOf("missing.wav")},
+                        {QStringLiteral("Text"), QString(), PathOf("text.wav")}});
+    EXPECT_EQ(Titles(), QStringList{"A"});
+    EXPECT_EQ(Posted(), (QStringList{"TracksAdded", "LayoutChanged", "InvalidAudioFileDropped"}));
+    using gui::LeftOutReason;
+    EXPECT_EQ(LeftOut(),
+              (gui::LeftOutFiles{{PathOf("folder"), LeftOutReason::kFolder},
+                                 {PathOf("pipe"), LeftOutReason::kNotRegular},
+                                 {QStringLiteral("/dev/null"), LeftOutReason::kNotRegular},
+                                 {PathOf("link.wav"), LeftOutReason::kDanglingLink},
+                                 {PathOf("text.wav"), LeftOutReason::kNotSound}}));
+}
+
 TEST_F(PlayListTest, AacEntriesAreQueuedWithTheirTextAndIndex) {
     NewWindow();
     dir.WriteFile("song.m4a", "aac");

@@ -114,7 +114,8 @@ TEST_F(Mp3BurnFlowTest, AFailingSourceEndsInTheEncodingFailedAlert) {
     window->BSburnDisc(Button("layoutBurnOptionsButton"));
     Until([&] { return !LastAlert().isEmpty(); }, "alert");
     EXPECT_EQ(LastAlert(), "MP3 Encoding Failed");
-    EXPECT_EQ(alerts.shown().back().message, "Failed MP3 Encoding");
+    // The file that failed is named.
+    EXPECT_EQ(alerts.shown().back().message, "Failed MP3 Encoding\n" + PathOf("in/a.wav"));
     ExpectIdle();
     EXPECT_EQ(Model().nodesToEncodeArray().size(), 2u);
 }
@@ -141,7 +142,7 @@ TEST_F(Mp3BurnFlowTest, AClosedCdIsRefusedAndEjected) {
     gui::updatedDeviceList()->checkDiskStatusProgressRefresh(drive, true);
     Until([] { return gui::updatedDeviceList()->pendingRefreshes() == 0; }, "disc read");
     NewWindow();
-    dir.WriteFile("in/song.mp3", "mp3");
+    Mp3("in/song.mp3");
     ASSERT_TRUE(DropFiles({"in/song.mp3"}));
     ChooseDestination(drive);
     window->BSburnDisc(Button("layoutBurnOptionsButton"));

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "GUI/Defaults/DefaultsKeys.h"
+#include "GUI/LeftOut/LeftOutFiles.h"
 #include "GUI/Project/LayoutFileIO.h"
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
 #include "GUI/Services/SharedState.h"
@@ -47,11 +48,11 @@ class Mp3LayoutTest : public Mp3WindowFixture {
 
 TEST_F(Mp3LayoutTest, DropsAddQueueAndListAsTheTableSays) {
     const uint64_t wavBytes = fs::file_size(Tone("in/song.wav"));
-    dir.WriteFile("in/track.mp3", std::string(4000, 'm'));
+    Mp3("in/track.mp3", 4000);
     dir.WriteFile("in/notes.txt", "text");
     Tone("in/folder/a.wav");
     dir.WriteFile("in/folder/b.txt", "text");
-    dir.WriteFile("in/folder/c.mp3", std::string(3000, 'c'));
+    Mp3("in/folder/c.mp3", 3000);
 
     ASSERT_TRUE(DropFiles({"in/song.wav"}));
     FS_Node* song = Child(Root(), "song.mp3");
@@ -88,7 +89,7 @@ TEST_F(Mp3LayoutTest, DropsAddQueueAndListAsTheTableSays) {
 TEST_F(Mp3LayoutTest, TheMp3OnlySwitchSkipsOtherAudioAndKeepsAFoldersMp3Files) {
     Tone("in/song.wav");
     Tone("in/album/x.wav");
-    dir.WriteFile("in/album/y.mp3", "mp3");
+    Mp3("in/album/y.mp3");
     ASSERT_TRUE(DropFiles({"in/song.wav"}));
     Model().setMp3FilterOn(true);
     // The queued song already carries its ".mp3" title and stays.
@@ -96,6 +97,33 @@ TEST_F(Mp3LayoutTest, TheMp3OnlySwitchSkipsOtherAudioAndKeepsAFoldersMp3Files) {
     EXPECT_FALSE(DropFiles({"in/song.wav"}));
     ASSERT_TRUE(DropFiles({"in/album"}));
     EXPECT_EQ(Titles(Child(Root(), "album")), QStringList{"y.mp3"});
+}
+
+// The play list takes dropped files in the order dropped; a file or link that holds nothing to
+// encode is named, with its reason, in one alert once the drop ends.
+TEST_F(Mp3LayoutTest, DroppedFilesListInTheirOrderAndThoseWithoutSoundAreNamed) {
+    Mp3("in/zeta.mp3");
+    Tone("in/alpha.wav");
+    Mp3("in/mid.mp3");
+    dir.WriteFile("in/noise.mp3", "no frames here");
+    dir.WriteFile("in/empty.mp3", "");
+    fs::create_symlink(dir.Path() / "in" / "gone.wav", dir.Path() / "in" / "gone.mp3");
+    fs::create_symlink(dir.Path() / "in" / "loop.mp3", dir.Path() / "in" / "loop.mp3");
+    NotificationRecorder notes({gui::PYQ_InvalidAudioFileDroppedNotification});
+    ASSERT_TRUE(DropFiles({"in/zeta.mp3", "in/noise.mp3", "in/alpha.wav", "in/empty.mp3",
+                           "in/gone.mp3", "in/mid.mp3", "in/loop.mp3"}));
+    EXPECT_EQ(PlayList(), (QStringList{"zeta.mp3", "alpha.mp3", "mid.mp3"}));
+    EXPECT_EQ(GetNumberOfChildren(Root()), 3u);
+    ASSERT_EQ(notes.received().size(), 1u);
+    using gui::LeftOutReason;
+    EXPECT_EQ(gui::leftOutOfUserInfo(notes.received().front().userInfo),
+              (gui::LeftOutFiles{{PathOf("in/noise.mp3"), LeftOutReason::kNotSound},
+                                 {PathOf("in/empty.mp3"), LeftOutReason::kNotSound},
+                                 {PathOf("in/gone.mp3"), LeftOutReason::kDanglingLink},
+                                 {PathOf("in/loop.mp3"), LeftOutReason::kLinkLoop}}));
+    ASSERT_FALSE(alerts.shown().empty());
+    EXPECT_EQ(alerts.shown().back().title, "Invalid Audio Track(s)");
+    EXPECT_TRUE(alerts.shown().back().message.contains(PathOf("in/gone.mp3")));
 }
 
 TEST_F(Mp3LayoutTest, ProtectedAacIsRefusedAndAacIsConvertedFirst) {
@@ -106,7 +134,7 @@ TEST_F(Mp3LayoutTest, ProtectedAacIsRefusedAndAacIsConvertedFirst) {
                                 gui::PYQ_InvalidAudioFileDroppedNotification});
     EXPECT_FALSE(DropFiles({"in/bought.m4p"}));
     // Validation refused it on the filter; a drop that gets through posts the refusal.
-    dir.WriteFile("in/song.mp3", "mp3");
+    Mp3("in/song.mp3");
     ASSERT_TRUE(DropFiles({"in/bought.m4p", "in/song.mp3"}));
     EXPECT_EQ(notes.count(gui::PYQ_M4PMP3TracksAddedNotification), 1);
     EXPECT_EQ(Child(Root(), "bought.mp3"), nullptr);
@@ -126,7 +154,7 @@ TEST_F(Mp3LayoutTest, ProtectedAacIsRefusedAndAacIsConvertedFirst) {
 }
 
 TEST_F(Mp3LayoutTest, AConvertedFileWhoseFolderLeftTheLayoutGoesToTheRoot) {
-    dir.WriteFile("in/Album/old.mp3", "mp3");
+    Mp3("in/Album/old.mp3");
     ASSERT_TRUE(DropFiles({"in/Album"}));
     FS_Node* album = Child(Root(), "Album");
     ASSERT_NE(album, nullptr);
@@ -193,7 +221,7 @@ bool DropOn(gui::Mp3LayoutCtlr& model, const QMimeData& data, FS_Node* target) {
 
 TEST_F(Mp3LayoutTest, MovesInsideTheOutlineKeepThePlayListAndTheQueue) {
     Tone("in/song.wav");
-    dir.WriteFile("in/Album/x.mp3", "mp3");
+    Mp3("in/Album/x.mp3");
     ASSERT_TRUE(DropFiles({"in/song.wav", "in/Album"}));
     const QStringList before = PlayList();
     FS_Node* album = Child(Root(), "Album");
@@ -208,7 +236,7 @@ TEST_F(Mp3LayoutTest, MovesInsideTheOutlineKeepThePlayListAndTheQueue) {
 
 TEST_F(Mp3LayoutTest, ItemsDraggedFromAnotherMp3WindowAreCopiedAndQueued) {
     Tone("in/Album/a.wav");
-    dir.WriteFile("in/Album/b.mp3", "mp3");
+    Mp3("in/Album/b.mp3");
     Tone("in/single.wav");
     ASSERT_TRUE(DropFiles({"in/Album", "in/single.wav"}));
     auto other = OpenWindow<gui::Mp3WinCtlr>();
@@ -259,7 +287,7 @@ TEST_F(Mp3LayoutTest, SwappingTwiceRestoresPathsAndEstimates) {
 
 TEST_F(Mp3LayoutTest, RowsOneAndThreeDroppedAboveRowTwoGiveTheOrderOfTheTable) {
     for (const char* name : {"t0.mp3", "t1.mp3", "t2.mp3", "t3.mp3", "t4.mp3"}) {
-        dir.WriteFile(std::string("in/") + name, "x");
+        Mp3(std::string("in/") + name);
         ASSERT_TRUE(DropFiles({QString("in/") + name}));
     }
     platform::kit::TableView& table = *Model().playListView();
@@ -289,7 +317,7 @@ TEST_F(Mp3LayoutTest, RowsOneAndThreeDroppedAboveRowTwoGiveTheOrderOfTheTable) {
 TEST_F(Mp3LayoutTest, AProjectSavedWhileSwappedKeepsTheSourcesAndReopensWithItsPlayList) {
     Tone("in/a.wav");
     Tone("in/b.wav");
-    dir.WriteFile("in/c.mp3", "mp3");
+    Mp3("in/c.mp3");
     ASSERT_TRUE(DropFiles({"in/a.wav", "in/b.wav", "in/c.mp3"}));
     // b first.
     FS_List* list = Model().listRef();

@@ -30,12 +30,10 @@ class Mp3PlayListFileTest : public Mp3WindowFixture {
 };
 
 TEST_F(Mp3PlayListFileTest, LinesArePathsBelowTheRootWithBackslashesAndCrLf) {
-    dir.WriteFile("in/Album/01 Intro.mp3", "intro");
-    dir.WriteFile("in/Outro.mp3", "outro");
-    dir.WriteFile(
-        "in/\xc3\x9c"
-        "ber.mp3",
-        "umlaut");
+    Mp3("in/Album/01 Intro.mp3");
+    Mp3("in/Outro.mp3");
+    Mp3("in/\xc3\x9c"
+        "ber.mp3");
     ASSERT_TRUE(DropFiles({"in/Album", "in/Outro.mp3",
                            "in/\xc3\x9c"
                            "ber.mp3"}));
@@ -65,7 +63,7 @@ TEST_F(Mp3PlayListFileTest, LongAndClashingTitlesAreWrittenAsTheDiscNamesThem) {
     const std::string clashA = std::string(96, 'C') + "A.mp3";
     const std::string clashB = std::string(96, 'C') + "B.mp3";
     for (const std::string& name : {longName, clashA, clashB})
-        dir.WriteFile("in/" + name, "x");
+        Mp3("in/" + name);
     ASSERT_TRUE(
         DropFiles({QString::fromStdString("in/" + longName), QString::fromStdString("in/" + clashA),
                    QString::fromStdString("in/" + clashB)}));
@@ -84,7 +82,7 @@ TEST_F(Mp3PlayListFileTest, LongAndClashingTitlesAreWrittenAsTheDiscNamesThem) {
 TEST_F(Mp3PlayListFileTest, RemovalTakesOnlyTheNodesThisModelAddedAndDeletesTheFile) {
     // Only audio files are dropped in: the user's own item comes as a project would bring it.
     dir.WriteFile("in/autorun.inf", "the user's own");
-    dir.WriteFile("in/song.mp3", "song");
+    Mp3("in/song.mp3");
     ASSERT_TRUE(DropFiles({"in/song.mp3"}));
     const QByteArray own = PathOf("in/autorun.inf").toUtf8();
     ASSERT_EQ(AddTreeNode(Model().treeData(),

@@ -36,6 +36,18 @@ gui::Mp3WinCtlr& Mp3WindowFixture::NewWindow() {
     return *window;
 }
 
+std::filesystem::path Mp3WindowFixture::Mp3(const std::string& relative, size_t bytes) {
+    // 128 kbit/s at 44.1 kHz, no padding: 417 bytes a frame; zero side information is silence.
+    std::string frame(417, '\0');
+    frame.replace(0, 4, "\xFF\xFB\x90\x00", 4);
+    std::string data;
+    while (data.size() < bytes)
+        data += frame;
+    data.resize(bytes);
+    dir.WriteFile(relative, data);
+    return dir.Path() / relative;
+}
+
 std::filesystem::path Mp3WindowFixture::Tone(const std::string& relative, double seconds) {
     const std::filesystem::path path = dir.Path() / relative;
     std::filesystem::create_directories(path.parent_path());

@@ -29,6 +29,8 @@ class Mp3WindowFixture : public projectwindowtest::WindowFixture<gui::Mp3WinCtlr
 
     // A 44.1 kHz stereo tone of `seconds` made by sox at `relative` below the test's folder.
     std::filesystem::path Tone(const std::string& relative, double seconds = 1.0);
+    // An MP3 file of `bytes` at `relative`: silent MPEG-1 Layer III frames, the last one cut.
+    std::filesystem::path Mp3(const std::string& relative, size_t bytes = 5 * 417);
     QString PathOf(const std::string& relative) const;
     // Drops `paths` (relative) onto `target` (null: the root) as a file drag; false when
     // validation refused it.

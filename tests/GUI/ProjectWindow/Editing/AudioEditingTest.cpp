@@ -133,7 +133,13 @@ TEST_F(AudioEditingTest, The99TrackLimitStopsTheSelectionWithAnAlert) {
         EXPECT_EQ(SizeOfList(w->ALgetAudioListRef()), c.after);
         Until([&] { return alerts.shown().size() == alertsBefore + 1; }, "the alert");
         EXPECT_EQ(alerts.shown().back().title, QStringLiteral("Too Many Tracks Title"));
-        EXPECT_EQ(alerts.shown().back().message, QStringLiteral("Too Many Tracks"));
+        // The files left out are named (the test's string table is empty: keys show).
+        QStringList named;
+        for (uint32_t i = c.before; i < static_cast<uint32_t>(c.before + c.chosen); ++i)
+            if (i >= 99)
+                named << good + QStringLiteral(": Left Out Track Limit");
+        EXPECT_EQ(alerts.shown().back().message,
+                  QStringLiteral("Too Many Tracks\n\n") + named.join(u'\n'));
     }
 }
 
@@ -173,7 +179,9 @@ TEST_F(AudioEditingTest, AFileWithoutSoundIsRefusedAndTheOthersAreAdded) {
     EXPECT_EQ(recorder.count(gui::PYQ_InvalidAudioFileDroppedNotification), 1);
     Until([&] { return !alerts.shown().empty(); }, "the alert");
     EXPECT_EQ(AlertTitles(), QStringList{QStringLiteral("Invalid Audio Track(s)")});
-    EXPECT_EQ(alerts.shown()[0].message, QStringLiteral("Audio Tracks Will NOT Be Added"));
+    EXPECT_EQ(alerts.shown()[0].message,
+              QStringLiteral("Audio Tracks Will NOT Be Added\n\n") + bad +
+                  QStringLiteral(": Left Out Not Sound"));
 }
 
 // An install without its audio module opens no file: the alert says the module is missing,

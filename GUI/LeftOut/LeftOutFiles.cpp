@@ -1,0 +1,109 @@
+#include "GUI/LeftOut/LeftOutFiles.h"
+
+#include <QFile>
+#include <QStringList>
+#include <QVariantList>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Core/Resources/Format.h"
+
+namespace gui {
+namespace {
+
+// Enough to know which files to look at.
+constexpr size_t kNamedFiles = 10;
+
+// The named lines of `total`, then how many more there are.
+QString NamedOfTotal(QStringList named, size_t total) {
+    if (total > static_cast<size_t>(named.size()))
+        named << platform::kit::format(GuiString(GuiKey("More Files Left Out")),
+                                       total - static_cast<size_t>(named.size()));
+    return named.join(u'\n');
+}
+
+const QString kLeftOutKey = QStringLiteral("LeftOutFiles");
+const QString kPathKey = QStringLiteral("Path");
+const QString kReasonKey = QStringLiteral("Reason");
+
+}  // namespace
+
+std::optional<LeftOutReason> fileKindProblem(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info {};
+    if (::stat(native.constData(), &info) == 0) {
+        if (S_ISDIR(info.st_mode))
+            return LeftOutReason::kFolder;
+        if (!S_ISREG(info.st_mode))
+            return LeftOutReason::kNotRegular;
+        return std::nullopt;
+    }
+    const int why = errno;
+    struct stat link {};
+    if (::lstat(native.constData(), &link) != 0 || !S_ISLNK(link.st_mode))
+        return LeftOutReason::kMissing;
+    return why == ELOOP ? LeftOutReason::kLinkLoop : LeftOutReason::kDanglingLink;
+}
+
+QString leftOutReasonText(LeftOutReason reason) {
+    switch (reason) {
+        case LeftOutReason::kNotSound:
+            return GuiString(GuiKey("Left Out Not Sound"));
+        case LeftOutReason::kNoSamples:
+            return GuiString(GuiKey("Left Out No Samples"));
+        case LeftOutReason::kFolder:
+            return GuiString(GuiKey("Left Out Folder"));
+        case LeftOutReason::kDanglingLink:
+            return GuiString(GuiKey("Dangling Link"));
+        case LeftOutReason::kLinkLoop:
+            return GuiString(GuiKey("Link Loop"));
+        case LeftOutReason::kNotRegular:
+            return GuiString(GuiKey("Not A Regular File"));
+        case LeftOutReason::kMissing:
+            return GuiString(GuiKey("Left Out Missing"));
+        case LeftOutReason::kTrackLimit:
+            return GuiString(GuiKey("Left Out Track Limit"));
+    }
+    return {};
+}
+
+QString firstLinesNamed(const QStringList& lines) {
+    return NamedOfTotal(lines.first(std::min<qsizetype>(lines.size(), kNamedFiles)),
+                        static_cast<size_t>(lines.size()));
+}
+
+QString leftOutLines(const LeftOutFiles& files) {
+    QStringList named;
+    for (size_t i = 0; i < files.size() && i < kNamedFiles; ++i)
+        named << files[i].path + QStringLiteral(": ") + leftOutReasonText(files[i].reason);
+    return NamedOfTotal(named, files.size());
+}
+
+QString withLeftOutLines(const QString& message, const LeftOutFiles& files) {
+    return files.empty() ? message : message + QStringLiteral("\n\n") + leftOutLines(files);
+}
+
+QVariantMap leftOutUserInfo(const LeftOutFiles& files) {
+    QVariantList list;
+    for (const LeftOutFile& file : files)
+        list << QVariantMap{{kPathKey, file.path}, {kReasonKey, static_cast<int>(file.reason)}};
+    return {{kLeftOutKey, list}};
+}
+
+LeftOutFiles leftOutOfUserInfo(const QVariantMap& userInfo) {
+    LeftOutFiles files;
+    for (const QVariant& item : userInfo.value(kLeftOutKey).toList()) {
+        const QVariantMap entry = item.toMap();
+        const int reason = entry.value(kReasonKey).toInt();
+        if (reason < 0 || reason > static_cast<int>(LeftOutReason::kTrackLimit))
+            continue;
+        files.push_back({entry.value(kPathKey).toString(), static_cast<LeftOutReason>(reason)});
+    }
+    return files;
+}
+
+}  // namespace gui

@@ -1,0 +1,53 @@
+#pragma once
+// Files an adding left out, each with why: the alerts that tell of them name them, so that
+// nothing a user chose vanishes without a word. The list travels in a notification's
+// userInfo from the model that left the files out to the window that shows the alert.
+
+#include <QString>
+#include <QVariantMap>
+
+#include <optional>
+#include <vector>
+
+namespace gui {
+
+enum class LeftOutReason {
+    kNotSound,      // a regular file in which no sound can be decoded
+    kNoSamples,     // a sound file that holds no samples
+    kFolder,        // a folder where a file was expected
+    kDanglingLink,  // a link whose target is gone
+    kLinkLoop,      // a link that leads back to itself
+    kNotRegular,    // a pipe, a device, a socket
+    kMissing,       // nothing at the path
+    kTrackLimit,    // past the tracks a disc holds
+};
+
+struct LeftOutFile {
+    QString path;
+    LeftOutReason reason;
+    bool operator==(const LeftOutFile&) const = default;
+};
+using LeftOutFiles = std::vector<LeftOutFile>;
+
+// Why the file system alone keeps `path` from being a track: none for a regular file
+// (links followed), whose sound only a decoder can tell.
+std::optional<LeftOutReason> fileKindProblem(const QString& path);
+
+// The words for `reason`.
+QString leftOutReasonText(LeftOutReason reason);
+
+// The first ten of `lines`, then "... and N more" for the rest.
+QString firstLinesNamed(const QStringList& lines);
+
+// One line a file, "path: reason", for the first ten; then "... and N more".
+QString leftOutLines(const LeftOutFiles& files);
+
+// `message`, then the lines of `files` (just `message` without any).
+QString withLeftOutLines(const QString& message, const LeftOutFiles& files);
+
+// The list as a notification's userInfo carries it, and back; nothing for a userInfo
+// without one.
+QVariantMap leftOutUserInfo(const LeftOutFiles& files);
+LeftOutFiles leftOutOfUserInfo(const QVariantMap& userInfo);
+
+}  // namespace gui

@@ -1,0 +1,117 @@
+#include "GUI/LeftOut/LeftOutFiles.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QVariantList>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "tests/support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using gui::LeftOutReason;
+
+struct KindCase {
+    const char* name;
+    std::optional<LeftOutReason> expected;
+};
+
+class LeftOutKindTest : public ::testing::TestWithParam<KindCase> {
+  protected:
+    static void SetUpTestSuite() {
+        dir = new testsupport::TempDir;
+        dir->WriteFile("file.wav", "bytes");
+        fs::create_directory(dir->Path() / "folder");
+        ::mkfifo((dir->Path() / "pipe").c_str(), 0600);
+        fs::create_symlink(dir->Path() / "file.wav", dir->Path() / "to-file");
+        fs::create_symlink(dir->Path() / "folder", dir->Path() / "to-folder");
+        fs::create_symlink(dir->Path() / "gone", dir->Path() / "dangling");
+        fs::create_symlink(dir->Path() / "loop", dir->Path() / "loop");
+        fs::create_symlink("/dev/null", dir->Path() / "to-device");
+    }
+    static void TearDownTestSuite() { delete dir; }
+    static testsupport::TempDir* dir;
+};
+
+testsupport::TempDir* LeftOutKindTest::dir = nullptr;
+
+TEST_P(LeftOutKindTest, TheFileSystemSaysWhyAPathMakesNoTrack) {
+    const QString path = QString::fromStdString((dir->Path() / GetParam().name).string());
+    EXPECT_EQ(gui::fileKindProblem(path), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, LeftOutKindTest,
+                         ::testing::Values(KindCase{"file.wav", std::nullopt},
+                                           KindCase{"to-file", std::nullopt},
+                                           KindCase{"folder", LeftOutReason::kFolder},
+                                           KindCase{"to-folder", LeftOutReason::kFolder},
+                                           KindCase{"pipe", LeftOutReason::kNotRegular},
+                                           KindCase{"to-device", LeftOutReason::kNotRegular},
+                                           KindCase{"dangling", LeftOutReason::kDanglingLink},
+                                           KindCase{"loop", LeftOutReason::kLinkLoop},
+                                           KindCase{"nothing", LeftOutReason::kMissing}),
+                         [](const auto& info) {
+                             std::string name = info.param.name;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             std::replace(name.begin(), name.end(), '.', '_');
+                             return name;
+                         });
+
+// The string table of the tests is empty: the texts are their keys.
+TEST(LeftOutLines, EachReasonHasItsOwnWords) {
+    const std::pair<LeftOutReason, const char*> table[] = {
+        {LeftOutReason::kNotSound, "Left Out Not Sound"},
+        {LeftOutReason::kNoSamples, "Left Out No Samples"},
+        {LeftOutReason::kFolder, "Left Out Folder"},
+        {LeftOutReason::kDanglingLink, "Dangling Link"},
+        {LeftOutReason::kLinkLoop, "Link Loop"},
+        {LeftOutReason::kNotRegular, "Not A Regular File"},
+        {LeftOutReason::kMissing, "Left Out Missing"},
+        {LeftOutReason::kTrackLimit, "Left Out Track Limit"},
+    };
+    for (const auto& [reason, key] : table)
+        EXPECT_EQ(gui::leftOutReasonText(reason), QString::fromLatin1(key));
+}
+
+TEST(LeftOutLines, TheFirstTenAreNamedThenTheRestCounted) {
+    for (const int count : {0, 1, 10, 11, 250}) {
+        SCOPED_TRACE(count);
+        gui::LeftOutFiles files;
+        for (int i = 0; i < count; ++i)
+            files.push_back({QStringLiteral("/in/f%1.wav").arg(i), LeftOutReason::kNotSound});
+        const QStringList lines = gui::leftOutLines(files).split(u'\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), std::min(count, 10) + (count > 10 ? 1 : 0));
+        if (count > 0)
+            EXPECT_EQ(lines.front(), QStringLiteral("/in/f0.wav: Left Out Not Sound"));
+        if (count > 10)
+            EXPECT_EQ(lines.back(), QStringLiteral("More Files Left Out"));
+        EXPECT_EQ(gui::leftOutOfUserInfo(gui::leftOutUserInfo(files)), files);
+    }
+    QStringList twelve;
+    for (int i = 0; i < 12; ++i)
+        twelve << QString::number(i);
+    EXPECT_EQ(gui::firstLinesNamed(twelve),
+              QStringLiteral("0\n1\n2\n3\n4\n5\n6\n7\n8\n9\nMore Files Left Out"));
+    EXPECT_EQ(gui::firstLinesNamed(twelve.first(3)), QStringLiteral("0\n1\n2"));
+    EXPECT_EQ(gui::withLeftOutLines(QStringLiteral("Message"), {}), QStringLiteral("Message"));
+    EXPECT_EQ(gui::withLeftOutLines(QStringLiteral("Message"),
+                                    {{QStringLiteral("/a"), LeftOutReason::kFolder}}),
+              QStringLiteral("Message\n\n/a: Left Out Folder"));
+}
+
+TEST(LeftOutLines, AUserInfoWithoutAListOrWithAStrangeReasonNamesNothing) {
+    EXPECT_TRUE(gui::leftOutOfUserInfo({}).empty());
+    const QVariantMap strange{
+        {QStringLiteral("LeftOutFiles"),
+         QVariantList{QVariantMap{{QStringLiteral("Path"), QStringLiteral("/a")},
+                                  {QStringLiteral("Reason"), 99}}}}};
+    EXPECT_TRUE(gui::leftOutOfUserInfo(strange).empty());
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+"""End-to-end case of files dropped from outside (an XDND drag of our own, as a file manager
+makes it) on the audio, MP3 and data windows of one run, in an order that is not the
+alphabet's, with files among them that hold no sound: a text file named as a WAV, a WAV with
+a header and no samples, a link whose target is gone. The audio table takes the sound files
+in the order dropped and the MP3 play list lists them so; each window names every file it
+left out, with its reason, in one alert; the data window takes every item and names the one
+whose name a dropped item has in other letter case."""
+
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from burn_cases import fresh_folder, run_tool, text_of  # noqa: E402
+from file_drop import drop_files  # noqa: E402
+from large_adding_cases import root_row  # noqa: E402
+from mp3_project_cases import show_play_list  # noqa: E402
+from project_steps import new_project  # noqa: E402
+from quillmar_e2e import Session, StepFailed, main  # noqa: E402
+
+SONGS = ("kestrel", "alder", "quince", "heron")
+
+
+def fixture(options):
+    """The dropped paths in their order, and those that hold no sound."""
+    folder = fresh_folder(options, "drop-order")
+    path = {name: os.path.join(folder, name + ".wav") for name in SONGS}
+    for song in SONGS:
+        run_tool(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16", path[song], "synth",
+                  "0.5", "sine", "440"])
+    silent = {"notes": os.path.join(folder, "notes.wav"),
+              "empty": os.path.join(folder, "empty.wav"),
+              "gone": os.path.join(folder, "gone.wav")}
+    with open(silent["notes"], "w", encoding="utf-8") as notes:
+        notes.write("Words, not sound.\n")
+    run_tool(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16", silent["empty"], "trim", "0",
+              "0"])
+    os.symlink(os.path.join(folder, "vanished.wav"), silent["gone"])
+    dropped = [path["kestrel"], silent["notes"], path["alder"], silent["empty"],
+               path["quince"], silent["gone"], path["heron"]]
+    return folder, dropped, list(silent.values())
+
+
+def expect_alert_naming(run, title_key, paths, picture):
+    """The alert titled by `title_key` names every one of `paths`; it is closed with OK."""
+    title = run.text(title_key)
+
+    def text(alert):
+        return "\n".join([alert.description] + [text_of(node) or "" for node in run._walk(alert)])
+
+    alert = run.wait_for(lambda: next((alert for alert in run.find_all("alert")
+                                       if title in text(alert)), None), "the alert %s" % title)
+    missing = [path for path in paths if path not in text(alert)]
+    if missing:
+        raise StepFailed("the alert does not name %s:\n%s" % (missing, text(alert)))
+    print("screenshot: %s" % run.screenshot(picture))
+    run.press(run.wait_for_control("push button", run.text("OK"), alert))
+    run.wait_for(lambda: not any(title in text(alert) for alert in run.find_all("alert")),
+                 "the alert %s closed" % title)
+
+
+def new_window(run, kind, button, what):
+    """A new project of `kind` from the chooser: the window that offers `button` (a text key)
+    and was not there before."""
+    if run.find("frame", run.text("New Project Title")) is None:
+        run.choose_menu_item(run.text("File Menu"), run.text("New Menu Item"))
+    before = {frame.name for frame in run.find_all("frame")}
+    new_project(run, kind)
+    return run.wait_for(lambda: next((frame for frame in run.find_all("frame")
+                                      if frame.name not in before and
+                                      run.find("push button", run.text(button), frame)), None),
+                        what)
+
+
+def audio_drop(run, dropped, silent):
+    window = new_window(run, "Audio CD String", "Add Tracks", "the audio project window")
+    table = run.wait_for_control("table", run.text("Audio Layout Tab"), window)
+    drop_files(run, dropped, table)
+
+    def titles():
+        return [cell.name for cell in run._walk(table) if cell.name in SONGS]
+
+    run.wait_for(lambda: len(titles()) == len(SONGS), "the four tracks (shown: %s)" % titles())
+    if titles() != list(SONGS):
+        raise StepFailed("the tracks came in the order %s" % titles())
+    expect_alert_naming(run, "Invalid Audio Track(s)", silent, "audio-left-out")
+
+
+def mp3_drop(run, dropped, silent):
+    window = new_window(run, "MP3 CD String", "Add", "the MP3 project window")
+    drop_files(run, dropped, root_row(run, window))
+    expect_alert_naming(run, "Invalid Audio Track(s)", silent, "mp3-left-out")
+    rows = show_play_list(run, window, len(SONGS))
+    if rows != list(SONGS):
+        raise StepFailed("the play list reads %s" % rows)
+    run.press(run.wait_for_control("push button", run.text("Done")))
+    run.wait_until_gone("push button", run.text("Done"))
+
+
+def data_drop(run, folder, dropped):
+    window = new_window(run, "Data CD String", "Add", "the data project window")
+    # The same name in other letter case, from another folder: a disc folder holds one.
+    twin = os.path.join(folder, "other", "HERON.wav")
+    os.makedirs(os.path.dirname(twin))
+    os.link(dropped[-1], twin)
+    drop_files(run, dropped + [twin], root_row(run, window))
+    expect_alert_naming(run, "Name Clash Title", [twin], "data-left-out")
+    shown = {text_of(cell) for cell in run.find_all("table cell", root=window)}
+    absent = [os.path.basename(path) for path in dropped if os.path.basename(path) not in shown]
+    if absent:
+        raise StepFailed("the data layout lacks %s" % absent)
+
+
+def drops_named(options):
+    folder, dropped, silent = fixture(options)
+    with Session(options["--app"], options["--artifacts"], "drops-named") as run:
+        audio_drop(run, dropped, silent)
+        mp3_drop(run, dropped, silent)
+        data_drop(run, folder, dropped)
+        run.end_by_quit(dont_save=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main({"drops-named": drops_named}))
