@@ -65,9 +65,6 @@ function(qm_test name)
     # must therefore differ between a program's files.
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} qm_test_support GTest::gtest GTest::gmock)
-    # Each case starts the program anew: a fixed-address program skips the hundreds of
-    # thousands of relocations a position-independent one makes at every start.
-    target_link_options(${name} PRIVATE -no-pie)
     if(NOT ARG_OWN_MAIN)
         target_link_libraries(${name} PRIVATE GTest::gtest_main)
     endif()
