@@ -73,11 +73,11 @@ bool HasUtf16Mark(const QByteArray& bytes) {
     return bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
 }
 
-// At most `units` UTF-16 units of `text`, never half a surrogate pair.
+// At most `units` UTF-16 units of `text`, never ending in half a surrogate pair: neither one
+// the cut made nor a lone one the file gave.
 QString Bounded(QString text, qsizetype units) {
-    if (text.size() <= units)
-        return text;
-    text.truncate(units);
+    if (text.size() > units)
+        text.truncate(units);
     if (!text.isEmpty() && text.back().isHighSurrogate())
         text.chop(1);
     return text;
