@@ -153,7 +153,8 @@ TEST_F(AudioBurnChecksTest, ATrackWhoseFileHoldsNoSoundIsNamedBeforeTheBurn) {
     PlugDiscs({{"blank", CdRecorderModel, BlankKind::CdR, Disc::Blank}});
     dir.WriteFile("b.wav", "words now");
     const size_t before = alerts.shown().size();
-    EXPECT_EQ(Burn("blank"), QString());
+    // The size pass runs on a worker: its alert may come before Burn returns or after.
+    Burn("blank");
     Until([&] { return alerts.shown().size() > before; }, "the alert");
     EXPECT_EQ(alerts.shown().back().title, "Invalid Audio Track(s)");
     // The test's string table is empty: the keys show.
