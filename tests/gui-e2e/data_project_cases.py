@@ -164,19 +164,7 @@ def data_project_looks(options):
         run.press(run.wait_for_control("push button", run.text("Options"), window))
 
         run.choose_menu_item(run.text("File Menu"), run.text("New Menu Item"))
-        chooser = run.wait_for_window(run.text("New Project Title"))
-        combo = run.wait_for_control("combo box", run.text("VCD/SVCD Movie CD String"), chooser)
-        run.press(combo)
-        run.wait_for(lambda: next((node for node in run._walk(combo)
-                                   if node.getRoleName() in ("list item", "menu item")
-                                   and node.name == "VIDEO_TS"
-                                   and node.getState().contains(
-                                       quillmar_e2e.pyatspi.STATE_SHOWING)), None),
-                     "the VIDEO_TS item shown")
-        # The list opens on its title; VIDEO_TS is the third item below it.
-        for _ in range(3):
-            run.key("Down")
-        run.key("Return")
+        choose_dvd_video(run)
         formats = run.wait_for(
             lambda: next((c for c in run.find_all("combo box")
                           if c.name == run.text("Format DVD-Video")), None),
@@ -488,8 +476,8 @@ def movie_video_ts(folder):
     return video, lower
 
 
-def open_dvd_video(run):
-    """The chooser's Video Disc pull-down, item VIDEO_TS; the data window it opens."""
+def choose_dvd_video(run):
+    """The chooser's Video Disc pull-down, item VIDEO_TS."""
     chooser = run.wait_for_window(run.text("New Project Title"))
     combo = run.wait_for_control("combo box", run.text("VCD/SVCD Movie CD String"), chooser)
     run.press(combo)
@@ -503,6 +491,11 @@ def open_dvd_video(run):
     for _ in range(3):
         run.key("Down")
     run.key("Return")
+
+
+def open_dvd_video(run):
+    """The chooser's Video Disc pull-down, item VIDEO_TS; the data window it opens."""
+    choose_dvd_video(run)
     return data_window(run)
 
 
