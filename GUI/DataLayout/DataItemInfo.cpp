@@ -1,8 +1,10 @@
 #include "GUI/DataLayout/DataItemInfo.h"
 
 #include <QFileInfo>
+#include <QHash>
 
 #include <new>
+#include <utility>
 
 #include "Platform/Kit/Core/Resources/Bundle.h"
 #include "Platform/Kit/Widgets/Drawing/PaintHelpers.h"
@@ -37,10 +39,24 @@ QIcon ChooseIcon(FS_Tree* tree, const QString& path, FS_Node* node) {
     }
     if (!HasSource(path))
         return Bundle::main().image(QStringLiteral("Folder"));
+    // A file's icon goes by its name: reading every file of a large folder to tell its kind
+    // held the window up when the folder was opened.
+    if (node != nullptr && IsFolderNode(node) == 0)
+        return Workspace::iconForFileType(QFileInfo(path).suffix());
     QIcon icon = Workspace::iconForFile(path);
     if (icon.isNull())
         icon = Workspace::iconForFileType(QFileInfo(path).suffix());
     return icon;
+}
+
+// The outlines show a few kinds of icon on many rows: each kind is drawn at a size once.
+QIcon SizedIcon(const QIcon& icon, QSize size) {
+    static QHash<std::pair<qint64, std::pair<int, int>>, QIcon> sized;
+    const auto key = std::make_pair(icon.cacheKey(), std::make_pair(size.width(), size.height()));
+    const auto known = sized.constFind(key);
+    if (known != sized.constEnd())
+        return *known;
+    return sized.insert(key, platform::kit::iconOfSize(icon, size)).value();
 }
 
 }  // namespace
@@ -70,7 +86,7 @@ QIcon dataItemIcon(FS_Tree* tree, QSize size, const QString& path, FS_Node* node
         chosen = Bundle::main().image(QStringLiteral("Folder"));
     if (chosen.isNull())
         return {};
-    return platform::kit::iconOfSize(chosen, size);
+    return SizedIcon(chosen, size);
 }
 
 }  // namespace gui
