@@ -28,7 +28,6 @@
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "Platform/Kit/Core/Resources/Format.h"
-#include "Platform/Kit/Multimedia/PreviewPreparation.h"
 #include "Platform/Kit/Widgets/Documents/DocumentController.h"
 #include "Platform/Kit/Widgets/Windows/Window.h"
 
@@ -84,8 +83,6 @@ void AppController::applicationWillFinishLaunching() {
     DC_Init(version);
     deviceLayerStarted_ = true;
     installDeviceCallbacks();
-    // The previews' media system starts on a worker: the first preview must not wait for it.
-    platform::kit::preparePreviews();
     // A file handed over now may be a disk image, whose check decodes into a temporary folder.
     MakeTemporaryFolders();
 }

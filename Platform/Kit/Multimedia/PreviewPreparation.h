@@ -7,7 +7,8 @@
 
 namespace platform::kit {
 
-// Starts the preparation unless it has started (the program asks at launch).
+// Starts the preparation unless it has started. The first preview player asks: a run that
+// never previews never starts the media system, and its launch shares the machine with none.
 void preparePreviews();
 // True once the preparation is done, whether or not the sound module could be loaded.
 bool previewsPrepared();
