@@ -1,10 +1,8 @@
 #include "GUI/DataLayout/DataItemInfo.h"
 
 #include <QFileInfo>
-#include <QHash>
 
 #include <new>
-#include <utility>
 
 #include "Platform/Kit/Core/Resources/Bundle.h"
 #include "Platform/Kit/Widgets/Drawing/PaintHelpers.h"
@@ -49,16 +47,6 @@ QIcon ChooseIcon(FS_Tree* tree, const QString& path, FS_Node* node) {
     return icon;
 }
 
-// The outlines show a few kinds of icon on many rows: each kind is drawn at a size once.
-QIcon SizedIcon(const QIcon& icon, QSize size) {
-    static QHash<std::pair<qint64, std::pair<int, int>>, QIcon> sized;
-    const auto key = std::make_pair(icon.cacheKey(), std::make_pair(size.width(), size.height()));
-    const auto known = sized.constFind(key);
-    if (known != sized.constEnd())
-        return *known;
-    return sized.insert(key, platform::kit::iconOfSize(icon, size)).value();
-}
-
 }  // namespace
 
 DataItemInfo* dataItemInfoOf(FS_Node* node) {
@@ -86,7 +74,7 @@ QIcon dataItemIcon(FS_Tree* tree, QSize size, const QString& path, FS_Node* node
         chosen = Bundle::main().image(QStringLiteral("Folder"));
     if (chosen.isNull())
         return {};
-    return SizedIcon(chosen, size);
+    return platform::kit::sharedIconOfSize(chosen, size);
 }
 
 }  // namespace gui

@@ -116,11 +116,11 @@ def open_and_scroll(run, window, title, count, last):
     expand(run, window, title)
     run.wait_for(lambda: table.nRows == before + count, "the %d rows of %s" % (count, title))
     run.key("End")
-    end = table.getAccessibleAt(table.nRows - 1, 0)
-    run.wait_for(lambda: end.getState().contains(quillmar_e2e.pyatspi.STATE_SHOWING),
+    end = lambda: table.getAccessibleAt(table.nRows - 1, 0)
+    run.wait_for(lambda: end().getState().contains(quillmar_e2e.pyatspi.STATE_SHOWING),
                  "the last row shown")
-    if text_of(end) != last:
-        raise StepFailed("the last row is %r" % text_of(end))
+    if text_of(end()) != last:
+        raise StepFailed("the last row is %r" % text_of(end()))
     print("screenshot: %s" % run.screenshot("opened-and-scrolled"))
 
 
