@@ -1,5 +1,7 @@
 #include "Platform/Kit/Multimedia/PreviewPreparation.h"
 
+#include <QVariantAnimation>
+
 #include <utility>
 #include <vector>
 
@@ -30,6 +32,16 @@ void Finish() {
         then();
 }
 
+// The main thread's first animation (a progress bar's) makes the thread's animation timer,
+// which registers with the program loader; the worker holds the loader while it loads the
+// media system's libraries, so the timer is made before it starts.
+void MakeAnimationTimer() {
+    QVariantAnimation animation;
+    animation.setDuration(1);
+    animation.start();
+    animation.stop();
+}
+
 }  // namespace
 
 void preparePreviews() {
@@ -37,6 +49,7 @@ void preparePreviews() {
     if (preparation.state != State::NotStarted)
         return;
     preparation.state = State::Running;
+    MakeAnimationTimer();
     detachThread([] {
         if (const SoundCalls* calls = SoundModule())
             calls->prepareMedia();
