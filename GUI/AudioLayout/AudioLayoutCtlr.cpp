@@ -152,7 +152,7 @@ QIcon AudioLayoutCtlr::iconImageOfSizePath(QSize size, const QString& path) {
         icon = platform::kit::Bundle::main().image(QStringLiteral("FSIconImage-Default"));
     if (icon.isNull())
         return {};
-    return platform::kit::iconOfSize(icon, size);
+    return platform::kit::sharedIconOfSize(icon, size);
 }
 
 bool AudioLayoutCtlr::isFolder(const QString& path) {

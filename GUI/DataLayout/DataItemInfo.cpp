@@ -37,6 +37,10 @@ QIcon ChooseIcon(FS_Tree* tree, const QString& path, FS_Node* node) {
     }
     if (!HasSource(path))
         return Bundle::main().image(QStringLiteral("Folder"));
+    // A file's icon goes by its name: reading every file of a large folder to tell its kind
+    // held the window up when the folder was opened.
+    if (node != nullptr && IsFolderNode(node) == 0)
+        return Workspace::iconForFileType(QFileInfo(path).suffix());
     QIcon icon = Workspace::iconForFile(path);
     if (icon.isNull())
         icon = Workspace::iconForFileType(QFileInfo(path).suffix());
@@ -70,7 +74,7 @@ QIcon dataItemIcon(FS_Tree* tree, QSize size, const QString& path, FS_Node* node
         chosen = Bundle::main().image(QStringLiteral("Folder"));
     if (chosen.isNull())
         return {};
-    return platform::kit::iconOfSize(chosen, size);
+    return platform::kit::sharedIconOfSize(chosen, size);
 }
 
 }  // namespace gui

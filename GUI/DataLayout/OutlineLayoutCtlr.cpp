@@ -181,10 +181,12 @@ void OutlineLayoutCtlr<Model>::outlineViewWillDisplayCellForTableColumnItem(
     }
     if (column != kNameColumn)
         return;
-    if (dataItemInfoOf(node) == nullptr)
-        this->setupNodeInfo(node);
-    if (const DataItemInfo* info = dataItemInfoOf(node))
-        cell.image = info->icon;
+    if (!cell.stateOnly) {
+        if (dataItemInfoOf(node) == nullptr)
+            this->setupNodeInfo(node);
+        if (const DataItemInfo* info = dataItemInfoOf(node))
+            cell.image = info->icon;
+    }
     NameCellShown(view.palette(), cell, node);
 }
 

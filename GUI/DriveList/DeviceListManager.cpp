@@ -217,6 +217,8 @@ void DeviceListManager::checkDiskStatusProgressRefresh(uint32_t ref, bool refres
     if (oneDrive && jobs.empty())
         return;
     ++pending_;
+    for (const RefreshJob& job : jobs)
+        reading_.push_back(job.ref);
     std::weak_ptr<DeviceListManager*> weak = self_;
     // Reading a disc can take half a minute while the drive spins up: never on this thread.
     platform::kit::detachThread([jobs = std::move(jobs), weak, oneDrive, refresh] {
@@ -238,10 +240,43 @@ void DeviceListManager::checkDiskStatusProgressRefresh(uint32_t ref, bool refres
                 if (auto self = weak.lock()) {
                     --(*self)->pending_;
                     (*self)->ApplyRefresh(found, oneDrive, refresh);
+                    (*self)->RefreshDone(found);
                 }
             },
             false);
     });
+}
+
+void DeviceListManager::RefreshDone(const std::vector<Found>& found) {
+    for (const Found& result : found) {
+        const auto it = std::find(reading_.begin(), reading_.end(), result.ref);
+        if (it != reading_.end())
+            reading_.erase(it);
+    }
+    // Taken out first: a waiter may wait again, for a refresh it starts.
+    std::vector<std::function<void()>> ready;
+    for (auto it = discReadWaiters_.begin(); it != discReadWaiters_.end();) {
+        if (isReadingDisc(it->first)) {
+            ++it;
+            continue;
+        }
+        ready.push_back(std::move(it->second));
+        it = discReadWaiters_.erase(it);
+    }
+    for (const std::function<void()>& then : ready)
+        then();
+}
+
+bool DeviceListManager::isReadingDisc(uint32_t ref) const {
+    return std::find(reading_.begin(), reading_.end(), ref) != reading_.end();
+}
+
+void DeviceListManager::whenDiscRead(uint32_t ref, std::function<void()> then) {
+    if (!isReadingDisc(ref)) {
+        then();
+        return;
+    }
+    discReadWaiters_.emplace_back(ref, std::move(then));
 }
 
 void DeviceListManager::ApplyRefresh(const std::vector<Found>& found, bool oneDrive, bool) {

@@ -6,8 +6,10 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "Engine/Device/DeviceTypes.h"
@@ -86,6 +88,12 @@ class DeviceListManager {
     void checkDiskStatusProgressRefresh(uint32_t ref, bool refresh);
     // Refreshes still on a worker.
     int pendingRefreshes() const { return pending_; }
+    // True while a refresh on a worker covers drive `ref` (every drive's from launch until
+    // its disc was first read): a drive without a disc record may not have told yet.
+    bool isReadingDisc(uint32_t ref) const;
+    // Runs `then` here once no refresh covers drive `ref`, after what the refresh found was
+    // applied; at once when none does.
+    void whenDiscRead(uint32_t ref, std::function<void()> then);
 
     int numberOfAllDrives() const { return static_cast<int>(deviceList_.size()); }
     int numberOfSupportedDrives() const { return numSupportedDevices_; }
@@ -194,6 +202,7 @@ class DeviceListManager {
     template <class Fn>
     void ForEachInUse(Fn fn) const;
     void ApplyRefresh(const std::vector<Found>& found, bool oneDrive, bool refresh);
+    void RefreshDone(const std::vector<Found>& found);
     bool ApplyRecord(DeviceItem& entry, const Found& found, bool oneDrive);
 
     std::vector<DeviceItem> deviceList_;
@@ -202,6 +211,9 @@ class DeviceListManager {
     uint32_t maximumWriteSpeed_ = 1;
     uint32_t minimumWriteSpeed_ = 1;
     int pending_ = 0;
+    // The drive of every job of the refreshes on a worker, once per job.
+    std::vector<uint32_t> reading_;
+    std::vector<std::pair<uint32_t, std::function<void()>>> discReadWaiters_;
     // Work a worker hands back finds the manager gone once this token is.
     std::shared_ptr<DeviceListManager*> self_;
 };

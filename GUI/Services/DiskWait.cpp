@@ -126,8 +126,13 @@ QDialog* BuildSheet(QWidget* window, const QString& text) {
 
 }  // namespace
 
-DiskWait::DiskWait(platform::kit::Window* window, DiskRequest request, Then then, bool waits)
-    : QObject(window), window_(window), request_(request), then_(std::move(then)) {
+DiskWait::DiskWait(platform::kit::Window* window, const char* waitingKey, const char* noAnswerKey,
+                   Then then, bool waits)
+    : QObject(window),
+      window_(window),
+      waitingKey_(waitingKey),
+      noAnswerKey_(noAnswerKey),
+      then_(std::move(then)) {
     setObjectName(QString::fromLatin1(waits ? kObjectName : kBackgroundObjectName));
 }
 
@@ -137,21 +142,39 @@ DiskWait::~DiskWait() {
         delay_->invalidate();
 }
 
-void DiskWait::start(platform::kit::Window* window, uint32_t ref, DiskRequest request,
-                     Then then) {
-    auto* wait = new DiskWait(window, request, std::move(then), true);
+DiskWait* DiskWait::Waiting(platform::kit::Window* window, const char* waitingKey,
+                            const char* noAnswerKey, Then then) {
+    auto* wait = new DiskWait(window, waitingKey, noAnswerKey, std::move(then), true);
     wait->delay_ = platform::kit::Timer::scheduled(
         kSheetDelaySeconds, false, [wait](platform::kit::Timer&) { wait->ShowSheet(); }, wait);
-    Queue(wait, ref);
+    return wait;
+}
+
+void DiskWait::start(platform::kit::Window* window, uint32_t ref, DiskRequest request, Then then) {
+    const Texts texts = TextsOf(request);
+    Queue(Waiting(window, texts.waiting, texts.noAnswer, std::move(then)), ref, request);
 }
 
 void DiskWait::startInBackground(platform::kit::Window* window, uint32_t ref,
                                  DiskRequest request, Then then) {
-    Queue(new DiskWait(window, request, std::move(then), false), ref);
+    const Texts texts = TextsOf(request);
+    Queue(new DiskWait(window, texts.waiting, texts.noAnswer, std::move(then), false), ref,
+          request);
 }
 
-void DiskWait::Queue(DiskWait* wait, uint32_t ref) {
-    Queues().Push(ref, wait->request_, [guard = QPointer<DiskWait>(wait)](DiskAnswer answer) {
+void DiskWait::startWaitingFor(platform::kit::Window* window, const char* waitingKey,
+                               const std::function<void(std::function<void()> done)>& begin,
+                               std::function<void()> then) {
+    DiskWait* wait =
+        Waiting(window, waitingKey, nullptr, [then = std::move(then)](DiskAnswer) { then(); });
+    begin([guard = QPointer<DiskWait>(wait)] {
+        if (guard != nullptr)
+            guard->Answered(DiskAnswer::Yes);
+    });
+}
+
+void DiskWait::Queue(DiskWait* wait, uint32_t ref, DiskRequest request) {
+    Queues().Push(ref, request, [guard = QPointer<DiskWait>(wait)](DiskAnswer answer) {
         platform::kit::performOnMainThread(
             [guard, answer] {
                 if (guard != nullptr)
@@ -181,7 +204,7 @@ void DiskWait::ShowSheet() {
     // Another sheet (an alert the user has not answered) keeps the window waiting as it is.
     if (window_->attachedSheet() != nullptr)
         return;
-    QDialog* sheet = BuildSheet(window_, GuiString(TextsOf(request_).waiting));
+    QDialog* sheet = BuildSheet(window_, GuiString(waitingKey_));
     if (platform::kit::Sheet::begin(sheet, window_, {}))
         sheet_ = sheet;
     else
@@ -191,7 +214,7 @@ void DiskWait::ShowSheet() {
 void DiskWait::Answered(DiskAnswer answer) {
     const QPointer<platform::kit::Window> window = window_;
     Then then = std::move(then_);
-    const Texts texts = TextsOf(request_);
+    const char* noAnswerKey = noAnswerKey_;
     if (sheet_ != nullptr) {
         platform::kit::Sheet::end(sheet_, 1);
         sheet_->deleteLater();
@@ -202,8 +225,7 @@ void DiskWait::Answered(DiskAnswer answer) {
         // The caller goes on once the user has read why.
         const bool shown = platform::kit::Alert::beginSheet(
             window, platform::kit::AlertStyle::Warning, GuiString(GuiKey("System Not Answering")),
-            GuiString(texts.noAnswer), {GuiString(GuiKey("OK"))},
-            [window, then](int /*button*/) {
+            GuiString(noAnswerKey), {GuiString(GuiKey("OK"))}, [window, then](int /*button*/) {
                 if (window != nullptr && then)
                     then(DiskAnswer::NoAnswer);
             });

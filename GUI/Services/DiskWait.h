@@ -39,6 +39,12 @@ class DiskWait final : public QObject {
     // burn): no sheet, the window stays free; only the alert when the system does not answer.
     static void startInBackground(platform::kit::Window* window, uint32_t ref,
                                   DiskRequest request, Then then);
+    // Waits the same way, sheet and all, for work the window did not start itself (the drive
+    // list reading a disc): `begin` gets the function to call, on the main thread, once that
+    // work is done; `then` runs after it as above. `waitingKey` is the sheet's text key.
+    static void startWaitingFor(platform::kit::Window* window, const char* waitingKey,
+                                const std::function<void(std::function<void()> done)>& begin,
+                                std::function<void()> then);
     // The answer of a quick request (DiskRequestIsQuick), got at once on the calling thread;
     // nothing for a request that has to wait for the system.
     static std::optional<DiskAnswer> answerIfQuick(uint32_t ref, DiskRequest request);
@@ -52,13 +58,17 @@ class DiskWait final : public QObject {
     ~DiskWait() override;
 
   private:
-    DiskWait(platform::kit::Window* window, DiskRequest request, Then then, bool waits);
-    static void Queue(DiskWait* wait, uint32_t ref);
+    DiskWait(platform::kit::Window* window, const char* waitingKey, const char* noAnswerKey,
+             Then then, bool waits);
+    static DiskWait* Waiting(platform::kit::Window* window, const char* waitingKey,
+                             const char* noAnswerKey, Then then);
+    static void Queue(DiskWait* wait, uint32_t ref, DiskRequest request);
     void ShowSheet();
     void Answered(DiskAnswer answer);
 
     platform::kit::Window* window_;
-    const DiskRequest request_;
+    const char* const waitingKey_;
+    const char* const noAnswerKey_;  // the alert's text when the system does not answer
     Then then_;
     QPointer<platform::kit::Timer> delay_;
     QPointer<QDialog> sheet_;

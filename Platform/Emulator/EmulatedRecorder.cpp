@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 
 #include "Base/Clock.h"
@@ -64,6 +65,16 @@ bool CountDown(uint32_t& counter) {
         return false;
     if (counter != std::numeric_limits<uint32_t>::max())
         --counter;
+    return true;
+}
+
+// True while the file at `path` is awaited; `path` is cleared once it exists.
+bool Awaited(std::string& path) {
+    std::error_code none;
+    if (path.empty() || std::filesystem::exists(path, none)) {
+        path.clear();
+        return false;
+    }
     return true;
 }
 
@@ -216,7 +227,8 @@ CommandResult EmulatedRecorder::Run(const CommandRequest& request, bool& mediumC
         return CheckCondition(sense::kMediumChanged);
     }
     const uint64_t now = engine::CurrentClock().NowMs();
-    if (spec->reportsUnitAttention && (CountDown(faults_.notReady) || now < faults_.readyAtMs))
+    if (spec->reportsUnitAttention && (CountDown(faults_.notReady) || now < faults_.readyAtMs ||
+                                       Awaited(faults_.readyWhenExists)))
         return CheckCondition(sense::kBecomingReady);
     if (!spec->runsDuringLongOperation) {
         if (auto busy = state_.LongOperationSense(now))
@@ -424,6 +436,11 @@ void EmulatedRecorder::InjectNotReady(uint32_t commands) {
 void EmulatedRecorder::InjectNotReadyFor(uint64_t durationMs) {
     std::lock_guard lock(mutex_);
     faults_.readyAtMs = engine::CurrentClock().NowMs() + durationMs;
+}
+
+void EmulatedRecorder::InjectNotReadyUntil(std::string path) {
+    std::lock_guard lock(mutex_);
+    faults_.readyWhenExists = std::move(path);
 }
 
 void EmulatedRecorder::InjectTransportFailure(uint32_t commands) {

@@ -70,6 +70,8 @@ class EmulatedRecorder : public std::enable_shared_from_this<EmulatedRecorder> {
     void InjectNotReady(uint32_t commands);  // 02/04/01 BECOMING READY
     // BECOMING READY for `durationMs` of the engine clock from now.
     void InjectNotReadyFor(uint64_t durationMs);
+    // BECOMING READY until the file at `path` exists.
+    void InjectNotReadyUntil(std::string path);
     void InjectTransportFailure(uint32_t commands = 1);
     void InjectTimeout(uint32_t commands = 1);
     void InjectHoldBusy(uint32_t takes);  // UINT32_MAX: busy for ever
@@ -124,6 +126,7 @@ class EmulatedRecorder : public std::enable_shared_from_this<EmulatedRecorder> {
         std::vector<InjectedCheck> checks;
         uint32_t notReady = 0;
         uint64_t readyAtMs = 0;
+        std::string readyWhenExists;  // empty once it exists, or when none was given
         uint32_t transportFailures = 0;
         uint32_t timeouts = 0;
         uint32_t busyTakes = 0;

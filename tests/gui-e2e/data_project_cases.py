@@ -30,12 +30,21 @@ VOLUME_SET = "QUILLMAR_SET_1"
 
 
 class ProjectSession(DiscSession):
-    """A run of the program whose single recorder holds the disc of one state file."""
+    """A run of the program whose single recorder holds the disc of one state file; with
+    `spun_up`, a path, the recorder reads its disc only once that file exists."""
 
-    def __init__(self, options, name, state, arguments=()):
+    def __init__(self, options, name, state, arguments=(), spun_up=None):
         Session.__init__(self, options["--app"], options["--artifacts"], name, arguments,
                          defaults={"Verify Data Switch": "NO"})
         self.state = state
+        self.spun_up = spun_up
+
+    def _write_drives(self):
+        path = DiscSession._write_drives(self)
+        if self.spun_up:
+            with open(path, "a", encoding="utf-8") as drives:
+                drives.write("not-ready-until %s\n" % self.spun_up)
+        return path
 
 
 def data_window(run):
@@ -337,9 +346,10 @@ def choose_format(run, window, key):
     choose(run, combo, lambda name: name == wanted)
 
 
-def burn_refused(run, window, state, blank, title_key):
-    """Burn is answered by the alert titled by `title_key`; OK closes it, the disc as it was."""
-    refused_with(run, window, title_key, "refused")
+def burn_refused(run, window, state, blank, title_key, spun_up=None):
+    """Burn is answered by the alert titled by `title_key`; OK closes it, the disc as it was.
+    With `spun_up`, see refused_with."""
+    refused_with(run, window, title_key, "refused", spun_up)
     if digest(state) != blank:
         raise StepFailed("the disc changed although the burn was refused")
 
@@ -384,15 +394,20 @@ def data_project_dvd_case(options):
 
 
 def dvd_case_reopened(options):
-    """The saved lower-case layout opens in a running program, whose Burn refuses it."""
+    """The saved lower-case layout opens at launch, while the recorder is slow to read its
+    disc: the Burn waits for the read, then refuses the layout."""
     state, project = options["--state"], options["--project"]
     blank = json.loads(options["--expected"])[0]
-    with ProjectSession(options, "data-project-dvd-case-reopened", state, [project]) as run:
+    spun_up = os.path.join(os.path.dirname(project), "spun-up")
+    if os.path.exists(spun_up):  # left by an earlier try of this case
+        os.remove(spun_up)
+    with ProjectSession(options, "data-project-dvd-case-reopened", state, [project],
+                        spun_up=spun_up) as run:
         window = data_window(run)
         run.wait_for(lambda: any(text_of(c) == "video_ts" for c in run._walk(window)),
                      "video_ts in the reopened layout")
         choose_recorder(run, window)
-        burn_refused(run, window, state, blank, "Video_TS Not Capitals")
+        burn_refused(run, window, state, blank, "Video_TS Not Capitals", spun_up)
         run.end_by_quit(dont_save=True)
 
 
@@ -508,11 +523,21 @@ def shows_in_video_ts(run, window, before, name):
                  "%s in VIDEO_TS" % name)
 
 
-def refused_with(run, window, title_key, shot=None):
-    """Burn is answered by the alert titled by `title_key`, which OK closes."""
+def refused_with(run, window, title_key, shot=None, spun_up=None):
+    """Burn is answered by the alert titled by `title_key`, which OK closes. With `spun_up`,
+    the recorder's disc is still being read: the Burn waits for the read in a sheet, which
+    the file `spun_up` ends."""
     burn = run.wait_for_control("push button", run.text("Burn"), window)
     run.wait_for(lambda: sensitive(burn), "Burn enabled")
     run.press(burn)
+    if spun_up:
+        run.wait_for(lambda: any(text_of(label) == run.text("Reading Disc")
+                                 for label in run.find_all("label")), "the sheet of the read")
+        if any(text_of(label) == run.text("Media Not Found") for label in run.find_all("label")):
+            raise StepFailed("the Burn said there is no disc while the disc was being read")
+        print("screenshot: %s" % run.screenshot("reading-disc"))
+        with open(spun_up, "w", encoding="utf-8"):
+            pass
     run.wait_for(lambda: any(text_of(label) == run.text(title_key)
                              for label in run.find_all("label")),
                  "the alert %s" % run.text(title_key))

@@ -16,15 +16,17 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from audio_project_cases import audio_window  # noqa: E402
 from burn_cases import run_tool, text_of  # noqa: E402
-from data_project_cases import totals  # noqa: E402
+from data_project_cases import expand, totals  # noqa: E402
 from file_drop import drop_files  # noqa: E402
 from project_steps import add_through_panel, new_project, window_offering  # noqa: E402
+import quillmar_e2e  # noqa: E402
 from quillmar_e2e import Session, StepFailed, main  # noqa: E402
 
 FOLDERS = 60
 FILES_PER_FOLDER = 1000
 FILES = FOLDERS * FILES_PER_FOLDER
 TRACKS = 99
+WIDE_FILES = 10000
 
 
 def shared_fixture(options):
@@ -81,6 +83,47 @@ def wav_fixture(options):
     return os.path.join(root, "Tracks")
 
 
+def wide_fixture(options):
+    """One folder "Wide" of 10,000 hard links of one small file, made once for every case of
+    the build."""
+    root = os.path.join(options["--artifacts"], "large-adding-wide")
+    done = os.path.join(root, "complete")
+    os.makedirs(root, exist_ok=True)
+    with open(os.path.join(root, "lock"), "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        if not os.path.exists(done):
+            wide = os.path.join(root, "Wide")
+            if os.path.isdir(wide):
+                shutil.rmtree(wide)
+            os.makedirs(wide)
+            one = os.path.join(root, "one.txt")
+            with open(one, "w", encoding="utf-8") as out:
+                out.write("one of many\n")
+            for index in range(WIDE_FILES):
+                os.link(one, os.path.join(wide, "file%05d.txt" % index))
+            open(done, "w").close()
+    return os.path.join(root, "Wide")
+
+
+def open_and_scroll(run, window, title, count, last):
+    """Opens the folder row `title` of the outline, which holds `count` items, and goes to its
+    end, the row `last`. The rows are read through the outline's table: a walk
+    of all of them would take the accessibility bus minutes."""
+    row = run.wait_for(lambda: next((c for c in run._walk(window) if text_of(c) == title),
+                                    None), "the row %s" % title)
+    table = row.parent.queryTable()
+    before = table.nRows
+    expand(run, window, title)
+    run.wait_for(lambda: table.nRows == before + count, "the %d rows of %s" % (count, title))
+    run.key("End")
+    end = lambda: table.getAccessibleAt(table.nRows - 1, 0)
+    run.wait_for(lambda: end().getState().contains(quillmar_e2e.pyatspi.STATE_SELECTED),
+                 "the last row chosen")
+    if text_of(end()) != last:
+        raise StepFailed("the last row is %r" % text_of(end()))
+    print("screenshot: %s" % run.screenshot("opened-and-scrolled"))
+
+
 def items_text(run, count):
     return "%d%s" % (count, run.text("Items String"))
 
@@ -107,7 +150,7 @@ def report(case, seconds):
     print("%s: added in %.1f s" % (case, seconds))
 
 
-def outline_case(options, kind, window_name, how):
+def outline_case(options, kind, window_name, how, then=None):
     many, _ = shared_fixture(options)
     case = options["--case"]
     with Session(options["--app"], options["--artifacts"], case) as run:
@@ -123,11 +166,22 @@ def outline_case(options, kind, window_name, how):
         if not any(text_of(cell) == "Many" for cell in run.find_all("table cell", root=window)):
             raise StepFailed("the folder is not shown in the layout")
         report(case, seconds)
+        if then:
+            then(run, window)
         run.end_by_quit(dont_save=True)
 
 
 def data_panel(options):
-    outline_case(options, "Data CD String", "the data project window", "panel")
+    """Beside the 60,000 files, a folder of 10,000 opened in the outline and scrolled to its
+    end: each row is laid out, and only the rows shown are drawn."""
+    wide = wide_fixture(options)
+
+    def open_wide(run, window):
+        add_through_panel(run, window, wide)
+        wait_for_items(run, window, FILES + FOLDERS + 1 + WIDE_FILES + 1, time.monotonic())
+        open_and_scroll(run, window, "Wide", WIDE_FILES, "file%05d.txt" % (WIDE_FILES - 1))
+
+    outline_case(options, "Data CD String", "the data project window", "panel", open_wide)
 
 
 def data_drop(options):

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSlider>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -138,6 +139,17 @@ bool BaseLayoutWinCtlr::BSburnDisc(QObject* sender) {
     }
     if (isRecorderDestination(dstDriveRef)) {
         discInfo = drives != nullptr ? drives->DDI_getDiscInfo(dstDriveRef) : nullptr;
+        if (discInfo == nullptr && drives != nullptr && drives->isReadingDisc(dstDriveRef)) {
+            // The drive list has not read the disc yet (at launch, or one just inserted):
+            // the checks run again once it has, and tell what it found.
+            DiskWait::startWaitingFor(
+                window(), GuiKey("Reading Disc"),
+                [ref = dstDriveRef](std::function<void()> done) {
+                    updatedDeviceList()->whenDiscRead(ref, std::move(done));
+                },
+                [this, sender = QPointer<QObject>(sender)] { BSburnDisc(sender); });
+            return false;
+        }
         if (discInfo == nullptr)
             return refuse(GuiKey("Media Not Found"), GuiKey("Insert Media"));
     }

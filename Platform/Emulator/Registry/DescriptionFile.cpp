@@ -152,6 +152,8 @@ std::optional<bool> ApplyFault(std::string_view key, std::string_view value, Des
     }
     if (key == "not-ready")
         return ParseNumber(value, 1, kMaxNotReadySeconds, &f->notReadySeconds);
+    if (key == "not-ready-until")
+        return ParsePath(value, &f->notReadyUntil);
     if (key == "read-speed")
         return ParseNumber(value, 1, kMaxReadBlocksPerSecond, &f->readBlocksPerSecond);
     if (key == "capacity") {
@@ -315,6 +317,8 @@ void ApplyDescribedFaults(EmulatedRecorder& recorder, const DescribedFaults& f) 
         recorder.AddUnreadableBlocks(lba);
     if (f.notReadySeconds != 0)
         recorder.InjectNotReadyFor(uint64_t{f.notReadySeconds} * 1000);
+    if (!f.notReadyUntil.empty())
+        recorder.InjectNotReadyUntil(f.notReadyUntil);
     if (f.readBlocksPerSecond != 0)
         recorder.SetReadSpeed(f.readBlocksPerSecond);
 }

@@ -42,6 +42,8 @@
 //                                    when left out); every time: the medium is damaged there
 //   read-error 2000                  reading block 2000 fails with 3/11/00
 //   not-ready 5                      NOT READY, BECOMING READY for the first 5 s (drive time)
+//   not-ready-until /path/f          NOT READY, BECOMING READY until this file exists (looked
+//                                    for at each command), as a drive slow to read its disc
 //   capacity 20000                   the medium, while blank, holds this many blocks (at
 //                                    most what its kind holds); so does each next medium
 //   read-speed 900                   reads deliver this many blocks a second (drive time), as
@@ -78,6 +80,7 @@ struct DescribedFaults {
     Sense writeErrorSense{sense::kMediumError, 0x0C, 0x00, {}, {}};
     std::vector<uint32_t> readErrorBlocks;
     uint32_t notReadySeconds = 0;
+    std::string notReadyUntil;         // empty: none
     std::optional<uint32_t> capacity;  // blocks
     uint32_t readBlocksPerSecond = 0;  // 0: reads take no time
 };

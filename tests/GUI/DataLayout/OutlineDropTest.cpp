@@ -10,7 +10,9 @@
 
 #include <filesystem>
 
+#include "GUI/DataLayout/DataItemInfo.h"
 #include "GUI/DataLayout/LayoutDrags.h"
+#include "GUI/DataLayout/OutlineRows.h"
 #include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
@@ -274,6 +276,39 @@ TEST_F(OutlineDropTest, ALinkToAFolderIsThatFolderAndAPackageKeepsItsContents) {
     ASSERT_NE(app, nullptr);
     EXPECT_TRUE(app->IsPackage());
     EXPECT_EQ(Titles(app), QStringList{QStringLiteral("Contents")});
+}
+
+// A folder opened in the outline has every new row asked whether it is enabled, thousands at
+// a time: that builds no icon. A row drawn gets its icon by its file's name, never read, and
+// rows of one kind share one icon.
+TEST_F(OutlineDropTest, RowsLaidOutBuildNoIconsAndRowsDrawnGetTheirKindsIconByName) {
+    MakeFile("src/Many/a.txt", "text");
+    MakeFile("src/Many/b.txt", "text");
+    MakeFile("src/Many/picture", "\x89PNG\r\n\x1a\n");
+    MakeFile("src/Many/words", "text");
+    ASSERT_TRUE(Drop(*model, *FilesDrag({PathOf("src/Many")}), Root(*model)));
+    auto* view = window->window()->findChild<platform::kit::OutlineView*>("dataLayoutView");
+    ASSERT_NE(view, nullptr);
+    FS_Node* folder = Node("Many");
+    view->expandItem(gui::datalayout::itemOfNode(folder));
+    platform::kit::OutlineModel* rows = view->adapter();
+    const QModelIndex parent = view->indexForItem(gui::datalayout::itemOfNode(folder));
+    ASSERT_EQ(rows->rowCount(parent), 4);
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < rows->columnCount(parent); ++column)
+            EXPECT_TRUE(rows->flags(rows->index(row, column, parent)).testFlag(Qt::ItemIsEnabled));
+    for (const char* title : {"a.txt", "b.txt", "picture", "words"})
+        EXPECT_EQ(gui::dataItemInfoOf(Child(folder, title)), nullptr) << title;
+    const auto iconOf = [&](int row) {
+        return rows->data(rows->index(row, 0, parent), Qt::DecorationRole).value<QIcon>();
+    };
+    for (int row = 0; row < 4; ++row)
+        EXPECT_FALSE(iconOf(row).isNull()) << row;
+    for (const char* title : {"a.txt", "b.txt", "picture", "words"})
+        EXPECT_NE(gui::dataItemInfoOf(Child(folder, title)), nullptr) << title;
+    EXPECT_EQ(iconOf(0).cacheKey(), iconOf(1).cacheKey());  // a.txt, b.txt
+    // No extension: the PNG's bytes are not read.
+    EXPECT_EQ(iconOf(2).cacheKey(), iconOf(3).cacheKey());
 }
 
 // ---- moves and copies ----

@@ -96,6 +96,7 @@ TEST(DescriptionFile, RefusesBadLinesWithTheirNumber) {
         {"drive cd-recorder\nread-error -1\n", "line 2: bad value '-1' for 'read-error'"},
         {"drive cd-recorder\nnot-ready 0\n", "line 2: bad value '0' for 'not-ready'"},
         {"drive cd-recorder\nnot-ready 3601\n", "line 2: bad value '3601' for 'not-ready'"},
+        {"drive cd-recorder\nnot-ready-until\n", "line 2: bad value '' for 'not-ready-until'"},
         {"drive cd-recorder\ncapacity 0\n", "line 2: bad value '0' for 'capacity'"},
         {"drive cd-recorder\nread-speed 0\n", "line 2: bad value '0' for 'read-speed'"},
         {"drive cd-recorder\nread-speed 1\nread-speed 2\n",

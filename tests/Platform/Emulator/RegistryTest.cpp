@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 #include "Base/Clock.h"
@@ -238,6 +239,31 @@ TEST(RegistryEnvironment, AHeldNextDiscComesAtTheFirstCommandOnceItsFileExists) 
     const auto second = recorder->CurrentMedium();
     testUnitReady();
     EXPECT_EQ(recorder->CurrentMedium(), second);
+}
+
+// A drive slow to read its disc: BECOMING READY to every command that reports it, however
+// often asked, until the named file exists; then ready for good.
+TEST(RegistryEnvironment, ADriveHeldNotReadyBecomesReadyOnceItsFileExists) {
+    testsupport::TempDir dir;
+    const auto trigger = dir.Path() / "spun-up";
+    const auto file = dir.WriteFile("drives.txt",
+                                    "drive cd-recorder\nmedium blank cd-r\n"
+                                    "not-ready-until " +
+                                        trigger.string() + "\n");
+    EmulatorRegistry registry;
+    std::string error;
+    ASSERT_TRUE(registry.Load(file.string(), &error)) << error;
+    const auto ids = registry.Enumerate();
+    ASSERT_EQ(ids.size(), 1u);
+    auto channel = registry.Open(ids[0]);
+    const auto testUnitReady = [&] { return emulatortest::Send(*channel, {0x00, 0, 0, 0, 0, 0}); };
+    testUnitReady();  // past the unit attention of the disc put in
+    for (int look = 0; look < 3; ++look)
+        EXPECT_EQ(testUnitReady().Sense(), emulatortest::SenseOf(2, 0x04, 0x01)) << look;
+    dir.WriteFile("spun-up", "");
+    EXPECT_TRUE(testUnitReady().Good());
+    std::filesystem::remove(trigger);
+    EXPECT_TRUE(testUnitReady().Good());
 }
 
 }  // namespace

@@ -7,5 +7,6 @@
 namespace platform::kit {
 
 std::unique_ptr<PreviewEngine> makeQtPreviewEngine();
+void prepareQtMedia();
 
 }  // namespace platform::kit

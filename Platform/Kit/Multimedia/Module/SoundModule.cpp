@@ -18,6 +18,7 @@ extern "C" __attribute__((visibility("default"))) const platform::kit::SoundCall
 qm_sound_module_calls() {
     using namespace platform::kit;
     static const SoundCalls calls{kSoundCallsVersion, makeQtAudioBackend, makeQtPreviewEngine,
-                                  qtSoundInputs,      openQtSoundInput,   MakeVideoView};
+                                  qtSoundInputs,      openQtSoundInput,   MakeVideoView,
+                                  prepareQtMedia};
     return &calls;
 }

@@ -1,11 +1,13 @@
 #include "Platform/Kit/Widgets/Drawing/PaintHelpers.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QPixmap>
 #include <QRegularExpression>
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace platform::kit {
 
@@ -65,6 +67,15 @@ QIcon iconOfSize(const QIcon& icon, QSize size) {
     painter.drawPixmap(0, 0, icon.pixmap(size));
     painter.end();
     return QIcon(canvas);
+}
+
+QIcon sharedIconOfSize(const QIcon& icon, QSize size) {
+    static QHash<std::pair<qint64, std::pair<int, int>>, QIcon> sized;
+    const auto key = std::make_pair(icon.cacheKey(), std::make_pair(size.width(), size.height()));
+    const auto known = sized.constFind(key);
+    if (known != sized.constEnd())
+        return *known;
+    return sized.insert(key, iconOfSize(icon, size)).value();
 }
 
 }  // namespace platform::kit

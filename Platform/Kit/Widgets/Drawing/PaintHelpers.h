@@ -33,5 +33,8 @@ QString argbStringFromColor(const QColor& color);
 
 // `icon` drawn at the origin of a transparent image of `size`, as list rows show icons.
 QIcon iconOfSize(const QIcon& icon, QSize size);
+// The same, drawn once for each icon and size and then shared (main thread): lists show a few
+// kinds of icon on many rows.
+QIcon sharedIconOfSize(const QIcon& icon, QSize size);
 
 }  // namespace platform::kit

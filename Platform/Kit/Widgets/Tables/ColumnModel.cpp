@@ -65,6 +65,7 @@ Qt::ItemFlags ColumnModel::flags(const QModelIndex& index) const {
         return Qt::ItemIsDropEnabled;
     const TableColumn& column = columns_[index.column()];
     Cell cell;
+    cell.stateOnly = true;
     if (HasDataSource())
         Dress(index, column.identifier, cell);
     Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;

@@ -34,6 +34,9 @@ struct TableColumn {
 
 // What willDisplayCell may change before a cell is drawn.
 struct Cell {
+    // Set when the view asks only whether the cell is enabled (once for every row it lays
+    // out, thousands at a time): a delegate leaves out what only drawing needs, the image.
+    bool stateOnly = false;
     bool enabled = true;
     std::optional<int> state;  // a check box's state, overriding the value
     QColor textColor;          // invalid: the default

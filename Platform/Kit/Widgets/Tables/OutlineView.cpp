@@ -15,6 +15,9 @@ OutlineView::OutlineView(QWidget* parent) : ColumnView(parent) {
         },
         [](const QModelIndex& index) { return OutlineModel::itemOf(index); });
     header()->setStretchLastSection(true);
+    // Every row is one line high: scrolling to the end of a folder of thousands then asks
+    // no row for its height.
+    setUniformRowHeights(true);
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {
         const OutlineItem item = OutlineModel::itemOf(index);
         if (delegate_ != nullptr && !delegate_->outlineViewShouldExpandItem(*this, item))

@@ -434,6 +434,53 @@ TEST_F(MountedDiscTest, ABurnWhoseUnmountTheSystemNeverAnswersIsRefusedWithAnAle
     EXPECT_EQ(window->wentOn, 0);
 }
 
+// A Burn pressed while the drive list still reads the recorder (its disc, or its empty tray,
+// held back by the drive until a file exists) waits in a sheet for that read, then goes on
+// or, when the read found no disc, says so.
+class DiscBeingReadTest : public BurnOptionsSheetTest {
+  protected:
+    void BurnWhileTheDriveIsRead(bool disc) {
+        const uint32_t recorder = Plug(CdRecorderModel(), nullptr);
+        gui::DeviceListManager& drives = Launch();
+        auto window = OpenWindow<CheckingWinCtlr>();
+        const auto spunUp = dir.Path() / "spun-up";
+        RecorderOf(recorder)->InjectNotReadyUntil(spunUp.string());
+        if (disc)
+            RecorderOf(recorder)->Insert(MakeBlankMedium(BlankKind::CdR));
+        drives.checkDiskStatusProgressRefresh(recorder, false);  // as a disc's arrival does
+        ASSERT_TRUE(drives.isReadingDisc(recorder));
+        EXPECT_FALSE(window->BSburnDisc(nullptr));
+        EXPECT_TRUE(gui::DiskWait::isWaiting(window->window()));
+        EXPECT_FALSE(window->BSburnDisc(nullptr));  // pressed again: the same Burn
+        Until([&] { return window->window()->attachedSheet() != nullptr; }, "the waiting sheet");
+        auto* text = window->window()->attachedSheet()->findChild<QLabel*>("diskWaitText");
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->text(), QStringLiteral("Reading Disc"));
+        EXPECT_TRUE(alerts.shown().empty());
+        dir.WriteFile("spun-up", "");
+        Until([&] { return !gui::DiskWait::isWaiting(window->window()); }, "the read");
+        EXPECT_FALSE(drives.isReadingDisc(recorder));
+        EXPECT_EQ(window->wentOn, disc ? 1 : 0);
+        EXPECT_EQ(window->discInfo != nullptr, disc);
+        if (disc) {
+            EXPECT_TRUE(alerts.shown().empty());
+        } else {
+            ASSERT_EQ(alerts.shown().size(), 1u);
+            EXPECT_EQ(alerts.shown().back().title, QStringLiteral("Media Not Found"));
+            EXPECT_EQ(alerts.shown().back().message, QStringLiteral("Insert Media"));
+        }
+        Until([] { return platform::kit::liveWorkers() == 0; }, "the workers end");
+    }
+};
+
+TEST_F(DiscBeingReadTest, ABurnWaitsForTheDiscBeingReadThenGoesOn) {
+    BurnWhileTheDriveIsRead(true);
+}
+
+TEST_F(DiscBeingReadTest, ABurnWaitsForTheEmptyTrayBeingReadThenAsksForADisc) {
+    BurnWhileTheDriveIsRead(false);
+}
+
 TEST_F(BurnOptionsSheetTest, ACopyChecksItsSource) {
     const uint32_t destination = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
     const uint32_t source = Plug(CdRecorderModel(), AudioCd(1));
