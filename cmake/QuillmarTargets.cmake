@@ -64,7 +64,8 @@ function(qm_test name)
     # unit, not once per file, which is most of a test file's compile time. File-local names
     # must therefore differ between a program's files.
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
-    target_link_libraries(${name} PRIVATE ${ARG_DEPS} qm_test_support GTest::gtest GTest::gmock)
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} qm_test_support qm_test_sanitizer_options
+                                          GTest::gtest GTest::gmock)
     if(NOT ARG_OWN_MAIN)
         target_link_libraries(${name} PRIVATE GTest::gtest_main)
     endif()
@@ -129,7 +130,8 @@ function(qm_fuzzer name)
             qm_library(qm_fuzz_replay_main SOURCES ${CMAKE_SOURCE_DIR}/tests/fuzz/ReplayMain.cpp)
         endif()
         add_executable(${name}_replay ${ARG_SOURCE})
-        target_link_libraries(${name}_replay PRIVATE ${ARG_DEPS} qm_fuzz_replay_main)
+        target_link_libraries(${name}_replay PRIVATE ${ARG_DEPS} qm_fuzz_replay_main
+                                                     qm_test_sanitizer_options)
         qm_warnings(${name}_replay)
         add_test(NAME ${name}_replay COMMAND ${name}_replay ${corpus})
     endif()
