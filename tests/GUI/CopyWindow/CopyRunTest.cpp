@@ -205,8 +205,14 @@ TEST_F(CopyRunTest, ASingleDriveCopyReadsWaitsForABlankDiscAndBurns) {
     // The window ejects the source disc; a person puts a blank one in its place and presses
     // OK, which closes the tray.
     Until([&] { return GDT_TrayStatus(drive) == 1; }, "source disc ejected");
-    // The sheet says so once the window has seen the empty tray.
-    Until([&] { return Text("PSWaitTextField") == "Insert Blank Media"; }, "asks for a blank disc");
+    // The sheet asks for a blank disc as it ejects, then waits for one once the drive list has
+    // read the open tray: either may be up by now.
+    Until(
+        [&] {
+            const QString text = Text("PSWaitTextField");
+            return text == "Insert Blank Media" || text == "Waiting For Blank Disc";
+        },
+        "asks for a blank disc");
     registry->Eject(IdOf(drive));
     registry->Insert(IdOf(drive), MakeBlankMedium(BlankKind::CdR));
     Button("PSWaitOKButton")->click();
