@@ -29,80 +29,80 @@ TRACKS = 99
 WIDE_FILES = 10000
 
 
-def shared_fixture(options):
-    """One folder "Many" of 60 folders of 1,000 MP3 files each, every one a hard link of a
-    single one-second MP3, and a folder of 99 links for the audio list; made once for every
-    case of the build (under a lock, since cases run side by side)."""
-    root = os.path.join(options["--artifacts"], "large-adding-fixture")
+def made_once(options, name, make):
+    """The folder `name` of the build's artifacts, filled by `make(root)` once for every case
+    of the build (under a lock, since cases run side by side); a fill cut short is redone."""
+    root = os.path.join(options["--artifacts"], name)
     done = os.path.join(root, "complete")
     os.makedirs(root, exist_ok=True)
     with open(os.path.join(root, "lock"), "w") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
         if not os.path.exists(done):
-            for name in ("Many", "Tracks", "one.mp3"):
-                path = os.path.join(root, name)
-                if os.path.isdir(path):
-                    shutil.rmtree(path)
-                elif os.path.exists(path):
-                    os.remove(path)
-            song = os.path.join(root, "one.mp3")
-            run_tool(["ffmpeg", "-v", "error", "-f", "lavfi", "-i",
-                      "sine=frequency=440:duration=1", "-c:a", "libmp3lame", song])
-            for folder in range(FOLDERS):
-                path = os.path.join(root, "Many", "part%02d" % folder)
-                os.makedirs(path)
-                for index in range(FILES_PER_FOLDER):
-                    os.link(song, os.path.join(path, "song%04d.mp3" % index))
-            os.makedirs(os.path.join(root, "Tracks"))
-            for index in range(TRACKS):
-                os.link(song, os.path.join(root, "Tracks", "track%02d.mp3" % (index + 1)))
+            make(root)
             open(done, "w").close()
+    return root
+
+
+def fresh(path):
+    """`path` removed, whether a folder or a file, so that a fill starts anew."""
+    if os.path.isdir(path):
+        shutil.rmtree(path)
+    elif os.path.exists(path):
+        os.remove(path)
+
+
+def one_second_song(path, *encoding):
+    run_tool(["ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=1"] +
+             list(encoding) + [path])
+
+
+def shared_fixture(options):
+    """One folder "Many" of 60 folders of 1,000 MP3 files each, every one a hard link of a
+    single one-second MP3, and a folder of 99 links for the audio list."""
+    def make(root):
+        for name in ("Many", "Tracks", "one.mp3"):
+            fresh(os.path.join(root, name))
+        song = os.path.join(root, "one.mp3")
+        one_second_song(song, "-c:a", "libmp3lame")
+        for folder in range(FOLDERS):
+            path = os.path.join(root, "Many", "part%02d" % folder)
+            os.makedirs(path)
+            for index in range(FILES_PER_FOLDER):
+                os.link(song, os.path.join(path, "song%04d.mp3" % index))
+        os.makedirs(os.path.join(root, "Tracks"))
+        for index in range(TRACKS):
+            os.link(song, os.path.join(root, "Tracks", "track%02d.mp3" % (index + 1)))
+
+    root = made_once(options, "large-adding-fixture", make)
     return os.path.join(root, "Many"), os.path.join(root, "Tracks")
 
 
 def wav_fixture(options):
-    """A folder "Tracks" of 99 WAV files, every one a hard link of a single one-second WAV;
-    made once for every case of the build."""
-    root = os.path.join(options["--artifacts"], "large-adding-wav-fixture")
-    done = os.path.join(root, "complete")
-    os.makedirs(root, exist_ok=True)
-    with open(os.path.join(root, "lock"), "w") as lock:
-        fcntl.flock(lock, fcntl.LOCK_EX)
-        if not os.path.exists(done):
-            tracks = os.path.join(root, "Tracks")
-            shutil.rmtree(tracks, ignore_errors=True)
-            song = os.path.join(root, "one.wav")
-            if os.path.exists(song):
-                os.remove(song)
-            run_tool(["ffmpeg", "-v", "error", "-f", "lavfi", "-i",
-                      "sine=frequency=440:duration=1", "-ar", "44100", "-ac", "2", song])
-            os.makedirs(tracks)
-            for index in range(TRACKS):
-                os.link(song, os.path.join(tracks, "track%02d.wav" % (index + 1)))
-            open(done, "w").close()
-    return os.path.join(root, "Tracks")
+    """A folder "Tracks" of 99 WAV files, every one a hard link of a single one-second WAV."""
+    def make(root):
+        tracks, song = os.path.join(root, "Tracks"), os.path.join(root, "one.wav")
+        fresh(tracks)
+        fresh(song)
+        one_second_song(song, "-ar", "44100", "-ac", "2")
+        os.makedirs(tracks)
+        for index in range(TRACKS):
+            os.link(song, os.path.join(tracks, "track%02d.wav" % (index + 1)))
+
+    return os.path.join(made_once(options, "large-adding-wav-fixture", make), "Tracks")
 
 
 def wide_fixture(options):
-    """One folder "Wide" of 10,000 hard links of one small file, made once for every case of
-    the build."""
-    root = os.path.join(options["--artifacts"], "large-adding-wide")
-    done = os.path.join(root, "complete")
-    os.makedirs(root, exist_ok=True)
-    with open(os.path.join(root, "lock"), "w") as lock:
-        fcntl.flock(lock, fcntl.LOCK_EX)
-        if not os.path.exists(done):
-            wide = os.path.join(root, "Wide")
-            if os.path.isdir(wide):
-                shutil.rmtree(wide)
-            os.makedirs(wide)
-            one = os.path.join(root, "one.txt")
-            with open(one, "w", encoding="utf-8") as out:
-                out.write("one of many\n")
-            for index in range(WIDE_FILES):
-                os.link(one, os.path.join(wide, "file%05d.txt" % index))
-            open(done, "w").close()
-    return os.path.join(root, "Wide")
+    """One folder "Wide" of 10,000 hard links of one small file."""
+    def make(root):
+        wide, one = os.path.join(root, "Wide"), os.path.join(root, "one.txt")
+        fresh(wide)
+        os.makedirs(wide)
+        with open(one, "w", encoding="utf-8") as out:
+            out.write("one of many\n")
+        for index in range(WIDE_FILES):
+            os.link(one, os.path.join(wide, "file%05d.txt" % index))
+
+    return os.path.join(made_once(options, "large-adding-wide", make), "Wide")
 
 
 def open_and_scroll(run, window, title, count, last):

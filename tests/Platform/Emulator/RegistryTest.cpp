@@ -125,22 +125,33 @@ TEST(RegistryEnvironment, BuildsTheDrivesTheFileNames) {
     EXPECT_FALSE(EmulatorRegistry::FromEnvironment(&error));  // unset: no registry
 }
 
+// The registry of a drives file written in a scratch folder.
+class RegistryOfAFile : public ::testing::Test {
+  protected:
+    // Loads the drives file `text`, which must describe `count` drives: their identities.
+    std::vector<drive::DriveIdentity> Load(const std::string& text, size_t count) {
+        const auto file = dir.WriteFile("drives.txt", text);
+        std::string error;
+        EXPECT_TRUE(registry.Load(file.string(), &error)) << error;
+        auto ids = registry.Enumerate();
+        EXPECT_EQ(ids.size(), count);
+        return ids;
+    }
+    testsupport::TempDir dir;
+    EmulatorRegistry registry;
+};
+
 // Fault lines arm the drive they belong to: BECOMING READY for its seconds, a block that
 // cannot be read, a write error that stays at its block.
-TEST(RegistryEnvironment, DescribedFaultsReachTheDrive) {
+TEST_F(RegistryOfAFile, DescribedFaultsReachTheDrive) {
     engine::ManualClock clock;
     engine::ScopedClock useClock(clock);
-    testsupport::TempDir dir;
     const auto iso = dir.WriteFile("disc.iso", std::string(8 * 2048, 'x'));
-    const auto file =
-        dir.WriteFile("drives.txt", "drive cd-recorder\nmedium cd-rom " + iso.string() +
-                                        "\nread-error 5\nnot-ready 3\n"
-                                        "drive cd-recorder\nmedium blank cd-r\n"
-                                        "write-error 20 3/0C/02\n");
-    EmulatorRegistry registry;
-    std::string error;
-    ASSERT_TRUE(registry.Load(file.string(), &error)) << error;
-    const auto ids = registry.Enumerate();
+    const auto ids = Load("drive cd-recorder\nmedium cd-rom " + iso.string() +
+                              "\nread-error 5\nnot-ready 3\n"
+                              "drive cd-recorder\nmedium blank cd-r\n"
+                              "write-error 20 3/0C/02\n",
+                          2);
     ASSERT_EQ(ids.size(), 2u);
     auto reader = registry.Open(ids[0]);
     EXPECT_EQ(emulatortest::Send(*reader, {0x00, 0, 0, 0, 0, 0}).Sense(),
@@ -171,15 +182,10 @@ TEST(RegistryEnvironment, DescribedFaultsReachTheDrive) {
 
 // Next-medium lines change the disc each time the tray opens over one, in their order, each
 // shortened by the drive's capacity line; once they run out the tray stays open.
-TEST(RegistryEnvironment, EachEjectPutsTheNextDescribedDiscIn) {
-    testsupport::TempDir dir;
-    const auto file = dir.WriteFile("drives.txt",
-                                    "drive cd-recorder\nmedium blank cd-r\ncapacity 3000\n"
-                                    "next-medium blank cd-rw\nnext-medium blank cd-r\n");
-    EmulatorRegistry registry;
-    std::string error;
-    ASSERT_TRUE(registry.Load(file.string(), &error)) << error;
-    const auto ids = registry.Enumerate();
+TEST_F(RegistryOfAFile, EachEjectPutsTheNextDescribedDiscIn) {
+    const auto ids = Load("drive cd-recorder\nmedium blank cd-r\ncapacity 3000\n"
+                          "next-medium blank cd-rw\nnext-medium blank cd-r\n",
+                          1);
     ASSERT_EQ(ids.size(), 1u);
     const auto recorder = registry.Recorder(ids[0].id);
     const auto first = recorder->CurrentMedium();
@@ -207,18 +213,11 @@ TEST(RegistryEnvironment, EachEjectPutsTheNextDescribedDiscIn) {
 
 // Held next media come late: after the eject the drive stays empty, however often it is
 // asked, until the named file exists; the next command then finds the next disc in.
-TEST(RegistryEnvironment, AHeldNextDiscComesAtTheFirstCommandOnceItsFileExists) {
-    testsupport::TempDir dir;
+TEST_F(RegistryOfAFile, AHeldNextDiscComesAtTheFirstCommandOnceItsFileExists) {
     const auto trigger = dir.Path() / "insert-now";
-    const auto file = dir.WriteFile("drives.txt",
-                                    "drive cd-recorder\nmedium blank cd-r\n"
-                                    "next-medium blank cd-rw\n"
-                                    "next-medium-held-until " +
-                                        trigger.string() + "\n");
-    EmulatorRegistry registry;
-    std::string error;
-    ASSERT_TRUE(registry.Load(file.string(), &error)) << error;
-    const auto ids = registry.Enumerate();
+    const auto ids = Load("drive cd-recorder\nmedium blank cd-r\nnext-medium blank cd-rw\n"
+                          "next-medium-held-until " + trigger.string() + "\n",
+                          1);
     ASSERT_EQ(ids.size(), 1u);
     const auto recorder = registry.Recorder(ids[0].id);
     const auto first = recorder->CurrentMedium();
@@ -243,17 +242,10 @@ TEST(RegistryEnvironment, AHeldNextDiscComesAtTheFirstCommandOnceItsFileExists) 
 
 // A drive slow to read its disc: BECOMING READY to every command that reports it, however
 // often asked, until the named file exists; then ready for good.
-TEST(RegistryEnvironment, ADriveHeldNotReadyBecomesReadyOnceItsFileExists) {
-    testsupport::TempDir dir;
+TEST_F(RegistryOfAFile, ADriveHeldNotReadyBecomesReadyOnceItsFileExists) {
     const auto trigger = dir.Path() / "spun-up";
-    const auto file = dir.WriteFile("drives.txt",
-                                    "drive cd-recorder\nmedium blank cd-r\n"
-                                    "not-ready-until " +
-                                        trigger.string() + "\n");
-    EmulatorRegistry registry;
-    std::string error;
-    ASSERT_TRUE(registry.Load(file.string(), &error)) << error;
-    const auto ids = registry.Enumerate();
+    const auto ids = Load(
+        "drive cd-recorder\nmedium blank cd-r\nnot-ready-until " + trigger.string() + "\n", 1);
     ASSERT_EQ(ids.size(), 1u);
     auto channel = registry.Open(ids[0]);
     const auto testUnitReady = [&] { return emulatortest::Send(*channel, {0x00, 0, 0, 0, 0, 0}); };

@@ -93,6 +93,17 @@ class BurnOptionsSheetTest : public ProjectWindowFixture {
                 return true;
         return false;
     }
+    // Burn pressed twice answers no both times, being one Burn that waits in a sheet saying
+    // `text`.
+    void ExpectBurnWaitsWith(gui::BaseLayoutWinCtlr& window, const QString& text) {
+        EXPECT_FALSE(window.BSburnDisc(nullptr));
+        EXPECT_TRUE(gui::DiskWait::isWaiting(window.window()));
+        EXPECT_FALSE(window.BSburnDisc(nullptr));
+        Until([&] { return window.window()->attachedSheet() != nullptr; }, "the waiting sheet");
+        auto* label = window.window()->attachedSheet()->findChild<QLabel*>("diskWaitText");
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), text);
+    }
     int CallCount(const std::string& prefix) const {
         int count = 0;
         for (const std::string& call : mounts->Calls())
@@ -395,13 +406,7 @@ class MountedDiscTest : public BurnOptionsSheetTest {
 TEST_F(MountedDiscTest, ABurnWaitsInASheetForTheUnmountThenGoesOn) {
     auto window = OpenOverMountedDisc();
     HeldUnmount system;
-    EXPECT_FALSE(window->BSburnDisc(nullptr));
-    EXPECT_TRUE(gui::DiskWait::isWaiting(window->window()));
-    EXPECT_FALSE(window->BSburnDisc(nullptr));  // pressed again: the same Burn
-    Until([&] { return window->window()->attachedSheet() != nullptr; }, "the waiting sheet");
-    auto* text = window->window()->attachedSheet()->findChild<QLabel*>("diskWaitText");
-    ASSERT_NE(text, nullptr);
-    EXPECT_EQ(text->text(), QStringLiteral("Unmounting Disc"));
+    ExpectBurnWaitsWith(*window, QStringLiteral("Unmounting Disc"));
     EXPECT_EQ(window->wentOn, 0);
     mounts->SetMounted(false);
     system.Answer(gui::DiskAnswer::Yes);
@@ -449,13 +454,7 @@ class DiscBeingReadTest : public BurnOptionsSheetTest {
             RecorderOf(recorder)->Insert(MakeBlankMedium(BlankKind::CdR));
         drives.checkDiskStatusProgressRefresh(recorder, false);  // as a disc's arrival does
         ASSERT_TRUE(drives.isReadingDisc(recorder));
-        EXPECT_FALSE(window->BSburnDisc(nullptr));
-        EXPECT_TRUE(gui::DiskWait::isWaiting(window->window()));
-        EXPECT_FALSE(window->BSburnDisc(nullptr));  // pressed again: the same Burn
-        Until([&] { return window->window()->attachedSheet() != nullptr; }, "the waiting sheet");
-        auto* text = window->window()->attachedSheet()->findChild<QLabel*>("diskWaitText");
-        ASSERT_NE(text, nullptr);
-        EXPECT_EQ(text->text(), QStringLiteral("Reading Disc"));
+        ExpectBurnWaitsWith(*window, QStringLiteral("Reading Disc"));
         EXPECT_TRUE(alerts.shown().empty());
         dir.WriteFile("spun-up", "");
         Until([&] { return !gui::DiskWait::isWaiting(window->window()); }, "the read");
