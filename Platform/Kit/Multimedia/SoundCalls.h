@@ -21,7 +21,7 @@ class QWidget;
 
 namespace platform::kit {
 
-inline constexpr uint32_t kSoundCallsVersion = 2;
+inline constexpr uint32_t kSoundCallsVersion = 1;
 
 // What a preview player plays with.
 class PreviewEngine {
@@ -61,9 +61,6 @@ struct SoundCalls {
     std::unique_ptr<SoundInput> (*openInput)(const QByteArray& id, QString* error);
     // A widget that shows a preview engine's pictures (its video output).
     QWidget* (*makeVideoView)(QWidget* parent);
-    // Starts the media system on the calling thread, as the first engine would (long: it
-    // builds the media system's registry and tries each sound system in turn).
-    void (*prepareMedia)();
 };
 
 // The module's calls; null (the cause in the diagnostics) when it cannot be loaded.

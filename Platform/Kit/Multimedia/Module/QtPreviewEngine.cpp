@@ -61,11 +61,4 @@ std::unique_ptr<PreviewEngine> makeQtPreviewEngine() {
     return std::make_unique<QtPreviewEngine>();
 }
 
-void prepareQtMedia() {
-    // Qt's media backend starts with its first player, on any thread (it guards its start),
-    // and loads what an audio output plays through: one made and dropped here leaves both
-    // for the players to come.
-    QtPreviewEngine engine;
-}
-
 }  // namespace platform::kit

@@ -7,6 +7,5 @@
 namespace platform::kit {
 
 std::unique_ptr<PreviewEngine> makeQtPreviewEngine();
-void prepareQtMedia();
 
 }  // namespace platform::kit

@@ -18,7 +18,6 @@ extern "C" __attribute__((visibility("default"))) const platform::kit::SoundCall
 qm_sound_module_calls() {
     using namespace platform::kit;
     static const SoundCalls calls{kSoundCallsVersion, makeQtAudioBackend, makeQtPreviewEngine,
-                                  qtSoundInputs,      openQtSoundInput,   MakeVideoView,
-                                  prepareQtMedia};
+                                  qtSoundInputs,      openQtSoundInput,   MakeVideoView};
     return &calls;
 }
