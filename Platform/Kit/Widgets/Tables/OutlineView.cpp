@@ -203,7 +203,7 @@ QModelIndex OutlineModel::index(int row, int column, const QModelIndex& parent) 
     const OutlineItem item = view_.dataSource_->outlineViewChildOfItem(view_, row, parentItem);
     if (item == kRootItem)
         return {};
-    places_[item] = Place{parentItem, row};
+    places_.insert(item, Place{parentItem, row});
     return createIndex(row, column, item);
 }
 
@@ -211,19 +211,19 @@ QModelIndex OutlineModel::parent(const QModelIndex& child) const {
     const OutlineItem parentItem = parentOf(itemOf(child));
     if (parentItem == kRootItem)
         return {};
-    return createIndex(places_.at(parentItem).row, 0, parentItem);
+    return createIndex(places_.value(parentItem).row, 0, parentItem);
 }
 
 OutlineItem OutlineModel::parentOf(OutlineItem item) const {
-    const auto it = places_.find(item);
-    if (it == places_.end() || places_.count(it->second.parent) == 0)
+    const auto it = places_.constFind(item);
+    if (it == places_.cend() || !places_.contains(it->parent))
         return kRootItem;
-    return it->second.parent;
+    return it->parent;
 }
 
 QModelIndex OutlineModel::indexOfKnown(OutlineItem item) const {
-    const auto it = places_.find(item);
-    return it != places_.end() ? createIndex(it->second.row, 0, item) : QModelIndex();
+    const auto it = places_.constFind(item);
+    return it != places_.cend() ? createIndex(it->row, 0, item) : QModelIndex();
 }
 
 int OutlineModel::rowCount(const QModelIndex& parent) const {

@@ -2,9 +2,9 @@
 // An outline whose items are opaque handles from a data source (0 stands for the invisible
 // root). The adapter remembers each item's parent as the children are asked for.
 
+#include <QHash>
 #include <QTreeView>
 
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -138,7 +138,9 @@ class OutlineModel : public ColumnModel {
     bool Accept(const DraggingInfo& info) override;
 
     OutlineView& view_;
-    mutable std::map<OutlineItem, Place> places_;
+    // Every row laid out is placed here, a hundred thousand at a time when a large folder
+    // opens: a hash table grows in few allocations where a tree makes one per row.
+    mutable QHash<OutlineItem, Place> places_;
 };
 
 }  // namespace platform::kit
