@@ -40,14 +40,15 @@ function(qm_library name)
     qm_warnings(${name})
 endfunction()
 
-# qm_test(name SOURCES ... [DEPS ...] [LABELS ...] [OWN_MAIN])
-# One GoogleTest program per module; every case is its own ctest entry. OWN_MAIN: a library
-# in DEPS brings main() (the Kit's, which makes the application object first).
+# qm_test(name SOURCES ... [DEPS ...] [LABELS ...] [OWN_MAIN] [CASES_APART])
+# One GoogleTest program per module; each of its suites is a ctest entry. OWN_MAIN: a library in
+# DEPS brings main() (the Kit's, which makes the application object first). CASES_APART: each
+# case is an entry, in a process of its own.
 function(qm_test name)
     if(NOT QM_BUILD_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "OWN_MAIN" "" "SOURCES;DEPS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "OWN_MAIN;CASES_APART" "" "SOURCES;DEPS;LABELS" ${ARGN})
     # The ThreadSanitizer build runs only the threaded tests: build no others there, and
     # gather those under one target so that stage builds nothing the tests do not link.
     if(QM_SANITIZE STREQUAL "thread")
@@ -70,19 +71,30 @@ function(qm_test name)
         target_link_libraries(${name} PRIVATE GTest::gtest_main)
     endif()
     qm_warnings(${name})
-    # One value per property: test discovery splits list values, which would lose the labels.
-    set(props ENVIRONMENT "QM_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
-              ENVIRONMENT_MODIFICATION "QM_BINARY_DIR=set:${CMAKE_BINARY_DIR}")
-    if(ARG_LABELS)
-        list(APPEND props LABELS "${ARG_LABELS}")
+    qm_add_test_suites(${name} "${ARG_LABELS}" ${ARG_CASES_APART})
+endfunction()
+
+# One ctest entry per GoogleTest suite of the program, found when ctest starts
+# (cmake/AddTestSuites.cmake), so that a rebuilt program's new cases are run.
+function(qm_add_test_suites name labels apart)
+    set(props "ENVIRONMENT [==[QM_SOURCE_DIR=${CMAKE_SOURCE_DIR}]==]"
+              "ENVIRONMENT_MODIFICATION [==[QM_BINARY_DIR=set:${CMAKE_BINARY_DIR}]==]")
+    if(labels)
+        list(APPEND props "LABELS [==[${labels}]==]")
     endif()
-    # Listing the cases starts the program once; on a busy 2-core machine a large sanitized
-    # program takes longer than the default 5 s to start, and a timed-out listing fails the run.
-    gtest_discover_tests(${name}
-        DISCOVERY_MODE PRE_TEST
-        DISCOVERY_TIMEOUT 120
-        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-        PROPERTIES ${props})
+    list(JOIN props " " props)
+    set(base "${CMAKE_CURRENT_BINARY_DIR}/${name}")
+    file(WRITE "${base}_suite_props.txt" "${props}")
+    file(GENERATE OUTPUT "${base}_suites_include.cmake" CONTENT
+"set(QM_NAME [==[${name}]==])
+set(QM_EXE [==[$<TARGET_FILE:${name}>]==])
+set(QM_LIST [==[${base}_suites.cmake]==])
+set(QM_WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+set(QM_PROPS [==[${base}_suite_props.txt]==])
+set(QM_APART ${apart})
+include([==[${CMAKE_SOURCE_DIR}/cmake/AddTestSuites.cmake]==])
+")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${base}_suites_include.cmake")
 endfunction()
 
 # Fuzzing time scales with the cores the run has: SECONDS is a target's time on

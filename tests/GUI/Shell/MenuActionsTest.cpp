@@ -203,6 +203,10 @@ TEST(RecorderMenu, EscapeClosesEveryUtilityWindowAsItsCloseButtonDoes) {
     controller.newDocument();
     controller.startProgram();
     platform::kit::Window* chooser = controller.getLayoutCtlr()->window();
+    // The panels are the process's own: one an earlier case left up would not open anew.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != chooser)
+            w->hide();
     for (const char* key :
          {"Drive Information Menu Item", "Update Drive Database Menu Item",
           "Disc Information Menu Item", "Erase Menu Item", "Preferences Menu Item"}) {
