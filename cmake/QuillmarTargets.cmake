@@ -25,15 +25,20 @@ function(qm_warnings target)
     endif()
 endfunction()
 
-# qm_library(name SOURCES ... [DEPS ...] [SEPARATE_FILES])
+# qm_library(name SOURCES ... [DEPS ...] [SEPARATE_FILES] [OWN_UNITS file ...])
 # Compiled a few files to a unit, which saves most of the headers' compile time in every
 # build: file-local names must then differ between a library's files. SEPARATE_FILES compiles
-# each file on its own, for a library whose files share file-local names.
+# each file on its own, for a library whose files share file-local names; OWN_UNITS only the
+# files named, whose file-local names another file of the library shares.
 function(qm_library name)
-    cmake_parse_arguments(ARG "SEPARATE_FILES" "" "SOURCES;DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "SEPARATE_FILES" "" "SOURCES;DEPS;OWN_UNITS" ${ARGN})
     add_library(${name} STATIC ${ARG_SOURCES})
     if(NOT ARG_SEPARATE_FILES)
         set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    endif()
+    if(ARG_OWN_UNITS)
+        set_source_files_properties(${ARG_OWN_UNITS} TARGET_DIRECTORY ${name}
+                                    PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     endif()
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
