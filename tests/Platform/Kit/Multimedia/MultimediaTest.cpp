@@ -8,6 +8,7 @@
 
 #include "Platform/Kit/Multimedia/AudioDevices.h"
 #include "Platform/Kit/Multimedia/PreviewPlayer.h"
+#include "Platform/Kit/Multimedia/PreviewPreparation.h"
 #include "tests/support/Kit/KitTesting.h"
 #include "tests/support/TempDir.h"
 
@@ -146,6 +147,9 @@ TEST_F(PreviewPlayerTest, ALocalSoundPlaysToItsEndWithoutASoundDevice) {
                       .c_str()),
               0);
     PreviewPlayer player;
+    // A new run: the media system starts on a worker, and the player takes its file and the
+    // play meanwhile.
+    EXPECT_FALSE(platform::kit::previewsPrepared());
     bool ended = false;
     std::optional<QString> failed;
     player.setOnEnd([&] { ended = true; });
@@ -153,6 +157,7 @@ TEST_F(PreviewPlayerTest, ALocalSoundPlaysToItsEndWithoutASoundDevice) {
     ASSERT_TRUE(player.setFile(tone));
     player.setVolume(0.5);
     player.play();
+    EXPECT_TRUE(player.isPlaying());
     ASSERT_TRUE(testsupport::pumpUntil([&] { return ended || failed; }, 30000));
     EXPECT_FALSE(failed.has_value()) << failed.value_or(QString()).toStdString();
     EXPECT_TRUE(ended);
