@@ -31,6 +31,9 @@ STALL_WAIVERS = {
     "video-project": {
         "QVideoWindow::": "the build's first movie preview compiles its shaders in software GL "
                           "(llvmpipe) on the main thread; later runs read Mesa's shader cache",
+        "QWindowContainer::event": "the first movie view makes the program's first GL window, "
+                                   "which loads Mesa's software GL driver (llvmpipe) on the main "
+                                   "thread",
     },
 }
 
