@@ -64,8 +64,8 @@ bool PreviewPlayer::setFile(const QString& path) {
     error_.clear();
     file_.clear();
     if (started_ && engine_ == nullptr) {
-        error_ = QStringLiteral("\"%1\" cannot be played: the sound system cannot be loaded.")
-                     .arg(path);
+        error_ =
+            QStringLiteral("\"%1\" cannot be played: the sound system cannot be loaded.").arg(path);
         return false;
     }
     const QUrl url = QUrl::fromUserInput(path);

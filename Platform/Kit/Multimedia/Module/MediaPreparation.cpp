@@ -16,9 +16,9 @@ constexpr int kStateReady = 2;  // GST_STATE_READY
 
 // What Qt's device list watches, and the elements its player and audio output are made of.
 constexpr const char* kDeviceClasses[] = {"Video/Source", "Audio/Source", "Audio/Sink"};
-constexpr const char* kPlayerElements[] = {"uridecodebin",  "input-selector", "queue",
-                                           "audioconvert",  "audioresample",  "volume",
-                                           "videoconvert",  "videoscale",     "identity"};
+constexpr const char* kPlayerElements[] = {"uridecodebin", "input-selector", "queue",
+                                           "audioconvert", "audioresample",  "volume",
+                                           "videoconvert", "videoscale",     "identity"};
 
 struct GStreamer {
     int (*initCheck)(int*, char***, void**);
