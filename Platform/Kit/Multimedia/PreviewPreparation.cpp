@@ -1,5 +1,6 @@
 #include "Platform/Kit/Multimedia/PreviewPreparation.h"
 
+#include <QCoreApplication>
 #include <QVariantAnimation>
 
 #include <memory>
@@ -55,7 +56,14 @@ void preparePreviews() {
     detachThread([preparation = std::move(preparation)] {
         if (const SoundCalls* calls = SoundModule())
             calls->prepareMedia();
-        performOnMainThread([preparation] { Finish(*preparation); }, false);
+        performOnMainThread(
+            [preparation] {
+                // Without the application object the program has ended and this runs on
+                // the worker: no player may start here.
+                if (QCoreApplication::instance() != nullptr)
+                    Finish(*preparation);
+            },
+            false);
     });
 }
 
