@@ -24,22 +24,17 @@ pyatspi = None
 
 MARKER = "QM_E2E_RUN"
 
-# Main-thread work that is known to stall past the budget while it is being moved to
-# workers, by case: a stall over the budget is waived only when its stack passes through one
-# of the case's functions. Each says why; the list is to be emptied.
-GSTREAMER_REGISTRY = ("QtPreviewEngine::QtPreviewEngine",
-                      "the first preview builds GStreamer's plugin registry for the run's new "
-                      "profile, with an fsync, and opens its audio output, where GStreamer tries "
-                      "each sound system in turn (JACK's client opens its database even without "
-                      "a server), on the main thread")
+# Main-thread work outside the program that stalls past the budget, by case: a stall over the
+# budget is waived only when its stack passes through one of the case's functions. Each says
+# why.
 STALL_WAIVERS = {
-    "audio-project": dict([GSTREAMER_REGISTRY]),
-    "audio-conversion": dict([GSTREAMER_REGISTRY]),
-    "audio-mixed-sources": dict([GSTREAMER_REGISTRY]),
-    "video-project": dict([GSTREAMER_REGISTRY], **{
+    "video-project": {
         "QVideoWindow::": "the build's first movie preview compiles its shaders in software GL "
                           "(llvmpipe) on the main thread; later runs read Mesa's shader cache",
-    }),
+        "QWindowContainer::event": "the first movie view makes the program's first GL window, "
+                                   "which loads Mesa's software GL driver (llvmpipe) on the main "
+                                   "thread",
+    },
 }
 
 # The case being run, for the waivers; main() sets it.

@@ -243,7 +243,7 @@ void BaseLayoutWinCtlr::VLtableViewSelectionDidChange(const Notification* /*noti
     theFilePath = path;
     if (moviePlayer_ == nullptr) {
         moviePlayer_ = std::make_shared<platform::kit::PreviewPlayer>();
-        moviePlayer_->setVideoOutput(MovieView(*this));
+        moviePlayer_->setVideoOutput([this] { return MovieView(*this); });
     }
     moviePlayer_->setFile(path);
     SetField(*this, "previewTitleField", QFileInfo(path).fileName());

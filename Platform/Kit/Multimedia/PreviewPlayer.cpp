@@ -4,7 +4,9 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <utility>
 
+#include "Platform/Kit/Multimedia/PreviewPreparation.h"
 #include "Platform/Kit/Multimedia/SoundCalls.h"
 
 namespace platform::kit {
@@ -14,11 +16,23 @@ QWidget* makeVideoView(QWidget* parent) {
     return calls != nullptr ? calls->makeVideoView(parent) : nullptr;
 }
 
-PreviewPlayer::PreviewPlayer() {
+PreviewPlayer::PreviewPlayer() : self_(std::make_shared<PreviewPlayer*>(this)) {
+    whenPreviewsPrepared([weak = std::weak_ptr<PreviewPlayer*>(self_)] {
+        if (const auto self = weak.lock())
+            (*self)->StartEngine();
+    });
+}
+
+void PreviewPlayer::StartEngine() {
+    started_ = true;
     if (const SoundCalls* calls = SoundModule())
         engine_ = calls->makePreviewEngine();
-    if (engine_ == nullptr)
+    if (engine_ == nullptr) {
+        if (!file_.isEmpty())
+            Fail(QStringLiteral("\"%1\" cannot be played: the sound system cannot be loaded.")
+                     .arg(std::exchange(file_, QString())));
         return;
+    }
     engine_->setHandlers(
         [this] {
             if (onEnd_)
@@ -32,6 +46,13 @@ PreviewPlayer::PreviewPlayer() {
                 Fail(QStringLiteral("\"%1\" cannot be played: %2").arg(file_, message));
             }
         });
+    engine_->setVolume(static_cast<float>(volume_));
+    if (makeVideoOutput_)
+        engine_->setVideoOutput(makeVideoOutput_());
+    if (!file_.isEmpty())
+        engine_->setSource(file_);
+    if (std::exchange(playWhenStarted_, false))
+        play();
 }
 
 PreviewPlayer::~PreviewPlayer() {
@@ -42,34 +63,42 @@ bool PreviewPlayer::setFile(const QString& path) {
     stop();
     error_.clear();
     file_.clear();
-    if (engine_ == nullptr) {
-        error_ = QStringLiteral("\"%1\" cannot be played: the sound system cannot be loaded.")
-                     .arg(path);
+    if (started_ && engine_ == nullptr) {
+        error_ =
+            QStringLiteral("\"%1\" cannot be played: the sound system cannot be loaded.").arg(path);
         return false;
     }
     const QUrl url = QUrl::fromUserInput(path);
     const QFileInfo info(url.isLocalFile() ? url.toLocalFile() : path);
     if (!url.isLocalFile() || !info.isFile() || !info.isReadable()) {
-        engine_->setSource(QString());
+        if (engine_ != nullptr)
+            engine_->setSource(QString());
         error_ = QStringLiteral("\"%1\" is not a readable file on this computer.").arg(path);
         return false;
     }
     file_ = info.absoluteFilePath();
-    engine_->setSource(file_);
+    if (engine_ != nullptr)
+        engine_->setSource(file_);
     return true;
 }
 
 void PreviewPlayer::play() {
-    if (engine_ != nullptr && !file_.isEmpty())
+    if (file_.isEmpty())
+        return;
+    if (engine_ != nullptr)
         engine_->play();
+    else
+        playWhenStarted_ = true;
 }
 
 void PreviewPlayer::pause() {
+    playWhenStarted_ = false;
     if (engine_ != nullptr)
         engine_->pause();
 }
 
 void PreviewPlayer::stop() {
+    playWhenStarted_ = false;
     if (engine_ == nullptr)
         return;
     engine_->stop();
@@ -77,7 +106,7 @@ void PreviewPlayer::stop() {
 }
 
 bool PreviewPlayer::isPlaying() const {
-    return engine_ != nullptr && engine_->isPlaying();
+    return engine_ != nullptr ? engine_->isPlaying() : playWhenStarted_;
 }
 
 void PreviewPlayer::setVolume(double volume) {
@@ -99,9 +128,10 @@ qint64 PreviewPlayer::duration() const {
     return engine_ != nullptr ? engine_->duration() : 0;
 }
 
-void PreviewPlayer::setVideoOutput(QObject* output) {
+void PreviewPlayer::setVideoOutput(std::function<QObject*()> make) {
+    makeVideoOutput_ = std::move(make);
     if (engine_ != nullptr)
-        engine_->setVideoOutput(output);
+        engine_->setVideoOutput(makeVideoOutput_ ? makeVideoOutput_() : nullptr);
 }
 
 void PreviewPlayer::Fail(const QString& message) {

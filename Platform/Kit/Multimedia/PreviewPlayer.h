@@ -2,7 +2,9 @@
 // Plays a local sound or movie file for a preview: play, pause, stop, volume, position,
 // duration and a call at the end. Remote URLs are refused. Without a sound output the
 // preview still runs (silently) where the media backend allows, and never crashes; without
-// the sound module every file is refused with a sentence saying so.
+// the sound module every file is refused with a sentence saying so. A player made while the
+// media system still starts (PreviewPreparation.h) takes its file and settings at once and
+// plays once that system runs.
 
 #include <QString>
 
@@ -16,8 +18,8 @@ namespace platform::kit {
 
 class PreviewEngine;
 
-// A widget that shows a preview player's movie (hand it to setVideoOutput); null when the
-// sound module cannot be loaded.
+// A widget that shows a preview player's movie (for setVideoOutput's maker); null when the
+// sound module cannot be loaded. Made on the main thread once the media system runs.
 QWidget* makeVideoView(QWidget* parent);
 
 class PreviewPlayer {
@@ -54,13 +56,21 @@ class PreviewPlayer {
     }
     const QString& error() const { return error_; }
 
-    // Where a movie's pictures go (a view from makeVideoView); null for none.
-    void setVideoOutput(QObject* output);
+    // Where a movie's pictures go: `make` makes it (a view from makeVideoView; null for
+    // none) once the media system runs, which a view needs.
+    void setVideoOutput(std::function<QObject*()> make);
 
   private:
+    // The media system runs: makes the engine and hands it what it was given meanwhile.
+    void StartEngine();
     void Fail(const QString& message);
 
+    bool started_ = false;                   // StartEngine ran
     std::unique_ptr<PreviewEngine> engine_;  // null when the sound module cannot be loaded
+    bool playWhenStarted_ = false;           // play() came before the engine
+    std::function<QObject*()> makeVideoOutput_;
+    // A player gone before the media system runs is not started.
+    std::shared_ptr<PreviewPlayer*> self_;
     QString file_;
     QString error_;
     double volume_ = 1.0;

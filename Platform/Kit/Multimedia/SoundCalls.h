@@ -21,7 +21,7 @@ class QWidget;
 
 namespace platform::kit {
 
-inline constexpr uint32_t kSoundCallsVersion = 1;
+inline constexpr uint32_t kSoundCallsVersion = 2;
 
 // What a preview player plays with.
 class PreviewEngine {
@@ -61,6 +61,10 @@ struct SoundCalls {
     std::unique_ptr<SoundInput> (*openInput)(const QByteArray& id, QString* error);
     // A widget that shows a preview engine's pictures (its video output).
     QWidget* (*makeVideoView)(QWidget* parent);
+    // Starts the media system on the calling thread, any thread, ahead of the first engine
+    // (long: it builds the media system's registry and tries each sound system in turn).
+    // Makes no Qt object.
+    void (*prepareMedia)();
 };
 
 // The module's calls; null (the cause in the diagnostics) when it cannot be loaded.

@@ -1,6 +1,7 @@
 // The sound module's one entry: its table of calls.
 #include <QVideoWidget>
 
+#include "Platform/Kit/Multimedia/Module/MediaPreparation.h"
 #include "Platform/Kit/Multimedia/Module/QtAudioBackend.h"
 #include "Platform/Kit/Multimedia/Module/QtPreviewEngine.h"
 #include "Platform/Kit/Multimedia/Module/QtSoundInput.h"
@@ -18,6 +19,7 @@ extern "C" __attribute__((visibility("default"))) const platform::kit::SoundCall
 qm_sound_module_calls() {
     using namespace platform::kit;
     static const SoundCalls calls{kSoundCallsVersion, makeQtAudioBackend, makeQtPreviewEngine,
-                                  qtSoundInputs,      openQtSoundInput,   MakeVideoView};
+                                  qtSoundInputs,      openQtSoundInput,   MakeVideoView,
+                                  prepareMedia};
     return &calls;
 }

@@ -195,10 +195,12 @@ TEST_F(VideoEditingTest, ThePreviewShowsSizeStandardRateDurationAndAspect) {
         if (c.aspect != nullptr)
             EXPECT_EQ(Text(*w, "previewAspectField"), QLatin1String(c.aspect));
         EXPECT_TRUE(w->outlet<QPushButton>(QStringLiteral("removeVideoTrackButton"))->isEnabled());
-        // The picture comes from the sound module, loaded for the first preview.
+        // The picture comes from the sound module, loaded on a worker for the first preview:
+        // its view is made once the media system is ready.
         auto* movie = w->outlet<QWidget>(QStringLiteral("moviePreview"));
         ASSERT_NE(movie, nullptr);
-        EXPECT_NE(movie->findChild<QWidget*>(QStringLiteral("movieVideoWidget")), nullptr);
+        Until([&] { return movie->findChild<QWidget*>(QStringLiteral("movieVideoWidget")); },
+              "the movie's view");
     }
 }
 

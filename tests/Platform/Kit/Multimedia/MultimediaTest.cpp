@@ -8,6 +8,7 @@
 
 #include "Platform/Kit/Multimedia/AudioDevices.h"
 #include "Platform/Kit/Multimedia/PreviewPlayer.h"
+#include "Platform/Kit/Multimedia/PreviewPreparation.h"
 #include "tests/support/Kit/KitTesting.h"
 #include "tests/support/TempDir.h"
 
@@ -118,6 +119,32 @@ TEST(AudioDevices, TheRecorderDeliversWholeStereoFramesWithTheirLevel) {
 
 class PreviewPlayerTest : public ::testing::Test {
   protected:
+    // A 0.3 s stereo tone.
+    QString Tone() {
+        const QString tone = Q(dir.Path() / "tone.wav");
+        EXPECT_EQ(std::system(("sox -q -n -r 44100 -c 2 -b 16 '" + tone.toStdString() +
+                               "' synth 0.3 sine 440")
+                                  .c_str()),
+                  0);
+        return tone;
+    }
+
+    // Plays `file` from `player` to its end, with half the volume.
+    static void PlayToTheEnd(PreviewPlayer& player, const QString& file) {
+        bool ended = false;
+        std::optional<QString> failed;
+        player.setOnEnd([&] { ended = true; });
+        player.setOnError([&](const QString& message) { failed = message; });
+        ASSERT_TRUE(player.setFile(file));
+        player.setVolume(0.5);
+        player.play();
+        EXPECT_TRUE(player.isPlaying());
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return ended || failed; }, 30000));
+        EXPECT_FALSE(failed.has_value()) << failed.value_or(QString()).toStdString();
+        EXPECT_TRUE(ended);
+        EXPECT_GT(player.duration(), 0);
+    }
+
     testsupport::TempDir dir;
 };
 
@@ -140,26 +167,28 @@ TEST_F(PreviewPlayerTest, OnlyReadableLocalFilesAreTaken) {
 }
 
 TEST_F(PreviewPlayerTest, ALocalSoundPlaysToItsEndWithoutASoundDevice) {
-    const QString tone = Q(dir.Path() / "tone.wav");
-    ASSERT_EQ(std::system(
-                  ("sox -q -n -r 44100 -c 2 -b 16 '" + tone.toStdString() + "' synth 0.3 sine 440")
-                      .c_str()),
-              0);
+    const QString tone = Tone();
     PreviewPlayer player;
-    bool ended = false;
-    std::optional<QString> failed;
-    player.setOnEnd([&] { ended = true; });
-    player.setOnError([&](const QString& message) { failed = message; });
-    ASSERT_TRUE(player.setFile(tone));
-    player.setVolume(0.5);
-    player.play();
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return ended || failed; }, 30000));
-    EXPECT_FALSE(failed.has_value()) << failed.value_or(QString()).toStdString();
-    EXPECT_TRUE(ended);
-    EXPECT_GT(player.duration(), 0);
+    // A new run: the media system starts on a worker, and the player takes its file and the
+    // play meanwhile.
+    EXPECT_FALSE(platform::kit::previewsPrepared());
+    PlayToTheEnd(player, tone);
     player.stop();
     EXPECT_FALSE(player.isPlaying());
     EXPECT_EQ(player.position(), 0);
+}
+
+TEST_F(PreviewPlayerTest, APlayerGoneWhileTheMediaSystemStartsIsLeftAlone) {
+    const QString tone = Tone();
+    {
+        PreviewPlayer gone;
+        ASSERT_TRUE(gone.setFile(tone));
+        gone.play();
+    }
+    EXPECT_FALSE(platform::kit::previewsPrepared());
+    ASSERT_TRUE(testsupport::pumpUntil(platform::kit::previewsPrepared, 30000));
+    PreviewPlayer player;  // starts at once now
+    PlayToTheEnd(player, tone);
 }
 
 TEST_F(PreviewPlayerTest, AFileThatIsNoMediaReportsAClearError) {
