@@ -218,6 +218,21 @@ std::unique_ptr<LayoutFiller> LayoutFiller::Add(const QStringList& paths, Adding
         });
 }
 
+std::unique_ptr<LayoutFiller> LayoutFiller::AddEach(const QStringList& paths, ReadAhead ahead,
+                                                    std::function<bool(const QString& path)> addPath,
+                                                    std::function<void()> finish,
+                                                    FillSheet sheet) {
+    std::vector<Step> steps;
+    for (const QString& path : paths)
+        steps.push_back(
+            [addPath, path] { return addPath(path) ? StepEnd::kDone : StepEnd::kStop; });
+    return std::make_unique<LayoutFiller>(std::move(ahead), std::move(steps), std::move(sheet),
+                                          nullptr, [finish = std::move(finish)](End end) {
+                                              if (end != End::kStopped)
+                                                  finish();
+                                          });
+}
+
 void LayoutFiller::Finish(End end) {
     running_ = false;
     if (poll_ != nullptr)

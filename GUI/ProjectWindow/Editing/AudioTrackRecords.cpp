@@ -140,9 +140,20 @@ std::shared_ptr<const AudioMeasureOffer::Measures>& OfferedMeasures() {
     return offered;
 }
 
+AudioMeasureWatch& MeasureWatch() {
+    static AudioMeasureWatch watch;
+    return watch;
+}
+
 }  // namespace
 
+void setAudioMeasureWatch(AudioMeasureWatch watch) {
+    MeasureWatch() = std::move(watch);
+}
+
 AudioMeasure MeasureWithDecoder(const QString& path) {
+    if (MeasureWatch())
+        MeasureWatch()(path);
     AudioMeasure measure;
     MP3Reader* reader = initAudio(path.toUtf8().constData());
     if (reader == nullptr)

@@ -78,6 +78,10 @@ struct AudioMeasure {
     uint64_t frames = 0;
 };
 AudioMeasure MeasureWithDecoder(const QString& path);
+// Tests see where the decoder measures: `watch` runs with each path MeasureWithDecoder opens,
+// on the thread that measures. Install it while no measure runs; an empty one removes it.
+using AudioMeasureWatch = std::function<void(const QString& path)>;
+void setAudioMeasureWatch(AudioMeasureWatch watch);
 // Files measured ahead on a worker, offered to the step the main thread runs (a drop's fill):
 // hasAudioStream and the track records take a measure from here instead of opening the file
 // again. Main thread only.
