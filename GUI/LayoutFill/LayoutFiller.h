@@ -124,6 +124,7 @@ class LayoutFiller {
     std::atomic<uint64_t> items_{0};
     bool running_ = true;
     bool cancelledByUser_ = false;
+    bool sheetShown_ = false;  // the progress sheet is this fill's
     int polls_ = 0;
     QPointer<platform::kit::Timer> poll_;
     QPointer<platform::kit::Timer> stepper_;

@@ -70,8 +70,9 @@ bool audioDecodingInstalled();
 using AudioDecodingProbe = bool (*)();
 AudioDecodingProbe setAudioDecodingProbe(AudioDecodingProbe probe);
 
-// What the decoder measures of a file: its time scale (0 when it cannot open it or finds no
-// sound in it) and its whole seconds. Opens the file; safe on any thread.
+// What the decoder measures of a file: its time scale (0 when it cannot open it, finds no
+// sound in it or is not installed) and its whole seconds. Opens the file and, the first time,
+// loads the decoder: on a worker, not on the main thread. Safe on any thread.
 struct AudioMeasure {
     uint32_t seconds = 0;
     uint32_t timeScale = 0;
