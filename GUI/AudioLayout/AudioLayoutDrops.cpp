@@ -338,22 +338,12 @@ layoutfill::LayoutFiller::ReadAhead AudioLayoutCtlr::ReadAheadOf(const QStringLi
 void AudioLayoutCtlr::addPathsAfterReading(const QStringList& paths,
                                            std::function<bool(const QString& path)> addPath,
                                            std::function<void()> finish) {
-    using layoutfill::LayoutFiller;
     if (IsFilling())
         return;
-    std::vector<LayoutFiller::Step> steps;
-    for (const QString& path : paths)
-        steps.push_back([addPath, path] {
-            return addPath(path) ? LayoutFiller::StepEnd::kDone : LayoutFiller::StepEnd::kStop;
-        });
-    fill_ = std::make_unique<LayoutFiller>(
-        ReadAheadOf(paths), std::move(steps),
-        layoutfill::FillSheet::of(view_ != nullptr ? view_->window() : nullptr), nullptr,
-        [finish = std::move(finish)](LayoutFiller::End end) {
-            // A stop has finished the adding itself; a Cancel keeps what was added.
-            if (end != LayoutFiller::End::kStopped)
-                finish();
-        });
+    // A stop has finished the adding itself; a Cancel keeps what was added.
+    fill_ = layoutfill::LayoutFiller::AddEach(
+        paths, ReadAheadOf(paths), std::move(addPath), std::move(finish),
+        layoutfill::FillSheet::of(view_ != nullptr ? view_->window() : nullptr));
 }
 
 bool AudioLayoutCtlr::IsFilling() const {

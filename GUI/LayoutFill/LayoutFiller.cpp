@@ -145,15 +145,16 @@ void LayoutFiller::Poll() {
 void LayoutFiller::ShowProgress() {
     if (sheet_.sheet == nullptr)
         return;
-    if (++polls_ == kPollsBeforeSheet) {
+    // A sheet a step showed (the AAC conversion's) stays as it is.
+    if (++polls_ == kPollsBeforeSheet && !platform::kit::Sheet::isAttached(sheet_.sheet)) {
         if (sheet_.title != nullptr)
             sheet_.title->setText(GuiString(GuiKey("Reading Folders")));
         if (sheet_.bar != nullptr)
             sheet_.bar->setRange(0, 0);
-        platform::kit::Sheet::begin(sheet_.sheet,
-                                    dynamic_cast<platform::kit::Window*>(sheet_.window.data()), {});
+        sheetShown_ = platform::kit::Sheet::begin(
+            sheet_.sheet, dynamic_cast<platform::kit::Window*>(sheet_.window.data()), {});
     }
-    if (sheet_.text != nullptr && platform::kit::Sheet::isAttached(sheet_.sheet))
+    if (sheet_.text != nullptr && sheetShown_ && platform::kit::Sheet::isAttached(sheet_.sheet))
         sheet_.text->setText(QString::number(items_) + GuiString(GuiKey("Items String")));
 }
 
@@ -218,6 +219,20 @@ std::unique_ptr<LayoutFiller> LayoutFiller::Add(const QStringList& paths, Adding
         });
 }
 
+std::unique_ptr<LayoutFiller> LayoutFiller::AddEach(
+    const QStringList& paths, ReadAhead ahead, std::function<bool(const QString& path)> addPath,
+    std::function<void()> finish, FillSheet sheet) {
+    std::vector<Step> steps;
+    for (const QString& path : paths)
+        steps.push_back(
+            [addPath, path] { return addPath(path) ? StepEnd::kDone : StepEnd::kStop; });
+    return std::make_unique<LayoutFiller>(std::move(ahead), std::move(steps), std::move(sheet),
+                                          nullptr, [finish = std::move(finish)](End end) {
+                                              if (end != End::kStopped)
+                                                  finish();
+                                          });
+}
+
 void LayoutFiller::Finish(End end) {
     running_ = false;
     if (poll_ != nullptr)
@@ -230,7 +245,9 @@ void LayoutFiller::Finish(End end) {
     // The reads not taken go before anyone hears of the end.
     steps_.clear();
     ahead_ = {};
-    if (sheet_.sheet != nullptr && platform::kit::Sheet::isAttached(sheet_.sheet)) {
+    // Only its own: a step may have shown the same sheet for work that goes on (the AAC
+    // conversion's progress).
+    if (sheetShown_ && sheet_.sheet != nullptr && platform::kit::Sheet::isAttached(sheet_.sheet)) {
         sheet_.sheet->hide();
         platform::kit::Sheet::end(sheet_.sheet, 1);
     }

@@ -86,6 +86,12 @@ class LayoutFiller {
     // a turn.
     static std::unique_ptr<LayoutFiller> Add(const QStringList& paths, Adding adding,
                                              FillSheet sheet, std::function<bool()> cancelled);
+    // Runs `ahead` on a worker, then `addPath` for each of `paths` in order on the main thread;
+    // one answering false ends the adding there, having finished it itself. `finish` follows
+    // the last path, or a Cancel.
+    static std::unique_ptr<LayoutFiller> AddEach(const QStringList& paths, ReadAhead ahead,
+                                                 std::function<bool(const QString& path)> addPath,
+                                                 std::function<void()> finish, FillSheet sheet);
     // Stops the worker and waits for it; `done` is not called.
     ~LayoutFiller();
     LayoutFiller(const LayoutFiller&) = delete;
@@ -118,6 +124,7 @@ class LayoutFiller {
     std::atomic<uint64_t> items_{0};
     bool running_ = true;
     bool cancelledByUser_ = false;
+    bool sheetShown_ = false;  // the progress sheet is this fill's
     int polls_ = 0;
     QPointer<platform::kit::Timer> poll_;
     QPointer<platform::kit::Timer> stepper_;

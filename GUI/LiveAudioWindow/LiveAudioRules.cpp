@@ -13,6 +13,12 @@ uint32_t roomLeftSectors(uint64_t totalSeconds, uint32_t numTracks) {
     return used >= kDiscSectors ? 0 : static_cast<uint32_t>(kDiscSectors - used);
 }
 
+uint64_t takeFrames(uint64_t fileSize) {
+    constexpr uint64_t kHeaderBytes = 54;
+    constexpr uint64_t kFrameBytes = 4;
+    return fileSize > kHeaderBytes ? (fileSize - kHeaderBytes) / kFrameBytes : 0;
+}
+
 uint32_t secondsForFreeBytes(uint64_t freeBytes) {
     const uint64_t blocks = freeBytes / 2352;
     if (blocks <= 200)

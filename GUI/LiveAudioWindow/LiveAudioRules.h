@@ -21,6 +21,9 @@ uint32_t roomLeftSectors(uint64_t totalSeconds, uint32_t numTracks);
 // sectors held back, 75 sectors a second.
 uint32_t secondsForFreeBytes(uint64_t freeBytes);
 
+// Sample frames of a finished take of `fileSize` bytes: 16-bit stereo after its 54-byte header.
+uint64_t takeFrames(uint64_t fileSize);
+
 // 10 to the power decibels / 20.
 double dbToScalar(float decibels);
 

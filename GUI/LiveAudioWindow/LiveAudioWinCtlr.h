@@ -85,7 +85,8 @@ class LiveAudioWinCtlr : public AudioWinCtlr {
     void EnableControls(bool enabled);
     // Steps 7 to 11 of a start: the file, monitoring, the free-space limit and the I/O.
     void StartRecordingInto(uint32_t leftSectors, uint32_t maxSeconds);
-    void AddRecordedTrack(const QString& path);
+    // Appends the finished take of `fileSize` bytes at `path` as a track.
+    void AddRecordedTrack(const QString& path, uint64_t fileSize);
     // Removes a recording's file that is no track (and the folder made for it, when empty).
     void ForgetUnopenedFile(const QString& path);
     // The take could not be written whole: `cause` names the file and the system's reason.

@@ -14,6 +14,7 @@
 #include "GUI/LiveAudioWindow/LiveAudioRules.h"
 #include "GUI/LiveAudioWindow/LiveAudioWinCtlr.h"
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
+#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "GUI/Services/ElapsedTime.h"
 #include "GUI/Services/SharedState.h"
 #include "GUI/Services/TempFolderMgr.h"
@@ -129,8 +130,10 @@ void LiveAudioWinCtlr::LA_doStopRecord(QObject* /*sender*/) {
     recorder_.end();
     const uint32_t seconds = recorder_.recordedSeconds();
     QString writeError;
+    uint64_t fileSize = 0;
     if (m_outputFile != nullptr) {
-        if (m_outputFile->finish() == 0)
+        fileSize = m_outputFile->finish();
+        if (fileSize == 0)
             writeError = m_outputFile->error();
         m_outputFile.reset();
     }
@@ -143,7 +146,7 @@ void LiveAudioWinCtlr::LA_doStopRecord(QObject* /*sender*/) {
         if (code != liveaudio::kKeepRecording)
             displayErrorSheet(code);
         if (seconds != 0 && !m_curTempFilePath.isEmpty())
-            AddRecordedTrack(m_curTempFilePath);
+            AddRecordedTrack(m_curTempFilePath, fileSize);
     }
     recorder_.begin(nullptr, 0);  // the counters start again at 0
     m_curTempFilePath.clear();
@@ -153,7 +156,7 @@ void LiveAudioWinCtlr::LA_doStopRecord(QObject* /*sender*/) {
         options->setEnabled(true);
 }
 
-void LiveAudioWinCtlr::AddRecordedTrack(const QString& path) {
+void LiveAudioWinCtlr::AddRecordedTrack(const QString& path, uint64_t fileSize) {
     AudioLayoutCtlr* list = audioList();
     if (list == nullptr)
         return;
@@ -162,6 +165,14 @@ void LiveAudioWinCtlr::AddRecordedTrack(const QString& path) {
     FS_Node* node = initNode(local.constData(), title.constData(), nullptr, false);
     if (node == nullptr)
         return;
+    // The window wrote the take, so its length is known: the record takes it from here
+    // without the decoder opening the file (and loading its libraries) on the main thread,
+    // and the track is in the list before a closing window's save question.
+    const uint64_t frames = liveaudio::takeFrames(fileSize);
+    const AudioMeasureOffer measured(std::make_shared<const AudioMeasureOffer::Measures>(
+        AudioMeasureOffer::Measures{{QString::fromUtf8(GetFullPathNameNode(node)),
+                                     {static_cast<uint32_t>(frames / liveaudio::kSampleRate),
+                                      liveaudio::kSampleRate, frames}}}));
     list->insertTrack(node, -1);
     list->setupNodeInfo(node);
     list->post(PYQ_TracksAddedNotification);

@@ -140,10 +140,24 @@ std::shared_ptr<const AudioMeasureOffer::Measures>& OfferedMeasures() {
     return offered;
 }
 
+AudioMeasureWatch& MeasureWatch() {
+    static AudioMeasureWatch watch;
+    return watch;
+}
+
 }  // namespace
 
+void setAudioMeasureWatch(AudioMeasureWatch watch) {
+    MeasureWatch() = std::move(watch);
+}
+
 AudioMeasure MeasureWithDecoder(const QString& path) {
+    if (MeasureWatch())
+        MeasureWatch()(path);
     AudioMeasure measure;
+    // Asked here, on the thread that measures, so that the module loads there.
+    if (!audioDecodingInstalled())
+        return measure;
     MP3Reader* reader = initAudio(path.toUtf8().constData());
     if (reader == nullptr)
         return measure;
@@ -204,9 +218,7 @@ std::optional<LeftOutReason> trackFileProblem(const QString& path) {
     if (const std::optional<LeftOutReason> kind = fileKindProblem(path))
         return kind;
     const AudioMeasure* offered = AudioMeasureOffer::Find(path);
-    const AudioMeasure measure =
-        offered != nullptr ? *offered
-                           : (audioDecodingInstalled() ? MeasureWithDecoder(path) : AudioMeasure{});
+    const AudioMeasure measure = offered != nullptr ? *offered : MeasureWithDecoder(path);
     if (measure.timeScale == 0)
         return LeftOutReason::kNotSound;
     if (measure.frames == 0)

@@ -70,14 +70,19 @@ bool audioDecodingInstalled();
 using AudioDecodingProbe = bool (*)();
 AudioDecodingProbe setAudioDecodingProbe(AudioDecodingProbe probe);
 
-// What the decoder measures of a file: its time scale (0 when it cannot open it or finds no
-// sound in it) and its whole seconds. Opens the file; safe on any thread.
+// What the decoder measures of a file: its time scale (0 when it cannot open it, finds no
+// sound in it or is not installed) and its whole seconds. Opens the file and, the first time,
+// loads the decoder: on a worker, not on the main thread. Safe on any thread.
 struct AudioMeasure {
     uint32_t seconds = 0;
     uint32_t timeScale = 0;
     uint64_t frames = 0;
 };
 AudioMeasure MeasureWithDecoder(const QString& path);
+// Tests see where the decoder measures: `watch` runs with each path MeasureWithDecoder opens,
+// on the thread that measures. Install it while no measure runs; an empty one removes it.
+using AudioMeasureWatch = std::function<void(const QString& path)>;
+void setAudioMeasureWatch(AudioMeasureWatch watch);
 // Files measured ahead on a worker, offered to the step the main thread runs (a drop's fill):
 // hasAudioStream and the track records take a measure from here instead of opening the file
 // again. Main thread only.

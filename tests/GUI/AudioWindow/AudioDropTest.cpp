@@ -16,6 +16,7 @@
 #include "GUI/Services/VYRUtils.h"
 #include "Platform/Kit/Widgets/DragDrop/Pasteboard.h"
 #include "tests/GUI/AudioWindow/AudioWindowFixture.h"
+#include "tests/GUI/ProjectWindow/support/AudioWindowTesting.h"
 
 namespace audiowindowtest {
 namespace audiodrop {
@@ -78,14 +79,19 @@ class AudioDropTest : public AudioWindowFixture {
     gui::CDPathQuery former;
 };
 
+// The dropped files are measured on a worker, never on the main thread.
 TEST_F(AudioDropTest, FilesDroppedInsideTheListStandInDroppedOrderAtTheRow) {
     Tracks(5);
-    const std::unique_ptr<QMimeData> drag = FilesDrag(Copies({"x.wav", "z.wav", "y.wav"}));
+    const QStringList dropped = Copies({"x.wav", "z.wav", "y.wav"});
+    const std::unique_ptr<QMimeData> drag = FilesDrag(dropped);
     EXPECT_EQ(Validate(List(), *drag, 2), platform::kit::kDragOperationCopy);
+    const projectwindowtest::MeasureRecorder measured;
     EXPECT_TRUE(Drop(List(), *drag, 2));
     EXPECT_EQ(Titles().mid(2, 3), (QStringList{"x.wav", "z.wav", "y.wav"}));
     EXPECT_EQ(Titles().size(), 8);
     EXPECT_EQ(Posted().count("TracksAdded"), 3);
+    EXPECT_EQ(measured.onMainThread(), QStringList());
+    EXPECT_EQ(measured.onWorkers(), dropped);
 }
 
 // Any count keeps its order, on an empty table (row 0) as at the end (-1).

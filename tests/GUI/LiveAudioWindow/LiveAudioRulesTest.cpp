@@ -51,6 +51,13 @@ TEST(LiveAudioRules, FreeDiskSpaceHoldsBack200SectorsAndCountsWholeSeconds) {
     }
 }
 
+TEST(LiveAudioRules, ATakesFramesFollowItsHeader) {
+    EXPECT_EQ(takeFrames(54 + 4 * 44100), 44100u);
+    EXPECT_EQ(takeFrames(54 + 4 * 3 + 2), 3u);  // a frame cut short is none
+    EXPECT_EQ(takeFrames(54), 0u);
+    EXPECT_EQ(takeFrames(10), 0u);  // shorter than a header
+}
+
 TEST(LiveAudioRules, GainInDecibels) {
     EXPECT_DOUBLE_EQ(dbToScalar(0), 1.0);
     EXPECT_NEAR(dbToScalar(-6), 0.501, 0.0005);

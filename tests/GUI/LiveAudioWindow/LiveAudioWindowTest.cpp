@@ -23,6 +23,7 @@
 #include "Platform/Kit/Widgets/Windows/LayoutRegistry.h"
 #include "tests/GUI/LiveAudioWindow/AiffSamples.h"
 #include "tests/GUI/LiveAudioWindow/LiveAudioWindowFixture.h"
+#include "tests/GUI/ProjectWindow/support/AudioWindowTesting.h"
 #include "tests/support/Kit/KitTesting.h"
 
 namespace liveaudiowindowtest {
@@ -106,11 +107,24 @@ TEST_F(LiveAudioWindowTest, OneSecondBecomesATrackOfExactlyOneSecond) {
     const QString recording = window->m_curTempFilePath;
     EXPECT_TRUE(gui::tmpFolderMgr->isInsideTempFolder(recording));
     EXPECT_TRUE(QFileInfo(recording).fileName().startsWith("Track("));
-    PressRecord();
+    {
+        // The take's length comes from its own file: the decoder does not open it on the
+        // main thread (and loads nothing there).
+        const projectwindowtest::MeasureRecorder measured;
+        PressRecord();
+        EXPECT_EQ(measured.onMainThread(), QStringList());
+    }
     EXPECT_FALSE(window->isRecording());
     EXPECT_TRUE(alerts.shown().empty());
     ASSERT_EQ(TrackCount(), 1u);
     EXPECT_EQ(TrackPath(0), recording);
+    const AudioTrackInfo* info = gui::TrackRecord(NodeAtIndex(window->ALgetAudioListRef(), 0));
+    ASSERT_NE(info, nullptr);
+    const gui::AudioMeasure decoded = gui::MeasureWithDecoder(recording);
+    EXPECT_EQ(info->seconds, 1u);
+    EXPECT_EQ(info->seconds, decoded.seconds);
+    EXPECT_EQ(info->timeScale, decoded.timeScale);
+    EXPECT_EQ(window->totalTimeInSeconds, 1u + 2);  // and its pause
     EXPECT_EQ(std::filesystem::file_size(recording.toStdString()), 54u + 176400u);
     EXPECT_TRUE(document->isDocumentEdited());
     EXPECT_EQ(RecordButton()->accessibleName(), "Live Record");

@@ -13,7 +13,9 @@
 #include <QPushButton>
 #include <QSlider>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include "Engine/Burn/AudioTrackInfo.h"
 #include "GUI/CDDB/CddbNames.h"
@@ -92,6 +94,12 @@ class AudioEditingTest : public ProjectWindowFixture {
         gui::tmpFolderMgr = std::make_unique<TempFolderMgr>(TempFolderMgr::kApplicationFolderName,
                                                        volumes, UserDefaults::standard());
     }
+    // The Add panel's end with `paths` chosen, once the adding it starts (the files measured
+    // on a worker first) has ended.
+    void AddThroughPanel(ReferenceAudioWinCtlr& w, const QStringList& paths) {
+        w.openAudioPanelDidEndLayout(platform::kit::kOKButton, paths);
+        Until([&] { return !w.audioList()->isAdding(); }, "the adding ended");
+    }
     static void CopyToDisk(gui::BaseLayoutWinCtlr& w, bool on) {
         w.outlet<QCheckBox>(QStringLiteral("Audio_Option_SwapToHardDriveSwitch"))->setChecked(on);
         w.ALtoggleSwapToHDMode(nullptr);
@@ -108,12 +116,60 @@ TEST_F(AudioEditingTest, TheAddPanelTakesAudioFilesAndFoldersFromTheHomeFolder) 
     const QString a = Tone(dir.Path() / "a.wav", 1.0);
     platform::kit::PanelResponder answer({{platform::kit::kOKButton, {a}}});
     w->outlet<QPushButton>(QStringLiteral("addAudioTrackButton"))->click();
-    Until([&] { return SizeOfList(w->ALgetAudioListRef()) == 1; }, "the track is added");
+    Until([&] { return SizeOfList(w->ALgetAudioListRef()) == 1 && !w->audioList()->isAdding(); },
+          "the track is added");
     ASSERT_EQ(answer.shown().size(), 1u);
     EXPECT_TRUE(answer.shown()[0].allowedTypes.contains(QStringLiteral("wav")));
     EXPECT_EQ(Text(*w, "numAudioTracksField"), QStringLiteral("1"));
     EXPECT_EQ(QString::fromUtf8(GetTitleNode(NodeAtIndex(w->ALgetAudioListRef(), 0))),
               QStringLiteral("a.wav"));
+}
+
+// The chosen files are measured on a worker, never on the main thread, and go in as chosen.
+TEST_F(AudioEditingTest, ThePanelMeasuresOnAWorkerAndAddsInTheOrderChosen) {
+    const QStringList chosen{Tone(dir.Path() / "c.wav", 1.0), Tone(dir.Path() / "a.wav", 2.0),
+                             Tone(dir.Path() / "b.wav", 0.5)};
+    auto w = Window();
+    const MeasureRecorder measured;
+    AddThroughPanel(*w, chosen);
+    EXPECT_EQ(measured.onMainThread(), QStringList());
+    QStringList workers = measured.onWorkers();
+    workers.sort();
+    QStringList sorted = chosen;
+    sorted.sort();
+    EXPECT_EQ(workers, sorted);
+    FS_List* list = w->ALgetAudioListRef();
+    ASSERT_EQ(SizeOfList(list), 3u);
+    for (uint16_t i = 0; i < 3; ++i)
+        EXPECT_EQ(QString::fromUtf8(GetFullPathNameNode(NodeAtIndex(list, i))), chosen[i]);
+    EXPECT_EQ(Text(*w, "numAudioTracksField"), QStringLiteral("3"));
+}
+
+// A window closed while its files are being measured gets nothing, and nothing breaks.
+TEST_F(AudioEditingTest, AWindowClosedWhileThePanelsFilesAreMeasuredGetsNothing) {
+    const QString tone = Tone(dir.Path() / "t.wav", 1.0);
+    std::atomic<bool> measuring{false};
+    std::atomic<bool> closed{false};
+    gui::setAudioMeasureWatch([&](const QString&) {
+        measuring = true;
+        while (!closed)
+            std::this_thread::yield();
+    });
+    struct Unwatch {
+        ~Unwatch() { gui::setAudioMeasureWatch({}); }
+    } unwatch;
+    testsupport::NotificationRecorder recorder(
+        {gui::PYQ_LayoutChangedNotification, gui::PYQ_InvalidAudioFileDroppedNotification});
+    auto w = Window();
+    w->openAudioPanelDidEndLayout(platform::kit::kOKButton, {tone});
+    Until([&] { return measuring.load(); }, "the measure under way");
+    closed = true;
+    w.reset();
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(recorder.count(gui::PYQ_LayoutChangedNotification), 0);
+    EXPECT_EQ(recorder.count(gui::PYQ_InvalidAudioFileDroppedNotification), 0);
+    EXPECT_TRUE(alerts.shown().empty());
 }
 
 TEST_F(AudioEditingTest, The99TrackLimitStopsTheSelectionWithAnAlert) {
@@ -129,7 +185,7 @@ TEST_F(AudioEditingTest, The99TrackLimitStopsTheSelectionWithAnAlert) {
         for (int i = 0; i < c.before; ++i)
             w->audioList()->appendTrack(good, QStringLiteral("t%1").arg(i));
         const size_t alertsBefore = alerts.shown().size();
-        w->openAudioPanelDidEndLayout(platform::kit::kOKButton, QStringList(c.chosen, good));
+        AddThroughPanel(*w, QStringList(c.chosen, good));
         EXPECT_EQ(SizeOfList(w->ALgetAudioListRef()), c.after);
         Until([&] { return alerts.shown().size() == alertsBefore + 1; }, "the alert");
         EXPECT_EQ(alerts.shown().back().title, QStringLiteral("Too Many Tracks Title"));
@@ -143,17 +199,17 @@ TEST_F(AudioEditingTest, The99TrackLimitStopsTheSelectionWithAnAlert) {
     }
 }
 
-// An adding that meets the track limit while a sheet is up (the progress of the adding
-// itself) tells it once that sheet is gone: 100 files on an empty list leave 99 tracks and
-// the alert; the limit met again meanwhile asks for no second one.
+// An adding that meets the track limit while a sheet is up tells it once that sheet is gone:
+// 100 files on an empty list leave 99 tracks and the alert; the limit met again meanwhile
+// asks for no second one.
 TEST_F(AudioEditingTest, TheTrackLimitAlertComesAfterTheSheetThatIsUp) {
     auto w = Window();
     const QString good = Tone(dir.Path() / "good.wav", 0.1);
-    auto* progress = w->outlet<QDialog>(QStringLiteral("PSWindow"));
-    ASSERT_TRUE(Sheet::begin(progress, w->window(), {}));
+    auto* other = w->outlet<QDialog>(QStringLiteral("CDDBMultipleMatchPanel"));
+    ASSERT_TRUE(Sheet::begin(other, w->window(), {}));
     const size_t alertsBefore = alerts.shown().size();
-    w->openAudioPanelDidEndLayout(platform::kit::kOKButton, QStringList(100, good));
-    w->openAudioPanelDidEndLayout(platform::kit::kOKButton, QStringList(1, good));
+    AddThroughPanel(*w, QStringList(100, good));
+    AddThroughPanel(*w, QStringList(1, good));
     EXPECT_EQ(SizeOfList(w->ALgetAudioListRef()), 99u);
     const auto turns = [] {
         for (int i = 0; i < 20; ++i)
@@ -161,7 +217,7 @@ TEST_F(AudioEditingTest, TheTrackLimitAlertComesAfterTheSheetThatIsUp) {
     };
     turns();
     EXPECT_EQ(alerts.shown().size(), alertsBefore) << "shown over the sheet";
-    Sheet::end(progress, 1);
+    Sheet::end(other, 1);
     Until([&] { return alerts.shown().size() == alertsBefore + 1; }, "the alert");
     EXPECT_EQ(alerts.shown().back().title, QStringLiteral("Too Many Tracks Title"));
     turns();
@@ -174,7 +230,7 @@ TEST_F(AudioEditingTest, AFileWithoutSoundIsRefusedAndTheOthersAreAdded) {
     const QString bad = Q(dir.WriteFile("noise.wav", "this is not a sound file at all"));
     const QString last = Tone(dir.Path() / "two.wav", 0.5);
     testsupport::NotificationRecorder recorder({gui::PYQ_InvalidAudioFileDroppedNotification});
-    w->openAudioPanelDidEndLayout(platform::kit::kOKButton, {first, bad, last});
+    AddThroughPanel(*w, {first, bad, last});
     EXPECT_EQ(SizeOfList(w->ALgetAudioListRef()), 2u);
     EXPECT_EQ(recorder.count(gui::PYQ_InvalidAudioFileDroppedNotification), 1);
     Until([&] { return !alerts.shown().empty(); }, "the alert");
@@ -194,7 +250,7 @@ TEST_F(AudioEditingTest, WithoutTheAudioModuleTheAlertBlamesTheInstallNotTheFile
             gui::AudioDecodingProbe previous = gui::setAudioDecodingProbe([] { return false; });
             ~MissingModule() { gui::setAudioDecodingProbe(previous); }
         } missing;
-        w->openAudioPanelDidEndLayout(platform::kit::kOKButton, {good});
+        AddThroughPanel(*w, {good});
         EXPECT_EQ(SizeOfList(w->ALgetAudioListRef()), 0u);
         Until([&] { return !alerts.shown().empty(); }, "the alert");
     }
@@ -202,7 +258,7 @@ TEST_F(AudioEditingTest, WithoutTheAudioModuleTheAlertBlamesTheInstallNotTheFile
     EXPECT_EQ(alerts.shown()[0].message, QStringLiteral("Audio Module Not Installed"));
 
     // With the module the same file is added.
-    w->openAudioPanelDidEndLayout(platform::kit::kOKButton, {good});
+    AddThroughPanel(*w, {good});
     EXPECT_EQ(SizeOfList(w->ALgetAudioListRef()), 1u);
 }
 
@@ -211,7 +267,7 @@ TEST_F(AudioEditingTest, TracksAddedByThePanelCountTheirPausesInTheTotal) {
     auto w = Window();
     const QString one = Tone(dir.Path() / "one.wav", 2.0);
     const QString two = Tone(dir.Path() / "two.wav", 3.0);
-    w->openAudioPanelDidEndLayout(platform::kit::kOKButton, {one, two});
+    AddThroughPanel(*w, {one, two});
     ASSERT_EQ(SizeOfList(w->ALgetAudioListRef()), 2u);
     EXPECT_EQ(w->totalTimeInSeconds, 2u + 2 + 3 + 2);
     const uint64_t added = w->totalTimeInSeconds;
@@ -223,7 +279,7 @@ TEST_F(AudioEditingTest, AacFilesShareOneConversionSheetThatTheFinishClosesWithF
     auto w = Window();
     const QString a = Q(dir.WriteFile("a.m4a", "x"));
     const QString b = Q(dir.WriteFile("b.m4a", "x"));
-    w->openAudioPanelDidEndLayout(platform::kit::kOKButton, {a, b});
+    AddThroughPanel(*w, {a, b});
     EXPECT_EQ(w->audioList()->conversions, (QStringList{a, b}));
     auto* sheet = w->outlet<QDialog>(QStringLiteral("PSWindow"));
     EXPECT_TRUE(Sheet::isAttached(sheet));
@@ -262,7 +318,7 @@ TEST_F(AudioEditingTest, TracksOnACdBecomeCopyJobsStartedOnceAndStayPendingUntil
     auto w = Window();
     CopyToDisk(*w, true);
     EXPECT_TRUE(w->audioList()->copyToHD);
-    w->openAudioPanelDidEndLayout(platform::kit::kOKButton, cdTracks + QStringList{disk});
+    AddThroughPanel(*w, cdTracks + QStringList{disk});
 
     ReferenceAudioListModel& model = *w->audioList();
     ASSERT_EQ(model.copyJobs.size(), 3u);
@@ -320,7 +376,7 @@ TEST_F(AudioEditingTest, JobsGatheredBeforeTheTemporarySpaceRanOutAreStillStarte
     auto w = Window();
     CopyToDisk(*w, true);
     testsupport::NotificationRecorder recorder({gui::PYQ_NoFreeSpaceNotification});
-    w->openAudioPanelDidEndLayout(platform::kit::kOKButton, {small, big});
+    AddThroughPanel(*w, {small, big});
     EXPECT_EQ(recorder.count(gui::PYQ_NoFreeSpaceNotification), 1);
     EXPECT_EQ(w->audioList()->copyStarts, 1);
     ASSERT_EQ(w->audioList()->copyJobs.size(), 1u);
@@ -340,7 +396,7 @@ TEST_F(AudioEditingTest, JobsGatheredBeforeTheTrackLimitAreStillStarted) {
     for (int i = 0; i < 97; ++i)
         w->audioList()->appendTrack(cdTracks[0], QStringLiteral("t%1").arg(i));
     CopyToDisk(*w, true);
-    w->openAudioPanelDidEndLayout(platform::kit::kOKButton, cdTracks);
+    AddThroughPanel(*w, cdTracks);
     EXPECT_EQ(SizeOfList(w->ALgetAudioListRef()), 99u);
     EXPECT_EQ(w->audioList()->copyStarts, 1);
     EXPECT_EQ(w->audioList()->copyJobs.size(), 2u);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,34 @@
 #include "tests/GUI/ProjectWindow/support/ProjectWindowFixture.h"
 
 namespace projectwindowtest {
+
+// Where the decoder measured while it lives: each path, on the main thread or on a worker.
+class MeasureRecorder {
+  public:
+    MeasureRecorder() {
+        gui::setAudioMeasureWatch([this](const QString& path) {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            (platform::kit::isMainThread() ? main_ : workers_) << path;
+        });
+    }
+    ~MeasureRecorder() { gui::setAudioMeasureWatch({}); }
+    MeasureRecorder(const MeasureRecorder&) = delete;
+    MeasureRecorder& operator=(const MeasureRecorder&) = delete;
+
+    QStringList onMainThread() const {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return main_;
+    }
+    QStringList onWorkers() const {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return workers_;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    QStringList main_;
+    QStringList workers_;
+};
 
 // A stereo 44.1 kHz 16-bit WAV of a 440 Hz sine at `volume` of full scale, made by sox.
 inline std::filesystem::path SoxSine(const std::filesystem::path& out, double seconds,

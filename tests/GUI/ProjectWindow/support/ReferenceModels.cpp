@@ -13,6 +13,7 @@
 #include "GUI/CDDB/FreeDBWindowController.h"
 #include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
+#include "GUI/Services/VYRUtils.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 
 namespace projectwindowtest {
@@ -91,6 +92,7 @@ void SetBusy(ModelRecord& record, bool busy) {
 ReferenceAudioListModel::ReferenceAudioListModel() : list_(initList()) {}
 
 ReferenceAudioListModel::~ReferenceAudioListModel() {
+    fill_.reset();  // an adding under way reaches this list no more
     NotificationCenter::defaultCenter().removeObserver(this);
     if (view_ != nullptr && view_->dataSource() == this)
         view_->setDataSource(nullptr);
@@ -214,6 +216,32 @@ void ReferenceAudioListModel::recursiveAddNodeChildrenRow(const QString& folder,
         setupNodeInfo(node);
     }
     PostAdded();
+}
+
+void ReferenceAudioListModel::addPathsAfterReading(const QStringList& paths,
+                                                   std::function<bool(const QString& path)> addPath,
+                                                   std::function<void()> finish) {
+    using gui::layoutfill::LayoutFiller;
+    QWidget* window = view_ != nullptr ? view_->window() : nullptr;
+    if (isAdding() || LayoutFiller::isFilling(window))
+        return;
+    auto measures = std::make_shared<gui::AudioMeasureOffer::Measures>();
+    LayoutFiller::ReadAhead ahead{
+        [paths, measures](const std::atomic<bool>& stop, std::atomic<uint64_t>& items) {
+            for (const QString& path : paths) {
+                if (stop)
+                    break;
+                if (!measures->contains(path) && !QFileInfo(path).isDir() &&
+                    !VYRUtils::audioNeedsConvert(path))
+                    (*measures)[path] = gui::MeasureWithDecoder(path);
+                ++items;
+            }
+        },
+        [measures]() -> std::shared_ptr<void> {
+            return std::make_shared<gui::AudioMeasureOffer>(measures);
+        }};
+    fill_ = LayoutFiller::AddEach(paths, std::move(ahead), std::move(addPath), std::move(finish),
+                                  gui::layoutfill::FillSheet::of(window));
 }
 
 void ReferenceAudioListModel::PostAdded() {

@@ -7,8 +7,10 @@
 #include <QStringList>
 
 #include <map>
+#include <memory>
 #include <vector>
 
+#include "GUI/LayoutFill/LayoutFiller.h"
 #include "GUI/ProjectWindow/Core/LayoutModels.h"
 
 namespace projectwindowtest {
@@ -55,15 +57,13 @@ class ReferenceAudioListModel final : public gui::AudioListModel {
     void setCDRomRef(deviceRef drive) override;
     void startUpdateCDDBTimer() override { ++cddbTimerStarts; }
     void setCopyToHDOn(bool on) override { copyToHD = on; }
-    // Reads nothing ahead: adds at once.
+    // As the program's list: the chosen files are measured on a worker first, under the
+    // window's progress sheet; nothing happens while an adding runs.
     void addPathsAfterReading(const QStringList& paths,
                               std::function<bool(const QString& path)> addPath,
-                              std::function<void()> finish) override {
-        for (const QString& path : paths)
-            if (!addPath(path))
-                return;
-        finish();
-    }
+                              std::function<void()> finish) override;
+    // Whether an adding runs.
+    bool isAdding() const { return fill_ != nullptr && fill_->isRunning(); }
     // Applies the CDDB client's answer as the program's audio list does: the disc's artist
     // and album into its CD-Text and title, track n's title (n from the first two characters
     // of the file name) to the waiting tracks.
@@ -86,6 +86,7 @@ class ReferenceAudioListModel final : public gui::AudioListModel {
     platform::kit::TableView* view_ = nullptr;
     AudioCDText discText_{};
     std::vector<FS_Node*> cddbNodes_;
+    std::unique_ptr<gui::layoutfill::LayoutFiller> fill_;
 };
 
 class ReferenceVideoListModel final : public gui::VideoListModel {
