@@ -4,8 +4,10 @@
 #
 # Set by the caller: QM_NAME (the program's target), QM_EXE, QM_LIST (the generated test file),
 # QM_WORKDIR, QM_PROPS (a file of set_tests_properties arguments shared by every test), QM_APART
-# (each case in a process of its own, for a program whose cases cannot share one).
+# (the suites whose cases cannot share a process: each case is a test of its own).
 # QM_TEST_TIMEOUT in the environment is a case's limit; a suite gets that per case.
+
+cmake_policy(SET CMP0057 NEW)  # if(IN_LIST)
 
 if(NOT EXISTS "${QM_EXE}")
     add_test("${QM_NAME}_NOT_BUILT" "${QM_NAME}_NOT_BUILT")
@@ -43,7 +45,7 @@ if(NOT EXISTS "${QM_LIST}" OR "${QM_EXE}" IS_NEWER_THAN "${QM_LIST}"
     endmacro()
     # Suites of one name live in several programs: a test's name starts with its program's.
     macro(end_suite)
-        if(NOT QM_APART AND NOT suite STREQUAL "" AND cases GREATER 0)
+        if(NOT suite STREQUAL "" AND NOT suite IN_LIST QM_APART AND cases GREATER 0)
             add_entry("${QM_NAME}:${suite}" "${suite}.*" ${cases})
         endif()
     endmacro()
@@ -63,7 +65,7 @@ if(NOT EXISTS "${QM_LIST}" OR "${QM_EXE}" IS_NEWER_THAN "${QM_LIST}"
             set(case "${CMAKE_MATCH_1}")
             if(NOT case MATCHES "^DISABLED_")
                 math(EXPR cases "${cases} + 1")
-                if(QM_APART AND NOT suite STREQUAL "")
+                if(NOT suite STREQUAL "" AND suite IN_LIST QM_APART)
                     add_entry("${QM_NAME}:${suite}.${case}" "${suite}.${case}" 1)
                 endif()
             endif()

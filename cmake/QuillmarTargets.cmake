@@ -45,15 +45,15 @@ function(qm_library name)
     qm_warnings(${name})
 endfunction()
 
-# qm_test(name SOURCES ... [DEPS ...] [LABELS ...] [OWN_MAIN] [CASES_APART])
+# qm_test(name SOURCES ... [DEPS ...] [LABELS ...] [OWN_MAIN] [CASES_APART suite ...])
 # One GoogleTest program per module; each of its suites is a ctest entry. OWN_MAIN: a library in
 # DEPS brings main() (the Kit's, which makes the application object first). CASES_APART: each
-# case is an entry, in a process of its own.
+# case of these suites is an entry, in a process of its own.
 function(qm_test name)
     if(NOT QM_BUILD_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "OWN_MAIN;CASES_APART" "" "SOURCES;DEPS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "OWN_MAIN" "" "SOURCES;DEPS;LABELS;CASES_APART" ${ARGN})
     # The ThreadSanitizer build runs only the threaded tests: build no others there, and
     # gather those under one target so that stage builds nothing the tests do not link.
     if(QM_SANITIZE STREQUAL "thread")
@@ -76,7 +76,7 @@ function(qm_test name)
         target_link_libraries(${name} PRIVATE GTest::gtest_main)
     endif()
     qm_warnings(${name})
-    qm_add_test_suites(${name} "${ARG_LABELS}" ${ARG_CASES_APART})
+    qm_add_test_suites(${name} "${ARG_LABELS}" "${ARG_CASES_APART}")
 endfunction()
 
 # One ctest entry per GoogleTest suite of the program, found when ctest starts
@@ -96,7 +96,7 @@ set(QM_EXE [==[$<TARGET_FILE:${name}>]==])
 set(QM_LIST [==[${base}_suites.cmake]==])
 set(QM_WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
 set(QM_PROPS [==[${base}_suite_props.txt]==])
-set(QM_APART ${apart})
+set(QM_APART [==[${apart}]==])
 include([==[${CMAKE_SOURCE_DIR}/cmake/AddTestSuites.cmake]==])
 ")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${base}_suites_include.cmake")
