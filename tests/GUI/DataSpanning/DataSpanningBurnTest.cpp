@@ -117,7 +117,9 @@ TEST_F(DataSpanningBurnTest, ThreeFilesSpanTwoDiscsThatReadBackAsTheLayout) {
     PrepareThreeFiles();
     BurnFirstDisc();
     EXPECT_EQ(DriveStatus(recorder), gui::kDriveBusy);
-    EXPECT_TRUE(Drive()->TrayOpen());
+    // The written disc is ejected through the disk service, which answers later than the
+    // panel may show.
+    Until([&] { return Drive()->TrayOpen(); }, "the written disc ejected");
     EXPECT_EQ(Text("insertDiscCurrentDiscTextField"), "2");
     EXPECT_EQ(Text("insertDiscItemsTextField"), "1");
     EXPECT_EQ(Text("insertDiscSizeTextField"), "80");
