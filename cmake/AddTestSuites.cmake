@@ -7,8 +7,6 @@
 # (the suites whose cases cannot share a process: each case is a test of its own).
 # QM_TEST_TIMEOUT in the environment is a case's limit; a suite gets that per case.
 
-cmake_policy(SET CMP0057 NEW)  # if(IN_LIST)
-
 if(NOT EXISTS "${QM_EXE}")
     add_test("${QM_NAME}_NOT_BUILT" "${QM_NAME}_NOT_BUILT")
     return()
@@ -43,9 +41,15 @@ if(NOT EXISTS "${QM_LIST}" OR "${QM_EXE}" IS_NEWER_THAN "${QM_LIST}"
                "    TIMEOUT ${limit} SKIP_REGULAR_EXPRESSION [==[\\[  PASSED  \\] 0 tests\\.]==]\n"
                "    ${shared_props})\n")
     endmacro()
+    # Whether `suite` is one of QM_APART, by list(FIND): ctest reads this file under its
+    # own policies, and setting one here is warned of on every run.
+    macro(find_apart)
+        list(FIND QM_APART "${suite}" apart_at)
+    endmacro()
     # Suites of one name live in several programs: a test's name starts with its program's.
     macro(end_suite)
-        if(NOT suite STREQUAL "" AND NOT suite IN_LIST QM_APART AND cases GREATER 0)
+        find_apart()
+        if(NOT suite STREQUAL "" AND apart_at EQUAL -1 AND cases GREATER 0)
             add_entry("${QM_NAME}:${suite}" "${suite}.*" ${cases})
         endif()
     endmacro()
@@ -65,7 +69,8 @@ if(NOT EXISTS "${QM_LIST}" OR "${QM_EXE}" IS_NEWER_THAN "${QM_LIST}"
             set(case "${CMAKE_MATCH_1}")
             if(NOT case MATCHES "^DISABLED_")
                 math(EXPR cases "${cases} + 1")
-                if(NOT suite STREQUAL "" AND suite IN_LIST QM_APART)
+                find_apart()
+                if(NOT suite STREQUAL "" AND NOT apart_at EQUAL -1)
                     add_entry("${QM_NAME}:${suite}.${case}" "${suite}.${case}" 1)
                 endif()
             endif()
