@@ -45,6 +45,27 @@ function(qm_library name)
     qm_warnings(${name})
 endfunction()
 
+# The standard library's and GoogleTest's headers, parsed once for every test program and test
+# library: parsing them was a third of a test unit's compile time. A precompiled header serves
+# only units compiled as it was, so test code is compiled position-independent (as Qt requires
+# of the programs that use it) and with -pthread (as some libraries' users are).
+function(qm_test_headers target)
+    set(flags -fPIC -pthread)
+    if(NOT TARGET qm_test_headers)
+        add_library(qm_test_headers OBJECT ${CMAKE_SOURCE_DIR}/tests/support/TestHeaders.cpp)
+        target_link_libraries(qm_test_headers PRIVATE GTest::gtest)
+        target_compile_options(qm_test_headers PRIVATE ${flags})
+        qm_warnings(qm_test_headers)
+        target_precompile_headers(qm_test_headers PRIVATE
+            <algorithm> <atomic> <cerrno> <chrono> <cmath> <cstddef> <cstdint> <cstdio>
+            <cstdlib> <cstring> <filesystem> <fstream> <functional> <map> <memory> <mutex>
+            <optional> <regex> <set> <span> <sstream> <string> <string_view> <thread>
+            <utility> <vector> <gtest/gtest.h>)
+    endif()
+    target_compile_options(${target} PRIVATE ${flags})
+    target_precompile_headers(${target} REUSE_FROM qm_test_headers)
+endfunction()
+
 # qm_test(name SOURCES ... [DEPS ...] [LABELS ...] [OWN_MAIN] [CASES_APART suite ...])
 # One GoogleTest program per module; each of its suites is a ctest entry. OWN_MAIN: a library in
 # DEPS brings main() (the Kit's, which makes the application object first). CASES_APART: each
@@ -76,6 +97,7 @@ function(qm_test name)
         target_link_libraries(${name} PRIVATE GTest::gtest_main)
     endif()
     qm_warnings(${name})
+    qm_test_headers(${name})
     qm_add_test_suites(${name} "${ARG_LABELS}" "${ARG_CASES_APART}")
 endfunction()
 
