@@ -43,6 +43,9 @@ function(qm_library name)
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
     qm_warnings(${name})
+    if(QM_BUILD_TESTS AND "GTest::gtest" IN_LIST ARG_DEPS)
+        qm_test_headers(${name})
+    endif()
 endfunction()
 
 # The standard library's and GoogleTest's headers, parsed once for every test program and test
