@@ -178,7 +178,7 @@ void MultipleCDCopyWinCtlr::cancelAllProcess(QObject* /*sender*/) {
 
 void MultipleCDCopyWinCtlr::cancelBurnProgressFunction(Timer& /*timer*/) {
     BP_RuntimeSharedData* shared = runTimeSharedData;
-    if (shared == nullptr)
+    if (shared == nullptr || engineStarting)
         return;
     const DeviceListManager* drives = updatedDeviceList();
     bool allFinished = true;

@@ -358,6 +358,8 @@ void BaseLayoutWinCtlr::PSburnCancel(QObject* /*sender*/) {
 }
 
 void BaseLayoutWinCtlr::cancelBurnProgressFunction(Timer& /*timer*/) {
+    if (engineStarting)
+        return;
     BP_RuntimeSharedData* shared = runTimeSharedData;
     if (shared != nullptr && shared->writers != nullptr &&
         !(shared->bReadDone.load() && shared->writers[0].bWriteThreadDone.load()))

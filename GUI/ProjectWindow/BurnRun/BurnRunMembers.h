@@ -189,6 +189,9 @@
     // hands it to BPRef when it ends well or the engine refused the job, and sets the used
     // blocks of a DVD+RW or DVD-RAM on it; a refused space check deletes it.
     bool keepsSizedHandle = false;
+    // BP_Burn runs on its worker (startEngineJob) and reads the handle until it returns: a
+    // cancel's poll ends the burn, whose OK deletes the handle, only after that.
+    bool engineStarting = false;
     // What the last size pass measured: image bytes, or blocks on a recorder.
     uint64_t sizedImageBytes = 0;
     uint32_t sizedBlocks = 0;

@@ -9,12 +9,14 @@ namespace gui {
 void startEngineJob(BaseLayoutWinCtlr& window, std::function<void(int16_t code)> started) {
     const ::BPRef ref = window.BPRef;
     BaseLayoutWinCtlr* target = &window;
+    window.engineStarting = true;
     // The window stays while it burns: it refuses to close, and work handed to the main
     // thread once quitting began is dropped.
     platform::kit::detachThread([target, ref, started = std::move(started)] {
         const int16_t code = BP_Burn(ref);
         platform::kit::performOnMainThread(
             [target, ref, code, started] {
+                target->engineStarting = false;
                 if (target->BPRef == ref)
                     started(code);
             },

@@ -42,6 +42,29 @@ TEST_F(BurnRunTest, ACancelWhileThePlanRunsEndsCancelled) {
     Press("ASOkButton");
 }
 
+// The cancel's poll ends the burn only once the engine's start has returned on its worker,
+// which reads the handle until then: the result's OK deletes it.
+TEST_F(BurnRunTest, ACancelEndsOnlyOnceTheEngineStartReturned) {
+    Launch();
+    OpenDataWindow();
+    window->dstDriveRef = kIsoWriterDeviceRef;
+    window->gui::BaseLayoutWinCtlr::BSstartDiscBurn(window->window());
+    ASSERT_TRUE(Attached("progressSheet"));
+    window->runTimeSharedData = nullptr;  // every thread ended
+    window->startCancelBurnTimer();
+    ASSERT_NE(window->cancelTimer, nullptr);
+    window->engineStarting = true;
+    window->cancelBurnProgressFunction(*window->cancelTimer);
+    EXPECT_TRUE(Attached("progressSheet"));
+    EXPECT_NE(window->cancelTimer, nullptr);
+    window->engineStarting = false;
+    window->cancelBurnProgressFunction(*window->cancelTimer);
+    EXPECT_FALSE(Attached("progressSheet"));
+    EXPECT_EQ(window->cancelTimer, nullptr);
+    EXPECT_EQ(Text("ASMsgField"), QStringLiteral("Burn Cancelled"));
+    Press("ASOkButton");
+}
+
 // A start the engine refuses on its worker is reported on the main thread with the engine's
 // code, the window whole again and the caller's own step taken.
 TEST_F(BurnRunTest, AStartTheEngineRefusesIsReportedWithItsCode) {
