@@ -51,7 +51,8 @@ endfunction()
 # The standard library's and GoogleTest's headers, parsed once for every test program and test
 # library: parsing them was a third of a test unit's compile time. A precompiled header serves
 # only units compiled as it was, so test code is compiled position-independent (as Qt requires
-# of the programs that use it) and with -pthread (as some libraries' users are).
+# of the programs that use it) and with -pthread (which some system libraries bring to their
+# users' units).
 function(qm_test_headers target)
     set(flags -fPIC -pthread)
     if(NOT TARGET qm_test_headers)
