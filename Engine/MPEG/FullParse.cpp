@@ -55,13 +55,19 @@ class Walk {
             ++counts_.unknown;
         // A full index keeps its first entries: the rest of the stream stays usable.
         if (pack.iPicture && info_->iFrameIndex != nullptr)
-            MU_IFrameIndexAppend(info_->iFrameIndex, room_, {counts_.Good(), pack.iPictureTime});
+            MU_IFrameIndexAppend(info_->iFrameIndex, room_, {counts_.Good(), PictureTime(pack)});
         if (!mpeg::IsGoodPack(pack)) {
             counts_.bad = 1;
             return false;
         }
         ++(pack.audio ? counts_.audio : counts_.video);
         return true;
+    }
+
+    double PictureTime(const mpeg::PackInfo& pack) const {
+        if (pack.iPictureFrames == 0 || info_->frameRate <= 0)
+            return pack.iPictureTime;
+        return pack.iPictureTime + static_cast<double>(pack.iPictureFrames) / info_->frameRate;
     }
 
     void ReportAfter(uint64_t pos) {

@@ -47,18 +47,62 @@ bool CarriesPts(ScanWindow& window, uint64_t at) {
            (window.Byte(at + kPesFlagsOffset + 1) & kPtsPresent) != 0;
 }
 
-// An I picture whose start code lies inside the video stream at `at` of length L, and whose
-// stream carries its time.
+uint32_t TemporalReference(ScanWindow& window, uint64_t picture) {
+    return (uint32_t{window.Byte(picture + kCodeBytes)} << 2) |
+           (window.Byte(picture + kPictureTypeOffset) >> 6);
+}
+
+// Where the pictures of one stream stand in display order against its first, which owns the
+// stream's PTS. Another picture only has its temporal reference, counted from its group's
+// start; the group before ends one frame after its latest picture seen here.
+class DisplayOrder {
+  public:
+    void Group() { crossedGroup_ = first_.has_value(); }
+
+    // Frames from the first picture to this one.
+    int64_t Picture(uint32_t reference) {
+        if (!first_) {
+            first_ = reference;
+            latestBefore_ = reference;
+        } else if (!crossedGroup_) {
+            latestBefore_ = std::max(latestBefore_, reference);
+        }
+        const int64_t groupStart = crossedGroup_ ? int64_t{latestBefore_} + 1 : 0;
+        return groupStart + reference - *first_;
+    }
+
+  private:
+    std::optional<uint32_t> first_;
+    uint32_t latestBefore_ = 0;
+    bool crossedGroup_ = false;
+};
+
+// The first I picture whose start code lies inside the video stream at `at` of length L,
+// when the stream carries its time. Small pictures share a stream: an I picture after the
+// first is timed from the stream's PTS by the frames between them.
 void NoteIPicture(ScanWindow& window, uint64_t at, uint64_t streamLength, PackInfo& pack) {
-    const auto picture = FindForward(window, at + kCodeBytes, kPictureStart, at + streamLength - 1);
-    if (!picture || !window.Holds(picture->position + kPictureTypeOffset, 1))
+    if (!CarriesPts(window, at))
         return;
-    const uint8_t type = (window.Byte(picture->position + kPictureTypeOffset) >> 3) & 0x7;
-    if (type != kIntraCoded || !CarriesPts(window, at))
+    const uint64_t last = at + kStreamHeaderBytes + streamLength - kCodeBytes;
+    DisplayOrder order;
+    for (uint64_t pos = at + kCodeBytes;;) {
+        const auto code = FindForward(window, pos, kAnyCode, last);
+        if (!code)
+            return;
+        pos = code->position + kCodeBytes;
+        if (code->code == kGroupStart)
+            order.Group();
+        if (code->code != kPictureStart || !window.Holds(code->position + kPictureTypeOffset, 1))
+            continue;
+        const int64_t frames = order.Picture(TemporalReference(window, code->position));
+        if (((window.Byte(code->position + kPictureTypeOffset) >> 3) & 0x7) != kIntraCoded)
+            continue;
+        if (const auto time = ReadPts(window, at + kPtsOffset)) {
+            pack.iPicture = true;
+            pack.iPictureTime = *time;
+            pack.iPictureFrames = frames;
+        }
         return;
-    if (const auto time = ReadPts(window, at + kPtsOffset)) {
-        pack.iPicture = true;
-        pack.iPictureTime = *time;
     }
 }
 

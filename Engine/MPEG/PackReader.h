@@ -14,9 +14,10 @@ struct PackInfo {
     uint64_t length = 0;  // never past the file's end
     bool audio = false;
     bool system = false;
-    bool unknown = false;     // no stream, no system header and no end code
-    bool iPicture = false;    // a video stream of the pack starts an I picture
-    double iPictureTime = 0;  // its PTS, seconds
+    bool unknown = false;        // no stream, no system header and no end code
+    bool iPicture = false;       // a video stream of the pack starts an I picture
+    double iPictureTime = 0;     // its stream's PTS, seconds
+    int64_t iPictureFrames = 0;  // frames it is shown after the picture that PTS belongs to
 };
 
 // The pack whose header is the first at or after `from`; nothing when none is left.

@@ -12,6 +12,7 @@ namespace mpeg {
 inline constexpr uint8_t kPictureStart = 0x00;
 inline constexpr uint8_t kSequenceHeader = 0xB3;
 inline constexpr uint8_t kSequenceEnd = 0xB7;
+inline constexpr uint8_t kGroupStart = 0xB8;
 inline constexpr uint8_t kProgramEnd = 0xB9;
 inline constexpr uint8_t kPackHeader = 0xBA;
 inline constexpr uint8_t kSystemHeader = 0xBB;

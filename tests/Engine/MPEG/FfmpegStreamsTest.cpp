@@ -115,19 +115,22 @@ TEST_P(FfmpegStreams, FullWalkCountsEverySectorPackAndIndexesKeyframes) {
         EXPECT_EQ(got.info.iFrameIndex, nullptr);
         return;
     }
+    // Every keyframe is indexed, also one that starts in a PES after a smaller picture (no
+    // position of its own for ffprobe): its pack lies between its neighbours'.
     const auto keyframes = ProbeKeyframes(file);
     const uint32_t count = MU_IFrameIndexCount(got.info.iFrameIndex);
-    EXPECT_GT(count, 0u);
+    ASSERT_EQ(count, keyframes.size());
     for (uint32_t i = 0; i < count; ++i) {
         const MU_IFrameEntry entry = MU_IFrameIndexEntry(got.info.iFrameIndex, i);
         SCOPED_TRACE(testing::Message() << "entry " << i << " at " << entry.time);
-        const auto match = std::find_if(keyframes.begin(), keyframes.end(), [&](const auto& k) {
-            return std::abs(k.time - entry.time) < 1e-6;
-        });
-        ASSERT_NE(match, keyframes.end());
-        ASSERT_NE(match->pos, "N/A");
-        // Every pack of these streams is good, so its number is its offset / 2324.
-        EXPECT_EQ(entry.packNumber, std::stoull(match->pos) / 2324);
+        EXPECT_NEAR(entry.time, keyframes[i].time, 1e-6);
+        if (keyframes[i].pos != "N/A") {
+            // Every pack of these streams is good, so its number is its offset / 2324.
+            EXPECT_EQ(entry.packNumber, std::stoull(keyframes[i].pos) / 2324);
+        } else if (i > 0) {
+            EXPECT_GT(entry.packNumber,
+                      MU_IFrameIndexEntry(got.info.iFrameIndex, i - 1).packNumber);
+        }
     }
 }
 

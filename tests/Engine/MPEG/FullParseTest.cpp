@@ -72,8 +72,8 @@ TEST(FullParse, IndexesIPicturesOfMpeg2Streams) {
     StreamBuilder s;
     s.OpeningPack(0.1).VideoPack(0.2, mpegtest::kSectorPack, 0.54).AudioPack(0.3);
     s.VideoPack(0.4).VideoPack(0.5, 2000, 1.74);
-    // Only the first picture of a stream counts, and only when it is an I picture.
-    s.Pack(0.6).Video(1000, 2.0, mpegtest::PictureStart(2) + mpegtest::PictureStart(1));
+    // Only I pictures count.
+    s.Pack(0.6).Video(1000, 2.0, mpegtest::PictureStart(2) + mpegtest::PictureStart(3));
     // A picture start past the stream's length does not count.
     s.Pack(0.7).Video(0, 2.5).Raw(mpegtest::PictureStart(1));
     testsupport::TempDir dir;
@@ -94,14 +94,48 @@ TEST(FullParse, IndexesIPicturesOfMpeg2Streams) {
     EXPECT_EQ(one.info.iFrameIndex, nullptr);
 }
 
+// Small pictures share a stream, whose PTS belongs to the first that starts in it. An I picture
+// after it is indexed too, its time counted in frames (25 a second here) by display order.
+TEST(FullParse, AnIPictureAfterTheFirstOfItsStreamIsTimedByItsDisplayOrder) {
+    using mpegtest::GroupStart;
+    using mpegtest::PictureStart;
+    struct Case {
+        const char* name;
+        std::string pictures;
+        double time;
+    };
+    const Case cases[] = {
+        {"same group", PictureStart(2, 3) + PictureStart(2, 4) + PictureStart(1, 5), 2.08},
+        {"after a group start",
+         PictureStart(2, 13) + PictureStart(2, 14) + GroupStart() + PictureStart(1, 0), 2.08},
+        {"a group's leading pictures", PictureStart(2, 14) + GroupStart() + PictureStart(1, 2),
+         2.12},
+        {"the first picture", GroupStart() + PictureStart(1, 2) + PictureStart(3, 0), 2.0},
+    };
+    testsupport::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StreamBuilder s;
+        s.OpeningPack(0.1).VideoPack(0.2, mpegtest::kSectorPack, 0.54).AudioPack(0.3);
+        s.Pack(0.4).Video(1000, 2.0, c.pictures);
+        s.VideoPack(0.5);
+        mpegtest::OwnedInfo got;
+        ASSERT_EQ(mpegtest::FullParseFile(dir.WriteFile("s.mpg", s.Bytes()), got), 1);
+        const uint8_t* index = got.info.iFrameIndex;
+        ASSERT_EQ(MU_IFrameIndexCount(index), 2u);
+        EXPECT_EQ(MU_IFrameIndexEntry(index, 1).packNumber, 3u);
+        EXPECT_NEAR(MU_IFrameIndexEntry(index, 1).time, c.time, 1e-9);
+    }
+}
+
 // A stream whose PES header carries no PTS (ffmpeg's muxer leaves it off when a picture begins
 // in a PES that started earlier) gives its I picture no index entry: what lies where the time
 // would be is stuffing or payload.
 TEST(FullParse, AnIPictureWithoutATimeOfItsOwnIsNotIndexed) {
     StreamBuilder s;
     s.OpeningPack(0.1).VideoPack(0.2, mpegtest::kSectorPack, 0.54);
-    s.Pack(0.3).Video(1000, std::nullopt, std::string("\x00\x01\xb5\x14\x8a", 5) +
-                                              mpegtest::PictureStart(1));
+    s.Pack(0.3).Video(1000, std::nullopt,
+                      std::string("\x00\x01\xb5\x14\x8a", 5) + mpegtest::PictureStart(1));
     s.VideoPack(0.4, mpegtest::kSectorPack, 2.34);
     testsupport::TempDir dir;
     mpegtest::OwnedInfo got;

@@ -48,12 +48,16 @@ std::string SequenceHeader(uint16_t width, uint16_t height, uint8_t aspect, uint
     return b;
 }
 
-std::string PictureStart(uint8_t codingType) {
+std::string PictureStart(uint8_t codingType, uint16_t temporalReference) {
     std::string b = StartCode(0x00);
-    b += '\x55';
-    b += static_cast<char>((codingType & 0x07) << 3);
+    b += static_cast<char>(temporalReference >> 2);
+    b += static_cast<char>(((temporalReference & 0x3) << 6) | ((codingType & 0x07) << 3));
     b += std::string(2, '\x55');
     return b;
+}
+
+std::string GroupStart() {
+    return StartCode(0xB8) + std::string("\x00\x08\x00\x40", 4);
 }
 
 std::string PtsBytes(double seconds) {

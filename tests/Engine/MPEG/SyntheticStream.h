@@ -11,9 +11,11 @@ namespace mpegtest {
 
 inline constexpr size_t kSectorPack = 2324;
 
-// The bytes of a sequence header and of a picture start of the given coding type.
+// The bytes of a sequence header, of a picture start of the given coding type and temporal
+// reference, and of a group start.
 std::string SequenceHeader(uint16_t width, uint16_t height, uint8_t aspect, uint8_t rateCode);
-std::string PictureStart(uint8_t codingType);
+std::string PictureStart(uint8_t codingType, uint16_t temporalReference = 0x154);
+std::string GroupStart();
 // Five bytes of a 33-bit 90 kHz clock in the PTS layout.
 std::string PtsBytes(double seconds);
 
