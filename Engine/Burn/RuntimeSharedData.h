@@ -60,6 +60,7 @@ struct BP_WriterRTInfo {
     // The source block whose reading failed the writer (kNoErrorBlock: none known); with
     // curSense, the reader's sense. Final once bWriteThreadDone is set.
     uint32_t errorBlock = kNoErrorBlock;
+    uint16_t errorTrack = 0;  // the source track that holds it; 0 unknown
     std::atomic<bool> bWriteThreadDone{false};
     std::atomic<uint32_t> verifyResult{0};
     std::atomic<const FS_Node*> currentProcessNodeRef{nullptr};
@@ -80,6 +81,7 @@ struct BP_RuntimeSharedData {
     int32_t readErrorCode = 0;  // final once bReadDone is set
     MMC_SenseData readSense;
     uint32_t readErrorBlock = kNoErrorBlock;  // where a failed source read stopped
+    uint16_t readErrorTrack = 0;              // the source track that holds it; 0 unknown
     // Source files a generator streamed other than laid out, in the order found (final once
     // bReadDone is set). The discs are still finished as planned; their writers then end
     // with -1322.

@@ -76,6 +76,13 @@ void logUnreadableBlocks(std::FILE* log, const BP_UnreadableBlocks& blocks) {
                    std::to_string(blocks.firstTrack) + ")");
 }
 
+void logUnreadableBlock(std::FILE* log, uint32_t block, uint16_t track) {
+    std::string line = "\n Unreadable source block: " + std::to_string(block);
+    if (track != 0)
+        line += " (track " + std::to_string(track) + ")";
+    Write(log, line);
+}
+
 void logWriteThreadStart(const myBP_Pack& pack, deviceRef dev, const BP_WriterRTInfo& writer) {
     std::string line = "\n=> Write thread start @ " + Now() +
                        "   Drive Ref : " + std::to_string(dev) +

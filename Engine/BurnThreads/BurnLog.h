@@ -13,6 +13,8 @@ void logReadThreadEnd(std::FILE* log);
 void logSourceProblem(std::FILE* log, const FS_SourceProblem& problem);
 // How many of the source's audio blocks went onto the disc as silence; nothing for none.
 void logUnreadableBlocks(std::FILE* log, const BP_UnreadableBlocks& blocks);
+// The source block whose failed read ended the burn; track 0 is not known.
+void logUnreadableBlock(std::FILE* log, uint32_t block, uint16_t track);
 void logWriteThreadStart(const myBP_Pack& pack, deviceRef dev, const BP_WriterRTInfo& writer);
 void logWriteThreadEnd(std::FILE* log, deviceRef dev, const std::string& errorText);
 

@@ -157,8 +157,12 @@ class Reader {
         if (producer.GetCurrentSenseCode(&sense) == kNone)
             shared_.readSense = sense;
         uint32_t block = 0;
-        if (producer.GetFailedBlock(&block))
-            shared_.readErrorBlock = block;
+        if (!producer.GetFailedBlock(&block))
+            return;
+        shared_.readErrorBlock = block;
+        if (const auto* track = dynamic_cast<const DPM_DeviceTrack*>(&producer))
+            shared_.readErrorTrack = track->TrackNumber();
+        logUnreadableBlock(shared_.logFile, block, shared_.readErrorTrack);
     }
 
     int16_t ReadProducer(DPM_Base& producer) {

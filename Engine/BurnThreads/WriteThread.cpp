@@ -205,6 +205,7 @@ class WriteThread {
             if (!writerFailed_) {
                 w_.curSense = pack_.shared.readSense;
                 w_.errorBlock = pack_.shared.readErrorBlock;
+                w_.errorTrack = pack_.shared.readErrorTrack;
             }
         } else if (pack_.shared.bAbort.load(std::memory_order_acquire))
             return SessionEnd::kClose;

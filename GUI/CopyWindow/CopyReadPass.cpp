@@ -47,11 +47,13 @@ struct ReadPassResult {
     int16_t code = 0;
     MMC_SenseData sense{};
     uint32_t block = kNoErrorBlock;  // a source block that did not read
+    uint16_t track = 0;              // its track; 0 unknown
 
     explicit ReadPassResult(const BP_WriterRTInfo& writer)
         : code(static_cast<int16_t>(writer.errorCode.load() & 0xFFFF)),
           sense(writer.curSense),
-          block(writer.errorBlock) {}
+          block(writer.errorBlock),
+          track(writer.errorTrack) {}
 };
 
 }  // namespace
@@ -276,7 +278,8 @@ void CDCopyWinCtlr::EndSingleDriveReadPass() {
     cdImageReaderPath = singleDriveTempPath;
     SelectImageReader();
     if (result.code != 0) {
-        ErrorManager::displayErrorWindowSense(result.code, window(), &result.sense, result.block);
+        ErrorManager::displayErrorWindowSense(result.code, window(), &result.sense, result.block,
+                                              result.track);
         RestoreSourceDrive();
         DeleteTemporaryImage();
         cdImageReaderPath.clear();
@@ -302,7 +305,8 @@ void CDCopyWinCtlr::EndCopyToHDReadPass() {
     SetDriveStatus(srcDriveRef, kDriveReady);
     PostStatusChanged();
     if (result.code != 0) {
-        ErrorManager::displayErrorWindowSense(result.code, window(), &result.sense, result.block);
+        ErrorManager::displayErrorWindowSense(result.code, window(), &result.sense, result.block,
+                                              result.track);
         DeleteTemporaryImage();
         SetDriveStatus(dstDriveRef, kDriveReady);
         PostStatusChanged();

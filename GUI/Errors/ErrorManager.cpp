@@ -16,21 +16,25 @@ static_assert(kNoSourceBlock == kNoErrorBlock);
 void ErrorManager::returnErrorStringsSenseTitleStringMessageString(int16_t code,
                                                                    const MMC_SenseData* sense,
                                                                    QString* title, QString* message,
-                                                                   uint32_t block) {
+                                                                   uint32_t block, uint16_t track) {
     if (title != nullptr) {
         // What the drive says happened outranks the code of the command that met it.
         const std::string senseTitle = TitleOfSense(sense);
-        *title = !senseTitle.empty() ? QString::fromStdString(senseTitle)
-                                     : platform::kit::Bundle::main().localizedString(
-                                           QString::number(code),
-                                           QString::fromLatin1(kEngineErrorMsgsTable));
+        *title = !senseTitle.empty()
+                     ? QString::fromStdString(senseTitle)
+                     : platform::kit::Bundle::main().localizedString(
+                           QString::number(code), QString::fromLatin1(kEngineErrorMsgsTable));
     }
     if (message != nullptr) {
         std::string englishTitle;  // the bundle's table names the title
         std::string line;
         returnErrorStrings(code, sense, &englishTitle, &line);
         *message = QString::fromStdString(line);
-        if (block != kNoSourceBlock)
+        if (block != kNoSourceBlock && track != 0)
+            *message += QLatin1Char('\n') +
+                        platform::kit::format(GuiString(GuiKey("Source Block Of Track Unreadable")),
+                                              QString::number(block), QString::number(track));
+        else if (block != kNoSourceBlock)
             *message += QLatin1Char('\n') +
                         platform::kit::format(GuiString(GuiKey("Source Block Unreadable")),
                                               QString::number(block));
@@ -56,10 +60,11 @@ bool ErrorManager::unreadableBlocksTitleMessage(const BP_UnreadableBlocks& block
 }
 
 void ErrorManager::displayErrorWindowSense(int16_t code, platform::kit::Window* window,
-                                           const MMC_SenseData* sense, uint32_t block) {
+                                           const MMC_SenseData* sense, uint32_t block,
+                                           uint16_t track) {
     QString title;
     QString message;
-    returnErrorStringsSenseTitleStringMessageString(code, sense, &title, &message, block);
+    returnErrorStringsSenseTitleStringMessageString(code, sense, &title, &message, block, track);
     const QStringList buttons{GuiString(GuiKey("OK"))};
     constexpr auto kCritical = platform::kit::AlertStyle::Critical;
     if (window == nullptr) {

@@ -22,15 +22,17 @@ inline constexpr uint32_t kNoSourceBlock = 0xFFFFFFFF;
 class ErrorManager {
   public:
     // A critical alert sheet on `window` (free-standing without one) with the single button
-    // "OK"; returns at once. A source block a failed read stopped at follows the sense line.
+    // "OK"; returns at once. A source block a failed read stopped at follows the sense line,
+    // with its track when known (not 0).
     static void displayErrorWindowSense(int16_t code, platform::kit::Window* window,
-                                        const MMC_SenseData* sense,
-                                        uint32_t block = kNoSourceBlock);
+                                        const MMC_SenseData* sense, uint32_t block = kNoSourceBlock,
+                                        uint16_t track = 0);
     // Sets nothing through a null pointer.
     static void returnErrorStringsSenseTitleStringMessageString(int16_t code,
                                                                 const MMC_SenseData* sense,
                                                                 QString* title, QString* message,
-                                                                uint32_t block = kNoSourceBlock);
+                                                                uint32_t block = kNoSourceBlock,
+                                                                uint16_t track = 0);
     // The title and sentence that name a copy's source blocks copied as silence: how many,
     // the first and its track. False, and nothing set, when there were none.
     static bool unreadableBlocksTitleMessage(const BP_UnreadableBlocks& blocks, QString* title,

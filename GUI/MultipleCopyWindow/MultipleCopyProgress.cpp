@@ -323,7 +323,7 @@ QStringList MultipleCDCopyWinCtlr::LogFailedRecorders() {
         QString text;
         ErrorManager::returnErrorStringsSenseTitleStringMessageString(
             static_cast<int16_t>(writer.errorCode.load()), &writer.curSense, &title, &text,
-            writer.errorBlock);
+            writer.errorBlock, writer.errorTrack);
         if (logRef != nullptr)
             VYRUtils::writeToLogFileMessage(logRef, QStringLiteral("Device %1: Error = %2 - %3\n")
                                                         .arg(writer.deviceRef)

@@ -16,12 +16,15 @@
 namespace {
 
 constexpr uint32_t kKeepTrackLength = 0xFFFFFFFF;
-// The end of a track may be run-out that no drive reads.
+// A data track written at once ends in run-out, and may run on through the next track's
+// pre-gap, which does not read as its blocks.
 constexpr uint32_t kRunOutBlocks = 152;
 // An audio track written at once ends in 2 run-out blocks; any other block that does not read
 // is counted.
 constexpr uint32_t kAudioRunOutBlocks = 2;
 constexpr int kSpinUpReads = 300;
+constexpr uint8_t kSenseMediumError = 0x03;
+constexpr uint8_t kSenseIllegalRequest = 0x05;
 constexpr uint32_t kReadyWaitSeconds = 30;
 constexpr uint32_t kStartWaitSeconds = 120;
 constexpr uint16_t kTrackInfoBytes = 32;
@@ -160,27 +163,61 @@ void DPM_DeviceTrack::SpinUp(uint8_t* buffer, uint32_t count) {
     MMC_Util_SetReadWriteSpeed(device_, kHighestSpeed, kHighestSpeed, nullptr);
     MMC_StartUnit(device_, 0, nullptr);
     MMC_WaitTestUnitReady(device_, kStartWaitSeconds);
-    // The data is read again afterwards; these reads only wait for the disc to turn.
+    // The data is read again afterwards; these reads only wait for the disc to turn. A medium
+    // error or a refused read does not pass with waiting: the blocks are read one by one then.
     for (int i = 0; i < kSpinUpReads && readData(nextLBA_, buffer, count) != 0; ++i) {
+        if (sense_.key == kSenseMediumError || sense_.key == kSenseIllegalRequest)
+            break;
     }
+}
+
+uint32_t DPM_DeviceTrack::TrackEnd() const {
+    return nextLBA_ + (totalBlocks_ - std::min(delivered_, totalBlocks_));
+}
+
+// Only a track written at once ends in run-out: two blocks no drive reads (a data track's
+// may also run on through the next track's pre-gap). A track that ends in one unreadable
+// block was damaged there, as was one whose last block reads.
+uint32_t DPM_DeviceTrack::RunOutStart() {
+    if (runOutStart_)
+        return *runOutStart_;
+    const uint32_t end = TrackEnd();
+    const uint32_t limit = trackMode_ == 0 ? kAudioRunOutBlocks : kRunOutBlocks;
+    uint32_t unreadable = 0;
+    while (unreadable < limit && end - unreadable > nextLBA_ &&
+           !ReadsBlocks(end - unreadable - 1, 1))
+        ++unreadable;
+    runOutStart_ = unreadable >= kAudioRunOutBlocks ? end - unreadable : end;
+    if (*runOutStart_ != end)
+        engine::DiagLine("device track %u: blocks %u-%u are run-out", track_, *runOutStart_,
+                         end - 1);
+    return *runOutStart_;
+}
+
+bool DPM_DeviceTrack::IsRunOut(uint32_t lba) {
+    const uint32_t limit = trackMode_ == 0 ? kAudioRunOutBlocks : kRunOutBlocks;
+    return TrackEnd() - lba <= limit && lba >= RunOutStart();
 }
 
 int DPM_DeviceTrack::ReadOneByOne(uint8_t* buffer, uint32_t count) {
     uint32_t zeroed = 0;
     for (uint32_t i = 0; i < count; ++i) {
         uint8_t* block = buffer + size_t{i} * readSize_;
-        if (readData(nextLBA_ + i, block, 1) == engine_error::kNone)
+        const uint32_t lba = nextLBA_ + i;
+        if (readData(lba, block, 1) == engine_error::kNone)
+            continue;
+        std::memset(block, 0, readSize_);
+        if (IsRunOut(lba))
             continue;
         if (trackMode_ != 0) {
             // Zeros in a data track would make a copy that ends "successfully" corrupt.
-            engine::DiagLine("device track %u: block %u unreadable", track_, nextLBA_ + i);
+            engine::DiagLine("device track %u: block %u unreadable", track_, lba);
             failed_ = true;
-            failedBlock_ = nextLBA_ + i;
+            failedBlock_ = lba;
             return engine_error::kSourceReadFailed;
         }
-        std::memset(block, 0, readSize_);
         if (unreadable_ == 0 && zeroed == 0)
-            firstUnreadable_ = nextLBA_ + i;
+            firstUnreadable_ = lba;
         ++zeroed;
     }
     if (zeroed != 0) {
@@ -191,16 +228,14 @@ int DPM_DeviceTrack::ReadOneByOne(uint8_t* buffer, uint32_t count) {
     return engine_error::kNone;
 }
 
+// A failed read is cut before the track's last blocks, which may be run-out, and otherwise
+// read again block by block: every block that reads is kept.
 int DPM_DeviceTrack::ReadWithRetries(uint8_t* buffer, uint32_t* count) {
     if (readData(nextLBA_, buffer, *count) == engine_error::kNone)
         return engine_error::kNone;
     const uint32_t remaining = totalBlocks_ - delivered_;
     const uint32_t runOut = trackMode_ == 0 ? kAudioRunOutBlocks : kRunOutBlocks;
-    if (remaining <= runOut) {
-        std::memset(buffer, 0, size_t{*count} * readSize_);
-        return engine_error::kNone;
-    }
-    if (*count > remaining - runOut) {
+    if (remaining > runOut && *count > remaining - runOut) {
         *count = remaining - runOut;
         if (readData(nextLBA_, buffer, *count) == engine_error::kNone)
             return engine_error::kNone;

@@ -2,6 +2,7 @@
 // One track of the disc in a source drive, read with READ CD (CD) or READ(12) (DVD).
 
 #include <cstdint>
+#include <optional>
 
 #include "Engine/DPMs/DPM_Base.h"
 #include "Engine/Device/DeviceTypes.h"
@@ -16,8 +17,9 @@ class DPM_DeviceTrack : public DPM_Base {
     // *blockSize 2332 asks for the first 2332 bytes of each Mode 2 sector; anything else
     // receives the producer's own size.
     uint32_t PrepareAll(uint16_t* blockSize, DPM_ProgressProc progress, void* context) override;
-    // 0; -1129 when a block of a data track stays unreadable before the track's last 152
-    // blocks (GetCurrentSenseCode gives why). Unreadable audio and run-out blocks read as zeros.
+    // 0; -1129 when a block of a data track stays unreadable (GetCurrentSenseCode gives why).
+    // Unreadable audio blocks read as zeros, counted; run-out (the unreadable blocks, 2 or
+    // more, a track ends in) reads as zeros uncounted.
     int NextBlocks(void* buffer, uint32_t bufferBytes, uint32_t blockCount,
                    uint32_t* blocksDelivered) override;
     // The sense of the last failed command; 0.
@@ -33,6 +35,7 @@ class DPM_DeviceTrack : public DPM_Base {
     bool ReadsBlocks(uint32_t lba, uint32_t count);
 
     deviceRef GetDeviceRef() const { return device_; }
+    uint16_t TrackNumber() const { return track_; }
     uint32_t UnreadableBlocks() const { return unreadable_; }
     // The first audio block read as zeros; meaningful while UnreadableBlocks() is not 0.
     uint32_t FirstUnreadableBlock() const { return firstUnreadable_; }
@@ -45,6 +48,10 @@ class DPM_DeviceTrack : public DPM_Base {
     void SpinUp(uint8_t* buffer, uint32_t count);
     int ReadWithRetries(uint8_t* buffer, uint32_t* count);
     int ReadOneByOne(uint8_t* buffer, uint32_t count);
+    uint32_t TrackEnd() const;
+    // The first block of the unreadable run-out the track ends in (its end when none).
+    uint32_t RunOutStart();
+    bool IsRunOut(uint32_t lba);
     void Compact(uint8_t* buffer, uint32_t count) const;
 
     deviceRef device_;
@@ -60,6 +67,7 @@ class DPM_DeviceTrack : public DPM_Base {
     uint16_t readSize_ = 0;
     uint16_t blockOffset_ = 0;
     bool spunUp_ = false;
+    std::optional<uint32_t> runOutStart_;
     uint32_t unreadable_ = 0;
     uint32_t firstUnreadable_ = 0;
     bool failed_ = false;

@@ -410,7 +410,7 @@ void BaseLayoutWinCtlr::burnCompleted(int result) {
     if (failed) {
         ErrorManager::returnErrorStringsSenseTitleStringMessageString(
             static_cast<int16_t>(writer->errorCode.load()), &writer->curSense, &errorTitle,
-            &errorMessage, writer->errorBlock);
+            &errorMessage, writer->errorBlock, writer->errorTrack);
         if (writer->errorCode.load() == engine_error::kSourceFileNotFound)
             errorMessage = sourceProblemsText(runTimeSharedData->sourceProblems, errorMessage);
     }

@@ -152,14 +152,16 @@ TEST_F(BurnThreadsTest, CopyFromASourceDriveGivesTwoEqualMedia) {
 }
 
 // Audio blocks the source drive cannot read go onto both copies as silence, which still
-// finish; the run-time record tells how many there were, the first and its track. A write
-// pass takes those of its read pass first.
+// finish; the run-time record and the log tell how many there were, the first and its track.
+// A write pass takes those of its read pass first.
 TEST_F(BurnThreadsTest, UnreadableAudioBlocksAreCountedAndTheCopiesFinish) {
     const auto medium = SourceCd({{0, 300, true}, {300, 300, true}}, 600);
     const deviceRef source = CdDrive(medium);
+    Recorder()->AddUnreadableBlocks(299);  // a track's last block, on a disc without run-out
     Recorder()->AddUnreadableBlocks(400, 3);
     Recorder()->AddUnreadableBlocks(590, 1);  // before the last 2 blocks: counted too
     Burn burn(kRouteDriveToRecorders, kLayoutDeviceCopy, 2);
+    burn.shared->logFile = std::tmpfile();
     const deviceRef first = CdDrive(MakeBlankMedium(BlankKind::CdR));
     const deviceRef second = CdDrive(MakeBlankMedium(BlankKind::CdR));
     BP_SetSrcDevice(burn.ref, source);
@@ -172,16 +174,41 @@ TEST_F(BurnThreadsTest, UnreadableAudioBlocksAreCountedAndTheCopiesFinish) {
         EXPECT_EQ(burn.shared->writers[i].errorCode, 0) << i;
     }
     const BP_UnreadableBlocks& found = burn.shared->unreadable;
-    EXPECT_EQ(found.count, 4u);
-    EXPECT_EQ(found.first, 400u);
-    EXPECT_EQ(found.firstTrack, 2u);
+    EXPECT_EQ(found.count, 5u);
+    EXPECT_EQ(found.first, 299u);
+    EXPECT_EQ(found.firstTrack, 1u);
+    const std::string log = LogOf(burn);
+    EXPECT_NE(log.find("Unreadable source blocks written as silence: 5, the first at block 299 "
+                       "(track 1)"),
+              std::string::npos)
+        << log;
 
     Burn write(kRouteImageFileToRecorders, kLayoutDeviceCopy);
     ASSERT_EQ(BP_SetSrcUnreadableBlocks(write.ref, &found), kNone);
-    EXPECT_EQ(write.shared->unreadable.count, 4u);
-    EXPECT_EQ(write.shared->unreadable.first, 400u);
+    EXPECT_EQ(write.shared->unreadable.count, 5u);
+    EXPECT_EQ(write.shared->unreadable.first, 299u);
     EXPECT_EQ(BP_SetSrcUnreadableBlocks(write.ref, nullptr), kBadArgument);
     EXPECT_EQ(BP_SetSrcUnreadableBlocks(0, &found), kBadBurnHandle);
+}
+
+// A data block the source drive cannot read ends the copy: the writer and the log name the
+// block and its track.
+TEST_F(BurnThreadsTest, AnUnreadableDataBlockIsNamedWithItsTrack) {
+    const deviceRef source = CdDrive(SourceCd({{0, 300, true}, {450, 300, false}}, 750));
+    Recorder()->AddUnreadableBlocks(700);
+    Burn burn(kRouteDriveToRecorders, kLayoutDeviceCopy);
+    burn.shared->logFile = std::tmpfile();
+    BP_SetSrcDevice(burn.ref, source);
+    BP_SetSAO(burn.ref, true);
+    BP_SetDstDevice(burn.ref, CdDrive(MakeBlankMedium(BlankKind::CdR)));
+    BurnToEnd(burn);
+    EXPECT_EQ(burn.shared->readErrorCode, kSourceReadFailed);
+    const BP_WriterRTInfo& w = burn.shared->writers[0];
+    EXPECT_EQ(w.errorCode, kSourceReadFailed);
+    EXPECT_EQ(w.errorBlock, 700u);
+    EXPECT_EQ(w.errorTrack, 2u);
+    const std::string log = LogOf(burn);
+    EXPECT_NE(log.find("Unreadable source block: 700 (track 2)"), std::string::npos) << log;
 }
 
 // A reader that takes no commands: the read thread reads its disc through the node while the

@@ -247,7 +247,7 @@ TEST_F(CopyRunTest, AReadErrorEndsTheReadPassWithItsAlert) {
     // The alert tells the drive's answer and the block, not the image writer's empty sense.
     const QString message = alerts.shown().back().message;
     EXPECT_FALSE(message.contains(QStringLiteral("No Sense code."))) << message.toStdString();
-    EXPECT_TRUE(message.contains(QStringLiteral("Source Block Unreadable")))
+    EXPECT_TRUE(message.contains(QStringLiteral("Source Block Of Track Unreadable")))
         << message.toStdString();
     EXPECT_FALSE(Attached("PSWaitWindow"));
     ExpectCopyEndedOn(drive);
@@ -344,9 +344,9 @@ TEST_F(CopyRunTest, ACopyAtOnceAfterOneTrackAtOnceIsTheSourceAgain) {
                 Bytes(dir.Path() / "twice.iso"));
 }
 
-// An audio CD one of whose blocks its drive cannot read, copied directly and through the hard
-// disk: each copy is written, and its result names the blocks copied as silence instead of
-// "No Errors".
+// An audio CD two of whose blocks its drive cannot read (one a track's last), copied directly
+// and through the hard disk: each copy is written, and its result names the blocks copied as
+// silence instead of "No Errors".
 TEST_F(CopyRunTest, AnUnreadableAudioBlockIsNamedInTheResultOnBothRoutes) {
     MixedModeCue(MakeIso("audio"));
     std::string error;
@@ -356,6 +356,8 @@ TEST_F(CopyRunTest, AnUnreadableAudioBlockIsNamedInTheResultOnBothRoutes) {
     ASSERT_TRUE(audio) << error;
     const uint32_t source = Plug(CdRecorderModel(), audio);
     registry->Recorder(IdOf(source))->AddUnreadableBlocks(audio->tracks[1].start + 100, 1);
+    // The first track's last block, on a disc without run-out: counted too.
+    registry->Recorder(IdOf(source))->AddUnreadableBlocks(audio->tracks[1].start - 1, 1);
     const uint32_t direct = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
     const uint32_t throughDisk = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
     Launch();
@@ -370,8 +372,8 @@ TEST_F(CopyRunTest, AnUnreadableAudioBlockIsNamedInTheResultOnBothRoutes) {
         BurnFromOptions();
         Until([&] { return Attached("alertSheet"); }, "result sheet");
         EXPECT_EQ(Text("ASErrorTitleField"), "Source Blocks Unreadable Title") << target;
-        EXPECT_TRUE(Text("ASErrorMsgField").startsWith("Source Block Unreadable Once"))
-            << Text("ASErrorMsgField").toStdString();
+        // More than one block (the count, first block and track are the format's arguments).
+        EXPECT_EQ(Text("ASErrorMsgField"), "Source Blocks Unreadable") << target;
         Button("ASOkButton")->click();
         Until([&] { return !window->isBusy(); }, "window idle");
         Until([&] { return TemporaryImages().empty(); }, "temporary image deleted");

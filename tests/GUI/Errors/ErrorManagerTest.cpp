@@ -30,7 +30,10 @@ const bool g_resourcesSet = [] {
         "\"Source Blocks Unreadable\" = \"%@ blocks of the source could not be read and were "
         "copied as silence, the first at block %@ (track %@).\";\n"
         "\"Source Block Unreadable Once\" = \"1 block of the source could not be read and was "
-        "copied as silence: block %@ (track %@).\";\n");
+        "copied as silence: block %@ (track %@).\";\n"
+        "\"Source Block Unreadable\" = \"The source could not be read at block %@.\";\n"
+        "\"Source Block Of Track Unreadable\" = \"The source could not be read at block %@ "
+        "(track %@).\";\n");
     return ::setenv("QUILLMAR_RESOURCES", Resources().Path().c_str(), 1) == 0;
 }();
 
@@ -87,6 +90,27 @@ TEST(ErrorManager, NullOutPointersAreLeftAlone) {
     EXPECT_EQ(title, QStringLiteral("-1177"));
     gui::ErrorManager::returnErrorStringsSenseTitleStringMessageString(kCode, &kNotReady, nullptr,
                                                                        nullptr);
+}
+
+// A failed source read names its block after the sense line, and its track when known.
+TEST(ErrorManager, AnUnreadableSourceBlockFollowsTheSenseLineWithItsTrack) {
+    const struct {
+        uint32_t block;
+        uint16_t track;
+        const char* line;  // null: none
+    } cases[] = {
+        {1653, 4, "The source could not be read at block 1653 (track 4)."},
+        {1653, 0, "The source could not be read at block 1653."},
+        {gui::kNoSourceBlock, 4, nullptr},
+    };
+    for (const auto& c : cases) {
+        QString message;
+        gui::ErrorManager::returnErrorStringsSenseTitleStringMessageString(
+            kCode, &kNotReady, nullptr, &message, c.block, c.track);
+        EXPECT_EQ(message, c.line == nullptr
+                               ? SenseLine()
+                               : SenseLine() + QLatin1Char('\n') + QString::fromUtf8(c.line));
+    }
 }
 
 // A copy's source blocks copied as silence: how many, the first and its track; none, nothing.

@@ -248,6 +248,63 @@ TEST_F(DeviceTrack, FailingReadNearTheEndGivesZerosWithoutError) {
     EXPECT_EQ(d.bytes.substr(900 * 2048), std::string(100 * 2048, '\0'));
 }
 
+// Unreadable blocks anywhere in a track of a disc written at once, which has no run-out: each
+// is counted (audio) or fails the read (data) at its place; every other block is the source's.
+// Only a track's end of 2 or more unreadable blocks is run-out, left out uncounted.
+TEST_F(DeviceTrack, ReadErrorsAreCountedAndPlacedWhereverTheyLie) {
+    constexpr uint32_t kBlocks = 300;
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> unreadable;  // track blocks
+        uint32_t counted;                  // audio
+        bool dataFails;
+    };
+    const Case cases[] = {
+        {"middle", {150}, 1, true},
+        {"last block", {299}, 1, true},
+        {"last but one", {298}, 1, true},
+        {"first block", {0}, 1, true},
+        {"first and last", {0, 299}, 2, true},
+        {"run-out", {298, 299}, 0, false},
+    };
+    for (const char* mode : {"AUDIO", "MODE1/2048"}) {
+        const bool audio = std::string(mode) == "AUDIO";
+        const uint32_t bytes = audio ? 2352 : 2048;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(mode) + " " + c.name);
+            const deviceRef ref = AddDrive(DvdRecorderModel(), CueMedium(mode, kBlocks, bytes));
+            DPM_DeviceTrack track(ref, 1, kKeepLength);
+            uint32_t start = 0;
+            track.GetTrackParams(nullptr, nullptr, nullptr, &start, nullptr);
+            std::string expected = PatternBlocks(0, kBlocks, bytes);
+            for (const uint32_t block : c.unreadable) {
+                Recorder()->AddUnreadableBlocks(start + block);
+                expected.replace(size_t{block} * bytes, bytes, std::string(bytes, '\0'));
+            }
+            uint16_t size = 0;
+            track.PrepareAll(&size, nullptr, nullptr);
+            const Delivery d = Drain(track, kBlocks, 64);
+            uint32_t failed = 0;
+            if (!audio && c.dataFails) {
+                EXPECT_EQ(d.result, kSourceReadFailed);
+                ASSERT_TRUE(track.GetFailedBlock(&failed));
+                EXPECT_EQ(failed, start + c.unreadable.front());
+                EXPECT_EQ(d.bytes, expected.substr(0, d.bytes.size()));
+            } else {
+                ASSERT_EQ(d.result, kNone);
+                ASSERT_EQ(d.blocks, kBlocks);
+                EXPECT_TRUE(d.bytes == expected) << "blocks differ from the source";
+                EXPECT_EQ(track.UnreadableBlocks(), audio ? c.counted : 0u);
+                if (track.UnreadableBlocks() != 0)
+                    EXPECT_EQ(track.FirstUnreadableBlock(), start + c.unreadable.front());
+                EXPECT_FALSE(track.GetFailedBlock(&failed));
+            }
+            registry->Unplug(id);
+            RunLoop();
+        }
+    }
+}
+
 TEST_F(DeviceTrack, SpinUpWaitsForADriveThatIsNotReady) {
     const deviceRef ref = AddDrive(DvdRecorderModel(), CueMedium("AUDIO", 100, 2352));
     DPM_DeviceTrack track(ref, 1, kKeepLength);
