@@ -8,8 +8,10 @@
 #include "Engine/Writers/CDWriterEx.h"
 
 // The next block for this destination, waiting while there is none yet; false with the
-// outcome set when the stream has to end.
-bool WriteStream::NextBlock(CacheBlock* block, StreamOutcome* outcome) {
+// outcome set when the stream has to end. A single recorder begins with a full cache, for a
+// long burst; once it records, it takes whatever has arrived: waiting for the whole cache to
+// fill again would let its own buffer run dry whenever reading falls behind for a moment.
+bool WriteStream::NextBlock(CacheBlock* block, StreamOutcome* outcome, bool streaming) {
     BP_RuntimeSharedData& shared = pack_.shared;
     for (;;) {
         if (writer_.bForceQuit.load(std::memory_order_acquire)) {
@@ -22,8 +24,10 @@ bool WriteStream::NextBlock(CacheBlock* block, StreamOutcome* outcome) {
         if (readDone)
             pack_.bCacheFull.store(true);
         const bool stopped = shared.bAbort.load(std::memory_order_acquire);
-        if (!stopped && !(pack_.dstCount == 1 && !pack_.bCacheFull.load()) &&
-            pack_.cache->Popup_Data(dev_, block) == 0 && block->dataBytes != 0)
+        const bool waitsForFullCache =
+            pack_.dstCount == 1 && !streaming && !pack_.bCacheFull.load();
+        if (!stopped && !waitsForFullCache && pack_.cache->Popup_Data(dev_, block) == 0 &&
+            block->dataBytes != 0)
             return true;
         if (readDone) {
             outcome->end = StreamEnd::kShort;
@@ -85,7 +89,7 @@ StreamOutcome WriteStream::Run(const StreamPlan& plan) {
     int64_t remaining = plan.blocks;
     while (remaining > 0) {
         CacheBlock block;
-        if (!NextBlock(&block, &outcome))
+        if (!NextBlock(&block, &outcome, remaining != plan.blocks))
             break;
         const uint32_t n =
             static_cast<uint32_t>(std::min<int64_t>(block.dataBytes / block.sectorSize, remaining));

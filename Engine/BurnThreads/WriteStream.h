@@ -39,7 +39,8 @@ class WriteStream {
     int16_t WriteZeros(uint32_t blocks, uint32_t blockSize);
 
   private:
-    bool NextBlock(CacheBlock* block, StreamOutcome* outcome);
+    // `streaming`: the run has written blocks already.
+    bool NextBlock(CacheBlock* block, StreamOutcome* outcome, bool streaming);
     int16_t WriteBlock(const CacheBlock& block, uint32_t blocks, uint32_t pad, uint32_t roundTo);
     void ReportUsage(uint32_t bonus);
 

@@ -286,8 +286,8 @@ TEST_F(TwoSessionBurnTest, ImageTakesRawCdTextWithoutLeadIn) {
               audiotest::SoxPcm(tone).substr(image.data.size() - 2352, 2352));
 }
 
-// One recorder waits until the cache is full (or reading is done), then writes until the
-// cache is empty, then waits again; two recorders write whatever has arrived.
+// One recorder waits until the cache is full (or reading is done) and writes until the cache
+// is empty; from then on, and two recorders always, write whatever has arrived.
 TEST_F(BurnMediaTest, SingleRecorderWritesInBursts) {
     constexpr uint32_t kBlocks = 16'000;
     constexpr uint32_t kFirstStop = 4 * 256;  // far below the 8 MB cache
@@ -335,8 +335,9 @@ TEST_F(BurnMediaTest, SingleRecorderWritesInBursts) {
             EXPECT_TRUE(Eventually([&] { return !burn.Pack().bCacheFull.load(); }));
             source.StopAt(kThirdStop);
             ASSERT_TRUE(source.WaitUntilStopped(kLimit));
-            std::this_thread::sleep_for(100ms);
-            EXPECT_TRUE(written(kSecondStop)) << "then the writer waits for a full cache again";
+            // Waiting for a full cache again would let the recording drive's buffer run dry.
+            EXPECT_TRUE(Eventually([&] { return written(kThirdStop); }))
+                << "once recording, the writer takes what has arrived";
         }
         source.Go();
         WaitForEnd(burn, [] {});
