@@ -172,7 +172,9 @@ class Recorders {
             emu::DescribedDrive d;
             if (!DescribedDriveFromEnvironment(source.path, &d))
                 return false;
-            devices_.Plug(d.model, d.medium);
+            // Its faults hold as the description file says: a read error fails its reads.
+            const std::string id = devices_.Plug(d.model, d.medium);
+            emu::ApplyDescribedFaults(*devices_.Registry().Recorder(id), d.faults);
             hasSource_ = true;
             return true;
         }
@@ -287,6 +289,12 @@ bool Poll(BP_RuntimeSharedData* shared, Recorders& recorders) {
     bool ok = shared->readErrorCode == 0;
     std::printf("read error %d blocks %u of %u\n", shared->readErrorCode, shared->blocksRead.load(),
                 shared->totalBlocks.load());
+    if (shared->readErrorBlock != kNoErrorBlock)
+        std::printf("unreadable block %u track %u\n", shared->readErrorBlock,
+                    shared->readErrorTrack);
+    if (const BP_UnreadableBlocks& silent = shared->unreadable; silent.count != 0)
+        std::printf("unreadable audio blocks %u first %u track %u\n", silent.count, silent.first,
+                    silent.firstTrack);
     for (uint16_t i = 0; i < shared->numWriters; ++i) {
         const BP_WriterRTInfo& w = shared->writers[i];
         std::printf("writer %u error %d sense %02X/%02X/%02X written %u\n", i + 1,
