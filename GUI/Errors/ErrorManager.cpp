@@ -20,10 +20,10 @@ void ErrorManager::returnErrorStringsSenseTitleStringMessageString(int16_t code,
     if (title != nullptr) {
         // What the drive says happened outranks the code of the command that met it.
         const std::string senseTitle = TitleOfSense(sense);
-        *title = !senseTitle.empty()
-                     ? QString::fromStdString(senseTitle)
-                     : platform::kit::Bundle::main().localizedString(
-                           QString::number(code), QString::fromLatin1(kEngineErrorMsgsTable));
+        *title = !senseTitle.empty() ? QString::fromStdString(senseTitle)
+                                     : platform::kit::Bundle::main().localizedString(
+                                           QString::number(code),
+                                           QString::fromLatin1(kEngineErrorMsgsTable));
     }
     if (message != nullptr) {
         std::string englishTitle;  // the bundle's table names the title
