@@ -137,6 +137,9 @@ class DrivePlanner {
         track.length = producer->PrepareAll(&track.blockSize, nullptr, nullptr);
         track.isData = audio ? 0 : 1;
         track.startLBA = start;
+        // A CD track's run-out is known once the blocks before what follows are read; a DVD
+        // session's end lies just past its last track's run-out.
+        track.runOut = dvd_ ? uint8_t{kRunOutBlocks} : uint8_t{0};
         if (uint64_t{start} + track.length + kRunOutBlocks > UINT32_MAX)
             return Refuse("lies beyond any disc", number);
         track.producer = std::move(producer);

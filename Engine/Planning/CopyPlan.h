@@ -64,13 +64,13 @@ enum class SourceBlocks { Unreadable, Silent, Sound };
 using SourceProbe = std::function<SourceBlocks(const mySession& session, size_t track,
                                                uint32_t lba, uint32_t count)>;
 
-// Before the track-at-once lengths of a copy to a CD recorder: a track's last two blocks before
-// what follows are run-out when they do not read or (audio) hold no sound, so that the
-// recorder's own run-out takes their place and no second one is added; an audio pre-gap that
-// holds sound stays at the end of the track before it (a recorder writes a pre-gap track at
-// once as silence). -1123 when a session followed by another would not end where the
-// source's does (a track of it without run-out), as the later session's file system points
-// at its own blocks.
+// Before the track-at-once lengths of a copy to a CD recorder: a track's run-out (blocks the
+// source leaves out or that do not read before what follows, or two silent audio blocks before
+// a silent pre-gap, as a recorder writes them) makes room for the recorder's own, so none is
+// added twice; an audio pre-gap that holds sound stays at the end of the track before it (a
+// recorder writes a pre-gap track at once as silence). Each track's `runOut` is kept when not
+// 0. -1123 when a session followed by another would not end where the source's does (a track
+// of it without run-out), as the later session's file system points at its own blocks.
 int16_t PlanTrackAtOnceGaps(SessionList& sessions, const SourceProbe& probe);
 
 // Session-at-once lengths: a data track followed by another ends where that track's two

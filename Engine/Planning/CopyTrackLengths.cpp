@@ -34,17 +34,20 @@ void KeepSoundOfPreGap(mySession& session, size_t i, const SourceProbe& probe) {
         next.preGap = 0;
 }
 
-// Two blocks before what follows the track that do not read, or hold no sound after audio,
-// are the run-out a track written at once ends in.
+// The run-out a track written at once ends in: blocks the source leaves out before what
+// follows, or two that do not read, or, before a pre-gap of silence (a recorder's pause),
+// two silent audio blocks.
 uint8_t RunOutOf(const mySession& session, size_t i, const SourceProbe& probe) {
     const myTrack& track = session.tracks[i];
     const uint64_t end = CopySourceTrackEnd(session, i);
-    if (end == kSessionEndUnknown || end <= uint64_t{track.startLBA} + kRunOutBlocks)
-        return 0;
+    if (track.runOut != 0 || end == kSessionEndUnknown ||
+        end <= uint64_t{track.startLBA} + kRunOutBlocks)
+        return track.runOut;
+    const bool pause = i + 1 < session.tracks.size() && session.tracks[i + 1].preGap != 0;
     const SourceBlocks last =
         probe(session, i, static_cast<uint32_t>(end - kRunOutBlocks), kRunOutBlocks);
     const bool runOut = last == SourceBlocks::Unreadable ||
-                        (!track.isData && last == SourceBlocks::Silent);
+                        (!track.isData && pause && last == SourceBlocks::Silent);
     return runOut ? uint8_t{kRunOutBlocks} : uint8_t{0};
 }
 
