@@ -15,6 +15,7 @@ once keep their pre-gaps, every block and the data session's place."""
 import filecmp
 import os
 import re
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -382,11 +383,17 @@ def cd_extra_disc(options, folder):
 
 
 def same_blocks(options, folder, name, state, source_state):
-    """Every exported block of the copy in `state` is the source's."""
+    """Every exported block of the copy in `state` is the source's. (The description files
+    differ where a session written at once has the pre-gap before its first track that one
+    written track at once leaves out.)"""
     copied = exported(options, folder, name, state)
     source = exported(options, folder, "source", source_state)
-    return all(filecmp.cmp(os.path.join(copied, f), os.path.join(source, f), shallow=False)
-               for f in ("disc.bin", "disc.iso"))
+    for blocks in ("disc.bin", "disc.iso"):
+        have, want = os.path.join(copied, blocks), os.path.join(source, blocks)
+        if os.path.exists(have) != os.path.exists(want) or (
+                os.path.exists(want) and not filecmp.cmp(have, want, shallow=False)):
+            return False
+    return True
 
 
 def sound_blocks(options, folder, name, state):
@@ -406,11 +413,15 @@ def track_starts(options, folder, name, state):
 
 
 def extracted_files(options, folder, name, state):
-    """The files of the disc's last session as xorriso extracts them through the drive."""
+    """The files of the disc's last session as xorriso extracts them through the drive (which
+    ends with a complaint about the audio tracks it cannot read as data)."""
     emulated, env = emulated_drives(options, folder, name, [state])
     out = os.path.join(folder, name + "-files")
-    run_tool(emulated + ["xorriso", "-indev", "mmc:/dev/sr-emu0", "-osirrox", "on",
-                         "-extract", "/", out], env=env)
+    subprocess.run(emulated + ["xorriso", "-indev", "mmc:/dev/sr-emu0", "-osirrox", "on",
+                               "-extract", "/", out], env=env, capture_output=True,
+                   timeout=quillmar_e2e.remaining(), check=False)
+    if not os.path.isdir(out):
+        return {}
     found = {}
     for file in os.listdir(out):
         with open(os.path.join(out, file), encoding="utf-8", errors="replace") as read:
