@@ -352,6 +352,26 @@ uint32_t CDImageFile::OpenTrack(uint16_t track, unsigned long* blockSize) {
     return static_cast<uint32_t>(blocks);
 }
 
+unsigned long CDImageFile::ReadTrackData(uint16_t track, uint32_t first, void* buffer,
+                                         unsigned long blockCount) {
+    if (buffer == nullptr || blockCount == 0 || track == 0 || track > header_.trackCount ||
+        !file_.IsOpen())
+        return 0;
+    const QRZTRACK& entry = header_.tracks[track - 1];
+    if (!UsableBlockSize(entry.blockSize))
+        return 0;
+    const uint64_t offset = entry.dataOffset32 ? entry.dataOffset32 : entry.dataOffset;
+    const uint64_t blocks = (entry.dataSize32 ? entry.dataSize32 : entry.dataSize) /
+                            entry.blockSize;
+    if (uint64_t{first} + blockCount > blocks)
+        return 0;
+    const uint64_t at = offset + uint64_t{first} * entry.blockSize;
+    return ReadAll(file_.Get(), buffer, uint64_t{blockCount} * entry.blockSize,
+                   static_cast<int64_t>(at))
+               ? blockCount
+               : 0;
+}
+
 unsigned long CDImageFile::ReadData(void* buffer, unsigned long blockCount) {
     if (buffer == nullptr || blockCount == 0 || currentBlockSize_ == 0 || !file_.IsOpen() ||
         blockCount > ULONG_MAX / currentBlockSize_)

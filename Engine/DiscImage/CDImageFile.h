@@ -45,6 +45,10 @@ class CDImageFile {
     virtual uint32_t OpenTrack(uint16_t track, unsigned long* blockSize);
     // Whole blocks read at the position: blockCount, or 0 when that many cannot be read.
     virtual unsigned long ReadData(void* buffer, unsigned long blockCount);
+    // `blockCount` whole blocks of track `track` from its block `first`, leaving the position
+    // where it is: blockCount, or 0 when they do not all lie in the track or cannot be read.
+    unsigned long ReadTrackData(uint16_t track, uint32_t first, void* buffer,
+                                unsigned long blockCount);
 
     const ::QRZHeader* QRZHeader() const { return &header_; }
 

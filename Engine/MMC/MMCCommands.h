@@ -60,6 +60,9 @@ int16_t MMC_SetReadWriteSpeed(deviceRef ref, uint16_t readKBps, uint16_t writeKB
                               MMC_SenseData* sense);
 int16_t MMC_ReadCD(deviceRef ref, uint8_t byte1, uint8_t byte9, uint32_t lba, uint32_t count,
                    void* buffer, uint32_t byteCount, MMC_SenseData* sense);
+// READ CD of the formatted Q sub-channel alone: 16 bytes a block (Q, its CRC, 4 zero bytes).
+int16_t MMC_ReadCDSubChannelQ(deviceRef ref, uint32_t lba, uint32_t count, void* buffer,
+                              MMC_SenseData* sense);
 int16_t MMC_SendDVDStructure(deviceRef ref, void* buffer, uint16_t length, uint8_t format,
                              uint8_t byte11, MMC_SenseData* sense);  // TUR first
 // The vendor WRITE CONTINUE: the drive writes where it stands, so `lba` is not sent.

@@ -102,6 +102,16 @@ int16_t MMC_ReadCD(deviceRef ref, uint8_t byte1, uint8_t byte9, uint32_t lba, ui
                 sense);
 }
 
+int16_t MMC_ReadCDSubChannelQ(deviceRef ref, uint32_t lba, uint32_t count, void* buffer,
+                              MMC_SenseData* sense) {
+    constexpr uint8_t kFormattedQ = 0x02;
+    constexpr uint32_t kQBytes = 16;
+    CommandBlock block(0xBE);
+    block.Be32(2, lba).Be24(6, count).Byte(10, kFormattedQ);
+    return Send(ref, block, DataArea::In(buffer, count * kQBytes), Timeouts::kDefault,
+                Before::Nothing, sense);
+}
+
 int16_t engine::mmc::Read12(deviceRef ref, uint32_t lba, uint32_t count, void* buffer,
                             uint32_t byteCount, MMC_SenseData* sense, uint32_t timeoutMs) {
     CommandBlock block(0xA8);

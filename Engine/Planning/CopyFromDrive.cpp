@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "Engine/DriveDigests/DriveDigests.h"
 #include "Engine/MMC/MMCCommands.h"
 #include "Engine/Planning/CopyPlanParts.h"
+#include "Engine/Planning/CopySourceProbes.h"
 #include "Engine/Planning/PlanLog.h"
 #include "Engine/Planning/Planner.h"
 #include "Engine/Queries/DiscQueries.h"
@@ -98,15 +100,19 @@ class DrivePlanner {
         CorrectEnd(pack_.sessions[current_ - 1], bcd_[current_ - 1]);
         if (int16_t rc = FinishSessions())
             return rc;
-        if (!dvd_)
+        if (!dvd_) {
             ReadCodes();
+            ReadPreGaps();
+        }
         PlanLog(pack_, "\n");
         if (pack_.bSAO && !dvd_)
             return adjustToSAOCDCopy(&pack_);
         if (!TrackAtOnceToCd(pack_))
             return kNone;
-        if (!dvd_)
-            FindRunOuts();
+        if (!dvd_) {
+            if (int16_t rc = PlanTrackAtOnceGaps(pack_.sessions, ProbeOfDrive()))
+                return rc;
+        }
         return adjustToTAOCDCopy(&pack_);
     }
 
@@ -131,6 +137,9 @@ class DrivePlanner {
         track.length = producer->PrepareAll(&track.blockSize, nullptr, nullptr);
         track.isData = audio ? 0 : 1;
         track.startLBA = start;
+        // A CD track's run-out is known once the blocks before what follows are read; a DVD
+        // session's end lies just past its last track's run-out.
+        track.runOut = dvd_ ? uint8_t{kRunOutBlocks} : uint8_t{0};
         if (uint64_t{start} + track.length + kRunOutBlocks > UINT32_MAX)
             return Refuse("lies beyond any disc", number);
         track.producer = std::move(producer);
@@ -182,21 +191,36 @@ class DrivePlanner {
         }
     }
 
-    // Only a track written at once ends in run-out, and a drive does not read it: a track
-    // whose last blocks read (written at once, pressed) keeps all of them.
-    void FindRunOuts() {
+    // The INDEX 00 pre-gap of every audio track after the first of its session, as the Q
+    // sub-channel marks it: a copy keeps it where the source has it.
+    void ReadPreGaps() {
         for (mySession& session : pack_.sessions) {
-            for (size_t i = 0; i < session.tracks.size(); ++i) {
+            for (size_t i = 1; i < session.tracks.size(); ++i) {
                 myTrack& track = session.tracks[i];
-                const uint64_t end = CopySourceTrackEnd(session, i);
-                if (end == kSessionEndUnknown || end < uint64_t{track.startLBA} + kRunOutBlocks)
+                if (track.isData || track.number > 99)
                     continue;
-                auto* producer = static_cast<DPM_DeviceTrack*>(track.producer.get());
-                const uint32_t first = static_cast<uint32_t>(end - kRunOutBlocks);
-                track.runOut =
-                    producer->ReadsBlocks(first, kRunOutBlocks) ? 0 : uint8_t{kRunOutBlocks};
+                track.preGap = static_cast<uint16_t>(
+                    std::min<uint32_t>(DrivePreGap(source_, static_cast<uint8_t>(track.number),
+                                                   session.tracks[i - 1].startLBA,
+                                                   track.startLBA),
+                                       UINT16_MAX));
+                if (track.preGap != 0)
+                    PlanLog(pack_, "\r   Track %2d pre-gap : %d", track.number, track.preGap);
             }
         }
+    }
+
+    // Audio blocks are read as sound or silence; a data track's only as readable or not (the
+    // run-out of a data track written at once does not read).
+    SourceProbe ProbeOfDrive() {
+        return [this](const mySession& session, size_t i, uint32_t lba, uint32_t count) {
+            const myTrack& track = session.tracks[i];
+            if (!track.isData)
+                return DriveAudioBlocks(source_, lba, count);
+            auto* producer = static_cast<DPM_DeviceTrack*>(track.producer.get());
+            return producer->ReadsBlocks(lba, count) ? SourceBlocks::Sound
+                                                     : SourceBlocks::Unreadable;
+        };
     }
 
     myBP_Pack& pack_;

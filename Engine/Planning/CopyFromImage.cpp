@@ -7,6 +7,7 @@
 #include "Base/EngineErrors.h"
 #include "Engine/DPMs/Tracks/DPM_ImageFileTrack.h"
 #include "Engine/Planning/CopyPlanParts.h"
+#include "Engine/Planning/CopySourceProbes.h"
 #include "Engine/Planning/PlanLog.h"
 #include "Engine/Planning/Planner.h"
 
@@ -238,5 +239,17 @@ int16_t prepareSessionTAODequeByImage(const char* path, myBP_Pack* pack) {
     PlanLog(*pack, "\n");
     if (pack->bSAO)
         return adjustToSAOCDCopy(pack);
-    return TrackAtOnceToCd(*pack) ? adjustToTAOCDCopy(pack) : kNone;
+    if (!TrackAtOnceToCd(*pack))
+        return kNone;
+    CDImageFile& source = *pack->srcImage;
+    const SourceProbe probe = [&source](const mySession& session, size_t i, uint32_t lba,
+                                        uint32_t count) {
+        const myTrack& track = session.tracks[i];
+        if (lba < track.startLBA)
+            return SourceBlocks::Unreadable;
+        return ImageTrackBlocks(source, track.number, lba - track.startLBA, count);
+    };
+    if (int16_t rc = PlanTrackAtOnceGaps(pack->sessions, probe))
+        return rc;
+    return adjustToTAOCDCopy(pack);
 }

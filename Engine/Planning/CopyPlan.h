@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "Engine/Burn/BurnHandle.h"
 
@@ -55,6 +56,22 @@ uint64_t CopySourceTrackEnd(const mySession& session, size_t i);
 // its length. 0, or -1123 when the starts leave a track no room (they overlap or lie beyond a
 // session's end).
 int16_t adjustToTAOCDCopy(myBP_Pack* pack);
+
+// What some blocks of a copy source hold.
+enum class SourceBlocks { Unreadable, Silent, Sound };
+// Reads `count` blocks of a source from block address `lba`; `track` is the index in its
+// session of the track whose planned blocks hold them.
+using SourceProbe = std::function<SourceBlocks(const mySession& session, size_t track,
+                                               uint32_t lba, uint32_t count)>;
+
+// Before the track-at-once lengths of a copy to a CD recorder: a track's run-out (blocks the
+// source leaves out or that do not read before what follows, or two silent audio blocks before
+// a silent pre-gap, as a recorder writes them) makes room for the recorder's own, so none is
+// added twice; an audio pre-gap that holds sound stays at the end of the track before it (a
+// recorder writes a pre-gap track at once as silence). Each track's `runOut` is kept when not
+// 0. -1123 when a session followed by another would not end where the source's does (a track
+// of it without run-out), as the later session's file system points at its own blocks.
+int16_t PlanTrackAtOnceGaps(SessionList& sessions, const SourceProbe& probe);
 
 // Session-at-once lengths: a data track followed by another ends where that track's two
 // seconds of pre-gap begin, and the next track takes them as its pre-gap (index 0), as the

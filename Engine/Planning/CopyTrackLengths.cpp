@@ -22,7 +22,65 @@ bool LengthFromStarts(const mySession& session, size_t i, uint32_t* carry, uint3
     return true;
 }
 
+// An audio pre-gap that holds sound cannot be written track at once: it stays the end of the
+// audio track before it, which then runs on to the next track's start.
+void KeepSoundOfPreGap(mySession& session, size_t i, const SourceProbe& probe) {
+    const myTrack& track = session.tracks[i];
+    myTrack& next = session.tracks[i + 1];
+    if (track.isData || next.isData || next.preGap == 0 ||
+        uint64_t{track.startLBA} + next.preGap >= next.startLBA)
+        return;
+    if (probe(session, i, next.startLBA - next.preGap, next.preGap) == SourceBlocks::Sound)
+        next.preGap = 0;
+}
+
+// The run-out a track written at once ends in: blocks the source leaves out before what
+// follows, or two that do not read, or, before a pre-gap of silence (a recorder's pause),
+// two silent audio blocks.
+uint8_t RunOutOf(const mySession& session, size_t i, const SourceProbe& probe) {
+    const myTrack& track = session.tracks[i];
+    const uint64_t end = CopySourceTrackEnd(session, i);
+    if (track.runOut != 0 || end == kSessionEndUnknown ||
+        end <= uint64_t{track.startLBA} + kRunOutBlocks)
+        return track.runOut;
+    const bool pause = i + 1 < session.tracks.size() && session.tracks[i + 1].preGap != 0;
+    const SourceBlocks last =
+        probe(session, i, static_cast<uint32_t>(end - kRunOutBlocks), kRunOutBlocks);
+    const bool runOut = last == SourceBlocks::Unreadable ||
+                        (!track.isData && pause && last == SourceBlocks::Silent);
+    return runOut ? uint8_t{kRunOutBlocks} : uint8_t{0};
+}
+
+// A later session's file system points at its own blocks: the sessions before it must end
+// where the source's do, so each track of theirs needs run-out for the recorder's own.
+bool EndsAsTheSource(const mySession& session) {
+    for (size_t i = 0; i + 1 < session.tracks.size(); ++i) {
+        if (session.tracks[i].runOut != kRunOutBlocks) {
+            engine::DiagLine(
+                "copy planning: track %u of session %u was written without run-out; a copy "
+                "track at once would move the session after it: copy the disc at once",
+                session.tracks[i].number, session.number);
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
+
+int16_t PlanTrackAtOnceGaps(SessionList& sessions, const SourceProbe& probe) {
+    for (size_t s = 0; s < sessions.size(); ++s) {
+        mySession& session = sessions[s];
+        for (size_t i = 0; i < session.tracks.size(); ++i) {
+            if (i + 1 < session.tracks.size())
+                KeepSoundOfPreGap(session, i, probe);
+            session.tracks[i].runOut = RunOutOf(session, i, probe);
+        }
+        if (s + 1 < sessions.size() && !EndsAsTheSource(session))
+            return engine_error::kNothingToBurn;
+    }
+    return engine_error::kNone;
+}
 
 uint64_t CopySourceTrackEnd(const mySession& session, size_t i) {
     const myTrack& track = session.tracks[i];

@@ -39,14 +39,18 @@ class SheetWriter {
     }
 
     void Entry(uint8_t ctl, uint16_t track, uint8_t index, uint8_t form) {
+        EntryAt(p_, ctl, track, index, form);
+    }
+    // An entry at a position already written: an index inside a producer's blocks.
+    void EntryAt(uint32_t at, uint8_t ctl, uint16_t track, uint8_t index, uint8_t form) {
         const uint8_t entry[8] = {ctl,
                                   static_cast<uint8_t>(track),
                                   index,
                                   form,
                                   0,
-                                  static_cast<uint8_t>(p_ / 4500),
-                                  static_cast<uint8_t>(p_ % 4500 / 75),
-                                  static_cast<uint8_t>(p_ % 75)};
+                                  static_cast<uint8_t>(at / 4500),
+                                  static_cast<uint8_t>(at % 4500 / 75),
+                                  static_cast<uint8_t>(at % 75)};
         session_.cueSheet.insert(session_.cueSheet.end(), entry, entry + 8);
         session_.cueSheetBytes += 8;
     }
@@ -187,11 +191,23 @@ uint32_t RunOutBefore(const myTrack& t, uint64_t indexOne, uint64_t p) {
     return static_cast<uint32_t>(room - std::min<uint64_t>(room, t.preGap));
 }
 
+// A copied audio track whose pre-gap the track before it holds (read from the source up to
+// this track's start): its index 0 lies inside those blocks.
+bool PreGapInStream(const myTrack& before, const myTrack& t, uint64_t indexOne, uint64_t p) {
+    return !t.isData && !before.isData && t.preGap != 0 && p == indexOne &&
+           t.startLBA >= uint64_t{before.startLBA} + t.preGap + 1;
+}
+
 void BuildCopy(mySession& s, bool cdText) {
     const bool first = s.number == 1;
-    const uint8_t dataForm = s.format == kSessionCdRom ? kFormMode1 : kFormXA;
     const auto ctlOf = [](const myTrack& t) { return t.isData ? kData : kAudio; };
-    const auto formOf = [&](const myTrack& t) { return t.isData ? dataForm : kFormAudio; };
+    // A Mode 1 track (2048-byte blocks) stays Mode 1 in a session the disc calls XA.
+    const auto formOf = [&](const myTrack& t) {
+        if (!t.isData)
+            return kFormAudio;
+        return s.format != kSessionCdRom && t.blockSize != kMode1BlockBytes ? kFormXA
+                                                                              : kFormMode1;
+    };
     const myTrack& head = s.tracks.front();
     SheetWriter w(s, first ? 0 : s.startLBA);
     uint8_t leadIn = head.isData ? DataByDrive(s.format) : kFormAudioByDrive;
@@ -207,7 +223,12 @@ void BuildCopy(mySession& s, bool cdText) {
         const myTrack& t = s.tracks[i];
         const uint64_t indexOne = uint64_t{t.startLBA} + kFirstPreGap;
         bool opened = i == 0;  // the head's codes and index 0 came before its pre-gap
-        if (i > 0 && indexOne > w.Position()) {
+        if (i > 0 && PreGapInStream(s.tracks[i - 1], t, indexOne, w.Position())) {
+            w.Isrc(ctlOf(t), t);
+            opened = true;
+            w.EntryAt(static_cast<uint32_t>(indexOne - t.preGap), ctlOf(t), t.number, 0,
+                      formOf(t));
+        } else if (i > 0 && indexOne > w.Position()) {
             w.Blank(s.tracks[i - 1].blockSize, RunOutBefore(t, indexOne, w.Position()));
             if (indexOne > w.Position()) {
                 const auto r = static_cast<uint32_t>(indexOne - w.Position());

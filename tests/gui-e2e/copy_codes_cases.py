@@ -9,10 +9,13 @@ ISRCs, and cd-paranoia reads every track of every copy equal, block for block, t
 source's; a copy written at once is the source again from track 1 to the lead-out (the same
 cdrdao table of contents, every block exported equal). A source whose drive cannot read one
 audio block is copied in both windows: the disc is written and the result and the burn log
-name the block."""
+name the block. A disc whose INDEX 00 pre-gaps hold sound and a CD Extra wodim wrote track at
+once keep their pre-gaps, every block and the data session's place."""
 
+import filecmp
 import os
 import re
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -44,13 +47,19 @@ def coded_disc(options, folder):
     toc = 'CD_DA\nCATALOG "%s"\n' % CATALOGUE
     pcms = []
     for number, (blocks, tone, isrc) in enumerate(TRACKS, 1):
-        wav = os.path.join(folder, "tone%d.wav" % number)
-        run_tool(["sox", "-r", "44100", "-c", "2", "-n", "-b", "16", wav, "synth",
-                  "%ds" % (blocks * FRAMES_PER_BLOCK), "sine", str(tone), "vol", "0.5"])
+        wav = tone_wav(folder, "tone%d.wav" % number, blocks, tone)
         with open(wav, "rb") as sound:
             pcms.append(sound.read()[44:])
         toc += 'TRACK AUDIO\nISRC "%s"\nFILE "%s" 0\n' % (isrc, wav)
     return written_by_cdrdao(options, folder, "source", "coded.toc", toc), pcms
+
+
+def tone_wav(folder, name, blocks, tone):
+    """A WAV of `blocks` whole blocks of a sine of `tone` Hz: every block holds sound."""
+    wav = os.path.join(folder, name)
+    run_tool(["sox", "-r", "44100", "-c", "2", "-n", "-b", "16", wav, "synth",
+              "%ds" % (blocks * FRAMES_PER_BLOCK), "sine", str(tone), "vol", "0.5"])
+    return wav
 
 
 def written_by_cdrdao(options, folder, name, toc_name, toc):
@@ -329,6 +338,151 @@ def copy_mixed_mode(options):
         print("%s: every block of the data track" % name)
 
 
+# Tracks of the pre-gap disc: (blocks, tone); each after the first has its first second as
+# its INDEX 00 pre-gap, sound in it.
+PRE_GAP_TRACKS = ((400, 440), (450, 554), (500, 659))
+
+
+def pre_gap_disc(options, folder):
+    """The state file of a CD-R cdrdao wrote at once with pre-gaps that hold sound, and its
+    table of contents, START lines included."""
+    toc = "CD_DA\n"
+    for number, (blocks, tone) in enumerate(PRE_GAP_TRACKS, 1):
+        wav = tone_wav(folder, "gap%d.wav" % number, blocks, tone)
+        toc += 'TRACK AUDIO\nFILE "%s" 0\n%s' % (wav, "START 00:01:00\n" if number > 1 else "")
+    state = written_by_cdrdao(options, folder, "pre-gaps", "pre-gaps.toc", toc)
+    described = read_toc(options, folder, "pre-gap source", state)
+    if described.count("START 00:01:00") != 2:
+        raise StepFailed("the source lacks its pre-gaps:\n%s" % described)
+    return state, described
+
+
+def cd_extra_disc(options, folder):
+    """The state file of a CD-R wodim wrote a CD Extra into track at once: the audio tracks
+    behind their two-second pre-gaps, then an ISO made for where the second session starts;
+    and the files of that ISO."""
+    state = blank_state(options, folder, "extra")
+    emulated, env = emulated_drives(options, folder, "extra", [state])
+    wavs = [tone_wav(folder, "extra%d.wav" % number, blocks, tone)
+            for number, (blocks, tone) in enumerate(PRE_GAP_TRACKS, 1)]
+    run_tool(emulated + ["wodim", "dev=/dev/sr-emu0", "gracetime=2", "-tao", "-multi",
+                         "-audio"] + wavs, env=env)
+    start = run_tool(emulated + ["wodim", "dev=/dev/sr-emu0", "-msinfo"], env=env).split()[-1]
+    tree = os.path.join(folder, "extra-tree")
+    os.makedirs(tree)
+    files = {"numbers.txt": "".join("line %08d\n" % i for i in range(30000)),
+             "readme.txt": "the data session of a CD Extra\n"}
+    for name, text in files.items():
+        with open(os.path.join(tree, name), "w", encoding="utf-8") as out:
+            out.write(text)
+    iso = os.path.join(folder, "extra.iso")
+    run_tool(["genisoimage", "-quiet", "-R", "-J", "-V", "EXTRA", "-C", start, "-o", iso, tree])
+    run_tool(emulated + ["wodim", "dev=/dev/sr-emu0", "gracetime=2", "-tao", "-data", iso],
+             env=env)
+    return state, files
+
+
+def same_blocks(options, folder, name, state, source_state):
+    """Every exported block of the copy in `state` is the source's. (The description files
+    differ where a session written at once has the pre-gap before its first track that one
+    written track at once leaves out.)"""
+    copied = exported(options, folder, name, state)
+    source = exported(options, folder, "source", source_state)
+    for blocks in ("disc.bin", "disc.iso"):
+        have, want = os.path.join(copied, blocks), os.path.join(source, blocks)
+        if os.path.exists(have) != os.path.exists(want) or (
+                os.path.exists(want) and not filecmp.cmp(have, want, shallow=False)):
+            return False
+    return True
+
+
+def sound_blocks(options, folder, name, state):
+    """The blocks of an audio CD that hold sound, in order: what a copy track at once keeps
+    whatever gaps it adds."""
+    with open(os.path.join(exported(options, folder, name, state), "disc.bin"), "rb") as data:
+        blocks = data.read()
+    return [blocks[at:at + BLOCK] for at in range(0, len(blocks), BLOCK)
+            if blocks[at:at + BLOCK].strip(b"\0")]
+
+
+def track_starts(options, folder, name, state):
+    """wodim's table of contents: the tracks of every session and the lead-out."""
+    emulated, env = emulated_drives(options, folder, name, [state])
+    return [line for line in run_tool(emulated + ["wodim", "dev=/dev/sr-emu0", "-toc"],
+                                      env=env).splitlines() if line.startswith("track:")]
+
+
+def extracted_files(options, folder, name, state):
+    """The files of the disc's last session as xorriso extracts them through the drive (which
+    ends with a complaint about the audio tracks it cannot read as data)."""
+    emulated, env = emulated_drives(options, folder, name, [state])
+    out = os.path.join(folder, name + "-files")
+    subprocess.run(emulated + ["xorriso", "-indev", "mmc:/dev/sr-emu0", "-osirrox", "on",
+                               "-extract", "/", out], env=env, capture_output=True,
+                   timeout=quillmar_e2e.remaining(), check=False)
+    if not os.path.isdir(out):
+        return {}
+    found = {}
+    for file in os.listdir(out):
+        with open(os.path.join(out, file), encoding="utf-8", errors="replace") as read:
+            found[file] = read.read()
+    return found
+
+
+# (source, route, session at once) of each copy of the pre-gap disc and the CD Extra.
+PRE_GAP_COPIES = (("PREGAP", "hard disk first", True), ("PREGAP", "direct", False),
+                  ("EXTRA", "direct", False), ("EXTRA", "hard disk first", True))
+
+
+def copy_pre_gaps_and_cd_extra(options):
+    """A disc whose pre-gaps hold sound and a CD Extra written track at once, copied in one
+    copy window: at once, each is the source again (cdrdao's table of contents with its START
+    lines, every block); track at once the pre-gap disc keeps every sound block and the CD
+    Extra every block, its data session where the source has it, its files read by xorriso."""
+    os.environ["QM_EMULATED_TIME_SCALE"] = TIME_SCALE
+    folder = fresh_folder(options, "copy-pre-gaps-discs")
+    extra, files = cd_extra_disc(options, folder)
+    sources = {"PREGAP": pre_gap_disc(options, folder)[0], "EXTRA": extra}
+    targets = [blank_state(options, folder, "copy%d" % n)
+               for n in range(1, len(PRE_GAP_COPIES) + 1)]
+    drives = "".join("drive cd-recorder\nproduct SOURCE %s RECORDER\nstate %s\n" % item
+                     for item in sources.items()) + "".join(
+        "drive cd-recorder\nproduct BLANK RECORDER %d\nstate %s\n" % (number, state)
+        for number, state in enumerate(targets, 1))
+    kinds = {"PREGAP": "Audio Disc", "EXTRA": "CD Extra Disc"}
+    with DescribedDrivesSession(options, "copy-pre-gaps", drives) as run:
+        window = copy_window_over_source(run, "Audio Disc")
+        for recorder, (source, route, sao) in enumerate(PRE_GAP_COPIES, 1):
+            choose(run, source_pop_up(run, window), lambda name: "SOURCE " + source in name.upper())
+            run.wait_for(lambda: next((label for label in run.find_all("label", root=window)
+                                       if text_of(label).startswith(run.text(kinds[source]))),
+                                      None), "the %s source shown" % source)
+            copy_once(run, window, recorder, route != "direct", sao, "SOURCE " + source)
+        run.end_by_quit()
+    for recorder, (source, route, sao) in enumerate(PRE_GAP_COPIES, 1):
+        name = "copy %d of %s %s %s" % (recorder, source, route, "SAO" if sao else "TAO")
+        state, source_state = targets[recorder - 1], sources[source]
+        source_folder = os.path.join(folder, source)
+        os.makedirs(source_folder, exist_ok=True)
+        if sao or source == "EXTRA":
+            if read_toc(options, folder, name, state) != read_toc(options, folder, source,
+                                                                  source_state):
+                raise StepFailed("the %s's table of contents is not the source's" % name)
+            if not same_blocks(options, source_folder, name, state, source_state):
+                raise StepFailed("the %s's blocks differ from the source's" % name)
+        if sound_blocks(options, source_folder, name, state) != sound_blocks(
+                options, source_folder, "source", source_state):
+            raise StepFailed("the %s lost sound blocks" % name)
+        if source == "EXTRA":
+            if track_starts(options, folder, name, state) != track_starts(
+                    options, folder, "extra source", source_state):
+                raise StepFailed("the %s's sessions lie elsewhere" % name)
+            if extracted_files(options, folder, name, state) != files:
+                raise StepFailed("the %s's data session does not give its files" % name)
+        print("%s: the source's blocks%s" % (name, " and places" if sao or source == "EXTRA"
+                                             else ""))
+
+
 def burn_log(run):
     path = os.path.join(run.home, ".local", "state", "quillmar", "pyqlog.txt")
     try:
@@ -505,5 +659,6 @@ if __name__ == "__main__":
     sys.exit(main({"copy-codes": copy_codes, "multiple-copy-codes": multiple_copy_codes,
                    "multiple-copy-cancel": multiple_copy_cancel,
                    "copy-mixed-mode": copy_mixed_mode,
+                   "copy-pre-gaps-and-cd-extra": copy_pre_gaps_and_cd_extra,
                    "copy-unreadable": copy_unreadable,
                    "multiple-copy-unreadable": multiple_copy_unreadable}))

@@ -334,6 +334,7 @@ TEST_F(CopyPlanTest, SessionAtOnceCopiesKeepTheSourcesPlaces) {
         Tracks tracks;  // as the drive tells them: each runs to the next start
         uint32_t leadOut;
         const char* cue;  // positions count from the lead-in's 150 blocks
+        std::vector<uint32_t> preGaps = {};  // index 0 blocks the Q sub-channel marks
     } cases[] = {
         {"gapless audio",
          {{0, 300, true}, {300, 301, true}, {601, 302, true}},
@@ -343,9 +344,17 @@ TEST_F(CopyPlanTest, SessionAtOnceCopiesKeepTheSourcesPlaces) {
          {{0, 618, false}, {618, 300, true}, {918, 301, true}},
          1219,
          "1.0@0 1.1@150 2.0@618 2.1@768 3.1@1068 AA@1369"},
+        {"audio with INDEX 00 pre-gaps, read with the track before",
+         {{0, 452, true}, {452, 527, true}, {979, 450, true}},
+         1429,
+         "1.0@0 1.1@150 2.0@452 2.1@602 3.0@1054 3.1@1129 AA@1579",
+         {0, 150, 75}},
     };
     for (const auto& c : cases) {
-        const deviceRef source = CdDrive(SourceCd(c.tracks, c.leadOut));
+        auto medium = SourceCd(c.tracks, c.leadOut);
+        for (size_t i = 0; i < c.preGaps.size(); ++i)
+            medium->tracks[i].pregap = c.preGaps[i];
+        const deviceRef source = CdDrive(medium);
         Burn read(kRouteDriveToImageFile, kLayoutDeviceCopy);
         BP_SetSrcDevice(read.ref, source);
         BP_SetDstDevice(read.ref, kImageFileDeviceRef);
@@ -370,6 +379,55 @@ TEST_F(CopyPlanTest, SessionAtOnceCopiesKeepTheSourcesPlaces) {
             EXPECT_EQ(CuePositions(write.Session()), c.cue) << c.name << " " << fromImage;
             EXPECT_EQ(write.Session().blocks, c.leadOut + 150) << c.name << " " << fromImage;
         }
+    }
+}
+
+// A CD Extra written track at once: audio tracks behind two seconds of silent pre-gap after
+// their run-out, then a data session whose file system points at its own blocks. Copied track
+// at once, the run-out makes room for the recorder's own and the pre-gaps are the recorder's
+// pauses, so the data session starts where the source's does; a first session written at
+// once (no run-out before the next track) cannot end where the source's does and is refused.
+TEST_F(CopyPlanTest, TrackAtOnceCopiesKeepTheLaterSessionsStart) {
+    const struct {
+        const char* name;
+        std::vector<uint32_t> preGaps;
+        int16_t rc;
+        std::vector<uint32_t> lengths;
+    } cases[] = {
+        {"audio session written track at once", {0, 150, 150}, kNone, {300, 375, 450, 353}},
+        {"audio session written at once", {0, 0, 0}, kNothingToBurn, {}},
+    };
+    for (const auto& c : cases) {
+        auto medium =
+            SourceCd({{0, 452, true}, {452, 527, true}, {979, 450, true}, {12829, 353, false}},
+                     1429);
+        for (size_t i = 0; i < c.preGaps.size(); ++i)
+            medium->tracks[i].pregap = c.preGaps[i];
+        medium->tracks[3].session = 2;
+        medium->sessions[0].lastTrack = 3;
+        platform::emulator::SessionInfo second;
+        second.number = 2;
+        second.firstTrack = 4;
+        second.lastTrack = 4;
+        second.leadOut = 13182;
+        medium->sessions.push_back(second);
+        Burn burn(kRouteDriveToRecorders, kLayoutDeviceCopy);
+        FromDrive(burn, CdDrive(medium), CdDrive(MakeBlankMedium(BlankKind::CdR)), false);
+        ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), c.rc) << c.name;
+        if (c.rc != kNone)
+            continue;
+        const SessionList& sessions = burn.Pack().sessions;
+        ASSERT_EQ(sessions.size(), 2u) << c.name;
+        EXPECT_EQ(sessions[0].endLBA, 1429u) << c.name;
+        EXPECT_EQ(sessions[1].startLBA, 12829u) << c.name;
+        std::vector<uint32_t> lengths, preGaps;
+        for (const mySession& s : sessions)
+            for (const myTrack& t : s.tracks) {
+                lengths.push_back(t.length);
+                preGaps.push_back(t.preGap);
+            }
+        EXPECT_EQ(lengths, c.lengths) << c.name;
+        EXPECT_EQ(preGaps, (std::vector<uint32_t>{0, 150, 150, 0})) << c.name;
     }
 }
 

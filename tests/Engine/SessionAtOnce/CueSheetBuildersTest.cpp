@@ -188,7 +188,7 @@ TEST(CueSheetBuildersTest, SheetsAndStreamsOfEachKindOfSession) {
          Builder::Copy,
          false,
          [] {
-             return Session(1, 0x20, 0, {{true, 1000, 0, 0}, {true, 500, 0, 1200}});
+             return Session(1, 0x20, 0, {{true, 1000, 0, 0, 2336}, {true, 500, 0, 1200, 2336}});
          },
          {{0x41, 0, 0, 0x24, 0},
           {0x41, 1, 0, 0x20, 0},
@@ -213,6 +213,36 @@ TEST(CueSheetBuildersTest, SheetsAndStreamsOfEachKindOfSession) {
           {0x01, 0xAA, 1, 0x01, 2250}},
          {"150", "T1", "T2", "100"},
          2250},
+        {"audio copy whose pre-gap the track before holds: index 0 inside its blocks",
+         Builder::Copy,
+         false,
+         [] {
+             auto s = Session(1, 0, 0, {{false, 1000, 0, 0}, {false, 500, 75, 1000}});
+             s.endLBA = 1500;
+             return s;
+         },
+         {{0x01, 0, 0, 0x01, 0},
+          {0x01, 1, 0, 0x00, 0},
+          {0x01, 1, 1, 0x00, 150},
+          {0x01, 2, 0, 0x00, 1075},
+          {0x01, 2, 1, 0x00, 1150},
+          {0x01, 0xAA, 1, 0x01, 1650}},
+         {"150", "T1", "T2"},
+         1650},
+        {"copied Mode 1 track in a session the disc calls XA stays Mode 1",
+         Builder::Copy,
+         false,
+         [] {
+             auto s = Session(2, 0x20, 12829, {{true, 353, 0, 12829}});
+             s.endLBA = 13182;
+             return s;
+         },
+         {{0x41, 0, 0, 0x24, 12829},
+          {0x41, 1, 0, 0x10, 12829},
+          {0x41, 1, 1, 0x10, 12979},
+          {0x41, 0xAA, 1, 0x24, 13332}},
+         {"150", "T1"},
+         503},
     };
     for (const auto& c : cases) {
         mySession s = c.session();

@@ -1,0 +1,21 @@
+#pragma once
+// What a copy source holds around its tracks' starts: the INDEX 00 pre-gaps the Q sub-channel
+// of a source drive marks, and whether a few blocks of a drive or an own image hold sound.
+
+#include <cstdint>
+
+#include "Engine/Device/DeviceTypes.h"
+#include "Engine/Planning/CopyPlan.h"
+
+class CDImageFile;
+
+// The blocks of index 0 the drive's Q sub-channel marks just before track `track`'s start,
+// searched back to (not including) `previousStart`; 0 when there are none or the drive gives
+// no Q sub-channel.
+uint32_t DrivePreGap(deviceRef source, uint8_t track, uint32_t previousStart, uint32_t start);
+
+// `count` blocks from `lba` of the disc in the drive, read as CD audio.
+SourceBlocks DriveAudioBlocks(deviceRef source, uint32_t lba, uint32_t count);
+
+// `count` blocks of image track `track` from its block `first` (counted from its start).
+SourceBlocks ImageTrackBlocks(CDImageFile& image, uint16_t track, uint32_t first, uint32_t count);

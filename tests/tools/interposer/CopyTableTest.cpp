@@ -1,0 +1,237 @@
+// The copy table of imagetool burn --copy: a gapless audio CD, one whose tracks have INDEX 00
+// pre-gaps holding sound, a mixed-mode CD (all written at once by cdrdao) and a CD Extra
+// written track at once by wodim, its ISO made for the second session's start, each copied
+// directly and through an image on the hard disk, track at once and session at once.
+// A copy at once is the source again (cdrdao read-toc with its START lines and lead-out,
+// every exported block); a copy track at once keeps every sound and data block, and the CD
+// Extra's second session where the source has it, its files read by xorriso.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/tools/interposer/ToolRun.h"
+
+namespace tooltest {
+namespace {
+
+constexpr size_t kAudioBlockBytes = 2352;
+
+struct Route {
+    bool throughImage;
+    bool sao;
+};
+
+constexpr Route kRoutes[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+
+std::string RouteName(const Route& r) {
+    return std::string(r.throughImage ? "hard disk first" : "direct") + (r.sao ? " SAO" : " TAO");
+}
+
+struct Source {
+    const char* name;
+    // Writes the source into drive 0; the data track's ISO (empty when there is none).
+    std::filesystem::path (*write)(const EmulatedDrives& drives);
+    bool laterSession;
+};
+void PrintTo(const Source& s, std::ostream* os) {
+    *os << s.name;
+}
+
+std::vector<std::filesystem::path> ThreeWavs(const EmulatedDrives& drives) {
+    std::string samples;
+    return {MakeWav(drives.Dir(), "one", 4, 440, &samples),
+            MakeWav(drives.Dir(), "two", 5, 554, &samples),
+            MakeWav(drives.Dir(), "three", 6, 659, &samples)};
+}
+
+void CdrdaoWritesSource(const EmulatedDrives& drives, const std::string& toc) {
+    const auto file = drives.Dir() / "source.toc";
+    std::ofstream(file) << toc;
+    const auto run = drives.Run({"cdrdao", "write", "-n", "--driver", "generic-mmc:0x10",
+                                 "--device", kDrive, file.string()});
+    ASSERT_EQ(run.exitCode, 0) << Output(run);
+}
+
+// `starts` the START line of each track after the first ("" for none).
+std::string SourceAudioToc(const std::vector<std::filesystem::path>& wavs,
+                     const std::vector<std::string>& starts) {
+    std::string toc = "CD_DA\n";
+    for (size_t i = 0; i < wavs.size(); ++i) {
+        toc += "TRACK AUDIO\nFILE \"" + wavs[i].string() + "\" 0\n";
+        if (i > 0 && !starts[i - 1].empty())
+            toc += "START " + starts[i - 1] + "\n";
+    }
+    return toc;
+}
+
+std::filesystem::path Gapless(const EmulatedDrives& drives) {
+    CdrdaoWritesSource(drives, SourceAudioToc(ThreeWavs(drives), {"", ""}));
+    return {};
+}
+
+std::filesystem::path SoundInPreGaps(const EmulatedDrives& drives) {
+    CdrdaoWritesSource(drives, SourceAudioToc(ThreeWavs(drives), {"00:01:00", "00:00:40"}));
+    return {};
+}
+
+std::filesystem::path MixedMode(const EmulatedDrives& drives) {
+    const auto iso = MakeIso(drives.Dir(), "MIXED", 700 * 1024);
+    const auto wavs = ThreeWavs(drives);
+    CdrdaoWritesSource(drives, "CD_ROM\nTRACK MODE1\nDATAFILE \"" + iso.string() +
+                             "\"\nTRACK AUDIO\nPREGAP 00:02:00\nFILE \"" + wavs[0].string() +
+                             "\" 0\nTRACK AUDIO\nFILE \"" + wavs[1].string() + "\" 0\n");
+    return iso;
+}
+
+// Audio track at once with two seconds of pre-gap, then an ISO made for where wodim says
+// the second session starts.
+std::filesystem::path CdExtra(const EmulatedDrives& drives) {
+    std::vector<std::string> audio = {"wodim", "dev=" + kDrive, "gracetime=2", "-tao", "-multi",
+                                      "-audio"};
+    for (const auto& wav : ThreeWavs(drives))
+        audio.push_back(wav.string());
+    const auto first = drives.Run(audio);
+    EXPECT_EQ(first.exitCode, 0) << Output(first);
+    const auto msinfo = drives.Run({"wodim", "dev=" + kDrive, "-msinfo"});
+    std::smatch m;
+    EXPECT_TRUE(std::regex_search(msinfo.output, m, std::regex(R"((\d+),(\d+))")))
+        << Output(msinfo);
+    const auto tree = drives.Dir() / "extra-tree";
+    std::filesystem::create_directories(tree);
+    std::ofstream(tree / "numbers.txt") << std::string(300000, '7');
+    const auto iso = drives.Dir() / "extra.iso";
+    isotest::RunTool({"genisoimage", "-quiet", "-R", "-J", "-V", "EXTRA", "-C",
+                      m[1].str() + "," + m[2].str(), "-o", iso.string(), tree.string()});
+    const auto second =
+        drives.Run({"wodim", "dev=" + kDrive, "gracetime=2", "-tao", "-data", iso.string()});
+    EXPECT_EQ(second.exitCode, 0) << Output(second);
+    return iso;
+}
+
+std::string CopyReadToc(const EmulatedDrives& drives, size_t drive) {
+    const auto toc = drives.Dir() / ("read" + std::to_string(drive) + ".toc");
+    const auto run = drives.Run({"cdrdao", "read-toc", "--device", EmulatedDrives::DevicePath(drive),
+                                 "--datafile", "data.bin", toc.string()});
+    EXPECT_EQ(run.exitCode, 0) << Output(run);
+    // Comment lines name the drive's node.
+    return std::regex_replace(testsupport::ReadFile(toc), std::regex("//[^\n]*\n"), "");
+}
+
+// The sound blocks of every audio track of an exported disc, in order: what a copy written
+// track at once must keep, whatever gaps it adds.
+std::string SoundOfTracks(const std::filesystem::path& exported) {
+    const std::string bin = testsupport::ReadFile(exported / "disc.bin");
+    const std::string toc = testsupport::ReadFile(exported / "disc.toc");
+    static const std::regex track(
+        R"re(TRACK AUDIO[^#]*#(\d+) 0 (\d+):(\d+):(\d+))re");
+    std::string sound;
+    for (std::sregex_iterator it(toc.begin(), toc.end(), track), end; it != end; ++it) {
+        const size_t offset = std::stoul((*it)[1]);
+        const size_t blocks =
+            std::stoul((*it)[2]) * 4500 + std::stoul((*it)[3]) * 75 + std::stoul((*it)[4]);
+        for (size_t b = 0; b < blocks; ++b) {
+            const std::string block = bin.substr(offset + b * kAudioBlockBytes, kAudioBlockBytes);
+            if (block.find_first_not_of('\0') != std::string::npos)
+                sound += block;
+        }
+    }
+    return sound;
+}
+
+// Every block of two exported discs. (The description files differ where a session written at
+// once has the pre-gap before its first track that one written track at once leaves out.)
+bool SameExportedDiscs(const std::filesystem::path& a, const std::filesystem::path& b) {
+    for (const char* file : {"disc.bin", "disc.iso"}) {
+        if (std::filesystem::exists(a / file) != std::filesystem::exists(b / file) ||
+            (std::filesystem::exists(a / file) && !SameFiles(a / file, b / file)))
+            return false;
+    }
+    return true;
+}
+
+// wodim's table of contents: every session's tracks and the disc's lead-out.
+std::string TrackStarts(const EmulatedDrives& drives, size_t drive) {
+    const auto run = drives.Run({"wodim", "dev=" + EmulatedDrives::DevicePath(drive), "-toc"});
+    std::string starts;
+    static const std::regex line("track:[^\n]*\n");
+    for (std::sregex_iterator it(run.output.begin(), run.output.end(), line), end; it != end;
+         ++it)
+        starts += it->str();
+    EXPECT_FALSE(starts.empty()) << Output(run);
+    return starts;
+}
+
+class CopyTable : public ::testing::TestWithParam<Source> {};
+
+TEST_P(CopyTable, EveryRouteKeepsTheSource) {
+    EmulatedDrives drives{{"cd-recorder", "medium blank cd-r"},
+                          {"cd-recorder", "medium blank cd-r"},
+                          {"cd-recorder", "medium blank cd-r"},
+                          {"cd-recorder", "medium blank cd-r"},
+                          {"cd-recorder", "medium blank cd-r"}};
+    const auto iso = GetParam().write(drives);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    const std::string sourceToc = CopyReadToc(drives, 0);
+    const auto sourceBlocks = drives.Export(0);
+    ASSERT_FALSE(sourceBlocks.empty());
+    const std::string sourceSound = SoundOfTracks(sourceBlocks);
+    ASSERT_FALSE(sourceSound.empty());
+    const auto sourceState = "drive:" + drives.StatePath(0).string();
+    for (size_t r = 0; r < std::size(kRoutes); ++r) {
+        const Route& route = kRoutes[r];
+        const size_t to = r + 1;
+        SCOPED_TRACE(RouteName(route));
+        std::string from = sourceState;
+        if (route.throughImage) {
+            const auto image = drives.Dir() / ("copy" + std::to_string(to) + ".qrz");
+            const auto read = drives.Run({isotest::ImagetoolPath().string(), "burn", "--copy",
+                                          "emulated:0", "--to", "image:" + image.string()});
+            ASSERT_EQ(read.exitCode, 0) << Output(read);
+            from = "qrz:" + image.string();
+        }
+        std::vector<std::string> burn = {isotest::ImagetoolPath().string(), "burn", "--copy", from};
+        if (route.sao)
+            burn.push_back("--sao");
+        burn.insert(burn.end(), {"--to", "emulated:" + std::to_string(to)});
+        const auto copy = drives.Run(burn);
+        ASSERT_EQ(copy.exitCode, 0) << Output(copy);
+        const auto copied = drives.Export(to);
+        ASSERT_FALSE(copied.empty());
+        if (route.sao || GetParam().laterSession) {
+            // Track at once, a CD Extra written so keeps its geometry too.
+            EXPECT_EQ(CopyReadToc(drives, to), sourceToc);
+            EXPECT_TRUE(SameExportedDiscs(copied, sourceBlocks)) << "blocks differ";
+        }
+        EXPECT_TRUE(SoundOfTracks(copied) == sourceSound) << "sound blocks differ";
+        if (!iso.empty() && !GetParam().laterSession) {
+            const std::string data = testsupport::ReadFile(iso);
+            EXPECT_TRUE(testsupport::ReadFile(copied / "disc.iso").compare(0, data.size(), data) ==
+                        0)
+                << "data track differs";
+        }
+        if (GetParam().laterSession) {
+            EXPECT_EQ(TrackStarts(drives, to), TrackStarts(drives, 0));
+            const auto out = drives.Dir() / ("files" + std::to_string(to));
+            const auto extract =
+                drives.Run({"xorriso", "-indev", "mmc:" + EmulatedDrives::DevicePath(to),
+                            "-osirrox", "on", "-extract", "/", out.string()});
+            EXPECT_TRUE(testsupport::ReadFile(out / "numbers.txt") == std::string(300000, '7'))
+                << Output(extract);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, CopyTable,
+                         ::testing::Values(Source{"gapless", Gapless, false},
+                                           Source{"pre_gaps_with_sound", SoundInPreGaps, false},
+                                           Source{"mixed_mode", MixedMode, false},
+                                           Source{"cd_extra_track_at_once", CdExtra, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tooltest
