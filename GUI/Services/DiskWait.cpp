@@ -121,10 +121,13 @@ void AddButtons(QDialog* sheet, QVBoxLayout* layout, bool eject, const std::func
         auto* button = platform::kit::named(new QPushButton(GuiString(GuiKey("Eject")), sheet),
                                             QStringLiteral("diskWaitEject"));
         QObject::connect(button, &QPushButton::clicked, sheet, ejectThen);
+        // Return must never eject: Cancel is the sheet's default.
+        button->setAutoDefault(false);
         row->addWidget(button);
     }
     auto* cancel = platform::kit::named(new QPushButton(GuiString(GuiKey("Cancel")), sheet),
                                         QStringLiteral("diskWaitCancel"));
+    cancel->setDefault(true);
     platform::kit::setKeyEquivalent(cancel, QStringLiteral("\x1b"));
     QObject::connect(cancel, &QPushButton::clicked, sheet, leave);
     row->addWidget(cancel);
