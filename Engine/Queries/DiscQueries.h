@@ -55,6 +55,14 @@ int16_t GDT_GetMMCDiscInfo(deviceRef ref, uint8_t* buffer, uint16_t size, MMC_Se
 
 // 1 open, 0 closed, -1 while the drive is held exclusively, or another negative code.
 int16_t GDT_TrayStatus(deviceRef ref);
+// What one TEST UNIT READY tells of the disc, without waiting for the drive: a drive still
+// reading its disc after a load is told apart from one without a disc. A pure reader and a
+// pseudo drive are ready; another failure is its negative code.
+inline constexpr int16_t kGdtDiscReady = 0;
+inline constexpr int16_t kGdtNoDisc = 1;
+inline constexpr int16_t kGdtTrayOpen = 2;
+inline constexpr int16_t kGdtBecomingReady = 3;
+int16_t GDT_DiscReadiness(deviceRef ref);
 // Raises the disc-changed callbacks on the calling thread before returning.
 int16_t GDT_Eject(deviceRef ref, MMC_SenseData* sense, bool immediate);
 int16_t GDT_Load(deviceRef ref, MMC_SenseData* sense);

@@ -113,6 +113,33 @@ int16_t GDT_TrayStatus(deviceRef ref) {
     return state == 1 ? 1 : 0;
 }
 
+int16_t GDT_DiscReadiness(deviceRef ref) {
+    constexpr uint8_t kNotReady = 0x02;
+    constexpr uint8_t kUnitAttention = 0x06;
+    constexpr uint8_t kLogicalUnitNotReady = 0x04;
+    constexpr uint8_t kBecomingReady = 0x01;
+    constexpr uint8_t kMediumNotPresent = 0x3A;
+    constexpr uint8_t kTrayOpen = 0x02;
+    if (!IsRealDrive(ref) || DC_MacX_IsPureReader(ref))
+        return kGdtDiscReady;
+    MMC_SenseData sense;
+    int16_t code = engine_error::kNone;
+    // A load is told first as a unit attention; the second answer tells the disc.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        sense = {};
+        code = engine::queries::InterfaceFirst(DC_MacX_TestUnitReady(ref, &sense),
+                                               [&] { return MMC_TestUnitReady(ref, &sense); });
+        if (sense.key != kUnitAttention)
+            break;
+    }
+    if (sense.code == kMediumNotPresent)
+        return sense.qualifier == kTrayOpen ? kGdtTrayOpen : kGdtNoDisc;
+    if (sense.key == kNotReady && sense.code == kLogicalUnitNotReady &&
+        sense.qualifier == kBecomingReady)
+        return kGdtBecomingReady;
+    return code;
+}
+
 int16_t GDT_Eject(deviceRef ref, MMC_SenseData* sense, bool immediate) {
     if (ref == kImageFileDeviceRef || DC_MacX_IsPureReader(ref))
         return engine_error::kNone;

@@ -121,6 +121,14 @@ void DiscInfoController::deviceListDidChange() {
     setupDiscInfoFields();
 }
 
+void DiscInfoController::refreshDriveList() {
+    if (DeviceListManager* drives = updatedDeviceList(); drives != nullptr &&
+                                                         deviceRef_ != kImageFileDeviceRef &&
+                                                         !drives->isReadingDisc(deviceRef_))
+        drives->checkDiskStatusProgressRefresh(deviceRef_, true);
+    deviceListDidChange();
+}
+
 void DiscInfoController::changedSrcDrive() {
     const DeviceListManager* drives = updatedDeviceList();
     if (drives != nullptr && drives->numberOfAllDrives() > 2)
@@ -144,7 +152,12 @@ void DiscInfoController::deviceStatusDidChange() {
     const uint16_t status = drives != nullptr ? drives->statusOfDevice(deviceRef_) : kDriveReady;
     static constexpr const char* kStatusKeys[] = {GuiKey("Drive Ready"), GuiKey("Drive Erasing"),
                                                   GuiKey("Drive Burning"), GuiKey("Drive Busy")};
-    if (status <= kDriveBusy)
+    const bool becomingReady =
+        status == kDriveReady && drives != nullptr &&
+        drives->DDI_getReadiness(deviceRef_) == DiscReadiness::BecomingReady;
+    if (becomingReady)
+        SetField("driveStatus", GuiString(GuiKey("Drive Becoming Ready")));
+    else if (status <= kDriveBusy)
         SetField("driveStatus", GuiString(kStatusKeys[status]));
     if (status == kDriveReady) {
         outlet<QPushButton>(QStringLiteral("eraseButton"))->setEnabled(true);
@@ -182,6 +195,10 @@ void DiscInfoController::setupDiscInfoFields() {
     auto* tracks = outlet<TableView>(QStringLiteral("discInfoLayout"));
     if (discInfo_ == nullptr) {
         ShowNotAvailable();
+        // Not one more "Not available": what the drive is doing, or that its tray is open.
+        const char* state = ready ? discReadinessKey(drives->DDI_getReadiness(deviceRef_)) : nullptr;
+        if (state != nullptr && deviceRef_ != kImageFileDeviceRef)
+            SetField("discType", GuiString(state));
         tracks->reloadData();
         UpdateExtractButton();
         return;

@@ -34,7 +34,8 @@ class DiscInfoController final : public platform::kit::WindowController,
 
     void deviceListDidChange();
     void changedSrcDrive();
-    void refreshDriveList() { deviceListDidChange(); }
+    // Reads the shown drive's disc again, as a person pressing Refresh expects.
+    void refreshDriveList();
     void discInDeviceDidChange() { setupDiscInfoFields(); }
     void deviceStatusDidChange();
     void setupDiscInfoFields();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "Base/Clock.h"
 #include "Engine/Device/DeviceList.h"
 #include "Engine/Speeds/WriteSpeeds.h"
 #include "GUI/Services/VYRUtils.h"
@@ -20,6 +21,7 @@ namespace {
 using platform::kit::NotificationCenter;
 
 constexpr double kRefreshPauseSeconds = 1.0;
+constexpr uint32_t kReadAgainMs = 1000;
 
 DC_DeviceCap DefaultDeviceCap() {
     DC_DeviceCap cap{};
@@ -75,6 +77,21 @@ MediaWriteSpeeds ReadWriteSpeeds(uint32_t ref) {
 
 }  // namespace
 
+const char* discReadinessKey(DiscReadiness readiness) {
+    switch (readiness) {
+        case DiscReadiness::Unread:
+        case DiscReadiness::BecomingReady:
+            return GuiKey("Reading Disc");
+        case DiscReadiness::TrayOpen:
+            return GuiKey("Tray Opened");
+        case DiscReadiness::NotReady:
+            return GuiKey("Disc Not Ready");
+        case DiscReadiness::Read:
+            break;
+    }
+    return nullptr;
+}
+
 SharedDiscInfo readDiscInDrive(uint32_t ref) {
     GDT_DiscInfo* info = nullptr;
     if (GDT_GetDiscInfo(ref, &info, nullptr) != 0 || info == nullptr)
@@ -103,6 +120,7 @@ struct DeviceListManager::Found {
     uint32_t ref = 0;
     bool reread = false;
     bool busy = false;
+    DiscReadiness readiness = DiscReadiness::Read;
     SharedDiscInfo record;
     MediaWriteSpeeds speeds;
 };
@@ -112,6 +130,35 @@ struct DeviceListManager::RefreshJob {
     bool hasRecord = false;
     bool busy = false;
 };
+
+namespace {
+
+DiscReadiness ReadinessOf(int16_t tray, int16_t answer) {
+    if (tray == 1 || answer == kGdtTrayOpen)
+        return DiscReadiness::TrayOpen;
+    // Any other failure is the read's to tell.
+    return answer == kGdtBecomingReady ? DiscReadiness::BecomingReady : DiscReadiness::Read;
+}
+
+}  // namespace
+
+// One drive's step of a refresh, on the worker. A drive still reading its disc is not read:
+// the read would wait half a minute for it, and find nothing when it is slower.
+DeviceListManager::Found DeviceListManager::ReadOne(const RefreshJob& job, bool oneDrive,
+                                                    bool refresh) {
+    const int16_t tray = GDT_TrayStatus(job.ref);
+    const bool reread =
+        GDT_IsPureReader(job.ref) || refresh || !job.hasRecord || (tray != 0 && tray != -1);
+    Found result{job.ref, reread, oneDrive && job.busy, DiscReadiness::Read, nullptr, {}};
+    if (!reread || result.busy)
+        return result;
+    result.readiness = ReadinessOf(tray, GDT_DiscReadiness(job.ref));
+    if (result.readiness == DiscReadiness::Read)
+        result.record = readDiscInDrive(job.ref);
+    if (result.record != nullptr)
+        result.speeds = ReadWriteSpeeds(job.ref);
+    return result;
+}
 
 DeviceListManager::DeviceListManager()
     : defaultDeviceCap_(DefaultDeviceCap()), self_(std::make_shared<DeviceListManager*>(this)) {
@@ -216,25 +263,24 @@ void DeviceListManager::checkDiskStatusProgressRefresh(uint32_t ref, bool refres
     }
     if (oneDrive && jobs.empty())
         return;
+    StartRefresh(std::move(jobs), oneDrive, refresh, false);
+}
+
+void DeviceListManager::StartRefresh(std::vector<RefreshJob> jobs, bool oneDrive, bool refresh,
+                                     bool again) {
     ++pending_;
     for (const RefreshJob& job : jobs)
         reading_.push_back(job.ref);
     std::weak_ptr<DeviceListManager*> weak = self_;
     // Reading a disc can take half a minute while the drive spins up: never on this thread.
-    platform::kit::detachThread([jobs = std::move(jobs), weak, oneDrive, refresh] {
-        platform::kit::sleepFor(kRefreshPauseSeconds);
+    platform::kit::detachThread([jobs = std::move(jobs), weak, oneDrive, refresh, again] {
+        if (again)
+            engine::CurrentClock().SleepMs(kReadAgainMs);
+        else
+            platform::kit::sleepFor(kRefreshPauseSeconds);
         std::vector<Found> found;
-        for (const RefreshJob& job : jobs) {
-            const int16_t tray = GDT_TrayStatus(job.ref);
-            const bool reread =
-                GDT_IsPureReader(job.ref) || refresh || !job.hasRecord || (tray != 0 && tray != -1);
-            Found result{job.ref, reread, oneDrive && job.busy, nullptr, {}};
-            if (reread && !result.busy)
-                result.record = readDiscInDrive(job.ref);
-            if (result.record != nullptr)
-                result.speeds = ReadWriteSpeeds(job.ref);
-            found.push_back(std::move(result));
-        }
+        for (const RefreshJob& job : jobs)
+            found.push_back(ReadOne(job, oneDrive, refresh));
         platform::kit::performOnMainThread(
             [weak, found = std::move(found), oneDrive, refresh] {
                 if (auto self = weak.lock()) {
@@ -290,10 +336,30 @@ void DeviceListManager::ApplyRefresh(const std::vector<Found>& found, bool oneDr
             changed = changed || oneDrive;
             continue;
         }
-        changed = ApplyRecord(*entry, result, oneDrive) || changed;
+        changed = ApplyFound(*entry, result, oneDrive) || changed;
+        // Started before this read is taken off the drive: its waiters wait on for the next.
+        // Another read of the drive under way reads it again itself.
+        if (entry->discState.readiness == DiscReadiness::BecomingReady &&
+            std::count(reading_.begin(), reading_.end(), entry->ref) == 1)
+            StartRefresh({{entry->ref, false, false}}, oneDrive, false, true);
     }
     if (changed)
         NotificationCenter::defaultCenter().post(PYQ_DriveInfoUpdated, this);
+}
+
+bool DeviceListManager::ApplyFound(DeviceItem& entry, const Found& found, bool oneDrive) {
+    DiscInDriveInfo& disc = entry.discState;
+    DiscReadiness readiness = found.readiness;
+    if (readiness == DiscReadiness::BecomingReady) {
+        const uint64_t now = engine::CurrentClock().NowMs();
+        if (disc.readiness != DiscReadiness::BecomingReady)
+            disc.becomingReadySinceMs = now;
+        if (now - disc.becomingReadySinceMs >= uint64_t{kBecomingReadySeconds} * 1000)
+            readiness = DiscReadiness::NotReady;
+    }
+    const bool changed = disc.readiness != readiness;
+    disc.readiness = readiness;
+    return ApplyRecord(entry, found, oneDrive) || changed;
 }
 
 bool DeviceListManager::ApplyRecord(DeviceItem& entry, const Found& found, bool oneDrive) {
@@ -495,6 +561,10 @@ DiscInDriveInfo DeviceListManager::getDiscInfo(uint32_t ref) const {
 
 uint8_t DeviceListManager::DDI_getTrayStatus(uint32_t ref) const {
     return getDiscInfo(ref).trayStatus;
+}
+
+DiscReadiness DeviceListManager::DDI_getReadiness(uint32_t ref) const {
+    return getDiscInfo(ref).readiness;
 }
 
 uint32_t DeviceListManager::DDI_getDiscTypeEnum(uint32_t ref) const {

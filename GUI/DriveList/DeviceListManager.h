@@ -42,7 +42,23 @@ struct MediaWriteSpeeds {
     uint16_t highest = 0;
 };
 
+// How far the drive list got with the disc of a drive.
+enum class DiscReadiness : uint8_t {
+    Unread,         // not read yet (a drive just listed)
+    Read,           // the last read stands: the disc it found, or none
+    TrayOpen,       // the tray is open
+    BecomingReady,  // the drive is still reading its disc: it is read again shortly
+    NotReady,       // it was still reading its disc when the drive list gave up
+};
+
+// The text key of what a window shows in place of the disc while the drive list has no disc
+// to tell of ("Reading Disc", "Tray Opened", "Disc Not Ready"); null once it read the drive.
+const char* discReadinessKey(DiscReadiness readiness);
+
 struct DiscInDriveInfo {
+    DiscReadiness readiness = DiscReadiness::Unread;
+    // Drive time (the engine clock) of the first read that found the drive becoming ready.
+    uint64_t becomingReadySinceMs = 0;
     uint8_t trayStatus = 0;
     uint32_t discTypeEnum = kNoDisc;
     int8_t hasAudioTracks = 0;
@@ -84,8 +100,11 @@ class DeviceListManager {
     // out.
     bool updateDeviceList();
     // Re-reads the disc of one drive (0: of every drive) on a worker and applies what it found
-    // here on the main thread, posting PYQ_DriveInfoUpdated when anything changed.
+    // here on the main thread, posting PYQ_DriveInfoUpdated when anything changed. A drive
+    // still reading its disc is read again, a second (of drive time) apart, until it is ready
+    // or kBecomingReadySeconds have passed.
     void checkDiskStatusProgressRefresh(uint32_t ref, bool refresh);
+    static constexpr uint32_t kBecomingReadySeconds = 30;
     // Refreshes still on a worker.
     int pendingRefreshes() const { return pending_; }
     // True while a refresh on a worker covers drive `ref` (every drive's from launch until
@@ -126,6 +145,7 @@ class DeviceListManager {
 
     SharedDiscInfo DDI_getDiscInfo(uint32_t ref) const;
     uint8_t DDI_getTrayStatus(uint32_t ref) const;
+    DiscReadiness DDI_getReadiness(uint32_t ref) const;
     uint32_t DDI_getDiscTypeEnum(uint32_t ref) const;
     bool DDI_getHasAudioTracks(uint32_t ref) const;
     uint64_t DDI_getFreeSpace(uint32_t ref) const;
@@ -201,8 +221,13 @@ class DeviceListManager {
     QString SpeedString(int index, uint32_t mask, int bits) const;
     template <class Fn>
     void ForEachInUse(Fn fn) const;
+    // Reads the discs of `jobs` on a worker: after the refresh's pause, or, for a drive read
+    // again while it becomes ready, after a second of drive time.
+    void StartRefresh(std::vector<RefreshJob> jobs, bool oneDrive, bool refresh, bool again);
+    static Found ReadOne(const RefreshJob& job, bool oneDrive, bool refresh);
     void ApplyRefresh(const std::vector<Found>& found, bool oneDrive, bool refresh);
     void RefreshDone(const std::vector<Found>& found);
+    bool ApplyFound(DeviceItem& entry, const Found& found, bool oneDrive);
     bool ApplyRecord(DeviceItem& entry, const Found& found, bool oneDrive);
 
     std::vector<DeviceItem> deviceList_;

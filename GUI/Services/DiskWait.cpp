@@ -2,7 +2,9 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QHBoxLayout>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <deque>
@@ -10,9 +12,11 @@
 #include <mutex>
 
 #include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Core/Threads/Timer.h"
 #include "Platform/Kit/Widgets/Controls/ControlHelpers.h"
+#include "Platform/Kit/Widgets/Application/Application.h"
 #include "Platform/Kit/Widgets/Sheets/Alert.h"
 #include "Platform/Kit/Widgets/Sheets/Sheet.h"
 #include "Platform/Kit/Widgets/Windows/Window.h"
@@ -108,7 +112,29 @@ DriveQueues& Queues() {
     return *queues;
 }
 
-QDialog* BuildSheet(QWidget* window, const QString& text) {
+// Cancel, with Eject before it when the wait offers one.
+void AddButtons(QDialog* sheet, QVBoxLayout* layout, bool eject, const std::function<void()>& leave,
+                const std::function<void()>& ejectThen) {
+    auto* row = new QHBoxLayout();
+    row->addStretch(1);
+    if (eject) {
+        auto* button = platform::kit::named(new QPushButton(GuiString(GuiKey("Eject")), sheet),
+                                            QStringLiteral("diskWaitEject"));
+        QObject::connect(button, &QPushButton::clicked, sheet, ejectThen);
+        // Return must never eject: Cancel is the sheet's default.
+        button->setAutoDefault(false);
+        row->addWidget(button);
+    }
+    auto* cancel = platform::kit::named(new QPushButton(GuiString(GuiKey("Cancel")), sheet),
+                                        QStringLiteral("diskWaitCancel"));
+    cancel->setDefault(true);
+    platform::kit::setKeyEquivalent(cancel, QStringLiteral("\x1b"));
+    QObject::connect(cancel, &QPushButton::clicked, sheet, leave);
+    row->addWidget(cancel);
+    layout->addLayout(row);
+}
+
+QDialog* BuildSheet(QWidget* window, const QString& text, QVBoxLayout** body) {
     auto* sheet = platform::kit::named(new QDialog(window), QStringLiteral("diskWaitSheet"));
     sheet->setWindowTitle(text);
     auto* layout = new QVBoxLayout(sheet);
@@ -121,6 +147,7 @@ QDialog* BuildSheet(QWidget* window, const QString& text) {
     layout->addWidget(label);
     layout->addWidget(bar);
     sheet->setMinimumWidth(kSheetWidth);
+    *body = layout;
     return sheet;
 }
 
@@ -138,6 +165,7 @@ DiskWait::DiskWait(platform::kit::Window* window, const char* waitingKey, const 
 
 // A window going away takes its sheet with it; only a live one has its sheet ended.
 DiskWait::~DiskWait() {
+    platform::kit::NotificationCenter::defaultCenter().removeObserver(this);
     if (delay_ != nullptr)
         delay_->invalidate();
 }
@@ -164,9 +192,15 @@ void DiskWait::startInBackground(platform::kit::Window* window, uint32_t ref,
 
 void DiskWait::startWaitingFor(platform::kit::Window* window, const char* waitingKey,
                                const std::function<void(std::function<void()> done)>& begin,
-                               std::function<void()> then) {
+                               std::function<void()> then, std::function<void()> eject) {
     DiskWait* wait =
         Waiting(window, waitingKey, nullptr, [then = std::move(then)](DiskAnswer) { then(); });
+    wait->leavable_ = true;
+    wait->eject_ = std::move(eject);
+    // The questions a quit asks come as sheets: this one must not hold them back.
+    platform::kit::NotificationCenter::defaultCenter().addObserver(
+        wait, platform::kit::kApplicationWillReviewNotification, nullptr,
+        [wait](const platform::kit::Notification&) { wait->Leave(); });
     begin([guard = QPointer<DiskWait>(wait)] {
         if (guard != nullptr)
             guard->Answered(DiskAnswer::Yes);
@@ -204,11 +238,28 @@ void DiskWait::ShowSheet() {
     // Another sheet (an alert the user has not answered) keeps the window waiting as it is.
     if (window_->attachedSheet() != nullptr)
         return;
-    QDialog* sheet = BuildSheet(window_, GuiString(waitingKey_));
+    QVBoxLayout* body = nullptr;
+    QDialog* sheet = BuildSheet(window_, GuiString(waitingKey_), &body);
+    if (leavable_) {
+        AddButtons(sheet, body, eject_ != nullptr, [this] { Leave(); },
+                   [this] {
+                       const std::function<void()> eject = eject_;
+                       Leave();
+                       eject();
+                   });
+    }
     if (platform::kit::Sheet::begin(sheet, window_, {}))
         sheet_ = sheet;
     else
         sheet->deleteLater();
+}
+
+void DiskWait::Leave() {
+    if (sheet_ != nullptr) {
+        platform::kit::Sheet::end(sheet_, 0);
+        sheet_->deleteLater();
+    }
+    delete this;
 }
 
 void DiskWait::Answered(DiskAnswer answer) {

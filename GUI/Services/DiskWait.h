@@ -42,9 +42,11 @@ class DiskWait final : public QObject {
     // Waits the same way, sheet and all, for work the window did not start itself (the drive
     // list reading a disc): `begin` gets the function to call, on the main thread, once that
     // work is done; `then` runs after it as above. `waitingKey` is the sheet's text key.
+    // Nothing is held up by leaving such a wait: its sheet has Cancel, and Eject when `eject`
+    // is given (run once the sheet is gone), and a quit ends it; `then` never runs then.
     static void startWaitingFor(platform::kit::Window* window, const char* waitingKey,
                                 const std::function<void(std::function<void()> done)>& begin,
-                                std::function<void()> then);
+                                std::function<void()> then, std::function<void()> eject = {});
     // The answer of a quick request (DiskRequestIsQuick), got at once on the calling thread;
     // nothing for a request that has to wait for the system.
     static std::optional<DiskAnswer> answerIfQuick(uint32_t ref, DiskRequest request);
@@ -65,11 +67,15 @@ class DiskWait final : public QObject {
     static void Queue(DiskWait* wait, uint32_t ref, DiskRequest request);
     void ShowSheet();
     void Answered(DiskAnswer answer);
+    // Ends a wait the user left: the sheet goes, `then` is dropped.
+    void Leave();
 
     platform::kit::Window* window_;
     const char* const waitingKey_;
     const char* const noAnswerKey_;  // the alert's text when the system does not answer
     Then then_;
+    bool leavable_ = false;
+    std::function<void()> eject_;
     QPointer<platform::kit::Timer> delay_;
     QPointer<QDialog> sheet_;
 };

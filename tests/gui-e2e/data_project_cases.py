@@ -391,11 +391,54 @@ def data_project_dvd_case(options):
         run.wait_until_gone("label", text_of(clash))
         run.end_by_quit(dont_save=True)
     reopen(__file__, options, "data-project-dvd-case-reopened", state, project, [blank])
+    reopen(__file__, options, "data-project-dvd-case-never-ready", state, project, [blank])
+
+
+def reading_sheet(run):
+    """The sheet of a Burn waiting for the recorder's disc to be read."""
+    return run.wait_for(lambda: next((d for d in run.find_all("dialog")
+                                      if d.name == run.text("Reading Disc")), None),
+                        "the sheet of the read")
+
+
+def press_burn(run, window):
+    burn = run.wait_for_control("push button", run.text("Burn"), window)
+    run.wait_for(lambda: sensitive(burn), "Burn enabled")
+    run.press(burn)
+
+
+def burn_waits(run, window):
+    """Burn is answered by the sheet of the read, never by "No disc"; the sheet."""
+    press_burn(run, window)
+    sheet = reading_sheet(run)
+    if any(text_of(label) == run.text("Media Not Found") for label in run.find_all("label")):
+        raise StepFailed("the Burn said there is no disc while the disc was being read")
+    return sheet
+
+
+def leave_reading(run, sheet, button_key):
+    """Presses the sheet's button `button_key`; the sheet goes at once."""
+    run.press(run.wait_for_control("push button", run.text(button_key), sheet))
+    run.wait_for(lambda: not any(d.name == run.text("Reading Disc")
+                                 for d in run.find_all("dialog")),
+                 "the sheet of the read gone after %s" % button_key)
+
+
+def becoming_ready_shown(run, window):
+    """The drive panel says the recorder is still reading its disc."""
+    status = "%s: %s" % (run.text("Drive Status"), run.text("Drive Becoming Ready"))
+    run.wait_for(lambda: any(text_of(label) == status
+                             for label in run.find_all("label", root=window)),
+                 "the panel saying %r" % status)
+    run.wait_for(lambda: any(text_of(label) == run.text("Reading Disc")
+                             for label in run.find_all("label", root=window)),
+                 "the disc line saying the disc is being read")
 
 
 def dvd_case_reopened(options):
     """The saved lower-case layout opens at launch, while the recorder is slow to read its
-    disc: the Burn waits for the read, then refuses the layout."""
+    disc: the panel says so, a Burn waits in a sheet that Cancel ends; the next Burn's wait
+    ends once the disc is ready, without an Eject, and the layout is refused."""
     state, project = options["--state"], options["--project"]
     blank = json.loads(options["--expected"])[0]
     spun_up = os.path.join(os.path.dirname(project), "spun-up")
@@ -407,8 +450,47 @@ def dvd_case_reopened(options):
         run.wait_for(lambda: any(text_of(c) == "video_ts" for c in run._walk(window)),
                      "video_ts in the reopened layout")
         choose_recorder(run, window)
+        becoming_ready_shown(run, window)
+        print("screenshot: %s" % run.screenshot("becoming-ready-panel"))
+        leave_reading(run, burn_waits(run, window), "Cancel")
         burn_refused(run, window, state, blank, "Video_TS Not Capitals", spun_up)
         run.end_by_quit(dont_save=True)
+
+
+def dvd_case_never_ready(options):
+    """The same layout over a recorder that never becomes ready (its time three times as
+    fast): once the program gave up on the disc the panel says so; a Burn asks the drive
+    again and waits, and Eject ends the wait at once; the next Burn ends in the alert saying
+    the disc did not become ready; a Quit with an unsaved change ends a third wait at once
+    and asks about the change."""
+    os.environ["QM_EMULATED_TIME_SCALE"] = "3"
+    state, project = options["--state"], options["--project"]
+    never = os.path.join(os.path.dirname(project), "never-spun-up")
+    with ProjectSession(options, "data-project-dvd-case-never-ready", state, [project],
+                        spun_up=never) as run:
+        window = data_window(run)
+        choose_recorder(run, window)
+        # Each Burn over a disc given up on reads it again for the drive's half minute.
+        run.wait_for(lambda: any(text_of(label) == run.text("Disc Not Ready")
+                                 for label in run.find_all("label", root=window)),
+                     "the panel saying the disc did not become ready")
+        print("screenshot: %s" % run.screenshot("not-ready-panel"))
+        leave_reading(run, burn_waits(run, window), "Eject")
+        press_burn(run, window)
+        run.wait_for(lambda: any(text_of(label) == run.text("Disc Not Ready Message")
+                                 for label in run.find_all("label")),
+                     "the alert saying the disc did not become ready")
+        print("screenshot: %s" % run.screenshot("disc-not-ready"))
+        run.press(run.wait_for_control("push button", run.text("OK")))
+        before = totals(run, window)
+        run.press(run.wait_for_control("push button", run.text("New Folder"), window))
+        run.key("Return")
+        run.wait_for(lambda: totals(run, window) != before, "the new folder in the layout")
+        burn_waits(run, window)
+        run.key("q", modifier="Control_L")
+        run.wait_for(lambda: run.find("push button", "Don't Save"),
+                     "the question about the unsaved change")
+        run.end_by_quit(dont_save=True, choose=False)
 
 
 def linked_tree(folder):
@@ -586,5 +668,6 @@ if __name__ == "__main__":
                    "data-project-changed": data_project_changed,
                    "data-project-dvd-case": data_project_dvd_case,
                    "data-project-dvd-case-reopened": dvd_case_reopened,
+                   "data-project-dvd-case-never-ready": dvd_case_never_ready,
                    "data-project-links": data_project_links,
                    "data-project-dvd-video": data_project_dvd_video}))

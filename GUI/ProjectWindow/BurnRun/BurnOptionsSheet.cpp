@@ -112,6 +112,7 @@ bool BaseLayoutWinCtlr::BSburnDisc(QObject* sender) {
     if (DiskWait::isWaiting(window()))
         return false;
     const bool unmounted = std::exchange(destinationUnmounted_, false);
+    const bool read = std::exchange(destinationRead_, false);
     cancelConvert = false;
     needShowDataProcessProgBar = true;
     for (const char* name : {"optionsDrawer", "audioOptionsDrawer"})
@@ -139,19 +140,8 @@ bool BaseLayoutWinCtlr::BSburnDisc(QObject* sender) {
     }
     if (isRecorderDestination(dstDriveRef)) {
         discInfo = drives != nullptr ? drives->DDI_getDiscInfo(dstDriveRef) : nullptr;
-        if (discInfo == nullptr && drives != nullptr && drives->isReadingDisc(dstDriveRef)) {
-            // The drive list has not read the disc yet (at launch, or one just inserted):
-            // the checks run again once it has, and tell what it found.
-            DiskWait::startWaitingFor(
-                window(), GuiKey("Reading Disc"),
-                [ref = dstDriveRef](std::function<void()> done) {
-                    updatedDeviceList()->whenDiscRead(ref, std::move(done));
-                },
-                [this, sender = QPointer<QObject>(sender)] { BSburnDisc(sender); });
-            return false;
-        }
         if (discInfo == nullptr)
-            return refuse(GuiKey("Media Not Found"), GuiKey("Insert Media"));
+            return BurnWithoutDiscRecord(sender, read);
     }
     SetUpVerifySwitch();
     auto* simulate = outlet<QCheckBox>(QStringLiteral("BSsimulateSwitch"));
@@ -176,6 +166,46 @@ bool BaseLayoutWinCtlr::BSburnDisc(QObject* sender) {
         return false;
     }
     return true;
+}
+
+bool BaseLayoutWinCtlr::BurnWithoutDiscRecord(QObject* sender, bool waited) {
+    DeviceListManager* drives = updatedDeviceList();
+    if (drives == nullptr) {
+        showBurnAlert(GuiKey("Media Not Found"), GuiKey("Insert Media"));
+        return false;
+    }
+    const DiscReadiness readiness = drives->DDI_getReadiness(dstDriveRef);
+    // A tray closed, or a disc that became ready, since the drive was last read tells nobody.
+    if (!waited && !drives->isReadingDisc(dstDriveRef) &&
+        (readiness == DiscReadiness::TrayOpen || readiness == DiscReadiness::NotReady))
+        drives->checkDiskStatusProgressRefresh(dstDriveRef, true);
+    if (drives->isReadingDisc(dstDriveRef)) {
+        // The drive list has not read the disc yet (at launch, one just inserted, one the
+        // drive is still reading): the checks run again once it has, and tell what it found.
+        DiskWait::startWaitingFor(
+            window(), GuiKey("Reading Disc"),
+            [ref = dstDriveRef](std::function<void()> done) {
+                updatedDeviceList()->whenDiscRead(ref, std::move(done));
+            },
+            [this, sender = QPointer<QObject>(sender)] {
+                destinationRead_ = true;
+                BSburnDisc(sender);
+            },
+            [this] { MoveTrayInBackground(false); });
+        return false;
+    }
+    switch (readiness) {
+        case DiscReadiness::TrayOpen:
+            showBurnAlert(GuiKey("Tray Opened"), GuiKey("Close Tray"));
+            break;
+        case DiscReadiness::NotReady:
+            showBurnAlert(GuiKey("Disc Not Ready"), GuiKey("Disc Not Ready Message"));
+            break;
+        default:
+            showBurnAlert(GuiKey("Media Not Found"), GuiKey("Insert Media"));
+            break;
+    }
+    return false;
 }
 
 void BaseLayoutWinCtlr::SetUpVerifySwitch() {

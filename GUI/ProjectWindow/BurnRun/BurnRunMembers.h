@@ -52,11 +52,16 @@
     // Ejects the destination's disc (or closes its tray, `load`) on a worker: the tray's
     // motion takes seconds on a real drive.
     void MoveTrayInBackground(bool load);
+    // Without a disc record for the destination: waits while the drive list reads the drive
+    // (asking it again first when what it found may have changed), or refuses the Burn with
+    // what the drive told. False either way.
+    bool BurnWithoutDiscRecord(QObject* sender, bool waited);
     // The record of the disc the wait for a blank disc ejected last: until the drive list has
     // re-read the drive it may stand for a disc inserted since.
     SharedDiscInfo ejectedDisc_;
     bool trayMoving_ = false;  // an eject or load of MoveTrayInBackground runs
     bool destinationUnmounted_ = false;  // the Burn goes on after its disc was unmounted
+    bool destinationRead_ = false;       // the Burn goes on after the drive list read the disc
     // Work a tray worker hands back finds the window gone once this is false.
     struct Alive {
         std::shared_ptr<bool> flag = std::make_shared<bool>(true);

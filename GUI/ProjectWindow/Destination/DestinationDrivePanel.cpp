@@ -279,9 +279,13 @@ void BaseLayoutWinCtlr::FillRecorderPanel(int status) {
             button->setEnabled(ready);
     if (auto* options = outlet<QPushButton>(QStringLiteral("layoutBurnOptionsButton")))
         options->setEnabled(ready && audioSwappingFinished);
+    const bool becomingReady =
+        drives != nullptr &&
+        drives->DDI_getReadiness(dstDriveRef) == DiscReadiness::BecomingReady;
     if (auto* statusField = outlet<QLabel>(QStringLiteral("layoutDeviceStatusField")))
-        statusField->setText(ready ? StatusLine(GuiKey("Drive Ready"))
-                                   : GuiString(GuiKey("Drive Busy")));
+        statusField->setText(!ready          ? GuiString(GuiKey("Drive Busy"))
+                             : becomingReady ? StatusLine(GuiKey("Drive Becoming Ready"))
+                                             : StatusLine(GuiKey("Drive Ready")));
     auto* discField = outlet<QLabel>(QStringLiteral("layoutDiscTypeField"));
     if (discField == nullptr)
         return;
@@ -290,9 +294,11 @@ void BaseLayoutWinCtlr::FillRecorderPanel(int status) {
 }
 
 QString BaseLayoutWinCtlr::DiscLine() {
+    const DeviceListManager* drives = updatedDeviceList();
+    if (const char* key = discReadinessKey(drives->DDI_getReadiness(dstDriveRef)))
+        return GuiString(key);
     if (GDT_TrayStatus(dstDriveRef) == 1)
         return GuiString(GuiKey("Tray Opened"));
-    const DeviceListManager* drives = updatedDeviceList();
     const uint32_t kind = drives->DDI_getDiscTypeEnum(dstDriveRef);
     QString line = GuiString(DiscKindKey(kind));
     if (kind == kBlankCD)

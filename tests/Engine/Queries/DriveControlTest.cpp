@@ -35,6 +35,27 @@ TEST_F(DriveControlTest, TrayStatusIsMinusOneWhileHeld) {
     EXPECT_FALSE(Recorder()->TrayOpen());
 }
 
+// One command tells a drive still reading its disc from one without a disc, and waits for
+// neither; the unit attention of a load goes first and is passed over.
+TEST_F(DriveControlTest, DiscReadinessTellsWhatTheDriveIsDoing) {
+    const deviceRef ref = CdDrive(MakeBlankMedium(BlankKind::CdR));
+    EXPECT_EQ(GDT_DiscReadiness(ref), kGdtDiscReady);
+    Recorder()->InjectNotReady(1);
+    EXPECT_EQ(GDT_DiscReadiness(ref), kGdtBecomingReady);
+    EXPECT_EQ(GDT_DiscReadiness(ref), kGdtDiscReady);
+    std::shared_ptr<Medium> disc = Recorder()->Remove();
+    EXPECT_EQ(GDT_DiscReadiness(ref), kGdtTrayOpen);
+    Recorder()->CloseTray();
+    EXPECT_EQ(GDT_DiscReadiness(ref), kGdtNoDisc);
+    Recorder()->Insert(disc);
+    Recorder()->InjectNotReady(1);
+    EXPECT_EQ(GDT_DiscReadiness(ref), kGdtBecomingReady);
+    Recorder()->InjectCheckCondition(sense::kInvalidOpcode, 1, 0x00);
+    EXPECT_EQ(GDT_DiscReadiness(ref), engine_error::kCommandFailedWithSense);
+    for (deviceRef pseudo : {kImageFileDeviceRef, kIsoWriterDeviceRef, kNoDeviceRef})
+        EXPECT_EQ(GDT_DiscReadiness(pseudo), kGdtDiscReady);
+}
+
 TEST_F(DriveControlTest, EjectOpensTheTrayAndTellsTheCallerThread) {
     const deviceRef ref = CdDrive(MakeBlankMedium(BlankKind::CdR));
     MMC_LockDrive(ref, 1, nullptr);  // removal prevented: the eject must allow it first

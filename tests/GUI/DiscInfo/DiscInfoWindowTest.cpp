@@ -32,6 +32,7 @@
 #include "Platform/Kit/Widgets/Windows/Window.h"
 #include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
 #include "tests/GUI/DiscInfo/DiscWindowsFixture.h"
+#include "tests/support/HangingTool.h"
 
 namespace gui {
 namespace {
@@ -236,6 +237,38 @@ TEST_F(DiscInfoWindowTest, ABusyDriveShowsNothingOfItsDisc) {
         EXPECT_FALSE(Enabled(button)) << button;
     EXPECT_EQ(Tracks().numberOfRows(), 0);
     drives.updateStatusStatus(ref, kDriveReady);
+}
+
+// Without a disc record the kind of disc says what the drive is doing, or that its tray is
+// open; Refresh reads the drive again, and finds the disc that became ready since. Drive time
+// stands until the test moves it.
+TEST_F(DiscInfoWindowTest, ADriveWithoutADiscRecordSaysWhyAndRefreshReadsItAgain) {
+    const uint32_t ref = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+    DeviceListManager& drives = Launch();
+    Show(ref);
+    testsupport::HeldClock held;
+    engine::ScopedClock useHeld(held);
+    RecorderOf(ref)->InjectNotReadyUntil((dir.Path() / "spun-up").string());
+    auto shows = [&](DiscReadiness readiness, const char* status, const char* kind) {
+        SCOPED_TRACE(kind);
+        Until([&] { return drives.DDI_getReadiness(ref) == readiness; }, "the drive read");
+        EXPECT_EQ(Field("driveStatus"), QString::fromLatin1(status));
+        EXPECT_EQ(Field("discType"), QString::fromLatin1(kind));
+        for (const char* field : {"discStatus", "usedSpace", "numTracks"})
+            EXPECT_EQ(Field(field), QStringLiteral("Not Available")) << field;
+    };
+    window->refreshDriveList();
+    shows(DiscReadiness::BecomingReady, "Drive Becoming Ready", "Reading Disc");
+    held.Advance(DeviceListManager::kBecomingReadySeconds * 1000);
+    shows(DiscReadiness::NotReady, "Drive Ready", "Disc Not Ready");
+    dir.WriteFile("spun-up", "");
+    window->refreshDriveList();
+    Until([&] { return drives.DDI_getReadiness(ref) == DiscReadiness::Read; }, "the disc read");
+    Until([&] { return Field("discStatus") == QStringLiteral("Blank Disc"); }, "the disc shown");
+    RecorderOf(ref)->OpenTray();
+    window->refreshDriveList();
+    shows(DiscReadiness::TrayOpen, "Drive Ready", "Tray Opened");
+    Until([] { return platform::kit::liveWorkers() == 0; }, "the reads end");
 }
 
 // "Save Track..." is offered only with a track selected: never over an empty table.

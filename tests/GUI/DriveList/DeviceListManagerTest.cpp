@@ -15,6 +15,7 @@
 #include "GUI/DriveList/DeviceListManager.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "tests/GUI/DriveList/DriveListFixture.h"
+#include "tests/support/HangingTool.h"
 
 namespace gui {
 namespace {
@@ -130,6 +131,14 @@ TEST_F(DeviceListManagerTest, DiscsAreClassifiedAsTheDrivesReadThem) {
     EXPECT_EQ(model->DDI_getDiscTypeEnum(open), uint32_t{kNoDisc});
     EXPECT_EQ(model->DDI_getTrayStatus(open), 1);
     EXPECT_EQ(model->DDI_getDiscInfo(open), nullptr);
+    EXPECT_EQ(model->DDI_getReadiness(open), DiscReadiness::TrayOpen);
+    EXPECT_EQ(model->DDI_getReadiness(blankCd), DiscReadiness::Read);
+    // Closed over no disc, the drive is read again as empty.
+    registry->Recorder(IdOf(open))->CloseTray();
+    model->checkDiskStatusProgressRefresh(open, true);
+    ASSERT_TRUE(Idle(*model));
+    EXPECT_EQ(model->DDI_getReadiness(open), DiscReadiness::Read);
+    EXPECT_EQ(model->DDI_getDiscInfo(open), nullptr);
 }
 
 TEST_F(DeviceListManagerTest, ARebuildKeepsDrivesThatStayAndReadsTheNewOne) {
@@ -229,6 +238,77 @@ TEST_F(DeviceListManagerTest, TheMainThreadServesEventsWhileADriveSpinsUp) {
     gate.Open();
     ASSERT_TRUE(Idle(model));
     EXPECT_NE(model.DDI_getDiscInfo(ref), nullptr);
+}
+
+// A drive still reading its disc (held until a file exists) is told as such at once and read
+// again and again on drive time, which stands here: its disc is found once it is ready, with
+// no eject; or, once the drive's half minute has passed, the drive list gives up and says so.
+class BecomingReadyTest : public DeviceListManagerTest {
+  protected:
+    void SetUp() override {
+        ref = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+        StartLayer();
+        registry->Recorder(IdOf(ref))->InjectNotReadyUntil((dir.Path() / "spun-up").string());
+        model = std::make_unique<DeviceListManager>();
+        EXPECT_EQ(model->DDI_getReadiness(ref), DiscReadiness::Unread);
+        model->checkDiskStatusProgressRefresh(0, true);
+        ASSERT_TRUE(testsupport::pumpUntil(
+            [&] { return model->DDI_getReadiness(ref) == DiscReadiness::BecomingReady; }));
+        EXPECT_EQ(posts.count(PYQ_DriveInfoUpdated), 1);
+        EXPECT_EQ(model->DDI_getDiscInfo(ref), nullptr);
+        model->whenDiscRead(ref, [this] { ++waitersRun; });
+        // Read again, not waited for in one long read: the drive gets one short command a
+        // round and no READ DISC INFORMATION while it is not ready.
+        const int discInfoReads = Commands(0x51);
+        const int tests = Commands(0x00);
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return Commands(0x00) >= tests + 3; }));
+        EXPECT_EQ(Commands(0x51), discInfoReads);
+        EXPECT_TRUE(model->isReadingDisc(ref));
+        EXPECT_EQ(waitersRun, 0);
+    }
+    int Commands(uint8_t opcode) const {
+        int count = 0;
+        for (const LoggedCommand& command : registry->Recorder(IdOf(ref))->CommandLog())
+            count += !command.cdb.empty() && command.cdb[0] == opcode ? 1 : 0;
+        return count;
+    }
+
+    testsupport::HeldClock held;
+    engine::ScopedClock useHeld{held};
+    uint32_t ref = 0;
+    std::unique_ptr<DeviceListManager> model;
+    int waitersRun = 0;
+};
+
+TEST_F(BecomingReadyTest, ItsDiscIsFoundOnceReady) {
+    dir.WriteFile("spun-up", "");
+    ASSERT_TRUE(Idle(*model));
+    EXPECT_EQ(waitersRun, 1);
+    EXPECT_FALSE(model->isReadingDisc(ref));
+    EXPECT_EQ(model->DDI_getReadiness(ref), DiscReadiness::Read);
+    EXPECT_EQ(model->DDI_getDiscTypeEnum(ref), uint32_t{kBlankCD});
+    EXPECT_EQ(posts.count(PYQ_DriveInfoUpdated), 2);
+}
+
+TEST_F(BecomingReadyTest, TheDriveListGivesUpAfterItsHalfMinuteThenAsksAgainOnARefresh) {
+    held.Advance(DeviceListManager::kBecomingReadySeconds * 1000 - 1);
+    const int tests = Commands(0x00);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return Commands(0x00) >= tests + 3; }));
+    EXPECT_EQ(model->DDI_getReadiness(ref), DiscReadiness::BecomingReady);
+    held.Advance(1);
+    ASSERT_TRUE(Idle(*model));
+    EXPECT_EQ(waitersRun, 1);
+    EXPECT_EQ(model->DDI_getReadiness(ref), DiscReadiness::NotReady);
+    EXPECT_STREQ(discReadinessKey(DiscReadiness::NotReady), "Disc Not Ready");
+    EXPECT_EQ(model->DDI_getDiscInfo(ref), nullptr);
+    EXPECT_EQ(model->DDI_getDiscTypeEnum(ref), uint32_t{kNoDisc});
+    EXPECT_EQ(posts.count(PYQ_DriveInfoUpdated), 2);
+
+    dir.WriteFile("spun-up", "");
+    model->checkDiskStatusProgressRefresh(ref, true);
+    ASSERT_TRUE(Idle(*model));
+    EXPECT_EQ(model->DDI_getReadiness(ref), DiscReadiness::Read);
+    EXPECT_EQ(model->DDI_getDiscTypeEnum(ref), uint32_t{kBlankCD});
 }
 
 // A multiple copy settles its speed from the speeds each disc told when the drive list read

@@ -19,7 +19,9 @@
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/Services/DiskWait.h"
 #include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
+#include "Platform/Kit/Widgets/Application/Application.h"
 #include "Platform/Kit/Widgets/Sheets/Alert.h"
 #include "Platform/Kit/Widgets/Sheets/Responders.h"
 #include "Platform/Kit/Widgets/Windows/Window.h"
@@ -146,6 +148,42 @@ TEST_F(DiskWaitTest, ASlowAnswerShowsTheWaitingSheetAndTheWindowKeepsAnswering) 
     EXPECT_FALSE(DiskWait::isWaiting(window.get()));
     EXPECT_EQ(window->attachedSheet(), nullptr);
     EXPECT_TRUE(alerts.shown().empty());
+}
+
+// A wait for work the window did not start holds nothing up: Cancel, Eject (whose work
+// runs once the sheet is gone) and a quit each end it at once, and the work ending later
+// goes on with nothing.
+TEST_F(DiskWaitTest, AWaitForOutsideWorkIsLeftByCancelEjectOrAQuit) {
+    if (!SheetsArePainted())
+        GTEST_SKIP() << "the sheet is painted by threads ThreadSanitizer cannot see into";
+    const QString eject = QStringLiteral("diskWaitEject");
+    for (const QString& leave : {QStringLiteral("diskWaitCancel"), eject, QString()}) {
+        SCOPED_TRACE(leave.isEmpty() ? "a quit" : leave.toStdString());
+        std::function<void()> done;
+        int thens = 0;
+        int ejects = 0;
+        DiskWait::startWaitingFor(
+            window.get(), gui::GuiKey("Reading Disc"),
+            [&](std::function<void()> workDone) { done = std::move(workDone); }, [&] { ++thens; },
+            [&] {
+                EXPECT_EQ(window->attachedSheet(), nullptr);
+                ++ejects;
+            });
+        Until([&] { return SheetText() == gui::GuiString("Reading Disc"); }, "the sheet");
+        if (leave.isEmpty()) {
+            platform::kit::NotificationCenter::defaultCenter().post(
+                platform::kit::kApplicationWillReviewNotification, nullptr);
+        } else {
+            auto* button = window->attachedSheet()->findChild<QPushButton*>(leave);
+            ASSERT_NE(button, nullptr);
+            button->click();
+        }
+        EXPECT_EQ(window->attachedSheet(), nullptr);
+        EXPECT_FALSE(DiskWait::isWaiting(window.get()));
+        done();
+        EXPECT_EQ(thens, 0);
+        EXPECT_EQ(ejects, leave == eject ? 1 : 0);
+    }
 }
 
 TEST_F(DiskWaitTest, EachRequestHasItsWaitingTextAndItsAlertWhenTheSystemDoesNotAnswer) {

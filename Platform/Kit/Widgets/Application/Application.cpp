@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QTimer>
 
+#include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Core/Threads/StallProbe.h"
 #include "Platform/Kit/Core/Threads/Timer.h"
@@ -113,6 +114,7 @@ AppDelegate* Application::delegate() {
 }
 
 void Application::terminate() {
+    NotificationCenter::defaultCenter().post(kApplicationWillReviewNotification, nullptr);
     DocumentController::shared().reviewUnsavedDocuments([](bool proceed) {
         if (!proceed)
             return;

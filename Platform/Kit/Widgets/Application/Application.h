@@ -11,6 +11,11 @@ namespace platform::kit {
 
 class StallProbe;
 
+// Posted (object null) when a quit begins, before edited documents are reviewed: a window
+// ends the waits that would hold the review's questions back.
+inline const QString kApplicationWillReviewNotification =
+    QStringLiteral("ApplicationWillReviewNotification");
+
 class AppDelegate {
   public:
     enum class TerminateReply { Cancel, Now };

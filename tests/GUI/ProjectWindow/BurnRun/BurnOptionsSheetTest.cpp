@@ -29,6 +29,7 @@
 #include "Platform/Kit/Widgets/Sheets/Sheet.h"
 #include "tests/GUI/ProjectWindow/support/ProjectWindowFixture.h"
 #include "tests/GUI/ProjectWindow/support/RecordedBurnSettings.h"
+#include "tests/support/HangingTool.h"
 
 namespace projectwindowtest {
 namespace burnoptionssheettest {
@@ -441,35 +442,66 @@ TEST_F(MountedDiscTest, ABurnWhoseUnmountTheSystemNeverAnswersIsRefusedWithAnAle
 
 // A Burn pressed while the drive list still reads the recorder (its disc, or its empty tray,
 // held back by the drive until a file exists) waits in a sheet for that read, then goes on
-// or, when the read found no disc, says so.
+// or, when the read found no disc, says so. Drive time stands: the drive list reads the
+// drive again and again, and gives up only when the test moves the time on.
 class DiscBeingReadTest : public BurnOptionsSheetTest {
   protected:
-    void BurnWhileTheDriveIsRead(bool disc) {
-        const uint32_t recorder = Plug(CdRecorderModel(), nullptr);
-        gui::DeviceListManager& drives = Launch();
+    // A launch whose recorder (with a blank disc when `disc`) is still reading it; the
+    // window over it.
+    std::unique_ptr<CheckingWinCtlr> WhileTheDriveIsRead(bool disc) {
+        recorder = Plug(CdRecorderModel(), nullptr);
+        drives = &Launch();
         auto window = OpenWindow<CheckingWinCtlr>();
-        const auto spunUp = dir.Path() / "spun-up";
-        RecorderOf(recorder)->InjectNotReadyUntil(spunUp.string());
+        RecorderOf(recorder)->InjectNotReadyUntil((dir.Path() / "spun-up").string());
         if (disc)
             RecorderOf(recorder)->Insert(MakeBlankMedium(BlankKind::CdR));
-        drives.checkDiskStatusProgressRefresh(recorder, false);  // as a disc's arrival does
-        ASSERT_TRUE(drives.isReadingDisc(recorder));
+        drives->checkDiskStatusProgressRefresh(recorder, false);  // as a disc's arrival does
+        EXPECT_TRUE(drives->isReadingDisc(recorder));
+        return window;
+    }
+    void BurnWhileTheDriveIsRead(bool disc) {
+        auto window = WhileTheDriveIsRead(disc);
         ExpectBurnWaitsWith(*window, QStringLiteral("Reading Disc"));
         EXPECT_TRUE(alerts.shown().empty());
+        Until([&] { return drives->DDI_getReadiness(recorder) ==
+                           gui::DiscReadiness::BecomingReady; },
+              "the drive told becoming ready");
+        EXPECT_TRUE(gui::DiskWait::isWaiting(window->window()));
         dir.WriteFile("spun-up", "");
         Until([&] { return !gui::DiskWait::isWaiting(window->window()); }, "the read");
-        EXPECT_FALSE(drives.isReadingDisc(recorder));
+        EXPECT_FALSE(drives->isReadingDisc(recorder));
         EXPECT_EQ(window->wentOn, disc ? 1 : 0);
         EXPECT_EQ(window->discInfo != nullptr, disc);
         if (disc) {
             EXPECT_TRUE(alerts.shown().empty());
         } else {
-            ASSERT_EQ(alerts.shown().size(), 1u);
-            EXPECT_EQ(alerts.shown().back().title, QStringLiteral("Media Not Found"));
-            EXPECT_EQ(alerts.shown().back().message, QStringLiteral("Insert Media"));
+            ExpectAlert("Media Not Found", "Insert Media");
         }
         Until([] { return platform::kit::liveWorkers() == 0; }, "the workers end");
     }
+    void ExpectAlert(const char* title, const char* message) {
+        ASSERT_EQ(alerts.shown().size(), 1u);
+        EXPECT_EQ(alerts.shown().back().title, QString::fromLatin1(title));
+        EXPECT_EQ(alerts.shown().back().message, QString::fromLatin1(message));
+    }
+    void Leave(CheckingWinCtlr& window, const char* button) {
+        auto* leave = window.window()->attachedSheet()->findChild<QPushButton*>(button);
+        ASSERT_NE(leave, nullptr);
+        leave->click();
+        EXPECT_EQ(window.window()->attachedSheet(), nullptr);
+        EXPECT_FALSE(gui::DiskWait::isWaiting(window.window()));
+    }
+    int Commands(uint8_t opcode) const {
+        int count = 0;
+        for (const LoggedCommand& command : RecorderOf(recorder)->CommandLog())
+            count += !command.cdb.empty() && command.cdb[0] == opcode ? 1 : 0;
+        return count;
+    }
+
+    testsupport::HeldClock held;
+    engine::ScopedClock useHeld{held};
+    uint32_t recorder = 0;
+    gui::DeviceListManager* drives = nullptr;
 };
 
 TEST_F(DiscBeingReadTest, ABurnWaitsForTheDiscBeingReadThenGoesOn) {
@@ -478,6 +510,55 @@ TEST_F(DiscBeingReadTest, ABurnWaitsForTheDiscBeingReadThenGoesOn) {
 
 TEST_F(DiscBeingReadTest, ABurnWaitsForTheEmptyTrayBeingReadThenAsksForADisc) {
     BurnWhileTheDriveIsRead(false);
+}
+
+// A disc that never becomes ready is told as such, not as no disc; the next Burn asks the
+// drive again, and its wait is left with Cancel.
+TEST_F(DiscBeingReadTest, ADiscThatNeverBecomesReadyIsToldAsSuch) {
+    auto window = WhileTheDriveIsRead(true);
+    ExpectBurnWaitsWith(*window, QStringLiteral("Reading Disc"));
+    held.Advance(gui::DeviceListManager::kBecomingReadySeconds * 1000);
+    Until([&] { return !gui::DiskWait::isWaiting(window->window()); }, "the drive list gives up");
+    ExpectAlert("Disc Not Ready", "Disc Not Ready Message");
+    EXPECT_EQ(window->wentOn, 0);
+
+    ExpectBurnWaitsWith(*window, QStringLiteral("Reading Disc"));
+    EXPECT_TRUE(drives->isReadingDisc(recorder));
+    Leave(*window, "diskWaitCancel");
+    EXPECT_EQ(alerts.shown().size(), 1u);
+    dir.WriteFile("spun-up", "");
+    Until([] { return platform::kit::liveWorkers() == 0; }, "the workers end");
+    EXPECT_EQ(window->wentOn, 0);
+    EXPECT_EQ(alerts.shown().size(), 1u);
+}
+
+// Eject ends the wait at once and moves the tray as the panel's Eject does.
+TEST_F(DiscBeingReadTest, EjectEndsTheWaitAndEjects) {
+    auto window = WhileTheDriveIsRead(true);
+    ExpectBurnWaitsWith(*window, QStringLiteral("Reading Disc"));
+    const int ejects = Commands(0x1B);
+    Leave(*window, "diskWaitEject");
+    Until([&] { return Commands(0x1B) > ejects; }, "the eject sent");
+    dir.WriteFile("spun-up", "");
+    Until([] { return platform::kit::liveWorkers() == 0; }, "the workers end");
+    EXPECT_EQ(window->wentOn, 0);
+    EXPECT_TRUE(alerts.shown().empty());
+}
+
+// A tray left open (as an erase or a burn leaves it) is told as an open tray, asked of the
+// drive again at the Burn.
+TEST_F(BurnOptionsSheetTest, AnOpenTrayIsToldAsSuch) {
+    const uint32_t recorder = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+    gui::DeviceListManager& drives = Launch();
+    auto window = OpenWindow<CheckingWinCtlr>();
+    GDT_Eject(recorder, nullptr, true);
+    Until([&] { return drives.DDI_getReadiness(recorder) == gui::DiscReadiness::TrayOpen; },
+          "the open tray read");
+    EXPECT_FALSE(window->BSburnDisc(nullptr));
+    Until([&] { return !alerts.shown().empty(); }, "the alert");
+    EXPECT_EQ(alerts.shown().back().title, QStringLiteral("Tray Opened"));
+    EXPECT_EQ(alerts.shown().back().message, QStringLiteral("Close Tray"));
+    EXPECT_EQ(window->wentOn, 0);
 }
 
 TEST_F(BurnOptionsSheetTest, ACopyChecksItsSource) {

@@ -20,6 +20,7 @@
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
 #include "Platform/Kit/Widgets/Controls/TabView.h"
 #include "tests/GUI/ProjectWindow/support/ProjectWindowFixture.h"
+#include "tests/support/HangingTool.h"
 
 namespace projectwindowtest {
 namespace destinationdrivepaneltest {
@@ -210,6 +211,44 @@ TEST_F(DestinationDrivePanelTest, TheDiscLineTellsTheKindAndSpaceOfTheDisc) {
     RecorderOf(blankDvd)->OpenTray();
     window->deviceStatusDidChange();
     EXPECT_EQ(Text(*window, "layoutDiscTypeField"), QStringLiteral("Tray Opened"));
+}
+
+// Before the drive list has a disc to tell of, the panel says what the drive is doing:
+// still becoming ready (on drive time, which stands here until
+// the test moves it), or given up on it.
+TEST_F(DestinationDrivePanelTest, TheDiscLineSaysWhatTheDriveIsDoingWithoutADisc) {
+    const uint32_t recorder = Plug(CdRecorderModel(), nullptr);
+    gui::DeviceListManager& drives = Launch();
+    auto window = OpenWindow<ReferenceDataWinCtlr>();
+    ASSERT_EQ(window->dstDriveRef, recorder);
+    testsupport::HeldClock held;
+    engine::ScopedClock useHeld(held);
+    RecorderOf(recorder)->InjectNotReadyUntil((dir.Path() / "spun-up").string());
+    RecorderOf(recorder)->Insert(MakeBlankMedium(BlankKind::CdR));
+    drives.checkDiskStatusProgressRefresh(recorder, false);  // as a disc's arrival does
+    struct Case {
+        gui::DiscReadiness readiness;
+        const char* status;
+        const char* line;
+    };
+    const Case cases[] = {
+        {gui::DiscReadiness::BecomingReady, "Drive Status: Drive Becoming Ready", "Reading Disc"},
+        {gui::DiscReadiness::NotReady, "Drive Status: Drive Ready", "Disc Not Ready"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        Until([&] { return drives.DDI_getReadiness(recorder) == c.readiness; }, "the read");
+        EXPECT_EQ(Text(*window, "layoutDeviceStatusField"), QString::fromLatin1(c.status));
+        EXPECT_EQ(Text(*window, "layoutDiscTypeField"), QString::fromLatin1(c.line));
+        if (c.readiness == gui::DiscReadiness::BecomingReady)
+            held.Advance(gui::DeviceListManager::kBecomingReadySeconds * 1000);
+    }
+    dir.WriteFile("spun-up", "");
+    drives.checkDiskStatusProgressRefresh(recorder, true);
+    Until([&] { return drives.DDI_getReadiness(recorder) == gui::DiscReadiness::Read; },
+          "the disc read");
+    EXPECT_TRUE(Text(*window, "layoutDiscTypeField").startsWith(QStringLiteral("Blank Disc")));
+    Until([] { return platform::kit::liveWorkers() == 0; }, "the reads end");
 }
 
 TEST_F(DestinationDrivePanelTest, ABusyDriveShowsBusyWithoutItsButtons) {
