@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "GUI/DataLayout/LayoutDrags.h"
+#include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Widgets/DragDrop/Pasteboard.h"
 #include "Platform/Kit/Widgets/Tables/DropTarget.h"
 #include "Platform/Kit/Widgets/Workspace/Workspace.h"
@@ -24,6 +25,8 @@ datalayout::FolderReadRules PictureLayoutCtlr::ReadRules(datalayout::LeftOutList
     datalayout::FolderReadRules rules = DataLayoutCtlr::ReadRules(leftOut);
     rules.markTemporary = false;
     rules.leavesOutPackages = true;
+    // Pictures of other kinds are named: the user may take them for ones a disc shows.
+    rules.filterRefusal = GuiString(GuiKey("Left Out Not JPEG")).toStdString();
     return rules;
 }
 
@@ -77,8 +80,11 @@ void PictureLayoutCtlr::DropOnePath(const QString& path, bool single, FS_Node* t
                                     datalayout::LeftOutList& leftOut) {
     const QString name = datalayout::droppedItemName(path);  // F1
     const bool folder = isFolder(path);
-    if (!folder && !filterTest(name))
+    if (!folder && !filterTest(name)) {
+        leftOut.push_back({QFile::encodeName(path).toStdString(),
+                           GuiString(GuiKey("Left Out Not JPEG")).toStdString(), "left out"});
         return;  // F2
+    }
     if (platform::kit::Workspace::isFilePackageAtPath(path))
         return;  // Q3: a package never enters
     FSRef ref;

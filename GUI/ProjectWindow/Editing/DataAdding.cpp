@@ -137,7 +137,8 @@ void BaseLayoutWinCtlr::DLaddDataItem(QObject* /*sender*/) {
 }
 
 void BaseLayoutWinCtlr::DLaddPictureItem(QObject* /*sender*/) {
-    BeginLayoutOpenPanel({QString(), QStringLiteral("jpg")},
+    BeginLayoutOpenPanel({QString(), QStringLiteral("jpg"), QStringLiteral("jpeg"),
+                          QStringLiteral("jpe")},
                          &BaseLayoutWinCtlr::DLopenDataPanelDidEnd);
 }
 
