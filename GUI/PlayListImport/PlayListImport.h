@@ -34,7 +34,7 @@ inline constexpr qsizetype kLongestLocation = 4095;
 struct PlayListLimits {
     size_t entries = SIZE_MAX;
     std::function<bool(const PlayListEntry&)> usable;
-    std::function<bool(const PlayListEntry&)> counts;
+    std::function<bool(const PlayListEntry&)> counts{};
 };
 
 // A play list read from its file, or why there is none: `readError` when the file was

@@ -6,9 +6,12 @@ in the order dropped and the MP3 play list lists them so; each window names ever
 left out, with its reason, in one alert; the data window takes every item and names the one
 whose name a dropped item has in other letter case. The audio drop also holds M4A and raw
 AAC files, which convert and still stand where they were dropped, and a folder holding a pipe,
-a gone link, a link loop and a link to a device beside an empty folder: each is named."""
+a gone link, a link loop and a link to a device beside an empty folder: each is named. Sixty
+single MP3 files dropped at once on another MP3 window list in their order; the run's stall
+probe holds the main thread to its budget throughout."""
 
 import os
+import shutil
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -131,6 +134,26 @@ def mp3_drop(run, dropped, silent):
     run.wait_until_gone("push button", run.text("Done"))
 
 
+def sixty_mp3_drop(run, folder):
+    """Sixty MP3 files dropped at once are measured on a worker and list in their order."""
+    sixty = os.path.join(folder, "sixty")
+    os.makedirs(sixty)
+    first = os.path.join(sixty, "take59.mp3")
+    run_tool(["ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=0.5",
+              "-c:a", "libmp3lame", first])
+    names = ["take%02d" % (59 - i) for i in range(60)]
+    paths = [os.path.join(sixty, name + ".mp3") for name in names]
+    for path in paths[1:]:
+        shutil.copyfile(first, path)
+    window = new_window(run, "MP3 CD String", "Add", "the second MP3 project window")
+    drop_files(run, paths, root_row(run, window))
+    rows = show_play_list(run, window, len(names))
+    if rows != names:
+        raise StepFailed("the sixty MP3 files list as %s" % rows)
+    run.press(run.wait_for_control("push button", run.text("Done")))
+    run.wait_until_gone("push button", run.text("Done"))
+
+
 def data_drop(run, folder, dropped):
     window = new_window(run, "Data CD String", "Add", "the data project window")
     # The same name in other letter case, from another folder: a disc folder holds one.
@@ -151,6 +174,7 @@ def drops_named(options):
         audio, odd = audio_fixture(folder, dropped)
         audio_drop(run, audio, silent + odd)
         mp3_drop(run, dropped, silent)
+        sixty_mp3_drop(run, folder)
         data_drop(run, folder, dropped)
         run.end_by_quit(dont_save=True)
 

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <vector>
 
+#include "GUI/AudioWorkers/AacConversionQueue.h"
 #include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "GUI/Services/VYRUtils.h"
 #include "Platform/Kit/Widgets/DragDrop/Pasteboard.h"

@@ -102,7 +102,9 @@ TEST(PlayListText, ReadingStopsOnceTheLimitOfUsableEntriesIsReached) {
     const gui::PlayListLimits counting{
         3, {}, [](const gui::PlayListEntry& entry) { return entry.location.startsWith("/here"); }};
     names.clear();
-    for (const gui::PlayListEntry& entry : *gui::parseTXTPlaylistText(text, "Disk", counting))
+    const std::optional<gui::PlayList> counted = gui::parseTXTPlaylistText(text, "Disk", counting);
+    ASSERT_TRUE(counted.has_value());
+    for (const gui::PlayListEntry& entry : *counted)
         names << entry.name;
     EXPECT_EQ(names, (QStringList{"T0", "T1", "T2", "T3", "T4"}));
 }
@@ -266,7 +268,8 @@ TEST_F(PlayListTest, EntriesBecomeTracksWithTheirTitleAndArtist) {
     EXPECT_EQ(std::strlen(second->cdTextTitle), 158u);
     EXPECT_EQ(QByteArray(second->cdTextTitle), longTitle.left(158));
     EXPECT_STREQ(second->cdTextPerformer, "");
-    EXPECT_EQ(Posted(), (QStringList{"TracksAdded", "LayoutChanged"}));
+    EXPECT_EQ(Posted(), (QStringList{"TracksAdded", "LayoutChanged", "InvalidAudioFileDropped"}));
+    EXPECT_EQ(LeftOut(), (gui::LeftOutFiles{{PathOf("gone.wav"), gui::LeftOutReason::kMissing}}));
 }
 
 // Only a regular file with sound becomes a track; every other entry is named with its reason,

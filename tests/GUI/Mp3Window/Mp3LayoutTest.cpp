@@ -192,8 +192,11 @@ TEST_F(Mp3LayoutTest, AFailedAacConversionLeavesNothingBehind) {
     Until([&] { return notes.count(gui::PYQ_FinishedConvertingAACToAIFFNotification) == 1; },
           "conversion finished");
     EXPECT_EQ(notes.count(gui::PYQ_InvalidAudioFileDroppedNotification), 1);
+    EXPECT_EQ(gui::leftOutOfUserInfo(notes.received().back().userInfo),
+              (gui::LeftOutFiles{{PathOf("in/broken.m4a"), gui::LeftOutReason::kNotConverted}}));
     ASSERT_FALSE(alerts.shown().empty());
     EXPECT_EQ(alerts.shown().back().title, "Invalid Audio Track(s)");
+    EXPECT_TRUE(alerts.shown().back().message.contains(PathOf("in/broken.m4a")));
     EXPECT_EQ(GetNumberOfChildren(Root()), 0u);
     EXPECT_TRUE(Model().encodeNodeDict().empty());
     EXPECT_TRUE(PlayList().isEmpty());

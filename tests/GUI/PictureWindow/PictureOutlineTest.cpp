@@ -56,9 +56,10 @@ TEST_F(PictureOutlineTest, AFolderBringsItsJpegsInAnyCaseAndNoPackage) {
     EXPECT_EQ(Titles(Child(pics, "Sub")), QStringList{"e.jpg"});
     ASSERT_EQ(alerts.shown().size(), before + 1);
     const QString message = alerts.shown().back().message;
-    for (const char* named : {"pics/d.png", "pics/notes.txt"})
-        EXPECT_EQ(message.count(PathOf(named) + ": Left Out Not JPEG"), named == std::string("pics/d.png") ? 2 : 1)
-            << message.toStdString();
+    // The PNG beside the folder and the one in it, the text file in it.
+    EXPECT_EQ(message.count(PathOf("pics/d.png") + ": Left Out Not JPEG"), 2)
+        << message.toStdString();
+    EXPECT_EQ(message.count(PathOf("pics/notes.txt") + ": Left Out Not JPEG"), 1);
 }
 
 TEST_F(PictureOutlineTest, DropsWithNothingToTakeShowNoDropPosition) {

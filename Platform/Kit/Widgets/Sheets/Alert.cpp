@@ -168,8 +168,8 @@ void Alert::showFreeStanding(AlertStyle style, const QString& title, const QStri
 }
 
 int Alert::runModal(AlertStyle style, const QString& title, const QString& message,
-                    const QStringList& buttons) {
-    const ShownAlert alert{style, title, message, ButtonsOrOk(buttons)};
+                    const QStringList& buttons, const QString& details) {
+    const ShownAlert alert{style, title, message, ButtonsOrOk(buttons), details};
     if (AlertResponder* responder = AlertResponder::installed())
         return responder->answer(alert);
     QMessageBox* box = MakeBox(nullptr, alert);

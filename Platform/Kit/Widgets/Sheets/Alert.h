@@ -25,7 +25,7 @@ class Alert {
     static void showFreeStanding(AlertStyle style, const QString& title, const QString& message,
                                  const QStringList& buttons);
     static int runModal(AlertStyle style, const QString& title, const QString& message,
-                        const QStringList& buttons);
+                        const QStringList& buttons, const QString& details = {});
 };
 
 // The system beep; counted so that tests can see it.
