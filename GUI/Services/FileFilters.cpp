@@ -76,7 +76,7 @@ QStringList VYRUtils::audioFilterTypes(const QString& filter) {
                       "wav", "cda", "cdda", "sd2", "SD2", "mp4", "MP4"};
     if (quickTimeVersionLong() <= 0x06517FFF)
         types << "m4p" << "M4P";
-    types << "M4A" << "m4a" << "AAC" << "aac";
+    types << "AAC" << "aac" << "M4A" << "m4a";
     return types;
 }
 
