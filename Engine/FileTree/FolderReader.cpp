@@ -210,8 +210,11 @@ class Walk {
             return;
         }
         const bool passes = !rules_.passesFilter || rules_.passesFilter(entry.name);
-        if (!folderItem && !passes)
+        if (!folderItem && !passes) {
+            if (!rules_.filterRefusal.empty())
+                LeaveOut(path, rules_.filterRefusal, kLeftOut);
             return;
+        }
         const bool package = folderItem && rules_.isPackage && rules_.isPackage(path);
         if (rules_.leavesOutPackages && package && !passes)
             return;

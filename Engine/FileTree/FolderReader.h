@@ -41,6 +41,8 @@ struct FolderReadRules {
     LinkHandling links = LinkHandling::kFollow;
     // Whether a file named `name` is taken; folders are not asked. Null takes every file.
     std::function<bool(const std::string& name)> passesFilter;
+    // Not empty: a file the filter refuses is left out named, with these words as its why.
+    std::string filterRefusal;
     // Whether the folder at `path` is a package. Null: none is.
     std::function<bool(const std::string& path)> isPackage;
     // A special file, or a link the rule does not follow, enters as one item standing for

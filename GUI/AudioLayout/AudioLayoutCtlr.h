@@ -131,8 +131,12 @@ class AudioLayoutCtlr : public AudioListModel, public platform::kit::TableDelega
     // The folder walk: one level, then its folders; `walked` holds the folders entered.
     enum class WalkEnd { Done, Limit, NoSpace };
     // The folder's files through the program's folder reader, in its order; at the track limit
-    // the files not taken go into `overLimit`.
+    // the files not taken go into `overLimit`. What the walk leaves out is named, and so is a
+    // folder that gives no file at all.
     WalkEnd Walk(const QString& folder, int row, LeftOutFiles* overLimit);
+    // The files of `folder` as the walk takes them, with what it left out.
+    static std::vector<std::string> FilesOf(const QString& folder, const std::atomic<bool>* stop,
+                                            LeftOutFiles& leftOut);
     // Adding one file at `row`, which then moves past it; false when the drop must end (no
     // temporary space).
     bool AddOneFile(const QString& path, int& row, std::vector<CDTrackCopyJob>& jobs);
@@ -150,6 +154,8 @@ class AudioLayoutCtlr : public AudioListModel, public platform::kit::TableDelega
     // measures.
     struct ReadAhead {
         std::map<QString, std::vector<std::string>> folders;
+        // What the walk of each folder left out, named.
+        std::map<QString, LeftOutFiles> leftOut;
         std::shared_ptr<const AudioMeasureOffer::Measures> measures;
     };
     bool FilterTakes(const QString& path) const;

@@ -308,11 +308,8 @@ layoutfill::LayoutFiller::ReadAhead AudioLayoutCtlr::ReadAheadOf(const QStringLi
                     measure(path, false);
                     continue;
                 }
-                engine::filetree::FolderReadRules rules;
-                rules.stop = &stop;
                 auto& files = ahead->folders[path];
-                files =
-                    engine::filetree::FilesInFolder(QFile::encodeName(path).toStdString(), rules);
+                files = FilesOf(path, &stop, ahead->leftOut[path]);
                 for (const std::string& file : files) {
                     if (stop)
                         break;
@@ -398,8 +395,7 @@ bool AudioLayoutCtlr::AddOneFile(const QString& path, int& row, std::vector<CDTr
         return true;
     if (!FilterTakes(path)) {
         // The filter's choice, unless the file holds no sound at all.
-        if (const std::optional<LeftOutReason> problem = trackFileProblem(path))
-            leftOut_.push_back({path, *problem});
+        leftOut_.push_back({path, trackFileProblem(path).value_or(LeftOutReason::kFilter)});
         return true;
     }
     const uint32_t before = TrackCount(listData_);
@@ -476,16 +472,34 @@ void AudioLayoutCtlr::recursiveAddNodeChildrenRow(const QString& folder, int row
     ReportLeftOut();
 }
 
+std::vector<std::string> AudioLayoutCtlr::FilesOf(const QString& folder,
+                                                 const std::atomic<bool>* stop,
+                                                 LeftOutFiles& leftOut) {
+    engine::filetree::FolderReadRules rules;
+    rules.stop = stop;
+    rules.onLeftOut = [&leftOut](const engine::filetree::LeftOutItem& item) {
+        leftOut.push_back(leftOutOfWalk(QFile::decodeName(item.path.c_str()),
+                                        QString::fromStdString(item.why)));
+    };
+    return engine::filetree::FilesInFolder(QFile::encodeName(folder).toStdString(), rules);
+}
+
 AudioLayoutCtlr::WalkEnd AudioLayoutCtlr::Walk(const QString& folder, int row,
                                                LeftOutFiles* overLimit) {
     std::vector<CDTrackCopyJob> jobs;
+    std::vector<std::string> files;
+    LeftOutFiles walkLeftOut;
     const auto listed = readAhead_ != nullptr ? readAhead_->folders.find(folder)
                                               : decltype(readAhead_->folders)::iterator{};
-    const std::vector<std::string> files =
-        readAhead_ != nullptr && listed != readAhead_->folders.end()
-            ? listed->second
-            : engine::filetree::FilesInFolder(QFile::encodeName(folder).toStdString(),
-                                              engine::filetree::FolderReadRules{});
+    if (readAhead_ != nullptr && listed != readAhead_->folders.end()) {
+        files = listed->second;
+        if (const auto named = readAhead_->leftOut.find(folder); named != readAhead_->leftOut.end())
+            walkLeftOut = named->second;
+    } else {
+        files = FilesOf(folder, nullptr, walkLeftOut);
+    }
+    leftOut_.insert(leftOut_.end(), walkLeftOut.begin(), walkLeftOut.end());
+    bool anyTaken = false;
     for (auto file = files.begin(); file != files.end(); ++file) {
         if (AtTrackLimit()) {
             for (auto rest = file; rest != files.end(); ++rest)
@@ -495,9 +509,20 @@ AudioLayoutCtlr::WalkEnd AudioLayoutCtlr::Walk(const QString& folder, int row,
             return WalkEnd::Limit;
         }
         const QString entry = QFile::decodeName(file->c_str());
-        if (!IsRefusedM4P(entry) && FilterTakes(entry) && !AddCandidateFile(entry, row, true, jobs))
+        // A protected file has an alert of its own.
+        if (IsRefusedM4P(entry)) {
+            anyTaken = true;
+            continue;
+        }
+        if (!FilterTakes(entry))
+            continue;
+        anyTaken = true;
+        if (!AddCandidateFile(entry, row, true, jobs))
             return WalkEnd::NoSpace;
     }
+    // Nothing in it for the list, and nothing named from it: the folder itself is named.
+    if (!anyTaken && walkLeftOut.empty())
+        leftOut_.push_back({folder, LeftOutReason::kNoTracks});
     HandOverJobs(jobs);
     return WalkEnd::Done;
 }

@@ -1,6 +1,6 @@
 // Tracks from an imported play list: no filter, "m4p" test or CD copy applies; the import
-// stops at the track limit. Entries whose file makes no track are named, as those past the
-// limit are.
+// stops at the track limit. Entries whose file makes no track (or is not there) are named, as
+// those past the limit are.
 
 #include "GUI/AudioLayout/AudioLayoutCtlr.h"
 #include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
@@ -32,14 +32,14 @@ void AudioLayoutCtlr::setPlayList(const PlayList& playList) {
             continue;
         if (VYRUtils::audioNeedsConvert(entry.location)) {
             post(PYQ_ConvertingAACToAIFFNotification);
-            convertAACToAIFFTitleArtistPosition(entry.location, entry.name, entry.artist,
-                                                static_cast<int>(i));
+            // Appended as the entries are: it follows the tracks before it.
+            convertAACToAIFFTitleArtistPosition(entry.location, entry.name, entry.artist, -1);
             continue;
         }
-        // A folder, a pipe or a device, a gone link's target, a file without sound: named.
+        // A folder, a pipe or a device, a gone link's target, a file without sound, a file
+        // that is not there: named.
         if (const std::optional<LeftOutReason> problem = trackFileProblem(entry.location)) {
-            if (problem != LeftOutReason::kMissing)
-                leftOut_.push_back({entry.location, *problem});
+            leftOut_.push_back({entry.location, *problem});
             continue;
         }
         FS_Node* node = initNode(entry.location.toUtf8().constData(),

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "GUI/LeftOut/LeftOutFiles.h"
 #include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
 #include "GUI/Services/SharedState.h"
@@ -52,6 +53,18 @@ struct AacConversionQueue::Shared {
         QString artist;       // aacArtistArray
         int row = -1;         // aacParentRowDict
         bool converted = false;
+        AudioMeasure measure{};  // of the converted file, taken on the worker
+        // What the result follows in the list: a track, or an entry queued before it (its
+        // ticket); neither puts it first. Results of one drop thus keep the drop's order
+        // whatever goes in around them before the batch ends.
+        uint64_t ticket = 0;
+        FS_Node* afterNode = nullptr;
+        uint64_t afterTicket = 0;
+    };
+    // Where a ticket's result went: its node, or (not inserted) what it would have followed.
+    struct Placed {
+        FS_Node* node = nullptr;
+        uint64_t ticket = 0;
     };
 
     Converter convert;
@@ -64,10 +77,14 @@ struct AacConversionQueue::Shared {
     size_t converting = 0;  // entries before this one are done
     bool running = false;
     QString aacCurrentFileString;
+    // A batch taken out of the queue and not yet inserted.
+    std::vector<Entry> handedOver;
 
     // Main thread only.
     AudioWorkerHost* host = nullptr;
     QPointer<platform::kit::Timer> aacConversionTimer;
+    uint64_t lastTicket = 0;
+    std::map<uint64_t, Placed> placed;
 
     void StartMarker() {
         if (aacConversionTimer == nullptr)
@@ -79,16 +96,71 @@ struct AacConversionQueue::Shared {
             aacConversionTimer->invalidate();
         aacConversionTimer = nullptr;
     }
-    void Post(const QString& name) {
-        NotificationCenter::defaultCenter().post(name, host->tracksTable());
+    void Post(const QString& name, const QVariantMap& userInfo = {}) {
+        NotificationCenter::defaultCenter().post(name, host->tracksTable(), userInfo);
     }
 
     static void Run(const std::shared_ptr<Shared>& self);
     // The next entry to convert, or the whole batch (the run's end) when none is left.
     bool Next(Entry* next, std::vector<Entry>* batch);
     void Insert(std::vector<Entry> batch);
-    void InsertOne(const Entry& entry);
+    FS_Node* InsertOne(const Entry& entry);
+    // What a result queued at `row` follows: the track before that row, or the last entry
+    // still waiting to follow it.
+    void Anchor(Entry& entry);
+    // The row the entry's result goes in at now.
+    uint32_t RowFor(const Entry& entry);
 };
+
+void AacConversionQueue::Shared::Anchor(Entry& entry) {
+    FS_List* list = host->trackList();
+    const uint32_t count = list != nullptr ? TrackCount(list) : 0;
+    const uint32_t row = entry.row < 0 || static_cast<uint32_t>(entry.row) >= count
+                             ? count
+                             : static_cast<uint32_t>(entry.row);
+    FS_Node* before = row > 0 ? NodeAtIndex(list, static_cast<uint16_t>(row - 1)) : nullptr;
+    entry.afterNode = before;
+    entry.afterTicket = 0;
+    const std::lock_guard lock(mutex);
+    std::map<uint64_t, Placed> waiting;
+    for (const std::vector<Entry>* entries : {&handedOver, &queue})
+        for (const Entry& other : *entries)
+            waiting[other.ticket] = {other.afterNode, other.afterTicket};
+    // The track an entry ends up behind once the entries before it are in.
+    auto root = [&](Placed at) {
+        while (at.ticket != 0) {
+            auto it = waiting.find(at.ticket);
+            if (it == waiting.end() && (it = placed.find(at.ticket)) == placed.end())
+                return static_cast<FS_Node*>(nullptr);
+            at = it->second;
+        }
+        return at.node;
+    };
+    for (const auto& [ticket, other] : waiting) {
+        if (root(other) == before) {
+            entry.afterNode = nullptr;
+            entry.afterTicket = ticket;
+        }
+    }
+}
+
+uint32_t AacConversionQueue::Shared::RowFor(const Entry& entry) {
+    FS_List* list = host->trackList();
+    const uint32_t count = TrackCount(list);
+    Placed at{entry.afterNode, entry.afterTicket};
+    while (at.ticket != 0) {
+        const auto it = placed.find(at.ticket);
+        if (it == placed.end())
+            break;
+        at = it->second;
+    }
+    if (at.ticket == 0 && at.node == nullptr)
+        return 0;
+    if (const int row = RowOfTrack(list, at.node); at.ticket == 0 && row >= 0)
+        return static_cast<uint32_t>(row) + 1;
+    // What it followed is gone: the remembered row.
+    return entry.row < 0 ? count : std::min(static_cast<uint32_t>(entry.row), count);
+}
 
 bool AacConversionQueue::Shared::Next(Entry* next, std::vector<Entry>* batch) {
     const std::lock_guard lock(mutex);
@@ -100,6 +172,7 @@ bool AacConversionQueue::Shared::Next(Entry* next, std::vector<Entry>* batch) {
     // A closing window converts nothing more; its batch is dropped whole.
     *batch = std::move(queue);
     queue.clear();
+    handedOver = *batch;
     converting = 0;
     running = false;
     aacCurrentFileString.clear();
@@ -112,58 +185,78 @@ void AacConversionQueue::Shared::Run(const std::shared_ptr<Shared>& self) {
     while (self->Next(&entry, &batch)) {
         const AudioBMP_Mgr::Result result =
             self->convert(LocalPath(entry.source), LocalPath(entry.destination), &self->cancel);
+        const bool converted = result == AudioBMP_Mgr::Result::kDone;
+        // Measured here, so that the record built on the main thread opens nothing.
+        const AudioMeasure measure =
+            converted ? MeasureWithDecoder(entry.destination) : AudioMeasure{};
         const std::lock_guard lock(self->mutex);
-        self->queue[self->converting].converted = result == AudioBMP_Mgr::Result::kDone;
+        self->queue[self->converting].converted = converted;
+        self->queue[self->converting].measure = measure;
         ++self->converting;
     }
     performOnMainThread([self, &batch] { self->Insert(std::move(batch)); }, true);
 }
 
-void AacConversionQueue::Shared::InsertOne(const Entry& entry) {
+FS_Node* AacConversionQueue::Shared::InsertOne(const Entry& entry) {
     FS_List* list = host->trackList();
     FS_Node* node =
         initNode(entry.destination.toUtf8().constData(),
                  QFileInfo(entry.destination).fileName().toUtf8().constData(), nullptr, false);
     if (list == nullptr || node == nullptr) {
         termNode(node);
-        return;
+        return nullptr;
     }
-    const uint32_t count = TrackCount(list);
-    if (entry.row < 0 || static_cast<uint32_t>(entry.row) >= count)
+    const uint32_t row = RowFor(entry);
+    if (row >= TrackCount(list))
         AppendItem(list, node);
     else
-        InsertItemAt(list, static_cast<uint16_t>(entry.row), node);
+        InsertItemAt(list, static_cast<uint16_t>(row), node);
     host->rebuildTrackRecord(node);
     if (AudioTrackInfo* info = TrackRecord(node)) {
         StoreCDTextField(info->cdTextTitle, entry.title);
         StoreCDTextField(info->cdTextPerformer, entry.artist);
     }
     host->reloadTracks();
+    return node;
 }
 
 void AacConversionQueue::Shared::Insert(std::vector<Entry> batch) {
     StopMarker();
+    {
+        const std::lock_guard lock(mutex);
+        handedOver.clear();
+    }
     const bool listGone = host == nullptr || windowWillBeClosed.load();
-    bool invalid = false;
-    bool full = false;
+    LeftOutFiles invalid;
+    LeftOutFiles overLimit;
+    auto measures = std::make_shared<AudioMeasureOffer::Measures>();
+    for (const Entry& entry : batch)
+        if (entry.converted)
+            (*measures)[entry.destination] = entry.measure;
+    const AudioMeasureOffer offer(measures);
     for (const Entry& entry : batch) {
+        // Not inserted: what follows it takes its place.
+        placed[entry.ticket] = {entry.afterNode, entry.afterTicket};
         if (listGone || !entry.converted) {
             RemoveReservedFile(entry.destination);
-            invalid = invalid || !entry.converted;
+            if (!entry.converted)
+                invalid.push_back({entry.source, LeftOutReason::kNotConverted});
             continue;
         }
-        if (full || TrackCount(host->trackList()) > kMostRowsBeforeAnother) {
-            full = true;
+        if (!overLimit.empty() || TrackCount(host->trackList()) > kMostRowsBeforeAnother) {
+            RemoveReservedFile(entry.destination);
+            overLimit.push_back({entry.source, LeftOutReason::kTrackLimit});
             continue;
         }
-        InsertOne(entry);
+        if (FS_Node* node = InsertOne(entry))
+            placed[entry.ticket] = {node, 0};
     }
     if (listGone)
         return;
-    if (full)
-        Post(PYQ_AudioTooManyTracksNotification);
-    if (invalid)
-        Post(PYQ_InvalidAudioFileDroppedNotification);
+    if (!overLimit.empty())
+        Post(PYQ_AudioTooManyTracksNotification, leftOutUserInfo(overLimit));
+    if (!invalid.empty())
+        Post(PYQ_InvalidAudioFileDroppedNotification, leftOutUserInfo(invalid));
     host->reloadTracks();
     Post(PYQ_TracksAddedNotification);
     Post(PYQ_LayoutChangedNotification);
@@ -198,11 +291,13 @@ void AacConversionQueue::convertAACToAIFFTitleArtistPosition(const QString& sour
         shared_->Post(PYQ_NoFreeSpaceNotification);
         return;
     }
+    Shared::Entry entry{destination, source, title, artist, position < 0 ? -1 : position};
+    entry.ticket = ++shared_->lastTicket;
+    shared_->Anchor(entry);
     bool start = false;
     {
         const std::lock_guard lock(shared_->mutex);
-        shared_->queue.push_back(
-            {destination, source, title, artist, position < 0 ? -1 : position});
+        shared_->queue.push_back(std::move(entry));
         start = !shared_->running;
         shared_->running = true;
     }

@@ -91,7 +91,12 @@ bool FilterTakes(const QString& filter, const QString& all, const QString& path)
         return false;
     if (filter == all)
         return true;
-    return QFileInfo(path).suffix().toLower() == filter.toLower();
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    // JPEG files go by three names.
+    if (filter.compare(QStringLiteral("jpg"), Qt::CaseInsensitive) == 0)
+        return suffix == QStringLiteral("jpg") || suffix == QStringLiteral("jpeg") ||
+               suffix == QStringLiteral("jpe");
+    return suffix == filter.toLower();
 }
 
 }  // namespace

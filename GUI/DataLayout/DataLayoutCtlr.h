@@ -37,6 +37,7 @@ class DataLayoutCtlr : public OutlineLayoutCtlr<DataTreeModel> {
     void setIsDVDVideo(bool on) override { isDVDVideo_ = on; }
     bool addDVDVideoFolder(const QString& path, bool single) override;
     void reportNameClashes(const QStringList& paths) override;
+    void reportFilterRefusals(const QStringList& paths) override;
     bool isDVDVideo() const { return isDVDVideo_; }
 
     void setDiscSpanningOn(bool on) { isDiscSpanningOn_ = on; }
@@ -68,6 +69,8 @@ class DataLayoutCtlr : public OutlineLayoutCtlr<DataTreeModel> {
     virtual bool takesSessions() const { return true; }
     virtual bool postsFilesDropped() const { return true; }
     virtual datalayout::FolderReadRules ReadRules(datalayout::LeftOutList* leftOut) const;
+    // Why a file the filter refuses is left out, in the user's words.
+    virtual QString FilterRefusal() const;
     virtual void DropOnePath(const QString& path, bool single, FS_Node* target,
                              datalayout::LeftOutList& leftOut);
     // F7: an empty layout takes a dropped plain folder as the disc itself (when the user

@@ -49,14 +49,15 @@ platform::kit::Window* WindowOf(OutlineView* view) {
 // A question on the outline's window, after a sheet it shows; application-modal when the
 // window is not shown or the same question waits there already.
 void Ask(OutlineView* view, const QString& title, const QString& message,
-         const QStringList& buttons, std::function<void(int)> onEnd) {
+         const QStringList& buttons, std::function<void(int)> onEnd,
+         const QString& details = {}) {
     platform::kit::Window* window = WindowOf(view);
     if (window != nullptr && window->isVisible() &&
         platform::kit::Alert::beginSheet(window, platform::kit::AlertStyle::Warning, title, message,
-                                         buttons, onEnd))
+                                         buttons, onEnd, details))
         return;
     onEnd(platform::kit::Alert::runModal(platform::kit::AlertStyle::Warning, title, message,
-                                         buttons));
+                                         buttons, details));
 }
 
 }  // namespace
@@ -231,8 +232,10 @@ void DataLayoutCtlr::DropOnePath(const QString& path, bool single, FS_Node* targ
                                  datalayout::LeftOutList& leftOut) {
     const QString name = datalayout::droppedItemName(path);  // F1
     const bool folder = isFolder(path);                      // F3
-    if (!folder && !filterTest(name))
+    if (!folder && !filterTest(name)) {
+        leftOut.push_back({Native(path), FilterRefusal().toStdString(), "left out"});
         return;  // F2
+    }
     const bool package = folder && platform::kit::Workspace::isFilePackageAtPath(path);
     FSRef ref;
     if (!myPathMakeFSRefRetFSRef(path, &ref))
@@ -340,7 +343,18 @@ void DataLayoutCtlr::ReportLeftOut(const datalayout::LeftOutList& leftOut) {
     Ask(view_, GuiString(GuiKey("Name Clash Title")),
         GuiString(clashesOnly ? GuiKey("Name Clash Message") : GuiKey("Items Left Out Message")) +
             u'\n' + firstLinesNamed(lines),
-        {}, [](int) {});
+        {}, [](int) {}, allLinesWhenCut(lines));
+}
+
+QString DataLayoutCtlr::FilterRefusal() const {
+    return GuiString(GuiKey("Left Out Filter"));
+}
+
+void DataLayoutCtlr::reportFilterRefusals(const QStringList& paths) {
+    datalayout::LeftOutList refused;
+    for (const QString& path : paths)
+        refused.push_back({Native(path), FilterRefusal().toStdString(), "left out"});
+    ReportLeftOut(refused);
 }
 
 void DataLayoutCtlr::reportNameClashes(const QStringList& paths) {

@@ -52,6 +52,22 @@ FillSheet FillSheet::of(QWidget* window) {
             Child<QAbstractButton>(window, "PSImageCancelButton")};
 }
 
+LayoutFiller::ReadAhead LayoutFiller::Both(ReadAhead first, ReadAhead second) {
+    if (!second.work)
+        return first;
+    return {[first = first.work, second = second.work](const std::atomic<bool>& stop,
+                                                       std::atomic<uint64_t>& items) {
+                first(stop, items);
+                if (!stop)
+                    second(stop, items);
+            },
+            [first = first.offer, second = second.offer]() -> std::shared_ptr<void> {
+                using Held = std::pair<std::shared_ptr<void>, std::shared_ptr<void>>;
+                return std::make_shared<Held>(first ? first() : nullptr,
+                                              second ? second() : nullptr);
+            }};
+}
+
 LayoutFiller::ReadAhead LayoutFiller::ReadingOf(
     std::vector<std::shared_ptr<PrereadFolder>> folders) {
     auto shared = std::make_shared<std::vector<std::shared_ptr<PrereadFolder>>>(std::move(folders));
@@ -201,7 +217,7 @@ std::unique_ptr<LayoutFiller> LayoutFiller::Add(const QStringList& paths, Adding
             return addPath->addPath(path) ? StepEnd::kDone : StepEnd::kStop;
         });
     }
-    if (!folderAmong) {
+    if (!folderAmong && !addPath->also.work) {
         for (const QString& path : paths) {
             if (!addPath->addPath(path))
                 return nullptr;
@@ -210,7 +226,8 @@ std::unique_ptr<LayoutFiller> LayoutFiller::Add(const QStringList& paths, Adding
         return nullptr;
     }
     return std::make_unique<LayoutFiller>(
-        ReadingOf(std::move(folders)), std::move(steps), std::move(sheet), std::move(cancelled),
+        Both(ReadingOf(std::move(folders)), std::move(addPath->also)), std::move(steps),
+        std::move(sheet), std::move(cancelled),
         [addPath, added](End end) {
             // After the progress sheet, so that what follows may show a sheet of its own. A
             // Cancel keeps what was added before it, and what follows an adding follows.

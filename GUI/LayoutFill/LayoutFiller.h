@@ -59,6 +59,8 @@ class LayoutFiller {
     };
     // The read-ahead of `folders`, offered to the layouts' folder reading.
     static ReadAhead ReadingOf(std::vector<std::shared_ptr<PrereadFolder>> folders);
+    // `first`'s work, then `second`'s, on the one worker; both offered.
+    static ReadAhead Both(ReadAhead first, ReadAhead second);
 
     // Runs `ahead.work` on a worker, then `steps` in order on the main thread; a step that
     // answers kAgain runs again at the next turn, kStop ends the fill. `cancelled` (or the
@@ -80,6 +82,9 @@ class LayoutFiller {
         std::function<void()> finish;
         // Asked before each step: whether the layout can still take paths.
         std::function<bool()> layoutTakes;
+        // What else the worker reads first (the files' measures), offered to every step; with
+        // it the adding always runs as a fill.
+        ReadAhead also{};
     };
     // Adds `paths` at once when none of them is a folder to read (null), else starts a fill
     // that reads the folders ahead (those the layout can read on a worker) and adds one path

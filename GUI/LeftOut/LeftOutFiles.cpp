@@ -26,9 +26,14 @@ QString NamedOfTotal(QStringList named, size_t total) {
     return named.join(u'\n');
 }
 
+QString LineOf(const LeftOutFile& file) {
+    return file.path + QStringLiteral(": ") + leftOutReasonText(file);
+}
+
 const QString kLeftOutKey = QStringLiteral("LeftOutFiles");
 const QString kPathKey = QStringLiteral("Path");
 const QString kReasonKey = QStringLiteral("Reason");
+const QString kWhyKey = QStringLiteral("Why");
 
 }  // namespace
 
@@ -67,8 +72,29 @@ QString leftOutReasonText(LeftOutReason reason) {
             return GuiString(GuiKey("Left Out Missing"));
         case LeftOutReason::kTrackLimit:
             return GuiString(GuiKey("Left Out Track Limit"));
+        case LeftOutReason::kNotConverted:
+            return GuiString(GuiKey("Left Out Not Converted"));
+        case LeftOutReason::kNoTracks:
+            return GuiString(GuiKey("Left Out No Tracks"));
+        case LeftOutReason::kFilter:
+            return GuiString(GuiKey("Left Out Filter"));
+        case LeftOutReason::kNotJpeg:
+            return GuiString(GuiKey("Left Out Not JPEG"));
+        case LeftOutReason::kOther:
+            break;
     }
     return {};
+}
+
+QString leftOutReasonText(const LeftOutFile& file) {
+    return file.reason == LeftOutReason::kOther ? file.why : leftOutReasonText(file.reason);
+}
+
+LeftOutFile leftOutOfWalk(const QString& path, const QString& why) {
+    const std::optional<LeftOutReason> kind = fileKindProblem(path);
+    if (kind && *kind != LeftOutReason::kFolder)
+        return {path, *kind, {}};
+    return {path, LeftOutReason::kOther, why};
 }
 
 QString firstLinesNamed(const QStringList& lines) {
@@ -79,8 +105,21 @@ QString firstLinesNamed(const QStringList& lines) {
 QString leftOutLines(const LeftOutFiles& files) {
     QStringList named;
     for (size_t i = 0; i < files.size() && i < kNamedFiles; ++i)
-        named << files[i].path + QStringLiteral(": ") + leftOutReasonText(files[i].reason);
+        named << LineOf(files[i]);
     return NamedOfTotal(named, files.size());
+}
+
+QString allLinesWhenCut(const QStringList& lines) {
+    return static_cast<size_t>(lines.size()) > kNamedFiles ? lines.join(u'\n') : QString();
+}
+
+QString allLeftOutLines(const LeftOutFiles& files) {
+    if (files.size() <= kNamedFiles)
+        return {};
+    QStringList lines;
+    for (const LeftOutFile& file : files)
+        lines << LineOf(file);
+    return lines.join(u'\n');
 }
 
 QString withLeftOutLines(const QString& message, const LeftOutFiles& files) {
@@ -90,7 +129,9 @@ QString withLeftOutLines(const QString& message, const LeftOutFiles& files) {
 QVariantMap leftOutUserInfo(const LeftOutFiles& files) {
     QVariantList list;
     for (const LeftOutFile& file : files)
-        list << QVariantMap{{kPathKey, file.path}, {kReasonKey, static_cast<int>(file.reason)}};
+        list << QVariantMap{{kPathKey, file.path},
+                            {kReasonKey, static_cast<int>(file.reason)},
+                            {kWhyKey, file.why}};
     return {{kLeftOutKey, list}};
 }
 
@@ -99,9 +140,10 @@ LeftOutFiles leftOutOfUserInfo(const QVariantMap& userInfo) {
     for (const QVariant& item : userInfo.value(kLeftOutKey).toList()) {
         const QVariantMap entry = item.toMap();
         const int reason = entry.value(kReasonKey).toInt();
-        if (reason < 0 || reason > static_cast<int>(LeftOutReason::kTrackLimit))
+        if (reason < 0 || reason > static_cast<int>(LeftOutReason::kOther))
             continue;
-        files.push_back({entry.value(kPathKey).toString(), static_cast<LeftOutReason>(reason)});
+        files.push_back({entry.value(kPathKey).toString(), static_cast<LeftOutReason>(reason),
+                         entry.value(kWhyKey).toString()});
     }
     return files;
 }

@@ -20,11 +20,17 @@ enum class LeftOutReason {
     kNotRegular,    // a pipe, a device, a socket
     kMissing,       // nothing at the path
     kTrackLimit,    // past the tracks a disc holds
+    kNotConverted,  // a file the AAC conversion could not read
+    kNoTracks,      // a folder in which no file makes a track
+    kFilter,        // a file of a kind the window's filter does not show
+    kNotJpeg,       // a picture that is no JPEG file
+    kOther,         // the folder walk's own words, in `why`
 };
 
 struct LeftOutFile {
     QString path;
     LeftOutReason reason;
+    QString why{};  // kOther's words
     bool operator==(const LeftOutFile&) const = default;
 };
 using LeftOutFiles = std::vector<LeftOutFile>;
@@ -35,6 +41,12 @@ std::optional<LeftOutReason> fileKindProblem(const QString& path);
 
 // The words for `reason`.
 QString leftOutReasonText(LeftOutReason reason);
+// The words for why `file` was left out.
+QString leftOutReasonText(const LeftOutFile& file);
+
+// How the folder walk's left-out item is named: by what the file system says of it, else
+// with the walk's own words.
+LeftOutFile leftOutOfWalk(const QString& path, const QString& why);
 
 // The first ten of `lines`, then "... and N more" for the rest.
 QString firstLinesNamed(const QStringList& lines);
@@ -44,6 +56,11 @@ QString leftOutLines(const LeftOutFiles& files);
 
 // `message`, then the lines of `files` (just `message` without any).
 QString withLeftOutLines(const QString& message, const LeftOutFiles& files);
+
+// Every line, one a file, when the short form leaves some out: an alert's details, which the
+// user can read whole and copy. Empty when the short form names them all.
+QString allLinesWhenCut(const QStringList& lines);
+QString allLeftOutLines(const LeftOutFiles& files);
 
 // The list as a notification's userInfo carries it, and back; nothing for a userInfo
 // without one.

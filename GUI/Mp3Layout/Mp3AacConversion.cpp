@@ -12,6 +12,7 @@
 
 #include "Engine/Audio/AudioBMP_Mgr.h"
 #include "GUI/DataLayout/LayoutDrags.h"
+#include "GUI/LeftOut/LeftOutFiles.h"
 #include "GUI/Mp3Layout/Mp3LayoutCtlr.h"
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
 #include "GUI/Services/SharedState.h"
@@ -121,7 +122,7 @@ void Mp3AacConversion::enqueue(const QString& source, FS_Node* parent) {
 }
 
 void Mp3AacConversion::TakeResults(const std::vector<Entry>& entries) {
-    bool invalid = false;
+    LeftOutFiles invalid;
     for (const Entry& entry : entries) {
         if (entry.converted) {
             AddConverted(entry);
@@ -129,7 +130,7 @@ void Mp3AacConversion::TakeResults(const std::vector<Entry>& entries) {
         }
         // A file that could not be converted leaves nothing behind and nothing to burn.
         RemoveOutput(entry.output);
-        invalid = true;
+        invalid.push_back({entry.source, LeftOutReason::kNotConverted});
     }
     TreeInfo(model_.treeData_, nullptr, nullptr, nullptr, nullptr, true);
     model_.Reload();
@@ -139,8 +140,8 @@ void Mp3AacConversion::TakeResults(const std::vector<Entry>& entries) {
     model_.Post(PYQ_LayoutChangedNotification);
     model_.Post(PYQ_FinishedConvertingAACToAIFFNotification);
     // After the progress sheet closed, so that the window can say so.
-    if (invalid)
-        model_.Post(PYQ_InvalidAudioFileDroppedNotification);
+    if (!invalid.empty())
+        model_.Post(PYQ_InvalidAudioFileDroppedNotification, leftOutUserInfo(invalid));
 }
 
 void Mp3AacConversion::AddConverted(const Entry& entry) {

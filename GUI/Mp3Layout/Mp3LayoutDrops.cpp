@@ -68,6 +68,27 @@ std::optional<QString> LinkTarget(const QString& link) {
     return QFile::decodeName(target.c_str());
 }
 
+// The decoder's measures of the dropped files (a link's of its target), taken on the fill's
+// worker and offered to the drop's steps: the main thread opens none of them.
+layoutfill::LayoutFiller::ReadAhead MeasuresOf(const QStringList& paths) {
+    auto measures = std::make_shared<AudioMeasureOffer::Measures>();
+    return {[paths, measures](const std::atomic<bool>& stop, std::atomic<uint64_t>& items) {
+                for (const QString& path : paths) {
+                    if (stop)
+                        return;
+                    const QString file =
+                        QFileInfo(path).isSymLink() ? LinkTarget(path).value_or(path) : path;
+                    if (!QFileInfo(file).isDir() && !VYRUtils::audioNeedsConvert(file) &&
+                        !fileKindProblem(file))
+                        (*measures)[file] = MeasureWithDecoder(file);
+                    ++items;
+                }
+            },
+            [measures]() -> std::shared_ptr<void> {
+                return std::make_shared<AudioMeasureOffer>(measures);
+            }};
+}
+
 }  // namespace
 
 // ---- validation ----
@@ -271,7 +292,8 @@ bool Mp3LayoutCtlr::DropFiles(const QStringList& dropped, FS_Node* target, bool 
              if (table_ != nullptr)
                  table_->reloadData();
          },
-         {}});
+         {},
+         MeasuresOf(paths)});
     return !*stopped;
 }
 
@@ -322,9 +344,22 @@ Mp3LayoutCtlr::PathResult Mp3LayoutCtlr::DropOnePath(const QString& dropped, boo
     }
     const QString title = datalayout::droppedItemName(path);
     const bool folder = isFolder(path);
-    const bool package = folder && IsPackage(path);
-    if (package || (!folder && !TakesFile(path, target)))
+    if (folder && IsPackage(path))
         return PathResult::kSkipped;
+    if (!folder) {
+        // A pipe or a device, also behind a link, is named before any filter is asked.
+        if (const std::optional<LeftOutReason> kind = fileKindProblem(path)) {
+            leftOut.push_back({dropped, *kind});
+            return PathResult::kSkipped;
+        }
+        const FileEntry entry =
+            EntryFor(path, mp3FilterON_, filterExtension_, GuiString(GuiKey("All")));
+        TakeEntry(entry, path, target);
+        if (entry == FileEntry::kSkipped)
+            leftOut.push_back({dropped, LeftOutReason::kFilter});
+        if (entry != FileEntry::kTaken)
+            return PathResult::kSkipped;
+    }
     // Only a file with sound can be encoded or played: one without is named, not burnt.
     if (!folder && !VYRUtils::audioNeedsConvert(path)) {
         if (const std::optional<LeftOutReason> problem = trackFileProblem(path)) {

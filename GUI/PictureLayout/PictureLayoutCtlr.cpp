@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "GUI/DataLayout/LayoutDrags.h"
+#include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Widgets/DragDrop/Pasteboard.h"
 #include "Platform/Kit/Widgets/Tables/DropTarget.h"
 #include "Platform/Kit/Widgets/Workspace/Workspace.h"
@@ -24,7 +25,13 @@ datalayout::FolderReadRules PictureLayoutCtlr::ReadRules(datalayout::LeftOutList
     datalayout::FolderReadRules rules = DataLayoutCtlr::ReadRules(leftOut);
     rules.markTemporary = false;
     rules.leavesOutPackages = true;
+    // Pictures of other kinds are named: the user may take them for ones a disc shows.
+    rules.filterRefusal = FilterRefusal().toStdString();
     return rules;
+}
+
+QString PictureLayoutCtlr::FilterRefusal() const {
+    return GuiString(GuiKey("Left Out Not JPEG"));
 }
 
 bool PictureLayoutCtlr::PathWouldEnter(const QString& path) {
@@ -77,8 +84,11 @@ void PictureLayoutCtlr::DropOnePath(const QString& path, bool single, FS_Node* t
                                     datalayout::LeftOutList& leftOut) {
     const QString name = datalayout::droppedItemName(path);  // F1
     const bool folder = isFolder(path);
-    if (!folder && !filterTest(name))
+    if (!folder && !filterTest(name)) {
+        leftOut.push_back({QFile::encodeName(path).toStdString(), FilterRefusal().toStdString(),
+                           "left out"});
         return;  // F2
+    }
     if (platform::kit::Workspace::isFilePackageAtPath(path))
         return;  // Q3: a package never enters
     FSRef ref;
@@ -94,7 +104,7 @@ void PictureLayoutCtlr::DropOnePath(const QString& path, bool single, FS_Node* t
     // Q5: by the node's own kind, so a link to a folder stays one item without contents.
     if (IsFolderNode(node) != 0 && IsShortcutNode(node) == 0 && !ref.designatesLink) {
         SetIsExpandedNode(node, true);
-        CCIterateFolder(ref, node);
+        datalayout::CCIterateFolder(ref, node, ReadRules(&leftOut));
     }
     if (AddTreeNode(treeData_, node, target) != 0) {
         termNode(node);

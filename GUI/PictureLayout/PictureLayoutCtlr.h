@@ -19,6 +19,7 @@ class PictureLayoutCtlr : public DataLayoutCtlr {
     bool takesSessions() const override { return false; }
     bool postsFilesDropped() const override { return false; }
     datalayout::FolderReadRules ReadRules(datalayout::LeftOutList* leftOut) const override;
+    QString FilterRefusal() const override;
     void DropOnePath(const QString& path, bool single, FS_Node* target,
                      datalayout::LeftOutList& leftOut) override;
 

@@ -178,6 +178,10 @@ bool UsableEntry(const PlayListEntry& entry, const PlayListLimits& limits) {
     return !limits.usable || limits.usable(entry);
 }
 
+bool CountedEntry(const PlayListEntry& entry, const PlayListLimits& limits) {
+    return !limits.counts || limits.counts(entry);
+}
+
 QString StartupVolumeName() {
     return QStorageInfo::root().displayName();
 }
@@ -231,6 +235,7 @@ std::optional<PlayList> parseTXTPlaylistText(const QByteArray& bytes,
     PlayList entries;
     if (limits.entries == 0)
         return entries;
+    size_t counted = 0;
     bool header = true;
     FieldSpan name, artist, location;
     ForEachLine(
@@ -257,9 +262,11 @@ std::optional<PlayList> parseTXTPlaylistText(const QByteArray& bytes,
                                     ? QString()
                                     : convertiTunesPathFrom(where, startupVolume)};
             name = artist = location = FieldSpan{};
-            if (!entry.name.isEmpty() && !entry.location.isEmpty() && UsableEntry(entry, limits))
+            if (!entry.name.isEmpty() && !entry.location.isEmpty() && UsableEntry(entry, limits)) {
+                counted += CountedEntry(entry, limits) ? 1 : 0;
                 entries.push_back(std::move(entry));
-            return entries.size() < limits.entries;
+            }
+            return counted < limits.entries;
         });
     return entries;
 }
@@ -279,8 +286,9 @@ std::optional<PlayList> parseXMLPlaylistDocument(const QByteArray& document,
         return std::nullopt;
     const QVariantMap tracks = tracksValue.toMap();
     PlayList entries;
+    size_t counted = 0;
     for (const QVariant& item : items.toList()) {
-        if (entries.size() >= limits.entries)
+        if (counted >= limits.entries)
             break;
         bool ok = false;
         const qlonglong id = item.toMap().value(QStringLiteral("Track ID")).toLongLong(&ok);
@@ -296,6 +304,7 @@ std::optional<PlayList> parseXMLPlaylistDocument(const QByteArray& document,
         if (entry.name.isEmpty() || entry.location.isEmpty() ||
             entry.location.size() > kLongestLocation || !UsableEntry(entry, limits))
             continue;
+        counted += CountedEntry(entry, limits) ? 1 : 0;
         entries.push_back(std::move(entry));
     }
     return entries;
@@ -354,9 +363,9 @@ PlayListPreparer playListPreparer() {
 }
 
 PlayListReading readPlayListForImport(const QString& path, PlayListFormat format) {
-    // An entry whose path names anything, a gone link too, goes to the audio list, which
-    // names what it cannot take.
-    const PlayListLimits limits{kPlayListTracks, [](const PlayListEntry& entry) {
+    // Every entry goes to the audio list, which names what it cannot take; only those whose
+    // path names anything, a gone link too, count towards the tracks of a disc.
+    const PlayListLimits limits{kPlayListTracks, {}, [](const PlayListEntry& entry) {
                                     struct stat info {};
                                     return ::lstat(QFile::encodeName(entry.location).constData(),
                                                    &info) == 0;
@@ -379,6 +388,9 @@ QString convertiTunesPathFrom(const QString& path, const QString& startupVolume)
     QString converted;
     for (const QString& part : parts)
         converted += QLatin1Char('/') + part;
+    // A location already written as a path ("/Users/...") gets no second slash.
+    while (converted.startsWith(QStringLiteral("//")))
+        converted.remove(0, 1);
     return converted;
 }
 

@@ -28,11 +28,13 @@ inline constexpr qsizetype kLongestTrackName = 255;
 inline constexpr qsizetype kLongestArtist = 159;
 inline constexpr qsizetype kLongestLocation = 4095;
 
-// How far a reader goes: it stops once it has `entries` entries that `usable` accepts, and
-// leaves out the ones it refuses (every entry counts without it).
+// How far a reader goes: it stops once it has `entries` entries that `usable` accepts and
+// `counts` counts, and leaves out the ones `usable` refuses (every entry is usable, and
+// counts, without them). An entry kept uncounted (a file that is not there) is named later.
 struct PlayListLimits {
     size_t entries = SIZE_MAX;
     std::function<bool(const PlayListEntry&)> usable;
+    std::function<bool(const PlayListEntry&)> counts{};
 };
 
 // A play list read from its file, or why there is none: `readError` when the file was
@@ -71,7 +73,8 @@ void setPlayListPreparer(PlayListPreparer preparer);
 PlayListPreparer playListPreparer();
 
 // The file at `path` read as `format`, for an import: regular files of at most
-// kLargestPlayList only, and no more than kPlayListTracks entries whose file exists.
+// kLargestPlayList only, and no more than kPlayListTracks entries whose file exists; entries
+// whose file is not there come along, for the list to name.
 PlayListReading readPlayListForImport(const QString& path, PlayListFormat format);
 
 }  // namespace gui

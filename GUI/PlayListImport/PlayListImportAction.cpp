@@ -68,6 +68,8 @@ void importPlaylist() {
 void importPlayListFile(const QString& path, std::function<void()> done) {
     const PlayListFormat format = playListFormatOf(path);
     if (format == PlayListFormat::None) {
+        // A file of a kind no reader takes (typed into the panel) is no play list either.
+        OpenPlayList(path, PlayListReading{}, {});
         if (done)
             done();
         return;

@@ -60,7 +60,7 @@ bool VYRUtils::filterTestFilter(const QString& path, const QString& filter, cons
         return MatchesNamedFilter(path, filter);
     // Protected "m4p" files cannot be decoded here (see quickTimeVersionLong).
     static const QStringList known{"wav", "mp3", "cda", "cdda", "aif",
-                                   "aiff", "sd2", "mp4", "m4a"};
+                                   "aiff", "sd2", "mp4", "m4a", "aac"};
     if (known.contains(LowerExtension(path)))
         return true;
     static constexpr std::array kAudioTypes{FourCharCode("MPG3"), FourCharCode("AIFF"),
@@ -76,7 +76,7 @@ QStringList VYRUtils::audioFilterTypes(const QString& filter) {
                       "wav", "cda", "cdda", "sd2", "SD2", "mp4", "MP4"};
     if (quickTimeVersionLong() <= 0x06517FFF)
         types << "m4p" << "M4P";
-    types << "M4A" << "m4a";
+    types << "AAC" << "aac" << "M4A" << "m4a";
     return types;
 }
 
@@ -104,6 +104,7 @@ bool VYRUtils::imageFilterTest(const QString& path) {
 bool VYRUtils::audioNeedsConvert(const QString& path) {
     if (path.isNull())
         return false;
-    static const QStringList converted{"m4p", "mp4", "m4a"};
+    // Raw AAC (ADTS) as well as AAC in its MP4 container.
+    static const QStringList converted{"m4p", "mp4", "m4a", "aac"};
     return converted.contains(LowerExtension(path));
 }

@@ -4,9 +4,14 @@ alphabet's, with files among them that hold no sound: a text file named as a WAV
 a header and no samples, a link whose target is gone. The audio table takes the sound files
 in the order dropped and the MP3 play list lists them so; each window names every file it
 left out, with its reason, in one alert; the data window takes every item and names the one
-whose name a dropped item has in other letter case."""
+whose name a dropped item has in other letter case. The audio drop also holds M4A and raw
+AAC files, which convert and still stand where they were dropped, and a folder holding a pipe,
+a gone link, a link loop and a link to a device beside an empty folder: each is named. Sixty
+single MP3 files dropped at once on another MP3 window list in their order; the run's stall
+probe holds the main thread to its budget throughout."""
 
 import os
+import shutil
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -19,6 +24,9 @@ from project_steps import new_project  # noqa: E402
 from quillmar_e2e import Session, StepFailed, main  # noqa: E402
 
 SONGS = ("kestrel", "alder", "quince", "heron")
+# The audio drop's tracks in order: two of them converted from AAC (M4A and raw ADTS).
+AUDIO_SONGS = ("kestrel", "wren", "alder", "finch", "quince", "heron")
+CONVERTED = {"wren": "m4a", "finch": "aac"}
 
 
 def fixture(options):
@@ -39,6 +47,32 @@ def fixture(options):
     dropped = [path["kestrel"], silent["notes"], path["alder"], silent["empty"],
                path["quince"], silent["gone"], path["heron"]]
     return folder, dropped, list(silent.values())
+
+
+def audio_fixture(folder, dropped):
+    """The audio drop: the WAV drop with AAC files among it and the odd folders after it, and
+    every item it leaves out."""
+    converted = {}
+    for song, kind in CONVERTED.items():
+        converted[song] = os.path.join(folder, "%s.%s" % (song, kind))
+        run_tool(["ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=0.5",
+                  "-c:a", "aac", converted[song]])
+    odd = os.path.join(folder, "odd")
+    os.makedirs(os.path.join(odd, "sub"))
+    run_tool(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16",
+              os.path.join(odd, "sub", "ok.wav"), "synth", "0.5", "sine", "440"])
+    items = {name: os.path.join(odd, name) for name in
+             ("pipe.wav", "gone.wav", "loop.wav", "null.wav")}
+    os.mkfifo(items["pipe.wav"])
+    os.symlink(os.path.join(odd, "vanished.wav"), items["gone.wav"])
+    os.symlink(items["loop.wav"], items["loop.wav"])
+    os.symlink("/dev/null", items["null.wav"])
+    bare = os.path.join(folder, "bare")
+    os.makedirs(bare)
+    audio = list(dropped)
+    audio.insert(audio.index(os.path.join(folder, "kestrel.wav")) + 1, converted["wren"])
+    audio.insert(audio.index(os.path.join(folder, "alder.wav")) + 1, converted["finch"])
+    return audio + [odd, bare], list(items.values()) + [bare]
 
 
 def expect_alert_naming(run, title_key, paths, picture):
@@ -72,18 +106,21 @@ def new_window(run, kind, button, what):
                         what)
 
 
-def audio_drop(run, dropped, silent):
+def audio_drop(run, dropped, silent, songs=AUDIO_SONGS):
     window = new_window(run, "Audio CD String", "Add Tracks", "the audio project window")
     table = run.wait_for_control("table", run.text("Audio Layout Tab"), window)
     drop_files(run, dropped, table)
 
     def titles():
-        return [cell.name for cell in run._walk(table) if cell.name in SONGS]
+        return [cell.name for cell in run._walk(table) if cell.name in songs + ("ok",)]
 
-    run.wait_for(lambda: len(titles()) == len(SONGS), "the four tracks (shown: %s)" % titles())
-    if titles() != list(SONGS):
-        raise StepFailed("the tracks came in the order %s" % titles())
     expect_alert_naming(run, "Invalid Audio Track(s)", silent, "audio-left-out")
+    # The converted ones come in once converted, each where it was dropped.
+    expected = list(songs) + ["ok"]
+    run.wait_for(lambda: len(titles()) == len(expected),
+                 "the %d tracks (shown: %s)" % (len(expected), titles()))
+    if titles() != expected:
+        raise StepFailed("the tracks came in the order %s" % titles())
 
 
 def mp3_drop(run, dropped, silent):
@@ -93,6 +130,26 @@ def mp3_drop(run, dropped, silent):
     rows = show_play_list(run, window, len(SONGS))
     if rows != list(SONGS):
         raise StepFailed("the play list reads %s" % rows)
+    run.press(run.wait_for_control("push button", run.text("Done")))
+    run.wait_until_gone("push button", run.text("Done"))
+
+
+def sixty_mp3_drop(run, folder):
+    """Sixty MP3 files dropped at once are measured on a worker and list in their order."""
+    sixty = os.path.join(folder, "sixty")
+    os.makedirs(sixty)
+    first = os.path.join(sixty, "take59.mp3")
+    run_tool(["ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=0.5",
+              "-c:a", "libmp3lame", first])
+    names = ["take%02d" % (59 - i) for i in range(60)]
+    paths = [os.path.join(sixty, name + ".mp3") for name in names]
+    for path in paths[1:]:
+        shutil.copyfile(first, path)
+    window = new_window(run, "MP3 CD String", "Add", "the second MP3 project window")
+    drop_files(run, paths, root_row(run, window))
+    rows = show_play_list(run, window, len(names))
+    if rows != names:
+        raise StepFailed("the sixty MP3 files list as %s" % rows)
     run.press(run.wait_for_control("push button", run.text("Done")))
     run.wait_until_gone("push button", run.text("Done"))
 
@@ -114,8 +171,10 @@ def data_drop(run, folder, dropped):
 def drops_named(options):
     folder, dropped, silent = fixture(options)
     with Session(options["--app"], options["--artifacts"], "drops-named") as run:
-        audio_drop(run, dropped, silent)
+        audio, odd = audio_fixture(folder, dropped)
+        audio_drop(run, audio, silent + odd)
         mp3_drop(run, dropped, silent)
+        sixty_mp3_drop(run, folder)
         data_drop(run, folder, dropped)
         run.end_by_quit(dont_save=True)
 

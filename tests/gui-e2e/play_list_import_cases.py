@@ -1,7 +1,8 @@
 """End-to-end case of File > Import Playlist...: what is no play-list file (a pipe without a
 writer, links to endless devices, a file past the limit, a text that is no export) gets an
-alert naming it, at once and unread; a list whose entries are a folder, a pipe and a device
-beside a song makes one track and names the three; a long list of 650,000 rows and a list holding one name of 60 million characters open
+alert naming it, at once and unread, as does a list of a kind not read (M3U); a list whose
+entries are a folder, a pipe, a device and a file that is not there beside two songs and an
+M4A file makes three tracks in the list's order and names the four by their paths; a long list of 650,000 rows and a list holding one name of 60 million characters open
 as audio projects of 99 tracks with names a disc can hold, in bounded memory. Every file stays
 as it was, and the program goes on working."""
 
@@ -77,7 +78,8 @@ def play_list_import(options):
                    os.path.join(folder, "Zero.txt"): "/dev/zero",
                    os.path.join(folder, "Noise.xml"): "/dev/urandom",
                    os.path.join(folder, "Huge.txt"): "past the limit",
-                   os.path.join(folder, "Notes.txt"): "no play list"}
+                   os.path.join(folder, "Notes.txt"): "no play list",
+                   os.path.join(folder, "Songs.m3u"): "no play list"}
         for path, kind in hostile.items():
             if kind == "pipe":
                 os.mkfifo(path)
@@ -97,14 +99,19 @@ def play_list_import(options):
         long_name = os.path.join(folder, "Long Name.txt")
         write_list(long_name, [(b"L" * 60000000, tone)] + [(b"Short %d" % n, tone)
                                                             for n in range(3)])
-        # Entries that are a folder, a pipe and a device around one song.
+        # Entries that are a folder, a pipe, a device and a file that is not there around two
+        # songs and an M4A file, which converts and keeps its place.
         not_files = [os.path.join(folder, "Album"), os.path.join(folder, "Entry Pipe"),
-                     "/dev/null"]
+                     "/dev/null", os.path.join(folder, "Gone.wav")]
         os.mkdir(not_files[0])
         os.mkfifo(not_files[1])
+        tune = os.path.join(folder, "Tune.m4a")
+        run_tool(["ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=1",
+                  "-c:a", "aac", tune])
         mixed = os.path.join(folder, "Mixed.txt")
         write_list(mixed, [(b"Folder", not_files[0]), (b"Song", tone), (b"Pipe", not_files[1]),
-                           (b"Device", not_files[2])])
+                           (b"Tune", tune), (b"Device", not_files[2]), (b"Gone", not_files[3]),
+                           (b"Later", tone)])
         sizes = {path: os.path.getsize(path) for path in (rows, long_name)}
         if not LARGEST_PLAY_LIST * 0.6 < sizes[rows] < LARGEST_PLAY_LIST or \
                 not sizes[long_name] < LARGEST_PLAY_LIST:
@@ -162,13 +169,16 @@ def play_list_import(options):
                  if any(not_files[0] in node.name for node in run._walk(alert))), None),
                 "the alert naming the entries left out")
             named = "\n".join(node.name for node in run._walk(alert))
-            unnamed = [path for path in not_files if path not in named]
+            unnamed = [path for path in not_files if path not in named or "/" + path in named]
             if unnamed:
-                raise StepFailed("the alert does not name %s:\n%s" % (unnamed, named))
+                raise StepFailed("the alert does not name %s by its path:\n%s" % (unnamed, named))
             print("screenshot: %s" % run.screenshot("entries-left-out"))
             run.press(run.wait_for_control("push button", run.text("OK"), alert))
             table = track_rows(run, window)
-            run.wait_for(lambda: table.nRows == 1, "one track row")
+            run.wait_for(lambda: table.nRows == 3, "three track rows")
+            titles = [table.getAccessibleAt(row, 1).name for row in range(3)]
+            if titles[0] != "Song" or not titles[1].startswith("Tune") or titles[2] != "Later":
+                raise StepFailed("the tracks came in the order %s" % titles)
             run.end_by_quit(dont_save=True)
 
         for path, kind in hostile.items():

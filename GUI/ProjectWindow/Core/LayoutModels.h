@@ -129,6 +129,9 @@ class DataTreeModel : public platform::kit::OutlineDataSource {
     // Tells the user that the items at `paths` were not added: their folder already holds
     // their titles in some letter case.
     virtual void reportNameClashes(const QStringList& /*paths*/) {}
+    // Tells the user that the files at `paths` were not added: the layout's filter refuses
+    // them.
+    virtual void reportFilterRefusals(const QStringList& /*paths*/) {}
 };
 
 // The MP3 disc outline: a data outline with a play list and an encode queue.

@@ -654,9 +654,11 @@ namespace {
 // An alert sheet of two "GUIMsgs" keys, with a beep; shown after a sheet that is up (the
 // progress of the adding that met the limit), not twice while the same one waits.
 void ShowAudioAlert(platform::kit::Window* window, const char* titleKey, const QString& message,
-                    const QStringList& buttons = {}, Sheet::EndHandler onEnd = {}) {
+                    const QStringList& buttons = {}, Sheet::EndHandler onEnd = {},
+                    const QString& details = {}) {
     if (platform::kit::Alert::beginSheet(window, platform::kit::AlertStyle::Warning,
-                                         GuiString(titleKey), message, buttons, std::move(onEnd)))
+                                         GuiString(titleKey), message, buttons, std::move(onEnd),
+                                         details))
         platform::kit::beep();
 }
 
@@ -665,16 +667,20 @@ void ShowAudioAlert(platform::kit::Window* window, const char* titleKey, const c
     ShowAudioAlert(window, titleKey, GuiString(messageKey), buttons, std::move(onEnd));
 }
 
-// The message of `messageKey` naming the files the notification says were left out.
-QString NamingLeftOut(const char* messageKey, const Notification& notification) {
-    return withLeftOutLines(GuiString(messageKey), leftOutOfUserInfo(notification.userInfo));
+// The alert of `titleKey` and `messageKey` naming the files the notification says were left
+// out: the first ones in its message, every one in its details.
+void ShowLeftOutAlert(platform::kit::Window* window, const char* titleKey, const char* messageKey,
+                      const Notification& notification) {
+    const LeftOutFiles files = leftOutOfUserInfo(notification.userInfo);
+    ShowAudioAlert(window, titleKey, withLeftOutLines(GuiString(messageKey), files), {}, {},
+                   allLeftOutLines(files));
 }
 
 }  // namespace
 
 void BaseLayoutWinCtlr::ALtooManyAudioTracks(const Notification& notification) {
-    ShowAudioAlert(window(), GuiKey("Too Many Tracks Title"),
-                   NamingLeftOut(GuiKey("Too Many Tracks"), notification));
+    ShowLeftOutAlert(window(), GuiKey("Too Many Tracks Title"), GuiKey("Too Many Tracks"),
+                     notification);
 }
 
 void BaseLayoutWinCtlr::invalidAudioFile(const Notification& notification) {
@@ -684,8 +690,8 @@ void BaseLayoutWinCtlr::invalidAudioFile(const Notification& notification) {
                        GuiKey("Audio Module Not Installed"));
         return;
     }
-    ShowAudioAlert(window(), GuiKey("Invalid Audio Track(s)"),
-                   NamingLeftOut(GuiKey("Audio Tracks Will NOT Be Added"), notification));
+    ShowLeftOutAlert(window(), GuiKey("Invalid Audio Track(s)"),
+                     GuiKey("Audio Tracks Will NOT Be Added"), notification);
 }
 
 void BaseLayoutWinCtlr::ALNoCDDBMatchesFound(const Notification& /*notification*/) {

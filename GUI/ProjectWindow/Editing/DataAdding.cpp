@@ -137,7 +137,8 @@ void BaseLayoutWinCtlr::DLaddDataItem(QObject* /*sender*/) {
 }
 
 void BaseLayoutWinCtlr::DLaddPictureItem(QObject* /*sender*/) {
-    BeginLayoutOpenPanel({QString(), QStringLiteral("jpg")},
+    BeginLayoutOpenPanel({QString(), QStringLiteral("jpg"), QStringLiteral("jpeg"),
+                          QStringLiteral("jpe")},
                          &BaseLayoutWinCtlr::DLopenDataPanelDidEnd);
 }
 
@@ -156,18 +157,26 @@ void BaseLayoutWinCtlr::DLopenDataPanelDidEnd(const QStringList& paths, int retu
         return;
     const bool replaceRoot = FolderReplacesRoot(*model, tree, paths);
     auto notAdded = std::make_shared<QStringList>();
+    // Files the filter refuses are skipped by the adding and named after it.
+    auto refused = std::make_shared<QStringList>();
+    for (const QString& path : paths)
+        if (!model->isFolder(path) && !model->filterTest(path))
+            *refused << path;
     FillDataLayout(
         paths, layoutfill::IsFolderItself,
         [this, replaceRoot, notAdded, single = paths.size() == 1](const QString& path) {
             return AddDataPath(path, replaceRoot, single, *notAdded);
         },
-        [this, notAdded] {
+        [this, notAdded, refused] {
             if (OutlineView* outline = Outline(*this))
                 ExpandRootAndReload(*outline);
             DLrefreshData();
             // An add that left something out says so.
-            if (DataTreeModel* shown = dataModel(); shown != nullptr && !notAdded->isEmpty())
+            DataTreeModel* shown = dataModel();
+            if (shown != nullptr && !notAdded->isEmpty())
                 shown->reportNameClashes(*notAdded);
+            if (shown != nullptr && !refused->isEmpty())
+                shown->reportFilterRefusals(*refused);
         });
 }
 

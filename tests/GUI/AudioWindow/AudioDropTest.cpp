@@ -12,9 +12,11 @@
 #include <fstream>
 #include <vector>
 
+#include "GUI/AudioWorkers/AacConversionQueue.h"
 #include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "GUI/Services/VYRUtils.h"
 #include "Platform/Kit/Widgets/DragDrop/Pasteboard.h"
+#include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
 #include "tests/GUI/AudioWindow/AudioWindowFixture.h"
 #include "tests/GUI/ProjectWindow/support/AudioWindowTesting.h"
 
@@ -197,15 +199,50 @@ TEST_F(AudioDropTest, RefusedFilesAreNamedWithTheirReasonsOnceTheDropEnds) {
 
 TEST_F(AudioDropTest, AacFilesGoToTheConversionQueueWithTheDropRow) {
     Tracks(3);
-    const QStringList aac = Copies({"song.m4a"});
+    // Raw AAC (ADTS) as well as AAC in its MP4 container.
+    const QStringList aac = Copies({"song.m4a", "raw.aac"});
     const std::unique_ptr<QMimeData> drag = FilesDrag(aac);
     EXPECT_TRUE(Drop(List(), *drag, 1));
-    ASSERT_EQ(Workers().conversions.size(), 1u);
+    ASSERT_EQ(Workers().conversions.size(), 2u);
     EXPECT_EQ(Workers().conversions[0].path, aac.front());
     EXPECT_EQ(Workers().conversions[0].position, 1);
     EXPECT_TRUE(Workers().conversions[0].title.isEmpty());
-    EXPECT_EQ(Posted(), QStringList{"ConvertingAACToAIFF"});
+    EXPECT_EQ(Workers().conversions[1].path, aac.back());
+    EXPECT_EQ(Posted(), (QStringList{"ConvertingAACToAIFF", "ConvertingAACToAIFF"}));
     EXPECT_EQ(SizeOfList(List().listData()), 3u);
+}
+
+// Dropped on an empty list with the real conversion: every file stands where it was dropped,
+// the converted ones too, whenever their conversion ends.
+TEST_F(AudioDropTest, ConvertedFilesKeepTheDroppedOrder) {
+    List().setWorkers(std::make_unique<gui::AudioTrackWorkers>(List()));
+    workers = nullptr;
+    struct File {
+        const char* title;
+        const char* kind;
+    };
+    const File files[] = {{"zulu", "wav"},    {"yankee", "m4a"}, {"xray", "wav"},
+                          {"whiskey", "aac"}, {"victor", "m4a"}, {"uniform", "wav"},
+                          {"tango", "m4a"}};
+    QStringList dropped;
+    QStringList expected;
+    for (const File& file : files) {
+        const QString name = QStringLiteral("%1.%2").arg(file.title, file.kind);
+        const QString path = PathOf(name.toStdString());
+        const bool wav = QString::fromLatin1(file.kind) == QStringLiteral("wav");
+        const auto made = isotest::RunTool(
+            {"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=0.3",
+             "-ac", "2", "-ar", "44100", "-c:a", wav ? "pcm_s16le" : "aac", path.toStdString()});
+        ASSERT_EQ(made.exitCode, 0) << made.errors;
+        dropped << path;
+        expected << (wav ? name : QStringLiteral("%1.aif").arg(file.title));
+    }
+    EXPECT_TRUE(Drop(List(), *FilesDrag(dropped), 0));
+    Until([&] { return !List().workers().conversionQueue().isConverting() &&
+                       platform::kit::liveWorkers() == 0; },
+          "conversions ended");
+    EXPECT_EQ(Titles(), expected);
+    EXPECT_EQ(LeftOut(), gui::LeftOutFiles{});
 }
 
 TEST_F(AudioDropTest, ValidationRefusesBusyListsPromisesAndFilesTheFilterLeavesOut) {
@@ -271,8 +308,60 @@ TEST_F(AudioDropTest, AFolderWalkTakesNoPipeDeviceOrLinkOutOfTheFolder) {
     fs::create_symlink("/dev/zero", album / "zero.wav");
     fs::create_directory_symlink(dir.Path() / "elsewhere", album / "outside");
     fs::create_symlink(album / "01.wav", album / "link.wav");
+    fs::create_symlink(album / "gone.wav", album / "dangling.wav");
+    fs::create_symlink(album / "loop.wav", album / "loop.wav");
+    fs::create_symlink("/dev/null", album / "null.wav");
+    dir.WriteFile("album/text.wav", "words, not sound");
     List().recursiveAddNodeChildrenRow(PathOf("album"), -1);
     EXPECT_EQ(Titles(), (QStringList{"01.wav", "link.wav"}));
+    // Each is named with its reason, as when dropped alone.
+    using gui::LeftOutReason;
+    const gui::LeftOutFiles named = LeftOut();
+    ASSERT_EQ(named.size(), 7u);
+    const std::pair<const char*, LeftOutReason> table[] = {
+        {"album/dangling.wav", LeftOutReason::kDanglingLink},
+        {"album/loop.wav", LeftOutReason::kLinkLoop},
+        {"album/null.wav", LeftOutReason::kNotRegular},
+        {"album/outside", LeftOutReason::kOther},
+        {"album/pipe.wav", LeftOutReason::kNotRegular},
+        {"album/zero.wav", LeftOutReason::kNotRegular},
+        {"album/text.wav", LeftOutReason::kNotSound},
+    };
+    for (size_t i = 0; i < std::size(table); ++i) {
+        EXPECT_EQ(named[i].path, PathOf(table[i].first));
+        EXPECT_EQ(named[i].reason, table[i].second) << table[i].first;
+    }
+    EXPECT_FALSE(named[3].why.isEmpty());
+}
+
+// The same kinds inside a dropped folder, read on the drop's worker; a folder that gives
+// nothing at all, an empty one or one of other files only, is named itself.
+TEST_F(AudioDropTest, ADroppedFolderNamesWhatItLeavesOutAndAFolderWithNothingIsNamed) {
+    Copies({"album/01.wav"});
+    const fs::path album = dir.Path() / "album";
+    ASSERT_EQ(::mkfifo((album / "pipe.wav").c_str(), 0600), 0);
+    fs::create_symlink(album / "gone.wav", album / "dangling.wav");
+    fs::create_directory(dir.Path() / "empty");
+    dir.WriteFile("papers/notes.txt", "words");
+    dir.WriteFile("alone.flac", "not shown by the filter");
+    const std::unique_ptr<QMimeData> drag = FilesDrag(
+        {PathOf("album"), PathOf("empty"), PathOf("papers"), Copies({"x.wav"}).front()});
+    EXPECT_TRUE(Drop(List(), *drag, -1));
+    EXPECT_EQ(Titles(), (QStringList{"01.wav", "x.wav"}));
+    using gui::LeftOutReason;
+    EXPECT_EQ(LeftOut(), (gui::LeftOutFiles{{PathOf("album/dangling.wav"), LeftOutReason::kDanglingLink},
+                                            {PathOf("album/pipe.wav"), LeftOutReason::kNotRegular},
+                                            {PathOf("empty"), LeftOutReason::kNoTracks},
+                                            {PathOf("papers"), LeftOutReason::kNoTracks}}));
+    // Files the filter does not show, dropped with one it shows: one with sound, one without.
+    const auto flac = isotest::RunTool({"sox", tone.toStdString(), PathOf("real.flac").toStdString()});
+    ASSERT_EQ(flac.exitCode, 0) << flac.errors;
+    EXPECT_TRUE(Drop(List(),
+                     *FilesDrag({PathOf("real.flac"), PathOf("alone.flac"),
+                                 Copies({"y.wav"}).front()}),
+                     -1));
+    EXPECT_EQ(LeftOut(), (gui::LeftOutFiles{{PathOf("real.flac"), LeftOutReason::kFilter},
+                                            {PathOf("alone.flac"), LeftOutReason::kNotSound}}));
 }
 
 TEST_F(AudioDropTest, ACdTrackIsReservedCopiedAndLookedUp) {

@@ -97,6 +97,16 @@ TEST(PlayListText, ReadingStopsOnceTheLimitOfUsableEntriesIsReached) {
     for (const gui::PlayListEntry& entry : *list)
         names << entry.name;
     EXPECT_EQ(names, (QStringList{"T0", "T2", "T4"}));
+
+    // Entries kept uncounted come along, and reading still stops at three counted ones.
+    const gui::PlayListLimits counting{
+        3, {}, [](const gui::PlayListEntry& entry) { return entry.location.startsWith("/here"); }};
+    names.clear();
+    const std::optional<gui::PlayList> counted = gui::parseTXTPlaylistText(text, "Disk", counting);
+    ASSERT_TRUE(counted.has_value());
+    for (const gui::PlayListEntry& entry : *counted)
+        names << entry.name;
+    EXPECT_EQ(names, (QStringList{"T0", "T1", "T2", "T3", "T4"}));
 }
 
 // What a file gives is bounded by what a disc keeps: a name as long as a disc's file names,
@@ -139,6 +149,8 @@ TEST(PlayListText, ColonPathsBecomeAbsolutePaths) {
     EXPECT_EQ(gui::convertiTunesPathFrom("Music Drive:Songs:b.mp3", "Macintosh HD"),
               "/Music Drive/Songs/b.mp3");
     EXPECT_EQ(gui::convertiTunesPathFrom("a/b.mp3", "Macintosh HD"), "/a/b.mp3");
+    // A location written as a path already keeps its one slash.
+    EXPECT_EQ(gui::convertiTunesPathFrom("/home/me/c.mp3", "Macintosh HD"), "/home/me/c.mp3");
 }
 
 TEST(PlayListText, OnlyLowerCaseExtensionsAreRead) {
@@ -256,11 +268,12 @@ TEST_F(PlayListTest, EntriesBecomeTracksWithTheirTitleAndArtist) {
     EXPECT_EQ(std::strlen(second->cdTextTitle), 158u);
     EXPECT_EQ(QByteArray(second->cdTextTitle), longTitle.left(158));
     EXPECT_STREQ(second->cdTextPerformer, "");
-    EXPECT_EQ(Posted(), (QStringList{"TracksAdded", "LayoutChanged"}));
+    EXPECT_EQ(Posted(), (QStringList{"TracksAdded", "LayoutChanged", "InvalidAudioFileDropped"}));
+    EXPECT_EQ(LeftOut(), (gui::LeftOutFiles{{PathOf("gone.wav"), gui::LeftOutReason::kMissing}}));
 }
 
 // Only a regular file with sound becomes a track; every other entry is named with its reason,
-// and a file that is not there stays unnamed.
+// a file that is not there too.
 TEST_F(PlayListTest, EntriesThatAreNoSoundFilesAreNamedAndMakeNoTrack) {
     NewWindow();
     const QString a = Tone("a.wav");
@@ -284,10 +297,12 @@ TEST_F(PlayListTest, EntriesThatAreNoSoundFilesAreNamedAndMakeNoTrack) {
                                  {PathOf("pipe"), LeftOutReason::kNotRegular},
                                  {QStringLiteral("/dev/null"), LeftOutReason::kNotRegular},
                                  {PathOf("link.wav"), LeftOutReason::kDanglingLink},
+                                 {PathOf("missing.wav"), LeftOutReason::kMissing},
                                  {PathOf("text.wav"), LeftOutReason::kNotSound}}));
 }
 
-TEST_F(PlayListTest, AacEntriesAreQueuedWithTheirTextAndIndex) {
+// Appended as the entries are: the result follows the tracks before it.
+TEST_F(PlayListTest, AacEntriesAreQueuedWithTheirTextAtTheEnd) {
     NewWindow();
     dir.WriteFile("song.m4a", "aac");
     List().setPlayList({{QStringLiteral("A"), QString(), Tone("a.wav")},
@@ -295,7 +310,7 @@ TEST_F(PlayListTest, AacEntriesAreQueuedWithTheirTextAndIndex) {
     ASSERT_EQ(Workers().conversions.size(), 1u);
     EXPECT_EQ(Workers().conversions[0].title, "Song");
     EXPECT_EQ(Workers().conversions[0].artist, "Ben");
-    EXPECT_EQ(Workers().conversions[0].position, 1);
+    EXPECT_EQ(Workers().conversions[0].position, -1);
 }
 
 TEST_F(PlayListTest, EachImportOpensANewAudioProject) {
@@ -311,10 +326,11 @@ TEST_F(PlayListTest, EachImportOpensANewAudioProject) {
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(SizeOfList(w->ALgetAudioListRef()), 1u);
     EXPECT_STREQ(GetTitleNode(NodeAtIndex(w->ALgetAudioListRef(), 0)), "A song");
-    // Capitals are not read; nothing opens and nothing is said.
+    // Capitals are not read: nothing opens, and the file is named as no play list.
     Import(PathOf("list.TXT"));
     EXPECT_EQ(AudioDocuments(), 2u);
-    EXPECT_TRUE(alerts.shown().empty());
+    ASSERT_EQ(alerts.shown().size(), 1u);
+    EXPECT_EQ(alerts.shown().back().title, "Invalid Playlist");
 }
 
 TEST_F(PlayListTest, AnInvalidPlayListIsSaidAndOpensNothing) {
@@ -369,6 +385,7 @@ TEST_F(PlayListTest, WhatIsNoPlayListFileIsRefusedUnreadAndNamed) {
     std::filesystem::create_symlink("/dev/urandom", dir.Path() / "urandom.xml");
     std::filesystem::create_directory(dir.Path() / "folder.txt");
     dir.WriteFile("big.txt", "Name\tLocation\r");
+    dir.WriteFile("list.m3u", "#EXTM3U\n/a.mp3\n");
     std::filesystem::resize_file(dir.Path() / "big.txt", uint64_t(gui::kLargestPlayList) + 1);
     const struct {
         const char* name;
@@ -377,7 +394,8 @@ TEST_F(PlayListTest, WhatIsNoPlayListFileIsRefusedUnreadAndNamed) {
                  {"zero.txt", "is a folder, a pipe or a device"},
                  {"urandom.xml", "is a folder, a pipe or a device"},
                  {"folder.txt", "is a folder, a pipe or a device"},
-                 {"big.txt", "is larger than 64 MB"}};
+                 {"big.txt", "is larger than 64 MB"},
+                 {"list.m3u", "is not a play list exported as text or XML"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const size_t before = alerts.shown().size();
@@ -391,8 +409,19 @@ TEST_F(PlayListTest, WhatIsNoPlayListFileIsRefusedUnreadAndNamed) {
     EXPECT_EQ(AudioDocuments(), 0u);
     const QString a = Tone("a.wav");
     dir.WriteFile("list.txt", ("Name\tLocation\rA song\t" + a.toStdString() + "\r"));
+    // An entry whose file is not there is named with the others' reasons, its path as the
+    // list gives it.
+    dir.WriteFile("list.txt", ("Name\tLocation\rA song\t" + a.toStdString() +
+                               "\rGone\t" + PathOf("gone.wav").toStdString() + "\r"));
     Import(PathOf("list.txt"));
     EXPECT_EQ(AudioDocuments(), 1u);
+    gui::AudioWinCtlr* w = LastAudioDocument()->layoutWindow();
+    ASSERT_EQ(SizeOfList(w->ALgetAudioListRef()), 1u);
+    ASSERT_TRUE(testsupport::pumpUntil([&] {
+        return alerts.shown().back().title == "Invalid Audio Track(s)";
+    }));
+    EXPECT_NE(alerts.shown().back().message.indexOf("\n" + PathOf("gone.wav") + ": not found"), -1)
+        << alerts.shown().back().message.toStdString();
 }
 
 }  // namespace playlist

@@ -6,9 +6,11 @@
 #include <QFile>
 
 #include <atomic>
+#include <mutex>
 #include <fstream>
 
 #include "GUI/AudioWorkers/AacConversionQueue.h"
+#include "GUI/LeftOut/LeftOutFiles.h"
 #include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
 #include "GUI/Services/SharedState.h"
@@ -146,6 +148,79 @@ TEST_F(AacConversionQueueTest, FilesQueuedDuringARunEnterTogetherAtItsEnd) {
     EXPECT_EQ(posts.count(gui::PYQ_FinishedConvertingAACToAIFFNotification), 2);
 }
 
+// A drop puts files in while the files before them still convert: each result follows what
+// preceded it in the drop, whatever went in meanwhile, at a row, at the end or at the top.
+// One that fails leaves its place to the next.
+TEST_F(AacConversionQueueTest, EachResultTakesThePlaceItWasGiven) {
+    auto direct = [&](const std::string& title, uint16_t row) {
+        FS_Node* node = initNode(dir.WriteFile(title, "").c_str(), title.c_str(), nullptr, false);
+        if (row < list.Count())
+            InsertItemAt(list.trackList(), row, node);
+        else
+            AppendItem(list.trackList(), node);
+    };
+    AacConversionQueue queue(list, converter.Function());
+    converter.Hold();
+    // As dropped on an empty list: wav, m4a, wav, aac, m4a, (bad m4a), wav, m4a.
+    direct("zulu", 0);
+    queue.convertAACToAIFFTitleArtistPosition(Source("yankee.m4a"), {}, {}, 1);
+    direct("xray", 1);
+    queue.convertAACToAIFFTitleArtistPosition(Source("whiskey.aac"), {}, {}, 2);
+    queue.convertAACToAIFFTitleArtistPosition(Source("victor.m4a"), {}, {}, 2);
+    queue.convertAACToAIFFTitleArtistPosition(Source("bad.m4a"), {}, {}, 2);
+    direct("uniform", 2);
+    queue.convertAACToAIFFTitleArtistPosition(Source("tango.m4a"), {}, {}, 3);
+    // Appended (a play list, the Add panel), and at the top, before anything else went in.
+    queue.convertAACToAIFFTitleArtistPosition(Source("sierra.m4a"), {}, {}, -1);
+    queue.convertAACToAIFFTitleArtistPosition(Source("alpha.m4a"), {}, {}, 0);
+    direct("bravo", 0);
+    converter.Release();
+    UntilIdle(queue);
+    EXPECT_EQ(list.Titles(),
+              (std::vector<std::string>{"alpha.aif", "bravo", "zulu", "yankee.aif", "xray",
+                                        "whiskey.aif", "victor.aif", "uniform", "tango.aif",
+                                        "sierra.aif"}));
+    // A later run follows the results of the one before.
+    queue.convertAACToAIFFTitleArtistPosition(Source("romeo.m4a"), {}, {}, 4);
+    queue.convertAACToAIFFTitleArtistPosition(Source("quebec.m4a"), {}, {}, 4);
+    UntilIdle(queue);
+    EXPECT_EQ(list.Titles()[4], "romeo.aif");
+    EXPECT_EQ(list.Titles()[5], "quebec.aif");
+}
+
+// A track a result was to follow that is gone by then: the result takes its remembered row.
+TEST_F(AacConversionQueueTest, AResultWhoseTrackWentTakesItsRow) {
+    Tracks(4);
+    AacConversionQueue queue(list, converter.Function());
+    converter.Hold();
+    queue.convertAACToAIFFTitleArtistPosition(Source("a.m4a"), {}, {}, 2);
+    DeleteItemAt(list.trackList(), 1);
+    converter.Release();
+    UntilIdle(queue);
+    EXPECT_EQ(list.Titles(), (std::vector<std::string>{"0", "2", "a.aif", "3"}));
+}
+
+// The converted file is measured on the worker: the main thread opens none of it.
+TEST_F(AacConversionQueueTest, TheResultIsMeasuredOnTheWorker) {
+    const auto m4a = dir.Path() / "sine.aac";
+    const auto made =
+        isotest::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                          "sine=frequency=440:duration=2", "-c:a", "aac", m4a.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.errors;
+    std::mutex mutex;
+    std::vector<bool> onMain;
+    gui::setAudioMeasureWatch([&](const QString&) {
+        const std::lock_guard lock(mutex);
+        onMain.push_back(platform::kit::isMainThread());
+    });
+    AacConversionQueue queue(list);
+    queue.convertAACToAIFFTitleArtistPosition(testsupport::Q(m4a), {}, {}, -1);
+    UntilIdle(queue);
+    gui::setAudioMeasureWatch({});
+    ASSERT_EQ(list.Titles(), std::vector<std::string>{"sine.aif"});
+    EXPECT_EQ(onMain, std::vector<bool>{false}) << "raw AAC (ADTS) converts, measured once";
+}
+
 // A file that cannot be converted is not inserted: its temporary file goes and the list
 // hears of an invalid file; the batch still ends as one.
 TEST_F(AacConversionQueueTest, AFileThatCannotBeConvertedIsNotInserted) {
@@ -162,6 +237,13 @@ TEST_F(AacConversionQueueTest, AFileThatCannotBeConvertedIsNotInserted) {
     UntilIdle(held);
     EXPECT_EQ(list.Titles(), std::vector<std::string>{"good.aif"});
     EXPECT_EQ(posts.count(gui::PYQ_InvalidAudioFileDroppedNotification), 2);
+    const auto& received = posts.received();
+    const auto invalid = std::find_if(received.rbegin(), received.rend(), [](const auto& n) {
+        return n.name == gui::PYQ_InvalidAudioFileDroppedNotification;
+    });
+    ASSERT_NE(invalid, received.rend());
+    EXPECT_EQ(gui::leftOutOfUserInfo(invalid->userInfo),
+              (gui::LeftOutFiles{{Source("bad2.m4a"), gui::LeftOutReason::kNotConverted}}));
     EXPECT_EQ(posts.count(gui::PYQ_FinishedConvertingAACToAIFFNotification), 2);
     const QString folder = gui::tmpFolderMgr->getTempFolderPathByVID(7);
     std::vector<std::string> files;

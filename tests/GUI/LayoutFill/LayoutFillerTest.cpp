@@ -9,12 +9,14 @@
 #include <QThread>
 #include <QWidget>
 
+#include <atomic>
 #include <cerrno>
 #include <string>
 #include <vector>
 
 #include "Base/EngineErrors.h"
 #include "GUI/LayoutFill/LayoutFiller.h"
+#include "Platform/Kit/Core/Threads/MainThread.h"
 #include "tests/support/Kit/KitTesting.h"
 #include "tests/support/TempDir.h"
 
@@ -229,6 +231,39 @@ TEST_F(LayoutFillerTest, AnAddingWithoutFoldersToReadIsDoneAtOnce) {
                                           {}, {});
     EXPECT_EQ(filler, nullptr);
     EXPECT_EQ(added, (std::vector<QString>{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(finished, 1);
+}
+
+// What else an adding reads ahead (files to measure) makes it a fill even without folders:
+// the work runs on the worker before any path, its offer is held while each path is added.
+TEST_F(LayoutFillerTest, AnAddingWithWorkAheadRunsItOnTheWorkerAndOffersItToEachPath) {
+    std::atomic<bool> workedOnMain{true};
+    int held = 0;  // offers alive
+    struct Offer {
+        explicit Offer(int& held) : held(held) { ++held; }
+        ~Offer() { --held; }
+        int& held;
+    };
+    std::vector<int> heldWhileAdding;
+    int finished = 0;
+    const auto filler = LayoutFiller::Add(
+        {QStringLiteral("a"), QStringLiteral("b")},
+        {[](const QString&) { return false; }, [](const QString&) { return nullptr; },
+         [&](const QString&) {
+             heldWhileAdding.push_back(held);
+             return true;
+         },
+         [&] { ++finished; }, {},
+         LayoutFiller::ReadAhead{[&](const std::atomic<bool>&, std::atomic<uint64_t>&) {
+                                     workedOnMain = platform::kit::isMainThread();
+                                 },
+                                 [&held] { return std::make_shared<Offer>(held); }}},
+        {}, {});
+    ASSERT_NE(filler, nullptr);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return !filler->isRunning(); }, 60000));
+    EXPECT_FALSE(workedOnMain.load());
+    EXPECT_EQ(heldWhileAdding, (std::vector<int>{1, 1}));
+    EXPECT_EQ(held, 0);
     EXPECT_EQ(finished, 1);
 }
 

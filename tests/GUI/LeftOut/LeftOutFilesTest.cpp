@@ -74,6 +74,10 @@ TEST(LeftOutLines, EachReasonHasItsOwnWords) {
         {LeftOutReason::kNotRegular, "Not A Regular File"},
         {LeftOutReason::kMissing, "Left Out Missing"},
         {LeftOutReason::kTrackLimit, "Left Out Track Limit"},
+        {LeftOutReason::kNotConverted, "Left Out Not Converted"},
+        {LeftOutReason::kNoTracks, "Left Out No Tracks"},
+        {LeftOutReason::kFilter, "Left Out Filter"},
+        {LeftOutReason::kNotJpeg, "Left Out Not JPEG"},
     };
     for (const auto& [reason, key] : table)
         EXPECT_EQ(gui::leftOutReasonText(reason), QString::fromLatin1(key));
@@ -103,6 +107,44 @@ TEST(LeftOutLines, TheFirstTenAreNamedThenTheRestCounted) {
     EXPECT_EQ(gui::withLeftOutLines(QStringLiteral("Message"),
                                     {{QStringLiteral("/a"), LeftOutReason::kFolder}}),
               QStringLiteral("Message\n\n/a: Left Out Folder"));
+}
+
+// The short form names ten; the details name every one, to read whole and copy.
+TEST(LeftOutLines, TheDetailsNameEveryFileWhenTheShortFormIsCut) {
+    for (const int count : {0, 10, 11, 23}) {
+        SCOPED_TRACE(count);
+        gui::LeftOutFiles files;
+        QStringList lines;
+        for (int i = 0; i < count; ++i) {
+            files.push_back({QStringLiteral("/in/f%1.wav").arg(i), LeftOutReason::kNotSound});
+            lines << QStringLiteral("/in/f%1.wav: Left Out Not Sound").arg(i);
+        }
+        const QString details = gui::allLeftOutLines(files);
+        EXPECT_EQ(details, count > 10 ? lines.join(u'\n') : QString());
+        EXPECT_EQ(gui::allLinesWhenCut(lines), details);
+    }
+}
+
+// What the folder walk leaves out is named by what the file system says of it; anything
+// else keeps the walk's words, and travels with them.
+TEST_F(LeftOutKindTest, TheWalksItemsAreNamedByTheirKind) {
+    auto path = [](const char* name) { return QString::fromStdString((dir->Path() / name).string()); };
+    const QString why = QStringLiteral("folders nested too deep");
+    const std::pair<const char*, gui::LeftOutFile> table[] = {
+        {"pipe", {path("pipe"), LeftOutReason::kNotRegular}},
+        {"to-device", {path("to-device"), LeftOutReason::kNotRegular}},
+        {"dangling", {path("dangling"), LeftOutReason::kDanglingLink}},
+        {"loop", {path("loop"), LeftOutReason::kLinkLoop}},
+        {"folder", {path("folder"), LeftOutReason::kOther, why}},
+        {"file.wav", {path("file.wav"), LeftOutReason::kOther, why}},
+    };
+    for (const auto& [name, expected] : table) {
+        const gui::LeftOutFile named = gui::leftOutOfWalk(path(name), why);
+        EXPECT_EQ(named, expected) << name;
+        EXPECT_EQ(gui::leftOutOfUserInfo(gui::leftOutUserInfo({named})),
+                  gui::LeftOutFiles{expected});
+    }
+    EXPECT_EQ(gui::leftOutReasonText(gui::leftOutOfWalk(path("folder"), why)), why);
 }
 
 TEST(LeftOutLines, AUserInfoWithoutAListOrWithAStrangeReasonNamesNothing) {

@@ -10,6 +10,7 @@
 
 #include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/LeftOut/LeftOutFiles.h"
+#include "tests/GUI/ProjectWindow/support/AudioWindowTesting.h"
 #include "GUI/Project/LayoutFileIO.h"
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
 #include "GUI/Services/SharedState.h"
@@ -109,9 +110,15 @@ TEST_F(Mp3LayoutTest, DroppedFilesListInTheirOrderAndThoseWithoutSoundAreNamed) 
     dir.WriteFile("in/empty.mp3", "");
     fs::create_symlink(dir.Path() / "in" / "gone.wav", dir.Path() / "in" / "gone.mp3");
     fs::create_symlink(dir.Path() / "in" / "loop.mp3", dir.Path() / "in" / "loop.mp3");
+    fs::create_symlink("/dev/null", dir.Path() / "in" / "null.mp3");
+    dir.WriteFile("in/notes.txt", "words");
     NotificationRecorder notes({gui::PYQ_InvalidAudioFileDroppedNotification});
+    // The files are measured on the drop's worker, never on the main thread.
+    const projectwindowtest::MeasureRecorder measured;
     ASSERT_TRUE(DropFiles({"in/zeta.mp3", "in/noise.mp3", "in/alpha.wav", "in/empty.mp3",
-                           "in/gone.mp3", "in/mid.mp3", "in/loop.mp3"}));
+                           "in/gone.mp3", "in/mid.mp3", "in/loop.mp3", "in/null.mp3",
+                           "in/notes.txt"}));
+    EXPECT_EQ(measured.onMainThread(), QStringList());
     EXPECT_EQ(PlayList(), (QStringList{"zeta.mp3", "alpha.mp3", "mid.mp3"}));
     EXPECT_EQ(GetNumberOfChildren(Root()), 3u);
     ASSERT_EQ(notes.received().size(), 1u);
@@ -120,7 +127,9 @@ TEST_F(Mp3LayoutTest, DroppedFilesListInTheirOrderAndThoseWithoutSoundAreNamed) 
               (gui::LeftOutFiles{{PathOf("in/noise.mp3"), LeftOutReason::kNotSound},
                                  {PathOf("in/empty.mp3"), LeftOutReason::kNotSound},
                                  {PathOf("in/gone.mp3"), LeftOutReason::kDanglingLink},
-                                 {PathOf("in/loop.mp3"), LeftOutReason::kLinkLoop}}));
+                                 {PathOf("in/loop.mp3"), LeftOutReason::kLinkLoop},
+                                 {PathOf("in/null.mp3"), LeftOutReason::kNotRegular},
+                                 {PathOf("in/notes.txt"), LeftOutReason::kFilter}}));
     ASSERT_FALSE(alerts.shown().empty());
     EXPECT_EQ(alerts.shown().back().title, "Invalid Audio Track(s)");
     EXPECT_TRUE(alerts.shown().back().message.contains(PathOf("in/gone.mp3")));
@@ -150,6 +159,12 @@ TEST_F(Mp3LayoutTest, ProtectedAacIsRefusedAndAacIsConvertedFirst) {
     EXPECT_TRUE(QString::fromUtf8(GetFullPathNameNode(tune)).endsWith("tune.aif"));
     EXPECT_GT(dataActualSizeNode(tune), 0u);
     EXPECT_EQ(PlayList().back(), "tune.mp3");
+    // Raw AAC (ADTS) goes the same way.
+    Aac("in/raw.aac");
+    ASSERT_TRUE(DropFiles({"in/raw.aac"}));
+    Until([&] { return notes.count(gui::PYQ_FinishedConvertingAACToAIFFNotification) == 2; },
+          "second conversion finished");
+    EXPECT_EQ(PlayList().back(), "raw.mp3");
     EXPECT_EQ(notes.count(gui::PYQ_InvalidAudioFileDroppedNotification), 0);
 }
 
@@ -177,8 +192,11 @@ TEST_F(Mp3LayoutTest, AFailedAacConversionLeavesNothingBehind) {
     Until([&] { return notes.count(gui::PYQ_FinishedConvertingAACToAIFFNotification) == 1; },
           "conversion finished");
     EXPECT_EQ(notes.count(gui::PYQ_InvalidAudioFileDroppedNotification), 1);
+    EXPECT_EQ(gui::leftOutOfUserInfo(notes.received().back().userInfo),
+              (gui::LeftOutFiles{{PathOf("in/broken.m4a"), gui::LeftOutReason::kNotConverted}}));
     ASSERT_FALSE(alerts.shown().empty());
     EXPECT_EQ(alerts.shown().back().title, "Invalid Audio Track(s)");
+    EXPECT_TRUE(alerts.shown().back().message.contains(PathOf("in/broken.m4a")));
     EXPECT_EQ(GetNumberOfChildren(Root()), 0u);
     EXPECT_TRUE(Model().encodeNodeDict().empty());
     EXPECT_TRUE(PlayList().isEmpty());

@@ -43,12 +43,23 @@ class PictureOutlineTest : public PictureWindowFixture {
     }
 };
 
+// JPEG files by any of their names enter; every other file is named as no JPEG picture, alone
+// and inside a folder.
 TEST_F(PictureOutlineTest, AFolderBringsItsJpegsInAnyCaseAndNoPackage) {
+    dir.WriteFile("pics/f.jpeg", "f");
+    dir.WriteFile("pics/g.JPE", "g");
+    const size_t before = alerts.shown().size();
     ASSERT_TRUE(Drop(Model(), *FilesDrag({PathOf("pics"), PathOf("pics/d.png")}), Root()));
     EXPECT_EQ(Titles(Root()), QStringList{"pics"}) << "the PNG beside it stays out";
     FS_Node* pics = Child(Root(), "pics");
-    EXPECT_EQ(Titles(pics), (QStringList{"a.jpg", "B.JPG", "c.Jpg", "Sub"}));
+    EXPECT_EQ(Titles(pics), (QStringList{"a.jpg", "B.JPG", "c.Jpg", "f.jpeg", "g.JPE", "Sub"}));
     EXPECT_EQ(Titles(Child(pics, "Sub")), QStringList{"e.jpg"});
+    ASSERT_EQ(alerts.shown().size(), before + 1);
+    const QString message = alerts.shown().back().message;
+    // The PNG beside the folder and the one in it, the text file in it.
+    EXPECT_EQ(message.count(PathOf("pics/d.png") + ": Left Out Not JPEG"), 2)
+        << message.toStdString();
+    EXPECT_EQ(message.count(PathOf("pics/notes.txt") + ": Left Out Not JPEG"), 1);
 }
 
 TEST_F(PictureOutlineTest, DropsWithNothingToTakeShowNoDropPosition) {

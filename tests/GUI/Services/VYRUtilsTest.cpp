@@ -127,6 +127,9 @@ TEST(VYRUtils, FiltersMatchNamesExtensionsAndFinderTypes) {
     EXPECT_TRUE(VYRUtils::imageFilterTest("x.Toast"));
     EXPECT_FALSE(VYRUtils::imageFilterTest("x.sparseimage"));
     EXPECT_TRUE(VYRUtils::audioNeedsConvert("song.M4A"));
+    // Raw AAC (ADTS) converts as AAC in its MP4 container does, and "All" shows it.
+    EXPECT_TRUE(VYRUtils::audioNeedsConvert("raw.AAC"));
+    EXPECT_TRUE(VYRUtils::filterTestFilter("/music/raw.aac", all));
     EXPECT_FALSE(VYRUtils::audioNeedsConvert(QString()));
     EXPECT_FALSE(VYRUtils::audioNeedsConvert("song.mp3"));
 }
@@ -136,8 +139,9 @@ TEST(VYRUtils, FilterTypeListsForOpenPanels) {
     EXPECT_EQ(VYRUtils::videoFilterTypes("MPEG"), (QStringList{"MPEG", "MPE", "mpeg", "mpe"}));
     const QStringList all = VYRUtils::audioFilterTypes(gui::GuiString(gui::GuiKey("All")));
     EXPECT_GT(VYRUtils::quickTimeVersionLong(), 0x06517FFF);
-    EXPECT_EQ(all.size(), 16);
+    EXPECT_EQ(all.size(), 18);
     EXPECT_FALSE(all.contains("m4p"));
+    EXPECT_TRUE(all.contains("aac"));
     EXPECT_EQ(all.back(), "m4a");
     EXPECT_EQ(VYRUtils::videoFilterTypes(gui::GuiString(gui::GuiKey("All"))).size(), 8);
 }

@@ -45,6 +45,8 @@ QMessageBox* MakeBox(QWidget* parent, const ShownAlert& alert) {
     named(box, QStringLiteral("alert"), alert.title);
     box->setTextFormat(Qt::PlainText);
     box->setInformativeText(alert.message);
+    if (!alert.details.isEmpty())
+        box->setDetailedText(alert.details);
     if (auto* title = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
         QFont bold = title->font();
         bold.setBold(true);
@@ -80,7 +82,7 @@ std::vector<Asked>& AskedAlerts() {
 
 bool SameAlert(const ShownAlert& a, const ShownAlert& b) {
     return a.style == b.style && a.title == b.title && a.message == b.message &&
-           a.buttons == b.buttons;
+           a.buttons == b.buttons && a.details == b.details;
 }
 
 // False when the same alert is already up or waiting on `window`: it would say it twice.
@@ -113,10 +115,10 @@ int AnswerOf(const QMessageBox& box) {
 
 bool Alert::beginSheet(Window* window, AlertStyle style, const QString& title,
                        const QString& message, const QStringList& buttons,
-                       Sheet::EndHandler onEnd) {
+                       Sheet::EndHandler onEnd, const QString& details) {
     if (window == nullptr)
         return false;
-    const ShownAlert alert{style, title, message, ButtonsOrOk(buttons)};
+    const ShownAlert alert{style, title, message, ButtonsOrOk(buttons), details};
     if (!Ask(window, alert))
         return false;
     if (AlertResponder::installed() != nullptr) {
@@ -166,8 +168,8 @@ void Alert::showFreeStanding(AlertStyle style, const QString& title, const QStri
 }
 
 int Alert::runModal(AlertStyle style, const QString& title, const QString& message,
-                    const QStringList& buttons) {
-    const ShownAlert alert{style, title, message, ButtonsOrOk(buttons)};
+                    const QStringList& buttons, const QString& details) {
+    const ShownAlert alert{style, title, message, ButtonsOrOk(buttons), details};
     if (AlertResponder* responder = AlertResponder::installed())
         return responder->answer(alert);
     QMessageBox* box = MakeBox(nullptr, alert);

@@ -16,15 +16,16 @@ class Alert {
   public:
     // Shown at once, or after the sheet `window` shows and those waiting before it. False,
     // with the handler never called, without a window or when the same alert is already up
-    // or waiting there. No buttons means a single "OK".
+    // or waiting there. No buttons means a single "OK". `details`, when not empty, are
+    // shown on asking below the message, to read whole and copy.
     static bool beginSheet(Window* window, AlertStyle style, const QString& title,
                            const QString& message, const QStringList& buttons,
-                           Sheet::EndHandler onEnd);
+                           Sheet::EndHandler onEnd, const QString& details = {});
     // A free-standing alert that returns at once; it closes itself when answered.
     static void showFreeStanding(AlertStyle style, const QString& title, const QString& message,
                                  const QStringList& buttons);
     static int runModal(AlertStyle style, const QString& title, const QString& message,
-                        const QStringList& buttons);
+                        const QStringList& buttons, const QString& details = {});
 };
 
 // The system beep; counted so that tests can see it.

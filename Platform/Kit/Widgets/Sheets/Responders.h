@@ -26,6 +26,8 @@ struct ShownAlert {
     QString title;
     QString message;
     QStringList buttons;
+    // Shown on asking, whole, below the message: what the message shortens.
+    QString details{};
 };
 
 class AlertResponder {

@@ -238,6 +238,24 @@ TEST_F(AudioEditingTest, AFileWithoutSoundIsRefusedAndTheOthersAreAdded) {
     EXPECT_EQ(alerts.shown()[0].message,
               QStringLiteral("Audio Tracks Will NOT Be Added\n\n") + bad +
                   QStringLiteral(": Left Out Not Sound"));
+    EXPECT_TRUE(alerts.shown()[0].details.isEmpty()) << "the message names it already";
+}
+
+// Past ten files the message names the first ten and counts the rest; its details name every
+// one, to read whole and copy.
+TEST_F(AudioEditingTest, TheAlertsDetailsNameEveryFileLeftOut) {
+    auto w = Window();
+    QStringList bad;
+    QStringList lines;
+    for (int i = 0; i < 23; ++i) {
+        bad << Q(dir.WriteFile("noise" + std::to_string(i) + ".wav", "not sound"));
+        lines << bad.back() + QStringLiteral(": Left Out Not Sound");
+    }
+    AddThroughPanel(*w, bad);
+    Until([&] { return !alerts.shown().empty(); }, "the alert");
+    EXPECT_EQ(alerts.shown()[0].message.count(QStringLiteral(": Left Out Not Sound")), 10);
+    EXPECT_TRUE(alerts.shown()[0].message.endsWith(QStringLiteral("More Files Left Out")));
+    EXPECT_EQ(alerts.shown()[0].details, lines.join(u'\n'));
 }
 
 // An install without its audio module opens no file: the alert says the module is missing,
