@@ -201,8 +201,7 @@ class DrivePlanner {
                     continue;
                 track.preGap = static_cast<uint16_t>(
                     std::min<uint32_t>(DrivePreGap(source_, static_cast<uint8_t>(track.number),
-                                                   session.tracks[i - 1].startLBA,
-                                                   track.startLBA),
+                                                   session.tracks[i - 1].startLBA, track.startLBA),
                                        UINT16_MAX));
                 if (track.preGap != 0)
                     PlanLog(pack_, "\r   Track %2d pre-gap : %d", track.number, track.preGap);

@@ -61,8 +61,8 @@ int16_t adjustToTAOCDCopy(myBP_Pack* pack);
 enum class SourceBlocks { Unreadable, Silent, Sound };
 // Reads `count` blocks of a source from block address `lba`; `track` is the index in its
 // session of the track whose planned blocks hold them.
-using SourceProbe = std::function<SourceBlocks(const mySession& session, size_t track,
-                                               uint32_t lba, uint32_t count)>;
+using SourceProbe = std::function<SourceBlocks(const mySession& session, size_t track, uint32_t lba,
+                                               uint32_t count)>;
 
 // Before the track-at-once lengths of a copy to a CD recorder: a track's run-out (blocks the
 // source leaves out or that do not read before what follows, or two silent audio blocks before
