@@ -109,11 +109,7 @@ class DrivePlanner {
             return adjustToSAOCDCopy(&pack_);
         if (!TrackAtOnceToCd(pack_))
             return kNone;
-        if (!dvd_) {
-            if (int16_t rc = PlanTrackAtOnceGaps(pack_.sessions, ProbeOfDrive()))
-                return rc;
-        }
-        return adjustToTAOCDCopy(&pack_);
+        return dvd_ ? adjustToTAOCDCopy(&pack_) : adjustToTAOCDCopyOfSource(&pack_, ProbeOfDrive());
     }
 
   private:
