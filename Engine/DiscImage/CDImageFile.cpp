@@ -361,8 +361,8 @@ unsigned long CDImageFile::ReadTrackData(uint16_t track, uint32_t first, void* b
     if (!UsableBlockSize(entry.blockSize))
         return 0;
     const uint64_t offset = entry.dataOffset32 ? entry.dataOffset32 : entry.dataOffset;
-    const uint64_t blocks = (entry.dataSize32 ? entry.dataSize32 : entry.dataSize) /
-                            entry.blockSize;
+    const uint64_t blocks =
+        (entry.dataSize32 ? entry.dataSize32 : entry.dataSize) / entry.blockSize;
     if (uint64_t{first} + blockCount > blocks)
         return 0;
     const uint64_t at = offset + uint64_t{first} * entry.blockSize;

@@ -109,11 +109,7 @@ class DrivePlanner {
             return adjustToSAOCDCopy(&pack_);
         if (!TrackAtOnceToCd(pack_))
             return kNone;
-        if (!dvd_) {
-            if (int16_t rc = PlanTrackAtOnceGaps(pack_.sessions, ProbeOfDrive()))
-                return rc;
-        }
-        return adjustToTAOCDCopy(&pack_);
+        return dvd_ ? adjustToTAOCDCopy(&pack_) : adjustToTAOCDCopyOfSource(&pack_, ProbeOfDrive());
     }
 
   private:
@@ -201,8 +197,7 @@ class DrivePlanner {
                     continue;
                 track.preGap = static_cast<uint16_t>(
                     std::min<uint32_t>(DrivePreGap(source_, static_cast<uint8_t>(track.number),
-                                                   session.tracks[i - 1].startLBA,
-                                                   track.startLBA),
+                                                   session.tracks[i - 1].startLBA, track.startLBA),
                                        UINT16_MAX));
                 if (track.preGap != 0)
                     PlanLog(pack_, "\r   Track %2d pre-gap : %d", track.number, track.preGap);

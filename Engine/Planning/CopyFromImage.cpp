@@ -249,7 +249,5 @@ int16_t prepareSessionTAODequeByImage(const char* path, myBP_Pack* pack) {
             return SourceBlocks::Unreadable;
         return ImageTrackBlocks(source, track.number, lba - track.startLBA, count);
     };
-    if (int16_t rc = PlanTrackAtOnceGaps(pack->sessions, probe))
-        return rc;
-    return adjustToTAOCDCopy(pack);
+    return adjustToTAOCDCopyOfSource(pack, probe);
 }

@@ -61,8 +61,8 @@ int16_t adjustToTAOCDCopy(myBP_Pack* pack);
 enum class SourceBlocks { Unreadable, Silent, Sound };
 // Reads `count` blocks of a source from block address `lba`; `track` is the index in its
 // session of the track whose planned blocks hold them.
-using SourceProbe = std::function<SourceBlocks(const mySession& session, size_t track,
-                                               uint32_t lba, uint32_t count)>;
+using SourceProbe = std::function<SourceBlocks(const mySession& session, size_t track, uint32_t lba,
+                                               uint32_t count)>;
 
 // Before the track-at-once lengths of a copy to a CD recorder: a track's run-out (blocks the
 // source leaves out or that do not read before what follows, or two silent audio blocks before
@@ -72,6 +72,8 @@ using SourceProbe = std::function<SourceBlocks(const mySession& session, size_t 
 // 0. -1123 when a session followed by another would not end where the source's does (a track
 // of it without run-out), as the later session's file system points at its own blocks.
 int16_t PlanTrackAtOnceGaps(SessionList& sessions, const SourceProbe& probe);
+// Both of the above for a copy read through `probe`; a refusal is named in the plan's log.
+int16_t adjustToTAOCDCopyOfSource(myBP_Pack* pack, const SourceProbe& probe);
 
 // Session-at-once lengths: a data track followed by another ends where that track's two
 // seconds of pre-gap begin, and the next track takes them as its pre-gap (index 0), as the

@@ -3,6 +3,7 @@
 #include "Base/Diagnostics.h"
 #include "Base/EngineErrors.h"
 #include "Engine/Planning/CopyPlan.h"
+#include "Engine/Planning/PlanLog.h"
 #include "Engine/Planning/Planner.h"
 
 namespace {
@@ -80,6 +81,16 @@ int16_t PlanTrackAtOnceGaps(SessionList& sessions, const SourceProbe& probe) {
             return engine_error::kNothingToBurn;
     }
     return engine_error::kNone;
+}
+
+int16_t adjustToTAOCDCopyOfSource(myBP_Pack* pack, const SourceProbe& probe) {
+    if (int16_t rc = PlanTrackAtOnceGaps(pack->sessions, probe)) {
+        PlanLog(*pack,
+                "\r Copy refused: a session written at once cannot be copied track at once "
+                "without moving the session after it");
+        return rc;
+    }
+    return adjustToTAOCDCopy(pack);
 }
 
 uint64_t CopySourceTrackEnd(const mySession& session, size_t i) {

@@ -205,8 +205,7 @@ void BuildCopy(mySession& s, bool cdText) {
     const auto formOf = [&](const myTrack& t) {
         if (!t.isData)
             return kFormAudio;
-        return s.format != kSessionCdRom && t.blockSize != kMode1BlockBytes ? kFormXA
-                                                                              : kFormMode1;
+        return s.format != kSessionCdRom && t.blockSize != kMode1BlockBytes ? kFormXA : kFormMode1;
     };
     const myTrack& head = s.tracks.front();
     SheetWriter w(s, first ? 0 : s.startLBA);
@@ -226,8 +225,7 @@ void BuildCopy(mySession& s, bool cdText) {
         if (i > 0 && PreGapInStream(s.tracks[i - 1], t, indexOne, w.Position())) {
             w.Isrc(ctlOf(t), t);
             opened = true;
-            w.EntryAt(static_cast<uint32_t>(indexOne - t.preGap), ctlOf(t), t.number, 0,
-                      formOf(t));
+            w.EntryAt(static_cast<uint32_t>(indexOne - t.preGap), ctlOf(t), t.number, 0, formOf(t));
         } else if (i > 0 && indexOne > w.Position()) {
             w.Blank(s.tracks[i - 1].blockSize, RunOutBefore(t, indexOne, w.Position()));
             if (indexOne > w.Position()) {

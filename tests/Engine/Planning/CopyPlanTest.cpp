@@ -333,7 +333,7 @@ TEST_F(CopyPlanTest, SessionAtOnceCopiesKeepTheSourcesPlaces) {
         const char* name;
         Tracks tracks;  // as the drive tells them: each runs to the next start
         uint32_t leadOut;
-        const char* cue;  // positions count from the lead-in's 150 blocks
+        const char* cue;                     // positions count from the lead-in's 150 blocks
         std::vector<uint32_t> preGaps = {};  // index 0 blocks the Q sub-channel marks
     } cases[] = {
         {"gapless audio",
@@ -398,9 +398,8 @@ TEST_F(CopyPlanTest, TrackAtOnceCopiesKeepTheLaterSessionsStart) {
         {"audio session written at once", {0, 0, 0}, kNothingToBurn, {}},
     };
     for (const auto& c : cases) {
-        auto medium =
-            SourceCd({{0, 452, true}, {452, 527, true}, {979, 450, true}, {12829, 353, false}},
-                     1429);
+        auto medium = SourceCd(
+            {{0, 452, true}, {452, 527, true}, {979, 450, true}, {12829, 353, false}}, 1429);
         for (size_t i = 0; i < c.preGaps.size(); ++i)
             medium->tracks[i].pregap = c.preGaps[i];
         medium->tracks[3].session = 2;

@@ -58,7 +58,7 @@ void CdrdaoWritesSource(const EmulatedDrives& drives, const std::string& toc) {
 
 // `starts` the START line of each track after the first ("" for none).
 std::string SourceAudioToc(const std::vector<std::filesystem::path>& wavs,
-                     const std::vector<std::string>& starts) {
+                           const std::vector<std::string>& starts) {
     std::string toc = "CD_DA\n";
     for (size_t i = 0; i < wavs.size(); ++i) {
         toc += "TRACK AUDIO\nFILE \"" + wavs[i].string() + "\" 0\n";
@@ -82,16 +82,16 @@ std::filesystem::path MixedMode(const EmulatedDrives& drives) {
     const auto iso = MakeIso(drives.Dir(), "MIXED", 700 * 1024);
     const auto wavs = ThreeWavs(drives);
     CdrdaoWritesSource(drives, "CD_ROM\nTRACK MODE1\nDATAFILE \"" + iso.string() +
-                             "\"\nTRACK AUDIO\nPREGAP 00:02:00\nFILE \"" + wavs[0].string() +
-                             "\" 0\nTRACK AUDIO\nFILE \"" + wavs[1].string() + "\" 0\n");
+                                   "\"\nTRACK AUDIO\nPREGAP 00:02:00\nFILE \"" + wavs[0].string() +
+                                   "\" 0\nTRACK AUDIO\nFILE \"" + wavs[1].string() + "\" 0\n");
     return iso;
 }
 
 // Audio track at once with two seconds of pre-gap, then an ISO made for where wodim says
 // the second session starts.
 std::filesystem::path CdExtra(const EmulatedDrives& drives) {
-    std::vector<std::string> audio = {"wodim", "dev=" + kDrive, "gracetime=2", "-tao", "-multi",
-                                      "-audio"};
+    std::vector<std::string> audio = {"wodim", "dev=" + kDrive, "gracetime=2",
+                                      "-tao",  "-multi",        "-audio"};
     for (const auto& wav : ThreeWavs(drives))
         audio.push_back(wav.string());
     const auto first = drives.Run(audio);
@@ -114,8 +114,9 @@ std::filesystem::path CdExtra(const EmulatedDrives& drives) {
 
 std::string CopyReadToc(const EmulatedDrives& drives, size_t drive) {
     const auto toc = drives.Dir() / ("read" + std::to_string(drive) + ".toc");
-    const auto run = drives.Run({"cdrdao", "read-toc", "--device", EmulatedDrives::DevicePath(drive),
-                                 "--datafile", "data.bin", toc.string()});
+    const auto run =
+        drives.Run({"cdrdao", "read-toc", "--device", EmulatedDrives::DevicePath(drive),
+                    "--datafile", "data.bin", toc.string()});
     EXPECT_EQ(run.exitCode, 0) << Output(run);
     // Comment lines name the drive's node.
     return std::regex_replace(testsupport::ReadFile(toc), std::regex("//[^\n]*\n"), "");
@@ -126,8 +127,7 @@ std::string CopyReadToc(const EmulatedDrives& drives, size_t drive) {
 std::string SoundOfTracks(const std::filesystem::path& exported) {
     const std::string bin = testsupport::ReadFile(exported / "disc.bin");
     const std::string toc = testsupport::ReadFile(exported / "disc.toc");
-    static const std::regex track(
-        R"re(TRACK AUDIO[^#]*#(\d+) 0 (\d+):(\d+):(\d+))re");
+    static const std::regex track(R"re(TRACK AUDIO[^#]*#(\d+) 0 (\d+):(\d+):(\d+))re");
     std::string sound;
     for (std::sregex_iterator it(toc.begin(), toc.end(), track), end; it != end; ++it) {
         const size_t offset = std::stoul((*it)[1]);
@@ -158,8 +158,7 @@ std::string TrackStarts(const EmulatedDrives& drives, size_t drive) {
     const auto run = drives.Run({"wodim", "dev=" + EmulatedDrives::DevicePath(drive), "-toc"});
     std::string starts;
     static const std::regex line("track:[^\n]*\n");
-    for (std::sregex_iterator it(run.output.begin(), run.output.end(), line), end; it != end;
-         ++it)
+    for (std::sregex_iterator it(run.output.begin(), run.output.end(), line), end; it != end; ++it)
         starts += it->str();
     EXPECT_FALSE(starts.empty()) << Output(run);
     return starts;
@@ -181,19 +180,18 @@ TEST_P(CopyTable, EveryRouteKeepsTheSource) {
     ASSERT_FALSE(sourceBlocks.empty());
     const std::string sourceSound = SoundOfTracks(sourceBlocks);
     ASSERT_FALSE(sourceSound.empty());
-    const auto sourceState = "drive:" + drives.StatePath(0).string();
+    const std::string sourceStarts = GetParam().laterSession ? TrackStarts(drives, 0) : "";
+    // The hard-disk route's first pass, as the window makes it: the source read into an image.
+    const auto image = drives.Dir() / "source.qrz";
+    const auto read = drives.Run({isotest::ImagetoolPath().string(), "burn", "--copy", "emulated:0",
+                                  "--to", "image:" + image.string()});
+    ASSERT_EQ(read.exitCode, 0) << Output(read);
     for (size_t r = 0; r < std::size(kRoutes); ++r) {
         const Route& route = kRoutes[r];
         const size_t to = r + 1;
         SCOPED_TRACE(RouteName(route));
-        std::string from = sourceState;
-        if (route.throughImage) {
-            const auto image = drives.Dir() / ("copy" + std::to_string(to) + ".qrz");
-            const auto read = drives.Run({isotest::ImagetoolPath().string(), "burn", "--copy",
-                                          "emulated:0", "--to", "image:" + image.string()});
-            ASSERT_EQ(read.exitCode, 0) << Output(read);
-            from = "qrz:" + image.string();
-        }
+        const std::string from =
+            route.throughImage ? "qrz:" + image.string() : "drive:" + drives.StatePath(0).string();
         std::vector<std::string> burn = {isotest::ImagetoolPath().string(), "burn", "--copy", from};
         if (route.sao)
             burn.push_back("--sao");
@@ -215,7 +213,7 @@ TEST_P(CopyTable, EveryRouteKeepsTheSource) {
                 << "data track differs";
         }
         if (GetParam().laterSession) {
-            EXPECT_EQ(TrackStarts(drives, to), TrackStarts(drives, 0));
+            EXPECT_EQ(TrackStarts(drives, to), sourceStarts);
             const auto out = drives.Dir() / ("files" + std::to_string(to));
             const auto extract =
                 drives.Run({"xorriso", "-indev", "mmc:" + EmulatedDrives::DevicePath(to),
