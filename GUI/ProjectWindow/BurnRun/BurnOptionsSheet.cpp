@@ -199,6 +199,7 @@ void BaseLayoutWinCtlr::presentBurnOptionSheet() {
     auto* sheet = outlet<QDialog>(QStringLiteral("burnOptionSheet"));
     if (sheet == nullptr)
         return;
+    ShowOptionValues();
     BSToggleSmartSwitch(nullptr);
     const char* buttons[] = {"BSburnDiscButton", "BSburnSessionButton",
                              "BScancelBurnOptionsButton"};
@@ -214,6 +215,18 @@ void BaseLayoutWinCtlr::presentBurnOptionSheet() {
         if (auto* button = outlet<QPushButton>(QString::fromLatin1(name)))
             button->setEnabled(true);
     BSToggleSmartSwitch(nullptr);
+}
+
+// The switches start from the values the burn is given (a window's own defaults, or what the
+// last burn used); the fitting that follows changes both together.
+void BaseLayoutWinCtlr::ShowOptionValues() {
+    const std::pair<const char*, bool> values[] = {{"BSsaoSwitch", useSAO},
+                                                   {"BSsimulateSwitch", simulateWrite},
+                                                   {"BSbufferUnderrunSwitch", bufferUnderRunOn},
+                                                   {"BScdTextSwitch", useCDText}};
+    for (const auto& [name, on] : values)
+        if (auto* box = outlet<QCheckBox>(QString::fromLatin1(name)))
+            box->setChecked(on);
 }
 
 void BaseLayoutWinCtlr::sheetDidEndReturnCodeContextInfo(QDialog* /*sheet*/, int /*returnCode*/,

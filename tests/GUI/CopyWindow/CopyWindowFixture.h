@@ -65,6 +65,10 @@ class CopyWindowFixture : public projectwindowtest::ProjectWindowFixture {
     std::unique_ptr<gui::CDCopyWinCtlr> ownedWindow;
 };
 
+// An own image `name` in `folder` of one Mode 1 track of 10 blocks, whose header gives the
+// block size `blockSize` (2048 for a sound image) or, with `sessions` 0, no session at all.
+std::filesystem::path OwnImage(const std::filesystem::path& folder, const std::string& name,
+                               uint32_t blockSize = 2048, uint16_t sessions = 1);
 QString QPath(const std::filesystem::path& path);
 // The bytes of `path` (all of them, or its first `bytes`).
 std::string Bytes(const std::filesystem::path& path, size_t bytes = std::string::npos);
