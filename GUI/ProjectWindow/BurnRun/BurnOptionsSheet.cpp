@@ -310,11 +310,11 @@ void BaseLayoutWinCtlr::BSToggleSmartSwitch(QObject* /*sender*/) {
             checkForCDText();
     }
     if (writesCdText && useCDText) {
+        // Shown, it says what the burn writes: the layout's CD-Text.
         cdText->show();
-        if (smartOn) {
-            cdText->setChecked(true);
+        cdText->setChecked(true);
+        if (smartOn)
             cdText->setEnabled(false);
-        }
     } else {
         cdText->setEnabled(false);
         cdText->setChecked(false);
