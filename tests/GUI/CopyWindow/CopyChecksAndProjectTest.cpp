@@ -197,12 +197,7 @@ TEST_F(CopyProjectTest, AnImageSourceReopensOnTheImageReader) {
     ChooseSource(kImageFileDeviceRef);
     window->openImagePanelDidEndReturnCode(1, QPath(qrz));
     const fs::path project = dir.Path() / "copy.cdcp";
-    const platform::kit::PanelResponder saveAs({{platform::kit::kOKButton, {QPath(project)}}});
-    bool saved = false;
-    document->saveDocumentAs([&](bool ok) { saved = ok; });
-    Until([&] { return saved; }, "saved");
-    document->close();
-    Settle();
+    SaveAndClose(document, project);
 
     gui::ProjectDocument* reopened = OpenDocument(QPath(project));
     ASSERT_NE(reopened, nullptr);
@@ -239,12 +234,7 @@ TEST_F(CopyProjectTest, RecordersOfOneModelReopenAsSaved) {
         ChooseSource(c.source);
         ChooseDestination(c.destination);
         const fs::path project = dir.Path() / ("copy " + std::to_string(++saves) + ".cdcp");
-        const platform::kit::PanelResponder saveAs({{platform::kit::kOKButton, {QPath(project)}}});
-        bool saved = false;
-        document->saveDocumentAs([&](bool ok) { saved = ok; });
-        Until([&] { return saved; }, "saved");
-        document->close();
-        Settle();
+        SaveAndClose(document, project);
         gui::ProjectDocument* reopened = reopen(project);
         ASSERT_NE(reopened, nullptr);
         EXPECT_EQ(window->srcDriveRef, c.source);

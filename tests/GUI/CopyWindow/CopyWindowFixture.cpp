@@ -18,6 +18,7 @@
 #include "Platform/Emulator/Export/DiscExport.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
+#include "Platform/Kit/Widgets/Sheets/Responders.h"
 #include "Platform/Kit/Widgets/Sheets/Sheet.h"
 
 namespace copywindowtest {
@@ -98,6 +99,15 @@ uint32_t CopyWindowFixture::NewSingleDriveWindow(std::shared_ptr<Medium> medium)
     ChooseSource(drive);
     ChooseDestination(drive);
     return drive;
+}
+
+void CopyWindowFixture::SaveAndClose(gui::ProjectDocument* document, const fs::path& project) {
+    const platform::kit::PanelResponder saveAs({{platform::kit::kOKButton, {QPath(project)}}});
+    bool saved = false;
+    document->saveDocumentAs([&](bool ok) { saved = ok; });
+    Until([&] { return saved; }, "saved");
+    document->close();
+    Settle();
 }
 
 gui::CDCopyWinCtlr& CopyWindowFixture::UseWindowOf(gui::ProjectDocument* document) {

@@ -35,6 +35,8 @@ class CopyWindowFixture : public projectwindowtest::ProjectWindowFixture {
     // One recorder holding `medium`, launched and read, and a new window copying from it to
     // itself (a single-drive copy); the recorder's ref.
     uint32_t NewSingleDriveWindow(std::shared_ptr<platform::emulator::Medium> medium);
+    // Saves `document` as `project` through the save panel, then closes it.
+    void SaveAndClose(gui::ProjectDocument* document, const std::filesystem::path& project);
     // Works on the window of `document` (owned by the document) from now on.
     gui::CDCopyWinCtlr& UseWindowOf(gui::ProjectDocument* document);
     // Selects `drive` (or the image reader for kImageFileDeviceRef) in the source pop-up.
