@@ -159,9 +159,10 @@ int16_t CheckPlainImageSize(const char* path) {
         return engine_error::kImageIoFailed;
     }
     if (uint64_t(st.st_size) % kDataBlock != 0) {
-        engine::DiagLine("disk image: %s is damaged: its %llu bytes are not a whole number of "
-                         "%u-byte blocks",
-                         path, static_cast<unsigned long long>(st.st_size), kDataBlock);
+        engine::DiagLine(
+            "disk image: %s is damaged: its %llu bytes are not a whole number of "
+            "%u-byte blocks",
+            path, static_cast<unsigned long long>(st.st_size), kDataBlock);
         return engine_error::kImageIoFailed;
     }
     return engine_error::kNone;
@@ -193,8 +194,8 @@ int16_t DescribeCopySource(const char* path, int imageType, GDT_DiscInfo** info)
 
 }  // namespace
 
-int16_t GDT_CheckCopySourceImage(const char* path, int imageType, GDT_DiscInfo** info,
-                                 char* reason, size_t reasonSize) {
+int16_t GDT_CheckCopySourceImage(const char* path, int imageType, GDT_DiscInfo** info, char* reason,
+                                 size_t reasonSize) {
     if (reason != nullptr && reasonSize > 0)
         reason[0] = '\0';
     if (path == nullptr || path[0] == '\0' || info == nullptr)

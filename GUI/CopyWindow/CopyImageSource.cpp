@@ -248,8 +248,7 @@ CDCopyWinCtlr::ImageStart CDCopyWinCtlr::RefuseImageWithReason(int16_t code,
                        reason.isEmpty() ? what : what + QLatin1Char('\n') + reason);
 }
 
-CDCopyWinCtlr::ImageStart CDCopyWinCtlr::RefuseImage(const QString& title,
-                                                     const QString& message) {
+CDCopyWinCtlr::ImageStart CDCopyWinCtlr::RefuseImage(const QString& title, const QString& message) {
     // The image chosen before was released for this one: the window asks for an image anew.
     ReleaseDiskImage();
     cdImageReaderPath.clear();

@@ -38,11 +38,11 @@ constexpr char kFileFormat[] = "Data File Format";
 constexpr char kCDText[] = "CD Text";
 
 constexpr const char* kKeys[] = {
-    kSignature,  kDstVendor,     kDstModel,     kDstVersion, kDstPath,        kDstISOPath,
-    kSrcVendor,  kSrcModel,      kSrcVersion,   kSrcPath,    kTitle,          kFSTreeMap,
-    kFSListMap,  kDataFilter,    kDiscSpan,     kWriteXA,    kAppleExtension, kVolumeSetName,
-    kSystemName, kPublisherName, kPreparerName, kFileFormat, kCDText,        kDstPlace,
-    kSrcPlace};
+    kSignature,    kDstVendor,      kDstModel,      kDstVersion, kDstPath,
+    kDstISOPath,   kSrcVendor,      kSrcModel,      kSrcVersion, kSrcPath,
+    kTitle,        kFSTreeMap,      kFSListMap,     kDataFilter, kDiscSpan,
+    kWriteXA,      kAppleExtension, kVolumeSetName, kSystemName, kPublisherName,
+    kPreparerName, kFileFormat,     kCDText,        kDstPlace,   kSrcPlace};
 
 // Beyond the file's own size, what the values kept of a record may take in memory.
 constexpr qint64 kRecordBytesOverFile = qint64(64) << 20;

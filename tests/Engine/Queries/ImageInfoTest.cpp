@@ -117,8 +117,9 @@ TEST_F(ImageInfoTest, CopySourcesAreRefusedWithTheReadersReason) {
     qrztest::WriteImage(dir.Path() / "good.qrz", {{{1, 2048, 30}}});
     qrztest::WriteImage(dir.Path() / "sessionless.qrz", {});
     dir.WriteFile("good.bin", std::string(2352 * 300, '\0'));
-    dir.WriteFile("good.cue", "FILE \"good.bin\" BINARY\n  TRACK 01 MODE1/2352\n"
-                              "    INDEX 01 00:00:00\n");
+    dir.WriteFile("good.cue",
+                  "FILE \"good.bin\" BINARY\n  TRACK 01 MODE1/2352\n"
+                  "    INDEX 01 00:00:00\n");
     dir.WriteFile("trackless.bin", std::string(2352, '\0'));
     dir.WriteFile("trackless.cue", "FILE \"trackless.bin\" BINARY\n");
     dir.WriteFile("lone.cue", "FILE \"lone.bin\" BINARY\n");
@@ -146,8 +147,8 @@ TEST_F(ImageInfoTest, CopySourcesAreRefusedWithTheReadersReason) {
         SCOPED_TRACE(c.file);
         GDT_DiscInfo* info = nullptr;
         char reason[256] = "unchanged";
-        const int16_t code = GDT_CheckCopySourceImage((dir.Path() / c.file).c_str(), c.type,
-                                                      &info, reason, sizeof reason);
+        const int16_t code = GDT_CheckCopySourceImage((dir.Path() / c.file).c_str(), c.type, &info,
+                                                      reason, sizeof reason);
         const DiscInfoPtr owned(info);
         EXPECT_EQ(code, c.code);
         EXPECT_EQ(owned != nullptr, c.reason == nullptr);

@@ -200,8 +200,7 @@ TEST_F(CopySourceSideTest, ADamagedImageIsRefusedWithItsCause) {
     dir.WriteFile("unreadable.bin", std::string(2352 * 10, '\0'));
     const fs::path unreadableCue = dir.WriteFile("unreadable.cue", "FILE \"unreadable.bin\" X\n");
     dir.WriteFile("trackless.bin", std::string(2352 * 10, '\0'));
-    const fs::path tracklessCue =
-        dir.WriteFile("trackless.cue", "FILE \"trackless.bin\" BINARY\n");
+    const fs::path tracklessCue = dir.WriteFile("trackless.cue", "FILE \"trackless.bin\" BINARY\n");
     // With a reason, the alert tells the reader's code and its words.
     const struct {
         fs::path image;

@@ -484,9 +484,9 @@ TEST_P(PlainImageSizeTest, IsWholeBlocksOrRefused) {
         return;
     EXPECT_EQ(handler.failure(),
               empty ? DiskImageFailure::kUnreadable : DiskImageFailure::kPartBlock);
-    const std::string reason =
-        empty ? "image.img is empty"
-              : std::to_string(GetParam().bytes) + " bytes are not a whole number of 2048-byte blocks";
+    const std::string reason = empty ? "image.img is empty"
+                                     : std::to_string(GetParam().bytes) +
+                                           " bytes are not a whole number of 2048-byte blocks";
     EXPECT_NE(Log().find(reason), std::string::npos) << Log();
     EXPECT_NE(handler.refusalReason().toStdString().find(reason), std::string::npos);
     EXPECT_NE(handler.refusalCode(), 0);

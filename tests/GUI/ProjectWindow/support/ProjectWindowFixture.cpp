@@ -11,9 +11,9 @@
 #include "GUI/ProjectWindow/Core/ProjectDocument.h"
 #include "GUI/ProjectWindow/Core/StoredDestination.h"
 #include "Platform/Emulator/EmulatedRecorder.h"
-#include "Platform/Kit/Widgets/Controls/PopUpButton.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
+#include "Platform/Kit/Widgets/Controls/PopUpButton.h"
 #include "Platform/Kit/Widgets/Documents/DocumentController.h"
 #include "tests/GUI/ProjectWindow/support/DataBurn.h"
 
