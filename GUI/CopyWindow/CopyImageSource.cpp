@@ -11,7 +11,6 @@
 
 #include <cstdlib>
 
-#include "Base/EngineErrors.h"
 #include "Engine/Queries/DiscQueries.h"
 #include "GUI/CopyWindow/CDCopyWinCtlr.h"
 #include "GUI/CopyWindow/CopySourceFiles.h"
