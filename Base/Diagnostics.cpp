@@ -8,6 +8,7 @@ namespace engine {
 namespace {
 std::atomic<std::FILE*> g_sink{nullptr};
 std::atomic<bool> g_redirected{false};
+thread_local std::string* t_capture = nullptr;
 
 std::FILE* Sink() {
     return g_redirected.load() ? g_sink.load() : stderr;
@@ -16,7 +17,7 @@ std::FILE* Sink() {
 
 void DiagLine(const char* format, ...) {
     std::FILE* sink = Sink();
-    if (sink == nullptr)
+    if (sink == nullptr && t_capture == nullptr)
         return;
     char buffer[1024];
     va_list args;
@@ -26,6 +27,10 @@ void DiagLine(const char* format, ...) {
     if (n < 0)
         return;
     std::string line(buffer, static_cast<size_t>(n) < sizeof buffer ? n : sizeof buffer - 1);
+    if (t_capture != nullptr)
+        *t_capture = line;
+    if (sink == nullptr)
+        return;
     line += '\n';
     std::fwrite(line.data(), 1, line.size(), sink);  // one call keeps lines whole
 }
@@ -37,6 +42,14 @@ ScopedDiagSink::ScopedDiagSink(std::FILE* sink) : previous_(Sink()) {
 
 ScopedDiagSink::~ScopedDiagSink() {
     g_sink.store(previous_);
+}
+
+ScopedDiagCapture::ScopedDiagCapture(std::string* lastLine) : previous_(t_capture) {
+    t_capture = lastLine;
+}
+
+ScopedDiagCapture::~ScopedDiagCapture() {
+    t_capture = previous_;
 }
 
 }  // namespace engine

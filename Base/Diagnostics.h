@@ -3,6 +3,7 @@
 // code of its own. Not the burn log (that is GU_Log_*).
 
 #include <cstdio>
+#include <string>
 
 namespace engine {
 
@@ -19,6 +20,19 @@ class ScopedDiagSink {
 
   private:
     std::FILE* previous_;
+};
+
+// Keeps the last line this thread writes in `lastLine` (besides writing it) until the guard
+// leaves scope: how a caller learns why a reader refused, in the reader's own words.
+class ScopedDiagCapture {
+  public:
+    explicit ScopedDiagCapture(std::string* lastLine);
+    ~ScopedDiagCapture();
+    ScopedDiagCapture(const ScopedDiagCapture&) = delete;
+    ScopedDiagCapture& operator=(const ScopedDiagCapture&) = delete;
+
+  private:
+    std::string* previous_;
 };
 
 }  // namespace engine

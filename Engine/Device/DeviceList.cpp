@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Base/Diagnostics.h"
+#include "Base/EngineErrors.h"
 #include "Engine/Device/DeviceEnvironment.h"
 #include "Engine/Device/DeviceLayerState.h"
 #include "Engine/Device/DriveDescription.h"
@@ -259,6 +260,20 @@ uint16_t DC_GetConnectedDeviceList(DC_Device** list) {
     std::memcpy(copy, descriptors.data(), descriptors.size() * sizeof(DC_Device));
     *list = copy;
     return static_cast<uint16_t>(descriptors.size());
+}
+
+int16_t DC_GetDrivePlace(deviceRef ref, char* place, uint16_t size) {
+    if (place == nullptr || size == 0)
+        return engine_error::kBadArgument;
+    place[0] = '\0';
+    const DriveRecordPtr record = FindDrive(ref);
+    if (record == nullptr)
+        return engine_error::kNoSuchDrive;
+    const std::string& id = record->identity.id;
+    if (id.size() >= size)
+        return engine_error::kBadArgument;
+    std::memcpy(place, id.c_str(), id.size() + 1);
+    return 0;
 }
 
 int DC_InstallListUpdateCallback(DC_ListUpdateCBProc fn, void* refcon) {

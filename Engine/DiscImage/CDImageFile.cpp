@@ -132,9 +132,12 @@ int CDImageFile::OpenForReading(const char* path) {
     }
     platform::UniqueFd fd = std::move(file.fd);
     std::vector<uint8_t> bytes(kQRZHeaderBytes);
-    if (!ReadAll(fd.Get(), bytes.data(), bytes.size(), 0))
+    if (!ReadAll(fd.Get(), bytes.data(), bytes.size(), 0)) {
+        engine::DiagLine("image file: %s is shorter than an image's header", path);
         return kImageCannotOpen;
+    }
     if (const int result = DecodeQRZHeader(bytes.data(), &header_); result != kNone) {
+        engine::DiagLine("image file: %s has no header of this program's images", path);
         header_ = ::QRZHeader{};
         return result;
     }

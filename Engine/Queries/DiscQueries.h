@@ -51,6 +51,12 @@ inline constexpr int kGdtImageCue = 5;
 
 int16_t GDT_GetDiscInfo(deviceRef ref, GDT_DiscInfo** info, MMC_SenseData* sense);
 int16_t GDT_GetCDImageInfo(const char* path, GDT_DiscInfo** info, int imageType);
+// Whether an image file can be a copy's source, judged when it is chosen: its reader
+// describes a track with blocks (a plain image: a whole, non-zero number of 2048-byte
+// blocks). 0 with the description in *info (the caller frees it); else the reader's code and,
+// in `reason` (NUL-terminated, cut to its size), the reader's own words.
+int16_t GDT_CheckCopySourceImage(const char* path, int imageType, GDT_DiscInfo** info, char* reason,
+                                 size_t reasonSize);
 int16_t GDT_GetMMCDiscInfo(deviceRef ref, uint8_t* buffer, uint16_t size, MMC_SenseData* sense);
 
 // 1 open, 0 closed, -1 while the drive is held exclusively, or another negative code.

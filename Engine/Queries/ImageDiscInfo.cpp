@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <string>
 
+#include "Base/Diagnostics.h"
 #include "Base/EngineErrors.h"
 #include "Engine/CueSheet/BinCue_Parser.h"
 #include "Engine/DiscImage/CDImageFile.h"
@@ -143,7 +146,74 @@ int16_t CueImageInfo(const char* path, GDT_DiscInfo** out) {
     return engine_error::kNone;
 }
 
+// A plain image is the disc's blocks and nothing else: an empty file or a part block at its
+// end is a file cut short, or no disc image.
+int16_t CheckPlainImageSize(const char* path) {
+    struct stat st {};
+    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) {
+        engine::DiagLine("disk image: %s is no readable file", path);
+        return engine_error::kImageCannotOpen;
+    }
+    if (st.st_size == 0) {
+        engine::DiagLine("disk image: %s is empty", path);
+        return engine_error::kImageIoFailed;
+    }
+    if (uint64_t(st.st_size) % kDataBlock != 0) {
+        engine::DiagLine(
+            "disk image: %s is damaged: its %llu bytes are not a whole number of "
+            "%u-byte blocks",
+            path, static_cast<unsigned long long>(st.st_size), kDataBlock);
+        return engine_error::kImageIoFailed;
+    }
+    return engine_error::kNone;
+}
+
+bool HoldsBlocks(const GDT_DiscInfo& info) {
+    return std::any_of(info.tracks, info.tracks + info.trackCount,
+                       [](const GDT_OneTrack& t) { return t.length > 0; });
+}
+
+// The reader's description; a description without one track of blocks gives nothing to copy.
+int16_t DescribeCopySource(const char* path, int imageType, GDT_DiscInfo** info) {
+    if (imageType == kGdtImageData)
+        if (const int16_t rc = CheckPlainImageSize(path); rc != engine_error::kNone)
+            return rc;
+    GDT_DiscInfo* found = nullptr;
+    if (const int16_t rc = GDT_GetCDImageInfo(path, &found, imageType); rc != engine_error::kNone)
+        return rc;
+    if (found != nullptr && HoldsBlocks(*found)) {
+        *info = found;
+        return engine_error::kNone;
+    }
+    std::free(found);
+    engine::DiagLine("%s: %s holds no track to copy",
+                     imageType == kGdtImageCue ? "cue sheet" : "image file", path);
+    return imageType == kGdtImageCue ? engine_error::kCueSheetInvalid
+                                     : engine_error::kImageBadMagic;
+}
+
 }  // namespace
+
+int16_t GDT_CheckCopySourceImage(const char* path, int imageType, GDT_DiscInfo** info, char* reason,
+                                 size_t reasonSize) {
+    if (reason != nullptr && reasonSize > 0)
+        reason[0] = '\0';
+    if (path == nullptr || path[0] == '\0' || info == nullptr)
+        return engine_error::kBadArgument;
+    *info = nullptr;
+    std::string said;
+    int16_t rc = engine_error::kNone;
+    {
+        const engine::ScopedDiagCapture capture(&said);
+        rc = DescribeCopySource(path, imageType, info);
+    }
+    if (rc != engine_error::kNone && reason != nullptr && reasonSize > 0) {
+        const size_t n = std::min(said.size(), reasonSize - 1);
+        std::memcpy(reason, said.data(), n);
+        reason[n] = '\0';
+    }
+    return rc;
+}
 
 int16_t GDT_GetCDImageInfo(const char* path, GDT_DiscInfo** info, int imageType) {
     if (path == nullptr || path[0] == '\0' || info == nullptr)

@@ -98,13 +98,6 @@ QString AudioWinCtlr::windowTitleForDocumentDisplayName(const QString& displayNa
 void AudioWinCtlr::BSToggleSmartSwitch(QObject* sender) {
     takeSmartSAO(*this);
     BaseLayoutWinCtlr::BSToggleSmartSwitch(sender);
-    // The switches show what the burn will do: an audio disc burns session at once, with the
-    // CD-Text the layout holds.
-    if (auto* sao = outlet<QCheckBox>(QStringLiteral("BSsaoSwitch")))
-        sao->setChecked(useSAO);
-    if (auto* cdText = outlet<QCheckBox>(QStringLiteral("BScdTextSwitch"));
-        cdText != nullptr && cdText->isVisibleTo(cdText->parentWidget()))
-        cdText->setChecked(useCDText);
 }
 
 }  // namespace gui

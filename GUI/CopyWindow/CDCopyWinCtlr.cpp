@@ -10,27 +10,10 @@
 #include "GUI/DiskImage/PYQ_DMGFileHandler.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/Project/LayoutFileIO.h"
+#include "GUI/ProjectWindow/Core/StoredDestination.h"
 #include "GUI/Strings/GuiStrings.h"
-#include "Platform/Kit/Widgets/Controls/PopUpButton.h"
 
 namespace gui {
-namespace {
-
-using platform::kit::PopUpButton;
-
-// The destination pop-up lists the writers of the drive list in its order.
-int WriterItemOfEntry(const DeviceListManager& drives, int index) {
-    int item = 0;
-    for (int i = 0; i < index; ++i)
-        item += drives.isSupportedDrive(i) ? 1 : 0;
-    return item;
-}
-
-std::optional<QString> NameOrNone(const QString& name) {
-    return name.isEmpty() ? std::nullopt : std::optional(name);
-}
-
-}  // namespace
 
 CDCopyWinCtlr::CDCopyWinCtlr() {
     registerCopyWindowLayout();
@@ -104,31 +87,19 @@ QString CDCopyWinCtlr::windowTitleForDocumentDisplayName(const QString& displayN
 // ---- project file ----
 
 void CDCopyWinCtlr::saveLayout(LayoutFileIO& layoutFile) {
-    const DeviceListManager* drives = updatedDeviceList();
-    auto names = [drives](deviceRef ref, auto write) {
-        const int index = drives != nullptr ? drives->getIndexOfDeviceByRef(ref) : -1;
-        // A drive no longer listed stores no names rather than the first entry's.
-        if (drives == nullptr || drives->getDeviceRefByIndex(index) != ref)
-            return write(std::nullopt, std::nullopt, std::nullopt);
-        write(NameOrNone(drives->vendorOfDriveByIndex(index)),
-              NameOrNone(drives->modelOfDriveByIndex(index)),
-              NameOrNone(drives->versionOfDriveByIndex(index)));
-    };
-    using Name = std::optional<QString>;
     if (srcDriveRef == kImageFileDeviceRef) {
         layoutFile.SetSrcDeviceModelVersionImagePath({}, {}, {}, cdImageReaderPath);
-    } else {
-        names(srcDriveRef, [&](Name v, Name m, Name r) {
-            layoutFile.SetSrcDeviceModelVersionImagePath(v, m, r, QString());
-        });
+    } else if (const DeviceListManager* drives = updatedDeviceList(); drives != nullptr) {
+        const int index = drives->getIndexOfDeviceByRef(srcDriveRef);
+        // A drive no longer listed stores no names rather than the first entry's.
+        if (drives->getDeviceRefByIndex(index) == srcDriveRef) {
+            layoutFile.SetSrcDeviceModelVersionImagePath(
+                drives->vendorOfDriveByIndex(index), drives->modelOfDriveByIndex(index),
+                drives->versionOfDriveByIndex(index), QString());
+            layoutFile.SetSrcPlace(drives->placeOfDriveByIndex(index));
+        }
     }
-    if (dstDriveRef == kImageFileDeviceRef) {
-        layoutFile.SetDstDeviceModelVersionImagePath({}, {}, {}, cdImageWriterPath);
-    } else {
-        names(dstDriveRef, [&](Name v, Name m, Name r) {
-            layoutFile.SetDstDeviceModelVersionImagePath(v, m, r, QString());
-        });
-    }
+    storeDestination(*this, layoutFile, IsoWriterEntry::kLeftOut);
 }
 
 void CDCopyWinCtlr::loadLayout(LayoutFileIO& layoutFile) {
@@ -140,7 +111,7 @@ void CDCopyWinCtlr::loadLayout(LayoutFileIO& layoutFile) {
     if (drives != nullptr)
         SelectSourceEntry(drives->indexOfDriveByMatchModelVersionIsReader(
             vendor.value_or(QString()), model.value_or(QString()), version.value_or(QString()),
-            true));
+            true, layoutFile.SrcPlace().value_or(QString())));
     cdImageReaderPath = layoutFile.SrcCDImagePath().value_or(QString());
     switch (imageFileKind(cdImageReaderPath)) {
         case ImageFileKind::Own:
@@ -152,35 +123,13 @@ void CDCopyWinCtlr::loadLayout(LayoutFileIO& layoutFile) {
         default:
             break;
     }
-    SelectStoredDestination(layoutFile);
-    cdImageWriterPath = layoutFile.DstCDImagePath().value_or(QString());
+    selectStoredDestination(*this, layoutFile, IsoWriterEntry::kLeftOut);
     LayoutUpdateDrive(window());
     toggleSource(window());
     // A disk image is checked again, as if it had just been chosen.
     if (srcDriveRef == kImageFileDeviceRef &&
         imageFileKind(cdImageReaderPath) == ImageFileKind::DiskImage)
         StartDiskImage(cdImageReaderPath);
-}
-
-void CDCopyWinCtlr::SelectStoredDestination(LayoutFileIO& layoutFile) {
-    const DeviceListManager* drives = updatedDeviceList();
-    auto* popUp = outlet<PopUpButton>(QStringLiteral("layoutDstDriveButton"));
-    if (drives == nullptr || popUp == nullptr)
-        return;
-    const std::optional<QString> vendor = layoutFile.DstVendor();
-    const std::optional<QString> model = layoutFile.DstModel();
-    const std::optional<QString> version = layoutFile.DstVersion();
-    const std::optional<int> index =
-        !vendor && !model && !version ? std::optional(drives->indexOfCDImageWriter())
-                                      : drives->findDriveByMatchModelVersion(
-                                            vendor.value_or(QString()), model.value_or(QString()),
-                                            version.value_or(QString()));
-    // A drive that is not listed, or lists no writer, keeps the pop-up's choice.
-    if (!index || *index < 0 || !drives->isSupportedDrive(*index))
-        return;
-    const int item = WriterItemOfEntry(*drives, *index);
-    if (item < popUp->count())
-        popUp->selectItemAtIndex(item);
 }
 
 }  // namespace gui

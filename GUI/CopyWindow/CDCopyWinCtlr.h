@@ -188,10 +188,18 @@ class CDCopyWinCtlr : public BaseLayoutWinCtlr {
     ImageStart StartDiskImage(const QString& path);
     // An own image as the source; false (after its alert) when it cannot be read.
     bool TakeOwnImage(const QString& path);
+    // The cue sheet of the bin/cue pair `chosen` as the source; false when its partner is
+    // missing (nothing shown) or its sheet cannot be read (after the alert).
+    bool TakeCueSheet(const QString& chosen);
+    // Whether the reader accepts `path` as a copy source; its alert with the reason when not.
+    bool AcceptedCopySource(const QString& path, int imageType);
     // The disk image (and its decoded disk) is no longer the source.
     void ReleaseDiskImage();
     // An image this program cannot read: its alert, and the source as it was.
     ImageStart RefuseDiskImage(const char* titleKey, const char* messageKey);
+    // The same with the reader's code and its own reason.
+    ImageStart RefuseImageWithReason(int16_t code, const QString& reason);
+    ImageStart RefuseImage(const QString& title, const QString& message);
     void BeginDiskImageCheck();
     void ApplyDiskImageCheck(uint64_t generation, bool passed);
     void EndDiskImageCheckSheet();
@@ -225,8 +233,6 @@ class CDCopyWinCtlr : public BaseLayoutWinCtlr {
     void FinishReadPassHandle();
     void DeleteTemporaryImage();
     void RestoreSourceDrive();
-    // Selects the stored recorder or the image writer in the destination pop-up.
-    void SelectStoredDestination(LayoutFileIO& layoutFile);
     int SourceEntryIndex() const;
 
     // Work a worker hands back finds the window gone once this is false.

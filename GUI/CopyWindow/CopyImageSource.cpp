@@ -11,12 +11,12 @@
 
 #include <cstdlib>
 
-#include "Base/EngineErrors.h"
 #include "Engine/Queries/DiscQueries.h"
 #include "GUI/CopyWindow/CDCopyWinCtlr.h"
 #include "GUI/CopyWindow/CopySourceFiles.h"
 #include "GUI/DiskImage/PYQ_DMGFileHandler.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
+#include "GUI/Errors/ErrorManager.h"
 #include "GUI/Services/VYRUtils.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
@@ -57,6 +57,9 @@ const char* RefusalKey(DiskImageFailure failure) {
     return GuiKey("Image Unreadable");
 }
 
+// Far beyond any line a reader gives.
+constexpr size_t kReasonBytes = 1024;
+
 const QStringList kImageTypes = {
     QStringLiteral("qrz"), QStringLiteral("iso"), QStringLiteral("dmg"), QStringLiteral("toast"),
     QStringLiteral("cdr"), QStringLiteral("bin"), QStringLiteral("cue"), QStringLiteral("img")};
@@ -96,16 +99,10 @@ void CDCopyWinCtlr::openImagePanelDidEndReturnCode(int returnCode, const QString
             cdImageReaderPath = chosen;
             deviceStatusDidChange();
             return;
-        case ImageFileKind::BinCue: {
-            const QString cue = cueSheetOfPair(chosen);
-            if (cue.isEmpty())
-                return;
-            ReleaseDiskImage();
-            cdImageReaderPath = cue;
-            fileImageType = kSourceBinCue;
-            deviceStatusDidChange();
+        case ImageFileKind::BinCue:
+            if (TakeCueSheet(chosen))
+                deviceStatusDidChange();
             return;
-        }
         case ImageFileKind::Own:
             if (TakeOwnImage(chosen))
                 deviceStatusDidChange();
@@ -158,10 +155,13 @@ bool CDCopyWinCtlr::tableViewAcceptDropRowDropOperation(platform::kit::TableView
             // When it is accepted, the source changes as the check ends.
             return StartDiskImage(dropped) == ImageStart::Checking;
         case ImageFileKind::BinCue:
-            source = cueSheetOfPair(dropped);
-            ReleaseDiskImage();
-            if (!source.isEmpty())
-                fileImageType = kSourceBinCue;
+            if (!TakeCueSheet(dropped)) {
+                // A pair without its partner asks for an image; a refused one said why.
+                if (cueSheetOfPair(dropped).isEmpty())
+                    break;
+                return false;
+            }
+            source = cdImageReaderPath;
             break;
         case ImageFileKind::Other:
             break;
@@ -203,32 +203,58 @@ CDCopyWinCtlr::ImageStart CDCopyWinCtlr::StartDiskImage(const QString& path) {
 }
 
 bool CDCopyWinCtlr::TakeOwnImage(const QString& path) {
-    GDT_DiscInfo* info = nullptr;
-    const int16_t code =
-        GDT_GetCDImageInfo(QFile::encodeName(path).constData(), &info, kGdtImageQrz);
-    std::free(info);
-    if (code != 0) {
-        // The description refuses what the copy could not read: tell why now, not at Burn.
-        RefuseDiskImage(GuiKey("Unusable Image Title"), code == engine_error::kImageBadMagic
-                                                            ? GuiKey("Own Image Damaged")
-                                                            : GuiKey("Image Unreadable"));
+    // The copy could not read what its reader refuses: tell why now, not at Burn.
+    if (!AcceptedCopySource(path, kGdtImageQrz))
         return false;
-    }
     ReleaseDiskImage();
     fileImageType = kSourceOwnImage;
     cdImageReaderPath = path;
     return true;
 }
 
+bool CDCopyWinCtlr::TakeCueSheet(const QString& chosen) {
+    const QString cue = cueSheetOfPair(chosen);
+    if (cue.isEmpty() || !AcceptedCopySource(cue, kGdtImageCue))
+        return false;
+    ReleaseDiskImage();
+    cdImageReaderPath = cue;
+    fileImageType = kSourceBinCue;
+    return true;
+}
+
+bool CDCopyWinCtlr::AcceptedCopySource(const QString& path, int imageType) {
+    char reason[kReasonBytes];
+    GDT_DiscInfo* info = nullptr;
+    const int16_t code = GDT_CheckCopySourceImage(QFile::encodeName(path).constData(), imageType,
+                                                  &info, reason, sizeof reason);
+    std::free(info);
+    if (code == 0)
+        return true;
+    RefuseImageWithReason(code, QString::fromUtf8(reason));
+    return false;
+}
+
 CDCopyWinCtlr::ImageStart CDCopyWinCtlr::RefuseDiskImage(const char* titleKey,
                                                          const char* messageKey) {
+    return RefuseImage(GuiString(titleKey), GuiString(messageKey));
+}
+
+CDCopyWinCtlr::ImageStart CDCopyWinCtlr::RefuseImageWithReason(int16_t code,
+                                                               const QString& reason) {
+    QString what;
+    ErrorManager::returnErrorStringsSenseTitleStringMessageString(code, nullptr, &what, nullptr);
+    return RefuseImage(GuiString(GuiKey("Unusable Image Title")),
+                       reason.isEmpty() ? what : what + QLatin1Char('\n') + reason);
+}
+
+CDCopyWinCtlr::ImageStart CDCopyWinCtlr::RefuseImage(const QString& title, const QString& message) {
     // The image chosen before was released for this one: the window asks for an image anew.
     ReleaseDiskImage();
     cdImageReaderPath.clear();
     fileImageType = 0;
     dmgTotalBlocks = 0;
     src_discInfo.reset();
-    showBurnAlert(titleKey, messageKey);
+    showBurnAlert(title, message);
     if (auto* table = outlet<platform::kit::TableView>(QStringLiteral("cdCopyLayoutView")))
         table->reloadData();
     deviceStatusDidChange();
@@ -281,6 +307,10 @@ void CDCopyWinCtlr::ApplyDiskImageCheck(uint64_t generation, bool passed) {
     if (!passed || dmgFileHandler == nullptr) {
         // Refused as an encrypted image is: the cause, and a source still to be chosen.
         applyCopyToHDSwitchRule();
+        if (dmgFileHandler != nullptr && dmgFileHandler->refusalCode() != 0) {
+            RefuseImageWithReason(dmgFileHandler->refusalCode(), dmgFileHandler->refusalReason());
+            return;
+        }
         RefuseDiskImage(GuiKey("Unusable Image Title"),
                         RefusalKey(dmgFileHandler != nullptr ? dmgFileHandler->failure()
                                                              : DiskImageFailure::kUnreadable));

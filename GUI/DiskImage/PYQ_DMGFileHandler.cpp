@@ -23,6 +23,8 @@ constexpr uint64_t kBlockBytes = kSectorsPerBlock * kSectorBytes;
 constexpr uint8_t kDiscComplete = 1;
 constexpr uint8_t kPlainImageMedia = kGdtMediaDataImage;
 constexpr uint16_t kModeOne = 8;
+// Far beyond any line a reader gives.
+constexpr size_t kReasonBytes = 1024;
 
 DiskImageFailure FailureOf(UdifError error) {
     switch (error) {
@@ -85,6 +87,8 @@ bool PYQ_DMGFileHandler::setupDMGInfo() {
         return false;
     m_hasChecksum = false;
     m_failure = DiskImageFailure::kUnreadable;
+    m_refusalReason.clear();
+    m_refusalCode = 0;
     const ImageFile file(m_filePath);
     const auto size = file.size();
     if (!size)
@@ -103,17 +107,10 @@ bool PYQ_DMGFileHandler::setupDMGInfo() {
             m_failure = DiskImageFailure::kCutOrExtended;
             return false;
         }
-        // A plain master image: the file is the disk. A part block at its end would be burnt
-        // padded: the file was cut short, or is no disc image.
-        if (*size % kBlockBytes != 0) {
-            engine::DiagLine(
-                "disk image: %s is damaged: its %llu bytes are not a whole number "
-                "of %llu-byte blocks",
-                qPrintable(m_filePath), static_cast<unsigned long long>(*size),
-                static_cast<unsigned long long>(kBlockBytes));
-            m_failure = DiskImageFailure::kPartBlock;
+        // A plain master image: the file is the disk, judged by the rule every copy source
+        // of this kind meets.
+        if (!TakePlainImage())
             return false;
-        }
         const uint64_t sectors = *size / kSectorBytes;
         if (sectors > std::numeric_limits<uint32_t>::max())
             return false;
@@ -139,6 +136,21 @@ bool PYQ_DMGFileHandler::setupDMGInfo() {
     m_hasChecksum = dataFork || master;
     m_failure = DiskImageFailure::kNone;
     return true;
+}
+
+bool PYQ_DMGFileHandler::TakePlainImage() {
+    char reason[kReasonBytes];
+    GDT_DiscInfo* info = nullptr;
+    m_refusalCode = GDT_CheckCopySourceImage(QFile::encodeName(m_filePath).constData(),
+                                             kGdtImageData, &info, reason, sizeof reason);
+    std::free(info);
+    if (m_refusalCode == 0)
+        return true;
+    m_refusalReason = QString::fromUtf8(reason);
+    const auto size = OwnFileSize(m_filePath);
+    m_failure = size && *size % kBlockBytes != 0 ? DiskImageFailure::kPartBlock
+                                                 : DiskImageFailure::kUnreadable;
+    return false;
 }
 
 bool PYQ_DMGFileHandler::prepareAndVerify() {

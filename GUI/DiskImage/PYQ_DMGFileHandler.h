@@ -45,6 +45,10 @@ class PYQ_DMGFileHandler {
     bool prepareAndVerify();
     // Why the last query or check answered NO (kNone after a YES).
     gui::diskimage::DiskImageFailure failure() const { return m_failure; }
+    // The reader's own words for a plain image it refused, with its engine code; empty
+    // otherwise.
+    QString refusalReason() const { return m_refusalReason; }
+    int16_t refusalCode() const { return m_refusalCode; }
     // Hands out the disk the check decoded; runs nothing. `mount` cannot be honoured here: no
     // volume of the image is ever mounted.
     bool mountDMG(bool mount);
@@ -64,6 +68,8 @@ class PYQ_DMGFileHandler {
   private:
     void DropDecodedDisk();
     bool HasRightSize(const QString& disk) const;
+    // The file as a plain image: false, with the reader's reason, when it is none.
+    bool TakePlainImage();
 
     const QString m_filePath;
     QString m_rawDiskPath;
@@ -74,5 +80,7 @@ class PYQ_DMGFileHandler {
     bool m_scrambled = false;
     bool m_bDVDCDISO = false;
     gui::diskimage::DiskImageFailure m_failure = gui::diskimage::DiskImageFailure::kNone;
+    QString m_refusalReason;
+    int16_t m_refusalCode = 0;
     std::optional<gui::diskimage::UdifImage> m_udif;  // from the last query of a UDIF image
 };

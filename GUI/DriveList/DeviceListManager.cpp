@@ -22,6 +22,8 @@ using platform::kit::NotificationCenter;
 
 constexpr double kRefreshPauseSeconds = 1.0;
 constexpr uint32_t kReadAgainMs = 1000;
+// Far beyond any bus place the system names.
+constexpr size_t kMaxPlaceBytes = 1024;
 
 DC_DeviceCap DefaultDeviceCap() {
     DC_DeviceCap cap{};
@@ -177,6 +179,9 @@ DeviceItem DeviceListManager::NewEntry(const DC_Device& device) const {
     CopyText(entry.vendor, device.vendor);
     CopyText(entry.model, device.model);
     CopyText(entry.rev, device.rev);
+    char place[kMaxPlaceBytes];
+    if (DC_GetDrivePlace(device.ref, place, sizeof place) == 0)
+        entry.place = QString::fromUtf8(place);
     entry.cacheSizeInKB = device.cacheSizeInKB;
     entry.supported = device.RWCapability != kReadOnlyDrive;
     entry.deviceCap = defaultDeviceCap_;
@@ -480,10 +485,11 @@ int DeviceListManager::indexOfISOImageWriter() const {
 int DeviceListManager::indexOfDriveByMatchModelVersionIsReader(const QString& vendor,
                                                                const QString& model,
                                                                const QString& version,
-                                                               bool isReader) const {
+                                                               bool isReader,
+                                                               const QString& place) const {
     if (vendor.isNull() || model.isNull() || version.isNull())
         return isReader ? indexOfCDImageReader() : indexOfCDImageWriter() - 1;
-    return findDriveByMatchModelVersion(vendor, model, version).value_or(0);
+    return findDriveByPlaceModelVersion(place, vendor, model, version).value_or(0);
 }
 
 std::optional<int> DeviceListManager::findDriveByMatchModelVersion(const QString& vendor,
@@ -497,6 +503,21 @@ std::optional<int> DeviceListManager::findDriveByMatchModelVersion(const QString
         return v == e.vendor && m == e.model && r == e.rev;
     });
     return index >= 0 ? std::optional(index) : std::nullopt;
+}
+
+std::optional<int> DeviceListManager::findDriveByPlaceModelVersion(const QString& place,
+                                                                   const QString& vendor,
+                                                                   const QString& model,
+                                                                   const QString& version) const {
+    const std::optional<int> first = findDriveByMatchModelVersion(vendor, model, version);
+    if (!first || place.isEmpty())
+        return first;
+    const QByteArray v = vendor.toUtf8(), m = model.toUtf8(), r = version.toUtf8();
+    const int index = FirstIndex(numberOfAllDrives(), [&](int i) {
+        const DeviceItem& e = deviceList_[static_cast<size_t>(i)];
+        return e.place == place && v == e.vendor && m == e.model && r == e.rev;
+    });
+    return index >= 0 ? std::optional(index) : first;
 }
 
 void DeviceListManager::updateStatusStatus(uint32_t ref, uint16_t status) {
@@ -657,6 +678,11 @@ QString DeviceListManager::vendorOfDriveByIndex(int index) const {
 QString DeviceListManager::modelOfDriveByIndex(int index) const {
     const DeviceItem* e = ByIndex(index);
     return e != nullptr ? QString::fromUtf8(e->model) : QString();
+}
+
+QString DeviceListManager::placeOfDriveByIndex(int index) const {
+    const DeviceItem* e = ByIndex(index);
+    return e != nullptr ? e->place : QString();
 }
 
 QString DeviceListManager::versionOfDriveByIndex(int index) const {

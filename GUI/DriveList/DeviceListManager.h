@@ -73,6 +73,9 @@ struct DeviceItem {
     char vendor[9] = {};
     char model[17] = {};
     char rev[5] = {};
+    // Where the drive sits (its bus place, as the device layer names it): two drives of one
+    // model differ here. Empty for the pseudo entries.
+    QString place;
     uint32_t cacheSizeInKB = 0;
     DC_DeviceCap deviceCap = {};
     uint16_t status = kDriveReady;
@@ -127,10 +130,17 @@ class DeviceListManager {
     int indexOfCDImageReader() const;
     int indexOfCDImageWriter() const;
     int indexOfISOImageWriter() const;
+    // With a `place`, the drive there when it is of those names (findDriveByPlaceModelVersion).
     int indexOfDriveByMatchModelVersionIsReader(const QString& vendor, const QString& model,
-                                                const QString& version, bool isReader) const;
+                                                const QString& version, bool isReader,
+                                                const QString& place = QString()) const;
     // The same match, telling no match (and no stored drive) apart from the first drive.
     std::optional<int> findDriveByMatchModelVersion(const QString& vendor, const QString& model,
+                                                    const QString& version) const;
+    // A drive a project stored: the one at `place` when it is still of those names, else the
+    // first of those names (as for a file that stored no place).
+    std::optional<int> findDriveByPlaceModelVersion(const QString& place, const QString& vendor,
+                                                    const QString& model,
                                                     const QString& version) const;
 
     void updateStatusStatus(uint32_t ref, uint16_t status);
@@ -165,6 +175,7 @@ class DeviceListManager {
     QString vendorOfDriveByIndex(int index) const;
     QString modelOfDriveByIndex(int index) const;
     QString versionOfDriveByIndex(int index) const;
+    QString placeOfDriveByIndex(int index) const;
     QString driveInterface(int index) const;
     QString driveFirmware(int index) const;
     QString driveCacheSize(int index) const;

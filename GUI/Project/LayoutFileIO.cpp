@@ -21,6 +21,8 @@ constexpr char kSrcVendor[] = "Source Vendor";
 constexpr char kSrcModel[] = "Source Model";
 constexpr char kSrcVersion[] = "Source Version";
 constexpr char kSrcPath[] = "Source Path";
+constexpr char kDstPlace[] = "Destination Place";
+constexpr char kSrcPlace[] = "Source Place";
 constexpr char kTitle[] = "Title";
 constexpr char kFSTreeMap[] = "FSTree Map";
 constexpr char kFSListMap[] = "FSList Map";
@@ -36,10 +38,11 @@ constexpr char kFileFormat[] = "Data File Format";
 constexpr char kCDText[] = "CD Text";
 
 constexpr const char* kKeys[] = {
-    kSignature,  kDstVendor,     kDstModel,     kDstVersion, kDstPath,        kDstISOPath,
-    kSrcVendor,  kSrcModel,      kSrcVersion,   kSrcPath,    kTitle,          kFSTreeMap,
-    kFSListMap,  kDataFilter,    kDiscSpan,     kWriteXA,    kAppleExtension, kVolumeSetName,
-    kSystemName, kPublisherName, kPreparerName, kFileFormat, kCDText};
+    kSignature,    kDstVendor,      kDstModel,      kDstVersion, kDstPath,
+    kDstISOPath,   kSrcVendor,      kSrcModel,      kSrcVersion, kSrcPath,
+    kTitle,        kFSTreeMap,      kFSListMap,     kDataFilter, kDiscSpan,
+    kWriteXA,      kAppleExtension, kVolumeSetName, kSystemName, kPublisherName,
+    kPreparerName, kFileFormat,     kCDText,        kDstPlace,   kSrcPlace};
 
 // Beyond the file's own size, what the values kept of a record may take in memory.
 constexpr qint64 kRecordBytesOverFile = qint64(64) << 20;
@@ -154,6 +157,12 @@ std::optional<QString> LayoutFileIO::DstCDImagePath() const {
 std::optional<QString> LayoutFileIO::DstISOImagePath() const {
     return String(kDstISOPath);
 }
+std::optional<QString> LayoutFileIO::DstPlace() const {
+    return String(kDstPlace);
+}
+std::optional<QString> LayoutFileIO::SrcPlace() const {
+    return String(kSrcPlace);
+}
 std::optional<QString> LayoutFileIO::SrcVendor() const {
     return String(kSrcVendor);
 }
@@ -235,6 +244,13 @@ void LayoutFileIO::SetSrcDeviceModelVersionImagePath(const std::optional<QString
                                                      const std::optional<QString>& imagePath) {
     SetDevice({kSrcVendor, kSrcModel, kSrcVersion, kSrcPath}, {vendor, model, version, imagePath},
               false);
+}
+
+void LayoutFileIO::SetDstPlace(const QString& place) {
+    SetIfGiven(kDstPlace, place, false);
+}
+void LayoutFileIO::SetSrcPlace(const QString& place) {
+    SetIfGiven(kSrcPlace, place, false);
 }
 
 void LayoutFileIO::SetTitle(const QString& title) {

@@ -33,10 +33,13 @@ class LayoutFileIO {
     std::optional<QString> DstVersion() const;
     std::optional<QString> DstCDImagePath() const;
     std::optional<QString> DstISOImagePath() const;
+    // Where the stored recorder sat (DeviceListManager's place); absent in older files.
+    std::optional<QString> DstPlace() const;
     std::optional<QString> SrcVendor() const;
     std::optional<QString> SrcModel() const;
     std::optional<QString> SrcVersion() const;
     std::optional<QString> SrcCDImagePath() const;
+    std::optional<QString> SrcPlace() const;
     std::optional<QString> Title() const;
     std::optional<QByteArray> FSTreeMap() const;
     std::optional<QByteArray> FSListMap() const;
@@ -63,6 +66,9 @@ class LayoutFileIO {
                                            const std::optional<QString>& model,
                                            const std::optional<QString>& version,
                                            const std::optional<QString>& imagePath);
+    // A drive's place beside its names; stored when not empty.
+    void SetDstPlace(const QString& place);
+    void SetSrcPlace(const QString& place);
     void SetTitle(const QString& title);
     void SetFSTreeMap(const QByteArray& block);
     void SetFSListMap(const QByteArray& block);

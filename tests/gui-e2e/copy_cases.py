@@ -4,6 +4,7 @@ holds the source disc's ISO, read back through the emulated drive. A second case
 window over a mixed-mode CD, with its table of sessions and tracks, for a look."""
 
 import os
+import re
 import subprocess
 import sys
 
@@ -249,6 +250,10 @@ def copy_speed_test(options):
                      "Burn enabled")
         run.press(burn)
         take_underrun_protection(run)
+        # The writing mode as the sheet shows it, untouched: the one the log names.
+        sao = run.wait_for_control("check box", run.text("Session At Once"))
+        shown = ("SAO/DAO" if sao.getState().contains(quillmar_e2e.pyatspi.STATE_CHECKED)
+                 else "TAO")
         run.press(run.wait_for_control("push button", run.text("Burn Disc")))
         testing = run.wait_for_control("progress bar", run.text("Testing Source Speed"))
         print("screenshot: %s" % run.screenshot("speed-test-running"))
@@ -268,6 +273,13 @@ def copy_speed_test(options):
         run.wait_for(lambda: message() is None, "the result sheet closed")
         log = os.path.join(run.home, ".local", "state", "quillmar", "pyqlog.txt")
         run.wait_for(lambda: os.path.exists(log), "the burn log")
+
+        def written():
+            with open(log, encoding="utf-8", errors="replace") as text:
+                return re.findall(r"Burn Type : (\S+)", text.read())
+        run.wait_for(written, "the burn log's writing mode")
+        if written() != [shown]:
+            raise StepFailed("the sheet showed %s, the log says %s" % (shown, written()))
         print("proposed: %s" % proposed)
         run.end_by_quit()
 

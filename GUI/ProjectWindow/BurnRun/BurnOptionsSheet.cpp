@@ -229,6 +229,7 @@ void BaseLayoutWinCtlr::presentBurnOptionSheet() {
     auto* sheet = outlet<QDialog>(QStringLiteral("burnOptionSheet"));
     if (sheet == nullptr)
         return;
+    ShowOptionValues();
     BSToggleSmartSwitch(nullptr);
     const char* buttons[] = {"BSburnDiscButton", "BSburnSessionButton",
                              "BScancelBurnOptionsButton"};
@@ -244,6 +245,18 @@ void BaseLayoutWinCtlr::presentBurnOptionSheet() {
         if (auto* button = outlet<QPushButton>(QString::fromLatin1(name)))
             button->setEnabled(true);
     BSToggleSmartSwitch(nullptr);
+}
+
+// The switches start from the values the burn is given (a window's own defaults, or what the
+// last burn used); the fitting that follows changes both together.
+void BaseLayoutWinCtlr::ShowOptionValues() {
+    const std::pair<const char*, bool> values[] = {{"BSsaoSwitch", useSAO},
+                                                   {"BSsimulateSwitch", simulateWrite},
+                                                   {"BSbufferUnderrunSwitch", bufferUnderRunOn},
+                                                   {"BScdTextSwitch", useCDText}};
+    for (const auto& [name, on] : values)
+        if (auto* box = outlet<QCheckBox>(QString::fromLatin1(name)))
+            box->setChecked(on);
 }
 
 void BaseLayoutWinCtlr::sheetDidEndReturnCodeContextInfo(QDialog* /*sheet*/, int /*returnCode*/,
@@ -327,11 +340,11 @@ void BaseLayoutWinCtlr::BSToggleSmartSwitch(QObject* /*sender*/) {
             checkForCDText();
     }
     if (writesCdText && useCDText) {
+        // Shown, it says what the burn writes: the layout's CD-Text.
         cdText->show();
-        if (smartOn) {
-            cdText->setChecked(true);
+        cdText->setChecked(true);
+        if (smartOn)
             cdText->setEnabled(false);
-        }
     } else {
         cdText->setEnabled(false);
         cdText->setChecked(false);

@@ -46,6 +46,7 @@
 
   private:
     void SetUpVerifySwitch();
+    void ShowOptionValues();
     void FitSheetToDisc();
     void ApplyBurnDiscDefault();
     void ApplyBurnSessionDefault();

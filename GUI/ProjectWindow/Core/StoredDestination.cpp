@@ -43,6 +43,7 @@ void storeDestination(const BaseLayoutWinCtlr& window, LayoutFileIO& layoutFile,
                                                      drives->modelOfDriveByIndex(index),
                                                      drives->versionOfDriveByIndex(index),
                                                      QString());
+        layoutFile.SetDstPlace(drives->placeOfDriveByIndex(index));
     }
 }
 
@@ -65,9 +66,9 @@ void selectStoredDestination(BaseLayoutWinCtlr& window, LayoutFileIO& layoutFile
         index = isoListed && layoutFile.DstISOImagePath() ? drives->indexOfISOImageWriter()
                                                           : drives->indexOfCDImageWriter();
     } else {
-        index = drives->findDriveByMatchModelVersion(vendor.value_or(QString()),
-                                                     model.value_or(QString()),
-                                                     version.value_or(QString()));
+        index = drives->findDriveByPlaceModelVersion(
+            layoutFile.DstPlace().value_or(QString()), vendor.value_or(QString()),
+            model.value_or(QString()), version.value_or(QString()));
     }
     // A drive that is not listed, or lists no writer, keeps the pop-up's choice.
     if (!index || *index < 0 || !IsListed(*drives, *index, iso))

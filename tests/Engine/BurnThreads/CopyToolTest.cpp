@@ -275,6 +275,10 @@ TEST_F(CopyToolTest, DvdInASourceDriveIsCopiedWhole) {
 TEST_F(CopyToolTest, BadSourcesEndWithAnEngineError) {
     dir_->WriteFile("garbage.qrz", std::string(200'000, 'g'));
     dir_->WriteFile("garbage.cue", "FILE \"x\" BINARY\nTRACK 99 WHAT\n");
+    dir_->WriteFile("empty.iso", "");
+    dir_->WriteFile("one-short.iso", std::string(2047, 'i'));
+    // An own image's header (its magic, little-endian) that names no session.
+    dir_->WriteFile("sessionless.qrz", std::string("\x88\xCD\x77\xCD") + std::string(93'770, '\0'));
     dir_->WriteFile("garbage.state", "quillmar-medium 1\ntrack 1 1 0 0 999999 9 9 9\n");
     ASSERT_EQ(Tool({"medium", "new", "cd-r", Out("blank.state").string()}).exitCode, 0);
     const struct {
@@ -282,10 +286,14 @@ TEST_F(CopyToolTest, BadSourcesEndWithAnEngineError) {
         int exitCode;
         const char* error;
     } cases[] = {
-        {"qrz:" + Out("garbage.qrz").string(), 1, "engine code -1123"},
-        {"qrz:" + Out("missing.qrz").string(), 1, "engine code -1123"},
-        {"cue:" + Out("garbage.cue").string(), 1, "engine code -1123"},
+        // An image its reader refuses is refused before any planning, in the reader's words.
+        {"qrz:" + Out("garbage.qrz").string(), 1, "no header of this program's images"},
+        {"qrz:" + Out("missing.qrz").string(), 1, "cannot be opened (engine code -1371)"},
+        {"qrz:" + Out("sessionless.qrz").string(), 1, "holds no track to copy (engine code -1376)"},
+        {"cue:" + Out("garbage.cue").string(), 1, "missing or empty (engine code -1391)"},
         {"iso:" + Out("missing.iso").string(), 1, "no usable disk image"},
+        {"iso:" + Out("empty.iso").string(), 1, "empty.iso is empty (engine code -1377)"},
+        {"iso:" + Out("one-short.iso").string(), 1, "not a whole number of 2048-byte blocks"},
         {"drive:" + Out("garbage.state").string(), 1, "garbage.state"},
         {"reader:" + Out("garbage.state").string(), 1, "garbage.state"},
         // A blank disc in a reader that takes no commands: no TOC, no size.

@@ -6,6 +6,7 @@
 #include "Base/EngineErrors.h"
 #include "DeviceLayerFixture.h"
 #include "Engine/Device/DeviceCommands.h"
+#include "Engine/Device/DeviceList.h"
 #include "Engine/Device/DriveTable.h"
 #include "Platform/Drive/DriveDiscovery.h"
 
@@ -48,6 +49,25 @@ TEST_F(DeviceListTest, DrivesPresentAtInitAreListedInAscendingOrder) {
     ASSERT_EQ(devices.size(), 2u);
     EXPECT_LT(devices[0].ref, devices[1].ref);
     EXPECT_NE(devices[0].ref, kNoDeviceRef);
+}
+
+// Where each drive sits, as its discovery names it: what tells two of one model apart.
+TEST_F(DeviceListTest, EachDriveTellsItsPlace) {
+    source->Add(Identity("/sys/devices/pci0000:00/ata1/host0/block/sr0"));
+    source->Add(Identity("emu1"));
+    StartLayer();
+    const auto devices = List();
+    ASSERT_EQ(devices.size(), 2u);
+    char place[64];
+    EXPECT_EQ(DC_GetDrivePlace(devices[0].ref, place, sizeof place), 0);
+    EXPECT_STREQ(place, "/sys/devices/pci0000:00/ata1/host0/block/sr0");
+    EXPECT_EQ(DC_GetDrivePlace(devices[1].ref, place, sizeof place), 0);
+    EXPECT_STREQ(place, "emu1");
+    EXPECT_EQ(DC_GetDrivePlace(devices[0].ref, place, 8), engine_error::kBadArgument);
+    EXPECT_STREQ(place, "");
+    EXPECT_EQ(DC_GetDrivePlace(devices[1].ref + 1, place, sizeof place),
+              engine_error::kNoSuchDrive);
+    EXPECT_EQ(DC_GetDrivePlace(devices[1].ref, nullptr, 8), engine_error::kBadArgument);
 }
 
 TEST_F(DeviceListTest, TwoDrivesPluggedGiveOneListUpdate) {

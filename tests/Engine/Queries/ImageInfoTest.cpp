@@ -110,6 +110,64 @@ TEST_F(ImageInfoTest, ArgumentsAndUnknownTypes) {
     EXPECT_EQ(info, nullptr);
 }
 
+// A copy source is judged as it is chosen: what its reader refuses, or a description with no
+// track of blocks, is refused with the reader's code and its own words; a plain image is a
+// whole, non-zero number of 2048-byte blocks.
+TEST_F(ImageInfoTest, CopySourcesAreRefusedWithTheReadersReason) {
+    qrztest::WriteImage(dir.Path() / "good.qrz", {{{1, 2048, 30}}});
+    qrztest::WriteImage(dir.Path() / "sessionless.qrz", {});
+    dir.WriteFile("good.bin", std::string(2352 * 300, '\0'));
+    dir.WriteFile("good.cue",
+                  "FILE \"good.bin\" BINARY\n  TRACK 01 MODE1/2352\n"
+                  "    INDEX 01 00:00:00\n");
+    dir.WriteFile("trackless.bin", std::string(2352, '\0'));
+    dir.WriteFile("trackless.cue", "FILE \"trackless.bin\" BINARY\n");
+    dir.WriteFile("lone.cue", "FILE \"lone.bin\" BINARY\n");
+    const struct {
+        std::string file;
+        int type;
+        int16_t code;
+        const char* reason;  // null: accepted
+    } cases[] = {
+        {"good.qrz", kGdtImageQrz, 0, nullptr},
+        {"sessionless.qrz", kGdtImageQrz, engine_error::kImageBadMagic, "holds no track to copy"},
+        {"missing.qrz", kGdtImageQrz, engine_error::kImageCannotOpen, "missing.qrz"},
+        {"good.cue", kGdtImageCue, 0, nullptr},
+        {"trackless.cue", kGdtImageCue, engine_error::kCueSheetInvalid, "holds no track"},
+        {"lone.cue", kGdtImageCue, engine_error::kCueDataFileMissing, "is missing or empty"},
+        {"blocks.iso", kGdtImageData, 0, nullptr},
+        {"empty.iso", kGdtImageData, engine_error::kImageIoFailed, "empty.iso is empty"},
+        {"short.iso", kGdtImageData, engine_error::kImageIoFailed, "not a whole number"},
+        {"none.iso", kGdtImageData, engine_error::kImageCannotOpen, "no readable file"},
+    };
+    dir.WriteFile("blocks.iso", std::string(2 * 2048, 'b'));
+    dir.WriteFile("empty.iso", "");
+    dir.WriteFile("short.iso", std::string(2047, 's'));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        GDT_DiscInfo* info = nullptr;
+        char reason[256] = "unchanged";
+        const int16_t code = GDT_CheckCopySourceImage((dir.Path() / c.file).c_str(), c.type, &info,
+                                                      reason, sizeof reason);
+        const DiscInfoPtr owned(info);
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(owned != nullptr, c.reason == nullptr);
+        if (c.reason != nullptr)
+            EXPECT_NE(std::string(reason).find(c.reason), std::string::npos) << reason;
+        else
+            EXPECT_STREQ(reason, "");
+    }
+    // A reason longer than its room is cut, still terminated.
+    char small[8];
+    GDT_DiscInfo* info = nullptr;
+    EXPECT_EQ(GDT_CheckCopySourceImage((dir.Path() / "empty.iso").c_str(), kGdtImageData, &info,
+                                       small, sizeof small),
+              engine_error::kImageIoFailed);
+    EXPECT_EQ(std::string(small).size(), 7u);
+    EXPECT_EQ(GDT_CheckCopySourceImage(nullptr, kGdtImageData, &info, small, sizeof small),
+              engine_error::kBadArgument);
+}
+
 // Track starts as cd-info reads them from the same sheet.
 std::vector<uint32_t> CdInfoTrackStarts(const std::filesystem::path& cue) {
     const auto out = isotest::RunTool({"cd-info", "--no-device-info", "--no-cddb", "--no-analyze",

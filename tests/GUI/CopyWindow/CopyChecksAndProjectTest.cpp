@@ -188,12 +188,8 @@ TEST_F(CopyProjectTest, AnImageSourceReopensOnTheImageReader) {
     const uint32_t drive = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
     Launch();
     WaitForDiscs();
-    // An own image with no sessions: a file that is no image is refused when chosen.
-    QRZHeader empty;
-    empty.magic = kQRZMagic;
-    std::string header(kQRZHeaderBytes, '\0');
-    EncodeQRZHeader(empty, reinterpret_cast<uint8_t*>(header.data()));
-    const fs::path qrz = dir.WriteFile("disc.qrz", header);
+    // A file that is no image, or an own image with nothing to copy, is refused when chosen.
+    const fs::path qrz = OwnImage(dir.Path(), "disc.qrz");
     gui::ProjectDocument* document = NewDocument("CD Copy");
     ASSERT_NE(document, nullptr);
     UseWindowOf(document);
@@ -201,12 +197,7 @@ TEST_F(CopyProjectTest, AnImageSourceReopensOnTheImageReader) {
     ChooseSource(kImageFileDeviceRef);
     window->openImagePanelDidEndReturnCode(1, QPath(qrz));
     const fs::path project = dir.Path() / "copy.cdcp";
-    const platform::kit::PanelResponder saveAs({{platform::kit::kOKButton, {QPath(project)}}});
-    bool saved = false;
-    document->saveDocumentAs([&](bool ok) { saved = ok; });
-    Until([&] { return saved; }, "saved");
-    document->close();
-    Settle();
+    SaveAndClose(document, project);
 
     gui::ProjectDocument* reopened = OpenDocument(QPath(project));
     ASSERT_NE(reopened, nullptr);
@@ -214,6 +205,56 @@ TEST_F(CopyProjectTest, AnImageSourceReopensOnTheImageReader) {
     EXPECT_EQ(window->srcDriveRef, kImageFileDeviceRef);
     EXPECT_EQ(window->cdImageReaderPath, QPath(qrz));
     EXPECT_EQ(window->fileImageType, 1u);
+}
+
+// Two recorders of one model: a saved copy project reopens on its own source and destination,
+// each kept by its place beside its names; a file that stored no places (an older one) takes
+// the first recorder of the names.
+TEST_F(CopyProjectTest, RecordersOfOneModelReopenAsSaved) {
+    const uint32_t first = PlugAsIs(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+    const uint32_t second = PlugAsIs(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+    Launch();
+    WaitForDiscs();
+    auto reopen = [&](const fs::path& project) {
+        gui::ProjectDocument* reopened = OpenDocument(QPath(project));
+        if (reopened != nullptr)
+            UseWindowOf(reopened);
+        return reopened;
+    };
+    const struct {
+        uint32_t source;
+        uint32_t destination;
+    } cases[] = {{second, first}, {first, second}, {second, second}};
+    int saves = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.source << " to " << c.destination);
+        gui::ProjectDocument* document = NewDocument("CD Copy");
+        ASSERT_NE(document, nullptr);
+        UseWindowOf(document);
+        ChooseSource(c.source);
+        ChooseDestination(c.destination);
+        const fs::path project = dir.Path() / ("copy " + std::to_string(++saves) + ".cdcp");
+        SaveAndClose(document, project);
+        gui::ProjectDocument* reopened = reopen(project);
+        ASSERT_NE(reopened, nullptr);
+        EXPECT_EQ(window->srcDriveRef, c.source);
+        EXPECT_EQ(window->dstDriveRef, c.destination);
+        reopened->close();
+        Settle();
+    }
+    const gui::DeviceListManager& drives = *gui::updatedDeviceList();
+    const int index = drives.getIndexOfDeviceByRef(second);
+    LayoutFileIO older;
+    older.SetSrcDeviceModelVersionImagePath(drives.vendorOfDriveByIndex(index),
+                                            drives.modelOfDriveByIndex(index),
+                                            drives.versionOfDriveByIndex(index), QString());
+    older.SetDstDeviceModelVersionImagePath(drives.vendorOfDriveByIndex(index),
+                                            drives.modelOfDriveByIndex(index),
+                                            drives.versionOfDriveByIndex(index), QString());
+    const fs::path project = dir.WriteFile("older.cdcp", older.XMLData()->toStdString());
+    ASSERT_NE(reopen(project), nullptr);
+    EXPECT_EQ(window->srcDriveRef, first);
+    EXPECT_EQ(window->dstDriveRef, first);
 }
 
 }  // namespace checksandproject

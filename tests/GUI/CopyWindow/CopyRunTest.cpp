@@ -91,6 +91,8 @@ class CopyRunTest : public CopyWindowFixture {
     }
 };
 
+// The first copy of a new window, its writing mode untouched: the options sheet shows the
+// mode the log then names.
 TEST_F(CopyRunTest, ADataCdCopiedDriveToRecorderEqualsItsIso) {
     const fs::path iso = MakeIso("data");
     const auto [source, target] =
@@ -99,8 +101,12 @@ TEST_F(CopyRunTest, ADataCdCopiedDriveToRecorderEqualsItsIso) {
         ToHD()->click();
     ASSERT_TRUE(window->BSburnDisc(nullptr));
     EXPECT_EQ(DriveStatus(source), gui::kDriveBurning);
+    Until([&] { return Attached("burnOptionSheet"); }, "options sheet");
+    const bool shown = window->outlet<QCheckBox>(QStringLiteral("BSsaoSwitch"))->isChecked();
+    EXPECT_TRUE(shown);
     BurnFromOptions();
     FinishBurn();
+    EXPECT_TRUE(BurnLog().contains(shown ? "Burn Type : SAO/DAO" : "Burn Type : TAO"));
     // A direct copy offers to keep no image.
     EXPECT_TRUE(panels.shown().empty());
     EXPECT_EQ(DriveStatus(source), gui::kDriveReady);

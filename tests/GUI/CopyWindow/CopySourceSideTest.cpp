@@ -183,29 +183,8 @@ TEST_F(CopySourceSideTest, AnEncryptedImageIsRefusedWithItsCause) {
     }
 }
 
-// An own image of one Mode 1 track of 10 blocks whose block size the header gives as 1.
-fs::path DamagedOwnImage(const fs::path& folder) {
-    QRZHeader header;
-    header.magic = kQRZMagic;
-    header.sessionCount = 1;
-    header.sessions[0].firstTrack = 1;
-    header.sessions[0].trackCount = 1;
-    header.sessions[0].discAtOnce = 1;
-    header.trackCount = 1;
-    header.tracks[0].trackNumber = 1;
-    header.tracks[0].modeCode = 1;
-    header.tracks[0].blockSize = 1;
-    header.tracks[0].dataSize = 10 * 2048;
-    header.tracks[0].dataOffset = kQRZHeaderBytes;
-    std::string bytes(kQRZHeaderBytes, '\0');
-    EncodeQRZHeader(header, reinterpret_cast<uint8_t*>(bytes.data()));
-    const fs::path image = folder / "damaged.qrz";
-    std::ofstream(image, std::ios::binary) << bytes << std::string(10 * 2048, 'd');
-    return image;
-}
-
-// A damaged image is refused when it is chosen, by panel or drop, saying why; the source side
-// then asks for a source image.
+// A damaged image is refused when it is chosen, by panel or drop, saying why (an image its
+// reader refuses, in the reader's words); the source side then asks for a source image.
 TEST_F(CopySourceSideTest, ADamagedImageIsRefusedWithItsCause) {
     Launch();
     NewWindow();
@@ -218,15 +197,26 @@ TEST_F(CopySourceSideTest, ADamagedImageIsRefusedWithItsCause) {
     fs::resize_file(cut, fs::file_size(cut) - 700);
     const fs::path plain = dir.WriteFile("plain.img", std::string(4096, '\0'));
     const fs::path partBlock = dir.WriteFile("part-block.img", std::string(720917, 'p'));
+    dir.WriteFile("unreadable.bin", std::string(2352 * 10, '\0'));
+    const fs::path unreadableCue = dir.WriteFile("unreadable.cue", "FILE \"unreadable.bin\" X\n");
+    dir.WriteFile("trackless.bin", std::string(2352 * 10, '\0'));
+    const fs::path tracklessCue = dir.WriteFile("trackless.cue", "FILE \"trackless.bin\" BINARY\n");
+    // With a reason, the alert tells the reader's code and its words.
     const struct {
         fs::path image;
         const char* message;
+        const char* reason;
     } cases[] = {
-        {checksum, "Image Checksum Wrong"},
-        {extended, "Image Cut Or Extended"},
-        {cut, "Image Cut Or Extended"},
-        {partBlock, "Image Part Block"},
-        {DamagedOwnImage(dir.Path()), "Own Image Damaged"},
+        {checksum, "Image Checksum Wrong", nullptr},
+        {extended, "Image Cut Or Extended", nullptr},
+        {cut, "Image Cut Or Extended", nullptr},
+        {partBlock, "-1377", "not a whole number of 2048-byte blocks"},
+        {dir.WriteFile("one-short.iso", std::string(2047, 'p')), "-1377", "not a whole number"},
+        {dir.WriteFile("empty.iso", ""), "-1377", "empty.iso is empty"},
+        {OwnImage(dir.Path(), "damaged.qrz", 1), "-1376", "damaged.qrz is damaged"},
+        {OwnImage(dir.Path(), "sessionless.qrz", 2048, 0), "-1376", "holds no track to copy"},
+        {unreadableCue, "-1390", "cue sheet: "},
+        {tracklessCue, "-1390", "holds no track to copy"},
     };
     for (const auto& c : cases) {
         for (const bool dropped : {false, true}) {
@@ -242,7 +232,13 @@ TEST_F(CopySourceSideTest, ADamagedImageIsRefusedWithItsCause) {
             Until([&] { return !window->diskImageCheckRunning(); }, "check ended");
             ASSERT_EQ(alerts.shown().size(), before + 1);
             EXPECT_EQ(alerts.shown().back().title, "Unusable Image Title");
-            EXPECT_EQ(alerts.shown().back().message, c.message);
+            const QString message = alerts.shown().back().message;
+            if (c.reason == nullptr) {
+                EXPECT_EQ(message, c.message);
+            } else {
+                EXPECT_TRUE(message.startsWith(c.message)) << message.toStdString();
+                EXPECT_TRUE(message.contains(c.reason)) << message.toStdString();
+            }
             EXPECT_TRUE(window->cdImageReaderPath.isEmpty());
             EXPECT_EQ(window->dmgFileHandler, nullptr);
             EXPECT_EQ(window->fileImageType, 0u);

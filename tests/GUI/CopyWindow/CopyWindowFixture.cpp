@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "Engine/DiscImage/QRZFormat.h"
 #include "GUI/DataWindow/DataWinCtlr.h"
 #include "GUI/Documents/DocumentTypes.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
@@ -17,6 +18,7 @@
 #include "Platform/Emulator/Export/DiscExport.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
+#include "Platform/Kit/Widgets/Sheets/Responders.h"
 #include "Platform/Kit/Widgets/Sheets/Sheet.h"
 
 namespace copywindowtest {
@@ -97,6 +99,15 @@ uint32_t CopyWindowFixture::NewSingleDriveWindow(std::shared_ptr<Medium> medium)
     ChooseSource(drive);
     ChooseDestination(drive);
     return drive;
+}
+
+void CopyWindowFixture::SaveAndClose(gui::ProjectDocument* document, const fs::path& project) {
+    const platform::kit::PanelResponder saveAs({{platform::kit::kOKButton, {QPath(project)}}});
+    bool saved = false;
+    document->saveDocumentAs([&](bool ok) { saved = ok; });
+    Until([&] { return saved; }, "saved");
+    document->close();
+    Settle();
 }
 
 gui::CDCopyWinCtlr& CopyWindowFixture::UseWindowOf(gui::ProjectDocument* document) {
@@ -224,6 +235,27 @@ std::vector<fs::path> CopyWindowFixture::TemporaryImages() const {
         }
     }
     return found;
+}
+
+fs::path OwnImage(const fs::path& folder, const std::string& name, uint32_t blockSize,
+                  uint16_t sessions) {
+    QRZHeader header;
+    header.magic = kQRZMagic;
+    header.sessionCount = sessions;
+    header.sessions[0].firstTrack = 1;
+    header.sessions[0].trackCount = 1;
+    header.sessions[0].discAtOnce = 1;
+    header.trackCount = sessions > 0 ? 1 : 0;
+    header.tracks[0].trackNumber = 1;
+    header.tracks[0].modeCode = 1;
+    header.tracks[0].blockSize = blockSize;
+    header.tracks[0].dataSize = 10 * 2048;
+    header.tracks[0].dataOffset = kQRZHeaderBytes;
+    std::string bytes(kQRZHeaderBytes, '\0');
+    EncodeQRZHeader(header, reinterpret_cast<uint8_t*>(bytes.data()));
+    const fs::path image = folder / name;
+    std::ofstream(image, std::ios::binary) << bytes << std::string(10 * 2048, 'd');
+    return image;
 }
 
 QString QPath(const fs::path& path) {

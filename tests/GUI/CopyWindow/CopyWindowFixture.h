@@ -35,6 +35,8 @@ class CopyWindowFixture : public projectwindowtest::ProjectWindowFixture {
     // One recorder holding `medium`, launched and read, and a new window copying from it to
     // itself (a single-drive copy); the recorder's ref.
     uint32_t NewSingleDriveWindow(std::shared_ptr<platform::emulator::Medium> medium);
+    // Saves `document` as `project` through the save panel, then closes it.
+    void SaveAndClose(gui::ProjectDocument* document, const std::filesystem::path& project);
     // Works on the window of `document` (owned by the document) from now on.
     gui::CDCopyWinCtlr& UseWindowOf(gui::ProjectDocument* document);
     // Selects `drive` (or the image reader for kImageFileDeviceRef) in the source pop-up.
@@ -65,6 +67,10 @@ class CopyWindowFixture : public projectwindowtest::ProjectWindowFixture {
     std::unique_ptr<gui::CDCopyWinCtlr> ownedWindow;
 };
 
+// An own image `name` in `folder` of one Mode 1 track of 10 blocks, whose header gives the
+// block size `blockSize` (2048 for a sound image) or, with `sessions` 0, no session at all.
+std::filesystem::path OwnImage(const std::filesystem::path& folder, const std::string& name,
+                               uint32_t blockSize = 2048, uint16_t sessions = 1);
 QString QPath(const std::filesystem::path& path);
 // The bytes of `path` (all of them, or its first `bytes`).
 std::string Bytes(const std::filesystem::path& path, size_t bytes = std::string::npos);

@@ -463,16 +463,18 @@ TEST_F(DMGFileHandlerTest, AnUnknownChecksumTypeCountsAsNoneWithALogLine) {
 struct SizeCase {
     const char* name;
     uint64_t bytes;
-    uint32_t blocks;  // 0 for a size the check refuses, but for the empty file
+    uint32_t blocks;  // 0 for a size the check refuses
 };
 
 class PlainImageSizeTest : public DiskImageTest, public ::testing::WithParamInterface<SizeCase> {};
 
 // A plain image is its blocks of 2048 bytes; a part block at its end would be burnt padded, so
-// such a file is refused as damaged, by the query and the check alike, saying why.
+// such a file is refused as damaged, by the query and the check alike, saying why. An empty
+// file holds nothing to copy.
 TEST_P(PlainImageSizeTest, IsWholeBlocksOrRefused) {
     const fs::path image = dir.WriteFile("image.img", std::string(GetParam().bytes, 'x'));
-    const bool whole = GetParam().bytes % 2048 == 0;
+    const bool empty = GetParam().bytes == 0;
+    const bool whole = GetParam().bytes % 2048 == 0 && !empty;
     PYQ_DMGFileHandler handler(Q(image));
     EXPECT_EQ(handler.setupDMGInfo(), whole);
     EXPECT_EQ(handler.prepareAndVerify(), whole);
@@ -480,11 +482,14 @@ TEST_P(PlainImageSizeTest, IsWholeBlocksOrRefused) {
     EXPECT_EQ(handler.isDVDCD_ISOFile(), whole);
     if (whole)
         return;
-    EXPECT_EQ(handler.failure(), DiskImageFailure::kPartBlock);
-    EXPECT_NE(Log().find(std::to_string(GetParam().bytes) +
-                         " bytes are not a whole number of 2048-byte blocks"),
-              std::string::npos)
-        << Log();
+    EXPECT_EQ(handler.failure(),
+              empty ? DiskImageFailure::kUnreadable : DiskImageFailure::kPartBlock);
+    const std::string reason = empty ? "image.img is empty"
+                                     : std::to_string(GetParam().bytes) +
+                                           " bytes are not a whole number of 2048-byte blocks";
+    EXPECT_NE(Log().find(reason), std::string::npos) << Log();
+    EXPECT_NE(handler.refusalReason().toStdString().find(reason), std::string::npos);
+    EXPECT_NE(handler.refusalCode(), 0);
     EXPECT_FALSE(handler.mountDMG(false));
 }
 

@@ -1,5 +1,6 @@
 #include "tests/GUI/DriveList/DriveListFixture.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -88,22 +89,23 @@ int DriveListFixture::ConnectedCount() const {
 uint32_t DriveListFixture::Plug(platform::emulator::RecorderModel model,
                                 std::shared_ptr<platform::emulator::Medium> medium) {
     model.product = "RECORDER " + std::to_string(++plugged_);
-    const std::string product = model.product;
+    return PlugAsIs(std::move(model), std::move(medium));
+}
+
+uint32_t DriveListFixture::PlugAsIs(platform::emulator::RecorderModel model,
+                                    std::shared_ptr<platform::emulator::Medium> medium) {
     const int before = started_ ? ConnectedCount() : 0;
     const std::string id = registry->Plug(std::move(model)).id;
     if (medium)
         registry->Insert(id, std::move(medium));
     StartLayer();
     EXPECT_TRUE(testsupport::pumpUntil([&] { return ConnectedCount() == before + 1; }));
+    // References are never reused: the drive just plugged has the highest.
     DC_Device* list = nullptr;
     const int count = DC_GetConnectedDeviceList(&list);
     uint32_t ref = 0;
-    for (int i = 0; i < count; ++i) {
-        std::string name(list[i].model);
-        name.erase(name.find_last_not_of(' ') + 1);
-        if (name == product)
-            ref = list[i].ref;
-    }
+    for (int i = 0; i < count; ++i)
+        ref = std::max(ref, list[i].ref);
     std::free(list);
     ids_[ref] = id;
     return ref;

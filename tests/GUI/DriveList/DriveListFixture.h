@@ -67,6 +67,9 @@ class DriveListFixture : public ::testing::Test {
     // Plugs a recorder with `medium` and waits until the device layer lists it; its ref.
     uint32_t Plug(platform::emulator::RecorderModel model,
                   std::shared_ptr<platform::emulator::Medium> medium);
+    // The same with the model's own names, so that two drives plugged so look alike.
+    uint32_t PlugAsIs(platform::emulator::RecorderModel model,
+                      std::shared_ptr<platform::emulator::Medium> medium);
     void Unplug(uint32_t ref);
     // Starts the device layer when no drive did yet.
     void StartLayer();

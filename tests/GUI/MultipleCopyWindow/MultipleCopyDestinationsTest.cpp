@@ -129,6 +129,35 @@ TEST_F(MultipleCopyDestinationsTest, NoTickedRecorderIsRefusedAndNothingIsMarked
     EXPECT_EQ(DriveStatus(sourceDrive), gui::kDriveReady);
 }
 
+// Three recorders of one model: a saved project reopens on its own source and highlighted
+// recorder, not on the first of the model.
+TEST_F(MultipleCopyDestinationsTest, RecordersOfOneModelReopenAsSaved) {
+    std::vector<deviceRef> drives;
+    for (int i = 0; i < 3; ++i)
+        drives.push_back(PlugAsIs(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR)));
+    Launch();
+    WaitForDiscs();
+    gui::ProjectDocument* document = NewDocument(QStringLiteral("MultipleCDCopy CD"));
+    ASSERT_NE(document, nullptr);
+    multiple = dynamic_cast<gui::MultipleCDCopyWinCtlr*>(document->projectWindow());
+    window = multiple;
+    ASSERT_NE(multiple, nullptr);
+    ChooseSource(drives[2]);
+    auto* table = multiple->outlet<platform::kit::TableView>(QStringLiteral("dstDriveListView"));
+    table->selectRow(RowOf(drives[1]), false);
+    ASSERT_EQ(multiple->dstDriveRef, drives[1]);
+    const std::filesystem::path project = dir.Path() / "copies.qmmulticopy";
+    multiple = nullptr;
+    window = nullptr;
+    SaveAndClose(document, project);
+    gui::ProjectDocument* reopened = OpenDocument(copywindowtest::QPath(project));
+    ASSERT_NE(reopened, nullptr);
+    multiple = dynamic_cast<gui::MultipleCDCopyWinCtlr*>(reopened->projectWindow());
+    ASSERT_NE(multiple, nullptr);
+    EXPECT_EQ(multiple->srcDriveRef, drives[2]);
+    EXPECT_EQ(multiple->dstDriveRef, drives[1]);
+}
+
 }  // namespace multiplecopydestinationstest
 
 namespace multiplecopydestinationstest {

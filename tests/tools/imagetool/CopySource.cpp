@@ -1,17 +1,19 @@
 #include "tests/tools/imagetool/CopySource.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
+#include <cstdlib>
+#include <memory>
 
 #include "Engine/Burn/BurnHandle.h"
 #include "Engine/Burn/BurnSettings.h"
 #include "Engine/Planning/CopyPlan.h"
 #include "Engine/Planning/PrepareBurn.h"
+#include "Engine/Queries/DiscQueries.h"
 
 namespace {
 
-constexpr uint64_t kPlainBlockBytes = 2048;
+// Far beyond any line a reader gives.
+constexpr size_t kReasonBytes = 1024;
 
 bool SetImage(BPRef ref, const std::string& path, uint32_t kind, uint32_t blocks) {
     return BP_SetSrcDevice(ref, kImageFileDeviceRef) == 0 &&
@@ -43,16 +45,23 @@ BurnType CopyBurnType(const CopySource& source, bool toImage) {
 bool SetCopySource(BPRef ref, const CopySource& source, deviceRef drive) {
     if (CopiesFromDrive(source))
         return BP_SetSrcDevice(ref, drive) == 0;
+    // The window's rule: a source its reader refuses is refused before any planning.
+    const int imageType = source.kind == "qrz"   ? kGdtImageQrz
+                          : source.kind == "cue" ? kGdtImageCue
+                                                 : kGdtImageData;
+    char reason[kReasonBytes];
+    GDT_DiscInfo* info = nullptr;
+    const int16_t code =
+        GDT_CheckCopySourceImage(source.path.c_str(), imageType, &info, reason, sizeof reason);
+    const std::unique_ptr<GDT_DiscInfo, decltype(&std::free)> owned(info, &std::free);
+    if (code != 0) {
+        std::fprintf(stderr, "imagetool burn: %s is no usable disk image: %s (engine code %d)\n",
+                     source.path.c_str(), reason, code);
+        return false;
+    }
     if (source.kind == "qrz")
         return SetImage(ref, source.path, kSourceOwnImage, 0);
     if (source.kind == "cue")
         return SetImage(ref, source.path, kSourceBinCue, 0);
-    std::error_code ec;
-    const uint64_t bytes = std::filesystem::file_size(source.path, ec);
-    const uint64_t blocks = (bytes + kPlainBlockBytes - 1) / kPlainBlockBytes;
-    if (ec || blocks == 0 || blocks > UINT32_MAX) {
-        std::fprintf(stderr, "imagetool burn: %s is no usable disk image\n", source.path.c_str());
-        return false;
-    }
-    return SetImage(ref, source.path, kSourceDiskImageFirst, static_cast<uint32_t>(blocks));
+    return SetImage(ref, source.path, kSourceDiskImageFirst, info->usedBlocks);
 }

@@ -138,12 +138,6 @@ class BurnRunTest : public ProjectWindowFixture {
         EXPECT_FALSE(percentages.empty());
         EXPECT_TRUE(std::is_sorted(percentages.begin(), percentages.end()));
     }
-    // The log as it is once the appends asked for so far are done.
-    QString BurnLog() {
-        Until([] { return platform::kit::liveWorkers() == 0; }, "the burn log appended");
-        QFile log(gui::burnLogPath());
-        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
-    }
     // Burns to a recorder with `medium` and reads the exported disc back; with `heldAt`, the
     // writer waits in the WRITE of that block for longer than the drive's buffer lasts.
     void BurnAndReadBack(RecorderModel model, std::shared_ptr<Medium> blank,

@@ -1,16 +1,19 @@
 #include "tests/GUI/ProjectWindow/support/ProjectWindowFixture.h"
 
 #include <QCheckBox>
+#include <QFile>
 
 #include "Engine/Burn/BurnHandle.h"
+#include "GUI/BurnLog/BurnLogPath.h"
 #include "GUI/Defaults/ApplicationDefaults.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/Project/LayoutFileIO.h"
 #include "GUI/ProjectWindow/Core/ProjectDocument.h"
 #include "GUI/ProjectWindow/Core/StoredDestination.h"
 #include "Platform/Emulator/EmulatedRecorder.h"
-#include "Platform/Kit/Widgets/Controls/PopUpButton.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
+#include "Platform/Kit/Core/Threads/MainThread.h"
+#include "Platform/Kit/Widgets/Controls/PopUpButton.h"
 #include "Platform/Kit/Widgets/Documents/DocumentController.h"
 #include "tests/GUI/ProjectWindow/support/DataBurn.h"
 
@@ -48,6 +51,12 @@ ReferenceWinCtlr* ProjectWindowFixture::WindowOf(gui::ProjectDocument* document)
 
 void ProjectWindowFixture::Until(const std::function<bool()>& done, const char* what) {
     EXPECT_TRUE(testsupport::pumpUntil(done)) << what;
+}
+
+QString ProjectWindowFixture::BurnLog() {
+    Until([] { return platform::kit::liveWorkers() == 0; }, "the burn log appended");
+    QFile log(gui::burnLogPath());
+    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
 }
 
 void ProjectWindowFixture::TakeUnderrunProtection(gui::BaseLayoutWinCtlr& window) {

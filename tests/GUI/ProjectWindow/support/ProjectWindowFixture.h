@@ -61,6 +61,8 @@ class ProjectWindowFixture : public driveinfotest::DriveInfoFixture {
     // scheduled for ten milliseconds leaves a drive a second without data, in which an
     // unprotected stream runs dry and the burn fails as a real one would.
     static void TakeUnderrunProtection(gui::BaseLayoutWinCtlr& window);
+    // The burn log as it is once the appends asked for so far are done.
+    QString BurnLog();
     // Chooses `writer` (a recorder or kImageFileDeviceRef) in `window`'s destination pop-up,
     // as the user does.
     static void ChooseDestination(gui::BaseLayoutWinCtlr& window, deviceRef writer);
