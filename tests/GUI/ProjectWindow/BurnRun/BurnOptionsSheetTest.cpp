@@ -463,9 +463,9 @@ class DiscBeingReadTest : public BurnOptionsSheetTest {
         auto window = WhileTheDriveIsRead(disc);
         ExpectBurnWaitsWith(*window, QStringLiteral("Reading Disc"));
         EXPECT_TRUE(alerts.shown().empty());
-        Until([&] { return drives->DDI_getReadiness(recorder) ==
-                           gui::DiscReadiness::BecomingReady; },
-              "the drive told becoming ready");
+        Until(
+            [&] { return drives->DDI_getReadiness(recorder) == gui::DiscReadiness::BecomingReady; },
+            "the drive told becoming ready");
         EXPECT_TRUE(gui::DiskWait::isWaiting(window->window()));
         dir.WriteFile("spun-up", "");
         Until([&] { return !gui::DiskWait::isWaiting(window->window()); }, "the read");
