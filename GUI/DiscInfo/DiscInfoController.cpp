@@ -152,9 +152,8 @@ void DiscInfoController::deviceStatusDidChange() {
     const uint16_t status = drives != nullptr ? drives->statusOfDevice(deviceRef_) : kDriveReady;
     static constexpr const char* kStatusKeys[] = {GuiKey("Drive Ready"), GuiKey("Drive Erasing"),
                                                   GuiKey("Drive Burning"), GuiKey("Drive Busy")};
-    const bool becomingReady =
-        status == kDriveReady && drives != nullptr &&
-        drives->DDI_getReadiness(deviceRef_) == DiscReadiness::BecomingReady;
+    const bool becomingReady = status == kDriveReady && drives != nullptr &&
+                               drives->DDI_getReadiness(deviceRef_) == DiscReadiness::BecomingReady;
     if (becomingReady)
         SetField("driveStatus", GuiString(GuiKey("Drive Becoming Ready")));
     else if (status <= kDriveBusy)
@@ -196,7 +195,8 @@ void DiscInfoController::setupDiscInfoFields() {
     if (discInfo_ == nullptr) {
         ShowNotAvailable();
         // Not one more "Not available": what the drive is doing, or that its tray is open.
-        const char* state = ready ? discReadinessKey(drives->DDI_getReadiness(deviceRef_)) : nullptr;
+        const char* state =
+            ready ? discReadinessKey(drives->DDI_getReadiness(deviceRef_)) : nullptr;
         if (state != nullptr && deviceRef_ != kImageFileDeviceRef)
             SetField("discType", GuiString(state));
         tracks->reloadData();

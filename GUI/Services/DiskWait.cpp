@@ -1,8 +1,8 @@
 #include "GUI/Services/DiskWait.h"
 
 #include <QDialog>
-#include <QLabel>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -15,8 +15,8 @@
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Core/Threads/Timer.h"
-#include "Platform/Kit/Widgets/Controls/ControlHelpers.h"
 #include "Platform/Kit/Widgets/Application/Application.h"
+#include "Platform/Kit/Widgets/Controls/ControlHelpers.h"
 #include "Platform/Kit/Widgets/Sheets/Alert.h"
 #include "Platform/Kit/Widgets/Sheets/Sheet.h"
 #include "Platform/Kit/Widgets/Windows/Window.h"
@@ -241,12 +241,13 @@ void DiskWait::ShowSheet() {
     QVBoxLayout* body = nullptr;
     QDialog* sheet = BuildSheet(window_, GuiString(waitingKey_), &body);
     if (leavable_) {
-        AddButtons(sheet, body, eject_ != nullptr, [this] { Leave(); },
-                   [this] {
-                       const std::function<void()> eject = eject_;
-                       Leave();
-                       eject();
-                   });
+        AddButtons(
+            sheet, body, eject_ != nullptr, [this] { Leave(); },
+            [this] {
+                const std::function<void()> eject = eject_;
+                Leave();
+                eject();
+            });
     }
     if (platform::kit::Sheet::begin(sheet, window_, {}))
         sheet_ = sheet;

@@ -175,9 +175,9 @@ bool BaseLayoutWinCtlr::BurnWithoutDiscRecord(QObject* sender, bool waited) {
         return false;
     }
     const DiscReadiness readiness = drives->DDI_getReadiness(dstDriveRef);
-    // A tray closed, or a disc that became ready, since the drive was last read tells nobody.
-    if (!waited && !drives->isReadingDisc(dstDriveRef) &&
-        (readiness == DiscReadiness::TrayOpen || readiness == DiscReadiness::NotReady))
+    // A tray closed, or a disc that became ready, since the drive was last read tells nobody:
+    // only a read that found no disc stands.
+    if (!waited && !drives->isReadingDisc(dstDriveRef) && readiness != DiscReadiness::Read)
         drives->checkDiskStatusProgressRefresh(dstDriveRef, true);
     if (drives->isReadingDisc(dstDriveRef)) {
         // The drive list has not read the disc yet (at launch, one just inserted, one the

@@ -280,8 +280,7 @@ void BaseLayoutWinCtlr::FillRecorderPanel(int status) {
     if (auto* options = outlet<QPushButton>(QStringLiteral("layoutBurnOptionsButton")))
         options->setEnabled(ready && audioSwappingFinished);
     const bool becomingReady =
-        drives != nullptr &&
-        drives->DDI_getReadiness(dstDriveRef) == DiscReadiness::BecomingReady;
+        drives != nullptr && drives->DDI_getReadiness(dstDriveRef) == DiscReadiness::BecomingReady;
     if (auto* statusField = outlet<QLabel>(QStringLiteral("layoutDeviceStatusField")))
         statusField->setText(!ready          ? GuiString(GuiKey("Drive Busy"))
                              : becomingReady ? StatusLine(GuiKey("Drive Becoming Ready"))

@@ -463,9 +463,7 @@ class DiscBeingReadTest : public BurnOptionsSheetTest {
         auto window = WhileTheDriveIsRead(disc);
         ExpectBurnWaitsWith(*window, QStringLiteral("Reading Disc"));
         EXPECT_TRUE(alerts.shown().empty());
-        Until([&] { return drives->DDI_getReadiness(recorder) ==
-                           gui::DiscReadiness::BecomingReady; },
-              "the drive told becoming ready");
+        UntilBecomingReady();
         EXPECT_TRUE(gui::DiskWait::isWaiting(window->window()));
         dir.WriteFile("spun-up", "");
         Until([&] { return !gui::DiskWait::isWaiting(window->window()); }, "the read");
@@ -478,6 +476,12 @@ class DiscBeingReadTest : public BurnOptionsSheetTest {
             ExpectAlert("Media Not Found", "Insert Media");
         }
         Until([] { return platform::kit::liveWorkers() == 0; }, "the workers end");
+    }
+    // The first read found the drive becoming ready: drive time counts from there.
+    void UntilBecomingReady() {
+        Until(
+            [&] { return drives->DDI_getReadiness(recorder) == gui::DiscReadiness::BecomingReady; },
+            "the drive told becoming ready");
     }
     void ExpectAlert(const char* title, const char* message) {
         ASSERT_EQ(alerts.shown().size(), 1u);
@@ -517,6 +521,7 @@ TEST_F(DiscBeingReadTest, ABurnWaitsForTheEmptyTrayBeingReadThenAsksForADisc) {
 TEST_F(DiscBeingReadTest, ADiscThatNeverBecomesReadyIsToldAsSuch) {
     auto window = WhileTheDriveIsRead(true);
     ExpectBurnWaitsWith(*window, QStringLiteral("Reading Disc"));
+    UntilBecomingReady();
     held.Advance(gui::DeviceListManager::kBecomingReadySeconds * 1000);
     Until([&] { return !gui::DiskWait::isWaiting(window->window()); }, "the drive list gives up");
     ExpectAlert("Disc Not Ready", "Disc Not Ready Message");
