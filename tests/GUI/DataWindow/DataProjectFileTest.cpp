@@ -260,8 +260,8 @@ TEST_F(DataProjectFileTest, AReopenedProjectWhoseImageFolderIsGoneSaysSo) {
     EXPECT_FALSE(std::filesystem::exists(images));
 }
 
-// A hand-made project may name its files relative to itself: they are found beside the
-// project file, not in the program's working folder. Saved again, the path is whole.
+// A hand-made project may name its files and its image relative to itself: they are found
+// beside the project file, not in the program's working folder.
 TEST_F(DataProjectFileTest, RelativePathsLieWithinTheProjectsFolder) {
     PlugAndLaunch(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
     const std::filesystem::path song = dir.WriteFile("projects/music/song.txt", "la la la\n");
@@ -269,6 +269,7 @@ TEST_F(DataProjectFileTest, RelativePathsLieWithinTheProjectsFolder) {
     AddTreeNode(tree, initNode("music/song.txt", "song.txt", nullptr, false), nullptr);
     LayoutFileIO record;
     record.SetFSTreeMap(gui::treeMapOf(tree));
+    record.SetDstDeviceModelVersionImagePath({}, {}, {}, QStringLiteral("images/disc.qrz"));
     termTree(tree);
     const QString path = QString::fromStdString((dir.Path() / "projects/hand.qmdata").string());
     {
@@ -284,6 +285,8 @@ TEST_F(DataProjectFileTest, RelativePathsLieWithinTheProjectsFolder) {
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(std::string(GetFullPathNameNode(found)), song.string());
     EXPECT_EQ(dataActualSizeNode(found), 9u);
+    EXPECT_EQ(data->cdImageWriterPath,
+              QString::fromStdString((dir.Path() / "projects/images/disc.qrz").string()));
 }
 
 // A save writes on a worker, where the tree's block is made; opened in the background, the
