@@ -152,9 +152,8 @@ def open_fails(options):
 def damaged_projects(options):
     # Project files that are a pipe, a link to /dev/zero, a folder, a file over the size limit
     # (500 MB, which the alert names), cut short, random bytes or empty: an alert each, no
-    # hang, memory bounded,
-    # each file as it was, and the program still opens a well-formed project, though it
-    # carries no signature.
+    # hang, memory bounded, each file as it was, and the program still opens a well-formed
+    # project, though it carries no signature.
     folder = tempfile.mkdtemp(prefix="quillmar-damaged-projects-")
     project = ('<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict>'
                '<key>Signature</key><string>VYR PYQ 9988</string>'
