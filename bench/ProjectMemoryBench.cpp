@@ -5,7 +5,10 @@
 // leaves the program within 50 MB of what it used before it opened. Run it in the release
 // build: the sanitizers' allocator keeps freed memory on purpose.
 //
-//   project_memory_bench [folder]     (a temporary folder by default)
+// With --item-limit the project holds as many items as a data layout may (2^20 below its
+// root): it is opened, saved under a new name, and the saved file opened again.
+//
+//   project_memory_bench [--item-limit] [folder]     (a temporary folder by default)
 
 #include <QApplication>
 #include <QByteArray>
@@ -38,8 +41,15 @@ namespace {
 using platform::kit::Document;
 using platform::kit::DocumentController;
 
-constexpr int kFolders = 300;
-constexpr int kFilesPerFolder = 1000;
+// The project's shape: folders below the root, each with its files.
+struct Shape {
+    int folders;
+    int filesPerFolder;
+    long long Items() const { return 1 + folders + 1LL * folders * filesPerFolder; }
+};
+constexpr Shape kLarge{300, 1000};
+// 1 + 1,024 + 1,024 x 1,023 = 2^20 + 1 items, the root with the most a layout holds.
+constexpr Shape kAtItemLimit{1024, 1023};
 constexpr int kOpenings = 4;
 constexpr long long kMB = 1000 * 1000;
 
@@ -62,19 +72,18 @@ QByteArray Record(const QByteArray& title, const QByteArray& path, bool folder, 
     return record + title + path;
 }
 
-// A project of kFolders folders of kFilesPerFolder files under `source`, whose folders are
-// made; its size in bytes.
-qint64 WriteProject(const QString& path, const QString& source) {
+// A project of `shape` under `source`, whose folders are made; its size in bytes.
+qint64 WriteProject(const QString& path, const QString& source, Shape shape) {
     QByteArray tree = Record("Large Project", "-", true, 0, true);
     quint32 records = 1;
-    for (int folder = 0; folder < kFolders; ++folder) {
+    for (int folder = 0; folder < shape.folders; ++folder) {
         const QByteArray name = QByteArray("Artist With A Longer Name ") +
                                 QByteArray::number(folder).rightJustified(3, '0');
         const QByteArray folderPath = source.toUtf8() + '/' + name;
         QDir().mkpath(QString::fromUtf8(folderPath));
         const quint32 parent = records++;
         tree += Record(name, folderPath, true, 0);
-        for (int file = 0; file < kFilesPerFolder; ++file, ++records) {
+        for (int file = 0; file < shape.filesPerFolder; ++file, ++records) {
             const QByteArray title = QByteArray::number(file).rightJustified(4, '0') +
                                      " A Track Title Of A Usual Length.flac";
             tree += Record(title, folderPath + '/' + title, false, parent);
@@ -147,6 +156,47 @@ const char* Verdict(long long figure, long long bound) {
     return figure <= bound ? "within" : "OVER";
 }
 
+// Opens `path` and prints the peak over what was used before; null when it did not open.
+Document* OpenMeasured(const QString& path, const char* what, long long bound, bool& over) {
+    const long long before = Resident();
+    ResetPeak();
+    Document* document = Open(path);
+    if (document == nullptr) {
+        std::fprintf(stderr, "%s did not open\n", what);
+        return nullptr;
+    }
+    const long long peak = Peak() - before;
+    std::printf("%s: peak +%lld MB (%s)\n", what, peak / kMB, Verdict(peak, bound));
+    over |= peak > bound;
+    return document;
+}
+
+// The project at the item limit opened, saved under a new name, and the saved file opened.
+int AtItemLimit(const QString& project, const QString& saved, qint64 size) {
+    bool over = false;
+    const long long bound = 4 * size + 150 * kMB;
+    Document* document = OpenMeasured(project, "opening", bound, over);
+    if (document == nullptr)
+        return 1;
+    const long long beforeSave = Resident();
+    ResetPeak();
+    if (!SaveAs(*document, saved)) {
+        std::fprintf(stderr, "the project was not saved\n");
+        return 1;
+    }
+    const long long savePeak = Peak() - beforeSave;
+    const qint64 savedSize = QFileInfo(saved).size();
+    std::printf("saved: %.1f MB, save peak +%lld MB (%s)\n", double(savedSize) / kMB,
+                savePeak / kMB, Verdict(savePeak, bound));
+    over |= savePeak > bound;
+    Close(*document);
+    document = OpenMeasured(saved, "reopening the saved file", 4 * savedSize + 150 * kMB, over);
+    if (document == nullptr)
+        return 1;
+    Close(*document);
+    return over ? 2 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -157,7 +207,10 @@ int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ::setenv("QUILLMAR_RESOURCES", QM_SOURCE_RESOURCES, 0);
     QApplication app(argc, argv);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : home.path();
+    const bool atItemLimit = argc > 1 && std::strcmp(argv[1], "--item-limit") == 0;
+    const int folderArg = atItemLimit ? 2 : 1;
+    const QString folder = argc > folderArg ? QString::fromLocal8Bit(argv[folderArg]) : home.path();
+    const Shape shape = atItemLimit ? kAtItemLimit : kLarge;
     const QString project = folder + QStringLiteral("/large.qmdata");
     const QString saved = folder + QStringLiteral("/saved.qmdata");
     QFile::remove(saved);
@@ -165,14 +218,20 @@ int main(int argc, char** argv) {
     gui::registerProjectDocumentTypes();
     gui::tmpFolderMgr =
         std::make_unique<TempFolderMgr>(QString::fromLatin1(TempFolderMgr::kApplicationFolderName));
-    const qint64 size = WriteProject(project, folder + QStringLiteral("/Music"));
+    const qint64 size = WriteProject(project, folder + QStringLiteral("/Music"), shape);
     if (size < 0) {
         std::fprintf(stderr, "the project could not be written\n");
         return 1;
     }
     const long long bound = 4 * size + 150 * kMB;
-    std::printf("project of %d files: %.1f MB; peak bound 4 x size + 150 MB = %lld MB\n",
-                kFolders * kFilesPerFolder, double(size) / kMB, bound / kMB);
+    std::printf("project of %lld files: %.1f MB; peak bound 4 x size + 150 MB = %lld MB\n",
+                1LL * shape.folders * shape.filesPerFolder, double(size) / kMB, bound / kMB);
+    if (atItemLimit) {
+        std::printf("items with the root: %lld\n", shape.Items());
+        const int result = AtItemLimit(project, saved, size);
+        gui::tmpFolderMgr.reset();
+        return result;
+    }
 
     // One open and close first, so that what the program keeps for good (Qt's caches, the
     // window's resources) is counted in the figure before.

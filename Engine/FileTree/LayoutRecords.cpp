@@ -54,6 +54,16 @@ bool IsSourcePath(const std::string& path) {
     return !path.empty() && path[0] == '/';
 }
 
+// A record's path as a source path: a relative one within `folder` when there is one ("-"
+// names no source).
+std::string PathWithin(std::string path, const char* folder) {
+    if (folder == nullptr || *folder == '\0' || path.empty() || IsSourcePath(path) ||
+        path == "-")
+        return path;
+    const std::string base(folder);
+    return base + (base.back() == '/' ? "" : "/") + path;
+}
+
 void FillNode(FS_Node& node, const RecordHeader& h, const std::string& path) {
     if (h.flags & kFlagFolder) {
         if (IsSourcePath(path))
@@ -81,14 +91,15 @@ struct ReadRecord {
 enum class NoNodeRecord { Ends, Skipped };
 
 // Every record from the start of the block up to the first that cannot be read.
-std::vector<ReadRecord> ReadRecords(const void* block, uint32_t length, NoNodeRecord noNode) {
+std::vector<ReadRecord> ReadRecords(const void* block, uint32_t length, NoNodeRecord noNode,
+                                    const char* folder) {
     std::vector<ReadRecord> records;
     const auto* cursor = static_cast<const uint8_t*>(block);
     const uint8_t* end = cursor + length;
     while (cursor < end) {
         const uint8_t* before = cursor;
         uint32_t parentIndex = 0;
-        FS_Node* node = recToNode(&cursor, end, &parentIndex);
+        FS_Node* node = recToNode(&cursor, end, &parentIndex, folder);
         if (node != nullptr)
             records.push_back({node, parentIndex});
         else if (cursor == before || noNode == NoNodeRecord::Ends)
@@ -209,7 +220,8 @@ int nodeToRec(FS_Node* node, uint8_t* record, uint32_t parentIndex) {
     return 1;
 }
 
-FS_Node* recToNode(const uint8_t** cursor, const uint8_t* end, uint32_t* parentIndex) {
+FS_Node* recToNode(const uint8_t** cursor, const uint8_t* end, uint32_t* parentIndex,
+                   const char* folder) {
     if (cursor == nullptr || *cursor == nullptr || end == nullptr || parentIndex == nullptr ||
         *cursor >= end) {
         return nullptr;
@@ -227,7 +239,8 @@ FS_Node* recToNode(const uint8_t** cursor, const uint8_t* end, uint32_t* parentI
     // Bytes after a NUL cannot be part of a title or path.
     const std::string title(text, strnlen(text, h.titleLength));
     const char* pathBytes = text + h.titleLength;
-    const std::string path(pathBytes, strnlen(pathBytes, h.pathLength));
+    const std::string path =
+        PathWithin(std::string(pathBytes, strnlen(pathBytes, h.pathLength)), folder);
 
     auto* node = new FS_Node(nullptr, "Untitled", nullptr, false);
     FillNode(*node, h, path);
@@ -253,11 +266,12 @@ int16_t TNC_FSTreeToTreeMap(FS_Tree* tree, void** block, uint32_t* length) {
     });
 }
 
-int16_t TNC_TreeMapToFSTree(const void* block, uint32_t length, FS_Tree** tree) {
+int16_t TNC_TreeMapToFSTree(const void* block, uint32_t length, FS_Tree** tree,
+                            const char* folder) {
     if (block == nullptr || length == 0 || tree == nullptr)
         return engine_error::kBadArgument;
     return GuardMemory([&]() -> int16_t {
-        std::vector<ReadRecord> records = ReadRecords(block, length, NoNodeRecord::Ends);
+        std::vector<ReadRecord> records = ReadRecords(block, length, NoNodeRecord::Ends, folder);
         if (!records.empty() && !records[0].node->IsFolder()) {
             delete records[0].node;  // a file cannot be the root: its children are left out
             records[0].node = nullptr;
@@ -292,12 +306,14 @@ int16_t TNC_FSListToListMap(FS_List* list, void** block, uint32_t* length) {
     });
 }
 
-int16_t TNC_ListMapToFSList(const void* block, uint32_t length, FS_List** list) {
+int16_t TNC_ListMapToFSList(const void* block, uint32_t length, FS_List** list,
+                            const char* folder) {
     if (block == nullptr || length == 0 || list == nullptr)
         return engine_error::kBadArgument;
     return GuardMemory([&]() -> int16_t {
         auto* made = new FS_List;
-        for (const ReadRecord& record : ReadRecords(block, length, NoNodeRecord::Skipped))
+        for (const ReadRecord& record :
+             ReadRecords(block, length, NoNodeRecord::Skipped, folder))
             made->Append(record.node);
         *list = made;
         return engine_error::kNone;

@@ -26,12 +26,16 @@ inline constexpr uint32_t kTNC_MaxDepth = 2048;
 // Blocks are allocated with malloc and freed by the caller with free.
 // 0, -1001 (null argument, or a title or path too long for a record), -1002.
 int16_t TNC_FSTreeToTreeMap(FS_Tree* tree, void** block, uint32_t* length);
-// 0, -1001 (null argument or zero length), -1002. The tree belongs to the caller.
-int16_t TNC_TreeMapToFSTree(const void* block, uint32_t length, FS_Tree** tree);
+// 0, -1001 (null argument or zero length), -1002. The tree belongs to the caller. A relative
+// path of a record (not "-") lies within `folder` when one is given: the folder of the
+// project file the block was read from, never the process's working folder.
+int16_t TNC_TreeMapToFSTree(const void* block, uint32_t length, FS_Tree** tree,
+                            const char* folder = nullptr);
 // 0, -1001, -1002. An empty list gives a null block and length 0.
 int16_t TNC_FSListToListMap(FS_List* list, void** block, uint32_t* length);
-// 0, -1001, -1002. The list and its new nodes belong to the caller.
-int16_t TNC_ListMapToFSList(const void* block, uint32_t length, FS_List** list);
+// 0, -1001, -1002. The list and its new nodes belong to the caller. Paths as for a tree.
+int16_t TNC_ListMapToFSList(const void* block, uint32_t length, FS_List** list,
+                            const char* folder = nullptr);
 
 // Bytes the record of `node` takes; 0 when its title and path do not fit in one record.
 uint32_t TNC_RecordLength(FS_Node* node);
@@ -40,5 +44,7 @@ uint32_t TNC_RecordLength(FS_Node* node);
 int nodeToRec(FS_Node* node, uint8_t* record, uint32_t parentIndex);
 // Reads the record at *cursor, never past `end`, and moves the cursor past it. Null (the
 // cursor left alone) for a bad magic or a record that does not fit its frame; null (the
-// cursor moved) for a record marked as holding no node.
-FS_Node* recToNode(const uint8_t** cursor, const uint8_t* end, uint32_t* parentIndex);
+// cursor moved) for a record marked as holding no node. A relative path lies within `folder`
+// as above.
+FS_Node* recToNode(const uint8_t** cursor, const uint8_t* end, uint32_t* parentIndex,
+                   const char* folder = nullptr);

@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <set>
 #include <system_error>
 
 #include "Platform/Files/Catalog.h"
@@ -51,6 +53,9 @@ bool IsLoop(const std::string& path, const std::string& real, const struct statx
     return std::find(walk.reading->begin(), walk.reading->end(), IdOf(info)) != walk.reading->end();
 }
 
+// Links a chain is followed through before it counts as no loop: far past the system's own.
+constexpr int kLinksFollowed = 4096;
+
 }  // namespace
 
 FileId IdOf(const FSCatalogInfo& info) {
@@ -91,6 +96,28 @@ LinkJudgement JudgeLink(const std::string& path, const LinkWalk& walk) {
         return NotFollowed(LinkKind::kLoop, kEncloses);
     judged.kind = LinkKind::kFolder;
     return judged;
+}
+
+bool LinksLoop(const std::string& path) {
+    std::set<std::pair<dev_t, ino_t>> seen;
+    std::string at = path;
+    for (int step = 0; step < kLinksFollowed; ++step) {
+        struct stat st {};
+        // A folder above that the system cannot reach for links is a loop of its own.
+        if (::lstat(at.c_str(), &st) != 0)
+            return errno == ELOOP;
+        if (!S_ISLNK(st.st_mode))
+            return false;
+        if (!seen.emplace(st.st_dev, st.st_ino).second)
+            return true;
+        char target[PATH_MAX];
+        const ssize_t length = ::readlink(at.c_str(), target, sizeof target);
+        if (length <= 0 || length == static_cast<ssize_t>(sizeof target))
+            return false;
+        const std::string next(target, static_cast<size_t>(length));
+        at = next.front() == '/' ? next : ParentOf(at) + '/' + next;
+    }
+    return false;
 }
 
 bool SourceRefOf(const std::string& path, FSRef* ref) {

@@ -60,6 +60,11 @@ LinkJudgement JudgeLink(const std::string& path, const LinkWalk& walk = {});
 // nothing is at `path`.
 bool SourceRefOf(const std::string& path, FSRef* ref);
 
+// Whether the links from `path` on lead back to one of them. The system says "too many
+// levels" (ELOOP) alike for such a loop and for a chain of links merely longer than it
+// follows; false for the chain.
+bool LinksLoop(const std::string& path);
+
 // The real path of `path`, or empty when it cannot be resolved.
 std::string RealPath(const std::string& path);
 // Whether `path` is `root` or lies below it (both real paths).

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "Engine/FileTree/LinkRule.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Resources/Format.h"
 
@@ -51,7 +52,10 @@ std::optional<LeftOutReason> fileKindProblem(const QString& path) {
     struct stat link {};
     if (::lstat(native.constData(), &link) != 0 || !S_ISLNK(link.st_mode))
         return LeftOutReason::kMissing;
-    return why == ELOOP ? LeftOutReason::kLinkLoop : LeftOutReason::kDanglingLink;
+    if (why != ELOOP)
+        return LeftOutReason::kDanglingLink;
+    return engine::filetree::LinksLoop(native.toStdString()) ? LeftOutReason::kLinkLoop
+                                                              : LeftOutReason::kLinkChain;
 }
 
 QString leftOutReasonText(LeftOutReason reason) {
@@ -66,6 +70,8 @@ QString leftOutReasonText(LeftOutReason reason) {
             return GuiString(GuiKey("Dangling Link"));
         case LeftOutReason::kLinkLoop:
             return GuiString(GuiKey("Link Loop"));
+        case LeftOutReason::kLinkChain:
+            return GuiString(GuiKey("Link Chain Too Long"));
         case LeftOutReason::kNotRegular:
             return GuiString(GuiKey("Not A Regular File"));
         case LeftOutReason::kMissing:

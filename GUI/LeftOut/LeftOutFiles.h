@@ -17,6 +17,7 @@ enum class LeftOutReason {
     kFolder,        // a folder where a file was expected
     kDanglingLink,  // a link whose target is gone
     kLinkLoop,      // a link that leads back to itself
+    kLinkChain,     // a chain of links longer than the system follows
     kNotRegular,    // a pipe, a device, a socket
     kMissing,       // nothing at the path
     kTrackLimit,    // past the tracks a disc holds

@@ -526,7 +526,7 @@ def links_read_back(image, extract, expected):
 def data_project_links(options):
     """A data folder with links to a file (relative and absolute) and to a folder, added and
     burnt to an image as ISO 9660 + Joliet and then as UDF: each link holds its target's data,
-    read back by isoinfo and by 7z."""
+    read back by isoinfo and by 7z. With the image's folder gone, Burn says so."""
     folder = fresh_folder(options, "data-project-links-discs")
     tree, expected = linked_tree(folder)
     state = os.path.join(folder, "none.state")
@@ -549,6 +549,23 @@ def data_project_links(options):
                 run_tool(["7z", "x", "-tudf", "-y", "-o" + out, image])
                 links_read_back(image, lambda path: open(
                     os.path.join(out, "tree", path), "rb").read(), expected)
+        # The image's chosen folder gone since, as a project opened on another day finds it:
+        # Burn names the missing folder, not a lack of space.
+        images = os.path.join(folder, "images")
+        os.makedirs(images)
+        run.press(run.wait_for_control("push button", run.text("Change Image"), window))
+        panel = run.wait_for(lambda: next(iter(run.find_all("dialog")), None), "the save panel")
+        editable = quillmar_e2e.pyatspi.STATE_EDITABLE
+        field = run.wait_for(lambda: next((t for t in run.find_all("text", root=panel)
+                                           if t.getState().contains(editable)), None),
+                             "the file name field")
+        run.type_into(field, os.path.join(images, "later.iso"))
+        run.press(run.wait_for_control("push button", "Save", panel))
+        run.wait_for(lambda: any(text_of(label).endswith("later.iso")
+                                 for label in run.find_all("label", root=window)),
+                     "the chosen image in the disc line")
+        os.rmdir(images)
+        refused_with(run, window, "Image Folder Missing Title", "image-folder-missing")
         run.end_by_quit(dont_save=True)
 
 

@@ -151,9 +151,9 @@ def open_fails(options):
 
 def damaged_projects(options):
     # Project files that are a pipe, a link to /dev/zero, a folder, a file over the size limit
-    # (160 MiB), cut short, random bytes or empty: an alert each, no hang, memory bounded,
-    # each file as it was, and the program still opens a well-formed project, though it
-    # carries no signature.
+    # (500 MB, which the alert names), cut short, random bytes or empty: an alert each, no
+    # hang, memory bounded, each file as it was, and the program still opens a well-formed
+    # project, though it carries no signature.
     folder = tempfile.mkdtemp(prefix="quillmar-damaged-projects-")
     project = ('<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict>'
                '<key>Signature</key><string>VYR PYQ 9988</string>'
@@ -166,7 +166,7 @@ def damaged_projects(options):
     os.mkfifo(damaged[0])
     os.symlink("/dev/zero", damaged[1])
     os.mkdir(damaged[2])
-    too_large = (160 << 20) + 1
+    too_large = 500 * 1000 * 1000 + 1
     with open(damaged[3], "wb") as out:
         out.truncate(too_large)  # sparse
     for name, data in contents.items():
@@ -188,6 +188,9 @@ def damaged_projects(options):
                                            name in node.name for node in run._walk(alert))),
                                       None)
                 alert = run.wait_for(naming, "the alert about %s" % name)
+                if path == damaged[3] and not any("larger than 500 MB" in text for text in [
+                        alert.description] + [node.name for node in run._walk(alert)]):
+                    raise StepFailed("the alert about the large file does not name the limit")
                 run.press(run.wait_for_control("push button", run.text("OK"), alert))
                 run.wait_for(lambda: naming() is None, "the alert about %s closed" % name)
             run.wait_for(lambda: next((frame for frame in run.find_all("frame")

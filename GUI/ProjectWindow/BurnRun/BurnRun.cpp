@@ -411,8 +411,10 @@ void BaseLayoutWinCtlr::burnCompleted(int result) {
         ErrorManager::returnErrorStringsSenseTitleStringMessageString(
             static_cast<int16_t>(writer->errorCode.load()), &writer->curSense, &errorTitle,
             &errorMessage, writer->errorBlock, writer->errorTrack);
-        if (writer->errorCode.load() == engine_error::kSourceFileNotFound)
+        if (writer->errorCode.load() == engine_error::kSourceFileNotFound) {
+            errorTitle = sourceProblemsTitle(runTimeSharedData->sourceProblems, errorTitle);
             errorMessage = sourceProblemsText(runTimeSharedData->sourceProblems, errorMessage);
+        }
     }
     // A copy whose source blocks went onto the disc as silence says so, error or none.
     QString unreadTitle;

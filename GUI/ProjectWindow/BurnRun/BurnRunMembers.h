@@ -244,6 +244,8 @@
     void RefuseBurn(const char* titleKey, const char* messageKey);
     void RunSizePass(SizeJob job, bool audioPass);
     bool CheckedSpaceRefused(const SpaceFigures& figures);
+    // Refuses the burn, naming the folder, when the image file's folder is not there.
+    bool ImageFolderRefused(const std::string& imagePath);
     void BalanceVolume();
     void FinishSizePass(uint64_t imageBytes, uint32_t blocks);
     void KeepSizedHandle(::BPRef ref, BP_RuntimeSharedData* shared);

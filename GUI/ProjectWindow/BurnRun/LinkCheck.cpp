@@ -69,6 +69,14 @@ bool CannotBeListed(const char* path) {
     return !listed;
 }
 
+// A link that leads nowhere a file is, by the system's `error`.
+SourceProblem UnreachableLinkProblem(const char* path, int error) {
+    if (error != ELOOP)
+        return SourceProblem::kDanglingLink;
+    return engine::filetree::LinksLoop(path) ? SourceProblem::kLinkLoop
+                                             : SourceProblem::kLinkChain;
+}
+
 SourceProblem LinkItemProblem(const char* path) {
     using engine::filetree::LinkKind;
     const engine::filetree::LinkJudgement judged = engine::filetree::JudgeLink(path);
@@ -76,7 +84,7 @@ SourceProblem LinkItemProblem(const char* path) {
         case LinkKind::kUnreachable:
             if (!IsLink(path))
                 return SourceProblem::kMissing;
-            return judged.error == ELOOP ? SourceProblem::kLinkLoop : SourceProblem::kDanglingLink;
+            return UnreachableLinkProblem(path, judged.error);
         case LinkKind::kLoop:
             return SourceProblem::kLinkLoop;
         case LinkKind::kNotRegular:
@@ -157,7 +165,7 @@ SourceProblem sourceProblemOf(FS_Node* node) {
     const int why = errno;
     if (!IsLink(path))
         return SourceProblem::kMissing;
-    return why == ELOOP ? SourceProblem::kLinkLoop : SourceProblem::kDanglingLink;
+    return UnreachableLinkProblem(path, why);
 }
 
 QString sourceProblemText(FS_Node* node) {
@@ -168,6 +176,8 @@ QString sourceProblemText(FS_Node* node) {
             return GuiString(GuiKey("Folder Not Listed"));
         case SourceProblem::kLinkLoop:
             return GuiString(GuiKey("Link Loop"));
+        case SourceProblem::kLinkChain:
+            return GuiString(GuiKey("Link Chain Too Long"));
         case SourceProblem::kDanglingLink:
             return GuiString(GuiKey("Dangling Link"));
         case SourceProblem::kLinkChanged:
@@ -218,6 +228,19 @@ QString sourceProblemsText(const std::vector<FS_SourceProblem>& problems,
         }
     }
     return lines.isEmpty() ? otherwise : lines.join(u'\n');
+}
+
+QString sourceProblemsTitle(const std::vector<FS_SourceProblem>& problems,
+                            const QString& otherwise) {
+    const auto changed = [](const FS_SourceProblem& problem) {
+        return problem.kind == FS_SourceProblemKind::kGrew ||
+               problem.kind == FS_SourceProblemKind::kShrank;
+    };
+    if (std::none_of(problems.begin(), problems.end(), changed))
+        return otherwise;
+    return GuiString(std::all_of(problems.begin(), problems.end(), changed)
+                         ? GuiKey("Source Files Changed Title")
+                         : GuiKey("Source Files Changed Or Unread Title"));
 }
 
 uint32_t countTreeFiles(FS_Tree* tree) {

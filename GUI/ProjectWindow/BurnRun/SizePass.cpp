@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -265,8 +266,14 @@ void BaseLayoutWinCtlr::RunSizePass(SizeJob job, bool audioPass) {
             false);
         return;
     }
-    if (figures.imageDestination)
+    if (figures.imageDestination) {
+        if (ImageFolderRefused(job.imagePath)) {
+            if (keep)
+                BP_Delete(ref);
+            return;
+        }
         figures.freeBytes = VYRUtils::freeBytesAtPath(QString::fromStdString(job.imagePath));
+    }
     if (CheckedSpaceRefused(figures)) {
         if (keep)
             BP_Delete(ref);
@@ -293,6 +300,21 @@ void BaseLayoutWinCtlr::KeepSizedHandle(::BPRef ref, BP_RuntimeSharedData* share
         BP_Delete(BPRef);
     BPRef = ref;
     runTimeSharedData = shared;
+}
+
+// On a worker. A project keeps the image path of its last run, whose folder may be gone
+// since: that is said, rather than the no space a missing folder has.
+bool BaseLayoutWinCtlr::ImageFolderRefused(const std::string& imagePath) {
+    const QString folder = QFileInfo(QString::fromStdString(imagePath)).absolutePath();
+    if (QFileInfo(folder).isDir())
+        return false;
+    performOnMainThread(
+        [this, message = platform::kit::format(GuiString(GuiKey("Image Folder Missing")), folder)] {
+            abandonBurn();
+            ShowAlert(GuiString(GuiKey("Image Folder Missing Title")), message);
+        },
+        false);
+    return true;
 }
 
 // On a worker: the verdict of the checks; true when the burn was refused.
@@ -481,8 +503,11 @@ void BaseLayoutWinCtlr::videoProcessThreadFunction() {
     figures.imageDestination = job.destination == kImageFileDeviceRef;
     figures.imageBytes = total;
     figures.blocksNeeded = static_cast<uint32_t>((total + kVideoBlockMarginBytes) / 2048);
-    if (figures.imageDestination)
+    if (figures.imageDestination) {
+        if (ImageFolderRefused(job.imagePath))
+            return;
         figures.freeBytes = VYRUtils::freeBytesAtPath(QString::fromStdString(job.imagePath));
+    }
     if (CheckedSpaceRefused(figures))
         return;
     performOnMainThread(

@@ -17,6 +17,9 @@ namespace gui {
 // The result's words for the source files a burn found other than laid out: each file with
 // what changed; `otherwise` when the engine named none.
 QString sourceProblemsText(const std::vector<FS_SourceProblem>& problems, const QString& otherwise);
+// The result's title for them: that files changed when every one grew or shrank, that
+// files changed or could not be read when some did each; `otherwise` when none changed.
+QString sourceProblemsTitle(const std::vector<FS_SourceProblem>& problems, const QString& otherwise);
 
 // Told every fiftieth file: the files examined so far and the file's title.
 using LinkCheckProgress = std::function<void(uint32_t examined, const char* title)>;
@@ -31,6 +34,7 @@ enum class SourceProblem {
     kNotRegular,    // a pipe, socket or device node, or a link to one
     kUnlistable,    // a folder that cannot be listed
     kLinkLoop,      // a link that leads back to itself or to a folder that encloses it
+    kLinkChain,     // a chain of links longer than the system follows
     kDanglingLink,  // a link whose target is gone
     kLinkChanged,   // a link kept as itself that now leads to a file or folder
     kChanged,       // a file whose size is no longer the one the layout planned

@@ -4,9 +4,13 @@
 #include <QIODevice>
 #include <QMimeDatabase>
 
+#include <atomic>
+#include <memory>
+
 #include "GUI/Project/LayoutFileIO.h"
 #include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
 #include "GUI/ProjectWindow/Core/ProjectMapsOnWorker.h"
+#include "Platform/Kit/Core/Files/LimitedWrite.h"
 #include "Platform/Kit/Core/Files/SaveFile.h"
 #include "Platform/Kit/Widgets/Documents/DocumentTexts.h"
 #include "Platform/Kit/Widgets/Documents/DocumentWork.h"
@@ -43,7 +47,8 @@ bool ProjectDocument::readFromFile(const QString& path, const QString& type) {
     // The file's bytes are let go before the blocks are decoded.
     if (!Document::readFromFile(path, type))
         return false;
-    decodedMaps_ = std::make_shared<DecodedMaps>(*layoutFile_, audioTracksMeasuredAhead_);
+    decodedMaps_ = std::make_shared<DecodedMaps>(*layoutFile_, QFileInfo(path).absolutePath(),
+                                                 audioTracksMeasuredAhead_);
     // The window's icons ask the MIME database for the kinds of the items; its first loading
     // takes long and is done here, off the main thread when the file is read on a worker.
     (void)QMimeDatabase().mimeTypeForName(QStringLiteral("inode/directory"));
@@ -62,21 +67,29 @@ void ProjectDocument::writeToFileThen(const QString& path, const QString& type,
     tree->noteDuring([&] { controller->saveLayout(*record); });
     layoutFile_ = record;
     controller->setWorking(BaseLayoutWinCtlr::Work::Saving, true);
+    auto tooLarge = std::make_shared<std::atomic<bool>>(false);
     saving_ = std::make_unique<platform::kit::DocumentWork>(
         platform::kit::documentText("Saving \"%@\"\u2026", {QFileInfo(path).fileName()}),
         controller->window(),
-        [record, tree, path](const std::atomic<bool>& cancelled) {
+        [record, tree, path, tooLarge](const std::atomic<bool>& cancelled) {
             // The file is opened before the tree is encoded, so that a folder that takes no
-            // file says so at once; the XML goes to it as it is made, never held whole.
+            // file says so at once; the XML goes to it as it is made, never held whole, and
+            // is given up once it would be larger than a document that opens again.
             return platform::kit::writeFileAtomically(path, [&](QIODevice& file) {
                 tree->encodeInto(*record);
-                return !cancelled && record->writeXMLData(file) && !cancelled;
+                platform::kit::LimitedWrite limited(file, platform::kit::kMaxDocumentBytes);
+                const bool written = !cancelled && record->writeXMLData(limited) && !cancelled;
+                *tooLarge = limited.exceeded();
+                return written;
             });
         },
-        [this, controller, done](bool written, bool cancelled) {
+        [this, controller, done, tooLarge](bool written, bool cancelled) {
             controller->setWorking(BaseLayoutWinCtlr::Work::Saving, false);
             saving_.reset();
-            done(written ? WriteEnd::Written : cancelled ? WriteEnd::Cancelled : WriteEnd::Failed);
+            done(written     ? WriteEnd::Written
+                 : cancelled ? WriteEnd::Cancelled
+                 : *tooLarge ? WriteEnd::TooLarge
+                             : WriteEnd::Failed);
         });
 }
 

@@ -1,5 +1,7 @@
 #include "GUI/ProjectWindow/Core/ProjectFileFields.h"
 
+#include <QFile>
+
 #include <cstdlib>
 
 #include "Engine/FileTree/LayoutRecords.h"
@@ -24,10 +26,13 @@ QByteArray MapOf(Layout* layout, Serialise serialise) {
 }
 
 template <class Layout, class Rebuild>
-Layout* LayoutOfMap(const std::optional<QByteArray>& map, Rebuild rebuild) {
+Layout* LayoutOfMap(const std::optional<QByteArray>& map, const QString& folder,
+                    Rebuild rebuild) {
     Layout* layout = nullptr;
+    const QByteArray base = QFile::encodeName(folder);
     if (!map || map->isEmpty() ||
-        rebuild(map->constData(), static_cast<uint32_t>(map->size()), &layout) != 0)
+        rebuild(map->constData(), static_cast<uint32_t>(map->size()), &layout,
+                base.isEmpty() ? nullptr : base.constData()) != 0)
         return nullptr;
     return layout;
 }
@@ -60,18 +65,18 @@ QByteArray listMapOf(FS_List* list) {
     return MapOf(list, TNC_FSListToListMap);
 }
 
-FS_Tree* treeOfMap(const std::optional<QByteArray>& map) {
+FS_Tree* treeOfMap(const std::optional<QByteArray>& map, const QString& folder) {
     if (map && platform::kit::isMainThread())
         if (FS_Tree* decoded = DecodedMaps::takeTree(*map))
             return decoded;
-    return LayoutOfMap<FS_Tree>(map, TNC_TreeMapToFSTree);
+    return LayoutOfMap<FS_Tree>(map, folder, TNC_TreeMapToFSTree);
 }
 
-FS_List* listOfMap(const std::optional<QByteArray>& map) {
+FS_List* listOfMap(const std::optional<QByteArray>& map, const QString& folder) {
     if (map && platform::kit::isMainThread())
         if (FS_List* decoded = DecodedMaps::takeList(*map))
             return decoded;
-    return LayoutOfMap<FS_List>(map, TNC_ListMapToFSList);
+    return LayoutOfMap<FS_List>(map, folder, TNC_ListMapToFSList);
 }
 
 void loadISO9660Names(BaseLayoutWinCtlr& window, const LayoutFileIO& layoutFile) {

@@ -3,6 +3,7 @@
 // ISO 9660 volume-descriptor names.
 
 #include <QByteArray>
+#include <QString>
 
 #include <optional>
 
@@ -18,9 +19,10 @@ class BaseLayoutWinCtlr;
 QByteArray treeMapOf(FS_Tree* tree);
 QByteArray listMapOf(FS_List* list);
 // The layout a stored block holds; null for none or a block that does not read. On the main
-// thread, the one decoded ahead from the same bytes when it is offered (DecodedMaps).
-FS_Tree* treeOfMap(const std::optional<QByteArray>& map);
-FS_List* listOfMap(const std::optional<QByteArray>& map);
+// thread, the one decoded ahead from the same bytes when it is offered (DecodedMaps). A
+// relative path of a block lies within `folder`, the project file's folder, when given.
+FS_Tree* treeOfMap(const std::optional<QByteArray>& map, const QString& folder = {});
+FS_List* listOfMap(const std::optional<QByteArray>& map, const QString& folder = {});
 
 // The kept names and their fields from the file (an absent name empties the kept string
 // and leaves its field), and the kept names into the file (an empty one is not stored).

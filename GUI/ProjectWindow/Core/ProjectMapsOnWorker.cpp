@@ -61,13 +61,14 @@ std::shared_ptr<const AudioMeasureOffer::Measures> MeasuredFiles(FS_List* list,
 
 }  // namespace
 
-DecodedMaps::DecodedMaps(const LayoutFileIO& record, std::size_t audioTracks)
+DecodedMaps::DecodedMaps(const LayoutFileIO& record, const QString& folder,
+                         std::size_t audioTracks)
     : treeMap_(record.FSTreeMap().value_or(QByteArray())),
       listMap_(record.FSListMap().value_or(QByteArray())) {
     if (!treeMap_.isEmpty())
-        tree_ = treeOfMap(treeMap_);
+        tree_ = treeOfMap(treeMap_, folder);
     if (!listMap_.isEmpty())
-        list_ = listOfMap(listMap_);
+        list_ = listOfMap(listMap_, folder);
     if (audioTracks > 0 && list_ != nullptr && audioDecodingInstalled())
         listMeasures_ = MeasuredFiles(list_, audioTracks);
 }

@@ -4,6 +4,7 @@
 // the main thread.
 
 #include <QByteArray>
+#include <QString>
 
 #include <cstddef>
 #include <functional>
@@ -22,9 +23,10 @@ namespace gui {
 // instead of decoding those again.
 class DecodedMaps {
   public:
-    // Decodes the record's blocks; on any thread. The list's first `audioTracks` files are
-    // measured here too, so that the window does not open them.
-    explicit DecodedMaps(const LayoutFileIO& record, std::size_t audioTracks = 0);
+    // Decodes the record's blocks, their relative paths within `folder` (the project file's);
+    // on any thread. The list's first `audioTracks` files are measured here too, so that the
+    // window does not open them.
+    DecodedMaps(const LayoutFileIO& record, const QString& folder, std::size_t audioTracks = 0);
     // Frees what no window took.
     ~DecodedMaps();
     DecodedMaps(const DecodedMaps&) = delete;

@@ -1,9 +1,13 @@
 #include "GUI/ProjectWindow/Core/StoredDestination.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/Project/LayoutFileIO.h"
 #include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
+#include "Platform/Kit/Widgets/Documents/Document.h"
 
 namespace gui {
 
@@ -12,6 +16,16 @@ namespace {
 bool IsListed(const DeviceListManager& drives, int index, IsoWriterEntry iso) {
     return drives.isSupportedDrive(index) &&
            (iso == IsoWriterEntry::kListed || !drives.isISOImageWriter(index));
+}
+
+// A stored image path; a relative one lies within the project file's folder.
+QString StoredImagePath(const BaseLayoutWinCtlr& window, const std::optional<QString>& stored) {
+    const QString path = stored.value_or(QString());
+    const platform::kit::Document* document = window.document();
+    if (path.isEmpty() || QDir::isAbsolutePath(path) || document == nullptr ||
+        document->fileName().isEmpty())
+        return path;
+    return QDir::cleanPath(QFileInfo(document->fileName()).dir().absoluteFilePath(path));
 }
 
 }  // namespace
@@ -50,9 +64,9 @@ void storeDestination(const BaseLayoutWinCtlr& window, LayoutFileIO& layoutFile,
 void selectStoredDestination(BaseLayoutWinCtlr& window, LayoutFileIO& layoutFile,
                              IsoWriterEntry iso) {
     const bool isoListed = iso == IsoWriterEntry::kListed;
-    window.cdImageWriterPath = layoutFile.DstCDImagePath().value_or(QString());
+    window.cdImageWriterPath = StoredImagePath(window, layoutFile.DstCDImagePath());
     if (isoListed)
-        window.ISOImageWriterPath = layoutFile.DstISOImagePath().value_or(QString());
+        window.ISOImageWriterPath = StoredImagePath(window, layoutFile.DstISOImagePath());
     const DeviceListManager* drives = updatedDeviceList();
     auto* popUp = window.outlet<platform::kit::PopUpButton>(QStringLiteral("layoutDstDriveButton"));
     if (drives == nullptr || popUp == nullptr)

@@ -22,8 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     const auto length = static_cast<uint32_t>(size);
 
+    // The list as read from a project file, whose relative paths lie within its folder.
     FS_List* list = nullptr;
-    if (TNC_ListMapToFSList(data, length, &list) == 0)
+    if (TNC_ListMapToFSList(data, length, &list, "/nonexistent/project folder") == 0)
         delete list;
 
     FS_Tree* tree = nullptr;

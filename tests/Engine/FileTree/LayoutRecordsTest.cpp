@@ -182,6 +182,48 @@ TEST(LayoutRecords, RelativePathsAreNoSource) {
     EXPECT_EQ(tree->GetRootNode()->dataSize(), 0u);
 }
 
+// Read from a project file, a relative path lies within the file's folder, whatever the
+// working folder; "-" stays no source, an absolute path stays as it is.
+TEST(LayoutRecords, RelativePathsLieWithinTheProjectsFolder) {
+    testsupport::TempDir dir;
+    const std::string song = dir.WriteFile("Music/song", std::string(100, 's')).string();
+    const std::string other = dir.WriteFile("other", std::string(7, 'o')).string();
+    const Bytes block = Block({
+        {.title = "Disc", .flags = 1},
+        {.title = "Music", .path = "Music", .flags = 1, .parent = 0},
+        {.title = "song", .path = "Music/song", .parent = 1},
+        {.title = "dash", .path = "-", .parent = 0},
+        {.title = "other", .path = other, .parent = 0},
+    });
+    for (const std::string& folder : {dir.Path().string(), dir.Path().string() + "/"}) {
+        SCOPED_TRACE(folder);
+        FS_Tree* read = nullptr;
+        ASSERT_EQ(TNC_TreeMapToFSTree(block.data(), static_cast<uint32_t>(block.size()), &read,
+                                      folder.c_str()),
+                  engine_error::kNone);
+        const std::unique_ptr<FS_Tree> tree(read);
+        FS_Node* music = tree->GetRootNode()->GetChildren().at("Music");
+        EXPECT_TRUE(music->IsValid());
+        EXPECT_EQ(std::string(music->GetFullPathName()), (dir.Path() / "Music").string());
+        FS_Node* found = music->GetChildren().at("song");
+        EXPECT_TRUE(found->IsValid());
+        EXPECT_EQ(std::string(found->GetFullPathName()), song);
+        EXPECT_EQ(found->dataSize(), 100u);
+        EXPECT_FALSE(tree->GetRootNode()->GetChildren().at("dash")->IsValid());
+        EXPECT_EQ(std::string(tree->GetRootNode()->GetChildren().at("other")->GetFullPathName()),
+                  other);
+    }
+
+    const Bytes list = Block({{.title = "song", .path = "Music/song"}});
+    FS_List* read = nullptr;
+    ASSERT_EQ(TNC_ListMapToFSList(list.data(), static_cast<uint32_t>(list.size()), &read,
+                                  dir.Path().c_str()),
+              engine_error::kNone);
+    const std::unique_ptr<FS_List> tracks(read);
+    ASSERT_EQ(tracks->SizeOfList(), 1u);
+    EXPECT_EQ(std::string(tracks->NodeAtIdx(0)->GetFullPathName()), song);
+}
+
 // An older layout kept links as themselves: a link the link rule now follows to a file is
 // its target; one to nothing stays a link, found by nothing, for the checks before a burn to
 // name.

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -101,6 +102,40 @@ TEST_F(LinkRuleTest, AFolderBeingReadIsALoop) {
     platform::files::CatalogFromStatx(st, info);
     const std::vector<engine::filetree::FileId> reading{engine::filetree::IdOf(info)};
     EXPECT_EQ(JudgeLink(link.string(), LinkWalk{{}, &reading}).kind, LinkKind::kLoop);
+}
+
+// The system's "too many levels" names a loop and a long chain alike; only the loop leads
+// back to a link already passed.
+TEST(LinksLoop, ALoopLeadsBackAChainOfAnyLengthDoesNot) {
+    testsupport::TempDir dir;
+    const fs::path file = dir.WriteFile("file.txt", "x");
+    // chain0 -> chain1 -> ... -> chain99 -> file.txt, each link relative.
+    for (int i = 0; i < 100; ++i)
+        fs::create_symlink(i == 99 ? "file.txt" : "chain" + std::to_string(i + 1),
+                           dir.Path() / ("chain" + std::to_string(i)));
+    fs::create_symlink("loop", dir.Path() / "loop");
+    fs::create_symlink("pong", dir.Path() / "ping");
+    fs::create_symlink("./ping", dir.Path() / "pong");
+    fs::create_symlink("chain0", dir.Path() / "into-chain");
+    fs::create_symlink("ping", dir.Path() / "into-loop");
+    fs::create_directory(dir.Path() / "sub");
+    fs::create_symlink("../loop", dir.Path() / "sub" / "up-to-loop");
+    const struct {
+        const char* path;
+        bool loops;
+    } cases[] = {
+        {"chain0", false},   {"chain60", false},    {"into-chain", false},
+        {"loop", true},      {"ping", true},        {"into-loop", true},
+        {"sub/up-to-loop", true}, {"file.txt", false}, {"absent", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string path = (dir.Path() / c.path).string();
+        EXPECT_EQ(engine::filetree::LinksLoop(path), c.loops);
+    }
+    struct stat st {};
+    EXPECT_NE(::stat((dir.Path() / "chain0").c_str(), &st), 0) << "the system gives up first";
+    EXPECT_EQ(errno, ELOOP);
 }
 
 // The windows' folder read: a link the rule follows is its target, under the link's name,

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QFile>
 
+#include <filesystem>
 #include <optional>
 
 #include "GUI/DataLayout/DataLayoutCtlr.h"
@@ -225,6 +226,67 @@ TEST_F(DataProjectFileTest, TheImageWritersNameTheirFilesAfterTheProjectWithoutI
     ProjectWindowFixture::ChooseDestination(*fresh, kIsoWriterDeviceRef);
     EXPECT_EQ(fresh->ISOImageWriterPath,
               documents + untitled->displayName() + QStringLiteral(".iso"));
+}
+
+// A project keeps the path of its image file. When that folder is gone by the time the
+// project is opened again, Burn says so, naming the folder, and not that space is short.
+TEST_F(DataProjectFileTest, AReopenedProjectWhoseImageFolderIsGoneSaysSo) {
+    texts.set(QStringLiteral("GUIMsgs"), R"("Image Folder Missing" = "missing: %@";)");
+    gui::ProjectDocument* document = nullptr;
+    gui::DataWinCtlr* data = FixtureDocument(document);
+    ASSERT_NE(data, nullptr);
+    ProjectWindowFixture::ChooseDestination(*data, kImageFileDeviceRef);
+    const std::filesystem::path images = dir.Path() / "images";
+    std::filesystem::create_directory(images);
+    data->cdImageWriterPath = QString::fromStdString((images / "disc.qrz").string());
+    const QString path = QString::fromStdString((dir.Path() / "project.qmdata").string());
+    ASSERT_TRUE(document->writeToFile(path, QStringLiteral("Data CD")));
+    document->close();
+    std::filesystem::remove(images);
+
+    gui::ProjectDocument* reopened = OpenDocument(path);
+    ASSERT_NE(reopened, nullptr);
+    auto* again = dynamic_cast<gui::DataWinCtlr*>(reopened->projectWindow());
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(again->dstDriveRef, kImageFileDeviceRef);
+    const size_t before = alerts.shown().size();
+    again->BSburnDisc(nullptr);
+    Until([&] { return alerts.shown().size() > before; }, "the refusal");
+    Until([&] { return !again->isBusy(); }, "idle");
+    EXPECT_EQ(alerts.shown().back().title, QStringLiteral("Image Folder Missing Title"));
+    EXPECT_EQ(alerts.shown().back().message,
+              QStringLiteral("missing: ") + QString::fromStdString(images.string()));
+    EXPECT_FALSE(again->layoutsLockedForBurn());
+    EXPECT_FALSE(std::filesystem::exists(images));
+}
+
+// A hand-made project may name its files and its image relative to itself: they are found
+// beside the project file, not in the program's working folder.
+TEST_F(DataProjectFileTest, RelativePathsLieWithinTheProjectsFolder) {
+    PlugAndLaunch(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+    const std::filesystem::path song = dir.WriteFile("projects/music/song.txt", "la la la\n");
+    FS_Tree* tree = initTree(initNode(nullptr, "DISC", nullptr, false));
+    AddTreeNode(tree, initNode("music/song.txt", "song.txt", nullptr, false), nullptr);
+    LayoutFileIO record;
+    record.SetFSTreeMap(gui::treeMapOf(tree));
+    record.SetDstDeviceModelVersionImagePath({}, {}, {}, QStringLiteral("images/disc.qrz"));
+    termTree(tree);
+    const QString path = QString::fromStdString((dir.Path() / "projects/hand.qmdata").string());
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(record.XMLData().value_or(QByteArray()));
+    }
+    gui::ProjectDocument* opened = OpenDocument(path);
+    ASSERT_NE(opened, nullptr);
+    auto* data = dynamic_cast<gui::DataWinCtlr*>(opened->projectWindow());
+    ASSERT_NE(data, nullptr);
+    FS_Node* found = Child(GetRootTreeNode(data->DLgetDataTreeRef()), "song.txt");
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(std::string(GetFullPathNameNode(found)), song.string());
+    EXPECT_EQ(dataActualSizeNode(found), 9u);
+    EXPECT_EQ(data->cdImageWriterPath,
+              QString::fromStdString((dir.Path() / "projects/images/disc.qrz").string()));
 }
 
 // A save writes on a worker, where the tree's block is made; opened in the background, the

@@ -34,6 +34,10 @@ class LeftOutKindTest : public ::testing::TestWithParam<KindCase> {
         fs::create_symlink(dir->Path() / "gone", dir->Path() / "dangling");
         fs::create_symlink(dir->Path() / "loop", dir->Path() / "loop");
         fs::create_symlink("/dev/null", dir->Path() / "to-device");
+        // chain0 -> chain1 -> ... -> chain99 -> file.wav: longer than the system follows.
+        for (int i = 0; i < 100; ++i)
+            fs::create_symlink(i == 99 ? "file.wav" : "chain" + std::to_string(i + 1),
+                               dir->Path() / ("chain" + std::to_string(i)));
     }
     static void TearDownTestSuite() { delete dir; }
     static testsupport::TempDir* dir;
@@ -55,6 +59,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, LeftOutKindTest,
                                            KindCase{"to-device", LeftOutReason::kNotRegular},
                                            KindCase{"dangling", LeftOutReason::kDanglingLink},
                                            KindCase{"loop", LeftOutReason::kLinkLoop},
+                                           KindCase{"chain0", LeftOutReason::kLinkChain},
                                            KindCase{"nothing", LeftOutReason::kMissing}),
                          [](const auto& info) {
                              std::string name = info.param.name;
@@ -71,6 +76,7 @@ TEST(LeftOutLines, EachReasonHasItsOwnWords) {
         {LeftOutReason::kFolder, "Left Out Folder"},
         {LeftOutReason::kDanglingLink, "Dangling Link"},
         {LeftOutReason::kLinkLoop, "Link Loop"},
+        {LeftOutReason::kLinkChain, "Link Chain Too Long"},
         {LeftOutReason::kNotRegular, "Not A Regular File"},
         {LeftOutReason::kMissing, "Left Out Missing"},
         {LeftOutReason::kTrackLimit, "Left Out Track Limit"},

@@ -234,9 +234,10 @@ TEST_F(LayoutFileRoundTrip, FullRecordPassesThroughPeers) {
     ExpectFilled(LayoutFileIO(xml.output), treeMap);
 }
 
-// The open's size limit against the largest tree the program handles: 300,000 files under
-// long paths, measured on a hundredth of it (a project grows by a fixed record a file).
-TEST(LayoutFileSize, AProjectOf300000FilesStaysWellBelowTheDocumentLimit) {
+// The open's size limit against the largest tree the program handles: a layout at the item
+// limit of its folder reads (2^20 items) under long paths, measured on a small part of it (a
+// project grows by a fixed record an item).
+TEST(LayoutFileSize, AProjectAtTheItemLimitStaysBelowTheDocumentLimit) {
     constexpr int kArtists = 30, kAlbums = 10, kTracks = 10;
     const Tree tree(initTree(initNode(nullptr, "A Collection Of Music", nullptr, false)));
     const std::string home = "/home/a-user-with-a-long-name/Music/Collection of Albums";
@@ -272,12 +273,13 @@ TEST(LayoutFileSize, AProjectOf300000FilesStaysWellBelowTheDocumentLimit) {
     ASSERT_TRUE(xml.has_value());
     const double files = kArtists * kAlbums * kTracks;
     const double bytesFor300000 = double(xml->size()) / files * 300000.0;
-    std::printf("project of 300,000 files: %.1f MB (%.0f bytes a file)\n", bytesFor300000 / 1e6,
-                double(xml->size()) / files);
+    const double bytesAtItemLimit = double(xml->size()) / files * double(1u << 20);
+    std::printf("project of 300,000 files: %.1f MB, of 2^20: %.1f MB (%.0f bytes a file)\n",
+                bytesFor300000 / 1e6, bytesAtItemLimit / 1e6, double(xml->size()) / files);
     // The limit leaves the largest project a margin, and no more: opening takes memory of a few
     // times the file's size.
-    EXPECT_LT(bytesFor300000 * 1.4, double(platform::kit::kMaxDocumentBytes));
-    EXPECT_GT(bytesFor300000 * 1.8, double(platform::kit::kMaxDocumentBytes));
+    EXPECT_LT(bytesAtItemLimit * 1.2, double(platform::kit::kMaxDocumentBytes));
+    EXPECT_GT(bytesAtItemLimit * 1.6, double(platform::kit::kMaxDocumentBytes));
 }
 
 }  // namespace

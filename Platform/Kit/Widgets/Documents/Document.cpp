@@ -84,7 +84,8 @@ bool Document::writeToFile(const QString& path, const QString& type) {
     const std::optional<QByteArray> data = dataOfType(type);
     if (!data)
         return false;
-    return writeFileAtomically(path, *data);
+    refusedTooLarge_ = data->size() > kMaxDocumentBytes;
+    return !refusedTooLarge_ && writeFileAtomically(path, *data);
 }
 
 void Document::updateChangeCount(Change change) {
@@ -94,7 +95,9 @@ void Document::updateChangeCount(Change change) {
 
 void Document::writeToFileThen(const QString& path, const QString& type,
                                std::function<void(WriteEnd end)> done) {
-    done(writeToFile(path, type) ? WriteEnd::Written : WriteEnd::Failed);
+    refusedTooLarge_ = false;
+    const bool written = writeToFile(path, type);
+    done(written ? WriteEnd::Written : refusedTooLarge_ ? WriteEnd::TooLarge : WriteEnd::Failed);
 }
 
 void Document::WriteAndReport(const QString& path,
@@ -120,9 +123,16 @@ void Document::WriteAndReport(const QString& path,
             closeIfAsked();
             return;
         }
-        if (end == WriteEnd::Failed) {
-            const QString message = documentText(
-                "\"%@\" could not be written; the previous file, if any, is unchanged.", {path});
+        if (end == WriteEnd::Failed || end == WriteEnd::TooLarge) {
+            const QString message =
+                end == WriteEnd::TooLarge
+                    ? documentText("\"%@\" was not written: it would be larger than %@ MB, the "
+                                   "largest document this program opens. The previous file, if "
+                                   "any, is unchanged.",
+                                   {path, kMaxDocumentBytes / 1'000'000})
+                    : documentText("\"%@\" could not be written; the previous file, if any, is "
+                                   "unchanged.",
+                                   {path});
             Ask(w, documentText("The document could not be saved."), message, {},
                 [closeIfAsked](int) { closeIfAsked(); });
             then({});

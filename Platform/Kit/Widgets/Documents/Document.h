@@ -15,10 +15,11 @@ namespace platform::kit {
 class Window;
 class WindowController;
 
-// The largest document file read. A project of 300,000 files under long paths, the largest
-// tree the program handles, takes about 110 MB (LayoutFileSize test); the rest is margin. Kept
-// small because opening a file takes memory of a few times its size.
-inline constexpr qint64 kMaxDocumentBytes = qint64(160) << 20;
+// The largest document file read, and written: a save that would pass it is refused, so
+// that every file the program writes opens again. A data layout at its item limit (2^20
+// items) under long paths takes about 380 MB (LayoutFileSize test); the rest is margin. Not
+// larger, because opening a file takes memory of a few times its size.
+inline constexpr qint64 kMaxDocumentBytes = 500'000'000;
 
 class Document {
   public:
@@ -54,8 +55,10 @@ class Document {
     static std::optional<QByteArray> readDocumentFile(const QString& path);
     // Writes through a temporary file renamed over `path`: a failure leaves the old file whole.
     // A document that writes elsewhere (another extension) says so with noteWrittenPath().
+    // Data larger than kMaxDocumentBytes is not written (writeToFileThen ends TooLarge).
     virtual bool writeToFile(const QString& path, const QString& type);
-    enum class WriteEnd { Written, Failed, Cancelled };
+    // TooLarge: refused, the file would pass kMaxDocumentBytes.
+    enum class WriteEnd { Written, Failed, Cancelled, TooLarge };
     // Writes as writeToFile does and tells `done`, on the main thread, how it ended. At once
     // here; a document whose writing takes long does it on a worker.
     virtual void writeToFileThen(const QString& path, const QString& type,
@@ -112,6 +115,7 @@ class Document {
     bool closing_ = false;
     bool writing_ = false;
     bool closeWhenWritten_ = false;
+    bool refusedTooLarge_ = false;  // the last writeToFile's data passed the limit
     std::vector<std::unique_ptr<WindowController>> controllers_;
 };
 

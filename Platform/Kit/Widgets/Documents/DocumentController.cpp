@@ -22,6 +22,16 @@ void ReportOpenFailure(const QString& what) {
                     {});
 }
 
+// Why a document file of a known type did not open: its size when that is the reason.
+QString UnreadText(const QString& path, const QString& absolute) {
+    const QFileInfo file(absolute);
+    if (file.isFile() && file.size() > kMaxDocumentBytes)
+        return documentText("\"%@\" could not be read: it is larger than %@ MB, the largest "
+                            "document this program opens.",
+                            {path, kMaxDocumentBytes / 1'000'000});
+    return documentText("\"%@\" could not be read.", {path});
+}
+
 }  // namespace
 
 DocumentController& DocumentController::shared() {
@@ -112,7 +122,7 @@ Document* DocumentController::openDocumentWithContentsOfFile(const QString& path
     // A copy: a document may change its own type while it reads.
     const QString type = document->fileType();
     if (!document->readFromFile(absolute, type)) {
-        ReportOpenFailure(documentText("\"%@\" could not be read.", {path}));
+        ReportOpenFailure(UnreadText(path, absolute));
         return nullptr;
     }
     return Adopt(std::move(document), display);
@@ -185,7 +195,7 @@ void DocumentController::FinishOpening(const Opening* opening, bool read, bool c
     openings_.erase(it);
     Document* adopted = nullptr;
     if (!cancelled && !read)
-        ReportOpenFailure(documentText("\"%@\" could not be read.", {ended->path}));
+        ReportOpenFailure(UnreadText(ended->path, ended->absolute));
     else if (!cancelled)
         adopted = AdoptRead(std::move(ended->document), ended->display);
     if (ended->done)

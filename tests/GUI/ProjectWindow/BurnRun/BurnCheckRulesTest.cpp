@@ -195,6 +195,10 @@ TEST_F(SourceLinksTest, GoneFilesBrokenLinksAndChangedFilesAreFound) {
     std::filesystem::create_symlink(loopB, loopA);
     std::filesystem::create_symlink(loopA, loopB);
     std::filesystem::create_symlink(dir.Path() / "nowhere", dangling);
+    // chain0 -> chain1 -> ... -> chain99 -> kept.txt: longer than the system follows.
+    for (int i = 0; i < 100; ++i)
+        std::filesystem::create_symlink(i == 99 ? "kept.txt" : "chain" + std::to_string(i + 1),
+                                        dir.Path() / ("chain" + std::to_string(i)));
     struct Case {
         FS_Node* node;
         gui::SourceProblem problem;
@@ -205,6 +209,7 @@ TEST_F(SourceLinksTest, GoneFilesBrokenLinksAndChangedFilesAreFound) {
         {Add(grown), gui::SourceProblem::kChanged, "File Changed"},
         {Add(shrunk), gui::SourceProblem::kChanged, "File Changed"},
         {Add(loopA), gui::SourceProblem::kLinkLoop, "Link Loop"},
+        {Add(dir.Path() / "chain0"), gui::SourceProblem::kLinkChain, "Link Chain Too Long"},
         {Add(dangling), gui::SourceProblem::kDanglingLink, "Dangling Link"},
     };
     std::filesystem::remove(gone);
@@ -231,7 +236,7 @@ TEST_F(SourceLinksTest, GoneFilesBrokenLinksAndChangedFilesAreFound) {
     std::thread unplanned(
         [&] { gui::findMissingInTree(tree, missing, cancel, nullptr, 0, false); });
     unplanned.join();
-    EXPECT_EQ(missing.size(), 3u);
+    EXPECT_EQ(missing.size(), 4u);
 
     // A track whose path is such a link is missing.
     FS_List* list = initList();
@@ -262,6 +267,36 @@ TEST(SourceLinks, TheResultNamesEachChangedFile) {
               QStringLiteral("engine text"));
     problems.resize(12, problems[0]);
     EXPECT_EQ(gui::sourceProblemsText(problems, {}).count(u'\n'), 10);
+}
+
+// Its title says that files changed where they did, not that they could not be found.
+TEST(SourceLinks, TheResultsTitleSaysAFileChanged) {
+    const auto problem = [](FS_SourceProblemKind kind) {
+        FS_SourceProblem made;
+        made.path = "/src/file.bin";
+        made.kind = kind;
+        return made;
+    };
+    const FS_SourceProblem grew = problem(FS_SourceProblemKind::kGrew);
+    const FS_SourceProblem shrank = problem(FS_SourceProblemKind::kShrank);
+    const FS_SourceProblem gone = problem(FS_SourceProblemKind::kMissing);
+    const FS_SourceProblem unread = problem(FS_SourceProblemKind::kReadFailed);
+    const struct {
+        std::vector<FS_SourceProblem> problems;
+        const char* title;
+    } cases[] = {
+        {{grew}, "Source Files Changed Title"},
+        {{grew, shrank}, "Source Files Changed Title"},
+        {{gone, grew}, "Source Files Changed Or Unread Title"},
+        {{unread, shrank}, "Source Files Changed Or Unread Title"},
+        {{gone, unread}, "engine title"},
+        {{}, "engine title"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        EXPECT_EQ(gui::sourceProblemsTitle(c.problems, QStringLiteral("engine title")),
+                  QString::fromLatin1(c.title));
+    }
 }
 
 // The windows' read of a folder and the checks' walk, both on workers: every item no disc

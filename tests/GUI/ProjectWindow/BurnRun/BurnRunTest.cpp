@@ -82,7 +82,8 @@ TEST_F(BurnRunTest, AWriteErrorEndsWithItsTitleSenseAndLog) {
 }
 
 // A file that changes after the checks (here while the options sheet waits) is found by the
-// burn itself: the result names it and what changed, in the window and in the burn log.
+// burn itself: the result says a file changed, names it and what changed, in the window and
+// in the burn log.
 TEST_F(BurnRunTest, AFileChangedAfterTheChecksIsNamedInTheResult) {
     texts.set(QStringLiteral("GUIMsgs"),
               QByteArray::fromStdString(testsupport::ReadFile(
@@ -100,7 +101,8 @@ TEST_F(BurnRunTest, AFileChangedAfterTheChecksIsNamedInTheResult) {
     TakeUnderrunProtection(*window);
     Press("BSburnDiscButton");
     WaitForResult();
-    EXPECT_EQ(Text("ASErrorTitleField"), QStringLiteral("-1322"));
+    // Said to have changed, not to be missing (the engine's -1322).
+    EXPECT_EQ(Text("ASErrorTitleField"), QStringLiteral("A source file changed during the burn"));
     const QString message = Text("ASErrorMsgField");
     EXPECT_TRUE(message.startsWith(QString::fromStdString(grown.string()) +
                                    QStringLiteral(" grew after it was added: 16 bytes planned, "

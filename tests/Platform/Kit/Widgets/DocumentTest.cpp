@@ -244,7 +244,12 @@ TEST_F(DocumentTest, OnlyARegularFileWithinTheLimitIsRead) {
         EXPECT_FALSE(Document::readDocumentFile(Q(path)).has_value());
         EXPECT_EQ(controller().openDocumentWithContentsOfFile(Q(path), true), nullptr);
     }
-    EXPECT_EQ(responder.shown().size(), 4u);
+    ASSERT_EQ(responder.shown().size(), 4u);
+    // The one too large says so, with the limit.
+    EXPECT_EQ(responder.shown()[3].message,
+              QStringLiteral("\"%1\" could not be read: it is larger than 500 MB, the largest "
+                             "document this program opens.")
+                  .arg(Q(big)));
     EXPECT_EQ(std::filesystem::file_size(big), uint64_t(kMaxDocumentBytes) + 1);
     EXPECT_TRUE(controller().documents().empty());
 
@@ -448,6 +453,32 @@ TEST_F(DocumentTest, SaveAsThroughAVisibleSheetWritesTheChosenFile) {
     ASSERT_TRUE(testsupport::pumpUntil([&] { return saved; }));
     EXPECT_EQ(testsupport::ReadFile(path), "sheet contents");
     EXPECT_EQ(document->window()->attachedSheet(), nullptr);
+}
+
+// A document larger than the program opens again is not written: the previous file stays,
+// and the alert names the file and the limit.
+TEST_F(DocumentTest, ASaveLargerThanTheOpenLimitIsRefusedNamingTheLimit) {
+    const auto file = dir.WriteFile("Project.qtl", "previous bytes");
+    auto* document =
+        static_cast<TextDocument*>(controller().openDocumentWithContentsOfFile(Q(file), true));
+    ASSERT_NE(document, nullptr);
+    document->text = QByteArray(kMaxDocumentBytes + 1, Qt::Uninitialized);  // never read
+    document->updateChangeCount(Document::Change::Done);
+    AlertResponder responder;
+    std::optional<bool> saved;
+    document->saveDocument([&](bool ok) { saved = ok; });
+    EXPECT_EQ(saved, false);
+    EXPECT_EQ(testsupport::ReadFile(file), "previous bytes");
+    ASSERT_EQ(responder.shown().size(), 1u);
+    EXPECT_EQ(responder.shown()[0].title, QStringLiteral("The document could not be saved."));
+    EXPECT_EQ(responder.shown()[0].message,
+              QStringLiteral("\"%1\" was not written: it would be larger than 500 MB, the "
+                             "largest document this program opens. The previous file, if any, "
+                             "is unchanged.")
+                  .arg(Q(file)));
+    EXPECT_TRUE(document->isDocumentEdited());
+    document->text.clear();
+    document->close();
 }
 
 // Each way a write can fail leaves the previous file as it was and reports the failure.
