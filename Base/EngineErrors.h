@@ -27,6 +27,7 @@ inline constexpr int16_t kTrackCannotReserve = -1134;
 inline constexpr int16_t kTooManyTracks = -1135;  // a CD holds at most 99 tracks
 inline constexpr int16_t kVideoTsNotCapitals = -1136;  // DVD-Video: "video_ts" and no VIDEO_TS
 inline constexpr int16_t kFormatNotWritten = -1137;    // no generator writes the data format
+inline constexpr int16_t kCopyWouldMoveSession = -1138;  // track at once, a later session moves
 
 // Drive access
 inline constexpr int16_t kNoSuchDrive = -1171;  // not in the table or takes no commands

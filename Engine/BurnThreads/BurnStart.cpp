@@ -62,7 +62,8 @@ void StartWriters(myBP_Pack& pack, BPRef ref) {
 // The plan does not fit the destination, or the destination cannot hold what it asks for.
 bool RefusedWithItsReason(int16_t rc) {
     return rc == kSessionCannotOpen || rc == kTooManyTracks || rc == kVideoTsNotCapitals ||
-           rc == kFormatNotWritten || rc == engine_error::kFileTooLarge;
+           rc == kFormatNotWritten || rc == engine_error::kCopyWouldMoveSession ||
+           rc == engine_error::kFileTooLarge;
 }
 
 }  // namespace

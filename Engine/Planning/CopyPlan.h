@@ -69,7 +69,7 @@ using SourceProbe = std::function<SourceBlocks(const mySession& session, size_t 
 // a silent pre-gap, as a recorder writes them) makes room for the recorder's own, so none is
 // added twice; an audio pre-gap that holds sound stays at the end of the track before it (a
 // recorder writes a pre-gap track at once as silence). Each track's `runOut` is kept when not
-// 0. -1123 when a session followed by another would not end where the source's does (a track
+// 0. -1138 when a session followed by another would not end where the source's does (a track
 // of it without run-out), as the later session's file system points at its own blocks.
 int16_t PlanTrackAtOnceGaps(SessionList& sessions, const SourceProbe& probe);
 // Both of the above for a copy read through `probe`; a refusal is named in the plan's log.

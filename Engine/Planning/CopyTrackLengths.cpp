@@ -78,7 +78,7 @@ int16_t PlanTrackAtOnceGaps(SessionList& sessions, const SourceProbe& probe) {
             session.tracks[i].runOut = RunOutOf(session, i, probe);
         }
         if (s + 1 < sessions.size() && !EndsAsTheSource(session))
-            return engine_error::kNothingToBurn;
+            return engine_error::kCopyWouldMoveSession;
     }
     return engine_error::kNone;
 }

@@ -514,6 +514,8 @@ int16_t prepareDPMs(BPRef ref) {
         const bool copy = LayoutTypeOf(pack->burnType) == kLayoutDeviceCopy;
         const bool named = rc == kNoMemory || rc == kFormatNotWritten ||
                            rc == kVideoTsNotCapitals || rc == engine_error::kFileTooLarge;
+        if (copy && rc == engine_error::kCopyWouldMoveSession)
+            return rc;
         return named && !copy ? rc : kNothingToBurn;
     }
     calculateCacheSize(pack);

@@ -395,7 +395,7 @@ TEST_F(CopyPlanTest, TrackAtOnceCopiesKeepTheLaterSessionsStart) {
         std::vector<uint32_t> lengths;
     } cases[] = {
         {"audio session written track at once", {0, 150, 150}, kNone, {300, 375, 450, 353}},
-        {"audio session written at once", {0, 0, 0}, kNothingToBurn, {}},
+        {"audio session written at once", {0, 0, 0}, kCopyWouldMoveSession, {}},
     };
     for (const auto& c : cases) {
         auto medium = SourceCd(
