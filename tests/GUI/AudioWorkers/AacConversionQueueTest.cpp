@@ -62,6 +62,16 @@ class AacConversionQueueTest : public AudioWorkersFixture {
             list.Add(path.string(), std::to_string(i));
         }
     }
+    // Three seconds of a sine as AAC, in the container the name's extension asks for (MP4
+    // for ".m4a", raw ADTS for ".aac").
+    std::filesystem::path Aac(const std::string& name) {
+        const auto path = dir.Path() / name;
+        const auto made =
+            isotest::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                              "sine=frequency=440:duration=3", "-c:a", "aac", path.string()});
+        EXPECT_EQ(made.exitCode, 0) << made.errors;
+        return path;
+    }
     QString Source(const std::string& name) {
         return testsupport::Q(dir.WriteFile(name, "not read by the held converter"));
     }
@@ -79,11 +89,7 @@ class AacConversionQueueTest : public AudioWorkersFixture {
 
 // An AAC file made as a person's music library holds them becomes a CD-quality AIFF.
 TEST_F(AacConversionQueueTest, AnAacFileBecomesACdAiffAtItsRowWithItsTexts) {
-    const auto m4a = dir.Path() / "sine.m4a";
-    const auto made =
-        isotest::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
-                          "sine=frequency=440:duration=3", "-c:a", "aac", m4a.string()});
-    ASSERT_EQ(made.exitCode, 0) << made.errors;
+    const auto m4a = Aac("sine.m4a");
     Tracks(7);
     AacConversionQueue queue(list);
     queue.convertAACToAIFFTitleArtistPosition(testsupport::Q(m4a), QStringLiteral("Sine"),
@@ -202,11 +208,7 @@ TEST_F(AacConversionQueueTest, AResultWhoseTrackWentTakesItsRow) {
 
 // The converted file is measured on the worker: the main thread opens none of it.
 TEST_F(AacConversionQueueTest, TheResultIsMeasuredOnTheWorker) {
-    const auto m4a = dir.Path() / "sine.aac";
-    const auto made =
-        isotest::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
-                          "sine=frequency=440:duration=2", "-c:a", "aac", m4a.string()});
-    ASSERT_EQ(made.exitCode, 0) << made.errors;
+    const auto aac = Aac("sine.aac");
     std::mutex mutex;
     std::vector<bool> onMain;
     gui::setAudioMeasureWatch([&](const QString&) {
@@ -214,7 +216,7 @@ TEST_F(AacConversionQueueTest, TheResultIsMeasuredOnTheWorker) {
         onMain.push_back(platform::kit::isMainThread());
     });
     AacConversionQueue queue(list);
-    queue.convertAACToAIFFTitleArtistPosition(testsupport::Q(m4a), {}, {}, -1);
+    queue.convertAACToAIFFTitleArtistPosition(testsupport::Q(aac), {}, {}, -1);
     UntilIdle(queue);
     gui::setAudioMeasureWatch({});
     ASSERT_EQ(list.Titles(), std::vector<std::string>{"sine.aif"});
