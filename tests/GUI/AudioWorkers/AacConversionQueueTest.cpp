@@ -194,6 +194,23 @@ TEST_F(AacConversionQueueTest, EachResultTakesThePlaceItWasGiven) {
     EXPECT_EQ(list.Titles()[5], "quebec.aif");
 }
 
+// Results wait while an adding still puts tracks in at its own rows, then go in together.
+TEST_F(AacConversionQueueTest, ResultsWaitForTheAddingUnderWay) {
+    Tracks(2);
+    AacConversionQueue queue(list, converter.Function());
+    list.adding = true;
+    queue.convertAACToAIFFTitleArtistPosition(Source("a.m4a"), {}, {}, 1);
+    Until([] { return platform::kit::liveWorkers() == 0; }, "conversion done");
+    EXPECT_TRUE(queue.isConverting()) << "its result waits";
+    // The adding puts a track in where the result was to go.
+    FS_Node* node = initNode(dir.WriteFile("x", "").c_str(), "x", nullptr, false);
+    InsertItemAt(list.trackList(), 1, node);
+    list.adding = false;
+    UntilIdle(queue);
+    EXPECT_EQ(list.Titles(), (std::vector<std::string>{"0", "a.aif", "x", "1"}));
+    EXPECT_EQ(posts.count(gui::PYQ_FinishedConvertingAACToAIFFNotification), 1);
+}
+
 // A track a result was to follow that is gone by then: the result takes its remembered row.
 TEST_F(AacConversionQueueTest, AResultWhoseTrackWentTakesItsRow) {
     Tracks(4);
