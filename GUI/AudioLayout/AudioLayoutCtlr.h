@@ -92,6 +92,8 @@ class AudioLayoutCtlr : public AudioListModel, public platform::kit::TableDelega
     deviceRef cdRomRef() const { return cdRomRef_; }
     void setWindowIsClosing(bool closing);
     bool layoutIsBusy() const { return layoutIsBusy_; }
+    // Whether a drop or an Add panel's adding is still putting tracks in.
+    bool isAdding() const { return IsFilling(); }
     const QString& filterExtension() const { return filterExtension_; }
     // Sets the last CDDB result's disc title (the workers post the change).
     void setDiscTitle(const QString& title) { discTitle_ = title; }

@@ -17,6 +17,7 @@ class AudioTrackWorkers::Host final : public AudioWorkerHost {
     FS_List* trackList() override { return list_.listData(); }
     void rebuildTrackRecord(FS_Node* node) override { list_.setupNodeInfo(node); }
     void reloadTracks() override { list_.reloadTable(); }
+    bool addingUnderWay() override { return list_.isAdding(); }
     void removeTrack(FS_Node* node) override {
         std::vector<FS_Node*>& waiting = list_.getArrayOfCDDBNodes();
         std::erase(waiting, node);

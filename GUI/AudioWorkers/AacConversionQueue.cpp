@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -25,6 +26,8 @@ using platform::kit::performOnMainThread;
 namespace {
 
 constexpr double kMarkerSeconds = 1.0;
+// How often results waiting for an adding's end look again.
+constexpr double kAddingPollSeconds = 0.1;
 constexpr uint64_t kReservedBytes = 4096;
 constexpr uint32_t kMostRowsBeforeAnother = 98;
 
@@ -103,6 +106,8 @@ struct AacConversionQueue::Shared {
     static void Run(const std::shared_ptr<Shared>& self);
     // The next entry to convert, or the whole batch (the run's end) when none is left.
     bool Next(Entry* next, std::vector<Entry>* batch);
+    // Inserts the batch once no adding puts tracks in any more.
+    static void InsertWhenIdle(const std::shared_ptr<Shared>& self, std::vector<Entry> batch);
     void Insert(std::vector<Entry> batch);
     FS_Node* InsertOne(const Entry& entry);
     // What a result queued at `row` follows: the track before that row, or the last entry
@@ -172,7 +177,7 @@ bool AacConversionQueue::Shared::Next(Entry* next, std::vector<Entry>* batch) {
     // A closing window converts nothing more; its batch is dropped whole.
     *batch = std::move(queue);
     queue.clear();
-    handedOver = *batch;
+    handedOver.insert(handedOver.end(), batch->begin(), batch->end());
     converting = 0;
     running = false;
     aacCurrentFileString.clear();
@@ -194,7 +199,19 @@ void AacConversionQueue::Shared::Run(const std::shared_ptr<Shared>& self) {
         self->queue[self->converting].measure = measure;
         ++self->converting;
     }
-    performOnMainThread([self, &batch] { self->Insert(std::move(batch)); }, true);
+    performOnMainThread([self, &batch] { InsertWhenIdle(self, std::move(batch)); }, true);
+}
+
+void AacConversionQueue::Shared::InsertWhenIdle(const std::shared_ptr<Shared>& self,
+                                                std::vector<Entry> batch) {
+    if (self->host == nullptr || self->windowWillBeClosed.load() ||
+        !self->host->addingUnderWay()) {
+        self->Insert(std::move(batch));
+        return;
+    }
+    platform::kit::Timer::scheduled(
+        kAddingPollSeconds, false,
+        [self, batch = std::move(batch)](platform::kit::Timer&) { InsertWhenIdle(self, batch); });
 }
 
 FS_Node* AacConversionQueue::Shared::InsertOne(const Entry& entry) {
@@ -224,7 +241,10 @@ void AacConversionQueue::Shared::Insert(std::vector<Entry> batch) {
     StopMarker();
     {
         const std::lock_guard lock(mutex);
-        handedOver.clear();
+        std::erase_if(handedOver, [&](const Entry& waiting) {
+            return std::any_of(batch.begin(), batch.end(),
+                               [&](const Entry& taken) { return taken.ticket == waiting.ticket; });
+        });
     }
     const bool listGone = host == nullptr || windowWillBeClosed.load();
     LeftOutFiles invalid;
@@ -318,7 +338,7 @@ void AacConversionQueue::setWindowIsClosing(bool closing) {
 
 bool AacConversionQueue::isConverting() const {
     const std::lock_guard lock(shared_->mutex);
-    return shared_->running;
+    return shared_->running || !shared_->handedOver.empty();
 }
 
 }  // namespace gui

@@ -42,7 +42,7 @@ class AacConversionQueue {
     QString currentAACConvertFile() const;
     // Once set, no further file starts converting.
     void setWindowIsClosing(bool closing);
-    // Whether a run is under way (the marker timer is present).
+    // Whether a run is under way or its results wait to go in (the marker timer is present).
     bool isConverting() const;
 
     struct Shared;

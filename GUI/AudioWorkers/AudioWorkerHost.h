@@ -21,6 +21,9 @@ class AudioWorkerHost {
     // Builds the node's record from its file (keeping its CD source path).
     virtual void rebuildTrackRecord(FS_Node* node) = 0;
     virtual void reloadTracks() = 0;
+    // Whether an adding (a drop, the Add panel) still puts tracks in at its own rows: results
+    // wait for its end, so that neither shifts the other.
+    virtual bool addingUnderWay() { return false; }
     // Takes the track out of the list (and out of every list of the model that names it)
     // and deletes it.
     virtual void removeTrack(FS_Node* node) = 0;

@@ -84,8 +84,6 @@ QString leftOutReasonText(LeftOutReason reason) {
             return GuiString(GuiKey("Left Out No Tracks"));
         case LeftOutReason::kFilter:
             return GuiString(GuiKey("Left Out Filter"));
-        case LeftOutReason::kNotJpeg:
-            return GuiString(GuiKey("Left Out Not JPEG"));
         case LeftOutReason::kOther:
             break;
     }

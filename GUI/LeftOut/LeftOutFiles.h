@@ -24,7 +24,6 @@ enum class LeftOutReason {
     kNotConverted,  // a file the AAC conversion could not read
     kNoTracks,      // a folder in which no file makes a track
     kFilter,        // a file of a kind the window's filter does not show
-    kNotJpeg,       // a picture that is no JPEG file
     kOther,         // the folder walk's own words, in `why`
 };
 

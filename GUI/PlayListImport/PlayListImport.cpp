@@ -266,7 +266,7 @@ std::optional<PlayList> parseTXTPlaylistText(const QByteArray& bytes,
                 counted += CountedEntry(entry, limits) ? 1 : 0;
                 entries.push_back(std::move(entry));
             }
-            return counted < limits.entries;
+            return counted < limits.entries && entries.size() < limits.kept;
         });
     return entries;
 }
@@ -288,7 +288,7 @@ std::optional<PlayList> parseXMLPlaylistDocument(const QByteArray& document,
     PlayList entries;
     size_t counted = 0;
     for (const QVariant& item : items.toList()) {
-        if (counted >= limits.entries)
+        if (counted >= limits.entries || entries.size() >= limits.kept)
             break;
         bool ok = false;
         const qlonglong id = item.toMap().value(QStringLiteral("Track ID")).toLongLong(&ok);
@@ -365,11 +365,14 @@ PlayListPreparer playListPreparer() {
 PlayListReading readPlayListForImport(const QString& path, PlayListFormat format) {
     // Every entry goes to the audio list, which names what it cannot take; only those whose
     // path names anything, a gone link too, count towards the tracks of a disc.
-    const PlayListLimits limits{kPlayListTracks, {}, [](const PlayListEntry& entry) {
+    const PlayListLimits limits{kPlayListTracks,
+                                {},
+                                [](const PlayListEntry& entry) {
                                     struct stat info {};
                                     return ::lstat(QFile::encodeName(entry.location).constData(),
                                                    &info) == 0;
-                                }};
+                                },
+                                kPlayListEntriesKept};
     switch (format) {
         case PlayListFormat::Text:
             return parseTXTPlaylist(path, limits);

@@ -20,6 +20,9 @@ namespace gui {
 inline constexpr qint64 kLargestPlayList = qint64(64) << 20;
 // A disc holds 99 tracks; an import needs no more entries than that.
 inline constexpr size_t kPlayListTracks = 99;
+// The entries an import keeps, those whose file is not there included: a list of nothing but
+// gone files is named in part, never held whole.
+inline constexpr size_t kPlayListEntriesKept = 10 * kPlayListTracks;
 // What an entry keeps of a file's texts, in UTF-16 units: a track's name as long as the
 // longest name a disc's file systems keep (255), its artist as long as a CD-Text field can
 // hold (159 bytes). A longer location names no file (paths end at 4,095 bytes) and makes no
@@ -30,11 +33,13 @@ inline constexpr qsizetype kLongestLocation = 4095;
 
 // How far a reader goes: it stops once it has `entries` entries that `usable` accepts and
 // `counts` counts, and leaves out the ones `usable` refuses (every entry is usable, and
-// counts, without them). An entry kept uncounted (a file that is not there) is named later.
+// counts, without them), or once it keeps `kept` entries in all. An entry kept uncounted (a
+// file that is not there) is named later.
 struct PlayListLimits {
     size_t entries = SIZE_MAX;
     std::function<bool(const PlayListEntry&)> usable;
     std::function<bool(const PlayListEntry&)> counts{};
+    size_t kept = SIZE_MAX;
 };
 
 // A play list read from its file, or why there is none: `readError` when the file was

@@ -224,17 +224,21 @@ TEST_F(AudioDropTest, ConvertedFilesKeepTheDroppedOrder) {
     const File files[] = {{"zulu", "wav"},    {"yankee", "m4a"}, {"xray", "wav"},
                           {"whiskey", "aac"}, {"victor", "m4a"}, {"uniform", "wav"},
                           {"tango", "m4a"}};
+    // One file of each kind, copied under each title.
+    for (const char* kind : {"m4a", "aac"}) {
+        const auto made = isotest::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                            "sine=frequency=440:duration=0.3", "-c:a", "aac",
+                                            PathOf(std::string("sine.") + kind).toStdString()});
+        ASSERT_EQ(made.exitCode, 0) << made.errors;
+    }
     QStringList dropped;
     QStringList expected;
     for (const File& file : files) {
-        const QString name = QStringLiteral("%1.%2").arg(file.title, file.kind);
-        const QString path = PathOf(name.toStdString());
-        const bool wav = QString::fromLatin1(file.kind) == QStringLiteral("wav");
-        const auto made = isotest::RunTool(
-            {"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=0.3",
-             "-ac", "2", "-ar", "44100", "-c:a", wav ? "pcm_s16le" : "aac", path.toStdString()});
-        ASSERT_EQ(made.exitCode, 0) << made.errors;
-        dropped << path;
+        const QString kind = QString::fromLatin1(file.kind);
+        const QString name = QStringLiteral("%1.%2").arg(file.title, kind);
+        const bool wav = kind == QStringLiteral("wav");
+        dropped << PathOf(name.toStdString());
+        ASSERT_TRUE(QFile::copy(wav ? tone : PathOf("sine." + kind.toStdString()), dropped.back()));
         expected << (wav ? name : QStringLiteral("%1.aif").arg(file.title));
     }
     EXPECT_TRUE(Drop(List(), *FilesDrag(dropped), 0));

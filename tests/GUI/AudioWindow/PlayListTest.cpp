@@ -107,6 +107,14 @@ TEST(PlayListText, ReadingStopsOnceTheLimitOfUsableEntriesIsReached) {
     for (const gui::PlayListEntry& entry : *counted)
         names << entry.name;
     EXPECT_EQ(names, (QStringList{"T0", "T1", "T2", "T3", "T4"}));
+    // And no more than it keeps in all.
+    const gui::PlayListLimits keeping{counting.entries, {}, counting.counts, 4};
+    names.clear();
+    const std::optional<gui::PlayList> kept = gui::parseTXTPlaylistText(text, "Disk", keeping);
+    ASSERT_TRUE(kept.has_value());
+    for (const gui::PlayListEntry& entry : *kept)
+        names << entry.name;
+    EXPECT_EQ(names, (QStringList{"T0", "T1", "T2", "T3"}));
 }
 
 // What a file gives is bounded by what a disc keeps: a name as long as a disc's file names,

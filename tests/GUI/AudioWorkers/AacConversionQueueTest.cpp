@@ -62,6 +62,16 @@ class AacConversionQueueTest : public AudioWorkersFixture {
             list.Add(path.string(), std::to_string(i));
         }
     }
+    // Three seconds of a sine as AAC, in the container the name's extension asks for (MP4
+    // for ".m4a", raw ADTS for ".aac").
+    std::filesystem::path Aac(const std::string& name) {
+        const auto path = dir.Path() / name;
+        const auto made =
+            isotest::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                              "sine=frequency=440:duration=3", "-c:a", "aac", path.string()});
+        EXPECT_EQ(made.exitCode, 0) << made.errors;
+        return path;
+    }
     QString Source(const std::string& name) {
         return testsupport::Q(dir.WriteFile(name, "not read by the held converter"));
     }
@@ -79,11 +89,7 @@ class AacConversionQueueTest : public AudioWorkersFixture {
 
 // An AAC file made as a person's music library holds them becomes a CD-quality AIFF.
 TEST_F(AacConversionQueueTest, AnAacFileBecomesACdAiffAtItsRowWithItsTexts) {
-    const auto m4a = dir.Path() / "sine.m4a";
-    const auto made =
-        isotest::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
-                          "sine=frequency=440:duration=3", "-c:a", "aac", m4a.string()});
-    ASSERT_EQ(made.exitCode, 0) << made.errors;
+    const auto m4a = Aac("sine.m4a");
     Tracks(7);
     AacConversionQueue queue(list);
     queue.convertAACToAIFFTitleArtistPosition(testsupport::Q(m4a), QStringLiteral("Sine"),
@@ -188,6 +194,23 @@ TEST_F(AacConversionQueueTest, EachResultTakesThePlaceItWasGiven) {
     EXPECT_EQ(list.Titles()[5], "quebec.aif");
 }
 
+// Results wait while an adding still puts tracks in at its own rows, then go in together.
+TEST_F(AacConversionQueueTest, ResultsWaitForTheAddingUnderWay) {
+    Tracks(2);
+    AacConversionQueue queue(list, converter.Function());
+    list.adding = true;
+    queue.convertAACToAIFFTitleArtistPosition(Source("a.m4a"), {}, {}, 1);
+    Until([] { return platform::kit::liveWorkers() == 0; }, "conversion done");
+    EXPECT_TRUE(queue.isConverting()) << "its result waits";
+    // The adding puts a track in where the result was to go.
+    FS_Node* node = initNode(dir.WriteFile("x", "").c_str(), "x", nullptr, false);
+    InsertItemAt(list.trackList(), 1, node);
+    list.adding = false;
+    UntilIdle(queue);
+    EXPECT_EQ(list.Titles(), (std::vector<std::string>{"0", "a.aif", "x", "1"}));
+    EXPECT_EQ(posts.count(gui::PYQ_FinishedConvertingAACToAIFFNotification), 1);
+}
+
 // A track a result was to follow that is gone by then: the result takes its remembered row.
 TEST_F(AacConversionQueueTest, AResultWhoseTrackWentTakesItsRow) {
     Tracks(4);
@@ -202,11 +225,7 @@ TEST_F(AacConversionQueueTest, AResultWhoseTrackWentTakesItsRow) {
 
 // The converted file is measured on the worker: the main thread opens none of it.
 TEST_F(AacConversionQueueTest, TheResultIsMeasuredOnTheWorker) {
-    const auto m4a = dir.Path() / "sine.aac";
-    const auto made =
-        isotest::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
-                          "sine=frequency=440:duration=2", "-c:a", "aac", m4a.string()});
-    ASSERT_EQ(made.exitCode, 0) << made.errors;
+    const auto aac = Aac("sine.aac");
     std::mutex mutex;
     std::vector<bool> onMain;
     gui::setAudioMeasureWatch([&](const QString&) {
@@ -214,7 +233,7 @@ TEST_F(AacConversionQueueTest, TheResultIsMeasuredOnTheWorker) {
         onMain.push_back(platform::kit::isMainThread());
     });
     AacConversionQueue queue(list);
-    queue.convertAACToAIFFTitleArtistPosition(testsupport::Q(m4a), {}, {}, -1);
+    queue.convertAACToAIFFTitleArtistPosition(testsupport::Q(aac), {}, {}, -1);
     UntilIdle(queue);
     gui::setAudioMeasureWatch({});
     ASSERT_EQ(list.Titles(), std::vector<std::string>{"sine.aif"});

@@ -22,6 +22,7 @@ class FakeTrackList final : public gui::AudioWorkerHost {
     // The length from the file's size (CD audio), the CD source path kept, no texts.
     void rebuildTrackRecord(FS_Node* node) override;
     void reloadTracks() override { ++reloads; }
+    bool addingUnderWay() override { return adding; }
     void removeTrack(FS_Node* node) override;
     AudioCDText* discCDText() override { return &discText; }
     bool copyToHD() override { return copyOn; }
@@ -43,6 +44,7 @@ class FakeTrackList final : public gui::AudioWorkerHost {
     uint32_t Count() const { return SizeOfList(list_); }
 
     int reloads = 0;
+    bool adding = false;
     bool copyOn = true;
     deviceRef drive = 0;
     AudioCDText discText{};

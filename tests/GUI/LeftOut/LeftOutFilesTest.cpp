@@ -83,7 +83,6 @@ TEST(LeftOutLines, EachReasonHasItsOwnWords) {
         {LeftOutReason::kNotConverted, "Left Out Not Converted"},
         {LeftOutReason::kNoTracks, "Left Out No Tracks"},
         {LeftOutReason::kFilter, "Left Out Filter"},
-        {LeftOutReason::kNotJpeg, "Left Out Not JPEG"},
     };
     for (const auto& [reason, key] : table)
         EXPECT_EQ(gui::leftOutReasonText(reason), QString::fromLatin1(key));

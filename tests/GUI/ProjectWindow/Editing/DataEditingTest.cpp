@@ -240,7 +240,8 @@ TEST_F(DataEditingTest, TheOpenPanelsOfferTheFilterTypes) {
     w->DLaddPictureItem(nullptr);
     Until([&] { return panels.shown().size() == 2; }, "two panels");
     EXPECT_EQ(panels.shown()[0].allowedTypes, (QStringList{"", "TIFF", "TIF", "tiff", "tif"}));
-    EXPECT_EQ(panels.shown()[1].allowedTypes, (QStringList{"", "jpg"}));
+    // JPEG files by each of their names.
+    EXPECT_EQ(panels.shown()[1].allowedTypes, (QStringList{"", "jpg", "jpeg", "jpe"}));
 }
 
 // ---- totals and formats ----
