@@ -19,7 +19,8 @@ class FakeTrackList final : public gui::AudioWorkerHost {
 
     const void* tracksTable() override { return this; }
     FS_List* trackList() override { return list_; }
-    // The length from the file's size (CD audio), the CD source path kept, no texts.
+    // The length from the file's size (CD audio), the CD source path kept, no texts. Notes
+    // the paths whose measure the worker offered (`measuresOffered`).
     void rebuildTrackRecord(FS_Node* node) override;
     void reloadTracks() override { ++reloads; }
     void removeTrack(FS_Node* node) override;
@@ -43,6 +44,7 @@ class FakeTrackList final : public gui::AudioWorkerHost {
     uint32_t Count() const { return SizeOfList(list_); }
 
     int reloads = 0;
+    std::vector<std::string> measuresOffered;
     bool copyOn = true;
     deviceRef drive = 0;
     AudioCDText discText{};
