@@ -358,18 +358,32 @@ def drag_rows_to_new_window(run, window, table):
     first = run.wait_for(lambda: table.queryTable().getAccessibleAt(0, 0), "the first row")
     run.wait_for(lambda: middle(first)[0] < 600, "the first window on the left")
     run.wait_for(lambda: middle(target)[0] > 700, "the second window on the right")
-    start = middle(first)
-    xtest.fake_input(run.x, X.MotionNotify, x=start[0], y=start[1])
-    xtest.fake_input(run.x, X.ButtonPress, 1)
-    xtest.fake_input(run.x, X.ButtonRelease, 1)
-    run.x.sync()
-    for _ in range(DRAGGED_ROWS - 1):
-        run.key("Down", "Shift_L")
+    # The rows are chosen through the table's accessible selection: without a window manager
+    # a click gives no window the keyboard.
+    for row in range(DRAGGED_ROWS):
+        table.queryTable().addRowSelection(row)
     selected = lambda: len(table.queryTable().getSelectedRows())
     run.wait_for(lambda: selected() == DRAGGED_ROWS,
                  "%d rows chosen (chosen: %d)" % (DRAGGED_ROWS, selected()))
+    shown = table.queryComponent().getExtents(quillmar_e2e.pyatspi.DESKTOP_COORDS)
+    inside = lambda point: shown.y + 30 < point[1] < shown.y + shown.height - 10
+
+    def chosen_row_in_view():
+        for row in range(DRAGGED_ROWS):
+            point = middle(table.queryTable().getAccessibleAt(row, 0))
+            if inside(point):
+                return point
+        # The wheel brings the first rows back into view, as a person scrolls up.
+        wheel = middle(table)
+        xtest.fake_input(run.x, X.MotionNotify, x=wheel[0], y=wheel[1])
+        xtest.fake_input(run.x, X.ButtonPress, 4)
+        xtest.fake_input(run.x, X.ButtonRelease, 4)
+        run.x.sync()
+        return None
+
+    grip = run.wait_for(chosen_row_in_view, "a chosen row in view")
     started = time.monotonic()
-    mouse_drag(run, middle(first), middle(target))
+    mouse_drag(run, grip, middle(target))
     copied = lambda: [cell.name.rsplit(".", 1)[0] for cell in run._walk(target)
                       if cell.name.startswith("track")]
     run.wait_for(lambda: len(copied()) == DRAGGED_ROWS,
