@@ -31,8 +31,10 @@ FILES_PER_FOLDER = 1000
 FILES = FOLDERS * FILES_PER_FOLDER
 TRACKS = 99
 WIDE_FILES = 10000
-# Levels of the folder whose links, followed, make more items than a disc holds (2^20).
-CAP_LEVELS = 25
+# The folder whose links, followed, make more items than a disc holds (2^20): each level
+# holds 16 links to the next, and the cap is met five levels down, where the paths are short.
+CAP_LINKS = 16
+CAP_LEVELS = 6
 
 
 def made_once(options, name, make):
@@ -112,8 +114,8 @@ def wide_fixture(options):
 
 
 def cap_fixture(options):
-    """A folder "Cap" holding two links to the next folder, which holds two links to the
-    next, 25 levels deep: the links followed, 2^20 items are reached at level 20."""
+    """A folder "Cap" holding 16 links to the next folder, which holds 16 links to the next,
+    6 levels deep: the links followed, 2^20 items are reached at level 5."""
     def make(root):
         levels = os.path.join(root, "levels")
         fresh(levels)
@@ -121,11 +123,11 @@ def cap_fixture(options):
         for name in names:
             os.makedirs(os.path.join(levels, name))
         for name, following in zip(names, names[1:]):
-            for link in ("a", "b"):
+            for link in ("%x" % index for index in range(CAP_LINKS)):
                 os.symlink(os.path.join("..", following), os.path.join(levels, name, link))
         open(os.path.join(levels, names[-1], "end.txt"), "w").close()
 
-    return os.path.join(made_once(options, "large-adding-cap", make), "levels", "Cap")
+    return os.path.join(made_once(options, "large-adding-cap-16", make), "levels", "Cap")
 
 
 def open_and_scroll(run, window, title, count, last):
@@ -169,11 +171,14 @@ def root_row(run, window):
 
 
 def items_read(run):
-    """The count the adding's progress sheet shows; 0 before it shows one."""
-    label = next((text_of(label) for label in run.find_all("label")
-                  if text_of(label).endswith(run.text("Items String"))), "")
-    count = label[:-len(run.text("Items String"))].strip()
-    return int(count) if count.isdigit() else 0
+    """The count the adding's progress sheet shows while it is up (the largest count on show:
+    the totals count what was there before); 0 without the sheet's Cancel."""
+    if run.find("push button", run.text("Cancel")) is None:
+        return 0
+    counts = [text_of(label)[:-len(run.text("Items String"))].strip()
+              for label in run.find_all("label")
+              if text_of(label).endswith(run.text("Items String"))]
+    return max([int(count) for count in counts if count.isdigit()], default=0)
 
 
 def add_up_to_the_cap(options):
