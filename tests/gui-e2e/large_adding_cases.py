@@ -184,15 +184,16 @@ def items_read(run):
 def add_up_to_the_cap(options):
     """After the 60,000 files, the folder whose links make more items than a disc holds, added
     through the panel: its progress counts as it reads, a Cancel half way leaves the layout as
-    it was, and the whole adding stops at the cap and names what it left out; Burn then
-    shows the burn sheet. The stall probe holds each within the budget."""
+    it was, and the whole adding stops at the cap and names what it left out; Burn then checks
+    the layout. The stall probe holds each within the budget."""
     cap = cap_fixture(options)
 
     def then(run, window):
         before = totals(run, window)
         add_through_panel(run, window, cap)
-        run.wait_for(lambda: items_read(run) >= 100000,
-                     "the progress counting 100,000 items (shown: %d)" % items_read(run))
+        # Cancelled with much read: the half-read tree goes without holding the window.
+        run.wait_for(lambda: items_read(run) >= 400000,
+                     "the progress counting 400,000 items (shown: %d)" % items_read(run))
         print("screenshot: %s" % run.screenshot("cap-progress"))
         run.press(run.wait_for_control("push button", run.text("Cancel")))
         run.wait_until_gone("label", run.text("Reading Folders"))
@@ -215,11 +216,19 @@ def add_up_to_the_cap(options):
         print("cap: added in %.1f s, totals %s" % (time.monotonic() - started,
                                                    totals(run, window)))
 
+        # Burn checks the layout: the burn sheet follows, or the alert of a layout the burn
+        # cannot take (past the cap, with the files before it).
         run.press(run.wait_for_control("push button", run.text("Burn"), window))
-        run.wait_for_control("push button", run.text("Burn Disc"))
-        print("screenshot: %s" % run.screenshot("cap-burn-sheet"))
-        run.press(run.wait_for_control("push button", run.text("Cancel")))
-        run.wait_until_gone("push button", run.text("Burn Disc"))
+        answer = run.wait_for(lambda: run.find("push button", run.text("Burn Disc")) or
+                              run.find("alert"), "the burn sheet or its alert")
+        print("screenshot: %s" % run.screenshot("cap-burn"))
+        if answer.getRoleName() == "alert":
+            print("burn: %s" % answer.name)
+            run.press(run.wait_for_control("push button", "OK", answer))
+            run.wait_until_gone("alert", answer.name)
+        else:
+            run.press(run.wait_for_control("push button", run.text("Cancel")))
+            run.wait_until_gone("push button", run.text("Burn Disc"))
 
     outline_case(options, "Data CD String", "the data project window", "drop", then)
 
