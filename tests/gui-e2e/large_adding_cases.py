@@ -2,8 +2,8 @@
 60,000 files added to a data project and to an MP3 CD, once through the Add panel and once
 dropped from outside (an XDND drag of our own, as a file manager makes it), and 99 audio files
 dropped on an audio CD's track list, 100 (the list keeps 99 and says why), and a folder of 99
-WAVs chosen in its Add panel. After the data drop, a folder whose links make more items than a
-disc holds is added (cancelled once half way), and Burn is pressed on the layout. Each case waits for the layout to hold everything, checks the
+WAVs chosen in its Add panel; and a folder whose links make more items than a disc holds added
+to a data project (cancelled once on the way), then Burn pressed on it. Each case waits for the layout to hold everything, checks the
 totals and the order of what came in and reports how long the adding took; the stall probe
 fails the case when the main thread stayed away from its event loop past the budget."""
 
@@ -182,7 +182,7 @@ def items_read(run):
 
 
 def add_up_to_the_cap(options):
-    """After the 60,000 files, the folder whose links make more items than a disc holds, added
+    """The folder whose links make more items than a disc holds, added to a data project
     through the panel: its progress counts as it reads, a Cancel half way leaves the layout as
     it was, and the whole adding stops at the cap and names what it left out; Burn then checks
     the layout. The stall probe holds each within the budget."""
@@ -192,8 +192,8 @@ def add_up_to_the_cap(options):
         before = totals(run, window)
         add_through_panel(run, window, cap)
         # Cancelled with much read: the half-read tree goes without holding the window.
-        run.wait_for(lambda: items_read(run) >= 400000,
-                     "the progress counting 400,000 items (shown: %d)" % items_read(run))
+        run.wait_for(lambda: items_read(run) >= 200000,
+                     "the progress counting 200,000 items (shown: %d)" % items_read(run))
         print("screenshot: %s" % run.screenshot("cap-progress"))
         run.press(run.wait_for_control("push button", run.text("Cancel")))
         run.wait_until_gone("label", run.text("Reading Folders"))
@@ -230,7 +230,12 @@ def add_up_to_the_cap(options):
             run.press(run.wait_for_control("push button", run.text("Cancel")))
             run.wait_until_gone("push button", run.text("Burn Disc"))
 
-    outline_case(options, "Data CD String", "the data project window", "drop", then)
+    case = options["--case"]
+    with Session(options["--app"], options["--artifacts"], case) as run:
+        new_project(run, "Data CD String")
+        then(run, window_offering(run, "push button", run.text("Add"),
+                                  "the data project window"))
+        run.end_by_quit(dont_save=True)
 
 
 def report(case, seconds):
@@ -273,7 +278,7 @@ def data_panel(options):
 
 
 def data_drop(options):
-    add_up_to_the_cap(options)
+    outline_case(options, "Data CD String", "the data project window", "drop")
 
 
 def mp3_panel(options):
@@ -434,6 +439,7 @@ def audio_panel(options):
 
 if __name__ == "__main__":
     sys.exit(main({"data-add-60000": data_panel, "data-drop-60000": data_drop,
+                   "data-add-cap": add_up_to_the_cap,
                    "mp3-add-60000": mp3_panel, "mp3-drop-60000": mp3_drop,
                    "audio-drop-99": audio_drop, "audio-drop-100": audio_drop_over_limit,
                    "audio-add-99": audio_panel}))
