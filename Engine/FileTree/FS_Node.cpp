@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "Base/EngineErrors.h"
@@ -278,13 +279,20 @@ int16_t FS_Node::AddChild(FS_Node* child) {
 int16_t FS_Node::TakeChildrenOf(FS_Node& from) {
     if (!IsFolder() || !Children().empty() || &from == this || IsDescendant(&from))
         return engine_error::kBadArgument;
-    FS_ChildMap* taken = ListOf(&from);
-    if (taken == nullptr || taken->empty())
-        return engine_error::kNone;
-    FS_ChildMap& mine = OwnChildren();
-    mine.swap(*taken);
-    for (const auto& [title, child] : mine)
-        child->parent_ = this;
+    if (FS_ChildMap* taken = ListOf(&from); taken != nullptr && !taken->empty()) {
+        FS_ChildMap& mine = OwnChildren();
+        mine.swap(*taken);
+        for (const auto& [title, child] : mine)
+            child->parent_ = this;
+    }
+    dataSize_ = std::exchange(from.dataSize_, 0);
+    rsrcSize_ = std::exchange(from.rsrcSize_, 0);
+    dataSizeInBlock_ = std::exchange(from.dataSizeInBlock_, 0);
+    rsrcSizeInBlock_ = std::exchange(from.rsrcSizeInBlock_, 0);
+    SetSubfiles(from.Subfiles());
+    SetSubfolders(from.Subfolders());
+    from.SetSubfiles(0);
+    from.SetSubfolders(0);
     return engine_error::kNone;
 }
 

@@ -155,7 +155,8 @@ class FS_Node {
     // 0, -1001, -1272. Unlinks (and destroys when asked) the child. Sizes are not changed.
     virtual int16_t RemoveChild(FS_Node* child, bool deleteIt);
     virtual int16_t RemoveChildren();
-    // Every child of `from` moves here; this folder must have none. Sizes are not changed.
+    // Every child of `from` moves here; this folder must have none. Its folder totals become
+    // `from`'s (and `from`'s are cleared): what was counted where the children were made holds.
     int16_t TakeChildrenOf(FS_Node& from);
     // 0, -1276 when the callback stopped the walk, -1001 without callback and counter.
     virtual int16_t WalkAllChildren(FS_WalkProc proc, void* context, uint16_t* depthCounter,

@@ -61,9 +61,9 @@ FS_Tree::~FS_Tree() {
     delete root_;
 }
 
-void FS_Tree::updateSizeForNode(FS_Node* node, int sign) {
+void FS_Tree::updateSizeForNode(FS_Node* node, int sign, bool recount) {
     const bool folder = node->IsFolder();
-    if (folder && sign > 0)
+    if (folder && sign > 0 && recount)
         node->CollectAndSetFolderSize(blockSize_);
     const int32_t folders = folder ? static_cast<int32_t>(node->Subfolders()) + 1 : 0;
     const int32_t files = folder ? static_cast<int32_t>(node->Subfiles()) : 1;
@@ -89,6 +89,14 @@ void FS_Tree::updateSizeOfAllParent(FS_Node* node, int64_t dataDelta, int64_t rs
 }
 
 int16_t FS_Tree::Add(FS_Node* node, FS_Node* parent) {
+    return AddNode(node, parent, true);
+}
+
+int16_t FS_Tree::AddCounted(FS_Node* node, FS_Node* parent) {
+    return AddNode(node, parent, false);
+}
+
+int16_t FS_Tree::AddNode(FS_Node* node, FS_Node* parent, bool recount) {
     if (node == nullptr)
         return engine_error::kBadArgument;
     if (root_ == nullptr)
@@ -99,7 +107,7 @@ int16_t FS_Tree::Add(FS_Node* node, FS_Node* parent) {
         return Move(node, target);
     const int16_t rc = target->AddChild(node);
     if (rc == engine_error::kNone)
-        updateSizeForNode(node, +1);
+        updateSizeForNode(node, +1, recount);
     return rc;
 }
 

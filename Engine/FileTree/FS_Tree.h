@@ -30,6 +30,9 @@ class FS_Tree {
 
     // 0, -1001, -1274, -1271 (title taken), -1277 (a cycle). A null parent means the root.
     virtual int16_t Add(FS_Node* node, FS_Node* parent);
+    // Add, trusting the folder totals `node` holds (counted where it was read) instead of
+    // walking its subtree.
+    int16_t AddCounted(FS_Node* node, FS_Node* parent);
     // 0, -1001, -1274, -1273 (detached, not the root). Removing the root leaves a new
     // "Untitled" root; without `deleteIt` the caller owns the removed node.
     virtual int16_t Remove(FS_Node* node, bool deleteIt);
@@ -78,7 +81,9 @@ class FS_Tree {
     FS_Tree* dspn_Stop() { return this; }
 
   private:
-    void updateSizeForNode(FS_Node* node, int sign);
+    // With `recount`, an added folder's totals are first counted over its subtree.
+    void updateSizeForNode(FS_Node* node, int sign, bool recount = true);
+    int16_t AddNode(FS_Node* node, FS_Node* parent, bool recount);
 
     FS_Node* root_ = nullptr;
     bool useResourceFork_ = true;

@@ -30,6 +30,12 @@ FS_Node* GetChildNodeAtIndex(FS_Node* node, uint32_t index) {
     return node->GetChildNodeAtIndex(index);
 }
 
+int16_t CountFolderTotals(FS_Node* node) {
+    if (node == nullptr)
+        return engine_error::kBadArgument;
+    return node->CollectAndSetFolderSize(FS_Tree::kDefaultBlockSize);
+}
+
 int16_t TakeChildrenOf(FS_Node* to, FS_Node* from) {
     if (to == nullptr || from == nullptr)
         return engine_error::kBadArgument;
@@ -166,6 +172,10 @@ int16_t SetTreetitle(FS_Tree* tree, const char* title) {
 
 int16_t AddTreeNode(FS_Tree* tree, FS_Node* node, FS_Node* parent) {
     return tree->Add(node, parent);
+}
+
+int16_t AddCountedTreeNode(FS_Tree* tree, FS_Node* node, FS_Node* parent) {
+    return tree->AddCounted(node, parent);
 }
 
 int16_t RemoveTreeNode(FS_Tree* tree, FS_Node* node, bool deleteIt) {

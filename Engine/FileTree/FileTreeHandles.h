@@ -18,8 +18,11 @@ void termNode(FS_Node* node);  // null: nothing
 int16_t RemoveChildNode(FS_Node* parent, FS_Node* child, bool deleteIt);
 FS_Node* GetChildNodeAtIndex(FS_Node* node, uint32_t index);
 // Moves every child of `from` below the folder `to`, which must have none; their order and
-// nodes stay. 0, -1001 (a null or a non-folder `to`, or `to` has children).
+// nodes stay, and `to` takes `from`'s folder totals. 0, -1001 (a null or a non-folder `to`, or
+// `to` has children).
 int16_t TakeChildrenOf(FS_Node* to, FS_Node* from);
+// Recounts the totals of the folder `node` over its subtree (a tree's block size); a file: 0.
+int16_t CountFolderTotals(FS_Node* node);
 uint32_t GetNumberOfChildren(FS_Node* node);  // null: 0
 const FSRef* GetNodeFSRef(FS_Node* node);     // null: null
 const char* GetTitleNode(FS_Node* node);      // null: null
@@ -61,6 +64,9 @@ FS_Node* GetRootTreeNode(FS_Tree* tree);
 const char* GetTreeTitle(FS_Tree* tree);
 int16_t SetTreetitle(FS_Tree* tree, const char* title);
 int16_t AddTreeNode(FS_Tree* tree, FS_Node* node, FS_Node* parent);
+// AddTreeNode for a folder whose totals were counted where it was read (CountFolderTotals):
+// its subtree is not walked again.
+int16_t AddCountedTreeNode(FS_Tree* tree, FS_Node* node, FS_Node* parent);
 int16_t RemoveTreeNode(FS_Tree* tree, FS_Node* node, bool deleteIt);
 FS_Node* TreeNodeAtIndex(FS_Tree* tree, FS_Node* parent, uint32_t index);
 uint32_t NumNodeChildren(FS_Tree* tree, FS_Node* parent);

@@ -70,7 +70,8 @@ struct FolderReadRules {
     std::function<void(FS_Node* node)> folderAdded;
     // Set by another thread to end the read after the current batch; the nodes made stay.
     const std::atomic<bool>* stop = nullptr;
-    // Told the size of each batch of at most ten entries before it is taken (tests).
+    // Told the size of each batch of at most ten entries before it is taken (tests, and the
+    // count a fill's progress shows).
     std::function<void(size_t entries)> onBatch;
     // Told each item left out, as it is left out.
     std::function<void(const LeftOutItem& item)> onLeftOut;

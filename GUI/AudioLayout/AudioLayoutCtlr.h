@@ -129,6 +129,7 @@ class AudioLayoutCtlr : public AudioListModel, public platform::kit::TableDelega
     // The kinds of drop (AudioLayoutDrops.cpp).
     bool MoveRows(int row);
     bool CopyRowsOfOtherTable(const QVariantList& handles, AudioLayoutCtlr* source, int row);
+    void CopyTrackRecord(FS_Node* node, FS_Node* original);
     bool DropFiles(const QStringList& paths, int row);
     // The folder walk: one level, then its folders; `walked` holds the folders entered.
     enum class WalkEnd { Done, Limit, NoSpace };

@@ -192,6 +192,7 @@ bool AudioLayoutCtlr::CopyRowsOfOtherTable(const QVariantList& handles, AudioLay
     if (view_ != nullptr)
         view_->deselectAll();
     LeftOutFiles overLimit;
+    std::vector<FS_Node*> copied;
     int at = row;
     for (const QVariant& handle : handles) {
         FS_Node* original = NodeOfHandle(handle);
@@ -208,11 +209,13 @@ bool AudioLayoutCtlr::CopyRowsOfOtherTable(const QVariantList& handles, AudioLay
         insertTrack(node, at);
         if (at >= 0)
             ++at;
-        setupNodeInfo(node);
-        if (view_ != nullptr) {
-            view_->reloadData();
+        CopyTrackRecord(node, original);
+        copied.push_back(node);
+    }
+    if (view_ != nullptr && !copied.empty()) {
+        view_->reloadData();
+        for (FS_Node* node : copied)
             view_->selectRow(IndexOfNodeInList(listData_, node), true);
-        }
     }
     if (!overLimit.empty()) {
         PostTooManyTracks(overLimit);
@@ -223,6 +226,19 @@ bool AudioLayoutCtlr::CopyRowsOfOtherTable(const QVariantList& handles, AudioLay
     post(PYQ_LayoutChangedNotification);
     reloadTable();
     return true;
+}
+
+// The original's record measured the file and found its icon: the copy takes both rather than
+// opening the file again on the main thread.
+void AudioLayoutCtlr::CopyTrackRecord(FS_Node* node, FS_Node* original) {
+    const AudioTrackInfo* known = TrackRecord(original);
+    if (known == nullptr) {
+        setupNodeInfo(node);
+        return;
+    }
+    const auto* icon = static_cast<const QIcon*>(known->icon);
+    AttachMeasuredTrackRecord(node, icon != nullptr ? *icon : QIcon(),
+                              {known->seconds, known->timeScale});
 }
 
 bool AudioLayoutCtlr::DropFiles(const QStringList& paths, int row) {

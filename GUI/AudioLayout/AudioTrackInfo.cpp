@@ -24,6 +24,14 @@ int16_t BoundedPause(int16_t pause) {
 AudioTrackInfo* AttachNewTrackRecord(FS_Node* node, const QIcon& icon) {
     if (node == nullptr)
         return nullptr;
+    return AttachMeasuredTrackRecord(
+        node, icon, MeasureAudioFile(QString::fromUtf8(GetFullPathNameNode(node))));
+}
+
+AudioTrackInfo* AttachMeasuredTrackRecord(FS_Node* node, const QIcon& icon,
+                                          AudioFileLength length) {
+    if (node == nullptr)
+        return nullptr;
     auto* info = static_cast<AudioTrackInfo*>(std::calloc(1, sizeof(AudioTrackInfo)));
     if (info == nullptr)
         return nullptr;
@@ -31,7 +39,6 @@ AudioTrackInfo* AttachNewTrackRecord(FS_Node* node, const QIcon& icon) {
     if (!cdPath.isEmpty())
         info->cdSourcePath = strdup(cdPath.toUtf8().constData());
     SetPauseLength(node, BoundedPause(GetPauseLength(node)));
-    const AudioFileLength length = MeasureAudioFile(QString::fromUtf8(GetFullPathNameNode(node)));
     info->seconds = length.seconds;
     info->timeScale = length.timeScale;
     info->icon = new QIcon(icon);

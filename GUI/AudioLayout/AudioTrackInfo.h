@@ -33,6 +33,10 @@ int16_t BoundedPause(int16_t pause);
 // node's former record is carried over. The node's pause becomes its BoundedPause. The record
 // is attached to the node, replacing (and freeing) the former one.
 AudioTrackInfo* AttachNewTrackRecord(FS_Node* node, const QIcon& icon);
+// The same with the file's length known already (a copy of another list's track): the file is
+// not opened.
+AudioTrackInfo* AttachMeasuredTrackRecord(FS_Node* node, const QIcon& icon,
+                                          AudioFileLength length);
 
 // "m:ss": minutes as a plain number, seconds with two digits.
 QString FrameToTime(uint64_t seconds);

@@ -10,6 +10,7 @@
 #include "GUI/AudioWorkers/CDTrackFiles.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/DriveList/DeviceListManager.h"
+#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
 #include "GUI/Services/SharedState.h"
 #include "GUI/Services/TempFolderMgr.h"
@@ -120,6 +121,12 @@ void CDTrackCopyWorkers::Shared::CopyOne(const CopyJob& job) {
     // A closing window keeps the rest as it is; the list goes with it.
     if (windowWillBeClosed.load())
         return;
+    // The copy is measured here: the record rebuilt on the main thread takes the measure
+    // instead of opening the file with the decoder there.
+    const QString destination = QFile::decodeName(job.destination.c_str());
+    auto measured = std::make_shared<AudioMeasureOffer::Measures>();
+    if (copied)
+        (*measured)[destination] = MeasureWithDecoder(destination);
     OnList([&](AudioWorkerHost& list) {
         if (RowOfTrack(list.trackList(), job.node) < 0)
             return;
@@ -132,6 +139,7 @@ void CDTrackCopyWorkers::Shared::CopyOne(const CopyJob& job) {
             return;
         }
         SetTitleNode(job.node, job.originalTitle.toUtf8().constData(), false);
+        const AudioMeasureOffer offered(measured);
         list.rebuildTrackRecord(job.node);
         list.reloadTracks();
         Post(list, PYQ_TracksAddedNotification);

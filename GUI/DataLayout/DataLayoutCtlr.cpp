@@ -137,6 +137,7 @@ std::shared_ptr<layoutfill::PrereadFolder> DataLayoutCtlr::prereadFolder(const s
             read.onLeftOut = [&into](const engine::filetree::LeftOutItem& item) {
                 into.leftOut().push_back(item);
             };
+            read.onBatch = [&into](size_t entries) { into.Count(entries); };
             return engine::filetree::ReadFolderInto(into.path(), nullptr, into.node(), read).error;
         });
 }

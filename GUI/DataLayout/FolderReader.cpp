@@ -44,6 +44,9 @@ int CCIterateFolder(const FSRef& folder, FS_Node* parent, const FolderReadRules&
             ? preread->TakeInto(parent, rules.leftOut, rules.onLeftOut)
             : engine::filetree::ReadFolderInto(folder.path, nullptr, parent, WalkRules(rules))
                   .error;
+    // A read taken brought its totals, counted on the fill's worker.
+    if (preread == nullptr || !preread->taken())
+        CountFolderTotals(parent);
     if (result != 0)
         engine::DiagLine("%s", kFolderReadErrorLine);
     return result;

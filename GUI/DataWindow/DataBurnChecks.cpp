@@ -68,8 +68,10 @@ DataBurnFacts DataWinCtlr::BurnFacts() {
     }
     auto* span = outlet<QCheckBox>(QStringLiteral("discSpanSwitch"));
     facts.spanning = span != nullptr && span->isChecked();
-    facts.importedData = layoutHoldsImportedData();
-    hasImportedData = facts.importedData;
+    if (verdictAsksImportedData(facts)) {
+        facts.importedData = layoutHoldsImportedData();
+        hasImportedData = facts.importedData;
+    }
     return facts;
 }
 

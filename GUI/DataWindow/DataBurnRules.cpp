@@ -22,6 +22,11 @@ bool overwritesInPlace(uint8_t dvdSpec) {
     return dvdSpec == kDvdPlusRW || dvdSpec == kDvdRam;
 }
 
+bool verdictAsksImportedData(const DataBurnFacts& facts) {
+    return UdfFormat(facts.formatType) && !facts.imageDestination && facts.hasDisc &&
+           facts.discStatus == kDiscAppendable;
+}
+
 DataBurnVerdict dataBurnVerdict(const DataBurnFacts& facts) {
     if (facts.hasTree && !facts.treeHasItems)
         return DataBurnVerdict::NoDataSelected;
@@ -53,8 +58,8 @@ DataBurnVerdict dataBurnVerdict(const DataBurnFacts& facts) {
     }
     if (facts.discStatus == kDiscAppendable && WriteOnceDvd(facts.dvdSpec))
         return DataBurnVerdict::AskMultisession;
-    if (UdfFormat(facts.formatType) && facts.importedData &&
-        facts.discStatus == kDiscAppendable && (WriteOnceDvd(facts.dvdSpec) || facts.mediaType == 0))
+    if (verdictAsksImportedData(facts) && facts.importedData &&
+        (WriteOnceDvd(facts.dvdSpec) || facts.mediaType == 0))
         return DataBurnVerdict::AskMultisessionUdf;
     return DataBurnVerdict::Start;
 }

@@ -47,6 +47,9 @@ bool overwritesInPlace(uint8_t dvdSpec);
 // The rules in the window's order. The caller adds a missing "AUDIO_TS" before the disc rules
 // (after VideoTSNotFound was ruled out) and sets the speed before asking either question.
 DataBurnVerdict dataBurnVerdict(const DataBurnFacts& facts);
+// Whether the verdict reads `importedData`: a UDF layout bound for an appendable disc. The
+// walk that finds it is spared the other burns, whose layouts may hold a million items.
+bool verdictAsksImportedData(const DataBurnFacts& facts);
 // Whether the verdict refuses the layout itself, before anything is added to it.
 bool refusesLayout(DataBurnVerdict verdict);
 // Whether the verdict is one of the two questions.

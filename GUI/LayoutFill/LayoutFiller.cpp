@@ -75,8 +75,7 @@ LayoutFiller::ReadAhead LayoutFiller::ReadingOf(
                 for (const auto& folder : *shared) {
                     if (stop)
                         break;
-                    folder->Read(stop);
-                    items += GetNumberOfChildren(folder->node());
+                    folder->Read(stop, items);
                 }
             },
             [shared] { return std::make_shared<PrereadOffer>(*shared); }};

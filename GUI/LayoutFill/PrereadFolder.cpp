@@ -1,6 +1,10 @@
 #include "GUI/LayoutFill/PrereadFolder.h"
 
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 namespace gui::layoutfill {
@@ -10,6 +14,51 @@ std::vector<std::shared_ptr<PrereadFolder>>& Offered() {
     static std::vector<std::shared_ptr<PrereadFolder>> offered;
     return offered;
 }
+
+// Deletes the nodes of reads never taken, one tree after the other, off the main thread; what
+// is still queued at exit is deleted before the program ends.
+class NodeDisposal {
+  public:
+    static void Delete(FS_Node* node) {
+        static NodeDisposal disposal;
+        disposal.Queue(node);
+    }
+    ~NodeDisposal() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            ending_ = true;
+        }
+        wake_.notify_one();
+    }
+
+  private:
+    void Queue(FS_Node* node) {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            queued_.push_back(node);
+        }
+        wake_.notify_one();
+    }
+    void Run() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return ending_ || !queued_.empty(); });
+            if (queued_.empty())
+                return;
+            FS_Node* node = queued_.front();
+            queued_.pop_front();
+            lock.unlock();
+            termNode(node);
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<FS_Node*> queued_;
+    bool ending_ = false;
+    std::jthread thread_{[this] { Run(); }};  // last: it starts once the rest is made
+};
 
 }  // namespace
 
@@ -25,13 +74,31 @@ PrereadFolder::~PrereadFolder() {
     if (dispose_)
         dispose_(node_);
     else
-        termNode(node_);
+        NodeDisposal::Delete(node_);
 }
 
 void PrereadFolder::Read(const std::atomic<bool>& stop) {
+    std::atomic<uint64_t> items{0};
+    Read(stop, items);
+}
+
+void PrereadFolder::Read(const std::atomic<bool>& stop, std::atomic<uint64_t>& items) {
     stop_ = &stop;
+    items_ = &items;
     error_ = reader_ ? reader_(*this) : EINVAL;
+    if (!counted_)
+        items += GetNumberOfChildren(node_);
+    // A stopped read is never taken, and the main thread waits for its end.
+    if (!stop)
+        CountFolderTotals(node_);
     stop_ = nullptr;
+    items_ = nullptr;
+}
+
+void PrereadFolder::Count(size_t entries) {
+    counted_ = true;
+    if (items_ != nullptr)
+        *items_ += entries;
 }
 
 void PrereadFolder::ForgetMade(FS_Node* node) {

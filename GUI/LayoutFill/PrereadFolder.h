@@ -26,6 +26,8 @@ class PrereadFolder {
     // (the step has undone its own item).
     using Step = std::function<bool()>;
     // Told the nodes of a read that was never taken, on the main thread; deletes them.
+    // Without one they are deleted on a thread of their own: a half-read tree of a million
+    // items would hold the main thread.
     using Dispose = std::function<void(FS_Node* node)>;
 
     PrereadFolder(std::string path, Reader reader, Dispose dispose = {});
@@ -37,9 +39,14 @@ class PrereadFolder {
     const std::string& path() const { return path_; }
 
     // ---- the worker ----
+    // Reads, then counts the folder totals of what was read (see TakeInto). `items` counts the
+    // entries the reader tells of with Count, or else the items read at the top level.
     void Read(const std::atomic<bool>& stop);
+    void Read(const std::atomic<bool>& stop, std::atomic<uint64_t>& items);
     FS_Node* node() const { return node_; }
     const std::atomic<bool>* stop() const { return stop_; }
+    // For a reader: `entries` more were read (the progress a fill shows).
+    void Count(size_t entries);
     std::vector<engine::filetree::LeftOutItem>& leftOut() { return leftOut_; }
     // Readers note every node they keep, in the order made, and the steps that go with them.
     void NoteMade(FS_Node* node) { made_.push_back(node); }
@@ -50,8 +57,8 @@ class PrereadFolder {
     // Runs up to `count` steps; true when none is left. A step that fails removes every node
     // made after its own and ends the replay with ENOSPC.
     bool Replay(size_t count);
-    // Moves the nodes read into `parent` (which has no children) and hands over what the read
-    // left out; the read's result. A read that was never made (or was taken) answers EINVAL.
+    // Moves the nodes read into `parent` (which has no children), with their folder totals,
+    // and hands over what the read left out; the read's result. A read that was never made (or was taken) answers EINVAL.
     int TakeInto(FS_Node* parent, std::vector<engine::filetree::LeftOutItem>* leftOut,
                  const std::function<void(const engine::filetree::LeftOutItem&)>& onLeftOut);
     bool taken() const { return node_ == nullptr; }
@@ -68,6 +75,8 @@ class PrereadFolder {
     Dispose dispose_;
     FS_Node* node_;
     const std::atomic<bool>* stop_ = nullptr;
+    std::atomic<uint64_t>* items_ = nullptr;
+    bool counted_ = false;
     int error_ = 0;
     std::vector<engine::filetree::LeftOutItem> leftOut_;
     std::vector<FS_Node*> made_;

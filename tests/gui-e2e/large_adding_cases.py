@@ -2,7 +2,8 @@
 60,000 files added to a data project and to an MP3 CD, once through the Add panel and once
 dropped from outside (an XDND drag of our own, as a file manager makes it), and 99 audio files
 dropped on an audio CD's track list, 100 (the list keeps 99 and says why), and a folder of 99
-WAVs chosen in its Add panel. Each case waits for the layout to hold everything, checks the
+WAVs chosen in its Add panel; and a folder whose links make more items than a disc holds added
+to a data project (cancelled once on the way), then Burn pressed on it. Each case waits for the layout to hold everything, checks the
 totals and the order of what came in and reports how long the adding took; the stall probe
 fails the case when the main thread stayed away from its event loop past the budget."""
 
@@ -11,6 +12,9 @@ import os
 import shutil
 import sys
 import time
+
+from Xlib import X
+from Xlib.ext import xtest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
@@ -27,6 +31,10 @@ FILES_PER_FOLDER = 1000
 FILES = FOLDERS * FILES_PER_FOLDER
 TRACKS = 99
 WIDE_FILES = 10000
+# The folder whose links, followed, make more items than a disc holds (2^20): each level
+# holds 16 links to the next, and the cap is met five levels down, where the paths are short.
+CAP_LINKS = 16
+CAP_LEVELS = 6
 
 
 def made_once(options, name, make):
@@ -105,6 +113,23 @@ def wide_fixture(options):
     return os.path.join(made_once(options, "large-adding-wide", make), "Wide")
 
 
+def cap_fixture(options):
+    """A folder "Cap" holding 16 links to the next folder, which holds 16 links to the next,
+    6 levels deep: the links followed, 2^20 items are reached at level 5."""
+    def make(root):
+        levels = os.path.join(root, "levels")
+        fresh(levels)
+        names = ["Cap"] + ["level%02d" % level for level in range(1, CAP_LEVELS + 1)]
+        for name in names:
+            os.makedirs(os.path.join(levels, name))
+        for name, following in zip(names, names[1:]):
+            for link in ("%x" % index for index in range(CAP_LINKS)):
+                os.symlink(os.path.join("..", following), os.path.join(levels, name, link))
+        open(os.path.join(levels, names[-1], "end.txt"), "w").close()
+
+    return os.path.join(made_once(options, "large-adding-cap-16", make), "levels", "Cap")
+
+
 def open_and_scroll(run, window, title, count, last):
     """Opens the folder row `title` of the outline, which holds `count` items, and goes to its
     end, the row `last`. The rows are read through the outline's table: a walk
@@ -143,6 +168,74 @@ def root_row(run, window):
     return run.wait_for(
         lambda: next((cell for cell in run.find_all("table cell", root=window)
                       if text_of(cell) == "Untitled"), None), "the disc's row")
+
+
+def items_read(run):
+    """The count the adding's progress sheet shows while it is up (the largest count on show:
+    the totals count what was there before); 0 without the sheet's Cancel."""
+    if run.find("push button", run.text("Cancel")) is None:
+        return 0
+    counts = [text_of(label)[:-len(run.text("Items String"))].strip()
+              for label in run.find_all("label")
+              if text_of(label).endswith(run.text("Items String"))]
+    return max([int(count) for count in counts if count.isdigit()], default=0)
+
+
+def add_up_to_the_cap(options):
+    """The folder whose links make more items than a disc holds, added to a data project
+    through the panel: its progress counts as it reads, a Cancel half way leaves the layout as
+    it was, and the whole adding stops at the cap and names what it left out; Burn then checks
+    the layout. The stall probe holds each within the budget."""
+    cap = cap_fixture(options)
+
+    def then(run, window):
+        before = totals(run, window)
+        add_through_panel(run, window, cap)
+        # Cancelled with much read: the half-read tree goes without holding the window.
+        run.wait_for(lambda: items_read(run) >= 200000,
+                     "the progress counting 200,000 items (shown: %d)" % items_read(run))
+        print("screenshot: %s" % run.screenshot("cap-progress"))
+        run.press(run.wait_for_control("push button", run.text("Cancel")))
+        run.wait_until_gone("label", run.text("Reading Folders"))
+        if totals(run, window) != before:
+            raise StepFailed("a cancelled adding changed the totals: %s" % totals(run, window))
+
+        started = time.monotonic()
+        add_through_panel(run, window, cap)
+        alert = run.wait_for(lambda: run.find("alert", run.text("Name Clash Title")),
+                             "the alert naming what was left out")
+        named = "\n".join([alert.description] + [text_of(node) or ""
+                                                  for node in run._walk(alert)])
+        if "more items than a disc holds" not in named:
+            raise StepFailed("the alert does not name the cap:\n%s" % named)
+        print("screenshot: %s" % run.screenshot("cap-reached"))
+        run.press(run.wait_for_control("push button", "OK", alert))
+        run.wait_until_gone("alert", run.text("Name Clash Title"))
+        run.wait_until_gone("label", run.text("Reading Folders"))
+        run.wait_for(lambda: totals(run, window) != before, "the totals counting the cap")
+        print("cap: added in %.1f s, totals %s" % (time.monotonic() - started,
+                                                   totals(run, window)))
+
+        # Burn checks the layout: the burn sheet follows, or the alert of a layout the burn
+        # cannot take (past the cap, with the files before it).
+        run.press(run.wait_for_control("push button", run.text("Burn"), window))
+        answer = run.wait_for(lambda: run.find("push button", run.text("Burn Disc")) or
+                              run.find("alert"), "the burn sheet or its alert")
+        print("screenshot: %s" % run.screenshot("cap-burn"))
+        if answer.getRoleName() == "alert":
+            print("burn: %s" % answer.name)
+            run.press(run.wait_for_control("push button", "OK", answer))
+            run.wait_until_gone("alert", answer.name)
+        else:
+            run.press(run.wait_for_control("push button", run.text("Cancel")))
+            run.wait_until_gone("push button", run.text("Burn Disc"))
+
+    case = options["--case"]
+    with Session(options["--app"], options["--artifacts"], case) as run:
+        new_project(run, "Data CD String")
+        then(run, window_offering(run, "push button", run.text("Add"),
+                                  "the data project window"))
+        run.end_by_quit(dont_save=True)
 
 
 def report(case, seconds):
@@ -196,10 +289,11 @@ def mp3_drop(options):
     outline_case(options, "MP3 CD String", "the MP3 project window", "drop")
 
 
-def audio_case(options, add, orders, over_limit=False):
+def audio_case(options, add, orders, over_limit=False, then=None):
     """An audio CD project from the chooser; `add`(run, window, table) adds the 99 tracks,
     whose titles (without extension) must come in one of `orders`; with `over_limit` it adds
-    one more, which the track limit's alert says was left out."""
+    one more, which the track limit's alert says was left out. `then`(run, window, table)
+    follows."""
     case = options["--case"]
     with Session(options["--app"], options["--artifacts"], case) as run:
         new_project(run, "Audio CD String")
@@ -232,21 +326,103 @@ def audio_case(options, add, orders, over_limit=False):
             run.wait_until_gone("alert", run.text("Too Many Tracks Title"))
             if len(titles()) != TRACKS:
                 raise StepFailed("the list holds %d tracks after the alert" % len(titles()))
+        if then:
+            then(run, window, table)
         run.end_by_quit(dont_save=True)
 
 
 WANTED = ["track%02d" % (index + 1) for index in range(TRACKS)]
 
 
+DRAGGED_ROWS = 40
+
+
+def mouse_drag(run, start, end, steps=12):
+    """Presses the mouse at `start`, moves it to `end` in `steps` and lets go there, at the
+    pace of a hand (each step waits a moment for the drag to follow)."""
+    xtest.fake_input(run.x, X.MotionNotify, x=start[0], y=start[1])
+    xtest.fake_input(run.x, X.ButtonPress, 1)
+    run.x.sync()
+    for step in range(1, steps + 1):
+        x = start[0] + (end[0] - start[0]) * step // steps
+        y = start[1] + (end[1] - start[1]) * step // steps
+        xtest.fake_input(run.x, X.MotionNotify, x=x, y=y)
+        run.x.sync()
+        time.sleep(0.05)
+    xtest.fake_input(run.x, X.ButtonRelease, 1)
+    run.x.sync()
+
+
+def middle(node):
+    extents = node.queryComponent().getExtents(quillmar_e2e.pyatspi.DESKTOP_COORDS)
+    return extents.x + extents.width // 2, extents.y + extents.height // 2
+
+
+def drag_rows_to_new_window(run, window, table):
+    """A second audio project beside the first, and its first 40 rows dragged onto its table:
+    the copies come in order, measured already."""
+    run.choose_menu_item(run.text("File Menu"), run.text("New Menu Item"))
+    new_project(run, "Audio CD String")
+    frames = lambda: [frame for frame in run.find_all("frame")
+                      if run.find("push button", run.text("Add Tracks"), frame)]
+    run.wait_for(lambda: len(frames()) == 2, "the second audio window")
+    other = next(frame for frame in frames() if frame.name != window.name)
+    # Side by side: no window manager places them.
+    for frame, x in ((window, 0), (other, 640)):
+        run.wait_for(lambda: run.viewable_x_window(frame.name), "the window's X window") \
+            .configure(x=x, y=0)
+    run.x.sync()
+    target = run.wait_for_control("table", run.text("Audio Layout Tab"), other)
+    # The number cell: a click on the title edits it in place.
+    first = run.wait_for(lambda: table.queryTable().getAccessibleAt(0, 0), "the first row")
+    run.wait_for(lambda: middle(first)[0] < 600, "the first window on the left")
+    run.wait_for(lambda: middle(target)[0] > 700, "the second window on the right")
+    # The rows are chosen through the table's accessible selection: without a window manager
+    # a click gives no window the keyboard.
+    for row in range(DRAGGED_ROWS):
+        table.queryTable().addRowSelection(row)
+    selected = lambda: len(table.queryTable().getSelectedRows())
+    run.wait_for(lambda: selected() == DRAGGED_ROWS,
+                 "%d rows chosen (chosen: %d)" % (DRAGGED_ROWS, selected()))
+    shown = table.queryComponent().getExtents(quillmar_e2e.pyatspi.DESKTOP_COORDS)
+    inside = lambda point: shown.y + 30 < point[1] < shown.y + shown.height - 10
+
+    def chosen_row_in_view():
+        for row in range(DRAGGED_ROWS):
+            point = middle(table.queryTable().getAccessibleAt(row, 0))
+            if inside(point):
+                return point
+        # The wheel brings the first rows back into view, as a person scrolls up.
+        wheel = middle(table)
+        xtest.fake_input(run.x, X.MotionNotify, x=wheel[0], y=wheel[1])
+        xtest.fake_input(run.x, X.ButtonPress, 4)
+        xtest.fake_input(run.x, X.ButtonRelease, 4)
+        run.x.sync()
+        return None
+
+    grip = run.wait_for(chosen_row_in_view, "a chosen row in view")
+    started = time.monotonic()
+    mouse_drag(run, grip, middle(target))
+    copied = lambda: [cell.name.rsplit(".", 1)[0] for cell in run._walk(target)
+                      if cell.name.startswith("track")]
+    run.wait_for(lambda: len(copied()) == DRAGGED_ROWS,
+                 "the %d rows copied (shown: %d)" % (DRAGGED_ROWS, len(copied())))
+    if copied() != WANTED[:DRAGGED_ROWS]:
+        raise StepFailed("the rows came in the order %s" % copied())
+    print("rows dragged: %d copied in %.1f s" % (DRAGGED_ROWS, time.monotonic() - started))
+    print("screenshot: %s" % run.screenshot("rows-dragged"))
+
+
 def audio_drop(options, over_limit=False):
-    """99 audio files dropped on an empty track list, or (`over_limit`) one more."""
+    """99 audio files dropped on an empty track list, or (`over_limit`) one more; after the
+    99, 40 of the rows are dragged onto a second audio window."""
     _, tracks = shared_fixture(options)
     paths = [os.path.join(tracks, "track%02d.mp3" % (index + 1)) for index in range(TRACKS)]
     if over_limit:
         paths.append(os.path.join(os.path.dirname(tracks), "one.mp3"))
     # Wherever the drop lands, the tracks come in the order dropped.
     audio_case(options, lambda run, window, table: drop_files(run, paths, table),
-               (WANTED,), over_limit)
+               (WANTED,), over_limit, None if over_limit else drag_rows_to_new_window)
 
 
 def audio_drop_over_limit(options):
@@ -263,6 +439,7 @@ def audio_panel(options):
 
 if __name__ == "__main__":
     sys.exit(main({"data-add-60000": data_panel, "data-drop-60000": data_drop,
+                   "data-add-cap": add_up_to_the_cap,
                    "mp3-add-60000": mp3_panel, "mp3-drop-60000": mp3_drop,
                    "audio-drop-99": audio_drop, "audio-drop-100": audio_drop_over_limit,
                    "audio-add-99": audio_panel}))

@@ -162,6 +162,8 @@
     void missingFilesBrowse(QObject* sender);
     void missingFilesDelete(QObject* sender);
     void openMissingFilesPanelDidEndReturnCode(int returnCode, const QString& chosen);
+    // The missing `node` takes the file `chosen`; the sheet goes on with the rows left.
+    void RelinkMissingFile(FS_Node* node, const QString& chosen);
     // The missing-files table's rows, for the window's table data source.
     int missingFilesRowCount() const;
     QVariant missingFilesObjectValue(const QString& column, int row) const;

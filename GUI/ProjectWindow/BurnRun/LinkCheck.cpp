@@ -22,6 +22,7 @@
 #include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
 #include "GUI/ProjectWindow/Core/LayoutModels.h"
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
+#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "GUI/ProjectWindow/Editing/DataOutlineHelpers.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Resources/Format.h"
@@ -535,12 +536,40 @@ void BaseLayoutWinCtlr::openMissingFilesPanelDidEndReturnCode(int returnCode,
         return;
     }
     FS_Node* node = missingFilesArray[static_cast<size_t>(row)];
+    FS_List* audio = audioModel() != nullptr ? audioModel()->listData() : nullptr;
+    if (audio == nullptr || IndexOfNodeInList(audio, node) == -1) {
+        RelinkMissingFile(node, chosen);
+        return;
+    }
+    // A track's new file is measured on a worker, its record rebuilt with that measure; the
+    // link check keeps the window open meanwhile.
+    platform::kit::detachThread([this, node, chosen] {
+        auto measured = std::make_shared<AudioMeasureOffer::Measures>();
+        (*measured)[chosen] = MeasureWithDecoder(chosen);
+        performOnMainThread(
+            [this, node, chosen, measured] {
+                const AudioMeasureOffer offered(measured);
+                RelinkMissingFile(node, chosen);
+            },
+            false);
+    });
+}
+
+void BaseLayoutWinCtlr::RelinkMissingFile(FS_Node* node, const QString& chosen) {
+    const auto entry = std::find(missingFilesArray.begin(), missingFilesArray.end(), node);
+    if (entry == missingFilesArray.end()) {
+        PresentMissingFilesSheet();
+        return;
+    }
     const QByteArray path = chosen.toUtf8();
     // Re-keyed: a sibling with that name keeps the node's old title (no duplicate records).
     SetTitleNode(node, QFileInfo(chosen).fileName().toUtf8().constData(), true);
+    // Reading the new source forgets the node's record without freeing it; the layout
+    // builds a new one.
+    SetUserData(node, nullptr);
     SetFullPathNameNode(node, path.constData());
     RefreshRelinkedNode(node);
-    missingFilesArray.erase(missingFilesArray.begin() + row);
+    missingFilesArray.erase(entry);
     ReloadLayoutViews();
     if (missingFilesArray.empty()) {
         if (auto* close = outlet<QPushButton>(QStringLiteral("missingFilesCancelButton")))

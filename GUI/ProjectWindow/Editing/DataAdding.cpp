@@ -162,14 +162,16 @@ void BaseLayoutWinCtlr::DLopenDataPanelDidEnd(const QStringList& paths, int retu
     for (const QString& path : paths)
         if (!model->isFolder(path) && !model->filterTest(path))
             *refused << path;
+    auto totalsKept = std::make_shared<bool>(true);
     FillDataLayout(
         paths, layoutfill::IsFolderItself,
-        [this, replaceRoot, notAdded, single = paths.size() == 1](const QString& path) {
-            return AddDataPath(path, replaceRoot, single, *notAdded);
+        [this, replaceRoot, notAdded, totalsKept, single = paths.size() == 1](const QString& path) {
+            return AddDataPath(path, replaceRoot, single, *notAdded, *totalsKept);
         },
-        [this, notAdded, refused] {
+        [this, notAdded, refused, totalsKept] {
             if (OutlineView* outline = Outline(*this))
                 ExpandRootAndReload(*outline);
+            totalsKept_ = *totalsKept;
             DLrefreshData();
             // An add that left something out says so.
             DataTreeModel* shown = dataModel();
@@ -202,7 +204,7 @@ void BaseLayoutWinCtlr::FillDataLayout(const QStringList& paths,
 }
 
 bool BaseLayoutWinCtlr::AddDataPath(const QString& path, bool replaceRoot, bool single,
-                                    QStringList& notAdded) {
+                                    QStringList& notAdded, bool& totalsKept) {
     OutlineView* outline = Outline(*this);
     DataTreeModel* model = dataModel();
     FS_Tree* tree = DLgetDataTreeRef();
@@ -211,8 +213,10 @@ bool BaseLayoutWinCtlr::AddDataPath(const QString& path, bool replaceRoot, bool 
     if (!model->isFolder(path) && !model->filterTest(path))
         return true;
     // A DVD-Video layout's own VIDEO_TS or AUDIO_TS takes the folder, as a drop does.
-    if (model->addDVDVideoFolder(path, single))
+    if (model->addDVDVideoFolder(path, single)) {
+        totalsKept = false;
         return true;
+    }
     FSRef ref;
     if (!model->myPathMakeFSRefRetFSRef(path, &ref))
         return true;
@@ -222,6 +226,7 @@ bool BaseLayoutWinCtlr::AddDataPath(const QString& path, bool replaceRoot, bool 
         SetTitleNode(root, Utf8(LastComponent(path)).constData(), true);
         SetIsExpandedNode(root, true);
         model->setupNodeInfo(root);
+        // The root takes the totals of what it holds now: they are the tree's.
         model->CCIterateFolderParentNode(ref, root);
         outline->reloadData();
         Post(*this, PYQ_FilesDroppedNotification);
@@ -239,7 +244,8 @@ bool BaseLayoutWinCtlr::AddDataPath(const QString& path, bool replaceRoot, bool 
     } else if (ref.designatesLink) {
         setSymbolic(node, true);  // a link the link rule does not follow
     }
-    if (const int16_t rc = AddTreeNode(tree, node, TargetFolder(*this, tree)); rc != 0) {
+    // The folder's totals were counted as it was read, on the fill's worker for a large one.
+    if (const int16_t rc = AddCountedTreeNode(tree, node, TargetFolder(*this, tree)); rc != 0) {
         if (rc == engine_error::kTitleExists)
             notAdded << path;
         termNode(node);

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdio>
 #include <ctime>
+#include <utility>
 
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
@@ -322,11 +323,14 @@ void BaseLayoutWinCtlr::DLrefreshData() {
     uint32_t files = 0;
     uint64_t dataBytes = 0;
     uint64_t rsrcBytes = 0;
+    // A tree decoded ahead was counted there: the refreshes of its window's loading need not
+    // walk many thousand items again. Once the window shows, each refresh counts, unless the
+    // adding that just ended kept the totals itself.
+    const bool kept = std::exchange(totalsKept_, false);
     if (tree != nullptr)
-        // A tree decoded ahead was counted there: the refreshes of its window's loading need
-        // not walk many thousand items again. Once the window shows, each refresh counts.
         TreeInfo(tree, &folders, &files, &dataBytes, &rsrcBytes,
-                 !DecodedMaps::countedAhead(tree) || (isWindowLoaded() && window()->isVisible()));
+                 !kept && (!DecodedMaps::countedAhead(tree) ||
+                           (isWindowLoaded() && window()->isVisible())));
     totalSize = dataBytes + rsrcBytes;
     totalSizeStr = VYRUtils::bytesToString(totalSize);
     totalFilesFolders = uint64_t{folders} + files;

@@ -173,8 +173,13 @@
                         const std::function<bool(const QString&)>& readsAhead,
                         std::function<bool(const QString&)> addPath, std::function<void()> finish);
     // Adds one chosen item; one whose title an item of the target folder holds in some letter
-    // case is not added and goes to `notAdded`.
-    bool AddDataPath(const QString& path, bool replaceRoot, bool single, QStringList& notAdded);
+    // case is not added and goes to `notAdded`. `totalsKept` turns false when the item went in
+    // by a way that leaves the tree's running totals behind (a DVD-Video folder).
+    bool AddDataPath(const QString& path, bool replaceRoot, bool single, QStringList& notAdded,
+                     bool& totalsKept);
+    // Set by an adding that kept the tree's running totals: the next DLrefreshData shows them
+    // as they stand instead of walking the whole tree again.
+    bool totalsKept_ = false;
     // What an adding from the audio Add panel gathers as it goes: the copy-from-CD jobs and
     // their drive, the files it left out; the chosen paths and the next one's place.
     struct AudioPanelAdding {

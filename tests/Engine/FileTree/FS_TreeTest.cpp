@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Base/EngineErrors.h"
+#include "Engine/FileTree/FileTreeHandles.h"
 #include "tests/Engine/FileTree/TreeBuilders.h"
 
 using testsupport::File;
@@ -73,6 +74,34 @@ TEST_F(Sizes, AddingAFolderBringsItsSubtree) {
     EXPECT_EQ(Of(d), (Totals{1, 4096, 0, 1, 1}));
     EXPECT_EQ(Of(c), (Totals{1, 4096, 0, 2, 1}));
     EXPECT_EQ(Of(tree.GetRootNode()), (Totals{5001, 8192 + 4096, 100, 5, 2}));
+}
+
+// A folder read elsewhere is counted there; the node that takes its children takes its
+// totals, and the tree adds it without walking it again (a subtree changed behind the count's
+// back shows that it is not walked).
+TEST_F(Sizes, AFolderCountedWhereItWasReadIsAddedWithItsCount) {
+    FS_Node* read = Folder("read");
+    read->AddChild(File("g", 1));
+    FS_Node* e = Folder("E");
+    read->AddChild(e);
+    e->AddChild(File("h", 4097));
+    ASSERT_EQ(CountFolderTotals(read), engine_error::kNone);
+    const Totals counted{4098, 4096 + 8192, 0, 1, 2};
+    EXPECT_EQ(Of(read), counted);
+
+    FS_Node* d = Folder("D");
+    ASSERT_EQ(TakeChildrenOf(d, read), engine_error::kNone);
+    EXPECT_EQ(Of(d), counted);
+    EXPECT_EQ(Of(read), (Totals{0, 0, 0, 0, 0}));
+    delete read;
+    e->AddChild(File("unseen", 1));
+    ASSERT_EQ(AddCountedTreeNode(&tree, d, c), engine_error::kNone);
+    EXPECT_EQ(Of(c), (Totals{4098, 4096 + 8192, 0, 2, 2}));
+    EXPECT_EQ(Of(tree.GetRootNode()), (Totals{5000 + 4098, 8192 + 4096 + 8192, 100, 5, 3}));
+    // A plain add counts again.
+    ASSERT_EQ(tree.Remove(d, false), engine_error::kNone);
+    ASSERT_EQ(tree.Add(d, c), engine_error::kNone);
+    EXPECT_EQ(Of(d), (Totals{4099, 4096 * 4, 0, 1, 3}));
 }
 
 TEST_F(Sizes, RemoveLowersEveryAncestor) {

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <vector>
 
 #include "GUI/AudioWorkers/AacConversionQueue.h"
@@ -268,6 +269,7 @@ TEST_F(AudioDropTest, ValidationRefusesBusyListsPromisesAndFilesTheFilterLeavesO
     EXPECT_EQ(Validate(List(), promised, 0), platform::kit::kDragOperationNone);
 }
 
+// The copies take the rows' measures: no file is opened again on the main thread.
 TEST_F(AudioDropTest, RowsOfAnotherAudioTableAreCopiedInOrderWithoutTheirText) {
     Tracks(2);
     auto other = OpenWindow<gui::AudioWinCtlr>();
@@ -276,13 +278,22 @@ TEST_F(AudioDropTest, RowsOfAnotherAudioTableAreCopiedInOrderWithoutTheirText) {
         gui::StoreCDTextField(gui::TrackRecord(node)->cdTextTitle, QStringLiteral("text"));
         SetPauseLength(node, 9);
     }
+    const AudioTrackInfo& original = *gui::TrackRecord(NodeAtIndex(source.listData(), 2));
     const std::unique_ptr<QMimeData> drag = RowsDrag(source, {0, 2});
     EXPECT_EQ(Validate(List(), *drag, -1), platform::kit::kDragOperationCopy);
+    std::optional<projectwindowtest::MeasureRecorder> measured(std::in_place);
     EXPECT_TRUE(Drop(List(), *drag, 1));
+    EXPECT_EQ(measured->onMainThread(), QStringList());
+    measured.reset();
     EXPECT_EQ(Titles().mid(1, 2), (QStringList{"p.wav", "r.wav"}));
+    EXPECT_EQ(List().tableView()->selectedRowIndexes(), (QList<int>{1, 2}));
     FS_Node* copied = NodeAtIndex(List().listData(), 2);
     EXPECT_STREQ(gui::TrackRecord(copied)->cdTextTitle, "");
     EXPECT_EQ(GetPauseLength(copied), 2);
+    EXPECT_GT(original.timeScale, 0u);
+    EXPECT_EQ(gui::TrackRecord(copied)->timeScale, original.timeScale);
+    EXPECT_EQ(gui::TrackRecord(copied)->seconds, original.seconds);
+    EXPECT_EQ(gui::TrackRecord(copied)->icon == nullptr, original.icon == nullptr);
     EXPECT_EQ(Posted(), (QStringList{"TracksAdded", "LayoutChanged"}));
     EXPECT_EQ(SizeOfList(source.listData()), 3u);
 

@@ -101,6 +101,12 @@ TEST_F(CDTrackCopyTest, TracksShowWaitingThenCopyingThenTheirNamesAndTheLookupFo
     for (uint32_t i = 0; i < list.Count(); ++i)
         list.waiting.push_back(list.At(i));
     list.drive = drive;
+    // Each copy is measured by its worker, and the record rebuilt takes that measure.
+    std::atomic<int> measuredOnMain{0};
+    std::atomic<int> measuredOnWorker{0};
+    gui::setAudioMeasureWatch([&](const QString&) {
+        (platform::kit::isMainThread() ? measuredOnMain : measuredOnWorker).fetch_add(1);
+    });
 
     workers.startSwapCDTrackToHDThreadFromDriveRef(jobs, drive);
     EXPECT_EQ(Status(drive), 2);
@@ -109,6 +115,10 @@ TEST_F(CDTrackCopyTest, TracksShowWaitingThenCopyingThenTheirNamesAndTheLookupFo
     Until([&] { return !workers.isSwapping(drive); }, "copy ended");
     Until([&] { return !cddb.asked.empty(); }, "lookup asked");
     gui::setCddbClient(nullptr);
+    gui::setAudioMeasureWatch({});
+    EXPECT_EQ(measuredOnMain.load(), 0);
+    EXPECT_EQ(measuredOnWorker.load(), 3);
+    EXPECT_EQ(list.measuresOffered.size(), 3u);
 
     const std::string w = "(Waiting)/ Track ", c = "(Copying)/ Track ";
     EXPECT_EQ(copy.Shown(), Titles({{c + "1.wav", w + "2.wav", w + "3.wav"},

@@ -27,6 +27,8 @@ void FakeTrackList::rebuildTrackRecord(FS_Node* node) {
     if (!source.isEmpty())
         info->cdSourcePath = strdup(source.toUtf8().constData());
     const QFileInfo file(QString::fromUtf8(GetFullPathNameNode(node)));
+    if (gui::AudioMeasureOffer::Find(file.filePath()) != nullptr)
+        measuresOffered.push_back(file.filePath().toStdString());
     info->seconds = static_cast<uint32_t>(static_cast<uint64_t>(file.size()) / kCdBytesPerSecond);
     info->timeScale = 44100;
     info->gain = 1.0F;

@@ -19,7 +19,8 @@ class FakeTrackList final : public gui::AudioWorkerHost {
 
     const void* tracksTable() override { return this; }
     FS_List* trackList() override { return list_; }
-    // The length from the file's size (CD audio), the CD source path kept, no texts.
+    // The length from the file's size (CD audio), the CD source path kept, no texts. Notes
+    // the paths whose measure the worker offered (`measuresOffered`).
     void rebuildTrackRecord(FS_Node* node) override;
     void reloadTracks() override { ++reloads; }
     bool addingUnderWay() override { return adding; }
@@ -45,6 +46,7 @@ class FakeTrackList final : public gui::AudioWorkerHost {
 
     int reloads = 0;
     bool adding = false;
+    std::vector<std::string> measuresOffered;
     bool copyOn = true;
     deviceRef drive = 0;
     AudioCDText discText{};

@@ -112,6 +112,34 @@ TEST(DataBurnRules, EachLayoutAndDiscGetsItsVerdict) {
         EXPECT_EQ(gui::dataBurnVerdict(c.facts), c.verdict) << c.what;
 }
 
+// The walk for imported items (over what may be a million) runs only where the verdict reads
+// them: wherever they change the verdict, it is asked for, and a CD-R layout is spared it.
+TEST(DataBurnRules, ImportedItemsAreLookedForWhereverTheyDecide) {
+    int asked = 0;
+    for (const uint32_t format : {512u, 16u, 32u, 48u, 64u})
+        for (const uint8_t media : {0, 1})
+            for (const uint8_t spec : {0, 2, 3, 5})
+                for (const uint8_t status : {0, 1, 2})
+                    for (const bool image : {false, true})
+                        for (const bool disc : {false, true}) {
+                            DataBurnFacts facts = Blank(media, spec);
+                            facts.formatType = format;
+                            facts.discStatus = status;
+                            facts.imageDestination = image;
+                            facts.hasDisc = disc;
+                            DataBurnFacts imported = facts;
+                            imported.importedData = true;
+                            const bool decides =
+                                gui::dataBurnVerdict(facts) != gui::dataBurnVerdict(imported);
+                            const bool asks = gui::verdictAsksImportedData(facts);
+                            EXPECT_TRUE(!decides || asks) << format << " " << int(media) << " "
+                                                          << int(spec) << " " << int(status);
+                            asked += asks ? 1 : 0;
+                        }
+    EXPECT_GT(asked, 0);
+    EXPECT_FALSE(gui::verdictAsksImportedData(Blank(0, 0)));
+}
+
 TEST(DataBurnRules, OnlyTheTwoMultisessionVerdictsAsk) {
     EXPECT_TRUE(gui::asksToContinue(DataBurnVerdict::AskMultisession));
     EXPECT_TRUE(gui::asksToContinue(DataBurnVerdict::AskMultisessionUdf));

@@ -354,6 +354,36 @@ TEST_F(LayoutFillerTest, AFailedReplayStepTakesBackEverythingMadeAfterIt) {
     termNode(target);
 }
 
+// A read counts what it read as it goes (the progress a fill shows) and the folder totals of
+// its nodes on the worker, so that the layout takes them without walking them; untaken,
+// without a disposal of the layout's, its nodes are deleted off the main thread.
+TEST_F(LayoutFillerTest, AReadCountsAsItGoesAndItsUntakenNodesAreDeletedOffTheMainThread) {
+    static std::atomic<int> deletedOnMain{-1};
+    deletedOnMain = -1;
+    std::vector<uint64_t> counts;
+    std::atomic<uint64_t> items{0};
+    auto preread = std::make_shared<PrereadFolder>(folder, [&](PrereadFolder& into) {
+        SetUserData(into.node(), &deletedOnMain,
+                    [](void*) { deletedOnMain = OnMainThread() ? 1 : 0; });
+        engine::filetree::FolderReadRules rules;
+        rules.onBatch = [&](size_t entries) {
+            counts.push_back(items);
+            into.Count(entries);
+        };
+        return engine::filetree::ReadFolderInto(into.path(), nullptr, into.node(), rules).error;
+    });
+    const std::atomic<bool> stop{false};
+    preread->Read(stop, items);
+    EXPECT_EQ(items.load(), uint64_t{kFiles + 10});
+    ASSERT_GT(counts.size(), 2u);
+    EXPECT_GT(counts[counts.size() / 2], 0u);
+    EXPECT_EQ(preread->node()->Subfiles(), uint32_t{kFiles});
+    EXPECT_EQ(preread->node()->Subfolders(), 10u);
+    preread.reset();
+    ASSERT_TRUE(testsupport::pumpUntil([] { return deletedOnMain >= 0; }));
+    EXPECT_EQ(deletedOnMain.load(), 0);
+}
+
 // The nodes go into an empty folder only, and never into one that lies below the read.
 TEST_F(LayoutFillerTest, ItsNodesGoIntoAnEmptyFolderOnly) {
     auto preread = Preread(folder);

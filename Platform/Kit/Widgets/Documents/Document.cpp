@@ -1,7 +1,9 @@
 #include "Platform/Kit/Widgets/Documents/Document.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QPointer>
+#include <QTimer>
 
 #include <utility>
 
@@ -114,9 +116,12 @@ void Document::WriteAndReport(const QString& path,
         // A close asked for meanwhile goes the usual way now: it closes, or asks about the
         // changes a failed or cancelled save left unsaved.
         const QPointer<Window> w = window();
-        const auto closeIfAsked = [w, asked = std::exchange(closeWhenWritten_, false)] {
+        const auto closeIfAsked = [w, asked = std::exchange(closeWhenWritten_, false),
+                                   after = std::exchange(afterWriting_, {})] {
             if (asked && w != nullptr && w->isVisible())
                 w->performClose();
+            if (after)
+                QTimer::singleShot(0, qApp, after);
         };
         if (end == WriteEnd::Written) {
             then(QFileInfo(writtenPath_).absoluteFilePath());
@@ -146,6 +151,12 @@ void Document::WriteAndReport(const QString& path,
 bool Document::closeOnceWritten() {
     if (writing_)
         closeWhenWritten_ = true;
+    return writing_;
+}
+
+bool Document::afterWriting(std::function<void()> then) {
+    if (writing_)
+        afterWriting_ = std::move(then);
     return writing_;
 }
 

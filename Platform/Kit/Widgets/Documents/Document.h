@@ -92,6 +92,11 @@ class Document {
     // While the document is written, notes that its window is to close when the writing ends;
     // false when nothing is written.
     bool closeOnceWritten();
+    // While the document is written, keeps `then` to run (in a later turn of the event loop)
+    // once the writing has ended: after its window closed when asked to, after the alert of a
+    // failed write. A later call replaces an earlier one. False, and nothing kept, when
+    // nothing is written.
+    bool afterWriting(std::function<void()> then);
     void windowControllerWillClose(WindowController& controller);
 
     void setUntitledNumber(int number) { untitledNumber_ = number; }
@@ -116,6 +121,7 @@ class Document {
     bool writing_ = false;
     bool closeWhenWritten_ = false;
     bool refusedTooLarge_ = false;  // the last writeToFile's data passed the limit
+    std::function<void()> afterWriting_;
     std::vector<std::unique_ptr<WindowController>> controllers_;
 };
 

@@ -242,6 +242,12 @@ void DocumentController::closeAllDocuments() {
 }
 
 void DocumentController::reviewUnsavedDocuments(std::function<void(bool proceed)> done) {
+    // A document being saved is no window at work: the review starts again once the save
+    // has ended, when the document has its new name and is saved or tells why not.
+    for (const auto& document : documents_) {
+        if (document->afterWriting([this, done] { reviewUnsavedDocuments(done); }))
+            return;
+    }
     for (const auto& document : documents_) {
         if (!document->canClose()) {
             document->showBusyReason();

@@ -51,7 +51,7 @@ class DocumentController {
 
     // Asks every document whether it may close: a busy one stops the review and shows its
     // reason. Then asks about each edited document in turn; `done` learns whether all may
-    // close.
+    // close. A document being saved holds the review until its save has ended.
     void reviewUnsavedDocuments(std::function<void(bool proceed)> done);
     // Takes `document` out of the list; it is deleted from the event loop, since its window
     // may be inside its own close event.

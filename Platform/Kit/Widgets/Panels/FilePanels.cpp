@@ -9,6 +9,7 @@
 #include <QGridLayout>
 #include <QSettings>
 #include <QTimer>
+#include <QTreeView>
 
 #include "Platform/Kit/Widgets/Controls/ControlHelpers.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
@@ -64,6 +65,10 @@ SavePanel::SavePanel() : SavePanel(QFileDialog::AcceptSave) {}
 SavePanel::SavePanel(QFileDialog::AcceptMode mode) : mode_(mode), dialog_(NewPanelDialog()) {
     dialogGone_ = QObject::connect(dialog_, &QObject::destroyed, [this] { dialog_ = nullptr; });
     dialog_->setOption(QFileDialog::DontUseNativeDialog, true);
+    // Every row of a folder is one line high: the detail view lays out tens of thousands of
+    // them without asking each for its height.
+    for (auto* view : dialog_->findChildren<QTreeView*>())
+        view->setUniformRowHeights(true);
     dialog_->setAcceptMode(mode);
     named(dialog_, mode == QFileDialog::AcceptSave ? QStringLiteral("savePanel")
                                                    : QStringLiteral("openPanel"));

@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "Engine/Burn/AudioTrackInfo.h"
@@ -22,6 +23,7 @@
 #include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
+#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "GUI/ProjectWindow/BurnRun/SourceLinks.h"
 #include "GUI/ProjectWindow/BurnRun/SpaceCheck.h"
 #include "GUI/Services/VYRUtils.h"
@@ -486,6 +488,37 @@ TEST_F(AudioBurnChecksTest, DeletingAMissingTrackPostsForTheAudioTableAndGoesOnO
     audio->outlet<QPushButton>(QStringLiteral("missingFilesCancelButton"))->click();
     Until([&] { return AudioAttached("burnOptionSheet"); }, "options sheet");
     EXPECT_EQ(audio->balancings, 0) << "one track is not balanced";
+    platform::kit::Sheet::end(audio->outlet<QDialog>(QStringLiteral("burnOptionSheet")), 1);
+    audio->abandonBurn();
+}
+
+// The file chosen for a missing track is measured on a worker before the track takes it.
+TEST_F(AudioBurnChecksTest, ARelinkedTrackIsMeasuredOffTheMainThread) {
+    std::filesystem::remove(dir.Path() / "two.wav");
+    const QString chosen = QString::fromStdString(dir.WriteFile("new.wav", Wav()).string());
+    BurnAudio();
+    Until([&] { return AudioAttached("missingFilesSheet"); }, "missing-files sheet");
+    audio->outlet<platform::kit::TableView>(QStringLiteral("missingFilesView"))->selectRow(0);
+    std::atomic<int> onMain{0};
+    std::vector<QString> onWorkers;
+    std::mutex mutex;
+    gui::setAudioMeasureWatch([&](const QString& path) {
+        if (platform::kit::isMainThread()) {
+            ++onMain;
+            return;
+        }
+        const std::lock_guard<std::mutex> lock(mutex);
+        onWorkers.push_back(path);
+    });
+    platform::kit::PanelResponder open({{platform::kit::kOKButton, {chosen}}});
+    audio->outlet<QPushButton>(QStringLiteral("missingFilesBrowseButton"))->click();
+    Until([&] { return AudioAttached("burnOptionSheet"); }, "options sheet after the relink");
+    gui::setAudioMeasureWatch({});
+    EXPECT_EQ(onMain.load(), 0);
+    // The burn's own audio pass measures on its worker after the relink.
+    ASSERT_FALSE(onWorkers.empty());
+    EXPECT_EQ(onWorkers.front(), chosen);
+    EXPECT_EQ(QString::fromUtf8(GetFullPathNameNode(second)), chosen);
     platform::kit::Sheet::end(audio->outlet<QDialog>(QStringLiteral("burnOptionSheet")), 1);
     audio->abandonBurn();
 }

@@ -395,6 +395,37 @@ TEST_F(DocumentWorkSheetTest, AWindowClosedWhileASaveFailsAsksAboutItsChanges) {
     EXPECT_EQ(OnDisk(), "old bytes");
 }
 
+// A quit asked for under the sheet waits for the save, then goes on: no alert, the file saved.
+TEST_F(DocumentWorkSheetTest, AQuitDuringASaveGoesOnOnceTheSaveEnded) {
+    std::optional<bool> proceed;
+    controller().reviewUnsavedDocuments([&](bool p) { proceed = p; });
+    testsupport::pumpUntil([] { return false; }, 50);
+    EXPECT_FALSE(proceed.has_value());
+    EXPECT_TRUE(responder.shown().empty());
+    document->release = true;
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return proceed.has_value(); }));
+    EXPECT_TRUE(*proceed);
+    EXPECT_EQ(saved, std::optional<bool>(true));
+    EXPECT_TRUE(responder.shown().empty());
+    EXPECT_EQ(OnDisk(), "new bytes");
+}
+
+// After a failed save the quit asks about the changes, after the failure's alert; Cancel
+// stops it.
+TEST_F(DocumentWorkSheetTest, AQuitDuringAFailingSaveAsksAboutTheChangesAfterItsAlert) {
+    std::optional<bool> proceed;
+    controller().reviewUnsavedDocuments([&](bool p) { proceed = p; });
+    document->fail = true;
+    document->release = true;
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return proceed.has_value(); }));
+    EXPECT_FALSE(*proceed);
+    ASSERT_EQ(responder.shown().size(), 2u);
+    EXPECT_EQ(responder.shown()[0].title, QStringLiteral("The document could not be saved."));
+    EXPECT_TRUE(responder.shown()[1].title.startsWith(QStringLiteral("Do you want to save")));
+    EXPECT_TRUE(Open());
+    EXPECT_EQ(OnDisk(), "old bytes");
+}
+
 TEST_F(DocumentTest, OpenAndSaveFailureTextsComeFromTheStringTable) {
     testsupport::ScopedStringTables tables;
     tables.set(QString(), R"("The document could not be opened." = "Nicht geöffnet.";

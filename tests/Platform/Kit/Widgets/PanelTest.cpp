@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTreeView>
 
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
 #include "Platform/Kit/Widgets/Panels/FilePanels.h"
@@ -137,6 +138,11 @@ TEST_F(PanelTest, PanelModesAndAccessoryTypes) {
     OpenPanel files;
     files.setAllowsMultipleSelection(true);
     EXPECT_EQ(files.dialog()->fileMode(), QFileDialog::ExistingFiles);
+    // Its detail view lays out a large folder's rows as one height.
+    const QList<QTreeView*> views = files.dialog()->findChildren<QTreeView*>();
+    ASSERT_FALSE(views.isEmpty());
+    for (const QTreeView* view : views)
+        EXPECT_TRUE(view->uniformRowHeights());
 
     SavePanel save;
     int chosen = -1;
