@@ -99,6 +99,13 @@ bool CDCopyWinCtlr::BSburnDisc(QObject* sender) {
     if (!BaseLayoutWinCtlr::BSburnDisc(sender))
         return false;
     const bool sourceIsDrive = srcDriveRef != kImageFileDeviceRef && srcDriveRef != 0;
+    // A reopened project keeps the image path of its last run, whose folder may be gone:
+    // that is said, rather than the no space a missing folder has.
+    if (dstDriveRef == kImageFileDeviceRef && !cdImageWriterPath.isEmpty() &&
+        !ImageFolderExists(cdImageWriterPath)) {
+        ShowImageFolderMissing(cdImageWriterPath);
+        return false;
+    }
     if (sourceIsDrive)
         VYRUtils::unmountDiskWithRefEject(srcDriveRef, false);
     const CopyBurnVerdict verdict = copyBurnVerdict(BurnFacts());

@@ -18,6 +18,9 @@
     void turnSAOOn();
     // A Burn check's refusal: an alert sheet after a beep, none while a sheet is up.
     void showBurnAlert(const char* titleKey, const char* messageKey);
+    // An image path's folder, which a reopened project's last run may have left gone.
+    static bool ImageFolderExists(const QString& imagePath);
+    void ShowImageFolderMissing(const QString& imagePath);
     void showBurnAlert(const QString& title, const QString& message);
     // The four option switches.
     void BStoggleSimulate(QObject* sender);

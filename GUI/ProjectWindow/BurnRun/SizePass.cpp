@@ -305,16 +305,25 @@ void BaseLayoutWinCtlr::KeepSizedHandle(::BPRef ref, BP_RuntimeSharedData* share
 // On a worker. A project keeps the image path of its last run, whose folder may be gone
 // since: that is said, rather than the no space a missing folder has.
 bool BaseLayoutWinCtlr::ImageFolderRefused(const std::string& imagePath) {
-    const QString folder = QFileInfo(QString::fromStdString(imagePath)).absolutePath();
-    if (QFileInfo(folder).isDir())
+    if (ImageFolderExists(QString::fromStdString(imagePath)))
         return false;
     performOnMainThread(
-        [this, message = platform::kit::format(GuiString(GuiKey("Image Folder Missing")), folder)] {
+        [this, imagePath] {
             abandonBurn();
-            ShowAlert(GuiString(GuiKey("Image Folder Missing Title")), message);
+            ShowImageFolderMissing(QString::fromStdString(imagePath));
         },
         false);
     return true;
+}
+
+bool BaseLayoutWinCtlr::ImageFolderExists(const QString& imagePath) {
+    return QFileInfo(QFileInfo(imagePath).absolutePath()).isDir();
+}
+
+void BaseLayoutWinCtlr::ShowImageFolderMissing(const QString& imagePath) {
+    ShowAlert(GuiString(GuiKey("Image Folder Missing Title")),
+              platform::kit::format(GuiString(GuiKey("Image Folder Missing")),
+                                    QFileInfo(imagePath).absolutePath()));
 }
 
 // On a worker: the verdict of the checks; true when the burn was refused.

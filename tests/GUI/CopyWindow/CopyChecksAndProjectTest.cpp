@@ -17,6 +17,7 @@
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
 #include "Platform/Kit/Widgets/Documents/DocumentController.h"
 #include "tests/GUI/CopyWindow/CopyWindowFixture.h"
+#include "tests/support/Kit/KitTesting.h"
 
 namespace copywindowtest {
 namespace checksandproject {
@@ -145,6 +146,20 @@ TEST_F(CopyChecksTest, AnImageDestinationNeedsRoomForRawSectors) {
     VYRUtils::setFreeSpaceProvider(previous);
     EXPECT_EQ(LastAlert(), "Not Enough Space");
     EXPECT_EQ(alerts.shown().back().message, "Not Enough Space In Hard Drive");
+}
+
+// A copy project keeps its image path; a folder gone since is named, not taken for no room.
+TEST_F(CopyChecksTest, AnImageDestinationWhoseFolderIsGoneSaysSo) {
+    testsupport::ScopedStringTables texts;
+    texts.set(QStringLiteral("GUIMsgs"), R"("Image Folder Missing" = "missing: %@";)");
+    Launch();
+    NewWindow();
+    FakeImageSource(dir.WriteFile("small.qrz", "x"), 1000);
+    ChooseDestination(kImageFileDeviceRef);
+    window->cdImageWriterPath = QPath(dir.Path() / "gone" / "out.qrz");
+    EXPECT_FALSE(window->BSburnDisc(nullptr));
+    EXPECT_EQ(LastAlert(), "Image Folder Missing Title");
+    EXPECT_EQ(alerts.shown().back().message, "missing: " + QPath(dir.Path() / "gone"));
 }
 
 class CopyProjectTest : public CopyWindowFixture {};
