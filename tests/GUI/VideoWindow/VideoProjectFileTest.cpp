@@ -62,8 +62,8 @@ TEST_F(VideoProjectFileTest, ARecorderProjectKeepsTheListAndTheDriveButNotTheTit
     ChooseDestination(recorder);
     const LayoutFileIO file = Saved(*window);
     EXPECT_EQ(SavedKeys(), (QStringList{"Destination Model", "Destination Path",
-                                        "Destination Vendor", "Destination Version",
-                                        "FSList Map"}));
+                                        "Destination Place", "Destination Vendor",
+                                        "Destination Version", "FSList Map"}));
     ExpectSavedDrive(file, recorder);
 
     auto reopened = Reopened(file);
