@@ -128,8 +128,8 @@ def erase(options):
         print("screenshot: %s" % run.screenshot("erase-complete"))
         run.press(done)
         run.wait_until_gone("push button", run.text("OK"))
-        # The disc was ejected: the window shows the drive without it.
-        wait_for_fact(run, info, "Disc Type Label", run.text("Not Available"))
+        # The disc was ejected: the window says the tray is open.
+        wait_for_fact(run, info, "Disc Type Label", run.text("Tray Opened"))
         run.end_by_quit()
     with open(state, encoding="utf-8") as saved:
         text = saved.read()
