@@ -73,7 +73,7 @@ void BaseLayoutWinCtlr::initWithWindowNibName(const QString& nibName) {
 void BaseLayoutWinCtlr::StopTimers() {
     for (QPointer<platform::kit::Timer>* timer :
          {&burnTimer, &cancelTimer, &singleDriveReadTimer, &waitForDriveTimer, &waitForThreadTimer,
-          &movieIdleTimer, &verifyTimer, &aacUpdateTimer}) {
+          &movieIdleTimer, &verifyTimer, &aacUpdateTimer, &aacSheetWait}) {
         if (*timer != nullptr)
             (*timer)->invalidate();
         *timer = nullptr;

@@ -246,6 +246,8 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     QPointer<platform::kit::Timer> movieIdleTimer;
     QPointer<platform::kit::Timer> verifyTimer;
     QPointer<platform::kit::Timer> aacUpdateTimer;
+    // Waits for a fill's progress sheet to go before the conversion's shows.
+    QPointer<platform::kit::Timer> aacSheetWait;
 
     // The window's MP3 encoder
     std::unique_ptr<Mp3EncoderWindowController> mp3EncoderCtrl;

@@ -480,9 +480,36 @@ void BaseLayoutWinCtlr::movieIdleFunction(platform::kit::Timer& /*timer*/) {
 // ---- AAC conversion sheet ----
 
 void BaseLayoutWinCtlr::ALConvertAACToAIFF(const Notification& /*notification*/) {
-    auto* sheet = outlet<QDialog>(QStringLiteral("PSWindow"));
-    if (sheet == nullptr || Sheet::isAttached(sheet))
+    ShowAACConversionSheet();
+}
+
+// A fill's progress sheet may be up when a conversion starts (a slow read shows it first):
+// the conversion's sheet follows it rather than being lost.
+void BaseLayoutWinCtlr::WaitToShowAACConversionSheet() {
+    if (aacSheetWait != nullptr)
         return;
+    aacSheetWait = platform::kit::Timer::scheduled(
+        0.1, true,
+        [this](platform::kit::Timer& timer) {
+            auto* sheet = outlet<QDialog>(QStringLiteral("PSWindow"));
+            if (sheet != nullptr && Sheet::isAttached(sheet))
+                return;
+            timer.invalidate();
+            aacSheetWait = nullptr;
+            ShowAACConversionSheet();
+        },
+        window());
+}
+
+void BaseLayoutWinCtlr::ShowAACConversionSheet() {
+    auto* sheet = outlet<QDialog>(QStringLiteral("PSWindow"));
+    if (sheet == nullptr)
+        return;
+    if (Sheet::isAttached(sheet)) {
+        if (aacUpdateTimer == nullptr)
+            WaitToShowAACConversionSheet();
+        return;
+    }
     if (auto* bar = outlet<QProgressBar>(QStringLiteral("PSprogressBar")))
         bar->setRange(0, 0);
     if (auto* title = outlet<QLabel>(QStringLiteral("PSTitleField")))
@@ -502,14 +529,18 @@ void BaseLayoutWinCtlr::ALConvertAACToAIFF(const Notification& /*notification*/)
 
 void BaseLayoutWinCtlr::ALFinishedConvertingAACToAIFF(const Notification& notification) {
     auto* sheet = outlet<QDialog>(QStringLiteral("PSWindow"));
+    if (aacSheetWait != nullptr) {
+        // Finished before its sheet showed: the sheet that is up is not the conversion's.
+        aacSheetWait->invalidate();
+        aacSheetWait = nullptr;
+        RefreshAfterConversion(notification);
+        return;
+    }
     if (sheet == nullptr || !Sheet::isAttached(sheet))
         return;
     sheet->hide();
     Sheet::end(sheet, 1);
-    if (notification.object == AudioTable())
-        ALrefreshAudio();
-    else
-        DLrefreshData();
+    RefreshAfterConversion(notification);
     if (auto* bar = outlet<QProgressBar>(QStringLiteral("PSprogressBar"))) {
         bar->setRange(0, 100);
         bar->setValue(0);
@@ -522,6 +553,13 @@ void BaseLayoutWinCtlr::ALFinishedConvertingAACToAIFF(const Notification& notifi
         cancel->show();
     }
     stopAACUpdateTimer();
+}
+
+void BaseLayoutWinCtlr::RefreshAfterConversion(const Notification& notification) {
+    if (notification.object == AudioTable())
+        ALrefreshAudio();
+    else
+        DLrefreshData();
 }
 
 void BaseLayoutWinCtlr::startAACUpdateTimer() {

@@ -90,6 +90,9 @@
     void ALtoggleSwapToHDMode(QObject* sender);
     void ALConvertAACToAIFF(const platform::kit::Notification& notification);
     void ALFinishedConvertingAACToAIFF(const platform::kit::Notification& notification);
+    void ShowAACConversionSheet();
+    void WaitToShowAACConversionSheet();
+    void RefreshAfterConversion(const platform::kit::Notification& notification);
     void ALtooManyAudioTracks(const platform::kit::Notification& notification);
     void ALupdateAudioTrackInfo(const platform::kit::Notification& notification);
     void ALMP3ConvertFinished(const platform::kit::Notification& notification);

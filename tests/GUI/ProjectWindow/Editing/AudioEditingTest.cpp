@@ -300,7 +300,9 @@ TEST_F(AudioEditingTest, AacFilesShareOneConversionSheetThatTheFinishClosesWithF
     AddThroughPanel(*w, {a, b});
     EXPECT_EQ(w->audioList()->conversions, (QStringList{a, b}));
     auto* sheet = w->outlet<QDialog>(QStringLiteral("PSWindow"));
-    EXPECT_TRUE(Sheet::isAttached(sheet));
+    // A slow read shows the adding's sheet first; the conversion's follows it.
+    Until([&] { return Sheet::isAttached(sheet) && w->aacUpdateTimer != nullptr; },
+          "the conversion's sheet");
     EXPECT_EQ(w->outlet<QLabel>(QStringLiteral("PSTitleField"))->text(),
               QStringLiteral("Converting AAC Files"));
     EXPECT_EQ(w->outlet<QProgressBar>(QStringLiteral("PSprogressBar"))->maximum(), 0);
@@ -323,6 +325,35 @@ TEST_F(AudioEditingTest, AacFilesShareOneConversionSheetThatTheFinishClosesWithF
     NotificationCenter::defaultCenter().post(gui::PYQ_FinishedConvertingAACToAIFFNotification,
                                              &Table(*w));
     EXPECT_EQ(Text(*w, "totalTimeField"), QStringLiteral("1:15"));
+}
+
+// A conversion that starts while another progress sheet is up (a slow adding's) shows its
+// own sheet once that one has gone; one that ends first leaves that sheet alone.
+TEST_F(AudioEditingTest, AConversionStartedUnderAnotherSheetShowsItsOwnAfterIt) {
+    auto w = Window();
+    auto* sheet = w->outlet<QDialog>(QStringLiteral("PSWindow"));
+    for (const bool endsFirst : {false, true}) {
+        ASSERT_TRUE(Sheet::begin(sheet, w->window(), {}));
+        NotificationCenter::defaultCenter().post(gui::PYQ_ConvertingAACToAIFFNotification,
+                                                 &Table(*w));
+        EXPECT_EQ(w->aacUpdateTimer, nullptr) << endsFirst;
+        if (endsFirst) {
+            NotificationCenter::defaultCenter().post(
+                gui::PYQ_FinishedConvertingAACToAIFFNotification, &Table(*w));
+            EXPECT_TRUE(Sheet::isAttached(sheet)) << "the other sheet stays";
+            EXPECT_EQ(w->aacSheetWait, nullptr);
+        }
+        Sheet::end(sheet, 1);
+        if (endsFirst)
+            continue;
+        Until([&] { return Sheet::isAttached(sheet) && w->aacUpdateTimer != nullptr; },
+              "the conversion's sheet");
+        EXPECT_EQ(w->outlet<QLabel>(QStringLiteral("PSTitleField"))->text(),
+                  QStringLiteral("Converting AAC Files"));
+        NotificationCenter::defaultCenter().post(gui::PYQ_FinishedConvertingAACToAIFFNotification,
+                                                 &Table(*w));
+        EXPECT_FALSE(Sheet::isAttached(sheet));
+    }
 }
 
 TEST_F(AudioEditingTest, TracksOnACdBecomeCopyJobsStartedOnceAndStayPendingUntilCopied) {
