@@ -37,6 +37,20 @@ CAP_LINKS = 16
 CAP_LEVELS = 6
 
 
+def close_alert_naming(run, title_key, needle, shot):
+    """Waits for the alert titled `title_key`, checks that its text holds `needle`, keeps a
+    screenshot and closes it with OK."""
+    alert = run.wait_for(lambda: run.find("alert", run.text(title_key)),
+                         "the alert %s" % title_key)
+    print("alert: %s" % alert.name)
+    named = "\n".join([alert.description] + [text_of(node) or "" for node in run._walk(alert)])
+    if needle not in named:
+        raise StepFailed("the alert %s does not name %r:\n%s" % (title_key, needle, named))
+    print("screenshot: %s" % run.screenshot(shot))
+    run.press(run.wait_for_control("push button", "OK", alert))
+    run.wait_until_gone("alert", run.text(title_key))
+
+
 def made_once(options, name, make):
     """The folder `name` of the build's artifacts, filled by `make(root)` once for every case
     of the build (under a lock, since cases run side by side); a fill cut short is redone."""
@@ -202,15 +216,8 @@ def add_up_to_the_cap(options):
 
         started = time.monotonic()
         add_through_panel(run, window, cap)
-        alert = run.wait_for(lambda: run.find("alert", run.text("Name Clash Title")),
-                             "the alert naming what was left out")
-        named = "\n".join([alert.description] + [text_of(node) or ""
-                                                  for node in run._walk(alert)])
-        if "more items than a disc holds" not in named:
-            raise StepFailed("the alert does not name the cap:\n%s" % named)
-        print("screenshot: %s" % run.screenshot("cap-reached"))
-        run.press(run.wait_for_control("push button", "OK", alert))
-        run.wait_until_gone("alert", run.text("Name Clash Title"))
+        close_alert_naming(run, "Name Clash Title", "more items than a disc holds",
+                           "cap-reached")
         run.wait_until_gone("label", run.text("Reading Folders"))
         run.wait_for(lambda: totals(run, window) != before, "the totals counting the cap")
         print("cap: added in %.1f s, totals %s" % (time.monotonic() - started,
@@ -313,17 +320,8 @@ def audio_case(options, add, orders, over_limit=False, then=None):
         run.wait_until_gone("label", run.text("Reading Folders"))
         report(case, time.monotonic() - started)
         if over_limit:
-            alert = run.wait_for(lambda: run.find("alert", run.text("Too Many Tracks Title")),
-                                 "the track limit's alert")
-            print("alert: %s" % alert.name)
             # The file past the limit is named.
-            named = "\n".join([alert.description] + [text_of(node) or ""
-                                                      for node in run._walk(alert)])
-            if "one.mp3" not in named:
-                raise StepFailed("the track limit's alert names no file:\n%s" % named)
-            print("screenshot: %s" % run.screenshot("too-many-tracks"))
-            run.press(run.wait_for_control("push button", "OK", alert))
-            run.wait_until_gone("alert", run.text("Too Many Tracks Title"))
+            close_alert_naming(run, "Too Many Tracks Title", "one.mp3", "too-many-tracks")
             if len(titles()) != TRACKS:
                 raise StepFailed("the list holds %d tracks after the alert" % len(titles()))
         if then:
