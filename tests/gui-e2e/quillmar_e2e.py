@@ -8,10 +8,12 @@ import re
 import select
 import signal
 import subprocess
+import struct
 import sys
 import tempfile
 import time
 import uuid
+import zlib
 from xml.sax.saxutils import escape
 
 from gi.repository import Gio, GLib
@@ -554,10 +556,41 @@ class Session:
     def screenshot_of(self, window, label):
         self.check_value_labels(label)
         path = os.path.join(self.artifacts, "%s-%s.png" % (self.name, label))
-        subprocess.run(["import", "-window", hex(window.id), path], check=True,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                       timeout=max(remaining(), 20))
+        root = self.x.screen().root
+        corner = window.translate_coords(root, 0, 0)
+        size = window.get_geometry()
+        self._write_picture(path, -corner.x, -corner.y, size.width, size.height)
         return path
+
+    def _write_picture(self, path, x, y, width, height):
+        """A PNG of the screen's rectangle, clipped to the screen. One GetImage request: the X
+        server answers it whole, so no client is held up. ImageMagick's import grabs the
+        server while it reads, and a busy machine that parks it there stalls the program's
+        every round trip to the server, which is no fault of the program's."""
+        screen = self.x.screen()
+        left, top = max(x, 0), max(y, 0)
+        width = min(x + width, screen.width_in_pixels) - left
+        height = min(y + height, screen.height_in_pixels) - top
+        if width <= 0 or height <= 0:
+            raise StepFailed("%s: the window is off the screen" % path)
+        image = screen.root.get_image(left, top, width, height, X.ZPixmap, 0xFFFFFFFF)
+        pixels = image.data
+        if len(pixels) != width * height * 4:
+            raise StepFailed("%s: the screen is not of 32-bit pixels" % path)
+        # Blue, green, red, unused in each 32-bit pixel of a little-endian server.
+        rgb = bytearray(width * height * 3)
+        rgb[0::3], rgb[1::3], rgb[2::3] = pixels[2::4], pixels[1::4], pixels[0::4]
+        stride = width * 3
+        rows = b"".join(b"\0" + rgb[row:row + stride] for row in range(0, len(rgb), stride))
+
+        def chunk(kind, body):
+            return (struct.pack(">I", len(body)) + kind + body
+                    + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
+
+        with open(path, "wb") as picture:
+            picture.write(b"\x89PNG\r\n\x1a\n"
+                          + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+                          + chunk(b"IDAT", zlib.compress(rows, 6)) + chunk(b"IEND", b""))
 
     def mean_brightness(self, path):
         """The picture's mean brightness from 0 (black) to 1 (white)."""
@@ -577,9 +610,14 @@ class Session:
         if not os.environ.get("DISPLAY"):
             return None
         path = os.path.join(self.artifacts, "%s-%s.png" % (self.name, label))
-        subprocess.run(["import", "-window", "root", path], check=False,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                       timeout=max(remaining(), 20))
+        try:
+            screen = self.x.screen()
+            self._write_picture(path, 0, 0, screen.width_in_pixels, screen.height_in_pixels)
+        except Exception as failure:  # a picture of a failure never hides the failure
+            if check:
+                raise
+            print("no screenshot %s: %s" % (path, failure))
+            return None
         return path
 
 
