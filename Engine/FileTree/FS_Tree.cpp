@@ -65,6 +65,14 @@ void FS_Tree::updateSizeForNode(FS_Node* node, int sign, bool recount) {
     const bool folder = node->IsFolder();
     if (folder && sign > 0 && recount)
         node->CollectAndSetFolderSize(blockSize_);
+    // A file's blocks are otherwise set only by a count of the folder holding it, which a
+    // file added on its own never gets; blocks its maker set stay.
+    if (!folder && sign > 0) {
+        if (node->dataSizeInBlock() == 0)
+            node->SetDataSizeInBlock(AddRounded(node->dataSize(), 0, blockSize_));
+        if (node->rsrcSizeInBlock() == 0)
+            node->SetRsrcSizeInBlock(AddRounded(node->rsrcSize(), 0, blockSize_));
+    }
     const int32_t folders = folder ? static_cast<int32_t>(node->Subfolders()) + 1 : 0;
     const int32_t files = folder ? static_cast<int32_t>(node->Subfiles()) : 1;
     updateSizeOfAllParent(node, sign * static_cast<int64_t>(node->dataSize()),

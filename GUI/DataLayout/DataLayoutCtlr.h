@@ -97,7 +97,7 @@ class DataLayoutCtlr : public OutlineLayoutCtlr<DataTreeModel> {
     void AddDroppedNode(FS_Node* node, const QString& path, bool isFolder, bool isPackage,
                         FS_Node* parent, datalayout::LeftOutList& leftOut);
     int16_t AddOrMerge(FS_Node* node, FS_Node* parent, datalayout::LeftOutList& leftOut,
-                       bool merging);
+                       bool merging, bool counted);
     void ReportLeftOut(const datalayout::LeftOutList& leftOut);
 
     std::vector<FS_Node*> droppedNodes_;  // the items the running drop added

@@ -218,11 +218,11 @@ void DataLayoutCtlr::DropFiles(const QStringList& dropped, FS_Node* target) {
                          // F12, also when nothing was added.
                          if (postsFilesDropped())
                              Post(PYQ_FilesDroppedNotification);
-                         Post(PYQ_FilesAddedNotification);
+                         // Every path went in with its counted totals: a walk of a tree up to
+                         // the item cap would hold the window.
+                         Post(PYQ_FilesAddedNotification, {{kTotalsKeptKey, true}});
                          Post(PYQ_LayoutChangedNotification);
                          ReportLeftOut(*leftOut);
-                         // Folders read or merged in place bypass the tree's running totals.
-                         TreeInfo(treeData_, nullptr, nullptr, nullptr, nullptr, true);
                          ReloadClearingSelection();
                      },
                      {}});
@@ -281,12 +281,13 @@ void DataLayoutCtlr::AddDroppedNode(FS_Node* node, const QString& path, bool fol
     const FSRef* ref = GetNodeFSRef(node);
     if (ref != nullptr && ref->designatesLink)
         setSymbolic(node, true);
-    if (folder && IsShortcutNode(node) == 0) {
+    const bool read = folder && IsShortcutNode(node) == 0;
+    if (read) {
         SetPackageNode(node, package);
         SetIsExpandedNode(node, true);
         datalayout::CCIterateFolder(FSRef{Native(path), false}, node, ReadRules(&leftOut));
     }
-    if (AddOrMerge(node, parent, leftOut, false) != 0) {  // F11
+    if (AddOrMerge(node, parent, leftOut, false, read) != 0) {  // F11
         termNode(node);
         return;
     }
@@ -297,10 +298,12 @@ void DataLayoutCtlr::AddDroppedNode(FS_Node* node, const QString& path, bool fol
 // Adds `node` below `parent`. A folder whose title a folder of the same drop has in other
 // letter case gives that one its contents instead (`merging`: below such a folder). 0 when
 // `node` went into the tree; otherwise the caller deletes it, and an item that found no
-// place is named in `leftOut`.
-int16_t DataLayoutCtlr::AddOrMerge(FS_Node* node, FS_Node* parent,
-                                   datalayout::LeftOutList& leftOut, bool merging) {
-    const int16_t rc = AddTreeNode(treeData_, node, parent);
+// place is named in `leftOut`. `counted`: the read counted the node's totals, which the tree
+// then takes without walking the node again.
+int16_t DataLayoutCtlr::AddOrMerge(FS_Node* node, FS_Node* parent, datalayout::LeftOutList& leftOut,
+                                   bool merging, bool counted) {
+    const int16_t rc = counted ? AddCountedTreeNode(treeData_, node, parent)
+                               : AddTreeNode(treeData_, node, parent);
     if (rc == 0) {
         MarkTemporary(node);
         droppedNodes_.push_back(node);
@@ -320,7 +323,7 @@ int16_t DataLayoutCtlr::AddOrMerge(FS_Node* node, FS_Node* parent,
     while (GetNumberOfChildren(node) != 0) {
         FS_Node* child = GetChildNodeAtIndex(node, 0);
         RemoveChildNode(node, child, false);
-        if (AddOrMerge(child, twin, leftOut, true) != 0)
+        if (AddOrMerge(child, twin, leftOut, true, counted) != 0)
             termNode(child);
     }
     return rc;

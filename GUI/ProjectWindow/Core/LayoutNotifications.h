@@ -38,5 +38,8 @@ inline const QString kCancelKey = QStringLiteral("CancelKey");
 inline const QString kEncodeFailKey = QStringLiteral("EncodeFailKey");
 // The sources that failed, a string list.
 inline const QString kFailedFilesKey = QStringLiteral("FailedFilesKey");
+// Of PYQ_FilesAddedNotification: true when the adding kept the tree's totals as it went, so
+// the window shows them without walking the tree again.
+inline const QString kTotalsKeptKey = QStringLiteral("TotalsKeptKey");
 
 }  // namespace gui

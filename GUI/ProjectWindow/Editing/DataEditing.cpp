@@ -356,7 +356,8 @@ void BaseLayoutWinCtlr::DLrefreshData() {
     toggleFormat(nullptr);
 }
 
-void BaseLayoutWinCtlr::updateItemsInfo(const Notification& /*notification*/) {
+void BaseLayoutWinCtlr::updateItemsInfo(const Notification& notification) {
+    totalsKept_ = notification.userInfo.value(kTotalsKeptKey).toBool();
     DLrefreshData();
     if (OutlineView* outline = Outline(*this))
         outline->resizeColumnToContents(0);

@@ -151,6 +151,54 @@ TEST_F(OutlineDropTest, CaseTwinsOfOneDropMergeAsFoldersAndNameTheFileLeftOut) {
     EXPECT_EQ(recorded.count(gui::PYQ_FilesAddedNotification), 1);
 }
 
+// The tree's running totals after each kind of drop are those a walk of the whole tree counts,
+// and the drop says so: the window then shows them without walking a tree of up to the item
+// cap again.
+TEST_F(OutlineDropTest, DropsKeepTheTreesTotalsAsAWalkWouldCountThem) {
+    MakeFile("src/Deep/a/b/c.txt", "12345");
+    MakeFile("src/Deep/a/d.txt", std::string(3000, 'd'));
+    MakeFolder("src/Deep/empty");
+    MakeFile("src/Docs/a.txt");
+    MakeFile("src/docs/sub/b.txt", "bb");
+    MakeFile("src/Into/e.txt", "eee");
+    MakeFile("src/loose.txt", "loose");
+    fs::create_directory_symlink(dir.Path() / "src/Deep", dir.Path() / "src/Deep/a/up");
+    struct Case {
+        const char* what;
+        QStringList paths;
+        const char* onto;  // a root folder's title, or null for the root
+    };
+    const std::vector<Case> cases{
+        {"a nested folder with a link back", {PathOf("src/Deep")}, nullptr},
+        {"case twins merged", {PathOf("src/Docs"), PathOf("src/docs")}, nullptr},
+        {"a folder into a folder", {PathOf("src/Into")}, "Deep"},
+        {"a file", {PathOf("src/loose.txt")}, "Docs"},
+    };
+    for (const Case& drop : cases) {
+        SCOPED_TRACE(drop.what);
+        NotificationRecorder recorded({gui::PYQ_FilesAddedNotification});
+        FS_Node* onto = drop.onto != nullptr ? Node(drop.onto) : Root(*model);
+        ASSERT_NE(onto, nullptr);
+        ASSERT_TRUE(Drop(*model, *FilesDrag(drop.paths), onto));
+        ASSERT_EQ(recorded.count(gui::PYQ_FilesAddedNotification), 1);
+        EXPECT_TRUE(recorded.received()[0].userInfo.value(gui::kTotalsKeptKey).toBool());
+        uint32_t kept[2] = {}, walked[2] = {};
+        uint64_t keptBytes[2] = {}, walkedBytes[2] = {};
+        TreeInfo(model->treeData(), &kept[0], &kept[1], &keptBytes[0], &keptBytes[1], false);
+        TreeInfo(model->treeData(), &walked[0], &walked[1], &walkedBytes[0], &walkedBytes[1],
+                 true);
+        EXPECT_EQ(kept[0], walked[0]);
+        EXPECT_EQ(kept[1], walked[1]);
+        EXPECT_EQ(keptBytes[0], walkedBytes[0]);
+        EXPECT_EQ(keptBytes[1], walkedBytes[1]);
+    }
+    uint32_t folders = 0, files = 0;
+    TreeInfo(model->treeData(), &folders, &files, nullptr, nullptr, false);
+    // Deep, a, b, empty, Into; Docs, sub. The link back stays an item of its own.
+    EXPECT_EQ(folders, 7u);
+    EXPECT_EQ(files, 7u);
+}
+
 // What the read leaves out for a reason other than a clash is named with that reason: here a
 // file whose path is longer than any path the image can be streamed from.
 TEST_F(OutlineDropTest, AnItemTheReadLeavesOutIsNamedWithWhy) {

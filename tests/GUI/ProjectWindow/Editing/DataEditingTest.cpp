@@ -233,6 +233,19 @@ TEST_F(DataEditingTest, AFileTheFilterRefusesIsSkippedAndTheLaterOnesAreAdded) {
     EXPECT_EQ(Titles(Root(*w)), (QStringList{"a.txt", "b.txt"}));
 }
 
+// The adding keeps the tree's totals as it goes; the total shown is what a walk counts, a
+// file added on its own included.
+TEST_F(DataEditingTest, TheTotalSizeCountsFilesAddedOnTheirOwnAndInFolders) {
+    auto w = OpenWindow<ReferenceDataWinCtlr>();
+    Add(*w, {File("lone.bin", 3000), File("Folder/inner.bin", 5)});
+    Add(*w, {Folder("Folder")});
+    uint64_t walked = 0;
+    TreeInfo(w->DLgetDataTreeRef(), nullptr, nullptr, &walked, nullptr, true);
+    // Each file rounds up to the tree's blocks.
+    EXPECT_GE(walked, 3000u + 5u + 5u);
+    EXPECT_EQ(w->totalSize, walked);
+}
+
 TEST_F(DataEditingTest, TheOpenPanelsOfferTheFilterTypes) {
     auto w = OpenWindow<ReferenceDataWinCtlr>();
     w->dataFilterType = QStringLiteral("TIFF");
