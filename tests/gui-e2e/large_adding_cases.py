@@ -245,6 +245,25 @@ def add_up_to_the_cap(options):
         run.end_by_quit(dont_save=True)
 
 
+def drop_up_to_the_cap(options):
+    """The same folder dropped on a data project: the drop stops at the cap, names what it left
+    out, and shows the totals it kept as it added, within the budget."""
+    cap = cap_fixture(options)
+    with Session(options["--app"], options["--artifacts"], options["--case"]) as run:
+        new_project(run, "Data CD String")
+        window = window_offering(run, "push button", run.text("Add"), "the data project window")
+        before = totals(run, window)
+        started = time.monotonic()
+        drop_files(run, [cap], root_row(run, window))
+        close_alert_naming(run, "Name Clash Title", "more items than a disc holds",
+                           "cap-reached")
+        run.wait_until_gone("label", run.text("Reading Folders"))
+        run.wait_for(lambda: totals(run, window) != before, "the totals counting the cap")
+        print("cap: dropped in %.1f s, totals %s" % (time.monotonic() - started,
+                                                     totals(run, window)))
+        run.end_by_quit(dont_save=True)
+
+
 def report(case, seconds):
     """The adding's time; the stall probe's figure is printed and checked as the run ends."""
     print("%s: added in %.1f s" % (case, seconds))
@@ -437,7 +456,7 @@ def audio_panel(options):
 
 if __name__ == "__main__":
     sys.exit(main({"data-add-60000": data_panel, "data-drop-60000": data_drop,
-                   "data-add-cap": add_up_to_the_cap,
+                   "data-add-cap": add_up_to_the_cap, "data-drop-cap": drop_up_to_the_cap,
                    "mp3-add-60000": mp3_panel, "mp3-drop-60000": mp3_drop,
                    "audio-drop-99": audio_drop, "audio-drop-100": audio_drop_over_limit,
                    "audio-add-99": audio_panel}))
