@@ -28,6 +28,7 @@ inline constexpr int16_t kTooManyTracks = -1135;  // a CD holds at most 99 track
 inline constexpr int16_t kVideoTsNotCapitals = -1136;  // DVD-Video: "video_ts" and no VIDEO_TS
 inline constexpr int16_t kFormatNotWritten = -1137;    // no generator writes the data format
 inline constexpr int16_t kCopyWouldMoveSession = -1138;  // track at once, a later session moves
+inline constexpr int16_t kIsoTooManyFolders = -1139;  // a path table lists at most 65,535
 
 // Drive access
 inline constexpr int16_t kNoSuchDrive = -1171;  // not in the table or takes no commands

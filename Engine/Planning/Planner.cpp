@@ -284,6 +284,15 @@ int16_t RefuseUnwritableLayout(const myBP_Pack& pack) {
     return kNone;
 }
 
+// A layout with more items than the file system can list says so; any other generator that
+// made no blocks leaves nothing to burn.
+int16_t TooManyItemsOf(const DPM_FileSystem_Base& generator) {
+    const int why = generator.LayoutError();
+    return why == engine_error::kIsoTooManyFolders || why == engine_error::kHfsTooManyItems
+               ? static_cast<int16_t>(why)
+               : kNothingToBurn;
+}
+
 }  // namespace
 
 int16_t appendDataDPM(myBP_Pack* pack, uint32_t start, uint16_t* nextNumber) {
@@ -304,7 +313,7 @@ int16_t appendDataDPM(myBP_Pack* pack, uint32_t start, uint16_t* nextNumber) {
     track.length = generator->PrepareAll(&blockSize, nullptr, nullptr);
     if (track.length == 0) {
         engine::DiagLine("planning: the data track's generator prepared no blocks");
-        return kNothingToBurn;
+        return TooManyItemsOf(*generator);
     }
     track.number = (*nextNumber)++;
     track.blockSize = blockSize;
@@ -513,7 +522,9 @@ int16_t prepareDPMs(BPRef ref) {
         // refusals that name their own reason reach the windows as they are.
         const bool copy = LayoutTypeOf(pack->burnType) == kLayoutDeviceCopy;
         const bool named = rc == kNoMemory || rc == kFormatNotWritten ||
-                           rc == kVideoTsNotCapitals || rc == engine_error::kFileTooLarge;
+                           rc == kVideoTsNotCapitals || rc == engine_error::kFileTooLarge ||
+                           rc == engine_error::kIsoTooManyFolders ||
+                           rc == engine_error::kHfsTooManyItems;
         if (copy && rc == engine_error::kCopyWouldMoveSession)
             return rc;
         return named && !copy ? rc : kNothingToBurn;

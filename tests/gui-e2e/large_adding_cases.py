@@ -198,8 +198,9 @@ def items_read(run):
 def add_up_to_the_cap(options):
     """The folder whose links make more items than a disc holds, added to a data project
     through the panel: its progress counts as it reads, a Cancel half way leaves the layout as
-    it was, and the whole adding stops at the cap and names what it left out; Burn then checks
-    the layout. The stall probe holds each within the budget."""
+    it was, and the whole adding stops at the cap and names what it left out; Burn then says
+    the layout has more folders than the disc can list. The stall probe holds each within the
+    budget."""
     cap = cap_fixture(options)
 
     def then(run, window):
@@ -223,19 +224,16 @@ def add_up_to_the_cap(options):
         print("cap: added in %.1f s, totals %s" % (time.monotonic() - started,
                                                    totals(run, window)))
 
-        # Burn checks the layout: the burn sheet follows, or the alert of a layout the burn
-        # cannot take (past the cap, with the files before it).
+        # Burn checks the layout: its million folders are more than the disc's path table
+        # lists, which the alert says.
         run.press(run.wait_for_control("push button", run.text("Burn"), window))
-        answer = run.wait_for(lambda: run.find("push button", run.text("Burn Disc")) or
-                              run.find("alert"), "the burn sheet or its alert")
+        answer = run.wait_for(lambda: run.find("alert"), "the alert of a layout past the limit")
         print("screenshot: %s" % run.screenshot("cap-burn"))
-        if answer.getRoleName() == "alert":
-            print("burn: %s" % answer.name)
-            run.press(run.wait_for_control("push button", "OK", answer))
-            run.wait_until_gone("alert", answer.name)
-        else:
-            run.press(run.wait_for_control("push button", run.text("Cancel")))
-            run.wait_until_gone("push button", run.text("Burn Disc"))
+        print("burn: %s" % answer.name)
+        if "65,535 folders" not in answer.name:
+            raise StepFailed("the burn's alert does not name the folder limit: %s" % answer.name)
+        run.press(run.wait_for_control("push button", "OK", answer))
+        run.wait_until_gone("alert", answer.name)
 
     case = options["--case"]
     with Session(options["--app"], options["--artifacts"], case) as run:

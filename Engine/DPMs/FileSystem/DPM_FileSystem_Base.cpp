@@ -80,6 +80,7 @@ int DPM_FileSystem_Base::BeginPrepare(uint16_t* blockSize) {
     if (!bHeadersGenerated) {
         const int result = GenerateStuffsForHeaders();
         if (result != 0) {
+            layoutError_ = result;
             return result;
         }
         bHeadersGenerated = true;

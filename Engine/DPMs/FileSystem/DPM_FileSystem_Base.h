@@ -45,6 +45,9 @@ class DPM_FileSystem_Base : public DPM_Base {
     virtual const std::vector<FS_SourceProblem>& SourceProblems() const { return sourceProblems_; }
     // 0, or -1322 when some source file was not delivered as planned.
     virtual int SourceResult() const;
+    // Why the header area could not be laid out (PrepareAll then made no blocks); 0 when it was
+    // or was not tried.
+    int LayoutError() const { return layoutError_; }
 
   protected:
     // PrepareAll's common start: takes the block size asked (0 for 2048; 2048 and 2336
@@ -71,6 +74,7 @@ class DPM_FileSystem_Base : public DPM_Base {
     void ReportLeftOut(FS_Node* node, FS_SourceProblemKind kind);
 
     bool bHeadersGenerated = false;
+    int layoutError_ = 0;
     FS_FileLocTable fileLocTable;
     FS_Tree* tree;
     bool bHybrid = false;

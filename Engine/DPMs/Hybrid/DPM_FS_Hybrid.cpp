@@ -118,12 +118,16 @@ uint32_t DPM_FS_Hybrid::PrepareAll(uint16_t* blockSize, DPM_ProgressProc progres
                          format, engine_error::kHybridFormatInvalid);
         return 0;
     }
-    if (headerResult != 0)
+    if (headerResult != 0) {
+        layoutError_ = headerResult;
         return 0;  // its reason is logged
+    }
     uint32_t total = 0;
     try {
-        if (PrepareParts(blockSize, progress, context, &total) != 0)
+        if (const int rc = PrepareParts(blockSize, progress, context, &total); rc != 0) {
+            layoutError_ = rc;
             return 0;
+        }
     } catch (const std::bad_alloc&) {
         engine::DiagLine("hybrid: out of memory while preparing the parts (engine code %d)",
                          engine_error::kNoMemory);

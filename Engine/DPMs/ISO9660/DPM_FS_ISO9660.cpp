@@ -177,7 +177,7 @@ int DPM_FS_ISO9660::GenerateStuffsForHeaders() {
     if (headerResult == 0)
         headerResult = CheckForkSizes();
     if (headerResult != 0)
-        return headerResult;
+        return layoutError_ = headerResult;
     try {
         CalculateTablesSize();
     } catch (const std::bad_alloc&) {

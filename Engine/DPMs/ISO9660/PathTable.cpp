@@ -24,7 +24,7 @@ int CheckDirectoryCount(size_t directories) {
         return 0;
     engine::DiagLine("iso9660: %zu directories, a path table addresses at most %u", directories,
                      kMaxDirectories);
-    return engine_error::kBadArgument;  // beyond what the format can describe
+    return engine_error::kIsoTooManyFolders;
 }
 
 void WritePathTable(std::span<const PathTableEntry> entries, uint32_t sessionStart, bool bigEndian,

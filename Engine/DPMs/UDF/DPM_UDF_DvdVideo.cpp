@@ -194,8 +194,9 @@ bool DPM_UDF::BuildBridgeVolume() {
     DPM_FS_ISO9660 iso(tree, DPM_FS_ISO9660::ISOFormat::kJolietBridge, 0, false, false, false);
     iso.Hybrid(true);
     iso.SetVolumeNames(bridgeNames);
-    if (iso.GenerateStuffsForHeaders() != 0) {
+    if (const int rc = iso.GenerateStuffsForHeaders(); rc != 0) {
         engine::DiagLine("dvd-video: the bridge volume cannot be laid out");
+        layoutError_ = rc;
         return false;
     }
     const uint32_t headerSectors = iso.GetISO9660HeaderSize() / kSectorBytes;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Base/ByteOrder.h"
 #include "Base/Diagnostics.h"
@@ -515,6 +516,49 @@ TEST_F(DataPlanTest, LayoutsNoGeneratorWritesAreRefusedWithTheirReason) {
     EXPECT_EQ(title, "This combination of file systems is not written. Choose another format.");
     returnErrorStrings(kVideoTsNotCapitals, nullptr, &title, &message);
     EXPECT_NE(title.find("named VIDEO_TS, in capitals"), std::string::npos) << title;
+}
+
+// A layout with more items than its file system can list is refused with that reason, not as
+// "nothing to burn".
+TEST_F(DataPlanTest, MoreFoldersThanTheFileSystemListsAreRefusedWithTheirReason) {
+    const struct {
+        const char* what;
+        DataDiscFormat format;
+        uint32_t folders;  // at the top of the tree, besides the disc's own
+        int16_t result;
+    } cases[] = {
+        {"ISO 9660 past its path table's limit", 256, 65535, engine_error::kIsoTooManyFolders},
+        {"Joliet past it", 512, 65535, engine_error::kIsoTooManyFolders},
+        {"ISO 9660 + HFS+ past it", 258, 65535, engine_error::kIsoTooManyFolders},
+        {"DVD-Video's bridge past it", 64, 65535, engine_error::kIsoTooManyFolders},
+        {"HFS, more than a folder holds", 1, 65536, engine_error::kHfsTooManyItems},
+    };
+    for (const auto& c : cases) {
+        tree.reset(initTree(nullptr));
+        SetTreetitle(tree.get(), "Disc");
+        if (c.format == 64) {
+            auto* video = new FS_Node("VIDEO_TS", tree->GetRootNode(), false);
+            video->SetFolder(true);
+        }
+        // Past HFS's limit in one folder; otherwise 256 folders at the top share out the rest.
+        const uint32_t made = c.format == 64 ? c.folders - 1 : c.folders;
+        std::vector<FS_Node*> top;
+        for (uint32_t i = 0; i < made; ++i) {
+            FS_Node* parent = i < 256 || c.format == 1 ? tree->GetRootNode() : top[i % 256];
+            auto* folder = new FS_Node(("f" + std::to_string(i)).c_str(), parent, false);
+            folder->SetFolder(true);
+            if (i < 256)
+                top.push_back(folder);
+        }
+        Burn burn(kRouteToImageFile, kLayoutData);
+        SetImage(burn);
+        SetData(burn, kImageFileDeviceRef, c.format);
+        EXPECT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), c.result) << c.what;
+        EXPECT_EQ(burn.Pack().sessions.empty(), c.result != kNone) << c.what;
+    }
+    std::string title, message;
+    returnErrorStrings(engine_error::kIsoTooManyFolders, nullptr, &title, &message);
+    EXPECT_NE(title.find("65,535 folders"), std::string::npos) << title;
 }
 
 TEST_F(DataPlanTest, AllocationFailuresRefuseThePlan) {

@@ -659,7 +659,7 @@ TEST(Generator, PathTableParentNumbersLimitTheDirectoryCount) {
         }
         DPM_FS_ISO9660 gen(tree.get(), Format::kIsoOnly, 0, false, true, false);
         EXPECT_EQ(gen.GenerateStuffsForHeaders(),
-                  subfolders + 1 > 65535 ? engine_error::kBadArgument : 0)
+                  subfolders + 1 > 65535 ? engine_error::kIsoTooManyFolders : 0)
             << subfolders;
     }
 }

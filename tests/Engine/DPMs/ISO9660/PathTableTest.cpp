@@ -48,7 +48,7 @@ TEST(PathTable, TypeLLittleEndianTypeMBigEndianWithSessionStart) {
 TEST(PathTable, MoreDirectoriesThanParentNumbersAreRefused) {
     engine::ScopedDiagSink quiet(nullptr);
     EXPECT_EQ(CheckDirectoryCount(65535), 0);
-    EXPECT_EQ(CheckDirectoryCount(65536), engine_error::kBadArgument);
+    EXPECT_EQ(CheckDirectoryCount(65536), engine_error::kIsoTooManyFolders);
 }
 
 }  // namespace
