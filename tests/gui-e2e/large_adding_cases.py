@@ -195,6 +195,16 @@ def items_read(run):
     return max([int(count) for count in counts if count.isdigit()], default=0)
 
 
+def wait_for_the_cap(run, window, before, started, how):
+    """An adding of the cap folder ends: its alert names what passed the cap and the totals,
+    changed from `before`, count what went in."""
+    close_alert_naming(run, "Name Clash Title", "more items than a disc holds", "cap-reached")
+    run.wait_until_gone("label", run.text("Reading Folders"))
+    run.wait_for(lambda: totals(run, window) != before, "the totals counting the cap")
+    print("cap: %s in %.1f s, totals %s" % (how, time.monotonic() - started,
+                                            totals(run, window)))
+
+
 def add_up_to_the_cap(options):
     """The folder whose links make more items than a disc holds, added to a data project
     through the panel: its progress counts as it reads, a Cancel half way leaves the layout as
@@ -217,12 +227,7 @@ def add_up_to_the_cap(options):
 
         started = time.monotonic()
         add_through_panel(run, window, cap)
-        close_alert_naming(run, "Name Clash Title", "more items than a disc holds",
-                           "cap-reached")
-        run.wait_until_gone("label", run.text("Reading Folders"))
-        run.wait_for(lambda: totals(run, window) != before, "the totals counting the cap")
-        print("cap: added in %.1f s, totals %s" % (time.monotonic() - started,
-                                                   totals(run, window)))
+        wait_for_the_cap(run, window, before, started, "added")
 
         # Burn checks the layout: its million folders are more than the disc's path table
         # lists, which the alert says.
@@ -253,12 +258,7 @@ def drop_up_to_the_cap(options):
         before = totals(run, window)
         started = time.monotonic()
         drop_files(run, [cap], root_row(run, window))
-        close_alert_naming(run, "Name Clash Title", "more items than a disc holds",
-                           "cap-reached")
-        run.wait_until_gone("label", run.text("Reading Folders"))
-        run.wait_for(lambda: totals(run, window) != before, "the totals counting the cap")
-        print("cap: dropped in %.1f s, totals %s" % (time.monotonic() - started,
-                                                     totals(run, window)))
+        wait_for_the_cap(run, window, before, started, "dropped")
         run.end_by_quit(dont_save=True)
 
 

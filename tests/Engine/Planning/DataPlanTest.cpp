@@ -43,6 +43,15 @@ class DataPlanTest : public plantest::PlanningFixture {
     }
     // The burn log the handle writes into, read back.
     std::string LogOf(const Burn& burn) { return ReadAll(burn.shared->logFile); }
+    // The tree planned in `format` to an image file gives `result`, and a refused plan leaves
+    // no session.
+    void ExpectPlanResult(DataDiscFormat format, int16_t result, const char* what) {
+        Burn burn(kRouteToImageFile, kLayoutData);
+        SetImage(burn);
+        SetData(burn, kImageFileDeviceRef, format);
+        EXPECT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), result) << what;
+        EXPECT_EQ(burn.Pack().sessions.empty(), result != kNone) << what;
+    }
     engine::ScopedDiagSink quiet{nullptr};
 };
 
@@ -505,11 +514,7 @@ TEST_F(DataPlanTest, LayoutsNoGeneratorWritesAreRefusedWithTheirReason) {
             file->SetFolder(false);
             file->SetDataSize(1024);
         }
-        Burn burn(kRouteToImageFile, kLayoutData);
-        SetImage(burn);
-        SetData(burn, kImageFileDeviceRef, c.format);
-        EXPECT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), c.result) << c.what;
-        EXPECT_EQ(burn.Pack().sessions.empty(), c.result != kNone) << c.what;
+        ExpectPlanResult(c.format, c.result, c.what);
     }
     std::string title, message;
     returnErrorStrings(kFormatNotWritten, nullptr, &title, &message);
@@ -550,11 +555,7 @@ TEST_F(DataPlanTest, MoreFoldersThanTheFileSystemListsAreRefusedWithTheirReason)
             if (i < 256)
                 top.push_back(folder);
         }
-        Burn burn(kRouteToImageFile, kLayoutData);
-        SetImage(burn);
-        SetData(burn, kImageFileDeviceRef, c.format);
-        EXPECT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), c.result) << c.what;
-        EXPECT_EQ(burn.Pack().sessions.empty(), c.result != kNone) << c.what;
+        ExpectPlanResult(c.format, c.result, c.what);
     }
     std::string title, message;
     returnErrorStrings(engine_error::kIsoTooManyFolders, nullptr, &title, &message);
