@@ -59,18 +59,20 @@ def choose(run, combo, probe):
     lands while the list is still moving into place closes it unchosen: a person opens it
     again and clicks once more."""
     showing = quillmar_e2e.pyatspi.STATE_SHOWING
+    # Whether the list is open: its items go on saying they show once it has closed.
+    expanded = lambda: combo.getState().contains(quillmar_e2e.pyatspi.STATE_EXPANDED)
 
     def item_shown():
-        return next((node for node in run._walk(combo)
-                     if node.getRoleName() == "list item" and probe(node.name)
-                     and node.getState().contains(showing)), None)
+        return expanded() and next((node for node in run._walk(combo)
+                                    if node.getRoleName() == "list item" and probe(node.name)
+                                    and node.getState().contains(showing)), None)
 
     # The pop-up is named by the item it shows.
     while not probe(combo.name):
         click(run, combo)
         item = run.wait_for(item_shown, "the item shown")
         click(run, item)
-        run.wait_for(lambda: probe(combo.name) or not item.getState().contains(showing),
+        run.wait_for(lambda: probe(combo.name) or not expanded(),
                      "the item chosen or the list closed")
 
 
