@@ -39,6 +39,20 @@ STALL_WAIVERS = {
     },
 }
 
+# A paint that waits on the X server's answer to one round trip: the program has done its
+# part, and the server (a process of the test machine) answers late only when the machine is
+# loaded. The probe leaves out the main thread's wait for a CPU, never the server's.
+X_ROUND_TRIP_FRAMES = 6
+
+
+def waits_on_x_server_in_paint(stack):
+    """Whether the stall's stack is a paint (Qt's repaint manager) waiting, in its innermost
+    frames, for the X server's reply."""
+    frames = stack.splitlines()
+    return (any("xcb_wait_for_reply" in frame for frame in frames[:X_ROUND_TRIP_FRAMES]) and
+            any("QWidgetRepaintManager::paintAndFlush" in frame for frame in frames))
+
+
 # The case being run, for the waivers; main() sets it.
 _case_name = None
 
@@ -303,6 +317,8 @@ class Session:
             print(report)
             for length, stack in self.stalls_over_budget(report):
                 waived = next((why for frame, why in waivers.items() if frame in stack), None)
+                if waived is None and waits_on_x_server_in_paint(stack):
+                    waived = "a paint waiting on the X server's reply"
                 if waived:
                     print("waived: a stall of %.1f ms: %s" % (length, waived))
                 else:

@@ -265,6 +265,12 @@ TEST_F(OutlineDropTest, WithFolderReplaceOneFolderOnAnEmptyLayoutBecomesTheVolum
     EXPECT_EQ(QString::fromUtf8(GetFullPathNameNode(Root(fresh))), PathOf("src/Holiday"));
     EXPECT_EQ(Titles(Root(fresh)), (QStringList{QStringLiteral("a.jpg"), QStringLiteral("more")}));
     EXPECT_EQ(NumNodes(fresh.treeData()), 3u);
+    // The volume's totals are the read's, as a walk counts them.
+    uint32_t kept = 0, walked = 0;
+    TreeInfo(fresh.treeData(), nullptr, &kept, nullptr, nullptr, false);
+    TreeInfo(fresh.treeData(), nullptr, &walked, nullptr, nullptr, true);
+    EXPECT_EQ(kept, 2u);
+    EXPECT_EQ(kept, walked);
 }
 
 TEST_F(OutlineDropTest, ADVDVideoFolderReplacesAnEmptyOneSilentlyAndAsksBeforeAFullOne) {
