@@ -39,17 +39,24 @@ STALL_WAIVERS = {
     },
 }
 
-# A paint that waits on the X server's answer to one round trip: the program has done its
-# part, and the server (a process of the test machine) answers late only when the machine is
-# loaded. The probe leaves out the main thread's wait for a CPU, never the server's.
-X_ROUND_TRIP_FRAMES = 6
+# A paint that waits on the X server, for its reply to a round trip or for room in its socket:
+# the program has done its part, and the server (a process of the test machine) falls behind
+# only when the machine is loaded. The probe leaves out the main thread's wait for a CPU, never
+# the server's.
+X_WAIT_FRAMES = 6
+X_WAITS = ("xcb_wait_for_reply", "xcb_flush")
+
+
+X_WAIT_BELOW = re.compile(r"^  #\d+ (__|writev|poll|xcb_|pthread|futex|syscall)")
 
 
 def waits_on_x_server_in_paint(stack):
-    """Whether the stall's stack is a paint (Qt's repaint manager) waiting, in its innermost
-    frames, for the X server's reply."""
+    """Whether the stall's stack is a paint (Qt's repaint manager) waiting on the X server:
+    its innermost frames are the wait and the system calls under it, nothing else."""
     frames = stack.splitlines()
-    return (any("xcb_wait_for_reply" in frame for frame in frames[:X_ROUND_TRIP_FRAMES]) and
+    wait = next((index for index, frame in enumerate(frames[:X_WAIT_FRAMES])
+                 if any(name in frame for name in X_WAITS)), None)
+    return (wait is not None and all(X_WAIT_BELOW.match(frame) for frame in frames[:wait]) and
             any("QWidgetRepaintManager::paintAndFlush" in frame for frame in frames))
 
 
@@ -318,7 +325,7 @@ class Session:
             for length, stack in self.stalls_over_budget(report):
                 waived = next((why for frame, why in waivers.items() if frame in stack), None)
                 if waived is None and waits_on_x_server_in_paint(stack):
-                    waived = "a paint waiting on the X server's reply"
+                    waived = "a paint waiting on the X server"
                 if waived:
                     print("waived: a stall of %.1f ms: %s" % (length, waived))
                 else:
