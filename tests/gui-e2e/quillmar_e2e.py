@@ -45,8 +45,7 @@ STALL_WAIVERS = {
 # the server's.
 X_WAIT_FRAMES = 6
 X_WAITS = ("xcb_wait_for_reply", "xcb_flush")
-
-
+# The frames a wait on the server may have under it: the system calls and xcb's own.
 X_WAIT_BELOW = re.compile(r"^  #\d+ (__|writev|poll|xcb_|pthread|futex|syscall)")
 
 
