@@ -46,6 +46,9 @@ struct myTrack {
     // track's pre-gap or the session's end): 2 after a track written at once, 0 when the
     // source holds data up to there (discs written at once, pressed discs, bin/cue).
     uint8_t runOut = 2;
+    // Where index points 2, 3, ... of the track begin, in blocks from `startLBA` (index 1),
+    // ascending; empty when the track has index 1 only.
+    std::vector<uint32_t> laterIndexes;
     // The track's ISRC, 12 letters and digits; empty when it has none.
     std::string isrc;
     std::unique_ptr<DPM_Base> producer;
