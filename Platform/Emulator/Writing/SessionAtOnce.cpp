@@ -105,6 +105,14 @@ bool Follows(const CueSpan* previous, uint8_t track, uint8_t index, uint8_t firs
     return track == expected && index <= 1 && (previous->track == kLeadIn || previous->index >= 1);
 }
 
+// Each index of a track holds at least one block; only the lead-in's entry may share its
+// address with track 1's.
+bool After(const CueSpan* previous, int32_t lba) {
+    if (!previous)
+        return true;
+    return previous->track == kLeadIn ? lba >= previous->start : lba > previous->start;
+}
+
 uint32_t HostBytesAt(const SessionPlan& plan, int32_t lba, const CueSpan** span) {
     for (const CueSpan& s : plan.spans) {
         if (lba >= s.start && lba < s.end) {
@@ -214,7 +222,7 @@ std::optional<Sense> ParseCueSheet(const uint8_t* data, size_t size, const Mediu
         const Form* form = FindForm(e[3]);
         const CueSpan* previous = out.spans.empty() ? nullptr : &out.spans.back();
         if (adr != kAdrPosition || !form || !FromBcdOrBinary(e, &lba) ||
-            !Follows(previous, e[1], e[2], open->number) || (previous && lba < previous->start) ||
+            !Follows(previous, e[1], e[2], open->number) || !After(previous, lba) ||
             (e[1] == kLeadOut && out.leadOut != 0) ||
             (form->code == kCdTextForm && e[1] != kLeadIn) ||
             (e[1] > kLastCdTrack && e[1] != kLeadOut))

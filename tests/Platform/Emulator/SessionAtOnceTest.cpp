@@ -263,6 +263,9 @@ TEST(SessionAtOnce, RefusesBadCueSheets) {
         {"first pre-gap not at 00:00:00", 1, {0x01, 1, 0, 0x00, 0, 0, 1, 0}},
         {"CD-Text form outside the lead-in", 2, {0x01, 1, 1, 0x41, 0, 0, 2, 0}},
         {"no lead-out", 6, {0x01, 2, 3, 0x00, 0, 0, 11, 0}},
+        {"a pre-gap of no block", 3, {0x01, 2, 0, 0x00, 0, 0, 7, 0}},
+        {"an index of no block", 5, {0x01, 2, 2, 0x00, 0, 0, 7, 0}},
+        {"a lead-out where the last index starts", 6, {0x01, 0xAA, 1, 0x01, 0, 0, 9, 0}},
     };
     for (const auto& c : cases) {
         emulatortest::TestDrive d;
