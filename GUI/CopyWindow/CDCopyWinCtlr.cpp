@@ -37,6 +37,7 @@ CDCopyWinCtlr::~CDCopyWinCtlr() {
         BP_Delete(BPRef);
         BPRef = 0;
         runTimeSharedData = nullptr;
+        endRunLog(kBurnCancelled);
     }
 }
 

@@ -56,6 +56,19 @@ struct ReadPassResult {
           track(writer.errorTrack) {}
 };
 
+// The pass's log ends as its alert tells: the error with the block and track, or success.
+void EndReadPassLog(CDCopyWinCtlr& window, const ReadPassResult& result) {
+    if (result.code == 0) {
+        window.endRunLog(kBurnCompleted);
+        return;
+    }
+    QString title;
+    QString message;
+    ErrorManager::returnErrorStringsSenseTitleStringMessageString(
+        result.code, &result.sense, &title, &message, result.block, result.track);
+    window.endRunLog(kBurnFailed, title, message);
+}
+
 }  // namespace
 
 // ---- timers ----
@@ -174,6 +187,8 @@ bool CDCopyWinCtlr::BeginReadPass(bool singleDrive) {
         BP_SetEjectSrcAfterFinishRead(BPRef, false);
     setWorking(Work::Burn, true);
     readPassRunning_ = true;
+    // The pass writes into the temporary image; its log names the block that did not read.
+    beginRunLog(kImageFileDeviceRef);
     const int16_t code = BP_Burn(BPRef);
     if (code == 0)
         return true;
@@ -270,6 +285,7 @@ void CDCopyWinCtlr::FinishReadPassHandle() {
 void CDCopyWinCtlr::EndSingleDriveReadPass() {
     const ReadPassResult result(runTimeSharedData->writers[0]);
     FinishReadPassHandle();
+    EndReadPassLog(*this, result);
     const deviceRef drive = srcDriveRef;
     dstDriveRef = drive;
     srcDriveRefBeforeHDCopy = srcDriveRef;
@@ -302,6 +318,7 @@ void CDCopyWinCtlr::EndSingleDriveReadPass() {
 void CDCopyWinCtlr::EndCopyToHDReadPass() {
     const ReadPassResult result(runTimeSharedData->writers[0]);
     FinishReadPassHandle();
+    EndReadPassLog(*this, result);
     SetDriveStatus(srcDriveRef, kDriveReady);
     PostStatusChanged();
     if (result.code != 0) {
@@ -388,6 +405,7 @@ void CDCopyWinCtlr::cancelCopyToHDFunction(Timer& /*timer*/) {
         return;
     stopWaitForCancelTimer();
     FinishReadPassHandle();
+    endRunLog(kBurnCancelled);
     DeleteTemporaryImage();
     SetDriveStatus(srcDriveRef, kDriveReady);
     SetDriveStatus(dstDriveRef, kDriveReady);

@@ -132,8 +132,7 @@ void MultipleCDCopyWinCtlr::deviceListDidChange() {
     driveListDict.clear();
     const int count = drives != nullptr ? drives->numberOfAllDrives() : 0;
     for (int i = 0; i < count; ++i) {
-        if (!drives->isSupportedDrive(i) || drives->isCDImageWriter(i) ||
-            drives->isISOImageWriter(i))
+        if (!IsDestinationRow(*drives, i))
             continue;
         const QString title = drives->titleOfDriveByIndexInterface(i, true);
         driveListArray.push_back(title);
@@ -153,6 +152,11 @@ void MultipleCDCopyWinCtlr::deviceListDidChange() {
     HighlightPanelRecorder();
     updateNumberDrivesSelected();
     deviceStatusDidChange();
+}
+
+bool MultipleCDCopyWinCtlr::IsDestinationRow(const DeviceListManager& drives, int index) {
+    return drives.isSupportedDrive(index) && !drives.isCDImageWriter(index) &&
+           !drives.isISOImageWriter(index);
 }
 
 deviceRef MultipleCDCopyWinCtlr::PanelRecorder(int highlighted) const {

@@ -1,9 +1,9 @@
 #pragma once
 // The window of a multiple copy: one source (a drive or an image file, the copy window's
 // source side) copied in one burn job to every recorder ticked in its destination table, one
-// writer each. The table and the Burn button's checks live in MultipleCopyDestinations.cpp,
-// the job's start in MultipleCopyStart.cpp, its progress, cancel and result in
-// MultipleCopyProgress.cpp.
+// writer each. The table lives in MultipleCDCopyWinCtlr.cpp, the project file in
+// MultipleCopyProject.cpp, the Burn button's checks and the job's start in
+// MultipleCopyStart.cpp, its progress, cancel and result in MultipleCopyProgress.cpp.
 
 #include <QPointer>
 #include <QRect>
@@ -40,6 +40,11 @@ class MultipleCDCopyWinCtlr : public CDCopyWinCtlr {
     void awakeFromNib() override;
     QString windowTitleForDocumentDisplayName(const QString& displayName) const;
     void updateNumberDrivesSelected();
+    // The copy window's source and destination, and the recorders ticked in the table.
+    void saveLayout(LayoutFileIO& layoutFile) override;
+    // A file that names ticked recorders ticks those present, and no other; an older file
+    // leaves the ticks as they are.
+    void loadLayout(LayoutFileIO& layoutFile) override;
 
     // ==== Source and destinations ====
     void toggleSource(QObject* sender);
@@ -91,6 +96,9 @@ class MultipleCDCopyWinCtlr : public CDCopyWinCtlr {
     void copyToHDPassSucceeded() override;
 
   private:
+    // Whether the drive at `index` has a row in the destination table: a writer, neither
+    // image writer.
+    static bool IsDestinationRow(const DeviceListManager& drives, int index);
     // The recorder the drive panel shows: the highlighted row's, never the source; without
     // one, the first recorder listed that is not the source (0 when there is none).
     deviceRef PanelRecorder(int highlighted) const;

@@ -36,13 +36,20 @@ constexpr char kPublisherName[] = "Publisher Name";
 constexpr char kPreparerName[] = "Preparer Name";
 constexpr char kFileFormat[] = "Data File Format";
 constexpr char kCDText[] = "CD Text";
+constexpr char kDstRecorders[] = "Destination Recorders";
+// The fields of one stored recorder.
+constexpr char kDriveVendor[] = "Vendor";
+constexpr char kDriveModel[] = "Model";
+constexpr char kDriveVersion[] = "Version";
+constexpr char kDrivePlace[] = "Place";
 
 constexpr const char* kKeys[] = {
     kSignature,    kDstVendor,      kDstModel,      kDstVersion, kDstPath,
     kDstISOPath,   kSrcVendor,      kSrcModel,      kSrcVersion, kSrcPath,
     kTitle,        kFSTreeMap,      kFSListMap,     kDataFilter, kDiscSpan,
     kWriteXA,      kAppleExtension, kVolumeSetName, kSystemName, kPublisherName,
-    kPreparerName, kFileFormat,     kCDText,        kDstPlace,   kSrcPlace};
+    kPreparerName, kFileFormat,     kCDText,        kDstPlace,   kSrcPlace,
+    kDstRecorders};
 
 // Beyond the file's own size, what the values kept of a record may take in memory.
 constexpr qint64 kRecordBytesOverFile = qint64(64) << 20;
@@ -57,6 +64,25 @@ std::optional<int> ToInt(const std::optional<qlonglong>& value) {
         *value > std::numeric_limits<int>::max())
         return std::nullopt;
     return static_cast<int>(*value);
+}
+
+// A stored recorder's field; a value of another kind reads as absent.
+std::optional<QString> DriveField(const QVariantMap& drive, const char* key) {
+    const QVariant value = drive.value(key);
+    return value.typeId() == QMetaType::QString ? std::optional(value.toString()) : std::nullopt;
+}
+
+std::optional<StoredDrive> ToStoredDrive(const QVariant& entry) {
+    if (entry.typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    const QVariantMap drive = entry.toMap();
+    const std::optional<QString> vendor = DriveField(drive, kDriveVendor);
+    const std::optional<QString> model = DriveField(drive, kDriveModel);
+    const std::optional<QString> version = DriveField(drive, kDriveVersion);
+    if (!vendor || !model || !version)
+        return std::nullopt;
+    return StoredDrive{*vendor, *model, *version,
+                       DriveField(drive, kDrivePlace).value_or(QString())};
 }
 
 }  // namespace
@@ -218,6 +244,17 @@ std::optional<QVariantMap> LayoutFileIO::CdTextEntries() const {
     return value.isValid() ? std::optional(value.toMap()) : std::nullopt;
 }
 
+std::optional<std::vector<StoredDrive>> LayoutFileIO::DstRecorders() const {
+    const QVariant value = Value(kDstRecorders, QMetaType::QVariantList);
+    if (!value.isValid())
+        return std::nullopt;
+    std::vector<StoredDrive> drives;
+    for (const QVariant& entry : value.toList())
+        if (std::optional<StoredDrive> drive = ToStoredDrive(entry))
+            drives.push_back(std::move(*drive));
+    return drives;
+}
+
 void LayoutFileIO::SetDevice(const DeviceKeys& keys, const DeviceFields& fields,
                              bool emptyPathToo) {
     SetIfGiven(keys.vendor, fields.vendor, false);
@@ -291,4 +328,16 @@ void LayoutFileIO::SetFileFormat(int format) {
 }
 void LayoutFileIO::SetCDTextEntries(const QVariantMap& entries) {
     Set(kCDText, entries);
+}
+void LayoutFileIO::SetDstRecorders(const std::vector<StoredDrive>& drives) {
+    QVariantList list;
+    for (const StoredDrive& drive : drives) {
+        QVariantMap entry{{kDriveVendor, drive.vendor},
+                          {kDriveModel, drive.model},
+                          {kDriveVersion, drive.version}};
+        if (!drive.place.isEmpty())
+            entry.insert(kDrivePlace, drive.place);
+        list.push_back(entry);
+    }
+    Set(kDstRecorders, list);
 }

@@ -8,8 +8,18 @@
 #include <QVariantMap>
 
 #include <optional>
+#include <vector>
 
 class QIODevice;
+
+// A drive as a project names it: the names the drive list reports and, where known, its place.
+struct StoredDrive {
+    QString vendor;
+    QString model;
+    QString version;
+    QString place;
+    bool operator==(const StoredDrive&) const = default;
+};
 
 class LayoutFileIO {
   public:
@@ -53,6 +63,9 @@ class LayoutFileIO {
     std::optional<QString> PreparerName() const;
     int FileFormat() const;
     std::optional<QVariantMap> CdTextEntries() const;
+    // The recorders a multiple copy writes to; absent in older files. An entry without the
+    // three names is no drive and left out.
+    std::optional<std::vector<StoredDrive>> DstRecorders() const;
 
     // Vendor, model and version are stored when given and not empty; the path whenever given.
     void SetDstDeviceModelVersionImagePath(const std::optional<QString>& vendor,
@@ -83,6 +96,8 @@ class LayoutFileIO {
     void SetPreparerName(const std::optional<QString>& name);
     void SetFileFormat(int format);
     void SetCDTextEntries(const QVariantMap& entries);
+    // Stored also when empty: none ticked is a choice too.
+    void SetDstRecorders(const std::vector<StoredDrive>& drives);
 
   private:
     QVariant Value(const char* key, QMetaType::Type kind) const;

@@ -1,9 +1,11 @@
 """End-to-end cases of the multiple copy window in the program itself: a person picks the
 multiple copy kind in the chooser, the source (the drive, or an own image file imagetool wrote
 from the disc's ISO) in its pop-up, ticks three CD-R recorders in the table, burns, and every
-CD-R then holds the ISO, read back through the emulated drives."""
+CD-R then holds the ISO, read back through the emulated drives. The project saved with the
+recorders ticked reopens in a run of its own with the same three ticked."""
 
 import os
+import plistlib
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -11,7 +13,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from burn_cases import run_tool, text_of  # noqa: E402
 from copy_cases import choose, data_iso, fresh_folder, pop_up_offering  # noqa: E402
 from preferences_cases import click  # noqa: E402
-from project_steps import sensitive, type_path_into_panel  # noqa: E402
+from project_steps import reopen, save_as, sensitive, type_path_into_panel  # noqa: E402
 from quillmar_e2e import Session, StepFailed, main  # noqa: E402
 
 import quillmar_e2e  # noqa: E402
@@ -30,9 +32,9 @@ def drives_text(source_state, target_states, source_faults=""):
 class MultipleCopySession(Session):
     """A run of the program over the source disc and three blank CD-Rs."""
 
-    def __init__(self, options, source_state, target_states, source_faults=""):
+    def __init__(self, options, source_state, target_states, source_faults="", arguments=()):
         Session.__init__(self, options["--app"], options["--artifacts"], options["--case"],
-                         defaults={"Verify Data Switch": "NO"})
+                         arguments, defaults={"Verify Data Switch": "NO"})
         self.source_state = source_state
         self.target_states = target_states
         self.source_faults = source_faults
@@ -53,24 +55,35 @@ def multiple_copy_window(run):
                         "the multiple copy window")
 
 
+def recorder_cells(run, window):
+    """The cells of the table of recorders."""
+    table = run.wait_for_control("table", run.text("Copies Recorders"), window)
+    return lambda: [node for node in run._walk(table) if node.getRoleName() == "table cell"]
+
+
+def blank_rows(run, cells, count):
+    """The cell indexes of the `count` blank recorders' titles, once all are listed."""
+    def found():
+        titles = [i for i, cell in enumerate(cells()) if "BLANK" in text_of(cell).upper()]
+        return titles if len(titles) == count else None
+    return run.wait_for(found, "the recorders listed")
+
+
+def ticked_titles(cells):
+    """The titles of the rows whose check box (the cell before the title) is on."""
+    checked = quillmar_e2e.pyatspi.STATE_CHECKED
+    row = cells()
+    return sorted(text_of(row[i + 1]).upper() for i in range(len(row) - 1)
+                  if row[i].getState().contains(checked))
+
+
 def tick_blank_recorders(run, window, count=RECORDERS):
     """Clicks the check box of every row whose recorder is a blank one (`count` of them)."""
-    table = run.wait_for_control("table", run.text("Copies Recorders"), window)
-
-    def cells():
-        return [node for node in run._walk(table) if node.getRoleName() == "table cell"]
-
-    def blank_rows():
-        row = cells()
-        found = [i for i, cell in enumerate(row) if "BLANK" in text_of(cell).upper()]
-        return found if len(found) == count else None
-
-    for index in run.wait_for(blank_rows, "the recorders listed"):
+    cells = recorder_cells(run, window)
+    for index in blank_rows(run, cells, count):
         # The check box stands in the cell before the title.
         click(run, run.wait_for(lambda: cells()[index - 1], "the row's check box"))
-    checked = quillmar_e2e.pyatspi.STATE_CHECKED
-    run.wait_for(lambda: sum(1 for cell in cells() if cell.getState().contains(checked))
-                 == count, "%d recorders ticked" % count)
+    run.wait_for(lambda: len(ticked_titles(cells)) == count, "%d recorders ticked" % count)
 
 
 def source_row_unavailable(run, window):
@@ -161,15 +174,17 @@ def window_from_chooser(run):
     return window, source
 
 
-def copy_to_three(options, name, choose_source):
+def copy_to_three(options, name, choose_source, project=None):
     """A session over the disc and three blank CD-Rs: the source chosen by `choose_source`
-    (run, window, pop-up), the three recorders ticked and burnt; then every CD-R is compared
-    with the disc's ISO."""
+    (run, window, pop-up), the three recorders ticked (and, given a `project` name, saved
+    there) and burnt; then every CD-R is compared with the disc's ISO. The folder."""
     folder, iso, source_state, target_states = data_disc_and_blanks(options, name, RECORDERS)
     with MultipleCopySession(options, source_state, target_states) as run:
         window, source = window_from_chooser(run)
         choose_source(run, window, source, iso)
         tick_blank_recorders(run, window)
+        if project:
+            save_as(run, os.path.join(folder, project))
         destination_panel_shows_a_recorder(run, window)
         burn = run.wait_for_control("push button", run.text("Burn"), window)
         run.wait_for(lambda: sensitive(burn), "Burn enabled")
@@ -191,6 +206,10 @@ def copy_to_three(options, name, choose_source):
     for number in range(1, RECORDERS + 1):
         run_tool([options["--with-drives"], description, "--", "cmp", "-n", str(size), iso,
                   "/dev/sr-emu%d" % number], env=env)
+    return folder
+
+
+PROJECT = "Three Copies.qmmulticopy"
 
 
 def multiple_copy(options):
@@ -198,7 +217,31 @@ def multiple_copy(options):
         choose(run, source, lambda name: "SOURCE" in name.upper())
         source_row_unavailable(run, window)
 
-    copy_to_three(options, "multiple-copy", source_drive)
+    folder = copy_to_three(options, "multiple-copy", source_drive, PROJECT)
+    project = os.path.join(folder, PROJECT)
+    with open(project, "rb") as saved:
+        stored = plistlib.load(saved).get("Destination Recorders", [])
+    if len(stored) != RECORDERS or any("SOURCE" in drive.get("Model", "").upper()
+                                       for drive in stored):
+        raise StepFailed("the saved project's recorders: %r" % stored)
+    reopen(__file__, options, "multiple-copy-reopened", folder, project)
+
+
+def multiple_copy_reopened(options):
+    """A second run opening the saved project: the three recorders ticked again, the source
+    drive's row off."""
+    folder = options["--state"]
+    targets = [os.path.join(folder, "target%d.state" % n) for n in range(1, RECORDERS + 1)]
+    with MultipleCopySession(options, os.path.join(folder, "source.state"), targets,
+                             arguments=[options["--project"]]) as run:
+        window = multiple_copy_window(run)
+        cells = recorder_cells(run, window)
+        titles = [text_of(cells()[i]).upper() for i in blank_rows(run, cells, RECORDERS)]
+        run.wait_for(lambda: ticked_titles(cells) == sorted(titles),
+                     "the saved recorders ticked (ticked: %r)" % ticked_titles(cells))
+        source_row_unavailable(run, window)
+        print("screenshot: %s" % run.screenshot("multiple-copy-reopened"))
+        run.end_by_quit()
 
 
 def multiple_copy_qrz(options):
@@ -248,4 +291,5 @@ def multiple_copy_read_error(options):
 
 if __name__ == "__main__":
     sys.exit(main({"multiple-copy": multiple_copy, "multiple-copy-qrz": multiple_copy_qrz,
-                   "multiple-copy-read-error": multiple_copy_read_error}))
+                   "multiple-copy-read-error": multiple_copy_read_error,
+                   "multiple-copy-reopened": multiple_copy_reopened}))

@@ -226,6 +226,10 @@ void BaseLayoutWinCtlr::RestoreWindowSize() {
 }
 
 void BaseLayoutWinCtlr::OpenBurnLog() {
+    OpenBurnLogFor(dstDriveRef);
+}
+
+void BaseLayoutWinCtlr::OpenBurnLogFor(deviceRef destination) {
     tempLogFile.clear();
     if (tmpFolderMgr != nullptr)
         tempLogFile = tmpFolderMgr->getTempFilePathBySizeDesiredName(4096);
@@ -235,7 +239,27 @@ void BaseLayoutWinCtlr::OpenBurnLog() {
     if (logRef == nullptr)
         return;
     runTimeSharedData->logFile = logRef;
-    VYRUtils::writeLogFileHeaderDeviceRef(logRef, dstDriveRef);
+    VYRUtils::writeLogFileHeaderDeviceRef(logRef, destination);
+}
+
+void BaseLayoutWinCtlr::beginRunLog(deviceRef destination) {
+    burnTotalTime = QDateTime::currentDateTime();
+    burnClock_.restart();
+    OpenBurnLogFor(destination);
+}
+
+void BaseLayoutWinCtlr::endRunLog(int result, const QString& errorTitle,
+                                  const QString& errorMessage) {
+    burnTime = secondsToTimeString(burnClock_.wholeSeconds());
+    AppendRunLog(result, errorTitle, errorMessage);
+}
+
+void BaseLayoutWinCtlr::AppendRunLog(int result, const QString& errorTitle,
+                                     const QString& errorMessage) {
+    CloseBurnLog(result, errorTitle, errorMessage);
+    if (!tempLogFile.isEmpty())
+        VYRUtils::appendLogFileLater(tempLogFile);
+    tempLogFile.clear();
 }
 
 void BaseLayoutWinCtlr::CloseBurnLog(int result, const QString& errorTitle,
@@ -511,10 +535,7 @@ void BaseLayoutWinCtlr::ASalertOk(QObject* /*sender*/) {
 }
 
 void BaseLayoutWinCtlr::finishRunLogOfDisc(int result) {
-    CloseBurnLog(result, QString(), QString());
-    if (!tempLogFile.isEmpty())
-        VYRUtils::appendLogFileLater(tempLogFile);
-    tempLogFile.clear();
+    AppendRunLog(result, QString(), QString());
 }
 
 // ---- a burn that did not start ----

@@ -119,6 +119,14 @@
     // The per-burn log in a temporary file, its header naming the destination, handed to the
     // run-time record of the job.
     void OpenBurnLog();
+    // A run that ends without the result sheet (a copy's read pass into its temporary image)
+    // is logged too: its clock started and its log opened for the handle's record, the header
+    // naming `destination`.
+    void beginRunLog(deviceRef destination);
+    // Its end block with the elapsed time, `result` and the error's texts; the log joins the
+    // burn log at once.
+    void endRunLog(int result, const QString& errorTitle = QString(),
+                   const QString& errorMessage = QString());
     // hook: starts the verify pass after a good burn to a recorder; false when none runs
     // (here: the verify concern fills it).
     virtual bool beginVerifyPass();
@@ -262,6 +270,9 @@
     void ShrinkWindowForProgress();
     void RestoreWindowSize();
     void CloseBurnLog(int result, const QString& errorTitle, const QString& errorMessage);
+    void OpenBurnLogFor(deviceRef destination);
+    // The log closed with its end block and handed to the burn log.
+    void AppendRunLog(int result, const QString& errorTitle, const QString& errorMessage);
     void UpdateCacheBars(const BP_WriterRTInfo& writer);
     void UpdateElapsedTime();
     void UpdatePercentage(const BP_WriterRTInfo& writer);

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/Project/LayoutFileIO.h"
 #include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
@@ -26,6 +28,12 @@ QString StoredImagePath(const BaseLayoutWinCtlr& window, const std::optional<QSt
         document->fileName().isEmpty())
         return path;
     return QDir::cleanPath(QFileInfo(document->fileName()).dir().absoluteFilePath(path));
+}
+
+bool HasNames(const DeviceListManager& drives, int index, const StoredDrive& drive) {
+    return drives.vendorOfDriveByIndex(index) == drive.vendor &&
+           drives.modelOfDriveByIndex(index) == drive.model &&
+           drives.versionOfDriveByIndex(index) == drive.version;
 }
 
 }  // namespace
@@ -90,6 +98,33 @@ void selectStoredDestination(BaseLayoutWinCtlr& window, LayoutFileIO& layoutFile
     const int item = popUpItemOfDrive(*drives, *index, iso);
     if (item < popUp->count())
         popUp->selectItemAtIndex(item);
+}
+
+StoredDrive storedDriveAt(const DeviceListManager& drives, int index) {
+    return {drives.vendorOfDriveByIndex(index), drives.modelOfDriveByIndex(index),
+            drives.versionOfDriveByIndex(index), drives.placeOfDriveByIndex(index)};
+}
+
+std::vector<int> findStoredDrives(const DeviceListManager& drives,
+                                  const std::vector<StoredDrive>& stored) {
+    std::vector<int> found(stored.size(), -1);
+    const auto taken = [&found](int index) {
+        return std::find(found.begin(), found.end(), index) != found.end();
+    };
+    const auto take = [&](bool samePlace) {
+        for (size_t s = 0; s < stored.size(); ++s) {
+            if (found[s] >= 0 || (samePlace && stored[s].place.isEmpty()))
+                continue;
+            for (int i = 0; i < drives.numberOfAllDrives() && found[s] < 0; ++i)
+                if (!taken(i) && HasNames(drives, i, stored[s]) &&
+                    (!samePlace || drives.placeOfDriveByIndex(i) == stored[s].place))
+                    found[s] = i;
+        }
+    };
+    take(true);
+    take(false);
+    std::erase(found, -1);
+    return found;
 }
 
 }  // namespace gui

@@ -2,9 +2,10 @@
 // The destination a project file names: stored as the recorder's vendor, model and version
 // or as an image writer's path, and selected again in the destination pop-up on loading.
 
-#include "GUI/DriveList/DeviceListManager.h"
+#include <vector>
 
-class LayoutFileIO;
+#include "GUI/DriveList/DeviceListManager.h"
+#include "GUI/Project/LayoutFileIO.h"
 
 namespace gui {
 
@@ -28,5 +29,13 @@ void storeDestination(const BaseLayoutWinCtlr& window, LayoutFileIO& layoutFile,
 // Without the ISO writer entry the ISO path is not taken and the ISO writer not selected.
 void selectStoredDestination(BaseLayoutWinCtlr& window, LayoutFileIO& layoutFile,
                              IsoWriterEntry iso = IsoWriterEntry::kListed);
+
+// The drive at `index` as a project stores it: its names and its place.
+StoredDrive storedDriveAt(const DeviceListManager& drives, int index);
+// The list indexes of the stored drives still present, each drive taken once: first the
+// drives at their stored places with their names, then, for the rest, the first drive of
+// those names not yet taken (a drive moved to another place, or a file without places).
+std::vector<int> findStoredDrives(const DeviceListManager& drives,
+                                  const std::vector<StoredDrive>& stored);
 
 }  // namespace gui

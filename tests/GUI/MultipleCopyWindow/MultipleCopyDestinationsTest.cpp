@@ -4,14 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QFile>
 #include <QLabel>
 
+#include <algorithm>
 #include <utility>
 
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/DriveList/DeviceListManager.h"
 #include "GUI/ProjectWindow/Core/ProjectDocument.h"
 #include "Platform/Emulator/Media/MediaFactories.h"
+#include "Platform/Kit/Core/PropertyList/PropertyList.h"
 #include "Platform/Kit/Widgets/Sheets/Responders.h"
 #include "Platform/Kit/Widgets/Tables/TableView.h"
 #include "tests/GUI/MultipleCopyWindow/MultipleCopyFixture.h"
@@ -19,6 +22,9 @@
 namespace multiplecopydestinationstest {
 
 using namespace platform::emulator;
+
+// What a reopened project file holds of the ticked recorders.
+enum class StoredTicks { AsSaved, WithoutPlaces, Absent };
 
 class MultipleCopyDestinationsTest : public multiplecopytest::MultipleCopyFixture {
   protected:
@@ -28,6 +34,31 @@ class MultipleCopyDestinationsTest : public multiplecopytest::MultipleCopyFixtur
         return cell;
     }
     bool Ticked(deviceRef drive) { return gui::updatedDeviceList()->isDriveSelected(drive); }
+    static QVariantMap ReadPlist(const std::filesystem::path& path) {
+        QFile file(copywindowtest::QPath(path));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return platform::kit::PropertyList::read(file.readAll()).value_or(QVariant()).toMap();
+    }
+    static void WritePlist(const std::filesystem::path& path, const QVariantMap& dict) {
+        QFile file(copywindowtest::QPath(path));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(platform::kit::PropertyList::write(dict).value_or(QByteArray()));
+    }
+    // The saved project as an older writer or an older program would have left it.
+    static QVariantMap Stored(QVariantMap dict, StoredTicks stored) {
+        if (stored == StoredTicks::Absent) {
+            dict.remove("Destination Recorders");
+        } else if (stored == StoredTicks::WithoutPlaces) {
+            QVariantList recorders = dict.value("Destination Recorders").toList();
+            for (QVariant& recorder : recorders) {
+                QVariantMap entry = recorder.toMap();
+                entry.remove("Place");
+                recorder = entry;
+            }
+            dict.insert("Destination Recorders", recorders);
+        }
+        return dict;
+    }
 };
 
 TEST_F(MultipleCopyDestinationsTest, TheSourceRowIsOffUntilAnotherSourceIsChosen) {
@@ -161,6 +192,70 @@ TEST_F(MultipleCopyDestinationsTest, RecordersOfOneModelReopenAsSaved) {
 }  // namespace multiplecopydestinationstest
 
 namespace multiplecopydestinationstest {
+
+// Four recorders of one model, the last the source, the first and third ticked and saved; the
+// second alone ticked before the project reopens. As saved it ticks the two it names; a file
+// whose recorders carry no place takes the first two of their names, each drive once; an
+// older file without ticks leaves them as they are.
+TEST_F(MultipleCopyDestinationsTest, TickedRecordersReopenTicked) {
+    std::vector<deviceRef> drives;
+    for (int i = 0; i < 4; ++i)
+        drives.push_back(PlugAsIs(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR)));
+    Launch();
+    WaitForDiscs();
+    gui::ProjectDocument* document = NewDocument(QStringLiteral("MultipleCDCopy CD"));
+    ASSERT_NE(document, nullptr);
+    multiple = dynamic_cast<gui::MultipleCDCopyWinCtlr*>(document->projectWindow());
+    window = multiple;
+    ASSERT_NE(multiple, nullptr);
+    ChooseSource(drives[3]);
+    multiple->toggleSource(nullptr);
+    Tick(drives[0]);
+    Tick(drives[2]);
+    const std::filesystem::path saved = dir.Path() / "ticked.qmmulticopy";
+    multiple = nullptr;
+    window = nullptr;
+    SaveAndClose(document, saved);
+    const QVariantMap dict = ReadPlist(saved);
+    ASSERT_EQ(dict.value("Destination Recorders").toList().size(), 2);
+
+    const struct {
+        StoredTicks stored;
+        std::vector<size_t> ticked;
+    } cases[] = {{StoredTicks::AsSaved, {0, 2}},
+                 {StoredTicks::WithoutPlaces, {0, 1}},
+                 {StoredTicks::Absent, {1}}};
+    for (const auto& c : cases) {
+        const std::filesystem::path project =
+            dir.Path() / ("case" + std::to_string(static_cast<int>(c.stored)) + ".qmmulticopy");
+        WritePlist(project, Stored(dict, c.stored));
+        for (size_t i = 0; i < 3; ++i)
+            gui::updatedDeviceList()->updateSelectedDriveSelect(drives[i], i == 1);
+        gui::ProjectDocument* reopened = OpenDocument(copywindowtest::QPath(project));
+        ASSERT_NE(reopened, nullptr);
+        multiple = dynamic_cast<gui::MultipleCDCopyWinCtlr*>(reopened->projectWindow());
+        window = multiple;
+        ASSERT_NE(multiple, nullptr);
+        EXPECT_EQ(multiple->srcDriveRef, drives[3]);
+        for (size_t i = 0; i < 4; ++i) {
+            const bool want =
+                std::find(c.ticked.begin(), c.ticked.end(), i) != c.ticked.end();
+            EXPECT_EQ(Ticked(drives[i]), want) << "case " << int(c.stored) << " drive " << i;
+            auto* table =
+                multiple->outlet<platform::kit::TableView>(QStringLiteral("dstDriveListView"));
+            EXPECT_EQ(multiple->tableViewObjectValueForTableColumnRow(
+                                  *table, QStringLiteral("DeviceUse"), RowOf(drives[i]))
+                          .toBool(),
+                      want)
+                << "case " << int(c.stored) << " row of drive " << i;
+        }
+        EXPECT_EQ(Text("dstNumDrivesField"), QString::number(c.ticked.size()));
+        multiple = nullptr;
+        window = nullptr;
+        reopened->close();
+        Settle();
+    }
+}
 
 TEST_F(MultipleCopyDestinationsTest, TheChoosersKindOpensAMultipleCopyWindow) {
     Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));

@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
            record.SystemName().value_or(QString()).size() +
            record.FSTreeMap().value_or(QByteArray()).size() +
            record.FSListMap().value_or(QByteArray()).size() +
-           record.CdTextEntries().value_or(QVariantMap()).size();
+           record.CdTextEntries().value_or(QVariantMap()).size() +
+           record.DstRecorders().value_or(std::vector<StoredDrive>()).size();
     sink = sink + static_cast<size_t>(record.dataFilterIndex() + record.FileFormat()) +
            record.discSpan() + record.writeXA() + record.appendAppleExtension();
     LayoutFileIO changed = record;

@@ -117,6 +117,39 @@ TEST(LayoutFileIO, NumbersOfAnyKindGiveTheirIntegerValue) {
     EXPECT_EQ(huge.dataFilterIndex(), 0);
 }
 
+// The recorders of a multiple copy: stored in order, a place only where known, none ticked
+// stored too; read back, an entry that names no drive is left out.
+TEST(LayoutFileIO, DestinationRecordersKeepTheirNamesAndPlaces) {
+    const std::vector<StoredDrive> drives = {{"QM", "CD-RW 52", "1.0", "scsi-2:0:0:0"},
+                                             {"QM", "CD-RW 52", "1.0", ""}};
+    LayoutFileIO record;
+    EXPECT_FALSE(record.DstRecorders());
+    record.SetDstRecorders(drives);
+    const QVariantList stored = Dictionary(record).value("Destination Recorders").toList();
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_EQ(stored[0].toMap().value("Place"), QStringLiteral("scsi-2:0:0:0"));
+    EXPECT_FALSE(stored[1].toMap().contains("Place"));
+    EXPECT_EQ(LayoutFileIO(*record.XMLData()).DstRecorders(), drives);
+
+    LayoutFileIO none;
+    none.SetDstRecorders({});
+    EXPECT_EQ(LayoutFileIO(*none.XMLData()).DstRecorders(), std::vector<StoredDrive>{});
+
+    const QVariantMap named{{"Vendor", QStringLiteral("QM")},
+                            {"Model", QStringLiteral("M")},
+                            {"Version", QStringLiteral("2")},
+                            {"Place", 7LL}};
+    QVariantMap unnamed = named;
+    unnamed.remove("Model");
+    QVariantMap wrongKind = named;
+    wrongKind.insert("Version", 2LL);
+    const LayoutFileIO read = Holding(
+        {{"Destination Recorders",
+          QVariantList{named, unnamed, wrongKind, QStringLiteral("drive"), QVariantList{}}}});
+    EXPECT_EQ(read.DstRecorders(), (std::vector<StoredDrive>{{"QM", "M", "2", ""}}));
+    EXPECT_FALSE(Holding({{"Destination Recorders", QStringLiteral("all")}}).DstRecorders());
+}
+
 TEST(LayoutFileIO, FileWithoutOrWithAnotherSignatureOpens) {
     EXPECT_EQ(Holding({{"Title", QStringLiteral("t")}}).Title(), QStringLiteral("t"));
     EXPECT_EQ(

@@ -1,0 +1,51 @@
+// The multiple copy window's project file: the copy window's source and destination, and
+// the recorders ticked in the destination table by the names and places of their drives.
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "GUI/DriveList/DeviceCallbacks.h"
+#include "GUI/DriveList/DeviceListManager.h"
+#include "GUI/MultipleCopyWindow/MultipleCDCopyWinCtlr.h"
+#include "GUI/Project/LayoutFileIO.h"
+#include "GUI/ProjectWindow/Core/StoredDestination.h"
+#include "Platform/Kit/Widgets/Tables/TableView.h"
+
+namespace gui {
+
+void MultipleCDCopyWinCtlr::saveLayout(LayoutFileIO& layoutFile) {
+    CDCopyWinCtlr::saveLayout(layoutFile);
+    const DeviceListManager* drives = updatedDeviceList();
+    if (drives == nullptr)
+        return;
+    std::vector<StoredDrive> ticked;
+    for (int i = 0; i < drives->numberOfAllDrives(); ++i) {
+        const deviceRef ref = drives->getDeviceRefByIndex(i);
+        if (IsDestinationRow(*drives, i) && ref != srcDriveRef && drives->isDriveSelected(ref))
+            ticked.push_back(storedDriveAt(*drives, i));
+    }
+    layoutFile.SetDstRecorders(ticked);
+}
+
+void MultipleCDCopyWinCtlr::loadLayout(LayoutFileIO& layoutFile) {
+    CDCopyWinCtlr::loadLayout(layoutFile);
+    const std::optional<std::vector<StoredDrive>> stored = layoutFile.DstRecorders();
+    DeviceListManager* drives = updatedDeviceList();
+    if (!stored || drives == nullptr)
+        return;
+    const std::vector<int> found = findStoredDrives(*drives, *stored);
+    for (int i = 0; i < drives->numberOfAllDrives(); ++i) {
+        if (!IsDestinationRow(*drives, i))
+            continue;
+        const deviceRef ref = drives->getDeviceRefByIndex(i);
+        // The source's row stays off.
+        drives->updateSelectedDriveSelect(
+            ref, ref != srcDriveRef && std::find(found.begin(), found.end(), i) != found.end());
+    }
+    if (auto* table = outlet<platform::kit::TableView>(QStringLiteral("dstDriveListView")))
+        table->reloadData();
+    updateNumberDrivesSelected();
+}
+
+}  // namespace gui
