@@ -16,3 +16,9 @@ struct MMC_SenseData {
 inline bool IsLossOfStreaming(const MMC_SenseData& sense) {
     return sense.key == 0x03 && sense.code == 0x0C && sense.qualifier == 0x09;
 }
+
+// NOT READY, LOGICAL UNIT NOT READY (02/04/xx): the drive is still getting ready (spinning up,
+// reading its disc, busy with a long operation) and has not told what it will.
+inline bool IsLogicalUnitNotReady(const MMC_SenseData& sense) {
+    return sense.key == 0x02 && sense.code == 0x04;
+}

@@ -28,11 +28,12 @@ void Put(T* out, T value) {
 }
 
 // MODE SENSE(10) of page 2Ah; `interfaceOnly` leaves a held drive alone.
-bool ReadCapabilities(deviceRef ref, uint8_t* answer, bool interfaceOnly) {
+bool ReadCapabilities(deviceRef ref, uint8_t* answer, bool interfaceOnly,
+                      MMC_SenseData* sense = nullptr) {
     std::memset(answer, 0, kModeSenseBytes);
-    int16_t code = DC_MacX_ModeSense10(ref, kCapabilitiesPage, 0, kModeSenseBytes, answer, nullptr);
+    int16_t code = DC_MacX_ModeSense10(ref, kCapabilitiesPage, 0, kModeSenseBytes, answer, sense);
     if (code == kQuerySendItYourself && !interfaceOnly)
-        code = MMC_ModeSense10(ref, kCapabilitiesPage, 0, kModeSenseBytes, answer, nullptr);
+        code = MMC_ModeSense10(ref, kCapabilitiesPage, 0, kModeSenseBytes, answer, sense);
     return code == engine_error::kNone && CapabilitiesPage(answer, kModeSenseBytes).Valid();
 }
 
@@ -52,6 +53,21 @@ bool ReadWritePerformance(deviceRef ref, uint8_t* answer) {
                                                      kDescriptors, kWriteSpeed, nullptr);
                        });
     return code == engine_error::kNone;
+}
+
+// Whether an erasable disc is in. A disc just loaded is told as a unit attention first; the
+// second answer tells the disc.
+bool ErasableDiscIn(deviceRef ref, MMC_SenseData& sense) {
+    constexpr uint8_t kUnitAttention = 0x06;
+    uint8_t discInfo[64] = {};
+    int16_t code = engine_error::kNone;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        sense = {};
+        code = GDT_GetMMCDiscInfo(ref, discInfo, sizeof discInfo, &sense);
+        if (sense.key != kUnitAttention)
+            break;
+    }
+    return code == engine_error::kNone && (discInfo[2] & 0x10) != 0;
 }
 
 }  // namespace
@@ -89,17 +105,23 @@ int16_t GDT_GetMediaSpeed(deviceRef ref, uint32_t* writeOnce, uint16_t* profile,
     return engine_error::kNone;
 }
 
-int16_t GDT_GetDriveInfoByDDS(deviceRef ref, GDT_DDSInfo* info) {
+int16_t GDT_GetDriveInfoByDDS(deviceRef ref, GDT_DDSInfo* info, MMC_SenseData* sense) {
     if (ref == kNoDeviceRef || ref == kImageFileDeviceRef || info == nullptr)
         return engine_error::kBadArgument;
     *info = GDT_DDSInfo{};
-    uint8_t discInfo[64] = {};
-    const bool erasable =
-        GDT_GetMMCDiscInfo(ref, discInfo, sizeof discInfo, nullptr) == engine_error::kNone &&
-        (discInfo[2] & 0x10) != 0;
+    Put(sense, MMC_SenseData{});
+    MMC_SenseData discSense;
+    const bool erasable = ErasableDiscIn(ref, discSense);
+    // No disc is an answer; a drive still getting ready has given none.
+    if (IsLogicalUnitNotReady(discSense))
+        Put(sense, discSense);
     uint8_t answer[kModeSenseBytes];
-    if (!ReadCapabilities(ref, answer, false))
+    MMC_SenseData capsSense;
+    if (!ReadCapabilities(ref, answer, false, &capsSense)) {
+        if (capsSense != MMC_SenseData{})
+            Put(sense, capsSense);
         return engine_error::kNone;
+    }
     const CapabilitiesPage page(answer, kModeSenseBytes);
     uint16_t drive = page.Be16(18) / kCdKBpsPerX;
     if (page.Length() > 27)

@@ -20,5 +20,8 @@ struct GDT_DDSInfo {
 int16_t GDT_GetMediaSpeed(deviceRef ref, uint32_t* writeOnce, uint16_t* profile, uint16_t* lowSpeed,
                           uint16_t* highSpeed, MMC_SenseData* sense);
 
-// 0 (the record cleared when the drive does not describe itself), or -1001.
-int16_t GDT_GetDriveInfoByDDS(deviceRef ref, GDT_DDSInfo* info);
+// 0 (the record cleared when the drive does not describe itself), or -1001. `sense` (may be
+// null) tells why the record may not be the drive's whole answer: the sense of the
+// capabilities read when it failed, else of the disc read when the drive was not ready for it
+// (02/04/xx, so whether an erasable disc is in is not known); cleared otherwise.
+int16_t GDT_GetDriveInfoByDDS(deviceRef ref, GDT_DDSInfo* info, MMC_SenseData* sense = nullptr);

@@ -62,6 +62,12 @@ DeviceInfoController::DeviceInfoController()
 
 DeviceInfoController::~DeviceInfoController() {
     NotificationCenter::defaultCenter().removeObserver(this);
+    // The table outlives this part of the panel: it must not ask it for rows while it goes.
+    if (isWindowLoaded()) {
+        auto* table = outlet<platform::kit::TableView>(QStringLiteral("deviceInfoView"));
+        table->setDataSource(nullptr);
+        table->setDelegate(nullptr);
+    }
     if (g_deviceInfoController == this)
         g_deviceInfoController = nullptr;
 }
@@ -72,6 +78,9 @@ void DeviceInfoController::awakeFromNib() {
                        [this](const platform::kit::Notification&) { deviceListDidChange(); });
     center.addObserver(this, PYQ_DeviceStatusChangedNotification, nullptr,
                        [this](const platform::kit::Notification&) { deviceStatusDidChange(); });
+    // A drive that was getting ready tells its capabilities with the read that finds it ready.
+    center.addObserver(this, PYQ_DriveInfoUpdated, nullptr,
+                       [this](const platform::kit::Notification&) { setupDeviceInfoFields(); });
     setCurrentBDBVersion(getCurrentBDBVersion());
     auto* table = outlet<platform::kit::TableView>(QStringLiteral("deviceInfoView"));
     table->setDataSource(this);
@@ -153,6 +162,10 @@ void DeviceInfoController::changedDeviceDrive(QObject*) {
 }
 
 void DeviceInfoController::refreshDeviceList(QObject*) {
+    // A drive that did not answer when it was listed is asked again (off this thread); what it
+    // tells comes with PYQ_DriveInfoUpdated.
+    if (DeviceListManager* drives = updatedDeviceList())
+        drives->askCapabilitiesAgain(deviceRef_);
     deviceListDidChange();
 }
 

@@ -2,27 +2,23 @@
 
 #include <span>
 
-#include "Engine/Speeds/WriteSpeeds.h"
 #include "GUI/DriveList/DeviceListManager.h"
+#include "GUI/DriveList/DriveCapabilities.h"
 #include "GUI/DriveList/DriveDatabaseRecords.h"
 
 namespace gui {
 namespace {
 
-// A writer the database does not list asks the drive for its CD speeds.
+// A writer the database does not list asks the drive for its CD speeds. One still getting ready
+// keeps what the failed read gives until the drive list asks it again.
 void CapsFromDriveUnlessListed(DeviceItem& entry) {
-    if (!entry.supported || entry.inDatabase || entry.ref == kImageFileDeviceRef ||
-        entry.ref == kIsoWriterDeviceRef)
+    if (!capabilitiesFromDrive(entry))
         return;
     entry.capsFromDrive = true;
-    GDT_DDSInfo info{};
-    if (GDT_GetDriveInfoByDDS(entry.ref, &info) != 0)
-        return;
-    entry.deviceCap.dwCDRSpeedFlag = info.dwCDRSpeedFlag;
-    entry.deviceCap.dwRWSpeedFlag = info.dwRWSpeedFlag;
-    entry.deviceCap.dwDVDRSpeedFlag = 0;
-    entry.deviceCap.dwDVDRWSpeedFlag = 0;
-    entry.deviceCap.bBurnProof = info.bBurnProof;
+    const DriveCapsAnswer answer = askDriveCapabilities(entry.ref);
+    entry.capsAwaited = answer.notReady;
+    if (answer.code == 0)
+        takeDriveCapabilities(entry, answer.info);
 }
 
 // Every record is compared with every entry, so the last record for a drive counts even when

@@ -8,6 +8,7 @@
 #include "Base/Clock.h"
 #include "Engine/Device/DeviceList.h"
 #include "Engine/Speeds/WriteSpeeds.h"
+#include "GUI/DriveList/DriveCapabilities.h"
 #include "GUI/Services/VYRUtils.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
@@ -125,12 +126,15 @@ struct DeviceListManager::Found {
     DiscReadiness readiness = DiscReadiness::Read;
     SharedDiscInfo record;
     MediaWriteSpeeds speeds;
+    // What a drive whose capabilities were awaited told of them.
+    std::optional<GDT_DDSInfo> caps;
 };
 
 struct DeviceListManager::RefreshJob {
     uint32_t ref = 0;
     bool hasRecord = false;
     bool busy = false;
+    bool capsAwaited = false;
 };
 
 namespace {
@@ -144,6 +148,11 @@ DiscReadiness ReadinessOf(int16_t tray, int16_t answer) {
 
 }  // namespace
 
+DeviceListManager::RefreshJob DeviceListManager::JobOf(const DeviceItem& entry) {
+    return {entry.ref, entry.discState.discInfo != nullptr, !Workable(entry.status),
+            entry.capsAwaited};
+}
+
 // One drive's step of a refresh, on the worker. A drive still reading its disc is not read:
 // the read would wait half a minute for it, and find nothing when it is slower.
 DeviceListManager::Found DeviceListManager::ReadOne(const RefreshJob& job, bool oneDrive,
@@ -151,14 +160,21 @@ DeviceListManager::Found DeviceListManager::ReadOne(const RefreshJob& job, bool 
     const int16_t tray = GDT_TrayStatus(job.ref);
     const bool reread =
         GDT_IsPureReader(job.ref) || refresh || !job.hasRecord || (tray != 0 && tray != -1);
-    Found result{job.ref, reread, oneDrive && job.busy, DiscReadiness::Read, nullptr, {}};
-    if (!reread || result.busy)
+    Found result{job.ref, reread, oneDrive && job.busy, DiscReadiness::Read, nullptr, {}, {}};
+    if (result.busy)
         return result;
-    result.readiness = ReadinessOf(tray, GDT_DiscReadiness(job.ref));
-    if (result.readiness == DiscReadiness::Read)
-        result.record = readDiscInDrive(job.ref);
-    if (result.record != nullptr)
-        result.speeds = ReadWriteSpeeds(job.ref);
+    if (reread) {
+        result.readiness = ReadinessOf(tray, GDT_DiscReadiness(job.ref));
+        if (result.readiness == DiscReadiness::Read)
+            result.record = readDiscInDrive(job.ref);
+        if (result.record != nullptr)
+            result.speeds = ReadWriteSpeeds(job.ref);
+    }
+    if (job.capsAwaited && result.readiness != DiscReadiness::BecomingReady) {
+        const DriveCapsAnswer answer = askDriveCapabilities(job.ref);
+        if (answer.code == 0 && !answer.notReady)
+            result.caps = answer.info;
+    }
     return result;
 }
 
@@ -262,7 +278,7 @@ void DeviceListManager::checkDiskStatusProgressRefresh(uint32_t ref, bool refres
             continue;
         if (!oneDrive && !Workable(entry.status))
             continue;
-        jobs.push_back({entry.ref, entry.discState.discInfo != nullptr, !Workable(entry.status)});
+        jobs.push_back(JobOf(entry));
         if (oneDrive)
             break;
     }
@@ -330,11 +346,34 @@ void DeviceListManager::whenDiscRead(uint32_t ref, std::function<void()> then) {
     discReadWaiters_.emplace_back(ref, std::move(then));
 }
 
+void DeviceListManager::askCapabilitiesAgain(uint32_t ref) {
+    const DeviceItem* entry = ByRef(ref);
+    if (entry != nullptr && entry->capsAwaited && Workable(entry->status))
+        StartRefresh({JobOf(*entry)}, true, false, false);
+}
+
+bool DeviceListManager::capabilitiesAwaited(uint32_t ref) const {
+    const DeviceItem* entry = ByRef(ref);
+    return entry != nullptr && entry->capsAwaited;
+}
+
+bool DeviceListManager::TakeToldCapabilities(DeviceItem& entry, const Found& found) {
+    if (!found.caps || !entry.capsAwaited || !Workable(entry.status))
+        return false;
+    takeDriveCapabilities(entry, *found.caps);
+    entry.capsAwaited = false;
+    return true;
+}
+
 void DeviceListManager::ApplyRefresh(const std::vector<Found>& found, bool oneDrive, bool) {
     bool changed = false;
     for (const Found& result : found) {
         DeviceItem* entry = ByRef(result.ref);
-        if (entry == nullptr || !result.reread)
+        if (entry == nullptr)
+            continue;
+        // Taken before the disc, so that whoever hears of the disc finds them.
+        changed = TakeToldCapabilities(*entry, result) || changed;
+        if (!result.reread)
             continue;
         if (!Workable(entry->status) || result.busy) {
             // A drive in use keeps its disc state; asking about it alone still tells windows.
@@ -346,7 +385,7 @@ void DeviceListManager::ApplyRefresh(const std::vector<Found>& found, bool oneDr
         // Another read of the drive under way reads it again itself.
         if (entry->discState.readiness == DiscReadiness::BecomingReady &&
             std::count(reading_.begin(), reading_.end(), entry->ref) == 1)
-            StartRefresh({{entry->ref, false, false}}, oneDrive, false, true);
+            StartRefresh({{entry->ref, false, false, entry->capsAwaited}}, oneDrive, false, true);
     }
     if (changed)
         NotificationCenter::defaultCenter().post(PYQ_DriveInfoUpdated, this);

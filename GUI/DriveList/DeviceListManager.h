@@ -83,6 +83,9 @@ struct DeviceItem {
     bool copyToHD = true;
     DiscInDriveInfo discState;
     bool capsFromDrive = false;
+    // The drive was still getting ready when asked for its capabilities: the read that finds
+    // it answering asks again.
+    bool capsAwaited = false;
     bool inDatabase = false;
     bool selected = false;
     bool disabled = false;
@@ -116,6 +119,11 @@ class DeviceListManager {
     // Runs `then` here once no refresh covers drive `ref`, after what the refresh found was
     // applied; at once when none does.
     void whenDiscRead(uint32_t ref, std::function<void()> then);
+    // Asks drive `ref` again, on a worker, for the capabilities it did not tell while it got
+    // ready (with its disc when none was read); what it tells is applied here and posted with
+    // PYQ_DriveInfoUpdated. Nothing for a drive that told them or is in use.
+    void askCapabilitiesAgain(uint32_t ref);
+    bool capabilitiesAwaited(uint32_t ref) const;
 
     int numberOfAllDrives() const { return static_cast<int>(deviceList_.size()); }
     int numberOfSupportedDrives() const { return numSupportedDevices_; }
@@ -235,7 +243,9 @@ class DeviceListManager {
     // Reads the discs of `jobs` on a worker: after the refresh's pause, or, for a drive read
     // again while it becomes ready, after a second of drive time.
     void StartRefresh(std::vector<RefreshJob> jobs, bool oneDrive, bool refresh, bool again);
+    static RefreshJob JobOf(const DeviceItem& entry);
     static Found ReadOne(const RefreshJob& job, bool oneDrive, bool refresh);
+    static bool TakeToldCapabilities(DeviceItem& entry, const Found& found);
     void ApplyRefresh(const std::vector<Found>& found, bool oneDrive, bool refresh);
     void RefreshDone(const std::vector<Found>& found);
     bool ApplyFound(DeviceItem& entry, const Found& found, bool oneDrive);

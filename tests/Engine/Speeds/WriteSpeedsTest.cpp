@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 
 #include "Base/ByteOrder.h"
 #include "Base/EngineErrors.h"
@@ -142,6 +143,54 @@ TEST_F(WriteSpeedsTest, DriveMasks) {
     EXPECT_EQ(GDT_GetDriveInfoByDDS(kNoDeviceRef, &info), engine_error::kBadArgument);
     EXPECT_EQ(GDT_GetDriveInfoByDDS(kImageFileDeviceRef, &info), engine_error::kBadArgument);
     EXPECT_EQ(GDT_GetDriveInfoByDDS(cases[0].ref, nullptr), engine_error::kBadArgument);
+}
+
+// A drive still getting ready has not given its masks: the sense says so, so that it is asked
+// again. Only the capabilities read, or a disc read the drive was not ready for, count; no
+// disc is an answer, and a disc just loaded is asked again past its unit attention.
+TEST_F(WriteSpeedsTest, DriveMasksTellADriveStillGettingReady) {
+    struct Case {
+        const char* what;
+        deviceRef ref;
+        uint32_t cdr;
+        uint8_t burnProof;
+        MMC_SenseData sense;
+    };
+    const auto refuse = [&](deviceRef ref, const Sense& sense, std::optional<uint8_t> opcode) {
+        Recorder()->InjectCheckCondition(sense, 1, opcode);
+        return ref;
+    };
+    const auto becomingReady = [&](deviceRef ref) {
+        Recorder()->InjectNotReadyFor(60'000);  // the test clock stands
+        return ref;
+    };
+    const Case cases[] = {
+        {"ready, erasable disc", Drive(CdSpeeds({10}), MakeBlankMedium(BlankKind::CdRw)),
+         Mask({8, 12, 16, 20, 24}), 1, {}},
+        {"ready, no disc", Drive(CdSpeeds({10}), nullptr), Mask({2, 4, 8, 10}), 0, {}},
+        {"erasable disc just loaded",
+         refuse(Drive(CdSpeeds({10}), MakeBlankMedium(BlankKind::CdRw)), sense::kMediumChanged,
+                0x51),
+         Mask({8, 12, 16, 20, 24}), 1, {}},
+        {"becoming ready", becomingReady(Drive(CdSpeeds({10}), MakeBlankMedium(BlankKind::CdRw))),
+         0, 0, {0x02, 0x04, 0x01}},
+        {"only the disc read not ready",
+         refuse(Drive(CdSpeeds({10}), MakeBlankMedium(BlankKind::CdRw)), sense::kBecomingReady,
+                0x51),
+         Mask({2, 4, 8, 10}), 0, {0x02, 0x04, 0x01}},
+        {"capabilities refused", refuse(Drive(CdSpeeds({10}), nullptr), sense::kInvalidFieldInCdb,
+                                        0x5A),
+         0, 0, {0x05, 0x24, 0x00}},
+    };
+    for (const Case& c : cases) {
+        GDT_DDSInfo info;
+        MMC_SenseData sense{9, 9, 9};
+        ASSERT_EQ(GDT_GetDriveInfoByDDS(c.ref, &info, &sense), 0) << c.what;
+        EXPECT_EQ(info.dwCDRSpeedFlag, c.cdr) << c.what;
+        EXPECT_EQ(info.bBurnProof, c.burnProof) << c.what;
+        EXPECT_EQ(sense, c.sense) << c.what;
+        EXPECT_EQ(IsLogicalUnitNotReady(sense), c.sense.key == 0x02) << c.what;
+    }
 }
 
 // An ATIP whose reserved header byte is set is refused and the speeds stay as they were.

@@ -11,10 +11,15 @@ DriveInfoFixture::~DriveInfoFixture() {
 }
 
 gui::DeviceListManager& DriveInfoFixture::Launch() {
+    gui::DeviceListManager& drives = LaunchWithoutWaiting();
+    WaitForDiscs();
+    return drives;
+}
+
+gui::DeviceListManager& DriveInfoFixture::LaunchWithoutWaiting() {
     StartLayer();
     gui::installDeviceCallbacks();
     launched_ = true;
-    WaitForDiscs();
     return *gui::updatedDeviceList();
 }
 

@@ -16,6 +16,9 @@ class DriveInfoFixture : public drivelisttest::DriveListFixture {
     // Starts the device callbacks: the drive list is built, the database read and every
     // disc read.
     gui::DeviceListManager& Launch();
+    // The same without waiting for the discs: a drive still getting ready keeps the drive
+    // list reading it until it is ready or the drive's time runs out.
+    gui::DeviceListManager& LaunchWithoutWaiting();
     static void WaitForDiscs();
 
   private:

@@ -256,6 +256,9 @@ class BecomingReadyTest : public DeviceListManagerTest {
             [&] { return model->DDI_getReadiness(ref) == DiscReadiness::BecomingReady; }));
         EXPECT_EQ(posts.count(PYQ_DriveInfoUpdated), 1);
         EXPECT_EQ(model->DDI_getDiscInfo(ref), nullptr);
+        // Listed while not ready, it told no capabilities yet.
+        EXPECT_TRUE(model->capabilitiesAwaited(ref));
+        EXPECT_EQ(model->driveCDRSpeed(0), 0u);
         model->whenDiscRead(ref, [this] { ++waitersRun; });
         // Read again, not waited for in one long read: the drive gets one short command a
         // round and no READ DISC INFORMATION while it is not ready.
@@ -271,6 +274,14 @@ class BecomingReadyTest : public DeviceListManagerTest {
         for (const LoggedCommand& command : registry->Recorder(IdOf(ref))->CommandLog())
             count += !command.cdb.empty() && command.cdb[0] == opcode ? 1 : 0;
         return count;
+    }
+    // What a CD recorder of this model ready at once tells (a 52x drive).
+    void ExpectItsCapabilities() const {
+        EXPECT_FALSE(model->capabilitiesAwaited(ref));
+        EXPECT_EQ(model->driveCDRSpeedString(0),
+                  QStringLiteral("4, 8, 12, 16, 24, 32, 40, 48, 52"));
+        EXPECT_TRUE(model->driveSupportBurnProof(0));
+        EXPECT_EQ(model->driveDVDRSpeed(0), 0u);
     }
 
     testsupport::HeldClock held;
@@ -288,6 +299,7 @@ TEST_F(BecomingReadyTest, ItsDiscIsFoundOnceReady) {
     EXPECT_EQ(model->DDI_getReadiness(ref), DiscReadiness::Read);
     EXPECT_EQ(model->DDI_getDiscTypeEnum(ref), uint32_t{kBlankCD});
     EXPECT_EQ(posts.count(PYQ_DriveInfoUpdated), 2);
+    ExpectItsCapabilities();
 }
 
 TEST_F(BecomingReadyTest, TheDriveListGivesUpAfterItsHalfMinuteThenAsksAgainOnARefresh) {
@@ -303,12 +315,14 @@ TEST_F(BecomingReadyTest, TheDriveListGivesUpAfterItsHalfMinuteThenAsksAgainOnAR
     EXPECT_EQ(model->DDI_getDiscInfo(ref), nullptr);
     EXPECT_EQ(model->DDI_getDiscTypeEnum(ref), uint32_t{kNoDisc});
     EXPECT_EQ(posts.count(PYQ_DriveInfoUpdated), 2);
+    EXPECT_TRUE(model->capabilitiesAwaited(ref));
 
     dir.WriteFile("spun-up", "");
     model->checkDiskStatusProgressRefresh(ref, true);
     ASSERT_TRUE(Idle(*model));
     EXPECT_EQ(model->DDI_getReadiness(ref), DiscReadiness::Read);
     EXPECT_EQ(model->DDI_getDiscTypeEnum(ref), uint32_t{kBlankCD});
+    ExpectItsCapabilities();
 }
 
 // A multiple copy settles its speed from the speeds each disc told when the drive list read
