@@ -72,6 +72,18 @@ std::vector<std::string> StreamOf(const mySession& s) {
 
 enum class Builder { Audio, Data, Copy };
 
+int Build(Builder builder, mySession& s, bool cdText) {
+    switch (builder) {
+        case Builder::Audio:
+            return PrepareAudioCDCueSheet(&s, cdText);
+        case Builder::Data:
+            return PrepareDataCDCueSheet(&s, cdText);
+        case Builder::Copy:
+            return PrepareCDCopyCueSheet(&s, cdText);
+    }
+    return -1;
+}
+
 TEST(CueSheetBuildersTest, SheetsAndStreamsOfEachKindOfSession) {
     const struct {
         const char* what;
@@ -246,10 +258,7 @@ TEST(CueSheetBuildersTest, SheetsAndStreamsOfEachKindOfSession) {
     };
     for (const auto& c : cases) {
         mySession s = c.session();
-        const int rc = c.builder == Builder::Audio  ? PrepareAudioCDCueSheet(&s, c.cdText)
-                       : c.builder == Builder::Data ? PrepareDataCDCueSheet(&s, c.cdText)
-                                                    : PrepareCDCopyCueSheet(&s, c.cdText);
-        ASSERT_EQ(rc, 0) << c.what;
+        ASSERT_EQ(Build(c.builder, s, c.cdText), 0) << c.what;
         EXPECT_EQ(s.cueSheet, SheetOf(c.sheet)) << c.what;
         EXPECT_EQ(s.cueSheetBytes, 8 * c.sheet.size()) << c.what;
         EXPECT_EQ(StreamOf(s), c.stream) << c.what;
@@ -363,10 +372,7 @@ TEST(CueSheetBuilders, LaterIndexPointsFollowIndexOneInsideTheTrack) {
     };
     for (const auto& c : cases) {
         mySession s = c.session();
-        const int rc = c.builder == Builder::Audio  ? PrepareAudioCDCueSheet(&s, false)
-                       : c.builder == Builder::Data ? PrepareDataCDCueSheet(&s, false)
-                                                    : PrepareCDCopyCueSheet(&s, false);
-        ASSERT_EQ(rc, 0) << c.what;
+        ASSERT_EQ(Build(c.builder, s, false), 0) << c.what;
         EXPECT_EQ(s.cueSheet, SheetOf(c.sheet)) << c.what;
     }
 }
