@@ -296,6 +296,10 @@ class WriteThread {
                 Fail(rc, "CDWriterEx_CreateTrack()");
                 return SessionEnd::kSkipClose;
             }
+            if (int16_t rc = CDWriterEx_SetTrackIndexes(h_, track.laterIndexes)) {
+                Fail(rc, "CDWriterEx_SetTrackIndexes()");
+                return SessionEnd::kSkipClose;
+            }
             const uint16_t p = Profile();
             // The code does not stop the track: a disc left unformatted fails the writes.
             if (p == mp::kDvdMinusRwOverwrite && !pack_.bCloseDisc)

@@ -260,6 +260,15 @@ int CDImageFile::WriteData(const void* blocks, unsigned long blockCount) {
     return kNone;
 }
 
+int CDImageFile::SetTrackIndexes(const std::vector<uint32_t>& starts) {
+    if (!Writable())
+        return kImageWrongMode;
+    if (header_.trackCount == 0)
+        return kBadArgument;
+    SetQRZLaterIndexes(header_.tracks[header_.trackCount - 1], starts);
+    return kNone;
+}
+
 int CDImageFile::CloseTrack() {
     return Writable() ? kNone : kImageWrongMode;
 }

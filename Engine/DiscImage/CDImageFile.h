@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "Base/ReplacingFile.h"
 #include "Base/UniqueFd.h"
@@ -33,6 +34,9 @@ class CDImageFile {
     // Appends blockCount blocks of the current track's block size.
     virtual int WriteData(const void* blocks, unsigned long blockCount);
     virtual int CloseTrack();
+    // The current track's index points 2, 3, ... in blocks from its start (the entry keeps 98).
+    // 0; -1375 not opened for writing; -1001 before the first track.
+    int SetTrackIndexes(const std::vector<uint32_t>& starts);
     virtual int WriteCDTextRawData(const void* data, unsigned long size);
 
     // Always 0; either pointer may be null.

@@ -1,6 +1,8 @@
 #include "Engine/DiscImage/QRZFormat.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "Base/ByteOrder.h"
 #include "Base/Diagnostics.h"
@@ -14,6 +16,7 @@ constexpr size_t kSessionBytes = 90;
 constexpr size_t kTrackCountAt = 10108;
 constexpr size_t kTracksAt = 10110;
 constexpr size_t kTrackBytes = 842;
+constexpr size_t kIndexesAt = 328;  // inside a track entry
 constexpr size_t kCDTextOffsetAt = 93508;
 constexpr size_t kCDTextSizeAt = 93512;
 
@@ -68,6 +71,8 @@ void TrackFields(const Io& io, Track& t) {
     io(302, t.textCode);
     io(316, t.reserved316);
     io(324, t.preGap);
+    for (size_t k = 0; k < kQRZIndexes; ++k)
+        io(kIndexesAt + k * 4, t.indexes[k]);
     io(720, t.startAddress);
     io(724, t.dataSize);
     io(732, t.dataOffset);
@@ -97,6 +102,21 @@ bool SessionsNameTheirTracks(const QRZHeader& h) {
 }
 
 }  // namespace
+
+std::vector<uint32_t> QRZLaterIndexes(const QRZTRACK& track, uint32_t blocks) {
+    std::vector<uint32_t> starts;
+    for (const uint32_t start : track.indexes) {
+        if (start == 0 || start >= blocks || (!starts.empty() && start <= starts.back()))
+            break;
+        starts.push_back(start);
+    }
+    return starts;
+}
+
+void SetQRZLaterIndexes(QRZTRACK& track, const std::vector<uint32_t>& starts) {
+    std::fill(std::begin(track.indexes), std::end(track.indexes), 0u);
+    std::copy_n(starts.begin(), std::min(starts.size(), kQRZIndexes), track.indexes);
+}
 
 void EncodeQRZHeader(const QRZHeader& header, uint8_t* out) {
     std::memset(out, 0, kQRZHeaderBytes);

@@ -4,10 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 inline constexpr size_t kQRZHeaderBytes = 93774;
 inline constexpr uint16_t kQRZMaxEntries = 99;  // sessions, and tracks of the whole image
 inline constexpr uint32_t kQRZMagic = 0xCD77CD88;
+inline constexpr size_t kQRZIndexes = 98;  // index points 2 to 99 of a track
 
 struct QRZSESSION {
     uint16_t firstTrack = 0;  // track numbers run from 1 over the whole image
@@ -31,6 +33,9 @@ struct QRZTRACK {
     uint8_t textCode[14] = {};
     uint8_t reserved316 = 0;
     uint16_t preGap = 0;
+    // Where index points 2, 3, ... begin, in blocks from `startAddress` (index 1), ascending;
+    // the first 0 ends the list.
+    uint32_t indexes[kQRZIndexes] = {};
     uint32_t startAddress = 0;
     uint64_t dataSize = 0;
     uint64_t dataOffset = 0;
@@ -46,6 +51,13 @@ struct QRZHeader {
     uint32_t cdTextOffset = 0;  // 0 = no CD-Text
     uint32_t cdTextSize = 0;
 };
+
+// The index points of `track` after its first, as the entry lists them: ascending, each inside
+// its `blocks` blocks; the list ends at the first that is not.
+std::vector<uint32_t> QRZLaterIndexes(const QRZTRACK& track, uint32_t blocks);
+// Lists `starts` (index points 2, 3, ... in blocks from the track's start) in `track`; those
+// beyond the 98 the entry holds are left out.
+void SetQRZLaterIndexes(QRZTRACK& track, const std::vector<uint32_t>& starts);
 
 // Writes the kQRZHeaderBytes file form of `header` to `out`. Entries past the counts stay 0.
 void EncodeQRZHeader(const QRZHeader& header, uint8_t* out);

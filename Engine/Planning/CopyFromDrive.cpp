@@ -103,6 +103,7 @@ class DrivePlanner {
         if (!dvd_) {
             ReadCodes();
             ReadPreGaps();
+            ReadIndexes();
         }
         PlanLog(pack_, "\n");
         if (pack_.bSAO && !dvd_)
@@ -201,6 +202,30 @@ class DrivePlanner {
                                        UINT16_MAX));
                 if (track.preGap != 0)
                     PlanLog(pack_, "\r   Track %2d pre-gap : %d", track.number, track.preGap);
+            }
+        }
+    }
+
+    // Index points 2, 3, ... as the Q sub-channel marks them, searched up to the next track's
+    // pre-gap: a copy written at once keeps them where the source has them.
+    void ReadIndexes() {
+        for (mySession& session : pack_.sessions) {
+            for (size_t i = 0; i < session.tracks.size(); ++i) {
+                myTrack& track = session.tracks[i];
+                if (track.number > 99)
+                    continue;
+                uint64_t end = uint64_t{track.startLBA} + track.length;
+                if (i + 1 < session.tracks.size()) {
+                    const myTrack& next = session.tracks[i + 1];
+                    end = std::min<uint64_t>(end, next.startLBA - std::min<uint32_t>(
+                                                                      next.preGap, next.startLBA));
+                }
+                track.laterIndexes =
+                    DriveLaterIndexes(source_, static_cast<uint8_t>(track.number), track.startLBA,
+                                      static_cast<uint32_t>(end));
+                for (size_t k = 0; k < track.laterIndexes.size(); ++k)
+                    PlanLog(pack_, "\r   Track %2d index %2d : +%u", track.number,
+                            static_cast<int>(k + 2), track.laterIndexes[k]);
             }
         }
     }

@@ -185,5 +185,5 @@ int16_t PlanDiscCopy(myBP_Pack* pack) {
         rc = prepareSessionTAODequeByMMC(pack->srcDeviceRef, pack);
     if (rc == kNone)
         ApplyCarriedDiscCodes(*pack);
-    return rc;
+    return rc == kNone ? RefuseIndexesTrackAtOnce(*pack) : rc;
 }

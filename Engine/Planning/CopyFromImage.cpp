@@ -6,6 +6,7 @@
 #include "Base/Diagnostics.h"
 #include "Base/EngineErrors.h"
 #include "Engine/DPMs/Tracks/DPM_ImageFileTrack.h"
+#include "Engine/DiscImage/QRZFormat.h"
 #include "Engine/Planning/CopyPlanParts.h"
 #include "Engine/Planning/CopySourceProbes.h"
 #include "Engine/Planning/PlanLog.h"
@@ -121,6 +122,7 @@ int16_t ImageTrack(const myBP_Pack& pack, uint16_t number, myTrack* track) {
     track->startLBA = entry.startAddress;
     if (mode.mode == kTrackAudio)
         track->isrc = IsrcOf(entry);
+    track->laterIndexes = QRZLaterIndexes(entry, track->length);
     if (uint64_t{track->startLBA} + track->length + kRunOutBlocks > UINT32_MAX)
         return Refuse(number, "lies beyond any disc");
     PlanLog(pack, "\n  Track %2d : %s%6d ~ %6d [%6d, in %4d]", number, mode.text,

@@ -35,7 +35,30 @@ bool TrackAtOnceToCd(const myBP_Pack& pack) {
 }
 
 bool TakesSubHeaderBlocks(const myBP_Pack& pack, uint16_t mode) {
-    return mode == kTrackMode2 && !pack.bSAO && WritesContinue(pack);
+    // Written as formless 2336-byte blocks, an XA track's Form 1 sectors would get no EDC/ECC
+    // of their own and read as no 2048-byte blocks: the drive makes them from the sub-headers.
+    return mode == kTrackMode2 && !pack.bSAO && (WritesContinue(pack) || TrackAtOnceToCd(pack));
+}
+
+int16_t RefuseIndexesTrackAtOnce(const myBP_Pack& pack) {
+    if (!TrackAtOnceToCd(pack))
+        return engine_error::kNone;
+    for (const mySession& session : pack.sessions) {
+        for (const myTrack& track : session.tracks) {
+            if (track.laterIndexes.empty())
+                continue;
+            // The write parameters page has no room for them; only a cue sheet places them.
+            engine::DiagLine("copy planning: track %u has index points a recorder writing track "
+                             "at once cannot keep: copy the disc at once",
+                             track.number);
+            PlanLog(pack,
+                    "\r Copy refused: track %d has index points that a recorder writing track at "
+                    "once cannot keep",
+                    track.number);
+            return engine_error::kCopyLosesIndexes;
+        }
+    }
+    return engine_error::kNone;
 }
 
 int16_t NewSession(myBP_Pack& pack, uint16_t format) {

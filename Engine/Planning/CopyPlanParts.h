@@ -24,9 +24,12 @@ struct MallocFree {
 bool WritesContinue(const myBP_Pack& pack);
 // A track-at-once plan for a CD recorder (writer 0's medium below the DVD profiles).
 bool TrackAtOnceToCd(const myBP_Pack& pack);
-// A Mode 2 track becomes Mode 2 Form 2 with sub-headers for a WRITE CONTINUE destination
-// written track at once.
+// A Mode 2 track becomes Mode 2 mixed with sub-headers (2332-byte blocks) when written track
+// at once to a CD recorder, WRITE CONTINUE destinations included.
 bool TakesSubHeaderBlocks(const myBP_Pack& pack, uint16_t mode);
+// -1140 when a track of a plan written track at once to a CD recorder has index points after
+// its first: only a session written at once places them.
+int16_t RefuseIndexesTrackAtOnce(const myBP_Pack& pack);
 
 // Appends a session of `format` with the handle's session-at-once setting.
 int16_t NewSession(myBP_Pack& pack, uint16_t format);

@@ -1,8 +1,10 @@
 #pragma once
-// What a copy source holds around its tracks' starts: the INDEX 00 pre-gaps the Q sub-channel
-// of a source drive marks, and whether a few blocks of a drive or an own image hold sound.
+// What a copy source holds around its tracks' starts: the INDEX 00 pre-gaps and later index
+// points the Q sub-channel of a source drive marks, and whether a few blocks of a drive or an
+// own image hold sound.
 
 #include <cstdint>
+#include <vector>
 
 #include "Engine/Device/DeviceTypes.h"
 #include "Engine/Planning/CopyPlan.h"
@@ -13,6 +15,12 @@ class CDImageFile;
 // searched back to (not including) `previousStart`; 0 when there are none or the drive gives
 // no Q sub-channel.
 uint32_t DrivePreGap(deviceRef source, uint8_t track, uint32_t previousStart, uint32_t start);
+
+// Where index points 2, 3, ... of track `track` begin, in blocks from its `start` (index 1), as
+// the drive's Q sub-channel marks them in [`start`, `end`); empty when the track has index 1
+// only or the drive gives no Q sub-channel.
+std::vector<uint32_t> DriveLaterIndexes(deviceRef source, uint8_t track, uint32_t start,
+                                        uint32_t end);
 
 // `count` blocks from `lba` of the disc in the drive, read as CD audio.
 SourceBlocks DriveAudioBlocks(deviceRef source, uint32_t lba, uint32_t count);

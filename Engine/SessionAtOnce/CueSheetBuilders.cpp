@@ -27,6 +27,7 @@ constexpr uint8_t kFormCdTextLeadIn = 0x41;
 constexpr uint32_t kFirstPreGap = 150;
 constexpr uint32_t kRunOut = 2;
 constexpr uint32_t kMode1BlockBytes = 2048;
+constexpr uint8_t kLastIndex = 99;
 
 // The session being rebuilt: its cue sheet, producers and position.
 class SheetWriter {
@@ -87,6 +88,19 @@ class SheetWriter {
         session_.producers->gaps.push_back(std::move(blank));
         Advance(blocks);
     }
+    // Index 1 of `track` at the current position, then its later index points inside its
+    // blocks: ascending, each within the track (a point out of order or beyond it is left out).
+    void IndexEntries(uint8_t ctl, const myTrack& track, uint16_t number, uint8_t form) {
+        Entry(ctl, number, 1, form);
+        uint32_t after = 0;
+        uint8_t index = 2;
+        for (const uint32_t offset : track.laterIndexes) {
+            if (offset <= after || offset >= track.length || index > kLastIndex)
+                continue;
+            EntryAt(p_ + offset, ctl, number, index++, form);
+            after = offset;
+        }
+    }
     void Track(const myTrack& track) {
         session_.producers->inOrder.push_back(track.producer.get());
         if (track.padding)
@@ -115,7 +129,7 @@ void AudioTrackEntries(SheetWriter& w, const myTrack& t, uint16_t number) {
         w.Entry(kAudio, number, 0, kFormAudio);
         w.Blank(t.blockSize, t.preGap);
     }
-    w.Entry(kAudio, number, 1, kFormAudio);
+    w.IndexEntries(kAudio, t, number, kFormAudio);
     w.Track(t);
 }
 
@@ -168,7 +182,7 @@ void BuildData(mySession& s, bool cdText) {
     w.Entry(kData, 0, 0, cdText && more && s.number == 1 ? kFormCdTextLeadIn : byDrive);
     w.Entry(kData, first.number, 0, form);
     w.Blank(first.blockSize, kFirstPreGap);
-    w.Entry(kData, first.number, 1, form);
+    w.IndexEntries(kData, first, first.number, form);
     w.Track(first);
     w.Blank(first.blockSize, pad + gap + kRunOut);
     for (size_t i = 1; i < s.tracks.size(); ++i) {
@@ -238,7 +252,7 @@ void BuildCopy(mySession& s, bool cdText) {
         }
         if (!opened)
             w.Isrc(ctlOf(t), t);
-        w.Entry(ctlOf(t), t.number, 1, formOf(t));
+        w.IndexEntries(ctlOf(t), t, t.number, formOf(t));
         w.Track(t);
         lastForm = formOf(t);
     }

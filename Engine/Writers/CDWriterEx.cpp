@@ -74,6 +74,12 @@ int16_t CDWriterEx_CreateTrack(myBurnEng_Pack* h, uint8_t number, uint8_t mode, 
     return recorder::OpenTrack(*h, number, mode, preGap, isrc);
 }
 
+int16_t CDWriterEx_SetTrackIndexes(myBurnEng_Pack* h, const std::vector<uint32_t>& starts) {
+    if (!Valid(h))
+        return engine_error::kBadArgument;
+    return WritesImage(h) ? imagewriter::SetTrackIndexes(*h, starts) : engine_error::kNone;
+}
+
 int16_t CDWriterEx_CloseTrack(myBurnEng_Pack* h) {
     if (!Valid(h))
         return engine_error::kBadArgument;

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "Base/SenseData.h"
 #include "Engine/Writers/WriterHandle.h"
@@ -37,6 +38,11 @@ int16_t CDWriterEx_CreateTrack(myBurnEng_Pack* h, uint8_t number, uint8_t mode, 
                                uint8_t fixedOne, uint8_t unused1, uint8_t unused2, uint32_t unused3,
                                uint16_t preGap, const char* text1, const char* isrc,
                                const char* text3, uint32_t start);
+
+// The created track's index points 2, 3, ... in blocks from its start. An image keeps them; a
+// recorder takes them only from a session's cue sheet, so for it this does nothing. 0; -1001
+// without a handle; the image's own codes.
+int16_t CDWriterEx_SetTrackIndexes(myBurnEng_Pack* h, const std::vector<uint32_t>& starts);
 
 // 0; -1191 with the failing command's sense; -1001 without a handle.
 int16_t CDWriterEx_CloseTrack(myBurnEng_Pack* h);

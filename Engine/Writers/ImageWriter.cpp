@@ -89,6 +89,10 @@ int16_t OpenTrack(myBurnEng_Pack& h, uint8_t number, uint8_t mode, uint16_t bloc
     return engine_error::kNone;
 }
 
+int16_t SetTrackIndexes(myBurnEng_Pack& h, const std::vector<uint32_t>& starts) {
+    return static_cast<int16_t>(h.image->SetTrackIndexes(starts));
+}
+
 int16_t Write(myBurnEng_Pack& h, const void* buffer, uint16_t blocks) {
     const int rc = h.image->WriteData(buffer, blocks);
     if (rc == 0)

@@ -3,6 +3,7 @@
 // the one data track of a plain ISO image.
 
 #include <cstdint>
+#include <vector>
 
 #include "Engine/Writers/WriterHandle.h"
 
@@ -15,6 +16,8 @@ int16_t OpenSession(myBurnEng_Pack& h, uint8_t format, uint8_t firstTrackMode, u
                     const void* cdText, uint32_t cdTextBytes);
 int16_t OpenTrack(myBurnEng_Pack& h, uint8_t number, uint8_t mode, uint16_t blockSize,
                   uint16_t preGap, const char* isrc, uint32_t start);
+// The open track's index points 2, 3, ... in blocks from its start.
+int16_t SetTrackIndexes(myBurnEng_Pack& h, const std::vector<uint32_t>& starts);
 int16_t Write(myBurnEng_Pack& h, const void* buffer, uint16_t blocks);
 // Writes the header and closes the file; -1377 when it could not be completed.
 int16_t Close(myBurnEng_Pack& h);

@@ -9,6 +9,7 @@
 
 #include "Base/ByteOrder.h"
 #include "Base/DateSource.h"
+#include "Base/EngineErrors.h"
 #include "Engine/DiscImage/CDImageFile.h"
 #include "tests/Engine/DiscImage/ImageFixtures.h"
 #include "tests/support/TempDir.h"
@@ -302,6 +303,48 @@ TEST(CDImageFile, WritingReplacesAnExistingFile) {
     const auto path = dir.WriteFile("old.qrz", std::string(200000, 'x'));
     qrztest::WriteImage(path, {{{0, 2352, 1}}});
     EXPECT_EQ(std::filesystem::file_size(path), kHeaderBytes + 2352);
+}
+
+// A track's index points 2, 3, ... lie in its entry from byte 328, little-endian offsets from
+// its start; a reader takes them up to the first that is 0, out of order or beyond the track.
+TEST(CDImageFile, IndexPointsLieInTheTrackEntryAndReadBack) {
+    testsupport::TempDir dir;
+    const auto path = dir.Path() / "indexes.qrz";
+    {
+        CDImageFile image(false);
+        ASSERT_EQ(image.Open(path.c_str(), true), 0);
+        EXPECT_EQ(image.SetTrackIndexes({160}), engine_error::kBadArgument);  // no track yet
+        QRZSESSION s;
+        QRZTRACK t;
+        t.blockSize = 2352;
+        ASSERT_EQ(image.NewSession(&s), 0);
+        ASSERT_EQ(image.NewTrack(&t), 0);
+        ASSERT_EQ(image.SetTrackIndexes({160, 300}), 0);
+        std::vector<uint8_t> blocks(2352 * 400, 1);
+        ASSERT_EQ(image.WriteData(blocks.data(), 400), 0);
+        ASSERT_EQ(image.CloseTrack(), 0);
+        ASSERT_EQ(image.CloseSession(), 0);
+        ASSERT_EQ(image.Close(), 0);
+    }
+    const std::string file = testsupport::ReadFile(path);
+    const auto* entry = reinterpret_cast<const uint8_t*>(file.data()) + qrztest::kTracksAt;
+    EXPECT_EQ(LoadLE32(entry + 328), 160u);
+    EXPECT_EQ(LoadLE32(entry + 332), 300u);
+    EXPECT_EQ(LoadLE32(entry + 336), 0u);
+    CDImageFile image(false);
+    ASSERT_EQ(image.Open(path.c_str(), false), 0);
+    EXPECT_EQ(image.SetTrackIndexes({160}), engine_error::kImageWrongMode);
+    QRZTRACK read;
+    ASSERT_EQ(image.GetTrackInfo(1, &read), 0);
+    EXPECT_EQ(QRZLaterIndexes(read, 400), (std::vector<uint32_t>{160, 300}));
+    EXPECT_EQ(QRZLaterIndexes(read, 300), (std::vector<uint32_t>{160}));
+    const struct {
+        std::vector<uint32_t> stored, read;
+    } hostile[] = {{{160, 100, 350}, {160}}, {{0, 160}, {}}, {{160, 160}, {160}}};
+    for (const auto& h : hostile) {
+        SetQRZLaterIndexes(read, h.stored);
+        EXPECT_EQ(QRZLaterIndexes(read, 400), h.read);
+    }
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "Engine/DiscImage/CDImageFile.h"
 #include "Engine/Planning/CopyCodes.h"
 #include "Engine/Planning/CopyPlan.h"
+#include "Engine/Planning/CopySourceProbes.h"
 #include "Engine/SessionAtOnce/ConvertToSAO.h"
 #include "tests/Engine/Planning/PlanningFixture.h"
 #include "tests/support/TempDir.h"
@@ -54,6 +55,7 @@ struct ImageTrack {
     uint16_t modeCode;
     uint32_t blockSize, blocks, start, preGap;
     const char* isrc = nullptr;  // stored as the image writer stores it, NUL-padded
+    std::vector<uint32_t> indexes = {};  // index points 2, 3, ... from the track's start
 };
 struct ImageSession {
     uint32_t start;
@@ -78,6 +80,7 @@ void WriteImage(const std::string& path, const std::vector<ImageSession>& sessio
                 std::memcpy(track.textCode, t.isrc,
                             std::min(std::strlen(t.isrc), sizeof track.textCode));
             ASSERT_EQ(image.NewTrack(&track), kNone);
+            ASSERT_EQ(image.SetTrackIndexes(t.indexes), kNone);
             std::vector<uint8_t> data(size_t{t.blocks} * t.blockSize, 0x5A);
             ASSERT_EQ(image.WriteData(data.data(), t.blocks), kNone);
             ASSERT_EQ(image.CloseTrack(), kNone);
@@ -238,7 +241,8 @@ TEST_F(CopyPlanTest, ImageTracksTakeTheBlocksTheirDestinationWrites) {
     } cases[] = {
         {"xa.qrz", cd, false, kTrackMode2Form1, 2048},  // Form 1 user data, track at once
         {"xa.qrz", cd, true, kTrackMode2Form1, 2336},
-        {"mode2.qrz", cd, false, kTrackMode2, 2336},
+        // Formless 2336-byte blocks would leave an XA track's Form 1 sectors unreadable.
+        {"mode2.qrz", cd, false, kTrackMode2Form2SubHeader, 2332},
         {"mode2.qrz", sony, false, kTrackMode2Form2SubHeader, 2332},
         {"mode2.qrz", sony, true, kTrackMode2, 2336},  // planned at once as the handle asks
     };
@@ -602,6 +606,10 @@ TEST_F(CopyPlanTest, ModeTwoDriveTracksMakeAnXaSession) {
         {cd, true,
          "session 1 format 20 start 0 end 3000 blocks 3000\n"
          "  track 1 mode 9 size 2336 start 0 length 3000 pregap 0 data 1\n"},
+        // Track at once the drive makes each sector's form from its sub-header.
+        {cd, false,
+         "session 1 format 20 start 0 end 3000 blocks 3000\n"
+         "  track 1 mode 13 size 2332 start 0 length 3000 pregap 0 data 1\n"},
     };
     for (const auto& c : cases) {
         Burn burn(kRouteDriveToRecorders, kLayoutDeviceCopy);
@@ -916,6 +924,92 @@ TEST_F(CopyPlanTest, DiskImageShorterThanItsBlocksIsRefused) {
     Burn missing(kRouteImageFileToRecorders, kLayoutDeviceCopy);
     FromImage(missing, Path("gone.img"), kSourceDiskImageFirst, kImageFileDeviceRef, 10);
     EXPECT_EQ(prepareSessionTAODequeByDMGFile(&missing.Pack()), kNothingToBurn);
+}
+
+}  // namespace
+
+namespace {
+
+// Where the emulated drive's Q sub-channel puts index points 2, 3, ... of a track: found
+// exactly, also among catalogue and ISRC frames, and only up to the end searched.
+TEST_F(CopyPlanTest, IndexPointsAreReadFromTheDrivesQ) {
+    const struct {
+        const char* name;
+        std::vector<uint32_t> indexes;  // first blocks on the disc of index 2, 3, ... of track 2
+        bool codes;
+        uint32_t end;
+        std::vector<uint32_t> found;
+    } cases[] = {
+        {"index 1 only", {}, false, 2000, {}},
+        {"cdrdao's INDEX 00:02:10", {1160}, false, 2000, {160}},
+        {"just after index 1, inside, on the last block", {1001, 1500, 1999}, false, 2000,
+         {1, 500, 999}},
+        {"among catalogue and ISRC frames", {1160, 1420}, true, 2000, {160, 420}},
+        {"a point beyond the end searched", {1160, 1900}, false, 1850, {160}},
+    };
+    for (const auto& c : cases) {
+        auto medium = SourceCd({{0, 1000, true}, {1000, 1000, true}, {2000, 500, true}}, 2500);
+        medium->tracks[1].indexes = c.indexes;
+        if (c.codes) {
+            medium->mcn = "0123456789012";
+            medium->tracks[1].isrc = "DEABC2600002";
+        }
+        const deviceRef drive = CdDrive(medium);
+        EXPECT_EQ(DriveLaterIndexes(drive, 2, 1000, c.end), c.found) << c.name;
+        EXPECT_EQ(DriveLaterIndexes(drive, 1, 0, 1000), std::vector<uint32_t>{}) << c.name;
+    }
+}
+
+// Index points after the first, read from a source drive or kept in an own image, go into the
+// cue sheet of a copy written at once and into an image a copy writes. Track at once no
+// recorder places them: the copy is refused before anything is written.
+TEST_F(CopyPlanTest, IndexPointsAreKeptAtOnceAndRefusedTrackAtOnce) {
+    auto medium = SourceCd({{0, 1000, true}, {1000, 1000, true}}, 2000);
+    medium->tracks[1].indexes = {1160};
+    const deviceRef source = CdDrive(medium);
+    WriteImage(Path("read.qrz"),
+               {{0, {{0, 2352, 1000, 0, 0}, {0, 2352, 1000, 1000, 0, nullptr, {160}}}}});
+    enum To { kCd, kImage };
+    const struct {
+        bool fromImage;
+        To to;
+        bool sao;
+        int16_t rc;
+    } cases[] = {
+        {false, kCd, true, kNone},          {true, kCd, true, kNone},
+        {false, kImage, false, kNone},      {true, kImage, false, kNone},
+        {false, kCd, false, kCopyLosesIndexes}, {true, kCd, false, kCopyLosesIndexes},
+    };
+    for (const auto& c : cases) {
+        const std::string name = std::string(c.fromImage ? "image" : "drive") +
+                                 (c.to == kCd ? " to a CD-R" : " to an image") +
+                                 (c.sao ? " at once" : " track at once");
+        const uint32_t route = c.to == kImage  ? kRouteDriveToImageFile
+                               : c.fromImage ? kRouteImageFileToRecorders
+                                             : kRouteDriveToRecorders;
+        Burn burn(route, kLayoutDeviceCopy);
+        const deviceRef to =
+            c.to == kCd ? CdDrive(MakeBlankMedium(BlankKind::CdR)) : kImageFileDeviceRef;
+        if (c.fromImage)
+            FromImage(burn, Path("read.qrz"), kSourceOwnImage, to);
+        else
+            FromDrive(burn, source, to, c.sao);
+        BP_SetSAO(burn.ref, c.sao);
+        if (c.to == kImage)
+            BP_SetDstImageFilePath(burn.ref, Path("copy.qrz").c_str(), 1);
+        ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), c.rc) << name;
+        if (c.rc != kNone) {
+            EXPECT_TRUE(burn.Pack().sessions.empty()) << name;
+            continue;
+        }
+        EXPECT_EQ(burn.Track(0, 0).laterIndexes, std::vector<uint32_t>{}) << name;
+        EXPECT_EQ(burn.Track(0, 1).laterIndexes, std::vector<uint32_t>{160}) << name;
+        if (c.to == kCd) {
+            ASSERT_EQ(convertToSAO(&burn.Pack()), kNone) << name;
+            EXPECT_EQ(CuePositions(burn.Session()), "1.0@0 1.1@150 2.1@1150 2.2@1310 AA@2150")
+                << name;
+        }
+    }
 }
 
 }  // namespace

@@ -72,6 +72,18 @@ std::vector<std::string> StreamOf(const mySession& s) {
 
 enum class Builder { Audio, Data, Copy };
 
+int Build(Builder builder, mySession& s, bool cdText) {
+    switch (builder) {
+        case Builder::Audio:
+            return PrepareAudioCDCueSheet(&s, cdText);
+        case Builder::Data:
+            return PrepareDataCDCueSheet(&s, cdText);
+        case Builder::Copy:
+            return PrepareCDCopyCueSheet(&s, cdText);
+    }
+    return -1;
+}
+
 TEST(CueSheetBuildersTest, SheetsAndStreamsOfEachKindOfSession) {
     const struct {
         const char* what;
@@ -246,10 +258,7 @@ TEST(CueSheetBuildersTest, SheetsAndStreamsOfEachKindOfSession) {
     };
     for (const auto& c : cases) {
         mySession s = c.session();
-        const int rc = c.builder == Builder::Audio  ? PrepareAudioCDCueSheet(&s, c.cdText)
-                       : c.builder == Builder::Data ? PrepareDataCDCueSheet(&s, c.cdText)
-                                                    : PrepareCDCopyCueSheet(&s, c.cdText);
-        ASSERT_EQ(rc, 0) << c.what;
+        ASSERT_EQ(Build(c.builder, s, c.cdText), 0) << c.what;
         EXPECT_EQ(s.cueSheet, SheetOf(c.sheet)) << c.what;
         EXPECT_EQ(s.cueSheetBytes, 8 * c.sheet.size()) << c.what;
         EXPECT_EQ(StreamOf(s), c.stream) << c.what;
@@ -302,6 +311,70 @@ TEST(CueSheetBuilders, ACopyCarriesItsCatalogueNumberAndIsrcs) {
                     {0x01, 0xAA, 1, 0x01, 3950}}));
     EXPECT_EQ(s.cueSheet, want);
     EXPECT_EQ(s.cueSheetBytes, want.size());
+}
+
+// Index points after the first follow a track's index 1 inside its blocks, whichever builder
+// writes the session; a point out of order, at index 1 or beyond the track stays out.
+TEST(CueSheetBuilders, LaterIndexPointsFollowIndexOneInsideTheTrack) {
+    const struct {
+        const char* what;
+        Builder builder;
+        mySession (*session)();
+        std::vector<Entry> sheet;
+    } cases[] = {
+        {"audio",
+         Builder::Audio,
+         [] {
+             auto s = Session(1, 0, 0, {{false, 1000, 150}, {false, 2000, 150}});
+             s.tracks[0].laterIndexes = {160, 400};
+             s.tracks[1].laterIndexes = {0, 500, 300, 2000};
+             return s;
+         },
+         {{0x01, 0, 0, 0x01, 0},
+          {0x01, 1, 0, 0x00, 0},
+          {0x01, 1, 1, 0x00, 150},
+          {0x01, 1, 2, 0x00, 310},
+          {0x01, 1, 3, 0x00, 550},
+          {0x01, 2, 0, 0x00, 1150},
+          {0x01, 2, 1, 0x00, 1300},
+          {0x01, 2, 2, 0x00, 1800},
+          {0x01, 0xAA, 1, 0x01, 3300}}},
+        {"data first, then audio",
+         Builder::Data,
+         [] {
+             auto s = Session(1, 0, 0, {{true, 1000}, {false, 500, 150}});
+             s.tracks[0].laterIndexes = {10};
+             s.tracks[1].laterIndexes = {75};
+             return s;
+         },
+         {{0x41, 0, 0, 0x14, 0},
+          {0x41, 1, 0, 0x10, 0},
+          {0x41, 1, 1, 0x10, 150},
+          {0x41, 1, 2, 0x10, 160},
+          {0x01, 2, 0, 0x00, 1302},
+          {0x01, 2, 1, 0x00, 1452},
+          {0x01, 2, 2, 0x00, 1527},
+          {0x01, 0xAA, 1, 0x01, 1954}}},
+        {"copy: cdrdao's INDEX 00:02:10",
+         Builder::Copy,
+         [] {
+             auto s = Session(1, 0, 0, {{false, 1000, 0, 0}, {false, 1000, 0, 1000}});
+             s.endLBA = 2000;
+             s.tracks[1].laterIndexes = {160};
+             return s;
+         },
+         {{0x01, 0, 0, 0x01, 0},
+          {0x01, 1, 0, 0x00, 0},
+          {0x01, 1, 1, 0x00, 150},
+          {0x01, 2, 1, 0x00, 1150},
+          {0x01, 2, 2, 0x00, 1310},
+          {0x01, 0xAA, 1, 0x01, 2150}}},
+    };
+    for (const auto& c : cases) {
+        mySession s = c.session();
+        ASSERT_EQ(Build(c.builder, s, false), 0) << c.what;
+        EXPECT_EQ(s.cueSheet, SheetOf(c.sheet)) << c.what;
+    }
 }
 
 class ConvertToSAOTest : public ::testing::Test {

@@ -456,5 +456,53 @@ TEST_F(CopyRunTest, AUdifImageWithoutItsDecodedDiskIsRefused) {
     EXPECT_EQ(registry->Recorder(IdOf(target))->CurrentMedium()->status, DiscStatus::Blank);
 }
 
+// An audio CD whose second track has an index point (cdrdao's INDEX 00:02:10), copied directly
+// and through the hard disk: at once the copy holds the point where the source has it; track at
+// once, which no recorder can place it in, the copy is refused with its reason before anything
+// is written.
+TEST_F(CopyRunTest, AnIndexPointIsCopiedAtOnceAndRefusedTrackAtOnceOnBothRoutes) {
+    std::shared_ptr<Medium> audio = AudioCdWithIndexPoint();
+    ASSERT_TRUE(audio);
+    const uint32_t source = Plug(CdRecorderModel(), audio);
+    const struct {
+        bool throughDisk, sao;
+    } cases[] = {{false, true}, {true, true}, {false, false}, {true, false}};
+    std::vector<uint32_t> targets;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        targets.push_back(Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR)));
+    Launch();
+    WaitForDiscs();
+    NewWindow();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        const std::string name = std::string(c.throughDisk ? "hard disk first" : "direct") +
+                                 (c.sao ? " at once" : " track at once");
+        ChooseSource(source);
+        ChooseDestination(targets[i]);
+        if (ToHD()->isChecked() != c.throughDisk)
+            ToHD()->click();
+        const size_t alertsBefore = alerts.shown().size();
+        ASSERT_TRUE(window->BSburnDisc(nullptr)) << name;
+        Until([&] { return Attached("burnOptionSheet"); }, "options sheet");
+        SetSwitch("BSsmartSwitch", false);
+        SetSwitch("BSsaoSwitch", c.sao);
+        BurnFromOptions();
+        if (c.sao) {
+            FinishBurn();
+            const QString toc = QString::fromStdString(
+                Bytes(Export(targets[i], "copy " + std::to_string(i)) / "disc.toc"));
+            EXPECT_TRUE(toc.contains("INDEX 00:02:10")) << name << "\n" << toc.toStdString();
+            continue;
+        }
+        Until([&] { return alerts.shown().size() > alertsBefore; }, "refusal");
+        EXPECT_EQ(alerts.shown().back().title, QStringLiteral("-1140")) << name;
+        Until([&] { return !window->isBusy(); }, "window idle");
+        EXPECT_EQ(registry->Recorder(IdOf(targets[i]))->CurrentMedium()->status,
+                  DiscStatus::Blank)
+            << name;
+        EXPECT_EQ(DriveStatus(targets[i]), gui::kDriveReady) << name;
+    }
+}
+
 }  // namespace copyrun
 }  // namespace copywindowtest

@@ -208,6 +208,18 @@ fs::path CopyWindowFixture::MixedModeCue(const fs::path& iso) {
                          "    INDEX 01 00:00:00\n");
 }
 
+std::shared_ptr<Medium> CopyWindowFixture::AudioCdWithIndexPoint() {
+    MixedModeCue(MakeIso("indexes"));
+    std::string error;
+    std::shared_ptr<Medium> audio = MakeAudioMedium(
+        {(dir.Path() / "mixed" / "one.wav").string(), (dir.Path() / "mixed" / "two.wav").string()},
+        &error);
+    EXPECT_TRUE(audio) << error;
+    if (audio)
+        audio->tracks[1].indexes = {audio->tracks[1].start + 160};
+    return audio;
+}
+
 fs::path CopyWindowFixture::Export(deviceRef drive, const std::string& folder) {
     std::shared_ptr<Medium> written = registry->Recorder(IdOf(drive))->CurrentMedium();
     const fs::path out = dir.Path() / folder;

@@ -58,6 +58,9 @@ class CopyWindowFixture : public projectwindowtest::ProjectWindowFixture {
     std::shared_ptr<platform::emulator::Medium> DataCd(const std::filesystem::path& iso);
     // A cue sheet of one data track (the ISO) and two audio tracks, beside its files.
     std::filesystem::path MixedModeCue(const std::filesystem::path& iso);
+    // An audio CD of two tracks whose second has an index point 160 blocks (cdrdao's INDEX
+    // 00:02:10) after its start.
+    std::shared_ptr<platform::emulator::Medium> AudioCdWithIndexPoint();
     // The written medium of `drive` exported into a new folder; its path.
     std::filesystem::path Export(deviceRef drive, const std::string& folder);
     // The temporary images the window left behind.

@@ -4,6 +4,7 @@
 
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/DriveList/DeviceListManager.h"
+#include "Platform/Emulator/Media/MediaFactories.h"
 #include "Platform/Emulator/Registry/EmulatorRegistry.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/Tables/TableView.h"
@@ -57,6 +58,17 @@ void MultipleCopyFixture::Tick(deviceRef drive, bool on) {
 
 EmulatedRecorder& MultipleCopyFixture::RecorderOf(deviceRef drive) {
     return *registry->Recorder(IdOf(drive));
+}
+
+void MultipleCopyFixture::NewBlanksIn(const std::vector<deviceRef>& recorders) {
+    for (deviceRef r : recorders) {
+        registry->Eject(IdOf(r));
+        ASSERT_TRUE(registry->Insert(IdOf(r), platform::emulator::MakeBlankMedium(
+                                                  platform::emulator::BlankKind::CdR)));
+    }
+    WaitForDiscs();
+    for (deviceRef r : recorders)
+        Tick(r);
 }
 
 void MultipleCopyFixture::PressOk() {

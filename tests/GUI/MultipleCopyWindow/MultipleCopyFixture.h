@@ -25,6 +25,8 @@ class MultipleCopyFixture : public copywindowtest::CopyWindowFixture {
     int RowOf(deviceRef drive) const;
     gui::MultipleCDEntry& Entry(size_t i) { return *multiple->driveProgressListArray.at(i); }
     platform::emulator::EmulatedRecorder& RecorderOf(deviceRef drive);
+    // A new blank CD-R in each of `recorders`, read by the drive list and ticked again.
+    void NewBlanksIn(const std::vector<deviceRef>& recorders);
     // OK of the result sheet; waits until the window is idle.
     void PressOk();
     // The first `bytes` of the disc exported from `drive`.

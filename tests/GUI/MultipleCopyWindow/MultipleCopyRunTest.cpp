@@ -77,16 +77,6 @@ class MultipleCopyRunTest : public MultipleCopyFixture {
         EXPECT_EQ(Text("ASErrorTitleField"), "No Errors");
         PressOk();
     }
-    // A new blank CD-R in each of `recorders`, read by the drive list and ticked again.
-    void NewBlanksIn(const std::vector<deviceRef>& recorders) {
-        for (deviceRef r : recorders) {
-            registry->Eject(IdOf(r));
-            ASSERT_TRUE(registry->Insert(IdOf(r), MakeBlankMedium(BlankKind::CdR)));
-        }
-        WaitForDiscs();
-        for (deviceRef r : recorders)
-            Tick(r);
-    }
 };
 
 TEST_F(MultipleCopyRunTest, ADiscCopiedToThreeRecordersEqualsItsIsoOnEach) {

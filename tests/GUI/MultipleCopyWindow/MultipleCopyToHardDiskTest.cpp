@@ -97,4 +97,36 @@ TEST_F(MultipleCopyToHardDiskTest, ACancelledReadPassLeavesNoImageAndEveryDriveR
         EXPECT_EQ(DriveStatus(r), gui::kDriveReady) << r;
 }
 
+// An audio CD whose second track has an index point (cdrdao's INDEX 00:02:10), copied to two
+// recorders directly and through the hard disk (the window writes at once): every copy holds
+// the point where the source has it.
+TEST_F(MultipleCopyToHardDiskTest, AnIndexPointIsOnEveryCopyOnBothRoutes) {
+    const auto audio = AudioCdWithIndexPoint();
+    ASSERT_TRUE(audio);
+    const auto recorders = NewWindowOver(audio, 2);
+    int copies = 0;
+    for (const bool throughDisk : {false, true}) {
+        if (throughDisk)
+            NewBlanksIn(recorders);
+        else
+            for (deviceRef r : recorders)
+                Tick(r);
+        if (ToHD()->isChecked() != throughDisk)
+            ToHD()->click();
+        Burn();
+        Until([&] { return Attached("alertSheet"); }, "result sheet");
+        EXPECT_EQ(Text("ASErrorTitleField"), "No Errors") << throughDisk;
+        PressOk();
+        // The offer to keep the image, cancelled, deletes it.
+        Until([&] { return TemporaryImages().empty(); }, "temporary image deleted");
+        for (deviceRef r : recorders) {
+            const std::string toc =
+                copywindowtest::Bytes(Export(r, "index copy " + std::to_string(++copies)) /
+                                      "disc.toc");
+            EXPECT_NE(toc.find("INDEX 00:02:10"), std::string::npos) << throughDisk << "\n"
+                                                                     << toc;
+        }
+    }
+}
+
 }  // namespace multiplecopytoharddisktest

@@ -36,6 +36,10 @@ struct Source {
     // Writes the source into drive 0; the data track's ISO (empty when there is none).
     std::filesystem::path (*write)(const EmulatedDrives& drives);
     bool laterSession;
+    // The engine code of a refusal track at once, before anything is written (0: copied).
+    int taoRefusal = 0;
+    // What the exported description of the source and of each copy shows (null: nothing).
+    const char* shows = nullptr;
 };
 void PrintTo(const Source& s, std::ostream* os) {
     *os << s.name;
@@ -88,8 +92,8 @@ std::filesystem::path MixedMode(const EmulatedDrives& drives) {
 }
 
 // Audio track at once with two seconds of pre-gap, then an ISO made for where wodim says
-// the second session starts.
-std::filesystem::path CdExtra(const EmulatedDrives& drives) {
+// the second session starts, written as `dataKind` (-data for Mode 1, -xa for XA).
+std::filesystem::path CdExtraOf(const EmulatedDrives& drives, const std::string& dataKind) {
     std::vector<std::string> audio = {"wodim", "dev=" + kDrive, "gracetime=2",
                                       "-tao",  "-multi",        "-audio"};
     for (const auto& wav : ThreeWavs(drives))
@@ -107,9 +111,29 @@ std::filesystem::path CdExtra(const EmulatedDrives& drives) {
     isotest::RunTool({"genisoimage", "-quiet", "-R", "-J", "-V", "EXTRA", "-C",
                       m[1].str() + "," + m[2].str(), "-o", iso.string(), tree.string()});
     const auto second =
-        drives.Run({"wodim", "dev=" + kDrive, "gracetime=2", "-tao", "-data", iso.string()});
+        drives.Run({"wodim", "dev=" + kDrive, "gracetime=2", "-tao", dataKind, iso.string()});
     EXPECT_EQ(second.exitCode, 0) << Output(second);
     return iso;
+}
+
+std::filesystem::path CdExtra(const EmulatedDrives& drives) {
+    return CdExtraOf(drives, "-data");
+}
+
+// Index points after the first, which only a copy written at once can place: cdrdao writes
+// them at once, an INDEX line each.
+std::filesystem::path IndexPoints(const EmulatedDrives& drives) {
+    const auto wavs = ThreeWavs(drives);
+    CdrdaoWritesSource(drives, "CD_DA\nTRACK AUDIO\nFILE \"" + wavs[0].string() +
+                                   "\" 0\nTRACK AUDIO\nFILE \"" + wavs[1].string() +
+                                   "\" 0\nINDEX 00:02:10\nTRACK AUDIO\nFILE \"" +
+                                   wavs[2].string() + "\" 0\nINDEX 00:01:00\nINDEX 00:03:00\n");
+    return {};
+}
+
+// A CD Extra whose data session is CD-ROM XA (Mode 2 Form 1), as wodim -xa writes it.
+std::filesystem::path CdExtraXa(const EmulatedDrives& drives) {
+    return CdExtraOf(drives, "-xa");
 }
 
 std::string CopyReadToc(const EmulatedDrives& drives, size_t drive) {
@@ -181,6 +205,13 @@ TEST_P(CopyTable, EveryRouteKeepsTheSource) {
     const std::string sourceSound = SoundOfTracks(sourceBlocks);
     ASSERT_FALSE(sourceSound.empty());
     const std::string sourceStarts = GetParam().laterSession ? TrackStarts(drives, 0) : "";
+    const auto expectShown = [](const std::filesystem::path& exported) {
+        if (GetParam().shows == nullptr)
+            return;
+        const std::string toc = testsupport::ReadFile(exported / "disc.toc");
+        EXPECT_NE(toc.find(GetParam().shows), std::string::npos) << toc;
+    };
+    expectShown(sourceBlocks);
     // The hard-disk route's first pass, as the window makes it: the source read into an image.
     const auto image = drives.Dir() / "source.qrz";
     const auto read = drives.Run({isotest::ImagetoolPath().string(), "burn", "--copy", "emulated:0",
@@ -197,9 +228,18 @@ TEST_P(CopyTable, EveryRouteKeepsTheSource) {
             burn.push_back("--sao");
         burn.insert(burn.end(), {"--to", "emulated:" + std::to_string(to)});
         const auto copy = drives.Run(burn);
+        if (!route.sao && GetParam().taoRefusal != 0) {
+            EXPECT_NE(copy.exitCode, 0) << Output(copy);
+            EXPECT_NE(Output(copy).find("engine code " + std::to_string(GetParam().taoRefusal)),
+                      std::string::npos)
+                << Output(copy);
+            EXPECT_TRUE(drives.Export(to).empty()) << "written before the refusal";
+            continue;
+        }
         ASSERT_EQ(copy.exitCode, 0) << Output(copy);
         const auto copied = drives.Export(to);
         ASSERT_FALSE(copied.empty());
+        expectShown(copied);
         if (route.sao || GetParam().laterSession) {
             // Track at once, a CD Extra written so keeps its geometry too.
             EXPECT_EQ(CopyReadToc(drives, to), sourceToc);
@@ -228,7 +268,11 @@ INSTANTIATE_TEST_SUITE_P(Sources, CopyTable,
                          ::testing::Values(Source{"gapless", Gapless, false},
                                            Source{"pre_gaps_with_sound", SoundInPreGaps, false},
                                            Source{"mixed_mode", MixedMode, false},
-                                           Source{"cd_extra_track_at_once", CdExtra, true}),
+                                           Source{"cd_extra_track_at_once", CdExtra, true},
+                                           // Index points and an XA data session.
+                                           Source{"index_points", IndexPoints, false, -1140,
+                                                  "INDEX 00:02:10"},
+                                           Source{"cd_extra_xa", CdExtraXa, true, 0, "CD_ROM_XA"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
