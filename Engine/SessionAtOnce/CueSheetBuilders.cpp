@@ -238,7 +238,11 @@ void BuildCopy(mySession& s, bool cdText) {
         }
         if (!opened)
             w.Isrc(ctlOf(t), t);
+        const uint32_t indexOneAt = w.Position();
         w.Entry(ctlOf(t), t.number, 1, formOf(t));
+        for (size_t n = 0; n < t.laterIndexes.size(); ++n)
+            w.EntryAt(indexOneAt + t.laterIndexes[n], ctlOf(t), t.number,
+                      static_cast<uint8_t>(n + 2), formOf(t));
         w.Track(t);
         lastForm = formOf(t);
     }
