@@ -206,7 +206,7 @@ int16_t prepareSessionTAODequeByBinCue(myBP_Pack* pack) {
     BinQ_Session* parsed = nullptr;
     if (parser.init(pack->srcImagePath.c_str()) != 0 || parser.getSessionInfo(&parsed) != 0 ||
         parsed == nullptr) {
-        engine::DiagLine("copy planning: %s cannot be parsed", pack->srcImagePath.c_str());
+        // The parser's own line says why: it stays the last one.
         return kNoMemory;
     }
     const std::unique_ptr<BinQ_Session, MallocFree> sheet(parsed);
