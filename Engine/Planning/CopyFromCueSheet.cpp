@@ -28,20 +28,30 @@ namespace {
 // The data file's blocks as the planning looks into them: silence or sound.
 class DataFile {
   public:
+    static constexpr uint32_t kBlocksAtOnce = 75;
+
     explicit DataFile(const std::string& path) : file_(platform::OpenOutsideFile(path)) {}
 
-    // `count` blocks of `blockBytes` from byte `offset`; what the file lacks is silence.
+    // `count` blocks of `blockBytes` from byte `offset`; what the file lacks is silence. Read a
+    // second at a time, up to the first sound.
     SourceBlocks Blocks(uint64_t offset, uint32_t count, uint32_t blockBytes) const {
         if (!file_.IsOpen())
             return SourceBlocks::Unreadable;
-        std::vector<uint8_t> bytes(size_t{count} * blockBytes);
-        const ssize_t got =
-            ::pread(file_.fd.Get(), bytes.data(), bytes.size(), static_cast<off_t>(offset));
-        if (got < 0)
-            return SourceBlocks::Unreadable;
-        const bool silent = std::all_of(bytes.begin(), bytes.begin() + got,
-                                        [](uint8_t b) { return b == 0; });
-        return silent ? SourceBlocks::Silent : SourceBlocks::Sound;
+        std::vector<uint8_t> bytes(size_t{kBlocksAtOnce} * blockBytes);
+        for (uint64_t left = uint64_t{count} * blockBytes; left != 0;) {
+            const size_t want = static_cast<size_t>(std::min<uint64_t>(left, bytes.size()));
+            const ssize_t got =
+                ::pread(file_.fd.Get(), bytes.data(), want, static_cast<off_t>(offset));
+            if (got < 0)
+                return SourceBlocks::Unreadable;
+            if (std::any_of(bytes.begin(), bytes.begin() + got, [](uint8_t b) { return b != 0; }))
+                return SourceBlocks::Sound;
+            if (static_cast<size_t>(got) < want)
+                break;
+            offset += want;
+            left -= want;
+        }
+        return SourceBlocks::Silent;
     }
 
   private:
