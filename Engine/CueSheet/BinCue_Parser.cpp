@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <system_error>
 
 #include "Base/Diagnostics.h"
 #include "Base/OutsideFile.h"
@@ -29,13 +28,27 @@ std::string ReadSheet(const char* path) {
     return text;
 }
 
-// Bytes of a regular data file; 0 when it is missing or not a file.
-uint64_t DataFileBytes(const std::string& path) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
-        return 0;
-    const uint64_t size = std::filesystem::file_size(path, ec);
-    return ec ? 0 : size;
+// The data file the FILE line names, beside the sheet unless the name is absolute.
+std::string DataPathOf(const char* cuePath, const std::string& name) {
+    const std::filesystem::path named(name);
+    if (named.is_absolute())
+        return named.string();
+    return (std::filesystem::path(cuePath).parent_path() / named).string();
+}
+
+// Bytes of the data file, read as any outside file is: a regular file only. 0, with the
+// reason logged, when it cannot be the image's data.
+uint64_t DataFileBytes(const CueDataFile& file, const std::string& path) {
+    const platform::OutsideFile data = platform::OpenOutsideFile(path);
+    const char* why = data.IsOpen() && data.size == 0 ? "is empty"
+                      : data.error == platform::OutsideFileError::CannotOpen
+                          ? "is missing or cannot be opened"
+                          : platform::OutsideFileErrorText(data.error);
+    if (data.IsOpen() && data.size > 0)
+        return data.size;
+    engine::DiagLine("cue sheet: line %u: the data file \"%s\" (%s) %s", file.line,
+                     file.name.c_str(), path.c_str(), why);
+    return 0;
 }
 
 }  // namespace
@@ -50,6 +63,8 @@ int BinCue_Parser::init(const char* cuePath) {
 
 void BinCue_Parser::term() {
     session_.reset();
+    layout_ = CueLayout{};
+    dataPath_.clear();
     paths_.clear();
 }
 
@@ -81,21 +96,22 @@ int BinCue_Parser::stringToLBA(char* text, unsigned long* blocks) {
 
 int BinCue_Parser::parse(const char* cuePath) {
     session_.reset();
-    // The data path replaces three characters, so a shorter path names no sheet.
+    layout_ = CueLayout{};
+    dataPath_.clear();
     if (cuePath == nullptr || std::strlen(cuePath) < 3)
         return engine_error::kBadArgument;
-    const std::string sheetPath(cuePath);
-    const std::string dataPath = sheetPath.substr(0, sheetPath.size() - 3) + "bin";
     const std::string text = ReadSheet(cuePath);
     if (text.empty()) {
         engine::DiagLine("cue sheet: %s is empty or unreadable", cuePath);
         return engine_error::kCueSheetInvalid;
     }
-    const uint64_t dataBytes = DataFileBytes(dataPath);
-    if (dataBytes == 0) {
-        engine::DiagLine("cue sheet: data file %s is missing or empty", dataPath.c_str());
+    CueDataFile file;
+    if (const int16_t rc = ReadCueDataFile(text, &file); rc != engine_error::kNone)
+        return rc;
+    const std::string dataPath = DataPathOf(cuePath, file.name);
+    const uint64_t dataBytes = DataFileBytes(file, dataPath);
+    if (dataBytes == 0)
         return engine_error::kCueDataFileMissing;
-    }
     CueLayout layout;
     const int16_t result = LayOutCueSheet(text, dataBytes, &layout);
     if (result != engine_error::kNone || layout.tracks.empty())
@@ -110,5 +126,7 @@ int BinCue_Parser::parse(const char* cuePath) {
     table->mode2Tracks = layout.mode2Tracks;
     table->totalBlocks = layout.totalBlocks;
     std::memcpy(table->tracks, layout.tracks.data(), layout.tracks.size() * sizeof(BinQ_Track));
+    layout_ = std::move(layout);
+    dataPath_ = dataPath;
     return engine_error::kNone;
 }

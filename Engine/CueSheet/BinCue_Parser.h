@@ -1,6 +1,6 @@
 #pragma once
 // Reads a bin/cue image's cue sheet and describes the image as one session of tracks. The data
-// file is always the sheet's path with its last three characters replaced by "bin".
+// file is the one the sheet's FILE line names, beside the sheet unless its name is absolute.
 
 #include <cstdlib>
 #include <memory>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Engine/CueSheet/BinQ_Session.h"
+#include "Engine/CueSheet/CueSheetLayout.h"
 
 class BinCue_Parser {
   public:
@@ -28,9 +29,14 @@ class BinCue_Parser {
     // -1; *blocks gets the time in blocks when given.
     virtual int stringToLBA(char* text, unsigned long* blocks);
     // 0; -1001 for a null path or one shorter than 3 characters; -1002; -1390 for a sheet that
-    // is unreadable or malformed; -1391 for a missing or empty data file.
+    // is unreadable or malformed; -1391 for a data file that is missing, empty or no regular
+    // file. Each refusal is logged with the sheet's line that caused it.
     virtual int parse(const char* cuePath);
     virtual const char* praseFilePath(const char* text);
+
+    // After a successful parse: the tracks' gaps and index points, and the data file's path.
+    const engine::cuesheet::CueLayout& layout() const { return layout_; }
+    const std::string& dataPath() const { return dataPath_; }
 
   private:
     struct Free {
@@ -39,4 +45,6 @@ class BinCue_Parser {
 
     std::vector<std::string> paths_;
     std::unique_ptr<BinQ_Session, Free> session_;
+    engine::cuesheet::CueLayout layout_;
+    std::string dataPath_;
 };

@@ -13,24 +13,31 @@ namespace {
 
 constexpr int16_t kInvalid = engine_error::kCueSheetInvalid;
 constexpr size_t kMaxBlanks = 1000;
-constexpr unsigned kMaxIndexEntries = 10;
 
 struct Line {
-    std::string text;  // upper case, without its line end
+    std::string text;   // upper case, without its line end
+    std::string as;     // as written: names keep their case
+    unsigned number = 0;
     bool ended = false;
 };
 
-// Everything in upper case, so keywords match in any case.
+// Everything in upper case, so keywords match in any case. CR, LF and CR LF end a line.
 std::vector<Line> SplitLines(std::string_view text) {
     std::vector<Line> lines(1);
-    for (const char c : text) {
+    lines.back().number = 1;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         if (c == '\n' || c == '\r') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
             lines.back().ended = true;
             lines.emplace_back();
+            lines.back().number = lines[lines.size() - 2].number + 1;
             continue;
         }
         const bool lower = c >= 'a' && c <= 'z';
         lines.back().text.push_back(lower ? static_cast<char>(c - 'a' + 'A') : c);
+        lines.back().as.push_back(c);
     }
     return lines;
 }
@@ -102,6 +109,17 @@ long ReadTime(const char* p) {
     return m * 4500L + s * 75L + f;
 }
 
+// Why a sheet is refused, and the line that says so.
+struct Fault {
+    unsigned line = 0;
+    std::string why;
+};
+
+bool Fail(Fault* fault, const Line& line, std::string why) {
+    *fault = Fault{line.number, std::move(why)};
+    return false;
+}
+
 struct TrackRecord {
     uint16_t mode = 0;
     uint16_t blockSize = 2352;
@@ -109,6 +127,10 @@ struct TrackRecord {
     uint32_t postgap = 0;
     long index0 = -1;
     long index1 = -1;
+    std::vector<long> later;  // INDEX 02, 03, ... in the data file
+    unsigned line = 0;
+    unsigned index0Line = 0;
+    unsigned laterLine = 0;
 };
 
 // AUDIO, or MODE1/MODE2 with a block size of 2352 or 2048 (MODE1/2048).
@@ -133,47 +155,90 @@ bool ReadMode(std::string_view word, TrackRecord* track) {
     return true;
 }
 
+// The track number of a TRACK line: the one after the track before, from 1. A sheet that
+// leaves one out, doubles one or turns back is not the disc it describes.
+bool ReadNumber(std::string_view word, unsigned expected, const Line& line, Fault* fault) {
+    unsigned number = 0;
+    bool digits = !word.empty() && word.size() <= 2;
+    for (const char c : word) {
+        digits = digits && IsDigit(c);
+        number = number * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (digits && number == expected)
+        return true;
+    return Fail(fault, line,
+                "TRACK " + std::string(word) + " is out of order or doubled: tracks are numbered " +
+                    "from 01 up by one, so this one would be track " + std::to_string(expected));
+}
+
 // A gap's full block count (the first PREGAP or POSTGAP line of the track counts).
-bool ReadGap(const Line& line, std::optional<uint32_t>* gap) {
+bool ReadGap(const Line& line, std::optional<uint32_t>* gap, Fault* fault) {
     if (gap->has_value())
         return true;
     unsigned long blocks = 0;
     if (ReadTimeEntry(FromKeyword(line), &blocks) < 0)
-        return false;
+        return Fail(fault, line, "a malformed PREGAP or POSTGAP time");
     *gap = static_cast<uint32_t>(blocks);
     return true;
 }
 
+// Index points come in order: an optional INDEX 00, INDEX 01, then 02, 03, ... each later in
+// the data file than the one before.
+bool ReadIndex(const Line& line, TrackRecord* track, int* last, long* lastAt, Fault* fault) {
+    unsigned long blocks = 0;
+    const int number = ReadTimeEntry(FromKeyword(line), &blocks);
+    if (number < 0)
+        return Fail(fault, line, "a malformed INDEX entry");
+    const bool inOrder = *last < 0 ? number <= 1 : number == *last + 1;
+    if (!inOrder)
+        return Fail(fault, line, "an INDEX out of order: index points run 00 (or 01), 01, 02, ...");
+    const auto at = static_cast<long>(blocks);
+    // INDEX 00 and 01 may coincide (no pre-gap); later points must lie further on.
+    if (*last >= 0 && (number == 1 ? at < *lastAt : at <= *lastAt))
+        return Fail(fault, line, "an INDEX before the index point ahead of it");
+    *last = number;
+    *lastAt = at;
+    if (number == 0) {
+        track->index0 = at;
+        track->index0Line = line.number;
+    } else if (number == 1) {
+        track->index1 = at;
+    } else {
+        if (track->later.empty())
+            track->laterLine = line.number;
+        track->later.push_back(at);
+    }
+    return true;
+}
+
 // The lines [first, end) of one track, the first its TRACK line.
-bool ReadTrack(const std::vector<Line>& lines, size_t first, size_t end, TrackRecord* track) {
-    const auto words = Words(lines[first].text);
-    if (words.size() < 3 || !ReadMode(words[2], track))
+bool ReadTrack(const std::vector<Line>& lines, size_t first, size_t end, unsigned number,
+               TrackRecord* track, Fault* fault) {
+    const Line& head = lines[first];
+    track->line = head.number;
+    const auto words = Words(head.text);
+    if (words.size() < 2)
+        return Fail(fault, head, "a TRACK line without its number");
+    if (!ReadNumber(words[1], number, head, fault))
         return false;
+    if (words.size() < 3 || !ReadMode(words[2], track))
+        return Fail(fault, head, "a track mode other than AUDIO, MODE1/2048, MODE1/2352 or "
+                                 "MODE2/2352");
     std::optional<uint32_t> pregap, postgap;
-    unsigned indexes = 0;
+    int last = -1;
+    long lastAt = -1;
     for (size_t i = first + 1; i < end; ++i) {
         const std::string_view keyword = Keyword(lines[i]);
-        if (keyword == "PREGAP" && !ReadGap(lines[i], &pregap))
+        if (keyword == "PREGAP" && !ReadGap(lines[i], &pregap, fault))
             return false;
-        if (keyword == "POSTGAP" && !ReadGap(lines[i], &postgap))
+        if (keyword == "POSTGAP" && !ReadGap(lines[i], &postgap, fault))
             return false;
-        const bool dataDone = track->mode != 0 && track->index1 >= 0;
-        if (keyword != "INDEX" || indexes == kMaxIndexEntries || dataDone)
-            continue;
-        unsigned long blocks = 0;
-        const int number = ReadTimeEntry(FromKeyword(lines[i]), &blocks);
-        if (number < 0)
+        if (keyword == "INDEX" && !ReadIndex(lines[i], track, &last, &lastAt, fault))
             return false;
-        ++indexes;
-        if (number == 0)
-            track->index0 = static_cast<long>(blocks);
-        if (number == 1)
-            track->index1 = static_cast<long>(blocks);
     }
     track->pregap = pregap.value_or(0);
     track->postgap = postgap.value_or(0);
-    // An INDEX 00 after its INDEX 01 would move the track before its own start.
-    return track->index1 >= 0 && track->index0 <= track->index1;
+    return track->index1 >= 0 || Fail(fault, head, "a track without INDEX 01");
 }
 
 struct Placement {
@@ -181,49 +246,119 @@ struct Placement {
     uint64_t off = 0;  // bytes in the data file
 };
 
-bool PlaceTrack(const std::vector<TrackRecord>& records, size_t k, uint64_t dataBytes,
-                Placement* at, CueLayout* out) {
+// Where the track's data ends in the data file, in blocks: where the next track's pre-gap
+// or start lies, or the file's end.
+bool TrackLength(const std::vector<TrackRecord>& records, size_t k, uint64_t dataBytes,
+                 const Placement& at, uint64_t* length, Fault* fault, const Line& line) {
     const TrackRecord& track = records[k];
+    if (k + 1 == records.size()) {
+        if (dataBytes < at.off || dataBytes - at.off < track.blockSize)
+            return Fail(fault, line, "the track starts beyond the end of the data file");
+        *length = (dataBytes - at.off) / track.blockSize;
+        if (const uint64_t rest = (dataBytes - at.off) % track.blockSize; rest != 0)
+            engine::DiagLine(
+                "cue sheet: the data file ends %llu bytes into a sector, which is left out",
+                static_cast<unsigned long long>(rest));
+        return true;
+    }
+    const TrackRecord& next = records[k + 1];
+    const long nextStart = next.index0 >= 0 ? next.index0 : next.index1;
+    if (nextStart <= track.index1)
+        return Fail(fault, line, "the track overlaps the track after it");
+    *length = static_cast<uint64_t>(nextStart - track.index1);
+    return true;
+}
+
+// Index points after the first lie inside the track's own blocks.
+bool LaterIndexes(const TrackRecord& track, uint64_t length, CueTrackPlace* place,
+                  const Line& line, Fault* fault) {
+    place->laterIndexLine = track.laterLine;
+    for (const long at : track.later) {
+        const auto from = static_cast<uint64_t>(at - track.index1);
+        if (from >= length)
+            return Fail(fault, line, "an index point after the track's end");
+        place->laterIndexes.push_back(static_cast<uint32_t>(from));
+    }
+    return true;
+}
+
+bool PlaceTrack(const std::vector<TrackRecord>& records, size_t k, uint64_t dataBytes,
+                Placement* at, CueLayout* out, Fault* fault) {
+    const TrackRecord& track = records[k];
+    const Line line{{}, {}, track.line, true};
+    // Nothing can stand before the first track's start but the disc's own pre-gap.
+    if (k == 0 && track.index1 != 0)
+        return Fail(fault, line, "the first track's INDEX 01 is not 00:00:00: the blocks before "
+                                 "it cannot be written");
     if (k > 0) {
         const TrackRecord& before = records[k - 1];
         at->off += static_cast<uint64_t>(track.index1 - before.index1) * before.blockSize;
     }
     uint64_t length = 0;
-    if (k + 1 == records.size()) {
-        if (dataBytes < at->off || dataBytes - at->off < track.blockSize)
-            return false;
-        length = (dataBytes - at->off) / track.blockSize;
-        if (const uint64_t rest = (dataBytes - at->off) % track.blockSize; rest != 0)
-            engine::DiagLine(
-                "cue sheet: the data file ends %llu bytes into a sector, which "
-                "is left out",
-                static_cast<unsigned long long>(rest));
-    } else {
-        const TrackRecord& next = records[k + 1];
-        const long nextStart = next.index0 >= 0 ? next.index0 : next.index1;
-        if (nextStart <= track.index1 || (k == 0 && track.index1 != 0))
-            return false;
-        length = static_cast<uint64_t>(nextStart - track.index1);
-    }
-    if (track.index0 >= 0)
-        at->pos += static_cast<uint64_t>(track.index1 - track.index0);
-    if (at->off > dataBytes)
+    if (!TrackLength(records, k, dataBytes, *at, &length, fault, line))
         return false;
-    if (k > 0)
+    CueTrackPlace place;
+    place.line = track.line;
+    if (track.index0 >= 0) {
+        place.filePreGap = static_cast<uint32_t>(track.index1 - track.index0);
+        place.preGapLine = track.index0Line;
+        at->pos += place.filePreGap;
+    }
+    if (at->off > dataBytes)
+        return Fail(fault, line, "the track starts beyond the end of the data file");
+    if (k > 0) {
+        place.silentPreGap = track.pregap;
         at->pos += track.pregap;
+    }
+    place.postGap = track.postgap;
     if (at->pos > UINT32_MAX || length > UINT32_MAX)
+        return Fail(fault, line, "the track lies beyond any disc");
+    if (!LaterIndexes(track, length, &place, line, fault))
         return false;
     out->tracks.push_back(BinQ_Track{track.mode, track.blockSize, static_cast<uint32_t>(at->pos),
                                      static_cast<uint32_t>(length), at->off});
+    out->places.push_back(std::move(place));
     at->pos += length + track.postgap;
     uint16_t* counts[] = {&out->audioTracks, &out->mode1Tracks, &out->mode2Tracks};
     ++*counts[track.mode];
     return true;
 }
 
-int16_t Refuse(const char* why) {
-    engine::DiagLine("cue sheet: %s", why);
+int16_t Refuse(const Fault& fault) {
+    if (fault.line != 0)
+        engine::DiagLine("cue sheet: line %u: %s", fault.line, fault.why.c_str());
+    else
+        engine::DiagLine("cue sheet: %s", fault.why.c_str());
     return kInvalid;
+}
+
+int16_t Refuse(const char* why) {
+    return Refuse(Fault{0, why});
+}
+
+// The index of the sheet's one FILE line in `lines`, or lines.size() with the fault.
+size_t FileLine(const std::vector<Line>& lines, Fault* fault) {
+    size_t file = 0;
+    while (file < lines.size() && Keyword(lines[file]) != "FILE")
+        ++file;
+    if (file == lines.size() || !lines[file].ended) {
+        *fault = Fault{0, "no FILE line, or nothing after it"};
+        return lines.size();
+    }
+    for (size_t i = file + 1; i < lines.size(); ++i) {
+        if (Keyword(lines[i]) == "FILE") {
+            Fail(fault, lines[i], "a second FILE line: only sheets of one data file are read");
+            return lines.size();
+        }
+    }
+    return file;
+}
+
+std::vector<Line> SheetLines(std::string_view text) {
+    // A sheet saved as UTF-8 by an editor may begin with a byte order mark.
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
+    return SplitLines(text);
 }
 
 }  // namespace
@@ -256,40 +391,70 @@ int ReadTimeEntry(const char* text, unsigned long* blocks) {
     return number;
 }
 
+int16_t ReadCueDataFile(std::string_view text, CueDataFile* out) {
+    *out = CueDataFile{};
+    const std::vector<Line> lines = SheetLines(text);
+    Fault fault;
+    const size_t file = FileLine(lines, &fault);
+    if (file == lines.size())
+        return Refuse(fault);
+    const Line& line = lines[file];
+    // The name as written: quoted, it may hold blanks; else it is the next word.
+    std::string_view rest(line.as);
+    rest.remove_prefix(std::min(rest.size(), rest.find_first_not_of(" \t") + 4));
+    rest.remove_prefix(std::min(rest.size(), rest.find_first_not_of(" \t")));
+    std::string_view name;
+    if (rest.starts_with('"')) {
+        const size_t close = rest.find('"', 1);
+        if (close == std::string_view::npos)
+            return Refuse(Fault{line.number, "the FILE name's closing quote is missing"});
+        name = rest.substr(1, close - 1);
+        rest.remove_prefix(close + 1);
+    } else {
+        name = rest.substr(0, std::min(rest.size(), rest.find_first_of(" \t")));
+        rest.remove_prefix(name.size());
+    }
+    if (name.empty())
+        return Refuse(Fault{line.number, "the FILE line names no data file"});
+    const auto type = Words(rest);
+    std::string upper(type.empty() ? std::string_view("BINARY") : type.front());
+    for (char& c : upper)
+        c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    if (upper != "BINARY")
+        return Refuse(Fault{line.number, "the data file is of type " + std::string(type.front()) +
+                                             ": only BINARY files hold a disc's blocks"});
+    out->name = std::string(name);
+    out->line = line.number;
+    return engine_error::kNone;
+}
+
 int16_t LayOutCueSheet(std::string_view text, uint64_t dataBytes, CueLayout* out) {
     *out = CueLayout{};
-    // A sheet saved as UTF-8 by an editor may begin with a byte order mark.
-    if (text.starts_with("\xEF\xBB\xBF"))
-        text.remove_prefix(3);
-    const std::vector<Line> lines = SplitLines(text);
-    size_t file = 0;
-    while (file < lines.size() && Keyword(lines[file]) != "FILE")
-        ++file;
-    if (file == lines.size() || !lines[file].ended)
-        return Refuse("no FILE line, or nothing after it");
+    const std::vector<Line> lines = SheetLines(text);
+    Fault fault;
+    const size_t file = FileLine(lines, &fault);
+    if (file == lines.size())
+        return Refuse(fault);
     std::vector<size_t> trackLines;
-    for (size_t i = file + 1; i < lines.size(); ++i) {
-        const std::string_view keyword = Keyword(lines[i]);
-        if (keyword == "FILE")
-            return Refuse("more than one FILE line");
-        if (keyword == "TRACK")
+    for (size_t i = file + 1; i < lines.size(); ++i)
+        if (Keyword(lines[i]) == "TRACK")
             trackLines.push_back(i);
-    }
     if (trackLines.empty())
         return engine_error::kNone;
     if (trackLines.size() > kMaxTracks)
-        return Refuse("more than 99 tracks");
+        return Refuse(Fault{lines[trackLines[kMaxTracks]].number, "more than 99 tracks"});
     std::vector<TrackRecord> records(trackLines.size());
     for (size_t k = 0; k < trackLines.size(); ++k) {
         const size_t end = k + 1 < trackLines.size() ? trackLines[k + 1] : lines.size();
-        if (!ReadTrack(lines, trackLines[k], end, &records[k]))
-            return Refuse("a track has a bad mode, time or index");
+        if (!ReadTrack(lines, trackLines[k], end, static_cast<unsigned>(k + 1), &records[k],
+                       &fault))
+            return Refuse(fault);
     }
     Placement at;
     for (size_t k = 0; k < records.size(); ++k) {
-        if (!PlaceTrack(records, k, dataBytes, &at, out)) {
+        if (!PlaceTrack(records, k, dataBytes, &at, out, &fault)) {
             *out = CueLayout{};
-            return Refuse("tracks overlap, are out of order or lie beyond the data file");
+            return Refuse(fault);
         }
     }
     out->totalBlocks = static_cast<uint32_t>(at.pos);

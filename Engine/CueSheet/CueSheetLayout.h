@@ -3,6 +3,7 @@
 // here, so the parser of outside text can be exercised on its own.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -12,17 +13,40 @@ namespace engine::cuesheet {
 
 inline constexpr unsigned kMaxTracks = 99;
 
+// What a track holds besides its BinQ_Track entry: the gaps and index points the sheet gives
+// it, and the lines that gave them (counted from 1), so a refusal can name them.
+struct CueTrackPlace {
+    unsigned line = 0;          // its TRACK line
+    uint32_t silentPreGap = 0;  // PREGAP: silence before its start that the data file lacks
+    uint32_t filePreGap = 0;    // INDEX 00 to INDEX 01: blocks the data file holds before it
+    unsigned preGapLine = 0;    // its INDEX 00 line, 0 for none
+    uint32_t postGap = 0;       // POSTGAP: silence after its data that the data file lacks
+    std::vector<uint32_t> laterIndexes;  // INDEX 02, 03, ... in blocks from its start
+    unsigned laterIndexLine = 0;         // its INDEX 02 line, 0 for none
+};
+
 struct CueLayout {
     std::vector<BinQ_Track> tracks;
+    std::vector<CueTrackPlace> places;  // one per track
     uint16_t audioTracks = 0;
     uint16_t mode1Tracks = 0;
     uint16_t mode2Tracks = 0;
     uint32_t totalBlocks = 0;
 };
 
+// The data file the sheet's FILE line names, as written there.
+struct CueDataFile {
+    std::string name;
+    unsigned line = 0;
+};
+
 // One INDEX, PREGAP or POSTGAP entry from its keyword on: the index number (0 for gaps), or -1
 // for a malformed entry. *blocks gets the time in blocks when given.
 int ReadTimeEntry(const char* text, unsigned long* blocks);
+
+// The sheet's one FILE line: 0, or -1390 when there is none, a second one, no name, or a type
+// other than BINARY (the file's bytes are the disc's blocks, never a sound file's).
+int16_t ReadCueDataFile(std::string_view text, CueDataFile* out);
 
 // 0 with `out` filled (no tracks is a success with none), or -1390 for a sheet that cannot be
 // used with a data file of `dataBytes` bytes. The text may be in any case.

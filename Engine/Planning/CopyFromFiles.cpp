@@ -6,7 +6,6 @@
 
 #include "Base/Diagnostics.h"
 #include "Base/EngineErrors.h"
-#include "Engine/CueSheet/BinCue_Parser.h"
 #include "Engine/DPMs/Tracks/DPM_RawDataFile.h"
 #include "Engine/Device/DeviceList.h"
 #include "Engine/Planning/CopyCodes.h"
@@ -20,69 +19,6 @@ using namespace copyplan;
 namespace {
 
 constexpr uint32_t kPlainBlockBytes = 2048;
-
-// The sheet's path with its last three characters, whatever their case, made "bin".
-std::string BinPathOf(const std::string& cuePath) {
-    return cuePath.substr(0, cuePath.size() - 3) + "bin";
-}
-
-// A sheet track as the plan takes it; false for a Mode 2 track whose file holds no
-// sub-headers (2048-byte sectors), which no Mode 2 block size can be read from.
-bool SheetTrack(const myBP_Pack& pack, const BinQ_Track& sheet, myTrack* track) {
-    switch (sheet.mode) {
-        case 0:
-            track->mode = kTrackAudio;
-            track->blockSize = 2352;
-            track->preGap = kFirstAudioPreGap;
-            return true;
-        case 1:
-            track->mode = kTrackMode1;
-            track->blockSize = 2048;
-            track->isData = 1;
-            return true;
-        case 2:
-            track->mode = pack.bSAO ? kTrackMode2 : kTrackMode2Form2SubHeader;
-            track->blockSize = pack.bSAO ? 2336 : 2332;
-            track->isData = 1;
-            return sheet.blockSize == 2352;
-        default:
-            return false;
-    }
-}
-
-int16_t BinCueTracks(myBP_Pack& pack, const BinQ_Session& sheet, const std::string& bin) {
-    mySession& session = pack.sessions.back();
-    for (uint16_t i = 0; i < sheet.trackCount; ++i) {
-        const BinQ_Track& entry = sheet.tracks[i];
-        myTrack track;
-        if (!SheetTrack(pack, entry, &track)) {
-            engine::DiagLine("copy planning: cue sheet track %u cannot be copied", i + 1u);
-            return kNoMemory;
-        }
-        track.number = static_cast<uint16_t>(i + 1);
-        track.length = entry.length;
-        track.startLBA = entry.startBlock;
-        // The bin holds every block up to the next track's pre-gap; only the session's planned
-        // end lies two blocks beyond its last track.
-        if (i + 1 < sheet.trackCount)
-            track.runOut = 0;
-        track.producer = std::make_unique<DPM_RawDataFile>(
-            bin.c_str(), track.blockSize, entry.length, entry.byteOffset, entry.blockSize);
-        uint16_t blockSize = track.blockSize;
-        if (track.producer->PrepareAll(&blockSize, nullptr, nullptr) == 0) {
-            engine::DiagLine("copy planning: %s cannot be read", bin.c_str());
-            return kNoMemory;
-        }
-        if (i == 0) {
-            session.startLBA = track.startLBA;
-            session.endLBA = session.startLBA + sheet.totalBlocks;
-            LogSession(pack, 1, session);
-        }
-        LogTrack(pack, track.number, track);
-        AddTrack(session, std::move(track));
-    }
-    return kNone;
-}
 
 // A disk image holds every block it is said to: its last one may be short, none may be
 // missing. A file too short is not the disc (a compressed container, a truncated copy); read
@@ -125,33 +61,6 @@ int16_t prepareSessionTAODequeByDMGFile(myBP_Pack* pack) {
     mySession& session = pack->sessions.back();
     session.endLBA = track.length + kRunOutBlocks;
     AddTrack(session, std::move(track));
-    return TrackAtOnceToCd(*pack) ? adjustToTAOCDCopy(pack) : kNone;
-}
-
-int16_t prepareSessionTAODequeByBinCue(myBP_Pack* pack) {
-    if (pack == nullptr || pack->srcImagePath.size() < 3)
-        return kBadArgument;
-    BinCue_Parser parser;
-    BinQ_Session* parsed = nullptr;
-    if (parser.init(pack->srcImagePath.c_str()) != 0 || parser.getSessionInfo(&parsed) != 0 ||
-        parsed == nullptr) {
-        engine::DiagLine("copy planning: %s cannot be parsed", pack->srcImagePath.c_str());
-        return kNoMemory;
-    }
-    const std::unique_ptr<BinQ_Session, MallocFree> sheet(parsed);
-    if (sheet->trackCount == 0)
-        return kNoMemory;
-    const uint64_t end = uint64_t{sheet->tracks[0].startBlock} + sheet->totalBlocks;
-    if (end > UINT32_MAX - kRunOutBlocks)
-        return kNoMemory;
-    const uint16_t format = sheet->mode2Tracks != 0 ? kSessionCdRomXA : kSessionCdRom;
-    if (int16_t rc = NewSession(*pack, format))
-        return rc;
-    if (int16_t rc = BinCueTracks(*pack, *sheet, BinPathOf(pack->srcImagePath)))
-        return rc;
-    mySession& session = pack->sessions.back();
-    session.blocks = sheet->totalBlocks;
-    session.endLBA = sheet->totalBlocks + kRunOutBlocks;
     return TrackAtOnceToCd(*pack) ? adjustToTAOCDCopy(pack) : kNone;
 }
 

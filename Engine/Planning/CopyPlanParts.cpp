@@ -55,7 +55,7 @@ int16_t RefuseIndexesTrackAtOnce(const myBP_Pack& pack) {
                     "\r Copy refused: track %d has index points that a recorder writing track at "
                     "once cannot keep",
                     track.number);
-            return engine_error::kCopyLosesIndexes;
+            return engine_error::kCopyNeedsSessionAtOnce;
         }
     }
     return engine_error::kNone;

@@ -67,10 +67,13 @@ QString binCuePartnerPath(const QString& path) {
 }
 
 QString cueSheetOfPair(const QString& chosen) {
+    // A sheet names its own data file: the reader tells when that one is missing.
+    if (lowerExtension(chosen) == QLatin1String("cue"))
+        return QFileInfo(chosen).isFile() ? chosen : QString();
     const QString partner = binCuePartnerPath(chosen);
     if (partner.isEmpty() || !QFileInfo(partner).isFile())
         return {};
-    return lowerExtension(chosen) == QLatin1String("cue") ? chosen : partner;
+    return partner;
 }
 
 bool sameImageFile(const QString& source, const QString& destination) {

@@ -20,7 +20,8 @@ ImageFileKind imageFileKind(const QString& path);
 // The other file of a bin/cue pair beside `path`, its extension in lower case; empty for a
 // path of another kind.
 QString binCuePartnerPath(const QString& path);
-// The cue sheet of a pair whose partner exists; empty when the partner is missing.
+// The cue sheet of a pair: a chosen sheet itself (its FILE line names the data file), or
+// the sheet beside a chosen bin; empty when there is no such sheet.
 QString cueSheetOfPair(const QString& chosen);
 // Whether writing `destination` would write over `source`: the same file (device and inode)
 // when the destination exists, else the same canonical path.

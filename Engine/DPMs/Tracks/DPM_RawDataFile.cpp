@@ -126,7 +126,9 @@ int DPM_RawDataFile::NextBlocks(void* buffer, uint32_t bufferBytes, uint32_t blo
         return engine_error::kNone;
     auto* out = static_cast<uint8_t*>(buffer);
     const size_t wanted = size_t{n} * unit;
-    const size_t got = ReadSource(out, wanted);
+    const uint32_t delivered = totalBlocks_ - std::min(blocksLeft_, totalBlocks_);
+    const uint32_t held = sourceBlocks_ > delivered ? std::min(n, sourceBlocks_ - delivered) : 0;
+    const size_t got = ReadSource(out, size_t{held} * unit);
     // What the source lacks reads as zeros; a copy never stops for a short image.
     std::memset(out + got, 0, wanted - got);
     if (got != 0 && unit == kRawSector && IsStrippedSize(blockSize_))

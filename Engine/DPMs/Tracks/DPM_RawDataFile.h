@@ -29,6 +29,8 @@ class DPM_RawDataFile : public DPM_Base {
                    uint32_t* blocksDelivered) override;
     // A cut or raised length also bounds what is still delivered (zeros past the source).
     uint32_t SetTotalBlocks(uint32_t blocks) override;
+    // Blocks after the first `blocks` read as zeros: silence the source file does not hold.
+    void LimitSourceBlocks(uint32_t blocks) { sourceBlocks_ = blocks; }
 
   private:
     void OpenDevice(const std::string& path, uint64_t startOffset);
@@ -43,4 +45,5 @@ class DPM_RawDataFile : public DPM_Base {
     uint32_t blockCount_ = 0;
     uint32_t blocksLeft_ = 0;
     uint32_t sourceSectorSize_ = 0;
+    uint32_t sourceBlocks_ = UINT32_MAX;
 };

@@ -372,6 +372,9 @@ bool LayOutCueSheet(const CueSheet& sheet, const std::vector<uint64_t>& fileByte
                      std::min<uint64_t>(fileBytes[t.file] - offset, uint64_t{blocks} * blockSize),
                      LayoutOf(t.type)});
         info.start = static_cast<uint32_t>(pos + (index1 - dataFrom));
+        for (const CueIndex& index : t.indexes)
+            if (index.number > 1 && index.position >= dataFrom)
+                info.indexes.push_back(static_cast<uint32_t>(pos + (index.position - dataFrom)));
         pos += blocks + uint64_t{t.postgap};
         if (pos > kMaxDiscBlocks)
             return fail("the tracks do not fit on a CD");

@@ -290,7 +290,7 @@ TEST_F(CopyToolTest, BadSourcesEndWithAnEngineError) {
         {"qrz:" + Out("garbage.qrz").string(), 1, "no header of this program's images"},
         {"qrz:" + Out("missing.qrz").string(), 1, "cannot be opened (engine code -1371)"},
         {"qrz:" + Out("sessionless.qrz").string(), 1, "holds no track to copy (engine code -1376)"},
-        {"cue:" + Out("garbage.cue").string(), 1, "missing or empty (engine code -1391)"},
+        {"cue:" + Out("garbage.cue").string(), 1, "is missing or cannot be opened (engine code -1391)"},
         {"iso:" + Out("missing.iso").string(), 1, "no usable disk image"},
         {"iso:" + Out("empty.iso").string(), 1, "empty.iso is empty (engine code -1377)"},
         {"iso:" + Out("one-short.iso").string(), 1, "not a whole number of 2048-byte blocks"},

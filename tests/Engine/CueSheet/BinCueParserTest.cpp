@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -31,6 +33,7 @@ struct Case {
     int code;
     std::vector<Expected> tracks;
     uint32_t total = 0;
+    const char* binName = "disc.bin";  // the data file written beside the sheet
 };
 
 void PrintTo(const Case& c, std::ostream* os) {
@@ -119,7 +122,8 @@ std::vector<Case> Cases() {
          2048 * 7 + 100,
          kNone,
          {{1, 2048, 0, 7, 0}},
-         7},
+         7,
+         "a b.bin"},
         {"mode2_2352_accepted",
          kFile + "TRACK 01 MODE2/2352\nINDEX 01 00:00:00\n",
          kRaw * 5,
@@ -195,6 +199,73 @@ std::vector<Case> Cases() {
          {}},
         {"empty_bin", kFile + "TRACK 01 AUDIO\nINDEX 01 00:00:00\n", 0, kCueDataFileMissing, {}},
         {"no_tracks_no_table", kFile + "REM nothing\n", kRaw, kNone, {}},
+        {"file_line_names_the_data_file",
+         "FILE \"Other Name.BIN\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n",
+         kRaw * 4,
+         kNone,
+         {{0, 2352, 0, 4, 0}},
+         4,
+         "Other Name.BIN"},
+        {"unquoted_file_name_keeps_its_case",
+         "file Mixed.Bin binary\ntrack 01 audio\nindex 01 00:00:00\n",
+         kRaw * 4,
+         kNone,
+         {{0, 2352, 0, 4, 0}},
+         4,
+         "Mixed.Bin"},
+        {"file_named_by_the_sheet_missing",
+         "FILE \"named.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n",
+         kRaw * 4,
+         kCueDataFileMissing,
+         {}},
+        {"wave_file_refused",
+         "FILE \"disc.bin\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n",
+         kRaw * 4,
+         kCueSheetInvalid,
+         {}},
+        {"single_track_starting_late_refused",
+         kFile + "TRACK 01 AUDIO\nINDEX 00 00:00:00\nINDEX 01 00:02:00\n",
+         kRaw * 500,
+         kCueSheetInvalid,
+         {}},
+        {"track_numbers_doubled",
+         kFile + "TRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 01 AUDIO\nINDEX 01 00:01:00\n",
+         kRaw * 500,
+         kCueSheetInvalid,
+         {}},
+        {"track_numbers_out_of_order",
+         kFile + "TRACK 02 AUDIO\nINDEX 01 00:00:00\nTRACK 01 AUDIO\nINDEX 01 00:01:00\n",
+         kRaw * 500,
+         kCueSheetInvalid,
+         {}},
+        {"track_number_left_out",
+         kFile + "TRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 03 AUDIO\nINDEX 01 00:01:00\n",
+         kRaw * 500,
+         kCueSheetInvalid,
+         {}},
+        {"index_02_inside_the_track",
+         kFile + "TRACK 01 AUDIO\nINDEX 01 00:00:00\nINDEX 02 00:30:00\nINDEX 03 01:00:00\n" +
+             "TRACK 02 AUDIO\nINDEX 01 02:00:00\n",
+         kRaw * 12000,
+         kNone,
+         {kTrack1Of2, {0, 2352, 9000, 3000, 21'168'000}},
+         12000},
+        {"index_02_before_index_01",
+         kFile + "TRACK 01 AUDIO\nINDEX 02 00:00:00\nINDEX 01 00:01:00\n",
+         kRaw * 500,
+         kCueSheetInvalid,
+         {}},
+        {"index_03_without_index_02",
+         kFile + "TRACK 01 AUDIO\nINDEX 01 00:00:00\nINDEX 03 00:01:00\n",
+         kRaw * 500,
+         kCueSheetInvalid,
+         {}},
+        {"index_02_beyond_the_track",
+         kFile + "TRACK 01 AUDIO\nINDEX 01 00:00:00\nINDEX 02 02:00:00\n" +
+             "TRACK 02 AUDIO\nINDEX 01 02:00:00\n",
+         kRaw * 12000,
+         kCueSheetInvalid,
+         {}},
     };
 }
 
@@ -208,7 +279,7 @@ std::filesystem::path WriteImage(const testsupport::TempDir& dir, const Case& c,
                                  const char* cueName = "disc.cue") {
     const auto cue = dir.WriteFile(cueName, c.sheet);
     if (c.binBytes != UINT64_MAX) {
-        const auto bin = dir.WriteFile("disc.bin", "");
+        const auto bin = dir.WriteFile(c.binName, "");
         std::filesystem::resize_file(bin, c.binBytes);
     }
     return cue;
@@ -265,6 +336,117 @@ TEST(CueSheetPaths, MissingOrShortPathsAreArguments) {
     EXPECT_EQ(parser.parse(""), kBadArgument);
     EXPECT_EQ(parser.parse("ab"), kBadArgument);
     EXPECT_EQ(parser.getSessionInfo(nullptr), kBadArgument);
+}
+
+// The FILE line names the data file beside the sheet, in a folder of its own, above it, or at
+// an absolute path; only a regular file with bytes is a data file.
+TEST(CueSheetPaths, TheFileLineNamesTheDataFile) {
+    testsupport::TempDir dir;
+    std::filesystem::create_directories(dir.Path() / "sheets" / "data");
+    std::filesystem::create_directories(dir.Path() / "folder.bin");
+    ASSERT_EQ(::mkfifo((dir.Path() / "pipe.bin").c_str(), 0600), 0);
+    std::filesystem::resize_file(dir.WriteFile("sheets/data/inner.bin", ""), kRaw * 3);
+    std::filesystem::resize_file(dir.WriteFile("outer.bin", ""), kRaw * 5);
+    dir.WriteFile("sheets/empty.bin", "");
+    struct PathCase {
+        std::string name;
+        int code;
+        uint32_t blocks;
+    };
+    const PathCase cases[] = {
+        {"data/inner.bin", kNone, 3},
+        {"../outer.bin", kNone, 5},
+        {(dir.Path() / "outer.bin").string(), kNone, 5},
+        {"inner.bin", kCueDataFileMissing, 0},
+        {"empty.bin", kCueDataFileMissing, 0},
+        {"../folder.bin", kCueDataFileMissing, 0},
+        {"../pipe.bin", kCueDataFileMissing, 0},
+    };
+    // The working folder is not the sheet's: a name is never looked up there.
+    const auto here = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path() / "sheets" / "data");
+    for (const PathCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto cue = dir.WriteFile("sheets/disc.cue", "FILE \"" + c.name +
+                                                               "\" BINARY\nTRACK 01 MODE1/2352\n"
+                                                               "INDEX 01 00:00:00\n");
+        std::string said;
+        const engine::ScopedDiagCapture capture(&said);
+        BinCue_Parser parser;
+        ASSERT_EQ(parser.init(cue.c_str()), c.code);
+        if (c.code != kNone) {
+            // The refusal names the sheet's line and the file it names.
+            EXPECT_NE(said.find("line 1:"), std::string::npos) << said;
+            EXPECT_NE(said.find(std::filesystem::path(c.name).filename().string()),
+                      std::string::npos)
+                << said;
+            continue;
+        }
+        BinQ_Session* session = nullptr;
+        ASSERT_EQ(parser.getSessionInfo(&session), kNone);
+        EXPECT_EQ(session->tracks[0].length, c.blocks);
+        std::free(session);
+    }
+    std::filesystem::current_path(here);
+}
+
+// Every refusal of a sheet says which of its lines is at fault.
+TEST(CueSheetReasons, RefusalsNameTheirLine) {
+    struct ReasonCase {
+        const char* name;
+        std::string sheet;
+        const char* line;
+    };
+    const ReasonCase cases[] = {
+        {"doubled track", kFile + "TRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 01 AUDIO\n",
+         "line 4:"},
+        {"bad mode", kFile + "REM x\nTRACK 01 CDG\nINDEX 01 00:00:00\n", "line 3:"},
+        {"bad time", kFile + "TRACK 01 AUDIO\nINDEX 01 00:61:00\n", "line 3:"},
+        {"index out of order",
+         kFile + "TRACK 01 AUDIO\r\nINDEX 01 00:00:00\r\nINDEX 03 00:01:00\r\n", "line 4:"},
+        {"second file", kFile + "TRACK 01 AUDIO\nINDEX 01 00:00:00\n" + kFile, "line 4:"},
+        {"wave file", "FILE \"disc.bin\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n", "line 1:"},
+        {"late start", kFile + "TRACK 01 AUDIO\nINDEX 01 00:00:10\n", "line 2:"},
+    };
+    for (const ReasonCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        const auto cue = WriteImage(dir, Case{"", c.sheet, kRaw * 500, 0, {}});
+        std::string said;
+        const engine::ScopedDiagCapture capture(&said);
+        BinCue_Parser parser;
+        EXPECT_EQ(parser.init(cue.c_str()), kCueSheetInvalid);
+        EXPECT_NE(said.find(c.line), std::string::npos) << said;
+    }
+}
+
+// What a copy needs beside the table: each track's pre-gap, split into the silence the sheet
+// asks for and the blocks the data file holds, its POSTGAP and its later index points.
+TEST(CueSheetPlaces, GapsAndIndexPointsAreKept) {
+    testsupport::TempDir dir;
+    const auto cue = WriteImage(
+        dir, Case{"", kFile + "TRACK 01 AUDIO\nINDEX 01 00:00:00\nINDEX 02 00:10:00\n" +
+                          "POSTGAP 00:01:00\nTRACK 02 AUDIO\nPREGAP 00:00:30\n" +
+                          "INDEX 00 00:58:00\nINDEX 01 01:00:00\nINDEX 02 01:05:00\n" +
+                          "INDEX 03 01:06:00\n",
+                  kRaw * 6000, 0, {}});
+    BinCue_Parser parser;
+    ASSERT_EQ(parser.init(cue.c_str()), kNone);
+    const auto& places = parser.layout().places;
+    ASSERT_EQ(places.size(), 2u);
+    EXPECT_EQ(places[0].line, 2u);
+    EXPECT_EQ(places[0].laterIndexes, std::vector<uint32_t>{750});
+    EXPECT_EQ(places[0].laterIndexLine, 4u);
+    EXPECT_EQ(places[0].postGap, 75u);
+    EXPECT_EQ(places[1].silentPreGap, 30u);
+    EXPECT_EQ(places[1].filePreGap, 150u);
+    EXPECT_EQ(places[1].preGapLine, 8u);
+    EXPECT_EQ(places[1].laterIndexes, (std::vector<uint32_t>{375, 450}));
+    EXPECT_EQ(parser.dataPath(), (dir.Path() / "disc.bin").string());
+    const BinQ_Track& second = parser.layout().tracks[1];
+    // Track 1's 4,350 blocks, its POSTGAP, the PREGAP and the file's pre-gap.
+    EXPECT_EQ(second.startBlock, 4350u + 75 + 30 + 150);
+    EXPECT_EQ(second.byteOffset, 4500 * kRaw);
 }
 
 TEST(CueSheetTimes, EntriesReadAsBlocks) {

@@ -1,5 +1,6 @@
 // Cue sheets come from anywhere: lay out any text against data files of several sizes; every
-// track it accepts must lie in order and start inside the data file.
+// track it accepts must lie in order and start inside the data file, with its pre-gap before
+// its start and its index points inside it. The FILE line is read from any text too.
 
 #include <cstdint>
 #include <cstdlib>
@@ -22,15 +23,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             continue;
         if (layout.tracks.size() > kMaxTracks)
             std::abort();
+        if (layout.places.size() != layout.tracks.size())
+            std::abort();
         uint64_t end = 0;
-        for (const BinQ_Track& t : layout.tracks) {
-            if (t.startBlock < end || t.byteOffset > bytes)
+        for (size_t i = 0; i < layout.tracks.size(); ++i) {
+            const BinQ_Track& t = layout.tracks[i];
+            const CueTrackPlace& place = layout.places[i];
+            const uint64_t preGap = uint64_t{place.silentPreGap} + place.filePreGap;
+            if (t.startBlock < end || t.byteOffset > bytes || t.startBlock - end < preGap)
                 std::abort();
-            end = uint64_t{t.startBlock} + t.length;
+            uint32_t index = 0;
+            for (const uint32_t later : place.laterIndexes) {
+                if (later <= index || later >= t.length)
+                    std::abort();
+                index = later;
+            }
+            end = uint64_t{t.startBlock} + t.length + place.postGap;
         }
         if (end > layout.totalBlocks)
             std::abort();
     }
+    CueDataFile file;
+    if (ReadCueDataFile(text, &file) == 0 && (file.name.empty() || file.line == 0))
+        std::abort();
     ReadTimeEntry(text.c_str(), nullptr);
     return 0;
 }

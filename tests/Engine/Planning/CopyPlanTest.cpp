@@ -823,21 +823,22 @@ TEST_F(CopyPlanTest, PlainReaderDvdIsCopiedWholeFromItsNode) {
     EXPECT_TRUE(burn.Pack().sessions.empty());
 }
 
-TEST_F(CopyPlanTest, BinCueDataComesFromTheBinBesideTheSheet) {
+TEST_F(CopyPlanTest, BinCueDataComesFromTheBinTheSheetNames) {
     for (const char* name : {"disc", "image"}) {
         const std::string cue = std::string(name) + (name[0] == 'd' ? ".cue" : ".CUE");
-        dir.WriteFile(cue,
-                      "FILE \"elsewhere.bin\" BINARY\n"
-                      "  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
-                      "  TRACK 02 AUDIO\n    INDEX 00 00:04:00\n    INDEX 01 00:06:00\n");
+        dir.WriteFile(cue, "FILE \"elsewhere-" + std::string(name) +
+                               ".bin\" BINARY\n"
+                               "  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
+                               "  TRACK 02 AUDIO\n    INDEX 00 00:04:00\n    INDEX 01 00:06:00\n");
         std::string bin(800 * 2352, '\0');
         bin.replace(16, 4, std::string(name).substr(0, 4));  // first user bytes of track 1
-        dir.WriteFile(std::string(name) + ".bin", bin);
+        dir.WriteFile("elsewhere-" + std::string(name) + ".bin", bin);
+        dir.WriteFile(std::string(name) + ".bin", std::string(800 * 2352, 'x'));
         Burn burn(kRouteImageFileToRecorders, kLayoutDeviceCopy);
         FromImage(burn, Path(cue), kSourceBinCue, CdDrive(MakeBlankMedium(BlankKind::CdR)));
         ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone) << cue;
         EXPECT_EQ(Describe(burn.Pack()),
-                  "session 1 format 00 start 0 end 802 blocks 650\n"
+                  "session 1 format 00 start 0 end 800 blocks 650\n"
                   "  track 1 mode 8 size 2048 start 0 length 300 pregap 0 data 1\n"
                   "  track 2 mode 0 size 2352 start 450 length 350 pregap 150 data 0\n")
             << cue;
@@ -978,7 +979,7 @@ TEST_F(CopyPlanTest, IndexPointsAreKeptAtOnceAndRefusedTrackAtOnce) {
     } cases[] = {
         {false, kCd, true, kNone},          {true, kCd, true, kNone},
         {false, kImage, false, kNone},      {true, kImage, false, kNone},
-        {false, kCd, false, kCopyLosesIndexes}, {true, kCd, false, kCopyLosesIndexes},
+        {false, kCd, false, kCopyNeedsSessionAtOnce}, {true, kCd, false, kCopyNeedsSessionAtOnce},
     };
     for (const auto& c : cases) {
         const std::string name = std::string(c.fromImage ? "image" : "drive") +

@@ -134,7 +134,7 @@ TEST_F(ImageInfoTest, CopySourcesAreRefusedWithTheReadersReason) {
         {"missing.qrz", kGdtImageQrz, engine_error::kImageCannotOpen, "missing.qrz"},
         {"good.cue", kGdtImageCue, 0, nullptr},
         {"trackless.cue", kGdtImageCue, engine_error::kCueSheetInvalid, "holds no track"},
-        {"lone.cue", kGdtImageCue, engine_error::kCueDataFileMissing, "is missing or empty"},
+        {"lone.cue", kGdtImageCue, engine_error::kCueDataFileMissing, "\"lone.bin\""},
         {"blocks.iso", kGdtImageData, 0, nullptr},
         {"empty.iso", kGdtImageData, engine_error::kImageIoFailed, "empty.iso is empty"},
         {"short.iso", kGdtImageData, engine_error::kImageIoFailed, "not a whole number"},

@@ -41,6 +41,10 @@ TEST(CopySourceFilesTest, APairIsTakenOnlyWithItsPartner) {
     // The partner's extension is written in lower case.
     EXPECT_EQ(gui::binCuePartnerPath(Q(dir.Path() / "Disc.BIN")), Q(dir.Path() / "Disc.cue"));
     EXPECT_TRUE(gui::cueSheetOfPair(Q(dir.Path() / "Lone.bin")).isEmpty());
+    // A sheet is its own pair: its FILE line names the data file, whatever it is called.
+    dir.WriteFile("Named.CUE", "z");
+    EXPECT_EQ(gui::cueSheetOfPair(Q(dir.Path() / "Named.CUE")), Q(dir.Path() / "Named.CUE"));
+    EXPECT_TRUE(gui::cueSheetOfPair(Q(dir.Path() / "Gone.cue")).isEmpty());
     EXPECT_TRUE(gui::binCuePartnerPath("Disc.iso").isEmpty());
 }
 

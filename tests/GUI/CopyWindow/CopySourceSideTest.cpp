@@ -112,6 +112,51 @@ TEST_F(CopySourceSideTest, BinAndCueChosenByPanelFindTheirPartner) {
     EXPECT_EQ(Text("srcDiscSizeField"), "Choose Source Image");
 }
 
+// A cue sheet names its data file on its FILE line, whatever the sheet is called; a sheet
+// whose data file is missing is refused when chosen or dropped, with an alert that names it.
+TEST_F(CopySourceSideTest, ACueSheetIsReadWithTheDataFileItNames) {
+    Launch();
+    NewWindow();
+    dir.WriteFile("Tracks Of Mine.img", std::string(2352 * 600, '\0'));
+    const QString named = QPath(dir.WriteFile(
+        "named.cue", "FILE \"Tracks Of Mine.img\" BINARY\n  TRACK 01 AUDIO\n"
+                     "    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    INDEX 01 00:04:00\n"));
+    const QString missing = QPath(dir.WriteFile(
+        "missing.cue", "FILE \"gone.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"));
+    // missing.bin beside it is not the file its sheet names.
+    dir.WriteFile("missing.bin", std::string(2352 * 10, '\0'));
+    ChooseSource(kImageFileDeviceRef);
+    for (const bool dropped : {false, true}) {
+        SCOPED_TRACE(dropped ? "dropped" : "chosen");
+        const auto take = [&](const QString& cue) {
+            if (dropped)
+                return Drop({cue});
+            window->openImagePanelDidEndReturnCode(1, cue);
+            return true;
+        };
+        const size_t before = alerts.shown().size();
+        take(named);
+        EXPECT_EQ(alerts.shown().size(), before);
+        EXPECT_EQ(window->cdImageReaderPath, named);
+        EXPECT_EQ(window->fileImageType, 7u);
+        EXPECT_EQ(Table()->numberOfRows(), 2);
+        const size_t panelsBefore = panels.shown().size();
+        const bool accepted = take(missing);
+        if (dropped)
+            EXPECT_FALSE(accepted);
+        ASSERT_EQ(alerts.shown().size(), before + 1);
+        EXPECT_EQ(alerts.shown().back().title, "Unusable Image Title");
+        const QString message = alerts.shown().back().message;
+        EXPECT_TRUE(message.startsWith("-1391")) << message.toStdString();
+        EXPECT_TRUE(message.contains("gone.bin")) << message.toStdString();
+        EXPECT_TRUE(message.contains("line 1")) << message.toStdString();
+        // No empty panel over the alert: the source waits for another choice.
+        EXPECT_EQ(panels.shown().size(), panelsBefore);
+        EXPECT_TRUE(window->cdImageReaderPath.isEmpty());
+        EXPECT_EQ(Text("srcDiscSizeField"), "Choose Source Image");
+    }
+}
+
 TEST_F(CopySourceSideTest, ADropUsesTheFirstImageAndRefusesText) {
     Launch();
     NewWindow();

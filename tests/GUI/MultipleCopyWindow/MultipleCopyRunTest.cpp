@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QScreen>
 #include <QLabel>
+#include <QMimeData>
+#include <QUrl>
 #include <QPushButton>
 #include <QRegularExpression>
 
@@ -16,6 +18,8 @@
 
 #include "Platform/Emulator/EmulatedRecorder.h"
 #include "Platform/Emulator/Media/MediaFactories.h"
+#include "Platform/Kit/Widgets/DragDrop/Pasteboard.h"
+#include "Platform/Kit/Widgets/Tables/TableView.h"
 #include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
 #include "tests/GUI/MultipleCopyWindow/MultipleCopyFixture.h"
 #include "tests/support/Kit/KitTesting.h"
@@ -164,6 +168,39 @@ TEST_F(MultipleCopyRunTest, AnEncryptedImageIsRefusedWhenChosen) {
     EXPECT_EQ(alerts.shown().back().message, "Encrypted Image");
     EXPECT_FALSE(Attached("dmgPasswordWindow"));
     EXPECT_TRUE(multiple->cdImageReaderPath.isEmpty());
+}
+
+// A cue sheet whose data file is missing is refused when chosen or dropped, the alert naming
+// the file its FILE line gives.
+TEST_F(MultipleCopyRunTest, ACueSheetWithoutItsDataFileIsRefusedNamingIt) {
+    const QString cue = copywindowtest::QPath(dir.WriteFile(
+        "sheet.cue", "FILE \"gone.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"));
+    NewWindowOver(DataCd(MakeIso("other")), 1);
+    ChooseSource(kImageFileDeviceRef);
+    multiple->toggleSource(nullptr);
+    auto* table = multiple->outlet<platform::kit::TableView>(QStringLiteral("cdCopyLayoutView"));
+    ASSERT_NE(table, nullptr);
+    for (const bool dropped : {false, true}) {
+        SCOPED_TRACE(dropped ? "dropped" : "chosen");
+        const size_t before = alerts.shown().size();
+        if (dropped) {
+            QMimeData data;
+            data.setUrls({QUrl::fromLocalFile(cue)});
+            const platform::kit::DraggingInfo info(data);
+            ASSERT_NE(multiple->tableViewValidateDropProposedRowProposedDropOperation(
+                          *table, info, 0, platform::kit::DropOperation::On),
+                      platform::kit::kDragOperationNone);
+            EXPECT_FALSE(multiple->tableViewAcceptDropRowDropOperation(
+                *table, info, -1, platform::kit::DropOperation::On));
+        } else {
+            multiple->openImagePanelDidEndReturnCode(1, cue);
+        }
+        ASSERT_EQ(alerts.shown().size(), before + 1);
+        const QString message = alerts.shown().back().message;
+        EXPECT_TRUE(message.startsWith("-1391")) << message.toStdString();
+        EXPECT_TRUE(message.contains("gone.bin")) << message.toStdString();
+        EXPECT_TRUE(multiple->cdImageReaderPath.isEmpty());
+    }
 }
 
 TEST_F(MultipleCopyRunTest, RecorderTwoCancelledAtThePauseGateWhileTheOthersFinish) {

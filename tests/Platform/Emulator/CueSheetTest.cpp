@@ -227,5 +227,22 @@ TEST(CueSheetParser, LayoutChecksTheFiles) {
     EXPECT_EQ(error, "track 2 holds no data");
 }
 
+// Index points after the first lie where the sheet puts them, as the Q sub-channel tells.
+TEST(CueSheetParser, LaterIndexPointsAreKept) {
+    CueSheet sheet;
+    std::string error;
+    ASSERT_TRUE(ParseCueSheet("FILE \"d.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+                              "TRACK 02 AUDIO\nINDEX 00 00:01:00\nINDEX 01 00:02:00\n"
+                              "INDEX 02 00:03:00\nINDEX 03 00:03:10\n",
+                              &sheet, &error))
+        << error;
+    CueLayout layout;
+    ASSERT_TRUE(LayOutCueSheet(sheet, {2352 * 300}, &layout, &error)) << error;
+    EXPECT_EQ(layout.tracks[1].indexes, (std::vector<uint32_t>{225, 235}));
+    EXPECT_EQ(layout.tracks[1].IndexAt(224), 1);
+    EXPECT_EQ(layout.tracks[1].IndexAt(230), 2);
+    EXPECT_EQ(layout.tracks[1].IndexAt(240), 3);
+}
+
 }  // namespace
 }  // namespace platform::emulator

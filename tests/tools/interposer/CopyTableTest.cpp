@@ -11,6 +11,7 @@
 #include <fstream>
 #include <regex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/tools/interposer/ToolRun.h"
@@ -274,6 +275,139 @@ INSTANTIATE_TEST_SUITE_P(Sources, CopyTable,
                                                   "INDEX 00:02:10"},
                                            Source{"cd_extra_xa", CdExtraXa, true, 0, "CD_ROM_XA"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- cue sheets ----
+// Bin/cue pairs copied directly and through an image on the hard disk, track at once and
+// session at once. The source is the sheet's disc as the emulator lays it out from the sheet:
+// a copy at once is that disc again (cdrdao read-toc with its START and INDEX lines, every
+// exported block); one track at once keeps every sound block; what a route cannot keep is
+// refused before anything is written, naming the sheet's line.
+
+enum class Want { Equal, Sound, Refused };
+
+struct CueSource {
+    const char* name;
+    // Writes the sheet and its data into the folder; the sheet's path.
+    std::filesystem::path (*write)(const std::filesystem::path& dir);
+    Want want[4];          // per route of kRoutes
+    const char* refusal;   // what a refusal says
+    const char* bin = "tones.bin";
+};
+void PrintTo(const CueSource& s, std::ostream* os) {
+    *os << s.name;
+}
+
+// Three tracks of 4, 5 and 6 seconds of tones, one after the other in `binName`; `lines`
+// stands before the INDEX 01 line of tracks 2 and 3.
+std::filesystem::path ToneSheet(const std::filesystem::path& dir, const std::string& binName,
+                                const std::string& second, const std::string& third,
+                                const std::string& firstTrack = "01") {
+    std::string samples;
+    for (const auto& [name, seconds, hertz] : {std::tuple{"t1", 4, 440}, {"t2", 5, 554},
+                                               {"t3", 6, 659}}) {
+        std::string tone;
+        MakeWav(dir, name, seconds, hertz, &tone);
+        samples += tone;
+    }
+    std::ofstream(dir / binName, std::ios::binary) << samples;
+    const auto cue = dir / "tones.cue";
+    std::ofstream(cue) << "FILE \"" + binName + "\" BINARY\n  TRACK " + firstTrack +
+                              " AUDIO\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n" + second +
+                              "    INDEX 01 00:04:00\n  TRACK 03 AUDIO\n" + third +
+                              "    INDEX 01 00:09:00\n";
+    return cue;
+}
+
+std::filesystem::path CuePreGapsWithSound(const std::filesystem::path& dir) {
+    return ToneSheet(dir, "tones.bin", "    INDEX 00 00:03:00\n", "    INDEX 00 00:08:30\n");
+}
+std::filesystem::path CueNoPreGaps(const std::filesystem::path& dir) {
+    return ToneSheet(dir, "tones.bin", "", "");
+}
+std::filesystem::path CueFileOfAnotherName(const std::filesystem::path& dir) {
+    return ToneSheet(dir, "Other Name.raw", "", "");
+}
+std::filesystem::path CueMissingBin(const std::filesystem::path& dir) {
+    const auto cue = ToneSheet(dir, "tones.bin", "", "");
+    std::filesystem::rename(dir / "tones.bin", dir / "elsewhere.bin");
+    return cue;
+}
+std::filesystem::path CueTracksOutOfOrder(const std::filesystem::path& dir) {
+    return ToneSheet(dir, "tones.bin", "", "", "02");
+}
+std::filesystem::path CueIndex02(const std::filesystem::path& dir) {
+    const auto cue = ToneSheet(dir, "tones.bin", "", "");
+    std::ofstream(cue, std::ios::app) << "    INDEX 02 00:11:00\n";
+    return cue;
+}
+
+class CueSheetCopyTable : public ::testing::TestWithParam<CueSource> {};
+
+TEST_P(CueSheetCopyTable, EveryRouteIsTheSheetOrRefusedBeforeWriting) {
+    EmulatedDrives drives;
+    const auto cue = GetParam().write(drives.Dir());
+    const bool refusedAlways = GetParam().want[1] == Want::Refused;
+    // The reference disc: the sheet as the emulator lays it out (none for a sheet refused).
+    drives.Describe({{"cd-recorder", refusedAlways ? "medium blank cd-r" : "medium cue " + cue.string()},
+                     {"cd-recorder", "medium blank cd-r"},
+                     {"cd-recorder", "medium blank cd-r"},
+                     {"cd-recorder", "medium blank cd-r"},
+                     {"cd-recorder", "medium blank cd-r"}});
+    const std::string sourceToc = refusedAlways ? "" : CopyReadToc(drives, 0);
+    const auto sourceBlocks = refusedAlways ? std::filesystem::path() : drives.Export(0);
+    // The sound every route keeps: the data file's blocks that are not silence.
+    std::string sourceSound;
+    const std::string data = refusedAlways ? "" : testsupport::ReadFile(drives.Dir() / GetParam().bin);
+    for (size_t at = 0; at + kAudioBlockBytes <= data.size(); at += kAudioBlockBytes)
+        if (data.find_first_not_of('\0', at) < at + kAudioBlockBytes)
+            sourceSound.append(data, at, kAudioBlockBytes);
+    const auto image = drives.Dir() / "sheet.qrz";
+    const auto read = drives.Run({isotest::ImagetoolPath().string(), "burn", "--copy",
+                                  "cue:" + cue.string(), "--to", "image:" + image.string()});
+    for (size_t r = 0; r < std::size(kRoutes); ++r) {
+        const Route& route = kRoutes[r];
+        const size_t to = r + 1;
+        SCOPED_TRACE(RouteName(route));
+        const Want want = GetParam().want[r];
+        std::vector<std::string> burn = {isotest::ImagetoolPath().string(), "burn", "--copy",
+                                         route.throughImage ? "qrz:" + image.string()
+                                                            : "cue:" + cue.string()};
+        if (route.sao)
+            burn.push_back("--sao");
+        burn.insert(burn.end(), {"--to", "emulated:" + std::to_string(to)});
+        const auto copy = route.throughImage && read.exitCode != 0 ? read : drives.Run(burn);
+        if (want == Want::Refused) {
+            EXPECT_NE(copy.exitCode, 0) << Output(copy);
+            EXPECT_NE(Output(copy).find(GetParam().refusal), std::string::npos) << Output(copy);
+            // Nothing was written.
+            EXPECT_TRUE(drives.Export(to).empty() || SoundOfTracks(drives.Export(to)).empty());
+            continue;
+        }
+        ASSERT_EQ(copy.exitCode, 0) << Output(copy);
+        const auto copied = drives.Export(to);
+        ASSERT_FALSE(copied.empty());
+        if (want == Want::Equal) {
+            EXPECT_EQ(CopyReadToc(drives, to), sourceToc);
+            EXPECT_TRUE(SameExportedDiscs(copied, sourceBlocks)) << "blocks differ";
+        }
+        EXPECT_TRUE(SoundOfTracks(copied) == sourceSound) << "sound blocks differ";
+    }
+}
+
+constexpr Want E = Want::Equal, S = Want::Sound, R = Want::Refused;
+
+INSTANTIATE_TEST_SUITE_P(
+    CueSheets, CueSheetCopyTable,
+    ::testing::Values(
+        // kRoutes: direct TAO, direct SAO, hard disk first TAO, hard disk first SAO.
+        CueSource{"pre_gaps_with_sound", CuePreGapsWithSound, {R, E, S, E}, "line 5"},
+        CueSource{"no_pre_gaps", CueNoPreGaps, {S, E, S, E}, ""},
+        CueSource{"file_of_another_name", CueFileOfAnotherName, {S, E, S, E}, "", "Other Name.raw"},
+        CueSource{"missing_bin", CueMissingBin, {R, R, R, R}, "tones.bin"},
+        CueSource{"tracks_out_of_order", CueTracksOutOfOrder, {R, R, R, R}, "line 2"},
+        // The own image keeps no index points after the first: through it only the sound.
+        CueSource{"index_02", CueIndex02, {R, E, S, S}, "line 8"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tooltest

@@ -1,0 +1,244 @@
+// A bin/cue pair as a copy source: each track where the sheet puts it, with its gaps and index
+// points, read from the data file the sheet names.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Base/Diagnostics.h"
+#include "Base/EngineErrors.h"
+#include "Base/OutsideFile.h"
+#include "Engine/CueSheet/BinCue_Parser.h"
+#include "Engine/DPMs/Tracks/DPM_RawDataFile.h"
+#include "Engine/Planning/CopyPlanParts.h"
+#include "Engine/Planning/PlanLog.h"
+#include "Engine/Planning/Planner.h"
+
+using namespace engine_error;
+using namespace copyplan;
+using engine::cuesheet::CueLayout;
+using engine::cuesheet::CueTrackPlace;
+
+namespace {
+
+// The data file's blocks as the planning looks into them: silence or sound.
+class DataFile {
+  public:
+    static constexpr uint32_t kBlocksAtOnce = 75;
+
+    explicit DataFile(const std::string& path) : file_(platform::OpenOutsideFile(path)) {}
+
+    // `count` blocks of `blockBytes` from byte `offset`; what the file lacks is silence. Read a
+    // second at a time, up to the first sound.
+    SourceBlocks Blocks(uint64_t offset, uint32_t count, uint32_t blockBytes) const {
+        if (!file_.IsOpen())
+            return SourceBlocks::Unreadable;
+        std::vector<uint8_t> bytes(size_t{kBlocksAtOnce} * blockBytes);
+        for (uint64_t left = uint64_t{count} * blockBytes; left != 0;) {
+            const size_t want = static_cast<size_t>(std::min<uint64_t>(left, bytes.size()));
+            const ssize_t got =
+                ::pread(file_.fd.Get(), bytes.data(), want, static_cast<off_t>(offset));
+            if (got < 0)
+                return SourceBlocks::Unreadable;
+            if (std::any_of(bytes.begin(), bytes.begin() + got, [](uint8_t b) { return b != 0; }))
+                return SourceBlocks::Sound;
+            if (static_cast<size_t>(got) < want)
+                break;
+            offset += want;
+            left -= want;
+        }
+        return SourceBlocks::Silent;
+    }
+
+  private:
+    platform::OutsideFile file_;
+};
+
+// One sheet track as the plan takes it, with the blocks of it the data file holds.
+struct SheetTrack {
+    const BinQ_Track* entry;
+    const CueTrackPlace* place;
+    uint32_t fileBlocks;  // from its start; the rest of its length is silence
+};
+
+// Where track `k`'s pre-gap begins in the data file.
+uint64_t PreGapOffset(const BinQ_Session& sheet, const CueLayout& layout, size_t k) {
+    return sheet.tracks[k].byteOffset -
+           uint64_t{layout.places[k].filePreGap} * sheet.tracks[k - 1].blockSize;
+}
+
+// An audio track's pre-gap from the data file that follows audio with no silence between:
+// the track before runs on through it, and the pre-gap is written from the file's blocks.
+bool PreGapInStream(const BinQ_Session& sheet, const CueLayout& layout, size_t k) {
+    const CueTrackPlace& place = layout.places[k];
+    return sheet.tracks[k - 1].mode == 0 && sheet.tracks[k].mode == 0 && place.filePreGap != 0 &&
+           place.silentPreGap == 0 && layout.places[k - 1].postGap == 0;
+}
+
+// A track's own sound, or its place, that no plan of this destination could write: refused
+// before anything is written, naming the sheet's line.
+int16_t Unwritable(const myBP_Pack& pack, const BinQ_Session& sheet, const CueLayout& layout,
+                   const DataFile& data) {
+    const bool trackAtOnce = TrackAtOnceToCd(pack);
+    for (size_t k = 1; k < sheet.trackCount; ++k) {
+        const CueTrackPlace& place = layout.places[k];
+        if (sheet.tracks[k - 1].mode != 0 && place.silentPreGap + place.filePreGap < kCopyDataGap - kRunOutBlocks) {
+            engine::DiagLine("cue sheet: line %u: the track after a data track needs two seconds "
+                             "of pre-gap, which the data track would lose",
+                             place.line);
+            return kNothingToBurn;
+        }
+        if (place.filePreGap == 0 || sheet.tracks[k - 1].mode != 0 || sheet.tracks[k].mode != 0)
+            continue;
+        const bool sound = data.Blocks(PreGapOffset(sheet, layout, k), place.filePreGap,
+                                       sheet.tracks[k].blockSize) != SourceBlocks::Silent;
+        if (sound && !PreGapInStream(sheet, layout, k)) {
+            engine::DiagLine("cue sheet: line %u: the pre-gap holds sound beside a PREGAP or "
+                             "POSTGAP of silence, which cannot be written in its place",
+                             place.preGapLine);
+            return kNothingToBurn;
+        }
+        if (sound && trackAtOnce) {
+            engine::DiagLine("cue sheet: line %u: the pre-gap holds sound, which a recorder "
+                             "writes track at once as silence: copy it session at once",
+                             place.preGapLine);
+            return kCopyNeedsSessionAtOnce;
+        }
+    }
+    for (size_t k = 0; trackAtOnce && k < sheet.trackCount; ++k) {
+        if (!layout.places[k].laterIndexes.empty()) {
+            engine::DiagLine("cue sheet: line %u: index points after INDEX 01 cannot be written "
+                             "track at once: copy it session at once",
+                             layout.places[k].laterIndexLine);
+            return kCopyNeedsSessionAtOnce;
+        }
+    }
+    return kNone;
+}
+
+// A sheet track as the plan takes it; false for a Mode 2 track whose file holds no
+// sub-headers (2048-byte sectors), which no Mode 2 block size can be read from.
+bool TrackMode(const myBP_Pack& pack, const BinQ_Track& sheet, myTrack* track) {
+    switch (sheet.mode) {
+        case 0:
+            track->mode = kTrackAudio;
+            track->blockSize = 2352;
+            return true;
+        case 1:
+            track->mode = kTrackMode1;
+            track->blockSize = 2048;
+            track->isData = 1;
+            return true;
+        case 2:
+            track->mode = pack.bSAO ? kTrackMode2 : kTrackMode2Form2SubHeader;
+            track->blockSize = pack.bSAO ? 2336 : 2332;
+            track->isData = 1;
+            return sheet.blockSize == 2352;
+        default:
+            return false;
+    }
+}
+
+// The tracks as the sheet lays them out: each from its INDEX 01 on, its own blocks of the data
+// file (with the next one's pre-gap when that is written from the file), then the silence of
+// its POSTGAP; its pre-gap and index points where the sheet puts them. The data file holds
+// every block, so no run-out is taken off.
+int16_t CueTracks(myBP_Pack& pack, const BinQ_Session& sheet, const CueLayout& layout,
+                  const std::string& bin) {
+    mySession& session = pack.sessions.back();
+    for (uint16_t i = 0; i < sheet.trackCount; ++i) {
+        const BinQ_Track& entry = sheet.tracks[i];
+        const CueTrackPlace& place = layout.places[i];
+        myTrack track;
+        if (!TrackMode(pack, entry, &track)) {
+            engine::DiagLine("cue sheet: line %u: a Mode 2 track of 2048-byte sectors cannot "
+                             "be copied",
+                             place.line);
+            return kNoMemory;
+        }
+        track.number = static_cast<uint16_t>(i + 1);
+        track.startLBA = entry.startBlock;
+        track.preGap = static_cast<uint16_t>(i == 0 ? 0 : place.silentPreGap + place.filePreGap);
+        track.laterIndexes = place.laterIndexes;
+        track.runOut = 0;
+        uint32_t held = entry.length;
+        track.length = entry.length + place.postGap;
+        if (i + 1 < sheet.trackCount && PreGapInStream(sheet, layout, i + 1)) {
+            held += layout.places[i + 1].filePreGap;
+            track.length = sheet.tracks[i + 1].startBlock - entry.startBlock;
+        }
+        auto producer = std::make_unique<DPM_RawDataFile>(
+            bin.c_str(), track.blockSize, track.length, entry.byteOffset, entry.blockSize);
+        producer->LimitSourceBlocks(held);
+        uint16_t blockSize = track.blockSize;
+        if (producer->PrepareAll(&blockSize, nullptr, nullptr) == 0) {
+            engine::DiagLine("copy planning: %s cannot be read", bin.c_str());
+            return kNoMemory;
+        }
+        track.producer = std::move(producer);
+        if (i == 0) {
+            session.startLBA = track.startLBA;
+            session.endLBA = session.startLBA + sheet.totalBlocks;
+            LogSession(pack, 1, session);
+        }
+        LogTrack(pack, track.number, track);
+        AddTrack(session, std::move(track));
+    }
+    return kNone;
+}
+
+// What the copy read track at once finds in the data file around a track's blocks.
+SourceProbe ProbeOf(const BinQ_Session& sheet, const DataFile& data) {
+    return [&sheet, &data](const mySession& session, size_t i, uint32_t lba, uint32_t count) {
+        const BinQ_Track& entry = sheet.tracks[i];
+        const myTrack& track = session.tracks[i];
+        if (lba < entry.startBlock || count == 0)
+            return SourceBlocks::Silent;
+        const uint64_t from = lba - entry.startBlock;
+        const uint64_t held = std::min<uint64_t>(entry.length, track.length);
+        if (from >= held)
+            return SourceBlocks::Silent;
+        const auto blocks = static_cast<uint32_t>(std::min<uint64_t>(count, held - from));
+        return data.Blocks(entry.byteOffset + from * entry.blockSize, blocks, entry.blockSize);
+    };
+}
+
+}  // namespace
+
+int16_t prepareSessionTAODequeByBinCue(myBP_Pack* pack) {
+    if (pack == nullptr || pack->srcImagePath.size() < 3)
+        return kBadArgument;
+    BinCue_Parser parser;
+    BinQ_Session* parsed = nullptr;
+    if (parser.init(pack->srcImagePath.c_str()) != 0 || parser.getSessionInfo(&parsed) != 0 ||
+        parsed == nullptr) {
+        // The parser's own line says why: it stays the last one.
+        return kNoMemory;
+    }
+    const std::unique_ptr<BinQ_Session, MallocFree> sheet(parsed);
+    const CueLayout& layout = parser.layout();
+    if (sheet->trackCount == 0 || layout.places.size() != sheet->trackCount)
+        return kNoMemory;
+    const uint64_t end = uint64_t{sheet->tracks[0].startBlock} + sheet->totalBlocks;
+    if (end > UINT32_MAX - kRunOutBlocks)
+        return kNoMemory;
+    const DataFile data(parser.dataPath());
+    if (int16_t rc = Unwritable(*pack, *sheet, layout, data)) {
+        PlanLog(*pack, "\n Copy refused: the cue sheet holds what this copy cannot write");
+        return rc;
+    }
+    const uint16_t format = sheet->mode2Tracks != 0 ? kSessionCdRomXA : kSessionCdRom;
+    if (int16_t rc = NewSession(*pack, format))
+        return rc;
+    if (int16_t rc = CueTracks(*pack, *sheet, layout, parser.dataPath()))
+        return rc;
+    pack->sessions.back().blocks = sheet->totalBlocks;
+    if (pack->bSAO)
+        return adjustToSAOCDCopy(pack);
+    return TrackAtOnceToCd(*pack) ? adjustToTAOCDCopyOfSource(pack, ProbeOf(*sheet, data))
+                                  : kNone;
+}
