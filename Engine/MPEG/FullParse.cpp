@@ -1,11 +1,14 @@
 // The full walk: counts every pack up to the first oversized one and, for MPEG-2, indexes
-// the packs that start an I picture.
+// every I picture and measures the time its pictures are shown.
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
+#include <vector>
 
 #include "Engine/MPEG/IFrameIndex.h"
 #include "Engine/MPEG/PackReader.h"
+#include "Engine/MPEG/PictureWalk.h"
 #include "Engine/MPEG/ScannerHandle.h"
 
 namespace {
@@ -29,23 +32,28 @@ class Walk {
           info_(info),
           proc_(proc),
           userData_(userData),
-          room_(MU_IFrameIndexRoom(MU_IFrameIndexBytes(info->duration))) {}
+          room_(MU_IFrameIndexRoom(MU_IFrameIndexBytes(info->duration))) {
+        if (info->iFrameIndex != nullptr)
+            pictures_.emplace(info->frameRate);
+    }
 
     void Run() {
         for (uint64_t pos = 0; !cancel_;) {
-            const auto pack = mpeg::ReadPack(window_, pos, info_->iFrameIndex != nullptr);
+            const auto pack = mpeg::ReadPack(window_, pos, pictures_.has_value());
             if (!pack || !Take(*pack))
                 break;
             pos = pack->start + pack->length;
             ReportAfter(pos);
         }
         Report(window_.Size());
-        if (!cancel_) {
-            info_->audioPacks = counts_.audio;
-            info_->videoPacks = counts_.video;
-            info_->badPacks = counts_.bad;
-            info_->unknownPacks = counts_.unknown;
-        }
+        if (cancel_)
+            return;
+        info_->audioPacks = counts_.audio;
+        info_->videoPacks = counts_.video;
+        info_->badPacks = counts_.bad;
+        info_->unknownPacks = counts_.unknown;
+        if (pictures_)
+            FinishPictures();
     }
 
   private:
@@ -53,21 +61,38 @@ class Walk {
     bool Take(const mpeg::PackInfo& pack) {
         if (pack.unknown)
             ++counts_.unknown;
-        // A full index keeps its first entries: the rest of the stream stays usable.
-        if (pack.iPicture && info_->iFrameIndex != nullptr)
-            MU_IFrameIndexAppend(info_->iFrameIndex, room_, {counts_.Good(), PictureTime(pack)});
         if (!mpeg::IsGoodPack(pack)) {
             counts_.bad = 1;
             return false;
         }
+        if (pictures_)
+            FollowPictures(pack, counts_.Good());
         ++(pack.audio ? counts_.audio : counts_.video);
         return true;
     }
 
-    double PictureTime(const mpeg::PackInfo& pack) const {
-        if (pack.iPictureFrames == 0 || info_->frameRate <= 0)
-            return pack.iPictureTime;
-        return pack.iPictureTime + static_cast<double>(pack.iPictureFrames) / info_->frameRate;
+    void FollowPictures(const mpeg::PackInfo& pack, uint32_t number) {
+        for (const mpeg::VideoPayload& video : pack.video) {
+            payload_.resize(video.length);
+            payload_.resize(window_.Copy(payload_.data(), video.offset, video.length));
+            pictures_->Payload(payload_, number, video.pts);
+        }
+        IndexTimedPictures();
+    }
+
+    void FinishPictures() {
+        pictures_->Finish();
+        IndexTimedPictures();
+        if (const auto shown = pictures_->Shown()) {
+            info_->firstPictureTime = shown->first;
+            info_->pictureSeconds = shown->seconds;
+        }
+    }
+
+    // A full index keeps its first entries: the rest of the stream stays usable.
+    void IndexTimedPictures() {
+        for (const mpeg::IPicture& picture : pictures_->TakeTimed())
+            MU_IFrameIndexAppend(info_->iFrameIndex, room_, {picture.pack, picture.time});
     }
 
     void ReportAfter(uint64_t pos) {
@@ -90,6 +115,8 @@ class Walk {
     MU_ProgressProc proc_;
     void* userData_;
     uint32_t room_;
+    std::optional<mpeg::PictureWalk> pictures_;  // MPEG-2 only
+    std::vector<uint8_t> payload_;
     PackCounts counts_;
     uint64_t reported_ = 0;
     int cancel_ = 0;

@@ -22,6 +22,10 @@ struct MU_MPEG_Info {
     uint32_t badPacks;      // 1 when the walk stopped at an oversized pack
     uint32_t unknownPacks;  // also counted in videoPacks when good
     uint8_t* iFrameIndex;   // MPEG-2 only, malloc'd; owned by whoever holds the record
+    // Full walk of MPEG-2 only, else 0: the presentation time of the first picture shown and
+    // the seconds from it to the end of the last, in which the I-frame index's times lie.
+    double firstPictureTime;
+    double pictureSeconds;
 };
 
 struct MU_Handle;

@@ -10,14 +10,14 @@ namespace {
 
 constexpr uint64_t kCodeBytes = 4;
 constexpr uint64_t kStreamHeaderBytes = 6;  // start code and 16-bit length
-constexpr uint64_t kPesFlagsOffset = 6;     // from the stream's start code: marker, then flags
-constexpr uint64_t kPtsOffset = 9;          // from the stream's start code
+// From the stream's start code: the PES header's marker and flags, its data length, its PTS.
+constexpr uint64_t kPesFlagsOffset = 6;
+constexpr uint64_t kPesDataLengthOffset = 8;
+constexpr uint64_t kPtsOffset = 9;
 constexpr uint8_t kPesMarkerMask = 0xC0;
-constexpr uint8_t kPesMarker = 0x80;        // the MPEG-2 PES header's '10'
+constexpr uint8_t kPesMarker = 0x80;  // the MPEG-2 PES header's '10'
 constexpr uint8_t kPtsPresent = 0x80;
-constexpr uint64_t kPictureTypeOffset = 5;  // from the picture start code
 constexpr uint64_t kLimitWithoutNextPack = 4096;
-constexpr uint8_t kIntraCoded = 1;
 
 struct PackScan {
     PackInfo pack;
@@ -38,77 +38,26 @@ bool IsLengthedStream(uint8_t code) {
            code == kPaddingStream;
 }
 
-// Whether the PES header of the stream at `at` carries a PTS. One that does not has stuffing or
-// payload where the time would be: reading it there gave I pictures times of hours.
-bool CarriesPts(ScanWindow& window, uint64_t at) {
-    if (!window.Holds(at + kPesFlagsOffset, 2))
-        return false;
-    return (window.Byte(at + kPesFlagsOffset) & kPesMarkerMask) == kPesMarker &&
-           (window.Byte(at + kPesFlagsOffset + 1) & kPtsPresent) != 0;
-}
-
-uint32_t TemporalReference(ScanWindow& window, uint64_t picture) {
-    return (uint32_t{window.Byte(picture + kCodeBytes)} << 2) |
-           (window.Byte(picture + kPictureTypeOffset) >> 6);
-}
-
-// Where the pictures of one stream stand in display order against its first, which owns the
-// stream's PTS. Another picture only has its temporal reference, counted from its group's
-// start; the group before ends one frame after its latest picture seen here.
-class DisplayOrder {
-  public:
-    void Group() { crossedGroup_ = first_.has_value(); }
-
-    // Frames from the first picture to this one.
-    int64_t Picture(uint32_t reference) {
-        if (!first_) {
-            first_ = reference;
-            latestBefore_ = reference;
-        } else if (!crossedGroup_) {
-            latestBefore_ = std::max(latestBefore_, reference);
-        }
-        const int64_t groupStart = crossedGroup_ ? int64_t{latestBefore_} + 1 : 0;
-        return groupStart + reference - *first_;
-    }
-
-  private:
-    std::optional<uint32_t> first_;
-    uint32_t latestBefore_ = 0;
-    bool crossedGroup_ = false;
-};
-
-// The first I picture whose start code lies inside the video stream at `at` of length L,
-// when the stream carries its time. Small pictures share a stream: an I picture after the
-// first is timed from the stream's PTS by the frames between them.
-void NoteIPicture(ScanWindow& window, uint64_t at, uint64_t streamLength, PackInfo& pack) {
-    if (!CarriesPts(window, at))
+// The payload of the video stream at `at` of length L, when it has an MPEG-2 PES header. Only
+// a header that says so carries a PTS: elsewhere stuffing or payload lies where the time would.
+void NoteVideoPayload(ScanWindow& window, uint64_t at, uint64_t streamLength, PackInfo& pack) {
+    if (!window.Holds(at + kPesFlagsOffset, kPtsOffset - kPesFlagsOffset) ||
+        (window.Byte(at + kPesFlagsOffset) & kPesMarkerMask) != kPesMarker)
         return;
-    const uint64_t last = at + kStreamHeaderBytes + streamLength - kCodeBytes;
-    DisplayOrder order;
-    for (uint64_t pos = at + kCodeBytes;;) {
-        const auto code = FindForward(window, pos, kAnyCode, last);
-        if (!code)
-            return;
-        pos = code->position + kCodeBytes;
-        if (code->code == kGroupStart)
-            order.Group();
-        if (code->code != kPictureStart || !window.Holds(code->position + kPictureTypeOffset, 1))
-            continue;
-        const int64_t frames = order.Picture(TemporalReference(window, code->position));
-        if (((window.Byte(code->position + kPictureTypeOffset) >> 3) & 0x7) != kIntraCoded)
-            continue;
-        if (const auto time = ReadPts(window, at + kPtsOffset)) {
-            pack.iPicture = true;
-            pack.iPictureTime = *time;
-            pack.iPictureFrames = frames;
-        }
+    const uint8_t dataLength = window.Byte(at + kPesDataLengthOffset);
+    const uint64_t payload = at + kPtsOffset + dataLength;
+    const uint64_t end = std::min(at + kStreamHeaderBytes + streamLength, window.Size());
+    if (payload >= end)
         return;
-    }
+    VideoPayload video{payload, static_cast<uint32_t>(end - payload), std::nullopt};
+    if ((window.Byte(at + kPesFlagsOffset + 1) & kPtsPresent) != 0 && dataLength >= kClockBytes)
+        video.pts = ReadPts(window, at + kPtsOffset);
+    pack.video.push_back(video);
 }
 
 // Handles one stream or system header; the position after it, or nothing when the file
 // ends inside its header.
-std::optional<uint64_t> TakeStream(ScanWindow& window, StartCode code, bool wantIPicture,
+std::optional<uint64_t> TakeStream(ScanWindow& window, StartCode code, bool wantVideo,
                                    PackScan& scan) {
     if (!window.Holds(code.position + kCodeBytes, 2))
         return std::nullopt;
@@ -119,8 +68,8 @@ std::optional<uint64_t> TakeStream(ScanWindow& window, StartCode code, bool want
         scan.sawAudio = true;
     else
         scan.sawVideo = true;
-    if (IsVideoStream(code.code) && wantIPicture && !scan.pack.iPicture)
-        NoteIPicture(window, code.position, length, scan.pack);
+    if (IsVideoStream(code.code) && wantVideo)
+        NoteVideoPayload(window, code.position, length, scan.pack);
     return code.position + length + kStreamHeaderBytes;
 }
 
@@ -133,7 +82,7 @@ void SetFlags(PackScan& scan) {
 
 }  // namespace
 
-std::optional<PackInfo> ReadPack(ScanWindow& window, uint64_t from, bool wantIPicture) {
+std::optional<PackInfo> ReadPack(ScanWindow& window, uint64_t from, bool wantVideo) {
     const auto header = FindForward(window, from, kPackHeader);
     if (!header)
         return std::nullopt;
@@ -151,7 +100,7 @@ std::optional<PackInfo> ReadPack(ScanWindow& window, uint64_t from, bool wantIPi
             pos = code->position + kCodeBytes;
             scan.EndAt(pos);
         } else if (IsLengthedStream(code->code)) {
-            const auto after = TakeStream(window, *code, wantIPicture, scan);
+            const auto after = TakeStream(window, *code, wantVideo, scan);
             if (!after) {
                 scan.EndAt(window.Size());
                 break;

@@ -35,6 +35,8 @@ MPEG_TrackInfo DescribeMovie(const FS_Node& node, const MU_MPEG_Info& info, cons
     movie.duration = info.duration;
     CopyMovieTitle(movie.title, node.GetTitle());
     movie.iFrameIndex = info.iFrameIndex;
+    movie.firstPictureTime = info.firstPictureTime;
+    movie.pictureSeconds = info.pictureSeconds;
     return movie;
 }
 

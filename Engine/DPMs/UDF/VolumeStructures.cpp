@@ -90,8 +90,6 @@ void WriteReadmeDescriptor(uint8_t* sector, const VolumeFacts& f, const std::tm&
     std::memcpy(sector + kReadmeVolumeIdAt, f.isoVolumeId.data(),
                 std::min(f.isoVolumeId.size(), kReadmeVolumeIdBytes));
     std::memset(sector + kReadmeUnsetDatesAt, 0, kReadmeUnsetDatesBytes);
-    constexpr uint8_t escape[] = {0x25, 0x2F, 0x40};
-    std::memcpy(sector + 88, escape, sizeof escape);
 }
 
 // Fields every descriptor of the sequence starts with: tag and sequence number.

@@ -4,7 +4,7 @@
 
 #include "Base/ByteOrder.h"
 #include "Engine/DPMs/VideoCD/DiscAddress.h"
-#include "Engine/MPEG/IFrameIndex.h"
+#include "Engine/DPMs/VideoCD/SearchPoints.h"
 
 namespace vcd {
 namespace {
@@ -176,14 +176,9 @@ uint32_t WriteSearch(uint8_t* out, const DiscPlan& plan, uint32_t avLeadIn) {
     out[12] = 1;  // half a second between entries
     uint32_t written = 0;
     for (const MPEG_TrackInfo& movie : plan.movies) {
-        if (!movie.iFrameIndex)
-            continue;
-        const uint32_t count = MU_IFrameIndexCount(movie.iFrameIndex);
-        for (uint32_t k = 0; k < count && written < kMaxSearchEntries; ++k, ++written) {
-            const MU_IFrameEntry entry = MU_IFrameIndexEntry(movie.iFrameIndex, k);
-            StoreBlockAddress(out + kSearchHeader + kSearchEntryBytes * written,
-                              movie.startSector + avLeadIn + entry.packNumber);
-        }
+        for (const uint32_t pack : SearchPoints(movie, kMaxSearchEntries - written))
+            StoreBlockAddress(out + kSearchHeader + kSearchEntryBytes * written++,
+                              movie.startSector + avLeadIn + pack);
     }
     StoreBE16(out + 10, static_cast<uint16_t>(written));
     return written;

@@ -32,8 +32,9 @@ void WriteEntries(uint8_t* out, const DiscPlan& plan);
 void WriteTracks(uint8_t* out, const DiscPlan& plan);
 // kLotBytes.
 void WriteLot(uint8_t* out);
-// kSearchBytes; the first `avLeadIn` sectors of each AV track hold no pack. Returns the
-// entries written: at most kMaxSearchEntries, the rest would overrun the file.
+// kSearchBytes: each movie's sectors at every half second of it, in order (SearchPoints); the
+// first `avLeadIn` sectors of each AV track hold no pack. Returns the entries written: at most
+// kMaxSearchEntries, the rest would overrun the file.
 uint32_t WriteSearch(uint8_t* out, const DiscPlan& plan, uint32_t avLeadIn);
 // A menu page per movie, its activated page, and a play list of the movies from it on.
 std::vector<uint8_t> BuildPsd(uint16_t movies);

@@ -10,4 +10,6 @@ struct MPEG_TrackInfo {
     double duration;       // seconds
     char title[64];        // at most 63 characters, zero-terminated
     uint8_t* iFrameIndex;  // the scanner's I-frame index, null for MPEG-1 (borrowed)
+    double firstPictureTime;  // the scanner's: when the pictures are shown, in the index's
+    double pictureSeconds;    // times; 0 seconds when unknown
 };

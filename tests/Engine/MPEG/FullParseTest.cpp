@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "Engine/MPEG/IFrameIndex.h"
@@ -128,24 +130,63 @@ TEST(FullParse, AnIPictureAfterTheFirstOfItsStreamIsTimedByItsDisplayOrder) {
     }
 }
 
-// A stream whose PES header carries no PTS (ffmpeg's muxer leaves it off when a picture begins
-// in a PES that started earlier) gives its I picture no index entry: what lies where the time
-// would be is stuffing or payload.
-TEST(FullParse, AnIPictureWithoutATimeOfItsOwnIsNotIndexed) {
-    StreamBuilder s;
-    s.OpeningPack(0.1).VideoPack(0.2, mpegtest::kSectorPack, 0.54);
-    s.Pack(0.3).Video(1000, std::nullopt,
-                      std::string("\x00\x01\xb5\x14\x8a", 5) + mpegtest::PictureStart(1));
-    s.VideoPack(0.4, mpegtest::kSectorPack, 2.34);
+// An I picture whose PES header carries no PTS of its own (ffmpeg's muxer leaves it off when a
+// smaller picture began in the same PES) is indexed all the same: timed by a later picture of
+// its group, or from the end of the group before; a start code split between two PES packets,
+// at any byte, belongs to the first. 25 frames a second; I pictures at 0.54 s in pack 1 and
+// in pack 2, the shown time from 0.54 s to the end of the last picture.
+TEST(FullParse, EveryIPictureIsIndexedWithItsPresentationTime) {
+    using mpegtest::GroupStart;
+    using mpegtest::PictureStart;
+    const std::string first = GroupStart() + PictureStart(1, 0) + PictureStart(2, 1);
+    struct Case {
+        std::string name;
+        std::function<void(StreamBuilder&)> rest;  // packs 2 and on
+        double time;
+        double end;
+    };
+    const std::string split = GroupStart() + PictureStart(1, 2);
+    std::vector<Case> cases = {
+        {"timed by a later picture of its group",
+         [&](StreamBuilder& s) {
+             s.Pack(0.3).Video(1000, std::nullopt, GroupStart() + PictureStart(1, 2));
+             s.Pack(0.4).Video(1000, 0.62, PictureStart(3, 0) + PictureStart(3, 1));
+         },
+         0.70, 0.74},
+        {"timed from the group before",
+         [&](StreamBuilder& s) {
+             s.Pack(0.3).Video(1000, std::nullopt, GroupStart() + PictureStart(1, 0));
+         },
+         0.62, 0.66},
+    };
+    // The first byte of the picture's start code ends pack 2's stream; the rest opens pack 3's.
+    for (size_t at = 1; at < 6; ++at) {
+        const size_t cut = split.size() - PictureStart(1, 2).size() + at;
+        cases.push_back({"a start code split after byte " + std::to_string(at),
+                         [split, cut](StreamBuilder& s) {
+                             s.Pack(0.3).Video(cut, 0.70, split.substr(0, cut));
+                             s.Pack(0.4).Video(1000, std::nullopt, split.substr(cut));
+                         },
+                         0.70, 0.74});
+    }
     testsupport::TempDir dir;
-    mpegtest::OwnedInfo got;
-    ASSERT_EQ(mpegtest::FullParseFile(dir.WriteFile("s.mpg", s.Bytes()), got), 1);
-    const uint8_t* index = got.info.iFrameIndex;
-    ASSERT_NE(index, nullptr);
-    ASSERT_EQ(MU_IFrameIndexCount(index), 2u);
-    EXPECT_DOUBLE_EQ(MU_IFrameIndexEntry(index, 0).time, 0.54);
-    EXPECT_EQ(MU_IFrameIndexEntry(index, 1).packNumber, 3u);
-    EXPECT_DOUBLE_EQ(MU_IFrameIndexEntry(index, 1).time, 2.34);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StreamBuilder s;
+        s.OpeningPack(0.1).Pack(0.2).Video(1000, 0.54, first);
+        c.rest(s);
+        mpegtest::OwnedInfo got;
+        ASSERT_EQ(mpegtest::FullParseFile(dir.WriteFile("s.mpg", s.Bytes()), got), 1);
+        const uint8_t* index = got.info.iFrameIndex;
+        ASSERT_NE(index, nullptr);
+        ASSERT_EQ(MU_IFrameIndexCount(index), 2u);
+        EXPECT_EQ(MU_IFrameIndexEntry(index, 0).packNumber, 1u);
+        EXPECT_NEAR(MU_IFrameIndexEntry(index, 0).time, 0.54, 1e-9);
+        EXPECT_EQ(MU_IFrameIndexEntry(index, 1).packNumber, 2u);
+        EXPECT_NEAR(MU_IFrameIndexEntry(index, 1).time, c.time, 1e-9);
+        EXPECT_NEAR(got.info.firstPictureTime, 0.54, 1e-9);
+        EXPECT_NEAR(got.info.pictureSeconds, c.end - 0.54, 1e-9);
+    }
 }
 
 TEST(FullParse, IndexSizeFollowsTheDuration) {

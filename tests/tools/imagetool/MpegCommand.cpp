@@ -50,6 +50,8 @@ void PrintWalk(const MU_MPEG_Info& info) {
     if (info.iFrameIndex == nullptr)
         return;
     const uint32_t count = MU_IFrameIndexCount(info.iFrameIndex);
+    std::printf("firstPictureTime=%.6f\npictureSeconds=%.6f\n", info.firstPictureTime,
+                info.pictureSeconds);
     std::printf("iFrameIndexBytes=%u\niFrames=%u\n", MU_IFrameIndexBytes(info.duration), count);
     for (uint32_t i = 0; i < count; ++i) {
         const MU_IFrameEntry e = MU_IFrameIndexEntry(info.iFrameIndex, i);

@@ -8,6 +8,8 @@
 #include "Base/ByteOrder.h"
 #include "Engine/DPMs/VideoCD/DPM_VCD_DataTrack.h"
 #include "Engine/DPMs/VideoCD/DiscAddress.h"
+#include "Engine/DPMs/VideoCD/SearchPoints.h"
+#include "Engine/MPEG/IFrameIndex.h"
 #include "tests/Engine/DPMs/VideoCD/DataTrackHelpers.h"
 
 namespace {
@@ -119,6 +121,40 @@ TEST(Search, EntriesStopAtTheFileSize) {
     EXPECT_EQ(e[1], 0x22);
     EXPECT_EQ(e[2], 0x30);
     EXPECT_EQ(file[vcd::kSearchBytes], 0xEE);  // nothing written past the file
+}
+
+// Each half second from the first picture shown takes the pack of the last I picture shown by
+// then (the first when none is yet), up to the end of the last picture; a record that does not
+// say when its pictures are shown runs from its first I picture to its last.
+TEST(Search, EachHalfSecondTakesTheLastIPictureShownByThen) {
+    struct Case {
+        const char* name;
+        std::vector<double> iTimes;  // I picture k lies in pack 10 k
+        double first;
+        double seconds;
+        std::vector<uint32_t> packs;
+    };
+    const Case cases[] = {
+        {"every 0.6 s", {0.54, 1.14, 1.74, 2.34}, 0.54, 2.4, {0, 0, 10, 20, 30}},
+        {"the same tick as a step", {0.5, 1.0, 1.5}, 0.5, 1.5, {0, 10, 20}},
+        {"just after each step", {0.5, 1.0005, 1.501}, 0.5, 1.5015, {0, 0, 10, 20}},
+        {"leading pictures before the first I picture", {0.62, 1.12}, 0.54, 1.0, {0, 0}},
+        {"when the pictures are shown unknown", {0.54, 1.14, 1.74}, 0, 0, {0, 0, 10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vcdtest::OwnedIndex index(0);
+        const uint32_t room = MU_IFrameIndexRoom(MU_IFrameIndexBytes(0));
+        for (size_t k = 0; k < c.iTimes.size(); ++k)
+            MU_IFrameIndexAppend(index.bytes, room, {static_cast<uint32_t>(10 * k), c.iTimes[k]});
+        MPEG_TrackInfo movie = Movie(1000, 500, 2, "m", true, index.bytes);
+        movie.firstPictureTime = c.first;
+        movie.pictureSeconds = c.seconds;
+        EXPECT_EQ(vcd::SearchPoints(movie, 1000), c.packs);
+        EXPECT_EQ(vcd::SearchPoints(movie, 2).size(), std::min<size_t>(2, c.packs.size()));
+    }
+    const MPEG_TrackInfo mpeg1 = Movie(1000, 500, 2);
+    EXPECT_TRUE(vcd::SearchPoints(mpeg1, 1000).empty());
 }
 
 }  // namespace
