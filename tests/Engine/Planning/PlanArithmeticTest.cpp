@@ -136,7 +136,7 @@ TEST_F(PlanArithmeticTest, CdExtraDataSessionStart) {
         Burn burn(kRouteToRecorders, kLayoutCDExtra);
         burn.Pack().bSAO = sessionAtOnce;
         AddSession(burn.Pack(), {{1000, 2352, 0, 150}, {2000, 2352, 0, 150}});
-        EXPECT_EQ(CDExtraDataStart(burn.Session()), start) << sessionAtOnce;
+        EXPECT_EQ(CDExtraDataStart(burn.Session(), sessionAtOnce), start) << sessionAtOnce;
     }
 }
 
