@@ -39,6 +39,9 @@ struct myBP_Pack {
     std::vector<uint8_t> cdTextRaw;
     AudioCDText discCDText{};
     bool bSAO = false;
+    // What BP_SetSAO asked for. An image file is planned at once whatever was asked; its tracks
+    // lie as on the disc it stands for, which is written the way asked.
+    bool bSAOAsked = false;
     bool bCloseDisc = false;
     bool bBurnProof = true;
     // Blocks the user agreed to write past a disc's free room (the overburn allowance).

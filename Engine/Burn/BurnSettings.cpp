@@ -188,7 +188,7 @@ int16_t BP_SetDataDiscFormat(BPRef ref, DataDiscFormat format) {
 }
 
 int16_t BP_SetSAO(BPRef ref, bool on) {
-    return FirstGroup(ref, [&](myBP_Pack& pack) { pack.bSAO = on; });
+    return FirstGroup(ref, [&](myBP_Pack& pack) { pack.bSAO = pack.bSAOAsked = on; });
 }
 
 int16_t BP_SetThreadCreatorCallback(BPRef ref, BP_ThreadCreatorCBProc creator) {

@@ -165,7 +165,7 @@ int16_t PlanCDExtra(myBP_Pack& pack, uint16_t* nextNumber) {
         return rc;
     if (int16_t rc = appendAudioDPM(&pack, nextNumber))
         return rc;
-    const uint32_t start = CDExtraDataStart(pack.sessions.back());
+    const uint32_t start = CDExtraDataStart(pack.sessions.back(), DiscWrittenAtOnce(pack));
     if (int16_t rc = NewSession(pack, pack.bSAO, kSessionCdRomXA, start))
         return rc;
     if (int16_t rc = appendDataDPM(&pack, start, nextNumber))
@@ -240,9 +240,9 @@ uint16_t AudioPreGap(bool firstOfList, bool firstSession, int16_t pauseSeconds) 
     return static_cast<uint16_t>(std::min<uint32_t>(blocks, UINT16_MAX));
 }
 
-uint32_t CDExtraDataStart(const mySession& audio) {
-    // A track written at once behind another starts after that one's two run-out blocks.
-    const uint32_t runOut = audio.producers.has_value() ? 0 : kRunOutBlocks;
+uint32_t CDExtraDataStart(const mySession& audio, bool atOnce) {
+    // A track written track at once behind another starts after that one's two run-out blocks.
+    const uint32_t runOut = atOnce ? 0 : kRunOutBlocks;
     uint64_t start = kSessionToSessionBlocks;
     for (size_t i = 0; i < audio.tracks.size(); ++i)
         start += audio.tracks[i].length + (i == 0 ? 0 : audio.tracks[i].preGap + runOut);
@@ -457,30 +457,48 @@ int16_t RefuseBeyondCd(myBP_Pack& pack) {
     return kTrackCannotReserve;
 }
 
+// Blocks between the end of `before` and the start of `track` on the disc an image stands for.
+// Track at once, a recorder ends each track in run-out, then gives a track after data two
+// seconds of pre-gap (an audio track so placed takes them as its pre-gap) and an audio track
+// after audio its pause. At once, the tracks of an audio session follow each other behind
+// their pauses; a session that begins with data ends every track in run-out, its data track
+// two seconds later, as its cue sheet writes them.
+uint32_t GapOnDisc(const myTrack& before, myTrack& track, bool atOnce, bool dataSession) {
+    if (atOnce && !dataSession)
+        return track.preGap;
+    if (atOnce)
+        return kRunOutBlocks + (before.isData ? kFirstAudioPreGap : 0) + track.preGap;
+    if (!before.isData)
+        return kRunOutBlocks + (track.isData ? 0 : track.preGap);
+    if (!track.isData)
+        track.preGap = kFirstAudioPreGap;
+    return kRunOutBlocks + kFirstAudioPreGap;
+}
+
 }  // namespace
 
 int adjustTAODequeForWriteToCDImage(myBP_Pack* pack) {
     if (pack == nullptr)
         return 0;
+    const bool atOnce = DiscWrittenAtOnce(*pack);
     uint16_t number = 0;
     for (mySession& session : pack->sessions) {
+        const bool dataSession = !session.tracks.empty() && session.tracks.front().isData;
         uint64_t position = session.startLBA;
         const myTrack* previous = nullptr;
         for (myTrack& track : session.tracks) {
-            if (previous != nullptr) {
-                position += kRunOutBlocks;
-                if (previous->isData) {
-                    position += kFirstAudioPreGap;
-                    if (!track.isData)
-                        track.preGap = kFirstAudioPreGap;
-                } else if (!track.isData) {
-                    position += track.preGap;
-                }
-            }
+            if (previous != nullptr)
+                position += GapOnDisc(*previous, track, atOnce, dataSession);
             track.startLBA = static_cast<uint32_t>(position);
             track.number = number++;
             position += track.length;
             previous = &track;
+        }
+        // The image ends a session where its last track ends: the run-out that a session
+        // beginning with data ends in at once is held as that track's last blocks.
+        if (atOnce && dataSession && IsOwnImageOfCd(*pack)) {
+            if (int16_t rc = appendZeroBlocks(session, session.tracks.back(), kRunOutBlocks))
+                return rc;
         }
     }
     return 0;
@@ -497,10 +515,13 @@ int16_t generateDPMLists(BPRef ref) {
     const uint32_t layout = LayoutTypeOf(pack->burnType);
     if (int16_t rc = PlanLayout(*pack, layout))
         return rc;
-    if (PlacedForImage(layout) && FirstDestination(*pack) == kImageFileDeviceRef)
-        adjustTAODequeForWriteToCDImage(pack);
+    // An image lays its tracks out as they are long on the disc, short ones raised.
     if (int16_t rc = padShortCDTracks(pack))
         return rc;
+    if (PlacedForImage(layout) && FirstDestination(*pack) == kImageFileDeviceRef) {
+        if (int16_t rc = static_cast<int16_t>(adjustTAODequeForWriteToCDImage(pack)))
+            return rc;
+    }
     return RefuseBeyondCd(*pack);
 }
 

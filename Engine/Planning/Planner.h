@@ -36,8 +36,11 @@ int16_t appendBlankDataDPM(myBP_Pack* pack, uint16_t blockSize, uint32_t blocks)
 // else the node's pause.
 uint16_t AudioPreGap(bool firstOfList, bool firstSession, int16_t pauseSeconds);
 
-// Start of a CD-Extra's data session after an audio session.
-uint32_t CDExtraDataStart(const mySession& audio);
+// Start of a CD-Extra's data session after an audio session written at once or track at once.
+uint32_t CDExtraDataStart(const mySession& audio, bool atOnce);
 
-// Lays each session's tracks one after another for an image file and numbers them from 0.
+// Lays each session's tracks for an image file as they lie on the disc it stands for, written
+// at once or track at once (DiscWrittenAtOnce), and numbers them from 0. In an own image (not a
+// plain ISO) a session beginning with data laid at once gets its closing run-out as its last
+// track's last blocks. 0 or -1002.
 int adjustTAODequeForWriteToCDImage(myBP_Pack* pack);

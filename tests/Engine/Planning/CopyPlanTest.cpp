@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -383,6 +384,30 @@ TEST_F(CopyPlanTest, SessionAtOnceCopiesKeepTheSourcesPlaces) {
             EXPECT_EQ(CuePositions(write.Session()), c.cue) << c.name << " " << fromImage;
             EXPECT_EQ(write.Session().blocks, c.leadOut + 150) << c.name << " " << fromImage;
         }
+    }
+}
+
+// Images of projects written by earlier versions laid every track behind its predecessor's
+// two run-out blocks, which the image does not hold. Copied at once they keep the starts they
+// record, the run-out the end of the track before (no index 0 that the image does not name);
+// track at once each keeps every block it holds.
+TEST_F(CopyPlanTest, ImagesLaidWithRunOutCopyAsTheyRecord) {
+    WriteImage(Path("earlier.qrz"),
+               {{0, {{0, 2352, 300, 0, 150}, {0, 2352, 375, 302, 0}, {0, 2352, 450, 829, 150}}}});
+    for (const bool sao : {true, false}) {
+        Burn burn(kRouteImageFileToRecorders, kLayoutDeviceCopy);
+        FromImage(burn, Path("earlier.qrz"), kSourceOwnImage,
+                  CdDrive(MakeBlankMedium(BlankKind::CdR)));
+        BP_SetSAO(burn.ref, sao);
+        ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone) << sao;
+        const mySession& session = burn.Session();
+        ASSERT_EQ(session.tracks.size(), 3u);
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(session.tracks[i].length, (std::array{300u, 375u, 450u})[i]) << sao << i;
+        if (!sao)
+            continue;
+        ASSERT_EQ(convertToSAO(&burn.Pack()), kNone);
+        EXPECT_EQ(CuePositions(burn.Session()), "1.0@0 1.1@150 2.1@452 3.0@829 3.1@979 AA@1429");
     }
 }
 

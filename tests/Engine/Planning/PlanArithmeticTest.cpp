@@ -136,7 +136,7 @@ TEST_F(PlanArithmeticTest, CdExtraDataSessionStart) {
         Burn burn(kRouteToRecorders, kLayoutCDExtra);
         burn.Pack().bSAO = sessionAtOnce;
         AddSession(burn.Pack(), {{1000, 2352, 0, 150}, {2000, 2352, 0, 150}});
-        EXPECT_EQ(CDExtraDataStart(burn.Session()), start) << sessionAtOnce;
+        EXPECT_EQ(CDExtraDataStart(burn.Session(), sessionAtOnce), start) << sessionAtOnce;
     }
 }
 
@@ -164,6 +164,61 @@ TEST_F(PlanArithmeticTest, ImagePlacementNumbersFromZero) {
         EXPECT_EQ(t.number, e.number) << e.session << "/" << e.track;
         EXPECT_EQ(t.startLBA, e.start) << e.session << "/" << e.track;
         EXPECT_EQ(t.preGap, e.preGap) << e.session << "/" << e.track;
+    }
+}
+
+// An image laid for a disc written at once: an audio session's tracks behind their pauses
+// only; a session that begins with data ends each track in run-out and its data track two
+// seconds later, and holds its closing run-out as its last track's last blocks (not in a
+// plain ISO image, which is the data alone).
+TEST_F(PlanArithmeticTest, ImagePlacementOfADiscWrittenAtOnce) {
+    const struct {
+        const char* what;
+        uint32_t layout;
+        uint32_t imageKind;
+        std::vector<T> tracks;
+        std::vector<uint32_t> starts;
+        uint32_t lastLength;  // the closing run-out held
+    } cases[] = {
+        {"gapless audio",
+         kLayoutAudio,
+         kDestinationOwnImage,
+         {{300, 2352, 0, 150}, {375, 2352, 0, 0}, {450, 2352, 0, 0}},
+         {0, 300, 675},
+         450},
+        {"audio with pauses",
+         kLayoutAudio,
+         kDestinationOwnImage,
+         {{300, 2352, 0, 150}, {375, 2352, 0, 150}, {450, 2352, 0, 75}},
+         {0, 450, 900},
+         450},
+        {"mixed mode",
+         kLayoutMixedMode,
+         kDestinationOwnImage,
+         {{5000, 2048, 1, 0}, {1000, 2352, 0, 150}, {2000, 2352, 0, 75}},
+         {0, 5000 + 2 + 150 + 150, 5302 + 1000 + 2 + 75},
+         2002},
+        {"data disc", kLayoutData, kDestinationOwnImage, {{5000, 2048, 1, 0}}, {0}, 5002},
+        {"plain ISO image", kLayoutData, kDestinationIsoImage, {{5000, 2048, 1, 0}}, {0}, 5000},
+    };
+    for (const auto& c : cases) {
+        Burn burn(kRouteToImageFile, c.layout);
+        BP_SetDstDevice(burn.ref, kImageFileDeviceRef);
+        BP_SetDstImageFilePath(burn.ref, "/tmp/never-written", c.imageKind);
+        BP_SetSAO(burn.ref, true);
+        myBP_Pack& pack = burn.Pack();
+        AddSession(pack, c.tracks);
+        EXPECT_EQ(adjustTAODequeForWriteToCDImage(&pack), 0) << c.what;
+        const mySession& session = burn.Session();
+        ASSERT_EQ(session.tracks.size(), c.starts.size()) << c.what;
+        for (size_t i = 0; i < c.starts.size(); ++i) {
+            EXPECT_EQ(session.tracks[i].startLBA, c.starts[i]) << c.what << " " << i;
+            EXPECT_EQ(session.tracks[i].preGap, c.tracks[i].preGap) << c.what << " " << i;
+        }
+        EXPECT_EQ(session.tracks.back().length, c.lastLength) << c.what;
+        EXPECT_EQ(session.tracks.back().padding != nullptr,
+                  c.lastLength != c.tracks.back().length)
+            << c.what;
     }
 }
 

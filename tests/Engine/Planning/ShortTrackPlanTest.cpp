@@ -120,6 +120,24 @@ TEST_F(ShortTrackPlanTest, ImageFilesKeepTheirExactBlocks) {
     }
 }
 
+// An own image of a data disc written at once stands for a CD: its track is raised as the
+// disc's and holds the disc's closing run-out; a plain ISO image keeps the data alone.
+TEST_F(ShortTrackPlanTest, AnImageOfADiscWrittenAtOnceHoldsTheDiscsBlocks) {
+    const uint32_t content = ContentBlocks();
+    const struct {
+        uint32_t kind;
+        std::vector<uint32_t> blocks;
+    } cases[] = {{kDestinationOwnImage, {content, 300 - content + 2}},
+                 {kDestinationIsoImage, {content}}};
+    for (const auto& c : cases) {
+        Burn burn(kRouteToImageFile, kLayoutData);
+        SetTiny(burn, kImageFileDeviceRef, true);
+        BP_SetDstImageFilePath(burn.ref, "/tmp/never-written.img", c.kind);
+        ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone) << c.kind;
+        EXPECT_EQ(ProducerBlocks(burn.Track()), c.blocks) << c.kind;
+    }
+}
+
 // The disc must take the padded track and its run-out: a disc that held the bare track
 // before is refused, the one that holds 302 blocks still takes it.
 TEST_F(ShortTrackPlanTest, FreeRoomIsJudgedByThePaddedTrack) {

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "Base/DateSource.h"
 #include "Engine/Burn/BurnHandle.h"
 #include "Engine/Burn/BurnSettings.h"
 #include "Engine/BurnThreads/BurnStart.h"
@@ -42,7 +43,7 @@ int Usage() {
         "       | --copy qrz:FILE | iso:FILE | cue:FILE | drive:STATE | reader:STATE | emulated:N\n"
         "       [--simulate] [--close-disc] [--speed X]\n"
         "       [--to image:FILE.qrz | iso:FILE.iso | drive:KIND | state:FILE | emulated:N ...]\n"
-        "       [--export DIR] [--plan] [--import N]\n"
+        "       [--export DIR] [--plan] [--import N] [--date SECONDS]\n"
         "       imagetool burn --audio FILE... [--pause S] [--format N SOURCE_DIR [--cd-extra]]\n"
         "       [--sao] ... --to ...: one audio track per FILE (pause S seconds before the\n"
         "       files after it); with a data folder mixed mode or CD-Extra\n"
@@ -53,6 +54,8 @@ int Usage() {
         "emulated:N: drive N (from 0) of the description file that scripts/with-emulated-drives\n"
         "names, with its faults and state file\n"
         "--import N: session N of the first destination's disc merged into the new one\n"
+        "--date SECONDS: the dates the burn writes (seconds since 1970), so that two burns of one\n"
+        "project compare block for block\n"
         "--change-at BLOCK --shrink FILE --grow FILE --delete FILE: a test fixture that changes\n"
         "source files while the first recorder's WRITE waits at BLOCK\n");
     return 2;
@@ -71,6 +74,7 @@ struct BurnOptions {
     VideoCdLayout video;
     std::string copy;
     uint32_t importSession = 0;
+    std::optional<uint32_t> date;
     SourceChanges changes;
 };
 
@@ -86,6 +90,8 @@ bool ParseOptions(std::span<char*> args, BurnOptions* o) {
             ++i;
         } else if (a == "--import" && hasValue && ParseNumber(args[i + 1], &o->importSession) &&
                    o->importSession != 0) {
+            ++i;
+        } else if (a == "--date" && hasValue && ParseNumber(args[i + 1], &o->date.emplace())) {
             ++i;
         } else if (a == "--title" && hasValue) {
             o->title = args[++i];
@@ -314,6 +320,10 @@ int RunBurnCommand(std::span<char*> args) {
     BurnOptions o;
     if (!ParseOptions(args, &o))
         return Usage();
+    engine::SetDateSource dates(o.date.value_or(0));
+    std::optional<engine::ScopedDateSource> datesInForce;
+    if (o.date)
+        datesInForce.emplace(dates);
     CopySource copy;
     if (!o.copy.empty() && !ParseCopySource(o.copy, &copy))
         return Usage();

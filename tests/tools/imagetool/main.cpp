@@ -41,7 +41,7 @@ constexpr Command kCommands[] = {
      "burn --format N SOURCE_DIR [--title T] [--xa] [--apple] [--sao] [--simulate] "
      "[--close-disc] [--speed X] [--to image:FILE.qrz | iso:FILE.iso | drive:KIND | "
      "state:FILE | emulated:N ...] [--export DIR]"
-     " [--plan] [--import N]\n"
+     " [--plan] [--import N] [--date SECONDS]\n"
      "  [--change-at BLOCK --shrink|--grow|--delete FILE ...] (a fixture: source files changed "
      "while the first recorder's WRITE waits at BLOCK)\n"
      "  burn --audio FILE... [--pause S] [--format N SOURCE_DIR [--cd-extra]] [--sao] ... --to ..."

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 
 namespace tooltest {
 namespace {
@@ -89,6 +90,17 @@ TwoTracks MakeTwoTracks(const std::filesystem::path& dir) {
 
 bool SameFiles(const std::filesystem::path& a, const std::filesystem::path& b) {
     return isotest::RunTool({"cmp", a.string(), b.string()}).exitCode == 0;
+}
+
+std::string ReadTocOf(const EmulatedDrives& drives, size_t drive) {
+    const auto toc = drives.Dir() / ("toc-of-drive" + std::to_string(drive) + ".toc");
+    std::filesystem::remove(toc);  // cdrdao keeps a file that exists
+    const auto run =
+        drives.Run({"cdrdao", "read-toc", "--device", EmulatedDrives::DevicePath(drive),
+                    "--datafile", "data.bin", toc.string()});
+    if (run.exitCode != 0)
+        return {};
+    return std::regex_replace(testsupport::ReadFile(toc), std::regex("//[^\n]*\n"), "");
 }
 
 std::string Output(const isotest::ToolResult& result) {

@@ -61,6 +61,10 @@ TwoTracks MakeTwoTracks(const std::filesystem::path& dir);
 
 bool SameFiles(const std::filesystem::path& a, const std::filesystem::path& b);
 
+// cdrdao read-toc of drive `drive` without its comment lines (they name the drive's node);
+// empty when cdrdao fails.
+std::string ReadTocOf(const EmulatedDrives& drives, size_t drive);
+
 // Both streams of a run, for failure messages and output checks.
 std::string Output(const isotest::ToolResult& result);
 
