@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "Base/ByteOrder.h"
@@ -102,7 +103,9 @@ class DrivePlanner {
             return rc;
         if (!dvd_) {
             ReadCodes();
-            ReadPreGaps();
+            if (int16_t rc = ReadPreGaps())
+                return rc;
+            MarkRunOuts();
         }
         PlanLog(pack_, "\n");
         if (pack_.bSAO && !dvd_)
@@ -188,19 +191,40 @@ class DrivePlanner {
     }
 
     // The INDEX 00 pre-gap of every audio track after the first of its session, as the Q
-    // sub-channel marks it: a copy keeps it where the source has it.
-    void ReadPreGaps() {
+    // sub-channel marks it: a copy keeps it where the source has it, or is refused when no plan
+    // can hold it.
+    int16_t ReadPreGaps() {
         for (mySession& session : pack_.sessions) {
             for (size_t i = 1; i < session.tracks.size(); ++i) {
                 myTrack& track = session.tracks[i];
                 if (track.isData || track.number > 99)
                     continue;
-                track.preGap = static_cast<uint16_t>(
-                    std::min<uint32_t>(DrivePreGap(source_, static_cast<uint8_t>(track.number),
-                                                   session.tracks[i - 1].startLBA, track.startLBA),
-                                       UINT16_MAX));
+                const uint32_t preGap = DrivePreGap(source_, static_cast<uint8_t>(track.number),
+                                                    session.tracks[i - 1].startLBA, track.startLBA);
+                if (preGap > kCopyMostPreGapBlocks)
+                    return Refuse("has a pre-gap longer than any copy can hold", track.number);
+                track.preGap = static_cast<uint16_t>(preGap);
                 if (track.preGap != 0)
                     PlanLog(pack_, "\r   Track %2d pre-gap : %d", track.number, track.preGap);
+            }
+        }
+        return kNone;
+    }
+
+    // An audio track's blocks that do not read are run-out only just before its next track's
+    // pre-gap or its session's end, where a track written at once ends; elsewhere they are
+    // counted as any other. (A data track's may run on through the pre-gap after it.)
+    void MarkRunOuts() {
+        for (mySession& session : pack_.sessions) {
+            for (size_t i = 0; i < session.tracks.size(); ++i) {
+                myTrack& track = session.tracks[i];
+                const uint64_t end = CopySourceTrackEnd(session, i);
+                if (track.isData || end == kSessionEndUnknown)
+                    continue;
+                static_cast<DPM_DeviceTrack*>(track.producer.get())
+                    ->SetRunOutEnd(CopyRunOutCanFollow(session, i)
+                                       ? std::optional<uint32_t>(static_cast<uint32_t>(end))
+                                       : std::nullopt);
             }
         }
     }

@@ -184,6 +184,8 @@ int16_t PlanDiscCopy(myBP_Pack* pack) {
     else
         rc = prepareSessionTAODequeByMMC(pack->srcDeviceRef, pack);
     if (rc == kNone)
+        rc = RefuseUnfitPreGaps(pack->sessions);
+    if (rc == kNone)
         ApplyCarriedDiscCodes(*pack);
     return rc;
 }

@@ -525,7 +525,8 @@ int16_t prepareDPMs(BPRef ref) {
                            rc == kVideoTsNotCapitals || rc == engine_error::kFileTooLarge ||
                            rc == engine_error::kIsoTooManyFolders ||
                            rc == engine_error::kHfsTooManyItems;
-        if (copy && rc == engine_error::kCopyWouldMoveSession)
+        if (copy && (rc == engine_error::kCopyWouldMoveSession ||
+                     rc == engine_error::kCopyPreGapHoldsSound))
             return rc;
         return named && !copy ? rc : kNothingToBurn;
     }

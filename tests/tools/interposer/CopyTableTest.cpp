@@ -8,11 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "tests/Engine/DiscImage/ImageFixtures.h"
 #include "tests/tools/interposer/ToolRun.h"
 
 namespace tooltest {
@@ -36,6 +38,11 @@ struct Source {
     // Writes the source into drive 0; the data track's ISO (empty when there is none).
     std::filesystem::path (*write)(const EmulatedDrives& drives);
     bool laterSession;
+    // Blocks the source's drive cannot read, and the line every copy from it prints of them.
+    std::vector<uint32_t> unreadable = {};
+    const char* unreadLine = nullptr;
+    // The engine code a copy track at once is refused with before writing (0: none).
+    int taoRefusal = 0;
 };
 void PrintTo(const Source& s, std::ostream* os) {
     *os << s.name;
@@ -122,9 +129,10 @@ std::string CopyReadToc(const EmulatedDrives& drives, size_t drive) {
     return std::regex_replace(testsupport::ReadFile(toc), std::regex("//[^\n]*\n"), "");
 }
 
-// The sound blocks of every audio track of an exported disc, in order: what a copy written
-// track at once must keep, whatever gaps it adds.
-std::string SoundOfTracks(const std::filesystem::path& exported) {
+// The sound blocks of every audio track of an exported disc, in order, but those at `left`:
+// what a copy written track at once must keep, whatever gaps it adds.
+std::string SoundOfTracks(const std::filesystem::path& exported,
+                          const std::vector<uint32_t>& left = {}) {
     const std::string bin = testsupport::ReadFile(exported / "disc.bin");
     const std::string toc = testsupport::ReadFile(exported / "disc.toc");
     static const std::regex track(R"re(TRACK AUDIO[^#]*#(\d+) 0 (\d+):(\d+):(\d+))re");
@@ -134,6 +142,8 @@ std::string SoundOfTracks(const std::filesystem::path& exported) {
         const size_t blocks =
             std::stoul((*it)[2]) * 4500 + std::stoul((*it)[3]) * 75 + std::stoul((*it)[4]);
         for (size_t b = 0; b < blocks; ++b) {
+            if (std::find(left.begin(), left.end(), offset / kAudioBlockBytes + b) != left.end())
+                continue;
             const std::string block = bin.substr(offset + b * kAudioBlockBytes, kAudioBlockBytes);
             if (block.find_first_not_of('\0') != std::string::npos)
                 sound += block;
@@ -164,6 +174,26 @@ std::string TrackStarts(const EmulatedDrives& drives, size_t drive) {
     return starts;
 }
 
+// Drive 0 from now on cannot read `blocks` of its disc.
+void DescribeUnreadable(EmulatedDrives& drives, const std::vector<uint32_t>& blocks) {
+    std::string faults = "medium blank cd-r";
+    for (uint32_t block : blocks)
+        faults += "\nread-error " + std::to_string(block);
+    drives.Describe({{"cd-recorder", faults},
+                     {"cd-recorder", "medium blank cd-r"},
+                     {"cd-recorder", "medium blank cd-r"},
+                     {"cd-recorder", "medium blank cd-r"},
+                     {"cd-recorder", "medium blank cd-r"}});
+}
+
+// A run that read the source names what did not read, never ending as if all had.
+void ExpectUnreadLine(const isotest::ToolResult& run, const Source& source) {
+    if (source.unreadLine != nullptr)
+        EXPECT_NE(run.output.find(source.unreadLine), std::string::npos) << Output(run);
+    else
+        EXPECT_EQ(run.output.find("unreadable"), std::string::npos) << Output(run);
+}
+
 class CopyTable : public ::testing::TestWithParam<Source> {};
 
 TEST_P(CopyTable, EveryRouteKeepsTheSource) {
@@ -178,32 +208,54 @@ TEST_P(CopyTable, EveryRouteKeepsTheSource) {
     const std::string sourceToc = CopyReadToc(drives, 0);
     const auto sourceBlocks = drives.Export(0);
     ASSERT_FALSE(sourceBlocks.empty());
-    const std::string sourceSound = SoundOfTracks(sourceBlocks);
+    const Source& source = GetParam();
+    // What the copies keep: the blocks the drive reads.
+    const std::string sourceSound = SoundOfTracks(sourceBlocks, source.unreadable);
     ASSERT_FALSE(sourceSound.empty());
+    if (!source.unreadable.empty())
+        DescribeUnreadable(drives, source.unreadable);
     const std::string sourceStarts = GetParam().laterSession ? TrackStarts(drives, 0) : "";
     // The hard-disk route's first pass, as the window makes it: the source read into an image.
     const auto image = drives.Dir() / "source.qrz";
     const auto read = drives.Run({isotest::ImagetoolPath().string(), "burn", "--copy", "emulated:0",
                                   "--to", "image:" + image.string()});
     ASSERT_EQ(read.exitCode, 0) << Output(read);
+    ExpectUnreadLine(read, source);
     for (size_t r = 0; r < std::size(kRoutes); ++r) {
         const Route& route = kRoutes[r];
         const size_t to = r + 1;
         SCOPED_TRACE(RouteName(route));
-        const std::string from =
-            route.throughImage ? "qrz:" + image.string() : "drive:" + drives.StatePath(0).string();
+        // A drive made from the state file reads every block: blocks that do not read are the
+        // described drive's.
+        const std::string drive = source.unreadable.empty()
+                                      ? "drive:" + drives.StatePath(0).string()
+                                      : std::string("emulated:0");
+        const std::string from = route.throughImage ? "qrz:" + image.string() : drive;
         std::vector<std::string> burn = {isotest::ImagetoolPath().string(), "burn", "--copy", from};
         if (route.sao)
             burn.push_back("--sao");
         burn.insert(burn.end(), {"--to", "emulated:" + std::to_string(to)});
         const auto copy = drives.Run(burn);
+        if (!route.sao && source.taoRefusal != 0) {
+            // Refused before writing, with the reason the windows show.
+            EXPECT_NE(copy.exitCode, 0) << Output(copy);
+            EXPECT_NE(Output(copy).find("engine code " + std::to_string(source.taoRefusal)),
+                      std::string::npos)
+                << Output(copy);
+            EXPECT_EQ(copy.output.find("writer 1 phase"), std::string::npos) << Output(copy);
+            continue;
+        }
         ASSERT_EQ(copy.exitCode, 0) << Output(copy);
+        if (!route.throughImage)
+            ExpectUnreadLine(copy, source);
         const auto copied = drives.Export(to);
         ASSERT_FALSE(copied.empty());
-        if (route.sao || GetParam().laterSession) {
+        if ((route.sao || GetParam().laterSession) && source.unreadable.empty()) {
             // Track at once, a CD Extra written so keeps its geometry too.
             EXPECT_EQ(CopyReadToc(drives, to), sourceToc);
             EXPECT_TRUE(SameExportedDiscs(copied, sourceBlocks)) << "blocks differ";
+        } else if (route.sao) {
+            EXPECT_EQ(CopyReadToc(drives, to), sourceToc);
         }
         EXPECT_TRUE(SoundOfTracks(copied) == sourceSound) << "sound blocks differ";
         if (!iso.empty() && !GetParam().laterSession) {
@@ -224,12 +276,57 @@ TEST_P(CopyTable, EveryRouteKeepsTheSource) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, CopyTable,
-                         ::testing::Values(Source{"gapless", Gapless, false},
-                                           Source{"pre_gaps_with_sound", SoundInPreGaps, false},
-                                           Source{"mixed_mode", MixedMode, false},
-                                           Source{"cd_extra_track_at_once", CdExtra, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Sources, CopyTable,
+    ::testing::Values(Source{"gapless", Gapless, false},
+                      Source{"pre_gaps_with_sound", SoundInPreGaps, false, {}, nullptr, -1140},
+                      Source{"mixed_mode", MixedMode, false},
+                      Source{"cd_extra_track_at_once", CdExtra, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A disc written at once whose drive cannot read a track's last two blocks: gapless, they
+// are the track's own, copied as silence and counted; at the session's end they are taken as
+// its run-out, and each copy says so.
+INSTANTIATE_TEST_SUITE_P(
+    UnreadLastBlocks, CopyTable,
+    ::testing::Values(
+        Source{"gapless_track_end",
+               Gapless,
+               false,
+               {298, 299},
+               "unreadable audio blocks 2 first 298 track 1"},
+        Source{"session_end", Gapless, false, {1123, 1124}, "unreadable run-out track 3 blocks 2"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An own image whose track 2 says it has 65,535 blocks of pre-gap, more than lie between it
+// and track 1's start: no copy can place it, so every destination refuses the image before
+// writing, as track at once always did.
+TEST(CopyTableImages, AnImageWhosePreGapCannotFitIsRefusedOnEveryRoute) {
+    constexpr uint64_t kPreGapField = 324;  // in a track entry of the image's header
+    EmulatedDrives drives{{"cd-recorder", "medium blank cd-r"},
+                          {"cd-recorder", "medium blank cd-r"}};
+    Gapless(drives);
+    const auto image = drives.Dir() / "source.qrz";
+    const auto read = drives.Run({isotest::ImagetoolPath().string(), "burn", "--copy", "emulated:0",
+                                  "--to", "image:" + image.string()});
+    ASSERT_EQ(read.exitCode, 0) << Output(read);
+    qrztest::PatchLE(image, qrztest::TrackField(2, kPreGapField), 65535, 2);
+    const std::vector<std::vector<std::string>> routes = {
+        {"--to", "emulated:1"},
+        {"--to", "emulated:1", "--sao"},
+        {"--to", "image:" + (drives.Dir() / "copy.qrz").string()}};
+    for (const auto& route : routes) {
+        std::vector<std::string> burn = {isotest::ImagetoolPath().string(), "burn", "--copy",
+                                         "qrz:" + image.string()};
+        burn.insert(burn.end(), route.begin(), route.end());
+        const auto copy = drives.Run(burn);
+        SCOPED_TRACE(route.back());
+        EXPECT_NE(copy.exitCode, 0) << Output(copy);
+        EXPECT_NE(Output(copy).find("engine code -1123"), std::string::npos) << Output(copy);
+        EXPECT_EQ(copy.output.find("writer 1 phase"), std::string::npos) << Output(copy);
+    }
+    EXPECT_FALSE(std::filesystem::exists(drives.Dir() / "copy.qrz"));
+}
 
 }  // namespace
 }  // namespace tooltest
