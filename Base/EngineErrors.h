@@ -29,7 +29,8 @@ inline constexpr int16_t kVideoTsNotCapitals = -1136;  // DVD-Video: "video_ts" 
 inline constexpr int16_t kFormatNotWritten = -1137;    // no generator writes the data format
 inline constexpr int16_t kCopyWouldMoveSession = -1138;  // track at once, a later session moves
 inline constexpr int16_t kIsoTooManyFolders = -1139;  // a path table lists at most 65,535
-inline constexpr int16_t kCopyPreGapHoldsSound = -1140;  // track at once, a pre-gap goes silent
+// Track at once, a recorder writes a pre-gap as silence and no index points after the first.
+inline constexpr int16_t kCopyNeedsSessionAtOnce = -1140;
 
 // Drive access
 inline constexpr int16_t kNoSuchDrive = -1171;  // not in the table or takes no commands

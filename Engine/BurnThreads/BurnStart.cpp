@@ -63,8 +63,9 @@ void StartWriters(myBP_Pack& pack, BPRef ref) {
 bool RefusedWithItsReason(int16_t rc) {
     return rc == kSessionCannotOpen || rc == kTooManyTracks || rc == kVideoTsNotCapitals ||
            rc == kFormatNotWritten || rc == engine_error::kCopyWouldMoveSession ||
-           rc == engine_error::kCopyPreGapHoldsSound || rc == engine_error::kFileTooLarge ||
-           rc == engine_error::kIsoTooManyFolders || rc == engine_error::kHfsTooManyItems;
+           rc == engine_error::kCopyNeedsSessionAtOnce ||
+           rc == engine_error::kFileTooLarge || rc == engine_error::kIsoTooManyFolders ||
+           rc == engine_error::kHfsTooManyItems;
 }
 
 }  // namespace

@@ -103,10 +103,11 @@ class DrivePlanner {
             return rc;
         if (!dvd_) {
             ReadCodes();
-            if (int16_t rc = ReadPreGaps())
-                return rc;
-            MarkRunOuts();
+            ReadPreGaps();
         }
+        if (longPreGap_ != 0)
+            return Refuse("has a pre-gap longer than any copy can hold", longPreGap_);
+        MarkRunOuts();
         PlanLog(pack_, "\n");
         if (pack_.bSAO && !dvd_)
             return adjustToSAOCDCopy(&pack_);
@@ -191,9 +192,9 @@ class DrivePlanner {
     }
 
     // The INDEX 00 pre-gap of every audio track after the first of its session, as the Q
-    // sub-channel marks it: a copy keeps it where the source has it, or is refused when no plan
-    // can hold it.
-    int16_t ReadPreGaps() {
+    // sub-channel marks it: a copy keeps it where the source has it. One longer than a plan
+    // can hold is noted in `longPreGap_`.
+    void ReadPreGaps() {
         for (mySession& session : pack_.sessions) {
             for (size_t i = 1; i < session.tracks.size(); ++i) {
                 myTrack& track = session.tracks[i];
@@ -201,14 +202,26 @@ class DrivePlanner {
                     continue;
                 const uint32_t preGap = DrivePreGap(source_, static_cast<uint8_t>(track.number),
                                                     session.tracks[i - 1].startLBA, track.startLBA);
-                if (preGap > kCopyMostPreGapBlocks)
-                    return Refuse("has a pre-gap longer than any copy can hold", track.number);
-                track.preGap = static_cast<uint16_t>(preGap);
+                if (preGap > kCopyMostPreGapBlocks && longPreGap_ == 0)
+                    longPreGap_ = track.number;
+                track.preGap = static_cast<uint16_t>(std::min(preGap, kCopyMostPreGapBlocks));
                 if (track.preGap != 0)
                     PlanLog(pack_, "\r   Track %2d pre-gap : %d", track.number, track.preGap);
             }
         }
-        return kNone;
+    }
+
+    // Audio blocks are read as sound or silence; a data track's only as readable or not (the
+    // run-out of a data track written at once does not read).
+    SourceProbe ProbeOfDrive() {
+        return [this](const mySession& session, size_t i, uint32_t lba, uint32_t count) {
+            const myTrack& track = session.tracks[i];
+            if (!track.isData)
+                return DriveAudioBlocks(source_, lba, count);
+            auto* producer = static_cast<DPM_DeviceTrack*>(track.producer.get());
+            return producer->ReadsBlocks(lba, count) ? SourceBlocks::Sound
+                                                     : SourceBlocks::Unreadable;
+        };
     }
 
     // An audio track's blocks that do not read are run-out only just before its next track's
@@ -229,23 +242,11 @@ class DrivePlanner {
         }
     }
 
-    // Audio blocks are read as sound or silence; a data track's only as readable or not (the
-    // run-out of a data track written at once does not read).
-    SourceProbe ProbeOfDrive() {
-        return [this](const mySession& session, size_t i, uint32_t lba, uint32_t count) {
-            const myTrack& track = session.tracks[i];
-            if (!track.isData)
-                return DriveAudioBlocks(source_, lba, count);
-            auto* producer = static_cast<DPM_DeviceTrack*>(track.producer.get());
-            return producer->ReadsBlocks(lba, count) ? SourceBlocks::Sound
-                                                     : SourceBlocks::Unreadable;
-        };
-    }
-
     myBP_Pack& pack_;
     deviceRef source_;
     bool dvd_ = false;
     uint8_t current_ = 0;
+    uint16_t longPreGap_ = 0;  // a track whose pre-gap no plan can hold
     std::vector<uint32_t> bcd_;
 };
 

@@ -90,7 +90,7 @@ int16_t PlanTrackAtOnceGaps(SessionList& sessions, const SourceProbe& probe) {
         mySession& session = sessions[s];
         for (size_t i = 0; i < session.tracks.size(); ++i) {
             if (i + 1 < session.tracks.size() && PreGapHoldsSound(session, i, probe))
-                return engine_error::kCopyPreGapHoldsSound;
+                return engine_error::kCopyNeedsSessionAtOnce;
             SetRunOut(session, i, probe);
         }
         if (s + 1 < sessions.size() && !EndsAsTheSource(session))
@@ -101,7 +101,7 @@ int16_t PlanTrackAtOnceGaps(SessionList& sessions, const SourceProbe& probe) {
 
 int16_t adjustToTAOCDCopyOfSource(myBP_Pack* pack, const SourceProbe& probe) {
     if (int16_t rc = PlanTrackAtOnceGaps(pack->sessions, probe)) {
-        PlanLog(*pack, rc == engine_error::kCopyPreGapHoldsSound
+        PlanLog(*pack, rc == engine_error::kCopyNeedsSessionAtOnce
                            ? "\r Copy refused: a pre-gap that holds sound cannot be copied track "
                              "at once"
                            : "\r Copy refused: a session written at once cannot be copied track "

@@ -526,7 +526,7 @@ int16_t prepareDPMs(BPRef ref) {
                            rc == engine_error::kIsoTooManyFolders ||
                            rc == engine_error::kHfsTooManyItems;
         if (copy && (rc == engine_error::kCopyWouldMoveSession ||
-                     rc == engine_error::kCopyPreGapHoldsSound))
+                     rc == engine_error::kCopyNeedsSessionAtOnce))
             return rc;
         return named && !copy ? rc : kNothingToBurn;
     }

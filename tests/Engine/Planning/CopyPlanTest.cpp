@@ -615,7 +615,7 @@ TEST_F(CopyRouteTest, PreGapsHoldingSoundAreKeptOrTheCopyTrackAtOnceIsRefused) {
             Burn burn(kRouteDriveToRecorders, kLayoutDeviceCopy);
             const bool refused = sound && route.to == CopyRoute::Tao;
             ASSERT_EQ(PlanOnRoute(burn, route, source, Path("source.qrz")),
-                      refused ? kCopyPreGapHoldsSound : kNone);
+                      refused ? kCopyNeedsSessionAtOnce : kNone);
             if (refused)
                 continue;
             EXPECT_EQ(burn.Track(0, 1).startLBA, 450u);
@@ -656,7 +656,7 @@ TEST_F(CopyRouteTest, APreGapThatCannotFitIsRefusedOnEveryRoute) {
             Burn burn(kRouteDriveToRecorders, kLayoutDeviceCopy);
             // The image's blocks are sound: a pre-gap that fits holds it.
             const int16_t rc =
-                c.rc == kNone && route.to == CopyRoute::Tao ? kCopyPreGapHoldsSound : c.rc;
+                c.rc == kNone && route.to == CopyRoute::Tao ? kCopyNeedsSessionAtOnce : c.rc;
             ASSERT_EQ(PlanOnRoute(burn, route, source, Path("gap.qrz")), rc);
             if (rc == kNone)
                 EXPECT_EQ(burn.Track(0, 1).preGap, c.preGap);

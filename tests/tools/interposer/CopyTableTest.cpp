@@ -38,11 +38,10 @@ struct Source {
     // Writes the source into drive 0; the data track's ISO (empty when there is none).
     std::filesystem::path (*write)(const EmulatedDrives& drives);
     bool laterSession;
-    // Blocks the source's drive cannot read, and the line every copy from it prints of them.
-    std::vector<uint32_t> unreadable = {};
-    const char* unreadLine = nullptr;
-    // The engine code a copy track at once is refused with before writing (0: none).
+    // The engine code of a refusal track at once, before anything is written (0: copied).
     int taoRefusal = 0;
+    // What the exported description of the source and of each copy shows (null: nothing).
+    const char* shows = nullptr;
 };
 void PrintTo(const Source& s, std::ostream* os) {
     *os << s.name;
@@ -174,26 +173,6 @@ std::string TrackStarts(const EmulatedDrives& drives, size_t drive) {
     return starts;
 }
 
-// Drive 0 from now on cannot read `blocks` of its disc.
-void DescribeUnreadable(EmulatedDrives& drives, const std::vector<uint32_t>& blocks) {
-    std::string faults = "medium blank cd-r";
-    for (uint32_t block : blocks)
-        faults += "\nread-error " + std::to_string(block);
-    drives.Describe({{"cd-recorder", faults},
-                     {"cd-recorder", "medium blank cd-r"},
-                     {"cd-recorder", "medium blank cd-r"},
-                     {"cd-recorder", "medium blank cd-r"},
-                     {"cd-recorder", "medium blank cd-r"}});
-}
-
-// A run that read the source names what did not read, never ending as if all had.
-void ExpectUnreadLine(const isotest::ToolResult& run, const Source& source) {
-    if (source.unreadLine != nullptr)
-        EXPECT_NE(run.output.find(source.unreadLine), std::string::npos) << Output(run);
-    else
-        EXPECT_EQ(run.output.find("unreadable"), std::string::npos) << Output(run);
-}
-
 class CopyTable : public ::testing::TestWithParam<Source> {};
 
 TEST_P(CopyTable, EveryRouteKeepsTheSource) {
@@ -208,54 +187,40 @@ TEST_P(CopyTable, EveryRouteKeepsTheSource) {
     const std::string sourceToc = CopyReadToc(drives, 0);
     const auto sourceBlocks = drives.Export(0);
     ASSERT_FALSE(sourceBlocks.empty());
-    const Source& source = GetParam();
-    // What the copies keep: the blocks the drive reads.
-    const std::string sourceSound = SoundOfTracks(sourceBlocks, source.unreadable);
+    const std::string sourceSound = SoundOfTracks(sourceBlocks);
     ASSERT_FALSE(sourceSound.empty());
-    if (!source.unreadable.empty())
-        DescribeUnreadable(drives, source.unreadable);
     const std::string sourceStarts = GetParam().laterSession ? TrackStarts(drives, 0) : "";
     // The hard-disk route's first pass, as the window makes it: the source read into an image.
     const auto image = drives.Dir() / "source.qrz";
     const auto read = drives.Run({isotest::ImagetoolPath().string(), "burn", "--copy", "emulated:0",
                                   "--to", "image:" + image.string()});
     ASSERT_EQ(read.exitCode, 0) << Output(read);
-    ExpectUnreadLine(read, source);
     for (size_t r = 0; r < std::size(kRoutes); ++r) {
         const Route& route = kRoutes[r];
         const size_t to = r + 1;
         SCOPED_TRACE(RouteName(route));
-        // A drive made from the state file reads every block: blocks that do not read are the
-        // described drive's.
-        const std::string drive = source.unreadable.empty()
-                                      ? "drive:" + drives.StatePath(0).string()
-                                      : std::string("emulated:0");
-        const std::string from = route.throughImage ? "qrz:" + image.string() : drive;
+        const std::string from =
+            route.throughImage ? "qrz:" + image.string() : "drive:" + drives.StatePath(0).string();
         std::vector<std::string> burn = {isotest::ImagetoolPath().string(), "burn", "--copy", from};
         if (route.sao)
             burn.push_back("--sao");
         burn.insert(burn.end(), {"--to", "emulated:" + std::to_string(to)});
         const auto copy = drives.Run(burn);
-        if (!route.sao && source.taoRefusal != 0) {
-            // Refused before writing, with the reason the windows show.
+        if (!route.sao && GetParam().taoRefusal != 0) {
             EXPECT_NE(copy.exitCode, 0) << Output(copy);
-            EXPECT_NE(Output(copy).find("engine code " + std::to_string(source.taoRefusal)),
+            EXPECT_NE(Output(copy).find("engine code " + std::to_string(GetParam().taoRefusal)),
                       std::string::npos)
                 << Output(copy);
-            EXPECT_EQ(copy.output.find("writer 1 phase"), std::string::npos) << Output(copy);
+            EXPECT_TRUE(drives.Export(to).empty()) << "written before the refusal";
             continue;
         }
         ASSERT_EQ(copy.exitCode, 0) << Output(copy);
-        if (!route.throughImage)
-            ExpectUnreadLine(copy, source);
         const auto copied = drives.Export(to);
         ASSERT_FALSE(copied.empty());
-        if ((route.sao || GetParam().laterSession) && source.unreadable.empty()) {
+        if (route.sao || GetParam().laterSession) {
             // Track at once, a CD Extra written so keeps its geometry too.
             EXPECT_EQ(CopyReadToc(drives, to), sourceToc);
             EXPECT_TRUE(SameExportedDiscs(copied, sourceBlocks)) << "blocks differ";
-        } else if (route.sao) {
-            EXPECT_EQ(CopyReadToc(drives, to), sourceToc);
         }
         EXPECT_TRUE(SoundOfTracks(copied) == sourceSound) << "sound blocks differ";
         if (!iso.empty() && !GetParam().laterSession) {
@@ -276,28 +241,79 @@ TEST_P(CopyTable, EveryRouteKeepsTheSource) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sources, CopyTable,
-    ::testing::Values(Source{"gapless", Gapless, false},
-                      Source{"pre_gaps_with_sound", SoundInPreGaps, false, {}, nullptr, -1140},
-                      Source{"mixed_mode", MixedMode, false},
-                      Source{"cd_extra_track_at_once", CdExtra, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+// ---- source blocks that do not read ----
+// A gapless disc written at once whose drive cannot read a track's last two blocks, copied on
+// every route: before the next track they are the track's own, copied as silence and counted;
+// at the session's end they are taken as its run-out. Every run that reads the drive says so
+// (the read pass for the hard-disk route), and each copy keeps every block that reads.
 
-// A disc written at once whose drive cannot read a track's last two blocks: gapless, they
-// are the track's own, copied as silence and counted; at the session's end they are taken as
-// its run-out, and each copy says so.
+struct UnreadSource {
+    const char* name;
+    std::vector<uint32_t> blocks;
+    const char* line;  // what a run that reads them prints
+};
+void PrintTo(const UnreadSource& s, std::ostream* os) {
+    *os << s.name;
+}
+
+// Drive 0 from now on cannot read `blocks` of its disc.
+void DescribeUnreadable(EmulatedDrives& drives, const std::vector<uint32_t>& blocks) {
+    std::string faults = "medium blank cd-r";
+    for (uint32_t block : blocks)
+        faults += "\nread-error " + std::to_string(block);
+    drives.Describe({{"cd-recorder", faults},
+                     {"cd-recorder", "medium blank cd-r"},
+                     {"cd-recorder", "medium blank cd-r"},
+                     {"cd-recorder", "medium blank cd-r"},
+                     {"cd-recorder", "medium blank cd-r"}});
+}
+
+class UnreadCopyTable : public ::testing::TestWithParam<UnreadSource> {};
+
+TEST_P(UnreadCopyTable, EveryRouteNamesWhatItCouldNotRead) {
+    EmulatedDrives drives;
+    DescribeUnreadable(drives, {});
+    Gapless(drives);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    const std::string sourceToc = CopyReadToc(drives, 0);
+    const std::string kept = SoundOfTracks(drives.Export(0), GetParam().blocks);
+    DescribeUnreadable(drives, GetParam().blocks);
+    const auto image = drives.Dir() / "source.qrz";
+    const auto read = drives.Run({isotest::ImagetoolPath().string(), "burn", "--copy", "emulated:0",
+                                  "--to", "image:" + image.string()});
+    ASSERT_EQ(read.exitCode, 0) << Output(read);
+    EXPECT_NE(read.output.find(GetParam().line), std::string::npos) << Output(read);
+    for (size_t r = 0; r < std::size(kRoutes); ++r) {
+        const Route& route = kRoutes[r];
+        const size_t to = r + 1;
+        SCOPED_TRACE(RouteName(route));
+        // Directly from the described drive: one made from the state file reads every block.
+        const std::string from = route.throughImage ? "qrz:" + image.string() : "emulated:0";
+        std::vector<std::string> burn = {
+            isotest::ImagetoolPath().string(), "burn", "--copy", from, "--to",
+            "emulated:" + std::to_string(to)};
+        if (route.sao)
+            burn.push_back("--sao");
+        const auto copy = drives.Run(burn);
+        ASSERT_EQ(copy.exitCode, 0) << Output(copy);
+        if (!route.throughImage)
+            EXPECT_NE(copy.output.find(GetParam().line), std::string::npos) << Output(copy);
+        if (route.sao)
+            EXPECT_EQ(CopyReadToc(drives, to), sourceToc);
+        EXPECT_TRUE(SoundOfTracks(drives.Export(to)) == kept) << "sound blocks differ";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    UnreadLastBlocks, CopyTable,
+    UnreadLastBlocks, UnreadCopyTable,
     ::testing::Values(
-        Source{"gapless_track_end",
-               Gapless,
-               false,
-               {298, 299},
-               "unreadable audio blocks 2 first 298 track 1"},
-        Source{"session_end", Gapless, false, {1123, 1124}, "unreadable run-out track 3 blocks 2"}),
+        UnreadSource{
+            "gapless_track_end", {298, 299}, "unreadable audio blocks 2 first 298 track 1"},
+        UnreadSource{"session_end", {1123, 1124}, "unreadable run-out track 3 blocks 2"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---- an image whose pre-gap cannot fit ----
 // An own image whose track 2 says it has 65,535 blocks of pre-gap, more than lie between it
 // and track 1's start: no copy can place it, so every destination refuses the image before
 // writing, as track at once always did.
@@ -327,6 +343,15 @@ TEST(CopyTableImages, AnImageWhosePreGapCannotFitIsRefusedOnEveryRoute) {
     }
     EXPECT_FALSE(std::filesystem::exists(drives.Dir() / "copy.qrz"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Sources, CopyTable,
+                         ::testing::Values(Source{"gapless", Gapless, false},
+                                           // Track at once its pre-gaps would go silent.
+                                           Source{"pre_gaps_with_sound", SoundInPreGaps, false,
+                                                  -1140},
+                                           Source{"mixed_mode", MixedMode, false},
+                                           Source{"cd_extra_track_at_once", CdExtra, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tooltest
