@@ -326,7 +326,12 @@ TEST(CopyTableImages, AnImageWhosePreGapCannotFitIsRefusedOnEveryRoute) {
     const auto read = drives.Run({isotest::ImagetoolPath().string(), "burn", "--copy", "emulated:0",
                                   "--to", "image:" + image.string()});
     ASSERT_EQ(read.exitCode, 0) << Output(read);
-    qrztest::PatchLE(image, qrztest::TrackField(2, kPreGapField), 65535, 2);
+    {
+        std::fstream header(image, std::ios::binary | std::ios::in | std::ios::out);
+        header.seekp(static_cast<std::streamoff>(qrztest::TrackField(2, kPreGapField)));
+        header.write("\xFF\xFF", 2);  // little-endian 65,535
+        ASSERT_TRUE(header.good());
+    }
     const std::vector<std::vector<std::string>> routes = {
         {"--to", "emulated:1"},
         {"--to", "emulated:1", "--sao"},
