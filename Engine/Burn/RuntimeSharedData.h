@@ -38,11 +38,19 @@ struct FileLocListDeleter {
 // No source block is known for an error.
 inline constexpr uint32_t kNoErrorBlock = 0xFFFFFFFF;
 
+// The last blocks of a source track that did not read and were taken as its run-out (a track
+// written at once ends in blocks no drive reads): left out, or copied as zeros.
+struct BP_RunOutTaken {
+    uint16_t track = 0;  // the source track
+    uint32_t blocks = 0;
+};
+
 // Audio blocks of a source drive that did not read and went onto the disc as silence.
 struct BP_UnreadableBlocks {
     uint32_t count = 0;
     uint32_t first = kNoErrorBlock;  // the first of them, a block of the source disc
     uint16_t firstTrack = 0;         // the source track that holds it
+    std::vector<BP_RunOutTaken> runOuts = {};  // in the order of the tracks
 };
 
 // One destination of the burn.

@@ -69,11 +69,14 @@ void logSourceProblem(std::FILE* log, const FS_SourceProblem& problem) {
 }
 
 void logUnreadableBlocks(std::FILE* log, const BP_UnreadableBlocks& blocks) {
-    if (blocks.count == 0)
-        return;
-    Write(log, "\n Unreadable source blocks written as silence: " + std::to_string(blocks.count) +
-                   ", the first at block " + std::to_string(blocks.first) + " (track " +
-                   std::to_string(blocks.firstTrack) + ")");
+    if (blocks.count != 0)
+        Write(log,
+              "\n Unreadable source blocks written as silence: " + std::to_string(blocks.count) +
+                  ", the first at block " + std::to_string(blocks.first) + " (track " +
+                  std::to_string(blocks.firstTrack) + ")");
+    for (const BP_RunOutTaken& runOut : blocks.runOuts)
+        Write(log, "\n Unreadable last " + std::to_string(runOut.blocks) + " blocks of track " +
+                       std::to_string(runOut.track) + " taken as its run-out");
 }
 
 void logUnreadableBlock(std::FILE* log, uint32_t block, uint16_t track) {

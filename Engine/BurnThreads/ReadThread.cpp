@@ -89,15 +89,25 @@ void CollectSourceProblems(const myBP_Pack& pack, BP_RuntimeSharedData& shared) 
     }
 }
 
-// The audio blocks the source drive could not read, which went onto the disc as silence: added
-// to those a read pass carried, and named in the burn log.
+// The unreadable blocks a track ended in that were taken as its run-out: those the plan left
+// out and those read as zeros.
+uint32_t RunOutTaken(const myTrack& track, const DPM_DeviceTrack* source) {
+    return (track.runOutUnread ? track.runOut : 0u) +
+           (source != nullptr ? source->RunOutBlocksTaken() : 0u);
+}
+
+// The audio blocks the source drive could not read, which went onto the disc as silence, and
+// the run-outs taken from blocks that did not read: added to those a read pass carried, and
+// named in the burn log.
 void CollectUnreadableBlocks(const myBP_Pack& pack, BP_RuntimeSharedData& shared) {
+    BP_UnreadableBlocks& found = shared.unreadable;
     for (const mySession& session : pack.sessions) {
         for (const myTrack& track : session.tracks) {
             const auto* source = dynamic_cast<const DPM_DeviceTrack*>(track.producer.get());
+            if (const uint32_t runOut = RunOutTaken(track, source); runOut != 0)
+                found.runOuts.push_back({track.number, runOut});
             if (source == nullptr || source->UnreadableBlocks() == 0)
                 continue;
-            BP_UnreadableBlocks& found = shared.unreadable;
             if (found.count == 0) {
                 found.first = source->FirstUnreadableBlock();
                 found.firstTrack = track.number;

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "Base/ByteOrder.h"
@@ -105,6 +106,9 @@ class DrivePlanner {
             ReadPreGaps();
             ReadIndexes();
         }
+        if (longPreGap_ != 0)
+            return Refuse("has a pre-gap longer than any copy can hold", longPreGap_);
+        MarkRunOuts();
         PlanLog(pack_, "\n");
         if (pack_.bSAO && !dvd_)
             return adjustToSAOCDCopy(&pack_);
@@ -189,17 +193,19 @@ class DrivePlanner {
     }
 
     // The INDEX 00 pre-gap of every audio track after the first of its session, as the Q
-    // sub-channel marks it: a copy keeps it where the source has it.
+    // sub-channel marks it: a copy keeps it where the source has it. One longer than a plan
+    // can hold is noted in `longPreGap_`.
     void ReadPreGaps() {
         for (mySession& session : pack_.sessions) {
             for (size_t i = 1; i < session.tracks.size(); ++i) {
                 myTrack& track = session.tracks[i];
                 if (track.isData || track.number > 99)
                     continue;
-                track.preGap = static_cast<uint16_t>(
-                    std::min<uint32_t>(DrivePreGap(source_, static_cast<uint8_t>(track.number),
-                                                   session.tracks[i - 1].startLBA, track.startLBA),
-                                       UINT16_MAX));
+                const uint32_t preGap = DrivePreGap(source_, static_cast<uint8_t>(track.number),
+                                                    session.tracks[i - 1].startLBA, track.startLBA);
+                if (preGap > kCopyMostPreGapBlocks && longPreGap_ == 0)
+                    longPreGap_ = track.number;
+                track.preGap = static_cast<uint16_t>(std::min(preGap, kCopyMostPreGapBlocks));
                 if (track.preGap != 0)
                     PlanLog(pack_, "\r   Track %2d pre-gap : %d", track.number, track.preGap);
             }
@@ -243,10 +249,29 @@ class DrivePlanner {
         };
     }
 
+    // An audio track's blocks that do not read are run-out only just before its next track's
+    // pre-gap or its session's end, where a track written at once ends; elsewhere they are
+    // counted as any other. (A data track's may run on through the pre-gap after it.)
+    void MarkRunOuts() {
+        for (mySession& session : pack_.sessions) {
+            for (size_t i = 0; i < session.tracks.size(); ++i) {
+                myTrack& track = session.tracks[i];
+                const uint64_t end = CopySourceTrackEnd(session, i);
+                if (track.isData || end == kSessionEndUnknown)
+                    continue;
+                static_cast<DPM_DeviceTrack*>(track.producer.get())
+                    ->SetRunOutEnd(CopyRunOutCanFollow(session, i)
+                                       ? std::optional<uint32_t>(static_cast<uint32_t>(end))
+                                       : std::nullopt);
+            }
+        }
+    }
+
     myBP_Pack& pack_;
     deviceRef source_;
     bool dvd_ = false;
     uint8_t current_ = 0;
+    uint16_t longPreGap_ = 0;  // a track whose pre-gap no plan can hold
     std::vector<uint32_t> bcd_;
 };
 

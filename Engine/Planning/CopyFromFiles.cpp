@@ -93,6 +93,8 @@ int16_t PlanDiscCopy(myBP_Pack* pack) {
     else
         rc = prepareSessionTAODequeByMMC(pack->srcDeviceRef, pack);
     if (rc == kNone)
+        rc = RefuseUnfitPreGaps(pack->sessions);
+    if (rc == kNone)
         ApplyCarriedDiscCodes(*pack);
     return rc == kNone ? RefuseIndexesTrackAtOnce(*pack) : rc;
 }

@@ -65,15 +65,27 @@ using SourceProbe = std::function<SourceBlocks(const mySession& session, size_t 
                                                uint32_t count)>;
 
 // Before the track-at-once lengths of a copy to a CD recorder: a track's run-out (blocks the
-// source leaves out or that do not read before what follows, or two silent audio blocks before
-// a silent pre-gap, as a recorder writes them) makes room for the recorder's own, so none is
-// added twice; an audio pre-gap that holds sound stays at the end of the track before it (a
-// recorder writes a pre-gap track at once as silence). Each track's `runOut` is kept when not
-// 0. -1138 when a session followed by another would not end where the source's does (a track
-// of it without run-out), as the later session's file system points at its own blocks.
+// source leaves out before what follows, two that do not read where a run-out can be, or two
+// silent audio blocks before a silent pre-gap, as a recorder writes them) makes room for the
+// recorder's own, so none is added twice; each track's `runOut` is kept when not 0. -1140 when
+// an audio pre-gap holds sound (a recorder writes a pre-gap track at once as silence); -1138
+// when a session followed by another would not end where the source's does (a track of it
+// without run-out), as the later session's file system points at its own blocks.
 int16_t PlanTrackAtOnceGaps(SessionList& sessions, const SourceProbe& probe);
 // Both of the above for a copy read through `probe`; a refusal is named in the plan's log.
 int16_t adjustToTAOCDCopyOfSource(myBP_Pack* pack, const SourceProbe& probe);
+
+// Whether track `i` of a source can end in run-out: a data track (two seconds of pre-gap follow
+// it), the last track of its session, or one followed by an INDEX 00 pre-gap. Elsewhere the
+// source's tracks run on without a gap, and blocks that do not read are the track's own.
+bool CopyRunOutCanFollow(const mySession& session, size_t i);
+
+// The most blocks a track's pre-gap can hold in a plan.
+inline constexpr uint32_t kCopyMostPreGapBlocks = 0xFFFF;
+// -1123 when a track's pre-gap does not fit where the source places it: beyond the start of the
+// track before it, or before the session's lead-in for a session's first track. Every copy
+// plan is held to it, whatever its route and destination.
+int16_t RefuseUnfitPreGaps(const SessionList& sessions);
 
 // Session-at-once lengths: a data track followed by another ends where that track's two
 // seconds of pre-gap begin, and the next track takes them as its pre-gap (index 0), as the

@@ -23,33 +23,40 @@ bool LengthFromStarts(const mySession& session, size_t i, uint32_t* carry, uint3
     return true;
 }
 
-// An audio pre-gap that holds sound cannot be written track at once: it stays the end of the
-// audio track before it, which then runs on to the next track's start.
-void KeepSoundOfPreGap(mySession& session, size_t i, const SourceProbe& probe) {
+// An audio pre-gap that holds sound cannot be written track at once: a recorder writes it as
+// silence, and folded into the track before it, the track would lose its index 0 and move.
+bool PreGapHoldsSound(const mySession& session, size_t i, const SourceProbe& probe) {
     const myTrack& track = session.tracks[i];
-    myTrack& next = session.tracks[i + 1];
+    const myTrack& next = session.tracks[i + 1];
     if (track.isData || next.isData || next.preGap == 0 ||
         uint64_t{track.startLBA} + next.preGap >= next.startLBA)
-        return;
-    if (probe(session, i, next.startLBA - next.preGap, next.preGap) == SourceBlocks::Sound)
-        next.preGap = 0;
+        return false;
+    if (probe(session, i, next.startLBA - next.preGap, next.preGap) != SourceBlocks::Sound)
+        return false;
+    engine::DiagLine(
+        "copy planning: the pre-gap of track %u holds sound; track at once it "
+        "would be written as silence: copy the disc at once",
+        next.number);
+    return true;
 }
 
 // The run-out a track written at once ends in: blocks the source leaves out before what
-// follows, or two that do not read, or, before a pre-gap of silence (a recorder's pause),
-// two silent audio blocks.
-uint8_t RunOutOf(const mySession& session, size_t i, const SourceProbe& probe) {
-    const myTrack& track = session.tracks[i];
+// follows, or two that do not read where a run-out can be (CopyRunOutCanFollow), or, before a
+// pre-gap of silence (a recorder's pause), two silent audio blocks. Unread blocks elsewhere
+// are the track's own, copied and counted as any other.
+void SetRunOut(mySession& session, size_t i, const SourceProbe& probe) {
+    myTrack& track = session.tracks[i];
     const uint64_t end = CopySourceTrackEnd(session, i);
     if (track.runOut != 0 || end == kSessionEndUnknown ||
         end <= uint64_t{track.startLBA} + kRunOutBlocks)
-        return track.runOut;
+        return;
     const bool pause = i + 1 < session.tracks.size() && session.tracks[i + 1].preGap != 0;
     const SourceBlocks last =
         probe(session, i, static_cast<uint32_t>(end - kRunOutBlocks), kRunOutBlocks);
-    const bool runOut = last == SourceBlocks::Unreadable ||
-                        (!track.isData && pause && last == SourceBlocks::Silent);
-    return runOut ? uint8_t{kRunOutBlocks} : uint8_t{0};
+    track.runOutUnread = last == SourceBlocks::Unreadable && CopyRunOutCanFollow(session, i);
+    const bool silent = !track.isData && pause && last == SourceBlocks::Silent;
+    if (track.runOutUnread || silent)
+        track.runOut = kRunOutBlocks;
 }
 
 // A later session's file system points at its own blocks: the sessions before it must end
@@ -67,15 +74,24 @@ bool EndsAsTheSource(const mySession& session) {
     return true;
 }
 
+// The blocks before track `i`'s start its pre-gap can take: up to the block after the start of
+// the track before it, or the lead-in's two seconds before a session's first track.
+uint64_t PreGapRoom(const mySession& session, size_t i) {
+    const uint32_t start = session.tracks[i].startLBA;
+    if (i == 0)
+        return uint64_t{kFirstAudioPreGap} + start - std::min(start, session.startLBA);
+    return start - std::min(start, session.tracks[i - 1].startLBA + 1);
+}
+
 }  // namespace
 
 int16_t PlanTrackAtOnceGaps(SessionList& sessions, const SourceProbe& probe) {
     for (size_t s = 0; s < sessions.size(); ++s) {
         mySession& session = sessions[s];
         for (size_t i = 0; i < session.tracks.size(); ++i) {
-            if (i + 1 < session.tracks.size())
-                KeepSoundOfPreGap(session, i, probe);
-            session.tracks[i].runOut = RunOutOf(session, i, probe);
+            if (i + 1 < session.tracks.size() && PreGapHoldsSound(session, i, probe))
+                return engine_error::kCopyNeedsSessionAtOnce;
+            SetRunOut(session, i, probe);
         }
         if (s + 1 < sessions.size() && !EndsAsTheSource(session))
             return engine_error::kCopyWouldMoveSession;
@@ -85,12 +101,35 @@ int16_t PlanTrackAtOnceGaps(SessionList& sessions, const SourceProbe& probe) {
 
 int16_t adjustToTAOCDCopyOfSource(myBP_Pack* pack, const SourceProbe& probe) {
     if (int16_t rc = PlanTrackAtOnceGaps(pack->sessions, probe)) {
-        PlanLog(*pack,
-                "\r Copy refused: a session written at once cannot be copied track at once "
-                "without moving the session after it");
+        PlanLog(*pack, rc == engine_error::kCopyNeedsSessionAtOnce
+                           ? "\r Copy refused: a pre-gap that holds sound cannot be copied track "
+                             "at once"
+                           : "\r Copy refused: a session written at once cannot be copied track "
+                             "at once without moving the session after it");
         return rc;
     }
     return adjustToTAOCDCopy(pack);
+}
+
+int16_t RefuseUnfitPreGaps(const SessionList& sessions) {
+    for (const mySession& session : sessions) {
+        for (size_t i = 0; i < session.tracks.size(); ++i) {
+            const myTrack& track = session.tracks[i];
+            if (track.preGap <= PreGapRoom(session, i))
+                continue;
+            engine::DiagLine(
+                "copy planning: the pre-gap of track %u (%u blocks) does not fit "
+                "before its start %u",
+                track.number, track.preGap, track.startLBA);
+            return engine_error::kNothingToBurn;
+        }
+    }
+    return engine_error::kNone;
+}
+
+bool CopyRunOutCanFollow(const mySession& session, size_t i) {
+    const myTrack& track = session.tracks[i];
+    return track.isData || i + 1 == session.tracks.size() || session.tracks[i + 1].preGap != 0;
 }
 
 uint64_t CopySourceTrackEnd(const mySession& session, size_t i) {

@@ -41,20 +41,37 @@ void ErrorManager::returnErrorStringsSenseTitleStringMessageString(int16_t code,
     }
 }
 
+namespace {
+
+// The sentence of the audio blocks copied as silence; empty for none.
+QString SilentBlocksSentence(const BP_UnreadableBlocks& blocks) {
+    if (blocks.count == 0)
+        return {};
+    const QString first = QString::number(blocks.first);
+    const QString track = QString::number(blocks.firstTrack);
+    return blocks.count == 1 ? platform::kit::format(
+                                   GuiString(GuiKey("Source Block Unreadable Once")), first, track)
+                             : platform::kit::format(GuiString(GuiKey("Source Blocks Unreadable")),
+                                                     QString::number(blocks.count), first, track);
+}
+
+}  // namespace
+
 bool ErrorManager::unreadableBlocksTitleMessage(const BP_UnreadableBlocks& blocks, QString* title,
                                                 QString* message) {
-    if (blocks.count == 0)
+    if (blocks.count == 0 && blocks.runOuts.empty())
         return false;
     if (title != nullptr)
         *title = GuiString(GuiKey("Source Blocks Unreadable Title"));
     if (message != nullptr) {
-        const QString first = QString::number(blocks.first);
-        const QString track = QString::number(blocks.firstTrack);
-        *message = blocks.count == 1
-                       ? platform::kit::format(GuiString(GuiKey("Source Block Unreadable Once")),
-                                               first, track)
-                       : platform::kit::format(GuiString(GuiKey("Source Blocks Unreadable")),
-                                               QString::number(blocks.count), first, track);
+        QStringList sentences;
+        if (blocks.count != 0)
+            sentences << SilentBlocksSentence(blocks);
+        for (const BP_RunOutTaken& runOut : blocks.runOuts)
+            sentences << platform::kit::format(GuiString(GuiKey("Source Run-Out Unreadable")),
+                                               QString::number(runOut.blocks),
+                                               QString::number(runOut.track));
+        *message = sentences.join(QLatin1Char('\n'));
     }
     return true;
 }

@@ -33,8 +33,9 @@ class ErrorManager {
                                                                 QString* title, QString* message,
                                                                 uint32_t block = kNoSourceBlock,
                                                                 uint16_t track = 0);
-    // The title and sentence that name a copy's source blocks copied as silence: how many,
-    // the first and its track. False, and nothing set, when there were none.
+    // The title and sentences that name a copy's source blocks copied as silence (how many,
+    // the first and its track) and each track whose unread last blocks were taken as its
+    // run-out. False, and nothing set, when there were none.
     static bool unreadableBlocksTitleMessage(const BP_UnreadableBlocks& blocks, QString* title,
                                              QString* message);
 };

@@ -9,8 +9,9 @@ ISRCs, and cd-paranoia reads every track of every copy equal, block for block, t
 source's; a copy written at once is the source again from track 1 to the lead-out (the same
 cdrdao table of contents, every block exported equal). A source whose drive cannot read one
 audio block is copied in both windows: the disc is written and the result and the burn log
-name the block. A disc whose INDEX 00 pre-gaps hold sound and a CD Extra wodim wrote track at
-once keep their pre-gaps, every block and the data session's place."""
+name the block. A disc whose INDEX 00 pre-gaps hold sound is refused track at once before
+writing, with the reason, and keeps its pre-gaps at once; a CD Extra wodim wrote track at once
+keeps every block and the data session's place."""
 
 import filecmp
 import os
@@ -237,9 +238,9 @@ def choose_writing(run, session_at_once):
     set_switch(run, sao, session_at_once)
 
 
-def copy_once(run, window, recorder, through_hard_disk, session_at_once, source="SOURCE"):
-    """One copy in the copy window from the drive named `source` to BLANK RECORDER
-    `recorder`."""
+def start_copy(run, window, recorder, through_hard_disk, session_at_once, source):
+    """Burn Disc pressed in the copy window for a copy from the drive named `source` to BLANK
+    RECORDER `recorder`."""
     product = "BLANK RECORDER %d" % recorder
     choose(run, source_pop_up(run, window), lambda name: source in name.upper())
     choose(run, destination_pop_up(run, window), lambda name: product in name.upper())
@@ -254,11 +255,30 @@ def copy_once(run, window, recorder, through_hard_disk, session_at_once, source=
     run.press(burn)
     choose_writing(run, session_at_once)
     take_underrun_protection(run)
+
+
+def copy_once(run, window, recorder, through_hard_disk, session_at_once, source="SOURCE"):
+    """One copy in the copy window from the drive named `source` to BLANK RECORDER
+    `recorder`."""
+    start_copy(run, window, recorder, through_hard_disk, session_at_once, source)
     done = burn_disc(run, watch_writing=False)
     if not done.startswith(run.text("Burn Complete")):
-        raise StepFailed("the copy to %s did not complete: %r" % (product, done))
+        raise StepFailed("the copy to BLANK RECORDER %d did not complete: %r" % (recorder, done))
     if through_hard_disk:
         decline_temporary_image(run)
+
+
+def refused_copy(run, window, recorder, source, reason):
+    """A copy track at once from `source` that the program refuses before writing: its alert
+    gives `reason`, and OK closes it."""
+    start_copy(run, window, recorder, False, False, source)
+    run.press(run.wait_for_control("push button", run.text("Burn Disc")))
+    alert = lambda: next((label for label in run.find_all("label")
+                          if reason in text_of(label)), None)
+    run.wait_for(alert, "the refusal naming its reason")
+    print("screenshot: %s" % run.screenshot("copy-pre-gaps-refused"))
+    run.press(run.wait_for_control("push button", run.text("OK")))
+    run.wait_for(lambda: alert() is None, "the refusal closed")
 
 
 def keep_temporary_image(run, path):
@@ -429,16 +449,22 @@ def extracted_files(options, folder, name, state):
     return found
 
 
-# (source, route, session at once) of each copy of the pre-gap disc and the CD Extra.
-PRE_GAP_COPIES = (("PREGAP", "hard disk first", True), ("PREGAP", "direct", False),
+# (source, route, session at once) of each copy of the pre-gap disc and the CD Extra. The
+# pre-gap disc copied track at once is refused first (its pre-gaps would go silent), then
+# copied at once to the same recorder.
+PRE_GAP_COPIES = (("PREGAP", "hard disk first", True), ("PREGAP", "direct", True),
                   ("EXTRA", "direct", False), ("EXTRA", "hard disk first", True))
+REFUSED_TRACK_AT_ONCE = 2
 
 
 def copy_pre_gaps_and_cd_extra(options):
     """A disc whose pre-gaps hold sound and a CD Extra written track at once, copied in one
     copy window: at once, each is the source again (cdrdao's table of contents with its START
-    lines, every block); track at once the pre-gap disc keeps every sound block and the CD
-    Extra every block, its data session where the source has it, its files read by xorriso."""
+    lines, every block); track at once the pre-gap disc is refused before writing with its
+    reason, and the CD Extra keeps every block, its data session where the source has it, its
+    files read by xorriso."""
+    reason = quillmar_e2e.strings_table(os.path.join(
+        options["--resources"], "Strings", "en", "EngineErrorMsgs.strings"))["-1140"]
     os.environ["QM_EMULATED_TIME_SCALE"] = TIME_SCALE
     folder = fresh_folder(options, "copy-pre-gaps-discs")
     extra, files = cd_extra_disc(options, folder)
@@ -457,6 +483,8 @@ def copy_pre_gaps_and_cd_extra(options):
             run.wait_for(lambda: next((label for label in run.find_all("label", root=window)
                                        if text_of(label).startswith(run.text(kinds[source]))),
                                       None), "the %s source shown" % source)
+            if recorder == REFUSED_TRACK_AT_ONCE:
+                refused_copy(run, window, recorder, "SOURCE " + source, reason)
             copy_once(run, window, recorder, route != "direct", sao, "SOURCE " + source)
         run.end_by_quit()
     for recorder, (source, route, sao) in enumerate(PRE_GAP_COPIES, 1):

@@ -175,13 +175,24 @@ uint32_t DPM_DeviceTrack::TrackEnd() const {
     return nextLBA_ + (totalBlocks_ - std::min(delivered_, totalBlocks_));
 }
 
+void DPM_DeviceTrack::SetRunOutEnd(std::optional<uint32_t> end) {
+    runOutPossible_ = end.has_value();
+    runOutEnd_ = end;
+    runOutStart_.reset();
+}
+
+std::optional<uint32_t> DPM_DeviceTrack::RunOutEnd() const {
+    if (!runOutPossible_)
+        return std::nullopt;
+    return runOutEnd_ ? *runOutEnd_ : TrackEnd();
+}
+
 // Only a track written at once ends in run-out: two blocks no drive reads (a data track's
 // may also run on through the next track's pre-gap). A track that ends in one unreadable
 // block was damaged there, as was one whose last block reads.
-uint32_t DPM_DeviceTrack::RunOutStart() {
+uint32_t DPM_DeviceTrack::RunOutStart(uint32_t end) {
     if (runOutStart_)
         return *runOutStart_;
-    const uint32_t end = TrackEnd();
     const uint32_t limit = trackMode_ == 0 ? kAudioRunOutBlocks : kRunOutBlocks;
     uint32_t unreadable = 0;
     while (unreadable < limit && end - unreadable > nextLBA_ &&
@@ -195,8 +206,9 @@ uint32_t DPM_DeviceTrack::RunOutStart() {
 }
 
 bool DPM_DeviceTrack::IsRunOut(uint32_t lba) {
+    const std::optional<uint32_t> end = RunOutEnd();
     const uint32_t limit = trackMode_ == 0 ? kAudioRunOutBlocks : kRunOutBlocks;
-    return TrackEnd() - lba <= limit && lba >= RunOutStart();
+    return end && lba < *end && *end - lba <= limit && lba >= RunOutStart(*end);
 }
 
 int DPM_DeviceTrack::ReadOneByOne(uint8_t* buffer, uint32_t count) {
@@ -207,8 +219,10 @@ int DPM_DeviceTrack::ReadOneByOne(uint8_t* buffer, uint32_t count) {
         if (readData(lba, block, 1) == engine_error::kNone)
             continue;
         std::memset(block, 0, readSize_);
-        if (IsRunOut(lba))
+        if (IsRunOut(lba)) {
+            ++runOutTaken_;
             continue;
+        }
         if (trackMode_ != 0) {
             // Zeros in a data track would make a copy that ends "successfully" corrupt.
             engine::DiagLine("device track %u: block %u unreadable", track_, lba);

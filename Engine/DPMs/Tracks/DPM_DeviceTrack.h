@@ -19,7 +19,7 @@ class DPM_DeviceTrack : public DPM_Base {
     uint32_t PrepareAll(uint16_t* blockSize, DPM_ProgressProc progress, void* context) override;
     // 0; -1129 when a block of a data track stays unreadable (GetCurrentSenseCode gives why).
     // Unreadable audio blocks read as zeros, counted; run-out (the unreadable blocks, 2 or
-    // more, a track ends in) reads as zeros uncounted.
+    // more, a track ends in where it can end in run-out) reads as zeros, counted apart.
     int NextBlocks(void* buffer, uint32_t bufferBytes, uint32_t blockCount,
                    uint32_t* blocksDelivered) override;
     // The sense of the last failed command; 0.
@@ -33,6 +33,13 @@ class DPM_DeviceTrack : public DPM_Base {
     // Whether the drive reads `count` blocks from `lba` as this track's sectors: the run-out
     // blocks a track written at once ends in do not read.
     bool ReadsBlocks(uint32_t lba, uint32_t count);
+
+    // Where the run-out the track can end in stops: the next track's pre-gap or the session's
+    // end, which a track written at once is followed by. Without one (std::nullopt) its blocks
+    // that do not read are counted as any other. The track's end until set.
+    void SetRunOutEnd(std::optional<uint32_t> end);
+    // The unreadable blocks the track ended in that were read as zeros for its run-out.
+    uint32_t RunOutBlocksTaken() const { return runOutTaken_; }
 
     deviceRef GetDeviceRef() const { return device_; }
     uint16_t TrackNumber() const { return track_; }
@@ -49,8 +56,10 @@ class DPM_DeviceTrack : public DPM_Base {
     int ReadWithRetries(uint8_t* buffer, uint32_t* count);
     int ReadOneByOne(uint8_t* buffer, uint32_t count);
     uint32_t TrackEnd() const;
-    // The first block of the unreadable run-out the track ends in (its end when none).
-    uint32_t RunOutStart();
+    // Where the run-out stops; nothing when the track can have none.
+    std::optional<uint32_t> RunOutEnd() const;
+    // The first block of the unreadable run-out before `end` (`end` when none).
+    uint32_t RunOutStart(uint32_t end);
     bool IsRunOut(uint32_t lba);
     void Compact(uint8_t* buffer, uint32_t count) const;
 
@@ -69,6 +78,9 @@ class DPM_DeviceTrack : public DPM_Base {
     bool spunUp_ = false;
     std::optional<uint32_t> runOutStart_;
     uint32_t unreadable_ = 0;
+    bool runOutPossible_ = true;
+    std::optional<uint32_t> runOutEnd_;  // the track's end when not set
+    uint32_t runOutTaken_ = 0;
     uint32_t firstUnreadable_ = 0;
     bool failed_ = false;
     uint32_t failedBlock_ = 0;

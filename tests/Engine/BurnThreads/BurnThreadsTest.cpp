@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "Base/Clock.h"
@@ -189,6 +191,63 @@ TEST_F(BurnThreadsTest, UnreadableAudioBlocksAreCountedAndTheCopiesFinish) {
     EXPECT_EQ(write.shared->unreadable.first, 299u);
     EXPECT_EQ(BP_SetSrcUnreadableBlocks(write.ref, nullptr), kBadArgument);
     EXPECT_EQ(BP_SetSrcUnreadableBlocks(0, &found), kBadBurnHandle);
+}
+
+// A track's last two blocks that do not read are its run-out only where a track written at once
+// has one: before its next track's pre-gap or at its session's end. There they are left out
+// or read as zeros, and the result says so; on a gapless disc they are the track's own, copied
+// as silence and counted. Alike directly track at once, at once, and in a read pass to an
+// image, whose write pass takes what it found.
+TEST_F(BurnThreadsTest, UnreadLastBlocksAreRunOutOnlyWhereTheSourceCanHaveOne) {
+    using Tracks = std::vector<std::tuple<uint32_t, uint32_t, bool>>;
+    const struct {
+        const char* name;
+        Tracks tracks;
+        uint32_t leadOut;
+        uint32_t preGap;       // track 2's index 0 blocks
+        uint32_t firstUnread;  // the first of two blocks that do not read
+        uint32_t count;        // blocks copied as silence
+        std::vector<std::pair<uint16_t, uint32_t>> runOuts;
+    } cases[] = {
+        {"gapless, track 1's end", {{0, 300, true}, {300, 300, true}}, 600, 0, 298, 2, {}},
+        {"the session's end", {{0, 300, true}, {300, 300, true}}, 600, 0, 598, 0, {{2, 2}}},
+        {"before a pre-gap", {{0, 452, true}, {452, 300, true}}, 752, 150, 300, 0, {{1, 2}}},
+    };
+    const struct {
+        const char* name;
+        uint32_t route;
+        bool sao;
+    } routes[] = {{"track at once", kRouteDriveToRecorders, false},
+                  {"at once", kRouteDriveToRecorders, true},
+                  {"read pass", kRouteDriveToImageFile, false}};
+    for (const auto& c : cases) {
+        for (const auto& r : routes) {
+            SCOPED_TRACE(std::string(c.name) + ", " + r.name);
+            auto medium = SourceCd(c.tracks, c.leadOut);
+            medium->tracks[1].pregap = c.preGap;
+            const deviceRef source = CdDrive(medium);
+            Recorder()->AddUnreadableBlocks(c.firstUnread, 2);
+            Burn burn(r.route, kLayoutDeviceCopy);
+            BP_SetSrcDevice(burn.ref, source);
+            BP_SetSAO(burn.ref, r.sao);
+            if (r.route == kRouteDriveToImageFile) {
+                BP_SetDstImageFilePath(burn.ref, (dir.Path() / "read.qrz").c_str(), 1);
+                BP_SetDstDevice(burn.ref, kImageFileDeviceRef);
+            } else {
+                BP_SetDstDevice(burn.ref, CdDrive(MakeBlankMedium(BlankKind::CdR)));
+            }
+            BurnToEnd(burn);
+            EXPECT_EQ(burn.shared->writers[0].errorCode, 0);
+            const BP_UnreadableBlocks& found = burn.shared->unreadable;
+            EXPECT_EQ(found.count, c.count);
+            if (c.count != 0)
+                EXPECT_EQ(found.first, c.firstUnread);
+            std::vector<std::pair<uint16_t, uint32_t>> runOuts;
+            for (const BP_RunOutTaken& taken : found.runOuts)
+                runOuts.emplace_back(taken.track, taken.blocks);
+            EXPECT_EQ(runOuts, c.runOuts);
+        }
+    }
 }
 
 // A data block the source drive cannot read ends the copy: the writer and the log name the

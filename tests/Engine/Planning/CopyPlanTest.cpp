@@ -459,8 +459,10 @@ TEST_F(CopyPlanTest, TrackAtOnceCopiesKeepTheLaterSessionsStart) {
     }
 }
 
-// Only tracks written at once end in run-out blocks, which no drive reads; every other track
-// keeps each of its blocks.
+// Only tracks written at once end in run-out blocks, which no drive reads, and only where a
+// pre-gap of theirs or the session's end follows: there two blocks that do not read come off
+// the track, named for the result. Every other track keeps each of its blocks, its unread
+// last blocks included (they are counted when read).
 TEST_F(CopyPlanTest, DriveSourcesLoseOnlyTheRunOutOfTracksWrittenAtOnce) {
     using Tracks = std::vector<std::tuple<uint32_t, uint32_t, bool>>;
     using Ranges = std::vector<std::pair<uint32_t, uint32_t>>;  // first block, count
@@ -468,8 +470,10 @@ TEST_F(CopyPlanTest, DriveSourcesLoseOnlyTheRunOutOfTracksWrittenAtOnce) {
         const char* name;
         Tracks tracks;
         uint32_t leadOut;
-        Ranges runOut;
+        Ranges unreadable;
         std::vector<uint32_t> lengths, preGaps;
+        std::vector<uint32_t> marked = {};         // index 0 blocks the Q sub-channel marks
+        std::vector<uint16_t> runOutsUnread = {};  // tracks whose run-out did not read
     } cases[] = {
         {"data then audio, disc at once",
          {{0, 11000, false}, {11000, 5000, true}},
@@ -482,35 +486,44 @@ TEST_F(CopyPlanTest, DriveSourcesLoseOnlyTheRunOutOfTracksWrittenAtOnce) {
          16000,
          {{10848, 2}, {15998, 2}},
          {10848, 4998},
-         {0, 150}},
+         {0, 150},
+         {},
+         {1, 2}},
         {"two audio tracks, pressed",
          {{0, 20150, true}, {20150, 3000, true}},
          23150,
          {},
          {20150, 3000},
          {0, 0}},
-        {"two audio tracks, track at once",
+        {"two audio tracks, track at once behind a pause",
          {{0, 20150, true}, {20150, 3000, true}},
          23150,
-         {{20148, 2}, {23148, 2}},
-         {20148, 2998},
-         {0, 0}},
+         {{19998, 2}, {23148, 2}},
+         {19998, 2998},
+         {0, 150},
+         {0, 150},
+         {1, 2}},
         {"three audio tracks of a bin/cue",
          {{0, 450, true}, {450, 375, true}, {825, 489, true}},
          1314,
          {},
          {450, 375, 489},
          {0, 0, 0}},
-        {"three audio tracks, track at once",
+        {"three gapless audio tracks whose last blocks do not read",
          {{0, 450, true}, {450, 375, true}, {825, 489, true}},
          1314,
          {{448, 2}, {823, 2}, {1312, 2}},
-         {448, 373, 487},
-         {0, 0, 0}},
+         {450, 375, 487},
+         {0, 0, 0},
+         {},
+         {3}},
     };
     for (const auto& c : cases) {
-        const deviceRef source = CdDrive(SourceCd(c.tracks, c.leadOut));
-        for (const auto& [first, count] : c.runOut)
+        auto medium = SourceCd(c.tracks, c.leadOut);
+        for (size_t i = 0; i < c.marked.size(); ++i)
+            medium->tracks[i].pregap = c.marked[i];
+        const deviceRef source = CdDrive(medium);
+        for (const auto& [first, count] : c.unreadable)
             Recorder()->AddUnreadableBlocks(first, count);
         Burn burn(kRouteDriveToRecorders, kLayoutDeviceCopy);
         BP_SetSrcDevice(burn.ref, source);
@@ -518,14 +531,167 @@ TEST_F(CopyPlanTest, DriveSourcesLoseOnlyTheRunOutOfTracksWrittenAtOnce) {
         ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone) << c.name;
         ASSERT_EQ(burn.Session().tracks.size(), c.lengths.size()) << c.name;
         uint32_t sum = 0;
+        std::vector<uint16_t> unread;
         for (size_t i = 0; i < c.lengths.size(); ++i) {
-            EXPECT_EQ(burn.Track(0, i).length, c.lengths[i]) << c.name << i;
-            EXPECT_EQ(burn.Track(0, i).producer->TotalBlocks(), c.lengths[i]) << c.name << i;
-            EXPECT_EQ(burn.Track(0, i).preGap, c.preGaps[i]) << c.name << i;
+            const myTrack& t = burn.Track(0, i);
+            EXPECT_EQ(t.length, c.lengths[i]) << c.name << i;
+            EXPECT_EQ(t.producer->TotalBlocks(), c.lengths[i]) << c.name << i;
+            EXPECT_EQ(t.preGap, c.preGaps[i]) << c.name << i;
+            if (t.runOutUnread)
+                unread.push_back(t.number);
             sum += c.lengths[i];
         }
+        EXPECT_EQ(unread, c.runOutsUnread) << c.name;
         EXPECT_EQ(burn.Session().blocks, sum) << c.name;
         EXPECT_EQ(burn.Session().endLBA, c.leadOut) << c.name;
+    }
+}
+
+// The read pass of a copy through the hard disk: every planned track's blocks, as its
+// producer reads them, into an own image at `path`.
+void ImageOfReadPlan(const Burn& read, const std::string& path) {
+    CDImageFile image(false);
+    ASSERT_EQ(image.Open(path.c_str(), true), kNone);
+    QRZSESSION session;
+    ASSERT_EQ(image.NewSession(&session), kNone);
+    for (const myTrack& t : read.Session().tracks) {
+        QRZTRACK track;
+        track.modeCode = t.isData ? 1 : 0;
+        track.blockSize = t.blockSize;
+        track.startAddress = t.startLBA;
+        track.preGap = t.preGap;
+        ASSERT_EQ(image.NewTrack(&track), kNone);
+        std::vector<uint8_t> blocks(size_t{t.length} * t.blockSize);
+        uint32_t delivered = 0;
+        ASSERT_EQ(t.producer->NextBlocks(blocks.data(), static_cast<uint32_t>(blocks.size()),
+                                         t.length, &delivered),
+                  kNone);
+        ASSERT_EQ(delivered, t.length);
+        ASSERT_EQ(image.WriteData(blocks.data(), t.length), kNone);
+        ASSERT_EQ(image.CloseTrack(), kNone);
+    }
+    ASSERT_EQ(image.CloseSession(), kNone);
+    ASSERT_EQ(image.Close(), kNone);
+}
+
+// A copy's route: from the source drive or from the own image its read pass made, to a CD-R
+// track at once or at once, or to an image file.
+struct CopyRoute {
+    const char* name;
+    bool fromImage;
+    enum { Tao, Sao, ToImage } to;
+};
+constexpr CopyRoute kCopyRoutes[] = {
+    {"direct, track at once", false, CopyRoute::Tao},
+    {"direct, at once", false, CopyRoute::Sao},
+    {"direct, to an image file", false, CopyRoute::ToImage},
+    {"hard disk first, track at once", true, CopyRoute::Tao},
+    {"hard disk first, at once", true, CopyRoute::Sao},
+    {"hard disk first, to an image file", true, CopyRoute::ToImage},
+};
+
+class CopyRouteTest : public CopyPlanTest {
+  protected:
+    // Plans the copy of `source` (or of the image at `image`) on `route`; its result.
+    int16_t PlanOnRoute(const Burn& burn, const CopyRoute& route, deviceRef source,
+                        const std::string& image) {
+        const deviceRef to = route.to == CopyRoute::ToImage
+                                 ? kImageFileDeviceRef
+                                 : CdDrive(MakeBlankMedium(BlankKind::CdR));
+        if (route.fromImage)
+            FromImage(burn, image, kSourceOwnImage, to);
+        else
+            FromDrive(burn, source, to, false);
+        BP_SetSAO(burn.ref, route.to == CopyRoute::Sao);
+        if (route.to == CopyRoute::ToImage)
+            BP_SetDstImageFilePath(burn.ref, Path("copy.qrz").c_str(), 1);
+        return BP_PrepareBurn(burn.ref, nullptr, nullptr);
+    }
+    // The read pass of `source` into the image at `image`.
+    void ReadPass(deviceRef source, const std::string& image) {
+        Burn read(kRouteDriveToImageFile, kLayoutDeviceCopy);
+        BP_SetSrcDevice(read.ref, source);
+        BP_SetDstDevice(read.ref, kImageFileDeviceRef);
+        BP_SetDstImageFilePath(read.ref, Path("read.qrz").c_str(), 1);
+        ASSERT_EQ(BP_PrepareBurn(read.ref, nullptr, nullptr), kNone);
+        ImageOfReadPlan(read, image);
+    }
+};
+
+// Audio whose track 2 has 75 blocks of INDEX 00 pre-gap, holding sound or silence: a recorder
+// writes a pre-gap track at once as silence, so a copy track at once of sound there is refused
+// with its reason on both routes; at once and to an image file every pre-gap stays where the
+// source has it, and a silent one stays track at once too.
+TEST_F(CopyRouteTest, PreGapsHoldingSoundAreKeptOrTheCopyTrackAtOnceIsRefused) {
+    for (const bool sound : {true, false}) {
+        // 15 seconds of audio; track 2's index 0 at 5 seconds, its index 1 at 6.
+        std::string bin(1125 * 2352, '\x11');
+        if (!sound)
+            std::fill(bin.begin() + 375 * 2352, bin.begin() + 450 * 2352, '\0');
+        dir.WriteFile("pregap.bin", bin);
+        dir.WriteFile("pregap.cue", "FILE \"" + Path("pregap.bin") +
+                                        "\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                        "  TRACK 02 AUDIO\n    INDEX 00 00:05:00\n"
+                                        "    INDEX 01 00:06:00\n"
+                                        "  TRACK 03 AUDIO\n    INDEX 01 00:10:00\n");
+        std::string error;
+        auto medium = MakeCueSheetMedium(Path("pregap.cue"), &error);
+        ASSERT_TRUE(medium) << error;
+        const deviceRef source = CdDrive(medium);
+        ReadPass(source, Path("source.qrz"));
+        for (const CopyRoute& route : kCopyRoutes) {
+            SCOPED_TRACE(std::string(route.name) + (sound ? ", sound" : ", silence"));
+            Burn burn(kRouteDriveToRecorders, kLayoutDeviceCopy);
+            const bool refused = sound && route.to == CopyRoute::Tao;
+            ASSERT_EQ(PlanOnRoute(burn, route, source, Path("source.qrz")),
+                      refused ? kCopyNeedsSessionAtOnce : kNone);
+            if (refused)
+                continue;
+            EXPECT_EQ(burn.Track(0, 1).startLBA, 450u);
+            EXPECT_EQ(burn.Track(0, 1).preGap, 75u);
+        }
+    }
+}
+
+// A pre-gap that cannot lie where the source places it (over the track before, or longer than
+// a plan's 65,535 blocks can hold) refuses the copy on every route and destination; one that
+// just fits is kept. An own image tells any pre-gap up to 65,535 blocks; a drive's Q
+// sub-channel marks one only after the track before, but of any length.
+TEST_F(CopyRouteTest, APreGapThatCannotFitIsRefusedOnEveryRoute) {
+    const struct {
+        const char* name;
+        bool drive;  // told by a drive (else by an own image)
+        uint32_t secondStart, preGap;
+        int16_t rc;
+    } cases[] = {
+        {"up to the track before's second block", false, 375, 374, kNone},
+        {"up to the track before's start", false, 375, 375, kNothingToBurn},
+        {"65,535 blocks after a track of 375", false, 375, 65535, kNothingToBurn},
+        {"65,536 blocks after a longer track", true, 80000, 65536, kNothingToBurn},
+    };
+    for (const auto& c : cases) {
+        auto medium =
+            SourceCd({{0, c.secondStart, true}, {c.secondStart, 400, true}}, c.secondStart + 400);
+        medium->tracks[1].pregap = c.preGap;
+        const deviceRef source = CdDrive(medium);
+        if (!c.drive)
+            WriteImage(
+                Path("gap.qrz"),
+                {{0, {{0, 2352, c.secondStart, 0, 0}, {0, 2352, 400, c.secondStart, c.preGap}}}});
+        for (const CopyRoute& route : kCopyRoutes) {
+            if (route.fromImage == c.drive)
+                continue;
+            SCOPED_TRACE(std::string(c.name) + ", " + route.name);
+            Burn burn(kRouteDriveToRecorders, kLayoutDeviceCopy);
+            // The image's blocks are sound: a pre-gap that fits holds it.
+            const int16_t rc =
+                c.rc == kNone && route.to == CopyRoute::Tao ? kCopyNeedsSessionAtOnce : c.rc;
+            ASSERT_EQ(PlanOnRoute(burn, route, source, Path("gap.qrz")), rc);
+            if (rc == kNone)
+                EXPECT_EQ(burn.Track(0, 1).preGap, c.preGap);
+            else
+                EXPECT_TRUE(burn.Pack().sessions.empty());
+        }
     }
 }
 

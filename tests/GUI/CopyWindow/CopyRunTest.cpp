@@ -388,6 +388,95 @@ TEST_F(CopyRunTest, AnUnreadableAudioBlockIsNamedInTheResultOnBothRoutes) {
     }
 }
 
+// An audio CD written at once whose drive cannot read the last two blocks of track 1 (the
+// disc is gapless: no run-out can be there) and of track 2 (at the session's end), copied
+// directly and through the hard disk, track at once and at once: the result names the first
+// as blocks copied as silence and the second as the track's run-out, never "No Errors".
+TEST_F(CopyRunTest, UnreadLastBlocksAreNamedInTheResultOnEveryRouteAndMode) {
+    MixedModeCue(MakeIso("audio"));
+    std::string error;
+    std::shared_ptr<Medium> audio = MakeAudioMedium(
+        {(dir.Path() / "mixed" / "one.wav").string(), (dir.Path() / "mixed" / "two.wav").string()},
+        &error);
+    ASSERT_TRUE(audio) << error;
+    const uint32_t source = Plug(CdRecorderModel(), audio);
+    registry->Recorder(IdOf(source))->AddUnreadableBlocks(audio->tracks[1].start - 2, 2);
+    registry->Recorder(IdOf(source))->AddUnreadableBlocks(audio->sessions[0].leadOut - 2, 2);
+    std::vector<uint32_t> targets;
+    for (int i = 0; i < 4; ++i)
+        targets.push_back(Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR)));
+    Launch();
+    WaitForDiscs();
+    NewWindow();
+    ChooseSource(source);
+    for (size_t i = 0; i < targets.size(); ++i) {
+        const bool throughDisk = i >= 2;
+        const bool atOnce = i % 2 == 1;
+        SCOPED_TRACE(std::string(throughDisk ? "hard disk first" : "direct") +
+                     (atOnce ? ", at once" : ", track at once"));
+        ChooseDestination(targets[i]);
+        if (ToHD()->isChecked() != throughDisk)
+            ToHD()->click();
+        ASSERT_TRUE(window->BSburnDisc(nullptr));
+        Until([&] { return Attached("burnOptionSheet"); }, "options sheet");
+        SetSwitch("BSsmartSwitch", false);
+        SetSwitch("BSsaoSwitch", atOnce);
+        BurnFromOptions();
+        Until([&] { return Attached("alertSheet"); }, "result sheet");
+        EXPECT_EQ(Text("ASErrorTitleField"), "Source Blocks Unreadable Title");
+        EXPECT_EQ(Text("ASErrorMsgField"), "Source Blocks Unreadable\nSource Run-Out Unreadable");
+        Button("ASOkButton")->click();
+        Until([&] { return !window->isBusy(); }, "window idle");
+        Until([&] { return TemporaryImages().empty(); }, "temporary image deleted");
+    }
+}
+
+// An audio CD whose track 2 has a second of INDEX 00 pre-gap holding sound: a copy track at
+// once, which would write that pre-gap as silence and move the track, is refused before
+// writing with its reason, directly and through the hard disk; the user then copies at once
+// (through the image already read) and the pre-gap stays.
+TEST_F(CopyRunTest, PreGapsHoldingSoundAreCopiedAtOnceOrRefusedTrackAtOnce) {
+    MixedModeCue(MakeIso("gaps"));
+    const fs::path cue = dir.WriteFile("mixed/gaps.cue",
+                                       "FILE \"one.wav\" WAVE\n"
+                                       "  TRACK 01 AUDIO\n"
+                                       "    INDEX 01 00:00:00\n"
+                                       "FILE \"two.wav\" WAVE\n"
+                                       "  TRACK 02 AUDIO\n"
+                                       "    INDEX 00 00:00:00\n"
+                                       "    INDEX 01 00:01:00\n");
+    std::string error;
+    std::shared_ptr<Medium> gaps = MakeCueSheetMedium(cue.string(), &error);
+    ASSERT_TRUE(gaps) << error;
+    const Drives drives = NewWindowOverTwoDrives(gaps, MakeBlankMedium(BlankKind::CdR));
+    const auto burnWith = [&](bool atOnce) {
+        ASSERT_TRUE(window->BSburnDisc(nullptr));
+        Until([&] { return Attached("burnOptionSheet"); }, "options sheet");
+        SetSwitch("BSsmartSwitch", false);
+        SetSwitch("BSsaoSwitch", atOnce);
+        BurnFromOptions();
+    };
+    for (const bool throughDisk : {false, true}) {
+        SCOPED_TRACE(throughDisk ? "hard disk first" : "direct");
+        if (ToHD()->isChecked() != throughDisk)
+            ToHD()->click();
+        const size_t before = alerts.shown().size();
+        burnWith(false);
+        Until([&] { return alerts.shown().size() > before; }, "refusal");
+        EXPECT_EQ(alerts.shown().back().title, "-1140");
+        Until([&] { return !window->isBusy(); }, "window idle");
+        EXPECT_EQ(registry->Recorder(IdOf(drives.target))->CurrentMedium()->status,
+                  DiscStatus::Blank);
+    }
+    burnWith(true);
+    FinishBurn();
+    Until([&] { return TemporaryImages().empty(); }, "temporary image deleted");
+    const std::string copied = Bytes(Export(drives.target, "at once") / "disc.cue");
+    const size_t second = copied.find("TRACK 02");
+    ASSERT_NE(second, std::string::npos) << copied;
+    EXPECT_NE(copied.find("INDEX 00", second), std::string::npos) << copied;
+}
+
 // A source a few blocks larger than the blank disc, the overburn agreed: the copy runs onto
 // the blocks beyond the disc's stated room and reads back whole.
 TEST_F(CopyRunTest, AnAgreedOverburnWritesTheWholeSource) {

@@ -31,6 +31,8 @@ const bool g_resourcesSet = [] {
         "copied as silence, the first at block %@ (track %@).\";\n"
         "\"Source Block Unreadable Once\" = \"1 block of the source could not be read and was "
         "copied as silence: block %@ (track %@).\";\n"
+        "\"Source Run-Out Unreadable\" = \"The last %@ blocks of track %@ could not be read and "
+        "were taken as its run-out.\";\n"
         "\"Source Block Unreadable\" = \"The source could not be read at block %@.\";\n"
         "\"Source Block Of Track Unreadable\" = \"The source could not be read at block %@ "
         "(track %@).\";\n");
@@ -113,7 +115,8 @@ TEST(ErrorManager, AnUnreadableSourceBlockFollowsTheSenseLineWithItsTrack) {
     }
 }
 
-// A copy's source blocks copied as silence: how many, the first and its track; none, nothing.
+// A copy's source blocks copied as silence: how many, the first and its track; each run-out
+// taken from blocks that did not read; none, nothing.
 TEST(ErrorManager, UnreadableSourceBlocksAreCountedAndPlaced) {
     const struct {
         BP_UnreadableBlocks blocks;
@@ -125,6 +128,13 @@ TEST(ErrorManager, UnreadableSourceBlocksAreCountedAndPlaced) {
         {{1, 17, 1},
          "1 block of the source could not be read and was copied as silence: block 17 "
          "(track 1)."},
+        {{0, kNoErrorBlock, 0, {{2, 2}}},
+         "The last 2 blocks of track 2 could not be read and were taken as its run-out."},
+        {{1, 17, 1, {{1, 2}, {3, 2}}},
+         "1 block of the source could not be read and was copied as silence: block 17 "
+         "(track 1).\nThe last 2 blocks of track 1 could not be read and were taken as its "
+         "run-out.\nThe last 2 blocks of track 3 could not be read and were taken as its "
+         "run-out."},
     };
     for (const auto& c : cases) {
         QString title;

@@ -104,6 +104,33 @@ TEST_F(MultipleCopyRunTest, ADiscCopiedToThreeRecordersEqualsItsIsoOnEach) {
     ExpectCopied(recorders, iso);
 }
 
+// An audio CD written at once whose drive cannot read the last two blocks of track 1 (gapless:
+// no run-out can be there) and of track 2 (at the session's end), copied to two recorders: the
+// result names the first as blocks copied as silence and the second as the track's run-out,
+// never "No Errors".
+TEST_F(MultipleCopyRunTest, UnreadLastBlocksAreNamedInTheResult) {
+    MixedModeCue(MakeIso("audio"));
+    std::string error;
+    std::shared_ptr<Medium> audio = MakeAudioMedium(
+        {(dir.Path() / "mixed" / "one.wav").string(), (dir.Path() / "mixed" / "two.wav").string()},
+        &error);
+    ASSERT_TRUE(audio) << error;
+    const auto recorders = NewWindowOver(audio, 2);
+    RecorderOf(sourceDrive).AddUnreadableBlocks(audio->tracks[1].start - 2, 2);
+    RecorderOf(sourceDrive).AddUnreadableBlocks(audio->sessions[0].leadOut - 2, 2);
+    for (deviceRef r : recorders)
+        Tick(r);
+    multiple->outlet<QPushButton>(QStringLiteral("layoutBurnOptionsButton"))->click();
+    Until([&] { return Attached("customProgressWindow"); }, "progress sheet");
+    WaitForEveryEntryDone();
+    Until([&] { return Attached("alertSheet"); }, "result sheet");
+    EXPECT_TRUE(Text("ASMsgField").startsWith("Burn Complete Time Elapsed: "))
+        << Text("ASMsgField").toStdString();
+    EXPECT_EQ(Text("ASErrorTitleField"), "Source Blocks Unreadable Title");
+    EXPECT_EQ(Text("ASErrorMsgField"), "Source Blocks Unreadable\nSource Run-Out Unreadable");
+    PressOk();
+}
+
 TEST_F(MultipleCopyRunTest, AnIsoImageCopiedToThreeRecordersEqualsItOnEach) {
     const fs::path iso = MakeIso("image");
     const auto recorders = ImageCopiedToThree(iso);

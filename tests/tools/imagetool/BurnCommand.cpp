@@ -301,6 +301,8 @@ bool Poll(BP_RuntimeSharedData* shared, Recorders& recorders) {
     if (const BP_UnreadableBlocks& silent = shared->unreadable; silent.count != 0)
         std::printf("unreadable audio blocks %u first %u track %u\n", silent.count, silent.first,
                     silent.firstTrack);
+    for (const BP_RunOutTaken& runOut : shared->unreadable.runOuts)
+        std::printf("unreadable run-out track %u blocks %u\n", runOut.track, runOut.blocks);
     for (uint16_t i = 0; i < shared->numWriters; ++i) {
         const BP_WriterRTInfo& w = shared->writers[i];
         std::printf("writer %u error %d sense %02X/%02X/%02X written %u\n", i + 1,

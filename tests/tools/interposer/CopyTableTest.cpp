@@ -8,12 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "tests/Engine/DiscImage/ImageFixtures.h"
 #include "tests/tools/interposer/ToolRun.h"
 
 namespace tooltest {
@@ -147,9 +149,10 @@ std::string CopyReadToc(const EmulatedDrives& drives, size_t drive) {
     return std::regex_replace(testsupport::ReadFile(toc), std::regex("//[^\n]*\n"), "");
 }
 
-// The sound blocks of every audio track of an exported disc, in order: what a copy written
-// track at once must keep, whatever gaps it adds.
-std::string SoundOfTracks(const std::filesystem::path& exported) {
+// The sound blocks of every audio track of an exported disc, in order, but those at `left`:
+// what a copy written track at once must keep, whatever gaps it adds.
+std::string SoundOfTracks(const std::filesystem::path& exported,
+                          const std::vector<uint32_t>& left = {}) {
     const std::string bin = testsupport::ReadFile(exported / "disc.bin");
     const std::string toc = testsupport::ReadFile(exported / "disc.toc");
     static const std::regex track(R"re(TRACK AUDIO[^#]*#(\d+) 0 (\d+):(\d+):(\d+))re");
@@ -159,6 +162,8 @@ std::string SoundOfTracks(const std::filesystem::path& exported) {
         const size_t blocks =
             std::stoul((*it)[2]) * 4500 + std::stoul((*it)[3]) * 75 + std::stoul((*it)[4]);
         for (size_t b = 0; b < blocks; ++b) {
+            if (std::find(left.begin(), left.end(), offset / kAudioBlockBytes + b) != left.end())
+                continue;
             const std::string block = bin.substr(offset + b * kAudioBlockBytes, kAudioBlockBytes);
             if (block.find_first_not_of('\0') != std::string::npos)
                 sound += block;
@@ -265,9 +270,119 @@ TEST_P(CopyTable, EveryRouteKeepsTheSource) {
     }
 }
 
+// ---- source blocks that do not read ----
+// A gapless disc written at once whose drive cannot read a track's last two blocks, copied on
+// every route: before the next track they are the track's own, copied as silence and counted;
+// at the session's end they are taken as its run-out. Every run that reads the drive says so
+// (the read pass for the hard-disk route), and each copy keeps every block that reads.
+
+struct UnreadSource {
+    const char* name;
+    std::vector<uint32_t> blocks;
+    const char* line;  // what a run that reads them prints
+};
+void PrintTo(const UnreadSource& s, std::ostream* os) {
+    *os << s.name;
+}
+
+// Drive 0 from now on cannot read `blocks` of its disc.
+void DescribeUnreadable(EmulatedDrives& drives, const std::vector<uint32_t>& blocks) {
+    std::string faults = "medium blank cd-r";
+    for (uint32_t block : blocks)
+        faults += "\nread-error " + std::to_string(block);
+    drives.Describe({{"cd-recorder", faults},
+                     {"cd-recorder", "medium blank cd-r"},
+                     {"cd-recorder", "medium blank cd-r"},
+                     {"cd-recorder", "medium blank cd-r"},
+                     {"cd-recorder", "medium blank cd-r"}});
+}
+
+class UnreadCopyTable : public ::testing::TestWithParam<UnreadSource> {};
+
+TEST_P(UnreadCopyTable, EveryRouteNamesWhatItCouldNotRead) {
+    EmulatedDrives drives;
+    DescribeUnreadable(drives, {});
+    Gapless(drives);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    const std::string sourceToc = CopyReadToc(drives, 0);
+    const std::string kept = SoundOfTracks(drives.Export(0), GetParam().blocks);
+    DescribeUnreadable(drives, GetParam().blocks);
+    const auto image = drives.Dir() / "source.qrz";
+    const auto read = drives.Run({isotest::ImagetoolPath().string(), "burn", "--copy", "emulated:0",
+                                  "--to", "image:" + image.string()});
+    ASSERT_EQ(read.exitCode, 0) << Output(read);
+    EXPECT_NE(read.output.find(GetParam().line), std::string::npos) << Output(read);
+    for (size_t r = 0; r < std::size(kRoutes); ++r) {
+        const Route& route = kRoutes[r];
+        const size_t to = r + 1;
+        SCOPED_TRACE(RouteName(route));
+        // Directly from the described drive: one made from the state file reads every block.
+        const std::string from = route.throughImage ? "qrz:" + image.string() : "emulated:0";
+        std::vector<std::string> burn = {
+            isotest::ImagetoolPath().string(), "burn", "--copy", from, "--to",
+            "emulated:" + std::to_string(to)};
+        if (route.sao)
+            burn.push_back("--sao");
+        const auto copy = drives.Run(burn);
+        ASSERT_EQ(copy.exitCode, 0) << Output(copy);
+        if (!route.throughImage)
+            EXPECT_NE(copy.output.find(GetParam().line), std::string::npos) << Output(copy);
+        if (route.sao)
+            EXPECT_EQ(CopyReadToc(drives, to), sourceToc);
+        EXPECT_TRUE(SoundOfTracks(drives.Export(to)) == kept) << "sound blocks differ";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UnreadLastBlocks, UnreadCopyTable,
+    ::testing::Values(
+        UnreadSource{
+            "gapless_track_end", {298, 299}, "unreadable audio blocks 2 first 298 track 1"},
+        UnreadSource{"session_end", {1123, 1124}, "unreadable run-out track 3 blocks 2"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- an image whose pre-gap cannot fit ----
+// An own image whose track 2 says it has 65,535 blocks of pre-gap, more than lie between it
+// and track 1's start: no copy can place it, so every destination refuses the image before
+// writing, as track at once always did.
+TEST(CopyTableImages, AnImageWhosePreGapCannotFitIsRefusedOnEveryRoute) {
+    constexpr uint64_t kPreGapField = 324;  // in a track entry of the image's header
+    EmulatedDrives drives{{"cd-recorder", "medium blank cd-r"},
+                          {"cd-recorder", "medium blank cd-r"}};
+    Gapless(drives);
+    const auto image = drives.Dir() / "source.qrz";
+    const auto read = drives.Run({isotest::ImagetoolPath().string(), "burn", "--copy", "emulated:0",
+                                  "--to", "image:" + image.string()});
+    ASSERT_EQ(read.exitCode, 0) << Output(read);
+    {
+        std::fstream header(image, std::ios::binary | std::ios::in | std::ios::out);
+        header.seekp(static_cast<std::streamoff>(qrztest::TrackField(2, kPreGapField)));
+        header.write("\xFF\xFF", 2);  // little-endian 65,535
+        ASSERT_TRUE(header.good());
+    }
+    const std::vector<std::vector<std::string>> routes = {
+        {"--to", "emulated:1"},
+        {"--to", "emulated:1", "--sao"},
+        {"--to", "image:" + (drives.Dir() / "copy.qrz").string()}};
+    for (const auto& route : routes) {
+        std::vector<std::string> burn = {isotest::ImagetoolPath().string(), "burn", "--copy",
+                                         "qrz:" + image.string()};
+        burn.insert(burn.end(), route.begin(), route.end());
+        const auto copy = drives.Run(burn);
+        SCOPED_TRACE(route.back());
+        EXPECT_NE(copy.exitCode, 0) << Output(copy);
+        EXPECT_NE(Output(copy).find("engine code -1123"), std::string::npos) << Output(copy);
+        EXPECT_EQ(copy.output.find("writer 1 phase"), std::string::npos) << Output(copy);
+    }
+    EXPECT_FALSE(std::filesystem::exists(drives.Dir() / "copy.qrz"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Sources, CopyTable,
                          ::testing::Values(Source{"gapless", Gapless, false},
-                                           Source{"pre_gaps_with_sound", SoundInPreGaps, false},
+                                           // Track at once its pre-gaps would go silent.
+                                           Source{"pre_gaps_with_sound", SoundInPreGaps, false,
+                                                  -1140},
                                            Source{"mixed_mode", MixedMode, false},
                                            Source{"cd_extra_track_at_once", CdExtra, true},
                                            // Index points and an XA data session.
