@@ -32,13 +32,15 @@ if(NOT EXISTS "${QM_LIST}" OR "${QM_EXE}" IS_NEWER_THAN "${QM_LIST}"
     file(READ "${QM_PROPS}" shared_props)
 
     set(script "")
-    # A test of the program's cases that `filter` selects, `cases` of them.
+    # A test of the program's cases that `filter` selects, `cases` of them. It counts as skipped
+    # only when every case was skipped: after "0 tests" passed, gtest's summary may list skipped
+    # cases alone, never a failed one (ctest's skip pattern outranks the exit code).
     macro(add_entry test filter cases)
         math(EXPR limit "${case_limit} * ${cases}")
         string(APPEND script
                "add_test([==[${test}]==] \"${QM_EXE}\" [==[--gtest_filter=${filter}]==])\n"
                "set_tests_properties([==[${test}]==] PROPERTIES WORKING_DIRECTORY \"${QM_WORKDIR}\"\n"
-               "    TIMEOUT ${limit} SKIP_REGULAR_EXPRESSION [==[\\[  PASSED  \\] 0 tests\\.]==]\n"
+               "    TIMEOUT ${limit} SKIP_REGULAR_EXPRESSION [==[\\[  PASSED  \\] 0 tests\\.[^[]*(\\[  SKIPPED \\][^[]*)*$]==]\n"
                "    ${shared_props})\n")
     endmacro()
     # Whether `suite` is one of QM_APART, by list(FIND): ctest reads this file under its

@@ -86,7 +86,14 @@ int16_t Unwritable(const myBP_Pack& pack, const BinQ_Session& sheet, const CueLa
     const bool trackAtOnce = TrackAtOnceToCd(pack);
     for (size_t k = 1; k < sheet.trackCount; ++k) {
         const CueTrackPlace& place = layout.places[k];
-        if (sheet.tracks[k - 1].mode != 0 && place.silentPreGap + place.filePreGap < kCopyDataGap - kRunOutBlocks) {
+        const uint64_t preGap = uint64_t{place.silentPreGap} + place.filePreGap;
+        if (preGap > kCopyMostPreGapBlocks) {
+            engine::DiagLine("cue sheet: line %u: a pre-gap of %llu blocks is longer than a "
+                             "disc's table of contents can place",
+                             place.line, static_cast<unsigned long long>(preGap));
+            return kNothingToBurn;
+        }
+        if (sheet.tracks[k - 1].mode != 0 && preGap < kCopyDataGap - kRunOutBlocks) {
             engine::DiagLine("cue sheet: line %u: the track after a data track needs two seconds "
                              "of pre-gap, which the data track would lose",
                              place.line);

@@ -107,6 +107,12 @@ std::vector<Case> Cases() {
           kThreeTracksBin},
          {kNothingToBurn, "", "line 4:", ""},
          {kNothingToBurn, "", "line 4:", ""}},
+        {{"pre_gap_past_a_table_of_contents",
+          "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\n"
+          "PREGAP 15:00:00\nINDEX 01 00:08:00\n",
+          kThreeTracksBin},
+         {kNothingToBurn, "", "line 4:", ""},
+         {kNothingToBurn, "", "line 4:", ""}},
     };
 }
 
