@@ -515,13 +515,14 @@ INSTANTIATE_TEST_SUITE_P(
     CueSheets, CueSheetCopyTable,
     ::testing::Values(
         // kRoutes: direct TAO, direct SAO, hard disk first TAO, hard disk first SAO.
-        CueSource{"pre_gaps_with_sound", CuePreGapsWithSound, {R, E, S, E}, "line 5"},
+        // Track at once a pre-gap holding sound is refused, read from the sheet or its image.
+        CueSource{"pre_gaps_with_sound", CuePreGapsWithSound, {R, E, R, E}, "engine code -1140"},
         CueSource{"no_pre_gaps", CueNoPreGaps, {S, E, S, E}, ""},
         CueSource{"file_of_another_name", CueFileOfAnotherName, {S, E, S, E}, "", "Other Name.raw"},
         CueSource{"missing_bin", CueMissingBin, {R, R, R, R}, "tones.bin"},
         CueSource{"tracks_out_of_order", CueTracksOutOfOrder, {R, R, R, R}, "line 2"},
-        // The own image keeps no index points after the first: through it only the sound.
-        CueSource{"index_02", CueIndex02, {R, E, S, S}, "line 8"}),
+        // The own image keeps the index points after the first, so through it too.
+        CueSource{"index_02", CueIndex02, {R, E, R, E}, "engine code -1140"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
