@@ -1,5 +1,6 @@
 #include "Engine/FileTree/LayoutRecords.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -146,14 +147,44 @@ void NoteClash(FS_Node& node, TNC_ReadReport* report) {
         report->clashingNamed.push_back(NameOf(node.GetTitle(), node.GetFullPathName()));
 }
 
+// The records after the root by parent record, each parent's in title order (the first of
+// equal titles first): attached in this order, every child lands at the end of its parent's
+// list, so a block in any order costs no more than one in the writer's. A parent's record
+// comes before its children's, so a parent is always attached (or gone) before them.
+std::vector<uint32_t> AttachOrder(const std::vector<ReadRecord>& records) {
+    std::vector<std::string> titles(records.size());
+    std::vector<uint32_t> order;
+    order.reserve(records.size());
+    for (uint32_t i = 1; i < records.size(); ++i) {
+        if (records[i].node == nullptr)
+            continue;
+        titles[i] = records[i].node->GetTitle();
+        order.push_back(i);
+    }
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        if (records[a].parentIndex != records[b].parentIndex)
+            return records[a].parentIndex < records[b].parentIndex;
+        return CharCompare(titles[a], titles[b]) < 0;
+    });
+    return order;
+}
+
 // Attaches each record to its parent: an earlier folder record still in the tree, less than
 // kTNC_MaxDepth levels down. Anything else (itself, a later record, a file, a title clash,
 // too deep) is destroyed, its children with it; a clash is reported.
 void AttachRecords(std::vector<ReadRecord>& records, TNC_ReadReport* report) {
-    std::vector<uint32_t> depth(records.size(), 0);
+    // A record naming itself or a later one as parent goes first: the order below relies on
+    // every parent coming earlier.
     for (size_t i = 1; i < records.size(); ++i) {
+        if (records[i].parentIndex >= i) {
+            delete records[i].node;
+            records[i].node = nullptr;
+        }
+    }
+    std::vector<uint32_t> depth(records.size(), 0);
+    for (const uint32_t i : AttachOrder(records)) {
         const uint32_t p = records[i].parentIndex;
-        FS_Node* parent = p < i ? records[p].node : nullptr;
+        FS_Node* parent = records[p].node;
         int16_t rc = engine_error::kBadArgument;
         if (parent != nullptr && parent->IsFolder() && depth[p] < kTNC_MaxDepth)
             rc = parent->AddChild(records[i].node);

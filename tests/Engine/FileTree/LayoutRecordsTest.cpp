@@ -512,4 +512,26 @@ TEST(LayoutRecords, ManyClashesAreCountedAndAFewNamed) {
     EXPECT_EQ(Shape(ReadTree(block)->GetRootNode()), "R(x)");
 }
 
+// Records in any order give the tree in title order; of two titles equal but for letter case
+// the earlier record stays, whatever their order by title.
+TEST(LayoutRecords, RecordsInAnyOrderAttachAsTheWritersDo) {
+    Bytes block;
+    Append(block, {.title = "R", .flags = 1});
+    Append(block, {.title = "d", .flags = 1});
+    for (const char* title : {"c", "B", "a"})
+        Append(block, {.title = title, .parent = 1});
+    Append(block, {.title = "A", .path = "/nowhere/A", .parent = 1});
+    Append(block, {.title = "b"});
+    Append(block, {.title = "inside", .parent = 2});  // a file is no parent
+    TNC_ReadReport report;
+    FS_Tree* read = nullptr;
+    ASSERT_EQ(TNC_TreeMapToFSTree(block.data(), static_cast<uint32_t>(block.size()), &read,
+                                  nullptr, {engine::filetree::kMaxLayoutItems, &report}),
+              engine_error::kNone);
+    std::unique_ptr<FS_Tree> owned(read);
+    EXPECT_EQ(Shape(read->GetRootNode()), "R(b,d(a,B,c))");
+    EXPECT_EQ(report.clashing, 1u);
+    EXPECT_EQ(report.clashingNamed, std::vector<std::string>{"/nowhere/A"});
+}
+
 }  // namespace
