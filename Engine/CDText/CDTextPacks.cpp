@@ -72,7 +72,7 @@ std::vector<EntryTexts> CollectEntries(FS_List* list, const char* const disc[kTy
             entries.push_back(EntryTexts{"-", "-", "-", "-", "-"});
             continue;
         }
-        const FS_Node* node = list->NodeAtIdx(static_cast<uint16_t>(i - trackOffset));
+        const FS_Node* node = list->NodeAtIdx(static_cast<uint32_t>(i - trackOffset));
         const auto* info = node ? static_cast<const AudioTrackInfo*>(node->UsrData()) : nullptr;
         if (info == nullptr)
             continue;

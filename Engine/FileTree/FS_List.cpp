@@ -8,14 +8,14 @@ FS_List::~FS_List() {
     Clear(true);
 }
 
-int16_t FS_List::IndexOfNodeInList(const FS_Node* node) const {
+int32_t FS_List::IndexOfNodeInList(const FS_Node* node) const {
     const auto it = std::find(items_.begin(), items_.end(), node);
     if (it == items_.end())
         return -1;
-    return static_cast<int16_t>(it - items_.begin());
+    return static_cast<int32_t>(it - items_.begin());
 }
 
-int16_t FS_List::Insert(uint16_t index, FS_Node* node) {
+int16_t FS_List::Insert(uint32_t index, FS_Node* node) {
     if (index < items_.size())
         items_.insert(items_.begin() + index, node);
     return engine_error::kNone;
@@ -26,7 +26,7 @@ int16_t FS_List::Append(FS_Node* node) {
     return engine_error::kNone;
 }
 
-int16_t FS_List::Delete(uint16_t index) {
+int16_t FS_List::Delete(uint32_t index) {
     if (index >= items_.size())
         return engine_error::kNone;
     FS_Node* node = items_[index];
@@ -42,7 +42,7 @@ int16_t FS_List::Delete(FS_Node* node) {
     return engine_error::kNone;
 }
 
-void FS_List::Move(FS_Node* node, uint16_t newIndex) {
+void FS_List::Move(FS_Node* node, uint32_t newIndex) {
     const auto it = std::find(items_.begin(), items_.end(), node);
     if (it == items_.end())
         return;
@@ -56,7 +56,7 @@ void FS_List::Move(FS_Node* node, uint16_t newIndex) {
     items_.insert(items_.begin() + std::min(to, items_.size()), node);
 }
 
-FS_Node* FS_List::NodeAtIdx(uint16_t index) const {
+FS_Node* FS_List::NodeAtIdx(uint32_t index) const {
     return index < items_.size() ? items_[index] : nullptr;
 }
 

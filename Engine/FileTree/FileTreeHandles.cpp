@@ -258,26 +258,26 @@ uint32_t SizeOfList(FS_List* list) {
     return list->SizeOfList();
 }
 
-int16_t InsertItemAt(FS_List* list, uint16_t index, FS_Node* node) {
+int16_t InsertItemAt(FS_List* list, uint32_t index, FS_Node* node) {
     return list->Insert(index, node);
 }
 
 int16_t AppendItem(FS_List* list, FS_Node* node) {
     return list->Append(node);
 }
-int16_t IndexOfNodeInList(FS_List* list, FS_Node* node) {
+int32_t IndexOfNodeInList(FS_List* list, FS_Node* node) {
     return list->IndexOfNodeInList(node);
 }
 int16_t FSL_DeleteNode(FS_List* list, FS_Node* node) {
     return list->Delete(node);
 }
-int16_t DeleteItemAt(FS_List* list, uint16_t index) {
+int16_t DeleteItemAt(FS_List* list, uint32_t index) {
     return list->Delete(index);
 }
-FS_Node* NodeAtIndex(FS_List* list, uint16_t index) {
+FS_Node* NodeAtIndex(FS_List* list, uint32_t index) {
     return list ? list->NodeAtIdx(index) : nullptr;
 }
-void MoveItemTo(FS_List* list, FS_Node* node, uint16_t dropIndex) {
+void MoveItemTo(FS_List* list, FS_Node* node, uint32_t dropIndex) {
     list->Move(node, dropIndex);
 }
 void ClearList(FS_List* list, bool deleteNodes) {

@@ -97,12 +97,12 @@ FS_Tree* dspn_Stop(FS_Tree* tree);
 FS_List* initList();
 void termList(FS_List* list);  // null: nothing
 uint32_t SizeOfList(FS_List* list);
-int16_t InsertItemAt(FS_List* list, uint16_t index, FS_Node* node);
+int16_t InsertItemAt(FS_List* list, uint32_t index, FS_Node* node);
 int16_t AppendItem(FS_List* list, FS_Node* node);
-int16_t IndexOfNodeInList(FS_List* list, FS_Node* node);
+int32_t IndexOfNodeInList(FS_List* list, FS_Node* node);
 int16_t FSL_DeleteNode(FS_List* list, FS_Node* node);
-int16_t DeleteItemAt(FS_List* list, uint16_t index);
-FS_Node* NodeAtIndex(FS_List* list, uint16_t index);  // null: null
-void MoveItemTo(FS_List* list, FS_Node* node, uint16_t dropIndex);
+int16_t DeleteItemAt(FS_List* list, uint32_t index);
+FS_Node* NodeAtIndex(FS_List* list, uint32_t index);  // null: null
+void MoveItemTo(FS_List* list, FS_Node* node, uint32_t dropIndex);
 void ClearList(FS_List* list, bool deleteNodes);
 void SetListTitle(FS_List* list, const char* title);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Base/EngineErrors.h"
+#include "Engine/FileTree/ItemCap.h"
 #include "Platform/Files/AppleDouble.h"
 #include "Platform/Files/Catalog.h"
 
@@ -23,8 +24,7 @@ namespace {
 
 constexpr unsigned kStatMask = STATX_BASIC_STATS | STATX_BTIME;
 constexpr size_t kBatchEntries = 10;
-// No disc holds more items.
-constexpr size_t kMaxItems = 1u << 20;
+constexpr size_t kMaxItems = kMaxLayoutItems;
 
 constexpr const char* kLeftOut = "left out";
 constexpr const char* kContentLeftOut = "the folder's content is left out";
@@ -226,7 +226,7 @@ class Walk {
             title = std::move(*taken);
         }
         if (items_ == kMaxItems)
-            LeaveOut(path, "more items than a disc holds", "the rest of the folder is left out");
+            LeaveOut(path, kPastItemCap, "the rest of the folder is left out");
         if (items_++ >= kMaxItems) {
             stopped_ = true;
             return;

@@ -1,5 +1,6 @@
 #include "Engine/FileTree/LayoutRecords.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -57,8 +58,7 @@ bool IsSourcePath(const std::string& path) {
 // A record's path as a source path: a relative one within `folder` when there is one ("-"
 // names no source).
 std::string PathWithin(std::string path, const char* folder) {
-    if (folder == nullptr || *folder == '\0' || path.empty() || IsSourcePath(path) ||
-        path == "-")
+    if (folder == nullptr || *folder == '\0' || path.empty() || IsSourcePath(path) || path == "-")
         return path;
     const std::string base(folder);
     return base + (base.back() == '/' ? "" : "/") + path;
@@ -90,13 +90,45 @@ struct ReadRecord {
 // node ends it as a bad one does; a list passes over such a record.
 enum class NoNodeRecord { Ends, Skipped };
 
-// Every record from the start of the block up to the first that cannot be read.
+// What a record is named by in a report: its path, or its title for an item without one.
+std::string NameOf(const std::string& title, const std::string& path) {
+    return IsSourcePath(path) ? path : title;
+}
+
+std::string NameOfRecord(const uint8_t* p, const RecordHeader& h) {
+    const auto* text = reinterpret_cast<const char*>(p + kTNC_HeaderBytes);
+    return NameOf(std::string(text, strnlen(text, h.titleLength)),
+                  std::string(text + h.titleLength, strnlen(text + h.titleLength, h.pathLength)));
+}
+
+// Counts the records from `cursor` on that would have been read, by their headers alone.
+void CountPastLimit(const uint8_t* cursor, const uint8_t* end, NoNodeRecord noNode,
+                    TNC_ReadReport& report) {
+    RecordHeader h{};
+    for (; cursor < end && ReadHeader(cursor, end, h); cursor += h.length) {
+        if (h.parentIndex == kTNC_NoNode) {
+            if (noNode == NoNodeRecord::Ends)
+                return;
+            continue;
+        }
+        if (report.pastLimit++ == 0)
+            report.firstPastLimit = NameOfRecord(cursor, h);
+    }
+}
+
+// Every record from the start of the block up to the first that cannot be read, at most
+// `maxRecords`; the rest are counted into `report` when there is one.
 std::vector<ReadRecord> ReadRecords(const void* block, uint32_t length, NoNodeRecord noNode,
-                                    const char* folder) {
+                                    const char* folder, size_t maxRecords, TNC_ReadReport* report) {
     std::vector<ReadRecord> records;
     const auto* cursor = static_cast<const uint8_t*>(block);
     const uint8_t* end = cursor + length;
     while (cursor < end) {
+        if (records.size() == maxRecords) {
+            if (report != nullptr)
+                CountPastLimit(cursor, end, noNode, *report);
+            break;
+        }
         const uint8_t* before = cursor;
         uint32_t parentIndex = 0;
         FS_Node* node = recToNode(&cursor, end, &parentIndex, folder);
@@ -108,16 +140,57 @@ std::vector<ReadRecord> ReadRecords(const void* block, uint32_t length, NoNodeRe
     return records;
 }
 
+void NoteClash(FS_Node& node, TNC_ReadReport* report) {
+    if (report == nullptr)
+        return;
+    if (report->clashing++ < TNC_ReadReport::kNamed)
+        report->clashingNamed.push_back(NameOf(node.GetTitle(), node.GetFullPathName()));
+}
+
+// The records after the root by parent record, each parent's in title order (the first of
+// equal titles first): attached in this order, every child lands at the end of its parent's
+// list, so a block in any order costs no more than one in the writer's. A parent's record
+// comes before its children's, so a parent is always attached (or gone) before them.
+std::vector<uint32_t> AttachOrder(const std::vector<ReadRecord>& records) {
+    std::vector<std::string> titles(records.size());
+    std::vector<uint32_t> order;
+    order.reserve(records.size());
+    for (uint32_t i = 1; i < records.size(); ++i) {
+        if (records[i].node == nullptr)
+            continue;
+        titles[i] = records[i].node->GetTitle();
+        order.push_back(i);
+    }
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        if (records[a].parentIndex != records[b].parentIndex)
+            return records[a].parentIndex < records[b].parentIndex;
+        return CharCompare(titles[a], titles[b]) < 0;
+    });
+    return order;
+}
+
 // Attaches each record to its parent: an earlier folder record still in the tree, less than
 // kTNC_MaxDepth levels down. Anything else (itself, a later record, a file, a title clash,
-// too deep) is destroyed, its children with it.
-void AttachRecords(std::vector<ReadRecord>& records) {
-    std::vector<uint32_t> depth(records.size(), 0);
+// too deep) is destroyed, its children with it; a clash is reported.
+void AttachRecords(std::vector<ReadRecord>& records, TNC_ReadReport* report) {
+    // A record naming itself or a later one as parent goes first: the order below relies on
+    // every parent coming earlier.
     for (size_t i = 1; i < records.size(); ++i) {
+        if (records[i].parentIndex >= i) {
+            delete records[i].node;
+            records[i].node = nullptr;
+        }
+    }
+    std::vector<uint32_t> depth(records.size(), 0);
+    for (const uint32_t i : AttachOrder(records)) {
         const uint32_t p = records[i].parentIndex;
-        FS_Node* parent = p < i ? records[p].node : nullptr;
-        if (parent == nullptr || !parent->IsFolder() || depth[p] >= kTNC_MaxDepth ||
-            parent->AddChild(records[i].node) != engine_error::kNone) {
+        FS_Node* parent = records[p].node;
+        int16_t rc = engine_error::kBadArgument;
+        if (parent != nullptr && parent->IsFolder() && depth[p] < kTNC_MaxDepth)
+            rc = parent->AddChild(records[i].node);
+        if (rc != engine_error::kNone) {
+            if (rc == engine_error::kTitleExists)
+                NoteClash(*records[i].node, report);
             delete records[i].node;
             records[i].node = nullptr;
             continue;
@@ -266,17 +339,20 @@ int16_t TNC_FSTreeToTreeMap(FS_Tree* tree, void** block, uint32_t* length) {
     });
 }
 
-int16_t TNC_TreeMapToFSTree(const void* block, uint32_t length, FS_Tree** tree,
-                            const char* folder) {
+int16_t TNC_TreeMapToFSTree(const void* block, uint32_t length, FS_Tree** tree, const char* folder,
+                            const TNC_ReadLimit& limit) {
     if (block == nullptr || length == 0 || tree == nullptr)
         return engine_error::kBadArgument;
     return GuardMemory([&]() -> int16_t {
-        std::vector<ReadRecord> records = ReadRecords(block, length, NoNodeRecord::Ends, folder);
+        // The root's record comes on top of the items.
+        std::vector<ReadRecord> records =
+            ReadRecords(block, length, NoNodeRecord::Ends, folder,
+                        static_cast<size_t>(limit.maxItems) + 1, limit.report);
         if (!records.empty() && !records[0].node->IsFolder()) {
             delete records[0].node;  // a file cannot be the root: its children are left out
             records[0].node = nullptr;
         }
-        AttachRecords(records);
+        AttachRecords(records, limit.report);
         auto* made = new FS_Tree(records.empty() ? nullptr : records[0].node);
         made->GetRootNode()->CollectAndSetFolderSize(made->GetBlockSize());
         *tree = made;
@@ -294,7 +370,7 @@ int16_t TNC_FSListToListMap(FS_List* list, void** block, uint32_t* length) {
     return GuardMemory([&]() -> int16_t {
         std::vector<uint8_t> buffer;
         for (uint32_t i = 0; i < list->SizeOfList(); ++i) {
-            FS_Node* node = list->NodeAtIdx(static_cast<uint16_t>(i));
+            FS_Node* node = list->NodeAtIdx(static_cast<uint32_t>(i));
             if (node == nullptr)
                 continue;  // an empty slot stores nothing
             if (int16_t rc = AppendRecord(buffer, node, 0); rc != engine_error::kNone)
@@ -306,14 +382,14 @@ int16_t TNC_FSListToListMap(FS_List* list, void** block, uint32_t* length) {
     });
 }
 
-int16_t TNC_ListMapToFSList(const void* block, uint32_t length, FS_List** list,
-                            const char* folder) {
+int16_t TNC_ListMapToFSList(const void* block, uint32_t length, FS_List** list, const char* folder,
+                            const TNC_ReadLimit& limit) {
     if (block == nullptr || length == 0 || list == nullptr)
         return engine_error::kBadArgument;
     return GuardMemory([&]() -> int16_t {
         auto* made = new FS_List;
-        for (const ReadRecord& record :
-             ReadRecords(block, length, NoNodeRecord::Skipped, folder))
+        for (const ReadRecord& record : ReadRecords(block, length, NoNodeRecord::Skipped, folder,
+                                                    limit.maxItems, limit.report))
             made->Append(record.node);
         *list = made;
         return engine_error::kNone;

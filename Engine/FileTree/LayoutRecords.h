@@ -11,10 +11,14 @@
 // Blocks are outside input: reading checks every record and never attaches a node to a
 // parent that is not an earlier folder record.
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "Engine/FileTree/FS_List.h"
 #include "Engine/FileTree/FS_Tree.h"
+#include "Engine/FileTree/ItemCap.h"
 
 inline constexpr uint32_t kTNC_HeaderBytes = 59;
 inline constexpr uint16_t kTNC_Version = 2;
@@ -23,6 +27,23 @@ inline constexpr uint32_t kTNC_NoNode = 0xFFFFFFFF;
 // bytes a level). Deeper records are left out; they would exhaust the stack of tree passes.
 inline constexpr uint32_t kTNC_MaxDepth = 2048;
 
+// What a reading left out of a block, for the window to tell: nothing goes without a word.
+struct TNC_ReadReport {
+    static constexpr size_t kNamed = 10;
+    uint32_t pastLimit = 0;                  // records after the most items asked for, never read
+    std::string firstPastLimit;              // the path (or title) of the first of them
+    uint32_t clashing = 0;                   // tree records whose title a sibling already held
+    std::vector<std::string> clashingNamed;  // the first kNamed of them, by path or title
+    bool leftOut() const { return pastLimit != 0 || clashing != 0; }
+};
+
+// How far a block is read: the records past `maxItems` items (a tree's root not counted) are
+// only counted, so a block larger than any disc costs no more than the items kept.
+struct TNC_ReadLimit {
+    uint32_t maxItems = engine::filetree::kMaxLayoutItems;
+    TNC_ReadReport* report = nullptr;  // filled when given
+};
+
 // Blocks are allocated with malloc and freed by the caller with free.
 // 0, -1001 (null argument, or a title or path too long for a record), -1002.
 int16_t TNC_FSTreeToTreeMap(FS_Tree* tree, void** block, uint32_t* length);
@@ -30,12 +51,12 @@ int16_t TNC_FSTreeToTreeMap(FS_Tree* tree, void** block, uint32_t* length);
 // path of a record (not "-") lies within `folder` when one is given: the folder of the
 // project file the block was read from, never the process's working folder.
 int16_t TNC_TreeMapToFSTree(const void* block, uint32_t length, FS_Tree** tree,
-                            const char* folder = nullptr);
+                            const char* folder = nullptr, const TNC_ReadLimit& limit = {});
 // 0, -1001, -1002. An empty list gives a null block and length 0.
 int16_t TNC_FSListToListMap(FS_List* list, void** block, uint32_t* length);
 // 0, -1001, -1002. The list and its new nodes belong to the caller. Paths as for a tree.
 int16_t TNC_ListMapToFSList(const void* block, uint32_t length, FS_List** list,
-                            const char* folder = nullptr);
+                            const char* folder = nullptr, const TNC_ReadLimit& limit = {});
 
 // Bytes the record of `node` takes; 0 when its title and path do not fit in one record.
 uint32_t TNC_RecordLength(FS_Node* node);

@@ -343,7 +343,7 @@ int16_t appendAudioDPM(myBP_Pack* pack, uint16_t* nextNumber) {
     mySession& session = pack->sessions.back();
     float gain = 1.0f;
     for (uint32_t i = 0; i < list.SizeOfList(); ++i) {
-        FS_Node* node = list.NodeAtIdx(static_cast<uint16_t>(i));
+        FS_Node* node = list.NodeAtIdx(static_cast<uint32_t>(i));
         if (node == nullptr)
             continue;
         // A node without a record or gain plays at the gain of the track before it.

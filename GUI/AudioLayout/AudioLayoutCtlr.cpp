@@ -104,15 +104,14 @@ void AudioLayoutCtlr::setListData(FS_List* list) {
     ClearList(listData_, true);
     termList(listData_);
     listData_ = list;
-    // A project file written elsewhere may list more tracks than a CD holds: the first 99
-    // stay, and the user is told.
+    // A list longer than a CD holds keeps its first 99 tracks, and the user is told.
     bool limited = false;
     while (TrackCount(listData_) > kAudioTrackRowLimit + 1) {
-        DeleteItemAt(listData_, static_cast<uint16_t>(TrackCount(listData_) - 1));
+        DeleteItemAt(listData_, TrackCount(listData_) - 1);
         limited = true;
     }
     for (uint32_t i = 0; i < SizeOfList(listData_); ++i)
-        setupNodeInfo(NodeAtIndex(listData_, static_cast<uint16_t>(i)));
+        setupNodeInfo(NodeAtIndex(listData_, i));
     reloadTable();
     if (limited)
         post(PYQ_AudioTooManyTracksNotification);
@@ -136,7 +135,7 @@ QString AudioLayoutCtlr::currentPath() {
     const int row = view_->selectedRow();
     if (row < 0 || static_cast<uint32_t>(row) >= TrackCount(listData_))
         return {};
-    const char* path = GetFullPathNameNode(NodeAtIndex(listData_, static_cast<uint16_t>(row)));
+    const char* path = GetFullPathNameNode(NodeAtIndex(listData_, static_cast<uint32_t>(row)));
     return path != nullptr ? QString::fromUtf8(path) : QString();
 }
 
@@ -188,7 +187,7 @@ void AudioLayoutCtlr::insertTrack(FS_Node* node, int row) {
     if (row < 0 || static_cast<uint32_t>(row) >= count)
         AppendItem(listData_, node);
     else
-        InsertItemAt(listData_, static_cast<uint16_t>(row), node);
+        InsertItemAt(listData_, static_cast<uint32_t>(row), node);
 }
 
 void AudioLayoutCtlr::post(const QString& name, const QVariantMap& userInfo) {
@@ -211,7 +210,7 @@ QVariant AudioLayoutCtlr::tableViewObjectValueForTableColumnRow(TableView& /*vie
                                                                 const QString& column, int row) {
     if (row < 0 || static_cast<uint32_t>(row) >= TrackCount(listData_))
         return {};
-    FS_Node* node = NodeAtIndex(listData_, static_cast<uint16_t>(row));
+    FS_Node* node = NodeAtIndex(listData_, static_cast<uint32_t>(row));
     if (column == kTrackColumn)
         return QString::number(row + 1);
     if (column == kTitleColumn) {
@@ -238,7 +237,7 @@ void AudioLayoutCtlr::tableViewSetObjectValueForTableColumnRow(TableView& /*view
                                                                const QString& column, int row) {
     if (column != kPauseColumn || row < 0 || static_cast<uint32_t>(row) >= TrackCount(listData_))
         return;
-    FS_Node* node = NodeAtIndex(listData_, static_cast<uint16_t>(row));
+    FS_Node* node = NodeAtIndex(listData_, static_cast<uint32_t>(row));
     const int pause = value.toInt();
     if (pause < 0 || pause > kLongestPause || pause == GetPauseLength(node))
         return;
@@ -255,7 +254,7 @@ void AudioLayoutCtlr::tableViewWillDisplayCellForTableColumnRow(TableView& /*vie
     if (column == kPauseColumn) {
         cell.enabled = row != 0;
     } else if (column == kTitleColumn) {
-        const AudioTrackInfo* info = TrackRecord(NodeAtIndex(listData_, static_cast<uint16_t>(row)));
+        const AudioTrackInfo* info = TrackRecord(NodeAtIndex(listData_, static_cast<uint32_t>(row)));
         if (info != nullptr && info->icon != nullptr)
             cell.image = *static_cast<const QIcon*>(info->icon);
     }

@@ -68,7 +68,7 @@ bool AudioLayoutCtlr::tableViewWriteRowsToPasteboard(TableView& view, const QLis
                                                      platform::kit::Pasteboard& pasteboard) {
     QVariantList items;
     for (const int row : rows) {
-        FS_Node* node = row >= 0 ? NodeAtIndex(listData_, static_cast<uint16_t>(row)) : nullptr;
+        FS_Node* node = row >= 0 ? NodeAtIndex(listData_, static_cast<uint32_t>(row)) : nullptr;
         if (node != nullptr)
             items << HandleOf(node);
     }
@@ -164,14 +164,14 @@ bool AudioLayoutCtlr::MoveRows(int row) {
     };
     std::vector<Moved> moved;
     for (const int selected : rows) {
-        if (FS_Node* node = NodeAtIndex(listData_, static_cast<uint16_t>(selected)))
+        if (FS_Node* node = NodeAtIndex(listData_, static_cast<uint32_t>(selected)))
             moved.push_back({node, selected < row});
     }
     view_->deselectAll();
     const int count = static_cast<int>(TrackCount(listData_));
     int target = std::clamp(row < 0 ? count : row, 0, count);
     for (const Moved& m : moved) {
-        MoveItemTo(listData_, m.node, static_cast<uint16_t>(target));
+        MoveItemTo(listData_, m.node, static_cast<uint32_t>(target));
         if (!m.fromAbove)
             ++target;
     }

@@ -23,7 +23,7 @@ class AudioTrackWorkers::Host final : public AudioWorkerHost {
         std::erase(waiting, node);
         const int row = RowOfTrack(list_.listData(), node);
         if (row >= 0)
-            DeleteItemAt(list_.listData(), static_cast<uint16_t>(row));
+            DeleteItemAt(list_.listData(), static_cast<uint32_t>(row));
     }
     AudioCDText* discCDText() override { return list_.getDiscCDText(); }
     bool copyToHD() override { return list_.copyToHDOn(); }

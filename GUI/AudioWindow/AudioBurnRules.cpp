@@ -25,7 +25,7 @@ AudioBurnVerdict audioBurnVerdict(const AudioBurnFacts& facts) {
 
 bool anyTrackCopyPending(FS_List* list) {
     for (uint32_t i = 0; i < TrackCount(list); ++i) {
-        const AudioTrackInfo* info = TrackRecord(NodeAtIndex(list, static_cast<uint16_t>(i)));
+        const AudioTrackInfo* info = TrackRecord(NodeAtIndex(list, static_cast<uint32_t>(i)));
         if (info != nullptr && info->bCopyPending == 1)
             return true;
     }

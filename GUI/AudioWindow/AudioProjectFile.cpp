@@ -17,7 +17,7 @@ using platform::kit::PopUpButton;
 using platform::kit::TextField;
 
 void AudioWinCtlr::loadLayout(LayoutFileIO& layoutFile) {
-    if (FS_List* list = listOfMap(layoutFile.FSListMap()))
+    if (FS_List* list = tracksOfProject(layoutFile.FSListMap(), kLayoutRecordItems.list))
         ALloadNewAudioList(list);
     if (const std::optional<QVariantMap> cdText = layoutFile.CdTextEntries())
         setCdText(*cdText);

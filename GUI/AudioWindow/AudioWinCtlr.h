@@ -24,6 +24,8 @@ class AudioWinCtlr : public BaseLayoutWinCtlr {
   public:
     // The tracks the window keeps of a project's list.
     static constexpr std::size_t kAudioTracksMeasuredAhead = kAudioTrackRowLimit + 1;
+    // The tracks a disc holds; a project's longer list is read no further.
+    static constexpr LayoutRecordItems kLayoutRecordItems{0, kAudioTrackRowLimit + 1};
 
     AudioWinCtlr();
     ~AudioWinCtlr() override;

@@ -123,7 +123,7 @@ void AacConversionQueue::Shared::Anchor(Entry& entry) {
     const uint32_t row = entry.row < 0 || static_cast<uint32_t>(entry.row) >= count
                              ? count
                              : static_cast<uint32_t>(entry.row);
-    FS_Node* before = row > 0 ? NodeAtIndex(list, static_cast<uint16_t>(row - 1)) : nullptr;
+    FS_Node* before = row > 0 ? NodeAtIndex(list, static_cast<uint32_t>(row - 1)) : nullptr;
     entry.afterNode = before;
     entry.afterTicket = 0;
     const std::lock_guard lock(mutex);
@@ -227,7 +227,7 @@ FS_Node* AacConversionQueue::Shared::InsertOne(const Entry& entry) {
     if (row >= TrackCount(list))
         AppendItem(list, node);
     else
-        InsertItemAt(list, static_cast<uint16_t>(row), node);
+        InsertItemAt(list, static_cast<uint32_t>(row), node);
     host->rebuildTrackRecord(node);
     if (AudioTrackInfo* info = TrackRecord(node)) {
         StoreCDTextField(info->cdTextTitle, entry.title);

@@ -46,7 +46,7 @@ inline int RowOfTrack(FS_List* list, FS_Node* node) {
         return -1;
     const uint32_t count = SizeOfList(list);
     for (uint32_t i = 0; i < count; ++i) {
-        if (NodeAtIndex(list, static_cast<uint16_t>(i)) == node)
+        if (NodeAtIndex(list, static_cast<uint32_t>(i)) == node)
             return static_cast<int>(i);
     }
     return -1;

@@ -30,6 +30,9 @@ inline const QString kCopyWindowLayout = QStringLiteral("DiscCopyDoc");
 
 class CDCopyWinCtlr : public BaseLayoutWinCtlr {
   public:
+    // A copy keeps no layout: the blocks of its project file are never read.
+    static constexpr LayoutRecordItems kLayoutRecordItems{0, 0};
+
     CDCopyWinCtlr();
     ~CDCopyWinCtlr() override;
 

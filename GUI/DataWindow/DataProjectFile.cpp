@@ -30,9 +30,8 @@ void DataWinCtlr::saveLayout(LayoutFileIO& layoutFile) {
 }
 
 void DataWinCtlr::loadLayout(LayoutFileIO& layoutFile) {
-    if (const std::optional<QByteArray> map = layoutFile.FSTreeMap())
-        if (FS_Tree* tree = treeOfMap(*map))
-            DLloadNewDataTree(tree);
+    if (FS_Tree* tree = treeOfProject(layoutFile.FSTreeMap(), kLayoutRecordItems.tree))
+        DLloadNewDataTree(tree);
     formatType = static_cast<uint32_t>(layoutFile.FileFormat());
     if (auto* popUp = outlet<PopUpButton>(QStringLiteral("formatButton")))
         popUp->selectItemWithTag(static_cast<int>(formatType));

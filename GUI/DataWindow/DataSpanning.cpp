@@ -273,7 +273,7 @@ QVariant DataWinCtlr::tableViewObjectValueForTableColumnRow(platform::kit::Table
     if (largeFilesArrayRef == nullptr || row < 0 ||
         static_cast<uint32_t>(row) >= SizeOfList(largeFilesArrayRef))
         return {};
-    FS_Node* node = NodeAtIndex(largeFilesArrayRef, static_cast<uint16_t>(row));
+    FS_Node* node = NodeAtIndex(largeFilesArrayRef, static_cast<uint32_t>(row));
     if (column == QStringLiteral("Size"))
         return VYRUtils::bytesToString(RoundedToBlocks(dataSizeNode(node)) +
                                        RoundedToBlocks(rsrcSizeNode(node)));
@@ -291,7 +291,7 @@ void DataWinCtlr::deleteNodesFromTree() {
     const uint32_t count = SizeOfList(largeFilesArrayRef);
     std::vector<FS_Node*> doomed;
     for (uint32_t i = 0; i < count; ++i) {
-        FS_Node* node = NodeAtIndex(largeFilesArrayRef, static_cast<uint16_t>(i));
+        FS_Node* node = NodeAtIndex(largeFilesArrayRef, static_cast<uint32_t>(i));
         if (std::binary_search(live.begin(), live.end(), node) && isRootNode(tree, node) == 0)
             doomed.push_back(node);
     }

@@ -29,6 +29,9 @@ inline const QString kDataWindowLayout = QStringLiteral("DataDiscDoc");
 
 class DataWinCtlr : public BaseLayoutWinCtlr {
   public:
+    // A data layout keeps a tree and no list.
+    static constexpr LayoutRecordItems kLayoutRecordItems{engine::filetree::kMaxLayoutItems, 0};
+
     DataWinCtlr();
     // Lets go of a burn handle a size pass kept for a burn that never started.
     ~DataWinCtlr() override;

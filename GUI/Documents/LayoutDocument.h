@@ -16,7 +16,7 @@ class LayoutDocument : public ProjectDocument {
     LayoutDocument()
         : ProjectDocument(
               []() -> std::unique_ptr<BaseLayoutWinCtlr> { return std::make_unique<WinCtlr>(); },
-              WinCtlr::kAudioTracksMeasuredAhead) {}
+              WinCtlr::kLayoutRecordItems, WinCtlr::kAudioTracksMeasuredAhead) {}
 
     // The document's window controller, null before makeWindowControllers.
     WinCtlr* layoutWindow() const { return dynamic_cast<WinCtlr*>(projectWindow()); }

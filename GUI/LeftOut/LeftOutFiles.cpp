@@ -35,6 +35,7 @@ const QString kLeftOutKey = QStringLiteral("LeftOutFiles");
 const QString kPathKey = QStringLiteral("Path");
 const QString kReasonKey = QStringLiteral("Reason");
 const QString kWhyKey = QStringLiteral("Why");
+const QString kTotalKey = QStringLiteral("Total");
 
 }  // namespace
 
@@ -101,16 +102,16 @@ LeftOutFile leftOutOfWalk(const QString& path, const QString& why) {
     return {path, LeftOutReason::kOther, why};
 }
 
-QString firstLinesNamed(const QStringList& lines) {
+QString firstLinesNamed(const QStringList& lines, size_t total) {
     return NamedOfTotal(lines.first(std::min<qsizetype>(lines.size(), kNamedFiles)),
-                        static_cast<size_t>(lines.size()));
+                        std::max(total, static_cast<size_t>(lines.size())));
 }
 
-QString leftOutLines(const LeftOutFiles& files) {
+QString leftOutLines(const LeftOutFiles& files, size_t total) {
     QStringList named;
     for (size_t i = 0; i < files.size() && i < kNamedFiles; ++i)
         named << LineOf(files[i]);
-    return NamedOfTotal(named, files.size());
+    return NamedOfTotal(named, std::max(total, files.size()));
 }
 
 QString allLinesWhenCut(const QStringList& lines) {
@@ -126,17 +127,26 @@ QString allLeftOutLines(const LeftOutFiles& files) {
     return lines.join(u'\n');
 }
 
-QString withLeftOutLines(const QString& message, const LeftOutFiles& files) {
-    return files.empty() ? message : message + QStringLiteral("\n\n") + leftOutLines(files);
+QString withLeftOutLines(const QString& message, const LeftOutFiles& files, size_t total) {
+    return files.empty() ? message
+                         : message + QStringLiteral("\n\n") + leftOutLines(files, total);
 }
 
-QVariantMap leftOutUserInfo(const LeftOutFiles& files) {
+QVariantMap leftOutUserInfo(const LeftOutFiles& files, size_t total) {
     QVariantList list;
     for (const LeftOutFile& file : files)
         list << QVariantMap{{kPathKey, file.path},
                             {kReasonKey, static_cast<int>(file.reason)},
                             {kWhyKey, file.why}};
-    return {{kLeftOutKey, list}};
+    QVariantMap userInfo{{kLeftOutKey, list}};
+    if (total > files.size())
+        userInfo.insert(kTotalKey, static_cast<qulonglong>(total));
+    return userInfo;
+}
+
+size_t leftOutTotalOfUserInfo(const QVariantMap& userInfo) {
+    return std::max(static_cast<size_t>(userInfo.value(kTotalKey).toULongLong()),
+                    leftOutOfUserInfo(userInfo).size());
 }
 
 LeftOutFiles leftOutOfUserInfo(const QVariantMap& userInfo) {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -48,14 +49,16 @@ QString leftOutReasonText(const LeftOutFile& file);
 // with the walk's own words.
 LeftOutFile leftOutOfWalk(const QString& path, const QString& why);
 
-// The first ten of `lines`, then "... and N more" for the rest.
-QString firstLinesNamed(const QStringList& lines);
+// The first ten of `lines`, then "... and N more" for the rest, of `total` lines when that is
+// more than the lines given (the rest were only counted).
+QString firstLinesNamed(const QStringList& lines, size_t total = 0);
 
-// One line a file, "path: reason", for the first ten; then "... and N more".
-QString leftOutLines(const LeftOutFiles& files);
+// One line a file, "path: reason", for the first ten; then "... and N more", of `total`
+// files when that is more than `files` holds.
+QString leftOutLines(const LeftOutFiles& files, size_t total = 0);
 
 // `message`, then the lines of `files` (just `message` without any).
-QString withLeftOutLines(const QString& message, const LeftOutFiles& files);
+QString withLeftOutLines(const QString& message, const LeftOutFiles& files, size_t total = 0);
 
 // Every line, one a file, when the short form leaves some out: an alert's details, which the
 // user can read whole and copy. Empty when the short form names them all.
@@ -64,7 +67,10 @@ QString allLeftOutLines(const LeftOutFiles& files);
 
 // The list as a notification's userInfo carries it, and back; nothing for a userInfo
 // without one.
-QVariantMap leftOutUserInfo(const LeftOutFiles& files);
+// `total` counts files left out beyond those named, when it is more than `files` holds.
+QVariantMap leftOutUserInfo(const LeftOutFiles& files, size_t total = 0);
 LeftOutFiles leftOutOfUserInfo(const QVariantMap& userInfo);
+// How many files the userInfo tells of, named or only counted.
+size_t leftOutTotalOfUserInfo(const QVariantMap& userInfo);
 
 }  // namespace gui

@@ -78,7 +78,7 @@ bool LiveAudioWinCtlr::keepRecordingsBeside(const QString& projectPath) {
     bool allKept = true;
     bool moved = false;
     for (uint32_t i = 0; i < SizeOfList(list->listData()); ++i) {
-        FS_Node* node = NodeAtIndex(list->listData(), static_cast<uint16_t>(i));
+        FS_Node* node = NodeAtIndex(list->listData(), static_cast<uint32_t>(i));
         const char* path = node != nullptr ? GetFullPathNameNode(node) : nullptr;
         if (path == nullptr || !tmpFolderMgr->isInsideTempFolder(QString::fromUtf8(path)))
             continue;

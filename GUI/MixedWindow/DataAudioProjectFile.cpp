@@ -27,7 +27,7 @@ void DataAudioWinCtlr::SelectFilterIndex(const char* outletName, int index) {
 }
 
 void DataAudioWinCtlr::loadLayout(LayoutFileIO& layoutFile) {
-    if (FS_Tree* tree = treeOfMap(layoutFile.FSTreeMap()))
+    if (FS_Tree* tree = treeOfProject(layoutFile.FSTreeMap(), kLayoutRecordItems.tree))
         DLloadNewDataTree(tree);
     formatType = static_cast<uint32_t>(layoutFile.FileFormat());
     if (auto* popUp = outlet<PopUpButton>(QStringLiteral("formatButton")))
@@ -41,7 +41,7 @@ void DataAudioWinCtlr::loadLayout(LayoutFileIO& layoutFile) {
     if (auto* apple = outlet<QCheckBox>(QStringLiteral("ISO9660_addAppleExtSwitch")))
         apple->setChecked(useAppleExt);
     loadISO9660Names(*this, layoutFile);
-    if (FS_List* list = listOfMap(layoutFile.FSListMap()))
+    if (FS_List* list = tracksOfProject(layoutFile.FSListMap(), kLayoutRecordItems.list))
         ALloadNewAudioList(list);
     if (const std::optional<QVariantMap> cdText = layoutFile.CdTextEntries())
         setCdText(*cdText);

@@ -40,6 +40,9 @@ class DataAudioWinCtlr : public BaseLayoutWinCtlr {
   public:
     // The tracks the window keeps of a project's list.
     static constexpr std::size_t kAudioTracksMeasuredAhead = kAudioTrackRowLimit + 1;
+    // The items a disc holds and its tracks; a project's longer blocks are read no further.
+    static constexpr LayoutRecordItems kLayoutRecordItems{engine::filetree::kMaxLayoutItems,
+                                                          kAudioTrackRowLimit + 1};
 
     ~DataAudioWinCtlr() override;
 

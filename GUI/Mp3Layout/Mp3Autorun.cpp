@@ -50,7 +50,7 @@ QByteArray Mp3LayoutCtlr::generateMP3Playlist() {
     const uint32_t count = SizeOfList(listRef_);
     for (uint32_t i = 0; i < count; ++i) {
         const QByteArray line =
-            PlayListLine(treeData_, NodeAtIndex(listRef_, static_cast<uint16_t>(i)), names);
+            PlayListLine(treeData_, NodeAtIndex(listRef_, static_cast<uint32_t>(i)), names);
         if (!line.isEmpty())
             lines += line + "\r\n";
     }

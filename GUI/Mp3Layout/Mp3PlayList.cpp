@@ -4,7 +4,12 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <cstring>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "GUI/DataLayout/LayoutDrags.h"
 #include "GUI/Mp3Layout/Mp3LayoutCtlr.h"
@@ -22,9 +27,45 @@ const QString kTrackColumn = QStringLiteral("Track");
 const QString kTitleColumn = QStringLiteral("Title");
 const QString kPathColumn = QStringLiteral("Path");
 
-bool SameText(const char* a, const char* b) {
-    return a != nullptr && b != nullptr && std::strcmp(a, b) == 0;
+// What ties a stored entry to a file of the tree: its source and its title.
+std::optional<std::string> EntryKey(FS_Node* node) {
+    const char* path = GetFullPathNameNode(node);
+    const char* title = GetTitleNode(node);
+    if (path == nullptr || title == nullptr)
+        return std::nullopt;
+    return std::string(path) + '\0' + title;  // no path holds a NUL
 }
+
+// The files of a tree by their keys, each key's files handed out in walk order, one a take.
+class FilesByKey {
+  public:
+    explicit FilesByKey(std::vector<FS_Node*> files)
+        : files_(std::move(files)), nextOfSameKey_(files_.size(), kNone) {
+        for (size_t i = files_.size(); i-- > 0;) {
+            if (const auto key = EntryKey(files_[i])) {
+                auto [it, added] = first_.try_emplace(*key, i);
+                if (!added)
+                    nextOfSameKey_[i] = std::exchange(it->second, i);
+            }
+        }
+    }
+    // The first file of `entry`'s key that no earlier take got; null when none is left.
+    FS_Node* take(FS_Node* entry) {
+        const auto key = EntryKey(entry);
+        const auto it = key ? first_.find(*key) : first_.end();
+        if (it == first_.end() || it->second == kNone)
+            return nullptr;
+        const size_t at = it->second;
+        it->second = nextOfSameKey_[at];
+        return files_[at];
+    }
+
+  private:
+    static constexpr size_t kNone = SIZE_MAX;
+    std::vector<FS_Node*> files_;
+    std::vector<size_t> nextOfSameKey_;
+    std::unordered_map<std::string, size_t> first_;
+};
 
 }  // namespace
 
@@ -49,20 +90,13 @@ void Mp3LayoutCtlr::setListData(FS_List* list) {
         return;
     // The entries read from a project are records of their own: each stands for the first
     // file of the tree with its source and title that no earlier entry took.
-    std::vector<FS_Node*> files = filesInWalkOrder(treeData_);
+    // One pass over each: a long list must not search the tree for every entry.
+    FilesByKey files(filesInWalkOrder(treeData_));
     ClearList(listRef_, false);
     const uint32_t count = SizeOfList(list);
     for (uint32_t i = 0; i < count; ++i) {
-        FS_Node* entry = NodeAtIndex(list, static_cast<uint16_t>(i));
-        auto match = std::find_if(files.begin(), files.end(), [entry](FS_Node* file) {
-            return file != nullptr &&
-                   SameText(GetFullPathNameNode(file), GetFullPathNameNode(entry)) &&
-                   SameText(GetTitleNode(file), GetTitleNode(entry));
-        });
-        if (match == files.end())
-            continue;
-        AppendItem(listRef_, *match);
-        *match = nullptr;  // taken
+        if (FS_Node* file = files.take(NodeAtIndex(list, i)))
+            AppendItem(listRef_, file);
     }
     termList(list);
     if (table_ != nullptr)
@@ -77,7 +111,7 @@ int Mp3LayoutCtlr::numberOfRowsInTableView(TableView&) {
 
 QVariant Mp3LayoutCtlr::tableViewObjectValueForTableColumnRow(TableView&, const QString& column,
                                                               int row) {
-    FS_Node* node = NodeAtIndex(listRef_, static_cast<uint16_t>(row));
+    FS_Node* node = NodeAtIndex(listRef_, static_cast<uint32_t>(row));
     if (row < 0 || node == nullptr)
         return {};
     if (column == kTrackColumn)
@@ -94,7 +128,7 @@ bool Mp3LayoutCtlr::tableViewWriteRowsToPasteboard(TableView& view, const QList<
     view.deselectAll();
     std::vector<FS_Node*> nodes;
     for (int row : rows) {
-        FS_Node* node = NodeAtIndex(listRef_, static_cast<uint16_t>(row));
+        FS_Node* node = NodeAtIndex(listRef_, static_cast<uint32_t>(row));
         if (row < 0 || node == nullptr)
             continue;
         nodes.push_back(node);
@@ -124,13 +158,13 @@ bool Mp3LayoutCtlr::tableViewAcceptDropRowDropOperation(TableView& view, const D
     };
     std::vector<Moving> moving;
     for (int index : selected) {
-        if (FS_Node* node = NodeAtIndex(listRef_, static_cast<uint16_t>(index)))
+        if (FS_Node* node = NodeAtIndex(listRef_, static_cast<uint32_t>(index)))
             moving.push_back({node, index < row});
     }
     view.deselectAll();
     int dropIndex = std::clamp(row, 0, static_cast<int>(SizeOfList(listRef_)));
     for (const Moving& item : moving) {
-        MoveItemTo(listRef_, item.node, static_cast<uint16_t>(dropIndex));
+        MoveItemTo(listRef_, item.node, static_cast<uint32_t>(dropIndex));
         if (!item.above)
             ++dropIndex;
     }

@@ -31,7 +31,7 @@ void StoreSources(Mp3LayoutCtlr& model, LayoutFileIO& layoutFile) {
     }
     const uint32_t count = SizeOfList(model.listRef());
     for (uint32_t i = 0; i < count; ++i) {
-        FS_Node* entry = NodeAtIndex(model.listRef(), static_cast<uint16_t>(i));
+        FS_Node* entry = NodeAtIndex(model.listRef(), static_cast<uint32_t>(i));
         const auto at = std::find(nodes.begin(), nodes.end(), entry);
         if (at != nodes.end() && static_cast<size_t>(at - nodes.begin()) < copies.size())
             AppendItem(list, copies[static_cast<size_t>(at - nodes.begin())]);
@@ -57,9 +57,10 @@ void Mp3WinCtlr::saveLayout(LayoutFileIO& layoutFile) {
 }
 
 void Mp3WinCtlr::loadLayout(LayoutFileIO& layoutFile) {
-    if (FS_Tree* tree = treeOfMap(layoutFile.FSTreeMap()))
+    if (FS_Tree* tree = treeOfProject(layoutFile.FSTreeMap(), kLayoutRecordItems.tree))
         DLloadNewDataTree(tree);
-    if (FS_List* list = listOfMap(layoutFile.FSListMap()))
+    // An entry past the tree's items finds no file to stand for.
+    if (FS_List* list = listOfMap(layoutFile.FSListMap(), {}, {kLayoutRecordItems.list}))
         DLloadNewDataList(list);
     selectStoredDestination(*this, layoutFile);
     LayoutUpdateDrive(nullptr);

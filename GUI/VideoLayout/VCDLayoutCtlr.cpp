@@ -80,7 +80,7 @@ void VCDLayoutCtlr::setListData(FS_List* list) {
     termList(listData_);
     listData_ = list;
     for (uint32_t i = 0; i < SizeOfList(listData_); ++i)
-        setupNodeInfo(NodeAtIndex(listData_, static_cast<uint16_t>(i)));
+        setupNodeInfo(NodeAtIndex(listData_, static_cast<uint32_t>(i)));
     if (view_ != nullptr)
         view_->reloadData();
 }
@@ -105,7 +105,7 @@ QString VCDLayoutCtlr::currentPath() {
     if (view_ == nullptr || view_->numberOfSelectedRows() != 1)
         return {};
     const char* path =
-        GetFullPathNameNode(NodeAtIndex(listData_, static_cast<uint16_t>(view_->selectedRow())));
+        GetFullPathNameNode(NodeAtIndex(listData_, static_cast<uint32_t>(view_->selectedRow())));
     return path != nullptr ? QFile::decodeName(path) : QString();
 }
 
@@ -137,7 +137,7 @@ int VCDLayoutCtlr::numberOfRowsInTableView(TableView& /*view*/) {
 
 QVariant VCDLayoutCtlr::tableViewObjectValueForTableColumnRow(TableView& /*view*/,
                                                               const QString& column, int row) {
-    FS_Node* node = row >= 0 ? NodeAtIndex(listData_, static_cast<uint16_t>(row)) : nullptr;
+    FS_Node* node = row >= 0 ? NodeAtIndex(listData_, static_cast<uint32_t>(row)) : nullptr;
     if (node == nullptr)
         return {};
     if (column == kTrackColumn)
@@ -156,7 +156,7 @@ void VCDLayoutCtlr::tableViewWillDisplayCellForTableColumnRow(TableView& /*view*
                                                               const QString& column, int row) {
     if (column != kTitleColumn || row < 0)
         return;
-    const VideoTrackInfo* record = videoTrackRecord(NodeAtIndex(listData_, static_cast<uint16_t>(row)));
+    const VideoTrackInfo* record = videoTrackRecord(NodeAtIndex(listData_, static_cast<uint32_t>(row)));
     if (record == nullptr)
         return;
     if (record->icon != nullptr)
@@ -196,7 +196,7 @@ void VCDLayoutCtlr::AddMovie(const QString& path, const QString& title, int row)
     if (row < 0 || static_cast<uint32_t>(row) >= count)
         AppendItem(listData_, node);
     else
-        InsertItemAt(listData_, static_cast<uint16_t>(row), node);
+        InsertItemAt(listData_, static_cast<uint32_t>(row), node);
     setupNodeInfo(node);
     PostAdded();
 }

@@ -29,7 +29,7 @@ bool VCDLayoutCtlr::tableViewWriteRowsToPasteboard(TableView& view, const QList<
                                                    platform::kit::Pasteboard& pasteboard) {
     QVariantList items;
     for (int row : rows) {
-        FS_Node* node = row >= 0 ? NodeAtIndex(listData_, static_cast<uint16_t>(row)) : nullptr;
+        FS_Node* node = row >= 0 ? NodeAtIndex(listData_, static_cast<uint32_t>(row)) : nullptr;
         if (node == nullptr)
             return false;
         items << QVariant::fromValue(static_cast<qulonglong>(reinterpret_cast<uintptr_t>(node)));

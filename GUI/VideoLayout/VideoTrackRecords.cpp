@@ -68,12 +68,12 @@ std::vector<FS_Node*> moveListRows(FS_List* list, const QList<int>& rows, int ro
     };
     std::vector<Moving> moving;
     for (int selected : rows)
-        if (FS_Node* node = NodeAtIndex(list, static_cast<uint16_t>(selected)))
+        if (FS_Node* node = NodeAtIndex(list, static_cast<uint32_t>(selected)))
             moving.push_back({node, selected < row});
     int target = row;
     std::vector<FS_Node*> moved;
     for (const Moving& m : moving) {
-        MoveItemTo(list, m.node, static_cast<uint16_t>(target));
+        MoveItemTo(list, m.node, static_cast<uint32_t>(target));
         if (!m.above)
             ++target;
         moved.push_back(m.node);

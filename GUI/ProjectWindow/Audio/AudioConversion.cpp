@@ -50,7 +50,7 @@ QStringList NamesOfType(const QString& type) {
 }
 
 QString SourcePath(FS_List* list, int row) {
-    FS_Node* node = list != nullptr ? NodeAtIndex(list, static_cast<uint16_t>(row)) : nullptr;
+    FS_Node* node = list != nullptr ? NodeAtIndex(list, static_cast<uint32_t>(row)) : nullptr;
     const char* path = node != nullptr ? GetFullPathNameNode(node) : nullptr;
     return path != nullptr ? QString::fromUtf8(path) : QString();
 }

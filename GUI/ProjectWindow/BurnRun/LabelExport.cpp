@@ -95,7 +95,7 @@ LayoutTexts CollectTexts(BaseLayoutWinCtlr& window) {
     AudioListModel* audio = window.audioModel();
     FS_List* list = audio != nullptr ? audio->listData() : nullptr;
     for (uint32_t i = 0, n = list != nullptr ? SizeOfList(list) : 0; i < n; ++i) {
-        FS_Node* node = NodeAtIndex(list, static_cast<uint16_t>(i));
+        FS_Node* node = NodeAtIndex(list, static_cast<uint32_t>(i));
         const auto* info = static_cast<const AudioTrackInfo*>(UsrData(node));
         texts.tracks.push_back({Field(QString::fromUtf8(GetTitleNode(node))),
                                 Field(audio->frameToTime(info != nullptr ? info->seconds : 0))});

@@ -267,7 +267,7 @@ void findMissingInTree(FS_Tree* tree, std::vector<FS_Node*>& missing,
 void findMissingInList(FS_List* list, std::vector<FS_Node*>& missing) {
     const uint32_t count = list != nullptr ? SizeOfList(list) : 0;
     for (uint32_t i = 0; i < count; ++i) {
-        FS_Node* node = NodeAtIndex(list, static_cast<uint16_t>(i));
+        FS_Node* node = NodeAtIndex(list, static_cast<uint32_t>(i));
         // A track is a file: a link whose target is gone is as missing as the file.
         if (node != nullptr && !ExistsFollowingLinks(GetFullPathNameNode(node)))
             missing.push_back(node);
@@ -355,7 +355,7 @@ void BaseLayoutWinCtlr::audioDataLinkCheckThreadFunction() {
     };
     // The tracks first, each advancing the bar by one.
     for (uint32_t i = 0; i < tracks && !cancelConvert.load(); ++i) {
-        FS_Node* node = NodeAtIndex(in.audio, static_cast<uint16_t>(i));
+        FS_Node* node = NodeAtIndex(in.audio, static_cast<uint32_t>(i));
         if (node != nullptr && !ExistsFollowingLinks(GetFullPathNameNode(node)))
             missing.push_back(node);
         if (show && (i + 1) % 50 == 0)
@@ -643,14 +643,14 @@ void BaseLayoutWinCtlr::missingFilesDelete(QObject* /*sender*/) {
         if (entry == missingFilesArray.end())
             continue;  // it went with a folder deleted before it
         missingFilesArray.erase(entry);
-        int16_t index = -1;
+        int32_t index = -1;
         // Every other holder lets go of the node before it is deleted.
         if (audio != nullptr && (index = IndexOfNodeInList(audio, node)) != -1) {
             std::erase(audioModel()->getArrayOfCDDBNodes(), node);
-            DeleteItemAt(audio, static_cast<uint16_t>(index));
+            DeleteItemAt(audio, static_cast<uint32_t>(index));
             audioChanged = true;
         } else if (video != nullptr && (index = IndexOfNodeInList(video, node)) != -1) {
-            DeleteItemAt(video, static_cast<uint16_t>(index));
+            DeleteItemAt(video, static_cast<uint32_t>(index));
             videoChanged = true;
         } else if (tree != nullptr) {
             std::erase_if(missingFilesArray,

@@ -85,7 +85,7 @@ QStringList UnusableTrackLines(FS_List* tracks) {
     const uint32_t count = tracks != nullptr ? SizeOfList(tracks) : 0;
     for (uint32_t i = 0; i < count; ++i) {
         const QString path =
-            QString::fromUtf8(GetFullPathNameNode(NodeAtIndex(tracks, static_cast<uint16_t>(i))));
+            QString::fromUtf8(GetFullPathNameNode(NodeAtIndex(tracks, static_cast<uint32_t>(i))));
         const std::optional<LeftOutReason> problem = trackFileProblem(path);
         if (problem && problem != LeftOutReason::kMissing)
             lines << platform::kit::format(GuiString(GuiKey("Unusable Track Line")), i + 1, path,
@@ -414,7 +414,7 @@ void BaseLayoutWinCtlr::videoProcessThreadFunction() {
             cancelConvert = false;
             const uint32_t count = job.video != nullptr ? SizeOfList(job.video) : 0;
             for (uint32_t i = 0; i < count; ++i) {
-                FS_Node* node = NodeAtIndex(job.video, static_cast<uint16_t>(i));
+                FS_Node* node = NodeAtIndex(job.video, static_cast<uint32_t>(i));
                 const auto* record = static_cast<const VideoTrackInfo*>(UsrData(node));
                 if (record == nullptr)
                     continue;

@@ -82,7 +82,7 @@ void BaseLayoutWinCtlr::ALVolumeBalance() {
     int shownPercent = -1;
     int64_t levelSum = 0;
     for (uint32_t i = 0; i < count && !cancelConvert; ++i) {
-        const char* path = GetFullPathNameNode(NodeAtIndex(list, static_cast<uint16_t>(i)));
+        const char* path = GetFullPathNameNode(NodeAtIndex(list, static_cast<uint32_t>(i)));
         MP3Reader* decoder = initAudio(path);
         uint64_t blockSum = 0;
         uint32_t blocks = 0;
@@ -118,7 +118,7 @@ void BaseLayoutWinCtlr::ALVolumeBalance() {
 
     const int64_t overall = levelSum / static_cast<int64_t>(count);
     for (uint32_t i = 0; i < count; ++i) {
-        AudioTrackInfo* info = TrackRecord(NodeAtIndex(list, static_cast<uint16_t>(i)));
+        AudioTrackInfo* info = TrackRecord(NodeAtIndex(list, static_cast<uint32_t>(i)));
         if (info == nullptr)
             continue;
         info->gain = BalancedGain(measures[i].level, overall, measures[i].peak);

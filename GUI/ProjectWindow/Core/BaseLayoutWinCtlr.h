@@ -8,6 +8,7 @@
 //
 // Every member runs on the main thread unless its comment says otherwise.
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QPointer>
 #include <QRect>
@@ -23,6 +24,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,6 +38,7 @@
 #include "GUI/DriveList/DeviceListManager.h"
 #include "GUI/LeftOut/LeftOutFiles.h"
 #include "GUI/ProjectWindow/BurnRun/ImageKeeping.h"
+#include "GUI/ProjectWindow/Core/LayoutRecordItems.h"
 #include "GUI/ProjectWindow/Core/LayoutTypes.h"
 #include "GUI/Services/ElapsedTime.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
@@ -77,6 +80,8 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     // How many files of a project's list are audio tracks that the document measures while
     // it reads the file, off the main thread; none here.
     static constexpr std::size_t kAudioTracksMeasuredAhead = 0;
+    // The items of a project file's blocks the window keeps: as many as a disc holds here.
+    static constexpr LayoutRecordItems kLayoutRecordItems{};
 
     // Every default of a new window; the subclass then names its layout with
     // initWithWindowNibName and sets its kind.
@@ -103,6 +108,13 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     // hook: whether saveLayout stores its tree through treeMapWhenWritten, so that a save
     // encodes it and writes the file on a worker; no here.
     virtual bool savesLayoutOnWorker() const { return false; }
+    // The tree of a project file's block, its first `maxItems` items; what it held past them,
+    // and records whose title a sibling already held, are told as an add tells what it left
+    // out. Null for no block.
+    FS_Tree* treeOfProject(const std::optional<QByteArray>& map, uint32_t maxItems);
+    // The tracks of a project file's block, its first `maxTracks`; the tracks past them are
+    // told as too many tracks are told. Null for no block.
+    FS_List* tracksOfProject(const std::optional<QByteArray>& map, uint32_t maxTracks);
 
     // Observer of PYQ_LayoutChangedNotification: marks the window and its document edited
     // when the object is one of this window's layout views.

@@ -17,8 +17,11 @@
 
 namespace gui {
 
-ProjectDocument::ProjectDocument(WindowFactory makeWindow, std::size_t audioTracksMeasuredAhead)
-    : makeWindow_(std::move(makeWindow)), audioTracksMeasuredAhead_(audioTracksMeasuredAhead) {}
+ProjectDocument::ProjectDocument(WindowFactory makeWindow, LayoutRecordItems recordItems,
+                                 std::size_t audioTracksMeasuredAhead)
+    : makeWindow_(std::move(makeWindow)),
+      recordItems_(recordItems),
+      audioTracksMeasuredAhead_(audioTracksMeasuredAhead) {}
 
 ProjectDocument::~ProjectDocument() = default;
 
@@ -48,7 +51,7 @@ bool ProjectDocument::readFromFile(const QString& path, const QString& type) {
     if (!Document::readFromFile(path, type))
         return false;
     decodedMaps_ = std::make_shared<DecodedMaps>(*layoutFile_, QFileInfo(path).absolutePath(),
-                                                 audioTracksMeasuredAhead_);
+                                                 recordItems_, audioTracksMeasuredAhead_);
     // The window's icons ask the MIME database for the kinds of the items; its first loading
     // takes long and is done here, off the main thread when the file is read on a worker.
     (void)QMimeDatabase().mimeTypeForName(QStringLiteral("inode/directory"));

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "GUI/ProjectWindow/Core/LayoutRecordItems.h"
 #include "Platform/Kit/Widgets/Documents/Document.h"
 
 class LayoutFileIO;
@@ -24,9 +25,10 @@ class ProjectDocument : public platform::kit::Document {
   public:
     using WindowFactory = std::function<std::unique_ptr<BaseLayoutWinCtlr>()>;
 
-    // The first `audioTracksMeasuredAhead` files of a read record's list are measured as
-    // the record is read.
-    explicit ProjectDocument(WindowFactory makeWindow, std::size_t audioTracksMeasuredAhead = 0);
+    // A read record's blocks are decoded as far as `recordItems` asks; the first
+    // `audioTracksMeasuredAhead` files of its list are measured as the record is read.
+    explicit ProjectDocument(WindowFactory makeWindow, LayoutRecordItems recordItems = {},
+                             std::size_t audioTracksMeasuredAhead = 0);
     ~ProjectDocument() override;
 
     void makeWindowControllers() override;
@@ -52,6 +54,7 @@ class ProjectDocument : public platform::kit::Document {
 
   private:
     WindowFactory makeWindow_;
+    LayoutRecordItems recordItems_;
     std::size_t audioTracksMeasuredAhead_;
     std::shared_ptr<LayoutFileIO> layoutFile_;
     std::shared_ptr<DecodedMaps> decodedMaps_;

@@ -27,12 +27,12 @@ QByteArray MapOf(Layout* layout, Serialise serialise) {
 
 template <class Layout, class Rebuild>
 Layout* LayoutOfMap(const std::optional<QByteArray>& map, const QString& folder,
-                    Rebuild rebuild) {
+                    const TNC_ReadLimit& limit, Rebuild rebuild) {
     Layout* layout = nullptr;
     const QByteArray base = QFile::encodeName(folder);
     if (!map || map->isEmpty() ||
         rebuild(map->constData(), static_cast<uint32_t>(map->size()), &layout,
-                base.isEmpty() ? nullptr : base.constData()) != 0)
+                base.isEmpty() ? nullptr : base.constData(), limit) != 0)
         return nullptr;
     return layout;
 }
@@ -65,18 +65,20 @@ QByteArray listMapOf(FS_List* list) {
     return MapOf(list, TNC_FSListToListMap);
 }
 
-FS_Tree* treeOfMap(const std::optional<QByteArray>& map, const QString& folder) {
+FS_Tree* treeOfMap(const std::optional<QByteArray>& map, const QString& folder,
+                   const TNC_ReadLimit& limit) {
     if (map && platform::kit::isMainThread())
-        if (FS_Tree* decoded = DecodedMaps::takeTree(*map))
+        if (FS_Tree* decoded = DecodedMaps::takeTree(*map, limit.report))
             return decoded;
-    return LayoutOfMap<FS_Tree>(map, folder, TNC_TreeMapToFSTree);
+    return LayoutOfMap<FS_Tree>(map, folder, limit, TNC_TreeMapToFSTree);
 }
 
-FS_List* listOfMap(const std::optional<QByteArray>& map, const QString& folder) {
+FS_List* listOfMap(const std::optional<QByteArray>& map, const QString& folder,
+                   const TNC_ReadLimit& limit) {
     if (map && platform::kit::isMainThread())
-        if (FS_List* decoded = DecodedMaps::takeList(*map))
+        if (FS_List* decoded = DecodedMaps::takeList(*map, limit.report))
             return decoded;
-    return LayoutOfMap<FS_List>(map, folder, TNC_ListMapToFSList);
+    return LayoutOfMap<FS_List>(map, folder, limit, TNC_ListMapToFSList);
 }
 
 void loadISO9660Names(BaseLayoutWinCtlr& window, const LayoutFileIO& layoutFile) {

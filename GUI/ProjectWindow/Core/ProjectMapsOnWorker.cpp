@@ -49,7 +49,7 @@ std::shared_ptr<const AudioMeasureOffer::Measures> MeasuredFiles(FS_List* list,
                                                                  std::size_t count) {
     auto measures = std::make_shared<AudioMeasureOffer::Measures>();
     for (uint32_t i = 0; i < std::min<std::size_t>(SizeOfList(list), count); ++i) {
-        const char* path = GetFullPathNameNode(NodeAtIndex(list, static_cast<uint16_t>(i)));
+        const char* path = GetFullPathNameNode(NodeAtIndex(list, i));
         if (path == nullptr)
             continue;
         const QString file = QString::fromUtf8(path);
@@ -62,13 +62,16 @@ std::shared_ptr<const AudioMeasureOffer::Measures> MeasuredFiles(FS_List* list,
 }  // namespace
 
 DecodedMaps::DecodedMaps(const LayoutFileIO& record, const QString& folder,
-                         std::size_t audioTracks)
-    : treeMap_(record.FSTreeMap().value_or(QByteArray())),
-      listMap_(record.FSListMap().value_or(QByteArray())) {
+                         LayoutRecordItems items, std::size_t audioTracks) {
+    // A block the window never uses is neither held nor read.
+    if (items.tree != 0)
+        treeMap_ = record.FSTreeMap().value_or(QByteArray());
+    if (items.list != 0)
+        listMap_ = record.FSListMap().value_or(QByteArray());
     if (!treeMap_.isEmpty())
-        tree_ = treeOfMap(treeMap_, folder);
+        tree_ = treeOfMap(treeMap_, folder, {items.tree, &treeReport_});
     if (!listMap_.isEmpty())
-        list_ = listOfMap(listMap_, folder);
+        list_ = listOfMap(listMap_, folder, {items.list, &listReport_});
     if (audioTracks > 0 && list_ != nullptr && audioDecodingInstalled())
         listMeasures_ = MeasuredFiles(list_, audioTracks);
 }
@@ -83,9 +86,13 @@ void DecodedMaps::offer(const std::shared_ptr<DecodedMaps>& maps) {
         Offered().push_back(maps);
 }
 
-FS_Tree* DecodedMaps::takeTree(const QByteArray& map) {
-    FS_Tree* tree = FirstOffered([&map](DecodedMaps& maps) {
-        return SameBytes(maps.treeMap_, map) ? std::exchange(maps.tree_, nullptr) : nullptr;
+FS_Tree* DecodedMaps::takeTree(const QByteArray& map, TNC_ReadReport* report) {
+    FS_Tree* tree = FirstOffered([&map, report](DecodedMaps& maps) -> FS_Tree* {
+        if (!SameBytes(maps.treeMap_, map) || maps.tree_ == nullptr)
+            return nullptr;
+        if (report != nullptr)
+            *report = maps.treeReport_;
+        return std::exchange(maps.tree_, nullptr);
     });
     if (tree != nullptr)
         LastTaken() = tree;
@@ -108,9 +115,13 @@ std::shared_ptr<const AudioMeasureOffer::Measures> DecodedMaps::listMeasures(
     return nullptr;
 }
 
-FS_List* DecodedMaps::takeList(const QByteArray& map) {
-    return FirstOffered([&map](DecodedMaps& maps) {
-        return SameBytes(maps.listMap_, map) ? std::exchange(maps.list_, nullptr) : nullptr;
+FS_List* DecodedMaps::takeList(const QByteArray& map, TNC_ReadReport* report) {
+    return FirstOffered([&map, report](DecodedMaps& maps) -> FS_List* {
+        if (!SameBytes(maps.listMap_, map) || maps.list_ == nullptr)
+            return nullptr;
+        if (report != nullptr)
+            *report = maps.listReport_;
+        return std::exchange(maps.list_, nullptr);
     });
 }
 

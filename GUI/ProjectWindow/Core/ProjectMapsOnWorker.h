@@ -12,6 +12,8 @@
 #include <optional>
 
 #include "Engine/FileTree/FileTreeHandles.h"
+#include "Engine/FileTree/LayoutRecords.h"
+#include "GUI/ProjectWindow/Core/LayoutRecordItems.h"
 #include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 
 class LayoutFileIO;
@@ -23,10 +25,11 @@ namespace gui {
 // instead of decoding those again.
 class DecodedMaps {
   public:
-    // Decodes the record's blocks, their relative paths within `folder` (the project file's);
-    // on any thread. The list's first `audioTracks` files are measured here too, so that the
-    // window does not open them.
-    DecodedMaps(const LayoutFileIO& record, const QString& folder, std::size_t audioTracks = 0);
+    // Decodes the record's blocks as far as `items` asks, their relative paths within `folder`
+    // (the project file's); on any thread. The list's first `audioTracks` files are measured
+    // here too, so that the window does not open them.
+    DecodedMaps(const LayoutFileIO& record, const QString& folder, LayoutRecordItems items = {},
+                std::size_t audioTracks = 0);
     // Frees what no window took.
     ~DecodedMaps();
     DecodedMaps(const DecodedMaps&) = delete;
@@ -34,9 +37,10 @@ class DecodedMaps {
 
     // Offers `maps` to treeOfMap and listOfMap while it lives; main thread.
     static void offer(const std::shared_ptr<DecodedMaps>& maps);
-    // The offered tree or list decoded from `map`'s own bytes, taken; null when none.
-    static FS_Tree* takeTree(const QByteArray& map);
-    static FS_List* takeList(const QByteArray& map);
+    // The offered tree or list decoded from `map`'s own bytes, taken, and into `report` (when
+    // given) what its reading left out; null when none.
+    static FS_Tree* takeTree(const QByteArray& map, TNC_ReadReport* report = nullptr);
+    static FS_List* takeList(const QByteArray& map, TNC_ReadReport* report = nullptr);
     // Whether `tree` is the last tree taken: its folders' sizes were counted as it was decoded.
     static bool countedAhead(const FS_Tree* tree);
     // The measures of the files of the list decoded from `map`'s own bytes; null when none.
@@ -48,6 +52,8 @@ class DecodedMaps {
     QByteArray listMap_;
     FS_Tree* tree_ = nullptr;
     FS_List* list_ = nullptr;
+    TNC_ReadReport treeReport_;
+    TNC_ReadReport listReport_;
     std::shared_ptr<const AudioMeasureOffer::Measures> listMeasures_;
 };
 

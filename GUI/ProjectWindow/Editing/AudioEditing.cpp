@@ -255,7 +255,7 @@ void BaseLayoutWinCtlr::ALremoveAudioTrack(QObject* /*sender*/) {
         std::vector<FS_Node*>& cddbNodes = model->getArrayOfCDDBNodes();
         int removed = 0;
         for (const int row : rows) {
-            FS_Node* node = NodeAtIndex(list, static_cast<uint16_t>(row));
+            FS_Node* node = NodeAtIndex(list, static_cast<uint32_t>(row));
             if (node == nullptr)
                 continue;
             const AudioTrackInfo* info = TrackRecord(node);
@@ -264,7 +264,7 @@ void BaseLayoutWinCtlr::ALremoveAudioTrack(QObject* /*sender*/) {
             std::erase(cddbNodes, node);
             const uint64_t seconds = PauseSeconds(node) + (info != nullptr ? info->seconds : 0);
             totalTimeInSeconds -= std::min(seconds, totalTimeInSeconds);
-            DeleteItemAt(list, static_cast<uint16_t>(row));
+            DeleteItemAt(list, static_cast<uint32_t>(row));
             if (numTracks > 0)
                 --numTracks;
             ++removed;
@@ -319,7 +319,7 @@ void BaseLayoutWinCtlr::ALupdateAudioTrackInfo(const Notification& notification)
     totalTimeInSeconds = 0;
     const uint32_t count = TrackCount(list);
     for (uint32_t i = 0; i < count; ++i) {
-        FS_Node* node = NodeAtIndex(list, static_cast<uint16_t>(i));
+        FS_Node* node = NodeAtIndex(list, static_cast<uint32_t>(i));
         ++numTracks;
         if (const AudioTrackInfo* info = TrackRecord(node))
             totalTimeInSeconds += info->seconds + static_cast<uint64_t>(PauseSeconds(node));
@@ -381,7 +381,7 @@ void BaseLayoutWinCtlr::ALtableViewSelectionDidChange(const Notification& /*noti
     const int selected = table->numberOfSelectedRows();
     if (selected == 1) {
         const AudioTrackInfo* info = TrackRecord(
-            NodeAtIndex(model->listData(), static_cast<uint16_t>(table->selectedRow())));
+            NodeAtIndex(model->listData(), static_cast<uint32_t>(table->selectedRow())));
         const QString path = model->currentPath();
         if (!path.isEmpty()) {
             theFilePath = path;
@@ -710,8 +710,10 @@ void ShowAudioAlert(platform::kit::Window* window, const char* titleKey, const c
 void ShowLeftOutAlert(platform::kit::Window* window, const char* titleKey, const char* messageKey,
                       const Notification& notification) {
     const LeftOutFiles files = leftOutOfUserInfo(notification.userInfo);
-    ShowAudioAlert(window, titleKey, withLeftOutLines(GuiString(messageKey), files), {}, {},
-                   allLeftOutLines(files));
+    ShowAudioAlert(window, titleKey,
+                   withLeftOutLines(GuiString(messageKey), files,
+                                    leftOutTotalOfUserInfo(notification.userInfo)),
+                   {}, {}, allLeftOutLines(files));
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ QStringList UnwritableCDTextFields(AudioCDText& disc, FS_List* list) {
     AddUnwritable(disc, QStringLiteral("Disc"), &names);
     for (uint32_t i = 0; i < TrackCount(list); ++i) {
         // A track's record opens with the five fields of a disc record.
-        if (AudioTrackInfo* info = TrackRecord(NodeAtIndex(list, static_cast<uint16_t>(i))))
+        if (AudioTrackInfo* info = TrackRecord(NodeAtIndex(list, static_cast<uint32_t>(i))))
             AddUnwritable(*reinterpret_cast<AudioCDText*>(info),
                           QStringLiteral("Track %1").arg(i + 1), &names);
     }
@@ -69,7 +69,7 @@ AudioTrackInfo* TrackRecord(FS_Node* node) {
 void ResetTrackGains(FS_List* list) {
     const uint32_t count = TrackCount(list);
     for (uint32_t i = 0; i < count; ++i)
-        if (AudioTrackInfo* info = TrackRecord(NodeAtIndex(list, static_cast<uint16_t>(i))))
+        if (AudioTrackInfo* info = TrackRecord(NodeAtIndex(list, static_cast<uint32_t>(i))))
             info->gain = 1.0F;
 }
 

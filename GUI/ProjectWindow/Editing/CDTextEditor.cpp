@@ -141,7 +141,7 @@ void BaseLayoutWinCtlr::doubleAudioAction(QObject* /*sender*/) {
         return;
     ShowRecord(*this, "CDTDisc", *disc);
     FS_List* list = model->listData();
-    FS_Node* node = NodeAtIndex(list, static_cast<uint16_t>(row));
+    FS_Node* node = NodeAtIndex(list, static_cast<uint32_t>(row));
     if (node == nullptr || TrackCount(list) == 0)
         return;
     lastTrack = row;
@@ -173,7 +173,7 @@ void BaseLayoutWinCtlr::CDTstoreCDText(const QString& identifier) {
     auto* table = outlet<TableView>(QStringLiteral("audioLayoutView"));
     if (table == nullptr)
         return;
-    FS_Node* node = NodeAtIndex(model->listData(), static_cast<uint16_t>(table->selectedRow()));
+    FS_Node* node = NodeAtIndex(model->listData(), static_cast<uint32_t>(table->selectedRow()));
     AudioTrackInfo* info = table->selectedRow() >= 0 ? TrackRecord(node) : nullptr;
     if (info == nullptr)
         return;
@@ -201,7 +201,7 @@ void BaseLayoutWinCtlr::CDTtabViewDidSelectTabViewItem(const QString& identifier
         AudioListModel* model = audioModel();
         const int row = table->selectedRow();
         FS_Node* node = model != nullptr && row >= 0
-                            ? NodeAtIndex(model->listData(), static_cast<uint16_t>(row))
+                            ? NodeAtIndex(model->listData(), static_cast<uint32_t>(row))
                             : nullptr;
         if (node == nullptr)
             return;
@@ -283,7 +283,7 @@ void BaseLayoutWinCtlr::CDTnextTrack(QObject* /*sender*/) {
     lastTrack = next;
     if (next == rows - 1)
         SetEnabled(*this, "CDTNextTrackButton", false);
-    if (FS_Node* node = NodeAtIndex(model->listData(), static_cast<uint16_t>(next)))
+    if (FS_Node* node = NodeAtIndex(model->listData(), static_cast<uint32_t>(next)))
         ShowTrackPage(*this, node, next);
 }
 
@@ -309,7 +309,7 @@ void BaseLayoutWinCtlr::CDTpreviousTrack(QObject* /*sender*/) {
     SetEnabled(*this, "CDTNextTrackButton", true);
     table->selectRow(row - 1);
     lastTrack = row - 1;
-    if (FS_Node* node = NodeAtIndex(model->listData(), static_cast<uint16_t>(row - 1)))
+    if (FS_Node* node = NodeAtIndex(model->listData(), static_cast<uint32_t>(row - 1)))
         ShowTrackPage(*this, node, row - 1);
 }
 
@@ -340,7 +340,7 @@ void ApplyToAll(BaseLayoutWinCtlr& window, int f) {
     for (uint32_t i = 0; i < count; ++i) {
         if (static_cast<int>(i) == shown)
             continue;
-        FS_Node* node = NodeAtIndex(list, static_cast<uint16_t>(i));
+        FS_Node* node = NodeAtIndex(list, static_cast<uint32_t>(i));
         AudioTrackInfo* info = TrackRecord(node);
         if (info == nullptr)
             continue;
@@ -384,14 +384,14 @@ void BaseLayoutWinCtlr::checkForCDText() {
     const uint32_t count = TrackCount(list);
     bool any = AnyText(disc);
     for (uint32_t i = 0; i < count && !any; ++i)
-        if (AudioTrackInfo* info = TrackRecord(NodeAtIndex(list, static_cast<uint16_t>(i))))
+        if (AudioTrackInfo* info = TrackRecord(NodeAtIndex(list, static_cast<uint32_t>(i))))
             any = AnyText(TextOf(*info));
     useCDText = any;
     if (!any)
         return;
     FillEmptyFields(disc);
     for (uint32_t i = 0; i < count; ++i)
-        if (AudioTrackInfo* info = TrackRecord(NodeAtIndex(list, static_cast<uint16_t>(i))))
+        if (AudioTrackInfo* info = TrackRecord(NodeAtIndex(list, static_cast<uint32_t>(i))))
             FillEmptyFields(TextOf(*info));
 }
 
@@ -404,7 +404,7 @@ QVariantMap BaseLayoutWinCtlr::getCDTextAsDictionary() {
     FS_List* list = model->listData();
     const uint32_t count = TrackCount(list);
     for (uint32_t i = 0; i < count; ++i) {
-        AudioTrackInfo* info = TrackRecord(NodeAtIndex(list, static_cast<uint16_t>(i)));
+        AudioTrackInfo* info = TrackRecord(NodeAtIndex(list, static_cast<uint32_t>(i)));
         cdText.insert(TrackKey(static_cast<int>(i) + 1),
                       info != nullptr ? FieldsAsDictionary(TextOf(*info)) : QVariantMap());
     }
@@ -419,7 +419,7 @@ void BaseLayoutWinCtlr::setCdText(const QVariantMap& cdText) {
     FS_List* list = model->listData();
     const uint32_t count = TrackCount(list);
     for (uint32_t i = 0; i < count; ++i)
-        if (AudioTrackInfo* info = TrackRecord(NodeAtIndex(list, static_cast<uint16_t>(i))))
+        if (AudioTrackInfo* info = TrackRecord(NodeAtIndex(list, static_cast<uint32_t>(i))))
             StoreDictionary(TextOf(*info),
                             cdText.value(TrackKey(static_cast<int>(i) + 1)).toMap());
 }

@@ -169,12 +169,12 @@ void BaseLayoutWinCtlr::VLremoveVideoTrack(QObject* /*sender*/) {
         // Also for the only track: the document must know it changed.
         PostVideo(*this, PYQ_LayoutChangedNotification);
         for (int row : rows) {
-            FS_Node* node = NodeAtIndex(list, static_cast<uint16_t>(row));
+            FS_Node* node = NodeAtIndex(list, static_cast<uint32_t>(row));
             if (node == nullptr)
                 continue;
             const MU_MPEG_Info* info = InfoOf(node);
             const double duration = info != nullptr ? info->duration : 0;
-            DeleteItemAt(list, static_cast<uint16_t>(row));
+            DeleteItemAt(list, static_cast<uint32_t>(row));
             if (numTracks > 0)
                 --numTracks;
             if (info != nullptr)
@@ -191,7 +191,7 @@ void BaseLayoutWinCtlr::VLupdateVideoTrackInfo(const Notification& /*notificatio
     totalTimeInSeconds = 0;
     for (uint32_t i = 0; list != nullptr && i < SizeOfList(list); ++i) {
         ++numTracks;
-        if (const MU_MPEG_Info* info = InfoOf(NodeAtIndex(list, static_cast<uint16_t>(i))))
+        if (const MU_MPEG_Info* info = InfoOf(NodeAtIndex(list, static_cast<uint32_t>(i))))
             totalTimeInSeconds = WholeSeconds(totalTimeInSeconds, info->duration);
     }
     if (TableView* table = VideoTableOf(*this))
@@ -247,7 +247,7 @@ void BaseLayoutWinCtlr::VLtableViewSelectionDidChange(const Notification* /*noti
     }
     moviePlayer_->setFile(path);
     SetField(*this, "previewTitleField", QFileInfo(path).fileName());
-    FS_Node* node = NodeAtIndex(VLgetVideoListRef(), static_cast<uint16_t>(table->selectedRow()));
+    FS_Node* node = NodeAtIndex(VLgetVideoListRef(), static_cast<uint32_t>(table->selectedRow()));
     if (node == nullptr) {
         SetField(*this, "previewFileInfoField", QString());
         return;

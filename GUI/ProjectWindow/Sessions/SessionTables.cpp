@@ -408,7 +408,7 @@ void BaseLayoutWinCtlr::ShowTrackCDText() {
     AudioListModel* audio = audioModel();
     const int row = tracks != nullptr ? tracks->selectedRow() : -1;
     FS_Node* node = row >= 0 && audio != nullptr && audio->listData() != nullptr
-                        ? NodeAtIndex(audio->listData(), static_cast<uint16_t>(row))
+                        ? NodeAtIndex(audio->listData(), static_cast<uint32_t>(row))
                         : nullptr;
     const auto* info = node != nullptr ? static_cast<const AudioTrackInfo*>(UsrData(node)) : nullptr;
     if (info == nullptr)

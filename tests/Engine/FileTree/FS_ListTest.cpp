@@ -15,7 +15,7 @@ namespace {
 
 std::string Order(const FS_List& list) {
     std::string s;
-    for (uint16_t i = 0; i < list.SizeOfList(); ++i)
+    for (uint32_t i = 0; i < list.SizeOfList(); ++i)
         s += list.NodeAtIdx(i)->GetTitle();
     return s;
 }
@@ -27,7 +27,7 @@ class Lists : public ::testing::Test {
             list.Append(File(t, 3000));
     }
     FS_Node* Named(const char* t) const {
-        for (uint16_t i = 0; i < list.SizeOfList(); ++i) {
+        for (uint32_t i = 0; i < list.SizeOfList(); ++i) {
             if (std::string(list.NodeAtIdx(i)->GetTitle()) == t)
                 return list.NodeAtIdx(i);
         }
@@ -65,7 +65,7 @@ TEST_F(Lists, MoveToDropPosition) {
 
 TEST_F(Lists, EdgesOfTheIndexRange) {
     FS_Node* extra = File("E");
-    list.Insert(static_cast<uint16_t>(list.SizeOfList()), extra);  // at the end: nothing
+    list.Insert(list.SizeOfList(), extra);  // at the end: nothing
     EXPECT_EQ(Order(list), "ABCD");
     list.Insert(1, extra);
     EXPECT_EQ(Order(list), "AEBCD");
@@ -101,6 +101,29 @@ TEST_F(Lists, ClearingWithoutDeletingKeepsSharedNodes) {
     shared.Clear(false);
     EXPECT_EQ(shared.SizeOfList(), 0u);
     EXPECT_STREQ(Named("A")->GetTitle(), "A");
+}
+
+// A play list holds as many entries as a layout holds items: indexes past 16 bits reach the
+// item meant, never one 65,536 places earlier.
+TEST(WideLists, IndexesPastSixteenBits) {
+    constexpr uint32_t kCount = 70000;
+    FS_List list;
+    std::vector<FS_Node*> nodes;
+    for (uint32_t i = 0; i < kCount; ++i) {
+        nodes.push_back(new FS_Node(std::to_string(i).c_str(), nullptr, false));
+        list.Append(nodes.back());
+    }
+    EXPECT_EQ(list.NodeAtIdx(65537), nodes[65537]);
+    EXPECT_EQ(list.IndexOfNodeInList(nodes[69999]), 69999);
+    list.Delete(uint32_t{65536});
+    EXPECT_EQ(list.NodeAtIdx(65536), nodes[65537]);
+    EXPECT_EQ(list.NodeAtIdx(0), nodes[0]);
+    list.Move(nodes[1], 66000);
+    EXPECT_EQ(list.NodeAtIdx(65999), nodes[1]);
+    list.Insert(65540, nodes[2]);
+    EXPECT_EQ(list.IndexOfNodeInList(nodes[2]), 1);  // the first of its two places
+    list.Delete(nodes[2]);
+    EXPECT_EQ(list.SizeOfList(), kCount - 1);
 }
 
 }  // namespace

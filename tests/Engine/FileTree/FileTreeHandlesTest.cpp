@@ -90,7 +90,7 @@ TEST(FileTreeHandles, ListInsertionAtTheEndInsertsNothing) {
     FS_Node* a = initNode(nullptr, "a", nullptr, false);
     FS_Node* b = initNode(nullptr, "b", nullptr, false);
     AppendItem(list, a);
-    EXPECT_EQ(InsertItemAt(list, static_cast<uint16_t>(SizeOfList(list)), b), 0);
+    EXPECT_EQ(InsertItemAt(list, static_cast<uint32_t>(SizeOfList(list)), b), 0);
     EXPECT_EQ(SizeOfList(list), 1u);
     InsertItemAt(list, 0, b);
     EXPECT_EQ(NodeAtIndex(list, 0), b);

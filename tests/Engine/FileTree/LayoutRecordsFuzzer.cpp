@@ -1,5 +1,6 @@
 // Layout record blocks come from project files of any origin: read them as a tree and as a
-// list, write the tree back and read that again; the two trees must agree.
+// list, write the tree back and read that again; the two trees must agree. Read with a cap of
+// a few items, a tree keeps no more and its report counts the rest.
 
 #include <cstdint>
 #include <cstdlib>
@@ -26,6 +27,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FS_List* list = nullptr;
     if (TNC_ListMapToFSList(data, length, &list, "/nonexistent/project folder") == 0)
         delete list;
+
+    constexpr uint32_t kCap = 3;
+    TNC_ReadReport report;
+    FS_Tree* capped = nullptr;
+    if (TNC_TreeMapToFSTree(data, length, &capped, nullptr, {kCap, &report}) == 0) {
+        if (CountNodes(capped) > kCap || report.clashingNamed.size() > TNC_ReadReport::kNamed ||
+            report.clashingNamed.size() > report.clashing)
+            std::abort();
+        delete capped;
+    }
 
     FS_Tree* tree = nullptr;
     if (TNC_TreeMapToFSTree(data, length, &tree) != 0)

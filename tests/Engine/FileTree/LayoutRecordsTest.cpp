@@ -428,4 +428,110 @@ TEST(LayoutRecords, HostileBlocksEndCleanly) {
     }
 }
 
+// Blocks read with an item cap: the first items stay, the records past the cap are counted
+// and the first of them named, and records whose title a sibling already holds are told.
+TEST(LayoutRecords, ReadingStopsAtTheItemCapAndTellsWhatItLeftOut) {
+    constexpr uint32_t kCap = 4;
+    const auto files = [](int count, bool same) {
+        Bytes out;
+        Append(out, {.title = "R", .flags = 1});
+        for (int i = 0; i < count; ++i) {
+            const std::string name = same ? "same" : "f" + std::to_string(i);
+            Append(out, {.title = name, .path = "/nowhere/" + name});
+        }
+        return out;
+    };
+    struct Case {
+        const char* name;
+        Bytes block;
+        const char* shape;       // the tree read
+        uint32_t listSize;       // the list read from the same block (the root a record too)
+        uint32_t treePastLimit;  // records after the cap, read as a tree
+        const char* firstPast;
+        uint32_t clashing;
+    };
+    const Case cases[] = {
+        {"under the cap", files(3, false), "R(f0,f1,f2)", 4, 0, "", 0},
+        {"at the cap", files(4, false), "R(f0,f1,f2,f3)", 4, 0, "", 0},
+        {"past the cap", files(7, false), "R(f0,f1,f2,f3)", 4, 3, "/nowhere/f4", 0},
+        {"identical records", files(4, true), "R(same)", 4, 0, "", 3},
+        {"identical past the cap", files(9, true), "R(same)", 4, 5, "/nowhere/same", 3},
+        {"a no-node record ends the count",
+         [&files] {
+             Bytes out = files(5, false);
+             Append(out, {.title = "end", .parent = kTNC_NoNode});
+             Append(out, {.title = "after"});
+             return out;
+         }(),
+         "R(f0,f1,f2,f3)", 4, 1, "/nowhere/f4", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto size = static_cast<uint32_t>(c.block.size());
+        TNC_ReadReport tree;
+        FS_Tree* read = nullptr;
+        ASSERT_EQ(TNC_TreeMapToFSTree(c.block.data(), size, &read, nullptr, {kCap, &tree}),
+                  engine_error::kNone);
+        std::unique_ptr<FS_Tree> ownedTree(read);
+        EXPECT_EQ(Shape(read->GetRootNode()), c.shape);
+        EXPECT_EQ(tree.pastLimit, c.treePastLimit);
+        EXPECT_EQ(tree.firstPastLimit, c.firstPast);
+        EXPECT_EQ(tree.clashing, c.clashing);
+        EXPECT_EQ(tree.clashingNamed.size(), c.clashing);
+        for (const std::string& named : tree.clashingNamed)
+            EXPECT_EQ(named, "/nowhere/same");
+        EXPECT_EQ(tree.leftOut(), c.treePastLimit != 0 || c.clashing != 0);
+
+        TNC_ReadReport list;
+        FS_List* entries = nullptr;
+        ASSERT_EQ(TNC_ListMapToFSList(c.block.data(), size, &entries, nullptr, {kCap, &list}),
+                  engine_error::kNone);
+        std::unique_ptr<FS_List> ownedList(entries);
+        ASSERT_EQ(entries->SizeOfList(), c.listSize);
+        EXPECT_STREQ(entries->NodeAtIdx(0)->GetTitle(), "R");  // the first records stay
+        EXPECT_EQ(list.clashing, 0u);  // a list keeps twins: an audio CD may play one twice
+    }
+}
+
+// Clashes are named up to a handful and counted beyond; without a report nothing changes.
+TEST(LayoutRecords, ManyClashesAreCountedAndAFewNamed) {
+    Bytes block;
+    Append(block, {.title = "R", .flags = 1});
+    for (int i = 0; i < 40; ++i)
+        Append(block, {.title = "x", .path = "/nowhere/x" + std::to_string(i)});
+    TNC_ReadReport report;
+    FS_Tree* read = nullptr;
+    ASSERT_EQ(TNC_TreeMapToFSTree(block.data(), static_cast<uint32_t>(block.size()), &read, nullptr,
+                                  {engine::filetree::kMaxLayoutItems, &report}),
+              engine_error::kNone);
+    std::unique_ptr<FS_Tree> owned(read);
+    EXPECT_EQ(report.clashing, 39u);
+    ASSERT_EQ(report.clashingNamed.size(), TNC_ReadReport::kNamed);
+    EXPECT_EQ(report.clashingNamed.front(), "/nowhere/x1");
+    EXPECT_EQ(report.pastLimit, 0u);
+    EXPECT_EQ(Shape(ReadTree(block)->GetRootNode()), "R(x)");
+}
+
+// Records in any order give the tree in title order; of two titles equal but for letter case
+// the earlier record stays, whatever their order by title.
+TEST(LayoutRecords, RecordsInAnyOrderAttachAsTheWritersDo) {
+    Bytes block;
+    Append(block, {.title = "R", .flags = 1});
+    Append(block, {.title = "d", .flags = 1});
+    for (const char* title : {"c", "B", "a"})
+        Append(block, {.title = title, .parent = 1});
+    Append(block, {.title = "A", .path = "/nowhere/A", .parent = 1});
+    Append(block, {.title = "b"});
+    Append(block, {.title = "inside", .parent = 2});  // a file is no parent
+    TNC_ReadReport report;
+    FS_Tree* read = nullptr;
+    ASSERT_EQ(TNC_TreeMapToFSTree(block.data(), static_cast<uint32_t>(block.size()), &read,
+                                  nullptr, {engine::filetree::kMaxLayoutItems, &report}),
+              engine_error::kNone);
+    std::unique_ptr<FS_Tree> owned(read);
+    EXPECT_EQ(Shape(read->GetRootNode()), "R(b,d(a,B,c))");
+    EXPECT_EQ(report.clashing, 1u);
+    EXPECT_EQ(report.clashingNamed, std::vector<std::string>{"/nowhere/A"});
+}
+
 }  // namespace

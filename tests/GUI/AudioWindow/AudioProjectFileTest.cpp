@@ -121,7 +121,7 @@ TEST_F(AudioProjectFileTest, PausesFromAFileAreHeldToTheColumnsRange) {
         const QVariant cell = tracks.tableViewObjectValueForTableColumnRow(
             *tracks.tableView(), QStringLiteral("Pause"), row);
         EXPECT_EQ(cell.toInt(), shown[row]) << row;
-        EXPECT_EQ(GetPauseLength(NodeAtIndex(tracks.listData(), static_cast<uint16_t>(row))),
+        EXPECT_EQ(GetPauseLength(NodeAtIndex(tracks.listData(), static_cast<uint32_t>(row))),
                   shown[row])
             << row;
         pauses += static_cast<uint64_t>(cell.toInt());

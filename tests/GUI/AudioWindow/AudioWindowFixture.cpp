@@ -117,7 +117,7 @@ QStringList AudioWindowFixture::Titles() {
     QStringList titles;
     FS_List* list = List().listData();
     for (uint32_t i = 0; i < SizeOfList(list); ++i)
-        titles << QString::fromUtf8(GetTitleNode(NodeAtIndex(list, static_cast<uint16_t>(i))));
+        titles << QString::fromUtf8(GetTitleNode(NodeAtIndex(list, static_cast<uint32_t>(i))));
     return titles;
 }
 

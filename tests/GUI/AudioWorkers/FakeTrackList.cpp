@@ -39,7 +39,7 @@ void FakeTrackList::removeTrack(FS_Node* node) {
     waiting.erase(std::remove(waiting.begin(), waiting.end(), node), waiting.end());
     const int row = gui::RowOfTrack(list_, node);
     if (row >= 0)
-        DeleteItemAt(list_, static_cast<uint16_t>(row));
+        DeleteItemAt(list_, static_cast<uint32_t>(row));
 }
 
 FS_Node* FakeTrackList::Add(const std::string& path, const std::string& title) {

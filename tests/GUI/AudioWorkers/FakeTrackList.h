@@ -41,7 +41,7 @@ class FakeTrackList final : public gui::AudioWorkerHost {
     FS_Node* AddPending(const std::string& path, const std::string& title,
                         const std::string& cdPath);
     std::vector<std::string> Titles() const;
-    FS_Node* At(uint32_t row) const { return NodeAtIndex(list_, static_cast<uint16_t>(row)); }
+    FS_Node* At(uint32_t row) const { return NodeAtIndex(list_, static_cast<uint32_t>(row)); }
     uint32_t Count() const { return SizeOfList(list_); }
 
     int reloads = 0;

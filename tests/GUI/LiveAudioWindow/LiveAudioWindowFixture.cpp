@@ -90,7 +90,7 @@ uint32_t LiveAudioWindowFixture::TrackCount() {
 }
 
 QString LiveAudioWindowFixture::TrackPath(uint32_t index) {
-    FS_Node* node = NodeAtIndex(window->audioList()->listData(), static_cast<uint16_t>(index));
+    FS_Node* node = NodeAtIndex(window->audioList()->listData(), static_cast<uint32_t>(index));
     return node != nullptr ? QString::fromUtf8(GetFullPathNameNode(node)) : QString();
 }
 

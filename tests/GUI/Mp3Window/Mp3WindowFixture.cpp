@@ -120,7 +120,7 @@ QStringList Mp3WindowFixture::PlayList() {
     QStringList titles;
     FS_List* list = Model().listRef();
     for (uint32_t i = 0; i < SizeOfList(list); ++i)
-        titles << QString::fromUtf8(GetTitleNode(NodeAtIndex(list, static_cast<uint16_t>(i))));
+        titles << QString::fromUtf8(GetTitleNode(NodeAtIndex(list, static_cast<uint32_t>(i))));
     return titles;
 }
 

@@ -46,7 +46,7 @@ class VideoProjectFileTest : public VideoWindowFixture {
         QStringList titles;
         FS_List* list = w.VLgetVideoListRef();
         for (uint32_t i = 0; list != nullptr && i < SizeOfList(list); ++i)
-            titles << QString::fromUtf8(GetTitleNode(NodeAtIndex(list, static_cast<uint16_t>(i))));
+            titles << QString::fromUtf8(GetTitleNode(NodeAtIndex(list, static_cast<uint32_t>(i))));
         return titles;
     }
 

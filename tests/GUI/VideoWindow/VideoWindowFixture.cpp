@@ -99,7 +99,7 @@ QStringList VideoWindowFixture::Titles() {
     QStringList titles;
     FS_List* list = Table().listData();
     for (uint32_t i = 0; list != nullptr && i < SizeOfList(list); ++i)
-        titles << QString::fromUtf8(GetTitleNode(NodeAtIndex(list, static_cast<uint16_t>(i))));
+        titles << QString::fromUtf8(GetTitleNode(NodeAtIndex(list, static_cast<uint32_t>(i))));
     return titles;
 }
 

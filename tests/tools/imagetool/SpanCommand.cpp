@@ -55,7 +55,7 @@ void ReportTooBig(FS_Tree* layout, const SpanOptions& o) {
     if (tooBig == nullptr)
         return;  // an empty layout
     for (uint32_t i = 0; i < SizeOfList(tooBig); ++i) {
-        std::string path = RelativePathToMe(NodeAtIndex(tooBig, static_cast<uint16_t>(i)));
+        std::string path = RelativePathToMe(NodeAtIndex(tooBig, static_cast<uint32_t>(i)));
         std::replace(path.begin(), path.end(), '\\', '/');
         std::fprintf(stderr, "imagetool: too big for one disc: %s\n", path.c_str());
     }

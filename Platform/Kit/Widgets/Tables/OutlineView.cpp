@@ -20,9 +20,12 @@ OutlineView::OutlineView(QWidget* parent) : ColumnView(parent) {
     setUniformRowHeights(true);
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {
         const OutlineItem item = OutlineModel::itemOf(index);
+        expanded_.insert(item);
         if (delegate_ != nullptr && !delegate_->outlineViewShouldExpandItem(*this, item))
             collapse(index);
     });
+    connect(this, &QTreeView::collapsed, this,
+            [this](const QModelIndex& index) { expanded_.remove(OutlineModel::itemOf(index)); });
 }
 
 // An open editor is closed while the model can still reach this view's data source.
@@ -35,44 +38,95 @@ void OutlineView::setDataSource(OutlineDataSource* dataSource) {
     reloadData();
 }
 
-void OutlineView::CollectExpanded(const QModelIndex& parent,
-                                  std::vector<OutlineItem>& items) const {
+// A reload starts from the expanded items alone, never from every row: a folder of a million
+// items is not asked for each of them.
+OutlineView::ExpandedByParent OutlineView::TakeExpanded() {
+    ExpandedByParent byParent;
+    for (OutlineItem item : std::exchange(expanded_, {})) {
+        if (const std::optional<OutlinePlace> place = model_->placeOf(item))
+            byParent[place->parent].push_back({item, place->row});
+    }
+    return byParent;
+}
+
+// Each item is looked for at its old row; only when items moved are the parent's rows read,
+// once. Expanding puts the item back into expanded_.
+void OutlineView::Reexpand(const QModelIndex& parent, const ExpandedByParent& expanded) {
+    const auto children = expanded.constFind(OutlineModel::itemOf(parent));
+    if (children == expanded.cend())
+        return;
     const int rows = model_->rowCount(parent);
-    for (int row = 0; row < rows; ++row) {
-        const QModelIndex child = model_->index(row, 0, parent);
-        if (isExpanded(child)) {
-            items.push_back(OutlineModel::itemOf(child));
-            CollectExpanded(child, items);
+    std::vector<QModelIndex> found;
+    for (const auto& [item, row] : *children) {
+        const QModelIndex at = row < rows ? model_->index(row, 0, parent) : QModelIndex();
+        if (OutlineModel::itemOf(at) == item)
+            found.push_back(at);
+    }
+    if (found.size() != children->size()) {
+        QSet<OutlineItem> wanted;
+        for (const auto& child : *children)
+            wanted.insert(child.first);
+        found.clear();
+        for (int row = 0; row < rows && found.size() < static_cast<size_t>(wanted.size()); ++row) {
+            const QModelIndex child = model_->index(row, 0, parent);
+            if (wanted.contains(OutlineModel::itemOf(child)))
+                found.push_back(child);
         }
+    }
+    for (const QModelIndex& index : found) {
+        expand(index);
+        Reexpand(index, expanded);
     }
 }
 
-// Only expanded items are walked, so the data source is asked no more than the view shows.
-void OutlineView::Reexpand(const QModelIndex& parent, const std::vector<OutlineItem>& expanded) {
+// The shown rows below `parent` that hold one of `wanted`, which leave it as they are found.
+void OutlineView::FindAllShown(const QModelIndex& parent, QSet<OutlineItem>& wanted,
+                               std::vector<QModelIndex>& found) const {
     const int rows = model_->rowCount(parent);
-    for (int row = 0; row < rows; ++row) {
+    for (int row = 0; row < rows && !wanted.isEmpty(); ++row) {
         const QModelIndex child = model_->index(row, 0, parent);
-        const OutlineItem item = OutlineModel::itemOf(child);
-        if (std::find(expanded.begin(), expanded.end(), item) != expanded.end()) {
-            expand(child);
-            Reexpand(child, expanded);
-        }
+        if (wanted.remove(OutlineModel::itemOf(child)))
+            found.push_back(child);
+        if (isExpanded(child))
+            FindAllShown(child, wanted, found);
     }
+}
+
+// The selected items again, each looked for at its old row; the rows are read, once, only for
+// items that moved.
+std::vector<QModelIndex> OutlineView::Refind(const std::vector<KnownPlace>& items) const {
+    std::vector<QModelIndex> found;
+    QSet<OutlineItem> moved;
+    for (const auto& [item, place] : items) {
+        const QModelIndex parent =
+            place.parent == kRootItem ? QModelIndex() : model_->indexOfKnown(place.parent);
+        const bool parentShown = place.parent == kRootItem || parent.isValid();
+        const QModelIndex at = parentShown && place.row < model_->rowCount(parent)
+                                   ? model_->index(place.row, 0, parent)
+                                   : QModelIndex();
+        if (OutlineModel::itemOf(at) == item)
+            found.push_back(at);
+        else
+            moved.insert(item);
+    }
+    if (!moved.isEmpty())
+        FindAllShown(QModelIndex(), moved, found);
+    return found;
 }
 
 void OutlineView::reloadData() {
-    std::vector<OutlineItem> expanded;
-    CollectExpanded(QModelIndex(), expanded);
-    const std::vector<OutlineItem> selected = selectedItems();
+    const ExpandedByParent expanded = TakeExpanded();
+    std::vector<KnownPlace> selected;
+    for (OutlineItem item : selectedItems()) {
+        if (const std::optional<OutlinePlace> place = model_->placeOf(item))
+            selected.push_back({item, *place});
+    }
     SelectionGuard* guard = Guard();
     guard->setQuiet(true);
     model_->reset();
     Reexpand(QModelIndex(), expanded);
-    for (OutlineItem item : selected) {
-        const QModelIndex index = model_->indexOfKnown(item);
-        if (index.isValid())
-            guard->select(index, QItemSelectionModel::Select);
-    }
+    for (const QModelIndex& index : Refind(selected))
+        guard->select(index, QItemSelectionModel::Select);
     guard->setQuiet(false);
     guard->NoteChange();
 }
@@ -219,6 +273,13 @@ OutlineItem OutlineModel::parentOf(OutlineItem item) const {
     if (it == places_.cend() || !places_.contains(it->parent))
         return kRootItem;
     return it->parent;
+}
+
+std::optional<OutlinePlace> OutlineModel::placeOf(OutlineItem item) const {
+    const auto it = places_.constFind(item);
+    if (it == places_.cend())
+        return std::nullopt;
+    return *it;
 }
 
 QModelIndex OutlineModel::indexOfKnown(OutlineItem item) const {

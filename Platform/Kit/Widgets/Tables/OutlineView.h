@@ -3,9 +3,12 @@
 // root). The adapter remembers each item's parent as the children are asked for.
 
 #include <QHash>
+#include <QSet>
 #include <QTreeView>
 
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "Platform/Kit/Widgets/Tables/ColumnModel.h"
@@ -62,6 +65,12 @@ class OutlineDelegate {
 
 class OutlineModel;
 
+// Where the adapter saw an item: its parent and its row there.
+struct OutlinePlace {
+    OutlineItem parent;
+    int row;
+};
+
 class OutlineView : public ColumnView<QTreeView, OutlineModel> {
   public:
     explicit OutlineView(QWidget* parent = nullptr);
@@ -96,11 +105,19 @@ class OutlineView : public ColumnView<QTreeView, OutlineModel> {
 
   private:
     friend class OutlineModel;
+    // The expanded items by their parents, each with the row it had.
+    using ExpandedByParent = QHash<OutlineItem, std::vector<std::pair<OutlineItem, int>>>;
+    using KnownPlace = std::pair<OutlineItem, OutlinePlace>;
     QModelIndex FindShown(const QModelIndex& parent, OutlineItem item) const;
-    void CollectExpanded(const QModelIndex& parent, std::vector<OutlineItem>& items) const;
-    void Reexpand(const QModelIndex& parent, const std::vector<OutlineItem>& expanded);
+    void FindAllShown(const QModelIndex& parent, QSet<OutlineItem>& wanted,
+                      std::vector<QModelIndex>& found) const;
+    std::vector<QModelIndex> Refind(const std::vector<KnownPlace>& items) const;
+    ExpandedByParent TakeExpanded();
+    void Reexpand(const QModelIndex& parent, const ExpandedByParent& expanded);
 
     OutlineDataSource* dataSource_ = nullptr;
+    // Kept as the view expands and collapses items, so that a reload asks no row for it.
+    QSet<OutlineItem> expanded_;
     OutlineDelegate* delegate_ = nullptr;
     OutlineItem dropItem_ = kRootItem;
     int dropIndex_ = -1;
@@ -119,16 +136,15 @@ class OutlineModel : public ColumnModel {
     static OutlineItem itemOf(const QModelIndex& index) {
         return index.isValid() ? index.internalId() : kRootItem;
     }
+    using Place = OutlinePlace;
     // The index of an item the adapter has seen; invalid otherwise.
     QModelIndex indexOfKnown(OutlineItem item) const;
+    // Where the adapter last saw `item`; none for an item it has not seen.
+    std::optional<Place> placeOf(OutlineItem item) const;
     OutlineItem parentOf(OutlineItem item) const;
     void reset() override;
 
   private:
-    struct Place {
-        OutlineItem parent;
-        int row;
-    };
     bool HasDataSource() const override;
     QVariant Value(const QModelIndex& index, const QString& column) const override;
     void Dress(const QModelIndex& index, const QString& column, Cell& cell) const override;

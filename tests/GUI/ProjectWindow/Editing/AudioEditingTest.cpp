@@ -380,7 +380,7 @@ TEST_F(AudioEditingTest, TracksOnACdBecomeCopyJobsStartedOnceAndStayPendingUntil
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         const gui::CDTrackCopyJob& job = model.copyJobs[static_cast<size_t>(i)];
-        FS_Node* node = NodeAtIndex(list, static_cast<uint16_t>(i));
+        FS_Node* node = NodeAtIndex(list, static_cast<uint32_t>(i));
         EXPECT_EQ(job.value(QStringLiteral("OriginalTrackTitle")).toString(),
                   QFileInfo(cdTracks[i]).fileName());
         EXPECT_EQ(job.value(QStringLiteral("SourceTrackPath")).toString(), cdTracks[i]);

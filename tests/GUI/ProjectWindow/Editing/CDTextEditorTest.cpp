@@ -131,7 +131,7 @@ class CDTextEditorTest : public ProjectWindowFixture {
         return w.outlet<QPushButton>(QString::fromLatin1(name));
     }
     static AudioTrackInfo& Record(gui::BaseLayoutWinCtlr& w, int row) {
-        return *gui::TrackRecord(NodeAtIndex(w.ALgetAudioListRef(), static_cast<uint16_t>(row)));
+        return *gui::TrackRecord(NodeAtIndex(w.ALgetAudioListRef(), static_cast<uint32_t>(row)));
     }
     static AudioCDText& Disc(ReferenceWinCtlr& w) { return *w.audioList()->getDiscCDText(); }
     // The double click on `row`.

@@ -66,7 +66,7 @@ inline void AddTracks(ReferenceWinCtlr& w, const std::vector<std::filesystem::pa
 }
 
 inline AudioTrackInfo& TrackRecordAt(gui::BaseLayoutWinCtlr& w, int row) {
-    return *gui::TrackRecord(NodeAtIndex(w.ALgetAudioListRef(), static_cast<uint16_t>(row)));
+    return *gui::TrackRecord(NodeAtIndex(w.ALgetAudioListRef(), static_cast<uint32_t>(row)));
 }
 
 // The drive list launched over one emulated CD recorder holding a blank CD-R.

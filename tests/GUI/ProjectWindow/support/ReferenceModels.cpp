@@ -76,7 +76,7 @@ QString SelectedPath(TableView* view, FS_List* list) {
     if (view == nullptr || view->numberOfSelectedRows() != 1)
         return {};
     const char* path =
-        GetFullPathNameNode(NodeAtIndex(list, static_cast<uint16_t>(view->selectedRow())));
+        GetFullPathNameNode(NodeAtIndex(list, static_cast<uint32_t>(view->selectedRow())));
     return path != nullptr ? QString::fromUtf8(path) : QString();
 }
 
@@ -151,7 +151,7 @@ int ReferenceAudioListModel::numberOfRowsInTableView(TableView& /*view*/) {
 QVariant ReferenceAudioListModel::tableViewObjectValueForTableColumnRow(TableView& /*view*/,
                                                                         const QString& /*column*/,
                                                                         int row) {
-    return QString::fromUtf8(GetTitleNode(NodeAtIndex(list_, static_cast<uint16_t>(row))));
+    return QString::fromUtf8(GetTitleNode(NodeAtIndex(list_, static_cast<uint32_t>(row))));
 }
 
 void ReferenceAudioListModel::setListData(FS_List* list) {
@@ -159,7 +159,7 @@ void ReferenceAudioListModel::setListData(FS_List* list) {
         return;
     ReplaceList(list_, list);
     for (uint32_t i = 0; i < SizeOfList(list_); ++i)
-        setupNodeInfo(NodeAtIndex(list_, static_cast<uint16_t>(i)));
+        setupNodeInfo(NodeAtIndex(list_, static_cast<uint32_t>(i)));
     if (view_ != nullptr)
         view_->reloadData();
 }
@@ -212,7 +212,7 @@ void ReferenceAudioListModel::recursiveAddNodeChildrenRow(const QString& folder,
         if (row < 0 || row >= static_cast<int>(SizeOfList(list_)))
             AppendItem(list_, node);
         else
-            InsertItemAt(list_, static_cast<uint16_t>(row++), node);
+            InsertItemAt(list_, static_cast<uint32_t>(row++), node);
         setupNodeInfo(node);
     }
     PostAdded();
@@ -294,7 +294,7 @@ int ReferenceVideoListModel::numberOfRowsInTableView(TableView& /*view*/) {
 QVariant ReferenceVideoListModel::tableViewObjectValueForTableColumnRow(TableView& /*view*/,
                                                                         const QString& /*column*/,
                                                                         int row) {
-    return QString::fromUtf8(GetTitleNode(NodeAtIndex(list_, static_cast<uint16_t>(row))));
+    return QString::fromUtf8(GetTitleNode(NodeAtIndex(list_, static_cast<uint32_t>(row))));
 }
 
 void ReferenceVideoListModel::setListData(FS_List* list) {
@@ -302,7 +302,7 @@ void ReferenceVideoListModel::setListData(FS_List* list) {
         return;
     ReplaceList(list_, list);
     for (uint32_t i = 0; i < SizeOfList(list_); ++i)
-        setupNodeInfo(NodeAtIndex(list_, static_cast<uint16_t>(i)));
+        setupNodeInfo(NodeAtIndex(list_, static_cast<uint32_t>(i)));
 }
 
 void ReferenceVideoListModel::setupNodeInfo(FS_Node* node) {

@@ -364,6 +364,41 @@ TEST_F(OutlineTest, ReloadKeepsExpandedFoldersAndSelection) {
     EXPECT_EQ(outline.numberOfRows(), 3);
 }
 
+// A reload asks for the expanded items, not for every row: a large folder beside them costs
+// nothing, whether the expanded items keep their rows or moved.
+TEST_F(OutlineTest, ReloadAsksForTheExpandedItemsNotForEveryRow) {
+    constexpr OutlineItem kFirstFile = 1000;
+    constexpr int kFiles = 50000;
+    for (int i = 0; i < kFiles; ++i)
+        tree.add(0, kFirstFile + static_cast<OutlineItem>(i), QStringLiteral("f%1").arg(i), false);
+    tree.add(0, 40, QStringLiteral("zz"), true);  // the last row
+    tree.add(40, 41, QStringLiteral("inside"), false);
+    struct Case {
+        const char* name;
+        bool moveRows;  // an item comes in at the top, so every row moves one down
+        int mostAsks;
+    };
+    for (const Case& c : {Case{"rows kept", false, 10}, Case{"rows moved", true, 2 * kFiles + 20}}) {
+        SCOPED_TRACE(c.name);
+        outline.expandItem(10);
+        outline.expandItem(20);
+        outline.expandItem(40);
+        if (c.moveRows)
+            tree.children[0].insert(tree.children[0].begin(), 50);
+        tree.childAsks = 0;
+        outline.reloadData();
+        EXPECT_LE(tree.childAsks, c.mostAsks);
+        for (OutlineItem folder : {10u, 20u, 40u})
+            EXPECT_TRUE(outline.isItemExpanded(folder)) << folder;
+    }
+    outline.collapseItem(40);
+    tree.childAsks = 0;
+    outline.reloadData();
+    EXPECT_LE(tree.childAsks, 10);
+    EXPECT_FALSE(outline.isItemExpanded(40));
+    EXPECT_TRUE(outline.isItemExpanded(20));
+}
+
 TEST_F(OutlineTest, DelegateRefusesExpandingAndSelecting) {
     struct Refusing : OutlineDelegate {
         bool outlineViewShouldExpandItem(OutlineView&, OutlineItem item) override {

@@ -121,6 +121,7 @@ class TreeSource : public platform::kit::OutlineDataSource {
     }
     platform::kit::OutlineItem outlineViewChildOfItem(platform::kit::OutlineView&, int index,
                                                       platform::kit::OutlineItem item) override {
+        ++childAsks;
         return children[item].at(static_cast<size_t>(index));
     }
     bool outlineViewIsItemExpandable(platform::kit::OutlineView&,
@@ -180,6 +181,7 @@ class TreeSource : public platform::kit::OutlineDataSource {
     std::map<platform::kit::OutlineItem, std::vector<platform::kit::OutlineItem>> children;
     std::map<platform::kit::OutlineItem, QString> names;
     std::map<platform::kit::OutlineItem, bool> folders;
+    int childAsks = 0;  // how often a child was asked for
     std::map<platform::kit::OutlineItem, bool> locked;  // items whose names may not change
     std::pair<platform::kit::OutlineItem, int> proposed{99, 99};
     std::pair<platform::kit::OutlineItem, int> dropped{99, 99};

@@ -1,0 +1,228 @@
+// Project files holding more than their windows keep: each kind's window opens with the first
+// items, and says what it left out as an add says it; a copy project never reads its blocks.
+// The data and MP3 documents are read with a cap of a few items, standing in for the disc's.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Base/ByteOrder.h"
+#include "GUI/AudioWindow/AudioWinCtlr.h"
+#include "GUI/CopyWindow/CDCopyWinCtlr.h"
+#include "GUI/DataWindow/DataWinCtlr.h"
+#include "GUI/Mp3Window/Mp3WinCtlr.h"
+#include "GUI/Project/LayoutFileIO.h"
+#include "GUI/ProjectWindow/Core/ProjectDocument.h"
+#include "GUI/ProjectWindow/Core/ProjectMapsOnWorker.h"
+#include "tests/GUI/Desktop/DocumentsFixture.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+// One file record, field by field: "TMND", version 2, lengths, flags, parent, pause -1.
+void AppendRecord(QByteArray& block, const std::string& title, const std::string& path,
+                  bool folder) {
+    uint8_t header[59] = {'T', 'M', 'N', 'D'};
+    byteorder::StoreBE16(header + 4, 2);
+    byteorder::StoreBE16(header + 6, static_cast<uint16_t>(59 + title.size() + path.size()));
+    byteorder::StoreBE16(header + 8, static_cast<uint16_t>(title.size()));
+    byteorder::StoreBE16(header + 10, static_cast<uint16_t>(path.size()));
+    byteorder::StoreBE16(header + 12, folder ? 1 : 0);
+    byteorder::StoreBE16(header + 20, 0xFFFF);
+    block.append(reinterpret_cast<const char*>(header), sizeof header);
+    block.append(title.data(), static_cast<qsizetype>(title.size()));
+    block.append(path.data(), static_cast<qsizetype>(path.size()));
+}
+
+// `count` files f0, f1, ... (with `ext`) at /nowhere/f0, ...; or all titled "same" at one
+// path. A tree's block has a root folder first.
+QByteArray Files(int count, bool tree, bool identical = false, const std::string& ext = {}) {
+    QByteArray block;
+    if (tree)
+        AppendRecord(block, "Disc", "-", true);
+    for (int i = 0; i < count; ++i) {
+        const std::string title = identical ? "same" : "f" + std::to_string(i) + ext;
+        AppendRecord(block, title, "/nowhere/" + title, false);
+    }
+    return block;
+}
+
+std::vector<std::string> Titles(FS_List* list) {
+    std::vector<std::string> titles;
+    for (uint32_t i = 0; list != nullptr && i < SizeOfList(list); ++i)
+        titles.push_back(GetTitleNode(NodeAtIndex(list, i)));
+    return titles;
+}
+
+std::vector<std::string> RootTitles(FS_Tree* tree) {
+    std::vector<std::string> titles;
+    for (uint32_t i = 0; tree != nullptr && i < NumNodeChildren(tree, nullptr); ++i)
+        titles.push_back(GetTitleNode(TreeNodeAtIndex(tree, nullptr, i)));
+    return titles;
+}
+
+std::vector<std::string> FirstTitles(int count, const std::string& ext = {}) {
+    std::vector<std::string> titles;
+    for (int i = 0; i < count; ++i)
+        titles.push_back("f" + std::to_string(i) + ext);
+    return titles;
+}
+
+template <class W>
+gui::ProjectDocument::WindowFactory Factory() {
+    return [] { return std::make_unique<W>(); };
+}
+
+using ProjectFileCapTest = desktoptest::DocumentsFixture;
+
+TEST_F(ProjectFileCapTest, EachKindOpensItsFirstItemsAndTellsWhatItLeftOut) {
+    constexpr uint32_t kCap = 5;  // the data and MP3 documents' cap in this test
+    constexpr int kTracks = gui::kAudioTrackRowLimit + 1;
+    struct Case {
+        const char* name;
+        gui::ProjectDocument::WindowFactory window;
+        gui::LayoutRecordItems items;
+        QByteArray tree, list;
+        std::vector<std::string> treeKept, listKept;
+        QString alertTitle;      // empty: no alert
+        QStringList alertNames;  // what its message says
+    };
+    const Case cases[] = {
+        {"data past the cap",
+         Factory<gui::DataWinCtlr>(),
+         {kCap, 0},
+         Files(8, true),
+         {},
+         FirstTitles(5),
+         {},
+         "Name Clash Title",
+         {"Items Left Out Message", "/nowhere/f5: more items than a disc holds"}},
+        {"data at the cap",
+         Factory<gui::DataWinCtlr>(),
+         {kCap, 0},
+         Files(5, true),
+         {},
+         FirstTitles(5),
+         {},
+         {},
+         {}},
+        {"data of identical records",
+         Factory<gui::DataWinCtlr>(),
+         {kCap, 0},
+         Files(5, true, true),
+         {},
+         {"same"},
+         {},
+         "Name Clash Title",
+         {"Name Clash Message", "/nowhere/same"}},
+        {"audio past the tracks of a disc",
+         Factory<gui::AudioWinCtlr>(),
+         gui::AudioWinCtlr::kLayoutRecordItems,
+         {},
+         Files(kTracks + 20, false),
+         {},
+         FirstTitles(kTracks),
+         "Too Many Tracks Title",
+         {"/nowhere/f99"}},
+        {"audio at the tracks of a disc",
+         Factory<gui::AudioWinCtlr>(),
+         gui::AudioWinCtlr::kLayoutRecordItems,
+         {},
+         Files(kTracks, false),
+         {},
+         FirstTitles(kTracks),
+         {},
+         {}},
+        {"MP3 past the cap",
+         Factory<gui::Mp3WinCtlr>(),
+         {kCap, kCap},
+         Files(8, true, false, ".mp3"),
+         Files(8, false, false, ".mp3"),
+         FirstTitles(5, ".mp3"),
+         FirstTitles(5, ".mp3"),
+         "Name Clash Title",
+         {"/nowhere/f5.mp3: more items than a disc holds"}},
+        {"copy with blocks it never reads",
+         Factory<gui::CDCopyWinCtlr>(),
+         gui::CDCopyWinCtlr::kLayoutRecordItems,
+         Files(8, true),
+         Files(8, false),
+         {},
+         {},
+         {},
+         {}},
+    };
+    testsupport::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LayoutFileIO record;
+        if (!c.tree.isEmpty())
+            record.SetFSTreeMap(c.tree);
+        if (!c.list.isEmpty())
+            record.SetFSListMap(c.list);
+        const QString path = QString::fromStdString(
+            dir.WriteFile("project", record.XMLData().value_or(QByteArray()).toStdString())
+                .string());
+        gui::ProjectDocument document(c.window, c.items);
+        ASSERT_TRUE(document.readFromFile(path, QStringLiteral("Project")));
+        const size_t alertsBefore = alerts.shown().size();
+        document.makeWindowControllers();
+        gui::BaseLayoutWinCtlr* window = document.projectWindow();
+        ASSERT_NE(window, nullptr);
+        window->window();
+        EXPECT_EQ(RootTitles(window->DLgetDataTreeRef()), c.treeKept);
+        FS_List* list =
+            c.items.tree == 0 ? window->ALgetAudioListRef() : window->DLgetDataListRef();
+        EXPECT_EQ(Titles(list), c.listKept);
+        // Nothing decoded is left lying unused: a copy never read its blocks at all.
+        if (!c.tree.isEmpty())
+            EXPECT_EQ(gui::DecodedMaps::takeTree(*document.layoutFile()->FSTreeMap()), nullptr);
+        if (c.alertTitle.isEmpty()) {
+            EXPECT_EQ(alerts.shown().size(), alertsBefore);
+            continue;
+        }
+        Until([&] { return alerts.shown().size() > alertsBefore; }, "the alert");
+        EXPECT_EQ(alerts.shown().back().title, c.alertTitle);
+        for (const QString& name : c.alertNames)
+            EXPECT_TRUE(alerts.shown().back().message.contains(name))
+                << alerts.shown().back().message.toStdString();
+    }
+}
+
+// What a document decodes ahead is what its window keeps: a block of no use to it is not read.
+TEST(DecodedMapsTest, TheWindowsItemsDecideWhatIsRead) {
+    struct Case {
+        const char* name;
+        gui::LayoutRecordItems items;
+        uint32_t treeItems, listItems;  // what is decoded; 0 for nothing
+    };
+    const Case cases[] = {
+        {"data", gui::DataWinCtlr::kLayoutRecordItems, 8, 0},
+        {"audio", gui::AudioWinCtlr::kLayoutRecordItems, 0, 8},
+        {"MP3 with a cap of 3", {3, 3}, 3, 3},
+        {"copy", gui::CDCopyWinCtlr::kLayoutRecordItems, 0, 0},
+    };
+    LayoutFileIO record;
+    record.SetFSTreeMap(Files(8, true));
+    record.SetFSListMap(Files(8, false));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto maps = std::make_shared<gui::DecodedMaps>(record, QString(), c.items);
+        gui::DecodedMaps::offer(maps);
+        TNC_ReadReport treeReport, listReport;
+        std::unique_ptr<FS_Tree, decltype(&termTree)> tree(
+            gui::DecodedMaps::takeTree(*record.FSTreeMap(), &treeReport), &termTree);
+        std::unique_ptr<FS_List, decltype(&termList)> list(
+            gui::DecodedMaps::takeList(*record.FSListMap(), &listReport), &termList);
+        EXPECT_EQ(tree != nullptr ? NumNodes(tree.get()) : 0u, c.treeItems);
+        EXPECT_EQ(list != nullptr ? SizeOfList(list.get()) : 0u, c.listItems);
+        EXPECT_EQ(treeReport.pastLimit, tree != nullptr ? 8 - c.treeItems : 0u);
+        EXPECT_EQ(listReport.pastLimit, list != nullptr ? 8 - c.listItems : 0u);
+    }
+}
+
+}  // namespace
