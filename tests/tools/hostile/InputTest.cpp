@@ -96,13 +96,19 @@ TEST(HostileInputs, CdLayoutsPastTheLastCdAddressAreRefusedBeforeWriting) {
         const char* what;
         std::string cue;  // written with a sparse bin beside it, or "" for the audio list
         uint64_t binBytes;
+        const char* reason = "99:59:74";
     } const cases[] = {
         {"a 2 TiB bin", cueOne, uint64_t{2} << 40},
         {"a bin just past 99:59:74", cueOne, (kCdAddresses + 10) * kRawSector},
         {"a pre-gap up to 99:59:74",
          "FILE \"x.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n"
-         "    INDEX 00 00:00:10\n    INDEX 01 99:59:74\n",
+         "    INDEX 00 99:58:00\n    INDEX 01 99:59:74\n",
          (kCdAddresses + 75) * kRawSector},
+        // Longer than a table of contents places: named by its line before the disc's end.
+        {"a pre-gap of 99 minutes",
+         "FILE \"x.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n"
+         "    INDEX 00 00:00:10\n    INDEX 01 99:59:74\n",
+         (kCdAddresses + 75) * kRawSector, "line 4: a pre-gap of"},
         {"two 55-minute audio files", "", 0},
     };
     for (const Case& c : cases) {
@@ -119,7 +125,7 @@ TEST(HostileInputs, CdLayoutsPastTheLastCdAddressAreRefusedBeforeWriting) {
         run.insert(run.end(), {"--to", "image:" + out.string()});
         const auto r = Imagetool(run, 60);
         EXPECT_EQ(r.exitCode, 1) << c.what << Output(r);
-        EXPECT_NE(r.errors.find("99:59:74"), std::string::npos) << c.what << Output(r);
+        EXPECT_NE(r.errors.find(c.reason), std::string::npos) << c.what << Output(r);
         EXPECT_EQ(KindOf(out), Node::Missing) << c.what;
         fs::remove(out);
     }
