@@ -593,5 +593,118 @@ TEST_F(CopyRunTest, AnIndexPointIsCopiedAtOnceAndRefusedTrackAtOnceOnBothRoutes)
     }
 }
 
+// A CD Extra whose data session is CD-ROM XA, laid out at once (no run-out ends its first
+// session), copied directly and through the hard disk: at once every copy is the source again,
+// its data session's blocks where the source has them, so the ISO made for that place reads;
+// track at once, which would move that session, is refused before writing with its code.
+TEST_F(CopyRunTest, ACdExtraWithAnXaSessionIsTheSourceOnEveryRouteAndMode) {
+    fs::path iso;
+    std::shared_ptr<Medium> extra = CdExtraXa(&iso);
+    ASSERT_TRUE(extra);
+    const fs::path original = ExportOf(*extra, "original");
+    const uint32_t source = Plug(CdRecorderModel(), extra);
+    const struct {
+        bool throughDisk, sao;
+    } cases[] = {{false, true}, {true, true}, {false, false}, {true, false}};
+    std::vector<uint32_t> targets;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        targets.push_back(Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR)));
+    Launch();
+    WaitForDiscs();
+    NewWindow();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(std::string(c.throughDisk ? "hard disk first" : "direct") +
+                     (c.sao ? ", at once" : ", track at once"));
+        ChooseSource(source);
+        ASSERT_NE(window->src_discInfo, nullptr);
+        EXPECT_EQ(window->src_discInfo->trackCount, 3);
+        ChooseDestination(targets[i]);
+        if (ToHD()->isChecked() != c.throughDisk)
+            ToHD()->click();
+        const size_t alertsBefore = alerts.shown().size();
+        ASSERT_TRUE(window->BSburnDisc(nullptr));
+        Until([&] { return Attached("burnOptionSheet"); }, "options sheet");
+        SetSwitch("BSsmartSwitch", false);
+        SetSwitch("BSsaoSwitch", c.sao);
+        BurnFromOptions();
+        if (!c.sao) {
+            Until([&] { return alerts.shown().size() > alertsBefore; }, "refusal");
+            EXPECT_EQ(alerts.shown().back().title, "-1138");
+            Until([&] { return !window->isBusy(); }, "window idle");
+            EXPECT_EQ(registry->Recorder(IdOf(targets[i]))->CurrentMedium()->status,
+                      DiscStatus::Blank);
+            continue;
+        }
+        FinishBurn();
+        Until([&] { return TemporaryImages().empty(); }, "temporary image deleted");
+        const fs::path copied = Export(targets[i], "copy " + std::to_string(i));
+        ExpectSameDisc(copied, original);
+        EXPECT_NE(Bytes(copied / "disc.toc").find("CD_ROM_XA"), std::string::npos);
+        const std::string data = Bytes(iso);
+        const size_t at = size_t{extra->tracks[2].start} * 2048;
+        EXPECT_TRUE(Bytes(copied / "disc.iso").compare(at, data.size(), data) == 0)
+            << "data session differs";
+    }
+}
+
+// Cue sheets chosen as the source, one whose tracks 2 and 3 begin with a pre-gap of sound and
+// one whose FILE line names a data file of another name than the sheet's: at once the copy is
+// the sheet's disc; track at once the pre-gaps of sound are refused before writing with their
+// code, and the other sheet's sound is all copied.
+TEST_F(CopyRunTest, CueSheetsAreCopiedAtOnceAndTrackAtOnceOrRefused) {
+    const struct {
+        const char* name;
+        const char* bin;
+        bool soundInPreGaps, sao;
+        const char* refusal;  // null: copied
+    } cases[] = {
+        {"pre-gaps at once", "tones.bin", true, true, nullptr},
+        {"pre-gaps track at once", "tones.bin", true, false, "-1140"},
+        {"other name at once", "Other Name.raw", false, true, nullptr},
+        {"other name track at once", "Other Name.raw", false, false, nullptr},
+    };
+    std::vector<uint32_t> targets;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        targets.push_back(Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR)));
+    Launch();
+    WaitForDiscs();
+    NewWindow();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const fs::path cue = ToneSheet("sheet " + std::to_string(i), c.bin, c.soundInPreGaps);
+        std::string error;
+        std::shared_ptr<Medium> sheetDisc = MakeCueSheetMedium(cue.string(), &error);
+        ASSERT_TRUE(sheetDisc) << error;
+        const fs::path original = ExportOf(*sheetDisc, "original " + std::to_string(i));
+        ChooseDestination(targets[i]);
+        ChooseSource(kImageFileDeviceRef);
+        window->openImagePanelDidEndReturnCode(1, QPath(cue));
+        Until([&] { return !window->diskImageCheckRunning(); }, "check ended");
+        ASSERT_EQ(window->fileImageType, 7u);
+        ASSERT_EQ(window->cdImageReaderPath, QPath(cue));
+        const size_t alertsBefore = alerts.shown().size();
+        ASSERT_TRUE(window->BSburnDisc(nullptr));
+        Until([&] { return Attached("burnOptionSheet"); }, "options sheet");
+        SetSwitch("BSsmartSwitch", false);
+        SetSwitch("BSsaoSwitch", c.sao);
+        BurnFromOptions();
+        if (c.refusal != nullptr) {
+            Until([&] { return alerts.shown().size() > alertsBefore; }, "refusal");
+            EXPECT_EQ(alerts.shown().back().title, c.refusal);
+            Until([&] { return !window->isBusy(); }, "window idle");
+            EXPECT_EQ(registry->Recorder(IdOf(targets[i]))->CurrentMedium()->status,
+                      DiscStatus::Blank);
+            continue;
+        }
+        FinishBurn();
+        const fs::path copied = Export(targets[i], "copy " + std::to_string(i));
+        if (c.sao)
+            ExpectSameDisc(copied, original);
+        EXPECT_TRUE(SoundBlocks(copied) == SoundBlocks(original)) << "sound blocks differ";
+    }
+}
+
 }  // namespace copyrun
 }  // namespace copywindowtest

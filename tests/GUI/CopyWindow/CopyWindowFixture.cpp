@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QProcess>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -16,6 +18,7 @@
 #include "GUI/Services/SharedState.h"
 #include "GUI/Services/TempFolderMgr.h"
 #include "Platform/Emulator/Export/DiscExport.h"
+#include "Platform/Emulator/Media/CdSector.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
 #include "Platform/Kit/Widgets/Sheets/Responders.h"
@@ -53,6 +56,21 @@ std::string PatternWav(int seed) {
         wav.push_back(
             static_cast<char>((i * 13 + static_cast<uint32_t>(seed) * 7 + i / 512) & 0xFF));
     return wav;
+}
+
+// An ISO's 2048-byte blocks as raw Mode 2 Form 1 sectors from `start` on, as a CD-ROM XA
+// track holds them.
+std::string Mode2Form1(const std::string& iso, uint32_t start) {
+    std::string raw;
+    for (size_t at = 0; at < iso.size(); at += 2048) {
+        uint8_t sector[cd::kSectorBytes] = {};
+        cd::WriteSyncAndHeader(sector, start + static_cast<uint32_t>(at / 2048), 2);
+        sector[18] = sector[22] = 0x08;  // sub-header: data, Form 1
+        std::memcpy(sector + 24, iso.data() + at, std::min<size_t>(2048, iso.size() - at));
+        cd::CompleteMode2Xa(sector);
+        raw.append(reinterpret_cast<const char*>(sector), sizeof sector);
+    }
+    return raw;
 }
 
 }  // namespace
@@ -220,15 +238,74 @@ std::shared_ptr<Medium> CopyWindowFixture::AudioCdWithIndexPoint() {
     return audio;
 }
 
-fs::path CopyWindowFixture::Export(deviceRef drive, const std::string& folder) {
-    std::shared_ptr<Medium> written = registry->Recorder(IdOf(drive))->CurrentMedium();
+std::shared_ptr<Medium> CopyWindowFixture::CdExtraXa(fs::path* iso) {
+    dir.WriteFile("extra/one.wav", PatternWav(3));
+    dir.WriteFile("extra/two.wav", PatternWav(4));
+    dir.WriteFile("extra-files/numbers.txt", std::string(300000, '7'));
+    const fs::path cue = dir.WriteFile("extra/extra.cue",
+                                       "REM SESSION 01\n"
+                                       "FILE \"one.wav\" WAVE\n"
+                                       "  TRACK 01 AUDIO\n"
+                                       "    INDEX 01 00:00:00\n"
+                                       "FILE \"two.wav\" WAVE\n"
+                                       "  TRACK 02 AUDIO\n"
+                                       "    PREGAP 00:02:00\n"
+                                       "    INDEX 01 00:00:00\n"
+                                       "REM SESSION 02\n"
+                                       "FILE \"xa.bin\" BINARY\n"
+                                       "  TRACK 03 MODE2/2352\n"
+                                       "    INDEX 01 00:00:00\n");
+    // Where the emulator lays the data session does not hang on its length: a placeholder
+    // finds it, then the ISO is made for it.
+    dir.WriteFile("extra/xa.bin", Mode2Form1(std::string(300 * 2048, '\0'), 0));
+    std::string error;
+    std::shared_ptr<Medium> laid = MakeCueSheetMedium(cue.string(), &error);
+    EXPECT_TRUE(laid && laid->tracks.size() == 3) << error;
+    if (!laid || laid->tracks.size() != 3)
+        return nullptr;
+    const uint32_t start = laid->tracks[2].start;
+    *iso = dir.Path() / "extra.iso";
+    Tool("genisoimage", {"-quiet", "-R", "-J", "-V", "EXTRA", "-C",
+                         QString("0,%1").arg(start), "-o", QPath(*iso),
+                         QPath(dir.Path() / "extra-files")});
+    dir.WriteFile("extra/xa.bin", Mode2Form1(Bytes(*iso), start));
+    std::shared_ptr<Medium> extra = MakeCueSheetMedium(cue.string(), &error);
+    EXPECT_TRUE(extra) << error;
+    return extra;
+}
+
+fs::path CopyWindowFixture::ToneSheet(const std::string& folder, const std::string& binName,
+                                      bool soundInPreGaps) {
+    constexpr size_t kWavHeaderBytes = 44;
+    std::string samples;
+    for (int seed = 5; seed < 8; ++seed)
+        samples += PatternWav(seed).substr(kWavHeaderBytes);
+    dir.WriteFile(folder + "/" + binName, samples);
+    const std::string second = soundInPreGaps ? "    INDEX 00 00:04:00\n" : "";
+    const std::string third = soundInPreGaps ? "    INDEX 00 00:09:30\n" : "";
+    return dir.WriteFile(folder + "/tones.cue",
+                         "FILE \"" + binName + "\" BINARY\n  TRACK 01 AUDIO\n"
+                         "    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n" + second +
+                             "    INDEX 01 00:05:00\n  TRACK 03 AUDIO\n" + third +
+                             "    INDEX 01 00:10:00\n");
+}
+
+fs::path CopyWindowFixture::ExportOf(const Medium& medium, const std::string& folder) {
     const fs::path out = dir.Path() / folder;
     fs::create_directories(out);
     std::string error;
-    EXPECT_NE(written, nullptr);
-    if (written != nullptr)
-        EXPECT_TRUE(ExportMedium(*written, out.string(), &error)) << error;
+    EXPECT_TRUE(ExportMedium(medium, out.string(), &error)) << error;
     return out;
+}
+
+fs::path CopyWindowFixture::Export(deviceRef drive, const std::string& folder) {
+    std::shared_ptr<Medium> written = registry->Recorder(IdOf(drive))->CurrentMedium();
+    EXPECT_NE(written, nullptr);
+    if (written == nullptr) {
+        fs::create_directories(dir.Path() / folder);
+        return dir.Path() / folder;
+    }
+    return ExportOf(*written, folder);
 }
 
 std::vector<fs::path> CopyWindowFixture::TemporaryImages() const {
@@ -268,6 +345,30 @@ fs::path OwnImage(const fs::path& folder, const std::string& name, uint32_t bloc
     const fs::path image = folder / name;
     std::ofstream(image, std::ios::binary) << bytes << std::string(10 * 2048, 'd');
     return image;
+}
+
+void ExpectSameDisc(const fs::path& copied, const fs::path& original) {
+    for (const char* file : {"disc.bin", "disc.iso"}) {
+        EXPECT_EQ(fs::exists(copied / file), fs::exists(original / file)) << file;
+        EXPECT_TRUE(Bytes(copied / file) == Bytes(original / file)) << file << " differs";
+    }
+    // Track 1's pre-gap is the lead-in's: a disc laid out from a sheet tells it, a written one
+    // does not; every later track's lines must agree.
+    const auto afterFirstTrack = [](const fs::path& exported) {
+        const std::string toc = Bytes(exported / "disc.toc");
+        const size_t second = toc.find("TRACK ", toc.find("TRACK ") + 1);
+        return second == std::string::npos ? std::string() : toc.substr(second);
+    };
+    EXPECT_EQ(afterFirstTrack(copied), afterFirstTrack(original));
+}
+
+std::string SoundBlocks(const fs::path& exported) {
+    const std::string bin = Bytes(exported / "disc.bin");
+    std::string sound;
+    for (size_t at = 0; at + cd::kSectorBytes <= bin.size(); at += cd::kSectorBytes)
+        if (bin.find_first_not_of('\0', at) < at + cd::kSectorBytes)
+            sound.append(bin, at, cd::kSectorBytes);
+    return sound;
 }
 
 QString QPath(const fs::path& path) {

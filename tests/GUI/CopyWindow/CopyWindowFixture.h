@@ -61,8 +61,18 @@ class CopyWindowFixture : public projectwindowtest::ProjectWindowFixture {
     // An audio CD of two tracks whose second has an index point 160 blocks (cdrdao's INDEX
     // 00:02:10) after its start.
     std::shared_ptr<platform::emulator::Medium> AudioCdWithIndexPoint();
+    // A CD Extra: two audio tracks in session 1 and, in session 2, a CD-ROM XA track (Mode 2
+    // Form 1 blocks) holding an ISO of one file made for where that session starts, as `iso`.
+    std::shared_ptr<platform::emulator::Medium> CdExtraXa(std::filesystem::path* iso);
+    // A cue sheet in a new `folder` of three 5-second tracks back to back in one data file
+    // `binName`; with `soundInPreGaps` tracks 2 and 3 begin with an INDEX 00 pre-gap of sound.
+    std::filesystem::path ToneSheet(const std::string& folder, const std::string& binName,
+                                    bool soundInPreGaps);
     // The written medium of `drive` exported into a new folder; its path.
     std::filesystem::path Export(deviceRef drive, const std::string& folder);
+    // `medium` exported into a new folder; its path.
+    std::filesystem::path ExportOf(const platform::emulator::Medium& medium,
+                                   const std::string& folder);
     // The temporary images the window left behind.
     std::vector<std::filesystem::path> TemporaryImages() const;
 
@@ -77,6 +87,12 @@ std::filesystem::path OwnImage(const std::filesystem::path& folder, const std::s
 QString QPath(const std::filesystem::path& path);
 // The bytes of `path` (all of them, or its first `bytes`).
 std::string Bytes(const std::filesystem::path& path, size_t bytes = std::string::npos);
+// Two exported discs hold the same blocks (disc.bin, disc.iso) and the same tracks, pre-gaps
+// and index points (disc.toc).
+void ExpectSameDisc(const std::filesystem::path& copied, const std::filesystem::path& original);
+// The blocks of an exported disc.bin that are not silence, in order: the sound a copy keeps
+// whatever gaps it adds.
+std::string SoundBlocks(const std::filesystem::path& exported);
 // Runs a tool and answers its standard output.
 QString Tool(const QString& program, const QStringList& arguments);
 
