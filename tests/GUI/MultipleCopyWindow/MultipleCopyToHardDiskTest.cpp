@@ -129,4 +129,34 @@ TEST_F(MultipleCopyToHardDiskTest, AnIndexPointIsOnEveryCopyOnBothRoutes) {
     }
 }
 
+// A CD Extra whose data session is CD-ROM XA, copied to two recorders directly and through the
+// hard disk: every copy is the source again, its data session's blocks where the source has
+// them.
+TEST_F(MultipleCopyToHardDiskTest, ACdExtraWithAnXaSessionIsOnEveryCopyOnBothRoutes) {
+    fs::path iso;
+    const auto extra = CdExtraXa(&iso);
+    ASSERT_TRUE(extra);
+    const fs::path original = ExportOf(*extra, "original");
+    const auto recorders = NewWindowOver(extra, 2);
+    int copies = 0;
+    for (const bool throughDisk : {false, true}) {
+        SCOPED_TRACE(throughDisk ? "hard disk first" : "direct");
+        if (throughDisk)
+            NewBlanksIn(recorders);
+        else
+            for (deviceRef r : recorders)
+                Tick(r);
+        if (ToHD()->isChecked() != throughDisk)
+            ToHD()->click();
+        Burn();
+        Until([&] { return Attached("alertSheet"); }, "result sheet");
+        EXPECT_EQ(Text("ASErrorTitleField"), "No Errors");
+        PressOk();
+        Until([&] { return TemporaryImages().empty(); }, "temporary image deleted");
+        for (deviceRef r : recorders)
+            copywindowtest::ExpectSameDisc(Export(r, "extra copy " + std::to_string(++copies)),
+                                           original);
+    }
+}
+
 }  // namespace multiplecopytoharddisktest
