@@ -26,7 +26,10 @@ import quillmar_e2e  # noqa: E402
 
 
 SPEED_LABEL = re.compile(r"^(\d+)x$")
-LOGGED_SPEED = re.compile(r"Speed\s*:\s*(\d+)x")
+# A write thread's drive and speed; a copy's read pass into its temporary image is logged as
+# a writer of that image file.
+LOGGED_WRITER = re.compile(r"Drive Ref : (\d+).*?Speed\s*:\s*(\d+)x", re.S)
+IMAGE_FILE_REF = 0xFFFFFFFF
 
 
 class ChangingDiscsRun(Session):
@@ -52,14 +55,15 @@ class ChangingDiscsRun(Session):
         return path
 
     def logged_speeds(self, count):
-        """The write speeds of the burn log once it records `count` writers."""
+        """The write speeds of the burn log once it records `count` writers to recorders."""
         path = os.path.join(self.home, ".local", "state", "quillmar", "pyqlog.txt")
 
         def speeds():
             if not os.path.exists(path):
                 return None
             with open(path, encoding="utf-8", errors="replace") as log:
-                found = [int(s) for s in LOGGED_SPEED.findall(log.read())]
+                found = [int(speed) for ref, speed in LOGGED_WRITER.findall(log.read())
+                         if int(ref) != IMAGE_FILE_REF]
             return found if len(found) >= count else None
 
         return self.wait_for(speeds, "%d write speeds in the burn log" % count)
