@@ -76,6 +76,34 @@ class CopyRunTest : public CopyWindowFixture {
         if (box->isChecked() != on)
             box->click();
     }
+    // The window copies through an image on the hard disk first, or not.
+    void SetThroughDisk(bool on) {
+        if (ToHD()->isChecked() != on)
+            ToHD()->click();
+    }
+    // Burn pressed and the copy started from the options sheet, at once or track at once.
+    void BurnWithOptions(bool atOnce) {
+        ASSERT_TRUE(window->BSburnDisc(nullptr));
+        Until([&] { return Attached("burnOptionSheet"); }, "options sheet");
+        SetSwitch("BSsmartSwitch", false);
+        SetSwitch("BSsaoSwitch", atOnce);
+        BurnFromOptions();
+    }
+    // A copy started when `alertsBefore` alerts had been shown was refused with `code` before
+    // anything was written: the recorder `target` holds its blank still.
+    void ExpectRefusedBeforeWriting(size_t alertsBefore, const QString& code, uint32_t target) {
+        Until([&] { return alerts.shown().size() > alertsBefore; }, "refusal");
+        EXPECT_EQ(alerts.shown().back().title, code);
+        Until([&] { return !window->isBusy(); }, "window idle");
+        EXPECT_EQ(registry->Recorder(IdOf(target))->CurrentMedium()->status, DiscStatus::Blank);
+    }
+    // `count` new recorders, each with a blank CD-R.
+    std::vector<uint32_t> BlankRecorders(size_t count) {
+        std::vector<uint32_t> recorders;
+        for (size_t i = 0; i < count; ++i)
+            recorders.push_back(Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR)));
+        return recorders;
+    }
     // A window copying `image` (a disk image once checked) to a new recorder with a blank
     // CD-R; the recorder.
     uint32_t NewWindowFromImage(const fs::path& image) {
@@ -372,8 +400,7 @@ TEST_F(CopyRunTest, AnUnreadableAudioBlockIsNamedInTheResultOnBothRoutes) {
     ChooseSource(source);
     for (const uint32_t target : {direct, throughDisk}) {
         ChooseDestination(target);
-        if (ToHD()->isChecked() != (target == throughDisk))
-            ToHD()->click();
+        SetThroughDisk(target == throughDisk);
         ASSERT_TRUE(window->BSburnDisc(nullptr));
         BurnFromOptions();
         Until([&] { return Attached("alertSheet"); }, "result sheet");
@@ -402,9 +429,7 @@ TEST_F(CopyRunTest, UnreadLastBlocksAreNamedInTheResultOnEveryRouteAndMode) {
     const uint32_t source = Plug(CdRecorderModel(), audio);
     registry->Recorder(IdOf(source))->AddUnreadableBlocks(audio->tracks[1].start - 2, 2);
     registry->Recorder(IdOf(source))->AddUnreadableBlocks(audio->sessions[0].leadOut - 2, 2);
-    std::vector<uint32_t> targets;
-    for (int i = 0; i < 4; ++i)
-        targets.push_back(Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR)));
+    const std::vector<uint32_t> targets = BlankRecorders(4);
     Launch();
     WaitForDiscs();
     NewWindow();
@@ -415,13 +440,8 @@ TEST_F(CopyRunTest, UnreadLastBlocksAreNamedInTheResultOnEveryRouteAndMode) {
         SCOPED_TRACE(std::string(throughDisk ? "hard disk first" : "direct") +
                      (atOnce ? ", at once" : ", track at once"));
         ChooseDestination(targets[i]);
-        if (ToHD()->isChecked() != throughDisk)
-            ToHD()->click();
-        ASSERT_TRUE(window->BSburnDisc(nullptr));
-        Until([&] { return Attached("burnOptionSheet"); }, "options sheet");
-        SetSwitch("BSsmartSwitch", false);
-        SetSwitch("BSsaoSwitch", atOnce);
-        BurnFromOptions();
+        SetThroughDisk(throughDisk);
+        BurnWithOptions(atOnce);
         Until([&] { return Attached("alertSheet"); }, "result sheet");
         EXPECT_EQ(Text("ASErrorTitleField"), "Source Blocks Unreadable Title");
         EXPECT_EQ(Text("ASErrorMsgField"), "Source Blocks Unreadable\nSource Run-Out Unreadable");
@@ -449,26 +469,14 @@ TEST_F(CopyRunTest, PreGapsHoldingSoundAreCopiedAtOnceOrRefusedTrackAtOnce) {
     std::shared_ptr<Medium> gaps = MakeCueSheetMedium(cue.string(), &error);
     ASSERT_TRUE(gaps) << error;
     const Drives drives = NewWindowOverTwoDrives(gaps, MakeBlankMedium(BlankKind::CdR));
-    const auto burnWith = [&](bool atOnce) {
-        ASSERT_TRUE(window->BSburnDisc(nullptr));
-        Until([&] { return Attached("burnOptionSheet"); }, "options sheet");
-        SetSwitch("BSsmartSwitch", false);
-        SetSwitch("BSsaoSwitch", atOnce);
-        BurnFromOptions();
-    };
     for (const bool throughDisk : {false, true}) {
         SCOPED_TRACE(throughDisk ? "hard disk first" : "direct");
-        if (ToHD()->isChecked() != throughDisk)
-            ToHD()->click();
+        SetThroughDisk(throughDisk);
         const size_t before = alerts.shown().size();
-        burnWith(false);
-        Until([&] { return alerts.shown().size() > before; }, "refusal");
-        EXPECT_EQ(alerts.shown().back().title, "-1140");
-        Until([&] { return !window->isBusy(); }, "window idle");
-        EXPECT_EQ(registry->Recorder(IdOf(drives.target))->CurrentMedium()->status,
-                  DiscStatus::Blank);
+        BurnWithOptions(false);
+        ExpectRefusedBeforeWriting(before, "-1140", drives.target);
     }
-    burnWith(true);
+    BurnWithOptions(true);
     FinishBurn();
     Until([&] { return TemporaryImages().empty(); }, "temporary image deleted");
     const std::string copied = Bytes(Export(drives.target, "at once") / "disc.cue");
@@ -556,9 +564,7 @@ TEST_F(CopyRunTest, AnIndexPointIsCopiedAtOnceAndRefusedTrackAtOnceOnBothRoutes)
     const struct {
         bool throughDisk, sao;
     } cases[] = {{false, true}, {true, true}, {false, false}, {true, false}};
-    std::vector<uint32_t> targets;
-    for (size_t i = 0; i < std::size(cases); ++i)
-        targets.push_back(Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR)));
+    const std::vector<uint32_t> targets = BlankRecorders(std::size(cases));
     Launch();
     WaitForDiscs();
     NewWindow();
@@ -568,14 +574,9 @@ TEST_F(CopyRunTest, AnIndexPointIsCopiedAtOnceAndRefusedTrackAtOnceOnBothRoutes)
                                  (c.sao ? " at once" : " track at once");
         ChooseSource(source);
         ChooseDestination(targets[i]);
-        if (ToHD()->isChecked() != c.throughDisk)
-            ToHD()->click();
+        SetThroughDisk(c.throughDisk);
         const size_t alertsBefore = alerts.shown().size();
-        ASSERT_TRUE(window->BSburnDisc(nullptr)) << name;
-        Until([&] { return Attached("burnOptionSheet"); }, "options sheet");
-        SetSwitch("BSsmartSwitch", false);
-        SetSwitch("BSsaoSwitch", c.sao);
-        BurnFromOptions();
+        BurnWithOptions(c.sao);
         if (c.sao) {
             FinishBurn();
             const QString toc = QString::fromStdString(
@@ -583,13 +584,9 @@ TEST_F(CopyRunTest, AnIndexPointIsCopiedAtOnceAndRefusedTrackAtOnceOnBothRoutes)
             EXPECT_TRUE(toc.contains("INDEX 00:02:10")) << name << "\n" << toc.toStdString();
             continue;
         }
-        Until([&] { return alerts.shown().size() > alertsBefore; }, "refusal");
-        EXPECT_EQ(alerts.shown().back().title, QStringLiteral("-1140")) << name;
-        Until([&] { return !window->isBusy(); }, "window idle");
-        EXPECT_EQ(registry->Recorder(IdOf(targets[i]))->CurrentMedium()->status,
-                  DiscStatus::Blank)
-            << name;
-        EXPECT_EQ(DriveStatus(targets[i]), gui::kDriveReady) << name;
+        SCOPED_TRACE(name);
+        ExpectRefusedBeforeWriting(alertsBefore, "-1140", targets[i]);
+        EXPECT_EQ(DriveStatus(targets[i]), gui::kDriveReady);
     }
 }
 
@@ -606,9 +603,7 @@ TEST_F(CopyRunTest, ACdExtraWithAnXaSessionIsTheSourceOnEveryRouteAndMode) {
     const struct {
         bool throughDisk, sao;
     } cases[] = {{false, true}, {true, true}, {false, false}, {true, false}};
-    std::vector<uint32_t> targets;
-    for (size_t i = 0; i < std::size(cases); ++i)
-        targets.push_back(Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR)));
+    const std::vector<uint32_t> targets = BlankRecorders(std::size(cases));
     Launch();
     WaitForDiscs();
     NewWindow();
@@ -620,20 +615,11 @@ TEST_F(CopyRunTest, ACdExtraWithAnXaSessionIsTheSourceOnEveryRouteAndMode) {
         ASSERT_NE(window->src_discInfo, nullptr);
         EXPECT_EQ(window->src_discInfo->trackCount, 3);
         ChooseDestination(targets[i]);
-        if (ToHD()->isChecked() != c.throughDisk)
-            ToHD()->click();
+        SetThroughDisk(c.throughDisk);
         const size_t alertsBefore = alerts.shown().size();
-        ASSERT_TRUE(window->BSburnDisc(nullptr));
-        Until([&] { return Attached("burnOptionSheet"); }, "options sheet");
-        SetSwitch("BSsmartSwitch", false);
-        SetSwitch("BSsaoSwitch", c.sao);
-        BurnFromOptions();
+        BurnWithOptions(c.sao);
         if (!c.sao) {
-            Until([&] { return alerts.shown().size() > alertsBefore; }, "refusal");
-            EXPECT_EQ(alerts.shown().back().title, "-1138");
-            Until([&] { return !window->isBusy(); }, "window idle");
-            EXPECT_EQ(registry->Recorder(IdOf(targets[i]))->CurrentMedium()->status,
-                      DiscStatus::Blank);
+            ExpectRefusedBeforeWriting(alertsBefore, "-1138", targets[i]);
             continue;
         }
         FinishBurn();
@@ -664,9 +650,7 @@ TEST_F(CopyRunTest, CueSheetsAreCopiedAtOnceAndTrackAtOnceOrRefused) {
         {"other name at once", "Other Name.raw", false, true, nullptr},
         {"other name track at once", "Other Name.raw", false, false, nullptr},
     };
-    std::vector<uint32_t> targets;
-    for (size_t i = 0; i < std::size(cases); ++i)
-        targets.push_back(Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR)));
+    const std::vector<uint32_t> targets = BlankRecorders(std::size(cases));
     Launch();
     WaitForDiscs();
     NewWindow();
@@ -685,17 +669,9 @@ TEST_F(CopyRunTest, CueSheetsAreCopiedAtOnceAndTrackAtOnceOrRefused) {
         ASSERT_EQ(window->fileImageType, 7u);
         ASSERT_EQ(window->cdImageReaderPath, QPath(cue));
         const size_t alertsBefore = alerts.shown().size();
-        ASSERT_TRUE(window->BSburnDisc(nullptr));
-        Until([&] { return Attached("burnOptionSheet"); }, "options sheet");
-        SetSwitch("BSsmartSwitch", false);
-        SetSwitch("BSsaoSwitch", c.sao);
-        BurnFromOptions();
+        BurnWithOptions(c.sao);
         if (c.refusal != nullptr) {
-            Until([&] { return alerts.shown().size() > alertsBefore; }, "refusal");
-            EXPECT_EQ(alerts.shown().back().title, c.refusal);
-            Until([&] { return !window->isBusy(); }, "window idle");
-            EXPECT_EQ(registry->Recorder(IdOf(targets[i]))->CurrentMedium()->status,
-                      DiscStatus::Blank);
+            ExpectRefusedBeforeWriting(alertsBefore, c.refusal, targets[i]);
             continue;
         }
         FinishBurn();

@@ -25,6 +25,23 @@ class MultipleCopyToHardDiskTest : public MultipleCopyFixture {
             ->selectRow(RowOf(drive), false);
         ASSERT_EQ(multiple->dstDriveRef, drive);
     }
+    // One job to `recorders`, directly (their blanks ticked) or through the hard disk (new
+    // blanks in them), ended with "No Errors" and its temporary image gone.
+    void CopyWithoutErrors(const std::vector<deviceRef>& recorders, bool throughDisk) {
+        if (throughDisk)
+            NewBlanksIn(recorders);
+        else
+            for (deviceRef r : recorders)
+                Tick(r);
+        if (ToHD()->isChecked() != throughDisk)
+            ToHD()->click();
+        Burn();
+        Until([&] { return Attached("alertSheet"); }, "result sheet");
+        EXPECT_EQ(Text("ASErrorTitleField"), "No Errors");
+        PressOk();
+        // The offer to keep the image, cancelled, deletes it.
+        Until([&] { return TemporaryImages().empty(); }, "temporary image deleted");
+    }
 };
 
 TEST_F(MultipleCopyToHardDiskTest, TheSwitchStartsOffAndServesOnlyADriveSource) {
@@ -106,19 +123,8 @@ TEST_F(MultipleCopyToHardDiskTest, AnIndexPointIsOnEveryCopyOnBothRoutes) {
     const auto recorders = NewWindowOver(audio, 2);
     int copies = 0;
     for (const bool throughDisk : {false, true}) {
-        if (throughDisk)
-            NewBlanksIn(recorders);
-        else
-            for (deviceRef r : recorders)
-                Tick(r);
-        if (ToHD()->isChecked() != throughDisk)
-            ToHD()->click();
-        Burn();
-        Until([&] { return Attached("alertSheet"); }, "result sheet");
-        EXPECT_EQ(Text("ASErrorTitleField"), "No Errors") << throughDisk;
-        PressOk();
-        // The offer to keep the image, cancelled, deletes it.
-        Until([&] { return TemporaryImages().empty(); }, "temporary image deleted");
+        SCOPED_TRACE(throughDisk ? "hard disk first" : "direct");
+        CopyWithoutErrors(recorders, throughDisk);
         for (deviceRef r : recorders) {
             const std::string toc =
                 copywindowtest::Bytes(Export(r, "index copy " + std::to_string(++copies)) /
@@ -141,18 +147,7 @@ TEST_F(MultipleCopyToHardDiskTest, ACdExtraWithAnXaSessionIsOnEveryCopyOnBothRou
     int copies = 0;
     for (const bool throughDisk : {false, true}) {
         SCOPED_TRACE(throughDisk ? "hard disk first" : "direct");
-        if (throughDisk)
-            NewBlanksIn(recorders);
-        else
-            for (deviceRef r : recorders)
-                Tick(r);
-        if (ToHD()->isChecked() != throughDisk)
-            ToHD()->click();
-        Burn();
-        Until([&] { return Attached("alertSheet"); }, "result sheet");
-        EXPECT_EQ(Text("ASErrorTitleField"), "No Errors");
-        PressOk();
-        Until([&] { return TemporaryImages().empty(); }, "temporary image deleted");
+        CopyWithoutErrors(recorders, throughDisk);
         for (deviceRef r : recorders)
             copywindowtest::ExpectSameDisc(Export(r, "extra copy " + std::to_string(++copies)),
                                            original);
