@@ -5,6 +5,7 @@
 #include <QVariantList>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -47,6 +48,9 @@ std::optional<LeftOutReason> fileKindProblem(const QString& path) {
             return LeftOutReason::kFolder;
         if (!S_ISREG(info.st_mode))
             return LeftOutReason::kNotRegular;
+        // Told apart from a file without sound, which the user would throw away.
+        if (::access(native.constData(), R_OK) != 0 && errno == EACCES)
+            return LeftOutReason::kNoReadPermission;
         return std::nullopt;
     }
     const int why = errno;
@@ -75,6 +79,8 @@ QString leftOutReasonText(LeftOutReason reason) {
             return GuiString(GuiKey("Link Chain Too Long"));
         case LeftOutReason::kNotRegular:
             return GuiString(GuiKey("Not A Regular File"));
+        case LeftOutReason::kNoReadPermission:
+            return GuiString(GuiKey("Left Out No Read Permission"));
         case LeftOutReason::kMissing:
             return GuiString(GuiKey("Left Out Missing"));
         case LeftOutReason::kTrackLimit:

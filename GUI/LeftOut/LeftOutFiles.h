@@ -20,6 +20,7 @@ enum class LeftOutReason {
     kLinkLoop,      // a link that leads back to itself
     kLinkChain,     // a chain of links longer than the system follows
     kNotRegular,    // a pipe, a device, a socket
+    kNoReadPermission,  // a file the user may not read
     kMissing,       // nothing at the path
     kTrackLimit,    // past the tracks a disc holds
     kNotConverted,  // a file the AAC conversion could not read

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/OrdinaryUser.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -68,6 +69,16 @@ INSTANTIATE_TEST_SUITE_P(Kinds, LeftOutKindTest,
                              return name;
                          });
 
+// Told apart from a file without sound, which the user would throw away.
+TEST(LeftOutUnreadable, AFileTheUserMayNotReadIsNamedSo) {
+    ASSERT_TRUE(testsupport::BecomeOrdinaryUser());
+    const testsupport::TempDir dir;
+    const fs::path file = dir.WriteFile("song.wav", "bytes");
+    fs::permissions(file, fs::perms::none);
+    EXPECT_EQ(gui::fileKindProblem(QString::fromStdString(file.string())),
+              LeftOutReason::kNoReadPermission);
+}
+
 // The string table of the tests is empty: the texts are their keys.
 TEST(LeftOutLines, EachReasonHasItsOwnWords) {
     const std::pair<LeftOutReason, const char*> table[] = {
@@ -78,6 +89,7 @@ TEST(LeftOutLines, EachReasonHasItsOwnWords) {
         {LeftOutReason::kLinkLoop, "Link Loop"},
         {LeftOutReason::kLinkChain, "Link Chain Too Long"},
         {LeftOutReason::kNotRegular, "Not A Regular File"},
+        {LeftOutReason::kNoReadPermission, "Left Out No Read Permission"},
         {LeftOutReason::kMissing, "Left Out Missing"},
         {LeftOutReason::kTrackLimit, "Left Out Track Limit"},
         {LeftOutReason::kNotConverted, "Left Out Not Converted"},
