@@ -6,7 +6,6 @@
 
 #include <QCheckBox>
 #include <QFile>
-#include <QRegularExpression>
 
 #include "Engine/Queries/DiscQueries.h"
 #include "GUI/Defaults/DefaultsKeys.h"
@@ -22,23 +21,6 @@ namespace copyrun {
 
 namespace fs = std::filesystem;
 using namespace platform::emulator;
-
-// cd-info's track list of a cue sheet: number, start and kind of each track.
-QStringList TrackLines(const fs::path& cue) {
-    const QString out = Tool("cd-info", {"--no-header", "--no-device-info", "--no-cddb",
-                                         "--no-analyze", "--cue-file", QPath(cue)});
-    QStringList lines;
-    bool inList = false;
-    for (const QString& line : out.split('\n')) {
-        if (line.startsWith("CD-ROM Track List"))
-            inList = true;
-        else if (inList && line.trimmed().isEmpty())
-            break;
-        else if (inList && line.contains(QRegularExpression("^\\s*[0-9]+:")))
-            lines << line.simplified();
-    }
-    return lines;
-}
 
 class CopyRunTest : public CopyWindowFixture {
   protected:
@@ -59,15 +41,6 @@ class CopyRunTest : public CopyWindowFixture {
         EXPECT_TRUE(window->outlet<QWidget>(QStringLiteral("layoutDstDriveButton"))->isEnabled());
     }
     QCheckBox* ToHD() { return window->outlet<QCheckBox>(QStringLiteral("srcToHDFirstButton")); }
-    // The exported disc in `copied` lists the tracks, modes, starts and lead-out of the one in
-    // `original`.
-    static void ExpectSameTracks(const fs::path& copied, const fs::path& original) {
-        const QStringList want = TrackLines(original / "disc.cue");
-        const QStringList got = TrackLines(copied / "disc.cue");
-        ASSERT_EQ(want.size(), 4) << want.join('\n').toStdString();
-        EXPECT_TRUE(got == want) << got.join('\n').toStdString() << "\nwanted\n"
-                                 << want.join('\n').toStdString();
-    }
     // A switch of the options sheet set as a person clicks it.
     void SetSwitch(const char* name, bool on) {
         auto* box = window->outlet<QCheckBox>(QString::fromLatin1(name));
@@ -679,6 +652,84 @@ TEST_F(CopyRunTest, CueSheetsAreCopiedAtOnceAndTrackAtOnceOrRefused) {
         if (c.sao)
             ExpectSameDisc(copied, original);
         EXPECT_TRUE(SoundBlocks(copied) == SoundBlocks(original)) << "sound blocks differ";
+    }
+}
+
+
+// The program's own image of an audio project, written at once, gapless and with pauses, chosen
+// as the source and copied track at once and at once (an image source offers no copy to the
+// hard disk first): each copy is the project burnt directly the same way, block for block and
+// index for index, with no blocks added after a track and no track moved.
+TEST_F(CopyRunTest, TheOwnImageOfAnAudioProjectIsTheProjectBurntDirectly) {
+    const struct {
+        const char* name;
+        int pauseSeconds;
+        bool sao;
+    } cases[] = {{"gapless, track at once", 0, false},
+                 {"gapless, at once", 0, true},
+                 {"with pauses, track at once", 2, false},
+                 {"with pauses, at once", 2, true}};
+    const std::vector<uint32_t> targets = BlankRecorders(std::size(cases));
+    Launch();
+    WaitForDiscs();
+    NewWindow();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::string row = std::to_string(i);
+        const std::vector<std::string> project = AudioProject("project " + row, c.pauseSeconds);
+        const fs::path image = OwnImageOf(project, "project " + row + ".qrz");
+        ChooseDestination(targets[i]);
+        ChooseSource(kImageFileDeviceRef);
+        window->openImagePanelDidEndReturnCode(1, QPath(image));
+        ASSERT_EQ(window->fileImageType, 1u);
+        ASSERT_EQ(window->cdImageReaderPath, QPath(image));
+        BurnWithOptions(c.sao);
+        FinishBurn();
+        EXPECT_EQ(LoggedBurnType(targets[i]), c.sao ? "SAO/DAO" : "TAO");
+        ExpectSameDisc(Export(targets[i], "copy " + row),
+                       BurntDirectly(project, c.sao, "direct " + row));
+    }
+}
+
+// A CD Extra the program burnt track at once (each audio track ends in its run-out), copied
+// directly and through the hard disk, track at once and at once: track at once each copy is
+// the source again, run-outs and all; at once it holds the same blocks and tracks, its data
+// session's first track then written with the pre-gap a session at once begins with. isoinfo
+// reads the data session's file on every copy where the source has it.
+TEST_F(CopyRunTest, ACdExtraWrittenTrackAtOnceIsTheSourceOnEveryRouteAndMode) {
+    std::shared_ptr<Medium> extra = CdExtraTrackAtOnce();
+    ASSERT_TRUE(extra);
+    const uint32_t dataSession = extra->tracks[2].start;
+    const fs::path original = ExportOf(*extra, "original");
+    ASSERT_TRUE(CdExtraFileOf(original, dataSession) == kCdExtraFileBytes);
+    const uint32_t source = Plug(CdRecorderModel(), extra);
+    const struct {
+        bool throughDisk, sao;
+    } cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    const std::vector<uint32_t> targets = BlankRecorders(std::size(cases));
+    Launch();
+    WaitForDiscs();
+    NewWindow();
+    ChooseSource(source);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(std::string(c.throughDisk ? "hard disk first" : "direct") +
+                     (c.sao ? ", at once" : ", track at once"));
+        ChooseDestination(targets[i]);
+        SetThroughDisk(c.throughDisk);
+        BurnWithOptions(c.sao);
+        FinishBurn();
+        EXPECT_EQ(LoggedBurnType(targets[i]), c.sao ? "SAO/DAO" : "TAO");
+        Until([&] { return TemporaryImages().empty(); }, "temporary image deleted");
+        const fs::path copied = Export(targets[i], "copy " + std::to_string(i));
+        if (c.sao) {
+            ExpectSameBlocks(copied, original);
+            ExpectSameTracks(copied, original);
+        } else {
+            ExpectSameDisc(copied, original);
+        }
+        EXPECT_TRUE(CdExtraFileOf(copied, dataSession) == kCdExtraFileBytes);
     }
 }
 

@@ -2,8 +2,10 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QFile>
 #include <QLabel>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cstring>
@@ -11,6 +13,7 @@
 #include <sstream>
 
 #include "Engine/DiscImage/QRZFormat.h"
+#include "GUI/BurnLog/BurnLogPath.h"
 #include "GUI/DataWindow/DataWinCtlr.h"
 #include "GUI/Documents/DocumentTypes.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
@@ -19,10 +22,12 @@
 #include "GUI/Services/TempFolderMgr.h"
 #include "Platform/Emulator/Export/DiscExport.h"
 #include "Platform/Emulator/Media/CdSector.h"
+#include "Platform/Emulator/State/MediumState.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
 #include "Platform/Kit/Widgets/Sheets/Responders.h"
 #include "Platform/Kit/Widgets/Sheets/Sheet.h"
+#include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
 
 namespace copywindowtest {
 
@@ -71,6 +76,17 @@ std::string Mode2Form1(const std::string& iso, uint32_t start) {
         raw.append(reinterpret_cast<const char*>(sector), sizeof sector);
     }
     return raw;
+}
+
+// The dates every burn of a project writes, so that two burns of it compare block for block.
+constexpr const char* kProjectDate = "1700000000";
+
+// imagetool burn with `options` and the project's dates; expects it to succeed.
+void ImagetoolBurn(std::vector<std::string> options) {
+    options.insert(options.begin(), {isotest::ImagetoolPath().string(), "burn"});
+    options.insert(options.end(), {"--date", kProjectDate});
+    const isotest::ToolResult run = isotest::RunTool(options);
+    EXPECT_EQ(run.exitCode, 0) << run.output << run.errors;
 }
 
 }  // namespace
@@ -290,6 +306,52 @@ fs::path CopyWindowFixture::ToneSheet(const std::string& folder, const std::stri
                              "    INDEX 01 00:10:00\n");
 }
 
+std::vector<std::string> CopyWindowFixture::AudioProject(const std::string& folder,
+                                                         int pauseSeconds) {
+    std::vector<std::string> options = {"--pause", std::to_string(pauseSeconds), "--audio"};
+    for (const int seed : {8, 9, 10})
+        options.push_back(
+            dir.WriteFile(folder + "/" + std::to_string(seed) + ".wav", PatternWav(seed)).string());
+    return options;
+}
+
+fs::path CopyWindowFixture::OwnImageOf(const std::vector<std::string>& project,
+                                       const std::string& name) {
+    const fs::path image = dir.Path() / name;
+    std::vector<std::string> options = project;
+    options.insert(options.end(), {"--sao", "--to", "image:" + image.string()});
+    ImagetoolBurn(options);
+    return image;
+}
+
+fs::path CopyWindowFixture::BurntDirectly(const std::vector<std::string>& project, bool sao,
+                                          const std::string& folder) {
+    const fs::path out = dir.Path() / folder;
+    std::vector<std::string> options = project;
+    if (sao)
+        options.push_back("--sao");
+    options.insert(options.end(), {"--to", "drive:cd-r", "--export", out.string()});
+    ImagetoolBurn(options);
+    return out / "d1";
+}
+
+std::shared_ptr<Medium> CopyWindowFixture::CdExtraTrackAtOnce() {
+    dir.WriteFile("tao-extra-files/numbers.txt", kCdExtraFileBytes);
+    const std::string state = (dir.Path() / "tao-extra.state").string();
+    const isotest::ToolResult blank =
+        isotest::RunTool({isotest::ImagetoolPath().string(), "medium", "new", "cd-r", state});
+    EXPECT_EQ(blank.exitCode, 0) << blank.errors;
+    ImagetoolBurn({"--pause", "2", "--audio",
+                   dir.WriteFile("tao-extra/one.wav", PatternWav(11)).string(),
+                   dir.WriteFile("tao-extra/two.wav", PatternWav(12)).string(), "--format", "256",
+                   (dir.Path() / "tao-extra-files").string(), "--cd-extra", "--to",
+                   "state:" + state});
+    std::string error;
+    std::shared_ptr<Medium> extra = LoadMediumState(state, &error);
+    EXPECT_TRUE(extra && extra->tracks.size() == 3) << error;
+    return extra && extra->tracks.size() == 3 ? extra : nullptr;
+}
+
 fs::path CopyWindowFixture::ExportOf(const Medium& medium, const std::string& folder) {
     const fs::path out = dir.Path() / folder;
     fs::create_directories(out);
@@ -306,6 +368,23 @@ fs::path CopyWindowFixture::Export(deviceRef drive, const std::string& folder) {
         return dir.Path() / folder;
     }
     return ExportOf(*written, folder);
+}
+
+QString CopyWindowFixture::LoggedBurnType(deviceRef recorder) {
+    const QRegularExpression line(
+        QStringLiteral("Drive Ref : %1\\n\\s*Burn Type : ([^\\n]+)").arg(recorder));
+    QString type;
+    // The window appends a burn's log to the burn log after its result.
+    Until(
+        [&] {
+            QFile log(gui::burnLogPath());
+            type = log.open(QIODevice::ReadOnly)
+                       ? line.match(QString::fromUtf8(log.readAll())).captured(1)
+                       : QString();
+            return !type.isEmpty();
+        },
+        "the burn logged");
+    return type;
 }
 
 std::vector<fs::path> CopyWindowFixture::TemporaryImages() const {
@@ -347,11 +426,45 @@ fs::path OwnImage(const fs::path& folder, const std::string& name, uint32_t bloc
     return image;
 }
 
-void ExpectSameDisc(const fs::path& copied, const fs::path& original) {
+std::string CdExtraFileOf(const fs::path& exported, uint32_t start) {
+    return Tool("isoinfo", {"-T", QString::number(start), "-i", QPath(exported / "disc.iso"), "-x",
+                            QString("/%1;1").arg(kCdExtraFile)})
+        .toStdString();
+}
+
+QStringList TrackLines(const fs::path& cue) {
+    const QString out = Tool("cd-info", {"--no-header", "--no-device-info", "--no-cddb",
+                                         "--no-analyze", "--cue-file", QPath(cue)});
+    QStringList lines;
+    bool inList = false;
+    for (const QString& line : out.split('\n')) {
+        if (line.startsWith("CD-ROM Track List"))
+            inList = true;
+        else if (inList && line.trimmed().isEmpty())
+            break;
+        else if (inList && line.contains(QRegularExpression("^\\s*[0-9]+:")))
+            lines << line.simplified();
+    }
+    return lines;
+}
+
+void ExpectSameTracks(const fs::path& copied, const fs::path& original) {
+    const QStringList want = TrackLines(original / "disc.cue");
+    const QStringList got = TrackLines(copied / "disc.cue");
+    ASSERT_EQ(want.size(), 4) << want.join('\n').toStdString();
+    EXPECT_TRUE(got == want) << got.join('\n').toStdString() << "\nwanted\n"
+                             << want.join('\n').toStdString();
+}
+
+void ExpectSameBlocks(const fs::path& copied, const fs::path& original) {
     for (const char* file : {"disc.bin", "disc.iso"}) {
         EXPECT_EQ(fs::exists(copied / file), fs::exists(original / file)) << file;
         EXPECT_TRUE(Bytes(copied / file) == Bytes(original / file)) << file << " differs";
     }
+}
+
+void ExpectSameDisc(const fs::path& copied, const fs::path& original) {
+    ExpectSameBlocks(copied, original);
     // Track 1's pre-gap is the lead-in's: a disc laid out from a sheet tells it, a written one
     // does not; every later track's lines must agree.
     const auto afterFirstTrack = [](const fs::path& exported) {

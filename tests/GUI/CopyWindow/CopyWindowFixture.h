@@ -5,10 +5,12 @@
 
 #include <QPushButton>
 #include <QString>
+#include <QStringList>
 
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "GUI/CopyWindow/CDCopyWinCtlr.h"
 #include "Platform/Emulator/Media/MediaFactories.h"
@@ -68,11 +70,28 @@ class CopyWindowFixture : public projectwindowtest::ProjectWindowFixture {
     // `binName`; with `soundInPreGaps` tracks 2 and 3 begin with an INDEX 00 pre-gap of sound.
     std::filesystem::path ToneSheet(const std::string& folder, const std::string& binName,
                                     bool soundInPreGaps);
+    // imagetool burn's options for an audio project of three 5-second tracks, written into a new
+    // `folder`, with a pause of `pauseSeconds` before the second and the third.
+    std::vector<std::string> AudioProject(const std::string& folder, int pauseSeconds);
+    // `project` burnt by the program at once into its own image file `name`; its path.
+    std::filesystem::path OwnImageOf(const std::vector<std::string>& project,
+                                     const std::string& name);
+    // `project` burnt by the program directly to a blank CD-R, at once or track at once, and
+    // exported into a new `folder`; the export's path.
+    std::filesystem::path BurntDirectly(const std::vector<std::string>& project, bool sao,
+                                        const std::string& folder);
+    // A CD Extra the program burnt track at once (an audio session of two tracks, each with
+    // its run-out, then a data session holding kCdExtraFile) into a recorder's state file;
+    // the medium read back from it.
+    std::shared_ptr<platform::emulator::Medium> CdExtraTrackAtOnce();
     // The written medium of `drive` exported into a new folder; its path.
     std::filesystem::path Export(deviceRef drive, const std::string& folder);
     // `medium` exported into a new folder; its path.
     std::filesystem::path ExportOf(const platform::emulator::Medium& medium,
                                    const std::string& folder);
+    // The writing mode ("TAO" or "SAO/DAO") the burn log names for `recorder`'s one write,
+    // once the log holds it.
+    QString LoggedBurnType(deviceRef recorder);
     // The temporary images the window left behind.
     std::vector<std::filesystem::path> TemporaryImages() const;
 
@@ -87,6 +106,19 @@ std::filesystem::path OwnImage(const std::filesystem::path& folder, const std::s
 QString QPath(const std::filesystem::path& path);
 // The bytes of `path` (all of them, or its first `bytes`).
 std::string Bytes(const std::filesystem::path& path, size_t bytes = std::string::npos);
+// The one file of a CdExtraTrackAtOnce disc's data session, and its bytes.
+inline constexpr const char* kCdExtraFile = "NUMBERS.TXT";
+inline const std::string kCdExtraFileBytes(300000, '7');
+// The data session's file of a CdExtraTrackAtOnce disc, read by isoinfo from an export of it
+// where that session starts at `start`.
+std::string CdExtraFileOf(const std::filesystem::path& exported, uint32_t start);
+// cd-info's track list of a cue sheet: number, start and kind of each track.
+QStringList TrackLines(const std::filesystem::path& cue);
+// The exported disc in `copied` lists the tracks, modes, starts and lead-out of the one in
+// `original`, a disc of three tracks.
+void ExpectSameTracks(const std::filesystem::path& copied, const std::filesystem::path& original);
+// Two exported discs hold the same blocks (disc.bin, disc.iso).
+void ExpectSameBlocks(const std::filesystem::path& copied, const std::filesystem::path& original);
 // Two exported discs hold the same blocks (disc.bin, disc.iso) and the same tracks, pre-gaps
 // and index points (disc.toc).
 void ExpectSameDisc(const std::filesystem::path& copied, const std::filesystem::path& original);

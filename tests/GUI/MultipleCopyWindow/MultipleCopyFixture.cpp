@@ -30,11 +30,20 @@ gui::MultipleCDCopyWinCtlr& MultipleCopyFixture::NewMultipleWindow(bool show) {
 }
 
 std::vector<deviceRef> MultipleCopyFixture::NewWindowOver(std::shared_ptr<Medium> source,
-                                                          int recorders, bool show) {
+                                                          int recorders, bool show,
+                                                          int writeContinueRecorders) {
     sourceDrive = Plug(CdRecorderModel(), std::move(source));
     std::vector<deviceRef> refs;
     for (int i = 0; i < recorders; ++i)
         refs.push_back(Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR)));
+    for (int i = 0; i < writeContinueRecorders; ++i) {
+        // A model the engine writes with WRITE CONTINUE, told apart by a digit after its name.
+        RecorderModel continuing = CdRecorderModel();
+        continuing.vendor = "SONY";
+        continuing.product = "CD-RW  CRX140E" + std::to_string(i);
+        continuing.writeContinue = true;
+        refs.push_back(PlugAsIs(continuing, MakeBlankMedium(BlankKind::CdR)));
+    }
     Launch();
     WaitForDiscs();
     NewMultipleWindow(show);

@@ -16,9 +16,11 @@ class MultipleCopyFixture : public copywindowtest::CopyWindowFixture {
     // `source` in a recorder, then `recorders` CD-R recorders with blank discs, launched; a
     // new window over them with the source chosen. The recorders' refs.
     // The window is shown unless `show` is false (the tests under ThreadSanitizer keep Qt's
-    // paint threads out).
+    // paint threads out). `writeContinueRecorders` more recorders, last, take WRITE CONTINUE: a
+    // job that ticks one of them is written track at once.
     std::vector<deviceRef> NewWindowOver(std::shared_ptr<platform::emulator::Medium> source,
-                                         int recorders, bool show = true);
+                                         int recorders, bool show = true,
+                                         int writeContinueRecorders = 0);
     gui::MultipleCDCopyWinCtlr& NewMultipleWindow(bool show = true);
     // Ticks (or unticks) the row of `drive` in the destination table.
     void Tick(deviceRef drive, bool on = true);

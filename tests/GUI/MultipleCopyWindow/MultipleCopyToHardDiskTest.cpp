@@ -7,6 +7,8 @@
 #include <QCheckBox>
 #include <QPushButton>
 
+#include <algorithm>
+
 #include "Platform/Kit/Widgets/Tables/TableView.h"
 #include "tests/GUI/MultipleCopyWindow/MultipleCopyFixture.h"
 
@@ -41,6 +43,43 @@ class MultipleCopyToHardDiskTest : public MultipleCopyFixture {
         PressOk();
         // The offer to keep the image, cancelled, deletes it.
         Until([&] { return TemporaryImages().empty(); }, "temporary image deleted");
+    }
+    // The recorders of a table's jobs: one at once takes two plain ones; one track at once a
+    // plain one and one that takes WRITE CONTINUE, for which the engine writes the whole job
+    // track at once.
+    struct Recorders {
+        std::vector<deviceRef> plain, continuing, all;
+        std::vector<deviceRef> Take(bool trackAtOnce) {
+            std::vector<deviceRef> job = {plain.back()};
+            plain.pop_back();
+            std::vector<deviceRef>& second = trackAtOnce ? continuing : plain;
+            job.push_back(second.back());
+            second.pop_back();
+            return job;
+        }
+    };
+    // A window over `source` with the recorders of `atOnce` and `trackAtOnce` jobs.
+    void NewWindowForJobs(std::shared_ptr<platform::emulator::Medium> source, int atOnce,
+                          int trackAtOnce, Recorders* recorders) {
+        recorders->all = NewWindowOver(std::move(source), 2 * atOnce + trackAtOnce, true,
+                                       trackAtOnce);
+        ASSERT_EQ(recorders->all.size(), static_cast<size_t>(2 * (atOnce + trackAtOnce)));
+        const auto firstContinuing = recorders->all.end() - trackAtOnce;
+        recorders->plain.assign(recorders->all.begin(), firstContinuing);
+        recorders->continuing.assign(firstContinuing, recorders->all.end());
+    }
+    // `job` alone ticked.
+    void TickAlone(const Recorders& recorders, const std::vector<deviceRef>& job) {
+        for (deviceRef r : recorders.all)
+            Tick(r, std::find(job.begin(), job.end(), r) != job.end());
+    }
+    // `image` chosen through the open panel as the source.
+    void ChooseImage(const fs::path& image) {
+        ChooseSource(kImageFileDeviceRef);
+        multiple->toggleSource(nullptr);
+        multiple->openImagePanelDidEndReturnCode(1, copywindowtest::QPath(image));
+        Until([&] { return !multiple->diskImageCheckRunning(); }, "image checked");
+        ASSERT_EQ(multiple->cdImageReaderPath, copywindowtest::QPath(image));
     }
 };
 
@@ -151,6 +190,140 @@ TEST_F(MultipleCopyToHardDiskTest, ACdExtraWithAnXaSessionIsOnEveryCopyOnBothRou
         for (deviceRef r : recorders)
             copywindowtest::ExpectSameDisc(Export(r, "extra copy " + std::to_string(++copies)),
                                            original);
+    }
+}
+
+
+// The program's own image of an audio project, written at once, gapless and with pauses, copied
+// to two recorders at once and, with a recorder that takes WRITE CONTINUE, track at once (an
+// image source offers no copy to the hard disk first): every copy is the project burnt
+// directly the same way, block for block and index for index.
+TEST_F(MultipleCopyToHardDiskTest, TheOwnImageOfAnAudioProjectIsTheProjectBurntDirectlyOnEach) {
+    const struct {
+        const char* name;
+        int pauseSeconds;
+        bool trackAtOnce;
+    } cases[] = {{"gapless, at once", 0, false},
+                 {"gapless, track at once", 0, true},
+                 {"with pauses, at once", 2, false},
+                 {"with pauses, track at once", 2, true}};
+    Recorders recorders;
+    ASSERT_NO_FATAL_FAILURE(NewWindowForJobs(DataCd(MakeIso("other")), 2, 2, &recorders));
+    int copies = 0;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::string row = std::to_string(i);
+        const std::vector<std::string> project = AudioProject("project " + row, c.pauseSeconds);
+        ChooseImage(OwnImageOf(project, "project " + row + ".qrz"));
+        ASSERT_EQ(multiple->fileImageType, 1u);
+        const std::vector<deviceRef> job = recorders.Take(c.trackAtOnce);
+        TickAlone(recorders, job);
+        CopyWithoutErrors(job, false);
+        for (deviceRef r : job)
+            EXPECT_EQ(LoggedBurnType(r), c.trackAtOnce ? "TAO" : "SAO/DAO");
+        const fs::path direct = BurntDirectly(project, !c.trackAtOnce, "direct " + row);
+        for (deviceRef r : job)
+            copywindowtest::ExpectSameDisc(Export(r, "project copy " + std::to_string(++copies)),
+                                           direct);
+    }
+}
+
+// Cue sheets chosen as the source, one whose tracks 2 and 3 begin with a pre-gap of sound and
+// one whose FILE line names a data file of another name than the sheet's, copied to two
+// recorders: at once each recorder's disc is the sheet's; track at once (a recorder that takes
+// WRITE CONTINUE ticked) the pre-gaps of sound are refused before writing with their code,
+// and the other sheet's sound is all copied.
+TEST_F(MultipleCopyToHardDiskTest, CueSheetsAreOnEveryCopyOrRefusedTrackAtOnce) {
+    const struct {
+        const char* name;
+        const char* bin;
+        bool soundInPreGaps, trackAtOnce;
+        const char* refusal;  // null: copied
+    } cases[] = {
+        {"pre-gaps at once", "tones.bin", true, false, nullptr},
+        {"pre-gaps track at once", "tones.bin", true, true, "-1140"},
+        {"other name at once", "Other Name.raw", false, false, nullptr},
+        {"other name track at once", "Other Name.raw", false, true, nullptr},
+    };
+    Recorders recorders;
+    ASSERT_NO_FATAL_FAILURE(NewWindowForJobs(DataCd(MakeIso("other")), 2, 2, &recorders));
+    int copies = 0;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const fs::path cue = ToneSheet("sheet " + std::to_string(i), c.bin, c.soundInPreGaps);
+        std::string error;
+        std::shared_ptr<platform::emulator::Medium> sheetDisc =
+            platform::emulator::MakeCueSheetMedium(cue.string(), &error);
+        ASSERT_TRUE(sheetDisc) << error;
+        const fs::path original = ExportOf(*sheetDisc, "original " + std::to_string(i));
+        ChooseImage(cue);
+        ASSERT_EQ(multiple->fileImageType, 7u);
+        const std::vector<deviceRef> job = recorders.Take(c.trackAtOnce);
+        TickAlone(recorders, job);
+        if (c.refusal != nullptr) {
+            const size_t before = alerts.shown().size();
+            Burn();
+            Until([&] { return alerts.shown().size() > before; }, "refusal");
+            EXPECT_EQ(alerts.shown().back().title, c.refusal);
+            Until([&] { return !multiple->isBusy(); }, "window idle");
+            for (deviceRef r : job) {
+                EXPECT_EQ(DriveStatus(r), gui::kDriveReady);
+                EXPECT_EQ(RecorderOf(r).CurrentMedium()->status,
+                          platform::emulator::DiscStatus::Blank);
+            }
+            continue;
+        }
+        CopyWithoutErrors(job, false);
+        for (deviceRef r : job)
+            EXPECT_EQ(LoggedBurnType(r), c.trackAtOnce ? "TAO" : "SAO/DAO");
+        for (deviceRef r : job) {
+            const fs::path copied = Export(r, "sheet copy " + std::to_string(++copies));
+            if (!c.trackAtOnce)
+                copywindowtest::ExpectSameDisc(copied, original);
+            EXPECT_TRUE(copywindowtest::SoundBlocks(copied) ==
+                        copywindowtest::SoundBlocks(original))
+                << "sound blocks differ";
+        }
+    }
+}
+
+// A CD Extra the program burnt track at once (each audio track ends in its run-out), copied to
+// two recorders directly and through the hard disk, at once and, with a recorder that takes
+// WRITE CONTINUE, track at once: track at once every copy is the source again, run-outs and
+// all; at once it holds the same blocks and tracks. isoinfo reads the data session's file on
+// every copy where the source has it.
+TEST_F(MultipleCopyToHardDiskTest, ACdExtraWrittenTrackAtOnceIsOnEveryCopyOnEveryRoute) {
+    const auto extra = CdExtraTrackAtOnce();
+    ASSERT_TRUE(extra);
+    const uint32_t dataSession = extra->tracks[2].start;
+    const fs::path original = ExportOf(*extra, "original");
+    Recorders recorders;
+    ASSERT_NO_FATAL_FAILURE(NewWindowForJobs(extra, 2, 2, &recorders));
+    const struct {
+        bool throughDisk, trackAtOnce;
+    } cases[] = {{false, true}, {true, true}, {false, false}, {true, false}};
+    int copies = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.throughDisk ? "hard disk first" : "direct") +
+                     (c.trackAtOnce ? ", track at once" : ", at once"));
+        const std::vector<deviceRef> job = recorders.Take(c.trackAtOnce);
+        TickAlone(recorders, job);
+        CopyWithoutErrors(job, c.throughDisk);
+        for (deviceRef r : job)
+            EXPECT_EQ(LoggedBurnType(r), c.trackAtOnce ? "TAO" : "SAO/DAO");
+        for (deviceRef r : job) {
+            const fs::path copied = Export(r, "extra copy " + std::to_string(++copies));
+            if (c.trackAtOnce) {
+                copywindowtest::ExpectSameDisc(copied, original);
+            } else {
+                copywindowtest::ExpectSameBlocks(copied, original);
+                copywindowtest::ExpectSameTracks(copied, original);
+            }
+            EXPECT_TRUE(copywindowtest::CdExtraFileOf(copied, dataSession) ==
+                        copywindowtest::kCdExtraFileBytes);
+        }
     }
 }
 
