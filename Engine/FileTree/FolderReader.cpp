@@ -16,6 +16,7 @@
 
 #include "Base/EngineErrors.h"
 #include "Engine/FileTree/ItemCap.h"
+#include "Engine/FileTree/ReadPermission.h"
 #include "Platform/Files/AppleDouble.h"
 #include "Platform/Files/Catalog.h"
 
@@ -213,6 +214,10 @@ class Walk {
         if (!folderItem && !passes) {
             if (!rules_.filterRefusal.empty())
                 LeaveOut(path, rules_.filterRefusal, kLeftOut);
+            return;
+        }
+        if (!rules_.unreadableRefusal.empty() && S_ISREG(st->stx_mode) && MayNotRead(path)) {
+            LeaveOut(path, rules_.unreadableRefusal, kLeftOut);
             return;
         }
         const bool package = folderItem && rules_.isPackage && rules_.isPackage(path);

@@ -43,6 +43,8 @@ struct FolderReadRules {
     std::function<bool(const std::string& name)> passesFilter;
     // Not empty: a file the filter refuses is left out named, with these words as its why.
     std::string filterRefusal;
+    // Not empty: a file the user may not read is left out named, with these words as its why.
+    std::string unreadableRefusal;
     // Whether the folder at `path` is a package. Null: none is.
     std::function<bool(const std::string& path)> isPackage;
     // A special file, or a link the rule does not follow, enters as one item standing for

@@ -8,6 +8,7 @@
 #include "GUI/DataLayout/DataItemInfo.h"
 #include "GUI/DataLayout/LayoutDrags.h"
 #include "GUI/DataLayout/OutlineRows.h"
+#include "GUI/LeftOut/LeftOutFiles.h"
 #include "GUI/LayoutFill/PrereadFolder.h"
 #include "GUI/Services/VYRUtils.h"
 #include "GUI/Strings/GuiStrings.h"
@@ -115,6 +116,7 @@ datalayout::FolderReadRules DataLayoutCtlr::ReadRules(datalayout::LeftOutList* l
         return const_cast<DataLayoutCtlr*>(this)->filterTest(QFile::decodeName(name.c_str()));
     };
     rules.markTemporary = isDiscSpanningOn_;
+    rules.unreadableRefusal = leftOutReasonText(LeftOutReason::kNoReadPermission).toStdString();
     rules.leftOut = leftOut;
     return rules;
 }

@@ -34,10 +34,11 @@ class DataLayoutCtlr : public OutlineLayoutCtlr<DataTreeModel> {
     std::shared_ptr<layoutfill::PrereadFolder> prereadFolder(const std::string& path) override;
     bool myPathMakeFSRefRetFSRef(const QString& path, FSRef* ref) override;
     bool filterTest(const QString& path) override;
+    QString fileRefusal(const QString& path) override;
     void setIsDVDVideo(bool on) override { isDVDVideo_ = on; }
     bool addDVDVideoFolder(const QString& path, bool single) override;
     void reportNameClashes(const QStringList& paths) override;
-    void reportFilterRefusals(const QStringList& paths) override;
+    void reportRefusedFiles(const QStringList& paths) override;
     bool isDVDVideo() const { return isDVDVideo_; }
 
     void setDiscSpanningOn(bool on) { isDiscSpanningOn_ = on; }

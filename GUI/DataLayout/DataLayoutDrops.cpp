@@ -11,6 +11,7 @@
 
 #include "Base/EngineErrors.h"
 #include "Engine/FileTree/LinkRule.h"
+#include "Engine/FileTree/ReadPermission.h"
 #include "Engine/Sessions/TNC_Sessions.h"
 #include "GUI/DataLayout/DataLayoutCtlr.h"
 #include "GUI/DataLayout/LayoutDrags.h"
@@ -232,9 +233,9 @@ void DataLayoutCtlr::DropOnePath(const QString& path, bool single, FS_Node* targ
                                  datalayout::LeftOutList& leftOut) {
     const QString name = datalayout::droppedItemName(path);  // F1
     const bool folder = isFolder(path);                      // F3
-    if (!folder && !filterTest(name)) {
-        leftOut.push_back({Native(path), FilterRefusal().toStdString(), "left out"});
-        return;  // F2
+    if (const QString why = folder ? QString() : fileRefusal(path); !why.isEmpty()) {
+        leftOut.push_back({Native(path), why.toStdString(), "left out"});
+        return;  // F2, and a file the user may not read
     }
     const bool package = folder && platform::kit::Workspace::isFilePackageAtPath(path);
     FSRef ref;
@@ -353,10 +354,23 @@ QString DataLayoutCtlr::FilterRefusal() const {
     return GuiString(GuiKey("Left Out Filter"));
 }
 
-void DataLayoutCtlr::reportFilterRefusals(const QStringList& paths) {
+QString DataLayoutCtlr::fileRefusal(const QString& path) {
+    if (isFolder(path))
+        return {};
+    if (!filterTest(path))
+        return FilterRefusal();
+    if (engine::filetree::MayNotRead(Native(path)))
+        return leftOutReasonText(LeftOutReason::kNoReadPermission);
+    return {};
+}
+
+void DataLayoutCtlr::reportRefusedFiles(const QStringList& paths) {
     datalayout::LeftOutList refused;
-    for (const QString& path : paths)
-        refused.push_back({Native(path), FilterRefusal().toStdString(), "left out"});
+    for (const QString& path : paths) {
+        const QString why = fileRefusal(path);
+        refused.push_back({Native(path), (why.isEmpty() ? FilterRefusal() : why).toStdString(),
+                           "left out"});
+    }
     ReportLeftOut(refused);
 }
 

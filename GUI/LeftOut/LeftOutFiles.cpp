@@ -5,12 +5,12 @@
 #include <QVariantList>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 
 #include "Engine/FileTree/LinkRule.h"
+#include "Engine/FileTree/ReadPermission.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Resources/Format.h"
 
@@ -49,7 +49,7 @@ std::optional<LeftOutReason> fileKindProblem(const QString& path) {
         if (!S_ISREG(info.st_mode))
             return LeftOutReason::kNotRegular;
         // Told apart from a file without sound, which the user would throw away.
-        if (::access(native.constData(), R_OK) != 0 && errno == EACCES)
+        if (engine::filetree::MayNotRead(native.toStdString()))
             return LeftOutReason::kNoReadPermission;
         return std::nullopt;
     }

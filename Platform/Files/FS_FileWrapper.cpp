@@ -135,6 +135,10 @@ uint32_t FS_FileWrapper::ReadAt(void* buffer, uint32_t count, uint64_t position)
     return static_cast<uint32_t>(fork_->ReadAt(buffer, count, position));
 }
 
+uint64_t FS_FileWrapper::ForkLengthNow() const {
+    return valid_ && fork_ ? fork_->LengthNow() : 0;
+}
+
 int64_t FS_FileWrapper::Seek(int64_t offset, int16_t origin) {
     if (!valid_ || !fork_)
         return 0;

@@ -41,6 +41,9 @@ class FS_FileWrapper {
     // Bytes read from the open fork at `position`, the mark left alone; safe beside other
     // ReadAt calls on other threads. 0 without an open fork.
     uint32_t ReadAt(void* buffer, uint32_t count, uint64_t position) const;
+    // The open fork's length now: a file being written to grows after it was opened. 0
+    // without an open fork.
+    uint64_t ForkLengthNow() const;
     // Origin 0 start, 1 mark, 2 end (anything else: mark). The new position; 0 when not valid.
     virtual int64_t Seek(int64_t offset, int16_t origin);
     // Opens the data fork (`dataFork`) or the resource fork, read only. 0 or -1322.

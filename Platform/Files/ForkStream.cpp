@@ -37,6 +37,7 @@ std::unique_ptr<ForkStream> ForkStream::OpenFile(const std::string& path) {
     fork->fd_ = std::move(fd);
     // Read as long as it was when opened: no read is spent finding its end.
     fork->length_ = size;
+    fork->wholeFile_ = true;
     return fork;
 }
 
@@ -47,6 +48,7 @@ std::unique_ptr<ForkStream> ForkStream::OpenStretch(const std::string& path, uin
         return nullptr;
     fork->base_ = offset;
     fork->length_ = length;
+    fork->wholeFile_ = false;
     return fork;
 }
 
@@ -59,6 +61,13 @@ std::unique_ptr<ForkStream> ForkStream::FromBytes(std::string bytes) {
 
 uint64_t ForkStream::Length() const {
     return length_;
+}
+
+uint64_t ForkStream::LengthNow() const {
+    struct stat st {};
+    if (!wholeFile_ || ::fstat(fd_.Get(), &st) != 0)
+        return length_;
+    return uint64_t(st.st_size);
 }
 
 size_t ForkStream::Read(void* buffer, size_t count) {

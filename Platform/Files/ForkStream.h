@@ -30,6 +30,8 @@ class ForkStream {
     // Origin 0 start, 2 end, anything else the mark. The mark stays within 0..length.
     int64_t Seek(int64_t offset, int origin);
     uint64_t Length() const;
+    // A whole file's length now, which grows while it is written to; any other fork's length.
+    uint64_t LengthNow() const;
 
   private:
     ForkStream() = default;
@@ -37,6 +39,7 @@ class ForkStream {
     UniqueFd fd_;
     uint64_t base_ = 0;
     uint64_t length_ = 0;
+    bool wholeFile_ = false;
     std::string bytes_;
     uint64_t mark_ = 0;
 };

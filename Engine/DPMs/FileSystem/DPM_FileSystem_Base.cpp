@@ -346,6 +346,14 @@ void DPM_FileSystem_Base::Settle(ForkStretch& stretch) {
     if (stretch.wrapper && ended && stretch.offset + stretch.got < fork.plannedBytes) {
         Report(fork, FS_SourceProblemKind::kReadFailed, stretch.offset + stretch.got);
     }
+    // Its size when opened is not the last word: a file still being written grows while it
+    // is streamed.
+    if (stretch.wrapper && (ended || stretch.last)) {
+        const uint64_t now = stretch.wrapper->ForkLengthNow();
+        if (now > fork.plannedBytes) {
+            Report(fork, FS_SourceProblemKind::kGrew, now);
+        }
+    }
     if (ended) {
         std::memset(stretch.out + stretch.got, 0, stretch.bytes - stretch.got);
     }

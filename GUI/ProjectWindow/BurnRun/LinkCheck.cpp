@@ -17,6 +17,8 @@
 
 #include "Engine/FileTree/FileTreeHandles.h"
 #include "Engine/FileTree/LinkRule.h"
+#include "Engine/FileTree/ReadPermission.h"
+#include "GUI/LeftOut/LeftOutFiles.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/ProjectWindow/BurnRun/SourceLinks.h"
 #include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
@@ -49,6 +51,14 @@ constexpr uint32_t kQuietCheckFiles = 3000;
 bool ExistsFollowingLinks(const char* path) {
     struct stat info {};
     return path != nullptr && ::stat(path, &info) == 0;
+}
+
+// A track is a file: a link whose target is gone is as missing as the file, and a file the
+// user may not read would reach the disc as silence or not at all.
+bool TrackCannotBeRead(FS_Node* node) {
+    const char* path = node != nullptr ? GetFullPathNameNode(node) : nullptr;
+    return node != nullptr &&
+           (!ExistsFollowingLinks(path) || engine::filetree::MayNotRead(path));
 }
 
 bool IsLink(const char* path) {
@@ -158,6 +168,8 @@ SourceProblem sourceProblemOf(FS_Node* node) {
     if (path != nullptr && ::stat(path, &info) == 0) {
         if (!S_ISREG(info.st_mode))
             return SourceProblem::kNotRegular;
+        if (engine::filetree::MayNotRead(path))
+            return SourceProblem::kNoReadPermission;
         // The image is planned with the size read at Add; the data streamed must fit it.
         return static_cast<uint64_t>(info.st_size) != dataActualSizeNode(node)
                    ? SourceProblem::kChanged
@@ -183,6 +195,8 @@ QString sourceProblemText(FS_Node* node) {
             return GuiString(GuiKey("Dangling Link"));
         case SourceProblem::kLinkChanged:
             return GuiString(GuiKey("Link Changed"));
+        case SourceProblem::kNoReadPermission:
+            return leftOutReasonText(LeftOutReason::kNoReadPermission);
         case SourceProblem::kChanged: {
             struct stat info {};
             const uint64_t now = ::stat(GetFullPathNameNode(node), &info) == 0
@@ -268,8 +282,7 @@ void findMissingInList(FS_List* list, std::vector<FS_Node*>& missing) {
     const uint32_t count = list != nullptr ? SizeOfList(list) : 0;
     for (uint32_t i = 0; i < count; ++i) {
         FS_Node* node = NodeAtIndex(list, static_cast<uint32_t>(i));
-        // A track is a file: a link whose target is gone is as missing as the file.
-        if (node != nullptr && !ExistsFollowingLinks(GetFullPathNameNode(node)))
+        if (TrackCannotBeRead(node))
             missing.push_back(node);
     }
 }
@@ -356,7 +369,7 @@ void BaseLayoutWinCtlr::audioDataLinkCheckThreadFunction() {
     // The tracks first, each advancing the bar by one.
     for (uint32_t i = 0; i < tracks && !cancelConvert.load(); ++i) {
         FS_Node* node = NodeAtIndex(in.audio, static_cast<uint32_t>(i));
-        if (node != nullptr && !ExistsFollowingLinks(GetFullPathNameNode(node)))
+        if (TrackCannotBeRead(node))
             missing.push_back(node);
         if (show && (i + 1) % 50 == 0)
             progress(i + 1, GetTitleNode(node));

@@ -38,6 +38,7 @@ enum class SourceProblem {
     kDanglingLink,  // a link whose target is gone
     kLinkChanged,   // a link kept as itself that now leads to a file or folder
     kChanged,       // a file whose size is no longer the one the layout planned
+    kNoReadPermission,  // a file the user may not read: it would be burnt as zeros
 };
 
 // What stands at a data item's path now.
@@ -46,15 +47,16 @@ SourceProblem sourceProblemOf(FS_Node* node);
 QString sourceProblemText(FS_Node* node);
 
 // Appends the tree's items whose source is gone or is none a disc can hold, in pre-order:
-// files that are missing, no regular file, a broken link or changed since they were added,
-// folders that cannot be listed. Items imported
+// files that are missing, no regular file, a broken link, not readable by the user or changed
+// since they were added, folders that cannot be listed. Items imported
 // from a previous session are skipped. With `progress` the walk counts files from `examined`
 // and stops once `cancel` is set. Without `sizesPlanned` a changed size is no problem.
 void findMissingInTree(FS_Tree* tree, std::vector<FS_Node*>& missing,
                        const std::atomic<bool>& cancel, const LinkCheckProgress* progress,
                        uint32_t examined = 0, bool sizesPlanned = true);
 
-// Appends the list's tracks with no file at their path (a dangling link counts as missing).
+// Appends the list's tracks with no file at their path (a dangling link counts as missing)
+// or whose file the user may not read.
 void findMissingInList(FS_List* list, std::vector<FS_Node*>& missing);
 
 }  // namespace gui

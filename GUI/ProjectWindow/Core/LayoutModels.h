@@ -120,6 +120,9 @@ class DataTreeModel : public platform::kit::OutlineDataSource {
     // Data and picture outlines only; the MP3 outline answers false.
     virtual bool myPathMakeFSRefRetFSRef(const QString& path, FSRef* ref) = 0;
     virtual bool filterTest(const QString& path) = 0;
+    // Why the file at `path` is not taken: the filter refuses it, or the user may not read it.
+    // Empty when it is taken, and for a folder.
+    virtual QString fileRefusal(const QString& /*path*/) { return {}; }
     // The data disc outline's DVD-Video drop rules.
     virtual void setIsDVDVideo(bool /*on*/) {}
     // A DVD-Video layout takes the folder at `path`, named VIDEO_TS or AUDIO_TS, in place of
@@ -129,9 +132,8 @@ class DataTreeModel : public platform::kit::OutlineDataSource {
     // Tells the user that the items at `paths` were not added: their folder already holds
     // their titles in some letter case.
     virtual void reportNameClashes(const QStringList& /*paths*/) {}
-    // Tells the user that the files at `paths` were not added: the layout's filter refuses
-    // them.
-    virtual void reportFilterRefusals(const QStringList& /*paths*/) {}
+    // Tells the user that the files at `paths` were not added, each with its `fileRefusal`.
+    virtual void reportRefusedFiles(const QStringList& /*paths*/) {}
 };
 
 // The MP3 disc outline: a data outline with a play list and an encode queue.

@@ -157,10 +157,11 @@ void BaseLayoutWinCtlr::DLopenDataPanelDidEnd(const QStringList& paths, int retu
         return;
     const bool replaceRoot = FolderReplacesRoot(*model, tree, paths);
     auto notAdded = std::make_shared<QStringList>();
-    // Files the filter refuses are skipped by the adding and named after it.
+    // Files the filter refuses or the user may not read are skipped by the adding and named
+    // after it.
     auto refused = std::make_shared<QStringList>();
     for (const QString& path : paths)
-        if (!model->isFolder(path) && !model->filterTest(path))
+        if (!model->fileRefusal(path).isEmpty())
             *refused << path;
     auto totalsKept = std::make_shared<bool>(true);
     FillDataLayout(
@@ -178,7 +179,7 @@ void BaseLayoutWinCtlr::DLopenDataPanelDidEnd(const QStringList& paths, int retu
             if (shown != nullptr && !notAdded->isEmpty())
                 shown->reportNameClashes(*notAdded);
             if (shown != nullptr && !refused->isEmpty())
-                shown->reportFilterRefusals(*refused);
+                shown->reportRefusedFiles(*refused);
         });
 }
 
@@ -210,7 +211,7 @@ bool BaseLayoutWinCtlr::AddDataPath(const QString& path, bool replaceRoot, bool 
     FS_Tree* tree = DLgetDataTreeRef();
     theFilePath = path;
     // A refused file is skipped; the later ones are still added.
-    if (!model->isFolder(path) && !model->filterTest(path))
+    if (!model->fileRefusal(path).isEmpty())
         return true;
     // A DVD-Video layout's own VIDEO_TS or AUDIO_TS takes the folder, as a drop does.
     if (model->addDVDVideoFolder(path, single)) {

@@ -428,7 +428,8 @@ TEST_F(BurnThreadsTest, FailedOrShortSourceFailsEveryWriterWithoutClosing) {
 // Files that change between the layout and their streaming: the disc is still finished as
 // planned, but the burn ends with -1322 and the run-time record and the burn log name each
 // file with what happened to it. They change before the burn starts, or while it streams: the
-// writer held at its first block, the reader still in a leading file larger than the cache.
+// writer held at its first block, the reader still in a leading file larger than the cache,
+// which then grows as a file being written does.
 TEST_F(BurnThreadsTest, SourceFilesChangedBeforeOrWhileStreamingFailTheFinishedBurn) {
     constexpr size_t kLeadBytes = 16'000 * 2048;  // far more than the cache holds
     for (const bool whileStreaming : {false, true}) {
@@ -439,7 +440,7 @@ TEST_F(BurnThreadsTest, SourceFilesChangedBeforeOrWhileStreamingFailTheFinishedB
             size_t bytes;
             const char* problem;  // nullptr: streamed as laid out
         } files[] = {
-            {"a-lead.bin", whileStreaming ? kLeadBytes : 2048, nullptr},
+            {"a-lead.bin", whileStreaming ? kLeadBytes : 2048, whileStreaming ? "grew" : nullptr},
             {"kept.txt", 5000, nullptr},
             {"shrinks.bin", 9000, "shrank"},
             {"grows.bin", 3000, "grew"},
@@ -455,7 +456,9 @@ TEST_F(BurnThreadsTest, SourceFilesChangedBeforeOrWhileStreamingFailTheFinishedB
         SetRecorders(burn, layout.get(), {cd});
         burn.shared->logFile = std::tmpfile();
         ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone);
-        const auto change = [&folder] {
+        const auto change = [&folder, whileStreaming] {
+            if (whileStreaming)
+                std::ofstream(folder / "a-lead.bin", std::ios::app) << std::string(40'000, 'g');
             std::filesystem::resize_file(folder / "shrinks.bin", 100);
             std::filesystem::resize_file(folder / "grows.bin", 7000);
             std::filesystem::remove(folder / "vanishes.txt");
@@ -494,7 +497,7 @@ TEST_F(BurnThreadsTest, SourceFilesChangedBeforeOrWhileStreamingFailTheFinishedB
                 std::string("Source file ") + f.problem + ": " + (folder / f.name).string();
             EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
         }
-        EXPECT_EQ(burn.shared->sourceProblems.size(), 3u) << whileStreaming;
+        EXPECT_EQ(burn.shared->sourceProblems.size(), whileStreaming ? 4u : 3u);
     }
 }
 

@@ -8,7 +8,10 @@
 #include <QCoreApplication>
 #include <QDataStream>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "GUI/DataLayout/DataItemInfo.h"
 #include "GUI/DataLayout/LayoutDrags.h"
@@ -21,6 +24,7 @@
 #include "Platform/Kit/Widgets/Tables/OutlineView.h"
 #include "tests/GUI/DataLayout/DataLayoutFixture.h"
 #include "tests/support/Kit/KitTesting.h"
+#include "tests/support/OrdinaryUser.h"
 
 namespace datalayouttest {
 namespace outlinedroptest {
@@ -517,6 +521,73 @@ TEST_F(OutlineDropTest, ForeignStaleAndOrphanedPayloadsAreRefusedWithoutACrash) 
     EXPECT_TRUE(
         view.adapter()->dropMimeData(foreignSession.get(), Qt::CopyAction, -1, 0, rootIndex));
     EXPECT_EQ(NumNodes(model->treeData()), before);
+}
+
+// ---- a file the user may not read ----
+
+// Root reads every file: the suite runs as an ordinary user, in a process of its own.
+class UnreadableOutlineDropTest : public OutlineDropTest {};
+
+// Dropped or added, alone or inside a folder, a file the user may not read never enters the
+// layout (it would be burnt as zeros) and the add names it with why; the folder's other files
+// enter.
+TEST_F(UnreadableOutlineDropTest, AFileTheUserMayNotReadIsNamedAtEveryAddAndLeftOut) {
+    struct Route {
+        const char* what;
+        const char* item;    // what is dropped or chosen, below the test's folder
+        const char* secret;  // the file the user may not read
+        const char* kept;    // a readable file of the same folder that enters; null for none
+        bool added;          // through Add... rather than a drop
+    };
+    const Route routes[] = {
+        {"a dropped file", "drop/secret.txt", "drop/secret.txt", nullptr, false},
+        {"a dropped folder", "dropped", "dropped/inner/secret.txt", "dropped/inner/open.txt",
+         false},
+        {"a file added", "add/secret.bin", "add/secret.bin", nullptr, true},
+        {"a folder added", "added", "added/secret.txt", "added/open.txt", true},
+    };
+    for (const Route& r : routes) {
+        MakeFile(r.secret, "secret");
+        if (r.kept != nullptr)
+            MakeFile(r.kept, "open");
+    }
+    testsupport::OpenToEveryone(dir.Path());
+    for (const Route& r : routes)
+        fs::permissions(dir.Path() / r.secret, fs::perms::none);
+    ASSERT_TRUE(testsupport::BecomeOrdinaryUser());
+
+    for (const Route& r : routes) {
+        SCOPED_TRACE(r.what);
+        const size_t before = alerts.shown().size();
+        if (r.added) {
+            platform::kit::PanelResponder chosen({{platform::kit::kOKButton, {PathOf(r.item)}}});
+            window->DLaddDataItem(nullptr);
+            Until([&] { return alerts.shown().size() > before; }, "the add named the file");
+        } else {
+            ASSERT_TRUE(Drop(*model, *FilesDrag({PathOf(r.item)}), Root(*model)));
+            Until([&] { return alerts.shown().size() > before; }, "the drop named the file");
+        }
+        ASSERT_EQ(alerts.shown().size(), before + 1);
+        const QString message = alerts.shown().back().message;
+        EXPECT_TRUE(message.contains(PathOf(r.secret) + ": Left Out No Read Permission"))
+            << message.toStdString();
+        std::vector<std::string> paths;
+        uint16_t depth = 0;
+        WalkWholeTree(
+            model->treeData(),
+            [](FS_Node* node, int32_t*, void* into, uint16_t, int32_t*) {
+                static_cast<std::vector<std::string>*>(into)->push_back(
+                    GetFullPathNameNode(node) != nullptr ? GetFullPathNameNode(node) : "");
+            },
+            &paths, &depth);
+        const auto holds = [&](const char* relative) {
+            return std::find(paths.begin(), paths.end(), PathOf(relative).toStdString()) !=
+                   paths.end();
+        };
+        EXPECT_FALSE(holds(r.secret));
+        if (r.kept != nullptr)
+            EXPECT_TRUE(holds(r.kept));
+    }
 }
 
 }  // namespace outlinedroptest

@@ -200,6 +200,42 @@ TEST_F(GeneratorStreaming, ChangedFilesKeepTheirPlannedBlocks) {
     EXPECT_EQ(gen.SourceProblems()[1].actualBytes, 100u);
 }
 
+// A file still being written grows after its fork was opened, between two requests: the disc
+// holds it as planned, and the growth is told as it is for a file that grew before.
+TEST_F(GeneratorStreaming, AFileThatGrowsWhileItIsStreamedIsToldAndKeptToItsBlocks) {
+    const struct {
+        const char* what;
+        size_t bytes;
+        size_t grownBy;
+    } cases[] = {
+        {"ending inside its last block", 5000, 40'000},
+        {"ending on a block boundary", 6144, 40'000},
+        {"growing only into its padding", 5000, 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string data = Pattern(c.bytes, 4);
+        dir_.WriteFile("c", data);
+        FS_Tree tree;
+        AddFile(tree, dir_.Path(), "c");
+        DataAreaGenerator gen(&tree, 0);
+        const uint32_t blocks = uint32_t((c.bytes + 2047) / 2048);
+        ASSERT_EQ(gen.PrepareAll(nullptr, nullptr, nullptr), blocks);
+        std::vector<char> first(2048);
+        uint32_t delivered = 0;
+        ASSERT_EQ(gen.NextBlocks(first.data(), 2048, 1, &delivered), 0);
+        std::ofstream(dir_.Path() / "c", std::ios::app) << Pattern(c.grownBy, 9);
+
+        const std::string image = std::string(first.data(), 2048) + StreamAll(gen, 1);
+        EXPECT_EQ(image, data + Zeros(size_t(blocks) * 2048 - c.bytes));
+        EXPECT_EQ(gen.SourceResult(), engine_error::kSourceFileNotFound);
+        ASSERT_EQ(gen.SourceProblems().size(), 1u);
+        EXPECT_EQ(gen.SourceProblems()[0].kind, FS_SourceProblemKind::kGrew);
+        EXPECT_EQ(gen.SourceProblems()[0].plannedBytes, c.bytes);
+        EXPECT_EQ(gen.SourceProblems()[0].actualBytes, c.bytes + c.grownBy);
+    }
+}
+
 TEST_F(GeneratorStreaming, LocationsStayAfterStreaming) {
     DataAreaGenerator gen(&tree_, 500);
     ASSERT_EQ(gen.PrepareAll(nullptr, nullptr, nullptr), 6u);

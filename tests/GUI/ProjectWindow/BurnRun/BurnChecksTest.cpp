@@ -16,6 +16,7 @@
 #include <fstream>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "Engine/Burn/AudioTrackInfo.h"
 #include "Engine/FileTree/FileTreeHandles.h"
@@ -27,6 +28,7 @@
 #include "GUI/ProjectWindow/BurnRun/SourceLinks.h"
 #include "GUI/ProjectWindow/BurnRun/SpaceCheck.h"
 #include "GUI/Services/VYRUtils.h"
+#include "Platform/Emulator/EmulatedRecorder.h"
 #include "Platform/Emulator/Media/MediaFactories.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
@@ -35,6 +37,7 @@
 #include "Platform/Kit/Widgets/Tables/TableView.h"
 #include "tests/GUI/ProjectWindow/support/BurningWindows.h"
 #include "tests/GUI/ProjectWindow/support/ProjectWindowFixture.h"
+#include "tests/support/OrdinaryUser.h"
 
 namespace projectwindowtest {
 namespace burnchecks {
@@ -595,6 +598,93 @@ TEST_F(VideoBurnChecksTest, ATrackWithBadPacksIsRefusedByName) {
     EXPECT_EQ(alerts.shown().front().title, QStringLiteral("Invalid Video Track(s)"));
     EXPECT_FALSE(video->videoList()->record.busy);
     EXPECT_EQ(Status(), gui::kDriveReady);
+}
+
+// ---- a file the user may not read, in every window that burns files ----
+
+// Root reads every file: the suite runs as an ordinary user, in a process of its own.
+class UnreadableSourceBurnChecksTest : public BurnChecksTest {
+  protected:
+    struct Case {
+        const char* what;
+        std::unique_ptr<ReferenceWinCtlr> window;
+        std::filesystem::path secret;
+    };
+    std::filesystem::path Secret(const char* name, const std::string& bytes = "secret") {
+        return dir.WriteFile(std::string("unreadable/") + name, bytes);
+    }
+    // A window of kind T holding the file `name` as a data item.
+    template <class T>
+    Case DataItem(const char* what, const char* name, bool mp3 = false) {
+        auto burning = OpenWindow<Burning<T>>();
+        const std::filesystem::path path = Secret(name);
+        FS_Node* node = initNode(path.c_str(), name, nullptr, false);
+        if (mp3) {
+            AddTreeNode(burning->mp3Tree()->treeData(), node, nullptr);
+            AppendItem(burning->mp3Tree()->listRef(), node);
+        } else {
+            AddTreeNode(burning->dataTree()->treeData(), node, nullptr);
+        }
+        return {what, std::move(burning), path};
+    }
+    // A window of kind T holding the file `name` as a sound track.
+    template <class T>
+    Case SoundTrack(const char* what, const char* name) {
+        auto burning = OpenWindow<Burning<T>>();
+        const std::filesystem::path path = Secret(name, Wav());
+        burning->audioList()->appendTrack(QString::fromStdString(path.string()),
+                                          QStringLiteral("secret"));
+        return {what, std::move(burning), path};
+    }
+    // A window of kind T holding the file `name` as a movie.
+    template <class T>
+    Case Movie(const char* what, const char* name) {
+        auto burning = OpenWindow<Burning<T>>();
+        const std::filesystem::path path = Secret(name);
+        FS_Node* node = initNode(path.c_str(), name, nullptr, false);
+        AppendItem(burning->videoList()->listData(), node);
+        burning->videoList()->setupNodeInfo(node);
+        return {what, std::move(burning), path};
+    }
+};
+
+// Burn in any window whose layout holds a file the user may not read lists that file with why
+// before anything is written, as it lists a missing one; the window is idle again after
+// Cancel and the blank disc stays blank.
+TEST_F(UnreadableSourceBurnChecksTest, EveryBurningWindowNamesItBeforeAnythingIsWritten) {
+    std::vector<Case> cases;
+    cases.push_back(DataItem<ReferenceDataWinCtlr>("data", "data.txt"));
+    cases.push_back(DataItem<ReferencePictureWinCtlr>("picture", "picture.jpg"));
+    cases.push_back(DataItem<ReferenceMp3WinCtlr>("MP3", "song.mp3", true));
+    cases.push_back(DataItem<ReferenceCDExtraWinCtlr>("CD Extra's data", "extra.txt"));
+    cases.push_back(SoundTrack<ReferenceAudioWinCtlr>("audio", "track.wav"));
+    cases.push_back(SoundTrack<ReferenceMixedModeWinCtlr>("mixed mode's track", "mixed.wav"));
+    cases.push_back(Movie<ReferenceVCDWinCtlr>("Video CD", "movie.mpg"));
+    cases.push_back(Movie<ReferenceSVCDWinCtlr>("Super Video CD", "movie2.mpg"));
+    testsupport::OpenToEveryone(dir.Path());
+    for (const Case& c : cases)
+        std::filesystem::permissions(c.secret, std::filesystem::perms::none);
+    ASSERT_TRUE(testsupport::BecomeOrdinaryUser());
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReferenceWinCtlr& w = *c.window;
+        w.dstDriveRef = recorder;
+        w.discInfo = gui::updatedDeviceList()->DDI_getDiscInfo(recorder);
+        w.startBurnChecks();
+        auto* sheet = w.outlet<QDialog>(QStringLiteral("missingFilesSheet"));
+        Until([&] { return platform::kit::Sheet::isAttached(sheet); }, "missing-files sheet");
+        auto* table = w.outlet<platform::kit::TableView>(QStringLiteral("missingFilesView"));
+        ASSERT_EQ(table->numberOfRows(), 1);
+        EXPECT_EQ(w.missingFilesObjectValue(QStringLiteral("FileName"), 0).toString(),
+                  QString::fromStdString(c.secret.string()) +
+                      QStringLiteral(" (Left Out No Read Permission)"));
+        w.outlet<QPushButton>(QStringLiteral("missingFilesCancelButton"))->click();
+        Until([&] { return !w.isBusy(); }, "window idle");
+        EXPECT_EQ(Status(), gui::kDriveReady);
+    }
+    EXPECT_TRUE(registry->Recorder(IdOf(recorder))->CurrentMedium()->sessions.empty())
+        << "nothing was written";
 }
 
 // Keeping a copy's temporary image: moved where the user says on a worker, the window busy

@@ -1,0 +1,15 @@
+#include "Engine/FileTree/ReadPermission.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace engine::filetree {
+
+bool MayNotRead(const std::string& path) {
+    // The effective ids, as the open that streams it uses.
+    return ::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0 && errno == EACCES;
+}
+
+}  // namespace engine::filetree
