@@ -49,7 +49,7 @@ unsigned VCDLayoutCtlr::tableViewValidateDropProposedRowProposedDropOperation(
         return platform::kit::kDragOperationNone;
     if (const std::optional<QStringList> names = info.draggingPasteboard().filenames()) {
         for (const QString& name : *names) {
-            if (isFolder(name) || !VYRUtils::filterVideoTestFilter(name, filterExtension_))
+            if (!isFolder(name) && !VYRUtils::filterVideoTestFilter(name, filterExtension_))
                 continue;
             view.setDropRowDropOperation(row, DropOperation::Above);
             return FromThisTable(info) ? platform::kit::kDragOperationMove
@@ -85,14 +85,25 @@ bool VCDLayoutCtlr::tableViewAcceptDropRowDropOperation(TableView& view, const D
 }
 
 void VCDLayoutCtlr::DropFiles(const QStringList& paths, int row, bool& limitMet) {
+    leftOut_.clear();
     for (const QString& path : paths) {
         if (SizeOfList(listData_) > kMostVideoTracks - 1) {
             PostLimit();
             limitMet = true;
-            return;
+            break;
         }
-        TakeFile(path, row);
+        // A folder brings its movies at the end, as the Add panel's does.
+        if (isFolder(path)) {
+            if (!AddFolder(path)) {
+                limitMet = true;
+                break;
+            }
+            continue;
+        }
+        if (takesChosenFile(path))
+            AddMovie(path, QFileInfo(path).completeBaseName(), row);
     }
+    reportLeftOut();
 }
 
 void VCDLayoutCtlr::MoveSelectedRowsTo(int row) {
