@@ -170,7 +170,7 @@ void VCDLayoutCtlr::recursiveAddNodeChildrenRow(const QString& folder, int /*row
     AddFolder(folder);
 }
 
-bool VCDLayoutCtlr::AddFolder(const QString& folder) {
+void VCDLayoutCtlr::AddFolder(const QString& folder) {
     engine::filetree::FolderReadRules rules;
     const size_t namedBefore = leftOut_.size();
     rules.onLeftOut = [this](const engine::filetree::LeftOutItem& item) {
@@ -182,7 +182,7 @@ bool VCDLayoutCtlr::AddFolder(const QString& folder) {
          engine::filetree::FilesInFolder(QFile::encodeName(folder).toStdString(), rules)) {
         if (SizeOfList(listData_) > kMostVideoTracks - 1) {
             PostLimit();
-            return false;
+            return;
         }
         const QString file = QFile::decodeName(path.c_str());
         if (VYRUtils::filterVideoTestFilter(file, filterExtension_))
@@ -191,7 +191,6 @@ bool VCDLayoutCtlr::AddFolder(const QString& folder) {
     // Nothing in it for the list, and nothing named from it: the folder itself is named.
     if (SizeOfList(listData_) == before && leftOut_.size() == namedBefore)
         leftOut_.push_back({folder, folderLeftOutReason(folder)});
-    return true;
 }
 
 // ---- one file ----

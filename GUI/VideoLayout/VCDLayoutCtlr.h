@@ -92,8 +92,8 @@ class VCDLayoutCtlr : public VideoListModel, public platform::kit::TableDelegate
     void TakeFile(const QString& path, int row);
     // Why a file stays out: what the file system says, then the MPEG scanner.
     std::optional<LeftOutReason> FileProblem(const QString& path) const;
-    // Walks `folder`, adding its movies at the end; false at the track limit.
-    bool AddFolder(const QString& folder);
+    // Walks `folder`, adding its movies at the end, until the track limit.
+    void AddFolder(const QString& folder);
     // A node for `path` titled `title`, inserted at `row` (appended at -1 or the end), with
     // its record, announced.
     void AddMovie(const QString& path, const QString& title, int row);

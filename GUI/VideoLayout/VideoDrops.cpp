@@ -49,7 +49,7 @@ unsigned VCDLayoutCtlr::tableViewValidateDropProposedRowProposedDropOperation(
         return platform::kit::kDragOperationNone;
     if (const std::optional<QStringList> names = info.draggingPasteboard().filenames()) {
         for (const QString& name : *names) {
-            if (!isFolder(name) && !VYRUtils::filterVideoTestFilter(name, filterExtension_))
+            if (isFolder(name) || !VYRUtils::filterVideoTestFilter(name, filterExtension_))
                 continue;
             view.setDropRowDropOperation(row, DropOperation::Above);
             return FromThisTable(info) ? platform::kit::kDragOperationMove
@@ -92,12 +92,9 @@ void VCDLayoutCtlr::DropFiles(const QStringList& paths, int row, bool& limitMet)
             limitMet = true;
             break;
         }
-        // A folder brings its movies at the end, as the Add panel's does.
+        // A drop takes no folder; one dropped with movies is named, not lost without a word.
         if (isFolder(path)) {
-            if (!AddFolder(path)) {
-                limitMet = true;
-                break;
-            }
+            leftOut_.push_back({path, LeftOutReason::kFolder});
             continue;
         }
         if (takesChosenFile(path))

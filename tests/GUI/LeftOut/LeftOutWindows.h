@@ -26,6 +26,8 @@ class LeftOutWindow {
     // Whether its layout holds folders: one that holds none names the folder chosen when
     // nothing in it entered, whatever folder inside held nothing.
     virtual bool KeepsFolders() const { return true; }
+    // Whether a drop takes folders: one that takes none refuses a drop of folders alone.
+    virtual bool TakesFoldersFromDrops() const { return true; }
     // A drop from outside; false when validation refused it.
     virtual bool Drop(const QStringList& paths) = 0;
     virtual void Add(const QStringList& paths) = 0;

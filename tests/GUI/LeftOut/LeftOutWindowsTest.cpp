@@ -105,6 +105,7 @@ class VideoCDWindow : public LeftOutWindow {
     std::string Extension() const override { return "mpg"; }
     LeftOutReason NotOfKind() const override { return LeftOutReason::kNotMpeg; }
     bool KeepsFolders() const override { return false; }
+    bool TakesFoldersFromDrops() const override { return false; }
     bool Drop(const QStringList& paths) override {
         gui::VCDLayoutCtlr& table = *window_->videoTable();
         const auto data = FilesDrag(paths);
@@ -234,7 +235,17 @@ TEST_P(LeftOutWindowsTest, EveryItemIsNamedOnceWithItsReasonAndNothingOfItEnters
             if (wholeFolder)
                 chosen = {Q(item.holder)};
             const size_t alertsBefore = alerts.shown().size();
-            if (route == Route::kDropItem || route == Route::kDropFolder)
+            const bool drop = route == Route::kDropItem || route == Route::kDropFolder;
+            const bool foldersOnly = wholeFolder || kind == LeftOutItemKind::kEmptyFolder ||
+                                     kind == LeftOutItemKind::kFolderOfOtherKinds;
+            if (drop && foldersOnly && !window->TakesFoldersFromDrops()) {
+                // Refused before it is made: the user sees no drop position.
+                EXPECT_FALSE(window->Drop(chosen));
+                EXPECT_TRUE(window->LayoutEmpty());
+                EXPECT_EQ(alerts.shown().size(), alertsBefore);
+                continue;
+            }
+            if (drop)
                 ASSERT_TRUE(window->Drop(chosen));
             else
                 window->Add(chosen);
