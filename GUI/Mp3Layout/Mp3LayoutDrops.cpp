@@ -53,17 +53,17 @@ bool RefusedM4P(const QString& path) {
            VYRUtils::quickTimeVersionLong() > kLastQuickTimeDecodingM4P;
 }
 
-// What an MP3 disc takes: an MP3 stream as its reader opens one, or a file with sound to
-// encode. An AAC file's conversion tells of its own faults. `soundProblem` says why a file
-// holds no sound.
+// What an MP3 disc takes: a file named as an MP3 file that starts as the MP3 reader opens a
+// stream (its header only: folders of tens of thousands of songs are read), or a file with
+// sound to encode. An AAC file's conversion tells of its own faults. `soundProblem` says why
+// a file holds no sound.
 ContentTest Mp3Content(std::optional<LeftOutReason> (*soundProblem)(const QString& path)) {
     return [soundProblem](const QString& path) -> std::optional<LeftOutReason> {
         if (VYRUtils::audioNeedsConvert(path))
             return std::nullopt;
         if (!IsMp3(path))
             return soundProblem(path);
-        if (!platform::files::FileStartsAsMp3(QFile::encodeName(path).toStdString()) ||
-            soundProblem(path))
+        if (!platform::files::FileStartsAsMp3(QFile::encodeName(path).toStdString()))
             return LeftOutReason::kNotMp3;
         return std::nullopt;
     };

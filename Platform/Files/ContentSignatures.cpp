@@ -48,8 +48,11 @@ bool StandsAlone(uint8_t marker) {
     return marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7);
 }
 
-std::vector<uint8_t> FirstBytes(const std::string& path) {
-    std::vector<uint8_t> bytes(kSignatureBytes);
+// An ID3v2 header, or a frame header.
+constexpr size_t kMp3SignatureBytes = 10;
+
+std::vector<uint8_t> FirstBytes(const std::string& path, size_t count) {
+    std::vector<uint8_t> bytes(count);
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return {};
@@ -108,12 +111,13 @@ bool StartsAsJpeg(const uint8_t* data, size_t size) {
 }
 
 bool FileStartsAsMp3(const std::string& path) {
-    const std::vector<uint8_t> bytes = FirstBytes(path);
+    // Folders of tens of thousands of songs are read: no more than the header.
+    const std::vector<uint8_t> bytes = FirstBytes(path, kMp3SignatureBytes);
     return StartsAsMp3(bytes.data(), bytes.size());
 }
 
 bool FileStartsAsJpeg(const std::string& path) {
-    const std::vector<uint8_t> bytes = FirstBytes(path);
+    const std::vector<uint8_t> bytes = FirstBytes(path, kSignatureBytes);
     return StartsAsJpeg(bytes.data(), bytes.size());
 }
 

@@ -9,7 +9,8 @@
 
 namespace platform::files {
 
-// The bytes read at the start of a file for the tests below.
+// The most bytes read at the start of a file for the tests below: a picture's own segments
+// come before its frame header.
 inline constexpr size_t kSignatureBytes = 64 * 1024;
 
 // An ID3v2 tag, or an MPEG audio Layer III frame header (sync, a valid bit rate and sample
@@ -19,7 +20,7 @@ bool StartsAsMp3(const uint8_t* data, size_t size);
 // size, as the JPEG reader needs before it decodes.
 bool StartsAsJpeg(const uint8_t* data, size_t size);
 
-// The same for the first kSignatureBytes of the file at `path`; false when it cannot be read.
+// The same for the start of the file at `path`; false when it cannot be read.
 bool FileStartsAsMp3(const std::string& path);
 bool FileStartsAsJpeg(const std::string& path);
 
