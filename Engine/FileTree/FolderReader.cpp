@@ -230,6 +230,12 @@ class Walk {
                 return;
             title = std::move(*taken);
         }
+        if (!folderItem && rules_.refusesContent) {
+            if (const std::optional<std::string> why = rules_.refusesContent(path)) {
+                LeaveOut(path, *why, kLeftOut);
+                return;
+            }
+        }
         if (items_ == kMaxItems)
             LeaveOut(path, kPastItemCap, "the rest of the folder is left out");
         if (items_++ >= kMaxItems) {

@@ -65,6 +65,9 @@ struct FolderReadRules {
     std::function<std::optional<std::string>(const std::string& path, const std::string& name,
                                              FS_Node* parent)>
         fileTitle;
+    // Asked of each file entry `fileTitle` took: the words of why what it holds keeps it out
+    // (it is left out, named with them), or nothing to take it. Null takes every file.
+    std::function<std::optional<std::string>(const std::string& path)> refusesContent;
     // Told each file node made below its parent; it may take the node out and delete it.
     // False ends the whole read at once with ENOSPC.
     std::function<bool(FS_Node* node)> fileAdded;

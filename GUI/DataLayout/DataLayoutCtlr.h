@@ -100,6 +100,8 @@ class DataLayoutCtlr : public OutlineLayoutCtlr<DataTreeModel> {
     int16_t AddOrMerge(FS_Node* node, FS_Node* parent, datalayout::LeftOutList& leftOut,
                        bool merging, bool counted);
     void ReportLeftOut(const datalayout::LeftOutList& leftOut);
+    // `paths`, each with its `fileRefusal`.
+    datalayout::LeftOutList RefusedFiles(const QStringList& paths);
 
     std::vector<FS_Node*> droppedNodes_;  // the items the running drop added
     bool isDiscSpanningOn_ = false;

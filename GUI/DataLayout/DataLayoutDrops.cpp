@@ -364,14 +364,18 @@ QString DataLayoutCtlr::fileRefusal(const QString& path) {
     return {};
 }
 
-void DataLayoutCtlr::reportRefusedFiles(const QStringList& paths) {
+datalayout::LeftOutList DataLayoutCtlr::RefusedFiles(const QStringList& paths) {
     datalayout::LeftOutList refused;
     for (const QString& path : paths) {
         const QString why = fileRefusal(path);
         refused.push_back({Native(path), (why.isEmpty() ? FilterRefusal() : why).toStdString(),
                            "left out"});
     }
-    ReportLeftOut(refused);
+    return refused;
+}
+
+void DataLayoutCtlr::reportRefusedFiles(const QStringList& paths) {
+    ReportLeftOut(RefusedFiles(paths));
 }
 
 void DataLayoutCtlr::reportNameClashes(const QStringList& paths) {

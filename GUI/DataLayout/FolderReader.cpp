@@ -52,6 +52,41 @@ int CCIterateFolder(const FSRef& folder, FS_Node* parent, const FolderReadRules&
     return result;
 }
 
+namespace {
+
+// DropFilelessFolders below `folder`; `removed` tells whether any folder went.
+bool DropFileless(FS_Node* folder, const std::function<bool(const std::string& path)>& namedBelow,
+                  const std::function<void(const std::string& path)>& name, bool& removed) {
+    bool holdsFile = false;
+    for (uint32_t i = GetNumberOfChildren(folder); i-- > 0;) {
+        FS_Node* child = GetChildNodeAtIndex(folder, i);
+        if (IsFolderNode(child) == 0 || IsShortcutNode(child) != 0 ||
+            !DropFileless(child, namedBelow, name, removed)) {
+            holdsFile = true;
+            continue;
+        }
+        const std::string path = GetFullPathNameNode(child);
+        if (!namedBelow(path))
+            name(path);
+        RemoveChildNode(folder, child, true);
+        removed = true;
+    }
+    return !holdsFile;
+}
+
+}  // namespace
+
+bool DropFilelessFolders(FS_Node* folder,
+                         const std::function<bool(const std::string& path)>& namedBelow,
+                         const std::function<void(const std::string& path)>& name) {
+    bool removed = false;
+    const bool fileless = DropFileless(folder, namedBelow, name, removed);
+    // The read counted them in the folder's totals.
+    if (removed)
+        CountFolderTotals(folder);
+    return fileless;
+}
+
 FS_Node* childWithTitle(FS_Node* parent, const char* title) {
     if (title == nullptr)
         return nullptr;

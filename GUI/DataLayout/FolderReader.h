@@ -6,6 +6,7 @@
 // folders always, packages marked and read like any folder. What no disc can hold is left
 // out and named.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,14 @@ int CCIterateFolder(const FSRef& folder, FS_Node* parent, const FolderReadRules&
 // The walk's rules for `rules`: what every outline's folder reading adds to them. Safe on any
 // thread when `rules`' own functions are.
 engine::filetree::FolderReadRules WalkRules(const FolderReadRules& rules);
+
+// Takes out of `folder` every folder below it that holds no file at any depth (a link counts
+// as a file) and deletes it. `name` is told the path of each one taken out in which
+// `namedBelow` finds nothing named yet, deepest first, so that a folder is named only when
+// nothing inside it was. True when `folder` itself holds no file.
+bool DropFilelessFolders(FS_Node* folder,
+                         const std::function<bool(const std::string& path)>& namedBelow,
+                         const std::function<void(const std::string& path)>& name);
 
 // `parent`'s child whose title equals `title` ignoring case; null when none.
 FS_Node* childWithTitle(FS_Node* parent, const char* title);

@@ -1,5 +1,6 @@
 #include "GUI/LeftOut/LeftOutFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStringList>
 #include <QVariantList>
@@ -8,6 +9,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
+#include <vector>
 
 #include "Engine/FileTree/LinkRule.h"
 #include "Engine/FileTree/ReadPermission.h"
@@ -63,6 +66,34 @@ std::optional<LeftOutReason> fileKindProblem(const QString& path) {
                                                               : LeftOutReason::kLinkChain;
 }
 
+std::optional<LeftOutReason> addedFileProblem(const QString& path, const ContentTest& content) {
+    if (const std::optional<LeftOutReason> kind = fileKindProblem(path))
+        return kind;
+    return content ? content(path) : std::nullopt;
+}
+
+std::function<std::optional<std::string>(const std::string& path)> walkContentRule(
+    ContentTest content) {
+    std::vector<std::string> words;
+    for (int reason = 0; reason < static_cast<int>(LeftOutReason::kOther); ++reason)
+        words.push_back(leftOutReasonText(static_cast<LeftOutReason>(reason)).toStdString());
+    return [content = std::move(content),
+            words = std::move(words)](const std::string& path) -> std::optional<std::string> {
+        const std::optional<LeftOutReason> problem =
+            addedFileProblem(QFile::decodeName(path.c_str()), content);
+        if (!problem)
+            return std::nullopt;
+        return words[static_cast<size_t>(*problem)];
+    };
+}
+
+LeftOutReason folderLeftOutReason(const QString& path) {
+    return QDir(path).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                              QDir::System)
+               ? LeftOutReason::kEmptyFolder
+               : LeftOutReason::kNothingOfKind;
+}
+
 QString leftOutReasonText(LeftOutReason reason) {
     switch (reason) {
         case LeftOutReason::kNotSound:
@@ -91,6 +122,16 @@ QString leftOutReasonText(LeftOutReason reason) {
             return GuiString(GuiKey("Left Out No Tracks"));
         case LeftOutReason::kFilter:
             return GuiString(GuiKey("Left Out Filter"));
+        case LeftOutReason::kNotMp3:
+            return GuiString(GuiKey("Left Out Not MP3"));
+        case LeftOutReason::kNotJpeg:
+            return GuiString(GuiKey("Left Out Not JPEG"));
+        case LeftOutReason::kNotMpeg:
+            return GuiString(GuiKey("Left Out Not MPEG"));
+        case LeftOutReason::kEmptyFolder:
+            return GuiString(GuiKey("Left Out Empty Folder"));
+        case LeftOutReason::kNothingOfKind:
+            return GuiString(GuiKey("Left Out Nothing Of Kind"));
         case LeftOutReason::kOther:
             break;
     }

@@ -7,7 +7,9 @@
 #include <QVariantMap>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace gui {
@@ -26,6 +28,11 @@ enum class LeftOutReason {
     kNotConverted,  // a file the AAC conversion could not read
     kNoTracks,      // a folder in which no file makes a track
     kFilter,        // a file of a kind the window's filter does not show
+    kNotMp3,        // named as an MP3 file, but no MP3 stream
+    kNotJpeg,       // named as a picture, but no JPEG picture
+    kNotMpeg,       // no MPEG stream of the kind the disc takes
+    kEmptyFolder,   // a folder holding nothing at all
+    kNothingOfKind, // a folder holding nothing of the window's kind
     kOther,         // the folder walk's own words, in `why`
 };
 
@@ -40,6 +47,24 @@ using LeftOutFiles = std::vector<LeftOutFile>;
 // Why the file system alone keeps `path` from being a track: none for a regular file
 // (links followed), whose sound only a decoder can tell.
 std::optional<LeftOutReason> fileKindProblem(const QString& path);
+
+// A window's own test of what an added file holds: why it is not of the window's kind, or
+// none when it is. Asked only of regular files the user may read; safe on any thread.
+using ContentTest = std::function<std::optional<LeftOutReason>(const QString& path)>;
+
+// Why `path`, a file chosen or met in a chosen folder, stays out of a window whose content
+// test is `content`: what the file system says first (a pipe, a link to nothing, a file the
+// user may not read), then the content. None for a file the window takes.
+std::optional<LeftOutReason> addedFileProblem(const QString& path, const ContentTest& content);
+
+// A folder walk's rule for files of a window whose content test is `content`: the words of
+// why each file stays out, or none. The words are taken now: the rule runs on any thread.
+std::function<std::optional<std::string>(const std::string& path)> walkContentRule(
+    ContentTest content);
+
+// Why a chosen folder of which nothing entered, and nothing inside was named, is left out:
+// empty, or holding nothing of the window's kind.
+LeftOutReason folderLeftOutReason(const QString& path);
 
 // The words for `reason`.
 QString leftOutReasonText(LeftOutReason reason);

@@ -64,6 +64,11 @@ class Mp3LayoutCtlr : public OutlineLayoutCtlr<Mp3LayoutModel>,
     // notifications and the conversions it meets wait as steps for the main thread.
     std::shared_ptr<layoutfill::PrereadFolder> prereadFolder(const std::string& path) override;
     bool filterTest(const QString& path) override;
+    // Files of no sound or no MP3 stream, pipes, links to nothing, files the user may not read
+    // and folders holding no file of the disc are named, in one alert when the adding ends.
+    bool takesChosenFile(const QString& path) override;
+    bool keepsReadFolder(FS_Node* folder) override;
+    void reportLeftOut() override;
 
     // Mp3LayoutModel
     FS_List* listRef() override { return listRef_; }
@@ -160,9 +165,8 @@ class Mp3LayoutCtlr : public OutlineLayoutCtlr<Mp3LayoutModel>,
     bool DropFiles(const QStringList& paths, FS_Node* target, bool hasTargetItem);
     QString ContentPath(const QString& path);
     enum class PathResult { kAdded, kSkipped, kNoSpace };
-    // A file or link that holds nothing to encode goes into `leftOut`.
-    PathResult DropOnePath(const QString& path, bool single, FS_Node* target, bool hasTargetItem,
-                           LeftOutFiles& leftOut);
+    // A file or link that holds nothing to encode, or a folder of none, is named.
+    PathResult DropOnePath(const QString& path, bool single, FS_Node* target, bool hasTargetItem);
     PathResult AddNewNode(FS_Node* node, bool folder, FS_Node* target, bool hasTargetItem);
     // Whether a file named `name` at `path` goes into the layout by the switch, the filter
     // and the m4p rule; an AAC file is handed to conversion instead.
@@ -199,6 +203,8 @@ class Mp3LayoutCtlr : public OutlineLayoutCtlr<Mp3LayoutModel>,
     bool isAutorunCD_ = false;
     bool swapped_ = false;
     std::unique_ptr<Mp3AacConversion> aac_;
+    // What the running drop or adding left out, in the order met.
+    LeftOutFiles leftOut_;
     // Lets the steps of a read made ahead know whether the model is still there.
     std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "Engine/FileTree/LinkRule.h"
+#include "Platform/Files/ContentSignatures.h"
 #include "GUI/DataLayout/LayoutDrags.h"
 #include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/LayoutFill/PrereadFolder.h"
@@ -50,6 +51,35 @@ bool IsPackage(const QString& path) {
 bool RefusedM4P(const QString& path) {
     return LowerExtension(path) == QStringLiteral("m4p") &&
            VYRUtils::quickTimeVersionLong() > kLastQuickTimeDecodingM4P;
+}
+
+// What an MP3 disc takes: a file named as an MP3 file that starts as the MP3 reader opens a
+// stream (its header only: folders of tens of thousands of songs are read), or a file with
+// sound to encode. An AAC file's conversion tells of its own faults. `soundProblem` says why
+// a file holds no sound.
+ContentTest Mp3Content(std::optional<LeftOutReason> (*soundProblem)(const QString& path)) {
+    return [soundProblem](const QString& path) -> std::optional<LeftOutReason> {
+        if (VYRUtils::audioNeedsConvert(path))
+            return std::nullopt;
+        if (!IsMp3(path))
+            return soundProblem(path);
+        if (!platform::files::FileStartsAsMp3(QFile::encodeName(path).toStdString()))
+            return LeftOutReason::kNotMp3;
+        return std::nullopt;
+    };
+}
+
+// On the main thread: the measures a drop's worker took, else the decoder's.
+const ContentTest& Mp3ContentHere() {
+    static const ContentTest test = Mp3Content(&trackFileProblem);
+    return test;
+}
+
+// On a worker: the decoder's measure itself.
+const ContentTest& Mp3ContentOnWorker() {
+    static const ContentTest test = Mp3Content(
+        [](const QString& path) { return soundProblemOf(MeasureWithDecoder(path)); });
+    return test;
 }
 
 // What a dropped link holds, read against the link's own folder; nothing for a link whose
@@ -258,13 +288,9 @@ bool Mp3LayoutCtlr::DropFiles(const QStringList& dropped, FS_Node* target, bool 
         paths << QDir::cleanPath(path);
     const bool single = paths.size() == 1;
     auto stopped = std::make_shared<bool>(false);
-    auto leftOut = std::make_shared<LeftOutFiles>();
+    leftOut_.clear();
     // Named once the drop ends, early or not.
-    auto report = [this, leftOut] {
-        if (!leftOut->empty())
-            Post(PYQ_InvalidAudioFileDroppedNotification, leftOutUserInfo(*leftOut));
-        leftOut->clear();
-    };
+    auto report = [this] { reportLeftOut(); };
     FillDrop(
         paths,
         {[this](const QString& path) {
@@ -274,8 +300,8 @@ bool Mp3LayoutCtlr::DropFiles(const QStringList& dropped, FS_Node* target, bool 
          [this](const QString& path) {
              return prereadFolder(QFile::encodeName(ContentPath(path)).toStdString());
          },
-         [this, single, target, hasTargetItem, stopped, leftOut, report](const QString& path) {
-             if (DropOnePath(path, single, target, hasTargetItem, *leftOut) != PathResult::kNoSpace)
+         [this, single, target, hasTargetItem, stopped, report](const QString& path) {
+             if (DropOnePath(path, single, target, hasTargetItem) != PathResult::kNoSpace)
                  return true;
              // The drop ends here; what it added stays, nothing more is told.
              TreeInfo(treeData_, nullptr, nullptr, nullptr, nullptr, true);
@@ -329,9 +355,39 @@ bool Mp3LayoutCtlr::TakesFile(const QString& path, FS_Node* parent) {
     return entry == FileEntry::kTaken;
 }
 
+void Mp3LayoutCtlr::reportLeftOut() {
+    if (!leftOut_.empty())
+        Post(PYQ_InvalidAudioFileDroppedNotification, leftOutUserInfo(leftOut_));
+    leftOut_.clear();
+}
+
+bool Mp3LayoutCtlr::takesChosenFile(const QString& path) {
+    const std::optional<LeftOutReason> problem = addedFileProblem(path, Mp3ContentHere());
+    if (problem)
+        leftOut_.push_back({path, *problem});
+    return !problem;
+}
+
+bool Mp3LayoutCtlr::keepsReadFolder(FS_Node* folder) {
+    const auto namedBelow = [this](const std::string& native) {
+        const QString inside = QFile::decodeName(native.c_str()) + u'/';
+        return std::any_of(leftOut_.begin(), leftOut_.end(),
+                           [&](const LeftOutFile& file) { return file.path.startsWith(inside); });
+    };
+    const auto name = [this](const std::string& native) {
+        const QString path = QFile::decodeName(native.c_str());
+        leftOut_.push_back({path, folderLeftOutReason(path)});
+    };
+    if (!datalayout::DropFilelessFolders(folder, namedBelow, name))
+        return true;
+    if (const std::string path = GetFullPathNameNode(folder); !namedBelow(path))
+        name(path);
+    return false;
+}
+
 Mp3LayoutCtlr::PathResult Mp3LayoutCtlr::DropOnePath(const QString& dropped, bool single,
-                                                     FS_Node* target, bool hasTargetItem,
-                                                     LeftOutFiles& leftOut) {
+                                                     FS_Node* target, bool hasTargetItem) {
+    LeftOutFiles& leftOut = leftOut_;
     QString path = dropped;
     if (isSymLink(path)) {
         const std::optional<QString> held = LinkTarget(path);
@@ -360,9 +416,10 @@ Mp3LayoutCtlr::PathResult Mp3LayoutCtlr::DropOnePath(const QString& dropped, boo
         if (entry != FileEntry::kTaken)
             return PathResult::kSkipped;
     }
-    // Only a file with sound can be encoded or played: one without is named, not burnt.
-    if (!folder && !VYRUtils::audioNeedsConvert(path)) {
-        if (const std::optional<LeftOutReason> problem = trackFileProblem(path)) {
+    // Only a file with sound can be encoded or played, and only an MP3 stream burnt as one:
+    // any other is named, not burnt.
+    if (!folder) {
+        if (const std::optional<LeftOutReason> problem = Mp3ContentHere()(path)) {
             leftOut.push_back({dropped, *problem});
             return PathResult::kSkipped;
         }
@@ -380,6 +437,7 @@ Mp3LayoutCtlr::PathResult Mp3LayoutCtlr::DropOnePath(const QString& dropped, boo
         SetIsExpandedNode(root, true);
         setupNodeInfo(root);
         CCIterateFolder(ref, root);
+        keepsReadFolder(root);
         Post(PYQ_FilesAddedNotification);
         Post(PYQ_LayoutChangedNotification);
         Reload();
@@ -393,6 +451,10 @@ Mp3LayoutCtlr::PathResult Mp3LayoutCtlr::DropOnePath(const QString& dropped, boo
     if (folder) {
         SetIsExpandedNode(node, true);
         CCIterateFolder(ref, node);
+        if (!keepsReadFolder(node)) {
+            Discard(node);
+            return PathResult::kSkipped;
+        }
     } else if (!IsMp3(path) && !QueueForEncoding(node)) {
         termNode(node);
         Post(PYQ_NoFreeSpaceNotification);
@@ -423,7 +485,7 @@ datalayout::FolderReadRules Mp3LayoutCtlr::ReadRules() {
                              FS_Node* parent) -> std::optional<std::string> {
         ++totalItems_;
         const QString path = QFile::decodeName(native.c_str());
-        if (!TakesFile(path, parent))
+        if (!TakesFile(path, parent) || !takesChosenFile(path))
             return std::nullopt;
         if (IsMp3(path))
             return name;
@@ -464,14 +526,19 @@ std::shared_ptr<layoutfill::PrereadFolder> Mp3LayoutCtlr::prereadFolder(const st
                                     FS_Node* parent) -> std::optional<std::string> {
             const QString file = QFile::decodeName(native.c_str());
             const FileEntry entry = EntryFor(file, mp3Only, filter, all);
-            into.AddStep([this, life, entry, file, parent] {
+            const std::optional<LeftOutReason> problem =
+                entry == FileEntry::kTaken ? addedFileProblem(file, Mp3ContentOnWorker())
+                                           : std::nullopt;
+            into.AddStep([this, life, entry, file, parent, problem] {
                 if (!life.expired()) {
                     ++totalItems_;
                     TakeEntry(entry, file, parent);
+                    if (problem)
+                        leftOut_.push_back({file, *problem});
                 }
                 return true;
             });
-            if (entry != FileEntry::kTaken)
+            if (entry != FileEntry::kTaken || problem)
                 return std::nullopt;
             if (IsMp3(file))
                 return name;

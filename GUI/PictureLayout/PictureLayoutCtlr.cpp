@@ -6,7 +6,9 @@
 #include <algorithm>
 
 #include "GUI/DataLayout/LayoutDrags.h"
+#include "GUI/LeftOut/LeftOutFiles.h"
 #include "GUI/Strings/GuiStrings.h"
+#include "Platform/Files/ContentSignatures.h"
 #include "Platform/Kit/Widgets/DragDrop/Pasteboard.h"
 #include "Platform/Kit/Widgets/Tables/DropTarget.h"
 #include "Platform/Kit/Widgets/Workspace/Workspace.h"
@@ -16,6 +18,28 @@ namespace gui {
 using platform::kit::kRootItem;
 using platform::kit::OutlineItem;
 using platform::kit::OutlineView;
+
+namespace {
+
+std::string Native(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+// What a picture disc takes: a picture the JPEG reader opens.
+const ContentTest& JpegContent() {
+    static const ContentTest test = [](const QString& path) -> std::optional<LeftOutReason> {
+        if (platform::files::FileStartsAsJpeg(Native(path)))
+            return std::nullopt;
+        return LeftOutReason::kNotJpeg;
+    };
+    return test;
+}
+
+engine::filetree::LeftOutItem Named(const std::string& path, LeftOutReason reason) {
+    return {path, leftOutReasonText(reason).toStdString(), "left out"};
+}
+
+}  // namespace
 
 const QString& PictureLayoutCtlr::layoutDragType() const {
     return datalayout::kPictureLayoutOutlineViewPboardType;
@@ -27,7 +51,50 @@ datalayout::FolderReadRules PictureLayoutCtlr::ReadRules(datalayout::LeftOutList
     rules.leavesOutPackages = true;
     // Pictures of other kinds are named: the user may take them for ones a disc shows.
     rules.filterRefusal = FilterRefusal().toStdString();
+    rules.refusesContent = walkContentRule(JpegContent());
     return rules;
+}
+
+bool PictureLayoutCtlr::takesChosenFile(const QString& path) {
+    const std::optional<LeftOutReason> problem = addedFileProblem(path, JpegContent());
+    if (problem)
+        addingLeftOut_.push_back(Named(Native(path), *problem));
+    return !problem;
+}
+
+bool PictureLayoutCtlr::keepsReadFolder(FS_Node* folder) {
+    return KeepsReadFolder(folder, addingLeftOut_);
+}
+
+bool PictureLayoutCtlr::KeepsReadFolder(FS_Node* folder, datalayout::LeftOutList& leftOut) const {
+    const auto namedBelow = [&leftOut](const std::string& path) {
+        const std::string inside = path + '/';
+        return std::any_of(leftOut.begin(), leftOut.end(),
+                           [&](const auto& item) { return item.path.starts_with(inside); });
+    };
+    const auto name = [&leftOut](const std::string& path) {
+        leftOut.push_back(Named(path, folderLeftOutReason(QFile::decodeName(path.c_str()))));
+    };
+    if (!datalayout::DropFilelessFolders(folder, namedBelow, name))
+        return true;
+    if (const std::string path = GetFullPathNameNode(folder); !namedBelow(path))
+        name(path);
+    return false;
+}
+
+void PictureLayoutCtlr::CCIterateFolderParentNode(const FSRef& folder, FS_Node* parent) {
+    datalayout::CCIterateFolder(folder, parent, ReadRules(&addingLeftOut_));
+}
+
+// Told with the rest of the adding's left-out items, in one alert.
+void PictureLayoutCtlr::reportRefusedFiles(const QStringList& paths) {
+    const datalayout::LeftOutList refused = RefusedFiles(paths);
+    addingLeftOut_.insert(addingLeftOut_.end(), refused.begin(), refused.end());
+}
+
+void PictureLayoutCtlr::reportLeftOut() {
+    ReportLeftOut(addingLeftOut_);
+    addingLeftOut_.clear();
 }
 
 QString PictureLayoutCtlr::FilterRefusal() const {
@@ -85,17 +152,24 @@ void PictureLayoutCtlr::DropOnePath(const QString& path, bool single, FS_Node* t
     const QString name = datalayout::droppedItemName(path);  // F1
     const bool folder = isFolder(path);
     if (!folder && !filterTest(name)) {
-        leftOut.push_back({QFile::encodeName(path).toStdString(), FilterRefusal().toStdString(),
-                           "left out"});
+        leftOut.push_back({Native(path), FilterRefusal().toStdString(), "left out"});
         return;  // F2
+    }
+    if (!folder) {
+        if (const std::optional<LeftOutReason> problem = addedFileProblem(path, JpegContent())) {
+            leftOut.push_back(Named(Native(path), *problem));
+            return;
+        }
     }
     if (platform::kit::Workspace::isFilePackageAtPath(path))
         return;  // Q3: a package never enters
     FSRef ref;
     if (!myPathMakeFSRefRetFSRef(path, &ref))
         return;  // F4
-    if (single && folder && !ref.designatesLink && TakeFolderAsDisc(ref, name, leftOut))
-        return;                                                                          // Q4
+    if (single && folder && !ref.designatesLink && TakeFolderAsDisc(ref, name, leftOut)) {
+        KeepsReadFolder(GetRootTreeNode(treeData_), leftOut);
+        return;  // Q4
+    }
     FS_Node* node = initNodeByFSRef(&ref, name.toUtf8().constData(), nullptr, nullptr);  // F8
     if (IsValid(node) == 0) {                                                            // F9
         termNode(node);
@@ -105,6 +179,10 @@ void PictureLayoutCtlr::DropOnePath(const QString& path, bool single, FS_Node* t
     if (IsFolderNode(node) != 0 && IsShortcutNode(node) == 0 && !ref.designatesLink) {
         SetIsExpandedNode(node, true);
         datalayout::CCIterateFolder(ref, node, ReadRules(&leftOut));
+        if (!KeepsReadFolder(node, leftOut)) {
+            termNode(node);
+            return;
+        }
     }
     if (AddTreeNode(treeData_, node, target) != 0) {
         termNode(node);

@@ -10,6 +10,14 @@ namespace gui {
 
 class PictureLayoutCtlr : public DataLayoutCtlr {
   public:
+    // What is not a JPEG picture, pipes, links to nothing, files the user may not read and
+    // folders holding no picture are named, in one alert when the adding ends.
+    bool takesChosenFile(const QString& path) override;
+    bool keepsReadFolder(FS_Node* folder) override;
+    void reportLeftOut() override;
+    void reportRefusedFiles(const QStringList& paths) override;
+    void CCIterateFolderParentNode(const FSRef& folder, FS_Node* parent) override;
+
     unsigned outlineViewValidateDropProposedItemProposedChildIndex(
         platform::kit::OutlineView& view, const platform::kit::DraggingInfo& info,
         platform::kit::OutlineItem item, int index) override;
@@ -24,11 +32,16 @@ class PictureLayoutCtlr : public DataLayoutCtlr {
                      datalayout::LeftOutList& leftOut) override;
 
   private:
+    // keepsReadFolder, naming into `leftOut`.
+    bool KeepsReadFolder(FS_Node* folder, datalayout::LeftOutList& leftOut) const;
     // P4: a path of a file drag that would enter: no package, a folder or a name the filter
     // takes.
     bool PathWouldEnter(const QString& path);
     // V2 to V4 for a drop onto `item` (`onItem`: on it rather than between its rows).
     bool TargetTakesDrop(platform::kit::OutlineItem item, bool onItem) const;
+
+    // What the running Add panel's adding left out.
+    datalayout::LeftOutList addingLeftOut_;
 };
 
 }  // namespace gui

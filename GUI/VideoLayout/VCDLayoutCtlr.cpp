@@ -164,24 +164,69 @@ void VCDLayoutCtlr::tableViewWillDisplayCellForTableColumnRow(TableView& /*view*
     cell.textColor = record->mpegInfo.badPacks != 0 ? QColor(Qt::red) : QColor(Qt::black);
 }
 
-// ---- the folder walk of the Add panel ----
+// ---- the folder walk ----
 
 void VCDLayoutCtlr::recursiveAddNodeChildrenRow(const QString& folder, int /*row*/) {
-    for (const std::string& path : engine::filetree::FilesInFolder(
-             QFile::encodeName(folder).toStdString(), engine::filetree::FolderReadRules{})) {
+    AddFolder(folder);
+}
+
+void VCDLayoutCtlr::AddFolder(const QString& folder) {
+    engine::filetree::FolderReadRules rules;
+    const size_t namedBefore = leftOut_.size();
+    rules.onLeftOut = [this](const engine::filetree::LeftOutItem& item) {
+        leftOut_.push_back(leftOutOfWalk(QFile::decodeName(item.path.c_str()),
+                                         QString::fromStdString(item.why)));
+    };
+    const uint32_t before = SizeOfList(listData_);
+    for (const std::string& path :
+         engine::filetree::FilesInFolder(QFile::encodeName(folder).toStdString(), rules)) {
         if (SizeOfList(listData_) > kMostVideoTracks - 1) {
             PostLimit();
             return;
         }
-        TakeFile(QFile::decodeName(path.c_str()), -1);
+        const QString file = QFile::decodeName(path.c_str());
+        if (VYRUtils::filterVideoTestFilter(file, filterExtension_))
+            TakeFile(file, -1);
     }
+    // Nothing in it for the list, and nothing named from it: the folder itself is named.
+    if (SizeOfList(listData_) == before && leftOut_.size() == namedBefore)
+        leftOut_.push_back({folder, folderLeftOutReason(folder)});
+}
+
+// ---- one file ----
+
+std::optional<LeftOutReason> VCDLayoutCtlr::FileProblem(const QString& path) const {
+    return addedFileProblem(path, [this](const QString& file) -> std::optional<LeftOutReason> {
+        if (passesVersionTest(file))
+            return std::nullopt;
+        return LeftOutReason::kNotMpeg;
+    });
+}
+
+bool VCDLayoutCtlr::takesChosenFile(const QString& path) {
+    // Under a named filter a file of another kind is the filter's choice.
+    if (!VYRUtils::filterVideoTestFilter(path, filterExtension_) &&
+        filterExtension_ != GuiString(GuiKey("All"))) {
+        leftOut_.push_back({path, LeftOutReason::kFilter});
+        return false;
+    }
+    const std::optional<LeftOutReason> problem = FileProblem(path);
+    if (problem)
+        leftOut_.push_back({path, *problem});
+    return !problem;
+}
+
+void VCDLayoutCtlr::reportLeftOut() {
+    if (!leftOut_.empty())
+        platform::kit::NotificationCenter::defaultCenter().post(
+            PYQ_VCDInvalidVideoFileDroppedNotification, static_cast<QObject*>(view_),
+            leftOutUserInfo(leftOut_));
+    leftOut_.clear();
 }
 
 void VCDLayoutCtlr::TakeFile(const QString& path, int row) {
-    if (QFileInfo(path).isDir() || !VYRUtils::filterVideoTestFilter(path, filterExtension_))
-        return;
-    if (!passesVersionTest(path)) {
-        Post(PYQ_VCDInvalidVideoFileDroppedNotification);
+    if (const std::optional<LeftOutReason> problem = FileProblem(path)) {
+        leftOut_.push_back({path, *problem});
         return;
     }
     AddMovie(path, QFileInfo(path).completeBaseName(), row);

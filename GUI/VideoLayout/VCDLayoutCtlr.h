@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "GUI/LeftOut/LeftOutFiles.h"
 #include "GUI/ProjectWindow/Core/LayoutModels.h"
 #include "Platform/Kit/Widgets/Tables/TableView.h"
 
@@ -50,6 +51,8 @@ class VCDLayoutCtlr : public VideoListModel, public platform::kit::TableDelegate
     QString currentPath() override;
     QString secondsToTimeString(double seconds) override;
     void recursiveAddNodeChildrenRow(const QString& folder, int row) override;
+    bool takesChosenFile(const QString& path) override;
+    void reportLeftOut() override;
 
     // 6 Video CD, 8 Super Video CD; the window sets it once its layout loaded.
     void setCurrentLayoutType(int type) { currentLayoutType_ = type; }
@@ -84,9 +87,13 @@ class VCDLayoutCtlr : public VideoListModel, public platform::kit::TableDelegate
                                                    const QString& column, int row) override;
 
   private:
-    // A file outside the filter (or a folder) is skipped without a word; one of another MPEG
-    // version is reported; any other is added at `row`.
+    // A file met in a folder outside the filter is skipped without a word; one that is no
+    // stream of the disc's kind is named; any other is added at `row`.
     void TakeFile(const QString& path, int row);
+    // Why a file stays out: what the file system says, then the MPEG scanner.
+    std::optional<LeftOutReason> FileProblem(const QString& path) const;
+    // Walks `folder`, adding its movies at the end, until the track limit.
+    void AddFolder(const QString& folder);
     // A node for `path` titled `title`, inserted at `row` (appended at -1 or the end), with
     // its record, announced.
     void AddMovie(const QString& path, const QString& title, int row);
@@ -102,6 +109,8 @@ class VCDLayoutCtlr : public VideoListModel, public platform::kit::TableDelegate
     QString filterExtension_;
     int currentLayoutType_ = kNoVideoLayoutType;
     bool layoutIsBusy_ = false;
+    // What the running drop or adding left out, in the order met.
+    LeftOutFiles leftOut_;
 };
 
 }  // namespace gui

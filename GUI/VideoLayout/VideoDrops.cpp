@@ -85,14 +85,22 @@ bool VCDLayoutCtlr::tableViewAcceptDropRowDropOperation(TableView& view, const D
 }
 
 void VCDLayoutCtlr::DropFiles(const QStringList& paths, int row, bool& limitMet) {
+    leftOut_.clear();
     for (const QString& path : paths) {
         if (SizeOfList(listData_) > kMostVideoTracks - 1) {
             PostLimit();
             limitMet = true;
-            return;
+            break;
         }
-        TakeFile(path, row);
+        // A drop takes no folder; one dropped with movies is named, not lost without a word.
+        if (isFolder(path)) {
+            leftOut_.push_back({path, LeftOutReason::kFolder});
+            continue;
+        }
+        if (takesChosenFile(path))
+            AddMovie(path, QFileInfo(path).completeBaseName(), row);
     }
+    reportLeftOut();
 }
 
 void VCDLayoutCtlr::MoveSelectedRowsTo(int row) {

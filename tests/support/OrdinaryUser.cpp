@@ -7,14 +7,29 @@ namespace testsupport {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNoGroup = 65534;
+
+}  // namespace
+
 bool BecomeOrdinaryUser() {
     if (::geteuid() != 0)
         return true;
-    constexpr uid_t kNobody = 65534;
-    constexpr gid_t kNoGroup = 65534;
     // Groups first: without root they can no longer be changed.
     return ::setgroups(0, nullptr) == 0 && ::setresgid(kNoGroup, kNoGroup, kNoGroup) == 0 &&
            ::setresuid(kNobody, kNobody, kNobody) == 0 && ::geteuid() != 0;
+}
+
+void GiveToOrdinaryUser(const fs::path& path) {
+    if (::geteuid() != 0)
+        return;
+    std::error_code ignored;
+    ::lchown(path.c_str(), kNobody, kNoGroup);
+    for (auto it = fs::recursive_directory_iterator(path, ignored);
+         it != fs::recursive_directory_iterator(); it.increment(ignored))
+        ::lchown(it->path().c_str(), kNobody, kNoGroup);
 }
 
 void OpenToEveryone(const fs::path& path) {

@@ -14,4 +14,9 @@ bool BecomeOrdinaryUser();
 // Lets every user into `path` and everything below it: what root made before the drop.
 void OpenToEveryone(const std::filesystem::path& path);
 
+// Gives `path` and everything below it to that user: a home made by root, which a window
+// run as that user writes its defaults and temporary folders into. Call it before
+// BecomeOrdinaryUser.
+void GiveToOrdinaryUser(const std::filesystem::path& path);
+
 }  // namespace testsupport

@@ -96,6 +96,11 @@ class VideoListModel : public platform::kit::TableDataSource {
     // "m:ss".
     virtual QString secondsToTimeString(double seconds) = 0;
     virtual void recursiveAddNodeChildrenRow(const QString& folder, int row) = 0;
+    // An Add panel's chosen file: false when it is no stream of the disc's kind, or no file
+    // that can be read, to be named when the adding ends.
+    virtual bool takesChosenFile(const QString& /*path*/) { return true; }
+    // Tells, in one notification, what the adding left out; nothing when it left nothing out.
+    virtual void reportLeftOut() {}
 };
 
 // The data outline's data source (data, picture and MP3 discs).
@@ -134,6 +139,15 @@ class DataTreeModel : public platform::kit::OutlineDataSource {
     virtual void reportNameClashes(const QStringList& /*paths*/) {}
     // Tells the user that the files at `paths` were not added, each with its `fileRefusal`.
     virtual void reportRefusedFiles(const QStringList& /*paths*/) {}
+    // An Add panel's chosen file: false when this layout leaves it out for what it is or
+    // holds, to be named when the adding ends. Only the picture and MP3 outlines refuse any.
+    virtual bool takesChosenFile(const QString& /*path*/) { return true; }
+    // A chosen folder just read into `folder`: a layout of one kind of file takes out the
+    // folders that hold none of its files; false when `folder` itself holds none, and stays
+    // out.
+    virtual bool keepsReadFolder(FS_Node* /*folder*/) { return true; }
+    // Tells, in one alert, what the adding left out; nothing when it left nothing out.
+    virtual void reportLeftOut() {}
 };
 
 // The MP3 disc outline: a data outline with a play list and an encode queue.

@@ -218,7 +218,10 @@ std::optional<LeftOutReason> trackFileProblem(const QString& path) {
     if (const std::optional<LeftOutReason> kind = fileKindProblem(path))
         return kind;
     const AudioMeasure* offered = AudioMeasureOffer::Find(path);
-    const AudioMeasure measure = offered != nullptr ? *offered : MeasureWithDecoder(path);
+    return soundProblemOf(offered != nullptr ? *offered : MeasureWithDecoder(path));
+}
+
+std::optional<LeftOutReason> soundProblemOf(const AudioMeasure& measure) {
     if (measure.timeScale == 0)
         return LeftOutReason::kNotSound;
     if (measure.frames == 0)

@@ -78,7 +78,13 @@ struct AudioMeasure {
     uint32_t timeScale = 0;
     uint64_t frames = 0;
 };
+
 AudioMeasure MeasureWithDecoder(const QString& path);
+
+// Why a file the decoder measured so makes no track: no sound, no samples; none for one that
+// does.
+std::optional<LeftOutReason> soundProblemOf(const AudioMeasure& measure);
+
 // Tests see where the decoder measures: `watch` runs with each path MeasureWithDecoder opens,
 // on the thread that measures. Install it while no measure runs; an empty one removes it.
 using AudioMeasureWatch = std::function<void(const QString& path)>;

@@ -180,6 +180,8 @@ void BaseLayoutWinCtlr::DLopenDataPanelDidEnd(const QStringList& paths, int retu
                 shown->reportNameClashes(*notAdded);
             if (shown != nullptr && !refused->isEmpty())
                 shown->reportRefusedFiles(*refused);
+            if (shown != nullptr)
+                shown->reportLeftOut();
         });
 }
 
@@ -213,6 +215,9 @@ bool BaseLayoutWinCtlr::AddDataPath(const QString& path, bool replaceRoot, bool 
     // A refused file is skipped; the later ones are still added.
     if (!model->fileRefusal(path).isEmpty())
         return true;
+    // One the layout leaves out for what it is or holds is named when the adding ends.
+    if (!model->isFolder(path) && !model->takesChosenFile(path))
+        return true;
     // A DVD-Video layout's own VIDEO_TS or AUDIO_TS takes the folder, as a drop does.
     if (model->addDVDVideoFolder(path, single)) {
         totalsKept = false;
@@ -229,6 +234,7 @@ bool BaseLayoutWinCtlr::AddDataPath(const QString& path, bool replaceRoot, bool 
         model->setupNodeInfo(root);
         // The root takes the totals of what it holds now: they are the tree's.
         model->CCIterateFolderParentNode(ref, root);
+        model->keepsReadFolder(root);
         outline->reloadData();
         Post(*this, PYQ_FilesDroppedNotification);
         Post(*this, PYQ_LayoutChangedNotification);
@@ -242,6 +248,10 @@ bool BaseLayoutWinCtlr::AddDataPath(const QString& path, bool replaceRoot, bool 
             SetPackageNode(node, true);
         SetIsExpandedNode(node, true);
         model->CCIterateFolderParentNode(ref, node);
+        if (!model->keepsReadFolder(node)) {
+            termNode(node);
+            return true;
+        }
     } else if (ref.designatesLink) {
         setSymbolic(node, true);  // a link the link rule does not follow
     }
@@ -268,7 +278,12 @@ void BaseLayoutWinCtlr::DLopenMp3PanelDidEnd(const QStringList& paths, int retur
         return;
     FillDataLayout(
         paths, [](const QString& path) { return QFileInfo(path).isDir(); },
-        [this](const QString& path) { return AddMp3Path(path); }, [this] { DLrefreshData(); });
+        [this](const QString& path) { return AddMp3Path(path); },
+        [this] {
+            DLrefreshData();
+            if (Mp3LayoutModel* model = mp3Model())
+                model->reportLeftOut();
+        });
 }
 
 bool BaseLayoutWinCtlr::AddMp3Path(const QString& path) {
@@ -284,12 +299,18 @@ bool BaseLayoutWinCtlr::AddMp3Path(const QString& path) {
         return true;
     }
     const FSRef ref{Native(path), false};
+    if (!model->isFolder(path) && !model->takesChosenFile(path))
+        return true;
     FS_Node* node = NodeOfSource(ref, path);
     if (node == nullptr)
         return true;
     if (IsFolderNode(node) != 0) {
         SetIsExpandedNode(node, true);
         model->CCIterateFolderParentNode(ref, node);
+        if (!model->keepsReadFolder(node)) {
+            termNode(node);
+            return true;
+        }
     } else if (QFileInfo(path).suffix().toLower() != QStringLiteral("mp3")) {
         const uint64_t hint = dataActualSizeNode(node) / 10;
         const QString output = tmpFolderMgr != nullptr

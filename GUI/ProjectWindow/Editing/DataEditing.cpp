@@ -462,13 +462,18 @@ void BaseLayoutWinCtlr::DLtextDidEndEditing(const Notification& notification) {
 // ---- alerts and the previous-session question ----
 
 void BaseLayoutWinCtlr::ShowLayoutAlert(const char* titleKey, const char* messageKey) {
+    ShowLayoutAlert(titleKey, GuiString(messageKey), {});
+}
+
+void BaseLayoutWinCtlr::ShowLayoutAlert(const char* titleKey, const QString& message,
+                                        const QString& details) {
     platform::kit::Window* w = window();
     if (w == nullptr || layoutAlertUp_)
         return;
     platform::kit::beep();
     layoutAlertUp_ = platform::kit::Alert::beginSheet(
-        w, platform::kit::AlertStyle::Warning, GuiString(titleKey), GuiString(messageKey),
-        {GuiString(GuiKey("OK"))}, [this](int) { layoutAlertUp_ = false; });
+        w, platform::kit::AlertStyle::Warning, GuiString(titleKey), message,
+        {GuiString(GuiKey("OK"))}, [this](int) { layoutAlertUp_ = false; }, details);
 }
 
 void BaseLayoutWinCtlr::NotEnoughSpace(const Notification& /*notification*/) {

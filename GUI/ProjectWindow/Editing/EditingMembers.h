@@ -202,3 +202,5 @@
     // Beep and a one-button alert sheet of two GUIMsgs keys, shown after a sheet that is up;
     // nothing while an alert of the layout is still waiting for its answer.
     void ShowLayoutAlert(const char* titleKey, const char* messageKey);
+    // The same with a message of its own, and `details` under Show Details.
+    void ShowLayoutAlert(const char* titleKey, const QString& message, const QString& details);

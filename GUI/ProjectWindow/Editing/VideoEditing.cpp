@@ -131,6 +131,7 @@ void BaseLayoutWinCtlr::openVideoPanelDidEndLayout(const QStringList& paths, int
     const int wanted = currentLayoutType == kLayoutSVCD ? 2 : 1;
     for (const QString& path : paths) {
         if (SizeOfList(list) >= kMostVideoTracks) {
+            model->reportLeftOut();
             PostVideo(*this, PYQ_AudioTooManyTracksNotification);
             return;
         }
@@ -139,6 +140,10 @@ void BaseLayoutWinCtlr::openVideoPanelDidEndLayout(const QStringList& paths, int
             model->recursiveAddNodeChildrenRow(path, 0);
             continue;
         }
+        // What the table leaves out is named once the adding ends.
+        if (!model->takesChosenFile(path))
+            continue;
+        // A table that takes every file leaves the scan to this check.
         if (MpegVersionOf(path) != wanted) {
             PostVideo(*this, PYQ_VCDInvalidVideoFileDroppedNotification);
             continue;
@@ -151,6 +156,7 @@ void BaseLayoutWinCtlr::openVideoPanelDidEndLayout(const QStringList& paths, int
         PostVideo(*this, PYQ_LayoutChangedNotification);
         PostVideo(*this, PYQ_VCDMovieAddedNotification);
     }
+    model->reportLeftOut();
     VLrefreshVideo();
 }
 
@@ -323,8 +329,12 @@ void BaseLayoutWinCtlr::VLtooManyVideoTracks(const Notification& /*notification*
     ShowLayoutAlert(GuiKey("Too Many Tracks Title"), GuiKey("Too Many Video Tracks"));
 }
 
-void BaseLayoutWinCtlr::invalidVideoFile(const Notification& /*notification*/) {
-    ShowLayoutAlert(GuiKey("Invalid Video Track(s)"), GuiKey("Video Tracks Will NOT Be Added"));
+void BaseLayoutWinCtlr::invalidVideoFile(const Notification& notification) {
+    const LeftOutFiles files = leftOutOfUserInfo(notification.userInfo);
+    ShowLayoutAlert(GuiKey("Invalid Video Track(s)"),
+                    withLeftOutLines(GuiString(GuiKey("Video Tracks Will NOT Be Added")), files,
+                                     leftOutTotalOfUserInfo(notification.userInfo)),
+                    allLeftOutLines(files));
 }
 
 }  // namespace gui

@@ -95,6 +95,11 @@ TEST(LeftOutLines, EachReasonHasItsOwnWords) {
         {LeftOutReason::kNotConverted, "Left Out Not Converted"},
         {LeftOutReason::kNoTracks, "Left Out No Tracks"},
         {LeftOutReason::kFilter, "Left Out Filter"},
+        {LeftOutReason::kNotMp3, "Left Out Not MP3"},
+        {LeftOutReason::kNotJpeg, "Left Out Not JPEG"},
+        {LeftOutReason::kNotMpeg, "Left Out Not MPEG"},
+        {LeftOutReason::kEmptyFolder, "Left Out Empty Folder"},
+        {LeftOutReason::kNothingOfKind, "Left Out Nothing Of Kind"},
     };
     for (const auto& [reason, key] : table)
         EXPECT_EQ(gui::leftOutReasonText(reason), QString::fromLatin1(key));

@@ -16,6 +16,7 @@
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "Platform/Kit/Widgets/Panels/FilePanels.h"
 #include "tests/GUI/Mp3Window/Mp3WindowFixture.h"
+#include "tests/support/SoundBytes.h"
 #include "tests/support/Kit/KitTesting.h"
 
 namespace mp3windowtest {
@@ -34,8 +35,11 @@ class Mp3FillTest : public Mp3WindowFixture {
             for (int track = 0; track < tracks; ++track) {
                 const std::string name = "album/disc" + std::to_string(disc) + "/t" +
                                          (track < 10 ? "0" : "") + std::to_string(track);
-                dir.WriteFile(name + (track % 2 == 0 ? ".wav" : ".mp3"),
-                              std::string(1000 + track, 'x'));
+                // Sound as the names say: only such files enter.
+                if (track % 2 == 0)
+                    dir.WriteFile(name + ".wav", testsupport::WavBytes(250 + track));
+                else
+                    dir.WriteFile(name + ".mp3", testsupport::Mp3Bytes(1000 + track));
             }
         }
         dir.WriteFile("album/disc0/notes.txt", "text");

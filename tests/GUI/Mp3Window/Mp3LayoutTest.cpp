@@ -124,8 +124,8 @@ TEST_F(Mp3LayoutTest, DroppedFilesListInTheirOrderAndThoseWithoutSoundAreNamed) 
     ASSERT_EQ(notes.received().size(), 1u);
     using gui::LeftOutReason;
     EXPECT_EQ(gui::leftOutOfUserInfo(notes.received().front().userInfo),
-              (gui::LeftOutFiles{{PathOf("in/noise.mp3"), LeftOutReason::kNotSound},
-                                 {PathOf("in/empty.mp3"), LeftOutReason::kNotSound},
+              (gui::LeftOutFiles{{PathOf("in/noise.mp3"), LeftOutReason::kNotMp3},
+                                 {PathOf("in/empty.mp3"), LeftOutReason::kNotMp3},
                                  {PathOf("in/gone.mp3"), LeftOutReason::kDanglingLink},
                                  {PathOf("in/loop.mp3"), LeftOutReason::kLinkLoop},
                                  {PathOf("in/null.mp3"), LeftOutReason::kNotRegular},

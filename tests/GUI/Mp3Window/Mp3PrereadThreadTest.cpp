@@ -12,6 +12,7 @@
 #include "GUI/Services/TempFolderMgr.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "tests/support/Kit/KitTesting.h"
+#include "tests/support/SoundBytes.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -26,7 +27,10 @@ class Mp3PrereadThreadTest : public ::testing::Test {
         for (int i = 0; i < 200; ++i) {
             const std::string name =
                 "album/part" + std::to_string(i % 4) + "/s" + std::to_string(1000 + i);
-            scratch.WriteFile(name + (i % 2 == 0 ? ".wav" : ".mp3"), std::string(100, 'x'));
+            if (i % 2 == 0)
+                scratch.WriteFile(name + ".wav", testsupport::WavBytes(25));
+            else
+                scratch.WriteFile(name + ".mp3", testsupport::Mp3Bytes(1000));
         }
         scratch.WriteFile("album/notes.txt", "text");
         scratch.WriteFile("album/locked.m4p", "protected");

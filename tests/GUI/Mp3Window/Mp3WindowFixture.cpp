@@ -11,6 +11,7 @@
 #include "Platform/Kit/Widgets/Sheets/Sheet.h"
 #include "Platform/Kit/Widgets/Tables/DropTarget.h"
 #include "tests/GUI/support/LayoutFills.h"
+#include "tests/support/SoundBytes.h"
 
 namespace mp3windowtest {
 namespace {
@@ -37,14 +38,7 @@ gui::Mp3WinCtlr& Mp3WindowFixture::NewWindow() {
 }
 
 std::filesystem::path Mp3WindowFixture::Mp3(const std::string& relative, size_t bytes) {
-    // 128 kbit/s at 44.1 kHz, no padding: 417 bytes a frame; zero side information is silence.
-    std::string frame(417, '\0');
-    frame.replace(0, 4, "\xFF\xFB\x90\x00", 4);
-    std::string data;
-    while (data.size() < bytes)
-        data += frame;
-    data.resize(bytes);
-    dir.WriteFile(relative, data);
+    dir.WriteFile(relative, testsupport::Mp3Bytes(bytes));
     return dir.Path() / relative;
 }
 

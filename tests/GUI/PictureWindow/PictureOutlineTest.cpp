@@ -10,6 +10,7 @@
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
 #include "tests/GUI/PictureWindow/PictureWindowFixture.h"
 #include "tests/support/Kit/KitTesting.h"
+#include "tests/support/PictureBytes.h"
 
 namespace picturewindowtest {
 namespace pictureoutlinetest {
@@ -29,16 +30,16 @@ QStringList Titles(FS_Node* folder) {
 class PictureOutlineTest : public PictureWindowFixture {
   protected:
     void SetUp() override {
-        dir.WriteFile("pics/a.jpg", "a");
-        dir.WriteFile("pics/B.JPG", "b");
-        dir.WriteFile("pics/c.Jpg", "c");
+        dir.WriteFile("pics/a.jpg", testsupport::JpegBytes());
+        dir.WriteFile("pics/B.JPG", testsupport::JpegBytes());
+        dir.WriteFile("pics/c.Jpg", testsupport::JpegBytes());
         dir.WriteFile("pics/d.png", "d");
         dir.WriteFile("pics/notes.txt", "n");
-        dir.WriteFile("pics/Sub/e.jpg", "e");
+        dir.WriteFile("pics/Sub/e.jpg", testsupport::JpegBytes());
         dir.WriteFile("pics/Viewer.app/Contents/Info.plist", "<plist/>");
-        dir.WriteFile("pics/Viewer.app/Contents/inside.jpg", "i");
+        dir.WriteFile("pics/Viewer.app/Contents/inside.jpg", testsupport::JpegBytes());
         dir.WriteFile("pics/Album/Contents/Info.plist", "<plist/>");
-        dir.WriteFile("pics/Album/cover.jpg", "c");
+        dir.WriteFile("pics/Album/cover.jpg", testsupport::JpegBytes());
         NewPictureWindow();
     }
 };
@@ -46,8 +47,8 @@ class PictureOutlineTest : public PictureWindowFixture {
 // JPEG files by any of their names enter; every other file is named as no JPEG picture, alone
 // and inside a folder.
 TEST_F(PictureOutlineTest, AFolderBringsItsJpegsInAnyCaseAndNoPackage) {
-    dir.WriteFile("pics/f.jpeg", "f");
-    dir.WriteFile("pics/g.JPE", "g");
+    dir.WriteFile("pics/f.jpeg", testsupport::JpegBytes());
+    dir.WriteFile("pics/g.JPE", testsupport::JpegBytes());
     const size_t before = alerts.shown().size();
     ASSERT_TRUE(Drop(Model(), *FilesDrag({PathOf("pics"), PathOf("pics/d.png")}), Root()));
     EXPECT_EQ(Titles(Root()), QStringList{"pics"}) << "the PNG beside it stays out";

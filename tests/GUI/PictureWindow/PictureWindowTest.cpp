@@ -21,6 +21,7 @@
 #include "tests/GUI/ProjectWindow/support/DataBurn.h"
 #include "tests/GUI/ProjectWindow/support/ReadBack.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/PictureBytes.h"
 
 namespace picturewindowtest {
 namespace picturewindowcases {
@@ -38,8 +39,8 @@ class PictureWindowTest : public PictureWindowFixture {
     void PlugDiscs(std::initializer_list<Disc> discs) {
         refs = PlugRecorders(discs, "session/old.jpg");
         NewPictureWindow();
-        dir.WriteFile("pictures/one.jpg", std::string(5000, 'j'));
-        dir.WriteFile("pictures/Trip/two.JPG", std::string(7000, 'k'));
+        dir.WriteFile("pictures/one.jpg", testsupport::JpegBytes(5000));
+        dir.WriteFile("pictures/Trip/two.JPG", testsupport::JpegBytes(7000));
         LoadFolder("pictures");
     }
     BurnType StartedBurnType() {
@@ -50,7 +51,7 @@ class PictureWindowTest : public PictureWindowFixture {
 
 TEST_F(PictureWindowTest, TheChooserOpensAJolietPictureProjectThatSavesAndReopens) {
     PlugAndLaunch(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
-    dir.WriteFile("pictures/one.jpg", "jpeg");
+    dir.WriteFile("pictures/one.jpg", testsupport::JpegBytes());
     gui::ProjectDocument* document = NewDocument(QStringLiteral("Picture CD"));
     ASSERT_NE(document, nullptr);
     auto* picture = dynamic_cast<gui::PictureWinCtlr*>(document->projectWindow());

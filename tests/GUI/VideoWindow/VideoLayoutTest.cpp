@@ -124,6 +124,10 @@ TEST_F(VideoLayoutTest, FoldersAreNeverTakenFromADrag) {
     EXPECT_EQ(Validate(Table(), *both, 0), kDragOperationCopy);
     EXPECT_TRUE(Drop(Table(), *both, 0));
     EXPECT_EQ(Titles(), QStringList{"clip"});
+    // The folder is named, not lost without a word.
+    EXPECT_EQ(Posted(gui::PYQ_VCDInvalidVideoFileDroppedNotification), 1);
+    EXPECT_EQ(alerts.shown().back().title, "Invalid Video Track(s)");
+    EXPECT_TRUE(alerts.shown().back().message.contains(folder + ": Left Out Folder"));
     // A busy table takes nothing.
     Table().setLayoutIsBusy(true);
     EXPECT_EQ(Validate(Table(), *both, 0), kDragOperationNone);
@@ -215,7 +219,13 @@ TEST_F(VideoLayoutTest, TheFolderWalkAppendsAcceptedFilesAndReportsTheOthers) {
     EXPECT_EQ(titles.takeFirst(), "m0");
     titles.sort();
     EXPECT_EQ(titles, (QStringList{"one", "three"}));
+    // What the walk left out is told once, when the adding ends.
+    EXPECT_EQ(Posted(gui::PYQ_VCDInvalidVideoFileDroppedNotification), 0);
+    Table().reportLeftOut();
     EXPECT_EQ(Posted(gui::PYQ_VCDInvalidVideoFileDroppedNotification), 1);
+    EXPECT_TRUE(alerts.shown().back().message.contains(
+        QString::fromStdString((dir.Path() / "walk/deeper/two.mpg").string()) +
+        ": Left Out Not MPEG"));
 }
 
 TEST_F(VideoLayoutTest, TheBurnButtonAndClosingShutThePreview) {

@@ -1,0 +1,271 @@
+// The left-out table: every item a window must leave out (tests/support/LeftOutItems.h) x
+// the MP3, picture and Video CD windows x a drop of the item, a drop of the folder holding
+// it, the Add panel choosing it and the Add panel choosing its folder. Each is named once
+// with its true reason, in one alert whose details list every one, and nothing of it enters
+// the layout. Run as an ordinary user, for whom a file without read permission is one.
+
+#include <gtest/gtest.h>
+
+#include <QMimeData>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+#include "GUI/Mp3Layout/Mp3LayoutCtlr.h"
+#include "GUI/Mp3Window/Mp3WinCtlr.h"
+#include "GUI/PictureLayout/PictureLayoutCtlr.h"
+#include "GUI/PictureWindow/PictureWinCtlr.h"
+#include "GUI/Services/SharedState.h"
+#include "GUI/Services/TempFolderMgr.h"
+#include "GUI/VideoLayout/VCDLayoutCtlr.h"
+#include "GUI/VideoWindow/VCDWinCtlr.h"
+#include "Platform/Kit/Core/Threads/MainThread.h"
+#include "Platform/Kit/Widgets/DragDrop/Pasteboard.h"
+#include "Platform/Kit/Widgets/Tables/DropTarget.h"
+#include "tests/GUI/LeftOut/LeftOutWindows.h"
+#include "tests/GUI/ProjectWindow/support/ProjectWindowFixture.h"
+#include "tests/GUI/support/LayoutFills.h"
+#include "tests/support/LeftOutItems.h"
+#include "tests/support/OrdinaryUser.h"
+#include "tests/support/TempDir.h"
+
+namespace leftoutwindowstest {
+namespace {
+
+namespace fs = std::filesystem;
+using gui::LeftOutReason;
+using testsupport::LeftOutItemKind;
+
+std::unique_ptr<QMimeData> FilesDrag(const QStringList& paths) {
+    platform::kit::Pasteboard pasteboard;
+    pasteboard.setFilenames(paths);
+    return pasteboard.mimeData();
+}
+
+template <class Model>
+bool DropOnOutline(Model& model, const QStringList& paths) {
+    const auto data = FilesDrag(paths);
+    const auto root = reinterpret_cast<platform::kit::OutlineItem>(
+        GetRootTreeNode(model.treeData()));
+    if (model.outlineViewValidateDropProposedItemProposedChildIndex(
+            *model.outlineView(), platform::kit::DraggingInfo(*data), root, -1) ==
+        platform::kit::kDragOperationNone)
+        return false;
+    model.outlineViewAcceptDropItemChildIndex(*model.outlineView(),
+                                              platform::kit::DraggingInfo(*data), root, -1);
+    testsupport::WaitForLayoutFills();
+    return true;
+}
+
+class Mp3Window : public LeftOutWindow {
+  public:
+    Mp3Window() : window_(std::make_unique<gui::Mp3WinCtlr>()) { window_->showWindow(); }
+    std::string Extension() const override { return "mp3"; }
+    LeftOutReason NotOfKind() const override { return LeftOutReason::kNotMp3; }
+    bool Drop(const QStringList& paths) override {
+        return DropOnOutline(*window_->layoutModel(), paths);
+    }
+    void Add(const QStringList& paths) override {
+        window_->DLopenMp3PanelDidEnd(paths, platform::kit::kOKButton);
+        testsupport::WaitForLayoutFills();
+    }
+    bool LayoutEmpty() override {
+        gui::Mp3LayoutCtlr& model = *window_->layoutModel();
+        return GetNumberOfChildren(GetRootTreeNode(model.treeData())) == 0 &&
+               SizeOfList(model.listRef()) == 0 && model.nodesToEncodeArray().empty();
+    }
+
+  private:
+    std::unique_ptr<gui::Mp3WinCtlr> window_;
+};
+
+class PictureWindow : public LeftOutWindow {
+  public:
+    PictureWindow() : window_(std::make_unique<gui::PictureWinCtlr>()) { window_->showWindow(); }
+    std::string Extension() const override { return "jpg"; }
+    LeftOutReason NotOfKind() const override { return LeftOutReason::kNotJpeg; }
+    bool NamesOtherKindsInFolders() const override { return true; }
+    bool Drop(const QStringList& paths) override {
+        return DropOnOutline(*window_->outline(), paths);
+    }
+    void Add(const QStringList& paths) override {
+        window_->DLopenDataPanelDidEnd(paths, platform::kit::kOKButton);
+        testsupport::WaitForLayoutFills();
+    }
+    bool LayoutEmpty() override { return NumNodes(window_->outline()->treeData()) == 0; }
+
+  private:
+    std::unique_ptr<gui::PictureWinCtlr> window_;
+};
+
+class VideoCDWindow : public LeftOutWindow {
+  public:
+    VideoCDWindow() : window_(std::make_unique<gui::VCDWinCtlr>()) { window_->showWindow(); }
+    std::string Extension() const override { return "mpg"; }
+    LeftOutReason NotOfKind() const override { return LeftOutReason::kNotMpeg; }
+    bool KeepsFolders() const override { return false; }
+    bool TakesFoldersFromDrops() const override { return false; }
+    bool Drop(const QStringList& paths) override {
+        gui::VCDLayoutCtlr& table = *window_->videoTable();
+        const auto data = FilesDrag(paths);
+        if (table.tableViewValidateDropProposedRowProposedDropOperation(
+                *table.tableView(), platform::kit::DraggingInfo(*data), -1,
+                platform::kit::DropOperation::Above) == platform::kit::kDragOperationNone)
+            return false;
+        table.tableViewAcceptDropRowDropOperation(*table.tableView(),
+                                                  platform::kit::DraggingInfo(*data), -1,
+                                                  platform::kit::DropOperation::Above);
+        return true;
+    }
+    void Add(const QStringList& paths) override {
+        window_->openVideoPanelDidEndLayout(paths, platform::kit::kOKButton);
+    }
+    bool LayoutEmpty() override { return SizeOfList(window_->videoTable()->listData()) == 0; }
+
+  private:
+    std::unique_ptr<gui::VCDWinCtlr> window_;
+};
+
+struct WindowCase {
+    const char* name;
+    std::function<std::unique_ptr<LeftOutWindow>()> open;
+};
+
+enum class Route { kDropItem, kDropFolder, kAddItem, kAddFolder };
+constexpr Route kRoutes[] = {Route::kDropItem, Route::kDropFolder, Route::kAddItem,
+                             Route::kAddFolder};
+
+const char* RouteName(Route route) {
+    switch (route) {
+        case Route::kDropItem:
+            return "the item dropped";
+        case Route::kDropFolder:
+            return "its folder dropped";
+        case Route::kAddItem:
+            return "the item added";
+        case Route::kAddFolder:
+            return "its folder added";
+    }
+    return "";
+}
+
+QString Q(const fs::path& path) {
+    return QString::fromStdString(path.string());
+}
+
+// The item's true reasons: what each of its paths is named with.
+gui::LeftOutFiles Expected(const testsupport::MadeLeftOutItem& item, LeftOutItemKind kind,
+                           const LeftOutWindow& window, bool wholeFolder) {
+    const bool folderItem =
+        kind == LeftOutItemKind::kEmptyFolder || kind == LeftOutItemKind::kFolderOfOtherKinds;
+    if (wholeFolder && folderItem && !window.KeepsFolders())
+        return {{Q(item.holder), LeftOutReason::kNothingOfKind}};
+    const auto each = [&](LeftOutReason reason) {
+        gui::LeftOutFiles files;
+        for (const fs::path& path : item.paths)
+            files.push_back({Q(path), reason});
+        return files;
+    };
+    switch (kind) {
+        case LeftOutItemKind::kPipe:
+        case LeftOutItemKind::kDeviceLink:
+            return each(LeftOutReason::kNotRegular);
+        case LeftOutItemKind::kDanglingLink:
+            return each(LeftOutReason::kDanglingLink);
+        case LeftOutItemKind::kLoopingLink:
+            return each(LeftOutReason::kLinkLoop);
+        case LeftOutItemKind::kNoReadPermission:
+            return each(LeftOutReason::kNoReadPermission);
+        case LeftOutItemKind::kTextOfKind:
+        case LeftOutItemKind::kManyBadFiles:
+            return each(window.NotOfKind());
+        case LeftOutItemKind::kEmptyFolder:
+            return each(LeftOutReason::kEmptyFolder);
+        case LeftOutItemKind::kFolderOfOtherKinds:
+            if (window.NamesOtherKindsInFolders())
+                return {{Q(item.paths[0] / "readme.txt"), window.NotOfKind()}};
+            return each(LeftOutReason::kNothingOfKind);
+    }
+    return {};
+}
+
+// The lines of the alert: every one under Show Details, else those its message names.
+QStringList NamedLines(const platform::kit::ShownAlert& alert) {
+    QStringList lines;
+    for (const QString& line :
+         (alert.details.isEmpty() ? alert.message : alert.details).split(u'\n'))
+        if (line.startsWith(u'/'))
+            lines << line;
+    return lines;
+}
+
+class LeftOutWindowsTest : public projectwindowtest::ProjectWindowFixture,
+                           public ::testing::WithParamInterface<WindowCase> {
+  protected:
+    static void SetUpTestSuite() {
+        // The windows write their defaults and temporary folders into the test's home.
+        testsupport::GiveToOrdinaryUser(std::getenv("HOME"));
+        ASSERT_TRUE(testsupport::BecomeOrdinaryUser());
+    }
+    LeftOutWindowsTest() {
+        gui::tmpFolderMgr = std::make_unique<TempFolderMgr>(
+            QString::fromLatin1(TempFolderMgr::kApplicationFolderName));
+    }
+    ~LeftOutWindowsTest() override {
+        Until([] { return platform::kit::liveWorkers() == 0; }, "workers ended");
+        gui::tmpFolderMgr.reset();
+    }
+    testsupport::TempDir dir;
+};
+
+TEST_P(LeftOutWindowsTest, EveryItemIsNamedOnceWithItsReasonAndNothingOfItEntersTheLayout) {
+    int made = 0;
+    for (const LeftOutItemKind kind : testsupport::AllLeftOutItemKinds()) {
+        for (const Route route : kRoutes) {
+            SCOPED_TRACE(std::string(testsupport::LeftOutItemName(kind)) + ", " +
+                         RouteName(route));
+            std::unique_ptr<LeftOutWindow> window = GetParam().open();
+            const testsupport::MadeLeftOutItem item = testsupport::MakeLeftOutItem(
+                dir.Path() / std::to_string(made++), kind, window->Extension());
+            QStringList chosen;
+            for (const fs::path& path : item.paths)
+                chosen << Q(path);
+            const bool wholeFolder = route == Route::kDropFolder || route == Route::kAddFolder;
+            if (wholeFolder)
+                chosen = {Q(item.holder)};
+            const size_t alertsBefore = alerts.shown().size();
+            const bool drop = route == Route::kDropItem || route == Route::kDropFolder;
+            const bool foldersOnly = wholeFolder || kind == LeftOutItemKind::kEmptyFolder ||
+                                     kind == LeftOutItemKind::kFolderOfOtherKinds;
+            if (drop && foldersOnly && !window->TakesFoldersFromDrops()) {
+                // Refused before it is made: the user sees no drop position.
+                EXPECT_FALSE(window->Drop(chosen));
+                EXPECT_TRUE(window->LayoutEmpty());
+                EXPECT_EQ(alerts.shown().size(), alertsBefore);
+                continue;
+            }
+            if (drop)
+                ASSERT_TRUE(window->Drop(chosen));
+            else
+                window->Add(chosen);
+            EXPECT_TRUE(window->LayoutEmpty());
+            ASSERT_EQ(alerts.shown().size(), alertsBefore + 1);
+            QStringList expected;
+            for (const gui::LeftOutFile& file : Expected(item, kind, *window, wholeFolder))
+                expected << file.path + QStringLiteral(": ") + gui::leftOutReasonText(file);
+            EXPECT_EQ(NamedLines(alerts.shown().back()), expected);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, LeftOutWindowsTest,
+    ::testing::Values(
+        WindowCase{"Mp3", [] { return std::unique_ptr<LeftOutWindow>(new Mp3Window); }},
+        WindowCase{"Picture", [] { return std::unique_ptr<LeftOutWindow>(new PictureWindow); }},
+        WindowCase{"VideoCD", [] { return std::unique_ptr<LeftOutWindow>(new VideoCDWindow); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace leftoutwindowstest
