@@ -5,9 +5,10 @@
 #include <algorithm>
 
 #include "GUI/AudioLayout/AudioTrackWorkers.h"
+#include "GUI/AudioWorkers/AacConversionQueue.h"
 #include "GUI/LayoutFill/LayoutFiller.h"
-#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
+#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "Platform/Kit/Core/Resources/Bundle.h"
@@ -141,6 +142,10 @@ QString AudioLayoutCtlr::currentPath() {
 
 QString AudioLayoutCtlr::currentAACConvertFile() {
     return workers_->currentAACConvertFile();
+}
+
+void AudioLayoutCtlr::cancelAACConversion() {
+    workers_->conversionQueue().cancel();
 }
 
 QIcon AudioLayoutCtlr::iconImageOfSizePath(QSize size, const QString& path) {

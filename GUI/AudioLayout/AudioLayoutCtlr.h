@@ -67,6 +67,7 @@ class AudioLayoutCtlr : public AudioListModel, public platform::kit::TableDelega
     QString getDiscTitle() override { return discTitle_; }
     QString currentPath() override;
     QString currentAACConvertFile() override;
+    void cancelAACConversion() override;
     QIcon iconImageOfSizePath(QSize size, const QString& path) override;
     bool isFolder(const QString& path) override;
     QString frameToTime(uint64_t seconds) override { return FrameToTime(seconds); }

@@ -75,9 +75,7 @@ bool AudioLayoutCtlr::tableViewWriteRowsToPasteboard(TableView& view, const QLis
     if (items.isEmpty())
         return false;
     pasteboard.setItems(PYQ_AudioLayoutTableViewPboardType, items, &view);
-    view.deselectAll();
-    for (const int row : rows)
-        view.selectRow(row, true);
+    view.selectRowIndexes(rows);
     return true;
 }
 
@@ -176,8 +174,10 @@ bool AudioLayoutCtlr::MoveRows(int row) {
             ++target;
     }
     view_->reloadData();
+    QList<int> movedRows;
     for (const Moved& m : moved)
-        view_->selectRow(IndexOfNodeInList(listData_, m.node), true);
+        movedRows << IndexOfNodeInList(listData_, m.node);
+    view_->selectRowIndexes(movedRows);
     post(PYQ_TracksAddedNotification);
     post(PYQ_LayoutChangedNotification);
     reloadTable();
@@ -214,8 +214,10 @@ bool AudioLayoutCtlr::CopyRowsOfOtherTable(const QVariantList& handles, AudioLay
     }
     if (view_ != nullptr && !copied.empty()) {
         view_->reloadData();
+        QList<int> copiedRows;
         for (FS_Node* node : copied)
-            view_->selectRow(IndexOfNodeInList(listData_, node), true);
+            copiedRows << IndexOfNodeInList(listData_, node);
+        view_->selectRowIndexes(copiedRows);
     }
     if (!overLimit.empty()) {
         PostTooManyTracks(overLimit);

@@ -10,6 +10,10 @@
 namespace gui {
 
 std::function<std::shared_ptr<void>()> AudioLayoutCtlr::preparePlayList(const PlayList& playList) {
+    // The decoder's module is loaded here on the worker whatever the entries are (a list of
+    // AAC files or of missing ones measures nothing): its first load takes long, and the
+    // window asks for it as it takes the list in.
+    (void)audioDecodingInstalled();
     auto measures = std::make_shared<AudioMeasureOffer::Measures>();
     for (const PlayListEntry& entry : playList)
         if (!VYRUtils::audioNeedsConvert(entry.location) && !fileKindProblem(entry.location))

@@ -9,9 +9,10 @@
 #include <mutex>
 #include <vector>
 
+#include "GUI/LeftOut/CancelledConversion.h"
 #include "GUI/LeftOut/LeftOutFiles.h"
-#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
+#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "GUI/Services/SharedState.h"
 #include "GUI/Services/TempFolderMgr.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
@@ -56,6 +57,7 @@ struct AacConversionQueue::Shared {
         QString artist;       // aacArtistArray
         int row = -1;         // aacParentRowDict
         bool converted = false;
+        bool cancelled = false;  // by the user's Cancel, before or while it was converted
         AudioMeasure measure{};  // of the converted file, taken on the worker
         // What the result follows in the list: a track, or an entry queued before it (its
         // ticket); neither puts it first. Results of one drop thus keep the drop's order
@@ -72,10 +74,14 @@ struct AacConversionQueue::Shared {
 
     Converter convert;
     std::atomic<bool> windowWillBeClosed{false};
+    // Stops the conversion under way; set by a Cancel (until the next file starts) and once
+    // the list goes. Written under the mutex.
     std::atomic<bool> cancel{false};
 
-    // Guards the queue, the run marker and the current file's name.
+    // Guards the queue, the run marker, the current file's name and the last ticket
+    // cancelled.
     mutable std::mutex mutex;
+    uint64_t cancelledThrough = 0;  // entries of this ticket and before were cancelled
     std::vector<Entry> queue;
     size_t converting = 0;  // entries before this one are done
     bool running = false;
@@ -169,9 +175,13 @@ uint32_t AacConversionQueue::Shared::RowFor(const Entry& entry) {
 
 bool AacConversionQueue::Shared::Next(Entry* next, std::vector<Entry>* batch) {
     const std::lock_guard lock(mutex);
+    // Entries cancelled before their turn are passed by unconverted.
+    while (converting < queue.size() && queue[converting].ticket <= cancelledThrough)
+        queue[converting++].cancelled = true;
     if (converting < queue.size() && !windowWillBeClosed.load()) {
         *next = queue[converting];
         aacCurrentFileString = QFileInfo(next->source).fileName();
+        cancel.store(false);
         return true;
     }
     // A closing window converts nothing more; its batch is dropped whole.
@@ -195,8 +205,10 @@ void AacConversionQueue::Shared::Run(const std::shared_ptr<Shared>& self) {
         const AudioMeasure measure =
             converted ? MeasureWithDecoder(entry.destination) : AudioMeasure{};
         const std::lock_guard lock(self->mutex);
-        self->queue[self->converting].converted = converted;
-        self->queue[self->converting].measure = measure;
+        Entry& done = self->queue[self->converting];
+        done.cancelled = done.ticket <= self->cancelledThrough;
+        done.converted = converted && !done.cancelled;
+        done.measure = measure;
         ++self->converting;
     }
     performOnMainThread([self, &batch] { InsertWhenIdle(self, std::move(batch)); }, true);
@@ -241,6 +253,9 @@ void AacConversionQueue::Shared::Insert(std::vector<Entry> batch) {
     StopMarker();
     {
         const std::lock_guard lock(mutex);
+        // A batch that waited for an adding to end is cancelled too.
+        for (Entry& entry : batch)
+            entry.cancelled = entry.cancelled || entry.ticket <= cancelledThrough;
         std::erase_if(handedOver, [&](const Entry& waiting) {
             return std::any_of(batch.begin(), batch.end(),
                                [&](const Entry& taken) { return taken.ticket == waiting.ticket; });
@@ -249,6 +264,8 @@ void AacConversionQueue::Shared::Insert(std::vector<Entry> batch) {
     const bool listGone = host == nullptr || windowWillBeClosed.load();
     LeftOutFiles invalid;
     LeftOutFiles overLimit;
+    LeftOutFiles cancelled;
+    bool inserted = false;
     auto measures = std::make_shared<AudioMeasureOffer::Measures>();
     for (const Entry& entry : batch)
         if (entry.converted)
@@ -257,9 +274,11 @@ void AacConversionQueue::Shared::Insert(std::vector<Entry> batch) {
     for (const Entry& entry : batch) {
         // Not inserted: what follows it takes its place.
         placed[entry.ticket] = {entry.afterNode, entry.afterTicket};
-        if (listGone || !entry.converted) {
+        if (listGone || !entry.converted || entry.cancelled) {
             RemoveReservedFile(entry.destination);
-            if (!entry.converted)
+            if (entry.cancelled)
+                cancelled.push_back(cancelledConversion(entry.source));
+            else if (!entry.converted)
                 invalid.push_back({entry.source, LeftOutReason::kNotConverted});
             continue;
         }
@@ -268,8 +287,10 @@ void AacConversionQueue::Shared::Insert(std::vector<Entry> batch) {
             overLimit.push_back({entry.source, LeftOutReason::kTrackLimit});
             continue;
         }
-        if (FS_Node* node = InsertOne(entry))
+        if (FS_Node* node = InsertOne(entry)) {
             placed[entry.ticket] = {node, 0};
+            inserted = true;
+        }
     }
     if (listGone)
         return;
@@ -278,9 +299,12 @@ void AacConversionQueue::Shared::Insert(std::vector<Entry> batch) {
     if (!invalid.empty())
         Post(PYQ_InvalidAudioFileDroppedNotification, leftOutUserInfo(invalid));
     host->reloadTracks();
-    Post(PYQ_TracksAddedNotification);
-    Post(PYQ_LayoutChangedNotification);
-    Post(PYQ_FinishedConvertingAACToAIFFNotification);
+    // A run cancelled whole changed nothing.
+    if (inserted || cancelled.empty()) {
+        Post(PYQ_TracksAddedNotification);
+        Post(PYQ_LayoutChangedNotification);
+    }
+    Post(PYQ_FinishedConvertingAACToAIFFNotification, cancelledConversionUserInfo(cancelled));
 }
 
 AacConversionQueue::AacConversionQueue(AudioWorkerHost& host, Converter convert)
@@ -291,9 +315,19 @@ AacConversionQueue::AacConversionQueue(AudioWorkerHost& host, Converter convert)
 
 AacConversionQueue::~AacConversionQueue() {
     shared_->StopMarker();
-    shared_->windowWillBeClosed.store(true);
-    shared_->cancel.store(true);
+    {
+        const std::lock_guard lock(shared_->mutex);
+        shared_->windowWillBeClosed.store(true);
+        shared_->cancel.store(true);
+    }
     shared_->host = nullptr;
+}
+
+void AacConversionQueue::cancel() {
+    const std::lock_guard lock(shared_->mutex);
+    shared_->cancelledThrough = shared_->lastTicket;
+    if (shared_->running)
+        shared_->cancel.store(true);
 }
 
 void AacConversionQueue::convertAACToAIFFTitleArtistPosition(const QString& source,

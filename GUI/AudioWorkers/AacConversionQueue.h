@@ -40,6 +40,10 @@ class AacConversionQueue {
                                              const QString& artist, int position);
     // The name of the file being converted; empty when none.
     QString currentAACConvertFile() const;
+    // The user's Cancel: the file being converted is given up and no file queued so far is
+    // converted or added; their temporary files go, and the run's end is posted with
+    // cancelledConversionUserInfo naming them. Files queued later start a run of their own.
+    void cancel();
     // Once set, no further file starts converting.
     void setWindowIsClosing(bool closing);
     // Whether a run is under way or its results wait to go in (the marker timer is present).

@@ -12,6 +12,7 @@
 
 #include "Engine/Audio/AudioBMP_Mgr.h"
 #include "GUI/DataLayout/LayoutDrags.h"
+#include "GUI/LeftOut/CancelledConversion.h"
 #include "GUI/LeftOut/LeftOutFiles.h"
 #include "GUI/Mp3Layout/Mp3LayoutCtlr.h"
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
@@ -27,7 +28,27 @@ struct Mp3AacConversion::Shared {
     std::vector<Entry> done;
     QString current;
     bool running = false;
+    uint64_t lastTicket = 0;
+    uint64_t cancelledThrough = 0;  // entries of this ticket and before were cancelled
+    // Stops the conversion under way: set by a Cancel (until the next file starts) and once
+    // the model goes. Written under the mutex.
     std::atomic<bool> cancel{false};
+
+    // Takes the next entry to convert; entries cancelled before their turn go to `done`.
+    bool Next(Mp3AacConversion::Entry& entry) {
+        while (!waiting.empty()) {
+            entry = waiting.front();
+            waiting.pop_front();
+            if (entry.ticket > cancelledThrough) {
+                current = QFileInfo(entry.source).fileName();
+                cancel = false;
+                return true;
+            }
+            entry.cancelled = true;
+            done.push_back(std::move(entry));
+        }
+        return false;
+    }
 };
 
 namespace {
@@ -39,7 +60,7 @@ void ConvertAll(std::shared_ptr<Mp3AacConversion::Shared> shared,
         Mp3AacConversion::Entry entry;
         {
             std::lock_guard<std::mutex> lock(shared->mutex);
-            if (shared->waiting.empty()) {
+            if (!shared->Next(entry)) {
                 shared->running = false;
                 std::vector<Mp3AacConversion::Entry> done;
                 done.swap(shared->done);
@@ -47,16 +68,15 @@ void ConvertAll(std::shared_ptr<Mp3AacConversion::Shared> shared,
                     [deliver, done = std::move(done)] { deliver(done); }, false);
                 return;
             }
-            entry = shared->waiting.front();
-            shared->waiting.pop_front();
-            shared->current = QFileInfo(entry.source).fileName();
         }
         // A destination not ending in ".wav" is written as AIFF.
         AudioBMP_Mgr converter({{QFile::encodeName(entry.source).toStdString(),
                                  QFile::encodeName(entry.output).toStdString()}},
                                nullptr, &shared->cancel);
-        entry.converted = converter.convertFile() == AudioBMP_Mgr::Result::kDone;
+        const bool converted = converter.convertFile() == AudioBMP_Mgr::Result::kDone;
         std::lock_guard<std::mutex> lock(shared->mutex);
+        entry.cancelled = entry.ticket <= shared->cancelledThrough;
+        entry.converted = converted && !entry.cancelled;
         shared->done.push_back(std::move(entry));
     }
 }
@@ -78,7 +98,14 @@ Mp3AacConversion::Mp3AacConversion(Mp3LayoutCtlr& model)
     : model_(model), shared_(std::make_shared<Shared>()) {}
 
 Mp3AacConversion::~Mp3AacConversion() {
-    shared_->cancel = true;
+    cancel();
+}
+
+void Mp3AacConversion::cancel() {
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    shared_->cancelledThrough = shared_->lastTicket;
+    if (shared_->running)
+        shared_->cancel = true;
 }
 
 QString Mp3AacConversion::currentFile() const {
@@ -104,7 +131,7 @@ void Mp3AacConversion::enqueue(const QString& source, FS_Node* parent) {
         return;
     }
     std::lock_guard<std::mutex> lock(shared_->mutex);
-    shared_->waiting.push_back({output, source, parent, false});
+    shared_->waiting.push_back({output, source, parent, false, false, ++shared_->lastTicket});
     if (shared_->running)
         return;
     shared_->running = true;
@@ -123,22 +150,30 @@ void Mp3AacConversion::enqueue(const QString& source, FS_Node* parent) {
 
 void Mp3AacConversion::TakeResults(const std::vector<Entry>& entries) {
     LeftOutFiles invalid;
+    LeftOutFiles cancelled;
     for (const Entry& entry : entries) {
         if (entry.converted) {
             AddConverted(entry);
             continue;
         }
-        // A file that could not be converted leaves nothing behind and nothing to burn.
+        // A file that was not converted leaves nothing behind and nothing to burn.
         RemoveOutput(entry.output);
-        invalid.push_back({entry.source, LeftOutReason::kNotConverted});
+        if (entry.cancelled)
+            cancelled.push_back(cancelledConversion(entry.source));
+        else
+            invalid.push_back({entry.source, LeftOutReason::kNotConverted});
     }
-    TreeInfo(model_.treeData_, nullptr, nullptr, nullptr, nullptr, true);
-    model_.Reload();
-    if (model_.table_ != nullptr)
-        model_.table_->reloadData();
-    model_.Post(PYQ_FilesAddedNotification);
-    model_.Post(PYQ_LayoutChangedNotification);
-    model_.Post(PYQ_FinishedConvertingAACToAIFFNotification);
+    // A run cancelled whole changed nothing.
+    if (cancelled.size() < entries.size()) {
+        TreeInfo(model_.treeData_, nullptr, nullptr, nullptr, nullptr, true);
+        model_.Reload();
+        if (model_.table_ != nullptr)
+            model_.table_->reloadData();
+        model_.Post(PYQ_FilesAddedNotification);
+        model_.Post(PYQ_LayoutChangedNotification);
+    }
+    model_.Post(PYQ_FinishedConvertingAACToAIFFNotification,
+                cancelledConversionUserInfo(cancelled));
     // After the progress sheet closed, so that the window can say so.
     if (!invalid.empty())
         model_.Post(PYQ_InvalidAudioFileDroppedNotification, leftOutUserInfo(invalid));

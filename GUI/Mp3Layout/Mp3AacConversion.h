@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 
 #include "Engine/FileTree/FileTreeHandles.h"
@@ -28,12 +29,17 @@ class Mp3AacConversion {
     // The name of the file being converted; empty before the first.
     QString currentFile() const;
     bool isRunning() const;
+    // The user's Cancel: the file being converted is given up and no file queued so far is
+    // converted or added; their temporary files go, and the run's end names them.
+    void cancel();
 
     struct Entry {
         QString output;  // the AIFF file
         QString source;
         FS_Node* parent = nullptr;  // checked against the tree before use, never followed
         bool converted = false;
+        bool cancelled = false;
+        uint64_t ticket = 0;  // its place in the order queued
     };
     struct Shared;
 

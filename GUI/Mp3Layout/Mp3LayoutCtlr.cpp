@@ -100,6 +100,10 @@ QString Mp3LayoutCtlr::currentAACConvertFile() {
     return aac_->currentFile();
 }
 
+void Mp3LayoutCtlr::cancelAACConversion() {
+    aac_->cancel();
+}
+
 bool Mp3LayoutCtlr::isConvertingAAC() const {
     return aac_->isRunning();
 }

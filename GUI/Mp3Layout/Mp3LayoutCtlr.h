@@ -80,6 +80,7 @@ class Mp3LayoutCtlr : public OutlineLayoutCtlr<Mp3LayoutModel>,
     std::vector<FS_Node*>& nodesToEncodeArray() override { return nodesToEncodeArray_; }
     void convertAACToAIFFParentNode(const QString& path, FS_Node* parent) override;
     QString currentAACConvertFile() override;
+    void cancelAACConversion() override;
     void swapDictWithTree() override;
     // The queued nodes stand on their temporary outputs (between two swaps).
     bool isSwapped() const { return swapped_; }

@@ -125,15 +125,16 @@ QVariant Mp3LayoutCtlr::tableViewObjectValueForTableColumnRow(TableView&, const 
 
 bool Mp3LayoutCtlr::tableViewWriteRowsToPasteboard(TableView& view, const QList<int>& rows,
                                                    platform::kit::Pasteboard& pasteboard) {
-    view.deselectAll();
     std::vector<FS_Node*> nodes;
+    QList<int> dragged;
     for (int row : rows) {
         FS_Node* node = NodeAtIndex(listRef_, static_cast<uint32_t>(row));
         if (row < 0 || node == nullptr)
             continue;
         nodes.push_back(node);
-        view.selectRow(row, true);
+        dragged << row;
     }
+    view.selectRowIndexes(dragged);
     pasteboard.setItems(kPlayListPboardType, datalayout::layoutDragItems(nodes), &view);
     return true;
 }
@@ -168,8 +169,10 @@ bool Mp3LayoutCtlr::tableViewAcceptDropRowDropOperation(TableView& view, const D
         if (!item.above)
             ++dropIndex;
     }
+    QList<int> moved;
     for (const Moving& item : moving)
-        view.selectRow(IndexOfNodeInList(listRef_, item.node), true);
+        moved << IndexOfNodeInList(listRef_, item.node);
+    view.selectRowIndexes(moved);
     view.reloadData();
     return true;
 }

@@ -37,9 +37,7 @@ bool VCDLayoutCtlr::tableViewWriteRowsToPasteboard(TableView& view, const QList<
     if (items.isEmpty())
         return false;
     pasteboard.setItems(kVCDMovieLayoutTableViewPboardType, items, &view);
-    view.deselectAll();
-    for (int row : rows)
-        view.selectRow(row, true);
+    view.selectRowIndexes(rows);
     return true;
 }
 
@@ -109,8 +107,10 @@ void VCDLayoutCtlr::MoveSelectedRowsTo(int row) {
     view_->deselectAll();
     const std::vector<FS_Node*> moved = moveListRows(listData_, rows, row);
     view_->reloadData();
+    QList<int> movedRows;
     for (FS_Node* node : moved)
-        view_->selectRow(IndexOfNodeInList(listData_, node), true);
+        movedRows << IndexOfNodeInList(listData_, node);
+    view_->selectRowIndexes(movedRows);
     PostAdded();
     view_->reloadData();
 }

@@ -342,6 +342,8 @@ void BaseLayoutWinCtlr::PSImageCancel(QObject* /*sender*/) {
         CancelImageKeeping();
         return;
     }
+    if (CancelAACConversion())
+        return;
     cancelConvert = true;
     if (auto* sheet = outlet<QDialog>(QStringLiteral("PSWindow"))) {
         sheet->hide();

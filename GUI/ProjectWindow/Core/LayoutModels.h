@@ -57,6 +57,8 @@ class AudioListModel : public platform::kit::TableDataSource {
     virtual QString currentPath() = 0;
     // The file name being converted to AIFF; empty when none.
     virtual QString currentAACConvertFile() = 0;
+    // The conversion sheet's Cancel: nothing queued so far is added.
+    virtual void cancelAACConversion() = 0;
     virtual QIcon iconImageOfSizePath(QSize size, const QString& path) = 0;
     virtual bool isFolder(const QString& path) = 0;
     // "m:ss".
@@ -163,6 +165,8 @@ class Mp3LayoutModel : public DataTreeModel {
     virtual std::vector<FS_Node*>& nodesToEncodeArray() = 0;
     virtual void convertAACToAIFFParentNode(const QString& path, FS_Node* parent) = 0;
     virtual QString currentAACConvertFile() = 0;
+    // The conversion sheet's Cancel: nothing queued so far is added.
+    virtual void cancelAACConversion() = 0;
     // Points the nodes back at their source files after a burn from encoded files.
     virtual void swapDictWithTree() = 0;
     virtual bool isAutorunMP3CD() = 0;

@@ -15,6 +15,7 @@
 #include "GUI/CDDB/FreeDBWindowController.h"
 #include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
+#include "GUI/LeftOut/CancelledConversion.h"
 #include "GUI/LeftOut/LeftOutFiles.h"
 #include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
 #include "GUI/ProjectWindow/Core/LayoutModels.h"
@@ -45,6 +46,10 @@ namespace {
 constexpr uint64_t kDataBytesPerSecond = 153600;
 // The layout holds 99 tracks at most.
 constexpr int kMaxTrackRows = 98;
+
+// The alert naming files left out, with the lines of the notification's userInfo; below.
+void ShowLeftOutAlert(platform::kit::Window* window, const char* titleKey, const char* messageKey,
+                      const Notification& notification);
 
 // The choices table's rows, asked of the window.
 class CDDBMatchTableSource final : public platform::kit::TableDataSource {
@@ -517,14 +522,28 @@ void BaseLayoutWinCtlr::ShowAACConversionSheet() {
     if (auto* text = outlet<QLabel>(QStringLiteral("PStextField")))
         text->clear();
     startAACUpdateTimer();
-    // The conversion cannot be cancelled.
+    // A long file takes minutes on a slow machine: the conversion can be cancelled.
     if (auto* cancel = outlet<QPushButton>(QStringLiteral("PSImageCancelButton"))) {
-        cancel->setEnabled(false);
-        cancel->hide();
+        cancel->setEnabled(true);
+        cancel->show();
     }
     Sheet::begin(sheet, window(), [this, sheet](int code) {
         sheetDidEndReturnCodeContextInfo(sheet, code, nullptr);
     });
+}
+
+bool BaseLayoutWinCtlr::CancelAACConversion() {
+    // The conversion's sheet is up while its update timer runs.
+    if (aacUpdateTimer == nullptr)
+        return false;
+    if (AudioListModel* model = audioModel())
+        model->cancelAACConversion();
+    if (Mp3LayoutModel* model = mp3Model())
+        model->cancelAACConversion();
+    // The sheet stays until the run has ended and taken its files away.
+    if (auto* cancel = outlet<QPushButton>(QStringLiteral("PSImageCancelButton")))
+        cancel->setEnabled(false);
+    return true;
 }
 
 void BaseLayoutWinCtlr::ALFinishedConvertingAACToAIFF(const Notification& notification) {
@@ -538,6 +557,7 @@ void BaseLayoutWinCtlr::ALFinishedConvertingAACToAIFF(const Notification& notifi
     }
     if (sheet == nullptr || !Sheet::isAttached(sheet))
         return;
+    const bool cancelled = conversionWasCancelled(notification.userInfo);
     sheet->hide();
     Sheet::end(sheet, 1);
     RefreshAfterConversion(notification);
@@ -553,6 +573,9 @@ void BaseLayoutWinCtlr::ALFinishedConvertingAACToAIFF(const Notification& notifi
         cancel->show();
     }
     stopAACUpdateTimer();
+    if (cancelled)
+        ShowLeftOutAlert(window(), GuiKey("Conversion Cancelled Title"),
+                         GuiKey("Conversion Cancelled"), notification);
 }
 
 void BaseLayoutWinCtlr::RefreshAfterConversion(const Notification& notification) {

@@ -91,6 +91,8 @@
     void ALConvertAACToAIFF(const platform::kit::Notification& notification);
     void ALFinishedConvertingAACToAIFF(const platform::kit::Notification& notification);
     void ShowAACConversionSheet();
+    // The conversion sheet's Cancel; false when that sheet is not up.
+    bool CancelAACConversion();
     void WaitToShowAACConversionSheet();
     void RefreshAfterConversion(const platform::kit::Notification& notification);
     void ALtooManyAudioTracks(const platform::kit::Notification& notification);

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -17,9 +18,11 @@
 #include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "GUI/Services/VYRUtils.h"
 #include "Platform/Kit/Widgets/DragDrop/Pasteboard.h"
+#include "Platform/Kit/Widgets/Tables/TableView.h"
 #include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
 #include "tests/GUI/AudioWindow/AudioWindowFixture.h"
 #include "tests/GUI/ProjectWindow/support/AudioWindowTesting.h"
+#include "tests/support/Kit/KitTesting.h"
 
 namespace audiowindowtest {
 namespace audiodrop {
@@ -493,6 +496,55 @@ TEST_F(AudioDropTest, TheDragOutNamesTheRowsAndSelectsThem) {
               static_cast<qulonglong>(
                   reinterpret_cast<uintptr_t>(NodeAtIndex(List().listData(), 3))));
     EXPECT_EQ(Validate(List(), *drag, 0), platform::kit::kDragOperationMove);
+}
+
+// Moved rows are selected at once, whichever way they moved: the window counts the selection
+// again at each change it is told of. A move clears the selection first, then selects the
+// rows at their new places.
+TEST_F(AudioDropTest, DraggedRowsAreSelectedInOneChangeOnEveryRoute) {
+    Tracks(2);
+    auto other = OpenWindow<gui::AudioWinCtlr>();
+    gui::AudioLayoutCtlr& source = *other->audioList();
+    AppendCopies(source, {"p.wav", "q.wav", "r.wav", "s.wav", "t.wav"});
+    source.tableView()->reloadData();
+    std::unique_ptr<QMimeData> drag;
+    struct Route {
+        const char* name;
+        gui::AudioLayoutCtlr* list;
+        std::function<void()> act;
+        QList<int> selected;
+        int changes;
+    };
+    const Route routes[] = {
+        {"dragged out",
+         &source,
+         [&] {
+             drag = RowsDrag(source, {4, 0, 2, 3});
+         },
+         {0, 2, 3, 4},
+         1},
+        {"copied into another table",
+         &List(),
+         [&] { EXPECT_TRUE(Drop(List(), *drag, 1)); },
+         {1, 2, 3, 4},
+         1},
+        {"moved within the table",
+         &source,
+         [&] { EXPECT_TRUE(Drop(source, *drag, 5)); },
+         {1, 2, 3, 4},
+         2},
+    };
+    for (const Route& route : routes) {
+        SCOPED_TRACE(route.name);
+        testsupport::NotificationRecorder told(
+            {platform::kit::kTableViewSelectionDidChangeNotification});
+        route.act();
+        int changes = 0;
+        for (const platform::kit::Notification& notification : told.received())
+            changes += notification.object == route.list->tableView() ? 1 : 0;
+        EXPECT_EQ(changes, route.changes);
+        EXPECT_EQ(route.list->tableView()->selectedRowIndexes(), route.selected);
+    }
 }
 
 }  // namespace audiodrop

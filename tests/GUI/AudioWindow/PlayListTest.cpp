@@ -6,12 +6,14 @@
 
 #include <QFile>
 
+#include <atomic>
 #include <filesystem>
 
 #include "GUI/Documents/AudioDoc.h"
 #include "GUI/PlayListImport/PlayListImport.h"
 #include "GUI/PlayListImport/PlayListImportAction.h"
 #include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
+#include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/Documents/DocumentController.h"
 #include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
 #include "tests/GUI/AudioWindow/AudioWindowFixture.h"
@@ -319,6 +321,26 @@ TEST_F(PlayListTest, AacEntriesAreQueuedWithTheirTextAtTheEnd) {
     EXPECT_EQ(Workers().conversions[0].title, "Song");
     EXPECT_EQ(Workers().conversions[0].artist, "Ben");
     EXPECT_EQ(Workers().conversions[0].position, -1);
+}
+
+// The decoder's module is first asked for on the import's worker, whatever the entries:
+// loading it takes long, and a list of AAC files or of missing ones measures nothing there.
+TEST_F(PlayListTest, TheImportLoadsTheDecoderOnItsWorker) {
+    static std::atomic<int> onMain;
+    static std::atomic<int> onWorkers;
+    onMain = 0;
+    onWorkers = 0;
+    const gui::AudioDecodingProbe previous = gui::setAudioDecodingProbe([] {
+        (platform::kit::isMainThread() ? onMain : onWorkers).fetch_add(1);
+        return true;
+    });
+    dir.WriteFile("song.m4a", "aac");
+    dir.WriteFile("list.txt", "Name\tLocation\rSong\t" + PathOf("song.m4a").toStdString() +
+                                  "\rGone\t" + PathOf("gone.wav").toStdString() + "\r");
+    Import(PathOf("list.txt"));
+    gui::setAudioDecodingProbe(previous);
+    EXPECT_GE(onWorkers.load(), 1);
+    EXPECT_EQ(AudioDocuments(), 1u);
 }
 
 TEST_F(PlayListTest, EachImportOpensANewAudioProject) {

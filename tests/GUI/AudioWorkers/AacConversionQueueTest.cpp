@@ -10,9 +10,10 @@
 #include <fstream>
 
 #include "GUI/AudioWorkers/AacConversionQueue.h"
+#include "GUI/LeftOut/CancelledConversion.h"
 #include "GUI/LeftOut/LeftOutFiles.h"
-#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
+#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "GUI/Services/SharedState.h"
 #include "GUI/Services/TempFolderMgr.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
@@ -26,13 +27,16 @@ namespace aacconversionqueuetest {
 using audioworkerstest::AudioWorkersFixture;
 using gui::AacConversionQueue;
 
-// A conversion that waits for the test, then writes a second of silence (or fails).
+// A conversion that waits for the test, then writes a second of silence (or fails). Told
+// to, it writes the start of its file before it waits, as a long conversion has.
 class HeldConverter {
   public:
     AacConversionQueue::Converter Function() {
         return [this](const std::string& source, const std::string& destination,
                       const std::atomic<bool>* cancel) {
             started_.fetch_add(1);
+            if (partial_.load())
+                std::ofstream(destination, std::ios::binary) << std::string(4096, '\0');
             while (held_.load() && !released_.load() && !cancel->load())
                 std::this_thread::yield();
             if (cancel->load())
@@ -45,12 +49,14 @@ class HeldConverter {
     }
     void Hold() { held_.store(true); }
     void Release() { released_.store(true); }
+    void WritePartly() { partial_.store(true); }
     int Started() const { return started_.load(); }
 
   private:
     std::atomic<int> started_{0};
     std::atomic<bool> held_{false};
     std::atomic<bool> released_{false};
+    std::atomic<bool> partial_{false};
 };
 
 class AacConversionQueueTest : public AudioWorkersFixture {
@@ -74,6 +80,16 @@ class AacConversionQueueTest : public AudioWorkersFixture {
     }
     QString Source(const std::string& name) {
         return testsupport::Q(dir.WriteFile(name, "not read by the held converter"));
+    }
+    // The files in the temporary folder.
+    static std::vector<std::string> TempFiles() {
+        const QString folder = gui::tmpFolderMgr->getTempFolderPathByVID(7);
+        std::vector<std::string> files;
+        for (const auto& entry :
+             std::filesystem::recursive_directory_iterator(QFile::encodeName(folder).toStdString()))
+            if (entry.is_regular_file() && entry.path().filename() != ".quillmar-lock")
+                files.push_back(entry.path().filename().string());
+        return files;
     }
     // The run ended and its batch went in (the worker waits for that).
     void UntilIdle(const AacConversionQueue& queue) {
@@ -264,13 +280,8 @@ TEST_F(AacConversionQueueTest, AFileThatCannotBeConvertedIsNotInserted) {
     EXPECT_EQ(gui::leftOutOfUserInfo(invalid->userInfo),
               (gui::LeftOutFiles{{Source("bad2.m4a"), gui::LeftOutReason::kNotConverted}}));
     EXPECT_EQ(posts.count(gui::PYQ_FinishedConvertingAACToAIFFNotification), 2);
-    const QString folder = gui::tmpFolderMgr->getTempFolderPathByVID(7);
-    std::vector<std::string> files;
-    for (const auto& entry :
-         std::filesystem::recursive_directory_iterator(QFile::encodeName(folder).toStdString()))
-        if (entry.is_regular_file() && entry.path().filename() != ".quillmar-lock")
-            files.push_back(entry.path().filename().string());
-    EXPECT_EQ(files, std::vector<std::string>{"good.aif"}) << "only the good file's AIFF stays";
+    EXPECT_EQ(TempFiles(), std::vector<std::string>{"good.aif"})
+        << "only the good file's AIFF stays";
 }
 
 TEST_F(AacConversionQueueTest, NoTemporarySpaceDropsTheFile) {
@@ -321,6 +332,58 @@ TEST_F(AacConversionQueueTest, AListThatGoesCancelsTheRunningConversion) {
     EXPECT_EQ(list.Count(), 0u);
     EXPECT_EQ(list.reloads, 0);
     EXPECT_EQ(posts.count(gui::PYQ_FinishedConvertingAACToAIFFNotification), 0);
+}
+
+// The sheet's Cancel gives up the file being converted and every file queued before it: none
+// is added, no temporary file stays, and the run's end names them as cancelled. Cancelled
+// while converting and while waiting for an adding to end alike; a file queued afterwards
+// has a run of its own.
+TEST_F(AacConversionQueueTest, ACancelledRunAddsNothingAndLeavesNoFile) {
+    const struct {
+        const char* name;
+        bool whileAdding;
+    } moments[] = {{"while converting", false}, {"while its results wait", true}};
+    for (const auto& moment : moments) {
+        SCOPED_TRACE(moment.name);
+        audioworkerstest::FakeTrackList rows;
+        rows.Add(dir.WriteFile("kept.aiff", "").string(), "kept");
+        HeldConverter held;
+        held.Hold();
+        held.WritePartly();
+        AacConversionQueue queue(rows, held.Function());
+        queue.convertAACToAIFFTitleArtistPosition(Source("a.m4a"), {}, {}, -1);
+        queue.convertAACToAIFFTitleArtistPosition(Source("b.m4a"), {}, {}, 0);
+        Until([&] { return held.Started() == 1; }, "first conversion running");
+        if (moment.whileAdding) {
+            rows.adding = true;
+            held.Release();
+            Until([&] { return held.Started() == 2 && platform::kit::liveWorkers() == 0; },
+                  "both converted, waiting for the adding");
+            EXPECT_EQ(rows.Count(), 1u);
+        }
+        const size_t before = posts.received().size();
+        queue.cancel();
+        rows.adding = false;
+        UntilIdle(queue);
+        EXPECT_EQ(held.Started(), moment.whileAdding ? 2 : 1);
+        EXPECT_EQ(rows.Titles(), std::vector<std::string>{"kept"});
+        // Only the end is posted: nothing was added, nothing is invalid.
+        ASSERT_EQ(posts.received().size(), before + 1);
+        EXPECT_EQ(posts.received().back().name, gui::PYQ_FinishedConvertingAACToAIFFNotification);
+        const QVariantMap& end = posts.received().back().userInfo;
+        EXPECT_TRUE(gui::conversionWasCancelled(end));
+        EXPECT_EQ(gui::leftOutOfUserInfo(end),
+                  (gui::LeftOutFiles{gui::cancelledConversion(Source("a.m4a")),
+                                     gui::cancelledConversion(Source("b.m4a"))}));
+        EXPECT_EQ(TempFiles(), std::vector<std::string>{});
+
+        held.Release();
+        queue.convertAACToAIFFTitleArtistPosition(Source("c.m4a"), {}, {}, -1);
+        UntilIdle(queue);
+        EXPECT_EQ(rows.Titles(), (std::vector<std::string>{"kept", "c.aif"}));
+        EXPECT_FALSE(gui::conversionWasCancelled(posts.received().back().userInfo));
+        QFile::remove(QString::fromUtf8(GetFullPathNameNode(rows.At(1))));
+    }
 }
 
 }  // namespace aacconversionqueuetest

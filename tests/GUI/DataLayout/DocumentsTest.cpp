@@ -96,15 +96,16 @@ TEST_F(DocumentsTest, AKeyTheWindowDoesNotWriteAgainIsGoneAfterASaveAndEachSaveK
 
     bool saved = false;
     document->saveDocument([&saved](bool ok) { saved = ok; });
-    ASSERT_TRUE(saved);
+    Until([&saved] { return saved; }, "the save ended");
     EXPECT_EQ(PlistKeys(path), "Signature,Title");
     // The document holds the record it wrote; the window still holds the one it loaded.
     const std::weak_ptr<LayoutFileIO> first = document->layoutFile();
     EXPECT_NE(first.lock(), read.lock());
     EXPECT_EQ(document->layoutWindow()->firstLayoutFile, read.lock());
 
+    saved = false;
     document->saveDocument([&saved](bool ok) { saved = ok; });
-    EXPECT_TRUE(saved);
+    Until([&saved] { return saved; }, "the second save ended");
     EXPECT_TRUE(first.expired());  // one record at a time
     EXPECT_EQ(document->layoutFile().use_count(), 1);
 }
@@ -203,7 +204,7 @@ TEST_F(DocumentsTest, TheFileMenuOpensSavesAndClosesTheFrontDocument) {
     // Save writes it again in place.
     QFile::remove(frontPath);
     Choose(back, "Save Menu Item");
-    EXPECT_TRUE(QFileInfo::exists(frontPath));
+    Until([&] { return QFileInfo::exists(frontPath); }, "the front document was saved again");
 
     // Open... takes the chosen file; the document opened becomes the front one.
     {

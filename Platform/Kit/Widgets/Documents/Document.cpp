@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QIODevice>
 #include <QPointer>
 #include <QTimer>
 
@@ -11,6 +12,7 @@
 #include "Platform/Kit/Core/Files/SaveFile.h"
 #include "Platform/Kit/Widgets/Documents/DocumentController.h"
 #include "Platform/Kit/Widgets/Documents/DocumentTexts.h"
+#include "Platform/Kit/Widgets/Documents/DocumentWork.h"
 #include "Platform/Kit/Widgets/Panels/FilePanels.h"
 #include "Platform/Kit/Widgets/Sheets/Alert.h"
 #include "Platform/Kit/Widgets/Windows/Window.h"
@@ -87,7 +89,13 @@ bool Document::writeToFile(const QString& path, const QString& type) {
     if (!data)
         return false;
     refusedTooLarge_ = data->size() > kMaxDocumentBytes;
-    return !refusedTooLarge_ && writeFileAtomically(path, *data);
+    if (refusedTooLarge_)
+        return false;
+    if (deferredWrite_) {
+        *deferredWrite_ = {path, std::move(*data), true};
+        return true;
+    }
+    return writeFileAtomically(path, *data);
 }
 
 void Document::updateChangeCount(Change change) {
@@ -98,8 +106,28 @@ void Document::updateChangeCount(Change change) {
 void Document::writeToFileThen(const QString& path, const QString& type,
                                std::function<void(WriteEnd end)> done) {
     refusedTooLarge_ = false;
-    const bool written = writeToFile(path, type);
-    done(written ? WriteEnd::Written : refusedTooLarge_ ? WriteEnd::TooLarge : WriteEnd::Failed);
+    deferredWrite_ = DeferredWrite{{}, {}, false};
+    const bool made = writeToFile(path, type);
+    DeferredWrite write = std::move(*std::exchange(deferredWrite_, std::nullopt));
+    if (!made || !write.taken) {
+        // A writeToFile of its own that wrote at once has ended too.
+        done(made && !write.taken ? WriteEnd::Written
+             : refusedTooLarge_   ? WriteEnd::TooLarge
+                                  : WriteEnd::Failed);
+        return;
+    }
+    fileWrite_ = std::make_unique<DocumentWork>(
+        documentText("Saving \"%@\"\u2026", {QFileInfo(write.path).fileName()}), window(),
+        [path = write.path, bytes = std::move(write.bytes)](const std::atomic<bool>& cancelled) {
+            // A Cancel before the rename leaves the previous file as it was.
+            return writeFileAtomically(path, [&](QIODevice& file) {
+                return !cancelled && file.write(bytes) == bytes.size() && !cancelled;
+            });
+        },
+        [this, done = std::move(done)](bool written, bool cancelled) {
+            fileWrite_.reset();
+            done(written ? WriteEnd::Written : cancelled ? WriteEnd::Cancelled : WriteEnd::Failed);
+        });
 }
 
 void Document::WriteAndReport(const QString& path,

@@ -12,6 +12,7 @@
 
 namespace platform::kit {
 
+class DocumentWork;
 class Window;
 class WindowController;
 
@@ -59,8 +60,10 @@ class Document {
     virtual bool writeToFile(const QString& path, const QString& type);
     // TooLarge: refused, the file would pass kMaxDocumentBytes.
     enum class WriteEnd { Written, Failed, Cancelled, TooLarge };
-    // Writes as writeToFile does and tells `done`, on the main thread, how it ended. At once
-    // here; a document whose writing takes long does it on a worker.
+    // Writes as writeToFile does and tells `done`, on the main thread, how it ended. The
+    // bytes are made here; the file is written, synced and renamed over `path` on a worker,
+    // since a sync to disc alone may take longer than a window may wait. A document whose
+    // encoding takes long too does all of it on a worker.
     virtual void writeToFileThen(const QString& path, const QString& type,
                                  std::function<void(WriteEnd end)> done);
 
@@ -121,6 +124,15 @@ class Document {
     bool writing_ = false;
     bool closeWhenWritten_ = false;
     bool refusedTooLarge_ = false;  // the last writeToFile's data passed the limit
+    // Set while writeToFileThen asks writeToFile for its file: the bytes and the path to
+    // write them to are kept here for the worker instead of being written.
+    struct DeferredWrite {
+        QString path;
+        QByteArray bytes;
+        bool taken;
+    };
+    std::optional<DeferredWrite> deferredWrite_;
+    std::unique_ptr<DocumentWork> fileWrite_;
     std::function<void()> afterWriting_;
     std::vector<std::unique_ptr<WindowController>> controllers_;
 };

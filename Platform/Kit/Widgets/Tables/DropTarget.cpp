@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QSet>
+
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "Platform/Kit/Widgets/Tables/ColumnModel.h"
 
@@ -43,13 +45,17 @@ void SelectionGuard::select(const QItemSelection& selection, SelectionFlags comm
         QItemSelectionModel::select(selection, command | Rows);
         return;
     }
-    // A row counts once, whichever of its cells was chosen (a click on any column).
+    // A row counts once, whichever of its cells was chosen (a click on any column); each
+    // row is asked once, however many rows the selection holds.
     QItemSelection allowed;
+    QSet<QModelIndex> seen;
     for (const QItemSelectionRange& range : selection) {
-        for (const QModelIndex& index : range.indexes()) {
-            const QModelIndex row = index.siblingAtColumn(0);
-            if (!allowed.contains(row) && allow_(row))
+        for (int r = range.top(); r <= range.bottom(); ++r) {
+            const QModelIndex row = model()->index(r, 0, range.parent());
+            if (!seen.contains(row) && allow_(row)) {
+                seen.insert(row);
                 allowed.select(row, row);
+            }
         }
     }
     QItemSelectionModel::select(allowed, command | Rows);

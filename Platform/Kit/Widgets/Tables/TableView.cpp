@@ -49,11 +49,7 @@ void TableView::reloadData() {
     SelectionGuard* guard = Guard();
     guard->setQuiet(true);
     model_->reset();
-    const int rows = numberOfRows();
-    for (int row : selected) {
-        if (row < rows)
-            guard->select(model_->index(row, 0), QItemSelectionModel::Select);
-    }
+    guard->select(RowsSelection(selected), QItemSelectionModel::Select);
     guard->setQuiet(false);
     guard->NoteChange();
 }
@@ -82,6 +78,29 @@ bool TableView::isRowSelected(int row) const {
 void TableView::selectRow(int row, bool extend) {
     const auto command = extend ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect;
     selectionModel()->select(model_->index(row, 0), command);
+}
+
+void TableView::selectRowIndexes(const QList<int>& rows, bool extend) {
+    const auto command = extend ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect;
+    selectionModel()->select(RowsSelection(rows), command);
+}
+
+QItemSelection TableView::RowsSelection(const QList<int>& rows) const {
+    const int count = numberOfRows();
+    QList<int> sorted = rows;
+    sorted.removeIf([count](int row) { return row < 0 || row >= count; });
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    // One range per run of adjacent rows.
+    QItemSelection selection;
+    for (qsizetype i = 0; i < sorted.size();) {
+        const int first = sorted[i];
+        int last = first;
+        while (++i < sorted.size() && sorted[i] == last + 1)
+            last = sorted[i];
+        selection.select(model_->index(first, 0), model_->index(last, 0));
+    }
+    return selection;
 }
 
 void TableView::deselectRow(int row) {

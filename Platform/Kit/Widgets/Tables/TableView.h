@@ -70,6 +70,8 @@ class TableView : public ColumnView<QTableView, TableModel> {
     int numberOfSelectedRows() const { return static_cast<int>(selectedRowIndexes().size()); }
     bool isRowSelected(int row) const;
     void selectRow(int row, bool extend = false);
+    // Selects every row of `rows` (those that exist) in one change of the selection.
+    void selectRowIndexes(const QList<int>& rows, bool extend = false);
     void deselectRow(int row);
     void scrollRowToVisible(int row);
     // The row last clicked, -1 before any.
@@ -83,6 +85,9 @@ class TableView : public ColumnView<QTableView, TableModel> {
 
   private:
     friend class TableModel;
+    // The existing rows of `rows`, one range per run of adjacent rows.
+    QItemSelection RowsSelection(const QList<int>& rows) const;
+
     TableDataSource* dataSource_ = nullptr;
     TableDelegate* delegate_ = nullptr;
     int clickedRow_ = -1;

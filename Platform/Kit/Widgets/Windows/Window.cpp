@@ -2,6 +2,7 @@
 
 #include <QAccessibleWidget>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QResizeEvent>
@@ -19,6 +20,20 @@ namespace {
 QAccessibleInterface* WindowAccessible(const QString&, QObject* object) {
     auto* window = dynamic_cast<Window*>(object);
     return window != nullptr ? new QAccessibleWidget(window, QAccessible::Window) : nullptr;
+}
+
+// A title bar is at most a screen wide, and no character is narrower than a pixel: a longer
+// title is cut in the middle to that many characters before it is measured, so that neither
+// the elision nor the window manager lays out all of a name of 100,000 characters.
+QString TitleAsShown(const QString& title, const QWidget& window) {
+    const QScreen* screen = window.screen();
+    const int width = screen != nullptr ? screen->geometry().width() : 1920;
+    QString cut = title;
+    if (cut.size() > width) {
+        const qsizetype head = width / 2;
+        cut = title.left(head) + title.right(width - head);
+    }
+    return QFontMetrics(window.font()).elidedText(cut, Qt::ElideMiddle, width);
 }
 
 }  // namespace
@@ -95,7 +110,7 @@ void Window::setZoomButtonEnabled(bool enabled) {
 }
 
 void Window::setTitle(const QString& title) {
-    setWindowTitle(title + QStringLiteral("[*]"));
+    setWindowTitle(TitleAsShown(title, *this) + QStringLiteral("[*]"));
 }
 
 bool Window::focusNextPrevChild(bool next) {

@@ -58,7 +58,8 @@ class Window : public QWidget {
 
     // The title's modified mark.
     void setDocumentEdited(bool edited) { setWindowModified(edited); }
-    // Sets the title; a "[*]" is added so that the modified mark can show.
+    // Sets the title, elided in the middle to what a title bar can show; a "[*]" is added so
+    // that the modified mark can show.
     void setTitle(const QString& title);
 
     // A panel or a window of no document: Escape and Ctrl+W close it as its close button does.

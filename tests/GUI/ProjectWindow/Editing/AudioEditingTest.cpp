@@ -21,8 +21,9 @@
 #include "GUI/CDDB/CddbNames.h"
 #include "GUI/CDDB/FreeDBWindowController.h"
 #include "GUI/Defaults/DefaultsKeys.h"
-#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
+#include "GUI/LeftOut/CancelledConversion.h"
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
+#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "GUI/Services/SharedState.h"
 #include "GUI/Services/TempFolderMgr.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
@@ -306,7 +307,7 @@ TEST_F(AudioEditingTest, AacFilesShareOneConversionSheetThatTheFinishClosesWithF
     EXPECT_EQ(w->outlet<QLabel>(QStringLiteral("PSTitleField"))->text(),
               QStringLiteral("Converting AAC Files"));
     EXPECT_EQ(w->outlet<QProgressBar>(QStringLiteral("PSprogressBar"))->maximum(), 0);
-    EXPECT_FALSE(w->outlet<QPushButton>(QStringLiteral("PSImageCancelButton"))->isEnabled());
+    EXPECT_TRUE(w->outlet<QPushButton>(QStringLiteral("PSImageCancelButton"))->isEnabled());
     EXPECT_NE(w->aacUpdateTimer, nullptr);
 
     // The list inserts the converted track, then says so.
@@ -325,6 +326,37 @@ TEST_F(AudioEditingTest, AacFilesShareOneConversionSheetThatTheFinishClosesWithF
     NotificationCenter::defaultCenter().post(gui::PYQ_FinishedConvertingAACToAIFFNotification,
                                              &Table(*w));
     EXPECT_EQ(Text(*w, "totalTimeField"), QStringLiteral("1:15"));
+}
+
+// The conversion sheet's Cancel asks each list of the window to give its run up; the sheet
+// stays until the run's end, which closes it and names the files that were not added.
+TEST_F(AudioEditingTest, TheConversionSheetsCancelEndsTheRunAndSaysNothingWasAdded) {
+    auto w = Window();
+    const QString a = Q(dir.WriteFile("a.m4a", "x"));
+    AddThroughPanel(*w, {a});
+    auto* sheet = w->outlet<QDialog>(QStringLiteral("PSWindow"));
+    Until([&] { return Sheet::isAttached(sheet) && w->aacUpdateTimer != nullptr; },
+          "the conversion's sheet");
+    auto* cancel = w->outlet<QPushButton>(QStringLiteral("PSImageCancelButton"));
+    ASSERT_TRUE(cancel->isEnabled());
+    EXPECT_FALSE(cancel->isHidden());
+    cancel->click();
+    EXPECT_EQ(w->audioList()->conversionCancels, 1);
+    EXPECT_TRUE(Sheet::isAttached(sheet)) << "until the run ended";
+    EXPECT_FALSE(cancel->isEnabled());
+
+    const size_t alertsBefore = alerts.shown().size();
+    NotificationCenter::defaultCenter().post(
+        gui::PYQ_FinishedConvertingAACToAIFFNotification, &Table(*w),
+        gui::cancelledConversionUserInfo({gui::cancelledConversion(a)}));
+    EXPECT_FALSE(Sheet::isAttached(sheet));
+    EXPECT_EQ(w->aacUpdateTimer, nullptr);
+    EXPECT_TRUE(cancel->isEnabled());
+    EXPECT_EQ(SizeOfList(w->ALgetAudioListRef()), 0u);
+    Until([&] { return alerts.shown().size() == alertsBefore + 1; }, "the alert");
+    EXPECT_EQ(alerts.shown().back().title, QStringLiteral("Conversion Cancelled Title"));
+    EXPECT_EQ(alerts.shown().back().message, QStringLiteral("Conversion Cancelled\n\n") + a +
+                                                 QStringLiteral(": Left Out Conversion Cancelled"));
 }
 
 // A conversion that starts while another progress sheet is up (a slow adding's) shows its

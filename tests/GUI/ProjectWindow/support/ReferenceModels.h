@@ -46,6 +46,7 @@ class ReferenceAudioListModel final : public gui::AudioListModel {
     QString getDiscTitle() override { return discTitle; }
     QString currentPath() override;
     QString currentAACConvertFile() override { return {}; }
+    void cancelAACConversion() override { ++conversionCancels; }
     QIcon iconImageOfSizePath(QSize size, const QString& path) override;
     bool isFolder(const QString& path) override;
     QString frameToTime(uint64_t seconds) override;
@@ -72,6 +73,7 @@ class ReferenceAudioListModel final : public gui::AudioListModel {
     ModelRecord record;
     QString discTitle;
     QStringList conversions;
+    int conversionCancels = 0;
     std::vector<gui::CDTrackCopyJob> copyJobs;
     int copyStarts = 0;  // calls that started copy jobs
     deviceRef cdRomRef = 0;
@@ -197,12 +199,14 @@ class ReferenceMp3LayoutModel final : public gui::Mp3LayoutModel {
     std::vector<FS_Node*>& nodesToEncodeArray() override { return encodeQueue_; }
     void convertAACToAIFFParentNode(const QString& path, FS_Node* parent) override;
     QString currentAACConvertFile() override { return {}; }
+    void cancelAACConversion() override { ++conversionCancels; }
     void swapDictWithTree() override;
     bool isAutorunMP3CD() override { return autorun; }
     void deleteAutoRunMP3CDNodes() override { autorun = false; }
 
     ModelRecord record;
     QStringList conversions;
+    int conversionCancels = 0;
     int swaps = 0;
     bool autorun = false;
 

@@ -210,6 +210,41 @@ TEST_F(DocumentTest, SaveAsWritesAtomicallyThroughTheSavePanel) {
     EXPECT_EQ(panels.shown()[0].allowedTypes, QStringList{"qtl"});
 }
 
+// A save returns before its file is written: the bytes go to disc, are synced and renamed
+// on a worker, and are the bytes a direct write of the document gives, whichever way it
+// was saved.
+TEST_F(DocumentTest, EverySaveWritesTheSameBytesOnAWorker) {
+    const auto existing = dir.WriteFile("Kept.qtl", "old contents");
+    const struct {
+        const char* name;
+        bool throughPanel;
+    } routes[] = {{"Save", false}, {"Save As", true}};
+    for (const auto& route : routes) {
+        SCOPED_TRACE(route.name);
+        TextDocument* document = NewDocument();
+        document->text = QByteArray("contents of ") + route.name;
+        document->updateChangeCount(Document::Change::Done);
+        const auto path = route.throughPanel ? dir.Path() / "Chosen.qtl" : existing;
+        if (!route.throughPanel)
+            document->setFileName(Q(path));
+        PanelResponder panels({{kOKButton, {Q(path)}}});
+        std::optional<bool> saved;
+        if (route.throughPanel)
+            document->saveDocumentAs([&](bool ok) { saved = ok; });
+        else
+            document->saveDocument([&](bool ok) { saved = ok; });
+        EXPECT_FALSE(saved.has_value());
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return saved.has_value(); }));
+        EXPECT_TRUE(*saved);
+        const auto direct = dir.Path() / "direct.qtl";
+        ASSERT_TRUE(document->writeToFile(Q(direct), kType));
+        EXPECT_EQ(testsupport::ReadFile(path), testsupport::ReadFile(direct));
+        EXPECT_EQ(testsupport::ReadFile(path), document->text.toStdString());
+        EXPECT_FALSE(document->isDocumentEdited());
+        document->close();
+    }
+}
+
 TEST_F(DocumentTest, SaveAsRecordsThePathTheDocumentReallyWrote) {
     TextDocument* document = NewDocument();
     document->text = "tracks";
@@ -223,7 +258,9 @@ TEST_F(DocumentTest, SaveAsRecordsThePathTheDocumentReallyWrote) {
     EXPECT_EQ(document->displayName(), QStringLiteral("Mix.qtx"));
     // A later plain save goes to the file that exists.
     document->text = "more tracks";
-    document->saveDocument();
+    saved = false;
+    document->saveDocument([&](bool ok) { saved = ok; });
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return saved; }));
     EXPECT_EQ(testsupport::ReadFile(dir.Path() / "Mix.qtx"), "more tracks");
     EXPECT_EQ(document->fileName(), Q(dir.Path() / "Mix.qtx"));
 }
@@ -437,7 +474,9 @@ TEST_F(DocumentTest, OpenAndSaveFailureTextsComeFromTheStringTable) {
     TextDocument* document = NewDocument(false);
     document->text = "x";
     document->setFileName(Q(dir.Path() / "missing-folder" / "x.qtl"));
-    document->saveDocument();
+    std::optional<bool> saved;
+    document->saveDocument([&](bool ok) { saved = ok; });
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return saved.has_value(); }));
     ASSERT_EQ(responder.shown().size(), 2u);
     EXPECT_EQ(responder.shown()[0].title, QStringLiteral("Nicht geöffnet."));
     EXPECT_EQ(responder.shown()[0].message, Q(unreadable) + QStringLiteral(" ist unlesbar."));
@@ -550,6 +589,8 @@ TEST_F(DocumentTest, FailedSaveReportsAndLeavesThePreviousFileWhole) {
         if (canFail) {
             ++tried;
             document->saveDocument([&](bool ok) { saved = ok; });
+            // The file is written on a worker; the limits hold until it ended.
+            EXPECT_TRUE(testsupport::pumpUntil([&] { return saved.has_value(); })) << c.name;
         }
         c.restore();
         if (!canFail)

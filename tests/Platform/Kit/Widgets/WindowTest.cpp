@@ -185,6 +185,39 @@ TEST_F(WindowTest, MiniaturizeTitleAndZoom) {
     EXPECT_FALSE(window->isVisible());
 }
 
+// A title longer than a title bar is shown with its middle elided: its start and its end
+// stay, and no more than a screen's width of it is laid out again at each paint.
+TEST_F(WindowTest, ALongTitleIsElidedInTheMiddle) {
+    TestController controller;
+    Window* window = controller.window();
+    const int width = window->screen()->geometry().width();
+    struct Case {
+        const char* name;
+        QString title;
+        bool elided;
+    };
+    const Case cases[] = {
+        {"short", QStringLiteral("Audio CD"), false},
+        {"as long as fits", QString(width / 16, u'n'), false},
+        {"100,000 characters",
+         QStringLiteral("Start") + QString(100'000, u'x') + QStringLiteral("End"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->setTitle(c.title);
+        const QString shown = window->windowTitle().chopped(3);
+        EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral("[*]")));
+        if (!c.elided) {
+            EXPECT_EQ(shown, c.title);
+            continue;
+        }
+        EXPECT_LE(shown.size(), width);
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("Startxx")));
+        EXPECT_TRUE(shown.endsWith(QStringLiteral("xxEnd")));
+        EXPECT_TRUE(shown.contains(QChar(0x2026)));
+    }
+}
+
 // What assistive tools read: every control, view and window of a layout is named as a person
 // sees it, never by its object name.
 TEST_F(WindowTest, EveryRegisteredLayoutNamesItsControlsAsAPersonSeesThem) {
