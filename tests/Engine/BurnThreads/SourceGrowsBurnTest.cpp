@@ -45,8 +45,8 @@ class SourceGrowsBurnTest : public plantest::BurnRunFixture {
 
     // One WAV as the audio window lists it.
     fs::path AddSong(const Burn& burn) {
-        const fs::path song = audiotest::SoxTone(dir.Path() / "song.wav", 588 * kSongBlocks,
-                                                 44100, 2);
+        const fs::path song =
+            audiotest::SoxTone(dir.Path() / "song.wav", 588 * kSongBlocks, 44100, 2);
         auto* node = new FS_Node("song", nullptr, false);
         node->SetFullPathName(song.c_str(), false);
         auto* info = static_cast<AudioTrackInfo*>(std::calloc(1, sizeof(AudioTrackInfo)));
@@ -67,9 +67,9 @@ class SourceGrowsBurnTest : public plantest::BurnRunFixture {
         auto* node = new FS_Node("Movie", nullptr, false);
         node->SetFullPathName(movie.c_str(), false);
         auto* record = static_cast<VideoTrackInfo*>(std::calloc(1, sizeof(VideoTrackInfo)));
-        EXPECT_EQ(MU_FullParse(mpegtest::OpenScanner(movie).get(), &record->mpegInfo, nullptr,
-                               nullptr),
-                  1);
+        EXPECT_EQ(
+            MU_FullParse(mpegtest::OpenScanner(movie).get(), &record->mpegInfo, nullptr, nullptr),
+            1);
         node->SetUserData(record, VideoTrackInfo_Release);
         movies.Append(node);
         BP_SetVideoList(burn.ref, &movies);
@@ -174,8 +174,7 @@ TEST_F(SourceGrowsBurnTest, AFileGrownWhileItIsReadIsToldAndTheDiscWrittenAsPlan
         EXPECT_EQ(told.actualBytes, told.plannedBytes + kGrowth);
         const std::string log = LogOf(burn);
         EXPECT_NE(log.find("Source file grew: " + source.string()), std::string::npos) << log;
-        route.readBack(Export(cdId, std::string("disc-") + std::to_string(route.layout)),
-                       original);
+        route.readBack(Export(cdId, std::string("disc-") + std::to_string(route.layout)), original);
         tracks.Clear(true);
         movies.Clear(true);
     }

@@ -173,8 +173,8 @@ TEST_F(AudioTrack, AFileThatChangesWhileItIsReadIsToldAndKeepsItsBlocks) {
         const char* problem;
     };
     const Case cases[] = {
-        {"WAV untouched", wav, 0, nullptr},      {"WAV grows", wav, 40'000, "grew"},
-        {"WAV shrinks", wav, -400'000, "shrank"}, {"AIFF grows", aiff, 40'000, "grew"},
+        {"WAV untouched", wav, 0, nullptr},         {"WAV grows", wav, 40'000, "grew"},
+        {"WAV shrinks", wav, -400'000, "shrank"},   {"AIFF grows", aiff, 40'000, "grew"},
         {"AIFF shrinks", aiff, -400'000, "shrank"},
     };
     const auto blocksOf = [](const std::filesystem::path& source) {
