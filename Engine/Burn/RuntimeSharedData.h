@@ -14,7 +14,7 @@
 
 #include "Base/EventCount.h"
 #include "Base/SenseData.h"
-#include "Engine/DPMs/FileSystem/FS_SourceProblem.h"
+#include "Engine/DPMs/FS_SourceProblem.h"
 #include "Engine/Device/DeviceTypes.h"
 
 class FS_Node;

@@ -7,7 +7,6 @@
 #include "Engine/Burn/BurnHandle.h"
 #include "Engine/BurnThreads/BurnLog.h"
 #include "Engine/BurnThreads/IdleWait.h"
-#include "Engine/DPMs/FileSystem/DPM_FileSystem_Base.h"
 #include "Engine/DPMs/Tracks/DPM_DeviceTrack.h"
 #include "Engine/Device/DeviceCommands.h"
 #include "Engine/Device/DeviceList.h"
@@ -73,15 +72,14 @@ bool SessionProducers(const mySession& session, bool byTrack, std::vector<DPM_Ba
     return true;
 }
 
-// What the generators of a fully read plan report of their source files, kept in the run-time
-// record and named in the burn log.
+// What the producers of a fully read plan report of their source files (a file system's files,
+// a track's sound file or movie), kept in the run-time record and named in the burn log.
 void CollectSourceProblems(const myBP_Pack& pack, BP_RuntimeSharedData& shared) {
     for (const mySession& session : pack.sessions) {
         for (const myTrack& track : session.tracks) {
-            const auto* generator = dynamic_cast<const DPM_FileSystem_Base*>(track.producer.get());
-            if (generator == nullptr)
+            if (!track.producer)
                 continue;
-            for (const FS_SourceProblem& problem : generator->SourceProblems()) {
+            for (const FS_SourceProblem& problem : track.producer->SourceProblems()) {
                 shared.sourceProblems.push_back(problem);
                 logSourceProblem(shared.logFile, problem);
             }

@@ -1,10 +1,13 @@
 #pragma once
 // The block-source interface every producer implements: planned once by PrepareAll, then
-// read once, in order, by NextBlocks on a single thread.
+// read once, in order, by NextBlocks on a single thread. A producer that reads source files
+// tells those that did not match its plan; its blocks keep their planned count all the same.
 
 #include <cstdint>
+#include <vector>
 
 #include "Base/SenseData.h"
+#include "Engine/DPMs/FS_SourceProblem.h"
 
 using DPM_ProgressProc = void (*)(short phase, uint32_t* value, void* context);
 
@@ -33,7 +36,20 @@ class DPM_Base {
 
     uint32_t TotalBlocks() const { return totalBlocks_; }
 
+    // Source files that changed or could not be read while the blocks were made, in the order
+    // found; known once the last block is delivered.
+    virtual const std::vector<FS_SourceProblem>& SourceProblems() const { return sourceProblems_; }
+    // 0, or -1322 when some source file was not delivered as planned.
+    virtual int SourceResult() const;
+
   protected:
+    // Keeps `problem` and tells the diagnostics what became of its blocks (`outcome`).
+    void ReportSourceProblem(FS_SourceProblem problem,
+                             const char* outcome = "kept to its planned blocks");
+
     uint32_t blockSize_ = 0;
     uint32_t totalBlocks_ = 0;
+
+  private:
+    std::vector<FS_SourceProblem> sourceProblems_;
 };

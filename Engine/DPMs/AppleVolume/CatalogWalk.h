@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "Engine/DPMs/FileSystem/FS_SourceProblem.h"
+#include "Engine/DPMs/FS_SourceProblem.h"
 #include "Platform/Files/FileRef.h"
 
 class FS_Node;

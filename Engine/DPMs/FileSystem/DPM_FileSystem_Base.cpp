@@ -28,20 +28,6 @@ constexpr uint32_t kPageBytes = 4096;
 
 }  // namespace
 
-const char* FS_SourceProblemText(FS_SourceProblemKind kind) {
-    switch (kind) {
-        case FS_SourceProblemKind::kMissing:
-            return "missing";
-        case FS_SourceProblemKind::kShrank:
-            return "shrank";
-        case FS_SourceProblemKind::kGrew:
-            return "grew";
-        case FS_SourceProblemKind::kReadFailed:
-            return "read failed";
-    }
-    return "?";
-}
-
 DPM_FileSystem_Base::DPM_FileSystem_Base(FS_Tree* tree_) : tree(tree_) {
     blockSize_ = kSectorSize;
 }
@@ -60,10 +46,6 @@ FS_Tree* DPM_FileSystem_Base::GetTree() {
 
 void DPM_FileSystem_Base::Hybrid(bool hybrid) {
     bHybrid = hybrid;
-}
-
-int DPM_FileSystem_Base::SourceResult() const {
-    return sourceProblems_.empty() ? engine_error::kNone : engine_error::kSourceFileNotFound;
 }
 
 int DPM_FileSystem_Base::BeginPrepare(uint16_t* blockSize) {
@@ -334,11 +316,7 @@ void DPM_FileSystem_Base::Settle(ForkStretch& stretch) {
     if (stretch.opens && stretch.start == ForkStart::kMissing) {
         Report(fork, FS_SourceProblemKind::kMissing, 0, stretch.error);
     } else if (stretch.opens && stretch.start == ForkStart::kOpened) {
-        if (stretch.actualBytes < fork.plannedBytes) {
-            Report(fork, FS_SourceProblemKind::kShrank, stretch.actualBytes);
-        } else if (stretch.actualBytes > fork.plannedBytes) {
-            Report(fork, FS_SourceProblemKind::kGrew, stretch.actualBytes);
-        }
+        ReportLengthChange(fork, stretch.actualBytes);
     }
     // A fork not opened, or one that ended early (a normal fork ends inside its last block),
     // is padded to its blocks.
@@ -349,10 +327,7 @@ void DPM_FileSystem_Base::Settle(ForkStretch& stretch) {
     // Its size when opened is not the last word: a file still being written grows while it
     // is streamed.
     if (stretch.wrapper && (ended || stretch.last)) {
-        const uint64_t now = stretch.wrapper->ForkLengthNow();
-        if (now > fork.plannedBytes) {
-            Report(fork, FS_SourceProblemKind::kGrew, now);
-        }
+        ReportLengthChange(fork, stretch.wrapper->ForkLengthNow());
     }
     if (ended) {
         std::memset(stretch.out + stretch.got, 0, stretch.bytes - stretch.got);
@@ -391,14 +366,13 @@ void DPM_FileSystem_Base::Report(ForkInProgress& fork, FS_SourceProblemKind kind
     problem.plannedBytes = fork.plannedBytes;
     problem.actualBytes = actualBytes;
     problem.error = error;
-    engine::DiagLine(
-        "source file %s (%s fork): %s%s%s, planned %llu bytes, found %llu; kept to its planned "
-        "blocks",
-        problem.path.c_str(), problem.resourceFork ? "resource" : "data",
-        FS_SourceProblemText(kind), error != 0 ? ": " : "", error != 0 ? std::strerror(error) : "",
-        static_cast<unsigned long long>(problem.plannedBytes),
-        static_cast<unsigned long long>(actualBytes));
-    sourceProblems_.push_back(std::move(problem));
+    ReportSourceProblem(std::move(problem));
+}
+
+void DPM_FileSystem_Base::ReportLengthChange(ForkInProgress& fork, uint64_t nowBytes) {
+    if (const auto change = FS_LengthChange(fork.plannedBytes, nowBytes)) {
+        Report(fork, *change, nowBytes);
+    }
 }
 
 void DPM_FileSystem_Base::ReportLeftOut(FS_Node* node, FS_SourceProblemKind kind) {
@@ -406,7 +380,5 @@ void DPM_FileSystem_Base::ReportLeftOut(FS_Node* node, FS_SourceProblemKind kind
     problem.path = node != nullptr ? node->GetFullPathName() : "";
     problem.kind = kind;
     problem.plannedBytes = node != nullptr ? node->dataSize() : 0;
-    engine::DiagLine("source item %s: %s; left out of the volume", problem.path.c_str(),
-                     FS_SourceProblemText(kind));
-    sourceProblems_.push_back(std::move(problem));
+    ReportSourceProblem(std::move(problem), "left out of the volume");
 }

@@ -13,7 +13,6 @@
 
 #include "Engine/DPMs/DPM_Base.h"
 #include "Engine/DPMs/FileSystem/FS_FileLoc.h"
-#include "Engine/DPMs/FileSystem/FS_SourceProblem.h"
 #include "Platform/Files/FileRef.h"
 
 class FS_Tree;
@@ -41,10 +40,6 @@ class DPM_FileSystem_Base : public DPM_Base {
     virtual int GetBlockFromFiles(FS_FileLocTable* table, void* buffer, uint32_t bytes,
                                   uint32_t* delivered);
 
-    // Source files that changed or could not be read while streaming, in the order found.
-    virtual const std::vector<FS_SourceProblem>& SourceProblems() const { return sourceProblems_; }
-    // 0, or -1322 when some source file was not delivered as planned.
-    virtual int SourceResult() const;
     // Why the header area could not be laid out (PrepareAll then made no blocks); 0 when it was
     // or was not tried.
     int LayoutError() const { return layoutError_; }
@@ -141,6 +136,8 @@ class DPM_FileSystem_Base : public DPM_Base {
     uint32_t WriteZeros(uint8_t*& out, uint32_t& fill, uint64_t& owed);
     void Report(ForkInProgress& fork, FS_SourceProblemKind kind, uint64_t actualBytes,
                 int error = 0);
+    // A fork found `nowBytes` long that was planned otherwise grew or shrank.
+    void ReportLengthChange(ForkInProgress& fork, uint64_t nowBytes);
 
     ForkInProgress fork_;
     bool forkActive_ = false;  // fork_ goes on in the next call
@@ -148,7 +145,6 @@ class DPM_FileSystem_Base : public DPM_Base {
     std::vector<StretchPiece> pieces_;
     std::unique_ptr<ForkReadPool> pool_;
     unsigned readThreads_ = 0;  // the pool's threads with the caller; 0 until first asked
-    std::vector<FS_SourceProblem> sourceProblems_;
 };
 
 // The abstract base of the HFS and HFS+ generators: what the hybrid generator needs to lay

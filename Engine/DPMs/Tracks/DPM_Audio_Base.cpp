@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "Base/ByteOrder.h"
 #include "Base/Diagnostics.h"
@@ -60,11 +61,13 @@ int DPM_Audio_Base::Init() {
     if (path_.empty())
         return engine_error::kAudioNoSourcePath;
     decoder_.reset(initAudio(path_.c_str()));
+    source_ = std::make_unique<TrackSourceFile>(path_);
     return engine_error::kNone;
 }
 
 void DPM_Audio_Base::Term() {
     decoder_.reset();
+    source_.reset();
 }
 
 uint32_t DPM_Audio_Base::PrepareAll(uint16_t* blockSize, DPM_ProgressProc, void*) {
@@ -105,5 +108,11 @@ int DPM_Audio_Base::NextBlocks(void* buffer, uint32_t bufferBytes, uint32_t bloc
         ApplyGain(out, got, gain_);
     remaining_ -= delivered;
     *blocksDelivered = delivered;
+    // Its length was fixed from the file when it was opened: one written to meanwhile is cut,
+    // one cut short ends in silence.
+    if (remaining_ == 0 && source_) {
+        if (auto changed = source_->Changed())
+            ReportSourceProblem(std::move(*changed));
+    }
     return engine_error::kNone;
 }

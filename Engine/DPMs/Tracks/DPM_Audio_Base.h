@@ -1,12 +1,14 @@
 #pragma once
 // One audio file as 2352-byte CD-DA blocks (16-bit little-endian stereo at 44.1 kHz),
-// optionally scaled by a gain. At least 300 blocks, silence after the decoded audio.
+// optionally scaled by a gain. At least 300 blocks, silence after the decoded audio. A file
+// that changed while it was decoded is told in SourceProblems() once the last block is out.
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "Engine/DPMs/DPM_Base.h"
+#include "Engine/DPMs/TrackSourceFile.h"
 
 class MP3Reader;
 
@@ -32,6 +34,7 @@ class DPM_Audio_Base : public DPM_Base {
 
     std::string path_;
     std::unique_ptr<MP3Reader, DecoderCloser> decoder_;
+    std::unique_ptr<TrackSourceFile> source_;  // opened with the decoder
     uint32_t remaining_ = 0;
     float gain_;
 };

@@ -1,6 +1,7 @@
 #include "Engine/DPMs/VideoCD/DPM_VCD_AVTrack.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "Base/EngineErrors.h"
 #include "Engine/DPMs/VideoCD/XaSector.h"
@@ -16,7 +17,10 @@ constexpr uint8_t kPackChannel = 1;
 
 DPM_VCD_AVTrack::DPM_VCD_AVTrack(bool sessionAtOnce, const char* path, uint16_t trackNumber,
                                  const MU_MPEG_Info* info)
-    : sessionAtOnce_(sessionAtOnce), scanner_(MU_Init(path)), trackNumber_(trackNumber) {
+    : sessionAtOnce_(sessionAtOnce),
+      scanner_(MU_Init(path)),
+      source_(path != nullptr ? path : ""),
+      trackNumber_(trackNumber) {
     if (info != nullptr)
         info_ = *info;
     info_.iFrameIndex = nullptr;  // the holder's; the track never reads it
@@ -58,6 +62,12 @@ int DPM_VCD_AVTrack::NextBlocks(void* buffer, uint32_t bufferBytes, uint32_t blo
     for (uint32_t i = 0; i < count; ++i, ++delivered_)
         WriteBlock(out + size_t{i} * blockSize_);
     *blocksDelivered = count;
+    // The packs were counted in the file as it was: one written to meanwhile is cut, one cut
+    // short ends in empty sectors.
+    if (delivered_ == totalBlocks_) {
+        if (auto changed = source_.Changed())
+            ReportSourceProblem(std::move(*changed));
+    }
     return 0;
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 // One movie of a Video CD or Super Video CD as a track: 30 empty sectors, one Mode 2 Form 2
-// sector per good pack of the program stream, 45 empty sectors.
+// sector per good pack of the program stream, 45 empty sectors. A movie that changed while its
+// packs were read is told in SourceProblems() once the last block is out.
 
 #include <cstdint>
 
 #include "Engine/DPMs/DPM_Base.h"
+#include "Engine/DPMs/TrackSourceFile.h"
 #include "Engine/MPEG/MU_MPEG.h"
 
 class DPM_VCD_AVTrack : public DPM_Base {
@@ -39,6 +41,7 @@ class DPM_VCD_AVTrack : public DPM_Base {
     uint32_t trailingEmpty_ = 0;
     uint32_t delivered_ = 0;
     MURef scanner_ = nullptr;
+    TrackSourceFile source_;  // opened with the scanner
     uint16_t trackNumber_;
     int64_t nextPackPosition_ = 0;  // -1 once the packs are exhausted
     MU_MPEG_Info info_{};

@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-#include "Engine/DPMs/FileSystem/FS_SourceProblem.h"
+#include "Engine/DPMs/FS_SourceProblem.h"
 #include "Engine/FileTree/FileTreeHandles.h"
 
 namespace gui {

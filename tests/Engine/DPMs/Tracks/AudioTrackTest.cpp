@@ -9,6 +9,7 @@
 #include "Base/ByteOrder.h"
 #include "Base/Diagnostics.h"
 #include "Base/EngineErrors.h"
+#include "tests/Engine/DPMs/SourceChanges.h"
 #include "tests/Engine/DPMs/Tracks/Deliveries.h"
 #include "tests/Platform/Media/AudioFixtures.h"
 #include "tests/support/FailingReads.h"
@@ -156,6 +157,52 @@ TEST_F(AudioTrack, OnlyWhatFitsTheBuffer) {
     EXPECT_EQ(tracktest::Next(track, 10, 3 * 2352 + 5).blocks, 3u);
     uint32_t got = 0;
     EXPECT_EQ(track.NextBlocks(nullptr, 2352, 1, &got), kBadArgument);
+}
+
+// A sound file written to, or cut, while its blocks are read (after the first call): the
+// track keeps its planned length, and once its last block is out it tells how the file
+// changed, named by its path. WAV and AIFF are read straight from the file.
+TEST_F(AudioTrack, AFileThatChangesWhileItIsReadIsToldAndKeepsItsBlocks) {
+    const auto wav = audiotest::SoxTone(dir.Path() / "t.wav", 588 * 400, 44100, 2);
+    const auto aiff =
+        audiotest::Ffmpeg({"-i", wav.string(), "-c:a", "pcm_s16be"}, dir.Path() / "t.aiff");
+    struct Case {
+        const char* what;
+        std::filesystem::path source;
+        int64_t change;  // bytes added (or, below 0, cut) after the first call
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"WAV untouched", wav, 0, nullptr},         {"WAV grows", wav, 40'000, "grew"},
+        {"WAV shrinks", wav, -400'000, "shrank"},   {"AIFF grows", aiff, 40'000, "grew"},
+        {"AIFF shrinks", aiff, -400'000, "shrank"},
+    };
+    const auto blocksOf = [](const std::filesystem::path& source) {
+        DPM_Audio_Base track(source.c_str(), 1.0f);
+        EXPECT_EQ(Prepare(track), 400u);
+        return tracktest::Drain(track, 400, 16).bytes;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto file = dir.Path() / ("changing" + c.source.extension().string());
+        std::filesystem::copy_file(c.source, file,
+                                   std::filesystem::copy_options::overwrite_existing);
+        const uint64_t planned = std::filesystem::file_size(file);
+        DPM_Audio_Base track(file.c_str(), 1.0f);
+        ASSERT_EQ(Prepare(track), 400u);
+        const tracktest::Delivery first = tracktest::Next(track, 16, 16 * 2352);
+        ASSERT_EQ(first.blocks, 16u);
+        EXPECT_TRUE(track.SourceProblems().empty()) << "told once its last block is out";
+        dpmtest::ChangeFile(file, c.change);
+        const tracktest::Delivery rest = tracktest::Drain(track, 400 - 16, 16);
+        EXPECT_EQ(rest.result, kNone);
+        EXPECT_EQ(rest.blocks, 400u - 16);
+        if (c.change >= 0) {
+            EXPECT_TRUE(first.bytes + rest.bytes == blocksOf(c.source))
+                << "cut at its planned length";
+        }
+        dpmtest::ExpectTold(track, file, planned, c.change, c.problem);
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "Base/EngineErrors.h"
 #include "Engine/DPMs/VideoCD/DPM_VCD_AVTrack.h"
+#include "tests/Engine/DPMs/SourceChanges.h"
 #include "tests/Engine/MPEG/ScannerHelpers.h"
 #include "tests/Engine/MPEG/SyntheticStream.h"
 #include "tests/support/TempDir.h"
@@ -267,6 +268,42 @@ TEST(AVTrack, NextBlocksChecksItsArgumentsAndTheBuffer) {
     EXPECT_EQ(producer.NextBlocks(buffer.data(), static_cast<uint32_t>(buffer.size()), 10, &got),
               0);
     EXPECT_EQ(got, 0u);
+}
+
+// A movie written to, or cut, while its packs are read (after the first call): the track keeps
+// its planned length, and once its last block is out it tells how the file changed, named by
+// its path.
+TEST(AVTrack, AMovieThatChangesWhileItIsReadIsToldAndKeepsItsBlocks) {
+    struct Case {
+        const char* what;
+        int64_t change;  // bytes added (or, below 0, cut) after the first call
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"untouched", 0, nullptr},
+        {"grows", 40'000, "grew"},
+        {"shrinks", -int64_t{20 * mpegtest::kSectorPack}, "shrank"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto movie = MakeMovie(40, 8);  // 48 packs: 123 blocks
+        const uint64_t planned = std::filesystem::file_size(movie->file);
+        DPM_VCD_AVTrack producer(false, movie->file.c_str(), 2, &movie->walked.info);
+        uint16_t size = 0;
+        ASSERT_EQ(producer.PrepareAll(&size, nullptr, nullptr), 123u);
+        std::vector<uint8_t> buffer(16 * 2332);
+        uint32_t got = 0;
+        ASSERT_EQ(producer.NextBlocks(buffer.data(), uint32_t(buffer.size()), 16, &got), 0);
+        EXPECT_TRUE(producer.SourceProblems().empty()) << "told once its last block is out";
+        dpmtest::ChangeFile(movie->file, c.change);
+        uint32_t done = got;
+        while (done < 123 && got != 0) {
+            ASSERT_EQ(producer.NextBlocks(buffer.data(), uint32_t(buffer.size()), 16, &got), 0);
+            done += got;
+        }
+        EXPECT_EQ(done, 123u);
+        dpmtest::ExpectTold(producer, movie->file, planned, c.change, c.problem);
+    }
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #pragma once
-// A source file that did not match the layout when its data were streamed. The image keeps
-// its planned length (the fork is padded or cut), but the burn must not end as a success.
+// A source file that did not match the plan when a producer read it. The producer keeps its
+// planned length (a file-system fork is padded or cut, a track keeps its blocks), but the burn
+// must not end as a success.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 enum class FS_SourceProblemKind {
@@ -23,3 +25,7 @@ struct FS_SourceProblem {
 
 // "missing", "shrank", "grew", "read failed".
 const char* FS_SourceProblemText(FS_SourceProblemKind kind);
+
+// What a source planned at `plannedBytes` that is `nowBytes` long has become: grown, shrunk,
+// or nothing when the lengths agree.
+std::optional<FS_SourceProblemKind> FS_LengthChange(uint64_t plannedBytes, uint64_t nowBytes);
