@@ -91,6 +91,8 @@ QString leftOutReasonText(LeftOutReason reason) {
             return GuiString(GuiKey("Left Out No Tracks"));
         case LeftOutReason::kFilter:
             return GuiString(GuiKey("Left Out Filter"));
+        case LeftOutReason::kKindNotTaken:
+            return GuiString(GuiKey("Left Out Kind Not Taken"));
         case LeftOutReason::kOther:
             break;
     }

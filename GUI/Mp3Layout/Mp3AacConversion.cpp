@@ -15,6 +15,7 @@
 #include "GUI/LeftOut/LeftOutFiles.h"
 #include "GUI/Mp3Layout/Mp3LayoutCtlr.h"
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
+#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "GUI/Services/SharedState.h"
 #include "GUI/Services/TempFolderMgr.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
@@ -51,11 +52,19 @@ void ConvertAll(std::shared_ptr<Mp3AacConversion::Shared> shared,
             shared->waiting.pop_front();
             shared->current = QFileInfo(entry.source).fileName();
         }
-        // A destination not ending in ".wav" is written as AIFF.
-        AudioBMP_Mgr converter({{QFile::encodeName(entry.source).toStdString(),
-                                 QFile::encodeName(entry.output).toStdString()}},
-                               nullptr, &shared->cancel);
-        entry.converted = converter.convertFile() == AudioBMP_Mgr::Result::kDone;
+        AudioMeasure measure;
+        const std::optional<LeftOutReason> problem = convertedTrackProblem(
+            entry.source, entry.output,
+            [&] {
+                // A destination not ending in ".wav" is written as AIFF.
+                AudioBMP_Mgr converter({{QFile::encodeName(entry.source).toStdString(),
+                                         QFile::encodeName(entry.output).toStdString()}},
+                                       nullptr, &shared->cancel);
+                return converter.convertFile() == AudioBMP_Mgr::Result::kDone;
+            },
+            &measure);
+        entry.converted = !problem;
+        entry.problem = problem.value_or(entry.problem);
         std::lock_guard<std::mutex> lock(shared->mutex);
         shared->done.push_back(std::move(entry));
     }
@@ -103,8 +112,10 @@ void Mp3AacConversion::enqueue(const QString& source, FS_Node* parent) {
         model_.Post(PYQ_NoFreeSpaceNotification);
         return;
     }
+    Entry entry{output, source, parent, AnchorForNew()};
+    entry.ticket = lastTicket_;
     std::lock_guard<std::mutex> lock(shared_->mutex);
-    shared_->waiting.push_back({output, source, parent, false});
+    shared_->waiting.push_back(std::move(entry));
     if (shared_->running)
         return;
     shared_->running = true;
@@ -121,16 +132,40 @@ void Mp3AacConversion::enqueue(const QString& source, FS_Node* parent) {
     });
 }
 
+Mp3AacConversion::Anchor Mp3AacConversion::AnchorForNew() {
+    const uint32_t listed = SizeOfList(model_.listRef_);
+    FS_Node* last = listed > 0 ? NodeAtIndex(model_.listRef_, listed - 1) : nullptr;
+    const Anchor anchor = lastQueued_.ticket != 0 && lastQueued_.lastListed == last
+                              ? Anchor{nullptr, lastQueued_.ticket}
+                              : Anchor{last, 0};
+    lastQueued_ = {++lastTicket_, last};
+    return anchor;
+}
+
+FS_Node* Mp3AacConversion::FollowedFile(const Entry& entry) const {
+    Anchor at = entry.after;
+    while (at.ticket != 0) {
+        const auto it = placed_.find(at.ticket);
+        if (it == placed_.end())
+            return nullptr;
+        at = it->second;
+    }
+    return at.node;
+}
+
 void Mp3AacConversion::TakeResults(const std::vector<Entry>& entries) {
     LeftOutFiles invalid;
     for (const Entry& entry : entries) {
+        // Not added: what follows it takes its place.
+        placed_[entry.ticket] = entry.after;
         if (entry.converted) {
-            AddConverted(entry);
+            if (FS_Node* node = AddConverted(entry))
+                placed_[entry.ticket] = {node, 0};
             continue;
         }
         // A file that could not be converted leaves nothing behind and nothing to burn.
         RemoveOutput(entry.output);
-        invalid.push_back({entry.source, LeftOutReason::kNotConverted});
+        invalid.push_back({entry.source, entry.problem});
     }
     TreeInfo(model_.treeData_, nullptr, nullptr, nullptr, nullptr, true);
     model_.Reload();
@@ -144,14 +179,14 @@ void Mp3AacConversion::TakeResults(const std::vector<Entry>& entries) {
         model_.Post(PYQ_InvalidAudioFileDroppedNotification, leftOutUserInfo(invalid));
 }
 
-void Mp3AacConversion::AddConverted(const Entry& entry) {
+FS_Node* Mp3AacConversion::AddConverted(const Entry& entry) {
     FS_Tree* tree = model_.treeData_;
     const QByteArray path = entry.output.toUtf8();
     FS_Node* node = initNode(
         path.constData(), QFileInfo(entry.output).fileName().toUtf8().constData(), nullptr, false);
     if (IsValid(node) == 0 || !model_.QueueForEncoding(node)) {
         termNode(node);
-        return;
+        return nullptr;
     }
     // The folder may have left the layout meanwhile: its handle is only compared with the
     // tree's live nodes; the result then goes to the root.
@@ -161,11 +196,12 @@ void Mp3AacConversion::AddConverted(const Entry& entry) {
                           : GetRootTreeNode(tree);
     if (AddTreeNode(tree, node, parent) != 0) {
         model_.Discard(node);
-        return;
+        return nullptr;
     }
-    model_.AppendToPlayList(node);
+    model_.InsertInPlayListAfter(node, FollowedFile(entry));
     model_.setupNodeInfo(node);
     model_.Reload();
+    return node;
 }
 
 }  // namespace gui

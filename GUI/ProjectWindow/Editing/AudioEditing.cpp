@@ -480,6 +480,7 @@ void BaseLayoutWinCtlr::movieIdleFunction(platform::kit::Timer& /*timer*/) {
 // ---- AAC conversion sheet ----
 
 void BaseLayoutWinCtlr::ALConvertAACToAIFF(const Notification& /*notification*/) {
+    aacConversionUnderWay = true;
     ShowAACConversionSheet();
 }
 
@@ -528,6 +529,7 @@ void BaseLayoutWinCtlr::ShowAACConversionSheet() {
 }
 
 void BaseLayoutWinCtlr::ALFinishedConvertingAACToAIFF(const Notification& notification) {
+    aacConversionUnderWay = false;
     auto* sheet = outlet<QDialog>(QStringLiteral("PSWindow"));
     if (aacSheetWait != nullptr) {
         // Finished before its sheet showed: the sheet that is up is not the conversion's.
@@ -705,22 +707,10 @@ void ShowAudioAlert(platform::kit::Window* window, const char* titleKey, const c
     ShowAudioAlert(window, titleKey, GuiString(messageKey), buttons, std::move(onEnd));
 }
 
-// The alert of `titleKey` and `messageKey` naming the files the notification says were left
-// out: the first ones in its message, every one in its details.
-void ShowLeftOutAlert(platform::kit::Window* window, const char* titleKey, const char* messageKey,
-                      const Notification& notification) {
-    const LeftOutFiles files = leftOutOfUserInfo(notification.userInfo);
-    ShowAudioAlert(window, titleKey,
-                   withLeftOutLines(GuiString(messageKey), files,
-                                    leftOutTotalOfUserInfo(notification.userInfo)),
-                   {}, {}, allLeftOutLines(files));
-}
-
 }  // namespace
 
 void BaseLayoutWinCtlr::ALtooManyAudioTracks(const Notification& notification) {
-    ShowLeftOutAlert(window(), GuiKey("Too Many Tracks Title"), GuiKey("Too Many Tracks"),
-                     notification);
+    GatherLeftOut(notification, true);
 }
 
 void BaseLayoutWinCtlr::invalidAudioFile(const Notification& notification) {
@@ -730,8 +720,7 @@ void BaseLayoutWinCtlr::invalidAudioFile(const Notification& notification) {
                        GuiKey("Audio Module Not Installed"));
         return;
     }
-    ShowLeftOutAlert(window(), GuiKey("Invalid Audio Track(s)"),
-                     GuiKey("Audio Tracks Will NOT Be Added"), notification);
+    GatherLeftOut(notification, false);
 }
 
 void BaseLayoutWinCtlr::ALNoCDDBMatchesFound(const Notification& /*notification*/) {

@@ -129,8 +129,8 @@ TEST_F(Mp3LayoutTest, DroppedFilesListInTheirOrderAndThoseWithoutSoundAreNamed) 
                                  {PathOf("in/gone.mp3"), LeftOutReason::kDanglingLink},
                                  {PathOf("in/loop.mp3"), LeftOutReason::kLinkLoop},
                                  {PathOf("in/null.mp3"), LeftOutReason::kNotRegular},
-                                 {PathOf("in/notes.txt"), LeftOutReason::kFilter}}));
-    ASSERT_FALSE(alerts.shown().empty());
+                                 {PathOf("in/notes.txt"), LeftOutReason::kNotSound}}));
+    Until([&] { return !alerts.shown().empty(); }, "the alert");
     EXPECT_EQ(alerts.shown().back().title, "Invalid Audio Track(s)");
     EXPECT_TRUE(alerts.shown().back().message.contains(PathOf("in/gone.mp3")));
 }
