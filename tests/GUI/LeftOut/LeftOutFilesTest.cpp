@@ -95,6 +95,7 @@ TEST(LeftOutLines, EachReasonHasItsOwnWords) {
         {LeftOutReason::kNotConverted, "Left Out Not Converted"},
         {LeftOutReason::kNoTracks, "Left Out No Tracks"},
         {LeftOutReason::kFilter, "Left Out Filter"},
+        {LeftOutReason::kKindNotTaken, "Left Out Kind Not Taken"},
     };
     for (const auto& [reason, key] : table)
         EXPECT_EQ(gui::leftOutReasonText(reason), QString::fromLatin1(key));
