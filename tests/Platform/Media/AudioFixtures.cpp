@@ -34,6 +34,7 @@ std::filesystem::path Sine(const std::filesystem::path& out, double seconds, int
 }
 
 std::filesystem::path AacOfAbsurdSampleSize(const std::filesystem::path& out) {
+    std::filesystem::create_directories(out.parent_path());
     Sine(out, 1.0, 44100, 2, {"-c:a", "aac"});
     std::string bytes;
     {
