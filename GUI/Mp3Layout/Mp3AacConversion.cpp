@@ -112,8 +112,11 @@ void Mp3AacConversion::enqueue(const QString& source, FS_Node* parent) {
         model_.Post(PYQ_NoFreeSpaceNotification);
         return;
     }
-    Entry entry{output, source, parent, AnchorForNew()};
-    entry.ticket = lastTicket_;
+    Entry entry;
+    entry.output = output;
+    entry.source = source;
+    entry.parent = parent;
+    PlaceNew(entry);
     std::lock_guard<std::mutex> lock(shared_->mutex);
     shared_->waiting.push_back(std::move(entry));
     if (shared_->running)
@@ -132,14 +135,14 @@ void Mp3AacConversion::enqueue(const QString& source, FS_Node* parent) {
     });
 }
 
-Mp3AacConversion::Anchor Mp3AacConversion::AnchorForNew() {
+void Mp3AacConversion::PlaceNew(Entry& entry) {
     const uint32_t listed = SizeOfList(model_.listRef_);
     FS_Node* last = listed > 0 ? NodeAtIndex(model_.listRef_, listed - 1) : nullptr;
-    const Anchor anchor = lastQueued_.ticket != 0 && lastQueued_.lastListed == last
-                              ? Anchor{nullptr, lastQueued_.ticket}
-                              : Anchor{last, 0};
-    lastQueued_ = {++lastTicket_, last};
-    return anchor;
+    entry.after = lastQueued_.ticket != 0 && lastQueued_.lastListed == last
+                      ? Anchor{nullptr, lastQueued_.ticket}
+                      : Anchor{last, 0};
+    entry.ticket = ++lastTicket_;
+    lastQueued_ = {entry.ticket, last};
 }
 
 FS_Node* Mp3AacConversion::FollowedFile(const Entry& entry) const {

@@ -54,9 +54,9 @@ class Mp3AacConversion {
     void TakeResults(const std::vector<Entry>& entries);
     // The node the result was added as; null when it was not.
     FS_Node* AddConverted(const Entry& entry);
-    // Where a new entry's result goes: behind the play list's last file, or behind the entry
-    // queued just before it when nothing was listed since.
-    Anchor AnchorForNew();
+    // Gives a new entry its ticket and its place: behind the play list's last file, or behind
+    // the entry queued just before it when nothing was listed since.
+    void PlaceNew(Entry& entry);
     // The play-list file the entry's result follows now; null for the first place.
     FS_Node* FollowedFile(const Entry& entry) const;
 

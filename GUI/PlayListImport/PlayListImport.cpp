@@ -308,7 +308,7 @@ std::optional<PlayList> parseTXTPlaylistText(const QByteArray& bytes,
             name = artist = location = FieldSpan{};
             if (entry.name.isEmpty() || entry.location.isEmpty() ||
                 entry.location == QStringLiteral("/")) {
-                if (std::exchange(rowHasText, false))
+                if (rowHasText)
                     NoteUnread(line, limits);
             } else if (UsableEntry(entry, limits)) {
                 counted += CountedEntry(entry, limits) ? 1 : 0;

@@ -2,6 +2,9 @@
 // out is gathered from the notifications that tell of it, and named together once the adding
 // and its conversions are over.
 
+#include <algorithm>
+#include <utility>
+
 #include "GUI/LayoutFill/LayoutFiller.h"
 #include "GUI/LeftOut/LeftOutFiles.h"
 #include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"

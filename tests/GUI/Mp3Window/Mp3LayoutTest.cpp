@@ -25,6 +25,7 @@
 #include "tests/GUI/support/LayoutFills.h"
 #include "tests/Platform/Media/AudioFixtures.h"
 #include "tests/support/Kit/KitTesting.h"
+#include "tests/support/OrdinaryUser.h"
 
 namespace mp3windowtest {
 namespace mp3layouttest {
@@ -224,6 +225,33 @@ TEST_F(Mp3LayoutTest, AnAacFileThatDecodesToNothingAndAFlacFileAreNamed) {
     ASSERT_EQ(alerts.shown().size(), before + 1);
     EXPECT_TRUE(alerts.shown().back().message.contains(PathOf("in/real.flac")));
     EXPECT_TRUE(alerts.shown().back().message.contains(PathOf("in/absurd.m4a")));
+}
+
+// A WAV and an AAC file the user may not read are named so, not as files without sound; an
+// ordinary user's suite of its own (the process stays that user).
+class Mp3UnreadableTest : public Mp3LayoutTest {
+  protected:
+    // The window comes once the process is the ordinary user's.
+    void SetUp() override {}
+};
+
+TEST_F(Mp3UnreadableTest, FilesTheUserMayNotReadAreNamedSo) {
+    Tone("in/locked.wav");
+    Aac("in/locked.m4a");
+    Mp3("in/song.mp3");
+    testsupport::OpenToEveryone(dir.Path());
+    for (const char* locked : {"in/locked.wav", "in/locked.m4a"})
+        fs::permissions(dir.Path() / locked, fs::perms::none);
+    ASSERT_TRUE(testsupport::BecomeOrdinaryUser());
+    NewWindow();
+    NotificationRecorder notes({gui::PYQ_InvalidAudioFileDroppedNotification});
+    ASSERT_TRUE(DropFiles({"in/locked.wav", "in/locked.m4a", "in/song.mp3"}));
+    Until([] { return platform::kit::liveWorkers() == 0; }, "the workers");
+    ASSERT_EQ(notes.received().size(), 1u);
+    EXPECT_EQ(gui::leftOutOfUserInfo(notes.received().front().userInfo),
+              (gui::LeftOutFiles{{PathOf("in/locked.wav"), gui::LeftOutReason::kNoReadPermission},
+                                 {PathOf("in/locked.m4a"), gui::LeftOutReason::kNoReadPermission}}));
+    EXPECT_EQ(PlayList(), QStringList{"song.mp3"});
 }
 
 TEST_F(Mp3LayoutTest, AConvertedFileWhoseFolderLeftTheLayoutGoesToTheRoot) {
