@@ -63,8 +63,8 @@ void AudioLayoutCtlr::setPlayList(const PlayList& playList, const LeftOutFiles& 
     post(PYQ_LayoutChangedNotification);
     if (!leftOut_.empty())
         post(PYQ_InvalidAudioFileDroppedNotification,
-             leftOutUserInfo(leftOut_, leftOut_.size() - unread.size() +
-                                           std::max(unreadTotal, unread.size())));
+             leftOutUserInfo(
+                 leftOut_, leftOut_.size() - unread.size() + std::max(unreadTotal, unread.size())));
     leftOut_.clear();
     if (!overLimit.empty() || notKept > 0)
         post(PYQ_AudioTooManyTracksNotification,

@@ -343,8 +343,7 @@ std::optional<PlayList> parseXMLPlaylistDocument(const QByteArray& document,
         ++number;
         bool ok = false;
         const qlonglong id = item.toMap().value(QStringLiteral("Track ID")).toLongLong(&ok);
-        const QVariantMap track =
-            ok ? tracks.value(QString::number(id)).toMap() : QVariantMap();
+        const QVariantMap track = ok ? tracks.value(QString::number(id)).toMap() : QVariantMap();
         const QString location = track.value(QStringLiteral("Location")).toString();
         PlayListEntry entry{
             Bounded(track.value(QStringLiteral("Name")).toString(), kLongestTrackName),

@@ -88,8 +88,10 @@ class LeftOutRoutes : public AudioWindowFixture, public ::testing::WithParamInte
         }
         const std::string list =
             xml ? "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>Tracks</key><dict>" +
-                      tracks + "</dict><key>Playlists</key><array><dict><key>Playlist Items"
-                      "</key><array>" + items + "</array></dict></array></dict></plist>"
+                      tracks +
+                      "</dict><key>Playlists</key><array><dict><key>Playlist Items"
+                      "</key><array>" +
+                      items + "</array></dict></array></dict></plist>"
                 : text;
         const char* name = xml ? "list.xml" : "list.txt";
         dir.WriteFile(name, list);
@@ -140,9 +142,11 @@ TEST_P(OneAddingOneAlertTest, EveryReasonOfOneAddingIsNamedInOneAlert) {
         named.push_back({"e-good.wav", "Left Out Track Limit"});
     for (const auto& [file, reason] : named)
         EXPECT_EQ(message.count(PathOf(std::string("in/") + file) + ": " + reason), 1)
-            << file << "\n" << message.toStdString();
+            << file << "\n"
+            << message.toStdString();
     EXPECT_EQ(message.count(QLatin1Char('\n')), static_cast<qsizetype>(named.size()) + 1)
-        << "one line a file, after the message and a blank line:\n" << message.toStdString();
+        << "one line a file, after the message and a blank line:\n"
+        << message.toStdString();
     if (intoList) {
         EXPECT_EQ(SizeOfList(List().listData()), 99u);
         EXPECT_FALSE(Titles().contains("b-absurd.aif"));

@@ -466,7 +466,8 @@ TEST_F(PlayListTest, EntriesPastTheTracksOfADiscAreNamedAndCounted) {
 TEST_F(PlayListTest, RelativeLocationsAreReadAgainstTheListsFolder) {
     std::filesystem::create_directories(dir.Path() / "lists" / "rel");
     const QString song = QString::fromStdString(
-        projectwindowtest::SoxSine(dir.Path() / "lists" / "rel" / "relsong.wav", 0.2, 0.3).string());
+        projectwindowtest::SoxSine(dir.Path() / "lists" / "rel" / "relsong.wav", 0.2, 0.3)
+            .string());
     dir.WriteFile("lists/list.txt",
                   "Name\tLocation\rRelative\trel/relsong.wav\rColons\trel:relsong.wav\r"
                   "Gone\trel/gone.wav\r");
@@ -541,12 +542,17 @@ TEST_F(PlayListTest, RowsThatCannotBeReadAreNamed) {
         ASSERT_EQ(alerts.shown().size(), before + 1);
         const platform::kit::ShownAlert& alert = alerts.shown().back();
         EXPECT_EQ(alert.title, "This is not a play list");
-        EXPECT_TRUE(alert.message.startsWith("\"" + PathOf(c.name) + "\" holds no track that can be read:"))
+        EXPECT_TRUE(
+            alert.message.startsWith("\"" + PathOf(c.name) + "\" holds no track that can be read:"))
             << alert.message.toStdString();
         for (const int row : c.rows)
-            EXPECT_EQ(alert.message.count(QStringLiteral("\"%1\", row %2: ").arg(PathOf(c.name)).arg(row)), 1)
-                << row << "\n" << alert.message.toStdString();
-        EXPECT_EQ(alert.message.count(QLatin1Char('\n')), static_cast<qsizetype>(c.rows.size()) + 1);
+            EXPECT_EQ(alert.message.count(
+                          QStringLiteral("\"%1\", row %2: ").arg(PathOf(c.name)).arg(row)),
+                      1)
+                << row << "\n"
+                << alert.message.toStdString();
+        EXPECT_EQ(alert.message.count(QLatin1Char('\n')),
+                  static_cast<qsizetype>(c.rows.size()) + 1);
     }
     EXPECT_EQ(AudioDocuments(), 0u);
     dir.WriteFile("mixed.txt", "Name\tLocation\rGood\t" + a.toStdString() + "\rjunk\r");

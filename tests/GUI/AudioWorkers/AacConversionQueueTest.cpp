@@ -11,8 +11,8 @@
 
 #include "GUI/AudioWorkers/AacConversionQueue.h"
 #include "GUI/LeftOut/LeftOutFiles.h"
-#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
+#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "GUI/Services/SharedState.h"
 #include "GUI/Services/TempFolderMgr.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
@@ -296,7 +296,8 @@ TEST_F(AacConversionQueueTest, AFileThatCannotBeConvertedIsNotInserted) {
 // without samples, and its temporary file goes. Both a source whose sample table the decoder
 // cannot follow and a conversion that writes no samples.
 TEST_F(AacConversionQueueTest, AResultWithoutSamplesIsNamedAndNotInserted) {
-    const QString absurd = testsupport::Q(audiotest::AacOfAbsurdSampleSize(dir.Path() / "absurd.m4a"));
+    const QString absurd =
+        testsupport::Q(audiotest::AacOfAbsurdSampleSize(dir.Path() / "absurd.m4a"));
     AacConversionQueue real(list);
     real.convertAACToAIFFTitleArtistPosition(absurd, {}, {}, -1);
     UntilIdle(real);

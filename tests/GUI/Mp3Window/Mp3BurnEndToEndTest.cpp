@@ -131,8 +131,8 @@ TEST_F(Mp3BurnEndToEndTest, ConvertedFilesAreOnTheDiscsPlayListInTheDroppedOrder
     ASSERT_NE(documentWindow, nullptr);
     Tone("in/a.wav", 1.0);
     for (const char* name : {"x.m4a", "y.m4a"})
-        Tool("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=1",
-                        "-c:a", "aac", PathOf(std::string("in/") + name).toStdString()});
+        Tool("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:a",
+                        "aac", PathOf(std::string("in/") + name).toStdString()});
     ASSERT_TRUE(DropFiles({"in/x.m4a", "in/a.wav", "in/y.m4a"}));
     Until([&] { return !Model().isConvertingAAC() && PlayList().size() == 3; }, "converted");
     EXPECT_EQ(PlayList(), (QStringList{"x.mp3", "a.mp3", "y.mp3"}));

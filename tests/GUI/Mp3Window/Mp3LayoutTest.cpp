@@ -11,7 +11,6 @@
 
 #include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/LeftOut/LeftOutFiles.h"
-#include "tests/GUI/ProjectWindow/support/AudioWindowTesting.h"
 #include "GUI/Project/LayoutFileIO.h"
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
 #include "GUI/Services/SharedState.h"
@@ -22,6 +21,7 @@
 #include "Platform/Kit/Widgets/Tables/DropTarget.h"
 #include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
 #include "tests/GUI/Mp3Window/Mp3WindowFixture.h"
+#include "tests/GUI/ProjectWindow/support/AudioWindowTesting.h"
 #include "tests/GUI/support/LayoutFills.h"
 #include "tests/Platform/Media/AudioFixtures.h"
 #include "tests/support/Kit/KitTesting.h"
@@ -187,10 +187,13 @@ TEST_F(Mp3LayoutTest, ConvertedFilesKeepTheirDroppedPlaceInThePlayList) {
     ASSERT_TRUE(DropFiles({"in/x.m4a", "in/a.mp3", "in/y.m4a", "in/w.m4a", "in/b.wav"}));
     // Dropped while the first drop's files convert.
     ASSERT_TRUE(DropFiles({"in/v.aac", "in/c.mp3"}));
-    Until([&] { return !Model().isConvertingAAC() && notes.count(
-                           gui::PYQ_FinishedConvertingAACToAIFFNotification) >= 1 &&
-                       platform::kit::liveWorkers() == 0; },
-          "conversions finished");
+    Until(
+        [&] {
+            return !Model().isConvertingAAC() &&
+                   notes.count(gui::PYQ_FinishedConvertingAACToAIFFNotification) >= 1 &&
+                   platform::kit::liveWorkers() == 0;
+        },
+        "conversions finished");
     Until([&] { return PlayList().size() == 8; }, "every file listed");
     EXPECT_EQ(PlayList(), (QStringList{"first.mp3", "x.mp3", "a.mp3", "y.mp3", "w.mp3", "b.mp3",
                                        "v.mp3", "c.mp3"}));
@@ -201,8 +204,8 @@ TEST_F(Mp3LayoutTest, ConvertedFilesKeepTheirDroppedPlaceInThePlayList) {
 TEST_F(Mp3LayoutTest, AnAacFileThatDecodesToNothingAndAFlacFileAreNamed) {
     audiotest::AacOfAbsurdSampleSize(dir.Path() / "in" / "absurd.m4a");
     Tone("in/song.wav");
-    const auto flac =
-        isotest::RunTool({"sox", PathOf("in/song.wav").toStdString(), PathOf("in/real.flac").toStdString()});
+    const auto flac = isotest::RunTool(
+        {"sox", PathOf("in/song.wav").toStdString(), PathOf("in/real.flac").toStdString()});
     ASSERT_EQ(flac.exitCode, 0) << flac.errors;
     NotificationRecorder notes({gui::PYQ_FinishedConvertingAACToAIFFNotification,
                                 gui::PYQ_InvalidAudioFileDroppedNotification});
@@ -214,8 +217,9 @@ TEST_F(Mp3LayoutTest, AnAacFileThatDecodesToNothingAndAFlacFileAreNamed) {
     for (const auto& notification : notes.received())
         for (const gui::LeftOutFile& file : gui::leftOutOfUserInfo(notification.userInfo))
             named.push_back(file);
-    EXPECT_EQ(named, (gui::LeftOutFiles{{PathOf("in/real.flac"), gui::LeftOutReason::kKindNotTaken},
-                                        {PathOf("in/absurd.m4a"), gui::LeftOutReason::kNoSamples}}));
+    EXPECT_EQ(named,
+              (gui::LeftOutFiles{{PathOf("in/real.flac"), gui::LeftOutReason::kKindNotTaken},
+                                 {PathOf("in/absurd.m4a"), gui::LeftOutReason::kNoSamples}}));
     EXPECT_EQ(PlayList(), QStringList{"song.mp3"});
     EXPECT_EQ(Titles(Root()), QStringList{"song.mp3"});
     // One drop, one alert.
@@ -248,9 +252,10 @@ TEST_F(Mp3UnreadableTest, FilesTheUserMayNotReadAreNamedSo) {
     ASSERT_TRUE(DropFiles({"in/locked.wav", "in/locked.m4a", "in/song.mp3"}));
     Until([] { return platform::kit::liveWorkers() == 0; }, "the workers");
     ASSERT_EQ(notes.received().size(), 1u);
-    EXPECT_EQ(gui::leftOutOfUserInfo(notes.received().front().userInfo),
-              (gui::LeftOutFiles{{PathOf("in/locked.wav"), gui::LeftOutReason::kNoReadPermission},
-                                 {PathOf("in/locked.m4a"), gui::LeftOutReason::kNoReadPermission}}));
+    EXPECT_EQ(
+        gui::leftOutOfUserInfo(notes.received().front().userInfo),
+        (gui::LeftOutFiles{{PathOf("in/locked.wav"), gui::LeftOutReason::kNoReadPermission},
+                           {PathOf("in/locked.m4a"), gui::LeftOutReason::kNoReadPermission}}));
     EXPECT_EQ(PlayList(), QStringList{"song.mp3"});
 }
 
