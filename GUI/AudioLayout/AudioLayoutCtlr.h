@@ -84,8 +84,11 @@ class AudioLayoutCtlr : public AudioListModel, public platform::kit::TableDelega
                               std::function<void()> finish) override;
 
     // ---- the rest of the list's operations ----
-    // Adds the entries' files in order, with their titles and artists as CD-Text.
-    void setPlayList(const PlayList& playList);
+    // Adds the entries' files in order, with their titles and artists as CD-Text; names the
+    // entries it leaves out with `unread` (rows of the list that gave no entry, of
+    // `unreadTotal`) and counts `notKept` entries past the limit beside those named.
+    void setPlayList(const PlayList& playList, const LeftOutFiles& unread = {},
+                     size_t unreadTotal = 0, size_t notKept = 0);
     // Measures the files of a play list's entries (off the main thread); what it answers
     // offers the measures to setPlayList while it is held.
     static std::function<std::shared_ptr<void>()> preparePlayList(const PlayList& playList);

@@ -412,8 +412,12 @@ bool AudioLayoutCtlr::AddOneFile(const QString& path, int& row, std::vector<CDTr
     if (IsRefusedM4P(path))
         return true;
     if (!FilterTakes(path)) {
-        // The filter's choice, unless the file holds no sound at all.
-        leftOut_.push_back({path, trackFileProblem(path).value_or(LeftOutReason::kFilter)});
+        // The filter's choice, unless the file holds no sound at all; under "All" no filter
+        // chose: the window takes no sound of that kind.
+        const LeftOutReason choice = filterExtension_ == GuiString(GuiKey("All"))
+                                         ? LeftOutReason::kKindNotTaken
+                                         : LeftOutReason::kFilter;
+        leftOut_.push_back({path, trackFileProblem(path).value_or(choice)});
         return true;
     }
     const uint32_t before = TrackCount(listData_);

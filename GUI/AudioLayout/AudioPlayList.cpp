@@ -2,6 +2,8 @@
 // stops at the track limit. Entries whose file makes no track (or is not there) are named, as
 // those past the limit are.
 
+#include <algorithm>
+
 #include "GUI/AudioLayout/AudioLayoutCtlr.h"
 #include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
@@ -23,7 +25,9 @@ std::function<std::shared_ptr<void>()> AudioLayoutCtlr::preparePlayList(const Pl
     };
 }
 
-void AudioLayoutCtlr::setPlayList(const PlayList& playList) {
+void AudioLayoutCtlr::setPlayList(const PlayList& playList, const LeftOutFiles& unread,
+                                  size_t unreadTotal, size_t notKept) {
+    leftOut_ = unread;
     LeftOutFiles overLimit;
     for (size_t i = 0; i < playList.size(); ++i) {
         const PlayListEntry& entry = playList[i];
@@ -61,9 +65,14 @@ void AudioLayoutCtlr::setPlayList(const PlayList& playList) {
     reloadTable();
     post(PYQ_TracksAddedNotification);
     post(PYQ_LayoutChangedNotification);
-    ReportLeftOut();
-    if (!overLimit.empty())
-        post(PYQ_AudioTooManyTracksNotification, leftOutUserInfo(overLimit));
+    if (!leftOut_.empty())
+        post(PYQ_InvalidAudioFileDroppedNotification,
+             leftOutUserInfo(
+                 leftOut_, leftOut_.size() - unread.size() + std::max(unreadTotal, unread.size())));
+    leftOut_.clear();
+    if (!overLimit.empty() || notKept > 0)
+        post(PYQ_AudioTooManyTracksNotification,
+             leftOutUserInfo(overLimit, overLimit.size() + notKept));
 }
 
 }  // namespace gui

@@ -76,10 +76,11 @@ void AudioWinCtlr::awakeFromNib() {
     ALrefreshAudio();
 }
 
-void AudioWinCtlr::loadPlayList(const PlayList& playList) {
+void AudioWinCtlr::loadPlayList(const PlayList& playList, const LeftOutFiles& unread,
+                                size_t unreadTotal, size_t notKept) {
     window();
     if (audioList_ != nullptr)
-        audioList_->setPlayList(playList);
+        audioList_->setPlayList(playList, unread, unreadTotal, notKept);
 }
 
 void AudioWinCtlr::windowWillClose(platform::kit::Window& window) {

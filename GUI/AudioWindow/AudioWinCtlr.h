@@ -31,8 +31,10 @@ class AudioWinCtlr : public BaseLayoutWinCtlr {
     ~AudioWinCtlr() override;
 
     void awakeFromNib() override;
-    // Hands a play list to the track list; nothing without one.
-    void loadPlayList(const PlayList& playList);
+    // Hands a play list, and what its reading left out, to the track list; nothing without
+    // one.
+    void loadPlayList(const PlayList& playList, const LeftOutFiles& unread = {},
+                      size_t unreadTotal = 0, size_t notKept = 0);
     void loadLayout(LayoutFileIO& layoutFile) override;
     void saveLayout(LayoutFileIO& layoutFile) override;
     // The window is closing: the options drawer closes, the list's workers end, the preview

@@ -59,6 +59,8 @@ struct AacConversionQueue::Shared {
         bool converted = false;
         bool cancelled = false;  // by the user's Cancel, before or while it was converted
         AudioMeasure measure{};  // of the converted file, taken on the worker
+        // Why it makes no track, when it was not converted.
+        LeftOutReason problem = LeftOutReason::kNotConverted;
         // What the result follows in the list: a track, or an entry queued before it (its
         // ticket); neither puts it first. Results of one drop thus keep the drop's order
         // whatever goes in around them before the batch ends.
@@ -198,17 +200,21 @@ void AacConversionQueue::Shared::Run(const std::shared_ptr<Shared>& self) {
     Entry entry;
     std::vector<Entry> batch;
     while (self->Next(&entry, &batch)) {
-        const AudioBMP_Mgr::Result result =
-            self->convert(LocalPath(entry.source), LocalPath(entry.destination), &self->cancel);
-        const bool converted = result == AudioBMP_Mgr::Result::kDone;
         // Measured here, so that the record built on the main thread opens nothing.
-        const AudioMeasure measure =
-            converted ? MeasureWithDecoder(entry.destination) : AudioMeasure{};
+        AudioMeasure measure;
+        const std::optional<LeftOutReason> problem = convertedTrackProblem(
+            entry.source, entry.destination,
+            [&] {
+                return self->convert(LocalPath(entry.source), LocalPath(entry.destination),
+                                     &self->cancel) == AudioBMP_Mgr::Result::kDone;
+            },
+            &measure);
         const std::lock_guard lock(self->mutex);
         Entry& done = self->queue[self->converting];
         done.cancelled = done.ticket <= self->cancelledThrough;
-        done.converted = converted && !done.cancelled;
+        done.converted = !problem && !done.cancelled;
         done.measure = measure;
+        done.problem = problem.value_or(done.problem);
         ++self->converting;
     }
     performOnMainThread([self, &batch] { InsertWhenIdle(self, std::move(batch)); }, true);
@@ -228,9 +234,11 @@ void AacConversionQueue::Shared::InsertWhenIdle(const std::shared_ptr<Shared>& s
 
 FS_Node* AacConversionQueue::Shared::InsertOne(const Entry& entry) {
     FS_List* list = host->trackList();
-    FS_Node* node =
-        initNode(entry.destination.toUtf8().constData(),
-                 QFileInfo(entry.destination).fileName().toUtf8().constData(), nullptr, false);
+    // A play list's entry keeps its name in the list, as the entries beside it do.
+    const QString title =
+        entry.title.isEmpty() ? QFileInfo(entry.destination).fileName() : entry.title;
+    FS_Node* node = initNode(entry.destination.toUtf8().constData(), title.toUtf8().constData(),
+                             nullptr, false);
     if (list == nullptr || node == nullptr) {
         termNode(node);
         return nullptr;
@@ -279,7 +287,7 @@ void AacConversionQueue::Shared::Insert(std::vector<Entry> batch) {
             if (entry.cancelled)
                 cancelled.push_back(cancelledConversion(entry.source));
             else if (!entry.converted)
-                invalid.push_back({entry.source, LeftOutReason::kNotConverted});
+                invalid.push_back({entry.source, entry.problem});
             continue;
         }
         if (!overLimit.empty() || TrackCount(host->trackList()) > kMostRowsBeforeAnother) {

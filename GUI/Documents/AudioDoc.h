@@ -10,9 +10,10 @@ namespace gui {
 class AudioDoc : public LayoutDocument<AudioWinCtlr>, public PlayListDocument {
   public:
     // Passed on to the window; nothing without one.
-    void loadPlayList(const PlayList& playList) override {
+    void loadPlayList(const PlayList& playList, const LeftOutFiles& unread, size_t unreadTotal,
+                      size_t notKept) override {
         if (AudioWinCtlr* window = layoutWindow())
-            window->loadPlayList(playList);
+            window->loadPlayList(playList, unread, unreadTotal, notKept);
     }
 };
 

@@ -132,6 +132,8 @@ QString leftOutReasonText(LeftOutReason reason) {
             return GuiString(GuiKey("Left Out Empty Folder"));
         case LeftOutReason::kNothingOfKind:
             return GuiString(GuiKey("Left Out Nothing Of Kind"));
+        case LeftOutReason::kKindNotTaken:
+            return GuiString(GuiKey("Left Out Kind Not Taken"));
         case LeftOutReason::kOther:
             break;
     }

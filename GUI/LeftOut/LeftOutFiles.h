@@ -33,6 +33,7 @@ enum class LeftOutReason {
     kNotMpeg,       // no MPEG stream of the kind the disc takes
     kEmptyFolder,   // a folder holding nothing at all
     kNothingOfKind, // a folder holding nothing of the window's kind
+    kKindNotTaken,  // a sound file of a kind the window takes under no filter
     kOther,         // the folder walk's own words, in `why`
 };
 
@@ -43,6 +44,14 @@ struct LeftOutFile {
     bool operator==(const LeftOutFile&) const = default;
 };
 using LeftOutFiles = std::vector<LeftOutFile>;
+
+// What the notifications of one adding told, gathered for its one alert: the files named,
+// how many were left out in all, and whether the track limit was met.
+struct GatheredLeftOut {
+    LeftOutFiles files;
+    size_t total = 0;
+    bool trackLimit = false;
+};
 
 // Why the file system alone keeps `path` from being a track: none for a regular file
 // (links followed), whose sound only a decoder can tell.

@@ -16,6 +16,7 @@
 #include "GUI/LeftOut/LeftOutFiles.h"
 #include "GUI/Mp3Layout/Mp3LayoutCtlr.h"
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
+#include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 #include "GUI/Services/SharedState.h"
 #include "GUI/Services/TempFolderMgr.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
@@ -28,7 +29,6 @@ struct Mp3AacConversion::Shared {
     std::vector<Entry> done;
     QString current;
     bool running = false;
-    uint64_t lastTicket = 0;
     uint64_t cancelledThrough = 0;  // entries of this ticket and before were cancelled
     // Stops the conversion under way: set by a Cancel (until the next file starts) and once
     // the model goes. Written under the mutex.
@@ -69,14 +69,21 @@ void ConvertAll(std::shared_ptr<Mp3AacConversion::Shared> shared,
                 return;
             }
         }
-        // A destination not ending in ".wav" is written as AIFF.
-        AudioBMP_Mgr converter({{QFile::encodeName(entry.source).toStdString(),
-                                 QFile::encodeName(entry.output).toStdString()}},
-                               nullptr, &shared->cancel);
-        const bool converted = converter.convertFile() == AudioBMP_Mgr::Result::kDone;
+        AudioMeasure measure;
+        const std::optional<LeftOutReason> problem = convertedTrackProblem(
+            entry.source, entry.output,
+            [&] {
+                // A destination not ending in ".wav" is written as AIFF.
+                AudioBMP_Mgr converter({{QFile::encodeName(entry.source).toStdString(),
+                                         QFile::encodeName(entry.output).toStdString()}},
+                                       nullptr, &shared->cancel);
+                return converter.convertFile() == AudioBMP_Mgr::Result::kDone;
+            },
+            &measure);
+        entry.problem = problem.value_or(entry.problem);
         std::lock_guard<std::mutex> lock(shared->mutex);
         entry.cancelled = entry.ticket <= shared->cancelledThrough;
-        entry.converted = converted && !entry.cancelled;
+        entry.converted = !problem && !entry.cancelled;
         shared->done.push_back(std::move(entry));
     }
 }
@@ -103,7 +110,7 @@ Mp3AacConversion::~Mp3AacConversion() {
 
 void Mp3AacConversion::cancel() {
     std::lock_guard<std::mutex> lock(shared_->mutex);
-    shared_->cancelledThrough = shared_->lastTicket;
+    shared_->cancelledThrough = lastTicket_;
     if (shared_->running)
         shared_->cancel = true;
 }
@@ -130,8 +137,13 @@ void Mp3AacConversion::enqueue(const QString& source, FS_Node* parent) {
         model_.Post(PYQ_NoFreeSpaceNotification);
         return;
     }
+    Entry entry;
+    entry.output = output;
+    entry.source = source;
+    entry.parent = parent;
+    PlaceNew(entry);
     std::lock_guard<std::mutex> lock(shared_->mutex);
-    shared_->waiting.push_back({output, source, parent, false, false, ++shared_->lastTicket});
+    shared_->waiting.push_back(std::move(entry));
     if (shared_->running)
         return;
     shared_->running = true;
@@ -148,12 +160,36 @@ void Mp3AacConversion::enqueue(const QString& source, FS_Node* parent) {
     });
 }
 
+void Mp3AacConversion::PlaceNew(Entry& entry) {
+    const uint32_t listed = SizeOfList(model_.listRef_);
+    FS_Node* last = listed > 0 ? NodeAtIndex(model_.listRef_, listed - 1) : nullptr;
+    entry.after = lastQueued_.ticket != 0 && lastQueued_.lastListed == last
+                      ? Anchor{nullptr, lastQueued_.ticket}
+                      : Anchor{last, 0};
+    entry.ticket = ++lastTicket_;
+    lastQueued_ = {entry.ticket, last};
+}
+
+FS_Node* Mp3AacConversion::FollowedFile(const Entry& entry) const {
+    Anchor at = entry.after;
+    while (at.ticket != 0) {
+        const auto it = placed_.find(at.ticket);
+        if (it == placed_.end())
+            return nullptr;
+        at = it->second;
+    }
+    return at.node;
+}
+
 void Mp3AacConversion::TakeResults(const std::vector<Entry>& entries) {
     LeftOutFiles invalid;
     LeftOutFiles cancelled;
     for (const Entry& entry : entries) {
+        // Not added: what follows it takes its place.
+        placed_[entry.ticket] = entry.after;
         if (entry.converted) {
-            AddConverted(entry);
+            if (FS_Node* node = AddConverted(entry))
+                placed_[entry.ticket] = {node, 0};
             continue;
         }
         // A file that was not converted leaves nothing behind and nothing to burn.
@@ -161,7 +197,7 @@ void Mp3AacConversion::TakeResults(const std::vector<Entry>& entries) {
         if (entry.cancelled)
             cancelled.push_back(cancelledConversion(entry.source));
         else
-            invalid.push_back({entry.source, LeftOutReason::kNotConverted});
+            invalid.push_back({entry.source, entry.problem});
     }
     // A run cancelled whole changed nothing.
     if (cancelled.size() < entries.size()) {
@@ -179,14 +215,14 @@ void Mp3AacConversion::TakeResults(const std::vector<Entry>& entries) {
         model_.Post(PYQ_InvalidAudioFileDroppedNotification, leftOutUserInfo(invalid));
 }
 
-void Mp3AacConversion::AddConverted(const Entry& entry) {
+FS_Node* Mp3AacConversion::AddConverted(const Entry& entry) {
     FS_Tree* tree = model_.treeData_;
     const QByteArray path = entry.output.toUtf8();
     FS_Node* node = initNode(
         path.constData(), QFileInfo(entry.output).fileName().toUtf8().constData(), nullptr, false);
     if (IsValid(node) == 0 || !model_.QueueForEncoding(node)) {
         termNode(node);
-        return;
+        return nullptr;
     }
     // The folder may have left the layout meanwhile: its handle is only compared with the
     // tree's live nodes; the result then goes to the root.
@@ -196,11 +232,12 @@ void Mp3AacConversion::AddConverted(const Entry& entry) {
                           : GetRootTreeNode(tree);
     if (AddTreeNode(tree, node, parent) != 0) {
         model_.Discard(node);
-        return;
+        return nullptr;
     }
-    model_.AppendToPlayList(node);
+    model_.InsertInPlayListAfter(node, FollowedFile(entry));
     model_.setupNodeInfo(node);
     model_.Reload();
+    return node;
 }
 
 }  // namespace gui

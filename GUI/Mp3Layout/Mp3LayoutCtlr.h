@@ -185,6 +185,8 @@ class Mp3LayoutCtlr : public OutlineLayoutCtlr<Mp3LayoutModel>,
 
     // The play list (Mp3PlayList.cpp).
     void AppendToPlayList(FS_Node* node);
+    // Lists `node` right after `after` (null: first); at the end when `after` left the list.
+    void InsertInPlayListAfter(FS_Node* node, FS_Node* after);
 
     // Autorun files (Mp3Autorun.cpp).
     FS_Node* AddAutorunNode(const QString& path, const char* title);

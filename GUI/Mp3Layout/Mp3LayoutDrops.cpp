@@ -78,7 +78,7 @@ const ContentTest& Mp3ContentHere() {
 // On a worker: the decoder's measure itself.
 const ContentTest& Mp3ContentOnWorker() {
     static const ContentTest test = Mp3Content(
-        [](const QString& path) { return soundProblemOf(MeasureWithDecoder(path)); });
+        [](const QString& path) { return measuredProblem(MeasureWithDecoder(path)); });
     return test;
 }
 
@@ -411,8 +411,12 @@ Mp3LayoutCtlr::PathResult Mp3LayoutCtlr::DropOnePath(const QString& dropped, boo
         const FileEntry entry =
             EntryFor(path, mp3FilterON_, filterExtension_, GuiString(GuiKey("All")));
         TakeEntry(entry, path, target);
+        // The MP3-only switch is a filter; without it the window has none, and a file it
+        // does not take is either no sound or a kind of sound it cannot encode.
         if (entry == FileEntry::kSkipped)
-            leftOut.push_back({dropped, LeftOutReason::kFilter});
+            leftOut.push_back({dropped, mp3FilterON_ ? LeftOutReason::kFilter
+                                                     : trackFileProblem(path).value_or(
+                                                           LeftOutReason::kKindNotTaken)});
         if (entry != FileEntry::kTaken)
             return PathResult::kSkipped;
     }

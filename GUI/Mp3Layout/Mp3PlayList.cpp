@@ -85,6 +85,17 @@ void Mp3LayoutCtlr::AppendToPlayList(FS_Node* node) {
         AppendItem(listRef_, node);
 }
 
+void Mp3LayoutCtlr::InsertInPlayListAfter(FS_Node* node, FS_Node* after) {
+    if (IsFolderNode(node) != 0 || IndexOfNodeInList(listRef_, node) >= 0)
+        return;
+    const int32_t at = after != nullptr ? IndexOfNodeInList(listRef_, after) : -1;
+    const uint32_t row = after == nullptr ? 0 : static_cast<uint32_t>(at + 1);
+    if ((after != nullptr && at < 0) || row >= SizeOfList(listRef_))
+        AppendItem(listRef_, node);
+    else
+        InsertItemAt(listRef_, row, node);
+}
+
 void Mp3LayoutCtlr::setListData(FS_List* list) {
     if (list == nullptr || list == listRef_)
         return;

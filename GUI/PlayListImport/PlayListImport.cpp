@@ -1,13 +1,12 @@
 #include "GUI/PlayListImport/PlayListImport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
 #include <QStringDecoder>
 #include <QUrl>
 #include <QVariantMap>
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <mutex>
@@ -186,7 +185,12 @@ QString StartupVolumeName() {
     return QStorageInfo::root().displayName();
 }
 
-QString PathOfFileUrl(const QString& location) {
+// `relative` read against the list's folder; none without a folder.
+QString InListFolder(const QString& relative, const QString& folder) {
+    return folder.isEmpty() ? QString() : QDir::cleanPath(folder + QLatin1Char('/') + relative);
+}
+
+QString PathOfFileUrl(const QString& location, const QString& folder) {
     const QUrl url(location);
     if (!url.isValid() || url.scheme() != QStringLiteral("file"))
         return {};
@@ -194,9 +198,44 @@ QString PathOfFileUrl(const QString& location) {
     const QString host = url.host();
     if (!host.isEmpty() && host != QStringLiteral("localhost"))
         return {};
-    // A relative path names no file of the library.
+    // A relative path ("file:a.mp3") names a file beside the list, never one relative to the
+    // working folder.
     const QString path = url.path(QUrl::FullyDecoded);
-    return path.startsWith(QLatin1Char('/')) ? path : QString();
+    if (path.isEmpty())
+        return {};
+    return path.startsWith(QLatin1Char('/')) ? path : InListFolder(path, folder);
+}
+
+// A location of the text export as a path: a path from the root, or a colon path of the
+// start-up volume, as convertiTunesPath makes it; any other is relative and names a file
+// below the list's folder, its colons taken as slashes (as convertiTunesPath does without a
+// folder).
+QString TextLocationPath(const QString& where, const QString& startupVolume,
+                         const QString& folder) {
+    const bool relative = !where.startsWith(QLatin1Char('/')) &&
+                          where.section(QLatin1Char(':'), 0, 0) != startupVolume;
+    if (!relative || folder.isEmpty())
+        return convertiTunesPathFrom(where, startupVolume);
+    return InListFolder(QString(where).replace(QLatin1Char(':'), QLatin1Char('/')), folder);
+}
+
+// Whether a reading goes on after `counted` counted entries of which it keeps `kept`: past
+// `limits.kept` only to count what it does not keep.
+bool ReadsOn(size_t counted, size_t kept, const PlayListLimits& limits) {
+    return counted < limits.entries && (kept < limits.kept || limits.leftOut != nullptr);
+}
+
+// Keeps `entry`, or counts it once the reading keeps no more.
+void Keep(PlayListEntry entry, PlayList& entries, const PlayListLimits& limits) {
+    if (entries.size() < limits.kept)
+        entries.push_back(std::move(entry));
+    else if (limits.leftOut != nullptr)
+        ++limits.leftOut->notKept;
+}
+
+void NoteUnread(size_t row, const PlayListLimits& limits) {
+    if (limits.leftOut != nullptr)
+        limits.leftOut->Unread(row);
 }
 
 }  // namespace
@@ -237,12 +276,15 @@ std::optional<PlayList> parseTXTPlaylistText(const QByteArray& bytes,
         return entries;
     size_t counted = 0;
     bool header = true;
+    size_t line = 0;  // of the CR met last
+    bool rowHasText = false;
     FieldSpan name, artist, location;
     ForEachLine(
         text,
         [&](qsizetype column, FieldSpan span) {
             if (header)
                 return;
+            rowHasText = rowHasText || span.end > span.begin;
             if (column == columns.name)
                 name = span;
             if (column == columns.artist)
@@ -251,22 +293,29 @@ std::optional<PlayList> parseTXTPlaylistText(const QByteArray& bytes,
                 location = span;
         },
         [&] {
+            ++line;
             if (std::exchange(header, false))
                 return true;
             // Each row stands alone: one that lacks a name or a location (a volume alone
-            // names no file, nor does a path longer than any) makes no entry.
+            // names no file, nor does a path longer than any) makes no entry, and is noted
+            // unless it is an empty line.
             const QString where = text.decode(location.begin, location.end, kLongestLocation + 1);
             PlayListEntry entry{text.decode(name.begin, name.end, kLongestTrackName),
                                 text.decode(artist.begin, artist.end, kLongestArtist),
                                 where.isEmpty() || where.size() > kLongestLocation
                                     ? QString()
-                                    : convertiTunesPathFrom(where, startupVolume)};
+                                    : TextLocationPath(where, startupVolume, limits.folder)};
             name = artist = location = FieldSpan{};
-            if (!entry.name.isEmpty() && !entry.location.isEmpty() && UsableEntry(entry, limits)) {
+            if (entry.name.isEmpty() || entry.location.isEmpty() ||
+                entry.location == QStringLiteral("/")) {
+                if (rowHasText)
+                    NoteUnread(line, limits);
+            } else if (UsableEntry(entry, limits)) {
                 counted += CountedEntry(entry, limits) ? 1 : 0;
-                entries.push_back(std::move(entry));
+                Keep(std::move(entry), entries, limits);
             }
-            return counted < limits.entries && entries.size() < limits.kept;
+            rowHasText = false;
+            return ReadsOn(counted, entries.size(), limits);
         });
     return entries;
 }
@@ -287,25 +336,30 @@ std::optional<PlayList> parseXMLPlaylistDocument(const QByteArray& document,
     const QVariantMap tracks = tracksValue.toMap();
     PlayList entries;
     size_t counted = 0;
+    size_t number = 0;
     for (const QVariant& item : items.toList()) {
-        if (counted >= limits.entries || entries.size() >= limits.kept)
+        if (!ReadsOn(counted, entries.size(), limits))
             break;
+        ++number;
         bool ok = false;
         const qlonglong id = item.toMap().value(QStringLiteral("Track ID")).toLongLong(&ok);
-        if (!ok)
-            continue;
-        const QVariantMap track = tracks.value(QString::number(id)).toMap();
+        const QVariantMap track = ok ? tracks.value(QString::number(id)).toMap() : QVariantMap();
         const QString location = track.value(QStringLiteral("Location")).toString();
         PlayListEntry entry{
             Bounded(track.value(QStringLiteral("Name")).toString(), kLongestTrackName),
             Bounded(track.value(QStringLiteral("Artist")).toString(), kLongestArtist),
-            location.size() > 3 * kLongestLocation ? QString() : PathOfFileUrl(location)};
+            location.size() > 3 * kLongestLocation ? QString()
+                                                   : PathOfFileUrl(location, limits.folder)};
         // A missing track, or one without a name or a local file, makes no entry.
         if (entry.name.isEmpty() || entry.location.isEmpty() ||
-            entry.location.size() > kLongestLocation || !UsableEntry(entry, limits))
+            entry.location.size() > kLongestLocation) {
+            NoteUnread(number, limits);
+            continue;
+        }
+        if (!UsableEntry(entry, limits))
             continue;
         counted += CountedEntry(entry, limits) ? 1 : 0;
-        entries.push_back(std::move(entry));
+        Keep(std::move(entry), entries, limits);
     }
     return entries;
 }
@@ -363,25 +417,26 @@ PlayListPreparer playListPreparer() {
 }
 
 PlayListReading readPlayListForImport(const QString& path, PlayListFormat format) {
-    // Every entry goes to the audio list, which names what it cannot take; only those whose
-    // path names anything, a gone link too, count towards the tracks of a disc.
-    const PlayListLimits limits{kPlayListTracks,
-                                {},
-                                [](const PlayListEntry& entry) {
-                                    struct stat info {};
-                                    return ::lstat(QFile::encodeName(entry.location).constData(),
-                                                   &info) == 0;
-                                },
-                                kPlayListEntriesKept};
+    // Every entry goes to the audio list, which names what it cannot take: those past the
+    // tracks of a disc too. What is not kept is counted, and so are the rows without entry.
+    PlayListLeftOut leftOut;
+    PlayListLimits limits;
+    limits.kept = kPlayListEntriesKept;
+    limits.folder = QFileInfo(path).absolutePath();
+    limits.leftOut = &leftOut;
+    PlayListReading reading;
     switch (format) {
         case PlayListFormat::Text:
-            return parseTXTPlaylist(path, limits);
-        case PlayListFormat::Xml:
-            return parseXMLPlaylist(path, limits);
-        case PlayListFormat::None:
+            reading = parseTXTPlaylist(path, limits);
             break;
+        case PlayListFormat::Xml:
+            reading = parseXMLPlaylist(path, limits);
+            break;
+        case PlayListFormat::None:
+            return {};
     }
-    return {};
+    reading.leftOut = std::move(leftOut);
+    return reading;
 }
 
 QString convertiTunesPathFrom(const QString& path, const QString& startupVolume) {

@@ -18,10 +18,10 @@ namespace gui {
 
 // Most bytes of a play list file: far more than any exported list of tracks a disc can hold.
 inline constexpr qint64 kLargestPlayList = qint64(64) << 20;
-// A disc holds 99 tracks; an import needs no more entries than that.
+// A disc holds 99 tracks.
 inline constexpr size_t kPlayListTracks = 99;
-// The entries an import keeps, those whose file is not there included: a list of nothing but
-// gone files is named in part, never held whole.
+// The entries an import keeps, those past the tracks of a disc and those whose file is not
+// there included: a longer list is named in part and counted, never held whole.
 inline constexpr size_t kPlayListEntriesKept = 10 * kPlayListTracks;
 // What an entry keeps of a file's texts, in UTF-16 units: a track's name as long as the
 // longest name a disc's file systems keep (255), its artist as long as a CD-Text field can
@@ -34,12 +34,16 @@ inline constexpr qsizetype kLongestLocation = 4095;
 // How far a reader goes: it stops once it has `entries` entries that `usable` accepts and
 // `counts` counts, and leaves out the ones `usable` refuses (every entry is usable, and
 // counts, without them), or once it keeps `kept` entries in all. An entry kept uncounted (a
-// file that is not there) is named later.
+// file that is not there) is named later. With `leftOut` it notes there the rows that give
+// no entry, and reads on past `kept` to count the usable entries it does not keep. A relative
+// location is read against `folder` (the list's own), or against the root without one.
 struct PlayListLimits {
     size_t entries = SIZE_MAX;
     std::function<bool(const PlayListEntry&)> usable;
     std::function<bool(const PlayListEntry&)> counts{};
     size_t kept = SIZE_MAX;
+    QString folder{};
+    PlayListLeftOut* leftOut = nullptr;
 };
 
 // A play list read from its file, or why there is none: `readError` when the file was
@@ -47,6 +51,7 @@ struct PlayListLimits {
 struct PlayListReading {
     std::optional<PlayList> list;
     platform::OutsideFileError readError = platform::OutsideFileError::None;
+    PlayListLeftOut leftOut{};
 };
 
 // The text export (UTF-16 with a byte-order mark, else UTF-8 with Latin-1 for invalid bytes;
@@ -78,8 +83,9 @@ void setPlayListPreparer(PlayListPreparer preparer);
 PlayListPreparer playListPreparer();
 
 // The file at `path` read as `format`, for an import: regular files of at most
-// kLargestPlayList only, and no more than kPlayListTracks entries whose file exists; entries
-// whose file is not there come along, for the list to name.
+// kLargestPlayList only, every row read; the first kPlayListEntriesKept entries are kept,
+// those whose file is not there too, for the list to name, and the rest counted with the
+// rows that give no entry. Relative locations are read against the list's folder.
 PlayListReading readPlayListForImport(const QString& path, PlayListFormat format);
 
 }  // namespace gui

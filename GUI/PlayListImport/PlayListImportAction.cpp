@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "GUI/LeftOut/LeftOutFiles.h"
 #include "GUI/PlayListImport/PlayListDocument.h"
 #include "GUI/PlayListImport/PlayListImport.h"
 #include "GUI/Strings/GuiStrings.h"
@@ -32,13 +33,36 @@ QString InvalidPlayListMessage(const QString& path, platform::OutsideFileError e
     }
 }
 
+// The rows of the list at `path` that gave no entry, each named by its number.
+LeftOutFiles UnreadRows(const QString& path, const PlayListLeftOut& leftOut) {
+    LeftOutFiles rows;
+    for (const size_t row : leftOut.unreadRows)
+        rows.push_back({platform::kit::format(GuiString(GuiKey("Playlist Row")), path, row),
+                        LeftOutReason::kOther, GuiString(GuiKey("Playlist Row Unreadable"))});
+    return rows;
+}
+
+void ShowInvalidPlayList(const QString& message, const QString& details = {}) {
+    platform::kit::Alert::runModal(platform::kit::AlertStyle::Informational,
+                                   GuiString(GuiKey("Invalid Playlist")), message,
+                                   {GuiString(GuiKey("OK"))}, details);
+}
+
 void OpenPlayList(const QString& path, const PlayListReading& reading,
                   const std::function<std::shared_ptr<void>()>& prepared) {
     if (!reading.list) {
-        platform::kit::Alert::runModal(platform::kit::AlertStyle::Informational,
-                                       GuiString(GuiKey("Invalid Playlist")),
-                                       InvalidPlayListMessage(path, reading.readError),
-                                       {GuiString(GuiKey("OK"))});
+        ShowInvalidPlayList(InvalidPlayListMessage(path, reading.readError));
+        return;
+    }
+    const PlayListLeftOut& leftOut = reading.leftOut;
+    const LeftOutFiles unread = UnreadRows(path, leftOut);
+    // A list of rows none of which can be read is no play list to open.
+    if (reading.list->empty() && leftOut.notKept == 0 && leftOut.unreadCount > 0) {
+        ShowInvalidPlayList(
+            withLeftOutLines(
+                platform::kit::format(GuiString(GuiKey("Playlist Holds No Readable Track")), path),
+                unread, leftOut.unreadCount),
+            allLeftOutLines(unread));
         return;
     }
     platform::kit::Document* document =
@@ -46,7 +70,7 @@ void OpenPlayList(const QString& path, const PlayListReading& reading,
             QStringLiteral("Audio CD"), true);
     if (auto* audio = dynamic_cast<PlayListDocument*>(document)) {
         const std::shared_ptr<void> held = prepared ? prepared() : nullptr;
-        audio->loadPlayList(*reading.list);
+        audio->loadPlayList(*reading.list, unread, leftOut.unreadCount, leftOut.notKept);
     }
 }
 

@@ -21,6 +21,7 @@
 #include "GUI/ProjectWindow/Audio/ConversionNames.h"
 #include "GUI/ProjectWindow/Core/LayoutModels.h"
 #include "GUI/ProjectWindow/Audio/Mp3EncoderWindowController.h"
+#include "GUI/ProjectWindow/Core/ProjectWindowParts.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
@@ -294,6 +295,7 @@ void BaseLayoutWinCtlr::ShowConversionResult() {
     verifyCancel->setEnabled(false);
     verifyCancel->hide();
     auto* sheet = outlet<QDialog>(QStringLiteral("alertSheet"));
+    retitleSheet(sheet, GuiString(GuiKey("Conversion Result Title")));
     Sheet::begin(sheet, window(), [this, sheet](int code) {
         sheetDidEndReturnCodeContextInfo(sheet, code, nullptr);
     });

@@ -28,6 +28,7 @@
 #include "GUI/Services/SharedState.h"
 #include "GUI/Services/TempFolderMgr.h"
 #include "GUI/Services/VYRUtils.h"
+#include "GUI/ProjectWindow/Core/ProjectWindowParts.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
 #include "Platform/Kit/Core/Resources/Format.h"
@@ -485,6 +486,7 @@ void BaseLayoutWinCtlr::burnCompleted(int result) {
     ok->setEnabled(false);
     labelButton->setEnabled(false);
     auto* sheet = outlet<QDialog>(QStringLiteral("alertSheet"));
+    retitleSheet(sheet, GuiString(GuiKey("Burn Result Title")));
     Sheet::begin(sheet, projectWindow, [this, sheet](int code) {
         sheetDidEndReturnCodeContextInfo(sheet, code, nullptr);
     });

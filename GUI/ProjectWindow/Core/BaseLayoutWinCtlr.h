@@ -260,6 +260,10 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     QPointer<platform::kit::Timer> aacUpdateTimer;
     // Waits for a fill's progress sheet to go before the conversion's shows.
     QPointer<platform::kit::Timer> aacSheetWait;
+    // Waits for the adding and its conversions to end before their one left-out alert.
+    QPointer<platform::kit::Timer> leftOutAlertWait;
+    GatheredLeftOut gatheredLeftOut;
+    bool aacConversionUnderWay = false;
 
     // The window's MP3 encoder
     std::unique_ptr<Mp3EncoderWindowController> mp3EncoderCtrl;

@@ -71,6 +71,11 @@ QDialog* newSheet(QWidget* parent, const QString& outlet, const QString& title) 
     return sheet;
 }
 
+void retitleSheet(QDialog* sheet, const QString& title) {
+    sheet->setWindowTitle(title);
+    sheet->setAccessibleName(title);
+}
+
 QPushButton* newButton(QWidget* parent, const QString& outlet, const QString& title,
                        platform::kit::Action action) {
     auto* button = platform::kit::named(new QPushButton(title, parent), outlet);

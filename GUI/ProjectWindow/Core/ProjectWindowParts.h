@@ -40,6 +40,9 @@ platform::kit::Action projectAction(BaseLayoutWinCtlr& owner,
                                     void (BaseLayoutWinCtlr::*member)(QObject*));
 // A sheet or panel of the shared layout, titled (and named for people) by `titleKey`'s text.
 QDialog* newSheet(QWidget* parent, const QString& outlet, const QString& title);
+// A sheet that serves more than one end (the result sheet of a burn and of a conversion)
+// takes the title of the one it shows.
+void retitleSheet(QDialog* sheet, const QString& title);
 QPushButton* newButton(QWidget* parent, const QString& outlet, const QString& title,
                        platform::kit::Action action = {});
 QCheckBox* newSwitch(QWidget* parent, const QString& outlet, const QString& title);

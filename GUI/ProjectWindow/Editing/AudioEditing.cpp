@@ -485,6 +485,7 @@ void BaseLayoutWinCtlr::movieIdleFunction(platform::kit::Timer& /*timer*/) {
 // ---- AAC conversion sheet ----
 
 void BaseLayoutWinCtlr::ALConvertAACToAIFF(const Notification& /*notification*/) {
+    aacConversionUnderWay = true;
     ShowAACConversionSheet();
 }
 
@@ -547,6 +548,7 @@ bool BaseLayoutWinCtlr::CancelAACConversion() {
 }
 
 void BaseLayoutWinCtlr::ALFinishedConvertingAACToAIFF(const Notification& notification) {
+    aacConversionUnderWay = false;
     auto* sheet = outlet<QDialog>(QStringLiteral("PSWindow"));
     if (aacSheetWait != nullptr) {
         // Finished before its sheet showed: the sheet that is up is not the conversion's.
@@ -742,8 +744,7 @@ void ShowLeftOutAlert(platform::kit::Window* window, const char* titleKey, const
 }  // namespace
 
 void BaseLayoutWinCtlr::ALtooManyAudioTracks(const Notification& notification) {
-    ShowLeftOutAlert(window(), GuiKey("Too Many Tracks Title"), GuiKey("Too Many Tracks"),
-                     notification);
+    GatherLeftOut(notification, true);
 }
 
 void BaseLayoutWinCtlr::invalidAudioFile(const Notification& notification) {
@@ -753,8 +754,7 @@ void BaseLayoutWinCtlr::invalidAudioFile(const Notification& notification) {
                        GuiKey("Audio Module Not Installed"));
         return;
     }
-    ShowLeftOutAlert(window(), GuiKey("Invalid Audio Track(s)"),
-                     GuiKey("Audio Tracks Will NOT Be Added"), notification);
+    GatherLeftOut(notification, false);
 }
 
 void BaseLayoutWinCtlr::ALNoCDDBMatchesFound(const Notification& /*notification*/) {

@@ -218,15 +218,29 @@ std::optional<LeftOutReason> trackFileProblem(const QString& path) {
     if (const std::optional<LeftOutReason> kind = fileKindProblem(path))
         return kind;
     const AudioMeasure* offered = AudioMeasureOffer::Find(path);
-    return soundProblemOf(offered != nullptr ? *offered : MeasureWithDecoder(path));
+    return measuredProblem(offered != nullptr ? *offered : MeasureWithDecoder(path));
 }
 
-std::optional<LeftOutReason> soundProblemOf(const AudioMeasure& measure) {
+std::optional<LeftOutReason> measuredProblem(const AudioMeasure& measure) {
     if (measure.timeScale == 0)
         return LeftOutReason::kNotSound;
     if (measure.frames == 0)
         return LeftOutReason::kNoSamples;
     return std::nullopt;
+}
+
+std::optional<LeftOutReason> convertedTrackProblem(const QString& source,
+                                                   const QString& destination,
+                                                   const std::function<bool()>& convert,
+                                                   AudioMeasure* measured) {
+    // A file the user may not read is no fault of its sound.
+    if (const std::optional<LeftOutReason> kind = fileKindProblem(source))
+        return kind;
+    if (!convert())
+        return LeftOutReason::kNotConverted;
+    // A source whose samples the decoder cannot reach converts to a header alone.
+    *measured = MeasureWithDecoder(destination);
+    return measuredProblem(*measured);
 }
 
 }  // namespace gui

@@ -80,11 +80,17 @@ struct AudioMeasure {
 };
 
 AudioMeasure MeasureWithDecoder(const QString& path);
-
-// Why a file the decoder measured so makes no track: no sound, no samples; none for one that
-// does.
-std::optional<LeftOutReason> soundProblemOf(const AudioMeasure& measure);
-
+// Why a file so measured makes no track: no sound, or sound without samples; none when it
+// holds samples.
+std::optional<LeftOutReason> measuredProblem(const AudioMeasure& measure);
+// Converts `source` with `convert` (true when it wrote `destination`) unless the file system
+// already tells why it makes no track, then measures what was written: why it makes no track
+// (kNotConverted for a failed conversion), or none with its measure in `measured`. Opens
+// files: on a worker.
+std::optional<LeftOutReason> convertedTrackProblem(const QString& source,
+                                                   const QString& destination,
+                                                   const std::function<bool()>& convert,
+                                                   AudioMeasure* measured);
 // Tests see where the decoder measures: `watch` runs with each path MeasureWithDecoder opens,
 // on the thread that measures. Install it while no measure runs; an empty one removes it.
 using AudioMeasureWatch = std::function<void(const QString& path)>;

@@ -105,6 +105,11 @@
     void audioSwapStarted(const platform::kit::Notification& notification);
     void audioSwapFinished(const platform::kit::Notification& notification);
     void invalidAudioFile(const platform::kit::Notification& notification);
+    // The one alert of an adding (LeftOutAlert.cpp): what a notification names is gathered,
+    // and shown once no adding or conversion is under way.
+    void GatherLeftOut(const platform::kit::Notification& notification, bool trackLimit);
+    void ShowGatheredLeftOutWhenIdle();
+    void ShowGatheredLeftOut();
     void ALaddAudioTrack(QObject* sender);
     // End of the Add panel: adds `paths` in order (returnCode kOKButton), once a worker listed
     // the folders and measured the files under the progress sheet, one path a turn.

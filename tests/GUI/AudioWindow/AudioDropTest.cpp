@@ -371,14 +371,15 @@ TEST_F(AudioDropTest, ADroppedFolderNamesWhatItLeavesOutAndAFolderWithNothingIsN
                                             {PathOf("album/pipe.wav"), LeftOutReason::kNotRegular},
                                             {PathOf("empty"), LeftOutReason::kNoTracks},
                                             {PathOf("papers"), LeftOutReason::kNoTracks}}));
-    // Files the filter does not show, dropped with one it shows: one with sound, one without.
+    // Files the window does not take, dropped with one it takes: one with sound, one without.
+    // The filter is "All": no filter chose, the window takes no sound of that kind.
     const auto flac = isotest::RunTool({"sox", tone.toStdString(), PathOf("real.flac").toStdString()});
     ASSERT_EQ(flac.exitCode, 0) << flac.errors;
     EXPECT_TRUE(Drop(List(),
                      *FilesDrag({PathOf("real.flac"), PathOf("alone.flac"),
                                  Copies({"y.wav"}).front()}),
                      -1));
-    EXPECT_EQ(LeftOut(), (gui::LeftOutFiles{{PathOf("real.flac"), LeftOutReason::kFilter},
+    EXPECT_EQ(LeftOut(), (gui::LeftOutFiles{{PathOf("real.flac"), LeftOutReason::kKindNotTaken},
                                             {PathOf("alone.flac"), LeftOutReason::kNotSound}}));
 }
 

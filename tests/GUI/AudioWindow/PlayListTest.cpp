@@ -454,5 +454,141 @@ TEST_F(PlayListTest, WhatIsNoPlayListFileIsRefusedUnreadAndNamed) {
         << alerts.shown().back().message.toStdString();
 }
 
+// The import reads past the tracks a disc holds: the entries past the 99th are named in the
+// one alert, the first ten in its message and every one in its details, and those read past
+// the entries an import keeps are counted.
+TEST_F(PlayListTest, EntriesPastTheTracksOfADiscAreNamedAndCounted) {
+    const QString a = Tone("a.wav", 0.1);
+    struct Case {
+        size_t entries;
+        size_t pastTheDisc;
+    } cases[] = {{120, 21}, {gui::kPlayListEntriesKept + 10, gui::kPlayListEntriesKept + 10 - 99}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entries);
+        std::string text = "Name\tLocation\r";
+        for (size_t i = 0; i < c.entries; ++i)
+            text += "Track " + std::to_string(i + 1) + "\t" + a.toStdString() + "\r";
+        dir.WriteFile("long.txt", text);
+        const size_t before = alerts.shown().size();
+        Import(PathOf("long.txt"));
+        ASSERT_EQ(SizeOfList(LastAudioDocument()->layoutWindow()->ALgetAudioListRef()), 99u);
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return alerts.shown().size() > before; }));
+        const platform::kit::ShownAlert& alert = alerts.shown().back();
+        EXPECT_EQ(alert.title, "Too Many Tracks Title");
+        EXPECT_TRUE(alert.message.endsWith(QStringLiteral("\nMore Files Left Out")))
+            << alert.message.toStdString();
+        // The details name every entry the reading kept past the disc's tracks.
+        const size_t named = std::min(c.pastTheDisc, gui::kPlayListEntriesKept - 99);
+        EXPECT_EQ(static_cast<size_t>(alert.details.count(": Left Out Track Limit")), named);
+    }
+}
+
+// A relative location is a file beside the list, named as the list holds it below the list's
+// folder, in either export: never a path from the root the list never held.
+TEST_F(PlayListTest, RelativeLocationsAreReadAgainstTheListsFolder) {
+    std::filesystem::create_directories(dir.Path() / "lists" / "rel");
+    const QString song = QString::fromStdString(
+        projectwindowtest::SoxSine(dir.Path() / "lists" / "rel" / "relsong.wav", 0.2, 0.3)
+            .string());
+    dir.WriteFile("lists/list.txt",
+                  "Name\tLocation\rRelative\trel/relsong.wav\rColons\trel:relsong.wav\r"
+                  "Gone\trel/gone.wav\r");
+    dir.WriteFile("lists/list.xml",
+                  "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>Tracks</key><dict>"
+                  "<key>1</key><dict><key>Name</key><string>Relative</string>"
+                  "<key>Location</key><string>file:rel/relsong.wav</string></dict>"
+                  "<key>2</key><dict><key>Name</key><string>Gone</string>"
+                  "<key>Location</key><string>file:rel/gone.wav</string></dict></dict>"
+                  "<key>Playlists</key><array><dict><key>Playlist Items</key><array>"
+                  "<dict><key>Track ID</key><integer>1</integer></dict>"
+                  "<dict><key>Track ID</key><integer>2</integer></dict></array></dict></array>"
+                  "</dict></plist>");
+    for (const char* name : {"lists/list.txt", "lists/list.xml"}) {
+        SCOPED_TRACE(name);
+        const size_t before = alerts.shown().size();
+        Import(PathOf(name));
+        FS_List* tracks = LastAudioDocument()->layoutWindow()->ALgetAudioListRef();
+        ASSERT_GE(SizeOfList(tracks), 1u);
+        EXPECT_EQ(QString::fromUtf8(GetFullPathNameNode(NodeAtIndex(tracks, 0))), song);
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return alerts.shown().size() > before; }));
+        const QString message = alerts.shown().back().message;
+        EXPECT_NE(message.indexOf(PathOf("lists/rel/gone.wav") + ": Left Out Missing"), -1)
+            << message.toStdString();
+        EXPECT_FALSE(message.contains(QStringLiteral("\n/rel/"))) << message.toStdString();
+    }
+    EXPECT_EQ(SizeOfList(LastAudioDocument()->layoutWindow()->ALgetAudioListRef()), 1u);
+}
+
+// An AAC entry converts to a track named as the list names it, like the entries beside it.
+TEST_F(PlayListTest, AnAacEntryKeepsItsNameInTheList) {
+    const auto made = isotest::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                        "sine=frequency=440:duration=0.5", "-c:a", "aac",
+                                        PathOf("song.m4a").toStdString()});
+    ASSERT_EQ(made.exitCode, 0) << made.errors;
+    dir.WriteFile("list.txt", "Name\tArtist\tLocation\rMorning Light\tAda\t" +
+                                  PathOf("song.m4a").toStdString() + "\r");
+    Import(PathOf("list.txt"));
+    gui::AudioWinCtlr* w = LastAudioDocument()->layoutWindow();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return SizeOfList(w->ALgetAudioListRef()) == 1; }));
+    FS_Node* track = NodeAtIndex(w->ALgetAudioListRef(), 0);
+    EXPECT_STREQ(GetTitleNode(track), "Morning Light");
+    EXPECT_STREQ(gui::TrackRecord(track)->cdTextPerformer, "Ada");
+    EXPECT_TRUE(QString::fromUtf8(GetFullPathNameNode(track)).endsWith("song.aif"));
+}
+
+// A valid header followed by rows none of which can be read opens nothing and says so, naming
+// the rows; rows that cannot be read beside good ones are named in the project's one alert.
+TEST_F(PlayListTest, RowsThatCannotBeReadAreNamed) {
+    testsupport::ScopedStringTables texts;
+    texts.set(QStringLiteral("GUIMsgs"),
+              QByteArray::fromStdString(testsupport::ReadFile(
+                  testsupport::SourceDir() / "Resources/Strings/en/GUIMsgs.strings")));
+    const QString a = Tone("a.wav", 0.1);
+    dir.WriteFile("garbage.txt", "Name\tLocation\r\x01\x02\x03\rjunk\r\r\tno name\r");
+    dir.WriteFile("garbage.xml",
+                  "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>Tracks</key><dict>"
+                  "<key>1</key><dict><key>Name</key><string>Web</string><key>Location</key>"
+                  "<string>http://example.invalid/a.mp3</string></dict></dict>"
+                  "<key>Playlists</key><array><dict><key>Playlist Items</key><array>"
+                  "<dict><key>Track ID</key><integer>1</integer></dict>"
+                  "<dict><key>Track ID</key><integer>7</integer></dict></array></dict></array>"
+                  "</dict></plist>");
+    const struct {
+        const char* name;
+        std::vector<int> rows;
+    } cases[] = {{"garbage.txt", {2, 3, 5}}, {"garbage.xml", {1, 2}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = alerts.shown().size();
+        Import(PathOf(c.name));
+        ASSERT_EQ(alerts.shown().size(), before + 1);
+        const platform::kit::ShownAlert& alert = alerts.shown().back();
+        EXPECT_EQ(alert.title, "This is not a play list");
+        EXPECT_TRUE(
+            alert.message.startsWith("\"" + PathOf(c.name) + "\" holds no track that can be read:"))
+            << alert.message.toStdString();
+        for (const int row : c.rows)
+            EXPECT_EQ(alert.message.count(
+                          QStringLiteral("\"%1\", row %2: ").arg(PathOf(c.name)).arg(row)),
+                      1)
+                << row << "\n"
+                << alert.message.toStdString();
+        EXPECT_EQ(alert.message.count(QLatin1Char('\n')),
+                  static_cast<qsizetype>(c.rows.size()) + 1);
+    }
+    EXPECT_EQ(AudioDocuments(), 0u);
+    dir.WriteFile("mixed.txt", "Name\tLocation\rGood\t" + a.toStdString() + "\rjunk\r");
+    const size_t before = alerts.shown().size();
+    Import(PathOf("mixed.txt"));
+    ASSERT_EQ(AudioDocuments(), 1u);
+    EXPECT_EQ(SizeOfList(LastAudioDocument()->layoutWindow()->ALgetAudioListRef()), 1u);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return alerts.shown().size() > before; }));
+    EXPECT_NE(alerts.shown().back().message.indexOf(
+                  "\"" + PathOf("mixed.txt") +
+                  "\", row 3: no name and file of a track can be read in it"),
+              -1)
+        << alerts.shown().back().message.toStdString();
+}
+
 }  // namespace playlist
 }  // namespace audiowindowtest

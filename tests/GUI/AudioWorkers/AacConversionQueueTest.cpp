@@ -21,13 +21,30 @@
 #include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
 #include "tests/GUI/AudioWorkers/AudioWorkersFixture.h"
 #include "tests/GUI/Services/FakeVolumes.h"
+#include "tests/Platform/Media/AudioFixtures.h"
 
 namespace aacconversionqueuetest {
 
 using audioworkerstest::AudioWorkersFixture;
 using gui::AacConversionQueue;
 
-// A conversion that waits for the test, then writes a second of silence (or fails). Told
+// `frames` of 44.1 kHz 16-bit stereo silence as AIFF: what a conversion writes.
+std::string SilentAiff(uint32_t frames) {
+    const auto be = [](uint64_t value, int bytes) {
+        std::string out;
+        for (int i = bytes - 1; i >= 0; --i)
+            out += static_cast<char>((value >> (8 * i)) & 0xFF);
+        return out;
+    };
+    const uint32_t data = frames * 4;
+    const std::string rate("\x40\x0E\xAC\x44\0\0\0\0\0\0", 10);  // 44,100 as 80-bit float
+    const std::string comm = "COMM" + be(18, 4) + be(2, 2) + be(frames, 4) + be(16, 2) + rate;
+    const std::string ssnd = "SSND" + be(8 + data, 4) + be(0, 8) + std::string(data, '\0');
+    return "FORM" + be(4 + comm.size() + ssnd.size(), 4) + "AIFF" + comm + ssnd;
+}
+
+// A conversion that waits for the test, then writes a second of silence (or fails, or writes
+// a header without samples, as a source whose samples cannot be reached converts). Told
 // to, it writes the start of its file before it waits, as a long conversion has.
 class HeldConverter {
   public:
@@ -43,7 +60,8 @@ class HeldConverter {
                 return AudioBMP_Mgr::Result::kCancelled;
             if (source.find("bad") != std::string::npos)
                 return AudioBMP_Mgr::Result::kFailed;
-            std::ofstream(destination, std::ios::binary) << std::string(176400, '\0');
+            const bool empty = source.find("empty") != std::string::npos;
+            std::ofstream(destination, std::ios::binary) << SilentAiff(empty ? 0 : 44100);
             return AudioBMP_Mgr::Result::kDone;
         };
     }
@@ -114,7 +132,8 @@ TEST_F(AacConversionQueueTest, AnAacFileBecomesACdAiffAtItsRowWithItsTexts) {
     UntilIdle(queue);
     ASSERT_EQ(list.Count(), 8u);
     FS_Node* node = list.At(5);
-    EXPECT_STREQ(GetTitleNode(node), "sine.aif");
+    // The title given names the track, as a play list's other entries are named.
+    EXPECT_STREQ(GetTitleNode(node), "Sine");
     const std::string path = GetFullPathNameNode(node);
     EXPECT_TRUE(gui::tmpFolderMgr->isInsideTempFolder(QString::fromStdString(path)));
     const auto probe = isotest::RunTool({"ffprobe", "-v", "error", "-show_entries",
@@ -282,6 +301,36 @@ TEST_F(AacConversionQueueTest, AFileThatCannotBeConvertedIsNotInserted) {
     EXPECT_EQ(posts.count(gui::PYQ_FinishedConvertingAACToAIFFNotification), 2);
     EXPECT_EQ(TempFiles(), std::vector<std::string>{"good.aif"})
         << "only the good file's AIFF stays";
+}
+
+// What converts to a header without samples makes no 0:00 track: it is named as a file
+// without samples, and its temporary file goes. Both a source whose sample table the decoder
+// cannot follow and a conversion that writes no samples.
+TEST_F(AacConversionQueueTest, AResultWithoutSamplesIsNamedAndNotInserted) {
+    const QString absurd =
+        testsupport::Q(audiotest::AacOfAbsurdSampleSize(dir.Path() / "absurd.m4a"));
+    AacConversionQueue real(list);
+    real.convertAACToAIFFTitleArtistPosition(absurd, {}, {}, -1);
+    UntilIdle(real);
+    AacConversionQueue held(list, converter.Function());
+    held.convertAACToAIFFTitleArtistPosition(Source("empty.m4a"), {}, {}, -1);
+    held.convertAACToAIFFTitleArtistPosition(Source("good.m4a"), {}, {}, -1);
+    UntilIdle(held);
+    EXPECT_EQ(list.Titles(), std::vector<std::string>{"good.aif"});
+    gui::LeftOutFiles named;
+    for (const auto& notification : posts.received())
+        if (notification.name == gui::PYQ_InvalidAudioFileDroppedNotification)
+            for (const gui::LeftOutFile& file : gui::leftOutOfUserInfo(notification.userInfo))
+                named.push_back(file);
+    EXPECT_EQ(named, (gui::LeftOutFiles{{absurd, gui::LeftOutReason::kNoSamples},
+                                        {Source("empty.m4a"), gui::LeftOutReason::kNoSamples}}));
+    const QString folder = gui::tmpFolderMgr->getTempFolderPathByVID(7);
+    std::vector<std::string> files;
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(QFile::encodeName(folder).toStdString()))
+        if (entry.is_regular_file() && entry.path().filename() != ".quillmar-lock")
+            files.push_back(entry.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{"good.aif"});
 }
 
 TEST_F(AacConversionQueueTest, NoTemporarySpaceDropsTheFile) {

@@ -100,6 +100,7 @@ TEST(LeftOutLines, EachReasonHasItsOwnWords) {
         {LeftOutReason::kNotMpeg, "Left Out Not MPEG"},
         {LeftOutReason::kEmptyFolder, "Left Out Empty Folder"},
         {LeftOutReason::kNothingOfKind, "Left Out Nothing Of Kind"},
+        {LeftOutReason::kKindNotTaken, "Left Out Kind Not Taken"},
     };
     for (const auto& [reason, key] : table)
         EXPECT_EQ(gui::leftOutReasonText(reason), QString::fromLatin1(key));

@@ -31,13 +31,42 @@ QString Tool(const std::string& program, const std::vector<std::string>& argumen
     return QString::fromStdString(result.output);
 }
 
-class Mp3BurnEndToEndTest : public Mp3WindowFixture {};
+class Mp3BurnEndToEndTest : public Mp3WindowFixture {
+  protected:
+    // A window of the chooser's "MP3 CD" document over a blank CD-R; its recorder.
+    uint32_t NewDocumentWindow() {
+        const uint32_t drive = PlugAndLaunch(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+        gui::ProjectDocument* document = NewDocument(QStringLiteral("MP3 CD"));
+        EXPECT_NE(document, nullptr);
+        documentWindow = dynamic_cast<gui::Mp3WinCtlr*>(document->projectWindow());
+        EXPECT_NE(documentWindow, nullptr);
+        return drive;
+    }
+    // The written disc, exported as an image file.
+    std::string Exported(const std::shared_ptr<Medium>& written) {
+        EXPECT_NE(written, nullptr);
+        const fs::path exported = dir.Path() / "exported";
+        fs::create_directories(exported);
+        std::string error;
+        EXPECT_TRUE(ExportMedium(*written, exported.string(), &error)) << error;
+        return (exported / "disc.iso").string();
+    }
+    // The disc's file at the root, extracted by isoinfo from its Joliet tree.
+    fs::path Extract(const std::string& iso, const char* name) {
+        const fs::path out = dir.Path() / "out";
+        fs::create_directories(out);
+        const fs::path file = out / name;
+        QProcess isoinfo;
+        isoinfo.setStandardOutputFile(QString::fromStdString(file.string()));
+        isoinfo.start("isoinfo",
+                      {"-J", "-i", QString::fromStdString(iso), "-x", QString("/") + name});
+        EXPECT_TRUE(isoinfo.waitForFinished(30000));
+        return file;
+    }
+};
 
 TEST_F(Mp3BurnEndToEndTest, TwoWavsAndAnMp3BurnWithTheAutorunFilesToACdR) {
-    const uint32_t drive = PlugAndLaunch(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
-    gui::ProjectDocument* document = NewDocument(QStringLiteral("MP3 CD"));
-    ASSERT_NE(document, nullptr);
-    documentWindow = dynamic_cast<gui::Mp3WinCtlr*>(document->projectWindow());
+    const uint32_t drive = NewDocumentWindow();
     ASSERT_NE(documentWindow, nullptr);
     Tone("in/a.wav", 2.0);
     Tone("in/b.wav", 1.0);
@@ -73,27 +102,12 @@ TEST_F(Mp3BurnEndToEndTest, TwoWavsAndAnMp3BurnWithTheAutorunFilesToACdR) {
     ASSERT_TRUE(DropFiles({"in/d.wav"}));
     EXPECT_EQ(Model().nodesToEncodeArray().size(), 1u);
 
-    ASSERT_NE(written, nullptr);
-    const fs::path exported = dir.Path() / "exported";
-    fs::create_directories(exported);
-    std::string error;
-    ASSERT_TRUE(ExportMedium(*written, exported.string(), &error)) << error;
-    const std::string iso = (exported / "disc.iso").string();
+    const std::string iso = Exported(written);
     const QString listing = Tool("isoinfo", {"-J", "-l", "-i", iso});
     for (const char* name : {"a.mp3", "b.mp3", "c.mp3", "autorun.inf", "Play.exe", "playlist.m3u"})
         EXPECT_TRUE(listing.contains(QString(" ") + name)) << name << "\n" << listing.toStdString();
 
-    const fs::path out = dir.Path() / "out";
-    fs::create_directories(out);
-    auto extract = [&](const char* name) {
-        const fs::path file = out / name;
-        QProcess isoinfo;
-        isoinfo.setStandardOutputFile(QString::fromStdString(file.string()));
-        isoinfo.start("isoinfo",
-                      {"-J", "-i", QString::fromStdString(iso), "-x", QString("/") + name});
-        EXPECT_TRUE(isoinfo.waitForFinished(30000));
-        return file;
-    };
+    auto extract = [&](const char* name) { return Extract(iso, name); };
     const fs::path a = extract("a.mp3");
     const QString probed =
         Tool("ffprobe", {"-v", "error", "-show_entries", "format=format_name,duration", "-of",
@@ -108,6 +122,36 @@ TEST_F(Mp3BurnEndToEndTest, TwoWavsAndAnMp3BurnWithTheAutorunFilesToACdR) {
     const fs::path play = extract("Play.exe");
     EXPECT_TRUE(Tool("file", {play.string()}).contains("PE32 executable (GUI) Intel 80386"));
     EXPECT_TRUE(Tool("i686-w64-mingw32-objdump", {"-p", play.string()}).contains("ShellExecuteW"));
+}
+
+// AAC files dropped among others are converted on a worker and still take their dropped
+// places: on the play list and in the disc's "playlist.m3u", read back by isoinfo.
+TEST_F(Mp3BurnEndToEndTest, ConvertedFilesAreOnTheDiscsPlayListInTheDroppedOrder) {
+    const uint32_t drive = NewDocumentWindow();
+    ASSERT_NE(documentWindow, nullptr);
+    Tone("in/a.wav", 1.0);
+    for (const char* name : {"x.m4a", "y.m4a"})
+        Tool("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:a",
+                        "aac", PathOf(std::string("in/") + name).toStdString()});
+    ASSERT_TRUE(DropFiles({"in/x.m4a", "in/a.wav", "in/y.m4a"}));
+    Until([&] { return !Model().isConvertingAAC() && PlayList().size() == 3; }, "converted");
+    EXPECT_EQ(PlayList(), (QStringList{"x.mp3", "a.mp3", "y.mp3"}));
+    auto* autorun = Win().outlet<QCheckBox>(QStringLiteral("createAutorunMP3CD"));
+    if (!autorun->isChecked())
+        autorun->click();
+    ChooseDestination(drive);
+    Win().BSburnDisc(Button("layoutBurnOptionsButton"));
+    Until([&] { return Attached("burnOptionSheet"); }, "options sheet after the encoding");
+    TakeUnderrunProtection(Win());
+    Win().outlet<QCheckBox>(QStringLiteral("BSverifyDataSwitch"))->setChecked(false);
+    Button("BSburnDiscButton")->click();
+    Until([&] { return Attached("alertSheet"); }, "result sheet");
+    EXPECT_EQ(Win().outlet<QLabel>(QStringLiteral("ASErrorTitleField"))->text(), "No Errors");
+    std::shared_ptr<Medium> written = registry->Recorder(IdOf(drive))->CurrentMedium();
+    Button("ASOkButton")->click();
+    Until([&] { return !Win().isBusy(); }, "idle");
+    const std::string iso = Exported(written);
+    EXPECT_EQ(testsupport::ReadFile(Extract(iso, "playlist.m3u")), "x.mp3\r\na.mp3\r\ny.mp3\r\n");
 }
 
 }  // namespace mp3burnendtoend

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 
@@ -10,17 +11,21 @@
 
 #include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/LeftOut/LeftOutFiles.h"
-#include "tests/GUI/ProjectWindow/support/AudioWindowTesting.h"
 #include "GUI/Project/LayoutFileIO.h"
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
 #include "GUI/Services/SharedState.h"
 #include "GUI/Services/TempFolderMgr.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
+#include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/DragDrop/Pasteboard.h"
 #include "Platform/Kit/Widgets/Tables/DropTarget.h"
+#include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
 #include "tests/GUI/Mp3Window/Mp3WindowFixture.h"
+#include "tests/GUI/ProjectWindow/support/AudioWindowTesting.h"
 #include "tests/GUI/support/LayoutFills.h"
+#include "tests/Platform/Media/AudioFixtures.h"
 #include "tests/support/Kit/KitTesting.h"
+#include "tests/support/OrdinaryUser.h"
 
 namespace mp3windowtest {
 namespace mp3layouttest {
@@ -129,8 +134,8 @@ TEST_F(Mp3LayoutTest, DroppedFilesListInTheirOrderAndThoseWithoutSoundAreNamed) 
                                  {PathOf("in/gone.mp3"), LeftOutReason::kDanglingLink},
                                  {PathOf("in/loop.mp3"), LeftOutReason::kLinkLoop},
                                  {PathOf("in/null.mp3"), LeftOutReason::kNotRegular},
-                                 {PathOf("in/notes.txt"), LeftOutReason::kFilter}}));
-    ASSERT_FALSE(alerts.shown().empty());
+                                 {PathOf("in/notes.txt"), LeftOutReason::kNotSound}}));
+    Until([&] { return !alerts.shown().empty(); }, "the alert");
     EXPECT_EQ(alerts.shown().back().title, "Invalid Audio Track(s)");
     EXPECT_TRUE(alerts.shown().back().message.contains(PathOf("in/gone.mp3")));
 }
@@ -168,6 +173,92 @@ TEST_F(Mp3LayoutTest, ProtectedAacIsRefusedAndAacIsConvertedFirst) {
     EXPECT_EQ(notes.count(gui::PYQ_InvalidAudioFileDroppedNotification), 0);
 }
 
+// A converted file takes the place in the play list it was dropped at, however long its
+// conversion takes: among the files of its drop, and before what later drops bring.
+TEST_F(Mp3LayoutTest, ConvertedFilesKeepTheirDroppedPlaceInThePlayList) {
+    NotificationRecorder notes({gui::PYQ_FinishedConvertingAACToAIFFNotification});
+    Mp3("in/first.mp3");
+    ASSERT_TRUE(DropFiles({"in/first.mp3"}));
+    for (const char* name : {"in/x.m4a", "in/y.m4a", "in/w.m4a", "in/v.aac"})
+        Aac(name);
+    Tone("in/b.wav");
+    Mp3("in/a.mp3");
+    Mp3("in/c.mp3");
+    ASSERT_TRUE(DropFiles({"in/x.m4a", "in/a.mp3", "in/y.m4a", "in/w.m4a", "in/b.wav"}));
+    // Dropped while the first drop's files convert.
+    ASSERT_TRUE(DropFiles({"in/v.aac", "in/c.mp3"}));
+    Until(
+        [&] {
+            return !Model().isConvertingAAC() &&
+                   notes.count(gui::PYQ_FinishedConvertingAACToAIFFNotification) >= 1 &&
+                   platform::kit::liveWorkers() == 0;
+        },
+        "conversions finished");
+    Until([&] { return PlayList().size() == 8; }, "every file listed");
+    EXPECT_EQ(PlayList(), (QStringList{"first.mp3", "x.mp3", "a.mp3", "y.mp3", "w.mp3", "b.mp3",
+                                       "v.mp3", "c.mp3"}));
+}
+
+// What converts to nothing is named, as a file the user may not read or a kind of sound the
+// window does not take is: nothing of them enters the layout.
+TEST_F(Mp3LayoutTest, AnAacFileThatDecodesToNothingAndAFlacFileAreNamed) {
+    audiotest::AacOfAbsurdSampleSize(dir.Path() / "in" / "absurd.m4a");
+    Tone("in/song.wav");
+    const auto flac = isotest::RunTool(
+        {"sox", PathOf("in/song.wav").toStdString(), PathOf("in/real.flac").toStdString()});
+    ASSERT_EQ(flac.exitCode, 0) << flac.errors;
+    NotificationRecorder notes({gui::PYQ_FinishedConvertingAACToAIFFNotification,
+                                gui::PYQ_InvalidAudioFileDroppedNotification});
+    const size_t before = alerts.shown().size();
+    ASSERT_TRUE(DropFiles({"in/absurd.m4a", "in/real.flac", "in/song.wav"}));
+    Until([&] { return notes.count(gui::PYQ_FinishedConvertingAACToAIFFNotification) == 1; },
+          "conversion finished");
+    gui::LeftOutFiles named;
+    for (const auto& notification : notes.received())
+        for (const gui::LeftOutFile& file : gui::leftOutOfUserInfo(notification.userInfo))
+            named.push_back(file);
+    EXPECT_EQ(named,
+              (gui::LeftOutFiles{{PathOf("in/real.flac"), gui::LeftOutReason::kKindNotTaken},
+                                 {PathOf("in/absurd.m4a"), gui::LeftOutReason::kNoSamples}}));
+    EXPECT_EQ(PlayList(), QStringList{"song.mp3"});
+    EXPECT_EQ(Titles(Root()), QStringList{"song.mp3"});
+    // One drop, one alert.
+    Until([&] { return alerts.shown().size() > before; }, "the alert");
+    for (int i = 0; i < 30; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_EQ(alerts.shown().size(), before + 1);
+    EXPECT_TRUE(alerts.shown().back().message.contains(PathOf("in/real.flac")));
+    EXPECT_TRUE(alerts.shown().back().message.contains(PathOf("in/absurd.m4a")));
+}
+
+// A WAV and an AAC file the user may not read are named so, not as files without sound; an
+// ordinary user's suite of its own (the process stays that user).
+class Mp3UnreadableTest : public Mp3LayoutTest {
+  protected:
+    // The window comes once the process is the ordinary user's.
+    void SetUp() override {}
+};
+
+TEST_F(Mp3UnreadableTest, FilesTheUserMayNotReadAreNamedSo) {
+    Tone("in/locked.wav");
+    Aac("in/locked.m4a");
+    Mp3("in/song.mp3");
+    testsupport::OpenToEveryone(dir.Path());
+    for (const char* locked : {"in/locked.wav", "in/locked.m4a"})
+        fs::permissions(dir.Path() / locked, fs::perms::none);
+    ASSERT_TRUE(testsupport::BecomeOrdinaryUser());
+    NewWindow();
+    NotificationRecorder notes({gui::PYQ_InvalidAudioFileDroppedNotification});
+    ASSERT_TRUE(DropFiles({"in/locked.wav", "in/locked.m4a", "in/song.mp3"}));
+    Until([] { return platform::kit::liveWorkers() == 0; }, "the workers");
+    ASSERT_EQ(notes.received().size(), 1u);
+    EXPECT_EQ(
+        gui::leftOutOfUserInfo(notes.received().front().userInfo),
+        (gui::LeftOutFiles{{PathOf("in/locked.wav"), gui::LeftOutReason::kNoReadPermission},
+                           {PathOf("in/locked.m4a"), gui::LeftOutReason::kNoReadPermission}}));
+    EXPECT_EQ(PlayList(), QStringList{"song.mp3"});
+}
+
 TEST_F(Mp3LayoutTest, AConvertedFileWhoseFolderLeftTheLayoutGoesToTheRoot) {
     Mp3("in/Album/old.mp3");
     ASSERT_TRUE(DropFiles({"in/Album"}));
@@ -194,7 +285,7 @@ TEST_F(Mp3LayoutTest, AFailedAacConversionLeavesNothingBehind) {
     EXPECT_EQ(notes.count(gui::PYQ_InvalidAudioFileDroppedNotification), 1);
     EXPECT_EQ(gui::leftOutOfUserInfo(notes.received().back().userInfo),
               (gui::LeftOutFiles{{PathOf("in/broken.m4a"), gui::LeftOutReason::kNotConverted}}));
-    ASSERT_FALSE(alerts.shown().empty());
+    Until([&] { return !alerts.shown().empty(); }, "the alert");
     EXPECT_EQ(alerts.shown().back().title, "Invalid Audio Track(s)");
     EXPECT_TRUE(alerts.shown().back().message.contains(PathOf("in/broken.m4a")));
     EXPECT_EQ(GetNumberOfChildren(Root()), 0u);

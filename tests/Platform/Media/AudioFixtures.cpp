@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <utility>
 
 #include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
@@ -30,6 +31,23 @@ std::filesystem::path Sine(const std::filesystem::path& out, double seconds, int
                                   std::to_string(channels)};
     args.insert(args.end(), codec.begin(), codec.end());
     return Ffmpeg(args, out);
+}
+
+std::filesystem::path AacOfAbsurdSampleSize(const std::filesystem::path& out) {
+    std::filesystem::create_directories(out.parent_path());
+    Sine(out, 1.0, 44100, 2, {"-c:a", "aac"});
+    std::string bytes;
+    {
+        std::ifstream in(out, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    // "stsz": box type, version and flags, then the one size every sample has (0: a table).
+    const size_t at = bytes.find("stsz");
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos)
+        bytes.replace(at + 8, 4, std::string("\x7F\xFF\xFF\xF0", 4));
+    std::ofstream(out, std::ios::binary | std::ios::trunc) << bytes;
+    return out;
 }
 
 std::filesystem::path SoxTone(const std::filesystem::path& out, uint64_t frames, int rate,

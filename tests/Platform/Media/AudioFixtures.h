@@ -16,6 +16,10 @@ std::filesystem::path Ffmpeg(const std::vector<std::string>& args,
 std::filesystem::path Sine(const std::filesystem::path& out, double seconds, int rate, int channels,
                            const std::vector<std::string>& codec = {});
 
+// An AAC file in MP4 (".m4a") whose sample table gives every sample an absurd size: it opens
+// and has a duration, but no sample can be read, so it decodes to nothing.
+std::filesystem::path AacOfAbsurdSampleSize(const std::filesystem::path& out);
+
 // A 16-bit WAV of exactly `frames` frames of a sine, made by sox.
 std::filesystem::path SoxTone(const std::filesystem::path& out, uint64_t frames, int rate,
                               int channels);

@@ -162,6 +162,8 @@ TEST_F(AudioConversionTest, SeveralTracksIntoAFolderAsWav) {
     }
     EXPECT_TRUE(Sheet::isAttached(ResultSheet()));
     EXPECT_EQ(w->outlet<QLabel>("ASMsgField")->text(), "Audio Convert Success");
+    // The sheet a burn's result shares says what it tells of.
+    EXPECT_EQ(ResultSheet()->windowTitle(), "Conversion Result Title");
     EXPECT_EQ(w->outlet<TableView>("audioLayoutView")->numberOfSelectedRows(), 0);
     const QRect frame = w->window()->geometry();
     w->outlet<QPushButton>("ASOkButton")->click();

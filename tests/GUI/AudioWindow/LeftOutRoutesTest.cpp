@@ -1,0 +1,189 @@
+// What an adding leaves out, over every way into the audio window: a drop of files, a drop of
+// their folder, the Add panel, a play list's entries and the import of a text or XML export.
+// Each file is named once with its true reason, in one alert for one adding, whatever its
+// conversions and the track limit add; a file the user may not read is named so, also as an
+// ordinary user (a suite of its own: the process stays that user).
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "GUI/AudioWorkers/AacConversionQueue.h"
+#include "GUI/PlayListImport/PlayListImportAction.h"
+#include "Platform/Kit/Core/Threads/MainThread.h"
+#include "tests/GUI/AudioWindow/AudioWindowFixture.h"
+#include "tests/Platform/Media/AudioFixtures.h"
+#include "tests/support/Kit/KitTesting.h"
+#include "tests/support/OrdinaryUser.h"
+
+namespace audiowindowtest {
+namespace leftoutroutes {
+
+namespace fs = std::filesystem;
+using gui::LeftOutReason;
+
+enum class Route { kDrop, kFolderDrop, kAddPanel, kPlayList, kImportText, kImportXml };
+
+std::string RouteName(const ::testing::TestParamInfo<Route>& info) {
+    const char* names[] = {"Drop", "FolderDrop", "AddPanel", "PlayList", "ImportText", "ImportXml"};
+    return names[static_cast<int>(info.param)];
+}
+
+const Route kRoutes[] = {Route::kDrop,     Route::kFolderDrop, Route::kAddPanel,
+                         Route::kPlayList, Route::kImportText, Route::kImportXml};
+
+bool IntoTheWindowsList(Route route) {
+    return route != Route::kImportText && route != Route::kImportXml;
+}
+
+class LeftOutRoutes : public AudioWindowFixture, public ::testing::WithParamInterface<Route> {
+  protected:
+    // Adds the files of the folder "in" (named in their order) the route's way, and waits
+    // until the adding ended.
+    void AddByRoute(const QStringList& names) {
+        QStringList files;
+        for (const QString& name : names)
+            files << PathOf("in/" + name.toStdString());
+        switch (GetParam()) {
+            case Route::kDrop:
+                EXPECT_TRUE(Drop(List(), *FilesDrag(files), -1));
+                break;
+            case Route::kFolderDrop:
+                EXPECT_TRUE(Drop(List(), *FilesDrag({PathOf("in")}), -1));
+                break;
+            case Route::kAddPanel:
+                window->openAudioPanelDidEndLayout(platform::kit::kOKButton, files);
+                Until([&] { return !List().isAdding(); }, "the adding ended");
+                break;
+            case Route::kPlayList: {
+                gui::PlayList entries;
+                for (const QString& file : files)
+                    entries.push_back({QFileInfo(file).completeBaseName(), QString(), file});
+                List().setPlayList(entries);
+                break;
+            }
+            case Route::kImportText:
+            case Route::kImportXml:
+                Import(files, GetParam() == Route::kImportXml);
+                break;
+        }
+    }
+    // The files as an export of the kind asked for, imported into a new audio project.
+    void Import(const QStringList& files, bool xml) {
+        std::string text = "Name\tLocation\r";
+        std::string tracks, items;
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            const std::string id = std::to_string(i + 1);
+            const std::string name = QFileInfo(files[i]).completeBaseName().toStdString();
+            text += name + "\t" + files[i].toStdString() + "\r";
+            tracks += "<key>" + id + "</key><dict><key>Name</key><string>" + name +
+                      "</string><key>Location</key><string>file://" + files[i].toStdString() +
+                      "</string></dict>";
+            items += "<dict><key>Track ID</key><integer>" + id + "</integer></dict>";
+        }
+        const std::string list =
+            xml ? "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>Tracks</key><dict>" +
+                      tracks +
+                      "</dict><key>Playlists</key><array><dict><key>Playlist Items"
+                      "</key><array>" +
+                      items + "</array></dict></array></dict></plist>"
+                : text;
+        const char* name = xml ? "list.xml" : "list.txt";
+        dir.WriteFile(name, list);
+        bool done = false;
+        gui::importPlayListFile(PathOf(name), [&done] { done = true; });
+        Until([&] { return done; }, "the import");
+    }
+    // The one alert the adding gave, once its conversions ended: no second one follows.
+    QString TheOneAlert(size_t before) {
+        Until([&] { return alerts.shown().size() > before; }, "the alert");
+        Until([] { return platform::kit::liveWorkers() == 0; }, "the workers");
+        for (int i = 0; i < 30; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(alerts.shown().size(), before + 1);
+        return alerts.shown()[before].message;
+    }
+};
+
+// One adding meets a file without sound, an AAC file that decodes to nothing, one that is no
+// AAC file at all and the track limit: one alert names all four, each with its reason.
+class OneAddingOneAlertTest : public LeftOutRoutes {
+  protected:
+    void SetUp() override { NewWindow(); }
+};
+
+TEST_P(OneAddingOneAlertTest, EveryReasonOfOneAddingIsNamedInOneAlert) {
+    List().setWorkers(std::make_unique<gui::AudioTrackWorkers>(List()));
+    workers = nullptr;
+    const QString tone = Tone("tone.wav", 0.2);
+    dir.WriteFile("in/a-text.wav", "words, not sound");
+    audiotest::AacOfAbsurdSampleSize(dir.Path() / "in" / "b-absurd.m4a");
+    dir.WriteFile("in/c-broken.m4a", std::string(4000, '\x7f'));
+    for (const char* name : {"d-good.wav", "e-good.wav"})
+        fs::copy_file(tone.toStdString(), dir.Path() / "in" / name);
+    // A list one track short of the limit: the first good file is its last track.
+    const bool intoList = IntoTheWindowsList(GetParam());
+    if (intoList)
+        FillTracks(std::vector<std::string>(98, "tone.wav"));
+    const size_t before = alerts.shown().size();
+    AddByRoute({"a-text.wav", "b-absurd.m4a", "c-broken.m4a", "d-good.wav", "e-good.wav"});
+    const QString message = TheOneAlert(before);
+    EXPECT_EQ(alerts.shown()[before].title, "Invalid Audio Track(s)");
+    std::vector<std::pair<const char*, const char*>> named{
+        {"a-text.wav", "Left Out Not Sound"},
+        {"b-absurd.m4a", "Left Out No Samples"},
+        {"c-broken.m4a", "Left Out Not Converted"}};
+    if (intoList)
+        named.push_back({"e-good.wav", "Left Out Track Limit"});
+    for (const auto& [file, reason] : named)
+        EXPECT_EQ(message.count(PathOf(std::string("in/") + file) + ": " + reason), 1)
+            << file << "\n"
+            << message.toStdString();
+    EXPECT_EQ(message.count(QLatin1Char('\n')), static_cast<qsizetype>(named.size()) + 1)
+        << "one line a file, after the message and a blank line:\n"
+        << message.toStdString();
+    if (intoList) {
+        EXPECT_EQ(SizeOfList(List().listData()), 99u);
+        EXPECT_FALSE(Titles().contains("b-absurd.aif"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, OneAddingOneAlertTest, ::testing::ValuesIn(kRoutes), RouteName);
+
+// A good WAV the user may not read is named as such on every way in, never as a file
+// without sound (which the user would throw away).
+class UnreadableAudioRoutesTest : public LeftOutRoutes {
+  protected:
+    void SetUp() override {
+        Tone("in/good.wav", 0.2);
+        Tone("in/locked.wav", 0.2);
+        testsupport::OpenToEveryone(dir.Path());
+        fs::permissions(dir.Path() / "in" / "locked.wav", fs::perms::none);
+        // The import writes its list into the test's folder.
+        fs::permissions(dir.Path(), fs::perms::all, fs::perm_options::add);
+        ASSERT_TRUE(testsupport::BecomeOrdinaryUser());
+        NewWindow();
+    }
+};
+
+TEST_P(UnreadableAudioRoutesTest, AGoodWavTheUserMayNotReadIsNamedSo) {
+    const size_t before = alerts.shown().size();
+    AddByRoute({"locked.wav", "good.wav"});
+    const QString message = TheOneAlert(before);
+    EXPECT_EQ(message.count(PathOf("in/locked.wav") + ": Left Out No Read Permission"), 1)
+        << message.toStdString();
+    EXPECT_FALSE(message.contains("Left Out Not Sound")) << message.toStdString();
+    if (IntoTheWindowsList(GetParam()))
+        EXPECT_EQ(SizeOfList(List().listData()), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, UnreadableAudioRoutesTest, ::testing::ValuesIn(kRoutes),
+                         RouteName);
+
+}  // namespace leftoutroutes
+}  // namespace audiowindowtest
