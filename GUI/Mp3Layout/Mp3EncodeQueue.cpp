@@ -74,7 +74,11 @@ bool Mp3LayoutCtlr::QueueForEncoding(FS_Node* node) {
     encodeNodeDict_[node] = output;
     nodesToEncodeArray_.push_back(node);
     setDataSize(node, estimate);
-    SetTitleNode(node, title.toUtf8().constData(), true);
+    // A tree read from a project already carries the output's titles: re-keying each anyway
+    // would move its folder's entries once a file.
+    const QByteArray utf8 = title.toUtf8();
+    if (utf8 != GetTitleNode(node))
+        SetTitleNode(node, utf8.constData(), true);
     return true;
 }
 

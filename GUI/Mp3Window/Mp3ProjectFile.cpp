@@ -1,6 +1,8 @@
 // The MP3 CD window's fields of a project file: the tree, the play list and the destination.
 
-#include <algorithm>
+#include <cstddef>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "GUI/Mp3Layout/Mp3LayoutCtlr.h"
@@ -11,6 +13,27 @@
 
 namespace gui {
 namespace {
+
+std::size_t comparisonsOfSave = 0;
+
+// Where each file stands in walk order, found without searching the tree: a long play list
+// must not cost a pass over the files per entry.
+class WalkPositions {
+  public:
+    explicit WalkPositions(const std::vector<FS_Node*>& files) {
+        positions_.reserve(files.size());
+        for (std::size_t i = 0; i < files.size(); ++i)
+            positions_.emplace(files[i], i);
+    }
+    std::optional<std::size_t> of(FS_Node* node) const {
+        comparisonsOfSave += positions_.bucket_size(positions_.bucket(node));
+        const auto it = positions_.find(node);
+        return it != positions_.end() ? std::optional(it->second) : std::nullopt;
+    }
+
+  private:
+    std::unordered_map<FS_Node*, std::size_t> positions_;
+};
 
 // The tree and play list as the user made them while the layout stands on its temporary
 // outputs: a copy is put back on the sources, the layout itself (which a burn may be reading)
@@ -29,12 +52,12 @@ void StoreSources(Mp3LayoutCtlr& model, LayoutFileIO& layoutFile) {
             setDataSize(copies[i], dataActualSizeNode(copies[i]) / 10);
         }
     }
+    const WalkPositions positions(nodes);
     const uint32_t count = SizeOfList(model.listRef());
     for (uint32_t i = 0; i < count; ++i) {
-        FS_Node* entry = NodeAtIndex(model.listRef(), static_cast<uint32_t>(i));
-        const auto at = std::find(nodes.begin(), nodes.end(), entry);
-        if (at != nodes.end() && static_cast<size_t>(at - nodes.begin()) < copies.size())
-            AppendItem(list, copies[static_cast<size_t>(at - nodes.begin())]);
+        const auto at = positions.of(NodeAtIndex(model.listRef(), i));
+        if (at && *at < copies.size())
+            AppendItem(list, copies[*at]);
     }
     layoutFile.SetFSTreeMap(treeMapOf(copy));
     layoutFile.SetFSListMap(listMapOf(list));
@@ -45,6 +68,10 @@ void StoreSources(Mp3LayoutCtlr& model, LayoutFileIO& layoutFile) {
 }
 
 }  // namespace
+
+std::size_t& Mp3WinCtlr::comparisonsOfSaveForTesting() {
+    return comparisonsOfSave;
+}
 
 void Mp3WinCtlr::saveLayout(LayoutFileIO& layoutFile) {
     if (model_ != nullptr && model_->isSwapped()) {

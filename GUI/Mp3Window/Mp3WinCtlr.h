@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <memory>
 
 #include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
@@ -28,6 +29,8 @@ class Mp3WinCtlr : public BaseLayoutWinCtlr {
     void awakeFromNib() override;
     void loadLayout(LayoutFileIO& layoutFile) override;
     void saveLayout(LayoutFileIO& layoutFile) override;
+    // The node comparisons saves made while finding their play lists' files; tests reset it.
+    static std::size_t& comparisonsOfSaveForTesting();
     // "<MP3 CD Title> - <display name>".
     QString windowTitleForDocumentDisplayName(const QString& displayName) const;
 

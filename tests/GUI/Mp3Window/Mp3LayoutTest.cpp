@@ -13,6 +13,7 @@
 #include "GUI/LeftOut/LeftOutFiles.h"
 #include "GUI/Project/LayoutFileIO.h"
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
+#include "GUI/ProjectWindow/Core/ProjectFileFields.h"
 #include "GUI/Services/SharedState.h"
 #include "GUI/Services/TempFolderMgr.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
@@ -446,6 +447,52 @@ TEST_F(Mp3LayoutTest, AProjectSavedWhileSwappedKeepsTheSourcesAndReopensWithItsP
     EXPECT_EQ(Model().nodesToEncodeArray().size(), 2u);
     // Entries are the tree's own nodes.
     EXPECT_EQ(NodeAtIndex(Model().listRef(), 1), a);
+}
+
+// A project of many queued files whose play list runs backwards: it opens with its play list
+// in order and, saved while swapped, finds each entry's file without a search and stores the
+// same bytes again after reopening.
+TEST_F(Mp3LayoutTest, AProjectOfManyEntriesReopensInOrderAndSavesInOneStepAnEntry) {
+    constexpr int kFiles = 200;
+    FS_Tree* tree = initTree(initNode(nullptr, "Disc", nullptr, false));
+    FS_List* list = initList();
+    QStringList order;
+    for (int i = kFiles; i-- > 0;) {
+        const std::string name = "f" + std::to_string(i);
+        const std::string source = dir.WriteFile("in/" + name + ".wav", "").string();
+        FS_Node* node = initNode(source.c_str(), (name + ".mp3").c_str(), nullptr, false);
+        ASSERT_EQ(AddTreeNode(tree, node, GetRootTreeNode(tree)), 0);
+        AppendItem(list, node);
+        order << QString::fromStdString(name + ".mp3");
+    }
+    LayoutFileIO made;
+    made.SetFSTreeMap(gui::treeMapOf(tree));
+    made.SetFSListMap(gui::listMapOf(list));
+    ClearList(list, false);
+    termList(list);
+    termTree(tree);
+
+    window->loadLayout(made);
+    ASSERT_EQ(PlayList(), order);
+    EXPECT_EQ(Model().nodesToEncodeArray().size(), size_t{kFiles});
+    const auto saveSwapped = [this](LayoutFileIO& file) {
+        Model().swapDictWithTree();
+        gui::Mp3WinCtlr::comparisonsOfSaveForTesting() = 0;
+        window->saveLayout(file);
+        Model().swapDictWithTree();
+    };
+    LayoutFileIO saved;
+    saveSwapped(saved);
+    // A search of the files per entry would compare about kFiles * kFiles / 2 times.
+    EXPECT_LE(gui::Mp3WinCtlr::comparisonsOfSaveForTesting(), size_t{2 * kFiles});
+
+    NewWindow();
+    window->loadLayout(saved);
+    EXPECT_EQ(PlayList(), order);
+    LayoutFileIO again;
+    saveSwapped(again);
+    EXPECT_EQ(again.FSTreeMap(), saved.FSTreeMap());
+    EXPECT_EQ(again.FSListMap(), saved.FSListMap());
 }
 
 TEST_F(Mp3LayoutTest, ClosingDeletesTheTemporaryOutputsAndNothingElse) {
