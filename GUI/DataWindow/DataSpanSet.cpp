@@ -19,6 +19,7 @@
 #include "GUI/DataWindow/DataWinCtlr.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/DriveList/DeviceListManager.h"
+#include "GUI/ProjectWindow/BurnRun/BurnHandleFreeing.h"
 #include "GUI/ReusableComponents/BurnCustomProgress.h"
 #include "GUI/Services/DiskWait.h"
 #include "GUI/Strings/GuiStrings.h"
@@ -295,7 +296,7 @@ void DataWinCtlr::PrepareNextDisc() {
                 drives->updateStatusStatus(dstDriveRef, kDriveBusy);
             EjectSpanDisc();
         }
-        BP_Delete(BPRef);
+        freeBurnHandleOffMainThread(BPRef);
         BPRef = 0;
         runTimeSharedData = nullptr;
         ReplaceDiscTree(nullptr);

@@ -248,8 +248,12 @@ void DocumentController::reviewUnsavedDocuments(std::function<void(bool proceed)
         if (document->afterWriting([this, done] { reviewUnsavedDocuments(done); }))
             return;
     }
+    // Work that can be given up is, and the review starts again once it has ended.
+    const auto again = [this, done] { reviewUnsavedDocuments(done); };
     for (const auto& document : documents_) {
         if (!document->canClose()) {
+            if (document->stopWorkForQuit(again))
+                return;
             document->showBusyReason();
             done(false);
             return;
@@ -258,6 +262,8 @@ void DocumentController::reviewUnsavedDocuments(std::function<void(bool proceed)
     // Windows that belong to no document (utility windows) are asked too.
     for (WindowController* controller : WindowController::living()) {
         if (controller->document() == nullptr && !controller->canClose()) {
+            if (controller->stopWorkForQuit(again))
+                return;
             controller->showBusyReason();
             done(false);
             return;
