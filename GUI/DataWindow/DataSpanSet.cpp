@@ -24,6 +24,7 @@
 #include "GUI/Services/DiskWait.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Files/SaveFile.h"
+#include "Platform/Kit/Core/Memory/FreeOffMainThread.h"
 #include "Platform/Kit/Core/Resources/Format.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
@@ -96,8 +97,8 @@ bool DataWinCtlr::StartSpannedSet() {
 }
 
 void DataWinCtlr::ReplaceDiscTree(FS_Tree* tree) {
-    if (discTree_ != nullptr)
-        termTree(discTree_);
+    // A disc's share of a large layout is large too; the handle that borrowed it went first.
+    platform::kit::freeOffMainThread(std::unique_ptr<FS_Tree>(discTree_));
     discTree_ = tree;
 }
 
