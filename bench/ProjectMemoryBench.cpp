@@ -29,6 +29,7 @@
 #include "GUI/Documents/DocumentTypes.h"
 #include "GUI/Services/SharedState.h"
 #include "GUI/Services/TempFolderMgr.h"
+#include "Platform/Kit/Core/Memory/FreeOffMainThread.h"
 #include "Platform/Kit/Core/PropertyList/PropertyList.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/Documents/Document.h"
@@ -150,6 +151,9 @@ bool SaveAs(Document& document, const QString& path) {
 void Close(Document& document) {
     document.close();
     Until([] { return DocumentController::shared().documents().empty(); });
+    // The document goes in a later turn and hands its tree to the freeing worker.
+    QCoreApplication::processEvents();
+    platform::kit::waitForFreeing();
 }
 
 const char* Verdict(long long figure, long long bound) {

@@ -8,6 +8,7 @@
 #include "GUI/AudioWindow/AudioBurnRules.h"
 #include "GUI/AudioWindow/AudioWinCtlr.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
+#include "GUI/ProjectWindow/BurnRun/BurnHandleFreeing.h"
 #include "GUI/ProjectWindow/BurnRun/CDBurnPress.h"
 
 namespace gui {
@@ -25,7 +26,7 @@ bool AudioWinCtlr::applyBurnSettings(QObject* sender) {
     const bool imageFile = writer == kImageFileDeviceRef;
     // A handle an earlier pass left behind goes before the new one.
     if (BPRef != 0 && burnTimer == nullptr) {
-        BP_Delete(BPRef);
+        freeBurnHandleOffMainThread(BPRef);
         BPRef = 0;
     }
     const BurnType type = (imageFile ? 0x100u : 0x200u) | static_cast<uint32_t>(kLayoutAudio);

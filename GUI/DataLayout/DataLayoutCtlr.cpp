@@ -67,7 +67,7 @@ void DataLayoutCtlr::MarkTemporary(FS_Node* node) const {
 void DataLayoutCtlr::setTreeData(FS_Tree* tree) {
     if (tree == nullptr || tree == treeData_)
         return;
-    termTree(treeData_);
+    freeTreeOffMainThread(treeData_);
     treeData_ = tree;
     draggedNodes_.clear();
     if (view_ != nullptr) {

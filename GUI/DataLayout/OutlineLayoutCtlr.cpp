@@ -11,6 +11,7 @@
 #include "GUI/DataLayout/OutlineRows.h"
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
 #include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Core/Memory/FreeOffMainThread.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "Platform/Kit/Widgets/Drawing/ReadableColors.h"
 
@@ -37,7 +38,12 @@ OutlineLayoutCtlr<Model>::~OutlineLayoutCtlr() {
         view_->setDataSource(nullptr);
         view_->setDelegate(nullptr);
     }
-    termTree(treeData_);
+    freeTreeOffMainThread(treeData_);
+}
+
+template <class Model>
+void OutlineLayoutCtlr<Model>::freeTreeOffMainThread(FS_Tree* tree) {
+    platform::kit::freeOffMainThread(std::unique_ptr<FS_Tree>(tree));
 }
 
 template <class Model>

@@ -88,6 +88,9 @@ class OutlineLayoutCtlr : public Model, public platform::kit::OutlineDelegate {
     // Posts `name` with the outline as object.
     void Post(const QString& name, const QVariantMap& userInfo = {});
     void ReloadClearingSelection();
+    // Lets a tree this outline shows no more go: a large one would hold the window while
+    // it is freed, so it is freed off the main thread.
+    static void freeTreeOffMainThread(FS_Tree* tree);
     // Adds dropped paths through a fill under the window's progress sheet (GUI/LayoutFill).
     void FillDrop(const QStringList& paths, layoutfill::LayoutFiller::Adding adding);
     // Whether a fill of this outline's window runs; drops are refused meanwhile.

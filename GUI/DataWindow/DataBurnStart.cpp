@@ -8,6 +8,7 @@
 #include "GUI/DataWindow/DataWinCtlr.h"
 #include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
+#include "GUI/ProjectWindow/BurnRun/BurnHandleFreeing.h"
 #include "GUI/ProjectWindow/BurnRun/CDBurnPress.h"
 #include "GUI/ProjectWindow/BurnRun/EngineStart.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
@@ -55,7 +56,7 @@ bool DataWinCtlr::applyBurnSettings(QObject* sender) {
     // sheet; planned again on the same handle a DVD-R is written at a stale address. The start
     // plans once, on a fresh handle, with the settings it burns with.
     if (BPRef != 0 && burnTimer == nullptr && !verifyRunning()) {
-        BP_Delete(BPRef);
+        freeBurnHandleOffMainThread(BPRef);
         BPRef = 0;
     }
     if (BPRef == 0) {

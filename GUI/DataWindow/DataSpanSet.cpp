@@ -19,10 +19,12 @@
 #include "GUI/DataWindow/DataWinCtlr.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/DriveList/DeviceListManager.h"
+#include "GUI/ProjectWindow/BurnRun/BurnHandleFreeing.h"
 #include "GUI/ReusableComponents/BurnCustomProgress.h"
 #include "GUI/Services/DiskWait.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Files/SaveFile.h"
+#include "Platform/Kit/Core/Memory/FreeOffMainThread.h"
 #include "Platform/Kit/Core/Resources/Format.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
@@ -95,8 +97,8 @@ bool DataWinCtlr::StartSpannedSet() {
 }
 
 void DataWinCtlr::ReplaceDiscTree(FS_Tree* tree) {
-    if (discTree_ != nullptr)
-        termTree(discTree_);
+    // A disc's share of a large layout is large too; the handle that borrowed it went first.
+    platform::kit::freeOffMainThread(std::unique_ptr<FS_Tree>(discTree_));
     discTree_ = tree;
 }
 
@@ -295,7 +297,7 @@ void DataWinCtlr::PrepareNextDisc() {
                 drives->updateStatusStatus(dstDriveRef, kDriveBusy);
             EjectSpanDisc();
         }
-        BP_Delete(BPRef);
+        freeBurnHandleOffMainThread(BPRef);
         BPRef = 0;
         runTimeSharedData = nullptr;
         ReplaceDiscTree(nullptr);

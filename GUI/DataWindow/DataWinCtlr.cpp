@@ -7,9 +7,10 @@
 #include "GUI/DataLayout/DataLayoutCtlr.h"
 #include "GUI/DataWindow/DataSpanningLayout.h"
 #include "GUI/Defaults/DefaultsKeys.h"
-#include "GUI/ProjectWindow/Editing/DataOutlineHelpers.h"
+#include "GUI/ProjectWindow/BurnRun/BurnHandleFreeing.h"
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
 #include "GUI/ProjectWindow/Core/ProjectWindowParts.h"
+#include "GUI/ProjectWindow/Editing/DataOutlineHelpers.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
@@ -245,7 +246,7 @@ void DataWinCtlr::FPOkAction(QObject* sender) {
 void DataWinCtlr::DeleteKeptHandle() {
     if (BPRef == 0 || isWorking(Work::Burn) || verifyRunning())
         return;
-    BP_Delete(BPRef);
+    freeBurnHandleOffMainThread(BPRef);
     BPRef = 0;
     runTimeSharedData = nullptr;
 }

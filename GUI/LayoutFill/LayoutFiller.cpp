@@ -12,6 +12,7 @@
 #include <chrono>
 
 #include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Core/Memory/FreeOffMainThread.h"
 #include "Platform/Kit/Core/Threads/Timer.h"
 #include "Platform/Kit/Widgets/Sheets/Sheet.h"
 #include "Platform/Kit/Widgets/Windows/Window.h"
@@ -93,17 +94,19 @@ LayoutFiller::LayoutFiller(ReadAhead ahead, std::vector<Step> steps, FillSheet s
         cancelConnection_ = QObject::connect(sheet_.cancel, &QAbstractButton::clicked,
                                              [this] { cancelledByUser_ = true; });
     poll_ = platform::kit::Timer::scheduled(0.1, true, [this](platform::kit::Timer&) { Poll(); });
-    worker_ = std::jthread([this] {
-        if (ahead_.work)
-            ahead_.work(stop_, items_);
-        read_ = true;
+    walk_ = std::make_shared<Walk>();
+    walk_->work = std::move(ahead_.work);
+    worker_ = std::jthread([walk = walk_]() mutable {
+        if (walk->work)
+            walk->work(walk->stop, walk->items);
+        walk->read = true;
+        // What a stopped read made goes here, unless the fill still holds it.
+        walk.reset();
     });
 }
 
 LayoutFiller::~LayoutFiller() {
-    stop_ = true;
-    if (worker_.joinable())
-        worker_.join();
+    LetWorkerGo();
     QObject::disconnect(cancelConnection_);
     if (poll_ != nullptr)
         poll_->invalidate();
@@ -145,12 +148,11 @@ void LayoutFiller::Poll() {
     if (!running_)
         return;
     if (cancelledByUser_ || (cancelled_ && cancelled_())) {
-        stop_ = true;
         Finish(End::kCancelled);
         return;
     }
     ShowProgress();
-    if (read_ && stepper_ == nullptr) {
+    if (walk_->read && stepper_ == nullptr) {
         worker_.join();
         stepper_ = platform::kit::Timer::scheduled(0.0, true,
                                                    [this](platform::kit::Timer&) { RunStep(); });
@@ -170,7 +172,7 @@ void LayoutFiller::ShowProgress() {
             sheet_.sheet, dynamic_cast<platform::kit::Window*>(sheet_.window.data()), {});
     }
     if (sheet_.text != nullptr && sheetShown_ && platform::kit::Sheet::isAttached(sheet_.sheet))
-        sheet_.text->setText(QString::number(items_) + GuiString(GuiKey("Items String")));
+        sheet_.text->setText(QString::number(walk_->items) + GuiString(GuiKey("Items String")));
 }
 
 void LayoutFiller::RunStep() {
@@ -256,11 +258,11 @@ void LayoutFiller::Finish(End end) {
     if (stepper_ != nullptr)
         stepper_->invalidate();
     QObject::disconnect(cancelConnection_);
-    if (worker_.joinable())
-        worker_.join();
+    LetWorkerGo();
     // The reads not taken go before anyone hears of the end.
     steps_.clear();
     ahead_ = {};
+    walk_.reset();
     // Only its own: a step may have shown the same sheet for work that goes on (the AAC
     // conversion's progress).
     if (sheetShown_ && sheet_.sheet != nullptr && platform::kit::Sheet::isAttached(sheet_.sheet)) {
@@ -269,6 +271,15 @@ void LayoutFiller::Finish(End end) {
     }
     if (done_)
         done_(end);
+}
+
+void LayoutFiller::LetWorkerGo() {
+    if (walk_ != nullptr)
+        walk_->stop = true;
+    if (!worker_.joinable())
+        return;
+    // A read of a million items takes a while to notice the stop: the window does not wait.
+    platform::kit::freeOffMainThread(std::make_unique<std::jthread>(std::move(worker_)));
 }
 
 }  // namespace gui::layoutfill

@@ -97,7 +97,8 @@ class LayoutFiller {
     static std::unique_ptr<LayoutFiller> AddEach(const QStringList& paths, ReadAhead ahead,
                                                  std::function<bool(const QString& path)> addPath,
                                                  std::function<void()> finish, FillSheet sheet);
-    // Stops the worker and waits for it; `done` is not called.
+    // Stops the worker without waiting for it: the read ends on its worker and what it read
+    // is let go there. `done` is not called.
     ~LayoutFiller();
     LayoutFiller(const LayoutFiller&) = delete;
     LayoutFiller& operator=(const LayoutFiller&) = delete;
@@ -113,10 +114,21 @@ class LayoutFiller {
     static Step Once(std::function<void()> step);
 
   private:
+    // The read ahead and what its worker shares with the fill; the worker holds it until its
+    // end, so that a fill that ended first leaves it nothing to wait for.
+    struct Walk {
+        std::function<void(const std::atomic<bool>& stop, std::atomic<uint64_t>& items)> work;
+        std::atomic<bool> stop{false};
+        std::atomic<bool> read{false};
+        std::atomic<uint64_t> items{0};
+    };
+
     void Poll();
     void RunStep();
     void ShowProgress();
     void Finish(End end);
+    // Stops the worker; one still reading is handed over to be joined off the main thread.
+    void LetWorkerGo();
 
     ReadAhead ahead_;
     std::vector<Step> steps_;
@@ -124,9 +136,7 @@ class LayoutFiller {
     FillSheet sheet_;
     std::function<bool()> cancelled_;
     std::function<void(End)> done_;
-    std::atomic<bool> stop_{false};
-    std::atomic<bool> read_{false};
-    std::atomic<uint64_t> items_{0};
+    std::shared_ptr<Walk> walk_;
     bool running_ = true;
     bool cancelledByUser_ = false;
     bool sheetShown_ = false;  // the progress sheet is this fill's

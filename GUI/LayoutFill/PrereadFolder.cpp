@@ -1,11 +1,9 @@
 #include "GUI/LayoutFill/PrereadFolder.h"
 
 #include <cerrno>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
 #include <utility>
+
+#include "Platform/Kit/Core/Memory/FreeOffMainThread.h"
 
 namespace gui::layoutfill {
 namespace {
@@ -14,51 +12,6 @@ std::vector<std::shared_ptr<PrereadFolder>>& Offered() {
     static std::vector<std::shared_ptr<PrereadFolder>> offered;
     return offered;
 }
-
-// Deletes the nodes of reads never taken, one tree after the other, off the main thread; what
-// is still queued at exit is deleted before the program ends.
-class NodeDisposal {
-  public:
-    static void Delete(FS_Node* node) {
-        static NodeDisposal disposal;
-        disposal.Queue(node);
-    }
-    ~NodeDisposal() {
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            ending_ = true;
-        }
-        wake_.notify_one();
-    }
-
-  private:
-    void Queue(FS_Node* node) {
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            queued_.push_back(node);
-        }
-        wake_.notify_one();
-    }
-    void Run() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        for (;;) {
-            wake_.wait(lock, [this] { return ending_ || !queued_.empty(); });
-            if (queued_.empty())
-                return;
-            FS_Node* node = queued_.front();
-            queued_.pop_front();
-            lock.unlock();
-            termNode(node);
-            lock.lock();
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<FS_Node*> queued_;
-    bool ending_ = false;
-    std::jthread thread_{[this] { Run(); }};  // last: it starts once the rest is made
-};
 
 }  // namespace
 
@@ -71,10 +24,12 @@ PrereadFolder::PrereadFolder(std::string path, Reader reader, Dispose dispose)
 PrereadFolder::~PrereadFolder() {
     if (node_ == nullptr)
         return;
-    if (dispose_)
+    // A read no step was replayed of is nobody's yet (a cancelled fill lets it go on its
+    // worker); one replayed in part goes back through the layout, on the main thread.
+    if (dispose_ && replayed_ > 0)
         dispose_(node_);
     else
-        NodeDisposal::Delete(node_);
+        platform::kit::freeOffMainThread(std::unique_ptr<FS_Node>(node_));
 }
 
 void PrereadFolder::Read(const std::atomic<bool>& stop) {
@@ -88,7 +43,7 @@ void PrereadFolder::Read(const std::atomic<bool>& stop, std::atomic<uint64_t>& i
     error_ = reader_ ? reader_(*this) : EINVAL;
     if (!counted_)
         items += GetNumberOfChildren(node_);
-    // A stopped read is never taken, and the main thread waits for its end.
+    // A stopped read is never taken.
     if (!stop)
         CountFolderTotals(node_);
     stop_ = nullptr;

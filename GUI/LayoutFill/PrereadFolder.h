@@ -25,9 +25,9 @@ class PrereadFolder {
     // A step of the main thread; false when the layout must stop taking this folder's items
     // (the step has undone its own item).
     using Step = std::function<bool()>;
-    // Told the nodes of a read that was never taken, on the main thread; deletes them.
-    // Without one they are deleted on a thread of their own: a half-read tree of a million
-    // items would hold the main thread.
+    // Told the nodes of a read that was replayed in part and never taken, on the main thread;
+    // deletes them. Other reads are freed off the main thread: a half-read tree of a million
+    // items would hold it.
     using Dispose = std::function<void(FS_Node* node)>;
 
     PrereadFolder(std::string path, Reader reader, Dispose dispose = {});
@@ -58,7 +58,8 @@ class PrereadFolder {
     // made after its own and ends the replay with ENOSPC.
     bool Replay(size_t count);
     // Moves the nodes read into `parent` (which has no children), with their folder totals,
-    // and hands over what the read left out; the read's result. A read that was never made (or was taken) answers EINVAL.
+    // and hands over what the read left out; the read's result. A read that was never made (or was
+    // taken) answers EINVAL.
     int TakeInto(FS_Node* parent, std::vector<engine::filetree::LeftOutItem>* leftOut,
                  const std::function<void(const engine::filetree::LeftOutItem&)>& onLeftOut);
     bool taken() const { return node_ == nullptr; }

@@ -10,6 +10,7 @@
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/MixedWindow/DataAudioBurnRules.h"
 #include "GUI/MixedWindow/DataAudioWinCtlr.h"
+#include "GUI/ProjectWindow/BurnRun/BurnHandleFreeing.h"
 #include "GUI/ProjectWindow/BurnRun/CDBurnPress.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
@@ -84,7 +85,7 @@ bool DataAudioWinCtlr::applyBurnSettings(QObject* sender) {
     const bool imageFile = writer == kImageFileDeviceRef;
     // A handle an earlier pass left behind goes before the new one.
     if (BPRef != 0 && burnTimer == nullptr) {
-        BP_Delete(BPRef);
+        freeBurnHandleOffMainThread(BPRef);
         BPRef = 0;
     }
     const BurnType type = (imageFile ? 0x100u : 0x200u) | static_cast<uint32_t>(kind().layoutType);

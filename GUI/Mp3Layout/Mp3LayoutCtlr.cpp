@@ -66,7 +66,7 @@ void Mp3LayoutCtlr::setTreeData(FS_Tree* tree) {
     encodeNodeDict_.clear();
     nodesToEncodeArray_.clear();
     swapped_ = false;
-    termTree(treeData_);
+    freeTreeOffMainThread(treeData_);
     treeData_ = tree;
     draggedNodes_.clear();
     updateMp3Tree();

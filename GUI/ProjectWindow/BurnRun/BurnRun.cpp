@@ -20,6 +20,7 @@
 #include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/Errors/ErrorManager.h"
+#include "GUI/ProjectWindow/BurnRun/BurnHandleFreeing.h"
 #include "GUI/ProjectWindow/BurnRun/EngineStart.h"
 #include "GUI/ProjectWindow/BurnRun/SourceLinks.h"
 #include "GUI/ProjectWindow/Core/LayoutModels.h"
@@ -523,7 +524,7 @@ void BaseLayoutWinCtlr::ASalertOk(QObject* /*sender*/) {
     if (srcDriveRef != 0 && srcDriveRef != kImageFileDeviceRef && list != nullptr)
         list->updateStatusStatus(srcDriveRef, kDriveReady);
     if (BPRef != 0) {
-        BP_Delete(BPRef);
+        freeBurnHandleOffMainThread(BPRef);
         BPRef = 0;
         runTimeSharedData = nullptr;
     }
@@ -555,7 +556,7 @@ void BaseLayoutWinCtlr::burnStartFailed(int16_t code, const MMC_SenseData& failu
     if (!tempLogFile.isEmpty())
         VYRUtils::appendLogFileLater(tempLogFile);
     if (BPRef != 0) {
-        BP_Delete(BPRef);
+        freeBurnHandleOffMainThread(BPRef);
         BPRef = 0;
         runTimeSharedData = nullptr;
     }

@@ -256,6 +256,9 @@
     // From a worker: abandons the burn on the main thread, after the alert when one is named.
     void RefuseBurn(const char* titleKey, const char* messageKey);
     void RunSizePass(SizeJob job, bool audioPass);
+    // On the pass's worker: after a Cancel, deletes `ref` (0: none) and abandons the burn.
+    bool MeasureCancelled(::BPRef ref);
+    void GiveUpBurnChecks();
     bool CheckedSpaceRefused(const SpaceFigures& figures);
     // Refuses the burn, naming the folder, when the image file's folder is not there.
     bool ImageFolderRefused(const std::string& imagePath);

@@ -455,8 +455,9 @@ void BaseLayoutWinCtlr::callDataProcessFunction() {
         auto* sheet = outlet<QDialog>(QStringLiteral("PSWindow"));
         if (auto* bar = outlet<QProgressBar>(QStringLiteral("PSprogressBar")))
             bar->setRange(0, 0);
+        // A large layout's measure takes long enough to be given up.
         if (auto* cancel = outlet<QPushButton>(QStringLiteral("PSImageCancelButton")))
-            cancel->hide();
+            cancel->show();
         if (auto* title = outlet<QLabel>(QStringLiteral("PSTitleField")))
             title->setText(GuiString(GuiKey("Processing Data")));
         if (auto* text = outlet<QLabel>(QStringLiteral("PStextField")))
@@ -737,6 +738,34 @@ void BaseLayoutWinCtlr::abandonBurn() {
     if (currentLayoutType == kLayoutMP3)
         RestoreMp3Layout();
     releaseBurnLocks();
+}
+
+// A quit gives up the checks: a worker of theirs ends at its next look at the cancel flag,
+// and a sheet they wait on is answered as its Cancel would answer it.
+void BaseLayoutWinCtlr::GiveUpBurnChecks() {
+    cancelConvert = true;
+    if (Sheet::isAttached(outlet<QDialog>(QStringLiteral("burnOptionSheet")))) {
+        BSCancelSheet(nullptr);
+        return;
+    }
+    if (auto* missing = outlet<QDialog>(QStringLiteral("missingFilesSheet"));
+        Sheet::isAttached(missing)) {
+        Sheet::end(missing, 1);
+        missingFilesArray.clear();
+        abandonBurn();
+        return;
+    }
+    if (Sheet::isAttached(outlet<QDialog>(QStringLiteral("overburnWindow")))) {
+        overburnCancel(nullptr);
+        return;
+    }
+    if (auto* process = outlet<QDialog>(QStringLiteral("PSWindow")); Sheet::isAttached(process)) {
+        process->hide();
+        Sheet::end(process, 1);
+    }
+    // An image's burn about to start from the wait-for-thread timer starts no more.
+    if (!isWorking(Work::LinkCheck) && !isWorking(Work::SizePass))
+        abandonBurn();
 }
 
 void BaseLayoutWinCtlr::releaseBurnLocks() {

@@ -27,6 +27,7 @@
 #include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/Errors/ErrorManager.h"
+#include "GUI/ProjectWindow/BurnRun/BurnHandleFreeing.h"
 #include "GUI/ProjectWindow/BurnRun/SizeJob.h"
 #include "GUI/ProjectWindow/Core/LayoutModels.h"
 #include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
@@ -237,6 +238,8 @@ void BaseLayoutWinCtlr::RunSizePass(SizeJob job, bool audioPass) {
             return;
         }
     }
+    if (MeasureCancelled(0))
+        return;
     BP_RuntimeSharedData* shared = nullptr;
     const ::BPRef ref = CreateJobHandle(job, audioPass, &shared);
     if (ref == 0) {
@@ -248,6 +251,8 @@ void BaseLayoutWinCtlr::RunSizePass(SizeJob job, bool audioPass) {
     BP_SetOverburnBlocks(ref, UINT32_MAX);
     uint32_t bytes[2] = {0, 0};
     const int16_t code = BP_PrepareBurn(ref, &figures.blocksNeeded, bytes);
+    if (MeasureCancelled(ref))
+        return;
     const bool keep = job.keepHandle && !audioPass;
     if (!keep)
         BP_Delete(ref);
@@ -279,6 +284,8 @@ void BaseLayoutWinCtlr::RunSizePass(SizeJob job, bool audioPass) {
             BP_Delete(ref);
         return;
     }
+    if (MeasureCancelled(keep ? ref : 0))
+        return;
     // Balancing applies to the audio of audio CDs, mixed-mode and CD Extra discs.
     const bool balances = job.layoutType == kLayoutAudio || job.layoutType == kLayoutMixedMode ||
                           job.layoutType == kLayoutCDExtra;
@@ -295,9 +302,20 @@ void BaseLayoutWinCtlr::RunSizePass(SizeJob job, bool audioPass) {
         false);
 }
 
+// On the pass's worker: a Cancel of the measure (or a quit) drops what was measured here and
+// leaves the burn; true when it did.
+bool BaseLayoutWinCtlr::MeasureCancelled(::BPRef ref) {
+    if (!cancelConvert.load())
+        return false;
+    if (ref != 0)
+        BP_Delete(ref);
+    performOnMainThread([this] { abandonBurn(); }, false);
+    return true;
+}
+
 void BaseLayoutWinCtlr::KeepSizedHandle(::BPRef ref, BP_RuntimeSharedData* shared) {
     if (BPRef != 0 && BPRef != ref)
-        BP_Delete(BPRef);
+        freeBurnHandleOffMainThread(BPRef);
     BPRef = ref;
     runTimeSharedData = shared;
 }
@@ -583,6 +601,10 @@ void BaseLayoutWinCtlr::RefuseBurn(const char* titleKey, const char* messageKey)
 }
 
 void BaseLayoutWinCtlr::FinishSizePass(uint64_t imageBytes, uint32_t blocks) {
+    if (quitWaits()) {
+        abandonBurn();
+        return;
+    }
     sizedImageBytes = imageBytes;
     sizedBlocks = blocks;
     setWorking(Work::SizePass, false);

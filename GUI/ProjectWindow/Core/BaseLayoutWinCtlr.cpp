@@ -1,10 +1,13 @@
 #include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QDialog>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdlib>
@@ -366,6 +369,26 @@ void BaseLayoutWinCtlr::setWorking(Work work, bool running) {
     std::erase(working_, work);
     if (running)
         working_.push_back(work);
+    else if (quitWhenIdle_ && !isBusy())
+        QTimer::singleShot(0, qApp, std::exchange(quitWhenIdle_, {}));
+}
+
+bool BaseLayoutWinCtlr::stopWorkForQuit(std::function<void()> stopped) {
+    // A burn not started yet waits on its options sheet or, for an image, on its start.
+    const bool burnWaits =
+        burnTimer == nullptr &&
+        (platform::kit::Sheet::isAttached(outlet<QDialog>(QStringLiteral("burnOptionSheet"))) ||
+         waitForThreadTimer != nullptr);
+    const auto givesUp = [burnWaits](Work work) {
+        return work == Work::LinkCheck || work == Work::SizePass ||
+               (work == Work::Burn && burnWaits);
+    };
+    if (working_.empty() || !std::all_of(working_.begin(), working_.end(), givesUp) ||
+        (mp3EncoderCtrl != nullptr && mp3EncoderCtrl->isEncoding()))
+        return false;
+    quitWhenIdle_ = std::move(stopped);
+    GiveUpBurnChecks();
+    return true;
 }
 
 bool BaseLayoutWinCtlr::isWorking(Work work) const {

@@ -140,10 +140,15 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     void setWorking(Work work, bool running);
     bool isWorking(Work work) const;
     bool isBusy() const;
+    // A quit is waiting for this window's checks to end: they go no further than that.
+    bool quitWaits() const { return quitWhenIdle_ != nullptr; }
     // A busy window refuses to close (with a beep) and holds quitting back, with or without
     // a document; one being saved closes when the save ended.
     bool canClose() override;
     bool windowShouldClose(platform::kit::Window& window) override;
+    // A quit gives up the checks before a burn (the link check, the measure, the options
+    // sheet), never a burn, a verify or a conversion; `stopped` runs once the window is idle.
+    bool stopWorkForQuit(std::function<void()> stopped) override;
 
     // The data sources of this window's layout views; null when the window has no such view
     // or its source is of another kind.
@@ -332,6 +337,8 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     bool universalNibLoaded_ = false;
     bool observersRegistered_ = false;
     std::vector<Work> working_;
+    // A quit waiting for the checks it gave up to end.
+    std::function<void()> quitWhenIdle_;
 };
 
 }  // namespace gui

@@ -115,6 +115,11 @@ bool ProjectDocument::canClose() {
     return true;
 }
 
+bool ProjectDocument::stopWorkForQuit(std::function<void()> stopped) {
+    BaseLayoutWinCtlr* controller = projectWindow();
+    return controller != nullptr && controller->stopWorkForQuit(std::move(stopped));
+}
+
 BaseLayoutWinCtlr* ProjectDocument::projectWindow() const {
     const auto& controllers = windowControllers();
     return controllers.empty() ? nullptr

@@ -46,6 +46,8 @@ class ProjectDocument : public platform::kit::Document {
     std::optional<QByteArray> dataOfType(const QString& type) override;
     // A busy window's workers report to it: it must not go away under them.
     bool canClose() override;
+    // A quit gives up the window's checks before a burn (see BaseLayoutWinCtlr).
+    bool stopWorkForQuit(std::function<void()> stopped) override;
 
     // The first window controller; null before makeWindowControllers.
     BaseLayoutWinCtlr* projectWindow() const;

@@ -12,10 +12,12 @@
 #include <atomic>
 #include <cerrno>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Base/EngineErrors.h"
 #include "GUI/LayoutFill/LayoutFiller.h"
+#include "Platform/Kit/Core/Memory/FreeOffMainThread.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "tests/support/Kit/KitTesting.h"
 #include "tests/support/TempDir.h"
@@ -54,13 +56,21 @@ class LayoutFillerTest : public ::testing::Test {
         for (int i = 0; i < kFiles; ++i)
             scratch.WriteFile("tree/sub" + std::to_string(i % 10) + "/f" + std::to_string(i), "");
         folder = (scratch.Path() / "tree").string();
+        platform::kit::waitForFreeing();
+        freedReads = 0;
+        freedOnMain = false;
     }
 
-    // A read of `path` by the plain rules; `disposed` counts the reads let go untaken.
-    std::shared_ptr<PrereadFolder> Preread(const std::string& path, int* disposed = nullptr) {
-        return std::make_shared<PrereadFolder>(
+    // A read of `path` by the plain rules; `disposed` counts the reads let go untaken through
+    // the layout, freed() those let go untaken by the freeing worker. `gate`, when given, holds
+    // the read until it opens, whatever the stop.
+    std::shared_ptr<PrereadFolder> Preread(const std::string& path, int* disposed = nullptr,
+                                           const std::atomic<bool>* gate = nullptr) {
+        auto preread = std::make_shared<PrereadFolder>(
             path,
-            [](PrereadFolder& into) {
+            [gate](PrereadFolder& into) {
+                while (gate != nullptr && !gate->load())
+                    std::this_thread::yield();
                 engine::filetree::FolderReadRules rules;
                 rules.stop = into.stop();
                 readOnMain = readOnMain || OnMainThread();
@@ -72,6 +82,11 @@ class LayoutFillerTest : public ::testing::Test {
                     ++*disposed;
                 termNode(node);
             });
+        SetUserData(preread->node(), &freedReads, [](void*) {
+            ++freedReads;
+            freedOnMain = freedOnMain || OnMainThread();
+        });
+        return preread;
     }
 
     struct Outcome {
@@ -87,8 +102,17 @@ class LayoutFillerTest : public ::testing::Test {
         };
     }
 
+    // Reads freed untaken since the last call, all of them off the main thread.
+    static int Freed() {
+        platform::kit::waitForFreeing();
+        EXPECT_FALSE(freedOnMain.exchange(false));
+        return freedReads.exchange(0);
+    }
+
     static constexpr int kFiles = 3000;
     static inline bool readOnMain = false;
+    static inline std::atomic<int> freedReads{0};
+    static inline std::atomic<bool> freedOnMain{false};
     testsupport::TempDir scratch;
     std::string folder;
 };
@@ -142,7 +166,8 @@ TEST_F(LayoutFillerTest, ItReadsOnAWorkerThenRunsTheStepsInOrderEachOnTheMainThr
 }
 
 // Cancel before the first step, between two steps, and a step that stops the fill: the steps
-// after it never run, the reads not taken are let go once, the end comes once.
+// after it never run, the reads not taken are let go once (off the main thread: none of their
+// own steps ran), the end comes once.
 TEST_F(LayoutFillerTest, CancelAndStopEndItOnceWithoutTheStepsLeft) {
     struct Case {
         const char* name;
@@ -178,11 +203,35 @@ TEST_F(LayoutFillerTest, CancelAndStopEndItOnceWithoutTheStepsLeft) {
         ASSERT_TRUE(testsupport::pumpUntil([&] { return outcome.ends > 0; }, 60000));
         EXPECT_EQ(outcome.end, c.end);
         EXPECT_EQ(ran, c.ran);
-        EXPECT_EQ(disposed, 1);
+        EXPECT_EQ(disposed, 0);
+        EXPECT_EQ(Freed(), 1);
         testsupport::pumpUntil([] { return false; }, 50);
         EXPECT_EQ(outcome.ends, 1);
         EXPECT_EQ(ran, c.ran);
     }
+}
+
+// A Cancel while a read goes on ends the fill at once: the read ends on its worker, which
+// nobody waits for, and what it read is freed there.
+TEST_F(LayoutFillerTest, ACancelledReadEndsWithoutTheMainThreadWaitingForIt) {
+    std::atomic<bool> gate{false};
+    int disposed = 0;
+    bool cancel = false;
+    int steps = 0;
+    Outcome outcome;
+    auto filler = std::make_unique<LayoutFiller>(
+        LayoutFiller::ReadingOf({Preread(folder, &disposed, &gate)}),
+        std::vector<LayoutFiller::Step>{LayoutFiller::Once([&] { ++steps; })}, FillSheet{},
+        [&] { return cancel; }, Recorder(outcome));
+    cancel = true;
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return outcome.ends > 0; }, 60000));
+    EXPECT_EQ(outcome.end, End::kCancelled);
+    filler.reset();
+    EXPECT_EQ(freedReads.load(), 0) << "the read is still held at its gate";
+    gate = true;
+    EXPECT_EQ(Freed(), 1);
+    EXPECT_EQ(disposed, 0);
+    EXPECT_EQ(steps, 0);
 }
 
 TEST_F(LayoutFillerTest, DestroyingItStopsTheReadWithoutAnEndOrAStep) {
@@ -198,7 +247,8 @@ TEST_F(LayoutFillerTest, DestroyingItStopsTheReadWithoutAnEndOrAStep) {
     testsupport::pumpUntil([] { return false; }, 50);
     EXPECT_EQ(outcome.ends, 0);
     EXPECT_EQ(steps, 0);
-    EXPECT_EQ(disposed, 3);
+    EXPECT_EQ(disposed, 0);
+    EXPECT_EQ(Freed(), 3);
 }
 
 // A fill of one window counts for that window alone, and only while it runs.

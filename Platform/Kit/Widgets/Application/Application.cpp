@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QTimer>
 
+#include "Platform/Kit/Core/Memory/FreeOffMainThread.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Core/Threads/StallProbe.h"
@@ -38,6 +39,7 @@ class WindUpAtExit {
         if (g_delegate != nullptr)
             g_delegate->applicationWillTerminate();
         DocumentController::shared().closeAllDocuments();
+        waitForFreeing();
     }
 };
 
@@ -76,6 +78,10 @@ Application::Application(int& argc, char** argv)
 
 Application::~Application() {
     g_application = nullptr;
+    // The windows are gone: what their documents handed over to be freed goes before the
+    // program ends, unwatched.
+    stallProbe_.reset();
+    waitForFreeing();
 }
 
 AppDelegate::~AppDelegate() {

@@ -81,6 +81,9 @@ class Document {
     // busyReason().
     virtual bool canClose() { return true; }
     virtual QString busyReason() const;
+    // A quit asks a document at work to give its work up, as a window is asked
+    // (WindowController::stopWorkForQuit); by default nothing is given up.
+    virtual bool stopWorkForQuit(std::function<void()> /*stopped*/) { return false; }
     // Shows busyReason() on the window (or in an alert when the window is hidden).
     void showBusyReason();
     // Closes the windows and leaves the document controller; the document goes away later.

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 
-#include "Platform/Kit/Core/Memory/FreedMemory.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "Platform/Kit/Widgets/Documents/Document.h"
 #include "Platform/Kit/Widgets/Documents/DocumentTexts.h"
@@ -226,10 +225,9 @@ void DocumentController::removeDocument(Document* document) {
     documents_.erase(it);
     if (current_ == document)
         current_ = documents_.empty() ? nullptr : documents_.back().get();
-    QTimer::singleShot(0, qApp, [this] {
-        closed_.clear();
-        returnFreedMemory();
-    });
+    // Its large parts (a layout's tree) go to the freeing worker, which gives the pages back
+    // to the system once they are freed: a trim here would hold the main thread for nothing.
+    QTimer::singleShot(0, qApp, [this] { closed_.clear(); });
     NotificationCenter::defaultCenter().post(kDocumentControllerDidRemoveDocumentNotification,
                                              this);
 }
@@ -248,8 +246,12 @@ void DocumentController::reviewUnsavedDocuments(std::function<void(bool proceed)
         if (document->afterWriting([this, done] { reviewUnsavedDocuments(done); }))
             return;
     }
+    // Work that can be given up is, and the review starts again once it has ended.
+    const auto again = [this, done] { reviewUnsavedDocuments(done); };
     for (const auto& document : documents_) {
         if (!document->canClose()) {
+            if (document->stopWorkForQuit(again))
+                return;
             document->showBusyReason();
             done(false);
             return;
@@ -258,6 +260,8 @@ void DocumentController::reviewUnsavedDocuments(std::function<void(bool proceed)
     // Windows that belong to no document (utility windows) are asked too.
     for (WindowController* controller : WindowController::living()) {
         if (controller->document() == nullptr && !controller->canClose()) {
+            if (controller->stopWorkForQuit(again))
+                return;
             controller->showBusyReason();
             done(false);
             return;

@@ -38,6 +38,10 @@ bool WindowController::canClose() {
     return document_ == nullptr || document_->canClose();
 }
 
+bool WindowController::stopWorkForQuit(std::function<void()> /*stopped*/) {
+    return false;
+}
+
 QString WindowController::busyReason() const {
     if (document_ != nullptr)
         return document_->busyReason();

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -59,6 +60,10 @@ class WindowController : public WindowDelegate {
     // windows answer for their document.
     virtual bool canClose();
     virtual QString busyReason() const;
+    // Asked by a quit while the window is at work. A window whose work can be given up gives
+    // it up and answers true; `stopped` then runs once, in a later turn, when nothing is at
+    // work any more (a later call replaces it). False: the work goes on, and the quit says why.
+    virtual bool stopWorkForQuit(std::function<void()> stopped);
     // Shows busyReason() on the window (or in an alert when the window is hidden).
     void showBusyReason();
     // Every window controller alive, oldest first.

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -32,6 +33,7 @@
 #include "Platform/Emulator/Media/MediaFactories.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
+#include "Platform/Kit/Widgets/Documents/DocumentController.h"
 #include "Platform/Kit/Widgets/Sheets/Responders.h"
 #include "Platform/Kit/Widgets/Sheets/Sheet.h"
 #include "Platform/Kit/Widgets/Tables/TableView.h"
@@ -409,6 +411,77 @@ TEST_F(BurnChecksTest, TheOverburnQuestionWaitsForItsAnswer) {
     EXPECT_TRUE(Button("BSburnDiscButton")->isEnabled());
     CancelOptions();
     ExpectIdle();
+    defaults.setObjectForKey(false, gui::PYQOverburnKey);
+}
+
+// A long measure shows its Cancel, and that Cancel or a quit gives it up; a quit at the
+// missing-files sheet, the overburn question or the options sheet ends the burn there too.
+// Each leaves the window idle without an alert, and the quit goes on once nothing is at work.
+TEST_F(BurnChecksTest, TheChecksAreGivenUpByTheMeasuresCancelOrByAQuit) {
+    enum class Stage { kOptions, kMeasure, kMissingFiles, kOverburn };
+    struct Case {
+        const char* name;
+        Stage stage;
+        bool byQuit;
+        const char* sheet;  // what the checks wait at
+    };
+    const Case cases[] = {
+        {"quit at the options sheet", Stage::kOptions, true, "burnOptionSheet"},
+        {"Cancel while measuring", Stage::kMeasure, false, "PSWindow"},
+        {"quit while measuring", Stage::kMeasure, true, "PSWindow"},
+        {"quit at the missing-files sheet", Stage::kMissingFiles, true, "missingFilesSheet"},
+        {"quit at the overburn question", Stage::kOverburn, true, "overburnWindow"},
+    };
+    Fill(3001);
+    auto& defaults = platform::kit::UserDefaults::standard();
+    uint32_t blocks = 0;  // what the job needs, from the first case's measure
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->cancelConvert = false;
+        window->holdMeasure = c.stage == Stage::kMeasure;
+        if (c.stage == Stage::kMissingFiles)
+            std::filesystem::remove(source / "f0.txt");
+        defaults.setObjectForKey(c.stage == Stage::kOverburn, gui::PYQOverburnKey);
+        Burn();
+        if (c.stage == Stage::kOverburn) {
+            // The job fits only by overburning.
+            auto disc = std::make_shared<GDT_DiscInfo>(*window->discInfo);
+            disc->freeBlocks = blocks - 10;
+            window->discInfo = disc;
+        }
+        Until([&] { return Attached(c.sheet); }, c.sheet);
+        if (c.stage == Stage::kOptions)
+            blocks = window->sizedBlocks;
+        if (c.stage == Stage::kMeasure) {
+            Until([&] { return window->measureHeld.load(); }, "the measure held");
+            EXPECT_EQ(window->outlet<QLabel>(QStringLiteral("PSTitleField"))->text(),
+                      QStringLiteral("Processing Data"));
+            EXPECT_FALSE(Button("PSImageCancelButton")->isHidden());
+        }
+        std::optional<bool> proceed;
+        if (c.byQuit)
+            platform::kit::DocumentController::shared().reviewUnsavedDocuments(
+                [&](bool mayQuit) { proceed = mayQuit; });
+        else
+            Button("PSImageCancelButton")->click();
+        EXPECT_FALSE(Attached(c.sheet)) << "given up at once";
+        if (c.stage == Stage::kMeasure) {
+            // The measure ends on its worker; until then the window is at work.
+            EXPECT_TRUE(window->isBusy());
+            EXPECT_FALSE(proceed.has_value());
+            window->holdMeasure = false;
+        }
+        ExpectIdle();
+        if (c.byQuit) {
+            Until([&] { return proceed.has_value(); }, "the quit goes on");
+            EXPECT_TRUE(proceed.value_or(false));
+        }
+        EXPECT_FALSE(Attached("burnOptionSheet"));
+        EXPECT_TRUE(alerts.shown().empty());
+        if (c.stage == Stage::kMissingFiles)
+            dir.WriteFile("source/f0.txt", "0");
+        window->measureHeld = false;
+    }
     defaults.setObjectForKey(false, gui::PYQOverburnKey);
 }
 

@@ -7,6 +7,7 @@
 #include <QLabel>
 
 #include <atomic>
+#include <thread>
 
 #include "Platform/Kit/Core/Threads/MainThread.h"
 
@@ -36,6 +37,13 @@ class Burning : public Reference {
         endedSheets << sheet->objectName();
         Reference::sheetDidEndReturnCodeContextInfo(sheet, code, context);
     }
+    // Holds a data pass before its measure while `holdMeasure` is set.
+    FS_Tree* sizePassTree(FS_Tree* tree) override {
+        measureHeld = true;
+        while (holdMeasure.load())
+            std::this_thread::yield();
+        return Reference::sizePassTree(tree);
+    }
     void balanceAudioVolume() override {
         balancedOnMain = platform::kit::isMainThread();
         ++balancings;
@@ -46,6 +54,8 @@ class Burning : public Reference {
     int starts = 0;
     bool pollingAtStart = false;
     QString modeAtStart;
+    std::atomic<bool> holdMeasure{false};
+    std::atomic<bool> measureHeld{false};
     std::atomic<int> balancings{0};
     std::atomic<bool> balancedOnMain{false};
     QStringList endedSheets;
