@@ -141,9 +141,10 @@ void Mp3LayoutCtlr::swapDictWithTree() {
         else
             shown = size != 0 ? size / 10 : before;
         setDataSize(node, shown);
-        Reload();
-        Post(PYQ_FilesAddedNotification);
     }
+    // Once for the whole swap: a reload a file made it quadratic.
+    Reload();
+    Post(PYQ_FilesAddedNotification);
     TreeInfo(treeData_, nullptr, nullptr, nullptr, nullptr, true);
     if (table_ != nullptr)
         table_->reloadData();

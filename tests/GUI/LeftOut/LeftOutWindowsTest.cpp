@@ -250,6 +250,8 @@ TEST_P(LeftOutWindowsTest, EveryItemIsNamedOnceWithItsReasonAndNothingOfItEnters
             else
                 window->Add(chosen);
             EXPECT_TRUE(window->LayoutEmpty());
+            // A window that gathers an adding's left-out items names them once it is over.
+            Until([&] { return alerts.shown().size() > alertsBefore; }, "the left-out alert");
             ASSERT_EQ(alerts.shown().size(), alertsBefore + 1);
             QStringList expected;
             for (const gui::LeftOutFile& file : Expected(item, kind, *window, wholeFolder))
