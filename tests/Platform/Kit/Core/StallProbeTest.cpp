@@ -27,7 +27,15 @@ using namespace std::chrono_literals;
     asm volatile("" ::: "memory");  // no tail call: the frame stays on the stack
 }
 
-#if defined(__x86_64__)
+// ThreadSanitizer holds a signal back until the thread next calls into its run time, which a
+// loop of its own never does: there the stack comes once the loop is over.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QM_SIGNALS_HELD_BACK 1
+#endif
+#endif
+
+#if defined(__x86_64__) && !defined(QM_SIGNALS_HELD_BACK)
 // A loop with no unwind tables, as the media libraries' hand-written ones are: the unwinder
 // stops there, and the stack comes from the frame pointers.
 asm(R"(
@@ -103,7 +111,7 @@ TEST(StallProbeTest, ABlockedSecondIsReportedOverTheBudgetWithTheBlockingFunctio
     EXPECT_TRUE(written.contains(QStringLiteral("BlockTheMainThreadForASecond")));
 }
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) && !defined(QM_SIGNALS_HELD_BACK)
 TEST(StallProbeTest, AStallInCodeWithoutUnwindTablesHasItsStackFromTheFramePointers) {
     StallProbe::Options options;
     options.budget = 300ms;
