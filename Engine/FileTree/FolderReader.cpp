@@ -25,7 +25,6 @@ namespace {
 
 constexpr unsigned kStatMask = STATX_BASIC_STATS | STATX_BTIME;
 constexpr size_t kBatchEntries = 10;
-constexpr size_t kMaxItems = kMaxLayoutItems;
 
 constexpr const char* kLeftOut = "left out";
 constexpr const char* kContentLeftOut = "the folder's content is left out";
@@ -236,9 +235,9 @@ class Walk {
                 return;
             }
         }
-        if (items_ == kMaxItems)
+        if (items_ == maxItems_)
             LeaveOut(path, kPastItemCap, "the rest of the folder is left out");
-        if (items_++ >= kMaxItems) {
+        if (items_++ >= maxItems_) {
             stopped_ = true;
             return;
         }
@@ -314,6 +313,7 @@ class Walk {
     FolderReadResult result_;
     std::vector<FileId> onPath_;  // the folders being read, outermost first
     std::string root_;            // the source folder's real path, when links are followed
+    const size_t maxItems_ = addItemCap();
     size_t items_ = 0;
     bool stopped_ = false;
 };

@@ -35,6 +35,13 @@ WIDE_FILES = 10000
 # holds 16 links to the next, and the cap is met five levels down, where the paths are short.
 CAP_LINKS = 16
 CAP_LEVELS = 6
+# The program's own cap. A run given --item-cap N sets the smaller cap the program takes for
+# tests (the suite's sanitizer build: 2^17, still more folders than a disc lists, read in
+# seconds); without it the run meets the program's own, as the benchmark does in the release
+# build.
+PROGRAM_ITEM_CAP = 1 << 20
+# The adding is cancelled once this share of the cap is read.
+CANCEL_AT_SHARE = 5
 
 
 def close_alert_naming(run, title_key, needle, shot):
@@ -195,14 +202,23 @@ def items_read(run):
     return max([int(count) for count in counts if count.isdigit()], default=0)
 
 
-def wait_for_the_cap(run, window, before, started, how):
+def wait_for_the_cap(run, window, before, started, how, limit):
     """An adding of the cap folder ends: its alert names what passed the cap and the totals,
-    changed from `before`, count what went in."""
+    changed from `before`, count the folder and the `limit` items under it."""
     close_alert_naming(run, "Name Clash Title", "more items than a disc holds", "cap-reached")
     run.wait_until_gone("label", run.text("Reading Folders"))
     run.wait_for(lambda: totals(run, window) != before, "the totals counting the cap")
     print("cap: %s in %.1f s, totals %s" % (how, time.monotonic() - started,
                                             totals(run, window)))
+    if items_text(run, limit + 1) not in totals(run, window):
+        raise StepFailed("the cap of %d kept other than the folder and %d items: %s"
+                         % (limit, limit, totals(run, window)))
+
+
+def item_cap(options):
+    """The cap the run meets, and the program's environment that sets it."""
+    cap = int(options.get("--item-cap", PROGRAM_ITEM_CAP))
+    return cap, ({} if cap == PROGRAM_ITEM_CAP else {"QM_TEST_ITEM_CAP": str(cap)})
 
 
 def add_up_to_the_cap(options):
@@ -212,13 +228,15 @@ def add_up_to_the_cap(options):
     the layout has more folders than the disc can list. The stall probe holds each within the
     budget."""
     cap = cap_fixture(options)
+    limit, environment = item_cap(options)
+    cancel_at = limit // CANCEL_AT_SHARE
 
     def then(run, window):
         before = totals(run, window)
         add_through_panel(run, window, cap)
         # Cancelled with much read: the half-read tree goes without holding the window.
-        run.wait_for(lambda: items_read(run) >= 200000,
-                     "the progress counting 200,000 items (shown: %d)" % items_read(run))
+        run.wait_for(lambda: items_read(run) >= cancel_at,
+                     "the progress counting %d items (shown: %d)" % (cancel_at, items_read(run)))
         print("screenshot: %s" % run.screenshot("cap-progress"))
         run.press(run.wait_for_control("push button", run.text("Cancel")))
         run.wait_until_gone("label", run.text("Reading Folders"))
@@ -227,7 +245,7 @@ def add_up_to_the_cap(options):
 
         started = time.monotonic()
         add_through_panel(run, window, cap)
-        wait_for_the_cap(run, window, before, started, "added")
+        wait_for_the_cap(run, window, before, started, "added", limit)
 
         # Burn checks the layout: its million folders are more than the disc's path table
         # lists, which the alert says.
@@ -241,7 +259,7 @@ def add_up_to_the_cap(options):
         run.wait_until_gone("alert", answer.name)
 
     case = options["--case"]
-    with Session(options["--app"], options["--artifacts"], case) as run:
+    with Session(options["--app"], options["--artifacts"], case, environment=environment) as run:
         new_project(run, "Data CD String")
         then(run, window_offering(run, "push button", run.text("Add"),
                                   "the data project window"))
@@ -252,13 +270,15 @@ def drop_up_to_the_cap(options):
     """The same folder dropped on a data project: the drop stops at the cap, names what it left
     out, and shows the totals it kept as it added, within the budget."""
     cap = cap_fixture(options)
-    with Session(options["--app"], options["--artifacts"], options["--case"]) as run:
+    limit, environment = item_cap(options)
+    with Session(options["--app"], options["--artifacts"], options["--case"],
+                 environment=environment) as run:
         new_project(run, "Data CD String")
         window = window_offering(run, "push button", run.text("Add"), "the data project window")
         before = totals(run, window)
         started = time.monotonic()
         drop_files(run, [cap], root_row(run, window))
-        wait_for_the_cap(run, window, before, started, "dropped")
+        wait_for_the_cap(run, window, before, started, "dropped", limit)
         run.end_by_quit(dont_save=True)
 
 

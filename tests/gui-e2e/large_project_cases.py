@@ -1,5 +1,6 @@
-"""End-to-end cases of a large project file: a data project of 300,000 files, written by the
-case itself, opened at launch, saved under a new name with Save As, and reopened through
+"""End-to-end cases of a large project file: a data project of 300,000 files (30,000 in the
+sanitizer suite, at which the same steps hold; the full size's speed and stalls are measured
+in the release build by bench/large_windows_bench.sh), written by the case itself, opened at launch, saved under a new name with Save As, and reopened through
 File > Open in a run of its own. The window appears once the file is read and its tree decoded
 off the main thread, and the stall probe fails the case when the main thread stayed away from
 its event loop past the budget; the saved file holds the same tree. Saved over a file on a
@@ -24,8 +25,9 @@ from launch_cases import dismiss_alert  # noqa: E402
 from project_steps import reopen, save_as, type_path_into_panel  # noqa: E402
 from quillmar_e2e import Session, StepFailed, main  # noqa: E402
 
-FOLDERS = 300
 FILES_PER_FOLDER = 1000
+# The folders of each case's project, of FILES_PER_FOLDER files each.
+FOLDERS = {"data-project-300000": 300, "data-project-30000": 30}
 
 
 def record(title, path, folder, parent, expanded=False):
@@ -37,12 +39,12 @@ def record(title, path, folder, parent, expanded=False):
     return header.ljust(59, b"\0") + title + path
 
 
-def tree_records(source):
+def tree_records(source, folders):
     """The tree block: the disc, its folders (made in `source`, as a person's folders are
     there) and their files, each after its parent; the folders closed, as a person leaves so
     large a layout."""
     records = [record("Large Project", "-", True, 0, expanded=True)]
-    for folder in range(FOLDERS):
+    for folder in range(folders):
         name = "Artist With A Longer Name %03d" % folder
         folder_path = "%s/%s" % (source, name)
         os.makedirs(folder_path, exist_ok=True)
@@ -54,11 +56,11 @@ def tree_records(source):
     return b"".join(records)
 
 
-def write_project(path, source):
+def write_project(path, source, folders):
     with open(path, "wb") as out:
-        plistlib.dump({"Signature": "VYR PYQ 9988", "FSTree Map": tree_records(source),
+        plistlib.dump({"Signature": "VYR PYQ 9988", "FSTree Map": tree_records(source, folders),
                        "Data File Format": 514}, out)
-    print("project of %d files: %.1f MB" % (FOLDERS * FILES_PER_FOLDER,
+    print("project of %d files: %.1f MB" % (folders * FILES_PER_FOLDER,
                                              os.path.getsize(path) / 1e6))
 
 
@@ -75,10 +77,10 @@ def titles_and_paths(path):
     return sorted(found)
 
 
-def wait_for_layout(run, what):
-    """The data window once it shows every file and folder; its totals."""
+def wait_for_layout(run, what, folders):
+    """The data window once it shows every file and folder of `folders` folders; its totals."""
     window = data_window(run)
-    wanted = "%d%s" % (FOLDERS * FILES_PER_FOLDER + FOLDERS, run.text("Items String"))
+    wanted = "%d%s" % (folders * FILES_PER_FOLDER + folders, run.text("Items String"))
     run.wait_for(lambda: wanted in totals(run, window),
                  "%s to show %s (shown: %s)" % (what, wanted, totals(run, window)))
     return window, totals(run, window)
@@ -134,11 +136,11 @@ def open_save_reopen(options):
     for path in (project, saved):
         if os.path.exists(path):
             os.remove(path)
-    write_project(project, os.path.join(folder, "Music", "Collection of Albums"))
+    write_project(project, os.path.join(folder, "Music", "Collection of Albums"), FOLDERS[case])
     mounts = private_mounts()
     with Session(options["--app"], options["--artifacts"], case, [project]) as run:
         started = time.monotonic()
-        _, shown = wait_for_layout(run, "the opened project")
+        _, shown = wait_for_layout(run, "the opened project", FOLDERS[case])
         print("opened in %.1f s" % (time.monotonic() - started))
         with open("/proc/%d/status" % run.process.pid, encoding="utf-8") as status:
             peak = next(int(line.split()[1]) for line in status if line.startswith("VmHWM:"))
@@ -166,7 +168,8 @@ def reopened(options):
         started = time.monotonic()
         run.choose_menu_item(run.text("File Menu"), run.text("Open Menu Item"))
         type_path_into_panel(run, "Open", options["--project"])
-        _, shown = wait_for_layout(run, "the reopened project")
+        _, shown = wait_for_layout(run, "the reopened project",
+                                   FOLDERS[options["--case"].removesuffix("-reopened")])
         print("reopened in %.1f s" % (time.monotonic() - started))
         if shown != expected:
             raise StepFailed("the reopened project shows %s, not %s" % (shown, expected))
@@ -174,5 +177,6 @@ def reopened(options):
 
 
 if __name__ == "__main__":
-    sys.exit(main({"data-project-300000": open_save_reopen,
-                   "data-project-300000-reopened": reopened}))
+    cases = {case: open_save_reopen for case in FOLDERS}
+    cases.update({case + "-reopened": reopened for case in FOLDERS})
+    sys.exit(main(cases))

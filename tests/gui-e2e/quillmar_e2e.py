@@ -100,9 +100,11 @@ class Session:
     """One application run: Xvfb, the accessibility bus and the program, each in its own
     process group."""
 
-    def __init__(self, app, artifacts, name, arguments=(), defaults=None, splash=False):
+    def __init__(self, app, artifacts, name, arguments=(), defaults=None, splash=False,
+                 environment=None):
         self.app = app
         self.defaults = dict(defaults or {})  # more string settings of the user
+        self.environment = dict(environment or {})  # more variables of the program's run
         # With the splash the run looks at it on the X server first, which is quicker than
         # the accessibility bus; call find_application afterwards.
         self.splash = splash
@@ -210,7 +212,8 @@ class Session:
                        # No quarantine: its recycling runs on whichever thread frees past its
                        # limit, often the main one, for the workers' frees too, and took over
                        # half a second on a busy machine. The unit tests keep it.
-                       ASAN_OPTIONS="detect_leaks=0:quarantine_size_mb=0")
+                       ASAN_OPTIONS="detect_leaks=0:quarantine_size_mb=0",
+                       **self.environment)
             os.chmod(self.home, 0o700)
             self.log = open(os.path.join(self.artifacts, self.name + ".log"), "w")
             self.started = time.monotonic()

@@ -1,12 +1,12 @@
 #include "Platform/Kit/Multimedia/PreviewPreparation.h"
 
 #include <QCoreApplication>
-#include <QVariantAnimation>
 
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "Platform/Kit/Core/Threads/LoaderLockAhead.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Multimedia/SoundCalls.h"
 
@@ -35,16 +35,6 @@ void Finish(Preparation& preparation) {
         then();
 }
 
-// The main thread's first animation (a progress bar's) makes the thread's animation timer,
-// which registers with the program loader; the worker holds the loader while it loads the
-// media system's libraries, so the timer is made before it starts.
-void MakeAnimationTimer() {
-    QVariantAnimation animation;
-    animation.setDuration(1);
-    animation.start();
-    animation.stop();
-}
-
 }  // namespace
 
 void preparePreviews() {
@@ -52,7 +42,8 @@ void preparePreviews() {
     if (preparation->state != State::NotStarted)
         return;
     preparation->state = State::Running;
-    MakeAnimationTimer();
+    // The worker holds the loader while it loads the media system's libraries.
+    makeAnimationTimerAhead();
     detachThread([preparation = std::move(preparation)] {
         if (const SoundCalls* calls = SoundModule())
             calls->prepareMedia();

@@ -6,8 +6,10 @@
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/syscall.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,8 +30,6 @@ namespace {
 // How often the watchdog pings the loop, and how often it looks at a ping not yet answered.
 // A stall is seen at most this much short; far below any budget.
 constexpr auto kPingInterval = std::chrono::milliseconds(10);
-// Stacks taken in one run: each interrupts the main thread with a signal.
-constexpr std::size_t kMaxStacks = 16;
 constexpr int kMaxFrames = 64;
 
 int CurrentThreadId() {
@@ -39,14 +39,53 @@ int CurrentThreadId() {
 // The main thread's stack, taken by the main thread itself in a signal handler that the
 // watchdog sends; async-signal-safe: backtrace() was called once before (it loads the
 // unwinder then), and the frames go to static storage the watchdog reads after the flag.
+// The unwinder stops at code without unwind tables (the media libraries' hand-written
+// loops), so the handler also follows the frame pointers from where it interrupted.
 void* g_frames[kMaxFrames];
-std::atomic<int> g_frameCount{0};
-std::atomic<bool> g_stackTaken{false};
+int g_frameCount = 0;
+void* g_chain[kMaxFrames];
+int g_chainCount = 0;
+// The main thread's stack, where the chain of frame pointers may lead.
+std::uintptr_t g_stackLow = 0;
+std::uintptr_t g_stackHigh = 0;
+// Which request the frames answer: a late signal never passes for a later stall's stack.
+std::atomic<std::uint64_t> g_stackAsked{0};
+std::atomic<std::uint64_t> g_stackTaken{0};
 
-void TakeStack(int) {
+bool OnMainStack(std::uintptr_t at) {
+    return at >= g_stackLow && at + 2 * sizeof(void*) <= g_stackHigh && at % sizeof(void*) == 0;
+}
+
+void FollowFramePointers(const void* context) {
+    g_chainCount = 0;
+#if defined(__x86_64__) || defined(__aarch64__)
+    const auto& machine = static_cast<const ucontext_t*>(context)->uc_mcontext;
+#if defined(__x86_64__)
+    g_chain[g_chainCount++] = reinterpret_cast<void*>(machine.gregs[REG_RIP]);
+    auto frame = static_cast<std::uintptr_t>(machine.gregs[REG_RBP]);
+#else
+    g_chain[g_chainCount++] = reinterpret_cast<void*>(machine.pc);
+    auto frame = static_cast<std::uintptr_t>(machine.regs[29]);
+#endif
+    while (g_chainCount < kMaxFrames && OnMainStack(frame)) {
+        const auto* saved = reinterpret_cast<const std::uintptr_t*>(frame);
+        if (saved[1] == 0)
+            break;
+        g_chain[g_chainCount++] = reinterpret_cast<void*>(saved[1]);
+        if (saved[0] <= frame)  // the chain runs towards the stack's base, or it is not one
+            break;
+        frame = saved[0];
+    }
+#else
+    (void)context;
+#endif
+}
+
+void TakeStack(int, siginfo_t*, void* context) {
     const int saved = errno;
-    g_frameCount.store(::backtrace(g_frames, kMaxFrames), std::memory_order_relaxed);
-    g_stackTaken.store(true, std::memory_order_release);
+    g_frameCount = ::backtrace(g_frames, kMaxFrames);
+    FollowFramePointers(context);
+    g_stackTaken.store(g_stackAsked.load(std::memory_order_relaxed), std::memory_order_release);
     errno = saved;
 }
 
@@ -56,12 +95,23 @@ int StackSignal() {
     return SIGRTMIN + 5;
 }
 
+// Called on the main thread, whose stack bounds are read here once.
 void InstallStackHandler() {
     void* warmUp[1];
     ::backtrace(warmUp, 1);
+    pthread_attr_t attributes;
+    if (::pthread_getattr_np(::pthread_self(), &attributes) == 0) {
+        void* low = nullptr;
+        std::size_t size = 0;
+        if (::pthread_attr_getstack(&attributes, &low, &size) == 0) {
+            g_stackLow = reinterpret_cast<std::uintptr_t>(low);
+            g_stackHigh = g_stackLow + size;
+        }
+        ::pthread_attr_destroy(&attributes);
+    }
     struct sigaction action {};
-    action.sa_handler = TakeStack;
-    action.sa_flags = SA_RESTART;
+    action.sa_sigaction = TakeStack;
+    action.sa_flags = SA_RESTART | SA_SIGINFO;
     sigemptyset(&action.sa_mask);
     ::sigaction(StackSignal(), &action, nullptr);
 }
@@ -100,20 +150,26 @@ std::string FrameName(void* address, bool returnAddress) {
     return std::string(info.dli_fname) + text;
 }
 
-// What the main thread was doing: the frames after the handler and the kernel's return
-// trampoline. The handler is found by its address, which needs no symbols.
+// What the main thread was doing: the unwinder's frames after the handler and the kernel's
+// return trampoline, or the frame pointers' where they go further (the unwinder stops at
+// code without unwind tables). The handler is found by its address, which needs no symbols.
 std::vector<std::string> SymbolizedStack() {
-    const int count = g_frameCount.load(std::memory_order_relaxed);
     const auto* handler = reinterpret_cast<const char*>(&TakeStack);
-    int first = 0;
-    for (int i = 0; i < count; ++i) {
+    int first = g_frameCount;
+    for (int i = 0; i < g_frameCount; ++i) {
         const auto* pc = static_cast<const char*>(g_frames[i]);
         if (pc >= handler && pc < handler + 512)
             first = i + 2;
     }
     std::vector<std::string> stack;
-    for (int i = first; i < count; ++i)
-        stack.push_back(FrameName(g_frames[i], true));
+    if (g_frameCount - first >= g_chainCount) {
+        for (int i = first; i < g_frameCount; ++i)
+            stack.push_back(FrameName(g_frames[i], true));
+        return stack;
+    }
+    // The interrupted instruction itself, then the return addresses.
+    for (int i = 0; i < g_chainCount; ++i)
+        stack.push_back(FrameName(g_chain[i], i > 0));
     return stack;
 }
 
@@ -134,6 +190,8 @@ std::string StallReport::text() const {
         out << "stall-ms: " << stall.milliseconds << "\n";
         for (std::size_t i = 0; i < stall.stack.size(); ++i)
             out << "  #" << i << " " << stall.stack[i] << "\n";
+        if (!stall.noStack.empty())
+            out << "  no-stack: " << stall.noStack << "\n";
     }
     return out.str();
 }
@@ -221,6 +279,8 @@ void StallProbe::answer(std::uint64_t ping) {
 
 void StallProbe::watch() {
     std::uint64_t ping = 0;
+    // The watchdog's own wait for a CPU, which says why a stall may have no stack.
+    const RunQueueWait ownWait = schedulerRunQueueWait(CurrentThreadId());
     std::unique_lock<std::mutex> lock(mutex_);
     while (!stopping_) {
         ++ping;
@@ -229,49 +289,79 @@ void StallProbe::watch() {
         // Read once the ping is queued: a watchdog that waited for a CPU before posting must
         // not count its own wait against the main thread.
         const Reading posted = options_.read();
-        bool stackAsked = false;
-        std::vector<std::string> stack;
+        const std::int64_t ownWaitBefore = ownWait();
+        StackRequest request;
         while (!stopping_ && answered_.load(std::memory_order_acquire) != ping) {
             // A notify may come between the look above and this wait; the interval bounds it.
             wake_.wait_for(lock, kPingInterval);
-            const double sofar = stallMilliseconds(posted, options_.read());
-            if (!stackAsked && sofar > static_cast<double>(options_.budget.count()) &&
-                report().overBudget.size() < kMaxStacks) {
-                stackAsked = true;
-                g_stackTaken.store(false, std::memory_order_relaxed);
-                ::syscall(SYS_tgkill, ::getpid(), mainThreadId_, StackSignal());
-            }
-            if (stackAsked && stack.empty() && g_stackTaken.load(std::memory_order_acquire))
-                stack = SymbolizedStack();
+            if (!request.asked &&
+                stallMilliseconds(posted, options_.read()) >
+                    static_cast<double>(options_.budget.count()))
+                request = askForStack(ping);
+            collectStack(request);
         }
         if (stopping_)
             break;
         const Reading answered{Clock::time_point(std::chrono::nanoseconds(
                                    answerWallNs_.load(std::memory_order_relaxed))),
                                answerRunQueueWait_.load(std::memory_order_relaxed)};
-        if (stackAsked && stack.empty() && g_stackTaken.load(std::memory_order_acquire))
-            stack = SymbolizedStack();
+        collectStack(request);
+        Stall stall{stallMilliseconds(posted, answered), std::move(request.stack), {}};
+        if (stall.stack.empty())
+            stall.noStack = whyNoStack(request, ownWait() - ownWaitBefore);
         lock.unlock();
-        stallEnded(stallMilliseconds(posted, answered), std::move(stack));
+        stallEnded(std::move(stall));
         lock.lock();
         wake_.wait_for(lock, kPingInterval, [this] { return stopping_; });
     }
 }
 
-void StallProbe::stallEnded(double milliseconds, std::vector<std::string> stack) {
+StallProbe::StackRequest StallProbe::askForStack(std::uint64_t ping) {
+    StackRequest request;
+    request.asked = true;
+    // Answered already: the stall ended before the look, and a stack now would be another's.
+    request.late = answered_.load(std::memory_order_acquire) == ping;
+    if (request.late)
+        return request;
+    request.number = g_stackAsked.fetch_add(1, std::memory_order_relaxed) + 1;
+    ::syscall(SYS_tgkill, ::getpid(), mainThreadId_, StackSignal());
+    return request;
+}
+
+void StallProbe::collectStack(StackRequest& request) const {
+    if (request.asked && !request.late && request.stack.empty() &&
+        g_stackTaken.load(std::memory_order_acquire) == request.number)
+        request.stack = SymbolizedStack();
+}
+
+std::string StallProbe::whyNoStack(const StackRequest& request, std::int64_t watchdogWaitNs) {
+    char text[160];
+    const double waited = static_cast<double>(watchdogWaitNs) / 1e6;
+    if (!request.asked || request.late) {
+        std::snprintf(text, sizeof text,
+                      "the stall ended before the watchdog looked (it waited %.1f ms for a CPU)",
+                      waited);
+    } else {
+        std::snprintf(text, sizeof text,
+                      "the main thread held the signal off until the stall ended");
+    }
+    return text;
+}
+
+void StallProbe::stallEnded(Stall stall) {
     bool changed = false;
     {
         std::lock_guard<std::mutex> guard(reportMutex_);
-        if (milliseconds > report_.longest.milliseconds) {
-            report_.longest = Stall{milliseconds, stack};
+        if (stall.milliseconds > report_.longest.milliseconds) {
+            report_.longest = stall;
             changed = true;
         }
-        if (milliseconds > report_.budgetMilliseconds) {
+        if (stall.milliseconds > report_.budgetMilliseconds) {
             auto& over = report_.overBudget;
-            const auto at = std::find_if(over.begin(), over.end(), [&](const Stall& stall) {
-                return stall.milliseconds < milliseconds;
+            const auto at = std::find_if(over.begin(), over.end(), [&](const Stall& other) {
+                return other.milliseconds < stall.milliseconds;
             });
-            over.insert(at, Stall{milliseconds, std::move(stack)});
+            over.insert(at, std::move(stall));
             changed = true;
         }
     }

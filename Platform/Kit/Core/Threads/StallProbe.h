@@ -25,12 +25,13 @@ namespace platform::kit {
 struct Stall {
     double milliseconds = 0;
     std::vector<std::string> stack;  // frames of the main thread, innermost first
+    std::string noStack;             // why a stall over the budget has none
 };
 
 struct StallReport {
     double budgetMilliseconds = 0;
     Stall longest;
-    std::vector<Stall> overBudget;  // longest first, each with its stack where one was taken
+    std::vector<Stall> overBudget;  // longest first, each with its stack or why it has none
     std::string text() const;       // what the report file holds
 };
 
@@ -87,10 +88,21 @@ class StallProbe {
     static RunQueueWait schedulerRunQueueWait(int threadId);
 
   private:
+    // The main thread's stack asked for one stall.
+    struct StackRequest {
+        bool asked = false;
+        bool late = false;  // asked once the stall had ended
+        std::uint64_t number = 0;
+        std::vector<std::string> stack;
+    };
+
     void watch();
+    StackRequest askForStack(std::uint64_t ping);
+    void collectStack(StackRequest& request) const;
+    static std::string whyNoStack(const StackRequest& request, std::int64_t watchdogWaitNs);
     double stallMilliseconds(const Reading& start, const Reading& end) const;
     void answer(std::uint64_t ping);
-    void stallEnded(double milliseconds, std::vector<std::string> stack);
+    void stallEnded(Stall stall);
     void writeReport() const;
 
     Options options_;

@@ -7,6 +7,7 @@
 #include "Platform/Kit/Core/Memory/FreeOffMainThread.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
+#include "Platform/Kit/Core/Threads/LoaderLockAhead.h"
 #include "Platform/Kit/Core/Threads/StallProbe.h"
 #include "Platform/Kit/Core/Threads/Timer.h"
 #include "Platform/Kit/Widgets/Documents/DocumentController.h"
@@ -17,11 +18,13 @@ namespace {
 AppDelegate* g_delegate = nullptr;
 const Application* g_application = nullptr;
 
-// Qt's image readers are loaded before the loop runs: a worker that loads a large library
-// (the audio module) holds the loader's lock for its whole load, and the main thread's first
-// icon read from a file would wait for it. The probe watches the loop from then on.
+// Qt's image readers are loaded and the animation timer made before the loop runs: a worker
+// that loads a large library (the audio module) holds the loader's lock for its whole load,
+// and the main thread's first icon read from a file, or its first progress bar's paint,
+// would wait for it. The probe watches the loop from then on.
 std::unique_ptr<StallProbe> StallProbeAfterImageReaders() {
     (void)QImageReader::supportedImageFormats();
+    makeAnimationTimerAhead();
     return StallProbe::fromEnvironment();
 }
 

@@ -27,6 +27,39 @@ using namespace std::chrono_literals;
     asm volatile("" ::: "memory");  // no tail call: the frame stays on the stack
 }
 
+// ThreadSanitizer holds a signal back until the thread next calls into its run time, which a
+// loop of its own never does: there the stack comes once the loop is over.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QM_SIGNALS_HELD_BACK 1
+#endif
+#endif
+
+#if defined(__x86_64__) && !defined(QM_SIGNALS_HELD_BACK)
+// A loop with no unwind tables, as the media libraries' hand-written ones are: the unwinder
+// stops there, and the stack comes from the frame pointers.
+asm(R"(
+    .text
+    .globl qm_spin_without_unwind_tables
+    .type qm_spin_without_unwind_tables, @function
+qm_spin_without_unwind_tables:
+1:  pause
+    movl (%rdi), %eax
+    testl %eax, %eax
+    je 1b
+    ret
+    .size qm_spin_without_unwind_tables, .-qm_spin_without_unwind_tables
+)");
+extern "C" void qm_spin_without_unwind_tables(const std::atomic<int>* until);
+
+// Spins until `done` is set, from a frame of its own, as a library's function calls its loop;
+// the loop keeps no frame, so the frame pointers lead from here on.
+[[gnu::noinline]] void SpinInALoopWithoutUnwindTables(const std::atomic<int>& done) {
+    qm_spin_without_unwind_tables(&done);
+    asm volatile("" ::: "memory");  // no tail call: the frame stays on the stack
+}
+#endif
+
 // Lets the probe answer one ping after everything the test did so far.
 void PumpPastTwoPings(const StallProbe& probe) {
     const std::uint64_t seen = probe.answeredPings();
@@ -76,6 +109,61 @@ TEST(StallProbeTest, ABlockedSecondIsReportedOverTheBudgetWithTheBlockingFunctio
         QStringLiteral("stalls-over-budget: %1\n").arg(report.overBudget.size())))
         << written.toStdString();
     EXPECT_TRUE(written.contains(QStringLiteral("BlockTheMainThreadForASecond")));
+}
+
+#if defined(__x86_64__) && !defined(QM_SIGNALS_HELD_BACK)
+TEST(StallProbeTest, AStallInCodeWithoutUnwindTablesHasItsStackFromTheFramePointers) {
+    StallProbe::Options options;
+    options.budget = 300ms;
+    StallProbe probe(options);
+    PumpPastTwoPings(probe);
+
+    std::atomic<int> done{0};
+    std::thread release([&] {
+        std::this_thread::sleep_for(1s);
+        done = 1;
+    });
+    SpinInALoopWithoutUnwindTables(done);
+    release.join();
+    PumpPastTwoPings(probe);
+
+    const StallReport report = probe.report();
+    EXPECT_TRUE(std::any_of(report.overBudget.begin(), report.overBudget.end(),
+                            [](const Stall& stall) {
+                                return !stall.stack.empty() &&
+                                       stall.stack.front().find(
+                                           "qm_spin_without_unwind_tables") !=
+                                           std::string::npos &&
+                                       StackNames(stall, "TestBody");
+                            }))
+        << report.text();
+}
+#endif
+
+TEST(StallProbeTest, AStallOverBeforeTheWatchdogLookedSaysWhyItHasNoStack) {
+    // One answer of the main thread reads a clock a second ahead: to the watchdog the ping
+    // never waited long, as when it found no CPU until the stall was over.
+    std::atomic<bool> jump{false};
+    const auto mainThread = std::this_thread::get_id();
+    StallProbe::Options options;
+    options.budget = 300ms;
+    options.read = [&] {
+        const bool ahead = std::this_thread::get_id() == mainThread && jump.exchange(false);
+        return StallProbe::Reading{StallProbe::Clock::time_point(ahead ? 1s : 0s), 0};
+    };
+    StallProbe probe(options);
+    PumpPastTwoPings(probe);
+    jump = true;
+    PumpPastTwoPings(probe);
+
+    const StallReport report = probe.report();
+    ASSERT_EQ(report.overBudget.size(), 1u) << report.text();
+    EXPECT_TRUE(report.overBudget.front().stack.empty());
+    EXPECT_TRUE(report.overBudget.front().noStack.starts_with(
+        "the stall ended before the watchdog looked"))
+        << report.text();
+    EXPECT_NE(report.text().find("\n  no-stack: the stall ended before"), std::string::npos)
+        << report.text();
 }
 
 TEST(StallProbeTest, TimeWaitingForACpuIsNotAStall) {

@@ -2,6 +2,9 @@
 
 #include <QIODevice>
 
+#include <dlfcn.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <deque>
 #include <optional>
@@ -189,6 +192,69 @@ TEST_F(PreviewPlayerTest, APlayerGoneWhileTheMediaSystemStartsIsLeftAlone) {
     ASSERT_TRUE(testsupport::pumpUntil(platform::kit::previewsPrepared, 30000));
     PreviewPlayer player;  // starts at once now
     PlayToTheEnd(player, tone);
+}
+
+// The audio sinks an automatic sink may try, by GStreamer's own calls: the one a new
+// automatic sink takes when readied, and the rank of each it would try.
+struct AutomaticSinkChoice {
+    const void* taken = nullptr;
+    unsigned takenRank = 0;
+    std::vector<std::pair<const void*, unsigned>> candidates;
+};
+
+AutomaticSinkChoice ChoiceOfANewAutomaticSink() {
+    struct List {
+        void* data;
+        List* next;
+        List* prev;
+    };
+    void* gst = dlopen("libgstreamer-1.0.so.0", RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_NE(gst, nullptr);
+    if (gst == nullptr)
+        return {};
+    auto call = [gst](const char* name) { return dlsym(gst, name); };
+    const auto make = reinterpret_cast<void* (*)(const char*, const char*)>(
+        call("gst_element_factory_make"));
+    const auto setState = reinterpret_cast<int (*)(void*, int)>(call("gst_element_set_state"));
+    const auto child =
+        reinterpret_cast<void* (*)(void*, unsigned)>(call("gst_child_proxy_get_child_by_index"));
+    const auto factoryOf = reinterpret_cast<void* (*)(void*)>(call("gst_element_get_factory"));
+    const auto rankOf = reinterpret_cast<unsigned (*)(void*)>(call("gst_plugin_feature_get_rank"));
+    const auto list = reinterpret_cast<List* (*)(std::uint64_t, unsigned)>(
+        call("gst_element_factory_list_get_elements"));
+    const auto freeList = reinterpret_cast<void (*)(List*)>(call("gst_plugin_feature_list_free"));
+    const auto refSink = reinterpret_cast<void* (*)(void*)>(call("gst_object_ref_sink"));
+    const auto unref = reinterpret_cast<void (*)(void*)>(call("gst_object_unref"));
+
+    AutomaticSinkChoice choice;
+    void* automatic = refSink(make("autoaudiosink", nullptr));
+    setState(automatic, 2);  // ready
+    void* taken = child(automatic, 0);
+    EXPECT_NE(taken, nullptr);
+    choice.taken = taken != nullptr ? factoryOf(taken) : nullptr;
+    choice.takenRank = choice.taken != nullptr ? rankOf(const_cast<void*>(choice.taken)) : 0;
+    List* sinks = list((1ULL << 2) | (1ULL << 50), 64);  // audio sinks, marginal and up
+    for (List* sink = sinks; sink != nullptr; sink = sink->next)
+        choice.candidates.emplace_back(sink->data, rankOf(sink->data));
+    freeList(sinks);
+    if (taken != nullptr)
+        unref(taken);
+    setState(automatic, 1);  // null
+    unref(automatic);
+    return choice;
+}
+
+TEST_F(PreviewPlayerTest, OncePreparedAPlayersSinkTriesNoSoundSystemThatFailedBefore) {
+    // A player's audio sink is readied on the main thread: the sound systems that did not
+    // answer the preparation's sink (none answers on a machine without sound) are not tried
+    // again, so the one that answered, or the sink that plays nowhere, comes at once.
+    preparePreviews();
+    ASSERT_TRUE(testsupport::pumpUntil(platform::kit::previewsPrepared, 30000));
+    const AutomaticSinkChoice choice = ChoiceOfANewAutomaticSink();
+    for (const auto& [factory, rank] : choice.candidates) {
+        if (factory != choice.taken)
+            EXPECT_LT(rank, choice.takenRank) << "a sound system that failed is tried first";
+    }
 }
 
 TEST_F(PreviewPlayerTest, AFileThatIsNoMediaReportsAClearError) {

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The window suite's scale cases at the program's own sizes, in the release build, where their
+# speed and the stall budget (100 ms) are measured; the sanitizer suite runs them at sizes that
+# prove their behaviour. Each case prints how long its work took and the longest main-thread
+# stall, and fails past the budget, as in the suite.
+#
+#   bench/large_windows_bench.sh [CASE...]
+#       cases: data-add-cap data-drop-cap (a folder whose links make more than the 2^20 items
+#       a layout holds, added through the panel, cancelled on the way and burnt; and dropped),
+#       data-project-300000 (a project of 300,000 files opened, saved and reopened)
+#       (default: all three)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+cases=("$@")
+[ ${#cases[@]} -eq 0 ] && cases=(data-add-cap data-drop-cap data-project-300000)
+artifacts=${BENCH_WORK:-$(mktemp -d /tmp/qm-windows-bench-XXXXXX)}
+
+cmake --preset release >/dev/null
+cmake --build --preset release --target quillmar quillmar_media quillmar_sound >/dev/null
+
+script_of() {
+    case $1 in
+        data-project-*) echo tests/gui-e2e/large_project_cases.py ;;
+        *) echo tests/gui-e2e/large_adding_cases.py ;;
+    esac
+}
+
+status=0
+for case in "${cases[@]}"; do
+    echo "== $case"
+    start=$SECONDS
+    dbus-run-session -- /usr/bin/python3 "$(script_of "$case")" \
+        --app build-release/App/quillmar --resources Resources --artifacts "$artifacts" \
+        --build build-release --case "$case" --limit 900 || status=$?
+    echo "$case: $((SECONDS - start)) s in all"
+done
+exit $status
