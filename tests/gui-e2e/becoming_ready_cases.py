@@ -22,7 +22,7 @@ SOON, LATE, NEVER, EMPTY = "SOON", "LATE", "NEVER", "EMPTY"
 class ReadySession(Session):
     def __init__(self, options, name):
         super().__init__(options["--app"], options["--artifacts"], name,
-                         defaults={"Disc Ready Wait Seconds": "3",
+                         defaults={"Disc Ready Wait Seconds": "20",
                                    "Disc Not Ready Ask Seconds": "1"})
         self.files = {name: os.path.join(self.home, name.lower()) for name in
                       (SOON, LATE, NEVER, EMPTY)}
@@ -56,11 +56,12 @@ def shows(run, root, key, where):
                  "%s saying %r" % (where, wanted))
 
 
-def shows_disc(run, root, where):
-    """The recorder's blank disc shown: a line that begins with the blank CD's kind."""
+def shows_disc(run, root, where, was_empty=False):
+    """The recorder's blank disc shown: a line that begins with the blank CD's kind, and no
+    "No Disc" on the way unless the recorder `was_empty`."""
     kind = run.text("Blank Disc")
-    run.wait_for(lambda: never_no_disc(run, root, where)
-                 or any(text.startswith(kind + " ") for text in labels(run, root)),
+    run.wait_for(lambda: (not was_empty and never_no_disc(run, root, where))
+                 or any(text.startswith(kind) and text != kind for text in labels(run, root)),
                  "%s showing the blank disc" % where)
 
 
@@ -101,12 +102,15 @@ def recorders_becoming_ready(options):
         print("screenshot: %s" % run.screenshot("erase-not-ready"))
         run.press(run.wait_for_control("push button", run.text("Cancel"), dialog))
 
-        choose_in(run, info, EMPTY)
-        run.wait_for(lambda: run.text("Not Available") in labels(run, info),
-                     "the empty recorder's facts")
+        run.press(run.wait_for_control("push button", run.text("Close"), info))
+        run.wait_until_gone("frame", run.text("Disc Info Title"))
+
+        # The empty recorder is the one that says so, until a disc is put in while the
+        # window is open: the program hears of it as of a real drive's disc.
+        choose_recorder(run, window, EMPTY)
+        run.wait_for(lambda: run.text("No Disc") in labels(run, window), "the empty recorder")
         run.release(EMPTY)
-        run.wait_for(lambda: run.text("Blank Disc") in labels(run, info),
-                     "the disc put in shown")
+        shows_disc(run, window, "the data window", was_empty=True)
         print("screenshot: %s" % run.screenshot("disc-put-in"))
         run.end_by_quit()
 
