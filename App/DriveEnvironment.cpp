@@ -8,12 +8,16 @@
 #include "Platform/Drive/MountTable.h"
 #include "Platform/Emulator/Observing/CommandObserving.h"
 #include "Platform/Emulator/Registry/EmulatorRegistry.h"
+#include "Platform/Emulator/Registry/MediaPolling.h"
 #include "Platform/Kit/Core/MainLoop/QtMainLoop.h"
 
 namespace app {
 namespace {
 
 using platform::emulator::EmulatorRegistry;
+
+// The system's own pace for drives that tell media events only when asked.
+constexpr uint32_t kMediaPollMs = 2000;
 
 // The system's mount tools over the mount table of QM_EMULATED_MOUNTINFO, read afresh for each
 // question, so that a run can have its emulated discs mounted; null when the variable is unset.
@@ -41,6 +45,8 @@ DriveEnvironment::DriveEnvironment() : loop_(std::make_unique<platform::kit::QtM
         // A bad description gives no drives rather than the machine's real ones.
         if (emulator_ == nullptr)
             emulator_ = std::make_shared<EmulatorRegistry>();
+        // The system asks real drives for media events; the emulated ones are asked the same.
+        polling_.emplace(emulator_, kMediaPollMs);
         environment.mounts = EmulatedMounts();
         environment.makeSource = [source = platform::emulator::ObservedDriveSource(emulator_)](
                                      platform::mainloop::MainLoop&) { return source; };

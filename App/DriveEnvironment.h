@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Platform/Emulator/Observing/EmulatedTime.h"
+#include "Platform/Emulator/Registry/MediaPolling.h"
 
 namespace platform::kit {
 class QtMainLoop;
@@ -43,6 +44,8 @@ class DriveEnvironment {
     std::optional<platform::emulator::ScaledClockFromEnvironment> time_;
     std::unique_ptr<platform::kit::QtMainLoop> loop_;
     std::shared_ptr<platform::emulator::EmulatorRegistry> emulator_;
+    // Gone before the drives it asks.
+    std::optional<platform::emulator::MediaPolling> polling_;
     std::string error_;
 };
 

@@ -21,6 +21,9 @@ int16_t Send(deviceRef ref, CommandBlock& block, DataArea data, uint32_t timeout
         case Before::WaitUntilReady:
             MMC_WaitTestUnitReady(ref, kReadyWaitSeconds);
             break;
+        case Before::WaitUntilTakesEject:
+            WaitUntilTakesEject(ref, kReadyWaitSeconds);
+            break;
     }
     return DC_ExecuteMMCCmd_Sync(ref, block.cdb, sizeof block.cdb,
                                  static_cast<unsigned char*>(data.buffer), data.bytes,

@@ -11,7 +11,9 @@
 namespace engine::mmc {
 
 // What runs on the drive before the command.
-enum class Before { Nothing, TestUnitReady, WaitUntilReady };
+// WaitUntilTakesEject: as WaitUntilReady, but a drive still spinning its disc up takes an
+// eject already and is not waited for.
+enum class Before { Nothing, TestUnitReady, WaitUntilReady, WaitUntilTakesEject };
 
 struct CommandBlock {
     uint8_t cdb[12] = {};

@@ -34,7 +34,7 @@ int16_t MMC_Inquiry(deviceRef ref, void* buffer, uint8_t length, MMC_SenseData* 
 }
 
 int16_t MMC_Eject(deviceRef ref, int immediate, MMC_SenseData* sense) {
-    return StartStopUnit(ref, immediate, kLoadEject, Timeouts::kEject, Before::WaitUntilReady,
+    return StartStopUnit(ref, immediate, kLoadEject, Timeouts::kEject, Before::WaitUntilTakesEject,
                          sense);
 }
 

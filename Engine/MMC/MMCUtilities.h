@@ -13,6 +13,12 @@ inline constexpr uint16_t kHighestSpeed = 0xFFFF;
 // device and for pure readers.
 bool MMC_WaitTestUnitReady(deviceRef ref, uint32_t seconds);
 
+namespace engine::mmc {
+// MMC_WaitTestUnitReady, ended also by BECOMING READY (02/04/01): a drive spinning its disc
+// up takes START STOP UNIT with LoEj, so a person's eject is not held until the disc is ready.
+bool WaitUntilTakesEject(deviceRef ref, uint32_t seconds);
+}  // namespace engine::mmc
+
 // Reads the disc information every `stepSeconds` until its answer looks complete (bytes 0 and
 // 9 zero) or `maxSeconds` have been waited. The last read's code; -1 when none was made.
 int16_t MMC_Util_WaitDiscInfoReady(deviceRef ref, uint16_t maxSeconds, uint16_t stepSeconds);

@@ -15,6 +15,7 @@
 #include "GUI/CopyWindow/CopySourceTexts.h"
 #include "GUI/DiskImage/PYQ_DMGFileHandler.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
+#include "GUI/DriveList/DriveStateShown.h"
 #include "GUI/Services/DiskRequests.h"
 #include "GUI/Services/VYRUtils.h"
 #include "GUI/Strings/GuiStrings.h"
@@ -247,8 +248,9 @@ void CDCopyWinCtlr::ShowDriveSource() {
     }
     const uint16_t status = drives->statusOfDevice(srcDriveRef);
     const bool ready = status == kDriveReady;
+    const DriveStateShown state = driveStateShown(*drives, srcDriveRef);
     SetText(outlet<QLabel>(QStringLiteral("srcDiscTypeField")),
-            ready ? StatusLine(GuiKey("Drive Ready")) : GuiString(GuiKey("Drive Busy")));
+            ready ? StatusLine(state.statusKey) : GuiString(GuiKey("Drive Busy")));
     Enable(outlet<QPushButton>(QStringLiteral("srcEjectButton")), ready);
     Enable(outlet<QPushButton>(QStringLiteral("layoutBurnOptionsButton")), ready);
     sourceReady_ = ready;
@@ -257,8 +259,8 @@ void CDCopyWinCtlr::ShowDriveSource() {
     QString size;
     if (!ready)
         size.clear();
-    else if (GDT_TrayStatus(srcDriveRef) == 1)
-        size = GuiString(GuiKey("Tray Opened"));
+    else if (state.discKey != nullptr)
+        size = GuiString(state.discKey);
     else if (kind == kBlankCD || kind == kBlankDVD)
         size = sourceDiscKindName(kind) +
                SpaceText(drives->DDI_getFreeSpace(srcDriveRef), GuiKey("Free"));

@@ -51,6 +51,8 @@ QVariantMap applicationDefaults() {
         {PYQCDDBServerKey, QStringLiteral("gnudb.gnudb.org")},
         {PYQCDDBPortKey, 8880},
         {PYQLabelProgramKey, QString()},
+        {PYQDiscReadyWaitKey, 30},
+        {PYQDiscNotReadyAskKey, 10},
     };
 }
 

@@ -37,6 +37,10 @@ inline const QString PYQDriveDatabaseURLKey = QStringLiteral("Drive Database URL
 // The CDDB server; no window shows them.
 inline const QString PYQCDDBServerKey = QStringLiteral("CDDB Server");
 inline const QString PYQCDDBPortKey = QStringLiteral("CDDB Port");
+// How long the drive list waits for a disc becoming ready, and how often it asks again once
+// it gave up (seconds of drive time); no window shows them.
+inline const QString PYQDiscReadyWaitKey = QStringLiteral("Disc Ready Wait Seconds");
+inline const QString PYQDiscNotReadyAskKey = QStringLiteral("Disc Not Ready Ask Seconds");
 // The program the label button starts; nothing starts while it is empty.
 inline const QString PYQLabelProgramKey = QStringLiteral("Label Program");
 

@@ -12,6 +12,7 @@
 #include "GUI/DiscInfo/DiscInfoLayout.h"
 #include "GUI/DiscInfo/DiscInfoTexts.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
+#include "GUI/DriveList/DriveStateShown.h"
 #include "GUI/Erase/EraseController.h"
 #include "GUI/Services/DiskWait.h"
 #include "GUI/Strings/GuiStrings.h"
@@ -36,12 +37,12 @@ constexpr const char* kFactFields[] = {"discType",  "discStatus",  "rewritable",
 
 std::unique_ptr<DiscInfoController> g_discInfoController;
 
-void showDiscInfoPanel() {
-    if (g_discInfoController == nullptr) {
+void showDiscInfoPanel(uint32_t recorder) {
+    if (g_discInfoController == nullptr)
         g_discInfoController = std::make_unique<DiscInfoController>();
-    } else {
+    else
         g_discInfoController->setupDiscInfoFields();
-    }
+    g_discInfoController->showRecorder(recorder);
     g_discInfoController->showWindow();
     g_discInfoController->window()->makeKeyAndOrderFront();
 }
@@ -121,6 +122,15 @@ void DiscInfoController::deviceListDidChange() {
     setupDiscInfoFields();
 }
 
+void DiscInfoController::showRecorder(uint32_t ref) {
+    const DeviceListManager* drives = updatedDeviceList();
+    if (drives == nullptr || ref == 0 || ref == kImageFileDeviceRef || ref == kIsoWriterDeviceRef ||
+        drives->getDeviceRefByIndex(drives->getIndexOfDeviceByRef(ref)) != ref || ref == deviceRef_)
+        return;
+    deviceRef_ = ref;
+    deviceListDidChange();
+}
+
 void DiscInfoController::refreshDriveList() {
     if (DeviceListManager* drives = updatedDeviceList(); drives != nullptr &&
                                                          deviceRef_ != kImageFileDeviceRef &&
@@ -152,10 +162,9 @@ void DiscInfoController::deviceStatusDidChange() {
     const uint16_t status = drives != nullptr ? drives->statusOfDevice(deviceRef_) : kDriveReady;
     static constexpr const char* kStatusKeys[] = {GuiKey("Drive Ready"), GuiKey("Drive Erasing"),
                                                   GuiKey("Drive Burning"), GuiKey("Drive Busy")};
-    const bool becomingReady = status == kDriveReady && drives != nullptr &&
-                               drives->DDI_getReadiness(deviceRef_) == DiscReadiness::BecomingReady;
-    if (becomingReady)
-        SetField("driveStatus", GuiString(GuiKey("Drive Becoming Ready")));
+    // A recorder's state as every window tells it; the image pseudo drive is simply ready.
+    if (drives != nullptr && status <= kDriveBusy && deviceRef_ != kImageFileDeviceRef)
+        SetField("driveStatus", GuiString(driveStateShown(*drives, deviceRef_).statusKey));
     else if (status <= kDriveBusy)
         SetField("driveStatus", GuiString(kStatusKeys[status]));
     if (status == kDriveReady) {
@@ -195,9 +204,10 @@ void DiscInfoController::setupDiscInfoFields() {
     if (discInfo_ == nullptr) {
         ShowNotAvailable();
         // Not one more "Not available": what the drive is doing, or that its tray is open.
-        const char* state =
-            ready ? discReadinessKey(drives->DDI_getReadiness(deviceRef_)) : nullptr;
-        if (state != nullptr && deviceRef_ != kImageFileDeviceRef)
+        const char* state = ready && deviceRef_ != kImageFileDeviceRef
+                                ? driveStateShown(*drives, deviceRef_).discKey
+                                : nullptr;
+        if (state != nullptr)
             SetField("discType", GuiString(state));
         tracks->reloadData();
         UpdateExtractButton();

@@ -34,6 +34,8 @@ class DiscInfoController final : public platform::kit::WindowController,
 
     void deviceListDidChange();
     void changedSrcDrive();
+    // Shows the recorder `ref`; nothing for one the drive list does not have.
+    void showRecorder(uint32_t ref);
     // Reads the shown drive's disc again, as a person pressing Refresh expects.
     void refreshDriveList();
     void discInDeviceDidChange() { setupDiscInfoFields(); }
@@ -107,7 +109,8 @@ class DiscInfoController final : public platform::kit::WindowController,
 
 // The disc information window, from its first use until quitting.
 extern std::unique_ptr<DiscInfoController> g_discInfoController;
-// Makes the window when it does not exist yet, refreshes it and shows it.
-void showDiscInfoPanel();
+// Makes the window when it does not exist yet, refreshes it and shows it; on `recorder` (the
+// recorder of the window it was asked from) when that is a drive of the list.
+void showDiscInfoPanel(uint32_t recorder = 0);
 
 }  // namespace gui

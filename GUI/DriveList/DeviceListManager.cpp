@@ -8,9 +8,11 @@
 #include "Base/Clock.h"
 #include "Engine/Device/DeviceList.h"
 #include "Engine/Speeds/WriteSpeeds.h"
+#include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/DriveList/DriveCapabilities.h"
 #include "GUI/Services/VYRUtils.h"
 #include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Core/Defaults/UserDefaults.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "Platform/Kit/Core/Resources/Format.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
@@ -23,6 +25,8 @@ using platform::kit::NotificationCenter;
 
 constexpr double kRefreshPauseSeconds = 1.0;
 constexpr uint32_t kReadAgainMs = 1000;
+// The slow wait looks this often whether the manager is still there.
+constexpr uint64_t kSlowStepMs = 250;
 // Far beyond any bus place the system names.
 constexpr size_t kMaxPlaceBytes = 1024;
 
@@ -76,6 +80,25 @@ MediaWriteSpeeds ReadWriteSpeeds(uint32_t ref) {
     if (GDT_GetMediaSpeed(ref, nullptr, nullptr, &speeds.lowest, &speeds.highest, nullptr) != 0)
         return {};
     return speeds;
+}
+
+// A setting of whole seconds; `fallback` when it is unset or not above 0.
+uint32_t SecondsSetting(const QString& key, uint32_t fallback) {
+    const qlonglong seconds = platform::kit::UserDefaults::standard().integerForKey(key);
+    return seconds > 0 && seconds <= 24 * 3600 ? static_cast<uint32_t>(seconds) : fallback;
+}
+
+// Waits until `untilMs` of drive time; false as soon as the manager behind `alive` is gone or
+// the wait is `ended`.
+bool WaitDriveTime(uint64_t untilMs, const std::weak_ptr<DeviceListManager*>& alive,
+                   const std::atomic<bool>& ended) {
+    while (!alive.expired() && !ended) {
+        const uint64_t now = engine::CurrentClock().NowMs();
+        if (now >= untilMs)
+            return true;
+        engine::CurrentClock().SleepMs(static_cast<uint32_t>(std::min(untilMs - now, kSlowStepMs)));
+    }
+    return false;
 }
 
 }  // namespace
@@ -180,6 +203,8 @@ DeviceListManager::Found DeviceListManager::ReadOne(const RefreshJob& job, bool 
 
 DeviceListManager::DeviceListManager()
     : defaultDeviceCap_(DefaultDeviceCap()), self_(std::make_shared<DeviceListManager*>(this)) {
+    pace_ = {SecondsSetting(PYQDiscReadyWaitKey, kBecomingReadySeconds),
+             SecondsSetting(PYQDiscNotReadyAskKey, kAskAgainSeconds)};
     setupCurrentConnectionDriveList();
     processBDBDatabase();
     CountSupported();
@@ -386,19 +411,84 @@ void DeviceListManager::ApplyRefresh(const std::vector<Found>& found, bool oneDr
         if (entry->discState.readiness == DiscReadiness::BecomingReady &&
             std::count(reading_.begin(), reading_.end(), entry->ref) == 1)
             StartRefresh({{entry->ref, false, false, entry->capsAwaited}}, oneDrive, false, true);
+        else if (entry->discState.readiness == DiscReadiness::NotReady)
+            AskWhenGivenUp(entry->ref);
+        StopAskingUnlessGivenUp(entry->ref);
     }
     if (changed)
         NotificationCenter::defaultCenter().post(PYQ_DriveInfoUpdated, this);
 }
 
-bool DeviceListManager::ApplyFound(DeviceItem& entry, const Found& found, bool oneDrive) {
+// Given up on is not forgotten: a disc may still become ready long after the give-up, and no
+// event tells of it. No window waits on these questions.
+void DeviceListManager::AskWhenGivenUp(uint32_t ref) {
+    const DeviceItem* entry = ByRef(ref);
+    if (entry == nullptr || std::any_of(askingLater_.begin(), askingLater_.end(),
+                                        [ref](const auto& asking) { return asking.first == ref; }))
+        return;
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    askingLater_.emplace_back(ref, ended);
+    const RefreshJob job{ref, false, false, entry->capsAwaited};
+    // Counted from now: the worker may start late.
+    const uint64_t untilMs =
+        engine::CurrentClock().NowMs() + uint64_t{pace_.askAgainSeconds} * 1000;
+    std::weak_ptr<DeviceListManager*> weak = self_;
+    platform::kit::detachThread([job, weak, untilMs, ended] {
+        if (!WaitDriveTime(untilMs, weak, *ended))
+            return;
+        const Found found = ReadOne(job, true, true);
+        platform::kit::performOnMainThread(
+            [weak, found] {
+                if (auto self = weak.lock())
+                    (*self)->ApplyGivenUpAnswer(found);
+            },
+            false);
+    });
+}
+
+void DeviceListManager::StopAskingUnlessGivenUp(uint32_t ref) {
+    const DeviceItem* entry = ByRef(ref);
+    if (entry != nullptr && entry->discState.readiness == DiscReadiness::NotReady)
+        return;
+    for (auto it = askingLater_.begin(); it != askingLater_.end();) {
+        if (it->first == ref) {
+            *it->second = true;
+            it = askingLater_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void DeviceListManager::ApplyGivenUpAnswer(const Found& found) {
+    askingLater_.erase(
+        std::remove_if(askingLater_.begin(), askingLater_.end(),
+                       [&](const auto& asking) { return asking.first == found.ref; }),
+        askingLater_.end());
+    DeviceItem* entry = ByRef(found.ref);
+    // Anything since (a refresh, a new disc, the drive in use) tells more than this answer.
+    if (entry == nullptr || !Workable(entry->status) ||
+        entry->discState.readiness != DiscReadiness::NotReady)
+        return;
+    bool changed = TakeToldCapabilities(*entry, found);
+    changed = ApplyFound(*entry, found, true, true) || changed;
+    if (entry->discState.readiness == DiscReadiness::NotReady)
+        AskWhenGivenUp(entry->ref);
+    if (changed)
+        NotificationCenter::defaultCenter().post(PYQ_DriveInfoUpdated, this);
+}
+
+bool DeviceListManager::ApplyFound(DeviceItem& entry, const Found& found, bool oneDrive,
+                                   bool givenUp) {
     DiscInDriveInfo& disc = entry.discState;
     DiscReadiness readiness = found.readiness;
-    if (readiness == DiscReadiness::BecomingReady) {
+    if (readiness == DiscReadiness::BecomingReady && givenUp) {
+        readiness = DiscReadiness::NotReady;
+    } else if (readiness == DiscReadiness::BecomingReady) {
         const uint64_t now = engine::CurrentClock().NowMs();
         if (disc.readiness != DiscReadiness::BecomingReady)
             disc.becomingReadySinceMs = now;
-        if (now - disc.becomingReadySinceMs >= uint64_t{kBecomingReadySeconds} * 1000)
+        if (now - disc.becomingReadySinceMs >= uint64_t{pace_.giveUpSeconds} * 1000)
             readiness = DiscReadiness::NotReady;
     }
     const bool changed = disc.readiness != readiness;

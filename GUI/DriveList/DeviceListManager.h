@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -108,9 +109,18 @@ class DeviceListManager {
     // Re-reads the disc of one drive (0: of every drive) on a worker and applies what it found
     // here on the main thread, posting PYQ_DriveInfoUpdated when anything changed. A drive
     // still reading its disc is read again, a second (of drive time) apart, until it is ready
-    // or kBecomingReadySeconds have passed.
+    // or the pace's give-up time has passed; then it is asked again at the pace's slower step
+    // until it answers otherwise.
     void checkDiskStatusProgressRefresh(uint32_t ref, bool refresh);
     static constexpr uint32_t kBecomingReadySeconds = 30;
+    static constexpr uint32_t kAskAgainSeconds = 10;
+    // Drive time, in seconds.
+    struct ReadinessPace {
+        uint32_t giveUpSeconds = kBecomingReadySeconds;
+        uint32_t askAgainSeconds = kAskAgainSeconds;
+    };
+    void setReadinessPace(ReadinessPace pace) { pace_ = pace; }
+    const ReadinessPace& readinessPace() const { return pace_; }
     // Refreshes still on a worker.
     int pendingRefreshes() const { return pending_; }
     // True while a refresh on a worker covers drive `ref` (every drive's from launch until
@@ -243,12 +253,18 @@ class DeviceListManager {
     // Reads the discs of `jobs` on a worker: after the refresh's pause, or, for a drive read
     // again while it becomes ready, after a second of drive time.
     void StartRefresh(std::vector<RefreshJob> jobs, bool oneDrive, bool refresh, bool again);
+    // A drive given up on is asked again, on a worker, a slow step of drive time later.
+    void AskWhenGivenUp(uint32_t ref);
+    void ApplyGivenUpAnswer(const Found& found);
+    // Ends the slow question of drive `ref` unless it is still given up on.
+    void StopAskingUnlessGivenUp(uint32_t ref);
     static RefreshJob JobOf(const DeviceItem& entry);
     static Found ReadOne(const RefreshJob& job, bool oneDrive, bool refresh);
     static bool TakeToldCapabilities(DeviceItem& entry, const Found& found);
     void ApplyRefresh(const std::vector<Found>& found, bool oneDrive, bool refresh);
     void RefreshDone(const std::vector<Found>& found);
-    bool ApplyFound(DeviceItem& entry, const Found& found, bool oneDrive);
+    // `givenUp`: the answer of a drive given up on, which a BECOMING READY leaves given up.
+    bool ApplyFound(DeviceItem& entry, const Found& found, bool oneDrive, bool givenUp = false);
     bool ApplyRecord(DeviceItem& entry, const Found& found, bool oneDrive);
 
     std::vector<DeviceItem> deviceList_;
@@ -260,6 +276,10 @@ class DeviceListManager {
     // The drive of every job of the refreshes on a worker, once per job.
     std::vector<uint32_t> reading_;
     std::vector<std::pair<uint32_t, std::function<void()>>> discReadWaiters_;
+    // Drives given up on whose next slow question is under way, each with the flag that
+    // ends its wait once the question is no longer needed.
+    std::vector<std::pair<uint32_t, std::shared_ptr<std::atomic<bool>>>> askingLater_;
+    ReadinessPace pace_;
     // Work a worker hands back finds the manager gone once this token is.
     std::shared_ptr<DeviceListManager*> self_;
 };

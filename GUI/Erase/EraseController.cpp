@@ -6,6 +6,7 @@
 #include "Engine/Queries/DiscQueries.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/DriveList/DeviceListManager.h"
+#include "GUI/DriveList/DriveStateShown.h"
 #include "GUI/Erase/EraseLayouts.h"
 #include "GUI/Erase/EraseMainController.h"
 #include "GUI/Services/DiskWait.h"
@@ -158,6 +159,13 @@ void EraseController::setupDiscStatusField() {
         return;
     }
     eject->setEnabled(true);
+    // While the drive reads its disc, or its tray is open, the disc is not missing: say what
+    // the drive is doing, as every window does.
+    if (const char* state = driveStateShown(*drives, deviceRef_).discKey) {
+        status->setText(GuiString(state));
+        start->setEnabled(false);
+        return;
+    }
     if (drives->DDI_getDiscTypeEnum(deviceRef_) == kNoDisc) {
         status->setText(GuiString(GuiKey("No Disc")));
         start->setEnabled(false);

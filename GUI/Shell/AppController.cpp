@@ -21,6 +21,8 @@
 #include "GUI/Erase/EraseController.h"
 #include "GUI/Erase/EraseMainController.h"
 #include "GUI/Preferences/PreferenceController.h"
+#include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
+#include "GUI/ProjectWindow/Core/ProjectDocument.h"
 #include "GUI/Services/TempFolderMgr.h"
 #include "GUI/Shell/AboutPanel.h"
 #include "GUI/Shell/BurnLogFile.h"
@@ -243,7 +245,13 @@ void AppController::showPreferencePanel() {
 }
 
 void AppController::showDiscInfoPanel() {
-    gui::showDiscInfoPanel();
+    // On the recorder of the project in front, which is what the person looks at.
+    uint32_t recorder = 0;
+    if (auto* project =
+            dynamic_cast<ProjectDocument*>(DocumentController::shared().currentDocument()))
+        if (const BaseLayoutWinCtlr* window = project->projectWindow())
+            recorder = window->dstDriveRef;
+    gui::showDiscInfoPanel(recorder);
 }
 
 void AppController::showErasePanel() {

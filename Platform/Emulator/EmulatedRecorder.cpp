@@ -80,6 +80,16 @@ bool Awaited(std::string& path) {
 
 }  // namespace
 
+// A drive reads what is in its tray (a disc, or nothing) only with the tray closed, and takes
+// START STOP UNIT with LoEj meanwhile: a person's eject or load is never held until ready.
+bool EmulatedRecorder::SpinningUp(const Cdb& cdb, uint64_t nowMs) {
+    constexpr uint8_t kStartStopUnit = 0x1B;
+    constexpr uint8_t kLoadEject = 0x02;
+    if (state_.trayOpen || (cdb.Opcode() == kStartStopUnit && (cdb.At(4) & kLoadEject) != 0))
+        return false;
+    return nowMs < faults_.readyAtMs || Awaited(faults_.readyWhenExists);
+}
+
 // One opened channel. Its address is its identity as a holder.
 class EmulatedTransport final : public drive::ScsiTransport {
   public:
@@ -227,8 +237,7 @@ CommandResult EmulatedRecorder::Run(const CommandRequest& request, bool& mediumC
         return CheckCondition(sense::kMediumChanged);
     }
     const uint64_t now = engine::CurrentClock().NowMs();
-    if (spec->reportsUnitAttention && (CountDown(faults_.notReady) || now < faults_.readyAtMs ||
-                                       Awaited(faults_.readyWhenExists)))
+    if (spec->reportsUnitAttention && (CountDown(faults_.notReady) || SpinningUp(cdb, now)))
         return CheckCondition(sense::kBecomingReady);
     if (!spec->runsDuringLongOperation) {
         if (auto busy = state_.LongOperationSense(now))

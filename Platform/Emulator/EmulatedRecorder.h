@@ -21,6 +21,8 @@
 
 namespace platform::emulator {
 
+class Cdb;
+
 // One command as the drive received it.
 struct LoggedCommand {
     std::vector<uint8_t> cdb;  // the bytes sent (cdbLength of them)
@@ -68,9 +70,10 @@ class EmulatedRecorder : public std::enable_shared_from_this<EmulatedRecorder> {
     // (a blank that stopped part-way).
     void InjectBlankLeavingDiscWritten(uint32_t commands = 1);
     void InjectNotReady(uint32_t commands);  // 02/04/01 BECOMING READY
-    // BECOMING READY for `durationMs` of the engine clock from now.
+    // BECOMING READY for `durationMs` of the engine clock from now, while the tray is closed
+    // (the drive reading what it holds: an eject or load is taken meanwhile).
     void InjectNotReadyFor(uint64_t durationMs);
-    // BECOMING READY until the file at `path` exists.
+    // The same until the file at `path` exists.
     void InjectNotReadyUntil(std::string path);
     void InjectTransportFailure(uint32_t commands = 1);
     void InjectTimeout(uint32_t commands = 1);
@@ -138,6 +141,7 @@ class EmulatedRecorder : public std::enable_shared_from_this<EmulatedRecorder> {
                              uint64_t& waitMs);
     void PassPauseGate(const drive::CommandRequest& request);
     std::optional<Sense> TakeInjectedCheck(uint8_t opcode);
+    bool SpinningUp(const Cdb& cdb, uint64_t nowMs);
     void NotifyMedium();
     bool SaveStateLocked(std::string* error);
 

@@ -460,7 +460,8 @@ def dvd_case_reopened(options):
 def dvd_case_never_ready(options):
     """The same layout over a recorder that never becomes ready (its time three times as
     fast): once the program gave up on the disc the panel says so; a Burn asks the drive
-    again and waits, and Eject ends the wait at once; the next Burn ends in the alert saying
+    again and waits, and Eject ends the wait and opens the tray at once; with the tray closed
+    again the next Burn ends in the alert saying
     the disc did not become ready; a Quit with an unsaved change ends a third wait at once
     and asks about the change."""
     os.environ["QM_EMULATED_TIME_SCALE"] = "3"
@@ -476,6 +477,13 @@ def dvd_case_never_ready(options):
                      "the panel saying the disc did not become ready")
         print("screenshot: %s" % run.screenshot("not-ready-panel"))
         leave_reading(run, burn_waits(run, window), "Eject")
+        # The drive takes the eject while it reads its disc: the tray opens at once. The
+        # panel's Eject closes it again, and the drive reads the disc anew.
+        run.wait_for(lambda: any(text_of(label) == run.text("Tray Opened")
+                                 for label in run.find_all("label", root=window)),
+                     "the panel saying the tray is open")
+        run.press(run.wait_for_control("push button", run.text("Eject"), window))
+        becoming_ready_shown(run, window)
         press_burn(run, window)
         run.wait_for(lambda: any(text_of(label) == run.text("Disc Not Ready Message")
                                  for label in run.find_all("label")),

@@ -13,6 +13,7 @@
 
 #include "Engine/Speeds/WriteSpeeds.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
+#include "GUI/DriveList/DriveStateShown.h"
 #include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
 #include "GUI/ProjectWindow/Core/ProjectWindowParts.h"
 #include "GUI/Services/VYRUtils.h"
@@ -279,12 +280,12 @@ void BaseLayoutWinCtlr::FillRecorderPanel(int status) {
             button->setEnabled(ready);
     if (auto* options = outlet<QPushButton>(QStringLiteral("layoutBurnOptionsButton")))
         options->setEnabled(ready && audioSwappingFinished);
-    const bool becomingReady =
-        drives != nullptr && drives->DDI_getReadiness(dstDriveRef) == DiscReadiness::BecomingReady;
-    if (auto* statusField = outlet<QLabel>(QStringLiteral("layoutDeviceStatusField")))
-        statusField->setText(!ready          ? GuiString(GuiKey("Drive Busy"))
-                             : becomingReady ? StatusLine(GuiKey("Drive Becoming Ready"))
-                                             : StatusLine(GuiKey("Drive Ready")));
+    if (auto* statusField = outlet<QLabel>(QStringLiteral("layoutDeviceStatusField"))) {
+        const char* key =
+            drives != nullptr ? driveStateShown(*drives, dstDriveRef).statusKey : nullptr;
+        statusField->setText(!ready || key == nullptr ? GuiString(GuiKey("Drive Busy"))
+                                                      : StatusLine(key));
+    }
     auto* discField = outlet<QLabel>(QStringLiteral("layoutDiscTypeField"));
     if (discField == nullptr)
         return;
@@ -294,10 +295,8 @@ void BaseLayoutWinCtlr::FillRecorderPanel(int status) {
 
 QString BaseLayoutWinCtlr::DiscLine() {
     const DeviceListManager* drives = updatedDeviceList();
-    if (const char* key = discReadinessKey(drives->DDI_getReadiness(dstDriveRef)))
+    if (const char* key = driveStateShown(*drives, dstDriveRef).discKey)
         return GuiString(key);
-    if (GDT_TrayStatus(dstDriveRef) == 1)
-        return GuiString(GuiKey("Tray Opened"));
     const uint32_t kind = drives->DDI_getDiscTypeEnum(dstDriveRef);
     QString line = GuiString(DiscKindKey(kind));
     if (kind == kBlankCD)

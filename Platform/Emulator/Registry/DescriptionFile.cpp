@@ -216,6 +216,8 @@ std::optional<bool> ApplyStatement(std::string_view key, std::string_view value,
     }
     if (key == "next-medium-held-until")
         return ParsePath(value, &d->nextMediaHeldUntil);
+    if (key == "medium-held-until")
+        return ParsePath(value, &d->mediumHeldUntil);
     if (key == "state")
         return ParsePath(value, &d->statePath);
     if (key == "audio-track") {
@@ -234,8 +236,8 @@ std::optional<bool> ApplyStatement(std::string_view key, std::string_view value,
 
 // Statements a drive takes once; a medium is one "medium" line or "audio-track" lines.
 bool OnceOnly(std::string_view key) {
-    for (std::string_view once :
-         {"medium", "state", "write-error", "not-ready", "capacity", "read-speed"})
+    for (std::string_view once : {"medium", "state", "write-error", "not-ready", "capacity",
+                                  "read-speed", "medium-held-until"})
         if (key == once)
             return true;
     return false;
@@ -352,8 +354,8 @@ bool LoadDescriptionFile(const std::string& path, std::vector<DescribedDrive>* d
     }
     std::vector<DescribedDrive> out;
     for (auto& d : described) {
-        DescribedDrive built{std::move(d.model), nullptr, d.trayOpen,          d.statePath,
-                             d.faults,           {},      d.nextMediaHeldUntil};
+        DescribedDrive built{std::move(d.model), nullptr, d.trayOpen,           d.statePath,
+                             d.faults,           {},      d.nextMediaHeldUntil, d.mediumHeldUntil};
         std::error_code missing;
         if (!d.statePath.empty() && std::filesystem::exists(d.statePath, missing)) {
             built.medium = LoadMediumState(d.statePath, error);
@@ -380,7 +382,8 @@ bool LoadDescriptionFile(const std::string& path, std::vector<DescribedDrive>* d
                          medium->description + " holds";
             return false;
         };
-        if (!limit(built.medium) || !std::all_of(built.nextMedia.begin(), built.nextMedia.end(), limit))
+        if (!limit(built.medium) ||
+            !std::all_of(built.nextMedia.begin(), built.nextMedia.end(), limit))
             return false;
         out.push_back(std::move(built));
     }

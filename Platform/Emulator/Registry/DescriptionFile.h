@@ -29,6 +29,10 @@
 //   next-medium blank cd-r           as often as wanted, in order: each time the drive's tray
 //                                    opens over a disc, the next of these takes the disc's
 //                                    place and the tray closes, as a person changing discs does
+//   medium-held-until /path/f        the medium comes late: the drive starts empty, its tray
+//                                    closed, and the medium goes in once this file exists
+//                                    (looked for at each command), as a person putting a disc
+//                                    in while the program runs
 //   next-medium-held-until /path/f   the next media come late: after the tray opened over a
 //                                    disc the drive stays empty until this file exists (looked
 //                                    for at each command the drive receives), as a person who
@@ -93,6 +97,7 @@ struct DriveDescription {
     DescribedFaults faults;
     std::vector<MediumSpec> nextMedia;
     std::string nextMediaHeldUntil;
+    std::string mediumHeldUntil;
 };
 
 // Parses a description; false with `error` ("line N: ...") on the first bad line.
@@ -107,6 +112,7 @@ struct DescribedDrive {
     DescribedFaults faults;
     std::vector<std::shared_ptr<Medium>> nextMedia;
     std::string nextMediaHeldUntil;  // empty: each next medium comes at once
+    std::string mediumHeldUntil;     // empty: the medium is in the drive from the start
 };
 
 // Reads and parses a description file and builds its media.

@@ -138,7 +138,8 @@ bool EmulatorRegistry::Load(const std::string& path, std::string* error) {
         return false;
     for (auto& d : drives) {
         const DriveIdentity id = Plug(std::move(d.model));
-        if (d.medium)
+        const bool late = d.medium != nullptr && !d.mediumHeldUntil.empty();
+        if (d.medium && !late)
             Insert(id.id, d.medium);
         if (d.trayOpen)
             Recorder(id.id)->OpenTray();
@@ -146,10 +147,44 @@ bool EmulatorRegistry::Load(const std::string& path, std::string* error) {
         if (!d.statePath.empty())
             recorder->SetStateFile(d.statePath);
         ApplyDescribedFaults(*recorder, d.faults);
+        std::vector<std::function<void()>> atCommand;
+        if (late)
+            atCommand.push_back(InsertOnceExists(recorder, d.medium, d.mediumHeldUntil));
         if (!d.nextMedia.empty())
-            ChangeDiscsOnEject(id, std::move(d.nextMedia), d.nextMediaHeldUntil);
+            atCommand.push_back(
+                ChangeDiscsOnEject(id, std::move(d.nextMedia), d.nextMediaHeldUntil));
+        atCommand.erase(std::remove(atCommand.begin(), atCommand.end(), nullptr), atCommand.end());
+        if (!atCommand.empty())
+            recorder->SetCommandListener([atCommand] {
+                for (const auto& step : atCommand)
+                    step();
+            });
     }
     return true;
+}
+
+std::function<void()> EmulatorRegistry::InsertOnceExists(
+    const std::shared_ptr<EmulatedRecorder>& recorder, std::shared_ptr<Medium> medium,
+    const std::string& path) {
+    struct Held {
+        std::mutex mutex;
+        std::shared_ptr<Medium> medium;
+    };
+    auto held = std::make_shared<Held>();
+    held->medium = std::move(medium);
+    const std::weak_ptr<EmulatedRecorder> weak = recorder;
+    return [weak, held, path] {
+        std::error_code none;
+        if (!std::filesystem::exists(path, none))
+            return;
+        std::shared_ptr<Medium> medium;
+        {
+            const std::lock_guard lock(held->mutex);
+            medium = std::move(held->medium);
+        }
+        if (const std::shared_ptr<EmulatedRecorder> drive = weak.lock(); drive && medium)
+            drive->Insert(std::move(medium));
+    };
 }
 
 namespace {
@@ -177,9 +212,9 @@ struct DiscChanger {
 
 }  // namespace
 
-void EmulatorRegistry::ChangeDiscsOnEject(const DriveIdentity& identity,
-                                          std::vector<std::shared_ptr<Medium>> media,
-                                          const std::string& heldUntil) {
+std::function<void()> EmulatorRegistry::ChangeDiscsOnEject(
+    const DriveIdentity& identity, std::vector<std::shared_ptr<Medium>> media,
+    const std::string& heldUntil) {
     const std::shared_ptr<EmulatedRecorder> recorder = Recorder(identity.id);
     auto changer = std::make_shared<DiscChanger>();
     changer->queue.assign(std::make_move_iterator(media.begin()),
@@ -207,8 +242,9 @@ void EmulatorRegistry::ChangeDiscsOnEject(const DriveIdentity& identity,
         }
         change();
     });
-    if (!heldUntil.empty())
-        recorder->SetCommandListener(change);
+    if (heldUntil.empty())
+        return nullptr;
+    return change;
 }
 
 std::unique_ptr<EmulatorRegistry> EmulatorRegistry::FromEnvironment(std::string* error) {

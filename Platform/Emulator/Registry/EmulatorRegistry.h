@@ -4,6 +4,7 @@
 // on the thread that caused them.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -65,10 +66,15 @@ class EmulatorRegistry final : public drive::DriveSource {
 
     bool Find(const std::string& id, Entry* out) const;
     // Each time the drive's tray opens over a disc, the next of `media` takes its place: at
-    // once, or with `heldUntil` at the first command once that file exists.
-    void ChangeDiscsOnEject(const drive::DriveIdentity& identity,
-                            std::vector<std::shared_ptr<Medium>> media,
-                            const std::string& heldUntil = {});
+    // once, or with `heldUntil` at the first command once that file exists (the step to run
+    // at each command is answered; null when none is needed).
+    std::function<void()> ChangeDiscsOnEject(const drive::DriveIdentity& identity,
+                                             std::vector<std::shared_ptr<Medium>> media,
+                                             const std::string& heldUntil = {});
+    // The step, run at each command, that puts `medium` in once the file at `path` exists.
+    static std::function<void()> InsertOnceExists(const std::shared_ptr<EmulatedRecorder>& recorder,
+                                                  std::shared_ptr<Medium> medium,
+                                                  const std::string& path);
 
     mutable std::mutex mutex_;
     std::vector<Entry> drives_;

@@ -42,6 +42,30 @@ TEST_F(ReadinessTest, EjectingAnEmptyDriveDoesNotWait) {
     EXPECT_EQ(clock.NowMs(), 0u);
 }
 
+// A drive spinning its disc up takes the eject at once (a person's eject is not held until
+// the disc is ready, nor refused): the tray opens and the drive then tells it is open. A
+// drive busy otherwise is still waited for.
+TEST_F(ReadinessTest, EjectingADiscStillSpinningUpDoesNotWait) {
+    const deviceRef ref = AddDrive(DvdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+    Recorder()->InjectNotReadyFor(3600 * 1000);
+    MMC_SenseData sense;
+    EXPECT_EQ(MMC_Eject(ref, 0, &sense), engine_error::kNone);
+    EXPECT_EQ(Opcodes(), (std::vector<uint8_t>{0x00, 0x1B}));
+    EXPECT_EQ(clock.NowMs(), 0u);
+    EXPECT_TRUE(Recorder()->TrayOpen());
+    EXPECT_NE(MMC_TestUnitReady(ref, &sense), engine_error::kNone);
+    EXPECT_EQ(sense.code, 0x3A);
+    EXPECT_EQ(sense.qualifier, 0x02);
+}
+
+TEST_F(ReadinessTest, EjectingADriveBusyOtherwiseWaitsAsBefore) {
+    const deviceRef ref = AddDrive(DvdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+    Recorder()->InjectCheckCondition(Sense{0x02, 0x04, 0x07, {}, {}}, 2, 0x00);
+    EXPECT_EQ(MMC_Eject(ref, 0, nullptr), engine_error::kNone);
+    EXPECT_EQ(Opcodes(), (std::vector<uint8_t>{0x00, 0x00, 0x00, 0x1B}));
+    EXPECT_EQ(clock.NowMs(), 2000u);
+}
+
 TEST_F(ReadinessTest, BecomingReadyDriveIsPolledOnceASecond) {
     const deviceRef ref = AddDrive(DvdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
     Recorder()->InjectNotReady(2);

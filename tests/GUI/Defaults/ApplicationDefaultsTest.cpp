@@ -26,9 +26,10 @@ TEST_F(ApplicationDefaultsTest, AFreshStoreAnswersTheRegisteredValues) {
     const struct {
         QString key;
         qlonglong value;
-    } numbers[] = {{PYQCacheSizeKey, 2048},  {PYQDataCDFormatKey, 514}, {PYQMP3BitRateKey, 128},
-                   {PYQMP3ChannelKey, 2},    {PYQOverburnSecKey, 30},   {PYQOverburnMinKey, 0},
-                   {PYQVerifyDataTypeKey, 0},  {PYQCDDBPortKey, 8880}};
+    } numbers[] = {{PYQCacheSizeKey, 2048},    {PYQDataCDFormatKey, 514}, {PYQMP3BitRateKey, 128},
+                   {PYQMP3ChannelKey, 2},      {PYQOverburnSecKey, 30},   {PYQOverburnMinKey, 0},
+                   {PYQVerifyDataTypeKey, 0},  {PYQCDDBPortKey, 8880},    {PYQDiscReadyWaitKey, 30},
+                   {PYQDiscNotReadyAskKey, 10}};
     for (const auto& c : numbers)
         EXPECT_EQ(store.integerForKey(c.key), c.value) << c.key.toStdString();
     EXPECT_TRUE(store.boolForKey(PYQUseCDDBKey));
@@ -38,7 +39,7 @@ TEST_F(ApplicationDefaultsTest, AFreshStoreAnswersTheRegisteredValues) {
     EXPECT_EQ(store.stringForKey(PYQCDDBServerKey), QStringLiteral("gnudb.gnudb.org"));
     EXPECT_EQ(store.stringForKey(PYQLabelProgramKey), QString());
     EXPECT_TRUE(store.objectForKey(PYQLabelProgramKey).isValid());
-    EXPECT_EQ(applicationDefaults().size(), 29);
+    EXPECT_EQ(applicationDefaults().size(), 31);
 }
 
 TEST_F(ApplicationDefaultsTest, RemovingAUserValueShowsTheRegisteredOneAgain) {

@@ -260,15 +260,120 @@ TEST_F(DiscInfoWindowTest, ADriveWithoutADiscRecordSaysWhyAndRefreshReadsItAgain
     window->refreshDriveList();
     shows(DiscReadiness::BecomingReady, "Drive Becoming Ready", "Reading Disc");
     held.Advance(DeviceListManager::kBecomingReadySeconds * 1000);
-    shows(DiscReadiness::NotReady, "Drive Ready", "Disc Not Ready");
+    shows(DiscReadiness::NotReady, "Drive Not Ready", "Disc Not Ready");
     dir.WriteFile("spun-up", "");
     window->refreshDriveList();
     Until([&] { return drives.DDI_getReadiness(ref) == DiscReadiness::Read; }, "the disc read");
     Until([&] { return Field("discStatus") == QStringLiteral("Blank Disc"); }, "the disc shown");
     RecorderOf(ref)->OpenTray();
     window->refreshDriveList();
-    shows(DiscReadiness::TrayOpen, "Drive Ready", "Tray Opened");
+    shows(DiscReadiness::TrayOpen, "Drive Tray Open", "Tray Opened");
     Until([] { return platform::kit::liveWorkers() == 0; }, "the reads end");
+}
+
+// One table of recorder states, each told alike by the disc information window (its status
+// and its kind of disc) and by the erase dialog (its disc line): a disc spinning up, one
+// given up on, an open tray, a disc put in later and found at the next slow question, and an
+// empty drive, the only one that says "No Disc". An Eject while the disc spins up opens the
+// tray at once. Drive time stands until the test moves it.
+TEST_F(DiscInfoWindowTest, EveryWindowTellsEachRecorderStateAlike) {
+    const uint32_t ref = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdRw));
+    DeviceListManager& drives = Launch();
+    drives.setReadinessPace({3, 7});
+    Show(ref);
+    EraseController& erase = sharedEraseController();
+    erase.setDeviceRef(ref);
+    testsupport::HeldClock held;
+    engine::ScopedClock useHeld(held);
+    const std::string spunUp = (dir.Path() / "spun-up").string();
+    RecorderOf(ref)->InjectNotReadyUntil(spunUp);
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        DiscReadiness readiness;
+        const char* status;
+        const char* disc;  // the kind of disc and the erase dialog's line
+    };
+    const Case cases[] = {
+        {"spinning up", [&] { window->refreshDriveList(); }, DiscReadiness::BecomingReady,
+         "Drive Becoming Ready", "Reading Disc"},
+        {"given up", [&] { held.Advance(3000); }, DiscReadiness::NotReady, "Drive Not Ready",
+         "Disc Not Ready"},
+        {"ready later",
+         [&] {
+             dir.WriteFile("spun-up", "");
+             held.Advance(7000);
+         },
+         DiscReadiness::Read, "Drive Ready", nullptr},
+        {"tray open",
+         [&] {
+             RecorderOf(ref)->OpenTray();
+             window->refreshDriveList();
+         },
+         DiscReadiness::TrayOpen, "Drive Tray Open", "Tray Opened"},
+        {"empty",
+         [&] {
+             RecorderOf(ref)->Remove();
+             RecorderOf(ref)->CloseTray();
+             window->refreshDriveList();
+         },
+         DiscReadiness::Read, "Drive Ready", "No Disc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        Until(
+            [&] {
+                // A drive spinning up is read again and again; every other read ends.
+                const bool settled =
+                    c.readiness == DiscReadiness::BecomingReady || drives.pendingRefreshes() == 0;
+                return drives.DDI_getReadiness(ref) == c.readiness && settled &&
+                       (c.disc != nullptr || drives.DDI_getDiscInfo(ref) != nullptr);
+            },
+            "the drive read");
+        erase.sourceDriveStatusChange();
+        EXPECT_EQ(Field("driveStatus"), QString::fromLatin1(c.status));
+        const QString line = erase.outlet<QLabel>(QStringLiteral("discStatusField"))->text();
+        if (c.disc == nullptr) {
+            EXPECT_EQ(Field("discStatus"), QStringLiteral("Blank Disc"));
+            EXPECT_TRUE(line.startsWith(QStringLiteral("Disc Is Rewritable Disc")))
+                << line.toStdString();
+            continue;
+        }
+        const QString expected = QString::fromLatin1(c.disc);
+        EXPECT_EQ(Field("discType"), expected == QStringLiteral("No Disc")
+                                         ? QStringLiteral("Not Available")
+                                         : expected);
+        EXPECT_EQ(line, expected);
+        EXPECT_FALSE(erase.outlet<QPushButton>(QStringLiteral("startEraseButton"))->isEnabled());
+    }
+
+    // A new disc spins up; Eject opens the tray at once instead of waiting for it.
+    RecorderOf(ref)->Insert(MakeBlankMedium(BlankKind::CdRw));
+    std::remove(spunUp.c_str());
+    RecorderOf(ref)->InjectNotReadyUntil(spunUp);
+    window->refreshDriveList();
+    Until([&] { return drives.DDI_getReadiness(ref) == DiscReadiness::BecomingReady; },
+          "the new disc spinning up");
+    EXPECT_TRUE(Enabled("ejectButton"));
+    window->ejectDisc();
+    Until([&] { return RecorderOf(ref)->TrayOpen(); }, "the tray opened");
+    Until([&] { return drives.DDI_getReadiness(ref) == DiscReadiness::TrayOpen; },
+          "the open tray told");
+    EXPECT_EQ(Field("discType"), QStringLiteral("Tray Opened"));
+    Until([] { return platform::kit::liveWorkers() == 0; }, "the reads end");
+}
+
+// Disc Information asked from a project window opens on that window's recorder.
+TEST_F(DiscInfoWindowTest, ItOpensOnTheRecorderItIsAskedFor) {
+    const uint32_t first = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR));
+    const uint32_t second = Plug(CdRecorderModel(), MakeBlankMedium(BlankKind::CdRw));
+    Launch();
+    for (const uint32_t ref : {second, first, uint32_t{0}}) {
+        showDiscInfoPanel(ref);
+        EXPECT_EQ(g_discInfoController->deviceRef(), ref != 0 ? ref : first) << ref;
+    }
+    g_discInfoController.reset();
 }
 
 // "Save Track..." is offered only with a track selected: never over an empty table.

@@ -325,6 +325,69 @@ TEST_F(BecomingReadyTest, TheDriveListGivesUpAfterItsHalfMinuteThenAsksAgainOnAR
     ExpectItsCapabilities();
 }
 
+// Given up on, the drive is not forgotten: it is asked again a slow step of drive time apart
+// (both times settings, shortened here), still told as not ready while it answers BECOMING
+// READY, and its disc is shown once ready, with no eject and no refresh.
+TEST_F(BecomingReadyTest, OnceGivenUpItIsAskedAgainAtTheSlowerPaceUntilItsDiscIsReady) {
+    model->setReadinessPace({3, 7});
+    held.Advance(3000);
+    ASSERT_TRUE(Idle(*model));
+    ASSERT_EQ(model->DDI_getReadiness(ref), DiscReadiness::NotReady);
+    EXPECT_EQ(waitersRun, 1);
+    const uint64_t givenUpAt = held.NowMs();
+    const int posted = posts.count(PYQ_DriveInfoUpdated);
+    // Drive time moves a second at each turn of the loop; the next question waits for its step.
+    auto askedAgain = [&](int after) {
+        return testsupport::pumpUntil([&] {
+            held.Advance(1000);
+            return Commands(0x00) > after;
+        });
+    };
+    int tests = Commands(0x00);
+    ASSERT_TRUE(askedAgain(tests));
+    EXPECT_GE(held.NowMs() - givenUpAt, 7000u);
+    Settle();
+    EXPECT_EQ(model->DDI_getReadiness(ref), DiscReadiness::NotReady);
+    EXPECT_EQ(posts.count(PYQ_DriveInfoUpdated), posted);
+    EXPECT_EQ(model->pendingRefreshes(), 0);
+    EXPECT_FALSE(model->isReadingDisc(ref));
+
+    dir.WriteFile("spun-up", "");
+    ASSERT_TRUE(testsupport::pumpUntil([&] {
+        held.Advance(1000);
+        return model->DDI_getReadiness(ref) == DiscReadiness::Read;
+    }));
+    EXPECT_EQ(model->DDI_getDiscTypeEnum(ref), uint32_t{kBlankCD});
+    EXPECT_EQ(posts.count(PYQ_DriveInfoUpdated), posted + 1);
+    EXPECT_EQ(Commands(0x1B), 0);
+    ExpectItsCapabilities();
+    // Ready, it is asked no more.
+    tests = Commands(0x00);
+    for (int i = 0; i < 20; ++i) {
+        held.Advance(1000);
+        Settle(5);
+    }
+    EXPECT_EQ(Commands(0x00), tests);
+}
+
+// A drive given up on that answers anything else since (here its tray opened) leaves the
+// slow questions; becoming ready again later is a new wait, told as such.
+TEST_F(BecomingReadyTest, AfterTheGiveUpATrayOpenedAndClosedIsReadAsANewDisc) {
+    model->setReadinessPace({3, 7});
+    held.Advance(3000);
+    ASSERT_TRUE(Idle(*model));
+    ASSERT_EQ(model->DDI_getReadiness(ref), DiscReadiness::NotReady);
+    registry->Recorder(IdOf(ref))->OpenTray();
+    ASSERT_TRUE(testsupport::pumpUntil([&] {
+        held.Advance(1000);
+        return model->DDI_getReadiness(ref) == DiscReadiness::TrayOpen;
+    }));
+    registry->Recorder(IdOf(ref))->CloseTray();
+    model->checkDiskStatusProgressRefresh(ref, true);
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [&] { return model->DDI_getReadiness(ref) == DiscReadiness::BecomingReady; }));
+}
+
 // A multiple copy settles its speed from the speeds each disc told when the drive list read
 // it: a disc put in later is read with its speeds, and a drive whose disc told none yet
 // lowers no other one.

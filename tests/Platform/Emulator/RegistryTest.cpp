@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 #include "Base/Clock.h"
 #include "EmulatorTestSupport.h"
 #include "Platform/Emulator/Media/MediaFactories.h"
 #include "Platform/Emulator/Registry/EmulatorRegistry.h"
+#include "Platform/Emulator/Registry/MediaPolling.h"
 #include "tests/support/TempDir.h"
 
 namespace platform::emulator {
@@ -183,9 +187,10 @@ TEST_F(RegistryOfAFile, DescribedFaultsReachTheDrive) {
 // Next-medium lines change the disc each time the tray opens over one, in their order, each
 // shortened by the drive's capacity line; once they run out the tray stays open.
 TEST_F(RegistryOfAFile, EachEjectPutsTheNextDescribedDiscIn) {
-    const auto ids = Load("drive cd-recorder\nmedium blank cd-r\ncapacity 3000\n"
-                          "next-medium blank cd-rw\nnext-medium blank cd-r\n",
-                          1);
+    const auto ids = Load(
+        "drive cd-recorder\nmedium blank cd-r\ncapacity 3000\n"
+        "next-medium blank cd-rw\nnext-medium blank cd-r\n",
+        1);
     ASSERT_EQ(ids.size(), 1u);
     const auto recorder = registry.Recorder(ids[0].id);
     const auto first = recorder->CurrentMedium();
@@ -215,9 +220,11 @@ TEST_F(RegistryOfAFile, EachEjectPutsTheNextDescribedDiscIn) {
 // asked, until the named file exists; the next command then finds the next disc in.
 TEST_F(RegistryOfAFile, AHeldNextDiscComesAtTheFirstCommandOnceItsFileExists) {
     const auto trigger = dir.Path() / "insert-now";
-    const auto ids = Load("drive cd-recorder\nmedium blank cd-r\nnext-medium blank cd-rw\n"
-                          "next-medium-held-until " + trigger.string() + "\n",
-                          1);
+    const auto ids = Load(
+        "drive cd-recorder\nmedium blank cd-r\nnext-medium blank cd-rw\n"
+        "next-medium-held-until " +
+            trigger.string() + "\n",
+        1);
     ASSERT_EQ(ids.size(), 1u);
     const auto recorder = registry.Recorder(ids[0].id);
     const auto first = recorder->CurrentMedium();
@@ -244,8 +251,8 @@ TEST_F(RegistryOfAFile, AHeldNextDiscComesAtTheFirstCommandOnceItsFileExists) {
 // often asked, until the named file exists; then ready for good.
 TEST_F(RegistryOfAFile, ADriveHeldNotReadyBecomesReadyOnceItsFileExists) {
     const auto trigger = dir.Path() / "spun-up";
-    const auto ids = Load(
-        "drive cd-recorder\nmedium blank cd-r\nnot-ready-until " + trigger.string() + "\n", 1);
+    const auto ids =
+        Load("drive cd-recorder\nmedium blank cd-r\nnot-ready-until " + trigger.string() + "\n", 1);
     ASSERT_EQ(ids.size(), 1u);
     auto channel = registry.Open(ids[0]);
     const auto testUnitReady = [&] { return emulatortest::Send(*channel, {0x00, 0, 0, 0, 0, 0}); };
@@ -256,6 +263,50 @@ TEST_F(RegistryOfAFile, ADriveHeldNotReadyBecomesReadyOnceItsFileExists) {
     EXPECT_TRUE(testUnitReady().Good());
     std::filesystem::remove(trigger);
     EXPECT_TRUE(testUnitReady().Good());
+}
+
+}  // namespace
+}  // namespace platform::emulator
+
+namespace platform::emulator {
+namespace {
+
+// A disc put in later while a whole program runs: the drive starts empty, and the system's
+// media-event questions (the program asks nothing) put it in once its file exists and tell
+// it as a media change, as a real drive's disc is told.
+TEST(MediaPollingTest, ADiscPutInLaterIsToldAtTheNextQuestion) {
+    testsupport::TempDir dir;
+    engine::ScaledClock clock(100.0);
+    engine::ScopedClock useClock(clock);
+    const auto trigger = dir.Path() / "put-in";
+    const auto file =
+        dir.WriteFile("drives.txt", "drive cd-recorder\nmedium blank cd-r\nmedium-held-until " +
+                                        trigger.string() + "\n");
+    auto registry = std::make_shared<EmulatorRegistry>();
+    std::string error;
+    ASSERT_TRUE(registry->Load(file.string(), &error)) << error;
+    const auto ids = registry->Enumerate();
+    ASSERT_EQ(ids.size(), 1u);
+    const auto recorder = registry->Recorder(ids[0].id);
+    std::atomic<int> changes{0};
+    registry->Watch([&](const drive::DriveEvent& event) {
+        changes += event.kind == drive::DriveEventKind::MediumChanged ? 1 : 0;
+    });
+    auto channel = registry->Open(ids[0]);
+    EXPECT_EQ(emulatortest::Send(*channel, {0x00, 0, 0, 0, 0, 0}).Sense(),
+              emulatortest::SenseOf(2, 0x3A, 1));
+    EXPECT_FALSE(recorder->TrayOpen());
+
+    MediaPolling polling(registry, 2000);
+    MediaPolling::AskOnce(*registry);
+    EXPECT_EQ(recorder->CurrentMedium(), nullptr);
+    EXPECT_EQ(changes.load(), 0);
+    dir.WriteFile("put-in", "");
+    for (int i = 0; i < 60000 && changes.load() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(changes.load(), 1);
+    EXPECT_NE(recorder->CurrentMedium(), nullptr);
+    registry->Watch({});
 }
 
 }  // namespace

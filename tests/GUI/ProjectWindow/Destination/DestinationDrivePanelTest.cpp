@@ -211,6 +211,8 @@ TEST_F(DestinationDrivePanelTest, TheDiscLineTellsTheKindAndSpaceOfTheDisc) {
     RecorderOf(blankDvd)->OpenTray();
     window->deviceStatusDidChange();
     EXPECT_EQ(Text(*window, "layoutDiscTypeField"), QStringLiteral("Tray Opened"));
+    EXPECT_EQ(Text(*window, "layoutDeviceStatusField"),
+              QStringLiteral("Drive Status: Drive Tray Open"));
 }
 
 // Before the drive list has a disc to tell of, the panel says what the drive is doing:
@@ -233,7 +235,7 @@ TEST_F(DestinationDrivePanelTest, TheDiscLineSaysWhatTheDriveIsDoingWithoutADisc
     };
     const Case cases[] = {
         {gui::DiscReadiness::BecomingReady, "Drive Status: Drive Becoming Ready", "Reading Disc"},
-        {gui::DiscReadiness::NotReady, "Drive Status: Drive Ready", "Disc Not Ready"},
+        {gui::DiscReadiness::NotReady, "Drive Status: Drive Not Ready", "Disc Not Ready"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
