@@ -72,14 +72,25 @@ bool SessionProducers(const mySession& session, bool byTrack, std::vector<DPM_Ba
     return true;
 }
 
-// What the producers of a fully read plan report of their source files (a file system's files,
-// a track's sound file or movie), kept in the run-time record and named in the burn log.
+// Whether `problem`'s file (and fork) is named among `told` already.
+bool AlreadyTold(const std::vector<FS_SourceProblem>& told, const FS_SourceProblem& problem) {
+    return std::any_of(told.begin(), told.end(), [&](const FS_SourceProblem& t) {
+        return t.path == problem.path && t.resourceFork == problem.resourceFork;
+    });
+}
+
+// What the producers of a fully read plan, or of one whose source failed, report of their
+// source files (a file system's files, a track's sound file or movie, an image file), kept in
+// the run-time record and named in the burn log. A file several tracks read (an image's) is
+// named once, as its first reader told it.
 void CollectSourceProblems(const myBP_Pack& pack, BP_RuntimeSharedData& shared) {
     for (const mySession& session : pack.sessions) {
         for (const myTrack& track : session.tracks) {
             if (!track.producer)
                 continue;
             for (const FS_SourceProblem& problem : track.producer->SourceProblems()) {
+                if (AlreadyTold(shared.sourceProblems, problem))
+                    continue;
                 shared.sourceProblems.push_back(problem);
                 logSourceProblem(shared.logFile, problem);
             }
@@ -224,7 +235,8 @@ int runReadInThread(uint64_t burnRef) {
     TakeSource(pack->srcDeviceRef);
     pack->bCacheFull.store(false);
     const int16_t error = Reader(*pack).ReadPlan();
-    if (error == 0 && !shared.bAbort.load(std::memory_order_acquire))
+    // A source that failed may have changed first (an image cut short): the log names it.
+    if (error != 0 || !shared.bAbort.load(std::memory_order_acquire))
         CollectSourceProblems(*pack, shared);
     CollectUnreadableBlocks(*pack, shared);
     ReleaseSource(*pack);

@@ -5,6 +5,7 @@
 
 #include "Base/Diagnostics.h"
 #include "Base/EngineErrors.h"
+#include "Engine/DPMs/TrackSourceFile.h"
 
 uint32_t DPM_Base::SetTotalBlocks(uint32_t blocks) {
     totalBlocks_ = blocks;
@@ -28,4 +29,9 @@ void DPM_Base::ReportSourceProblem(FS_SourceProblem problem, const char* outcome
                      static_cast<unsigned long long>(problem.plannedBytes),
                      static_cast<unsigned long long>(problem.actualBytes), outcome);
     sourceProblems_.push_back(std::move(problem));
+}
+
+void DPM_Base::ReportSourceChange(const TrackSourceFile& source) {
+    if (auto changed = source.Changed())
+        ReportSourceProblem(std::move(*changed));
 }

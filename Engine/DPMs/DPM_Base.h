@@ -9,6 +9,8 @@
 #include "Base/SenseData.h"
 #include "Engine/DPMs/FS_SourceProblem.h"
 
+class TrackSourceFile;
+
 using DPM_ProgressProc = void (*)(short phase, uint32_t* value, void* context);
 
 class DPM_Base {
@@ -46,6 +48,8 @@ class DPM_Base {
     // Keeps `problem` and tells the diagnostics what became of its blocks (`outcome`).
     void ReportSourceProblem(FS_SourceProblem problem,
                              const char* outcome = "kept to its planned blocks");
+    // Reports `source` when its length is no longer the planned one.
+    void ReportSourceChange(const TrackSourceFile& source);
 
     uint32_t blockSize_ = 0;
     uint32_t totalBlocks_ = 0;

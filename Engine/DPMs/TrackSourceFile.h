@@ -1,7 +1,8 @@
 #pragma once
-// The file a track producer reads through a reader of its own (a decoder, a scanner), opened
-// again beside that reader: the track's length was fixed from the file as it was then, so once
-// its last bytes are read the file's length now tells whether it changed meanwhile.
+// The file a track producer reads: through a reader of its own (a decoder, a scanner, an image),
+// opened again beside that reader, or through Stream(). The track's length was fixed from the
+// file as it was then, so once its last bytes are read the file's length now tells whether it
+// changed meanwhile.
 
 #include <cstdint>
 #include <memory>
@@ -25,6 +26,8 @@ class TrackSourceFile {
 
     // How the file differs from its planned length now; nothing when it does not.
     std::optional<FS_SourceProblem> Changed() const;
+    // The file as opened, for a producer that reads it itself; null when it did not open.
+    platform::files::ForkStream* Stream() const { return file_.get(); }
 
   private:
     std::string path_;

@@ -94,6 +94,7 @@ int CDImageFile::Open(const char* path, bool forWriting) {
     file_.Reset();
     replacing_.reset();
     header_ = ::QRZHeader{};
+    path_.clear();
     writing_ = false;
     currentBlockSize_ = 0;
     return forWriting ? OpenForWriting(path) : OpenForReading(path);
@@ -149,6 +150,7 @@ int CDImageFile::OpenForReading(const char* path) {
         return kImageBadMagic;
     }
     file_ = std::move(fd);
+    path_ = path;
     return kNone;
 }
 
@@ -162,6 +164,7 @@ int CDImageFile::Close() {
         ok = ::fsync(file_.Get()) == 0 && ok;
     }
     ok = ::close(file_.Release()) == 0 && ok;
+    path_.clear();
     // The finished image takes the destination's name at once: never a half-written file.
     if (ok && replacing_)
         ok = replacing_->Commit();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Base/ReplacingFile.h"
@@ -55,6 +56,8 @@ class CDImageFile {
                                 unsigned long blockCount);
 
     const ::QRZHeader* QRZHeader() const { return &header_; }
+    // The file opened for reading; empty for one being written or none.
+    const std::string& Path() const { return path_; }
 
   private:
     int OpenForWriting(const char* path);
@@ -68,5 +71,6 @@ class CDImageFile {
     std::unique_ptr<platform::ReplacingFile> replacing_;  // the image being written
     platform::WriteBehind writeBehind_;                   // its data going to the disk
     ::QRZHeader header_;
+    std::string path_;
     uint16_t currentBlockSize_ = 0;
 };

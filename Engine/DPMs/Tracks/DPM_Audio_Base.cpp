@@ -110,9 +110,7 @@ int DPM_Audio_Base::NextBlocks(void* buffer, uint32_t bufferBytes, uint32_t bloc
     *blocksDelivered = delivered;
     // Its length was fixed from the file when it was opened: one written to meanwhile is cut,
     // one cut short ends in silence.
-    if (remaining_ == 0 && source_) {
-        if (auto changed = source_->Changed())
-            ReportSourceProblem(std::move(*changed));
-    }
+    if (remaining_ == 0 && source_)
+        ReportSourceChange(*source_);
     return engine_error::kNone;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "Base/EngineErrors.h"
 #include "Engine/DPMs/Tracks/BlocksThatFit.h"
@@ -28,6 +29,9 @@ uint32_t DPM_ImageFileTrack::PrepareAll(uint16_t* blockSize, DPM_ProgressProc, v
     if (blockSize != nullptr)
         *blockSize = static_cast<uint16_t>(blockSize_);
     delivered_ = 0;
+    source_.reset();
+    if (!image_->Path().empty())
+        source_ = std::make_unique<TrackSourceFile>(image_->Path());
     return totalBlocks_;
 }
 
@@ -88,5 +92,9 @@ int DPM_ImageFileTrack::NextBlocks(void* buffer, uint32_t bufferBytes, uint32_t 
     }
     delivered_ += delivered;
     *blocksDelivered = delivered;
+    // The blocks were counted in the image as it was: one written to meanwhile keeps them, one
+    // cut short ends the delivery where it ends.
+    if (source_ && (delivered < count || (delivered != 0 && delivered_ == totalBlocks_)))
+        ReportSourceChange(*source_);
     return engine_error::kNone;
 }

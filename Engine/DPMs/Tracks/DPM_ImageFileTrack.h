@@ -1,12 +1,16 @@
 #pragma once
 // One track of an open own-format image, block by block, optionally stripped to the 2048 user
 // bytes behind a Mode 2 subheader or to the first 2332 bytes. The image is borrowed and may be
-// shared with the producers of its other tracks, read one after another.
+// shared with the producers of its other tracks, read one after another. An image file that
+// changed while it was read is told in SourceProblems() once the track's last block is out, or
+// where a block it lost could not be read.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "Engine/DPMs/DPM_Base.h"
+#include "Engine/DPMs/TrackSourceFile.h"
 
 class CDImageFile;
 
@@ -19,7 +23,7 @@ class DPM_ImageFileTrack : public DPM_Base {
     uint32_t PrepareAll(uint16_t* blockSize, DPM_ProgressProc progress, void* context) override;
     // -1001 without an image, buffer, count or count pointer; else 0. Blocks beyond the
     // stored ones (a raised total) are zeros; a stored block that cannot be read ends the
-    // delivery there, never replaced by zeros.
+    // delivery there, never replaced by zeros (an image cut short since planning is told).
     int NextBlocks(void* buffer, uint32_t bufferBytes, uint32_t blockCount,
                    uint32_t* blocksDelivered) override;
 
@@ -42,4 +46,5 @@ class DPM_ImageFileTrack : public DPM_Base {
     uint32_t storedBlockSize_ = 0;
     uint32_t delivered_ = 0;
     std::vector<uint8_t> scratch_;
+    std::unique_ptr<TrackSourceFile> source_;  // the image's file, as planned
 };

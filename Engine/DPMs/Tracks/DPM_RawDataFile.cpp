@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "Base/Diagnostics.h"
 #include "Base/EngineErrors.h"
@@ -49,10 +50,12 @@ void DPM_RawDataFile::OpenDevice(const std::string& path, uint64_t startOffset) 
 }
 
 void DPM_RawDataFile::OpenFile(const std::string& path, uint64_t startOffset) {
-    fork_ = platform::files::ForkStream::OpenFile(path);
-    if (fork_ == nullptr)
+    auto source = std::make_unique<TrackSourceFile>(path);
+    platform::files::ForkStream* fork = source->Stream();
+    if (fork == nullptr)
         return;
-    const uint64_t size = fork_->Length();
+    source_ = std::move(source);
+    const uint64_t size = fork->Length();
     if (size == 0)
         return;
     const uint32_t unit = UnitBytes();
@@ -61,7 +64,7 @@ void DPM_RawDataFile::OpenFile(const std::string& path, uint64_t startOffset) {
         blockCount_ = static_cast<uint32_t>(std::min<uint64_t>(units, UINT32_MAX));
     }
     if (startOffset != 0)
-        fork_->Seek(static_cast<int64_t>(std::min<uint64_t>(startOffset, INT64_MAX)), 0);
+        fork->Seek(static_cast<int64_t>(std::min<uint64_t>(startOffset, INT64_MAX)), 0);
 }
 
 uint32_t DPM_RawDataFile::UnitBytes() const {
@@ -69,7 +72,7 @@ uint32_t DPM_RawDataFile::UnitBytes() const {
 }
 
 uint32_t DPM_RawDataFile::PrepareAll(uint16_t* blockSize, DPM_ProgressProc, void*) {
-    if (!file_.IsOpen() && fork_ == nullptr)
+    if (!file_.IsOpen() && Fork() == nullptr)
         return 0;
     if (blockSize != nullptr) {
         if (*blockSize != 0)
@@ -89,8 +92,8 @@ uint32_t DPM_RawDataFile::SetTotalBlocks(uint32_t blocks) {
 }
 
 size_t DPM_RawDataFile::ReadSource(uint8_t* out, size_t bytes) {
-    if (fork_ != nullptr)
-        return fork_->Read(out, bytes);
+    if (platform::files::ForkStream* fork = Fork())
+        return fork->Read(out, bytes);
     size_t done = 0;
     while (done < bytes) {
         const ssize_t n = ::pread(file_.Get(), out + done, bytes - done,
@@ -117,7 +120,7 @@ int DPM_RawDataFile::NextBlocks(void* buffer, uint32_t bufferBytes, uint32_t blo
         *blocksDelivered = 0;
     if (buffer == nullptr)
         return engine_error::kNoMemory;
-    if (!file_.IsOpen() && fork_ == nullptr)
+    if (!file_.IsOpen() && Fork() == nullptr)
         return engine_error::kGeneratorNoSource;
     const uint32_t unit = UnitBytes();
     const uint32_t n =
@@ -136,5 +139,9 @@ int DPM_RawDataFile::NextBlocks(void* buffer, uint32_t bufferBytes, uint32_t blo
     blocksLeft_ -= n;
     if (blocksDelivered != nullptr)
         *blocksDelivered = n;
+    // Its length was fixed from the file as planned: one written to meanwhile is cut, one cut
+    // short ends in zeros.
+    if (blocksLeft_ == 0 && source_)
+        ReportSourceChange(*source_);
     return engine_error::kNone;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Raw blocks of a disk-image file or a block device (a loop device, say), optionally stripping
-// raw 2352-byte sectors to what follows their sync and header.
+// raw 2352-byte sectors to what follows their sync and header. A file that changed while it was
+// read is told in SourceProblems() once the last block is out.
 
 #include <cstdint>
 #include <memory>
@@ -8,6 +9,7 @@
 
 #include "Base/UniqueFd.h"
 #include "Engine/DPMs/DPM_Base.h"
+#include "Engine/DPMs/TrackSourceFile.h"
 
 namespace platform::files {
 class ForkStream;
@@ -36,11 +38,12 @@ class DPM_RawDataFile : public DPM_Base {
     void OpenDevice(const std::string& path, uint64_t startOffset);
     void OpenFile(const std::string& path, uint64_t startOffset);
     uint32_t UnitBytes() const;
+    platform::files::ForkStream* Fork() const { return source_ ? source_->Stream() : nullptr; }
     size_t ReadSource(uint8_t* out, size_t bytes);
     void StripSectors(uint8_t* buffer, uint32_t count) const;
 
     platform::UniqueFd file_;
-    std::unique_ptr<platform::files::ForkStream> fork_;
+    std::unique_ptr<TrackSourceFile> source_;  // a file, read through its stream
     uint64_t devicePosition_ = 0;
     uint32_t blockCount_ = 0;
     uint32_t blocksLeft_ = 0;

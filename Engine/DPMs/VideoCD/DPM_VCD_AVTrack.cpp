@@ -64,10 +64,8 @@ int DPM_VCD_AVTrack::NextBlocks(void* buffer, uint32_t bufferBytes, uint32_t blo
     *blocksDelivered = count;
     // The packs were counted in the file as it was: one written to meanwhile is cut, one cut
     // short ends in empty sectors.
-    if (delivered_ == totalBlocks_) {
-        if (auto changed = source_.Changed())
-            ReportSourceProblem(std::move(*changed));
-    }
+    if (delivered_ == totalBlocks_)
+        ReportSourceChange(source_);
     return 0;
 }
 

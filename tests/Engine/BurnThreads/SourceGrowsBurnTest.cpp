@@ -1,8 +1,8 @@
-// Sound files and movies that grow while a burn reads them, as a file still being written does:
-// the writer is held at its first block while the reader is still inside the file (larger than
-// the cache), and the file grows then. The disc is finished as planned and read back by
-// outside readers; the burn ends with -1322, naming the file as grown in the run-time record
-// and the burn log. (Data files: BurnThreadsTest.)
+// Sound files, movies and image files that grow while a burn reads them, as a file still being
+// written does: the writer is held at its first block while the reader is still inside the file
+// (larger than the cache), and the file grows (or is cut) then. The disc is finished as planned
+// and read back by outside readers; the burn ends with -1322, naming the file as changed in the
+// run-time record and the burn log. (Data files: BurnThreadsTest.)
 
 #include <gtest/gtest.h>
 
@@ -16,10 +16,12 @@
 
 #include "Engine/Burn/AudioTrackInfo.h"
 #include "Engine/MPEG/VideoTrackInfo.h"
+#include "Engine/Planning/CopyPlan.h"
 #include "tests/Engine/BurnThreads/BurnRunFixture.h"
 #include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
 #include "tests/Engine/DPMs/SourceChanges.h"
 #include "tests/Engine/DPMs/VideoCD/DataTrackHelpers.h"
+#include "tests/Engine/DiscImage/ImageFixtures.h"
 #include "tests/Engine/MPEG/ScannerHelpers.h"
 #include "tests/Engine/MPEG/SyntheticStream.h"
 #include "tests/Platform/Media/AudioFixtures.h"
@@ -158,6 +160,136 @@ TEST_F(SourceGrowsBurnTest, AFileGrownWhileItIsReadIsToldAndTheDiscWrittenAsPlan
         route.readBack(Export(cdId, std::string("disc-") + std::to_string(route.layout)), original);
         tracks.Clear(true);
         movies.Clear(true);
+    }
+}
+
+// An image file a copy burns, as the copy window hands it over: a disk image, a cue sheet's
+// data file, an own image (chosen, or the one a copy through the hard disk reads first).
+struct ImageSource {
+    fs::path handed;   // the path the window gives the engine
+    fs::path changed;  // the file the burn reads, grown or cut
+    uint32_t kind;
+    uint32_t blocks;                  // of a disk image
+    std::vector<std::string> tracks;  // each track's bytes as planned
+    uint32_t blockSize;
+};
+
+constexpr uint32_t kImageBlocks = 7000;  // 14 MB of 2048-byte blocks, beyond the 8 MB cache
+
+std::string Pattern(size_t bytes) {
+    const std::vector<uint8_t> blocks =
+        qrztest::TrackBlocks(1, uint32_t((bytes + 2047) / 2048), 2048);
+    return std::string(blocks.begin(), blocks.begin() + std::ptrdiff_t(bytes));
+}
+
+ImageSource DiskImage(const testsupport::TempDir& dir) {
+    const std::string bytes = Pattern(size_t{kImageBlocks} * 2048);
+    return {dir.WriteFile("disk.iso", bytes), dir.Path() / "disk.iso", kSourceDiskImageFirst,
+            kImageBlocks, {bytes}, 2048};
+}
+
+// Three sound tracks back to back in one data file: the reader is inside the second when the
+// writer waits, so two tracks tell the change.
+ImageSource CueSheet(const testsupport::TempDir& dir) {
+    constexpr uint32_t kTrackBlocks = 2000;  // 4.7 MB each
+    const std::string all = Pattern(size_t{3} * kTrackBlocks * 2352);
+    dir.WriteFile("sound.bin", all);
+    const fs::path cue = dir.WriteFile("sound.cue",
+                                       "FILE \"sound.bin\" BINARY\n"
+                                       "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                       "  TRACK 02 AUDIO\n    INDEX 01 00:26:50\n"
+                                       "  TRACK 03 AUDIO\n    INDEX 01 00:53:25\n");
+    std::vector<std::string> tracks;
+    for (size_t t = 0; t < 3; ++t)
+        tracks.push_back(all.substr(t * kTrackBlocks * 2352, size_t{kTrackBlocks} * 2352));
+    return {cue, dir.Path() / "sound.bin", kSourceBinCue, 0, tracks, 2352};
+}
+
+ImageSource OwnImage(const testsupport::TempDir& dir) {
+    const fs::path qrz = dir.Path() / "disc.qrz";
+    qrztest::WriteImage(qrz, {{{1, 2048, kImageBlocks}}});
+    const std::vector<uint8_t> bytes = qrztest::TrackBlocks(1, kImageBlocks, 2048);
+    return {qrz, qrz, kSourceOwnImage, 0, {std::string(bytes.begin(), bytes.end())}, 2048};
+}
+
+// The exported disc holds the tracks as planned: what the file held of them then, zeros where
+// it was cut.
+void ExpectImageAsPlanned(const fs::path& disc, const ImageSource& source, uint64_t cutAt) {
+    const std::vector<DiscTrack> tracks = CdInfoTracks(disc / "disc.cue");
+    ASSERT_EQ(tracks.size(), source.tracks.size() + 1);
+    const bool data = source.blockSize == 2048;
+    const std::string written = testsupport::ReadFile(disc / (data ? "disc.iso" : "disc.bin"));
+    uint64_t at = 0;  // in the source file
+    for (size_t t = 0; t < source.tracks.size(); ++t) {
+        std::string want = source.tracks[t];
+        if (cutAt < at + want.size())
+            std::fill(want.begin() + std::ptrdiff_t(std::max(cutAt, at) - at), want.end(), '\0');
+        const size_t from = data ? 0 : size_t{tracks[t].lsn} * 2352;
+        ASSERT_GE(written.size(), from + want.size()) << "track " << t + 1;
+        EXPECT_TRUE(written.compare(from, want.size(), want) == 0) << "track " << t + 1;
+        at += want.size();
+    }
+}
+
+TEST_F(SourceGrowsBurnTest, AnImageFileChangedWhileItIsBurntIsToldOnEveryRoute) {
+    constexpr int64_t kCut = -4'000'000;  // behind what the reader holds when the writer waits
+    const struct {
+        const char* what;
+        ImageSource (*make)(const testsupport::TempDir&);
+        int64_t change;
+        int16_t result;  // the writer's
+    } routes[] = {
+        {"disk image grows", DiskImage, kGrowth, kSourceFileNotFound},
+        {"disk image shrinks", DiskImage, kCut, kSourceFileNotFound},
+        {"cue sheet grows", CueSheet, kGrowth, kSourceFileNotFound},
+        {"cue sheet shrinks", CueSheet, kCut, kSourceFileNotFound},
+        {"own image grows", OwnImage, kGrowth, kSourceFileNotFound},
+        // Its blocks are never made up: the copy stops where the image ends, unclosed.
+        {"own image shrinks", OwnImage, kCut, kSourceReadFailed},
+    };
+    for (const auto& route : routes) {
+        SCOPED_TRACE(route.what);
+        const ImageSource source = route.make(dir);
+        const uint64_t planned = fs::file_size(source.changed);
+        Burn burn(kRouteImageFileToRecorders, kLayoutDeviceCopy);
+        BP_SetSrcDevice(burn.ref, kImageFileDeviceRef);
+        BP_SetSrcImageFilePath(burn.ref, source.handed.c_str(), source.kind, source.blocks);
+        const deviceRef cd = CdDrive(MakeBlankMedium(BlankKind::CdR));
+        const std::string cdId = id;
+        BP_SetDstDevice(burn.ref, cd);
+        burn.shared->logFile = std::tmpfile();
+        ASSERT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone);
+        Recorder()->PauseWritesAt(0);
+        StartBurn(burn);
+        ASSERT_TRUE(Recorder()->WaitUntilPaused(kLimit));
+        dpmtest::ChangeFile(source.changed, route.change);
+        Recorder()->ResumeWrites();
+        WaitForEnd(burn, [] {});
+        threads.JoinAll();
+
+        EXPECT_EQ(burn.shared->writers[0].errorCode, route.result);
+        ASSERT_EQ(burn.shared->sourceProblems.size(), 1u) << "one file, told once";
+        const FS_SourceProblem& told = burn.shared->sourceProblems[0];
+        EXPECT_EQ(told.kind, route.change > 0 ? FS_SourceProblemKind::kGrew
+                                              : FS_SourceProblemKind::kShrank);
+        EXPECT_EQ(told.path, source.changed.string());
+        EXPECT_EQ(told.plannedBytes, planned);
+        EXPECT_EQ(told.actualBytes, uint64_t(int64_t(planned) + route.change));
+        const std::string log = LogOf(burn);
+        EXPECT_NE(log.find(std::string("Source file ") + FS_SourceProblemText(told.kind) + ": " +
+                           source.changed.string()),
+                  std::string::npos)
+            << log;
+        const auto& sessions = registry->Recorder(cdId)->CurrentMedium()->sessions;
+        if (route.result == kSourceReadFailed) {
+            EXPECT_TRUE(sessions.empty()) << "nothing is closed over a source cut short";
+            continue;
+        }
+        ASSERT_EQ(sessions.size(), 1u) << "the session is closed as planned";
+        const uint64_t header = planned - source.tracks.size() * source.tracks[0].size();
+        const uint64_t cutAt = route.change < 0 ? planned + route.change - header : UINT64_MAX;
+        ExpectImageAsPlanned(Export(cdId, std::string("image-") + std::to_string(&route - routes)),
+                             source, cutAt);
     }
 }
 

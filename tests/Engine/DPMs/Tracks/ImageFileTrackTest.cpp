@@ -9,6 +9,7 @@
 #include "Base/Diagnostics.h"
 #include "Base/EngineErrors.h"
 #include "Engine/DiscImage/CDImageFile.h"
+#include "tests/Engine/DPMs/SourceChanges.h"
 #include "tests/Engine/DPMs/Tracks/Deliveries.h"
 #include "tests/Engine/DiscImage/ImageFixtures.h"
 #include "tests/support/TempDir.h"
@@ -130,6 +131,45 @@ TEST_F(ImageFileTrack, UnreadableStoredBlocksAreNotPadded) {
     const tracktest::Delivery d = tracktest::Next(track, 20, 20 * 2352);
     EXPECT_EQ(d.result, kNone);
     EXPECT_EQ(d.blocks, 0u);
+}
+
+// The image file written to, or cut, while track 1 is read (after its first call): each track
+// tells the change once its last block is out, a track whose blocks were cut away where its
+// delivery ends; a track read before the change tells nothing.
+TEST_F(ImageFileTrack, AnImageThatChangesWhileItIsReadIsTold) {
+    const uint64_t planned = std::filesystem::file_size(path);
+    const struct {
+        const char* what;
+        int64_t change;
+        const char* problem;
+        uint32_t track1Blocks;  // delivered in all
+    } cases[] = {
+        {"untouched", 0, nullptr, 1000},
+        {"grows", 40'000, "grew", 1000},
+        {"loses track 2 only", -10 * 2336, "shrank", 1000},
+        {"loses the end of track 1", -20 * 2336 - 5 * 2352, "shrank", 990},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        qrztest::WriteImage(path, {{{0, 2352, 1000}, {5, 2336, 20}}});
+        ASSERT_EQ(image.Open(path.c_str(), false), 0);
+        DPM_ImageFileTrack before(&image, 2);
+        DPM_ImageFileTrack first(&image, 1);
+        DPM_ImageFileTrack second(&image, 2);
+        uint16_t size = 0;
+        ASSERT_EQ(before.PrepareAll(&size, nullptr, nullptr), 20u);
+        ASSERT_EQ(first.PrepareAll(&size, nullptr, nullptr), 1000u);
+        ASSERT_EQ(second.PrepareAll(&size, nullptr, nullptr), 20u);
+        ASSERT_EQ(tracktest::Drain(before, 20, 7).blocks, 20u);
+        ASSERT_EQ(tracktest::Drain(first, 990, 99).blocks, 990u);
+        EXPECT_TRUE(first.SourceProblems().empty()) << "told once its last block is out";
+        dpmtest::ChangeFile(path, c.change);
+        EXPECT_EQ(tracktest::Drain(first, 10, 10).blocks, c.track1Blocks - 990);
+        tracktest::Drain(second, 20, 7);
+        dpmtest::ExpectTold(before, path, planned, 0, nullptr);
+        dpmtest::ExpectTold(first, path, planned, c.change, c.problem);
+        dpmtest::ExpectTold(second, path, planned, c.change, c.problem);
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "Base/Diagnostics.h"
 #include "Base/EngineErrors.h"
 #include "Engine/DPMs/Tracks/DPM_RawDataFile.h"
+#include "tests/Engine/DPMs/SourceChanges.h"
 #include "tests/Engine/DPMs/Tracks/Deliveries.h"
 #include "tests/support/TempDir.h"
 
@@ -128,6 +129,37 @@ TEST_F(RawDataFile, NothingOpenIsReported) {
     uint32_t delivered = 7;
     EXPECT_EQ(raw.NextBlocks(nullptr, 2048, 1, &delivered), kNoMemory);
     EXPECT_EQ(delivered, 0u);
+}
+
+// An image written to, or cut, while its blocks are read (after the first call): the track
+// keeps its planned blocks (what was cut reads as zeros), and once its last block is out it
+// tells how the file changed, named by its path.
+TEST_F(RawDataFile, AFileThatChangesWhileItIsReadIsToldAndKeepsItsBlocks) {
+    const struct {
+        const char* what;
+        uint32_t sourceSectorSize;
+        int64_t change;
+        const char* problem;
+    } cases[] = {
+        {"plain untouched", 2048, 0, nullptr},     {"plain grows", 2048, 40'000, "grew"},
+        {"plain shrinks", 2048, -10'000, "shrank"}, {"raw grows", 2352, 40'000, "grew"},
+        {"raw shrinks", 2352, -10'000, "shrank"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string data = Pattern(size_t{20} * c.sourceSectorSize);
+        const auto path = dir.WriteFile("changing.img", data);
+        DPM_RawDataFile raw(path.c_str(), 2048, 0, 0, c.sourceSectorSize);
+        uint16_t size = 2048;
+        ASSERT_EQ(raw.PrepareAll(&size, nullptr, nullptr), 20u);
+        ASSERT_EQ(tracktest::Next(raw, 4, 4 * 2352).blocks, 4u);
+        EXPECT_TRUE(raw.SourceProblems().empty()) << "told once its last block is out";
+        dpmtest::ChangeFile(path, c.change);
+        const tracktest::Delivery rest = tracktest::Drain(raw, 16, 4);
+        EXPECT_EQ(rest.result, kNone);
+        EXPECT_EQ(rest.blocks, 16u);
+        dpmtest::ExpectTold(raw, path, data.size(), c.change, c.problem);
+    }
 }
 
 }  // namespace
