@@ -184,8 +184,12 @@ std::string Pattern(size_t bytes) {
 
 ImageSource DiskImage(const testsupport::TempDir& dir) {
     const std::string bytes = Pattern(size_t{kImageBlocks} * 2048);
-    return {dir.WriteFile("disk.iso", bytes), dir.Path() / "disk.iso", kSourceDiskImageFirst,
-            kImageBlocks, {bytes}, 2048};
+    return {dir.WriteFile("disk.iso", bytes),
+            dir.Path() / "disk.iso",
+            kSourceDiskImageFirst,
+            kImageBlocks,
+            {bytes},
+            2048};
 }
 
 // Three sound tracks back to back in one data file: the reader is inside the second when the
@@ -270,8 +274,8 @@ TEST_F(SourceGrowsBurnTest, AnImageFileChangedWhileItIsBurntIsToldOnEveryRoute) 
         EXPECT_EQ(burn.shared->writers[0].errorCode, route.result);
         ASSERT_EQ(burn.shared->sourceProblems.size(), 1u) << "one file, told once";
         const FS_SourceProblem& told = burn.shared->sourceProblems[0];
-        EXPECT_EQ(told.kind, route.change > 0 ? FS_SourceProblemKind::kGrew
-                                              : FS_SourceProblemKind::kShrank);
+        EXPECT_EQ(told.kind,
+                  route.change > 0 ? FS_SourceProblemKind::kGrew : FS_SourceProblemKind::kShrank);
         EXPECT_EQ(told.path, source.changed.string());
         EXPECT_EQ(told.plannedBytes, planned);
         EXPECT_EQ(told.actualBytes, uint64_t(int64_t(planned) + route.change));

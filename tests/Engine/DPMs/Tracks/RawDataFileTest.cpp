@@ -141,7 +141,7 @@ TEST_F(RawDataFile, AFileThatChangesWhileItIsReadIsToldAndKeepsItsBlocks) {
         int64_t change;
         const char* problem;
     } cases[] = {
-        {"plain untouched", 2048, 0, nullptr},     {"plain grows", 2048, 40'000, "grew"},
+        {"plain untouched", 2048, 0, nullptr},      {"plain grows", 2048, 40'000, "grew"},
         {"plain shrinks", 2048, -10'000, "shrank"}, {"raw grows", 2352, 40'000, "grew"},
         {"raw shrinks", 2352, -10'000, "shrank"},
     };
