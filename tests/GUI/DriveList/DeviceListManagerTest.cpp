@@ -10,10 +10,12 @@
 #include <mutex>
 #include <thread>
 
+#include "Engine/Device/DeviceList.h"
 #include "Engine/Queries/DiscQueries.h"
 #include "GUI/DriveList/DeviceCallbacks.h"
 #include "GUI/DriveList/DeviceListManager.h"
 #include "GUI/Strings/GuiStrings.h"
+#include "Platform/Emulator/Registry/MediaPolling.h"
 #include "tests/GUI/DriveList/DriveListFixture.h"
 #include "tests/support/HangingTool.h"
 
@@ -386,6 +388,75 @@ TEST_F(BecomingReadyTest, AfterTheGiveUpATrayOpenedAndClosedIsReadAsANewDisc) {
     model->checkDiskStatusProgressRefresh(ref, true);
     ASSERT_TRUE(testsupport::pumpUntil(
         [&] { return model->DDI_getReadiness(ref) == DiscReadiness::BecomingReady; }));
+}
+
+// The whole program's drive workers at once, as a run over emulated drives has them: the
+// system's media-event questions on their own thread, the drive list's refreshes, its reads
+// again while a disc becomes ready and its slow questions once it gave up, and the main
+// thread applying what each found. One recorder is slow to read its disc, the other empty
+// until a disc is put in; both files come while everything runs. (Also under ThreadSanitizer.)
+TEST_F(DeviceListManagerTest, ThePollerAndTheSlowQuestionsRunBesideTheRefreshes) {
+    const auto slowFile = dir.Path() / "slow-ready";
+    const auto emptyFile = dir.Path() / "disc-put-in";
+    const auto drives = dir.WriteFile(
+        "drives.txt", "drive cd-recorder\nproduct EMU SLOW\nmedium blank cd-rw\nnot-ready-until " +
+                          slowFile.string() + "\ndrive cd-recorder\nproduct EMU EMPTY\n"
+                          "medium blank cd-rw\nmedium-held-until " + emptyFile.string() + "\n");
+    std::string error;
+    ASSERT_TRUE(registry->Load(drives.string(), &error)) << error;
+    StartLayer();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return ConnectedCount() == 2; }));
+    const auto refOf = [](const char* product) {
+        DC_Device* list = nullptr;
+        const int count = DC_GetConnectedDeviceList(&list);
+        uint32_t ref = 0;
+        for (int i = 0; i < count; ++i)
+            ref = std::strncmp(list[i].model, product, std::strlen(product)) == 0 ? list[i].ref
+                                                                                    : ref;
+        std::free(list);
+        return ref;
+    };
+    const uint32_t slow = refOf("EMU SLOW");
+    const uint32_t empty = refOf("EMU EMPTY");
+    ASSERT_NE(slow, 0u);
+    ASSERT_NE(empty, 0u);
+    std::shared_ptr<EmulatedRecorder> slowRecorder;
+    for (const auto& identity : registry->Enumerate())
+        slowRecorder = identity.model == "EMU SLOW" ? registry->Recorder(identity.id) : slowRecorder;
+    ASSERT_NE(slowRecorder, nullptr);
+    const auto testUnitReadies = [&] {
+        int count = 0;
+        for (const LoggedCommand& command : slowRecorder->CommandLog())
+            count += !command.cdb.empty() && command.cdb[0] == 0x00 ? 1 : 0;
+        return count;
+    };
+
+    installDeviceCallbacks();
+    DeviceListManager* model = updatedDeviceList();
+    ASSERT_NE(model, nullptr);
+    model->setReadinessPace({3, 7});
+    MediaPolling polling(registry, 2000);
+    ASSERT_TRUE(testsupport::pumpUntil([&] {
+        return model->DDI_getReadiness(slow) == DiscReadiness::NotReady &&
+               model->DDI_getReadiness(empty) == DiscReadiness::Read;
+    }));
+    EXPECT_EQ(model->DDI_getDiscTypeEnum(empty), uint32_t{kNoDisc});
+    // Given up on, the slow one is still asked while the poller asks both.
+    const int asked = testUnitReadies();
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return testUnitReadies() >= asked + 2; }));
+    EXPECT_EQ(model->DDI_getReadiness(slow), DiscReadiness::NotReady);
+
+    dir.WriteFile("disc-put-in", "");
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [&] { return model->DDI_getDiscTypeEnum(empty) == uint32_t{kBlankCD}; }));
+    dir.WriteFile("slow-ready", "");
+    ASSERT_TRUE(testsupport::pumpUntil([&] {
+        return model->DDI_getReadiness(slow) == DiscReadiness::Read &&
+               model->DDI_getDiscTypeEnum(slow) == uint32_t{kBlankCD};
+    }));
+    EXPECT_EQ(model->DDI_getReadiness(empty), DiscReadiness::Read);
+    releaseUpdatedDeviceList();
+    resetDeviceCallbacksForTesting();
 }
 
 // A multiple copy settles its speed from the speeds each disc told when the drive list read
