@@ -10,13 +10,24 @@
 
 namespace gui {
 
+// What a kind's document works out of a read project on its worker: the window's
+// kLayoutsAheadStep, where it has one.
+template <class WinCtlr>
+constexpr LayoutsAheadStep layoutsAheadStepOf() {
+    if constexpr (requires { WinCtlr::kLayoutsAheadStep; })
+        return WinCtlr::kLayoutsAheadStep;
+    else
+        return nullptr;
+}
+
 template <class WinCtlr>
 class LayoutDocument : public ProjectDocument {
   public:
     LayoutDocument()
         : ProjectDocument(
               []() -> std::unique_ptr<BaseLayoutWinCtlr> { return std::make_unique<WinCtlr>(); },
-              WinCtlr::kLayoutRecordItems, WinCtlr::kAudioTracksMeasuredAhead) {}
+              WinCtlr::kLayoutRecordItems, WinCtlr::kAudioTracksMeasuredAhead,
+              layoutsAheadStepOf<WinCtlr>()) {}
 
     // The document's window controller, null before makeWindowControllers.
     WinCtlr* layoutWindow() const { return dynamic_cast<WinCtlr*>(projectWindow()); }

@@ -5,8 +5,10 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <utility>
 
 #include "GUI/Mp3Layout/Mp3LayoutCtlr.h"
+#include "GUI/Mp3Layout/Mp3LoadedLayouts.h"
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
 #include "GUI/Services/SharedState.h"
 #include "GUI/Services/TempFolderMgr.h"
@@ -49,36 +51,12 @@ void ForEachBelow(FS_Node* folder, Visit visit) {
 
 }  // namespace
 
-std::vector<FS_Node*> filesInWalkOrder(FS_Tree* tree) {
-    std::vector<FS_Node*> files;
-    uint16_t depth = 0;
-    WalkWholeTree(
-        tree,
-        [](FS_Node* node, int32_t*, void* context, uint16_t, int32_t*) {
-            if (IsFolderNode(node) == 0)
-                static_cast<std::vector<FS_Node*>*>(context)->push_back(node);
-        },
-        &files, &depth);
-    return files;
-}
-
 bool Mp3LayoutCtlr::QueueForEncoding(FS_Node* node) {
-    const QString source = QString::fromUtf8(GetFullPathNameNode(node));
-    const QString title = QFileInfo(source).completeBaseName() + QStringLiteral(".mp3");
-    const uint64_t estimate = SourceSize(node) / 10;
-    const QString output = tmpFolderMgr != nullptr
-                               ? tmpFolderMgr->getTempFilePathBySizeDesiredName(estimate)
-                               : QString();
+    QString output = reserveMp3Output(node);
     if (output.isEmpty())
         return false;
-    encodeNodeDict_[node] = output;
+    encodeNodeDict_[node] = std::move(output);
     nodesToEncodeArray_.push_back(node);
-    setDataSize(node, estimate);
-    // A tree read from a project already carries the output's titles: re-keying each anyway
-    // would move its folder's entries once a file.
-    const QByteArray utf8 = title.toUtf8();
-    if (utf8 != GetTitleNode(node))
-        SetTitleNode(node, utf8.constData(), true);
     return true;
 }
 
@@ -110,13 +88,9 @@ void Mp3LayoutCtlr::Discard(FS_Node* node) {
 // ---- a tree read from a project ----
 
 void Mp3LayoutCtlr::updateMp3Tree() {
-    // A retitled node is re-keyed among its siblings: the files are collected first.
-    for (FS_Node* file : filesInWalkOrder(treeData_)) {
-        // Without a temporary path the file stays as it is.
-        if (!IsMp3Path(GetFullPathNameNode(file)))
-            QueueForEncoding(file);
-    }
-    TreeInfo(treeData_, nullptr, nullptr, nullptr, nullptr, true);
+    Mp3EncodeEntries entries = queueLoadedFiles(treeData_);
+    encodeNodeDict_ = std::move(entries.outputs);
+    nodesToEncodeArray_ = std::move(entries.queue);
     Reload();
 }
 

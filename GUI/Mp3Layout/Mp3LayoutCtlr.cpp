@@ -5,6 +5,7 @@
 #include "GUI/DataLayout/DataItemInfo.h"
 #include "GUI/DataLayout/OutlineRows.h"
 #include "GUI/Mp3Layout/Mp3AacConversion.h"
+#include "GUI/ProjectWindow/Core/ProjectMapsOnWorker.h"
 #include "GUI/Services/VYRUtils.h"
 #include "Platform/Kit/Core/Resources/Bundle.h"
 
@@ -38,6 +39,7 @@ Mp3LayoutCtlr::Mp3LayoutCtlr()
 Mp3LayoutCtlr::~Mp3LayoutCtlr() {
     // A drop's fill still running: its reads not taken leave the queue while it stands.
     dropFill_.reset();
+    loaded_.reset();
     std::erase(LiveModels(), this);
     aac_.reset();
     if (table_ != nullptr && table_->dataSource() == this)
@@ -69,7 +71,15 @@ void Mp3LayoutCtlr::setTreeData(FS_Tree* tree) {
     freeTreeOffMainThread(treeData_);
     treeData_ = tree;
     draggedNodes_.clear();
-    updateMp3Tree();
+    loaded_.reset(dynamic_cast<Mp3LoadedLayouts*>(DecodedMaps::takeWorkedAhead(tree).release()));
+    if (loaded_ != nullptr) {
+        Mp3EncodeEntries entries = loaded_->takeEncodeEntries();
+        encodeNodeDict_ = std::move(entries.outputs);
+        nodesToEncodeArray_ = std::move(entries.queue);
+        Reload();
+    } else {
+        updateMp3Tree();
+    }
     if (view_ != nullptr)
         view_->expandItem(datalayout::itemOfNode(GetRootTreeNode(treeData_)));
 }

@@ -20,6 +20,7 @@
 #include "GUI/DataLayout/FolderReader.h"
 #include "GUI/DataLayout/OutlineLayoutCtlr.h"
 #include "GUI/LeftOut/LeftOutFiles.h"
+#include "GUI/Mp3Layout/Mp3LoadedLayouts.h"
 #include "Platform/Kit/Widgets/Tables/TableView.h"
 
 namespace platform::kit {
@@ -29,10 +30,7 @@ class Timer;
 namespace gui {
 
 class Mp3AacConversion;
-
-// The file nodes of `tree` in its walk order: every folder before its content, siblings in
-// title order.
-std::vector<FS_Node*> filesInWalkOrder(FS_Tree* tree);
+class Mp3LoadedLayouts;
 
 class Mp3LayoutCtlr : public OutlineLayoutCtlr<Mp3LayoutModel>,
                       public platform::kit::TableDataSource {
@@ -55,7 +53,8 @@ class Mp3LayoutCtlr : public OutlineLayoutCtlr<Mp3LayoutModel>,
     platform::kit::TableView* playListView() const { return table_; }
 
     // DataTreeModel
-    // Takes a tree read from a project and queues its non-MP3 files.
+    // Takes a tree read from a project and queues its non-MP3 files; a tree the document's
+    // worker decoded comes with them queued, and with its play list bound (Mp3LoadedLayouts).
     void setTreeData(FS_Tree* tree) override;
     void setupNodeInfo(FS_Node* node) override;
     QIcon iconImageOfSizePathNode(QSize size, const QString& path, FS_Node* node) override;
@@ -74,7 +73,7 @@ class Mp3LayoutCtlr : public OutlineLayoutCtlr<Mp3LayoutModel>,
     FS_List* listRef() override { return listRef_; }
     // Takes a play list read from a project: each entry is bound to the first file node of the
     // tree with its source path and title not bound yet; the rest are dropped. The read
-    // entries are freed.
+    // entries are freed off the main thread.
     void setListData(FS_List* list) override;
     std::map<FS_Node*, QString>& encodeNodeDict() override { return encodeNodeDict_; }
     std::vector<FS_Node*>& nodesToEncodeArray() override { return nodesToEncodeArray_; }
@@ -206,6 +205,9 @@ class Mp3LayoutCtlr : public OutlineLayoutCtlr<Mp3LayoutModel>,
     bool isAutorunCD_ = false;
     bool swapped_ = false;
     std::unique_ptr<Mp3AacConversion> aac_;
+    // What the worker that read the project made of the tree taken last, until the play list
+    // is taken too.
+    std::unique_ptr<Mp3LoadedLayouts> loaded_;
     // What the running drop or adding left out, in the order met.
     LeftOutFiles leftOut_;
     // Lets the steps of a read made ahead know whether the model is still there.

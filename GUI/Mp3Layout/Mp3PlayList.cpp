@@ -5,15 +5,14 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <optional>
-#include <string>
-#include <unordered_map>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "GUI/DataLayout/LayoutDrags.h"
 #include "GUI/Mp3Layout/Mp3LayoutCtlr.h"
 #include "GUI/Strings/GuiStrings.h"
+#include "Platform/Kit/Core/Memory/FreeOffMainThread.h"
 #include "Platform/Kit/Widgets/Tables/DropTarget.h"
 
 namespace gui {
@@ -26,46 +25,6 @@ using platform::kit::TableView;
 const QString kTrackColumn = QStringLiteral("Track");
 const QString kTitleColumn = QStringLiteral("Title");
 const QString kPathColumn = QStringLiteral("Path");
-
-// What ties a stored entry to a file of the tree: its source and its title.
-std::optional<std::string> EntryKey(FS_Node* node) {
-    const char* path = GetFullPathNameNode(node);
-    const char* title = GetTitleNode(node);
-    if (path == nullptr || title == nullptr)
-        return std::nullopt;
-    return std::string(path) + '\0' + title;  // no path holds a NUL
-}
-
-// The files of a tree by their keys, each key's files handed out in walk order, one a take.
-class FilesByKey {
-  public:
-    explicit FilesByKey(std::vector<FS_Node*> files)
-        : files_(std::move(files)), nextOfSameKey_(files_.size(), kNone) {
-        for (size_t i = files_.size(); i-- > 0;) {
-            if (const auto key = EntryKey(files_[i])) {
-                auto [it, added] = first_.try_emplace(*key, i);
-                if (!added)
-                    nextOfSameKey_[i] = std::exchange(it->second, i);
-            }
-        }
-    }
-    // The first file of `entry`'s key that no earlier take got; null when none is left.
-    FS_Node* take(FS_Node* entry) {
-        const auto key = EntryKey(entry);
-        const auto it = key ? first_.find(*key) : first_.end();
-        if (it == first_.end() || it->second == kNone)
-            return nullptr;
-        const size_t at = it->second;
-        it->second = nextOfSameKey_[at];
-        return files_[at];
-    }
-
-  private:
-    static constexpr size_t kNone = SIZE_MAX;
-    std::vector<FS_Node*> files_;
-    std::vector<size_t> nextOfSameKey_;
-    std::unordered_map<std::string, size_t> first_;
-};
 
 }  // namespace
 
@@ -100,16 +59,16 @@ void Mp3LayoutCtlr::setListData(FS_List* list) {
     if (list == nullptr || list == listRef_)
         return;
     // The entries read from a project are records of their own: each stands for the first
-    // file of the tree with its source and title that no earlier entry took.
-    // One pass over each: a long list must not search the tree for every entry.
-    FilesByKey files(filesInWalkOrder(treeData_));
+    // file of the tree with its source and title that no earlier entry took. The worker that
+    // read the project bound them already.
+    FS_List* bound = loaded_ != nullptr ? loaded_->takePlayList() : nullptr;
+    loaded_.reset();
+    if (bound == nullptr)
+        bound = playListOfTree(treeData_, list);
     ClearList(listRef_, false);
-    const uint32_t count = SizeOfList(list);
-    for (uint32_t i = 0; i < count; ++i) {
-        if (FS_Node* file = files.take(NodeAtIndex(list, i)))
-            AppendItem(listRef_, file);
-    }
-    termList(list);
+    termList(std::exchange(listRef_, bound));
+    // As many entries as the project's files.
+    platform::kit::freeOffMainThread(std::unique_ptr<FS_List>(list));
     if (table_ != nullptr)
         table_->reloadData();
 }

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <memory>
 
+#include "GUI/Mp3Layout/Mp3LoadedLayouts.h"
 #include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
 
 class LayoutFileIO;
@@ -22,6 +23,10 @@ inline const QString kMp3WindowLayout = QStringLiteral("MP3CDWindow");
 
 class Mp3WinCtlr : public BaseLayoutWinCtlr {
   public:
+    // A read project's files are queued, their outputs reserved and its play list bound on
+    // the worker that read it.
+    static constexpr LayoutsAheadStep kLayoutsAheadStep = &Mp3LoadedLayouts::workOut;
+
     Mp3WinCtlr();
     // Deletes the temporary MP3 outputs of the layout, and nothing else.
     ~Mp3WinCtlr() override;

@@ -18,10 +18,11 @@
 namespace gui {
 
 ProjectDocument::ProjectDocument(WindowFactory makeWindow, LayoutRecordItems recordItems,
-                                 std::size_t audioTracksMeasuredAhead)
+                                 std::size_t audioTracksMeasuredAhead, LayoutsAheadStep workAhead)
     : makeWindow_(std::move(makeWindow)),
       recordItems_(recordItems),
-      audioTracksMeasuredAhead_(audioTracksMeasuredAhead) {}
+      audioTracksMeasuredAhead_(audioTracksMeasuredAhead),
+      workAhead_(workAhead) {}
 
 ProjectDocument::~ProjectDocument() = default;
 
@@ -50,8 +51,9 @@ bool ProjectDocument::readFromFile(const QString& path, const QString& type) {
     // The file's bytes are let go before the blocks are decoded.
     if (!Document::readFromFile(path, type))
         return false;
-    decodedMaps_ = std::make_shared<DecodedMaps>(*layoutFile_, QFileInfo(path).absolutePath(),
-                                                 recordItems_, audioTracksMeasuredAhead_);
+    decodedMaps_ =
+        std::make_shared<DecodedMaps>(*layoutFile_, QFileInfo(path).absolutePath(), recordItems_,
+                                      audioTracksMeasuredAhead_, workAhead_);
     // The window's icons ask the MIME database for the kinds of the items; its first loading
     // takes long and is done here, off the main thread when the file is read on a worker.
     (void)QMimeDatabase().mimeTypeForName(QStringLiteral("inode/directory"));

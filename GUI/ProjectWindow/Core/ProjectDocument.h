@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "GUI/ProjectWindow/Core/LayoutRecordItems.h"
+#include "GUI/ProjectWindow/Core/LayoutsWorkedAhead.h"
 #include "Platform/Kit/Widgets/Documents/Document.h"
 
 class LayoutFileIO;
@@ -26,9 +27,11 @@ class ProjectDocument : public platform::kit::Document {
     using WindowFactory = std::function<std::unique_ptr<BaseLayoutWinCtlr>()>;
 
     // A read record's blocks are decoded as far as `recordItems` asks; the first
-    // `audioTracksMeasuredAhead` files of its list are measured as the record is read.
+    // `audioTracksMeasuredAhead` files of its list are measured as the record is read, and
+    // `workAhead` works out what the window needs of them there.
     explicit ProjectDocument(WindowFactory makeWindow, LayoutRecordItems recordItems = {},
-                             std::size_t audioTracksMeasuredAhead = 0);
+                             std::size_t audioTracksMeasuredAhead = 0,
+                             LayoutsAheadStep workAhead = nullptr);
     ~ProjectDocument() override;
 
     void makeWindowControllers() override;
@@ -58,6 +61,7 @@ class ProjectDocument : public platform::kit::Document {
     WindowFactory makeWindow_;
     LayoutRecordItems recordItems_;
     std::size_t audioTracksMeasuredAhead_;
+    LayoutsAheadStep workAhead_;
     std::shared_ptr<LayoutFileIO> layoutFile_;
     std::shared_ptr<DecodedMaps> decodedMaps_;
     std::unique_ptr<platform::kit::DocumentWork> saving_;

@@ -45,8 +45,7 @@ auto FirstOffered(Take take) -> decltype(take(std::declval<DecodedMaps&>())) {
 }
 
 // The first `count` files of `list`, measured by the audio decoder; any thread.
-std::shared_ptr<const AudioMeasureOffer::Measures> MeasuredFiles(FS_List* list,
-                                                                 std::size_t count) {
+std::shared_ptr<const AudioMeasureOffer::Measures> MeasuredFiles(FS_List* list, std::size_t count) {
     auto measures = std::make_shared<AudioMeasureOffer::Measures>();
     for (uint32_t i = 0; i < std::min<std::size_t>(SizeOfList(list), count); ++i) {
         const char* path = GetFullPathNameNode(NodeAtIndex(list, i));
@@ -61,8 +60,8 @@ std::shared_ptr<const AudioMeasureOffer::Measures> MeasuredFiles(FS_List* list,
 
 }  // namespace
 
-DecodedMaps::DecodedMaps(const LayoutFileIO& record, const QString& folder,
-                         LayoutRecordItems items, std::size_t audioTracks) {
+DecodedMaps::DecodedMaps(const LayoutFileIO& record, const QString& folder, LayoutRecordItems items,
+                         std::size_t audioTracks, LayoutsAheadStep ahead) {
     // A block the window never uses is neither held nor read.
     if (items.tree != 0)
         treeMap_ = record.FSTreeMap().value_or(QByteArray());
@@ -74,9 +73,13 @@ DecodedMaps::DecodedMaps(const LayoutFileIO& record, const QString& folder,
         list_ = listOfMap(listMap_, folder, {items.list, &listReport_});
     if (audioTracks > 0 && list_ != nullptr && audioDecodingInstalled())
         listMeasures_ = MeasuredFiles(list_, audioTracks);
+    if (ahead != nullptr && tree_ != nullptr)
+        workedAhead_ = ahead(tree_, list_);
 }
 
 DecodedMaps::~DecodedMaps() {
+    // What the step worked out may name the tree's nodes.
+    workedAhead_.reset();
     termTree(tree_);
     termList(list_);
 }
@@ -92,6 +95,7 @@ FS_Tree* DecodedMaps::takeTree(const QByteArray& map, TNC_ReadReport* report) {
             return nullptr;
         if (report != nullptr)
             *report = maps.treeReport_;
+        maps.takenTree_ = maps.tree_;
         return std::exchange(maps.tree_, nullptr);
     });
     if (tree != nullptr)
@@ -101,6 +105,16 @@ FS_Tree* DecodedMaps::takeTree(const QByteArray& map, TNC_ReadReport* report) {
 
 bool DecodedMaps::countedAhead(const FS_Tree* tree) {
     return tree != nullptr && tree == LastTaken();
+}
+
+std::unique_ptr<LayoutsWorkedAhead> DecodedMaps::takeWorkedAhead(const FS_Tree* tree) {
+    if (tree == nullptr)
+        return nullptr;
+    for (const auto& weak : Offered()) {
+        if (const auto maps = weak.lock(); maps != nullptr && maps->takenTree_ == tree)
+            return std::move(maps->workedAhead_);
+    }
+    return nullptr;
 }
 
 std::shared_ptr<const AudioMeasureOffer::Measures> DecodedMaps::listMeasures(

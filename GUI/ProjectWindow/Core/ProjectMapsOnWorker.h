@@ -14,6 +14,7 @@
 #include "Engine/FileTree/FileTreeHandles.h"
 #include "Engine/FileTree/LayoutRecords.h"
 #include "GUI/ProjectWindow/Core/LayoutRecordItems.h"
+#include "GUI/ProjectWindow/Core/LayoutsWorkedAhead.h"
 #include "GUI/ProjectWindow/Editing/AudioTrackRecords.h"
 
 class LayoutFileIO;
@@ -27,9 +28,10 @@ class DecodedMaps {
   public:
     // Decodes the record's blocks as far as `items` asks, their relative paths within `folder`
     // (the project file's); on any thread. The list's first `audioTracks` files are measured
-    // here too, so that the window does not open them.
+    // here too, so that the window does not open them; then `ahead`, when given, works out
+    // what the window needs of them.
     DecodedMaps(const LayoutFileIO& record, const QString& folder, LayoutRecordItems items = {},
-                std::size_t audioTracks = 0);
+                std::size_t audioTracks = 0, LayoutsAheadStep ahead = nullptr);
     // Frees what no window took.
     ~DecodedMaps();
     DecodedMaps(const DecodedMaps&) = delete;
@@ -43,6 +45,9 @@ class DecodedMaps {
     static FS_List* takeList(const QByteArray& map, TNC_ReadReport* report = nullptr);
     // Whether `tree` is the last tree taken: its folders' sizes were counted as it was decoded.
     static bool countedAhead(const FS_Tree* tree);
+    // What the maps' step worked out for `tree`, taken; null when `tree` was not taken from
+    // offered maps or the step is taken already.
+    static std::unique_ptr<LayoutsWorkedAhead> takeWorkedAhead(const FS_Tree* tree);
     // The measures of the files of the list decoded from `map`'s own bytes; null when none.
     static std::shared_ptr<const AudioMeasureOffer::Measures> listMeasures(
         const std::optional<QByteArray>& map);
@@ -52,6 +57,9 @@ class DecodedMaps {
     QByteArray listMap_;
     FS_Tree* tree_ = nullptr;
     FS_List* list_ = nullptr;
+    // The tree once handed out, which the step's work belongs to.
+    const FS_Tree* takenTree_ = nullptr;
+    std::unique_ptr<LayoutsWorkedAhead> workedAhead_;
     TNC_ReadReport treeReport_;
     TNC_ReadReport listReport_;
     std::shared_ptr<const AudioMeasureOffer::Measures> listMeasures_;
