@@ -13,7 +13,8 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from project_steps import new_project, window_offering  # noqa: E402
-from quillmar_e2e import Session, StepFailed, main  # noqa: E402
+import quillmar_e2e  # noqa: E402
+from quillmar_e2e import Session, main  # noqa: E402
 
 FILES = 20000
 OPENINGS = 7
@@ -32,8 +33,11 @@ def controls(node, depth=0):
 
 
 def find_control(run, role, name, root=None):
+    """The first showing node of `role` named `name`, without going into file views."""
+    showing = quillmar_e2e.pyatspi.STATE_SHOWING
     return next((node for node in controls(root or run.application)
-                 if node.getRoleName() == role and node.name == name), None)
+                 if node.getRoleName() == role and node.name == name and
+                 node.getState().contains(showing)), None)
 
 
 def listed(dialog):
