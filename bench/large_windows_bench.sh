@@ -10,7 +10,7 @@
 #       data-project-300000 (a project of 300,000 files opened, saved and reopened)
 #       (default: all three); and, named: open-panel-20000 add-panel-20000 (the file panel
 #       over a home of 20,000 files, opened 7 times through File > Open... and through a data
-#       project's Add..., with each opening's figures)
+#       project's Add..., with each opening's figures; --openings N for another count)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -105,13 +105,16 @@ def open_and_cancel(run, open_panel, number):
              ", ".join("%.1f ms" % length for length in new_over) or "none"), flush=True)
 
 
-def openings(options, name, open_panel_of):
+def openings(options, name, open_panel_of, quits=True):
     with Session(options["--app"], options["--artifacts"], name) as run:
         fill_home(run)
         open_panel = open_panel_of(run)
         for number in range(1, int(options.get("--openings", OPENINGS)) + 1):
             open_and_cancel(run, open_panel, number)
-        run.end_by_quit(dont_save=True)
+        # On the Add route the window keeps its hidden panel, whose 20,000 rows the menu's walk
+        # of the accessible tree would read one by one: the session ends that program itself.
+        if quits:
+            run.end_by_quit()
 
 
 def through_open_menu(options):
@@ -127,7 +130,7 @@ def through_add_button(options):
         window = window_offering(run, "push button", run.text("Add"), "the data window")
         add = run.wait_for_control("push button", run.text("Add"), window)
         return lambda: run.press(add)
-    openings(options, "add-panel-%d" % FILES, opener)
+    openings(options, "add-panel-%d" % FILES, opener, quits=False)
 
 
 if __name__ == "__main__":
