@@ -8,7 +8,9 @@
 #       cases: data-add-cap data-drop-cap (a folder whose links make more than the 2^20 items
 #       a layout holds, added through the panel, cancelled on the way and burnt; and dropped),
 #       data-project-300000 (a project of 300,000 files opened, saved and reopened)
-#       (default: all three)
+#       (default: all three); and, named: open-panel-20000 add-panel-20000 (the file panel
+#       over a home of 20,000 files, opened 7 times through File > Open... and through a data
+#       project's Add..., with each opening's figures; --openings N for another count)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,6 +24,7 @@ cmake --build --preset release --target quillmar quillmar_media quillmar_sound >
 script_of() {
     case $1 in
         data-project-*) echo tests/gui-e2e/large_project_cases.py ;;
+        *-panel-*) echo tests/gui-e2e/large_panel_cases.py ;;
         *) echo tests/gui-e2e/large_adding_cases.py ;;
     esac
 }
