@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "Base/EngineErrors.h"
 #include "Engine/FileTree/LinkRule.h"
-#include "Engine/FileTree/ReadPermission.h"
 #include "Engine/Sessions/TNC_Sessions.h"
 #include "GUI/DataLayout/DataLayoutCtlr.h"
 #include "GUI/DataLayout/LayoutDrags.h"
@@ -359,8 +359,10 @@ QString DataLayoutCtlr::fileRefusal(const QString& path) {
         return {};
     if (!filterTest(path))
         return FilterRefusal();
-    if (engine::filetree::MayNotRead(Native(path)))
-        return leftOutReasonText(LeftOutReason::kNoReadPermission);
+    // A pipe, a device or a link to nothing would fail the burn: named now, as is a file the
+    // user may not read.
+    if (const std::optional<LeftOutReason> problem = fileKindProblem(path))
+        return leftOutReasonText(*problem);
     return {};
 }
 
