@@ -324,13 +324,7 @@ TEST_F(AacConversionQueueTest, AResultWithoutSamplesIsNamedAndNotInserted) {
                 named.push_back(file);
     EXPECT_EQ(named, (gui::LeftOutFiles{{absurd, gui::LeftOutReason::kNoSamples},
                                         {Source("empty.m4a"), gui::LeftOutReason::kNoSamples}}));
-    const QString folder = gui::tmpFolderMgr->getTempFolderPathByVID(7);
-    std::vector<std::string> files;
-    for (const auto& entry :
-         std::filesystem::recursive_directory_iterator(QFile::encodeName(folder).toStdString()))
-        if (entry.is_regular_file() && entry.path().filename() != ".quillmar-lock")
-            files.push_back(entry.path().filename().string());
-    EXPECT_EQ(files, std::vector<std::string>{"good.aif"});
+    EXPECT_EQ(TempFiles(), std::vector<std::string>{"good.aif"});
 }
 
 TEST_F(AacConversionQueueTest, NoTemporarySpaceDropsTheFile) {
