@@ -136,6 +136,20 @@ def play_list_import(options):
                 raise StepFailed("the first track is \"%s\"" % table.getAccessibleAt(0, 1).name)
             print("screenshot: %s" % run.screenshot("long-list"))
             print("peak resident memory after the long list: %d MB" % peak_megabytes(run))
+            # The rows past the 99th are named in one alert: ten of them, the rest counted.
+            past = 650000 - 99
+            counted = "%d more" % (past - 10)
+
+            def past_alert():
+                return next((alert for alert in run.find_all("alert")
+                             if any(counted in node.name for node in run._walk(alert))), None)
+            alert = run.wait_for(past_alert, "the alert naming the rows past the 99th")
+            named = "\n".join(node.name for node in run._walk(alert))
+            if named.count(tone) < 10:
+                raise StepFailed("the rows past the 99th are told as:\n%s" % named)
+            run.press(run.wait_for_control("push button", run.text("OK"), alert))
+            run.wait_for(lambda: past_alert() is None,
+                         "the alert about the rows past the 99th closed")
 
             # Each import opens a project of its own.
             first_title = window.name

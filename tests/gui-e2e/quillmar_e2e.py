@@ -39,24 +39,28 @@ STALL_WAIVERS = {
     },
 }
 
-# A paint that waits on the X server, for its reply to a round trip or for room in its socket:
-# the program has done its part, and the server (a process of the test machine) falls behind
-# only when the machine is loaded. The probe leaves out the main thread's wait for a CPU, never
-# the server's.
+# A paint, or the platform's own round trip when it shows a window, that waits on the X
+# server, for its reply or for room in its socket: the program has done its part, and the
+# server (a process of the test machine) falls behind only when the machine is loaded. The
+# probe leaves out the main thread's wait for a CPU, never the server's.
 X_WAIT_FRAMES = 6
 X_WAITS = ("xcb_wait_for_reply", "xcb_flush")
 # The frames a wait on the server may have under it: the system calls and xcb's own.
 X_WAIT_BELOW = re.compile(r"^  #\d+ (__|writev|poll|xcb_|pthread|futex|syscall)")
 
 
+X_WAITERS = ("QWidgetRepaintManager::paintAndFlush", "QXcbConnection::sync")
+
+
 def waits_on_x_server_in_paint(stack):
-    """Whether the stall's stack is a paint (Qt's repaint manager) waiting on the X server:
-    its innermost frames are the wait and the system calls under it, nothing else."""
+    """Whether the stall's stack is a paint (Qt's repaint manager), or the platform's round
+    trip (QXcbConnection::sync), waiting on the X server: its innermost frames are the wait and
+    the system calls under it, nothing else."""
     frames = stack.splitlines()
     wait = next((index for index, frame in enumerate(frames[:X_WAIT_FRAMES])
                  if any(name in frame for name in X_WAITS)), None)
     return (wait is not None and all(X_WAIT_BELOW.match(frame) for frame in frames[:wait]) and
-            any("QWidgetRepaintManager::paintAndFlush" in frame for frame in frames))
+            any(waiter in frame for frame in frames for waiter in X_WAITERS))
 
 
 # The case being run, for the waivers; main() sets it.

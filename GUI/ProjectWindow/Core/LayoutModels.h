@@ -19,6 +19,7 @@
 #include "Engine/Burn/BurnTypes.h"
 #include "Engine/Device/DeviceTypes.h"
 #include "Engine/FileTree/FileTreeHandles.h"
+#include "GUI/LeftOut/LeftOutFiles.h"
 #include "Platform/Files/FileRef.h"
 #include "Platform/Kit/Widgets/Tables/OutlineView.h"
 #include "Platform/Kit/Widgets/Tables/TableView.h"
@@ -129,7 +130,10 @@ class DataTreeModel : public platform::kit::OutlineDataSource {
     virtual bool filterTest(const QString& path) = 0;
     // Why the file at `path` is not taken: the filter refuses it, or the user may not read it.
     // Empty when it is taken, and for a folder.
-    virtual QString fileRefusal(const QString& /*path*/) { return {}; }
+    virtual QString fileRefusal(const QString& path) {
+        return isFolder(path) || filterTest(path) ? QString()
+                                                  : leftOutReasonText(LeftOutReason::kFilter);
+    }
     // The data disc outline's DVD-Video drop rules.
     virtual void setIsDVDVideo(bool /*on*/) {}
     // A DVD-Video layout takes the folder at `path`, named VIDEO_TS or AUDIO_TS, in place of

@@ -13,6 +13,7 @@
 
 #include "tests/Engine/DPMs/ISO9660/ExternalTool.h"
 #include "tests/Platform/Media/AudioFixtures.h"
+#include "tests/support/CdInfoTracks.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -50,28 +51,8 @@ std::vector<PlannedSession> ParsePlan(const std::string& output) {
     return sessions;
 }
 
-struct DiscTrack {
-    unsigned number = 0, lsn = 0;
-    std::string type;  // "audio", "data", "XA" or "leadout"
-};
-
-// The track list cd-info reads from a cue sheet, lead-out (170) included.
-std::vector<DiscTrack> CdInfoTracks(const fs::path& cue) {
-    const auto r = RunTool({"cd-info", "--no-header", "--no-device-info", "--no-cddb",
-                            "--no-analyze", "--cue-file", cue.string()});
-    EXPECT_EQ(r.exitCode, 0) << r.errors;
-    std::vector<DiscTrack> tracks;
-    std::istringstream lines(r.output);
-    for (std::string line; std::getline(lines, line);) {
-        DiscTrack t;
-        char type[16] = {};
-        unsigned m = 0, s = 0, f = 0;
-        if (std::sscanf(line.c_str(), " %u: %u:%u:%u %u %15s", &t.number, &m, &s, &f, &t.lsn,
-                        type) == 6)
-            tracks.push_back({t.number, t.lsn, type});
-    }
-    return tracks;
-}
+using testsupport::CdInfoTracks;
+using testsupport::DiscTrack;
 
 // Blocks of a track whose decoded samples are `bytes` long: whole blocks, at least 300.
 unsigned BlocksOf(size_t bytes) {

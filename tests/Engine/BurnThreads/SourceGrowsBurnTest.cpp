@@ -23,6 +23,7 @@
 #include "tests/Engine/MPEG/ScannerHelpers.h"
 #include "tests/Engine/MPEG/SyntheticStream.h"
 #include "tests/Platform/Media/AudioFixtures.h"
+#include "tests/support/CdInfoTracks.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -81,33 +82,13 @@ class SourceGrowsBurnTest : public plantest::BurnRunFixture {
     FS_List movies;
 };
 
-struct DiscTrack {
-    unsigned number = 0, lsn = 0;
-    std::string type;
-};
-
-// The tracks cd-info reads from the exported cue sheet, lead-out (170) included.
-std::vector<DiscTrack> CdInfoTracks(const fs::path& disc) {
-    const auto r = isotest::RunTool({"cd-info", "--no-header", "--no-device-info", "--no-cddb",
-                                     "--no-analyze", "--cue-file", (disc / "disc.cue").string()});
-    EXPECT_EQ(r.exitCode, 0) << r.errors;
-    std::vector<DiscTrack> tracks;
-    std::istringstream lines(r.output);
-    for (std::string line; std::getline(lines, line);) {
-        DiscTrack t;
-        char type[16] = {};
-        unsigned m = 0, s = 0, f = 0;
-        if (std::sscanf(line.c_str(), " %u: %u:%u:%u %u %15s", &t.number, &m, &s, &f, &t.lsn,
-                        type) == 6)
-            tracks.push_back({t.number, t.lsn, type});
-    }
-    return tracks;
-}
+using testsupport::CdInfoTracks;
+using testsupport::DiscTrack;
 
 // The song's track holds the song as it was planned: its samples as ffmpeg decodes the file
 // before it grew, then nothing more.
 void ExpectSongAsPlanned(const fs::path& disc, const fs::path& original) {
-    const std::vector<DiscTrack> tracks = CdInfoTracks(disc);
+    const std::vector<DiscTrack> tracks = CdInfoTracks(disc / "disc.cue");
     ASSERT_EQ(tracks.size(), 2u);
     EXPECT_EQ(tracks[0].type, "audio");
     EXPECT_EQ(tracks[1].lsn - tracks[0].lsn, kSongBlocks);

@@ -95,8 +95,11 @@ class DataSpanningBurnTest : public DataSpanningFixture {
         EXPECT_TRUE(ExportMedium(*medium, out.string(), &error)) << error;
         return out / "disc.iso";
     }
-    // Inserts `medium` and lets the one-second wait look at it.
+    // Puts `medium` in once the tray is open, as a person does, and lets the one-second wait
+    // look at it. The sheet may be up before the disk service has ejected the last disc; a
+    // disc put in before would go out with that eject.
     void InsertAndWait(std::shared_ptr<Medium> medium) {
+        Until([&] { return Drive()->TrayOpen(); }, "the tray open for the next disc");
         ASSERT_TRUE(registry->Insert(IdOf(recorder), std::move(medium)));
         Until([] { return gui::updatedDeviceList()->pendingRefreshes() == 0; }, "disc read");
         Settle(60);

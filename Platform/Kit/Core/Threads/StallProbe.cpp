@@ -162,7 +162,11 @@ std::vector<std::string> SymbolizedStack() {
             first = i + 2;
     }
     std::vector<std::string> stack;
-    if (g_frameCount - first >= g_chainCount) {
+    // An unwinder's stack that ends where the chain ends is whole: the chain is then no
+    // truer, and through code built without frame pointers it may pass saved values for them.
+    const bool whole = g_frameCount > first && g_chainCount > 0 &&
+                       g_frames[g_frameCount - 1] == g_chain[g_chainCount - 1];
+    if (whole || g_frameCount - first >= g_chainCount) {
         for (int i = first; i < g_frameCount; ++i)
             stack.push_back(FrameName(g_frames[i], true));
         return stack;
