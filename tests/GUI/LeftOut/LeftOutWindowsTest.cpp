@@ -1,6 +1,7 @@
 // The left-out table: every item a window must leave out (tests/support/LeftOutItems.h) x
-// the audio, data, MP3, picture and Video CD windows x a drop of the item, a drop of the folder holding
-// it, the Add panel choosing it and the Add panel choosing its folder. Each is named once
+// the audio, data (also the data part of the mixed-mode and CD-Extra windows), MP3, picture
+// and Video CD windows x a drop of the item, a drop of the folder holding it, the Add panel
+// choosing it and the Add panel choosing its folder. Each is named once
 // with its true reason, in one alert whose details list every one, and nothing of it enters
 // the layout. Run as an ordinary user, for whom a file without read permission is one.
 
@@ -16,6 +17,8 @@
 #include "GUI/AudioWindow/AudioWinCtlr.h"
 #include "GUI/DataLayout/DataLayoutCtlr.h"
 #include "GUI/DataWindow/DataWinCtlr.h"
+#include "GUI/MixedWindow/CDExtraWinCtlr.h"
+#include "GUI/MixedWindow/MixedModeWinCtlr.h"
 #include "GUI/Mp3Layout/Mp3LayoutCtlr.h"
 #include "GUI/Mp3Window/Mp3WinCtlr.h"
 #include "GUI/PictureLayout/PictureLayoutCtlr.h"
@@ -102,9 +105,11 @@ class AudioWindow : public LeftOutWindow {
     std::unique_ptr<gui::AudioWinCtlr> window_;
 };
 
+// The data window, and the data part of the mixed-mode and CD-Extra windows: one outline.
+template <class W>
 class DataWindow : public LeftOutWindow {
   public:
-    DataWindow() : window_(std::make_unique<gui::DataWinCtlr>()) { window_->showWindow(); }
+    DataWindow() : window_(std::make_unique<W>()) { window_->showWindow(); }
     // A data disc has no kind of its own: plain text is as welcome as anything.
     std::string Extension() const override { return "txt"; }
     // Never asked: every file of the window's kind is taken.
@@ -137,7 +142,7 @@ class DataWindow : public LeftOutWindow {
     bool LayoutHoldsAnything() override { return NumNodes(window_->outline()->treeData()) != 0; }
 
   private:
-    std::unique_ptr<gui::DataWinCtlr> window_;
+    std::unique_ptr<W> window_;
 };
 
 class Mp3Window : public LeftOutWindow {
@@ -357,7 +362,17 @@ INSTANTIATE_TEST_SUITE_P(
     Windows, LeftOutWindowsTest,
     ::testing::Values(
         WindowCase{"Audio", [] { return std::unique_ptr<LeftOutWindow>(new AudioWindow); }},
-        WindowCase{"Data", [] { return std::unique_ptr<LeftOutWindow>(new DataWindow); }},
+        WindowCase{"Data",
+                   [] { return std::unique_ptr<LeftOutWindow>(new DataWindow<gui::DataWinCtlr>); }},
+        WindowCase{"MixedModeData",
+                   [] {
+                       return std::unique_ptr<LeftOutWindow>(
+                           new DataWindow<gui::MixedModeWinCtlr>);
+                   }},
+        WindowCase{"CDExtraData",
+                   [] {
+                       return std::unique_ptr<LeftOutWindow>(new DataWindow<gui::CDExtraWinCtlr>);
+                   }},
         WindowCase{"Mp3", [] { return std::unique_ptr<LeftOutWindow>(new Mp3Window); }},
         WindowCase{"Picture", [] { return std::unique_ptr<LeftOutWindow>(new PictureWindow); }},
         WindowCase{"VideoCD", [] { return std::unique_ptr<LeftOutWindow>(new VideoCDWindow); }}),
