@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "Base/EngineErrors.h"
 #include "Engine/FileTree/LinkRule.h"
-#include "Engine/FileTree/ReadPermission.h"
 #include "Engine/Sessions/TNC_Sessions.h"
 #include "GUI/DataLayout/DataLayoutCtlr.h"
 #include "GUI/DataLayout/LayoutDrags.h"
@@ -233,9 +233,9 @@ void DataLayoutCtlr::DropOnePath(const QString& path, bool single, FS_Node* targ
                                  datalayout::LeftOutList& leftOut) {
     const QString name = datalayout::droppedItemName(path);  // F1
     const bool folder = isFolder(path);                      // F3
-    if (const QString why = folder ? QString() : fileRefusal(path); !why.isEmpty()) {
+    if (const QString why = fileRefusal(path); !why.isEmpty()) {
         leftOut.push_back({Native(path), why.toStdString(), "left out"});
-        return;  // F2, and a file the user may not read
+        return;  // F2, and whatever a burn could not read
     }
     const bool package = folder && platform::kit::Workspace::isFilePackageAtPath(path);
     FSRef ref;
@@ -355,12 +355,17 @@ QString DataLayoutCtlr::FilterRefusal() const {
 }
 
 QString DataLayoutCtlr::fileRefusal(const QString& path) {
-    if (isFolder(path))
-        return {};
+    if (isFolder(path)) {
+        // A link to a folder that holds it would bring that folder into itself without end.
+        const std::optional<LeftOutReason> problem = folderLinkProblem(path);
+        return problem ? leftOutReasonText(*problem) : QString();
+    }
     if (!filterTest(path))
         return FilterRefusal();
-    if (engine::filetree::MayNotRead(Native(path)))
-        return leftOutReasonText(LeftOutReason::kNoReadPermission);
+    // A pipe, a device or a link to nothing would fail the burn: named now, as is a file the
+    // user may not read.
+    if (const std::optional<LeftOutReason> problem = fileKindProblem(path))
+        return leftOutReasonText(*problem);
     return {};
 }
 

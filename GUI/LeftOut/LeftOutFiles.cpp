@@ -66,6 +66,14 @@ std::optional<LeftOutReason> fileKindProblem(const QString& path) {
                                                               : LeftOutReason::kLinkChain;
 }
 
+std::optional<LeftOutReason> folderLinkProblem(const QString& path) {
+    const engine::filetree::LinkKind kind =
+        engine::filetree::JudgeLink(QFile::encodeName(path).toStdString()).kind;
+    if (kind == engine::filetree::LinkKind::kLoop)
+        return LeftOutReason::kLinkLoop;
+    return std::nullopt;
+}
+
 std::optional<LeftOutReason> addedFileProblem(const QString& path, const ContentTest& content) {
     if (const std::optional<LeftOutReason> kind = fileKindProblem(path))
         return kind;
@@ -79,10 +87,14 @@ std::function<std::optional<std::string>(const std::string& path)> walkContentRu
         words.push_back(leftOutReasonText(static_cast<LeftOutReason>(reason)).toStdString());
     return [content = std::move(content),
             words = std::move(words)](const std::string& path) -> std::optional<std::string> {
-        const std::optional<LeftOutReason> problem =
+        std::optional<LeftOutReason> problem =
             addedFileProblem(QFile::decodeName(path.c_str()), content);
         if (!problem)
             return std::nullopt;
+        // The walk asks only of what it takes as a file: a folder here is a link it did not
+        // follow, one leading back into a folder being read.
+        if (*problem == LeftOutReason::kFolder)
+            problem = LeftOutReason::kLinkLoop;
         return words[static_cast<size_t>(*problem)];
     };
 }

@@ -57,6 +57,10 @@ struct GatheredLeftOut {
 // (links followed), whose sound only a decoder can tell.
 std::optional<LeftOutReason> fileKindProblem(const QString& path);
 
+// Why a chosen item the file system calls a folder stays out of an outline: a link the link
+// rule does not follow, leading back into a folder that holds it. None for a folder read.
+std::optional<LeftOutReason> folderLinkProblem(const QString& path);
+
 // A window's own test of what an added file holds: why it is not of the window's kind, or
 // none when it is. Asked only of regular files the user may read; safe on any thread.
 using ContentTest = std::function<std::optional<LeftOutReason>(const QString& path)>;

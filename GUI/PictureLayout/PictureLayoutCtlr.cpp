@@ -155,11 +155,10 @@ void PictureLayoutCtlr::DropOnePath(const QString& path, bool single, FS_Node* t
         leftOut.push_back({Native(path), FilterRefusal().toStdString(), "left out"});
         return;  // F2
     }
-    if (!folder) {
-        if (const std::optional<LeftOutReason> problem = addedFileProblem(path, JpegContent())) {
-            leftOut.push_back(Named(Native(path), *problem));
-            return;
-        }
+    if (const std::optional<LeftOutReason> problem =
+            folder ? folderLinkProblem(path) : addedFileProblem(path, JpegContent())) {
+        leftOut.push_back(Named(Native(path), *problem));
+        return;
     }
     if (platform::kit::Workspace::isFilePackageAtPath(path))
         return;  // Q3: a package never enters

@@ -2,7 +2,8 @@
 chooser, adds a folder through the open panel, names the volume set, burns to an emulated CD-R
 whose disc lives in a state file, saves the project and quits; real tools then read the disc
 back through the emulated drive's device node, and the saved project is read back. Beside it,
-a folder holding what no disc can hold, named before anything is written."""
+a folder holding what no disc can hold, named when it is added, and what turns bad after the
+add, named before anything is written."""
 
 import hashlib
 import json
@@ -186,12 +187,17 @@ def data_project_looks(options):
 
 def hostile_tree(folder):
     """A folder holding a file beside what no disc can hold: a pipe, a link to /dev/zero and
-    a link to / (a folder that holds it); the names of those three with the text key of
+    a link to / (a folder that holds it); and beside them a file and a link to a file
+    elsewhere that turn bad once added. The names of the first three with the text key of
     why each is named."""
     tree = os.path.join(folder, "tree")
     os.makedirs(tree)
-    with open(os.path.join(tree, "readme.txt"), "w", encoding="utf-8") as out:
-        out.write("read me\n")
+    for name in ("readme.txt", "later.txt"):
+        with open(os.path.join(tree, name), "w", encoding="utf-8") as out:
+            out.write("read me\n")
+    with open(os.path.join(folder, "elsewhere.txt"), "w", encoding="utf-8") as out:
+        out.write("elsewhere\n")
+    os.symlink(os.path.join(folder, "elsewhere.txt"), os.path.join(tree, "soon"))
     os.mkfifo(os.path.join(tree, "pipe"))
     os.symlink("/dev/zero", os.path.join(tree, "zero"))
     os.symlink("/", os.path.join(tree, "root"))
@@ -203,22 +209,41 @@ def digest(path):
         return hashlib.sha256(state.read()).hexdigest()
 
 
+def left_out_named(run, lines, what, also=lambda text: True):
+    """Waits for the alert whose text holds every one of `lines` and passes `also`, then
+    presses its OK."""
+    alert = run.wait_for(lambda: next((label for label in run.find_all("label")
+                                       if all(line in text_of(label) for line in lines)
+                                       and also(text_of(label))), None), what)
+    print("screenshot: %s" % run.screenshot("left-out"))
+    run.press(run.wait_for_control("push button", run.text("OK")))
+    run.wait_until_gone("label", text_of(alert))
+
+
 def data_project_hostile(options):
-    """Before anything is written the missing-files sheet names the pipe and the two links,
-    each with why (the link to / leads back into a folder that holds it). Cancel gives up
-    the burn and leaves the disc as it was; Delete of every row burns the rest, and the disc
-    holds none of the three."""
+    """The add leaves out the pipe and the two links no disc can hold, named each with why
+    (the link to / leads back into a folder that holds it). What turns bad after the add, a
+    file become a pipe and a link whose target went, the missing-files sheet names before
+    anything is written. Cancel gives up the burn and leaves the disc as it was; Delete of
+    every row burns the rest, and the disc holds none of them."""
     folder = fresh_folder(options, "data-project-hostile-discs")
     tree, hostile = hostile_tree(folder)
     state = blank_cd_r(options, folder)
     blank = digest(state)
     with ProjectSession(options, "data-project-hostile", state) as run:
         window = new_data_layout(run, tree)
+        left_out_named(run, ["%s: %s" % (os.path.join(tree, name), run.text(key))
+                             for name, key in hostile.items()],
+                       "the add naming the three items with why")
+        os.remove(os.path.join(tree, "later.txt"))
+        os.mkfifo(os.path.join(tree, "later.txt"))
+        os.remove(os.path.join(folder, "elsewhere.txt"))
+        turned = {"later.txt": "Not A Regular File", "soon": "Dangling Link"}
         choose_recorder(run, window)
         burn = run.wait_for_control("push button", run.text("Burn"), window)
         run.wait_for(lambda: sensitive(burn), "Burn enabled")
         rows = {"%s (%s)" % (os.path.join(tree, name), run.text(key)): name
-                for name, key in hostile.items()}
+                for name, key in turned.items()}
 
         def listed():
             return sorted(rows[text_of(c)] for c in run.find_all("table cell")
@@ -226,8 +251,8 @@ def data_project_hostile(options):
 
         run.press(burn)
         cancel = run.wait_for_control("push button", run.text("Cancel"))
-        run.wait_for(lambda: listed() == sorted(hostile),
-                     "the three items listed with why (shown: %s)" % listed())
+        run.wait_for(lambda: listed() == sorted(turned),
+                     "the two items listed with why (shown: %s)" % listed())
         print("screenshot: %s" % run.screenshot("listed"))
         run.press(cancel)
         run.wait_until_gone("push button", run.text("Browse"))
@@ -239,7 +264,7 @@ def data_project_hostile(options):
         table = run.wait_for(lambda: run.find("table", run.text("Missing Files Title")),
                              "the missing-files table")
         delete = run.wait_for_control("push button", run.text("Delete"), table.parent)
-        for left in range(len(hostile), 0, -1):
+        for left in range(len(turned), 0, -1):
             run.wait_for(lambda: len(listed()) == left, "%d rows listed" % left)
             cell = next(c for c in run._walk(table) if text_of(c) in rows)
             click(run, cell)
@@ -255,7 +280,7 @@ def data_project_hostile(options):
     listing = run_tool(emulated + ["xorriso", "-indev", "mmc:/dev/sr-emu0", "-find"], env=env)
     if "/tree/readme.txt" not in listing:
         raise StepFailed("readme.txt is not on the disc:\n%s" % listing)
-    for name in hostile:
+    for name in list(hostile) + list(turned):
         if "/tree/%s" % name in listing:
             raise StepFailed("%s is on the disc:\n%s" % (name, listing))
 
@@ -268,9 +293,10 @@ def missing_rows(run):
 
 
 def data_project_changed(options):
-    """Before anything is written the missing-files sheet names a link loop, a link to
-    nothing, and two files that grew or shrank after they were added, each with why; the
-    disc stays as it was while the sheet waits, and after Cancel."""
+    """The add names the link loop, the link to nothing and the name twin it leaves out;
+    before anything is written the missing-files sheet names the two files that grew or
+    shrank after they were added, each with why; the disc stays as it was while the sheet
+    waits, and after Cancel."""
     folder = fresh_folder(options, "data-project-changed-discs")
     tree = os.path.join(folder, "tree")
     os.makedirs(tree)
@@ -291,13 +317,13 @@ def data_project_changed(options):
     blank = digest(state)
     with ProjectSession(options, "data-project-changed", state) as run:
         window = new_data_layout(run, tree)
-        left_out = run.wait_for(lambda: next((label for label in run.find_all("label")
-                                              if os.path.join(tree, "twin.txt") in text_of(label)
-                                              or os.path.join(tree, "Twin.txt") in text_of(label)),
-                                             None), "the add naming the twin it left out")
-        print("screenshot: %s" % run.screenshot("left-out"))
-        run.press(run.wait_for_control("push button", run.text("OK")))
-        run.wait_until_gone("label", text_of(left_out))
+        named = ["%s: %s" % (os.path.join(tree, name), run.text("Link Loop"))
+                 for name in ("loopA", "loopB")]
+        named.append("%s: %s" % (os.path.join(tree, "dangling"), run.text("Dangling Link")))
+        # Either twin may be the one the add met second.
+        left_out_named(run, named, "the add naming the links and the twin it left out",
+                       lambda text: any(os.path.join(tree, twin) in text
+                                        for twin in ("Twin.txt", "twin.txt")))
         for name, (_, now) in sizes.items():
             with open(os.path.join(tree, name), "r+b") as out:
                 out.truncate(now)
@@ -307,15 +333,12 @@ def data_project_changed(options):
         run.press(burn)
         cancel = run.wait_for_control("push button", run.text("Cancel"))
         expected = sorted(
-            ["%s (%s)" % (os.path.join(tree, name), run.text("Link Loop"))
-             for name in ("loopA", "loopB")] +
-            ["%s (%s)" % (os.path.join(tree, "dangling"), run.text("Dangling Link"))] +
             ["%s (%s)" % (os.path.join(tree, name),
                           run.text("File Changed").replace("%llu", str(added), 1)
                           .replace("%llu", str(now), 1))
              for name, (added, now) in sizes.items()])
         run.wait_for(lambda: sorted(missing_rows(run)) == expected,
-                     "the five items listed with why (shown: %s)" % missing_rows(run))
+                     "the two files listed with why (shown: %s)" % missing_rows(run))
         print("screenshot: %s" % run.screenshot("changed-listed"))
         if digest(state) != blank:
             raise StepFailed("the disc changed before the user decided")

@@ -9,7 +9,9 @@
 
 namespace testsupport {
 
-// What the windows' reader makes of the planted item.
+// What the windows' reader makes of the planted item. The data and picture outlines' adds
+// leave out what it keeps as kNotRegular or kLoop, naming each with that reason; the read
+// alone keeps them for the checks before a burn (a project file may still hold such paths).
 enum class WindowItem {
     kNone,        // nothing planted: the folder reads as it is
     kPlain,       // an item like any other

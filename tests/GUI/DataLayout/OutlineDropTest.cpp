@@ -17,12 +17,15 @@
 #include "GUI/DataLayout/LayoutDrags.h"
 #include "GUI/DataLayout/OutlineRows.h"
 #include "GUI/Defaults/DefaultsKeys.h"
+#include "GUI/LeftOut/LeftOutFiles.h"
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
 #include "Platform/Kit/Core/Defaults/UserDefaults.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
 #include "Platform/Kit/Widgets/DragDrop/Pasteboard.h"
 #include "Platform/Kit/Widgets/Tables/OutlineView.h"
 #include "tests/GUI/DataLayout/DataLayoutFixture.h"
+#include "tests/GUI/support/LayoutFills.h"
+#include "tests/support/HostileFolders.h"
 #include "tests/support/Kit/KitTesting.h"
 #include "tests/support/OrdinaryUser.h"
 
@@ -198,9 +201,9 @@ TEST_F(OutlineDropTest, DropsKeepTheTreesTotalsAsAWalkWouldCountThem) {
     }
     uint32_t folders = 0, files = 0;
     TreeInfo(model->treeData(), &folders, &files, nullptr, nullptr, false);
-    // Deep, a, b, empty, Into; Docs, sub. The link back stays an item of its own.
+    // Deep, a, b, empty, Into; Docs, sub. The link back is left out, named.
     EXPECT_EQ(folders, 7u);
-    EXPECT_EQ(files, 7u);
+    EXPECT_EQ(files, 6u);
 }
 
 // What the read leaves out for a reason other than a clash is named with that reason: here a
@@ -326,14 +329,78 @@ TEST_F(OutlineDropTest, ALinkToAFolderIsThatFolderAndAPackageKeepsItsContents) {
     FS_Node* link = Node("shortcut");
     ASSERT_NE(link, nullptr);
     EXPECT_EQ(IsShortcutNode(link), 0u);
-    EXPECT_EQ(Titles(link), (QStringList{"inside.txt", "up"}));
-    // A link back into a folder that holds it stays one item, named before a burn.
-    EXPECT_NE(IsShortcutNode(Child(link, "up")), 0u);
-    EXPECT_EQ(GetNumberOfChildren(Child(link, "up")), 0u);
+    // A link back into a folder that holds it is left out, named as the loop it is.
+    EXPECT_EQ(Titles(link), QStringList{QStringLiteral("inside.txt")});
+    Until([this] { return !alerts.shown().empty(); }, "the left-out link was named");
+    EXPECT_TRUE(alerts.shown().back().message.contains(
+        PathOf("src/shortcut/up") + QStringLiteral(": ") +
+        gui::leftOutReasonText(gui::LeftOutReason::kLinkLoop)));
     FS_Node* app = Node("Tool.app");
     ASSERT_NE(app, nullptr);
     EXPECT_TRUE(app->IsPackage());
     EXPECT_EQ(Titles(app), QStringList{QStringLiteral("Contents")});
+}
+
+// The test driver's hostile folders (tests/support/HostileFolders.h), each dropped, dropped
+// onto a folder row, chosen through Add, and its planted item chosen itself: what no disc can
+// hold is left out when it is added, named once with its true reason; the rest enters.
+TEST_F(OutlineDropTest, AHostileFoldersItemsNoDiscHoldsAreLeftOutNamedWithTheirTrueReason) {
+    using testsupport::WindowItem;
+    enum class Route { kDropFolder, kDropOntoFolderRow, kAddFolder, kDropItem, kAddItem };
+    const std::pair<Route, const char*> routes[] = {
+        {Route::kDropFolder, "its folder dropped"},
+        {Route::kDropOntoFolderRow, "its folder dropped onto a folder row"},
+        {Route::kAddFolder, "its folder added"},
+        {Route::kDropItem, "the item dropped"},
+        {Route::kAddItem, "the item added"},
+    };
+    int made = 0;
+    for (const testsupport::HostileFolderCase& c : testsupport::HostileFolderCases()) {
+        if (c.window != WindowItem::kNotRegular && c.window != WindowItem::kLoop)
+            continue;
+        for (const auto& [route, routeName] : routes) {
+            SCOPED_TRACE(std::string(c.what) + ", " + routeName);
+            const fs::path src =
+                testsupport::MakeHostileSource(dir.Path() / ("hostile" + std::to_string(made++)));
+            if (!c.plant(src))
+                break;  // device nodes only where the tests run as root
+            window = NewWindow();
+            model = window->outline();
+            const QString item = QString::fromStdString((src / c.item).string());
+            const bool itself = route == Route::kDropItem || route == Route::kAddItem;
+            const QString chosen = itself ? item : QString::fromStdString(src.string());
+            const size_t alertsBefore = alerts.shown().size();
+            if (route == Route::kAddFolder || route == Route::kAddItem) {
+                window->DLopenDataPanelDidEnd({chosen}, platform::kit::kOKButton);
+                testsupport::WaitForLayoutFills();
+            } else {
+                FS_Node* onto = Root(*model);
+                if (route == Route::kDropOntoFolderRow) {
+                    MakeFolder("rows" + std::to_string(made) + "/Row");
+                    ASSERT_TRUE(Drop(*model, *FilesDrag({PathOf("rows" + std::to_string(made) +
+                                                                "/Row")}),
+                                     Root(*model)));
+                    onto = Node("Row");
+                    ASSERT_NE(onto, nullptr);
+                }
+                ASSERT_TRUE(Drop(*model, *FilesDrag({chosen}), onto));
+            }
+            Until([&] { return alerts.shown().size() > alertsBefore; }, "the left-out alert");
+            ASSERT_EQ(alerts.shown().size(), alertsBefore + 1);
+            const QString named =
+                item + QStringLiteral(": ") +
+                gui::leftOutReasonText(c.window == WindowItem::kLoop
+                                           ? gui::LeftOutReason::kLinkLoop
+                                           : gui::LeftOutReason::kNotRegular);
+            EXPECT_EQ(alerts.shown().back().message.count(item), 1);
+            EXPECT_TRUE(alerts.shown().back().message.contains(named))
+                << alerts.shown().back().message.toStdString();
+            // Nothing of the item entered; the folder's own files did.
+            uint32_t folders = 0, files = 0;
+            TreeInfo(model->treeData(), &folders, &files, nullptr, nullptr, true);
+            EXPECT_EQ(files, itself ? 0u : 2u);
+        }
+    }
 }
 
 // A folder opened in the outline has every new row asked whether it is enabled, thousands at

@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QDialog>
 
+#include <filesystem>
 #include <map>
+#include <optional>
 
 #include "Engine/Burn/BurnHandle.h"
 #include "GUI/DataLayout/DataLayoutCtlr.h"
@@ -14,8 +18,10 @@
 #include "Platform/Emulator/EmulatedRecorder.h"
 #include "Platform/Kit/Widgets/Sheets/Responders.h"
 #include "Platform/Kit/Widgets/Sheets/Sheet.h"
+#include "Platform/Kit/Widgets/Tables/TableView.h"
 #include "tests/GUI/DataWindow/DataWindowFixture.h"
 #include "tests/GUI/ProjectWindow/support/DataBurn.h"
+#include "tests/GUI/support/LayoutFills.h"
 
 namespace datawindowtest {
 namespace databurnchecks {
@@ -229,6 +235,56 @@ TEST_F(DataBurnChecksTest, ADvdPlusRwHoldingDataPassesAndItsUsedBlocksReachTheEn
     EXPECT_EQ(getValidBP_Pack(window->BPRef)->dvdPlusRWUsedBlocks, disc->usedBlocks);
     CancelOptions();
     ExpectIdle(refs["dvd+rw"]);
+}
+
+// The add leaves out what no disc holds; what turns bad after it was added, and what a
+// project file read from disk holds, the check before anything is written still names.
+TEST_F(DataBurnChecksTest, WhatTurnsBadAfterTheAddOrComesFromAProjectFileIsNamedBeforeWriting) {
+    refs = PlugRecorders({{"cd", CdRecorderModel, BlankKind::CdR, Disc::Blank}});
+    NewWindow();
+    namespace fs = std::filesystem;
+    const fs::path added = dir.Path() / "added";
+    dir.WriteFile("added/kept.txt", "kept\n");
+    const fs::path target = dir.WriteFile("elsewhere/target.txt", "target\n");
+    dir.WriteFile("added/later.txt", "later\n");
+    fs::create_symlink(target, added / "soon");
+    window->DLopenDataPanelDidEnd({QString::fromStdString(added.string())},
+                                  platform::kit::kOKButton);
+    testsupport::WaitForLayoutFills();
+    FS_Node* folder = Child(Root(), "added");
+    ASSERT_NE(folder, nullptr);
+    ASSERT_NE(Child(folder, "soon"), nullptr);
+    fs::remove(target);
+    fs::remove(added / "later.txt");
+    ASSERT_EQ(::mkfifo((added / "later.txt").c_str(), 0600), 0);
+    const QStringList expected{
+        QString::fromStdString((added / "later.txt").string()) + " (Not A Regular File)",
+        QString::fromStdString((added / "soon").string()) + " (Dangling Link)"};
+    const auto listed = [this] {
+        Until([&] { return Attached("missingFilesSheet"); }, "missing-files sheet");
+        QStringList rows;
+        const auto* table =
+            window->outlet<platform::kit::TableView>(QStringLiteral("missingFilesView"));
+        for (int row = 0; row < table->numberOfRows(); ++row)
+            rows << window->missingFilesObjectValue(QStringLiteral("FileName"), row).toString();
+        rows.sort();
+        Button("missingFilesCancelButton")->click();
+        ExpectIdle(refs["cd"]);
+        return rows;
+    };
+    Burn("cd");
+    EXPECT_EQ(listed(), expected) << "turned bad after the add";
+
+    LayoutFileIO saved;
+    window->saveLayout(saved);
+    const std::optional<QByteArray> data = saved.XMLData();
+    ASSERT_TRUE(data.has_value());
+    auto reopened = std::make_unique<gui::DataWinCtlr>();
+    reopened->setLayoutFile(std::make_shared<LayoutFileIO>(*data));
+    reopened->showWindow();
+    window = std::move(reopened);
+    Burn("cd");
+    EXPECT_EQ(listed(), expected) << "read from a project file";
 }
 
 }  // namespace databurnchecks

@@ -7,9 +7,11 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "GUI/LeftOut/LeftOutFiles.h"
+#include "tests/support/LeftOutItems.h"
 
 namespace leftoutwindowstest {
 
@@ -26,12 +28,21 @@ class LeftOutWindow {
     // Whether its layout holds folders: one that holds none names the folder chosen when
     // nothing in it entered, whatever folder inside held nothing.
     virtual bool KeepsFolders() const { return true; }
+    // Whether the window rightly takes the item: a data disc takes any regular file the user
+    // may read, and folders, empty or not.
+    virtual bool Takes(testsupport::LeftOutItemKind /*kind*/) const { return false; }
+    // The one reason a window gives for any folder of which nothing entered, when it tells
+    // no empty folder from one of other kinds; the audio window's is true of both.
+    virtual std::optional<gui::LeftOutReason> FolderReason() const { return std::nullopt; }
     // Whether a drop takes folders: one that takes none refuses a drop of folders alone.
     virtual bool TakesFoldersFromDrops() const { return true; }
     // A drop from outside; false when validation refused it.
     virtual bool Drop(const QStringList& paths) = 0;
     virtual void Add(const QStringList& paths) = 0;
+    // Whether the layout holds nothing of what was chosen; a window that keeps folders may
+    // still hold the chosen folder, emptied.
     virtual bool LayoutEmpty() = 0;
+    virtual bool LayoutHoldsAnything() { return !LayoutEmpty(); }
 };
 
 }  // namespace leftoutwindowstest

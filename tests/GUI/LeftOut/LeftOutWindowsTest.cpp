@@ -1,6 +1,7 @@
 // The left-out table: every item a window must leave out (tests/support/LeftOutItems.h) x
-// the MP3, picture and Video CD windows x a drop of the item, a drop of the folder holding
-// it, the Add panel choosing it and the Add panel choosing its folder. Each is named once
+// the audio, data (also the data part of the mixed-mode and CD-Extra windows), MP3, picture
+// and Video CD windows x a drop of the item, a drop of the folder holding it, the Add panel
+// choosing it and the Add panel choosing its folder. Each is named once
 // with its true reason, in one alert whose details list every one, and nothing of it enters
 // the layout. Run as an ordinary user, for whom a file without read permission is one.
 
@@ -12,6 +13,12 @@
 #include <filesystem>
 #include <functional>
 
+#include "GUI/AudioLayout/AudioLayoutCtlr.h"
+#include "GUI/AudioWindow/AudioWinCtlr.h"
+#include "GUI/DataLayout/DataLayoutCtlr.h"
+#include "GUI/DataWindow/DataWinCtlr.h"
+#include "GUI/MixedWindow/CDExtraWinCtlr.h"
+#include "GUI/MixedWindow/MixedModeWinCtlr.h"
 #include "GUI/Mp3Layout/Mp3LayoutCtlr.h"
 #include "GUI/Mp3Window/Mp3WinCtlr.h"
 #include "GUI/PictureLayout/PictureLayoutCtlr.h"
@@ -26,6 +33,7 @@
 #include "tests/GUI/LeftOut/LeftOutWindows.h"
 #include "tests/GUI/ProjectWindow/support/ProjectWindowFixture.h"
 #include "tests/GUI/support/LayoutFills.h"
+#include "tests/support/Kit/KitTesting.h"
 #include "tests/support/LeftOutItems.h"
 #include "tests/support/OrdinaryUser.h"
 #include "tests/support/TempDir.h"
@@ -57,6 +65,85 @@ bool DropOnOutline(Model& model, const QStringList& paths) {
     testsupport::WaitForLayoutFills();
     return true;
 }
+
+class AudioWindow : public LeftOutWindow {
+  public:
+    AudioWindow() : window_(std::make_unique<gui::AudioWinCtlr>()) { window_->showWindow(); }
+    std::string Extension() const override { return "wav"; }
+    LeftOutReason NotOfKind() const override { return LeftOutReason::kNotSound; }
+    bool KeepsFolders() const override { return false; }
+    std::optional<LeftOutReason> FolderReason() const override {
+        return LeftOutReason::kNoTracks;
+    }
+    bool Drop(const QStringList& paths) override {
+        gui::AudioLayoutCtlr& list = List();
+        const auto data = FilesDrag(paths);
+        if (list.tableViewValidateDropProposedRowProposedDropOperation(
+                *list.tableView(), platform::kit::DraggingInfo(*data), -1,
+                platform::kit::DropOperation::Above) == platform::kit::kDragOperationNone)
+            return false;
+        list.tableViewAcceptDropRowDropOperation(*list.tableView(),
+                                                 platform::kit::DraggingInfo(*data), -1,
+                                                 platform::kit::DropOperation::Above);
+        WaitForAdding();
+        return true;
+    }
+    void Add(const QStringList& paths) override {
+        window_->openAudioPanelDidEndLayout(platform::kit::kOKButton, paths);
+        WaitForAdding();
+    }
+    bool LayoutEmpty() override { return SizeOfList(List().listData()) == 0; }
+
+  private:
+    gui::AudioLayoutCtlr& List() { return *window_->audioList(); }
+    // The list reads what it is given on a worker; its adding ends on a later turn.
+    void WaitForAdding() {
+        testsupport::WaitForLayoutFills();
+        EXPECT_TRUE(testsupport::pumpUntil([this] { return !List().isAdding(); }));
+    }
+
+    std::unique_ptr<gui::AudioWinCtlr> window_;
+};
+
+// The data window, and the data part of the mixed-mode and CD-Extra windows: one outline.
+template <class W>
+class DataWindow : public LeftOutWindow {
+  public:
+    DataWindow() : window_(std::make_unique<W>()) { window_->showWindow(); }
+    // A data disc has no kind of its own: plain text is as welcome as anything.
+    std::string Extension() const override { return "txt"; }
+    // Never asked: every file of the window's kind is taken.
+    LeftOutReason NotOfKind() const override { return LeftOutReason::kFilter; }
+    bool Takes(LeftOutItemKind kind) const override {
+        return kind == LeftOutItemKind::kTextOfKind || kind == LeftOutItemKind::kManyBadFiles ||
+               kind == LeftOutItemKind::kEmptyFolder ||
+               kind == LeftOutItemKind::kFolderOfOtherKinds;
+    }
+    bool Drop(const QStringList& paths) override {
+        return DropOnOutline(*window_->outline(), paths);
+    }
+    void Add(const QStringList& paths) override {
+        window_->DLopenDataPanelDidEnd(paths, platform::kit::kOKButton);
+        testsupport::WaitForLayoutFills();
+    }
+    // A folder of which every file was left out is still a folder a data disc holds.
+    bool LayoutEmpty() override {
+        uint16_t depth = 0;
+        int files = 0;
+        WalkWholeTree(
+            window_->outline()->treeData(),
+            [](FS_Node* node, int32_t*, void* context, uint16_t, int32_t*) {
+                if (IsFolderNode(node) == 0)
+                    ++*static_cast<int*>(context);
+            },
+            &files, &depth);
+        return files == 0;
+    }
+    bool LayoutHoldsAnything() override { return NumNodes(window_->outline()->treeData()) != 0; }
+
+  private:
+    std::unique_ptr<W> window_;
+};
 
 class Mp3Window : public LeftOutWindow {
   public:
@@ -160,7 +247,9 @@ gui::LeftOutFiles Expected(const testsupport::MadeLeftOutItem& item, LeftOutItem
     const bool folderItem =
         kind == LeftOutItemKind::kEmptyFolder || kind == LeftOutItemKind::kFolderOfOtherKinds;
     if (wholeFolder && folderItem && !window.KeepsFolders())
-        return {{Q(item.holder), LeftOutReason::kNothingOfKind}};
+        return {{Q(item.holder), window.FolderReason().value_or(LeftOutReason::kNothingOfKind)}};
+    if (folderItem && window.FolderReason())
+        return {{Q(item.paths[0]), *window.FolderReason()}};
     const auto each = [&](LeftOutReason reason) {
         gui::LeftOutFiles files;
         for (const fs::path& path : item.paths)
@@ -249,6 +338,11 @@ TEST_P(LeftOutWindowsTest, EveryItemIsNamedOnceWithItsReasonAndNothingOfItEnters
                 ASSERT_TRUE(window->Drop(chosen));
             else
                 window->Add(chosen);
+            if (window->Takes(kind)) {
+                EXPECT_TRUE(window->LayoutHoldsAnything());
+                EXPECT_EQ(alerts.shown().size(), alertsBefore);
+                continue;
+            }
             EXPECT_TRUE(window->LayoutEmpty());
             // A window that gathers an adding's left-out items names them once it is over.
             Until([&] { return alerts.shown().size() > alertsBefore; }, "the left-out alert");
@@ -256,7 +350,10 @@ TEST_P(LeftOutWindowsTest, EveryItemIsNamedOnceWithItsReasonAndNothingOfItEnters
             QStringList expected;
             for (const gui::LeftOutFile& file : Expected(item, kind, *window, wholeFolder))
                 expected << file.path + QStringLiteral(": ") + gui::leftOutReasonText(file);
-            EXPECT_EQ(NamedLines(alerts.shown().back()), expected);
+            const QStringList named = NamedLines(alerts.shown().back());
+            EXPECT_EQ(named, expected) << "named:\n"
+                                       << named.join(u'\n').toStdString() << "\nexpected:\n"
+                                       << expected.join(u'\n').toStdString();
         }
     }
 }
@@ -264,6 +361,18 @@ TEST_P(LeftOutWindowsTest, EveryItemIsNamedOnceWithItsReasonAndNothingOfItEnters
 INSTANTIATE_TEST_SUITE_P(
     Windows, LeftOutWindowsTest,
     ::testing::Values(
+        WindowCase{"Audio", [] { return std::unique_ptr<LeftOutWindow>(new AudioWindow); }},
+        WindowCase{"Data",
+                   [] { return std::unique_ptr<LeftOutWindow>(new DataWindow<gui::DataWinCtlr>); }},
+        WindowCase{"MixedModeData",
+                   [] {
+                       return std::unique_ptr<LeftOutWindow>(
+                           new DataWindow<gui::MixedModeWinCtlr>);
+                   }},
+        WindowCase{"CDExtraData",
+                   [] {
+                       return std::unique_ptr<LeftOutWindow>(new DataWindow<gui::CDExtraWinCtlr>);
+                   }},
         WindowCase{"Mp3", [] { return std::unique_ptr<LeftOutWindow>(new Mp3Window); }},
         WindowCase{"Picture", [] { return std::unique_ptr<LeftOutWindow>(new PictureWindow); }},
         WindowCase{"VideoCD", [] { return std::unique_ptr<LeftOutWindow>(new VideoCDWindow); }}),

@@ -215,9 +215,10 @@ TEST_F(BurnChecksTest, ImportedItemsAndFoldersAreNeverListed) {
     ExpectIdle();
 }
 
-// Items that are there but no disc can hold are listed before anything is written, each
-// saying why (a link to a folder that holds it leads back into itself); once deleted the
-// burn goes on without them.
+// Items that are there but no disc can hold, as a project file read from disk may bring
+// them (an add leaves them out), are listed before anything is written, each saying why (a
+// link to a folder that holds it leads back into itself); once deleted the burn goes on
+// without them.
 TEST_F(BurnChecksTest, PipesDevicesAndLinksToThemOrToFoldersAreListedWithWhy) {
     Fill(1);
     const std::filesystem::path pipe = source / "pipe", zero = source / "zero",
@@ -228,7 +229,7 @@ TEST_F(BurnChecksTest, PipesDevicesAndLinksToThemOrToFoldersAreListedWithWhy) {
     FS_Tree* tree = window->dataTree()->treeData();
     AddTreeNode(tree, initNode(pipe.c_str(), "pipe", nullptr, false), nullptr);
     for (const auto& link : {zero, root}) {
-        // As the window adds a link the link rule does not follow: the link itself, one item.
+        // As a project file holds a link the link rule does not follow: the link itself.
         const FSRef ref{link.string(), true};
         FS_Node* node = initNodeByFSRef(&ref, link.filename().c_str(), nullptr, nullptr);
         setSymbolic(node, true);
