@@ -147,9 +147,7 @@ std::shared_ptr<layoutfill::PrereadFolder> DataLayoutCtlr::prereadFolder(const s
 }
 
 void DataLayoutCtlr::CCIterateFolderParentNode(const FSRef& folder, FS_Node* parent) {
-    datalayout::LeftOutList leftOut;
-    datalayout::CCIterateFolder(folder, parent, ReadRules(&leftOut));
-    ReportLeftOut(leftOut);
+    datalayout::CCIterateFolder(folder, parent, ReadRules(&addingLeftOut_));
 }
 
 void DataLayoutCtlr::recursiveAddNodeChildrenWithoutImportUseParent(FS_Node* source,

@@ -37,8 +37,11 @@ class DataLayoutCtlr : public OutlineLayoutCtlr<DataTreeModel> {
     QString fileRefusal(const QString& path) override;
     void setIsDVDVideo(bool on) override { isDVDVideo_ = on; }
     bool addDVDVideoFolder(const QString& path, bool single) override;
+    // An Add panel's adding names what it left out (clashes, refused files, what its folders'
+    // reads left out) in one alert when it ends, as a drop does.
     void reportNameClashes(const QStringList& paths) override;
     void reportRefusedFiles(const QStringList& paths) override;
+    void reportLeftOut() override;
     bool isDVDVideo() const { return isDVDVideo_; }
 
     void setDiscSpanningOn(bool on) { isDiscSpanningOn_ = on; }
@@ -61,6 +64,9 @@ class DataLayoutCtlr : public OutlineLayoutCtlr<DataTreeModel> {
     const std::vector<FS_Node*>& draggedNodes() const { return draggedNodes_; }
 
   protected:
+    // What the running Add panel's adding left out.
+    datalayout::LeftOutList addingLeftOut_;
+
     // The picture outline is this outline with its own drag type, drop rules and folder
     // reading; these are the points where it differs.
     const QString& layoutDragType() const override;

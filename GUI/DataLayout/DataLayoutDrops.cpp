@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "Base/EngineErrors.h"
 #include "Engine/FileTree/LinkRule.h"
@@ -380,14 +381,17 @@ datalayout::LeftOutList DataLayoutCtlr::RefusedFiles(const QStringList& paths) {
 }
 
 void DataLayoutCtlr::reportRefusedFiles(const QStringList& paths) {
-    ReportLeftOut(RefusedFiles(paths));
+    const datalayout::LeftOutList refused = RefusedFiles(paths);
+    addingLeftOut_.insert(addingLeftOut_.end(), refused.begin(), refused.end());
 }
 
 void DataLayoutCtlr::reportNameClashes(const QStringList& paths) {
-    datalayout::LeftOutList clashes;
     for (const QString& path : paths)
-        clashes.push_back({Native(path), {}, {}, true});
-    ReportLeftOut(clashes);
+        addingLeftOut_.push_back({Native(path), {}, {}, true});
+}
+
+void DataLayoutCtlr::reportLeftOut() {
+    ReportLeftOut(std::exchange(addingLeftOut_, {}));
 }
 
 FS_Node* DataLayoutCtlr::RootChildTitled(const QString& title) const {

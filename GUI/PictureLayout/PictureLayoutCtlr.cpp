@@ -82,21 +82,6 @@ bool PictureLayoutCtlr::KeepsReadFolder(FS_Node* folder, datalayout::LeftOutList
     return false;
 }
 
-void PictureLayoutCtlr::CCIterateFolderParentNode(const FSRef& folder, FS_Node* parent) {
-    datalayout::CCIterateFolder(folder, parent, ReadRules(&addingLeftOut_));
-}
-
-// Told with the rest of the adding's left-out items, in one alert.
-void PictureLayoutCtlr::reportRefusedFiles(const QStringList& paths) {
-    const datalayout::LeftOutList refused = RefusedFiles(paths);
-    addingLeftOut_.insert(addingLeftOut_.end(), refused.begin(), refused.end());
-}
-
-void PictureLayoutCtlr::reportLeftOut() {
-    ReportLeftOut(addingLeftOut_);
-    addingLeftOut_.clear();
-}
-
 QString PictureLayoutCtlr::FilterRefusal() const {
     return GuiString(GuiKey("Left Out Not JPEG"));
 }

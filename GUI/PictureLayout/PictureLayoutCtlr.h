@@ -14,9 +14,6 @@ class PictureLayoutCtlr : public DataLayoutCtlr {
     // folders holding no picture are named, in one alert when the adding ends.
     bool takesChosenFile(const QString& path) override;
     bool keepsReadFolder(FS_Node* folder) override;
-    void reportLeftOut() override;
-    void reportRefusedFiles(const QStringList& paths) override;
-    void CCIterateFolderParentNode(const FSRef& folder, FS_Node* parent) override;
 
     unsigned outlineViewValidateDropProposedItemProposedChildIndex(
         platform::kit::OutlineView& view, const platform::kit::DraggingInfo& info,
@@ -39,9 +36,6 @@ class PictureLayoutCtlr : public DataLayoutCtlr {
     bool PathWouldEnter(const QString& path);
     // V2 to V4 for a drop onto `item` (`onItem`: on it rather than between its rows).
     bool TargetTakesDrop(platform::kit::OutlineItem item, bool onItem) const;
-
-    // What the running Add panel's adding left out.
-    datalayout::LeftOutList addingLeftOut_;
 };
 
 }  // namespace gui
