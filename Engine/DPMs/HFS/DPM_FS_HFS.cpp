@@ -81,7 +81,10 @@ int DPM_FS_HFS::GenerateStuffsForHeaders() {
         return headerResult = engine_error::kGeneratorNoSource;
     try {
         const CatalogWalk walk = applevolume::WalkCatalog(
-            *tree, [this](FS_Node* node, FS_SourceProblemKind kind) { ReportLeftOut(node, kind); });
+            *tree, [this](FS_Node* node, FS_SourceProblemKind kind) { ReportLeftOut(node, kind); },
+            stop_);
+        if (walk.stopped)
+            return headerResult = engine_error::kPrepareStopped;
         headerResult = CollectLeafRecs(walk);
         if (headerResult == 0)
             headerResult = determineAllocationBlockSize();
@@ -153,7 +156,7 @@ int DPM_FS_HFS::CollectLeafRecs(const CatalogWalk& walk) {
 
 int DPM_FS_HFS::BuildFileLocTable(uint32_t blockSize) {
     fileLocTable.Clear();
-    return tree->GenerateFileLocTable(blockSize, &fileLocTable, tree->MAC_UseResourceFork());
+    return tree->GenerateFileLocTable(blockSize, &fileLocTable, tree->MAC_UseResourceFork(), stop_);
 }
 
 // Fork lengths are 32-bit fields and a volume holds at most 65,536 files.

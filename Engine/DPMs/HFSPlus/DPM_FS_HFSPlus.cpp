@@ -80,7 +80,10 @@ int DPM_FS_HFSPlus::GenerateStuffsForHeaders() {
         // Every resource fork is laid out, whatever the tree's switch.
         fileLocTable.useResourceFork = true;
         const CatalogWalk walk = applevolume::WalkCatalog(
-            *tree, [this](FS_Node* node, FS_SourceProblemKind kind) { ReportLeftOut(node, kind); });
+            *tree, [this](FS_Node* node, FS_SourceProblemKind kind) { ReportLeftOut(node, kind); },
+            stop_);
+        if (walk.stopped)
+            return headerResult = engine_error::kPrepareStopped;
         CollectLeafRecs(walk);
         FixLayout();
     } catch (const std::bad_alloc&) {

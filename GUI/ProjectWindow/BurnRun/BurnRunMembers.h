@@ -258,6 +258,10 @@
     void RunSizePass(SizeJob job, bool audioPass);
     // On the pass's worker: after a Cancel, deletes `ref` (0: none) and abandons the burn.
     bool MeasureCancelled(::BPRef ref);
+    // On the pass's worker: the engine's plan of `ref`, which StopMeasure stops partway.
+    int16_t PrepareMeasured(::BPRef ref, uint32_t* blocks, uint32_t* bytes);
+    // Cancel and quit alike: the workers see the cancel flag, a plan under way is stopped.
+    void StopMeasure();
     void GiveUpBurnChecks();
     bool CheckedSpaceRefused(const SpaceFigures& figures);
     // Refuses the burn, naming the folder, when the image file's folder is not there.
