@@ -250,7 +250,7 @@ void BaseLayoutWinCtlr::RunSizePass(SizeJob job, bool audioPass) {
     // Sizing only: the checks below judge the disc's room, with the user's own messages.
     BP_SetOverburnBlocks(ref, UINT32_MAX);
     uint32_t bytes[2] = {0, 0};
-    const int16_t code = PrepareMeasured(ref, &figures.blocksNeeded, bytes);
+    const int16_t code = prepareMeasuredBurn(ref, &figures.blocksNeeded, bytes);
     if (MeasureCancelled(ref))
         return;
     const bool keep = job.keepHandle && !audioPass;
@@ -313,7 +313,7 @@ bool BaseLayoutWinCtlr::MeasureCancelled(::BPRef ref) {
     return true;
 }
 
-int16_t BaseLayoutWinCtlr::PrepareMeasured(::BPRef ref, uint32_t* blocks, uint32_t* bytes) {
+int16_t BaseLayoutWinCtlr::prepareMeasuredBurn(::BPRef ref, uint32_t* blocks, uint32_t* bytes) {
     measuredRef = ref;
     // A cancel that came before the handle was known is passed on here (both sides store
     // first, then look at the other's).
