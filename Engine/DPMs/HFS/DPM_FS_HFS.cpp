@@ -124,8 +124,13 @@ int DPM_FS_HFS::CollectLeafRecs(const CatalogWalk& walk) {
                      applevolume::kRootParentID, volumeName);
 
     const auto names = applevolume::UniqueSiblingNames<std::string, hfs::NameLess>(
-        walk, hfs::kMaxNameBytes, [&](const char* title) { return converter.Convert(title); });
+        walk, hfs::kMaxNameBytes, [&](const char* title) { return converter.Convert(title); },
+        stop_);
+    if (StopAsked())
+        return engine_error::kPrepareStopped;
     for (size_t i = 0; i < walk.items.size(); ++i) {
+        if (StopAsked())
+            return engine_error::kPrepareStopped;
         const CatalogItem& item = walk.items[i];
         if (overfull(item.valence, item.node->GetFullPathName()))
             return engine_error::kHfsTooManyItems;
