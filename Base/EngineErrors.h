@@ -31,6 +31,7 @@ inline constexpr int16_t kCopyWouldMoveSession = -1138;  // track at once, a lat
 inline constexpr int16_t kIsoTooManyFolders = -1139;  // a path table lists at most 65,535
 // Track at once, a recorder writes a pre-gap as silence and no index points after the first.
 inline constexpr int16_t kCopyNeedsSessionAtOnce = -1140;
+inline constexpr int16_t kPrepareStopped = -1141;  // the plan was given up at BP_Abort
 
 // Drive access
 inline constexpr int16_t kNoSuchDrive = -1171;  // not in the table or takes no commands

@@ -4,6 +4,8 @@
 #include <new>
 #include <unordered_map>
 
+#include "Base/EngineErrors.h"
+
 namespace {
 
 // Ids are never reused, so a deleted handle stays unknown for good.
@@ -21,6 +23,16 @@ class HandleRegistry {
         std::lock_guard<std::mutex> guard(lock_);
         auto found = records_.find(ref);
         return found == records_.end() ? nullptr : found->second.get();
+    }
+    // Sets the stop flag under the lock, so a BP_Delete on another thread cannot free the
+    // record in between.
+    bool Abort(BPRef ref) {
+        std::lock_guard<std::mutex> guard(lock_);
+        auto found = records_.find(ref);
+        if (found == records_.end())
+            return false;
+        found->second->shared.bAbort.store(true, std::memory_order_release);
+        return true;
     }
     std::unique_ptr<myBP_Pack> Remove(BPRef ref) {
         std::lock_guard<std::mutex> guard(lock_);
@@ -65,6 +77,10 @@ BPRef BP_Create(BurnType type, BP_RuntimeSharedData** shared, uint16_t maxWriter
 
 void BP_Delete(BPRef ref) {
     Registry().Remove(ref);
+}
+
+int16_t BP_Abort(BPRef ref) {
+    return ref != 0 && Registry().Abort(ref) ? engine_error::kNone : engine_error::kBadBurnHandle;
 }
 
 myBP_Pack* getValidBP_Pack(BPRef ref) {

@@ -77,6 +77,11 @@ BPRef BP_Create(BurnType type, BP_RuntimeSharedData** shared, uint16_t maxWriter
 // the burn has ended.
 void BP_Delete(BPRef ref);
 
+// Asks the handle's work to stop by setting its bAbort: a BP_PrepareBurn under way gives up at
+// its next look (once per item of the layout) and returns -1141, as does every later one. Safe
+// from any thread, also while another deletes the handle. 0, or -1121 for an unknown handle.
+int16_t BP_Abort(BPRef ref);
+
 // The record of a live handle; null for 0, a deleted handle or a value never issued.
 myBP_Pack* getValidBP_Pack(BPRef ref);
 

@@ -65,7 +65,7 @@ bool RefusedWithItsReason(int16_t rc) {
            rc == kFormatNotWritten || rc == engine_error::kCopyWouldMoveSession ||
            rc == engine_error::kCopyNeedsSessionAtOnce ||
            rc == engine_error::kFileTooLarge || rc == engine_error::kIsoTooManyFolders ||
-           rc == engine_error::kHfsTooManyItems;
+           rc == engine_error::kHfsTooManyItems || rc == kPrepareStopped;
 }
 
 }  // namespace

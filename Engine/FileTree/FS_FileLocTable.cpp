@@ -9,9 +9,19 @@ uint32_t BlocksOf(uint64_t bytes, uint32_t blockSize) {
     return static_cast<uint32_t>((bytes + blockSize - 1) / blockSize);
 }
 
-void AddFileProc(FS_Node* node, int32_t* /*stop*/, void* context, uint16_t /*depth*/,
+struct AddFileContext {
+    FS_FileLocTable* table;
+    const std::atomic<bool>* stop;
+};
+
+void AddFileProc(FS_Node* node, int32_t* stop, void* context, uint16_t /*depth*/,
                  int32_t* /*skip*/) {
-    auto* table = static_cast<FS_FileLocTable*>(context);
+    const auto& c = *static_cast<AddFileContext*>(context);
+    if (c.stop != nullptr && c.stop->load(std::memory_order_acquire)) {
+        *stop = 1;
+        return;
+    }
+    FS_FileLocTable* table = c.table;
     if (node->IsFolder() || node->IsISO9660ImportItem()) {
         return;  // packages are folders too; imported data stay where they are on the disc
     }
@@ -56,7 +66,7 @@ bool FS_FileLocTable::TakeNext(FS_FileLoc* out) {
 }
 
 int16_t FS_Tree::GenerateFileLocTable(uint32_t blockSize, FS_FileLocTable* table,
-                                      bool useResourceFork) {
+                                      bool useResourceFork, const std::atomic<bool>* stop) {
     if (GetRootNode() == nullptr) {
         return engine_error::kTreeHasNoRoot;
     }
@@ -66,5 +76,6 @@ int16_t FS_Tree::GenerateFileLocTable(uint32_t blockSize, FS_FileLocTable* table
     table->blockSize = blockSize;
     table->totalBlocks = 0;
     table->useResourceFork = useResourceFork;
-    return WalkAllTreeNodes(AddFileProc, table, nullptr);
+    AddFileContext context{table, stop};
+    return WalkAllTreeNodes(AddFileProc, &context, nullptr);
 }

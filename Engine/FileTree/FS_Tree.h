@@ -2,6 +2,7 @@
 // A folder tree: one root folder whose title is the volume name. The tree owns every node
 // and keeps each folder's totals current as items are added, removed and moved.
 
+#include <atomic>
 #include <cstdint>
 
 #include "Engine/FileTree/FS_Node.h"
@@ -67,9 +68,11 @@ class FS_Tree {
     uint32_t GetBlockSize() const { return blockSize_; }
     // The largest file (or package, when `packagesWhole`) in 2048-byte blocks.
     uint32_t BiggestFileBlks(uint32_t blockSize, DataDiscFormat format, bool packagesWhole);
-    // Appends the data-area layout of every file, in walk order (FS_FileLocTable.h).
-    // 0, -1001 (no table or block size 0), -1274.
-    int16_t GenerateFileLocTable(uint32_t blockSize, FS_FileLocTable* table, bool useResourceFork);
+    // Appends the data-area layout of every file, in walk order (FS_FileLocTable.h); gives up
+    // once `stop` is set (looked at per node). 0, -1001 (no table or block size 0), -1274, or
+    // -1276 when stopped.
+    int16_t GenerateFileLocTable(uint32_t blockSize, FS_FileLocTable* table, bool useResourceFork,
+                                 const std::atomic<bool>* stop = nullptr);
 
     // Clears the spanning marks and disc numbers; once before the first disc.
     int16_t dspn_Start();

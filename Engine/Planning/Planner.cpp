@@ -310,7 +310,10 @@ int16_t appendDataDPM(myBP_Pack* pack, uint32_t start, uint16_t* nextNumber) {
     myTrack track;
     track.mode = xa ? kTrackMode2Form1 : kTrackMode1;
     uint16_t blockSize = trackMode2BlockSize(track.mode, pack->bSAO);
+    generator->StopWhen(&pack->shared.bAbort);
     track.length = generator->PrepareAll(&blockSize, nullptr, nullptr);
+    if (generator->StopAsked())
+        return kPrepareStopped;
     if (track.length == 0) {
         engine::DiagLine("planning: the data track's generator prepared no blocks");
         return TooManyItemsOf(*generator);
@@ -343,6 +346,8 @@ int16_t appendAudioDPM(myBP_Pack* pack, uint16_t* nextNumber) {
     mySession& session = pack->sessions.back();
     float gain = 1.0f;
     for (uint32_t i = 0; i < list.SizeOfList(); ++i) {
+        if (pack->shared.bAbort.load(std::memory_order_acquire))
+            return kPrepareStopped;
         FS_Node* node = list.NodeAtIdx(static_cast<uint32_t>(i));
         if (node == nullptr)
             continue;
@@ -546,8 +551,8 @@ int16_t prepareDPMs(BPRef ref) {
                            rc == kVideoTsNotCapitals || rc == engine_error::kFileTooLarge ||
                            rc == engine_error::kIsoTooManyFolders ||
                            rc == engine_error::kHfsTooManyItems;
-        if (copy && (rc == engine_error::kCopyWouldMoveSession ||
-                     rc == engine_error::kCopyNeedsSessionAtOnce))
+        if (rc == kPrepareStopped || (copy && (rc == engine_error::kCopyWouldMoveSession ||
+                                               rc == engine_error::kCopyNeedsSessionAtOnce)))
             return rc;
         return named && !copy ? rc : kNothingToBurn;
     }

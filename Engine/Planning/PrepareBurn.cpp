@@ -119,6 +119,13 @@ int16_t RefuseTooManyTracks(const myBP_Pack& pack) {
     return kTooManyTracks;
 }
 
+bool StopAsked(const myBP_Pack& pack) {
+    if (!pack.shared.bAbort.load(std::memory_order_acquire))
+        return false;
+    engine::DiagLine("prepare burn: given up at BP_Abort");
+    return true;
+}
+
 }  // namespace
 
 int16_t BP_PrepareBurn(BPRef ref, uint32_t* blocks, uint32_t* bytes) {
@@ -129,6 +136,8 @@ int16_t BP_PrepareBurn(BPRef ref, uint32_t* blocks, uint32_t* bytes) {
         return rc;
     if (!CanStartThreads(*pack))
         return kCannotStartThreads;
+    if (StopAsked(*pack))
+        return kPrepareStopped;
     AdjustForDestination(*pack);
     writeLayoutInfoToLogFile(*pack);
     if (int16_t rc = prepareDPMs(ref))
@@ -136,6 +145,9 @@ int16_t BP_PrepareBurn(BPRef ref, uint32_t* blocks, uint32_t* bytes) {
     int16_t refusal = RefuseTooManyTracks(*pack);
     if (refusal == kNone)
         refusal = RefuseWhatCannotFit(*pack);
+    // A stop that came after the last look still leaves no plan to burn.
+    if (refusal == kNone && StopAsked(*pack))
+        refusal = kPrepareStopped;
     if (int16_t rc = refusal) {
         pack->sessions.clear();  // a refused plan leaves nothing
         return rc;

@@ -13,16 +13,26 @@ namespace {
 
 class Walker {
   public:
-    Walker(CatalogWalk& out, const CatalogProblemSink& problems) : out_(out), problems_(problems) {}
+    Walker(CatalogWalk& out, const CatalogProblemSink& problems, const std::atomic<bool>* stop)
+        : out_(out), problems_(problems), stop_(stop) {}
 
     void Children(FS_Node* folder, uint32_t folderId, size_t folderIndex) {
-        for (const auto& [title, child] : folder->GetChildren())
+        for (const auto& [title, child] : folder->GetChildren()) {
+            if (Stopped())
+                return;
             Visit(child, folderId, folderIndex);
+        }
     }
 
     static constexpr size_t kRoot = SIZE_MAX;
 
   private:
+    bool Stopped() {
+        if (!out_.stopped && stop_ != nullptr && stop_->load(std::memory_order_acquire))
+            out_.stopped = true;
+        return out_.stopped;
+    }
+
     void Visit(FS_Node* node, uint32_t parentId, size_t parentIndex) {
         if (node->IsISO9660ImportItem())
             return;
@@ -61,14 +71,16 @@ class Walker {
 
     CatalogWalk& out_;
     const CatalogProblemSink& problems_;
+    const std::atomic<bool>* stop_;
 };
 
 }  // namespace
 
-CatalogWalk WalkCatalog(FS_Tree& tree, const CatalogProblemSink& problems) {
+CatalogWalk WalkCatalog(FS_Tree& tree, const CatalogProblemSink& problems,
+                        const std::atomic<bool>* stop) {
     CatalogWalk out;
     if (FS_Node* root = tree.GetRootNode())
-        Walker(out, problems).Children(root, kRootFolderID, Walker::kRoot);
+        Walker(out, problems, stop).Children(root, kRootFolderID, Walker::kRoot);
     return out;
 }
 

@@ -3,6 +3,7 @@
 // their identifiers and the facts read from their sources. Items are listed in pre-order,
 // title order; the root is not listed (identifier 2).
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -37,13 +38,16 @@ struct CatalogWalk {
     uint32_t files = 0;
     uint32_t folders = 0;  // not counting the root
     uint32_t nextId = kFirstItemID;
+    bool stopped = false;  // given up at the stop flag: the lists are partial
 };
 
 // Called for an item left out because its source is missing or cannot be read.
 using CatalogProblemSink = std::function<void(FS_Node* node, FS_SourceProblemKind kind)>;
 
 // Imported items and files whose source is missing get no record; an item whose facts cannot
-// be read is left out with its subtree. Both kinds of loss go to `problems`.
-CatalogWalk WalkCatalog(FS_Tree& tree, const CatalogProblemSink& problems);
+// be read is left out with its subtree. Both kinds of loss go to `problems`. Gives up once
+// `stop` is set (looked at per item).
+CatalogWalk WalkCatalog(FS_Tree& tree, const CatalogProblemSink& problems,
+                        const std::atomic<bool>* stop = nullptr);
 
 }  // namespace applevolume

@@ -69,6 +69,8 @@ uint32_t DPM_FS_MacVolume::PrepareAll(uint16_t* blockSize, DPM_ProgressProc, voi
     int rc = BeginPrepare(blockSize);
     if (rc == 0)
         rc = headerResult;
+    if (rc == 0 && StopAsked())
+        rc = engine_error::kPrepareStopped;
     if (rc == 0) {
         try {
             rc = BuildHeaderArea();

@@ -4,6 +4,7 @@
 // the name is cut in front of it to stay within `maxUnits`.
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -43,12 +44,15 @@ String MarkedName(const String& name, uint32_t number, size_t maxUnits) {
 // and is free under `Less`; the others get the "~n" form, never a key equal to a sibling's.
 template <typename String, typename Less, typename Convert>
 std::vector<String> UniqueSiblingNames(const CatalogWalk& walk, size_t maxUnits,
-                                       const Convert& convert) {
+                                       const Convert& convert,
+                                       const std::atomic<bool>* stop = nullptr) {
     constexpr uint32_t kMaxNumber = 0xFFFF;
     std::map<uint32_t, std::set<String, Less>> taken;
     std::vector<String> names(walk.items.size());
     std::vector<bool> done(walk.items.size(), false);
     for (size_t i = 0; i < walk.items.size(); ++i) {
+        if (stop != nullptr && stop->load(std::memory_order_acquire))
+            return {};
         const CatalogItem& item = walk.items[i];
         names[i] = convert(item.node->GetTitle());
         done[i] = Less()(String(), names[i]) && names[i].size() <= maxUnits &&

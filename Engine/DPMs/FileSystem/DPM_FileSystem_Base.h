@@ -7,6 +7,7 @@
 // SourceProblems(); the burn threads carry those into the run-time record and end the burn with
 // -1322.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -44,6 +45,11 @@ class DPM_FileSystem_Base : public DPM_Base {
     // or was not tried.
     int LayoutError() const { return layoutError_; }
 
+    // Another thread may ask the layout to give up by setting `stop` (null: never asked): its
+    // long loops look once per item, and PrepareAll then makes no blocks.
+    void StopWhen(const std::atomic<bool>* stop) { stop_ = stop; }
+    bool StopAsked() const { return stop_ != nullptr && stop_->load(std::memory_order_acquire); }
+
   protected:
     // PrepareAll's common start: takes the block size asked (0 for 2048; 2048 and 2336
     // accepted), lays out the headers when not done yet and rewinds the image position.
@@ -70,6 +76,7 @@ class DPM_FileSystem_Base : public DPM_Base {
 
     bool bHeadersGenerated = false;
     int layoutError_ = 0;
+    const std::atomic<bool>* stop_ = nullptr;
     FS_FileLocTable fileLocTable;
     FS_Tree* tree;
     bool bHybrid = false;

@@ -81,7 +81,10 @@ int DPM_FS_HFS::GenerateStuffsForHeaders() {
         return headerResult = engine_error::kGeneratorNoSource;
     try {
         const CatalogWalk walk = applevolume::WalkCatalog(
-            *tree, [this](FS_Node* node, FS_SourceProblemKind kind) { ReportLeftOut(node, kind); });
+            *tree, [this](FS_Node* node, FS_SourceProblemKind kind) { ReportLeftOut(node, kind); },
+            stop_);
+        if (walk.stopped)
+            return headerResult = engine_error::kPrepareStopped;
         headerResult = CollectLeafRecs(walk);
         if (headerResult == 0)
             headerResult = determineAllocationBlockSize();
@@ -121,8 +124,13 @@ int DPM_FS_HFS::CollectLeafRecs(const CatalogWalk& walk) {
                      applevolume::kRootParentID, volumeName);
 
     const auto names = applevolume::UniqueSiblingNames<std::string, hfs::NameLess>(
-        walk, hfs::kMaxNameBytes, [&](const char* title) { return converter.Convert(title); });
+        walk, hfs::kMaxNameBytes, [&](const char* title) { return converter.Convert(title); },
+        stop_);
+    if (StopAsked())
+        return engine_error::kPrepareStopped;
     for (size_t i = 0; i < walk.items.size(); ++i) {
+        if (StopAsked())
+            return engine_error::kPrepareStopped;
         const CatalogItem& item = walk.items[i];
         if (overfull(item.valence, item.node->GetFullPathName()))
             return engine_error::kHfsTooManyItems;
@@ -153,7 +161,7 @@ int DPM_FS_HFS::CollectLeafRecs(const CatalogWalk& walk) {
 
 int DPM_FS_HFS::BuildFileLocTable(uint32_t blockSize) {
     fileLocTable.Clear();
-    return tree->GenerateFileLocTable(blockSize, &fileLocTable, tree->MAC_UseResourceFork());
+    return tree->GenerateFileLocTable(blockSize, &fileLocTable, tree->MAC_UseResourceFork(), stop_);
 }
 
 // Fork lengths are 32-bit fields and a volume holds at most 65,536 files.

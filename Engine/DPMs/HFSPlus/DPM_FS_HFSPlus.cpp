@@ -80,8 +80,12 @@ int DPM_FS_HFSPlus::GenerateStuffsForHeaders() {
         // Every resource fork is laid out, whatever the tree's switch.
         fileLocTable.useResourceFork = true;
         const CatalogWalk walk = applevolume::WalkCatalog(
-            *tree, [this](FS_Node* node, FS_SourceProblemKind kind) { ReportLeftOut(node, kind); });
-        CollectLeafRecs(walk);
+            *tree, [this](FS_Node* node, FS_SourceProblemKind kind) { ReportLeftOut(node, kind); },
+            stop_);
+        if (walk.stopped)
+            return headerResult = engine_error::kPrepareStopped;
+        if (int rc = CollectLeafRecs(walk))
+            return headerResult = rc;
         FixLayout();
     } catch (const std::bad_alloc&) {
         headerResult = engine_error::kNoMemory;
@@ -89,7 +93,7 @@ int DPM_FS_HFSPlus::GenerateStuffsForHeaders() {
     return headerResult;
 }
 
-void DPM_FS_HFSPlus::CollectLeafRecs(const CatalogWalk& walk) {
+int DPM_FS_HFSPlus::CollectLeafRecs(const CatalogWalk& walk) {
     const hfsplus::UnicodeNames converter;
     const std::u16string volumeName = converter.Convert(tree->GetTreeTitle());
     struct Pending {
@@ -114,8 +118,13 @@ void DPM_FS_HFSPlus::CollectLeafRecs(const CatalogWalk& walk) {
     thread(applevolume::kRootFolderID, kFolderThread, applevolume::kRootParentID, volumeName);
 
     const auto names = applevolume::UniqueSiblingNames<std::u16string, hfsplus::NameLess>(
-        walk, hfsplus::kMaxNameUnits, [&](const char* title) { return converter.Convert(title); });
+        walk, hfsplus::kMaxNameUnits, [&](const char* title) { return converter.Convert(title); },
+        stop_);
+    if (StopAsked())
+        return engine_error::kPrepareStopped;
     for (size_t i = 0; i < walk.items.size(); ++i) {
+        if (StopAsked())
+            return engine_error::kPrepareStopped;
         const CatalogItem& item = walk.items[i];
         if (item.folder) {
             hfsplus::WriteFolder(add(item.parentId, names[i], hfsplus::kFolderRecordBytes, nullptr),
@@ -133,6 +142,8 @@ void DPM_FS_HFSPlus::CollectLeafRecs(const CatalogWalk& walk) {
             return a.parentId < b.parentId;
         return hfsplus::CompareNames(a.name, b.name) < 0;
     });
+    if (StopAsked())
+        return engine_error::kPrepareStopped;
     leafRecords.reserve(pending.size());
     recordFiles.reserve(pending.size());
     for (Pending& p : pending) {
@@ -140,6 +151,7 @@ void DPM_FS_HFSPlus::CollectLeafRecs(const CatalogWalk& walk) {
         recordFiles.push_back(p.file);
     }
     counts = {walk.files, walk.folders, walk.nextId};
+    return 0;
 }
 
 void DPM_FS_HFSPlus::FixLayout() {

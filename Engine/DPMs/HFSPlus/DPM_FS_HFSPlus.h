@@ -43,7 +43,8 @@ class DPM_FS_HFSPlus : public DPM_FS_MacVolume {
         uint32_t files = 0, folders = 0, nextId = 0;
     };
 
-    void CollectLeafRecs(const applevolume::CatalogWalk& walk);
+    // 0, or -1141 once the stop flag is set (looked at per item).
+    int CollectLeafRecs(const applevolume::CatalogWalk& walk);
     void FixLayout();
     int BuildHeaderArea() override;
     void CompleteFileRecords();

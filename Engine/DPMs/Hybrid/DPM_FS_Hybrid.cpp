@@ -85,6 +85,8 @@ int DPM_FS_Hybrid::GenerateStuffsForHeaders() {
                                                bVersionSuffix, bXA);
     hfsPart->Hybrid(true);
     isoPart->Hybrid(true);
+    hfsPart->StopWhen(stop_);
+    isoPart->StopWhen(stop_);
     isoPart->SetVolumeNames(volumeNames);
     headerResult = CheckForkSizes();
     return headerResult;

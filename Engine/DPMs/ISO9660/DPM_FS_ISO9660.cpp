@@ -199,7 +199,8 @@ uint32_t DPM_FS_ISO9660::PrepareAll(uint16_t* blockSize, DPM_ProgressProc, void*
         return 0;
     if (!bHybrid) {
         fileLocTable.Clear();
-        if (tree->GenerateFileLocTable(kSectorBytes, &fileLocTable, tree->MAC_UseResourceFork()))
+        if (tree->GenerateFileLocTable(kSectorBytes, &fileLocTable, tree->MAC_UseResourceFork(),
+                                       stop_))
             return 0;
     }
     FS_FileLocTable* table = LocTable();

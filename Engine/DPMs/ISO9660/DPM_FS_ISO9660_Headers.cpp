@@ -154,6 +154,8 @@ int DPM_FS_ISO9660::NodeToDirRecBlk(uint8_t* extent, uint32_t* offset, const Nam
 int DPM_FS_ISO9660::CreateDT(const DirQueue& queue, ISOFormat format) {
     const uint32_t dotSize = CountADirRecSize(1, false, true, Options());
     for (const isoDirData& dir : queue.dirs) {
+        if (StopAsked())
+            return engine_error::kPrepareStopped;
         uint8_t* extent = SectorInHeader(dir.extent);
         WriteDirectory(extent, dir.folder, {}, kSelf, format, false);
         WriteDirectory(extent + dotSize, dir.folder, {}, kParent, format, false);

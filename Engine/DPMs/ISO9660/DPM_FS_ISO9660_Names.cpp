@@ -143,9 +143,11 @@ class FolderNames {
 
 // Breadth first from the root: each folder's children named in the folder's order, then its
 // named subfolders queued in name order. A child left without a name is left out of this
-// tree altogether (no record, no extent, no path-table entry).
+// tree altogether (no record, no extent, no path-table entry). 0, or -1141 once `stop` is set
+// (looked at per child).
 template <class Namer>
-void BuildQueue(FS_Node* root, const Namer& namer, DirQueue& queue) {
+int BuildQueue(FS_Node* root, const Namer& namer, DirQueue& queue,
+               const std::atomic<bool>* stop) {
     queue.Clear();
     queue.dirs.push_back({1, 0, 0, root, std::string(1, '\0'), {}});
     queue.index[root] = 0;
@@ -154,6 +156,8 @@ void BuildQueue(FS_Node* root, const Namer& namer, DirQueue& queue) {
         std::vector<std::pair<typename Namer::Key, FS_Node*>> folders;
         iso9660::ChildNames named;
         for (const auto& [title, child] : queue.dirs[i].folder->GetChildren()) {
+            if (stop != nullptr && stop->load(std::memory_order_acquire))
+                return engine_error::kPrepareStopped;
             auto key = taken.Take(child);
             if (!key) {
                 engine::DiagLine("iso9660: no free name for '%s' after %u tries; left out",
@@ -175,13 +179,15 @@ void BuildQueue(FS_Node* root, const Namer& namer, DirQueue& queue) {
             queue.dirs.push_back({parent, 0, 0, folder, Namer::OnDisc(key), {}});
         }
     }
+    return 0;
 }
 
 }  // namespace
 
 int DPM_FS_ISO9660::BuildDirQueue() {
     try {
-        BuildQueue(tree->GetRootNode(), IsoNamer{bVersionSuffix}, isoDirs);
+        if (int rc = BuildQueue(tree->GetRootNode(), IsoNamer{bVersionSuffix}, isoDirs, stop_))
+            return rc;
     } catch (const std::bad_alloc&) {
         return engine_error::kNoMemory;
     }
@@ -189,18 +195,19 @@ int DPM_FS_ISO9660::BuildDirQueue() {
 }
 
 int DPM_FS_ISO9660::BuildDirQueue_Joliet() {
-    const int result = iso9660::BuildJolietQueue(tree->GetRootNode(), bVersionSuffix, jolietDirs);
+    const int result =
+        iso9660::BuildJolietQueue(tree->GetRootNode(), bVersionSuffix, jolietDirs, stop_);
     return result != 0 ? result : iso9660::CheckDirectoryCount(jolietDirs.dirs.size());
 }
 
-int iso9660::BuildJolietQueue(FS_Node* root, bool versionSuffix, DirQueue& queue) {
+int iso9660::BuildJolietQueue(FS_Node* root, bool versionSuffix, DirQueue& queue,
+                              const std::atomic<bool>* stop) {
     JolietConverter converter;
     if (!converter.Valid())
         return engine_error::kNoMemory;
     try {
-        BuildQueue(root, JolietNamer{converter, versionSuffix}, queue);
+        return BuildQueue(root, JolietNamer{converter, versionSuffix}, queue, stop);
     } catch (const std::bad_alloc&) {
         return engine_error::kNoMemory;
     }
-    return 0;
 }

@@ -5,6 +5,7 @@
 // back together with the folder's children, which stay unchanged while the image is made.
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -158,8 +159,9 @@ struct DirQueue {
     }
 };
 
-// Names every item below `root` as the Joliet tree does and queues its directories; 0, or
-// -1002 when memory runs out.
-int BuildJolietQueue(FS_Node* root, bool versionSuffix, DirQueue& queue);
+// Names every item below `root` as the Joliet tree does and queues its directories; 0, -1002
+// when memory runs out, or -1141 once `stop` is set (looked at per item).
+int BuildJolietQueue(FS_Node* root, bool versionSuffix, DirQueue& queue,
+                     const std::atomic<bool>* stop = nullptr);
 
 }  // namespace iso9660

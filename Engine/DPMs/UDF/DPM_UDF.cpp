@@ -101,10 +101,12 @@ int DPM_UDF::GenerateStuffsForHeaders() {
         return headerResult = engine_error::kBadArgument;
     }
     try {
-        plan = calculatePartitionHeaderSize(tree, *names);
+        plan = calculatePartitionHeaderSize(tree, *names, stop_);
     } catch (const std::bad_alloc&) {
         return headerResult = engine_error::kNoMemory;
     }
+    if (plan.stopped)
+        return headerResult = engine_error::kPrepareStopped;
     headerResult = CheckFileSizes();
     if (headerResult == 0 && !bDVDVideo)
         headerResult = CheckImportedItems(Facts().FirstSector());
@@ -153,7 +155,8 @@ uint32_t DPM_UDF::PrepareAll(uint16_t* blockSize, DPM_ProgressProc, void*) {
     try {
         headerBuf.assign(size_t{kHeaderSectors} * kSectorBytes, 0);
         fileLocTable.Clear();
-        tree->GenerateFileLocTable(kSectorBytes, &fileLocTable, false);
+        if (tree->GenerateFileLocTable(kSectorBytes, &fileLocTable, false, stop_) != 0 && StopAsked())
+            return 0;
     } catch (const std::bad_alloc&) {
         return 0;
     }

@@ -40,12 +40,18 @@ void NameChildren(FS_Node* folder, const NameMaker& names, PartitionPlan& plan) 
 struct WalkContext {
     const NameMaker* names;
     PartitionPlan* plan;
+    const std::atomic<bool>* stop;
 };
 
 // First walk: folder sizes, link counts and names, in walk order.
-void calculateSizeProc(FS_Node* node, int32_t*, void* context, uint16_t, int32_t*) {
+void calculateSizeProc(FS_Node* node, int32_t* stop, void* context, uint16_t, int32_t*) {
     auto* c = static_cast<WalkContext*>(context);
     PartitionPlan& plan = *c->plan;
+    if (c->stop != nullptr && c->stop->load(std::memory_order_acquire)) {
+        plan.stopped = true;
+        *stop = 1;
+        return;
+    }
     plan.order.push_back(node);
     ItemPlan& item = plan.items[node];
     ItemPlan& parent = plan.items[node->GetParent()];
@@ -72,7 +78,8 @@ bool PartitionPlan::FidsInEntry(const FS_Node* folder, bool dvdVideo) const {
     return !dvdVideo && Of(folder).fidBytes <= kMaxEmbeddedFidBytes;
 }
 
-PartitionPlan calculatePartitionHeaderSize(FS_Tree* tree, const NameMaker& names) {
+PartitionPlan calculatePartitionHeaderSize(FS_Tree* tree, const NameMaker& names,
+                                           const std::atomic<bool>* stop) {
     PartitionPlan plan;
     FS_Node* root = tree ? tree->GetRootNode() : nullptr;
     if (!root)
@@ -82,8 +89,10 @@ PartitionPlan calculatePartitionHeaderSize(FS_Tree* tree, const NameMaker& names
     rootPlan.linkCount = 1;
     rootPlan.feBlock = 2;
     NameChildren(root, names, plan);
-    WalkContext context{&names, &plan};
+    WalkContext context{&names, &plan, stop};
     tree->WalkAllTreeNodes(calculateSizeProc, &context, nullptr);
+    if (plan.stopped)
+        return plan;
 
     // Blocks 0 and 1: the file set descriptor and its terminator; 2: the root's entry.
     const bool dvd = names.DvdVideo();

@@ -3,6 +3,7 @@
 // each folder's identifier descriptors inside its entry or in sectors of their own, and the
 // identifier each item is listed under in its folder.
 
+#include <atomic>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -30,6 +31,7 @@ struct PartitionPlan {
     std::unordered_map<const FS_Node*, ItemPlan> items;  // the root included
     std::vector<FS_Node*> order;                         // every item below the root, walk order
     uint32_t blocks = 0;                                 // C
+    bool stopped = false;  // given up at the stop flag: the plan is partial
 
     const ItemPlan& Of(const FS_Node* node) const { return items.at(node); }
     // Null for a node the plan does not know (added to the tree after planning).
@@ -47,6 +49,8 @@ uint32_t FidBytes(uint32_t identifierBytes);
 uint32_t SectorsFor(uint64_t bytes);
 
 // Plans the tree. Names that clash in a folder are numbered before their last dot.
-PartitionPlan calculatePartitionHeaderSize(FS_Tree* tree, const NameMaker& names);
+// Gives up once `stop` is set (looked at per item).
+PartitionPlan calculatePartitionHeaderSize(FS_Tree* tree, const NameMaker& names,
+                                           const std::atomic<bool>* stop = nullptr);
 
 }  // namespace udf

@@ -218,6 +218,9 @@
     // layout's `tree` (a spanned set's disc); null refuses the burn, the hook having handed
     // its refusal to the main thread. Here: `tree`.
     virtual FS_Tree* sizePassTree(FS_Tree* tree);
+    // hook, on the size pass's worker: the engine's plan of `ref` for the measure, which a
+    // Cancel or a quit stops partway (BP_Abort). Here: BP_PrepareBurn.
+    virtual int16_t prepareMeasuredBurn(::BPRef ref, uint32_t* blocks, uint32_t* bytes);
     // A spanned set's disc that another follows: its run log ends with `result` and joins
     // the burn log now.
     void finishRunLogOfDisc(int result);
@@ -258,6 +261,8 @@
     void RunSizePass(SizeJob job, bool audioPass);
     // On the pass's worker: after a Cancel, deletes `ref` (0: none) and abandons the burn.
     bool MeasureCancelled(::BPRef ref);
+    // Cancel and quit alike: the workers see the cancel flag, a plan under way is stopped.
+    void StopMeasure();
     void GiveUpBurnChecks();
     bool CheckedSpaceRefused(const SpaceFigures& figures);
     // Refuses the burn, naming the folder, when the image file's folder is not there.

@@ -743,7 +743,7 @@ void BaseLayoutWinCtlr::abandonBurn() {
 // A quit gives up the checks: a worker of theirs ends at its next look at the cancel flag,
 // and a sheet they wait on is answered as its Cancel would answer it.
 void BaseLayoutWinCtlr::GiveUpBurnChecks() {
-    cancelConvert = true;
+    StopMeasure();
     if (Sheet::isAttached(outlet<QDialog>(QStringLiteral("burnOptionSheet")))) {
         BSCancelSheet(nullptr);
         return;

@@ -250,7 +250,7 @@ void BaseLayoutWinCtlr::RunSizePass(SizeJob job, bool audioPass) {
     // Sizing only: the checks below judge the disc's room, with the user's own messages.
     BP_SetOverburnBlocks(ref, UINT32_MAX);
     uint32_t bytes[2] = {0, 0};
-    const int16_t code = BP_PrepareBurn(ref, &figures.blocksNeeded, bytes);
+    const int16_t code = prepareMeasuredBurn(ref, &figures.blocksNeeded, bytes);
     if (MeasureCancelled(ref))
         return;
     const bool keep = job.keepHandle && !audioPass;
@@ -311,6 +311,24 @@ bool BaseLayoutWinCtlr::MeasureCancelled(::BPRef ref) {
         BP_Delete(ref);
     performOnMainThread([this] { abandonBurn(); }, false);
     return true;
+}
+
+int16_t BaseLayoutWinCtlr::prepareMeasuredBurn(::BPRef ref, uint32_t* blocks, uint32_t* bytes) {
+    measuredRef = ref;
+    // A cancel that came before the handle was known is passed on here (both sides store
+    // first, then look at the other's).
+    if (cancelConvert.load())
+        BP_Abort(ref);
+    const int16_t code = BP_PrepareBurn(ref, blocks, bytes);
+    measuredRef = 0;
+    return code;
+}
+
+// On the main thread. A stale handle is refused by the engine, not freed twice.
+void BaseLayoutWinCtlr::StopMeasure() {
+    cancelConvert = true;
+    if (const ::BPRef ref = measuredRef.load(); ref != 0)
+        BP_Abort(ref);
 }
 
 void BaseLayoutWinCtlr::KeepSizedHandle(::BPRef ref, BP_RuntimeSharedData* shared) {

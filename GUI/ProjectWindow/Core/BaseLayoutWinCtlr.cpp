@@ -347,7 +347,7 @@ void BaseLayoutWinCtlr::PSImageCancel(QObject* /*sender*/) {
     }
     if (CancelAACConversion())
         return;
-    cancelConvert = true;
+    StopMeasure();
     if (auto* sheet = outlet<QDialog>(QStringLiteral("PSWindow"))) {
         sheet->hide();
         platform::kit::Sheet::end(sheet, 1);

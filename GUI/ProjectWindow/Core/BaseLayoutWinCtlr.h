@@ -247,6 +247,7 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
 
     // Hand-over flags shared with the workers
     std::atomic<bool> cancelConvert{false};
+    std::atomic<::BPRef> measuredRef{0};  // the handle a size pass is planning; 0 none
     std::atomic<bool> threadsFinished{false};
     std::atomic<bool> enoughSpace{false};
     std::atomic<bool> continueOverburn{false};

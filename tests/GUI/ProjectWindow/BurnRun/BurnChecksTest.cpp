@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "Base/EngineErrors.h"
 #include "Engine/Burn/AudioTrackInfo.h"
 #include "Engine/FileTree/FileTreeHandles.h"
 #include "Engine/MPEG/VideoTrackInfo.h"
@@ -484,6 +485,39 @@ TEST_F(BurnChecksTest, TheChecksAreGivenUpByTheMeasuresCancelOrByAQuit) {
         window->measureHeld = false;
     }
     defaults.setObjectForKey(false, gui::PYQOverburnKey);
+}
+
+// The measure's Cancel and a quit stop the engine's plan partway: held inside the plan until a
+// stop reaches its handle, the plan gives up, the window goes idle and the quit goes on
+// without waiting for the rest of it.
+TEST_F(BurnChecksTest, TheMeasuresCancelOrAQuitStopsItsPlanPartway) {
+    Fill(3001);
+    for (const bool byQuit : {false, true}) {
+        SCOPED_TRACE(byQuit ? "quit" : "Cancel");
+        window->cancelConvert = false;
+        window->planHeld = false;
+        window->planStopped = false;
+        window->holdPlan = true;
+        Burn();
+        Until([&] { return window->planHeld.load(); }, "the plan held inside the engine");
+        EXPECT_TRUE(Attached("PSWindow"));
+        std::optional<bool> proceed;
+        if (byQuit)
+            platform::kit::DocumentController::shared().reviewUnsavedDocuments(
+                [&](bool mayQuit) { proceed = mayQuit; });
+        else
+            Button("PSImageCancelButton")->click();
+        Until([&] { return window->planStopped.load(); }, "the stop reached the held plan");
+        window->holdPlan = false;
+        ExpectIdle();
+        EXPECT_EQ(window->planResult.load(), engine_error::kPrepareStopped);
+        if (byQuit) {
+            Until([&] { return proceed.has_value(); }, "the quit goes on");
+            EXPECT_TRUE(proceed.value_or(false));
+        }
+        EXPECT_FALSE(Attached("burnOptionSheet"));
+        EXPECT_TRUE(alerts.shown().empty());
+    }
 }
 
 // A second of CD audio as a WAV file: 44.1 kHz, 16 bit, stereo, a quiet ramp.
