@@ -7,8 +7,12 @@
 #   bench/large_windows_bench.sh [CASE...]
 #       cases: data-add-cap data-drop-cap (a folder whose links make more than the 2^20 items
 #       a layout holds, added through the panel, cancelled on the way and burnt; and dropped),
-#       data-project-300000 (a project of 300,000 files opened, saved and reopened)
-#       (default: all three)
+#       data-project-300000 (a project of 300,000 files opened, saved, closed and reopened)
+#       (default: these three); and by name: data-burn-measure (Save As of an empty project,
+#       then a layout close to the cap: Burn's measure cancelled, Burn Options cancelled, Quit
+#       while measuring), audio-drop-99 (99 tracks dropped, all 99 rows dragged to a second
+#       audio window), play-list-import (the play-list imports in a new profile)
+# Steps print their own time and longest stall ("step: ...").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,7 +26,15 @@ cmake --build --preset release --target quillmar quillmar_media quillmar_sound >
 script_of() {
     case $1 in
         data-project-*) echo tests/gui-e2e/large_project_cases.py ;;
+        play-list-import) echo tests/gui-e2e/play_list_import_cases.py ;;
         *) echo tests/gui-e2e/large_adding_cases.py ;;
+    esac
+}
+
+# The suite drags 40 rows; the benchmark all 99.
+arguments_of() {
+    case $1 in
+        audio-drop-99) echo --dragged-rows 99 ;;
     esac
 }
 
@@ -32,7 +44,7 @@ for case in "${cases[@]}"; do
     start=$SECONDS
     dbus-run-session -- /usr/bin/python3 "$(script_of "$case")" \
         --app build-release/App/quillmar --resources Resources --artifacts "$artifacts" \
-        --build build-release --case "$case" --limit 900 || status=$?
+        --build build-release --case "$case" --limit 900 $(arguments_of "$case") || status=$?
     echo "$case: $((SECONDS - start)) s in all"
 done
 exit $status

@@ -1,0 +1,267 @@
+"""Project files past what a window keeps, each opened on the command line: data, audio, MP3
+and copy projects past the item cap, at it, of identical records, of millions of tiny records
+just under the largest document the program opens, and one past it. Each run says whether the
+file was refused (and why) or opened, with what alert, the first and last items the window
+kept, and its peak memory; the stall probe holds the main thread within the budget throughout.
+Run at full size in the release build by bench/project_reader_bench.sh, which prints the rows
+as a table; the files are written once into the artifacts folder."""
+
+import base64
+import os
+import re
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from burn_cases import text_of  # noqa: E402
+from large_project_cases import record  # noqa: E402
+from quillmar_e2e import Session, StepFailed, main  # noqa: E402
+
+ITEM_CAP = 1 << 20
+AUDIO_TRACKS = 99
+# The largest document the program opens (bytes).
+DOCUMENT_LIMIT = 500_000_000
+# Base64 as a property list writes it: 4 characters for 3 bytes, in lines of 76.
+PLIST_GROWTH = 4 / 3 * 77 / 76
+# The records read as a block at a time.
+CHUNK_RECORDS = 57 * 1000
+
+
+def files(count, identical=False, ext=""):
+    """The records of `count` files under the disc's root: f0000000, f0000001, ... (with
+    `ext`; numbered so that the outline's order by name is theirs) at /n/f0000000, ...; or all
+    "a" at /a."""
+    for index in range(count):
+        title = "a" if identical else "f%07d%s" % (index, ext)
+        yield record(title, "/" + title if identical else "/n/" + title, False, 0)
+
+
+def tree(count, **kind):
+    """A tree block: the disc's root, open, then `count` files in it."""
+    yield record("Disc", "-", True, 0, expanded=True)
+    yield from files(count, **kind)
+
+
+def tiny_count(blocks, record_bytes, margin=2_000_000):
+    """How many records of `record_bytes` fit `blocks` blocks in a file just under the limit."""
+    return int((DOCUMENT_LIMIT - margin) / PLIST_GROWTH / record_bytes / blocks)
+
+
+def write_base64(out, records):
+    """`records` as a property list's base64 data, written a chunk at a time."""
+    pending = []
+    for item in records:
+        pending.append(item)
+        if len(pending) == CHUNK_RECORDS:
+            out.write(base64.encodebytes(b"".join(pending)))
+            pending = []
+    out.write(base64.encodebytes(b"".join(pending)))
+
+
+def write_project(path, tree_block=None, list_block=None, padding=0):
+    """A project file streamed out as the program writes one; `padding` bytes of a key no
+    kind reads make a file past the document limit."""
+    if os.path.exists(path):
+        return
+    partial = path + ".partial"
+    with open(partial, "wb") as out:
+        out.write(b'<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0">\n<dict>\n'
+                  b"<key>Signature</key><string>VYR PYQ 9988</string>\n"
+                  b"<key>Data File Format</key><integer>514</integer>\n")
+        for key, block in (("FSTree Map", tree_block), ("FSList Map", list_block)):
+            if block is not None:
+                out.write(b"<key>%s</key>\n<data>\n" % key.encode())
+                write_base64(out, block)
+                out.write(b"</data>\n")
+        if padding:
+            out.write(b"<key>Padding</key>\n<data>\n")
+            write_base64(out, (b"\0" * 57 * 1000 for _ in range(padding // 77_000 + 1)))
+            out.write(b"</data>\n")
+        out.write(b"</dict>\n</plist>\n")
+    os.rename(partial, path)
+
+
+# Tiny records: "f" and 7 digits, at "/n/" and the title; 59 bytes of header.
+TINY_RECORD = 59 + 8 + 11
+IDENTICAL_RECORD = 59 + 1 + 2
+
+# Each case: the extension, the file's blocks (made lazily), the window that opens (None for a
+# refused file) and what the window keeps: (first, last) of the tree's root and of the track
+# list (an MP3 window shows its tree only), with the alert title key expected (None: none).
+CASES = {
+    "data-past-cap": (".qmdata", lambda: (tree(3_000_000), None), "data",
+                      ("f0000000", "f%07d" % (ITEM_CAP - 1)), None, "Name Clash Title"),
+    "data-at-cap": (".qmdata", lambda: (tree(ITEM_CAP), None), "data",
+                    ("f0000000", "f%07d" % (ITEM_CAP - 1)), None, None),
+    "data-identical": (".qmdata",
+                       lambda: (tree(tiny_count(1, IDENTICAL_RECORD), identical=True), None),
+                       "data", ("a", "a"), None, "Name Clash Title"),
+    "data-tiny": (".qmdata", lambda: (tree(tiny_count(1, TINY_RECORD)), None), "data",
+                  ("f0000000", "f%07d" % (ITEM_CAP - 1)), None, "Name Clash Title"),
+    "data-past-limit": (".qmdata", lambda: (tree(1000), None), None, None, None, None),
+    "audio-past-tracks": (".qmaudio", lambda: (None, files(3_000_000)), "audio", None,
+                          ("f0000000", "f%07d" % (AUDIO_TRACKS - 1)), "Too Many Tracks Title"),
+    "audio-at-tracks": (".qmaudio", lambda: (None, files(AUDIO_TRACKS)), "audio", None,
+                        ("f0000000", "f%07d" % (AUDIO_TRACKS - 1)), None),
+    "mp3-20000": (".qmmp3", lambda: (tree(20_000, ext=".mp3"), files(20_000, ext=".mp3")),
+                  "mp3", ("f0000000.mp3", "f0019999.mp3"), None, None),
+    "mp3-at-cap": (".qmmp3", lambda: (tree(ITEM_CAP, ext=".mp3"), files(ITEM_CAP, ext=".mp3")),
+                   "mp3", ("f0000000.mp3", "f%07d.mp3" % (ITEM_CAP - 1)), None, None),
+    "mp3-tiny": (".qmmp3", lambda: (tree(tiny_count(2, TINY_RECORD + 8), ext=".mp3"),
+                                    files(tiny_count(2, TINY_RECORD + 8), ext=".mp3")),
+                 "mp3", ("f0000000.mp3", "f%07d.mp3" % (ITEM_CAP - 1)), None, "Name Clash Title"),
+    "copy-tiny": (".cdcp", lambda: (tree(tiny_count(2, TINY_RECORD)),
+                                    files(tiny_count(2, TINY_RECORD))),
+                  "copy", None, None, None),
+}
+
+
+def project_file(options, case):
+    folder = os.path.join(options["--artifacts"], "reader-files")
+    os.makedirs(folder, exist_ok=True)
+    ext, blocks, *_ = CASES[case]
+    path = os.path.join(folder, case + ext)
+    started = time.monotonic()
+    tree_block, list_block = blocks()
+    write_project(path, tree_block, list_block,
+                  padding=DOCUMENT_LIMIT if case == "data-past-limit" else 0)
+    print("file: %s, %.1f MB (made in %.0f s)" % (path, os.path.getsize(path) / 1e6,
+                                                 time.monotonic() - started))
+    return path
+
+
+def first_and_last(table, column_texts):
+    """The first and last title a table shows: its rows read through the table interface (a
+    walk of a million rows would take the accessibility bus minutes)."""
+    rows = table.queryTable()
+
+    def title(row):
+        cells = [rows.getAccessibleAt(row, column) for column in range(rows.nColumns)]
+        return next((text for text in map(text_of, cells) if column_texts(text)), None)
+
+
+    # The outline's first row is the disc itself.
+    first = next((text for text in map(title, range(min(rows.nRows, 2))) if text), None)
+    return rows.nRows, first, title(rows.nRows - 1) if rows.nRows else None
+
+
+def shallow(node, roles, depth=0):
+    """The nodes of `roles` under `node`, never walking into a table: a table of a million
+    rows has as many children, which the accessibility bus would take minutes to list."""
+    if node is None or depth > 40:
+        return
+    role = node.getRoleName()
+    if role in roles:
+        yield node
+    if role in ("table", "tree table", "tree"):
+        return
+    for index in range(node.childCount):
+        yield from shallow(node.getChildAtIndex(index), roles, depth + 1)
+
+
+def shallow_find(run, role, name=None, root=None):
+    return next((node for node in shallow(root or run.application, (role,))
+                 if name is None or node.name == name), None)
+
+
+def kept_rows(window):
+    """The first and last item of the outline's disc (data, MP3) and of the track or play
+    list (audio, MP3): (rows, first, last) each, or None where the window has none."""
+    named = lambda text: bool(text) and re.fullmatch(r"(f\d{7}(\.mp3)?|a)", text) is not None
+    tables = list(shallow(window, ("table", "tree table", "tree")))
+    found = [first_and_last(table, named) for table in tables]
+    return [rows for rows in found if rows[1] is not None]
+
+
+def alert_now(run):
+    alert = shallow_find(run, "alert")
+    if alert is None:
+        return None
+    text = " ".join([alert.name, alert.description] +
+                    [text_of(node) or "" for node in shallow(alert, ("label",))])
+    return alert, re.sub(r"\s+", " ", text).strip()
+
+
+def quit_answering(run):
+    """Quits with Ctrl+Q, answering Don't Save where asked; the program must exit with 0."""
+    run.key("q", modifier="Control_L")
+
+    def ended():
+        if run.process.poll() is not None:
+            return True
+        button = shallow_find(run, "push button", "Don't Save")
+        if button is not None:
+            run.press(button)
+        return run.process.poll() is not None
+
+    run.wait_for(ended, "the program to quit")
+    if run.process.returncode != 0:
+        raise StepFailed("the program quit with status %d" % run.process.returncode)
+
+
+def peak_kib(timing):
+    with open(timing, encoding="utf-8") as report:
+        return int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", report.read())[1])
+
+
+def open_project(options):
+    """Opens the case's file from the command line under /usr/bin/time and reports what it
+    showed; fails where the window kept other items or told other than expected."""
+    case = options["--case"]
+    path = project_file(options, case)
+    timing = os.path.join(options["--artifacts"], case + ".time")
+    seen = {"told": "-", "shown": [], "seconds": 0.0}
+    try:
+        with Session("/usr/bin/time", options["--artifacts"], case,
+                     ["-v", "-o", timing, options["--app"], path]) as run:
+            see(run, case, seen)
+    finally:
+        # Printed whatever the stall probe found: the bench tabulates its figure beside.
+        if os.path.exists(timing) and os.path.getsize(timing):
+            peak = peak_kib(timing)
+            items = sum(rows for rows, _, _ in seen["shown"])
+            told = seen["told"] if len(seen["told"]) <= 200 else seen["told"][:200] + "..."
+            print("row: %s | %.1f MB | %s | %s | %.1f s | %d MB | %s" % (
+                case, os.path.getsize(path) / 1e6, told,
+                "; ".join("%d rows %s..%s" % row for row in seen["shown"]) or "-",
+                seen["seconds"], peak // 1024,
+                "%.0f B" % (peak * 1024 / items) if items else "-"))
+
+
+def see(run, case, seen):
+    """What the window of `case` kept and told, into `seen`; closes the alert and quits."""
+    _, _, window_kind, tree_kept, list_kept, alert_key = CASES[case]
+    expected_alert = run.text(alert_key) if alert_key else None
+    if window_kind is None:
+        alert, seen["told"] = run.wait_for(lambda: alert_now(run), "the refusal")
+    else:
+        window = run.wait_for(lambda: next((frame for frame in shallow(run.application,
+                                                                       ("frame",))
+                                            if case in frame.name), None),
+                              "the project's window")
+        wanted = [kept for kept in (tree_kept, list_kept) if kept]
+        kept = lambda: [(first, last) for _, first, last in kept_rows(window)]
+        run.wait_for(lambda: all(pair in kept() for pair in wanted),
+                     "the window to keep %s (kept: %s)" % (wanted, kept()))
+        seen["shown"] = kept_rows(window)
+        counted = [text_of(label) for label in shallow(window, ("label",))
+                   if (text_of(label) or "").endswith(run.text("Items String"))]
+        print("totals: %s" % counted)
+        answer = run.wait_for(lambda: alert_now(run), "the alert") if expected_alert \
+            else alert_now(run)
+        alert, seen["told"] = answer if answer else (None, "none")
+    # From the program's start to what it kept and told on show.
+    seen["seconds"] = time.monotonic() - run.started
+    if expected_alert and expected_alert not in seen["told"]:
+        raise StepFailed("the alert is not %r: %s" % (expected_alert, seen["told"]))
+    if alert is not None:
+        print("screenshot: %s" % run.screenshot("alert"))
+        run.press(run.wait_for(lambda: shallow_find(run, "push button", run.text("OK"),
+                                                    alert), "the alert's OK"))
+        run.wait_for(lambda: shallow_find(run, "alert") is None, "the alert gone")
+    quit_answering(run)
+
+
+if __name__ == "__main__":
+    sys.exit(main({case: open_project for case in CASES}))
