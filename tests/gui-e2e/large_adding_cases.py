@@ -22,7 +22,8 @@ from audio_project_cases import audio_window  # noqa: E402
 from burn_cases import run_tool, text_of  # noqa: E402
 from data_project_cases import expand, totals  # noqa: E402
 from file_drop import drop_files  # noqa: E402
-from project_steps import add_through_panel, new_project, save_as, window_offering  # noqa: E402
+from project_steps import (add_through_panel, new_project, save_as, sensitive,  # noqa: E402
+                           window_offering)
 import quillmar_e2e  # noqa: E402
 from quillmar_e2e import Session, StepFailed, main  # noqa: E402
 
@@ -312,7 +313,18 @@ def close_unsaved(run, title):
 
 
 def measuring(run):
-    return run.find("label", run.text("Processing Data"))
+    """The measure's sheet while it is up."""
+    return next((label for label in run.find_all("label")
+                 if text_of(label) == run.text("Processing Data")), None)
+
+
+def burn_options(run):
+    return run.find("dialog", run.text("Burn Options Title"))
+
+
+def cancel_burn_options(run, sheet):
+    run.press(run.wait_for_control("push button", run.text("Cancel"), sheet))
+    run.wait_until_gone("dialog", run.text("Burn Options Title"))
 
 
 def quit_or_told(run):
@@ -353,22 +365,34 @@ def burn_measure(options):
         report("added", wait_for_items(run, window, MEASURE_ITEMS, started))
         burn = run.wait_for_control("push button", run.text("Burn"), window)
 
-        run.press(burn)
-        run.wait_for(lambda: measuring(run), "Burn's measure")
-        with run.measured_step("Cancel of Burn's measure"):
-            run.press(run.wait_for_control("push button", run.text("Cancel")))
-            run.wait_for(lambda: not measuring(run), "the measure to end")
+        def press_burn():
+            run.wait_for(lambda: sensitive(burn), "Burn enabled")
+            run.press(burn)
 
-        run.press(burn)
-        sheet = run.wait_for_window(run.text("Burn Options Title"))
+        # The measure may end before a person could press its Cancel: then Burn Options.
+        started = time.monotonic()
+        press_burn()
+        if run.wait_for(lambda: measuring(run) or burn_options(run), "Burn's measure") \
+                == burn_options(run):
+            print("the measure ended before its Cancel was found (%.1f s)"
+                  % (time.monotonic() - started))
+            cancel_burn_options(run, burn_options(run))
+        else:
+            with run.measured_step("Cancel of Burn's measure"):
+                run.press(run.wait_for_control("push button", run.text("Cancel")))
+                run.wait_for(lambda: not measuring(run), "the measure to end")
+
+        started = time.monotonic()
+        press_burn()
+        sheet = run.wait_for(lambda: burn_options(run), "Burn Options")
+        print("measured in %.1f s" % (time.monotonic() - started))
         print("screenshot: %s" % run.screenshot("burn-options"))
         with run.measured_step("Cancel of Burn Options after the measure"):
-            run.press(run.wait_for_control("push button", run.text("Cancel"), sheet))
-            run.wait_until_gone("dialog", run.text("Burn Options Title"))
+            cancel_burn_options(run, sheet)
 
-        run.press(burn)
-        run.wait_for(lambda: measuring(run), "Burn's measure")
-        with run.measured_step("File > Quit during Burn's measure"):
+        press_burn()
+        run.wait_for(lambda: measuring(run) or burn_options(run), "Burn's measure")
+        with run.measured_step("File > Quit during Burn's measure (or Burn Options)"):
             told = quit_or_told(run)
         if told != "quit":
             run.press(run.wait_for_control("push button", "OK", run.find("alert")))

@@ -24,6 +24,8 @@ AUDIO_TRACKS = 99
 DOCUMENT_LIMIT = 500_000_000
 # Base64 as a property list writes it: 4 characters for 3 bytes, in lines of 76.
 PLIST_GROWTH = 4 / 3 * 77 / 76
+# How long an expected alert is waited for once the window shows what it kept.
+ALERT_WAIT = 60
 # The records read as a block at a time.
 CHUNK_RECORDS = 57 * 1000
 
@@ -49,13 +51,16 @@ def tiny_count(blocks, record_bytes, margin=2_000_000):
 
 
 def write_base64(out, records):
-    """`records` as a property list's base64 data, written a chunk at a time."""
+    """`records` as a property list's base64 data, written a chunk at a time: each chunk
+    whole lines of 57 bytes, so that only the end is padded."""
     pending = []
     for item in records:
         pending.append(item)
         if len(pending) == CHUNK_RECORDS:
-            out.write(base64.encodebytes(b"".join(pending)))
-            pending = []
+            block = b"".join(pending)
+            whole = len(block) // 57 * 57
+            out.write(base64.encodebytes(block[:whole]))
+            pending = [block[whole:]]
     out.write(base64.encodebytes(b"".join(pending)))
 
 
@@ -248,8 +253,12 @@ def see(run, case, seen):
         counted = [text_of(label) for label in shallow(window, ("label",))
                    if (text_of(label) or "").endswith(run.text("Items String"))]
         print("totals: %s" % counted)
-        answer = run.wait_for(lambda: alert_now(run), "the alert") if expected_alert \
-            else alert_now(run)
+        answer = alert_now(run)
+        # A benchmark's bound, not a test's: an alert a window owes comes within seconds.
+        waited = time.monotonic() + ALERT_WAIT
+        while expected_alert and answer is None and time.monotonic() < waited:
+            time.sleep(0.5)
+            answer = alert_now(run)
         alert, seen["told"] = answer if answer else (None, "none")
     # From the program's start to what it kept and told on show.
     seen["seconds"] = time.monotonic() - run.started

@@ -353,12 +353,23 @@ class Session:
                 over += self.stalls_over_budget(self.named_frames(text))
         return longest, over
 
+    def _peak_memory(self):
+        """The program's peak resident memory so far ("123 MB"); None once it ended."""
+        try:
+            with open("/proc/%d/status" % self.process.pid, encoding="utf-8") as status:
+                kib = next(int(line.split()[1]) for line in status if line.startswith("VmHWM:"))
+        except (OSError, StopIteration):
+            return None
+        return "%d MB" % (kib // 1024)
+
     @contextlib.contextmanager
     def measured_step(self, name):
         """Prints the step's time and its longest main-thread stall: exact where the step set
         the run's longest, else at most the longest before it. Stalls over the budget that
         came in the step are printed with their stacks; the run's end checks them."""
         longest, over = self._stall_state()
+        # A program that quits in the step leaves its peak before it.
+        peak = "%s before" % self._peak_memory()
         started = time.monotonic()
         yield
         seconds = time.monotonic() - started
@@ -368,7 +379,8 @@ class Session:
             self.wait_for(lambda: self.application.childCount >= 0, "the program's answer")
         after, over_after = self._stall_state()
         figure = ("%.1f ms" % after) if after > longest else ("at most %.1f ms" % longest)
-        print("step: %s | %.1f s | longest stall %s" % (name, seconds, figure))
+        print("step: %s | %.1f s | longest stall %s | peak RSS %s" % (
+            name, seconds, figure, self._peak_memory() or peak))
         for length, stack in over_after:
             if (length, stack) in over:
                 over.remove((length, stack))
