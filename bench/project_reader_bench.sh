@@ -3,6 +3,7 @@
 # release build under the stall probe (budget 100 ms) and /usr/bin/time: whether it was
 # refused or opened, the alert it told, the first and last items kept, the time until they
 # showed, the longest main-thread stall, the peak memory and that memory per kept item.
+# What was kept is read back from a Save As of the opened project.
 #
 #   bench/project_reader_bench.sh [CASE...]
 #       cases: those of tests/gui-e2e/large_reader_cases.py (default: all)
@@ -34,6 +35,6 @@ for case in "${cases[@]}"; do
 done
 
 echo
-echo "case | file | alert (or refusal) | rows kept: first..last | to shown | peak RSS | per kept item | longest stall"
+echo "case | file | alert (or refusal) | files kept (a Save As read back): count, first..last | to shown | peak RSS | per kept item | longest stall"
 printf '%s\n' "${rows[@]}"
 exit $status

@@ -337,6 +337,7 @@ def quit_or_told(run):
         button = run.find("push button", "Don't Save")
         if button is not None:
             run.press(button)
+            return None
         alert = run.find("alert")
         return alert and "told: %s %s" % (alert.name, alert.description)
 

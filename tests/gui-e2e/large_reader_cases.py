@@ -1,13 +1,15 @@
 """Project files past what a window keeps, each opened on the command line: data, audio, MP3
 and copy projects past the item cap, at it, of identical records, of millions of tiny records
 just under the largest document the program opens, and one past it. Each run says whether the
-file was refused (and why) or opened, with what alert, the first and last items the window
-kept, and its peak memory; the stall probe holds the main thread within the budget throughout.
+file was refused (and why) or opened, with what alert, how many files the window kept and the
+first and last of them (read back from a Save As), and its peak memory; the stall probe holds the main thread within the budget throughout.
 Run at full size in the release build by bench/project_reader_bench.sh, which prints the rows
 as a table; the files are written once into the artifacts folder."""
 
 import base64
 import os
+import plistlib
+import struct
 import re
 import sys
 import time
@@ -16,6 +18,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from burn_cases import text_of  # noqa: E402
 from large_project_cases import record  # noqa: E402
+from project_steps import save_as  # noqa: E402
 from quillmar_e2e import Session, StepFailed, main  # noqa: E402
 
 ITEM_CAP = 1 << 20
@@ -40,9 +43,14 @@ def files(count, identical=False, ext=""):
 
 
 def tree(count, **kind):
-    """A tree block: the disc's root, open, then `count` files in it."""
+    """A tree block: the disc's root, open, holding one closed folder of `count` files, as a
+    person leaves so large a layout (an open folder of a million rows takes the outline
+    seconds to lay out)."""
     yield record("Disc", "-", True, 0, expanded=True)
-    yield from files(count, **kind)
+    yield record("All", "/n", True, 0)
+    for item in files(count, **kind):
+        # Each file's parent is the folder, the second record.
+        yield item[:16] + struct.pack(">I", 1) + item[20:]
 
 
 def tiny_count(blocks, record_bytes, margin=2_000_000):
@@ -90,36 +98,63 @@ def write_project(path, tree_block=None, list_block=None, padding=0):
 # Tiny records: "f" and 7 digits, at "/n/" and the title; 59 bytes of header.
 TINY_RECORD = 59 + 8 + 11
 IDENTICAL_RECORD = 59 + 1 + 2
+# The files a tree keeps at the cap: its folder is an item too.
+CAP_FILES = ITEM_CAP - 1
+
+
+def kept(count, ext=""):
+    """What a block keeps of its files: how many, the first and the last."""
+    return (count, "f%07d%s" % (0, ext), "f%07d%s" % (count - 1, ext))
+
 
 # Each case: the extension, the file's blocks (made lazily), the window that opens (None for a
-# refused file) and what the window keeps: (first, last) of the tree's root and of the track
-# list (an MP3 window shows its tree only), with the alert title key expected (None: none).
+# refused file), what a Save As of it then holds of the tree's files and of the list's
+# (see kept(); None: not looked at) and the title key of the alert expected (None: none).
 CASES = {
-    "data-past-cap": (".qmdata", lambda: (tree(3_000_000), None), "data",
-                      ("f0000000", "f%07d" % (ITEM_CAP - 1)), None, "Name Clash Title"),
-    "data-at-cap": (".qmdata", lambda: (tree(ITEM_CAP), None), "data",
-                    ("f0000000", "f%07d" % (ITEM_CAP - 1)), None, None),
+    "data-past-cap": (".qmdata", lambda: (tree(3_000_000), None), "data", kept(CAP_FILES),
+                      None, "Name Clash Title"),
+    "data-at-cap": (".qmdata", lambda: (tree(CAP_FILES), None), "data", kept(CAP_FILES),
+                    None, None),
     "data-identical": (".qmdata",
                        lambda: (tree(tiny_count(1, IDENTICAL_RECORD), identical=True), None),
-                       "data", ("a", "a"), None, "Name Clash Title"),
+                       "data", (1, "a", "a"), None, "Name Clash Title"),
     "data-tiny": (".qmdata", lambda: (tree(tiny_count(1, TINY_RECORD)), None), "data",
-                  ("f0000000", "f%07d" % (ITEM_CAP - 1)), None, "Name Clash Title"),
+                  kept(CAP_FILES), None, "Name Clash Title"),
     "data-past-limit": (".qmdata", lambda: (tree(1000), None), None, None, None, None),
     "audio-past-tracks": (".qmaudio", lambda: (None, files(3_000_000)), "audio", None,
-                          ("f0000000", "f%07d" % (AUDIO_TRACKS - 1)), "Too Many Tracks Title"),
+                          kept(AUDIO_TRACKS), "Too Many Tracks Title"),
     "audio-at-tracks": (".qmaudio", lambda: (None, files(AUDIO_TRACKS)), "audio", None,
-                        ("f0000000", "f%07d" % (AUDIO_TRACKS - 1)), None),
+                        kept(AUDIO_TRACKS), None),
     "mp3-20000": (".qmmp3", lambda: (tree(20_000, ext=".mp3"), files(20_000, ext=".mp3")),
-                  "mp3", ("f0000000.mp3", "f0019999.mp3"), None, None),
-    "mp3-at-cap": (".qmmp3", lambda: (tree(ITEM_CAP, ext=".mp3"), files(ITEM_CAP, ext=".mp3")),
-                   "mp3", ("f0000000.mp3", "f%07d.mp3" % (ITEM_CAP - 1)), None, None),
+                  "mp3", kept(20_000, ".mp3"), None, None),
+    "mp3-at-cap": (".qmmp3", lambda: (tree(CAP_FILES, ext=".mp3"),
+                                      files(CAP_FILES, ext=".mp3")),
+                   "mp3", kept(CAP_FILES, ".mp3"), None, None),
     "mp3-tiny": (".qmmp3", lambda: (tree(tiny_count(2, TINY_RECORD + 8), ext=".mp3"),
                                     files(tiny_count(2, TINY_RECORD + 8), ext=".mp3")),
-                 "mp3", ("f0000000.mp3", "f%07d.mp3" % (ITEM_CAP - 1)), None, "Name Clash Title"),
+                 "mp3", kept(CAP_FILES, ".mp3"), None, "Name Clash Title"),
     "copy-tiny": (".cdcp", lambda: (tree(tiny_count(2, TINY_RECORD)),
                                     files(tiny_count(2, TINY_RECORD))),
                   "copy", None, None, None),
 }
+
+
+def saved_files(path):
+    """Of each block of the project at `path`: how many files it holds, the first and the
+    last of them by name."""
+    with open(path, "rb") as source:
+        project = plistlib.load(source)
+    found = {}
+    for key in ("FSTree Map", "FSList Map"):
+        block, titles, at = project.get(key, b""), [], 0
+        while at + 59 <= len(block):
+            length, title, path_length, folder = struct.unpack(">HHHH", block[at + 6:at + 14])
+            if not folder:
+                titles.append(block[at + 59:at + 59 + title].decode())
+            at += length
+        if titles:
+            found[key] = (len(titles), min(titles), max(titles))
+    return found
 
 
 def project_file(options, case):
@@ -134,21 +169,6 @@ def project_file(options, case):
     print("file: %s, %.1f MB (made in %.0f s)" % (path, os.path.getsize(path) / 1e6,
                                                  time.monotonic() - started))
     return path
-
-
-def first_and_last(table, column_texts):
-    """The first and last title a table shows: its rows read through the table interface (a
-    walk of a million rows would take the accessibility bus minutes)."""
-    rows = table.queryTable()
-
-    def title(row):
-        cells = [rows.getAccessibleAt(row, column) for column in range(rows.nColumns)]
-        return next((text for text in map(text_of, cells) if column_texts(text)), None)
-
-
-    # The outline's first row is the disc itself.
-    first = next((text for text in map(title, range(min(rows.nRows, 2))) if text), None)
-    return rows.nRows, first, title(rows.nRows - 1) if rows.nRows else None
 
 
 def shallow(node, roles, depth=0):
@@ -170,15 +190,6 @@ def shallow_find(run, role, name=None, root=None):
                  if name is None or node.name == name), None)
 
 
-def kept_rows(window):
-    """The first and last item of the outline's disc (data, MP3) and of the track or play
-    list (audio, MP3): (rows, first, last) each, or None where the window has none."""
-    named = lambda text: bool(text) and re.fullmatch(r"(f\d{7}(\.mp3)?|a)", text) is not None
-    tables = list(shallow(window, ("table", "tree table", "tree")))
-    found = [first_and_last(table, named) for table in tables]
-    return [rows for rows in found if rows[1] is not None]
-
-
 def alert_now(run):
     alert = shallow_find(run, "alert")
     if alert is None:
@@ -189,8 +200,9 @@ def alert_now(run):
 
 
 def quit_answering(run):
-    """Quits with Ctrl+Q, answering Don't Save where asked; the program must exit with 0."""
-    run.key("q", modifier="Control_L")
+    """Quits through the File menu (after a panel no window may have the keyboard),
+    answering Don't Save where asked; the program must exit with 0."""
+    run.choose_menu_item(run.text("File Menu"), run.text("Quit Menu Item"))
 
     def ended():
         if run.process.poll() is not None:
@@ -216,7 +228,7 @@ def open_project(options):
     case = options["--case"]
     path = project_file(options, case)
     timing = os.path.join(options["--artifacts"], case + ".time")
-    seen = {"told": "-", "shown": [], "seconds": 0.0}
+    seen = {"told": "-", "kept": {}, "seconds": 0.0}
     try:
         with Session("/usr/bin/time", options["--artifacts"], case,
                      ["-v", "-o", timing, options["--app"], path]) as run:
@@ -225,34 +237,26 @@ def open_project(options):
         # Printed whatever the stall probe found: the bench tabulates its figure beside.
         if os.path.exists(timing) and os.path.getsize(timing):
             peak = peak_kib(timing)
-            items = sum(rows for rows, _, _ in seen["shown"])
+            items = sum(count for count, _, _ in seen["kept"].values())
             told = seen["told"] if len(seen["told"]) <= 200 else seen["told"][:200] + "..."
             print("row: %s | %.1f MB | %s | %s | %.1f s | %d MB | %s" % (
                 case, os.path.getsize(path) / 1e6, told,
-                "; ".join("%d rows %s..%s" % row for row in seen["shown"]) or "-",
+                "; ".join("%s: %d, %s..%s" % ((key.split()[0],) + files)
+                          for key, files in seen["kept"].items()) or "-",
                 seen["seconds"], peak // 1024,
                 "%.0f B" % (peak * 1024 / items) if items else "-"))
 
 
 def see(run, case, seen):
-    """What the window of `case` kept and told, into `seen`; closes the alert and quits."""
-    _, _, window_kind, tree_kept, list_kept, alert_key = CASES[case]
+    """What the window of `case` kept and told, into `seen`: the alert closed, the project
+    saved under a new name and read back; then quits."""
+    ext, _, window_kind, tree_kept, list_kept, alert_key = CASES[case]
     expected_alert = run.text(alert_key) if alert_key else None
     if window_kind is None:
         alert, seen["told"] = run.wait_for(lambda: alert_now(run), "the refusal")
     else:
-        window = run.wait_for(lambda: next((frame for frame in shallow(run.application,
-                                                                       ("frame",))
-                                            if case in frame.name), None),
-                              "the project's window")
-        wanted = [kept for kept in (tree_kept, list_kept) if kept]
-        kept = lambda: [(first, last) for _, first, last in kept_rows(window)]
-        run.wait_for(lambda: all(pair in kept() for pair in wanted),
-                     "the window to keep %s (kept: %s)" % (wanted, kept()))
-        seen["shown"] = kept_rows(window)
-        counted = [text_of(label) for label in shallow(window, ("label",))
-                   if (text_of(label) or "").endswith(run.text("Items String"))]
-        print("totals: %s" % counted)
+        run.wait_for(lambda: next((frame for frame in shallow(run.application, ("frame",))
+                                   if case in frame.name), None), "the project's window")
         answer = alert_now(run)
         # A benchmark's bound, not a test's: an alert a window owes comes within seconds.
         waited = time.monotonic() + ALERT_WAIT
@@ -262,13 +266,25 @@ def see(run, case, seen):
         alert, seen["told"] = answer if answer else (None, "none")
     # From the program's start to what it kept and told on show.
     seen["seconds"] = time.monotonic() - run.started
-    if expected_alert and expected_alert not in seen["told"]:
-        raise StepFailed("the alert is not %r: %s" % (expected_alert, seen["told"]))
     if alert is not None:
         print("screenshot: %s" % run.screenshot("alert"))
         run.press(run.wait_for(lambda: shallow_find(run, "push button", run.text("OK"),
                                                     alert), "the alert's OK"))
         run.wait_for(lambda: shallow_find(run, "alert") is None, "the alert gone")
+    if expected_alert and expected_alert not in seen["told"]:
+        raise StepFailed("the alert is not %r: %s" % (expected_alert, seen["told"]))
+    if tree_kept or list_kept:
+        saved = os.path.join(run.artifacts, "%s-kept%s" % (case, ext))
+        if os.path.exists(saved):
+            os.remove(saved)
+        save_as(run, saved)
+        run.wait_for(lambda: any("-kept" in frame.name for frame in shallow(
+            run.application, ("frame",))), "the saved window's title")
+        found = saved_files(saved)
+        seen["kept"] = found
+        for key, wanted in (("FSTree Map", tree_kept), ("FSList Map", list_kept)):
+            if wanted and found.get(key) != wanted:
+                raise StepFailed("the %s kept %s, not %s" % (key, found.get(key), wanted))
     quit_answering(run)
 
 
