@@ -7,10 +7,15 @@
 #   bench/large_windows_bench.sh [CASE...]
 #       cases: data-add-cap data-drop-cap (a folder whose links make more than the 2^20 items
 #       a layout holds, added through the panel, cancelled on the way and burnt; and dropped),
-#       data-project-300000 (a project of 300,000 files opened, saved and reopened)
-#       (default: all three); and, named: open-panel-20000 add-panel-20000 (the file panel
-#       over a home of 20,000 files, opened 7 times through File > Open... and through a data
-#       project's Add..., with each opening's figures; --openings N for another count)
+#       data-project-300000 (a project of 300,000 files opened, saved, closed and reopened)
+#       (default: these three); and by name: data-burn-measure (Save As of an empty project,
+#       then a layout close to the cap: Burn's measure cancelled, Burn Options cancelled, Quit
+#       while measuring), audio-drop-99 (99 tracks dropped, all 99 rows dragged to a second
+#       audio window), play-list-import (the play-list imports in a new profile),
+#       open-panel-20000 add-panel-20000 (the file panel over a home of 20,000 files, opened 7
+#       times through File > Open... and through a data project's Add..., with each opening's
+#       figures; tests/gui-e2e/large_panel_cases.py --openings N for another count)
+# Steps print their own time and longest stall ("step: ...").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,7 +30,15 @@ script_of() {
     case $1 in
         data-project-*) echo tests/gui-e2e/large_project_cases.py ;;
         *-panel-*) echo tests/gui-e2e/large_panel_cases.py ;;
+        play-list-import) echo tests/gui-e2e/play_list_import_cases.py ;;
         *) echo tests/gui-e2e/large_adding_cases.py ;;
+    esac
+}
+
+# The suite drags 40 rows; the benchmark all 99.
+arguments_of() {
+    case $1 in
+        audio-drop-99) echo --dragged-rows 99 ;;
     esac
 }
 
@@ -35,7 +48,7 @@ for case in "${cases[@]}"; do
     start=$SECONDS
     dbus-run-session -- /usr/bin/python3 "$(script_of "$case")" \
         --app build-release/App/quillmar --resources Resources --artifacts "$artifacts" \
-        --build build-release --case "$case" --limit 900 || status=$?
+        --build build-release --case "$case" --limit 900 $(arguments_of "$case") || status=$?
     echo "$case: $((SECONDS - start)) s in all"
 done
 exit $status

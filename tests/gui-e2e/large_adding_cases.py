@@ -22,7 +22,8 @@ from audio_project_cases import audio_window  # noqa: E402
 from burn_cases import run_tool, text_of  # noqa: E402
 from data_project_cases import expand, totals  # noqa: E402
 from file_drop import drop_files  # noqa: E402
-from project_steps import add_through_panel, new_project, window_offering  # noqa: E402
+from project_steps import (add_through_panel, new_project, save_as, sensitive,  # noqa: E402
+                           window_offering)
 import quillmar_e2e  # noqa: E402
 from quillmar_e2e import Session, StepFailed, main  # noqa: E402
 
@@ -35,6 +36,9 @@ WIDE_FILES = 10000
 # holds 16 links to the next, and the cap is met five levels down, where the paths are short.
 CAP_LINKS = 16
 CAP_LEVELS = 6
+# The folder Burn measures: this many folders of this many files, and the folder itself.
+MEASURE_FILES = 1023
+MEASURE_ITEMS = 1 + MEASURE_FILES + MEASURE_FILES * MEASURE_FILES
 # The program's own cap. A run given --item-cap N sets the smaller cap the program takes for
 # tests (the suite's sanitizer build: 2^17, still more folders than a disc lists, read in
 # seconds); without it the run meets the program's own, as the benchmark does in the release
@@ -151,6 +155,21 @@ def cap_fixture(options):
     return os.path.join(made_once(options, "large-adding-cap-16", make), "levels", "Cap")
 
 
+def measure_fixture(options):
+    """A folder "Measure" of a folder of MEASURE_FILES empty files and MEASURE_FILES - 1 links
+    to it: followed, close to the item cap, in folders a disc lists."""
+    def make(root):
+        top = os.path.join(root, "Measure")
+        fresh(top)
+        os.makedirs(os.path.join(top, "files"))
+        for index in range(MEASURE_FILES):
+            open(os.path.join(top, "files", "f%04d" % index), "w").close()
+        for index in range(1, MEASURE_FILES):
+            os.symlink("files", os.path.join(top, "l%04d" % index))
+
+    return os.path.join(made_once(options, "large-adding-measure", make), "Measure")
+
+
 def open_and_scroll(run, window, title, count, last):
     """Opens the folder row `title` of the outline, which holds `count` items, and goes to its
     end, the row `last`. The rows are read through the outline's table: a walk
@@ -238,8 +257,9 @@ def add_up_to_the_cap(options):
         run.wait_for(lambda: items_read(run) >= cancel_at,
                      "the progress counting %d items (shown: %d)" % (cancel_at, items_read(run)))
         print("screenshot: %s" % run.screenshot("cap-progress"))
-        run.press(run.wait_for_control("push button", run.text("Cancel")))
-        run.wait_until_gone("label", run.text("Reading Folders"))
+        with run.measured_step("Cancel of the adding"):
+            run.press(run.wait_for_control("push button", run.text("Cancel")))
+            run.wait_until_gone("label", run.text("Reading Folders"))
         if totals(run, window) != before:
             raise StepFailed("a cancelled adding changed the totals: %s" % totals(run, window))
 
@@ -261,9 +281,11 @@ def add_up_to_the_cap(options):
     case = options["--case"]
     with Session(options["--app"], options["--artifacts"], case, environment=environment) as run:
         new_project(run, "Data CD String")
-        then(run, window_offering(run, "push button", run.text("Add"),
-                                  "the data project window"))
-        run.end_by_quit(dont_save=True)
+        window = window_offering(run, "push button", run.text("Add"), "the data project window")
+        then(run, window)
+        with run.measured_step("close of the project at the cap"):
+            close_unsaved(run, window.name)
+        run.end_by_quit()
 
 
 def drop_up_to_the_cap(options):
@@ -279,7 +301,106 @@ def drop_up_to_the_cap(options):
         started = time.monotonic()
         drop_files(run, [cap], root_row(run, window))
         wait_for_the_cap(run, window, before, started, "dropped", limit)
-        run.end_by_quit(dont_save=True)
+        with run.measured_step("quit with the project at the cap"):
+            run.end_by_quit(dont_save=True)
+
+
+def close_unsaved(run, title):
+    """Closes the window titled `title` with its close button, answering Don't Save."""
+    run.close_window(title)
+    run.press(run.wait_for_control("push button", "Don't Save"))
+    run.wait_for(lambda: not run.find_all("frame", title), "the window to close")
+
+
+def measuring(run):
+    """The measure's sheet while it is up."""
+    return next((label for label in run.find_all("label")
+                 if text_of(label) == run.text("Processing Data")), None)
+
+
+def burn_options(run):
+    return run.find("dialog", run.text("Burn Options Title"))
+
+
+def cancel_burn_options(run, sheet):
+    run.press(run.wait_for_control("push button", run.text("Cancel"), sheet))
+    run.wait_until_gone("dialog", run.text("Burn Options Title"))
+
+
+def quit_or_told(run):
+    """File > Quit: the program ends, or an alert tells at once why not (closed with OK)."""
+    run.choose_menu_item(run.text("File Menu"), run.text("Quit Menu Item"))
+
+    def answer():
+        if run.process.poll() is not None:
+            return "quit"
+        button = run.find("push button", "Don't Save")
+        if button is not None:
+            run.press(button)
+            return None
+        alert = run.find("alert")
+        return alert and "told: %s %s" % (alert.name, alert.description)
+
+    told = run.wait_for(answer, "the program to quit or tell why not")
+    print("quit during the measure: %s" % told)
+    return told
+
+
+def burn_measure(options):
+    """A data project of close to the item cap in folders a disc lists, saved small first:
+    Burn's measure cancelled, Burn Options cancelled after a measure, and File > Quit during a
+    measure; each step's stalls are printed (a benchmark case, run at full size in the
+    release build)."""
+    folder = measure_fixture(options)
+    small = os.path.join(options["--artifacts"], "small-save-as.qmdata")
+    fresh(small)
+    with Session(options["--app"], options["--artifacts"], options["--case"]) as run:
+        new_project(run, "Data CD String")
+        window = window_offering(run, "push button", run.text("Add"), "the data project window")
+        with run.measured_step("Save As of an empty project"):
+            save_as(run, small)
+            run.wait_for(lambda: any("small-save-as" in frame.name
+                                     for frame in run.find_all("frame")), "the saved title")
+        started = time.monotonic()
+        add_through_panel(run, window, folder)
+        report("added", wait_for_items(run, window, MEASURE_ITEMS, started))
+        burn = run.wait_for_control("push button", run.text("Burn"), window)
+
+        def press_burn():
+            run.wait_for(lambda: sensitive(burn), "Burn enabled")
+            run.press(burn)
+
+        # The measure may end before a person could press its Cancel: then Burn Options.
+        started = time.monotonic()
+        press_burn()
+        if run.wait_for(lambda: measuring(run) or burn_options(run), "Burn's measure") \
+                == burn_options(run):
+            print("the measure ended before its Cancel was found (%.1f s)"
+                  % (time.monotonic() - started))
+            cancel_burn_options(run, burn_options(run))
+        else:
+            with run.measured_step("Cancel of Burn's measure"):
+                run.press(run.wait_for_control("push button", run.text("Cancel")))
+                run.wait_for(lambda: not measuring(run), "the measure to end")
+
+        started = time.monotonic()
+        press_burn()
+        sheet = run.wait_for(lambda: burn_options(run), "Burn Options")
+        print("measured in %.1f s" % (time.monotonic() - started))
+        print("screenshot: %s" % run.screenshot("burn-options"))
+        with run.measured_step("Cancel of Burn Options after the measure"):
+            cancel_burn_options(run, sheet)
+
+        press_burn()
+        run.wait_for(lambda: measuring(run) or burn_options(run), "Burn's measure")
+        with run.measured_step("File > Quit during Burn's measure (or Burn Options)"):
+            told = quit_or_told(run)
+        if told != "quit":
+            run.press(run.wait_for_control("push button", "OK", run.find("alert")))
+            with run.measured_step("Cancel of Burn's measure after the quit"):
+                run.press(run.wait_for_control("push button", run.text("Cancel")))
+                run.wait_for(lambda: not measuring(run), "the measure to end")
+            run.end_by_quit(dont_save=True)
 
 
 def report(case, seconds):
@@ -393,9 +514,9 @@ def middle(node):
     return extents.x + extents.width // 2, extents.y + extents.height // 2
 
 
-def drag_rows_to_new_window(run, window, table):
-    """A second audio project beside the first, and its first 40 rows dragged onto its table:
-    the copies come in order, measured already."""
+def drag_rows_to_new_window(run, window, table, dragged=DRAGGED_ROWS):
+    """A second audio project beside the first, and its first `dragged` rows dragged onto its
+    table: the copies come in order, measured already."""
     run.choose_menu_item(run.text("File Menu"), run.text("New Menu Item"))
     new_project(run, "Audio CD String")
     frames = lambda: [frame for frame in run.find_all("frame")
@@ -414,16 +535,16 @@ def drag_rows_to_new_window(run, window, table):
     run.wait_for(lambda: middle(target)[0] > 700, "the second window on the right")
     # The rows are chosen through the table's accessible selection: without a window manager
     # a click gives no window the keyboard.
-    for row in range(DRAGGED_ROWS):
+    for row in range(dragged):
         table.queryTable().addRowSelection(row)
     selected = lambda: len(table.queryTable().getSelectedRows())
-    run.wait_for(lambda: selected() == DRAGGED_ROWS,
-                 "%d rows chosen (chosen: %d)" % (DRAGGED_ROWS, selected()))
+    run.wait_for(lambda: selected() == dragged,
+                 "%d rows chosen (chosen: %d)" % (dragged, selected()))
     shown = table.queryComponent().getExtents(quillmar_e2e.pyatspi.DESKTOP_COORDS)
     inside = lambda point: shown.y + 30 < point[1] < shown.y + shown.height - 10
 
     def chosen_row_in_view():
-        for row in range(DRAGGED_ROWS):
+        for row in range(dragged):
             point = middle(table.queryTable().getAccessibleAt(row, 0))
             if inside(point):
                 return point
@@ -437,14 +558,15 @@ def drag_rows_to_new_window(run, window, table):
 
     grip = run.wait_for(chosen_row_in_view, "a chosen row in view")
     started = time.monotonic()
-    mouse_drag(run, grip, middle(target))
     copied = lambda: [cell.name.rsplit(".", 1)[0] for cell in run._walk(target)
                       if cell.name.startswith("track")]
-    run.wait_for(lambda: len(copied()) == DRAGGED_ROWS,
-                 "the %d rows copied (shown: %d)" % (DRAGGED_ROWS, len(copied())))
-    if copied() != WANTED[:DRAGGED_ROWS]:
+    with run.measured_step("%d rows dragged between audio windows" % dragged):
+        mouse_drag(run, grip, middle(target))
+        run.wait_for(lambda: len(copied()) == dragged,
+                     "the %d rows copied (shown: %d)" % (dragged, len(copied())))
+    if copied() != WANTED[:dragged]:
         raise StepFailed("the rows came in the order %s" % copied())
-    print("rows dragged: %d copied in %.1f s" % (DRAGGED_ROWS, time.monotonic() - started))
+    print("rows dragged: %d copied in %.1f s" % (dragged, time.monotonic() - started))
     print("screenshot: %s" % run.screenshot("rows-dragged"))
 
 
@@ -456,8 +578,10 @@ def audio_drop(options, over_limit=False):
     if over_limit:
         paths.append(os.path.join(os.path.dirname(tracks), "one.mp3"))
     # Wherever the drop lands, the tracks come in the order dropped.
+    dragged = int(options.get("--dragged-rows", DRAGGED_ROWS))
     audio_case(options, lambda run, window, table: drop_files(run, paths, table),
-               (WANTED,), over_limit, None if over_limit else drag_rows_to_new_window)
+               (WANTED,), over_limit, None if over_limit else
+               lambda run, window, table: drag_rows_to_new_window(run, window, table, dragged))
 
 
 def audio_drop_over_limit(options):
@@ -477,4 +601,4 @@ if __name__ == "__main__":
                    "data-add-cap": add_up_to_the_cap, "data-drop-cap": drop_up_to_the_cap,
                    "mp3-add-60000": mp3_panel, "mp3-drop-60000": mp3_drop,
                    "audio-drop-99": audio_drop, "audio-drop-100": audio_drop_over_limit,
-                   "audio-add-99": audio_panel}))
+                   "audio-add-99": audio_panel, "data-burn-measure": burn_measure}))

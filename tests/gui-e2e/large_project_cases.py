@@ -147,13 +147,17 @@ def open_save_reopen(options):
         print("peak resident memory after the open: %d MB" % (peak // 1024))
         started = time.monotonic()
         save_as(run, saved)
-        run.wait_for(lambda: next((frame for frame in run.find_all("frame")
-                                   if "saved" in frame.name), None), "the window of the saved file")
+        window = run.wait_for(lambda: next((frame for frame in run.find_all("frame")
+                                            if "saved" in frame.name), None),
+                              "the window of the saved file")
         print("saved in %.1f s" % (time.monotonic() - started))
         if mounts:
             refused_saves(run, folder, "saved")
         else:
             print("no file systems of its own here: the failed saves are left to the unit tests")
+        with run.measured_step("close of the project"):
+            run.close_window(window.name)
+            run.wait_for(lambda: not run.find_all("frame", window.name), "the window to close")
         run.end_by_quit()
     if titles_and_paths(saved) != titles_and_paths(project):
         raise StepFailed("the saved project holds another tree")

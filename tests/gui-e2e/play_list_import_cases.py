@@ -124,14 +124,16 @@ def play_list_import(options):
             run.wait_for_window(run.text("New Project Title"))
             print("peak resident memory at the start: %d MB" % peak_megabytes(run))
             for n, path in enumerate(hostile):
-                import_list(run, path)
-                expect_alert_naming(run, path, "refused" if n == 0 else None)
+                with run.measured_step("import of %s" % os.path.basename(path)):
+                    import_list(run, path)
+                    expect_alert_naming(run, path, "refused" if n == 0 else None)
 
-            import_list(run, rows)
-            window = window_offering(run, "push button", run.text("Add Tracks"),
-                                     "the audio project of the long list")
-            table = track_rows(run, window)
-            run.wait_for(lambda: table.nRows == 99, "99 track rows")
+            with run.measured_step("import of the long list"):
+                import_list(run, rows)
+                window = window_offering(run, "push button", run.text("Add Tracks"),
+                                         "the audio project of the long list")
+                table = track_rows(run, window)
+                run.wait_for(lambda: table.nRows == 99, "99 track rows")
             if table.getAccessibleAt(0, 1).name != "Track 0":
                 raise StepFailed("the first track is \"%s\"" % table.getAccessibleAt(0, 1).name)
             print("screenshot: %s" % run.screenshot("long-list"))
@@ -153,14 +155,15 @@ def play_list_import(options):
 
             # Each import opens a project of its own.
             first_title = window.name
-            import_list(run, long_name)
-            window = run.wait_for(
-                lambda: next((frame for frame in run.find_all("frame")
-                              if frame.name != first_title and
-                              run.find("push button", run.text("Add Tracks"), frame)), None),
-                "the audio project of the list with a long name")
-            table = track_rows(run, window)
-            run.wait_for(lambda: table.nRows == 4, "four track rows")
+            with run.measured_step("import of the list with a long name"):
+                import_list(run, long_name)
+                window = run.wait_for(
+                    lambda: next((frame for frame in run.find_all("frame")
+                                  if frame.name != first_title and
+                                  run.find("push button", run.text("Add Tracks"), frame)),
+                                 None), "the audio project of the list with a long name")
+                table = track_rows(run, window)
+                run.wait_for(lambda: table.nRows == 4, "four track rows")
             title = table.getAccessibleAt(0, 1).name
             if not title.startswith("L") or len(title) > LONGEST_TRACK_NAME:
                 raise StepFailed("the long name shows as %d characters" % len(title))
@@ -172,16 +175,17 @@ def play_list_import(options):
 
             # Only the song becomes a track; the other entries are named in one alert.
             titles = {first_title, window.name}
-            import_list(run, mixed)
-            window = run.wait_for(
-                lambda: next((frame for frame in run.find_all("frame")
-                              if frame.name not in titles and
-                              run.find("push button", run.text("Add Tracks"), frame)), None),
-                "the audio project of the mixed list")
-            alert = run.wait_for(lambda: run.find("alert", root=window) or next(
-                (alert for alert in run.find_all("alert")
-                 if any(not_files[0] in node.name for node in run._walk(alert))), None),
-                "the alert naming the entries left out")
+            with run.measured_step("import of the mixed list"):
+                import_list(run, mixed)
+                window = run.wait_for(
+                    lambda: next((frame for frame in run.find_all("frame")
+                                  if frame.name not in titles and
+                                  run.find("push button", run.text("Add Tracks"), frame)),
+                                 None), "the audio project of the mixed list")
+                alert = run.wait_for(lambda: run.find("alert", root=window) or next(
+                    (alert for alert in run.find_all("alert")
+                     if any(not_files[0] in node.name for node in run._walk(alert))), None),
+                    "the alert naming the entries left out")
             named = "\n".join(node.name for node in run._walk(alert))
             unnamed = [path for path in not_files if path not in named or "/" + path in named]
             if unnamed:

@@ -3,6 +3,7 @@ bus, controls found by role and visible name through AT-SPI, keys and window clo
 through the X server. Run inside dbus-run-session; every process started here is ended at
 the close of the session, and a run that leaves one behind fails."""
 
+import contextlib
 import os
 import re
 import select
@@ -339,6 +340,52 @@ class Session:
         if over:
             raise StallOverBudget("%s: the main thread stalled past the budget: %s"
                              % (self.name, ", ".join(over)))
+
+    def _stall_state(self):
+        """The longest stall and the stalls over the budget the running program's reports
+        give so far."""
+        longest, over = 0.0, []
+        for entry in sorted(os.listdir(self.stall_folder)):
+            if re.fullmatch(r"stalls-\d+\.txt", entry):
+                with open(os.path.join(self.stall_folder, entry), encoding="utf-8") as report:
+                    text = report.read()
+                longest = max(longest, self.stall_figures(text)[0])
+                over += self.stalls_over_budget(self.named_frames(text))
+        return longest, over
+
+    def _peak_memory(self):
+        """The program's peak resident memory so far ("123 MB"); None once it ended."""
+        try:
+            with open("/proc/%d/status" % self.process.pid, encoding="utf-8") as status:
+                kib = next(int(line.split()[1]) for line in status if line.startswith("VmHWM:"))
+        except (OSError, StopIteration):
+            return None
+        return "%d MB" % (kib // 1024)
+
+    @contextlib.contextmanager
+    def measured_step(self, name):
+        """Prints the step's time and its longest main-thread stall: exact where the step set
+        the run's longest, else at most the longest before it. Stalls over the budget that
+        came in the step are printed with their stacks; the run's end checks them."""
+        longest, over = self._stall_state()
+        # A program that quits in the step leaves its peak before it.
+        peak = "%s before" % self._peak_memory()
+        started = time.monotonic()
+        yield
+        seconds = time.monotonic() - started
+        # The report is rewritten as a stall ends; the program answers the bus once it has
+        # (a program that quit rewrote it as it ended).
+        if self.process.poll() is None:
+            self.wait_for(lambda: self.application.childCount >= 0, "the program's answer")
+        after, over_after = self._stall_state()
+        figure = ("%.1f ms" % after) if after > longest else ("at most %.1f ms" % longest)
+        print("step: %s | %.1f s | longest stall %s | peak RSS %s" % (
+            name, seconds, figure, self._peak_memory() or peak))
+        for length, stack in over_after:
+            if (length, stack) in over:
+                over.remove((length, stack))
+            else:
+                print("step: %s | stall over the budget: %.1f ms\n%s" % (name, length, stack))
 
     @staticmethod
     def _wait_until_group_gone(group, seconds=5.0):
