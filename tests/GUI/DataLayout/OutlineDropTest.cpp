@@ -403,6 +403,31 @@ TEST_F(OutlineDropTest, AHostileFoldersItemsNoDiscHoldsAreLeftOutNamedWithTheirT
     }
 }
 
+// One Add of several items names everything it left out in one alert, as one drop does: a
+// name clash, a chosen pipe and what each chosen folder's read left out.
+TEST_F(OutlineDropTest, OneAddNamesAllItLeftOutInOneAlert) {
+    MakeFile("a/Twin/one.txt");
+    MakeFile("b/Twin/two.txt");
+    MakeFile("c/Keep/kept.txt");
+    for (const char* pipe : {"a/Twin/pipe", "c/Keep/pipe", "chosen-pipe"})
+        ASSERT_EQ(::mkfifo(PathOf(pipe).toLocal8Bit().constData(), 0600), 0) << pipe;
+    window->DLopenDataPanelDidEnd(
+        {PathOf("a/Twin"), PathOf("b/Twin"), PathOf("c/Keep"), PathOf("chosen-pipe")},
+        platform::kit::kOKButton);
+    testsupport::WaitForLayoutFills();
+    Until([this] { return !alerts.shown().empty(); }, "the left-out alert");
+    // Whatever else the adding's end tells comes in the same turn.
+    QCoreApplication::processEvents();
+    ASSERT_EQ(alerts.shown().size(), 1u);
+    const QString message = alerts.shown().back().message + alerts.shown().back().details;
+    const QString notRegular = gui::leftOutReasonText(gui::LeftOutReason::kNotRegular);
+    for (const char* named : {"a/Twin/pipe", "c/Keep/pipe", "chosen-pipe"})
+        EXPECT_TRUE(message.contains(PathOf(named) + QStringLiteral(": ") + notRegular))
+            << named << "\n" << message.toStdString();
+    EXPECT_TRUE(message.contains(PathOf("b/Twin"))) << message.toStdString();
+    EXPECT_EQ(Titles(Root(*model)), (QStringList{QStringLiteral("Keep"), QStringLiteral("Twin")}));
+}
+
 // A folder opened in the outline has every new row asked whether it is enabled, thousands at
 // a time: that builds no icon. A row drawn gets its icon by its file's name, never read, and
 // rows of one kind share one icon.
