@@ -31,6 +31,7 @@ class HandleRegistry {
         auto found = records_.find(ref);
         if (found == records_.end())
             return false;
+        found->second->bPrepareStop.store(true, std::memory_order_release);
         found->second->shared.bAbort.store(true, std::memory_order_release);
         return true;
     }

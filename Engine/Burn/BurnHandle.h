@@ -26,6 +26,9 @@ struct DriveListDeleter {
 struct myBP_Pack {
     BurnType burnType = 0;
     bool bPrepared = false;
+    // Set by BP_Abort alone: a burn's cancel (bAbort) leaves a plan under way to end, and the
+    // burn's threads to see the cancel, as every window's burn route expects.
+    std::atomic<bool> bPrepareStop{false};
     deviceRef srcDeviceRef = kNoDeviceRef;
     std::unique_ptr<deviceRef[], DriveListDeleter> dstDriveList;  // taken from the caller
     uint16_t dstCount = 0;
@@ -77,8 +80,8 @@ BPRef BP_Create(BurnType type, BP_RuntimeSharedData** shared, uint16_t maxWriter
 // the burn has ended.
 void BP_Delete(BPRef ref);
 
-// Asks the handle's work to stop by setting its bAbort: a BP_PrepareBurn under way gives up at
-// its next look (once per item of the layout) and returns -1141, as does every later one. Safe
+// Asks the handle's work to stop by setting its bAbort and its bPrepareStop: a BP_PrepareBurn
+// under way gives up at its next look (once per item of the layout) and returns -1141, as does every later one. Safe
 // from any thread, also while another deletes the handle. 0, or -1121 for an unknown handle.
 int16_t BP_Abort(BPRef ref);
 

@@ -310,7 +310,7 @@ int16_t appendDataDPM(myBP_Pack* pack, uint32_t start, uint16_t* nextNumber) {
     myTrack track;
     track.mode = xa ? kTrackMode2Form1 : kTrackMode1;
     uint16_t blockSize = trackMode2BlockSize(track.mode, pack->bSAO);
-    generator->StopWhen(&pack->shared.bAbort);
+    generator->StopWhen(&pack->bPrepareStop);
     track.length = generator->PrepareAll(&blockSize, nullptr, nullptr);
     if (generator->StopAsked())
         return kPrepareStopped;
@@ -346,7 +346,7 @@ int16_t appendAudioDPM(myBP_Pack* pack, uint16_t* nextNumber) {
     mySession& session = pack->sessions.back();
     float gain = 1.0f;
     for (uint32_t i = 0; i < list.SizeOfList(); ++i) {
-        if (pack->shared.bAbort.load(std::memory_order_acquire))
+        if (pack->bPrepareStop.load(std::memory_order_acquire))
             return kPrepareStopped;
         FS_Node* node = list.NodeAtIdx(static_cast<uint32_t>(i));
         if (node == nullptr)

@@ -120,7 +120,7 @@ int16_t RefuseTooManyTracks(const myBP_Pack& pack) {
 }
 
 bool StopAsked(const myBP_Pack& pack) {
-    if (!pack.shared.bAbort.load(std::memory_order_acquire))
+    if (!pack.bPrepareStop.load(std::memory_order_acquire))
         return false;
     engine::DiagLine("prepare burn: given up at BP_Abort");
     return true;

@@ -162,17 +162,22 @@ TEST_F(PrepareStopTest, AStopFromAnotherThreadEndsALargeLayoutPartway) {
     }
 }
 
-// Not asked to stop, the same layout is planned whole on every route.
+// Not asked to stop, the same layout is planned whole on every route; so it is when only a
+// burn's cancel was pressed (bAbort, set by the windows): the burn's threads see that one, and
+// every window ends such a burn as cancelled, not as a failed start.
 TEST_F(PrepareStopTest, ALayoutNotStoppedIsPlannedWhole) {
     Grow(2, 100);
-    for (const Route& route : kRoutes) {
-        SCOPED_TRACE(route.name);
-        if (route.layout == kLayoutAudio)
-            continue;  // its track has no source: nothing to plan
-        Burn burn(kRouteToImageFile, route.layout);
-        Set(burn, route);
-        EXPECT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone);
-        EXPECT_TRUE(burn.Pack().bPrepared);
+    for (const bool burnCancelled : {false, true}) {
+        for (const Route& route : kRoutes) {
+            SCOPED_TRACE(std::string(route.name) + (burnCancelled ? ", burn cancelled" : ""));
+            if (route.layout == kLayoutAudio)
+                continue;  // its track has no source: nothing to plan
+            Burn burn(kRouteToImageFile, route.layout);
+            Set(burn, route);
+            burn.shared->bAbort = burnCancelled;
+            EXPECT_EQ(BP_PrepareBurn(burn.ref, nullptr, nullptr), kNone);
+            EXPECT_TRUE(burn.Pack().bPrepared);
+        }
     }
 }
 
