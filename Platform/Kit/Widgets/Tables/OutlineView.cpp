@@ -171,30 +171,6 @@ bool OutlineView::isItemExpanded(OutlineItem item) const {
     return index.isValid() && isExpanded(index);
 }
 
-int OutlineView::numberOfRows() const {
-    int rows = 0;
-    for (QModelIndex index = model_->index(0, 0); index.isValid(); index = indexBelow(index))
-        ++rows;
-    return rows;
-}
-
-OutlineItem OutlineView::itemAtRow(int row) const {
-    QModelIndex index = model_->index(0, 0);
-    for (int i = 0; i < row && index.isValid(); ++i)
-        index = indexBelow(index);
-    return OutlineModel::itemOf(index);
-}
-
-int OutlineView::rowForItem(OutlineItem item) const {
-    int row = 0;
-    for (QModelIndex index = model_->index(0, 0); index.isValid();
-         index = indexBelow(index), ++row) {
-        if (OutlineModel::itemOf(index) == item)
-            return row;
-    }
-    return -1;
-}
-
 OutlineItem OutlineView::parentForItem(OutlineItem item) const {
     return model_->parentOf(item);
 }

@@ -340,7 +340,7 @@ TEST_F(OutlineTest, ThreeLevelsWithParentsRememberedAsChildrenAreAsked) {
     const QModelIndex deep = outline.adapter()->indexOfKnown(30);
     EXPECT_EQ(outline.adapter()->data(deep, Qt::DisplayRole), QStringLiteral("file.txt"));
     EXPECT_EQ(OutlineModel::itemOf(outline.adapter()->parent(deep)), 20u);
-    EXPECT_FALSE(outline.adapter()->hasChildren(outline.adapter()->indexOfKnown(11)));
+    EXPECT_FALSE(outline.adapter()->hasChildren(outline.indexForItem(11)));
 }
 
 TEST_F(OutlineTest, ReloadKeepsExpandedFoldersAndSelection) {

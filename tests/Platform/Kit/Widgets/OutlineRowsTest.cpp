@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "Platform/Kit/Widgets/Tables/OutlineView.h"
+#include "tests/Platform/Kit/Widgets/TestSources.h"
+
+namespace {
+
+using namespace platform::kit;
+using testsupport::TreeSource;
+
+// The rows as the view itself walks them, one below the other.
+std::vector<OutlineItem> WalkedRows(OutlineView& outline) {
+    std::vector<OutlineItem> rows;
+    for (QModelIndex index = outline.adapter()->index(0, 0); index.isValid();
+         index = outline.indexBelow(index))
+        rows.push_back(OutlineModel::itemOf(index));
+    return rows;
+}
+
+// Disc/ { Docs/ { Deep/ { file.txt }, Empty/, read.me }, top.txt, Music/ { a, b }, end.txt }
+void AddNested(TreeSource& tree) {
+    tree.add(0, 10, QStringLiteral("Docs"), true);
+    tree.add(0, 11, QStringLiteral("top.txt"), false);
+    tree.add(0, 12, QStringLiteral("Music"), true);
+    tree.add(0, 13, QStringLiteral("end.txt"), false);
+    tree.add(10, 20, QStringLiteral("Deep"), true);
+    tree.add(10, 22, QStringLiteral("Empty"), true);
+    tree.add(10, 21, QStringLiteral("read.me"), false);
+    tree.add(20, 30, QStringLiteral("file.txt"), false);
+    tree.add(12, 40, QStringLiteral("a"), false);
+    tree.add(12, 41, QStringLiteral("b"), false);
+}
+
+struct TreeCase {
+    const char* name;
+    std::function<void(TreeSource&)> build;
+    std::function<void(OutlineView&, TreeSource&)> open;
+};
+
+// The counted rows, the item at each row and each item's row agree with the view's own walk.
+TEST(OutlineRowsTest, CountAndRowMappingMatchTheViewsWalk) {
+    const auto none = [](OutlineView&, TreeSource&) {};
+    const TreeCase cases[] = {
+        {"empty", [](TreeSource&) {}, none},
+        {"flat",
+         [](TreeSource& tree) {
+             for (OutlineItem item = 1; item <= 7; ++item)
+                 tree.add(0, item, QStringLiteral("f%1").arg(item), false);
+         },
+         none},
+        {"nested, all collapsed", AddNested, none},
+        {"nested, all expanded", AddNested,
+         [](OutlineView& outline, TreeSource&) {
+             for (OutlineItem folder : {10u, 20u, 22u, 12u})
+                 outline.expandItem(folder);
+         }},
+        {"expanded inside a collapsed folder", AddNested,
+         [](OutlineView& outline, TreeSource&) {
+             outline.expandItem(10);
+             outline.expandItem(20);
+             outline.expandItem(12);
+             outline.collapseItem(10);
+         }},
+        {"expanded with its children", AddNested,
+         [](OutlineView& outline, TreeSource&) { outline.expandItem(10, true); }},
+        {"reloaded after rows moved", AddNested,
+         [](OutlineView& outline, TreeSource& tree) {
+             outline.expandItem(10);
+             outline.expandItem(12);
+             tree.children[0].insert(tree.children[0].begin(), 50);
+             tree.children[10].erase(tree.children[10].begin());
+             outline.reloadData();
+         }},
+    };
+    for (const TreeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TreeSource tree;
+        c.build(tree);
+        OutlineView outline;
+        outline.addTableColumn({QStringLiteral("Name"), QStringLiteral("Name")});
+        outline.setDataSource(&tree);
+        c.open(outline, tree);
+        const std::vector<OutlineItem> walked = WalkedRows(outline);
+        EXPECT_EQ(outline.numberOfRows(), static_cast<int>(walked.size()));
+        for (int row = 0; row < static_cast<int>(walked.size()); ++row) {
+            EXPECT_EQ(outline.itemAtRow(row), walked[row]) << row;
+            EXPECT_EQ(outline.rowForItem(walked[row]), row) << walked[row];
+        }
+        EXPECT_EQ(outline.itemAtRow(static_cast<int>(walked.size())), kRootItem);
+        EXPECT_EQ(outline.itemAtRow(-1), walked.empty() ? kRootItem : walked.front());
+        // Items not shown: inside a collapsed folder, or unknown.
+        for (OutlineItem hidden : {30u, 40u, 999u}) {
+            if (std::find(walked.begin(), walked.end(), hidden) == walked.end())
+                EXPECT_EQ(outline.rowForItem(hidden), -1) << hidden;
+        }
+    }
+}
+
+// Beside an open folder of many thousand items the rows are counted and found from the
+// expanded items, without the view laying out, or the data source being asked for, each row.
+TEST(OutlineRowsTest, AnOpenFolderOfManyItemsIsNotWalkedRowByRow) {
+    constexpr int kFiles = 50000;
+    constexpr OutlineItem kFirstFile = 1000;
+    TreeSource tree;
+    AddNested(tree);
+    for (int i = 0; i < kFiles; ++i)
+        tree.add(12, kFirstFile + static_cast<OutlineItem>(i), QStringLiteral("f%1").arg(i),
+                 false);
+    OutlineView outline;
+    outline.addTableColumn({QStringLiteral("Name"), QStringLiteral("Name")});
+    outline.setDataSource(&tree);
+    outline.expandItem(10);
+    outline.expandItem(20);
+    outline.expandItem(12);
+    outline.reloadData();
+    tree.childAsks = 0;
+    // Docs, Deep, file.txt, Empty, read.me, top.txt, Music, a, b, the files, end.txt
+    EXPECT_EQ(outline.numberOfRows(), 10 + kFiles);
+    EXPECT_EQ(outline.itemAtRow(8 + kFiles), kFirstFile + kFiles - 1);
+    EXPECT_EQ(outline.itemAtRow(9 + kFiles), 13u);
+    EXPECT_EQ(outline.rowForItem(13), 9 + kFiles);
+    EXPECT_EQ(outline.rowForItem(30), 2);
+    EXPECT_LE(tree.childAsks, 100);
+}
+
+}  // namespace
