@@ -2,13 +2,21 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QPointer>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTreeView>
 
+#include <functional>
+#include <memory>
+
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
 #include "Platform/Kit/Widgets/Panels/FilePanels.h"
+#include "Platform/Kit/Widgets/Panels/PanelDialog.h"
 #include "Platform/Kit/Widgets/Windows/Window.h"
 #include "tests/support/Kit/KitTesting.h"
 #include "tests/support/TempDir.h"
@@ -220,6 +228,227 @@ TEST_F(PanelTest, AClosedPanelWritesNoSettingsFile) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     EXPECT_FALSE(QFileInfo::exists(config + QStringLiteral("/QtProject.conf")));
+}
+
+// A panel's dialog outlives it (deleting one waits for its folder reader); the next panel
+// borrows it. What a route did to it never shows in the next panel.
+
+// What a panel shows and would answer.
+struct PanelLook {
+    QFileDialog::FileMode fileMode;
+    bool dirsOnly;
+    QStringList nameFilters;
+    QString title;
+    QStringList selected;
+    QString typed;
+    QString folder;
+    int accessories;
+    bool onAWindow;
+    Qt::WindowModality modality;
+
+    bool operator==(const PanelLook&) const = default;
+};
+
+PanelLook LookOf(const SavePanel& panel) {
+    QFileDialog* d = panel.dialog();
+    const auto* typed = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    return {d->fileMode(),
+            d->testOption(QFileDialog::ShowDirsOnly),
+            d->nameFilters(),
+            d->windowTitle(),
+            d->selectedFiles(),
+            typed != nullptr ? typed->text() : QStringLiteral("(no name field)"),
+            d->directory().absolutePath(),
+            static_cast<int>(d->findChildren<PopUpButton*>().size()),
+            d->parentWidget() != nullptr,
+            d->windowModality()};
+}
+
+void PumpDeletes() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Borrows every kept dialog, so that the next panel of each mode makes a new one.
+std::vector<std::unique_ptr<SavePanel>> BorrowAllKept() {
+    std::vector<std::unique_ptr<SavePanel>> held;
+    while (PanelDialog::keptCount() > 0) {
+        held.push_back(std::make_unique<SavePanel>());
+        held.push_back(std::make_unique<OpenPanel>());
+    }
+    return held;
+}
+
+struct PanelRoute {
+    const char* name;
+    bool save;
+    std::function<void(SavePanel&, Window&, const QString& folder)> use;
+};
+
+// Each route's panel as its window sets it up, shown and ended with a file chosen or typed.
+std::vector<PanelRoute> PanelRoutes(std::vector<int>* codes) {
+    const auto onEnd = [codes](int code) { codes->push_back(code); };
+    const auto asSheet = [onEnd](SavePanel& panel, Window& window) {
+        ASSERT_TRUE(panel.beginSheetForDirectory(&window, onEnd));
+    };
+    const auto chooseAndCancel = [](SavePanel& panel, const QString& path) {
+        panel.dialog()->selectFile(path);
+        panel.dialog()->reject();
+    };
+    return {
+        {"Open", false,
+         [=](SavePanel& p, Window& w, const QString& folder) {
+             auto& panel = static_cast<OpenPanel&>(p);
+             panel.setCanChooseFiles(true);
+             panel.setAllowsMultipleSelection(true);
+             panel.setDirectory(folder);
+             asSheet(panel, w);
+             panel.dialog()->selectFile(folder + QStringLiteral("/a.qrz"));
+             static_cast<QDialog*>(panel.dialog())->accept();
+         }},
+        {"Add...", false,
+         [=](SavePanel& p, Window& w, const QString& folder) {
+             auto& panel = static_cast<OpenPanel&>(p);
+             panel.setCanChooseDirectories(true);
+             panel.setAllowsMultipleSelection(true);
+             panel.setAllowedFileTypes({QStringLiteral("mp3"), QStringLiteral("wav")});
+             panel.setTitle(QStringLiteral("Add Files"));
+             panel.setDirectory(folder);
+             asSheet(panel, w);
+             chooseAndCancel(panel, folder + QStringLiteral("/b.wav"));
+         }},
+        {"Import", false,
+         [=](SavePanel& p, Window&, const QString& folder) {
+             auto& panel = static_cast<OpenPanel&>(p);
+             panel.setAllowedFileTypes({QStringLiteral("txt"), QStringLiteral("xml")});
+             panel.setDirectory(folder);
+             PanelResponder responder({{kOKButton, {folder + QStringLiteral("/list.txt")}}});
+             EXPECT_EQ(panel.runModal(), kOKButton);
+         }},
+        {"image choice", false,
+         [=](SavePanel& p, Window& w, const QString& folder) {
+             auto& panel = static_cast<OpenPanel&>(p);
+             panel.setAllowedFileTypes({QStringLiteral("iso"), QStringLiteral("qrz")});
+             panel.setDirectory(folder);
+             asSheet(panel, w);
+             chooseAndCancel(panel, folder + QStringLiteral("/a.qrz"));
+         }},
+        {"folder choice", false,
+         [=](SavePanel& p, Window& w, const QString& folder) {
+             auto& panel = static_cast<OpenPanel&>(p);
+             panel.dialog()->setParent(&w, Qt::Dialog);
+             panel.setCanChooseFiles(false);
+             panel.setCanChooseDirectories(true);
+             panel.setAccessoryView(new QWidget);
+             panel.setTitle(QStringLiteral("Convert"));
+             panel.setDirectory(folder);
+             asSheet(panel, w);
+             chooseAndCancel(panel, folder);
+         }},
+        {"Save As", true,
+         [=](SavePanel& panel, Window& w, const QString& folder) {
+             panel.setAllowedFileTypes({QStringLiteral("qrz")});
+             panel.setRequiredFileType(QStringLiteral("qrz"));
+             panel.setAccessoryTypes({QStringLiteral("CD Image"), QStringLiteral("ISO Image")},
+                                     {});
+             panel.setTitle(QStringLiteral("Save Image"));
+             panel.setDirectory(folder);
+             panel.setNameFieldStringValue(QStringLiteral("Disc.qrz"));
+             asSheet(panel, w);
+             static_cast<QDialog*>(panel.dialog())->accept();
+         }},
+    };
+}
+
+std::unique_ptr<SavePanel> NewPanel(bool save) {
+    if (save)
+        return std::make_unique<SavePanel>();
+    return std::make_unique<OpenPanel>();
+}
+
+TEST_F(PanelTest, AReusedDialogLooksAndAnswersAsANewOneAfterEveryRoute) {
+    const QString folder = QString::fromStdString(dir.Path().string());
+    for (const char* name : {"a.qrz", "b.wav", "list.txt"}) {
+        QFile file(folder + u'/' + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    for (const PanelRoute& route : PanelRoutes(&codes)) {
+        SCOPED_TRACE(route.name);
+        const auto held = BorrowAllKept();
+        PanelLook asNew;
+        {
+            auto fresh = NewPanel(route.save);
+            fresh->setDirectory(folder);
+            asNew = LookOf(*fresh);
+        }
+        QPointer<QFileDialog> used;
+        {
+            auto panel = NewPanel(route.save);
+            used = panel->dialog();
+            route.use(*panel, window, folder);
+            ASSERT_TRUE(testsupport::pumpUntil([&] { return window.attachedSheet() == nullptr; }));
+        }
+        PumpDeletes();
+        ASSERT_NE(used, nullptr) << "a closed panel's dialog is kept";
+        EXPECT_FALSE(used->isVisible());
+        EXPECT_EQ(used->windowHandle(), nullptr);
+
+        auto next = NewPanel(route.save);
+        ASSERT_EQ(next->dialog(), used.data());
+        next->setDirectory(folder);
+        EXPECT_TRUE(LookOf(*next) == asNew)
+            << "title " << LookOf(*next).title.toStdString() << " for "
+            << asNew.title.toStdString() << ", typed "
+            << LookOf(*next).typed.toStdString() << ", selected "
+            << LookOf(*next).selected.join(u',').toStdString();
+        // Its answer is the one now chosen.
+        ASSERT_TRUE(next->beginSheetForDirectory(&window, record));
+        // An existing name would make the save panel ask before it answers.
+        const QString chosen =
+            folder + (route.save ? QStringLiteral("/new.qrz") : QStringLiteral("/list.txt"));
+        next->dialog()->selectFile(chosen);
+        codes.clear();
+        static_cast<QDialog*>(next->dialog())->accept();
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return !codes.empty(); }));
+        EXPECT_EQ(codes, std::vector<int>{kOKButton});
+        EXPECT_EQ(next->filenames(), QStringList{chosen});
+        codes.clear();
+    }
+}
+
+// A window that goes after its sheet panel was closed leaves the kept dialog alone; two
+// panels at once have a dialog each.
+TEST_F(PanelTest, AKeptDialogOutlivesTheWindowItWasASheetOn) {
+    const auto held = BorrowAllKept();
+    QPointer<QFileDialog> kept;
+    {
+        auto owner = std::make_unique<Window>();
+        owner->show();
+        OpenPanel panel;
+        kept = panel.dialog();
+        ASSERT_TRUE(panel.beginSheetForDirectory(owner.get(), record));
+        panel.dialog()->reject();
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return !codes.empty(); }));
+    }
+    PumpDeletes();
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->parentWidget(), nullptr);
+
+    OpenPanel first;
+    OpenPanel second;
+    EXPECT_NE(first.dialog(), second.dialog());
+    EXPECT_TRUE(first.dialog() == kept || second.dialog() == kept);
+}
+
+// A panel that goes before its scripted answer came never hears it.
+TEST_F(PanelTest, AScriptedAnswerToAPanelGoneIsDropped) {
+    PanelResponder responder({{kOKButton, {QStringLiteral("/music/a.mp3")}}});
+    {
+        OpenPanel panel;
+        ASSERT_TRUE(panel.beginSheetForDirectory(&window, record));
+    }
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(codes.empty());
 }
 
 }  // namespace
