@@ -20,6 +20,7 @@
 #include "tests/Platform/Media/AudioFixtures.h"
 #include "tests/support/Kit/KitTesting.h"
 #include "tests/support/OrdinaryUser.h"
+#include "tests/support/PlayListExports.h"
 
 namespace audiowindowtest {
 namespace leftoutroutes {
@@ -75,26 +76,13 @@ class LeftOutRoutes : public AudioWindowFixture, public ::testing::WithParamInte
     }
     // The files as an export of the kind asked for, imported into a new audio project.
     void Import(const QStringList& files, bool xml) {
-        std::string text = "Name\tLocation\r";
-        std::string tracks, items;
-        for (qsizetype i = 0; i < files.size(); ++i) {
-            const std::string id = std::to_string(i + 1);
-            const std::string name = QFileInfo(files[i]).completeBaseName().toStdString();
-            text += name + "\t" + files[i].toStdString() + "\r";
-            tracks += "<key>" + id + "</key><dict><key>Name</key><string>" + name +
-                      "</string><key>Location</key><string>file://" + files[i].toStdString() +
-                      "</string></dict>";
-            items += "<dict><key>Track ID</key><integer>" + id + "</integer></dict>";
-        }
-        const std::string list =
-            xml ? "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>Tracks</key><dict>" +
-                      tracks +
-                      "</dict><key>Playlists</key><array><dict><key>Playlist Items"
-                      "</key><array>" +
-                      items + "</array></dict></array></dict></plist>"
-                : text;
-        const char* name = xml ? "list.xml" : "list.txt";
-        dir.WriteFile(name, list);
+        std::vector<fs::path> paths;
+        for (const QString& file : files)
+            paths.push_back(file.toStdString());
+        const auto format =
+            xml ? testsupport::PlayListExport::kXml : testsupport::PlayListExport::kText;
+        const char* name = testsupport::PlayListFileName(format);
+        dir.WriteFile(name, testsupport::PlayListExportOf(paths, format));
         bool done = false;
         gui::importPlayListFile(PathOf(name), [&done] { done = true; });
         Until([&] { return done; }, "the import");

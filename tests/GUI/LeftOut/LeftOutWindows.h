@@ -36,8 +36,12 @@ class LeftOutWindow {
     virtual std::optional<gui::LeftOutReason> FolderReason() const { return std::nullopt; }
     // Whether a drop takes folders: one that takes none refuses a drop of folders alone.
     virtual bool TakesFoldersFromDrops() const { return true; }
+    // Whether the window takes the item's own paths alone, added as a list names them (a
+    // play list's entries): it has no drops and no folder of its own.
+    virtual bool AddsListedFilesOnly() const { return false; }
     // A drop from outside; false when validation refused it.
     virtual bool Drop(const QStringList& paths) = 0;
+    // Through the window's Add panel, or the list it is opened with.
     virtual void Add(const QStringList& paths) = 0;
     // Whether the layout holds nothing of what was chosen; a window that keeps folders may
     // still hold the chosen folder, emptied.

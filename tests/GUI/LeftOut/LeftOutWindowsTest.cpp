@@ -1,7 +1,8 @@
 // The left-out table: every item a window must leave out (tests/support/LeftOutItems.h) x
 // the audio, data (also the data part of the mixed-mode and CD-Extra windows), MP3, picture
 // and Video CD windows x a drop of the item, a drop of the folder holding it, the Add panel
-// choosing it and the Add panel choosing its folder. Each is named once
+// choosing it and the Add panel choosing its folder; and the play-list import (text and XML
+// exports) of a list whose entries name the item. Each is named once
 // with its true reason, in one alert whose details list every one, and nothing of it enters
 // the layout. Run as an ordinary user, for whom a file without read permission is one.
 
@@ -9,6 +10,7 @@
 
 #include <QMimeData>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -17,17 +19,21 @@
 #include "GUI/AudioWindow/AudioWinCtlr.h"
 #include "GUI/DataLayout/DataLayoutCtlr.h"
 #include "GUI/DataWindow/DataWinCtlr.h"
+#include "GUI/Documents/AudioDoc.h"
+#include "GUI/Documents/DocumentTypes.h"
 #include "GUI/MixedWindow/CDExtraWinCtlr.h"
 #include "GUI/MixedWindow/MixedModeWinCtlr.h"
 #include "GUI/Mp3Layout/Mp3LayoutCtlr.h"
 #include "GUI/Mp3Window/Mp3WinCtlr.h"
 #include "GUI/PictureLayout/PictureLayoutCtlr.h"
 #include "GUI/PictureWindow/PictureWinCtlr.h"
+#include "GUI/PlayListImport/PlayListImportAction.h"
 #include "GUI/Services/SharedState.h"
 #include "GUI/Services/TempFolderMgr.h"
 #include "GUI/VideoLayout/VCDLayoutCtlr.h"
 #include "GUI/VideoWindow/VCDWinCtlr.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
+#include "Platform/Kit/Widgets/Documents/DocumentController.h"
 #include "Platform/Kit/Widgets/DragDrop/Pasteboard.h"
 #include "Platform/Kit/Widgets/Tables/DropTarget.h"
 #include "tests/GUI/LeftOut/LeftOutWindows.h"
@@ -36,6 +42,7 @@
 #include "tests/support/Kit/KitTesting.h"
 #include "tests/support/LeftOutItems.h"
 #include "tests/support/OrdinaryUser.h"
+#include "tests/support/PlayListExports.h"
 #include "tests/support/TempDir.h"
 
 namespace leftoutwindowstest {
@@ -214,6 +221,57 @@ class VideoCDWindow : public LeftOutWindow {
     std::unique_ptr<gui::VCDWinCtlr> window_;
 };
 
+// The play-list import: an export listing the chosen paths, imported as the Import Playlist
+// menu item imports it, opens a new audio project whose list names every entry it makes no
+// track of.
+class PlayListImport : public LeftOutWindow {
+  public:
+    explicit PlayListImport(testsupport::PlayListExport format) : format_(format) {
+        // The program's own audio document, which the import opens.
+        gui::registerProjectDocumentTypes();
+    }
+    std::string Extension() const override { return "wav"; }
+    LeftOutReason NotOfKind() const override { return LeftOutReason::kNotSound; }
+    bool KeepsFolders() const override { return false; }
+    // An entry names a file: one that names a folder, empty or not, is named as a folder.
+    std::optional<LeftOutReason> FolderReason() const override { return LeftOutReason::kFolder; }
+    bool AddsListedFilesOnly() const override { return true; }
+    bool Drop(const QStringList& /*paths*/) override { return false; }
+    void Add(const QStringList& paths) override {
+        std::vector<fs::path> files;
+        for (const QString& path : paths)
+            files.push_back(path.toStdString());
+        const fs::path list = lists_.WriteFile(testsupport::PlayListFileName(format_),
+                                               testsupport::PlayListExportOf(files, format_));
+        const std::vector<platform::kit::Document*> before =
+            platform::kit::DocumentController::shared().documents();
+        bool done = false;
+        gui::importPlayListFile(QString::fromStdString(list.string()), [&done] { done = true; });
+        ASSERT_TRUE(testsupport::pumpUntil([&done] { return done; }));
+        for (platform::kit::Document* document :
+             platform::kit::DocumentController::shared().documents())
+            if (std::find(before.begin(), before.end(), document) == before.end())
+                imported_ = dynamic_cast<gui::AudioDoc*>(document);
+        if (gui::AudioLayoutCtlr* tracks = Tracks())
+            EXPECT_TRUE(testsupport::pumpUntil([tracks] { return !tracks->isAdding(); }));
+    }
+    bool LayoutEmpty() override {
+        gui::AudioLayoutCtlr* tracks = Tracks();
+        return tracks == nullptr || SizeOfList(tracks->listData()) == 0;
+    }
+
+  private:
+    // The track list of the project the import opened; none before it opened one.
+    gui::AudioLayoutCtlr* Tracks() {
+        gui::AudioWinCtlr* window = imported_ != nullptr ? imported_->layoutWindow() : nullptr;
+        return window != nullptr ? window->audioList() : nullptr;
+    }
+
+    testsupport::PlayListExport format_;
+    testsupport::TempDir lists_;
+    gui::AudioDoc* imported_ = nullptr;
+};
+
 struct WindowCase {
     const char* name;
     std::function<std::unique_ptr<LeftOutWindow>()> open;
@@ -315,6 +373,8 @@ TEST_P(LeftOutWindowsTest, EveryItemIsNamedOnceWithItsReasonAndNothingOfItEnters
             SCOPED_TRACE(std::string(testsupport::LeftOutItemName(kind)) + ", " +
                          RouteName(route));
             std::unique_ptr<LeftOutWindow> window = GetParam().open();
+            if (window->AddsListedFilesOnly() && route != Route::kAddItem)
+                continue;
             const testsupport::MadeLeftOutItem item = testsupport::MakeLeftOutItem(
                 dir.Path() / std::to_string(made++), kind, window->Extension());
             QStringList chosen;
@@ -375,7 +435,17 @@ INSTANTIATE_TEST_SUITE_P(
                    }},
         WindowCase{"Mp3", [] { return std::unique_ptr<LeftOutWindow>(new Mp3Window); }},
         WindowCase{"Picture", [] { return std::unique_ptr<LeftOutWindow>(new PictureWindow); }},
-        WindowCase{"VideoCD", [] { return std::unique_ptr<LeftOutWindow>(new VideoCDWindow); }}),
+        WindowCase{"VideoCD", [] { return std::unique_ptr<LeftOutWindow>(new VideoCDWindow); }},
+        WindowCase{"PlayListText",
+                   [] {
+                       return std::unique_ptr<LeftOutWindow>(
+                           new PlayListImport(testsupport::PlayListExport::kText));
+                   }},
+        WindowCase{"PlayListXml",
+                   [] {
+                       return std::unique_ptr<LeftOutWindow>(
+                           new PlayListImport(testsupport::PlayListExport::kXml));
+                   }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
