@@ -8,7 +8,9 @@
 #include "GUI/Mp3Layout/Mp3LayoutCtlr.h"
 #include "GUI/Mp3Window/Mp3WinCtlr.h"
 #include "GUI/Project/LayoutFileIO.h"
+#include "GUI/ProjectWindow/Audio/Mp3EncoderWindowController.h"
 #include "GUI/ProjectWindow/Core/ProjectFileFields.h"
+#include "GUI/ProjectWindow/Core/ProjectMapsOnWorker.h"
 #include "GUI/ProjectWindow/Core/StoredDestination.h"
 
 namespace gui {
@@ -73,12 +75,16 @@ std::size_t& Mp3WinCtlr::comparisonsOfSaveForTesting() {
     return comparisonsOfSave;
 }
 
+bool Mp3WinCtlr::savesLayoutOnWorker() const {
+    return mp3EncoderCtrl == nullptr || !mp3EncoderCtrl->isEncoding();
+}
+
 void Mp3WinCtlr::saveLayout(LayoutFileIO& layoutFile) {
     if (model_ != nullptr && model_->isSwapped()) {
         StoreSources(*model_, layoutFile);
     } else {
-        layoutFile.SetFSTreeMap(treeMapOf(DLgetDataTreeRef()));
-        layoutFile.SetFSListMap(listMapOf(DLgetDataListRef()));
+        layoutFile.SetFSTreeMap(treeMapWhenWritten(DLgetDataTreeRef()));
+        layoutFile.SetFSListMap(listMapWhenWritten(DLgetDataListRef()));
     }
     storeDestination(*this, layoutFile);
 }

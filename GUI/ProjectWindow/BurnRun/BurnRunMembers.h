@@ -185,8 +185,10 @@
     // The part of it the options sheet's Cancel adds to its own steps: layouts unlocked, the
     // busy marks cleared, the wait-for-thread timer stopped.
     void releaseBurnLocks();
-    // While locked the layouts refuse drops and every edit control is disabled.
+    // While locked the layouts refuse drops and every edit control is disabled; they stay
+    // locked while a burn or a save on a worker holds them.
     void setLayoutsLockedForBurn(bool locked);
+    void setLayoutsLockedForSave(bool locked);
     bool layoutsLockedForBurn() const { return layoutsLocked_; }
 
     // ==== Size pass and space checks ====
@@ -246,6 +248,7 @@
 
   private:
     // Burn checks and run (LinkCheck.cpp, SizePass.cpp, BurnRun.cpp)
+    void ApplyLayoutsLock();
     struct SizeJob;
     SizeJob SnapshotSizeJob();
     static ::BPRef CreateJobHandle(const SizeJob& job, bool audioPass,

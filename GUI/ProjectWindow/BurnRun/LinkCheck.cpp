@@ -784,6 +784,17 @@ void BaseLayoutWinCtlr::SetDestinationStatus(uint16_t status) {
 }
 
 void BaseLayoutWinCtlr::setLayoutsLockedForBurn(bool locked) {
+    lockedForBurn_ = locked;
+    ApplyLayoutsLock();
+}
+
+void BaseLayoutWinCtlr::setLayoutsLockedForSave(bool locked) {
+    lockedForSave_ = locked;
+    ApplyLayoutsLock();
+}
+
+void BaseLayoutWinCtlr::ApplyLayoutsLock() {
+    const bool locked = lockedForBurn_ || lockedForSave_;
     if (locked == layoutsLocked_)
         return;
     layoutsLocked_ = locked;
@@ -806,7 +817,7 @@ void BaseLayoutWinCtlr::setLayoutsLockedForBurn(bool locked) {
          {"dataLayoutView", "audioLayoutView", "vcdLayoutView", "removeDataTrackButton",
           "removeAudioTrackButton", "removeVideoTrackButton", "dataOptionsButton",
           "videoOptionsButton", "formatButton", "dataFilterButton", "audioFilterButton",
-          "layoutBurnOptionsButton"})
+          "layoutBurnOptionsButton", "organizePlayListButton"})
         if (auto* control = outlet<QWidget>(QString::fromLatin1(name))) {
             lockedControls_.emplace_back(control, control->isEnabled());
             control->setEnabled(false);

@@ -105,8 +105,8 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     virtual void loadLayout(LayoutFileIO& layoutFile);
     // hook: writes the layout into the fresh record; empty here.
     virtual void saveLayout(LayoutFileIO& layoutFile);
-    // hook: whether saveLayout stores its tree through treeMapWhenWritten, so that a save
-    // encodes it and writes the file on a worker; no here.
+    // hook: whether saveLayout stores its tree and list through treeMapWhenWritten and
+    // listMapWhenWritten, so that a save encodes them and writes the file on a worker; no here.
     virtual bool savesLayoutOnWorker() const { return false; }
     // The tree of a project file's block, its first `maxItems` items; what it held past them,
     // and records whose title a sibling already held, are told as an add tells what it left
@@ -331,7 +331,9 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     std::shared_ptr<platform::kit::OpenPanel> layoutOpenPanel_;
     std::shared_ptr<platform::kit::PreviewPlayer> moviePlayer_;
     std::shared_ptr<layoutfill::LayoutFiller> layoutFiller_;
-    bool layoutsLocked_ = false;
+    bool layoutsLocked_ = false;  // by either of the two below
+    bool lockedForBurn_ = false;
+    bool lockedForSave_ = false;
     std::vector<std::pair<QPointer<QWidget>, bool>> lockedControls_;
     ElapsedTime burnClock_;  // the burn's elapsed time, at the timers' scale
 

@@ -68,20 +68,22 @@ void ProjectDocument::writeToFileThen(const QString& path, const QString& type,
         return;
     }
     auto record = std::make_shared<LayoutFileIO>();
-    auto tree = std::make_shared<TreeMapWhenWritten>();
-    tree->noteDuring([&] { controller->saveLayout(*record); });
+    auto maps = std::make_shared<MapsWhenWritten>();
+    maps->noteDuring([&] { controller->saveLayout(*record); });
     layoutFile_ = record;
     controller->setWorking(BaseLayoutWinCtlr::Work::Saving, true);
+    // The worker reads the layouts: no edit until it is done.
+    controller->setLayoutsLockedForSave(true);
     auto tooLarge = std::make_shared<std::atomic<bool>>(false);
     saving_ = std::make_unique<platform::kit::DocumentWork>(
         platform::kit::documentText("Saving \"%@\"\u2026", {QFileInfo(path).fileName()}),
         controller->window(),
-        [record, tree, path, tooLarge](const std::atomic<bool>& cancelled) {
+        [record, maps, path, tooLarge](const std::atomic<bool>& cancelled) {
             // The file is opened before the tree is encoded, so that a folder that takes no
             // file says so at once; the XML goes to it as it is made, never held whole, and
             // is given up once it would be larger than a document that opens again.
             return platform::kit::writeFileAtomically(path, [&](QIODevice& file) {
-                tree->encodeInto(*record);
+                maps->encodeInto(*record);
                 platform::kit::LimitedWrite limited(file, platform::kit::kMaxDocumentBytes);
                 const bool written = !cancelled && record->writeXMLData(limited) && !cancelled;
                 *tooLarge = limited.exceeded();
@@ -89,6 +91,7 @@ void ProjectDocument::writeToFileThen(const QString& path, const QString& type,
             });
         },
         [this, controller, done, tooLarge](bool written, bool cancelled) {
+            controller->setLayoutsLockedForSave(false);
             controller->setWorking(BaseLayoutWinCtlr::Work::Saving, false);
             saving_.reset();
             done(written     ? WriteEnd::Written

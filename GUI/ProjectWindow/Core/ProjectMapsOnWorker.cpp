@@ -21,8 +21,8 @@ const FS_Tree*& LastTaken() {
     return taken;
 }
 
-TreeMapWhenWritten*& Noting() {
-    static TreeMapWhenWritten* noting = nullptr;
+MapsWhenWritten*& Noting() {
+    static MapsWhenWritten* noting = nullptr;
     return noting;
 }
 
@@ -139,27 +139,37 @@ FS_List* DecodedMaps::takeList(const QByteArray& map, TNC_ReadReport* report) {
     });
 }
 
-void TreeMapWhenWritten::noteDuring(const std::function<void()>& step) {
-    TreeMapWhenWritten* const previous = std::exchange(Noting(), this);
+void MapsWhenWritten::noteDuring(const std::function<void()>& step) {
+    MapsWhenWritten* const previous = std::exchange(Noting(), this);
     step();
     Noting() = previous;
 }
 
-void TreeMapWhenWritten::encodeInto(LayoutFileIO& record) const {
-    if (tree_ == nullptr)
-        return;
-    const std::optional<QByteArray> stored = record.FSTreeMap();
-    if (stored && SameBytes(*stored, placeholder_))
+void MapsWhenWritten::encodeInto(LayoutFileIO& record) const {
+    if (const std::optional<QByteArray> stored = record.FSTreeMap();
+        tree_ != nullptr && stored && SameBytes(*stored, treePlaceholder_))
         record.SetFSTreeMap(treeMapOf(tree_));
+    if (const std::optional<QByteArray> stored = record.FSListMap();
+        list_ != nullptr && stored && SameBytes(*stored, listPlaceholder_))
+        record.SetFSListMap(listMapOf(list_));
 }
 
 QByteArray treeMapWhenWritten(FS_Tree* tree) {
-    TreeMapWhenWritten* noting = Noting();
+    MapsWhenWritten* noting = Noting();
     if (noting == nullptr || tree == nullptr)
         return treeMapOf(tree);
     noting->tree_ = tree;
-    noting->placeholder_ = QByteArray("tree map written later");
-    return noting->placeholder_;
+    noting->treePlaceholder_ = QByteArray("tree map written later");
+    return noting->treePlaceholder_;
+}
+
+QByteArray listMapWhenWritten(FS_List* list) {
+    MapsWhenWritten* noting = Noting();
+    if (noting == nullptr || list == nullptr)
+        return listMapOf(list);
+    noting->list_ = list;
+    noting->listPlaceholder_ = QByteArray("list map written later");
+    return noting->listPlaceholder_;
 }
 
 }  // namespace gui

@@ -65,29 +65,34 @@ class DecodedMaps {
     std::shared_ptr<const AudioMeasureOffer::Measures> listMeasures_;
 };
 
-// A save that writes on a worker encodes the tree there. While `noteDuring` runs its step on
-// the main thread, treeMapWhenWritten notes the tree and answers a placeholder block.
-class TreeMapWhenWritten {
+// A save that writes on a worker encodes the tree and the list there. While `noteDuring` runs
+// its step on the main thread, treeMapWhenWritten and listMapWhenWritten note the layouts and
+// answer placeholder blocks.
+class MapsWhenWritten {
   public:
-    TreeMapWhenWritten() = default;
-    TreeMapWhenWritten(const TreeMapWhenWritten&) = delete;
-    TreeMapWhenWritten& operator=(const TreeMapWhenWritten&) = delete;
+    MapsWhenWritten() = default;
+    MapsWhenWritten(const MapsWhenWritten&) = delete;
+    MapsWhenWritten& operator=(const MapsWhenWritten&) = delete;
 
     void noteDuring(const std::function<void()>& step);
-    // Whether a tree was noted.
-    bool noted() const { return tree_ != nullptr; }
-    // Puts the noted tree's block into `record` where its placeholder still stands; on the
-    // worker, while the tree stays unchanged.
+    // Whether a tree or a list was noted.
+    bool noted() const { return tree_ != nullptr || list_ != nullptr; }
+    // Puts the noted layouts' blocks into `record` where their placeholders still stand; on
+    // the worker, while the layouts stay unchanged.
     void encodeInto(LayoutFileIO& record) const;
 
   private:
     friend QByteArray treeMapWhenWritten(FS_Tree* tree);
+    friend QByteArray listMapWhenWritten(FS_List* list);
     FS_Tree* tree_ = nullptr;
-    QByteArray placeholder_;
+    FS_List* list_ = nullptr;
+    QByteArray treePlaceholder_;
+    QByteArray listPlaceholder_;
 };
 
-// The tree's block for a record being saved: a placeholder while a TreeMapWhenWritten notes,
-// the block itself otherwise.
+// The tree's or list's block for a record being saved: a placeholder while a MapsWhenWritten
+// notes, the block itself otherwise.
 QByteArray treeMapWhenWritten(FS_Tree* tree);
+QByteArray listMapWhenWritten(FS_List* list);
 
 }  // namespace gui

@@ -185,7 +185,7 @@ void CloseOptionsDrawer(BaseLayoutWinCtlr& window) {
 
 bool BaseLayoutWinCtlr::layoutIsBusy() const {
     return isWorking(Work::LinkCheck) || isWorking(Work::SizePass) || isWorking(Work::Burn) ||
-           isWorking(Work::Verify);
+           isWorking(Work::Verify) || isWorking(Work::Saving);
 }
 
 void BaseLayoutWinCtlr::singleDataAction(QObject* /*sender*/) {

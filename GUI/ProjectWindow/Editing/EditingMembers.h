@@ -57,7 +57,8 @@
     QString dataFilterValueAtRow(int row) const;
     void dataFilterRenameRow(const QString& text, int row);
     void dataFilterSelectionDidChange();
-    // While the burn's checks or the burn itself hold the layouts, editing does nothing.
+    // While the burn's checks, the burn itself or a save on a worker hold the layouts, editing
+    // does nothing.
     bool layoutIsBusy() const;
     // Whether the folder reader works for the data outline (a folder being read is shown
     // when done).

@@ -1,0 +1,113 @@
+// An MP3 CD project saved through its document: the tree and play-list blocks are made on the
+// worker that writes the file, never by the window's step on the main thread, the file holds
+// the very bytes the window's own record holds, and the layout takes no edit meanwhile.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QWidget>
+
+#include <optional>
+#include <string>
+
+#include "GUI/Project/LayoutFileIO.h"
+#include "GUI/ProjectWindow/Core/ProjectDocument.h"
+#include "GUI/ProjectWindow/Core/ProjectMapsOnWorker.h"
+#include "tests/GUI/Mp3Window/Mp3WindowFixture.h"
+
+namespace mp3windowtest {
+namespace mp3projectsave {
+
+struct SaveCase {
+    const char* name;
+    // The layout stands on its temporary outputs, as during a burn: the sources are stored.
+    bool swapped;
+};
+
+class Mp3ProjectSaveTest : public Mp3WindowFixture, public testing::WithParamInterface<SaveCase> {
+  protected:
+    // A document's window holding a folder and three files, its play list reordered.
+    gui::ProjectDocument* LaidOutDocument() {
+        gui::ProjectDocument* document = NewDocument(QStringLiteral("MP3 CD"));
+        documentWindow = document != nullptr
+                             ? dynamic_cast<gui::Mp3WinCtlr*>(document->projectWindow())
+                             : nullptr;
+        if (documentWindow == nullptr)
+            return nullptr;
+        Tone("in/a.wav");
+        Mp3("in/Album/b.mp3");
+        Tone("in/Album/c.wav");
+        EXPECT_TRUE(DropFiles({"in/a.wav", "in/Album"}));
+        MoveItemTo(Model().listRef(), NodeAtIndex(Model().listRef(), 2), 0);
+        return document;
+    }
+    // The record of the window's own save, its blocks made where it runs.
+    LayoutFileIO SavedInPlace() {
+        LayoutFileIO record;
+        Win().saveLayout(record);
+        return record;
+    }
+    QWidget* Outline() { return Win().outlet<QWidget>(QStringLiteral("dataLayoutView")); }
+};
+
+TEST_P(Mp3ProjectSaveTest, TheWorkerWritesTheSameBytesWhileTheLayoutTakesNoEdit) {
+    gui::ProjectDocument* document = LaidOutDocument();
+    ASSERT_NE(document, nullptr);
+    ASSERT_EQ(SizeOfList(Model().listRef()), 3u);
+    if (GetParam().swapped)
+        Model().swapDictWithTree();
+    const LayoutFileIO expected = SavedInPlace();
+    ASSERT_TRUE(expected.FSTreeMap().has_value());
+    ASSERT_TRUE(expected.FSListMap().has_value());
+
+    // The write that Save and Save As both end in.
+    const QString path = PathOf("saved.qmmp3");
+    std::optional<platform::kit::Document::WriteEnd> end;
+    document->writeToFileThen(path, document->fileType(),
+                              [&end](platform::kit::Document::WriteEnd e) { end = e; });
+    // The worker reads the layout until the save ends on the main thread.
+    ASSERT_TRUE(Win().isWorking(gui::BaseLayoutWinCtlr::Work::Saving));
+    EXPECT_TRUE(Win().layoutIsBusy());
+    EXPECT_FALSE(Outline()->isEnabled());
+    EXPECT_FALSE(DropFiles({"in/a.wav"}));
+    Until([&end] { return end.has_value(); }, "the save ended");
+    ASSERT_EQ(end, platform::kit::Document::WriteEnd::Written);
+    EXPECT_FALSE(Win().layoutIsBusy());
+    EXPECT_TRUE(Outline()->isEnabled());
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const LayoutFileIO written(file.readAll());
+    EXPECT_EQ(written.FSTreeMap(), expected.FSTreeMap());
+    EXPECT_EQ(written.FSListMap(), expected.FSListMap());
+    EXPECT_EQ(written.XMLData(), expected.XMLData());
+    if (GetParam().swapped)
+        Model().swapDictWithTree();
+    EXPECT_TRUE(DropFiles({"in/a.wav"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, Mp3ProjectSaveTest,
+                         testing::Values(SaveCase{"AsLaidOut", false},
+                                         SaveCase{"SwappedForABurn", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class Mp3ProjectSaveStepTest : public Mp3ProjectSaveTest {};
+
+// The window's step of a save runs on the main thread: it leaves both blocks to the worker,
+// which makes the same ones the step would have made.
+TEST_F(Mp3ProjectSaveStepTest, TheWindowsStepLeavesBothBlocksToTheWorker) {
+    ASSERT_NE(LaidOutDocument(), nullptr);
+    const LayoutFileIO expected = SavedInPlace();
+    LayoutFileIO record;
+    gui::MapsWhenWritten maps;
+    maps.noteDuring([&] { Win().saveLayout(record); });
+    EXPECT_TRUE(maps.noted());
+    EXPECT_NE(record.FSTreeMap(), expected.FSTreeMap());
+    EXPECT_NE(record.FSListMap(), expected.FSListMap());
+    maps.encodeInto(record);
+    EXPECT_EQ(record.FSTreeMap(), expected.FSTreeMap());
+    EXPECT_EQ(record.FSListMap(), expected.FSListMap());
+}
+
+}  // namespace mp3projectsave
+}  // namespace mp3windowtest
