@@ -3,8 +3,9 @@ makes it) on the audio, MP3 and data windows of one run, in an order that is not
 alphabet's, with files among them that hold no sound: a text file named as a WAV, a WAV with
 a header and no samples, a link whose target is gone. The audio table takes the sound files
 in the order dropped and the MP3 play list lists them so; each window names every file it
-left out, with its reason, in one alert; the data window takes every item and names the one
-whose name a dropped item has in other letter case. The audio drop also holds M4A and raw
+left out, with its reason, in one alert; the data window takes every item a disc can hold and
+names, in one alert, the link to nothing and the one whose name a dropped item has in other
+letter case. The audio drop also holds M4A and raw
 AAC files, which convert and still stand where they were dropped, and a folder holding a pipe,
 a gone link, a link loop and a link to a device beside an empty folder: each is named. Sixty
 single MP3 files dropped at once on another MP3 window list in their order; the run's stall
@@ -161,11 +162,17 @@ def data_drop(run, folder, dropped):
     os.makedirs(os.path.dirname(twin))
     os.link(dropped[-1], twin)
     drop_files(run, dropped + [twin], root_row(run, window))
-    expect_alert_naming(run, "Name Clash Title", [twin], "data-left-out")
+    # A link to nothing would fail the burn: the data window leaves it out when it comes.
+    to_nothing = [path for path in dropped if os.path.islink(path) and not os.path.exists(path)]
+    expect_alert_naming(run, "Name Clash Title", [twin] + to_nothing, "data-left-out")
     shown = {text_of(cell) for cell in run.find_all("table cell", root=window)}
-    absent = [os.path.basename(path) for path in dropped if os.path.basename(path) not in shown]
+    kept = [path for path in dropped if path not in to_nothing]
+    absent = [os.path.basename(path) for path in kept if os.path.basename(path) not in shown]
     if absent:
         raise StepFailed("the data layout lacks %s" % absent)
+    held = [os.path.basename(path) for path in to_nothing if os.path.basename(path) in shown]
+    if held:
+        raise StepFailed("the data layout holds %s" % held)
 
 
 def drops_named(options):
