@@ -1,23 +1,77 @@
 #include "Platform/Kit/Widgets/Panels/FilePanels.h"
 
+#include <algorithm>
+#include <mutex>
+
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QSettings>
 #include <QTimer>
+#include <QTreeView>
 
 #include "Platform/Kit/Widgets/Controls/ControlHelpers.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
-#include "Platform/Kit/Widgets/Panels/PanelDialog.h"
+#include "Platform/Kit/Widgets/Panels/PanelFileIcons.h"
 #include "Platform/Kit/Widgets/Windows/Window.h"
 
 namespace platform::kit {
 
+namespace {
+
+// QFileDialog's open modes go into a folder the user chose instead of answering it: a panel
+// that may choose folders answers them as it does files.
+class PanelDialog final : public QFileDialog {
+  public:
+    bool choosesFolders = false;
+
+    void accept() override {
+        const QStringList chosen = selectedFiles();
+        const bool answer = choosesFolders && acceptMode() == AcceptOpen && !chosen.isEmpty() &&
+                            std::all_of(chosen.begin(), chosen.end(), [](const QString& path) {
+                                return QFileInfo::exists(path);
+                            });
+        if (answer)
+            QDialog::accept();
+        else
+            QFileDialog::accept();
+    }
+};
+
+// Qt's file dialog saves its own state (sidebar, history, view) to its settings file as it
+// is deleted, synced to disc on the main thread: up to a second on a busy disc. Its settings
+// get a place that cannot be made, so each save fails at once; the panels set their folder
+// themselves and lose only Qt's memory of the last one between runs.
+void KeepQtPanelSettingsOffDisc() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           QStringLiteral("/dev/null"));
+    });
+}
+
+QFileDialog* NewPanelDialog() {
+    KeepQtPanelSettingsOffDisc();
+    auto* dialog = new PanelDialog;
+    dialog->setIconProvider(PanelFileIcons::shared());
+    return dialog;
+}
+
+}  // namespace
+
 SavePanel::SavePanel() : SavePanel(QFileDialog::AcceptSave) {}
 
-SavePanel::SavePanel(QFileDialog::AcceptMode mode)
-    : mode_(mode), dialog_(PanelDialog::borrow(mode)) {
+SavePanel::SavePanel(QFileDialog::AcceptMode mode) : mode_(mode), dialog_(NewPanelDialog()) {
     dialogGone_ = QObject::connect(dialog_, &QObject::destroyed, [this] { dialog_ = nullptr; });
+    dialog_->setOption(QFileDialog::DontUseNativeDialog, true);
+    // Every row of a folder is one line high: the detail view lays out tens of thousands of
+    // them without asking each for its height.
+    for (auto* view : dialog_->findChildren<QTreeView*>())
+        view->setUniformRowHeights(true);
+    dialog_->setAcceptMode(mode);
+    named(dialog_, mode == QFileDialog::AcceptSave ? QStringLiteral("savePanel")
+                                                   : QStringLiteral("openPanel"));
     dialog_->setDirectory(QDir::homePath());
 }
 
@@ -25,12 +79,9 @@ SavePanel::~SavePanel() {
     QObject::disconnect(dialogGone_);
     if (dialog_ != nullptr) {
         Sheet::end(dialog_, kCancelButton);
-        PanelDialog::giveBack(dialog_, added_);
+        // The panel may go while its dialog is still emitting finished().
+        dialog_->deleteLater();
     }
-}
-
-QFileDialog* SavePanel::dialog() const {
-    return dialog_;
 }
 
 void SavePanel::setAllowedFileTypes(const QStringList& extensions) {
@@ -55,13 +106,12 @@ void SavePanel::setNameFieldStringValue(const QString& name) {
 }
 
 void SavePanel::setTitle(const QString& title) {
-    dialog_->setPanelTitle(title);
+    dialog_->setWindowTitle(title);
 }
 
 PopUpButton* SavePanel::setAccessoryTypes(const QStringList& titles,
                                           std::function<void(int)> onChoice) {
     auto* popUp = named(new PopUpButton(dialog_), QStringLiteral("accessoryTypes"));
-    added_.emplace_back(popUp);
     for (const QString& title : titles)
         popUp->addItemWithTitle(title);
     setAction(popUp, [popUp, onChoice = std::move(onChoice)](QObject*) {
@@ -78,7 +128,6 @@ void SavePanel::setAccessoryView(QWidget* view) {
     if (view == nullptr || grid == nullptr)
         return;
     view->setParent(dialog_);
-    added_.emplace_back(view);
     grid->addWidget(view, grid->rowCount(), 0, 1, grid->columnCount());
     view->show();
 }
@@ -111,7 +160,7 @@ bool SavePanel::beginSheetForDirectory(Window* window, Sheet::EndHandler onEnd) 
         return false;
     if (PanelResponder* responder = PanelResponder::installed()) {
         const PanelAnswer answer = responder->answer(Shown());
-        QTimer::singleShot(0, &answers_, [this, answer, onEnd = std::move(onEnd)] {
+        QTimer::singleShot(0, dialog_, [this, answer, onEnd = std::move(onEnd)] {
             Finish(answer.code, answer.paths);
             if (onEnd)
                 onEnd(answer.code);
@@ -165,8 +214,8 @@ void OpenPanel::setAllowsMultipleSelection(bool multiple) {
 }
 
 void OpenPanel::ApplyMode() {
-    auto* d = static_cast<PanelDialog*>(dialog());
-    d->choosesFolders = folders_;
+    QFileDialog* d = dialog();
+    static_cast<PanelDialog*>(d)->choosesFolders = folders_;
     if (folders_ && !files_) {
         d->setFileMode(QFileDialog::Directory);
         d->setOption(QFileDialog::ShowDirsOnly, true);

@@ -4,22 +4,17 @@
 
 #include <QFileDialog>
 #include <QMetaObject>
-#include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QWidget>
 
 #include <functional>
 #include <memory>
-#include <vector>
 
 #include "Platform/Kit/Widgets/Sheets/Responders.h"
 #include "Platform/Kit/Widgets/Sheets/Sheet.h"
 
 namespace platform::kit {
 
-class PanelDialog;
 class PopUpButton;
 class Window;
 
@@ -52,7 +47,7 @@ class SavePanel {
     QString filename() const { return filenames_.value(0); }
     const QStringList& filenames() const { return filenames_; }
     // Null once the dialog is gone (deleted with the window it was a sheet on).
-    QFileDialog* dialog() const;
+    QFileDialog* dialog() const { return dialog_; }
 
   protected:
     explicit SavePanel(QFileDialog::AcceptMode mode);
@@ -66,12 +61,8 @@ class SavePanel {
     // still answers the half-destroyed dialog there, and the sheet's handler, which may
     // delete this panel, comes after.
     const QFileDialog::AcceptMode mode_;
-    PanelDialog* dialog_;
+    QFileDialog* dialog_;
     QMetaObject::Connection dialogGone_;
-    // What the panel put into its dialog, which goes with the panel.
-    std::vector<QPointer<QWidget>> added_;
-    // A scripted answer still on its way goes with the panel.
-    QObject answers_;
     QStringList allowedTypes_;
     QString requiredType_;
     QString defaultName_;
