@@ -196,12 +196,15 @@ std::string StallReport::text() const {
             out << "  #" << i << " " << stall.stack[i] << "\n";
         if (!stall.noStack.empty())
             out << "  no-stack: " << stall.noStack << "\n";
+        if (stall.onCpuMilliseconds >= 0)
+            out << "  on-cpu-ms: " << stall.onCpuMilliseconds << "\n";
     }
     return out.str();
 }
 
-StallProbe::RunQueueWait StallProbe::schedulerRunQueueWait(int threadId) {
-    // The second field of schedstat: nanoseconds spent on a run queue waiting for a CPU.
+std::function<StallProbe::SchedulerTimes()> StallProbe::schedulerTimes(int threadId) {
+    // The first two fields of schedstat: nanoseconds on a CPU, and on a run queue waiting
+    // for one.
     const std::string path = "/proc/self/task/" + std::to_string(threadId) + "/schedstat";
     auto fd = std::shared_ptr<int>(new int(::open(path.c_str(), O_RDONLY | O_CLOEXEC)),
                                    [](const int* held) {
@@ -209,17 +212,21 @@ StallProbe::RunQueueWait StallProbe::schedulerRunQueueWait(int threadId) {
                                            ::close(*held);
                                        delete held;
                                    });
-    return [fd]() -> std::int64_t {
+    return [fd]() -> SchedulerTimes {
         char text[128];
         const ssize_t read = *fd < 0 ? -1 : ::pread(*fd, text, sizeof text - 1, 0);
         if (read <= 0)
-            return 0;
+            return {};
         text[read] = '\0';
         unsigned long long onCpu = 0, waiting = 0;
         if (std::sscanf(text, "%llu %llu", &onCpu, &waiting) != 2)
-            return 0;
-        return static_cast<std::int64_t>(waiting);
+            return {};
+        return {static_cast<std::int64_t>(onCpu), static_cast<std::int64_t>(waiting)};
     };
+}
+
+StallProbe::RunQueueWait StallProbe::schedulerRunQueueWait(int threadId) {
+    return [times = schedulerTimes(threadId)] { return times().runQueueWait; };
 }
 
 std::unique_ptr<StallProbe> StallProbe::fromEnvironment() {
@@ -236,8 +243,9 @@ StallProbe::StallProbe(Options options)
       mainThreadId_(CurrentThreadId()),
       loopSide_(std::make_unique<QObject>()) {
     if (!options_.read) {
-        options_.read = [waited = schedulerRunQueueWait(mainThreadId_)] {
-            return Reading{Clock::now(), waited()};
+        options_.read = [times = schedulerTimes(mainThreadId_)] {
+            const SchedulerTimes now = times();
+            return Reading{Clock::now(), now.runQueueWait, now.onCpu};
         };
     }
     report_.budgetMilliseconds = static_cast<double>(options_.budget.count());
@@ -273,10 +281,17 @@ double StallProbe::stallMilliseconds(const Reading& start, const Reading& end) c
     return static_cast<double>(std::max<std::int64_t>(wall - waited, 0)) / 1e6;
 }
 
+double StallProbe::onCpuMilliseconds(const Reading& start, const Reading& end) {
+    if (start.onCpu < 0 || end.onCpu < 0)
+        return -1;
+    return static_cast<double>(std::max<std::int64_t>(end.onCpu - start.onCpu, 0)) / 1e6;
+}
+
 void StallProbe::answer(std::uint64_t ping) {
     const Reading now = options_.read();
     answerWallNs_.store(NanosecondsSinceEpoch(now.wall), std::memory_order_relaxed);
     answerRunQueueWait_.store(now.runQueueWait, std::memory_order_relaxed);
+    answerOnCpu_.store(now.onCpu, std::memory_order_relaxed);
     answered_.store(ping, std::memory_order_release);
     wake_.notify_all();
 }
@@ -308,9 +323,11 @@ void StallProbe::watch() {
             break;
         const Reading answered{Clock::time_point(std::chrono::nanoseconds(
                                    answerWallNs_.load(std::memory_order_relaxed))),
-                               answerRunQueueWait_.load(std::memory_order_relaxed)};
+                               answerRunQueueWait_.load(std::memory_order_relaxed),
+                               answerOnCpu_.load(std::memory_order_relaxed)};
         collectStack(request);
-        Stall stall{stallMilliseconds(posted, answered), std::move(request.stack), {}};
+        Stall stall{stallMilliseconds(posted, answered), onCpuMilliseconds(posted, answered),
+                    std::move(request.stack), {}};
         if (stall.stack.empty())
             stall.noStack = whyNoStack(request, ownWait() - ownWaitBefore);
         lock.unlock();

@@ -24,6 +24,9 @@ namespace platform::kit {
 
 struct Stall {
     double milliseconds = 0;
+    // Of which the main thread ran on a CPU: the rest it was blocked (files, locks, other
+    // programs); below 0 where the kernel does not tell.
+    double onCpuMilliseconds = -1;
     std::vector<std::string> stack;  // frames of the main thread, innermost first
     std::string noStack;             // why a stall over the budget has none
 };
@@ -39,11 +42,17 @@ class StallProbe {
   public:
     // Nanoseconds the main thread spent runnable but waiting for a CPU since it started.
     using RunQueueWait = std::function<std::int64_t()>;
+    // Nanoseconds a thread ran on a CPU and waited for one, since it started.
+    struct SchedulerTimes {
+        std::int64_t onCpu = -1;  // below 0: not told
+        std::int64_t runQueueWait = 0;
+    };
     using Clock = std::chrono::steady_clock;
     // The clock and the main thread's run-queue wait, taken together.
     struct Reading {
         Clock::time_point wall;
         std::int64_t runQueueWait;
+        std::int64_t onCpu = -1;  // below 0: not told
     };
 
     struct Options {
@@ -84,7 +93,8 @@ class StallProbe {
     // With QM_STALL_PROBE naming a folder: a probe reporting to stalls-<pid>.txt in it (one
     // file per process, so a second start handing over its files keeps its own); else none.
     static std::unique_ptr<StallProbe> fromEnvironment();
-    // The main thread's run-queue wait from /proc (0 where the kernel does not tell).
+    // The thread's times from /proc (a run-queue wait of 0 where the kernel does not tell).
+    static std::function<SchedulerTimes()> schedulerTimes(int threadId);
     static RunQueueWait schedulerRunQueueWait(int threadId);
 
   private:
@@ -101,6 +111,7 @@ class StallProbe {
     void collectStack(StackRequest& request) const;
     static std::string whyNoStack(const StackRequest& request, std::int64_t watchdogWaitNs);
     double stallMilliseconds(const Reading& start, const Reading& end) const;
+    static double onCpuMilliseconds(const Reading& start, const Reading& end);
     void answer(std::uint64_t ping);
     void stallEnded(Stall stall);
     void writeReport() const;
@@ -114,6 +125,7 @@ class StallProbe {
     std::atomic<std::uint64_t> answered_{0};
     std::atomic<std::int64_t> answerWallNs_{0};
     std::atomic<std::int64_t> answerRunQueueWait_{0};
+    std::atomic<std::int64_t> answerOnCpu_{-1};
 
     std::mutex mutex_;
     std::condition_variable wake_;

@@ -166,6 +166,29 @@ TEST(StallProbeTest, AStallOverBeforeTheWatchdogLookedSaysWhyItHasNoStack) {
         << report.text();
 }
 
+TEST(StallProbeTest, AStallTellsHowLongTheMainThreadRanOnACpu) {
+    // One answer reads a clock a second ahead, of which a quarter second on a CPU: the rest
+    // the main thread was blocked.
+    std::atomic<bool> jump{false};
+    const auto mainThread = std::this_thread::get_id();
+    StallProbe::Options options;
+    options.budget = 300ms;
+    options.read = [&] {
+        const bool ahead = std::this_thread::get_id() == mainThread && jump.exchange(false);
+        return StallProbe::Reading{StallProbe::Clock::time_point(ahead ? 1s : 0s), 0,
+                                   ahead ? std::chrono::nanoseconds(250ms).count() : 0};
+    };
+    StallProbe probe(options);
+    PumpPastTwoPings(probe);
+    jump = true;
+    PumpPastTwoPings(probe);
+
+    const StallReport report = probe.report();
+    ASSERT_EQ(report.overBudget.size(), 1u) << report.text();
+    EXPECT_DOUBLE_EQ(report.overBudget.front().onCpuMilliseconds, 250.0);
+    EXPECT_NE(report.text().find("\n  on-cpu-ms: 250.0\n"), std::string::npos) << report.text();
+}
+
 TEST(StallProbeTest, TimeWaitingForACpuIsNotAStall) {
     // As on a busy machine: the main thread was ready for a second, but no CPU was free for
     // it. The clock and the wait move together, as the scheduler's count does.
