@@ -82,17 +82,19 @@ class SpeedTestTest : public copywindowtest::CopyWindowFixture {
         slider->setValue(speed / 2);
         window->BSupdateSpeed(slider);
         ASSERT_EQ(window->burningSpeed, static_cast<uint32_t>(speed));
-        // The measurement is timed by the clock of its own thread alone, and the copy is
-        // not resumed before the test looked at the result.
+        // The measurement is timed by the clock of its own thread alone.
         exactTime.emplace(threadTime);
         scaleBefore = platform::kit::timeScale();
         platform::kit::setTimeScale(1.0);
         Button("BSburnDiscButton")->click();
+        // The copy is not resumed before the test looked at the result: the window's
+        // once-a-second timer, which resumes it, could fire in the same turn of the loop that
+        // ends the measurement, before the test's look.
+        window->stopSDSTimer();
     }
     void WaitForTestEnd() {
         Until([&] { return !window->speedTestRunning(); }, "measurement ended");
         exactTime.reset();
-        window->stopSDSTimer();
         platform::kit::setTimeScale(scaleBefore);
     }
 
