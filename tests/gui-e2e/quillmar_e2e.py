@@ -316,7 +316,7 @@ class Session:
 
     def check_stalls(self):
         """Every program the run started answered its event loop within the build's budget
-        (100 ms in a release build, 300 ms under the sanitizers); each figure is printed."""
+        (100 ms in a release build, 500 ms under the sanitizers); each figure is printed."""
         if not self.stall_reports:
             raise StepFailed("%s: no stall report: the program ran without its probe" % self.name)
         waivers = STALL_WAIVERS.get(_case_name, {})

@@ -64,12 +64,16 @@ class StallProbe {
         std::function<Reading()> read;
     };
 
-    // Sanitizers slow everything several times over; fixed numbers, never scaled.
+    // Fixed numbers, never scaled. The sanitizer builds are unoptimised and check every
+    // access and allocation: the program's own code runs several times slower there, and a
+    // paint or a window's making that takes under 100 ms there on a quiet machine took 270 to
+    // 380 ms, nearly all of it on a CPU, on a busy one. The release build's budget is held by
+    // the benchmarks.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    static constexpr int kBuildBudget = 300;
+    static constexpr int kBuildBudget = 500;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-    static constexpr int kBuildBudget = 300;
+    static constexpr int kBuildBudget = 500;
 #else
     static constexpr int kBuildBudget = 100;
 #endif
