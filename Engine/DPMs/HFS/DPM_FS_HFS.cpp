@@ -13,6 +13,7 @@
 #include "Engine/DPMs/AppleVolume/UniqueName.h"
 #include "Engine/DPMs/AppleVolume/VolumeImage.h"
 #include "Engine/DPMs/FileSystem/OversizedFiles.h"
+#include "Engine/DPMs/FileSystem/StoppableSort.h"
 #include "Engine/DPMs/HFS/HfsNames.h"
 #include "Engine/DPMs/HFS/HfsRecords.h"
 #include "Engine/FileTree/FS_Node.h"
@@ -146,12 +147,16 @@ int DPM_FS_HFS::CollectLeafRecs(const CatalogWalk& walk) {
         hfs::WriteThread(add(item.id, "", hfs::kThreadRecordBytes, nullptr), item.folder ? 3 : 4,
                          item.parentId, names[i]);
     }
-    std::sort(leafRecords.begin(), leafRecords.end(),
-              [](const PendingRecord& a, const PendingRecord& b) {
-                  if (a.parentId != b.parentId)
-                      return a.parentId < b.parentId;
-                  return hfs::CompareNames(a.name, b.name) < 0;
-              });
+    const bool sorted = engine::StoppableSort(
+        leafRecords.begin(), leafRecords.end(),
+        [](const PendingRecord& a, const PendingRecord& b) {
+            if (a.parentId != b.parentId)
+                return a.parentId < b.parentId;
+            return hfs::CompareNames(a.name, b.name) < 0;
+        },
+        stop_);
+    if (!sorted)
+        return engine_error::kPrepareStopped;
     sortedRecords.reserve(leafRecords.size());
     for (PendingRecord& r : leafRecords)
         sortedRecords.push_back(std::move(r.record));

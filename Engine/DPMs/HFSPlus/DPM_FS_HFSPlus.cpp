@@ -12,6 +12,7 @@
 #include "Engine/DPMs/AppleVolume/PartitionMap.h"
 #include "Engine/DPMs/AppleVolume/UniqueName.h"
 #include "Engine/DPMs/AppleVolume/VolumeImage.h"
+#include "Engine/DPMs/FileSystem/StoppableSort.h"
 #include "Engine/DPMs/HFSPlus/HfsPlusNames.h"
 #include "Engine/DPMs/HFSPlus/HfsPlusRecords.h"
 #include "Engine/FileTree/FS_Node.h"
@@ -137,12 +138,15 @@ int DPM_FS_HFSPlus::CollectLeafRecs(const CatalogWalk& walk) {
         }
         thread(item.id, item.folder ? kFolderThread : kFileThread, item.parentId, names[i]);
     }
-    std::sort(pending.begin(), pending.end(), [](const Pending& a, const Pending& b) {
-        if (a.parentId != b.parentId)
-            return a.parentId < b.parentId;
-        return hfsplus::CompareNames(a.name, b.name) < 0;
-    });
-    if (StopAsked())
+    const bool sorted = engine::StoppableSort(
+        pending.begin(), pending.end(),
+        [](const Pending& a, const Pending& b) {
+            if (a.parentId != b.parentId)
+                return a.parentId < b.parentId;
+            return hfsplus::CompareNames(a.name, b.name) < 0;
+        },
+        stop_);
+    if (!sorted || StopAsked())
         return engine_error::kPrepareStopped;
     leafRecords.reserve(pending.size());
     recordFiles.reserve(pending.size());

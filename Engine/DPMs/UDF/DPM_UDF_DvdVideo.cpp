@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "Base/Diagnostics.h"
+#include "Base/EngineErrors.h"
 #include "Engine/DPMs/ISO9660/DPM_FS_ISO9660.h"
 #include "Engine/DPMs/UDF/DPM_UDF.h"
 #include "Engine/DPMs/UDF/DvdVideoOrder.h"
@@ -194,8 +195,10 @@ bool DPM_UDF::BuildBridgeVolume() {
     DPM_FS_ISO9660 iso(tree, DPM_FS_ISO9660::ISOFormat::kJolietBridge, 0, false, false, false);
     iso.Hybrid(true);
     iso.SetVolumeNames(bridgeNames);
+    iso.StopWhen(stop_);  // its records and tables are as long as the UDF part's
     if (const int rc = iso.GenerateStuffsForHeaders(); rc != 0) {
-        engine::DiagLine("dvd-video: the bridge volume cannot be laid out");
+        if (rc != engine_error::kPrepareStopped)
+            engine::DiagLine("dvd-video: the bridge volume cannot be laid out");
         layoutError_ = rc;
         return false;
     }
