@@ -140,23 +140,28 @@ TEST(StallProbeTest, AStallInCodeWithoutUnwindTablesHasItsStackFromTheFramePoint
 }
 #endif
 
-TEST(StallProbeTest, AStallOverBeforeTheWatchdogLookedSaysWhyItHasNoStack) {
-    // One answer of the main thread reads a clock a second ahead: to the watchdog the ping
-    // never waited long, as when it found no CPU until the stall was over.
+// The report of a probe whose main thread, in one answer, reads a clock a second ahead: to the
+// watchdog the ping never waited long, as when it found no CPU until the stall was over. That
+// answer also reads `onCpuNs` more time on a CPU (below 0: the kernel does not tell).
+StallReport OneAnswerASecondAhead(std::int64_t onCpuNs) {
     std::atomic<bool> jump{false};
     const auto mainThread = std::this_thread::get_id();
     StallProbe::Options options;
     options.budget = 300ms;
     options.read = [&] {
         const bool ahead = std::this_thread::get_id() == mainThread && jump.exchange(false);
-        return StallProbe::Reading{StallProbe::Clock::time_point(ahead ? 1s : 0s), 0};
+        return StallProbe::Reading{StallProbe::Clock::time_point(ahead ? 1s : 0s), 0,
+                                   onCpuNs < 0 ? -1 : ahead ? onCpuNs : 0};
     };
     StallProbe probe(options);
     PumpPastTwoPings(probe);
     jump = true;
     PumpPastTwoPings(probe);
+    return probe.report();
+}
 
-    const StallReport report = probe.report();
+TEST(StallProbeTest, AStallOverBeforeTheWatchdogLookedSaysWhyItHasNoStack) {
+    const StallReport report = OneAnswerASecondAhead(-1);
     ASSERT_EQ(report.overBudget.size(), 1u) << report.text();
     EXPECT_TRUE(report.overBudget.front().stack.empty());
     EXPECT_TRUE(report.overBudget.front().noStack.starts_with(
@@ -167,23 +172,8 @@ TEST(StallProbeTest, AStallOverBeforeTheWatchdogLookedSaysWhyItHasNoStack) {
 }
 
 TEST(StallProbeTest, AStallTellsHowLongTheMainThreadRanOnACpu) {
-    // One answer reads a clock a second ahead, of which a quarter second on a CPU: the rest
-    // the main thread was blocked.
-    std::atomic<bool> jump{false};
-    const auto mainThread = std::this_thread::get_id();
-    StallProbe::Options options;
-    options.budget = 300ms;
-    options.read = [&] {
-        const bool ahead = std::this_thread::get_id() == mainThread && jump.exchange(false);
-        return StallProbe::Reading{StallProbe::Clock::time_point(ahead ? 1s : 0s), 0,
-                                   ahead ? std::chrono::nanoseconds(250ms).count() : 0};
-    };
-    StallProbe probe(options);
-    PumpPastTwoPings(probe);
-    jump = true;
-    PumpPastTwoPings(probe);
-
-    const StallReport report = probe.report();
+    // A quarter of the second on a CPU: the rest the main thread was blocked.
+    const StallReport report = OneAnswerASecondAhead(std::chrono::nanoseconds(250ms).count());
     ASSERT_EQ(report.overBudget.size(), 1u) << report.text();
     EXPECT_DOUBLE_EQ(report.overBudget.front().onCpuMilliseconds, 250.0);
     EXPECT_NE(report.text().find("\n  on-cpu-ms: 250.0\n"), std::string::npos) << report.text();
