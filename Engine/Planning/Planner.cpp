@@ -277,7 +277,10 @@ int16_t RefuseUnwritableLayout(const myBP_Pack& pack) {
         PlanLog(pack, "\n The DVD-Video folder is not named VIDEO_TS in capitals.");
         return kVideoTsNotCapitals;
     }
-    if (const auto file = OversizedFileOfFormat(pack.dataTree, pack.dataDiscFormat)) {
+    const auto file = OversizedFileOfFormat(pack.dataTree, pack.dataDiscFormat, &pack.bPrepareStop);
+    if (pack.bPrepareStop.load(std::memory_order_acquire))
+        return kPrepareStopped;
+    if (file) {
         PlanLog(pack, "\n %s", OversizedFileText(*file).c_str());
         return RefuseOversizedFile(*file);
     }

@@ -66,7 +66,8 @@ bool IsWrittenDataFormat(DataDiscFormat format) {
     }
 }
 
-std::optional<OversizedFile> OversizedFileOfFormat(FS_Tree* tree, DataDiscFormat format) {
+std::optional<OversizedFile> OversizedFileOfFormat(FS_Tree* tree, DataDiscFormat format,
+                                                   const std::atomic<bool>* stop) {
     if (tree == nullptr || !IsWrittenDataFormat(format))
         return std::nullopt;
     std::vector<ForkLimit> limits;
@@ -76,7 +77,7 @@ std::optional<OversizedFile> OversizedFileOfFormat(FS_Tree* tree, DataDiscFormat
         limits.push_back({"HFS", kHfsLargestFork, tree->MAC_UseResourceFork()});
     if (format == kUdf102 || format == kUdf150 || format == kDvdVideo)
         limits.push_back({"UDF", udf::LargestOneEntryFile(format == kDvdVideo), false});
-    return FindOversizedFile(tree, limits);
+    return FindOversizedFile(tree, limits, stop);
 }
 
 std::unique_ptr<DPM_FileSystem_Base> generateDataDPM(DataDiscFormat format, FS_Tree* tree,

@@ -2,6 +2,7 @@
 // The one place where the planning makes its producers. Kinds whose producers are not part of
 // the engine yet are refused, so a plan that needs them is refused too.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -26,8 +27,9 @@ bool IsWrittenDataFormat(DataDiscFormat format);
 
 // The first file of `tree` that one of `format`'s file systems cannot record (the smallest
 // limit that refuses it); none when every file fits or the format is unknown. The generators
-// refuse such a file with -1220; the windows name it before a burn.
-std::optional<OversizedFile> OversizedFileOfFormat(FS_Tree* tree, DataDiscFormat format);
+// refuse such a file with -1220; the windows name it before a burn. None too once `stop` is set.
+std::optional<OversizedFile> OversizedFileOfFormat(FS_Tree* tree, DataDiscFormat format,
+                                                   const std::atomic<bool>* stop = nullptr);
 
 // The file-system generator of `format` over `tree` for a session starting at `start`, ready
 // for PrepareAll; null for an unknown format, a format without a generator yet, no tree or a

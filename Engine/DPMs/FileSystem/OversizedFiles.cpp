@@ -19,12 +19,17 @@ std::string GroupedDigits(uint64_t value) {
 
 struct Search {
     std::span<const ForkLimit> limits;
+    const std::atomic<bool>* stop;
     std::optional<OversizedFile> found;
 };
 
 void LookAtNode(FS_Node* node, int32_t* stop, void* context, uint16_t /*depth*/,
                 int32_t* /*skipChildren*/) {
     auto& search = *static_cast<Search*>(context);
+    if (search.stop != nullptr && search.stop->load(std::memory_order_acquire)) {
+        *stop = 1;
+        return;
+    }
     for (const ForkLimit& limit : search.limits) {
         std::optional<OversizedFile> file = OversizedForkOf(node, limit);
         if (file && (!search.found || limit.largest < search.found->limit.largest))
@@ -46,10 +51,11 @@ std::optional<OversizedFile> OversizedForkOf(const FS_Node* node, const ForkLimi
     return OversizedFile{source.IsNull() ? node->GetTitle() : source.path, bytes, limit};
 }
 
-std::optional<OversizedFile> FindOversizedFile(FS_Tree* tree, std::span<const ForkLimit> limits) {
+std::optional<OversizedFile> FindOversizedFile(FS_Tree* tree, std::span<const ForkLimit> limits,
+                                               const std::atomic<bool>* stop) {
     if (tree == nullptr || tree->GetRootNode() == nullptr || limits.empty())
         return std::nullopt;
-    Search search{limits, std::nullopt};
+    Search search{limits, stop, std::nullopt};
     uint16_t depth = 0;
     tree->GetRootNode()->WalkAllChildren(LookAtNode, &search, &depth, true);
     return search.found;

@@ -2,6 +2,7 @@
 // Files a file system cannot hold: each records a fork's length in a field of fixed width, so
 // a larger fork is refused, by its name, before any block is made.
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -31,8 +32,10 @@ struct OversizedFile {
 std::optional<OversizedFile> OversizedForkOf(const FS_Node* node, const ForkLimit& limit);
 
 // The first file of `tree`, in walk order, that one of `limits` cannot hold, with the
-// smallest such limit; none when every file fits.
-std::optional<OversizedFile> FindOversizedFile(FS_Tree* tree, std::span<const ForkLimit> limits);
+// smallest such limit; none when every file fits, or when `stop` is set before one is found
+// (the caller looks at it: a layout of millions of items takes a while to walk).
+std::optional<OversizedFile> FindOversizedFile(FS_Tree* tree, std::span<const ForkLimit> limits,
+                                               const std::atomic<bool>* stop = nullptr);
 
 // "'/music/take.wav' holds 5,368,709,120 bytes; HFS holds files of at most 2,147,483,647
 // bytes."

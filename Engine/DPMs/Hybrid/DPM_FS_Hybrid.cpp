@@ -98,7 +98,7 @@ int DPM_FS_Hybrid::CheckForkSizes() const {
     const ForkLimit limits[] = {{"ISO 9660", kIso9660LargestFork, true},
                                 {"HFS", kHfsLargestFork, resourceForks}};
     const size_t parts = MacByte(format) == 1 ? 2 : 1;  // HFS+ records 64-bit lengths
-    if (auto file = FindOversizedFile(tree, std::span(limits, parts)))
+    if (auto file = FindOversizedFile(tree, std::span(limits, parts), stop_))
         return RefuseOversizedFile(*file);
     return 0;
 }

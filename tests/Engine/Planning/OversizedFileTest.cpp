@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -82,6 +83,15 @@ TEST_P(OversizedFile, TheEnginesRuleNamesTheFileAndTheSmallerLimit) {
     EXPECT_EQ(OversizedFileText(*file), Text());
     engine::ScopedDiagSink quiet(nullptr);
     EXPECT_EQ(RefuseOversizedFile(*file), engine_error::kFileTooLarge);
+}
+
+// A plan being stopped ends the walk without an answer; the planner then gives up with -1141.
+TEST_P(OversizedFile, AStopEndsTheSearchWithoutAnAnswer) {
+    FolderReadResult read;
+    FS_TreePtr tree = TreeFromFolder((dir.Path() / "src").string(), "Disc", {}, &read);
+    ASSERT_TRUE(tree);
+    const std::atomic<bool> stop{true};
+    EXPECT_FALSE(OversizedFileOfFormat(tree.get(), GetParam().format, &stop).has_value());
 }
 
 TEST_P(OversizedFile, ImagetoolRefusesItWithTheTrueReasonAndWritesNothing) {
