@@ -301,6 +301,14 @@ void StallProbe::watch() {
     // The watchdog's own wait for a CPU, which says why a stall may have no stack.
     const RunQueueWait ownWait = schedulerRunQueueWait(CurrentThreadId());
     std::unique_lock<std::mutex> lock(mutex_);
+    // The program's start, until its event loop first runs, shows no window yet: the first
+    // ping only waits for the loop, and the watch begins with its answer.
+    ++ping;
+    QMetaObject::invokeMethod(
+        loopSide_.get(), [this, ping] { answer(ping); }, Qt::QueuedConnection);
+    wake_.wait(lock, [&] {
+        return stopping_ || answered_.load(std::memory_order_acquire) == ping;
+    });
     while (!stopping_) {
         ++ping;
         QMetaObject::invokeMethod(

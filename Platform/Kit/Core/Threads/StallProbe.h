@@ -1,7 +1,8 @@
 #pragma once
 // A watchdog of the main thread's event loop: the longest time the main thread did not come
 // back to its loop, and where it was (a stack taken from the watchdog when a stall passes the
-// budget). It pings the loop from its own thread and measures how long each ping waits.
+// budget). It pings the loop from its own thread and measures how long each ping waits, from
+// the loop's first turn: the program's start before it shows no window.
 //
 // The run-queue wait of the main thread is left out of every stall: on a busy machine the
 // main thread may be runnable and yet not run, which is the machine's doing, not the

@@ -21,7 +21,7 @@ const Application* g_application = nullptr;
 // Qt's image readers are loaded and the animation timer made before the loop runs: a worker
 // that loads a large library (the audio module) holds the loader's lock for its whole load,
 // and the main thread's first icon read from a file, or its first progress bar's paint,
-// would wait for it. The probe watches the loop from then on.
+// would wait for it. The probe is made then and watches from the loop's first turn.
 std::unique_ptr<StallProbe> StallProbeAfterImageReaders() {
     (void)QImageReader::supportedImageFormats();
     makeAnimationTimerAhead();

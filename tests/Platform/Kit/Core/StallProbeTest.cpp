@@ -142,8 +142,9 @@ TEST(StallProbeTest, AStallInCodeWithoutUnwindTablesHasItsStackFromTheFramePoint
 
 // The report of a probe whose main thread, in one answer, reads a clock a second ahead: to the
 // watchdog the ping never waited long, as when it found no CPU until the stall was over. That
-// answer also reads `onCpuNs` more time on a CPU (below 0: the kernel does not tell).
-StallReport OneAnswerASecondAhead(std::int64_t onCpuNs) {
+// answer also reads `onCpuNs` more time on a CPU (below 0: the kernel does not tell). With
+// `firstAnswer` the loop's first answer is a second ahead too, as after a program's slow start.
+StallReport OneAnswerASecondAhead(std::int64_t onCpuNs, bool firstAnswer = false) {
     std::atomic<bool> jump{false};
     const auto mainThread = std::this_thread::get_id();
     StallProbe::Options options;
@@ -153,11 +154,18 @@ StallReport OneAnswerASecondAhead(std::int64_t onCpuNs) {
         return StallProbe::Reading{StallProbe::Clock::time_point(ahead ? 1s : 0s), 0,
                                    onCpuNs < 0 ? -1 : ahead ? onCpuNs : 0};
     };
+    jump = firstAnswer;
     StallProbe probe(options);
     PumpPastTwoPings(probe);
     jump = true;
     PumpPastTwoPings(probe);
     return probe.report();
+}
+
+TEST(StallProbeTest, TheProgramsStartBeforeItsLoopFirstRunsIsNoStall) {
+    // Only the later second-long answer counts.
+    const StallReport report = OneAnswerASecondAhead(-1, true);
+    EXPECT_EQ(report.overBudget.size(), 1u) << report.text();
 }
 
 TEST(StallProbeTest, AStallOverBeforeTheWatchdogLookedSaysWhyItHasNoStack) {
