@@ -2,17 +2,18 @@
 // nor resolves undeclared ones; a DOCTYPE with its own declarations is refused outright, so
 // no entity can grow or redirect the text.
 //
-// Memory: the document is read through a buffer device, so the XML reader decodes a few
-// kilobytes at a time instead of a UTF-16 copy of the whole; the text of one element is the
-// largest thing it holds. Data is decoded from that text in pieces, and values that are not
-// kept are checked without being copied.
+// Memory: the XML reader is handed the document a piece at a time, and holds the text of one
+// element whole, in UTF-16. A large data element (a project's layout) is therefore decoded
+// from the document's own bytes, and the XML reader is handed only the start of its text:
+// what it skips is base64 and white space, so the document it parses keeps every element.
+// Values that are not kept are checked without being copied.
 
-#include <QBuffer>
 #include <QDateTime>
 #include <QXmlStreamReader>
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "Platform/Kit/Core/PropertyList/PropertyList.h"
 
@@ -23,18 +24,40 @@ namespace {
 constexpr qsizetype kMaxScalarChars = 1024;
 // Base64 is decoded in pieces of this many characters.
 constexpr qsizetype kBase64Piece = qsizetype(1) << 16;
+// The XML reader is handed the document in pieces of this many bytes; a data element's text
+// longer than this is decoded from the document itself.
+constexpr qsizetype kFeedPiece = qsizetype(1) << 16;
 // What a value holds besides its contents, as the accounting of kept values counts it.
 constexpr qint64 kValueBytes = 32;
+
+QChar AsQChar(QChar c) {
+    return c;
+}
+QChar AsQChar(char c) {
+    return QLatin1Char(c);
+}
 
 // The decoding of a data element's text as it comes; padding may only end it.
 class Base64Text {
   public:
     explicit Base64Text(bool keep) : keep_(keep) { pending_.reserve(kBase64Piece + 4); }
 
-    void Add(QStringView text) {
+    void Add(QStringView text) { AddChars(text); }
+    void Add(QLatin1StringView text) { AddChars(text); }
+
+    std::optional<QByteArray> Finish() {
+        if (bad_ || !Decode(pending_.size()))
+            return std::nullopt;
+        return std::move(decoded_);
+    }
+
+  private:
+    template <class Text>
+    void AddChars(Text text) {
         if (keep_ && decoded_.isEmpty())
             decoded_.reserve(text.size() / 4 * 3 + 3);
-        for (const QChar c : text) {
+        for (const auto unit : text) {
+            const QChar c = AsQChar(unit);
             if (c.isSpace())
                 continue;
             if (c.unicode() > 0x7f) {
@@ -49,13 +72,6 @@ class Base64Text {
         }
     }
 
-    std::optional<QByteArray> Finish() {
-        if (bad_ || !Decode(pending_.size()))
-            return std::nullopt;
-        return std::move(decoded_);
-    }
-
-  private:
     bool Decode(qsizetype count) {
         if (bad_)
             return false;
@@ -78,13 +94,75 @@ class Base64Text {
     QByteArray decoded_;
 };
 
+// Where the XML reader's character offsets fall in the document's bytes, for a document in
+// UTF-8: each character is one UTF-16 unit but those beyond the first plane, two. Given up
+// (every answer none) for another encoding, a byte-order mark or a malformed sequence.
+class DocumentPositions {
+  public:
+    explicit DocumentPositions(const QByteArray& document)
+        : document_(document),
+          usable_(!document.isEmpty() && (document[0] == '<' || document[0] == ' ' ||
+                                          document[0] == '\t' || document[0] == '\r' ||
+                                          document[0] == '\n')) {}
+
+    void DeclaredEncoding(QStringView encoding) {
+        usable_ = usable_ && (encoding.isEmpty() ||
+                              encoding.compare(u"UTF-8", Qt::CaseInsensitive) == 0);
+    }
+
+    // The byte at `characters` UTF-16 units from the start; offsets asked only grow.
+    std::optional<qsizetype> ByteAt(qint64 characters) {
+        while (usable_ && characters_ < characters) {
+            const int length = SequenceLength(bytes_);
+            usable_ = length > 0;
+            bytes_ += length;
+            characters_ += length == 4 ? 2 : 1;
+        }
+        if (!usable_ || characters_ != characters)
+            return std::nullopt;
+        return bytes_;
+    }
+
+  private:
+    // The length of the well-formed UTF-8 sequence at `at`; 0 for none.
+    int SequenceLength(qsizetype at) const {
+        const auto byte = [&](qsizetype i) {
+            return at + i < document_.size() ? static_cast<unsigned char>(document_[at + i]) : 0u;
+        };
+        const auto follows = [&](qsizetype i, unsigned low, unsigned high) {
+            return byte(i) >= low && byte(i) <= high;
+        };
+        if (at >= document_.size())
+            return 0;
+        const unsigned lead = byte(0);
+        if (lead < 0x80)
+            return 1;
+        if (lead >= 0xC2 && lead <= 0xDF)
+            return follows(1, 0x80, 0xBF) ? 2 : 0;
+        if (lead >= 0xE0 && lead <= 0xEF) {
+            const unsigned low = lead == 0xE0 ? 0xA0 : 0x80;
+            const unsigned high = lead == 0xED ? 0x9F : 0xBF;
+            return follows(1, low, high) && follows(2, 0x80, 0xBF) ? 3 : 0;
+        }
+        if (lead >= 0xF0 && lead <= 0xF4) {
+            const unsigned low = lead == 0xF0 ? 0x90 : 0x80;
+            const unsigned high = lead == 0xF4 ? 0x8F : 0xBF;
+            return follows(1, low, high) && follows(2, 0x80, 0xBF) && follows(3, 0x80, 0xBF) ? 4
+                                                                                              : 0;
+        }
+        return 0;
+    }
+
+    const QByteArray& document_;
+    bool usable_;
+    qsizetype bytes_ = 0;
+    qint64 characters_ = 0;
+};
+
 class Reader {
   public:
-    Reader(const QByteArray& document, const PropertyList::Keep& keep) : keep_(keep) {
-        buffer_.setData(document);
-        buffer_.open(QIODevice::ReadOnly);
-        xml_.setDevice(&buffer_);
-    }
+    Reader(const QByteArray& document, const PropertyList::Keep& keep)
+        : keep_(keep), document_(document), bytes_(document) {}
 
     std::optional<QVariant> Document() {
         if (!NextElement() || xml_.name() != u"plist")
@@ -96,7 +174,7 @@ class Reader {
         if (!value || !NextElement() || !xml_.isEndElement() || xml_.name() != u"plist")
             return std::nullopt;
         while (!xml_.atEnd()) {
-            xml_.readNext();
+            ReadNext();
             if (!Ignorable())
                 return std::nullopt;
         }
@@ -106,11 +184,25 @@ class Reader {
     }
 
   private:
+    // The next token, handing the XML reader more of the document while it asks for more.
+    void ReadNext() {
+        xml_.readNext();
+        while (xml_.error() == QXmlStreamReader::PrematureEndOfDocumentError &&
+               fed_ < document_.size()) {
+            const qsizetype piece = std::min(kFeedPiece, document_.size() - fed_);
+            xml_.addData(document_.sliced(fed_, piece));
+            fed_ += piece;
+            xml_.readNext();
+        }
+    }
+
     // Tokens that carry nothing: the XML declaration, comments, white space, processing
     // instructions, and a DOCTYPE without declarations of its own.
     bool Ignorable() {
         switch (xml_.tokenType()) {
             case QXmlStreamReader::StartDocument:
+                bytes_.DeclaredEncoding(xml_.documentEncoding());
+                return true;
             case QXmlStreamReader::EndDocument:
             case QXmlStreamReader::Comment:
             case QXmlStreamReader::ProcessingInstruction:
@@ -129,7 +221,7 @@ class Reader {
     // or at a token that may not stand between elements; true at an end element too.
     bool NextElement() {
         while (!xml_.atEnd()) {
-            xml_.readNext();
+            ReadNext();
             if (xml_.isStartElement() || xml_.isEndElement())
                 return !xml_.hasError();
             if (!Ignorable())
@@ -143,7 +235,7 @@ class Reader {
     template <class Sink>
     bool Text(Sink&& sink) {
         while (!xml_.atEnd()) {
-            xml_.readNext();
+            ReadNext();
             if (xml_.isCharacters()) {
                 sink(xml_.text());
             } else if (xml_.isEndElement()) {
@@ -232,7 +324,17 @@ class Reader {
     std::optional<QVariant> Data(bool keep) {
         Base64Text base64(keep);
         bool fits = true;
+        const std::optional<QLatin1StringView> whole = LongBase64Text();
+        if (whole) {
+            // Decoded from the document; the XML reader is handed the rest from the end tag.
+            fits = !keep || Account(whole->size() / 4 * 3 + 3);
+            if (fits)
+                base64.Add(*whole);
+            fed_ = std::max(fed_, qsizetype(whole->data() - document_.constData()) + whole->size());
+        }
         const bool ended = Text([&](QStringView piece) {
+            if (whole)
+                return;  // the start of the text decoded above
             // Three bytes for every four characters at most.
             fits = fits && (!keep || Account(piece.size() / 4 * 3 + 3));
             if (fits)
@@ -318,9 +420,45 @@ class Reader {
         return QVariant(QDateTime(day, time, Qt::UTC));
     }
 
+    // The text of the data element whose start tag the reader stands on, when it is base64
+    // and white space up to the element's end tag, and longer than the XML reader is handed
+    // at a time; none otherwise, and the reader reads it as any text.
+    std::optional<QLatin1StringView> LongBase64Text() {
+        const std::optional<qsizetype> start = bytes_.ByteAt(xml_.characterOffset());
+        constexpr QByteArrayView kStartTag("<data>");
+        if (!start || *start < kStartTag.size() ||
+            QByteArrayView(document_).sliced(*start - kStartTag.size(), kStartTag.size()) !=
+                kStartTag)
+            return std::nullopt;
+        qsizetype end = *start;
+        while (end < document_.size() && IsBase64OrSpace(document_[end]))
+            ++end;
+        if (end - *start <= kFeedPiece || !IsDataEndTag(QByteArrayView(document_).sliced(end)))
+            return std::nullopt;
+        return QLatin1StringView(document_.constData() + *start, end - *start);
+    }
+
+    static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+    static bool IsBase64OrSpace(char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+               c == '+' || c == '/' || c == '=' || IsSpace(c);
+    }
+    // "</data>", white space allowed before the ">".
+    static bool IsDataEndTag(QByteArrayView rest) {
+        constexpr QByteArrayView kEndName("</data");
+        if (!rest.startsWith(kEndName))
+            return false;
+        qsizetype at = kEndName.size();
+        while (at < rest.size() && IsSpace(rest[at]))
+            ++at;
+        return at < rest.size() && rest[at] == '>';
+    }
+
     const PropertyList::Keep& keep_;
     qint64 kept_ = 0;
-    QBuffer buffer_;
+    const QByteArray& document_;
+    qsizetype fed_ = 0;  // bytes of the document handed to the XML reader
+    DocumentPositions bytes_;
     QXmlStreamReader xml_;
 };
 

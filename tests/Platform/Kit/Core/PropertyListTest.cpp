@@ -185,6 +185,62 @@ TEST(PropertyListTest, LargeDataDecodesAsAWhole) {
     EXPECT_FALSE(PropertyList::read(Wrapped("<data>" + base64 + "QQ=</data>")));
 }
 
+// A long data element is decoded from the document's bytes, past what the XML reader is handed
+// at a time; whatever stands around it or in it, the value is the one the XML text gives.
+struct AroundLargeData {
+    const char* name;
+    QByteArray before;  // inside the dict, before the data's key
+    QByteArray inText;  // put in the middle of the base64 text
+    QByteArray endTag;
+    const char* encoding = "UTF-8";
+    bool utf16 = false;
+};
+
+void PrintTo(const AroundLargeData& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PropertyListLargeData : public ::testing::TestWithParam<AroundLargeData> {};
+
+TEST_P(PropertyListLargeData, ReadsTheValueTheXmlTextGives) {
+    const AroundLargeData& c = GetParam();
+    const QByteArray bytes = QByteArray("\x01\x02\x03\xff data", 9).repeated(40000);
+    const QByteArray base64 = bytes.toBase64();
+    const qsizetype half = base64.size() / 2;
+    QByteArray document = QByteArray("<?xml version=\"1.0\" encoding=\"") + c.encoding +
+                          "\"?>\r\n<plist version=\"1.0\"><dict>" + c.before +
+                          "<key>block</key>\r\n<data>\r\n" + base64.left(half) + c.inText +
+                          base64.mid(half) + "\r\n" + c.endTag + "</dict></plist>\r\n";
+    if (c.utf16) {
+        const QString text = QString::fromUtf8(document);
+        document = QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        document.prepend("\xff\xfe");
+    }
+    const std::optional<QVariant> read = PropertyList::read(document);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->toMap().value(QStringLiteral("block")), QVariant(bytes));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PropertyListLargeData,
+    ::testing::Values(
+        AroundLargeData{"plain", "", "", "</data>"},
+        AroundLargeData{"spaceInEndTag", "", "", "</data \r\n>"},
+        // Characters of two, three and four bytes (the last two UTF-16 units) before it.
+        AroundLargeData{"wideCharacters",
+                        "<key>t\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80</key><string>\xf0\x9f\x98\x80"
+                        "</string><!-- <data>QUJD</data> -->",
+                        "", "</data>"},
+        AroundLargeData{"cdataBefore", "<key>c</key><string><![CDATA[<data>QUJD</data>]]></string>",
+                        "", "</data>"},
+        AroundLargeData{"commentInText", "", "<!-- a note -->", "</data>"},
+        AroundLargeData{"referenceInText", "", "&#32;&#x0A;", "</data>"},  // white space
+        AroundLargeData{"latin1", "<key>t\xe9</key><string>\xe9</string>", "", "</data>",
+                        "ISO-8859-1"},
+        AroundLargeData{"utf16", "<key>t\xc3\xa9</key><string>x</string>", "", "</data>",
+                        "UTF-16", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Written into a device, a document with data of many pieces is the same document; a device
 // that refuses a write fails the writing.
 TEST(PropertyListTest, WritesIntoADeviceAsItWouldWhole) {
