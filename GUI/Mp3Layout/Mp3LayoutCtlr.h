@@ -183,6 +183,8 @@ class Mp3LayoutCtlr : public OutlineLayoutCtlr<Mp3LayoutModel>,
     datalayout::FolderReadRules ReadRules();
 
     // The play list (Mp3PlayList.cpp).
+    // Lists a file node just made for the tree, which no list holds yet, at the end: no search,
+    // so that adding files takes time in proportion to their count.
     void AppendToPlayList(FS_Node* node);
     // Lists `node` right after `after` (null: first); at the end when `after` left the list.
     void InsertInPlayListAfter(FS_Node* node, FS_Node* after);

@@ -40,7 +40,7 @@ void Mp3LayoutCtlr::installPlayList(TableView& table) {
 }
 
 void Mp3LayoutCtlr::AppendToPlayList(FS_Node* node) {
-    if (IsFolderNode(node) == 0 && IndexOfNodeInList(listRef_, node) < 0)
+    if (IsFolderNode(node) == 0)
         AppendItem(listRef_, node);
 }
 
