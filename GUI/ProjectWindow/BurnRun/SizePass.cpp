@@ -49,21 +49,31 @@ namespace {
 constexpr uint64_t kVideoBlockMarginBytes = 10'485'760;
 constexpr uint64_t kQuietVideoParseBytes = 500'000;
 
-void BiggestForkCB(FS_Node* node, int32_t* /*stop*/, void* context, uint16_t /*depth*/,
+struct BiggestFork {
+    const std::atomic<bool>& stop;
+    uint64_t bytes = 0;
+};
+
+void BiggestForkCB(FS_Node* node, int32_t* stop, void* context, uint16_t /*depth*/,
                    int32_t* /*skip*/) {
+    auto& biggest = *static_cast<BiggestFork*>(context);
+    if (biggest.stop.load()) {
+        *stop = 1;
+        return;
+    }
     if (IsFolderNode(node) != 0)
         return;
-    auto& biggest = *static_cast<uint64_t*>(context);
-    biggest = std::max({biggest, dataActualSizeNode(node), rsrcActualSizeNode(node)});
+    biggest.bytes = std::max({biggest.bytes, dataActualSizeNode(node), rsrcActualSizeNode(node)});
 }
 
-// The largest data or resource fork of the tree, in bytes.
-uint64_t BiggestForkBytes(FS_Tree* tree) {
-    uint64_t biggest = 0;
+// The largest data or resource fork of the tree, in bytes; the walk ends early once `stop`
+// is set (a layout of millions of items takes a while).
+uint64_t BiggestForkBytes(FS_Tree* tree, const std::atomic<bool>& stop) {
+    BiggestFork biggest{stop};
     uint16_t depth = 0;
     if (tree != nullptr)
         WalkWholeTree(tree, BiggestForkCB, &biggest, &depth);
-    return biggest;
+    return biggest.bytes;
 }
 
 // The refusal of a file the format cannot record, naming it: an ISO 9660 or Joliet limit
@@ -213,9 +223,9 @@ void BaseLayoutWinCtlr::RunSizePass(SizeJob job, bool audioPass) {
     if (!audioPass) {
         // The generator refuses a fork its records cannot hold: name the file before the
         // engine's own error.
-        figures.biggestForkBytes = BiggestForkBytes(job.tree);
+        figures.biggestForkBytes = BiggestForkBytes(job.tree, cancelConvert);
         const auto format = static_cast<DataDiscFormat>(job.formatType & 0xFFFF);
-        if (const auto file = OversizedFileOfFormat(job.tree, format)) {
+        if (const auto file = OversizedFileOfFormat(job.tree, format, &cancelConvert)) {
             performOnMainThread(
                 [this, texts = FileTooLargeTexts(*file)] {
                     abandonBurn();
