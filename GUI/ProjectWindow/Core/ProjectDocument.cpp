@@ -63,8 +63,14 @@ bool ProjectDocument::readFromFile(const QString& path, const QString& type) {
 void ProjectDocument::writeToFileThen(const QString& path, const QString& type,
                                       std::function<void(WriteEnd end)> done) {
     BaseLayoutWinCtlr* controller = projectWindow();
-    if (controller == nullptr || !controller->savesLayoutOnWorker() || saving_ != nullptr) {
+    if (controller == nullptr || !controller->savesLayoutOnWorker()) {
         Document::writeToFileThen(path, type, std::move(done));
+        return;
+    }
+    if (saving_ != nullptr) {
+        // Saved in turn on the worker, never at once on the main thread beside it.
+        savesWaiting_.push_back(
+            [this, path, type, done = std::move(done)] { writeToFileThen(path, type, done); });
         return;
     }
     auto record = std::make_shared<LayoutFileIO>();
@@ -98,6 +104,11 @@ void ProjectDocument::writeToFileThen(const QString& path, const QString& type,
                  : cancelled ? WriteEnd::Cancelled
                  : *tooLarge ? WriteEnd::TooLarge
                              : WriteEnd::Failed);
+            if (!savesWaiting_.empty()) {
+                const std::function<void()> next = std::move(savesWaiting_.front());
+                savesWaiting_.pop_front();
+                next();
+            }
         });
 }
 

@@ -4,6 +4,7 @@
 // is at work.
 
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -42,7 +43,7 @@ class ProjectDocument : public platform::kit::Document {
     bool readFromFile(const QString& path, const QString& type) override;
     // A window that keeps a large tree has it encoded, the record written and the file
     // replaced on a worker, under a progress sheet with its Cancel; the window is busy
-    // meanwhile. Other windows write at once.
+    // meanwhile, and a save asked meanwhile follows it. Other windows write at once.
     void writeToFileThen(const QString& path, const QString& type,
                          std::function<void(WriteEnd end)> done) override;
     // A fresh record, kept in place of the one held, filled by the window's saveLayout.
@@ -65,6 +66,7 @@ class ProjectDocument : public platform::kit::Document {
     std::shared_ptr<LayoutFileIO> layoutFile_;
     std::shared_ptr<DecodedMaps> decodedMaps_;
     std::unique_ptr<platform::kit::DocumentWork> saving_;
+    std::deque<std::function<void()>> savesWaiting_;  // asked while saving_ runs
 };
 
 }  // namespace gui

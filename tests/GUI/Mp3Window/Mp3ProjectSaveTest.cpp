@@ -9,6 +9,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "GUI/Project/LayoutFileIO.h"
 #include "GUI/ProjectWindow/Core/ProjectDocument.h"
@@ -90,6 +92,33 @@ INSTANTIATE_TEST_SUITE_P(Layouts, Mp3ProjectSaveTest,
                          testing::Values(SaveCase{"AsLaidOut", false},
                                          SaveCase{"SwappedForABurn", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+class Mp3ProjectSecondSaveTest : public Mp3ProjectSaveTest {};
+
+// A save asked while one runs (a second Save, or a Save As before the first is done) follows
+// it on the worker, not at once on the main thread; each ends written, in the order asked.
+TEST_F(Mp3ProjectSecondSaveTest, FollowsTheFirstOnTheWorker) {
+    gui::ProjectDocument* document = LaidOutDocument();
+    ASSERT_NE(document, nullptr);
+    const LayoutFileIO expected = SavedInPlace();
+    std::vector<std::pair<QString, platform::kit::Document::WriteEnd>> ends;
+    const QStringList paths{PathOf("first.qmmp3"), PathOf("second.qmmp3")};
+    for (const QString& path : paths)
+        document->writeToFileThen(path, document->fileType(),
+                                  [&ends, path](platform::kit::Document::WriteEnd end) {
+                                      ends.emplace_back(path, end);
+                                  });
+    EXPECT_FALSE(QFile::exists(paths[1]));  // not written on the main thread meanwhile
+    Until([&ends] { return ends.size() == 2; }, "both saves ended");
+    for (size_t i = 0; i < ends.size(); ++i) {
+        EXPECT_EQ(ends[i].first, paths[static_cast<qsizetype>(i)]);
+        EXPECT_EQ(ends[i].second, platform::kit::Document::WriteEnd::Written);
+        QFile file(ends[i].first);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(LayoutFileIO(file.readAll()).XMLData(), expected.XMLData());
+    }
+    EXPECT_FALSE(Win().layoutIsBusy());
+}
 
 class Mp3ProjectSaveStepTest : public Mp3ProjectSaveTest {};
 
