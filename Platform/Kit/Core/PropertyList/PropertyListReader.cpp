@@ -330,7 +330,11 @@ class Reader {
             fits = !keep || Account(whole->size() / 4 * 3 + 3);
             if (fits)
                 base64.Add(*whole);
-            fed_ = std::max(fed_, qsizetype(whole->data() - document_.constData()) + whole->size());
+            const qsizetype end = whole->data() - document_.constData() + whole->size();
+            if (end > fed_) {
+                skipped_ += end - fed_;  // ASCII: as many characters as bytes
+                fed_ = end;
+            }
         }
         const bool ended = Text([&](QStringView piece) {
             if (whole)
@@ -424,7 +428,7 @@ class Reader {
     // and white space up to the element's end tag, and longer than the XML reader is handed
     // at a time; none otherwise, and the reader reads it as any text.
     std::optional<QLatin1StringView> LongBase64Text() {
-        const std::optional<qsizetype> start = bytes_.ByteAt(xml_.characterOffset());
+        const std::optional<qsizetype> start = bytes_.ByteAt(xml_.characterOffset() + skipped_);
         constexpr QByteArrayView kStartTag("<data>");
         if (!start || *start < kStartTag.size() ||
             QByteArrayView(document_).sliced(*start - kStartTag.size(), kStartTag.size()) !=
@@ -457,7 +461,8 @@ class Reader {
     const PropertyList::Keep& keep_;
     qint64 kept_ = 0;
     const QByteArray& document_;
-    qsizetype fed_ = 0;  // bytes of the document handed to the XML reader
+    qsizetype fed_ = 0;      // bytes of the document handed to the XML reader, or skipped
+    qsizetype skipped_ = 0;  // of those, skipped: the XML reader's offsets leave them out
     DocumentPositions bytes_;
     QXmlStreamReader xml_;
 };

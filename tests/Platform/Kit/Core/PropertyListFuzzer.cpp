@@ -12,7 +12,7 @@ using platform::kit::PropertyList;
 // Base64 longer than the reader hands its XML reader at a time, so that it is decoded from
 // the document's bytes wherever the input puts it.
 const QByteArray& LongBase64() {
-    static const QByteArray text = QByteArray("AAEC/wkK", 8).repeated(20000);
+    static const QByteArray text = QByteArray("AAEC/wkK", 8).repeated(8800);
     return text;
 }
 
@@ -33,14 +33,12 @@ void ReadsAndWritesBack(const QByteArray& bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     ReadsAndWritesBack(bytes);
-    // "@@" in the input stands for long base64: read once as it stands and once with a
+    // Each "@@" in the input stands for long base64: read once as it stands and once with a
     // character reference of white space after it, which the XML reader must read itself.
     // Both documents hold the same values.
-    if (const qsizetype at = bytes.indexOf("@@"); at >= 0) {
-        QByteArray direct = bytes;
-        direct.replace(at, 2, LongBase64());
-        QByteArray referenced = bytes;
-        referenced.replace(at, 2, LongBase64() + "&#32;");
+    if (bytes.contains("@@")) {
+        const QByteArray direct = QByteArray(bytes).replace("@@", LongBase64());
+        const QByteArray referenced = QByteArray(bytes).replace("@@", LongBase64() + "&#32;");
         // Compared as written: a real may be NaN, which equals nothing.
         const auto written = [](const QByteArray& document) -> std::optional<QByteArray> {
             const std::optional<QVariant> value = PropertyList::read(document);

@@ -194,6 +194,7 @@ struct AroundLargeData {
     QByteArray endTag;
     const char* encoding = "UTF-8";
     bool utf16 = false;
+    bool twice = false;  // a second element after it, at offsets the first moved
 };
 
 void PrintTo(const AroundLargeData& c, std::ostream* os) {
@@ -210,7 +211,9 @@ TEST_P(PropertyListLargeData, ReadsTheValueTheXmlTextGives) {
     QByteArray document = QByteArray("<?xml version=\"1.0\" encoding=\"") + c.encoding +
                           "\"?>\r\n<plist version=\"1.0\"><dict>" + c.before +
                           "<key>block</key>\r\n<data>\r\n" + base64.left(half) + c.inText +
-                          base64.mid(half) + "\r\n" + c.endTag + "</dict></plist>\r\n";
+                          base64.mid(half) + "\r\n" + c.endTag +
+                          (c.twice ? "<key>t\xc3\xa9</key><data>" + base64 + "</data>" : "") +
+                          "</dict></plist>\r\n";
     if (c.utf16) {
         const QString text = QString::fromUtf8(document);
         document = QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
@@ -219,12 +222,16 @@ TEST_P(PropertyListLargeData, ReadsTheValueTheXmlTextGives) {
     const std::optional<QVariant> read = PropertyList::read(document);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->toMap().value(QStringLiteral("block")), QVariant(bytes));
+    if (c.twice)
+        EXPECT_EQ(read->toMap().value(QStringLiteral("t\u00e9")), QVariant(bytes));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PropertyListLargeData,
     ::testing::Values(
         AroundLargeData{"plain", "", "", "</data>"},
+        AroundLargeData{"twoElements", "<key>\xc3\xa9</key><true/>", "", "</data>", "UTF-8", false,
+                        true},
         AroundLargeData{"spaceInEndTag", "", "", "</data \r\n>"},
         // Characters of two, three and four bytes (the last two UTF-16 units) before it.
         AroundLargeData{"wideCharacters",
