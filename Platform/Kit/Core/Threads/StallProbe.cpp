@@ -306,9 +306,10 @@ void StallProbe::watch() {
     ++ping;
     QMetaObject::invokeMethod(
         loopSide_.get(), [this, ping] { answer(ping); }, Qt::QueuedConnection);
-    wake_.wait(lock, [&] {
-        return stopping_ || answered_.load(std::memory_order_acquire) == ping;
-    });
+    // The answer notifies without the lock, so it may come between a look and the wait: the
+    // interval bounds that wait, as below.
+    while (!stopping_ && answered_.load(std::memory_order_acquire) != ping)
+        wake_.wait_for(lock, kPingInterval);
     while (!stopping_) {
         ++ping;
         QMetaObject::invokeMethod(
