@@ -53,6 +53,10 @@ X_WAIT_BELOW = re.compile(r"^  #\d+ (__|writev|poll|xcb_|pthread|futex|syscall)"
 X_WAITERS = ("QWidgetRepaintManager::paintAndFlush", "QXcbConnection::sync")
 
 
+# The roles of a window: the accessibility tree holds each as a child of the application.
+WINDOW_ROLES = ("frame", "dialog", "alert", "window")
+
+
 def waits_on_x_server_in_paint(stack):
     """Whether the stall's stack is a paint (Qt's repaint manager), or the platform's round
     trip (QXcbConnection::sync), waiting on the X server: its innermost frames are the wait and
@@ -486,10 +490,30 @@ class Session:
         for index in range(node.childCount):
             yield from Session._walk(node.getChildAtIndex(index), depth + 1)
 
+    @staticmethod
+    def _walk_showing(node, depth=0):
+        """`_walk` without what a node that is not showing holds: none of it shows."""
+        if node is None or depth > 40:
+            return
+        if depth > 0 and not node.getState().contains(pyatspi.STATE_SHOWING):
+            return
+        yield node
+        for index in range(node.childCount):
+            yield from Session._walk_showing(node.getChildAtIndex(index), depth + 1)
+
+    def _candidates(self, role, root, showing):
+        # Every window is a child of the application: a search for one need not walk
+        # through every window's controls, at a few calls over the bus each.
+        if root is None and role in WINDOW_ROLES:
+            return (self.application.getChildAtIndex(index)
+                    for index in range(self.application.childCount))
+        root = root or self.application
+        return self._walk_showing(root) if showing else self._walk(root)
+
     def find_all(self, role, name=None, root=None, showing=True):
         found = []
-        for node in self._walk(root or self.application):
-            if node.getRoleName() != role:
+        for node in self._candidates(role, root, showing):
+            if node is None or node.getRoleName() != role:
                 continue
             if name is not None and node.name != name:
                 continue
