@@ -469,6 +469,7 @@ class Session:
 
     def wait_for(self, probe, what):
         """Asks `probe` until it answers something true, as long as the case lasts."""
+        started = time.monotonic()
         while True:
             try:
                 found = probe()
@@ -478,9 +479,11 @@ class Session:
                 found = None
             if found:
                 return found
-            if time.monotonic() > _case_deadline:
+            now = time.monotonic()
+            if now > _case_deadline:
                 raise StepFailed("the case's time ran out waiting for %s" % what)
-            time.sleep(0.1)
+            # Each question walks the tree over the bus: a long wait asks less often.
+            time.sleep(min(0.5, 0.1 + (now - started) / 10))
 
     @staticmethod
     def _walk(node, depth=0):
@@ -510,8 +513,7 @@ class Session:
         root = root or self.application
         return self._walk_showing(root) if showing else self._walk(root)
 
-    def find_all(self, role, name=None, root=None, showing=True):
-        found = []
+    def _matches(self, role, name, root, showing):
         for node in self._candidates(role, root, showing):
             if node is None or node.getRoleName() != role:
                 continue
@@ -519,12 +521,14 @@ class Session:
                 continue
             if showing and not node.getState().contains(pyatspi.STATE_SHOWING):
                 continue
-            found.append(node)
-        return found
+            yield node
+
+    def find_all(self, role, name=None, root=None, showing=True):
+        return list(self._matches(role, name, root, showing))
 
     def find(self, role, name=None, root=None):
-        found = self.find_all(role, name, root)
-        return found[0] if found else None
+        """The first of `find_all`, found without walking past it."""
+        return next(self._matches(role, name, root, True), None)
 
     def wait_for_control(self, role, name, root=None):
         return self.wait_for(lambda: self.find(role, name, root), "%s \"%s\"" % (role, name))
