@@ -26,9 +26,13 @@
 
 namespace plantest {
 
+// One read of the whole file: a byte at a time, unoptimised, a disc image took a minute.
 inline std::vector<char> ReadAll(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
+    std::vector<char> bytes(std::filesystem::file_size(path));
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    return bytes;
 }
 
 inline constexpr uint8_t kWrite10 = 0x2A;
