@@ -53,6 +53,11 @@ X_WAIT_BELOW = re.compile(r"^  #\d+ (__|writev|poll|xcb_|pthread|futex|syscall)"
 X_WAITERS = ("QWidgetRepaintManager::paintAndFlush", "QXcbConnection::sync")
 
 
+# How long the driver waits for the program's answer over the accessibility bus, and how long
+# after the program's start it waits before it holds to that.
+ATSPI_ANSWER_MS = 20000
+ATSPI_START_MS = 15000
+
 # The roles of a window: the accessibility tree holds each as a child of the application.
 WINDOW_ROLES = ("frame", "dialog", "alert", "window")
 
@@ -194,6 +199,11 @@ class Session:
         self.wait_for(owned, "the accessibility bus")
         import pyatspi as module
         pyatspi = module
+        # A busy program answers a press late, not never: the library's 0.8 s for an answer
+        # failed a case on two busy cores after the program had done what was asked. How long
+        # the program leaves its events waiting is the stall probe's to judge.
+        from gi.repository import Atspi
+        Atspi.set_timeout(ATSPI_ANSWER_MS, ATSPI_START_MS)
 
     def __enter__(self):
         try:
