@@ -559,13 +559,19 @@ class Session:
     def press(control):
         actions = control.queryAction()
         names = [actions.getName(i) for i in range(actions.nActions)]
-        for wanted in ("Press", "press", "click", "Toggle", "toggle"):
-            if wanted in names:
-                actions.doAction(names.index(wanted))
-                return
-        if not names:
+        wanted = next((names.index(n) for n in ("Press", "press", "click", "Toggle", "toggle")
+                       if n in names), None)
+        if wanted is None and not names:
             raise StepFailed("\"%s\" cannot be pressed" % control.name)
-        actions.doAction(0)
+        try:
+            actions.doAction(wanted or 0)
+        except GLib.Error as error:
+            # A menu item whose panel runs its own loop inside the press answers only when the
+            # panel closes; the press was made, and the next step waits for what it opened.
+            if "Did not receive a reply" not in str(error):
+                raise
+            print("the press of \"%s\" got no answer in %d ms; going on"
+                  % (control.name, ATSPI_ANSWER_MS))
 
     @staticmethod
     def type_into(field, text):
