@@ -505,10 +505,12 @@ class Session:
 
     @staticmethod
     def _walk_showing(node, depth=0):
-        """`_walk` without what a node that is not showing holds: none of it shows."""
+        """`_walk` without what a node that is not showing holds: none of it shows. A closed
+        menu is walked into: its items say they show, and a press reaches them shut."""
         if node is None or depth > 40:
             return
-        if depth > 0 and not node.getState().contains(pyatspi.STATE_SHOWING):
+        if (depth > 0 and not node.getState().contains(pyatspi.STATE_SHOWING)
+                and node.getRoleName() != "menu"):
             return
         yield node
         for index in range(node.childCount):
