@@ -199,9 +199,9 @@ class Session:
         self.wait_for(owned, "the accessibility bus")
         import pyatspi as module
         pyatspi = module
-        # A busy program answers a press late, not never: the library's 0.8 s for an answer
-        # failed a case on two busy cores after the program had done what was asked. How long
-        # the program leaves its events waiting is the stall probe's to judge.
+        # A program busy on a loaded machine answers late: wait for it rather than fail at the
+        # library's 0.8 s. How long the program leaves its events waiting is the stall probe's
+        # to judge; a press that is never answered is `press`'s to handle.
         from gi.repository import Atspi
         Atspi.set_timeout(ATSPI_ANSWER_MS, ATSPI_START_MS)
 
