@@ -8,6 +8,8 @@ if(QM_FUZZ)
     add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
+include(PrecompiledHeaders)
+
 # lld links the many test programs in a fraction of the default linker's time.
 find_program(QM_LLD ld.lld)
 if(QM_LLD AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
@@ -45,29 +47,9 @@ function(qm_library name)
     qm_warnings(${name})
     if(QM_BUILD_TESTS AND "GTest::gtest" IN_LIST ARG_DEPS)
         qm_test_headers(${name})
+    else()
+        qm_precompiled_headers(${name})
     endif()
-endfunction()
-
-# The standard library's and GoogleTest's headers, parsed once for every test program and test
-# library: parsing them was a third of a test unit's compile time. A precompiled header serves
-# only units compiled as it was, so test code is compiled position-independent (as Qt requires
-# of the programs that use it) and with -pthread (which some system libraries bring to their
-# users' units).
-function(qm_test_headers target)
-    set(flags -fPIC -pthread)
-    if(NOT TARGET qm_test_headers)
-        add_library(qm_test_headers OBJECT ${CMAKE_SOURCE_DIR}/tests/support/TestHeaders.cpp)
-        target_link_libraries(qm_test_headers PRIVATE GTest::gtest)
-        target_compile_options(qm_test_headers PRIVATE ${flags})
-        qm_warnings(qm_test_headers)
-        target_precompile_headers(qm_test_headers PRIVATE
-            <algorithm> <atomic> <cerrno> <chrono> <cmath> <cstddef> <cstdint> <cstdio>
-            <cstdlib> <cstring> <filesystem> <fstream> <functional> <map> <memory> <mutex>
-            <optional> <regex> <set> <span> <sstream> <string> <string_view> <thread>
-            <utility> <vector> <gtest/gtest.h>)
-    endif()
-    target_compile_options(${target} PRIVATE ${flags})
-    target_precompile_headers(${target} REUSE_FROM qm_test_headers)
 endfunction()
 
 # qm_test(name SOURCES ... [DEPS ...] [LABELS ...] [OWN_MAIN] [CASES_APART suite ...])

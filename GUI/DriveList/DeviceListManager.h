@@ -271,7 +271,6 @@ class DeviceListManager {
     int numSupportedDevices_ = 0;
     DC_DeviceCap defaultDeviceCap_ = {};
     uint32_t maximumWriteSpeed_ = 1;
-    uint32_t minimumWriteSpeed_ = 1;
     int pending_ = 0;
     // The drive of every job of the refreshes on a worker, once per job.
     std::vector<uint32_t> reading_;

@@ -1,1 +1,0 @@
-// The unit that compiles the test programs' shared precompiled header.
