@@ -238,8 +238,14 @@ void Document::saveDocumentAs(std::function<void(bool saved)> done) {
         });
     };
     Window* w = window();
-    if (w == nullptr || !w->isVisible() || !panel->beginSheetForDirectory(w, finish))
-        finish(panel->runModal());
+    if (w != nullptr && w->isVisible() && panel->beginSheetForDirectory(w, finish))
+        return;
+    // A panel of its own (no window, or a sheet already on it) waits in a loop of its own:
+    // run inside the asking event, a menu's press, it would hold that event until it closed.
+    QTimer::singleShot(0, qApp, [alive = std::weak_ptr<const int>(lifetime_), panel, finish] {
+        if (!alive.expired())
+            finish(panel->runModal());
+    });
 }
 
 void Document::canCloseDocument(std::function<void(bool mayClose)> done) {

@@ -138,6 +138,9 @@ class Document {
     std::unique_ptr<DocumentWork> fileWrite_;
     std::function<void()> afterWriting_;
     std::vector<std::unique_ptr<WindowController>> controllers_;
+    // Work queued for a later turn of the event loop holds it weakly and skips a document
+    // gone meanwhile.
+    const std::shared_ptr<const int> lifetime_ = std::make_shared<const int>(0);
 };
 
 }  // namespace platform::kit

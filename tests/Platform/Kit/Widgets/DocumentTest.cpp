@@ -525,6 +525,35 @@ TEST_F(DocumentTest, SaveAsThroughAVisibleSheetWritesTheChosenFile) {
     EXPECT_EQ(document->window()->attachedSheet(), nullptr);
 }
 
+// A Save As asked while a sheet is on the window shows a panel of its own once the asking
+// event is over: inside it, the panel's loop held that event (a menu's press) until it closed.
+// A document closed before then shows no panel.
+TEST_F(DocumentTest, SaveAsBehindASheetShowsItsPanelAfterTheAskingEvent) {
+    for (const bool closedFirst : {false, true}) {
+        SCOPED_TRACE(closedFirst ? "closed before the panel" : "kept open");
+        TextDocument* document = NewDocument();
+        document->text = "behind a sheet";
+        document->saveDocumentAs();  // its sheet stays on the window
+        ASSERT_NE(document->window()->attachedSheet(), nullptr);
+        const auto path = dir.Path() / "Behind.qtl";
+        PanelResponder panels({{kOKButton, {Q(path)}}});
+        bool saved = false;
+        document->saveDocumentAs([&](bool ok) { saved = ok; });
+        EXPECT_TRUE(panels.shown().empty());
+        if (closedFirst) {
+            controller().closeAllDocuments();
+            testsupport::pumpUntil([] { return false; }, 20);
+            EXPECT_TRUE(panels.shown().empty());
+            EXPECT_FALSE(saved);
+            continue;
+        }
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return saved; }));
+        EXPECT_EQ(panels.shown().size(), 1u);
+        EXPECT_EQ(testsupport::ReadFile(path), "behind a sheet");
+        controller().closeAllDocuments();
+    }
+}
+
 // A document larger than the program opens again is not written: the previous file stays,
 // and the alert names the file and the limit.
 TEST_F(DocumentTest, ASaveLargerThanTheOpenLimitIsRefusedNamingTheLimit) {
