@@ -60,11 +60,6 @@ ATSPI_START_MS = 15000
 
 # The roles of a window: the accessibility tree holds each as a child of the application.
 WINDOW_ROLES = ("frame", "dialog", "alert", "window")
-# An item view's children are its cells and headers, one node for every cell of every row
-# (shown or not, each asked over the bus): a search for anything else passes them by.
-VIEW_ROLES = ("table", "tree table", "tree", "list")
-VIEW_ITEM_ROLES = ("table cell", "list item", "tree item", "column header", "row header",
-                   "table column header", "table row header")
 
 
 def waits_on_x_server_in_paint(stack):
@@ -509,20 +504,17 @@ class Session:
             yield from Session._walk(node.getChildAtIndex(index), depth + 1)
 
     @staticmethod
-    def _walk_showing(node, depth=0, into_views=True):
+    def _walk_showing(node, depth=0):
         """`_walk` without what a node that is not showing holds: none of it shows. A closed
-        menu is walked into: its items say they show, and a press reaches them shut. Without
-        `into_views`, an item view's cells are passed by."""
+        menu is walked into: its items say they show, and a press reaches them shut."""
         if node is None or depth > 40:
             return
-        role = node.getRoleName()
-        if depth > 0 and role != "menu" and not node.getState().contains(pyatspi.STATE_SHOWING):
+        if (depth > 0 and not node.getState().contains(pyatspi.STATE_SHOWING)
+                and node.getRoleName() != "menu"):
             return
         yield node
-        if not into_views and role in VIEW_ROLES:
-            return
         for index in range(node.childCount):
-            yield from Session._walk_showing(node.getChildAtIndex(index), depth + 1, into_views)
+            yield from Session._walk_showing(node.getChildAtIndex(index), depth + 1)
 
     def _candidates(self, role, root, showing):
         # Every window is a child of the application: a search for one need not walk
@@ -531,9 +523,7 @@ class Session:
             return (self.application.getChildAtIndex(index)
                     for index in range(self.application.childCount))
         root = root or self.application
-        if not showing:
-            return self._walk(root)
-        return self._walk_showing(root, into_views=role in VIEW_ITEM_ROLES)
+        return self._walk_showing(root) if showing else self._walk(root)
 
     def _matches(self, role, name, root, showing):
         for node in self._candidates(role, root, showing):
