@@ -214,6 +214,8 @@ TEST_F(LiveRecorderTest, MonitoringThroughTheOutputDeviceWhileRecording) {
         return recorder_.playbackIO(in, out);
     });
     Record(4680);
+    // Only the speaker's first second is kept: it starts once there is sound to monitor.
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return recorder_.blocksRecorded() > 0; }));
     ASSERT_TRUE(speaker.startIO());
     ASSERT_TRUE(testsupport::pumpUntil([&] { return backend_->framesRendered("spk") > 20000; }));
     speaker.stopIO();
