@@ -14,11 +14,10 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from project_steps import new_project, window_offering  # noqa: E402
 import quillmar_e2e  # noqa: E402
-from quillmar_e2e import Session, main  # noqa: E402
+from quillmar_e2e import Session, main, VIEW_ROLES  # noqa: E402
 
 FILES = 20000
 OPENINGS = 7
-VIEW_ROLES = ("table", "tree table", "tree", "list")
 
 
 def controls(node, depth=0):

@@ -14,7 +14,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from project_steps import panel_name_field  # noqa: E402
-from quillmar_e2e import Session, StepFailed, main  # noqa: E402
+from quillmar_e2e import Session, StepFailed, main, VIEW_ROLES  # noqa: E402
 import quillmar_e2e  # noqa: E402
 
 KIND_BUTTONS = ["CD Copy CD String", "Audio CD String", "Data CD String", "MP3 CD String",
@@ -219,7 +219,6 @@ def damaged_projects(options):
 LISTED_IMAGES = 1000
 
 
-VIEW_ROLES = ("table", "tree table", "tree", "list")
 
 
 def file_views(node, depth=0):

@@ -85,6 +85,7 @@ def reopened(options):
         if rows != json.loads(options["--expected"]):
             raise StepFailed("the reopened play list is %r" % rows)
         run.press(run.wait_for_control("push button", run.text("Done")))
+        run.wait_until_gone("push button", run.text("Done"))
         run.end_by_quit()
 
 

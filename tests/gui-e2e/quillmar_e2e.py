@@ -58,8 +58,16 @@ X_WAITERS = ("QWidgetRepaintManager::paintAndFlush", "QXcbConnection::sync")
 ATSPI_ANSWER_MS = 20000
 ATSPI_START_MS = 15000
 
+# What the program says when a quit comes while a window is still at work.
+BUSY_QUIT_TITLE = "The application cannot quit while a window is at work."
+
 # The roles of a window: the accessibility tree holds each as a child of the application.
 WINDOW_ROLES = ("frame", "dialog", "alert", "window")
+# An item view's children are its cells and headers, one node for every cell of every row
+# (shown or not, each asked over the bus): a search for anything else passes them by.
+VIEW_ROLES = ("table", "tree table", "tree", "list")
+VIEW_ITEM_ROLES = ("table cell", "list item", "tree item", "column header", "row header",
+                   "table column header", "table row header")
 
 
 def waits_on_x_server_in_paint(stack):
@@ -439,15 +447,20 @@ class Session:
 
     def end_by_quit(self, dont_save=False, choose=True):
         """Quits through the File menu as a person does; the program must exit with 0. With
-        `dont_save`, answers Don't Save to each question about a changed project."""
+        `dont_save`, answers Don't Save to each question about a changed project. A quit
+        refused because a window still finishes its work (a press's effect lands a moment
+        after the press) is answered OK and asked again, as a person would."""
         if choose:
             self.choose_menu_item(self.text("File Menu"), self.text("Quit Menu Item"))
         deadline = time.monotonic() + remaining()
-        while dont_save and self.process.poll() is None and time.monotonic() < deadline:
+        while (dont_save or choose) and self.process.poll() is None \
+                and time.monotonic() < deadline:
             try:
-                button = self.find("push button", "Don't Save")
+                button = self.find("push button", "Don't Save") if dont_save else None
                 if button is not None:
                     self.press(button)
+                elif choose and self._answer_busy_alert():
+                    self.choose_menu_item(self.text("File Menu"), self.text("Quit Menu Item"))
             except GLib.Error:  # the program went away while it was being looked at
                 pass
             time.sleep(0.2)
@@ -457,6 +470,18 @@ class Session:
             raise StepFailed("the program did not quit while the case lasted")
         if code != 0:
             raise StepFailed("the program quit with status %d" % code)
+
+    def _answer_busy_alert(self):
+        """Presses OK on the alert that refuses a quit while a window is at work; whether
+        there was one."""
+        for window in self.find_all("alert") + self.find_all("dialog"):
+            if self.find("label", BUSY_QUIT_TITLE, window):
+                print("the quit was refused: a window was still at work; asking again")
+                self.press(self.find("push button", "OK", window))
+                self.wait_for(lambda: not self.find("label", BUSY_QUIT_TITLE, window),
+                              "the refusal to close")
+                return True
+        return False
 
     # -- finding and waiting --------------------------------------------------------
 
@@ -504,17 +529,20 @@ class Session:
             yield from Session._walk(node.getChildAtIndex(index), depth + 1)
 
     @staticmethod
-    def _walk_showing(node, depth=0):
+    def _walk_showing(node, depth=0, into_views=True):
         """`_walk` without what a node that is not showing holds: none of it shows. A closed
-        menu is walked into: its items say they show, and a press reaches them shut."""
+        menu is walked into: its items say they show, and a press reaches them shut. Without
+        `into_views`, an item view's cells are passed by."""
         if node is None or depth > 40:
             return
-        if (depth > 0 and not node.getState().contains(pyatspi.STATE_SHOWING)
-                and node.getRoleName() != "menu"):
+        role = node.getRoleName()
+        if depth > 0 and role != "menu" and not node.getState().contains(pyatspi.STATE_SHOWING):
             return
         yield node
+        if not into_views and role in VIEW_ROLES:
+            return
         for index in range(node.childCount):
-            yield from Session._walk_showing(node.getChildAtIndex(index), depth + 1)
+            yield from Session._walk_showing(node.getChildAtIndex(index), depth + 1, into_views)
 
     def _candidates(self, role, root, showing):
         # Every window is a child of the application: a search for one need not walk
@@ -523,7 +551,9 @@ class Session:
             return (self.application.getChildAtIndex(index)
                     for index in range(self.application.childCount))
         root = root or self.application
-        return self._walk_showing(root) if showing else self._walk(root)
+        if not showing:
+            return self._walk(root)
+        return self._walk_showing(root, into_views=role in VIEW_ITEM_ROLES)
 
     def _matches(self, role, name, root, showing):
         for node in self._candidates(role, root, showing):
