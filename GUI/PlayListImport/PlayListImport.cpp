@@ -77,7 +77,7 @@ bool HasUtf16Mark(const QByteArray& bytes) {
 QString Bounded(QString text, qsizetype units) {
     if (text.size() > units)
         text.truncate(units);
-    if (!text.isEmpty() && text.back().isHighSurrogate())
+    while (!text.isEmpty() && text.back().isHighSurrogate())
         text.chop(1);
     return text;
 }

@@ -140,6 +140,22 @@ TEST(PlayListText, NamesAndTextsAreBoundedToWhatADiscHolds) {
     }
 }
 
+// A UTF-16 file may give lone halves of pairs, several in a row: a name never ends in one.
+TEST(PlayListText, ANameNeverEndsInLoneHalvesOfAPair) {
+    for (const int halves : {1, 2, 5}) {
+        const QString name = QStringLiteral("ab") + QString(QChar(0xD9D9)).repeated(halves);
+        const QString text =
+            QStringLiteral("Name\tLocation\r") + name + QStringLiteral("\tDisk:a.wav\r");
+        const std::optional<gui::PlayList> list =
+            gui::parseTXTPlaylistText(Utf16LE(text), QStringLiteral("Disk"));
+        ASSERT_TRUE(list.has_value()) << halves;
+        ASSERT_EQ(list->size(), 1u) << halves;
+        const QString read = (*list)[0].name;
+        EXPECT_TRUE(read.startsWith(QStringLiteral("ab"))) << halves;
+        EXPECT_FALSE(read.back().isHighSurrogate()) << halves;
+    }
+}
+
 TEST(PlayListText, AUtf16BigEndianExport) {
     QByteArray bytes("\xFE\xFF", 2);
     for (const QChar c : QStringLiteral("Name\tLocation\r\u00c9t\u00e9\tDisk:a.wav\r")) {
