@@ -261,7 +261,8 @@ UNREADABLE_BLOCK = 900
 
 def multiple_copy_read_error(options):
     """Directly from a source drive that cannot read one block, to two recorders: both fail,
-    and the result sheet names each recorder and the block, as the burn log does."""
+    and the result sheet names each recorder and the block, as the burn log does. A quit
+    while the result is up is refused at once."""
     _, _, source_state, target_states = data_disc_and_blanks(
         options, "multiple-copy-read-error", 2)
     faults = "read-error %d\n" % UNREADABLE_BLOCK
@@ -285,6 +286,14 @@ def multiple_copy_read_error(options):
                              % text_of(sheet))
         print("failure sheet: %r" % text_of(sheet))
         print("screenshot: %s" % run.screenshot("multiple-copy-read-error"))
+        # The window is at work until its result is read: a quit now is refused at once, not
+        # once the result has been closed.
+        run.choose_menu_item(run.text("File Menu"), run.text("Quit Menu Item"))
+        run.wait_for(lambda: run.find("label", quillmar_e2e.BUSY_QUIT_TITLE),
+                     "the quit refused while the result is up")
+        if not failure(run):
+            raise StepFailed("the refusal came only after the result had closed")
+        run.answer_busy_alert()
         run.press(run.wait_for_control("push button", run.text("OK")))
         run.end_by_quit()
 

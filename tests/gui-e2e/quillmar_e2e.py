@@ -459,7 +459,7 @@ class Session:
                 button = self.find("push button", "Don't Save") if dont_save else None
                 if button is not None:
                     self.press(button)
-                elif choose and self._answer_busy_alert():
+                elif choose and self.answer_busy_alert():
                     self.choose_menu_item(self.text("File Menu"), self.text("Quit Menu Item"))
             except GLib.Error:  # the program went away while it was being looked at
                 pass
@@ -471,15 +471,15 @@ class Session:
         if code != 0:
             raise StepFailed("the program quit with status %d" % code)
 
-    def _answer_busy_alert(self):
+    def answer_busy_alert(self):
         """Presses OK on the alert that refuses a quit while a window is at work; whether
         there was one."""
         for window in self.find_all("alert") + self.find_all("dialog"):
             if self.find("label", BUSY_QUIT_TITLE, window):
                 print("the quit was refused: a window was still at work; asking again")
                 self.press(self.find("push button", "OK", window))
-                self.wait_for(lambda: not self.find("label", BUSY_QUIT_TITLE, window),
-                              "the refusal to close")
+                # Asked of the application: the closed alert's own node may outlive it.
+                self.wait_until_gone("label", BUSY_QUIT_TITLE)
                 return True
         return False
 

@@ -272,8 +272,9 @@ QString Document::busyReason() const {
 }
 
 void Document::showBusyReason() {
-    Ask(window(), documentText("The application cannot quit while a window is at work."),
-        busyReason(), {}, [](int) {});
+    Alert::tellAtOnce(window(), AlertStyle::Warning,
+                      documentText("The application cannot quit while a window is at work."),
+                      busyReason());
 }
 
 bool Document::shouldCloseWindowController(WindowController&) {

@@ -84,7 +84,7 @@ class Document {
     // A quit asks a document at work to give its work up, as a window is asked
     // (WindowController::stopWorkForQuit); by default nothing is given up.
     virtual bool stopWorkForQuit(std::function<void()> /*stopped*/) { return false; }
-    // Shows busyReason() on the window (or in an alert when the window is hidden).
+    // Shows busyReason() at once: on the window, or free-standing while it has a sheet.
     void showBusyReason();
     // Closes the windows and leaves the document controller; the document goes away later.
     void close();

@@ -85,16 +85,21 @@ bool SameAlert(const ShownAlert& a, const ShownAlert& b) {
            a.buttons == b.buttons && a.details == b.details;
 }
 
-// False when the same alert is already up or waiting on `window`: it would say it twice.
-bool Ask(Window* window, const ShownAlert& alert) {
+// Whether the same alert is up or waiting on `window`.
+bool AskedOn(const Window* window, const ShownAlert& alert) {
     std::vector<Asked>& asked = AskedAlerts();
     std::erase_if(asked, [](const Asked& a) { return a.window == nullptr; });
-    const bool twice = std::any_of(asked.begin(), asked.end(), [&](const Asked& a) {
-        return a.window == window && SameAlert(a.alert, alert);
-    });
-    if (!twice)
-        asked.push_back({window, alert});
-    return !twice;
+    return window != nullptr && std::any_of(asked.begin(), asked.end(), [&](const Asked& a) {
+               return a.window == window && SameAlert(a.alert, alert);
+           });
+}
+
+// False when the same alert is already up or waiting on `window`: it would say it twice.
+bool Ask(Window* window, const ShownAlert& alert) {
+    if (AskedOn(window, alert))
+        return false;
+    AskedAlerts().push_back({window, alert});
+    return true;
 }
 
 void Answered(const Window* window, const ShownAlert& alert) {
@@ -104,6 +109,15 @@ void Answered(const Window* window, const ShownAlert& alert) {
     });
     if (it != asked.end())
         asked.erase(it);
+}
+
+bool ShownFreeStanding(const ShownAlert& alert) {
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(), [&](const QWidget* widget) {
+        const auto* box = qobject_cast<const QMessageBox*>(widget);
+        return box != nullptr && box->parentWidget() == nullptr && box->isVisible() &&
+               box->text() == alert.title && box->informativeText() == alert.message;
+    });
 }
 
 int AnswerOf(const QMessageBox& box) {
@@ -165,6 +179,17 @@ void Alert::showFreeStanding(AlertStyle style, const QString& title, const QStri
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
     box->show();
+}
+
+void Alert::tellAtOnce(Window* window, AlertStyle style, const QString& title,
+                       const QString& message) {
+    const ShownAlert alert{style, title, message, ButtonsOrOk({})};
+    if (AskedOn(window, alert) || ShownFreeStanding(alert))
+        return;
+    if (window != nullptr && window->isVisible() && window->attachedSheet() == nullptr)
+        beginSheet(window, style, title, message, {}, {});
+    else
+        showFreeStanding(style, title, message, {});
 }
 
 int Alert::runModal(AlertStyle style, const QString& title, const QString& message,

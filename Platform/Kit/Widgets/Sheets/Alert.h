@@ -24,6 +24,11 @@ class Alert {
     // A free-standing alert that returns at once; it closes itself when answered.
     static void showFreeStanding(AlertStyle style, const QString& title, const QString& message,
                                  const QStringList& buttons);
+    // An alert with only "OK" that must be read now, not once the work behind the window's
+    // sheets has ended: as a sheet on `window` when it has none, else free-standing. Said
+    // once while it is up.
+    static void tellAtOnce(Window* window, AlertStyle style, const QString& title,
+                           const QString& message);
     static int runModal(AlertStyle style, const QString& title, const QString& message,
                         const QStringList& buttons, const QString& details = {});
 };

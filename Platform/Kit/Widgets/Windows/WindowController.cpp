@@ -55,12 +55,9 @@ void WindowController::showBusyReason() {
         document_->showBusyReason();
         return;
     }
-    const QString title = documentText("The application cannot quit while a window is at work.");
-    Window* w = window_.get();
-    if (w != nullptr && w->isVisible() &&
-        Alert::beginSheet(w, AlertStyle::Warning, title, busyReason(), {}, [](int) {}))
-        return;
-    Alert::runModal(AlertStyle::Warning, title, busyReason(), {});
+    Alert::tellAtOnce(window_.get(), AlertStyle::Warning,
+                      documentText("The application cannot quit while a window is at work."),
+                      busyReason());
 }
 
 Window* WindowController::window() {

@@ -64,7 +64,7 @@ class WindowController : public WindowDelegate {
     // it up and answers true; `stopped` then runs once, in a later turn, when nothing is at
     // work any more (a later call replaces it). False: the work goes on, and the quit says why.
     virtual bool stopWorkForQuit(std::function<void()> stopped);
-    // Shows busyReason() on the window (or in an alert when the window is hidden).
+    // Shows busyReason() at once: on the window, or free-standing while it has a sheet.
     void showBusyReason();
     // Every window controller alive, oldest first.
     static const std::vector<WindowController*>& living();

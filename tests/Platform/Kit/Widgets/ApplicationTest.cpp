@@ -2,11 +2,14 @@
 
 #include <functional>
 
+#include <QDialog>
+
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/Application/Application.h"
 #include "Platform/Kit/Widgets/Documents/Document.h"
 #include "Platform/Kit/Widgets/Documents/DocumentController.h"
 #include "Platform/Kit/Widgets/Sheets/Responders.h"
+#include "Platform/Kit/Widgets/Sheets/Sheet.h"
 #include "Platform/Kit/Widgets/Windows/Window.h"
 #include "Platform/Kit/Widgets/Windows/WindowController.h"
 #include "tests/Platform/Kit/Widgets/TestLayouts.h"
@@ -79,22 +82,32 @@ TEST(Application, QuitReviewsDocumentsThenAsksTheDelegate) {
     testsupport::pumpUntil([] { return false; }, 20);
 }
 
-// Launches, then quits twice: while busy the quit stops before the delegate with `reason`
-// shown (`whileBusy` checks the rest); after `setIdle` the delegate decides (and cancels).
-void ExpectBusyWindowStopsTheQuit(const QString& reason, const std::function<void()>& whileBusy,
+// Launches, then quits while busy, with the window free and with a sheet up (its work's
+// progress): each quit stops before the delegate with `reason` shown as the quit returns, not
+// once the sheet has gone (`whileBusy` checks the rest). After `setIdle` the delegate decides
+// (and cancels).
+void ExpectBusyWindowStopsTheQuit(const QString& reason, Window* window,
+                                  const std::function<void()>& whileBusy,
                                   const std::function<void()>& setIdle) {
     RecordingDelegate delegate;
     Application::launch(delegate, {});
     ASSERT_TRUE(testsupport::pumpUntil([&] { return delegate.calls.size() == 2; }));
     delegate.calls.clear();
-    {
+    for (const bool sheetUp : {false, true}) {
+        SCOPED_TRACE(sheetUp ? "a sheet up" : "the window free");
+        QDialog progress;
+        if (sheetUp)
+            ASSERT_TRUE(Sheet::begin(&progress, window, {}));
         AlertResponder responder;
         Application::terminate();
-        ASSERT_TRUE(testsupport::pumpUntil([&] { return responder.shown().size() == 1; }));
+        ASSERT_EQ(responder.shown().size(), 1u);
         EXPECT_EQ(responder.shown()[0].message, reason);
         EXPECT_TRUE(delegate.calls.isEmpty());  // quitting stopped before the delegate
         EXPECT_FALSE(Application::isTerminating());
         whileBusy();
+        Sheet::end(&progress, 0);
+        testsupport::pumpUntil([] { return false; }, 20);
+        EXPECT_EQ(responder.shown().size(), 1u);  // said once
     }
     setIdle();
     {
@@ -117,7 +130,7 @@ TEST(Application, ABusyWindowOfNoDocumentStopsTheQuitToo) {
     Busy eraser;
     eraser.showWindow();
     ExpectBusyWindowStopsTheQuit(
-        QStringLiteral("A disc is being erased."),
+        QStringLiteral("A disc is being erased."), eraser.window(),
         [&] { EXPECT_TRUE(eraser.window()->isVisible()); }, [&] { eraser.busy = false; });
     testsupport::pumpUntil([] { return false; }, 20);
 }
@@ -139,7 +152,7 @@ TEST(Application, ABusyUneditedWindowStopsTheQuitWithItsReason) {
         static_cast<Busy*>(documents.openUntitledDocumentOfType(QStringLiteral("Busy Test"), true));
     ASSERT_NE(document, nullptr);
     ExpectBusyWindowStopsTheQuit(
-        QStringLiteral("A disc is being burnt."),
+        QStringLiteral("A disc is being burnt."), document->window(),
         [&] {
             EXPECT_TRUE(document->window()->isVisible());
             EXPECT_EQ(documents.documents().size(), 1u);

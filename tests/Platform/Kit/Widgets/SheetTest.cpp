@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -198,6 +199,50 @@ TEST_F(SheetTest, TheSameAlertIsNotShownTwiceWhileItIsUpOrWaits) {
     EXPECT_TRUE(ask("Too Many Tracks"));
     ASSERT_TRUE(testsupport::pumpUntil(answerShown));
     ASSERT_TRUE(testsupport::pumpUntil([&] { return codes.size() == 4; }));
+}
+
+// What must be read now is shown as the call returns: behind a sheet it would come only after
+// the work that sheet watches had ended. Asked again while it is up, it is said once.
+TEST_F(SheetTest, AnAlertToldAtOnceIsShownOnTheCallWhateverTheWindowHolds) {
+    const auto freeStanding = [] {
+        QList<QMessageBox*> boxes;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(widget);
+                box != nullptr && box->parentWidget() == nullptr && box->isVisible())
+                boxes << box;
+        return boxes;
+    };
+    const struct {
+        const char* window;
+        bool sheet;  // the alert hangs from the window as its sheet
+    } cases[] = {{"free", true}, {"with a sheet up", false}, {"hidden", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.window);
+        const QString state = QString::fromLatin1(c.window);
+        if (state == u"with a sheet up")
+            ASSERT_TRUE(Sheet::begin(sheet(), window(), record));
+        if (state == u"hidden")
+            window()->hide();
+        for (int asked = 0; asked < 2; ++asked)
+            Alert::tellAtOnce(window(), AlertStyle::Warning, QStringLiteral("Cannot Quit"),
+                              QStringLiteral("At work"));
+        auto* attached = qobject_cast<QMessageBox*>(window()->attachedSheet());
+        const QList<QMessageBox*> boxes = freeStanding();
+        QMessageBox* box = c.sheet ? attached : (boxes.size() == 1 ? boxes[0] : nullptr);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(boxes.size(), c.sheet ? 0 : 1);
+        EXPECT_TRUE(box->isVisible());
+        EXPECT_EQ(box->text(), QStringLiteral("Cannot Quit"));
+        EXPECT_EQ(box->informativeText(), QStringLiteral("At work"));
+        if (!c.sheet && state != u"hidden")
+            EXPECT_EQ(window()->attachedSheet(), sheet());  // the window's own sheet stays
+        box->findChild<QPushButton*>(QStringLiteral("alertButton0"))->click();
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return !box->isVisible(); }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Sheet::end(sheet(), -1);
+        controller.showWindow();
+    }
+    EXPECT_TRUE(freeStanding().isEmpty());
 }
 
 TEST_F(SheetTest, ReturnAndEscapePressTheDefaultAndCancelButtons) {
