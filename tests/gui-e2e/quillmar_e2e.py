@@ -657,8 +657,23 @@ class Session:
         return None
 
     def choose_menu_item(self, menu, item):
-        self.press(self.wait_for_control("menu item", menu))
-        self.press(self.wait_for_control("menu item", item))
+        """Opens the menu `menu` and presses its `item`. The items of a shut menu do not show:
+        a press that did not open it (its window still held a moment by a closing sheet) is
+        made again."""
+        opener = self.wait_for_control("menu item", menu)
+
+        def shown_item():
+            found = self.find("menu item", item, opener)
+            if found is None and not self._menu_open(opener):
+                self.press(opener)
+            return found
+
+        self.press(self.wait_for(shown_item, "menu item \"%s\"" % item))
+
+    @staticmethod
+    def _menu_open(opener):
+        return any(opener.getChildAtIndex(index).getState().contains(pyatspi.STATE_SHOWING)
+                   for index in range(opener.childCount))
 
     @staticmethod
     def heard(label):
