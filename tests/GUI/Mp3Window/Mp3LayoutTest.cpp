@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QProcess>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "GUI/Defaults/DefaultsKeys.h"
@@ -212,15 +213,23 @@ TEST_F(Mp3LayoutTest, AnAacFileThatDecodesToNothingAndAFlacFileAreNamed) {
                                 gui::PYQ_InvalidAudioFileDroppedNotification});
     const size_t before = alerts.shown().size();
     ASSERT_TRUE(DropFiles({"in/absurd.m4a", "in/real.flac", "in/song.wav"}));
-    Until([&] { return notes.count(gui::PYQ_FinishedConvertingAACToAIFFNotification) == 1; },
-          "conversion finished");
+    // The drop names the refused kind and the conversion's end names what converted to
+    // nothing: two notifications, in whichever order their work ends.
+    Until(
+        [&] {
+            return notes.count(gui::PYQ_FinishedConvertingAACToAIFFNotification) == 1 &&
+                   notes.count(gui::PYQ_InvalidAudioFileDroppedNotification) == 2;
+        },
+        "conversion finished and both files named");
     gui::LeftOutFiles named;
     for (const auto& notification : notes.received())
         for (const gui::LeftOutFile& file : gui::leftOutOfUserInfo(notification.userInfo))
             named.push_back(file);
+    std::sort(named.begin(), named.end(),
+              [](const gui::LeftOutFile& a, const gui::LeftOutFile& b) { return a.path < b.path; });
     EXPECT_EQ(named,
-              (gui::LeftOutFiles{{PathOf("in/real.flac"), gui::LeftOutReason::kKindNotTaken},
-                                 {PathOf("in/absurd.m4a"), gui::LeftOutReason::kNoSamples}}));
+              (gui::LeftOutFiles{{PathOf("in/absurd.m4a"), gui::LeftOutReason::kNoSamples},
+                                 {PathOf("in/real.flac"), gui::LeftOutReason::kKindNotTaken}}));
     EXPECT_EQ(PlayList(), QStringList{"song.mp3"});
     EXPECT_EQ(Titles(Root()), QStringList{"song.mp3"});
     // One drop, one alert.
