@@ -460,6 +460,7 @@ class Session:
                 if button is not None:
                     self.press(button)
                 elif choose and self.answer_busy_alert():
+                    print("the quit was refused: a window was still at work; asking again")
                     self.choose_menu_item(self.text("File Menu"), self.text("Quit Menu Item"))
             except GLib.Error:  # the program went away while it was being looked at
                 pass
@@ -476,7 +477,6 @@ class Session:
         there was one."""
         for window in self.find_all("alert") + self.find_all("dialog"):
             if self.find("label", BUSY_QUIT_TITLE, window):
-                print("the quit was refused: a window was still at work; asking again")
                 self.press(self.find("push button", "OK", window))
                 # Asked of the application: the closed alert's own node may outlive it.
                 self.wait_until_gone("label", BUSY_QUIT_TITLE)
