@@ -2,15 +2,18 @@
 // nor resolves undeclared ones; a DOCTYPE with its own declarations is refused outright, so
 // no entity can grow or redirect the text.
 //
-// Memory: the XML reader is handed the document a piece at a time, and holds the text of one
-// element whole, in UTF-16. A large data element (a project's layout) is therefore decoded
-// from the document's own bytes, and the XML reader is handed only the start of its text:
-// what it skips is base64 and white space, so the document it parses keeps every element.
-// Values that are not kept are checked without being copied.
+// Memory: the XML reader is handed the document a piece at a time, and holds each of its
+// tokens (a text, a comment, a tag) whole, in UTF-16. A large data element (a project's
+// layout) is therefore decoded from the document's own bytes, and the XML reader is handed
+// only the start of its text: what it skips is base64 and white space, so the document it
+// parses keeps every element. Any other token longer than kMaxTokenBytes refuses the
+// document, as other XML readers refuse one. Values that are not kept are checked without
+// being copied.
 
 #include <QDateTime>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -24,9 +27,12 @@ namespace {
 constexpr qsizetype kMaxScalarChars = 1024;
 // Base64 is decoded in pieces of this many characters.
 constexpr qsizetype kBase64Piece = qsizetype(1) << 16;
-// The XML reader is handed the document in pieces of this many bytes; a data element's text
-// longer than this is decoded from the document itself.
+// The XML reader is handed the document in pieces of at least this many bytes; a data
+// element's text longer than this is decoded from the document itself.
 constexpr qsizetype kFeedPiece = qsizetype(1) << 16;
+// The most of the document one token may take; far beyond any name, path or text a project
+// or a setting holds, and far below the documents read.
+constexpr qsizetype kMaxTokenBytes = qsizetype(8) << 20;
 // What a value holds besides its contents, as the accounting of kept values counts it.
 constexpr qint64 kValueBytes = 32;
 
@@ -184,14 +190,25 @@ class Reader {
     }
 
   private:
-    // The next token, handing the XML reader more of the document while it asks for more.
+    // The next token, handing the XML reader more of the document while it asks for more;
+    // an error once the token has taken more than kMaxTokenBytes of it. The XML reader
+    // scans a token anew from its start at each piece: the pieces for one token double, so
+    // that a long one costs its length a few times over, not its length squared.
     void ReadNext() {
         xml_.readNext();
+        qsizetype fedForToken = 0;
         while (xml_.error() == QXmlStreamReader::PrematureEndOfDocumentError &&
                fed_ < document_.size()) {
-            const qsizetype piece = std::min(kFeedPiece, document_.size() - fed_);
+            if (fedForToken > kMaxTokenBytes) {
+                xml_.raiseError(QStringLiteral("a token longer than the reader takes"));
+                return;
+            }
+            const qsizetype room = std::max(kFeedPiece, kMaxTokenBytes - fedForToken);
+            const qsizetype doubled = std::clamp(fedForToken, kFeedPiece, room);
+            const qsizetype piece = std::min(doubled, document_.size() - fed_);
             xml_.addData(document_.sliced(fed_, piece));
             fed_ += piece;
+            fedForToken += piece;
             xml_.readNext();
         }
     }

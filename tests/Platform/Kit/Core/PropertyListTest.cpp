@@ -185,6 +185,36 @@ TEST(PropertyListTest, LargeDataDecodesAsAWhole) {
     EXPECT_FALSE(PropertyList::read(Wrapped("<data>" + base64 + "QQ=</data>")));
 }
 
+// The XML reader holds a token whole: one longer than 8 MiB (a text, a comment, white space,
+// a tag) refuses the document, whether its value is kept or not; a long data element is
+// read from the document itself and is not held so.
+TEST(PropertyListTest, ATokenLongerThanTheReaderTakesRefusesTheDocumentButLongDataDoesNot) {
+    const qsizetype tooLong = (qsizetype(8) << 20) + (qsizetype(1) << 17);
+    PropertyList::Keep keep;
+    keep.topLevelKey = [](QStringView key) { return key == u"kept"; };
+    const auto inDict = [](const QByteArray& body) {
+        return Wrapped("<dict><key>kept</key><true/>" + body + "</dict>");
+    };
+    const struct {
+        const char* name;
+        QByteArray document;
+        bool read;
+    } cases[] = {
+        {"stringNotKept", inDict("<key>other</key><string>" + QByteArray(tooLong, 'a') +
+                                 "</string>"), false},
+        {"comment", inDict("<!--" + QByteArray(tooLong, 'c') + "-->"), false},
+        {"whiteSpace", inDict(QByteArray(tooLong, ' ')), false},
+        {"tagName", inDict("<key>other</key><" + QByteArray(tooLong, 'x') + "/>"), false},
+        {"dataOverTheBound", inDict("<key>kept</key><data>" + QByteArray(tooLong, 'A') +
+                                    "</data>"), true},
+        {"stringUnderTheBound", inDict("<key>other</key><string>" +
+                                       QByteArray(qsizetype(1) << 20, 'a') + "</string>"),
+         true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PropertyList::read(c.document, keep).has_value(), c.read) << c.name;
+}
+
 // A long data element is decoded from the document's bytes, past what the XML reader is handed
 // at a time; whatever stands around it or in it, the value is the one the XML text gives.
 struct AroundLargeData {
