@@ -15,7 +15,9 @@
 #       open-panel-20000 add-panel-20000 (the file panel over a home of 20,000 files, opened 7
 #       times through File > Open... and through a data project's Add..., with each opening's
 #       figures; tests/gui-e2e/large_panel_cases.py --openings N for another count)
-# Steps print their own time and longest stall ("step: ...").
+# Steps print their own time and longest stall ("step: ..."). The panel cases run in the
+# locale a user has (LANG, en_US.UTF-8 when unset or C): the panels sort a folder's names in
+# its collation, several times the cost of the plain order a C locale gives.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -35,6 +37,13 @@ script_of() {
     esac
 }
 
+locale_of() {
+    case $1 in
+        *-panel-*) case ${LANG:-C} in C|C.*|POSIX) echo en_US.UTF-8 ;; *) echo "$LANG" ;; esac ;;
+        *) echo "${LANG:-C}" ;;
+    esac
+}
+
 # The suite drags 40 rows; the benchmark all 99.
 arguments_of() {
     case $1 in
@@ -46,7 +55,7 @@ status=0
 for case in "${cases[@]}"; do
     echo "== $case"
     start=$SECONDS
-    dbus-run-session -- /usr/bin/python3 "$(script_of "$case")" \
+    LANG=$(locale_of "$case") dbus-run-session -- /usr/bin/python3 "$(script_of "$case")" \
         --app build-release/App/quillmar --resources Resources --artifacts "$artifacts" \
         --build build-release --case "$case" --limit 900 $(arguments_of "$case") || status=$?
     echo "$case: $((SECONDS - start)) s in all"
