@@ -25,6 +25,7 @@
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
+#include "Platform/Kit/Widgets/Panels/FilePanelDialog.h"
 #include "Platform/Kit/Widgets/Panels/FilePanels.h"
 #include "Platform/Kit/Widgets/Sheets/Sheet.h"
 
@@ -113,7 +114,7 @@ void BaseLayoutWinCtlr::saveAsFileType(QObject* sender) {
     const QString type = ConversionTypes()[index];
     panel.setRequiredFileType(type);
     panel.setAllowedFileTypes(NamesOfType(type));
-    const QStringList typed = panel.dialog()->selectedFiles();
+    const QStringList typed = panel.dialog()->typedPaths();
     if (!typed.isEmpty() && !typed.first().isEmpty())
         panel.setNameFieldStringValue(
             QStringLiteral("%1.%2").arg(QFileInfo(typed.first()).completeBaseName(), type));

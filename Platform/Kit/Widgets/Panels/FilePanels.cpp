@@ -1,83 +1,30 @@
 #include "Platform/Kit/Widgets/Panels/FilePanels.h"
 
-#include <algorithm>
-#include <mutex>
-
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QGridLayout>
-#include <QSettings>
 #include <QTimer>
-#include <QTreeView>
 
 #include "Platform/Kit/Widgets/Controls/ControlHelpers.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
-#include "Platform/Kit/Widgets/Panels/PanelFileIcons.h"
+#include "Platform/Kit/Widgets/Panels/FilePanelDialog.h"
 #include "Platform/Kit/Widgets/Windows/Window.h"
 
 namespace platform::kit {
 
-namespace {
+SavePanel::SavePanel() : SavePanel(true) {}
 
-// QFileDialog's open modes go into a folder the user chose instead of answering it: a panel
-// that may choose folders answers them as it does files.
-class PanelDialog final : public QFileDialog {
-  public:
-    bool choosesFolders = false;
-
-    void accept() override {
-        const QStringList chosen = selectedFiles();
-        const bool answer = choosesFolders && acceptMode() == AcceptOpen && !chosen.isEmpty() &&
-                            std::all_of(chosen.begin(), chosen.end(), [](const QString& path) {
-                                return QFileInfo::exists(path);
-                            });
-        if (answer)
-            QDialog::accept();
-        else
-            QFileDialog::accept();
-    }
-};
-
-// Qt's file dialog saves its own state (sidebar, history, view) to its settings file as it
-// is deleted, synced to disc on the main thread: up to a second on a busy disc. Its settings
-// get a place that cannot be made, so each save fails at once; the panels set their folder
-// themselves and lose only Qt's memory of the last one between runs.
-void KeepQtPanelSettingsOffDisc() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                           QStringLiteral("/dev/null"));
-    });
-}
-
-QFileDialog* NewPanelDialog() {
-    KeepQtPanelSettingsOffDisc();
-    auto* dialog = new PanelDialog;
-    dialog->setIconProvider(PanelFileIcons::shared());
-    return dialog;
-}
-
-}  // namespace
-
-SavePanel::SavePanel() : SavePanel(QFileDialog::AcceptSave) {}
-
-SavePanel::SavePanel(QFileDialog::AcceptMode mode) : mode_(mode), dialog_(NewPanelDialog()) {
+SavePanel::SavePanel(bool save) : save_(save), dialog_(new FilePanelDialog(save)) {
     dialogGone_ = QObject::connect(dialog_, &QObject::destroyed, [this] { dialog_ = nullptr; });
-    dialog_->setOption(QFileDialog::DontUseNativeDialog, true);
-    // Every row of a folder is one line high: the detail view lays out tens of thousands of
-    // them without asking each for its height.
-    for (auto* view : dialog_->findChildren<QTreeView*>())
-        view->setUniformRowHeights(true);
-    dialog_->setAcceptMode(mode);
-    named(dialog_, mode == QFileDialog::AcceptSave ? QStringLiteral("savePanel")
-                                                   : QStringLiteral("openPanel"));
+    named(dialog_, save ? QStringLiteral("savePanel") : QStringLiteral("openPanel"));
     dialog_->setDirectory(QDir::homePath());
+    dialog_->setFinalPath([this](const QString& path) { return WithRequiredType(path); });
 }
 
 SavePanel::~SavePanel() {
     QObject::disconnect(dialogGone_);
     if (dialog_ != nullptr) {
+        dialog_->setFinalPath({});
         Sheet::end(dialog_, kCancelButton);
         // The panel may go while its dialog is still emitting finished().
         dialog_->deleteLater();
@@ -86,14 +33,7 @@ SavePanel::~SavePanel() {
 
 void SavePanel::setAllowedFileTypes(const QStringList& extensions) {
     allowedTypes_ = extensions;
-    if (extensions.isEmpty()) {
-        dialog_->setNameFilter(QString());
-        return;
-    }
-    QStringList patterns;
-    for (const QString& extension : extensions)
-        patterns << QStringLiteral("*.") + extension;
-    dialog_->setNameFilter(patterns.join(u' '));
+    dialog_->setAllowedTypes(extensions);
 }
 
 void SavePanel::setDirectory(const QString& path) {
@@ -118,26 +58,21 @@ PopUpButton* SavePanel::setAccessoryTypes(const QStringList& titles,
         if (onChoice)
             onChoice(popUp->indexOfSelectedItem());
     });
-    if (auto* grid = qobject_cast<QGridLayout*>(dialog_->layout()))
-        grid->addWidget(popUp, grid->rowCount(), 0, 1, grid->columnCount());
+    dialog_->addAccessory(popUp);
     return popUp;
 }
 
 void SavePanel::setAccessoryView(QWidget* view) {
-    auto* grid = qobject_cast<QGridLayout*>(dialog_->layout());
-    if (view == nullptr || grid == nullptr)
-        return;
-    view->setParent(dialog_);
-    grid->addWidget(view, grid->rowCount(), 0, 1, grid->columnCount());
-    view->show();
+    if (view != nullptr)
+        dialog_->addAccessory(view);
 }
 
 ShownPanel SavePanel::Shown() const {
-    return {mode_ == QFileDialog::AcceptSave, allowedTypes_, defaultName_};
+    return {save_, allowedTypes_, defaultName_};
 }
 
 QString SavePanel::WithRequiredType(const QString& path) const {
-    if (requiredType_.isEmpty() || mode_ != QFileDialog::AcceptSave)
+    if (requiredType_.isEmpty() || !save_)
         return path;
     // A name that already ends in the required type, or in an allowed one, keeps it.
     const QString suffix = QFileInfo(path).suffix();
@@ -194,7 +129,7 @@ int SavePanel::runModal() {
     return code;
 }
 
-OpenPanel::OpenPanel() : SavePanel(QFileDialog::AcceptOpen) {
+OpenPanel::OpenPanel() : SavePanel(false) {
     ApplyMode();
 }
 
@@ -214,15 +149,7 @@ void OpenPanel::setAllowsMultipleSelection(bool multiple) {
 }
 
 void OpenPanel::ApplyMode() {
-    QFileDialog* d = dialog();
-    static_cast<PanelDialog*>(d)->choosesFolders = folders_;
-    if (folders_ && !files_) {
-        d->setFileMode(QFileDialog::Directory);
-        d->setOption(QFileDialog::ShowDirsOnly, true);
-    } else {
-        d->setFileMode(multiple_ ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-        d->setOption(QFileDialog::ShowDirsOnly, false);
-    }
+    dialog()->setChoosing(files_, folders_, multiple_);
 }
 
 }  // namespace platform::kit

@@ -1,8 +1,7 @@
 #pragma once
-// Open and save panels: non-native file dialogs, as a sheet on a window or run modal. Answers
-// are kOKButton or kCancelButton; with a PanelResponder nothing is shown.
+// Open and save panels, as a sheet on a window or run modal. Answers are kOKButton or
+// kCancelButton; with a PanelResponder nothing is shown.
 
-#include <QFileDialog>
 #include <QMetaObject>
 #include <QString>
 #include <QStringList>
@@ -15,6 +14,7 @@
 
 namespace platform::kit {
 
+class FilePanelDialog;
 class PopUpButton;
 class Window;
 
@@ -47,10 +47,10 @@ class SavePanel {
     QString filename() const { return filenames_.value(0); }
     const QStringList& filenames() const { return filenames_; }
     // Null once the dialog is gone (deleted with the window it was a sheet on).
-    QFileDialog* dialog() const { return dialog_; }
+    FilePanelDialog* dialog() const { return dialog_; }
 
   protected:
-    explicit SavePanel(QFileDialog::AcceptMode mode);
+    explicit SavePanel(bool save);
 
   private:
     void Finish(int code, const QStringList& paths);
@@ -60,8 +60,8 @@ class SavePanel {
     // Cleared by the dialog's own destroyed() before anything else hears it: a QPointer
     // still answers the half-destroyed dialog there, and the sheet's handler, which may
     // delete this panel, comes after.
-    const QFileDialog::AcceptMode mode_;
-    QFileDialog* dialog_;
+    const bool save_;
+    FilePanelDialog* dialog_;
     QMetaObject::Connection dialogGone_;
     QStringList allowedTypes_;
     QString requiredType_;

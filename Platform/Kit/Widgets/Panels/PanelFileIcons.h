@@ -1,8 +1,7 @@
 #pragma once
 // What the file panels show of each file: its icon and kind by its name's extension alone.
-// Qt's own provider asks the MIME database of every file listed, which may read its
-// contents, on the main thread as the panel's model takes the listing in: a folder of a
-// thousand disc images held the window for most of a second.
+// Qt's own provider asks the MIME database of every file, which may read its contents: a
+// folder of a thousand disc images held the window for most of a second.
 
 #include <QFileIconProvider>
 #include <QHash>
@@ -15,7 +14,7 @@ namespace platform::kit {
 class PanelFileIcons final : public QFileIconProvider {
   public:
     using QFileIconProvider::icon;
-    // Asked on the panel model's own thread too.
+    // Safe on any thread.
     QIcon icon(const QFileInfo& info) const override;
     QString type(const QFileInfo& info) const override;
 

@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
 #include <QPushButton>
@@ -25,6 +24,7 @@
 #include "Platform/Kit/Widgets/Documents/Document.h"
 #include "Platform/Kit/Widgets/Documents/DocumentController.h"
 #include "Platform/Kit/Widgets/Documents/DocumentWork.h"
+#include "Platform/Kit/Widgets/Panels/FilePanelDialog.h"
 #include "Platform/Kit/Widgets/Sheets/Responders.h"
 #include "Platform/Kit/Widgets/Windows/Window.h"
 #include "Platform/Kit/Widgets/Windows/WindowController.h"
@@ -514,7 +514,8 @@ TEST_F(DocumentTest, SaveAsThroughAVisibleSheetWritesTheChosenFile) {
     document->text = "sheet contents";
     bool saved = false;
     document->saveDocumentAs([&](bool ok) { saved = ok; });
-    auto* dialog = qobject_cast<QFileDialog*>(document->window()->attachedSheet());
+    auto* dialog =
+        dynamic_cast<platform::kit::FilePanelDialog*>(document->window()->attachedSheet());
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
     const auto path = dir.Path() / "Sheet.qtl";

@@ -1,14 +1,27 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFileInfo>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QTreeView>
 
+#include <filesystem>
+#include <fstream>
+
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
+#include "Platform/Kit/Widgets/Panels/FilePanelDialog.h"
 #include "Platform/Kit/Widgets/Panels/FilePanels.h"
+#include "Platform/Kit/Widgets/Panels/FolderEntries.h"
+#include "Platform/Kit/Widgets/Panels/FolderModel.h"
 #include "Platform/Kit/Widgets/Windows/Window.h"
 #include "tests/support/Kit/KitTesting.h"
 #include "tests/support/TempDir.h"
@@ -37,10 +50,9 @@ TEST_F(PanelTest, SaveSheetGivenAPathByCodeCompletesWithThatPath) {
     ASSERT_TRUE(panel.beginSheetForDirectory(&window, record));
     EXPECT_EQ(window.attachedSheet(), panel.dialog());
     EXPECT_TRUE(panel.dialog()->isVisible());
-    EXPECT_TRUE(panel.dialog()->testOption(QFileDialog::DontUseNativeDialog));
     const QString path = QString::fromStdString((dir.Path() / "Disc.qrz").string());
     panel.dialog()->selectFile(path);
-    static_cast<QDialog*>(panel.dialog())->accept();  // as the Save button does
+    panel.dialog()->accept();  // as the Save button does
     ASSERT_TRUE(testsupport::pumpUntil([&] { return !codes.empty(); }));
     EXPECT_EQ(codes, std::vector<int>{kOKButton});
     EXPECT_EQ(panel.filename(), path);
@@ -97,7 +109,7 @@ TEST_F(PanelTest, AFolderChosenInAnOpenPanelThatTakesFoldersIsItsAnswer) {
     ASSERT_TRUE(panel.beginSheetForDirectory(&window, record));
     const QString folder = QString::fromStdString(dir.Path().string());
     panel.dialog()->selectFile(folder);
-    static_cast<QDialog*>(panel.dialog())->accept();  // as the Open button does
+    panel.dialog()->accept();  // as the Open button does
     ASSERT_TRUE(testsupport::pumpUntil([&] { return !codes.empty(); }));
     EXPECT_EQ(codes, std::vector<int>{kOKButton});
     EXPECT_EQ(panel.filenames(), QStringList{folder});
@@ -134,15 +146,14 @@ TEST_F(PanelTest, PanelModesAndAccessoryTypes) {
     OpenPanel folders;
     folders.setCanChooseFiles(false);
     folders.setCanChooseDirectories(true);
-    EXPECT_EQ(folders.dialog()->fileMode(), QFileDialog::Directory);
+    EXPECT_FALSE(folders.dialog()->choosesFiles());
+    EXPECT_TRUE(folders.dialog()->choosesFolders());
     OpenPanel files;
     files.setAllowsMultipleSelection(true);
-    EXPECT_EQ(files.dialog()->fileMode(), QFileDialog::ExistingFiles);
-    // Its detail view lays out a large folder's rows as one height.
-    const QList<QTreeView*> views = files.dialog()->findChildren<QTreeView*>();
-    ASSERT_FALSE(views.isEmpty());
-    for (const QTreeView* view : views)
-        EXPECT_TRUE(view->uniformRowHeights());
+    EXPECT_TRUE(files.dialog()->choosesFiles());
+    EXPECT_TRUE(files.dialog()->choosesMany());
+    // Its view lays out a large folder's rows as one height.
+    EXPECT_TRUE(files.dialog()->view()->uniformRowHeights());
 
     SavePanel save;
     int chosen = -1;
@@ -209,17 +220,249 @@ TEST_F(PanelTest, APanelOwnedByItsHandlerGoesWithItsWindow) {
     EXPECT_TRUE(codes.empty());
 }
 
-// Qt's dialog saves its own settings as it goes; they never reach the disc, whose sync held
+// A panel keeps no settings of its own: a settings file synced to disc as a panel went held
 // the window up.
 TEST_F(PanelTest, AClosedPanelWritesNoSettingsFile) {
     {
         SavePanel panel;
         ASSERT_TRUE(panel.beginSheetForDirectory(&window, record));
-        static_cast<QDialog*>(panel.dialog())->reject();
+        panel.dialog()->reject();
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     EXPECT_FALSE(QFileInfo::exists(config + QStringLiteral("/QtProject.conf")));
+}
+
+// ---- the panel's own listing ----
+
+void MakeFile(const std::filesystem::path& path) {
+    std::ofstream(path) << "x";
+}
+
+QString PanelPath(const std::filesystem::path& path) {
+    return QString::fromStdString(path.string());
+}
+
+// Sorted as a person reads them in their language (here English), folders first; hidden
+// entries never, files only as the filter lets them.
+TEST(FolderEntriesTest, FoldersFirstThenNaturalOrderWithinTheFilter) {
+    testsupport::TempDir dir;
+    for (const char* file : {"track 10.wav", "track 2.wav", "B.txt", "a.WAV", ".hidden.wav"})
+        MakeFile(dir.Path() / file);
+    std::filesystem::create_directory(dir.Path() / "zeta");
+    std::filesystem::create_directory(dir.Path() / "Alpha");
+    std::filesystem::create_directory(dir.Path() / ".config");
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const struct {
+        FolderFilter filter;
+        QStringList names;
+    } cases[] = {
+        {{{}, true}, {"Alpha", "zeta", "a.WAV", "B.txt", "track 2.wav", "track 10.wav"}},
+        {{{"wav"}, true}, {"Alpha", "zeta", "a.WAV", "track 2.wav", "track 10.wav"}},
+        {{{"wav"}, false}, {"Alpha", "zeta"}},
+    };
+    const std::atomic_bool running{false};
+    for (const auto& c : cases) {
+        const FolderListing listing = readFolderEntries(PanelPath(dir.Path()), c.filter, running);
+        QStringList names;
+        for (const FolderEntry& entry : listing.entries)
+            names << entry.name;
+        EXPECT_TRUE(listing.readable);
+        EXPECT_EQ(names, c.names) << c.filter.extensions.join(u',').toStdString();
+    }
+    QLocale::setDefault(before);
+    EXPECT_FALSE(readFolderEntries(PanelPath(dir.Path() / "missing"), {}, running).readable);
+    const std::atomic_bool cancelled{true};
+    EXPECT_TRUE(readFolderEntries(PanelPath(dir.Path()), {}, cancelled).entries.empty());
+}
+
+// Presses `button` of the next message box a panel shows (its question or its refusal).
+class BoxAnswer {
+  public:
+    explicit BoxAnswer(QMessageBox::StandardButton button) {
+        QObject::connect(&timer_, &QTimer::timeout, [this, button] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                text_ = box->text();
+                timer_.stop();
+                box->button(button)->click();
+            }
+        });
+        timer_.start(5);
+    }
+    const QString& text() const { return text_; }
+
+  private:
+    QTimer timer_;
+    QString text_;
+};
+
+class FilePanelTest : public PanelTest {
+  protected:
+    // `dialog` shown on the test window, once its folder is read.
+    void Show(FilePanelDialog& dialog) {
+        dialog.setParent(&window, Qt::Dialog);
+        dialog.show();
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return !dialog.model()->isLoading(); }));
+    }
+    static QStringList Rows(const FilePanelDialog& dialog) {
+        QStringList names;
+        for (int row = 0; row < dialog.model()->rowCount(); ++row)
+            names << QFileInfo(dialog.model()->pathAt(row)).fileName();
+        return names;
+    }
+    QString Path(const char* name) const { return PanelPath(dir.Path() / name); }
+};
+
+// A folder is gone into, by its row or by its typed path; a file is the answer.
+TEST_F(FilePanelTest, AnOpenPanelGoesIntoFoldersAndAnswersFiles) {
+    std::filesystem::create_directory(dir.Path() / "inner");
+    MakeFile(dir.Path() / "inner" / "a.iso");
+    MakeFile(dir.Path() / "b.iso");
+    MakeFile(dir.Path() / "c.txt");
+    FilePanelDialog dialog(false);
+    dialog.setAllowedTypes({QStringLiteral("iso")});
+    dialog.setDirectory(PanelPath(dir.Path()));
+    Show(dialog);
+    EXPECT_EQ(Rows(dialog), (QStringList{"inner", "b.iso"}));
+    EXPECT_EQ(dialog.view()->model()->rowCount(), 2);
+
+    emit dialog.view()->activated(dialog.model()->index(0, 0));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return !dialog.model()->isLoading(); }));
+    EXPECT_EQ(dialog.directory(), Path("inner"));
+    EXPECT_EQ(Rows(dialog), QStringList{"a.iso"});
+
+    dialog.nameField()->setText(PanelPath(dir.Path()));
+    dialog.accept();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.directory(), PanelPath(dir.Path()));
+    EXPECT_TRUE(dialog.nameField()->text().isEmpty());
+
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return dialog.model()->rowCount() == 2; }));
+    dialog.view()->selectionModel()->select(
+        dialog.model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_EQ(dialog.nameField()->text(), QStringLiteral("b.iso"));
+    dialog.accept();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.selectedFiles(), QStringList{Path("b.iso")});
+}
+
+// What an open panel refuses it says, and stays open: a missing file, a folder where only
+// files are taken (typed among others), several items where one is.
+TEST_F(FilePanelTest, AnOpenPanelRefusesWhatItCannotOpen) {
+    MakeFile(dir.Path() / "a.iso");
+    MakeFile(dir.Path() / "b.iso");
+    std::filesystem::create_directory(dir.Path() / "inner");
+    const struct {
+        bool multiple;
+        const char* typed;
+    } cases[] = {
+        {false, "missing.iso"},
+        {true, "\"a.iso\" \"inner\""},
+        {false, "\"a.iso\" \"b.iso\""},
+    };
+    for (const auto& c : cases) {
+        FilePanelDialog dialog(false);
+        dialog.setChoosing(true, false, c.multiple);
+        dialog.setDirectory(PanelPath(dir.Path()));
+        Show(dialog);
+        dialog.nameField()->setText(QString::fromUtf8(c.typed));
+        BoxAnswer answer(QMessageBox::Ok);
+        dialog.accept();
+        EXPECT_FALSE(answer.text().isEmpty()) << c.typed;
+        EXPECT_TRUE(dialog.isVisible()) << c.typed;
+        EXPECT_TRUE(dialog.selectedFiles().isEmpty()) << c.typed;
+    }
+}
+
+// Several chosen rows are named in the field and answered together; a panel that takes
+// folders answers a folder rather than going into it.
+TEST_F(FilePanelTest, APanelOfManyAnswersTheRowsChosenFoldersIncluded) {
+    MakeFile(dir.Path() / "a.wav");
+    std::filesystem::create_directory(dir.Path() / "inner");
+    FilePanelDialog dialog(false);
+    dialog.setChoosing(true, true, true);
+    dialog.setDirectory(PanelPath(dir.Path()));
+    Show(dialog);
+    dialog.view()->selectAll();
+    EXPECT_EQ(dialog.nameField()->text(), QStringLiteral("\"inner\" \"a.wav\""));
+    dialog.accept();
+    EXPECT_EQ(dialog.selectedFiles(), (QStringList{Path("inner"), Path("a.wav")}));
+}
+
+// A save panel replaces a file only once told to, its type added before it asks.
+TEST_F(FilePanelTest, ASavePanelAsksBeforeReplacingAFile) {
+    MakeFile(dir.Path() / "Disc.qrz");
+    for (const auto button : {QMessageBox::No, QMessageBox::Yes}) {
+        SavePanel panel;
+        panel.setRequiredFileType(QStringLiteral("qrz"));
+        panel.setDirectory(PanelPath(dir.Path()));
+        ASSERT_TRUE(panel.beginSheetForDirectory(&window, record));
+        panel.dialog()->nameField()->setText(QStringLiteral("Disc"));
+        BoxAnswer answer(button);
+        panel.dialog()->accept();
+        EXPECT_TRUE(answer.text().contains(QStringLiteral("Disc.qrz")));
+        if (button == QMessageBox::No) {
+            EXPECT_TRUE(panel.dialog()->isVisible());
+            panel.dialog()->reject();
+        }
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return !codes.empty(); }));
+        EXPECT_EQ(codes.back(), button == QMessageBox::Yes ? kOKButton : kCancelButton);
+        codes.clear();
+        if (button == QMessageBox::Yes)
+            EXPECT_EQ(panel.filename(), Path("Disc.qrz"));
+    }
+    SavePanel panel;
+    panel.setDirectory(PanelPath(dir.Path()));
+    ASSERT_TRUE(panel.beginSheetForDirectory(&window, record));
+    panel.dialog()->nameField()->setText(PanelPath(dir.Path() / "missing" / "x.qrz"));
+    BoxAnswer refusal(QMessageBox::Ok);
+    panel.dialog()->accept();
+    EXPECT_TRUE(refusal.text().contains(QStringLiteral("missing")));
+    EXPECT_TRUE(panel.dialog()->isVisible());
+    panel.dialog()->reject();
+}
+
+// New Folder makes the folder named and goes into it; a name already taken is refused.
+TEST_F(FilePanelTest, ASavePanelMakesANewFolderAndGoesIntoIt) {
+    std::filesystem::create_directory(dir.Path() / "taken");
+    for (const char* name : {"Discs", "taken"}) {
+        FilePanelDialog dialog(true);
+        dialog.setDirectory(PanelPath(dir.Path()));
+        Show(dialog);
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&answer, name] {
+            if (auto* ask = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
+                answer.stop();
+                ask->setTextValue(QString::fromUtf8(name));
+                ask->accept();
+            }
+        });
+        answer.start(5);
+        BoxAnswer refusal(QMessageBox::Ok);
+        QPushButton* newFolder = nullptr;
+        for (auto* button : dialog.findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("New &Folder"))
+                newFolder = button;
+        ASSERT_NE(newFolder, nullptr);
+        newFolder->click();
+        if (QString::fromUtf8(name) == u"taken") {
+            EXPECT_TRUE(refusal.text().contains(QStringLiteral("taken")));
+            EXPECT_EQ(dialog.directory(), PanelPath(dir.Path()));
+        } else {
+            EXPECT_EQ(dialog.directory(), Path("Discs"));
+            EXPECT_TRUE(QFileInfo(Path("Discs")).isDir());
+        }
+    }
+}
+
+// A panel answered by code never reads its folder.
+TEST_F(FilePanelTest, APanelAnsweredByCodeReadsNoFolder) {
+    OpenPanel panel;
+    PanelResponder responder({{kOKButton, {QStringLiteral("/x")}}});
+    EXPECT_EQ(panel.runModal(), kOKButton);
+    EXPECT_TRUE(panel.dialog()->model()->folder().isEmpty());
+    EXPECT_FALSE(panel.dialog()->model()->isLoading());
 }
 
 }  // namespace

@@ -1,0 +1,303 @@
+#include "Platform/Kit/Widgets/Panels/FilePanelDialog.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "Platform/Kit/Widgets/Panels/FolderModel.h"
+
+namespace platform::kit {
+
+FilePanelDialog::FilePanelDialog(bool save, QWidget* parent)
+    : QDialog(parent), save_(save), model_(new FolderModel(this)) {
+    setWindowTitle(save ? QStringLiteral("Save As") : QStringLiteral("Open"));
+    BuildControls();
+    model_->setOnLoaded([this] { UpdateAnswerButton(); });
+    setMinimumSize(480, 340);
+}
+
+QSize FilePanelDialog::sizeHint() const {
+    return QDialog::sizeHint().expandedTo(QSize(640, 440));
+}
+
+void FilePanelDialog::BuildControls() {
+    folderChain_ = new QComboBox;
+    folderChain_->setAccessibleName(QStringLiteral("Look in"));
+    auto* up = new QToolButton;
+    up->setIcon(style()->standardIcon(QStyle::SP_FileDialogToParent));
+    up->setToolTip(QStringLiteral("Parent Folder"));
+    up->setAccessibleName(QStringLiteral("Parent Folder"));
+    view_ = new QTreeView;
+    view_->setModel(model_);
+    view_->setRootIsDecorated(false);
+    view_->setItemsExpandable(false);
+    view_->setUniformRowHeights(true);
+    view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view_->setAllColumnsShowFocus(true);
+    view_->setColumnWidth(FolderModel::kName, 260);
+    view_->setColumnWidth(FolderModel::kSize, 80);
+    view_->setColumnWidth(FolderModel::kKind, 130);
+    name_ = new QLineEdit;
+    name_->setAccessibleName(QStringLiteral("File name"));
+    types_ = new QLabel;
+
+    auto* grid = new QGridLayout;
+    const auto label = [](const QString& text, QWidget* buddy) {
+        auto* l = new QLabel(text);
+        l->setBuddy(buddy);
+        return l;
+    };
+    grid->addWidget(label(QStringLiteral("Look &in:"), folderChain_), 0, 0);
+    grid->addWidget(folderChain_, 0, 1);
+    grid->addWidget(up, 0, 2);
+    grid->addWidget(view_, 1, 0, 1, 3);
+    grid->addWidget(label(QStringLiteral("File &name:"), name_), 2, 0);
+    grid->addWidget(name_, 2, 1, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Files of type:")), 3, 0);
+    grid->addWidget(types_, 3, 1, 1, 2);
+    grid->setColumnStretch(1, 1);
+
+    buttons_ = new QDialogButtonBox;
+    answerButton_ = buttons_->addButton(save_ ? QDialogButtonBox::Save : QDialogButtonBox::Open);
+    answerButton_->setDefault(true);
+    buttons_->addButton(QDialogButtonBox::Cancel);
+    if (save_) {
+        auto* newFolder = new QPushButton(QStringLiteral("New &Folder"));
+        newFolder->setAutoDefault(false);
+        buttons_->addButton(newFolder, QDialogButtonBox::ActionRole);
+        connect(newFolder, &QPushButton::clicked, this, [this] { MakeFolder(); });
+    }
+    accessories_ = new QVBoxLayout;
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid, 1);
+    layout->addLayout(accessories_);
+    layout->addWidget(buttons_);
+
+    connect(buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(up, &QToolButton::clicked, this,
+            [this] { setDirectory(QFileInfo(directory_).absolutePath()); });
+    connect(folderChain_, &QComboBox::activated, this,
+            [this](int at) { setDirectory(folderChain_->itemData(at).toString()); });
+    connect(view_, &QAbstractItemView::activated, this,
+            [this](const QModelIndex& index) { Activated(index.row()); });
+    connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { SelectionChanged(); });
+    connect(name_, &QLineEdit::textChanged, this, [this] { UpdateAnswerButton(); });
+    ApplyFilter();
+    UpdateAnswerButton();
+}
+
+void FilePanelDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (directory_.isEmpty())
+        setDirectory(QDir::homePath());
+    else
+        model_->setFolder(directory_);  // read anew at each showing
+    name_->setFocus();
+}
+
+void FilePanelDialog::setDirectory(const QString& path) {
+    directory_ = QDir::cleanPath(QDir(path.isEmpty() ? QDir::homePath() : path).absolutePath());
+    ShowFolderChain();
+    // A hidden panel reads its folder once shown; one answered by code never does.
+    if (isVisible())
+        model_->setFolder(directory_);
+}
+
+void FilePanelDialog::ShowFolderChain() {
+    const QSignalBlocker blocker(folderChain_);
+    folderChain_->clear();
+    for (QDir dir(directory_);;) {
+        folderChain_->addItem(QDir::toNativeSeparators(dir.absolutePath()), dir.absolutePath());
+        if (dir.isRoot() || !dir.cdUp())
+            break;
+    }
+}
+
+void FilePanelDialog::setAllowedTypes(const QStringList& extensions) {
+    extensions_ = extensions;
+    ApplyFilter();
+}
+
+void FilePanelDialog::setChoosing(bool files, bool folders, bool multiple) {
+    files_ = files || !folders;
+    folders_ = folders;
+    multiple_ = multiple && !save_;
+    view_->setSelectionMode(multiple_ ? QAbstractItemView::ExtendedSelection
+                                      : QAbstractItemView::SingleSelection);
+    ApplyFilter();
+    UpdateAnswerButton();
+}
+
+void FilePanelDialog::ApplyFilter() {
+    types_->setText(!files_ ? QStringLiteral("Folders")
+                    : extensions_.isEmpty()
+                        ? QStringLiteral("All files")
+                        : QStringLiteral("*.") + extensions_.join(QStringLiteral(" *.")));
+    model_->setFilter({extensions_, files_});
+}
+
+void FilePanelDialog::selectFile(const QString& nameOrPath) {
+    const QFileInfo info(nameOrPath);
+    if (info.isAbsolute() && info.absolutePath() != directory_ &&
+        QFileInfo(info.absolutePath()).isDir())
+        setDirectory(info.absolutePath());
+    name_->setText(info.isAbsolute() && info.absolutePath() == directory_ ? info.fileName()
+                                                                          : nameOrPath);
+}
+
+void FilePanelDialog::addAccessory(QWidget* accessory) {
+    accessory->setParent(this);
+    accessories_->addWidget(accessory);
+    accessory->show();
+}
+
+// A folder is gone into; a file is the answer of a panel that takes files.
+void FilePanelDialog::Activated(int row) {
+    if (model_->isFolderAt(row)) {
+        name_->clear();
+        setDirectory(model_->pathAt(row));
+    } else if (files_) {
+        name_->setText(QFileInfo(model_->pathAt(row)).fileName());
+        accept();
+    }
+}
+
+// The names chosen in the list go into the name field; a save panel takes only a file's.
+void FilePanelDialog::SelectionChanged() {
+    QStringList names;
+    for (const QModelIndex& index : view_->selectionModel()->selectedRows()) {
+        const bool folder = model_->isFolderAt(index.row());
+        if (folder ? (folders_ && !save_) : files_)
+            names << QFileInfo(model_->pathAt(index.row())).fileName();
+    }
+    if (names.size() == 1)
+        name_->setText(names.first());
+    else if (names.size() > 1)
+        name_->setText(u'"' + names.join(QStringLiteral("\" \"")) + u'"');
+    UpdateAnswerButton();
+}
+
+void FilePanelDialog::UpdateAnswerButton() {
+    const bool named = !name_->text().trimmed().isEmpty();
+    const bool chosen = view_->selectionModel()->hasSelection();
+    answerButton_->setEnabled(save_ ? named : named || chosen || !files_);
+}
+
+QStringList FilePanelDialog::typedPaths() const {
+    const QString text = name_->text().trimmed();
+    QStringList names;
+    if (multiple_ && text.startsWith(u'"')) {
+        static const QRegularExpression quoted(QStringLiteral("\"([^\"]+)\""));
+        for (const QRegularExpressionMatch& match : quoted.globalMatch(text))
+            names << match.captured(1);
+    } else if (!text.isEmpty()) {
+        names << text;
+    }
+    QStringList paths;
+    for (QString name : names) {
+        if (name == u'~' || name.startsWith(QStringLiteral("~/")))
+            name = QDir::homePath() + name.mid(1);
+        paths << QDir::cleanPath(QDir(directory_).absoluteFilePath(name));
+    }
+    return paths;
+}
+
+QStringList FilePanelDialog::SelectedPaths() const {
+    QStringList paths;
+    for (const QModelIndex& index : view_->selectionModel()->selectedRows())
+        paths << model_->pathAt(index.row());
+    return paths;
+}
+
+// A folder named by the user, made in the panel's folder and gone into.
+void FilePanelDialog::MakeFolder() {
+    bool ok = false;
+    const QString name = QInputDialog::getText(this, QStringLiteral("New Folder"),
+                                               QStringLiteral("Name of the new folder:"),
+                                               QLineEdit::Normal, QStringLiteral("New Folder"), &ok)
+                             .trimmed();
+    if (!ok || name.isEmpty())
+        return;
+    const QString path = QDir(directory_).absoluteFilePath(name);
+    if (name.contains(u'/') || QFileInfo::exists(path) || !QDir().mkdir(path)) {
+        Refused(
+            QStringLiteral("The folder %1 could not be made.").arg(QDir::toNativeSeparators(path)));
+        return;
+    }
+    setDirectory(path);
+}
+
+bool FilePanelDialog::Refused(const QString& text) {
+    QMessageBox::warning(this, windowTitle(), text);
+    return false;
+}
+
+void FilePanelDialog::setFinalPath(std::function<QString(const QString&)> finalPath) {
+    finalPath_ = std::move(finalPath);
+}
+
+void FilePanelDialog::accept() {
+    QStringList paths = typedPaths();
+    if (paths.isEmpty() && !save_)
+        paths = SelectedPaths();
+    if (paths.isEmpty() && !files_)
+        paths = QStringList{directory_};
+    if (paths.isEmpty())
+        return;
+    // A folder named alone is gone into, unless the panel answers folders.
+    if (paths.size() == 1 && QFileInfo(paths.first()).isDir() && (save_ || !folders_)) {
+        name_->clear();
+        setDirectory(paths.first());
+        return;
+    }
+    if (save_) {
+        const QString path = finalPath_ ? finalPath_(paths.first()) : paths.first();
+        const QFileInfo info(path);
+        if (!QFileInfo(info.absolutePath()).isDir()) {
+            Refused(QStringLiteral("The folder %1 does not exist.")
+                        .arg(QDir::toNativeSeparators(info.absolutePath())));
+            return;
+        }
+        if (info.exists() &&
+            QMessageBox::question(this, windowTitle(),
+                                  QStringLiteral("%1 already exists.\nDo you want to replace it?")
+                                      .arg(info.fileName()),
+                                  QMessageBox::Yes | QMessageBox::No,
+                                  QMessageBox::No) != QMessageBox::Yes)
+            return;
+        answer_ = QStringList{path};
+    } else {
+        if (!multiple_ && paths.size() > 1) {
+            Refused(QStringLiteral("Choose one item."));
+            return;
+        }
+        for (const QString& path : paths) {
+            const QFileInfo info(path);
+            if (!info.exists() || (info.isDir() ? !folders_ : !files_)) {
+                Refused(QStringLiteral("%1\nThis item cannot be opened here: check its name.")
+                            .arg(QDir::toNativeSeparators(path)));
+                return;
+            }
+        }
+        answer_ = paths;
+    }
+    QDialog::accept();
+}
+
+}  // namespace platform::kit

@@ -1,0 +1,89 @@
+#pragma once
+// The dialog of the open and save panels: a folder's entries (FolderModel), a name field,
+// the button that answers and Cancel. The answer is the chosen paths, each checked as the
+// panel's kind asks: an existing file or folder to open, a name in an existing folder to
+// save, a file there replaced only once the user said so.
+
+#include <QDialog>
+#include <QStringList>
+
+#include <functional>
+
+class QComboBox;
+class QDialogButtonBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTreeView;
+class QVBoxLayout;
+
+namespace platform::kit {
+
+class FolderModel;
+
+class FilePanelDialog final : public QDialog {
+  public:
+    explicit FilePanelDialog(bool save, QWidget* parent = nullptr);
+
+    bool isSave() const { return save_; }
+    void setDirectory(const QString& path);
+    const QString& directory() const { return directory_; }
+    // Extensions without the dot; empty shows every file.
+    void setAllowedTypes(const QStringList& extensions);
+    // What an open panel answers; a save panel answers one file.
+    void setChoosing(bool files, bool folders, bool multiple);
+    bool choosesFiles() const { return files_; }
+    bool choosesFolders() const { return folders_; }
+    bool choosesMany() const { return multiple_; }
+    // A name (in the panel's folder) or a path, put in the name field.
+    void selectFile(const QString& nameOrPath);
+    // The answer once accepted.
+    const QStringList& selectedFiles() const { return answer_; }
+    // The name field's text as paths: several quoted names, or one name or path, each in the
+    // panel's folder unless absolute ("~" is the home folder).
+    QStringList typedPaths() const;
+    // A control of the caller's, below the name field.
+    void addAccessory(QWidget* accessory);
+    // What a save panel makes of the typed path before it checks it (its file type added).
+    void setFinalPath(std::function<QString(const QString&)> finalPath);
+
+    QTreeView* view() const { return view_; }
+    QLineEdit* nameField() const { return name_; }
+    FolderModel* model() const { return model_; }
+
+    void accept() override;
+    QSize sizeHint() const override;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void BuildControls();
+    void ShowFolderChain();
+    void Activated(int row);
+    void SelectionChanged();
+    void UpdateAnswerButton();
+    QStringList SelectedPaths() const;
+    void MakeFolder();
+    bool Refused(const QString& text);
+    void ApplyFilter();
+
+    const bool save_;
+    bool files_ = true;
+    bool folders_ = false;
+    bool multiple_ = false;
+    QStringList extensions_;
+    QString directory_;
+    QStringList answer_;
+    std::function<QString(const QString&)> finalPath_;
+    FolderModel* model_ = nullptr;
+    QComboBox* folderChain_ = nullptr;
+    QTreeView* view_ = nullptr;
+    QLineEdit* name_ = nullptr;
+    QLabel* types_ = nullptr;
+    QVBoxLayout* accessories_ = nullptr;
+    QDialogButtonBox* buttons_ = nullptr;
+    QPushButton* answerButton_ = nullptr;
+};
+
+}  // namespace platform::kit

@@ -1,0 +1,135 @@
+#include "Platform/Kit/Widgets/Panels/FolderModel.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QPointer>
+
+#include "Platform/Kit/Core/Threads/MainThread.h"
+#include "Platform/Kit/Widgets/Panels/PanelFileIcons.h"
+
+namespace platform::kit {
+
+FolderModel::FolderModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+FolderModel::~FolderModel() {
+    if (cancelled_)
+        cancelled_->store(true);
+}
+
+void FolderModel::setFolder(const QString& path) {
+    folder_ = QDir::cleanPath(path);
+    Read();
+}
+
+void FolderModel::setFilter(FolderFilter filter) {
+    filter_ = std::move(filter);
+    if (!folder_.isEmpty())
+        Read();
+}
+
+void FolderModel::Read() {
+    if (cancelled_)
+        cancelled_->store(true);
+    cancelled_ = std::make_shared<std::atomic_bool>(false);
+    loading_ = true;
+    const quint64 generation = ++generation_;
+    QPointer<FolderModel> model(this);
+    detachThread([model, generation, path = folder_, filter = filter_, cancelled = cancelled_] {
+        FolderListing listing = readFolderEntries(path, filter, *cancelled);
+        if (cancelled->load())
+            return;
+        performOnMainThread(
+            [model, generation, listing = std::move(listing)]() mutable {
+                if (model)
+                    model->Loaded(std::move(listing), generation);
+            },
+            false);
+    });
+}
+
+void FolderModel::Loaded(FolderListing listing, quint64 generation) {
+    if (generation != generation_)
+        return;  // a later folder or filter was asked for
+    beginResetModel();
+    entries_ = std::move(listing.entries);
+    readable_ = listing.readable;
+    loading_ = false;
+    endResetModel();
+    if (onLoaded_)
+        onLoaded_();
+}
+
+QString FolderModel::pathAt(int row) const {
+    if (row < 0 || row >= rowCount())
+        return {};
+    return QDir(folder_).filePath(entries_[size_t(row)].name);
+}
+
+bool FolderModel::isFolderAt(int row) const {
+    return row >= 0 && row < rowCount() && entries_[size_t(row)].folder;
+}
+
+int FolderModel::rowOfName(const QString& name) const {
+    for (size_t row = 0; row < entries_.size(); ++row) {
+        if (entries_[row].name == name)
+            return int(row);
+    }
+    return -1;
+}
+
+int FolderModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(entries_.size());
+}
+
+int FolderModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : kColumns;
+}
+
+// Asked only for the rows drawn: the icon and kind come from each entry's name.
+QVariant FolderModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const FolderEntry& entry = entries_[size_t(index.row())];
+    if (role == Qt::DecorationRole && index.column() == kName)
+        return PanelFileIcons::shared()->icon(QFileInfo(pathAt(index.row())));
+    if (role != Qt::DisplayRole)
+        return {};
+    switch (index.column()) {
+        case kName:
+            return entry.name;
+        case kSize:
+            return entry.folder ? QString() : QLocale::system().formattedDataSize(entry.size);
+        case kKind:
+            return PanelFileIcons::shared()->type(QFileInfo(pathAt(index.row())));
+        case kModified:
+            return QLocale::system().toString(entry.modified, QLocale::ShortFormat);
+        default:
+            return {};
+    }
+}
+
+QVariant FolderModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    switch (section) {
+        case kName:
+            return QStringLiteral("Name");
+        case kSize:
+            return QStringLiteral("Size");
+        case kKind:
+            return QStringLiteral("Kind");
+        case kModified:
+            return QStringLiteral("Date Modified");
+        default:
+            return {};
+    }
+}
+
+Qt::ItemFlags FolderModel::flags(const QModelIndex& index) const {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+}
+
+}  // namespace platform::kit
