@@ -62,8 +62,7 @@ FolderListing readFolderEntries(const QString& path, const FolderFilter& filter,
         const bool folder = info.isDir();
         if (!filter.shows(info.fileName(), folder))
             continue;
-        listing.entries.push_back(
-            {info.fileName(), folder, folder ? 0 : info.size(), info.lastModified()});
+        listing.entries.push_back({info.fileName(), folder, folder ? 0 : info.size()});
     }
     if (!cancelled.load(std::memory_order_relaxed))
         SortNaturally(listing.entries);

@@ -3,7 +3,6 @@
 // only ever takes the finished list. Folders come first, then files in the natural order of
 // the user's language ("track 2" before "track 10").
 
-#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -12,11 +11,12 @@
 
 namespace platform::kit {
 
+// What the worker reads of an entry; its date is read for the rows drawn, on the main thread
+// (a local time asks the time zone, which a worker should not).
 struct FolderEntry {
     QString name;
     bool folder = false;
     qint64 size = 0;
-    QDateTime modified;
 };
 
 // Which entries a panel shows: never hidden ones; folders always; files only when the panel

@@ -103,7 +103,8 @@ QVariant FolderModel::data(const QModelIndex& index, int role) const {
         case kKind:
             return PanelFileIcons::shared()->type(QFileInfo(pathAt(index.row())));
         case kModified:
-            return QLocale::system().toString(entry.modified, QLocale::ShortFormat);
+            return QLocale::system().toString(QFileInfo(pathAt(index.row())).lastModified(),
+                                              QLocale::ShortFormat);
         default:
             return {};
     }
