@@ -25,7 +25,10 @@ FilePanelDialog::FilePanelDialog(bool save, QWidget* parent)
     : QDialog(parent), save_(save), model_(new FolderModel(this)) {
     setWindowTitle(save ? QStringLiteral("Save As") : QStringLiteral("Open"));
     BuildControls();
-    model_->setOnLoaded([this] { UpdateAnswerButton(); });
+    model_->setOnLoaded([this] {
+        unreadable_->setVisible(!model_->isReadable());
+        UpdateAnswerButton();
+    });
     setMinimumSize(480, 340);
 }
 
@@ -54,6 +57,8 @@ void FilePanelDialog::BuildControls() {
     name_ = new QLineEdit;
     name_->setAccessibleName(QStringLiteral("File name"));
     types_ = new QLabel;
+    unreadable_ = new QLabel(QStringLiteral("This folder cannot be read."));
+    unreadable_->hide();
 
     auto* grid = new QGridLayout;
     const auto label = [](const QString& text, QWidget* buddy) {
@@ -65,10 +70,11 @@ void FilePanelDialog::BuildControls() {
     grid->addWidget(folderChain_, 0, 1);
     grid->addWidget(up, 0, 2);
     grid->addWidget(view_, 1, 0, 1, 3);
-    grid->addWidget(label(QStringLiteral("File &name:"), name_), 2, 0);
-    grid->addWidget(name_, 2, 1, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Files of type:")), 3, 0);
-    grid->addWidget(types_, 3, 1, 1, 2);
+    grid->addWidget(unreadable_, 2, 0, 1, 3);
+    grid->addWidget(label(QStringLiteral("File &name:"), name_), 3, 0);
+    grid->addWidget(name_, 3, 1, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Files of type:")), 4, 0);
+    grid->addWidget(types_, 4, 1, 1, 2);
     grid->setColumnStretch(1, 1);
 
     buttons_ = new QDialogButtonBox;
@@ -100,6 +106,10 @@ void FilePanelDialog::BuildControls() {
     connect(name_, &QLineEdit::textChanged, this, [this] { UpdateAnswerButton(); });
     ApplyFilter();
     UpdateAnswerButton();
+}
+
+bool FilePanelDialog::tellsUnreadable() const {
+    return unreadable_->isVisibleTo(this);
 }
 
 void FilePanelDialog::showEvent(QShowEvent* event) {

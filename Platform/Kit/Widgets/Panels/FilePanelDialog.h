@@ -50,6 +50,8 @@ class FilePanelDialog final : public QDialog {
     QTreeView* view() const { return view_; }
     QLineEdit* nameField() const { return name_; }
     FolderModel* model() const { return model_; }
+    // Whether the panel says its folder cannot be read.
+    bool tellsUnreadable() const;
 
     void accept() override;
     QSize sizeHint() const override;
@@ -81,6 +83,7 @@ class FilePanelDialog final : public QDialog {
     QTreeView* view_ = nullptr;
     QLineEdit* name_ = nullptr;
     QLabel* types_ = nullptr;
+    QLabel* unreadable_ = nullptr;  // shown while the folder cannot be read
     QVBoxLayout* accessories_ = nullptr;
     QDialogButtonBox* buttons_ = nullptr;
     QPushButton* answerButton_ = nullptr;

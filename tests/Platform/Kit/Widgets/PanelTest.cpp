@@ -332,6 +332,11 @@ TEST_F(FilePanelTest, AnOpenPanelGoesIntoFoldersAndAnswersFiles) {
     EXPECT_EQ(dialog.directory(), Path("inner"));
     EXPECT_EQ(Rows(dialog), QStringList{"a.iso"});
 
+    EXPECT_FALSE(dialog.tellsUnreadable());
+    dialog.setDirectory(Path("gone"));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return !dialog.model()->isLoading(); }));
+    EXPECT_TRUE(dialog.tellsUnreadable());
+
     dialog.nameField()->setText(PanelPath(dir.Path()));
     dialog.accept();
     EXPECT_TRUE(dialog.isVisible());
@@ -339,6 +344,7 @@ TEST_F(FilePanelTest, AnOpenPanelGoesIntoFoldersAndAnswersFiles) {
     EXPECT_TRUE(dialog.nameField()->text().isEmpty());
 
     ASSERT_TRUE(testsupport::pumpUntil([&] { return dialog.model()->rowCount() == 2; }));
+    EXPECT_FALSE(dialog.tellsUnreadable());
     dialog.view()->selectionModel()->select(
         dialog.model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     EXPECT_EQ(dialog.nameField()->text(), QStringLiteral("b.iso"));
