@@ -17,6 +17,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <optional>
+
 #include "Platform/Kit/Widgets/Panels/FolderModel.h"
 
 namespace platform::kit {
@@ -92,7 +94,10 @@ void FilePanelDialog::BuildControls() {
     layout->addLayout(grid, 1);
     layout->addLayout(accessories_);
     layout->addWidget(buttons_);
+    Connect(up);
+}
 
+void FilePanelDialog::Connect(QToolButton* up) {
     connect(buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(up, &QToolButton::clicked, this,
@@ -246,16 +251,15 @@ void FilePanelDialog::MakeFolder() {
         return;
     const QString path = QDir(directory_).absoluteFilePath(name);
     if (name.contains(u'/') || QFileInfo::exists(path) || !QDir().mkdir(path)) {
-        Refused(
+        Refuse(
             QStringLiteral("The folder %1 could not be made.").arg(QDir::toNativeSeparators(path)));
         return;
     }
     setDirectory(path);
 }
 
-bool FilePanelDialog::Refused(const QString& text) {
+void FilePanelDialog::Refuse(const QString& text) {
     QMessageBox::warning(this, windowTitle(), text);
-    return false;
 }
 
 void FilePanelDialog::setFinalPath(std::function<QString(const QString&)> finalPath) {
@@ -276,38 +280,46 @@ void FilePanelDialog::accept() {
         setDirectory(paths.first());
         return;
     }
-    if (save_) {
-        const QString path = finalPath_ ? finalPath_(paths.first()) : paths.first();
-        const QFileInfo info(path);
-        if (!QFileInfo(info.absolutePath()).isDir()) {
-            Refused(QStringLiteral("The folder %1 does not exist.")
-                        .arg(QDir::toNativeSeparators(info.absolutePath())));
-            return;
-        }
-        if (info.exists() &&
-            QMessageBox::question(this, windowTitle(),
-                                  QStringLiteral("%1 already exists.\nDo you want to replace it?")
-                                      .arg(info.fileName()),
-                                  QMessageBox::Yes | QMessageBox::No,
-                                  QMessageBox::No) != QMessageBox::Yes)
-            return;
-        answer_ = QStringList{path};
-    } else {
-        if (!multiple_ && paths.size() > 1) {
-            Refused(QStringLiteral("Choose one item."));
-            return;
-        }
-        for (const QString& path : paths) {
-            const QFileInfo info(path);
-            if (!info.exists() || (info.isDir() ? !folders_ : !files_)) {
-                Refused(QStringLiteral("%1\nThis item cannot be opened here: check its name.")
-                            .arg(QDir::toNativeSeparators(path)));
-                return;
-            }
-        }
-        answer_ = paths;
-    }
+    std::optional<QStringList> answer = save_ ? SaveAnswer(paths.first()) : OpenAnswer(paths);
+    if (!answer)
+        return;
+    answer_ = std::move(*answer);
     QDialog::accept();
+}
+
+// A name in an existing folder, its type added; a file there only once the user said so.
+std::optional<QStringList> FilePanelDialog::SaveAnswer(const QString& typed) {
+    const QString path = finalPath_ ? finalPath_(typed) : typed;
+    const QFileInfo info(path);
+    if (!QFileInfo(info.absolutePath()).isDir()) {
+        Refuse(QStringLiteral("The folder %1 does not exist.")
+                   .arg(QDir::toNativeSeparators(info.absolutePath())));
+        return std::nullopt;
+    }
+    const QString question =
+        QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(info.fileName());
+    if (info.exists() &&
+        QMessageBox::question(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No,
+                              QMessageBox::No) != QMessageBox::Yes)
+        return std::nullopt;
+    return QStringList{path};
+}
+
+// Existing items of the kinds the panel takes, as many as it takes.
+std::optional<QStringList> FilePanelDialog::OpenAnswer(const QStringList& paths) {
+    if (!multiple_ && paths.size() > 1) {
+        Refuse(QStringLiteral("Choose one item."));
+        return std::nullopt;
+    }
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        if (!info.exists() || (info.isDir() ? !folders_ : !files_)) {
+            Refuse(QStringLiteral("%1\nThis item cannot be opened here: check its name.")
+                       .arg(QDir::toNativeSeparators(path)));
+            return std::nullopt;
+        }
+    }
+    return paths;
 }
 
 }  // namespace platform::kit

@@ -8,12 +8,14 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class QComboBox;
 class QDialogButtonBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QToolButton;
 class QTreeView;
 class QVBoxLayout;
 
@@ -61,13 +63,16 @@ class FilePanelDialog final : public QDialog {
 
   private:
     void BuildControls();
+    void Connect(QToolButton* up);
     void ShowFolderChain();
     void Activated(int row);
     void SelectionChanged();
     void UpdateAnswerButton();
     QStringList SelectedPaths() const;
     void MakeFolder();
-    bool Refused(const QString& text);
+    void Refuse(const QString& text);
+    std::optional<QStringList> SaveAnswer(const QString& typed);
+    std::optional<QStringList> OpenAnswer(const QStringList& paths);
     void ApplyFilter();
 
     const bool save_;
