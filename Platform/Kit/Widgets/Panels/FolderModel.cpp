@@ -70,14 +70,6 @@ bool FolderModel::isFolderAt(int row) const {
     return row >= 0 && row < rowCount() && entries_[size_t(row)].folder;
 }
 
-int FolderModel::rowOfName(const QString& name) const {
-    for (size_t row = 0; row < entries_.size(); ++row) {
-        if (entries_[row].name == name)
-            return int(row);
-    }
-    return -1;
-}
-
 int FolderModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(entries_.size());
 }

@@ -34,7 +34,6 @@ class FolderModel final : public QAbstractTableModel {
 
     QString pathAt(int row) const;
     bool isFolderAt(int row) const;
-    int rowOfName(const QString& name) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
