@@ -179,6 +179,10 @@ void OutlineLayoutCtlr<Model>::outlineViewSetObjectValueForTableColumnByItem(Out
 template <class Model>
 void OutlineLayoutCtlr<Model>::outlineViewWillDisplayCellForTableColumnItem(
     OutlineView& view, platform::kit::Cell& cell, const QString& column, OutlineItem item) {
+    // Only colours and the icon are set here: the question of state alone, asked of every
+    // row of a folder as it opens, has nothing to learn.
+    if (cell.stateOnly)
+        return;
     FS_Node* node = NodeOf(item);
     if (column == kSizeColumn) {
         // Blue, of a shade that reads on both stripes of the palette in use, light or dark.
@@ -187,12 +191,10 @@ void OutlineLayoutCtlr<Model>::outlineViewWillDisplayCellForTableColumnItem(
     }
     if (column != kNameColumn)
         return;
-    if (!cell.stateOnly) {
-        if (dataItemInfoOf(node) == nullptr)
-            this->setupNodeInfo(node);
-        if (const DataItemInfo* info = dataItemInfoOf(node))
-            cell.image = info->icon;
-    }
+    if (dataItemInfoOf(node) == nullptr)
+        this->setupNodeInfo(node);
+    if (const DataItemInfo* info = dataItemInfoOf(node))
+        cell.image = info->icon;
     NameCellShown(view.palette(), cell, node);
 }
 

@@ -174,12 +174,14 @@ def open_and_scroll(run, window, title, count, last):
     """Opens the folder row `title` of the outline, which holds `count` items, and goes to its
     end, the row `last`. The rows are read through the outline's table: a walk
     of all of them would take the accessibility bus minutes."""
-    row = run.wait_for(lambda: next((c for c in run._walk(window) if text_of(c) == title),
-                                    None), "the row %s" % title)
+    row = run.wait_for(lambda: next((cell for cell in run.find_all("table cell", root=window)
+                                     if text_of(cell) == title), None), "the row %s" % title)
     table = row.parent.queryTable()
     before = table.nRows
     expand(run, window, title)
     run.wait_for(lambda: table.nRows == before + count, "the %d rows of %s" % (count, title))
+    # The folder's row chosen puts the keys in the outline, whatever had them.
+    click_at(run, middle(row))
     run.key("End")
     end = lambda: table.getAccessibleAt(table.nRows - 1, 0)
     run.wait_for(lambda: end().getState().contains(quillmar_e2e.pyatspi.STATE_SELECTED),
@@ -505,6 +507,13 @@ def mouse_drag(run, start, end, steps=12):
         xtest.fake_input(run.x, X.MotionNotify, x=x, y=y)
         run.x.sync()
         time.sleep(0.05)
+    xtest.fake_input(run.x, X.ButtonRelease, 1)
+    run.x.sync()
+
+
+def click_at(run, at):
+    xtest.fake_input(run.x, X.MotionNotify, x=at[0], y=at[1])
+    xtest.fake_input(run.x, X.ButtonPress, 1)
     xtest.fake_input(run.x, X.ButtonRelease, 1)
     run.x.sync()
 

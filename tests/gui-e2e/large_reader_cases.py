@@ -17,6 +17,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from burn_cases import text_of  # noqa: E402
+from large_adding_cases import open_and_scroll  # noqa: E402
 from large_project_cases import record  # noqa: E402
 from project_steps import save_as  # noqa: E402
 from quillmar_e2e import Session, StepFailed, main  # noqa: E402
@@ -42,12 +43,11 @@ def files(count, identical=False, ext=""):
         yield record(title, "/" + title if identical else "/n/" + title, False, 0)
 
 
-def tree(count, **kind):
-    """A tree block: the disc's root, open, holding one closed folder of `count` files, as a
-    person leaves so large a layout (an open folder of a million rows takes the outline
-    seconds to lay out)."""
+def tree(count, folder="All", **kind):
+    """A tree block: the disc's root, open, holding one closed folder `folder` of `count`
+    files."""
     yield record("Disc", "-", True, 0, expanded=True)
-    yield record("All", "/n", True, 0)
+    yield record(folder, "/n", True, 0)
     for item in files(count, **kind):
         # Each file's parent is the folder, the second record.
         yield item[:16] + struct.pack(">I", 1) + item[20:]
@@ -115,6 +115,8 @@ CASES = {
                       None, "Name Clash Title"),
     "data-at-cap": (".qmdata", lambda: (tree(CAP_FILES), None), "data", kept(CAP_FILES),
                     None, None),
+    "data-at-cap-open": (".qmdata", lambda: (tree(CAP_FILES, folder="Files"), None), "data",
+                         kept(CAP_FILES), None, None),
     "data-identical": (".qmdata",
                        lambda: (tree(tiny_count(1, IDENTICAL_RECORD), identical=True), None),
                        "data", (1, "a", "a"), None, "Name Clash Title"),
@@ -137,6 +139,10 @@ CASES = {
                                     files(tiny_count(2, TINY_RECORD))),
                   "copy", None, None, None),
 }
+
+
+# Cases whose window then opens a folder row, as a person does: the row's title and its files.
+OPENED_FOLDERS = {"data-at-cap-open": ("Files", CAP_FILES)}
 
 
 def saved_files(path):
@@ -255,8 +261,9 @@ def see(run, case, seen):
     if window_kind is None:
         alert, seen["told"] = run.wait_for(lambda: alert_now(run), "the refusal")
     else:
-        run.wait_for(lambda: next((frame for frame in shallow(run.application, ("frame",))
-                                   if case in frame.name), None), "the project's window")
+        window = run.wait_for(lambda: next((frame for frame in shallow(run.application,
+                                                                       ("frame",))
+                                            if case in frame.name), None), "the project's window")
         answer = alert_now(run)
         # A benchmark's bound, not a test's: an alert a window owes comes within seconds.
         waited = time.monotonic() + ALERT_WAIT
@@ -273,6 +280,10 @@ def see(run, case, seen):
         run.wait_for(lambda: shallow_find(run, "alert") is None, "the alert gone")
     if expected_alert and expected_alert not in seen["told"]:
         raise StepFailed("the alert is not %r: %s" % (expected_alert, seen["told"]))
+    if case in OPENED_FOLDERS:
+        title, count = OPENED_FOLDERS[case]
+        with run.measured_step("the folder %s of %d files opened" % (title, count)):
+            open_and_scroll(run, window, title, count, "f%07d" % (count - 1))
     if tree_kept or list_kept:
         saved = os.path.join(run.artifacts, "%s-kept%s" % (case, ext))
         if os.path.exists(saved):

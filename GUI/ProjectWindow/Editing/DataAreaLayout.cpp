@@ -9,8 +9,8 @@
 #include <QVBoxLayout>
 
 #include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
-#include "GUI/ProjectWindow/Editing/DataOutlineHelpers.h"
 #include "GUI/ProjectWindow/Core/ProjectWindowParts.h"
+#include "GUI/ProjectWindow/Editing/DataOutlineHelpers.h"
 #include "GUI/ProjectWindow/Sessions/SessionImport.h"
 #include "GUI/Strings/GuiStrings.h"
 #include "Platform/Kit/Widgets/Controls/Drawer.h"
@@ -130,7 +130,7 @@ class RenameGate final : public QObject {
         const std::vector<platform::kit::OutlineItem> selected = outline_.selectedItems();
         const bool second = pressed.isValid() && selected.size() == 1 &&
                             outline_.rowForItem(selected.front()) == owner_.lastRowSelected &&
-                            platform::kit::OutlineModel::itemOf(pressed) == selected.front() &&
+                            outline_.adapter()->itemOf(pressed) == selected.front() &&
                             !owner_.layoutIsBusy();
         outline_.setEditTriggers(second ? QAbstractItemView::SelectedClicked |
                                               QAbstractItemView::EditKeyPressed

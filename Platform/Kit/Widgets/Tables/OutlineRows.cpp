@@ -25,7 +25,7 @@ OutlineView::ShownExpanded OutlineView::CollectShownExpanded() const {
 OutlineItem OutlineView::ChildAt(OutlineItem parent, int row) const {
     if (parent != kRootItem && !model_->indexOfKnown(parent).isValid())
         return kRootItem;
-    return OutlineModel::itemOf(model_->index(row, 0, model_->indexOfKnown(parent)));
+    return model_->itemOf(model_->index(row, 0, model_->indexOfKnown(parent)));
 }
 
 // The rows shown under an expanded item (or the root), its own row left out.

@@ -11,21 +11,22 @@ OutlineView::OutlineView(QWidget* parent) : ColumnView(parent) {
         std::make_unique<OutlineModel>(*this), kOutlineViewSelectionDidChangeNotification,
         [this](const QModelIndex& index) {
             return delegate_ == nullptr ||
-                   delegate_->outlineViewShouldSelectItem(*this, OutlineModel::itemOf(index));
+                   delegate_->outlineViewShouldSelectItem(*this, model_->itemOf(index));
         },
-        [](const QModelIndex& index) { return OutlineModel::itemOf(index); });
+        [this](const QModelIndex& index) { return model_->itemOf(index); });
     header()->setStretchLastSection(true);
     // Every row is one line high: scrolling to the end of a folder of thousands then asks
     // no row for its height.
     setUniformRowHeights(true);
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {
-        const OutlineItem item = OutlineModel::itemOf(index);
+        const OutlineItem item = model_->itemOf(index);
         expanded_.insert(item);
+        model_->remember(index);
         if (delegate_ != nullptr && !delegate_->outlineViewShouldExpandItem(*this, item))
             collapse(index);
     });
     connect(this, &QTreeView::collapsed, this,
-            [this](const QModelIndex& index) { expanded_.remove(OutlineModel::itemOf(index)); });
+            [this](const QModelIndex& index) { expanded_.remove(model_->itemOf(index)); });
 }
 
 // An open editor is closed while the model can still reach this view's data source.
@@ -52,14 +53,14 @@ OutlineView::ExpandedByParent OutlineView::TakeExpanded() {
 // Each item is looked for at its old row; only when items moved are the parent's rows read,
 // once. Expanding puts the item back into expanded_.
 void OutlineView::Reexpand(const QModelIndex& parent, const ExpandedByParent& expanded) {
-    const auto children = expanded.constFind(OutlineModel::itemOf(parent));
+    const auto children = expanded.constFind(model_->itemOf(parent));
     if (children == expanded.cend())
         return;
     const int rows = model_->rowCount(parent);
     std::vector<QModelIndex> found;
     for (const auto& [item, row] : *children) {
         const QModelIndex at = row < rows ? model_->index(row, 0, parent) : QModelIndex();
-        if (OutlineModel::itemOf(at) == item)
+        if (model_->itemOf(at) == item)
             found.push_back(at);
     }
     if (found.size() != children->size()) {
@@ -69,7 +70,7 @@ void OutlineView::Reexpand(const QModelIndex& parent, const ExpandedByParent& ex
         found.clear();
         for (int row = 0; row < rows && found.size() < static_cast<size_t>(wanted.size()); ++row) {
             const QModelIndex child = model_->index(row, 0, parent);
-            if (wanted.contains(OutlineModel::itemOf(child)))
+            if (wanted.contains(model_->itemOf(child)))
                 found.push_back(child);
         }
     }
@@ -85,7 +86,7 @@ void OutlineView::FindAllShown(const QModelIndex& parent, QSet<OutlineItem>& wan
     const int rows = model_->rowCount(parent);
     for (int row = 0; row < rows && !wanted.isEmpty(); ++row) {
         const QModelIndex child = model_->index(row, 0, parent);
-        if (wanted.remove(OutlineModel::itemOf(child)))
+        if (wanted.remove(model_->itemOf(child)))
             found.push_back(child);
         if (isExpanded(child))
             FindAllShown(child, wanted, found);
@@ -104,7 +105,7 @@ std::vector<QModelIndex> OutlineView::Refind(const std::vector<KnownPlace>& item
         const QModelIndex at = parentShown && place.row < model_->rowCount(parent)
                                    ? model_->index(place.row, 0, parent)
                                    : QModelIndex();
-        if (OutlineModel::itemOf(at) == item)
+        if (model_->itemOf(at) == item)
             found.push_back(at);
         else
             moved.insert(item);
@@ -116,11 +117,10 @@ std::vector<QModelIndex> OutlineView::Refind(const std::vector<KnownPlace>& item
 
 void OutlineView::reloadData() {
     const ExpandedByParent expanded = TakeExpanded();
+    // The selected rows carry their places: no item is looked for by its handle.
     std::vector<KnownPlace> selected;
-    for (OutlineItem item : selectedItems()) {
-        if (const std::optional<OutlinePlace> place = model_->placeOf(item))
-            selected.push_back({item, *place});
-    }
+    for (const QModelIndex& index : selectionModel()->selectedRows())
+        selected.push_back({model_->itemOf(index), {model_->itemOf(index.parent()), index.row()}});
     SelectionGuard* guard = Guard();
     guard->setQuiet(true);
     model_->reset();
@@ -141,7 +141,7 @@ QModelIndex OutlineView::FindShown(const QModelIndex& parent, OutlineItem item) 
     const int rows = model_->rowCount(parent);
     for (int row = 0; row < rows; ++row) {
         const QModelIndex child = model_->index(row, 0, parent);
-        if (OutlineModel::itemOf(child) == item)
+        if (model_->itemOf(child) == item)
             return child;
         if (isExpanded(child)) {
             const QModelIndex found = FindShown(child, item);
@@ -186,13 +186,13 @@ int OutlineView::levelForItem(OutlineItem item) const {
 std::vector<OutlineItem> OutlineView::selectedItems() const {
     std::vector<OutlineItem> items;
     for (const QModelIndex& index : selectionModel()->selectedRows())
-        items.push_back(OutlineModel::itemOf(index));
+        items.push_back(model_->itemOf(index));
     return items;
 }
 
 int OutlineView::selectedRow() const {
     const QModelIndexList rows = selectionModel()->selectedRows();
-    return rows.isEmpty() ? -1 : rowForItem(OutlineModel::itemOf(rows.last()));
+    return rows.isEmpty() ? -1 : rowForItem(model_->itemOf(rows.last()));
 }
 
 void OutlineView::selectItem(OutlineItem item, bool extend) {
@@ -226,41 +226,40 @@ void OutlineModel::reset() {
 }
 
 QModelIndex OutlineModel::index(int row, int column, const QModelIndex& parent) const {
+    const int rows = rowCount(parent);
     if (view_.dataSource_ == nullptr || row < 0 || column < 0 || column >= columnCount() ||
-        row >= rowCount(parent))
+        row >= rows)
         return {};
     const OutlineItem parentItem = itemOf(parent);
     const OutlineItem item = view_.dataSource_->outlineViewChildOfItem(view_, row, parentItem);
     if (item == kRootItem)
         return {};
-    places_.insert(item, Place{parentItem, row});
-    return createIndex(row, column, item);
+    const OutlineKey parentKey = parent.isValid() ? parent.internalId() : kRootKey;
+    return createIndex(row, column, places_.note(parentKey, parentItem, rows, row, item));
 }
 
 QModelIndex OutlineModel::parent(const QModelIndex& child) const {
-    const OutlineItem parentItem = parentOf(itemOf(child));
-    if (parentItem == kRootItem)
+    const OutlineKey key = child.isValid() ? places_.parentOf(child.internalId()) : kRootKey;
+    if (key == kRootKey)
         return {};
-    return createIndex(places_.value(parentItem).row, 0, parentItem);
+    return createIndex(OutlinePlaces::rowOf(key), 0, key);
 }
 
 OutlineItem OutlineModel::parentOf(OutlineItem item) const {
-    const auto it = places_.constFind(item);
-    if (it == places_.cend() || !places_.contains(it->parent))
-        return kRootItem;
-    return it->parent;
+    const std::optional<OutlineKey> key = places_.find(item);
+    return key ? places_.itemOf(places_.parentOf(*key)) : kRootItem;
 }
 
 std::optional<OutlinePlace> OutlineModel::placeOf(OutlineItem item) const {
-    const auto it = places_.constFind(item);
-    if (it == places_.cend())
+    const std::optional<OutlineKey> key = places_.find(item);
+    if (!key)
         return std::nullopt;
-    return *it;
+    return Place{places_.itemOf(places_.parentOf(*key)), OutlinePlaces::rowOf(*key)};
 }
 
 QModelIndex OutlineModel::indexOfKnown(OutlineItem item) const {
-    const auto it = places_.constFind(item);
-    return it != places_.cend() ? createIndex(it->row, 0, item) : QModelIndex();
+    const std::optional<OutlineKey> key = places_.find(item);
+    return key ? createIndex(OutlinePlaces::rowOf(*key), 0, *key) : QModelIndex();
 }
 
 int OutlineModel::rowCount(const QModelIndex& parent) const {

@@ -13,14 +13,12 @@
 
 #include "Platform/Kit/Widgets/Tables/ColumnModel.h"
 #include "Platform/Kit/Widgets/Tables/ColumnView.h"
+#include "Platform/Kit/Widgets/Tables/OutlinePlaces.h"
 
 namespace platform::kit {
 
 inline const QString kOutlineViewSelectionDidChangeNotification =
     QStringLiteral("OutlineViewSelectionDidChangeNotification");
-
-using OutlineItem = quintptr;
-inline constexpr OutlineItem kRootItem = 0;
 
 class OutlineView;
 
@@ -64,12 +62,6 @@ class OutlineDelegate {
 };
 
 class OutlineModel;
-
-// Where the adapter saw an item: its parent and its row there.
-struct OutlinePlace {
-    OutlineItem parent;
-    int row;
-};
 
 class OutlineView : public ColumnView<QTreeView, OutlineModel> {
   public:
@@ -140,8 +132,8 @@ class OutlineModel : public ColumnModel {
     bool hasChildren(const QModelIndex& parent = {}) const override;
     QMimeData* mimeData(const QModelIndexList& indexes) const override;
 
-    static OutlineItem itemOf(const QModelIndex& index) {
-        return index.isValid() ? index.internalId() : kRootItem;
+    OutlineItem itemOf(const QModelIndex& index) const {
+        return index.isValid() ? places_.itemOf(index.internalId()) : kRootItem;
     }
     using Place = OutlinePlace;
     // The index of an item the adapter has seen; invalid otherwise.
@@ -149,6 +141,8 @@ class OutlineModel : public ColumnModel {
     // Where the adapter last saw `item`; none for an item it has not seen.
     std::optional<Place> placeOf(OutlineItem item) const;
     OutlineItem parentOf(OutlineItem item) const;
+    // Lets the item at `index` be found by its handle without a search.
+    void remember(const QModelIndex& index) { places_.remember(index.internalId()); }
     void reset() override;
 
   private:
@@ -161,9 +155,8 @@ class OutlineModel : public ColumnModel {
     bool Accept(const DraggingInfo& info) override;
 
     OutlineView& view_;
-    // Every row laid out is placed here, a hundred thousand at a time when a large folder
-    // opens: a hash table grows in few allocations where a tree makes one per row.
-    mutable QHash<OutlineItem, Place> places_;
+    // Every row laid out is noted here, a million at a time when a large folder opens.
+    mutable OutlinePlaces places_;
 };
 
 }  // namespace platform::kit

@@ -16,7 +16,7 @@ std::vector<OutlineItem> WalkedRows(OutlineView& outline) {
     std::vector<OutlineItem> rows;
     for (QModelIndex index = outline.adapter()->index(0, 0); index.isValid();
          index = outline.indexBelow(index))
-        rows.push_back(OutlineModel::itemOf(index));
+        rows.push_back(outline.adapter()->itemOf(index));
     return rows;
 }
 
@@ -124,6 +124,40 @@ TEST(OutlineRowsTest, AnOpenFolderOfManyItemsIsNotWalkedRowByRow) {
     EXPECT_EQ(outline.rowForItem(13), 9 + kFiles);
     EXPECT_EQ(outline.rowForItem(30), 2);
     EXPECT_LE(tree.childAsks, 100);
+}
+
+// The files of an open folder, once laid out, are found by their handles without asking the
+// data source again: by a walk of the rows laid out for the first ones, by an index once they
+// are many. A chosen file stays chosen over reloads.
+TEST(OutlineRowsTest, TheFilesOfAnOpenFolderAreFoundByTheirHandles) {
+    constexpr int kFiles = 20000;
+    constexpr OutlineItem kFirstFile = 1000;
+    TreeSource tree;
+    AddNested(tree);
+    for (int i = 0; i < kFiles; ++i)
+        tree.add(12, kFirstFile + static_cast<OutlineItem>(i), QStringLiteral("f%1").arg(i),
+                 false);
+    OutlineView outline;
+    outline.addTableColumn({QStringLiteral("Name"), QStringLiteral("Name")});
+    outline.setDataSource(&tree);
+    outline.expandItem(12);
+    outline.selectItem(kFirstFile + 12345);
+    for (int reload = 0; reload < 2; ++reload)
+        outline.reloadData();
+    // Laid out, as a window drawing it does: every row of the open folder is seen.
+    outline.doItemsLayout();
+    tree.childAsks = 0;
+    // Docs, top.txt, Music (row 2) holding a, b and the files from row 5, then end.txt.
+    for (int i = 0; i < kFiles; i += 97) {
+        const OutlineItem file = kFirstFile + static_cast<OutlineItem>(i);
+        ASSERT_EQ(outline.rowForItem(file), 5 + i) << i;
+        ASSERT_EQ(outline.parentForItem(file), 12u) << i;
+        ASSERT_EQ(outline.levelForItem(file), 1) << i;
+    }
+    EXPECT_EQ(outline.selectedItems(), std::vector<OutlineItem>{kFirstFile + 12345});
+    EXPECT_EQ(outline.selectedRow(), 5 + 12345);
+    EXPECT_LE(tree.childAsks, 2000);
+    EXPECT_EQ(outline.rowForItem(kFirstFile + kFiles), -1);
 }
 
 }  // namespace

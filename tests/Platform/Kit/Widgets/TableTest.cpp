@@ -339,7 +339,7 @@ TEST_F(OutlineTest, ThreeLevelsWithParentsRememberedAsChildrenAreAsked) {
     EXPECT_EQ(outline.levelForItem(30), 2);
     const QModelIndex deep = outline.adapter()->indexOfKnown(30);
     EXPECT_EQ(outline.adapter()->data(deep, Qt::DisplayRole), QStringLiteral("file.txt"));
-    EXPECT_EQ(OutlineModel::itemOf(outline.adapter()->parent(deep)), 20u);
+    EXPECT_EQ(outline.adapter()->itemOf(outline.adapter()->parent(deep)), 20u);
     EXPECT_FALSE(outline.adapter()->hasChildren(outline.indexForItem(11)));
 }
 

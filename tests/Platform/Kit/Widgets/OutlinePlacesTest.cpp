@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+#include "Platform/Kit/Widgets/Tables/OutlinePlaces.h"
+
+namespace {
+
+using namespace platform::kit;
+
+// Disc (key 0 under the root) holding `count` files, 100, 101, ... by row.
+struct NotedFolder {
+    explicit NotedFolder(int count) {
+        disc = places.note(kRootKey, kRootItem, 1, 0, 1);
+        for (int row = 0; row < count; ++row)
+            keys.push_back(places.note(disc, 1, count, row, 100 + row));
+    }
+    OutlinePlaces places;
+    OutlineKey disc = 0;
+    std::vector<OutlineKey> keys;
+};
+
+TEST(OutlinePlacesTest, KeysNameTheirItemsRowsAndParents) {
+    NotedFolder folder(5);
+    OutlinePlaces& places = folder.places;
+    EXPECT_EQ(places.itemOf(folder.disc), 1u);
+    EXPECT_EQ(places.parentOf(folder.disc), kRootKey);
+    EXPECT_EQ(places.itemOf(folder.keys[3]), 103u);
+    EXPECT_EQ(OutlinePlaces::rowOf(folder.keys[3]), 3);
+    EXPECT_EQ(places.parentOf(folder.keys[3]), folder.disc);
+    EXPECT_EQ(places.itemOf(kRootKey), kRootItem);
+    // A row noted again keeps its key.
+    EXPECT_EQ(places.note(folder.disc, 1, 5, 3, 103), folder.keys[3]);
+}
+
+// Each item is found where it was seen last, whether by a walk of the lists (the first
+// searches) or by the index made once searches are many; a row that holds another item now
+// no longer finds the former one there.
+TEST(OutlinePlacesTest, ItemsAreFoundWhereTheyWereSeenLast) {
+    for (const int searchesBefore : {0, 100}) {
+        SCOPED_TRACE(searchesBefore);
+        NotedFolder folder(300);
+        OutlinePlaces& places = folder.places;
+        for (int search = 0; search < searchesBefore; ++search)
+            EXPECT_EQ(places.find(5000 + search), std::nullopt);
+        EXPECT_EQ(places.find(100 + 250), folder.keys[250]);
+        EXPECT_EQ(places.find(1), folder.disc);
+        EXPECT_EQ(places.find(kRootItem), std::nullopt);
+
+        // Row 7 now holds a new item; the former one is then not found at all.
+        EXPECT_EQ(places.find(107), folder.keys[7]);
+        EXPECT_EQ(places.note(folder.disc, 1, 300, 7, 9999), folder.keys[7]);
+        EXPECT_EQ(places.find(9999), folder.keys[7]);
+        EXPECT_EQ(places.find(107), std::nullopt);
+
+        // The item moved to another row is found at that one.
+        places.note(folder.disc, 1, 300, 8, 107);
+        EXPECT_EQ(places.find(107), folder.keys[8]);
+    }
+}
+
+// When the parent's own row holds another item, its former children are not its children.
+TEST(OutlinePlacesTest, AnotherParentAtTheSameRowStartsItsOwnChildren) {
+    NotedFolder folder(3);
+    OutlinePlaces& places = folder.places;
+    places.remember(folder.keys[1]);
+    places.note(kRootKey, kRootItem, 1, 0, 2);  // the disc's row holds item 2 now
+    const OutlineKey child = places.note(folder.disc, 2, 1, 0, 500);
+    EXPECT_EQ(places.itemOf(child), 500u);
+    EXPECT_EQ(places.find(101), std::nullopt);
+    EXPECT_EQ(places.find(100), std::nullopt);
+    EXPECT_EQ(places.find(500), child);
+}
+
+TEST(OutlinePlacesTest, ClearForgetsEverything) {
+    NotedFolder folder(3);
+    folder.places.remember(folder.keys[0]);
+    folder.places.clear();
+    EXPECT_EQ(folder.places.find(100), std::nullopt);
+    EXPECT_EQ(folder.places.itemOf(folder.keys[0]), kRootItem);
+    EXPECT_EQ(folder.places.parentOf(folder.keys[0]), kRootKey);
+}
+
+}  // namespace
