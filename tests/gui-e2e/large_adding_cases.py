@@ -22,6 +22,7 @@ from audio_project_cases import audio_window  # noqa: E402
 from burn_cases import run_tool, text_of  # noqa: E402
 from data_project_cases import expand, totals  # noqa: E402
 from file_drop import drop_files  # noqa: E402
+from preferences_cases import click  # noqa: E402
 from project_steps import (add_through_panel, new_project, save_as, sensitive,  # noqa: E402
                            window_offering)
 import quillmar_e2e  # noqa: E402
@@ -181,7 +182,7 @@ def open_and_scroll(run, window, title, count, last):
     expand(run, window, title)
     run.wait_for(lambda: table.nRows == before + count, "the %d rows of %s" % (count, title))
     # The folder's row chosen puts the keys in the outline, whatever had them.
-    click_at(run, middle(row))
+    click(run, row)
     run.key("End")
     end = lambda: table.getAccessibleAt(table.nRows - 1, 0)
     run.wait_for(lambda: end().getState().contains(quillmar_e2e.pyatspi.STATE_SELECTED),
@@ -507,13 +508,6 @@ def mouse_drag(run, start, end, steps=12):
         xtest.fake_input(run.x, X.MotionNotify, x=x, y=y)
         run.x.sync()
         time.sleep(0.05)
-    xtest.fake_input(run.x, X.ButtonRelease, 1)
-    run.x.sync()
-
-
-def click_at(run, at):
-    xtest.fake_input(run.x, X.MotionNotify, x=at[0], y=at[1])
-    xtest.fake_input(run.x, X.ButtonPress, 1)
     xtest.fake_input(run.x, X.ButtonRelease, 1)
     run.x.sync()
 

@@ -99,19 +99,29 @@ TEST(OutlineRowsTest, CountAndRowMappingMatchTheViewsWalk) {
     }
 }
 
+constexpr OutlineItem kFirstFile = 1000;
+
+// The nested tree with `files` more files in Music (items kFirstFile, ...), in an outline.
+struct MusicOfManyFiles {
+    explicit MusicOfManyFiles(int files) {
+        AddNested(tree);
+        for (int i = 0; i < files; ++i)
+            tree.add(12, kFirstFile + static_cast<OutlineItem>(i), QStringLiteral("f%1").arg(i),
+                     false);
+        outline.addTableColumn({QStringLiteral("Name"), QStringLiteral("Name")});
+        outline.setDataSource(&tree);
+    }
+    TreeSource tree;
+    OutlineView outline;
+};
+
 // Beside an open folder of many thousand items the rows are counted and found from the
 // expanded items, without the view laying out, or the data source being asked for, each row.
 TEST(OutlineRowsTest, AnOpenFolderOfManyItemsIsNotWalkedRowByRow) {
     constexpr int kFiles = 50000;
-    constexpr OutlineItem kFirstFile = 1000;
-    TreeSource tree;
-    AddNested(tree);
-    for (int i = 0; i < kFiles; ++i)
-        tree.add(12, kFirstFile + static_cast<OutlineItem>(i), QStringLiteral("f%1").arg(i),
-                 false);
-    OutlineView outline;
-    outline.addTableColumn({QStringLiteral("Name"), QStringLiteral("Name")});
-    outline.setDataSource(&tree);
+    MusicOfManyFiles music(kFiles);
+    TreeSource& tree = music.tree;
+    OutlineView& outline = music.outline;
     outline.expandItem(10);
     outline.expandItem(20);
     outline.expandItem(12);
@@ -131,15 +141,9 @@ TEST(OutlineRowsTest, AnOpenFolderOfManyItemsIsNotWalkedRowByRow) {
 // are many. A chosen file stays chosen over reloads.
 TEST(OutlineRowsTest, TheFilesOfAnOpenFolderAreFoundByTheirHandles) {
     constexpr int kFiles = 20000;
-    constexpr OutlineItem kFirstFile = 1000;
-    TreeSource tree;
-    AddNested(tree);
-    for (int i = 0; i < kFiles; ++i)
-        tree.add(12, kFirstFile + static_cast<OutlineItem>(i), QStringLiteral("f%1").arg(i),
-                 false);
-    OutlineView outline;
-    outline.addTableColumn({QStringLiteral("Name"), QStringLiteral("Name")});
-    outline.setDataSource(&tree);
+    MusicOfManyFiles music(kFiles);
+    TreeSource& tree = music.tree;
+    OutlineView& outline = music.outline;
     outline.expandItem(12);
     outline.selectItem(kFirstFile + 12345);
     for (int reload = 0; reload < 2; ++reload)
