@@ -1,8 +1,8 @@
 // An outline's open folder of a million items: how long opening it, and reloading the outline
 // with it open, hold the window, against Qt's own tree view over the plainest model of the
-// same rows (the floor: the view lays out every row of an open folder). Printed for the first
-// opening (its memory new to the program) and as the median of five rounds, with the ratio.
-// Run it in the release build, offscreen:
+// same rows (which lays out every row of an open folder; the outline lays out the rows it
+// draws). Printed for the first opening (its memory new to the program) and as the median of
+// five rounds, with the ratio. Run it in the release build, offscreen:
 //
 //   QT_QPA_PLATFORM=offscreen outline_bench [items]     (1,000,000 by default)
 

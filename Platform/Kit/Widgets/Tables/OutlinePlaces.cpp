@@ -27,13 +27,14 @@ uint32_t OutlinePlaces::ListOf(OutlineKey parentKey, OutlineItem parent) {
     return lastList_;
 }
 
-OutlineKey OutlinePlaces::note(OutlineKey parentKey, OutlineItem parent, int rows, int row,
+OutlineKey OutlinePlaces::note(OutlineKey parentKey, OutlineItem parent, int row,
                                OutlineItem item) {
     const uint32_t list = ListOf(parentKey, parent);
     Children& children = lists_[list];
     const auto at = static_cast<size_t>(row);
+    // Grown to the rows asked for: a view draws the first rows of a folder of a million.
     if (at >= children.items.size())
-        children.items.resize(std::max(at + 1, static_cast<size_t>(rows)), kRootItem);
+        children.items.resize(at + 1, kRootItem);
     const OutlineKey key = KeyOf(list, at);
     if (children.items[at] != item) {
         children.items[at] = item;

@@ -1,7 +1,7 @@
 #pragma once
 // Where an outline's adapter has seen each item. For every parent asked for its children it
 // keeps those children by row, and an index carries its parent's list and its row as its key:
-// laying out a folder of a million items writes one handle per row, in order, and hashes none
+// reading a folder of a million items writes one handle per row, in order, and hashes none
 // of them. An item is looked for by its handle only when asked.
 
 #include <QHash>
@@ -28,9 +28,9 @@ inline constexpr OutlineKey kRootKey = ~OutlineKey{0};
 
 class OutlinePlaces {
   public:
-    // Notes `item` at `row` of the `rows` children of `parent`, whose own key is `parentKey`,
-    // and answers the item's key.
-    OutlineKey note(OutlineKey parentKey, OutlineItem parent, int rows, int row, OutlineItem item);
+    // Notes `item` at `row` of the children of `parent`, whose own key is `parentKey`, and
+    // answers the item's key.
+    OutlineKey note(OutlineKey parentKey, OutlineItem parent, int row, OutlineItem item);
     // The item a key names; the root for a key this record does not hold.
     OutlineItem itemOf(OutlineKey key) const;
     static int rowOf(OutlineKey key) { return static_cast<int>(key & 0xffffffffu); }

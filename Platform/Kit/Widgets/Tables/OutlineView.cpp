@@ -15,18 +15,15 @@ OutlineView::OutlineView(QWidget* parent) : ColumnView(parent) {
         },
         [this](const QModelIndex& index) { return model_->itemOf(index); });
     header()->setStretchLastSection(true);
-    // Every row is one line high: scrolling to the end of a folder of thousands then asks
-    // no row for its height.
-    setUniformRowHeights(true);
-    connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {
-        const OutlineItem item = model_->itemOf(index);
-        expanded_.insert(item);
-        model_->remember(index);
-        if (delegate_ != nullptr && !delegate_->outlineViewShouldExpandItem(*this, item))
-            collapse(index);
-    });
-    connect(this, &QTreeView::collapsed, this,
-            [this](const QModelIndex& index) { expanded_.remove(model_->itemOf(index)); });
+    setExpansionHandlers(
+        [this](const QModelIndex& index) {
+            const OutlineItem item = model_->itemOf(index);
+            expanded_.insert(item);
+            model_->remember(index);
+            if (delegate_ != nullptr && !delegate_->outlineViewShouldExpandItem(*this, item))
+                collapse(index);
+        },
+        [this](const QModelIndex& index) { expanded_.remove(model_->itemOf(index)); });
 }
 
 // An open editor is closed while the model can still reach this view's data source.
@@ -137,19 +134,21 @@ QModelIndex OutlineView::indexForItem(OutlineItem item) const {
 }
 
 // An item the adapter has not met yet: only the root's and expanded items' children are asked.
+// A list is read whole, so that the next items looked for in it are known without a walk.
 QModelIndex OutlineView::FindShown(const QModelIndex& parent, OutlineItem item) const {
     const int rows = model_->rowCount(parent);
+    QModelIndex found;
     for (int row = 0; row < rows; ++row) {
         const QModelIndex child = model_->index(row, 0, parent);
-        if (model_->itemOf(child) == item)
-            return child;
-        if (isExpanded(child)) {
-            const QModelIndex found = FindShown(child, item);
-            if (found.isValid())
-                return found;
-        }
+        if (!found.isValid() && model_->itemOf(child) == item)
+            found = child;
     }
-    return {};
+    for (int row = 0; row < rows && !found.isValid(); ++row) {
+        const QModelIndex child = model_->index(row, 0, parent);
+        if (isExpanded(child))
+            found = FindShown(child, item);
+    }
+    return found;
 }
 
 void OutlineView::expandItem(OutlineItem item, bool children) {
@@ -235,7 +234,7 @@ QModelIndex OutlineModel::index(int row, int column, const QModelIndex& parent) 
     if (item == kRootItem)
         return {};
     const OutlineKey parentKey = parent.isValid() ? parent.internalId() : kRootKey;
-    return createIndex(row, column, places_.note(parentKey, parentItem, rows, row, item));
+    return createIndex(row, column, places_.note(parentKey, parentItem, row, item));
 }
 
 QModelIndex OutlineModel::parent(const QModelIndex& child) const {

@@ -4,7 +4,6 @@
 
 #include <QHash>
 #include <QSet>
-#include <QTreeView>
 
 #include <memory>
 #include <optional>
@@ -13,6 +12,7 @@
 
 #include "Platform/Kit/Widgets/Tables/ColumnModel.h"
 #include "Platform/Kit/Widgets/Tables/ColumnView.h"
+#include "Platform/Kit/Widgets/Tables/LazyTreeView.h"
 #include "Platform/Kit/Widgets/Tables/OutlinePlaces.h"
 
 namespace platform::kit {
@@ -63,7 +63,7 @@ class OutlineDelegate {
 
 class OutlineModel;
 
-class OutlineView : public ColumnView<QTreeView, OutlineModel> {
+class OutlineView : public ColumnView<LazyTreeView, OutlineModel> {
   public:
     explicit OutlineView(QWidget* parent = nullptr);
     ~OutlineView() override;
@@ -106,13 +106,6 @@ class OutlineView : public ColumnView<QTreeView, OutlineModel> {
     std::vector<QModelIndex> Refind(const std::vector<KnownPlace>& items) const;
     ExpandedByParent TakeExpanded();
     void Reexpand(const QModelIndex& parent, const ExpandedByParent& expanded);
-    // The expanded items the adapter still finds at their rows, by their parents, in row
-    // order: the visible rows are counted from these and the data source's child counts.
-    using ShownExpanded = QHash<OutlineItem, std::vector<std::pair<int, OutlineItem>>>;
-    ShownExpanded CollectShownExpanded() const;
-    int RowsBelow(OutlineItem item, const ShownExpanded& shown) const;
-    int RowOf(OutlineItem item, const ShownExpanded& shown) const;
-    OutlineItem ChildAt(OutlineItem parent, int row) const;
 
     OutlineDataSource* dataSource_ = nullptr;
     // Kept as the view expands and collapses items, so that a reload asks no row for it.

@@ -12,9 +12,9 @@ using namespace platform::kit;
 // Disc (key 0 under the root) holding `count` files, 100, 101, ... by row.
 struct NotedFolder {
     explicit NotedFolder(int count) {
-        disc = places.note(kRootKey, kRootItem, 1, 0, 1);
+        disc = places.note(kRootKey, kRootItem, 0, 1);
         for (int row = 0; row < count; ++row)
-            keys.push_back(places.note(disc, 1, count, row, 100 + row));
+            keys.push_back(places.note(disc, 1, row, 100 + row));
     }
     OutlinePlaces places;
     OutlineKey disc = 0;
@@ -31,7 +31,7 @@ TEST(OutlinePlacesTest, KeysNameTheirItemsRowsAndParents) {
     EXPECT_EQ(places.parentOf(folder.keys[3]), folder.disc);
     EXPECT_EQ(places.itemOf(kRootKey), kRootItem);
     // A row noted again keeps its key.
-    EXPECT_EQ(places.note(folder.disc, 1, 5, 3, 103), folder.keys[3]);
+    EXPECT_EQ(places.note(folder.disc, 1, 3, 103), folder.keys[3]);
 }
 
 // Each item is found where it was seen last, whether by a walk of the lists (the first
@@ -50,12 +50,12 @@ TEST(OutlinePlacesTest, ItemsAreFoundWhereTheyWereSeenLast) {
 
         // Row 7 now holds a new item; the former one is then not found at all.
         EXPECT_EQ(places.find(107), folder.keys[7]);
-        EXPECT_EQ(places.note(folder.disc, 1, 300, 7, 9999), folder.keys[7]);
+        EXPECT_EQ(places.note(folder.disc, 1, 7, 9999), folder.keys[7]);
         EXPECT_EQ(places.find(9999), folder.keys[7]);
         EXPECT_EQ(places.find(107), std::nullopt);
 
         // The item moved to another row is found at that one.
-        places.note(folder.disc, 1, 300, 8, 107);
+        places.note(folder.disc, 1, 8, 107);
         EXPECT_EQ(places.find(107), folder.keys[8]);
     }
 }
@@ -65,8 +65,8 @@ TEST(OutlinePlacesTest, AnotherParentAtTheSameRowStartsItsOwnChildren) {
     NotedFolder folder(3);
     OutlinePlaces& places = folder.places;
     places.remember(folder.keys[1]);
-    places.note(kRootKey, kRootItem, 1, 0, 2);  // the disc's row holds item 2 now
-    const OutlineKey child = places.note(folder.disc, 2, 1, 0, 500);
+    places.note(kRootKey, kRootItem, 0, 2);  // the disc's row holds item 2 now
+    const OutlineKey child = places.note(folder.disc, 2, 0, 500);
     EXPECT_EQ(places.itemOf(child), 500u);
     EXPECT_EQ(places.find(101), std::nullopt);
     EXPECT_EQ(places.find(100), std::nullopt);

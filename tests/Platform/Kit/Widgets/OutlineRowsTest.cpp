@@ -11,12 +11,21 @@ namespace {
 using namespace platform::kit;
 using testsupport::TreeSource;
 
-// The rows as the view itself walks them, one below the other.
+// The rows shown, walked one by one through the model: each item, then the rows of an
+// expanded one.
+void WalkRows(OutlineView& outline, const QModelIndex& parent, std::vector<OutlineItem>& rows) {
+    OutlineModel* model = outline.adapter();
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        const QModelIndex index = model->index(row, 0, parent);
+        rows.push_back(model->itemOf(index));
+        if (outline.isExpanded(index))
+            WalkRows(outline, index, rows);
+    }
+}
+
 std::vector<OutlineItem> WalkedRows(OutlineView& outline) {
     std::vector<OutlineItem> rows;
-    for (QModelIndex index = outline.adapter()->index(0, 0); index.isValid();
-         index = outline.indexBelow(index))
-        rows.push_back(outline.adapter()->itemOf(index));
+    WalkRows(outline, {}, rows);
     return rows;
 }
 
@@ -136,9 +145,10 @@ TEST(OutlineRowsTest, AnOpenFolderOfManyItemsIsNotWalkedRowByRow) {
     EXPECT_LE(tree.childAsks, 100);
 }
 
-// The files of an open folder, once laid out, are found by their handles without asking the
-// data source again: by a walk of the rows laid out for the first ones, by an index once they
-// are many. A chosen file stays chosen over reloads.
+// The files of an open folder are found by their handles: the first one looked for reads the
+// folder once, and the others are found without asking the data source again, by a walk of
+// the rows read for the first ones, by an index once they are many. A chosen file stays
+// chosen over reloads.
 TEST(OutlineRowsTest, TheFilesOfAnOpenFolderAreFoundByTheirHandles) {
     constexpr int kFiles = 20000;
     MusicOfManyFiles music(kFiles);
@@ -148,8 +158,6 @@ TEST(OutlineRowsTest, TheFilesOfAnOpenFolderAreFoundByTheirHandles) {
     outline.selectItem(kFirstFile + 12345);
     for (int reload = 0; reload < 2; ++reload)
         outline.reloadData();
-    // Laid out, as a window drawing it does: every row of the open folder is seen.
-    outline.doItemsLayout();
     tree.childAsks = 0;
     // Docs, top.txt, Music (row 2) holding a, b and the files from row 5, then end.txt.
     for (int i = 0; i < kFiles; i += 97) {
@@ -160,7 +168,7 @@ TEST(OutlineRowsTest, TheFilesOfAnOpenFolderAreFoundByTheirHandles) {
     }
     EXPECT_EQ(outline.selectedItems(), std::vector<OutlineItem>{kFirstFile + 12345});
     EXPECT_EQ(outline.selectedRow(), 5 + 12345);
-    EXPECT_LE(tree.childAsks, 2000);
+    EXPECT_LE(tree.childAsks, kFiles + 2000);
     EXPECT_EQ(outline.rowForItem(kFirstFile + kFiles), -1);
 }
 

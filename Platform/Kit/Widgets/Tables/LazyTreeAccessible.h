@@ -1,0 +1,62 @@
+#pragma once
+// What assistive technology reads of a LazyTreeView: a tree table whose rows are the visible
+// rows, each cell with its text, place, selection and, in the first column, whether it is
+// open. Cells are made as they are asked for, so a folder of a million rows costs nothing
+// until a reader walks it.
+
+#include <QAccessibleWidget>
+#include <QHash>
+#include <QPersistentModelIndex>
+#include <QPointer>
+
+namespace platform::kit {
+
+class LazyTreeView;
+
+// Lets Qt's accessibility find the interface of every LazyTreeView; idempotent.
+void installLazyTreeAccessibility();
+
+class LazyTreeAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
+  public:
+    explicit LazyTreeAccessible(LazyTreeView* view);
+    ~LazyTreeAccessible() override;
+
+    void* interface_cast(QAccessible::InterfaceType type) override;
+    // The column titles first, then the cells row by row.
+    int childCount() const override;
+    QAccessibleInterface* child(int index) const override;
+    int indexOfChild(const QAccessibleInterface* child) const override;
+    QAccessibleInterface* childAt(int x, int y) const override;
+
+    QAccessibleInterface* caption() const override { return nullptr; }
+    QAccessibleInterface* summary() const override { return nullptr; }
+    QAccessibleInterface* cellAt(int row, int column) const override;
+    int selectedCellCount() const override;
+    QList<QAccessibleInterface*> selectedCells() const override;
+    QString columnDescription(int column) const override;
+    QString rowDescription(int) const override { return {}; }
+    int selectedColumnCount() const override { return 0; }
+    int selectedRowCount() const override;
+    int columnCount() const override;
+    int rowCount() const override;
+    QList<int> selectedColumns() const override { return {}; }
+    QList<int> selectedRows() const override;
+    bool isColumnSelected(int) const override { return false; }
+    bool isRowSelected(int row) const override;
+    bool selectRow(int row) override;
+    bool selectColumn(int) override { return false; }
+    bool unselectRow(int row) override;
+    bool unselectColumn(int) override { return false; }
+    // Rows moved: the cells made so far are filed under their rows again.
+    void modelChange(QAccessibleTableModelChangeEvent* event) override;
+
+  private:
+    LazyTreeView* View() const;
+    QAccessibleInterface* Kept(int index, QAccessibleInterface* (*make)(LazyTreeView*, int, int),
+                               int row, int column) const;
+    void Forget() const;
+
+    mutable QHash<int, QAccessible::Id> kept_;
+};
+
+}  // namespace platform::kit

@@ -1,0 +1,105 @@
+#pragma once
+// A tree view that lays out only the rows it draws. Qt's tree view keeps a record of every
+// visible row and rebuilds them all when a folder opens or the model resets, which holds the
+// window for a fraction of a second per million rows; here a row is found from the expanded
+// items (TreeRows) when it is drawn, hit or selected. Every row is one line high.
+
+#include <QAbstractItemView>
+
+#include <functional>
+
+#include "Platform/Kit/Widgets/Tables/TreeRows.h"
+
+class QHeaderView;
+
+namespace platform::kit {
+
+class LazyTreeView : public QAbstractItemView {
+  public:
+    explicit LazyTreeView(QWidget* parent = nullptr);
+    ~LazyTreeView() override;
+
+    void setModel(QAbstractItemModel* model) override;
+    void setRootIndex(const QModelIndex& index) override;
+    QHeaderView* header() const { return header_; }
+    void setColumnWidth(int column, int width);
+    int columnWidth(int column) const;
+    // Wide enough for the rows shown and the column's title.
+    void resizeColumnToContents(int column);
+
+    void expand(const QModelIndex& index);
+    void collapse(const QModelIndex& index);
+    bool isExpanded(const QModelIndex& index) const;
+    // The index and its descendants, `depth` levels down (-1: all).
+    void expandRecursively(const QModelIndex& index, int depth = -1);
+    void setExpandsOnDoubleClick(bool on) { expandsOnDoubleClick_ = on; }
+    // Called after an item opened or closed (through the view or the user).
+    void setExpansionHandlers(std::function<void(const QModelIndex&)> expanded,
+                              std::function<void(const QModelIndex&)> collapsed);
+
+    // Visible rows, counted from the top of the tree.
+    int visibleRowCount() const { return rows_.count(); }
+    QModelIndex indexAtVisibleRow(int row) const { return rows_.indexAt(row); }
+    int visibleRowOf(const QModelIndex& index) const { return rows_.rowOf(index); }
+    int indentation() const;
+    int rowHeight() const;
+
+    QRect visualRect(const QModelIndex& index) const override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    QModelIndex indexAt(const QPoint& point) const override;
+    void selectAll() override;
+    int sizeHintForColumn(int column) const override;
+    void reset() override;
+    void doItemsLayout() override;
+
+  protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    int horizontalOffset() const override;
+    int verticalOffset() const override;
+    bool isIndexHidden(const QModelIndex&) const override { return false; }
+    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
+    QRegion visualRegionForSelection(const QItemSelection& selection) const override;
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
+    void rowsInserted(const QModelIndex& parent, int start, int end) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void selectionChanged(const QItemSelection& selected,
+                          const QItemSelection& deselected) override;
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles = {}) override;
+
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+  private:
+    int TopRow() const;
+    int RowAtY(int y) const;
+    QRect RowRect(int row) const;
+    // The branch area left of a row's first cell, where its disclosure triangle is drawn.
+    QRect BranchRect(const QModelIndex& index, int row) const;
+    bool ToggleAt(const QPoint& point);
+    void Changed();
+    void RowsChanged();
+    int AccessibleChild(const QModelIndex& index) const;
+    void PaintRow(QPainter& painter, const QModelIndex& index, int row);
+    void PaintBranch(QPainter& painter, const QModelIndex& index, const QRect& rect) const;
+    QRect DropIndicatorRect(const QPoint& point) const;
+    void Reconnect();
+
+    QHeaderView* header_;
+    TreeRows rows_;
+    mutable int rowHeight_ = 0;
+    bool expandsOnDoubleClick_ = true;
+    QRect dropIndicator_;
+    std::function<void(const QModelIndex&)> expanded_;
+    std::function<void(const QModelIndex&)> collapsed_;
+    std::vector<QMetaObject::Connection> modelConnections_;
+};
+
+}  // namespace platform::kit

@@ -1,0 +1,333 @@
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QHeaderView>
+#include <QStandardItemModel>
+#include <QTest>
+
+#include <functional>
+#include <random>
+#include <vector>
+
+#include "Platform/Kit/Widgets/Tables/LazyTreeView.h"
+#include "Platform/Kit/Widgets/Tables/TreeRows.h"
+
+namespace {
+
+using platform::kit::LazyTreeView;
+using platform::kit::TreeRows;
+
+// The rows shown, walked one by one: each item, then the rows of an expanded one.
+void WalkShown(const QAbstractItemModel& model, const TreeRows& rows, const QModelIndex& parent,
+               std::vector<QModelIndex>& shown) {
+    for (int row = 0; row < model.rowCount(parent); ++row) {
+        const QModelIndex index = model.index(row, 0, parent);
+        shown.push_back(index);
+        if (rows.isExpanded(index))
+            WalkShown(model, rows, index, shown);
+    }
+}
+
+// Every item below `parent`, shown or not.
+void WalkAll(const QAbstractItemModel& model, const QModelIndex& parent,
+             std::vector<QModelIndex>& all) {
+    for (int row = 0; row < model.rowCount(parent); ++row) {
+        all.push_back(model.index(row, 0, parent));
+        WalkAll(model, all.back(), all);
+    }
+}
+
+// A tree `depth` levels deep of `width` items per folder, the last item of each a file.
+void Fill(QStandardItem* parent, int depth, int width) {
+    for (int row = 0; row < width; ++row) {
+        auto* item = new QStandardItem(QStringLiteral("%1.%2").arg(parent->text()).arg(row));
+        parent->appendRow(item);
+        if (depth > 1 && row + 1 < width)
+            Fill(item, depth - 1, width);
+    }
+}
+
+// The counted rows agree with a walk: the count, the index at each row, the row of every item
+// (-1 for the hidden ones), and the runs of siblings that selections are made of.
+void ExpectRowsMatchWalk(const QStandardItemModel& model, const TreeRows& rows) {
+    std::vector<QModelIndex> shown;
+    WalkShown(model, rows, {}, shown);
+    ASSERT_EQ(rows.count(), static_cast<int>(shown.size()));
+    for (int row = 0; row < rows.count(); ++row) {
+        ASSERT_EQ(rows.indexAt(row), shown[row]) << row;
+        const TreeRows::Siblings run = rows.siblingsFrom(row);
+        ASSERT_GE(run.count, 1) << row;
+        for (int next = 0; next < run.count; ++next)
+            ASSERT_EQ(shown[row + next], model.index(run.first + next, 0, run.parent)) << row;
+    }
+    EXPECT_FALSE(rows.indexAt(rows.count()).isValid());
+    std::vector<QModelIndex> all;
+    WalkAll(model, {}, all);
+    for (const QModelIndex& index : all) {
+        const auto at = std::find(shown.begin(), shown.end(), index);
+        const int expected = at == shown.end() ? -1 : static_cast<int>(at - shown.begin());
+        ASSERT_EQ(rows.rowOf(index), expected) << index.data().toString().toStdString();
+    }
+}
+
+struct RowsCase {
+    const char* name;
+    std::function<void(QStandardItemModel&, TreeRows&)> change;
+};
+
+TEST(TreeRowsTest, RowsCountedFromTheExpandedItemsMatchAWalk) {
+    const auto item = [](QStandardItemModel& model, std::initializer_list<int> path) {
+        QModelIndex index;
+        for (int row : path)
+            index = model.index(row, 0, index);
+        return index;
+    };
+    const RowsCase cases[] = {
+        {"all closed", [](QStandardItemModel&, TreeRows&) {}},
+        {"one open",
+         [&](QStandardItemModel& model, TreeRows& rows) { rows.expand(item(model, {1})); }},
+        {"open three deep",
+         [&](QStandardItemModel& model, TreeRows& rows) {
+             rows.expand(item(model, {0}));
+             rows.expand(item(model, {0, 1}));
+             rows.expand(item(model, {0, 1, 0}));
+             rows.expand(item(model, {2}));
+         }},
+        {"open below a closed folder, then the folder opened",
+         [&](QStandardItemModel& model, TreeRows& rows) {
+             rows.expand(item(model, {1, 2}));
+             EXPECT_EQ(rows.rowOf(item(model, {1, 2, 0})), -1);
+             rows.expand(item(model, {1}));
+         }},
+        {"closed again keeps what is open below",
+         [&](QStandardItemModel& model, TreeRows& rows) {
+             rows.expand(item(model, {0}));
+             rows.expand(item(model, {0, 0}));
+             rows.collapse(item(model, {0}));
+             rows.expand(item(model, {0}));
+             EXPECT_TRUE(rows.isExpanded(item(model, {0, 0})));
+         }},
+        {"rows added and removed under an open folder",
+         [&](QStandardItemModel& model, TreeRows& rows) {
+             rows.expand(item(model, {0}));
+             rows.expand(item(model, {0, 2}));
+             rows.expand(item(model, {2}));
+             model.itemFromIndex(item(model, {0}))->insertRow(0, new QStandardItem("new"));
+             rows.recount(item(model, {0}));
+             model.removeRow(1, item(model, {2}));
+             rows.recount(item(model, {2}));
+             model.removeRow(1);
+             rows.recount({});
+         }},
+        {"an open folder removed",
+         [&](QStandardItemModel& model, TreeRows& rows) {
+             rows.expand(item(model, {1}));
+             rows.expand(item(model, {1, 0}));
+             rows.expand(item(model, {2}));
+             model.removeRow(1);
+             rows.recount({});
+         }},
+    };
+    for (const RowsCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        QStandardItemModel model;
+        model.invisibleRootItem()->setText(QStringLiteral("r"));
+        Fill(model.invisibleRootItem(), 4, 4);
+        TreeRows rows(&model);
+        test.change(model, rows);
+        ExpectRowsMatchWalk(model, rows);
+    }
+}
+
+TEST(TreeRowsTest, RandomOpeningsAndClosingsMatchAWalk) {
+    QStandardItemModel model;
+    model.invisibleRootItem()->setText(QStringLiteral("r"));
+    Fill(model.invisibleRootItem(), 5, 4);
+    std::vector<QModelIndex> all;
+    WalkAll(model, {}, all);
+    TreeRows rows(&model);
+    std::mt19937 random(7);
+    for (int step = 0; step < 300; ++step) {
+        const QModelIndex index = all[random() % all.size()];
+        if (random() % 3 == 0)
+            rows.collapse(index);
+        else
+            rows.expand(index);
+        if (step % 25 == 0)
+            ExpectRowsMatchWalk(model, rows);
+    }
+    ExpectRowsMatchWalk(model, rows);
+    for (const QModelIndex& index : rows.expanded())
+        EXPECT_TRUE(rows.isExpanded(index));
+}
+
+// A disc holding one folder of `files` files; counts the indexes the view asks for.
+class BigFolder : public QAbstractItemModel {
+  public:
+    explicit BigFolder(int files) : files_(files) {}
+    QModelIndex index(int row, int column, const QModelIndex& parent) const override {
+        if (!hasIndex(row, column, parent))
+            return {};
+        ++asked;
+        return createIndex(row, column, parent.isValid() ? quintptr{1} : quintptr{0});
+    }
+    QModelIndex parent(const QModelIndex& child) const override {
+        return child.internalId() == 0 ? QModelIndex() : createIndex(0, 0, quintptr{0});
+    }
+    int rowCount(const QModelIndex& parent) const override {
+        if (!parent.isValid())
+            return 1;
+        return parent.internalId() == 0 && parent.column() == 0 ? files_ : 0;
+    }
+    int columnCount(const QModelIndex&) const override { return 2; }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole)
+            return {};
+        if (index.internalId() == 0)
+            return index.column() == 0 ? QStringLiteral("Disc") : QString();
+        return index.column() == 0 ? QStringLiteral("f%1").arg(index.row())
+                                   : QStringLiteral("%1 KB").arg(index.row() % 100);
+    }
+    QVariant headerData(int section, Qt::Orientation, int role) const override {
+        if (role != Qt::DisplayRole)
+            return {};
+        return section == 0 ? QStringLiteral("Name") : QStringLiteral("Size");
+    }
+    mutable long asked = 0;
+
+  private:
+    int files_;
+};
+
+struct ShownFolder {
+    explicit ShownFolder(int files) : model(files) {
+        view.setModel(&model);
+        view.resize(400, 300);
+        view.show();
+        QApplication::processEvents();
+    }
+    QModelIndex disc() const { return model.index(0, 0, {}); }
+    QModelIndex file(int row) const { return model.index(row, 0, disc()); }
+    QPoint middleOf(const QModelIndex& index) const { return view.visualRect(index).center(); }
+    BigFolder model;
+    LazyTreeView view;
+};
+
+// A million rows opened, drawn, scrolled to the end, all chosen and closed: the model is asked
+// for the rows drawn, not for every row.
+TEST(LazyTreeViewTest, AFolderOfAMillionItemsIsAskedOnlyForTheRowsDrawn) {
+    constexpr int kFiles = 1000000;
+    ShownFolder shown(kFiles);
+    LazyTreeView& view = shown.view;
+    shown.model.asked = 0;
+    view.expand(shown.disc());
+    view.grab();
+    EXPECT_EQ(view.visibleRowCount(), kFiles + 1);
+    view.setCurrentIndex(shown.disc());
+    view.setFocus();
+    QTest::keyClick(&view, Qt::Key_End);
+    view.grab();
+    EXPECT_EQ(view.currentIndex(), shown.file(kFiles - 1));
+    EXPECT_EQ(view.visibleRowOf(view.currentIndex()), kFiles);
+    EXPECT_EQ(view.indexAt(shown.middleOf(shown.file(kFiles - 1))), shown.file(kFiles - 1));
+    view.selectAll();
+    EXPECT_TRUE(view.selectionModel()->isSelected(shown.file(kFiles / 2)));
+    view.collapse(shown.disc());
+    view.grab();
+    EXPECT_EQ(view.visibleRowCount(), 1);
+    EXPECT_LE(shown.model.asked, 2000);
+}
+
+TEST(LazyTreeViewTest, TheTriangleOpensAndClosesAndTheKeysMoveThroughTheTree) {
+    ShownFolder shown(50);
+    LazyTreeView& view = shown.view;
+    std::vector<QModelIndex> opened;
+    std::vector<QModelIndex> closed;
+    view.setExpansionHandlers([&](const QModelIndex& index) { opened.push_back(index); },
+                              [&](const QModelIndex& index) { closed.push_back(index); });
+    // Left of the first cell of a row: its triangle, which selects nothing.
+    const QRect disc = view.visualRect(shown.disc());
+    const QPoint triangle(disc.left() - view.indentation() / 2, disc.center().y());
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, triangle);
+    EXPECT_TRUE(view.isExpanded(shown.disc()));
+    EXPECT_TRUE(view.selectionModel()->selectedRows().isEmpty());
+    EXPECT_EQ(view.visualRect(shown.file(0)).left(), disc.left() + view.indentation());
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, triangle);
+    EXPECT_FALSE(view.isExpanded(shown.disc()));
+    EXPECT_EQ(opened, std::vector<QModelIndex>{shown.disc()});
+    EXPECT_EQ(closed, std::vector<QModelIndex>{shown.disc()});
+
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, shown.middleOf(shown.disc()));
+    QTest::keyClick(&view, Qt::Key_Right);  // opens
+    EXPECT_TRUE(view.isExpanded(shown.disc()));
+    QTest::keyClick(&view, Qt::Key_Right);  // the first child
+    EXPECT_EQ(view.currentIndex(), shown.file(0));
+    QTest::keyClick(&view, Qt::Key_Down);
+    EXPECT_EQ(view.currentIndex(), shown.file(1));
+    QTest::keyClick(&view, Qt::Key_Left);  // the parent
+    EXPECT_EQ(view.currentIndex(), shown.disc());
+    QTest::keyClick(&view, Qt::Key_Left);  // closes
+    EXPECT_FALSE(view.isExpanded(shown.disc()));
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, shown.middleOf(shown.disc()));
+    EXPECT_TRUE(view.isExpanded(shown.disc()));
+}
+
+// A band of rows from the disc into its files becomes one range per run of siblings.
+TEST(LazyTreeViewTest, AShiftClickChoosesEveryRowBetweenAcrossLevels) {
+    ShownFolder shown(30);
+    LazyTreeView& view = shown.view;
+    view.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view.setSelectionBehavior(QAbstractItemView::SelectRows);
+    view.expand(shown.disc());
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, shown.middleOf(shown.disc()));
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                      shown.middleOf(shown.file(4)));
+    const QModelIndexList rows = view.selectionModel()->selectedRows();
+    EXPECT_EQ(rows.size(), 6);
+    for (int row = 0; row < 5; ++row)
+        EXPECT_TRUE(view.selectionModel()->isRowSelected(row, shown.disc())) << row;
+    EXPECT_FALSE(view.selectionModel()->isRowSelected(5, shown.disc()));
+}
+
+// Assistive technology reads the visible rows as a table: the cells' texts and places, and
+// whether a row is open, follow the tree as it opens.
+TEST(LazyTreeViewTest, AssistiveTechnologyReadsTheVisibleRows) {
+    ShownFolder shown(1000);
+    LazyTreeView& view = shown.view;
+    QAccessible::setActive(true);
+    QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(&view);
+    ASSERT_NE(tree, nullptr);
+    QAccessibleTableInterface* table = tree->tableInterface();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->rowCount(), 1);
+    EXPECT_EQ(table->columnCount(), 2);
+    EXPECT_EQ(tree->child(0)->text(QAccessible::Name), QStringLiteral("Name"));
+    QAccessibleInterface* disc = table->cellAt(0, 0);
+    ASSERT_NE(disc, nullptr);
+    EXPECT_EQ(disc->text(QAccessible::Name), QStringLiteral("Disc"));
+    EXPECT_TRUE(disc->state().expandable);
+    EXPECT_FALSE(disc->state().expanded);
+    EXPECT_EQ(disc->rect().center(), view.viewport()->mapToGlobal(shown.middleOf(shown.disc())));
+
+    view.expand(shown.disc());
+    EXPECT_EQ(table->rowCount(), 1001);
+    EXPECT_EQ(tree->childCount(), 1002 * 2);
+    // A cell a reader holds stays the cell of its item as rows come and go above and below.
+    ASSERT_EQ(table->cellAt(0, 0), disc);
+    EXPECT_TRUE(disc->state().expanded);
+    QAccessibleInterface* last = table->cellAt(1000, 1);
+    EXPECT_EQ(last->text(QAccessible::Name), QStringLiteral("99 KB"));
+    EXPECT_TRUE(last->state().invisible);
+    EXPECT_EQ(last->tableCellInterface()->rowIndex(), 1000);
+    EXPECT_EQ(tree->indexOfChild(last), 1001 * 2 + 1);
+    EXPECT_TRUE(table->selectRow(1000));
+    EXPECT_EQ(table->selectedRows(), QList<int>{1000});
+    EXPECT_TRUE(last->state().selected);
+    view.collapse(shown.disc());
+    EXPECT_EQ(table->rowCount(), 1);
+    EXPECT_EQ(tree->indexOfChild(disc), 2);
+    QAccessible::setActive(false);
+}
+
+}  // namespace
