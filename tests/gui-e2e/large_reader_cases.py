@@ -43,14 +43,21 @@ def files(count, identical=False, ext=""):
         yield record(title, "/" + title if identical else "/n/" + title, False, 0)
 
 
-def tree(count, folder="All", folder_open=False, **kind):
-    """A tree block: the disc's root, open, holding one folder `folder` of `count` files,
-    closed unless `folder_open`."""
+def tree(count, folder="All", **kind):
+    """A tree block: the disc's root, open, holding one closed folder `folder` of `count`
+    files."""
     yield record("Disc", "-", True, 0, expanded=True)
-    yield record(folder, "/n", True, 0, expanded=folder_open)
+    yield record(folder, "/n", True, 0)
     for item in files(count, **kind):
         # Each file's parent is the folder, the second record.
         yield item[:16] + struct.pack(">I", 1) + item[20:]
+
+
+def flat(count):
+    """A tree block: the disc's root, open, holding `count` files itself; its window opens on
+    all of them."""
+    yield record("Disc", "-", True, 0, expanded=True)
+    yield from files(count)
 
 
 def tiny_count(blocks, record_bytes, margin=2_000_000):
@@ -117,9 +124,8 @@ CASES = {
                     None, None),
     "data-at-cap-open": (".qmdata", lambda: (tree(CAP_FILES, folder="Files"), None), "data",
                          kept(CAP_FILES), None, None),
-    # Saved with its folder open: the window opens on a million rows.
-    "data-at-cap-shown": (".qmdata", lambda: (tree(CAP_FILES, folder_open=True), None), "data",
-                          kept(CAP_FILES), None, None),
+    "data-at-cap-flat": (".qmdata", lambda: (flat(CAP_FILES), None), "data", kept(CAP_FILES),
+                         None, None),
     "data-identical": (".qmdata",
                        lambda: (tree(tiny_count(1, IDENTICAL_RECORD), identical=True), None),
                        "data", (1, "a", "a"), None, "Name Clash Title"),
