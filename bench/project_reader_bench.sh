@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 
 script=tests/gui-e2e/large_reader_cases.py
 cases=("$@")
-[ ${#cases[@]} -eq 0 ] && mapfile -t cases < <(python3 -c "
+[ ${#cases[@]} -eq 0 ] && mapfile -t cases < <(/usr/bin/python3 -c "
 import sys; sys.path.insert(0, 'tests/gui-e2e')
 from large_reader_cases import CASES; print('\n'.join(CASES))")
 artifacts=${BENCH_WORK:-$(mktemp -d /tmp/qm-reader-bench-XXXXXX)}

@@ -368,6 +368,28 @@ void LazyTreeView::selectAll() {
     setSelection(all, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
+void LazyTreeView::keyboardSearch(const QString& search) {
+    const int count = rows_.count();
+    if (count == 0 || search.isEmpty())
+        return;
+    const bool more = lastTyped_.isValid() &&
+                      lastTyped_.elapsed() < QApplication::keyboardInputInterval();
+    lastTyped_.start();
+    typed_ = more ? typed_ + search : search;
+    const QModelIndex current = currentIndex();
+    const int row = rows_.rowOf(current.siblingAtColumn(0));
+    // More keys of one search may keep the current row; a new search starts below it.
+    const int first = row < 0 ? 0 : more ? row : row + 1;
+    const int column = std::max(current.column(), 0);
+    for (int step = 0; step < count; ++step) {
+        const QModelIndex at = rows_.indexAt((first + step) % count).siblingAtColumn(column);
+        if (at.data(Qt::DisplayRole).toString().startsWith(typed_, Qt::CaseInsensitive)) {
+            setCurrentIndex(at);
+            return;
+        }
+    }
+}
+
 QRegion LazyTreeView::visualRegionForSelection(const QItemSelection& selection) const {
     QRegion region;
     const int shown = viewport()->height() / rowHeight() + 1;

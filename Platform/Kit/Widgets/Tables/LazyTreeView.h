@@ -5,6 +5,7 @@
 // items (TreeRows) when it is drawn, hit or selected. Every row is one line high.
 
 #include <QAbstractItemView>
+#include <QElapsedTimer>
 
 #include <functional>
 
@@ -48,6 +49,9 @@ class LazyTreeView : public QAbstractItemView {
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     QModelIndex indexAt(const QPoint& point) const override;
     void selectAll() override;
+    // Type-ahead over the visible rows, from below the current one; keys typed within the
+    // application's keyboard input interval extend the text looked for.
+    void keyboardSearch(const QString& search) override;
     int sizeHintForColumn(int column) const override;
     void reset() override;
     void doItemsLayout() override;
@@ -100,6 +104,8 @@ class LazyTreeView : public QAbstractItemView {
     std::function<void(const QModelIndex&)> expanded_;
     std::function<void(const QModelIndex&)> collapsed_;
     std::vector<QMetaObject::Connection> modelConnections_;
+    QString typed_;
+    QElapsedTimer lastTyped_;
 };
 
 }  // namespace platform::kit

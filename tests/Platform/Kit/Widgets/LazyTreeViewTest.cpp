@@ -273,6 +273,32 @@ TEST(LazyTreeViewTest, TheTriangleOpensAndClosesAndTheKeysMoveThroughTheTree) {
     EXPECT_TRUE(view.isExpanded(shown.disc()));
 }
 
+// Typed letters find the next visible row whose name starts with them, across levels; keys
+// typed within the input interval make one text. The interval is set, not waited for.
+TEST(LazyTreeViewTest, TypedLettersFindTheNextVisibleRow) {
+    ShownFolder shown(30);
+    LazyTreeView& view = shown.view;
+    view.expand(shown.disc());
+    view.setCurrentIndex(shown.disc());
+    const int interval = QApplication::keyboardInputInterval();
+    QApplication::setKeyboardInputInterval(1000000);  // one text
+    view.keyboardSearch(QStringLiteral("F"));
+    EXPECT_EQ(view.currentIndex(), shown.file(0));
+    view.keyboardSearch(QStringLiteral("2"));
+    view.keyboardSearch(QStringLiteral("5"));
+    EXPECT_EQ(view.currentIndex(), shown.file(25));
+    view.keyboardSearch(QStringLiteral("x"));  // no row: the current one stays
+    EXPECT_EQ(view.currentIndex(), shown.file(25));
+    QApplication::setKeyboardInputInterval(0);  // every key a new search, from the next row
+    view.keyboardSearch(QStringLiteral("f"));
+    EXPECT_EQ(view.currentIndex(), shown.file(26));
+    view.keyboardSearch(QStringLiteral("f"));
+    EXPECT_EQ(view.currentIndex(), shown.file(27));
+    view.keyboardSearch(QStringLiteral("d"));  // wraps to the top
+    EXPECT_EQ(view.currentIndex(), shown.disc());
+    QApplication::setKeyboardInputInterval(interval);
+}
+
 // A band of rows from the disc into its files becomes one range per run of siblings.
 TEST(LazyTreeViewTest, AShiftClickChoosesEveryRowBetweenAcrossLevels) {
     ShownFolder shown(30);
