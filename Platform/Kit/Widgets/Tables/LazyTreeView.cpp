@@ -556,7 +556,7 @@ void LazyTreeView::mouseDoubleClickEvent(QMouseEvent* event) {
         return;
     const QPersistentModelIndex index = indexAt(at);
     QAbstractItemView::mouseDoubleClickEvent(event);
-    if (!expandsOnDoubleClick_ || !index.isValid() || state() != NoState)
+    if (!index.isValid() || state() != NoState)
         return;
     const QModelIndex first = QModelIndex(index).siblingAtColumn(0);
     if (!model()->hasChildren(first))

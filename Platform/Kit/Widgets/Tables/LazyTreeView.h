@@ -33,7 +33,6 @@ class LazyTreeView : public QAbstractItemView {
     bool isExpanded(const QModelIndex& index) const;
     // The index and its descendants, `depth` levels down (-1: all).
     void expandRecursively(const QModelIndex& index, int depth = -1);
-    void setExpandsOnDoubleClick(bool on) { expandsOnDoubleClick_ = on; }
     // Called after an item opened or closed (through the view or the user).
     void setExpansionHandlers(std::function<void(const QModelIndex&)> expanded,
                               std::function<void(const QModelIndex&)> collapsed);
@@ -99,7 +98,6 @@ class LazyTreeView : public QAbstractItemView {
     QHeaderView* header_;
     TreeRows rows_;
     mutable int rowHeight_ = 0;
-    bool expandsOnDoubleClick_ = true;
     QRect dropIndicator_;
     std::function<void(const QModelIndex&)> expanded_;
     std::function<void(const QModelIndex&)> collapsed_;

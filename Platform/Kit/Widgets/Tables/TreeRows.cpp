@@ -38,12 +38,15 @@ int TreeRows::count() const {
     return root_->shown;
 }
 
+void TreeRows::Sum(Node* node) {
+    node->shown = node->children;
+    for (const auto& child : node->kept)
+        node->shown += child->open ? child->shown : 0;
+}
+
 void TreeRows::Update(Node* node) {
-    for (; node != nullptr; node = node->parent) {
-        node->shown = node->children;
-        for (const auto& child : node->kept)
-            node->shown += child->open ? child->shown : 0;
-    }
+    for (; node != nullptr; node = node->parent)
+        Sum(node);
 }
 
 // The row, counted from the first child of `node`, of its child at `childRow`.
@@ -218,9 +221,7 @@ void TreeRows::Recount(Node* node) {
     node->children = model_ != nullptr ? model_->rowCount(node->index) : 0;
     for (const auto& child : node->kept)
         Recount(child.get());
-    node->shown = node->children;
-    for (const auto& child : node->kept)
-        node->shown += child->open ? child->shown : 0;
+    Sum(node);
 }
 
 void TreeRows::recount(const QModelIndex& parent) {

@@ -55,6 +55,8 @@ class TreeRows {
     struct Node;
     Node* Find(const QModelIndex& index) const;
     Node* Make(const QModelIndex& index);
+    // The rows below `node`, from its child count and its open children's.
+    static void Sum(Node* node);
     static void Update(Node* node);
     void Prune(Node* node);
     int RowIn(const Node* node, int childRow) const;
