@@ -105,7 +105,11 @@ std::string NameOfRecord(const uint8_t* p, const RecordHeader& h) {
 void CountPastLimit(const uint8_t* cursor, const uint8_t* end, NoNodeRecord noNode,
                     TNC_ReadReport& report) {
     RecordHeader h{};
-    for (; cursor < end && ReadHeader(cursor, end, h); cursor += h.length) {
+    for (; cursor < end; cursor += h.length) {
+        if (!ReadHeader(cursor, end, h)) {
+            report.damaged = true;
+            return;
+        }
         if (h.parentIndex == kTNC_NoNode) {
             if (noNode == NoNodeRecord::Ends)
                 return;
@@ -132,10 +136,21 @@ std::vector<ReadRecord> ReadRecords(const void* block, uint32_t length, NoNodeRe
         const uint8_t* before = cursor;
         uint32_t parentIndex = 0;
         FS_Node* node = recToNode(&cursor, end, &parentIndex, folder);
-        if (node != nullptr)
+        if (node != nullptr) {
             records.push_back({node, parentIndex});
-        else if (cursor == before || noNode == NoNodeRecord::Ends)
+            continue;
+        }
+        if (cursor == before) {
+            if (report != nullptr)
+                report->damaged = true;
             break;
+        }
+        if (noNode == NoNodeRecord::Ends) {
+            // The records after it are lost with it.
+            if (cursor < end && report != nullptr)
+                report->damaged = true;
+            break;
+        }
     }
     return records;
 }
@@ -171,15 +186,20 @@ std::vector<uint32_t> AttachOrder(const std::vector<ReadRecord>& records) {
 
 // Attaches each record to its parent: an earlier folder record still in the tree, less than
 // kTNC_MaxDepth levels down. Anything else (itself, a later record, a file, a title clash,
-// too deep) is destroyed, its children with it; a clash is reported.
+// too deep) is destroyed, its children with it; a clash is reported, the rest marks the
+// block damaged.
 void AttachRecords(std::vector<ReadRecord>& records, TNC_ReadReport* report) {
+    const auto lost = [&records, report](size_t i) {
+        delete records[i].node;
+        records[i].node = nullptr;
+        if (report != nullptr)
+            report->damaged = true;
+    };
     // A record naming itself or a later one as parent goes first: the order below relies on
     // every parent coming earlier.
     for (size_t i = 1; i < records.size(); ++i) {
-        if (records[i].parentIndex >= i) {
-            delete records[i].node;
-            records[i].node = nullptr;
-        }
+        if (records[i].parentIndex >= i)
+            lost(i);
     }
     std::vector<uint32_t> depth(records.size(), 0);
     for (const uint32_t i : AttachOrder(records)) {
@@ -188,11 +208,20 @@ void AttachRecords(std::vector<ReadRecord>& records, TNC_ReadReport* report) {
         int16_t rc = engine_error::kBadArgument;
         if (parent != nullptr && parent->IsFolder() && depth[p] < kTNC_MaxDepth)
             rc = parent->AddChild(records[i].node);
-        if (rc != engine_error::kNone) {
-            if (rc == engine_error::kTitleExists)
-                NoteClash(*records[i].node, report);
+        if (rc == engine_error::kTitleExists) {
+            NoteClash(*records[i].node, report);
             delete records[i].node;
             records[i].node = nullptr;
+            continue;
+        }
+        if (rc != engine_error::kNone) {
+            // Below a record already gone, it goes with it: that one was told.
+            if (parent == nullptr) {
+                delete records[i].node;
+                records[i].node = nullptr;
+            } else {
+                lost(i);
+            }
             continue;
         }
         depth[i] = depth[p] + 1;
@@ -351,6 +380,8 @@ int16_t TNC_TreeMapToFSTree(const void* block, uint32_t length, FS_Tree** tree, 
         if (!records.empty() && !records[0].node->IsFolder()) {
             delete records[0].node;  // a file cannot be the root: its children are left out
             records[0].node = nullptr;
+            if (limit.report != nullptr)
+                limit.report->damaged = true;
         }
         AttachRecords(records, limit.report);
         auto* made = new FS_Tree(records.empty() ? nullptr : records[0].node);

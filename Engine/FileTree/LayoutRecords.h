@@ -34,6 +34,9 @@ struct TNC_ReadReport {
     std::string firstPastLimit;              // the path (or title) of the first of them
     uint32_t clashing = 0;                   // tree records whose title a sibling already held
     std::vector<std::string> clashingNamed;  // the first kNamed of them, by path or title
+    // The block is damaged: a record could not be read (nor anything after it), or named a
+    // parent it cannot have, or a tree's first record is no folder.
+    bool damaged = false;
     bool leftOut() const { return pastLimit != 0 || clashing != 0; }
 };
 

@@ -17,7 +17,7 @@ using platform::kit::PopUpButton;
 using platform::kit::TextField;
 
 void AudioWinCtlr::loadLayout(LayoutFileIO& layoutFile) {
-    if (FS_List* list = tracksOfProject(layoutFile.FSListMap(), kLayoutRecordItems.list))
+    if (FS_List* list = tracksOfProject(layoutFile, kLayoutRecordItems.list, TrackTable::kAudio))
         ALloadNewAudioList(list);
     if (const std::optional<QVariantMap> cdText = layoutFile.CdTextEntries())
         setCdText(*cdText);
@@ -36,7 +36,7 @@ void AudioWinCtlr::loadLayout(LayoutFileIO& layoutFile) {
 }
 
 void AudioWinCtlr::saveLayout(LayoutFileIO& layoutFile) {
-    layoutFile.SetFSListMap(listMapOf(ALgetAudioListRef()));
+    storeListMap(layoutFile, ALgetAudioListRef());
     layoutFile.SetCDTextEntries(getCDTextAsDictionary());
     auto* filter = outlet<PopUpButton>(QStringLiteral("audioFilterButton"));
     layoutFile.setDataFilterIndex(filter != nullptr ? std::max(filter->indexOfSelectedItem(), 0)

@@ -15,7 +15,7 @@ namespace gui {
 using platform::kit::PopUpButton;
 
 void DataWinCtlr::saveLayout(LayoutFileIO& layoutFile) {
-    layoutFile.SetFSTreeMap(treeMapWhenWritten(DLgetDataTreeRef()));
+    storeTreeMap(layoutFile, DLgetDataTreeRef());
     layoutFile.SetFileFormat(static_cast<int>(formatType));
     // A window without spanning (the picture disc) stores no switch.
     if (auto* span = outlet<QCheckBox>(QStringLiteral("discSpanSwitch")))
@@ -30,7 +30,7 @@ void DataWinCtlr::saveLayout(LayoutFileIO& layoutFile) {
 }
 
 void DataWinCtlr::loadLayout(LayoutFileIO& layoutFile) {
-    if (FS_Tree* tree = treeOfProject(layoutFile.FSTreeMap(), kLayoutRecordItems.tree))
+    if (FS_Tree* tree = treeOfProject(layoutFile, kLayoutRecordItems.tree))
         DLloadNewDataTree(tree);
     formatType = static_cast<uint32_t>(layoutFile.FileFormat());
     if (auto* popUp = outlet<PopUpButton>(QStringLiteral("formatButton")))

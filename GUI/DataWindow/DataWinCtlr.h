@@ -39,7 +39,6 @@ class DataWinCtlr : public BaseLayoutWinCtlr {
     void awakeFromNib() override;
     void loadLayout(LayoutFileIO& layoutFile) override;
     void saveLayout(LayoutFileIO& layoutFile) override;
-    bool savesLayoutOnWorker() const override { return true; }
     // "<Data CD Title> - <display name>".
     QString windowTitleForDocumentDisplayName(const QString& displayName) const;
 

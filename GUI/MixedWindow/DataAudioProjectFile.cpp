@@ -9,6 +9,7 @@
 #include "GUI/Project/LayoutFileIO.h"
 #include "GUI/ProjectWindow/Core/LayoutNotifications.h"
 #include "GUI/ProjectWindow/Core/ProjectFileFields.h"
+#include "GUI/ProjectWindow/Core/ProjectMapsOnWorker.h"
 #include "GUI/ProjectWindow/Core/StoredDestination.h"
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "Platform/Kit/Widgets/Controls/PopUpButton.h"
@@ -27,7 +28,7 @@ void DataAudioWinCtlr::SelectFilterIndex(const char* outletName, int index) {
 }
 
 void DataAudioWinCtlr::loadLayout(LayoutFileIO& layoutFile) {
-    if (FS_Tree* tree = treeOfProject(layoutFile.FSTreeMap(), kLayoutRecordItems.tree))
+    if (FS_Tree* tree = treeOfProject(layoutFile, kLayoutRecordItems.tree))
         DLloadNewDataTree(tree);
     formatType = static_cast<uint32_t>(layoutFile.FileFormat());
     if (auto* popUp = outlet<PopUpButton>(QStringLiteral("formatButton")))
@@ -41,7 +42,7 @@ void DataAudioWinCtlr::loadLayout(LayoutFileIO& layoutFile) {
     if (auto* apple = outlet<QCheckBox>(QStringLiteral("ISO9660_addAppleExtSwitch")))
         apple->setChecked(useAppleExt);
     loadISO9660Names(*this, layoutFile);
-    if (FS_List* list = tracksOfProject(layoutFile.FSListMap(), kLayoutRecordItems.list))
+    if (FS_List* list = tracksOfProject(layoutFile, kLayoutRecordItems.list, TrackTable::kAudio))
         ALloadNewAudioList(list);
     if (const std::optional<QVariantMap> cdText = layoutFile.CdTextEntries())
         setCdText(*cdText);
@@ -62,12 +63,12 @@ void DataAudioWinCtlr::loadLayout(LayoutFileIO& layoutFile) {
 }
 
 void DataAudioWinCtlr::saveLayout(LayoutFileIO& layoutFile) {
-    layoutFile.SetFSTreeMap(treeMapOf(DLgetDataTreeRef()));
+    storeTreeMap(layoutFile, DLgetDataTreeRef());
     layoutFile.SetFileFormat(static_cast<int>(formatType));
     layoutFile.SetWriteXA(useCDXAFormat);
     layoutFile.SetAppendAppleExtension(useAppleExt);
     storeISO9660Names(*this, layoutFile);
-    layoutFile.SetFSListMap(listMapOf(ALgetAudioListRef()));
+    storeListMap(layoutFile, ALgetAudioListRef());
     layoutFile.SetCDTextEntries(getCDTextAsDictionary());
     auto* title = outlet<TextField>(QStringLiteral("audioTitleField"));
     layoutFile.SetTitle(title != nullptr ? title->stringValue() : QString());

@@ -17,6 +17,7 @@
 #include "Platform/Kit/Core/Notifications/NotificationCenter.h"
 #include "Platform/Kit/Widgets/Controls/ControlHelpers.h"
 #include "Platform/Kit/Widgets/Controls/Drawer.h"
+#include "Platform/Kit/Widgets/Sheets/Alert.h"
 #include "Platform/Kit/Widgets/Tables/OutlineView.h"
 
 namespace gui {
@@ -36,16 +37,23 @@ void Mp3WinCtlr::SetDestinationDriveStatus(uint16_t status) {
 }
 
 void Mp3WinCtlr::RestoreAfterRefusal() {
-    if (model_ != nullptr)
-        model_->swapDictWithTree();
-    if (auto* outline = outlet<platform::kit::OutlineView>(QStringLiteral("dataLayoutView")))
-        outline->reloadData();
+    afterSaving([this] {
+        if (model_ != nullptr)
+            model_->swapDictWithTree();
+        if (auto* outline = outlet<platform::kit::OutlineView>(QStringLiteral("dataLayoutView")))
+            outline->reloadData();
+    });
     SetDestinationDriveStatus(kDriveReady);
 }
 
 bool Mp3WinCtlr::BSburnDisc(QObject* sender) {
     if (model_ == nullptr)
         return false;
+    // A save reads the layout on its worker; the swap to the outputs must not run beside it.
+    if (isWorking(Work::Saving)) {
+        platform::kit::beep();
+        return false;
+    }
     if (auto* drawer = outlet<platform::kit::Drawer>(QStringLiteral("mp3OptionsDrawer")))
         drawer->close();
     // The drive checks (busy, no disc) are the base's, with the same alerts.
@@ -67,7 +75,7 @@ void Mp3WinCtlr::StartEncoding() {
     SetDestinationDriveStatus(kDriveBusy);
     if (auto* popUp = outlet<QWidget>(QStringLiteral("layoutDstDriveButton")))
         popUp->setEnabled(false);
-    model_->setLayoutIsBusy(true);
+    setLayoutsLockedForEncoding(true);
     // Swapped: each queued node stands on its output, the map holds its source.
     mp3EncoderCtrl->startEncodingFileArrayWindow(model_->encodeNodeDict(),
                                                  model_->nodesToEncodeArray(), window());
@@ -117,7 +125,7 @@ void Mp3WinCtlr::mp3EncodingFinished(const platform::kit::Notification& notifica
     std::vector<FS_Node*> mapped;
     for (const auto& [node, path] : model_->encodeNodeDict())
         mapped.push_back(node);
-    model_->setLayoutIsBusy(false);
+    setLayoutsLockedForEncoding(false);
     if (cancelled || failed || encoded < 1) {
         if (failed)
             // Names the files that failed, so that they can be removed or mended.

@@ -75,22 +75,21 @@ std::size_t& Mp3WinCtlr::comparisonsOfSaveForTesting() {
     return comparisonsOfSave;
 }
 
-bool Mp3WinCtlr::savesLayoutOnWorker() const {
-    return mp3EncoderCtrl == nullptr || !mp3EncoderCtrl->isEncoding();
-}
-
 void Mp3WinCtlr::saveLayout(LayoutFileIO& layoutFile) {
+    // The swap back to the sources waits for the save (afterSaving): the worker reads the
+    // layout as it stands now.
     if (model_ != nullptr && model_->isSwapped()) {
-        StoreSources(*model_, layoutFile);
+        storeWhenWritten(layoutFile,
+                         [model = model_.get()](LayoutFileIO& into) { StoreSources(*model, into); });
     } else {
-        layoutFile.SetFSTreeMap(treeMapWhenWritten(DLgetDataTreeRef()));
-        layoutFile.SetFSListMap(listMapWhenWritten(DLgetDataListRef()));
+        storeTreeMap(layoutFile, DLgetDataTreeRef());
+        storeListMap(layoutFile, DLgetDataListRef());
     }
     storeDestination(*this, layoutFile);
 }
 
 void Mp3WinCtlr::loadLayout(LayoutFileIO& layoutFile) {
-    if (FS_Tree* tree = treeOfProject(layoutFile.FSTreeMap(), kLayoutRecordItems.tree))
+    if (FS_Tree* tree = treeOfProject(layoutFile, kLayoutRecordItems.tree))
         DLloadNewDataTree(tree);
     // An entry past the tree's items finds no file to stand for.
     if (FS_List* list = listOfMap(layoutFile.FSListMap(), {}, {kLayoutRecordItems.list}))

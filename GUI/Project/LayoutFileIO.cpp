@@ -123,6 +123,13 @@ QVariant LayoutFileIO::Value(const char* key, QMetaType::Type kind) const {
     return value.typeId() == kind ? value : QVariant();
 }
 
+bool LayoutFileIO::OfOtherKind(const char* key, QMetaType::Type kind) const {
+    if (!m_dict)
+        return false;
+    const auto it = m_dict->constFind(key);
+    return it != m_dict->constEnd() && it->typeId() != kind;
+}
+
 std::optional<QString> LayoutFileIO::String(const char* key) const {
     const QVariant value = Value(key, QMetaType::QString);
     return value.isValid() ? std::optional(value.toString()) : std::nullopt;
@@ -209,6 +216,14 @@ std::optional<QByteArray> LayoutFileIO::FSTreeMap() const {
 }
 std::optional<QByteArray> LayoutFileIO::FSListMap() const {
     return Data(kFSListMap);
+}
+
+bool LayoutFileIO::FSTreeMapOfOtherKind() const {
+    return OfOtherKind(kFSTreeMap, QMetaType::QByteArray);
+}
+
+bool LayoutFileIO::FSListMapOfOtherKind() const {
+    return OfOtherKind(kFSListMap, QMetaType::QByteArray);
 }
 int LayoutFileIO::dataFilterIndex() const {
     return ToInt(Integer(kDataFilter)).value_or(0);

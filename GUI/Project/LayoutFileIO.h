@@ -53,6 +53,10 @@ class LayoutFileIO {
     std::optional<QString> Title() const;
     std::optional<QByteArray> FSTreeMap() const;
     std::optional<QByteArray> FSListMap() const;
+    // Whether the file holds the block under its key as something other than data: a damaged
+    // file, whose block reads as absent.
+    bool FSTreeMapOfOtherKind() const;
+    bool FSListMapOfOtherKind() const;
     int dataFilterIndex() const;
     bool discSpan() const;
     bool writeXA() const;
@@ -103,6 +107,7 @@ class LayoutFileIO {
     QVariant Value(const char* key, QMetaType::Type kind) const;
     std::optional<QString> String(const char* key) const;
     std::optional<QByteArray> Data(const char* key) const;
+    bool OfOtherKind(const char* key, QMetaType::Type kind) const;
     std::optional<qlonglong> Integer(const char* key) const;
     bool Boolean(const char* key) const;
     void Set(const char* key, const QVariant& value);

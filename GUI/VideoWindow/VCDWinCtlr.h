@@ -8,6 +8,7 @@
 
 #include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
 #include "GUI/Strings/GuiStrings.h"
+#include "GUI/VideoLayout/VCDLayoutCtlr.h"
 #include "GUI/VideoWindow/VideoBurnRules.h"
 
 class LayoutFileIO;
@@ -34,6 +35,10 @@ uint32_t movieDiscBurnType(int layoutType, bool toRecorder);
 
 class MovieDiscWinCtlr : public BaseLayoutWinCtlr {
   public:
+    // A project file's movie list is read no further than the movies a disc holds; its tree
+    // block is not read.
+    static constexpr LayoutRecordItems kLayoutRecordItems{0, kMostVideoTracks};
+
     ~MovieDiscWinCtlr() override;
 
     void awakeFromNib() override;

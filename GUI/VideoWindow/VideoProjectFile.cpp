@@ -3,19 +3,20 @@
 
 #include "GUI/Project/LayoutFileIO.h"
 #include "GUI/ProjectWindow/Core/ProjectFileFields.h"
+#include "GUI/ProjectWindow/Core/ProjectMapsOnWorker.h"
 #include "GUI/ProjectWindow/Core/StoredDestination.h"
 #include "GUI/VideoWindow/VCDWinCtlr.h"
 
 namespace gui {
 
 void MovieDiscWinCtlr::saveLayout(LayoutFileIO& layoutFile) {
-    layoutFile.SetFSListMap(listMapOf(VLgetVideoListRef()));
+    storeListMap(layoutFile, VLgetVideoListRef());
     storeDestination(*this, layoutFile, IsoWriterEntry::kLeftOut);
 }
 
 void MovieDiscWinCtlr::loadLayout(LayoutFileIO& layoutFile) {
     // Null for a missing, empty or unreadable map: the window keeps its empty list.
-    if (FS_List* list = listOfMap(layoutFile.FSListMap()))
+    if (FS_List* list = tracksOfProject(layoutFile, kLayoutRecordItems.list, TrackTable::kVideo))
         VLloadNewVideoList(list);
     selectStoredDestination(*this, layoutFile, IsoWriterEntry::kLeftOut);
     LayoutUpdateDrive(nullptr);

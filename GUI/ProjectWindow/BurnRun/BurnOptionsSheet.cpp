@@ -501,16 +501,11 @@ void BaseLayoutWinCtlr::BSCancelSheet(QObject* /*sender*/) {
     }
     PostStatusChanged();
     auto* outline = outlet<platform::kit::OutlineView>(QStringLiteral("dataLayoutView"));
-    if (Mp3LayoutModel* mp3 = mp3Model();
-        currentLayoutType == kLayoutMP3 && mp3 != nullptr && mp3->treeData() != nullptr) {
-        // The queued files take back their source paths.
-        mp3->swapDictWithTree();
-        if (mp3->isAutorunMP3CD())
-            mp3->deleteAutoRunMP3CDNodes();
-        outline->reloadData();
-        NotificationCenter::defaultCenter().post(PYQ_FilesAddedNotification,
-                                                 static_cast<QObject*>(outline));
-    }
+    if (currentLayoutType == kLayoutMP3)
+        RestoreMp3Layout([outline] {
+            NotificationCenter::defaultCenter().post(PYQ_FilesAddedNotification,
+                                                     static_cast<QObject*>(outline));
+        });
     std::vector<deviceRef> toMount;
     if (srcDriveRef != kImageFileDeviceRef && srcDriveRef != kNoDeviceRef)
         toMount.push_back(srcDriveRef);

@@ -496,15 +496,19 @@ void BaseLayoutWinCtlr::burnCompleted(int result) {
     labelButton->setEnabled(recorder);
 }
 
-void BaseLayoutWinCtlr::RestoreMp3Layout() {
-    Mp3LayoutModel* mp3 = mp3Model();
-    if (mp3 == nullptr || mp3->treeData() == nullptr)
-        return;
-    mp3->swapDictWithTree();
-    if (mp3->isAutorunMP3CD())
-        mp3->deleteAutoRunMP3CDNodes();
-    if (auto* outline = outlet<platform::kit::OutlineView>(QStringLiteral("dataLayoutView")))
-        outline->reloadData();
+void BaseLayoutWinCtlr::RestoreMp3Layout(const std::function<void()>& then) {
+    afterSaving([this, then] {
+        Mp3LayoutModel* mp3 = mp3Model();
+        if (mp3 == nullptr || mp3->treeData() == nullptr)
+            return;
+        mp3->swapDictWithTree();
+        if (mp3->isAutorunMP3CD())
+            mp3->deleteAutoRunMP3CDNodes();
+        if (auto* outline = outlet<platform::kit::OutlineView>(QStringLiteral("dataLayoutView")))
+            outline->reloadData();
+        if (then)
+            then();
+    });
 }
 
 void BaseLayoutWinCtlr::ASalertOk(QObject* /*sender*/) {

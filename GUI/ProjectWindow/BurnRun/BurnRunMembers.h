@@ -189,6 +189,8 @@
     // locked while a burn or a save on a worker holds them.
     void setLayoutsLockedForBurn(bool locked);
     void setLayoutsLockedForSave(bool locked);
+    // The MP3 files being encoded: the layout takes no edit, its controls stay as they are.
+    void setLayoutsLockedForEncoding(bool locked);
     bool layoutsLockedForBurn() const { return layoutsLocked_; }
 
     // ==== Size pass and space checks ====
@@ -287,4 +289,6 @@
     void UpdateCacheBars(const BP_WriterRTInfo& writer);
     void UpdateElapsedTime();
     void UpdatePercentage(const BP_WriterRTInfo& writer);
-    void RestoreMp3Layout();
+    // The queued MP3 files take back their source paths, the autorun files go, and then
+    // `then`; once a save that reads the layout on its worker has ended.
+    void RestoreMp3Layout(const std::function<void()>& then = {});

@@ -793,17 +793,28 @@ void BaseLayoutWinCtlr::setLayoutsLockedForSave(bool locked) {
     ApplyLayoutsLock();
 }
 
+void BaseLayoutWinCtlr::setLayoutsLockedForEncoding(bool locked) {
+    lockedForEncoding_ = locked;
+    ApplyLayoutsLock();
+}
+
 void BaseLayoutWinCtlr::ApplyLayoutsLock() {
+    // Each lock is undone by its own end alone: a save that ends while the MP3 files are
+    // encoded leaves the layout busy.
+    const bool busy = lockedForBurn_ || lockedForSave_ || lockedForEncoding_;
+    if (busy != modelsBusy_) {
+        modelsBusy_ = busy;
+        if (DataTreeModel* data = dataModel())
+            data->setLayoutIsBusy(busy);
+        if (AudioListModel* audio = audioModel())
+            audio->setLayoutIsBusy(busy);
+        if (VideoListModel* video = videoModel())
+            video->setLayoutIsBusy(busy);
+    }
     const bool locked = lockedForBurn_ || lockedForSave_;
     if (locked == layoutsLocked_)
         return;
     layoutsLocked_ = locked;
-    if (DataTreeModel* data = dataModel())
-        data->setLayoutIsBusy(locked);
-    if (AudioListModel* audio = audioModel())
-        audio->setLayoutIsBusy(locked);
-    if (VideoListModel* video = videoModel())
-        video->setLayoutIsBusy(locked);
     // Every edit, not only drops: the workers read the tree and the lists. Unlocking gives
     // each control back the state it had.
     if (!locked) {

@@ -367,10 +367,22 @@ void BaseLayoutWinCtlr::dmgCancel(QObject* /*sender*/) {}
 
 void BaseLayoutWinCtlr::setWorking(Work work, bool running) {
     std::erase(working_, work);
-    if (running)
+    if (running) {
         working_.push_back(work);
-    else if (quitWhenIdle_ && !isBusy())
+        return;
+    }
+    if (work == Work::Saving)
+        for (const auto& step : std::exchange(afterSaving_, {}))
+            step();
+    if (quitWhenIdle_ && !isBusy())
         QTimer::singleShot(0, qApp, std::exchange(quitWhenIdle_, {}));
+}
+
+void BaseLayoutWinCtlr::afterSaving(std::function<void()> step) {
+    if (isWorking(Work::Saving))
+        afterSaving_.push_back(std::move(step));
+    else
+        step();
 }
 
 bool BaseLayoutWinCtlr::stopWorkForQuit(std::function<void()> stopped) {

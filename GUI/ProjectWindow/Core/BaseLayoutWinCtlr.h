@@ -103,18 +103,23 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     void setLayoutFile(std::shared_ptr<LayoutFileIO> layoutFile);
     // hook: fills the layout from the record; empty here.
     virtual void loadLayout(LayoutFileIO& layoutFile);
-    // hook: writes the layout into the fresh record; empty here.
+    // hook: writes the layout into the fresh record; empty here. Its tree and list go in
+    // through storeTreeMap and storeListMap (ProjectMapsOnWorker.h): a save encodes them and
+    // writes the file on a worker.
     virtual void saveLayout(LayoutFileIO& layoutFile);
-    // hook: whether saveLayout stores its tree and list through treeMapWhenWritten and
-    // listMapWhenWritten, so that a save encodes them and writes the file on a worker; no here.
-    virtual bool savesLayoutOnWorker() const { return false; }
-    // The tree of a project file's block, its first `maxItems` items; what it held past them,
-    // and records whose title a sibling already held, are told as an add tells what it left
-    // out. Null for no block.
-    FS_Tree* treeOfProject(const std::optional<QByteArray>& map, uint32_t maxItems);
-    // The tracks of a project file's block, its first `maxTracks`; the tracks past them are
-    // told as too many tracks are told. Null for no block.
-    FS_List* tracksOfProject(const std::optional<QByteArray>& map, uint32_t maxTracks);
+    // The tree of a project file's tree block, its first `maxItems` items; what it held past
+    // them, and records whose title a sibling already held, are told as an add tells what it
+    // left out. Null for no block. A damaged block is told too; after either, a save of the
+    // document asks for a file rather than write over this one.
+    FS_Tree* treeOfProject(const LayoutFileIO& file, uint32_t maxItems);
+    // The tracks of a project file's list block, its first `maxTracks`; the tracks past them
+    // are told as too many tracks of `table` are told, a damaged block as for a tree. Null
+    // for no block.
+    enum class TrackTable { kAudio, kVideo };
+    FS_List* tracksOfProject(const LayoutFileIO& file, uint32_t maxTracks, TrackTable table);
+    // The project opened without all its file held: says so with the "GUIMsgs" text
+    // `damagedKey`, when given, and keeps a save from writing over the file unasked.
+    void NoteProjectOpenedShort(const char* damagedKey);
 
     // Observer of PYQ_LayoutChangedNotification: marks the window and its document edited
     // when the object is one of this window's layout views.
@@ -139,6 +144,10 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     enum class Work { LinkCheck, SizePass, Burn, Verify, Conversion, Encoding, Saving, KeepImage };
     void setWorking(Work work, bool running);
     bool isWorking(Work work) const;
+    // Runs `step` now, or once the save under way has ended when one is: a save reads the
+    // layouts on its worker, so what changes them without an edit (the MP3 files' swap to
+    // their outputs and back) waits for it.
+    void afterSaving(std::function<void()> step);
     bool isBusy() const;
     // A quit is waiting for this window's checks to end: they go no further than that.
     bool quitWaits() const { return quitWhenIdle_ != nullptr; }
@@ -334,12 +343,16 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     bool layoutsLocked_ = false;  // by either of the two below
     bool lockedForBurn_ = false;
     bool lockedForSave_ = false;
+    // The layouts' models are busy: locked for any of the above or for an encoding.
+    bool modelsBusy_ = false;
+    bool lockedForEncoding_ = false;
     std::vector<std::pair<QPointer<QWidget>, bool>> lockedControls_;
     ElapsedTime burnClock_;  // the burn's elapsed time, at the timers' scale
 
     bool universalNibLoaded_ = false;
     bool observersRegistered_ = false;
     std::vector<Work> working_;
+    std::vector<std::function<void()>> afterSaving_;
     // A quit waiting for the checks it gave up to end.
     std::function<void()> quitWhenIdle_;
 };

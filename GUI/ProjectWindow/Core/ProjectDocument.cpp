@@ -63,7 +63,7 @@ bool ProjectDocument::readFromFile(const QString& path, const QString& type) {
 void ProjectDocument::writeToFileThen(const QString& path, const QString& type,
                                       std::function<void(WriteEnd end)> done) {
     BaseLayoutWinCtlr* controller = projectWindow();
-    if (controller == nullptr || !controller->savesLayoutOnWorker()) {
+    if (controller == nullptr) {
         Document::writeToFileThen(path, type, std::move(done));
         return;
     }

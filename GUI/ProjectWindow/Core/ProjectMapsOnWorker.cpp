@@ -146,30 +146,23 @@ void MapsWhenWritten::noteDuring(const std::function<void()>& step) {
 }
 
 void MapsWhenWritten::encodeInto(LayoutFileIO& record) const {
-    if (const std::optional<QByteArray> stored = record.FSTreeMap();
-        tree_ != nullptr && stored && SameBytes(*stored, treePlaceholder_))
-        record.SetFSTreeMap(treeMapOf(tree_));
-    if (const std::optional<QByteArray> stored = record.FSListMap();
-        list_ != nullptr && stored && SameBytes(*stored, listPlaceholder_))
-        record.SetFSListMap(listMapOf(list_));
+    for (const Store& store : stores_)
+        store(record);
 }
 
-QByteArray treeMapWhenWritten(FS_Tree* tree) {
-    MapsWhenWritten* noting = Noting();
-    if (noting == nullptr || tree == nullptr)
-        return treeMapOf(tree);
-    noting->tree_ = tree;
-    noting->treePlaceholder_ = QByteArray("tree map written later");
-    return noting->treePlaceholder_;
+void storeWhenWritten(LayoutFileIO& record, MapsWhenWritten::Store store) {
+    if (MapsWhenWritten* noting = Noting())
+        noting->stores_.push_back(std::move(store));
+    else
+        store(record);
 }
 
-QByteArray listMapWhenWritten(FS_List* list) {
-    MapsWhenWritten* noting = Noting();
-    if (noting == nullptr || list == nullptr)
-        return listMapOf(list);
-    noting->list_ = list;
-    noting->listPlaceholder_ = QByteArray("list map written later");
-    return noting->listPlaceholder_;
+void storeTreeMap(LayoutFileIO& record, FS_Tree* tree) {
+    storeWhenWritten(record, [tree](LayoutFileIO& into) { into.SetFSTreeMap(treeMapOf(tree)); });
+}
+
+void storeListMap(LayoutFileIO& record, FS_List* list) {
+    storeWhenWritten(record, [list](LayoutFileIO& into) { into.SetFSListMap(listMapOf(list)); });
 }
 
 }  // namespace gui

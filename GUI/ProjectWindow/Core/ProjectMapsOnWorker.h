@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "Engine/FileTree/FileTreeHandles.h"
 #include "Engine/FileTree/LayoutRecords.h"
@@ -65,34 +66,34 @@ class DecodedMaps {
     std::shared_ptr<const AudioMeasureOffer::Measures> listMeasures_;
 };
 
-// A save that writes on a worker encodes the tree and the list there. While `noteDuring` runs
-// its step on the main thread, treeMapWhenWritten and listMapWhenWritten note the layouts and
-// answer placeholder blocks.
+// Every save encodes the layouts' blocks on the worker that writes the file. While `noteDuring`
+// runs its step (the window's saveLayout) on the main thread, storeTreeMap, storeListMap and
+// storeWhenWritten note what they would store, to be made there.
 class MapsWhenWritten {
   public:
+    using Store = std::function<void(LayoutFileIO& record)>;
+
     MapsWhenWritten() = default;
     MapsWhenWritten(const MapsWhenWritten&) = delete;
     MapsWhenWritten& operator=(const MapsWhenWritten&) = delete;
 
     void noteDuring(const std::function<void()>& step);
-    // Whether a tree or a list was noted.
-    bool noted() const { return tree_ != nullptr || list_ != nullptr; }
-    // Puts the noted layouts' blocks into `record` where their placeholders still stand; on
-    // the worker, while the layouts stay unchanged.
+    // Whether a block was noted.
+    bool noted() const { return !stores_.empty(); }
+    // Makes the noted blocks into `record`; on the worker, while the layouts stay unchanged.
     void encodeInto(LayoutFileIO& record) const;
 
   private:
-    friend QByteArray treeMapWhenWritten(FS_Tree* tree);
-    friend QByteArray listMapWhenWritten(FS_List* list);
-    FS_Tree* tree_ = nullptr;
-    FS_List* list_ = nullptr;
-    QByteArray treePlaceholder_;
-    QByteArray listPlaceholder_;
+    friend void storeWhenWritten(LayoutFileIO& record, Store store);
+    std::vector<Store> stores_;
 };
 
-// The tree's or list's block for a record being saved: a placeholder while a MapsWhenWritten
-// notes, the block itself otherwise.
-QByteArray treeMapWhenWritten(FS_Tree* tree);
-QByteArray listMapWhenWritten(FS_List* list);
+// Stores what `store` makes into `record`: on the saving worker while a MapsWhenWritten
+// notes, at once otherwise. What it reads of a layout must stay as it is until the save ends
+// (the layouts are locked for it, BaseLayoutWinCtlr::afterSaving).
+void storeWhenWritten(LayoutFileIO& record, MapsWhenWritten::Store store);
+// The tree's or list's block, stored so.
+void storeTreeMap(LayoutFileIO& record, FS_Tree* tree);
+void storeListMap(LayoutFileIO& record, FS_List* list);
 
 }  // namespace gui

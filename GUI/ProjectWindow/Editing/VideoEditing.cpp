@@ -325,8 +325,17 @@ void BaseLayoutWinCtlr::setPreviewVolume(int volume) {
 
 // ---- alerts ----
 
-void BaseLayoutWinCtlr::VLtooManyVideoTracks(const Notification& /*notification*/) {
-    ShowLayoutAlert(GuiKey("Too Many Tracks Title"), GuiKey("Too Many Video Tracks"));
+void BaseLayoutWinCtlr::VLtooManyVideoTracks(const Notification& notification) {
+    // A project file's movies past the limit come named; an add's are refused before.
+    const LeftOutFiles files = leftOutOfUserInfo(notification.userInfo);
+    if (files.empty()) {
+        ShowLayoutAlert(GuiKey("Too Many Tracks Title"), GuiKey("Too Many Video Tracks"));
+        return;
+    }
+    ShowLayoutAlert(GuiKey("Too Many Tracks Title"),
+                    withLeftOutLines(GuiString(GuiKey("Too Many Video Tracks")), files,
+                                     leftOutTotalOfUserInfo(notification.userInfo)),
+                    allLeftOutLines(files));
 }
 
 void BaseLayoutWinCtlr::invalidVideoFile(const Notification& notification) {

@@ -371,6 +371,7 @@ struct HostileCase {
     const char* name;
     Bytes block;
     const char* shape;  // the tree that survives
+    bool damaged;       // what the reading reports of the tree block
 };
 
 TEST(LayoutRecords, HostileBlocksEndCleanly) {
@@ -380,47 +381,52 @@ TEST(LayoutRecords, HostileBlocksEndCleanly) {
     truncated.resize(truncated.size() - 1);
     const HostileCase cases[] = {
         {"bad magic", Block({{.title = "R", .path = "-", .flags = 1, .magic = "XXXX"}}),
-         "Untitled"},
-        {"length 0", Block({root, {.title = "x", .flags = 1, .lengthAdjust = -61}}), "R"},
+         "Untitled", true},
+        {"length 0", Block({root, {.title = "x", .flags = 1, .lengthAdjust = -61}}), "R", true},
         {"length below header",
-         Block({root, {.title = "x", .path = "-", .flags = 1, .lengthAdjust = -5}}), "R"},
+         Block({root, {.title = "x", .path = "-", .flags = 1, .lengthAdjust = -5}}), "R", true},
         {"length past the end", Block({root, {.title = "x", .path = "-", .lengthAdjust = 500}}),
-         "R"},
-        {"truncated record", truncated, "R"},
-        {"text past the record", Block({root, folder, {.title = "x", .lengthAdjust = -1}}), "R(F)"},
+         "R", true},
+        {"truncated record", truncated, "R", true},
+        {"text past the record", Block({root, folder, {.title = "x", .lengthAdjust = -1}}), "R(F)", true},
         {"parent is itself", Block({root, folder, {.title = "s", .flags = 1, .parent = 2}}),
-         "R(F)"},
+         "R(F)", true},
         {"forward cycle",
          Block({root,
                 {.title = "p", .flags = 1, .parent = 2},
                 {.title = "q", .flags = 1, .parent = 1}}),
-         "R"},
+         "R", true},
         {"parent is a file",
          Block({root, {.title = "file", .path = "-", .parent = 0}, {.title = "x", .parent = 1}}),
-         "R(file)"},
+         "R(file)", true},
         {"parent left out",
          Block({root,
                 {.title = "f", .flags = 1, .parent = 9},
                 {.title = "g", .flags = 1, .parent = 1},
                 {.title = "h", .parent = 2}}),
-         "R"},
+         "R", true},
         {"title clash",
          Block({root,
                 {.title = "a", .flags = 1},
                 {.title = "A", .flags = 1},
                 {.title = "kid", .flags = 1, .parent = 2}}),
-         "R(a)"},
+         "R(a)", false},
         {"no-node marker", Block({root, folder, {.title = "z", .parent = kTNC_NoNode}, folder}),
-         "R(F)"},
+         "R(F)", true},
         {"file as root", Block({{.title = "file", .path = "-"}, {.title = "x", .parent = 0}}),
-         "Untitled"},
-        {"lengths 0xFFFF", Block({root, {.title = "x", .lengthAdjust = 0xFFFF - 60}}), "R"},
+         "Untitled", true},
+        {"lengths 0xFFFF", Block({root, {.title = "x", .lengthAdjust = 0xFFFF - 60}}), "R", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto tree = ReadTree(c.block);
-        ASSERT_TRUE(tree);
+        TNC_ReadReport report;
+        FS_Tree* read = nullptr;
+        ASSERT_EQ(TNC_TreeMapToFSTree(c.block.data(), static_cast<uint32_t>(c.block.size()), &read,
+                                      nullptr, {engine::filetree::kMaxLayoutItems, &report}),
+                  engine_error::kNone);
+        std::unique_ptr<FS_Tree> tree(read);
         EXPECT_EQ(Shape(tree->GetRootNode()), c.shape);
+        EXPECT_EQ(report.damaged, c.damaged);
         FS_List* list = nullptr;
         EXPECT_EQ(TNC_ListMapToFSList(c.block.data(), static_cast<uint32_t>(c.block.size()), &list),
                   engine_error::kNone);

@@ -189,7 +189,7 @@ bool Document::afterWriting(std::function<void()> then) {
 }
 
 void Document::saveDocument(std::function<void(bool saved)> done) {
-    if (fileName_.isEmpty()) {
+    if (fileName_.isEmpty() || openedShort_) {
         saveDocumentAs(std::move(done));
         return;
     }
@@ -232,6 +232,7 @@ void Document::saveDocumentAs(std::function<void(bool saved)> done) {
             if (!written.isNull()) {
                 setFileName(written);
                 updateChangeCount(Change::Cleared);
+                openedShort_ = false;
             }
             if (done)
                 done(!written.isNull());

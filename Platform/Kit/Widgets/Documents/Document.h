@@ -72,8 +72,14 @@ class Document {
 
     // Saves to the document's file, or asks for one with a save sheet; `done` learns whether
     // it was saved. A failed write is reported in an alert.
+    // A document that opened short asks for a file with the save sheet rather than write over
+    // the file it came from.
     void saveDocument(std::function<void(bool saved)> done = {});
     void saveDocumentAs(std::function<void(bool saved)> done = {});
+    // The file opened without all it held (damaged, or past what its window keeps), and the
+    // window said so: until it is saved under a name the user chose, a save never replaces it.
+    void setOpenedShort() { openedShort_ = true; }
+    bool openedShort() const { return openedShort_; }
     // The extensions offered by the save panel; the registered ones of the type.
     virtual QStringList writableExtensions() const;
 
@@ -127,6 +133,7 @@ class Document {
     bool writing_ = false;
     bool closeWhenWritten_ = false;
     bool refusedTooLarge_ = false;  // the last writeToFile's data passed the limit
+    bool openedShort_ = false;
     // Set while writeToFileThen asks writeToFile for its file: the bytes and the path to
     // write them to are kept here for the worker instead of being written.
     struct DeferredWrite {

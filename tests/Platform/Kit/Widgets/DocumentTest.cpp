@@ -265,6 +265,41 @@ TEST_F(DocumentTest, SaveAsRecordsThePathTheDocumentReallyWrote) {
     EXPECT_EQ(document->fileName(), Q(dir.Path() / "Mix.qtx"));
 }
 
+// A document that opened short never writes over its file unasked: Save shows the save panel
+// (Cancel leaves the file as it was), and once saved under a chosen name a Save writes there.
+TEST_F(DocumentTest, ADocumentOpenedShortAsksForAFileBeforeItsSaveWritesOverIt) {
+    const auto original = dir.WriteFile("Held.qtl", "everything the file held");
+    TextDocument* document = NewDocument();
+    document->setFileName(Q(original));
+    document->text = "what the window kept";
+    document->setOpenedShort();
+    {
+        PanelResponder panels({{kCancelButton, {}}});
+        std::optional<bool> saved;
+        document->saveDocument([&](bool ok) { saved = ok; });
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return saved.has_value(); }));
+        EXPECT_FALSE(*saved);
+        EXPECT_EQ(panels.shown().size(), 1u);
+        EXPECT_EQ(testsupport::ReadFile(original), "everything the file held");
+        EXPECT_TRUE(document->openedShort());
+    }
+    const auto chosen = dir.Path() / "Kept.qtl";
+    PanelResponder panels({{kOKButton, {Q(chosen)}}});
+    std::optional<bool> saved;
+    document->saveDocument([&](bool ok) { saved = ok; });
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return saved.has_value(); }));
+    EXPECT_TRUE(*saved);
+    EXPECT_EQ(testsupport::ReadFile(chosen), "what the window kept");
+    EXPECT_EQ(testsupport::ReadFile(original), "everything the file held");
+    EXPECT_FALSE(document->openedShort());
+    document->text = "later";
+    saved.reset();
+    document->saveDocument([&](bool ok) { saved = ok; });
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return saved.has_value(); }));
+    EXPECT_EQ(panels.shown().size(), 1u);
+    EXPECT_EQ(testsupport::ReadFile(chosen), "later");
+}
+
 // What is no regular file of bounded size is refused before a byte is read: a pipe without
 // a writer would hang the open, a link to an endless device would fill memory.
 TEST_F(DocumentTest, OnlyARegularFileWithinTheLimitIsRead) {
