@@ -1,6 +1,7 @@
 // Project files holding more than their windows keep: each kind's window opens with the first
 // items, and says what it left out as an add says it; a copy project never reads its blocks.
 // The data and MP3 documents are read with a cap of a few items, standing in for the disc's.
+// A damaged block is told as such. After either, the document's Save asks for a file.
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,10 @@
 #include "GUI/AudioWindow/AudioWinCtlr.h"
 #include "GUI/CopyWindow/CDCopyWinCtlr.h"
 #include "GUI/DataWindow/DataWinCtlr.h"
+#include "GUI/MixedWindow/CDExtraWinCtlr.h"
+#include "GUI/MixedWindow/MixedModeWinCtlr.h"
 #include "GUI/Mp3Window/Mp3WinCtlr.h"
+#include "GUI/VideoWindow/VCDWinCtlr.h"
 #include "GUI/Project/LayoutFileIO.h"
 #include "GUI/ProjectWindow/Core/ProjectDocument.h"
 #include "GUI/ProjectWindow/Core/ProjectMapsOnWorker.h"
@@ -50,6 +54,14 @@ QByteArray Files(int count, bool tree, bool identical = false, const std::string
     }
     return block;
 }
+
+// A block whose record at `at` lies about its length: the reading stops there.
+QByteArray DamagedAt(QByteArray block, qsizetype at) {
+    byteorder::StoreBE16(reinterpret_cast<uint8_t*>(block.data()) + at + 6, 0xFFFF);
+    return block;
+}
+
+constexpr qsizetype kRecordBytes = 59 + 2 + 11;  // "f0" at "/nowhere/f0"
 
 std::vector<std::string> Titles(FS_List* list) {
     std::vector<std::string> titles;
@@ -90,7 +102,12 @@ TEST_F(ProjectFileCapTest, EachKindOpensItsFirstItemsAndTellsWhatItLeftOut) {
         std::vector<std::string> treeKept, listKept;
         QString alertTitle;      // empty: no alert
         QStringList alertNames;  // what its message says
+        FS_List* (gui::BaseLayoutWinCtlr::*listOf)() = nullptr;  // null: by the items read
+        bool opensShort = !alertTitle.isEmpty();
     };
+    const QString damaged = QStringLiteral("Project Damaged Title");
+    const auto video = &gui::BaseLayoutWinCtlr::VLgetVideoListRef;
+    const auto audio = &gui::BaseLayoutWinCtlr::ALgetAudioListRef;
     const Case cases[] = {
         {"data past the cap",
          Factory<gui::DataWinCtlr>(),
@@ -146,6 +163,68 @@ TEST_F(ProjectFileCapTest, EachKindOpensItsFirstItemsAndTellsWhatItLeftOut) {
          FirstTitles(5, ".mp3"),
          "Name Clash Title",
          {"/nowhere/f5.mp3: more items than a disc holds"}},
+        {"Video CD past the movies of a disc",
+         Factory<gui::VCDWinCtlr>(),
+         gui::VCDWinCtlr::kLayoutRecordItems,
+         {},
+         Files(gui::kMostVideoTracks + 20, false),
+         {},
+         FirstTitles(gui::kMostVideoTracks),
+         "Too Many Tracks Title",
+         {"Too Many Video Tracks", "/nowhere/f98"},
+         video},
+        {"Super Video CD at the movies of a disc",
+         Factory<gui::SVCDWinCtlr>(),
+         gui::SVCDWinCtlr::kLayoutRecordItems,
+         {},
+         Files(gui::kMostVideoTracks, false),
+         {},
+         FirstTitles(gui::kMostVideoTracks),
+         {},
+         {},
+         video},
+        {"mixed-mode past the tracks of a disc",
+         Factory<gui::MixedModeWinCtlr>(),
+         {kCap, kTracks},
+         Files(3, true),
+         Files(kTracks + 1, false),
+         FirstTitles(3),
+         FirstTitles(kTracks),
+         "Too Many Tracks Title",
+         {"/nowhere/f99"},
+         audio},
+        {"data with a damaged record",
+         Factory<gui::DataWinCtlr>(),
+         {kCap, 0},
+         DamagedAt(Files(4, true), 59 + 4 + 1 + 2 * kRecordBytes),
+         {},
+         FirstTitles(2),
+         {},
+         damaged,
+         {"Project Tree Damaged"}},
+        {"CD Extra whose first track is damaged",
+         Factory<gui::CDExtraWinCtlr>(),
+         {kCap, kTracks},
+         Files(2, true),
+         DamagedAt(Files(3, false), 0),
+         FirstTitles(2),
+         {},
+         damaged,
+         {"Project List Damaged"},
+         audio},
+        {"audio whose first track has a title of 0xFFFF bytes",
+         Factory<gui::AudioWinCtlr>(),
+         gui::AudioWinCtlr::kLayoutRecordItems,
+         {},
+         [] {
+             QByteArray block = Files(3, false);
+             byteorder::StoreBE16(reinterpret_cast<uint8_t*>(block.data()) + 8, 0xFFFF);
+             return block;
+         }(),
+         {},
+         {},
+         damaged,
+         {"Project List Damaged"}},
         {"copy with blocks it never reads",
          Factory<gui::CDCopyWinCtlr>(),
          gui::CDCopyWinCtlr::kLayoutRecordItems,
@@ -175,9 +254,11 @@ TEST_F(ProjectFileCapTest, EachKindOpensItsFirstItemsAndTellsWhatItLeftOut) {
         ASSERT_NE(window, nullptr);
         window->window();
         EXPECT_EQ(RootTitles(window->DLgetDataTreeRef()), c.treeKept);
-        FS_List* list =
-            c.items.tree == 0 ? window->ALgetAudioListRef() : window->DLgetDataListRef();
+        FS_List* list = c.listOf != nullptr ? (window->*c.listOf)()
+                         : c.items.tree == 0 ? window->ALgetAudioListRef()
+                                             : window->DLgetDataListRef();
         EXPECT_EQ(Titles(list), c.listKept);
+        EXPECT_EQ(document.openedShort(), c.opensShort);
         // Nothing decoded is left lying unused: a copy never read its blocks at all.
         if (!c.tree.isEmpty())
             EXPECT_EQ(gui::DecodedMaps::takeTree(*document.layoutFile()->FSTreeMap()), nullptr);
@@ -190,6 +271,45 @@ TEST_F(ProjectFileCapTest, EachKindOpensItsFirstItemsAndTellsWhatItLeftOut) {
         for (const QString& name : c.alertNames)
             EXPECT_TRUE(alerts.shown().back().message.contains(name))
                 << alerts.shown().back().message.toStdString();
+    }
+}
+
+// A block stored as another kind of value than data is damage too: told, and no save of the
+// empty window replaces the file unasked.
+TEST_F(ProjectFileCapTest, ABlockOfAnotherKindIsToldAsDamage) {
+    const struct {
+        const char* name;
+        gui::ProjectDocument::WindowFactory window;
+        gui::LayoutRecordItems items;
+        const char* key;
+        const char* told;
+    } cases[] = {
+        {"data tree as a string", Factory<gui::DataWinCtlr>(), {5, 0}, "FSTree Map",
+         "Project Tree Damaged"},
+        {"audio list as a number", Factory<gui::AudioWinCtlr>(),
+         gui::AudioWinCtlr::kLayoutRecordItems, "FSList Map", "Project List Damaged"},
+        {"Video CD list as a string", Factory<gui::VCDWinCtlr>(),
+         gui::VCDWinCtlr::kLayoutRecordItems, "FSList Map", "Project List Damaged"},
+    };
+    testsupport::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file =
+            std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">"
+                        "<dict><key>") +
+            c.key + "</key>" + (c.key[2] == 'L' ? "<integer>7</integer>" : "<string>x</string>") +
+            "</dict></plist>\n";
+        const QString path = QString::fromStdString(dir.WriteFile("damaged", file).string());
+        gui::ProjectDocument document(c.window, c.items);
+        ASSERT_TRUE(document.readFromFile(path, QStringLiteral("Project")));
+        const size_t alertsBefore = alerts.shown().size();
+        document.makeWindowControllers();
+        ASSERT_NE(document.projectWindow(), nullptr);
+        document.projectWindow()->window();
+        Until([&] { return alerts.shown().size() > alertsBefore; }, "the alert");
+        EXPECT_EQ(alerts.shown().back().title, QStringLiteral("Project Damaged Title"));
+        EXPECT_TRUE(alerts.shown().back().message.contains(QString::fromLatin1(c.told)));
+        EXPECT_TRUE(document.openedShort());
     }
 }
 
