@@ -18,6 +18,7 @@
 #include "GUI/MixedWindow/CDExtraWinCtlr.h"
 #include "GUI/MixedWindow/MixedModeWinCtlr.h"
 #include "GUI/Mp3Window/Mp3WinCtlr.h"
+#include "GUI/PictureWindow/PictureWinCtlr.h"
 #include "GUI/VideoWindow/VCDWinCtlr.h"
 #include "GUI/Project/LayoutFileIO.h"
 #include "GUI/ProjectWindow/Core/ProjectDocument.h"
@@ -310,6 +311,54 @@ TEST_F(ProjectFileCapTest, ABlockOfAnotherKindIsToldAsDamage) {
         EXPECT_EQ(alerts.shown().back().title, QStringLiteral("Project Damaged Title"));
         EXPECT_TRUE(alerts.shown().back().message.contains(QString::fromLatin1(c.told)));
         EXPECT_TRUE(document.openedShort());
+    }
+}
+
+// Every kind's save leaves its blocks to the worker that writes the file: its window's step on
+// the main thread stores none of them, and the worker's make the file a direct save makes.
+TEST_F(ProjectFileCapTest, EveryKindsSaveLeavesItsBlocksToTheWorker) {
+    const struct {
+        const char* name;
+        gui::ProjectDocument::WindowFactory window;
+        gui::LayoutRecordItems items;
+    } cases[] = {
+        {"data", Factory<gui::DataWinCtlr>(), gui::DataWinCtlr::kLayoutRecordItems},
+        {"picture", Factory<gui::PictureWinCtlr>(), gui::PictureWinCtlr::kLayoutRecordItems},
+        {"audio", Factory<gui::AudioWinCtlr>(), gui::AudioWinCtlr::kLayoutRecordItems},
+        {"mixed-mode", Factory<gui::MixedModeWinCtlr>(), gui::MixedModeWinCtlr::kLayoutRecordItems},
+        {"CD Extra", Factory<gui::CDExtraWinCtlr>(), gui::CDExtraWinCtlr::kLayoutRecordItems},
+        {"MP3", Factory<gui::Mp3WinCtlr>(), gui::Mp3WinCtlr::kLayoutRecordItems},
+        {"Video CD", Factory<gui::VCDWinCtlr>(), gui::VCDWinCtlr::kLayoutRecordItems},
+        {"Super Video CD", Factory<gui::SVCDWinCtlr>(), gui::SVCDWinCtlr::kLayoutRecordItems},
+    };
+    testsupport::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LayoutFileIO stored;
+        if (c.items.tree != 0)
+            stored.SetFSTreeMap(Files(3, true, false, ".mp3"));
+        if (c.items.list != 0)
+            stored.SetFSListMap(Files(3, false, false, ".mp3"));
+        const QString path = QString::fromStdString(
+            dir.WriteFile("saved", stored.XMLData().value_or(QByteArray()).toStdString())
+                .string());
+        gui::ProjectDocument document(c.window, c.items);
+        ASSERT_TRUE(document.readFromFile(path, QStringLiteral("Project")));
+        document.makeWindowControllers();
+        gui::BaseLayoutWinCtlr* window = document.projectWindow();
+        ASSERT_NE(window, nullptr);
+        window->window();
+        LayoutFileIO record;
+        gui::MapsWhenWritten maps;
+        maps.noteDuring([&] { window->saveLayout(record); });
+        EXPECT_TRUE(maps.noted());
+        EXPECT_FALSE(record.FSTreeMap().has_value());
+        EXPECT_FALSE(record.FSListMap().has_value());
+        maps.encodeInto(record);
+        LayoutFileIO direct;
+        window->saveLayout(direct);
+        EXPECT_TRUE(direct.FSTreeMap().has_value() || direct.FSListMap().has_value());
+        EXPECT_EQ(record.XMLData(), direct.XMLData());
     }
 }
 
