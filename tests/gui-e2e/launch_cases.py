@@ -3,6 +3,7 @@ project given on the command line that does not exist, the splash, a second star
 file to the running program, a file of no kind it opens, damaged project files, the installed
 tree, and the X server lost with project windows open."""
 
+import base64
 import os
 import shutil
 import stat
@@ -215,6 +216,56 @@ def damaged_projects(options):
         shutil.rmtree(folder, ignore_errors=True)
 
 
+def damaged_map(options):
+    """A data project whose tree block is damaged after two items: the window shows the two,
+    an alert says the file is damaged, and Save asks for a file in the save panel rather than
+    write over it; cancelled, the file stays as it was."""
+    # These cases import this module's alert steps.
+    from burn_cases import text_of
+    from large_project_cases import record
+    folder = tempfile.mkdtemp(prefix="quillmar-damaged-map-")
+    damaged = bytearray(record("x", "/nowhere/x", False, 0))
+    damaged[6:8] = b"\xff\xff"  # a record length past the block's end
+    block = b"".join([record("Disc", "-", True, 0, expanded=True),
+                      record("kept one", "/nowhere/kept one", False, 0),
+                      record("kept two", "/nowhere/kept two", False, 0), bytes(damaged),
+                      record("lost", "/nowhere/lost", False, 0)])
+    path = os.path.join(folder, "Damaged Map.qmdata")
+    with open(path, "wb") as out:
+        out.write(b'<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict>'
+                  b"<key>Signature</key><string>VYR PYQ 9988</string>"
+                  b"<key>FSTree Map</key><data>" + base64.b64encode(block) +
+                  b"</data></dict></plist>\n")
+    with open(path, "rb") as kept:
+        before = kept.read()
+    try:
+        with session(options, "damaged-map", [path]) as run:
+            alert = run.wait_for(lambda: run.find("alert", run.text("Project Damaged Title")),
+                                 "the alert about the damaged project")
+            told = " ".join([alert.description] + [node.name or "" for node in run._walk(alert)])
+            if run.text("Project Tree Damaged") not in told:
+                raise StepFailed("the alert does not say what was damaged: %s" % told)
+            run.press(run.wait_for_control("push button", run.text("OK"), alert))
+            window = run.wait_for(lambda: next((frame for frame in run.find_all("frame")
+                                                if "Damaged Map" in frame.name), None),
+                                  "the window of the damaged project")
+            print("screenshot: %s" % run.screenshot("damaged-map"))
+            rows = lambda: sorted(text_of(cell) for cell in run.find_all("table cell", root=window)
+                                  if text_of(cell) in ("kept one", "kept two", "lost"))
+            run.wait_for(lambda: rows() == ["kept one", "kept two"], "the two rows read")
+            run.choose_menu_item(run.text("File Menu"), run.text("Save Menu Item"))
+            cancel = run.wait_for_control("push button", "Cancel")
+            run.wait_for_control("push button", "Save")
+            run.press(cancel)
+            run.wait_until_gone("push button", "Save")
+            run.end_by_quit(dont_save=True)
+        with open(path, "rb") as kept:
+            if kept.read() != before:
+                raise StepFailed("the damaged project file was written over")
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 # Disc images in one folder, as many as a user's collection holds.
 LISTED_IMAGES = 1000
 
@@ -318,5 +369,6 @@ if __name__ == "__main__":
     sys.exit(main({"chooser": chooser, "about": about, "menus": menus,
                    "missing-project": missing_project, "splash": splash,
                    "hand-over": hand_over, "open-fails": open_fails, "open-panel": open_panel,
-                   "damaged-projects": damaged_projects, "installed": installed,
+                   "damaged-projects": damaged_projects, "damaged-map": damaged_map,
+                   "installed": installed,
                    "x-connection-lost": x_connection_lost}))
