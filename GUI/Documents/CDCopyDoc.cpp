@@ -34,14 +34,12 @@ bool CDCopyDoc::readFromFile(const QString& path, const QString& type) {
     return LayoutDocument<CDCopyWinCtlr>::readFromFile(path, type);
 }
 
-bool CDCopyDoc::writeToFile(const QString& path, const QString& /*type*/) {
+QString CDCopyDoc::fileToWrite(const QString& path) {
     const QFileInfo asked(path);
     const QString base =
         asked.suffix().isEmpty() ? path : path.left(path.size() - asked.suffix().size() - 1);
-    const QString written = base + QStringLiteral(".cdcp");
     setFileType(kCopyType);
-    noteWrittenPath(written);
-    return LayoutDocument<CDCopyWinCtlr>::writeToFile(written, kCopyType);
+    return base + QStringLiteral(".cdcp");
 }
 
 QStringList CDCopyDoc::writableExtensions() const {

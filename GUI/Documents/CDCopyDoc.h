@@ -18,8 +18,8 @@ class CDCopyDoc : public LayoutDocument<CDCopyWinCtlr> {
     // Every read leaves the type "CD Copy"; an image is kept by path and not read (false when
     // it is no readable file), and leaves the document without a file name.
     bool readFromFile(const QString& path, const QString& type) override;
-    // Writes "<path without its last extension>.cdcp" of the type "CD Copy".
-    bool writeToFile(const QString& path, const QString& type) override;
+    // "<path without its last extension>.cdcp", of the type "CD Copy".
+    QString fileToWrite(const QString& path) override;
     // "cdcp" first (the one a save gets), then the image extensions, which a save maps to it.
     QStringList writableExtensions() const override;
 

@@ -11,10 +11,10 @@ namespace gui {
 
 class LiveAudioDoc : public LayoutDocument<LiveAudioWinCtlr> {
   public:
-    bool writeToFile(const QString& path, const QString& type) override {
+    QString fileToWrite(const QString& path) override {
         if (LiveAudioWinCtlr* window = layoutWindow())
             window->keepRecordingsBeside(path);
-        return LayoutDocument<LiveAudioWinCtlr>::writeToFile(path, type);
+        return path;
     }
     bool canClose() override {
         if (LiveAudioWinCtlr* window = layoutWindow(); window != nullptr && window->isRecording())

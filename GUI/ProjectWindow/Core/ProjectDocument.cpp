@@ -60,19 +60,29 @@ bool ProjectDocument::readFromFile(const QString& path, const QString& type) {
     return true;
 }
 
-void ProjectDocument::writeToFileThen(const QString& path, const QString& type,
+bool ProjectDocument::writeToFile(const QString& asked, const QString& type) {
+    const QString path = fileToWrite(asked);
+    if (path != asked)
+        noteWrittenPath(path);
+    return Document::writeToFile(path, type);
+}
+
+void ProjectDocument::writeToFileThen(const QString& asked, const QString& type,
                                       std::function<void(WriteEnd end)> done) {
     BaseLayoutWinCtlr* controller = projectWindow();
     if (controller == nullptr) {
-        Document::writeToFileThen(path, type, std::move(done));
+        Document::writeToFileThen(asked, type, std::move(done));
         return;
     }
     if (saving_ != nullptr) {
         // Saved in turn on the worker, never at once on the main thread beside it.
         savesWaiting_.push_back(
-            [this, path, type, done = std::move(done)] { writeToFileThen(path, type, done); });
+            [this, asked, type, done = std::move(done)] { writeToFileThen(asked, type, done); });
         return;
     }
+    const QString path = fileToWrite(asked);
+    if (path != asked)
+        noteWrittenPath(path);
     auto record = std::make_shared<LayoutFileIO>();
     auto maps = std::make_shared<MapsWhenWritten>();
     maps->noteDuring([&] { controller->saveLayout(*record); });

@@ -41,11 +41,16 @@ class ProjectDocument : public platform::kit::Document {
     // Reads the record, then decodes its layouts' blocks there, off the main thread when the
     // file is opened in the background; the window takes them as it loads the record.
     bool readFromFile(const QString& path, const QString& type) override;
-    // A window that keeps a large tree has it encoded, the record written and the file
-    // replaced on a worker, under a progress sheet with its Cancel; the window is busy
-    // meanwhile, and a save asked meanwhile follows it. Other windows write at once.
+    // The window's blocks are encoded, the record written and the file replaced on a worker,
+    // under a progress sheet with its Cancel; the window is busy meanwhile, and a save asked
+    // meanwhile follows it. Without a window the file is written at once.
     void writeToFileThen(const QString& path, const QString& type,
                          std::function<void(WriteEnd end)> done) override;
+    // Writes fileToWrite(path) at once.
+    bool writeToFile(const QString& path, const QString& type) override;
+    // hook: the file a save asked to write `path` writes, once what must come first is done;
+    // on the main thread, before anything is written. `path` here.
+    virtual QString fileToWrite(const QString& path) { return path; }
     // A fresh record, kept in place of the one held, filled by the window's saveLayout.
     std::optional<QByteArray> dataOfType(const QString& type) override;
     // A busy window's workers report to it: it must not go away under them.
