@@ -72,8 +72,18 @@ TEST_P(Mp3ProjectSaveTest, TheWorkerWritesTheSameBytesWhileTheLayoutTakesNoEdit)
     EXPECT_TRUE(Win().layoutIsBusy());
     EXPECT_FALSE(Outline()->isEnabled());
     EXPECT_FALSE(DropFiles({"in/a.wav"}));
+    // The swap back after a burn waits for the worker to have read the layout.
+    bool swappedBack = false;
+    if (GetParam().swapped)
+        Win().afterSaving([&] {
+            Model().swapDictWithTree();
+            swappedBack = true;
+        });
+    EXPECT_FALSE(swappedBack);
     Until([&end] { return end.has_value(); }, "the save ended");
     ASSERT_EQ(end, platform::kit::Document::WriteEnd::Written);
+    EXPECT_EQ(swappedBack, GetParam().swapped);
+    EXPECT_FALSE(Model().isSwapped());
     EXPECT_FALSE(Win().layoutIsBusy());
     EXPECT_TRUE(Outline()->isEnabled());
 
@@ -83,8 +93,6 @@ TEST_P(Mp3ProjectSaveTest, TheWorkerWritesTheSameBytesWhileTheLayoutTakesNoEdit)
     EXPECT_EQ(written.FSTreeMap(), expected.FSTreeMap());
     EXPECT_EQ(written.FSListMap(), expected.FSListMap());
     EXPECT_EQ(written.XMLData(), expected.XMLData());
-    if (GetParam().swapped)
-        Model().swapDictWithTree();
     EXPECT_TRUE(DropFiles({"in/a.wav"}));
 }
 
