@@ -1,7 +1,8 @@
 // Project files holding more than their windows keep: each kind's window opens with the first
 // items, and says what it left out as an add says it; a copy project never reads its blocks.
 // The data and MP3 documents are read with a cap of a few items, standing in for the disc's.
-// A damaged block is told as such. After either, the document's Save asks for a file.
+// A damaged block is told as such. After either, the document's Save asks for a file. Every
+// kind saves its blocks on the worker that writes the file.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Base/ByteOrder.h"
@@ -359,6 +361,18 @@ TEST_F(ProjectFileCapTest, EveryKindsSaveLeavesItsBlocksToTheWorker) {
         window->saveLayout(direct);
         EXPECT_TRUE(direct.FSTreeMap().has_value() || direct.FSListMap().has_value());
         EXPECT_EQ(record.XMLData(), direct.XMLData());
+
+        // The save itself: the window busy with it until the worker wrote those bytes.
+        const QString written = QString::fromStdString((dir.Path() / "written").string());
+        std::optional<platform::kit::Document::WriteEnd> end;
+        document.writeToFileThen(written, document.fileType(),
+                                 [&end](platform::kit::Document::WriteEnd e) { end = e; });
+        EXPECT_TRUE(window->isWorking(gui::BaseLayoutWinCtlr::Work::Saving));
+        Until([&end] { return end.has_value(); }, "the save ended");
+        EXPECT_EQ(end, platform::kit::Document::WriteEnd::Written);
+        QFile file(written);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(LayoutFileIO(file.readAll()).XMLData(), direct.XMLData());
     }
 }
 
