@@ -18,6 +18,7 @@
 #include "Platform/Kit/Widgets/Sheets/Responders.h"
 #include "Platform/Kit/Widgets/Tables/TableView.h"
 #include "tests/GUI/MultipleCopyWindow/MultipleCopyFixture.h"
+#include "tests/support/Kit/KitTesting.h"
 
 namespace multiplecopydestinationstest {
 
@@ -250,6 +251,70 @@ TEST_F(MultipleCopyDestinationsTest, TickedRecordersReopenTicked) {
                 << "case " << int(c.stored) << " row of drive " << i;
         }
         EXPECT_EQ(Text("dstNumDrivesField"), QString::number(c.ticked.size()));
+        multiple = nullptr;
+        window = nullptr;
+        reopened->close();
+        Settle();
+    }
+}
+
+// A file naming more recorders than a record keeps: the ticks of the first are taken, and
+// the window says how many were left unread; a stored recorder that is not present is
+// passed over without a word, as before.
+TEST_F(MultipleCopyDestinationsTest, RecordersPastTheBoundAreNamedAsLeftOut) {
+    testsupport::ScopedStringTables texts;
+    texts.set(QStringLiteral("GUIMsgs"), R"("Recorders Left Out" = "first %@ read, %@ left out";)");
+    std::vector<deviceRef> drives;
+    for (int i = 0; i < 3; ++i)
+        drives.push_back(PlugAsIs(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR)));
+    Launch();
+    WaitForDiscs();
+    gui::ProjectDocument* document = NewDocument(QStringLiteral("MultipleCDCopy CD"));
+    ASSERT_NE(document, nullptr);
+    multiple = dynamic_cast<gui::MultipleCDCopyWinCtlr*>(document->projectWindow());
+    window = multiple;
+    ASSERT_NE(multiple, nullptr);
+    ChooseSource(drives[2]);
+    multiple->toggleSource(nullptr);
+    Tick(drives[1]);
+    const std::filesystem::path saved = dir.Path() / "one.qmmulticopy";
+    multiple = nullptr;
+    window = nullptr;
+    SaveAndClose(document, saved);
+    QVariantMap dict = ReadPlist(saved);
+    QVariantList recorders = dict.value("Destination Recorders").toList();
+    ASSERT_EQ(recorders.size(), 1);
+    const QVariantMap absent{{"Vendor", QStringLiteral("QM")},
+                             {"Model", QStringLiteral("Not Here")},
+                             {"Version", QStringLiteral("0")}};
+
+    for (const qsizetype absentOnes : {qsizetype{5}, LayoutFileIO::kMaxStoredRecorders + 9}) {
+        SCOPED_TRACE(absentOnes);
+        QVariantList stored = recorders;
+        for (qsizetype i = 0; i < absentOnes; ++i)
+            stored.push_back(absent);
+        dict.insert("Destination Recorders", stored);
+        const std::filesystem::path project =
+            dir.Path() / ("many" + std::to_string(absentOnes) + ".qmmulticopy");
+        WritePlist(project, dict);
+        gui::updatedDeviceList()->updateSelectedDriveSelect(drives[1], false);
+        const size_t shown = alerts.shown().size();
+        gui::ProjectDocument* reopened = OpenDocument(copywindowtest::QPath(project));
+        ASSERT_NE(reopened, nullptr);
+        multiple = dynamic_cast<gui::MultipleCDCopyWinCtlr*>(reopened->projectWindow());
+        window = multiple;
+        ASSERT_NE(multiple, nullptr);
+        EXPECT_TRUE(Ticked(drives[1]));
+        EXPECT_FALSE(Ticked(drives[0]));
+        const qsizetype leftOut = stored.size() - LayoutFileIO::kMaxStoredRecorders;
+        if (leftOut > 0) {
+            ASSERT_EQ(alerts.shown().size(), shown + 1);
+            EXPECT_EQ(alerts.shown().back().title, "Recorders Left Out Title");
+            EXPECT_EQ(alerts.shown().back().message,
+                      QStringLiteral("first 256 read, %1 left out").arg(leftOut));
+        } else {
+            EXPECT_EQ(alerts.shown().size(), shown);
+        }
         multiple = nullptr;
         window = nullptr;
         reopened->close();

@@ -189,6 +189,12 @@ class Reader {
         return value;
     }
 
+    // Why the document was refused: the first bound it passed, else a malformed document.
+    PropertyList::Refusal WhyRefused() const {
+        return refusal_ != PropertyList::Refusal::kNone ? refusal_
+                                                        : PropertyList::Refusal::kMalformed;
+    }
+
   private:
     // The next token, handing the XML reader more of the document while it asks for more;
     // an error once the token has taken more than kMaxTokenBytes of it. The XML reader
@@ -283,15 +289,31 @@ class Reader {
                empty;
     }
 
+    // Notes the first bound the document passed.
+    void Passed(PropertyList::Refusal refusal) {
+        if (refusal_ == PropertyList::Refusal::kNone)
+            refusal_ = refusal;
+    }
+
     // Counts `bytes` of kept values; false once they pass the limit.
     bool Account(qint64 bytes) {
         kept_ += bytes;
-        return kept_ <= keep_.maxBytes;
+        if (kept_ <= keep_.maxBytes)
+            return true;
+        Passed(PropertyList::Refusal::kTooLarge);
+        return false;
     }
 
+    // The items an array keeps, and those it read past.
+    struct ItemBound {
+        qsizetype max;
+        qsizetype leftOut = 0;
+    };
+
     // The value whose start element the reader stands on. A value that is not kept is read
-    // and checked, and answers an invalid QVariant.
-    std::optional<QVariant> Value(int depth, bool keep) {
+    // and checked, and answers an invalid QVariant. An array keeps no more items than `bound`
+    // asks, when given.
+    std::optional<QVariant> Value(int depth, bool keep, ItemBound* bound = nullptr) {
         const QStringView name = xml_.name();
         if (!xml_.isStartElement() || !xml_.attributes().isEmpty())
             return std::nullopt;
@@ -300,7 +322,7 @@ class Reader {
         if (name == u"dict")
             return Dict(depth, keep);
         if (name == u"array")
-            return Array(depth, keep);
+            return Array(depth, keep, bound);
         if (name == u"true" || name == u"false") {
             const bool truth = name == u"true";
             return Empty() ? std::optional<QVariant>(truth) : std::nullopt;
@@ -328,8 +350,12 @@ class Reader {
         const bool ended = Text([&](QStringView piece) {
             if (!keep || !fits)
                 return;
-            fits = text.size() + piece.size() <= keep_.maxStringChars &&
-                   Account(piece.size() * qint64(sizeof(QChar)));
+            if (text.size() + piece.size() > keep_.maxStringChars) {
+                Passed(PropertyList::Refusal::kLongString);
+                fits = false;
+                return;
+            }
+            fits = Account(piece.size() * qint64(sizeof(QChar)));
             if (fits)
                 text += piece;
         });
@@ -369,17 +395,20 @@ class Reader {
         return keep ? QVariant(std::move(*decoded)) : QVariant();
     }
 
-    std::optional<QVariant> Array(int depth, bool keep) {
+    std::optional<QVariant> Array(int depth, bool keep, ItemBound* bound) {
         if (depth > PropertyList::kMaxDepth)
             return std::nullopt;
         QVariantList items;
         while (NextElement()) {
             if (xml_.isEndElement())
                 return keep ? QVariant(items) : QVariant();
-            std::optional<QVariant> item = Value(depth + 1, keep);
+            const bool past = bound != nullptr && items.size() >= bound->max;
+            std::optional<QVariant> item = Value(depth + 1, keep && !past);
             if (!item)
                 return std::nullopt;
-            if (keep)
+            if (past)
+                ++bound->leftOut;
+            else if (keep)
                 items.append(std::move(*item));
         }
         return std::nullopt;
@@ -399,14 +428,25 @@ class Reader {
                 return std::nullopt;
             const bool keepValue =
                 keep && (depth > 1 || !keep_.topLevelKey || keep_.topLevelKey(key->toString()));
-            std::optional<QVariant> value = Value(depth + 1, keepValue);
+            std::optional<ItemBound> bound = ItemsKept(depth, keepValue, key->toString());
+            std::optional<QVariant> value = Value(depth + 1, keepValue, bound ? &*bound : nullptr);
             if (!value || (keepValue && !Account(kValueBytes)))
                 return std::nullopt;
+            if (bound && keep_.report != nullptr)
+                keep_.report->itemsLeftOut.insert(key->toString(), bound->leftOut);
             if (keepValue)
                 entries.insert(key->toString(),
                                std::move(*value));  // a repeated key: the last one counts
         }
         return std::nullopt;
+    }
+
+    // The bound of a kept top-level key's items, when it has one.
+    std::optional<ItemBound> ItemsKept(int depth, bool keep, const QString& key) const {
+        if (depth > 1 || !keep || !keep_.maxTopLevelItems)
+            return std::nullopt;
+        const qsizetype max = keep_.maxTopLevelItems(key);
+        return max >= 0 ? std::optional(ItemBound{max}) : std::nullopt;
     }
 
     static std::optional<QVariant> Integer(const QString& text) {
@@ -477,6 +517,7 @@ class Reader {
 
     const PropertyList::Keep& keep_;
     qint64 kept_ = 0;
+    PropertyList::Refusal refusal_ = PropertyList::Refusal::kNone;
     const QByteArray& document_;
     qsizetype fed_ = 0;      // bytes of the document handed to the XML reader, or skipped
     qsizetype skipped_ = 0;  // of those, skipped: the XML reader's offsets leave them out
@@ -491,7 +532,13 @@ std::optional<QVariant> PropertyList::read(const QByteArray& document) {
 }
 
 std::optional<QVariant> PropertyList::read(const QByteArray& document, const Keep& keep) {
-    return Reader(document, keep).Document();
+    if (keep.report != nullptr)
+        *keep.report = {};
+    Reader reader(document, keep);
+    std::optional<QVariant> value = reader.Document();
+    if (!value && keep.report != nullptr)
+        keep.report->refusal = reader.WhyRefused();
+    return value;
 }
 
 }  // namespace platform::kit

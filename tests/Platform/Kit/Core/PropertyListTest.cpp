@@ -176,6 +176,71 @@ TEST(PropertyListTest, KeepsTheTopLevelKeysAskedForWithinItsBoundsAndChecksTheRe
     EXPECT_FALSE(read("<key>kept</key><array>" + QByteArray("<true/>").repeated(10) + "</array>"));
 }
 
+// A refused document is told with the bound it passed; a malformed one as such.
+TEST(PropertyListTest, ARefusalNamesTheBoundItPassed) {
+    using Refusal = PropertyList::Refusal;
+    PropertyList::Report report;
+    PropertyList::Keep keep;
+    keep.maxStringChars = 4;
+    keep.maxBytes = 100'000;
+    keep.report = &report;
+    const struct {
+        const char* name;
+        QByteArray document;
+        Refusal refusal;
+    } cases[] = {
+        {"read", Wrapped("<array><string>abc</string></array>"), Refusal::kNone},
+        {"truncated", Wrapped("<array><string>abc</string>"), Refusal::kMalformed},
+        {"notAPlist", "<html/>", Refusal::kMalformed},
+        {"deepNesting", DeepNesting(), Refusal::kMalformed},
+        {"longString", Wrapped("<string>fives</string>"), Refusal::kLongString},
+        {"tooLarge", Wrapped("<array>" + QByteArray("<true/>").repeated(10'000) + "</array>"),
+         Refusal::kTooLarge},
+    };
+    for (const auto& c : cases) {
+        report.refusal = Refusal::kMalformed;  // each read tells afresh
+        EXPECT_EQ(PropertyList::read(c.document, keep).has_value(), c.refusal == Refusal::kNone)
+            << c.name;
+        EXPECT_EQ(report.refusal, c.refusal) << c.name;
+    }
+}
+
+// An array under a bounded top-level key keeps its first items only: the rest take no
+// memory, so bounds that the whole array would pass hold, and are counted; they are still
+// checked.
+TEST(PropertyListTest, ABoundedTopLevelArrayKeepsItsFirstItemsAndCountsTheRest) {
+    PropertyList::Report report;
+    PropertyList::Keep keep;
+    keep.maxBytes = 1000;  // 9 of the items below at most
+    keep.maxTopLevelItems = [](QStringView key) { return key == u"few" ? 3 : -1; };
+    keep.report = &report;
+    const auto entries = [](int count) {
+        return QByteArray("<dict><key>n</key><string>abcdef</string></dict>").repeated(count);
+    };
+    const auto items = [&entries](int count) { return "<array>" + entries(count) + "</array>"; };
+    const std::optional<QVariant> read = PropertyList::read(
+        Wrapped("<dict><key>few</key>" + items(1000) + "<key>all</key>" + items(2) + "</dict>"),
+        keep);
+    ASSERT_TRUE(read);
+    const QVariantMap kept = read->toMap();
+    EXPECT_EQ(kept.value("few").toList().size(), 3);
+    EXPECT_EQ(kept.value("few").toList().at(2).toMap().value("n"), QStringLiteral("abcdef"));
+    EXPECT_EQ(kept.value("all").toList().size(), 2);
+    EXPECT_EQ(report.itemsLeftOut.value(QStringLiteral("few")), 997);
+    EXPECT_FALSE(report.itemsLeftOut.contains(QStringLiteral("all")));
+
+    // Only a top-level key is bounded; one under a kept dictionary keeps everything.
+    EXPECT_FALSE(PropertyList::read(
+        Wrapped("<dict><key>outer</key><dict><key>few</key>" + items(1000) + "</dict></dict>"),
+        keep));
+    EXPECT_EQ(report.refusal, PropertyList::Refusal::kTooLarge);
+    // An item past the bound is checked all the same.
+    EXPECT_FALSE(PropertyList::read(
+        Wrapped("<dict><key>few</key><array>" + entries(5) + "<integer>x</integer></array></dict>"),
+        keep));
+    EXPECT_EQ(report.refusal, PropertyList::Refusal::kMalformed);
+}
+
 // Data decodes in pieces as it would whole: padding only at the end.
 TEST(PropertyListTest, LargeDataDecodesAsAWhole) {
     const QByteArray bytes = QByteArray("\x01\x02\x03\xff data", 9).repeated(30000);
