@@ -41,7 +41,8 @@ class PropertyList {
     };
 
     // What a reader keeps of a document. A value that is not kept is checked all the same: a
-    // damaged one still refuses the document.
+    // damaged one still refuses the document. Items past a top-level array's bound are the
+    // exception (maxTopLevelItems).
     struct Keep {
         // The keys of a top-level dictionary whose values are kept; every key when null.
         std::function<bool(QStringView key)> topLevelKey;
@@ -51,8 +52,10 @@ class PropertyList {
         // The longest string kept, in UTF-16 units; a longer one refuses the document.
         qint64 maxStringChars = std::numeric_limits<qint64>::max();
         // The most items kept of the array under a top-level key; null, or a negative answer,
-        // keeps them all. The rest are read past without being held, so a document of
-        // millions of them costs its parse alone.
+        // keeps them all. The rest are counted, not held, and passed over by their bytes:
+        // only where the array ends is looked for, so a document of millions of them costs
+        // little more than its bytes. Of those, only the few the reader was handed already
+        // are checked (all of them in a document that is not UTF-8).
         std::function<qsizetype(QStringView key)> maxTopLevelItems;
         // Told why a document was refused and what was left out; none when null.
         Report* report = nullptr;

@@ -241,6 +241,68 @@ TEST(PropertyListTest, ABoundedTopLevelArrayKeepsItsFirstItemsAndCountsTheRest) 
     EXPECT_EQ(report.refusal, PropertyList::Refusal::kMalformed);
 }
 
+// Past the bound of a long array, its items are passed over by their bytes rather than read:
+// whatever they hold (nested arrays, empty elements, comments, CDATA and instructions naming
+// "</array>", letters beyond one byte), the count is exact and what follows reads as written,
+// a long data element too (decoded from the bytes, past those passed over). Past the part
+// the reader was handed, a damaged item goes unseen; within it, and in a document it cannot
+// place bytes in, every item is checked; an array that never ends refuses the document.
+TEST(PropertyListTest, ItemsPastTheBoundOfALongArrayArePassedOverAndWhatFollowsReads) {
+    const QByteArray cycle =
+        "<dict><key>n</key><string>caf\xc3\xa9 \xf0\x9f\x98\x80</string></dict>\n<true/>"
+        "<array><string>x</string><array/></array>"
+        "<!-- </array> --><string><![CDATA[</array> <dict>]]></string>"
+        "<?pi </array>?><integer>7</integer>\n";
+    constexpr int kCycles = 4000;  // 20,000 items, far more than the reader is handed at once
+    const QByteArray data = QByteArray("\x01\x02\xff", 3).repeated(40000);
+    const auto document = [&](const QByteArray& items, const QByteArray& after) {
+        return Wrapped("<dict><key>empty</key><array/><key>few</key><array>" + items +
+                       "</array><key>after</key><data>" + data.toBase64() + "</data>" + after +
+                       "</dict>");
+    };
+    const QByteArray items = cycle.repeated(kCycles);
+    QByteArray lateDamage = items;
+    lateDamage.replace(lateDamage.lastIndexOf("<integer>7"), 10, "<integer>x");
+    QByteArray earlyDamage = items;
+    earlyDamage.replace(earlyDamage.indexOf("<integer>7"), 10, "<integer>x");
+    const QString text = QString::fromUtf8(document(items, "<key>last</key><true/>"))
+                             .replace(QStringLiteral("UTF-8"), QStringLiteral("UTF-16"));
+    QByteArray utf16("\xff\xfe");
+    utf16.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+
+    PropertyList::Report report;
+    PropertyList::Keep keep;
+    keep.maxTopLevelItems = [](QStringView key) { return key == u"few" ? 3 : 0; };
+    keep.report = &report;
+    const struct {
+        const char* name;
+        QByteArray document;
+        bool read;
+    } cases[] = {
+        {"passedOver", document(items, "<key>last</key><true/>"), true},
+        {"inUtf16", utf16, true},
+        {"damagedPastWhatWasHanded", document(lateDamage, "<key>last</key><true/>"), true},
+        {"damagedWithinWhatWasHanded", document(earlyDamage, "<key>last</key><true/>"), false},
+        {"neverEnds", Wrapped("<dict><key>few</key><array>" + items), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<QVariant> read = PropertyList::read(c.document, keep);
+        ASSERT_EQ(read.has_value(), c.read);
+        if (!c.read)
+            continue;
+        const QVariantMap kept = read->toMap();
+        ASSERT_EQ(kept.value("few").toList().size(), 3);
+        EXPECT_EQ(kept.value("few").toList().at(0).toMap().value("n"),
+                  QStringLiteral("caf\u00e9 \U0001F600"));
+        EXPECT_EQ(report.itemsLeftOut.value(QStringLiteral("few")), 5 * kCycles - 3);
+        EXPECT_EQ(report.itemsLeftOut.value(QStringLiteral("empty")), 0);
+        EXPECT_EQ(kept.value("empty"), QVariantList{});
+        EXPECT_EQ(kept.value("after"), QVariant(data));
+        EXPECT_EQ(kept.value("last"), QVariant(true));
+    }
+}
+
 // Data decodes in pieces as it would whole: padding only at the end.
 TEST(PropertyListTest, LargeDataDecodesAsAWhole) {
     const QByteArray bytes = QByteArray("\x01\x02\x03\xff data", 9).repeated(30000);
