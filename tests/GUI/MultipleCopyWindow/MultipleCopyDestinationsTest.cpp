@@ -45,6 +45,48 @@ class MultipleCopyDestinationsTest : public multiplecopytest::MultipleCopyFixtur
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(platform::kit::PropertyList::write(dict).value_or(QByteArray()));
     }
+    // `count` recorders of one model, the last the source of a new multiple copy that ticks
+    // those at `ticked`, saved at `path` and closed.
+    std::vector<deviceRef> SaveTicked(int count, const std::vector<size_t>& ticked,
+                                      const std::filesystem::path& path) {
+        std::vector<deviceRef> drives;
+        for (int i = 0; i < count; ++i)
+            drives.push_back(PlugAsIs(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR)));
+        Launch();
+        WaitForDiscs();
+        gui::ProjectDocument* document = NewDocument(QStringLiteral("MultipleCDCopy CD"));
+        multiple = document != nullptr
+                       ? dynamic_cast<gui::MultipleCDCopyWinCtlr*>(document->projectWindow())
+                       : nullptr;
+        if (multiple == nullptr) {
+            ADD_FAILURE() << "no multiple copy window";
+            return drives;
+        }
+        window = multiple;
+        ChooseSource(drives.back());
+        multiple->toggleSource(nullptr);
+        for (size_t i : ticked)
+            Tick(drives[i]);
+        multiple = nullptr;
+        window = nullptr;
+        SaveAndClose(document, path);
+        return drives;
+    }
+    // Opens `path` as the test's window; null when it is no multiple copy.
+    gui::ProjectDocument* Reopen(const std::filesystem::path& path) {
+        gui::ProjectDocument* reopened = OpenDocument(copywindowtest::QPath(path));
+        multiple = reopened != nullptr
+                       ? dynamic_cast<gui::MultipleCDCopyWinCtlr*>(reopened->projectWindow())
+                       : nullptr;
+        window = multiple;
+        return multiple != nullptr ? reopened : nullptr;
+    }
+    void CloseReopened(gui::ProjectDocument* reopened) {
+        multiple = nullptr;
+        window = nullptr;
+        reopened->close();
+        Settle();
+    }
     // The saved project as an older writer or an older program would have left it.
     static QVariantMap Stored(QVariantMap dict, StoredTicks stored) {
         if (stored == StoredTicks::Absent) {
@@ -199,24 +241,8 @@ namespace multiplecopydestinationstest {
 // whose recorders carry no place takes the first two of their names, each drive once; an
 // older file without ticks leaves them as they are.
 TEST_F(MultipleCopyDestinationsTest, TickedRecordersReopenTicked) {
-    std::vector<deviceRef> drives;
-    for (int i = 0; i < 4; ++i)
-        drives.push_back(PlugAsIs(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR)));
-    Launch();
-    WaitForDiscs();
-    gui::ProjectDocument* document = NewDocument(QStringLiteral("MultipleCDCopy CD"));
-    ASSERT_NE(document, nullptr);
-    multiple = dynamic_cast<gui::MultipleCDCopyWinCtlr*>(document->projectWindow());
-    window = multiple;
-    ASSERT_NE(multiple, nullptr);
-    ChooseSource(drives[3]);
-    multiple->toggleSource(nullptr);
-    Tick(drives[0]);
-    Tick(drives[2]);
     const std::filesystem::path saved = dir.Path() / "ticked.qmmulticopy";
-    multiple = nullptr;
-    window = nullptr;
-    SaveAndClose(document, saved);
+    const std::vector<deviceRef> drives = SaveTicked(4, {0, 2}, saved);
     const QVariantMap dict = ReadPlist(saved);
     ASSERT_EQ(dict.value("Destination Recorders").toList().size(), 2);
 
@@ -232,11 +258,8 @@ TEST_F(MultipleCopyDestinationsTest, TickedRecordersReopenTicked) {
         WritePlist(project, Stored(dict, c.stored));
         for (size_t i = 0; i < 3; ++i)
             gui::updatedDeviceList()->updateSelectedDriveSelect(drives[i], i == 1);
-        gui::ProjectDocument* reopened = OpenDocument(copywindowtest::QPath(project));
+        gui::ProjectDocument* reopened = Reopen(project);
         ASSERT_NE(reopened, nullptr);
-        multiple = dynamic_cast<gui::MultipleCDCopyWinCtlr*>(reopened->projectWindow());
-        window = multiple;
-        ASSERT_NE(multiple, nullptr);
         EXPECT_EQ(multiple->srcDriveRef, drives[3]);
         for (size_t i = 0; i < 4; ++i) {
             const bool want =
@@ -251,10 +274,7 @@ TEST_F(MultipleCopyDestinationsTest, TickedRecordersReopenTicked) {
                 << "case " << int(c.stored) << " row of drive " << i;
         }
         EXPECT_EQ(Text("dstNumDrivesField"), QString::number(c.ticked.size()));
-        multiple = nullptr;
-        window = nullptr;
-        reopened->close();
-        Settle();
+        CloseReopened(reopened);
     }
 }
 
@@ -264,23 +284,8 @@ TEST_F(MultipleCopyDestinationsTest, TickedRecordersReopenTicked) {
 TEST_F(MultipleCopyDestinationsTest, RecordersPastTheBoundAreNamedAsLeftOut) {
     testsupport::ScopedStringTables texts;
     texts.set(QStringLiteral("GUIMsgs"), R"("Recorders Left Out" = "first %@ read, %@ left out";)");
-    std::vector<deviceRef> drives;
-    for (int i = 0; i < 3; ++i)
-        drives.push_back(PlugAsIs(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR)));
-    Launch();
-    WaitForDiscs();
-    gui::ProjectDocument* document = NewDocument(QStringLiteral("MultipleCDCopy CD"));
-    ASSERT_NE(document, nullptr);
-    multiple = dynamic_cast<gui::MultipleCDCopyWinCtlr*>(document->projectWindow());
-    window = multiple;
-    ASSERT_NE(multiple, nullptr);
-    ChooseSource(drives[2]);
-    multiple->toggleSource(nullptr);
-    Tick(drives[1]);
     const std::filesystem::path saved = dir.Path() / "one.qmmulticopy";
-    multiple = nullptr;
-    window = nullptr;
-    SaveAndClose(document, saved);
+    const std::vector<deviceRef> drives = SaveTicked(3, {1}, saved);
     QVariantMap dict = ReadPlist(saved);
     QVariantList recorders = dict.value("Destination Recorders").toList();
     ASSERT_EQ(recorders.size(), 1);
@@ -299,11 +304,8 @@ TEST_F(MultipleCopyDestinationsTest, RecordersPastTheBoundAreNamedAsLeftOut) {
         WritePlist(project, dict);
         gui::updatedDeviceList()->updateSelectedDriveSelect(drives[1], false);
         const size_t shown = alerts.shown().size();
-        gui::ProjectDocument* reopened = OpenDocument(copywindowtest::QPath(project));
+        gui::ProjectDocument* reopened = Reopen(project);
         ASSERT_NE(reopened, nullptr);
-        multiple = dynamic_cast<gui::MultipleCDCopyWinCtlr*>(reopened->projectWindow());
-        window = multiple;
-        ASSERT_NE(multiple, nullptr);
         EXPECT_TRUE(Ticked(drives[1]));
         EXPECT_FALSE(Ticked(drives[0]));
         const qsizetype leftOut = stored.size() - LayoutFileIO::kMaxStoredRecorders;
@@ -315,10 +317,7 @@ TEST_F(MultipleCopyDestinationsTest, RecordersPastTheBoundAreNamedAsLeftOut) {
         } else {
             EXPECT_EQ(alerts.shown().size(), shown);
         }
-        multiple = nullptr;
-        window = nullptr;
-        reopened->close();
-        Settle();
+        CloseReopened(reopened);
     }
 }
 
