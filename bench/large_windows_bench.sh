@@ -14,10 +14,11 @@
 #       audio window), play-list-import (the play-list imports in a new profile),
 #       open-panel-20000 add-panel-20000 (the file panel over a home of 20,000 files, opened 7
 #       times through File > Open... and through a data project's Add..., with each opening's
-#       figures; tests/gui-e2e/large_panel_cases.py --openings N for another count)
+#       figures; tests/gui-e2e/large_panel_cases.py --openings N for another count, --files N
+#       for another home)
 # Steps print their own time and longest stall ("step: ..."). The panel cases run in the
 # locale a user has (LANG, en_US.UTF-8 when unset or C): the panels sort a folder's names in
-# its collation, several times the cost of the plain order a C locale gives.
+# its collation.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

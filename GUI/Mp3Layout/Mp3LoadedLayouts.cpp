@@ -19,6 +19,13 @@ bool IsMp3Path(const char* path) {
            QFileInfo(QString::fromUtf8(path)).suffix().toLower() == QStringLiteral("mp3");
 }
 
+// A file is encoded from its source and named after it. A record without one (its path "-")
+// has nothing to encode and no name to give: it keeps its own title, and the burn's check of
+// missing files names it.
+bool HasSource(const char* path) {
+    return path != nullptr && path[0] == '/';
+}
+
 // What ties a stored entry to a file of the tree: its source and its title.
 std::optional<std::string> EntryKey(FS_Node* node) {
     const char* path = GetFullPathNameNode(node);
@@ -96,7 +103,8 @@ Mp3EncodeEntries queueLoadedFiles(FS_Tree* tree) {
     Mp3EncodeEntries entries;
     // A retitled node is re-keyed among its siblings: the files are collected first.
     for (FS_Node* file : filesInWalkOrder(tree)) {
-        if (IsMp3Path(GetFullPathNameNode(file)))
+        const char* source = GetFullPathNameNode(file);
+        if (!HasSource(source) || IsMp3Path(source))
             continue;
         // Without a temporary path the file stays as it is.
         if (QString output = reserveMp3Output(file); !output.isEmpty()) {

@@ -32,7 +32,8 @@ struct Mp3EncodeEntries {
 QString reserveMp3Output(FS_Node* node);
 
 // Queues every file of a tree read from a project whose source is not an MP3 file, in walk
-// order; a file without a temporary path stays as it is. The folders' totals are counted again.
+// order; a file without a temporary path, or without a source, stays as it is. The folders'
+// totals are counted again.
 Mp3EncodeEntries queueLoadedFiles(FS_Tree* tree);
 
 // A play list read from a project, bound to `tree`: each entry stands for the first file of

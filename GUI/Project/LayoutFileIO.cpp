@@ -53,8 +53,6 @@ constexpr const char* kKeys[] = {
 
 // Beyond the file's own size, what the values kept of a record may take in memory.
 constexpr qint64 kRecordBytesOverFile = qint64(64) << 20;
-// Far beyond any name, path or text a project holds.
-constexpr qint64 kMaxStringChars = qint64(1) << 20;
 
 constexpr char kSignatureValue[] = "VYR PYQ 9988";
 constexpr int kDefaultFileFormat = 2;
@@ -85,14 +83,27 @@ std::optional<StoredDrive> ToStoredDrive(const QVariant& entry) {
                        DriveField(drive, kDrivePlace).value_or(QString())};
 }
 
+LayoutFileIO::Refusal RefusalOf(PropertyList::Refusal refusal) {
+    switch (refusal) {
+        case PropertyList::Refusal::kTooLarge:
+            return LayoutFileIO::Refusal::kTooLarge;
+        case PropertyList::Refusal::kLongString:
+            return LayoutFileIO::Refusal::kLongString;
+        default:
+            return LayoutFileIO::Refusal::kNoProject;
+    }
+}
+
 }  // namespace
 
 LayoutFileIO::LayoutFileIO() : m_dict(QVariantMap{{kSignature, QString(kSignatureValue)}}) {}
 
 // Keys no project kind reads are checked and let go: a save writes only what the window
 // stores. What is kept may take about the file's size again, and no string is longer than a
-// megabyte; a file whose values would take more is no project.
+// megabyte; a file whose values would take more is no project. Of a list of recorders only
+// the first are kept, however many follow.
 LayoutFileIO::LayoutFileIO(const QByteArray& data) {
+    PropertyList::Report report;
     PropertyList::Keep keep;
     keep.topLevelKey = [](QStringView key) {
         return std::any_of(std::begin(kKeys), std::end(kKeys),
@@ -100,9 +111,21 @@ LayoutFileIO::LayoutFileIO(const QByteArray& data) {
     };
     keep.maxBytes = data.size() + kRecordBytesOverFile;
     keep.maxStringChars = kMaxStringChars;
+    keep.maxTopLevelItems = [](QStringView key) {
+        return key == QLatin1String(kDstRecorders) ? kMaxStoredRecorders : qsizetype{-1};
+    };
+    keep.report = &report;
     const std::optional<QVariant> value = PropertyList::read(data, keep);
-    if (value && value->typeId() == QMetaType::QVariantMap)
-        m_dict = value->toMap();
+    if (!value) {
+        m_refusal = RefusalOf(report.refusal);
+        return;
+    }
+    if (value->typeId() != QMetaType::QVariantMap) {
+        m_refusal = Refusal::kNoProject;
+        return;
+    }
+    m_dict = value->toMap();
+    m_recordersLeftOut = report.itemsLeftOut.value(QLatin1String(kDstRecorders));
 }
 
 std::optional<QByteArray> LayoutFileIO::XMLData() const {

@@ -23,6 +23,20 @@ struct StoredDrive {
 
 class LayoutFileIO {
   public:
+    // The most recorders a record keeps of a multiple copy's list: far more than a machine
+    // holds. A list past it comes from no save of the program.
+    static constexpr qsizetype kMaxStoredRecorders = 256;
+
+    // Why data gave no dictionary.
+    enum class Refusal {
+        kNone,
+        kNoProject,   // no property list with a dictionary at its top, or a damaged one
+        kTooLarge,    // its values would take far more memory than the file's size
+        kLongString,  // a text longer than kMaxStringChars
+    };
+    // Far beyond any name, path or text a project holds.
+    static constexpr qint64 kMaxStringChars = qint64(1) << 20;
+
     // A new record holding only the signature.
     LayoutFileIO();
     // The record in `data`; without a dictionary when the data is not a property list whose
@@ -31,6 +45,8 @@ class LayoutFileIO {
 
     // Whether the data read was a property list whose top level is a dictionary.
     bool hasDictionary() const { return m_dict.has_value(); }
+    // Why there is none; kNone when there is.
+    Refusal refusal() const { return m_refusal; }
 
     // Nothing when there is no dictionary or it holds what a property list cannot carry.
     std::optional<QByteArray> XMLData() const;
@@ -68,8 +84,10 @@ class LayoutFileIO {
     int FileFormat() const;
     std::optional<QVariantMap> CdTextEntries() const;
     // The recorders a multiple copy writes to; absent in older files. An entry without the
-    // three names is no drive and left out.
+    // three names is no drive and left out; so is every entry past kMaxStoredRecorders.
     std::optional<std::vector<StoredDrive>> DstRecorders() const;
+    // The stored entries past kMaxStoredRecorders, not read.
+    qsizetype DstRecordersLeftOut() const { return m_recordersLeftOut; }
 
     // Vendor, model and version are stored when given and not empty; the path whenever given.
     void SetDstDeviceModelVersionImagePath(const std::optional<QString>& vendor,
@@ -127,4 +145,6 @@ class LayoutFileIO {
     void SetDevice(const DeviceKeys& keys, const DeviceFields& fields, bool emptyPathToo);
 
     std::optional<QVariantMap> m_dict;
+    Refusal m_refusal = Refusal::kNone;
+    qsizetype m_recordersLeftOut = 0;
 };

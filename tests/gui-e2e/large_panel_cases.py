@@ -3,8 +3,8 @@ files, where every panel starts, opened again and again through File > Open... o
 and through a data project's Add... button. Each opening waits for the panel to list the whole
 folder, reads its first rows and cancels it; the stall probe's figures are printed per opening
 (its report grows as the longest stall does, and lists every stall over the budget), and the
-session fails past the budget as the suite does. Not in the suite: bench/large_windows_bench.sh
-runs them in the release build."""
+session fails past the budget as the suite does. --files N fills the home with N files instead.
+Not in the suite: bench/large_windows_bench.sh runs them in the release build."""
 
 import os
 import random
@@ -61,10 +61,10 @@ def first_names(view, count=4):
         return [view.getChildAtIndex(index).name for index in range(min(view.childCount, count))]
 
 
-def fill_home(run):
-    """FILES files in the home, named so that a natural order differs from a plain one, made
+def fill_home(run, files):
+    """`files` files in the home, named so that a natural order differs from a plain one, made
     in no order."""
-    numbers = list(range(FILES))
+    numbers = list(range(files))
     random.Random(99).shuffle(numbers)
     for number in numbers:
         open(os.path.join(run.home, "track %d.wav" % number), "wb").close()
@@ -82,15 +82,15 @@ def stall_figures(run):
     return longest, [length for length, _ in Session.stalls_over_budget(report)]
 
 
-def open_and_cancel(run, open_panel, number):
+def open_and_cancel(run, open_panel, number, files):
     before_longest, before_over = stall_figures(run)
     open_panel()
     cancel = run.wait_for(lambda: find_control(run, "push button", "Cancel"), "the panel")
     dialog = cancel
     while dialog.getRoleName() not in ("dialog", "frame", "window"):
         dialog = dialog.parent
-    rows, view = run.wait_for(lambda: (lambda pair: pair if pair[0] >= FILES else None)(
-        listed(dialog)), "the panel listing the %d files" % FILES)
+    rows, view = run.wait_for(lambda: (lambda pair: pair if pair[0] >= files else None)(
+        listed(dialog)), "the panel listing the %d files" % files)
     first = first_names(view)
     run.press(cancel)
     run.wait_for(lambda: not find_control(run, "push button", "Cancel"), "the panel gone")
@@ -105,11 +105,14 @@ def open_and_cancel(run, open_panel, number):
 
 
 def openings(options, name, open_panel_of, quits=True):
+    files = int(options.get("--files", FILES))
+    if files != FILES:
+        name = name.replace(str(FILES), str(files))
     with Session(options["--app"], options["--artifacts"], name) as run:
-        fill_home(run)
+        fill_home(run, files)
         open_panel = open_panel_of(run)
         for number in range(1, int(options.get("--openings", OPENINGS)) + 1):
-            open_and_cancel(run, open_panel, number)
+            open_and_cancel(run, open_panel, number, files)
         # On the Add route the window keeps its hidden panel, whose 20,000 rows the menu's walk
         # of the accessible tree would read one by one: the session ends that program itself.
         if quits:

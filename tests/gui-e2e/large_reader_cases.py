@@ -1,6 +1,7 @@
 """Project files past what a window keeps, each opened on the command line: data, audio, MP3
 and copy projects past the item cap, at it, of identical records, of millions of tiny records
-just under the largest document the program opens, and one past it. Each run says whether the
+just under the largest document the program opens, and one past it; a multiple copy naming
+millions of recorders. Each run says whether the
 file was refused (and why) or opened, with what alert, how many files the window kept and the
 first and last of them (read back from a Save As), and its peak memory; the stall probe holds the main thread within the budget throughout.
 Run at full size in the release build by bench/project_reader_bench.sh, which prints the rows
@@ -102,6 +103,33 @@ def write_project(path, tree_block=None, list_block=None, padding=0):
     os.rename(partial, path)
 
 
+def write_recorders_project(path, count):
+    """A multiple copy project naming `count` recorders, as the program lays a list out; its
+    source an image file beside it, so that the window asks for none."""
+    if os.path.exists(path):
+        return
+    source = os.path.splitext(path)[0] + ".iso"
+    with open(source, "wb") as image:
+        image.write(b"\0" * 2048 * 32)
+    partial = path + ".partial"
+    with open(partial, "wb") as out:
+        out.write(b'<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0">\n<dict>\n'
+                  b"\t<key>Source Path</key>\n\t<string>%s</string>\n"
+                  b"\t<key>Destination Recorders</key>\n\t<array>\n" % source.encode())
+        for index in range(count):
+            out.write(b"\t\t<dict>\n\t\t\t<key>Model</key>\n\t\t\t<string>CD-RW %d</string>\n"
+                      b"\t\t\t<key>Place</key>\n\t\t\t<string>scsi-%d:0:0:0</string>\n"
+                      b"\t\t\t<key>Vendor</key>\n\t\t\t<string>QM</string>\n"
+                      b"\t\t\t<key>Version</key>\n\t\t\t<string>1.0</string>\n\t\t</dict>\n"
+                      % (index, index))
+        out.write(b"\t</array>\n\t<key>Signature</key>\n\t<string>VYR PYQ 9988</string>\n"
+                  b"</dict>\n</plist>\n")
+    os.rename(partial, path)
+
+
+# Multiple copies by the recorders they name.
+RECORDER_CASES = {"multicopy-recorders": 2_000_000}
+
 # Tiny records: "f" and 7 digits, at "/n/" and the title; 59 bytes of header.
 TINY_RECORD = 59 + 8 + 11
 IDENTICAL_RECORD = 59 + 1 + 2
@@ -147,6 +175,8 @@ CASES = {
     "copy-tiny": (".cdcp", lambda: (tree(tiny_count(2, TINY_RECORD)),
                                     files(tiny_count(2, TINY_RECORD))),
                   "copy", None, None, None),
+    "multicopy-recorders": (".qmmulticopy", lambda: (None, None), "multicopy", None, None,
+                            "Recorders Left Out Title"),
 }
 
 
@@ -178,9 +208,12 @@ def project_file(options, case):
     ext, blocks, *_ = CASES[case]
     path = os.path.join(folder, case + ext)
     started = time.monotonic()
-    tree_block, list_block = blocks()
-    write_project(path, tree_block, list_block,
-                  padding=DOCUMENT_LIMIT if case == "data-past-limit" else 0)
+    if case in RECORDER_CASES:
+        write_recorders_project(path, RECORDER_CASES[case])
+    else:
+        tree_block, list_block = blocks()
+        write_project(path, tree_block, list_block,
+                      padding=DOCUMENT_LIMIT if case == "data-past-limit" else 0)
     print("file: %s, %.1f MB (made in %.0f s)" % (path, os.path.getsize(path) / 1e6,
                                                  time.monotonic() - started))
     return path

@@ -16,6 +16,27 @@
 #include "Platform/Kit/Widgets/Documents/DocumentWork.h"
 
 namespace gui {
+namespace {
+
+// The words the open alert puts after the file's name.
+QString RefusalText(LayoutFileIO::Refusal refusal) {
+    using platform::kit::documentText;
+    switch (refusal) {
+        case LayoutFileIO::Refusal::kTooLarge:
+            return documentText(
+                "its contents would take far more memory than the file itself; "
+                "it is no project this program saved.");
+        case LayoutFileIO::Refusal::kLongString:
+            return documentText(
+                "it holds a text of more than %@ characters, longer than any a "
+                "project holds.",
+                {LayoutFileIO::kMaxStringChars});
+        default:
+            return documentText("it is not a project file, or it is damaged.");
+    }
+}
+
+}  // namespace
 
 ProjectDocument::ProjectDocument(WindowFactory makeWindow, LayoutRecordItems recordItems,
                                  std::size_t audioTracksMeasuredAhead, LayoutsAheadStep workAhead)
@@ -41,8 +62,10 @@ void ProjectDocument::makeWindowControllers() {
 // empty project that a save would write over the damaged file.
 bool ProjectDocument::readFromData(const QByteArray& data, const QString& /*type*/) {
     auto file = std::make_shared<LayoutFileIO>(data);
-    if (!file->hasDictionary())
+    if (!file->hasDictionary()) {
+        setReadRefusal(RefusalText(file->refusal()));
         return false;
+    }
     layoutFile_ = std::move(file);
     return true;
 }

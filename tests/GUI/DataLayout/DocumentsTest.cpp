@@ -111,30 +111,39 @@ TEST_F(DocumentsTest, AKeyTheWindowDoesNotWriteAgainIsGoneAfterASaveAndEachSaveK
 }
 
 // A damaged project is refused rather than opened empty under its name, where a save would
-// write over what may still be recovered; the file stays as it was.
+// write over what may still be recovered; the file stays as it was, and the alert says why.
 TEST_F(DocumentsTest, AFileThatIsNoPropertyListOfADictionaryIsRefusedAndLeftAsItIs) {
     const std::string project =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
         "<key>Signature</key><string>VYR PYQ 9988</string><key>Title</key><string>Disc</string>"
         "</dict></plist>\n";
+    const char* damaged = "it is not a project file, or it is damaged.";
     const struct {
         const char* what;
         std::string bytes;
+        const char* why;
     } cases[] = {
-        {"random bytes", std::string("\x89PNG\r\n\x1a\n\x00\x00\xff\xfe", 12)},
-        {"text", "not a property list"},
-        {"an empty file", ""},
-        {"a truncated project", project.substr(0, project.size() / 2)},
-        {"an array at the top", "<?xml version=\"1.0\"?><plist><array/></plist>"},
+        {"random bytes", std::string("\x89PNG\r\n\x1a\n\x00\x00\xff\xfe", 12), damaged},
+        {"text", "not a property list", damaged},
+        {"an empty file", "", damaged},
+        {"a truncated project", project.substr(0, project.size() / 2), damaged},
+        {"an array at the top", "<?xml version=\"1.0\"?><plist><array/></plist>", damaged},
+        {"a title of a million characters and one",
+         "<?xml version=\"1.0\"?><plist><dict><key>Title</key><string>" +
+             std::string(LayoutFileIO::kMaxStringChars + 1, 't') + "</string></dict></plist>",
+         "it holds a text of more than 1048576 characters, longer than any a project holds."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::filesystem::path file =
             dir.WriteFile(std::string("damaged ") + c.what + ".qmdata", c.bytes);
+        const QString path = QString::fromStdString(file.string());
         const size_t shown = alerts.shown().size();
-        EXPECT_EQ(OpenDocument(QString::fromStdString(file.string())), nullptr);
+        EXPECT_EQ(OpenDocument(path), nullptr);
         ASSERT_EQ(alerts.shown().size(), shown + 1);
         EXPECT_EQ(alerts.shown().back().title, QStringLiteral("The document could not be opened."));
+        EXPECT_EQ(alerts.shown().back().message,
+                  QStringLiteral("\"%1\" could not be read: %2").arg(path, c.why));
         EXPECT_EQ(testsupport::ReadFile(file), c.bytes);
     }
     EXPECT_TRUE(DocumentController::shared().documents().empty());

@@ -18,6 +18,7 @@
 #include "Platform/Kit/Widgets/Sheets/Responders.h"
 #include "Platform/Kit/Widgets/Tables/TableView.h"
 #include "tests/GUI/MultipleCopyWindow/MultipleCopyFixture.h"
+#include "tests/support/Kit/KitTesting.h"
 
 namespace multiplecopydestinationstest {
 
@@ -43,6 +44,48 @@ class MultipleCopyDestinationsTest : public multiplecopytest::MultipleCopyFixtur
         QFile file(copywindowtest::QPath(path));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(platform::kit::PropertyList::write(dict).value_or(QByteArray()));
+    }
+    // `count` recorders of one model, the last the source of a new multiple copy that ticks
+    // those at `ticked`, saved at `path` and closed.
+    std::vector<deviceRef> SaveTicked(int count, const std::vector<size_t>& ticked,
+                                      const std::filesystem::path& path) {
+        std::vector<deviceRef> drives;
+        for (int i = 0; i < count; ++i)
+            drives.push_back(PlugAsIs(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR)));
+        Launch();
+        WaitForDiscs();
+        gui::ProjectDocument* document = NewDocument(QStringLiteral("MultipleCDCopy CD"));
+        multiple = document != nullptr
+                       ? dynamic_cast<gui::MultipleCDCopyWinCtlr*>(document->projectWindow())
+                       : nullptr;
+        if (multiple == nullptr) {
+            ADD_FAILURE() << "no multiple copy window";
+            return drives;
+        }
+        window = multiple;
+        ChooseSource(drives.back());
+        multiple->toggleSource(nullptr);
+        for (size_t i : ticked)
+            Tick(drives[i]);
+        multiple = nullptr;
+        window = nullptr;
+        SaveAndClose(document, path);
+        return drives;
+    }
+    // Opens `path` as the test's window; null when it is no multiple copy.
+    gui::ProjectDocument* Reopen(const std::filesystem::path& path) {
+        gui::ProjectDocument* reopened = OpenDocument(copywindowtest::QPath(path));
+        multiple = reopened != nullptr
+                       ? dynamic_cast<gui::MultipleCDCopyWinCtlr*>(reopened->projectWindow())
+                       : nullptr;
+        window = multiple;
+        return multiple != nullptr ? reopened : nullptr;
+    }
+    void CloseReopened(gui::ProjectDocument* reopened) {
+        multiple = nullptr;
+        window = nullptr;
+        reopened->close();
+        Settle();
     }
     // The saved project as an older writer or an older program would have left it.
     static QVariantMap Stored(QVariantMap dict, StoredTicks stored) {
@@ -198,24 +241,8 @@ namespace multiplecopydestinationstest {
 // whose recorders carry no place takes the first two of their names, each drive once; an
 // older file without ticks leaves them as they are.
 TEST_F(MultipleCopyDestinationsTest, TickedRecordersReopenTicked) {
-    std::vector<deviceRef> drives;
-    for (int i = 0; i < 4; ++i)
-        drives.push_back(PlugAsIs(CdRecorderModel(), MakeBlankMedium(BlankKind::CdR)));
-    Launch();
-    WaitForDiscs();
-    gui::ProjectDocument* document = NewDocument(QStringLiteral("MultipleCDCopy CD"));
-    ASSERT_NE(document, nullptr);
-    multiple = dynamic_cast<gui::MultipleCDCopyWinCtlr*>(document->projectWindow());
-    window = multiple;
-    ASSERT_NE(multiple, nullptr);
-    ChooseSource(drives[3]);
-    multiple->toggleSource(nullptr);
-    Tick(drives[0]);
-    Tick(drives[2]);
     const std::filesystem::path saved = dir.Path() / "ticked.qmmulticopy";
-    multiple = nullptr;
-    window = nullptr;
-    SaveAndClose(document, saved);
+    const std::vector<deviceRef> drives = SaveTicked(4, {0, 2}, saved);
     const QVariantMap dict = ReadPlist(saved);
     ASSERT_EQ(dict.value("Destination Recorders").toList().size(), 2);
 
@@ -231,11 +258,8 @@ TEST_F(MultipleCopyDestinationsTest, TickedRecordersReopenTicked) {
         WritePlist(project, Stored(dict, c.stored));
         for (size_t i = 0; i < 3; ++i)
             gui::updatedDeviceList()->updateSelectedDriveSelect(drives[i], i == 1);
-        gui::ProjectDocument* reopened = OpenDocument(copywindowtest::QPath(project));
+        gui::ProjectDocument* reopened = Reopen(project);
         ASSERT_NE(reopened, nullptr);
-        multiple = dynamic_cast<gui::MultipleCDCopyWinCtlr*>(reopened->projectWindow());
-        window = multiple;
-        ASSERT_NE(multiple, nullptr);
         EXPECT_EQ(multiple->srcDriveRef, drives[3]);
         for (size_t i = 0; i < 4; ++i) {
             const bool want =
@@ -250,10 +274,50 @@ TEST_F(MultipleCopyDestinationsTest, TickedRecordersReopenTicked) {
                 << "case " << int(c.stored) << " row of drive " << i;
         }
         EXPECT_EQ(Text("dstNumDrivesField"), QString::number(c.ticked.size()));
-        multiple = nullptr;
-        window = nullptr;
-        reopened->close();
-        Settle();
+        CloseReopened(reopened);
+    }
+}
+
+// A file naming more recorders than a record keeps: the ticks of the first are taken, and
+// the window says how many were left unread; a stored recorder that is not present is
+// passed over without a word, as before.
+TEST_F(MultipleCopyDestinationsTest, RecordersPastTheBoundAreNamedAsLeftOut) {
+    testsupport::ScopedStringTables texts;
+    texts.set(QStringLiteral("GUIMsgs"), R"("Recorders Left Out" = "first %@ read, %@ left out";)");
+    const std::filesystem::path saved = dir.Path() / "one.qmmulticopy";
+    const std::vector<deviceRef> drives = SaveTicked(3, {1}, saved);
+    QVariantMap dict = ReadPlist(saved);
+    QVariantList recorders = dict.value("Destination Recorders").toList();
+    ASSERT_EQ(recorders.size(), 1);
+    const QVariantMap absent{{"Vendor", QStringLiteral("QM")},
+                             {"Model", QStringLiteral("Not Here")},
+                             {"Version", QStringLiteral("0")}};
+
+    for (const qsizetype absentOnes : {qsizetype{5}, LayoutFileIO::kMaxStoredRecorders + 9}) {
+        SCOPED_TRACE(absentOnes);
+        QVariantList stored = recorders;
+        for (qsizetype i = 0; i < absentOnes; ++i)
+            stored.push_back(absent);
+        dict.insert("Destination Recorders", stored);
+        const std::filesystem::path project =
+            dir.Path() / ("many" + std::to_string(absentOnes) + ".qmmulticopy");
+        WritePlist(project, dict);
+        gui::updatedDeviceList()->updateSelectedDriveSelect(drives[1], false);
+        const size_t shown = alerts.shown().size();
+        gui::ProjectDocument* reopened = Reopen(project);
+        ASSERT_NE(reopened, nullptr);
+        EXPECT_TRUE(Ticked(drives[1]));
+        EXPECT_FALSE(Ticked(drives[0]));
+        const qsizetype leftOut = stored.size() - LayoutFileIO::kMaxStoredRecorders;
+        if (leftOut > 0) {
+            ASSERT_EQ(alerts.shown().size(), shown + 1);
+            EXPECT_EQ(alerts.shown().back().title, "Recorders Left Out Title");
+            EXPECT_EQ(alerts.shown().back().message,
+                      QStringLiteral("first 256 read, %1 left out").arg(leftOut));
+        } else {
+            EXPECT_EQ(alerts.shown().size(), shown);
+        }
+        CloseReopened(reopened);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -148,6 +149,52 @@ TEST(LayoutFileIO, DestinationRecordersKeepTheirNamesAndPlaces) {
           QVariantList{named, unnamed, wrongKind, QStringLiteral("drive"), QVariantList{}}}});
     EXPECT_EQ(read.DstRecorders(), (std::vector<StoredDrive>{{"QM", "M", "2", ""}}));
     EXPECT_FALSE(Holding({{"Destination Recorders", QStringLiteral("all")}}).DstRecorders());
+}
+
+// A list of recorders longer than a machine holds keeps its first entries and counts the
+// rest; a list within the bound leaves none out.
+TEST(LayoutFileIO, DestinationRecordersPastTheBoundAreCountedNotKept) {
+    const auto entry = [](int i) {
+        return QVariantMap{{"Vendor", QStringLiteral("QM")},
+                           {"Model", QStringLiteral("CD-RW %1").arg(i)},
+                           {"Version", QStringLiteral("1.0")}};
+    };
+    for (const qsizetype count : {qsizetype{2}, LayoutFileIO::kMaxStoredRecorders,
+                                  LayoutFileIO::kMaxStoredRecorders + 44}) {
+        SCOPED_TRACE(count);
+        QVariantList list;
+        for (int i = 0; i < count; ++i)
+            list.push_back(entry(i));
+        const LayoutFileIO read = Holding({{"Destination Recorders", list}});
+        const std::vector<StoredDrive> drives = read.DstRecorders().value();
+        const qsizetype kept = std::min(count, LayoutFileIO::kMaxStoredRecorders);
+        ASSERT_EQ(qsizetype(drives.size()), kept);
+        EXPECT_EQ(drives.back().model, QStringLiteral("CD-RW %1").arg(kept - 1));
+        EXPECT_EQ(read.DstRecordersLeftOut(), count - kept);
+    }
+}
+
+// Why a file gave no record: its values' bounds, or no project at all.
+TEST(LayoutFileIO, ARefusedFileTellsWhy) {
+    const struct {
+        const char* name;
+        QByteArray data;
+        LayoutFileIO::Refusal refusal;
+    } cases[] = {
+        {"record", *PropertyList::write(QVariantMap{{"Title", QStringLiteral("t")}}),
+         LayoutFileIO::Refusal::kNone},
+        {"text", "not a property list", LayoutFileIO::Refusal::kNoProject},
+        {"topArray", *PropertyList::write(QVariantList{}), LayoutFileIO::Refusal::kNoProject},
+        {"longTitle",
+         *PropertyList::write(
+             QVariantMap{{"Title", QString(LayoutFileIO::kMaxStringChars + 1, u't')}}),
+         LayoutFileIO::Refusal::kLongString},
+    };
+    for (const auto& c : cases) {
+        const LayoutFileIO read(c.data);
+        EXPECT_EQ(read.refusal(), c.refusal) << c.name;
+        EXPECT_EQ(read.hasDictionary(), c.refusal == LayoutFileIO::Refusal::kNone) << c.name;
+    }
 }
 
 TEST(LayoutFileIO, FileWithoutOrWithAnotherSignatureOpens) {

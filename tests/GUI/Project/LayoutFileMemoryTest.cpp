@@ -127,6 +127,21 @@ INSTANTIATE_TEST_SUITE_P(
                   out << "\t</data>\n";
               },
               {{"read", 1}, {"dictionary", 1}, {"tree-map-bytes", (30 * kMB + 50) / 51 * 51}}},
+        // A multiple copy naming far more recorders than a machine holds: the first are
+        // kept, the rest counted.
+        Shape{"manyRecorders",
+              [](std::ofstream& out) {
+                  out << "\t<key>Destination Recorders</key>\n\t<array>\n";
+                  for (int i = 0; i < 100'000; ++i)
+                      out << "\t\t<dict><key>Model</key><string>CD-RW " << i
+                          << "</string><key>Vendor</key><string>QM</string>"
+                             "<key>Version</key><string>1.0</string></dict>\n";
+                  out << "\t</array>\n";
+              },
+              {{"read", 1},
+               {"dictionary", 1},
+               {"recorders", 256},
+               {"recorders-left-out", 100'000 - 256}}},
         // Millions of values, each small in the file and larger in memory: more than the
         // record may keep, so the file is no project.
         Shape{"manySmallValues",

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "GUI/Project/LayoutFileIO.h"
 #include "Platform/Kit/Widgets/Documents/Document.h"
@@ -48,6 +49,12 @@ int main(int argc, char** argv) {
     std::printf("dictionary: %d\n", record && record->hasDictionary() ? 1 : 0);
     std::printf("title-chars: %lld\n",
                 record ? static_cast<long long>(record->Title().value_or(QString()).size()) : 0);
+    std::printf("recorders: %lld\n",
+                record ? static_cast<long long>(
+                             record->DstRecorders().value_or(std::vector<StoredDrive>()).size())
+                       : 0);
+    std::printf("recorders-left-out: %lld\n",
+                record ? static_cast<long long>(record->DstRecordersLeftOut()) : 0);
     std::printf(
         "tree-map-bytes: %lld\n",
         record ? static_cast<long long>(record->FSTreeMap().value_or(QByteArray()).size()) : 0);

@@ -9,6 +9,11 @@
 // parses keeps every element. Any other token longer than kMaxTokenBytes refuses the
 // document, as other XML readers refuse one. Values that are not kept are checked without
 // being copied.
+//
+// Time: the items of a bounded array past its bound are passed over unparsed. The document's
+// bytes are scanned for the array's end, and the XML reader is handed what it needs to end the
+// item it was handed part of, then the document from the array's end tag on: it reads a
+// shorter array, whole. A list of millions costs a scan of its bytes, not their parse.
 
 #include <QDateTime>
 #include <QXmlStreamReader>
@@ -100,6 +105,91 @@ class Base64Text {
     QByteArray decoded_;
 };
 
+// A start tag's '>' from its '<' at `at`, past quoted values (which may hold '>'); none when
+// the document ends first.
+std::optional<qsizetype> TagEnd(QByteArrayView document, qsizetype at) {
+    char quote = 0;
+    for (qsizetype i = at + 1; i < document.size(); ++i) {
+        const char c = document[i];
+        if (quote != 0) {
+            quote = c == quote ? 0 : quote;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '>') {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+// The rest of an array from `at`, a place between its items, as the bytes show it.
+struct ArrayRest {
+    qsizetype resumeFrom;   // the first place at or after the one asked for where an item ends
+    qsizetype end;          // where the array's end tag starts
+    qsizetype itemsPassed;  // the items that start between the two
+};
+
+// Comments, CDATA sections and processing instructions are passed over whole. None when the
+// document ends first, holds another declaration, or the array ends before an item ends at or
+// after `resume`.
+std::optional<ArrayRest> ScanArrayRest(QByteArrayView document, qsizetype at, qsizetype resume) {
+    std::optional<qsizetype> resumeFrom;
+    qsizetype items = 0;
+    qint64 depth = 0;
+    const auto itemEnded = [&](qsizetype after) {
+        if (!resumeFrom && after >= resume)
+            resumeFrom = after;
+    };
+    // The place after `close`, found from `from`; -1 when it is not found.
+    const auto after = [&document](QByteArrayView close, qsizetype from) {
+        const qsizetype found = document.indexOf(close, from);
+        return found < 0 ? found : found + close.size();
+    };
+    while ((at = document.indexOf('<', at)) >= 0) {
+        const QByteArrayView tag = document.sliced(at);
+        if (tag.startsWith("<!--")) {
+            at = after("-->", at + 4);
+        } else if (tag.startsWith("<![CDATA[")) {
+            at = after("]]>", at + 9);
+        } else if (tag.startsWith("<?")) {
+            at = after("?>", at + 2);
+        } else if (tag.startsWith("<!")) {
+            return std::nullopt;
+        } else if (tag.startsWith("</")) {
+            if (depth == 0)
+                return resumeFrom ? std::optional(ArrayRest{*resumeFrom, at, items}) : std::nullopt;
+            at = after(">", at + 2);
+            if (--depth == 0 && at >= 0)
+                itemEnded(at);
+        } else {
+            const std::optional<qsizetype> close = TagEnd(document, at);
+            if (!close)
+                return std::nullopt;
+            if (depth == 0 && resumeFrom)
+                ++items;
+            at = *close + 1;
+            if (document[*close - 1] != '/')
+                ++depth;
+            else if (depth == 0)
+                itemEnded(at);
+        }
+        if (at < 0)
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// The UTF-16 units of UTF-8 text: one for every sequence, two for those beyond the first plane.
+qint64 Utf16Units(QByteArrayView text) {
+    qint64 units = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        units += (byte & 0xC0) != 0x80 ? 1 : 0;
+        units += byte >= 0xF0 ? 1 : 0;
+    }
+    return units;
+}
+
 // Where the XML reader's character offsets fall in the document's bytes, for a document in
 // UTF-8: each character is one UTF-16 unit but those beyond the first plane, two. Given up
 // (every answer none) for another encoding, a byte-order mark or a malformed sequence.
@@ -189,6 +279,12 @@ class Reader {
         return value;
     }
 
+    // Why the document was refused: the first bound it passed, else a malformed document.
+    PropertyList::Refusal WhyRefused() const {
+        return refusal_ != PropertyList::Refusal::kNone ? refusal_
+                                                        : PropertyList::Refusal::kMalformed;
+    }
+
   private:
     // The next token, handing the XML reader more of the document while it asks for more;
     // an error once the token has taken more than kMaxTokenBytes of it. The XML reader
@@ -205,12 +301,47 @@ class Reader {
             }
             const qsizetype room = std::max(kFeedPiece, kMaxTokenBytes - fedForToken);
             const qsizetype doubled = std::clamp(fedForToken, kFeedPiece, room);
-            const qsizetype piece = std::min(doubled, document_.size() - fed_);
+            const qsizetype piece = std::min(doubled, FeedEnd() - fed_);
             xml_.addData(document_.sliced(fed_, piece));
             fed_ += piece;
             fedForToken += piece;
+            TakeJump();
             xml_.readNext();
         }
+    }
+
+    // Where the piece handed next must end: the document's end, or a jump's start.
+    qsizetype FeedEnd() const { return jump_ ? jump_->from : document_.size(); }
+
+    // Once the XML reader was handed the document up to a jump's start, the rest is handed
+    // from its end.
+    void TakeJump() {
+        if (!jump_ || fed_ != jump_->from)
+            return;
+        skipped_ +=
+            Utf16Units(QByteArrayView(document_).sliced(jump_->from, jump_->to - jump_->from));
+        fed_ = jump_->to;
+        jump_.reset();
+    }
+
+    // Passes over the items of the array the reader stands in, between two of its items, by
+    // a jump from the end of the item the XML reader holds part of to the array's end tag.
+    // Answers the items passed over; none when the array ends within what the XML reader
+    // holds, the document gives no byte positions (not UTF-8) or no end is found (the reader
+    // then reads on, and refuses a document that breaks off).
+    qsizetype PassOverItems() {
+        const std::optional<qsizetype> here = bytes_.ByteAt(xml_.characterOffset() + skipped_);
+        if (!here || *here < 2 || *here > fed_ || document_[*here - 1] != '>')
+            return 0;
+        // An empty array's "<array/>" has no items to pass over: what follows is its parent's.
+        if (xml_.isStartElement() && document_[*here - 2] == '/')
+            return 0;
+        const std::optional<ArrayRest> rest = ScanArrayRest(document_, *here, fed_);
+        if (!rest)
+            return 0;
+        jump_ = Jump{rest->resumeFrom, rest->end};
+        TakeJump();
+        return rest->itemsPassed;
     }
 
     // Tokens that carry nothing: the XML declaration, comments, white space, processing
@@ -283,15 +414,40 @@ class Reader {
                empty;
     }
 
+    // Notes the first bound the document passed.
+    void Passed(PropertyList::Refusal refusal) {
+        if (refusal_ == PropertyList::Refusal::kNone)
+            refusal_ = refusal;
+    }
+
     // Counts `bytes` of kept values; false once they pass the limit.
     bool Account(qint64 bytes) {
         kept_ += bytes;
-        return kept_ <= keep_.maxBytes;
+        if (kept_ <= keep_.maxBytes)
+            return true;
+        Passed(PropertyList::Refusal::kTooLarge);
+        return false;
+    }
+
+    // The items an array keeps, and those it read or passed over past them.
+    struct ItemBound {
+        qsizetype max;
+        qsizetype leftOut = 0;
+        bool passedOver = false;
+    };
+
+    // Past the bound of `bound`, once, the rest of the array is passed over.
+    void PassOverPastBound(ItemBound* bound, qsizetype kept) {
+        if (bound == nullptr || bound->passedOver || kept < bound->max)
+            return;
+        bound->passedOver = true;
+        bound->leftOut += PassOverItems();
     }
 
     // The value whose start element the reader stands on. A value that is not kept is read
-    // and checked, and answers an invalid QVariant.
-    std::optional<QVariant> Value(int depth, bool keep) {
+    // and checked, and answers an invalid QVariant. An array keeps no more items than `bound`
+    // asks, when given.
+    std::optional<QVariant> Value(int depth, bool keep, ItemBound* bound = nullptr) {
         const QStringView name = xml_.name();
         if (!xml_.isStartElement() || !xml_.attributes().isEmpty())
             return std::nullopt;
@@ -300,7 +456,7 @@ class Reader {
         if (name == u"dict")
             return Dict(depth, keep);
         if (name == u"array")
-            return Array(depth, keep);
+            return Array(depth, keep, bound);
         if (name == u"true" || name == u"false") {
             const bool truth = name == u"true";
             return Empty() ? std::optional<QVariant>(truth) : std::nullopt;
@@ -328,8 +484,12 @@ class Reader {
         const bool ended = Text([&](QStringView piece) {
             if (!keep || !fits)
                 return;
-            fits = text.size() + piece.size() <= keep_.maxStringChars &&
-                   Account(piece.size() * qint64(sizeof(QChar)));
+            if (text.size() + piece.size() > keep_.maxStringChars) {
+                Passed(PropertyList::Refusal::kLongString);
+                fits = false;
+                return;
+            }
+            fits = Account(piece.size() * qint64(sizeof(QChar)));
             if (fits)
                 text += piece;
         });
@@ -369,18 +529,23 @@ class Reader {
         return keep ? QVariant(std::move(*decoded)) : QVariant();
     }
 
-    std::optional<QVariant> Array(int depth, bool keep) {
+    std::optional<QVariant> Array(int depth, bool keep, ItemBound* bound) {
         if (depth > PropertyList::kMaxDepth)
             return std::nullopt;
         QVariantList items;
+        PassOverPastBound(bound, items.size());
         while (NextElement()) {
             if (xml_.isEndElement())
                 return keep ? QVariant(items) : QVariant();
-            std::optional<QVariant> item = Value(depth + 1, keep);
+            const bool past = bound != nullptr && items.size() >= bound->max;
+            std::optional<QVariant> item = Value(depth + 1, keep && !past);
             if (!item)
                 return std::nullopt;
-            if (keep)
+            if (past)
+                ++bound->leftOut;
+            else if (keep)
                 items.append(std::move(*item));
+            PassOverPastBound(bound, items.size());
         }
         return std::nullopt;
     }
@@ -399,14 +564,25 @@ class Reader {
                 return std::nullopt;
             const bool keepValue =
                 keep && (depth > 1 || !keep_.topLevelKey || keep_.topLevelKey(key->toString()));
-            std::optional<QVariant> value = Value(depth + 1, keepValue);
+            std::optional<ItemBound> bound = ItemsKept(depth, keepValue, key->toString());
+            std::optional<QVariant> value = Value(depth + 1, keepValue, bound ? &*bound : nullptr);
             if (!value || (keepValue && !Account(kValueBytes)))
                 return std::nullopt;
+            if (bound && keep_.report != nullptr)
+                keep_.report->itemsLeftOut.insert(key->toString(), bound->leftOut);
             if (keepValue)
                 entries.insert(key->toString(),
                                std::move(*value));  // a repeated key: the last one counts
         }
         return std::nullopt;
+    }
+
+    // The bound of a kept top-level key's items, when it has one.
+    std::optional<ItemBound> ItemsKept(int depth, bool keep, const QString& key) const {
+        if (depth > 1 || !keep || !keep_.maxTopLevelItems)
+            return std::nullopt;
+        const qsizetype max = keep_.maxTopLevelItems(key);
+        return max >= 0 ? std::optional(ItemBound{max}) : std::nullopt;
     }
 
     static std::optional<QVariant> Integer(const QString& text) {
@@ -477,9 +653,16 @@ class Reader {
 
     const PropertyList::Keep& keep_;
     qint64 kept_ = 0;
+    PropertyList::Refusal refusal_ = PropertyList::Refusal::kNone;
     const QByteArray& document_;
     qsizetype fed_ = 0;      // bytes of the document handed to the XML reader, or skipped
     qsizetype skipped_ = 0;  // of those, skipped: the XML reader's offsets leave them out
+    // Bytes the XML reader is not handed: from `from` the document goes on at `to`.
+    struct Jump {
+        qsizetype from;
+        qsizetype to;
+    };
+    std::optional<Jump> jump_;
     DocumentPositions bytes_;
     QXmlStreamReader xml_;
 };
@@ -491,7 +674,13 @@ std::optional<QVariant> PropertyList::read(const QByteArray& document) {
 }
 
 std::optional<QVariant> PropertyList::read(const QByteArray& document, const Keep& keep) {
-    return Reader(document, keep).Document();
+    if (keep.report != nullptr)
+        *keep.report = {};
+    Reader reader(document, keep);
+    std::optional<QVariant> value = reader.Document();
+    if (!value && keep.report != nullptr)
+        keep.report->refusal = reader.WhyRefused();
+    return value;
 }
 
 }  // namespace platform::kit

@@ -54,6 +54,9 @@ class Document {
     // A document file's bytes: a regular file of at most kMaxDocumentBytes only, so that a
     // pipe or a link to an endless device neither hangs nor fills memory. Nothing otherwise.
     static std::optional<QByteArray> readDocumentFile(const QString& path);
+    // Why the last read refused its file, as the open alert words it after the file's name
+    // ("it is ..."); empty when the document gives no reason.
+    const QString& readRefusal() const { return readRefusal_; }
     // Writes through a temporary file renamed over `path`: a failure leaves the old file whole.
     // A document that writes elsewhere (another extension) says so with noteWrittenPath().
     // Data larger than kMaxDocumentBytes is not written (writeToFileThen ends TooLarge).
@@ -116,6 +119,8 @@ class Document {
   protected:
     // Called by writeToFile when the file went to `path` instead of the one asked for.
     void noteWrittenPath(const QString& path) { writtenPath_ = path; }
+    // Called by a read that refuses its file and can say why.
+    void setReadRefusal(const QString& reason) { readRefusal_ = reason; }
 
   private:
     void UpdateTitles();
@@ -127,6 +132,7 @@ class Document {
     QString fileName_;
     QString fileType_;
     QString writtenPath_;
+    QString readRefusal_;
     int untitledNumber_ = 1;
     int changeCount_ = 0;
     bool closing_ = false;

@@ -21,13 +21,16 @@ void ReportOpenFailure(const QString& what) {
                     {});
 }
 
-// Why a document file of a known type did not open: its size when that is the reason.
-QString UnreadText(const QString& path, const QString& absolute) {
+// Why a document file of a known type did not open: its size when that is the reason, else
+// the document's own reason when it gives one.
+QString UnreadText(const QString& path, const QString& absolute, const Document& document) {
     const QFileInfo file(absolute);
     if (file.isFile() && file.size() > kMaxDocumentBytes)
         return documentText("\"%@\" could not be read: it is larger than %@ MB, the largest "
                             "document this program opens.",
                             {path, kMaxDocumentBytes / 1'000'000});
+    if (!document.readRefusal().isEmpty())
+        return documentText("\"%@\" could not be read: %@", {path, document.readRefusal()});
     return documentText("\"%@\" could not be read.", {path});
 }
 
@@ -121,7 +124,7 @@ Document* DocumentController::openDocumentWithContentsOfFile(const QString& path
     // A copy: a document may change its own type while it reads.
     const QString type = document->fileType();
     if (!document->readFromFile(absolute, type)) {
-        ReportOpenFailure(UnreadText(path, absolute));
+        ReportOpenFailure(UnreadText(path, absolute, *document));
         return nullptr;
     }
     return Adopt(std::move(document), display);
@@ -194,7 +197,7 @@ void DocumentController::FinishOpening(const Opening* opening, bool read, bool c
     openings_.erase(it);
     Document* adopted = nullptr;
     if (!cancelled && !read)
-        ReportOpenFailure(UnreadText(ended->path, ended->absolute));
+        ReportOpenFailure(UnreadText(ended->path, ended->absolute, *ended->document));
     else if (!cancelled)
         adopted = AdoptRead(std::move(ended->document), ended->display);
     if (ended->done)

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStyle>
@@ -19,6 +20,7 @@
 
 #include <optional>
 
+#include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/Panels/FolderModel.h"
 
 namespace platform::kit {
@@ -274,13 +276,43 @@ void FilePanelDialog::accept() {
         paths = QStringList{directory_};
     if (paths.isEmpty())
         return;
+    Asked asked{paths, QString()};
+    if (save_) {
+        asked.saved = finalPath_ ? finalPath_(paths.first()) : paths.first();
+        // The typed path (a folder is gone into), the file and the folder it goes into.
+        paths = {paths.first(), asked.saved, QFileInfo(asked.saved).absolutePath()};
+    }
+    const quint64 check = ++checks_;
+    checking_ = true;
+    const QPointer<FilePanelDialog> dialog(this);
+    detachThread([dialog, check, asked = std::move(asked), paths = std::move(paths)] {
+        std::vector<PathFacts> facts = factsOfPaths(paths);
+        performOnMainThread(
+            [dialog, check, asked, facts = std::move(facts)] {
+                if (dialog == nullptr || dialog->checks_ != check)
+                    return;
+                dialog->checking_ = false;
+                dialog->Answer(asked, facts);
+            },
+            false);
+    });
+}
+
+void FilePanelDialog::done(int result) {
+    ++checks_;
+    checking_ = false;
+    QDialog::done(result);
+}
+
+void FilePanelDialog::Answer(const Asked& asked, const std::vector<PathFacts>& facts) {
     // A folder named alone is gone into, unless the panel answers folders.
-    if (paths.size() == 1 && QFileInfo(paths.first()).isDir() && (save_ || !folders_)) {
+    if (asked.paths.size() == 1 && facts.front().folder && (save_ || !folders_)) {
         name_->clear();
-        setDirectory(paths.first());
+        setDirectory(asked.paths.first());
         return;
     }
-    std::optional<QStringList> answer = save_ ? SaveAnswer(paths.first()) : OpenAnswer(paths);
+    std::optional<QStringList> answer =
+        save_ ? SaveAnswer(asked.saved, facts[1], facts[2]) : OpenAnswer(asked.paths, facts);
     if (!answer)
         return;
     answer_ = std::move(*answer);
@@ -288,17 +320,17 @@ void FilePanelDialog::accept() {
 }
 
 // A name in an existing folder, its type added; a file there only once the user said so.
-std::optional<QStringList> FilePanelDialog::SaveAnswer(const QString& typed) {
-    const QString path = finalPath_ ? finalPath_(typed) : typed;
+std::optional<QStringList> FilePanelDialog::SaveAnswer(const QString& path, PathFacts file,
+                                                       PathFacts folder) {
     const QFileInfo info(path);
-    if (!QFileInfo(info.absolutePath()).isDir()) {
+    if (!folder.folder) {
         Refuse(QStringLiteral("The folder %1 does not exist.")
                    .arg(QDir::toNativeSeparators(info.absolutePath())));
         return std::nullopt;
     }
     const QString question =
         QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(info.fileName());
-    if (info.exists() &&
+    if (file.exists &&
         QMessageBox::question(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No,
                               QMessageBox::No) != QMessageBox::Yes)
         return std::nullopt;
@@ -306,16 +338,17 @@ std::optional<QStringList> FilePanelDialog::SaveAnswer(const QString& typed) {
 }
 
 // Existing items of the kinds the panel takes, as many as it takes.
-std::optional<QStringList> FilePanelDialog::OpenAnswer(const QStringList& paths) {
+std::optional<QStringList> FilePanelDialog::OpenAnswer(const QStringList& paths,
+                                                       const std::vector<PathFacts>& facts) {
     if (!multiple_ && paths.size() > 1) {
         Refuse(QStringLiteral("Choose one item."));
         return std::nullopt;
     }
-    for (const QString& path : paths) {
-        const QFileInfo info(path);
-        if (!info.exists() || (info.isDir() ? !folders_ : !files_)) {
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const PathFacts& path = facts[size_t(i)];
+        if (!path.exists || (path.folder ? !folders_ : !files_)) {
             Refuse(QStringLiteral("%1\nThis item cannot be opened here: check its name.")
-                       .arg(QDir::toNativeSeparators(path)));
+                       .arg(QDir::toNativeSeparators(paths[i])));
             return std::nullopt;
         }
     }

@@ -2,13 +2,17 @@
 // The dialog of the open and save panels: a folder's entries (FolderModel), a name field,
 // the button that answers and Cancel. The answer is the chosen paths, each checked as the
 // panel's kind asks: an existing file or folder to open, a name in an existing folder to
-// save, a file there replaced only once the user said so.
+// save, a file there replaced only once the user said so. The file system is asked on a
+// worker (PathFacts); the panel answers once it has heard.
 
 #include <QDialog>
 #include <QStringList>
 
 #include <functional>
 #include <optional>
+#include <vector>
+
+#include "Platform/Kit/Widgets/Panels/PathFacts.h"
 
 class QComboBox;
 class QDialogButtonBox;
@@ -55,7 +59,12 @@ class FilePanelDialog final : public QDialog {
     // Whether the panel says its folder cannot be read.
     bool tellsUnreadable() const;
 
+    // Asks about the paths on a worker and answers when it has heard; a later accept, or the
+    // panel's end, passes over a check still under way.
     void accept() override;
+    void done(int result) override;
+    // Whether an accept waits for its check.
+    bool isChecking() const { return checking_; }
     QSize sizeHint() const override;
 
   protected:
@@ -71,8 +80,15 @@ class FilePanelDialog final : public QDialog {
     QStringList SelectedPaths() const;
     void MakeFolder();
     void Refuse(const QString& text);
-    std::optional<QStringList> SaveAnswer(const QString& typed);
-    std::optional<QStringList> OpenAnswer(const QStringList& paths);
+    // What an accept asks about: the paths, and for a save the path with its type added.
+    struct Asked {
+        QStringList paths;
+        QString saved;
+    };
+    void Answer(const Asked& asked, const std::vector<PathFacts>& facts);
+    std::optional<QStringList> SaveAnswer(const QString& path, PathFacts file, PathFacts folder);
+    std::optional<QStringList> OpenAnswer(const QStringList& paths,
+                                          const std::vector<PathFacts>& facts);
     void ApplyFilter();
 
     const bool save_;
@@ -82,6 +98,8 @@ class FilePanelDialog final : public QDialog {
     QStringList extensions_;
     QString directory_;
     QStringList answer_;
+    quint64 checks_ = 0;  // the number of the check an answer may come from
+    bool checking_ = false;
     std::function<QString(const QString&)> finalPath_;
     FolderModel* model_ = nullptr;
     QComboBox* folderChain_ = nullptr;

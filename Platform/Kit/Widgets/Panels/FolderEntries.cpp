@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QLocale>
 
 #include <algorithm>
 #include <numeric>
@@ -23,12 +24,22 @@ bool FolderFilter::shows(const QString& name, bool folder) const {
 
 namespace {
 
+// The user's collation. The C locale has none: Qt's collator then orders by code point, every
+// "Zeta" before "alpha" and "Folder 10" before "Folder 2", whatever the numeric mode and the
+// case. A user without a language of their own gets Unicode's order, which English takes as
+// it stands, as a file manager gives them.
+QCollator UserCollator() {
+    const QLocale user;
+    QCollator collator(user.language() == QLocale::C ? QLocale(QLocale::English) : user);
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
+}
+
 // One collation key per name, made once: comparing keys is a byte compare, where comparing
 // the names would collate both again at every step of the sort.
 void SortNaturally(std::vector<FolderEntry>& entries) {
-    QCollator collator;
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const QCollator collator = UserCollator();
     std::vector<QCollatorSortKey> keys;
     keys.reserve(entries.size());
     for (const FolderEntry& entry : entries)

@@ -1,7 +1,8 @@
 #pragma once
 // A folder's entries as a file panel lists them: read and sorted off the main thread, which
 // only ever takes the finished list. Folders come first, then files in the natural order of
-// the user's language ("track 2" before "track 10").
+// the user's language, letter case aside ("track 2" before "track 10", "alpha" before
+// "Zeta"); without a language (the C locale), in Unicode's order.
 
 #include <QString>
 #include <QStringList>

@@ -5,16 +5,31 @@
 #include <QLocale>
 #include <QPointer>
 
+#include <memory>
+#include <utility>
+
+#include "Platform/Kit/Core/Memory/FreeOffMainThread.h"
 #include "Platform/Kit/Core/Threads/MainThread.h"
 #include "Platform/Kit/Widgets/Panels/PanelFileIcons.h"
 
 namespace platform::kit {
+namespace {
+
+// A folder's rows are freed on the freeing worker: the names of 200,000 files take the main
+// thread a good part of a tenth of a second to free.
+void FreeRows(std::vector<FolderEntry>&& rows) {
+    if (!rows.empty())
+        freeOffMainThread(std::make_unique<std::vector<FolderEntry>>(std::move(rows)));
+}
+
+}  // namespace
 
 FolderModel::FolderModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 FolderModel::~FolderModel() {
     if (cancelled_)
         cancelled_->store(true);
+    FreeRows(std::move(entries_));
 }
 
 void FolderModel::setFolder(const QString& path) {
@@ -43,16 +58,20 @@ void FolderModel::Read() {
             [model, generation, listing = std::move(listing)]() mutable {
                 if (model)
                     model->Loaded(std::move(listing), generation);
+                else
+                    FreeRows(std::move(listing.entries));
             },
             false);
     });
 }
 
 void FolderModel::Loaded(FolderListing listing, quint64 generation) {
-    if (generation != generation_)
+    if (generation != generation_) {
+        FreeRows(std::move(listing.entries));
         return;  // a later folder or filter was asked for
+    }
     beginResetModel();
-    entries_ = std::move(listing.entries);
+    FreeRows(std::exchange(entries_, std::move(listing.entries)));
     readable_ = listing.readable;
     loading_ = false;
     endResetModel();

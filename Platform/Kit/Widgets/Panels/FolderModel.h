@@ -19,7 +19,8 @@ class FolderModel final : public QAbstractTableModel {
     enum Column { kName, kSize, kKind, kModified, kColumns };
 
     explicit FolderModel(QObject* parent = nullptr);
-    // A read still running is told to stop; nothing waits for it.
+    // A read still running is told to stop; nothing waits for it. The rows are freed on the
+    // freeing worker, as are those a new folder replaces.
     ~FolderModel() override;
 
     // Reads `path` on a worker; the rows are those of the last folder asked for once it is

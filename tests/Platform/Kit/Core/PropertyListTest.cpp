@@ -176,6 +176,133 @@ TEST(PropertyListTest, KeepsTheTopLevelKeysAskedForWithinItsBoundsAndChecksTheRe
     EXPECT_FALSE(read("<key>kept</key><array>" + QByteArray("<true/>").repeated(10) + "</array>"));
 }
 
+// A refused document is told with the bound it passed; a malformed one as such.
+TEST(PropertyListTest, ARefusalNamesTheBoundItPassed) {
+    using Refusal = PropertyList::Refusal;
+    PropertyList::Report report;
+    PropertyList::Keep keep;
+    keep.maxStringChars = 4;
+    keep.maxBytes = 100'000;
+    keep.report = &report;
+    const struct {
+        const char* name;
+        QByteArray document;
+        Refusal refusal;
+    } cases[] = {
+        {"read", Wrapped("<array><string>abc</string></array>"), Refusal::kNone},
+        {"truncated", Wrapped("<array><string>abc</string>"), Refusal::kMalformed},
+        {"notAPlist", "<html/>", Refusal::kMalformed},
+        {"deepNesting", DeepNesting(), Refusal::kMalformed},
+        {"longString", Wrapped("<string>fives</string>"), Refusal::kLongString},
+        {"tooLarge", Wrapped("<array>" + QByteArray("<true/>").repeated(10'000) + "</array>"),
+         Refusal::kTooLarge},
+    };
+    for (const auto& c : cases) {
+        report.refusal = Refusal::kMalformed;  // each read tells afresh
+        EXPECT_EQ(PropertyList::read(c.document, keep).has_value(), c.refusal == Refusal::kNone)
+            << c.name;
+        EXPECT_EQ(report.refusal, c.refusal) << c.name;
+    }
+}
+
+// An array under a bounded top-level key keeps its first items only: the rest take no
+// memory, so bounds that the whole array would pass hold, and are counted; they are still
+// checked.
+TEST(PropertyListTest, ABoundedTopLevelArrayKeepsItsFirstItemsAndCountsTheRest) {
+    PropertyList::Report report;
+    PropertyList::Keep keep;
+    keep.maxBytes = 1000;  // 9 of the items below at most
+    keep.maxTopLevelItems = [](QStringView key) { return key == u"few" ? 3 : -1; };
+    keep.report = &report;
+    const auto entries = [](int count) {
+        return QByteArray("<dict><key>n</key><string>abcdef</string></dict>").repeated(count);
+    };
+    const auto items = [&entries](int count) { return "<array>" + entries(count) + "</array>"; };
+    const std::optional<QVariant> read = PropertyList::read(
+        Wrapped("<dict><key>few</key>" + items(1000) + "<key>all</key>" + items(2) + "</dict>"),
+        keep);
+    ASSERT_TRUE(read);
+    const QVariantMap kept = read->toMap();
+    EXPECT_EQ(kept.value("few").toList().size(), 3);
+    EXPECT_EQ(kept.value("few").toList().at(2).toMap().value("n"), QStringLiteral("abcdef"));
+    EXPECT_EQ(kept.value("all").toList().size(), 2);
+    EXPECT_EQ(report.itemsLeftOut.value(QStringLiteral("few")), 997);
+    EXPECT_FALSE(report.itemsLeftOut.contains(QStringLiteral("all")));
+
+    // Only a top-level key is bounded; one under a kept dictionary keeps everything.
+    EXPECT_FALSE(PropertyList::read(
+        Wrapped("<dict><key>outer</key><dict><key>few</key>" + items(1000) + "</dict></dict>"),
+        keep));
+    EXPECT_EQ(report.refusal, PropertyList::Refusal::kTooLarge);
+    // An item past the bound is checked all the same.
+    EXPECT_FALSE(PropertyList::read(
+        Wrapped("<dict><key>few</key><array>" + entries(5) + "<integer>x</integer></array></dict>"),
+        keep));
+    EXPECT_EQ(report.refusal, PropertyList::Refusal::kMalformed);
+}
+
+// Past the bound of a long array, its items are passed over by their bytes rather than read:
+// whatever they hold (nested arrays, empty elements, comments, CDATA and instructions naming
+// "</array>", letters beyond one byte), the count is exact and what follows reads as written,
+// a long data element too (decoded from the bytes, past those passed over). Past the part
+// the reader was handed, a damaged item goes unseen; within it, and in a document it cannot
+// place bytes in, every item is checked; an array that never ends refuses the document.
+TEST(PropertyListTest, ItemsPastTheBoundOfALongArrayArePassedOverAndWhatFollowsReads) {
+    const QByteArray cycle =
+        "<dict><key>n</key><string>caf\xc3\xa9 \xf0\x9f\x98\x80</string></dict>\n<true/>"
+        "<array><string>x</string><array/></array>"
+        "<!-- </array> --><string><![CDATA[</array> <dict>]]></string>"
+        "<?pi </array>?><integer>7</integer>\n";
+    constexpr int kCycles = 4000;  // 20,000 items, far more than the reader is handed at once
+    const QByteArray data = QByteArray("\x01\x02\xff", 3).repeated(40000);
+    const auto document = [&](const QByteArray& items, const QByteArray& after) {
+        return Wrapped("<dict><key>empty</key><array/><key>few</key><array>" + items +
+                       "</array><key>after</key><data>" + data.toBase64() + "</data>" + after +
+                       "</dict>");
+    };
+    const QByteArray items = cycle.repeated(kCycles);
+    QByteArray lateDamage = items;
+    lateDamage.replace(lateDamage.lastIndexOf("<integer>7"), 10, "<integer>x");
+    QByteArray earlyDamage = items;
+    earlyDamage.replace(earlyDamage.indexOf("<integer>7"), 10, "<integer>x");
+    const QString text = QString::fromUtf8(document(items, "<key>last</key><true/>"))
+                             .replace(QStringLiteral("UTF-8"), QStringLiteral("UTF-16"));
+    QByteArray utf16("\xff\xfe");
+    utf16.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+
+    PropertyList::Report report;
+    PropertyList::Keep keep;
+    keep.maxTopLevelItems = [](QStringView key) { return key == u"few" ? 3 : 0; };
+    keep.report = &report;
+    const struct {
+        const char* name;
+        QByteArray document;
+        bool read;
+    } cases[] = {
+        {"passedOver", document(items, "<key>last</key><true/>"), true},
+        {"inUtf16", utf16, true},
+        {"damagedPastWhatWasHanded", document(lateDamage, "<key>last</key><true/>"), true},
+        {"damagedWithinWhatWasHanded", document(earlyDamage, "<key>last</key><true/>"), false},
+        {"neverEnds", Wrapped("<dict><key>few</key><array>" + items), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<QVariant> read = PropertyList::read(c.document, keep);
+        ASSERT_EQ(read.has_value(), c.read);
+        if (!c.read)
+            continue;
+        const QVariantMap kept = read->toMap();
+        ASSERT_EQ(kept.value("few").toList().size(), 3);
+        EXPECT_EQ(kept.value("few").toList().at(0).toMap().value("n"),
+                  QStringLiteral("caf\u00e9 \U0001F600"));
+        EXPECT_EQ(report.itemsLeftOut.value(QStringLiteral("few")), 5 * kCycles - 3);
+        EXPECT_EQ(report.itemsLeftOut.value(QStringLiteral("empty")), 0);
+        EXPECT_EQ(kept.value("empty"), QVariantList{});
+        EXPECT_EQ(kept.value("after"), QVariant(data));
+        EXPECT_EQ(kept.value("last"), QVariant(true));
+    }
+}
+
 // Data decodes in pieces as it would whole: padding only at the end.
 TEST(PropertyListTest, LargeDataDecodesAsAWhole) {
     const QByteArray bytes = QByteArray("\x01\x02\x03\xff data", 9).repeated(30000);

@@ -44,7 +44,12 @@ class TextDocument : public Document {
     void makeWindowControllers() override {
         addWindowController(std::make_unique<WindowController>(testsupport::kTestWindowLayout));
     }
+    // "bad" data is refused; "bad because ..." says why.
     bool readFromData(const QByteArray& data, const QString&) override {
+        if (data.startsWith("bad because ")) {
+            setReadRefusal(QString::fromUtf8(data.sliced(12)));
+            return false;
+        }
         if (data.startsWith("bad"))
             return false;
         text = data;
@@ -331,12 +336,13 @@ TEST_F(DocumentTest, OnlyARegularFileWithinTheLimitIsRead) {
 }
 
 // Read on a worker: the document joins the others once read, and a file that cannot be read
-// is reported as the synchronous open reports it.
+// is reported as the synchronous open reports it, with the document's reason when it gives one.
 TEST_F(DocumentTest, OpeningInTheBackgroundEndsWithTheDocumentOrAnAlert) {
     AlertResponder responder;
     const std::filesystem::path good = dir.WriteFile("good.qtl", "hello");
     const std::filesystem::path bad = dir.WriteFile("bad.qtl", "bad data");
-    std::optional<Document*> opened, failed;
+    const std::filesystem::path why = dir.WriteFile("why.qtl", "bad because it is a test.");
+    std::optional<Document*> opened, failed, explained;
     controller().openDocumentWithContentsOfFileInBackground(
         Q(good), true, [&](Document* document) { opened = document; });
     controller().openDocumentWithContentsOfFileInBackground(
@@ -348,8 +354,18 @@ TEST_F(DocumentTest, OpeningInTheBackgroundEndsWithTheDocumentOrAnAlert) {
     EXPECT_EQ(*failed, nullptr);
     EXPECT_FALSE(controller().isOpeningDocuments());
     ASSERT_EQ(responder.shown().size(), 1u);
-    EXPECT_TRUE(responder.shown().front().message.contains(QStringLiteral("bad.qtl")));
+    EXPECT_EQ(responder.shown().front().message,
+              QStringLiteral("\"%1\" could not be read.").arg(Q(bad)));
     EXPECT_EQ(controller().documents(), std::vector<Document*>{*opened});
+
+    controller().openDocumentWithContentsOfFileInBackground(
+        Q(why), true, [&](Document* document) { explained = document; });
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return explained.has_value(); }));
+    EXPECT_EQ(controller().openDocumentWithContentsOfFile(Q(why), true), nullptr);
+    ASSERT_EQ(responder.shown().size(), 3u);
+    for (size_t i : {1, 2})
+        EXPECT_EQ(responder.shown()[i].message,
+                  QStringLiteral("\"%1\" could not be read: it is a test.").arg(Q(why)));
 }
 
 // Long work shows its panel; its Cancel ends the work, and the finish hears of it.

@@ -277,6 +277,30 @@ TEST(FolderEntriesTest, FoldersFirstThenNaturalOrderWithinTheFilter) {
     EXPECT_TRUE(readFolderEntries(PanelPath(dir.Path()), {}, cancelled).entries.empty());
 }
 
+// Numbers read by their value and letters whatever their case, in the user's language and
+// without one: the C locale, where Qt's collator alone gives the order of code points
+// ("Folder 10" before "Folder 2", "Zeta" before "alpha").
+TEST(FolderEntriesTest, NamesSortAsAPersonReadsThemWithOrWithoutALanguage) {
+    testsupport::TempDir dir;
+    const QStringList sorted{"alpha",       "Folder 2",     "folder 3", "Folder 10",
+                             "track 9.wav", "Track 10.wav", "Zeta"};
+    for (const QString& name : sorted)
+        MakeFile(dir.Path() / name.toStdString());
+    const QLocale before;
+    const std::atomic_bool running{false};
+    for (const QLocale& locale :
+         {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates),
+          QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::French, QLocale::France)}) {
+        QLocale::setDefault(locale);
+        QStringList names;
+        for (const FolderEntry& entry :
+             readFolderEntries(PanelPath(dir.Path()), {}, running).entries)
+            names << entry.name;
+        EXPECT_EQ(names, sorted) << locale.name().toStdString();
+    }
+    QLocale::setDefault(before);
+}
+
 // Presses `button` of the next message box a panel shows (its question or its refusal).
 class BoxAnswer {
   public:
@@ -312,6 +336,12 @@ class FilePanelTest : public PanelTest {
         return names;
     }
     QString Path(const char* name) const { return PanelPath(dir.Path() / name); }
+    // Presses the answer button, as the user does, and waits for the panel to have heard
+    // from the file system.
+    static void Accept(FilePanelDialog& dialog) {
+        dialog.accept();
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return !dialog.isChecking(); }));
+    }
 };
 
 // A folder is gone into, by its row or by its typed path; a file is the answer.
@@ -338,7 +368,7 @@ TEST_F(FilePanelTest, AnOpenPanelGoesIntoFoldersAndAnswersFiles) {
     EXPECT_TRUE(dialog.tellsUnreadable());
 
     dialog.nameField()->setText(PanelPath(dir.Path()));
-    dialog.accept();
+    Accept(dialog);
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.directory(), PanelPath(dir.Path()));
     EXPECT_TRUE(dialog.nameField()->text().isEmpty());
@@ -348,7 +378,7 @@ TEST_F(FilePanelTest, AnOpenPanelGoesIntoFoldersAndAnswersFiles) {
     dialog.view()->selectionModel()->select(
         dialog.model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     EXPECT_EQ(dialog.nameField()->text(), QStringLiteral("b.iso"));
-    dialog.accept();
+    Accept(dialog);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.selectedFiles(), QStringList{Path("b.iso")});
 }
@@ -374,7 +404,7 @@ TEST_F(FilePanelTest, AnOpenPanelRefusesWhatItCannotOpen) {
         Show(dialog);
         dialog.nameField()->setText(QString::fromUtf8(c.typed));
         BoxAnswer answer(QMessageBox::Ok);
-        dialog.accept();
+        Accept(dialog);
         EXPECT_FALSE(answer.text().isEmpty()) << c.typed;
         EXPECT_TRUE(dialog.isVisible()) << c.typed;
         EXPECT_TRUE(dialog.selectedFiles().isEmpty()) << c.typed;
@@ -392,7 +422,7 @@ TEST_F(FilePanelTest, APanelOfManyAnswersTheRowsChosenFoldersIncluded) {
     Show(dialog);
     dialog.view()->selectAll();
     EXPECT_EQ(dialog.nameField()->text(), QStringLiteral("\"inner\" \"a.wav\""));
-    dialog.accept();
+    Accept(dialog);
     EXPECT_EQ(dialog.selectedFiles(), (QStringList{Path("inner"), Path("a.wav")}));
 }
 
@@ -406,7 +436,7 @@ TEST_F(FilePanelTest, ASavePanelAsksBeforeReplacingAFile) {
         ASSERT_TRUE(panel.beginSheetForDirectory(&window, record));
         panel.dialog()->nameField()->setText(QStringLiteral("Disc"));
         BoxAnswer answer(button);
-        panel.dialog()->accept();
+        Accept(*panel.dialog());
         EXPECT_TRUE(answer.text().contains(QStringLiteral("Disc.qrz")));
         if (button == QMessageBox::No) {
             EXPECT_TRUE(panel.dialog()->isVisible());
@@ -423,7 +453,7 @@ TEST_F(FilePanelTest, ASavePanelAsksBeforeReplacingAFile) {
     ASSERT_TRUE(panel.beginSheetForDirectory(&window, record));
     panel.dialog()->nameField()->setText(PanelPath(dir.Path() / "missing" / "x.qrz"));
     BoxAnswer refusal(QMessageBox::Ok);
-    panel.dialog()->accept();
+    Accept(*panel.dialog());
     EXPECT_TRUE(refusal.text().contains(QStringLiteral("missing")));
     EXPECT_TRUE(panel.dialog()->isVisible());
     panel.dialog()->reject();
