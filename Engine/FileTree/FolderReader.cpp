@@ -109,6 +109,18 @@ class Walk {
         return stopped_;
     }
 
+    // False, the read ended, when the room is full; the first item refused in the whole adding
+    // is named.
+    bool TakePlace(const std::string& path) {
+        const ItemRoom::Place place = room_->Take();
+        if (place == ItemRoom::Place::kTaken)
+            return true;
+        if (place == ItemRoom::Place::kFirstPast)
+            LeaveOut({path, kPastItemCap, "the rest of the folder is left out", false, true});
+        stopped_ = true;
+        return false;
+    }
+
     void Fail(int error) {
         if (result_.error == 0)
             result_.error = error;
@@ -116,11 +128,15 @@ class Walk {
 
     void LeaveOut(const std::string& path, const std::string& why, const char* what,
                   int error = 0, bool caseTwin = false) {
+        LeaveOut(LeftOutItem{path, why, what, caseTwin}, error);
+    }
+
+    void LeaveOut(const LeftOutItem& item, int error = 0) {
         ++result_.leftOut;
         if (error != 0)
             Fail(error);
         if (rules_.onLeftOut)
-            rules_.onLeftOut(LeftOutItem{path, why, what, caseTwin});
+            rules_.onLeftOut(item);
     }
 
     void ReadFolder(const std::string& path, FS_Node* node, FileId id) {
@@ -235,12 +251,8 @@ class Walk {
                 return;
             }
         }
-        if (items_ == maxItems_)
-            LeaveOut(path, kPastItemCap, "the rest of the folder is left out");
-        if (items_++ >= maxItems_) {
-            stopped_ = true;
+        if (!TakePlace(path))
             return;
-        }
         if (!folderItem && listing.names.count("._" + entry.name) != 0) {
             if (auto facts = platform::files::ReadAppleDouble(path))
                 platform::files::TakeAppleDouble(*facts, info);
@@ -313,8 +325,8 @@ class Walk {
     FolderReadResult result_;
     std::vector<FileId> onPath_;  // the folders being read, outermost first
     std::string root_;            // the source folder's real path, when links are followed
-    const size_t maxItems_ = addItemCap();
-    size_t items_ = 0;
+    const std::shared_ptr<ItemRoom> room_ =
+        rules_.room != nullptr ? rules_.room : std::make_shared<ItemRoom>(addItemCap());
     bool stopped_ = false;
 };
 

@@ -3,19 +3,21 @@
 // that adds folders and behind the test driver. Special files (pipes, sockets, device
 // nodes), also through a link, are never read as data; links are taken by the link rule
 // (LinkRule.h); a folder that cannot be listed is named. Whatever does not make it is named.
-// The walk is bounded in items and depth.
+// The walk is bounded in items (by the room its adding has left under the item cap) and depth.
 // It touches nothing but the node it is given and its own locals, so it runs on any thread.
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "Engine/FileTree/FileTreeHandles.h"
+#include "Engine/FileTree/ItemCap.h"
 #include "Engine/FileTree/LinkRule.h"
 #include "Platform/Files/FileRef.h"
 
@@ -35,6 +37,7 @@ struct LeftOutItem {
     std::string why;   // "not a regular file or folder", an errno text, ...
     std::string what;  // "left out", "the folder's content is left out", ...
     bool caseTwin = false;  // a sibling holds its title in other letter case
+    bool pastCap = false;   // the first item the adding's room had no place for
 };
 
 struct FolderReadRules {
@@ -60,6 +63,10 @@ struct FolderReadRules {
     std::optional<FileId> skip;
     // Folders below this depth are left out, named.
     size_t maxDepth = 1024;
+    // The places the read may fill, shared with the rest of its adding: the node it reads into
+    // has taken its own already when it is new. Null: a room of addItemCap() of its own. The
+    // first item refused is left out named, kPastItemCap its why, and the read ends there.
+    std::shared_ptr<ItemRoom> room;
     // Decides each file entry that passed the filter before its node is made: the title the
     // node takes, or nothing to leave the entry out. Null: the entry's own name.
     std::function<std::optional<std::string>(const std::string& path, const std::string& name,

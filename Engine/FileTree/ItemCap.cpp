@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "Engine/FileTree/FS_Tree.h"
+
 namespace engine::filetree {
 
 uint32_t addItemCapFrom(const char* text) {
@@ -17,6 +19,24 @@ uint32_t addItemCapFrom(const char* text) {
 uint32_t addItemCap() {
     static const uint32_t cap = addItemCapFrom(std::getenv(kTestItemCapVariable));
     return cap;
+}
+
+ItemRoom::Place ItemRoom::Take() {
+    uint64_t left = left_.load();
+    while (left != 0) {
+        if (left_.compare_exchange_weak(left, left - 1))
+            return Place::kTaken;
+    }
+    return refused_.exchange(true) ? Place::kPast : Place::kFirstPast;
+}
+
+std::shared_ptr<ItemRoom> roomLeftIn(FS_Tree* tree, uint32_t cap) {
+    uint32_t folders = 0;
+    uint32_t files = 0;
+    if (tree != nullptr)
+        tree->TreeInfo(&folders, &files, nullptr, nullptr, false);
+    const uint64_t held = uint64_t{folders} + files;
+    return std::make_shared<ItemRoom>(held < cap ? cap - held : 0);
 }
 
 }  // namespace engine::filetree

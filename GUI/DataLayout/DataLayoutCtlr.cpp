@@ -138,6 +138,7 @@ std::shared_ptr<layoutfill::PrereadFolder> DataLayoutCtlr::prereadFolder(const s
         path, [walk = datalayout::WalkRules(rules)](layoutfill::PrereadFolder& into) {
             engine::filetree::FolderReadRules read = walk;
             read.stop = into.stop();
+            read.room = into.room();
             read.onLeftOut = [&into](const engine::filetree::LeftOutItem& item) {
                 into.leftOut().push_back(item);
             };

@@ -42,6 +42,7 @@ class DataLayoutCtlr : public OutlineLayoutCtlr<DataTreeModel> {
     void reportNameClashes(const QStringList& paths) override;
     void reportRefusedFiles(const QStringList& paths) override;
     void reportLeftOut() override;
+    void notePastCap(const QString& path) override;
     bool isDVDVideo() const { return isDVDVideo_; }
 
     void setDiscSpanningOn(bool on) { isDiscSpanningOn_ = on; }

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "Base/EngineErrors.h"
+#include "Engine/FileTree/ItemCap.h"
 #include "Engine/FileTree/LinkRule.h"
 #include "Engine/Sessions/TNC_Sessions.h"
 #include "GUI/DataLayout/DataLayoutCtlr.h"
@@ -35,6 +36,11 @@ using platform::kit::OutlineView;
 
 std::string Native(const QString& path) {
     return QFile::encodeName(path).toStdString();
+}
+
+// The item of `path`, one an adding adds itself, left out at the item cap.
+engine::filetree::LeftOutItem PastCap(const QString& path) {
+    return {Native(path), engine::filetree::kPastItemCap, "left out"};
 }
 
 QString ImportedTitle(const QString& volume, int counter) {
@@ -209,25 +215,28 @@ void DataLayoutCtlr::DropFiles(const QStringList& dropped, FS_Node* target) {
     droppedNodes_.clear();
     const bool single = paths.size() == 1;
     // Folders (not links to one) are read ahead on a worker; the paths then go in one a turn.
-    FillDrop(paths, {layoutfill::IsFolderItself,
-                     [this](const QString& path) { return prereadFolder(Native(path)); },
-                     [this, single, target, leftOut](const QString& path) {
-                         DropOnePath(path, single, target, *leftOut);
-                         return true;
-                     },
-                     [this, leftOut] {
-                         droppedNodes_.clear();
-                         // F12, also when nothing was added.
-                         if (postsFilesDropped())
-                             Post(PYQ_FilesDroppedNotification);
-                         // Every path went in with its counted totals: a walk of a tree up to
-                         // the item cap would hold the window.
-                         Post(PYQ_FilesAddedNotification, {{kTotalsKeptKey, true}});
-                         Post(PYQ_LayoutChangedNotification);
-                         ReportLeftOut(*leftOut);
-                         ReloadClearingSelection();
-                     },
-                     {}});
+    layoutfill::LayoutFiller::Adding adding{
+        layoutfill::IsFolderItself,
+        [this](const QString& path) { return prereadFolder(Native(path)); },
+        [this, single, target, leftOut](const QString& path) {
+            DropOnePath(path, single, target, *leftOut);
+            return true;
+        },
+        [this, leftOut] {
+            droppedNodes_.clear();
+            // F12, also when nothing was added.
+            if (postsFilesDropped())
+                Post(PYQ_FilesDroppedNotification);
+            // Every path went in with its counted totals: a walk of a tree up to the item cap
+            // would hold the window.
+            Post(PYQ_FilesAddedNotification, {{kTotalsKeptKey, true}});
+            Post(PYQ_LayoutChangedNotification);
+            ReportLeftOut(*leftOut);
+            ReloadClearingSelection();
+        },
+        {}};
+    adding.pastCap = [leftOut](const QString& path) { leftOut->push_back(PastCap(path)); };
+    FillDrop(paths, std::move(adding));
 }
 
 void DataLayoutCtlr::DropOnePath(const QString& path, bool single, FS_Node* target,
@@ -392,6 +401,10 @@ void DataLayoutCtlr::reportNameClashes(const QStringList& paths) {
 
 void DataLayoutCtlr::reportLeftOut() {
     ReportLeftOut(std::exchange(addingLeftOut_, {}));
+}
+
+void DataLayoutCtlr::notePastCap(const QString& path) {
+    addingLeftOut_.push_back(PastCap(path));
 }
 
 FS_Node* DataLayoutCtlr::RootChildTitled(const QString& title) const {

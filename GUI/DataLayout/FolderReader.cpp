@@ -33,17 +33,27 @@ engine::filetree::FolderReadRules WalkRules(const FolderReadRules& rules) {
     return read;
 }
 
+namespace {
+
+// The read on this thread fills the room of the adding whose step runs, unless it has its own.
+int ReadHere(const std::string& path, FS_Node* parent, const FolderReadRules& rules) {
+    engine::filetree::FolderReadRules read = WalkRules(rules);
+    if (read.room == nullptr)
+        read.room = layoutfill::PrereadOffer::Room();
+    return engine::filetree::ReadFolderInto(path, nullptr, parent, read).error;
+}
+
+}  // namespace
+
 int CCIterateFolder(const FSRef& folder, FS_Node* parent, const FolderReadRules& rules) {
     if (folder.IsNull() || parent == nullptr)
         return EINVAL;
     // A fill running on the main thread may have read this folder ahead on its worker.
     const auto preread =
         GetNumberOfChildren(parent) == 0 ? layoutfill::PrereadOffer::Take(folder.path) : nullptr;
-    const int result =
-        preread != nullptr
-            ? preread->TakeInto(parent, rules.leftOut, rules.onLeftOut)
-            : engine::filetree::ReadFolderInto(folder.path, nullptr, parent, WalkRules(rules))
-                  .error;
+    const int result = preread != nullptr
+                           ? preread->TakeInto(parent, rules.leftOut, rules.onLeftOut)
+                           : ReadHere(folder.path, parent, rules);
     // A read taken brought its totals, counted on the fill's worker.
     if (preread == nullptr || !preread->taken())
         CountFolderTotals(parent);

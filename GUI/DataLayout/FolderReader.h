@@ -30,8 +30,9 @@ inline constexpr const char* kFolderReadErrorLine =
 
 // Reads the folder `folder` designates into `parent`, recursively. 0, or the first error
 // (an errno value); the nodes made before an error stay. A read of that folder offered by a
-// running fill (GUI/LayoutFill) is taken instead of reading the disk again. Either way
-// `parent`'s folder totals count what it holds then (for AddCountedTreeNode).
+// running fill (GUI/LayoutFill) is taken instead of reading the disk again; a read here fills
+// the room of the adding whose step runs when `rules` bring none. Either way `parent`'s folder
+// totals count what it holds then (for AddCountedTreeNode).
 int CCIterateFolder(const FSRef& folder, FS_Node* parent, const FolderReadRules& rules);
 
 // The walk's rules for `rules`: what every outline's folder reading adds to them. Safe on any

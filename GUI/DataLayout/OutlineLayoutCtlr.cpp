@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <algorithm>
 
+#include "Engine/FileTree/ItemCap.h"
 #include "GUI/DataLayout/DataItemInfo.h"
 #include "GUI/DataLayout/LayoutDrags.h"
 #include "GUI/DataLayout/OutlineRows.h"
@@ -78,6 +79,9 @@ void OutlineLayoutCtlr<Model>::FillDrop(const QStringList& paths,
     QWidget* window = view_ != nullptr ? view_->window() : nullptr;
     // The window may take the layout for a burn's checks meanwhile: the drop ends there.
     adding.layoutTakes = [this] { return !layoutIsBusy_; };
+    adding.room = engine::filetree::roomLeftIn(treeData_);
+    if (!adding.pastCap)
+        adding.pastCap = [this](const QString& path) { this->notePastCap(path); };
     dropFill_ = layoutfill::LayoutFiller::Add(paths, std::move(adding),
                                               layoutfill::FillSheet::of(window), {});
 }

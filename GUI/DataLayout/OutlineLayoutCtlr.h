@@ -91,7 +91,9 @@ class OutlineLayoutCtlr : public Model, public platform::kit::OutlineDelegate {
     // Lets a tree this outline shows no more go: a large one would hold the window while
     // it is freed, so it is freed off the main thread.
     static void freeTreeOffMainThread(FS_Tree* tree);
-    // Adds dropped paths through a fill under the window's progress sheet (GUI/LayoutFill).
+    // Adds dropped paths through a fill under the window's progress sheet (GUI/LayoutFill),
+    // in the room the layout has left under the item cap; the item past it is noted with
+    // notePastCap unless `adding` names it itself.
     void FillDrop(const QStringList& paths, layoutfill::LayoutFiller::Adding adding);
     // Whether a fill of this outline's window runs; drops are refused meanwhile.
     bool isFilling() const;

@@ -70,7 +70,8 @@ LayoutFiller::ReadAhead LayoutFiller::Both(ReadAhead first, ReadAhead second) {
 }
 
 LayoutFiller::ReadAhead LayoutFiller::ReadingOf(
-    std::vector<std::shared_ptr<PrereadFolder>> folders) {
+    std::vector<std::shared_ptr<PrereadFolder>> folders,
+    std::shared_ptr<engine::filetree::ItemRoom> room) {
     auto shared = std::make_shared<std::vector<std::shared_ptr<PrereadFolder>>>(std::move(folders));
     return {[shared](const std::atomic<bool>& stop, std::atomic<uint64_t>& items) {
                 for (const auto& folder : *shared) {
@@ -79,7 +80,9 @@ LayoutFiller::ReadAhead LayoutFiller::ReadingOf(
                     folder->Read(stop, items);
                 }
             },
-            [shared] { return std::make_shared<PrereadOffer>(*shared); }};
+            [shared, room = std::move(room)] {
+                return std::make_shared<PrereadOffer>(*shared, room);
+            }};
 }
 
 LayoutFiller::LayoutFiller(ReadAhead ahead, std::vector<Step> steps, FillSheet sheet,
@@ -197,37 +200,58 @@ void LayoutFiller::RunStep() {
         Finish(End::kStopped);
 }
 
+namespace {
+
+// Whether the item of `path` has its place in `room`: taken now, or by `folder`'s read as it
+// began. The first one past the cap is told.
+bool HasPlace(const LayoutFiller::Adding& adding, engine::filetree::ItemRoom& room,
+              const PrereadFolder* folder, const QString& path) {
+    const auto place = folder != nullptr ? folder->place() : room.Take();
+    if (place == engine::filetree::ItemRoom::Place::kFirstPast && adding.pastCap)
+        adding.pastCap(path);
+    return place == engine::filetree::ItemRoom::Place::kTaken;
+}
+
+}  // namespace
+
 std::unique_ptr<LayoutFiller> LayoutFiller::Add(const QStringList& paths, Adding adding,
                                                 FillSheet sheet, std::function<bool()> cancelled) {
     std::vector<std::shared_ptr<PrereadFolder>> folders;
     std::vector<Step> steps;
     auto added = std::make_shared<bool>(false);
     auto addPath = std::make_shared<Adding>(std::move(adding));
+    auto room = addPath->room != nullptr ? addPath->room : engine::filetree::roomLeftIn(nullptr);
     bool folderAmong = false;
     for (const QString& path : paths) {
         const bool readsAhead = addPath->readsAhead(path);
         folderAmong = folderAmong || readsAhead;
-        if (auto folder = readsAhead ? addPath->preread(path) : nullptr) {
+        auto folder = readsAhead ? addPath->preread(path) : nullptr;
+        if (folder != nullptr) {
+            folder->shareRoom(room);
             folders.push_back(folder);
             steps.push_back(ReplayOf(folder));
         }
-        steps.push_back([addPath, path, added] {
+        steps.push_back([addPath, path, added, room, folder] {
             if (addPath->layoutTakes && !addPath->layoutTakes())
                 return StepEnd::kStop;
+            if (!HasPlace(*addPath, *room, folder.get(), path))
+                return StepEnd::kDone;
             *added = true;
             return addPath->addPath(path) ? StepEnd::kDone : StepEnd::kStop;
         });
     }
     if (!folderAmong && !addPath->also.work) {
+        // A link to a folder is read here, into the same room.
+        const PrereadOffer offer({}, room);
         for (const QString& path : paths) {
-            if (!addPath->addPath(path))
+            if (HasPlace(*addPath, *room, nullptr, path) && !addPath->addPath(path))
                 return nullptr;
         }
         addPath->finish();
         return nullptr;
     }
     return std::make_unique<LayoutFiller>(
-        Both(ReadingOf(std::move(folders)), std::move(addPath->also)), std::move(steps),
+        Both(ReadingOf(std::move(folders), room), std::move(addPath->also)), std::move(steps),
         std::move(sheet), std::move(cancelled),
         [addPath, added](End end) {
             // After the progress sheet, so that what follows may show a sheet of its own. A

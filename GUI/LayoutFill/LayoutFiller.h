@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "Engine/FileTree/ItemCap.h"
 #include "GUI/LayoutFill/PrereadFolder.h"
 
 class QAbstractButton;
@@ -57,8 +58,10 @@ class LayoutFiller {
         // Runs on the main thread around each step: what it returns is held during the step.
         std::function<std::shared_ptr<void>()> offer;
     };
-    // The read-ahead of `folders`, offered to the layouts' folder reading.
-    static ReadAhead ReadingOf(std::vector<std::shared_ptr<PrereadFolder>> folders);
+    // The read-ahead of `folders`, offered to the layouts' folder reading with the room of
+    // their adding.
+    static ReadAhead ReadingOf(std::vector<std::shared_ptr<PrereadFolder>> folders,
+                               std::shared_ptr<engine::filetree::ItemRoom> room = nullptr);
     // `first`'s work, then `second`'s, on the one worker; both offered.
     static ReadAhead Both(ReadAhead first, ReadAhead second);
 
@@ -85,10 +88,17 @@ class LayoutFiller {
         // What else the worker reads first (the files' measures), offered to every step; with
         // it the adding always runs as a fill.
         ReadAhead also{};
+        // The places the layout has left under the item cap (roomLeftIn its tree when the
+        // adding starts); null: an empty layout's.
+        std::shared_ptr<engine::filetree::ItemRoom> room{};
+        // Told a path the room has no place left for, when it is the first item of the adding
+        // past the cap; the path is not added.
+        std::function<void(const QString& path)> pastCap{};
     };
     // Adds `paths` at once when none of them is a folder to read (null), else starts a fill
     // that reads the folders ahead (those the layout can read on a worker) and adds one path
-    // a turn.
+    // a turn. Each path's own item takes a place in the adding's room (a folder read ahead
+    // took its own as its read began), and every read of the adding fills the same room.
     static std::unique_ptr<LayoutFiller> Add(const QStringList& paths, Adding adding,
                                              FillSheet sheet, std::function<bool()> cancelled);
     // Runs `ahead` on a worker, then `addPath` for each of `paths` in order on the main thread;

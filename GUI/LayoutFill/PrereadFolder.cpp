@@ -13,6 +13,11 @@ std::vector<std::shared_ptr<PrereadFolder>>& Offered() {
     return offered;
 }
 
+std::shared_ptr<engine::filetree::ItemRoom>& OfferedRoom() {
+    static std::shared_ptr<engine::filetree::ItemRoom> room;
+    return room;
+}
+
 }  // namespace
 
 PrereadFolder::PrereadFolder(std::string path, Reader reader, Dispose dispose)
@@ -40,7 +45,9 @@ void PrereadFolder::Read(const std::atomic<bool>& stop) {
 void PrereadFolder::Read(const std::atomic<bool>& stop, std::atomic<uint64_t>& items) {
     stop_ = &stop;
     items_ = &items;
-    error_ = reader_ ? reader_(*this) : EINVAL;
+    place_ = room_ != nullptr ? room_->Take() : engine::filetree::ItemRoom::Place::kTaken;
+    if (place_ == engine::filetree::ItemRoom::Place::kTaken)
+        error_ = reader_ ? reader_(*this) : EINVAL;
     if (!counted_)
         items += GetNumberOfChildren(node_);
     // A stopped read is never taken.
@@ -105,11 +112,18 @@ int PrereadFolder::TakeInto(
     return error_;
 }
 
-PrereadOffer::PrereadOffer(std::vector<std::shared_ptr<PrereadFolder>> folders)
-    : previous_(std::exchange(Offered(), std::move(folders))) {}
+PrereadOffer::PrereadOffer(std::vector<std::shared_ptr<PrereadFolder>> folders,
+                           std::shared_ptr<engine::filetree::ItemRoom> room)
+    : previous_(std::exchange(Offered(), std::move(folders))),
+      previousRoom_(std::exchange(OfferedRoom(), std::move(room))) {}
 
 PrereadOffer::~PrereadOffer() {
     Offered() = std::move(previous_);
+    OfferedRoom() = std::move(previousRoom_);
+}
+
+std::shared_ptr<engine::filetree::ItemRoom> PrereadOffer::Room() {
+    return OfferedRoom();
 }
 
 std::shared_ptr<PrereadFolder> PrereadOffer::Take(const std::string& path) {

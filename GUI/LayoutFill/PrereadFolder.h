@@ -14,6 +14,7 @@
 
 #include "Engine/FileTree/FileTreeHandles.h"
 #include "Engine/FileTree/FolderReader.h"
+#include "Engine/FileTree/ItemCap.h"
 
 namespace gui::layoutfill {
 
@@ -38,6 +39,12 @@ class PrereadFolder {
 
     const std::string& path() const { return path_; }
 
+    // ---- the main thread, before the read ----
+    // The places of the adding the read belongs to (Engine/FileTree/ItemCap.h): the folder's
+    // own node takes one before anything below it, and the reader hands the room to its walk.
+    // Without, nothing is counted here and the walk has a room of its own.
+    void shareRoom(std::shared_ptr<engine::filetree::ItemRoom> room) { room_ = std::move(room); }
+
     // ---- the worker ----
     // Reads, then counts the folder totals of what was read (see TakeInto). `items` counts the
     // entries the reader tells of with Count, or else the items read at the top level.
@@ -45,6 +52,7 @@ class PrereadFolder {
     void Read(const std::atomic<bool>& stop, std::atomic<uint64_t>& items);
     FS_Node* node() const { return node_; }
     const std::atomic<bool>* stop() const { return stop_; }
+    const std::shared_ptr<engine::filetree::ItemRoom>& room() const { return room_; }
     // For a reader: `entries` more were read (the progress a fill shows).
     void Count(size_t entries);
     std::vector<engine::filetree::LeftOutItem>& leftOut() { return leftOut_; }
@@ -63,6 +71,8 @@ class PrereadFolder {
     int TakeInto(FS_Node* parent, std::vector<engine::filetree::LeftOutItem>* leftOut,
                  const std::function<void(const engine::filetree::LeftOutItem&)>& onLeftOut);
     bool taken() const { return node_ == nullptr; }
+    // Whether the folder's own node found its place in the room; when not, nothing was read.
+    engine::filetree::ItemRoom::Place place() const { return place_; }
 
   private:
     struct Pending {
@@ -76,6 +86,8 @@ class PrereadFolder {
     Dispose dispose_;
     FS_Node* node_;
     const std::atomic<bool>* stop_ = nullptr;
+    std::shared_ptr<engine::filetree::ItemRoom> room_;
+    engine::filetree::ItemRoom::Place place_ = engine::filetree::ItemRoom::Place::kTaken;
     std::atomic<uint64_t>* items_ = nullptr;
     bool counted_ = false;
     int error_ = 0;
@@ -86,19 +98,24 @@ class PrereadFolder {
 };
 
 // The folders read ahead for the step the main thread is running: the layout's own folder
-// read takes one of these in place of reading the disk. Main thread only.
+// read takes one of these in place of reading the disk; and the room of the adding, which a
+// folder read on the main thread fills. Main thread only.
 class PrereadOffer {
   public:
-    explicit PrereadOffer(std::vector<std::shared_ptr<PrereadFolder>> folders);
+    explicit PrereadOffer(std::vector<std::shared_ptr<PrereadFolder>> folders,
+                          std::shared_ptr<engine::filetree::ItemRoom> room = nullptr);
     ~PrereadOffer();
     PrereadOffer(const PrereadOffer&) = delete;
     PrereadOffer& operator=(const PrereadOffer&) = delete;
 
     // The offered read of `path` not taken yet; null when none.
     static std::shared_ptr<PrereadFolder> Take(const std::string& path);
+    // The room of the adding whose step runs; null when none runs.
+    static std::shared_ptr<engine::filetree::ItemRoom> Room();
 
   private:
     std::vector<std::shared_ptr<PrereadFolder>> previous_;
+    std::shared_ptr<engine::filetree::ItemRoom> previousRoom_;
 };
 
 }  // namespace gui::layoutfill

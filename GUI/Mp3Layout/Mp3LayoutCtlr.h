@@ -68,6 +68,7 @@ class Mp3LayoutCtlr : public OutlineLayoutCtlr<Mp3LayoutModel>,
     bool takesChosenFile(const QString& path) override;
     bool keepsReadFolder(FS_Node* folder) override;
     void reportLeftOut() override;
+    void notePastCap(const QString& path) override;
 
     // Mp3LayoutModel
     FS_List* listRef() override { return listRef_; }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "Engine/FileTree/ItemCap.h"
 #include "Engine/FileTree/LinkRule.h"
 #include "Platform/Files/ContentSignatures.h"
 #include "GUI/DataLayout/LayoutDrags.h"
@@ -361,6 +362,11 @@ void Mp3LayoutCtlr::reportLeftOut() {
     leftOut_.clear();
 }
 
+void Mp3LayoutCtlr::notePastCap(const QString& path) {
+    leftOut_.push_back({path, LeftOutReason::kOther,
+                        QString::fromLatin1(engine::filetree::kPastItemCap)});
+}
+
 bool Mp3LayoutCtlr::takesChosenFile(const QString& path) {
     const std::optional<LeftOutReason> problem = addedFileProblem(path, Mp3ContentHere());
     if (problem)
@@ -503,6 +509,11 @@ datalayout::FolderReadRules Mp3LayoutCtlr::ReadRules() {
         }
         return TakeReadFile(node);
     };
+    // What else a walk leaves out, the file rules above name; the item cap's they cannot.
+    rules.onLeftOut = [this](const engine::filetree::LeftOutItem& item) {
+        if (item.pastCap)
+            notePastCap(QFile::decodeName(item.path.c_str()));
+    };
     return rules;
 }
 
@@ -526,6 +537,7 @@ std::shared_ptr<layoutfill::PrereadFolder> Mp3LayoutCtlr::prereadFolder(const st
                    all = GuiString(GuiKey("All"))](PrereadFolder& into) {
         datalayout::FolderReadRules rules;
         rules.stop = into.stop();
+        rules.room = into.room();
         rules.fileTitle = [&, this](const std::string& native, const std::string& name,
                                     FS_Node* parent) -> std::optional<std::string> {
             const QString file = QFile::decodeName(native.c_str());
@@ -560,6 +572,11 @@ std::shared_ptr<layoutfill::PrereadFolder> Mp3LayoutCtlr::prereadFolder(const st
             return true;
         };
         rules.folderAdded = [&into](FS_Node* node) { into.NoteMade(node); };
+        // Handed to ReadRules' own when the read is taken.
+        rules.onLeftOut = [&into](const engine::filetree::LeftOutItem& item) {
+            if (item.pastCap)
+                into.leftOut().push_back(item);
+        };
         return engine::filetree::ReadFolderInto(into.path(), nullptr, into.node(),
                                                 datalayout::WalkRules(rules))
             .error;

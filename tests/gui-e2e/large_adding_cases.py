@@ -225,15 +225,16 @@ def items_read(run):
 
 
 def wait_for_the_cap(run, window, before, started, how, limit):
-    """An adding of the cap folder ends: its alert names what passed the cap and the totals,
-    changed from `before`, count the folder and the `limit` items under it."""
+    """An adding of the cap folder to an empty layout ends: its alert names what passed the cap
+    and the totals, changed from `before`, count `limit` items, the folder among them (a
+    project file's read keeps as many)."""
     close_alert_naming(run, "Name Clash Title", "more items than a disc holds", "cap-reached")
     run.wait_until_gone("label", run.text("Reading Folders"))
     run.wait_for(lambda: totals(run, window) != before, "the totals counting the cap")
     print("cap: %s in %.1f s, totals %s" % (how, time.monotonic() - started,
                                             totals(run, window)))
-    if items_text(run, limit + 1) not in totals(run, window):
-        raise StepFailed("the cap of %d kept other than the folder and %d items: %s"
+    if items_text(run, limit) not in totals(run, window):
+        raise StepFailed("the cap of %d kept other than %d items, the folder among them: %s"
                          % (limit, limit, totals(run, window)))
 
 

@@ -154,6 +154,9 @@ class DataTreeModel : public platform::kit::OutlineDataSource {
     virtual bool keepsReadFolder(FS_Node* /*folder*/) { return true; }
     // Tells, in one alert, what the adding left out; nothing when it left nothing out.
     virtual void reportLeftOut() {}
+    // The item at `path`, one the running adding adds itself, is the first the item cap
+    // leaves out: named with the rest when the adding ends.
+    virtual void notePastCap(const QString& /*path*/) {}
 };
 
 // The MP3 disc outline: a data outline with a play list and an encode queue.

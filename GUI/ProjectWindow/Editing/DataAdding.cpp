@@ -8,6 +8,7 @@
 #include <QProgressBar>
 
 #include "Base/EngineErrors.h"
+#include "Engine/FileTree/ItemCap.h"
 #include "GUI/Defaults/DefaultsKeys.h"
 #include "GUI/LayoutFill/LayoutFiller.h"
 #include "GUI/ProjectWindow/Core/BaseLayoutWinCtlr.h"
@@ -202,6 +203,12 @@ void BaseLayoutWinCtlr::FillDataLayout(const QStringList& paths,
          [this] {
              return !layoutIsBusy() && dataModel() != nullptr && DLgetDataTreeRef() != nullptr &&
                     Outline(*this) != nullptr;
+         },
+         {},
+         engine::filetree::roomLeftIn(DLgetDataTreeRef()),
+         [this](const QString& path) {
+             if (DataTreeModel* model = dataModel())
+                 model->notePastCap(path);
          }},
         layoutfill::FillSheet::of(window()), [this] { return cancelConvert.load(); });
 }

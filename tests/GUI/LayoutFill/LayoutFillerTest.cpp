@@ -452,4 +452,100 @@ TEST_F(LayoutFillerTest, ItsNodesGoIntoAnEmptyFolderOnly) {
     termNode(outer);
 }
 
+// An adding's folders read ahead and the paths it adds alone fill one room: a folder's own
+// node takes its place as its read begins, a path's as it is added; the first item with no
+// place is named once, by the read that met it or to the adding, and nothing past it enters.
+TEST_F(LayoutFillerTest, AnAddingsReadsAndPathsShareOneRoomAndNameTheFirstPastIt) {
+    using engine::filetree::ItemRoom;
+    for (const char* file : {"room/a/1", "room/a/2", "room/a/3", "room/b/4", "room/b/5",
+                             "room/x"})
+        scratch.WriteFile(file, "");
+    const auto at = [this](const char* relative) {
+        return QString::fromStdString((scratch.Path() / "room" / relative).string());
+    };
+    struct Case {
+        const char* name;
+        std::shared_ptr<ItemRoom> room;  // null: the adding's own, of the cap
+        size_t items;                    // in the layout afterwards
+        std::vector<QString> named;      // by the reads, then by the adding
+    };
+    const Case cases[] = {
+        {"room for all", std::make_shared<ItemRoom>(9), 8, {}},
+        {"none given: the cap's", nullptr, 8, {}},
+        {"full inside the second folder", std::make_shared<ItemRoom>(6), 6, {at("b/5")}},
+        {"full before the second folder's node", std::make_shared<ItemRoom>(4), 4, {at("b")}},
+        {"full before the file", std::make_shared<ItemRoom>(3), 3, {at("a/3")}},
+        {"room of 0", std::make_shared<ItemRoom>(0), 0, {at("a")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FS_Node* layout = initNode(nullptr, "layout", nullptr, false);
+        std::vector<QString> named;
+        LayoutFiller::Adding adding{
+            [](const QString& path) { return !path.endsWith(QStringLiteral("/x")); },
+            [](const QString& path) {
+                return std::make_shared<PrereadFolder>(
+                    path.toStdString(), [](PrereadFolder& into) {
+                        engine::filetree::FolderReadRules rules;
+                        rules.stop = into.stop();
+                        rules.room = into.room();
+                        rules.onLeftOut = [&into](const engine::filetree::LeftOutItem& item) {
+                            into.leftOut().push_back(item);
+                        };
+                        return engine::filetree::ReadFolderInto(into.path(), nullptr,
+                                                                into.node(), rules)
+                            .error;
+                    });
+            },
+            [&](const QString& path) {
+                FS_Node* node = initNode(nullptr, path.toUtf8().constData(), layout, false);
+                if (auto preread = PrereadOffer::Take(path.toStdString())) {
+                    std::vector<engine::filetree::LeftOutItem> leftOut;
+                    preread->TakeInto(node, &leftOut, {});
+                    for (const auto& item : leftOut)
+                        named.push_back(QString::fromStdString(item.path));
+                }
+                return true;
+            },
+            [] {},
+            {}};
+        adding.room = c.room;
+        adding.pastCap = [&named](const QString& path) { named.push_back(path); };
+        const auto filler =
+            LayoutFiller::Add({at("a"), at("x"), at("b")}, std::move(adding), {}, {});
+        ASSERT_NE(filler, nullptr);
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return !filler->isRunning(); }, 60000));
+        EXPECT_EQ(CountBelow(layout), c.items);
+        EXPECT_EQ(named, c.named);
+        termNode(layout);
+    }
+}
+
+// Paths added at once fill the room too, and a folder read there (a link to one) with them.
+TEST_F(LayoutFillerTest, PathsAddedAtOnceFillTheRoomAndOfferItToTheirReads) {
+    const auto room = std::make_shared<engine::filetree::ItemRoom>(2);
+    std::vector<QString> added;
+    std::vector<QString> named;
+    std::vector<bool> offered;
+    LayoutFiller::Adding adding{[](const QString&) { return false; },
+                                [](const QString&) { return nullptr; },
+                                [&](const QString& path) {
+                                    added.push_back(path);
+                                    offered.push_back(PrereadOffer::Room() == room);
+                                    return true;
+                                },
+                                [] {},
+                                {}};
+    adding.room = room;
+    adding.pastCap = [&named](const QString& path) { named.push_back(path); };
+    EXPECT_EQ(LayoutFiller::Add({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
+                                 QStringLiteral("d")},
+                                std::move(adding), {}, {}),
+              nullptr);
+    EXPECT_EQ(added, (std::vector<QString>{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(offered, (std::vector<bool>{true, true}));
+    EXPECT_EQ(named, std::vector<QString>{QStringLiteral("c")});
+    EXPECT_EQ(PrereadOffer::Room(), nullptr);
+}
+
 }  // namespace
