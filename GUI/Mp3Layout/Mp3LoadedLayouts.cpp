@@ -1,6 +1,5 @@
 #include "GUI/Mp3Layout/Mp3LoadedLayouts.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <cstdint>
@@ -8,8 +7,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "GUI/Services/SharedState.h"
-#include "GUI/Services/TempFolderMgr.h"
+#include "GUI/ProjectWindow/Audio/Mp3Queueing.h"
 
 namespace gui {
 namespace {
@@ -74,35 +72,15 @@ std::vector<FS_Node*> filesInWalkOrder(FS_Tree* tree) {
     return files;
 }
 
-QString reserveMp3Output(FS_Node* node) {
-    const QString source = QString::fromUtf8(GetFullPathNameNode(node));
-    const QString title = QFileInfo(source).completeBaseName() + QStringLiteral(".mp3");
-    const uint64_t estimate = dataActualSizeNode(node) / 10;
-    const QString output = tmpFolderMgr != nullptr
-                               ? tmpFolderMgr->getTempFilePathBySizeDesiredName(estimate)
-                               : QString();
-    if (output.isEmpty())
-        return {};
-    setDataSize(node, estimate);
-    // A tree read from a project already carries the output's titles: re-keying each anyway
-    // would move its folder's entries once a file.
-    const QByteArray utf8 = title.toUtf8();
-    if (utf8 != GetTitleNode(node))
-        SetTitleNode(node, utf8.constData(), true);
-    return output;
-}
-
 Mp3EncodeEntries queueLoadedFiles(FS_Tree* tree) {
     Mp3EncodeEntries entries;
     // A retitled node is re-keyed among its siblings: the files are collected first.
     for (FS_Node* file : filesInWalkOrder(tree)) {
         if (IsMp3Path(GetFullPathNameNode(file)))
             continue;
-        // Without a temporary path the file stays as it is.
-        if (QString output = reserveMp3Output(file); !output.isEmpty()) {
-            entries.outputs.emplace(file, std::move(output));
-            entries.queue.push_back(file);
-        }
+        titleForEncoding(file);
+        entries.outputs.emplace(file, QString());
+        entries.queue.push_back(file);
     }
     TreeInfo(tree, nullptr, nullptr, nullptr, nullptr, true);
     return entries;
@@ -128,10 +106,6 @@ Mp3LoadedLayouts::Mp3LoadedLayouts(FS_Tree* tree, FS_List* entries)
 }
 
 Mp3LoadedLayouts::~Mp3LoadedLayouts() {
-    for (const auto& [node, output] : entries_.outputs) {
-        if (tmpFolderMgr != nullptr && tmpFolderMgr->isInsideTempFolder(output))
-            QFile::remove(output);
-    }
     if (playList_ != nullptr)
         ClearList(playList_, false);
     termList(playList_);

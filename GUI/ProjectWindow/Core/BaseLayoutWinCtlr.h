@@ -112,6 +112,11 @@ class BaseLayoutWinCtlr : public platform::kit::WindowController,
     // and records whose title a sibling already held, are told as an add tells what it left
     // out. Null for no block.
     FS_Tree* treeOfProject(const std::optional<QByteArray>& map, uint32_t maxItems);
+    // The tree and the list of a project file's blocks, as many items of each as `items` asks;
+    // what either held past them, and the tree's clashing titles, are told in one alert as
+    // treeOfProject tells them. Null for a block that is not there.
+    std::pair<FS_Tree*, FS_List*> treeAndListOfProject(const LayoutFileIO& layoutFile,
+                                                       LayoutRecordItems items);
     // The tracks of a project file's block, its first `maxTracks`; the tracks past them are
     // told as too many tracks are told. Null for no block.
     FS_List* tracksOfProject(const std::optional<QByteArray>& map, uint32_t maxTracks);

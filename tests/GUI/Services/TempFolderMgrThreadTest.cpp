@@ -77,6 +77,42 @@ TEST(TempFolderMgrThreads, EightWorkersGetDistinctPaths) {
     EXPECT_GT(answered, 0);
 }
 
+// A start removes what a killed run left on its worker while workers ask for files.
+TEST(TempFolderMgrThreads, WorkersGetFilesWhileAKilledRunsFilesGo) {
+    testsupport::TempDir dir;
+    const std::string name = TempFolderMgr::kApplicationFolderName;
+    for (int i = 0; i < 2000; ++i)
+        dir.WriteFile("A/" + name + "/pyqt" + std::to_string(i), "");
+    auto volumes = std::make_shared<testsupport::FakeVolumes>();
+    volumes->Add(1, "A", QString::fromStdString((dir.Path() / "A").string()), uint64_t{1} << 40);
+    platform::kit::UserDefaults defaults(QString::fromStdString((dir.Path() / "d.plist").string()));
+    TempFolderMgr manager(QString::fromStdString(name), volumes, defaults);
+
+    constexpr int kWorkers = 4;
+    std::vector<std::vector<QString>> answers(kWorkers);
+    std::vector<std::thread> workers;
+    for (int w = 0; w < kWorkers; ++w) {
+        workers.emplace_back([&, w] {
+            for (int i = 0; i < 20; ++i)
+                answers[w].push_back(manager.getTempFilePathBySizeDesiredName(0));
+        });
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+    manager.waitUntilLeftoversRemoved();
+
+    std::set<QString> distinct;
+    for (const std::vector<QString>& list : answers) {
+        for (const QString& path : list) {
+            EXPECT_TRUE(std::filesystem::is_regular_file(path.toStdString())) << path.toStdString();
+            distinct.insert(path);
+        }
+    }
+    EXPECT_EQ(distinct.size(), size_t{kWorkers * 20});
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path() / "A"))
+        EXPECT_EQ(entry.path().filename().string(), name);
+}
+
 TEST(FreeSpaceThreads, WorkersAskWhileTheFiguresChange) {
     testsupport::FakeFreeSpace fake(1);
     constexpr int kWorkers = 4;
